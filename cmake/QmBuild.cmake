@@ -1,0 +1,59 @@
+# Build rules shared by every target of the project.
+#
+# Libraries: each code folder is one static library `qm_<folder>` whose sources are found by
+# globbing, so that adding a file needs no edit here. Test programs and benchmarks are found the
+# same way (see tests/CMakeLists.txt and bench/CMakeLists.txt).
+
+find_program(QM_CCACHE ccache)
+if(QM_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${QM_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${QM_CCACHE})
+endif()
+
+if(QM_SANITIZE)
+  set(QM_SYSTEM_HEAP ON CACHE BOOL "" FORCE)
+endif()
+
+add_library(qm_flags INTERFACE)
+target_compile_options(qm_flags INTERFACE
+  -Wall -Wextra
+  # Floating point must give the same bits on every machine.
+  -ffp-contract=off -fno-fast-math)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # Types aligned above 8 bytes take the aligned operator new, which the engine allocator serves.
+  target_compile_options(qm_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-faligned-new=8>)
+elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  target_compile_options(qm_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fnew-alignment=8>)
+endif()
+if(QM_SYSTEM_HEAP)
+  target_compile_definitions(qm_flags INTERFACE QM_SYSTEM_HEAP=1)
+endif()
+if(QM_SANITIZE)
+  target_compile_options(qm_flags INTERFACE -fsanitize=${QM_SANITIZE} -fno-omit-frame-pointer
+                         -fno-sanitize-recover=undefined)
+  target_link_options(qm_flags INTERFACE -fsanitize=${QM_SANITIZE})
+endif()
+target_include_directories(qm_flags INTERFACE ${PROJECT_SOURCE_DIR})
+
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+
+# qm_add_library_dir(<folder> [DEPS <targets>...] [EXCLUDE <regex>...])
+# Builds every .cpp below <folder> into the static library qm_<folder with / as _>.
+function(qm_add_library_dir dir)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  string(REPLACE "/" "_" name "qm_${dir}")
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+  foreach(rx IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${rx}")
+  endforeach()
+  add_library(${name} STATIC ${srcs})
+  target_link_libraries(${name} PUBLIC qm_flags ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY QM_LIBRARIES ${name})
+endfunction()
+
+# Links what every program of the project needs: the engine's global operator new and delete
+# come from an object library so that they replace the C++ runtime's in every executable.
+function(qm_program target)
+  target_link_libraries(${target} PRIVATE qm_base_new qm_flags)
+endfunction()
