@@ -38,6 +38,20 @@ target_include_directories(qm_flags INTERFACE ${PROJECT_SOURCE_DIR})
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 
+# qm_add_platform(<name>): the platform layer platform/<name>/ as the library qmplat_<name>.
+# Layers sit below every subsystem and use only the standard library and the system.
+function(qm_add_platform pname)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/${pname}/*.cpp)
+  if(srcs)
+    add_library(qmplat_${pname} STATIC ${srcs})
+    target_link_libraries(qmplat_${pname} PUBLIC qm_flags Threads::Threads)
+  else()
+    add_library(qmplat_${pname} INTERFACE)
+    target_link_libraries(qmplat_${pname} INTERFACE qm_flags)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QM_LIBRARIES qmplat_${pname})
+endfunction()
+
 # qm_add_library_dir(<folder> [DEPS <targets>...] [EXCLUDE <regex>...])
 # Builds every .cpp below <folder> into the static library qm_<folder with / as _>.
 function(qm_add_library_dir dir)
