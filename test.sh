@@ -8,7 +8,8 @@ cd "$(dirname "$0")"
 root=$(pwd)
 
 packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          zlib1g-dev nlohmann-json3-dev libeigen3-dev)
+          zlib1g-dev libexpat1-dev libjpeg62-turbo-dev libpng-dev nlohmann-json3-dev
+          libeigen3-dev python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
