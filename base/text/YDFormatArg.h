@@ -31,7 +31,7 @@ struct FormatArg
         requires(std::is_integral_v<T> || std::is_enum_v<T>)
     FormatArg(T v)
     {
-        using U = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+        using U = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
         const U u = static_cast<U>(v);
         if constexpr (sizeof(U) <= 4 && std::is_signed_v<U>) { kind = Kind::Int32; i32 = u; }
         else if constexpr (sizeof(U) <= 4) { kind = Kind::UInt32; u32 = u; }
@@ -48,6 +48,10 @@ struct FormatArg
     template <class S>
         requires requires(const S& s) { { s.c_str() } -> std::convertible_to<const char16_t*>; }
     FormatArg(const S& s) : kind(Kind::WideText), wide(s.c_str()) {}
+    // Anything with a narrow c_str() (the engine's narrow string, std::string) as narrow text.
+    template <class S>
+        requires requires(const S& s) { { s.c_str() } -> std::convertible_to<const char*>; }
+    FormatArg(const S& s) : kind(Kind::NarrowText), narrow(s.c_str()) {}
 };
 
 // Formats `format` with the original platform's wide printf rules into `out` (at most cap - 1
