@@ -1,0 +1,94 @@
+// The interpolation and normalisation paths that animation runs for every bone of every frame,
+// each beside the plain library form of the same computation measured in the same run.
+
+#include "base/math/FastMath.h"
+#include "base/math/Quaternion.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+std::vector<Math::Quaternion> MakeRotations(size_t count)
+{
+    std::mt19937 engine(7);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    std::vector<Math::Quaternion> out;
+    for (size_t i = 0; i < count; ++i)
+    {
+        Math::Quaternion q(d(engine), d(engine), d(engine), d(engine));
+        const float s = 1.0f / std::sqrt(Math::Dot(q, q));
+        out.emplace_back(q.x * s, q.y * s, q.z * s, q.w * s);
+    }
+    return out;
+}
+
+// The textbook slerp with the library's acos and sin, the baseline.
+Math::Quaternion LibrarySlerp(const Math::Quaternion& a, const Math::Quaternion& b, float t)
+{
+    float d = Math::Dot(a, b);
+    const float sign = d < 0.0f ? -1.0f : 1.0f;
+    d = std::fabs(d);
+    if (d > 0.9999f)
+        return Math::Quaternion(a * (1.0f - t) + b * (t * sign));
+    const float theta = std::acos(d);
+    const float s = 1.0f / std::sin(theta);
+    const float wa = std::sin((1.0f - t) * theta) * s;
+    const float wb = std::sin(t * theta) * s * sign;
+    return Math::Quaternion(a * wa + b * wb);
+}
+
+void BM_QuaternionSlerp(benchmark::State& state)
+{
+    const auto rotations = MakeRotations(1024);
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        Math::Quaternion out;
+        Math::QuaternionSlerp(rotations[i & 1023], rotations[(i + 1) & 1023], out, 0.3f);
+        benchmark::DoNotOptimize(out);
+        ++i;
+    }
+}
+BENCHMARK(BM_QuaternionSlerp);
+
+void BM_LibrarySlerpBaseline(benchmark::State& state)
+{
+    const auto rotations = MakeRotations(1024);
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        Math::Quaternion out = LibrarySlerp(rotations[i & 1023], rotations[(i + 1) & 1023], 0.3f);
+        benchmark::DoNotOptimize(out);
+        ++i;
+    }
+}
+BENCHMARK(BM_LibrarySlerpBaseline);
+
+void BM_FastReciprocalSqrt(benchmark::State& state)
+{
+    float x = 1.5f;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(Math::FastReciprocalSqrt(x));
+        x += 0.25f;
+    }
+}
+BENCHMARK(BM_FastReciprocalSqrt);
+
+void BM_LibraryReciprocalSqrtBaseline(benchmark::State& state)
+{
+    float x = 1.5f;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(1.0f / std::sqrt(x));
+        x += 0.25f;
+    }
+}
+BENCHMARK(BM_LibraryReciprocalSqrtBaseline);
+}
+
+BENCHMARK_MAIN();
