@@ -1,0 +1,72 @@
+#include "base/ini/IniSection.h"
+
+#include "base/log/Log.h"
+#include "platform/win32/ProfileStrings.h"
+
+namespace
+{
+constexpr char16_t kUnassigned[] = u"(UNASSIGNED)";
+constexpr size_t kValueBufferSize = 256;
+
+bool HasLineBreak(const YDBase::YDString& text)
+{
+    return text.FindFirstOf(u"\r\n") >= 0;
+}
+}
+
+IniSection::IniSection() = default;
+
+IniSection::~IniSection()
+{
+    Clear();
+}
+
+bool IniSection::ReadString(YDBase::YDString& value, const YDBase::YDString& file, const YDBase::YDString& section,
+                            const YDBase::YDString& key)
+{
+    char16_t buffer[kValueBufferSize];
+    const size_t n = Win32::GetPrivateProfileString(section.c_str(), key.c_str(), u"", buffer, kValueBufferSize,
+                                                    file.c_str());
+    // A value that filled the buffer may have been cut; it is not delivered at all.
+    if (n == kValueBufferSize - 1 || n == kValueBufferSize - 2)
+        return false;
+    value.assign(buffer, static_cast<uint32_t>(n));
+    if (value == kUnassigned)
+        value.clear();
+    return n > 0;
+}
+
+bool IniSection::WriteString(const YDBase::YDString& value, const YDBase::YDString& file, const YDBase::YDString& section,
+                             const YDBase::YDString& key)
+{
+    if (HasLineBreak(value) || HasLineBreak(section) || HasLineBreak(key))
+    {
+        QM_LOG(INISystem, u"Refused to write key %ls of section %ls in %ls: the text holds a line break",
+               key.c_str(), section.c_str(), file.c_str());
+        return false;
+    }
+    const char16_t* text = value.Length() == 0 ? kUnassigned : value.c_str();
+    return Win32::WritePrivateProfileString(section.c_str(), key.c_str(), text, file.c_str());
+}
+
+void IniSection::TakeFirstEntry(Entry& entry)
+{
+    if (m_entries.empty())
+    {
+        entry = m_default;
+        return;
+    }
+    entry = std::move(m_entries.front());
+    m_entries.pop_front();
+}
+
+void IniSection::AddEntry(const Entry& entry)
+{
+    m_entries.push_back(entry);
+}
+
+void IniSection::Clear()
+{
+    m_entries.clear();
+    m_name.clear();
+}

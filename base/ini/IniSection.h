@@ -1,0 +1,53 @@
+#pragma once
+// IniSection: one section of an ini file in memory (a name and a queue of entries), and the two
+// operations through which the engine reads and writes single values of ini files: the log
+// switches ("YDLog.ini"), the options, the key bindings and the online settings. The two use none
+// of the object's state; callers make an IniSection just to call them.
+//
+// An empty value is stored as the marker "(UNASSIGNED)" and read back as the empty text. Values
+// of 254 characters or more are never delivered. Reads follow the Windows profile rules (see
+// platform/win32/ProfileStrings.h); writes keep every other line and replace the file atomically.
+
+#include "base/text/YDString.h"
+
+#include <deque>
+#include <vector>
+
+class IniSection
+{
+public:
+    struct Entry
+    {
+        YDBase::YDString name;
+        std::vector<YDBase::YDString> texts;
+    };
+
+    IniSection();
+    ~IniSection();
+
+    // True when at least one character was read. A missing file, section or key, or an empty
+    // value, gives false with `value` emptied; a value too long to deliver gives false and leaves
+    // `value` as it was; the marker gives true with an empty value.
+    static bool ReadString(YDBase::YDString& value, const YDBase::YDString& file, const YDBase::YDString& section,
+                           const YDBase::YDString& key);
+    // Creates the file, section and key as needed. A value (or section or key) holding a line
+    // break is refused: it would write other keys.
+    static bool WriteString(const YDBase::YDString& value, const YDBase::YDString& file, const YDBase::YDString& section,
+                            const YDBase::YDString& key);
+
+    // The first entry, removed from the queue; a copy of the (empty) default entry when the queue
+    // is empty.
+    void TakeFirstEntry(Entry& entry);
+    void AddEntry(const Entry& entry);
+    // Discards every entry and empties the name.
+    void Clear();
+
+    const YDBase::YDString& GetName() const { return m_name; }
+    void SetName(const YDBase::YDString& name) { m_name = name; }
+    int EntryCount() const { return static_cast<int>(m_entries.size()); }
+
+private:
+    YDBase::YDString m_name;
+    std::deque<Entry> m_entries;
+    Entry m_default;
+};

@@ -1,0 +1,515 @@
+#include "base/memory/Pool.h"
+
+#include "base/log/Log.h"
+#include "base/memory/Allocation.h"
+#include "base/memory/DumpPrint.h"
+#include "base/memory/PoolSet.h"
+#include "base/threads/ScopedLock.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace YDPrivate
+{
+Pool::Pool()
+{
+    ResetFields();
+}
+
+Pool::~Pool() = default;
+
+void Pool::ResetFields()
+{
+    for (uint32_t& head : m_freeLists)
+        head = NoBlock;
+    m_name[0] = 0;
+    m_id = PoolIdNone;
+    m_memory = nullptr;
+    m_firstBlock = nullptr;
+    m_size = 0;
+    m_usableSize = 0;
+    m_defaultAlignmentExponent = 4;
+    m_minimumBlockSize = DefaultMinimumBlockSize;
+    m_fallbackKind = 0;
+}
+
+void Pool::Reset()
+{
+    Multithreading::ScopedLock lock(m_lock);
+    ResetFields();
+}
+
+uint32_t Pool::SizeClass(uint64_t size)
+{
+    if (size == 0)
+        return 0;
+    return std::min<uint32_t>(static_cast<uint32_t>(std::bit_width(size)), SizeClassCount - 1);
+}
+
+bool Pool::Init(int32_t id, const char16_t* name, void* memory, uint32_t size, uint32_t defaultAlignmentExponent,
+                uint32_t fallbackKind)
+{
+    if (!name || !memory || size == 0 || id == PoolIdNone)
+        return false;
+    Multithreading::ScopedLock lock(m_lock);
+    uint32_t n = 0;
+    for (; n < NameLength - 1 && name[n]; ++n)
+        m_name[n] = name[n];
+    m_name[n] = 0;
+    m_memory = static_cast<char*>(memory);
+    m_defaultAlignmentExponent = defaultAlignmentExponent;
+    m_fallbackKind = fallbackKind;
+    m_id = id;
+    m_size = size;
+    Format();
+    return true;
+}
+
+bool Pool::Format()
+{
+    Multithreading::ScopedLock lock(m_lock);
+    for (uint32_t& head : m_freeLists)
+        head = NoBlock;
+    m_firstBlock = nullptr;
+    m_usableSize = 0;
+    if (!m_memory)
+        return false;
+
+    // The first payload starts on a 64 KiB boundary.
+    const uintptr_t memory = reinterpret_cast<uintptr_t>(m_memory);
+    const uintptr_t first = ((memory + 15) & ~uintptr_t(0xFFFF)) + 0xFFF0;
+    const uint64_t offset = first - memory;
+    if (offset >= m_size)
+        return false;
+    // Block sizes are multiples of 4, so the end is too.
+    const uint32_t usable = static_cast<uint32_t>((m_size - offset) & ~uint64_t(3));
+    if (usable < m_minimumBlockSize)
+        return false;
+
+    m_firstBlock = reinterpret_cast<char*>(first);
+    m_usableSize = usable;
+    BlockHeader* block = At(0);
+    SetBlock(block, usable, 0, 0);
+    block->alignmentExponent = 8;
+    InsertFree(block);
+    return true;
+}
+
+void Pool::SetBlock(BlockHeader* block, uint32_t size, uint8_t flags, uint32_t requested)
+{
+    block->size = size;
+    block->flags = flags;
+    if (!(flags & FlagUsed))
+    {
+        block->category = 0;
+        block->key = 255;
+    }
+    block->nextFree = NoBlock;
+    block->previousFree = NoBlock;
+    BlockFooter* footer = FooterOf(block);
+    footer->size = size;
+    footer->requested = requested;
+}
+
+void Pool::InsertFree(BlockHeader* block)
+{
+    const uint32_t cls = SizeClass(block->size);
+    const uint32_t offset = OffsetOf(block);
+    block->previousFree = NoBlock;
+    block->nextFree = m_freeLists[cls];
+    if (m_freeLists[cls] != NoBlock)
+        At(m_freeLists[cls])->previousFree = offset;
+    m_freeLists[cls] = offset;
+}
+
+void Pool::UnlinkFree(BlockHeader* block)
+{
+    const uint32_t cls = SizeClass(block->size);
+    if (block->previousFree != NoBlock)
+        At(block->previousFree)->nextFree = block->nextFree;
+    else if (m_freeLists[cls] == OffsetOf(block))
+        m_freeLists[cls] = block->nextFree;
+    if (block->nextFree != NoBlock)
+        At(block->nextFree)->previousFree = block->previousFree;
+    block->nextFree = NoBlock;
+    block->previousFree = NoBlock;
+}
+
+uint64_t Pool::GapFor(const BlockHeader* block, uint32_t alignment) const
+{
+    const uintptr_t payload = reinterpret_cast<uintptr_t>(block) + HeaderSize;
+    uint64_t gap = ((payload + alignment - 1) & ~uintptr_t(alignment - 1)) - payload;
+    // The first block has no neighbour to take a small gap, so its gap must hold a free block.
+    if (gap != 0 && gap < m_minimumBlockSize && reinterpret_cast<const char*>(block) == m_firstBlock)
+        gap += (m_minimumBlockSize - gap + alignment - 1) & ~uint64_t(alignment - 1);
+    return gap;
+}
+
+void* Pool::Allocate(size_t size, uint8_t category, uint8_t key, int32_t alignmentExponent)
+{
+    Multithreading::ScopedLock lock(m_lock);
+    if (!m_firstBlock || size == 0 || size > m_size)
+        return nullptr;
+    if (alignmentExponent == AlignDefault)
+        alignmentExponent = static_cast<int32_t>(m_defaultAlignmentExponent);
+    if (alignmentExponent < 0 || alignmentExponent > MaxAlignmentExponent)
+        return nullptr;
+    const uint32_t alignment = 1u << alignmentExponent;
+    const uint64_t adjusted = (uint64_t(size) + 3) & ~uint64_t(3);
+    // A block never gets smaller than the minimum, whatever the request.
+    const uint64_t needed = std::max<uint64_t>(adjusted + Overhead, m_minimumBlockSize);
+
+    // Best fit within the first size class that has a fitting block; an exact fit ends the search.
+    BlockHeader* best = nullptr;
+    uint64_t bestGap = 0;
+    for (uint32_t cls = SizeClass(adjusted); cls < SizeClassCount && !best; ++cls)
+    {
+        for (uint32_t at = m_freeLists[cls]; at != NoBlock;)
+        {
+            BlockHeader* block = At(at);
+            at = block->nextFree;
+            const uint64_t gap = GapFor(block, alignment);
+            if (block->size < gap + needed)
+                continue;
+            const bool exact = block->size - gap == needed;
+            if (exact || !best || block->size < best->size)
+            {
+                best = block;
+                bestGap = gap;
+            }
+            if (exact)
+                break;
+        }
+    }
+    if (!best)
+        return nullptr;
+
+    UnlinkFree(best);
+    BlockHeader* block = best;
+    uint32_t blockSize = best->size;
+    if (bestGap != 0)
+    {
+        const uint32_t gap = static_cast<uint32_t>(bestGap);
+        BlockHeader* previous = nullptr;
+        if (reinterpret_cast<char*>(block) != m_firstBlock)
+        {
+            const BlockFooter* previousFooter = reinterpret_cast<const BlockFooter*>(
+                reinterpret_cast<char*>(block) - FooterSize);
+            previous = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(block) - previousFooter->size);
+        }
+        if (previous && (!(previous->flags & FlagUsed) || gap < m_minimumBlockSize))
+        {
+            // The gap goes to the preceding block (a free one changes its size class).
+            const bool previousFree = !(previous->flags & FlagUsed);
+            if (previousFree)
+                UnlinkFree(previous);
+            const uint32_t requested = FooterOf(previous)->requested;
+            const uint8_t flags = previous->flags;
+            const uint8_t previousCategory = previous->category;
+            const uint8_t previousKey = previous->key;
+            const uint32_t nextFree = previous->nextFree;
+            const uint32_t previousFreeLink = previous->previousFree;
+            SetBlock(previous, previous->size + gap, flags, requested);
+            previous->category = previousCategory;
+            previous->key = previousKey;
+            previous->nextFree = nextFree;
+            previous->previousFree = previousFreeLink;
+            if (previousFree)
+                InsertFree(previous);
+        }
+        else
+        {
+            // A gap large enough to be a block of its own stays free in front.
+            SetBlock(block, gap, 0, 0);
+            InsertFree(block);
+        }
+        block = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(block) + gap);
+        blockSize -= gap;
+    }
+
+    uint32_t taken = blockSize;
+    if (blockSize >= needed + m_minimumBlockSize)
+    {
+        taken = static_cast<uint32_t>(needed);
+        BlockHeader* rest = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(block) + taken);
+        SetBlock(rest, blockSize - taken, 0, 0);
+        rest->alignmentExponent = 8;
+        InsertFree(rest);
+    }
+    SetBlock(block, taken, FlagUsed, static_cast<uint32_t>(size));
+    block->category = category;
+    block->key = key;
+    block->alignmentExponent = static_cast<uint8_t>(alignmentExponent);
+    return PayloadOf(block);
+}
+
+Pool::IgnoredAddress::~IgnoredAddress()
+{
+    if (address)
+        QM_LOG(Memory, u"%hs of %p ignored: not the start of a live block of \"%ls\"", operation, address,
+               pool->GetName());
+}
+
+Pool::BlockHeader* Pool::FindLiveBlock(const void* pointer, IgnoredAddress& ignored)
+{
+    const char* p = static_cast<const char*>(pointer);
+    if (!Contains(p))
+        return nullptr;
+    bool good = p >= m_firstBlock + HeaderSize && (reinterpret_cast<uintptr_t>(p) & 3) == 0;
+    BlockHeader* block = HeaderOf(pointer);
+    char* const at = reinterpret_cast<char*>(block);
+    if (good)
+    {
+        good = (block->flags & FlagUsed) && block->size >= m_minimumBlockSize && block->size % 4 == 0 &&
+               block->size <= static_cast<uint64_t>(End() - at) && block->alignmentExponent <= MaxAlignmentExponent &&
+               (reinterpret_cast<uintptr_t>(p) & ((uintptr_t(1) << block->alignmentExponent) - 1)) == 0;
+    }
+    if (good)
+    {
+        const BlockFooter* footer = FooterOf(block);
+        good = footer->size == block->size && footer->requested <= block->size - Overhead;
+    }
+    if (good && at != m_firstBlock)
+    {
+        // The block before must end exactly here.
+        const uint32_t previousSize = reinterpret_cast<const BlockFooter*>(at - FooterSize)->size;
+        good = previousSize >= m_minimumBlockSize && previousSize <= static_cast<uint64_t>(at - m_firstBlock) &&
+               reinterpret_cast<const BlockHeader*>(at - previousSize)->size == previousSize;
+    }
+    if (!good)
+    {
+        ignored.address = pointer;
+        return nullptr;
+    }
+    return block;
+}
+
+void Pool::Free(void* pointer)
+{
+    if (!pointer)
+        return;
+    IgnoredAddress ignored("Free", this);
+    Multithreading::ScopedLock lock(m_lock);
+    BlockHeader* block = FindLiveBlock(pointer, ignored);
+    if (!block)
+        return;
+    uint32_t size = block->size;
+    char* const next = reinterpret_cast<char*>(block) + size;
+    if (next < End())
+    {
+        BlockHeader* following = reinterpret_cast<BlockHeader*>(next);
+        if (!(following->flags & FlagUsed))
+        {
+            UnlinkFree(following);
+            size += following->size;
+        }
+    }
+    if (reinterpret_cast<char*>(block) != m_firstBlock)
+    {
+        const uint32_t previousSize = reinterpret_cast<const BlockFooter*>(reinterpret_cast<char*>(block) - FooterSize)->size;
+        BlockHeader* previous = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(block) - previousSize);
+        if (!(previous->flags & FlagUsed))
+        {
+            UnlinkFree(previous);
+            size += previous->size;
+            block = previous;
+        }
+    }
+    const uint8_t alignment = block->alignmentExponent;
+    SetBlock(block, size, 0, 0);
+    block->alignmentExponent = alignment;
+    InsertFree(block);
+}
+
+void* Pool::AllocateForMove(size_t size, int32_t alignmentExponent)
+{
+    if (m_owner)
+        return m_owner->AllocateIn(m_id, size, alignmentExponent);
+    return Allocate(size, 0, 255, alignmentExponent);
+}
+
+void* Pool::Reallocate(void* pointer, size_t size)
+{
+    if (!pointer || size == 0)
+        return nullptr;
+    IgnoredAddress ignored("Reallocate", this);
+    Multithreading::ScopedLock lock(m_lock);
+    BlockHeader* block = FindLiveBlock(pointer, ignored);
+    if (!block)
+        return nullptr;
+    const uint32_t capacity = block->size - Overhead;
+    const uint64_t adjusted = (uint64_t(size) + 3) & ~uint64_t(3);
+
+    if (adjusted > capacity)
+    {
+        // Grow in place over the free blocks that follow, or move.
+        uint64_t room = capacity;
+        for (char* next = reinterpret_cast<char*>(block) + block->size; room < adjusted; )
+        {
+            BlockHeader* following = reinterpret_cast<BlockHeader*>(next);
+            if (next >= End() || (following->flags & FlagUsed))
+                break;
+            room += following->size;
+            next += following->size;
+        }
+        if (room < adjusted)
+        {
+            void* moved = AllocateForMove(size, block->alignmentExponent);
+            if (!moved)
+                return nullptr;
+            std::memcpy(moved, pointer, std::min<uint64_t>(capacity, size));
+            Free(pointer);
+            return moved;
+        }
+        uint32_t blockSize = block->size;
+        while (blockSize - Overhead < adjusted)
+        {
+            BlockHeader* following = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(block) + blockSize);
+            UnlinkFree(following);
+            blockSize += following->size;
+        }
+        const uint32_t needed = std::max<uint32_t>(static_cast<uint32_t>(adjusted) + Overhead, m_minimumBlockSize);
+        if (blockSize - needed >= m_minimumBlockSize)
+        {
+            BlockHeader* rest = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(block) + needed);
+            SetBlock(rest, blockSize - needed, 0, 0);
+            rest->alignmentExponent = 8;
+            InsertFree(rest);
+            blockSize = needed;
+        }
+        const uint8_t category = block->category, key = block->key, alignment = block->alignmentExponent;
+        SetBlock(block, blockSize, FlagUsed | (block->flags & FlagMarked), static_cast<uint32_t>(size));
+        block->category = category;
+        block->key = key;
+        block->alignmentExponent = alignment;
+        return pointer;
+    }
+
+    if (adjusted < capacity)
+    {
+        const uint32_t needed = std::max<uint32_t>(static_cast<uint32_t>(adjusted) + Overhead, m_minimumBlockSize);
+        if (block->size - needed >= m_minimumBlockSize)
+        {
+            uint32_t restSize = block->size - needed;
+            char* const restAt = reinterpret_cast<char*>(block) + needed;
+            char* const next = reinterpret_cast<char*>(block) + block->size;
+            if (next < End() && !(reinterpret_cast<BlockHeader*>(next)->flags & FlagUsed))
+            {
+                BlockHeader* following = reinterpret_cast<BlockHeader*>(next);
+                UnlinkFree(following);
+                restSize += following->size;
+            }
+            const uint8_t category = block->category, key = block->key, alignment = block->alignmentExponent;
+            SetBlock(block, needed, FlagUsed | (block->flags & FlagMarked), static_cast<uint32_t>(size));
+            block->category = category;
+            block->key = key;
+            block->alignmentExponent = alignment;
+            BlockHeader* rest = reinterpret_cast<BlockHeader*>(restAt);
+            SetBlock(rest, restSize, 0, 0);
+            rest->alignmentExponent = 8;
+            InsertFree(rest);
+            return pointer;
+        }
+    }
+    FooterOf(block)->requested = static_cast<uint32_t>(size);
+    return pointer;
+}
+
+uint32_t Pool::GetAllocationSize(const void* pointer)
+{
+    if (!pointer)
+        return 0;
+    IgnoredAddress ignored("GetAllocationSize", this);
+    Multithreading::ScopedLock lock(m_lock);
+    BlockHeader* block = FindLiveBlock(pointer, ignored);
+    return block ? FooterOf(block)->requested : 0;
+}
+
+void Pool::Walk(BlockVisitor visit, void* context)
+{
+    Multithreading::ScopedLock lock(m_lock);
+    if (!m_firstBlock)
+        return;
+    for (char* at = m_firstBlock; at < End();)
+    {
+        BlockHeader* block = reinterpret_cast<BlockHeader*>(at);
+        const BlockInfo info{block, PayloadOf(block), block->size, FooterOf(block)->requested,
+                             (block->flags & FlagUsed) != 0};
+        at += block->size;
+        visit(info, context);
+    }
+}
+
+uint32_t Pool::GetLargestFreeBlock()
+{
+    Multithreading::ScopedLock lock(m_lock);
+    for (int32_t cls = SizeClassCount - 1; cls >= 0; --cls)
+    {
+        if (m_freeLists[cls] == NoBlock)
+            continue;
+        uint32_t largest = 0;
+        for (uint32_t at = m_freeLists[cls]; at != NoBlock; at = At(at)->nextFree)
+            largest = std::max(largest, At(at)->size);
+        return largest;
+    }
+    return 0;
+}
+
+float Pool::GetFragmentation()
+{
+    Multithreading::ScopedLock lock(m_lock);
+    const uint32_t total = GetFreeBytes();
+    if (total == 0)
+        return 0.0f;
+    return (1.0f - static_cast<float>(GetLargestFreeBlock()) / static_cast<float>(total)) * 100.0f;
+}
+
+uint32_t Pool::GetUsedBytes()
+{
+    uint64_t used = 0;
+    Walk([](const BlockInfo& block, void* context) {
+            if (block.used)
+                *static_cast<uint64_t*>(context) += block.size;
+        }, &used);
+    return static_cast<uint32_t>(used);
+}
+
+uint32_t Pool::GetFreeBytes()
+{
+    Multithreading::ScopedLock lock(m_lock);
+    uint64_t total = 0;
+    for (uint32_t head : m_freeLists)
+        for (uint32_t at = head; at != NoBlock; at = At(at)->nextFree)
+            total += At(at)->size;
+    return static_cast<uint32_t>(total);
+}
+
+bool Pool::Contains(const void* address) const
+{
+    const char* p = static_cast<const char*>(address);
+    return m_firstBlock && p >= m_firstBlock && p < m_firstBlock + m_usableSize;
+}
+
+void Pool::AddUsedByCategory(uint64_t* table)
+{
+    Walk([](const BlockInfo& block, void* context) {
+            if (block.used)
+                static_cast<uint64_t*>(context)[block.header->category] += block.size;
+        }, table);
+}
+
+bool Pool::SetBlockSize(uint32_t)
+{
+    return false;
+}
+
+int32_t Pool::CreateSubPool(uint32_t, uint8_t, uint8_t, const char16_t*)
+{
+    return PoolIdNone;
+}
+
+void Pool::ReleaseSubPool(int32_t)
+{
+}
+}

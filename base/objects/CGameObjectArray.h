@@ -1,0 +1,94 @@
+#pragma once
+// CGameObjectArray: the registry of game-object ids.
+//
+// Game objects never hold pointers to one another: they hold 32-bit ids and resolve them here each
+// time. The registry issues the ids from three ranges, keeps one counted proxy per registered
+// object and removes an id when the last holder lets go. Range 0 (1 to 0x3FFFFFFF) serves every
+// request for a fresh id; ranges 1 (0x40000000 to 0x7FFFFFFF, and 0) and 2 (0x80000000 to
+// 0xFFFFFFFE) serve requested ids in their span. A range counts upward, never issuing its last id;
+// once it reaches it the range has wrapped and from then on searches for a free id.
+//
+// One registry exists per process, created and destroyed by the application's start-up and
+// shutdown. It has no lock: the game world uses it from the update thread only.
+
+#include "base/containers/YDDynArray.h"
+#include "base/containers/YDHashMap.h"
+#include "base/objects/ObjectId.h"
+
+#include <cstdint>
+
+class CGameObject;
+
+namespace YD
+{
+class WDObject;
+}
+
+class CGameObjectArray
+{
+public:
+    static constexpr int RangeCount = 3;
+
+    // Creates the process-wide registry with its three ranges (nothing when it exists).
+    static void Create();
+    // Resets the registry without new ranges and forgets it.
+    static void Destroy();
+    // The registry, or null outside Create and Destroy.
+    static CGameObjectArray* Instance();
+
+    CGameObjectArray();
+    ~CGameObjectArray();
+
+    CGameObjectArray(const CGameObjectArray&) = delete;
+    CGameObjectArray& operator=(const CGameObjectArray&) = delete;
+
+    // Registers `object` through a new proxy under the requested id (InvalidObjectId for any id).
+    // A requested id that is taken is replaced by a fresh id of the same range: use the result.
+    ObjectId RegisterObject(ObjectId requested, CGameObject* object);
+
+    // Enters `proxy` under the requested id, or under a fresh one (see RegisterObject). Returns the
+    // id, or InvalidObjectId for a null proxy or when no id is free.
+    ObjectId Register(YD::WDObject* proxy, ObjectId requested);
+
+    // The proxy of `id` with one more reference, which the caller gives back through
+    // ReleaseAndClear; null for the invalid id or an id not registered.
+    YD::WDObject* GetProxy(ObjectId id, uint8_t unused = 0);
+
+    // Drops the registration's hold: removes and deletes the proxy when nobody else holds it,
+    // otherwise only counts down, and the last holder's release removes it.
+    void UnregisterId(ObjectId id);
+
+    // Gives back one hold on `proxy`; the last one removes its id and deletes it (and clears the
+    // pointer).
+    void ReleaseProxy(YD::WDObject*& proxy);
+    // ReleaseProxy, and the caller's pointer is cleared in every case.
+    void ReleaseAndClear(YD::WDObject*& proxy);
+
+    // Appends the id of every registered proxy, in table order.
+    bool GetAllIds(YDBase::YDDynArray<ObjectId>& ids) const;
+
+    // Deletes every registered proxy.
+    void Clear();
+    // Clear, then drops the ranges; with `recreateRanges` their counters start again.
+    void Reset(uint8_t recreateRanges);
+
+    int32_t GetCount() const { return m_table.Size(); }
+
+    // The state of a range, for saving and for diagnostics: false when the range does not exist.
+    bool GetRangeState(int range, ObjectId& lastIssued, bool& wrapped) const;
+    // Takes a saved counter: only a value inside the range (first <= value < last) is taken.
+    bool SetRangeLastIssued(int range, ObjectId lastIssued);
+
+private:
+    struct IdRange;
+
+    void CreateRanges();
+    void DeleteRanges();
+    int ChooseRange(ObjectId requested) const;
+    ObjectId NextId(int range);
+    bool ClaimId(ObjectId id, int range);
+    void RemoveAndDelete(YD::WDObject* proxy);
+
+    YDBase::YDHashMap<uint32_t, YD::WDObject*> m_table;
+    IdRange* m_ranges[RangeCount] = {};
+};

@@ -1,0 +1,119 @@
+// Reading every field of a large GFF V4.0 document through the read cursors, against a plain
+// copy of the same bytes measured in the same run.
+#include "resources/gff4/GFF4DocumentForBuild.h"
+#include "resources/gff4/GFF4StructView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t ElementCount = 100000;
+
+const std::vector<uint8_t>& LargeFile()
+{
+    static const std::vector<uint8_t> file = [] {
+        GFF4DocumentForBuild b(YDBase::FourCC("BNCH"), YDBase::FourCC("V1.0"));
+        GFF4StructDefinition row(YDBase::FourCC("ROW "));
+        row.AddField(1, GFF4::Int32);
+        row.AddField(2, GFF4::Float);
+        row.AddField(3, GFF4::UInt16);
+        row.AddField(4, GFF4::Vector3);
+        row.AddField(5, GFF4::String);
+        row.AddField(6, GFF4::UInt8);
+        const int32_t index = b.AddStructDefinition(row);
+        GFF4StructDefinition root(0);
+        root.AddField(1, 0xC0000000u | index);
+        b.SetRootStructDefinition(root);
+        const uint32_t list = b.AllocateStructList(index, ElementCount);
+        const std::u16string names[4] = {u"alpha", u"beta", u"gamma", u"delta"};
+        for (uint32_t i = 0; i < ElementCount; ++i)
+        {
+            GFF4BuildCursor e = b.ListAt(list).GetElement(i);
+            e.WriteValueByLabel<int32_t>(1, int32_t(i));
+            e.WriteValueByLabel<float>(2, float(i) * 0.5f);
+            e.WriteValueByLabel<uint16_t>(3, uint16_t(i));
+            const float v[3] = {1, 2, float(i)};
+            e.WriteFloats(e.FindField(4), v, 3);
+            e.SetOffsetField(e.FindField(5), b.AllocateString(names[i % 4]));
+            e.WriteValueByLabel<uint8_t>(6, uint8_t(i));
+        }
+        b.GetRootCursor().SetOffsetField(b.GetRootCursor().FindField(1), list);
+        const std::span<const uint8_t> bytes = b.Write(GFF4::PlatformPC);
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }();
+    return file;
+}
+
+// Every field of every row, by label, as a reader of rule tables or saves does.
+void BM_ReadEveryFieldThroughCursors(benchmark::State& state)
+{
+    const std::vector<uint8_t>& file = LargeFile();
+    for (auto _ : state)
+    {
+        const GFF4StructView root = GFF4StructView::GetRootStruct(file.data(), file.size());
+        const GFF4ListView rows = root.GetListByLabel(1);
+        const uint32_t count = rows.GetCount();
+        int64_t sum = 0;
+        double real = 0;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const GFF4StructView row = rows.GetElement(i);
+            sum += row.GetInt32ByLabel(1, 0) + row.GetUInt16ByLabel(3, 0) + row.GetUInt8ByLabel(6, 0);
+            real += row.GetFloatByLabel(2, 0) + row.GetVector3ByLabel(4, {})[2];
+            sum += static_cast<int64_t>(row.GetValueByLabel(5).second);
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(real);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+    state.counters["fields/s"] = benchmark::Counter(double(state.iterations()) * ElementCount * 6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReadEveryFieldThroughCursors)->Unit(benchmark::kMillisecond);
+
+// The same walk with each field entry found once per struct type and reused, as hot readers do.
+void BM_ReadEveryFieldByEntry(benchmark::State& state)
+{
+    const std::vector<uint8_t>& file = LargeFile();
+    for (auto _ : state)
+    {
+        const GFF4StructView root = GFF4StructView::GetRootStruct(file.data(), file.size());
+        const GFF4ListView rows = root.GetListByLabel(1);
+        const GFF4StructDef def = rows.GetElementDef();
+        const GFF4FieldRef f1 = def.FindField(1), f2 = def.FindField(2), f3 = def.FindField(3), f4 = def.FindField(4),
+                           f5 = def.FindField(5), f6 = def.FindField(6);
+        const uint32_t count = rows.GetCount();
+        int64_t sum = 0;
+        double real = 0;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const GFF4StructView row = rows.GetElement(i);
+            sum += row.GetInt32(f1, 0) + row.GetUInt16(f3, 0) + row.GetUInt8(f6, 0) + row.ReadFieldWord(f5);
+            real += row.GetFloat(f2, 0) + row.GetVector3(f4, {})[2];
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(real);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+    state.counters["fields/s"] = benchmark::Counter(double(state.iterations()) * ElementCount * 6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReadEveryFieldByEntry)->Unit(benchmark::kMillisecond);
+
+// The baseline: a plain copy of the same bytes.
+void BM_PlainCopyOfTheSameBytes(benchmark::State& state)
+{
+    const std::vector<uint8_t>& file = LargeFile();
+    std::vector<uint8_t> copy(file.size());
+    for (auto _ : state)
+    {
+        std::memcpy(copy.data(), file.data(), file.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+}
+BENCHMARK(BM_PlainCopyOfTheSameBytes)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_MAIN();

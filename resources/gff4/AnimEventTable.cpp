@@ -1,0 +1,34 @@
+#include "resources/gff4/AnimEventTable.h"
+
+#include <cmath>
+
+AnimEventTable::AnimEventTable(std::span<const uint8_t> bytes, uint32_t key) : m_key(key)
+{
+    if (bytes.size() <= GFF4::HeaderSize || !GFF4StructView::IsReadableFile(bytes.data(), bytes.size()))
+        return;
+    const GFF4StructView root = GFF4StructView::GetRootStruct(bytes.data(), bytes.size());
+    m_events = root.GetListByLabel(EventListLabel);
+    m_loaded = !m_events.IsEmpty();
+}
+
+int32_t AnimEventTable::GetEventTimeMs(int32_t eventId) const
+{
+    if (!m_loaded)
+        return -1;
+    const GFF4StructDef element = m_events.GetElementDef();
+    // The element's fields in label order: the time first, the id second; their labels are free.
+    const GFF4FieldRef timeField = element.GetFieldAt(0);
+    const GFF4FieldRef idField = element.GetFieldAt(1);
+    for (uint32_t i = 0; i < m_events.GetCount(); ++i)
+    {
+        const GFF4StructView event = m_events.GetElement(i);
+        if (event.GetInt32(idField, 0) != eventId)
+            continue;
+        const double ms = event.GetDouble(timeField, 0.0) * 1000.0;
+        // A time that no 32-bit millisecond count can hold (or no number at all) names no moment.
+        if (!(ms > -2147483649.0 && ms < 2147483648.0))
+            return -1;
+        return static_cast<int32_t>(ms);
+    }
+    return -1;
+}

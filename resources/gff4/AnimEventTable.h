@@ -1,0 +1,37 @@
+#pragma once
+// The timed events of one animation (".evt"): a GFF V4.0 file whose root holds, under label 4020,
+// a list of structs of (time in seconds, event id). The animation layer loads one table per
+// animation of a bank and asks it at which time, in milliseconds, an event happens.
+//
+// The table reads the list in place: the bytes are the resource's data, which the caller keeps
+// loaded through its resource handle for as long as the table lives.
+
+#include "resources/gff4/GFF4StructView.h"
+
+#include <cstdint>
+#include <span>
+
+class AnimEventTable
+{
+public:
+    // Root field holding the list of events.
+    static constexpr uint32_t EventListLabel = 4020;
+
+    // Points at the event list when the bytes are a readable GFF V4.0 file (longer than its header,
+    // of this host's byte order) whose root has the list field with an offset other than -1;
+    // otherwise the table stays unloaded and every query answers -1.
+    AnimEventTable(std::span<const uint8_t> bytes, uint32_t key);
+
+    bool IsLoaded() const { return m_loaded; }
+    uint32_t GetKey() const { return m_key; }
+
+    uint32_t GetEventCount() const { return m_loaded ? m_events.GetCount() : 0; }
+    // The time of the first event with that id, in milliseconds truncated toward zero, or -1 when
+    // the table is not loaded or has no such event.
+    int32_t GetEventTimeMs(int32_t eventId) const;
+
+private:
+    GFF4ListView m_events;
+    uint32_t m_key;
+    bool m_loaded = false;
+};

@@ -1,0 +1,119 @@
+#include "resources/gff4/GFF4StructDef.h"
+
+#include "base/binary/ByteReader.h"
+#include "resources/gff4/GFF4StructDefinition.h"
+
+namespace
+{
+// Whether `count` bytes at `p` lie inside [buffer, buffer + length).
+bool Inside(const uint8_t* buffer, size_t length, const uint8_t* p, uint64_t count)
+{
+    if (p < buffer)
+        return false;
+    const uint64_t offset = static_cast<uint64_t>(p - buffer);
+    return offset <= length && count <= length - offset;
+}
+}
+
+GFF4StructDef::GFF4StructDef(const uint8_t* buffer, size_t length, const uint8_t* definition,
+                             const uint8_t* fieldTable)
+{
+    // A field table of no entries may sit at the very end of the bytes; its entries are checked
+    // one by one when read.
+    if (!buffer || !definition || !fieldTable || !Inside(buffer, length, definition, GFF4::DefinitionSize) ||
+        !Inside(buffer, length, fieldTable, 0))
+        return;
+    m_buffer = buffer;
+    m_length = length;
+    m_definition = definition;
+    m_fieldTable = fieldTable;
+}
+
+GFF4StructDef GFF4StructDef::FromBuffer(const uint8_t* buffer, size_t length, uint32_t index)
+{
+    const YDBase::ByteReader reader(buffer, length);
+    uint32_t structCount = 0;
+    if (!reader.TryReadAt(GFF4::HeaderStructCount, structCount) || index >= structCount)
+        return {};
+    const uint64_t at = GFF4::HeaderSize + uint64_t(GFF4::DefinitionSize) * index;
+    uint32_t tableOffset = 0;
+    if (!reader.TryReadAt(at + 8, tableOffset))
+        return {};
+    return GFF4StructDef(buffer, length, buffer + at, tableOffset <= length ? buffer + tableOffset : nullptr);
+}
+
+uint32_t GFF4StructDef::GetStructType() const
+{
+    if (m_memory)
+        return m_memory->GetStructType();
+    return m_definition ? YDBase::LoadLE<uint32_t>(m_definition) : 0xFFFFFFFFu;
+}
+
+uint32_t GFF4StructDef::GetFieldCount() const
+{
+    if (m_memory)
+        return m_memory->GetFieldCount();
+    if (!m_definition)
+        return 0;
+    const uint32_t stored = YDBase::LoadLE<uint32_t>(m_definition + 4);
+    const uint64_t fit = (m_length - static_cast<size_t>(m_fieldTable - m_buffer)) / GFF4::FieldEntrySize;
+    return stored < fit ? stored : static_cast<uint32_t>(fit);
+}
+
+uint32_t GFF4StructDef::GetStructSize() const
+{
+    if (m_memory)
+        return m_memory->GetStructSize();
+    return m_definition ? YDBase::LoadLE<uint32_t>(m_definition + 12) : 0;
+}
+
+GFF4FieldEntry GFF4StructDef::ReadEntry(const uint8_t* entry) const
+{
+    return {YDBase::LoadLE<uint32_t>(entry), YDBase::LoadLE<uint32_t>(entry + 4), YDBase::LoadLE<uint32_t>(entry + 8)};
+}
+
+GFF4FieldRef GFF4StructDef::GetFieldAt(uint32_t i) const
+{
+    if (m_memory)
+    {
+        const GFF4FieldEntry* e = m_memory->GetFieldAt(i);
+        return e ? GFF4FieldRef(*e) : std::nullopt;
+    }
+    if (!m_definition || i >= GetFieldCount())
+        return std::nullopt;
+    return ReadEntry(m_fieldTable + uint64_t(GFF4::FieldEntrySize) * i);
+}
+
+GFF4FieldRef GFF4StructDef::FindField(uint32_t label) const
+{
+    if (m_memory)
+    {
+        const GFF4FieldEntry* e = m_memory->FindField(label);
+        return e ? GFF4FieldRef(*e) : std::nullopt;
+    }
+    if (!m_definition)
+        return std::nullopt;
+    const uint32_t count = YDBase::LoadLE<uint32_t>(m_definition + 4);
+    if (count == 0)
+        return std::nullopt;
+    // Indexes kept in 64 bits: a stored count of 0xFFFFFFFF must not wrap the bounds.
+    const uint64_t tableOffset = static_cast<uint64_t>(m_fieldTable - m_buffer);
+    int64_t low = 0;
+    int64_t high = int64_t(count) - 1;
+    while (low <= high)
+    {
+        const int64_t middle = (low + high) / 2;
+        const uint64_t entryOffset = tableOffset + uint64_t(GFF4::FieldEntrySize) * uint64_t(middle);
+        if (entryOffset > m_length || GFF4::FieldEntrySize > m_length - entryOffset)
+            return std::nullopt;
+        const uint8_t* entry = m_buffer + entryOffset;
+        const uint32_t entryLabel = YDBase::LoadLE<uint32_t>(entry);
+        if (entryLabel == label)
+            return ReadEntry(entry);
+        if (label < entryLabel)
+            high = middle - 1;
+        else
+            low = middle + 1;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,305 @@
+#include "resources/gff4/GFF4StructView.h"
+
+namespace
+{
+// The pointer `offset` bytes into the buffer when at least `count` bytes lie there, else null.
+const uint8_t* PointerInside(const uint8_t* buffer, size_t length, uint64_t offset, uint64_t count)
+{
+    if (!buffer || offset > length || count > length - offset)
+        return nullptr;
+    return buffer + offset;
+}
+
+uint64_t DataStartOffset(const uint8_t* buffer, size_t length)
+{
+    return YDBase::ByteReader(buffer, length).ReadAt<uint32_t>(GFF4::HeaderDataOffset, GFF4::NoOffset);
+}
+}
+
+GFF4StructView::GFF4StructView(const uint8_t* buffer, size_t length, uint32_t index, const uint8_t* address)
+    : m_index(index)
+{
+    if (!buffer || !address || address < buffer || static_cast<uint64_t>(address - buffer) >= length)
+        return;
+    m_buffer = buffer;
+    m_length = length;
+    m_address = address;
+}
+
+bool GFF4StructView::IsReadableFile(const uint8_t* buffer, size_t length)
+{
+    const YDBase::ByteReader reader(buffer, length);
+    if (length < GFF4::HeaderSize)
+        return false;
+    return reader.ReadAt<uint32_t>(GFF4::HeaderMagic, 0) == GFF4::Magic &&
+           reader.ReadAt<uint32_t>(GFF4::HeaderVersion, 0) == GFF4::Version &&
+           !GFF4::IsBigEndianPlatform(reader.ReadAt<uint32_t>(GFF4::HeaderPlatform, 0));
+}
+
+GFF4StructView GFF4StructView::GetRootStruct(const uint8_t* buffer, size_t length)
+{
+    if (!buffer || length < GFF4::HeaderSize ||
+        GFF4::IsBigEndianPlatform(YDBase::LoadLE<uint32_t>(buffer + GFF4::HeaderPlatform)))
+        return GFF4StructView(nullptr, 0, 0, nullptr);
+    const uint64_t data = DataStartOffset(buffer, length);
+    return GFF4StructView(buffer, length, 0, PointerInside(buffer, length, data, 1));
+}
+
+GFF4StructView GFF4StructView::ResolveOffset(const GFF4UnresolvedReference& reference)
+{
+    const uint32_t index = GFF4::TypeIdOf(reference.typeAndFlags);
+    if (reference.offset == GFF4::NoOffset || !reference.buffer)
+        return GFF4StructView(nullptr, 0, index, nullptr);
+    const uint64_t at = DataStartOffset(reference.buffer, reference.length) + reference.offset;
+    return GFF4StructView(reference.buffer, reference.length, index,
+                          PointerInside(reference.buffer, reference.length, at, 1));
+}
+
+GFF4StructDef GFF4StructView::GetStructDef() const
+{
+    if (!m_address)
+        return {};
+    return GFF4StructDef::FromBuffer(m_buffer, m_length, m_index);
+}
+
+const uint8_t* GFF4StructView::GetDataStart() const
+{
+    if (!m_buffer)
+        return nullptr;
+    return PointerInside(m_buffer, m_length, DataStartOffset(m_buffer, m_length), 0);
+}
+
+uint32_t GFF4StructView::GetFieldType(const GFF4FieldRef& entry) const
+{
+    if (!entry)
+        return 0;
+    if (GFF4::IsGeneric(entry->typeAndFlags) && GFF4::IsReference(entry->typeAndFlags) &&
+        !GFF4::IsList(entry->typeAndFlags))
+        return ReadValue<uint32_t>(entry->offset, GFF4::NoOffset);
+    return entry->typeAndFlags;
+}
+
+uint32_t GFF4StructView::ReadFieldWord(const GFF4FieldRef& entry) const
+{
+    if (!entry)
+        return GFF4::NoOffset;
+    uint64_t at = entry->offset;
+    if (GFF4::IsGeneric(entry->typeAndFlags) && GFF4::IsReference(entry->typeAndFlags) &&
+        !GFF4::IsList(entry->typeAndFlags))
+        at += 4;
+    return ReadValue<uint32_t>(at, GFF4::NoOffset);
+}
+
+GFF4StructView GFF4StructView::GetFieldView(const GFF4FieldRef& entry) const
+{
+    if (!entry || !m_address)
+        return GFF4StructView(nullptr, 0, entry ? GFF4::TypeIdOf(entry->typeAndFlags) : 0, nullptr);
+    return GFF4StructView(m_buffer, m_length, GFF4::TypeIdOf(entry->typeAndFlags),
+                          PointerInside(m_buffer, m_length, AddressOffset() + entry->offset, 1));
+}
+
+GFF4ListView GFF4StructView::GetStructField(const GFF4FieldRef& entry) const
+{
+    const uint32_t offset = ReadFieldWord(entry);
+    if (!entry || offset == GFF4::NoOffset)
+        return GFF4ListView(nullptr, nullptr, 0, 0xFFFFFFFFu);
+    const uint8_t* data = GetDataStart();
+    if (!data)
+        return GFF4ListView(nullptr, nullptr, 0, 0xFFFFFFFFu);
+    const uint64_t at = static_cast<uint64_t>(data - m_buffer) + offset;
+    return GFF4ListView(PointerInside(m_buffer, m_length, at, 1), m_buffer, m_length,
+                        GetFieldType(entry) & ~GFF4::ListFlag);
+}
+
+GFF4ListView GFF4StructView::GetStructFieldByLabel(uint32_t label) const
+{
+    return GetStructField(Find(label));
+}
+
+GFF4ListView GFF4StructView::GetListByLabel(uint32_t label) const
+{
+    const GFF4ListView list = GetStructField(Find(label));
+    return list.IsEmpty() ? GFF4ListView() : list;
+}
+
+template <size_t N>
+bool GFF4StructView::ReadFloats(uint64_t offsetInInstance, std::array<float, N>& out) const
+{
+    if (!m_address || !Reader().Contains(AddressOffset() + offsetInInstance, 4 * N))
+        return false;
+    const uint8_t* p = m_address + offsetInInstance;
+    for (size_t i = 0; i < N; ++i)
+        out[i] = YDBase::LoadLE<float>(p + 4 * i);
+    return true;
+}
+
+GFF4Vector3 GFF4StructView::GetVector3(const GFF4FieldRef& entry, const GFF4Vector3& fallback) const
+{
+    GFF4Vector3 v;
+    return entry && ReadFloats(entry->offset, v) ? v : fallback;
+}
+
+GFF4Vector4 GFF4StructView::GetVector4(const GFF4FieldRef& entry, const GFF4Vector4& fallback) const
+{
+    GFF4Vector4 v;
+    return entry && ReadFloats(entry->offset, v) ? v : fallback;
+}
+
+GFF4Matrix4x4 GFF4StructView::GetMatrix4x4(const GFF4FieldRef& entry, const GFF4Matrix4x4& fallback) const
+{
+    GFF4Matrix4x4 m;
+    return entry && ReadFloats(entry->offset, m) ? m : fallback;
+}
+
+GFF4TalkString GFF4StructView::GetTalkString(const GFF4FieldRef& entry, const GFF4TalkString& fallback) const
+{
+    uint32_t id = 0;
+    if (!entry || !m_address || !Reader().TryReadAt(AddressOffset() + entry->offset, id))
+        return fallback;
+    GFF4TalkString result;
+    result.stringId = id;
+    // The literal's offset: 0 is how the editable document writes "no text".
+    const uint32_t textOffset = ReadValue<uint32_t>(uint64_t(entry->offset) + 4, GFF4::NoOffset);
+    if (textOffset != 0)
+        result.text = GetStringChars(textOffset);
+    return result;
+}
+
+std::u16string GFF4StructView::GetStringField(const GFF4FieldRef& entry, const std::u16string& fallback) const
+{
+    if (!entry)
+        return fallback;
+    if (GFF4::IsPlain(entry->typeAndFlags) && GFF4::TypeIdOf(entry->typeAndFlags) == GFF4::TalkString)
+        return GetTalkString(entry, {}).text;
+    return GetStringChars(ReadFieldWord(entry));
+}
+
+int32_t GFF4StructView::ReadInt32At(uint32_t dataOffset, int32_t fallback) const
+{
+    const uint8_t* data = GetDataStart();
+    if (!data)
+        return fallback;
+    return Reader().ReadAt<int32_t>(static_cast<uint64_t>(data - m_buffer) + dataOffset, fallback);
+}
+
+std::u16string GFF4StructView::GetStringChars(uint32_t dataOffset) const
+{
+    const uint8_t* data = GetDataStart();
+    if (dataOffset == GFF4::NoOffset || !data)
+        return {};
+    const YDBase::ByteReader reader = Reader();
+    const uint64_t at = static_cast<uint64_t>(data - m_buffer) + dataOffset;
+    uint32_t count = 0;
+    if (!reader.TryReadAt(at, count))
+        return {};
+    const uint64_t available = (m_length - (at + 4)) / 2;
+    const uint64_t units = count < available ? count : available;
+    std::u16string text;
+    text.reserve(static_cast<size_t>(units));
+    const uint8_t* p = m_buffer + at + 4;
+    for (uint64_t i = 0; i < units; ++i)
+    {
+        const char16_t c = YDBase::LoadLE<char16_t>(p + 2 * i);
+        if (c == 0)
+            break;
+        text.push_back(c);
+    }
+    return text;
+}
+
+std::pair<const uint8_t*, uint32_t> GFF4StructView::GetValueByLabel(uint32_t label) const
+{
+    const GFF4FieldRef entry = Find(label);
+    if (!entry)
+        return {nullptr, GFF4::NoOffset};
+    return {GetDataStart(), ReadFieldWord(entry)};
+}
+
+GFF4ListView::GFF4ListView(const uint8_t* address, const uint8_t* buffer, size_t length, uint32_t elementType)
+    : m_elementType(elementType)
+{
+    if (!buffer || !address || address < buffer || static_cast<uint64_t>(address - buffer) >= length)
+        return;
+    m_address = address;
+    m_buffer = buffer;
+    m_length = length;
+}
+
+uint32_t GFF4ListView::GetElementSize() const
+{
+    const uint32_t t = m_elementType;
+    if (GFF4::IsList(t))
+        return 4;
+    if (GFF4::IsReference(t))
+        return GFF4::IsGeneric(t) ? 8 : 4;
+    if (GFF4::IsStruct(t))
+        return GetElementDef().GetStructSize();
+    return GFF4::TypeSize(GFF4::TypeIdOf(t));
+}
+
+GFF4StructDef GFF4ListView::GetElementDef() const
+{
+    if (!m_address)
+        return {};
+    return GFF4StructDef::FromBuffer(m_buffer, m_length, GFF4::TypeIdOf(m_elementType));
+}
+
+uint32_t GFF4ListView::GetCount() const
+{
+    if (!m_address)
+        return 0;
+    const uint64_t at = static_cast<uint64_t>(m_address - m_buffer);
+    uint32_t count = 0;
+    if (!YDBase::ByteReader(m_buffer, m_length).TryReadAt(at, count))
+        return 0;
+    const uint32_t size = GetElementSize();
+    if (size == 0)
+        return 0;
+    const uint64_t fit = (m_length - (at + 4)) / size;
+    return count < fit ? count : static_cast<uint32_t>(fit);
+}
+
+uint64_t GFF4ListView::ElementOffset(uint32_t i, uint32_t elementSize) const
+{
+    return static_cast<uint64_t>(m_address - m_buffer) + 4 + uint64_t(i) * elementSize;
+}
+
+GFF4StructView GFF4ListView::GetElement(uint32_t i) const
+{
+    const uint32_t index = GFF4::TypeIdOf(m_elementType);
+    if (!m_address)
+        return GFF4StructView(nullptr, 0, index, nullptr);
+    const uint32_t size = GetElementDef().GetStructSize();
+    return GFF4StructView(m_buffer, m_length, index, PointerInside(m_buffer, m_length, ElementOffset(i, size), 1));
+}
+
+GFF4UnresolvedReference GFF4ListView::GetReferenceAt(uint32_t i) const
+{
+    GFF4UnresolvedReference reference{m_buffer, m_length, GFF4::NoOffset, m_elementType};
+    if (m_address)
+        reference.offset = YDBase::ByteReader(m_buffer, m_length).ReadAt<uint32_t>(ElementOffset(i, 4), GFF4::NoOffset);
+    return reference;
+}
+
+GFF4UnresolvedReference GFF4ListView::GetGenericReferenceAt(uint32_t i) const
+{
+    GFF4UnresolvedReference reference{m_buffer, m_length, GFF4::NoOffset, 0};
+    if (!m_address)
+        return reference;
+    const YDBase::ByteReader reader(m_buffer, m_length);
+    const uint64_t at = ElementOffset(i, 8);
+    if (!reader.Contains(at, 8))
+        return reference;
+    reference.typeAndFlags = reader.ReadAt<uint32_t>(at, 0);
+    reference.offset = reader.ReadAt<uint32_t>(at + 4, GFF4::NoOffset);
+    return reference;
+}
+
+GFF4StructView GFF4ListView::GetValueView(uint32_t i) const
+{
+    const uint32_t index = GFF4::TypeIdOf(m_elementType);
+    if (!m_address)
+        return GFF4StructView(nullptr, 0, index, nullptr);
+    return GFF4StructView(m_buffer, m_length, index,
+                          PointerInside(m_buffer, m_length, ElementOffset(i, GetElementSize()), 1));
+}

@@ -1,0 +1,181 @@
+#pragma once
+// Read-only cursors over the bytes of a GFF V4.0 file: a view on one struct instance, a view on a
+// list block, and a reference not yet followed. They copy nothing; they are small values that point
+// into bytes the caller keeps alive (normally through a resource handle).
+//
+// Every address is checked against the bytes before it is used, in 64 bits, and every value is read
+// through the little-endian helpers, so a corrupt file gives empty cursors and defaults, never a read
+// outside the bytes. Files are read in the host's byte order; GetRootStruct refuses files tagged for
+// a big-endian platform rather than read their values backwards.
+
+#include "resources/gff4/GFF4StructDef.h"
+#include "resources/gff4/GFF4Types.h"
+
+#include "base/binary/ByteReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+class GFF4ListView;
+
+// An offset read from a list or slot, with the type of what it points to, to be passed to
+// GFF4StructView::ResolveOffset.
+struct GFF4UnresolvedReference
+{
+    const uint8_t* buffer = nullptr;
+    size_t length = 0;
+    uint32_t offset = GFF4::NoOffset;
+    uint32_t typeAndFlags = 0;
+};
+
+class GFF4StructView
+{
+public:
+    GFF4StructView() = default;
+    // Emptied (null address, index kept) when the address does not lie inside the bytes.
+    GFF4StructView(const uint8_t* buffer, size_t length, uint32_t index, const uint8_t* address);
+
+    // The root struct (definition 0 at data offset 0); empty when the header or the data offset
+    // does not fit in the bytes, or the file is tagged for a big-endian platform.
+    static GFF4StructView GetRootStruct(const uint8_t* buffer, size_t length);
+    // Whether the bytes start with a GFF V4.0 header that can be read on this host.
+    static bool IsReadableFile(const uint8_t* buffer, size_t length);
+    // The view on the data that a reference points at, its index being the target's type id;
+    // empty for the offset -1 or an offset outside the bytes.
+    static GFF4StructView ResolveOffset(const GFF4UnresolvedReference& reference);
+
+    bool IsEmpty() const { return m_address == nullptr; }
+    uint32_t GetIndex() const { return m_index; }
+    const uint8_t* GetAddress() const { return m_address; }
+    const uint8_t* GetBuffer() const { return m_buffer; }
+    size_t GetLength() const { return m_length; }
+
+    GFF4StructDef GetStructDef() const;
+    bool HasField(uint32_t label) const { return GetStructDef().FindField(label).has_value(); }
+
+    // The entry's type-and-flags; for a generic reference the type stored first in the slot.
+    uint32_t GetFieldType(const GFF4FieldRef& entry) const;
+    // The 32-bit word in the slot (for a generic reference the offset after the stored type);
+    // -1 when the slot cannot be read.
+    uint32_t ReadFieldWord(const GFF4FieldRef& entry) const;
+    // A view on the slot itself, its index the entry's type id: how an embedded struct is entered.
+    GFF4StructView GetFieldView(const GFF4FieldRef& entry) const;
+
+    // The list block, or the referenced struct, that the slot's offset points at; a missing field
+    // or the offset -1 gives an empty list view of element type -1.
+    GFF4ListView GetStructField(const GFF4FieldRef& entry) const;
+    GFF4ListView GetStructFieldByLabel(uint32_t label) const;
+    // The list block of a list field, or the empty list view.
+    GFF4ListView GetListByLabel(uint32_t label) const;
+
+    // Typed getters. The caller names the type by choosing the getter; a missing field, or a value
+    // that does not lie wholly inside the bytes, gives the default.
+    uint8_t GetUInt8(const GFF4FieldRef& entry, uint8_t fallback) const { return Get(entry, fallback); }
+    uint8_t GetUInt8ByLabel(uint32_t label, uint8_t fallback) const { return Get(Find(label), fallback); }
+    int8_t GetInt8(const GFF4FieldRef& entry, int8_t fallback) const { return Get(entry, fallback); }
+    uint16_t GetUInt16(const GFF4FieldRef& entry, uint16_t fallback) const { return Get(entry, fallback); }
+    uint16_t GetUInt16ByLabel(uint32_t label, uint16_t fallback) const { return Get(Find(label), fallback); }
+    int16_t GetInt16(const GFF4FieldRef& entry, int16_t fallback) const { return Get(entry, fallback); }
+    uint32_t GetUInt32(const GFF4FieldRef& entry, uint32_t fallback) const { return Get(entry, fallback); }
+    uint32_t GetUInt32ByLabel(uint32_t label, uint32_t fallback) const { return Get(Find(label), fallback); }
+    int32_t GetInt32(const GFF4FieldRef& entry, int32_t fallback) const { return Get(entry, fallback); }
+    int32_t GetInt32ByLabel(uint32_t label, int32_t fallback) const { return Get(Find(label), fallback); }
+    uint64_t GetUInt64(const GFF4FieldRef& entry, uint64_t fallback) const { return Get(entry, fallback); }
+    int64_t GetInt64(const GFF4FieldRef& entry, int64_t fallback) const { return Get(entry, fallback); }
+    float GetFloat(const GFF4FieldRef& entry, float fallback) const { return Get(entry, fallback); }
+    float GetFloatByLabel(uint32_t label, float fallback) const { return Get(Find(label), fallback); }
+    double GetDouble(const GFF4FieldRef& entry, double fallback) const { return Get(entry, fallback); }
+    double GetDoubleByLabel(uint32_t label, double fallback) const { return Get(Find(label), fallback); }
+    // The first 12 bytes of the 16-byte slot.
+    GFF4Vector3 GetVector3(const GFF4FieldRef& entry, const GFF4Vector3& fallback) const;
+    GFF4Vector3 GetVector3ByLabel(uint32_t label, const GFF4Vector3& fallback) const { return GetVector3(Find(label), fallback); }
+    // Four floats: vectors, quaternions and colours.
+    GFF4Vector4 GetVector4(const GFF4FieldRef& entry, const GFF4Vector4& fallback) const;
+    GFF4Vector4 GetVector4ByLabel(uint32_t label, const GFF4Vector4& fallback) const { return GetVector4(Find(label), fallback); }
+    GFF4Matrix4x4 GetMatrix4x4(const GFF4FieldRef& entry, const GFF4Matrix4x4& fallback) const;
+    // The string id and the literal text (empty for an offset of 0 or -1).
+    GFF4TalkString GetTalkString(const GFF4FieldRef& entry, const GFF4TalkString& fallback) const;
+    // The text of a string field, of a string reference or of a talk string's literal.
+    std::u16string GetStringField(const GFF4FieldRef& entry, const std::u16string& fallback) const;
+    std::u16string GetStringByLabel(uint32_t label, const std::u16string& fallback) const { return GetStringField(Find(label), fallback); }
+
+    // A value at a byte offset within the instance (the primitive under every getter).
+    template <YDBase::BinaryValue T>
+    T ReadValue(uint64_t offsetInInstance, T fallback) const
+    {
+        if (!m_address)
+            return fallback;
+        return Reader().ReadAt(AddressOffset() + offsetInInstance, fallback);
+    }
+
+    // 4 bytes at an offset of the data area.
+    int32_t ReadInt32At(uint32_t dataOffset, int32_t fallback) const;
+    // The text of the string block at a data offset: empty for -1; the units stop at the stored
+    // count, at the end of the bytes and at the first zero unit.
+    std::u16string GetStringChars(uint32_t dataOffset) const;
+    // The data area's start and a string field's stored offset, for reading the text later;
+    // (null, -1) when the field is missing.
+    std::pair<const uint8_t*, uint32_t> GetValueByLabel(uint32_t label) const;
+    // The start of the data area, or null when the header's data offset lies outside the bytes.
+    const uint8_t* GetDataStart() const;
+
+private:
+    friend class GFF4ListView;
+
+    GFF4FieldRef Find(uint32_t label) const { return GetStructDef().FindField(label); }
+    template <YDBase::BinaryValue T>
+    T Get(const GFF4FieldRef& entry, T fallback) const
+    {
+        return entry ? ReadValue<T>(entry->offset, fallback) : fallback;
+    }
+    template <size_t N>
+    bool ReadFloats(uint64_t offsetInInstance, std::array<float, N>& out) const;
+    uint64_t AddressOffset() const { return static_cast<uint64_t>(m_address - m_buffer); }
+    YDBase::ByteReader Reader() const { return YDBase::ByteReader(m_buffer, m_length); }
+
+    const uint8_t* m_buffer = nullptr;
+    size_t m_length = 0;
+    uint32_t m_index = 0;
+    const uint8_t* m_address = nullptr;
+};
+
+// A view on a list block (its count word), or on a referenced struct reached through
+// GFF4StructView::GetStructField.
+class GFF4ListView
+{
+public:
+    GFF4ListView() = default;
+    GFF4ListView(const uint8_t* address, const uint8_t* buffer, size_t length, uint32_t elementType);
+
+    bool IsEmpty() const { return m_address == nullptr; }
+    const uint8_t* GetAddress() const { return m_address; }
+    // The element type-and-flags, list flag removed; -1 for the view of a missing field.
+    uint32_t GetElementType() const { return m_elementType; }
+
+    // The stored count, clamped to the elements that lie inside the bytes.
+    uint32_t GetCount() const;
+    // Bytes of one element: the struct size, 4 for a reference, 8 for a generic reference, the
+    // value size for values.
+    uint32_t GetElementSize() const;
+    GFF4StructDef GetElementDef() const;
+
+    // The view on element i of a list of structs; the count is not consulted, callers loop below it.
+    GFF4StructView GetElement(uint32_t i) const;
+    // The i-th offset of a list of struct references, with the list's element type.
+    GFF4UnresolvedReference GetReferenceAt(uint32_t i) const;
+    // The i-th (type-and-flags, offset) pair of a list of generic references.
+    GFF4UnresolvedReference GetGenericReferenceAt(uint32_t i) const;
+    // A view on element i of a list of values, its index the value's type id, to be read with
+    // GFF4StructView::ReadValue at offset 0.
+    GFF4StructView GetValueView(uint32_t i) const;
+
+private:
+    uint64_t ElementOffset(uint32_t i, uint32_t elementSize) const;
+
+    const uint8_t* m_address = nullptr;
+    const uint8_t* m_buffer = nullptr;
+    size_t m_length = 0;
+    uint32_t m_elementType = 0;
+};

@@ -1,0 +1,62 @@
+#include "base/hash/Crc32.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+TEST(Crc32Test, KnownValues)
+{
+    struct Case
+    {
+        const char* text;
+        uint32_t crc;
+    };
+    for (const Case& c : {Case{"", 0u}, Case{"123456789", 0xCBF43926u}, Case{"a", 0xE8B7BE43u},
+                          Case{"The quick brown fox jumps over the lazy dog", 0x414FA339u}})
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Crc32(c.text, std::strlen(c.text)), c.crc);
+    }
+    EXPECT_EQ(Crc32(nullptr, 0), 0u);
+    EXPECT_EQ(Crc32Wide(u"id"), 0x66FBC936u);
+    EXPECT_EQ(Crc32Wide(u""), 0u);
+    EXPECT_EQ(Crc32Wide(nullptr), 0u);
+    EXPECT_EQ(Crc32Wide(u"id", 0), 0u);
+}
+
+TEST(Crc32Test, MatchesZlibOverEveryLengthAndAlignment)
+{
+    std::vector<unsigned char> bytes(4096 + 64);
+    std::mt19937 rng(7);
+    for (auto& b : bytes)
+        b = static_cast<unsigned char>(rng());
+    for (size_t offset : {0, 1, 3})
+    {
+        for (size_t length : {1, 2, 7, 8, 15, 16, 63, 255, 1024, 4096})
+        {
+            const uLong expected = crc32(crc32(0L, Z_NULL, 0), bytes.data() + offset, static_cast<uInt>(length));
+            EXPECT_EQ(Crc32(bytes.data() + offset, length), static_cast<uint32_t>(expected)) << offset << "+" << length;
+        }
+    }
+}
+
+// The wide form hashes each character low byte first, high byte second; characters above 0xFF are
+// where a byte-order mistake shows.
+TEST(Crc32Test, WideHashesUtf16LittleEndianBytesOfTheGivenLength)
+{
+    const std::u16string text = u"Ab\u00E9\u20AC\uFFFFz";
+    std::vector<unsigned char> le;
+    for (char16_t c : text)
+    {
+        le.push_back(static_cast<unsigned char>(c & 0xFF));
+        le.push_back(static_cast<unsigned char>(c >> 8));
+    }
+    EXPECT_EQ(Crc32Wide(text.c_str()), Crc32(le.data(), le.size()));
+    EXPECT_EQ(Crc32Wide(text.c_str(), text.size()), Crc32(le.data(), le.size()));
+    EXPECT_EQ(Crc32Wide(text.c_str(), 3), Crc32(le.data(), 6));
+    EXPECT_NE(Crc32Wide(u"ID"), Crc32Wide(u"id")); // no case folding
+}

@@ -1,0 +1,90 @@
+#include "resources/gff4/AnimEventTable.h"
+#include "resources/gff4/GFF4DocumentForBuild.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace
+{
+struct Event
+{
+    std::optional<double> seconds;
+    std::optional<int32_t> id;
+};
+
+// An event table as the animation tools write it; the element labels are arbitrary, only their
+// order matters.
+std::vector<uint8_t> MakeTable(const std::vector<Event>& events, bool withList = true)
+{
+    GFF4DocumentForBuild b(YDBase::FourCC("EVT "), YDBase::FourCC("V1.0"));
+    GFF4StructDefinition element(YDBase::FourCC("EVNT"));
+    element.AddField(700, GFF4::Double);
+    element.AddField(900, GFF4::Int32);
+    const int32_t index = b.AddStructDefinition(element);
+    GFF4StructDefinition root(0);
+    if (withList)
+        root.AddField(AnimEventTable::EventListLabel, 0xC0000000u | index);
+    b.SetRootStructDefinition(root);
+    const uint32_t list = b.AllocateStructList(index, static_cast<uint32_t>(events.size()));
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        GFF4BuildCursor e = b.ListAt(list).GetElement(static_cast<uint32_t>(i));
+        if (events[i].seconds)
+            e.WriteValueByLabel<double>(700, *events[i].seconds);
+        if (events[i].id)
+            e.WriteValueByLabel<int32_t>(900, *events[i].id);
+    }
+    GFF4BuildCursor r = b.GetRootCursor();
+    if (withList)
+        r.SetOffsetField(r.FindField(AnimEventTable::EventListLabel), list);
+    const std::span<const uint8_t> file = b.Write(GFF4::PlatformPC);
+    return {file.begin(), file.end()};
+}
+}
+
+TEST(AnimEventTableTest, TimesAreMillisecondsOfTheFirstMatchingEvent)
+{
+    const std::vector<uint8_t> file = MakeTable({{0.0015, 3}, {2.5, 7}, {9.0, 7}, {-0.0019, 4}});
+    const AnimEventTable table(file, 12);
+    ASSERT_TRUE(table.IsLoaded());
+    EXPECT_EQ(table.GetKey(), 12u);
+    EXPECT_EQ(table.GetEventCount(), 4u);
+    EXPECT_EQ(table.GetEventTimeMs(3), 1) << "1.5 truncated";
+    EXPECT_EQ(table.GetEventTimeMs(7), 2500) << "the first of two";
+    EXPECT_EQ(table.GetEventTimeMs(4), -1) << "-1.9 truncated toward zero";
+    EXPECT_EQ(table.GetEventTimeMs(5), -1);
+}
+
+TEST(AnimEventTableTest, OddTablesAnswerMinusOne)
+{
+    // A struct without the id field: the element has one field, so the id reads as 0.
+    GFF4DocumentForBuild b(0, 0);
+    GFF4StructDefinition element(1);
+    element.AddField(5, GFF4::Double);
+    const int32_t index = b.AddStructDefinition(element);
+    GFF4StructDefinition root(0);
+    root.AddField(AnimEventTable::EventListLabel, 0xC0000000u | index);
+    b.SetRootStructDefinition(root);
+    const uint32_t list = b.AllocateStructList(index, 1);
+    b.ListAt(list).GetElement(0).WriteValueByLabel<double>(5, 0.25);
+    b.GetRootCursor().SetOffsetField(b.GetRootCursor().FindField(AnimEventTable::EventListLabel), list);
+    const std::span<const uint8_t> noId = b.Write(GFF4::PlatformPC);
+    EXPECT_EQ(AnimEventTable(noId, 0).GetEventTimeMs(0), 250);
+
+    const std::vector<uint8_t> empty = MakeTable({});
+    const std::vector<uint8_t> noList = MakeTable({{1.0, 1}}, false);
+    std::vector<uint8_t> bigEndian = MakeTable({{1.0, 1}});
+    YDBase::StoreLE<uint32_t>(bigEndian.data() + 8, GFF4::PlatformPS3);
+    const std::vector<uint8_t> nan = MakeTable({{std::numeric_limits<double>::quiet_NaN(), 1}, {1e12, 2}});
+    const std::vector<uint8_t> header(empty.begin(), empty.begin() + 28);
+
+    EXPECT_EQ(AnimEventTable(empty, 0).GetEventTimeMs(0), -1);
+    EXPECT_FALSE(AnimEventTable(noList, 0).IsLoaded());
+    EXPECT_EQ(AnimEventTable(noList, 0).GetEventTimeMs(1), -1);
+    EXPECT_FALSE(AnimEventTable(bigEndian, 0).IsLoaded());
+    EXPECT_FALSE(AnimEventTable(header, 0).IsLoaded());
+    EXPECT_FALSE(AnimEventTable({}, 0).IsLoaded());
+    EXPECT_EQ(AnimEventTable(nan, 0).GetEventTimeMs(1), -1);
+    EXPECT_EQ(AnimEventTable(nan, 0).GetEventTimeMs(2), -1);
+}

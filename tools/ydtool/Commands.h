@@ -1,0 +1,9 @@
+#pragma once
+// The subcommands of ydtool: one function per data format, each given the arguments after its name.
+// A command prints its result on standard output and returns the exit status: 0 on success, 1 with
+// a message on standard error for bad input.
+
+namespace YDTool
+{
+int RunGffCommand(int argc, char** argv);
+}

@@ -1,0 +1,331 @@
+// ydtool gff FILE: prints a GFF V4.0 file as JSON. The header's codes, then the root struct: each
+// struct an object keyed by its decimal field labels, numbers as numbers, strings in UTF-8, arrays
+// for vectors, matrices and lists, talk strings with their id, null for an offset of -1.
+//
+// The file is read through the same bounds-checked cursors as the engine reads it, and everything
+// the cursors would quietly default is reported here instead, so a content author sees why a file
+// is bad: a message on standard error and exit status 1.
+#include "tools/ydtool/Commands.h"
+
+#include "resources/gff4/GFF4StructView.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Json = nlohmann::ordered_json;
+
+// References can loop; nothing legitimate nests deeper than this.
+constexpr uint32_t MaxDepth = 256;
+// A file of widely shared targets would otherwise print without end.
+constexpr uint64_t MaxValues = 20'000'000;
+
+class BadFile : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string Utf8(const std::u16string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        if (c < 0x80)
+            out += static_cast<char>(c);
+        else if (c < 0x800)
+        {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        else if (c < 0x10000)
+        {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        else
+        {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string FourCCText(uint32_t code)
+{
+    std::string text(4, ' ');
+    for (int i = 0; i < 4; ++i)
+        text[i] = static_cast<char>((code >> (8 * i)) & 0xFF);
+    return text;
+}
+
+class GffPrinter
+{
+public:
+    GffPrinter(const uint8_t* buffer, size_t length) : m_buffer(buffer), m_length(length) {}
+
+    Json PrintStruct(const GFF4StructView& view, uint32_t depth)
+    {
+        Enter(depth);
+        if (view.IsEmpty())
+            throw BadFile("a struct lies outside the file");
+        const GFF4StructDef def = view.GetStructDef();
+        if (def.IsEmpty())
+            throw BadFile("struct definition " + std::to_string(view.GetIndex()) + " is missing");
+        if (def.GetFieldCount() != StoredFieldCount(view.GetIndex()))
+            throw BadFile("the field table of struct definition " + std::to_string(view.GetIndex()) +
+                          " runs past the end of the file");
+        Json object = Json::object();
+        for (uint32_t i = 0; i < def.GetFieldCount(); ++i)
+        {
+            const GFF4FieldRef entry = def.GetFieldAt(i);
+            object[std::to_string(entry->label)] = PrintField(view, *entry, depth + 1);
+        }
+        return object;
+    }
+
+private:
+    void Enter(uint32_t depth)
+    {
+        if (depth > MaxDepth)
+            throw BadFile("references nest deeper than " + std::to_string(MaxDepth) + " levels (a reference cycle?)");
+        if (++m_values > MaxValues)
+            throw BadFile("the file holds more than " + std::to_string(MaxValues) + " values (widely shared references?)");
+    }
+
+    uint32_t StoredFieldCount(uint32_t index) const
+    {
+        const YDBase::ByteReader reader(m_buffer, m_length);
+        return reader.ReadAt<uint32_t>(GFF4::HeaderSize + uint64_t(GFF4::DefinitionSize) * index + 4, 0);
+    }
+
+    void Need(const GFF4StructView& view, uint64_t at, uint64_t size) const
+    {
+        const uint64_t start = static_cast<uint64_t>(view.GetAddress() - m_buffer) + at;
+        if (view.IsEmpty() || !YDBase::ByteReader(m_buffer, m_length).Contains(start, size))
+            throw BadFile("a value runs past the end of the file");
+    }
+
+    Json Floats(const GFF4StructView& view, uint64_t at, uint32_t count) const
+    {
+        Need(view, at, 4 * count);
+        Json values = Json::array();
+        for (uint32_t i = 0; i < count; ++i)
+            values.push_back(view.ReadValue<float>(at + 4 * i, 0.0f));
+        return values;
+    }
+
+    std::u16string Text(const GFF4StructView& view, uint32_t offset) const
+    {
+        if (offset == GFF4::NoOffset)
+            return {};
+        const uint8_t* data = view.GetDataStart();
+        if (!data || !YDBase::ByteReader(m_buffer, m_length).Contains(static_cast<uint64_t>(data - m_buffer) + offset, 4))
+            throw BadFile("a string lies outside the file");
+        return view.GetStringChars(offset);
+    }
+
+    Json PrintValue(const GFF4StructView& view, uint64_t at, uint32_t typeId)
+    {
+        Need(view, at, GFF4::TypeSize(typeId));
+        switch (typeId)
+        {
+        case GFF4::UInt8: return view.ReadValue<uint8_t>(at, 0);
+        case GFF4::Int8: return view.ReadValue<int8_t>(at, 0);
+        case GFF4::UInt16: return view.ReadValue<uint16_t>(at, 0);
+        case GFF4::Int16: return view.ReadValue<int16_t>(at, 0);
+        case GFF4::UInt32: return view.ReadValue<uint32_t>(at, 0);
+        case GFF4::Int32: return view.ReadValue<int32_t>(at, 0);
+        case GFF4::UInt64: return view.ReadValue<uint64_t>(at, 0);
+        case GFF4::Int64: return view.ReadValue<int64_t>(at, 0);
+        case GFF4::Float: return view.ReadValue<float>(at, 0.0f);
+        case GFF4::Double: return view.ReadValue<double>(at, 0.0);
+        case GFF4::Vector3: return Floats(view, at, 3);
+        case GFF4::Vector4: case GFF4::Quaternion: case GFF4::Color: return Floats(view, at, 4);
+        case GFF4::Matrix4x4:
+        {
+            Json rows = Json::array();
+            for (uint32_t row = 0; row < 4; ++row)
+                rows.push_back(Floats(view, at + 16 * row, 4));
+            return rows;
+        }
+        case GFF4::String: return Utf8(Text(view, view.ReadValue<uint32_t>(at, GFF4::NoOffset)));
+        case GFF4::TalkString:
+        {
+            const uint32_t textOffset = view.ReadValue<uint32_t>(at + 4, GFF4::NoOffset);
+            Json talk = Json::object();
+            talk["id"] = view.ReadValue<uint32_t>(at, 0);
+            talk["text"] = textOffset == 0 ? std::string() : Utf8(Text(view, textOffset));
+            return talk;
+        }
+        default: return view.ReadValue<uint32_t>(at, 0);
+        }
+    }
+
+    // What an offset of a reference or generic reference points at.
+    Json PrintTarget(uint32_t type, uint32_t offset, uint32_t depth)
+    {
+        if (offset == GFF4::NoOffset)
+            return nullptr;
+        const GFF4StructView target = GFF4StructView::ResolveOffset({m_buffer, m_length, offset, type});
+        if (target.IsEmpty())
+            throw BadFile("a reference points outside the file");
+        if (GFF4::IsList(type))
+            return PrintList(GFF4ListView(target.GetAddress(), m_buffer, m_length, type & ~GFF4::ListFlag), depth);
+        if (GFF4::IsReference(type))
+            throw BadFile("a generic reference points at another reference");
+        if (GFF4::IsStruct(type))
+            return PrintStruct(target, depth);
+        return PrintValue(target, 0, GFF4::TypeIdOf(type));
+    }
+
+    Json PrintList(const GFF4ListView& list, uint32_t depth)
+    {
+        Enter(depth);
+        const uint32_t element = list.GetElementType();
+        const uint32_t count = list.GetCount();
+        const YDBase::ByteReader reader(m_buffer, m_length);
+        if (reader.ReadAt<uint32_t>(static_cast<uint64_t>(list.GetAddress() - m_buffer), 0) != count)
+            throw BadFile("a list's count runs past the end of the file");
+        if (GFF4::IsStruct(element) && !GFF4::IsReference(element) && list.GetElementDef().IsEmpty())
+            throw BadFile("a list names struct definition " + std::to_string(GFF4::TypeIdOf(element)) + ", which is missing");
+        Json values = Json::array();
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (element == GFF4::GenericReference)
+            {
+                const GFF4UnresolvedReference reference = list.GetGenericReferenceAt(i);
+                values.push_back(PrintGeneric(reference.typeAndFlags, reference.offset, depth + 1));
+            }
+            else if (GFF4::IsReference(element))
+                values.push_back(PrintTarget(element & ~GFF4::ReferenceFlag, list.GetReferenceAt(i).offset, depth + 1));
+            else if (GFF4::IsStruct(element))
+                values.push_back(PrintStruct(list.GetElement(i), depth + 1));
+            else
+                values.push_back(PrintValue(list.GetValueView(i), 0, GFF4::TypeIdOf(element)));
+        }
+        return values;
+    }
+
+    Json PrintGeneric(uint32_t type, uint32_t offset, uint32_t depth)
+    {
+        if (offset == GFF4::NoOffset)
+            return nullptr;
+        Json generic = Json::object();
+        generic["type"] = type;
+        generic["value"] = PrintTarget(type, offset, depth);
+        return generic;
+    }
+
+    Json PrintField(const GFF4StructView& view, const GFF4FieldEntry& entry, uint32_t depth)
+    {
+        const uint32_t t = entry.typeAndFlags;
+        if (GFF4::IsList(t) || GFF4::IsReference(t))
+            Need(view, entry.offset, GFF4::IsGeneric(t) && !GFF4::IsList(t) ? 8 : 4);
+        if (GFF4::IsList(t))
+        {
+            if (view.ReadFieldWord(entry) == GFF4::NoOffset)
+                return nullptr;
+            const GFF4ListView list = view.GetStructField(entry);
+            if (list.IsEmpty())
+                throw BadFile("a list lies outside the file");
+            return PrintList(list, depth);
+        }
+        if (GFF4::IsReference(t))
+        {
+            if (GFF4::IsGeneric(t))
+                return PrintGeneric(view.GetFieldType(entry), view.ReadFieldWord(entry), depth);
+            const uint32_t target = t & ~GFF4::ReferenceFlag;
+            if (GFF4::IsPlain(target) && GFF4::TypeIdOf(target) == GFF4::String)
+                return Utf8(Text(view, view.ReadFieldWord(entry)));
+            return PrintTarget(target, view.ReadFieldWord(entry), depth);
+        }
+        if (GFF4::IsStruct(t))
+            return PrintStruct(view.GetFieldView(entry), depth);
+        return PrintValue(view, entry.offset, GFF4::TypeIdOf(t));
+    }
+
+    const uint8_t* m_buffer;
+    size_t m_length;
+    uint64_t m_values = 0;
+};
+
+int Fail(const std::string& path, const std::string& message)
+{
+    std::fprintf(stderr, "ydtool gff: %s: %s\n", path.c_str(), message.c_str());
+    return 1;
+}
+}
+
+namespace YDTool
+{
+int RunGffCommand(int argc, char** argv)
+{
+    if (argc != 1)
+    {
+        std::fprintf(stderr, "usage: ydtool gff FILE\n");
+        return 1;
+    }
+    const std::string path = argv[0];
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Fail(path, "cannot open the file");
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return Fail(path, "cannot read the file");
+
+    const YDBase::ByteReader reader(bytes.data(), bytes.size());
+    if (bytes.size() < GFF4::HeaderSize)
+        return Fail(path, "too short for a GFF header (" + std::to_string(bytes.size()) + " bytes)");
+    if (reader.ReadAt<uint32_t>(GFF4::HeaderMagic, 0) != GFF4::Magic)
+        return Fail(path, "not a GFF file (no \"GFF \" at the start)");
+    if (reader.ReadAt<uint32_t>(GFF4::HeaderVersion, 0) != GFF4::Version)
+        return Fail(path, "not GFF version V4.0 (found \"" + FourCCText(reader.ReadAt<uint32_t>(GFF4::HeaderVersion, 0)) + "\")");
+    const uint32_t platform = reader.ReadAt<uint32_t>(GFF4::HeaderPlatform, 0);
+    if (GFF4::IsBigEndianPlatform(platform))
+        return Fail(path, "a big-endian \"" + FourCCText(platform) + "\" file; only little-endian files can be read");
+    if (reader.ReadAt<uint32_t>(GFF4::HeaderStructCount, 0) == 0)
+        return Fail(path, "the file has no struct definitions");
+    const GFF4StructView root = GFF4StructView::GetRootStruct(bytes.data(), bytes.size());
+    if (root.IsEmpty())
+        return Fail(path, "the data offset lies outside the file");
+
+    Json document = Json::object();
+    document["fileType"] = FourCCText(reader.ReadAt<uint32_t>(GFF4::HeaderFileType, 0));
+    document["fileTypeVersion"] = FourCCText(reader.ReadAt<uint32_t>(GFF4::HeaderFileTypeVersion, 0));
+    document["platform"] = FourCCText(platform);
+    try
+    {
+        GffPrinter printer(bytes.data(), bytes.size());
+        document["root"] = printer.PrintStruct(root, 0);
+        const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    catch (const BadFile& error)
+    {
+        return Fail(path, error.what());
+    }
+    catch (const std::exception& error)
+    {
+        return Fail(path, std::string("cannot print the file: ") + error.what());
+    }
+    return 0;
+}
+}

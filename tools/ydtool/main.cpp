@@ -1,0 +1,42 @@
+// ydtool: inspects the game's data formats for content authors and tests.
+//   ydtool gff FILE      prints a GFF V4.0 file as JSON
+#include "tools/ydtool/Commands.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+struct Command
+{
+    const char* name;
+    const char* usage;
+    int (*run)(int argc, char** argv);
+};
+
+const Command Commands[] = {
+    {"gff", "gff FILE        print a GFF V4.0 file as JSON", &YDTool::RunGffCommand},
+};
+
+void PrintUsage()
+{
+    std::fprintf(stderr, "usage: ydtool COMMAND ARGS...\ncommands:\n");
+    for (const Command& command : Commands)
+        std::fprintf(stderr, "  %s\n", command.usage);
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        PrintUsage();
+        return 1;
+    }
+    for (const Command& command : Commands)
+        if (std::strcmp(argv[1], command.name) == 0)
+            return command.run(argc - 2, argv + 2);
+    std::fprintf(stderr, "ydtool: unknown command '%s'\n", argv[1]);
+    PrintUsage();
+    return 1;
+}
