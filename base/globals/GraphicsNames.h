@@ -1,0 +1,60 @@
+#pragma once
+// Names the graphics subsystems look things up by: material objects and libraries, shader and
+// texture files, fonts, model nodes, model asset extensions and head-morph name parts. They are
+// shared read-only data, the same text for every reader.
+
+namespace Globals
+{
+// --- Renderer core and material system ---
+// The renderer asks for this material object, then for the material "Default" in it.
+inline constexpr char16_t PhysicsMaterialObject[] = u"Physics.mao";
+inline constexpr char16_t PhysicsMaterialName[] = u"Default";
+inline constexpr char16_t LightmapTextureParameter[] = u"mml_tLightmap";
+inline constexpr char16_t LightmapOffsetAndScaleParameter[] = u"mml_vLightmapOffsetAndScale";
+// Requested by a material object instance in place of a material object that fails.
+inline constexpr char16_t FailedMaterialObjectReplacement[] = u"Default_Miss02";
+inline constexpr char16_t FallbackMaterialObject[] = u"Default_Miss01.mao";
+inline constexpr char16_t FallbackMaterialLibrary[] = u"Default_Missing.mat";
+inline constexpr char16_t MaterialStateExtension[] = u".xml";
+inline constexpr char16_t DefaultMaterialStateFile[] = u"DefaultState.sta";
+inline constexpr char16_t CompiledShaderExtension[] = u".fxo";
+inline constexpr char16_t DefaultMaterialName[] = u"Default";
+inline constexpr char16_t BlackCubeMapTexture[] = u"default_blackcubemap";
+
+// --- Textures ---
+inline constexpr const char16_t* TextureExtensions[] = {u".dds", u".tga", u".png", u".jpg"};
+inline constexpr char16_t MissingTexture[] = u"default_missing";
+inline constexpr char16_t GpuMemoryOverTexture[] = u"gpumemoryover.dds";
+inline constexpr char16_t TextureResourceTypeName[] = u"dds";
+
+// --- Scene graph ---
+inline constexpr char16_t DefaultFontName[] = u"Arial";
+inline constexpr char16_t DefaultFontMaterialObject[] = u"Arial12.mao";
+inline constexpr char16_t DefaultFontFile[] = u"Arial12.fnt";
+inline constexpr char16_t FontDefaultName[] = u"Default";
+// Compared without letter case.
+inline constexpr char16_t RootNodeName[] = u"Root";
+inline constexpr char16_t HeadBaseNodeName[] = u"headBase";
+inline constexpr char16_t NeckNodeName[] = u"Neck";
+inline constexpr char16_t MouthBaseNodeName[] = u"mouthBase";
+
+// --- Model assets ---
+inline constexpr char16_t ModelHierarchyExtension[] = u".mmh";
+inline constexpr char16_t MeshExtension[] = u".msh";
+inline constexpr char16_t XmlSourceExtension[] = u".xml";
+inline constexpr char16_t PhysicsAssetExtension[] = u".phy";
+inline constexpr char16_t MorphExtension[] = u".mor";
+// Texture parameters of a mesh's material.
+inline constexpr const char16_t* MeshTextureParameters[] = {
+    u"mml_tDiffuse", u"mml_tNormalMap", u"mml_tSpecularMask", u"mml_tTintMask", u"mml_tHeraldryMap",
+};
+// Pieces from which head mesh and morph names are built and matched.
+inline constexpr const char16_t* HeadMorphNameParts[] = {
+    u"uhm_", u"uem_", u"ulm_", u"_uhm_bas", u"_uem_bas", u"_ulm_bas", u"_har_", u"uh_", u"ul_", u"ue_",
+};
+// The XML attribute holding a morph node's or part's name.
+inline constexpr char16_t MorphNameAttribute[] = u"Name";
+
+// --- Facial animation ---
+inline constexpr const char16_t* FacialAnimationExtensions[] = {u".fxa", u".fxe"};
+}
