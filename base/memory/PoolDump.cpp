@@ -1,6 +1,7 @@
 // The diagnostic dumps of the pools: block listings, usage, the memory map, snapshots for leak
-// hunting and the size histogram. They print piece by piece through DumpPrint and never allocate,
-// since they run under the pool's lock (often when memory is short).
+// hunting and the size histogram. They print piece by piece through DumpPrint and do not allocate
+// (only the Strings pool's listing sorted by contents needs a table), since they run under the
+// pool's lock, often when memory is short.
 #include "base/memory/DumpPrint.h"
 #include "base/memory/Pool.h"
 #include "base/threads/ScopedLock.h"

@@ -28,3 +28,19 @@ foreach(name truncated cycle bigendian missing)
   endif()
   message(STATUS "${name}.gff refused: ${err}")
 endforeach()
+
+# GFF V3.2: a creature template with every kind of field prints with its labels as keys; a file
+# whose tables lie past its end is refused.
+if(DEFINED GFF32)
+  execute_process(COMMAND ${YDTOOL} gff ${GFF32}/template.utc RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  file(READ ${EXPECTED}/template_utc.json expected)
+  if(NOT rc EQUAL 0 OR NOT out STREQUAL expected)
+    message(FATAL_ERROR "ydtool gff template.utc (${rc}) printed:\n${out}${err}\nexpected:\n${expected}")
+  endif()
+  execute_process(COMMAND ${YDTOOL} gff ${GFF32}/tablepastend.utc RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 1 OR NOT err MATCHES "ydtool gff: .*tablepastend.utc: ")
+    message(FATAL_ERROR "ydtool gff tablepastend.utc: expected a refusal, got status ${rc}, stderr: ${err}")
+  endif()
+endif()

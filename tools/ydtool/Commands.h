@@ -6,4 +6,7 @@
 namespace YDTool
 {
 int RunGffCommand(int argc, char** argv);
+int RunErfCommand(int argc, char** argv);
+int RunGdaCommand(int argc, char** argv);
+int RunTlkCommand(int argc, char** argv);
 }

@@ -2,11 +2,18 @@
 // struct an object keyed by its decimal field labels, numbers as numbers, strings in UTF-8, arrays
 // for vectors, matrices and lists, talk strings with their id, null for an offset of -1.
 //
+// A GFF V3.2 file (version "V3.2" after its four-character file type) prints the same way with its
+// text labels as keys: the file type and version, then the top struct; resource names and 8-bit
+// strings as text (each byte taken as Latin-1), localised strings with their id and first text,
+// blobs as hex digits. A label that a struct repeats prints once, with the first value, as the
+// game reads it.
+//
 // The file is read through the same bounds-checked cursors as the engine reads it, and everything
 // the cursors would quietly default is reported here instead, so a content author sees why a file
 // is bad: a message on standard error and exit status 1.
 #include "tools/ydtool/Commands.h"
 
+#include "resources/gff32/CResGFF.h"
 #include "resources/gff4/GFF4StructView.h"
 
 #include <nlohmann/json.hpp>
@@ -271,6 +278,177 @@ int Fail(const std::string& path, const std::string& message)
     std::fprintf(stderr, "ydtool gff: %s: %s\n", path.c_str(), message.c_str());
     return 1;
 }
+
+// Prints a V3.2 file through the engine's own reader; where the reader would quietly give a
+// default, the file is refused with the reason instead.
+class Gff32Printer
+{
+public:
+    explicit Gff32Printer(const CResGFF& gff) : m_gff(gff) {}
+
+    Json PrintStruct(CResStruct handle, uint32_t depth)
+    {
+        Enter(depth);
+        if (handle.index >= m_gff.GetStructCount())
+            throw BadFile("struct " + std::to_string(handle.index) + " is missing");
+        Json object = Json::object();
+        const uint32_t count = m_gff.GetFieldCount(handle);
+        for (uint32_t p = 0; p < count; ++p)
+        {
+            char label[GFF32::LabelSize + 1];
+            if (!m_gff.GetFieldLabel(handle, p, label))
+                throw BadFile("field " + std::to_string(p) + " of struct " + std::to_string(handle.index) +
+                              " or its label lies outside the file");
+            if (!object.contains(label))
+                object[label] = PrintField(handle, label, depth + 1);
+        }
+        return object;
+    }
+
+private:
+    void Enter(uint32_t depth)
+    {
+        if (depth > MaxDepth)
+            throw BadFile("structs nest deeper than " + std::to_string(MaxDepth) + " levels (a struct cycle?)");
+        if (++m_values > MaxValues)
+            throw BadFile("the file holds more than " + std::to_string(MaxValues) + " values (widely shared structs?)");
+    }
+
+    // The reader widens bytes with sign extension; the tool shows each byte as Latin-1.
+    static std::string Latin1(const YDBase::YDString& text)
+    {
+        std::u16string chars;
+        for (uint32_t i = 0; i < text.Length(); ++i)
+            chars += static_cast<char16_t>(text.c_str()[i] & 0xFF);
+        return Utf8(chars);
+    }
+
+    static void Check(bool found, CResStruct handle, const char* label)
+    {
+        if (!found)
+            throw BadFile("the value of field \"" + std::string(label) + "\" in struct " +
+                          std::to_string(handle.index) + " lies outside the file");
+    }
+
+    Json PrintField(CResStruct handle, const char* label, uint32_t depth)
+    {
+        bool found = false;
+        const int32_t type = m_gff.GetFieldType(handle, label);
+        switch (type)
+        {
+        case GFF32::TypeBYTE:
+            return m_gff.ReadFieldBYTE(handle, label, found);
+        case GFF32::TypeWORD:
+            return m_gff.ReadFieldWORD(handle, label, found);
+        case GFF32::TypeSHORT:
+            return m_gff.ReadFieldSHORT(handle, label, found);
+        case GFF32::TypeDWORD:
+            return m_gff.ReadFieldDWORD(handle, label, found);
+        case GFF32::TypeINT:
+            return m_gff.ReadFieldINT(handle, label, found);
+        case GFF32::TypeFLOAT:
+            return m_gff.ReadFieldFLOAT(handle, label, found);
+        case GFF32::TypeString:
+        {
+            const YDBase::YDString text = m_gff.ReadFieldString(handle, label, found);
+            Check(found, handle, label);
+            return Latin1(text);
+        }
+        case GFF32::TypeResRef:
+        {
+            ResRef name = m_gff.ReadFieldResRef(handle, label, found);
+            Check(found, handle, label);
+            return Latin1(YDBase::YDString(name.CStr()));
+        }
+        case GFF32::TypeLocString:
+        {
+            const TlkString text = m_gff.ReadFieldLocString(handle, label, found);
+            Check(found, handle, label);
+            Json value = Json::object();
+            value["id"] = text.GetStringId();
+            if (text.IsLiteral())
+                value["text"] = Latin1(text.GetText());
+            return value;
+        }
+        case GFF32::TypeVOID:
+        {
+            const uint32_t length = m_gff.GetFieldVOIDLength(handle, label, found);
+            Check(found, handle, label);
+            std::vector<uint8_t> bytes(length);
+            m_gff.ReadFieldVOID(handle, bytes.data(), length, label, found);
+            static const char digits[] = "0123456789abcdef";
+            std::string hex;
+            for (const uint8_t b : bytes)
+            {
+                hex += digits[b >> 4];
+                hex += digits[b & 15];
+            }
+            return hex;
+        }
+        case GFF32::TypeStruct:
+        {
+            CResStruct child;
+            Check(m_gff.GetStruct(&child, handle, label), handle, label);
+            return PrintStruct(child, depth);
+        }
+        case GFF32::TypeList:
+        {
+            CResList list;
+            Check(m_gff.GetList(&list, handle, label), handle, label);
+            Enter(depth);
+            Json elements = Json::array();
+            const uint32_t count = m_gff.GetListCount(list);
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                CResStruct element;
+                if (!m_gff.GetListElement(&element, list, i))
+                    throw BadFile("element " + std::to_string(i) + " of list \"" + std::string(label) + "\" in struct " +
+                                  std::to_string(handle.index) + " lies outside the file or names no struct");
+                elements.push_back(PrintStruct(element, depth + 1));
+            }
+            return elements;
+        }
+        default:
+            throw BadFile("field \"" + std::string(label) + "\" in struct " + std::to_string(handle.index) +
+                          " has type " + std::to_string(type) + ", which GFF V3.2 files do not hold");
+        }
+    }
+
+    const CResGFF& m_gff;
+    uint64_t m_values = 0;
+};
+
+int PrintGff32(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    const CResGFF gff(bytes.data(), bytes.size(), nullptr);
+    if (!gff.IsLoaded())
+        return Fail(path, gff.GetLoadFault());
+    if (gff.GetStructCount() == 0)
+        return Fail(path, "the file has no top struct");
+
+    Json document = Json::object();
+    document["fileType"] = std::string(gff.GetFileType(), 4);
+    document["version"] = "V3.2";
+    try
+    {
+        Gff32Printer printer(gff);
+        CResStruct top;
+        gff.GetTopLevelStruct(&top);
+        document["root"] = printer.PrintStruct(top, 0);
+        const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    catch (const BadFile& error)
+    {
+        return Fail(path, error.what());
+    }
+    catch (const std::exception& error)
+    {
+        return Fail(path, std::string("cannot print the file: ") + error.what());
+    }
+    return 0;
+}
 }
 
 namespace YDTool
@@ -291,6 +469,8 @@ int RunGffCommand(int argc, char** argv)
         return Fail(path, "cannot read the file");
 
     const YDBase::ByteReader reader(bytes.data(), bytes.size());
+    if (reader.ReadAt<uint32_t>(GFF32::HeaderVersion, 0) == GFF32::Version)
+        return PrintGff32(path, bytes);
     if (bytes.size() < GFF4::HeaderSize)
         return Fail(path, "too short for a GFF header (" + std::to_string(bytes.size()) + " bytes)");
     if (reader.ReadAt<uint32_t>(GFF4::HeaderMagic, 0) != GFF4::Magic)

@@ -16,6 +16,10 @@ struct Command
 
 const Command Commands[] = {
     {"gff", "gff FILE        print a GFF V4.0 file as JSON", &YDTool::RunGffCommand},
+    {"erf", "erf list FILE | erf extract FILE NAME [OUT]   an ERF or RIM archive's entries",
+     &YDTool::RunErfCommand},
+    {"gda", "gda FILE        print a GDA rule table as JSON", &YDTool::RunGdaCommand},
+    {"tlk", "tlk FILE [ID]   print a talk table, or one of its strings", &YDTool::RunTlkCommand},
 };
 
 void PrintUsage()

@@ -1,0 +1,239 @@
+// The resource manager's module-archive operations: loading a registered RIM archive (and its
+// ".gpu.rim" companion) as tasks, unloading it, and refreshing the textures of GPU archives.
+#include "base/app/QMThreadManager.h"
+#include "base/threads/ScopedLock.h"
+#include "base/threads/Task.h"
+#include "base/threads/TaskStatus.h"
+#include "base/threads/Thread.h"
+#include "resources/archives/RIMSource.h"
+#include "resources/manager/ReadRequestTask.h"
+#include "resources/manager/ResourceManager.h"
+#include "resources/types/ResourceTypes.h"
+
+namespace YDResMan
+{
+// Loads a module archive on the streaming thread (kind 5), so that neither the update thread nor
+// the file thread opens and reads its table.
+class RIMLoadTask : public Multithreading::Task
+{
+public:
+    RIMLoadTask(RIMSource* source, bool created, Multithreading::Task* completion,
+                Multithreading::TaskStatus* completionStatus)
+        : Multithreading::Task(Multithreading::TaskKindStreaming),
+          m_source(source),
+          m_completion(completion),
+          m_completionStatus(completionStatus),
+          m_created(created)
+    {
+    }
+
+    Multithreading::TaskResult Run(float) override
+    {
+        ResourceManager& manager = ResourceManager::Instance();
+        const YDBase::YDString fileName = m_source->GetFileName();
+        const bool gpu = m_source->IsGpuArchive();
+        const bool ok = manager.LoadRIMSource(m_source, m_completion, m_completionStatus);
+        if (!ok)
+        {
+            // Nothing was started: the archive is as it was before the load was asked for, and
+            // the completion is not left waiting for a load that will never come.
+            manager.SetRIMState(fileName, ResourceManager::RIMRegistered);
+            if (m_created)
+                delete m_source;
+            if (gpu && m_completion)
+                QueueResourceTask(m_completion, m_completionStatus);
+            else if (m_completionStatus)
+                m_completionStatus->SetState(Multithreading::TaskStatus::StateAbandoned);
+        }
+        delete this;
+        return ok ? Multithreading::TaskResultSucceeded : Multithreading::TaskResultFailed;
+    }
+
+private:
+    RIMSource* m_source;
+    Multithreading::Task* m_completion;
+    Multithreading::TaskStatus* m_completionStatus;
+    bool m_created;
+};
+
+bool ResourceManager::LoadRIM(const YDBase::YDString& fileName, bool asynchronous, Multithreading::Task* completion,
+                              Multithreading::TaskStatus* completionStatus, int64_t priority, int32_t mainPool,
+                              int32_t gpuPool)
+{
+    const YDBase::YDString lower = LowerCaseName(fileName);
+    const bool gpu = lower.Find(u".gpu.rim") >= 0;
+
+    YDBase::YDString path;
+    uint32_t recordedPriority = 0;
+    int32_t recordedState = RIMRegistered;
+    bool found = false;
+    {
+        Multithreading::ScopedLock guard(m_registryLock);
+        if (const RIMRecord* record = m_rims.Find(lower))
+        {
+            // A record whose folder has gone cannot be located any more.
+            if (record->folderSource)
+            {
+                path = record->folderSource->GetName() + fileName;
+                recordedPriority = record->priority;
+                recordedState = record->state;
+                found = true;
+            }
+        }
+    }
+    if (!found)
+    {
+        if (gpu)
+            return false;
+        const YDBase::YDString companion = RIMSource::GetGpuCompanionName(lower);
+        return !companion.IsEmpty() && LoadRIM(companion, asynchronous, completion, completionStatus, priority,
+                                               mainPool, gpuPool);
+    }
+
+    ResourceSource* source = nullptr;
+    bool created = false;
+    if (recordedState != RIMRegistered)
+    {
+        Multithreading::ScopedLock guard(m_sourceLock);
+        source = FindListedSource(path);
+    }
+    else
+    {
+        const uint32_t sourcePriority = priority == -1 ? recordedPriority : static_cast<uint32_t>(priority);
+        source = CreateSource(path, SourceKindRIM, sourcePriority);
+        created = source != nullptr;
+    }
+    auto* rim = dynamic_cast<RIMSource*>(source);
+    if (!rim || !rim->IsLoaded() || recordedState == RIMLoaded || rim->GetRefCount() != 1)
+    {
+        if (created)
+            delete source;
+        return false;
+    }
+    rim->SetPools(mainPool, gpuPool);
+
+    const int32_t streaming = Ydrin::GetStreamingThreadId();
+    if (asynchronous && streaming != -1 && static_cast<uint32_t>(streaming) != Multithreading::GetCurrentThreadId())
+    {
+        SetRIMState(lower, RIMLoading);
+        QueueResourceTask(new RIMLoadTask(rim, created, completion, completionStatus), nullptr);
+        return true;
+    }
+
+    if (!LoadRIMSource(rim, completion, completionStatus))
+    {
+        if (created)
+            delete rim;
+        return false;
+    }
+    if (!asynchronous)
+    {
+        // The source may be gone by now (a failed load removes itself): only the registry is read.
+        while (GetSourceState(lower) == RIMLoading)
+            Multithreading::Yield();
+        if (!gpu)
+        {
+            const YDBase::YDString companion = RIMSource::GetGpuCompanionName(lower);
+            while (!companion.IsEmpty() && GetSourceState(companion) == RIMLoading)
+                Multithreading::Yield();
+        }
+        // Waited for: the caller is told whether it worked, not only that it began.
+        return GetSourceState(lower) == RIMLoaded;
+    }
+    return true;
+}
+
+bool ResourceManager::LoadRIMSource(ResourceSource* source, Multithreading::Task* completion,
+                                    Multithreading::TaskStatus* completionStatus)
+{
+    auto* rim = dynamic_cast<RIMSource*>(source);
+    if (!rim || !rim->Lock(false))
+        return false;
+    uint32_t count = 0;
+    bool ok = rim->OpenArchive(count);
+    // An archive without entries has nothing to load.
+    if (ok && count == 0)
+    {
+        rim->CloseFile();
+        ok = false;
+    }
+    const YDBase::YDString fileName = rim->GetFileName();
+    if (ok)
+        SetRIMState(fileName, RIMLoading);
+    rim->Unlock();
+    if (!ok)
+        return false;
+
+    // Held while the source is listed here: its load may fail and remove it meanwhile.
+    rim->AddRef();
+    rim->StartLoadTask(completion, completionStatus);
+    rim->PumpLoad();
+
+    ResourceSource* listed = rim;
+    AddSource(rim->GetName(), rim->GetKind(), rim->GetPriority(), nullptr, &listed);
+    {
+        Multithreading::ScopedLock guard(m_registryLock);
+        if (RIMRecord* record = m_rims.Find(LowerCaseName(fileName)))
+            record->listed = true;
+    }
+    // A load that failed before the archive was listed could not take it out itself.
+    rim->RemoveAfterFailure();
+    DeleteSource(rim);
+    return true;
+}
+
+bool ResourceManager::UnloadRIM(const YDBase::YDString& fileName)
+{
+    const YDBase::YDString lower = LowerCaseName(fileName);
+    YDBase::YDString path;
+    bool found = false;
+    {
+        Multithreading::ScopedLock guard(m_registryLock);
+        if (const RIMRecord* record = m_rims.Find(lower))
+        {
+            if (record->folderSource)
+            {
+                path = record->folderSource->GetName() + fileName;
+                found = true;
+            }
+        }
+    }
+    if (!found)
+    {
+        if (lower.Find(u".gpu.rim") >= 0)
+            return false;
+        const YDBase::YDString companion = RIMSource::GetGpuCompanionName(lower);
+        return !companion.IsEmpty() && UnloadRIM(companion);
+    }
+    Multithreading::ScopedLock guard(m_sourceLock);
+    ResourceSource* source = FindListedSource(path);
+    if (auto* rim = dynamic_cast<RIMSource*>(source))
+        return rim->ReleaseOwnerReference();
+    return source && DeleteSource(source);
+}
+
+bool ResourceManager::ReplaceRIMState(const YDBase::YDString& fileName, int32_t expected, int32_t state)
+{
+    const YDBase::YDString name = LowerCaseName(fileName);
+    Multithreading::ScopedLock guard(m_registryLock);
+    RIMRecord* record = m_rims.Find(name);
+    if (!record || record->state != expected)
+        return false;
+    record->state = state;
+    if (state != RIMLoaded)
+        record->listed = false;
+    return true;
+}
+
+void ResourceManager::ReloadGpuTextures()
+{
+    Multithreading::ScopedLock guard(m_sourceLock);
+    for (ResourceSource* source : m_sources)
+    {
+        if (source->IsDisabled() || source->GetKind() != SourceKindRIM)
+            continue;
+        if (auto* rim = dynamic_cast<RIMSource*>(source))
+            rim->ReloadGpuTextures();
+    }
+}
+}

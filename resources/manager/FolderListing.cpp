@@ -1,0 +1,97 @@
+#include "resources/manager/FolderListing.h"
+
+#include <algorithm>
+
+namespace YDFileAccess
+{
+namespace
+{
+char16_t FoldCase(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+// Wildcard match with backtracking over the last "*"; linear in practice for file names.
+bool MatchesPattern(const char16_t* name, const char16_t* pattern)
+{
+    const char16_t* star = nullptr;
+    const char16_t* resume = nullptr;
+    while (*name)
+    {
+        if (*pattern == u'*')
+        {
+            star = pattern++;
+            resume = name;
+        }
+        else if (*pattern == u'?' || (*pattern && FoldCase(*pattern) == FoldCase(*name)))
+        {
+            ++pattern;
+            ++name;
+        }
+        else if (star)
+        {
+            pattern = star + 1;
+            name = ++resume;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    while (*pattern == u'*')
+        ++pattern;
+    return *pattern == 0;
+}
+
+YDBase::YDString JoinPath(const YDBase::YDString& folder, const YDBase::YDString& name)
+{
+    if (folder.IsEmpty())
+        return name;
+    const char16_t last = folder[folder.Length() - 1];
+    if (last == u'\\' || last == u'/')
+        return folder + name;
+    return folder + u"\\" + name;
+}
+}
+
+bool FindFiles(const YDBase::YDString& folder, const YDBase::YDString& pattern, std::vector<FileListEntry>& out,
+               bool sort)
+{
+    std::vector<FileListEntry> items;
+    if (!ListFolder(folder, items))
+        return false;
+    const size_t first = out.size();
+    const bool all = pattern.IsEmpty() || pattern == u"*";
+    for (FileListEntry& item : items)
+    {
+        if (all || MatchesPattern(item.name.c_str(), pattern.c_str()))
+            out.push_back(std::move(item));
+    }
+    if (sort)
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), FileListEntryLess);
+    return true;
+}
+
+bool DeleteFolderTree(const YDBase::YDString& folder, bool deleteFiles, bool removeFolder, bool deleteFilesBelow,
+                      bool removeFoldersBelow)
+{
+    std::vector<FileListEntry> items;
+    if (!FindFiles(folder, u"*", items, false))
+        return false;
+    for (const FileListEntry& item : items)
+    {
+        const YDBase::YDString path = JoinPath(folder, item.name);
+        if (item.isFolder)
+        {
+            if ((deleteFilesBelow || removeFoldersBelow) &&
+                !DeleteFolderTree(path, deleteFilesBelow, removeFoldersBelow, deleteFilesBelow, removeFoldersBelow))
+                return false;
+        }
+        else if (deleteFiles && !DeleteFile(path))
+        {
+            return false;
+        }
+    }
+    return !removeFolder || RemoveDirectory(folder);
+}
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Folder utilities of the resource layer: listing a folder's items by a name pattern, and
+// deleting a folder tree.
+
+#include "base/files/FileAccess.h"
+
+#include <vector>
+
+namespace YDFileAccess
+{
+// Appends one entry per item of the folder whose name matches the pattern ("*" and "?" wildcards,
+// ASCII case ignored; "*" for all). With `sort` the new entries are ordered by name ignoring case,
+// then size, then last-write time. False, with the list unchanged, when the folder cannot be
+// listed.
+bool FindFiles(const YDBase::YDString& folder, const YDBase::YDString& pattern, std::vector<FileListEntry>& out,
+               bool sort);
+
+// Deletes the folder's files (deleteFiles) and removes the folder (removeFolder, once everything
+// in it went); sub-folders are visited when either of the last two flags is set and treated with
+// those flags. Stops at the first failure; true when everything succeeded.
+bool DeleteFolderTree(const YDBase::YDString& folder, bool deleteFiles, bool removeFolder, bool deleteFilesBelow,
+                      bool removeFoldersBelow);
+}

@@ -1,0 +1,271 @@
+#include "resources/rules/G2DA.h"
+
+#include "base/binary/LittleEndian.h"
+#include "base/log/Log.h"
+#include "resources/gff4/GFF4StructDef.h"
+#include "resources/gff4/GFF4Types.h"
+#include "resources/manager/ResourceHandle.h"
+#include "resources/rules/Gff4TextCell.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr uint32_t VersionDeclaringTypes = YDBase::FourCC("V0.2");
+
+// The priority of rule-table reads: the tables are wanted before the game can go on.
+constexpr uint32_t RequestPriority = 3;
+
+bool IsPlainOfType(const GFF4FieldRef& field, uint32_t typeId)
+{
+    return field && GFF4::IsPlain(field->typeAndFlags) && GFF4::TypeIdOf(field->typeAndFlags) == typeId;
+}
+}
+
+G2DA::G2DA(const YDBase::YDString& name) : m_name(name)
+{
+}
+
+G2DA::~G2DA()
+{
+    Unload();
+}
+
+bool G2DA::Load()
+{
+    if (m_loaded)
+        return true;
+    if (!m_handle || m_handle->IsEmpty())
+    {
+        auto handle = std::make_unique<YDResMan::ResourceHandle>(YDResMan::RequestResourceAndWait(m_name, RequestPriority));
+        if (handle->IsEmpty())
+            return false;
+        m_handle = std::move(handle);
+    }
+    if (Accept(m_handle->GetData(), m_handle->GetSize()))
+        return true;
+    QM_LOG(TwoDASystem, u"2DA: '%s' is not a GFF V4.0 rule table", m_name.c_str());
+    m_handle.reset();
+    return false;
+}
+
+bool G2DA::LoadFromBuffer(const uint8_t* data, size_t length)
+{
+    Unload();
+    return Accept(data, length);
+}
+
+bool G2DA::Accept(const uint8_t* data, size_t length)
+{
+    if (!data || length <= GFF4::HeaderSize)
+        return false;
+    if (YDBase::LoadLE<uint32_t>(data + GFF4::HeaderMagic) != GFF4::Magic ||
+        YDBase::LoadLE<uint32_t>(data + GFF4::HeaderVersion) != GFF4::Version)
+        return false;
+
+    m_data = data;
+    m_length = length;
+    m_declaresTypes = YDBase::LoadLE<uint32_t>(data + GFF4::HeaderFileTypeVersion) == VersionDeclaringTypes;
+
+    // A root that cannot be read (a header pointing outside the bytes) holds no lists: the table
+    // loads empty rather than failing, as a file without the lists does.
+    const GFF4StructView root = GFF4StructView::GetRootStruct(data, length);
+    m_rows = root.GetListByLabel(RowListLabel);
+    m_columns = root.GetListByLabel(ColumnListLabel);
+    m_rowCount = m_rows.IsEmpty() ? 0 : static_cast<int32_t>(std::min<uint32_t>(m_rows.GetCount(), INT32_MAX));
+    m_columnCount = m_columns.IsEmpty() ? 0 : static_cast<int32_t>(std::min<uint32_t>(m_columns.GetCount(), INT32_MAX));
+
+    m_columnsByHash.clear();
+    m_columnsByHash.reserve(static_cast<size_t>(m_columnCount));
+    for (int32_t c = 0; c < m_columnCount; ++c)
+        m_columnsByHash.push_back({GetColumnHash(c), c});
+    // Stable, so that of two columns with one hash the first is found, as a linear search would.
+    std::stable_sort(m_columnsByHash.begin(), m_columnsByHash.end(),
+                     [](const ColumnKey& a, const ColumnKey& b) { return a.hash < b.hash; });
+
+    m_cellFields.clear();
+    if (m_rowCount > 0)
+    {
+        const GFF4StructDef rowDef = m_rows.GetElementDef();
+        m_rowSize = rowDef.GetStructSize();
+        const uint32_t fieldCount = rowDef.GetFieldCount();
+        m_cellFields.reserve(fieldCount);
+        for (uint32_t c = 0; c < fieldCount; ++c)
+            m_cellFields.push_back(rowDef.FindField(FirstCellLabel + c));
+    }
+    m_loaded = true;
+    return true;
+}
+
+void G2DA::Reset()
+{
+    m_data = nullptr;
+    m_length = 0;
+    m_loaded = false;
+    m_declaresTypes = false;
+    m_renumbered = false;
+    m_firstRenumberedId = 0;
+    m_columnCount = 0;
+    m_rowCount = 0;
+    m_columns = GFF4ListView();
+    m_rows = GFF4ListView();
+    m_columnsByHash.clear();
+    m_cellFields.clear();
+    m_rowSize = 0;
+}
+
+bool G2DA::Unload()
+{
+    Reset();
+    m_handle.reset();
+    return true;
+}
+
+uint32_t G2DA::GetColumnHash(int32_t columnIndex) const
+{
+    if (columnIndex < 0 || columnIndex >= m_columnCount)
+        return 0;
+    return static_cast<uint32_t>(m_columns.GetElement(static_cast<uint32_t>(columnIndex)).GetInt32ByLabel(ColumnHashLabel, 0));
+}
+
+int32_t G2DA::GetColumnIndex(uint32_t columnHash) const
+{
+    const auto it = std::lower_bound(m_columnsByHash.begin(), m_columnsByHash.end(), columnHash,
+                                     [](const ColumnKey& key, uint32_t hash) { return key.hash < hash; });
+    return it != m_columnsByHash.end() && it->hash == columnHash ? it->index : -1;
+}
+
+bool G2DA::IsRenumberedIdCell(int32_t columnIndex) const
+{
+    return m_renumbered && columnIndex == 0 && !m_cellFields.empty() && IsPlainOfType(m_cellFields[0], GFF4::Int32);
+}
+
+int32_t G2DA::GetRowIndex(int32_t rowId) const
+{
+    if (m_rowCount <= 0)
+        return -1;
+    if (IsRenumberedIdCell(0))
+    {
+        const int64_t index = static_cast<int64_t>(rowId) - m_firstRenumberedId;
+        return index >= 0 && index < m_rowCount ? static_cast<int32_t>(index) : -1;
+    }
+    const GFF4FieldRef& idField = m_cellFields.empty() ? GFF4FieldRef() : m_cellFields[0];
+    const bool idIsInt = IsPlainOfType(idField, GFF4::Int32);
+    // A table without an integer id column has every id 0, as missing cells read.
+    if (!idIsInt)
+        return rowId == 0 ? 0 : -1;
+    for (int32_t i = 0; i < m_rowCount; ++i)
+        if (RowAt(i).GetInt32(idField, 0) == rowId)
+            return i;
+    return -1;
+}
+
+GFF4StructView G2DA::RowAt(int32_t rowIndex) const
+{
+    // The same address the list view would give, without reading the definition again per cell;
+    // the view's constructor still checks it against the bytes.
+    const uint8_t* address = m_rows.GetAddress() + 4 + uint64_t(static_cast<uint32_t>(rowIndex)) * m_rowSize;
+    return GFF4StructView(m_data, m_length, GFF4::TypeIdOf(m_rows.GetElementType()), address);
+}
+
+const GFF4FieldRef* G2DA::CellField(int32_t rowIndex, int32_t columnIndex) const
+{
+    if (rowIndex >= m_rowCount || columnIndex < 0 || columnIndex >= GetRowFieldCount())
+        return nullptr;
+    const GFF4FieldRef& field = m_cellFields[static_cast<size_t>(columnIndex)];
+    return field ? &field : nullptr;
+}
+
+bool G2DA::GetStringByIndex(int32_t rowIndex, int32_t columnIndex, YDBase::YDString& out) const
+{
+    if (rowIndex < 0)
+        return false;
+    const GFF4FieldRef* field = CellField(rowIndex, columnIndex);
+    if (!field || GFF4::TypeIdOf((*field)->typeAndFlags) != GFF4::String ||
+        ((*field)->typeAndFlags & (GFF4::ListFlag | GFF4::StructFlag)) != 0)
+    {
+        out.clear();
+        return true;
+    }
+    ReadGff4TextInto(RowAt(rowIndex), *field, out);
+    return true;
+}
+
+bool G2DA::GetFloatByIndex(int32_t rowIndex, int32_t columnIndex, float& out) const
+{
+    if (rowIndex < 0)
+        return false;
+    const GFF4FieldRef* field = CellField(rowIndex, columnIndex);
+    out = field && IsPlainOfType(*field, GFF4::Float)
+              ? RowAt(rowIndex).GetFloat(*field, 0.0f)
+              : 0.0f;
+    return true;
+}
+
+bool G2DA::GetIntByIndex(int32_t rowIndex, int32_t columnIndex, int32_t& out) const
+{
+    if (rowIndex < 0)
+        return false;
+    const GFF4FieldRef* field = CellField(rowIndex, columnIndex);
+    if (!field || !IsPlainOfType(*field, GFF4::Int32))
+        out = 0;
+    else if (IsRenumberedIdCell(columnIndex))
+        out = static_cast<int32_t>(static_cast<uint32_t>(m_firstRenumberedId) + static_cast<uint32_t>(rowIndex));
+    else
+        out = RowAt(rowIndex).GetInt32(*field, 0);
+    return true;
+}
+
+bool G2DA::GetBoolByIndex(int32_t rowIndex, int32_t columnIndex, bool& out) const
+{
+    if (rowIndex < 0)
+        return false;
+    const GFF4FieldRef* field = CellField(rowIndex, columnIndex);
+    out = field && IsPlainOfType(*field, GFF4::UInt8) &&
+          RowAt(rowIndex).GetUInt8(*field, 0) != 0;
+    return true;
+}
+
+bool G2DA::GetColumnTypeByIndex(int32_t rowIndex, int32_t columnIndex, int32_t& type) const
+{
+    if (!m_loaded)
+        return false;
+    if (m_declaresTypes)
+    {
+        if (columnIndex < 0 || columnIndex >= m_columnCount)
+        {
+            type = 0;
+            return true;
+        }
+        type = m_columns.GetElement(static_cast<uint32_t>(columnIndex)).GetUInt8ByLabel(ColumnTypeLabel, 0);
+        return true;
+    }
+    if (rowIndex < 0 || rowIndex >= m_rowCount || columnIndex < 0)
+        return false;
+    const GFF4FieldRef* field = CellField(rowIndex, columnIndex);
+    if (!field || !GFF4::IsPlain((*field)->typeAndFlags))
+        return false;
+    switch (GFF4::TypeIdOf((*field)->typeAndFlags))
+    {
+    case GFF4::UInt8: type = static_cast<int32_t>(C2DAColumnType::Bool); return true;
+    case GFF4::Int32: type = static_cast<int32_t>(C2DAColumnType::Int); return true;
+    case GFF4::Float: type = static_cast<int32_t>(C2DAColumnType::Float); return true;
+    case GFF4::String: type = static_cast<int32_t>(C2DAColumnType::String); return true;
+    default: return false;
+    }
+}
+
+void G2DA::RenumberRows(int32_t first)
+{
+    m_renumbered = true;
+    m_firstRenumberedId = first;
+}
+
+bool G2DA::GetRowView(int32_t rowIndex, GFF4StructView& out) const
+{
+    if (rowIndex < 0 || rowIndex >= m_rowCount)
+        return false;
+    out = RowAt(rowIndex);
+    return true;
+}

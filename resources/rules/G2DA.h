@@ -1,0 +1,105 @@
+#pragma once
+// G2DA: one GDA rule table, read in place from its loaded resource. A GDA table is a GFF V4.0
+// document whose root holds a list of column structs (each with the hash of its name and, in
+// "V0.2" files, its declared type) and a list of row structs (cell c in field 10005 + c).
+//
+// Cells are read through the bounds-checked GFF cursors. Every row of the list shares one struct
+// definition, so the field of each column is looked up once at load and a cell read is then a
+// single bounds-checked read; columns are found through a sorted copy of their hashes.
+
+#include "resources/gff4/GFF4StructView.h"
+#include "resources/rules/C2DASource.h"
+
+#include "base/text/YDString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace YDResMan
+{
+class ResourceHandle;
+}
+
+class G2DA : public C2DASource
+{
+public:
+    static constexpr uint32_t ColumnHashLabel = 10001;
+    static constexpr uint32_t ColumnListLabel = 10002;
+    static constexpr uint32_t RowListLabel = 10003;
+    static constexpr uint32_t FirstCellLabel = 10005;
+    static constexpr uint32_t ColumnTypeLabel = 10999;
+
+    // An unloaded table for the resource name (with its ".gda" extension).
+    explicit G2DA(const YDBase::YDString& name);
+    ~G2DA() override;
+    G2DA(const G2DA&) = delete;
+    G2DA& operator=(const G2DA&) = delete;
+
+    bool IsLoaded() const override { return m_loaded; }
+    // Requests the resource by name and waits for it.
+    bool Load() override;
+    // Reads a table from bytes that the caller keeps alive for as long as the table is loaded
+    // (tools and fuzzing read files that no resource manager holds).
+    bool LoadFromBuffer(const uint8_t* data, size_t length);
+    bool Unload() override;
+
+    int32_t GetColumnCount() const override { return m_columnCount; }
+    int32_t GetRowCount() const override { return m_rowCount; }
+    int32_t GetColumnIndex(uint32_t columnHash) const override;
+    int32_t GetRowIndex(int32_t rowId) const override;
+
+    // A row past the end, or a cell stored with another type than the one asked for, reads as the
+    // type's default: the read never leaves the table's rows. A negative row index fails.
+    bool GetStringByIndex(int32_t rowIndex, int32_t columnIndex, YDBase::YDString& out) const override;
+    bool GetFloatByIndex(int32_t rowIndex, int32_t columnIndex, float& out) const override;
+    bool GetIntByIndex(int32_t rowIndex, int32_t columnIndex, int32_t& out) const override;
+    bool GetBoolByIndex(int32_t rowIndex, int32_t columnIndex, bool& out) const override;
+    bool GetColumnTypeByIndex(int32_t rowIndex, int32_t columnIndex, int32_t& type) const override;
+
+    // Gives the rows the ids first, first + 1, ... in stored order. The loaded bytes may be shared
+    // with every other holder of the resource, so they are left alone: the table answers with the
+    // new ids from then on.
+    void RenumberRows(int32_t first);
+    // False when the index is not a row of the table.
+    bool GetRowView(int32_t rowIndex, GFF4StructView& out) const;
+    // The number of fields of the row definition: the cells a row can hold.
+    int32_t GetRowFieldCount() const { return static_cast<int32_t>(m_cellFields.size()); }
+    // Whether the file declares each column's type ("V0.2").
+    bool DeclaresColumnTypes() const { return m_declaresTypes; }
+    // The column's stored hash (0 when absent).
+    uint32_t GetColumnHash(int32_t columnIndex) const;
+    const YDBase::YDString& GetName() const { return m_name; }
+
+private:
+    struct ColumnKey
+    {
+        uint32_t hash;
+        int32_t index;
+    };
+
+    bool Accept(const uint8_t* data, size_t length);
+    void Reset();
+    // The cell's field when the row exists and the column has a field in the row definition.
+    const GFF4FieldRef* CellField(int32_t rowIndex, int32_t columnIndex) const;
+    bool IsRenumberedIdCell(int32_t columnIndex) const;
+    // The view on a row below the row count, its address computed from the size taken at load.
+    GFF4StructView RowAt(int32_t rowIndex) const;
+
+    YDBase::YDString m_name;
+    std::unique_ptr<YDResMan::ResourceHandle> m_handle;
+    const uint8_t* m_data = nullptr;
+    size_t m_length = 0;
+    bool m_loaded = false;
+    bool m_declaresTypes = false;
+    bool m_renumbered = false;
+    int32_t m_firstRenumberedId = 0;
+    int32_t m_columnCount = 0;
+    int32_t m_rowCount = 0;
+    GFF4ListView m_columns;
+    GFF4ListView m_rows;
+    std::vector<ColumnKey> m_columnsByHash;
+    std::vector<GFF4FieldRef> m_cellFields;
+    uint32_t m_rowSize = 0;
+};

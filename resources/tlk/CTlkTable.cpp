@@ -1,0 +1,138 @@
+#include "resources/tlk/CTlkTable.h"
+
+#include "base/log/Log.h"
+#include "resources/manager/Resource.h"
+#include "resources/manager/ResourceManager.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<CTlkTable*> g_talkTables{nullptr};
+std::atomic<CTlkTable::LocaleQuery> g_localeQuery{nullptr};
+
+const char16_t* const DefaultLocale = u"en-us";
+const char16_t* const Extension = u".tlk";
+const char16_t* const FemaleSuffix = u"_f";
+// Talk tables are read before anything else can be shown.
+constexpr uint32_t LoadPriority = 3;
+// An archive's table is taken only if it is already loaded: the archive read it.
+constexpr uint32_t ArchivePriority = 1;
+}
+
+CTlkTable::CTlkTable() = default;
+
+CTlkTable::~CTlkTable()
+{
+    CTlkTable* self = this;
+    g_talkTables.compare_exchange_strong(self, nullptr);
+}
+
+CTlkTable* CTlkTable::GetInstance()
+{
+    return g_talkTables.load(std::memory_order_acquire);
+}
+
+void CTlkTable::SetInstance(CTlkTable* table)
+{
+    g_talkTables.store(table, std::memory_order_release);
+}
+
+void CTlkTable::SetLocaleQuery(LocaleQuery query)
+{
+    g_localeQuery.store(query);
+}
+
+YDBase::YDString CTlkTable::GetLocale()
+{
+    const LocaleQuery query = g_localeQuery.load();
+    return query ? query() : YDBase::YDString(DefaultLocale);
+}
+
+std::unique_ptr<CTlkTable> CTlkTable::Clone() const
+{
+    auto copy = std::make_unique<CTlkTable>();
+    for (const Entry& entry : m_entries)
+        copy->m_entries.push_back({std::make_unique<LoadedTalkTable>(*entry.table), entry.handle, entry.female});
+    return copy;
+}
+
+bool CTlkTable::Load(const YDBase::YDString& baseName)
+{
+    YDBase::YDString suffix = YDBase::YDString(u"_") + GetLocale();
+    YDResMan::ResourceManager& manager = YDResMan::ResourceManager::Instance();
+    if (!manager.ResourceExists(baseName + suffix + Extension))
+        suffix = YDBase::YDString(u"_") + DefaultLocale;
+    if (!LoadTable(baseName, suffix, false))
+    {
+        QM_LOG(ResMan, u"TLK: no talk table for '%s'", baseName.c_str());
+        return false;
+    }
+    if (manager.ResourceExists(baseName + suffix + FemaleSuffix + Extension))
+        LoadTable(baseName, suffix, true);
+    return true;
+}
+
+bool CTlkTable::LoadTable(const YDBase::YDString& baseName, const YDBase::YDString& languageSuffix, bool female)
+{
+    YDBase::YDString fileName = baseName + languageSuffix;
+    if (female)
+        fileName += FemaleSuffix;
+    fileName += Extension;
+
+    YDResMan::ResourceHandle handle = YDResMan::RequestResourceAndWait(fileName, LoadPriority);
+    if (handle.GetState() != YDResMan::Resource::StateLoaded)
+        return false;
+    auto table = std::make_unique<LoadedTalkTable>(handle.GetData(), handle.GetSize(), baseName);
+    m_entries.push_back({std::move(table), std::move(handle), female});
+    return true;
+}
+
+bool CTlkTable::GetString(uint32_t stringId, YDBase::YDString& out) const
+{
+    if (stringId == LoadedTalkTable::EmptySlot)
+        return false;
+    for (const Entry& entry : m_entries)
+        if (entry.table->Find(stringId, out))
+            return true;
+    return false;
+}
+
+bool CTlkTable::UnloadByName(const YDBase::YDString& baseName)
+{
+    std::erase_if(m_entries, [&baseName](const Entry& entry) { return entry.table->GetBaseName() == baseName; });
+    return true;
+}
+
+void CTlkTable::SetPreferredGender(bool female)
+{
+    for (size_t i = 0; i < m_entries.size(); ++i)
+    {
+        if (m_entries[i].female != female)
+            continue;
+        Entry moved = std::move(m_entries[i]);
+        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
+        m_entries.insert(m_entries.begin(), std::move(moved));
+    }
+}
+
+bool CTlkTable::OnRimLoaded(const YDBase::YDString& archiveBaseName)
+{
+    YDResMan::ResourceHandle handle(
+        YDResMan::ResourceManager::Instance().GetResource(archiveBaseName + Extension, ArchivePriority, nullptr, false));
+    if (handle.GetState() != YDResMan::Resource::StateLoaded)
+        return true;
+    auto table = std::make_unique<LoadedTalkTable>(handle.GetData(), handle.GetSize(), archiveBaseName);
+    m_entries.push_back({std::move(table), std::move(handle), false});
+    return true;
+}
+
+bool CTlkTable::OnRimUnloaded(const YDBase::YDString& archiveBaseName)
+{
+    return UnloadByName(archiveBaseName);
+}
+
+const CTlkTable::Entry* CTlkTable::GetEntry(int32_t i) const
+{
+    return i >= 0 && i < GetEntryCount() ? &m_entries[static_cast<size_t>(i)] : nullptr;
+}
