@@ -18,6 +18,9 @@
 #include <cstdint>
 
 class CGameObject;
+class GFF4Document;
+class GFF4Struct;
+class GFF4StructDefinition;
 
 namespace YD
 {
@@ -78,6 +81,23 @@ public:
     bool GetRangeState(int range, ObjectId& lastIssued, bool& wrapped) const;
     // Takes a saved counter: only a value inside the range (first <= value < last) is taken.
     bool SetRangeLastIssued(int range, ObjectId lastIssued);
+
+    // The id counters in a save game: a list (field 16500 of the owning struct) of "WDBE" structs,
+    // fields 16501 (range number) and 16502 (last issued id), both unsigned 32-bit. These live in
+    // resources/saves/GameObjectArraySave.cpp, beside the GFF format they write, because the base
+    // library never depends on the resource layer; callers link qm_resources.
+    //
+    // Declares "WDBE" in the document's pending schema; returns its index, or -1 when refused.
+    static int32_t DeclareRangeStruct(GFF4Document& document);
+    // Declares field 16500 on the owning struct as a list of the "WDBE" struct at that index;
+    // false for an index that was refused.
+    static bool DeclareRangeList(GFF4StructDefinition& owner, int32_t rangeStructIndex);
+    // Writes the three counters into field 16500 (in the order range 1, range 0, range 2); false,
+    // with nothing written, when the struct has no such list.
+    bool SaveRanges(GFF4Struct& data) const;
+    // Takes the saved counters; a counter outside its range is refused (logged) and the range
+    // keeps its own. False when the list is missing or a counter was refused.
+    bool LoadRanges(const GFF4Struct& data);
 
 private:
     struct IdRange;

@@ -13,6 +13,9 @@
 
 #include <cstdint>
 
+class GFF4Document;
+class GFF4Struct;
+
 namespace YD
 {
 class WorldTimer : public ITimer
@@ -65,6 +68,19 @@ public:
     int64_t GetPreviousWorldMicroseconds() const { return m_previousWorldTime; }
     // The game layer sets this when it resumes (previous world time = world time).
     void SetPreviousWorldMicroseconds(int64_t t) { m_previousWorldTime = t; }
+
+    // The date in a save game: the "WLDT" struct, fields 16701 (day) and 16702 (milliseconds),
+    // both signed 32-bit. These live in resources/saves/WorldTimerSave.cpp, beside the GFF format
+    // they write, because the base library never depends on the resource layer; callers link
+    // qm_resources. They are not virtual for the same reason: a virtual member would put them in
+    // this class's table, which every user of the timer links, saves or not.
+    //
+    // Declares "WLDT" in the document's pending schema; returns its index, or -1 when refused.
+    static int32_t DeclareSaveStruct(GFF4Document& document);
+    // Writes the current date; false (logged) when the struct does not declare both fields.
+    bool Save(GFF4Struct& data) const;
+    // Sets the saved date (a missing or wrongly typed field counts as 0) and ticks twice; 1.
+    int Load(const GFF4Struct& data);
 
 private:
     void SetDate64(int64_t day, int64_t ms, bool tickFirst);
