@@ -61,6 +61,9 @@ struct QueueOwner
     {
         if (!queue)
             return;
+        // As in Win32, a thread's windows end with it.
+        for (WindowHandle window : GetThreadWindows(threadId))
+            DestroyWindow(window);
         {
             std::lock_guard<std::mutex> guard(g_queuesLock);
             g_queues.erase(threadId);
@@ -112,22 +115,24 @@ bool Post(ThreadQueue& queue, const Message& message)
     return true;
 }
 
-// Runs what other threads sent to this one. The window procedures run without the queue's lock,
-// so they may post, send and peek themselves.
-void RunSentMessages(ThreadQueue& queue)
+// Runs what other threads sent to this one; returns how many ran. The window procedures run
+// without the queue's lock, so they may post, send and peek themselves.
+int RunSentMessages(ThreadQueue& queue)
 {
+    int ran = 0;
     for (;;)
     {
         std::shared_ptr<SentMessage> sent;
         {
             std::lock_guard<std::mutex> guard(queue.lock);
             if (queue.sent.empty())
-                return;
+                return ran;
             sent = std::move(queue.sent.front());
             queue.sent.pop_front();
         }
         const Message& m = sent->message;
         Complete(*sent, CallWindowProcedure(m.window, m.message, m.wParam, m.lParam));
+        ++ran;
     }
 }
 
@@ -265,15 +270,18 @@ bool WaitMessage(int timeoutMs)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;)
     {
-        RunSentMessages(queue);
+        const int ran = RunSentMessages(queue);
         std::unique_lock<std::mutex> guard(queue.lock);
+        if (!queue.posted.empty() || queue.quit)
+            return true;
+        // A sent message that was answered is a message this wait was for.
+        if (ran != 0)
+            return false;
         auto ready = [&] { return !queue.posted.empty() || !queue.sent.empty() || queue.quit; };
         if (timeoutMs < 0)
             queue.changed.wait(guard, ready);
         else if (!queue.changed.wait_until(guard, deadline, ready))
             return false;
-        if (!queue.posted.empty() || queue.quit)
-            return true;
     }
 }
 

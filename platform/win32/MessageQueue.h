@@ -5,7 +5,7 @@
 // message in its next peek or wait), PeekMessageW with a window filter, a bounded wait for the
 // next message (MsgWaitForMultipleObjects on the queue alone), TranslateMessage and
 // DispatchMessageW. Each thread has its own queue, made on first use and dropped, with whatever
-// is still in it, when the thread ends.
+// is still in it, when the thread ends; the thread's windows are destroyed then.
 //  - The quit message is a flag of the queue, as in Win32: it is returned, by a peek without a
 //    window filter, only once the posted messages before it are taken.
 //  - SIGINT and SIGTERM taken by the signal layer (Signals.h) reach the first thread that peeks
@@ -107,8 +107,8 @@ intptr_t SendMessage(WindowHandle window, uint32_t message, uintptr_t wParam, in
 // false the message stays in the queue. False when there is none.
 bool PeekMessage(Message& message, WindowHandle filter, bool remove);
 // Waits until a message is posted or sent to this thread, at most timeoutMs milliseconds (a
-// negative time waits as long as it takes). Sent messages that arrive are run. True when a
-// posted message waits.
+// negative time waits as long as it takes). Sent messages that arrive are run, and end the wait.
+// True when a posted message waits.
 bool WaitMessage(int timeoutMs);
 
 // Posts the character message of a key-down (WM_CHAR) or system key-down (WM_SYSCHAR) that gives

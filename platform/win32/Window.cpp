@@ -131,6 +131,7 @@ WindowHandle CreateWindow(uint32_t exStyle, const char16_t* className, const cha
         return nullptr;
     EnsureThreadQueue();
     uintptr_t id = 0;
+    std::u16string traceName;
     {
         std::lock_guard<std::mutex> guard(g_lock);
         auto it = std::find_if(g_classes.begin(), g_classes.end(),
@@ -146,8 +147,9 @@ WindowHandle CreateWindow(uint32_t exStyle, const char16_t* className, const cha
         state.exStyle = exStyle;
         state.rect = Rect{x, y, x + std::max(width, 0), y + std::max(height, 0)};
         state.threadId = GetCurrentThreadId();
+        traceName = TraceName(state.className, state.title);
     }
-    TraceEvent("window created", std::u16string_view(TraceName(className, title ? title : u"")));
+    TraceEvent("window created", std::u16string_view(traceName));
     if (CallWindowProcedure(HandleOf(id), kWmCreate, 0, 0) == -1)
     {
         DestroyWindow(HandleOf(id));

@@ -1,0 +1,28 @@
+#pragma once
+// AudioDirector: the audio singleton as the application frame starts and stops it. Sound events,
+// music and voice-over come with the audio system itself; until then the director starts without
+// an output device (there is nothing to hear headless) unless the failure switch names "sound",
+// in which case it cannot start and the game goes on without sound.
+
+#include "base/app/services/ISystems.h"
+
+class AudioDirector final : public Ydrin::IAudioDirector
+{
+public:
+    bool Initialize(bool stereo, Win32::WindowObject* window) override;
+    void LoadEventProjects() override {}
+    void SetMusicSystemDisabled(bool disabled) override { m_musicDisabled = disabled; }
+    void SetOcclusionEnabled(bool enabled) override { m_occlusion = enabled; }
+    void ConnectMoviePlayer() override {}
+    bool Shutdown() override;
+
+    bool IsStarted() const { return m_started; }
+
+    static AudioDirector& Get();
+
+private:
+    bool m_started = false;
+    bool m_stereo = false;
+    bool m_musicDisabled = false;
+    bool m_occlusion = true;
+};

@@ -1,0 +1,113 @@
+#include "app/ProgramServices.h"
+
+#include "app/ResourceServices.h"
+
+#include "FMOD/AudioDirector.h"
+#include "animation/FacialAnimationManager.h"
+#include "base/app/PlatformWin32.h"
+#include "base/app/services/AppServices.h"
+#include "base/console/Console.h"
+#include "client/CClientExoApp.h"
+#include "client/CClientOptions.h"
+#include "graphics/driver/D3DGraphicsDriverManager.h"
+#include "graphics/renderer/GraphicsInternal.h"
+#include "graphics/scene/SceneInstance.h"
+#include "gui/framework/QuellmoorGUISystem.h"
+#include "input/RawInputWin32.h"
+#include "online/features/OnlineFeatures.h"
+#include "online/sdk/ServiceHubImpl.h"
+#include "physics/PhysicsManager.h"
+#include "platform/win32/Bitmaps.h"
+#include "resources/console/ConsoleResourceFiles.h"
+
+#include <memory>
+
+namespace Quellmoor
+{
+namespace
+{
+// The frame's view of the developer console: the console itself lives in base/console, and its
+// files come from the resource manager, which exists by the time the frame creates the console.
+class ConsoleServices final : public Ydrin::IConsole
+{
+public:
+    bool Create() override
+    {
+        YDResMan::InstallConsoleFileReader();
+        Console::GetConsole();
+        return true;
+    }
+    void ExecuteFile(const YDBase::YDString& name) override { Console::ExecuteFile(name.c_str()); }
+    void StepHistory(bool back) override { Console::GetConsole().StepHistory(back); }
+    void OnChar(char16_t character) override { Console::GetConsole().OnChar(character); }
+    void SetHidden(bool hidden) override { Console::GetConsole().SetHidden(hidden); }
+};
+
+struct ProgramServices
+{
+    CClientOptions options;
+    CClientExoApp game;
+    GraphicsStructures::SceneSetup scenes;
+    Ydrin::GraphicsInternal graphics{&scenes};
+    D3DDriver::D3DGraphicsDriverManager driver;
+    YDInput::InputServices input;
+    GUI::GUIFramework gui;
+    ServiceHubImpl serviceHub;
+    OnlineFeatures online{&serviceHub};
+    AddInsManager addIns;
+    ResourceServices resources;
+    ConsoleServices console;
+};
+
+std::unique_ptr<ProgramServices> g_services;
+
+// The splash picture: the program carries no resource section, so it is drawn here, a dark
+// field the size of the original splash.
+Win32::Bitmap SplashBitmap()
+{
+    Win32::Bitmap bitmap;
+    bitmap.width = 640;
+    bitmap.height = 360;
+    bitmap.pixels.resize(static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height));
+    for (int32_t y = 0; y < bitmap.height; ++y)
+    {
+        const uint32_t shade = static_cast<uint32_t>(16 + y * 48 / bitmap.height);
+        for (int32_t x = 0; x < bitmap.width; ++x)
+            bitmap.pixels[static_cast<size_t>(y) * static_cast<size_t>(bitmap.width) + static_cast<size_t>(x)] =
+                0xFF000000u | (shade << 16) | (shade << 8) | (shade + 8);
+    }
+    return bitmap;
+}
+}
+
+void RegisterProgramServices()
+{
+    g_services = std::make_unique<ProgramServices>();
+    Win32::RegisterBitmapResource(Ydrin::PlatformWin32::kSplashBitmap, SplashBitmap());
+
+    Ydrin::AppServices services;
+    services.game = &g_services->game;
+    services.options = &g_services->options;
+    services.resources = &g_services->resources;
+    services.graphics = &g_services->graphics;
+    services.graphicsDriver = &g_services->driver;
+    services.scenes = &g_services->scenes;
+    services.physics = &Physics::GetPhysicsManager();
+    services.facialAnimation = &FacialAnimation::GetFacialAnimationManager();
+    services.animation = &Animation::GetAnimationManager();
+    services.audio = &AudioDirector::Get();
+    services.input = &g_services->input;
+    services.gui = &g_services->gui;
+    services.online = &g_services->online;
+    services.addIns = &g_services->addIns;
+    services.serviceHub = &g_services->serviceHub;
+    services.console = &g_services->console;
+    Ydrin::RegisterAppServices(services);
+}
+
+void UnregisterProgramServices()
+{
+    Ydrin::RegisterAppServices(Ydrin::AppServices{});
+    g_services.reset();
+}
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The graphics front end and driver as the application frame uses them. The renderer implements
+// Ydrin::IGraphicsInternal, the driver Ydrin::IGraphicsDriver, the scene graph Ydrin::ISceneSetup;
+// the program's entry registers them (AppServices.h). The base classes answer as a program
+// without graphics would.
+
+#include "base/text/YDString.h"
+
+#include <cstdint>
+
+namespace Graphics
+{
+class ISceneInstance;
+}
+namespace Win32
+{
+struct WindowObject;
+}
+
+namespace Ydrin
+{
+class IGraphics
+{
+public:
+    virtual ~IGraphics() = default;
+
+    // Height and width -1 keep the current size.
+    virtual bool ChangeDisplayMode(Win32::WindowObject* /*window*/, int32_t /*height*/, int32_t /*width*/,
+                                   bool /*fullScreen*/)
+    {
+        return true;
+    }
+    virtual int32_t GetRenderWidth() const { return 0; }
+    virtual int32_t GetRenderHeight() const { return 0; }
+};
+
+class IGraphicsInternal : public IGraphics
+{
+public:
+    virtual void EnableRendering() {}
+    // Opens the device for the window; false fails the start-up step "Graphics".
+    virtual bool OpenDevice(Win32::WindowObject* /*window*/, int32_t /*width*/, int32_t /*height*/, bool /*fullScreen*/,
+                            bool /*windowed*/)
+    {
+        return true;
+    }
+    virtual void SetClearColor(float /*red*/, float /*green*/, float /*blue*/, float /*alpha*/) {}
+    virtual void SetDetailLevel(int32_t /*level*/) {}
+    virtual void SetTexturePackLevel(int32_t /*level*/) {}
+    // The debug switches of the options, by option name.
+    virtual void SetDebugOption(const char16_t* /*name*/, bool /*on*/) {}
+    virtual void SetDefaultSubmissionQueue(const YDBase::YDString& /*queue*/) {}
+    virtual void SetTextureMemoryLimit(bool /*forced*/) {}
+    virtual void SetMainThreadId(uint32_t /*threadId*/) {}
+
+    // Movie capture: the folder of the frames (numbering restarts), keeping the cinematic effects,
+    // and the renderer's capture settings (fade distance, no level-of-detail streaming).
+    virtual void SetCaptureFolder(const YDBase::YDString& /*folder*/) {}
+    virtual void SetKeepCinematicEffects(bool /*keep*/) {}
+    virtual void SetMovieCaptureRendering() {}
+
+    virtual void SetFrameTime(float /*frameSeconds*/, double /*totalSeconds*/) {}
+    virtual void RenderFrame() {}
+    // Presents the frame, or keeps the loading-screen task running.
+    virtual void EndFrame() {}
+    virtual bool IsMultiThreaded() const { return false; }
+    // The thread manager's choice at start (a render thread per multi-core machine).
+    virtual void SetRendererThreading(bool /*multiThreaded*/) {}
+    virtual void SetSingleThreaded() {}
+    // The window change flag of the renderer, set around a display change.
+    virtual void SetWindowChangeInProgress(bool /*inProgress*/) {}
+
+    virtual Graphics::ISceneInstance* NewSceneInstance() { return nullptr; }
+    virtual void SetCurrentScene(Graphics::ISceneInstance* /*scene*/) {}
+    virtual Graphics::ISceneInstance* GetCurrentScene() const { return nullptr; }
+    // Removes the scene from the renderer and deletes it.
+    virtual void DestroyScene(Graphics::ISceneInstance* /*scene*/) {}
+    // Shutdown: the objects still registered are removed and deleted; then the front end ends.
+    virtual bool RemoveAndDeleteObjects() { return true; }
+    virtual bool Shutdown() { return true; }
+};
+
+// The graphics driver manager and the driver of the calling thread.
+class IGraphicsDriver
+{
+public:
+    virtual ~IGraphicsDriver() = default;
+
+    // Flushes the threaded driver's command buffer (after the device opened, before shutdown).
+    virtual void FlushThreadedDriver() {}
+    virtual void SetGammaRamp(float /*brightness*/, float /*contrast*/, float /*gamma*/) {}
+    // True while the render thread still has queued work.
+    virtual bool IsRenderThreadBusy() const { return false; }
+};
+
+// The scene graph's part of scene set-up: scene instances and the cameras of new scenes.
+class ISceneSetup
+{
+public:
+    virtual ~ISceneSetup() = default;
+
+    // A new, empty scene instance, deleted again through DeleteSceneInstance.
+    virtual Graphics::ISceneInstance* NewSceneInstance() { return nullptr; }
+    virtual void DeleteSceneInstance(Graphics::ISceneInstance* /*scene*/) {}
+
+    // Gives the scene a new camera of that name and perspective over the viewport; a main scene's
+    // camera makes its own interface scene (its name plus "_GUI"), any other uses the main scene's.
+    virtual void CreateCamera(Graphics::ISceneInstance* /*scene*/, const YDBase::YDString& /*name*/, float /*fieldOfView*/,
+                              float /*nearPlane*/, float /*farPlane*/, int32_t /*width*/, int32_t /*height*/,
+                              bool /*main*/, Graphics::ISceneInstance* /*mainScene*/)
+    {
+    }
+    // The scene uses the camera of another scene.
+    virtual void ShareCamera(Graphics::ISceneInstance* /*scene*/, Graphics::ISceneInstance* /*from*/) {}
+    // The interface scene of the scene's camera.
+    virtual Graphics::ISceneInstance* GetGUIScene(Graphics::ISceneInstance* /*scene*/) const { return nullptr; }
+};
+}

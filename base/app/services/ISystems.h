@@ -1,0 +1,163 @@
+#pragma once
+// The systems that the application frame starts, ticks and stops, as it calls them: physics,
+// facial animation and animation, audio, input, the interface, the online features and add-ins,
+// the developer console. Each is implemented by its own subsystem and registered by the
+// program's entry (AppServices.h); the base classes answer as a program without that system.
+
+#include "base/text/YDString.h"
+
+#include <cstdint>
+
+class IGUISystem;
+
+namespace Win32
+{
+struct WindowObject;
+}
+
+namespace Ydrin
+{
+class IPhysicsManager
+{
+public:
+    virtual ~IPhysicsManager() = default;
+    virtual bool Initialize(int32_t /*a*/, int32_t /*b*/) { return true; }
+    virtual bool Shutdown() { return true; }
+};
+
+class IFacialAnimationManager
+{
+public:
+    virtual ~IFacialAnimationManager() = default;
+    virtual bool Initialize() { return true; }
+    virtual bool Shutdown() { return true; }
+    virtual void SetCapture(bool /*capture*/) {}
+};
+
+class IAnimationManager
+{
+public:
+    virtual ~IAnimationManager() = default;
+    // The real-time timer's total time, once a frame.
+    virtual void SetTotalTime(double /*seconds*/) {}
+};
+
+class IAudioDirector
+{
+public:
+    virtual ~IAudioDirector() = default;
+    // False leaves the game without sound.
+    virtual bool Initialize(bool /*stereo*/, Win32::WindowObject* /*window*/) { return false; }
+    virtual void LoadEventProjects() {}
+    virtual void SetMusicSystemDisabled(bool /*disabled*/) {}
+    virtual void SetOcclusionEnabled(bool /*enabled*/) {}
+    // Connects the movie player's sound output.
+    virtual void ConnectMoviePlayer() {}
+    virtual bool Shutdown() { return true; }
+};
+
+// The raw keyboard-and-mouse device, as the window procedure feeds it.
+class IRawInput
+{
+public:
+    virtual ~IRawInput() = default;
+    virtual void Step() {}
+    // (-1, -1): no position (cursor locked or outside the window).
+    virtual void SetMousePosition(int32_t /*x*/, int32_t /*y*/) {}
+    virtual void GetMousePosition(int32_t& x, int32_t& y) const
+    {
+        x = 0;
+        y = 0;
+    }
+    // flags 0x20000 for a press, 0x10000 for a release.
+    virtual void KeyEvent(uint32_t /*virtualKey*/, uint32_t /*flags*/, uint32_t /*modifiers*/, char16_t /*character*/) {}
+    virtual uint32_t GetModifierState() const { return 0; }
+    virtual void TypedCharacter(char16_t /*character*/) {}
+    virtual void SetFocusReturned() {}
+    virtual void SetMouseInside(bool /*inside*/) {}
+    // A press or release of key code 183 (PrintScreen) as if it came from the device.
+    virtual void InjectPrintScreen(bool /*press*/) {}
+};
+
+class IInputSystem
+{
+public:
+    virtual ~IInputSystem() = default;
+    // The device set with its keyboard-and-mouse device (start-up step "Input").
+    virtual bool CreateDevices() { return true; }
+    // The input manager's frame (created on first use).
+    virtual void Update() {}
+    // Null until the devices exist.
+    virtual IRawInput* GetRawInput() { return nullptr; }
+    virtual void ActivateConsoleContext() {}
+    virtual void RemoveConsoleContext() {}
+};
+
+// The interface kit and the game's GUI system.
+class IGUIFramework
+{
+public:
+    virtual ~IGUIFramework() = default;
+    virtual void InstallAllocators() {}
+    // The game's GUI system, owned by the game client once handed to it.
+    virtual IGUISystem* CreateGUISystem() { return nullptr; }
+};
+
+class IAddInsManager
+{
+public:
+    virtual ~IAddInsManager() = default;
+    virtual void Update() {}
+    virtual void Shutdown() {}
+    virtual void SetTextureLevel(int32_t /*level*/) {}
+    // "AddIns.xml" at that path: loaded (and its add-ins registered unless keepRegistration), or a
+    // new default list when the file does not exist.
+    virtual void LoadList(const YDBase::YDString& /*path*/, bool /*fileExists*/, bool /*keepRegistration*/) {}
+};
+
+class IOnlineFeatures
+{
+public:
+    virtual ~IOnlineFeatures() = default;
+    virtual void Update() {}
+    // Failure is only logged by the caller.
+    virtual bool Start(const YDBase::YDString& /*locale*/) { return true; }
+    virtual void SaveProfile() {}
+    virtual void Shutdown() {}
+    virtual bool IsAddInRestartPending() const { return false; }
+    virtual void SetAddInRestartPending(bool /*pending*/) {}
+    virtual void HandleContentInstallerComplete(const YDBase::YDString& /*addInId*/, int32_t /*result*/) {}
+};
+
+// The online framework's idle step.
+class IServiceHub
+{
+public:
+    virtual ~IServiceHub() = default;
+    virtual void Idle() {}
+};
+
+class IConsole
+{
+public:
+    virtual ~IConsole() = default;
+    // Creates the developer console (start-up step "Console").
+    virtual bool Create() { return true; }
+    virtual void ExecuteFile(const YDBase::YDString& /*name*/) {}
+    virtual void StepHistory(bool /*back*/) {}
+    virtual void OnChar(char16_t /*character*/) {}
+    virtual void SetHidden(bool /*hidden*/) {}
+};
+}
+
+// The interface of every GUI system (the game's is GUI::QuellmoorGUISystem).
+class IGUISystem
+{
+public:
+    virtual ~IGUISystem() = default;
+    // The interface-sound set-up of the start-up step "GUISounds"; the bare interface cannot.
+    virtual bool SetUpInterfaceSounds() { return false; }
+    virtual void SetShowRawFormattingTags(bool /*show*/) {}
+    virtual void HideInterface() {}
+    virtual void ShowDialog(int32_t /*dialogId*/) {}
+};

@@ -1,0 +1,114 @@
+#include "graphics/renderer/GraphicsInternal.h"
+
+#include "base/log/Log.h"
+#include "platform/win32/FailureSwitch.h"
+#include "platform/win32/Window.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace Ydrin
+{
+namespace
+{
+constexpr auto kPresentInterval = std::chrono::microseconds(16667);
+}
+
+GraphicsInternal::~GraphicsInternal()
+{
+    Shutdown();
+}
+
+bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, int32_t height, bool fullScreen, bool)
+{
+    if (Win32::IsServiceFailing("graphics"))
+    {
+        QM_LOG(Graphics, u"No graphics device could be created");
+        return false;
+    }
+    m_window = window;
+    m_width = width;
+    m_height = height;
+    m_fullScreen = fullScreen;
+    m_deviceOpen = true;
+    m_nextPresent = std::chrono::steady_clock::now();
+    return true;
+}
+
+bool GraphicsInternal::ChangeDisplayMode(Win32::WindowObject* window, int32_t height, int32_t width, bool fullScreen)
+{
+    if (!m_deviceOpen)
+        return false;
+    if (width > 0 && height > 0)
+    {
+        m_width = width;
+        m_height = height;
+    }
+    m_fullScreen = fullScreen;
+    // The reset device shows its window again, which the platform hid for the change.
+    Win32::ShowWindow(window, Win32::kSwShow);
+    return true;
+}
+
+void GraphicsInternal::SetClearColor(float red, float green, float blue, float alpha)
+{
+    m_clear[0] = red;
+    m_clear[1] = green;
+    m_clear[2] = blue;
+    m_clear[3] = alpha;
+}
+
+void GraphicsInternal::SetCaptureFolder(const YDBase::YDString& folder)
+{
+    m_captureFolder = folder;
+    m_captureFrame = 0;
+}
+
+void GraphicsInternal::SetFrameTime(float frameSeconds, double totalSeconds)
+{
+    m_frameTime = frameSeconds;
+    m_totalTime = totalSeconds;
+}
+
+void GraphicsInternal::EndFrame()
+{
+    if (!m_deviceOpen)
+        return;
+    ++m_framesEnded;
+    // Presenting waits for the display's next refresh.
+    const auto now = std::chrono::steady_clock::now();
+    m_nextPresent = std::max(m_nextPresent + kPresentInterval, now);
+    std::this_thread::sleep_until(m_nextPresent);
+}
+
+Graphics::ISceneInstance* GraphicsInternal::NewSceneInstance()
+{
+    if (!m_scenes)
+        return nullptr;
+    Graphics::ISceneInstance* scene = m_scenes->NewSceneInstance();
+    if (scene)
+        m_sceneInstances.push_back(scene);
+    return scene;
+}
+
+void GraphicsInternal::DestroyScene(Graphics::ISceneInstance* scene)
+{
+    auto it = std::find(m_sceneInstances.begin(), m_sceneInstances.end(), scene);
+    if (it == m_sceneInstances.end())
+        return;
+    m_sceneInstances.erase(it);
+    if (m_currentScene == scene)
+        m_currentScene = nullptr;
+    m_scenes->DeleteSceneInstance(scene);
+}
+
+bool GraphicsInternal::Shutdown()
+{
+    // Also after a device that never opened.
+    while (!m_sceneInstances.empty())
+        DestroyScene(m_sceneInstances.back());
+    m_deviceOpen = false;
+    m_window = nullptr;
+    return true;
+}
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The graphics front end (Ydrin::IGraphicsInternal) as the application frame drives it: the
+// device opened for the main window, the frame's time, render and end of frame, scene instances,
+// display changes and shutdown. The renderer itself comes with the graphics system; until then a
+// frame draws nothing, and the end of a frame waits for the next 1/60 s boundary, as presenting
+// with vertical sync does, so that a headless game does not spin a core. The device cannot be
+// opened when the platform's failure switch names "graphics".
+
+#include "base/app/services/IGraphicsInternal.h"
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+namespace Ydrin
+{
+class GraphicsInternal final : public IGraphicsInternal
+{
+public:
+    // Scenes are made by the scene graph, which sits above the renderer.
+    explicit GraphicsInternal(ISceneSetup* scenes = nullptr) : m_scenes(scenes) {}
+    ~GraphicsInternal() override;
+
+    bool ChangeDisplayMode(Win32::WindowObject* window, int32_t height, int32_t width, bool fullScreen) override;
+    int32_t GetRenderWidth() const override { return m_width; }
+    int32_t GetRenderHeight() const override { return m_height; }
+
+    void EnableRendering() override { m_renderingEnabled = true; }
+    bool OpenDevice(Win32::WindowObject* window, int32_t width, int32_t height, bool fullScreen, bool windowed) override;
+    void SetClearColor(float red, float green, float blue, float alpha) override;
+    void SetDetailLevel(int32_t level) override { m_detailLevel = level; }
+    void SetTexturePackLevel(int32_t level) override { m_texturePack = level; }
+    void SetMainThreadId(uint32_t threadId) override { m_mainThreadId = threadId; }
+    void SetCaptureFolder(const YDBase::YDString& folder) override;
+    void SetKeepCinematicEffects(bool keep) override { m_keepCinematics = keep; }
+    void SetFrameTime(float frameSeconds, double totalSeconds) override;
+    void RenderFrame() override { ++m_framesRendered; }
+    void EndFrame() override;
+    bool IsMultiThreaded() const override { return m_multiThreaded; }
+    void SetSingleThreaded() override { m_multiThreaded = false; }
+    void SetRendererThreading(bool multiThreaded) override { m_multiThreaded = multiThreaded; }
+    void SetWindowChangeInProgress(bool inProgress) override { m_windowChange = inProgress; }
+
+    Graphics::ISceneInstance* NewSceneInstance() override;
+    void SetCurrentScene(Graphics::ISceneInstance* scene) override { m_currentScene = scene; }
+    Graphics::ISceneInstance* GetCurrentScene() const override { return m_currentScene; }
+    void DestroyScene(Graphics::ISceneInstance* scene) override;
+    bool RemoveAndDeleteObjects() override { return true; }
+    bool Shutdown() override;
+
+    bool IsDeviceOpen() const { return m_deviceOpen; }
+    uint32_t GetFramesRendered() const { return m_framesRendered; }
+    uint32_t GetFramesEnded() const { return m_framesEnded; }
+    float GetClearGreen() const { return m_clear[1]; }
+
+private:
+    ISceneSetup* m_scenes;
+    Win32::WindowObject* m_window = nullptr;
+    bool m_renderingEnabled = false;
+    bool m_deviceOpen = false;
+    bool m_fullScreen = false;
+    bool m_multiThreaded = false;
+    bool m_windowChange = false;
+    bool m_keepCinematics = false;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    int32_t m_detailLevel = 0;
+    int32_t m_texturePack = 0;
+    uint32_t m_mainThreadId = 0;
+    float m_clear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float m_frameTime = 0.0f;
+    double m_totalTime = 0.0;
+    uint32_t m_captureFrame = 0;
+    YDBase::YDString m_captureFolder;
+    uint32_t m_framesRendered = 0;
+    uint32_t m_framesEnded = 0;
+    std::chrono::steady_clock::time_point m_nextPresent{};
+    std::vector<Graphics::ISceneInstance*> m_sceneInstances;
+    Graphics::ISceneInstance* m_currentScene = nullptr;
+};
+}

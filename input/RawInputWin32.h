@@ -1,0 +1,102 @@
+#pragma once
+// The input layer as the window procedure and the frame feed it: the raw keyboard-and-mouse
+// device (YDInput::RawInputWin32), the input context registry (YDInput::InputContextManager) and
+// the input manager's frame (YDInput::InputManager). The device keeps what it is told: the mouse
+// position and whether it is inside the window, key events and typed characters waiting for the
+// next frame, the focus-returned flag. Named inputs, actions and bindings come with the input
+// system itself.
+
+#include "base/app/services/ISystems.h"
+#include "base/text/YDString.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace YDInput
+{
+struct KeyEventRecord
+{
+    uint32_t virtualKey;
+    uint32_t flags;
+    uint32_t modifiers;
+    char16_t character;
+};
+
+class RawInputWin32 final : public Ydrin::IRawInput
+{
+public:
+    static constexpr uint32_t kPrintScreenKey = 183;
+    static constexpr uint32_t kPress = 0x20000;
+    static constexpr uint32_t kRelease = 0x10000;
+
+    // The frame step: the events of the last frame are handed on and forgotten.
+    void Step() override;
+    void SetMousePosition(int32_t x, int32_t y) override;
+    void GetMousePosition(int32_t& x, int32_t& y) const override;
+    void KeyEvent(uint32_t virtualKey, uint32_t flags, uint32_t modifiers, char16_t character) override;
+    uint32_t GetModifierState() const override;
+    void TypedCharacter(char16_t character) override;
+    void SetFocusReturned() override;
+    void SetMouseInside(bool inside) override;
+    void InjectPrintScreen(bool press) override;
+
+    std::vector<KeyEventRecord> GetKeyEvents() const;
+    YDBase::YDString GetTypedText() const;
+    bool IsMouseInside() const;
+    bool HasFocusReturned() const;
+
+private:
+    mutable std::mutex m_lock;
+    int32_t m_mouseX = -1;
+    int32_t m_mouseY = -1;
+    bool m_mouseInside = false;
+    bool m_focusReturned = false;
+    uint32_t m_modifiers = 0;
+    std::vector<KeyEventRecord> m_keyEvents;
+    YDBase::YDString m_typed;
+};
+
+class InputContextManager
+{
+public:
+    // Makes the context active.
+    void GetContextSlot(const YDBase::YDString& name);
+    void RemovePendingContext(const YDBase::YDString& name);
+    bool IsActive(const YDBase::YDString& name) const;
+
+private:
+    std::vector<YDBase::YDString> m_active;
+};
+
+class InputManager
+{
+public:
+    // Made on first use.
+    static InputManager& Get();
+    void Update() { ++m_frames; }
+    uint32_t GetFrameCount() const { return m_frames; }
+
+private:
+    uint32_t m_frames = 0;
+};
+
+// The input layer as the application frame starts and ticks it.
+class InputServices final : public Ydrin::IInputSystem
+{
+public:
+    bool CreateDevices() override;
+    void Update() override { InputManager::Get().Update(); }
+    Ydrin::IRawInput* GetRawInput() override { return m_devicesCreated ? &m_rawInput : nullptr; }
+    void ActivateConsoleContext() override;
+    void RemoveConsoleContext() override;
+
+    RawInputWin32& GetDevice() { return m_rawInput; }
+    InputContextManager& GetContexts() { return m_contexts; }
+
+private:
+    bool m_devicesCreated = false;
+    RawInputWin32 m_rawInput;
+    InputContextManager m_contexts;
+};
+}

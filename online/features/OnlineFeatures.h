@@ -1,0 +1,66 @@
+#pragma once
+// OnlineFeatures and AddInsManager as the application frame uses them: the per-frame update (which
+// begins with the online framework's idle step), start-up with the language, the profile save on
+// quit, shutdown, the add-in restart flag, the installer's result, and the restart through the
+// updater; the add-ins list's load, frame and shutdown. Login, achievements, telemetry, the offers
+// and the download manager come with the online features themselves: until then nothing is sent
+// and no offer is installable.
+
+#include "base/app/services/ISystems.h"
+#include "base/text/YDString.h"
+#include "platform/win32/NamedMutex.h"
+
+#include <vector>
+
+class ServiceHubImpl;
+
+class OnlineFeatures final : public Ydrin::IOnlineFeatures
+{
+public:
+    explicit OnlineFeatures(ServiceHubImpl* hub = nullptr) : m_hub(hub) {}
+
+    void Update() override;
+    bool Start(const YDBase::YDString& locale) override;
+    void SaveProfile() override {}
+    void Shutdown() override { m_started = false; }
+    bool IsAddInRestartPending() const override { return m_addInRestart; }
+    void SetAddInRestartPending(bool pending) override { m_addInRestart = pending; }
+    void HandleContentInstallerComplete(const YDBase::YDString& addInId, int32_t result) override;
+
+    // The updater's arguments for the offers in the installable state: "-auto -restartgame -rqst"
+    // and a blank and the number of each offer.
+    static YDBase::YDString BuildUpdaterArguments(const std::vector<int32_t>& installableOffers);
+    // Asks the application to end and start the updater with those arguments.
+    void RestartWithUpdater(const std::vector<int32_t>& installableOffers);
+
+    bool IsStarted() const { return m_started; }
+    const YDBase::YDString& GetLocale() const { return m_locale; }
+
+private:
+    ServiceHubImpl* m_hub;
+    bool m_started = false;
+    bool m_addInRestart = false;
+    YDBase::YDString m_locale;
+};
+
+class AddInsManager final : public Ydrin::IAddInsManager
+{
+public:
+    // Creates the cross-process mutex "QuellmoorAddInsXML" that guards the add-ins list; a failure
+    // leaves no mutex and the list is then never written.
+    AddInsManager();
+    ~AddInsManager() override;
+
+    void Update() override {}
+    void Shutdown() override {}
+    void SetTextureLevel(int32_t level) override { m_textureLevel = level; }
+    void LoadList(const YDBase::YDString& path, bool fileExists, bool keepRegistration) override;
+
+    bool HasListMutex() const { return m_listMutex != Win32::kInvalidMutexHandle; }
+    const YDBase::YDString& GetListPath() const { return m_listPath; }
+
+private:
+    Win32::MutexHandle m_listMutex;
+    int32_t m_textureLevel = -1;
+    YDBase::YDString m_listPath;
+};

@@ -1,0 +1,195 @@
+#include "ProgramRun.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+ProgramRun::ProgramRun()
+{
+    std::string pattern = (fs::temp_directory_path() / "qmappXXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return;
+    m_root = pattern;
+    for (const char* folder : {"prog/modules", "prog/packages/core/audio/vo/en-us",
+                               "prog/AddIns", "prog/Offers", "home", "lock"})
+        fs::create_directories(m_root + "/" + folder);
+    ::chmod((m_root + "/lock").c_str(), 0700);
+    fs::copy_file(QM_PROGRAM_PATH, m_root + "/prog/quellmoor");
+    const std::string fifo = m_root + "/trace.fifo";
+    ::mkfifo(fifo.c_str(), 0600);
+    // Read and write: the FIFO then never reports its end between the program's writes.
+    m_traceFd = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+ProgramRun::~ProgramRun()
+{
+    if (m_traceFd >= 0)
+        ::close(m_traceFd);
+    std::error_code ec;
+    if (!m_root.empty())
+        fs::remove_all(m_root, ec);
+}
+
+pid_t ProgramRun::Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                        const std::vector<std::string>& prefix)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+    {
+        const std::string entry = *e;
+        // The run's own settings replace the caller's.
+        if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0 || entry.rfind("QM_", 0) == 0)
+            continue;
+        env.push_back(entry);
+    }
+    env.push_back("HOME=" + m_root + "/home");
+    env.push_back("XDG_CONFIG_HOME=" + m_root + "/home/.config");
+    env.push_back("QM_LOCK_DIR=" + m_root + "/lock");
+    env.push_back("QM_PLATFORM_TRACE=" + m_root + "/trace.fifo");
+    env.insert(env.end(), environment.begin(), environment.end());
+
+    std::vector<std::string> argv = prefix;
+    argv.push_back(ProgramFolder() + "/quellmoor");
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argvPointers;
+    for (std::string& a : argv)
+        argvPointers.push_back(a.data());
+    argvPointers.push_back(nullptr);
+    std::vector<char*> envPointers;
+    for (std::string& e : env)
+        envPointers.push_back(e.data());
+    envPointers.push_back(nullptr);
+
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, argvPointers[0], nullptr, nullptr, argvPointers.data(), envPointers.data()) != 0)
+        return -1;
+    return pid;
+}
+
+bool ProgramRun::ReadTraceLine(std::string& line, int timeoutMs)
+{
+    for (;;)
+    {
+        const size_t newline = m_pending.find('\n');
+        if (newline != std::string::npos)
+        {
+            line = m_pending.substr(0, newline);
+            m_pending.erase(0, newline + 1);
+            m_lines.push_back(line);
+            return true;
+        }
+        pollfd p{m_traceFd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0)
+            return false;
+        char buffer[512];
+        const ssize_t n = ::read(m_traceFd, buffer, sizeof(buffer));
+        if (n <= 0)
+            return false;
+        m_pending.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+bool ProgramRun::WaitForTrace(const std::string& text)
+{
+    std::string line;
+    while (ReadTraceLine(line, 60000))
+    {
+        if (line.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+bool ProgramRun::HasSeen(const std::string& text) const
+{
+    return std::any_of(m_lines.begin(), m_lines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+std::vector<std::string> ProgramRun::TraceLines()
+{
+    // Whatever is already written (the writers have ended when this is asked).
+    std::string line;
+    while (ReadTraceLine(line, 0))
+    {
+    }
+    return m_lines;
+}
+
+int ProgramRun::Wait(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+    {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ProgramRun::ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> ProgramRun::LogLines() const
+{
+    const std::string bytes = ReadFile(LogPath());
+    std::vector<std::string> lines;
+    std::string current;
+    // The log is UTF-16LE; its lines here are ASCII.
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    {
+        const unsigned c = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        if (c == 0xFEFF || c == '\r')
+            continue;
+        if (c == '\n')
+        {
+            lines.push_back(current);
+            current.clear();
+        }
+        else
+        {
+            current += c < 0x80 ? static_cast<char>(c) : '?';
+        }
+    }
+    if (!current.empty())
+        lines.push_back(current);
+    return lines;
+}
+
+std::vector<std::string> ProgramRun::ThreadNames(pid_t pid)
+{
+    std::vector<std::string> names;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* dir = ::opendir(tasks.c_str()))
+    {
+        while (dirent* entry = ::readdir(dir))
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::string name = ReadFile(tasks + "/" + entry->d_name + "/comm");
+            while (!name.empty() && name.back() == '\n')
+                name.pop_back();
+            names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}

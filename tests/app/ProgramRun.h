@@ -1,0 +1,52 @@
+#pragma once
+// One run of the real quellmoor program in a world of its own: a temporary program folder holding
+// a copy of the binary and an empty content tree, a home folder (so the writable folder and the
+// registry stay inside the test), a lock folder and a trace FIFO. The test waits for trace lines
+// (blocking reads, no polling), signals the program as a user would and reads its exit status.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class ProgramRun
+{
+public:
+    ProgramRun();
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    const std::string& Root() const { return m_root; }
+    std::string ProgramFolder() const { return m_root + "/prog"; }
+    std::string WritableFolder() const { return m_root + "/home/Documents/Kadrith/Quellmoor"; }
+    std::string LogPath() const { return WritableFolder() + "/Logs/Quellmoor_1.log"; }
+
+    // Starts the program with the arguments (prefix: a program that runs it, such as taskset) and
+    // the extra environment settings ("NAME=value"). Returns the process id, or -1.
+    pid_t Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+                const std::vector<std::string>& prefix = {});
+    // Reads trace lines until one contains `text`; false when the trace ends or nothing came for a
+    // minute (the program hung or crashed: the guard keeps the test from hanging, it is not a wait).
+    bool WaitForTrace(const std::string& text);
+    // Whether a line read so far contains `text`.
+    bool HasSeen(const std::string& text) const;
+    // Every trace line so far, including those WaitForTrace read.
+    std::vector<std::string> TraceLines();
+    // The exit status (0..255), or -1 when the process ended by a signal.
+    int Wait(pid_t pid);
+
+    // The log's lines, decoded from UTF-16LE, without line breaks.
+    std::vector<std::string> LogLines() const;
+    static std::string ReadFile(const std::string& path);
+    // Names of the process's threads.
+    static std::vector<std::string> ThreadNames(pid_t pid);
+
+private:
+    bool ReadTraceLine(std::string& line, int timeoutMs);
+
+    std::string m_root;
+    int m_traceFd = -1;
+    std::string m_pending;
+    std::vector<std::string> m_lines;
+};

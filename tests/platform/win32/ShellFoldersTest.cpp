@@ -1,0 +1,81 @@
+#include "platform/win32/ShellFolders.h"
+
+#include "Win32TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace
+{
+// Sets an environment variable for one test and puts the old value back afterwards.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+std::u16string U16(const std::string& s)
+{
+    return std::u16string(s.begin(), s.end());
+}
+}
+
+TEST(Win32ShellFolders, PersonalFolderFollowsTheEnvironmentThenUserDirsThenHome)
+{
+    Win32TestFolder home;
+    ScopedEnv homeEnv("HOME", home.Path().c_str());
+    ScopedEnv configEnv("XDG_CONFIG_HOME", nullptr);
+    std::u16string folder;
+
+    {
+        ScopedEnv docs("XDG_DOCUMENTS_DIR", "/srv/docs/");
+        ASSERT_TRUE(Win32::GetPersonalFolder(folder));
+        EXPECT_EQ(folder, u"/srv/docs");
+    }
+
+    ScopedEnv noDocs("XDG_DOCUMENTS_DIR", nullptr);
+    ASSERT_TRUE(Win32::GetPersonalFolder(folder));
+    EXPECT_EQ(folder, U16(home.Path() + "/Documents"));
+
+    struct Case
+    {
+        const char* line;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"", home.Path() + "/Dokumente"},
+        {"XDG_DOCUMENTS_DIR=\"/data/papers\"", "/data/papers"},
+        // "$HOME" alone switches the folder off; a relative or unquoted value is not taken.
+        {"XDG_DOCUMENTS_DIR=\"$HOME/\"", home.Path() + "/Documents"},
+        {"XDG_DOCUMENTS_DIR=papers", home.Path() + "/Documents"},
+    };
+    for (const Case& c : cases)
+    {
+        home.WriteBytes(".config/user-dirs.dirs", std::string("# written by hand\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n") +
+                                                      c.line + "\n");
+        ASSERT_TRUE(Win32::GetPersonalFolder(folder)) << c.line;
+        EXPECT_EQ(folder, U16(c.expected)) << c.line;
+    }
+}
