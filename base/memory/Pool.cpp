@@ -254,7 +254,7 @@ Pool::IgnoredAddress::~IgnoredAddress()
 Pool::BlockHeader* Pool::FindLiveBlock(const void* pointer, IgnoredAddress& ignored)
 {
     const char* p = static_cast<const char*>(pointer);
-    if (!Contains(p))
+    if (!InRange(p))
         return nullptr;
     bool good = p >= m_firstBlock + HeaderSize && (reinterpret_cast<uintptr_t>(p) & 3) == 0;
     BlockHeader* block = HeaderOf(pointer);
@@ -487,8 +487,7 @@ uint32_t Pool::GetFreeBytes()
 
 bool Pool::Contains(const void* address) const
 {
-    const char* p = static_cast<const char*>(address);
-    return m_firstBlock && p >= m_firstBlock && p < m_firstBlock + m_usableSize;
+    return InRange(address);
 }
 
 void Pool::AddUsedByCategory(uint64_t* table)

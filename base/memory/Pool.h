@@ -141,6 +141,12 @@ public:
     virtual uint32_t GetUsedBytes();
     virtual uint32_t GetFreeBytes();
     virtual bool Contains(const void* address) const;
+    // Contains without the virtual call, for the allocator's hot paths (no pool narrows Contains).
+    bool InRange(const void* address) const
+    {
+        const char* p = static_cast<const char*>(address);
+        return m_firstBlock && p >= m_firstBlock && p < m_firstBlock + m_usableSize;
+    }
     // Adds each used block's size to table[category] (a table of 256 entries).
     virtual void AddUsedByCategory(uint64_t* table);
     virtual bool SetBlockSize(uint32_t size);

@@ -127,7 +127,7 @@ Pool* PoolSet::FindById(int32_t poolId)
 Pool* PoolSet::FindOwner(const void* address)
 {
     for (Pool* pool : m_pools)
-        if (pool->HasMemory() && pool->Contains(address))
+        if (pool->InRange(address))
             return pool;
     return nullptr;
 }

@@ -39,6 +39,8 @@ TEST(MutexTest, RecursiveLockNeedsOneUnlockPerHold)
     }
     ASSERT_TRUE(mutex.Unlock());
     EXPECT_EQ(mutex.GetHoldCount(), 0u);
+    // A stale owner would let this thread give back a lock it no longer holds.
+    EXPECT_FALSE(mutex.Unlock());
     EXPECT_TRUE(OtherThreadCanTake(mutex));
 }
 
