@@ -92,7 +92,7 @@ TEST(FileAccess, NothingOpenGivesTheNothingDoneValues)
 TEST(FileAccess, CapitalisedFilesAreFoundByLowerCasedNames)
 {
     TestFolder dir;
-    dir.WriteBytes("Packages/Core/Override/Rock_D.DDS", "dds!");
+    dir.Write("Packages/Core/Override/Rock_D.DDS", "dds!");
     FileAccess file(dir.Engine("packages\\core\\override\\rock_d.dds"), kGenericRead, kOpenExisting, kHintSequential);
     ASSERT_TRUE(file.IsOpen());
     char buffer[4];
@@ -120,7 +120,7 @@ TEST(FileAccess, WatchHandsOutChangesInAlternatingBuffers)
         return out;
     };
 
-    dir.WriteBytes("Watched/New.txt", "1");
+    dir.Write("Watched/New.txt", "1");
     count = 1024;
     const uint8_t* first = watch.PollChanges(count);
     ASSERT_NE(first, nullptr);
@@ -145,12 +145,12 @@ TEST(FileAccess, WatchHandsOutChangesInAlternatingBuffers)
     EXPECT_EQ(readAll(second, count), expected);
 
     // The third batch goes back into the first buffer.
-    dir.WriteBytes("Watched/Third.txt", "3");
+    dir.Write("Watched/Third.txt", "3");
     count = 1024;
     EXPECT_EQ(watch.PollChanges(count), first);
 
     watch.StopWatch();
-    dir.WriteBytes("Watched/Fourth.txt", "4");
+    dir.Write("Watched/Fourth.txt", "4");
     count = 1024;
     EXPECT_EQ(watch.PollChanges(count), nullptr);
 }
@@ -161,8 +161,8 @@ TEST(FileAccess, ChangesThatDoNotFitWaitForTheNextPoll)
     std::filesystem::create_directories(dir / "w");
     FileAccess watch(dir.Engine("w"), kAccessListFolder, kOpenExisting, 0);
     ASSERT_TRUE(watch.StartWatch(32)); // room for one short record
-    dir.WriteBytes("w/a.txt", "");
-    dir.WriteBytes("w/b.txt", "");
+    dir.Write("w/a.txt", "");
+    dir.Write("w/b.txt", "");
     std::vector<std::u16string> names;
     for (int i = 0; i < 8; ++i)
     {
@@ -215,7 +215,7 @@ TEST(FileAccess, CreateDirectoryPath)
 TEST(FileAccess, DeleteCopyAndRemove)
 {
     TestFolder dir;
-    dir.WriteBytes("Dir/Source.txt", "data");
+    dir.Write("Dir/Source.txt", "data");
     EXPECT_TRUE(CopyFile(dir.Engine("dir\\source.txt"), dir.Engine("dir\\copy.txt"), true));
     EXPECT_EQ(dir.ReadBytes("Dir/copy.txt"), "data");
     EXPECT_FALSE(CopyFile(dir.Engine("dir\\source.txt"), dir.Engine("dir\\copy.txt"), true));
@@ -231,7 +231,7 @@ TEST(FileAccess, DeleteCopyAndRemove)
 TEST(FileAccess, WriteFileSafelyReplacesWholeFiles)
 {
     TestFolder dir;
-    dir.WriteBytes("Saves/Options.dat", "old old old");
+    dir.Write("Saves/Options.dat", "old old old");
     ASSERT_TRUE(WriteFileSafely(dir.Engine("saves\\options.dat"), "new", 3));
     EXPECT_EQ(dir.ReadBytes("Saves/Options.dat"), "new");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "Saves"), {}), 1);
@@ -240,10 +240,10 @@ TEST(FileAccess, WriteFileSafelyReplacesWholeFiles)
 TEST(FileAccess, ListingsComeInCaseBlindNameOrder)
 {
     TestFolder dir;
-    dir.WriteBytes("list/b.txt", "12");
-    dir.WriteBytes("list/A.txt", "1");
-    dir.WriteBytes("list/a.TXT", "123");
-    dir.WriteBytes("list/Sub/c.txt", "");
+    dir.Write("list/b.txt", "12");
+    dir.Write("list/A.txt", "1");
+    dir.Write("list/a.TXT", "123");
+    dir.Write("list/Sub/c.txt", "");
     std::vector<FileListEntry> entries;
     ASSERT_TRUE(ListFolder(dir.Engine("LIST"), entries));
     std::vector<std::u16string> names;

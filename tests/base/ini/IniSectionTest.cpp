@@ -30,7 +30,7 @@ TEST(IniSection, EmptyValuesTravelAsTheUnassignedMarker)
 TEST(IniSection, MissingKeysAndEmptyValuesReadAsFalse)
 {
     TestFolder dir;
-    dir.WriteBytes("a.ini", "[Options]\nEmpty=\nSet = 7\n");
+    dir.Write("a.ini", "[Options]\nEmpty=\nSet = 7\n");
     const YDString file = dir.Engine("A.INI");
     YDString value(u"old");
     EXPECT_FALSE(IniSection::ReadString(value, file, kSection, YDString(u"Missing")));

@@ -137,7 +137,7 @@ TEST(Log, LongMessagesAreCutButKeepTheirLineBreak)
 TEST(Log, PastTheLineLimitItMovesToTheNextFileAndEmptiesIt)
 {
     TestFolder dir;
-    dir.WriteBytes("LOGS/Quellmoor_2.log", "stale lines of an older run");
+    dir.Write("LOGS/Quellmoor_2.log", "stale lines of an older run");
     {
         OpenLog open(dir, 2, 3);
         for (int i = 0; i < 10; ++i)
@@ -182,7 +182,7 @@ TEST(Log, KindSwitches)
 TEST(Log, ReadsItsSwitchesFromTheIniFile)
 {
     TestFolder dir;
-    dir.WriteBytes("YDLog.ini", "[LogTypes]\r\nScript=1\r\nError=0\r\nFile Access = -3\r\nGUI=0x10\r\n");
+    dir.Write("YDLog.ini", "[LogTypes]\r\nScript=1\r\nError=0\r\nFile Access = -3\r\nGUI=0x10\r\n");
     Log log;
     log.ReadConfig(dir.Engine("YDLog.ini"));
     EXPECT_TRUE(log.IsKindEnabled(20));
@@ -223,7 +223,7 @@ TEST(Log, NothingIsWrittenWithoutAFileOrWithLoggingOff)
     EXPECT_EQ(Lines(ReadLogText(dir, "LOGS/Quellmoor_1.log")).size(), 3u);
 
     // A folder that cannot be made leaves the log without a file, silently.
-    dir.WriteBytes("blocked", "a file where the folder should be");
+    dir.Write("blocked", "a file where the folder should be");
     Log blocked;
     blocked.SetFolder(dir.Engine("blocked\\LOGS\\"));
     blocked.Open(YDString(u"Quellmoor"), 4, 0);

@@ -1,6 +1,6 @@
 #include "platform/win32/Files.h"
 #include "platform/win32/WideText.h"
-#include "Win32TestFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@ using Win32::FromUtf8;
 
 TEST(Win32Files, FindsMixedCaseFilesByLowerCasedNamesWithBackslashes)
 {
-    Win32TestFolder dir;
-    dir.WriteBytes("Packages/Core/Data/Rock_Diffuse.DDS", "x");
+    QmTest::ScratchFolder dir;
+    dir.Write("Packages/Core/Data/Rock_Diffuse.DDS", "x");
     const std::u16string lower = FromUtf8(dir.Path()) + u"\\packages\\core\\data\\rock_diffuse.dds";
     EXPECT_EQ(Win32::NativePath(lower.c_str()), dir / "Packages/Core/Data/Rock_Diffuse.DDS");
     EXPECT_TRUE(Win32::PathExists(lower.c_str()));
@@ -22,13 +22,13 @@ TEST(Win32Files, FindsMixedCaseFilesByLowerCasedNamesWithBackslashes)
 
 TEST(Win32Files, CaseBlindLookupSeesFilesMadeAfterTheFolderWasCached)
 {
-    Win32TestFolder dir;
-    dir.WriteBytes("Cache/First.txt", "1");
+    QmTest::ScratchFolder dir;
+    dir.Write("Cache/First.txt", "1");
     const std::u16string base = FromUtf8(dir.Path()) + u"/cache/";
     ASSERT_TRUE(Win32::PathExists((base + u"first.txt").c_str()));
     EXPECT_FALSE(Win32::PathExists((base + u"second.txt").c_str()));
 
-    dir.WriteBytes("Cache/SECOND.txt", "2");
+    dir.Write("Cache/SECOND.txt", "2");
     EXPECT_EQ(Win32::NativePath((base + u"second.txt").c_str()), dir / "Cache/SECOND.txt");
 
     // A file renamed to another case is found under its new name, not the cached old one.
@@ -38,7 +38,7 @@ TEST(Win32Files, CaseBlindLookupSeesFilesMadeAfterTheFolderWasCached)
 
 TEST(Win32Files, ReadsAndWritesMoveTheWholeCountAndSizesAre64Bit)
 {
-    Win32TestFolder dir;
+    QmTest::ScratchFolder dir;
     const std::u16string path = FromUtf8(dir / "big.bin");
     Win32::FileHandle h = Win32::CreateFile(path.c_str(), Win32::kGenericWrite, Win32::kCreateAlways, Win32::AccessHint::None);
     ASSERT_NE(h, Win32::kInvalidFileHandle);
@@ -65,7 +65,7 @@ TEST(Win32Files, ReadsAndWritesMoveTheWholeCountAndSizesAre64Bit)
 
 TEST(Win32Files, FoldersAreNotOpenedAsFilesAndInvalidArgumentsFail)
 {
-    Win32TestFolder dir;
+    QmTest::ScratchFolder dir;
     const std::u16string folder = FromUtf8(dir.Path());
     EXPECT_EQ(Win32::CreateFile(folder.c_str(), Win32::kGenericRead, Win32::kOpenExisting, Win32::AccessHint::None),
               Win32::kInvalidFileHandle);
@@ -81,8 +81,8 @@ TEST(Win32Files, FoldersAreNotOpenedAsFilesAndInvalidArgumentsFail)
 
 TEST(Win32Files, ReplaceFileSwapsContentAndLeavesNoTemporaryBehind)
 {
-    Win32TestFolder dir;
-    dir.WriteBytes("Options.ini", "old");
+    QmTest::ScratchFolder dir;
+    dir.Write("Options.ini", "old");
     const std::u16string path = FromUtf8(dir.Path()) + u"/options.ini";
     ASSERT_TRUE(Win32::ReplaceFile(path.c_str(), "new content", 11));
     EXPECT_EQ(dir.ReadBytes("Options.ini"), "new content");

@@ -1,5 +1,5 @@
 #include "platform/win32/NamedMutex.h"
-#include "Win32TestFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ private:
 
 TEST(Win32NamedMutex, OneHolderAtATimeAndClosingLetsGo)
 {
-    Win32TestFolder dir;
+    QmTest::ScratchFolder dir;
     LockFolderScope scope(dir / "lock");
 
     const Win32::MutexHandle first = Win32::CreateNamedMutex(u"quellmoor");
@@ -60,7 +60,7 @@ TEST(Win32NamedMutex, OneHolderAtATimeAndClosingLetsGo)
 
 TEST(Win32NamedMutex, LockFileIsPrivateAndNotInherited)
 {
-    Win32TestFolder dir;
+    QmTest::ScratchFolder dir;
     LockFolderScope scope(dir / "lock");
     const Win32::MutexHandle handle = Win32::CreateNamedMutex(u"quellmoor");
     ASSERT_NE(handle, Win32::kInvalidMutexHandle);
@@ -75,7 +75,7 @@ TEST(Win32NamedMutex, LockFileIsPrivateAndNotInherited)
 
 TEST(Win32NamedMutex, RefusesUnsafeFoldersAndNames)
 {
-    Win32TestFolder dir;
+    QmTest::ScratchFolder dir;
     const std::string shared = dir / "shared";
     ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
     ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);

@@ -1,6 +1,6 @@
 #include "platform/win32/Process.h"
 #include "platform/win32/WideText.h"
-#include "Win32TestFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ TEST(Win32Process, SplitsCommandLinesByTheWindowsRules)
 
 TEST(Win32Process, StartsAProgramWithTheSplitArguments)
 {
-    Win32TestFolder dir;
+    QmTest::ScratchFolder dir;
     const std::string fifo = dir / "out";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // The child writes its arguments into the pipe; opening it for reading waits for the child.

@@ -1,6 +1,6 @@
 #include "platform/win32/ProfileStrings.h"
 #include "platform/win32/WideText.h"
-#include "Win32TestFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ std::u16string Get(const std::u16string& file, const char16_t* section, const ch
 
 TEST(Win32ProfileStrings, ReadsHandWrittenFilesAsWindowsDoes)
 {
-    Win32TestFolder dir;
-    dir.WriteBytes("Odd.ini",
+    QmTest::ScratchFolder dir;
+    dir.Write("Odd.ini",
                    "; leading comment\r\n"
                    "key=before any section\r\n"
                    "  [ Graphics ]  \r\n"
@@ -60,8 +60,8 @@ TEST(Win32ProfileStrings, ReadsHandWrittenFilesAsWindowsDoes)
 
 TEST(Win32ProfileStrings, CopiesAtMostSizeMinusOneCharacters)
 {
-    Win32TestFolder dir;
-    dir.WriteBytes("a.ini", "[S]\nLong=" + std::string(300, 'v') + "\nShort=abc\n");
+    QmTest::ScratchFolder dir;
+    dir.Write("a.ini", "[S]\nLong=" + std::string(300, 'v') + "\nShort=abc\n");
     const std::u16string file = Win32::FromUtf8(dir / "a.ini");
     size_t count = 0;
     EXPECT_EQ(Get(file, u"S", u"Long", u"", 256, &count), std::u16string(255, u'v'));
@@ -75,9 +75,9 @@ TEST(Win32ProfileStrings, CopiesAtMostSizeMinusOneCharacters)
 
 TEST(Win32ProfileStrings, ReadsFilesWrittenByConfigParser)
 {
-    Win32TestFolder dir;
+    QmTest::ScratchFolder dir;
     // The bytes Python's configparser writes (optionxform=str keeps the key case).
-    dir.WriteBytes("settings.ini", "[Video]\nWidth = 1920\nHeight = 1080\nFullscreen = 1\n\n[Audio]\n"
+    dir.Write("settings.ini", "[Video]\nWidth = 1920\nHeight = 1080\nFullscreen = 1\n\n[Audio]\n"
                                    "MasterVolume = 0.75\nDevice = \"Default Output\"\n\n[Empty]\n\n");
     const std::u16string file = Win32::FromUtf8(dir / "settings.ini");
     EXPECT_EQ(Get(file, u"video", u"width"), u"1920");
@@ -96,7 +96,7 @@ TEST(Win32ProfileStrings, ReadsFilesWrittenByConfigParser)
 
 TEST(Win32ProfileStrings, WritesCreateTheFileAndKeepUtf16Files)
 {
-    Win32TestFolder dir;
+    QmTest::ScratchFolder dir;
     const std::u16string fresh = Win32::FromUtf8(dir / "new.ini");
     ASSERT_TRUE(Win32::WritePrivateProfileString(u"LogTypes", u"Script", u"1", fresh.c_str()));
     EXPECT_EQ(dir.ReadBytes("new.ini"), "[LogTypes]\r\nScript=1\r\n");
@@ -109,7 +109,7 @@ TEST(Win32ProfileStrings, WritesCreateTheFileAndKeepUtf16Files)
         bytes.push_back(static_cast<char>(c & 0xFF));
         bytes.push_back(static_cast<char>(c >> 8));
     }
-    dir.WriteBytes("wide.ini", bytes);
+    dir.Write("wide.ini", bytes);
     const std::u16string wide = Win32::FromUtf8(dir / "wide.ini");
     EXPECT_EQ(Get(wide, u"k", u"a"), u"\u00e9t\u00e9");
     ASSERT_TRUE(Win32::WritePrivateProfileString(u"K", u"B", u"\u4e2d", wide.c_str()));
@@ -125,8 +125,8 @@ TEST(Win32ProfileStrings, WritesCreateTheFileAndKeepUtf16Files)
 
 TEST(Win32ProfileStrings, RefusesLineBreaksThatWouldWriteOtherKeys)
 {
-    Win32TestFolder dir;
-    dir.WriteBytes("a.ini", "[S]\nK=1\n");
+    QmTest::ScratchFolder dir;
+    dir.Write("a.ini", "[S]\nK=1\n");
     const std::u16string file = Win32::FromUtf8(dir / "a.ini");
     EXPECT_FALSE(Win32::WritePrivateProfileString(u"S", u"K", u"2\r\nAdmin=1", file.c_str()));
     EXPECT_FALSE(Win32::WritePrivateProfileString(u"S", u"K\n[T]", u"2", file.c_str()));
@@ -137,7 +137,7 @@ TEST(Win32ProfileStrings, RefusesLineBreaksThatWouldWriteOtherKeys)
 
 TEST(Win32ProfileStrings, TwoThreadsWritingDifferentKeysLoseNothing)
 {
-    Win32TestFolder dir;
+    QmTest::ScratchFolder dir;
     const std::u16string file = Win32::FromUtf8(dir / "shared.ini");
     constexpr int kKeys = 50;
     auto writer = [&](const char16_t* prefix) {

@@ -1,5 +1,5 @@
 #include "platform/win32/Registry.h"
-#include "Win32TestFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 TEST(Win32Registry, StoresTextValuesPerKeyInTheUsersConfig)
 {
-    Win32TestFolder dir;
+    QmTest::ScratchFolder dir;
     ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
     EXPECT_EQ(Win32::GetRegistryFilePath(), dir / "config/quellmoor/registry.ini");
 

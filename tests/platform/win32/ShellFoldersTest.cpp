@@ -1,6 +1,6 @@
 #include "platform/win32/ShellFolders.h"
 
-#include "Win32TestFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ std::u16string U16(const std::string& s)
 
 TEST(Win32ShellFolders, PersonalFolderFollowsTheEnvironmentThenUserDirsThenHome)
 {
-    Win32TestFolder home;
+    QmTest::ScratchFolder home;
     ScopedEnv homeEnv("HOME", home.Path().c_str());
     ScopedEnv configEnv("XDG_CONFIG_HOME", nullptr);
     std::u16string folder;
@@ -73,7 +73,7 @@ TEST(Win32ShellFolders, PersonalFolderFollowsTheEnvironmentThenUserDirsThenHome)
     };
     for (const Case& c : cases)
     {
-        home.WriteBytes(".config/user-dirs.dirs", std::string("# written by hand\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n") +
+        home.Write(".config/user-dirs.dirs", std::string("# written by hand\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\n") +
                                                       c.line + "\n");
         ASSERT_TRUE(Win32::GetPersonalFolder(folder)) << c.line;
         EXPECT_EQ(folder, U16(c.expected)) << c.line;

@@ -6,7 +6,7 @@
 #include "platform/win32/Signals.h"
 #include "platform/win32/Trace.h"
 #include "platform/win32/Window.h"
-#include "Win32TestFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +99,7 @@ protected:
     {
         return Win32::CreateWindow(0, u"testwindow", title, style, 100, 100, 300, 200, nullptr, nullptr);
     }
-    Win32TestFolder m_dir;
+    QmTest::ScratchFolder m_dir;
 };
 }
 
@@ -365,9 +365,9 @@ TEST(Win32Cursor, ChecksTheFileHeader)
 
 TEST(Win32Cursor, LoadsSetsAndClips)
 {
-    Win32TestFolder dir;
-    dir.WriteBytes("attack.cur", CursorFile(0, 2, 1, 10, 22, 32));
-    dir.WriteBytes("broken.cur", "not a cursor");
+    QmTest::ScratchFolder dir;
+    dir.Write("attack.cur", CursorFile(0, 2, 1, 10, 22, 32));
+    dir.Write("broken.cur", "not a cursor");
     TraceScope trace(dir / "trace.txt");
 
     const std::u16string folder(dir.Path().begin(), dir.Path().end());
@@ -397,7 +397,7 @@ TEST(Win32Cursor, LoadsSetsAndClips)
 
 TEST(Win32Platform, MessageBoxesNeverBlockAndAreTraced)
 {
-    Win32TestFolder dir;
+    QmTest::ScratchFolder dir;
     TraceScope trace(dir / "trace.txt");
     EXPECT_EQ(Win32::MessageBox(nullptr, u"Text\nmore", u"Caption", Win32::kMbOk | Win32::kMbIconExclamation),
               Win32::kIdOk);

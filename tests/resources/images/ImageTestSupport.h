@@ -13,34 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScratchFolder.h"
+
 #include <jpeglib.h>
 #include <png.h>
 
 namespace ImageTest
 {
-class ScratchFolder
-{
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qmimgXXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using ScratchFolder = QmTest::ScratchFolder;
 
 using Bytes = std::vector<uint8_t>;
 

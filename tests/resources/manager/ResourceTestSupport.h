@@ -4,6 +4,7 @@
 // managers: one whose file queue is served by nobody until the test drains it by hand, and one
 // with a real file thread.
 
+#include "tests/support/ScratchFolder.h"
 #include "base/core/CoreServices.h"
 #include "base/files/PathCategories.h"
 #include "base/threads/TaskQueue.h"
@@ -45,51 +46,23 @@ inline std::string Bytes(const uint8_t* data, uint32_t size)
 }
 
 // A temporary folder that is removed with everything in it.
-class ScratchFolder
+class ScratchFolder : public QmTest::ScratchFolder
 {
 public:
-    ScratchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "qmresXXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& relative) const { return m_path + "/" + relative; }
-
-    // Writes a file below the folder, creating its folders.
-    void Write(const std::string& relative, const std::string& bytes) const
-    {
-        const fs::path path = fs::path(m_path) / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
     // Replaces a file at once (written beside, then renamed), as an editor saving it would.
     void Replace(const std::string& relative, const std::string& bytes) const
     {
-        const fs::path path = fs::path(m_path) / relative;
-        const fs::path temporary = fs::path(m_path) / (".tmp_" + path.filename().string());
+        const fs::path path = fs::path(Path()) / relative;
+        const fs::path temporary = fs::path(Path()) / (".tmp_" + path.filename().string());
         std::ofstream(temporary, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         fs::rename(temporary, path);
     }
     void Remove(const std::string& relative) const
     {
         std::error_code ec;
-        fs::remove_all(fs::path(m_path) / relative, ec);
+        fs::remove_all(fs::path(Path()) / relative, ec);
     }
-    void MakeFolder(const std::string& relative) const { fs::create_directories(fs::path(m_path) / relative); }
-
-private:
-    std::string m_path;
+    void MakeFolder(const std::string& relative) const { fs::create_directories(fs::path(Path()) / relative); }
 };
 
 // Every test gets category names of its own, so that sources of different tests never meet.

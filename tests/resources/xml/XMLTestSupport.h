@@ -3,6 +3,7 @@
 // rendering that the event lists are compared in.
 
 #include "base/text/YDString.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,35 +14,7 @@
 
 namespace XMLTest
 {
-class ScratchFolder
-{
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qmxmlXXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-    std::string Write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(*this / name, std::ios::binary) << bytes;
-        return *this / name;
-    }
-
-private:
-    std::string m_path;
-};
+using ScratchFolder = QmTest::ScratchFolder;
 
 // The folder of this file in the source tree. The compiler may have been given a path relative to
 // the build folder (ccache's base folder), so the build folder's cache is asked when __FILE__ is
