@@ -1,6 +1,6 @@
 // Opens an ERF archive (V2.0 or V2.2) through the real source and reads every entry it lists
 // (up to a bound) synchronously, as a lookup would.
-#include "ArchiveFuzzFile.h"
+#include "FuzzScratchFile.h"
 
 #include "resources/archives/ErfSource.h"
 #include "resources/manager/Resource.h"
@@ -10,10 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = ArchiveFuzz::ScratchPath(".erf");
-    if (!ArchiveFuzz::WriteInput(path, data, size))
+    const std::string& path = QmFuzz::ScratchPath(".erf");
+    if (!QmFuzz::WriteInput(path, data, size))
         return 0;
-    YDResMan::ErfSource source(ArchiveFuzz::Wide(path), 0, 0);
+    YDResMan::ErfSource source(QmFuzz::Wide(path), 0, 0);
     if (!source.Open())
         return 0;
     source.Lock(false);

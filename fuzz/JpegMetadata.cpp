@@ -1,38 +1,19 @@
 // Reads the program's metadata from any bytes taken as a JPEG file, then writes a new block into
 // the file and reads it back, as the screenshot screen does with a file it finds on disk.
+#include "FuzzScratchFile.h"
 #include "resources/images/JPGFileAccess.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
-namespace
-{
-// One scratch file per process, removed at exit.
-struct ScratchFile
-{
-    ScratchFile()
-        : path((std::filesystem::temp_directory_path() /
-                ("qm_fuzz_jpeg_" + std::to_string(::getpid()) + ".jpg")).string())
-    {
-    }
-    ~ScratchFile() { std::remove(path.c_str()); }
-    std::string path;
-};
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static ScratchFile scratch;
-    if (FILE* out = std::fopen(scratch.path.c_str(), "wb"))
-    {
-        std::fwrite(data, 1, size, out);
-        std::fclose(out);
-    }
-    const YDBase::YDString path(scratch.path.c_str());
+    const std::string& scratch = QmFuzz::ScratchPath(".jpg");
+    if (!QmFuzz::WriteInput(scratch, data, size))
+        return 0;
+    const YDBase::YDString path(scratch.c_str());
     YDFileAccess::ImageMetadata metadata;
     {
         YDFileAccess::JPGFileAccess file(path, YDFileAccess::kGenericRead | YDFileAccess::kGenericWrite,

@@ -1,38 +1,19 @@
 // Looks for the program's marker and texts in any bytes taken as a PNG file, then marks the file
 // and writes, replaces and reads a text, as the screenshot screen does.
+#include "FuzzScratchFile.h"
 #include "resources/images/PNGFileAccess.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
-namespace
-{
-// One scratch file per process, removed at exit.
-struct ScratchFile
-{
-    ScratchFile()
-        : path((std::filesystem::temp_directory_path() /
-                ("qm_fuzz_png_" + std::to_string(::getpid()) + ".png")).string())
-    {
-    }
-    ~ScratchFile() { std::remove(path.c_str()); }
-    std::string path;
-};
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static ScratchFile scratch;
-    if (FILE* out = std::fopen(scratch.path.c_str(), "wb"))
-    {
-        std::fwrite(data, 1, size, out);
-        std::fclose(out);
-    }
-    YDFileAccess::PNGFileAccess file(YDBase::YDString(scratch.path.c_str()),
+    const std::string& scratch = QmFuzz::ScratchPath(".png");
+    if (!QmFuzz::WriteInput(scratch, data, size))
+        return 0;
+    YDFileAccess::PNGFileAccess file(YDBase::YDString(scratch.c_str()),
                                      YDFileAccess::kGenericRead | YDFileAccess::kGenericWrite,
                                      YDFileAccess::kOpenExisting, -1);
     const YDBase::YDString keyword(u"Description");

@@ -1,6 +1,6 @@
 // Loads a RIM module archive through the real source: header, table, the whole data region in
 // one read and the assignment of every entry into the block, then reads each entry's data.
-#include "ArchiveFuzzFile.h"
+#include "FuzzScratchFile.h"
 
 #include "resources/archives/RIMSource.h"
 #include "resources/manager/Resource.h"
@@ -10,10 +10,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = ArchiveFuzz::ScratchPath(".rim");
-    if (!ArchiveFuzz::WriteInput(path, data, size))
+    const std::string& path = QmFuzz::ScratchPath(".rim");
+    if (!QmFuzz::WriteInput(path, data, size))
         return 0;
-    auto* source = new YDResMan::RIMSource(ArchiveFuzz::Wide(path), 0, 0);
+    auto* source = new YDResMan::RIMSource(QmFuzz::Wide(path), 0, 0);
     uint32_t count = 0;
     if (source->OpenArchive(count) && count != 0)
     {

@@ -1,24 +1,25 @@
 #pragma once
-// The archive fuzz targets read through the real sources, which open files: each input is written
-// to one scratch file of the process, rewritten for every input and removed at exit.
+// Fuzz targets whose readers open files (archives, images) write each input to one scratch file of
+// the process, rewritten for every input and removed at exit.
 
 #include "base/text/YDString.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
-namespace ArchiveFuzz
+namespace QmFuzz
 {
-// `suffix` is the extension the sources expect (".erf", ".rim").
+// `suffix` is the extension the reader expects (".erf", ".jpg", ...). One path per process.
 inline const std::string& ScratchPath(const char* suffix)
 {
     static std::string path;
     if (path.empty())
     {
-        path = "/tmp/qmarchivefuzz_" + std::to_string(::getpid()) + suffix;
+        path = (std::filesystem::temp_directory_path() / ("qmfuzz_" + std::to_string(::getpid()) + suffix)).string();
         std::atexit([] { std::remove(path.c_str()); });
     }
     return path;
