@@ -28,7 +28,7 @@ const std::vector<uint8_t>& LargeFile()
         root.AddField(1, 0xC0000000u | index);
         b.SetRootStructDefinition(root);
         const uint32_t list = b.AllocateStructList(index, ElementCount);
-        const std::u16string names[4] = {u"alpha", u"beta", u"gamma", u"delta"};
+        const YDBase::YDString names[4] = {u"alpha", u"beta", u"gamma", u"delta"};
         for (uint32_t i = 0; i < ElementCount; ++i)
         {
             GFF4BuildCursor e = b.ListAt(list).GetElement(i);
@@ -62,7 +62,7 @@ void BM_ReadEveryFieldThroughCursors(benchmark::State& state)
         {
             const GFF4StructView row = rows.GetElement(i);
             sum += row.GetInt32ByLabel(1, 0) + row.GetUInt16ByLabel(3, 0) + row.GetUInt8ByLabel(6, 0);
-            real += row.GetFloatByLabel(2, 0) + row.GetVector3ByLabel(4, {})[2];
+            real += row.GetFloatByLabel(2, 0) + row.GetVector3ByLabel(4, {}).z;
             sum += static_cast<int64_t>(row.GetValueByLabel(5).second);
         }
         benchmark::DoNotOptimize(sum);
@@ -91,7 +91,7 @@ void BM_ReadEveryFieldByEntry(benchmark::State& state)
         {
             const GFF4StructView row = rows.GetElement(i);
             sum += row.GetInt32(f1, 0) + row.GetUInt16(f3, 0) + row.GetUInt8(f6, 0) + row.ReadFieldWord(f5);
-            real += row.GetFloat(f2, 0) + row.GetVector3(f4, {})[2];
+            real += row.GetFloat(f2, 0) + row.GetVector3(f4, {}).z;
         }
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(real);

@@ -39,7 +39,7 @@ void Walk(const GFF4StructView& view, int depth, int& budget)
         view.GetDouble(entry, 0);
         view.GetMatrix4x4(entry, {});
         view.GetStringField(entry, u"");
-        view.GetTalkString(entry, {});
+        view.GetTalkString(entry, TlkString());
         if (GFF4::IsList(entry->typeAndFlags))
             WalkList(view.GetStructField(entry), depth, budget);
         else if (GFF4::IsReference(entry->typeAndFlags))

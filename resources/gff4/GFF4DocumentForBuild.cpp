@@ -418,13 +418,28 @@ void StoreValues(uint8_t* at, const T* values, uint32_t count)
             YDBase::StoreLE<T>(at + sizeof(T) * i, values[i]);
 }
 
-template <size_t N>
-void StoreVectors(uint8_t* at, const std::array<float, N>* values, uint32_t count)
+// A three-float element leaves its fourth float as padding.
+void StoreVectors(uint8_t* at, const Math::Vector3f* values, uint32_t count)
 {
     if (values)
         for (uint32_t i = 0; i < count; ++i)
-            for (size_t c = 0; c < N; ++c)
-                YDBase::StoreLE<float>(at + 16 * i + 4 * c, values[i][c]);
+        {
+            YDBase::StoreLE<float>(at + 16 * i, values[i].x);
+            YDBase::StoreLE<float>(at + 16 * i + 4, values[i].y);
+            YDBase::StoreLE<float>(at + 16 * i + 8, values[i].z);
+        }
+}
+
+void StoreVectors(uint8_t* at, const Math::Vector4f* values, uint32_t count)
+{
+    if (values)
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            YDBase::StoreLE<float>(at + 16 * i, values[i].x);
+            YDBase::StoreLE<float>(at + 16 * i + 4, values[i].y);
+            YDBase::StoreLE<float>(at + 16 * i + 8, values[i].z);
+            YDBase::StoreLE<float>(at + 16 * i + 12, values[i].w);
+        }
 }
 }
 
@@ -468,7 +483,7 @@ uint32_t GFF4DocumentForBuild::AllocateFloatList(uint32_t count, const float* va
     return offset;
 }
 
-uint32_t GFF4DocumentForBuild::AllocateVector3List(uint32_t count, const GFF4Vector3* values)
+uint32_t GFF4DocumentForBuild::AllocateVector3List(uint32_t count, const Math::Vector3f* values)
 {
     const uint32_t offset = Allocate(16, 16, count, true, GFF4::ListFlag | GFF4::Vector3);
     if (offset != Fail)
@@ -476,7 +491,7 @@ uint32_t GFF4DocumentForBuild::AllocateVector3List(uint32_t count, const GFF4Vec
     return offset;
 }
 
-uint32_t GFF4DocumentForBuild::AllocateVector4List(uint32_t count, const GFF4Vector4* values)
+uint32_t GFF4DocumentForBuild::AllocateVector4List(uint32_t count, const Math::Vector4f* values)
 {
     const uint32_t offset = Allocate(16, 16, count, true, GFF4::ListFlag | GFF4::Vector4);
     if (offset != Fail)
@@ -484,7 +499,7 @@ uint32_t GFF4DocumentForBuild::AllocateVector4List(uint32_t count, const GFF4Vec
     return offset;
 }
 
-uint32_t GFF4DocumentForBuild::AllocateStringList(uint32_t count, const std::u16string* texts)
+uint32_t GFF4DocumentForBuild::AllocateStringList(uint32_t count, const YDBase::YDString* texts)
 {
     const uint32_t offset = Allocate(4, 4, count, true, GFF4::ListFlag | GFF4::String);
     if (offset == Fail || !texts)
@@ -498,11 +513,12 @@ uint32_t GFF4DocumentForBuild::AllocateStringList(uint32_t count, const std::u16
     return offset;
 }
 
-uint32_t GFF4DocumentForBuild::AllocateString(const std::u16string& text)
+uint32_t GFF4DocumentForBuild::AllocateString(const YDBase::YDString& text)
 {
     if (text.empty())
         return Fail;
-    const auto pooled = m_strings.find(text);
+    std::u16string key(text.data(), text.size());
+    const auto pooled = m_strings.find(key);
     if (pooled != m_strings.end())
         return pooled->second;
     const uint32_t offset = Allocate(2, 2, static_cast<uint32_t>(text.size() + 1), true, GFF4::String);
@@ -512,7 +528,7 @@ uint32_t GFF4DocumentForBuild::AllocateString(const std::u16string& text)
     for (size_t i = 0; i < text.size(); ++i)
         YDBase::StoreLE<char16_t>(units + 2 * i, text[i]);
     YDBase::StoreLE<char16_t>(units + 2 * text.size(), 0);
-    m_strings.emplace(text, offset);
+    m_strings.emplace(std::move(key), offset);
     return offset;
 }
 

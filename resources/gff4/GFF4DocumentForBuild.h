@@ -8,6 +8,9 @@
 // from a cursor is invalid after the next allocation, which may move the buffer.
 
 #include "resources/gff4/GFF4Schema.h"
+#include "base/math/Vector3f.h"
+#include "base/math/Vector4f.h"
+#include "base/text/YDString.h"
 
 #include <cstdint>
 #include <span>
@@ -115,12 +118,12 @@ public:
     uint32_t AllocateUInt32List(uint32_t count, const uint32_t* values = nullptr);
     uint32_t AllocateInt32List(uint32_t count, const int32_t* values = nullptr);
     uint32_t AllocateFloatList(uint32_t count, const float* values = nullptr);
-    uint32_t AllocateVector3List(uint32_t count, const GFF4Vector3* values = nullptr);
-    uint32_t AllocateVector4List(uint32_t count, const GFF4Vector4* values = nullptr);
+    uint32_t AllocateVector3List(uint32_t count, const Math::Vector3f* values = nullptr);
+    uint32_t AllocateVector4List(uint32_t count, const Math::Vector4f* values = nullptr);
     // A list of string offsets, each element set to the pooled string of its text.
-    uint32_t AllocateStringList(uint32_t count, const std::u16string* texts);
+    uint32_t AllocateStringList(uint32_t count, const YDBase::YDString* texts);
     // The pooled string block of the text: -1 for an empty text, the same offset for the same text.
-    uint32_t AllocateString(const std::u16string& text);
+    uint32_t AllocateString(const YDBase::YDString& text);
 
     GFF4BuildCursor GetRootCursor() { return GFF4BuildCursor(this, 0, 0); }
     GFF4BuildCursor CursorAt(uint32_t offset);

@@ -7,9 +7,9 @@
 
 namespace
 {
-std::u16string TextOfStringBlock(const GFF4Block* block)
+YDBase::YDString TextOfStringBlock(const GFF4Block* block)
 {
-    std::u16string text;
+    YDBase::YDString text;
     if (!block || !GFF4::IsPlain(block->GetTypeAndFlags()) || GFF4::TypeIdOf(block->GetTypeAndFlags()) != GFF4::String)
         return text;
     const uint64_t count = block->GetCount();
@@ -25,7 +25,7 @@ std::u16string TextOfStringBlock(const GFF4Block* block)
     return text;
 }
 
-std::unique_ptr<GFF4Block> MakeStringBlock(GFF4Document* document, const std::u16string& text)
+std::unique_ptr<GFF4Block> MakeStringBlock(GFF4Document* document, const YDBase::YDString& text)
 {
     // The terminating zero unit is stored and counted.
     std::vector<uint8_t> units(2 * (text.size() + 1));
@@ -124,14 +124,13 @@ T GFF4Struct::GetPlain(uint32_t label, uint32_t typeId, T fallback) const
     return slot ? YDBase::LoadLE<T>(slot) : fallback;
 }
 
-template <size_t N>
-bool GFF4Struct::SetFloats(uint32_t label, uint32_t typeId, const std::array<float, N>& value)
+bool GFF4Struct::SetFloats(uint32_t label, uint32_t typeId, const float* values, size_t count)
 {
     uint8_t* slot = PlainSlot(label, typeId);
     if (!slot)
         return false;
-    for (size_t i = 0; i < N; ++i)
-        YDBase::StoreLE<float>(slot + 4 * i, value[i]);
+    for (size_t i = 0; i < count; ++i)
+        YDBase::StoreLE<float>(slot + 4 * i, values[i]);
     return true;
 }
 
@@ -145,13 +144,37 @@ bool GFF4Struct::SetUInt64Field(uint32_t label, uint64_t value) { return SetPlai
 bool GFF4Struct::SetInt64Field(uint32_t label, int64_t value) { return SetPlain(label, GFF4::Int64, value); }
 bool GFF4Struct::SetFloatField(uint32_t label, float value) { return SetPlain(label, GFF4::Float, value); }
 bool GFF4Struct::SetDoubleField(uint32_t label, double value) { return SetPlain(label, GFF4::Double, value); }
-bool GFF4Struct::SetVector3Field(uint32_t label, const GFF4Vector3& value) { return SetFloats(label, GFF4::Vector3, value); }
-bool GFF4Struct::SetVector4Field(uint32_t label, const GFF4Vector4& value) { return SetFloats(label, GFF4::Vector4, value); }
-bool GFF4Struct::SetQuaternionField(uint32_t label, const GFF4Vector4& value) { return SetFloats(label, GFF4::Quaternion, value); }
-bool GFF4Struct::SetColorField(uint32_t label, const GFF4Vector4& value) { return SetFloats(label, GFF4::Color, value); }
-bool GFF4Struct::SetMatrix4x4Field(uint32_t label, const GFF4Matrix4x4& value) { return SetFloats(label, GFF4::Matrix4x4, value); }
+bool GFF4Struct::SetVector3Field(uint32_t label, const Math::Vector3f& value)
+{
+    // The slot's fourth float is padding and keeps whatever it held.
+    const float values[3] = {value.x, value.y, value.z};
+    return SetFloats(label, GFF4::Vector3, values, 3);
+}
 
-bool GFF4Struct::SetStringField(uint32_t label, const std::u16string& text)
+bool GFF4Struct::SetVector4Field(uint32_t label, const Math::Vector4f& value)
+{
+    const float values[4] = {value.x, value.y, value.z, value.w};
+    return SetFloats(label, GFF4::Vector4, values, 4);
+}
+
+bool GFF4Struct::SetQuaternionField(uint32_t label, const Math::Quaternion& value)
+{
+    const float values[4] = {value.x, value.y, value.z, value.w};
+    return SetFloats(label, GFF4::Quaternion, values, 4);
+}
+
+bool GFF4Struct::SetColorField(uint32_t label, const Math::Vector4f& value)
+{
+    const float values[4] = {value.x, value.y, value.z, value.w};
+    return SetFloats(label, GFF4::Color, values, 4);
+}
+
+bool GFF4Struct::SetMatrix4x4Field(uint32_t label, const Math::Matrix4x4f& value)
+{
+    return SetFloats(label, GFF4::Matrix4x4, value.m, 16);
+}
+
+bool GFF4Struct::SetStringField(uint32_t label, const YDBase::YDString& text)
 {
     const GFF4FieldEntry* entry = nullptr;
     if (!PlainSlot(label, GFF4::String, &entry))
@@ -163,16 +186,17 @@ bool GFF4Struct::SetStringField(uint32_t label, const std::u16string& text)
     return true;
 }
 
-bool GFF4Struct::SetTalkStringField(uint32_t label, const GFF4TalkString& value)
+bool GFF4Struct::SetTalkStringField(uint32_t label, const TlkString& value)
 {
     const GFF4FieldEntry* entry = nullptr;
     uint8_t* slot = PlainSlot(label, GFF4::TalkString, &entry);
     if (!slot)
         return false;
     const uint32_t textSlot = m_offset + entry->offset + 4;
-    if (!value.text.empty())
+    // Only a literal is stored as text: a resolved talk-table text is found again through the id.
+    if (value.IsLiteral() && !value.GetText().IsEmpty())
     {
-        std::unique_ptr<GFF4Block> block = MakeStringBlock(m_block->GetDocument(), value.text);
+        std::unique_ptr<GFF4Block> block = MakeStringBlock(m_block->GetDocument(), value.GetText());
         if (!block)
             return false;
         m_block->SetChildBlock(textSlot, std::move(block));
@@ -182,7 +206,7 @@ bool GFF4Struct::SetTalkStringField(uint32_t label, const GFF4TalkString& value)
         m_block->RemoveChildBlock(textSlot);
         m_block->WriteDWord(textSlot, 0);
     }
-    YDBase::StoreLE<uint32_t>(slot, value.stringId);
+    YDBase::StoreLE<uint32_t>(slot, value.GetStringId());
     return true;
 }
 
@@ -194,7 +218,7 @@ uint32_t GFF4Struct::GetDWordField(uint32_t label, uint32_t fallback) const
     return m_block->ReadDWord(uint64_t(m_offset) + entry->offset, 0);
 }
 
-std::u16string GFF4Struct::ReadStringField(uint32_t label, const std::u16string& fallback) const
+YDBase::YDString GFF4Struct::ReadStringField(uint32_t label, const YDBase::YDString& fallback) const
 {
     const GFF4FieldEntry* entry = FindField(label);
     if (!entry)
@@ -213,15 +237,15 @@ int64_t GFF4Struct::GetInt64Field(uint32_t label, int64_t fallback) const { retu
 float GFF4Struct::GetFloatField(uint32_t label, float fallback) const { return GetPlain(label, GFF4::Float, fallback); }
 double GFF4Struct::GetDoubleField(uint32_t label, double fallback) const { return GetPlain(label, GFF4::Double, fallback); }
 
-GFF4Vector3 GFF4Struct::GetVector3Field(uint32_t label, const GFF4Vector3& fallback) const
+Math::Vector3f GFF4Struct::GetVector3Field(uint32_t label, const Math::Vector3f& fallback) const
 {
     const uint8_t* slot = PlainSlot(label, GFF4::Vector3);
     if (!slot)
         return fallback;
-    return {YDBase::LoadLE<float>(slot), YDBase::LoadLE<float>(slot + 4), YDBase::LoadLE<float>(slot + 8)};
+    return Math::Vector3f(YDBase::LoadLE<float>(slot), YDBase::LoadLE<float>(slot + 4), YDBase::LoadLE<float>(slot + 8));
 }
 
-GFF4Vector4 GFF4Struct::GetVector4Field(uint32_t label, const GFF4Vector4& fallback) const
+Math::Vector4f GFF4Struct::GetVector4Field(uint32_t label, const Math::Vector4f& fallback) const
 {
     const uint8_t* slot = nullptr;
     for (uint32_t type : {GFF4::Vector4, GFF4::Quaternion, GFF4::Color})
@@ -229,19 +253,20 @@ GFF4Vector4 GFF4Struct::GetVector4Field(uint32_t label, const GFF4Vector4& fallb
             slot = PlainSlot(label, type);
     if (!slot)
         return fallback;
-    return {YDBase::LoadLE<float>(slot), YDBase::LoadLE<float>(slot + 4), YDBase::LoadLE<float>(slot + 8),
-            YDBase::LoadLE<float>(slot + 12)};
+    return Math::Vector4f(YDBase::LoadLE<float>(slot), YDBase::LoadLE<float>(slot + 4), YDBase::LoadLE<float>(slot + 8),
+                          YDBase::LoadLE<float>(slot + 12));
 }
 
-GFF4TalkString GFF4Struct::GetTalkStringField(uint32_t label, const GFF4TalkString& fallback) const
+TlkString GFF4Struct::GetTalkStringField(uint32_t label, const TlkString& fallback) const
 {
     const GFF4FieldEntry* entry = nullptr;
     const uint8_t* slot = PlainSlot(label, GFF4::TalkString, &entry);
     if (!slot)
         return fallback;
-    GFF4TalkString value;
-    value.stringId = YDBase::LoadLE<uint32_t>(slot);
-    value.text = TextOfStringBlock(m_block->GetChildBlock(m_offset + entry->offset + 4));
+    TlkString value(YDBase::LoadLE<uint32_t>(slot));
+    const YDBase::YDString text = TextOfStringBlock(m_block->GetChildBlock(m_offset + entry->offset + 4));
+    if (!text.IsEmpty())
+        value.SetText(text);
     return value;
 }
 

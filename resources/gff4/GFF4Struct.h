@@ -9,9 +9,15 @@
 // undeclared label.
 
 #include "resources/gff4/GFF4Types.h"
+#include "resources/tlk/TlkString.h"
+#include "base/math/Matrix4x4f.h"
+#include "base/math/Quaternion.h"
+#include "base/math/Vector3f.h"
+#include "base/math/Vector4f.h"
+#include "base/text/YDString.h"
 
 #include <cstdint>
-#include <string>
+#include <cstddef>
 
 class GFF4Block;
 class GFF4List;
@@ -55,23 +61,23 @@ public:
     bool SetInt64Field(uint32_t label, int64_t value);
     bool SetFloatField(uint32_t label, float value);
     bool SetDoubleField(uint32_t label, double value);
-    bool SetVector3Field(uint32_t label, const GFF4Vector3& value);
-    bool SetVector4Field(uint32_t label, const GFF4Vector4& value);
-    bool SetQuaternionField(uint32_t label, const GFF4Vector4& value);
-    bool SetColorField(uint32_t label, const GFF4Vector4& value);
-    bool SetMatrix4x4Field(uint32_t label, const GFF4Matrix4x4& value);
+    bool SetVector3Field(uint32_t label, const Math::Vector3f& value);
+    bool SetVector4Field(uint32_t label, const Math::Vector4f& value);
+    bool SetQuaternionField(uint32_t label, const Math::Quaternion& value);
+    bool SetColorField(uint32_t label, const Math::Vector4f& value);
+    bool SetMatrix4x4Field(uint32_t label, const Math::Matrix4x4f& value);
     // Hangs a string block with the text and a terminating zero unit at the slot.
-    bool SetStringField(uint32_t label, const std::u16string& text);
+    bool SetStringField(uint32_t label, const YDBase::YDString& text);
     // Writes the string id; a literal text goes into a string block at the second word, and
     // without one that word is 0.
-    bool SetTalkStringField(uint32_t label, const GFF4TalkString& value);
+    bool SetTalkStringField(uint32_t label, const TlkString& value);
 
     // The 32-bit word of the field whatever its type (0 past the block), or the default when the
     // label is not declared.
     uint32_t GetDWordField(uint32_t label, uint32_t fallback) const;
     // The text of a string field (empty when no string block hangs at the slot), or the default
     // when the label is not declared.
-    std::u16string ReadStringField(uint32_t label, const std::u16string& fallback) const;
+    YDBase::YDString ReadStringField(uint32_t label, const YDBase::YDString& fallback) const;
 
     // Typed reads of a declared plain field of exactly that type; the default otherwise.
     uint8_t GetByteField(uint32_t label, uint8_t fallback) const;
@@ -84,10 +90,10 @@ public:
     int64_t GetInt64Field(uint32_t label, int64_t fallback) const;
     float GetFloatField(uint32_t label, float fallback) const;
     double GetDoubleField(uint32_t label, double fallback) const;
-    GFF4Vector3 GetVector3Field(uint32_t label, const GFF4Vector3& fallback) const;
+    Math::Vector3f GetVector3Field(uint32_t label, const Math::Vector3f& fallback) const;
     // Four-float vectors, quaternions and colours.
-    GFF4Vector4 GetVector4Field(uint32_t label, const GFF4Vector4& fallback) const;
-    GFF4TalkString GetTalkStringField(uint32_t label, const GFF4TalkString& fallback) const;
+    Math::Vector4f GetVector4Field(uint32_t label, const Math::Vector4f& fallback) const;
+    TlkString GetTalkStringField(uint32_t label, const TlkString& fallback) const;
 
 private:
     const GFF4StructDefinition* Definition() const;
@@ -97,8 +103,7 @@ private:
     bool SetPlain(uint32_t label, uint32_t typeId, T value);
     template <class T>
     T GetPlain(uint32_t label, uint32_t typeId, T fallback) const;
-    template <size_t N>
-    bool SetFloats(uint32_t label, uint32_t typeId, const std::array<float, N>& value);
+    bool SetFloats(uint32_t label, uint32_t typeId, const float* values, size_t count);
 
     GFF4Block* m_block = nullptr;
     uint32_t m_offset = 0;

@@ -122,55 +122,62 @@ GFF4ListView GFF4StructView::GetListByLabel(uint32_t label) const
     return list.IsEmpty() ? GFF4ListView() : list;
 }
 
-template <size_t N>
-bool GFF4StructView::ReadFloats(uint64_t offsetInInstance, std::array<float, N>& out) const
+bool GFF4StructView::ReadFloats(uint64_t offsetInInstance, float* out, size_t count) const
 {
-    if (!m_address || !Reader().Contains(AddressOffset() + offsetInInstance, 4 * N))
+    if (!m_address || !Reader().Contains(AddressOffset() + offsetInInstance, 4 * count))
         return false;
     const uint8_t* p = m_address + offsetInInstance;
-    for (size_t i = 0; i < N; ++i)
+    for (size_t i = 0; i < count; ++i)
         out[i] = YDBase::LoadLE<float>(p + 4 * i);
     return true;
 }
 
-GFF4Vector3 GFF4StructView::GetVector3(const GFF4FieldRef& entry, const GFF4Vector3& fallback) const
+Math::Vector3f GFF4StructView::GetVector3(const GFF4FieldRef& entry, const Math::Vector3f& fallback) const
 {
-    GFF4Vector3 v;
-    return entry && ReadFloats(entry->offset, v) ? v : fallback;
+    float v[3];
+    return entry && ReadFloats(entry->offset, v, 3) ? Math::Vector3f(v[0], v[1], v[2]) : fallback;
 }
 
-GFF4Vector4 GFF4StructView::GetVector4(const GFF4FieldRef& entry, const GFF4Vector4& fallback) const
+Math::Vector4f GFF4StructView::GetVector4(const GFF4FieldRef& entry, const Math::Vector4f& fallback) const
 {
-    GFF4Vector4 v;
-    return entry && ReadFloats(entry->offset, v) ? v : fallback;
+    Math::Vector4f v;
+    float* out = &v.x;
+    return entry && ReadFloats(entry->offset, out, 4) ? v : fallback;
 }
 
-GFF4Matrix4x4 GFF4StructView::GetMatrix4x4(const GFF4FieldRef& entry, const GFF4Matrix4x4& fallback) const
+Math::Matrix4x4f GFF4StructView::GetMatrix4x4(const GFF4FieldRef& entry, const Math::Matrix4x4f& fallback) const
 {
-    GFF4Matrix4x4 m;
-    return entry && ReadFloats(entry->offset, m) ? m : fallback;
+    Math::Matrix4x4f m;
+    return entry && ReadFloats(entry->offset, m.m, 16) ? m : fallback;
 }
 
-GFF4TalkString GFF4StructView::GetTalkString(const GFF4FieldRef& entry, const GFF4TalkString& fallback) const
+TlkString GFF4StructView::GetTalkString(const GFF4FieldRef& entry, const TlkString& fallback) const
 {
     uint32_t id = 0;
     if (!entry || !m_address || !Reader().TryReadAt(AddressOffset() + entry->offset, id))
         return fallback;
-    GFF4TalkString result;
-    result.stringId = id;
-    // The literal's offset: 0 is how the editable document writes "no text".
+    TlkString result(id);
+    // The literal's offset: 0 is how the editable document writes "no text". An empty literal
+    // leaves the id to be resolved through the talk tables.
     const uint32_t textOffset = ReadValue<uint32_t>(uint64_t(entry->offset) + 4, GFF4::NoOffset);
     if (textOffset != 0)
-        result.text = GetStringChars(textOffset);
+    {
+        YDBase::YDString text = GetStringChars(textOffset);
+        if (!text.IsEmpty())
+            result.SetText(text);
+    }
     return result;
 }
 
-std::u16string GFF4StructView::GetStringField(const GFF4FieldRef& entry, const std::u16string& fallback) const
+YDBase::YDString GFF4StructView::GetStringField(const GFF4FieldRef& entry, const YDBase::YDString& fallback) const
 {
     if (!entry)
         return fallback;
     if (GFF4::IsPlain(entry->typeAndFlags) && GFF4::TypeIdOf(entry->typeAndFlags) == GFF4::TalkString)
-        return GetTalkString(entry, {}).text;
+    {
+        const TlkString talk = GetTalkString(entry, TlkString());
+        return talk.IsLiteral() ? talk.GetText() : YDBase::YDString();
+    }
     return GetStringChars(ReadFieldWord(entry));
 }
 
@@ -182,7 +189,7 @@ int32_t GFF4StructView::ReadInt32At(uint32_t dataOffset, int32_t fallback) const
     return Reader().ReadAt<int32_t>(static_cast<uint64_t>(data - m_buffer) + dataOffset, fallback);
 }
 
-std::u16string GFF4StructView::GetStringChars(uint32_t dataOffset) const
+YDBase::YDString GFF4StructView::GetStringChars(uint32_t dataOffset) const
 {
     const uint8_t* data = GetDataStart();
     if (dataOffset == GFF4::NoOffset || !data)
@@ -194,7 +201,7 @@ std::u16string GFF4StructView::GetStringChars(uint32_t dataOffset) const
         return {};
     const uint64_t available = (m_length - (at + 4)) / 2;
     const uint64_t units = count < available ? count : available;
-    std::u16string text;
+    YDBase::YDString text;
     text.reserve(static_cast<size_t>(units));
     const uint8_t* p = m_buffer + at + 4;
     for (uint64_t i = 0; i < units; ++i)

@@ -12,10 +12,14 @@
 #include "resources/gff4/GFF4Types.h"
 
 #include "base/binary/ByteReader.h"
+#include "base/math/Matrix4x4f.h"
+#include "base/math/Vector3f.h"
+#include "base/math/Vector4f.h"
+#include "base/text/YDString.h"
+#include "resources/tlk/TlkString.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <utility>
 
 class GFF4ListView;
@@ -89,17 +93,17 @@ public:
     double GetDouble(const GFF4FieldRef& entry, double fallback) const { return Get(entry, fallback); }
     double GetDoubleByLabel(uint32_t label, double fallback) const { return Get(Find(label), fallback); }
     // The first 12 bytes of the 16-byte slot.
-    GFF4Vector3 GetVector3(const GFF4FieldRef& entry, const GFF4Vector3& fallback) const;
-    GFF4Vector3 GetVector3ByLabel(uint32_t label, const GFF4Vector3& fallback) const { return GetVector3(Find(label), fallback); }
+    Math::Vector3f GetVector3(const GFF4FieldRef& entry, const Math::Vector3f& fallback) const;
+    Math::Vector3f GetVector3ByLabel(uint32_t label, const Math::Vector3f& fallback) const { return GetVector3(Find(label), fallback); }
     // Four floats: vectors, quaternions and colours.
-    GFF4Vector4 GetVector4(const GFF4FieldRef& entry, const GFF4Vector4& fallback) const;
-    GFF4Vector4 GetVector4ByLabel(uint32_t label, const GFF4Vector4& fallback) const { return GetVector4(Find(label), fallback); }
-    GFF4Matrix4x4 GetMatrix4x4(const GFF4FieldRef& entry, const GFF4Matrix4x4& fallback) const;
+    Math::Vector4f GetVector4(const GFF4FieldRef& entry, const Math::Vector4f& fallback) const;
+    Math::Vector4f GetVector4ByLabel(uint32_t label, const Math::Vector4f& fallback) const { return GetVector4(Find(label), fallback); }
+    Math::Matrix4x4f GetMatrix4x4(const GFF4FieldRef& entry, const Math::Matrix4x4f& fallback) const;
     // The string id and the literal text (empty for an offset of 0 or -1).
-    GFF4TalkString GetTalkString(const GFF4FieldRef& entry, const GFF4TalkString& fallback) const;
+    TlkString GetTalkString(const GFF4FieldRef& entry, const TlkString& fallback) const;
     // The text of a string field, of a string reference or of a talk string's literal.
-    std::u16string GetStringField(const GFF4FieldRef& entry, const std::u16string& fallback) const;
-    std::u16string GetStringByLabel(uint32_t label, const std::u16string& fallback) const { return GetStringField(Find(label), fallback); }
+    YDBase::YDString GetStringField(const GFF4FieldRef& entry, const YDBase::YDString& fallback) const;
+    YDBase::YDString GetStringByLabel(uint32_t label, const YDBase::YDString& fallback) const { return GetStringField(Find(label), fallback); }
 
     // A value at a byte offset within the instance (the primitive under every getter).
     template <YDBase::BinaryValue T>
@@ -114,7 +118,7 @@ public:
     int32_t ReadInt32At(uint32_t dataOffset, int32_t fallback) const;
     // The text of the string block at a data offset: empty for -1; the units stop at the stored
     // count, at the end of the bytes and at the first zero unit.
-    std::u16string GetStringChars(uint32_t dataOffset) const;
+    YDBase::YDString GetStringChars(uint32_t dataOffset) const;
     // The data area's start and a string field's stored offset, for reading the text later;
     // (null, -1) when the field is missing.
     std::pair<const uint8_t*, uint32_t> GetValueByLabel(uint32_t label) const;
@@ -130,8 +134,7 @@ private:
     {
         return entry ? ReadValue<T>(entry->offset, fallback) : fallback;
     }
-    template <size_t N>
-    bool ReadFloats(uint64_t offsetInInstance, std::array<float, N>& out) const;
+    bool ReadFloats(uint64_t offsetInInstance, float* out, size_t count) const;
     uint64_t AddressOffset() const { return static_cast<uint64_t>(m_address - m_buffer); }
     YDBase::ByteReader Reader() const { return YDBase::ByteReader(m_buffer, m_length); }
 

@@ -4,10 +4,8 @@
 
 #include "base/binary/LittleEndian.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace GFF4
 {
@@ -129,16 +127,3 @@ struct GFF4FieldEntry
 
 // A field entry found by a lookup, or nothing when the struct has no such field.
 using GFF4FieldRef = std::optional<GFF4FieldEntry>;
-
-using GFF4Vector3 = std::array<float, 3>;
-using GFF4Vector4 = std::array<float, 4>;
-using GFF4Matrix4x4 = std::array<float, 16>;
-
-// A talk string as stored: the talk-table string id (-1 for none) and an optional literal text.
-struct GFF4TalkString
-{
-    uint32_t stringId = 0xFFFFFFFFu;
-    std::u16string text;
-
-    bool operator==(const GFF4TalkString&) const = default;
-};

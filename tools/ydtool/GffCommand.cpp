@@ -145,7 +145,8 @@ private:
         const uint8_t* data = view.GetDataStart();
         if (!data || !YDBase::ByteReader(m_buffer, m_length).Contains(static_cast<uint64_t>(data - m_buffer) + offset, 4))
             throw BadFile("a string lies outside the file");
-        return view.GetStringChars(offset);
+        const YDBase::YDString text = view.GetStringChars(offset);
+        return std::u16string(text.data(), text.size());
     }
 
     Json PrintValue(const GFF4StructView& view, uint64_t at, uint32_t typeId)

@@ -164,7 +164,7 @@ TEST(Gff4BuilderTest, AllocationsPoolStringsAndAlignTheirElements)
 
     EXPECT_EQ(b.AllocateFloatList(0), GFF4::NoOffset);
     EXPECT_EQ(b.GetData().size(), 1u) << "a list of no elements allocates nothing";
-    const GFF4Vector3 vector{1, 2, 3};
+    const Math::Vector3f vector{1, 2, 3};
     EXPECT_EQ(b.AllocateVector3List(1, &vector), 12u) << "count 4-aligned, element 16-aligned";
     EXPECT_EQ(b.GetData().size(), 32u);
     EXPECT_EQ(YDBase::LoadLE<float>(b.GetData().data() + 16), 1.0f);
@@ -212,7 +212,7 @@ TEST(Gff4BuilderTest, PcOutputReadsBackThroughTheCursors)
     const GFF4StructView shared =
         GFF4StructView::ResolveOffset({file.data(), file.size(), root.ReadFieldWord(def.FindField(2)), 0x40000001u});
     EXPECT_EQ(shared.GetInt32ByLabel(1, 9), 0);
-    EXPECT_EQ(root.GetVector3ByLabel(4, {}), (GFF4Vector3{1.5f, -2, 3}));
+    EXPECT_EQ(root.GetVector3ByLabel(4, {}), (Math::Vector3f{1.5f, -2, 3}));
     const GFF4ListView ints = root.GetListByLabel(5);
     ASSERT_EQ(ints.GetCount(), 2u);
     EXPECT_EQ(ints.GetValueView(1).ReadValue<int32_t>(0, 0), 0x01020304);

@@ -42,7 +42,7 @@ TEST(Gff4CursorTest, ReadsEveryKindOfFieldInPlace)
     EXPECT_EQ(root.GetFloatByLabel(3, 0), 2.5f);
     EXPECT_EQ(root.GetStringByLabel(4, u"x"), u"Hi");
     EXPECT_EQ(root.GetUInt16ByLabel(HighLabel, 0), 0xBEEF);
-    EXPECT_EQ(root.GetVector3ByLabel(9, {}), (GFF4Vector3{1, 2, 3}));
+    EXPECT_EQ(root.GetVector3ByLabel(9, {}), (Math::Vector3f{1, 2, 3}));
 
     // Offsets of -1: the empty string and no list.
     EXPECT_EQ(root.GetStringByLabel(6, u"x"), u"");
@@ -97,7 +97,7 @@ TEST(Gff4CursorTest, StructWithoutFieldsAnswersDefaults)
     EXPECT_EQ(root.GetStructDef().GetFieldCount(), 0u);
     EXPECT_FALSE(root.HasField(0));
     EXPECT_EQ(root.GetUInt8ByLabel(0, 5), 5);
-    EXPECT_EQ(root.GetVector4ByLabel(0, {1, 2, 3, 4}), (GFF4Vector4{1, 2, 3, 4}));
+    EXPECT_EQ(root.GetVector4ByLabel(0, {1, 2, 3, 4}), (Math::Vector4f{1, 2, 3, 4}));
 }
 
 // Every entry is a file that would make a trusting reader go outside its bytes; the cursors must

@@ -6,12 +6,27 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <utility>
 
 using namespace Gff4Test;
 
 namespace
 {
 const uint32_t ItemType = YDBase::FourCC("ITEM");
+
+TlkString Literal(uint32_t stringId, const char16_t* text)
+{
+    TlkString value(stringId);
+    value.SetText(text);
+    return value;
+}
+
+// What a talk string field holds: the id and the literal text, never a text resolved from tables.
+std::pair<uint32_t, std::u16string> Stored(const TlkString& value)
+{
+    return {value.GetStringId(), value.IsLiteral() ? std::u16string(value.GetText().c_str()) : std::u16string()};
+}
 
 GFF4StructDefinition ItemDefinition()
 {
@@ -50,7 +65,7 @@ void FillRichDocument(GFF4Document& doc)
     EXPECT_TRUE(r.SetInt32Field(3, -123456));
     EXPECT_TRUE(r.SetFloatField(4, 0.25f));
     EXPECT_TRUE(r.SetStringField(5, u"Kethra"));
-    EXPECT_TRUE(r.SetTalkStringField(6, {4242, u"literal"}));
+    EXPECT_TRUE(r.SetTalkStringField(6, Literal(4242, u"literal")));
     EXPECT_TRUE(r.SetUInt64Field(11, 0x0123456789ABCDEFull));
     EXPECT_TRUE(r.SetQuaternionField(12, {0, 0, 0, 1}));
     GFF4List list = r.GetList(7);
@@ -58,7 +73,7 @@ void FillRichDocument(GFF4Document& doc)
     {
         GFF4Struct e = list.Append();
         EXPECT_TRUE(e.SetInt32Field(1, i * 10));
-        EXPECT_TRUE(e.SetStringField(2, std::u16string(u"item") + char16_t(u'0' + i)));
+        EXPECT_TRUE(e.SetStringField(2, (std::u16string(u"item") + char16_t(u'0' + i)).c_str()));
         EXPECT_TRUE(e.SetVector3Field(3, {float(i), 1, 2}));
     }
     EXPECT_TRUE(r.GetStruct(8).SetInt32Field(1, 77));
@@ -105,7 +120,7 @@ TEST(Gff4DocumentTest, SettersWriteOnlyDeclaredFieldsOfTheirType)
     EXPECT_EQ(r.GetUInt32Field(2, 5), 5u) << "typed reads check the type too";
     EXPECT_EQ(r.GetDWordField(99, 17), 17u);
     EXPECT_EQ(r.ReadStringField(5, u""), u"Kethra");
-    EXPECT_EQ(r.GetTalkStringField(6, {}), (GFF4TalkString{4242, u"literal"}));
+    EXPECT_EQ(Stored(r.GetTalkStringField(6, TlkString())), (std::pair<uint32_t, std::u16string>{4242, u"literal"}));
     EXPECT_TRUE(r.IsFieldUnset(99));
     EXPECT_FALSE(r.IsFieldUnset(5));
 
@@ -116,7 +131,7 @@ TEST(Gff4DocumentTest, SettersWriteOnlyDeclaredFieldsOfTheirType)
     EXPECT_EQ(text->GetCount(), 1u);
     EXPECT_EQ(text->GetSize(), 6u);
     // A talk string without a literal writes 0 as the text offset.
-    EXPECT_TRUE(r.SetTalkStringField(6, {7, u""}));
+    EXPECT_TRUE(r.SetTalkStringField(6, TlkString(7)));
     EXPECT_EQ(r.GetBlock()->ReadDWord(r.FindField(6)->offset + 4, 1), 0u);
 }
 
@@ -173,12 +188,12 @@ TEST(Gff4DocumentTest, SerialiseLoadSerialiseGivesTheSameBytesAndValues)
     EXPECT_EQ(root.GetUInt8ByLabel(1, 0), 200);
     EXPECT_EQ(root.GetInt32ByLabel(3, 0), -123456);
     EXPECT_EQ(root.GetStringByLabel(5, u""), u"Kethra");
-    EXPECT_EQ(root.GetTalkString(def.FindField(6), {}), (GFF4TalkString{4242, u"literal"}));
+    EXPECT_EQ(Stored(root.GetTalkString(def.FindField(6), TlkString())), (std::pair<uint32_t, std::u16string>{4242, u"literal"}));
     EXPECT_EQ(root.GetUInt64(def.FindField(11), 0), 0x0123456789ABCDEFull);
     const GFF4ListView items = root.GetListByLabel(7);
     ASSERT_EQ(items.GetCount(), 3u);
     EXPECT_EQ(items.GetElement(2).GetStringByLabel(2, u""), u"item2");
-    EXPECT_EQ(items.GetElement(2).GetVector3ByLabel(3, {}), (GFF4Vector3{2, 1, 2}));
+    EXPECT_EQ(items.GetElement(2).GetVector3ByLabel(3, {}), (Math::Vector3f{2, 1, 2}));
     EXPECT_EQ(root.GetFieldView(def.FindField(8)).GetInt32ByLabel(1, 0), 77);
     const GFF4FieldRef generic = def.FindField(9);
     const GFF4StructView target =
@@ -192,7 +207,7 @@ TEST(Gff4DocumentTest, SerialiseLoadSerialiseGivesTheSameBytesAndValues)
     GFF4Struct r = loaded.GetRootStruct();
     EXPECT_EQ(r.GetList(10).GetStructElement(0).ReadStringField(2, u""), u"referenced");
     EXPECT_EQ(r.GetGenericSlot(9).GetStruct().GetInt32Field(1, 0), 99);
-    EXPECT_EQ(r.GetVector4Field(12, {}), (GFF4Vector4{0, 0, 0, 1}));
+    EXPECT_EQ(r.GetVector4Field(12, {}), (Math::Vector4f{0, 0, 0, 1}));
 }
 
 TEST(Gff4DocumentTest, MigrationKeepsDropsAndDefaultsFields)

@@ -128,7 +128,7 @@ inline std::vector<uint8_t> Write(const Table& table)
                 {
                 case Kind::String:
                 {
-                    const uint32_t text = b.AllocateString(cell.s);
+                    const uint32_t text = b.AllocateString(YDBase::YDString(cell.s.data(), static_cast<uint32_t>(cell.s.size())));
                     GFF4BuildCursor cursor = b.ListAt(list).GetElement(static_cast<uint32_t>(r));
                     cursor.SetOffsetField(cursor.FindField(label), text);
                     break;

@@ -49,7 +49,7 @@ inline std::vector<uint8_t> WriteSlots(const std::vector<Slot>& slots, bool with
         const uint32_t list = b.AllocateStructList(static_cast<uint32_t>(slotIndex), static_cast<uint32_t>(slots.size()));
         for (size_t i = 0; i < slots.size(); ++i)
         {
-            const uint32_t text = withTextField ? b.AllocateString(slots[i].text) : GFF4::NoOffset;
+            const uint32_t text = withTextField ? b.AllocateString(YDBase::YDString(slots[i].text.data(), static_cast<uint32_t>(slots[i].text.size()))) : GFF4::NoOffset;
             GFF4BuildCursor cursor = b.ListAt(list).GetElement(static_cast<uint32_t>(i));
             cursor.WriteValueByLabel<uint32_t>(19002, slots[i].id);
             if (withTextField)
