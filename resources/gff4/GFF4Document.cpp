@@ -472,26 +472,7 @@ bool GFF4Document::Serialize(std::vector<uint8_t>& out)
     if (m_root)
         PlaceBlock(*m_root, running, placed);
 
-    out.clear();
-    YDBase::ByteWriter writer(out);
-    for (uint32_t word : {m_magic, m_version, m_platform, m_fileType, m_fileTypeVersion, m_structCount, m_dataOffset})
-        writer.Write<uint32_t>(word);
-    uint64_t tableOffset = GFF4::HeaderSize + uint64_t(GFF4::DefinitionSize) * m_definitions.size();
-    for (const GFF4StructDefinition& definition : m_definitions)
-    {
-        writer.Write<uint32_t>(definition.GetStructType());
-        writer.Write<uint32_t>(definition.GetFieldCount());
-        writer.Write<uint32_t>(static_cast<uint32_t>(tableOffset));
-        writer.Write<uint32_t>(definition.GetStructSize());
-        tableOffset += uint64_t(GFF4::FieldEntrySize) * definition.GetFieldCount();
-    }
-    for (const GFF4StructDefinition& definition : m_definitions)
-        for (const GFF4FieldEntry& field : definition.GetFields())
-        {
-            writer.Write<uint32_t>(field.label);
-            writer.Write<uint32_t>(field.typeAndFlags);
-            writer.Write<uint32_t>(field.offset);
-        }
+    WriteSchema(out);
     out.resize(static_cast<size_t>(dataOffset + running), 0xFF);
     for (const auto& [block, offset] : placed)
         if (block->GetSize() != 0)

@@ -558,26 +558,7 @@ std::span<const uint8_t> GFF4DocumentForBuild::Write(uint32_t platform)
     m_structCount = GetDefinitionCount();
     m_dataOffset = static_cast<uint32_t>(dataOffset);
 
-    m_output.clear();
-    YDBase::ByteWriter writer(m_output);
-    for (uint32_t word : {m_magic, m_version, m_platform, m_fileType, m_fileTypeVersion, m_structCount, m_dataOffset})
-        writer.Write<uint32_t>(word);
-    uint64_t tableOffset = GFF4::HeaderSize + uint64_t(GFF4::DefinitionSize) * m_definitions.size();
-    for (const GFF4StructDefinition& definition : m_definitions)
-    {
-        writer.Write<uint32_t>(definition.GetStructType());
-        writer.Write<uint32_t>(definition.GetFieldCount());
-        writer.Write<uint32_t>(static_cast<uint32_t>(tableOffset));
-        writer.Write<uint32_t>(definition.GetStructSize());
-        tableOffset += uint64_t(GFF4::FieldEntrySize) * definition.GetFieldCount();
-    }
-    for (const GFF4StructDefinition& definition : m_definitions)
-        for (const GFF4FieldEntry& field : definition.GetFields())
-        {
-            writer.Write<uint32_t>(field.label);
-            writer.Write<uint32_t>(field.typeAndFlags);
-            writer.Write<uint32_t>(field.offset);
-        }
+    WriteSchema(m_output);
     m_output.resize(static_cast<size_t>(dataOffset + m_data.size()), 0xFF);
     if (!m_data.empty())
         std::memcpy(m_output.data() + dataOffset, m_data.data(), m_data.size());

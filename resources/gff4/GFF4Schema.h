@@ -41,6 +41,9 @@ public:
     // and unique, every slot inside its struct, every struct index in range, no struct embedding
     // itself.
     bool LoadSchema(const uint8_t* buffer, size_t length);
+    // The reverse of LoadSchema: replaces `out` with the 28 header bytes, the definitions and
+    // their field tables, so that the data may follow from the data offset on.
+    void WriteSchema(std::vector<uint8_t>& out) const;
 
     uint32_t GetDefinitionCount() const { return static_cast<uint32_t>(m_definitions.size()); }
     const GFF4StructDefinition* GetDefinition(uint32_t index) const
