@@ -1,0 +1,696 @@
+// The interpreter loop of CVirtualMachine. Operands are decoded from the code bytes at every
+// execution through the checked reader; there is no translation step.
+#include "script/vm/CVirtualMachine.h"
+
+#include "base/math/Truncate.h"
+#include "base/text/YDString.h"
+#include "script/vm/CScriptDebugger.h"
+#include "script/vm/CVirtualMachineCmdImplementer.h"
+#include "script/vm/ScriptCode.h"
+
+#include <cstring>
+
+using namespace ScriptCode;
+
+namespace
+{
+// Integer arithmetic of the scripts wraps at 32 bits, as the original machine's did.
+int32_t Wrap(uint32_t v)
+{
+    return static_cast<int32_t>(v);
+}
+
+// A position after a jump. Out of the int range it becomes a position that no code has, so the
+// next fetch fails instead of the sum wrapping back into the code.
+int32_t JumpTarget(int32_t position, int32_t offset)
+{
+    const int64_t target = static_cast<int64_t>(position) + offset;
+    return target < INT32_MIN || target > INT32_MAX ? INT32_MIN : static_cast<int32_t>(target);
+}
+
+bool IsPairType(int32_t type)
+{
+    return (type >= PairIntInt && type <= PairStructure) ||
+           (type >= PairEngineStructure0 && type <= PairEngineStructureLast);
+}
+
+float IntAsFloat(int32_t v)
+{
+    return static_cast<float>(v);
+}
+}
+
+int32_t CVirtualMachine::Execute(int32_t& position, const uint8_t* code, int32_t codeLength, void* /*stepping*/)
+{
+    const CodeReader reader(code, codeLength);
+    CVirtualMachineStack& stack = m_stack;
+
+    for (;;)
+    {
+        if (position == -1)
+            return 0;
+        if (position < 0 || position + 1 >= reader.Length())
+            return ErrorPosition;
+        if (++m_instructionCounter >= InstructionBudget)
+            return ErrorBudget;
+
+        int8_t opcode = 0;
+        int8_t typeByte = 0;
+        reader.Read(position, opcode);
+        reader.Read(position + 1, typeByte);
+        const int32_t type = typeByte;
+
+        // Operand readers: every one is checked; an operand outside the code ends the run.
+        int32_t offset = 0;
+        int16_t size16 = 0;
+        auto readOffset = [&](int64_t at) { return reader.Read(position + at, offset); };
+        auto readSize = [&](int64_t at) { return reader.Read(position + at, size16); };
+
+        switch (opcode)
+        {
+        case COPY_DOWN_TOP:
+        case COPY_DOWN_BASE:
+        {
+            if (!readOffset(2) || !readSize(6))
+                return ErrorPosition;
+            const int64_t n = size16 / 4;
+            const int64_t count = stack.GetCount();
+            const int64_t target = (opcode == COPY_DOWN_TOP ? count : stack.GetBasePosition()) + offset / 4;
+            if (n < 0 || target < 0 || n > count || target + n > count)
+                return ErrorPop;
+            for (int64_t i = 0; i < n; ++i)
+            {
+                const CVirtualMachineCell source = stack.GetCell(static_cast<int32_t>(count - n + i));
+                CVirtualMachineCellValue copy;
+                if (!stack.CopyValue(source.type, source.value, copy))
+                    return ErrorPush;
+                stack.AssignCell(static_cast<int32_t>(target + i), source.type, copy);
+            }
+            position += 8;
+            break;
+        }
+        case PUSH_DEFAULT:
+        {
+            bool pushed = false;
+            if (type == TypeInt || type == TypeObject)
+                pushed = stack.PushInt(type, type == TypeObject ? -1 : 0);
+            else if (type == TypeFloat)
+                pushed = stack.PushInt(type, 0);
+            else if (IsTextType(type))
+                pushed = stack.ChargeText(0) && stack.PushOwned(type, {.s = new YDBase::YDString()});
+            else if (IsEngineStructureType(type))
+                pushed = stack.PushOwned(type, {.p = m_implementer ? m_implementer->CopyEngineStructure(
+                                                                         type - TypeEngineStructure0, nullptr)
+                                                                   : nullptr});
+            else if (IsArrayType(type))
+                pushed = stack.PushOwned(type, {.a = CVirtualMachineArray::NewStore(type, this)});
+            else
+                return ErrorTypeByte;
+            if (!pushed)
+                return ErrorPush;
+            position += 2;
+            break;
+        }
+        case COPY_TOP:
+        case COPY_BASE:
+        {
+            if (!readOffset(2) || !readSize(6))
+                return ErrorPosition;
+            const int64_t n = size16 / 4;
+            const int64_t count = stack.GetCount();
+            const int64_t source = (opcode == COPY_TOP ? count : stack.GetBasePosition()) + offset / 4;
+            if (n < 0 || source < 0 || source + n > count)
+                return ErrorPop;
+            for (int64_t i = 0; i < n; ++i)
+                if (!stack.PushCopyOf(static_cast<int32_t>(source + i)))
+                    return ErrorPush;
+            position += 8;
+            break;
+        }
+        case CONSTANT:
+        {
+            if (type == TypeInt || type == TypeFloat || type == TypeObject)
+            {
+                int32_t literal = 0;
+                if (!reader.Read(position + 2, literal))
+                    return ErrorPosition;
+                if (type == TypeObject)
+                {
+                    const bool self = literal == 0 && m_currentLevel >= 0 && m_callerKinds[m_currentLevel] == 1;
+                    literal = self ? m_callerIds[m_currentLevel] : -1;
+                }
+                if (!stack.PushInt(type, literal))
+                    return ErrorPush;
+                position += 6;
+            }
+            else if (IsTextType(type))
+            {
+                uint16_t length = 0;
+                if (!reader.Read(position + 2, length) || !reader.Contains(position + 4, length))
+                    return ErrorPosition;
+                // The literal ends at its first zero byte, as a narrow text does.
+                const auto* bytes = reinterpret_cast<const char*>(reader.Bytes(position + 4));
+                if (!stack.ChargeText(length) ||
+                    !stack.PushOwned(type, {.s = new YDBase::YDString(bytes, static_cast<uint32_t>(length))}))
+                    return ErrorPush;
+                position += 4 + length;
+            }
+            else
+            {
+                return ErrorTypeByte;
+            }
+            break;
+        }
+        case CALL_COMMAND:
+        {
+            int16_t id = 0;
+            uint8_t count = 0;
+            if (!reader.Read(position + 2, id) || !reader.Read(position + 4, count))
+                return ErrorPosition;
+            if (!m_implementer)
+                return ErrorNoImplementer;
+            const int32_t result = m_implementer->RunCommand(id, count);
+            if (result < 0)
+                return result;
+            position += 5;
+            if (m_debuggerBreak)
+            {
+                m_debuggerBreak = 0;
+                EnterDebugger(position);
+            }
+            break;
+        }
+        case LOGICAL_AND:
+        case LOGICAL_OR:
+        case BITWISE_OR:
+        case BITWISE_XOR:
+        case BITWISE_AND:
+        case SHIFT_LEFT:
+        case SHIFT_RIGHT:
+        case SHIFT_RIGHT_ARITHMETIC:
+        case MODULO:
+        {
+            if (type != PairIntInt)
+                return ErrorTypeByte;
+            int32_t b = 0;
+            int32_t a = 0;
+            if (!stack.PopInt(TypeInt, b) || !stack.PopInt(TypeInt, a))
+                return ErrorPop;
+            const uint32_t ua = static_cast<uint32_t>(a);
+            const uint32_t shift = static_cast<uint32_t>(b) & 31u;
+            int32_t r = 0;
+            switch (opcode)
+            {
+            case LOGICAL_AND: r = a != 0 && b != 0; break;
+            case LOGICAL_OR: r = a != 0 || b != 0; break;
+            case BITWISE_OR: r = a | b; break;
+            case BITWISE_XOR: r = a ^ b; break;
+            case BITWISE_AND: r = a & b; break;
+            case SHIFT_LEFT: r = Wrap(ua << shift); break;
+            // Rounds toward zero: the magnitude is shifted and the sign put back.
+            case SHIFT_RIGHT: r = a >= 0 ? Wrap(ua >> shift) : Wrap(0u - ((0u - ua) >> shift)); break;
+            case SHIFT_RIGHT_ARITHMETIC: r = a >> shift; break;
+            default:
+                if (b == 0)
+                    return ErrorDivision;
+                r = b == -1 ? 0 : a % b;
+                break;
+            }
+            if (!stack.PushInt(TypeInt, r))
+                return ErrorPush;
+            position += 2;
+            break;
+        }
+        case EQUAL:
+        case NOT_EQUAL:
+        {
+            if (!IsPairType(type))
+                return ErrorTypeByte;
+            int32_t bytes = 4;
+            int32_t length = 2;
+            if (type == PairStructure)
+            {
+                if (!readSize(2))
+                    return ErrorPosition;
+                bytes = size16;
+                length = 4;
+            }
+            const int32_t n = bytes / 4;
+            const int32_t count = stack.GetCount();
+            if (n < 0 || count < 2 * n)
+                return ErrorPop;
+            bool equal = true;
+            for (int32_t i = 0; i < n && equal; ++i)
+            {
+                const CVirtualMachineCell& upper = stack.GetCell(count - 1 - i);
+                const CVirtualMachineCell& lower = stack.GetCell(count - 1 - n - i);
+                // The upper cell's type decides; a lower cell that does not hold a value of that
+                // kind is simply unequal.
+                const bool lowerInPlace = lower.type == TypeInt || lower.type == TypeFloat || lower.type == TypeObject;
+                if (upper.type == TypeInt || upper.type == TypeObject)
+                    equal = lowerInPlace && upper.value.i == lower.value.i;
+                else if (upper.type == TypeFloat)
+                    equal = lowerInPlace && upper.value.f == lower.value.f;
+                else if (IsTextType(upper.type))
+                {
+                    const YDBase::YDString empty;
+                    equal = IsTextType(lower.type) && (upper.value.s ? *upper.value.s : empty)
+                                                          .EqualsNoCase(lower.value.s ? *lower.value.s : empty);
+                }
+                else if (IsEngineStructureType(upper.type))
+                {
+                    if (!m_implementer)
+                        return ErrorNoImplementer;
+                    equal = lower.type == upper.type &&
+                            m_implementer->CompareEngineStructure(upper.type - TypeEngineStructure0, upper.value.p,
+                                                                  lower.value.p) != 0;
+                }
+                else
+                    return ErrorCompare;
+            }
+            stack.SetCount(count - 2 * n);
+            if (!stack.PushInt(TypeInt, (opcode == EQUAL) == equal ? 1 : 0))
+                return ErrorPush;
+            position += length;
+            break;
+        }
+        case GREATER_OR_EQUAL:
+        case GREATER:
+        case LESS:
+        case LESS_OR_EQUAL:
+        {
+            int32_t r = 0;
+            if (type == PairIntInt)
+            {
+                int32_t b = 0;
+                int32_t a = 0;
+                if (!stack.PopInt(TypeInt, b) || !stack.PopInt(TypeInt, a))
+                    return ErrorPop;
+                r = opcode == GREATER_OR_EQUAL ? a >= b : opcode == GREATER ? a > b : opcode == LESS ? a < b : a <= b;
+            }
+            else if (type == PairFloatFloat)
+            {
+                float b = 0;
+                float a = 0;
+                if (!stack.PopFloat(b) || !stack.PopFloat(a))
+                    return ErrorPop;
+                r = opcode == GREATER_OR_EQUAL ? a >= b : opcode == GREATER ? a > b : opcode == LESS ? a < b : a <= b;
+            }
+            else
+                return ErrorTypeByte;
+            if (!stack.PushInt(TypeInt, r))
+                return ErrorPush;
+            position += 2;
+            break;
+        }
+        case ADD:
+        case SUBTRACT:
+        case MULTIPLY:
+        case DIVIDE:
+        {
+            if (type == PairIntInt)
+            {
+                int32_t b = 0;
+                int32_t a = 0;
+                if (!stack.PopInt(TypeInt, b) || !stack.PopInt(TypeInt, a))
+                    return ErrorPop;
+                const uint32_t ua = static_cast<uint32_t>(a);
+                const uint32_t ub = static_cast<uint32_t>(b);
+                int32_t r = 0;
+                switch (opcode)
+                {
+                case ADD: r = Wrap(ua + ub); break;
+                case SUBTRACT: r = Wrap(ua - ub); break;
+                case MULTIPLY: r = Wrap(ua * ub); break;
+                default:
+                    if (b == 0)
+                        return ErrorDivision;
+                    // The one quotient that does not fit wraps to itself.
+                    r = b == -1 ? Wrap(0u - ua) : a / b;
+                    break;
+                }
+                if (!stack.PushInt(TypeInt, r))
+                    return ErrorPush;
+            }
+            else if (type == PairFloatFloat || type == PairIntFloat || type == PairFloatInt)
+            {
+                float b = 0;
+                float a = 0;
+                int32_t i = 0;
+                if (type == PairFloatInt ? !stack.PopInt(TypeInt, i) : !stack.PopFloat(b))
+                    return ErrorPop;
+                if (type == PairFloatInt)
+                    b = IntAsFloat(i);
+                if (type == PairIntFloat ? !stack.PopInt(TypeInt, i) : !stack.PopFloat(a))
+                    return ErrorPop;
+                if (type == PairIntFloat)
+                    a = IntAsFloat(i);
+                float r = 0;
+                switch (opcode)
+                {
+                case ADD: r = a + b; break;
+                case SUBTRACT: r = a - b; break;
+                case MULTIPLY: r = a * b; break;
+                default:
+                    if (b == 0.0f)
+                        return ErrorDivision;
+                    r = a / b;
+                    break;
+                }
+                if (!stack.PushOwned(TypeFloat, {.f = r}))
+                    return ErrorPush;
+            }
+            else if (type == PairStringString && opcode == ADD)
+            {
+                const int32_t count = stack.GetCount();
+                if (count < 2 || stack.GetCellType(count - 1) != TypeString || stack.GetCellType(count - 2) != TypeString)
+                    return ErrorPop;
+                YDBase::YDString* left = stack.GetCell(count - 2).value.s;
+                const YDBase::YDString* right = stack.GetCell(count - 1).value.s;
+                const uint32_t rightLength = right ? right->Length() : 0;
+                const uint64_t leftLength = left ? left->Length() : 0;
+                if (!stack.ChargeText(leftLength + rightLength))
+                    return ErrorPush;
+                if (!left)
+                {
+                    left = new YDBase::YDString();
+                    stack.AssignCell(count - 2, TypeString, {.s = left});
+                }
+                if (right)
+                    *left += *right;
+                stack.SetCount(count - 1);
+            }
+            else if (type == PairVectorVector && (opcode == ADD || opcode == SUBTRACT))
+            {
+                float b[3];
+                float a[3];
+                if (!stack.PopFloat(b[2]) || !stack.PopFloat(b[1]) || !stack.PopFloat(b[0]) ||
+                    !stack.PopFloat(a[2]) || !stack.PopFloat(a[1]) || !stack.PopFloat(a[0]))
+                    return ErrorPop;
+                for (int k = 0; k < 3; ++k)
+                    if (!stack.PushOwned(TypeFloat, {.f = opcode == ADD ? a[k] + b[k] : a[k] - b[k]}))
+                        return ErrorPush;
+            }
+            else if ((type == PairVectorFloat || type == PairFloatVector) && (opcode == MULTIPLY || opcode == DIVIDE))
+            {
+                float v[3];
+                float f = 0;
+                if (type == PairVectorFloat)
+                {
+                    if (!stack.PopFloat(f) || !stack.PopFloat(v[2]) || !stack.PopFloat(v[1]) || !stack.PopFloat(v[0]))
+                        return ErrorPop;
+                }
+                else if (!stack.PopFloat(v[2]) || !stack.PopFloat(v[1]) || !stack.PopFloat(v[0]) || !stack.PopFloat(f))
+                    return ErrorPop;
+                if (opcode == DIVIDE)
+                {
+                    if (f == 0.0f)
+                        return ErrorDivision;
+                    const float reciprocal = 1.0f / f;
+                    for (float& c : v)
+                        c *= reciprocal;
+                }
+                else
+                {
+                    for (float& c : v)
+                        c *= f;
+                }
+                for (const float c : v)
+                    if (!stack.PushOwned(TypeFloat, {.f = c}))
+                        return ErrorPush;
+            }
+            else
+            {
+                // Including the vector forms that would leave the stack unbalanced: no compiled
+                // script relies on an instruction that pops its operands and pushes nothing.
+                return ErrorTypeByte;
+            }
+            position += 2;
+            break;
+        }
+        case NEGATE:
+        {
+            if (type == TypeInt)
+            {
+                int32_t a = 0;
+                if (!stack.PopInt(TypeInt, a))
+                    return ErrorPop;
+                if (!stack.PushInt(TypeInt, Wrap(0u - static_cast<uint32_t>(a))))
+                    return ErrorPush;
+            }
+            else if (type == TypeFloat)
+            {
+                float a = 0;
+                if (!stack.PopFloat(a))
+                    return ErrorPop;
+                if (!stack.PushOwned(TypeFloat, {.f = -a}))
+                    return ErrorPush;
+            }
+            else
+                return ErrorTypeByte;
+            position += 2;
+            break;
+        }
+        case COMPLEMENT:
+        case LOGICAL_NOT:
+        {
+            if (type != TypeInt)
+                return ErrorTypeByte;
+            int32_t a = 0;
+            if (!stack.PopInt(TypeInt, a))
+                return ErrorPop;
+            if (!stack.PushInt(TypeInt, opcode == COMPLEMENT ? ~a : a == 0))
+                return ErrorPush;
+            position += 2;
+            break;
+        }
+        case MOVE_STACK_TOP:
+        {
+            if (!readOffset(2))
+                return ErrorPosition;
+            const int64_t count = static_cast<int64_t>(stack.GetCount()) + offset / 4;
+            if (count < 0)
+                return ErrorPop;
+            if (count < stack.GetCount())
+                stack.SetCount(static_cast<int32_t>(count));
+            position += 6;
+            break;
+        }
+        case STORE_STATE_ALL:
+        case STORE_STATE_ALL_ALTERNATE:
+            m_resumePosition = JumpTarget(position, type);
+            m_localBlockSize = 0;
+            m_globalBlockSize = 0;
+            position += 2;
+            break;
+        case STORE_STATE:
+        {
+            int32_t global = 0;
+            int32_t local = 0;
+            if (!reader.Read(position + 2, global) || !reader.Read(position + 6, local))
+                return ErrorPosition;
+            m_resumePosition = JumpTarget(position, type);
+            m_globalBlockSize = global;
+            m_localBlockSize = local;
+            position += 10;
+            break;
+        }
+        case JUMP:
+            if (!readOffset(2))
+                return ErrorPosition;
+            position = JumpTarget(position, offset);
+            break;
+        case CALL:
+            if (!readOffset(2))
+                return ErrorPosition;
+            if (m_returnDepth + 1 >= ReturnStackSize)
+                return ErrorPush;
+            m_returnStack[m_returnDepth++] = position + 6;
+            position = JumpTarget(position, offset);
+            break;
+        case JUMP_IF_ZERO:
+        case JUMP_IF_NOT_ZERO:
+        {
+            if (!readOffset(2))
+                return ErrorPosition;
+            int32_t a = 0;
+            if (!stack.PopInt(TypeInt, a))
+                return ErrorPop;
+            position = (a == 0) == (opcode == JUMP_IF_ZERO) ? JumpTarget(position, offset) : position + 6;
+            break;
+        }
+        case RETURN:
+            if (m_returnDepth <= 0)
+                return ErrorPop;
+            position = m_returnStack[--m_returnDepth];
+            break;
+        case CUT_BLOCK:
+        {
+            int16_t blockBytes = 0;
+            int16_t keepOffsetBytes = 0;
+            int16_t keepBytes = 0;
+            if (!reader.Read(position + 2, blockBytes) || !reader.Read(position + 4, keepOffsetBytes) ||
+                !reader.Read(position + 6, keepBytes))
+                return ErrorPosition;
+            const int32_t b = blockBytes / 4;
+            const int32_t o = keepOffsetBytes / 4;
+            const int32_t k = keepBytes / 4;
+            const int32_t count = stack.GetCount();
+            if (b < 0 || o < 0 || k < 0 || b > count || o + k > b)
+                return ErrorPop;
+            const int32_t bottom = count - b;
+            if (o + k < b)
+                stack.SetCount(bottom + o + k);
+            if (o > 0)
+            {
+                for (int32_t i = 0; i < k; ++i)
+                {
+                    const CVirtualMachineCell kept = stack.GetCell(bottom + o + i);
+                    stack.AssignCell(bottom + i, kept.type, kept.value);
+                    // The value moved down; the cell it left no longer owns it.
+                    stack.GetCell(bottom + o + i).type = 0;
+                }
+                stack.SetCount(bottom + k);
+            }
+            position += 8;
+            break;
+        }
+        case DECREMENT_TOP_RELATIVE:
+        case INCREMENT_TOP_RELATIVE:
+        case DECREMENT_BASE_RELATIVE:
+        case INCREMENT_BASE_RELATIVE:
+        {
+            if (!readOffset(2))
+                return ErrorPosition;
+            if (type == TypeInt)
+            {
+                const bool top = opcode == DECREMENT_TOP_RELATIVE || opcode == INCREMENT_TOP_RELATIVE;
+                const int64_t cell = (top ? stack.GetCount() : stack.GetBasePosition()) + static_cast<int64_t>(offset / 4);
+                if (cell < 0 || cell >= stack.GetCount())
+                    return ErrorPop;
+                CVirtualMachineCell& c = stack.GetCell(static_cast<int32_t>(cell));
+                if (c.type == TypeInt)
+                {
+                    const bool up = opcode == INCREMENT_TOP_RELATIVE || opcode == INCREMENT_BASE_RELATIVE;
+                    const uint32_t v = static_cast<uint32_t>(c.value.i);
+                    c.value.i = Wrap(up ? v + 1u : v - 1u);
+                }
+            }
+            position += 6;
+            break;
+        }
+        case SAVE_BASE:
+            if (!stack.PushInt(TypeInt, stack.GetBasePosition()))
+                return ErrorPush;
+            stack.SetBasePosition(stack.GetCount() - 1);
+            position += 2;
+            break;
+        case RESTORE_BASE:
+        {
+            int32_t base = 0;
+            if (!stack.PopInt(TypeInt, base))
+                return ErrorPop;
+            stack.SetBasePosition(base);
+            position += 2;
+            break;
+        }
+        case NO_OPERATION:
+            position += 2;
+            break;
+        case DELAY_SITUATION:
+        {
+            float seconds = 0;
+            if (!stack.PopFloat(seconds))
+                return ErrorPop;
+            if (!m_implementer)
+                return ErrorNoImplementer;
+            CVirtualMachineScript* situation = CaptureSituation();
+            if (!situation)
+                return ErrorPush;
+            if (m_implementer->DelaySituation(situation, seconds) != 0)
+                m_cleanUp = false;
+            else
+                DeleteSituation(situation);
+            position += 2;
+            break;
+        }
+        case SITUATION_STEP:
+        {
+            int32_t t = 0;
+            if (!stack.PopInt(TypeInt, t))
+                return ErrorPop;
+            if (!m_implementer)
+                return ErrorNoImplementer;
+            const int32_t t2 = Wrap(static_cast<uint32_t>(t) + static_cast<uint32_t>(m_implementer->GetSituationStep()));
+            if (!stack.PushInt(TypeInt, t2))
+                return ErrorPush;
+            CVirtualMachineScript* situation = CaptureSituation();
+            if (!situation)
+                return ErrorPush;
+            if (m_implementer->ScheduleSituationStep(situation, t2) == 0)
+            {
+                DeleteSituation(situation);
+                return 0;
+            }
+            if (!m_implementer->IsSituationStepLimitReached())
+            {
+                m_cleanUp = false;
+                if (!stack.PushInt(TypeInt, 0))
+                    return ErrorPush;
+            }
+            else
+            {
+                DeleteSituation(situation);
+                if (!stack.PushInt(TypeInt, 1))
+                    return ErrorPush;
+            }
+            position += 2;
+            break;
+        }
+        case STORE_ELEMENT_TOP:
+        case STORE_ELEMENT_BASE:
+        case LOAD_ELEMENT_TOP:
+        case LOAD_ELEMENT_BASE:
+        {
+            if (!readOffset(2) || !readSize(6))
+                return ErrorPosition;
+            const bool top = opcode == STORE_ELEMENT_TOP || opcode == LOAD_ELEMENT_TOP;
+            const int64_t arrayCell = (top ? stack.GetCount() : stack.GetBasePosition()) + static_cast<int64_t>(offset / 4);
+            const int32_t n = size16 / 4;
+            if (arrayCell < 0 || n < 0)
+                return ErrorPop;
+            int32_t index = 0;
+            if (!stack.PopInt(TypeInt, index))
+                return ErrorPop;
+            const int32_t cell = arrayCell > INT32_MAX ? INT32_MAX : static_cast<int32_t>(arrayCell);
+            const int32_t result = opcode == STORE_ELEMENT_TOP || opcode == STORE_ELEMENT_BASE
+                                       ? stack.StoreArrayElement(stack.GetCount() - n, cell, static_cast<uint32_t>(index))
+                                       : stack.LoadArrayElement(cell, stack.GetCount(), static_cast<uint32_t>(index));
+            if (result < 0)
+                return ErrorPush;
+            if (result == 0)
+                return ErrorIndex;
+            position += 8;
+            break;
+        }
+        case STOP:
+            return 0;
+        case SET_SITUATION_STEP_LIMIT:
+        {
+            int32_t a = 0;
+            float f = 0;
+            if (!stack.PopInt(TypeInt, a) || !stack.PopFloat(f))
+                return ErrorPop;
+            if (!m_implementer)
+                return ErrorNoImplementer;
+            m_implementer->SetSituationStepLimit(Math::TruncateToInt(static_cast<double>(f) * 1000.0));
+            if (!stack.PushInt(TypeInt, a))
+                return ErrorPush;
+            position += 2;
+            break;
+        }
+        default:
+            return ErrorOpcode;
+        }
+    }
+}
