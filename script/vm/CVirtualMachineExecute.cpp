@@ -49,7 +49,7 @@ int32_t CVirtualMachine::Execute(int32_t& position, const uint8_t* code, int32_t
     {
         if (position == -1)
             return 0;
-        if (position < 0 || position + 1 >= reader.Length())
+        if (position < 0 || static_cast<int64_t>(position) + 1 >= reader.Length())
             return ErrorPosition;
         if (++m_instructionCounter >= InstructionBudget)
             return ErrorBudget;
