@@ -9,4 +9,5 @@ int RunGffCommand(int argc, char** argv);
 int RunErfCommand(int argc, char** argv);
 int RunGdaCommand(int argc, char** argv);
 int RunTlkCommand(int argc, char** argv);
+int RunNcsCommand(int argc, char** argv);
 }

@@ -20,6 +20,7 @@ const Command Commands[] = {
      &YDTool::RunErfCommand},
     {"gda", "gda FILE        print a GDA rule table as JSON", &YDTool::RunGdaCommand},
     {"tlk", "tlk FILE [ID]   print a talk table, or one of its strings", &YDTool::RunTlkCommand},
+    {"ncs", "ncs FILE        list a compiled script's instructions", &YDTool::RunNcsCommand},
 };
 
 void PrintUsage()
