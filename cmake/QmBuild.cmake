@@ -10,6 +10,20 @@ if(QM_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${QM_CCACHE})
 endif()
 
+# Fuzz build: libFuzzer steers by the coverage of the code under test, so every library and
+# program is instrumented, not only the fuzz targets (which add -fsanitize=fuzzer themselves). It
+# runs with AddressSanitizer and UndefinedBehaviorSanitizer unless QM_SANITIZE names others; their
+# runtime also serves the coverage hooks of the programs that are not fuzz targets.
+if(QM_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QM_FUZZ needs clang (configure with -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)")
+  endif()
+  if(NOT QM_SANITIZE)
+    set(QM_SANITIZE address,undefined)
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(QM_SANITIZE)
   set(QM_SYSTEM_HEAP ON CACHE BOOL "" FORCE)
 endif()

@@ -17,6 +17,10 @@ constexpr uint32_t VersionDeclaringTypes = YDBase::FourCC("V0.2");
 // The priority of rule-table reads: the tables are wanted before the game can go on.
 constexpr uint32_t RequestPriority = 3;
 
+// Real tables have at most a few hundred columns; the cached lookups stop here so that a file
+// whose row definition names a label far out costs no more memory than this.
+constexpr uint32_t MaxCachedColumns = 4096;
+
 bool IsPlainOfType(const GFF4FieldRef& field, uint32_t typeId)
 {
     return field && GFF4::IsPlain(field->typeAndFlags) && GFF4::TypeIdOf(field->typeAndFlags) == typeId;
@@ -85,14 +89,30 @@ bool G2DA::Accept(const uint8_t* data, size_t length)
                      [](const ColumnKey& a, const ColumnKey& b) { return a.hash < b.hash; });
 
     m_cellFields.clear();
+    m_farColumns = false;
+    m_rowDef = GFF4StructDef();
+    m_rowFieldCount = 0;
     if (m_rowCount > 0)
     {
-        const GFF4StructDef rowDef = m_rows.GetElementDef();
-        m_rowSize = rowDef.GetStructSize();
-        const uint32_t fieldCount = rowDef.GetFieldCount();
-        m_cellFields.reserve(fieldCount);
-        for (uint32_t c = 0; c < fieldCount; ++c)
-            m_cellFields.push_back(rowDef.FindField(FirstCellLabel + c));
+        m_rowDef = m_rows.GetElementDef();
+        m_rowSize = m_rowDef.GetStructSize();
+        const uint32_t fieldCount = m_rowDef.GetFieldCount();
+        m_rowFieldCount = static_cast<int32_t>(std::min<uint32_t>(fieldCount, INT32_MAX));
+        // The highest column the definition holds, not its field count, bounds the columns.
+        uint32_t columns = 0;
+        for (uint32_t i = 0; i < fieldCount; ++i)
+        {
+            const GFF4FieldRef field = m_rowDef.GetFieldAt(i);
+            if (!field || field->label < FirstCellLabel)
+                continue;
+            if (field->label - FirstCellLabel < MaxCachedColumns)
+                columns = std::max(columns, field->label - FirstCellLabel + 1);
+            else
+                m_farColumns = true;
+        }
+        m_cellFields.reserve(columns);
+        for (uint32_t c = 0; c < columns; ++c)
+            m_cellFields.push_back(m_rowDef.FindField(FirstCellLabel + c));
     }
     m_loaded = true;
     return true;
@@ -112,6 +132,9 @@ void G2DA::Reset()
     m_rows = GFF4ListView();
     m_columnsByHash.clear();
     m_cellFields.clear();
+    m_farColumns = false;
+    m_rowDef = GFF4StructDef();
+    m_rowFieldCount = 0;
     m_rowSize = 0;
 }
 
@@ -138,7 +161,7 @@ int32_t G2DA::GetColumnIndex(uint32_t columnHash) const
 
 bool G2DA::IsRenumberedIdCell(int32_t columnIndex) const
 {
-    return m_renumbered && columnIndex == 0 && !m_cellFields.empty() && IsPlainOfType(m_cellFields[0], GFF4::Int32);
+    return m_renumbered && columnIndex == 0 && IsPlainOfType(ColumnField(0), GFF4::Int32);
 }
 
 int32_t G2DA::GetRowIndex(int32_t rowId) const
@@ -150,7 +173,7 @@ int32_t G2DA::GetRowIndex(int32_t rowId) const
         const int64_t index = static_cast<int64_t>(rowId) - m_firstRenumberedId;
         return index >= 0 && index < m_rowCount ? static_cast<int32_t>(index) : -1;
     }
-    const GFF4FieldRef& idField = m_cellFields.empty() ? GFF4FieldRef() : m_cellFields[0];
+    const GFF4FieldRef idField = ColumnField(0);
     const bool idIsInt = IsPlainOfType(idField, GFF4::Int32);
     // A table without an integer id column has every id 0, as missing cells read.
     if (!idIsInt)
@@ -169,26 +192,36 @@ GFF4StructView G2DA::RowAt(int32_t rowIndex) const
     return GFF4StructView(m_data, m_length, GFF4::TypeIdOf(m_rows.GetElementType()), address);
 }
 
-const GFF4FieldRef* G2DA::CellField(int32_t rowIndex, int32_t columnIndex) const
+GFF4FieldRef G2DA::ColumnField(int32_t columnIndex) const
 {
-    if (rowIndex >= m_rowCount || columnIndex < 0 || columnIndex >= GetRowFieldCount())
-        return nullptr;
-    const GFF4FieldRef& field = m_cellFields[static_cast<size_t>(columnIndex)];
-    return field ? &field : nullptr;
+    if (columnIndex < 0)
+        return {};
+    if (static_cast<size_t>(columnIndex) < m_cellFields.size())
+        return m_cellFields[static_cast<size_t>(columnIndex)];
+    if (!m_farColumns)
+        return {};
+    return m_rowDef.FindField(FirstCellLabel + static_cast<uint32_t>(columnIndex));
+}
+
+GFF4FieldRef G2DA::CellField(int32_t rowIndex, int32_t columnIndex) const
+{
+    if (rowIndex >= m_rowCount)
+        return {};
+    return ColumnField(columnIndex);
 }
 
 bool G2DA::GetStringByIndex(int32_t rowIndex, int32_t columnIndex, YDBase::YDString& out) const
 {
     if (rowIndex < 0)
         return false;
-    const GFF4FieldRef* field = CellField(rowIndex, columnIndex);
-    if (!field || GFF4::TypeIdOf((*field)->typeAndFlags) != GFF4::String ||
-        ((*field)->typeAndFlags & (GFF4::ListFlag | GFF4::StructFlag)) != 0)
+    const GFF4FieldRef field = CellField(rowIndex, columnIndex);
+    if (!field || GFF4::TypeIdOf(field->typeAndFlags) != GFF4::String ||
+        (field->typeAndFlags & (GFF4::ListFlag | GFF4::StructFlag)) != 0)
     {
         out.clear();
         return true;
     }
-    ReadGff4TextInto(RowAt(rowIndex), *field, out);
+    ReadGff4TextInto(RowAt(rowIndex), field, out);
     return true;
 }
 
@@ -196,10 +229,8 @@ bool G2DA::GetFloatByIndex(int32_t rowIndex, int32_t columnIndex, float& out) co
 {
     if (rowIndex < 0)
         return false;
-    const GFF4FieldRef* field = CellField(rowIndex, columnIndex);
-    out = field && IsPlainOfType(*field, GFF4::Float)
-              ? RowAt(rowIndex).GetFloat(*field, 0.0f)
-              : 0.0f;
+    const GFF4FieldRef field = CellField(rowIndex, columnIndex);
+    out = IsPlainOfType(field, GFF4::Float) ? RowAt(rowIndex).GetFloat(field, 0.0f) : 0.0f;
     return true;
 }
 
@@ -207,13 +238,13 @@ bool G2DA::GetIntByIndex(int32_t rowIndex, int32_t columnIndex, int32_t& out) co
 {
     if (rowIndex < 0)
         return false;
-    const GFF4FieldRef* field = CellField(rowIndex, columnIndex);
-    if (!field || !IsPlainOfType(*field, GFF4::Int32))
+    const GFF4FieldRef field = CellField(rowIndex, columnIndex);
+    if (!IsPlainOfType(field, GFF4::Int32))
         out = 0;
     else if (IsRenumberedIdCell(columnIndex))
         out = static_cast<int32_t>(static_cast<uint32_t>(m_firstRenumberedId) + static_cast<uint32_t>(rowIndex));
     else
-        out = RowAt(rowIndex).GetInt32(*field, 0);
+        out = RowAt(rowIndex).GetInt32(field, 0);
     return true;
 }
 
@@ -221,9 +252,8 @@ bool G2DA::GetBoolByIndex(int32_t rowIndex, int32_t columnIndex, bool& out) cons
 {
     if (rowIndex < 0)
         return false;
-    const GFF4FieldRef* field = CellField(rowIndex, columnIndex);
-    out = field && IsPlainOfType(*field, GFF4::UInt8) &&
-          RowAt(rowIndex).GetUInt8(*field, 0) != 0;
+    const GFF4FieldRef field = CellField(rowIndex, columnIndex);
+    out = IsPlainOfType(field, GFF4::UInt8) && RowAt(rowIndex).GetUInt8(field, 0) != 0;
     return true;
 }
 
@@ -243,10 +273,10 @@ bool G2DA::GetColumnTypeByIndex(int32_t rowIndex, int32_t columnIndex, int32_t& 
     }
     if (rowIndex < 0 || rowIndex >= m_rowCount || columnIndex < 0)
         return false;
-    const GFF4FieldRef* field = CellField(rowIndex, columnIndex);
-    if (!field || !GFF4::IsPlain((*field)->typeAndFlags))
+    const GFF4FieldRef field = CellField(rowIndex, columnIndex);
+    if (!field || !GFF4::IsPlain(field->typeAndFlags))
         return false;
-    switch (GFF4::TypeIdOf((*field)->typeAndFlags))
+    switch (GFF4::TypeIdOf(field->typeAndFlags))
     {
     case GFF4::UInt8: type = static_cast<int32_t>(C2DAColumnType::Bool); return true;
     case GFF4::Int32: type = static_cast<int32_t>(C2DAColumnType::Int); return true;

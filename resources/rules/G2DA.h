@@ -5,7 +5,9 @@
 //
 // Cells are read through the bounds-checked GFF cursors. Every row of the list shares one struct
 // definition, so the field of each column is looked up once at load and a cell read is then a
-// single bounds-checked read; columns are found through a sorted copy of their hashes.
+// single bounds-checked read; columns are found through a sorted copy of their hashes. A cell's
+// field is found by its label alone: a row definition may leave columns out (fields 10005 and 10007
+// only), and column 2 is still field 10007.
 
 #include "resources/gff4/GFF4StructView.h"
 #include "resources/rules/C2DASource.h"
@@ -64,8 +66,9 @@ public:
     void RenumberRows(int32_t first);
     // False when the index is not a row of the table.
     bool GetRowView(int32_t rowIndex, GFF4StructView& out) const;
-    // The number of fields of the row definition: the cells a row can hold.
-    int32_t GetRowFieldCount() const { return static_cast<int32_t>(m_cellFields.size()); }
+    // The number of fields of the row definition (not the highest column it holds: a definition
+    // may skip columns).
+    int32_t GetRowFieldCount() const { return m_rowFieldCount; }
     // Whether the file declares each column's type ("V0.2").
     bool DeclaresColumnTypes() const { return m_declaresTypes; }
     // The column's stored hash (0 when absent).
@@ -81,8 +84,10 @@ private:
 
     bool Accept(const uint8_t* data, size_t length);
     void Reset();
+    // The field of column c (label 10005 + c) in the row definition, empty when it has none.
+    GFF4FieldRef ColumnField(int32_t columnIndex) const;
     // The cell's field when the row exists and the column has a field in the row definition.
-    const GFF4FieldRef* CellField(int32_t rowIndex, int32_t columnIndex) const;
+    GFF4FieldRef CellField(int32_t rowIndex, int32_t columnIndex) const;
     bool IsRenumberedIdCell(int32_t columnIndex) const;
     // The view on a row below the row count, its address computed from the size taken at load.
     GFF4StructView RowAt(int32_t rowIndex) const;
@@ -100,6 +105,11 @@ private:
     GFF4ListView m_columns;
     GFF4ListView m_rows;
     std::vector<ColumnKey> m_columnsByHash;
+    GFF4StructDef m_rowDef;
+    int32_t m_rowFieldCount = 0;
+    // ColumnField of the first columns, looked up once at load; columns past it are looked up in
+    // the definition on each read.
     std::vector<GFF4FieldRef> m_cellFields;
+    bool m_farColumns = false;
     uint32_t m_rowSize = 0;
 };

@@ -7,7 +7,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "writing the samples failed: ${rc}")
 endif()
 
-foreach(name built document)
+foreach(name built document stringrefs)
   execute_process(COMMAND ${YDTOOL} gff ${WORK}/${name}.gff RESULT_VARIABLE rc
                   OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -44,3 +44,30 @@ if(DEFINED GFF32)
     message(FATAL_ERROR "ydtool gff tablepastend.utc: expected a refusal, got status ${rc}, stderr: ${err}")
   endif()
 endif()
+
+# Refusals with their reason: files whose shared targets would print without end (V4.0 references
+# and V3.2 lists), texts and tables cut short by the end of the file, a file too large to read, a
+# folder and a missing path. Each must end with status 1 and a message, never an abort.
+foreach(case
+    "gff;shared.gff;would exceed"
+    "gff;shared.utc;would exceed"
+    "gff;cutstring.gff;a string runs past the end"
+    "gda;cut.gda;the text of row 0, column 1 runs past the end"
+    "tlk;cut.tlk;the text of string 1 runs past the end"
+    "gff;huge.gff;at most 134217728 can be read"
+    "gda;huge.gff;at most"
+    "tlk;huge.gff;at most"
+    "gff;.;cannot open"
+    "gda;.;cannot open"
+    "tlk;.;cannot open"
+    "gff;missing.gff;cannot open")
+  list(GET case 0 command)
+  list(GET case 1 name)
+  list(GET case 2 reason)
+  execute_process(COMMAND ${YDTOOL} ${command} ${WORK}/${name} RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 1 OR NOT err MATCHES "^ydtool ${command}: .*${name}: .*${reason}")
+    message(FATAL_ERROR "ydtool ${command} ${name}: expected status 1 and '${reason}', got status ${rc}, stderr: ${err}")
+  endif()
+endforeach()
+file(REMOVE ${WORK}/huge.gff)

@@ -22,3 +22,10 @@ execute_process(COMMAND ${YDTOOL} gda ${CORPUS}/Gda/header_only.gda RESULT_VARIA
 if(NOT rc EQUAL 1 OR NOT err MATCHES "header_only.gda: ")
   message(FATAL_ERROR "ydtool gda header_only.gda: expected a refusal, got status ${rc}, stderr: ${err}")
 endif()
+
+# A slot list whose count runs past the end of the file: the engine clamps it, the tool refuses it.
+execute_process(COMMAND ${YDTOOL} tlk ${CORPUS}/Tlk/truncated.tlk RESULT_VARIABLE rc
+                OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "^ydtool tlk: .*truncated.tlk: .*past the end")
+  message(FATAL_ERROR "ydtool tlk truncated.tlk: expected a refusal, got status ${rc}, stderr: ${err}")
+endif()

@@ -1,13 +1,21 @@
-// Writes the small GFF V4.0 files that the ydtool test prints and that seed the fuzz corpora: one
-// from the builder, one from the editable document, and broken variants of them.
+// Writes the small files that the ydtool tests print and that seed the fuzz corpora: GFF V4.0
+// files from the builder and from the editable document, and broken variants of them; files whose
+// references share targets so widely that printing them as a tree would never end; rule and talk
+// tables cut short; and a file too large to read.
 //   ydtool_gff_samples FOLDER
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4DocumentForBuild.h"
 #include "resources/gff4/GFF4StructView.h"
+#include "tests/resources/gff32/Gff32TestFiles.h"
+#include "tests/resources/rules/GdaTestFiles.h"
+#include "tests/resources/tlk/TlkTestFiles.h"
+#include "tools/ydtool/ToolInput.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -57,6 +65,107 @@ std::vector<uint8_t> Built()
     r.SetOffsetField(r.FindField(7), ints);
     const std::span<const uint8_t> file = b.Write(GFF4::PlatformPC);
     return {file.begin(), file.end()};
+}
+
+// References whose target is a string point at the string block itself, in a field, a list of
+// generic references and a list of string references alike.
+std::vector<uint8_t> StringReferences()
+{
+    GFF4DocumentForBuild b(YDBase::FourCC("REFS"), YDBase::FourCC("V1.0"));
+    GFF4StructDefinition root(0);
+    root.AddField(1, GFF4::GenericReference);
+    root.AddField(2, GFF4::ListFlag | GFF4::GenericReference);
+    root.AddField(3, GFF4::ListFlag | GFF4::ReferenceFlag | GFF4::String);
+    root.AddField(4, GFF4::ReferenceFlag | GFF4::String);
+    b.SetRootStructDefinition(root);
+    const uint32_t named = b.AllocateString(u"named");
+    const uint32_t first = b.AllocateString(u"first");
+    const int32_t five = 5;
+    const uint32_t number = b.AllocateInt32List(1, &five) + 4;
+    const uint32_t pairs[6] = {GFF4::String, first, GFF4::Int32, number, GFF4::String, GFF4::NoOffset};
+    const uint32_t generics = b.AllocateGenericList(3, pairs);
+    const uint32_t offsets[2] = {named, GFF4::NoOffset};
+    const uint32_t strings = b.AllocateUInt32List(2, offsets);
+    GFF4BuildCursor r = b.GetRootCursor();
+    r.SetGenericReference(r.FindField(1), GFF4::String, named);
+    r.SetOffsetField(r.FindField(2), generics);
+    r.SetOffsetField(r.FindField(3), strings);
+    r.SetOffsetField(r.FindField(4), first);
+    const std::span<const uint8_t> file = b.Write(GFF4::PlatformPC);
+    return {file.begin(), file.end()};
+}
+
+// A chain of 24 structs, each referring twice to the next: 2^24 paths from the root.
+std::vector<uint8_t> SharedReferences()
+{
+    GFF4DocumentForBuild b(YDBase::FourCC("SHRD"), YDBase::FourCC("V1.0"));
+    GFF4StructDefinition node(YDBase::FourCC("NODE"));
+    node.AddField(1, GFF4::ReferenceFlag | GFF4::StructFlag | 1);
+    node.AddField(2, GFF4::ReferenceFlag | GFF4::StructFlag | 1);
+    node.AddField(3, GFF4::Int32);
+    const int32_t index = b.AddStructDefinition(node);
+    GFF4StructDefinition root(0);
+    root.AddField(1, GFF4::ReferenceFlag | GFF4::StructFlag | static_cast<uint32_t>(index));
+    b.SetRootStructDefinition(root);
+    uint32_t next = GFF4::NoOffset;
+    for (int32_t level = 24; level > 0; --level)
+    {
+        const uint32_t at = b.AllocateStruct(static_cast<uint32_t>(index));
+        GFF4BuildCursor c = b.CursorAt(at);
+        c.SetOffsetField(c.FindField(1), next);
+        c.SetOffsetField(c.FindField(2), next);
+        c.WriteValueByLabel<int32_t>(3, level);
+        next = at;
+    }
+    GFF4BuildCursor r = b.GetRootCursor();
+    r.SetOffsetField(r.FindField(1), next);
+    const std::span<const uint8_t> file = b.Write(GFF4::PlatformPC);
+    return {file.begin(), file.end()};
+}
+
+// The V3.2 form: each struct's list holds the next struct twice.
+std::vector<uint8_t> SharedLists()
+{
+    Gff32Test::Builder b;
+    uint32_t s = 0;
+    for (int level = 0; level < 24; ++level)
+    {
+        const uint32_t next = b.AddStruct(1);
+        b.List(s, "Next", {next, next});
+        s = next;
+    }
+    return b.Write();
+}
+
+// A string at the end of the file whose units run past it, as the last bytes of a file cut short.
+std::vector<uint8_t> CutString()
+{
+    GFF4DocumentForBuild b(YDBase::FourCC("TEXT"), YDBase::FourCC("V1.0"));
+    GFF4StructDefinition root(0);
+    root.AddField(1, GFF4::String);
+    b.SetRootStructDefinition(root);
+    const uint32_t text = b.AllocateString(u"hello");
+    GFF4BuildCursor r = b.GetRootCursor();
+    r.SetOffsetField(r.FindField(1), text);
+    const std::span<const uint8_t> file = b.Write(GFF4::PlatformPC);
+    return {file.begin(), file.end() - 2};
+}
+
+std::vector<uint8_t> CutGda()
+{
+    GdaTest::Table table;
+    table.columns = {{GdaTest::H(u"ID"), GdaTest::Kind::Int}, {GdaTest::H(u"Name"), GdaTest::Kind::String}};
+    table.rows = {{GdaTest::I(1), GdaTest::S(u"sword")}};
+    std::vector<uint8_t> bytes = GdaTest::Write(table);
+    bytes.resize(bytes.size() - 2);
+    return bytes;
+}
+
+std::vector<uint8_t> CutTlk()
+{
+    std::vector<uint8_t> bytes = TlkTest::Write({{1, u"one"}, {2, u"two"}}, 4);
+    bytes.resize(bytes.size() - 2);
+    return bytes;
 }
 
 std::vector<uint8_t> Document()
@@ -109,6 +218,14 @@ int main(int argc, char** argv)
     YDBase::StoreLE<uint32_t>(bigEndian.data() + 8, GFF4::PlatformX360);
     bool ok = Save(folder + "/built.gff", built) && Save(folder + "/document.gff", document) &&
               Save(folder + "/truncated.gff", truncated) && Save(folder + "/cycle.gff", cycle) &&
-              Save(folder + "/bigendian.gff", bigEndian);
-    return ok ? 0 : 1;
+              Save(folder + "/bigendian.gff", bigEndian) && Save(folder + "/stringrefs.gff", StringReferences()) &&
+              Save(folder + "/shared.gff", SharedReferences()) && Save(folder + "/shared.utc", SharedLists()) &&
+              Save(folder + "/cutstring.gff", CutString()) && Save(folder + "/cut.gda", CutGda()) &&
+              Save(folder + "/cut.tlk", CutTlk());
+    // One byte over what the tool reads, without using the disk space: the file is sparse.
+    std::error_code error;
+    const std::string huge = folder + "/huge.gff";
+    ok = ok && Save(huge, {});
+    std::filesystem::resize_file(huge, YDTool::MaxInputBytes + 1, error);
+    return ok && !error ? 0 : 1;
 }

@@ -3,8 +3,10 @@
 // files, otherwise those of the first row's cells; a type that cannot be told prints as null and
 // its cells as null.
 //
-// The table is read through the engine's own reader, so what prints is what the game sees.
+// The table is read through the engine's own reader, so what prints is what the game sees; where
+// that reader would clamp a table or a text cut short by the end of the file, the file is refused.
 #include "tools/ydtool/Commands.h"
+#include "tools/ydtool/ToolInput.h"
 
 #include "base/text/YDString.h"
 #include "resources/rules/G2DA.h"
@@ -12,19 +14,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace
 {
 using Json = nlohmann::ordered_json;
-
-std::string Utf8(const YDBase::YDString& text)
-{
-    return std::string(text.ToMultiByte().c_str());
-}
+using YDTool::Utf8;
 
 std::string Hex(uint32_t value)
 {
@@ -45,15 +41,26 @@ const char* TypeName(int32_t type)
     return nullptr;
 }
 
-Json Cell(const G2DA& table, int32_t row, int32_t column, int32_t type)
+Json Cell(const G2DA& table, int32_t row, int32_t column, int32_t type, YDTool::OutputBudget& budget)
 {
+    // A cell costs its indentation, its separator and its value.
+    constexpr uint64_t CellBytes = 32;
+    if (static_cast<C2DAColumnType>(type) != C2DAColumnType::String)
+        budget.Spend(CellBytes);
     switch (static_cast<C2DAColumnType>(type))
     {
     case C2DAColumnType::String:
     {
+        GFF4StructView view;
+        table.GetRowView(row, view);
+        if (!YDTool::StringFieldFits(view, G2DA::FirstCellLabel + static_cast<uint32_t>(column)))
+            throw YDTool::BadFile("the text of row " + std::to_string(row) + ", column " + std::to_string(column) +
+                                  " runs past the end of the file");
         YDBase::YDString text;
         table.GetStringByIndex(row, column, text);
-        return Utf8(text);
+        std::string printed = Utf8(text);
+        budget.Spend(CellBytes + printed.size());
+        return printed;
     }
     case C2DAColumnType::Int:
     {
@@ -88,50 +95,54 @@ int RunGdaCommand(int argc, char** argv)
         return 1;
     }
     const std::string path = argv[0];
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        std::fprintf(stderr, "ydtool: %s: cannot open the file\n", path.c_str());
+    YDTool::InputFile file;
+    if (!YDTool::ReadInputFile("gda", path, file))
         return 1;
-    }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     G2DA table(u"");
-    if (!table.LoadFromBuffer(bytes.data(), bytes.size()))
-    {
-        std::fprintf(stderr, "ydtool: %s: not a GDA table (a GFF V4.0 file is needed)\n", path.c_str());
-        return 1;
-    }
+    if (!table.LoadFromBuffer(file.data.get(), file.size))
+        return YDTool::Fail("gda", path, "not a GDA table (a GFF V4.0 file is needed)");
     if (table.GetColumnCount() == 0 && table.GetRowCount() == 0)
-    {
-        std::fprintf(stderr, "ydtool: %s: not a GDA table (no columns and no rows)\n", path.c_str());
-        return 1;
-    }
+        return YDTool::Fail("gda", path, "not a GDA table (no columns and no rows)");
+    const GFF4StructView root = GFF4StructView::GetRootStruct(file.data.get(), file.size);
+    if (!YDTool::ListFieldFits(root, G2DA::ColumnListLabel))
+        return YDTool::Fail("gda", path, "the column list runs past the end of the file");
+    if (!YDTool::ListFieldFits(root, G2DA::RowListLabel))
+        return YDTool::Fail("gda", path, "the row list runs past the end of the file");
 
-    Json columns = Json::array();
-    std::vector<int32_t> types;
-    for (int32_t c = 0; c < table.GetColumnCount(); ++c)
-    {
-        int32_t type = -1;
-        if (!table.GetColumnTypeByIndex(0, c, type) || !TypeName(type))
-            type = -1;
-        types.push_back(type);
-        Json column = Json::object();
-        column["index"] = c;
-        column["hash"] = Hex(table.GetColumnHash(c));
-        column["type"] = type >= 0 ? Json(TypeName(type)) : Json(nullptr);
-        columns.push_back(column);
-    }
-    Json rows = Json::array();
-    for (int32_t r = 0; r < table.GetRowCount(); ++r)
-    {
-        Json row = Json::array();
-        for (int32_t c = 0; c < table.GetColumnCount(); ++c)
-            row.push_back(types[static_cast<size_t>(c)] >= 0 ? Cell(table, r, c, types[static_cast<size_t>(c)]) : Json(nullptr));
-        rows.push_back(row);
-    }
     Json document = Json::object();
-    document["columns"] = columns;
-    document["rows"] = rows;
+    try
+    {
+        YDTool::OutputBudget budget;
+        Json columns = Json::array();
+        std::vector<int32_t> types;
+        for (int32_t c = 0; c < table.GetColumnCount(); ++c)
+        {
+            budget.Spend(128);
+            int32_t type = -1;
+            if (!table.GetColumnTypeByIndex(0, c, type) || !TypeName(type))
+                type = -1;
+            types.push_back(type);
+            Json column = Json::object();
+            column["index"] = c;
+            column["hash"] = Hex(table.GetColumnHash(c));
+            column["type"] = type >= 0 ? Json(TypeName(type)) : Json(nullptr);
+            columns.push_back(column);
+        }
+        Json rows = Json::array();
+        for (int32_t r = 0; r < table.GetRowCount(); ++r)
+        {
+            Json row = Json::array();
+            for (int32_t c = 0; c < table.GetColumnCount(); ++c)
+                row.push_back(Cell(table, r, c, types[static_cast<size_t>(c)], budget));
+            rows.push_back(row);
+        }
+        document["columns"] = columns;
+        document["rows"] = rows;
+    }
+    catch (const YDTool::BadFile& error)
+    {
+        return YDTool::Fail("gda", path, error.what());
+    }
     std::printf("%s\n", document.dump(2).c_str());
     return 0;
 }

@@ -12,6 +12,7 @@
 // the cursors would quietly default is reported here instead, so a content author sees why a file
 // is bad: a message on standard error and exit status 1.
 #include "tools/ydtool/Commands.h"
+#include "tools/ydtool/ToolInput.h"
 
 #include "resources/gff32/CResGFF.h"
 #include "resources/gff4/GFF4StructView.h"
@@ -19,9 +20,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,49 +27,16 @@ namespace
 {
 using Json = nlohmann::ordered_json;
 
+using YDTool::BadFile;
+using YDTool::Utf8;
+
 // References can loop; nothing legitimate nests deeper than this.
 constexpr uint32_t MaxDepth = 256;
-// A file of widely shared targets would otherwise print without end.
-constexpr uint64_t MaxValues = 20'000'000;
 
-class BadFile : public std::runtime_error
+// The output bytes a value costs at a nesting depth: its indentation, its key and the value.
+uint64_t PrintedBytes(uint32_t depth, uint64_t text = 0)
 {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-std::string Utf8(const std::u16string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else if (c < 0x800)
-        {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return 2 * uint64_t(depth) + 32 + text;
 }
 
 std::string FourCCText(uint32_t code)
@@ -112,8 +77,7 @@ private:
     {
         if (depth > MaxDepth)
             throw BadFile("references nest deeper than " + std::to_string(MaxDepth) + " levels (a reference cycle?)");
-        if (++m_values > MaxValues)
-            throw BadFile("the file holds more than " + std::to_string(MaxValues) + " values (widely shared references?)");
+        m_budget.Spend(PrintedBytes(depth));
     }
 
     uint32_t StoredFieldCount(uint32_t index) const
@@ -138,20 +102,22 @@ private:
         return values;
     }
 
-    std::u16string Text(const GFF4StructView& view, uint32_t offset) const
+    // The text of the string block at a data offset, counted against the budget; a block that
+    // runs past the end is refused, where the cursors would give the units that are there.
+    std::string Text(const GFF4StructView& view, uint32_t offset, uint32_t depth)
     {
-        if (offset == GFF4::NoOffset)
-            return {};
-        const uint8_t* data = view.GetDataStart();
-        if (!data || !YDBase::ByteReader(m_buffer, m_length).Contains(static_cast<uint64_t>(data - m_buffer) + offset, 4))
-            throw BadFile("a string lies outside the file");
-        const YDBase::YDString text = view.GetStringChars(offset);
-        return std::u16string(text.data(), text.size());
+        if (!YDTool::StringBlockFits(m_buffer, m_length, view.GetDataStart(), offset))
+            throw BadFile("a string runs past the end of the file");
+        const std::string text = offset == GFF4::NoOffset ? std::string() : Utf8(view.GetStringChars(offset));
+        m_budget.Spend(PrintedBytes(depth, text.size()));
+        return text;
     }
 
-    Json PrintValue(const GFF4StructView& view, uint64_t at, uint32_t typeId)
+    Json PrintValue(const GFF4StructView& view, uint64_t at, uint32_t typeId, uint32_t depth)
     {
         Need(view, at, GFF4::TypeSize(typeId));
+        // Matrices cost a line per float.
+        m_budget.Spend(PrintedBytes(depth, typeId == GFF4::Matrix4x4 ? 16 * 24 : 64));
         switch (typeId)
         {
         case GFF4::UInt8: return view.ReadValue<uint8_t>(at, 0);
@@ -173,22 +139,28 @@ private:
                 rows.push_back(Floats(view, at + 16 * row, 4));
             return rows;
         }
-        case GFF4::String: return Utf8(Text(view, view.ReadValue<uint32_t>(at, GFF4::NoOffset)));
+        case GFF4::String: return Text(view, view.ReadValue<uint32_t>(at, GFF4::NoOffset), depth);
         case GFF4::TalkString:
         {
             const uint32_t textOffset = view.ReadValue<uint32_t>(at + 4, GFF4::NoOffset);
             Json talk = Json::object();
             talk["id"] = view.ReadValue<uint32_t>(at, 0);
-            talk["text"] = textOffset == 0 ? std::string() : Utf8(Text(view, textOffset));
+            talk["text"] = textOffset == 0 ? std::string() : Text(view, textOffset, depth);
             return talk;
         }
         default: return view.ReadValue<uint32_t>(at, 0);
         }
     }
 
-    // What an offset of a reference or generic reference points at.
+    // What an offset of a reference or generic reference points at. A string reference's offset
+    // is the string's own, as in a string field, so -1 is the empty string.
     Json PrintTarget(uint32_t type, uint32_t offset, uint32_t depth)
     {
+        if (GFF4::IsPlain(type) && GFF4::TypeIdOf(type) == GFF4::String)
+        {
+            const GFF4StructView root = GFF4StructView::GetRootStruct(m_buffer, m_length);
+            return Text(root, offset, depth);
+        }
         if (offset == GFF4::NoOffset)
             return nullptr;
         const GFF4StructView target = GFF4StructView::ResolveOffset({m_buffer, m_length, offset, type});
@@ -200,7 +172,7 @@ private:
             throw BadFile("a generic reference points at another reference");
         if (GFF4::IsStruct(type))
             return PrintStruct(target, depth);
-        return PrintValue(target, 0, GFF4::TypeIdOf(type));
+        return PrintValue(target, 0, GFF4::TypeIdOf(type), depth);
     }
 
     Json PrintList(const GFF4ListView& list, uint32_t depth)
@@ -209,8 +181,8 @@ private:
         const uint32_t element = list.GetElementType();
         const uint32_t count = list.GetCount();
         const YDBase::ByteReader reader(m_buffer, m_length);
-        if (reader.ReadAt<uint32_t>(static_cast<uint64_t>(list.GetAddress() - m_buffer), 0) != count)
-            throw BadFile("a list's count runs past the end of the file");
+        if (!YDTool::ListCountFits(list, m_buffer, m_length))
+            throw BadFile("a list runs past the end of the file");
         if (GFF4::IsStruct(element) && !GFF4::IsReference(element) && list.GetElementDef().IsEmpty())
             throw BadFile("a list names struct definition " + std::to_string(GFF4::TypeIdOf(element)) + ", which is missing");
         Json values = Json::array();
@@ -226,7 +198,7 @@ private:
             else if (GFF4::IsStruct(element))
                 values.push_back(PrintStruct(list.GetElement(i), depth + 1));
             else
-                values.push_back(PrintValue(list.GetValueView(i), 0, GFF4::TypeIdOf(element)));
+                values.push_back(PrintValue(list.GetValueView(i), 0, GFF4::TypeIdOf(element), depth + 1));
         }
         return values;
     }
@@ -259,25 +231,21 @@ private:
         {
             if (GFF4::IsGeneric(t))
                 return PrintGeneric(view.GetFieldType(entry), view.ReadFieldWord(entry), depth);
-            const uint32_t target = t & ~GFF4::ReferenceFlag;
-            if (GFF4::IsPlain(target) && GFF4::TypeIdOf(target) == GFF4::String)
-                return Utf8(Text(view, view.ReadFieldWord(entry)));
-            return PrintTarget(target, view.ReadFieldWord(entry), depth);
+            return PrintTarget(t & ~GFF4::ReferenceFlag, view.ReadFieldWord(entry), depth);
         }
         if (GFF4::IsStruct(t))
             return PrintStruct(view.GetFieldView(entry), depth);
-        return PrintValue(view, entry.offset, GFF4::TypeIdOf(t));
+        return PrintValue(view, entry.offset, GFF4::TypeIdOf(t), depth);
     }
 
     const uint8_t* m_buffer;
     size_t m_length;
-    uint64_t m_values = 0;
+    YDTool::OutputBudget m_budget;
 };
 
-int Fail(const std::string& path, const std::string& message)
+int Refuse(const std::string& path, const std::string& message)
 {
-    std::fprintf(stderr, "ydtool gff: %s: %s\n", path.c_str(), message.c_str());
-    return 1;
+    return YDTool::Fail("gff", path, message);
 }
 
 // Prints a V3.2 file through the engine's own reader; where the reader would quietly give a
@@ -311,17 +279,18 @@ private:
     {
         if (depth > MaxDepth)
             throw BadFile("structs nest deeper than " + std::to_string(MaxDepth) + " levels (a struct cycle?)");
-        if (++m_values > MaxValues)
-            throw BadFile("the file holds more than " + std::to_string(MaxValues) + " values (widely shared structs?)");
+        m_budget.Spend(PrintedBytes(depth));
     }
 
     // The reader widens bytes with sign extension; the tool shows each byte as Latin-1.
-    static std::string Latin1(const YDBase::YDString& text)
+    std::string Latin1(const YDBase::YDString& text, uint32_t depth)
     {
-        std::u16string chars;
-        for (uint32_t i = 0; i < text.Length(); ++i)
-            chars += static_cast<char16_t>(text.c_str()[i] & 0xFF);
-        return Utf8(chars);
+        YDBase::YDString chars = text;
+        for (uint32_t i = 0; i < chars.Length(); ++i)
+            chars.data()[i] = static_cast<char16_t>(chars.data()[i] & 0xFF);
+        std::string printed = Utf8(chars);
+        m_budget.Spend(PrintedBytes(depth, printed.size()));
+        return printed;
     }
 
     static void Check(bool found, CResStruct handle, const char* label)
@@ -333,6 +302,7 @@ private:
 
     Json PrintField(CResStruct handle, const char* label, uint32_t depth)
     {
+        m_budget.Spend(PrintedBytes(depth));
         bool found = false;
         const int32_t type = m_gff.GetFieldType(handle, label);
         switch (type)
@@ -353,13 +323,13 @@ private:
         {
             const YDBase::YDString text = m_gff.ReadFieldString(handle, label, found);
             Check(found, handle, label);
-            return Latin1(text);
+            return Latin1(text, depth);
         }
         case GFF32::TypeResRef:
         {
             ResRef name = m_gff.ReadFieldResRef(handle, label, found);
             Check(found, handle, label);
-            return Latin1(YDBase::YDString(name.CStr()));
+            return Latin1(YDBase::YDString(name.CStr()), depth);
         }
         case GFF32::TypeLocString:
         {
@@ -368,13 +338,14 @@ private:
             Json value = Json::object();
             value["id"] = text.GetStringId();
             if (text.IsLiteral())
-                value["text"] = Latin1(text.GetText());
+                value["text"] = Latin1(text.GetText(), depth);
             return value;
         }
         case GFF32::TypeVOID:
         {
             const uint32_t length = m_gff.GetFieldVOIDLength(handle, label, found);
             Check(found, handle, label);
+            m_budget.Spend(PrintedBytes(depth, 2 * uint64_t(length)));
             std::vector<uint8_t> bytes(length);
             m_gff.ReadFieldVOID(handle, bytes.data(), length, label, found);
             static const char digits[] = "0123456789abcdef";
@@ -416,16 +387,16 @@ private:
     }
 
     const CResGFF& m_gff;
-    uint64_t m_values = 0;
+    YDTool::OutputBudget m_budget;
 };
 
-int PrintGff32(const std::string& path, const std::vector<uint8_t>& bytes)
+int PrintGff32(const std::string& path, const uint8_t* bytes, size_t length)
 {
-    const CResGFF gff(bytes.data(), bytes.size(), nullptr);
+    const CResGFF gff(bytes, length, nullptr);
     if (!gff.IsLoaded())
-        return Fail(path, gff.GetLoadFault());
+        return Refuse(path, gff.GetLoadFault());
     if (gff.GetStructCount() == 0)
-        return Fail(path, "the file has no top struct");
+        return Refuse(path, "the file has no top struct");
 
     Json document = Json::object();
     document["fileType"] = std::string(gff.GetFileType(), 4);
@@ -442,11 +413,11 @@ int PrintGff32(const std::string& path, const std::vector<uint8_t>& bytes)
     }
     catch (const BadFile& error)
     {
-        return Fail(path, error.what());
+        return Refuse(path, error.what());
     }
     catch (const std::exception& error)
     {
-        return Fail(path, std::string("cannot print the file: ") + error.what());
+        return Refuse(path, std::string("cannot print the file: ") + error.what());
     }
     return 0;
 }
@@ -462,30 +433,29 @@ int RunGffCommand(int argc, char** argv)
         return 1;
     }
     const std::string path = argv[0];
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Fail(path, "cannot open the file");
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return Fail(path, "cannot read the file");
+    YDTool::InputFile file;
+    if (!YDTool::ReadInputFile("gff", path, file))
+        return 1;
+    const uint8_t* bytes = file.data.get();
+    const size_t length = file.size;
 
-    const YDBase::ByteReader reader(bytes.data(), bytes.size());
+    const YDBase::ByteReader reader(bytes, length);
     if (reader.ReadAt<uint32_t>(GFF32::HeaderVersion, 0) == GFF32::Version)
-        return PrintGff32(path, bytes);
-    if (bytes.size() < GFF4::HeaderSize)
-        return Fail(path, "too short for a GFF header (" + std::to_string(bytes.size()) + " bytes)");
+        return PrintGff32(path, bytes, length);
+    if (length < GFF4::HeaderSize)
+        return Refuse(path, "too short for a GFF header (" + std::to_string(length) + " bytes)");
     if (reader.ReadAt<uint32_t>(GFF4::HeaderMagic, 0) != GFF4::Magic)
-        return Fail(path, "not a GFF file (no \"GFF \" at the start)");
+        return Refuse(path, "not a GFF file (no \"GFF \" at the start)");
     if (reader.ReadAt<uint32_t>(GFF4::HeaderVersion, 0) != GFF4::Version)
-        return Fail(path, "not GFF version V4.0 (found \"" + FourCCText(reader.ReadAt<uint32_t>(GFF4::HeaderVersion, 0)) + "\")");
+        return Refuse(path, "not GFF version V4.0 (found \"" + FourCCText(reader.ReadAt<uint32_t>(GFF4::HeaderVersion, 0)) + "\")");
     const uint32_t platform = reader.ReadAt<uint32_t>(GFF4::HeaderPlatform, 0);
     if (GFF4::IsBigEndianPlatform(platform))
-        return Fail(path, "a big-endian \"" + FourCCText(platform) + "\" file; only little-endian files can be read");
+        return Refuse(path, "a big-endian \"" + FourCCText(platform) + "\" file; only little-endian files can be read");
     if (reader.ReadAt<uint32_t>(GFF4::HeaderStructCount, 0) == 0)
-        return Fail(path, "the file has no struct definitions");
-    const GFF4StructView root = GFF4StructView::GetRootStruct(bytes.data(), bytes.size());
+        return Refuse(path, "the file has no struct definitions");
+    const GFF4StructView root = GFF4StructView::GetRootStruct(bytes, length);
     if (root.IsEmpty())
-        return Fail(path, "the data offset lies outside the file");
+        return Refuse(path, "the data offset lies outside the file");
 
     Json document = Json::object();
     document["fileType"] = FourCCText(reader.ReadAt<uint32_t>(GFF4::HeaderFileType, 0));
@@ -493,7 +463,7 @@ int RunGffCommand(int argc, char** argv)
     document["platform"] = FourCCText(platform);
     try
     {
-        GffPrinter printer(bytes.data(), bytes.size());
+        GffPrinter printer(bytes, length);
         document["root"] = printer.PrintStruct(root, 0);
         const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -501,11 +471,11 @@ int RunGffCommand(int argc, char** argv)
     }
     catch (const BadFile& error)
     {
-        return Fail(path, error.what());
+        return Refuse(path, error.what());
     }
     catch (const std::exception& error)
     {
-        return Fail(path, std::string("cannot print the file: ") + error.what());
+        return Refuse(path, std::string("cannot print the file: ") + error.what());
     }
     return 0;
 }

@@ -110,6 +110,65 @@ TEST(GdaTableTest, SingleTableReadsOutsideItsRowsOrOfTheWrongTypeGiveDefaults)
     EXPECT_FALSE(asBool);
 }
 
+TEST(GdaTableTest, ACellIsFoundByItsLabelWhenTheRowDefinitionSkipsColumns)
+{
+    // Row fields 10005 and 10007 only: two fields, yet column 2 is field 10007.
+    Table sparse;
+    sparse.columns = {{H(u"ID"), Kind::Int}, {Cost, Kind::Int}, {Weight, Kind::Float}};
+    sparse.withoutField = {1};
+    sparse.rows = {{I(4), I(0), F(1.5f)}, {I(6), I(0), F(-3.0f)}};
+    const std::vector<uint8_t> bytes = Write(sparse);
+    auto table = FromBytes(bytes);
+    ASSERT_EQ(table->GetRowFieldCount(), 2);
+
+    float weight = 0;
+    EXPECT_TRUE(table->GetFloatByIndex(1, 2, weight));
+    EXPECT_EQ(weight, -3.0f);
+    EXPECT_TRUE(table->GetFloat(4, Weight, weight)) << "by hash through the table's own column index";
+    EXPECT_EQ(weight, 1.5f);
+    int32_t type = -5;
+    EXPECT_TRUE(table->GetColumnTypeByIndex(0, 2, type));
+    EXPECT_EQ(type, 2);
+    int32_t cost = 9;
+    EXPECT_TRUE(table->GetInt(6, Cost, cost)) << "the skipped column is a missing cell";
+    EXPECT_EQ(cost, 0);
+    EXPECT_FALSE(table->GetColumnTypeByIndex(0, 1, type));
+
+    // A merged table still bounds the column by the row definition's field count.
+    M2DA merged(u"sparse");
+    ASSERT_TRUE(merged.AddTable(FromBytes(bytes), false));
+    weight = 7.0f;
+    EXPECT_FALSE(merged.GetFloatByIndex(0, 2, weight));
+    EXPECT_EQ(weight, 7.0f);
+}
+
+TEST(GdaTableTest, AColumnFarOutIsStillFoundByItsLabel)
+{
+    // Column 5000 in a row of two fields: beyond what the table looks up at load.
+    GFF4DocumentForBuild b(YDBase::FourCC("GDA "), YDBase::FourCC("V0.1"));
+    GFF4StructDefinition row(YDBase::FourCC("gdar"));
+    row.AddField(10005, GFF4::Int32);
+    row.AddField(10005 + 5000, GFF4::Int32);
+    const int32_t rowIndex = b.AddStructDefinition(row);
+    GFF4StructDefinition root(YDBase::FourCC("gtop"));
+    root.AddField(10003, GFF4::ListFlag | GFF4::StructFlag | static_cast<uint32_t>(rowIndex));
+    b.SetRootStructDefinition(root);
+    const uint32_t list = b.AllocateStructList(static_cast<uint32_t>(rowIndex), 1);
+    b.ListAt(list).GetElement(0).WriteValueByLabel<int32_t>(10005 + 5000, 77);
+    GFF4BuildCursor top = b.GetRootCursor();
+    top.SetOffsetField(top.FindField(10003), list);
+    const std::span<const uint8_t> file = b.Write(GFF4::PlatformPC);
+    const std::vector<uint8_t> bytes(file.begin(), file.end());
+
+    auto table = FromBytes(bytes);
+    int32_t value = 0;
+    EXPECT_TRUE(table->GetIntByIndex(0, 5000, value));
+    EXPECT_EQ(value, 77);
+    value = 5;
+    EXPECT_TRUE(table->GetIntByIndex(0, 4999, value));
+    EXPECT_EQ(value, 0);
+}
+
 TEST(GdaTableTest, HeaderChecksAndMissingLists)
 {
     G2DA table(u"t.gda");

@@ -52,7 +52,17 @@ struct Table
     bool withRowList = true;
     // How many of the columns have a field in the row definition (-1: all).
     int32_t cellFields = -1;
+    // Columns that have no field in the row definition although later ones do.
+    std::vector<size_t> withoutField = {};
 };
+
+inline bool HasField(const Table& table, size_t c)
+{
+    for (const size_t skipped : table.withoutField)
+        if (skipped == c)
+            return false;
+    return true;
+}
 
 inline uint32_t TypeOf(Kind kind)
 {
@@ -91,7 +101,8 @@ inline std::vector<uint8_t> Write(const Table& table)
     const size_t fieldCount = table.cellFields < 0 ? table.columns.size() : static_cast<size_t>(table.cellFields);
     GFF4StructDefinition row(YDBase::FourCC("gdar"));
     for (size_t c = 0; c < fieldCount && c < table.columns.size(); ++c)
-        row.AddField(10005 + static_cast<uint32_t>(c), TypeOf(table.columns[c].kind));
+        if (HasField(table, c))
+            row.AddField(10005 + static_cast<uint32_t>(c), TypeOf(table.columns[c].kind));
     const int32_t rowIndex = b.AddStructDefinition(row);
 
     GFF4StructDefinition root(YDBase::FourCC("gtop"));
@@ -121,6 +132,8 @@ inline std::vector<uint8_t> Write(const Table& table)
         {
             for (size_t c = 0; c < fieldCount && c < table.columns.size() && c < table.rows[r].size(); ++c)
             {
+                if (!HasField(table, c))
+                    continue;
                 const Cell& cell = table.rows[r][c];
                 const uint32_t label = 10005 + static_cast<uint32_t>(c);
                 // Allocation can move the data, so the cursor is taken afresh for every cell.
