@@ -4,17 +4,23 @@
 #include "tools/ydtool/Commands.h"
 
 #include "script/vm/ScriptCode.h"
+#include "tools/ydtool/ToolInput.h"
 
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 namespace
 {
 using namespace ScriptCode;
+using YDTool::Fail;
+
+std::string Hex(int64_t at)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%08" PRIx64, at);
+    return text;
+}
 
 // The operands of the instruction at the position, as text; false when they are cut off.
 bool Operands(const CodeReader& code, int64_t at, uint8_t opcode, int8_t type, std::string& out)
@@ -115,20 +121,14 @@ int RunNcsCommand(int argc, char** argv)
         std::fprintf(stderr, "usage: ydtool ncs FILE\n");
         return 1;
     }
-    std::ifstream in(argv[0], std::ios::binary);
-    if (!in)
-    {
-        std::fprintf(stderr, "ydtool: cannot read '%s'\n", argv[0]);
+    InputFile file;
+    if (!ReadInputFile("ncs", argv[0], file))
         return 1;
-    }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!ParseHeader(bytes.data(), bytes.size()) || bytes.size() - HeaderSize > 0x7FFFFFFFu)
-    {
-        std::fprintf(stderr, "ydtool: '%s' is not a compiled script\n", argv[0]);
-        return 1;
-    }
-    std::printf("%.9s, %zu bytes of code\n", reinterpret_cast<const char*>(bytes.data()), bytes.size() - HeaderSize);
-    const CodeReader code(bytes.data() + HeaderSize, static_cast<int32_t>(bytes.size() - HeaderSize));
+    const uint8_t* bytes = file.data.get();
+    if (!ParseHeader(bytes, file.size) || file.size - HeaderSize > 0x7FFFFFFFu)
+        return Fail("ncs", argv[0], "not a compiled script");
+    std::printf("%.9s, %zu bytes of code\n", reinterpret_cast<const char*>(bytes), file.size - HeaderSize);
+    const CodeReader code(bytes + HeaderSize, static_cast<int32_t>(file.size - HeaderSize));
     for (int64_t at = 0; at < code.Length();)
     {
         uint8_t opcode = 0;
@@ -136,17 +136,11 @@ int RunNcsCommand(int argc, char** argv)
         code.Read(at, opcode);
         const int32_t length = InstructionLength(code, at);
         if (!OpcodeName(opcode))
-        {
-            std::fprintf(stderr, "ydtool: unknown opcode %u at %08" PRIx64 "\n", opcode, at);
-            return 1;
-        }
+            return Fail("ncs", argv[0], "unknown opcode " + std::to_string(opcode) + " at " + Hex(at));
         std::string operands;
         if (length == 0 || !code.Read(at + 1, type) || !code.Contains(at, length) ||
             !Operands(code, at, opcode, type, operands))
-        {
-            std::fprintf(stderr, "ydtool: instruction %s at %08" PRIx64 " is cut off\n", OpcodeName(opcode), at);
-            return 1;
-        }
+            return Fail("ncs", argv[0], std::string("instruction ") + OpcodeName(opcode) + " at " + Hex(at) + " is cut off");
         const int32_t advance = (opcode == EQUAL || opcode == NOT_EQUAL) && type == PairStructure ? 4 : length;
         std::printf("%08" PRIx64 " %s 0x%02x%s\n", at, OpcodeName(opcode), static_cast<uint8_t>(type), operands.c_str());
         at += advance;

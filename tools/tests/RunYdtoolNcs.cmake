@@ -1,0 +1,18 @@
+# Runs ydtool ncs over script seeds: a good one lists exactly as expected; one whose last
+# instruction is cut off, and a file that is not a compiled script, are refused with exit status 1.
+execute_process(COMMAND ${YDTOOL} ncs ${CORPUS}/ScriptRun/arith.ncs RESULT_VARIABLE rc
+                OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(READ ${EXPECTED}/arith_ncs.txt expected)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL expected)
+  message(FATAL_ERROR "ydtool ncs arith.ncs (${rc}) printed:\n${out}${err}\nexpected:\n${expected}")
+endif()
+
+foreach(case "ScriptRun/truncated.ncs;is cut off" "Gda/items_v01.gda;not a compiled script")
+  list(GET case 0 input)
+  list(GET case 1 reason)
+  execute_process(COMMAND ${YDTOOL} ncs ${CORPUS}/${input} RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 1 OR NOT err MATCHES "^ydtool ncs: .*: .*${reason}")
+    message(FATAL_ERROR "ydtool ncs ${input}: expected a refusal, got status ${rc}, stderr: ${err}")
+  endif()
+endforeach()
