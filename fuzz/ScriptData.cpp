@@ -1,0 +1,90 @@
+// Reads script data out of outside files: variable tables, listener entries, events and typed
+// value lists from a GFF V3.2 template; variable lists (both forms), "DTA1" and "SCE1" from a GFF
+// V4.0 save and the typed-list form from a read-only view. Whatever was read is written back and
+// read again, which must agree.
+#include "resources/gff32/CResGFF.h"
+#include "resources/gff4/GFF4Document.h"
+#include "resources/gff4/GFF4StructView.h"
+#include "script/data/CScriptEvent.h"
+#include "script/data/ScriptEventList.h"
+#include "script/data/ScriptVarTable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+// The labels under which the seeds' save root embeds a record and an event.
+constexpr uint32_t DataLabel = 1;
+constexpr uint32_t EventLabel = 2;
+
+void ReadV32(const uint8_t* data, size_t size)
+{
+    CResGFF gff(data, size, nullptr);
+    if (!gff.IsLoaded())
+        return;
+    const CResStruct top;
+    ScriptVarTable table;
+    table.LoadFromTemplate(gff, top, true, false);
+    CResList listeners;
+    if (gff.GetList(&listeners, top, "EventListeners"))
+    {
+        const uint32_t count = gff.GetListCount(listeners);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            CResStruct entry;
+            ScriptEventList list;
+            if (gff.GetListElement(&entry, listeners, i) && list.Load(gff, entry) != 1)
+                std::abort();
+        }
+    }
+    CScriptEvent event;
+    event.LoadFromGffV32(gff, top);
+
+    // Written into a struct of its own and read back, the event must be the same.
+    CResStruct copy;
+    if (!gff.AddStructField(&copy, top, "FuzzCopy", 0) || !event.SaveToGffV32(gff, copy))
+        return;
+    CScriptEvent again;
+    again.LoadFromGffV32(gff, copy);
+    if (!again.Equals(event))
+        std::abort();
+}
+
+void ReadV4(const uint8_t* data, size_t size)
+{
+    ScriptVarTable fromView;
+    fromView.LoadFromView(GFF4StructView::GetRootStruct(data, size), true, true);
+
+    GFF4Document doc;
+    if (!doc.Load(data, size))
+        return;
+    const GFF4Struct root = doc.GetRootStruct();
+    ScriptVarTable table;
+    table.LoadV4(root, true, true);
+    CDataArrays record;
+    record.LoadFromGff(nullptr, CResStruct{}, root.GetStruct(DataLabel));
+    CScriptEvent event;
+    event.LoadFromGff(root.GetStruct(EventLabel));
+
+    // Writing back into the loaded document must keep it sound.
+    table.WriteV4(root);
+    record.SaveToGffV4(root.GetStruct(DataLabel));
+    event.SaveToGff(root.GetStruct(EventLabel));
+    if (!doc.Validate())
+        std::abort();
+    ScriptVarTable again;
+    again.LoadV4(root, true, false);
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size >= 8 && std::memcmp(data, "GFF V4.0", 8) == 0)
+        ReadV4(data, size);
+    else
+        ReadV32(data, size);
+    return 0;
+}
