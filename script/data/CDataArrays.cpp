@@ -23,12 +23,6 @@ constexpr uint32_t QuaternionLabel = 16647;
 constexpr const char* V32StructLabel = "DataArray";
 constexpr uint32_t V32ElementType = 13364;
 
-const YDBase::YDString& SharedEmptyString()
-{
-    static const YDBase::YDString empty;
-    return empty;
-}
-
 // Vector and quaternion lists grow to capacity × 1.414, or 16 from nothing. A capacity of 1 or 2,
 // which an indexed write can leave, would not grow at all by that rule, so an append always
 // gains at least one place.
@@ -84,15 +78,6 @@ const T* At(const std::unique_ptr<YDBase::YDDynArray<T>>& list, uint32_t index)
     return list->Data() + index;
 }
 
-bool IndexAllowed(uint32_t index)
-{
-    if (index <= CDataArrays::MaxIndex)
-        return true;
-    QM_LOG(Script, u"Typed value list: index %u lies beyond the largest list (%u); nothing written", index,
-           CDataArrays::MaxIndex);
-    return false;
-}
-
 void WriteVectorElement(uint8_t* element, const float* values, int count)
 {
     for (int i = 0; i < 4; ++i)
@@ -133,6 +118,20 @@ CDataArrays& CDataArrays::operator=(const CDataArrays& other)
 }
 
 CDataArrays::~CDataArrays() = default;
+
+const YDBase::YDString& CDataArrays::SharedEmptyString()
+{
+    static const YDBase::YDString empty;
+    return empty;
+}
+
+bool CDataArrays::IndexAllowed(uint32_t index)
+{
+    if (index <= MaxIndex)
+        return true;
+    QM_LOG(Script, u"Script parameters: index %u lies beyond the largest list (%u); nothing written", index, MaxIndex);
+    return false;
+}
 
 bool CDataArrays::Equals(const CDataArrays& other) const
 {

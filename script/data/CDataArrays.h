@@ -93,6 +93,12 @@ public:
     // Appends the lists of the struct "DataArray" of `parent` to this record's lists.
     void LoadFromGffV32(const CResGFF& gff, CResStruct parent);
 
+protected:
+    // The one empty string that reads of missing strings hand out.
+    static const YDBase::YDString& SharedEmptyString();
+    // Whether a write may grow a list to reach the index; logs the refusal.
+    static bool IndexAllowed(uint32_t index);
+
 private:
     template <class T>
     static YDBase::YDDynArray<T>& Ensure(std::unique_ptr<YDBase::YDDynArray<T>>& list);

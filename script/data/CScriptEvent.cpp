@@ -16,26 +16,10 @@ constexpr uint32_t ParametersLabel = 16673;
 constexpr uint32_t ScriptNameLabel = 16674;
 constexpr uint32_t ResourcesLabel = 16675;
 
-const YDBase::YDString& SharedEmptyString()
-{
-    static const YDBase::YDString empty;
-    return empty;
-}
-
 template <class T>
 std::unique_ptr<YDBase::YDDynArray<T>> CopyOf(const std::unique_ptr<YDBase::YDDynArray<T>>& list)
 {
     return list ? std::make_unique<YDBase::YDDynArray<T>>(*list) : nullptr;
-}
-
-// Index checks as for the parameter lists: a stray script index must not build a huge list.
-bool IndexAllowed(uint32_t index)
-{
-    if (index <= CDataArrays::MaxIndex)
-        return true;
-    QM_LOG(Script, u"Script event: index %u lies beyond the largest list (%u); nothing written", index,
-           CDataArrays::MaxIndex);
-    return false;
 }
 }
 
