@@ -36,7 +36,9 @@ void ReadV32(const uint8_t* data, size_t size)
         {
             CResStruct entry;
             ScriptEventList list;
-            if (gff.GetListElement(&entry, listeners, i) && list.Load(gff, entry) != 1)
+            if (!gff.GetListElement(&entry, listeners, i))
+                break;
+            if (list.Load(gff, entry) != 1)
                 std::abort();
         }
     }

@@ -430,13 +430,17 @@ void LoadV32List(const CResGFF& gff, CResStruct owner, const char* label, Read r
     CResList list;
     if (!gff.GetList(&list, owner, label))
         return;
+    // The stored count is not checked against the file: a damaged one can claim billions of
+    // elements, so the list ends at the first element that cannot be read.
     const uint32_t count = gff.GetListCount(list);
     for (uint32_t i = 0; i < count; ++i)
     {
         CResStruct element;
-        // An entry that names no struct reads as a struct without fields, like one with none.
         if (!gff.GetListElement(&element, list, i))
-            element.index = 0xFFFFFFFFu;
+        {
+            QM_LOG(Script, u"DataArray: element %u of %u of a list cannot be read; the rest is skipped", i, count);
+            return;
+        }
         read(element);
     }
 }

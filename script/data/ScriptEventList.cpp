@@ -1,5 +1,6 @@
 #include "script/data/ScriptEventList.h"
 
+#include "base/log/Log.h"
 #include "resources/gff32/CResGFF.h"
 
 int32_t ScriptEventList::Load(const CResGFF& gff, CResStruct entry)
@@ -13,8 +14,13 @@ int32_t ScriptEventList::Load(const CResGFF& gff, CResStruct entry)
     for (uint32_t i = 0; i < count; ++i)
     {
         CResStruct element;
-        if (gff.GetListElement(&element, list, i))
-            m_objects.Add(static_cast<uint32_t>(gff.ReadFieldINT(element, "ObjectId", found, 0)));
+        // A damaged count can claim far more elements than the file holds.
+        if (!gff.GetListElement(&element, list, i))
+        {
+            QM_LOG(Script, u"OjbectList: element %u of %u cannot be read; the rest is skipped", i, count);
+            break;
+        }
+        m_objects.Add(static_cast<uint32_t>(gff.ReadFieldINT(element, "ObjectId", found, 0)));
     }
     return 1;
 }

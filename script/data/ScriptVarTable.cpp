@@ -385,8 +385,12 @@ void ScriptVarTable::LoadFromTemplate(const CResGFF& gff, CResStruct owner, bool
     for (uint32_t i = 0; i < count; ++i)
     {
         CResStruct element;
+        // A damaged count can claim far more elements than the file holds.
         if (!gff.GetListElement(&element, list, i))
-            continue;
+        {
+            QM_LOG(Script, u"VarTable: element %u of %u cannot be read; the rest is skipped", i, count);
+            return;
+        }
         bool found = false;
         const YDBase::NameRef name = Name(gff.ReadFieldString(element, "Name", found));
         const uint8_t type = gff.ReadFieldBYTE(element, "Type", found, 0);

@@ -482,3 +482,38 @@ TEST(ScriptDataSeeds, WriteTheFuzzSeedsWhenAsked)
         WriteFile(dir + (typedList ? "/typedlist.gff" : "/save.gff"), save.Bytes());
     }
 }
+
+TEST(ScriptDataV32Test, ListsWhoseCountOutrunsTheFileEndAtTheLastReadableElement)
+{
+    Gff32Test::Builder b;
+    const uint32_t value = b.AddStruct(13364);
+    b.Word(value, "Value", GFF32::TypeINT, 8);
+    b.Word(value, "ObjectId", GFF32::TypeINT, 9);
+    b.String(value, "Name", "Counter");
+    b.Word(value, "Type", GFF32::TypeBYTE, SCRIPTVAR_INT);
+    const uint32_t dataArray = b.StructField(0, "DataArray", 0);
+    b.List(dataArray, "IntList", {value});
+    b.List(0, "VarTable", {value});
+    b.List(0, "OjbectList", {value});
+    std::vector<uint8_t> bytes = b.Write();
+    // Each list claims billions of elements; the file holds one.
+    const size_t lists = Gff32Test::TableOffset(bytes, GFF32::ListIndices);
+    for (size_t at = lists; at < lists + 24; at += 8)
+        Gff32Test::Set32(bytes, at, 0xFFFFFFF0u);
+    V32File file(bytes);
+
+    CDataArrays record;
+    record.LoadFromGffV32(*file.gff, file.Top());
+    ASSERT_NE(record.GetIntList(), nullptr);
+    EXPECT_EQ(record.GetIntList()->Size(), 1);
+    EXPECT_EQ(record.GetInt(0), 8);
+
+    ScriptVarTable table;
+    table.LoadFromTemplate(*file.gff, file.Top(), true, false);
+    EXPECT_EQ(table.GetVariables(SCRIPTVAR_INT).Size(), 1);
+    EXPECT_EQ(table.GetInt(Name(u"Counter")), 8);
+
+    ScriptEventList listeners;
+    listeners.Load(*file.gff, file.Top());
+    EXPECT_EQ(listeners.GetObjects().Size(), 1);
+}
