@@ -1,0 +1,115 @@
+#pragma once
+// CDataArrays: the engine's general parameter record, seven typed lists of values addressed by
+// index (ints, floats, bools, object ids, strings, vectors, quaternions). Script events, effects,
+// command nodes and timed events carry their parameters in one; engine commands read and write it
+// by index.
+//
+// Each list exists only once something is written into it, so a record that carries two ints
+// costs one small list. Reads out of range never fail: they give the list's default, and writes
+// out of range grow the list. The vector and quaternion lists grow by a factor of 1.414 (16 for a
+// first element) rather than YDDynArray's own rule, which keeps saved capacities and memory use
+// as they always were.
+//
+// Save games store the record as the GFF V4.0 struct "DTA1"; templates and variable tables use the
+// GFF V3.2 struct "DataArray".
+
+#include "base/containers/YDDynArray.h"
+#include "base/math/Quaternion.h"
+#include "base/math/Vector3f.h"
+#include "base/text/YDString.h"
+
+#include <cstdint>
+#include <memory>
+
+class CResGFF;
+struct CResStruct;
+class GFF4Document;
+class GFF4Struct;
+
+class CDataArrays
+{
+public:
+    using ObjectId = uint32_t;
+    static constexpr ObjectId InvalidObjectId = 0xFFFFFFFFu;
+    // Writes at or beyond this index are refused: a script passing a stray index must not make
+    // a list of billions of elements.
+    static constexpr uint32_t MaxIndex = 0xFFFF;
+
+    CDataArrays() = default;
+    // Deep copy: every list the source has, element by element.
+    CDataArrays(const CDataArrays& other);
+    CDataArrays& operator=(const CDataArrays& other);
+    virtual ~CDataArrays();
+
+    // Lists of different sizes pass (scripts compare events this way); see the .cpp.
+    virtual bool Equals(const CDataArrays& other) const;
+    virtual bool NotEquals(const CDataArrays& other) const { return !Equals(other); }
+
+    // --- reads by index: the stored value, or the list's default ---
+    int32_t GetInt(uint32_t index) const;
+    float GetFloat(uint32_t index) const;
+    int32_t GetBool(uint32_t index) const;
+    // -1 out of range (but 0 for elements that a write further out created).
+    ObjectId GetObjectId(uint32_t index) const;
+    // The stored string, or one empty string shared by every reader.
+    const YDBase::YDString& GetString(uint32_t index) const;
+    // The stored vector, or one zero vector shared by every reader.
+    const Math::Vector3f& GetVector(uint32_t index) const;
+
+    // --- writes by index: create the list, grow it to index + 1, store ---
+    void SetInt(uint32_t index, int32_t value);
+    void SetFloat(uint32_t index, float value);
+    // The value is kept whole; only saving cuts it to its low byte.
+    void SetBool(uint32_t index, int32_t value);
+    void SetObjectId(uint32_t index, ObjectId value);
+    void SetString(uint32_t index, const YDBase::YDString& value);
+    void SetVector(uint32_t index, const Math::Vector3f& value);
+
+    // --- appends (loads), with the 1.414 growth of the vector and quaternion lists ---
+    void AppendVector(const Math::Vector3f& value);
+    void AppendQuaternion(const Math::Quaternion& value);
+
+    // The lists themselves; null while a list does not exist.
+    const YDBase::YDDynArray<int32_t>* GetIntList() const { return m_ints.get(); }
+    const YDBase::YDDynArray<float>* GetFloatList() const { return m_floats.get(); }
+    const YDBase::YDDynArray<int32_t>* GetBoolList() const { return m_bools.get(); }
+    const YDBase::YDDynArray<ObjectId>* GetObjectList() const { return m_objects.get(); }
+    const YDBase::YDDynArray<YDBase::YDString>* GetStringList() const { return m_strings.get(); }
+    const YDBase::YDDynArray<Math::Vector3f>* GetVectorList() const { return m_vectors.get(); }
+    const YDBase::YDDynArray<Math::Quaternion>* GetQuaternionList() const { return m_quaternions.get(); }
+
+    // --- GFF ---
+    // Declares "DTA1" in the document's pending schema; its struct index, or -1 when refused.
+    static int32_t DeclareGffStruct(GFF4Document& document);
+    // The V4.0 form when `v4` is a struct, else the V3.2 form into `parent` when a V3.2 file is
+    // given, else nothing.
+    void SaveToGff(CResGFF* v32, CResStruct parent, const GFF4Struct& v4) const;
+    void LoadFromGff(const CResGFF* v32, CResStruct parent, const GFF4Struct& v4);
+
+    void SaveToGffV4(const GFF4Struct& target) const;
+    void LoadFromGffV4(const GFF4Struct& source);
+    // Adds the struct "DataArray" to `parent`; false when the file refused a write.
+    bool SaveToGffV32(CResGFF& gff, CResStruct parent) const;
+    // Appends the lists of the struct "DataArray" of `parent` to this record's lists.
+    void LoadFromGffV32(const CResGFF& gff, CResStruct parent);
+
+protected:
+    // The one empty string that reads of missing strings hand out.
+    static const YDBase::YDString& SharedEmptyString();
+    // Whether a write may grow a list to reach the index; logs the refusal.
+    static bool IndexAllowed(uint32_t index);
+
+private:
+    template <class T>
+    static YDBase::YDDynArray<T>& Ensure(std::unique_ptr<YDBase::YDDynArray<T>>& list);
+    template <class T>
+    static void GrowTo(YDBase::YDDynArray<T>& list, uint32_t index);
+
+    std::unique_ptr<YDBase::YDDynArray<int32_t>> m_ints;
+    std::unique_ptr<YDBase::YDDynArray<float>> m_floats;
+    std::unique_ptr<YDBase::YDDynArray<int32_t>> m_bools;
+    std::unique_ptr<YDBase::YDDynArray<ObjectId>> m_objects;
+    std::unique_ptr<YDBase::YDDynArray<YDBase::YDString>> m_strings;
+    std::unique_ptr<YDBase::YDDynArray<Math::Vector3f>> m_vectors;
+    std::unique_ptr<YDBase::YDDynArray<Math::Quaternion>> m_quaternions;
+};
