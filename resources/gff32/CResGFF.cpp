@@ -455,7 +455,13 @@ bool CResGFF::FindList(const CResList& list, FieldEntry& field, uint32_t& count)
     const uint8_t* block = TableBytes(GFF32::ListIndices, field.data, 4);
     if (!block)
         return false;
+    // A damaged count must not send a reader through billions of elements: only the indices that
+    // the list table really holds count.
+    const TableData& t = m_tables[GFF32::ListIndices];
+    const uint64_t held = (uint64_t(t.count) * GFF32::ElementSize(GFF32::ListIndices) - field.data - 4) / 4;
     count = Load32(block);
+    if (count > held)
+        count = static_cast<uint32_t>(held);
     return true;
 }
 
@@ -463,7 +469,16 @@ uint32_t CResGFF::GetListCount(const CResList& list) const
 {
     FieldEntry field;
     uint32_t count = 0;
-    return FindList(list, field, count) ? count : 0;
+    if (!FindList(list, field, count))
+        return 0;
+    const uint8_t* block = TableBytes(GFF32::ListIndices, field.data, 4);
+    if (Load32(block) != count)
+    {
+        char label[GFF32::LabelSize + 1] = {};
+        std::memcpy(label, list.label, GFF32::LabelSize);
+        QM_LOG(Error, u"GFF V3.2 list '%hs' claims %u elements; the file holds %u", label, Load32(block), count);
+    }
+    return count;
 }
 
 bool CResGFF::GetListElement(CResStruct* out, const CResList& list, uint32_t i) const

@@ -105,7 +105,7 @@ public:
     bool GetStruct(CResStruct* out, CResStruct handle, const char* label) const;
     // A list field; false when missing or when its block's count does not lie in the list table.
     bool GetList(CResList* out, CResStruct handle, const char* label) const;
-    // The list's count; 0 when missing.
+    // The list's count, cut to the indices the list table holds (logged); 0 when missing.
     uint32_t GetListCount(const CResList& list) const;
     // Struct number i of the list; false when i is not below the count, the entry does not lie in
     // the list table or the index is not a struct.

@@ -402,12 +402,18 @@ TEST(CResGFFTest, BadIndexesAndValuesInsideTheTablesReadAsMissing)
     const CResGFF gff(bytes.data(), bytes.size(), "UTC");
     CResList handle;
     ASSERT_TRUE(gff.GetList(&handle, CResStruct{}, "List"));
-    EXPECT_EQ(gff.GetListCount(handle), 50u);
+    // The count is cut to the entries the list table holds, so a reader that walks the list ends
+    // there instead of stepping through every index a damaged count claims.
+    EXPECT_EQ(gff.GetListCount(handle), 2u);
     CResStruct out;
     EXPECT_TRUE(gff.GetListElement(&out, handle, 0));
     EXPECT_EQ(out.index, element);
     EXPECT_FALSE(gff.GetListElement(&out, handle, 1)) << "index 1000 is no struct";
     EXPECT_FALSE(gff.GetListElement(&out, handle, 2)) << "the entry lies past the list indices";
+    Set32(bytes, lists + block, 0xFFFFFFFFu);
+    const CResGFF huge(bytes.data(), bytes.size(), "UTC");
+    ASSERT_TRUE(huge.GetList(&handle, CResStruct{}, "List"));
+    EXPECT_EQ(huge.GetListCount(handle), 2u);
     EXPECT_EQ(gff.GetStructType(CResStruct{1000}), -1);
     EXPECT_EQ(gff.GetFieldCount(CResStruct{1000}), 0u);
     bool found = false;
