@@ -44,4 +44,11 @@ inline void ReadField(DataStream& stream, uint8_t& value) { stream.ReadUnsignedC
 inline void ReadField(DataStream& stream, bool& value) { stream.ReadBool(value); }
 inline void ReadField(DataStream& stream, float& value) { stream.ReadFloat(value); }
 inline void ReadField(DataStream& stream, YDBase::YDString& value) { stream.ReadString(value); }
+
+// One read per field, in the order given.
+template <class... Fields>
+void ReadFields(DataStream& stream, Fields&... fields)
+{
+    (ReadField(stream, fields), ...);
+}
 }

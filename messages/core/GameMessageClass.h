@@ -106,45 +106,23 @@
 
 #define QM_GAME_MESSAGE_DEF_1(Name, T1, f1)                                                                           \
     QM_GAME_MESSAGE_DEF_0(Name)                                                                                       \
-    void Name::ReadArguments(Messages::DataStream& stream) { Messages::ReadField(stream, f1); }
+    void Name::ReadArguments(Messages::DataStream& stream) { Messages::ReadFields(stream, f1); }
 
 #define QM_GAME_MESSAGE_DEF_2(Name, T1, f1, T2, f2)                                                                   \
     QM_GAME_MESSAGE_DEF_0(Name)                                                                                       \
-    void Name::ReadArguments(Messages::DataStream& stream)                                                            \
-    {                                                                                                                 \
-        Messages::ReadField(stream, f1);                                                                              \
-        Messages::ReadField(stream, f2);                                                                              \
-    }
+    void Name::ReadArguments(Messages::DataStream& stream) { Messages::ReadFields(stream, f1, f2); }
 
 #define QM_GAME_MESSAGE_DEF_3(Name, T1, f1, T2, f2, T3, f3)                                                           \
     QM_GAME_MESSAGE_DEF_0(Name)                                                                                       \
-    void Name::ReadArguments(Messages::DataStream& stream)                                                            \
-    {                                                                                                                 \
-        Messages::ReadField(stream, f1);                                                                              \
-        Messages::ReadField(stream, f2);                                                                              \
-        Messages::ReadField(stream, f3);                                                                              \
-    }
+    void Name::ReadArguments(Messages::DataStream& stream) { Messages::ReadFields(stream, f1, f2, f3); }
 
 #define QM_GAME_MESSAGE_DEF_4(Name, T1, f1, T2, f2, T3, f3, T4, f4)                                                   \
     QM_GAME_MESSAGE_DEF_0(Name)                                                                                       \
-    void Name::ReadArguments(Messages::DataStream& stream)                                                            \
-    {                                                                                                                 \
-        Messages::ReadField(stream, f1);                                                                              \
-        Messages::ReadField(stream, f2);                                                                              \
-        Messages::ReadField(stream, f3);                                                                              \
-        Messages::ReadField(stream, f4);                                                                              \
-    }
+    void Name::ReadArguments(Messages::DataStream& stream) { Messages::ReadFields(stream, f1, f2, f3, f4); }
 
 #define QM_GAME_MESSAGE_DEF_5(Name, T1, f1, T2, f2, T3, f3, T4, f4, T5, f5)                                           \
     QM_GAME_MESSAGE_DEF_0(Name)                                                                                       \
-    void Name::ReadArguments(Messages::DataStream& stream)                                                            \
-    {                                                                                                                 \
-        Messages::ReadField(stream, f1);                                                                              \
-        Messages::ReadField(stream, f2);                                                                              \
-        Messages::ReadField(stream, f3);                                                                              \
-        Messages::ReadField(stream, f4);                                                                              \
-        Messages::ReadField(stream, f5);                                                                              \
-    }
+    void Name::ReadArguments(Messages::DataStream& stream) { Messages::ReadFields(stream, f1, f2, f3, f4, f5); }
 
 #define QM_DECLARE_GAME_MESSAGES(LIST)                                                                                \
     LIST(QM_GAME_MESSAGE_DECL_0, QM_GAME_MESSAGE_DECL_1, QM_GAME_MESSAGE_DECL_2, QM_GAME_MESSAGE_DECL_3,              \

@@ -12,6 +12,7 @@
 // message class) pair stays.
 
 #include "messages/core/MessageManager.h"
+#include "messages/core/MessageReceiver.h"
 
 namespace Messages
 {

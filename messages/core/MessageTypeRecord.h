@@ -48,13 +48,17 @@ public:                                                                         
     void InitClass() override;                                                                                        \
     void RegisterMessageHandlers() override;
 
-#define QM_DEFINE_MESSAGE_TYPE(ClassName, BaseName)                                                                   \
+// The record, linked to the base's on first use (thread-safe, being a function-local static).
+#define QM_DEFINE_TYPE_RECORD(ClassName, BaseName)                                                                    \
     MessageTypeRecord& ClassName::StaticTypeRecord()                                                                  \
     {                                                                                                                 \
         static MessageTypeRecord record(&BaseName::StaticTypeRecord());                                               \
         return record;                                                                                                \
     }                                                                                                                 \
-    MessageTypeRecord& ClassName::GetTypeRecord() const { return StaticTypeRecord(); }                                \
+    MessageTypeRecord& ClassName::GetTypeRecord() const { return StaticTypeRecord(); }
+
+#define QM_DEFINE_MESSAGE_TYPE(ClassName, BaseName)                                                                   \
+    QM_DEFINE_TYPE_RECORD(ClassName, BaseName)                                                                        \
     ClassName* ClassName::Clone() const { return new ClassName(*this); }                                              \
     /* Messages register no handlers: set-up only links the record chain. */                                        \
     void ClassName::InitClass() { StaticTypeRecord(); }                                                               \
@@ -71,12 +75,7 @@ public:                                                                         
 // from its first registration, after which later instances pass nothing on. A class without
 // handlers of its own keeps -1 and passes each call through to its base, which then does nothing.
 #define QM_DEFINE_RECEIVER_TYPE(ClassName, BaseName)                                                                  \
-    MessageTypeRecord& ClassName::StaticTypeRecord()                                                                  \
-    {                                                                                                                 \
-        static MessageTypeRecord record(&BaseName::StaticTypeRecord());                                               \
-        return record;                                                                                                \
-    }                                                                                                                 \
-    MessageTypeRecord& ClassName::GetTypeRecord() const { return StaticTypeRecord(); }                                \
+    QM_DEFINE_TYPE_RECORD(ClassName, BaseName)                                                                        \
     void ClassName::InitClass()                                                                                       \
     {                                                                                                                 \
         if (StaticTypeRecord().GetId() == -1)                                                                         \
