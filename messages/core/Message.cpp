@@ -1,60 +1,44 @@
 #include "messages/core/Message.h"
 
-#include "base/containers/YDHashMap.h"
-#include "base/threads/Mutex.h"
-#include "base/threads/ScopedLock.h"
-
 namespace Messages
 {
-namespace
+MessageTypeRecord& Message::StaticTypeRecord()
 {
-// Records are registered from whichever thread first uses a message class.
-struct TypeRegistry
-{
-    Multithreading::Mutex lock{true};
-    YDBase::YDHashMap<YDBase::YDString, const MessageTypeRecord*> byName;
-    YDBase::YDHashMap<const MessageTypeRecord*, YDBase::YDString> names;
-};
-
-TypeRegistry& Registry()
-{
-    // Never destroyed: records of function-local statics may be destroyed after it otherwise.
-    static TypeRegistry* const registry = new TypeRegistry();
-    return *registry;
-}
+    static MessageTypeRecord record(nullptr);
+    return record;
 }
 
-MessageTypeRecord::MessageTypeRecord(const char16_t* className) : m_name(className)
+MessageTypeRecord& Message::GetTypeRecord() const
 {
-    TypeRegistry& registry = Registry();
-    Multithreading::ScopedLock guard(registry.lock);
-    if (registry.byName.Insert(m_name, this))
-        registry.names.Insert(this, m_name);
+    return StaticTypeRecord();
 }
 
-MessageTypeRecord::~MessageTypeRecord()
+void Message::InitClass()
 {
-    TypeRegistry& registry = Registry();
-    Multithreading::ScopedLock guard(registry.lock);
-    if (registry.names.Remove(this))
-        registry.byName.Remove(m_name);
+    StaticTypeRecord();
 }
 
-const MessageTypeRecord* MessageTypeRecord::Find(const YDBase::YDString& className)
-{
-    TypeRegistry& registry = Registry();
-    Multithreading::ScopedLock guard(registry.lock);
-    const MessageTypeRecord* const* record = registry.byName.Find(className);
-    return record ? *record : nullptr;
-}
-
-YDBase::YDString MessageTypeRecord::GetRegisteredName(const MessageTypeRecord* record)
-{
-    TypeRegistry& registry = Registry();
-    Multithreading::ScopedLock guard(registry.lock);
-    const YDBase::YDString* name = registry.names.Find(record);
-    return name ? *name : YDBase::YDString();
-}
+void Message::RegisterMessageHandlers() {}
 
 Message::~Message() = default;
+
+void Message::ReadArguments(DataStream& /*stream*/) {}
+
+MessageTypeRecord& GameMessage::StaticTypeRecord()
+{
+    static MessageTypeRecord record(&Message::StaticTypeRecord());
+    return record;
+}
+
+MessageTypeRecord& GameMessage::GetTypeRecord() const
+{
+    return StaticTypeRecord();
+}
+
+void GameMessage::InitClass()
+{
+    StaticTypeRecord();
+}
+
+void GameMessage::RegisterMessageHandlers() {}
 }

@@ -1,51 +1,58 @@
 #pragma once
-// Messages::Message: the base of every message class, and Messages::MessageTypeRecord, the static
-// record of a message class's type.
+// Messages::Message, the base of every message, and Messages::GameMessage, the base of the game
+// messages that the catalogues create by name.
 //
-// Each message class owns one type record, built on the first use of the class; building it
-// registers the class's wide name with the message system (a map from name to record and one from
-// record to name), so that messages can later be created and routed by name. The first record
-// registered under a name stays. Delivery to receivers (send, post, handlers) builds on this.
+// A message is a small value: a sender builds one and names one receiver, then sends it (the
+// handler runs at once) or posts it (a clone waits in the manager's queue). Each class has a static
+// type record (MessageTypeRecord.h) through which the manager finds the handler.
 
-#include "base/text/YDString.h"
+#include "messages/core/MessageTypeRecord.h"
+
+namespace YDBase
+{
+class YDString;
+}
 
 namespace Messages
 {
-class MessageTypeRecord
-{
-public:
-    explicit MessageTypeRecord(const char16_t* className);
-    ~MessageTypeRecord();
-
-    MessageTypeRecord(const MessageTypeRecord&) = delete;
-    MessageTypeRecord& operator=(const MessageTypeRecord&) = delete;
-
-    const YDBase::YDString& GetName() const { return m_name; }
-
-    // The record registered under the name, or null.
-    static const MessageTypeRecord* Find(const YDBase::YDString& className);
-    // The name registered for the record; empty for a record the registry does not know.
-    static YDBase::YDString GetRegisteredName(const MessageTypeRecord* record);
-
-private:
-    YDBase::YDString m_name;
-};
+class DataStream;
 
 class Message
 {
 public:
     Message() = default;
-    virtual ~Message();
 
-    // The type record of the message's class (built on first use).
-    virtual const MessageTypeRecord& GetType() const = 0;
-    // A copy of the message, as a posted message is queued; the caller owns it.
+    static MessageTypeRecord& StaticTypeRecord();
+    virtual MessageTypeRecord& GetTypeRecord() const;
+    // A new heap copy of the most-derived message; the caller owns it.
     virtual Message* Clone() const = 0;
-
-    const YDBase::YDString& GetClassName() const { return GetType().GetName(); }
+    virtual void InitClass();
+    virtual void RegisterMessageHandlers();
+    virtual ~Message();
+    // Reads the fields, in declaration order, from an argument stream. Nothing here.
+    virtual void ReadArguments(DataStream& stream);
 
 protected:
     Message(const Message&) = default;
     Message& operator=(const Message&) = default;
+};
+
+class GameMessage : public Message
+{
+public:
+    GameMessage() = default;
+
+    static MessageTypeRecord& StaticTypeRecord();
+    MessageTypeRecord& GetTypeRecord() const override;
+    GameMessage* Clone() const override = 0;
+    void InitClass() override;
+    void RegisterMessageHandlers() override;
+
+    // The exact class name ("SaveGameMessage"): one string object per class, built on first use.
+    virtual const YDBase::YDString& GetClassName() const = 0;
+
+protected:
+    GameMessage(const GameMessage&) = default;
+    GameMessage& operator=(const GameMessage&) = default;
 };
 }

@@ -1,6 +1,8 @@
 #include "resources/tlk/CTlkTable.h"
 
 #include "base/log/Log.h"
+#include "messages/core/MessageHandler.h"
+#include "messages/core/RimMessages.h"
 #include "resources/manager/Resource.h"
 #include "resources/manager/ResourceManager.h"
 
@@ -20,7 +22,18 @@ constexpr uint32_t LoadPriority = 3;
 constexpr uint32_t ArchivePriority = 1;
 }
 
-CTlkTable::CTlkTable() = default;
+QM_DEFINE_RECEIVER_TYPE(CTlkTable, Messages::MessageObserver)
+
+void CTlkTable::RegisterMessageHandlers()
+{
+    Messages::RegisterMemberHandler<CTlkTable, RimLoadedMessage>(&CTlkTable::HandleMessage);
+    Messages::RegisterMemberHandler<CTlkTable, RimUnloadedMessage>(&CTlkTable::HandleMessage);
+}
+
+CTlkTable::CTlkTable()
+{
+    InitClass();
+}
 
 CTlkTable::~CTlkTable()
 {
@@ -49,9 +62,9 @@ YDBase::YDString CTlkTable::GetLocale()
     return query ? query() : YDBase::YDString(DefaultLocale);
 }
 
-std::unique_ptr<CTlkTable> CTlkTable::Clone() const
+CTlkTable* CTlkTable::Clone() const
 {
-    auto copy = std::make_unique<CTlkTable>();
+    auto* copy = new CTlkTable();
     for (const Entry& entry : m_entries)
         copy->m_entries.push_back({std::make_unique<LoadedTalkTable>(*entry.table), entry.handle, entry.female});
     return copy;
@@ -130,6 +143,16 @@ bool CTlkTable::OnRimLoaded(const YDBase::YDString& archiveBaseName)
 bool CTlkTable::OnRimUnloaded(const YDBase::YDString& archiveBaseName)
 {
     return UnloadByName(archiveBaseName);
+}
+
+bool CTlkTable::HandleMessage(const RimLoadedMessage& message)
+{
+    return OnRimLoaded(message.archiveName);
+}
+
+bool CTlkTable::HandleMessage(const RimUnloadedMessage& message)
+{
+    return OnRimUnloaded(message.archiveName);
 }
 
 const CTlkTable::Entry* CTlkTable::GetEntry(int32_t i) const

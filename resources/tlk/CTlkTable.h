@@ -11,9 +11,10 @@
 // that an archive's unload or a failed add releases what was taken.
 //
 // One object exists while the game runs; loads, lookups and the archive reactions all run on the
-// update thread. The message subsystem routes RimLoadedMessage and RimUnloadedMessage to
-// OnRimLoaded and OnRimUnloaded.
+// update thread. It watches the tree of module archives, whose RimLoadedMessage and
+// RimUnloadedMessage reach OnRimLoaded and OnRimUnloaded through the class's handlers.
 
+#include "messages/core/Observer.h"
 #include "resources/manager/ResourceHandle.h"
 #include "resources/tlk/LoadedTalkTable.h"
 
@@ -23,8 +24,13 @@
 #include <memory>
 #include <vector>
 
-class CTlkTable
+class RimLoadedMessage;
+class RimUnloadedMessage;
+
+class CTlkTable : public Messages::MessageObserver
 {
+    QM_DECLARE_RECEIVER_TYPE(CTlkTable)
+
 public:
     // The language the client is set to ("en-us", "fr-fr", ...): the options object answers it.
     using LocaleQuery = YDBase::YDString (*)();
@@ -36,8 +42,9 @@ public:
         bool female = false;
     };
 
+    // Registers the class's handlers on the first instance.
     CTlkTable();
-    virtual ~CTlkTable();
+    ~CTlkTable() override;
     CTlkTable(const CTlkTable&) = delete;
     CTlkTable& operator=(const CTlkTable&) = delete;
 
@@ -48,8 +55,9 @@ public:
     static void SetLocaleQuery(LocaleQuery query);
     static YDBase::YDString GetLocale();
 
-    // A copy with a copy of the entry list (each entry holding its own reference).
-    std::unique_ptr<CTlkTable> Clone() const;
+    // A copy with a copy of the entry list (each entry holding its own reference); it watches
+    // nothing.
+    CTlkTable* Clone() const override;
 
     // Loads the main table of the base name and, when present, its female variant; true when the
     // main table loaded.
@@ -69,6 +77,9 @@ public:
     bool OnRimLoaded(const YDBase::YDString& archiveBaseName);
     // A module archive has unloaded: its tables leave the list. Always true.
     bool OnRimUnloaded(const YDBase::YDString& archiveBaseName);
+
+    bool HandleMessage(const RimLoadedMessage& message);
+    bool HandleMessage(const RimUnloadedMessage& message);
 
     int32_t GetEntryCount() const { return static_cast<int32_t>(m_entries.size()); }
     const Entry* GetEntry(int32_t i) const;

@@ -32,6 +32,8 @@ public:
     }
     virtual int32_t GetRenderWidth() const { return 0; }
     virtual int32_t GetRenderHeight() const { return 0; }
+    // True between switching the loading screen on and off.
+    virtual bool IsLoadingScreenActive() const { return false; }
 };
 
 class IGraphicsInternal : public IGraphics

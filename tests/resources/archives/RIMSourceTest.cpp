@@ -3,8 +3,9 @@
 // archives, and the talk table that comes and goes with a module.
 #include "ArchiveTestSupport.h"
 
-#include "resources/archives/ModuleArchiveEvents.h"
 #include "base/threads/TaskStatus.h"
+#include "messages/core/Observer.h"
+#include "messages/core/RimMessages.h"
 #include "resources/tlk/CTlkTable.h"
 
 using namespace ArchiveTest;
@@ -229,20 +230,20 @@ TEST_F(RIMSourceTest, BrokenModuleArchivesFailOrLeaveOnlyTheirBadEntryUnassigned
 TEST_F(RIMSourceTest, TheModulesTalkTableComesAndGoesWithItsArchive)
 {
     ModuleFolder("talk", {{"talkmod.rim", WriteErf({{"talkmod.tlk", "not parsed until asked"}})}});
+    // The archive tree that the talk table watches.
+    Messages::Observable archives;
     CTlkTable tables;
-    CTlkTable::SetInstance(&tables);
-    YDResMan::ConnectTalkTables();
+    tables.Watch(&archives);
 
     ASSERT_TRUE(Load("talkmod.rim"));
-    YDResMan::SendRimLoaded(u"talkmod");
+    archives.Notify(RimLoadedMessage(u"talkmod"));
     EXPECT_EQ(tables.GetEntryCount(), 1);
 
     // The module layer unloads, then announces it: the table's hold lets the archive go.
     ASSERT_TRUE(Manager().UnloadRIM(u"talkmod.rim"));
-    YDResMan::SendRimUnloaded(u"talkmod");
+    archives.Notify(RimUnloadedMessage(u"talkmod"));
     EXPECT_EQ(tables.GetEntryCount(), 0);
     Manager().Update(0);
-    CTlkTable::SetInstance(nullptr);
     EXPECT_EQ(Manager().GetSourceState(u"talkmod.rim"), ResourceManager::RIMRegistered);
 }
 }

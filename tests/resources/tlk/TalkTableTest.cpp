@@ -153,7 +153,7 @@ TEST_F(TalkTableTest, TheFirstTableHoldingAnIdAnswersAndUnloadingIsByExactName)
     EXPECT_EQ(Get(tables, 0xFFFFFFFFu), u"-") << "the empty-slot mark is no string id";
     EXPECT_FALSE(tables.GetString(0xFFFFFFFFu, *std::make_unique<YDString>()));
 
-    std::unique_ptr<CTlkTable> copy = tables.Clone();
+    std::unique_ptr<CTlkTable> copy(tables.Clone());
     EXPECT_TRUE(tables.UnloadByName(u"CORE"));
     EXPECT_EQ(Get(tables, 3), u"three") << "names compare exactly";
     EXPECT_TRUE(tables.UnloadByName(u"core"));

@@ -1,0 +1,116 @@
+#pragma once
+// Messages::MessageManager: the handler table, keyed by receiver class and message class, and the
+// one process-wide queue of posted messages. Messages::Send and Messages::Post are what senders use.
+//
+// Lookup prefers the most specific message class over the most specific receiver class: for each
+// record on the message's chain (its class first), each record on the receiver's chain is tried.
+// So a handler that some class of the receiver's chain registered for the exact message class wins
+// over one the receiver's own class registered for Messages::GameMessage or Messages::Message.
+//
+// Threads: registration, Send and Post normally run on the update thread. While the loading screen
+// is shown the interface drains the queue on the render thread, so the queue has one lock, taken
+// by QueueMessage, PurgeReceiver and the drain's take of the front entry but never while a handler
+// runs; and the table may be read while another thread registers (rows are published whole and
+// old rows are kept, so a reader never sees freed memory).
+
+#include "base/threads/Mutex.h"
+#include "messages/core/Message.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace Messages
+{
+class MessageReceiver;
+
+namespace Private
+{
+class MessageHandler;
+}
+
+// One queue entry: the receiver (not owned) and the message (owned). A copy clones the message.
+class PostedMessage
+{
+public:
+    PostedMessage() = default;
+    // Takes ownership of the message.
+    PostedMessage(MessageReceiver* receiver, Message* message) noexcept : m_receiver(receiver), m_message(message) {}
+    PostedMessage(const PostedMessage& other);
+    PostedMessage& operator=(const PostedMessage& other);
+    PostedMessage(PostedMessage&& other) noexcept = default;
+    PostedMessage& operator=(PostedMessage&& other) noexcept = default;
+    ~PostedMessage();
+
+    MessageReceiver* GetReceiver() const { return m_receiver; }
+    Message* GetMessage() const { return m_message.get(); }
+    // Gives up the message to the caller.
+    Message* ReleaseMessage() { return m_message.release(); }
+
+private:
+    MessageReceiver* m_receiver = nullptr;
+    std::unique_ptr<Message> m_message;
+};
+
+class MessageManager
+{
+public:
+    // Created on first use, never destroyed.
+    static MessageManager& GetInstance();
+
+    MessageManager(const MessageManager&) = delete;
+    MessageManager& operator=(const MessageManager&) = delete;
+
+    // Gives the record the next message type id when it has none; returns it.
+    MessageTypeRecord& AssignMessageTypeId(MessageTypeRecord& messageType);
+    // Takes ownership of the handler. The receiver class gets its row on its first registration;
+    // a pair that already has a handler keeps it, and the new one is destroyed.
+    void RegisterHandler(MessageTypeRecord& receiverClass, MessageTypeRecord& messageType,
+                         Private::MessageHandler* handler);
+    bool HasHandler(const MessageTypeRecord& receiverClass, const MessageTypeRecord& messageType) const;
+    // The handler for the two chains, most specific message class first; null when none.
+    Private::MessageHandler* FindHandler(const MessageTypeRecord& receiverClass,
+                                         const MessageTypeRecord& messageType) const;
+    // Runs the handler at once; false for a disabled receiver, no handler, or the handler's false.
+    bool Dispatch(MessageReceiver& receiver, const Message& message) const;
+
+    // Appends a copy of the entry (the message is cloned; a null message stays null).
+    void QueueMessage(const PostedMessage& entry);
+    // Delivers the queued messages in order until the queue is empty, including those that the
+    // handlers post meanwhile. Each entry is off the queue before its handler runs, so a handler may
+    // destroy its receiver or post more.
+    void DrainQueue();
+    // Deletes every queued message for the receiver, undelivered; the others keep their order.
+    void PurgeReceiver(const MessageReceiver* receiver);
+    int32_t GetQueuedCount() const;
+
+private:
+    template <class T>
+    struct PublishedArray;
+    struct Row;
+
+    MessageManager();
+    ~MessageManager();
+
+    Private::MessageHandler* Cell(int32_t receiverId, int32_t messageId) const;
+
+    // Registration: id counter, row growth and ownership of handlers and retired arrays.
+    mutable Multithreading::Mutex m_registerLock{true};
+    int32_t m_nextMessageTypeId = 0;
+    int32_t m_rowCount = 0;
+    std::atomic<PublishedArray<Row*>*> m_rows{nullptr};
+    std::vector<std::unique_ptr<Row>> m_ownedRows;
+    std::vector<std::unique_ptr<Private::MessageHandler>> m_ownedHandlers;
+    std::vector<std::shared_ptr<void>> m_retired;
+
+    mutable Multithreading::Mutex m_queueLock{false};
+    std::deque<PostedMessage> m_queue;
+};
+
+// Delivers the message at once; false when the receiver is null. The caller keeps the message.
+bool Send(const Message& message, MessageReceiver* receiver);
+// Queues a clone for the receiver and deletes the message: the caller gives it up.
+void Post(Message* message, MessageReceiver* receiver);
+}

@@ -1,0 +1,221 @@
+// Handler lookup along both class chains, send, post, drain and purge.
+#include "TestMessages.h"
+
+#include "messages/core/MessageManager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+using Messages::MessageManager;
+
+namespace
+{
+class ReceiverA : public Messages::MessageReceiver
+{
+    QM_DECLARE_RECEIVER_TYPE(ReceiverA)
+
+public:
+    ReceiverA* Clone() const override { return new ReceiverA(*this); }
+    bool HandleMessage(const TestSaveMessage& message)
+    {
+        log.push_back("A.save:" + std::to_string(message.slot));
+        return true;
+    }
+    bool HandleSecond(const TestSaveMessage&)
+    {
+        log.push_back("A.second");
+        return true;
+    }
+    std::vector<std::string> log;
+};
+
+class ReceiverB : public ReceiverA
+{
+    QM_DECLARE_RECEIVER_TYPE(ReceiverB)
+
+public:
+    ReceiverB* Clone() const override { return new ReceiverB(*this); }
+    using ReceiverA::HandleMessage;
+    bool HandleMessage(const Messages::GameMessage& message)
+    {
+        log.push_back("B.game:" + std::string(message.GetClassName().ToMultiByte().c_str()));
+        return false;
+    }
+};
+
+// A catch-all for every message; its reaction is set by each test.
+class CatchAll : public Messages::MessageReceiver
+{
+    QM_DECLARE_RECEIVER_TYPE(CatchAll)
+
+public:
+    CatchAll() { InitClass(); }
+    CatchAll* Clone() const override { return new CatchAll(*this); }
+    bool HandleMessage(const Messages::Message& message)
+    {
+        ++handled;
+        if (onMessage)
+            onMessage(*this, message);
+        return true;
+    }
+    int handled = 0;
+    std::function<void(CatchAll&, const Messages::Message&)> onMessage;
+};
+
+QM_DEFINE_RECEIVER_TYPE(ReceiverA, Messages::MessageReceiver)
+QM_DEFINE_RECEIVER_TYPE(ReceiverB, ReceiverA)
+QM_DEFINE_RECEIVER_TYPE(CatchAll, Messages::MessageReceiver)
+
+void ReceiverA::RegisterMessageHandlers()
+{
+    Messages::RegisterMemberHandler<ReceiverA, TestSaveMessage>(&ReceiverA::HandleMessage);
+}
+
+void ReceiverB::RegisterMessageHandlers()
+{
+    Messages::RegisterMemberHandler<ReceiverB, Messages::GameMessage>(&ReceiverB::HandleMessage);
+}
+
+void CatchAll::RegisterMessageHandlers()
+{
+    Messages::RegisterMemberHandler<CatchAll, Messages::Message>(&CatchAll::HandleMessage);
+}
+
+TEST(MessageManagerTest, TheExactMessageClassWinsOverTheReceiversOwnBaseMessageHandler)
+{
+    ReceiverB b;
+    b.InitClass();
+    EXPECT_NE(ReceiverA::StaticTypeRecord().GetId(), -1) << "InitClass registers the bases' handlers too";
+
+    EXPECT_TRUE(Messages::Send(TestSaveMessage(7, 0), &b));
+    EXPECT_FALSE(Messages::Send(TestOtherMessage(), &b)) << "the handler's own false comes back";
+    EXPECT_EQ(b.log, (std::vector<std::string>{"A.save:7", "B.game:TestOtherMessage"}));
+
+    ReceiverA a;
+    EXPECT_FALSE(Messages::Send(TestOtherMessage(), &a)) << "no handler on A's chain";
+
+    // A second handler for a pair leaves the first in force.
+    Messages::RegisterMemberHandler<ReceiverA, TestSaveMessage>(&ReceiverA::HandleSecond);
+    Messages::Send(TestSaveMessage(1, 0), &a);
+    EXPECT_EQ(a.log, (std::vector<std::string>{"A.save:1"}));
+
+    // A second instance registers nothing: the pair's cell is unchanged and the row count too.
+    const int32_t bId = ReceiverB::StaticTypeRecord().GetId();
+    ReceiverB another;
+    another.InitClass();
+    EXPECT_EQ(ReceiverB::StaticTypeRecord().GetId(), bId);
+}
+
+TEST(MessageManagerTest, NullDisabledAndUnknownReceiversGetNothing)
+{
+    CatchAll receiver;
+    EXPECT_FALSE(Messages::Send(TestOtherMessage(), nullptr));
+    receiver.SetEnabled(false);
+    EXPECT_FALSE(Messages::Send(TestOtherMessage(), &receiver));
+    EXPECT_EQ(receiver.handled, 0);
+
+    // A copy is a new receiver: enabled.
+    std::unique_ptr<CatchAll> copy(receiver.Clone());
+    EXPECT_TRUE(copy->IsEnabled());
+
+    receiver.SetEnabled(true);
+    EXPECT_EQ(UnregisteredMessage::StaticTypeRecord().GetId(), -1);
+    EXPECT_TRUE(Messages::Send(UnregisteredMessage(), &receiver)) << "a class without an id reaches the catch-all";
+    EXPECT_EQ(UnregisteredMessage::StaticTypeRecord().GetId(), -1) << "sending assigns no id";
+
+    // Ids come from one counter and are never reassigned.
+    MessageTypeRecord& record = TestSequenceMessage::StaticTypeRecord();
+    const int32_t id = MessageManager::GetInstance().AssignMessageTypeId(record).GetId();
+    EXPECT_GE(id, 0);
+    EXPECT_EQ(MessageManager::GetInstance().AssignMessageTypeId(record).GetId(), id);
+}
+
+TEST(MessageManagerTest, PostQueuesACloneThatTheDrainDeliversWithWhatHandlersPostMeanwhile)
+{
+    MessageManager& manager = MessageManager::GetInstance();
+    CatchAll receiver;
+    std::vector<int> seen;
+    const CountedMessage* posted = nullptr;
+    receiver.onMessage = [&](CatchAll& self, const Messages::Message& message) {
+        const auto& counted = static_cast<const CountedMessage&>(message);
+        seen.push_back(counted.value);
+        EXPECT_NE(&counted, posted);
+        if (counted.value == 1)
+            Messages::Post(new CountedMessage(2), &self);
+    };
+
+    const int before = CountedMessage::s_live;
+    auto* message = new CountedMessage(1);
+    posted = message;
+    Messages::Post(message, &receiver);
+    EXPECT_EQ(CountedMessage::s_live, before + 1) << "the caller's message is gone, its clone waits";
+    manager.QueueMessage(Messages::PostedMessage(&receiver, nullptr));
+    manager.QueueMessage(Messages::PostedMessage(nullptr, new CountedMessage(9)));
+
+    manager.DrainQueue();
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    EXPECT_EQ(manager.GetQueuedCount(), 0);
+    EXPECT_EQ(CountedMessage::s_live, before);
+
+    manager.DrainQueue();
+    EXPECT_EQ(seen.size(), 2u) << "draining an empty queue does nothing";
+
+    receiver.SetEnabled(false);
+    Messages::Post(new CountedMessage(3), &receiver);
+    manager.DrainQueue();
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(CountedMessage::s_live, before) << "a message for a disabled receiver is dropped";
+}
+
+TEST(MessageManagerTest, ADyingReceiversMessagesAreDroppedAndTheOthersKeepTheirOrder)
+{
+    MessageManager& manager = MessageManager::GetInstance();
+    const int before = CountedMessage::s_live;
+    CatchAll survivor;
+    std::vector<int> seen;
+    survivor.onMessage = [&](CatchAll&, const Messages::Message& m) {
+        seen.push_back(static_cast<const CountedMessage&>(m).value);
+    };
+    {
+        CatchAll doomed;
+        Messages::Post(new CountedMessage(1), &doomed);
+        Messages::Post(new CountedMessage(10), &survivor);
+        Messages::Post(new CountedMessage(2), &doomed);
+        Messages::Post(new CountedMessage(20), &survivor);
+        Messages::Post(new CountedMessage(3), &doomed);
+    }
+    EXPECT_EQ(manager.GetQueuedCount(), 2);
+    EXPECT_EQ(CountedMessage::s_live, before + 2);
+    manager.DrainQueue();
+    EXPECT_EQ(seen, (std::vector<int>{10, 20}));
+}
+
+TEST(MessageManagerTest, AHandlerMayDestroyItsOwnReceiverDuringTheDrain)
+{
+    MessageManager& manager = MessageManager::GetInstance();
+    const int before = CountedMessage::s_live;
+    CatchAll witness;
+    std::vector<int> seen;
+    witness.onMessage = [&](CatchAll&, const Messages::Message& m) {
+        seen.push_back(static_cast<const CountedMessage&>(m).value);
+    };
+    auto* doomed = new CatchAll();
+    doomed->onMessage = [&](CatchAll& self, const Messages::Message& m) {
+        // This closure dies with its receiver: keep what it needs on the stack.
+        std::vector<int>& log = seen;
+        log.push_back(static_cast<const CountedMessage&>(m).value);
+        delete &self;
+        // The message being handled is still whole.
+        log.push_back(static_cast<const CountedMessage&>(m).value + 100);
+    };
+    Messages::Post(new CountedMessage(1), doomed);
+    Messages::Post(new CountedMessage(2), doomed);
+    Messages::Post(new CountedMessage(3), &witness);
+    manager.DrainQueue();
+    EXPECT_EQ(seen, (std::vector<int>{1, 101, 3}));
+    EXPECT_EQ(CountedMessage::s_live, before);
+}
+}
