@@ -60,9 +60,11 @@ void ThreadMain(std::shared_ptr<Thread::State> state, Thread* object)
     }
     SetThreadName(-1, state->narrowName.c_str());
     object->Run();
-    state->finished.store(true, std::memory_order_release);
+    // Finished and exited change together under the lock: whoever sees the thread finished can
+    // join it at once, and the destructor then never detaches a thread that is only leaving.
     std::lock_guard<std::mutex> guard(state->lock);
     state->exited = true;
+    state->finished.store(true, std::memory_order_release);
     state->changed.notify_all();
 }
 }
