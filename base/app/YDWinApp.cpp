@@ -306,21 +306,18 @@ bool YDWinApp::ChooseLanguageFolder(const YDString& baseFolder, const char16_t* 
 
 void YDWinApp::SetUpFolders()
 {
-    // 1. The writable root.
+    // 1. The writable root. An override that cannot be made leaves the program's own folder,
+    // not the documents folder: whoever named a folder does not want the user's one written to.
     YDString writable(u".\\");
-    bool fromOverride = false;
     if (!m_writableOverride.IsEmpty())
     {
         YDString folder = m_writableOverride;
         if (!EndsWithSeparator(folder))
             folder += u"\\";
         if (YDFileAccess::CreateDirectoryPath(folder, true))
-        {
             writable = folder;
-            fromOverride = true;
-        }
     }
-    if (!fromOverride)
+    else
     {
         std::u16string documents;
         if (Win32::GetPersonalFolder(documents))

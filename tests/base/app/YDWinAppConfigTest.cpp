@@ -151,6 +151,18 @@ TEST_F(AppConfig, WritableFolderFromTheOverrideOrTheDocuments)
     EXPECT_EQ(AppTest::Narrow(app->GetWritableFolder()), m_world / "home/Documents\\Kadrith\\Quellmoor\\");
 }
 
+TEST_F(AppConfig, AnOverrideThatCannotBeCreatedFallsBackToTheProgramFolder)
+{
+    // A file where the override's parent should be: the folder cannot be made. The documents
+    // folder exists, so only the fall-back to the program's folder gives this root.
+    m_world.MakeFolder("home/Documents");
+    m_world.Write("blocker", "not a folder");
+    m_app->ParseCommandLine(YDString(u"-writedir=") + YDString((m_world.Path() + "/blocker/w").c_str()), true);
+    m_app->SetUpFolders();
+    EXPECT_EQ(AppTest::Narrow(m_app->GetWritableFolder()), ".\\Kadrith\\Quellmoor\\");
+    EXPECT_EQ(Folder("LOGS"), ".\\Kadrith\\Quellmoor\\Logs\\");
+}
+
 TEST_F(AppConfig, InstallFolderIsTheParentWhenOnlyItHasModules)
 {
     m_world.MakeFolder("modules");
