@@ -266,6 +266,11 @@ bool YDWinApp::InitGame()
     m_cutscenesDisabled = options.GetBool(u"DisableCutscenes");
     if (!m_captureMovie)
         m_introMoviesDisabled = options.GetBool(u"DisableIntroMovies");
+    if (options.GetBool(u"SuppressWarningPopups"))
+    {
+        if (YDBase::Log* log = YDBase::GetLog())
+            log->SetWarningPopupsShown(false);
+    }
     Ydrin::GetConsole().ExecuteFile(YDString(u"Startup"));
     game.StartFirstGameMode();
     return true;
