@@ -34,6 +34,12 @@ std::atomic<YDWinApp*> g_app{nullptr};
 constexpr size_t kMaxCommandIniSize = 1u << 20;
 constexpr const char16_t* kRegistryKey = u"SOFTWARE\\Kadrith\\Quellmoor";
 
+// A captured movie is rendered at full detail: objects fade far away, no level of detail is
+// streamed in late, and the distance scales are so large that nothing drops a level.
+constexpr float kCaptureSquaredFadeDistance = 1500.0f;
+constexpr bool kCaptureLevelOfDetailStreaming = false;
+constexpr float kCaptureDistanceScale = 4611686018427387904.0f; // 2^62
+
 bool IsAsciiAlphanumeric(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
@@ -226,7 +232,8 @@ void YDWinApp::ApplyMovieCapture(const YDString& value)
     Ydrin::GetConsole().SetHidden(true);
     m_fixedFrameRate = 30.0f;
     Ydrin::GetFacialAnimation().SetCapture(true);
-    graphics.SetMovieCaptureRendering();
+    graphics.SetMovieCaptureRendering(kCaptureSquaredFadeDistance, kCaptureLevelOfDetailStreaming, kCaptureDistanceScale,
+                                      kCaptureDistanceScale);
     m_captureSettings = true;
     m_introMoviesDisabled = true;
 }

@@ -47,6 +47,11 @@ public:
     static constexpr int32_t kActionAddInRestart = 3;
     // The quit exit code after a restart request.
     static constexpr int32_t kRestartExitCode = 999;
+    // The save a restart makes before it leaves: the unnamed save of slot -1, save type 1.
+    static constexpr int32_t kRestartSaveSlot = -1;
+    static constexpr int32_t kRestartSaveType = 1;
+    // The frame time the game modes are stepped with while that save is written.
+    static constexpr int32_t kRestartSaveFrameTime = 999;
     // A restart steps the game modes until the save is written, but never longer than this.
     static constexpr int32_t kRestartSaveMaxSteps = 600;
     static constexpr int32_t kRestartSaveMaxMs = 30000;

@@ -82,6 +82,9 @@ TEST_F(AppConfig, CommandLineSwitches)
              EXPECT_TRUE(a.IsCaptureSettings());
              EXPECT_TRUE(a.AreIntroMoviesDisabled());
              EXPECT_EQ(a.GetFixedFrameRate(), 30.0f);
+             // Squared fade distance 1500, no level-of-detail streaming, both scales 2^62.
+             EXPECT_TRUE(AppTest::Events().Has(
+                 "graphics:capture-rendering 1500 0 4611686018427387904 4611686018427387904"));
          }},
         {u"", [](const YDWinApp& a) { EXPECT_EQ(a.GetPendingAction(), YDWinApp::kActionNone); }},
     };

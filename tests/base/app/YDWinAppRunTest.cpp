@@ -245,7 +245,8 @@ TEST_F(AppRun, ARestartWaitsForTheSave)
     };
     EXPECT_EQ(Run(u""), YDWinApp::kRestartExitCode);
     EXPECT_EQ(m_services.game.steps, 3);
-    EXPECT_TRUE(AppTest::Events().Has("game:restart-save"));
+    EXPECT_EQ(AppTest::Events().Count("game:restart-save -1 1 ''"), 1u);
+    EXPECT_EQ(m_services.game.stepFrameTimes, std::set<int32_t>{999});
     EXPECT_FALSE(m_updater);
 }
 
