@@ -102,9 +102,15 @@ YDWinApp::YDWinApp(Ydrin::IPlatform* platform)
 {
     m_startTime = static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
-    // The graphics front end and the game client are the registered services; the core services
-    // are the application's own.
+    // The core services first, so that everything built after them can log; then the graphics
+    // front end, which the game client may use, then the game client and the other systems.
     YDBase::CoreServices::Create();
+    for (const Ydrin::AppServiceGroup group :
+         {Ydrin::AppServiceGroup::Graphics, Ydrin::AppServiceGroup::Game, Ydrin::AppServiceGroup::Systems})
+    {
+        if (std::shared_ptr<void> owner = Ydrin::BuildAppServices(group))
+            m_builtServices.push_back(std::move(owner));
+    }
     // The renderer follows the thread manager's choice of threads, made when they start.
     if (auto* manager = dynamic_cast<Ydrin::QMThreadManager*>(Multithreading::GetThreadManager()))
         manager->SetRendererThreadingSwitch([](bool multiThreaded) { Ydrin::GetGraphics().SetRendererThreading(multiThreaded); });
@@ -114,6 +120,13 @@ YDWinApp::~YDWinApp()
 {
     // Entries still waiting (a run that never ticked again) are destroyed, not leaked.
     FlushEndOfFrameDeletions();
+    // What the constructor built goes in reverse order, after the table stops handing it out.
+    if (!m_builtServices.empty())
+    {
+        Ydrin::RegisterAppServices(Ydrin::AppServices{});
+        while (!m_builtServices.empty())
+            m_builtServices.pop_back();
+    }
     YDBase::CoreServices::Destroy();
 }
 

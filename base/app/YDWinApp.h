@@ -63,8 +63,9 @@ public:
         TalkTables, // text: files "core_<language>.tlk"
     };
 
-    // Makes the application object (and, in its constructor, the core services, the graphics front
-    // end's and the game client's share of it) and stores it as the global instance.
+    // Makes the application object and stores it as the global instance. Its constructor creates
+    // the core services, then builds the services of the registered factories: the graphics front
+    // end, the game client, the other systems; its destructor drops them again.
     static YDWinApp* Create(Ydrin::IPlatform* platform);
     static YDWinApp* Get();
     // Deletes the global instance.
@@ -241,4 +242,6 @@ private:
     bool m_developerConsole = false;
     // The exit code RequestQuit stores: 0, or 999 once a restart was requested.
     int32_t m_quitExitCode = 0;
+    // Owners of the services the constructor built from the registered factories, in build order.
+    std::vector<std::shared_ptr<void>> m_builtServices;
 };
