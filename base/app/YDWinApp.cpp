@@ -11,6 +11,7 @@
 #include "base/core/CoreServices.h"
 #include "base/files/FileAccess.h"
 #include "base/files/PathCategories.h"
+#include "base/globals/GlobalNumbers.h"
 #include "base/log/Log.h"
 #include "base/threads/Mutex.h"
 #include "base/threads/ScopedLock.h"
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 
 using YDBase::YDString;
 
@@ -97,7 +97,7 @@ void YDWinApp::Destroy()
 
 YDWinApp::YDWinApp(Ydrin::IPlatform* platform)
     : m_installFolder(u".\\"), m_writableFolder(u".\\"), m_lock(std::make_unique<Multithreading::Mutex>(true)),
-      m_realFrameTime(std::numeric_limits<float>::infinity()), m_gameFrameTime(std::numeric_limits<float>::infinity()),
+      m_realFrameTime(Globals::UnboundedLimit), m_gameFrameTime(Globals::UnboundedLimit),
       m_platform(platform)
 {
     m_startTime = static_cast<uint32_t>(
