@@ -20,8 +20,25 @@ mkdir -p "$program"
 cp -R content/. "$program/"
 cp "$build/quellmoor" "$program/quellmoor"
 
-documents=${XDG_DOCUMENTS_DIR:-$HOME/Documents}
+# The writable folder the program will use: below a "-writedir=DIR" switch when one is given (the
+# last one counts; as in the program, the value ends at the next '-' and blanks around it go),
+# else below the user's documents folder. A DIR that cannot be made leaves the program folder.
+writable="Kadrith/Quellmoor below your documents folder"
+shopt -s nocasematch
+for arg in "$@"; do
+    if [[ $arg =~ ^-writedir=([^-]*) ]]; then
+        dir=${BASH_REMATCH[1]}
+        dir=${dir#"${dir%%[! $'\t']*}"}
+        dir=${dir%"${dir##*[! $'\t']}"}
+        if [[ -n $dir ]]; then
+            writable="${dir%/}/Kadrith/Quellmoor (or $root/$program/Kadrith/Quellmoor if that cannot be made)"
+        else
+            writable="Kadrith/Quellmoor below your documents folder"
+        fi
+    fi
+done
+shopt -u nocasematch
 echo "Starting Quellmoor from $root/$program"
-echo "Writable folder: $documents/Kadrith/Quellmoor (log: Logs/Quellmoor_1.log). Ctrl+C quits."
+echo "Writable folder: $writable (log: Logs/Quellmoor_1.log). Ctrl+C quits."
 # exec: the program itself gets Ctrl+C and shuts down through its normal path.
 exec "$program/quellmoor" "$@"

@@ -1,4 +1,4 @@
-// The quellmoor program: registers every subsystem's services with the application frame, then
+// The quellmoor program: registers the factories of every subsystem's services with the frame, then
 // runs the frame. Nothing else happens here, so that tests can drive QMMain in-process too.
 
 #include "app/ProgramServices.h"

@@ -43,13 +43,22 @@ public:
     void SetHidden(bool hidden) override { Console::GetConsole().SetHidden(hidden); }
 };
 
-struct ProgramServices
+// The three groups the application object builds, in its constructor, in this order.
+struct GraphicsServices
 {
-    CClientOptions options;
-    CClientExoApp game;
     GraphicsStructures::SceneSetup scenes;
     Ydrin::GraphicsInternal graphics{&scenes};
     D3DDriver::D3DGraphicsDriverManager driver;
+};
+
+struct GameServices
+{
+    CClientOptions options;
+    CClientExoApp game;
+};
+
+struct SystemServices
+{
     YDInput::InputServices input;
     GUI::GUIFramework gui;
     ServiceHubImpl serviceHub;
@@ -58,8 +67,6 @@ struct ProgramServices
     ResourceServices resources;
     ConsoleServices console;
 };
-
-std::unique_ptr<ProgramServices> g_services;
 
 // The splash picture: the program carries no resource section, so it is drawn here, a dark
 // field the size of the original splash.
@@ -82,32 +89,42 @@ Win32::Bitmap SplashBitmap()
 
 void RegisterProgramServices()
 {
-    g_services = std::make_unique<ProgramServices>();
     Win32::RegisterBitmapResource(Ydrin::PlatformWin32::kSplashBitmap, SplashBitmap());
 
-    Ydrin::AppServices services;
-    services.game = &g_services->game;
-    services.options = &g_services->options;
-    services.resources = &g_services->resources;
-    services.graphics = &g_services->graphics;
-    services.graphicsDriver = &g_services->driver;
-    services.scenes = &g_services->scenes;
-    services.physics = &Physics::GetPhysicsManager();
-    services.facialAnimation = &FacialAnimation::GetFacialAnimationManager();
-    services.animation = &Animation::GetAnimationManager();
-    services.audio = &AudioDirector::Get();
-    services.input = &g_services->input;
-    services.gui = &g_services->gui;
-    services.online = &g_services->online;
-    services.addIns = &g_services->addIns;
-    services.serviceHub = &g_services->serviceHub;
-    services.console = &g_services->console;
-    Ydrin::RegisterAppServices(services);
+    Ydrin::AppServiceFactories factories;
+    factories.groups[static_cast<int>(Ydrin::AppServiceGroup::Graphics)] = [](Ydrin::AppServices& services) {
+        auto built = std::make_shared<GraphicsServices>();
+        services.graphics = &built->graphics;
+        services.graphicsDriver = &built->driver;
+        services.scenes = &built->scenes;
+        return std::shared_ptr<void>(built);
+    };
+    factories.groups[static_cast<int>(Ydrin::AppServiceGroup::Game)] = [](Ydrin::AppServices& services) {
+        auto built = std::make_shared<GameServices>();
+        services.game = &built->game;
+        services.options = &built->options;
+        return std::shared_ptr<void>(built);
+    };
+    factories.groups[static_cast<int>(Ydrin::AppServiceGroup::Systems)] = [](Ydrin::AppServices& services) {
+        auto built = std::make_shared<SystemServices>();
+        services.physics = &Physics::GetPhysicsManager();
+        services.facialAnimation = &FacialAnimation::GetFacialAnimationManager();
+        services.animation = &Animation::GetAnimationManager();
+        services.audio = &AudioDirector::Get();
+        services.input = &built->input;
+        services.gui = &built->gui;
+        services.online = &built->online;
+        services.addIns = &built->addIns;
+        services.serviceHub = &built->serviceHub;
+        services.console = &built->console;
+        services.resources = &built->resources;
+        return std::shared_ptr<void>(built);
+    };
+    Ydrin::RegisterAppServiceFactories(factories);
 }
 
 void UnregisterProgramServices()
 {
-    Ydrin::RegisterAppServices(Ydrin::AppServices{});
-    g_services.reset();
+    Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});
 }
 }

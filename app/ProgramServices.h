@@ -1,6 +1,7 @@
 #pragma once
-// The program's wiring: every subsystem's implementation of the services the application frame
-// calls, made and registered before the frame runs and dropped after it ended.
+// The program's wiring: the factories of every subsystem's implementation of the services the
+// application frame calls. Registering them builds nothing; the application object builds the
+// services once its log exists and drops them when it goes.
 
 namespace Quellmoor
 {

@@ -11,6 +11,7 @@
 #include "base/core/CoreServices.h"
 #include "base/files/FileAccess.h"
 #include "base/files/PathCategories.h"
+#include "base/globals/GlobalNumbers.h"
 #include "base/log/Log.h"
 #include "base/threads/Mutex.h"
 #include "base/threads/ScopedLock.h"
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 
 using YDBase::YDString;
 
@@ -33,6 +33,12 @@ std::atomic<YDWinApp*> g_app{nullptr};
 // The largest command.ini read; it holds a handful of switches.
 constexpr size_t kMaxCommandIniSize = 1u << 20;
 constexpr const char16_t* kRegistryKey = u"SOFTWARE\\Kadrith\\Quellmoor";
+
+// A captured movie is rendered at full detail: objects fade far away, no level of detail is
+// streamed in late, and the distance scales are so large that nothing drops a level.
+constexpr float kCaptureSquaredFadeDistance = 1500.0f;
+constexpr bool kCaptureLevelOfDetailStreaming = false;
+constexpr float kCaptureDistanceScale = 4611686018427387904.0f; // 2^62
 
 bool IsAsciiAlphanumeric(char16_t c)
 {
@@ -91,14 +97,20 @@ void YDWinApp::Destroy()
 
 YDWinApp::YDWinApp(Ydrin::IPlatform* platform)
     : m_installFolder(u".\\"), m_writableFolder(u".\\"), m_lock(std::make_unique<Multithreading::Mutex>(true)),
-      m_realFrameTime(std::numeric_limits<float>::infinity()), m_gameFrameTime(std::numeric_limits<float>::infinity()),
+      m_realFrameTime(Globals::UnboundedLimit), m_gameFrameTime(Globals::UnboundedLimit),
       m_platform(platform)
 {
     m_startTime = static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
-    // The graphics front end and the game client are the registered services; the core services
-    // are the application's own.
+    // The core services first, so that everything built after them can log; then the graphics
+    // front end, which the game client may use, then the game client and the other systems.
     YDBase::CoreServices::Create();
+    for (const Ydrin::AppServiceGroup group :
+         {Ydrin::AppServiceGroup::Graphics, Ydrin::AppServiceGroup::Game, Ydrin::AppServiceGroup::Systems})
+    {
+        if (std::shared_ptr<void> owner = Ydrin::BuildAppServices(group))
+            m_builtServices.push_back(std::move(owner));
+    }
     // The renderer follows the thread manager's choice of threads, made when they start.
     if (auto* manager = dynamic_cast<Ydrin::QMThreadManager*>(Multithreading::GetThreadManager()))
         manager->SetRendererThreadingSwitch([](bool multiThreaded) { Ydrin::GetGraphics().SetRendererThreading(multiThreaded); });
@@ -108,6 +120,13 @@ YDWinApp::~YDWinApp()
 {
     // Entries still waiting (a run that never ticked again) are destroyed, not leaked.
     FlushEndOfFrameDeletions();
+    // What the constructor built goes in reverse order, after the table stops handing it out.
+    if (!m_builtServices.empty())
+    {
+        Ydrin::RegisterAppServices(Ydrin::AppServices{});
+        while (!m_builtServices.empty())
+            m_builtServices.pop_back();
+    }
     YDBase::CoreServices::Destroy();
 }
 
@@ -226,7 +245,8 @@ void YDWinApp::ApplyMovieCapture(const YDString& value)
     Ydrin::GetConsole().SetHidden(true);
     m_fixedFrameRate = 30.0f;
     Ydrin::GetFacialAnimation().SetCapture(true);
-    graphics.SetMovieCaptureRendering();
+    graphics.SetMovieCaptureRendering(kCaptureSquaredFadeDistance, kCaptureLevelOfDetailStreaming, kCaptureDistanceScale,
+                                      kCaptureDistanceScale);
     m_captureSettings = true;
     m_introMoviesDisabled = true;
 }
@@ -306,21 +326,18 @@ bool YDWinApp::ChooseLanguageFolder(const YDString& baseFolder, const char16_t* 
 
 void YDWinApp::SetUpFolders()
 {
-    // 1. The writable root.
+    // 1. The writable root. An override that cannot be made leaves the program's own folder,
+    // not the documents folder: whoever named a folder does not want the user's one written to.
     YDString writable(u".\\");
-    bool fromOverride = false;
     if (!m_writableOverride.IsEmpty())
     {
         YDString folder = m_writableOverride;
         if (!EndsWithSeparator(folder))
             folder += u"\\";
         if (YDFileAccess::CreateDirectoryPath(folder, true))
-        {
             writable = folder;
-            fromOverride = true;
-        }
     }
-    if (!fromOverride)
+    else
     {
         std::u16string documents;
         if (Win32::GetPersonalFolder(documents))

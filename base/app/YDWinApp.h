@@ -47,6 +47,11 @@ public:
     static constexpr int32_t kActionAddInRestart = 3;
     // The quit exit code after a restart request.
     static constexpr int32_t kRestartExitCode = 999;
+    // The save a restart makes before it leaves: the unnamed save of slot -1, save type 1.
+    static constexpr int32_t kRestartSaveSlot = -1;
+    static constexpr int32_t kRestartSaveType = 1;
+    // The frame time the game modes are stepped with while that save is written.
+    static constexpr int32_t kRestartSaveFrameTime = 999;
     // A restart steps the game modes until the save is written, but never longer than this.
     static constexpr int32_t kRestartSaveMaxSteps = 600;
     static constexpr int32_t kRestartSaveMaxMs = 30000;
@@ -58,8 +63,9 @@ public:
         TalkTables, // text: files "core_<language>.tlk"
     };
 
-    // Makes the application object (and, in its constructor, the core services, the graphics front
-    // end's and the game client's share of it) and stores it as the global instance.
+    // Makes the application object and stores it as the global instance. Its constructor creates
+    // the core services, then builds the services of the registered factories: the graphics front
+    // end, the game client, the other systems; its destructor drops them again.
     static YDWinApp* Create(Ydrin::IPlatform* platform);
     static YDWinApp* Get();
     // Deletes the global instance.
@@ -236,4 +242,6 @@ private:
     bool m_developerConsole = false;
     // The exit code RequestQuit stores: 0, or 999 once a restart was requested.
     int32_t m_quitExitCode = 0;
+    // Owners of the services the constructor built from the registered factories, in build order.
+    std::vector<std::shared_ptr<void>> m_builtServices;
 };

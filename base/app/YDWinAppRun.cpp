@@ -266,6 +266,11 @@ bool YDWinApp::InitGame()
     m_cutscenesDisabled = options.GetBool(u"DisableCutscenes");
     if (!m_captureMovie)
         m_introMoviesDisabled = options.GetBool(u"DisableIntroMovies");
+    if (options.GetBool(u"SuppressWarningPopups"))
+    {
+        if (YDBase::Log* log = YDBase::GetLog())
+            log->SetWarningPopupsShown(false);
+    }
     Ydrin::GetConsole().ExecuteFile(YDString(u"Startup"));
     game.StartFirstGameMode();
     return true;
@@ -471,7 +476,7 @@ void YDWinApp::RequestRestart(bool restart)
 {
     m_restartInProgress = true;
     Ydrin::IGameClient& game = Ydrin::GetGame();
-    game.RequestRestartSave();
+    game.RequestRestartSave(kRestartSaveSlot, kRestartSaveType, YDString());
     // A save that never reports back must not keep the game from restarting: the steps are
     // bounded in number and in time, and the restart goes on without the save.
     const auto start = std::chrono::steady_clock::now();
@@ -485,7 +490,7 @@ void YDWinApp::RequestRestart(bool restart)
             QM_LOG(Error, u"The save before the restart did not finish after %d steps; restarting without it", steps);
             break;
         }
-        game.StepGameModes(999);
+        game.StepGameModes(kRestartSaveFrameTime);
         ++steps;
     }
     m_restartInProgress = false;

@@ -6,6 +6,7 @@
 // never owns or frees what its values point to.
 
 #include "base/containers/LockedObjectPool.h"
+#include "base/globals/EntryObjects.h"
 
 #include <cstdint>
 
@@ -21,7 +22,7 @@ struct PooledListNode
 class PooledListNodePool
 {
 public:
-    static constexpr uint32_t InitialNodes = 32;
+    static constexpr uint32_t InitialNodes = Globals::PooledListNodePoolBlockSize;
 
     explicit PooledListNodePool(uint32_t initialNodes = InitialNodes) : m_nodes(initialNodes) {}
 

@@ -3,6 +3,8 @@
 // in one place (GlobalNumbers.cpp) from the values they derive from, so the derived value can
 // never drift from its source.
 
+#include "base/math/MathConstants.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -37,5 +39,5 @@ inline constexpr float UnitScale[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 // Game objects: the rotation global is built from these Euler angles, in degrees, converted with
 // the math library's factor.
 inline constexpr float GameObjectRotationDegrees[3] = {-180.0f, 0.0f, -90.0f};
-inline constexpr float DegreesToRadians = 0.01745328f;
+inline constexpr float DegreesToRadians = Math::RadiansPerDegree;
 }

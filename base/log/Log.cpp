@@ -292,6 +292,16 @@ bool Log::IsLoggingEnabled() const
     return m_logging.load(std::memory_order_relaxed) != 0;
 }
 
+void Log::SetWarningPopupsShown(bool shown)
+{
+    m_warningPopups.store(shown ? 1 : 0, std::memory_order_relaxed);
+}
+
+bool Log::AreWarningPopupsShown() const
+{
+    return m_warningPopups.load(std::memory_order_relaxed) != 0;
+}
+
 void Log::SetFolder(const YDString& folder)
 {
     Multithreading::ScopedLock guard(m_state->lock);

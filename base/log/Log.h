@@ -83,6 +83,11 @@ public:
     void SetLoggingEnabled(bool on);
     bool IsLoggingEnabled() const;
 
+    // Whether warnings may also be shown to the user in a pop-up; on by default, switched off
+    // for testers who run with the debug option that suppresses them.
+    void SetWarningPopupsShown(bool shown);
+    bool AreWarningPopupsShown() const;
+
     void SetFolder(const YDString& folder);
     YDString GetFolder() const;
     YDString GetName() const;
@@ -97,6 +102,7 @@ private:
     // Read on every message from any thread before the lock is taken.
     std::atomic<uint8_t> m_kinds[KindCount];
     std::atomic<uint8_t> m_logging{1};
+    std::atomic<uint8_t> m_warningPopups{1};
     std::unique_ptr<State> m_state;
 };
 

@@ -1,17 +1,17 @@
 #include "base/math/AABB.h"
 
+#include "base/globals/GlobalNumbers.h"
 #include "base/math/Intersection.h"
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace Math
 {
 namespace
 {
 constexpr float ListSentinel = 1e33f;
-constexpr float Infinity = std::numeric_limits<float>::infinity();
+constexpr float Infinity = Globals::UnboundedLimit;
 }
 
 AABB::AABB() = default;

@@ -5,6 +5,7 @@
 // stay valid for the whole run.
 
 #include "base/containers/YDDynArray.h"
+#include "base/globals/EntryObjects.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +22,7 @@ struct NameEntry;
 class NameEntryPool
 {
 public:
-    static constexpr uint32_t FirstBlockEntries = 1024;
+    static constexpr uint32_t FirstBlockEntries = Globals::StringIdEntryPoolBlockSize;
 
     explicit NameEntryPool(uint32_t firstBlockEntries = FirstBlockEntries);
     ~NameEntryPool();

@@ -45,6 +45,9 @@ namespace
 {
 void ThreadMain(std::shared_ptr<Thread::State> state, Thread* object)
 {
+    // Named before its constructor returns, so that tools (and whoever lists the threads) tell
+    // the threads apart from the moment they exist, resumed or not.
+    SetThreadName(-1, state->narrowName.c_str());
     {
         std::unique_lock<std::mutex> guard(state->lock);
         state->threadId = GetCurrentThreadId();
@@ -58,11 +61,12 @@ void ThreadMain(std::shared_ptr<Thread::State> state, Thread* object)
             return;
         }
     }
-    SetThreadName(-1, state->narrowName.c_str());
     object->Run();
-    state->finished.store(true, std::memory_order_release);
+    // Finished and exited change together under the lock: whoever sees the thread finished can
+    // join it at once, and the destructor then never detaches a thread that is only leaving.
     std::lock_guard<std::mutex> guard(state->lock);
     state->exited = true;
+    state->finished.store(true, std::memory_order_release);
     state->changed.notify_all();
 }
 }

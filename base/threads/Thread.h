@@ -50,9 +50,9 @@ public:
     bool IsFirstThread() const { return m_firstThread; }
     bool GetExtraFlag() const { return m_extra; }
 
-    // Set when Run returns and by the destructor.
+    // Set once Run has returned, when the thread can be joined without waiting, and by the
+    // destructor.
     bool IsFinished() const;
-    void SetFinished();
     // Set by the first thread when it starts polling for its final task.
     bool IsWaitingForFinalTask() const;
     void SetWaitingForFinalTask(bool waiting);
@@ -60,6 +60,8 @@ public:
     struct State;
 
 private:
+    void SetFinished();
+
     std::shared_ptr<State> m_state;
     uint32_t m_threadId = 0;
     YDBase::YDString m_name;

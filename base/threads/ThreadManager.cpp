@@ -242,7 +242,7 @@ int ThreadManager::RunConsumerLoop(Thread& thread)
         if (task)
             task->Run(kFinalTaskBudget);
     }
-    thread.SetFinished();
+    // The thread object marks itself finished once this returns.
     return 0;
 }
 

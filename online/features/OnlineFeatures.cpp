@@ -1,6 +1,7 @@
 #include "online/features/OnlineFeatures.h"
 
 #include "base/app/YDWinApp.h"
+#include "base/globals/EntryObjects.h"
 #include "base/log/Log.h"
 #include "online/sdk/ServiceHubImpl.h"
 
@@ -43,7 +44,7 @@ void OnlineFeatures::RestartWithUpdater(const std::vector<int32_t>& installableO
     app->RequestRestart(true);
 }
 
-AddInsManager::AddInsManager() : m_listMutex(Win32::CreateNamedMutex(u"QuellmoorAddInsXML"))
+AddInsManager::AddInsManager() : m_listMutex(Win32::CreateNamedMutex(Globals::AddInsListMutexName))
 {
 }
 

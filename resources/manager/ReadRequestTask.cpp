@@ -1,6 +1,7 @@
 #include "resources/manager/ReadRequestTask.h"
 
 #include "base/files/FileAccess.h"
+#include "base/globals/EntryObjects.h"
 #include "base/log/Log.h"
 #include "base/memory/Allocation.h"
 #include "base/threads/Mutex.h"
@@ -22,7 +23,7 @@ namespace
 class ReadRequestPool
 {
 public:
-    static constexpr uint32_t kFirstBlock = 4;
+    static constexpr uint32_t kFirstBlock = Globals::ReadRequestTaskPoolBlockSize;
 
     ReadRequestPool() { AddBlock(kFirstBlock); }
 

@@ -26,16 +26,13 @@ std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines
     return found;
 }
 
-// The start-up thread and the six dedicated threads (Update, Render, Streaming, FileIO, Network,
-// StackDump); any further thread is a pool worker. Counted rather than named: a worker names itself
-// only once it first runs, the thread exists from the start.
-constexpr size_t kThreadsWithoutWorkers = 7;
 
 bool HasWorkerThread(pid_t pid)
 {
+    // By name, not by count: a sanitizer's runtime or a library may add threads of its own. An
+    // engine thread has its name from the moment it exists.
     const std::vector<std::string> names = ProgramRun::ThreadNames(pid);
-    return names.size() > kThreadsWithoutWorkers ||
-           std::find(names.begin(), names.end(), "WorkerThread") != names.end();
+    return std::find(names.begin(), names.end(), "WorkerThread") != names.end();
 }
 }
 

@@ -10,6 +10,7 @@ namespace Ydrin
 namespace
 {
 AppServices g_services;
+AppServiceFactories g_factories;
 
 // Picks the registered service, else a stand-in that lives as long as the process.
 template <class T>
@@ -28,6 +29,19 @@ void RegisterAppServices(const AppServices& services)
 const AppServices& GetAppServices()
 {
     return g_services;
+}
+
+void RegisterAppServiceFactories(const AppServiceFactories& factories)
+{
+    g_factories = factories;
+}
+
+std::shared_ptr<void> BuildAppServices(AppServiceGroup group)
+{
+    const AppServiceFactory& factory = g_factories.groups[static_cast<int>(group)];
+    if (!factory)
+        return nullptr;
+    return factory(g_services);
 }
 
 IGameClient& GetGame() { return Pick(g_services.game); }

@@ -39,10 +39,11 @@ public:
     virtual void ResumeGame() {}
     // Pending action 2: load an external save by name.
     virtual void LoadExternalSave(const YDBase::YDString& /*saveName*/) {}
-    // A restart saves first: the save request, one step of the game-mode controller, and whether
-    // the loading mode has reported the save finished.
-    virtual void RequestRestartSave() {}
-    virtual void StepGameModes(int32_t /*argument*/) {}
+    // A restart saves first: the save request to the save/load model (a SaveGameMessage with
+    // slot, save type and name), one step of the game-mode controller with the given frame time,
+    // and whether the loading mode has reported the save finished.
+    virtual void RequestRestartSave(int32_t /*slot*/, int32_t /*saveType*/, const YDBase::YDString& /*saveName*/) {}
+    virtual void StepGameModes(int32_t /*frameTime*/) {}
     virtual bool IsRestartSaveFinished() const { return true; }
 
     // Hands the GUI system to the client; the result is the start-up step's.

@@ -56,10 +56,14 @@ public:
     virtual void SetMainThreadId(uint32_t /*threadId*/) {}
 
     // Movie capture: the folder of the frames (numbering restarts), keeping the cinematic effects,
-    // and the renderer's capture settings (fade distance, no level-of-detail streaming).
+    // and the renderer's capture settings: the squared fade distance, whether level of detail
+    // streams, and its two distance scales.
     virtual void SetCaptureFolder(const YDBase::YDString& /*folder*/) {}
     virtual void SetKeepCinematicEffects(bool /*keep*/) {}
-    virtual void SetMovieCaptureRendering() {}
+    virtual void SetMovieCaptureRendering(float /*squaredFadeDistance*/, bool /*levelOfDetailStreaming*/,
+                                          float /*firstDistanceScale*/, float /*secondDistanceScale*/)
+    {
+    }
 
     virtual void SetFrameTime(float /*frameSeconds*/, double /*totalSeconds*/) {}
     virtual void RenderFrame() {}

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +174,17 @@ bool Game::Initialize()
     return true;
 }
 
+void Game::RequestRestartSave(int32_t slot, int32_t saveType, const YDBase::YDString& name)
+{
+    Events().Add("game:restart-save " + std::to_string(slot) + " " + std::to_string(saveType) + " '" + Narrow(name) + "'");
+}
+
+void Game::StepGameModes(int32_t frameTime)
+{
+    ++steps;
+    stepFrameTimes.insert(frameTime);
+}
+
 bool Game::Update()
 {
     ++frames;
@@ -203,6 +215,15 @@ bool Graphics::OpenDevice(Win32::WindowObject*, int32_t w, int32_t h, bool, bool
     width = w;
     height = h;
     return !failOpen;
+}
+
+void Graphics::SetMovieCaptureRendering(float squaredFadeDistance, bool levelOfDetailStreaming, float firstScale,
+                                        float secondScale)
+{
+    char text[160];
+    std::snprintf(text, sizeof(text), "graphics:capture-rendering %.0f %d %.0f %.0f", double(squaredFadeDistance),
+                  levelOfDetailStreaming ? 1 : 0, double(firstScale), double(secondScale));
+    Events().Add(text);
 }
 
 bool Graphics::ChangeDisplayMode(Win32::WindowObject*, int32_t h, int32_t w, bool fullScreen)

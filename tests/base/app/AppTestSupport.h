@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,8 +90,8 @@ public:
     void ClearAutoLoginFlag() override { Events().Add("game:clear-autologin"); }
     void ResumeGame() override { Events().Add("game:resume"); }
     void LoadExternalSave(const YDBase::YDString& name) override { Events().Add("game:load " + Narrow(name)); }
-    void RequestRestartSave() override { Events().Add("game:restart-save"); }
-    void StepGameModes(int32_t) override { ++steps; }
+    void RequestRestartSave(int32_t slot, int32_t saveType, const YDBase::YDString& name) override;
+    void StepGameModes(int32_t frameTime) override;
     bool IsRestartSaveFinished() const override { return steps >= stepsToFinishSave; }
     bool SetGUISystem(IGUISystem* system) override;
     IGUISystem* GetGUISystem() const override { return gui; }
@@ -101,6 +102,7 @@ public:
     int frames = 0;
     int steps = 0;
     int stepsToFinishSave = 0;
+    std::set<int32_t> stepFrameTimes;
     IGUISystem* gui = nullptr;
 };
 
@@ -116,6 +118,9 @@ public:
         return true;
     }
     bool ChangeDisplayMode(Win32::WindowObject*, int32_t height, int32_t width, bool fullScreen) override;
+    // Recorded as "graphics:capture-rendering <fade> <streaming> <scale> <scale>", whole numbers.
+    void SetMovieCaptureRendering(float squaredFadeDistance, bool levelOfDetailStreaming, float firstScale,
+                                  float secondScale) override;
     int32_t GetRenderWidth() const override { return width; }
     int32_t GetRenderHeight() const override { return height; }
     bool IsMultiThreaded() const override { return multiThreaded; }

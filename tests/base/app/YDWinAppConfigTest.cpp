@@ -82,6 +82,9 @@ TEST_F(AppConfig, CommandLineSwitches)
              EXPECT_TRUE(a.IsCaptureSettings());
              EXPECT_TRUE(a.AreIntroMoviesDisabled());
              EXPECT_EQ(a.GetFixedFrameRate(), 30.0f);
+             // Squared fade distance 1500, no level-of-detail streaming, both scales 2^62.
+             EXPECT_TRUE(AppTest::Events().Has(
+                 "graphics:capture-rendering 1500 0 4611686018427387904 4611686018427387904"));
          }},
         {u"", [](const YDWinApp& a) { EXPECT_EQ(a.GetPendingAction(), YDWinApp::kActionNone); }},
     };
@@ -149,6 +152,18 @@ TEST_F(AppConfig, WritableFolderFromTheOverrideOrTheDocuments)
     YDWinApp* app = YDWinApp::Create(nullptr);
     app->SetUpFolders();
     EXPECT_EQ(AppTest::Narrow(app->GetWritableFolder()), m_world / "home/Documents\\Kadrith\\Quellmoor\\");
+}
+
+TEST_F(AppConfig, AnOverrideThatCannotBeCreatedFallsBackToTheProgramFolder)
+{
+    // A file where the override's parent should be: the folder cannot be made. The documents
+    // folder exists, so only the fall-back to the program's folder gives this root.
+    m_world.MakeFolder("home/Documents");
+    m_world.Write("blocker", "not a folder");
+    m_app->ParseCommandLine(YDString(u"-writedir=") + YDString((m_world.Path() + "/blocker/w").c_str()), true);
+    m_app->SetUpFolders();
+    EXPECT_EQ(AppTest::Narrow(m_app->GetWritableFolder()), ".\\Kadrith\\Quellmoor\\");
+    EXPECT_EQ(Folder("LOGS"), ".\\Kadrith\\Quellmoor\\Logs\\");
 }
 
 TEST_F(AppConfig, InstallFolderIsTheParentWhenOnlyItHasModules)

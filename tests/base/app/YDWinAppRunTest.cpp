@@ -3,6 +3,7 @@
 #include "base/app/Destroyer.h"
 #include "base/app/QMThreadManager.h"
 #include "base/app/YDWinApp.h"
+#include "base/log/Log.h"
 #include "base/threads/ThreadManager.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,36 @@ TEST_F(AppRun, AutoLoadResumesInTheFirstFrame)
     EXPECT_EQ(AppTest::Events().Count("game:resume"), 1u);
 }
 
+TEST_F(AppRun, TheGameStepCopiesTheDebugOptionsThatSwitchThingsOff)
+{
+    struct Case
+    {
+        bool suppressPopups;
+        bool disableCutscenes;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}})
+    {
+        m_services.options.SetBool(u"SuppressWarningPopups", c.suppressPopups);
+        m_services.options.SetBool(u"DisableCutscenes", c.disableCutscenes);
+        bool popupsShown = !c.suppressPopups;
+        bool cutscenesDisabled = !c.disableCutscenes;
+        m_services.game.frames = 0;
+        m_services.game.onUpdate = [&](int frame) {
+            if (frame == 1)
+            {
+                const YDBase::Log* log = YDBase::GetLog();
+                popupsShown = log && log->AreWarningPopupsShown();
+                cutscenesDisabled = YDWinApp::Get()->AreCutscenesDisabled();
+                YDWinApp::Get()->RequestQuit();
+            }
+            return false;
+        };
+        EXPECT_EQ(Run(u""), 0);
+        EXPECT_EQ(popupsShown, !c.suppressPopups) << c.suppressPopups;
+        EXPECT_EQ(cutscenesDisabled, c.disableCutscenes) << c.disableCutscenes;
+    }
+}
+
 TEST_F(AppRun, ARestartThatNeverSavesIsBoundedAndEndsWith999)
 {
     m_services.game.stepsToFinishSave = 1 << 30;
@@ -214,7 +245,8 @@ TEST_F(AppRun, ARestartWaitsForTheSave)
     };
     EXPECT_EQ(Run(u""), YDWinApp::kRestartExitCode);
     EXPECT_EQ(m_services.game.steps, 3);
-    EXPECT_TRUE(AppTest::Events().Has("game:restart-save"));
+    EXPECT_EQ(AppTest::Events().Count("game:restart-save -1 1 ''"), 1u);
+    EXPECT_EQ(m_services.game.stepFrameTimes, std::set<int32_t>{999});
     EXPECT_FALSE(m_updater);
 }
 

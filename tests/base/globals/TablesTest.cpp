@@ -1,3 +1,4 @@
+#include "base/containers/PooledLockedList.h"
 #include "base/globals/AppearanceNames.h"
 #include "base/globals/EntryObjects.h"
 #include "base/globals/GameModeDefaults.h"
@@ -7,6 +8,9 @@
 #include "base/globals/MovementNames.h"
 #include "base/globals/ShapeChangeForms.h"
 #include "base/globals/WeaponStyles.h"
+#include "base/math/AABB.h"
+#include "base/math/MathConstants.h"
+#include "base/names/NameEntryPool.h"
 
 #include <gtest/gtest.h>
 
@@ -288,4 +292,24 @@ TEST(GlobalsTablesTest, WeaponStyleFollowsTheEquipment)
         EXPECT_EQ(Globals::GetWeaponStyleNumber(style), c.number);
     }
     EXPECT_EQ(Globals::GetWeaponStyleBanks(9).style, -1);
+}
+
+TEST(GlobalsTablesTest, OwnersBuildWithTheNumbersOfTheTables)
+{
+    // The objects themselves, not the constants: a pool built by its owner's defaults holds the
+    // first block the table gives.
+    YDBase::NameEntryPool names;
+    EXPECT_EQ(names.GetEntryCount(), 1024u);
+    EXPECT_EQ(Globals::StringIdEntryPoolBlockSize, 1024u);
+    PooledListNodePool nodes;
+    EXPECT_EQ(nodes.GetNodeCount(), 32u);
+    EXPECT_EQ(Globals::PooledListNodePoolBlockSize, 32u);
+
+    // An empty box starts at the unbounded limit, and degrees convert by the math library's factor.
+    Math::AABB box;
+    const float point[3] = {1.0f, 2.0f, 3.0f};
+    ASSERT_TRUE(box.FromPoints(std::as_bytes(std::span(point)), sizeof(point), 0));
+    EXPECT_EQ(box.GetMin().x, Globals::UnboundedLimit);
+    EXPECT_EQ(box.GetMax().x, -Globals::UnboundedLimit);
+    EXPECT_EQ(Bits(Globals::DegreesToRadians), Bits(Math::RadiansPerDegree));
 }

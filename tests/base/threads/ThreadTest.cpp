@@ -120,9 +120,30 @@ TEST(ThreadTest, DestroyingAFinishedThreadJoinsIt)
     ASSERT_TRUE(shared->started.Wait(-1));
     while (!thread->IsFinished())
         Multithreading::Yield();
+    // Finished means joinable at once, so the destructor joins rather than detaches.
     const uint32_t id = thread->GetThreadId();
     delete thread;
-    EXPECT_FALSE(std::ifstream("/proc/self/task/" + std::to_string(id) + "/comm"));
+    // The kernel keeps a joined thread's task entry until it has reaped it, a moment after the
+    // join returns; wait for it to go rather than expect it gone.
+    while (std::ifstream("/proc/self/task/" + std::to_string(id) + "/comm"))
+        Multithreading::Yield();
+}
+
+TEST(ThreadTest, AFinishedThreadCanBeJoinedAtOnce)
+{
+    // The window between the body's return and the thread's exit is narrow. Many short threads,
+    // and an observer that keeps taking the thread's lock (WasResumed) while it looks, make it
+    // likely that the observer sees "finished" while the thread still waits to leave.
+    for (int i = 0; i < 200; ++i)
+    {
+        auto shared = std::make_shared<ProbeThread::Shared>();
+        shared->release.Set();
+        ProbeThread thread(u"Short", shared);
+        thread.Resume();
+        while (!thread.IsFinished())
+            thread.WasResumed();
+        ASSERT_TRUE(thread.Join(0)) << "iteration " << i;
+    }
 }
 
 TEST(ThreadTest, SetThreadNameNamesTheCallerOrAnotherThread)
