@@ -122,6 +122,9 @@ SmartObject* TokenManager::GetRootObject(const YDBase::YDString& name)
 
 int64_t TokenManager::FindRootId(const SmartObject* object)
 {
+    // Roots that hold no object (the "Objects" root among them) name nothing to find.
+    if (!object)
+        return -1;
     for (const auto& entry : m_rootTable.Value())
         if (entry.value && entry.value->AsSmartObject() == object)
             return entry.key;
