@@ -2,21 +2,44 @@
 // The game's GUI system (GUI::QuellmoorGUISystem over GUI::GUISystem) as the application frame
 // creates and uses it, and the interface kit's set-up (GUI::GUIFramework). The screens, movies and
 // dialogs come with the interface itself; until then the system remembers what it was asked.
+//
+// The GUI system is the one that delivers posted messages: its per-frame update drains the queue,
+// on the update thread, or on the render thread while the loading screen is shown.
 
 #include "base/app/services/ISystems.h"
+#include "messages/core/MessageReceiver.h"
 
 #include <cstdint>
 #include <vector>
 
+namespace Messages
+{
+class Message;
+}
+
 namespace GUI
 {
-class GUISystem : public IGUISystem
+class GUISystem : public IGUISystem, public Messages::MessageReceiver
 {
+    QM_DECLARE_RECEIVER_TYPE(GUISystem)
+
 public:
+    // Registers the class's handlers on the first instance.
+    GUISystem();
+    GUISystem* Clone() const override;
+
     bool SetUpInterfaceSounds() override { return true; }
     void SetShowRawFormattingTags(bool show) override { m_rawTags = show; }
     void HideInterface() override { m_hidden = true; }
     void ShowDialog(int32_t dialogId) override { m_dialogs.push_back(dialogId); }
+
+    // The interface's frame: advances the movies, delivers the posted messages, then ends the
+    // interface's frame step.
+    virtual void Update(float frameSeconds, float realFrameSeconds, bool paused);
+
+    // Every message that no more specific handler takes goes to the movie manager; without one it
+    // is not handled.
+    bool HandleMessage(const Messages::Message& message);
 
     bool IsInterfaceHidden() const { return m_hidden; }
     const std::vector<int32_t>& GetShownDialogs() const { return m_dialogs; }
@@ -29,6 +52,8 @@ private:
 
 class QuellmoorGUISystem final : public GUISystem
 {
+public:
+    QuellmoorGUISystem* Clone() const override { return new QuellmoorGUISystem(*this); }
 };
 
 class GUIFramework final : public Ydrin::IGUIFramework

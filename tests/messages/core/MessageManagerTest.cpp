@@ -204,10 +204,12 @@ TEST(MessageManagerTest, AHandlerMayDestroyItsOwnReceiverDuringTheDrain)
     };
     auto* doomed = new CatchAll();
     doomed->onMessage = [&](CatchAll& self, const Messages::Message& m) {
-        seen.push_back(static_cast<const CountedMessage&>(m).value);
+        // This closure dies with its receiver: keep what it needs on the stack.
+        std::vector<int>& log = seen;
+        log.push_back(static_cast<const CountedMessage&>(m).value);
         delete &self;
         // The message being handled is still whole.
-        seen.push_back(static_cast<const CountedMessage&>(m).value + 100);
+        log.push_back(static_cast<const CountedMessage&>(m).value + 100);
     };
     Messages::Post(new CountedMessage(1), doomed);
     Messages::Post(new CountedMessage(2), doomed);

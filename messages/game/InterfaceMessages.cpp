@@ -1,0 +1,3 @@
+#include "messages/game/InterfaceMessages.h"
+
+QM_DEFINE_GAME_MESSAGES(QM_INTERFACE_MESSAGES)

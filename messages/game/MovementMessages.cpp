@@ -1,0 +1,3 @@
+#include "messages/game/MovementMessages.h"
+
+QM_DEFINE_GAME_MESSAGES(QM_MOVEMENT_MESSAGES)
