@@ -410,16 +410,9 @@ class ObjectIDMemberLookup : public ForwardingLookup<ObjectIdTable>
 {
 };
 
-template <class T>
-class IndexedMemberLookup : public IndexedNames
+// Members that are the elements of an array value.
+struct ArrayElements : IndexedNames
 {
-public:
-    template <class Self>
-    static IAttribute* LookupMember(Self& self, uint32_t id)
-    {
-        auto& array = self.MutableValue();
-        return array.IsValidIndex(id) ? static_cast<IAttribute*>(&array.Data()[id]) : &NullAttribute::Get();
-    }
     template <class Self>
     static bool LookupHas(Self& self, uint32_t id)
     {
@@ -429,6 +422,18 @@ public:
     static int32_t LookupCount(Self& self)
     {
         return self.Value().Size();
+    }
+};
+
+template <class T>
+class IndexedMemberLookup : public ArrayElements
+{
+public:
+    template <class Self>
+    static IAttribute* LookupMember(Self& self, uint32_t id)
+    {
+        auto& array = self.MutableValue();
+        return array.IsValidIndex(id) ? static_cast<IAttribute*>(&array.Data()[id]) : &NullAttribute::Get();
     }
     template <class Self>
     static MemberIteratorImpl* LookupIterator(Self& self)
@@ -485,7 +490,7 @@ public:
 };
 
 template <class T>
-class ObjectIDArrayMemberLookup : public IndexedNames
+class ObjectIDArrayMemberLookup : public ArrayElements
 {
 public:
     template <class Self>
@@ -494,16 +499,6 @@ public:
         const YDBase::YDDynArray<uint32_t>& ids = self.Value();
         IAttribute* table = ids.IsValidIndex(id) ? FindObjectAttributes(ids.Data()[id]) : nullptr;
         return table ? table : &NullAttribute::Get();
-    }
-    template <class Self>
-    static bool LookupHas(Self& self, uint32_t id)
-    {
-        return self.Value().IsValidIndex(id);
-    }
-    template <class Self>
-    static int32_t LookupCount(Self& self)
-    {
-        return self.Value().Size();
     }
     template <class Self>
     static MemberIteratorImpl* LookupIterator(Self& self)
