@@ -12,6 +12,9 @@
 #include <locale>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace SmartData;
 using SmartDataTest::RecordingObserver;
 using YDBase::YDString;
@@ -144,43 +147,53 @@ TEST(SmartDataAttribute, BoolAndFloatTextForms)
 }
 
 // Number text must not follow the user's numeric locale: a decimal-comma locale changes nothing.
+// The locale is switched in a child process, which keeps this process's locale (and the C
+// library's cached locale path) untouched.
 TEST(SmartDataAttribute, TextFormsIgnoreADecimalCommaLocale)
 {
     QmTest::ScratchFolder scratch;
     const std::string command = "localedef -i de_DE -f UTF-8 " + scratch.Path() + "/de_DE.utf8 >/dev/null 2>&1";
     if (scratch.Path().empty() || std::system(command.c_str()) != 0)
         GTEST_SKIP() << "could not build a decimal-comma locale with localedef";
-    const char* oldLocPath = std::getenv("LOCPATH");
-    const std::string savedLocPath = oldLocPath ? oldLocPath : "";
-    ::setenv("LOCPATH", scratch.Path().c_str(), 1);
-    const bool active = std::setlocale(LC_ALL, "de_DE.utf8") != nullptr;
-    std::locale savedGlobal;
-    if (active)
+
+    enum Outcome
+    {
+        Same = 0,
+        NotActive = 10,
+        FloatWritten,
+        FloatRead,
+        IntWritten,
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::setenv("LOCPATH", scratch.Path().c_str(), 1);
+        if (!std::setlocale(LC_ALL, "de_DE.utf8"))
+            ::_exit(NotActive);
         std::locale::global(std::locale("de_DE.utf8"));
-    char probe[16];
-    std::snprintf(probe, sizeof(probe), "%.1f", 2.5);
-    const bool comma = active && std::string(probe) == "2,5";
-
-    FloatAttribute value(0.123456789f);
-    const std::string written = TextOf(value);
-    value.FromString(YDString(u"2.5"));
-    const float read = value.Value();
-    IntAttribute number(0);
-    number.FromString(YDString(u"1234"));
-    const std::string numberText = TextOf(number);
-
-    std::locale::global(savedGlobal);
-    std::setlocale(LC_ALL, "C");
-    if (oldLocPath)
-        ::setenv("LOCPATH", savedLocPath.c_str(), 1);
-    else
-        ::unsetenv("LOCPATH");
-    if (!comma)
+        char probe[16];
+        std::snprintf(probe, sizeof(probe), "%.1f", 2.5);
+        if (std::string(probe) != "2,5")
+            ::_exit(NotActive);
+        FloatAttribute value(0.123456789f);
+        if (TextOf(value) != "0.123457")
+            ::_exit(FloatWritten);
+        value.FromString(YDString(u"2.5"));
+        if (value.Value() != 2.5f)
+            ::_exit(FloatRead);
+        IntAttribute number(0);
+        number.FromString(YDString(u"1234"));
+        if (TextOf(number) != "1234")
+            ::_exit(IntWritten);
+        ::_exit(Same);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == NotActive)
         GTEST_SKIP() << "the built locale did not take effect";
-
-    EXPECT_EQ(written, "0.123457");
-    EXPECT_FLOAT_EQ(read, 2.5f);
-    EXPECT_EQ(numberText, "1234");
+    EXPECT_EQ(WEXITSTATUS(status), Same) << "10 + which check differed: float written, float read, int written";
 }
 
 TEST(SmartDataAttribute, StringsAndTalkTableStrings)
