@@ -9,7 +9,6 @@
 #include "base/threads/ScopedLock.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -222,7 +221,7 @@ QM_POOL_TAGS void* Pool::Allocate(size_t size, uint8_t category, uint8_t key, in
                 reinterpret_cast<BlockFooter*>(reinterpret_cast<char*>(previous) + grown - FooterSize);
             footer->requested = FooterOf(previous)->requested;
             footer->size = grown;
-            std::atomic_ref<uint32_t>(previous->size).store(grown, std::memory_order_release);
+            __atomic_store_n(&previous->size, grown, __ATOMIC_RELEASE);
         }
         else
         {
@@ -477,7 +476,8 @@ QM_POOL_TAGS uint32_t Pool::GetLargestFreeBlock()
             continue;
         uint32_t largest = 0;
         for (uint32_t at = m_freeLists[cls]; at != NoBlock; at = At(at)->nextFree)
-            largest = std::max(largest, At(at)->size);
+            if (At(at)->size > largest)
+                largest = At(at)->size;
         return largest;
     }
     return 0;

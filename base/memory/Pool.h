@@ -33,6 +33,7 @@
 //
 // In an AddressSanitizer build only the bytes that callers own are addressable (Poison.h).
 
+#include "base/memory/Poison.h"
 #include "base/threads/Mutex.h"
 
 #include <cstddef>
@@ -213,7 +214,7 @@ protected:
     {
         return static_cast<uint32_t>(reinterpret_cast<const char*>(block) - m_firstBlock);
     }
-    static BlockFooter* FooterOf(BlockHeader* block)
+    QM_POOL_TAGS static BlockFooter* FooterOf(BlockHeader* block)
     {
         return reinterpret_cast<BlockFooter*>(reinterpret_cast<char*>(block) + block->size - FooterSize);
     }

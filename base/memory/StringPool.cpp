@@ -177,7 +177,7 @@ QM_POOL_TAGS void StringPool::Walk(BlockVisitor visit, void* context)
     if (!m_firstBlock)
         return;
     BlockHeader pending{0, 0, 255, static_cast<uint8_t>(m_defaultAlignmentExponent), 0, NoBlock, NoBlock};
-    const auto region = [&](uint32_t base, uint32_t size, uint32_t carved, uint32_t count) {
+    const auto region = [&](uint32_t base, uint32_t size, uint32_t carved, uint32_t count) QM_POOL_TAGS {
         for (uint32_t i = 0; i < count; ++i)
         {
             BlockHeader* block = At(base + i * size);

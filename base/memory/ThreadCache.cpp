@@ -146,7 +146,7 @@ QM_POOL_TAGS bool ThreadCaches::Put(void* pointer)
         return false;
     // The pool may give an alignment gap to this block under its own lock at any time; it writes
     // the new footer before it publishes the new size.
-    const uint32_t size = std::atomic_ref<uint32_t>(block->size).load(std::memory_order_acquire);
+    const uint32_t size = __atomic_load_n(&block->size, __ATOMIC_ACQUIRE);
     const char* const at = reinterpret_cast<const char*>(block);
     bool cacheable = block->flags == Pool::FlagUsed &&
                      block->alignmentExponent == m_pool.m_defaultAlignmentExponent &&

@@ -162,11 +162,11 @@ TEST(PoolPoisoningDeathTest, WritesPastAPooledBlockOrIntoItsTagsAreCaught)
     pool.Free(const_cast<char*>(p));
     EXPECT_DEATH(p[0] = 1, "use-after-poison");
 
-    // The same through operator new, the pools or the C heap behind it.
-    auto* q = static_cast<volatile char*>(::operator new(24));
+    // The same through the engine allocator, the pools or the C heap behind it.
+    auto* q = static_cast<volatile char*>(YDPrivate::Allocate(24));
     q[23] = 1;
     EXPECT_DEATH(q[24] = 1, "use-after-poison|heap-buffer-overflow");
-    ::operator delete(const_cast<char*>(q));
+    YDPrivate::Free(const_cast<char*>(q));
 }
 #endif
 }
