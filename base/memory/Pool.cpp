@@ -215,12 +215,15 @@ QM_POOL_TAGS void* Pool::Allocate(size_t size, uint8_t category, uint8_t key, in
             // A used block takes the gap as slack. Its owner may be freeing it at this moment
             // through a thread cache, which reads the size without this lock: the footer is
             // written at the new end first and the size published after it, so that a reader
-            // finds either the old size and footer or the new ones, never a mix.
+            // finds either the old size and footer or the new ones. A gap of 4 puts the new
+            // footer's size over the old footer's requested size: a reader that meets that mix
+            // finds a footer that does not fit and leaves the block to this locked path.
             const uint32_t grown = previous->size + gap;
             BlockFooter* footer =
                 reinterpret_cast<BlockFooter*>(reinterpret_cast<char*>(previous) + grown - FooterSize);
-            footer->requested = FooterOf(previous)->requested;
-            footer->size = grown;
+            const uint32_t requested = FooterOf(previous)->requested;
+            __atomic_store_n(&footer->requested, requested, __ATOMIC_RELAXED);
+            __atomic_store_n(&footer->size, grown, __ATOMIC_RELAXED);
             __atomic_store_n(&previous->size, grown, __ATOMIC_RELEASE);
         }
         else

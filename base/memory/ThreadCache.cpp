@@ -156,8 +156,8 @@ QM_POOL_TAGS bool ThreadCaches::Put(void* pointer)
     if (cacheable)
     {
         const Pool::BlockFooter* footer = reinterpret_cast<const Pool::BlockFooter*>(at + size - Pool::FooterSize);
-        requested = footer->requested;
-        cacheable = footer->size == size && requested != 0 && requested <= MaxRequest &&
+        requested = __atomic_load_n(&footer->requested, __ATOMIC_RELAXED);
+        cacheable = __atomic_load_n(&footer->size, __ATOMIC_RELAXED) == size && requested != 0 && requested <= MaxRequest &&
                     requested <= size - Pool::Overhead && cache->bytes + requested + Pool::Overhead <= CacheBytes;
     }
     if (!cacheable)
