@@ -24,8 +24,11 @@ if(QM_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-if(QM_SANITIZE)
-  set(QM_SYSTEM_HEAP ON CACHE BOOL "" FORCE)
+# The sanitizers see the C heap's blocks only, so a sanitizer build routes the engine allocator there,
+# unless QM_SANITIZE_POOLS keeps the pools: they then poison what no caller owns for
+# AddressSanitizer, and ThreadSanitizer sees their locks and per-thread caches.
+if(QM_SANITIZE AND NOT QM_SANITIZE_POOLS)
+  set(QM_SYSTEM_HEAP ON)
 endif()
 
 add_library(qm_flags INTERFACE)

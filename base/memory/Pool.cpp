@@ -3,7 +3,9 @@
 #include "base/log/Log.h"
 #include "base/memory/Allocation.h"
 #include "base/memory/DumpPrint.h"
+#include "base/memory/Poison.h"
 #include "base/memory/PoolSet.h"
+#include "base/memory/ThreadCache.h"
 #include "base/threads/ScopedLock.h"
 
 #include <algorithm>
@@ -66,7 +68,7 @@ bool Pool::Init(int32_t id, const char16_t* name, void* memory, uint32_t size, u
     return true;
 }
 
-bool Pool::Format()
+QM_POOL_TAGS bool Pool::Format()
 {
     Multithreading::ScopedLock lock(m_lock);
     for (uint32_t& head : m_freeLists)
@@ -75,6 +77,7 @@ bool Pool::Format()
     m_usableSize = 0;
     if (!m_memory)
         return false;
+    PoisonBytes(m_memory, m_size);
 
     // The first payload starts on a 64 KiB boundary.
     const uintptr_t memory = reinterpret_cast<uintptr_t>(m_memory);
@@ -96,7 +99,7 @@ bool Pool::Format()
     return true;
 }
 
-void Pool::SetBlock(BlockHeader* block, uint32_t size, uint8_t flags, uint32_t requested)
+QM_POOL_TAGS void Pool::SetBlock(BlockHeader* block, uint32_t size, uint8_t flags, uint32_t requested)
 {
     block->size = size;
     block->flags = flags;
@@ -112,7 +115,7 @@ void Pool::SetBlock(BlockHeader* block, uint32_t size, uint8_t flags, uint32_t r
     footer->requested = requested;
 }
 
-void Pool::InsertFree(BlockHeader* block)
+QM_POOL_TAGS void Pool::InsertFree(BlockHeader* block)
 {
     const uint32_t cls = SizeClass(block->size);
     const uint32_t offset = OffsetOf(block);
@@ -123,7 +126,7 @@ void Pool::InsertFree(BlockHeader* block)
     m_freeLists[cls] = offset;
 }
 
-void Pool::UnlinkFree(BlockHeader* block)
+QM_POOL_TAGS void Pool::UnlinkFree(BlockHeader* block)
 {
     const uint32_t cls = SizeClass(block->size);
     if (block->previousFree != NoBlock)
@@ -146,7 +149,7 @@ uint64_t Pool::GapFor(const BlockHeader* block, uint32_t alignment) const
     return gap;
 }
 
-void* Pool::Allocate(size_t size, uint8_t category, uint8_t key, int32_t alignmentExponent)
+QM_POOL_TAGS void* Pool::Allocate(size_t size, uint8_t category, uint8_t key, int32_t alignmentExponent)
 {
     Multithreading::ScopedLock lock(m_lock);
     if (!m_firstBlock || size == 0 || size > m_size)
@@ -198,25 +201,30 @@ void* Pool::Allocate(size_t size, uint8_t category, uint8_t key, int32_t alignme
                 reinterpret_cast<char*>(block) - FooterSize);
             previous = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(block) - previousFooter->size);
         }
-        if (previous && (!(previous->flags & FlagUsed) || gap < m_minimumBlockSize))
+        if (previous && !(previous->flags & FlagUsed))
         {
-            // The gap goes to the preceding block (a free one changes its size class).
-            const bool previousFree = !(previous->flags & FlagUsed);
-            if (previousFree)
-                UnlinkFree(previous);
+            // The gap goes to the preceding free block, which may change its size class.
+            UnlinkFree(previous);
+            const uint8_t previousAlignment = previous->alignmentExponent;
+            SetBlock(previous, previous->size + gap, 0, 0);
+            previous->alignmentExponent = previousAlignment;
+            InsertFree(previous);
+        }
+        else if (previous && gap < m_minimumBlockSize)
+        {
+            // A used block takes the gap as slack. Its owner may be freeing it at this moment
+            // through a thread cache, which reads the size without this lock: the footer is
+            // written at the new end first and the size published after it, so that a reader
+            // finds either the old size and footer or the new ones. A gap of 4 puts the new
+            // footer's size over the old footer's requested size: a reader that meets that mix
+            // finds a footer that does not fit and leaves the block to this locked path.
+            const uint32_t grown = previous->size + gap;
+            BlockFooter* footer =
+                reinterpret_cast<BlockFooter*>(reinterpret_cast<char*>(previous) + grown - FooterSize);
             const uint32_t requested = FooterOf(previous)->requested;
-            const uint8_t flags = previous->flags;
-            const uint8_t previousCategory = previous->category;
-            const uint8_t previousKey = previous->key;
-            const uint32_t nextFree = previous->nextFree;
-            const uint32_t previousFreeLink = previous->previousFree;
-            SetBlock(previous, previous->size + gap, flags, requested);
-            previous->category = previousCategory;
-            previous->key = previousKey;
-            previous->nextFree = nextFree;
-            previous->previousFree = previousFreeLink;
-            if (previousFree)
-                InsertFree(previous);
+            __atomic_store_n(&footer->requested, requested, __ATOMIC_RELAXED);
+            __atomic_store_n(&footer->size, grown, __ATOMIC_RELAXED);
+            __atomic_store_n(&previous->size, grown, __ATOMIC_RELEASE);
         }
         else
         {
@@ -241,6 +249,7 @@ void* Pool::Allocate(size_t size, uint8_t category, uint8_t key, int32_t alignme
     block->category = category;
     block->key = key;
     block->alignmentExponent = static_cast<uint8_t>(alignmentExponent);
+    UnpoisonBytes(PayloadOf(block), size);
     return PayloadOf(block);
 }
 
@@ -251,7 +260,7 @@ Pool::IgnoredAddress::~IgnoredAddress()
                pool->GetName());
 }
 
-Pool::BlockHeader* Pool::FindLiveBlock(const void* pointer, IgnoredAddress& ignored)
+QM_POOL_TAGS Pool::BlockHeader* Pool::FindLiveBlock(const void* pointer, IgnoredAddress& ignored)
 {
     const char* p = static_cast<const char*>(pointer);
     if (!InRange(p))
@@ -267,8 +276,10 @@ Pool::BlockHeader* Pool::FindLiveBlock(const void* pointer, IgnoredAddress& igno
     }
     if (good)
     {
+        // A live block was asked for at least one byte; a block in a thread cache is not live.
         const BlockFooter* footer = FooterOf(block);
-        good = footer->size == block->size && footer->requested <= block->size - Overhead;
+        good = footer->size == block->size && footer->requested != 0 &&
+               footer->requested <= block->size - Overhead && block->previousFree != CachedBlock;
     }
     if (good && at != m_firstBlock)
     {
@@ -291,9 +302,13 @@ void Pool::Free(void* pointer)
         return;
     IgnoredAddress ignored("Free", this);
     Multithreading::ScopedLock lock(m_lock);
-    BlockHeader* block = FindLiveBlock(pointer, ignored);
-    if (!block)
-        return;
+    if (BlockHeader* block = FindLiveBlock(pointer, ignored))
+        FreeBlock(block);
+}
+
+QM_POOL_TAGS void Pool::FreeBlock(BlockHeader* block)
+{
+    PoisonBytes(block, block->size);
     uint32_t size = block->size;
     char* const next = reinterpret_cast<char*>(block) + size;
     if (next < End())
@@ -329,7 +344,7 @@ void* Pool::AllocateForMove(size_t size, int32_t alignmentExponent)
     return Allocate(size, 0, 255, alignmentExponent);
 }
 
-void* Pool::Reallocate(void* pointer, size_t size)
+QM_POOL_TAGS void* Pool::Reallocate(void* pointer, size_t size)
 {
     if (!pointer || size == 0)
         return nullptr;
@@ -339,7 +354,15 @@ void* Pool::Reallocate(void* pointer, size_t size)
     if (!block)
         return nullptr;
     const uint32_t capacity = block->size - Overhead;
+    const uint32_t oldRequested = FooterOf(block)->requested;
     const uint64_t adjusted = (uint64_t(size) + 3) & ~uint64_t(3);
+    // The bytes the caller owns change from the old requested size to the new one.
+    const auto resized = [&] {
+        if (size < oldRequested)
+            PoisonBytes(static_cast<char*>(pointer) + size, oldRequested - size);
+        else
+            UnpoisonBytes(pointer, size);
+    };
 
     if (adjusted > capacity)
     {
@@ -358,7 +381,8 @@ void* Pool::Reallocate(void* pointer, size_t size)
             void* moved = AllocateForMove(size, block->alignmentExponent);
             if (!moved)
                 return nullptr;
-            std::memcpy(moved, pointer, std::min<uint64_t>(capacity, size));
+            // Only the bytes the caller asked for hold its data.
+            std::memcpy(moved, pointer, std::min<uint64_t>(oldRequested, size));
             Free(pointer);
             return moved;
         }
@@ -383,6 +407,7 @@ void* Pool::Reallocate(void* pointer, size_t size)
         block->category = category;
         block->key = key;
         block->alignmentExponent = alignment;
+        resized();
         return pointer;
     }
 
@@ -409,14 +434,16 @@ void* Pool::Reallocate(void* pointer, size_t size)
             SetBlock(rest, restSize, 0, 0);
             rest->alignmentExponent = 8;
             InsertFree(rest);
+            resized();
             return pointer;
         }
     }
     FooterOf(block)->requested = static_cast<uint32_t>(size);
+    resized();
     return pointer;
 }
 
-uint32_t Pool::GetAllocationSize(const void* pointer)
+QM_POOL_TAGS uint32_t Pool::GetAllocationSize(const void* pointer)
 {
     if (!pointer)
         return 0;
@@ -426,31 +453,34 @@ uint32_t Pool::GetAllocationSize(const void* pointer)
     return block ? FooterOf(block)->requested : 0;
 }
 
-void Pool::Walk(BlockVisitor visit, void* context)
+QM_POOL_TAGS void Pool::Walk(BlockVisitor visit, void* context)
 {
     Multithreading::ScopedLock lock(m_lock);
+    CachesHeld held(*this);
     if (!m_firstBlock)
         return;
     for (char* at = m_firstBlock; at < End();)
     {
         BlockHeader* block = reinterpret_cast<BlockHeader*>(at);
-        const BlockInfo info{block, PayloadOf(block), block->size, FooterOf(block)->requested,
-                             (block->flags & FlagUsed) != 0};
+        const BlockInfo info{block,           PayloadOf(block), block->size, FooterOf(block)->requested,
+                             (block->flags & FlagUsed) != 0, block->category, block->key, block->flags};
         at += block->size;
         visit(info, context);
     }
 }
 
-uint32_t Pool::GetLargestFreeBlock()
+QM_POOL_TAGS uint32_t Pool::GetLargestFreeBlock()
 {
     Multithreading::ScopedLock lock(m_lock);
+    CachesHeld held(*this);
     for (int32_t cls = SizeClassCount - 1; cls >= 0; --cls)
     {
         if (m_freeLists[cls] == NoBlock)
             continue;
         uint32_t largest = 0;
         for (uint32_t at = m_freeLists[cls]; at != NoBlock; at = At(at)->nextFree)
-            largest = std::max(largest, At(at)->size);
+            if (At(at)->size > largest)
+                largest = At(at)->size;
         return largest;
     }
     return 0;
@@ -475,14 +505,35 @@ uint32_t Pool::GetUsedBytes()
     return static_cast<uint32_t>(used);
 }
 
-uint32_t Pool::GetFreeBytes()
+QM_POOL_TAGS uint32_t Pool::GetFreeBytes()
 {
     Multithreading::ScopedLock lock(m_lock);
+    CachesHeld held(*this);
     uint64_t total = 0;
     for (uint32_t head : m_freeLists)
         for (uint32_t at = head; at != NoBlock; at = At(at)->nextFree)
             total += At(at)->size;
     return static_cast<uint32_t>(total);
+}
+
+QM_POOL_TAGS void Pool::SetMarked(BlockHeader* block, bool marked)
+{
+    if (marked)
+        block->flags |= FlagMarked;
+    else
+        block->flags &= static_cast<uint8_t>(~FlagMarked);
+}
+
+Pool::CachesHeld::CachesHeld(Pool& pool) : m_pool(pool)
+{
+    if (m_pool.m_front && m_pool.m_cachesHeld++ == 0)
+        m_pool.m_front->HoldAll();
+}
+
+Pool::CachesHeld::~CachesHeld()
+{
+    if (m_pool.m_front && --m_pool.m_cachesHeld == 0)
+        m_pool.m_front->ReleaseAll();
 }
 
 bool Pool::Contains(const void* address) const
@@ -494,7 +545,7 @@ void Pool::AddUsedByCategory(uint64_t* table)
 {
     Walk([](const BlockInfo& block, void* context) {
             if (block.used)
-                static_cast<uint64_t*>(context)[block.header->category] += block.size;
+                static_cast<uint64_t*>(context)[block.category] += block.size;
         }, table);
 }
 

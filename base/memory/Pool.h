@@ -27,8 +27,13 @@
 // so two free blocks are never adjacent.
 //
 // Every operation holds the pool's recursive lock, so a pool can be used from any thread. A pool
-// is unset (id -1, no memory) until Init.
+// is unset (id -1, no memory) until Init. A pool may have a front of per-thread caches
+// (ThreadCaches) that takes and gives back small blocks without the lock; whatever reads the pool
+// whole (walks, figures, dumps) first brings the cached blocks back, so that they count as free.
+//
+// In an AddressSanitizer build only the bytes that callers own are addressable (Poison.h).
 
+#include "base/memory/Poison.h"
 #include "base/threads/Mutex.h"
 
 #include <cstddef>
@@ -37,6 +42,7 @@
 namespace YDPrivate
 {
 class PoolSet;
+class ThreadCaches;
 
 // Where dump text goes (one formatted piece at a time). The default writes to the standard error
 // stream, which is what a developer watching the process sees; tests and the console redirect it.
@@ -54,6 +60,9 @@ public:
     static constexpr uint32_t DefaultMinimumBlockSize = 40;
     static constexpr uint32_t NameLength = 64;
     static constexpr uint32_t NoBlock = 0xFFFFFFFFu;
+    // The previous-free link of a used block that sits in a thread cache. Any other used block has
+    // NoBlock there, so a second free of a cached block is told from a live one.
+    static constexpr uint32_t CachedBlock = 0xFFFFFFFEu;
     // Matches any category or key in a dump filter.
     static constexpr uint32_t AnyTag = 0x7FFFFFFF;
     // Alignments above 2^24 cannot be served by a pool of 32-bit size in any useful way.
@@ -99,7 +108,8 @@ public:
     };
     static_assert(sizeof(BlockFooter) == FooterSize);
 
-    // One block as the walk and the dumps see it.
+    // One block as the walk and the dumps see it: the tags are copied out, since the header itself
+    // is not addressable in an AddressSanitizer build.
     struct BlockInfo
     {
         BlockHeader* header;
@@ -107,6 +117,9 @@ public:
         uint32_t size;
         uint32_t requested;
         bool used;
+        uint8_t category;
+        uint8_t key;
+        uint8_t flags;
     };
     using BlockVisitor = void (*)(const BlockInfo& block, void* context);
 
@@ -155,6 +168,8 @@ public:
 
     // Calls `visit` for every block in address order, under the pool's lock.
     virtual void Walk(BlockVisitor visit, void* context);
+    // Sets or clears the dump snapshot mark of a used block met in a walk.
+    static void SetMarked(BlockHeader* block, bool marked);
 
     // The size recorded for a live block of this pool; 0 for anything else.
     uint32_t GetAllocationSize(const void* pointer);
@@ -172,16 +187,34 @@ public:
     // The set whose allocation path a block takes when Reallocate must move it (with its retry in
     // the Main Pool). Without one the pool moves blocks within itself.
     void SetOwner(PoolSet* owner) { m_owner = owner; }
+    // The per-thread caches in front of this pool, or null.
+    void SetFront(ThreadCaches* front) { m_front = front; }
 
     static uint32_t SizeClass(uint64_t size);
 
 protected:
+    friend class ThreadCaches;
+
+    // Keeps the thread caches shut, their blocks given back, while the pool is read whole. Taken
+    // under the pool's lock; nests.
+    class CachesHeld
+    {
+    public:
+        explicit CachesHeld(Pool& pool);
+        ~CachesHeld();
+        CachesHeld(const CachesHeld&) = delete;
+        CachesHeld& operator=(const CachesHeld&) = delete;
+
+    private:
+        Pool& m_pool;
+    };
+
     BlockHeader* At(uint32_t offset) const { return reinterpret_cast<BlockHeader*>(m_firstBlock + offset); }
     uint32_t OffsetOf(const BlockHeader* block) const
     {
         return static_cast<uint32_t>(reinterpret_cast<const char*>(block) - m_firstBlock);
     }
-    static BlockFooter* FooterOf(BlockHeader* block)
+    QM_POOL_TAGS static BlockFooter* FooterOf(BlockHeader* block)
     {
         return reinterpret_cast<BlockFooter*>(reinterpret_cast<char*>(block) + block->size - FooterSize);
     }
@@ -197,6 +230,8 @@ protected:
 
     void InsertFree(BlockHeader* block);
     void UnlinkFree(BlockHeader* block);
+    // Frees a live block found by FindLiveBlock, merging it with free neighbours. Under the lock.
+    void FreeBlock(BlockHeader* block);
     // Logs an address that an operation ignored. It is declared before the pool's lock is taken,
     // so that the line is written after the lock is given back: the log may allocate, and another
     // thread may hold the log's lock while it waits for this pool.
@@ -231,6 +266,8 @@ protected:
     uint32_t m_minimumBlockSize;
     uint32_t m_fallbackKind;
     PoolSet* m_owner = nullptr;
+    ThreadCaches* m_front = nullptr;
+    uint32_t m_cachesHeld = 0;
     Multithreading::Mutex m_lock{true};
 
 private:

@@ -151,6 +151,7 @@ void Pool::DumpBlockLine(const char16_t* label, const BlockInfo& block)
 void Pool::DumpPool(int32_t type, uint32_t minimumSize, uint32_t category, uint32_t key)
 {
     Multithreading::ScopedLock lock(m_lock);
+    CachesHeld held(*this);
     DumpPrint(u"\nPool: %ls\n", m_name);
 
     struct Listing
@@ -171,8 +172,8 @@ void Pool::DumpPool(int32_t type, uint32_t minimumSize, uint32_t category, uint3
                 const Listing& l = *static_cast<Listing*>(context);
                 if (block.size < l.minimumSize || (l.type == DumpUsedBlocks && !block.used))
                     return;
-                if ((l.category != AnyTag && block.header->category != l.category) ||
-                    (l.key != AnyTag && block.header->key != l.key))
+                if ((l.category != AnyTag && block.category != l.category) ||
+                    (l.key != AnyTag && block.key != l.key))
                     return;
                 l.pool->DumpBlockLine(u"Block", block);
                 std::this_thread::yield();
@@ -245,18 +246,13 @@ void Pool::DumpPool(int32_t type, uint32_t minimumSize, uint32_t category, uint3
     case DumpClearMarks:
         Walk([](const BlockInfo& block, void* context) {
                 if (block.used)
-                {
-                    if (*static_cast<int32_t*>(context) == DumpMark)
-                        block.header->flags |= FlagMarked;
-                    else
-                        block.header->flags &= static_cast<uint8_t>(~FlagMarked);
-                }
+                    SetMarked(block.header, *static_cast<int32_t*>(context) == DumpMark);
             }, &type);
         break;
     case DumpSinceMark:
     case DumpSinceMarkToo:
         Walk([](const BlockInfo& block, void* context) {
-                if (block.used && !(block.header->flags & FlagMarked))
+                if (block.used && !(block.flags & FlagMarked))
                     static_cast<Pool*>(context)->DumpBlockLine(u"BLOCK", block);
             }, this);
         break;
@@ -275,7 +271,7 @@ void Pool::DumpPool(int32_t type, uint32_t minimumSize, uint32_t category, uint3
                 Histogram& h = *static_cast<Histogram*>(context);
                 (block.used ? h.used : h.free)[SizeClass(block.size)]++;
                 if (block.used)
-                    block.header->flags |= FlagMarked;
+                    SetMarked(block.header, true);
             }, &histogram);
         uint32_t total = 0;
         DumpPrint(u"Free Blocks:\n");

@@ -94,6 +94,13 @@ PoolSet* g_set = nullptr;
 // The set never lives on a heap of its own making, and is never destroyed: objects freed by the
 // last static destructors still find their pools.
 alignas(PoolSet) unsigned char g_setStorage[sizeof(PoolSet)];
+alignas(ThreadCaches) unsigned char g_frontStorage[sizeof(ThreadCaches)];
+}
+
+void PoolSet::EnableThreadCaches()
+{
+    if (m_main.HasMemory())
+        m_front = ::new (static_cast<void*>(g_frontStorage)) ThreadCaches(m_main);
 }
 
 PoolSet* PoolSet::Get()
@@ -106,6 +113,7 @@ PoolSet* PoolSet::Get()
         // Building allocates nothing through the engine allocator, so it cannot re-enter here.
         PoolSet* set = ::new (static_cast<void*>(g_setStorage)) PoolSet(Layout{}, &ReserveAddressSpace, nullptr);
         set->Create();
+        set->EnableThreadCaches();
         g_set = set;
         g_setState.store(SetReady, std::memory_order_release);
         return set;
@@ -136,7 +144,15 @@ void* PoolSet::Allocate(size_t size, int32_t alignmentExponent)
 {
     if (size == 0)
         return nullptr;
-    Pool* pool = FindById(GetCurrentPoolId());
+    const int32_t current = GetCurrentPoolId();
+    if (m_front && (current & 0xFFFF) == PoolIdMain && size <= ThreadCaches::MaxRequest &&
+        (alignmentExponent == AlignDefault ||
+         alignmentExponent == static_cast<int32_t>(m_main.GetDefaultAlignmentExponent())))
+    {
+        if (void* p = m_front->Take(size))
+            return p;
+    }
+    Pool* pool = FindById(current);
     if (!pool)
         return nullptr;
     if (void* p = pool->Allocate(size, 0, 255, alignmentExponent))
@@ -156,6 +172,8 @@ void* PoolSet::AllocateIn(int32_t poolId, size_t size, int32_t alignmentExponent
 void PoolSet::Free(void* pointer)
 {
     if (!pointer)
+        return;
+    if (m_front && m_main.InRange(pointer) && m_front->Put(pointer))
         return;
     if (Pool* pool = FindOwner(pointer))
         pool->Free(pointer);

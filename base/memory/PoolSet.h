@@ -14,6 +14,7 @@
 #include "base/memory/BlockPool.h"
 #include "base/memory/Pool.h"
 #include "base/memory/StringPool.h"
+#include "base/memory/ThreadCache.h"
 #include "base/threads/Mutex.h"
 
 #include <atomic>
@@ -51,7 +52,8 @@ public:
     // fails); the set is not laid out a second time.
     bool Create();
 
-    // The process-wide set, built on first use; null only while it cannot be reserved at all.
+    // The process-wide set, built on first use; null only while it cannot be reserved at all. Its
+    // Main Pool has the per-thread caches in front.
     static PoolSet* Get();
 
     // Allocates from the pool on top of the calling thread's pool stack and retries in the Main
@@ -77,6 +79,7 @@ public:
 
 private:
     Pool* FindById(int32_t poolId);
+    void EnableThreadCaches();
 
     Multithreading::Mutex m_lock{true};
     Pool m_main;
@@ -89,5 +92,6 @@ private:
     Layout m_layout;
     ReserveMemory m_reserve;
     void* m_context;
+    ThreadCaches* m_front = nullptr;
 };
 }

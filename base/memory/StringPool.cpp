@@ -2,6 +2,7 @@
 
 #include "base/memory/Allocation.h"
 #include "base/memory/DumpPrint.h"
+#include "base/memory/Poison.h"
 #include "base/threads/ScopedLock.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ void StringPool::Reset()
     m_smallCount = m_largeCount = m_smallCarved = m_largeCarved = m_largeBase = 0;
 }
 
-Pool::BlockHeader* StringPool::Take(bool large)
+QM_POOL_TAGS Pool::BlockHeader* StringPool::Take(bool large)
 {
     const uint32_t cls = large ? LargeClass : SmallClass;
     if (m_freeLists[cls] != NoBlock)
@@ -55,7 +56,7 @@ Pool::BlockHeader* StringPool::Take(bool large)
     return block;
 }
 
-void* StringPool::Allocate(size_t size, uint8_t category, uint8_t key, int32_t alignmentExponent)
+QM_POOL_TAGS void* StringPool::Allocate(size_t size, uint8_t category, uint8_t key, int32_t alignmentExponent)
 {
     if (alignmentExponent == AlignDefault)
         alignmentExponent = static_cast<int32_t>(m_defaultAlignmentExponent);
@@ -73,10 +74,11 @@ void* StringPool::Allocate(size_t size, uint8_t category, uint8_t key, int32_t a
     block->category = category;
     block->key = key;
     block->alignmentExponent = static_cast<uint8_t>(alignmentExponent);
+    UnpoisonBytes(PayloadOf(block), size);
     return PayloadOf(block);
 }
 
-Pool::BlockHeader* StringPool::FindLiveBlock(const void* pointer, IgnoredAddress& ignored)
+QM_POOL_TAGS Pool::BlockHeader* StringPool::FindLiveBlock(const void* pointer, IgnoredAddress& ignored)
 {
     const char* p = static_cast<const char*>(pointer);
     bool good = m_firstBlock && p >= m_firstBlock + HeaderSize && p < End();
@@ -97,7 +99,7 @@ Pool::BlockHeader* StringPool::FindLiveBlock(const void* pointer, IgnoredAddress
             good = (offset - m_largeBase) % LargeBlock == 0 && (offset - m_largeBase) / LargeBlock < m_largeCarved;
         }
         good = good && block->size == size && (block->flags & FlagUsed) && FooterOf(block)->size == size &&
-               FooterOf(block)->requested <= size - Overhead;
+               FooterOf(block)->requested != 0 && FooterOf(block)->requested <= size - Overhead;
     }
     if (!good)
     {
@@ -107,7 +109,7 @@ Pool::BlockHeader* StringPool::FindLiveBlock(const void* pointer, IgnoredAddress
     return block;
 }
 
-void StringPool::Free(void* pointer)
+QM_POOL_TAGS void StringPool::Free(void* pointer)
 {
     if (!pointer)
         return;
@@ -116,13 +118,14 @@ void StringPool::Free(void* pointer)
     BlockHeader* block = FindLiveBlock(pointer, ignored);
     if (!block)
         return;
+    PoisonBytes(block, block->size);
     const uint8_t alignment = block->alignmentExponent;
     SetBlock(block, block->size, 0, 0);
     block->alignmentExponent = alignment;
     InsertFree(block);
 }
 
-void* StringPool::Reallocate(void* pointer, size_t size)
+QM_POOL_TAGS void* StringPool::Reallocate(void* pointer, size_t size)
 {
     if (!pointer || size == 0)
         return nullptr;
@@ -133,7 +136,12 @@ void* StringPool::Reallocate(void* pointer, size_t size)
         return nullptr;
     if (size <= block->size - Overhead)
     {
+        const uint32_t oldRequested = FooterOf(block)->requested;
         FooterOf(block)->requested = static_cast<uint32_t>(size);
+        if (size < oldRequested)
+            PoisonBytes(static_cast<char*>(pointer) + size, oldRequested - size);
+        else
+            UnpoisonBytes(pointer, size);
         return pointer;
     }
     // Through the set's path when there is one, so that a text outgrowing the large blocks moves
@@ -163,25 +171,26 @@ uint32_t StringPool::GetFreeBytes()
            (m_largeCount - m_largeCarved) * LargeBlock;
 }
 
-void StringPool::Walk(BlockVisitor visit, void* context)
+QM_POOL_TAGS void StringPool::Walk(BlockVisitor visit, void* context)
 {
     Multithreading::ScopedLock lock(m_lock);
     if (!m_firstBlock)
         return;
     BlockHeader pending{0, 0, 255, static_cast<uint8_t>(m_defaultAlignmentExponent), 0, NoBlock, NoBlock};
-    const auto region = [&](uint32_t base, uint32_t size, uint32_t carved, uint32_t count) {
+    const auto region = [&](uint32_t base, uint32_t size, uint32_t carved, uint32_t count) QM_POOL_TAGS {
         for (uint32_t i = 0; i < count; ++i)
         {
             BlockHeader* block = At(base + i * size);
             if (i < carved)
             {
                 visit(BlockInfo{block, PayloadOf(block), size, FooterOf(block)->requested,
-                                (block->flags & FlagUsed) != 0}, context);
+                                (block->flags & FlagUsed) != 0, block->category, block->key, block->flags},
+                      context);
             }
             else
             {
                 pending.size = size;
-                visit(BlockInfo{&pending, PayloadOf(block), size, 0, false}, context);
+                visit(BlockInfo{&pending, PayloadOf(block), size, 0, false, 0, 255, 0}, context);
             }
         }
     };
@@ -191,7 +200,7 @@ void StringPool::Walk(BlockVisitor visit, void* context)
     if (end < m_usableSize)
     {
         pending.size = m_usableSize - end;
-        visit(BlockInfo{&pending, PayloadOf(At(end)), m_usableSize - end, 0, false}, context);
+        visit(BlockInfo{&pending, PayloadOf(At(end)), m_usableSize - end, 0, false, 0, 255, 0}, context);
     }
 }
 
@@ -245,7 +254,7 @@ void StringPool::Dump(int32_t type, uint32_t minimumSize, uint32_t category, uin
                 ++c.used;
                 if (c.type == DumpUsage)
                     return;
-                if ((c.type == DumpSinceMark || c.type == DumpSinceMarkToo) && (block.header->flags & FlagMarked))
+                if ((c.type == DumpSinceMark || c.type == DumpSinceMarkToo) && (block.flags & FlagMarked))
                     return;
                 char16_t text[LargePayload / 2 + 1];
                 BlockText(block, text, std::size(text));

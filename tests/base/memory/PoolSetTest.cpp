@@ -134,7 +134,7 @@ TEST_F(PoolSetFixture, ThePoolStackChoosesThePoolAndTheMainPoolCatchesTheRest)
         EXPECT_EQ(set.GetAllocationSize(p), c.size);
         if (c.blockSize)
         {
-            EXPECT_EQ(reinterpret_cast<const Pool::BlockHeader*>(static_cast<char*>(p) - 16)->size, c.blockSize);
+            EXPECT_EQ(PoolTest::HeaderOf(p).size, c.blockSize);
         }
         if (c.exponent > 0)
         {

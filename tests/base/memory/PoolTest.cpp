@@ -100,9 +100,9 @@ TEST_F(PoolFixture, AlignedAllocationsPutTheHeaderRightBeforeThePayload)
         void* p = Alloc(72, exponent);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (uintptr_t(1) << exponent), 0u);
-        const auto* header = reinterpret_cast<const Pool::BlockHeader*>(static_cast<char*>(p) - 16);
-        EXPECT_EQ(header->alignmentExponent, exponent);
-        EXPECT_EQ(header->flags & Pool::FlagUsed, Pool::FlagUsed);
+        const Pool::BlockHeader header = PoolTest::HeaderOf(p);
+        EXPECT_EQ(header.alignmentExponent, exponent);
+        EXPECT_EQ(header.flags & Pool::FlagUsed, Pool::FlagUsed);
         EXPECT_EQ(pool.GetAllocationSize(p), 72u);
         ExpectSoundChain(pool);
     }

@@ -2,6 +2,7 @@
 // Helpers of the pool tests: private memory for private pools, a check of a pool's block chain,
 // and a capture of the dump output.
 
+#include "base/memory/Poison.h"
 #include "base/memory/Pool.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,18 @@ private:
     std::unique_ptr<unsigned char[]> m_bytes;
     size_t m_size;
 };
+
+// A copy of the header of the block whose payload is at `payload` (headers are poisoned in an
+// AddressSanitizer build).
+QM_POOL_TAGS inline YDPrivate::Pool::BlockHeader HeaderOf(const void* payload)
+{
+    return *reinterpret_cast<const YDPrivate::Pool::BlockHeader*>(static_cast<const char*>(payload) - 16);
+}
+
+QM_POOL_TAGS inline uint32_t FooterSizeAt(const char* blockEnd)
+{
+    return *reinterpret_cast<const uint32_t*>(blockEnd - 8);
+}
 
 struct ChainSummary
 {
@@ -51,8 +64,7 @@ inline ChainSummary Summarise(YDPrivate::Pool& pool)
             const char* at = static_cast<const char*>(block.payload) - 16;
             if (at == reinterpret_cast<const char*>(block.header))
             {
-                const auto* footer = reinterpret_cast<const uint32_t*>(at + block.size - 8);
-                if (footer[0] != block.size || block.header->size != block.size)
+                if (FooterSizeAt(at + block.size) != block.size || HeaderOf(block.payload).size != block.size)
                     s.summary.badFooter = true;
             }
             if (!block.used)
@@ -82,13 +94,21 @@ inline void ExpectSoundChain(YDPrivate::Pool& pool)
 class DumpCapture
 {
 public:
-    DumpCapture()
+    // A dump of a pool that the capture's own text lives in must not allocate while it walks:
+    // reserve room for all of it.
+    explicit DumpCapture(size_t reserve = 0)
     {
         s_text.clear();
+        s_text.reserve(reserve);
         m_previous = YDPrivate::GetDumpOutput();
         YDPrivate::SetDumpOutput([](const char16_t* text) { s_text += text; });
     }
-    ~DumpCapture() { YDPrivate::SetDumpOutput(m_previous); }
+    // The text's memory goes too, so that a test can compare pool figures around a capture.
+    ~DumpCapture()
+    {
+        YDPrivate::SetDumpOutput(m_previous);
+        std::u16string().swap(s_text);
+    }
 
     std::u16string Take()
     {

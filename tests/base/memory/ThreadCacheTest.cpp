@@ -1,0 +1,172 @@
+// The Main Pool's per-thread caches seen from outside: blocks that move between threads, figures
+// and leak listings that ignore what is cached, second frees, and (in an AddressSanitizer build)
+// writes past a pooled block.
+#include "base/memory/Allocation.h"
+#include "base/memory/Poison.h"
+#include "base/memory/Pool.h"
+#include "tests/base/memory/PoolTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+#if !QM_SYSTEM_HEAP
+uint32_t MainPoolUsed()
+{
+    uint32_t used = 0, size = 0;
+    YDPrivate::GetPoolStatistics(&used, &size, nullptr, YDPrivate::PoolIdMain);
+    return used;
+}
+
+// Lines of a listing of the blocks allocated since the last mark whose requested size is `size`.
+size_t ListedSinceMark(uint32_t size)
+{
+    PoolTest::DumpCapture capture(1 << 20);
+    YDPrivate::DumpPools(YDPrivate::PoolIdMain, YDPrivate::Pool::DumpSinceMark);
+    const std::string digits = std::to_string(size);
+    const std::u16string needle = u", requested " + std::u16string(digits.begin(), digits.end()) + u",";
+    size_t count = 0;
+    for (const std::u16string& line : capture.LinesStartingWith(u"BLOCK, "))
+        count += line.find(needle) < line.find(u", size ");
+    return count;
+}
+
+TEST(ThreadCaches, BlocksFreedOnAnotherThreadGoBackToTheirPoolAndFiguresCountOnlyLiveBlocks)
+{
+    constexpr size_t kBlocks = 200;
+    // A size no other code of the program asks for, so the listings can be counted.
+    constexpr uint32_t kSize = 777;
+    std::vector<void*> blocks;
+    blocks.reserve(kBlocks);
+    std::promise<void> freed;
+    std::promise<void> finish;
+    std::future<void> freedSeen = freed.get_future();
+    std::shared_future<void> finishSeen = finish.get_future().share();
+
+    YDPrivate::DumpPools(YDPrivate::PoolIdMain, YDPrivate::Pool::DumpMark);
+    const uint32_t before = MainPoolUsed();
+
+    std::thread taker([&] {
+        for (size_t i = 0; i < kBlocks; ++i)
+            blocks.push_back(::operator new(kSize));
+    });
+    taker.join();
+    // The taker has ended; its blocks are live and listed as allocated since the mark.
+    const uint32_t live = MainPoolUsed();
+    EXPECT_GE(live - before, kBlocks * (kSize + YDPrivate::Pool::Overhead));
+    EXPECT_EQ(ListedSinceMark(kSize), kBlocks);
+
+    // A thread that frees them and stays alive: its cache holds them, yet they count as free.
+    std::thread freer([&] {
+        for (void* p : blocks)
+            ::operator delete(p);
+        freed.set_value();
+        finishSeen.wait();
+    });
+    freedSeen.wait();
+    // Live beside what the test began with: the running thread's own state, and the alignment
+    // slack that live neighbours may have taken; never one of the cached blocks.
+    EXPECT_LT(MainPoolUsed(), before + kSize);
+    EXPECT_EQ(ListedSinceMark(kSize), 0u);
+    finish.set_value();
+    freer.join();
+    EXPECT_LT(MainPoolUsed(), before + kSize);
+
+    // Taken and given back again across threads, the pool's chain stays whole.
+    std::thread again([&] {
+        for (void*& p : blocks)
+            p = ::operator new(kSize);
+    });
+    again.join();
+    for (void* p : blocks)
+        ::operator delete(p);
+    EXPECT_LT(MainPoolUsed(), before + kSize);
+    EXPECT_EQ(ListedSinceMark(kSize), 0u);
+}
+
+TEST(ThreadCaches, ASecondFreeOfACachedBlockIsRefused)
+{
+    void* first = ::operator new(40);
+    YDPrivate::Free(first);
+    YDPrivate::Free(first); // a second free: it must not enter the cache twice
+    EXPECT_EQ(YDPrivate::GetAllocationSize(first), 0u);
+    void* a = ::operator new(40);
+    void* b = ::operator new(40);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(YDPrivate::GetAllocationSize(a), 40u);
+    EXPECT_EQ(YDPrivate::GetAllocationSize(b), 40u);
+    ::operator delete(a);
+    ::operator delete(b);
+}
+
+TEST(ThreadCaches, ManyThreadsAndFiguresReadMeanwhileLeaveTheMainPoolAsItBegan)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 5000;
+    std::vector<std::thread> threads;
+    threads.reserve(kThreads);
+    std::vector<int> failures(kThreads, 0);
+    const uint32_t before = MainPoolUsed();
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([t, &failures] {
+            std::vector<char*> mine;
+            for (int i = 0; i < kRounds; ++i)
+            {
+                const size_t size = 1 + (i * 37 + t * 11) % 1100;
+                char* p = static_cast<char*>(::operator new(size));
+                std::memset(p, t + 1, size);
+                mine.push_back(p);
+                if (mine.size() == 16)
+                {
+                    for (char* q : mine)
+                        failures[t] += q[0] != static_cast<char>(t + 1);
+                    for (char* q : mine)
+                        ::operator delete(q);
+                    mine.clear();
+                }
+                if (i % 500 == 0)
+                    failures[t] += YDPrivate::GetPoolStatistics(nullptr, nullptr, nullptr, -1) ? 0 : 1;
+            }
+            for (char* q : mine)
+                ::operator delete(q);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(failures[t], 0);
+    // Alignment slack taken by live blocks aside, as it began.
+    EXPECT_LT(MainPoolUsed(), before + 256);
+}
+#endif
+
+#if QM_POOL_ASAN
+TEST(PoolPoisoningDeathTest, WritesPastAPooledBlockOrIntoItsTagsAreCaught)
+{
+    PoolTest::Buffer memory(1 << 20);
+    YDPrivate::Pool pool;
+    ASSERT_TRUE(pool.Init(7, u"Poisoned", memory.Data(), memory.Size(), 4, 0));
+    auto* p = static_cast<volatile char*>(pool.Allocate(40, 0, 255, -1));
+    ASSERT_NE(p, nullptr);
+    p[0] = 1;
+    p[39] = 1;
+    EXPECT_DEATH(p[40] = 1, "use-after-poison");
+    EXPECT_DEATH(p[-1] = 1, "use-after-poison");
+    pool.Free(const_cast<char*>(p));
+    EXPECT_DEATH(p[0] = 1, "use-after-poison");
+
+    // The same through the engine allocator, the pools or the C heap behind it.
+    auto* q = static_cast<volatile char*>(YDPrivate::Allocate(24));
+    q[23] = 1;
+    EXPECT_DEATH(q[24] = 1, "use-after-poison|heap-buffer-overflow");
+    YDPrivate::Free(const_cast<char*>(q));
+}
+#endif
+}
