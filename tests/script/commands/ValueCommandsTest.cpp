@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 namespace CommandsTest
@@ -48,7 +49,6 @@ using ValueCommands = CommandsFixture;
 
 TEST_F(ValueCommands, FloatFunctionsFollowLibm)
 {
-    const float nan = std::nanf("");
     struct Case
     {
         int16_t id;
@@ -83,7 +83,6 @@ TEST_F(ValueCommands, FloatFunctionsFollowLibm)
     const auto v = Capture(ScriptAssembler().Float(2.0f).Command(31, 1));
     ASSERT_EQ(v.size(), 1u);
     EXPECT_TRUE(std::isnan(v[0].f));
-    (void)nan;
 }
 
 TEST_F(ValueCommands, PowAndAbs)
