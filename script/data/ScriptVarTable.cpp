@@ -223,10 +223,10 @@ EngineStructure ScriptVarTable::GetStructure(EngineStructureKind kind, const YDB
     return defaultWhenMissing ? ops->create() : nullptr;
 }
 
-EngineStructurePtr<CScriptLocation> ScriptVarTable::GetLocation(const YDBase::NameRef& name) const
+EngineStructurePtr<CScriptLocationValue> ScriptVarTable::GetLocation(const YDBase::NameRef& name) const
 {
     constexpr auto kind = EngineStructureKind::Location;
-    return {static_cast<CScriptLocation*>(GetStructure(kind, name, SCRIPTVAR_LOCATION, true)), {kind}};
+    return {static_cast<CScriptLocationValue*>(GetStructure(kind, name, SCRIPTVAR_LOCATION, true)), {kind}};
 }
 
 EngineStructurePtr<CScriptEvent> ScriptVarTable::GetEvent(const YDBase::NameRef& name) const
@@ -331,7 +331,7 @@ void ScriptVarTable::SetResource(const YDBase::NameRef& name, const YDBase::YDSt
     SetText(SCRIPTVAR_RESOURCE, name, value, create, mark);
 }
 
-void ScriptVarTable::SetLocation(const YDBase::NameRef& name, const CScriptLocation& value, bool create, bool mark)
+void ScriptVarTable::SetLocation(const YDBase::NameRef& name, const CScriptLocationValue& value, bool create, bool mark)
 {
     SetStructure(SCRIPTVAR_LOCATION, name, &value, create, mark);
 }

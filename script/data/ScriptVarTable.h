@@ -31,7 +31,7 @@ class GFF4Struct;
 class GFF4StructDefinition;
 class GFF4StructView;
 class CScriptEvent;
-class CScriptLocation;
+class CScriptLocationValue;
 class CommandNode;
 class CGameEffect;
 
@@ -104,7 +104,7 @@ public:
     YDBase::YDString GetResource(const YDBase::NameRef& name) const;
     // New objects the caller owns: a copy of the stored value, else the kind's initial value; none
     // for a missing command and for a kind without operations.
-    EngineStructurePtr<CScriptLocation> GetLocation(const YDBase::NameRef& name) const;
+    EngineStructurePtr<CScriptLocationValue> GetLocation(const YDBase::NameRef& name) const;
     EngineStructurePtr<CScriptEvent> GetEvent(const YDBase::NameRef& name) const;
     EngineStructurePtr<CommandNode> GetCommand(const YDBase::NameRef& name) const;
     EngineStructurePtr<CGameEffect> GetEffect(const YDBase::NameRef& name) const;
@@ -118,7 +118,7 @@ public:
     void SetObject(const YDBase::NameRef& name, ObjectId value, bool create, bool mark);
     void SetPlayer(const YDBase::NameRef& name, uint32_t value, bool create, bool mark);
     void SetResource(const YDBase::NameRef& name, const YDBase::YDString& value, bool create, bool mark);
-    void SetLocation(const YDBase::NameRef& name, const CScriptLocation& value, bool create, bool mark);
+    void SetLocation(const YDBase::NameRef& name, const CScriptLocationValue& value, bool create, bool mark);
     void SetEvent(const YDBase::NameRef& name, const CScriptEvent& value, bool create, bool mark);
     void SetCommand(const YDBase::NameRef& name, const CommandNode& value, bool create, bool mark);
     void SetEffect(const YDBase::NameRef& name, const CGameEffect& value, bool create, bool mark);

@@ -158,15 +158,15 @@ TEST(ScriptVarTableTest, EngineStructureValuesAreCopiedInAndOutAndAllReleased)
         ScriptVarTable table;
         const auto home = Name(u"Home");
         TestValue value{8};
-        table.SetLocation(home, TestKinds::As<CScriptLocation>(value), false, true);
+        table.SetLocation(home, TestKinds::As<CScriptLocationValue>(value), false, true);
         EXPECT_EQ(g_testCounts.copied, 0);
-        table.SetLocation(home, TestKinds::As<CScriptLocation>(value), true, true);
+        table.SetLocation(home, TestKinds::As<CScriptLocationValue>(value), true, true);
         value.number = 9;
         EXPECT_EQ(TestNumber(table.GetLocation(home).get()), 8);
         table.SetEffect(home, TestKinds::As<CGameEffect>(value), true, false);
         table.SetItemProperty(home, TestKinds::As<CGameEffect>(value), true, false);
         table.SetCommand(home, TestKinds::As<CommandNode>(value), true, false);
-        table.SetLocation(home, TestKinds::As<CScriptLocation>(value), false, true);
+        table.SetLocation(home, TestKinds::As<CScriptLocationValue>(value), false, true);
         EXPECT_EQ(TestNumber(table.GetLocation(home).get()), 9);
 
         ScriptVarTable copy;
@@ -248,7 +248,7 @@ TEST(ScriptVarTableTest, LifeCycleKeepsScriptChangesAndTakesTheTemplateForTheRes
     event.SetEventType(60);
     owner.SetEvent(Name(u"Pending"), event, false, true);
     TestValue changed{50};
-    owner.SetLocation(Name(u"Home"), TestKinds::As<CScriptLocation>(changed), false, true);
+    owner.SetLocation(Name(u"Home"), TestKinds::As<CScriptLocationValue>(changed), false, true);
     EXPECT_EQ(owner.GetInt(Name(u"Ghost")), 0);
 
     const std::vector<uint8_t> saved = Save(owner);

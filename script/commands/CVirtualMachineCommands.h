@@ -1,0 +1,192 @@
+#pragma once
+// CVirtualMachineCommands: the engine command implementer, attached to the game machine. It owns
+// the table of the 863 numbered engine commands that compiled game scripts call, makes, copies,
+// compares, saves and loads the six kinds of engine structure, and gives the script debugger its
+// names and debug texts.
+//
+// Every command handler follows the same conventions, which the helpers below carry:
+// - arguments are popped in script order (the first pop is the script's first parameter); a
+//   trailing optional argument is popped only when the call passed it;
+// - a failed pop returns -639 at once (the pops already made stay made), a failed push -638,
+//   otherwise 0; a command without result pushes nothing;
+// - objects are ids, resolved through the game layer each time; an id that does not resolve
+//   makes the command do nothing and push its default;
+// - popped strings, arrays and engine structures are the handler's own and are released when it
+//   is done; a pushed engine structure is copied by the stack, so the handler releases its own.
+//
+// The families of commands are defined in files of their own; the table that binds ids to names
+// and handlers is EngineCommandTable.
+//
+// Runs on the update thread only.
+
+#include "script/vm/CVirtualMachineCmdImplementer.h"
+
+#include "base/math/Vector3f.h"
+#include "base/text/YDString.h"
+
+#include <cstdint>
+#include <memory>
+
+class CVirtualMachine;
+class IScriptGameLayer;
+struct ScriptObjectDescription;
+
+class CVirtualMachineCommands : public CVirtualMachineCmdImplementer
+{
+public:
+    using Handler = int32_t (CVirtualMachineCommands::*)(int32_t id, int32_t argumentCount);
+
+    static constexpr int32_t CommandCount = 863;
+    static constexpr int32_t ErrorPush = -638;
+    static constexpr int32_t ErrorPop = -639;
+    static constexpr int32_t ErrorNoCommand = -642;
+
+    // The machine whose stack the handlers work on; it is not owned.
+    explicit CVirtualMachineCommands(CVirtualMachine& machine);
+    ~CVirtualMachineCommands() override;
+
+    // The game layer the handlers reach the world through (not owned); null: no object resolves
+    // and the tick count comes from the engine's own clock.
+    void SetGameLayer(IScriptGameLayer* gameLayer) { m_gameLayer = gameLayer; }
+    IScriptGameLayer* GetGameLayer() const { return m_gameLayer; }
+    CVirtualMachine& GetMachine() const { return m_machine; }
+
+    void InitCommands() override;
+    int32_t RunCommand(int32_t id, int32_t argumentCount) override;
+    // Stores the handler in slot `id`; the name labels the registration and is not kept.
+    void RegisterCommand(int32_t id, Handler handler, const char* name);
+    // The handler in slot `id`, null for an empty slot or an id outside the table.
+    Handler GetHandler(int32_t id) const;
+
+    void OnScriptStarted(const YDBase::YDString& scriptName) override;
+    void ReportError(const YDBase::YDString& scriptName, int32_t errorNumber) override;
+
+    void* CreateEngineStructure(int32_t kind) override;
+    void DestroyEngineStructure(int32_t kind, void* structure) override;
+    int32_t CompareEngineStructure(int32_t kind, void* a, void* b) override;
+    void* CopyEngineStructure(int32_t kind, void* structure) override;
+    int32_t SaveEngineStructure(int32_t kind, void* structure, CResGFF* gff, CResStruct* parent) override;
+    int32_t LoadEngineStructure(int32_t kind, void** structure, CResGFF* gff, CResStruct* parent) override;
+
+    YDBase::YDString GetEngineStructureName(int32_t kind) override;
+    YDBase::YDString GetValueCategoryName(int32_t category) override;
+    void GetEngineStructureDebugInfo(int32_t kind, void* structure, int32_t& count,
+                                     YDBase::YDDynArray<YDBase::YDString>& labels,
+                                     YDBase::YDDynArray<YDBase::YDString>& values) override;
+    void GetObjectDebugInfo(int32_t objectId, int32_t& kind, YDBase::YDDynArray<YDBase::YDString>& labels,
+                            YDBase::YDDynArray<YDBase::YDString>& values) override;
+
+    // The debugger link comes with the script debugger; until then no debugger can connect.
+    int32_t DebuggerConnect() override { return 0; }
+    void DebuggerDisconnect() override {}
+    int32_t DebuggerSend(const uint8_t*, int32_t) override { return 0; }
+    int32_t DebuggerReceive(uint8_t*, int32_t&) override { return 0; }
+    void DebuggerIdle() override {}
+
+    // --- Handlers: output, clock, random numbers, math, vectors, conversions, strings ---
+    int32_t ExecuteCommandEmpty(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandConsumeArguments(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetLowResTimer(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandConsoleCommand(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRandom(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRandomFloat(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandAbs(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandFloatFunction(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandPow(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsVectorEmpty(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandVector(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetVectorMagnitude(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetVectorNormalize(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandAngleToVector(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandVectorToAngle(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIntToFloat(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandFloatToInt(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIntToString(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandStringToInt(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandStringToFloat(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandObjectToString(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandResourceToString(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandVectorToString(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandStringToVector(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIntToHexString(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIntToChar(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandStringCase(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandStringLeftRight(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandInsertString(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSubString(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandFindSubString(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetStringLength(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsStringEmpty(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetStringByStrId(int32_t id, int32_t argumentCount);
+
+    // The state of the float generator, for tests: 0 at program start.
+    static uint32_t GetRandomFloatState();
+    static void SetRandomFloatState(uint32_t state);
+
+protected:
+    // --- Handler conventions ---
+    // Argument types that share a representation with int or string on the stack.
+    struct ObjectArg
+    {
+        int32_t id = -1;
+    };
+    struct ResourceArg
+    {
+        YDBase::YDString name;
+    };
+    // A popped engine structure, released through this implementer when it goes.
+    class StructureArg
+    {
+    public:
+        StructureArg(CVirtualMachineCommands& owner, int32_t kind) : m_owner(owner), m_kind(kind) {}
+        ~StructureArg() { m_owner.DestroyEngineStructure(m_kind, m_value); }
+        StructureArg(const StructureArg&) = delete;
+        StructureArg& operator=(const StructureArg&) = delete;
+        int32_t Kind() const { return m_kind; }
+        void* Get() const { return m_value; }
+        void*& Slot() { return m_value; }
+
+    private:
+        CVirtualMachineCommands& m_owner;
+        int32_t m_kind;
+        void* m_value = nullptr;
+    };
+
+    bool Pop(int32_t& out);
+    bool Pop(float& out);
+    bool Pop(Math::Vector3f& out);
+    bool Pop(YDBase::YDString& out);
+    bool Pop(ObjectArg& out);
+    bool Pop(ResourceArg& out);
+    bool Pop(StructureArg& out);
+    // Pops every argument in script order; false at the first that fails.
+    template <class... Args>
+    bool PopArguments(Args&... args)
+    {
+        return (Pop(args) && ...);
+    }
+    // Whether the call passed the argument at the 0-based position (a trailing optional one).
+    static bool Passed(int32_t argumentCount, int32_t position) { return argumentCount > position; }
+
+    // Push the result: 0, or -638 when the stack refused it.
+    int32_t Push(int32_t value);
+    int32_t Push(float value);
+    int32_t Push(const Math::Vector3f& value);
+    int32_t Push(const YDBase::YDString& value);
+    int32_t Push(ObjectArg value);
+    // Pushes a copy of the handler's structure, then releases the handler's own.
+    int32_t PushStructure(int32_t kind, void* own);
+
+    // The game layer's answer for the id; false without game layer or when it does not resolve.
+    bool DescribeObject(int32_t objectId, ScriptObjectDescription& out) const;
+    // A talk-table text as the player sees it; empty when no table holds the id.
+    static YDBase::YDString TalkTableText(uint32_t stringId);
+
+private:
+    // An object as the debugger shows it: its tag, or "OBJECT_INVALID".
+    YDBase::YDString ObjectDebugText(uint32_t objectId) const;
+
+    CVirtualMachine& m_machine;
+    IScriptGameLayer* m_gameLayer = nullptr;
+    std::unique_ptr<Handler[]> m_commands;
+};

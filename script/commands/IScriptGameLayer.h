@@ -1,0 +1,34 @@
+#pragma once
+// What the engine command handlers need of the game layer: the lookup of objects by id and the
+// replaceable millisecond clock. The game layer implements it and hands it to the engine command
+// implementer when it creates the implementer; tests hand in fakes. Handlers never reach the world
+// but through it and the objects it gives them.
+
+#include "base/text/YDString.h"
+
+#include <cstdint>
+
+// What can be said of one game object by id.
+struct ScriptObjectDescription
+{
+    // The object type number (3 module, 4 area, 6 creature, 7 item, ...).
+    int32_t objectType = 0;
+    // A placed object: one derived from the world's placed-object base.
+    bool placed = false;
+    YDBase::YDString tag;
+    // The name the player sees (an area's display name).
+    YDBase::YDString displayName;
+};
+
+class IScriptGameLayer
+{
+public:
+    virtual ~IScriptGameLayer() = default;
+
+    // The millisecond tick count of the game's clock (32 bits, wraps).
+    virtual uint32_t GetTickCount() = 0;
+    // False when the id does not resolve (-1 never does).
+    virtual bool DescribeObject(int32_t objectId, ScriptObjectDescription& out) = 0;
+    // A game script has started: the AI master's script trace records its name.
+    virtual void TraceScriptStarted(const YDBase::YDString& /*scriptName*/) {}
+};

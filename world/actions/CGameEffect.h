@@ -1,0 +1,74 @@
+#pragma once
+// CGameEffect: one effect on an object (a visual, a speed factor, a death pose, a data-driven
+// effect of the rules tables). Its primary parameters are the CDataArrays it derives from; the
+// header says what it is, how long it lasts and who made it, and a second parameter set carries
+// what the effects manager works out for it. Script values of the engine structures "effect" and
+// "itemproperty" are effects.
+//
+// Effect ids are unique while the game runs: every effect of a non-zero type takes the next value
+// of one process-wide counter, which starts at 1 and never hands out -1. The counter is not saved.
+//
+// The labelled form (GFF V3.2) is the header fields followed by the primary and the secondary
+// parameters, each a "DataArray" struct; a read takes the first of them only.
+
+#include "script/data/CDataArrays.h"
+
+#include <cstdint>
+
+class CGameEffect : public CDataArrays
+{
+public:
+    static constexpr uint32_t NoObject = 0xFFFFFFFFu;
+
+    explicit CGameEffect(int32_t type = 0);
+    // Both parameter sets and every header field, the id included.
+    CGameEffect(const CGameEffect& other);
+    CGameEffect& operator=(const CGameEffect& other);
+    ~CGameEffect() override;
+
+    // The id the next effect of a non-zero type takes; for tests and diagnostics.
+    static int32_t PeekNextEffectId();
+
+    int32_t GetId() const { return m_id; }
+    int32_t GetType() const { return m_type; }
+    int32_t GetDurationType() const { return m_durationType; }
+    void SetDurationType(int32_t value) { m_durationType = value; }
+    int32_t GetDuration() const { return m_duration; }
+    void SetDuration(int32_t value) { m_duration = value; }
+    int32_t GetTime() const { return m_time; }
+    void SetTime(int32_t value) { m_time = value; }
+    int32_t GetAnimation() const { return m_animation; }
+    int32_t GetFlags() const { return m_flags; }
+    uint32_t GetCreatorId() const { return m_creatorId; }
+    void SetCreatorId(uint32_t id) { m_creatorId = id; }
+    int32_t GetAbilityId() const { return m_abilityId; }
+    void SetAbilityId(int32_t id) { m_abilityId = id; }
+    // 999 for a death pose (duration type 6), otherwise the stored priority.
+    int32_t GetPriority() const;
+
+    const CDataArrays& GetSecondaryParameters() const { return m_secondary; }
+    CDataArrays& GetSecondaryParameters() { return m_secondary; }
+
+    // The labelled form into `target`; false when the file refused a write.
+    bool SaveToGffV32(CResGFF& gff, CResStruct target) const;
+    // Takes each header field that `source` holds and appends the primary parameters.
+    void LoadFromGffV32(const CResGFF& gff, CResStruct source);
+
+private:
+    int32_t m_id = 0;
+    int32_t m_type = 0;
+    int32_t m_durationType = 0;
+    int32_t m_duration = 0;
+    int32_t m_time = 0;
+    int32_t m_animation = 0;
+    int32_t m_priority = 0;
+    int32_t m_flags = 0;
+    uint32_t m_creatorId = NoObject;
+    int32_t m_abilityId = 0;
+    int32_t m_removed = 0;
+    int32_t m_classifiedCache = -1;
+    uint8_t m_started = 0;
+    CDataArrays m_secondary;
+    int32_t m_visualEffectId = -1;
+    int32_t m_areaOfEffectId = -1;
+};

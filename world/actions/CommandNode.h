@@ -1,0 +1,91 @@
+#pragma once
+// CommandNode: one entry of an object's command queue: what to do (the command type), the id that
+// names this queued command, its typed parameters and its flags. Script values of the engine
+// structure "command" are command nodes too.
+//
+// Nodes come from the command node pool of the main AI master's command handler, which stamps each
+// new node with the next command id and takes nodes back when their command is removed. The
+// handler installs itself as the process's node source; while there is none, no node can be made
+// (see ICommandNodeSource).
+//
+// The labelled form (GFF V3.2) is the struct "CommandNode" of struct type 30100 holding
+// "CommandId" (the type), "Id", "Static" and the parameters as a "DataArray".
+
+#include <cstdint>
+#include <memory>
+
+class CDataArrays;
+class CResGFF;
+struct CResStruct;
+
+class CommandNode
+{
+public:
+    static constexpr uint32_t V32StructType = 30100;
+
+    // An empty node: id 0, type 0, no parameters, word 1, no flags.
+    CommandNode();
+    CommandNode(const CommandNode& other);
+    CommandNode& operator=(const CommandNode& other);
+    ~CommandNode();
+
+    // Back to the state of a new node; the parameters are deleted.
+    void Initialize();
+    void ClearParameters();
+
+    // Type, id and static flag equal and, when both nodes have parameters, equal parameters.
+    bool operator==(const CommandNode& other) const;
+
+    uint16_t GetId() const { return m_id; }
+    void SetId(uint16_t id) { m_id = id; }
+    uint8_t GetCommandType() const { return m_type; }
+    void SetCommandType(uint8_t type) { m_type = type; }
+    uint8_t GetStatic() const { return m_static; }
+    void SetStatic(uint8_t value) { m_static = value; }
+    uint8_t GetEventFlag() const { return m_event; }
+    void SetEventFlag(uint8_t value) { m_event = value; }
+    uint8_t GetPlayerIssued() const { return m_playerIssued; }
+    void SetPlayerIssued(uint8_t value) { m_playerIssued = value; }
+    int32_t GetWord() const { return m_word; }
+    void SetWord(int32_t value) { m_word = value; }
+
+    // Null while the command has none.
+    CDataArrays* GetParameters() const { return m_parameters.get(); }
+    // The parameters, made empty when the node had none.
+    CDataArrays& EnsureParameters();
+    void SetParameters(std::unique_ptr<CDataArrays> parameters);
+
+    // Adds the struct "CommandNode" to `parent`; false when the file refused a write.
+    bool SaveToGffV32(CResGFF& gff, CResStruct parent) const;
+    // Reads the struct "CommandNode" of `parent`: each of "CommandId", "Id" and "Static" sets its
+    // field only when present, and the parameters are read into a new list. False, with the node
+    // unchanged, when `parent` holds no such struct.
+    bool LoadFromGffV32(const CResGFF& gff, CResStruct parent);
+
+private:
+    uint16_t m_id = 0;
+    uint8_t m_type = 0;
+    uint8_t m_static = 0;
+    uint8_t m_event = 0;
+    uint8_t m_playerIssued = 0;
+    int32_t m_word = 1;
+    std::unique_ptr<CDataArrays> m_parameters;
+};
+
+// Where command nodes come from and go back to. The command handler of the main AI master
+// implements it over its pool and installs itself for as long as it lives.
+class ICommandNodeSource
+{
+public:
+    virtual ~ICommandNodeSource() = default;
+    // A fresh node stamped with the next command id; null when none can be had.
+    virtual CommandNode* NewCommandNode() = 0;
+    // A fresh node without a command id of its own (copies take the source's id).
+    virtual CommandNode* AcquireCommandNode() = 0;
+    // Takes a node back; null is ignored.
+    virtual void ReleaseCommandNode(CommandNode* node) = 0;
+};
+
+// The installed source, or null. Installing returns the source it replaces.
+ICommandNodeSource* GetCommandNodeSource();
+ICommandNodeSource* SetCommandNodeSource(ICommandNodeSource* source);
