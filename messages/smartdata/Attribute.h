@@ -28,8 +28,11 @@ public:
     using ValueType = T;
 
     Attribute() = default;
+    // A member template, so that an explicit instantiation over another storage does not
+    // instantiate it (some compilers instantiate constrained non-template members there).
+    template <class S = StoragePolicy>
+        requires std::is_same_v<S, InternalStorage<T>>
     explicit Attribute(const T& value)
-        requires std::is_same_v<StoragePolicy, InternalStorage<T>>
         : StoragePolicy(value)
     {
     }
