@@ -51,10 +51,20 @@ struct GraphicsServices
     D3DDriver::D3DGraphicsDriverManager driver;
 };
 
+// The game layer's one instance, made and deleted through its own CreateInstance and
+// DestroyInstance, after and before the options it reads.
+struct GameClientInstance
+{
+    GameClientInstance() { CClientExoApp::CreateInstance(); }
+    ~GameClientInstance() { CClientExoApp::DestroyInstance(); }
+    GameClientInstance(const GameClientInstance&) = delete;
+    GameClientInstance& operator=(const GameClientInstance&) = delete;
+};
+
 struct GameServices
 {
     CClientOptions options;
-    CClientExoApp game;
+    GameClientInstance game;
 };
 
 struct SystemServices
@@ -101,7 +111,7 @@ void RegisterProgramServices()
     };
     factories.groups[static_cast<int>(Ydrin::AppServiceGroup::Game)] = [](Ydrin::AppServices& services) {
         auto built = std::make_shared<GameServices>();
-        services.game = &built->game;
+        services.game = CClientExoApp::GetInstance();
         services.options = &built->options;
         return std::shared_ptr<void>(built);
     };
