@@ -9,6 +9,8 @@
 #include "base/console/Console.h"
 #include "client/CClientExoApp.h"
 #include "client/CClientOptions.h"
+#include "client/GameLayerServices.h"
+#include "gamemodes/GameModeController.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/renderer/GraphicsInternal.h"
 #include "graphics/scene/SceneInstance.h"
@@ -131,10 +133,15 @@ void RegisterProgramServices()
         return std::shared_ptr<void>(built);
     };
     Ydrin::RegisterAppServiceFactories(factories);
+
+    Client::GameLayerFactories game;
+    game.gameModeController = [] { return std::make_unique<GameModeController>(); };
+    Client::RegisterGameLayerFactories(game);
 }
 
 void UnregisterProgramServices()
 {
+    Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});
 }
 }

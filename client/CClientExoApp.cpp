@@ -297,7 +297,7 @@ bool CClientExoApp::Initialize()
         CEXOAPP_LOG(u"Initialize - Game Mode Controller");
         m_gameModeController = Client::MakeGameModeController();
         if (m_gameModeController)
-            m_gameModeController->Initialize(GameModeExplore);
+            m_gameModeController->Initialize(GameModeNumber::Explore);
     }
 
     tokens.RegisterRoot(u"Client", this);
@@ -322,9 +322,9 @@ void CClientExoApp::StartFirstGameMode()
 {
     YDWinApp* app = YDWinApp::Get();
     if (app && app->IsRunCutscene())
-        RequestGameMode(GameModeCutscene, 0, new GameModeCutsceneData(app->GetCutsceneToRun()));
+        RequestGameMode(GameModeNumber::Cutscene, 0, new GameModeCutsceneData(app->GetCutsceneToRun()));
     else
-        RequestGameMode(GameModePregame, 0, new GameModePregameData(-1));
+        RequestGameMode(GameModeNumber::Pregame, 0, new GameModePregameData(-1));
 }
 
 void CClientExoApp::LoadCoreTalkTable()
@@ -423,7 +423,7 @@ void CClientExoApp::TransferCamera()
     graphics.SetActiveCameraView(camera->position, orientation, camera->fieldOfViewDegrees * kDegreesToRadians,
                                  camera->offsets);
     const int32_t mode = GetGameMode();
-    if (mode == GameModeDialog || mode == GameModeCutscene)
+    if (mode == GameModeNumber::Dialog || mode == GameModeNumber::Cutscene)
         graphics.SetActiveCameraScalar(0.0f);
     else if (camera->hasFadeFlag)
         graphics.SetActiveCameraScalar(1.0f - camera->fadeValue);
@@ -440,13 +440,13 @@ void CClientExoApp::UpdateAudioListener()
 {
     Ydrin::IAudioDirector& audio = Ydrin::GetAudio();
     const int32_t mode = GetGameMode();
-    if (mode == GameModeDialog || mode == GameModeCutscene)
+    if (mode == GameModeNumber::Dialog || mode == GameModeNumber::Cutscene)
     {
         audio.ApplyListener();
         return;
     }
     const GameCamera* camera = nullptr;
-    if (mode != GameModeLoading && mode != GameModePregame && mode != GameModeNone)
+    if (mode != GameModeNumber::Loading && mode != GameModeNumber::Pregame && mode != GameModeNumber::None)
         camera = GetActiveCamera();
     if (!camera)
     {
@@ -455,7 +455,7 @@ void CClientExoApp::UpdateAudioListener()
         return;
     }
     Math::Vector3f focus;
-    const bool hasFocus = mode != GameModeFlyCam && mode != GameModePartyPicker && PlayerCreaturePosition(*this, focus);
+    const bool hasFocus = mode != GameModeNumber::FlyCam && mode != GameModeNumber::PartyPicker && PlayerCreaturePosition(*this, focus);
     if (hasFocus)
         focus.z += kListenerFocusHeight;
     audio.SetListenerPosition(camera->position, hasFocus ? &focus : nullptr);
@@ -467,7 +467,7 @@ void CClientExoApp::UpdateGUI(float realSeconds, float worldSeconds)
 {
     if (m_gui)
         m_gui->Update(realSeconds, worldSeconds, false);
-    if (m_gameModeController && GetGameMode() != GameModeLoading)
+    if (m_gameModeController && GetGameMode() != GameModeNumber::Loading)
     {
         if (Client::IFloatyManager* floaties = Client::GetFloatyManager())
             floaties->Flush();
@@ -483,7 +483,7 @@ float CClientExoApp::GetWorldFrameTime() const
 
 int32_t CClientExoApp::GetGameMode() const
 {
-    return m_gameModeController ? m_gameModeController->GetCurrentGameMode() : GameModeNone;
+    return m_gameModeController ? m_gameModeController->GetCurrentGameMode() : GameModeNumber::None;
 }
 
 void CClientExoApp::RequestGameMode(int32_t mode, int32_t value, GameModeData* data)
@@ -507,7 +507,7 @@ const GameCamera* CClientExoApp::GetActiveCamera() const
 bool CClientExoApp::IsObjectInScene(ObjectId id) const
 {
     const int32_t mode = GetGameMode();
-    if (mode != GameModeDialog && mode != GameModeCutscene)
+    if (mode != GameModeNumber::Dialog && mode != GameModeNumber::Cutscene)
         return false;
     return m_gameModeController->IsObjectInScene(id);
 }
@@ -542,10 +542,10 @@ void CClientExoApp::SetPaused(bool paused, bool byUser)
     const int32_t mode = GetGameMode();
     if (paused)
     {
-        if (mode == GameModeExplore || mode == GameModeCombat || mode == GameModeDead || mode == GameModeDialog ||
-            mode == GameModeCutscene)
+        if (mode == GameModeNumber::Explore || mode == GameModeNumber::Combat || mode == GameModeNumber::Dead || mode == GameModeNumber::Dialog ||
+            mode == GameModeNumber::Cutscene)
             audio.PlaySound(ducking);
-        else if (mode == GameModeGUI)
+        else if (mode == GameModeNumber::GUI)
         {
             for (const char16_t* category : kVoiceCategories)
                 audio.SetCategoryPaused(YDBase::YDString(category), true);
@@ -671,7 +671,7 @@ bool CClientExoApp::RequestSave(int32_t slot, int32_t saveType, const YDBase::YD
             m_aiMaster->QueueEvent(std::move(event), kPreSaveAIEvent, 0.0f, player, m_moduleId);
     }
 
-    RequestGameMode(GameModeLoading, 1, GameModeLoadingData::ForSave(slot, saveType, path, saveName));
+    RequestGameMode(GameModeNumber::Loading, 1, GameModeLoadingData::ForSave(slot, saveType, path, saveName));
     return true;
 }
 
@@ -767,7 +767,7 @@ void CClientExoApp::StepGameModes(int32_t frameTime)
 
 bool CClientExoApp::IsRestartSaveFinished() const
 {
-    return !m_gameModeController || m_gameModeController->GetCurrentGameMode() != GameModeLoading ||
+    return !m_gameModeController || m_gameModeController->GetCurrentGameMode() != GameModeNumber::Loading ||
            m_gameModeController->IsLoadingFinished();
 }
 

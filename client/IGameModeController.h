@@ -12,24 +12,24 @@ class GameModeData;
 class GameModeLoadingData;
 
 // The game modes by number.
-enum GameModeId : int32_t
+namespace GameModeNumber
 {
-    GameModeNone = -1,
-    GameModeExplore = 0,
-    GameModeCombat = 1,
-    GameModeDead = 2,
-    GameModeGUI = 3,
-    GameModeDialog = 4,
-    GameModeCutscene = 5,
-    GameModeFlyCam = 6,
-    GameModeConversation = 7,
-    GameModePregame = 8,
-    GameModeLoading = 9,
-    GameModeMovie = 10,
-    GameModeCharGen = 11,
-    GameModePartyPicker = 12,
-    GameModeCount = 13,
-};
+inline constexpr int32_t None = -1;
+inline constexpr int32_t Explore = 0;
+inline constexpr int32_t Combat = 1;
+inline constexpr int32_t Dead = 2;
+inline constexpr int32_t GUI = 3;
+inline constexpr int32_t Dialog = 4;
+inline constexpr int32_t Cutscene = 5;
+inline constexpr int32_t FlyCam = 6;
+inline constexpr int32_t Conversation = 7;
+inline constexpr int32_t Pregame = 8;
+inline constexpr int32_t Loading = 9;
+inline constexpr int32_t Movie = 10;
+inline constexpr int32_t CharGen = 11;
+inline constexpr int32_t PartyPicker = 12;
+inline constexpr int32_t Count = 13;
+}
 
 // The camera of a game mode, as the game layer hands it on to the renderer and the audio.
 struct GameCamera
