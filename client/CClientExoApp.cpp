@@ -876,8 +876,12 @@ void CClientExoApp::Shutdown()
 
 void CClientExoApp::SendShutdownTelemetry()
 {
-    if (!YDWinApp::Get())
-        return;
+    if (YDWinApp::Get())
+        SendShutdownTelemetryRecords();
+}
+
+void CClientExoApp::SendShutdownTelemetryRecords()
+{
     Ydrin::IOnlineFeatures& online = Ydrin::GetOnline();
     const uint32_t group = FourCC("GAME");
     YDBase::YDString text;

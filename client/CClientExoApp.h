@@ -111,7 +111,10 @@ public:
     float GetWorldFrameTime() const override;
     void UpdateAudioListener();
     void Shutdown() override;
+    // Sends the records below when the engine application exists.
     void SendShutdownTelemetry() override;
+    // The shutdown's records: the tactics screen's show count, the paused time, the end.
+    void SendShutdownTelemetryRecords();
     void SaveBeforeExit() override;
     // Creates the talk table and loads "Core"; titles the window.
     void LoadCoreTalkTable();
