@@ -767,7 +767,12 @@ void CClientExoApp::StepGameModes(int32_t frameTime)
 
 bool CClientExoApp::IsRestartSaveFinished() const
 {
-    return !m_gameModeController || m_gameModeController->GetCurrentGameMode() != GameModeNumber::Loading ||
+    // A save asked for switches to the loading mode at the next update: it has not finished yet.
+    if (!m_gameModeController)
+        return true;
+    if (m_gameModeController->HasPendingSwitch())
+        return false;
+    return m_gameModeController->GetCurrentGameMode() != GameModeNumber::Loading ||
            m_gameModeController->IsLoadingFinished();
 }
 

@@ -55,6 +55,8 @@ public:
     // Queues a switch; the controller owns the payload (null for none).
     virtual void SetGameMode(int32_t mode, int32_t value, GameModeData* data) = 0;
     virtual int32_t GetCurrentGameMode() const = 0;
+    // Whether switches wait for the next update.
+    virtual bool HasPendingSwitch() const = 0;
     // Tells the current mode that the game paused or resumed.
     virtual void NotifyPause(bool paused) = 0;
     // Null when the current mode has no camera.

@@ -43,6 +43,7 @@ public:
     void Update(float frameSeconds) override;
     void SetGameMode(int32_t mode, int32_t value, GameModeData* data) override;
     int32_t GetCurrentGameMode() const override { return m_current; }
+    bool HasPendingSwitch() const override { return !m_pending.empty(); }
     void NotifyPause(bool paused) override;
     const GameCamera* GetActiveCamera() const override;
     bool IsLoadingFinished() const override;
