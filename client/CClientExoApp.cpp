@@ -60,7 +60,8 @@ constexpr uint64_t kSaveBeforeExitMaxMicroseconds = 30 * 1000 * 1000;
 constexpr float kDegreesToRadians = 0.01745328f;
 constexpr float kListenerFocusHeight = 1.8f;
 
-constexpr uint32_t FourCC(const char (&code)[5])
+// Telemetry codes read from the most significant byte down, unlike the file formats' codes.
+constexpr uint32_t TelemetryCode(const char (&code)[5])
 {
     return (static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24) |
            (static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16) |
@@ -888,14 +889,14 @@ void CClientExoApp::SendShutdownTelemetry()
 void CClientExoApp::SendShutdownTelemetryRecords()
 {
     Ydrin::IOnlineFeatures& online = Ydrin::GetOnline();
-    const uint32_t group = FourCC("GAME");
+    const uint32_t group = TelemetryCode("GAME");
     YDBase::YDString text;
     if (m_gui && m_gui->HasScreen(kTacticsScreen))
     {
         text.Format(u"%d", m_gui->GetScreenShowCount(kTacticsScreen));
-        online.SendTelemetry(group, FourCC("CTAC"), text, 0);
+        online.SendTelemetry(group, TelemetryCode("CTAC"), text, 0);
     }
     text.Format(u"%u", m_pausedTimeTotal);
-    online.SendTelemetry(group, FourCC("CPAU"), text, 0);
-    online.SendTelemetry(group, FourCC("SHTD"), YDBase::YDString(), 0);
+    online.SendTelemetry(group, TelemetryCode("CPAU"), text, 0);
+    online.SendTelemetry(group, TelemetryCode("SHTD"), YDBase::YDString(), 0);
 }
