@@ -9,6 +9,8 @@
 #include "base/console/Console.h"
 #include "client/CClientExoApp.h"
 #include "client/CClientOptions.h"
+#include "client/GameLayerServices.h"
+#include "gamemodes/GameModeController.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/renderer/GraphicsInternal.h"
 #include "graphics/scene/SceneInstance.h"
@@ -51,10 +53,20 @@ struct GraphicsServices
     D3DDriver::D3DGraphicsDriverManager driver;
 };
 
+// The game layer's one instance, made and deleted through its own CreateInstance and
+// DestroyInstance, after and before the options it reads.
+struct GameClientInstance
+{
+    GameClientInstance() { CClientExoApp::CreateInstance(); }
+    ~GameClientInstance() { CClientExoApp::DestroyInstance(); }
+    GameClientInstance(const GameClientInstance&) = delete;
+    GameClientInstance& operator=(const GameClientInstance&) = delete;
+};
+
 struct GameServices
 {
     CClientOptions options;
-    CClientExoApp game;
+    GameClientInstance game;
 };
 
 struct SystemServices
@@ -101,7 +113,7 @@ void RegisterProgramServices()
     };
     factories.groups[static_cast<int>(Ydrin::AppServiceGroup::Game)] = [](Ydrin::AppServices& services) {
         auto built = std::make_shared<GameServices>();
-        services.game = &built->game;
+        services.game = CClientExoApp::GetInstance();
         services.options = &built->options;
         return std::shared_ptr<void>(built);
     };
@@ -121,10 +133,15 @@ void RegisterProgramServices()
         return std::shared_ptr<void>(built);
     };
     Ydrin::RegisterAppServiceFactories(factories);
+
+    Client::GameLayerFactories game;
+    game.gameModeController = [] { return std::make_unique<GameModeController>(); };
+    Client::RegisterGameLayerFactories(game);
 }
 
 void UnregisterProgramServices()
 {
+    Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});
 }
 }

@@ -2,15 +2,71 @@
 
 #include "base/app/IPlatform.h"
 #include "base/app/YDWinApp.h"
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGraphicsInternal.h"
+#include "base/app/services/IResourceService.h"
 #include "base/app/services/ISystems.h"
+#include "base/core/CoreServices.h"
 #include "base/log/Log.h"
+#include "base/math/MathConstants.h"
+#include "base/objects/CGameObjectArray.h"
+#include "base/time/WorldTimer.h"
+#include "client/CCPlayer.h"
+#include "client/GUIDialogResultMessage.h"
+#include "client/GameModeData.h"
+#include "client/IGameModeController.h"
+#include "client/ModuleResourceManager.h"
+#include "client/SaveGameGff.h"
+#include "client/SaveLoadProxy.h"
+#include "messages/MessageCatalogue.h"
+#include "messages/core/MessageHandler.h"
+#include "messages/core/MessageManager.h"
+#include "messages/game/GameFlowMessages.h"
 #include "platform/win32/Window.h"
+#include "resources/rules/CRules.h"
+#include "resources/tlk/CTlkTable.h"
+#include "script/data/CScriptEvent.h"
+#include "script/vm/CVirtualMachine.h"
+#include "script/vm/CVirtualMachineCmdImplementer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+// The game layer's own lines carry the source name of the game layer rather than a file name.
+#define CEXOAPP_LOG(format, ...)                                                                                      \
+    ::YDBase::LogMessage("cexoapp", __LINE__, ::YDBase::LogKind::General, format __VA_OPT__(, ) __VA_ARGS__)
 
 namespace
 {
-// The pre-game mode.
-constexpr int32_t kPregameMode = 8;
-constexpr int32_t kCutsceneMode = 5;
+CClientExoApp* g_instance = nullptr;
+CVirtualMachine* g_virtualMachine = nullptr;
+CVirtualMachine* g_clientVirtualMachine = nullptr;
+uint32_t g_randomSeed = 0;
+
+constexpr uint32_t kWindowTitleText = 407432;
+constexpr int32_t kPopupLayerScreen = 30;
+constexpr int32_t kTooltipScreen = 45;
+constexpr int32_t kTacticsScreen = 23;
+constexpr int32_t kTrainingPauseStep = 1069;
+constexpr int32_t kPreSaveEventType = 62;
+constexpr int32_t kPreSaveAIEvent = 10;
+constexpr int32_t kAutomaticSave = 1;
+constexpr float kSaveBeforeExitFrameTime = 999.0f;
+// Quitting must not hang on a save that never ends: the steps are bounded in number and time.
+constexpr int32_t kSaveBeforeExitMaxSteps = 10000;
+constexpr uint64_t kSaveBeforeExitMaxMicroseconds = 30 * 1000 * 1000;
+constexpr float kDegreesToRadians = 0.01745328f;
+constexpr float kListenerFocusHeight = 1.8f;
+
+// Telemetry codes read from the most significant byte down, unlike the file formats' codes.
+constexpr uint32_t TelemetryCode(const char (&code)[5])
+{
+    return (static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8) | static_cast<uint32_t>(static_cast<uint8_t>(code[3]));
+}
 
 struct BuiltInText
 {
@@ -18,58 +74,829 @@ struct BuiltInText
     const char16_t* text;
 };
 
-// Texts that stand in when the talk table has not got them.
+// The English texts of the start-up failure box, for a talk table that is missing or lacks them.
 constexpr BuiltInText kBuiltInTexts[] = {
     {407432, u"Quellmoor"},
     {408344, u"The physics system could not be started. Please reinstall the game."},
     {399578, u"The graphics system could not be started. Please check that your graphics card is supported."},
     {169426, u"Quellmoor"},
 };
+
+YDBase::YDString OptionLocale()
+{
+    return Ydrin::GetOptions().GetString(u"Locale");
 }
 
-CClientExoApp::CClientExoApp() = default;
+YD::MicrosecondClock g_worldClock = nullptr;
+void* g_worldClockContext = nullptr;
 
-CClientExoApp::~CClientExoApp() = default;
+// The object layer supplies the player creature's position and area through the placed object;
+// until it exists there is no player creature to ask.
+bool PlayerCreaturePosition(const CClientExoApp&, Math::Vector3f&)
+{
+    return false;
+}
+}
+
+// --- ModuleInfo ---
+
+ModuleInfo::ModuleInfo()
+{
+    DeclareAttribute(u"Name", name);
+    DeclareAttribute(u"DisplayName", displayName);
+    DeclareAttribute(u"Description", description);
+}
+
+// --- creation ---
+
+QM_DEFINE_RECEIVER_TYPE(CClientExoApp, SmartData::SmartObject)
+
+void CClientExoApp::RegisterMessageHandlers()
+{
+    Messages::RegisterMemberHandler<CClientExoApp, GUIDialogResultMessage>(&CClientExoApp::OnGUIDialogResult);
+}
+
+CClientExoApp::CClientExoApp() : m_keyboardLCD(Client::MakeKeyboardLCD())
+{
+    SmartData::TokenManager::GetInstance().RegisterRoot(u"CClientExoApp", this);
+    InitClass();
+    DeclareAttribute(u"ModuleInfoList", m_moduleInfoList);
+    DeclareAttribute(u"VersionString", m_versionString);
+    DeclareAttribute(u"Paused", m_paused);
+    DeclareAttribute(u"UserPaused", m_userPaused);
+    MessageCatalogue::GetInterfaceCatalogue().Register<GUIDialogResultMessage>();
+    CTlkTable::SetLocaleQuery(&OptionLocale);
+}
+
+CClientExoApp::~CClientExoApp()
+{
+    if (SmartData::GetObjectIdResolver() == this)
+        SmartData::SetObjectIdResolver(nullptr);
+    if (SmartData::TokenManager* tokens = SmartData::TokenManager::GetExisting())
+    {
+        const uint32_t objectsId = SmartData::MemberIdOf(YDBase::YDString(u"Objects"));
+        if (tokens->GetRootTable().GetMember(objectsId) == &m_objectsRoot)
+            tokens->RemoveRoot(objectsId);
+    }
+    // What Shutdown leaves for a late failure box goes with the application.
+    delete g_clientVirtualMachine;
+    g_clientVirtualMachine = nullptr;
+    m_clientCommands.reset();
+    if (CTlkTable* table = CTlkTable::GetInstance())
+    {
+        CTlkTable::SetInstance(nullptr);
+        delete table;
+    }
+    CTlkTable::SetLocaleQuery(nullptr);
+    ReleaseGUISystem();
+}
+
+void CClientExoApp::CreateInstance()
+{
+    if (!g_instance)
+        g_instance = new CClientExoApp();
+}
+
+void CClientExoApp::DestroyInstance()
+{
+    if (!g_instance)
+        return;
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+CClientExoApp* CClientExoApp::GetInstance()
+{
+    return g_instance;
+}
+
+CVirtualMachine* CClientExoApp::GetVirtualMachine()
+{
+    return g_virtualMachine;
+}
+
+CVirtualMachine* CClientExoApp::GetClientVirtualMachine()
+{
+    return g_clientVirtualMachine;
+}
+
+uint32_t CClientExoApp::GetRandomSeed()
+{
+    return g_randomSeed;
+}
+
+void CClientExoApp::SetWorldTimerClock(YD::MicrosecondClock clock, void* context)
+{
+    g_worldClock = clock;
+    g_worldClockContext = context;
+}
+
+// --- start-up ---
 
 bool CClientExoApp::Initialize()
 {
+    if (!m_worldTimer)
+        m_worldTimer = std::make_unique<YD::WorldTimer>(g_worldClock, g_worldClockContext);
+    m_objectRegistryAccessor = true;
+    if (!m_netLayer)
+    {
+        m_netLayer = Client::MakeNetLayer();
+        if (m_netLayer)
+            m_netLayer->Initialize();
+    }
+    if (!m_worldQuery)
+        m_worldQuery = Client::MakeWorldQuery();
+
+    CEXOAPP_LOG(u"Initialize - Per Frame AI");
+    if (!m_perFrameAI)
+        m_perFrameAI = Client::MakePerFrameAI();
+
+    SmartData::TokenManager& tokens = SmartData::TokenManager::GetInstance();
+    if (!m_player)
+    {
+        m_player = std::make_unique<CCPlayer>(0);
+        tokens.RegisterRoot(u"Player", m_player.get());
+    }
+
+    const YDBase::YDString objectsName(u"Objects");
+    const uint32_t objectsId = SmartData::MemberIdOf(objectsName);
+    if (!tokens.GetRootTable().HasMember(objectsId))
+    {
+        tokens.GetRootTable().AddMember(objectsId, &m_objectsRoot);
+        tokens.GetRootTable().RegisterMemberName(objectsName, objectsId);
+    }
+    SmartData::SetObjectIdResolver(this);
+
+    if (!g_clientVirtualMachine)
+    {
+        g_clientVirtualMachine = new CVirtualMachine(YDBase::YDString(u"ncc"), YDBase::YDString(u"nsc"),
+                                                     YDBase::YDString(u"ndc"));
+        m_clientCommands = Client::MakeClientCommands();
+        g_clientVirtualMachine->SetCommandImplementer(m_clientCommands.get());
+    }
+
+    LoadCoreTalkTable();
+
+    g_randomSeed = static_cast<uint32_t>(std::time(nullptr));
+    std::srand(g_randomSeed);
+
+    if (!CRules::GetInstance())
+    {
+        CEXOAPP_LOG(u"Initialize - Game Rules");
+        CRules* rules = new CRules();
+        CRules::SetInstance(rules);
+        rules->LoadTables();
+    }
+    if (CRules::GetInstance())
+    {
+        CEXOAPP_LOG(u"Initialize - Main AI");
+        if (!m_aiMaster)
+            m_aiMaster = Client::MakeAIMaster();
+    }
+
     if (YDWinApp* app = YDWinApp::Get())
         app->LoadAddInsList(false);
-    QM_LOG(General, u"Initialize - Game Rules");
+
+    CEXOAPP_LOG(u"Initialize - Scripting Engine");
+    if (!g_virtualMachine)
+    {
+        g_virtualMachine = new CVirtualMachine(YDBase::YDString(u"ncs"), YDBase::YDString(u"nss"),
+                                               YDBase::YDString(u"ndb"));
+        m_engineCommands = Client::MakeEngineCommands();
+        g_virtualMachine->SetCommandImplementer(m_engineCommands.get());
+    }
+
+    if (!m_moduleResources)
+    {
+        CEXOAPP_LOG(u"Initialize - Module RIM Manager");
+        m_moduleResources = std::make_unique<ModuleResourceManager>();
+        if (CTlkTable* table = CTlkTable::GetInstance())
+        {
+            table->Watch(m_moduleResources.get());
+            m_talkTableObserved = true;
+        }
+    }
+
+    CEXOAPP_LOG(u"Initialize - Pathfinding");
+    m_pathfinder = Client::GetPathfinder();
+
+    if (!m_saveLoad)
+    {
+        m_saveLoad = std::make_unique<SaveLoadProxy>();
+        tokens.RegisterRoot(u"SaveLoad", m_saveLoad.get());
+    }
+
+    if (!m_screenFade)
+    {
+        m_screenFade = Client::MakeScreenFade();
+        if (m_screenFade)
+            m_screenFade->PrepareEffects();
+    }
+
+    if (!m_gameModeController)
+    {
+        CEXOAPP_LOG(u"Initialize - Game Mode Controller");
+        m_gameModeController = Client::MakeGameModeController();
+        if (m_gameModeController)
+            m_gameModeController->Initialize(GameModeNumber::Explore);
+    }
+
+    tokens.RegisterRoot(u"Client", this);
+
+    YDBase::YDString version;
+    version.Format(u"v%d", static_cast<int32_t>(YDBase::GetBuildNumber()));
+    m_versionString.SetValue(version);
+
+    m_timeScale = TimeScale{1.0f, 1.0f, 0.0f, 1.0f, 0.0f, false};
+
+    if (m_gui)
+    {
+        m_gui->ShowScreen(kTooltipScreen);
+        m_gui->ShowScreen(kPopupLayerScreen);
+    }
+    if (m_keyboardLCD)
+        m_keyboardLCD->Initialize();
     return true;
 }
 
 void CClientExoApp::StartFirstGameMode()
 {
     YDWinApp* app = YDWinApp::Get();
-    m_gameMode = app && app->IsRunCutscene() ? kCutsceneMode : kPregameMode;
+    if (app && app->IsRunCutscene())
+        RequestGameMode(GameModeNumber::Cutscene, 0, new GameModeCutsceneData(app->GetCutsceneToRun()));
+    else
+        RequestGameMode(GameModeNumber::Pregame, 0, new GameModePregameData(-1));
 }
 
-void CClientExoApp::Shutdown()
+void CClientExoApp::LoadCoreTalkTable()
 {
-    m_gameMode = -1;
-}
-
-void CClientExoApp::PrepareFailureTexts()
-{
+    CTlkTable* table = CTlkTable::GetInstance();
+    if (!table)
+    {
+        table = new CTlkTable();
+        CTlkTable::SetInstance(table);
+        table->Load(YDBase::YDString(u"Core"));
+    }
     YDWinApp* app = YDWinApp::Get();
     Ydrin::IPlatform* platform = app ? app->GetPlatform() : nullptr;
     if (platform && platform->GetWindowHandle())
-        Win32::SetWindowText(platform->GetWindowHandle(), GetTalkTableString(407432).c_str());
+        Win32::SetWindowText(platform->GetWindowHandle(), GetTalkTableString(kWindowTitleText).c_str());
 }
 
 YDBase::YDString CClientExoApp::GetTalkTableString(uint32_t stringId)
 {
-    for (const BuiltInText& text : kBuiltInTexts)
+    YDBase::YDString text;
+    if (const CTlkTable* table = CTlkTable::GetInstance(); table && table->GetString(stringId, text))
+        return text;
+    for (const BuiltInText& builtIn : kBuiltInTexts)
     {
-        if (text.id == stringId)
-            return YDBase::YDString(text.text);
+        if (builtIn.id == stringId)
+            return YDBase::YDString(builtIn.text);
     }
     return {};
 }
 
 bool CClientExoApp::SetGUISystem(IGUISystem* system)
 {
-    m_gui.reset(system);
+    if (m_gui && m_gui != system)
+        ReleaseGUISystem();
+    m_gui = system;
+    if (m_gui)
+        m_gui->SetLanguage(Ydrin::GetOptions().GetString(u"Locale"));
     return true;
+}
+
+void CClientExoApp::ReleaseGUISystem()
+{
+    if (!m_gui)
+        return;
+    m_gui->Shutdown();
+    delete m_gui;
+    m_gui = nullptr;
+}
+
+// --- the frame ---
+
+bool CClientExoApp::Update()
+{
+    YDWinApp* app = YDWinApp::Get();
+    return Step(app ? app->GetGameFrameTime() : 0.0f);
+}
+
+bool CClientExoApp::Step(float frameSeconds)
+{
+    bool worldAdvanced = false;
+    if (!m_paused.Value() && m_worldTimer)
+    {
+        m_worldTimer->Tick();
+        worldAdvanced = m_worldTimer->GetDelta() != 0.0f;
+    }
+    UpdateAudioListener();
+    if (m_gameModeController)
+        m_gameModeController->Update(frameSeconds);
+    TransferCamera();
+    UpdateAmbientAudio(frameSeconds);
+
+    const float worldSeconds = worldAdvanced ? frameSeconds : 0.0f;
+    StepTimeScale(worldSeconds);
+    if (m_timeScale.current >= 0.0f && m_worldTimer)
+        m_worldTimer->SetTimeScale(m_timeScale.current);
+    Ydrin::GetAnimation().SetTimeScale(m_timeScale.current);
+
+    const GameCamera* camera = GetActiveCamera();
+    Ydrin::GetPhysics().SetFocusPosition(camera ? camera->position : Math::Vector3f());
+
+    SmartData::TokenManager::GetInstance().TickObservers(frameSeconds);
+    return false;
+}
+
+void CClientExoApp::TransferCamera()
+{
+    const GameCamera* camera = GetActiveCamera();
+    Ydrin::IGraphicsInternal& graphics = Ydrin::GetGraphics();
+    if (!camera || !graphics.HasActiveCamera())
+        return;
+    const Math::Quaternion tilt =
+        Math::QuaternionFromEulerDegrees(camera->offsets[0] * 50.0f, camera->offsets[1] * 50.0f, 0.0f);
+    const Math::Quaternion turn = Math::QuaternionFromEulerDegrees(0.0f, 90.0f, 0.0f);
+    const Math::Quaternion orientation =
+        Math::QuaternionMultiply(Math::QuaternionMultiply(camera->orientation, tilt), turn).Conjugate();
+    graphics.SetActiveCameraView(camera->position, orientation, camera->fieldOfViewDegrees * kDegreesToRadians,
+                                 camera->offsets);
+    const int32_t mode = GetGameMode();
+    if (mode == GameModeNumber::Dialog || mode == GameModeNumber::Cutscene)
+        graphics.SetActiveCameraScalar(0.0f);
+    else if (camera->hasFadeFlag)
+        graphics.SetActiveCameraScalar(1.0f - camera->fadeValue);
+}
+
+void CClientExoApp::UpdateAmbientAudio(float frameSeconds)
+{
+    // The module's current area updates its volumes once areas exist; the director's frame runs
+    // in every case.
+    Ydrin::GetAudio().Update(GetGameMode(), frameSeconds);
+}
+
+void CClientExoApp::UpdateAudioListener()
+{
+    Ydrin::IAudioDirector& audio = Ydrin::GetAudio();
+    const int32_t mode = GetGameMode();
+    if (mode == GameModeNumber::Dialog || mode == GameModeNumber::Cutscene)
+    {
+        audio.ApplyListener();
+        return;
+    }
+    const GameCamera* camera = nullptr;
+    if (mode != GameModeNumber::Loading && mode != GameModeNumber::Pregame && mode != GameModeNumber::None)
+        camera = GetActiveCamera();
+    if (!camera)
+    {
+        audio.SetListenerPosition(Math::Vector3f(), nullptr);
+        audio.ApplyListener();
+        return;
+    }
+    Math::Vector3f focus;
+    const bool hasFocus = mode != GameModeNumber::FlyCam && mode != GameModeNumber::PartyPicker && PlayerCreaturePosition(*this, focus);
+    if (hasFocus)
+        focus.z += kListenerFocusHeight;
+    audio.SetListenerPosition(camera->position, hasFocus ? &focus : nullptr);
+    audio.SetListenerOrientation(camera->orientation);
+    audio.ApplyListener();
+}
+
+void CClientExoApp::UpdateGUI(float realSeconds, float worldSeconds)
+{
+    if (m_gui)
+        m_gui->Update(realSeconds, worldSeconds, false);
+    if (m_gameModeController && GetGameMode() != GameModeNumber::Loading)
+    {
+        if (Client::IFloatyManager* floaties = Client::GetFloatyManager())
+            floaties->Flush();
+    }
+}
+
+float CClientExoApp::GetWorldFrameTime() const
+{
+    return m_worldTimer ? m_worldTimer->GetDelta() : 0.0f;
+}
+
+// --- game modes ---
+
+int32_t CClientExoApp::GetGameMode() const
+{
+    return m_gameModeController ? m_gameModeController->GetCurrentGameMode() : GameModeNumber::None;
+}
+
+void CClientExoApp::RequestGameMode(int32_t mode, int32_t value, GameModeData* data)
+{
+    if (m_gameModeController)
+        m_gameModeController->SetGameMode(mode, value, data);
+    else
+        delete data;
+}
+
+GameModeLoadingData* CClientExoApp::GetLoadingModeData() const
+{
+    return m_gameModeController ? m_gameModeController->GetLoadingData() : nullptr;
+}
+
+const GameCamera* CClientExoApp::GetActiveCamera() const
+{
+    return m_gameModeController ? m_gameModeController->GetActiveCamera() : nullptr;
+}
+
+bool CClientExoApp::IsObjectInScene(ObjectId id) const
+{
+    const int32_t mode = GetGameMode();
+    if (mode != GameModeNumber::Dialog && mode != GameModeNumber::Cutscene)
+        return false;
+    return m_gameModeController->IsObjectInScene(id);
+}
+
+// --- pause and time ---
+
+void CClientExoApp::SetPaused(bool paused, bool byUser)
+{
+    if (paused == m_paused.Value())
+        return;
+    if (!paused)
+    {
+        if (Client::ITrainingState* training = Client::GetTrainingState(); training && training->IsTrainingMode())
+        {
+            if (training->GetTrainingStep() == kTrainingPauseStep && byUser)
+                training->SignalTrainingStep(kTrainingPauseStep);
+            else
+            {
+                if (m_gui)
+                    m_gui->InvokeScreenMethod(kPopupLayerScreen, YDBase::YDString(u"PopupLayer.RefreshTrainingTutorial"));
+                return;
+            }
+        }
+    }
+    SetWorldPaused(paused);
+    if (m_gameModeController)
+        m_gameModeController->NotifyPause(paused);
+
+    Ydrin::IAudioDirector& audio = Ydrin::GetAudio();
+    const YDBase::YDString ducking(u"audio_categories/ducking/OnGamePause");
+    static const char16_t* const kVoiceCategories[] = {u"VOambient", u"VOconversation", u"VOnarration"};
+    const int32_t mode = GetGameMode();
+    if (paused)
+    {
+        if (mode == GameModeNumber::Explore || mode == GameModeNumber::Combat || mode == GameModeNumber::Dead || mode == GameModeNumber::Dialog ||
+            mode == GameModeNumber::Cutscene)
+            audio.PlaySound(ducking);
+        else if (mode == GameModeNumber::GUI)
+        {
+            for (const char16_t* category : kVoiceCategories)
+                audio.SetCategoryPaused(YDBase::YDString(category), true);
+        }
+    }
+    else
+    {
+        audio.StopSoundsByName(ducking);
+        for (const char16_t* category : kVoiceCategories)
+            audio.SetCategoryPaused(YDBase::YDString(category), false);
+    }
+
+    m_paused.SetValue(paused);
+    m_userPaused.SetValue(byUser);
+
+    if (paused && byUser)
+        m_userPauseStamp = Client::GetTickCount();
+    else if (!paused && m_userPauseStamp != 0)
+        m_pausedTimeTotal += Client::GetTickCount() - m_userPauseStamp;
+}
+
+void CClientExoApp::SetWorldPaused(bool paused)
+{
+    if (paused == m_worldPaused)
+        return;
+    if (m_worldTimer)
+    {
+        if (paused)
+        {
+            // Two ticks after the stop, so that the next frame's world delta is 0.
+            m_worldTimer->SetPaused(true);
+            m_worldTimer->Tick();
+            m_worldTimer->Tick();
+        }
+        else
+        {
+            m_worldTimer->SetPaused(false);
+            m_worldTimer->Tick();
+            m_worldTimer->SetPreviousWorldMicroseconds(m_worldTimer->GetWorldMicroseconds());
+        }
+    }
+    Ydrin::GetAnimation().SetPaused(paused);
+    Ydrin::IPhysicsManager& physics = Ydrin::GetPhysics();
+    if (physics.HasActiveScene())
+        physics.SetActiveScenePaused(paused);
+    Ydrin::GetGraphics().SetEffectTimePaused(paused);
+    m_worldPaused = paused;
+}
+
+void CClientExoApp::SetTimeScale(float target, float seconds, ObjectId requesterId)
+{
+    if (requesterId != InvalidObjectId && m_timeScaleRequesters.Find(requesterId) < 0)
+        return;
+    m_timeScale.start = m_timeScale.current;
+    m_timeScale.target = target;
+    m_timeScale.duration = seconds;
+    m_timeScale.elapsed = 0.0f;
+    if (seconds > 0.0f)
+        m_timeScale.interpolating = true;
+    else
+    {
+        m_timeScale.current = target;
+        m_timeScale.interpolating = false;
+    }
+}
+
+void CClientExoApp::StepTimeScale(float worldSeconds)
+{
+    TimeScale& s = m_timeScale;
+    if (!(s.duration > 0.0f && s.duration > s.elapsed))
+        return;
+    s.elapsed = std::min(s.elapsed + worldSeconds, s.duration);
+    float t = s.elapsed / s.duration;
+    if (t >= 1.0f)
+    {
+        t = 1.0f;
+        s.interpolating = false;
+    }
+    // A cosine ease between start and target.
+    const float pi = Math::Pi;
+    s.current = s.start + (std::sin(t * pi - pi / 2.0f) + 1.0f) / 2.0f * (s.target - s.start);
+}
+
+void CClientExoApp::AddTimeScaleRequester(ObjectId id)
+{
+    m_timeScaleRequesters.Add(id);
+}
+
+void CClientExoApp::RemoveTimeScaleRequester(ObjectId id)
+{
+    if (m_timeScaleRequesters.Find(id) < 0)
+        return;
+    for (int32_t i = m_timeScaleRequesters.Size() - 1; i >= 0; --i)
+    {
+        if (m_timeScaleRequesters[i] == id)
+            m_timeScaleRequesters.RemoveAt(i);
+    }
+    if (m_timeScaleRequesters.Size() == 0)
+        SetTimeScale(1.0f, 0.0f, InvalidObjectId);
+}
+
+void CClientExoApp::ResetTimeScale()
+{
+    m_timeScaleRequesters.Clear();
+    SetTimeScale(1.0f, 0.0f, InvalidObjectId);
+}
+
+// --- saves and modules ---
+
+bool CClientExoApp::RequestSave(int32_t slot, int32_t saveType, const YDBase::YDString& path,
+                                const YDBase::YDString& saveName)
+{
+    if (!m_saveGame)
+        NewSaveStorage();
+    m_saveGame->SetTimeStamp(static_cast<int64_t>(YDBase::GetMicroseconds()));
+
+    if (const ObjectId player = GetPlayerCreatureId(); player != InvalidObjectId && GetGameObject(player))
+    {
+        auto event = std::make_unique<CScriptEvent>();
+        event->SetEventType(kPreSaveEventType);
+        event->SetCreator(player);
+        if (m_aiMaster && GetModule())
+            m_aiMaster->QueueEvent(std::move(event), kPreSaveAIEvent, 0.0f, player, m_moduleId);
+    }
+
+    RequestGameMode(GameModeNumber::Loading, 1, GameModeLoadingData::ForSave(slot, saveType, path, saveName));
+    return true;
+}
+
+void CClientExoApp::NewSaveStorage()
+{
+    m_saveGame = std::make_unique<SaveGameGff>();
+    m_saveGame->CreateDocument();
+}
+
+void CClientExoApp::ReleaseSaveStorage()
+{
+    m_saveGame.reset();
+}
+
+bool CClientExoApp::LoadModuleGlobals()
+{
+    if (!m_projectiles)
+        m_projectiles = Client::MakeProjectileManager();
+    if (!m_factionTable)
+        m_factionTable = Client::MakeFactionTable();
+    YDBase::YDString talkTable = m_moduleResources ? m_moduleResources->GetMountedCampaignName() : YDBase::YDString();
+    talkTable.ReplaceAll(u" ", u"");
+    if (CTlkTable* table = CTlkTable::GetInstance(); table && !talkTable.IsEmpty())
+        table->Load(talkTable);
+    Ydrin::IResourceService& resources = Ydrin::GetResources();
+    resources.LoadRIM(YDBase::YDString(u"moduleglobal.rim"), 100004);
+    resources.LoadRIM(YDBase::YDString(u"extradesignerscripts.rim"), 100004);
+    return true;
+}
+
+bool CClientExoApp::UnloadModuleGlobals()
+{
+    m_projectiles.reset();
+    Ydrin::IResourceService& resources = Ydrin::GetResources();
+    resources.UnloadRIM(YDBase::YDString(u"moduleglobal.rim"));
+    resources.UnloadRIM(YDBase::YDString(u"extradesignerscripts.rim"));
+    YDBase::YDString talkTable = m_moduleResources ? m_moduleResources->GetMountedCampaignName() : YDBase::YDString();
+    talkTable.ReplaceAll(u" ", u"");
+    if (CTlkTable* table = CTlkTable::GetInstance(); table && !talkTable.IsEmpty())
+        table->UnloadByName(talkTable);
+    return true;
+}
+
+void CClientExoApp::UnloadModule()
+{
+    if (m_moduleId == InvalidObjectId)
+        return;
+    if (m_gui)
+        m_gui->ResetInGameScreens();
+    // The module object itself comes with the module's own work; its id goes here.
+    m_moduleId = InvalidObjectId;
+    if (m_aiMaster)
+        m_aiMaster->FlushEvents();
+    UnloadModuleGlobals();
+    m_factionTable.reset();
+    const GameModeLoadingData* loading = GetLoadingModeData();
+    if (!loading || !loading->keepSaveStorage)
+        ReleaseSaveStorage();
+    Ydrin::GetAnimation().Flush();
+}
+
+void CClientExoApp::ResumeGame()
+{
+    m_startupMovies = 1;
+    if (m_saveLoad)
+        Messages::Send(ResumeGameMessage(), m_saveLoad.get());
+}
+
+void CClientExoApp::LoadExternalSave(const YDBase::YDString& path)
+{
+    m_startupMovies = 1;
+    if (m_saveLoad)
+        Messages::Send(LoadExternalSaveMessage(path), m_saveLoad.get());
+}
+
+bool CClientExoApp::OnGUIDialogResult(const GUIDialogResultMessage&)
+{
+    // The interrupted module start that a dialog answer resumes comes with the module start.
+    return true;
+}
+
+void CClientExoApp::RequestRestartSave(int32_t slot, int32_t saveType, const YDBase::YDString& saveName)
+{
+    if (m_saveLoad)
+        Messages::Send(SaveGameMessage(slot, saveType, saveName), m_saveLoad.get());
+}
+
+void CClientExoApp::StepGameModes(int32_t frameTime)
+{
+    if (m_gameModeController)
+        m_gameModeController->Update(static_cast<float>(frameTime));
+}
+
+bool CClientExoApp::IsRestartSaveFinished() const
+{
+    // A save asked for switches to the loading mode at the next update: it has not finished yet.
+    if (!m_gameModeController)
+        return true;
+    if (m_gameModeController->HasPendingSwitch())
+        return false;
+    return m_gameModeController->GetCurrentGameMode() != GameModeNumber::Loading ||
+           m_gameModeController->IsLoadingFinished();
+}
+
+void CClientExoApp::SaveBeforeExit()
+{
+    if (!m_saveLoad || !m_gameModeController)
+        return;
+    if (!Messages::Send(SaveGameMessage(-1, kAutomaticSave, YDBase::YDString()), m_saveLoad.get()))
+    {
+        CEXOAPP_LOG(u"SaveBeforeExit: no save was started");
+        return;
+    }
+    const uint64_t start = YDBase::GetMicroseconds();
+    int32_t steps = 0;
+    while (!IsRestartSaveFinished())
+    {
+        if (steps >= kSaveBeforeExitMaxSteps || YDBase::GetMicroseconds() - start >= kSaveBeforeExitMaxMicroseconds)
+        {
+            CEXOAPP_LOG(u"SaveBeforeExit: the save did not finish after %d steps; quitting without it", steps);
+            return;
+        }
+        m_gameModeController->Update(kSaveBeforeExitFrameTime);
+        ++steps;
+    }
+    CEXOAPP_LOG(u"SaveBeforeExit: the save finished after %d steps", steps);
+}
+
+// --- shutdown ---
+
+void CClientExoApp::Shutdown()
+{
+    if (m_gui)
+    {
+        m_gui->HideScreen(kTooltipScreen);
+        m_gui->HideScreen(kPopupLayerScreen);
+    }
+    if (CTlkTable* table = CTlkTable::GetInstance())
+    {
+        if (m_talkTableObserved && m_moduleResources)
+            table->Unwatch(m_moduleResources.get());
+        m_talkTableObserved = false;
+        table->UnloadByName(YDBase::YDString(u"Core"));
+    }
+    if (m_gameModeController)
+        m_gameModeController->LeaveCurrentMode();
+    UnloadModule();
+
+    SmartData::TokenManager& tokens = SmartData::TokenManager::GetInstance();
+    tokens.RemoveRoot(SmartData::MemberIdOf(YDBase::YDString(u"Objects")));
+    if (SmartData::GetObjectIdResolver() == this)
+        SmartData::SetObjectIdResolver(nullptr);
+    tokens.RemoveRoot(SmartData::MemberIdOf(YDBase::YDString(u"Player")));
+    m_player.reset();
+    if (CRules* rules = CRules::GetInstance())
+    {
+        CRules::SetInstance(nullptr);
+        delete rules;
+    }
+    m_objectRegistryAccessor = false;
+    // The client machine stays for a late failure box; its commands go with it at destruction.
+    delete g_virtualMachine;
+    g_virtualMachine = nullptr;
+    m_engineCommands.reset();
+    if (m_netLayer)
+    {
+        m_netLayer->Shutdown();
+        m_netLayer->Disconnect();
+        m_netLayer->Close();
+        m_netLayer.reset();
+    }
+    m_worldQuery.reset();
+    if (m_pathfinder)
+    {
+        m_pathfinder->Release();
+        m_pathfinder = nullptr;
+    }
+    if (m_moduleResources)
+    {
+        m_moduleResources->UnmountCampaign();
+        m_moduleResources.reset();
+    }
+    if (m_gameModeController)
+    {
+        m_gameModeController->Shutdown();
+        m_gameModeController.reset();
+    }
+    m_perFrameAI.reset();
+    if (m_aiMaster)
+    {
+        m_aiMaster->Shutdown();
+        m_aiMaster.reset();
+    }
+    m_factionTable.reset();
+    if (m_saveLoad)
+    {
+        tokens.RemoveRoot(SmartData::MemberIdOf(YDBase::YDString(u"SaveLoad")));
+        m_saveLoad.reset();
+    }
+    if (m_screenFade)
+    {
+        m_screenFade->Release();
+        m_screenFade.reset();
+    }
+    m_worldTimer.reset();
+}
+
+void CClientExoApp::SendShutdownTelemetry()
+{
+    if (YDWinApp::Get())
+        SendShutdownTelemetryRecords();
+}
+
+void CClientExoApp::SendShutdownTelemetryRecords()
+{
+    Ydrin::IOnlineFeatures& online = Ydrin::GetOnline();
+    const uint32_t group = TelemetryCode("GAME");
+    YDBase::YDString text;
+    if (m_gui && m_gui->HasScreen(kTacticsScreen))
+    {
+        text.Format(u"%d", m_gui->GetScreenShowCount(kTacticsScreen));
+        online.SendTelemetry(group, TelemetryCode("CTAC"), text, 0);
+    }
+    text.Format(u"%u", m_pausedTimeTotal);
+    online.SendTelemetry(group, TelemetryCode("CPAU"), text, 0);
+    online.SendTelemetry(group, TelemetryCode("SHTD"), YDBase::YDString(), 0);
 }

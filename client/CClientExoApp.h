@@ -1,39 +1,246 @@
 #pragma once
-// CClientExoApp: the game layer's application object as the application frame starts, ticks and
-// stops it. Its game services (the talk tables, the rules, modules, game modes and saves) come
-// with the game layer itself; until then start-up creates nothing but the add-ins list, a frame
-// has no game to update, and the texts of the start-up failure box are the built-in English ones
-// that stand in when the talk table lacks them.
+// CClientExoApp: the game layer's application object. The engine application creates it, asks it
+// to initialise in the start-up step "Game", ticks it once per frame, hands it the GUI system and
+// shuts it down and deletes it at exit. In between it owns the game services (world clock,
+// network layer, player, both script machines with their command sets, AI master, module
+// resources, save/load model, game-mode controller and the smaller ones), runs the frame's game
+// update in a fixed order, pauses the world and slows it down, places the audio listener, and is
+// the one place where an object id becomes a typed object.
+//
+// The interface sees it as "Client" (and "CClientExoApp") with the attributes "ModuleInfoList",
+// "VersionString", "Paused" and "UserPaused"; the token "Objects" reaches any placed object by id.
+//
+// Everything runs on the update thread; nothing is locked.
 
 #include "base/app/services/IGameClient.h"
+#include "base/objects/ObjectId.h"
+#include "client/GameLayerServices.h"
+#include "messages/smartdata/AttributeTypes.h"
+#include "messages/smartdata/MemberLookup.h"
+#include "messages/smartdata/SmartObject.h"
+#include "messages/smartdata/TokenManager.h"
 
+#include <cstdint>
 #include <memory>
 
-class CClientExoApp final : public Ydrin::IGameClient
+class CCArea;
+class CCAreaOfEffectObject;
+class CCCreature;
+class CCItem;
+class CCModule;
+class CCObject;
+class CCParty;
+class CCPlaceable;
+class CCPlayer;
+class CCSoundObject;
+class CCTrigger;
+class CCWayPoint;
+class CGameObject;
+class CProjectile;
+class CRules;
+class CTlkTable;
+class CVirtualMachine;
+class CVirtualMachineCmdImplementer;
+class GameModeData;
+class GameModeLoadingData;
+class GUIDialogResultMessage;
+class IGameModeController;
+class ItemPossessor;
+class MapLocation;
+class MapObject;
+class ModuleResourceManager;
+class SaveGameGff;
+class SaveLoadProxy;
+struct GameCamera;
+
+namespace YD
+{
+class WorldTimer;
+using MicrosecondClock = int64_t (*)(void* context);
+}
+
+// One entry of the main menu's module list.
+class ModuleInfo final : public SmartData::SmartObject
 {
 public:
+    ModuleInfo();
+    SmartData::StringAttribute name;
+    SmartData::StringAttribute displayName;
+    SmartData::StringAttribute description;
+};
+
+class CClientExoApp final : public SmartData::SmartObject, public Ydrin::IGameClient, private SmartData::IObjectIdResolver
+{
+    QM_DECLARE_RECEIVER_TYPE(CClientExoApp)
+
+public:
+    // The time-scale block of world slow motion.
+    struct TimeScale
+    {
+        float start = 0.0f;
+        float target = 0.0f;
+        float duration = 0.0f;
+        float current = 0.0f;
+        float elapsed = 0.0f;
+        bool interpolating = false;
+    };
+
+    // Makes the one instance when there is none.
+    static void CreateInstance();
+    // Deletes the instance, with the client machine and the talk table that Shutdown keeps.
+    static void DestroyInstance();
+    // Null before CreateInstance and after DestroyInstance.
+    static CClientExoApp* GetInstance();
+
+    // The game layer's globals.
+    static CVirtualMachine* GetVirtualMachine();
+    static CVirtualMachine* GetClientVirtualMachine();
+    static uint32_t GetRandomSeed();
+    // The clock of the world timer made at the next initialisation (null: the core services').
+    static void SetWorldTimerClock(YD::MicrosecondClock clock, void* context);
+
+    CClientExoApp* Clone() const override { return nullptr; }
+
+    // --- the engine application's calls ---
+    bool Initialize() override;
+    void StartFirstGameMode() override;
+    bool Update() override;
+    // The frame's update with its frame time; Update reads it from the engine application.
+    bool Step(float frameSeconds);
+    void UpdateGUI(float realSeconds, float worldSeconds) override;
+    float GetWorldFrameTime() const override;
+    void UpdateAudioListener();
+    void Shutdown() override;
+    // Sends the records below when the engine application exists.
+    void SendShutdownTelemetry() override;
+    // The shutdown's records: the tactics screen's show count, the paused time, the end.
+    void SendShutdownTelemetryRecords();
+    void SaveBeforeExit() override;
+    // Creates the talk table and loads "Core"; titles the window.
+    void LoadCoreTalkTable();
+    void PrepareFailureTexts() override { LoadCoreTalkTable(); }
+    YDBase::YDString GetTalkTableString(uint32_t stringId) override;
+    int32_t GetGameMode() const override;
+    void ClearAutoLoginFlag() override { m_startupMovies = 0; }
+    int32_t GetStartupMoviesFlag() const { return m_startupMovies; }
+    void ResumeGame() override;
+    void LoadExternalSave(const YDBase::YDString& path) override;
+    void RequestRestartSave(int32_t slot, int32_t saveType, const YDBase::YDString& saveName) override;
+    void StepGameModes(int32_t frameTime) override;
+    bool IsRestartSaveFinished() const override;
+
+    bool SetGUISystem(IGUISystem* system) override;
+    IGUISystem* GetGUISystem() const override { return m_gui; }
+    void DeleteGUISystem() override { ReleaseGUISystem(); }
+    void ReleaseGUISystem();
+
+    // --- object lookups: null for -1, an id not registered, or an object of another type ---
+    CGameObject* GetGameObject(ObjectId id) const;
+    CCObject* GetCCObjectByObjectId(ObjectId id) const;
+    CCModule* GetModuleByObjectId(ObjectId id) const;
+    CCArea* GetAreaByObjectId(ObjectId id) const;
+    CCCreature* GetCreatureByObjectId(ObjectId id) const;
+    CCItem* GetItemByObjectId(ObjectId id) const;
+    CCTrigger* GetTriggerByObjectId(ObjectId id) const;
+    CProjectile* GetProjectileByObjectId(ObjectId id) const;
+    CCPlaceable* GetPlaceableByObjectId(ObjectId id) const;
+    CCAreaOfEffectObject* GetAreaOfEffectByObjectId(ObjectId id) const;
+    CCSoundObject* GetSoundObjectByObjectId(ObjectId id) const;
+    MapLocation* GetMapLocationByObjectId(ObjectId id) const;
+    MapObject* GetMapObjectByObjectId(ObjectId id) const;
+    CCWayPoint* GetWaypointByObjectId(ObjectId id) const;
+    ItemPossessor* GetItemPossessorByObjectId(ObjectId id) const;
+
+    CCModule* GetModule() const;
+    ObjectId GetModuleId() const { return m_moduleId; }
+    void SetModuleId(ObjectId id) { m_moduleId = id; }
+    CCParty* GetPlayerParty() const;
+    ObjectId GetPlayerCreatureId() const;
+    CCCreature* GetPlayerCreature() const;
+    void RequestGameMode(int32_t mode, int32_t value, GameModeData* data);
+    GameModeLoadingData* GetLoadingModeData() const;
+    const GameCamera* GetActiveCamera() const;
+    bool IsObjectInScene(ObjectId id) const;
+
+    // --- pause and time ---
+    bool IsPaused() const override { return m_paused.Value(); }
+    bool IsUserPaused() const { return m_userPaused.Value(); }
+    void SetPaused(bool paused, bool byUser) override;
+    void SetWorldPaused(bool paused);
+    bool IsWorldPaused() const { return m_worldPaused; }
+    uint32_t GetPausedTimeTotal() const { return m_pausedTimeTotal; }
+    void SetTimeScale(float target, float seconds, ObjectId requesterId);
+    void AddTimeScaleRequester(ObjectId id);
+    void RemoveTimeScaleRequester(ObjectId id);
+    void ResetTimeScale();
+    const TimeScale& GetTimeScale() const { return m_timeScale; }
+
+    // --- saves and modules ---
+    // Always true; the loading mode writes the save.
+    bool RequestSave(int32_t slot, int32_t saveType, const YDBase::YDString& path, const YDBase::YDString& saveName);
+    void NewSaveStorage();
+    void ReleaseSaveStorage();
+    bool LoadModuleGlobals();
+    bool UnloadModuleGlobals();
+    void UnloadModule();
+    bool OnGUIDialogResult(const GUIDialogResultMessage& message);
+
+    // --- the services ---
+    YD::WorldTimer* GetWorldTimer() const { return m_worldTimer.get(); }
+    CCPlayer* GetPlayer() const { return m_player.get(); }
+    IGameModeController* GetGameModeController() const { return m_gameModeController.get(); }
+    SaveLoadProxy* GetSaveLoadProxy() const { return m_saveLoad.get(); }
+    SaveGameGff* GetSaveGameGff() const { return m_saveGame.get(); }
+    ModuleResourceManager* GetModuleResourceManager() const { return m_moduleResources.get(); }
+    Client::IAIMaster* GetAIMaster() const { return m_aiMaster.get(); }
+    Client::IPerFrameAI* GetPerFrameAI() const { return m_perFrameAI.get(); }
+    Client::IFactionTable* GetFactionTable() const { return m_factionTable.get(); }
+    Client::IProjectileManager* GetProjectileManager() const { return m_projectiles.get(); }
+    Client::INetLayer* GetNetLayer() const { return m_netLayer.get(); }
+    const SmartData::StringAttribute& GetVersionString() const { return m_versionString; }
+
+private:
     CClientExoApp();
     ~CClientExoApp() override;
 
-    bool Initialize() override;
-    void StartFirstGameMode() override;
-    bool Update() override { return false; }
-    void Shutdown() override;
-    void PrepareFailureTexts() override;
-    YDBase::YDString GetTalkTableString(uint32_t stringId) override;
-    int32_t GetGameMode() const override { return m_gameMode; }
-    void ClearAutoLoginFlag() override { m_autoLogin = false; }
-    bool SetGUISystem(IGUISystem* system) override;
-    IGUISystem* GetGUISystem() const override { return m_gui.get(); }
-    void DeleteGUISystem() override { m_gui.reset(); }
-    bool IsPaused() const override { return m_paused; }
-    void SetPaused(bool pause, bool) override { m_paused = pause; }
+    SmartData::IAttribute* FindObjectAttributes(uint32_t objectId) override;
+    void StepTimeScale(float worldSeconds);
+    void TransferCamera();
+    void UpdateAmbientAudio(float frameSeconds);
+    void CreateVirtualMachines();
 
-    bool IsAutoLogin() const { return m_autoLogin; }
+    SmartData::ObjectArrayAttribute<ModuleInfo> m_moduleInfoList;
+    SmartData::StringAttribute m_versionString;
+    SmartData::BoolAttribute m_paused{false};
+    SmartData::BoolAttribute m_userPaused{false};
 
-private:
-    std::unique_ptr<IGUISystem> m_gui;
-    int32_t m_gameMode = -1;
-    bool m_autoLogin = true;
-    bool m_paused = false;
+    std::unique_ptr<ModuleResourceManager> m_moduleResources;
+    std::unique_ptr<Client::IPerFrameAI> m_perFrameAI;
+    std::unique_ptr<Client::INetLayer> m_netLayer;
+    bool m_objectRegistryAccessor = false;
+    std::unique_ptr<CCPlayer> m_player;
+    std::unique_ptr<YD::WorldTimer> m_worldTimer;
+    bool m_worldPaused = false;
+    uint32_t m_userPauseStamp = 0;
+    uint32_t m_pausedTimeTotal = 0;
+    std::unique_ptr<Client::IProjectileManager> m_projectiles;
+    std::unique_ptr<Client::IWorldQuery> m_worldQuery;
+    std::unique_ptr<IGameModeController> m_gameModeController;
+    Client::IPathfinder* m_pathfinder = nullptr;
+    std::unique_ptr<Client::IKeyboardLCD> m_keyboardLCD;
+    std::unique_ptr<SaveGameGff> m_saveGame;
+    std::unique_ptr<SaveLoadProxy> m_saveLoad;
+    std::unique_ptr<Client::IScreenFade> m_screenFade;
+    IGUISystem* m_gui = nullptr;
+    std::unique_ptr<Client::IAIMaster> m_aiMaster;
+    std::unique_ptr<Client::IFactionTable> m_factionTable;
+    std::unique_ptr<CVirtualMachineCmdImplementer> m_clientCommands;
+    std::unique_ptr<CVirtualMachineCmdImplementer> m_engineCommands;
+    int32_t m_startupMovies = 1;
+    ObjectId m_moduleId = InvalidObjectId;
+    TimeScale m_timeScale;
+    YDBase::YDDynArray<ObjectId> m_timeScaleRequesters;
+    // The "Objects" root: a member id is an object id.
+    SmartData::ObjectsRootAttribute m_objectsRoot{0};
+    bool m_talkTableObserved = false;
 };

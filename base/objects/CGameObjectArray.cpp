@@ -192,6 +192,19 @@ YD::WDObject* CGameObjectArray::GetProxy(ObjectId id, uint8_t)
     return *found;
 }
 
+bool CGameObjectArray::Lookup(ObjectId id, CGameObject*& object) const
+{
+    object = nullptr;
+    if (id == InvalidObjectId)
+        return false;
+    YD::WDObject* const* found = m_table.Find(id);
+    if (!found)
+        return false;
+    YD::GameObjectProxy* proxy = (*found)->AsGameObjectProxy();
+    object = proxy ? proxy->GetGameObject() : nullptr;
+    return object != nullptr;
+}
+
 void CGameObjectArray::RemoveAndDelete(YD::WDObject* proxy)
 {
     // Only the table's own entry goes: a proxy that never made it into the table leaves the id's

@@ -57,6 +57,11 @@ public:
     // ReleaseAndClear; null for the invalid id or an id not registered.
     YD::WDObject* GetProxy(ObjectId id, uint8_t unused = 0);
 
+    // The game object registered under `id`, without taking a hold: false (and null) for the
+    // invalid id, an id not registered, or a proxy that carries no game object. This is the lookup
+    // of every typed object query, so it costs one table probe and never allocates.
+    bool Lookup(ObjectId id, CGameObject*& object) const;
+
     // Drops the registration's hold: removes and deletes the proxy when nobody else holds it,
     // otherwise only counts down, and the last holder's release removes it.
     void UnregisterId(ObjectId id);

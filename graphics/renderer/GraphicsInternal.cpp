@@ -1,5 +1,7 @@
 #include "graphics/renderer/GraphicsInternal.h"
 
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGameClient.h"
 #include "base/log/Log.h"
 #include "platform/win32/FailureSwitch.h"
 #include "platform/win32/Window.h"
@@ -62,6 +64,13 @@ void GraphicsInternal::SetCaptureFolder(const YDBase::YDString& folder)
 {
     m_captureFolder = folder;
     m_captureFrame = 0;
+}
+
+void GraphicsInternal::RenderFrame()
+{
+    Ydrin::IGameClient& game = Ydrin::GetGame();
+    game.UpdateGUI(std::min(m_frameTime, 0.1f), game.GetWorldFrameTime());
+    ++m_framesRendered;
 }
 
 void GraphicsInternal::SetFrameTime(float frameSeconds, double totalSeconds)

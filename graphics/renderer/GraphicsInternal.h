@@ -34,7 +34,10 @@ public:
     void SetCaptureFolder(const YDBase::YDString& folder) override;
     void SetKeepCinematicEffects(bool keep) override { m_keepCinematics = keep; }
     void SetFrameTime(float frameSeconds, double totalSeconds) override;
-    void RenderFrame() override { ++m_framesRendered; }
+    // The frame step: the interface's frame first, which delivers the posted messages.
+    void RenderFrame() override;
+    void SetEffectTimePaused(bool paused) override { m_effectTimePaused = paused; }
+    bool IsEffectTimePaused() const { return m_effectTimePaused; }
     void EndFrame() override;
     bool IsMultiThreaded() const override { return m_multiThreaded; }
     void SetSingleThreaded() override { m_multiThreaded = false; }
@@ -69,6 +72,7 @@ private:
     uint32_t m_mainThreadId = 0;
     float m_clear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     float m_frameTime = 0.0f;
+    bool m_effectTimePaused = false;
     double m_totalTime = 0.0;
     uint32_t m_captureFrame = 0;
     YDBase::YDString m_captureFolder;

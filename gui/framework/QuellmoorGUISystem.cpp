@@ -27,6 +27,37 @@ void GUISystem::Update(float /*frameSeconds*/, float /*realFrameSeconds*/, bool 
     Messages::MessageManager::GetInstance().DrainQueue();
 }
 
+void GUISystem::ShowScreen(int32_t screenId)
+{
+    ScreenState& state = m_screens.FindOrAdd(static_cast<uint32_t>(screenId));
+    if (!state.shown)
+        ++state.showCount;
+    state.shown = true;
+}
+
+void GUISystem::HideScreen(int32_t screenId)
+{
+    if (ScreenState* state = m_screens.Find(static_cast<uint32_t>(screenId)))
+        state->shown = false;
+}
+
+bool GUISystem::IsScreenShown(int32_t screenId) const
+{
+    const ScreenState* state = m_screens.Find(static_cast<uint32_t>(screenId));
+    return state && state->shown;
+}
+
+int32_t GUISystem::GetScreenShowCount(int32_t screenId) const
+{
+    const ScreenState* state = m_screens.Find(static_cast<uint32_t>(screenId));
+    return state ? state->showCount : 0;
+}
+
+bool GUISystem::OfferMessage(const Messages::Message& message)
+{
+    return Messages::Send(message, this);
+}
+
 bool GUISystem::HandleMessage(const Messages::Message& /*message*/)
 {
     return false;

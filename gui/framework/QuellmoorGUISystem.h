@@ -9,6 +9,8 @@
 #include "base/app/services/ISystems.h"
 #include "messages/core/MessageReceiver.h"
 
+#include "base/containers/YDHashMap.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -35,7 +37,17 @@ public:
 
     // The interface's frame: advances the movies, delivers the posted messages, then ends the
     // interface's frame step.
-    virtual void Update(float frameSeconds, float realFrameSeconds, bool paused);
+    void Update(float frameSeconds, float realFrameSeconds, bool paused) override;
+    void SetLanguage(const YDBase::YDString& locale) override { m_language = locale; }
+    // The screens come with the interface; until then every screen id exists and remembers
+    // whether it is shown and how often it was.
+    bool HasScreen(int32_t screenId) const override { return screenId >= 0; }
+    void ShowScreen(int32_t screenId) override;
+    void HideScreen(int32_t screenId) override;
+    bool IsScreenShown(int32_t screenId) const;
+    int32_t GetScreenShowCount(int32_t screenId) const override;
+    bool OfferMessage(const Messages::Message& message) override;
+    const YDBase::YDString& GetLanguage() const { return m_language; }
 
     // Every message that no more specific handler takes goes to the movie manager; without one it
     // is not handled.
@@ -45,6 +57,13 @@ public:
     const std::vector<int32_t>& GetShownDialogs() const { return m_dialogs; }
 
 private:
+    struct ScreenState
+    {
+        bool shown = false;
+        int32_t showCount = 0;
+    };
+    YDBase::YDHashMap<uint32_t, ScreenState> m_screens;
+    YDBase::YDString m_language;
     bool m_rawTags = false;
     bool m_hidden = false;
     std::vector<int32_t> m_dialogs;

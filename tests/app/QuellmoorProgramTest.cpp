@@ -49,8 +49,10 @@ TEST(QuellmoorProgram, StartsUpInOrderAndShutsDownInOrderOnSigterm)
     EXPECT_EQ(LinesStartingWith(log, "General\tInitialize - "),
               (std::vector<std::string>{"Verify Platform capabilities", "Resource Manager", "World Database", "Physics",
                                         "Facial Animation", "Graphics", "Input", "Console", "GUI", "Game",
-                                        "ClientApp Start Services", "Game Rules", "Sound", "GUISounds",
-                                        "Online Features", "Initialization Complete"}));
+                                        "ClientApp Start Services", "Per Frame AI", "Game Rules", "Main AI",
+                                        "Scripting Engine", "Module RIM Manager", "Pathfinding",
+                                        "Game Mode Controller", "Sound", "GUISounds", "Online Features",
+                                        "Initialization Complete"}));
     EXPECT_EQ(LinesStartingWith(log, "General\tShutdown - "),
               (std::vector<std::string>{"Start", "Game", "World Database", "GUI", "Console", "Input", "Graphics",
                                         "Sound", "Physics", "Online Features", "Resource Manager", "Utilities",

@@ -46,6 +46,13 @@ public:
     virtual void StepGameModes(int32_t /*frameTime*/) {}
     virtual bool IsRestartSaveFinished() const { return true; }
 
+    // The interface's frame, from the graphics front end's frame step (real time capped at 0.1 s).
+    virtual void UpdateGUI(float /*realSeconds*/, float /*worldSeconds*/) {}
+    // The world clock's time of the last frame (0 while paused).
+    virtual float GetWorldFrameTime() const { return 0.0f; }
+    // Quitting from a running game: the automatic save, written before this returns.
+    virtual void SaveBeforeExit() {}
+
     // Hands the GUI system to the client; the result is the start-up step's.
     virtual bool SetGUISystem(IGUISystem* /*system*/) { return true; }
     virtual IGUISystem* GetGUISystem() const { return nullptr; }

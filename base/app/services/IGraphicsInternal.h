@@ -12,6 +12,11 @@ namespace Graphics
 {
 class ISceneInstance;
 }
+namespace Math
+{
+class Quaternion;
+class Vector3f;
+}
 namespace Win32
 {
 struct WindowObject;
@@ -84,6 +89,18 @@ public:
     // Shutdown: the objects still registered are removed and deleted; then the front end ends.
     virtual bool RemoveAndDeleteObjects() { return true; }
     virtual bool Shutdown() { return true; }
+
+    // The game world's pause of the effects' time.
+    virtual void SetEffectTimePaused(bool /*paused*/) {}
+    // The camera of the active scene: false when there is none. The view is a position and an
+    // orientation, the field of view in radians and four offset values; the further scalar is
+    // the renderer's own parameter of the camera.
+    virtual bool HasActiveCamera() const { return false; }
+    virtual void SetActiveCameraView(const Math::Vector3f& /*position*/, const Math::Quaternion& /*orientation*/,
+                                     float /*fieldOfViewRadians*/, const float (&/*offsets*/)[4])
+    {
+    }
+    virtual void SetActiveCameraScalar(float /*value*/) {}
 };
 
 // The graphics driver manager and the driver of the calling thread.

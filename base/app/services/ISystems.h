@@ -10,6 +10,16 @@
 
 class IGUISystem;
 
+namespace Math
+{
+class Quaternion;
+class Vector3f;
+}
+namespace Messages
+{
+class Message;
+}
+
 namespace Win32
 {
 struct WindowObject;
@@ -23,6 +33,12 @@ public:
     virtual ~IPhysicsManager() = default;
     virtual bool Initialize(int32_t /*a*/, int32_t /*b*/) { return true; }
     virtual bool Shutdown() { return true; }
+    // The point around which the physics of the frame is simulated most finely.
+    virtual void SetFocusPosition(const Math::Vector3f& /*position*/) {}
+    // The physics scene of the graphics front end's active scene: whether there is one, and its
+    // pause flag.
+    virtual bool HasActiveScene() const { return false; }
+    virtual void SetActiveScenePaused(bool /*paused*/) {}
 };
 
 class IFacialAnimationManager
@@ -40,6 +56,11 @@ public:
     virtual ~IAnimationManager() = default;
     // The real-time timer's total time, once a frame.
     virtual void SetTotalTime(double /*seconds*/) {}
+    // The game world's pause and slow motion, as the game layer sets them.
+    virtual void SetPaused(bool /*paused*/) {}
+    virtual void SetTimeScale(double /*scale*/) {}
+    // Drops what the unloaded module left behind.
+    virtual void Flush() {}
 };
 
 class IAudioDirector
@@ -54,6 +75,19 @@ public:
     // Connects the movie player's sound output.
     virtual void ConnectMoviePlayer() {}
     virtual bool Shutdown() { return true; }
+
+    // Sound events by name: no position, no flags, no owner.
+    virtual void PlaySound(const YDBase::YDString& /*eventName*/) {}
+    // Stops every playing instance of the event.
+    virtual void StopSoundsByName(const YDBase::YDString& /*eventName*/) {}
+    virtual void SetCategoryPaused(const YDBase::YDString& /*category*/, bool /*paused*/) {}
+    // The listener: a position with an optional focus point (the director places the listener
+    // between the focus and the camera), an orientation, then Apply.
+    virtual void SetListenerPosition(const Math::Vector3f& /*position*/, const Math::Vector3f* /*focus*/) {}
+    virtual void SetListenerOrientation(const Math::Quaternion& /*orientation*/) {}
+    virtual void ApplyListener() {}
+    // The director's frame, with the current game mode.
+    virtual void Update(int32_t /*gameMode*/, float /*frameSeconds*/) {}
 };
 
 // The raw keyboard-and-mouse device, as the window procedure feeds it.
@@ -127,6 +161,9 @@ public:
     virtual bool IsAddInRestartPending() const { return false; }
     virtual void SetAddInRestartPending(bool /*pending*/) {}
     virtual void HandleContentInstallerComplete(const YDBase::YDString& /*addInId*/, int32_t /*result*/) {}
+    // One telemetry record; group and id are four-character codes read from the most
+    // significant byte down. Sent only while online telemetry is enabled.
+    virtual void SendTelemetry(uint32_t /*group*/, uint32_t /*id*/, const YDBase::YDString& /*text*/, int32_t /*count*/) {}
 };
 
 // The online framework's idle step.
@@ -160,4 +197,22 @@ public:
     virtual void SetShowRawFormattingTags(bool /*show*/) {}
     virtual void HideInterface() {}
     virtual void ShowDialog(int32_t /*dialogId*/) {}
+
+    // The interface's frame (real and world time); it delivers the posted messages.
+    virtual void Update(float /*realSeconds*/, float /*worldSeconds*/, bool /*flag*/) {}
+    virtual void SetLanguage(const YDBase::YDString& /*locale*/) {}
+    // Screens by id (30 the popup layer, 45 the tooltips, 23 the tactics screen).
+    virtual bool HasScreen(int32_t /*screenId*/) const { return false; }
+    virtual void ShowScreen(int32_t /*screenId*/) {}
+    virtual void HideScreen(int32_t /*screenId*/) {}
+    virtual int32_t GetScreenShowCount(int32_t /*screenId*/) const { return 0; }
+    // Calls a method of the screen's movie by name, without arguments.
+    virtual void InvokeScreenMethod(int32_t /*screenId*/, const YDBase::YDString& /*method*/) {}
+    // Offers a message to the GUI system's handlers; true when one handled it.
+    virtual bool OfferMessage(const Messages::Message& /*message*/) { return false; }
+    // A dialog box with one OK button; false while another dialog is open.
+    virtual bool ShowDialogBox(const YDBase::YDString& /*text*/) { return false; }
+    // The in-game screens go back to their state before a module (module unload).
+    virtual void ResetInGameScreens() {}
+    virtual void Shutdown() {}
 };

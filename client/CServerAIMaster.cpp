@@ -1,0 +1,15 @@
+#include "client/CServerAIMaster.h"
+
+#include "script/data/CScriptEvent.h"
+
+CServerAIMaster::CServerAIMaster() = default;
+
+CServerAIMaster::~CServerAIMaster() = default;
+
+void CServerAIMaster::QueueEvent(std::unique_ptr<CScriptEvent> event, int32_t aiEvent, float delaySeconds,
+                                 ObjectId caller, ObjectId target)
+{
+    if (!event)
+        return;
+    m_events.push_back(PendingEvent{std::move(event), aiEvent, delaySeconds, caller, target});
+}

@@ -1,0 +1,3 @@
+#include "client/GUIDialogResultMessage.h"
+
+QM_DEFINE_GAME_MESSAGES(QM_CLIENT_MESSAGES)

@@ -1,0 +1,212 @@
+#include "client/GameLayerServices.h"
+
+#include "client/CServerAIMaster.h"
+#include "client/IGameModeController.h"
+#include "script/data/CScriptEvent.h"
+#include "script/vm/CVirtualMachine.h"
+#include "script/vm/CVirtualMachineCmdImplementer.h"
+
+#include <chrono>
+
+namespace Client
+{
+namespace
+{
+GameLayerFactories g_factories;
+TickClock g_tickClock = nullptr;
+
+// The world's per-frame step before the AI layer brings its own.
+class PerFrameAI final : public IPerFrameAI
+{
+public:
+    void Update(float) override {}
+};
+
+// The factions before the AI layer brings its table: the one default group.
+class FactionTable final : public IFactionTable
+{
+public:
+    int32_t GetGroupCount() const override { return 1; }
+};
+
+class ProjectileManager final : public IProjectileManager
+{
+};
+
+class WorldQuery final : public IWorldQuery
+{
+};
+
+class NetLayer final : public INetLayer
+{
+public:
+    bool Initialize() override { return true; }
+    void Shutdown() override {}
+    void Disconnect() override {}
+    void Close() override {}
+};
+
+class ScreenFade final : public IScreenFade
+{
+public:
+    void PrepareEffects() override {}
+    void Release() override {}
+};
+
+class KeyboardLCD final : public IKeyboardLCD
+{
+public:
+    void Initialize() override {}
+};
+
+// A command set that knows no command: every script that calls the engine ends with -642. The
+// engine and client command sets replace it once they are registered.
+class PlaceholderCommands final : public CVirtualMachineCmdImplementer
+{
+public:
+    void InitCommands() override {}
+    int32_t RunCommand(int32_t, int32_t) override { return CVirtualMachine::ErrorCommand; }
+    void OnScriptStarted(const YDBase::YDString&) override {}
+    void ReportError(const YDBase::YDString&, int32_t) override {}
+    void* CreateEngineStructure(int32_t) override { return nullptr; }
+    void DestroyEngineStructure(int32_t, void*) override {}
+    int32_t CompareEngineStructure(int32_t, void* a, void* b) override { return a == b ? 1 : 0; }
+    void* CopyEngineStructure(int32_t, void*) override { return nullptr; }
+    int32_t SaveEngineStructure(int32_t, void*, CResGFF*, CResStruct*) override { return 0; }
+    int32_t LoadEngineStructure(int32_t, void** structure, CResGFF*, CResStruct*) override
+    {
+        if (structure)
+            *structure = nullptr;
+        return 0;
+    }
+    YDBase::YDString GetEngineStructureName(int32_t) override { return {}; }
+    YDBase::YDString GetValueCategoryName(int32_t) override { return {}; }
+    void GetEngineStructureDebugInfo(int32_t, void*, int32_t& count, YDBase::YDDynArray<YDBase::YDString>&,
+                                     YDBase::YDDynArray<YDBase::YDString>&) override
+    {
+        count = 0;
+    }
+    void GetObjectDebugInfo(int32_t, int32_t& kind, YDBase::YDDynArray<YDBase::YDString>&,
+                            YDBase::YDDynArray<YDBase::YDString>&) override
+    {
+        kind = -1;
+    }
+    int32_t DebuggerConnect() override { return 0; }
+    void DebuggerDisconnect() override {}
+    int32_t DebuggerSend(const uint8_t*, int32_t) override { return 0; }
+    int32_t DebuggerReceive(uint8_t*, int32_t& length) override
+    {
+        length = 0;
+        return 0;
+    }
+    void DebuggerIdle() override {}
+};
+
+template <class Result, class Factory, class Fallback>
+Result Make(const Factory& factory, Fallback fallback)
+{
+    return factory ? factory() : fallback();
+}
+}
+
+void RegisterGameLayerFactories(const GameLayerFactories& factories)
+{
+    g_factories = factories;
+}
+
+const GameLayerFactories& GetGameLayerFactories()
+{
+    return g_factories;
+}
+
+std::unique_ptr<IGameModeController> MakeGameModeController()
+{
+    return Make<std::unique_ptr<IGameModeController>>(g_factories.gameModeController,
+                                                      [] { return std::unique_ptr<IGameModeController>(); });
+}
+
+std::unique_ptr<IAIMaster> MakeAIMaster()
+{
+    return Make<std::unique_ptr<IAIMaster>>(g_factories.aiMaster, [] { return std::make_unique<CServerAIMaster>(); });
+}
+
+std::unique_ptr<IPerFrameAI> MakePerFrameAI()
+{
+    return Make<std::unique_ptr<IPerFrameAI>>(g_factories.perFrameAI, [] { return std::make_unique<PerFrameAI>(); });
+}
+
+std::unique_ptr<IFactionTable> MakeFactionTable()
+{
+    return Make<std::unique_ptr<IFactionTable>>(g_factories.factionTable,
+                                                [] { return std::make_unique<FactionTable>(); });
+}
+
+std::unique_ptr<IProjectileManager> MakeProjectileManager()
+{
+    return Make<std::unique_ptr<IProjectileManager>>(g_factories.projectileManager,
+                                                     [] { return std::make_unique<ProjectileManager>(); });
+}
+
+IPathfinder* GetPathfinder()
+{
+    return g_factories.pathfinder ? g_factories.pathfinder() : nullptr;
+}
+
+IFloatyManager* GetFloatyManager()
+{
+    return g_factories.floatyManager ? g_factories.floatyManager() : nullptr;
+}
+
+std::unique_ptr<IWorldQuery> MakeWorldQuery()
+{
+    return Make<std::unique_ptr<IWorldQuery>>(g_factories.worldQuery, [] { return std::make_unique<WorldQuery>(); });
+}
+
+std::unique_ptr<INetLayer> MakeNetLayer()
+{
+    return Make<std::unique_ptr<INetLayer>>(g_factories.netLayer, [] { return std::make_unique<NetLayer>(); });
+}
+
+std::unique_ptr<IScreenFade> MakeScreenFade()
+{
+    return Make<std::unique_ptr<IScreenFade>>(g_factories.screenFade, [] { return std::make_unique<ScreenFade>(); });
+}
+
+std::unique_ptr<IKeyboardLCD> MakeKeyboardLCD()
+{
+    return Make<std::unique_ptr<IKeyboardLCD>>(g_factories.keyboardLCD,
+                                               [] { return std::make_unique<KeyboardLCD>(); });
+}
+
+ITrainingState* GetTrainingState()
+{
+    return g_factories.trainingState ? g_factories.trainingState() : nullptr;
+}
+
+std::unique_ptr<CVirtualMachineCmdImplementer> MakeEngineCommands()
+{
+    return Make<std::unique_ptr<CVirtualMachineCmdImplementer>>(g_factories.engineCommands,
+                                                                [] { return std::make_unique<PlaceholderCommands>(); });
+}
+
+std::unique_ptr<CVirtualMachineCmdImplementer> MakeClientCommands()
+{
+    return Make<std::unique_ptr<CVirtualMachineCmdImplementer>>(g_factories.clientCommands,
+                                                                [] { return std::make_unique<PlaceholderCommands>(); });
+}
+
+uint32_t GetTickCount()
+{
+    if (g_tickClock)
+        return g_tickClock();
+    // Wraps after 49.7 days, as every millisecond tick count does; users take differences.
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+void SetTickClock(TickClock clock)
+{
+    g_tickClock = clock;
+}
+}

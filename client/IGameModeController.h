@@ -1,0 +1,73 @@
+#pragma once
+// The game-mode controller as the game layer drives it. The controller itself lives above the
+// game layer (gamemodes/) and is made through the game layer's factories (GameLayerServices.h).
+
+#include "base/math/Quaternion.h"
+#include "base/math/Vector3f.h"
+#include "base/objects/ObjectId.h"
+
+#include <cstdint>
+
+class GameModeData;
+class GameModeLoadingData;
+
+// The game modes by number.
+namespace GameModeNumber
+{
+inline constexpr int32_t None = -1;
+inline constexpr int32_t Explore = 0;
+inline constexpr int32_t Combat = 1;
+inline constexpr int32_t Dead = 2;
+inline constexpr int32_t GUI = 3;
+inline constexpr int32_t Dialog = 4;
+inline constexpr int32_t Cutscene = 5;
+inline constexpr int32_t FlyCam = 6;
+inline constexpr int32_t Conversation = 7;
+inline constexpr int32_t Pregame = 8;
+inline constexpr int32_t Loading = 9;
+inline constexpr int32_t Movie = 10;
+inline constexpr int32_t CharGen = 11;
+inline constexpr int32_t PartyPicker = 12;
+inline constexpr int32_t Count = 13;
+}
+
+// The camera of a game mode, as the game layer hands it on to the renderer and the audio.
+struct GameCamera
+{
+    Math::Vector3f position;
+    Math::Quaternion orientation;
+    float fieldOfViewDegrees = 60.0f;
+    // The first two are angles (degrees / 50) that tilt the view.
+    float offsets[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool hasFadeFlag = false;
+    float fadeValue = 0.0f;
+};
+
+class IGameModeController
+{
+public:
+    virtual ~IGameModeController() = default;
+
+    // Registers the game messages, creates the modes, its handlers and its token root, and asks
+    // for the start mode.
+    virtual void Initialize(int32_t startMode) = 0;
+    virtual void Update(float frameSeconds) = 0;
+    // Queues a switch; the controller owns the payload (null for none).
+    virtual void SetGameMode(int32_t mode, int32_t value, GameModeData* data) = 0;
+    virtual int32_t GetCurrentGameMode() const = 0;
+    // Whether switches wait for the next update.
+    virtual bool HasPendingSwitch() const = 0;
+    // Tells the current mode that the game paused or resumed.
+    virtual void NotifyPause(bool paused) = 0;
+    // Null when the current mode has no camera.
+    virtual const GameCamera* GetActiveCamera() const = 0;
+    // The loading mode: whether its work is done (true when it has none), and its payload.
+    virtual bool IsLoadingFinished() const = 0;
+    virtual GameModeLoadingData* GetLoadingData() const = 0;
+    // Whether the object takes part in the running conversation or cutscene.
+    virtual bool IsObjectInScene(ObjectId /*objectId*/) const { return false; }
+    // Switches to no mode (-1) at once.
+    virtual void LeaveCurrentMode() = 0;
+    // Unregisters the token root and deletes the modes.
+    virtual void Shutdown() = 0;
+};

@@ -1,0 +1,63 @@
+#pragma once
+// GameModeLoading (mode 9): carries out a GameModeLoadingData over the following frames, one step
+// per update: starting a module (kind 8) or a new game (7), loading a save (2) or writing one
+// (3). The steps of each kind are registered by the layers that do the work (module loading, save
+// storage); a kind without steps finishes at its first update. A step answers Again to run in the
+// next frame too, Done to go on to the next step, or an error code, which ends the work with a
+// dialog. When the work ends the mode asks for the mode that ran before it.
+
+#include "gamemodes/GameMode.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class GameModeLoadingData;
+
+class GameModeLoading final : public GameMode
+{
+public:
+    enum StepResult : int32_t
+    {
+        Again = 0,
+        Done = 1,
+        // Error codes that the loading mode shows.
+        ErrorNoModuleDescription = 17,
+        ErrorAreaFailed = 18,
+        ErrorSaveNotOpened = 33,
+        ErrorVersion = 34,
+        ErrorPlayerNotRestored = 35,
+    };
+    using Step = int32_t (*)(GameModeLoading& mode, float frameSeconds);
+
+    // Replaces the steps of one kind of work.
+    static void RegisterSteps(int16_t kind, std::vector<Step> steps);
+
+    GameModeLoading();
+    ~GameModeLoading() override;
+
+    void OnEnter(GameModeData* data) override;
+    void OnExit() override;
+    void Update(float frameSeconds) override;
+
+    // True when there is no work or it has ended.
+    bool IsFinished() const { return m_finished; }
+    GameModeLoadingData* GetCurrentData() const { return m_data; }
+    // The kind of the current work (0 without one).
+    int16_t GetOperationKind() const { return m_kind; }
+    // The error that ended the work, 0 when none did.
+    int32_t GetErrorCode() const { return m_error; }
+    // The mode to return to when the work ends.
+    void SetReturnMode(int32_t mode) { m_returnMode = mode; }
+
+private:
+    void Finish(int32_t error);
+
+    GameModeLoadingData* m_data = nullptr; // owned by the controller
+    const std::vector<Step>* m_steps = nullptr;
+    size_t m_nextStep = 0;
+    int32_t m_returnMode = -1;
+    int32_t m_error = 0;
+    int16_t m_kind = 0;
+    bool m_finished = true;
+};

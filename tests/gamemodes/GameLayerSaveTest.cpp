@@ -1,0 +1,181 @@
+#include "../client/GameLayerFixture.h"
+
+#include "base/memory/Allocation.h"
+#include "base/objects/CGameObject.h"
+#include "client/CCPlayer.h"
+#include "client/CServerAIMaster.h"
+#include "client/GameModeData.h"
+#include "client/IGameModeController.h"
+#include "client/SaveLoadProxy.h"
+#include "gamemodes/GameModeController.h"
+#include "gamemodes/GameModeLoading.h"
+#include "messages/core/MessageManager.h"
+#include "messages/game/GameFlowMessages.h"
+#include "script/data/CScriptEvent.h"
+
+#include <algorithm>
+
+using namespace GameLayerTest;
+
+namespace
+{
+struct Creature final : CGameObject
+{
+    Creature() : CGameObject(GameObjectType::Creature, InvalidObjectId) {}
+};
+
+struct Module final : CGameObject
+{
+    Module() : CGameObject(GameObjectType::Module, InvalidObjectId) {}
+    CCModule* AsModule() override { return reinterpret_cast<CCModule*>(this); }
+};
+
+int g_saveSteps = 0;
+
+class GameLayerWithModes : public GameLayer
+{
+protected:
+    Client::GameLayerFactories Factories() override
+    {
+        Client::GameLayerFactories factories;
+        factories.gameModeController = [] { return std::make_unique<GameModeController>(); };
+        return factories;
+    }
+
+    void TearDown() override
+    {
+        GameModeLoading::RegisterSteps(GameModeLoadingData::Save, {});
+        GameLayer::TearDown();
+    }
+
+    GameModeController& Controller() { return static_cast<GameModeController&>(*app->GetGameModeController()); }
+
+    // A running game: a module and a player creature, in the explore mode.
+    void StartGame()
+    {
+        moduleId = CGameObjectArray::Instance()->RegisterObject(InvalidObjectId, &module);
+        module.SetId(moduleId);
+        playerId = CGameObjectArray::Instance()->RegisterObject(InvalidObjectId, &player);
+        player.SetId(playerId);
+        app->SetModuleId(moduleId);
+        app->GetPlayer()->SetPlayerObjectId(playerId);
+        Frame(0.016f);
+        ASSERT_EQ(app->GetGameMode(), GameModeNumber::Explore);
+    }
+
+    Module module;
+    Creature player;
+    ObjectId moduleId = InvalidObjectId;
+    ObjectId playerId = InvalidObjectId;
+};
+}
+
+TEST_F(GameLayerWithModes, RequestSaveQueuesTheLoadingModeWithASavePayloadAndThePreSaveEvent)
+{
+    StartGame();
+    ASSERT_TRUE(app->RequestSave(3, 0, YDBase::YDString(u"copy"), YDBase::YDString(u"My Save")));
+    const auto& events = static_cast<CServerAIMaster*>(app->GetAIMaster())->GetPendingEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].event->GetEventType(), 62);
+    EXPECT_EQ(events[0].event->GetCreator(), playerId);
+    EXPECT_EQ(events[0].aiEvent, 10);
+    EXPECT_EQ(events[0].caller, playerId);
+    EXPECT_EQ(events[0].target, moduleId);
+    EXPECT_EQ(Controller().GetPendingCount(), 1u);
+
+    GameModeLoading::RegisterSteps(GameModeLoadingData::Save, {[](GameModeLoading&, float) -> int32_t {
+                                       return ++g_saveSteps < 3 ? GameModeLoading::Again : GameModeLoading::Done;
+                                   }});
+    g_saveSteps = 0;
+    Frame(0.016f);
+    ASSERT_EQ(app->GetGameMode(), GameModeNumber::Loading);
+    GameModeLoadingData* data = app->GetLoadingModeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->GetKind(), GameModeLoadingData::Save);
+    EXPECT_EQ(data->values[0], 3);
+    EXPECT_EQ(data->values[1], 0);
+    EXPECT_EQ(Narrow(data->names[0]), "copy");
+    EXPECT_EQ(Narrow(data->names[1]), "My Save");
+    EXPECT_FALSE(app->GetSaveLoadProxy()->IsSavingEnabled());
+
+    // Steps run one per frame; when they end the mode before the save comes back.
+    while (!Controller().IsLoadingFinished())
+        Frame(0.016f);
+    EXPECT_EQ(g_saveSteps, 3);
+    Frame(0.016f);
+    EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore);
+    EXPECT_TRUE(app->GetSaveLoadProxy()->IsSavingEnabled());
+}
+
+TEST_F(GameLayerWithModes, SaveBeforeExitWaitsForTheSaveOrReturnsAtOnceWhenRefused)
+{
+    // No module: the save/load model refuses, and nothing is queued.
+    Frame(0.016f);
+    app->SaveBeforeExit();
+    EXPECT_EQ(Controller().GetPendingCount(), 0u);
+    EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore);
+
+    StartGame();
+    g_saveSteps = 0;
+    GameModeLoading::RegisterSteps(GameModeLoadingData::Save, {[](GameModeLoading& mode, float seconds) -> int32_t {
+                                       EXPECT_EQ(seconds, 999.0f);
+                                       EXPECT_EQ(mode.GetCurrentData()->values[1], 1); // automatic
+                                       return ++g_saveSteps < 5 ? GameModeLoading::Again : GameModeLoading::Done;
+                                   }});
+    app->SaveBeforeExit();
+    EXPECT_EQ(g_saveSteps, 5);
+    EXPECT_TRUE(Controller().IsLoadingFinished());
+}
+
+TEST_F(GameLayerWithModes, SaveBeforeExitEndsWhenTheSaveNeverDoes)
+{
+    StartGame();
+    GameModeLoading::RegisterSteps(GameModeLoadingData::Save,
+                                   {[](GameModeLoading&, float) -> int32_t { return GameModeLoading::Again; }});
+    app->SaveBeforeExit();
+    EXPECT_EQ(app->GetGameMode(), GameModeNumber::Loading);
+    EXPECT_FALSE(Controller().IsLoadingFinished());
+}
+
+TEST_F(GameLayerWithModes, ControllerMessagesSwitchModesAndPause)
+{
+    Frame(0.016f);
+    EXPECT_TRUE(Messages::Send(SetGameModeMessage(GameModeNumber::GUI), &Controller()));
+    Frame(0.016f);
+    EXPECT_EQ(app->GetGameMode(), GameModeNumber::GUI);
+
+    Calls().clear();
+    Messages::Send(UserTogglePauseMessage(), &Controller());
+    EXPECT_TRUE(app->IsPaused());
+    EXPECT_TRUE(app->IsUserPaused());
+    EXPECT_NE(std::find(Calls().begin(), Calls().end(), "pause VOambient"), Calls().end());
+    Messages::Send(UserTogglePauseMessage(), &Controller());
+    EXPECT_FALSE(app->IsPaused());
+    Messages::Send(PauseMessage(), &Controller());
+    EXPECT_TRUE(app->IsPaused());
+    EXPECT_FALSE(app->IsUserPaused());
+    Messages::Send(UnpauseMessage(), &Controller());
+    EXPECT_FALSE(app->IsPaused());
+
+    // The pre-game mode resets the save/load model.
+    app->StartFirstGameMode();
+    Frame(0.016f);
+    EXPECT_EQ(app->GetGameMode(), GameModeNumber::Pregame);
+    EXPECT_FALSE(app->GetSaveLoadProxy()->IsSavingAllowedByMode());
+}
+
+TEST_F(GameLayerWithModes, TheFrameAllocatesNothing)
+{
+    StartGame();
+    for (int i = 0; i < 5; ++i)
+        Frame(0.016f);
+    uint32_t usedBefore = 0;
+    uint32_t size = 0;
+    if (!YDPrivate::GetPoolStatistics(&usedBefore, &size, nullptr, -1))
+        GTEST_SKIP() << "the engine pools are not in use (system heap build)";
+    for (int i = 0; i < 100; ++i)
+        Frame(0.016f);
+    uint32_t usedAfter = 0;
+    ASSERT_TRUE(YDPrivate::GetPoolStatistics(&usedAfter, &size, nullptr, -1));
+    EXPECT_EQ(usedAfter, usedBefore);
+}
