@@ -84,7 +84,7 @@ TEST(AnimEventTableTest, OddTablesAnswerMinusOne)
     EXPECT_EQ(AnimEventTable(noList, 0).GetEventTimeMs(1), -1);
     EXPECT_FALSE(AnimEventTable(bigEndian, 0).IsLoaded());
     EXPECT_FALSE(AnimEventTable(header, 0).IsLoaded());
-    EXPECT_FALSE(AnimEventTable({}, 0).IsLoaded());
+    EXPECT_FALSE(AnimEventTable(std::span<const uint8_t>(), 0).IsLoaded());
     EXPECT_EQ(AnimEventTable(nan, 0).GetEventTimeMs(1), -1);
     EXPECT_EQ(AnimEventTable(nan, 0).GetEventTimeMs(2), -1);
 }

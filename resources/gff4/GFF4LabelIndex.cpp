@@ -1,0 +1,77 @@
+#include "resources/gff4/GFF4LabelIndex.h"
+
+#include "resources/gff4/GFF4StructView.h"
+
+GFF4LabelIndex::GFF4LabelIndex(const uint8_t* buffer, size_t length) : m_buffer(buffer), m_length(length)
+{
+    const uint32_t structCount = YDBase::ByteReader(buffer, length).ReadAt<uint32_t>(GFF4::HeaderStructCount, 0);
+    // Only definitions that lie inside the bytes can be located; the others stay as missing.
+    const uint64_t fit = length < GFF4::HeaderSize ? 0 : (length - GFF4::HeaderSize) / GFF4::DefinitionSize;
+    const uint32_t definitions = static_cast<uint32_t>(structCount < fit ? structCount : fit);
+    // Field tables that do not share bytes hold no more entries than this in all.
+    uint64_t budget = length / GFF4::FieldEntrySize;
+    m_tables.resize(definitions);
+    for (uint32_t d = 0; d < definitions; ++d)
+    {
+        Table& table = m_tables[d];
+        if (const uint8_t* definition = GFF4StructDef::LocateDefinition(buffer, length, d))
+        {
+            const uint32_t tableOffset = YDBase::LoadLE<uint32_t>(definition + 8);
+            table.count = YDBase::LoadLE<uint32_t>(definition + 4);
+            table.inside = GFF4StructDef::EntriesInside(length, tableOffset);
+            table.fields = buffer + tableOffset;
+        }
+        const uint64_t entries = table.count < table.inside ? table.count : table.inside;
+        if (entries > budget)
+        {
+            table.searched = true;
+            continue;
+        }
+        budget -= entries;
+        uint32_t size = 1;
+        while (size < 2 * entries)
+            size *= 2;
+        table.first = static_cast<uint32_t>(m_slots.size());
+        table.mask = size - 1;
+        m_slots.resize(m_slots.size() + size);
+        for (uint64_t i = 0; i < entries; ++i)
+        {
+            // What the search gives for this label is what the index gives.
+            const uint32_t label = YDBase::LoadLE<uint32_t>(table.fields + GFF4::FieldEntrySize * i);
+            if (const uint8_t* found = GFF4StructDef::SearchTable(table.fields, table.count, table.inside, label))
+                Insert(table, GFF4StructDef::ReadEntry(found));
+        }
+    }
+}
+
+void GFF4LabelIndex::Insert(const Table& table, const GFF4FieldEntry& entry)
+{
+    for (uint32_t probe = Hash(entry.label);; ++probe)
+    {
+        Slot& slot = m_slots[table.first + (probe & table.mask)];
+        if (!slot.used)
+        {
+            slot.entry = entry;
+            slot.used = 1;
+            return;
+        }
+        if (slot.entry.label == entry.label)
+            return;
+    }
+}
+
+const GFF4FieldEntry* GFF4LabelIndex::SearchInPlace(const Table& table, uint32_t label, GFF4FieldEntry& found)
+{
+    const uint8_t* entry = GFF4StructDef::SearchTable(table.fields, table.count, table.inside, label);
+    if (!entry)
+        return nullptr;
+    found = GFF4StructDef::ReadEntry(entry);
+    return &found;
+}
+
+GFF4StructView GFF4LabelIndex::GetRootStruct() const
+{
+    GFF4StructView root = GFF4StructView::GetRootStruct(m_buffer, m_length);
+    root.m_labels = this;
+    return root;
+}
