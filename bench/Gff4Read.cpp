@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,9 +147,17 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // With repetitions the median stands for the benchmark; without, its single run.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations != 0)
-                m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        {
+            if (run.run_type == Run::RT_Iteration && run.iterations != 0 && !m_medians.contains(run.run_name.function_name))
+                m_times[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            {
+                m_times[run.run_name.function_name] = run.GetAdjustedCPUTime();
+                m_medians.insert(run.run_name.function_name);
+            }
+        }
     }
 
     void PrintRatios() const
@@ -163,6 +172,7 @@ public:
 
 private:
     std::map<std::string, double> m_times;
+    std::set<std::string> m_medians;
 };
 }
 

@@ -2,8 +2,16 @@
 
 #include "resources/gff4/GFF4StructView.h"
 
-GFF4LabelIndex::GFF4LabelIndex(const uint8_t* buffer, size_t length) : m_buffer(buffer), m_length(length)
+GFF4LabelIndex::GFF4LabelIndex()
 {
+    m_missing.index = this;
+    m_missing.slots = &m_noSlot;
+}
+
+GFF4LabelIndex::GFF4LabelIndex(const uint8_t* buffer, size_t length) : GFF4LabelIndex()
+{
+    m_buffer = buffer;
+    m_length = length;
     const uint32_t structCount = YDBase::ByteReader(buffer, length).ReadAt<uint32_t>(GFF4::HeaderStructCount, 0);
     // Only definitions that lie inside the bytes can be located; the others stay as missing.
     const uint64_t fit = length < GFF4::HeaderSize ? 0 : (length - GFF4::HeaderSize) / GFF4::DefinitionSize;
@@ -11,9 +19,11 @@ GFF4LabelIndex::GFF4LabelIndex(const uint8_t* buffer, size_t length) : m_buffer(
     // Field tables that do not share bytes hold no more entries than this in all.
     uint64_t budget = length / GFF4::FieldEntrySize;
     m_tables.resize(definitions);
+    std::vector<uint32_t> firsts(definitions, 0);
     for (uint32_t d = 0; d < definitions; ++d)
     {
         Table& table = m_tables[d];
+        table.index = this;
         if (const uint8_t* definition = GFF4StructDef::LocateDefinition(buffer, length, d))
         {
             const uint32_t tableOffset = YDBase::LoadLE<uint32_t>(definition + 8);
@@ -31,7 +41,7 @@ GFF4LabelIndex::GFF4LabelIndex(const uint8_t* buffer, size_t length) : m_buffer(
         uint32_t size = 1;
         while (size < 2 * entries)
             size *= 2;
-        table.first = static_cast<uint32_t>(m_slots.size());
+        firsts[d] = static_cast<uint32_t>(m_slots.size());
         table.mask = size - 1;
         m_slots.resize(m_slots.size() + size);
         for (uint64_t i = 0; i < entries; ++i)
@@ -39,16 +49,20 @@ GFF4LabelIndex::GFF4LabelIndex(const uint8_t* buffer, size_t length) : m_buffer(
             // What the search gives for this label is what the index gives.
             const uint32_t label = YDBase::LoadLE<uint32_t>(table.fields + GFF4::FieldEntrySize * i);
             if (const uint8_t* found = GFF4StructDef::SearchTable(table.fields, table.count, table.inside, label))
-                Insert(table, GFF4StructDef::ReadEntry(found));
+                Insert(firsts[d], table.mask, GFF4StructDef::ReadEntry(found));
         }
     }
+    // The slots stay where they are from here on.
+    for (uint32_t d = 0; d < definitions; ++d)
+        if (!m_tables[d].searched)
+            m_tables[d].slots = m_slots.data() + firsts[d];
 }
 
-void GFF4LabelIndex::Insert(const Table& table, const GFF4FieldEntry& entry)
+void GFF4LabelIndex::Insert(uint32_t first, uint32_t mask, const GFF4FieldEntry& entry)
 {
     for (uint32_t probe = Hash(entry.label);; ++probe)
     {
-        Slot& slot = m_slots[table.first + (probe & table.mask)];
+        Slot& slot = m_slots[first + (probe & mask)];
         if (!slot.used)
         {
             slot.entry = entry;
@@ -71,7 +85,5 @@ const GFF4FieldEntry* GFF4LabelIndex::SearchInPlace(const Table& table, uint32_t
 
 GFF4StructView GFF4LabelIndex::GetRootStruct() const
 {
-    GFF4StructView root = GFF4StructView::GetRootStruct(m_buffer, m_length);
-    root.m_labels = this;
-    return root;
+    return GFF4StructView::GetRootStruct(m_buffer, m_length).WithLabels(this);
 }

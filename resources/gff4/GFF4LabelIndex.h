@@ -25,7 +25,7 @@ class GFF4LabelIndex
 {
 public:
     // An index of no file: every view made from it is empty.
-    GFF4LabelIndex() = default;
+    GFF4LabelIndex();
     GFF4LabelIndex(const uint8_t* buffer, size_t length);
     GFF4LabelIndex(const GFF4LabelIndex&) = delete;
     GFF4LabelIndex& operator=(const GFF4LabelIndex&) = delete;
@@ -36,18 +36,42 @@ public:
     // GFF4StructView::GetRootStruct over the indexed bytes, the view carrying the index.
     GFF4StructView GetRootStruct() const;
 
-    // The entry of `label` in definition number `definition`, or null. The result points into the
-    // index, or at `found` for a table searched in place.
-    const GFF4FieldEntry* Find(uint32_t definition, uint32_t label, GFF4FieldEntry& found) const
+    struct Slot
     {
-        if (definition >= m_tables.size())
-            return nullptr;
-        const Table& table = m_tables[definition];
+        GFF4FieldEntry entry;
+        uint32_t used = 0;
+    };
+    // The index of one definition: an open-addressed table of a power of two of slots, at least
+    // twice the entries, so that a probe ends at a free slot. Field tables beyond what the file's
+    // bytes could hold without sharing (only a corrupt file gets there) are searched in place.
+    // Views keep the table of their definition, found once when they are made.
+    struct Table
+    {
+        const GFF4LabelIndex* index = nullptr;
+        const Slot* slots = nullptr;
+        uint32_t mask = 0;
+        bool searched = false;
+        uint32_t count = 0;
+        uint64_t inside = 0;
+        const uint8_t* fields = nullptr;
+    };
+
+    // The table of definition number `definition`; a definition the file does not have gets a
+    // table without entries.
+    const Table* TableOf(uint32_t definition) const
+    {
+        return definition < m_tables.size() ? &m_tables[definition] : &m_missing;
+    }
+
+    // The entry of `label` in the table's definition, or null. The result points into the index,
+    // or at `found` for a table searched in place.
+    static const GFF4FieldEntry* Find(const Table& table, uint32_t label, GFF4FieldEntry& found)
+    {
         if (table.searched)
             return SearchInPlace(table, label, found);
         for (uint32_t probe = Hash(label);; ++probe)
         {
-            const Slot& slot = m_slots[table.first + (probe & table.mask)];
+            const Slot& slot = table.slots[probe & table.mask];
             if (!slot.used)
                 return nullptr;
             if (slot.entry.label == label)
@@ -56,33 +80,17 @@ public:
     }
 
 private:
-    struct Slot
-    {
-        GFF4FieldEntry entry;
-        uint32_t used = 0;
-    };
-    // One open-addressed table per definition: a power of two of slots at least twice the entries,
-    // so that a probe ends at a free slot. Field tables beyond what the file's bytes could hold
-    // without sharing (only a corrupt file gets there) are searched in place instead.
-    struct Table
-    {
-        uint32_t first = 0;
-        uint32_t mask = 0;
-        bool searched = false;
-        uint32_t count = 0;
-        uint64_t inside = 0;
-        const uint8_t* fields = nullptr;
-    };
-
     static uint32_t Hash(uint32_t label)
     {
         return static_cast<uint32_t>((uint64_t(label) * 0x9E3779B97F4A7C15ull) >> 32);
     }
-    void Insert(const Table& table, const GFF4FieldEntry& entry);
+    void Insert(uint32_t first, uint32_t mask, const GFF4FieldEntry& entry);
     static const GFF4FieldEntry* SearchInPlace(const Table& table, uint32_t label, GFF4FieldEntry& found);
 
     const uint8_t* m_buffer = nullptr;
     size_t m_length = 0;
     std::vector<Table> m_tables;
     std::vector<Slot> m_slots;
+    Slot m_noSlot;
+    Table m_missing;
 };

@@ -121,7 +121,7 @@ GFF4StructView GFF4StructView::FieldViewOf(const GFF4FieldEntry* entry) const
         return GFF4StructView(nullptr, 0, entry ? GFF4::TypeIdOf(entry->typeAndFlags) : 0, nullptr);
     return GFF4StructView(m_buffer, m_length, GFF4::TypeIdOf(entry->typeAndFlags),
                           PointerInside(m_buffer, m_length, AddressOffset() + entry->offset, 1))
-        .WithLabels(m_labels);
+        .WithLabels(LabelIndex());
 }
 
 GFF4ListView GFF4StructView::StructFieldOf(const GFF4FieldEntry* entry) const
@@ -134,7 +134,7 @@ GFF4ListView GFF4StructView::StructFieldOf(const GFF4FieldEntry* entry) const
         return GFF4ListView(nullptr, nullptr, 0, 0xFFFFFFFFu);
     const uint64_t at = static_cast<uint64_t>(data - m_buffer) + offset;
     GFF4ListView list(PointerInside(m_buffer, m_length, at, 1), m_buffer, m_length, FieldTypeOf(entry) & ~GFF4::ListFlag);
-    list.m_labels = m_labels;
+    list.SetLabels(LabelIndex());
     return list;
 }
 
@@ -312,9 +312,10 @@ GFF4StructView GFF4ListView::GetElement(uint32_t i) const
     if (!m_address)
         return GFF4StructView(nullptr, 0, index, nullptr);
     const uint32_t size = m_elementDefinition ? YDBase::LoadLE<uint32_t>(m_elementDefinition + 12) : 0;
-    return GFF4StructView(m_buffer, m_length, index, PointerInside(m_buffer, m_length, ElementOffset(i, size), 1),
-                          m_elementDefinition)
-        .WithLabels(m_labels);
+    GFF4StructView element(m_buffer, m_length, index, PointerInside(m_buffer, m_length, ElementOffset(i, size), 1),
+                           m_elementDefinition);
+    element.m_labels = m_elementLabels;
+    return element;
 }
 
 GFF4UnresolvedReference GFF4ListView::GetReferenceAt(uint32_t i) const

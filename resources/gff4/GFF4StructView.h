@@ -170,9 +170,10 @@ private:
     GFF4StructView WithLabels(const GFF4LabelIndex* labels) const
     {
         GFF4StructView view = *this;
-        view.m_labels = labels;
+        view.m_labels = labels ? labels->TableOf(m_index) : nullptr;
         return view;
     }
+    const GFF4LabelIndex* LabelIndex() const { return m_labels ? m_labels->index : nullptr; }
     // Lookups hand entries on by address, not as optionals: copying an optional out of a lookup
     // costs a stalled store and load on every read by label. `found` holds an entry read from
     // the file's bytes; the result points at it or into the label index.
@@ -180,7 +181,7 @@ private:
     {
         if (!m_definition)
             return nullptr;
-        return m_labels ? m_labels->Find(m_index, label, found) : SearchFieldTable(label, found);
+        return m_labels ? GFF4LabelIndex::Find(*m_labels, label, found) : SearchFieldTable(label, found);
     }
     const GFF4FieldEntry* SearchFieldTable(uint32_t label, GFF4FieldEntry& found) const;
     static const GFF4FieldEntry* Ptr(const GFF4FieldRef& entry) { return entry ? &*entry : nullptr; }
@@ -218,8 +219,9 @@ private:
     // The 16 bytes of definition m_index, null when the view is empty or the file has no such
     // definition.
     const uint8_t* m_definition = nullptr;
-    // The file's label index when the view was reached from one; null: the table is searched.
-    const GFF4LabelIndex* m_labels = nullptr;
+    // The index of the view's definition when the view was reached from a file's label index;
+    // null: the field table is searched.
+    const GFF4LabelIndex::Table* m_labels = nullptr;
 };
 
 // A view on a list block (its count word), or on a referenced struct reached through
@@ -255,6 +257,12 @@ public:
 private:
     friend class GFF4StructView;
 
+    void SetLabels(const GFF4LabelIndex* labels)
+    {
+        m_labels = labels;
+        m_elementLabels = labels ? labels->TableOf(GFF4::TypeIdOf(m_elementType)) : nullptr;
+    }
+
     uint64_t ElementOffset(uint32_t i, uint32_t elementSize) const;
 
     const uint8_t* m_address = nullptr;
@@ -264,4 +272,5 @@ private:
     // The element struct's definition, located once for every element.
     const uint8_t* m_elementDefinition = nullptr;
     const GFF4LabelIndex* m_labels = nullptr;
+    const GFF4LabelIndex::Table* m_elementLabels = nullptr;
 };
