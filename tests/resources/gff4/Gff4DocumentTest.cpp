@@ -81,6 +81,16 @@ void FillRichDocument(GFF4Document& doc)
     EXPECT_TRUE(r.GetList(10).Append().SetStringField(2, u"referenced"));
 }
 
+// A document whose root has the fields 1 and 2, both of one type.
+void ApplyRootOfTwo(GFF4Document& doc, uint32_t typeAndFlags)
+{
+    GFF4StructDefinition root(0);
+    root.AddField(1, typeAndFlags);
+    root.AddField(2, typeAndFlags);
+    ASSERT_EQ(doc.SetRootStructDefinition(root), 0);
+    ASSERT_TRUE(doc.ApplySchema());
+}
+
 std::vector<uint8_t> Serialized(GFF4Document& doc)
 {
     std::vector<uint8_t> bytes;
@@ -377,11 +387,7 @@ TEST(Gff4DocumentTest, StringsLieOnTwoByteBoundaries)
 
     // A string set in a new document goes to the next even offset, not the next multiple of 4.
     GFF4Document fresh;
-    GFF4StructDefinition root(0);
-    root.AddField(1, GFF4::String);
-    root.AddField(2, GFF4::String);
-    ASSERT_EQ(fresh.SetRootStructDefinition(root), 0);
-    ASSERT_TRUE(fresh.ApplySchema());
+    ApplyRootOfTwo(fresh, GFF4::String);
     ASSERT_TRUE(fresh.GetRootStruct().SetStringField(1, u"AB"));
     ASSERT_TRUE(fresh.GetRootStruct().SetStringField(2, u"C"));
     const std::vector<uint8_t> saved = Serialized(fresh);
@@ -393,11 +399,7 @@ TEST(Gff4DocumentTest, StringsLieOnTwoByteBoundaries)
 TEST(Gff4DocumentTest, AnEmptyLiteralReadsBackAsALiteral)
 {
     GFF4Document doc;
-    GFF4StructDefinition root(0);
-    root.AddField(1, GFF4::TalkString);
-    root.AddField(2, GFF4::TalkString);
-    ASSERT_EQ(doc.SetRootStructDefinition(root), 0);
-    ASSERT_TRUE(doc.ApplySchema());
+    ApplyRootOfTwo(doc, GFF4::TalkString);
     ASSERT_TRUE(doc.GetRootStruct().SetTalkStringField(1, Literal(12, u"")));
     ASSERT_TRUE(doc.GetRootStruct().SetTalkStringField(2, TlkString(13)));
     const std::vector<uint8_t> bytes = Serialized(doc);
