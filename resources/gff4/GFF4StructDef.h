@@ -78,7 +78,6 @@ public:
     }
 
 private:
-
     const uint8_t* m_buffer = nullptr;
     size_t m_length = 0;
     const uint8_t* m_definition = nullptr;

@@ -7,6 +7,11 @@
 // through the little-endian helpers, so a corrupt file gives empty cursors and defaults, never a read
 // outside the bytes. Files are read in the host's byte order; GetRootStruct refuses files tagged for
 // a big-endian platform rather than read their values backwards.
+//
+// A view finds a field by label through its definition, located once when the view is made. A
+// reader that reads a file by label again and again opens it through a GFF4LabelIndex: the views
+// reached from the index's root answer each label with one hash probe, giving the same entries as
+// the search of the field table.
 
 #include "resources/gff4/GFF4LabelIndex.h"
 #include "resources/gff4/GFF4StructDef.h"
