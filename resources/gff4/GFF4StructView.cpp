@@ -314,7 +314,8 @@ GFF4StructView GFF4ListView::GetElement(uint32_t i) const
     const uint32_t size = m_elementDefinition ? YDBase::LoadLE<uint32_t>(m_elementDefinition + 12) : 0;
     GFF4StructView element(m_buffer, m_length, index, PointerInside(m_buffer, m_length, ElementOffset(i, size), 1),
                            m_elementDefinition);
-    element.m_labels = m_elementLabels;
+    if (element.m_definition)
+        element.m_labels = m_elementLabels;
     return element;
 }
 

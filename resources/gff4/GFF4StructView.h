@@ -172,10 +172,12 @@ private:
     // one probe of the file's label index or one search of the field table.
     GFF4StructView(const uint8_t* buffer, size_t length, uint32_t index, const uint8_t* address,
                    const uint8_t* definition);
+    // Only a view with a definition carries a table: one without has no field to find nor any
+    // view to hand the index on to.
     GFF4StructView WithLabels(const GFF4LabelIndex* labels) const
     {
         GFF4StructView view = *this;
-        view.m_labels = labels ? labels->TableOf(m_index) : nullptr;
+        view.m_labels = labels && m_definition ? labels->TableOf(m_index) : nullptr;
         return view;
     }
     const GFF4LabelIndex* LabelIndex() const { return m_labels ? m_labels->index : nullptr; }
@@ -184,9 +186,9 @@ private:
     // the file's bytes; the result points at it or into the label index.
     const GFF4FieldEntry* Locate(uint32_t label, GFF4FieldEntry& found) const
     {
-        if (!m_definition)
-            return nullptr;
-        return m_labels ? GFF4LabelIndex::Find(*m_labels, label, found) : SearchFieldTable(label, found);
+        if (m_labels)
+            return GFF4LabelIndex::Find(*m_labels, label, found);
+        return m_definition ? SearchFieldTable(label, found) : nullptr;
     }
     const GFF4FieldEntry* SearchFieldTable(uint32_t label, GFF4FieldEntry& found) const;
     static const GFF4FieldEntry* Ptr(const GFF4FieldRef& entry) { return entry ? &*entry : nullptr; }
