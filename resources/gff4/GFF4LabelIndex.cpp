@@ -85,5 +85,5 @@ const GFF4FieldEntry* GFF4LabelIndex::SearchInPlace(const Table& table, uint32_t
 
 GFF4StructView GFF4LabelIndex::GetRootStruct() const
 {
-    return GFF4StructView::GetRootStruct(m_buffer, m_length).WithLabels(this);
+    return GFF4StructView::RootOf(m_buffer, m_length, this);
 }

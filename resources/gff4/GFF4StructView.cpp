@@ -17,12 +17,12 @@ uint64_t DataStartOffset(const uint8_t* buffer, size_t length)
 }
 
 GFF4StructView::GFF4StructView(const uint8_t* buffer, size_t length, uint32_t index, const uint8_t* address)
-    : GFF4StructView(buffer, length, index, address, GFF4StructDef::LocateDefinition(buffer, length, index))
+    : GFF4StructView(buffer, length, index, address, GFF4StructDef::LocateDefinition(buffer, length, index), nullptr)
 {
 }
 
 GFF4StructView::GFF4StructView(const uint8_t* buffer, size_t length, uint32_t index, const uint8_t* address,
-                               const uint8_t* definition)
+                               const uint8_t* definition, const GFF4LabelIndex* labels)
     : m_index(index)
 {
     if (!buffer || !address || address < buffer || static_cast<uint64_t>(address - buffer) >= length)
@@ -36,7 +36,17 @@ GFF4StructView::GFF4StructView(const uint8_t* buffer, size_t length, uint32_t in
         // The search never reaches an index of 2^32 - 1, so the clamp leaves every result alone.
         const uint64_t inside = GFF4StructDef::EntriesInside(length, YDBase::LoadLE<uint32_t>(definition + 8));
         m_tableEntriesInside = inside > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(inside);
+        // Only a view with a definition carries a table: one without has no field to find nor
+        // any view to hand the index on to.
+        if (labels)
+            m_labels = labels->TableOf(index);
     }
+}
+
+GFF4StructView GFF4StructView::Make(const uint8_t* buffer, size_t length, uint32_t index, const uint8_t* address,
+                                    const GFF4LabelIndex* labels)
+{
+    return GFF4StructView(buffer, length, index, address, GFF4StructDef::LocateDefinition(buffer, length, index), labels);
 }
 
 bool GFF4StructView::IsReadableFile(const uint8_t* buffer, size_t length)
@@ -51,11 +61,16 @@ bool GFF4StructView::IsReadableFile(const uint8_t* buffer, size_t length)
 
 GFF4StructView GFF4StructView::GetRootStruct(const uint8_t* buffer, size_t length)
 {
+    return RootOf(buffer, length, nullptr);
+}
+
+GFF4StructView GFF4StructView::RootOf(const uint8_t* buffer, size_t length, const GFF4LabelIndex* labels)
+{
     if (!buffer || length < GFF4::HeaderSize ||
         GFF4::IsBigEndianPlatform(YDBase::LoadLE<uint32_t>(buffer + GFF4::HeaderPlatform)))
         return GFF4StructView(nullptr, 0, 0, nullptr);
     const uint64_t data = DataStartOffset(buffer, length);
-    return GFF4StructView(buffer, length, 0, PointerInside(buffer, length, data, 1));
+    return Make(buffer, length, 0, PointerInside(buffer, length, data, 1), labels);
 }
 
 GFF4StructView GFF4StructView::ResolveOffset(const GFF4UnresolvedReference& reference)
@@ -64,9 +79,8 @@ GFF4StructView GFF4StructView::ResolveOffset(const GFF4UnresolvedReference& refe
     if (reference.offset == GFF4::NoOffset || !reference.buffer)
         return GFF4StructView(nullptr, 0, index, nullptr);
     const uint64_t at = DataStartOffset(reference.buffer, reference.length) + reference.offset;
-    return GFF4StructView(reference.buffer, reference.length, index,
-                          PointerInside(reference.buffer, reference.length, at, 1))
-        .WithLabels(reference.labels);
+    return Make(reference.buffer, reference.length, index, PointerInside(reference.buffer, reference.length, at, 1),
+                reference.labels);
 }
 
 const GFF4FieldEntry* GFF4StructView::SearchFieldTable(uint32_t label, GFF4FieldEntry& found) const
@@ -119,9 +133,8 @@ GFF4StructView GFF4StructView::FieldViewOf(const GFF4FieldEntry* entry) const
 {
     if (!entry || !m_address)
         return GFF4StructView(nullptr, 0, entry ? GFF4::TypeIdOf(entry->typeAndFlags) : 0, nullptr);
-    return GFF4StructView(m_buffer, m_length, GFF4::TypeIdOf(entry->typeAndFlags),
-                          PointerInside(m_buffer, m_length, AddressOffset() + entry->offset, 1))
-        .WithLabels(LabelIndex());
+    return Make(m_buffer, m_length, GFF4::TypeIdOf(entry->typeAndFlags),
+                PointerInside(m_buffer, m_length, AddressOffset() + entry->offset, 1), LabelIndex());
 }
 
 GFF4ListView GFF4StructView::StructFieldOf(const GFF4FieldEntry* entry) const
@@ -134,7 +147,7 @@ GFF4ListView GFF4StructView::StructFieldOf(const GFF4FieldEntry* entry) const
         return GFF4ListView(nullptr, nullptr, 0, 0xFFFFFFFFu);
     const uint64_t at = static_cast<uint64_t>(data - m_buffer) + offset;
     GFF4ListView list(PointerInside(m_buffer, m_length, at, 1), m_buffer, m_length, FieldTypeOf(entry) & ~GFF4::ListFlag);
-    list.SetLabels(LabelIndex());
+    list.m_labels = LabelIndex();
     return list;
 }
 
@@ -312,11 +325,9 @@ GFF4StructView GFF4ListView::GetElement(uint32_t i) const
     if (!m_address)
         return GFF4StructView(nullptr, 0, index, nullptr);
     const uint32_t size = m_elementDefinition ? YDBase::LoadLE<uint32_t>(m_elementDefinition + 12) : 0;
-    GFF4StructView element(m_buffer, m_length, index, PointerInside(m_buffer, m_length, ElementOffset(i, size), 1),
-                           m_elementDefinition);
-    if (element.m_definition)
-        element.m_labels = m_elementLabels;
-    return element;
+    // Made in place: a view built, amended and then copied out costs a stalled copy per element.
+    return GFF4StructView(m_buffer, m_length, index, PointerInside(m_buffer, m_length, ElementOffset(i, size), 1),
+                          m_elementDefinition, m_labels);
 }
 
 GFF4UnresolvedReference GFF4ListView::GetReferenceAt(uint32_t i) const
@@ -346,7 +357,6 @@ GFF4StructView GFF4ListView::GetValueView(uint32_t i) const
     const uint32_t index = GFF4::TypeIdOf(m_elementType);
     if (!m_address)
         return GFF4StructView(nullptr, 0, index, nullptr);
-    return GFF4StructView(m_buffer, m_length, index,
-                          PointerInside(m_buffer, m_length, ElementOffset(i, GetElementSize()), 1))
-        .WithLabels(m_labels);
+    return GFF4StructView::Make(m_buffer, m_length, index,
+                                PointerInside(m_buffer, m_length, ElementOffset(i, GetElementSize()), 1), m_labels);
 }

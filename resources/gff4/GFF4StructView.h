@@ -171,15 +171,11 @@ private:
     // The view's definition is located once, when the view is made, so that a read by label is
     // one probe of the file's label index or one search of the field table.
     GFF4StructView(const uint8_t* buffer, size_t length, uint32_t index, const uint8_t* address,
-                   const uint8_t* definition);
-    // Only a view with a definition carries a table: one without has no field to find nor any
-    // view to hand the index on to.
-    GFF4StructView WithLabels(const GFF4LabelIndex* labels) const
-    {
-        GFF4StructView view = *this;
-        view.m_labels = labels && m_definition ? labels->TableOf(m_index) : nullptr;
-        return view;
-    }
+                   const uint8_t* definition, const GFF4LabelIndex* labels);
+    // A view whose definition is located here, reading through `labels` when given.
+    static GFF4StructView Make(const uint8_t* buffer, size_t length, uint32_t index, const uint8_t* address,
+                               const GFF4LabelIndex* labels);
+    static GFF4StructView RootOf(const uint8_t* buffer, size_t length, const GFF4LabelIndex* labels);
     const GFF4LabelIndex* LabelIndex() const { return m_labels ? m_labels->index : nullptr; }
     // Lookups hand entries on by address, not as optionals: copying an optional out of a lookup
     // costs a stalled store and load on every read by label. `found` holds an entry read from
@@ -264,12 +260,6 @@ public:
 private:
     friend class GFF4StructView;
 
-    void SetLabels(const GFF4LabelIndex* labels)
-    {
-        m_labels = labels;
-        m_elementLabels = labels ? labels->TableOf(GFF4::TypeIdOf(m_elementType)) : nullptr;
-    }
-
     uint64_t ElementOffset(uint32_t i, uint32_t elementSize) const;
 
     const uint8_t* m_address = nullptr;
@@ -279,5 +269,4 @@ private:
     // The element struct's definition, located once for every element.
     const uint8_t* m_elementDefinition = nullptr;
     const GFF4LabelIndex* m_labels = nullptr;
-    const GFF4LabelIndex::Table* m_elementLabels = nullptr;
 };
