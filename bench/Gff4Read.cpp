@@ -1,11 +1,18 @@
-// Reading every field of a large GFF V4.0 document through the read cursors, against a plain
-// copy of the same bytes measured in the same run.
+// Reading every field of a large GFF V4.0 document through the read cursors: by label through the
+// file's label index, by label with the field table searched, and by field entries found once,
+// against a plain copy of the same bytes, all in the same run. The closing lines give each by-label
+// read as a ratio to the by-entry read.
 #include "resources/gff4/GFF4DocumentForBuild.h"
+#include "resources/gff4/GFF4LabelIndex.h"
 #include "resources/gff4/GFF4StructView.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -48,30 +55,49 @@ const std::vector<uint8_t>& LargeFile()
 }
 
 // Every field of every row, by label, as a reader of rule tables or saves does.
-void BM_ReadEveryFieldThroughCursors(benchmark::State& state)
+void ReadEveryFieldByLabel(const GFF4StructView& root)
+{
+    const GFF4ListView rows = root.GetListByLabel(1);
+    const uint32_t count = rows.GetCount();
+    int64_t sum = 0;
+    double real = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const GFF4StructView row = rows.GetElement(i);
+        sum += row.GetInt32ByLabel(1, 0) + row.GetUInt16ByLabel(3, 0) + row.GetUInt8ByLabel(6, 0);
+        real += row.GetFloatByLabel(2, 0) + row.GetVector3ByLabel(4, {}).z;
+        sum += static_cast<int64_t>(row.GetValueByLabel(5).second);
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(real);
+}
+
+void CountFields(benchmark::State& state)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(LargeFile().size()));
+    state.counters["fields/s"] = benchmark::Counter(double(state.iterations()) * ElementCount * 6, benchmark::Counter::kIsRate);
+}
+
+// The file opened once with its label index, as a reader that keeps it does.
+void BM_ReadEveryFieldByLabel(benchmark::State& state)
+{
+    const std::vector<uint8_t>& file = LargeFile();
+    const GFF4LabelIndex labels(file.data(), file.size());
+    for (auto _ : state)
+        ReadEveryFieldByLabel(labels.GetRootStruct());
+    CountFields(state);
+}
+BENCHMARK(BM_ReadEveryFieldByLabel)->Unit(benchmark::kMillisecond);
+
+// The same without an index: every read searches its struct's field table.
+void BM_ReadEveryFieldByLabelSearched(benchmark::State& state)
 {
     const std::vector<uint8_t>& file = LargeFile();
     for (auto _ : state)
-    {
-        const GFF4StructView root = GFF4StructView::GetRootStruct(file.data(), file.size());
-        const GFF4ListView rows = root.GetListByLabel(1);
-        const uint32_t count = rows.GetCount();
-        int64_t sum = 0;
-        double real = 0;
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const GFF4StructView row = rows.GetElement(i);
-            sum += row.GetInt32ByLabel(1, 0) + row.GetUInt16ByLabel(3, 0) + row.GetUInt8ByLabel(6, 0);
-            real += row.GetFloatByLabel(2, 0) + row.GetVector3ByLabel(4, {}).z;
-            sum += static_cast<int64_t>(row.GetValueByLabel(5).second);
-        }
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(real);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
-    state.counters["fields/s"] = benchmark::Counter(double(state.iterations()) * ElementCount * 6, benchmark::Counter::kIsRate);
+        ReadEveryFieldByLabel(GFF4StructView::GetRootStruct(file.data(), file.size()));
+    CountFields(state);
 }
-BENCHMARK(BM_ReadEveryFieldThroughCursors)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadEveryFieldByLabelSearched)->Unit(benchmark::kMillisecond);
 
 // The same walk with each field entry found once per struct type and reused, as hot readers do.
 void BM_ReadEveryFieldByEntry(benchmark::State& state)
@@ -96,8 +122,7 @@ void BM_ReadEveryFieldByEntry(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(real);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
-    state.counters["fields/s"] = benchmark::Counter(double(state.iterations()) * ElementCount * 6, benchmark::Counter::kIsRate);
+    CountFields(state);
 }
 BENCHMARK(BM_ReadEveryFieldByEntry)->Unit(benchmark::kMillisecond);
 
@@ -114,6 +139,49 @@ void BM_PlainCopyOfTheSameBytes(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
 }
 BENCHMARK(BM_PlainCopyOfTheSameBytes)->Unit(benchmark::kMillisecond);
+
+// Keeps the normal console output and remembers each benchmark's time per iteration.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        // With repetitions the median stands for the benchmark; without, its single run.
+        for (const Run& run : runs)
+        {
+            if (run.run_type == Run::RT_Iteration && run.iterations != 0 && !m_medians.contains(run.run_name.function_name))
+                m_times[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            {
+                m_times[run.run_name.function_name] = run.GetAdjustedCPUTime();
+                m_medians.insert(run.run_name.function_name);
+            }
+        }
+    }
+
+    void PrintRatios() const
+    {
+        const auto entry = m_times.find("BM_ReadEveryFieldByEntry");
+        if (entry == m_times.end())
+            return;
+        for (const char* name : {"BM_ReadEveryFieldByLabel", "BM_ReadEveryFieldByLabelSearched"})
+            if (const auto found = m_times.find(name); found != m_times.end())
+                std::printf("%s against by entry: %.2fx\n", name, found->second / entry->second);
+    }
+
+private:
+    std::map<std::string, double> m_times;
+    std::set<std::string> m_medians;
+};
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

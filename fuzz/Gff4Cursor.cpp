@@ -1,39 +1,54 @@
 // Walks a GFF V4.0 file through the read cursors: every field of every struct reachable from the
-// root, following lists and references to a bounded depth, as the engine's readers would.
+// root, following lists and references to a bounded depth, as the engine's readers would. The walk
+// runs twice, the second time from the file's label index, and every read by label must give what
+// the search of the field table gives.
+#include "resources/gff4/GFF4LabelIndex.h"
 #include "resources/gff4/GFF4StructView.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace
 {
-void Walk(const GFF4StructView& view, int depth, int& budget);
+void Walk(const GFF4StructView& view, const GFF4LabelIndex* labels, int depth, int& budget);
 
-void WalkList(const GFF4ListView& list, int depth, int& budget)
+void WalkList(const GFF4ListView& list, const GFF4LabelIndex* labels, int depth, int& budget)
 {
     const uint32_t element = list.GetElementType();
     for (uint32_t i = 0; i < list.GetCount() && --budget > 0; ++i)
     {
         if (element == GFF4::GenericReference)
-            Walk(GFF4StructView::ResolveOffset(list.GetGenericReferenceAt(i)), depth + 1, budget);
+            Walk(GFF4StructView::ResolveOffset(list.GetGenericReferenceAt(i)), labels, depth + 1, budget);
         else if (GFF4::IsReference(element))
-            Walk(GFF4StructView::ResolveOffset(list.GetReferenceAt(i)), depth + 1, budget);
+            Walk(GFF4StructView::ResolveOffset(list.GetReferenceAt(i)), labels, depth + 1, budget);
         else if (GFF4::IsStruct(element))
-            Walk(list.GetElement(i), depth + 1, budget);
+            Walk(list.GetElement(i), labels, depth + 1, budget);
         else
             list.GetValueView(i).ReadValue<uint32_t>(0, 0);
     }
 }
 
-void Walk(const GFF4StructView& view, int depth, int& budget)
+// A read by label answers from the entry the table search finds, or gives the default.
+void CheckByLabel(const GFF4StructView& view, const GFF4StructDef& def, uint32_t label)
+{
+    const GFF4FieldRef entry = def.FindField(label);
+    const uint32_t fallback = 0xA5A5A5A5u;
+    if (view.HasField(label) != entry.has_value() ||
+        view.GetUInt32ByLabel(label, fallback) != (entry ? view.GetUInt32(entry, fallback) : fallback))
+        std::abort();
+}
+
+void Walk(const GFF4StructView& view, const GFF4LabelIndex* labels, int depth, int& budget)
 {
     if (view.IsEmpty() || depth > 32 || --budget <= 0)
         return;
     const GFF4StructDef def = view.GetStructDef();
-    for (uint32_t i = 0; i < def.GetFieldCount(); ++i)
+    for (uint32_t i = 0; i < def.GetFieldCount() && --budget > 0; ++i)
     {
         const GFF4FieldRef entry = def.GetFieldAt(i);
-        def.FindField(entry->label);
+        for (const uint32_t label : {entry->label - 1, entry->label, entry->label + 1})
+            CheckByLabel(view, def, label);
         const uint32_t t = view.GetFieldType(entry);
         view.GetInt32(entry, 0);
         view.GetDouble(entry, 0);
@@ -41,12 +56,12 @@ void Walk(const GFF4StructView& view, int depth, int& budget)
         view.GetStringField(entry, u"");
         view.GetTalkString(entry, TlkString());
         if (GFF4::IsList(entry->typeAndFlags))
-            WalkList(view.GetStructField(entry), depth, budget);
+            WalkList(view.GetStructField(entry), labels, depth, budget);
         else if (GFF4::IsReference(entry->typeAndFlags))
-            Walk(GFF4StructView::ResolveOffset({view.GetBuffer(), view.GetLength(), view.ReadFieldWord(entry), t}),
-                 depth + 1, budget);
+            Walk(GFF4StructView::ResolveOffset({view.GetBuffer(), view.GetLength(), view.ReadFieldWord(entry), t, labels}),
+                 labels, depth + 1, budget);
         else if (GFF4::IsStruct(entry->typeAndFlags))
-            Walk(view.GetFieldView(entry), depth + 1, budget);
+            Walk(view.GetFieldView(entry), labels, depth + 1, budget);
     }
 }
 }
@@ -54,6 +69,9 @@ void Walk(const GFF4StructView& view, int depth, int& budget)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     int budget = 100000;
-    Walk(GFF4StructView::GetRootStruct(data, size), 0, budget);
+    Walk(GFF4StructView::GetRootStruct(data, size), nullptr, 0, budget);
+    const GFF4LabelIndex labels(data, size);
+    budget = 100000;
+    Walk(labels.GetRootStruct(), &labels, 0, budget);
     return 0;
 }

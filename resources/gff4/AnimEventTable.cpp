@@ -2,7 +2,33 @@
 
 #include <cmath>
 
+namespace
+{
+// Event tables are read whole before the animation bank that needs them goes on.
+constexpr uint32_t EventTablePriority = 3;
+}
+
 AnimEventTable::AnimEventTable(std::span<const uint8_t> bytes, uint32_t key) : m_key(key)
+{
+    Open(bytes);
+}
+
+AnimEventTable::AnimEventTable(const YDBase::YDString& name, uint32_t key) : m_key(key)
+{
+    m_resource = YDResMan::RequestResourceAndWait(name + u".evt", EventTablePriority);
+    if (const uint8_t* data = m_resource.GetData())
+        Open({data, m_resource.GetSize()});
+}
+
+AnimEventTable::~AnimEventTable()
+{
+    // The list view points into the resource's bytes: it goes before they can be unloaded.
+    m_events = GFF4ListView();
+    m_loaded = false;
+    m_resource.Release();
+}
+
+void AnimEventTable::Open(std::span<const uint8_t> bytes)
 {
     if (bytes.size() <= GFF4::HeaderSize || !GFF4StructView::IsReadableFile(bytes.data(), bytes.size()))
         return;

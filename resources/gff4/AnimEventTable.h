@@ -3,10 +3,11 @@
 // a list of structs of (time in seconds, event id). The animation layer loads one table per
 // animation of a bank and asks it at which time, in milliseconds, an event happens.
 //
-// The table reads the list in place: the bytes are the resource's data, which the caller keeps
-// loaded through its resource handle for as long as the table lives.
+// The table reads the list in place. Made by name, it holds the resource's handle for its whole
+// life, so the bytes stay loaded; made over bytes (tools, fuzzing), the caller keeps them alive.
 
 #include "resources/gff4/GFF4StructView.h"
+#include "resources/manager/ResourceHandle.h"
 
 #include <cstdint>
 #include <span>
@@ -21,7 +22,13 @@ public:
     // of this host's byte order) whose root has the list field with an offset other than -1;
     // otherwise the table stays unloaded and every query answers -1.
     AnimEventTable(std::span<const uint8_t> bytes, uint32_t key);
+    // Requests the resource `name` + ".evt" and waits for it. Callers keep the table only when it
+    // holds a resource handle (HasResource); a missing or failed resource leaves it without one.
+    AnimEventTable(const YDBase::YDString& name, uint32_t key);
+    ~AnimEventTable();
 
+    bool HasResource() const { return !m_resource.IsEmpty(); }
+    const YDResMan::ResourceHandle& GetResource() const { return m_resource; }
     bool IsLoaded() const { return m_loaded; }
     uint32_t GetKey() const { return m_key; }
 
@@ -31,6 +38,9 @@ public:
     int32_t GetEventTimeMs(int32_t eventId) const;
 
 private:
+    void Open(std::span<const uint8_t> bytes);
+
+    YDResMan::ResourceHandle m_resource;
     GFF4ListView m_events;
     uint32_t m_key;
     bool m_loaded = false;

@@ -2,6 +2,7 @@
 
 #include "base/binary/ByteReader.h"
 #include "base/binary/ByteWriter.h"
+#include "base/log/Log.h"
 
 #include <cstring>
 
@@ -39,6 +40,14 @@ struct GFF4Document::LoadContext
     uint64_t dataSize;
     uint64_t budget;
     uint32_t depth = 0;
+    // Why the data was refused, for the log.
+    const char* reason = "data that does not hold together";
+
+    std::nullptr_t Refuse(const char* why)
+    {
+        reason = why;
+        return nullptr;
+    }
 };
 
 namespace
@@ -96,10 +105,11 @@ GFF4BlockLayout GFF4Document::LayOutBlock(const GFF4Schema& schema, uint32_t t, 
     GFF4BlockLayout layout;
     if (IsStringType(t))
     {
-        // The count word is 4-aligned like every count in the data area.
+        // Strings are placed on their units' alignment, count word included; saves and profiles
+        // written by older builds lie that way, and re-saving them must not move their bytes.
         layout.size = 2 * uint64_t(count) + 4;
         layout.alignment = 2;
-        layout.padding = static_cast<uint32_t>((4 - start % 4) % 4);
+        layout.padding = static_cast<uint32_t>(start % 2);
     }
     else if (GFF4::IsList(t))
     {
@@ -298,14 +308,20 @@ bool GFF4Document::Load(const uint8_t* buffer, size_t length)
         return false;
 
     Clear();
-    if (!LoadSchema(buffer, length))
+    const char* reason = nullptr;
+    if (!LoadSchema(buffer, length, &reason))
     {
+        QM_LOG(Error, u"GFF V4.0 document refused: %hs", reason);
         Clear();
         return false;
     }
     const uint64_t dataOffset = GetDataOffset();
     if (dataOffset > length || GetDefinitionCount() == 0)
+    {
+        QM_LOG(Error, u"GFF V4.0 document refused: %hs",
+               dataOffset > length ? "data offset past the end of the file" : "no struct definitions");
         return false;
+    }
     const uint64_t dataSize = length - dataOffset;
     // A file without shared targets costs at most about 13 times its data (a 1-byte struct behind
     // a 4-byte reference: 5 bytes of file for 65 of cost); shared or looping targets are what would
@@ -313,7 +329,10 @@ bool GFF4Document::Load(const uint8_t* buffer, size_t length)
     LoadContext context{buffer + dataOffset, dataSize, 16 * dataSize + 4096};
     std::unique_ptr<GFF4Block> root = CreateBlockFromFile(context, 0, GFF4::StructFlag);
     if (!root)
+    {
+        QM_LOG(Error, u"GFF V4.0 document refused: %hs", context.reason);
         return false;
+    }
     m_root = std::move(root);
     return true;
 }
@@ -322,29 +341,29 @@ std::unique_ptr<GFF4Block> GFF4Document::CreateBlockFromFile(LoadContext& contex
 {
     DepthGuard guard(context.depth);
     if (guard.Exceeded())
-        return nullptr;
-    if (GFF4::IsStruct(t) && !GFF4::IsList(t) && GFF4::TypeIdOf(t) >= GetDefinitionCount())
-        return nullptr;
-    if (GFF4::IsList(t) && GFF4::IsStruct(t) && GFF4::TypeIdOf(t) >= GetDefinitionCount())
-        return nullptr;
+        return context.Refuse("blocks nested too deeply");
+    if (GFF4::IsStruct(t) && GFF4::TypeIdOf(t) >= GetDefinitionCount())
+        return context.Refuse("a reference to a missing struct");
 
     const YDBase::ByteReader data(context.data, static_cast<size_t>(context.dataSize));
     uint32_t count = 0;
     const bool counted = IsStringType(t) || GFF4::IsList(t);
     if (counted && !data.TryReadAt(offset, count))
-        return nullptr;
+        return context.Refuse("a count past the end of the data");
     // Elements of no bytes would let a tiny file claim billions of them.
     if (GFF4::IsList(t) && GetFieldSize(t & ~GFF4::ListFlag) == 0)
-        return nullptr;
+        return context.Refuse("a list of elements of no bytes");
     const GFF4BlockLayout layout = LayOutBlock(*this, t, count, 0);
     const uint64_t cost = layout.size + LoadContext::BlockOverhead;
-    if (!data.Contains(offset, layout.size) || cost > context.budget)
-        return nullptr;
+    if (!data.Contains(offset, layout.size))
+        return context.Refuse("a block past the end of the data");
+    if (cost > context.budget)
+        return context.Refuse("more copies of shared blocks than the file's size allows");
     context.budget -= cost;
 
     std::unique_ptr<GFF4Block> block = MakeBlock(this, *this, t, count, nullptr, 0);
     if (!block)
-        return nullptr;
+        return context.Refuse("no memory for a block");
     if (layout.size != 0)
         std::memcpy(block->GetData(), context.data + offset, static_cast<size_t>(layout.size));
 
@@ -372,7 +391,10 @@ bool GFF4Document::LoadStruct(LoadContext& context, GFF4Block& block, uint64_t a
     DepthGuard guard(context.depth);
     const GFF4StructDefinition* definition = GetDefinition(structIndex);
     if (guard.Exceeded() || !definition)
+    {
+        context.Refuse("blocks nested too deeply");
         return false;
+    }
     for (const GFF4FieldEntry& field : definition->GetFields())
         if (HasSlots(field.typeAndFlags) && !LoadSlot(context, block, at + field.offset, field.typeAndFlags))
             return false;
@@ -412,7 +434,10 @@ bool GFF4Document::LoadSlot(LoadContext& context, GFF4Block& block, uint64_t slo
         return true;
     // A generic reference names a struct, a list or a value, never another reference.
     if (IsSingleGenericReference(t) && !GFF4::IsList(target) && (GFF4::IsReference(target) || GFF4::IsGeneric(target)))
+    {
+        context.Refuse("a generic reference to another reference");
         return false;
+    }
     std::unique_ptr<GFF4Block> child = CreateBlockFromFile(context, offset, target);
     if (!child)
         return false;

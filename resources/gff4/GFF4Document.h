@@ -47,7 +47,9 @@ public:
 
     // Replaces the document by a file's content. False, with the document untouched, for a null
     // or short buffer, a wrong magic or version or a file of a big-endian platform; false, with
-    // the document cleared, for a file whose schema or data does not hold together.
+    // the document cleared and the reason logged, for a file whose schema or data does not hold
+    // together. Whatever loads serialises to a file that loads again to the same bytes: that is
+    // why definitions whose field slots share bytes are refused here.
     bool Load(const uint8_t* buffer, size_t length);
     // Checks that every block has exactly the size its type and count require.
     bool Validate() const;

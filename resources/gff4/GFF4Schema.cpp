@@ -39,8 +39,10 @@ void GFF4Schema::Clear()
     m_definitions.clear();
 }
 
-bool GFF4Schema::LoadSchema(const uint8_t* buffer, size_t length)
+bool GFF4Schema::LoadSchema(const uint8_t* buffer, size_t length, const char** reason)
 {
+    if (reason)
+        *reason = "struct definitions that do not fit in the file";
     const YDBase::ByteReader reader(buffer, length);
     if (!reader.Contains(0, GFF4::HeaderSize))
         return false;
@@ -77,30 +79,49 @@ bool GFF4Schema::LoadSchema(const uint8_t* buffer, size_t length)
         m_definitions.push_back(std::move(definition));
     }
 
+    const char* problem = FindUnsoundDefinition();
+    if (reason)
+        *reason = problem;
+    return problem == nullptr;
+}
+
+const char* GFF4Schema::FindUnsoundDefinition() const
+{
     // Whatever is read through these definitions trusts their slots, so check them once here.
     const uint32_t count = GetDefinitionCount();
+    std::vector<std::pair<uint64_t, uint64_t>> extents;
     for (const GFF4StructDefinition& definition : m_definitions)
     {
         const std::vector<GFF4FieldEntry>& fields = definition.GetFields();
+        extents.clear();
         for (size_t f = 0; f < fields.size(); ++f)
         {
             const uint32_t t = fields[f].typeAndFlags;
             if (f > 0 && fields[f - 1].label >= fields[f].label)
-                return false;
+                return "field labels out of order or declared twice";
             if ((t & ~(GFF4::FlagMask | GFF4::TypeMask)) != 0)
-                return false;
+                return "bits set in the reserved part of a field type";
             if (GFF4::IsGeneric(t) && !GFF4::IsReference(t))
-                return false;
+                return "a generic field that is not a reference";
             if (GFF4::IsStruct(t) && GFF4::TypeIdOf(t) >= count)
-                return false;
-            if (uint64_t(fields[f].offset) + GetFieldSize(t) > definition.GetStructSize())
-                return false;
+                return "a field of a missing struct";
+            const uint64_t size = GetFieldSize(t);
+            if (uint64_t(fields[f].offset) + size > definition.GetStructSize())
+                return "a field slot past the end of its struct";
+            // An offset slot that shares bytes with another field would have the offset of its
+            // child written over that field's value when the document is saved.
+            if (size != 0)
+                extents.emplace_back(fields[f].offset, fields[f].offset + size);
         }
+        std::sort(extents.begin(), extents.end());
+        for (size_t e = 1; e < extents.size(); ++e)
+            if (extents[e].first < extents[e - 1].second)
+                return "field slots that overlap";
     }
     for (uint32_t i = 0; i < count; ++i)
         if (WouldEmbedCycle(m_definitions[i], i))
-            return false;
-    return true;
+            return "a struct that embeds itself";
+    return nullptr;
 }
 
 GFF4StructDef GFF4Schema::GetStructDefAt(uint32_t index) const

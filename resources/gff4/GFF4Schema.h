@@ -39,8 +39,8 @@ public:
     // definition whose field table lies outside the bytes is read as an empty one. False when the
     // definitions do not fit in the bytes or do not describe a sound layout: every label ascending
     // and unique, every slot inside its struct, every struct index in range, no struct embedding
-    // itself.
-    bool LoadSchema(const uint8_t* buffer, size_t length);
+    // itself, no two slots sharing a byte. The reason for a refusal goes to `reason` when given.
+    bool LoadSchema(const uint8_t* buffer, size_t length, const char** reason = nullptr);
     // The reverse of LoadSchema: replaces `out` with the 28 header bytes, the definitions and
     // their field tables, so that the data may follow from the data offset on.
     void WriteSchema(std::vector<uint8_t>& out) const;
@@ -79,6 +79,8 @@ protected:
     // through other structs, or embed a struct that does not exist.
     bool WouldEmbedCycle(const GFF4StructDefinition& definition, uint32_t index) const;
     void ReLayOutEmbedders(uint32_t index);
+    // What makes the definitions unfit to read through, or null when they are sound.
+    const char* FindUnsoundDefinition() const;
     // Sorts by label, drops later duplicates of a label and makes the size at least 1.
     static void FinishDefinition(GFF4StructDefinition& definition);
 

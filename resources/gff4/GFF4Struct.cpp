@@ -194,7 +194,8 @@ bool GFF4Struct::SetTalkStringField(uint32_t label, const TlkString& value)
         return false;
     const uint32_t textSlot = m_offset + entry->offset + 4;
     // Only a literal is stored as text: a resolved talk-table text is found again through the id.
-    if (value.IsLiteral() && !value.GetText().IsEmpty())
+    // An empty literal keeps its string block, so that it reads back as a literal.
+    if (value.IsLiteral())
     {
         std::unique_ptr<GFF4Block> block = MakeStringBlock(m_block->GetDocument(), value.GetText());
         if (!block)
@@ -264,9 +265,8 @@ TlkString GFF4Struct::GetTalkStringField(uint32_t label, const TlkString& fallba
     if (!slot)
         return fallback;
     TlkString value(YDBase::LoadLE<uint32_t>(slot));
-    const YDBase::YDString text = TextOfStringBlock(m_block->GetChildBlock(m_offset + entry->offset + 4));
-    if (!text.IsEmpty())
-        value.SetText(text);
+    if (const GFF4Block* text = m_block->GetChildBlock(m_offset + entry->offset + 4))
+        value.SetText(TextOfStringBlock(text));
     return value;
 }
 

@@ -29,17 +29,25 @@ GFF4StructDef::GFF4StructDef(const uint8_t* buffer, size_t length, const uint8_t
     m_fieldTable = fieldTable;
 }
 
-GFF4StructDef GFF4StructDef::FromBuffer(const uint8_t* buffer, size_t length, uint32_t index)
+const uint8_t* GFF4StructDef::LocateDefinition(const uint8_t* buffer, size_t length, uint32_t index)
 {
     const YDBase::ByteReader reader(buffer, length);
     uint32_t structCount = 0;
-    if (!reader.TryReadAt(GFF4::HeaderStructCount, structCount) || index >= structCount)
-        return {};
+    if (!buffer || !reader.TryReadAt(GFF4::HeaderStructCount, structCount) || index >= structCount)
+        return nullptr;
     const uint64_t at = GFF4::HeaderSize + uint64_t(GFF4::DefinitionSize) * index;
     uint32_t tableOffset = 0;
-    if (!reader.TryReadAt(at + 8, tableOffset))
+    if (!reader.Contains(at, GFF4::DefinitionSize) || !reader.TryReadAt(at + 8, tableOffset) || tableOffset > length)
+        return nullptr;
+    return buffer + at;
+}
+
+GFF4StructDef GFF4StructDef::FromBuffer(const uint8_t* buffer, size_t length, uint32_t index)
+{
+    const uint8_t* definition = LocateDefinition(buffer, length, index);
+    if (!definition)
         return {};
-    return GFF4StructDef(buffer, length, buffer + at, tableOffset <= length ? buffer + tableOffset : nullptr);
+    return GFF4StructDef(buffer, length, definition, buffer + YDBase::LoadLE<uint32_t>(definition + 8));
 }
 
 uint32_t GFF4StructDef::GetStructType() const
@@ -67,11 +75,6 @@ uint32_t GFF4StructDef::GetStructSize() const
     return m_definition ? YDBase::LoadLE<uint32_t>(m_definition + 12) : 0;
 }
 
-GFF4FieldEntry GFF4StructDef::ReadEntry(const uint8_t* entry) const
-{
-    return {YDBase::LoadLE<uint32_t>(entry), YDBase::LoadLE<uint32_t>(entry + 4), YDBase::LoadLE<uint32_t>(entry + 8)};
-}
-
 GFF4FieldRef GFF4StructDef::GetFieldAt(uint32_t i) const
 {
     if (m_memory)
@@ -93,27 +96,8 @@ GFF4FieldRef GFF4StructDef::FindField(uint32_t label) const
     }
     if (!m_definition)
         return std::nullopt;
-    const uint32_t count = YDBase::LoadLE<uint32_t>(m_definition + 4);
-    if (count == 0)
-        return std::nullopt;
-    // Indexes kept in 64 bits: a stored count of 0xFFFFFFFF must not wrap the bounds.
     const uint64_t tableOffset = static_cast<uint64_t>(m_fieldTable - m_buffer);
-    int64_t low = 0;
-    int64_t high = int64_t(count) - 1;
-    while (low <= high)
-    {
-        const int64_t middle = (low + high) / 2;
-        const uint64_t entryOffset = tableOffset + uint64_t(GFF4::FieldEntrySize) * uint64_t(middle);
-        if (entryOffset > m_length || GFF4::FieldEntrySize > m_length - entryOffset)
-            return std::nullopt;
-        const uint8_t* entry = m_buffer + entryOffset;
-        const uint32_t entryLabel = YDBase::LoadLE<uint32_t>(entry);
-        if (entryLabel == label)
-            return ReadEntry(entry);
-        if (label < entryLabel)
-            high = middle - 1;
-        else
-            low = middle + 1;
-    }
-    return std::nullopt;
+    const uint8_t* entry =
+        SearchTable(m_fieldTable, YDBase::LoadLE<uint32_t>(m_definition + 4), EntriesInside(m_length, tableOffset), label);
+    return entry ? GFF4FieldRef(ReadEntry(entry)) : std::nullopt;
 }

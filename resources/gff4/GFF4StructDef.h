@@ -35,9 +35,49 @@ public:
     // Binary search over the label-sorted field table (labels compared unsigned).
     GFF4FieldRef FindField(uint32_t label) const;
 
-private:
-    GFF4FieldEntry ReadEntry(const uint8_t* entry) const;
+    // The address of definition `index`'s 16 bytes, or null when the file has no such definition
+    // or its field table does not start inside the bytes: what FromBuffer stands on.
+    static const uint8_t* LocateDefinition(const uint8_t* buffer, size_t length, uint32_t index);
+    // The entries of a field table that lie wholly inside the bytes.
+    static uint64_t EntriesInside(size_t length, uint64_t tableOffset)
+    {
+        return tableOffset > length ? 0 : (length - tableOffset) / GFF4::FieldEntrySize;
+    }
+    // FindField over a table of `count` entries of which the first `inside` may be read: the
+    // address of the entry, or null. Halves the table; reaching an entry past `inside` ends the
+    // search without a result. A label declared twice answers with its first declaration.
+    static const uint8_t* SearchTable(const uint8_t* table, uint32_t count, uint64_t inside, uint32_t label)
+    {
+        // The candidates are [low, end): the midpoint (low + end - 1) / 2 is the classic
+        // (low + high) / 2, kept unsigned so that no step needs a sign.
+        uint64_t low = 0;
+        uint64_t end = count;
+        while (low < end)
+        {
+            const uint64_t middle = (low + end - 1) / 2;
+            if (middle >= inside)
+                return nullptr;
+            const uint8_t* entry = table + GFF4::FieldEntrySize * middle;
+            const uint32_t entryLabel = YDBase::LoadLE<uint32_t>(entry);
+            if (entryLabel == label)
+            {
+                while (entry > table && YDBase::LoadLE<uint32_t>(entry - GFF4::FieldEntrySize) == label)
+                    entry -= GFF4::FieldEntrySize;
+                return entry;
+            }
+            if (label < entryLabel)
+                end = middle;
+            else
+                low = middle + 1;
+        }
+        return nullptr;
+    }
+    static GFF4FieldEntry ReadEntry(const uint8_t* entry)
+    {
+        return {YDBase::LoadLE<uint32_t>(entry), YDBase::LoadLE<uint32_t>(entry + 4), YDBase::LoadLE<uint32_t>(entry + 8)};
+    }
 
+private:
     const uint8_t* m_buffer = nullptr;
     size_t m_length = 0;
     const uint8_t* m_definition = nullptr;

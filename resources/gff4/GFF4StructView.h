@@ -7,7 +7,13 @@
 // through the little-endian helpers, so a corrupt file gives empty cursors and defaults, never a read
 // outside the bytes. Files are read in the host's byte order; GetRootStruct refuses files tagged for
 // a big-endian platform rather than read their values backwards.
+//
+// A view finds a field by label through its definition, located once when the view is made. A
+// reader that reads a file by label again and again opens it through a GFF4LabelIndex: the views
+// reached from the index's root answer each label with one hash probe, giving the same entries as
+// the search of the field table.
 
+#include "resources/gff4/GFF4LabelIndex.h"
 #include "resources/gff4/GFF4StructDef.h"
 #include "resources/gff4/GFF4Types.h"
 
@@ -32,6 +38,8 @@ struct GFF4UnresolvedReference
     size_t length = 0;
     uint32_t offset = GFF4::NoOffset;
     uint32_t typeAndFlags = 0;
+    // The index of the file the reference was read from, handed on to the view it resolves to.
+    const GFF4LabelIndex* labels = nullptr;
 };
 
 class GFF4StructView
@@ -57,15 +65,19 @@ public:
     size_t GetLength() const { return m_length; }
 
     GFF4StructDef GetStructDef() const;
-    bool HasField(uint32_t label) const { return GetStructDef().FindField(label).has_value(); }
+    bool HasField(uint32_t label) const
+    {
+        GFF4FieldEntry found;
+        return Locate(label, found) != nullptr;
+    }
 
     // The entry's type-and-flags; for a generic reference the type stored first in the slot.
-    uint32_t GetFieldType(const GFF4FieldRef& entry) const;
+    uint32_t GetFieldType(const GFF4FieldRef& entry) const { return FieldTypeOf(Ptr(entry)); }
     // The 32-bit word in the slot (for a generic reference the offset after the stored type);
     // -1 when the slot cannot be read.
-    uint32_t ReadFieldWord(const GFF4FieldRef& entry) const;
+    uint32_t ReadFieldWord(const GFF4FieldRef& entry) const { return FieldWordOf(Ptr(entry)); }
     // A view on the slot itself, its index the entry's type id: how an embedded struct is entered.
-    GFF4StructView GetFieldView(const GFF4FieldRef& entry) const;
+    GFF4StructView GetFieldView(const GFF4FieldRef& entry) const { return FieldViewOf(Ptr(entry)); }
 
     // The list block, or the referenced struct, that the slot's offset points at; a missing field
     // or the offset -1 gives an empty list view of element type -1.
@@ -77,33 +89,60 @@ public:
     // Typed getters. The caller names the type by choosing the getter; a missing field, or a value
     // that does not lie wholly inside the bytes, gives the default.
     uint8_t GetUInt8(const GFF4FieldRef& entry, uint8_t fallback) const { return Get(entry, fallback); }
-    uint8_t GetUInt8ByLabel(uint32_t label, uint8_t fallback) const { return Get(Find(label), fallback); }
+    uint8_t GetUInt8ByLabel(uint32_t label, uint8_t fallback) const { return GetByLabel(label, fallback); }
     int8_t GetInt8(const GFF4FieldRef& entry, int8_t fallback) const { return Get(entry, fallback); }
     uint16_t GetUInt16(const GFF4FieldRef& entry, uint16_t fallback) const { return Get(entry, fallback); }
-    uint16_t GetUInt16ByLabel(uint32_t label, uint16_t fallback) const { return Get(Find(label), fallback); }
+    uint16_t GetUInt16ByLabel(uint32_t label, uint16_t fallback) const { return GetByLabel(label, fallback); }
     int16_t GetInt16(const GFF4FieldRef& entry, int16_t fallback) const { return Get(entry, fallback); }
     uint32_t GetUInt32(const GFF4FieldRef& entry, uint32_t fallback) const { return Get(entry, fallback); }
-    uint32_t GetUInt32ByLabel(uint32_t label, uint32_t fallback) const { return Get(Find(label), fallback); }
+    uint32_t GetUInt32ByLabel(uint32_t label, uint32_t fallback) const { return GetByLabel(label, fallback); }
     int32_t GetInt32(const GFF4FieldRef& entry, int32_t fallback) const { return Get(entry, fallback); }
-    int32_t GetInt32ByLabel(uint32_t label, int32_t fallback) const { return Get(Find(label), fallback); }
+    int32_t GetInt32ByLabel(uint32_t label, int32_t fallback) const { return GetByLabel(label, fallback); }
     uint64_t GetUInt64(const GFF4FieldRef& entry, uint64_t fallback) const { return Get(entry, fallback); }
     int64_t GetInt64(const GFF4FieldRef& entry, int64_t fallback) const { return Get(entry, fallback); }
     float GetFloat(const GFF4FieldRef& entry, float fallback) const { return Get(entry, fallback); }
-    float GetFloatByLabel(uint32_t label, float fallback) const { return Get(Find(label), fallback); }
+    float GetFloatByLabel(uint32_t label, float fallback) const { return GetByLabel(label, fallback); }
     double GetDouble(const GFF4FieldRef& entry, double fallback) const { return Get(entry, fallback); }
-    double GetDoubleByLabel(uint32_t label, double fallback) const { return Get(Find(label), fallback); }
+    double GetDoubleByLabel(uint32_t label, double fallback) const { return GetByLabel(label, fallback); }
     // The first 12 bytes of the 16-byte slot.
-    Math::Vector3f GetVector3(const GFF4FieldRef& entry, const Math::Vector3f& fallback) const;
-    Math::Vector3f GetVector3ByLabel(uint32_t label, const Math::Vector3f& fallback) const { return GetVector3(Find(label), fallback); }
+    Math::Vector3f GetVector3(const GFF4FieldRef& entry, const Math::Vector3f& fallback) const
+    {
+        return Vector3Of(Ptr(entry), fallback);
+    }
+    Math::Vector3f GetVector3ByLabel(uint32_t label, const Math::Vector3f& fallback) const
+    {
+        GFF4FieldEntry found;
+        return Vector3Of(Locate(label, found), fallback);
+    }
     // Four floats: vectors, quaternions and colours.
-    Math::Vector4f GetVector4(const GFF4FieldRef& entry, const Math::Vector4f& fallback) const;
-    Math::Vector4f GetVector4ByLabel(uint32_t label, const Math::Vector4f& fallback) const { return GetVector4(Find(label), fallback); }
-    Math::Matrix4x4f GetMatrix4x4(const GFF4FieldRef& entry, const Math::Matrix4x4f& fallback) const;
+    Math::Vector4f GetVector4(const GFF4FieldRef& entry, const Math::Vector4f& fallback) const
+    {
+        return Vector4Of(Ptr(entry), fallback);
+    }
+    Math::Vector4f GetVector4ByLabel(uint32_t label, const Math::Vector4f& fallback) const
+    {
+        GFF4FieldEntry found;
+        return Vector4Of(Locate(label, found), fallback);
+    }
+    Math::Matrix4x4f GetMatrix4x4(const GFF4FieldRef& entry, const Math::Matrix4x4f& fallback) const
+    {
+        return Matrix4x4Of(Ptr(entry), fallback);
+    }
     // The string id and the literal text (empty for an offset of 0 or -1).
-    TlkString GetTalkString(const GFF4FieldRef& entry, const TlkString& fallback) const;
+    TlkString GetTalkString(const GFF4FieldRef& entry, const TlkString& fallback) const
+    {
+        return TalkStringOf(Ptr(entry), fallback);
+    }
     // The text of a string field, of a string reference or of a talk string's literal.
-    YDBase::YDString GetStringField(const GFF4FieldRef& entry, const YDBase::YDString& fallback) const;
-    YDBase::YDString GetStringByLabel(uint32_t label, const YDBase::YDString& fallback) const { return GetStringField(Find(label), fallback); }
+    YDBase::YDString GetStringField(const GFF4FieldRef& entry, const YDBase::YDString& fallback) const
+    {
+        return StringFieldOf(Ptr(entry), fallback);
+    }
+    YDBase::YDString GetStringByLabel(uint32_t label, const YDBase::YDString& fallback) const
+    {
+        GFF4FieldEntry found;
+        return StringFieldOf(Locate(label, found), fallback);
+    }
 
     // A value at a byte offset within the instance (the primitive under every getter).
     template <YDBase::BinaryValue T>
@@ -127,8 +166,45 @@ public:
 
 private:
     friend class GFF4ListView;
+    friend class GFF4LabelIndex;
 
-    GFF4FieldRef Find(uint32_t label) const { return GetStructDef().FindField(label); }
+    // The view's definition is located once, when the view is made, so that a read by label is
+    // one probe of the file's label index or one search of the field table.
+    GFF4StructView(const uint8_t* buffer, size_t length, uint32_t index, const uint8_t* address,
+                   const uint8_t* definition, const GFF4LabelIndex* labels);
+    // A view whose definition is located here, reading through `labels` when given.
+    static GFF4StructView Make(const uint8_t* buffer, size_t length, uint32_t index, const uint8_t* address,
+                               const GFF4LabelIndex* labels);
+    static GFF4StructView RootOf(const uint8_t* buffer, size_t length, const GFF4LabelIndex* labels);
+    const GFF4LabelIndex* LabelIndex() const { return m_labels ? m_labels->index : nullptr; }
+    // Lookups hand entries on by address, not as optionals: copying an optional out of a lookup
+    // costs a stalled store and load on every read by label. `found` holds an entry read from
+    // the file's bytes; the result points at it or into the label index.
+    const GFF4FieldEntry* Locate(uint32_t label, GFF4FieldEntry& found) const
+    {
+        if (m_labels)
+            return GFF4LabelIndex::Find(*m_labels, label, found);
+        return m_definition ? SearchFieldTable(label, found) : nullptr;
+    }
+    const GFF4FieldEntry* SearchFieldTable(uint32_t label, GFF4FieldEntry& found) const;
+    static const GFF4FieldEntry* Ptr(const GFF4FieldRef& entry) { return entry ? &*entry : nullptr; }
+    template <YDBase::BinaryValue T>
+    T GetByLabel(uint32_t label, T fallback) const
+    {
+        GFF4FieldEntry found;
+        const GFF4FieldEntry* entry = Locate(label, found);
+        return entry ? ReadValue<T>(entry->offset, fallback) : fallback;
+    }
+
+    uint32_t FieldTypeOf(const GFF4FieldEntry* entry) const;
+    uint32_t FieldWordOf(const GFF4FieldEntry* entry) const;
+    GFF4StructView FieldViewOf(const GFF4FieldEntry* entry) const;
+    GFF4ListView StructFieldOf(const GFF4FieldEntry* entry) const;
+    Math::Vector3f Vector3Of(const GFF4FieldEntry* entry, const Math::Vector3f& fallback) const;
+    Math::Vector4f Vector4Of(const GFF4FieldEntry* entry, const Math::Vector4f& fallback) const;
+    Math::Matrix4x4f Matrix4x4Of(const GFF4FieldEntry* entry, const Math::Matrix4x4f& fallback) const;
+    TlkString TalkStringOf(const GFF4FieldEntry* entry, const TlkString& fallback) const;
+    YDBase::YDString StringFieldOf(const GFF4FieldEntry* entry, const YDBase::YDString& fallback) const;
     template <YDBase::BinaryValue T>
     T Get(const GFF4FieldRef& entry, T fallback) const
     {
@@ -141,7 +217,14 @@ private:
     const uint8_t* m_buffer = nullptr;
     size_t m_length = 0;
     uint32_t m_index = 0;
+    uint32_t m_tableEntriesInside = 0;
     const uint8_t* m_address = nullptr;
+    // The 16 bytes of definition m_index, null when the view is empty or the file has no such
+    // definition.
+    const uint8_t* m_definition = nullptr;
+    // The index of the view's definition when the view was reached from a file's label index;
+    // null: the field table is searched.
+    const GFF4LabelIndex::Table* m_labels = nullptr;
 };
 
 // A view on a list block (its count word), or on a referenced struct reached through
@@ -175,10 +258,15 @@ public:
     GFF4StructView GetValueView(uint32_t i) const;
 
 private:
+    friend class GFF4StructView;
+
     uint64_t ElementOffset(uint32_t i, uint32_t elementSize) const;
 
     const uint8_t* m_address = nullptr;
     const uint8_t* m_buffer = nullptr;
     size_t m_length = 0;
     uint32_t m_elementType = 0;
+    // The element struct's definition, located once for every element.
+    const uint8_t* m_elementDefinition = nullptr;
+    const GFF4LabelIndex* m_labels = nullptr;
 };

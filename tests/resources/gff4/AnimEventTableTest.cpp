@@ -1,5 +1,7 @@
 #include "resources/gff4/AnimEventTable.h"
 #include "resources/gff4/GFF4DocumentForBuild.h"
+#include "resources/manager/Resource.h"
+#include "tests/resources/manager/ResourceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +86,54 @@ TEST(AnimEventTableTest, OddTablesAnswerMinusOne)
     EXPECT_EQ(AnimEventTable(noList, 0).GetEventTimeMs(1), -1);
     EXPECT_FALSE(AnimEventTable(bigEndian, 0).IsLoaded());
     EXPECT_FALSE(AnimEventTable(header, 0).IsLoaded());
-    EXPECT_FALSE(AnimEventTable({}, 0).IsLoaded());
+    EXPECT_FALSE(AnimEventTable(std::span<const uint8_t>(), 0).IsLoaded());
     EXPECT_EQ(AnimEventTable(nan, 0).GetEventTimeMs(1), -1);
     EXPECT_EQ(AnimEventTable(nan, 0).GetEventTimeMs(2), -1);
+}
+
+class AnimEventTableByNameTest : public ResManTest::ManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        ManagerTest::SetUp();
+        const YDBase::YDString folder = ResManTest::MapCategory(scratch, "anims", "anims");
+        const std::vector<uint8_t> table = MakeTable({{0.5, 1}, {1.25, 2}});
+        scratch.Write("anims/walk.evt", std::string(table.begin(), table.end()));
+        scratch.Write("anims/broken.evt", "GFF V4.0 but nothing after the magic");
+        ASSERT_TRUE(Add(folder, YDResMan::SourceKindFolder, 1));
+    }
+
+    ResManTest::ScratchFolder scratch;
+};
+
+TEST_F(AnimEventTableByNameTest, TheTableHoldsItsResourceForItsWholeLife)
+{
+    YDResMan::ResourceHandle probe = YDResMan::RequestResourceAndWait(u"walk.evt", 3);
+    ASSERT_FALSE(probe.IsEmpty());
+    const uint32_t before = probe.GetEntry()->GetRefCount();
+    {
+        const AnimEventTable table(u"Walk", 21);
+        ASSERT_TRUE(table.HasResource());
+        EXPECT_EQ(table.GetResource().GetEntry(), probe.GetEntry());
+        EXPECT_EQ(probe.GetEntry()->GetRefCount(), before + 1);
+        EXPECT_TRUE(table.IsLoaded());
+        EXPECT_EQ(table.GetKey(), 21u);
+        EXPECT_EQ(table.GetEventTimeMs(2), 1250);
+    }
+    EXPECT_EQ(probe.GetEntry()->GetRefCount(), before) << "the destructor gives the handle back";
+}
+
+TEST_F(AnimEventTableByNameTest, MissingOrUnreadableTablesAnswerMinusOne)
+{
+    const AnimEventTable missing(u"run", 1);
+    EXPECT_FALSE(missing.HasResource()) << "the caller drops a table without a handle";
+    EXPECT_FALSE(missing.IsLoaded());
+    EXPECT_EQ(missing.GetEventTimeMs(1), -1);
+
+    // A file that is there but no event table keeps its handle and answers nothing.
+    const AnimEventTable broken(u"broken", 2);
+    EXPECT_TRUE(broken.HasResource());
+    EXPECT_FALSE(broken.IsLoaded());
+    EXPECT_EQ(broken.GetEventTimeMs(0), -1);
 }

@@ -1,3 +1,4 @@
+#include "resources/gff4/GFF4LabelIndex.h"
 #include "resources/gff4/GFF4StructView.h"
 
 #include "Gff4TestFiles.h"
@@ -160,4 +161,73 @@ TEST(Gff4CursorTest, CorruptFilesGiveEmptyCursorsAndDefaults)
     EXPECT_LT(def.GetFieldCount(), 200u);
     EXPECT_FALSE(def.FindField(0xFFFFFFFEu));
     EXPECT_FALSE(def.GetFieldAt(def.GetFieldCount()));
+}
+
+// Reads by label through a file's label index must give exactly what the search of the field
+// table gives, for sound tables and for the odd ones a corrupt or foreign file can hold.
+TEST(Gff4CursorTest, TheLabelIndexAnswersWhatTheSearchAnswers)
+{
+    // Each value is its field's offset, so a read shows which entry answered.
+    Data offsets;
+    for (uint32_t i = 0; i < 8; ++i)
+        offsets.Put<uint32_t>(4 * i);
+    struct Case
+    {
+        const char* name;
+        std::vector<GFF4FieldEntry> fields;
+        uint32_t storedCount;
+    };
+    const Case cases[] = {
+        {"sorted", {{1, GFF4::UInt32, 0}, {5, GFF4::UInt32, 4}, {9, GFF4::UInt32, 8}, {HighLabel, GFF4::UInt32, 12}}, 4},
+        {"declared twice", {{1, GFF4::UInt32, 0}, {2, GFF4::UInt32, 4}, {2, GFF4::UInt32, 8}, {2, GFF4::UInt32, 12}, {3, GFF4::UInt32, 16}}, 5},
+        {"unsorted", {{9, GFF4::UInt32, 0}, {1, GFF4::UInt32, 4}, {7, GFF4::UInt32, 8}, {3, GFF4::UInt32, 12}, {5, GFF4::UInt32, 16}}, 5},
+        {"count past the bytes", {{1, GFF4::UInt32, 0}, {2, GFF4::UInt32, 4}, {3, GFF4::UInt32, 8}}, 0x10000},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> file = MakeRawGff({{0, 32, c.fields}}, offsets.Bytes());
+        YDBase::StoreLE<uint32_t>(file.data() + 28 + 4, c.storedCount);
+        const GFF4LabelIndex labels(file.data(), file.size());
+        const GFF4StructView indexed = labels.GetRootStruct();
+        const GFF4StructView searched = GFF4StructView::GetRootStruct(file.data(), file.size());
+        const GFF4StructDef def = searched.GetStructDef();
+        for (uint32_t label : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 9u, HighLabel, 0xFFFFFFFFu})
+        {
+            const GFF4FieldRef entry = def.FindField(label);
+            EXPECT_EQ(indexed.HasField(label), entry.has_value()) << c.name << " " << label;
+            EXPECT_EQ(indexed.GetUInt32ByLabel(label, 999), entry ? entry->offset : 999u) << c.name << " " << label;
+            EXPECT_EQ(searched.GetUInt32ByLabel(label, 999), entry ? entry->offset : 999u) << c.name << " " << label;
+        }
+    }
+
+    // The first declaration of a label wins, wherever the halving lands.
+    const std::vector<uint8_t> twice =
+        MakeRawGff({{0, 32, {{2, GFF4::UInt32, 4}, {2, GFF4::UInt32, 8}, {2, GFF4::UInt32, 12}}}}, offsets.Bytes());
+    const GFF4LabelIndex twiceLabels(twice.data(), twice.size());
+    EXPECT_EQ(twiceLabels.GetRootStruct().GetUInt32ByLabel(2, 0), 4u);
+    EXPECT_EQ(GFF4StructView::GetRootStruct(twice.data(), twice.size()).GetUInt32ByLabel(2, 0), 4u);
+}
+
+TEST(Gff4CursorTest, ViewsReachedFromAnIndexedRootReadTheSame)
+{
+    const std::vector<uint8_t> file = MakeFixture();
+    const GFF4LabelIndex labels(file.data(), file.size());
+    const GFF4StructView root = labels.GetRootStruct();
+    EXPECT_EQ(root.GetStringByLabel(4, u"x"), u"Hi");
+    EXPECT_EQ(root.GetUInt16ByLabel(HighLabel, 0), 0xBEEF);
+    const GFF4ListView list = root.GetListByLabel(5);
+    ASSERT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(list.GetElement(1).GetInt32ByLabel(10, 0), 200);
+    const GFF4StructDef def = root.GetStructDef();
+    const GFF4StructView target =
+        GFF4StructView::ResolveOffset({file.data(), file.size(), root.ReadFieldWord(def.FindField(8)),
+                                       root.GetFieldType(def.FindField(8)), &labels});
+    EXPECT_EQ(target.GetInt32ByLabel(10, 0), 100);
+    EXPECT_FALSE(target.HasField(1)) << "the element struct's own table, not the root's";
+
+    // An index of no file, or of a file without a readable root, gives empty views.
+    EXPECT_TRUE(GFF4LabelIndex().GetRootStruct().IsEmpty());
+    const std::vector<uint8_t> header(file.begin(), file.begin() + 28);
+    const GFF4LabelIndex headerOnly(header.data(), header.size());
+    EXPECT_FALSE(headerOnly.GetRootStruct().HasField(1));
 }

@@ -81,6 +81,16 @@ void FillRichDocument(GFF4Document& doc)
     EXPECT_TRUE(r.GetList(10).Append().SetStringField(2, u"referenced"));
 }
 
+// A document whose root has the fields 1 and 2, both of one type.
+void ApplyRootOfTwo(GFF4Document& doc, uint32_t typeAndFlags)
+{
+    GFF4StructDefinition root(0);
+    root.AddField(1, typeAndFlags);
+    root.AddField(2, typeAndFlags);
+    ASSERT_EQ(doc.SetRootStructDefinition(root), 0);
+    ASSERT_TRUE(doc.ApplySchema());
+}
+
 std::vector<uint8_t> Serialized(GFF4Document& doc)
 {
     std::vector<uint8_t> bytes;
@@ -329,6 +339,84 @@ TEST(Gff4DocumentTest, BrokenFilesAreRefused)
         EXPECT_FALSE(loaded && doc.Validate()) << c.name;
         EXPECT_EQ(doc.GetRootBlock(), nullptr) << c.name;
     }
+}
+
+// A child hung at a slot that shares bytes with another field would have its offset written over
+// that field on save, and the saved file would not load again (or not to the same bytes).
+TEST(Gff4DocumentTest, FilesWhoseFieldSlotsShareBytesAreRefused)
+{
+    const uint32_t nodeRef = 0x60000001u;
+    const RawStruct node{YDBase::FourCC("NODE"), 4, {{1, GFF4::UInt32, 0}}};
+    const std::vector<uint8_t> data = Data().Put<uint32_t>(3).Put<uint32_t>(0).Fill(0xFF, 8).Bytes();
+    struct Case
+    {
+        const char* name;
+        std::vector<GFF4FieldEntry> rootFields;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"side by side", {{1, GFF4::TalkString, 0}, {2, nodeRef, 8}}, true},
+        {"talk string text under a struct reference", {{1, GFF4::TalkString, 0}, {2, nodeRef, 4}}, false},
+        {"two strings in one slot", {{1, GFF4::String, 0}, {2, GFF4::String, 0}}, false},
+        {"a list half over a value", {{1, GFF4::UInt32, 0}, {2, 0x80000004u, 2}}, false},
+        {"an embedded struct over a value", {{1, GFF4::StructFlag | 1, 4}, {2, GFF4::UInt16, 6}}, false},
+        {"a generic reference over a list", {{1, GFF4::GenericReference, 0}, {2, 0xC0000001u, 4}}, false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<uint8_t> file = MakeRawGff({{0, 16, c.rootFields}, node}, data);
+        GFF4Document doc;
+        EXPECT_EQ(doc.Load(file.data(), file.size()), c.loads) << c.name;
+        EXPECT_EQ(doc.GetRootBlock() != nullptr, c.loads) << c.name;
+    }
+}
+
+// Saves written with strings on 2-byte boundaries load and save again to the very same bytes.
+TEST(Gff4DocumentTest, StringsLieOnTwoByteBoundaries)
+{
+    // The second string follows a text of two characters and its terminator: at data offset 22,
+    // where a 4-byte rule would have put it at 24.
+    const std::vector<uint8_t> file =
+        MakeRawGff({{0, 12, {{1, GFF4::UInt8, 0}, {2, GFF4::String, 4}, {3, GFF4::String, 8}}}},
+                   Data().Put<uint8_t>(7).Fill(0xFF, 3).Put<uint32_t>(12).Put<uint32_t>(22).Text(u"AB").Text(u"C").Bytes());
+    GFF4Document doc;
+    ASSERT_TRUE(doc.Load(file.data(), file.size()));
+    ASSERT_TRUE(doc.Validate());
+    EXPECT_EQ(doc.GetRootStruct().ReadStringField(3, u""), u"C");
+    EXPECT_EQ(Serialized(doc), file);
+
+    // A string set in a new document goes to the next even offset, not the next multiple of 4.
+    GFF4Document fresh;
+    ApplyRootOfTwo(fresh, GFF4::String);
+    ASSERT_TRUE(fresh.GetRootStruct().SetStringField(1, u"AB"));
+    ASSERT_TRUE(fresh.GetRootStruct().SetStringField(2, u"C"));
+    const std::vector<uint8_t> saved = Serialized(fresh);
+    const uint32_t dataOffset = YDBase::LoadLE<uint32_t>(saved.data() + 24);
+    EXPECT_EQ(YDBase::LoadLE<uint32_t>(saved.data() + dataOffset + 4), 18u) << "after the 8-byte root and 10 bytes";
+    EXPECT_EQ(saved.size(), dataOffset + 18u + 8u);
+}
+
+TEST(Gff4DocumentTest, AnEmptyLiteralReadsBackAsALiteral)
+{
+    GFF4Document doc;
+    ApplyRootOfTwo(doc, GFF4::TalkString);
+    ASSERT_TRUE(doc.GetRootStruct().SetTalkStringField(1, Literal(12, u"")));
+    ASSERT_TRUE(doc.GetRootStruct().SetTalkStringField(2, TlkString(13)));
+    const std::vector<uint8_t> bytes = Serialized(doc);
+
+    GFF4Document loaded;
+    ASSERT_TRUE(loaded.Load(bytes.data(), bytes.size()));
+    const TlkString empty = loaded.GetRootStruct().GetTalkStringField(1, TlkString());
+    EXPECT_TRUE(empty.IsLiteral());
+    EXPECT_EQ(empty.GetStringId(), 12u);
+    EXPECT_EQ(empty.GetText(), u"");
+    EXPECT_FALSE(loaded.GetRootStruct().GetTalkStringField(2, TlkString()).IsLiteral());
+
+    // The read cursors see the same on the saved bytes.
+    const GFF4StructView view = GFF4StructView::GetRootStruct(bytes.data(), bytes.size());
+    const GFF4StructDef def = view.GetStructDef();
+    EXPECT_TRUE(view.GetTalkString(def.FindField(1), TlkString()).IsLiteral());
+    EXPECT_FALSE(view.GetTalkString(def.FindField(2), TlkString()).IsLiteral());
 }
 
 // Random damage to a valid file must end in a refusal or a document that validates, quickly.

@@ -1,0 +1,89 @@
+#include "resources/gff4/GFF4LabelIndex.h"
+
+#include "resources/gff4/GFF4StructView.h"
+
+GFF4LabelIndex::GFF4LabelIndex()
+{
+    m_missing.index = this;
+    m_missing.slots = &m_noSlot;
+}
+
+GFF4LabelIndex::GFF4LabelIndex(const uint8_t* buffer, size_t length) : GFF4LabelIndex()
+{
+    m_buffer = buffer;
+    m_length = length;
+    const uint32_t structCount = YDBase::ByteReader(buffer, length).ReadAt<uint32_t>(GFF4::HeaderStructCount, 0);
+    // Only definitions that lie inside the bytes can be located; the others stay as missing.
+    const uint64_t fit = length < GFF4::HeaderSize ? 0 : (length - GFF4::HeaderSize) / GFF4::DefinitionSize;
+    const uint32_t definitions = static_cast<uint32_t>(structCount < fit ? structCount : fit);
+    // Field tables that do not share bytes hold no more entries than this in all.
+    uint64_t budget = length / GFF4::FieldEntrySize;
+    m_tables.resize(definitions);
+    std::vector<uint32_t> firsts(definitions, 0);
+    for (uint32_t d = 0; d < definitions; ++d)
+    {
+        Table& table = m_tables[d];
+        table.index = this;
+        if (const uint8_t* definition = GFF4StructDef::LocateDefinition(buffer, length, d))
+        {
+            const uint32_t tableOffset = YDBase::LoadLE<uint32_t>(definition + 8);
+            table.count = YDBase::LoadLE<uint32_t>(definition + 4);
+            table.inside = GFF4StructDef::EntriesInside(length, tableOffset);
+            table.fields = buffer + tableOffset;
+        }
+        const uint64_t entries = table.count < table.inside ? table.count : table.inside;
+        if (entries > budget)
+        {
+            table.searched = true;
+            continue;
+        }
+        budget -= entries;
+        uint32_t size = 1;
+        while (size < 2 * entries)
+            size *= 2;
+        firsts[d] = static_cast<uint32_t>(m_slots.size());
+        table.mask = size - 1;
+        m_slots.resize(m_slots.size() + size);
+        for (uint64_t i = 0; i < entries; ++i)
+        {
+            // What the search gives for this label is what the index gives.
+            const uint32_t label = YDBase::LoadLE<uint32_t>(table.fields + GFF4::FieldEntrySize * i);
+            if (const uint8_t* found = GFF4StructDef::SearchTable(table.fields, table.count, table.inside, label))
+                Insert(firsts[d], table.mask, GFF4StructDef::ReadEntry(found));
+        }
+    }
+    // The slots stay where they are from here on.
+    for (uint32_t d = 0; d < definitions; ++d)
+        if (!m_tables[d].searched)
+            m_tables[d].slots = m_slots.data() + firsts[d];
+}
+
+void GFF4LabelIndex::Insert(uint32_t first, uint32_t mask, const GFF4FieldEntry& entry)
+{
+    for (uint32_t probe = Hash(entry.label);; ++probe)
+    {
+        Slot& slot = m_slots[first + (probe & mask)];
+        if (!slot.used)
+        {
+            slot.entry = entry;
+            slot.used = 1;
+            return;
+        }
+        if (slot.entry.label == entry.label)
+            return;
+    }
+}
+
+const GFF4FieldEntry* GFF4LabelIndex::SearchInPlace(const Table& table, uint32_t label, GFF4FieldEntry& found)
+{
+    const uint8_t* entry = GFF4StructDef::SearchTable(table.fields, table.count, table.inside, label);
+    if (!entry)
+        return nullptr;
+    found = GFF4StructDef::ReadEntry(entry);
+    return &found;
+}
+
+GFF4StructView GFF4LabelIndex::GetRootStruct() const
+{
+    return GFF4StructView::RootOf(m_buffer, m_length, this);
+}
