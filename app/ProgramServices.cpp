@@ -8,7 +8,7 @@
 #include "base/app/services/AppServices.h"
 #include "base/console/Console.h"
 #include "client/CClientExoApp.h"
-#include "client/CClientOptions.h"
+#include "client/options/ClientOptionsService.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/renderer/GraphicsInternal.h"
 #include "graphics/scene/SceneInstance.h"
@@ -53,7 +53,7 @@ struct GraphicsServices
 
 struct GameServices
 {
-    CClientOptions options;
+    ClientOptionsService options;
     CClientExoApp game;
 };
 
