@@ -345,14 +345,17 @@ void CClientOptions::Build()
     Watch(m_screenResIndex.GetObservable());
     Watch(FindOption(YDBase::YDString(u"SwapMouseButtons"))->GetObservable());
 
+    // The settings folder is that of the path category OPTIONS: below a writable folder named on
+    // the command line when there is one, else below the user's documents.
     std::u16string documents;
     YDBase::YDString base(u".\\");
-    if (Win32::GetPersonalFolder(documents))
-    {
+    const YDWinApp* app = YDWinApp::Get();
+    if (app && !app->GetWritableFolderOverride().IsEmpty())
+        base = app->GetWritableFolderOverride();
+    else if (Win32::GetPersonalFolder(documents))
         base = YDBase::YDString(documents.c_str(), static_cast<uint32_t>(documents.size()));
-        if (base.IsEmpty() || (base[base.Length() - 1] != u'\\' && base[base.Length() - 1] != u'/'))
-            base += u"\\";
-    }
+    if (base.IsEmpty() || (base[base.Length() - 1] != u'\\' && base[base.Length() - 1] != u'/'))
+        base += u"\\";
     m_settingsFolder = base + u"Kadrith\\Quellmoor\\Settings\\";
     YDFileAccess::CreateDirectoryPath(m_settingsFolder, true);
 }
