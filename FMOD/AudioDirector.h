@@ -14,6 +14,8 @@ public:
     void SetMusicSystemDisabled(bool disabled) override { m_musicDisabled = disabled; }
     void SetOcclusionEnabled(bool enabled) override { m_occlusion = enabled; }
     void ConnectMoviePlayer() override {}
+    void SetVolumeSettings(const Ydrin::AudioVolumeSettings& settings) override { m_volumes = settings; }
+    const Ydrin::AudioVolumeSettings& GetVolumeSettings() const { return m_volumes; }
     bool Shutdown() override;
 
     bool IsStarted() const { return m_started; }
@@ -25,4 +27,5 @@ private:
     bool m_stereo = false;
     bool m_musicDisabled = false;
     bool m_occlusion = true;
+    Ydrin::AudioVolumeSettings m_volumes;
 };

@@ -8,8 +8,8 @@
 #include "base/app/services/AppServices.h"
 #include "base/console/Console.h"
 #include "client/CClientExoApp.h"
-#include "client/CClientOptions.h"
 #include "client/GameLayerServices.h"
+#include "client/options/ClientOptionsService.h"
 #include "gamemodes/GameModeController.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/renderer/GraphicsInternal.h"
@@ -65,7 +65,7 @@ struct GameClientInstance
 
 struct GameServices
 {
-    CClientOptions options;
+    ClientOptionsService options;
     GameClientInstance game;
 };
 

@@ -123,3 +123,15 @@ void InputServices::RemoveConsoleContext()
     m_contexts.RemovePendingContext(YDBase::YDString(u"Console"));
 }
 }
+
+void YDInput::InputServices::LoadKeyBindings(const YDBase::YDString& settingsFolder)
+{
+    ++m_bindingLoads;
+    m_bindingsFolder = settingsFolder;
+}
+
+void YDInput::InputServices::SaveKeyBindings(const YDBase::YDString& settingsFolder)
+{
+    ++m_bindingSaves;
+    m_bindingsFolder = settingsFolder;
+}

@@ -91,11 +91,28 @@ public:
     void ActivateConsoleContext() override;
     void RemoveConsoleContext() override;
 
+    // The key bindings themselves come with the input system; until then what the options ask is
+    // kept, so that it can be seen.
+    void LoadKeyBindings(const YDBase::YDString& settingsFolder) override;
+    void SaveKeyBindings(const YDBase::YDString& settingsFolder) override;
+    void SetDefaultBindings(const YDBase::YDString& locale) override { m_layoutLocale = locale; }
+    void SetPrimaryActionBindings(bool swapped) override { m_primarySwapped = swapped; }
+    uint32_t GetBindingLoads() const { return m_bindingLoads; }
+    uint32_t GetBindingSaves() const { return m_bindingSaves; }
+    const YDBase::YDString& GetBindingsFolder() const { return m_bindingsFolder; }
+    const YDBase::YDString& GetLayoutLocale() const { return m_layoutLocale; }
+    bool ArePrimaryActionsSwapped() const { return m_primarySwapped; }
+
     RawInputWin32& GetDevice() { return m_rawInput; }
     InputContextManager& GetContexts() { return m_contexts; }
 
 private:
     bool m_devicesCreated = false;
+    uint32_t m_bindingLoads = 0;
+    uint32_t m_bindingSaves = 0;
+    YDBase::YDString m_bindingsFolder;
+    YDBase::YDString m_layoutLocale;
+    bool m_primarySwapped = false;
     RawInputWin32 m_rawInput;
     InputContextManager m_contexts;
 };

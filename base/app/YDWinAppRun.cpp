@@ -311,10 +311,8 @@ bool YDWinApp::Tick()
 
     if (m_firstFrame)
     {
-        const float g = Ydrin::GetOptions().GetFloat(u"Gamma");
-        const float gamma = g < 0.5f ? g + 0.5f : (g - 0.5f) * 4.0f + 1.0f;
         if (Ydrin::IGraphicsDriver* driver = Ydrin::GetGraphicsDriver())
-            driver->SetGammaRamp(0.0f, 0.0f, gamma);
+            driver->SetGammaRamp(0.0f, 0.0f, Ydrin::GetOptions().GetGammaRampValue());
         m_firstFrame = false;
     }
 

@@ -49,6 +49,27 @@ bool IniSection::WriteString(const YDBase::YDString& value, const YDBase::YDStri
     return Win32::WritePrivateProfileString(section.c_str(), key.c_str(), text, file.c_str());
 }
 
+bool IniSection::WriteStrings(const std::vector<Write>& writes, const YDBase::YDString& file)
+{
+    std::vector<Win32::ProfileWrite> batch;
+    batch.reserve(writes.size());
+    for (const Write& w : writes)
+    {
+        if (HasLineBreak(w.value) || HasLineBreak(w.section) || HasLineBreak(w.key))
+        {
+            QM_LOG(INISystem, u"Refused to write key %ls of section %ls in %ls: the text holds a line break",
+                   w.key.c_str(), w.section.c_str(), file.c_str());
+            return false;
+        }
+        // Whole texts, so that a NUL inside one reaches the layer that refuses it.
+        batch.push_back(Win32::ProfileWrite{std::u16string(w.section.c_str(), w.section.Length()),
+                                            std::u16string(w.key.c_str(), w.key.Length()),
+                                            w.value.Length() == 0 ? std::u16string(kUnassigned)
+                                                                  : std::u16string(w.value.c_str(), w.value.Length())});
+    }
+    return Win32::WritePrivateProfileStrings(batch, file.c_str());
+}
+
 void IniSection::TakeFirstEntry(Entry& entry)
 {
     if (m_entries.empty())

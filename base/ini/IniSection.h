@@ -35,6 +35,16 @@ public:
     static bool WriteString(const YDBase::YDString& value, const YDBase::YDString& file, const YDBase::YDString& section,
                             const YDBase::YDString& key);
 
+    struct Write
+    {
+        YDBase::YDString section;
+        YDBase::YDString key;
+        YDBase::YDString value;
+    };
+    // Several values of one file as one replacement of the file, each as WriteString writes it:
+    // all or nothing. No writes leave the file untouched.
+    static bool WriteStrings(const std::vector<Write>& writes, const YDBase::YDString& file);
+
     // The first entry, removed from the queue; a copy of the (empty) default entry when the queue
     // is empty.
     void TakeFirstEntry(Entry& entry);

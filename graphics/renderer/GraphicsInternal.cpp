@@ -34,7 +34,30 @@ bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, in
     m_fullScreen = fullScreen;
     m_deviceOpen = true;
     m_nextPresent = std::chrono::steady_clock::now();
+    // The machine's video defaults follow from the adapter once there is one.
+    GetOptions().SetVideoDefaults(m_videoMemory);
     return true;
+}
+
+bool GraphicsInternal::SupportsMultisampleCount(int32_t count) const
+{
+    return std::find(m_multisampleCounts.begin(), m_multisampleCounts.end(), count) != m_multisampleCounts.end();
+}
+
+bool GraphicsInternal::SetMovieSound(bool on)
+{
+    if (!m_hasMoviePlayer)
+        return false;
+    m_movieSound = on;
+    return true;
+}
+
+void GraphicsInternal::SetAdapter(std::vector<DisplayMode> modes, std::vector<int32_t> multisampleCounts,
+                                  uint32_t maxAnisotropy)
+{
+    m_modes = std::move(modes);
+    m_multisampleCounts = std::move(multisampleCounts);
+    m_maxAnisotropy = maxAnisotropy;
 }
 
 bool GraphicsInternal::ChangeDisplayMode(Win32::WindowObject* window, int32_t height, int32_t width, bool fullScreen)

@@ -30,6 +30,31 @@ public:
     void SetClearColor(float red, float green, float blue, float alpha) override;
     void SetDetailLevel(int32_t level) override { m_detailLevel = level; }
     void SetTexturePackLevel(int32_t level) override { m_texturePack = level; }
+
+    // The headless adapter: a few common modes, multisample counts 2 and 4, anisotropy up to 16
+    // and 256 MB of video memory unless set otherwise. Renderer settings are kept as told.
+    std::vector<DisplayMode> GetDisplayModes() const override { return m_modes; }
+    bool SupportsMultisampleCount(int32_t count) const override;
+    uint32_t GetMaxAnisotropy() const override { return m_maxAnisotropy; }
+    bool SetMovieSound(bool on) override;
+    void ResetDevice() override { ++m_deviceResets; }
+    void SetShadowsEnabled(bool on) override { m_shadows = on; }
+    void SetPostEffectsEnabled(bool on) override { m_postEffects = on; }
+    void SetMultisampleLevel(int32_t level) override { m_multisampleLevel = level; }
+    void SetVerticalSync(bool on) override { m_verticalSync = on; }
+    uint32_t GetVideoMemoryMegabytes() const override { return m_videoMemory; }
+
+    void SetAdapter(std::vector<DisplayMode> modes, std::vector<int32_t> multisampleCounts, uint32_t maxAnisotropy);
+    void SetVideoMemoryMegabytes(uint32_t megabytes) { m_videoMemory = megabytes; }
+    void SetHasMoviePlayer(bool has) { m_hasMoviePlayer = has; }
+    int32_t GetDetailLevel() const { return m_detailLevel; }
+    int32_t GetTexturePackLevel() const { return m_texturePack; }
+    bool AreShadowsEnabled() const { return m_shadows; }
+    bool ArePostEffectsEnabled() const { return m_postEffects; }
+    int32_t GetMultisampleLevel() const { return m_multisampleLevel; }
+    bool IsVerticalSync() const { return m_verticalSync; }
+    bool IsMovieSoundOn() const { return m_movieSound; }
+    uint32_t GetDeviceResets() const { return m_deviceResets; }
     void SetMainThreadId(uint32_t threadId) override { m_mainThreadId = threadId; }
     void SetCaptureFolder(const YDBase::YDString& folder) override;
     void SetKeepCinematicEffects(bool keep) override { m_keepCinematics = keep; }
@@ -69,6 +94,17 @@ private:
     int32_t m_height = 0;
     int32_t m_detailLevel = 0;
     int32_t m_texturePack = 0;
+    std::vector<DisplayMode> m_modes{{1024, 768, 60}, {1280, 720, 60}, {1920, 1080, 60}};
+    std::vector<int32_t> m_multisampleCounts{2, 4};
+    uint32_t m_maxAnisotropy = 16;
+    uint32_t m_videoMemory = 256;
+    bool m_hasMoviePlayer = true;
+    bool m_movieSound = true;
+    bool m_shadows = true;
+    bool m_postEffects = true;
+    bool m_verticalSync = false;
+    int32_t m_multisampleLevel = 0;
+    uint32_t m_deviceResets = 0;
     uint32_t m_mainThreadId = 0;
     float m_clear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     float m_frameTime = 0.0f;

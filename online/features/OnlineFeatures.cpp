@@ -1,6 +1,8 @@
 #include "online/features/OnlineFeatures.h"
 
 #include "base/app/YDWinApp.h"
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGameClient.h"
 #include "base/globals/EntryObjects.h"
 #include "base/log/Log.h"
 #include "online/sdk/ServiceHubImpl.h"
@@ -57,4 +59,11 @@ AddInsManager::~AddInsManager()
 void AddInsManager::LoadList(const YDBase::YDString& path, bool, bool)
 {
     m_listPath = path;
+}
+
+void OnlineFeatures::SendTelemetry(uint32_t group, uint32_t id, const YDBase::YDString& text, int32_t)
+{
+    if (!Ydrin::GetOptions().GetBool(u"EnableOnlineTelemetry"))
+        return;
+    m_telemetry.push_back(TelemetryEvent{group, id, text});
 }

@@ -26,6 +26,17 @@ public:
     bool IsAddInRestartPending() const override { return m_addInRestart; }
     void SetAddInRestartPending(bool pending) override { m_addInRestart = pending; }
     void HandleContentInstallerComplete(const YDBase::YDString& addInId, int32_t result) override;
+    // Nothing is sent until the online features exist; the events are kept in order.
+    void UpdateSettings() override { ++m_settingsUpdates; }
+    void SendTelemetry(uint32_t group, uint32_t id, const YDBase::YDString& text, int32_t count) override;
+    struct TelemetryEvent
+    {
+        uint32_t group;
+        uint32_t id;
+        YDBase::YDString text;
+    };
+    const std::vector<TelemetryEvent>& GetTelemetry() const { return m_telemetry; }
+    uint32_t GetSettingsUpdates() const { return m_settingsUpdates; }
 
     // The updater's arguments for the offers in the installable state: "-auto -restartgame -rqst"
     // and a blank and the number of each offer.
@@ -41,6 +52,8 @@ private:
     bool m_started = false;
     bool m_addInRestart = false;
     YDBase::YDString m_locale;
+    uint32_t m_settingsUpdates = 0;
+    std::vector<TelemetryEvent> m_telemetry;
 };
 
 class AddInsManager final : public Ydrin::IAddInsManager

@@ -232,11 +232,6 @@ size_t CopyOut(std::u16string_view text, char16_t* buffer, size_t size)
     buffer[n] = 0;
     return n;
 }
-
-bool HasLineBreak(std::u16string_view s)
-{
-    return s.find_first_of(u"\r\n") != std::u16string_view::npos;
-}
 }
 
 size_t GetPrivateProfileString(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
@@ -265,25 +260,20 @@ size_t GetPrivateProfileString(const char16_t* section, const char16_t* key, con
     return CopyOut(def, buffer, size);
 }
 
-bool WritePrivateProfileString(const char16_t* section, const char16_t* key, const char16_t* value,
-                               const char16_t* path)
+namespace
 {
-    if (!section || !key || !value || !path)
-        return false;
+bool IsRefused(std::u16string_view s)
+{
+    return s.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string_view::npos;
+}
+
+// Sets one key in the parsed file; false when the entry is refused.
+bool Apply(ProfileFile& file, std::u16string_view section, std::u16string_view key, std::u16string_view value)
+{
     const std::u16string_view sectionName = Trim(section);
     const std::u16string_view keyName = Trim(key);
-    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || keyName.empty())
+    if (IsRefused(section) || IsRefused(key) || IsRefused(value) || keyName.empty())
         return false;
-
-    std::lock_guard<std::mutex> guard(g_writeLock);
-    const std::string nativePath = NativePath(path);
-    ProfileFile file;
-    if (!Load(nativePath, file))
-    {
-        // Only a missing file starts empty; an unreadable one must not be replaced.
-        if (PathExists(path))
-            return false;
-    }
 
     const Found f = Find(file, sectionName, keyName);
     auto makeLine = [&](std::u16string text) {
@@ -300,51 +290,86 @@ bool WritePrivateProfileString(const char16_t* section, const char16_t* key, con
         text += u'=';
         text += value;
         file.lines[f.keyLine] = makeLine(std::move(text));
-    }
-    else
-    {
-        std::u16string text(keyName);
-        text += u'=';
-        text += value;
-        // A last line without its line break gets one before anything follows it.
-        auto terminate = [&](int index) {
-            Line& l = file.lines[index];
-            if (!l.mark && !EndsWithBreak(l.raw, file.encoding))
-                l.raw += Encode(FromUtf8(file.newline), file.encoding);
-        };
-        if (f.sectionLine >= 0)
-        {
-            // After the section's last key line, so that blank lines and comments that close the
-            // section stay where they are.
-            int after = f.sectionLine;
-            for (int i = f.sectionLine + 1; i < f.sectionEnd; ++i)
-            {
-                std::u16string_view k;
-                std::u16string_view v;
-                if (KeyLine(file.lines[i].text, k, v))
-                    after = i;
-            }
-            terminate(after);
-            file.lines.insert(file.lines.begin() + after + 1, makeLine(std::move(text)));
-        }
-        else
-        {
-            const bool hasText = !file.lines.empty() && !file.lines.back().mark && !Trim(file.lines.back().text).empty();
-            if (!file.lines.empty() && !file.lines.back().mark)
-                terminate(static_cast<int>(file.lines.size()) - 1);
-            if (hasText)
-                file.lines.push_back(makeLine(u""));
-            std::u16string header = u"[";
-            header += sectionName;
-            header += u']';
-            file.lines.push_back(makeLine(std::move(header)));
-            file.lines.push_back(makeLine(std::move(text)));
-        }
+        return true;
     }
 
+    std::u16string text(keyName);
+    text += u'=';
+    text += value;
+    // A last line without its line break gets one before anything follows it.
+    auto terminate = [&](int index) {
+        Line& l = file.lines[index];
+        if (!l.mark && !EndsWithBreak(l.raw, file.encoding))
+            l.raw += Encode(FromUtf8(file.newline), file.encoding);
+    };
+    if (f.sectionLine >= 0)
+    {
+        // After the section's last key line, so that blank lines and comments that close the
+        // section stay where they are.
+        int after = f.sectionLine;
+        for (int i = f.sectionLine + 1; i < f.sectionEnd; ++i)
+        {
+            std::u16string_view k;
+            std::u16string_view v;
+            if (KeyLine(file.lines[i].text, k, v))
+                after = i;
+        }
+        terminate(after);
+        file.lines.insert(file.lines.begin() + after + 1, makeLine(std::move(text)));
+        return true;
+    }
+    const bool hasText = !file.lines.empty() && !file.lines.back().mark && !Trim(file.lines.back().text).empty();
+    if (!file.lines.empty() && !file.lines.back().mark)
+        terminate(static_cast<int>(file.lines.size()) - 1);
+    if (hasText)
+        file.lines.push_back(makeLine(u""));
+    std::u16string header = u"[";
+    header += sectionName;
+    header += u']';
+    file.lines.push_back(makeLine(std::move(header)));
+    file.lines.push_back(makeLine(std::move(text)));
+    return true;
+}
+
+// Loads the file (a missing one starts empty), applies every write and replaces the file once.
+bool WriteAll(const ProfileWrite* writes, size_t count, const char16_t* path)
+{
+    if (!path)
+        return false;
+    std::lock_guard<std::mutex> guard(g_writeLock);
+    const std::string nativePath = NativePath(path);
+    ProfileFile file;
+    if (!Load(nativePath, file))
+    {
+        // Only a missing file starts empty; an unreadable one must not be replaced.
+        if (PathExists(path))
+            return false;
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (!Apply(file, writes[i].section, writes[i].key, writes[i].value))
+            return false;
+    }
     std::string bytes;
     for (const Line& line : file.lines)
         bytes += line.raw;
     return ReplaceFile(nativePath, bytes.data(), bytes.size());
+}
+}
+
+bool WritePrivateProfileString(const char16_t* section, const char16_t* key, const char16_t* value,
+                               const char16_t* path)
+{
+    if (!section || !key || !value)
+        return false;
+    const ProfileWrite write{section, key, value};
+    return WriteAll(&write, 1, path);
+}
+
+bool WritePrivateProfileStrings(const std::vector<ProfileWrite>& writes, const char16_t* path)
+{
+    if (writes.empty())
+        return true;
+    return WriteAll(writes.data(), writes.size(), path);
 }
 }

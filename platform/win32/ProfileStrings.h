@@ -13,11 +13,14 @@
 // are UTF-8 with "\r\n" line breaks.
 // Writes take one process-wide lock and replace the file atomically (temporary file, flush,
 // rename), so two threads writing different keys lose nothing and a crash never leaves half a file.
-// A section, key or value holding a line break is refused: it would write other keys.
+// A section, key or value holding a line break or a NUL is refused: it would write other keys, or
+// cut the text short.
 // Left out: the null-argument forms (listing section or key names, deleting keys or sections),
 // the registry mapping of ini files, and the win.ini forms without a file name.
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace Win32
 {
@@ -27,4 +30,15 @@ size_t GetPrivateProfileString(const char16_t* section, const char16_t* key, con
 
 bool WritePrivateProfileString(const char16_t* section, const char16_t* key, const char16_t* value,
                                const char16_t* path);
+
+struct ProfileWrite
+{
+    std::u16string section;
+    std::u16string key;
+    std::u16string value;
+};
+
+// Several keys of one file, applied in order and written as one replacement: all or nothing. A
+// refused entry writes nothing. No writes leave the file untouched.
+bool WritePrivateProfileStrings(const std::vector<ProfileWrite>& writes, const char16_t* path);
 }

@@ -29,10 +29,16 @@ std::string ConfigFolder()
 }
 }
 
-std::string GetRegistryFilePath()
+std::string GetUserStoreFolder()
 {
     const std::string config = ConfigFolder();
-    return config.empty() ? std::string() : config + "/quellmoor/registry.ini";
+    return config.empty() ? std::string() : config + "/quellmoor";
+}
+
+std::string GetRegistryFilePath()
+{
+    const std::string folder = GetUserStoreFolder();
+    return folder.empty() ? std::string() : folder + "/registry.ini";
 }
 
 bool RegistryGetString(RegistryRoot root, const char16_t* keyPath, const char16_t* valueName, std::u16string& value,

@@ -20,6 +20,9 @@ enum class RegistryRoot
     CurrentUser,
 };
 
+// The folder "quellmoor" of the user's config folder, where the per-user stores live (this key
+// store, the data-protection key); empty when the user has no home folder.
+std::string GetUserStoreFolder();
 // The store's file; empty when the user has no home folder.
 std::string GetRegistryFilePath();
 

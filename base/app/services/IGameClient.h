@@ -66,6 +66,14 @@ public:
     virtual bool IsPlayerAreaStreaming() const { return false; }
     // The module's resource layers hear of a texture level change.
     virtual void OnTextureLevelChanged(int32_t /*oldLevel*/, int32_t /*newLevel*/) {}
+
+    // Committed options that the world shows: creatures apply their appearance again (gore), and
+    // placed objects and the journal rebuild their plot markers and lists (plot assist).
+    virtual void RefreshCreatureAppearances() {}
+    virtual void RefreshPlotMarkers() {}
+    // Queues a script event of that type on the module, from and to the module, with no delay;
+    // nothing without a module.
+    virtual void QueueModuleEvent(int32_t /*eventType*/) {}
 };
 
 // The options object of the game layer: every option is a named value.
@@ -94,5 +102,11 @@ public:
     virtual void CommitOptions() {}
     // Hands the volume options to the audio director.
     virtual void ApplyVolumes() {}
+    // The gamma that the `Gamma` option stands for.
+    virtual float GetGammaRampValue() const { return GammaRampValue(GetFloat(u"Gamma")); }
+    // The slider's 0 to 1 maps to gamma 0.5 to 3, with 1 at the middle.
+    static float GammaRampValue(float slider) { return slider < 0.5f ? slider + 0.5f : (slider - 0.5f) * 4.0f + 1.0f; }
+    // The graphics start-up's machine-dependent video defaults, from the adapter's video memory.
+    virtual void SetVideoDefaults(uint32_t /*videoMemoryMegabytes*/) {}
 };
 }

@@ -7,6 +7,7 @@
 #include "base/text/YDString.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Graphics
 {
@@ -24,6 +25,14 @@ struct WindowObject;
 
 namespace Ydrin
 {
+// One display mode of the adapter.
+struct DisplayMode
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t refreshRate = 0;
+};
+
 class IGraphics
 {
 public:
@@ -39,6 +48,24 @@ public:
     virtual int32_t GetRenderHeight() const { return 0; }
     // True between switching the loading screen on and off.
     virtual bool IsLoadingScreenActive() const { return false; }
+
+    // The current display size and the adapter's capabilities, as the options screen lists them.
+    virtual int32_t GetDisplayWidth() const { return GetRenderWidth(); }
+    virtual int32_t GetDisplayHeight() const { return GetRenderHeight(); }
+    virtual std::vector<DisplayMode> GetDisplayModes() const { return {}; }
+    virtual bool SupportsMultisampleCount(int32_t /*count*/) const { return false; }
+    virtual uint32_t GetMaxAnisotropy() const { return 0; }
+    // The movie player's sound; false when there is no movie player.
+    virtual bool SetMovieSound(bool /*on*/) { return false; }
+    // Re-creates the device so that new multisample and vertical-sync settings take effect.
+    virtual void ResetDevice() {}
+    // Renderer settings that the options change while the game runs.
+    virtual void SetShadowsEnabled(bool /*on*/) {}
+    virtual void SetPostEffectsEnabled(bool /*on*/) {}
+    virtual void SetMultisampleLevel(int32_t /*level*/) {}
+    virtual void SetVerticalSync(bool /*on*/) {}
+    // The adapter's video memory in megabytes, which picks the machine's video defaults.
+    virtual uint32_t GetVideoMemoryMegabytes() const { return 0; }
 };
 
 class IGraphicsInternal : public IGraphics

@@ -63,10 +63,22 @@ public:
     virtual void Flush() {}
 };
 
+// The volume options as the audio director applies them to its categories.
+struct AudioVolumeSettings
+{
+    bool effectsOff = false;
+    bool dialogOff = false;
+    bool musicOff = false;
+    float effectsVolume = 0.0f;
+    float dialogVolume = 0.0f;
+    float musicVolume = 0.0f;
+};
+
 class IAudioDirector
 {
 public:
     virtual ~IAudioDirector() = default;
+    virtual void SetVolumeSettings(const AudioVolumeSettings& /*settings*/) {}
     // False leaves the game without sound.
     virtual bool Initialize(bool /*stereo*/, Win32::WindowObject* /*window*/) { return false; }
     virtual void LoadEventProjects() {}
@@ -125,6 +137,14 @@ public:
     virtual IRawInput* GetRawInput() { return nullptr; }
     virtual void ActivateConsoleContext() {}
     virtual void RemoveConsoleContext() {}
+
+    // The key bindings file "KeyBindings.ini" in the options' settings folder (ending in "\").
+    virtual void LoadKeyBindings(const YDBase::YDString& /*settingsFolder*/) {}
+    virtual void SaveKeyBindings(const YDBase::YDString& /*settingsFolder*/) {}
+    // Clears the bindings and makes the defaults for the keyboard layout of the locale.
+    virtual void SetDefaultBindings(const YDBase::YDString& /*locale*/) {}
+    // Binds the primary and secondary actions to the mouse buttons, swapped or not.
+    virtual void SetPrimaryActionBindings(bool /*swapped*/) {}
 };
 
 // The interface kit and the game's GUI system.
@@ -161,6 +181,8 @@ public:
     virtual bool IsAddInRestartPending() const { return false; }
     virtual void SetAddInRestartPending(bool /*pending*/) {}
     virtual void HandleContentInstallerComplete(const YDBase::YDString& /*addInId*/, int32_t /*result*/) {}
+    // Takes the online settings from the live options again and checks the login.
+    virtual void UpdateSettings() {}
     // One telemetry record; group and id are four-character codes read from the most
     // significant byte down. Sent only while online telemetry is enabled.
     virtual void SendTelemetry(uint32_t /*group*/, uint32_t /*id*/, const YDBase::YDString& /*text*/, int32_t /*count*/) {}

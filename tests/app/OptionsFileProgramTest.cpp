@@ -1,0 +1,92 @@
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr const char* kMainWindowShown = "window shown: Quellmoor \"Quellmoor\"";
+
+std::string OptionsPath(ProgramRun& run)
+{
+    return run.WritableFolder() + "/Settings/Quellmoor.ini";
+}
+
+// The file is steady once the main menu has been entered: entering it clears FirstRun and saves.
+// The program announces nothing a test can wait on there, so the file itself is watched.
+bool WaitForMainMenuSave(ProgramRun& run)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ProgramRun::ReadFile(OptionsPath(run)).find("FirstRun=0\r\n") == std::string::npos)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void RunUntilMainMenu(ProgramRun& run)
+{
+    const pid_t pid = run.Start({});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(run.WaitForTrace(kMainWindowShown));
+    ASSERT_TRUE(WaitForMainMenuSave(run));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+}
+
+TEST(OptionsFileProgram, AFirstRunWritesEveryKeyInOrderAndASecondRunChangesNothing)
+{
+    ProgramRun run;
+    RunUntilMainMenu(run);
+    const std::string path = OptionsPath(run);
+    const std::string first = ProgramRun::ReadFile(path);
+    ASSERT_FALSE(first.empty());
+
+    std::vector<std::string> sections;
+    std::vector<std::string> keys;
+    for (const std::string& line : Lines(first))
+    {
+        if (line.empty())
+            continue;
+        if (line.front() == '[')
+            sections.push_back(line);
+        else
+            keys.push_back(line.substr(0, line.find('=')));
+    }
+    EXPECT_EQ(sections, (std::vector<std::string>{"[GameOptions]", "[OnlineOptions]", "[ControlOptions]",
+                                                  "[AudioOptions]", "[VideoOptions]", "[Movies]"}));
+    ASSERT_EQ(keys.size(), 80u);
+    EXPECT_EQ(keys.front(), "IniVersion");
+    EXPECT_EQ(keys[20], "CarvelOnlineLoginAuthenticationToken");
+    EXPECT_EQ(keys.back(), "9");
+    EXPECT_NE(first.find("Locale=(UNASSIGNED)\r\n"), std::string::npos);
+    EXPECT_NE(first.find("CarvelOnlineLoginAuthenticationToken=(UNASSIGNED)\r\n"), std::string::npos);
+    EXPECT_NE(first.find("Gamma=0.5\r\n"), std::string::npos);
+
+    RunUntilMainMenu(run);
+    EXPECT_EQ(ProgramRun::ReadFile(path), first);
+}
