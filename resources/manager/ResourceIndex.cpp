@@ -70,16 +70,7 @@ void ResourceIndex::Register(ResourceSource* source)
         });
         if (present)
             continue;
-        auto place = list.end();
-        for (auto it = list.begin(); it != list.end(); ++it)
-        {
-            if (!(*it)->IsDisabled() && (*it)->PrecedesInOrder(*source))
-            {
-                place = it;
-                break;
-            }
-        }
-        list.insert(place, source);
+        InsertInSearchOrder(list, source);
         record.keys.Add(keys[k]);
         added.Add(keys[k]);
     }

@@ -140,16 +140,7 @@ ResourceSource* ResourceManager::FindListedSource(const YDBase::YDString& name) 
 
 void ResourceManager::InsertIntoList(ResourceSource* source)
 {
-    auto place = m_sources.end();
-    for (auto it = m_sources.begin(); it != m_sources.end(); ++it)
-    {
-        if (!(*it)->IsDisabled() && (*it)->PrecedesInOrder(*source))
-        {
-            place = it;
-            break;
-        }
-    }
-    m_sources.insert(place, source);
+    InsertInSearchOrder(m_sources, source);
     m_listed.insert(source);
 }
 

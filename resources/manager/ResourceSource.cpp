@@ -160,6 +160,14 @@ bool ResourceSource::PrecedesInOrder(const ResourceSource& candidate) const
     return m_name < candidate.m_name;
 }
 
+void InsertInSearchOrder(std::vector<ResourceSource*>& list, ResourceSource* source)
+{
+    auto place = std::find_if(list.begin(), list.end(), [source](const ResourceSource* listed) {
+        return !listed->IsDisabled() && listed->PrecedesInOrder(*source);
+    });
+    list.insert(place, source);
+}
+
 void ResourceSource::AddTypeKeyOf(const YDBase::YDString& lowerName)
 {
     // A name of fewer than three characters has no type key, and no lookup can reach it.

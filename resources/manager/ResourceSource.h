@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace Multithreading
 {
@@ -63,6 +64,13 @@ struct EntryKeyParams
         return std::lexicographical_compare(a.text, a.text + a.length, b.text, b.text + b.length);
     }
 };
+
+class ResourceSource;
+
+// Inserts a source into a list in search order: before the first enabled source that it is to be
+// searched before, else at the end. The manager's source list and its type-key lists keep this
+// order.
+void InsertInSearchOrder(std::vector<ResourceSource*>& list, ResourceSource* source);
 
 class ResourceSource
 {
