@@ -166,12 +166,19 @@ void Prepare(const benchmark::State&)
     Fixture::Get();
 }
 
-BENCHMARK(BM_PlainHashMapLookup)->Setup(Prepare)->Threads(1)->UseRealTime();
-BENCHMARK(BM_GetResource)->Setup(Prepare)->Threads(1)->UseRealTime();
-BENCHMARK(BM_PlainHashMapLookup)->Setup(Prepare)->Threads(4)->UseRealTime();
-BENCHMARK(BM_GetResource)->Setup(Prepare)->Threads(4)->UseRealTime();
-BENCHMARK(BM_PlainHashMapLookup)->Setup(Prepare)->Threads(8)->UseRealTime();
-BENCHMARK(BM_GetResource)->Setup(Prepare)->Threads(8)->UseRealTime();
+// With --benchmark_repetitions the table takes each side's fastest repetition: on a machine that
+// others share, the fastest run is the one least disturbed.
+double Fastest(const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
+BENCHMARK(BM_PlainHashMapLookup)->Setup(Prepare)->Threads(1)->UseRealTime()->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_GetResource)->Setup(Prepare)->Threads(1)->UseRealTime()->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_PlainHashMapLookup)->Setup(Prepare)->Threads(4)->UseRealTime()->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_GetResource)->Setup(Prepare)->Threads(4)->UseRealTime()->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_PlainHashMapLookup)->Setup(Prepare)->Threads(8)->UseRealTime()->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_GetResource)->Setup(Prepare)->Threads(8)->UseRealTime()->ComputeStatistics("min", Fastest);
 
 // The console output, then one line per thread count: the lookup beside the map.
 class LookupTable : public benchmark::ConsoleReporter
@@ -182,14 +189,13 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
         {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+            // A single run, or the fastest of the repetitions (which then replaces the last one).
+            const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+            if (!fastest && (run.run_type != Run::RT_Iteration || run.iterations == 0))
                 continue;
             Figures& figures = m_byThreads[run.threads];
-            const bool lookup = run.benchmark_name().rfind("BM_GetResource", 0) == 0;
+            const bool lookup = run.run_name.function_name == "BM_GetResource";
             (lookup ? figures.lookupNs : figures.mapNs) = run.GetAdjustedRealTime();
-            const auto items = run.counters.find("items_per_second");
-            if (lookup && items != run.counters.end())
-                figures.lookupsPerSecond = items->second.value;
         }
     }
 
@@ -200,8 +206,9 @@ public:
         {
             if (figures.lookupNs <= 0 || figures.mapNs <= 0)
                 continue;
+            // The time is wall time per lookup over all threads together.
             std::printf("%8d %14.1f %14.1f %8.2f %16.0f\n", static_cast<int>(threads), figures.lookupNs,
-                        figures.mapNs, figures.lookupNs / figures.mapNs, figures.lookupsPerSecond);
+                        figures.mapNs, figures.lookupNs / figures.mapNs, 1e9 / figures.lookupNs);
         }
     }
 
@@ -210,7 +217,6 @@ private:
     {
         double lookupNs = 0;
         double mapNs = 0;
-        double lookupsPerSecond = 0;
     };
     std::map<int64_t, Figures> m_byThreads;
 };

@@ -45,14 +45,97 @@ ResourceIndex::ResourceIndex() = default;
 
 ResourceIndex::~ResourceIndex()
 {
-    for (auto& item : m_names)
-        Slot::Destroy(item.value);
+    for (const Cell& cell : m_cells)
+    {
+        if (cell.slot)
+            Slot::Destroy(cell.slot);
+    }
 }
 
 const ResourceIndex::Slot* ResourceIndex::Find(const EntryKey& key) const
 {
-    Slot* const* slot = m_names.Find(key);
-    return slot ? *slot : nullptr;
+    return FindName(key);
+}
+
+ResourceIndex::Slot* ResourceIndex::FindName(const EntryKey& key) const
+{
+    if (m_cells.empty())
+        return nullptr;
+    const size_t mask = m_cells.size() - 1;
+    for (size_t i = key.hash & mask;; i = (i + 1) & mask)
+    {
+        const Cell& cell = m_cells[i];
+        if (!cell.slot)
+            return nullptr;
+        if (cell.hash == key.hash)
+        {
+            __builtin_prefetch(cell.firstEntry);
+            if (EntryKeyParams::Equal(cell.slot->Key(), key))
+                return cell.slot;
+        }
+    }
+}
+
+void ResourceIndex::AddName(Slot* slot)
+{
+    if ((static_cast<size_t>(m_nameCount) + 1) * 2 > m_cells.size())
+        Grow();
+    const size_t mask = m_cells.size() - 1;
+    size_t i = slot->m_hash & mask;
+    while (m_cells[i].slot)
+        i = (i + 1) & mask;
+    m_cells[i] = Cell{slot->m_hash, slot, slot->m_first.entry};
+    ++m_nameCount;
+}
+
+void ResourceIndex::Refreshed(Slot* slot)
+{
+    slot->Refresh();
+    const size_t mask = m_cells.size() - 1;
+    for (size_t i = slot->m_hash & mask; m_cells[i].slot; i = (i + 1) & mask)
+    {
+        if (m_cells[i].slot == slot)
+        {
+            m_cells[i].firstEntry = slot->m_first.entry;
+            return;
+        }
+    }
+}
+
+void ResourceIndex::RemoveName(const Slot* slot)
+{
+    const size_t mask = m_cells.size() - 1;
+    size_t hole = slot->m_hash & mask;
+    while (m_cells[hole].slot != slot)
+        hole = (hole + 1) & mask;
+    m_cells[hole] = Cell{};
+    --m_nameCount;
+    // Cells after the hole whose probe run passes over it move back into it, so that every name
+    // stays reachable from its home cell.
+    for (size_t next = (hole + 1) & mask; m_cells[next].slot; next = (next + 1) & mask)
+    {
+        const size_t home = m_cells[next].hash & mask;
+        const bool passesHole = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
+        if (passesHole)
+        {
+            m_cells[hole] = m_cells[next];
+            m_cells[next] = Cell{};
+            hole = next;
+        }
+    }
+}
+
+void ResourceIndex::Grow()
+{
+    std::vector<Cell> old;
+    old.swap(m_cells);
+    m_cells.resize(old.empty() ? 64 : old.size() * 2);
+    m_nameCount = 0;
+    for (const Cell& cell : old)
+    {
+        if (cell.slot)
+            AddName(cell.slot);
+    }
 }
 
 void ResourceIndex::Register(ResourceSource* source)
@@ -98,15 +181,11 @@ void ResourceIndex::Register(ResourceSource* source)
 void ResourceIndex::Insert(ResourceSource* source, Resource* entry, const std::vector<ResourceSource*>& order,
                            SourceRecord& record)
 {
-    Slot* slot = nullptr;
-    if (Slot** found = m_names.Find(EntryKey::Of(entry->GetName())))
-    {
-        slot = *found;
-    }
-    else
+    Slot* slot = FindName(EntryKey::Of(entry->GetName()));
+    if (!slot)
     {
         slot = Slot::Create(entry->GetName());
-        m_names.Insert(slot->Key(), slot);
+        AddName(slot);
     }
 
     Candidates& candidates = slot->m_candidates;
@@ -115,7 +194,7 @@ void ResourceIndex::Insert(ResourceSource* source, Resource* entry, const std::v
         if (candidate.source == source)
         {
             candidate.entry = entry;
-            slot->Refresh();
+            Refreshed(slot);
             return;
         }
     }
@@ -125,13 +204,13 @@ void ResourceIndex::Insert(ResourceSource* source, Resource* entry, const std::v
         return PositionIn(order, candidate.source) > position;
     });
     candidates.insert(place, Candidate{source, entry});
-    slot->Refresh();
+    Refreshed(slot);
     record.slots.push_back(slot);
 }
 
 void ResourceIndex::DropSlot(Slot* slot)
 {
-    m_names.Remove(slot->Key());
+    RemoveName(slot);
     Slot::Destroy(slot);
 }
 
@@ -154,7 +233,7 @@ void ResourceIndex::Unregister(ResourceSource* source)
         if (candidates.empty())
             DropSlot(slot);
         else
-            slot->Refresh();
+            Refreshed(slot);
     }
     m_sources.erase(found);
 }
@@ -180,10 +259,9 @@ void ResourceIndex::EntryRemoved(ResourceSource* source, Resource* entry)
     auto found = m_sources.find(source);
     if (found == m_sources.end())
         return;
-    Slot** slotFound = m_names.Find(EntryKey::Of(entry->GetName()));
-    if (!slotFound)
+    Slot* slot = FindName(EntryKey::Of(entry->GetName()));
+    if (!slot)
         return;
-    Slot* slot = *slotFound;
     Candidates& candidates = slot->m_candidates;
     auto candidate = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) {
         return c.source == source && c.entry == entry;
@@ -201,7 +279,7 @@ void ResourceIndex::EntryRemoved(ResourceSource* source, Resource* entry)
     if (candidates.empty())
         DropSlot(slot);
     else
-        slot->Refresh();
+        Refreshed(slot);
 }
 
 std::vector<ResourceSource*> ResourceIndex::SourcesForKey(const YDBase::YDString& typeKey) const

@@ -94,7 +94,26 @@ private:
                 SourceRecord& record);
     void DropSlot(Slot* slot);
 
-    YDBase::YDHashMap<EntryKey, Slot*, EntryKeyParams> m_names;
+    // The name table: open addressing with linear probing over a power-of-two number of cells,
+    // at most half full; removal shifts the following cells back. A cell holds the name's hash
+    // beside its slot, so that a probe reads one cache line of the table and then the slot, and
+    // the slot's first entry, which the lookup fetches while it compares the name: the two reads
+    // then overlap instead of following one another.
+    struct Cell
+    {
+        uint32_t hash = 0;
+        Slot* slot = nullptr;
+        Resource* firstEntry = nullptr;
+    };
+    // The slot's candidates changed: its first candidate and its cell follow.
+    void Refreshed(Slot* slot);
+    Slot* FindName(const EntryKey& key) const;
+    void AddName(Slot* slot);
+    void RemoveName(const Slot* slot);
+    void Grow();
+
+    std::vector<Cell> m_cells;
+    uint32_t m_nameCount = 0;
     YDBase::YDHashMap<YDBase::YDString, std::vector<ResourceSource*>> m_byTypeKey;
     std::unordered_map<ResourceSource*, SourceRecord> m_sources;
 };

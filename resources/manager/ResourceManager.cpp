@@ -77,8 +77,8 @@ public:
         char16_t* out = m_buffer;
         if (length > kInline)
         {
-            m_long = name;
-            out = m_long.data();
+            m_long = std::make_unique<char16_t[]>(length);
+            out = m_long.get();
         }
         for (uint32_t i = 0; i < length; ++i)
         {
@@ -95,7 +95,7 @@ public:
 private:
     static constexpr uint32_t kInline = 64;
     char16_t m_buffer[kInline];
-    YDBase::YDString m_long;
+    std::unique_ptr<char16_t[]> m_long;
     EntryKey m_key;
 };
 }
