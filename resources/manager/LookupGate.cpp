@@ -4,6 +4,16 @@
 
 namespace YDResMan
 {
+namespace
+{
+// The claimed slot again, in variables without a destructor: every lookup reads them, and they
+// need no initialisation check. A thread whose claim has ended (a lookup from a later destructor
+// of the thread) reads under the writer lock rather than through a slot given back.
+thread_local LookupGate* t_slotGate = nullptr;
+thread_local int32_t t_slot = -1;
+thread_local bool t_claimEnded = false;
+}
+
 // A thread's claim on a slot. One claim per thread: a thread that meets a second gate reads that
 // one under its writer lock (there is one manager, so in practice one gate).
 struct LookupGateSlotClaim
@@ -14,6 +24,8 @@ struct LookupGateSlotClaim
 
     ~LookupGateSlotClaim()
     {
+        t_slotGate = nullptr;
+        t_claimEnded = true;
         if (gate && slot >= 0)
             gate->m_slots[slot].taken.store(false, std::memory_order_release);
     }
@@ -29,10 +41,16 @@ LookupGate::~LookupGate()
     // Claims of threads still running would point at a gate that is gone.
     if (t_claim.gate == this)
         t_claim.gate = nullptr;
+    if (t_slotGate == this)
+        t_slotGate = nullptr;
 }
 
 int32_t LookupGate::ThreadSlot()
 {
+    if (t_slotGate == this)
+        return t_slot;
+    if (t_claimEnded)
+        return -1;
     LookupGateSlotClaim& claim = t_claim;
     if (claim.gate == this)
         return claim.slot;
@@ -47,6 +65,8 @@ int32_t LookupGate::ThreadSlot()
         {
             claim.gate = this;
             claim.slot = i;
+            t_slotGate = this;
+            t_slot = i;
             return i;
         }
     }
