@@ -1,7 +1,9 @@
 // GetResource over a source list shaped like the game's (override, patch, locale, environment,
 // texture, data and audio folders, trees with many sub-folders, 110k+ names) against a plain
-// hash-map lookup of the same names, on 1 and 8 threads. Each lookup takes a reference and drops
+// hash-map lookup of the same names, on 1, 4 and 8 threads. Each lookup takes a reference and drops
 // it again; the files are empty so that no read is started and the figure is the lookup alone.
+// Each thread count runs the map and then the lookup, so that both see the same load of the
+// machine; the end of the output gives the ratio and the lookups per second for each count.
 #include "base/containers/YDHashMap.h"
 #include "base/core/CoreServices.h"
 #include "base/files/PathCategories.h"
@@ -13,9 +15,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -162,8 +166,68 @@ void Prepare(const benchmark::State&)
     Fixture::Get();
 }
 
-BENCHMARK(BM_PlainHashMapLookup)->Setup(Prepare)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(BM_GetResource)->Setup(Prepare)->Threads(1)->Threads(8)->UseRealTime();
+// With --benchmark_repetitions the table takes each side's fastest repetition: on a machine that
+// others share, the fastest run is the one least disturbed.
+double Fastest(const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
 }
 
-BENCHMARK_MAIN();
+BENCHMARK(BM_PlainHashMapLookup)->Setup(Prepare)->Threads(1)->UseRealTime()->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_GetResource)->Setup(Prepare)->Threads(1)->UseRealTime()->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_PlainHashMapLookup)->Setup(Prepare)->Threads(4)->UseRealTime()->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_GetResource)->Setup(Prepare)->Threads(4)->UseRealTime()->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_PlainHashMapLookup)->Setup(Prepare)->Threads(8)->UseRealTime()->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_GetResource)->Setup(Prepare)->Threads(8)->UseRealTime()->ComputeStatistics("min", Fastest);
+
+// The console output, then one line per thread count: the lookup beside the map.
+class LookupTable : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            // A single run, or the fastest of the repetitions (which then replaces the last one).
+            const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+            if (!fastest && (run.run_type != Run::RT_Iteration || run.iterations == 0))
+                continue;
+            Figures& figures = m_byThreads[run.threads];
+            const bool lookup = run.run_name.function_name == "BM_GetResource";
+            (lookup ? figures.lookupNs : figures.mapNs) = run.GetAdjustedRealTime();
+        }
+    }
+
+    void PrintTable() const
+    {
+        std::printf("\n%8s %14s %14s %8s %16s\n", "threads", "GetResource ns", "map ns", "ratio", "lookups/s");
+        for (const auto& [threads, figures] : m_byThreads)
+        {
+            if (figures.lookupNs <= 0 || figures.mapNs <= 0)
+                continue;
+            // The time is wall time per lookup over all threads together.
+            std::printf("%8d %14.1f %14.1f %8.2f %16.0f\n", static_cast<int>(threads), figures.lookupNs,
+                        figures.mapNs, figures.lookupNs / figures.mapNs, 1e9 / figures.lookupNs);
+        }
+    }
+
+private:
+    struct Figures
+    {
+        double lookupNs = 0;
+        double mapNs = 0;
+    };
+    std::map<int64_t, Figures> m_byThreads;
+};
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    LookupTable reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintTable();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -204,6 +204,8 @@ bool DirectorySource::AddEntry(const YDBase::YDString& name, int64_t size)
     entry->Initialise(lower, this, 0, size32);
     m_entries.Insert(EntryKey::Of(entry->GetName()), entry);
     AddTypeKeyOf(lower);
+    if (IsIndexed())
+        ResourceManager::Instance().IndexEntryAdded(this, entry);
     return true;
 }
 
@@ -216,8 +218,15 @@ bool DirectorySource::RemoveEntry(const YDBase::YDString& name)
         return false;
     Resource* entry = *found;
     entry->SetRemoved(true);
+    ResourceManager& manager = ResourceManager::Instance();
+    // A lookup that found the entry before it was hidden has counted its reference once this
+    // returns, so the count below is the truth.
+    if (IsIndexed())
+        manager.WaitForLookups();
     if (entry->GetRefCount() == 0)
     {
+        if (IsIndexed())
+            manager.IndexEntryRemoved(this, entry);
         m_entries.Remove(EntryKey::Of(entry->GetName()));
         delete entry;
     }
@@ -226,12 +235,17 @@ bool DirectorySource::RemoveEntry(const YDBase::YDString& name)
 
 Resource* DirectorySource::FindEntryLocked(const EntryKey& key)
 {
-    // Unlike archives, a folder hands out its empty files too (they never load) and looks at its
-    // entries whatever its flags; a file seen to go is hidden.
     Resource** found = m_entries.Find(key);
-    if (!found || (*found)->IsRemoved())
+    if (!found || !Offers(**found))
         return nullptr;
     return *found;
+}
+
+bool DirectorySource::Offers(const Resource& entry) const
+{
+    // Unlike archives, a folder hands out its empty files too (they never load) and looks at its
+    // entries whatever its flags; a file seen to go is hidden.
+    return !entry.IsRemoved();
 }
 
 bool DirectorySource::StartRead(Resource* entry, uint32_t priority, Multithreading::Task* followUp, bool synchronous)

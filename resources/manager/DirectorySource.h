@@ -28,6 +28,7 @@ public:
 
     bool StartRead(Resource* entry, uint32_t priority, Multithreading::Task* followUp, bool synchronous) override;
     Resource* FindEntryLocked(const EntryKey& key) override;
+    bool Offers(const Resource& entry) const override;
     bool Update(int32_t flag, bool full) override;
     bool AddEntry(const YDBase::YDString& name, int64_t size) override;
     bool ListEntries(YDBase::YDDynArray<YDBase::YDString>& out, const YDBase::YDString& typeFilter, int32_t mode,

@@ -107,6 +107,9 @@ void Resource::Initialise(const YDBase::YDString& name, ResourceSource* source, 
 
 void Resource::SetPendingSizes(uint32_t loadedSize, uint32_t storedSize)
 {
+    // The caller found the entry held (Replace refused it, which also makes the last holder let
+    // go under the lock), so its Unload applies these.
+    MarkHoldsLoad();
     if (loadedSize == m_loadedSize && storedSize == m_storedSize)
     {
         m_hasPendingSizes = false;
@@ -136,12 +139,37 @@ TaskStatus* Resource::GetOrCreateStatus()
     return m_status;
 }
 
+bool Resource::BeginChange()
+{
+    // Holds-load goes up with the claim: a holder that let go without the lock just after a refused
+    // claim could otherwise miss what the refusing caller then leaves for the last holder.
+    const uint32_t before = m_refWord.fetch_or(kChanging | kHoldsLoad, std::memory_order_acq_rel);
+    if ((before & kCountMask) == 0)
+        return true;
+    EndChange();
+    return false;
+}
+
 void Resource::DropReference()
 {
+    uint32_t word = m_refWord.load(std::memory_order_acquire);
+    for (;;)
+    {
+        const uint32_t count = word & kCountMask;
+        // The last reference of an entry with something to unload is dropped under the lock.
+        if (count == 0 || (count == 1 && (word & (kHoldsLoad | kChanging)) != 0))
+            break;
+        if (m_refWord.compare_exchange_weak(word, word - 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            return;
+    }
+
     SourceGuard guard(m_source);
-    if (m_refCount > 0)
-        --m_refCount;
-    if (m_refCount == 0)
+    word = m_refWord.load(std::memory_order_acquire);
+    while ((word & kCountMask) > 0 &&
+           !m_refWord.compare_exchange_weak(word, word - 1, std::memory_order_acq_rel, std::memory_order_acquire))
+    {
+    }
+    if (GetRefCount() == 0)
         Unload();
 }
 
@@ -194,6 +222,7 @@ void Resource::StartLoad(uint32_t priority, Multithreading::Task* followUp, bool
     const int32_t state = m_state.load();
     if (m_source->IsDisabled() || state == StateLoading || state == StateLoaded || m_loadedSize == 0)
         return;
+    MarkHoldsLoad();
     m_state.store(StateLoading);
     if (m_offset == kUnset)
     {
@@ -270,8 +299,13 @@ void Resource::FreeOwnedData()
 bool Resource::Unload()
 {
     SourceGuard guard(m_source);
-    if (m_refCount != 0 || m_external)
+    if (!BeginChange())
         return false;
+    if (m_external)
+    {
+        EndChange();
+        return false;
+    }
 
     if (m_status)
     {
@@ -302,6 +336,8 @@ bool Resource::Unload()
         m_state.store(StateNotLoaded);
     m_processed = false;
     ApplyPendingSizes();
+    // Nothing is left to undo: the last holder may let go without the lock again.
+    m_refWord.fetch_and(~(kChanging | kHoldsLoad), std::memory_order_release);
     return true;
 }
 
@@ -310,14 +346,19 @@ bool Resource::Replace(uint32_t loadedSize, uint32_t storedSize, uint8_t* data)
     SourceGuard guard(m_source);
     // Refused before any wait: a rescan holds the manager's lock here, and a held entry's read may
     // sit in the file queue behind a task that needs that lock.
-    if (m_refCount != 0 || m_external)
+    if (!BeginChange())
         return false;
+    if (m_external)
+    {
+        EndChange();
+        return false;
+    }
     while (GetState() == StateLoading)
         Multithreading::Yield();
     m_loadedSize = loadedSize;
     m_storedSize = storedSize;
     m_hasPendingSizes = false;
-    m_removed = false;
+    m_removed.store(false);
     FreeOwnedData();
     if (m_status)
     {
@@ -328,11 +369,10 @@ bool Resource::Replace(uint32_t loadedSize, uint32_t storedSize, uint8_t* data)
     m_data = data;
     m_processed = false;
     if (!data)
-    {
         m_state.store(StateNotLoaded);
-        return true;
-    }
-    Process();
+    else
+        Process();
+    EndChange();
     return true;
 }
 
@@ -366,6 +406,7 @@ void Resource::SetExternal(uint8_t* data, uint32_t size)
     m_external = true;
     m_processed = false;
     m_handled = false;
+    MarkHoldsLoad();
     Process();
 }
 

@@ -11,6 +11,18 @@
 // The owning source's lock guards every field but the state (read without a lock by pollers) and
 // the data pointer while a read is in flight, which the reading task writes under the status
 // record's lock; the entry looks at its data only after it has seen the record's success.
+//
+// The reference count is taken and dropped without the source's lock on the paths that every
+// lookup runs: the manager adds a reference to an entry found in its index without locking the
+// source, and a holder that is not the last lets go without it. The count shares one atomic word
+// with two flags that keep this safe against the operations that need an unreferenced entry
+// (Unload, Replace), which decide on the count under the source's lock:
+// - holds-load: the entry has something that Unload would undo (a read, data, pending sizes). The
+//   last holder of an entry without it can let go without the lock, since unloading would change
+//   nothing; everything that sets it holds the lock, and Unload clears it.
+// - changing: Unload or Replace has claimed the unreferenced entry and is changing its state and
+//   sizes. A lookup whose reference met the flag takes the source's lock before it looks at the
+//   state; one that did not meet it sees the state as the last such change left it.
 
 #include "base/text/YDString.h"
 
@@ -51,9 +63,15 @@ public:
     // "Not Loaded", "Loading", "Loaded", "Error On Load"; empty for any other value.
     static const char16_t* GetStateText(int32_t state);
 
-    // Callers hold the source's lock (or the manager's, for a fresh lookup).
-    void AddRef() { ++m_refCount; }
-    // Drops one reference; the last one unloads. Takes the source's lock.
+    static constexpr uint32_t kHoldsLoad = 0x80000000u;
+    static constexpr uint32_t kChanging = 0x40000000u;
+    static constexpr uint32_t kCountMask = 0x3FFFFFFFu;
+
+    void AddRef() { m_refWord.fetch_add(1, std::memory_order_acq_rel); }
+    // Adds a reference and returns the word as it was before (count and flags).
+    uint32_t AddRefForLookup() { return m_refWord.fetch_add(1, std::memory_order_acq_rel); }
+    // Drops one reference; the last one unloads, under the source's lock unless there is nothing
+    // to unload.
     void DropReference();
 
     // Refreshes the state from the read in flight and returns it. Never blocks on the read.
@@ -78,9 +96,10 @@ public:
     ResourceSource* GetSource() const { return m_source; }
     uint32_t GetOffset() const { return m_offset; }
     uint32_t GetStoredSize() const { return m_storedSize; }
-    uint32_t GetLoadedSize() const { return m_loadedSize; }
-    uint32_t GetRefCount() const { return m_refCount; }
-    bool IsRemoved() const { return m_removed; }
+    uint32_t GetLoadedSize() const { return m_loadedSize.load(std::memory_order_relaxed); }
+    uint32_t GetRefCount() const { return m_refWord.load(std::memory_order_acquire) & kCountMask; }
+    // Sequentially consistent, as the source's disabled flag (a removal waits for lookups).
+    bool IsRemoved() const { return m_removed.load(std::memory_order_seq_cst); }
     bool IsExternal() const { return m_external; }
     bool IsProcessed() const { return m_processed; }
     // The state as last refreshed, without polling.
@@ -91,7 +110,7 @@ public:
     // For archives whose entries report another size than the bytes they store.
     void Initialise(const YDBase::YDString& name, ResourceSource* source, uint32_t offset, uint32_t storedSize,
                     uint32_t loadedSize);
-    void SetRemoved(bool removed) { m_removed = removed; }
+    void SetRemoved(bool removed) { m_removed.store(removed, std::memory_order_seq_cst); }
     // Sizes that a folder rescan found while the entry was held; they take effect once the last
     // holder has let go, so that the next read asks for the file as it is now.
     void SetPendingSizes(uint32_t loadedSize, uint32_t storedSize);
@@ -106,20 +125,28 @@ private:
     void TakeReadResult(int32_t recordState);
     void FreeOwnedData();
     void ApplyPendingSizes();
+    // Under the source's lock: marks the entry as holding something that Unload undoes.
+    void MarkHoldsLoad() { m_refWord.fetch_or(kHoldsLoad, std::memory_order_acq_rel); }
+    // Under the source's lock: claims the entry for a change that needs it unreferenced. False
+    // (nothing claimed) while someone holds it; EndChange gives the claim back.
+    bool BeginChange();
+    void EndChange() { m_refWord.fetch_and(~kChanging, std::memory_order_release); }
 
-    YDBase::YDString m_name;
+    // What every lookup and release reads comes first, in one cache line.
+    // The reference count (30 bits: a 16-bit count wraps while the entry is still held) and the
+    // two flags above.
+    std::atomic<uint32_t> m_refWord{0};
+    std::atomic<int32_t> m_state{StateNotLoaded};
+    std::atomic<uint32_t> m_loadedSize{kUnset};
+    std::atomic<bool> m_removed{false};
     ResourceSource* m_source = nullptr;
+    YDBase::YDString m_name;
     uint8_t* m_data = nullptr;
     Multithreading::TaskStatus* m_status = nullptr;
     uint32_t m_offset = kUnset;
     uint32_t m_storedSize = kUnset;
-    uint32_t m_loadedSize = kUnset;
     uint32_t m_pendingLoadedSize = kUnset;
     uint32_t m_pendingStoredSize = kUnset;
-    std::atomic<int32_t> m_state{StateNotLoaded};
-    // 32-bit: a 16-bit count wraps while the entry is still held.
-    uint32_t m_refCount = 0;
-    bool m_removed = false;
     bool m_external = false;
     bool m_processed = false;
     // The type handler accepted the current data (its Release then applies to it).

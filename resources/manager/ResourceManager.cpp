@@ -64,6 +64,40 @@ bool IsFolderKind(int32_t kind)
 {
     return kind == SourceKindFolder || kind == SourceKindFolderTree;
 }
+
+// A name lower-cased for a lookup, on the stack when it is of a usual length: every lookup pays
+// for this, and the index is keyed by the lower-cased text.
+class LookupName
+{
+public:
+    explicit LookupName(const YDBase::YDString& name)
+    {
+        const uint32_t length = name.Length();
+        const char16_t* text = name.c_str();
+        char16_t* out = m_buffer;
+        if (length > kInline)
+        {
+            m_long = std::make_unique<char16_t[]>(length);
+            out = m_long.get();
+        }
+        for (uint32_t i = 0; i < length; ++i)
+        {
+            const char16_t c = text[i];
+            out[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 0x20) : c;
+        }
+        m_key = EntryKey{out, length, Crc32Wide(out, length)};
+    }
+    LookupName(const LookupName&) = delete;
+    LookupName& operator=(const LookupName&) = delete;
+
+    const EntryKey& Key() const { return m_key; }
+
+private:
+    static constexpr uint32_t kInline = 64;
+    char16_t m_buffer[kInline];
+    std::unique_ptr<char16_t[]> m_long;
+    EntryKey m_key;
+};
 }
 
 ResourceManager::ResourceManager()
@@ -106,58 +140,39 @@ ResourceSource* ResourceManager::FindListedSource(const YDBase::YDString& name) 
 
 void ResourceManager::InsertIntoList(ResourceSource* source)
 {
-    auto place = m_sources.end();
-    for (auto it = m_sources.begin(); it != m_sources.end(); ++it)
-    {
-        if (!(*it)->IsDisabled() && (*it)->PrecedesInOrder(*source))
-        {
-            place = it;
-            break;
-        }
-    }
-    m_sources.insert(place, source);
+    InsertInSearchOrder(m_sources, source);
     m_listed.insert(source);
 }
 
 void ResourceManager::RegisterTypeKeys(ResourceSource* source)
 {
     ScopedLock guard(m_sourceLock);
-    YDBase::YDDynArray<YDBase::YDString> keys;
-    {
-        ScopedLock sourceGuard(source->GetLock());
-        keys = source->GetTypeKeys();
-    }
-    for (int32_t k = 0; k < keys.Size(); ++k)
-    {
-        std::vector<ResourceSource*>& list = m_byTypeKey.FindOrAdd(keys[k]);
-        // A disabled source of the same name (a former copy still held) does not keep its
-        // successor out of the list.
-        const bool present = std::any_of(list.begin(), list.end(), [source](ResourceSource* listed) {
-            return listed == source || (!listed->IsDisabled() && listed->GetName() == source->GetName());
-        });
-        if (present)
-            continue;
-        auto place = list.end();
-        for (auto it = list.begin(); it != list.end(); ++it)
-        {
-            if (!(*it)->IsDisabled() && (*it)->PrecedesInOrder(*source))
-            {
-                place = it;
-                break;
-            }
-        }
-        list.insert(place, source);
-    }
+    // The source's lock keeps its map still while its entries go into the index.
+    ScopedLock sourceGuard(source->GetLock());
+    LookupGate::WriteScope write(m_gate);
+    m_index.Register(source);
+    source->SetIndexed(true);
 }
 
 void ResourceManager::UnregisterTypeKeys(ResourceSource* source)
 {
     ScopedLock guard(m_sourceLock);
-    for (auto& item : m_byTypeKey)
-    {
-        std::vector<ResourceSource*>& list = item.value;
-        list.erase(std::remove(list.begin(), list.end(), source), list.end());
-    }
+    ScopedLock sourceGuard(source->GetLock());
+    LookupGate::WriteScope write(m_gate);
+    m_index.Unregister(source);
+    source->SetIndexed(false);
+}
+
+void ResourceManager::IndexEntryAdded(ResourceSource* source, Resource* entry)
+{
+    LookupGate::WriteScope write(m_gate);
+    m_index.EntryAdded(source, entry);
+}
+
+void ResourceManager::IndexEntryRemoved(ResourceSource* source, Resource* entry)
+{
+    LookupGate::WriteScope write(m_gate);
+    m_index.EntryRemoved(source, entry);
 }
 
 void ResourceManager::Unlist(ResourceSource* source)
@@ -289,44 +304,65 @@ bool ResourceManager::RemoveSource(const YDBase::YDString& name)
     return DeleteSource(source);
 }
 
-Resource* ResourceManager::FindEntry(const YDBase::YDString& lowerName, bool addReference)
+Resource* ResourceManager::FindEntry(const EntryKey& lowerName, bool addReference, uint32_t* before)
 {
     // A name of fewer than three characters has no type key.
-    if (lowerName.Length() < 3)
+    if (lowerName.length < 3)
         return nullptr;
-    const YDBase::YDString key = lowerName.Right(3);
-    const EntryKey entryKey = EntryKey::Of(lowerName);
-    ScopedLock guard(m_sourceLock);
-    const std::vector<ResourceSource*>* list = m_byTypeKey.Find(key);
-    if (!list)
+    LookupGate::ReadScope read(m_gate);
+    const ResourceIndex::Slot* slot = m_index.Find(lowerName);
+    if (!slot)
         return nullptr;
-    for (ResourceSource* source : *list)
+    // The source's flag first: a disabled source may have freed its entries already.
+    const auto answers = [](const ResourceIndex::Candidate& candidate) {
+        return !candidate.source->IsDisabled() && candidate.source->Offers(*candidate.entry);
+    };
+    Resource* found = nullptr;
+    const ResourceIndex::Candidate& first = slot->First();
+    if (first.source && answers(first))
     {
-        if (source->IsDisabled())
-            continue;
-        // The reference is added under the source's lock, where the last release decides to
-        // unload: a count changed under two different locks would race.
-        ScopedLock sourceGuard(source->GetLock());
-        if (Resource* entry = source->FindEntryLocked(entryKey))
+        found = first.entry;
+    }
+    else
+    {
+        const ResourceIndex::Candidates& all = slot->All();
+        for (size_t i = 1; i < all.size(); ++i)
         {
-            if (addReference)
-                entry->AddRef();
-            return entry;
+            if (answers(all[i]))
+            {
+                found = all[i].entry;
+                break;
+            }
         }
     }
-    return nullptr;
+    // Counted inside the gate, where a source that hides an entry waits for lookups before it
+    // trusts the count.
+    if (found && addReference)
+        *before = found->AddRefForLookup();
+    return found;
 }
 
 Resource* ResourceManager::GetResource(const YDBase::YDString& name, uint32_t priority,
                                        Multithreading::Task* followUp, bool synchronous)
 {
-    Resource* entry = FindEntry(LowerCaseName(name), true);
+    const LookupName lower(name);
+    uint32_t before = 0;
+    Resource* entry = FindEntry(lower.Key(), true, &before);
     if (!entry)
         return nullptr;
     if (synchronous)
     {
         while (entry->GetState() == Resource::StateLoading)
             Multithreading::Yield();
+    }
+    // No change was under way when the reference was taken, and none can begin while it is held:
+    // a state that starts no load stays so, and the source's lock is not needed to see it.
+    if ((before & Resource::kChanging) == 0)
+    {
+        const int32_t state = entry->GetStoredState();
+        if (state == Resource::StateLoaded || state == Resource::StateErrorOnLoad ||
+            (state == Resource::StateNotLoaded && entry->GetLoadedSize() == 0))
+            return entry;
     }
     ResourceSource* source = entry->GetSource();
     ScopedLock sourceGuard(source->GetLock());
@@ -338,7 +374,8 @@ Resource* ResourceManager::GetResource(const YDBase::YDString& name, uint32_t pr
 
 bool ResourceManager::ResourceExists(const YDBase::YDString& name)
 {
-    return FindEntry(LowerCaseName(name), false) != nullptr;
+    const LookupName lower(name);
+    return FindEntry(lower.Key(), false, nullptr) != nullptr;
 }
 
 void ResourceManager::ReleaseResource(Resource* entry)
@@ -551,7 +588,7 @@ std::vector<ResourceSource*> ResourceManager::GetSources()
 std::vector<ResourceSource*> ResourceManager::GetSourcesForKey(const YDBase::YDString& typeKey)
 {
     ScopedLock guard(m_sourceLock);
-    const std::vector<ResourceSource*>* list = m_byTypeKey.Find(typeKey);
-    return list ? *list : std::vector<ResourceSource*>();
+    LookupGate::WriteScope write(m_gate);
+    return m_index.SourcesForKey(typeKey);
 }
 }

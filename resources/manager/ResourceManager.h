@@ -9,14 +9,21 @@
 // The search order: lower priorities first; at equal priority single folders, folder trees, RIM
 // archives, then ERF archives; at equal priority and kind the greater name (ordinal UTF-16) first.
 //
+// Lookups (GetResource, ResourceExists) take none of these locks: they read the name index
+// inside the lookup gate (ResourceIndex, LookupGate), which every change of the lists and of a
+// listed source's entries patches under the gate's writer lock. A lookup locks the entry's source
+// only when it has a load to start.
+//
 // Locks, always taken in this order: the rescan lock, the source lock (this manager's), a
-// source's own lock, a read's status record lock. The registry lock is taken alone. All are
-// recursive.
+// source's own lock, the lookup gate's writer lock or a read's status record lock. The registry
+// lock is taken alone. All are recursive.
 
 #include "base/containers/YDDynArray.h"
 #include "base/containers/YDHashMap.h"
 #include "base/text/YDString.h"
 #include "base/threads/Mutex.h"
+#include "resources/manager/LookupGate.h"
+#include "resources/manager/ResourceIndex.h"
 
 #include <atomic>
 #include <cstdint>
@@ -135,6 +142,14 @@ public:
     void UnregisterTypeKeys(ResourceSource* source);
     void RegisterTypeKeys(ResourceSource* source);
 
+    // For listed sources, under their own lock: an entry added to the map, and one about to be
+    // deleted (after WaitForLookups, once nobody holds it).
+    void IndexEntryAdded(ResourceSource* source, Resource* entry);
+    void IndexEntryRemoved(ResourceSource* source, Resource* entry);
+    // Returns once every lookup under way has finished; what the caller hid from lookups before
+    // (a source disabled, an entry removed) is seen by every later one.
+    void WaitForLookups() { m_gate.WaitForReaders(); }
+
     // Diagnostics and tests: the listed sources in search order, and those listed under a key.
     std::vector<ResourceSource*> GetSources();
     std::vector<ResourceSource*> GetSourcesForKey(const YDBase::YDString& typeKey);
@@ -157,7 +172,8 @@ private:
     void InsertIntoList(ResourceSource* source);
     void Unlist(ResourceSource* source);
     bool IsListed(ResourceSource* source) const { return m_listed.count(source) != 0; }
-    Resource* FindEntry(const YDBase::YDString& lowerName, bool addReference);
+    // Without any lock; `before` receives the entry's reference word as the lookup found it.
+    Resource* FindEntry(const EntryKey& lowerName, bool addReference, uint32_t* before);
 
     Multithreading::Mutex m_sourceLock{true};
     Multithreading::Mutex m_registryLock{true};
@@ -165,7 +181,9 @@ private:
 
     std::vector<ResourceSource*> m_sources;
     std::unordered_set<ResourceSource*> m_listed;
-    YDBase::YDHashMap<YDBase::YDString, std::vector<ResourceSource*>> m_byTypeKey;
+    // The type-key lists and the name index live in m_index, guarded by m_gate.
+    LookupGate m_gate;
+    ResourceIndex m_index;
     std::map<int32_t, SourceFactory> m_factories;
     YDBase::YDHashMap<YDBase::YDString, RIMRecord> m_rims;
 

@@ -52,12 +52,24 @@ Resource* ResourceSource::FindEntry(const YDBase::YDString& name)
 
 Resource* ResourceSource::FindEntryLocked(const EntryKey& key)
 {
-    if (IsDisabled() || !IsLoaded() || m_entries.IsEmpty())
+    if (IsDisabled() || m_entries.IsEmpty())
         return nullptr;
     Resource** entry = m_entries.Find(key);
-    if (!entry || (*entry)->GetLoadedSize() == 0)
+    if (!entry || !Offers(**entry))
         return nullptr;
     return *entry;
+}
+
+bool ResourceSource::Offers(const Resource& entry) const
+{
+    return IsLoaded() && entry.GetLoadedSize() != 0;
+}
+
+void ResourceSource::SetDisabledFlag()
+{
+    m_disabled.store(true, std::memory_order_seq_cst);
+    if (m_indexed)
+        ResourceManager::Instance().WaitForLookups();
 }
 
 bool ResourceSource::ListEntries(YDBase::YDDynArray<YDBase::YDString>& out, const YDBase::YDString& typeFilter,
@@ -103,7 +115,7 @@ bool ResourceSource::AcceptData(const uint8_t*, uint32_t)
 void ResourceSource::Disable()
 {
     Multithreading::ScopedLock guard(m_lock);
-    m_disabled.store(true, std::memory_order_release);
+    SetDisabledFlag();
     YDBase::YDDynArray<Resource*> unreferenced;
     for (const auto& item : m_entries)
     {
@@ -146,6 +158,14 @@ bool ResourceSource::PrecedesInOrder(const ResourceSource& candidate) const
         return kind > candidateKind;
     // Equal priority and kind: the greater name is searched first.
     return m_name < candidate.m_name;
+}
+
+void InsertInSearchOrder(std::vector<ResourceSource*>& list, ResourceSource* source)
+{
+    auto place = std::find_if(list.begin(), list.end(), [source](const ResourceSource* listed) {
+        return !listed->IsDisabled() && listed->PrecedesInOrder(*source);
+    });
+    list.insert(place, source);
 }
 
 void ResourceSource::AddTypeKeyOf(const YDBase::YDString& lowerName)

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace Multithreading
 {
@@ -64,6 +65,13 @@ struct EntryKeyParams
     }
 };
 
+class ResourceSource;
+
+// Inserts a source into a list in search order: before the first enabled source that it is to be
+// searched before, else at the end. The manager's source list and its type-key lists keep this
+// order.
+void InsertInSearchOrder(std::vector<ResourceSource*>& list, ResourceSource* source);
+
 class ResourceSource
 {
 public:
@@ -79,6 +87,9 @@ public:
     Resource* FindEntry(const YDBase::YDString& name);
     // The same for a key worked out already; the caller holds the source's lock.
     virtual Resource* FindEntryLocked(const EntryKey& key);
+    // Whether a lookup may hand out this entry of the source's map. Reads flags and sizes only, so
+    // the manager's lookups ask it without the source's lock.
+    virtual bool Offers(const Resource& entry) const;
     // The per-frame step; `full` is set on the frames that poll folders.
     virtual bool Update(int32_t flag, bool full) = 0;
     // Adds or refreshes an entry; size -1 measures the file.
@@ -116,18 +127,28 @@ public:
     const YDBase::YDString& GetName() const { return m_name; }
     uint32_t GetPriority() const { return m_priority; }
     uint8_t GetCreationFlag() const { return m_creationFlag; }
-    bool IsDisabled() const { return m_disabled.load(std::memory_order_acquire); }
+    // Sequentially consistent: lookups read it without the lock, against a disable that then
+    // waits for them (LookupGate).
+    bool IsDisabled() const { return m_disabled.load(std::memory_order_seq_cst); }
     bool IsLoaded() const { return m_loaded.load(std::memory_order_acquire); }
     // Under the source's lock.
     bool IsEmpty() const { return m_entries.IsEmpty(); }
     int32_t GetEntryCount() const { return m_entries.Size(); }
     // Under the source's lock: the distinct type keys of the names added, in first-seen order.
     const YDBase::YDDynArray<YDBase::YDString>& GetTypeKeys() const { return m_typeKeys; }
+    // Under the source's lock: the entry map.
+    const YDBase::YDHashMap<EntryKey, Resource*, EntryKeyParams>& GetEntries() const { return m_entries; }
+    // Under the source's lock: whether the manager's name index holds this source's entries, so
+    // that entries added or deleted must be reported to it.
+    bool IsIndexed() const { return m_indexed; }
+    void SetIndexed(bool indexed) { m_indexed = indexed; }
 
 protected:
     void SetLoaded(bool loaded) { m_loaded.store(loaded, std::memory_order_release); }
     // For sources whose Disable drops their entries their own way (archives own them in an array).
-    void SetDisabledFlag() { m_disabled.store(true, std::memory_order_release); }
+    // Under the source's lock; on return no lookup still looks at the entries, and the reference
+    // counts of the entries tell who holds them.
+    void SetDisabledFlag();
     void AddTypeKeyOf(const YDBase::YDString& lowerName);
     // Deletes every entry (the destructor of a source that owns its entries).
     void DeleteAllEntries();
@@ -144,5 +165,6 @@ private:
     std::atomic<bool> m_disabled{false};
     std::atomic<bool> m_loaded{false};
     uint8_t m_creationFlag;
+    bool m_indexed = false;
 };
 }

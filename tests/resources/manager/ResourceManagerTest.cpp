@@ -327,8 +327,8 @@ TEST_F(ResourceManagerTest, RescanFoldersFindsNewFilesOfNewTypesWhileLookupsRun)
     scratch.Write("ovr/b.xyz", "b");
     scratch.Write("ovr/sub/c.txt", "c");
 
-    // Lookups on another thread take the manager's lock, then a source's: a rescan that took them
-    // the other way round would deadlock here.
+    // Lookups on another thread go on while the rescan holds the manager's lock and the source's
+    // and takes the source out of the index and back.
     std::atomic<bool> stop{false};
     std::thread reader([&] {
         while (!stop.load())
