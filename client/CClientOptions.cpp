@@ -21,7 +21,6 @@
 
 QM_DEFINE_RECEIVER_TYPE(CClientOptions, SmartData::SmartObject)
 
-const char16_t* const CClientOptions::kTokenKey = u"CarvelOnlineLoginAuthenticationToken";
 
 namespace
 {

@@ -46,7 +46,7 @@ public:
     };
     static constexpr int32_t kIniVersion = 1040;
     static constexpr int32_t kMovieCount = 10;
-    static const char16_t* const kTokenKey;
+    static constexpr const char16_t* kTokenKey = u"CarvelOnlineLoginAuthenticationToken";
 
     CClientOptions();
     CClientOptions(const CClientOptions& other);
