@@ -9,8 +9,11 @@
 #include "base/console/Console.h"
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
+#include "client/GameModeData.h"
+#include "client/module/ModuleStart.h"
 #include "client/options/ClientOptionsService.h"
 #include "gamemodes/GameModeController.h"
+#include "gamemodes/GameModeLoading.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/renderer/GraphicsInternal.h"
 #include "graphics/scene/SceneInstance.h"
@@ -137,6 +140,9 @@ void RegisterProgramServices()
     Client::GameLayerFactories game;
     game.gameModeController = [] { return std::make_unique<GameModeController>(); };
     Client::RegisterGameLayerFactories(game);
+
+    GameModeLoading::RegisterSteps(GameModeLoadingData::StartModule,
+                                   {[](GameModeLoading& mode, float) { return ModuleStart::MountCampaign(mode.GetCurrentData()); }});
 }
 
 void UnregisterProgramServices()

@@ -325,7 +325,7 @@ void CClientExoApp::StartFirstGameMode()
     if (app && app->IsRunCutscene())
         RequestGameMode(GameModeNumber::Cutscene, 0, new GameModeCutsceneData(app->GetCutsceneToRun()));
     else
-        RequestGameMode(GameModeNumber::Pregame, 0, new GameModePregameData(-1));
+        StartFrontEnd();
 }
 
 void CClientExoApp::LoadCoreTalkTable()

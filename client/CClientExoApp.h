@@ -185,6 +185,17 @@ public:
     void UnloadModule();
     bool OnGUIDialogResult(const GUIDialogResultMessage& message);
 
+    // --- module paths and start (client/module/ModuleStart.cpp) ---
+    static YDBase::YDString GetModulePath(const YDBase::YDString& name, bool writable);
+    static YDBase::YDString GetPackagePath(const YDBase::YDString& name);
+    // The mounted campaign's root and the folder of the named path category ("\" when empty).
+    YDBase::YDString GetModuleFolder(const YDBase::YDString& category, bool writable) const;
+    static YDBase::YDString GetPackageFolder(const YDBase::YDString& name, const YDBase::YDString& category);
+    void StartFrontEnd();
+    void StartMainMenuOrNewGame(bool showCredits);
+    // True when the switch to the loading mode was requested.
+    bool StartModule(const YDBase::YDString& name, bool fromSave);
+
     // --- the services ---
     YD::WorldTimer* GetWorldTimer() const { return m_worldTimer.get(); }
     CCPlayer* GetPlayer() const { return m_player.get(); }
@@ -243,4 +254,6 @@ private:
     // The "Objects" root: a member id is an object id.
     SmartData::ObjectsRootAttribute m_objectsRoot{0};
     bool m_talkTableObserved = false;
+    // The "-autologin" module was started (or refused) once.
+    bool m_autoLoginTaken = false;
 };

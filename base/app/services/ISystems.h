@@ -7,6 +7,7 @@
 #include "base/text/YDString.h"
 
 #include <cstdint>
+#include <vector>
 
 class IGUISystem;
 
@@ -167,6 +168,18 @@ public:
     // "AddIns.xml" at that path: loaded (and its add-ins registered unless keepRegistration), or a
     // new default list when the file does not exist.
     virtual void LoadList(const YDBase::YDString& /*path*/, bool /*fileExists*/, bool /*keepRegistration*/) {}
+    // Whether the name is the id of an enabled campaign add-in, and whether that one is of the
+    // build kind (its folder lies below "BUILD_ADDINS:").
+    virtual bool IsCampaignAddIn(const YDBase::YDString& /*name*/, bool& buildKind) const
+    {
+        buildKind = false;
+        return false;
+    }
+    // The names of the enabled add-ins that extend the campaign.
+    virtual std::vector<YDBase::YDString> GetCampaignExtensions(const YDBase::YDString& /*campaign*/) const { return {}; }
+    // The campaign was mounted (true) or is being unmounted: the layers of the enabled add-ins
+    // that extend it follow.
+    virtual void OnCampaignMounted(const YDBase::YDString& /*campaign*/, bool /*mounted*/) {}
 };
 
 class IOnlineFeatures

@@ -1,0 +1,84 @@
+#pragma once
+// What module loading asks of the layers above the game layer: dialog boxes, the interface's
+// atlases, script runs, areas and the models and textures that a content refresh rebuilds. The
+// program registers the real ones (app/ProgramServices.cpp); without a registration the default
+// forwards dialogs to the GUI system's text box, runs scripts on the game script machine and
+// makes no areas. Tests register recording ones.
+//
+// Register before the game layer starts a module and clear after it stopped: the slot is not
+// locked.
+
+#include "base/objects/ObjectId.h"
+#include "base/text/YDString.h"
+
+#include <cstdint>
+
+namespace GUI
+{
+// A modal dialog request: its text and up to four buttons, each with a label and the message
+// text that its answer sends.
+struct DialogBoxDescription
+{
+    static constexpr int32_t kMaxButtons = 4;
+    struct Button
+    {
+        YDBase::YDString label;
+        YDBase::YDString message;
+    };
+
+    YDBase::YDString text;
+    Button buttons[kMaxButtons];
+    int32_t buttonCount = 0;
+    bool flag = false;
+
+    bool AddButton(const YDBase::YDString& label, const YDBase::YDString& message)
+    {
+        if (buttonCount >= kMaxButtons)
+            return false;
+        buttons[buttonCount++] = Button{label, message};
+        return true;
+    }
+};
+}
+
+namespace Client
+{
+// An area as the area list drives it; the world's area object implements it.
+class IModuleArea
+{
+public:
+    virtual ~IModuleArea() = default;
+    virtual bool Load() = 0;
+    virtual void Update() {}
+    virtual void StartObjects() {}
+    // Leaves the world's lists before it is deleted.
+    virtual void Detach() {}
+    virtual ObjectId GetAreaId() const = 0;
+    virtual YDBase::YDString GetTag() const = 0;
+    virtual YDBase::YDString GetResourceName() const = 0;
+};
+
+class IModuleServices
+{
+public:
+    virtual ~IModuleServices() = default;
+    virtual bool ShowDialogBox(const GUI::DialogBoxDescription& description);
+    virtual void RefreshAtlases() {}
+    virtual void ReleaseAtlasTextures() {}
+    // Runs a game script; 0 for an empty name or no script machine.
+    virtual int32_t RunScript(const YDBase::YDString& name, ObjectId caller, int32_t value, int32_t eventType);
+    // Runs a client script.
+    virtual int32_t RunClientScript(const YDBase::YDString& name, ObjectId caller);
+    // A new area of that resource and requested id, not yet loaded (null: areas are not built).
+    virtual IModuleArea* CreateArea(const YDBase::YDString& /*resourceName*/, ObjectId /*id*/) { return nullptr; }
+    // Rebuilds the live model objects built from the model of that name.
+    virtual void RebuildModels(const YDBase::YDString& /*modelName*/) {}
+    virtual void ReloadTextures() {}
+    // Asks the movie mode to play the start-up movies; true when they started.
+    virtual bool PlayStartupMovies() { return false; }
+};
+
+// Null restores the default.
+void RegisterModuleServices(IModuleServices* services);
+IModuleServices& GetModuleServices();
+}

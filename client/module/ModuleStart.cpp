@@ -1,0 +1,142 @@
+#include "client/module/ModuleStart.h"
+
+#include "base/app/YDWinApp.h"
+#include "base/app/services/AppServices.h"
+#include "base/core/CoreServices.h"
+#include "base/files/FileAccess.h"
+#include "base/files/PathCategories.h"
+#include "base/log/Log.h"
+#include "client/CClientExoApp.h"
+#include "client/GameModeData.h"
+#include "client/IGameModeController.h"
+#include "client/ModuleResourceManager.h"
+#include "client/module/ModuleNames.h"
+#include "client/module/ModuleServices.h"
+
+namespace
+{
+using YDBase::YDString;
+
+constexpr uint32_t kModuleNotFoundText = 364729;
+constexpr uint32_t kOkLabel = 325484;
+constexpr int32_t kCreditsScreen = 62;
+
+bool CanOpen(const YDString& path)
+{
+    const PathCategories* categories = YDBase::GetPathCategories();
+    const YDString expanded = categories ? categories->ExpandPath(path) : path;
+    YDFileAccess::FileAccess file(expanded, YDFileAccess::kGenericRead, YDFileAccess::kOpenExisting,
+                                  YDFileAccess::kHintSequential);
+    return file.IsOpen();
+}
+
+// The talk-table text holds a place for the name; it is text, not a format: only its first "%s"
+// or "%ls" takes the name and everything else stays as written.
+YDString InsertName(const YDString& text, const YDString& name)
+{
+    const int wide = text.Find(u"%ls");
+    const int narrow = text.Find(u"%s");
+    if (wide < 0 && narrow < 0)
+        return text;
+    const bool useWide = wide >= 0 && (narrow < 0 || wide < narrow);
+    const int at = useWide ? wide : narrow;
+    const size_t length = useWide ? 3 : 2;
+    return text.Left(static_cast<size_t>(at)) + name + text.Mid(static_cast<size_t>(at) + length);
+}
+}
+
+// --- paths ---
+
+YDString CClientExoApp::GetModulePath(const YDString& name, bool writable)
+{
+    return ModuleResourceManager::ModulePath(name, writable);
+}
+
+YDString CClientExoApp::GetPackagePath(const YDString& name)
+{
+    return ModuleResourceManager::PackagePath(name);
+}
+
+YDString CClientExoApp::GetModuleFolder(const YDString& category, bool writable) const
+{
+    if (!m_moduleResources)
+        return {};
+    const YDString root = GetModulePath(m_moduleResources->GetMountedCampaignName(), writable);
+    const PathCategories* categories = YDBase::GetPathCategories();
+    return root + (category.IsEmpty() || !categories ? YDString(u"\\") : categories->GetFolder(category));
+}
+
+YDString CClientExoApp::GetPackageFolder(const YDString& name, const YDString& category)
+{
+    const PathCategories* categories = YDBase::GetPathCategories();
+    return GetPackagePath(name) + (category.IsEmpty() || !categories ? YDString(u"\\") : categories->GetFolder(category));
+}
+
+// --- front end and start ---
+
+void CClientExoApp::StartFrontEnd()
+{
+    YDWinApp* app = YDWinApp::Get();
+    const bool cutscene = app && app->IsRunCutscene();
+    if (!cutscene && m_startupMovies != 0 && Client::GetModuleServices().PlayStartupMovies())
+        return;
+    StartMainMenuOrNewGame(false);
+}
+
+void CClientExoApp::StartMainMenuOrNewGame(bool showCredits)
+{
+    SetPaused(false, false);
+    if (YDWinApp* app = YDWinApp::Get(); app && !m_autoLoginTaken && !app->GetAutoLoginName().IsEmpty())
+    {
+        // The switch names one start, whatever comes of it.
+        m_autoLoginTaken = true;
+        if (StartModule(app->GetAutoLoginName(), false))
+            return;
+    }
+    RequestGameMode(GameModeNumber::Pregame, 0, new GameModePregameData(showCredits ? kCreditsScreen : -1));
+}
+
+bool CClientExoApp::StartModule(const YDString& name, bool fromSave)
+{
+    bool found = false;
+    if (ModuleNames::IsUsableFolderName(name, u"module"))
+    {
+        const YDString fileName = ModuleNames::CampaignFileName(name);
+        const YDString readOnly = GetModulePath(name, false);
+        found = CanOpen(GetModulePath(name, true) + u"\\" + fileName) || CanOpen(readOnly + u"\\" + fileName) ||
+                CanOpen(readOnly + u"\\campaign.cif");
+    }
+    if (!found)
+    {
+        QM_LOG(Error, u"Modules: no campaign file for the module \"%ls\"", name.c_str());
+        GUI::DialogBoxDescription dialog;
+        dialog.text = InsertName(GetTalkTableString(kModuleNotFoundText), name);
+        dialog.AddButton(GetTalkTableString(kOkLabel), YDString(u"CClientExoApp.GUIDialogResult"));
+        Client::GetModuleServices().ShowDialogBox(dialog);
+        return false;
+    }
+    auto* data = new GameModeLoadingData(fromSave ? GameModeLoadingData::LoadSave : GameModeLoadingData::StartModule);
+    data->values.Add(fromSave ? 1 : 0);
+    data->names.Add(name);
+    RequestGameMode(GameModeNumber::Loading, 1, data);
+    return true;
+}
+
+// --- loading steps ---
+
+namespace ModuleStart
+{
+int32_t MountCampaign(GameModeLoadingData* data)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    ModuleResourceManager* manager = app ? app->GetModuleResourceManager() : nullptr;
+    if (!data || data->names.Size() == 0 || !manager)
+        return 17;
+    CampaignLoadRequest request;
+    request.name = data->names[0];
+    request.loadRules = true;
+    request.refreshAtlases = true;
+    manager->LoadCampaign(request);
+    return manager->IsMounted() ? 1 : 17;
+}
+}
