@@ -5,6 +5,8 @@
 
 #include "base/log/Log.h"
 #include "base/memory/PoolSet.h"
+#include "base/memory/PoolStack.h"
+#include "base/memory/ThreadCache.h"
 
 #include <unistd.h>
 
@@ -111,6 +113,11 @@ void Free(void* pointer)
     std::free(static_cast<char*>(pointer) - header->offset);
 }
 
+void FreeSized(void* pointer, size_t)
+{
+    Free(pointer);
+}
+
 void* Reallocate(void* pointer, size_t size)
 {
     if (!pointer)
@@ -162,18 +169,46 @@ void DumpPools(int32_t, int32_t, uint32_t)
 
 #else
 
-void* Allocate(size_t size, int32_t alignmentExponent)
+namespace
+{
+// Everything the calling thread's open cache cannot serve: the first use of a thread, other pools
+// and alignments, large sizes, a cache miss.
+[[gnu::noinline]] void* AllocateFromPools(size_t size, int32_t alignmentExponent)
 {
     PoolSet* set = PoolSet::Get();
     return set ? set->Allocate(size, alignmentExponent) : nullptr;
 }
 
-void Free(void* pointer)
+[[gnu::noinline]] void FreeToPools(void* pointer)
 {
     if (!pointer)
         return;
     if (PoolSet* set = PoolSet::Get())
         set->Free(pointer);
+}
+}
+
+QM_POOL_TAGS void* Allocate(size_t size, int32_t alignmentExponent)
+{
+    if (alignmentExponent == AlignDefault && size - 1 < ThreadCaches::MaxRequest &&
+        (CurrentPoolId() & 0xFFFF) == PoolIdMain)
+    {
+        if (void* p = ThreadCaches::TakeOpen(size))
+            return p;
+    }
+    return AllocateFromPools(size, alignmentExponent);
+}
+
+QM_POOL_TAGS void Free(void* pointer)
+{
+    if (!ThreadCaches::PutOpen(pointer, 0))
+        FreeToPools(pointer);
+}
+
+QM_POOL_TAGS void FreeSized(void* pointer, size_t size)
+{
+    if (!ThreadCaches::PutOpen(pointer, size))
+        FreeToPools(pointer);
 }
 
 void* Reallocate(void* pointer, size_t size)

@@ -77,7 +77,8 @@ void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow
     return YDPrivate::Allocate(AtLeastOne(size), ExponentOf(alignment));
 }
 
-// Every block knows its pool and size, so all the delete forms are one.
+// Every block knows its pool and size, so all the delete forms are one; the size a caller passes
+// only lets the fast path file a small block without waiting for its footer.
 void operator delete(void* p) noexcept
 {
     YDPrivate::Free(p);
@@ -88,14 +89,14 @@ void operator delete[](void* p) noexcept
     YDPrivate::Free(p);
 }
 
-void operator delete(void* p, size_t) noexcept
+void operator delete(void* p, size_t size) noexcept
 {
-    YDPrivate::Free(p);
+    YDPrivate::FreeSized(p, size);
 }
 
-void operator delete[](void* p, size_t) noexcept
+void operator delete[](void* p, size_t size) noexcept
 {
-    YDPrivate::Free(p);
+    YDPrivate::FreeSized(p, size);
 }
 
 void operator delete(void* p, std::align_val_t) noexcept
