@@ -4,9 +4,8 @@
 #include "base/memory/Allocation.h"
 
 #include "base/log/Log.h"
+#include "base/memory/FastPath.h"
 #include "base/memory/PoolSet.h"
-#include "base/memory/PoolStack.h"
-#include "base/memory/ThreadCache.h"
 
 #include <unistd.h>
 
@@ -190,24 +189,20 @@ namespace
 
 QM_POOL_TAGS void* Allocate(size_t size, int32_t alignmentExponent)
 {
-    if (alignmentExponent == AlignDefault && size - 1 < ThreadCaches::MaxRequest &&
-        (CurrentPoolId() & 0xFFFF) == PoolIdMain)
-    {
-        if (void* p = ThreadCaches::TakeOpen(size))
-            return p;
-    }
+    if (void* p = AllocateCached(size, alignmentExponent))
+        return p;
     return AllocateFromPools(size, alignmentExponent);
 }
 
 QM_POOL_TAGS void Free(void* pointer)
 {
-    if (!ThreadCaches::PutOpen(pointer, 0))
+    if (!FreeCached(pointer, 0))
         FreeToPools(pointer);
 }
 
 QM_POOL_TAGS void FreeSized(void* pointer, size_t size)
 {
-    if (!ThreadCaches::PutOpen(pointer, size))
+    if (!FreeCached(pointer, size))
         FreeToPools(pointer);
 }
 

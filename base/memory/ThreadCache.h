@@ -124,7 +124,7 @@ inline bool ThreadCaches::Enter(Cache& cache)
 {
     if (cache.state != CacheOpen)
         return false;
-    if (s_asymmetric)
+    if (s_asymmetric) [[likely]]
     {
         cache.busy.store(1, std::memory_order_relaxed);
         // The holder's process-wide barrier stands in for a fence here.
