@@ -17,10 +17,10 @@ namespace
 {
 void FenceEveryThread(bool asymmetric)
 {
+    // Without the barrier the owners' and the holders' flags are all sequentially consistent,
+    // which orders them with no fence.
     if (asymmetric)
         syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
-    else
-        std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 ThreadCaches* g_front = nullptr;
