@@ -2,7 +2,8 @@
 // to 1024 bytes on 1 and 4 threads. Each thread keeps a window of 64 live blocks and replaces the
 // oldest one per step, so that the allocators see interleaved frees rather than one block going
 // back and forth. After the runs a table prints each engine figure beside the malloc figure of the
-// same size and thread count, measured in the same run, with their ratio.
+// same size and thread count, measured in the same run, with their ratio (the medians, when the
+// run has repetitions).
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,15 +75,23 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
         {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+            // With repetitions, the median of a case stands for it; the machine may be busy with
+            // other work during any one repetition.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && (run.run_type != Run::RT_Iteration || run.iterations == 0))
                 continue;
             // "EngineNew/64/real_time/threads:4" -> ("/64/real_time/threads:4", engine?)
-            const std::string name = run.benchmark_name();
+            const std::string name = run.run_name.str();
             const size_t slash = name.find('/');
             if (slash == std::string::npos)
                 continue;
+            const std::string key = name.substr(slash);
+            if (!median && m_medians.count(name) != 0)
+                continue;
+            if (median)
+                m_medians.insert(name);
             const double perStep = run.GetAdjustedRealTime();
-            (name.compare(0, slash, "EngineNew") == 0 ? m_engine : m_malloc)[name.substr(slash)] = perStep;
+            (name.compare(0, slash, "EngineNew") == 0 ? m_engine : m_malloc)[key] = perStep;
         }
     }
 
@@ -100,6 +110,7 @@ public:
 private:
     std::map<std::string, double> m_engine;
     std::map<std::string, double> m_malloc;
+    std::set<std::string> m_medians;
 };
 }
 

@@ -4,6 +4,7 @@
 #include "base/memory/Allocation.h"
 
 #include "base/log/Log.h"
+#include "base/memory/FastPath.h"
 #include "base/memory/PoolSet.h"
 
 #include <unistd.h>
@@ -111,6 +112,11 @@ void Free(void* pointer)
     std::free(static_cast<char*>(pointer) - header->offset);
 }
 
+void FreeSized(void* pointer, size_t)
+{
+    Free(pointer);
+}
+
 void* Reallocate(void* pointer, size_t size)
 {
     if (!pointer)
@@ -162,18 +168,42 @@ void DumpPools(int32_t, int32_t, uint32_t)
 
 #else
 
-void* Allocate(size_t size, int32_t alignmentExponent)
+namespace
+{
+// Everything the calling thread's open cache cannot serve: the first use of a thread, other pools
+// and alignments, large sizes, a cache miss.
+[[gnu::noinline]] void* AllocateFromPools(size_t size, int32_t alignmentExponent)
 {
     PoolSet* set = PoolSet::Get();
     return set ? set->Allocate(size, alignmentExponent) : nullptr;
 }
 
-void Free(void* pointer)
+[[gnu::noinline]] void FreeToPools(void* pointer)
 {
     if (!pointer)
         return;
     if (PoolSet* set = PoolSet::Get())
         set->Free(pointer);
+}
+}
+
+QM_POOL_TAGS void* Allocate(size_t size, int32_t alignmentExponent)
+{
+    if (void* p = AllocateCached(size, alignmentExponent))
+        return p;
+    return AllocateFromPools(size, alignmentExponent);
+}
+
+QM_POOL_TAGS void Free(void* pointer)
+{
+    if (!FreeCached(pointer, 0))
+        FreeToPools(pointer);
+}
+
+QM_POOL_TAGS void FreeSized(void* pointer, size_t size)
+{
+    if (!FreeCached(pointer, size))
+        FreeToPools(pointer);
 }
 
 void* Reallocate(void* pointer, size_t size)

@@ -38,6 +38,10 @@ void* AllocateInPool(size_t size, int32_t poolId, const char16_t* tag, int line)
 // Frees a block of any pool. Null, an address outside every pool and an address that is not the
 // start of a live block are ignored (the last with a log line).
 void Free(void* pointer);
+// Free for a caller that knows the size it asked for (the sized delete forms), which spares the
+// fast path a wait for the block's footer. A size that does not match the block's is no fault:
+// the block is then freed as by Free. 0 stands for an unknown size.
+void FreeSized(void* pointer, size_t size);
 
 // Resizes a block, in place when the pool can, else by moving it. A null pointer allocates; null
 // is returned (and the old block kept) when the block cannot grow or the address is not ours.

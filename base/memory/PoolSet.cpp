@@ -1,6 +1,7 @@
 #include "base/memory/PoolSet.h"
 
 #include "base/memory/Allocation.h"
+#include "base/memory/PoolStack.h"
 #include "base/threads/ScopedLock.h"
 
 #include <sys/mman.h>
@@ -144,7 +145,7 @@ void* PoolSet::Allocate(size_t size, int32_t alignmentExponent)
 {
     if (size == 0)
         return nullptr;
-    const int32_t current = GetCurrentPoolId();
+    const int32_t current = CurrentPoolId();
     if (m_front && (current & 0xFFFF) == PoolIdMain && size <= ThreadCaches::MaxRequest &&
         (alignmentExponent == AlignDefault ||
          alignmentExponent == static_cast<int32_t>(m_main.GetDefaultAlignmentExponent())))

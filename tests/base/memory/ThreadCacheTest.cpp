@@ -92,17 +92,57 @@ TEST(ThreadCaches, BlocksFreedOnAnotherThreadGoBackToTheirPoolAndFiguresCountOnl
 
 TEST(ThreadCaches, ASecondFreeOfACachedBlockIsRefused)
 {
-    void* first = ::operator new(40);
-    YDPrivate::Free(first);
-    YDPrivate::Free(first); // a second free: it must not enter the cache twice
-    EXPECT_EQ(YDPrivate::GetAllocationSize(first), 0u);
-    void* a = ::operator new(40);
-    void* b = ::operator new(40);
-    EXPECT_NE(a, b);
-    EXPECT_EQ(YDPrivate::GetAllocationSize(a), 40u);
-    EXPECT_EQ(YDPrivate::GetAllocationSize(b), 40u);
-    ::operator delete(a);
-    ::operator delete(b);
+    // Through the plain free, which reads the size from the block, and the sized one, which
+    // brings it along.
+    const struct
+    {
+        const char* form;
+        void (*free)(void*);
+    } forms[] = {
+        {"Free", [](void* p) { YDPrivate::Free(p); }},
+        {"FreeSized", [](void* p) { YDPrivate::FreeSized(p, 40); }},
+    };
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE(form.form);
+        void* first = ::operator new(40);
+        form.free(first);
+        form.free(first); // a second free: it must not enter the cache twice
+        EXPECT_EQ(YDPrivate::GetAllocationSize(first), 0u);
+        void* a = ::operator new(40);
+        void* b = ::operator new(40);
+        EXPECT_NE(a, b);
+        EXPECT_EQ(YDPrivate::GetAllocationSize(a), 40u);
+        EXPECT_EQ(YDPrivate::GetAllocationSize(b), 40u);
+        ::operator delete(a);
+        ::operator delete(b);
+    }
+}
+
+TEST(ThreadCaches, ASizedFreeIsCachedOnlyUnderTheSizeTheBlockRecords)
+{
+    // Sizes no other code of the test asks for, so that the cache lists start empty.
+    constexpr size_t kAsked = 333, kWrong = 301;
+    void* p = ::operator new(kAsked);
+    ::operator delete(p, kAsked);
+    void* again = ::operator new(kAsked);
+    EXPECT_EQ(again, p) << "a block freed with its own size is served again from the cache";
+    EXPECT_EQ(YDPrivate::GetAllocationSize(again), kAsked);
+
+    // A size that is not the block's (smaller, larger, past what the cache takes): the block is
+    // freed all the same, and no request of that size ever receives it with the wrong record.
+    for (const size_t wrong : {kWrong, kAsked + 4, size_t(5000)})
+    {
+        SCOPED_TRACE(wrong);
+        void* q = ::operator new(kAsked);
+        // The sized delete's own entry point, which the compiler does not track as a free.
+        YDPrivate::FreeSized(q, wrong);
+        EXPECT_EQ(YDPrivate::GetAllocationSize(q), 0u);
+        void* r = ::operator new(wrong);
+        EXPECT_EQ(YDPrivate::GetAllocationSize(r), wrong);
+        ::operator delete(r);
+    }
+    ::operator delete(again, kAsked);
 }
 
 TEST(ThreadCaches, ManyThreadsAndFiguresReadMeanwhileLeaveTheMainPoolAsItBegan)
