@@ -232,6 +232,7 @@ public:
     bool IsAILevelSet() const { return m_aiLevelSet != 0; }
     int32_t GetGroupId() const { return m_groupId; }
     int32_t GetTeamId() const { return m_teamId; }
+    void SetTeamId(int32_t team) { m_teamId = team; }
     int32_t GetInitialTeamId() const { return m_initialTeamId; }
     float GetInteractRadius() const { return m_interactRadius; }
     void SetInteractRadius(float radius) { m_interactRadius = radius; }
