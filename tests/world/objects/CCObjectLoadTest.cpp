@@ -6,7 +6,9 @@
 #include "world/actions/CommandQueue.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 using namespace PlacedObjectTest;
 
@@ -174,4 +176,38 @@ TEST_F(Registry, InstanceVariablesTakeTheCallersFlagInverted)
         EXPECT_EQ(variable->value.i, 6);
         EXPECT_EQ(variable->mark, flag == 0);
     }
+}
+
+// Writes the seeds of fuzz/corpus/PlacedObject: an instance and a creature's save with a command.
+TEST_F(Registry, PlacedObjectSeedsWhenAsked)
+{
+    const char* folder = std::getenv("QM_PLACEDOBJECT_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "QM_PLACEDOBJECT_SEEDS not set";
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write("instance.utp", Instance());
+
+    CountingNodeSource nodes;
+    TestObject saved;
+    saved.SetPosition(Math::Vector3f(1.0f, 2.0f, 3.0f), false);
+    saved.SetTemplateName(YDBase::YDString(u"tpl"));
+    saved.SetTag(YDBase::YDString(u"guard"));
+    saved.SetName(TlkString(u"Brom"));
+    saved.GetVariables().SetInt(ScriptVarTable::Name(YDBase::YDString(u"Seen")), 4, true, true);
+    CommandNode* node = nodes.NewCommandNode();
+    node->SetCommandType(14);
+    node->EnsureParameters().SetInt(0, 3);
+    saved.GetCommandQueue().PushBack(node);
+    SaveDocument save(CreatureSet);
+    {
+        CCObject::SaveGameScope writing(true, false);
+        GFF4Struct root = save.Root();
+        saved.SaveToGff(root);
+    }
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(save.doc->Serialize(bytes));
+    write("creature-save.gff", bytes);
 }
