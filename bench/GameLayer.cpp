@@ -1,7 +1,7 @@
 // The game layer's typed object lookups beside the registry's own lookup, over the same objects in
 // the same run: the typed form adds one type-byte test and one virtual cast.
 #include "base/core/CoreServices.h"
-#include "base/objects/CGameObject.h"
+#include "world/core/CGameObject.h"
 #include "base/objects/CGameObjectArray.h"
 #include "client/CClientExoApp.h"
 

@@ -2,7 +2,7 @@
 // allocation, since every subsystem calls them many times a frame.
 #include "client/CClientExoApp.h"
 
-#include "base/objects/CGameObject.h"
+#include "world/core/CGameObject.h"
 #include "base/objects/CGameObjectArray.h"
 #include "client/CCPlayer.h"
 
@@ -99,7 +99,7 @@ MapObject* CClientExoApp::GetMapObjectByObjectId(ObjectId id) const
 
 CCWayPoint* CClientExoApp::GetWaypointByObjectId(ObjectId id) const
 {
-    return FindCast(m_objectRegistryAccessor, id, &CGameObject::AsWaypoint);
+    return FindCast(m_objectRegistryAccessor, id, &CGameObject::AsWayPoint);
 }
 
 ItemPossessor* CClientExoApp::GetItemPossessorByObjectId(ObjectId id) const

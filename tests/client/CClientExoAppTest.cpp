@@ -1,7 +1,7 @@
 #include "GameLayerFixture.h"
 
 #include "base/core/CoreServices.h"
-#include "base/objects/CGameObject.h"
+#include "world/core/CGameObject.h"
 #include "base/time/WorldTimer.h"
 #include "messages/smartdata/TokenManager.h"
 

@@ -1,7 +1,7 @@
 #include "../client/GameLayerFixture.h"
 
 #include "base/memory/Allocation.h"
-#include "base/objects/CGameObject.h"
+#include "world/core/CGameObject.h"
 #include "client/CCPlayer.h"
 #include "client/CServerAIMaster.h"
 #include "client/GameModeData.h"

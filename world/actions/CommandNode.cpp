@@ -1,11 +1,65 @@
 #include "world/actions/CommandNode.h"
 
 #include "resources/gff32/CResGFF.h"
+#include "resources/gff4/GFF4Document.h"
+#include "resources/gff4/GFF4Struct.h"
+#include "resources/gff4/GFF4StructDefinition.h"
 #include "script/data/CDataArrays.h"
 
 namespace
 {
 ICommandNodeSource* g_source = nullptr;
+
+constexpr uint32_t NodeStructType = YDBase::FourCC("CMD1");
+constexpr uint32_t TypeField = 16722;
+constexpr uint32_t IdField = 16723;
+constexpr uint32_t StaticField = 16724;
+constexpr uint32_t ParametersField = 16725;
+constexpr uint32_t PlayerIssuedField = 16726;
+}
+
+int32_t CommandNode::DeclareGffStruct(GFF4Document& document)
+{
+    const int32_t parameters = CDataArrays::DeclareGffStruct(document);
+    if (parameters < 0)
+        return -1;
+    GFF4StructDefinition definition(NodeStructType);
+    definition.AddField(TypeField, GFF4::UInt8);
+    definition.AddField(IdField, GFF4::UInt16);
+    definition.AddField(StaticField, GFF4::UInt8);
+    definition.AddField(PlayerIssuedField, GFF4::UInt8);
+    definition.AddField(ParametersField, GFF4::StructFlag | static_cast<uint32_t>(parameters));
+    return document.AddStructDefinition(definition);
+}
+
+bool CommandNode::SaveToGff(GFF4Struct& data) const
+{
+    data.SetByteField(TypeField, m_type);
+    data.SetUInt16Field(IdField, m_id);
+    data.SetByteField(StaticField, m_static);
+    if (data.HasField(PlayerIssuedField))
+        data.SetByteField(PlayerIssuedField, m_playerIssued);
+    if (m_parameters)
+    {
+        const GFF4Struct parameters = data.GetStruct(ParametersField);
+        if (!parameters.IsEmpty())
+            m_parameters->SaveToGffV4(parameters);
+    }
+    return true;
+}
+
+bool CommandNode::LoadFromGff(const GFF4Struct& data)
+{
+    if (data.IsEmpty())
+        return false;
+    m_type = data.GetByteField(TypeField, m_type);
+    m_static = data.GetByteField(StaticField, m_static);
+    if (data.HasField(PlayerIssuedField))
+        m_playerIssued = data.GetByteField(PlayerIssuedField, m_playerIssued);
+    const GFF4Struct parameters = data.GetStruct(ParametersField);
+    if (!parameters.IsEmpty() && !data.IsFieldUnset(ParametersField))
+        EnsureParameters().LoadFromGffV4(parameters);
+    return true;
 }
 
 CommandNode::CommandNode() = default;

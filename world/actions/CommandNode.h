@@ -9,13 +9,17 @@
 // (see ICommandNodeSource).
 //
 // The labelled form (GFF V3.2) is the struct "CommandNode" of struct type 30100 holding
-// "CommandId" (the type), "Id", "Static" and the parameters as a "DataArray".
+// "CommandId" (the type), "Id", "Static" and the parameters as a "DataArray". Save games hold a
+// node as the GFF V4.0 struct "CMD1": type, id, static and player-issued flags, and the parameters
+// as an embedded "DTA1" written only when the node has them.
 
 #include <cstdint>
 #include <memory>
 
 class CDataArrays;
 class CResGFF;
+class GFF4Document;
+class GFF4Struct;
 struct CResStruct;
 
 class CommandNode
@@ -61,6 +65,14 @@ public:
     // field only when present, and the parameters are read into a new list. False, with the node
     // unchanged, when `parent` holds no such struct.
     bool LoadFromGffV32(const CResGFF& gff, CResStruct parent);
+
+    // Declares "CMD1" (and the parameter struct it embeds); its struct index, or -1 when refused.
+    static int32_t DeclareGffStruct(GFF4Document& document);
+    // The "CMD1" form. The id is written but never read back: a loaded node keeps the id its
+    // pool stamped, so that ids stay unique within the running game. The player-issued flag is
+    // written and read only where the struct declares it. Reading fails only for an empty handle.
+    bool SaveToGff(GFF4Struct& data) const;
+    bool LoadFromGff(const GFF4Struct& data);
 
 private:
     uint16_t m_id = 0;

@@ -1,0 +1,79 @@
+#pragma once
+// The command queue of a placed object and the state of its current command.
+//
+// CommandQueue holds the object's queued command nodes, front first; it owns them and gives them
+// back to the command node source (the command handler's pool) when they leave. The command
+// handler, which starts, runs and finishes the commands, builds on it.
+//
+// CommandActionState is the current command: its node and the sub-actions that carry it out. Its
+// save struct "CAQ1" holds a reference to the current node (16720) and the sub-action list
+// (16730, "SAC1" structs). The sub-actions come with the sub-action handler; until then the state
+// has none to save or restore, and it saves and loads as the empty state.
+
+#include <cstdint>
+#include <deque>
+
+class CommandNode;
+class GFF4Document;
+class GFF4List;
+class GFF4Struct;
+class GFF4StructDefinition;
+
+class CommandQueue
+{
+public:
+    CommandQueue() = default;
+    ~CommandQueue();
+    CommandQueue(const CommandQueue&) = delete;
+    CommandQueue& operator=(const CommandQueue&) = delete;
+
+    int32_t Count() const { return static_cast<int32_t>(m_nodes.size()); }
+    bool IsEmpty() const { return m_nodes.empty(); }
+    CommandNode* Front() const { return m_nodes.empty() ? nullptr : m_nodes.front(); }
+    CommandNode* At(int32_t i) const;
+    // The queue takes the node; null is ignored.
+    void PushBack(CommandNode* node);
+    void PushFront(CommandNode* node);
+    // Gives every node back to the node source.
+    void ReleaseAll();
+
+    // One "CMD1" element per queued node, front first.
+    bool SaveToGff(GFF4List& list) const;
+    // Each element is read into a new node from the source; a node that fails to read goes back
+    // and the next element follows.
+    void LoadFromGff(const GFF4List& list);
+
+private:
+    std::deque<CommandNode*> m_nodes;
+};
+
+// Gives a node back to the command node source; without a source the node was made on its own and
+// is deleted.
+void ReleaseCommandNodeToSource(CommandNode* node);
+
+class CommandActionState
+{
+public:
+    CommandActionState() = default;
+    // Releases the sub-actions and the current node.
+    ~CommandActionState();
+    CommandActionState(const CommandActionState&) = delete;
+    CommandActionState& operator=(const CommandActionState&) = delete;
+
+    CommandNode* GetCurrentCommand() const { return m_current; }
+    // The state takes the node; a previous one goes back to the source.
+    void SetCurrentCommand(CommandNode* node);
+    // The type at the head of the sub-action list, 0 when the list is empty.
+    uint8_t GetCurrentActionType() const { return 0; }
+    void ReleaseAll();
+
+    // Declares "CMD1", "SAC1" and "CAQ1"; the index of "CAQ1", or -1 when refused.
+    static int32_t DeclareGffStruct(GFF4Document& document);
+    // The empty state: no current command and no sub-actions.
+    static void SaveEmpty(GFF4Struct& data);
+    void SaveToGff(GFF4Struct& data) const;
+    bool LoadFromGff(const GFF4Struct& data);
+
+private:
+    CommandNode* m_current = nullptr;
+};

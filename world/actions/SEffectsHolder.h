@@ -1,0 +1,84 @@
+#pragma once
+// SEffectsHolder: what the effects system sees of an object that effects can be applied to. The
+// holder keeps the object's effect list; the object fills the operations through which effects
+// reach its model, its events and its state.
+//
+// The effect list and its save form are still the holder's own least form: effects are kept and
+// found, the save writes an empty list and a load restores none; the effects manager that applies,
+// expires and saves effects fills them in.
+
+#include "base/objects/ObjectId.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CGameEffect;
+class CScriptEvent;
+class GFF4Document;
+class GFF4Struct;
+class GFF4StructDefinition;
+class IAnimatedModel;
+struct CTimeDelta;
+
+// The effects applied to one object, in the order they were applied. The list owns them.
+class EffectList
+{
+public:
+    EffectList();
+    ~EffectList();
+    EffectList(const EffectList&) = delete;
+    EffectList& operator=(const EffectList&) = delete;
+
+    int32_t Count() const { return static_cast<int32_t>(m_effects.size()); }
+    CGameEffect* At(int32_t i) const;
+    void Add(std::unique_ptr<CGameEffect> effect);
+    void Clear();
+
+private:
+    std::vector<std::unique_ptr<CGameEffect>> m_effects;
+};
+
+class EffectsHolder
+{
+public:
+    virtual ~EffectsHolder() = default;
+};
+
+class SEffectsHolder : public EffectsHolder
+{
+public:
+    // The effect list of a save struct.
+    static constexpr uint32_t EffectListField = 16623;
+
+    SEffectsHolder() = default;
+    ~SEffectsHolder() override = default;
+
+    virtual EffectList* GetEffectList() = 0;
+    virtual void OnEffectApplied(CGameEffect& effect);
+    virtual ObjectId GetEffectsObjectId() = 0;
+    // The identity of the object's class, shared by every object of it.
+    virtual const void* GetEffectsTypeId() = 0;
+    virtual void SignalEventForEffects(CScriptEvent& event);
+    virtual CTimeDelta* GetTimeDelta() = 0;
+    virtual void PlayAnimationForEffect(int32_t animation);
+    virtual void DestroyVisualEffect(int32_t effectId, int32_t value);
+    // `hidden` hides the object's model, clear shows it.
+    virtual void SetVisible(bool hidden);
+    virtual void SetFadeMultiplier(float multiplier);
+    virtual IAnimatedModel* GetModelForEffects();
+    virtual int32_t GetModelStateIndex();
+    virtual bool CanReceiveEffects();
+    virtual bool IsActiveForEffects();
+
+    // Hands the effect to the holder, which owns it from then on.
+    void ApplyEffect(std::unique_ptr<CGameEffect> effect);
+    // Appends the effects that are valid and match every given value (0 or -1 match any).
+    void FindEffects(std::vector<CGameEffect*>& out, int32_t type, ObjectId creator, int32_t ability,
+                     int32_t effectId, int32_t durationType);
+
+    // The effect list field of a save struct: a list of effect structs.
+    static void DeclareEffectListField(GFF4StructDefinition& owner, GFF4Document& document);
+    void SaveEffectsToGff(GFF4Struct& data);
+    void LoadEffectsFromGff(const GFF4Struct& data);
+};

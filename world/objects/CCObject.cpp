@@ -1,0 +1,396 @@
+#include "world/objects/CCObject.h"
+
+#include "client/CClientExoApp.h"
+#include "script/data/CDataArrays.h"
+#include "world/actions/CommandNode.h"
+#include "world/actions/CommandQueue.h"
+#include "world/actions/VisualEffectManager.h"
+#include "world/core/ObjectRegistry.h"
+#include "world/objects/IAnimatedModel.h"
+#include "world/objects/WorldObjectServices.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float RadiansToDegrees = 57.29577951308232f;
+constexpr uint8_t CommandTypeNoEffects = 38;
+
+CCObject* PlacedObject(ObjectId id)
+{
+    CGameObject* object = nullptr;
+    return ObjectRegistry::Lookup(id, object) == 0 ? object->AsCCObject() : nullptr;
+}
+}
+
+CCObject::CCObject(GameObjectType type, ObjectId requestedId)
+    : CGameObject(type, requestedId), m_effects(std::make_unique<EffectList>()),
+      m_timeDelta(std::make_unique<CTimeDelta>()), m_commands(std::make_unique<CommandQueue>()),
+      m_actionState(std::make_unique<CommandActionState>())
+{
+    if (ObjectRegistry::IsAvailable())
+        SetId(ObjectRegistry::Register(GetId(), this));
+    m_mapNoteVisible.SetValue(false);
+
+    m_tagAttribute.Bind(&m_tag);
+    DeclareAttribute(u"ID", GetIdAttribute());
+    DeclareAttribute(u"Tag", m_tagAttribute);
+    DeclareAttribute(u"Name", m_nameAttribute);
+    DeclareAttribute(u"WorldPositionX", m_positionXAttribute);
+    DeclareAttribute(u"WorldPositionY", m_positionYAttribute);
+    DeclareAttribute(u"WorldOrientationY", m_headingAttribute);
+    DeclareAttribute(u"MapNoteVisible", m_mapNoteVisible);
+
+    m_rootMotion = false;
+}
+
+CCObject::~CCObject()
+{
+    const ObjectId id = GetId();
+    WorldObjectServices& services = WorldObjectServices::Get();
+    services.StopAmbientDialogs(id);
+    services.DropFloatingTexts(id);
+
+    m_commands->ReleaseAll();
+    ReleaseCommandNodeToSource(m_spareCommandNode);
+    m_spareCommandNode = nullptr;
+    m_actionState.reset();
+
+    m_currentEventData.reset();
+    m_forwardedEventData = nullptr;
+    m_model.reset();
+
+    services.RemoveAllEffects(*this);
+    m_effects.reset();
+    m_pendingProjectiles.reset();
+
+    RemoveLinks();
+
+    if (ObjectRegistry::IsAvailable())
+    {
+        if (m_inUpdateList)
+        {
+            services.RemoveFromUpdateList(id);
+            m_inUpdateList = false;
+        }
+        m_areaId = InvalidObjectId;
+        ObjectRegistry::UnregisterId(id);
+    }
+
+    m_timedLayers.clear();
+    m_loopingLayers.clear();
+    m_timeDelta.reset();
+
+    VisualEffectManager::GetInstance().RemoveEffectsOfObject(id, true);
+    if (m_tracked)
+    {
+        m_tracked = false;
+        services.RemoveFromTrackedList(id);
+    }
+
+    m_variables.Clear();
+}
+
+void CCObject::RemoveLinks()
+{
+    if (m_parentLink != InvalidObjectId)
+    {
+        if (CCObject* parent = PlacedObject(m_parentLink))
+        {
+            auto& siblings = parent->m_linkedChildren;
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), GetId()), siblings.end());
+        }
+        m_parentLink = InvalidObjectId;
+    }
+    for (const ObjectId childId : m_linkedChildren)
+    {
+        if (CCObject* child = PlacedObject(childId))
+            child->m_parentLink = InvalidObjectId;
+    }
+    m_linkedChildren.clear();
+}
+
+bool CCObject::LinkChild(CCObject& child)
+{
+    if (&child == this || child.m_parentLink != InvalidObjectId)
+        return false;
+    child.m_parentLink = GetId();
+    m_linkedChildren.push_back(child.GetId());
+    return true;
+}
+
+void CCObject::SetObjectId(ObjectId id)
+{
+    SetId(id);
+}
+
+void CCObject::GetTypeName(YDBase::YDString& out)
+{
+    CGameObject::GetTypeName(out);
+    out += u" Tag:";
+    out += m_tag;
+}
+
+// --- transform ------------------------------------------------------------------------------------
+
+Math::Vector3f CCObject::GetPosition(ObjectId) const
+{
+    return m_position;
+}
+
+void CCObject::SetPosition(const Math::Vector3f& position, bool forced)
+{
+    const Math::Vector3f previous = m_position;
+    m_position = position;
+    m_groundCacheValid = false;
+    m_positionXAttribute.SetValue(position.x);
+    m_positionYAttribute.SetValue(position.y);
+    OnPositionChanged(previous, forced);
+}
+
+void CCObject::SetOrientation(const Math::Vector3f& facing)
+{
+    m_facing = Math::Vector4f(facing.x, facing.y, facing.z, m_facing.w);
+    m_headingAttribute.SetValue(std::atan2(-facing.x, facing.y) * RadiansToDegrees);
+    OnOrientationChanged();
+}
+
+void CCObject::SetFacingDegrees(float degrees)
+{
+    const float radians = degrees / RadiansToDegrees;
+    SetOrientation(Math::Vector3f(-std::sin(radians), std::cos(radians), 0.0f));
+}
+
+// Area membership, rooms, the scene, highlighting and the plot marker come with the areas and
+// the renderable objects; until then an object only keeps what it is told.
+void CCObject::OnPositionChanged(const Math::Vector3f&, bool) {}
+void CCObject::OnOrientationChanged() {}
+void CCObject::OnRoomChanged() {}
+void CCObject::AddToArea(CCArea*, const Math::Vector3f& position, bool)
+{
+    SetPosition(position, false);
+}
+void CCObject::RemoveFromArea() {}
+void CCObject::AttachModelToScene(void*) {}
+void CCObject::DetachModelFromScene() {}
+void CCObject::UpdatePlotMarker() {}
+void CCObject::SetEnabled(bool enabled)
+{
+    m_enabled = enabled;
+}
+void CCObject::SetInWorld(bool inWorld)
+{
+    m_inWorld = inWorld;
+}
+void CCObject::SetActive(bool active)
+{
+    m_active = active;
+}
+void CCObject::SetHighlightRequest(bool request)
+{
+    m_highlightRequest = request;
+}
+bool CCObject::IsNearCamera()
+{
+    return false;
+}
+
+bool CCObject::IsWithinReach(ObjectId, const Math::Vector3f&)
+{
+    return true;
+}
+
+bool CCObject::GetApproachPosition(ObjectId, Math::Vector3f& out, float, float, float)
+{
+    out = m_position;
+    return true;
+}
+
+CCArea* CCObject::GetAreaObject()
+{
+    CGameObject* object = nullptr;
+    if (m_areaId == InvalidObjectId || ObjectRegistry::Lookup(m_areaId, object) != 0)
+        return nullptr;
+    return object->AsArea();
+}
+
+bool CCObject::IsAreaReady()
+{
+    // The area's layout reports its readiness once areas stream their layouts.
+    return false;
+}
+
+// --- model and animation ----------------------------------------------------------------------
+
+void CCObject::SetAnimatedModel(std::unique_ptr<IAnimatedModel> model)
+{
+    m_model = std::move(model);
+    if (m_model)
+        m_modelCreated = true;
+}
+
+bool CCObject::PlayAnimation(int32_t animation, float speed, float blendRate, int32_t flag)
+{
+    if (!m_model)
+        return false;
+    m_animationWords[0] = 0;
+    m_model->StartAnimation(static_cast<uint32_t>(animation), speed, blendRate, 0.0f, YDBase::YDString(),
+                            YDBase::YDString(), flag != 0);
+    return true;
+}
+
+uint32_t CCObject::GetModelValue()
+{
+    return m_model ? m_model->GetModelValue() : 0;
+}
+
+bool CCObject::HandleAnimationEvent(void*, bool)
+{
+    return false;
+}
+
+void* CCObject::GetRenderObject()
+{
+    return m_model ? m_model->GetRenderObject() : nullptr;
+}
+
+void CCObject::CollectModels(std::vector<void*>& out)
+{
+    if (void* render = GetRenderObject())
+        out.push_back(render);
+}
+
+void CCObject::UpdateVisuals(float) {}
+void CCObject::UpdateModelTransform(float) {}
+void CCObject::ClearVisualEffects() {}
+
+bool CCObject::ApplyModelMode(uint32_t mode)
+{
+    m_modelMode = mode;
+    return m_model != nullptr;
+}
+
+void CCObject::SetModelLayerMask(uint32_t) {}
+
+void* CCObject::GetModelLayerState()
+{
+    return nullptr;
+}
+
+CCObject* CCObject::LookupObject(ObjectId id)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? app->GetCCObjectByObjectId(id) : nullptr;
+}
+
+// --- events -------------------------------------------------------------------------------------
+
+// Script events, listeners and timed events come with the object's event handling.
+void CCObject::HandleAIEvent(int32_t, ObjectId, CDataArrays*, int32_t, int32_t) {}
+void CCObject::SignalEventWithObject(bool, ObjectId, ObjectId, int32_t, bool) {}
+void CCObject::SignalEventForEffects(CScriptEvent&) {}
+void CCObject::ScheduleDestroy(float)
+{
+    m_destroyScheduled = true;
+}
+
+// --- state --------------------------------------------------------------------------------------
+
+void CCObject::SetName(const TlkString& name)
+{
+    m_nameAttribute.SetValue(name);
+}
+
+bool CCObject::SetTag(const YDBase::YDString& tag)
+{
+    if (tag == YDBase::YDString(u"player") && !AcceptsPlayerTag())
+        return false;
+    m_tagAttribute.SetValue(tag);
+    return true;
+}
+
+bool CCObject::IsTargetable()
+{
+    return IsEnabled() && IsActiveForEffects() && IsInteractive();
+}
+
+CommandNode* CCObject::GetCurrentCommand() const
+{
+    return m_commands->Front();
+}
+
+uint8_t CCObject::GetCurrentCommandType() const
+{
+    const CommandNode* node = GetCurrentCommand();
+    return node ? node->GetCommandType() : 0;
+}
+
+// --- SEffectsHolder -----------------------------------------------------------------------------
+
+const void* CCObject::GetEffectsTypeId()
+{
+    return &GetTypeRecord();
+}
+
+void CCObject::PlayAnimationForEffect(int32_t animation)
+{
+    PlayAnimation(animation, 1.0f, -2.0f, 1);
+}
+
+void CCObject::DestroyVisualEffect(int32_t effectId, int32_t value)
+{
+    VisualEffectManager::GetInstance().DestroyEffect(effectId, value);
+}
+
+void CCObject::SetVisible(bool hidden)
+{
+    if (m_model)
+        m_model->SetHidden(hidden);
+}
+
+int32_t CCObject::GetModelStateIndex()
+{
+    return m_model ? m_model->GetStateIndex() : -1;
+}
+
+bool CCObject::CanReceiveEffects()
+{
+    return GetCurrentCommandType() != CommandTypeNoEffects;
+}
+
+bool CCObject::IsActiveForEffects()
+{
+    return m_active && !m_deactivateAfterAnimation;
+}
+
+// --- save-game scope ----------------------------------------------------------------------------
+
+namespace
+{
+bool g_writingSaveGame = false;
+bool g_restoringSaveGame = false;
+}
+
+CCObject::SaveGameScope::SaveGameScope(bool writing, bool restoring)
+    : m_previousWriting(g_writingSaveGame), m_previousRestoring(g_restoringSaveGame)
+{
+    g_writingSaveGame = writing;
+    g_restoringSaveGame = restoring;
+}
+
+CCObject::SaveGameScope::~SaveGameScope()
+{
+    g_writingSaveGame = m_previousWriting;
+    g_restoringSaveGame = m_previousRestoring;
+}
+
+bool CCObject::IsWritingSaveGame()
+{
+    return g_writingSaveGame;
+}
+
+bool CCObject::IsRestoringSaveGame()
+{
+    return g_restoringSaveGame;
+}

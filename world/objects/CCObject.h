@@ -1,0 +1,412 @@
+#pragma once
+// CCObject: the base of every object placed in an area (creatures, items, placeables, stores,
+// triggers, sound objects, waypoints, areas of effect, visual effects and projectiles). It holds
+// what they share: identity (id, tag, name, template name), the transform, the area it stands in,
+// the active, enabled, interactive and in-world flags, event scripts and listeners, the command
+// queue, the script variables, the effects (through its SEffectsHolder base) and the animated
+// model.
+//
+// Its virtual functions are the interface through which the game, the script commands, the AI
+// master and the effects system act on any placed object. The interface reaches it through the
+// SmartObject base ("ID", "Tag", "Name", "WorldPositionX", "WorldPositionY", "WorldOrientationY",
+// "MapNoteVisible"); the effects system only through SEffectsHolder.
+//
+// A concrete class provides UpdateHostility and AITick. Objects refer to each other by id only
+// and resolve ids through the object registry each time.
+//
+// Everything runs on the update thread.
+
+#include "base/math/Quaternion.h"
+#include "base/math/Vector3f.h"
+#include "base/math/Vector4f.h"
+#include "messages/smartdata/AttributeTypes.h"
+#include "resources/resref/ResRef.h"
+#include "script/data/ScriptEventList.h"
+#include "script/data/ScriptVarTable.h"
+#include "world/actions/SEffectsHolder.h"
+#include "world/core/CGameObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+class CAIEvent;
+class CDataArrays;
+class CommandActionState;
+class CommandNode;
+class CommandQueue;
+class GFF4Document;
+class IAnimatedModel;
+
+// The world time of an object's last step and the milliseconds elapsed since.
+struct CTimeDelta
+{
+    uint32_t day = 0;
+    uint32_t millisecond = 0;
+    uint32_t elapsed = 0;
+};
+
+// A layered animation that the object runs on its model.
+struct AnimationLayerRequest
+{
+    YDBase::YDString animation;
+    float weight = 0.0f;
+    float rate = 0.0f;
+    float remaining = 0.0f;
+};
+
+class CCObject : public CGameObject, public SmartData::SmartObject, public SEffectsHolder
+{
+public:
+    // Save fields of a placed object.
+    static constexpr uint32_t TemplateField = 3;
+    static constexpr uint32_t PositionField = 4;
+    static constexpr uint32_t OrientationField = 5;
+    static constexpr uint32_t ActiveField = 16201;
+    static constexpr uint32_t ImmortalField = 16220;
+    static constexpr uint32_t EventScriptField = 16221;
+    static constexpr uint32_t TagField = 16222;
+    static constexpr uint32_t PlotField = 16250;
+    static constexpr uint32_t NameField = 16255;
+    static constexpr uint32_t AnimationField = 16256;
+    static constexpr uint32_t InteractRadiusField = 16262;
+    static constexpr uint32_t TeamField = 16453;
+    static constexpr uint32_t DerivedFlagField = 16455;
+    static constexpr uint32_t CommandListField = 16721;
+    static constexpr uint32_t ActionStateField = 16740;
+
+    CCObject(GameObjectType type, ObjectId requestedId);
+    ~CCObject() override;
+
+    CCObject(const CCObject&) = delete;
+    CCObject& operator=(const CCObject&) = delete;
+
+    CCObject* Clone() const override { return nullptr; }
+
+    // --- the game-object head ---
+    void SetObjectId(ObjectId id) override;
+    CCObject* AsCCObject() override { return this; }
+    SEffectsHolder* AsEffectsHolder() override { return this; }
+    SmartData::IAttribute* GetPublishedAttributes() override { return GetAttributeTable(); }
+    void SaveToGff(GFF4Struct& data) override;
+    bool LoadTransformFromGff(const GFF4Struct& data, uint32_t ignored) override;
+    bool LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint32_t flag) override;
+    // The class name, " Tag:" and the tag.
+    void GetTypeName(YDBase::YDString& out) override;
+    // Called by the AI master right after AITick; no class gives it a body.
+    virtual void AfterAITick() {}
+
+    // --- transform (the facing is a direction; 0 degrees faces +y) ---
+    virtual Math::Vector3f GetPosition(ObjectId approacher) const;
+    virtual void SetFacingDegrees(float degrees);
+    virtual void OnPositionChanged(const Math::Vector3f& previous, bool flag);
+    virtual void OnOrientationChanged();
+    virtual bool IsWithinReach(ObjectId target, const Math::Vector3f& point);
+    virtual int32_t LoadFromSaveGff(const GFF4Struct& data);
+    virtual void ClearVisualEffects();
+    virtual bool IsDeadAndInteractive() { return false; }
+    virtual bool GetApproachPosition(ObjectId approacher, Math::Vector3f& out, float a, float b, float c);
+    virtual float GetRadius() { return 0.0f; }
+    // The area the object stands in, or null.
+    virtual CCArea* GetAreaObject();
+    virtual void Refresh() { UpdateAILevel(); }
+    virtual bool IsAreaReady();
+    virtual void OnRoomChanged();
+
+    // --- model and animation ---
+    virtual bool PlayAnimation(int32_t animation, float speed, float blendRate, int32_t flag);
+    virtual uint32_t GetModelValue();
+    virtual bool HandleAnimationEvent(void* event, bool skip);
+    // The placed object with that id, or null.
+    virtual CCObject* LookupObject(ObjectId id);
+    virtual void HandleAIEvent(int32_t eventId, ObjectId caller, CDataArrays* data, int32_t a, int32_t b);
+    virtual void PlaySurfaceSound(int32_t, const Math::Vector3f&) {}
+    virtual void OnCommandStarted(uint8_t) {}
+    virtual void HandleAnimEventType9() {}
+    virtual void RefillAmmunition() {}
+    virtual void AddToArea(CCArea* area, const Math::Vector3f& position, bool flag);
+    virtual void RemoveFromArea();
+    virtual uint16_t GetInteractionState(int32_t) { return 0; }
+    virtual void AttachModelToScene(void* scene);
+    virtual void DetachModelFromScene();
+    virtual void* GetRenderObject();
+    virtual void UpdateVisuals(float seconds);
+    virtual void ClearModelRequest() { m_modelRequest = false; }
+    virtual void UpdateModelTransform(float seconds);
+    virtual void MoveAlongRootMotion(float, const Math::Vector3f&, const Math::Quaternion&) {}
+
+    // --- health: plain objects have none (-1) ---
+    virtual int32_t GetCurrentHealth() { return -1; }
+    virtual void ChangeHealth(int32_t, int32_t) {}
+    virtual int32_t GetMaxHealth() { return -1; }
+    virtual void SetHealthDirect(int32_t) {}
+    // True at 0 health or less, so plain objects count as dead.
+    bool IsDead() { return GetCurrentHealth() <= 0; }
+
+    // --- state ---
+    virtual void SetName(const TlkString& name);
+    virtual void SetEnabled(bool enabled);
+    virtual bool IsEnabled() { return m_enabled; }
+    virtual void SetInWorld(bool inWorld);
+    virtual void SetActive(bool active);
+    virtual bool ApplyModelMode(uint32_t mode);
+    virtual void SetModelLayerMask(uint32_t mask);
+    virtual void* GetModelLayerState();
+    virtual void SetAILevel(int32_t level) { m_aiLevel = level; }
+    virtual void UpdateAILevel() {}
+    // Called once an object made from a template has its template name.
+    virtual void UpdateHostility() = 0;
+    // The object's command and effect step for the AI master.
+    virtual void AITick() = 0;
+    virtual void AIUpdate(float) {}
+    virtual void SetPlot(bool plot) { m_plot = plot; }
+    virtual uint32_t IsImmortal() { return m_immortal; }
+    virtual void SetImmortal(uint32_t value) { m_immortal = value; }
+    virtual void SetGroupId(int32_t group) { m_groupId = group; }
+    virtual void* GetActionProgress() { return nullptr; }
+    virtual void ClearRootMotionFlag() { m_rootMotion = false; }
+    virtual void SignalEventWithObject(bool flag, ObjectId creator, ObjectId target, int32_t value, bool immediate);
+    virtual bool ContainsPoint(const Math::Vector3f&) { return false; }
+    virtual void SetPlotDestination(bool) {}
+    virtual void SetTrackedFlag(bool) {}
+    virtual void UpdatePlotMarker();
+    virtual bool IsInteractive() { return m_interactive; }
+    virtual bool IsInteractiveSecondary() { return m_interactive; }
+    virtual void ScheduleDestroy(float delay);
+    // Enabled, active and interactive.
+    virtual bool IsTargetable();
+    virtual bool IsNearCamera();
+    virtual bool IsHighlightable() { return true; }
+    virtual void UpdateSelectionMarker(bool, int32_t) {}
+    virtual void SetMouseOver(bool over) { m_mouseOver = over; }
+    virtual float GetHeadHeight() { return 0.0f; }
+    virtual void SetHighlightRequest(bool request);
+    virtual void SetHighlightColour(int32_t) {}
+    // Appends the model's render object when there is one.
+    virtual void CollectModels(std::vector<void*>& out);
+
+    // --- SEffectsHolder ---
+    EffectList* GetEffectList() override { return m_effects.get(); }
+    ObjectId GetEffectsObjectId() override { return GetId(); }
+    const void* GetEffectsTypeId() override;
+    void SignalEventForEffects(CScriptEvent& event) override;
+    CTimeDelta* GetTimeDelta() override { return m_timeDelta.get(); }
+    void PlayAnimationForEffect(int32_t animation) override;
+    void DestroyVisualEffect(int32_t effectId, int32_t value) override;
+    void SetVisible(bool hidden) override;
+    void SetFadeMultiplier(float multiplier) override { m_fadeMultiplier = multiplier; }
+    IAnimatedModel* GetModelForEffects() override { return m_model.get(); }
+    int32_t GetModelStateIndex() override;
+    // False while the current command is of type 38.
+    bool CanReceiveEffects() override;
+    // Active and not waiting to deactivate after its animation.
+    bool IsActiveForEffects() override;
+
+    // --- identity and transform ---
+    const YDBase::YDString& GetTag() const { return m_tag; }
+    // Refuses the tag "player" (exact case) unless AcceptsPlayerTag; false when refused.
+    bool SetTag(const YDBase::YDString& tag);
+    const TlkString& GetName() const { return m_nameAttribute.Value(); }
+    const YDBase::YDString& GetTemplateName() const { return m_templateName; }
+    void SetTemplateName(const YDBase::YDString& name) { m_templateName = name; }
+    const Math::Vector3f& GetPositionValue() const { return m_position; }
+    // Moves the object; "WorldPositionX" and "WorldPositionY" follow and the ground cache is
+    // dropped.
+    void SetPosition(const Math::Vector3f& position, bool forced);
+    const Math::Vector4f& GetFacing() const { return m_facing; }
+    // Takes a facing direction; "WorldOrientationY" follows.
+    void SetOrientation(const Math::Vector3f& facing);
+    const Math::Quaternion& GetOrientation() const { return m_orientation; }
+    ObjectId GetAreaId() const { return m_areaId; }
+    void SetAreaId(ObjectId id) { m_areaId = id; }
+
+    // --- flags ---
+    bool IsActive() const { return m_active; }
+    bool IsInWorld() const { return m_inWorld; }
+    bool GetDeactivateAfterAnimation() const { return m_deactivateAfterAnimation; }
+    void SetDeactivateAfterAnimation(bool value) { m_deactivateAfterAnimation = value; }
+    bool IsPlot() const { return m_plot; }
+    bool IsDestroyable() const { return m_destroyable; }
+    int32_t GetAILevel() const { return m_aiLevel; }
+    bool IsAILevelSet() const { return m_aiLevelSet != 0; }
+    int32_t GetGroupId() const { return m_groupId; }
+    int32_t GetTeamId() const { return m_teamId; }
+    void SetTeamId(int32_t team) { m_teamId = team; }
+    int32_t GetInitialTeamId() const { return m_initialTeamId; }
+    float GetInteractRadius() const { return m_interactRadius; }
+    void SetInteractRadius(float radius) { m_interactRadius = radius; }
+    ObjectId GetLastHostileActor() const { return m_lastHostileActor; }
+    bool IsGroupOverridden() const { return m_groupOverridden != 0; }
+    bool IsGroupForcedHostile() const { return m_groupForcedHostile != 0; }
+    const ResRef& GetConversation() const { return m_conversation; }
+    bool IsMapNoteVisible() const { return m_mapNoteVisible.Value(); }
+    bool IsRootMotionSet() const { return m_rootMotion; }
+
+    // --- events ---
+    const YDBase::YDString& GetEventScript() const { return m_eventScript; }
+    void SetEventScript(const YDBase::YDString& script) { m_eventScript = script; }
+    bool IsEventScriptChanged() const { return m_eventScriptChanged; }
+    bool IsEventSwitchedOff(int32_t eventType) const { return m_switchedOffEvents.count(eventType) != 0; }
+    const std::set<int32_t>& GetSwitchedOffEvents() const { return m_switchedOffEvents; }
+    const std::vector<std::unique_ptr<ScriptEventList>>& GetEventListeners() const { return m_eventListeners; }
+
+    // --- linked objects: children follow this object's position ---
+    const std::vector<ObjectId>& GetLinkedChildren() const { return m_linkedChildren; }
+    ObjectId GetParentLink() const { return m_parentLink; }
+    // Links `child` to this object; false when it is null, this object, or linked already.
+    bool LinkChild(CCObject& child);
+
+    // --- commands, variables and the model ---
+    CommandQueue& GetCommandQueue() { return *m_commands; }
+    CommandActionState* GetActionState() { return m_actionState.get(); }
+    // The node of the current command, or null.
+    CommandNode* GetCurrentCommand() const;
+    uint8_t GetCurrentCommandType() const;
+    ScriptVarTable& GetVariables() { return m_variables; }
+    IAnimatedModel* GetAnimatedModel() const { return m_model.get(); }
+    void SetAnimatedModel(std::unique_ptr<IAnimatedModel> model);
+
+    // --- save struct declarations; each class combines the ones it saves ---
+    static void DeclareBaseFields(GFF4StructDefinition& definition);
+    static void DeclareTemplateField(GFF4StructDefinition& definition);
+    static void DeclareOrientationField(GFF4StructDefinition& definition);
+    static void DeclareActiveField(GFF4StructDefinition& definition);
+    static void DeclareInteractRadiusField(GFF4StructDefinition& definition);
+    static void DeclareImmortalField(GFF4StructDefinition& definition);
+    static void DeclarePlotField(GFF4StructDefinition& definition);
+    static void DeclareField16455(GFF4StructDefinition& definition);
+    static void DeclareEventScriptField(GFF4StructDefinition& definition);
+    static void DeclareCommandFields(GFF4StructDefinition& definition, GFF4Document& document);
+    // The name as a talk string; a struct may instead declare field 16255 as a string, and then
+    // the name's text is saved.
+    static void DeclareNameField(GFF4StructDefinition& definition);
+    static void DeclareAnimationField(GFF4StructDefinition& definition);
+    static void DeclareVarTableField(GFF4StructDefinition& definition, GFF4Document& document);
+    static void DeclareEffectsField(GFF4StructDefinition& definition, GFF4Document& document);
+
+    // Whether a save game is being written or restored right now: only then do objects save and
+    // restore their commands. The loading job holds a scope for the duration.
+    class SaveGameScope
+    {
+    public:
+        SaveGameScope(bool writing, bool restoring);
+        ~SaveGameScope();
+        SaveGameScope(const SaveGameScope&) = delete;
+        SaveGameScope& operator=(const SaveGameScope&) = delete;
+
+    private:
+        bool m_previousWriting;
+        bool m_previousRestoring;
+    };
+    static bool IsWritingSaveGame();
+    static bool IsRestoringSaveGame();
+
+protected:
+    // The creature that plays the player's character accepts the tag "player"; nothing else does.
+    virtual bool AcceptsPlayerTag() { return false; }
+
+private:
+    void RemoveLinks();
+
+    // Published attributes.
+    SmartData::ExternalStringAttribute m_tagAttribute;
+    SmartData::FloatAttribute m_positionXAttribute{0.0f};
+    SmartData::FloatAttribute m_positionYAttribute{0.0f};
+    SmartData::FloatAttribute m_headingAttribute{0.0f};
+    YDBase::YDString m_tag;
+    SmartData::TlkStringAttribute m_nameAttribute;
+
+    std::vector<ObjectId> m_linkedChildren;
+    ObjectId m_parentLink = InvalidObjectId;
+    Math::Vector3f m_position{0.0f, 0.0f, 0.0f};
+    // Carried along with the position; nothing reads it here.
+    float m_positionW = 0.0f;
+    // w is copied along and not interpreted.
+    Math::Vector4f m_facing{0.0f, 1.0f, 0.0f, 0.0f};
+    Math::Quaternion m_orientation{0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t m_roomIndex = -1;
+    std::unique_ptr<IAnimatedModel> m_model;
+    std::unique_ptr<EffectList> m_effects;
+    std::unique_ptr<std::vector<ObjectId>> m_pendingProjectiles;
+    void (*m_pendingModelCallback)(CCObject&, uint32_t) = nullptr;
+    uint32_t m_pendingModelContext = 0;
+    std::vector<std::unique_ptr<AnimationLayerRequest>> m_timedLayers;
+    std::vector<std::unique_ptr<AnimationLayerRequest>> m_loopingLayers;
+
+protected:
+    // Left to the derived classes; the base only initialises them.
+    uint32_t m_loaderWord = 0;
+    uint32_t m_markerWord = 0;
+    YDBase::YDString m_extraStrings[3];
+    bool m_updateGate = true;
+    bool m_spareFlag = false;
+    int32_t m_derivedInt = 2;
+    float m_derivedFloatA = 1.0f;
+    uint32_t m_derivedWord = 0;
+    float m_derivedFloatB = 0.0f;
+
+private:
+    // Fading: 0 hidden, 1 shown, 2 fading in, 3 fading out.
+    uint8_t m_fadeState = 0;
+    bool m_fadeTarget = false;
+    float m_fadeValue = 0.0f;
+    float m_appliedFadeValue = 0.0f;
+    float m_fadeMultiplier = 1.0f;
+    float m_appliedFadeMultiplier = 0.0f;
+    bool m_fadeRenderFlag = false;
+    bool m_appliedFadeRenderFlag = false;
+    bool m_inWorld = false;
+    Math::Vector4f m_groundNormal{0.0f, 0.0f, 1.0f, 0.0f};
+    float m_groundHeight = 0.0f;
+    bool m_groundCacheValid = false;
+    uint32_t m_fadeLock = 0;
+    YDBase::YDString m_templateName;
+    bool m_enabled = false;
+    bool m_tracked = false;
+    bool m_modelRequest = false;
+    ObjectId m_areaId = InvalidObjectId;
+    bool m_modelCreated = false;
+    bool m_plotDestination = false;
+    bool m_plotGiver = false;
+    SmartData::BoolAttribute m_mapNoteVisible{false};
+    YDBase::YDString m_eventScript;
+    bool m_eventScriptChanged = false;
+    std::set<int32_t> m_switchedOffEvents;
+    std::vector<std::unique_ptr<ScriptEventList>> m_eventListeners;
+    std::unique_ptr<CDataArrays> m_currentEventData;
+    // Borrowed while a listener runs.
+    CDataArrays* m_forwardedEventData = nullptr;
+    int32_t m_aiLevel = -1;
+    int32_t m_aiLevelSet = 0;
+    std::unique_ptr<CTimeDelta> m_timeDelta;
+    bool m_destroyable = true;
+    bool m_destroyScheduled = false;
+    uint32_t m_immortal = 0;
+    bool m_plot = false;
+    bool m_active = true;
+    CommandNode* m_spareCommandNode = nullptr;
+    std::unique_ptr<CommandQueue> m_commands;
+    std::unique_ptr<CommandActionState> m_actionState;
+    ScriptVarTable m_variables;
+    ObjectId m_lastHostileActor = InvalidObjectId;
+    uint32_t m_groupOverridden = 0;
+    uint32_t m_groupForcedHostile = 0;
+    int32_t m_groupId = -1;
+    int32_t m_teamId = -1;
+    int32_t m_initialTeamId = -1;
+    float m_interactRadius = 0.0f;
+    uint32_t m_animationWords[2] = {0, 0x80000000u};
+    ResRef m_conversation;
+    void* m_currentRoom = nullptr;
+    bool m_rootMotion = false;
+    bool m_deactivateAfterAnimation = false;
+    uint32_t m_modelMode = 0;
+    int32_t m_modelState = -1;
+    bool m_interactive = true;
+    bool m_mouseOver = false;
+    bool m_highlightA = false;
+    bool m_highlightRequest = false;
+    bool m_highlightC = false;
+    bool m_inUpdateList = false;
+};
