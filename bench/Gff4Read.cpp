@@ -169,16 +169,11 @@ const G2DA& RuleTable()
     return table;
 }
 
-void CountCells(benchmark::State& state)
+// Every cell of every row through the row views of a table loaded the usual way, each cell read
+// by `read(row, column)`.
+template <class Read>
+void ReadEveryCell(benchmark::State& state, const G2DA& table, Read read)
 {
-    state.counters["cells/s"] =
-        benchmark::Counter(double(state.iterations()) * RuleRows * RuleColumns, benchmark::Counter::kIsRate);
-}
-
-// Every cell of every row by its label, through the row views of a table loaded the usual way.
-void BM_RuleTableCellsByLabel(benchmark::State& state)
-{
-    const G2DA& table = RuleTable();
     for (auto _ : state)
     {
         int64_t sum = 0;
@@ -187,11 +182,18 @@ void BM_RuleTableCellsByLabel(benchmark::State& state)
             GFF4StructView row;
             table.GetRowView(r, row);
             for (uint32_t c = 0; c < RuleColumns; ++c)
-                sum += row.GetInt32ByLabel(G2DA::FirstCellLabel + c, 0);
+                sum += read(row, c);
         }
         benchmark::DoNotOptimize(sum);
     }
-    CountCells(state);
+    state.counters["cells/s"] =
+        benchmark::Counter(double(state.iterations()) * RuleRows * RuleColumns, benchmark::Counter::kIsRate);
+}
+
+void BM_RuleTableCellsByLabel(benchmark::State& state)
+{
+    ReadEveryCell(state, RuleTable(),
+                  [](const GFF4StructView& row, uint32_t c) { return row.GetInt32ByLabel(G2DA::FirstCellLabel + c, 0); });
 }
 BENCHMARK(BM_RuleTableCellsByLabel)->Unit(benchmark::kMillisecond);
 
@@ -204,19 +206,7 @@ void BM_RuleTableCellsByEntry(benchmark::State& state)
     GFF4FieldRef fields[RuleColumns];
     for (uint32_t c = 0; c < RuleColumns; ++c)
         fields[c] = first.GetStructDef().FindField(G2DA::FirstCellLabel + c);
-    for (auto _ : state)
-    {
-        int64_t sum = 0;
-        for (int32_t r = 0; r < RuleRows; ++r)
-        {
-            GFF4StructView row;
-            table.GetRowView(r, row);
-            for (uint32_t c = 0; c < RuleColumns; ++c)
-                sum += row.GetInt32(fields[c], 0);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    CountCells(state);
+    ReadEveryCell(state, table, [&fields](const GFF4StructView& row, uint32_t c) { return row.GetInt32(fields[c], 0); });
 }
 BENCHMARK(BM_RuleTableCellsByEntry)->Unit(benchmark::kMillisecond);
 
