@@ -2,6 +2,11 @@
 
 #include "resources/gff4/GFF4StructView.h"
 
+namespace
+{
+constexpr uint64_t MaxIndexedEntries = uint64_t(1) << 30;
+}
+
 GFF4LabelIndex::GFF4LabelIndex()
 {
     m_missing.index = this;
@@ -40,7 +45,8 @@ GFF4LabelIndex::GFF4LabelIndex(const uint8_t* buffer, size_t length) : GFF4Label
         const uint64_t entries = table.count < table.inside ? table.count : table.inside;
         if (entries == 0)
             continue;
-        if (entries > budget)
+        // A table too large for a 32-bit mask (a file of many gigabytes) is searched in place too.
+        if (entries > budget || entries > MaxIndexedEntries)
         {
             table.searched = true;
             continue;
