@@ -1,10 +1,14 @@
 // Reading every field of a large GFF V4.0 document through the read cursors: by label through the
 // file's label index, by label with the field table searched, and by field entries found once,
-// against a plain copy of the same bytes, all in the same run. The closing lines give each by-label
-// read as a ratio to the by-entry read.
+// against a plain copy of the same bytes, all in the same run. The same for the cells of a rule
+// table, read through the row views the table hands out. The closing lines give each by-label read
+// as a ratio to its by-entry read.
+#include "tests/resources/rules/GdaTestFiles.h"
+
 #include "resources/gff4/GFF4DocumentForBuild.h"
 #include "resources/gff4/GFF4LabelIndex.h"
 #include "resources/gff4/GFF4StructView.h"
+#include "resources/rules/G2DA.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +17,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -140,6 +145,71 @@ void BM_PlainCopyOfTheSameBytes(benchmark::State& state)
 }
 BENCHMARK(BM_PlainCopyOfTheSameBytes)->Unit(benchmark::kMillisecond);
 
+constexpr int32_t RuleRows = 20000;
+constexpr int32_t RuleColumns = 8;
+
+// A rule table of integer cells, loaded as the rules layer loads one.
+const G2DA& RuleTable()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        GdaTest::Table t;
+        for (int32_t c = 0; c < RuleColumns; ++c)
+            t.columns.push_back({static_cast<uint32_t>(c + 1), GdaTest::Kind::Int});
+        for (int32_t r = 0; r < RuleRows; ++r)
+        {
+            t.rows.emplace_back();
+            for (int32_t c = 0; c < RuleColumns; ++c)
+                t.rows.back().push_back(GdaTest::I(r * RuleColumns + c));
+        }
+        return GdaTest::Write(t);
+    }();
+    static G2DA table(u"bench.gda");
+    static const bool loaded = table.LoadFromBuffer(bytes.data(), bytes.size());
+    (void)loaded;
+    return table;
+}
+
+// Every cell of every row through the row views of a table loaded the usual way, each cell read
+// by `read(row, column)`.
+template <class Read>
+void ReadEveryCell(benchmark::State& state, const G2DA& table, Read read)
+{
+    for (auto _ : state)
+    {
+        int64_t sum = 0;
+        for (int32_t r = 0; r < RuleRows; ++r)
+        {
+            GFF4StructView row;
+            table.GetRowView(r, row);
+            for (uint32_t c = 0; c < RuleColumns; ++c)
+                sum += read(row, c);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["cells/s"] =
+        benchmark::Counter(double(state.iterations()) * RuleRows * RuleColumns, benchmark::Counter::kIsRate);
+}
+
+void BM_RuleTableCellsByLabel(benchmark::State& state)
+{
+    ReadEveryCell(state, RuleTable(),
+                  [](const GFF4StructView& row, uint32_t c) { return row.GetInt32ByLabel(G2DA::FirstCellLabel + c, 0); });
+}
+BENCHMARK(BM_RuleTableCellsByLabel)->Unit(benchmark::kMillisecond);
+
+// The same cells through each column's field entry, found once.
+void BM_RuleTableCellsByEntry(benchmark::State& state)
+{
+    const G2DA& table = RuleTable();
+    GFF4StructView first;
+    table.GetRowView(0, first);
+    GFF4FieldRef fields[RuleColumns];
+    for (uint32_t c = 0; c < RuleColumns; ++c)
+        fields[c] = first.GetStructDef().FindField(G2DA::FirstCellLabel + c);
+    ReadEveryCell(state, table, [&fields](const GFF4StructView& row, uint32_t c) { return row.GetInt32(fields[c], 0); });
+}
+BENCHMARK(BM_RuleTableCellsByEntry)->Unit(benchmark::kMillisecond);
+
 // Keeps the normal console output and remembers each benchmark's time per iteration.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -162,12 +232,18 @@ public:
 
     void PrintRatios() const
     {
-        const auto entry = m_times.find("BM_ReadEveryFieldByEntry");
-        if (entry == m_times.end())
-            return;
-        for (const char* name : {"BM_ReadEveryFieldByLabel", "BM_ReadEveryFieldByLabelSearched"})
-            if (const auto found = m_times.find(name); found != m_times.end())
+        const std::pair<const char*, const char*> pairs[] = {
+            {"BM_ReadEveryFieldByLabel", "BM_ReadEveryFieldByEntry"},
+            {"BM_ReadEveryFieldByLabelSearched", "BM_ReadEveryFieldByEntry"},
+            {"BM_RuleTableCellsByLabel", "BM_RuleTableCellsByEntry"},
+        };
+        for (const auto& [name, baseline] : pairs)
+        {
+            const auto found = m_times.find(name);
+            const auto entry = m_times.find(baseline);
+            if (found != m_times.end() && entry != m_times.end())
                 std::printf("%s against by entry: %.2fx\n", name, found->second / entry->second);
+        }
     }
 
 private:

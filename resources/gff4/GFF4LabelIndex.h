@@ -9,7 +9,9 @@
 // label the table holds, truncated, unsorted and twice-declared labels included.
 //
 // Like the views, it points into bytes it does not own; the bytes must outlive it, and it must
-// outlive every view made from it. It is never changed after it is built, so any number of
+// outlive every view made from it. Its size follows the file's definitions and the entries their
+// field tables really hold, never the counts the file states: a small file, however it is
+// corrupted, gets a small index. It is never changed after it is built, so any number of
 // threads may read through it.
 
 #include "resources/gff4/GFF4StructDef.h"
@@ -35,6 +37,8 @@ public:
 
     // GFF4StructView::GetRootStruct over the indexed bytes, the view carrying the index.
     GFF4StructView GetRootStruct() const;
+    // Bytes held by the index, itself included.
+    size_t GetMemoryUsed() const;
 
     struct Slot
     {
@@ -43,8 +47,9 @@ public:
     };
     // The index of one definition: an open-addressed table of a power of two of slots, at least
     // twice the entries, so that a probe ends at a free slot. Field tables beyond what the file's
-    // bytes could hold without sharing (only a corrupt file gets there) are searched in place.
-    // Views keep the table of their definition, found once when they are made.
+    // bytes could hold without sharing (only a corrupt file gets there) are searched in place;
+    // tables without entries share one free slot. Views keep the table of their definition,
+    // found once when they are made.
     struct Table
     {
         const GFF4LabelIndex* index = nullptr;
@@ -84,7 +89,7 @@ private:
     {
         return static_cast<uint32_t>((uint64_t(label) * 0x9E3779B97F4A7C15ull) >> 32);
     }
-    void Insert(uint32_t first, uint32_t mask, const GFF4FieldEntry& entry);
+    static void Insert(Slot* slots, uint32_t mask, const GFF4FieldEntry& entry);
     static const GFF4FieldEntry* SearchInPlace(const Table& table, uint32_t label, GFF4FieldEntry& found);
 
     const uint8_t* m_buffer = nullptr;

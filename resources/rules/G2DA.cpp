@@ -68,13 +68,12 @@ bool G2DA::Accept(const uint8_t* data, size_t length)
         YDBase::LoadLE<uint32_t>(data + GFF4::HeaderVersion) != GFF4::Version)
         return false;
 
-    m_data = data;
-    m_length = length;
     m_declaresTypes = YDBase::LoadLE<uint32_t>(data + GFF4::HeaderFileTypeVersion) == VersionDeclaringTypes;
 
     // A root that cannot be read (a header pointing outside the bytes) holds no lists: the table
     // loads empty rather than failing, as a file without the lists does.
-    const GFF4StructView root = GFF4StructView::GetRootStruct(data, length);
+    m_labels = std::make_unique<const GFF4LabelIndex>(data, length);
+    const GFF4StructView root = m_labels->GetRootStruct();
     m_rows = root.GetListByLabel(RowListLabel);
     m_columns = root.GetListByLabel(ColumnListLabel);
     m_rowCount = m_rows.IsEmpty() ? 0 : static_cast<int32_t>(std::min<uint32_t>(m_rows.GetCount(), INT32_MAX));
@@ -95,7 +94,6 @@ bool G2DA::Accept(const uint8_t* data, size_t length)
     if (m_rowCount > 0)
     {
         m_rowDef = m_rows.GetElementDef();
-        m_rowSize = m_rowDef.GetStructSize();
         const uint32_t fieldCount = m_rowDef.GetFieldCount();
         m_rowFieldCount = static_cast<int32_t>(std::min<uint32_t>(fieldCount, INT32_MAX));
         // The highest column the definition holds, not its field count, bounds the columns.
@@ -120,8 +118,6 @@ bool G2DA::Accept(const uint8_t* data, size_t length)
 
 void G2DA::Reset()
 {
-    m_data = nullptr;
-    m_length = 0;
     m_loaded = false;
     m_declaresTypes = false;
     m_renumbered = false;
@@ -135,7 +131,7 @@ void G2DA::Reset()
     m_farColumns = false;
     m_rowDef = GFF4StructDef();
     m_rowFieldCount = 0;
-    m_rowSize = 0;
+    m_labels.reset();
 }
 
 bool G2DA::Unload()
@@ -186,10 +182,7 @@ int32_t G2DA::GetRowIndex(int32_t rowId) const
 
 GFF4StructView G2DA::RowAt(int32_t rowIndex) const
 {
-    // The same address the list view would give, without reading the definition again per cell;
-    // the view's constructor still checks it against the bytes.
-    const uint8_t* address = m_rows.GetAddress() + 4 + uint64_t(static_cast<uint32_t>(rowIndex)) * m_rowSize;
-    return GFF4StructView(m_data, m_length, GFF4::TypeIdOf(m_rows.GetElementType()), address);
+    return m_rows.GetElement(static_cast<uint32_t>(rowIndex));
 }
 
 GFF4FieldRef G2DA::ColumnField(int32_t columnIndex) const

@@ -7,7 +7,8 @@
 // definition, so the field of each column is looked up once at load and a cell read is then a
 // single bounds-checked read; columns are found through a sorted copy of their hashes. A cell's
 // field is found by its label alone: a row definition may leave columns out (fields 10005 and 10007
-// only), and column 2 is still field 10007.
+// only), and column 2 is still field 10007. The file's label index is built at load, so that the
+// row views handed out read by label with one probe.
 
 #include "resources/gff4/GFF4StructView.h"
 #include "resources/rules/C2DASource.h"
@@ -64,7 +65,8 @@ public:
     // with every other holder of the resource, so they are left alone: the table answers with the
     // new ids from then on.
     void RenumberRows(int32_t first);
-    // False when the index is not a row of the table.
+    // False when the index is not a row of the table. The view reads through the table's label
+    // index: it is good until the table is unloaded or loaded again.
     bool GetRowView(int32_t rowIndex, GFF4StructView& out) const;
     // The number of fields of the row definition (not the highest column it holds: a definition
     // may skip columns).
@@ -89,13 +91,13 @@ private:
     // The cell's field when the row exists and the column has a field in the row definition.
     GFF4FieldRef CellField(int32_t rowIndex, int32_t columnIndex) const;
     bool IsRenumberedIdCell(int32_t columnIndex) const;
-    // The view on a row below the row count, its address computed from the size taken at load.
+    // The view on a row below the row count.
     GFF4StructView RowAt(int32_t rowIndex) const;
 
     YDBase::YDString m_name;
     std::unique_ptr<YDResMan::ResourceHandle> m_handle;
-    const uint8_t* m_data = nullptr;
-    size_t m_length = 0;
+    // The index of the loaded bytes; the views below read through it.
+    std::unique_ptr<const GFF4LabelIndex> m_labels;
     bool m_loaded = false;
     bool m_declaresTypes = false;
     bool m_renumbered = false;
@@ -111,5 +113,4 @@ private:
     // the definition on each read.
     std::vector<GFF4FieldRef> m_cellFields;
     bool m_farColumns = false;
-    uint32_t m_rowSize = 0;
 };

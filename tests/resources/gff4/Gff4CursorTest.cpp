@@ -231,3 +231,25 @@ TEST(Gff4CursorTest, ViewsReachedFromAnIndexedRootReadTheSame)
     const GFF4LabelIndex headerOnly(header.data(), header.size());
     EXPECT_FALSE(headerOnly.GetRootStruct().HasField(1));
 }
+
+// The index of a corrupt file stays in proportion to the file's bytes whatever counts it states:
+// every definition here claims the largest field table there is, all of them over the same bytes.
+TEST(Gff4CursorTest, TheLabelIndexOfAHostileFileStaysSmall)
+{
+    std::vector<RawStruct> structs(64, RawStruct{0, 4, {}});
+    structs[0].fields = {{1, GFF4::UInt32, 0}, {2, GFF4::UInt32, 0}};
+    std::vector<uint8_t> file = MakeRawGff(structs, Data().Put<uint32_t>(7).Bytes());
+    YDBase::StoreLE<uint32_t>(file.data() + GFF4::HeaderStructCount, 0xFFFFFFFFu);
+    for (size_t d = 0; d < structs.size(); ++d)
+    {
+        YDBase::StoreLE<uint32_t>(file.data() + 28 + 16 * d + 4, 0xFFFFFFFFu);
+        YDBase::StoreLE<uint32_t>(file.data() + 28 + 16 * d + 8, 0);
+    }
+    const GFF4LabelIndex labels(file.data(), file.size());
+    EXPECT_LE(labels.GetMemoryUsed(), 16 * file.size());
+
+    // Reads still answer what the search of each table answers.
+    const GFF4StructView searched = GFF4StructView::GetRootStruct(file.data(), file.size());
+    for (uint32_t label : {0u, 1u, GFF4::Magic, GFF4::Version, 0xFFFFFFFFu})
+        EXPECT_EQ(labels.GetRootStruct().HasField(label), searched.HasField(label)) << label;
+}

@@ -142,6 +142,41 @@ TEST(GdaTableTest, ACellIsFoundByItsLabelWhenTheRowDefinitionSkipsColumns)
     EXPECT_EQ(weight, 7.0f);
 }
 
+// Row views are the table's own: reading one by label gives the cell the table gives, also after
+// the table has been loaded again from other bytes.
+TEST(GdaTableTest, RowViewsReadCellsByLabel)
+{
+    const std::vector<uint8_t> first = Write(Items());
+    const std::vector<uint8_t> second = Write(IdValueTable({{5, 50}, {6, 60}}));
+    struct Load
+    {
+        const std::vector<uint8_t>* bytes;
+        std::vector<int32_t> intColumns;
+    };
+    G2DA table(u"test.gda");
+    for (const Load& load : {Load{&first, {0, 2}}, Load{&second, {0, 1}}, Load{&first, {0, 2}}})
+    {
+        ASSERT_TRUE(table.LoadFromBuffer(load.bytes->data(), load.bytes->size()));
+        for (int32_t row = 0; row < table.GetRowCount(); ++row)
+        {
+            GFF4StructView view;
+            ASSERT_TRUE(table.GetRowView(row, view));
+            for (int32_t column : load.intColumns)
+            {
+                int32_t cell = -1;
+                table.GetIntByIndex(row, column, cell);
+                EXPECT_EQ(view.GetInt32ByLabel(G2DA::FirstCellLabel + static_cast<uint32_t>(column), 0), cell)
+                    << "row " << row << " column " << column;
+            }
+        }
+        GFF4StructView past;
+        EXPECT_FALSE(table.GetRowView(table.GetRowCount(), past));
+    }
+    int32_t cost = 0;
+    EXPECT_TRUE(table.GetInt(7, Cost, cost));
+    EXPECT_EQ(cost, 90);
+}
+
 TEST(GdaTableTest, AColumnFarOutIsStillFoundByItsLabel)
 {
     // Column 5000 in a row of two fields: beyond what the table looks up at load.
