@@ -21,6 +21,7 @@
 #include "physics/PhysicsManager.h"
 #include "platform/win32/Bitmaps.h"
 #include "resources/console/ConsoleResourceFiles.h"
+#include "script/commands/CVirtualMachineCommands.h"
 
 #include <memory>
 
@@ -136,6 +137,7 @@ void RegisterProgramServices()
 
     Client::GameLayerFactories game;
     game.gameModeController = [] { return std::make_unique<GameModeController>(); };
+    game.engineCommands = &CVirtualMachineCommands::Create;
     Client::RegisterGameLayerFactories(game);
 }
 

@@ -229,9 +229,9 @@ bool CClientExoApp::Initialize()
 
     if (!g_clientVirtualMachine)
     {
-        g_clientVirtualMachine = new CVirtualMachine(YDBase::YDString(u"ncc"), YDBase::YDString(u"nsc"),
-                                                     YDBase::YDString(u"ndc"));
-        m_clientCommands = Client::MakeClientCommands();
+        g_clientVirtualMachine = new CVirtualMachine(YDBase::YDString(u".ncc"), YDBase::YDString(u".nsc"),
+                                                     YDBase::YDString(u".ndc"));
+        m_clientCommands = Client::MakeClientCommands(*g_clientVirtualMachine, *this);
         g_clientVirtualMachine->SetCommandImplementer(m_clientCommands.get());
     }
 
@@ -260,9 +260,9 @@ bool CClientExoApp::Initialize()
     CEXOAPP_LOG(u"Initialize - Scripting Engine");
     if (!g_virtualMachine)
     {
-        g_virtualMachine = new CVirtualMachine(YDBase::YDString(u"ncs"), YDBase::YDString(u"nss"),
-                                               YDBase::YDString(u"ndb"));
-        m_engineCommands = Client::MakeEngineCommands();
+        g_virtualMachine = new CVirtualMachine(YDBase::YDString(u".ncs"), YDBase::YDString(u".nss"),
+                                               YDBase::YDString(u".ndb"));
+        m_engineCommands = Client::MakeEngineCommands(*g_virtualMachine, *this);
         g_virtualMachine->SetCommandImplementer(m_engineCommands.get());
     }
 

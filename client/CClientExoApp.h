@@ -15,6 +15,7 @@
 #include "base/app/services/IGameClient.h"
 #include "base/objects/ObjectId.h"
 #include "client/GameLayerServices.h"
+#include "client/IScriptGameLayer.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/MemberLookup.h"
 #include "messages/smartdata/SmartObject.h"
@@ -69,7 +70,10 @@ public:
     SmartData::StringAttribute description;
 };
 
-class CClientExoApp final : public SmartData::SmartObject, public Ydrin::IGameClient, private SmartData::IObjectIdResolver
+class CClientExoApp final : public SmartData::SmartObject,
+                            public Ydrin::IGameClient,
+                            private SmartData::IObjectIdResolver,
+                            private IScriptGameLayer
 {
     QM_DECLARE_RECEIVER_TYPE(CClientExoApp)
 
@@ -204,6 +208,10 @@ private:
     ~CClientExoApp() override;
 
     SmartData::IAttribute* FindObjectAttributes(uint32_t objectId) override;
+    // What the command sets of both machines reach the world through (CClientExoAppScript.cpp).
+    uint32_t GetTickCount() override;
+    bool DescribeObject(int32_t objectId, ScriptObjectDescription& out) override;
+    void TraceScriptStarted(const YDBase::YDString& scriptName) override;
     void StepTimeScale(float worldSeconds);
     void TransferCamera();
     void UpdateAmbientAudio(float frameSeconds);

@@ -13,3 +13,11 @@ void CServerAIMaster::QueueEvent(std::unique_ptr<CScriptEvent> event, int32_t ai
         return;
     m_events.push_back(PendingEvent{std::move(event), aiEvent, delaySeconds, caller, target});
 }
+
+void CServerAIMaster::TraceScript(const YDBase::YDString& scriptName)
+{
+    if (!m_traceEnabled)
+        return;
+    m_trace += scriptName;
+    m_trace += u",";
+}

@@ -27,9 +27,16 @@ public:
     void FlushEvents() override { m_events.clear(); }
     void Update(float) override {}
     void Shutdown() override { m_events.clear(); }
+    void TraceScript(const YDBase::YDString& scriptName) override;
+
+    // The script trace: the names of the game scripts started while it is on, each followed by ",".
+    void SetScriptTraceEnabled(bool enabled) { m_traceEnabled = enabled; }
+    const YDBase::YDString& GetScriptTrace() const { return m_trace; }
 
     const std::vector<PendingEvent>& GetPendingEvents() const { return m_events; }
 
 private:
     std::vector<PendingEvent> m_events;
+    bool m_traceEnabled = false;
+    YDBase::YDString m_trace;
 };

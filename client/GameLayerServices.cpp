@@ -183,16 +183,25 @@ ITrainingState* GetTrainingState()
     return g_factories.trainingState ? g_factories.trainingState() : nullptr;
 }
 
-std::unique_ptr<CVirtualMachineCmdImplementer> MakeEngineCommands()
+namespace
 {
-    return Make<std::unique_ptr<CVirtualMachineCmdImplementer>>(g_factories.engineCommands,
-                                                                [] { return std::make_unique<PlaceholderCommands>(); });
+std::unique_ptr<CVirtualMachineCmdImplementer> MakeCommands(const GameLayerFactories::CommandsFactory& factory,
+                                                            CVirtualMachine& machine, IScriptGameLayer& gameLayer)
+{
+    if (factory)
+        return factory(machine, gameLayer);
+    return std::make_unique<PlaceholderCommands>();
+}
 }
 
-std::unique_ptr<CVirtualMachineCmdImplementer> MakeClientCommands()
+std::unique_ptr<CVirtualMachineCmdImplementer> MakeEngineCommands(CVirtualMachine& machine, IScriptGameLayer& gameLayer)
 {
-    return Make<std::unique_ptr<CVirtualMachineCmdImplementer>>(g_factories.clientCommands,
-                                                                [] { return std::make_unique<PlaceholderCommands>(); });
+    return MakeCommands(g_factories.engineCommands, machine, gameLayer);
+}
+
+std::unique_ptr<CVirtualMachineCmdImplementer> MakeClientCommands(CVirtualMachine& machine, IScriptGameLayer& gameLayer)
+{
+    return MakeCommands(g_factories.clientCommands, machine, gameLayer);
 }
 
 uint32_t GetTickCount()

@@ -11,14 +11,17 @@
 // locked.
 
 #include "base/objects/ObjectId.h"
+#include "base/text/YDString.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 class CScriptEvent;
+class CVirtualMachine;
 class CVirtualMachineCmdImplementer;
 class IGameModeController;
+class IScriptGameLayer;
 
 namespace Client
 {
@@ -35,6 +38,8 @@ public:
     // The step after the world's per-frame step.
     virtual void Update(float frameSeconds) = 0;
     virtual void Shutdown() = 0;
+    // A game script has started: its name joins the script trace while tracing is on.
+    virtual void TraceScript(const YDBase::YDString& scriptName) = 0;
 };
 
 // The world's per-frame step: timed events that fell due and the objects on its update list.
@@ -136,9 +141,12 @@ struct GameLayerFactories
     std::function<std::unique_ptr<IKeyboardLCD>()> keyboardLCD;
     // The module's training state; null while no module runs.
     std::function<ITrainingState*()> trainingState;
-    // The command sets of the game machine and of the client machine.
-    std::function<std::unique_ptr<CVirtualMachineCmdImplementer>()> engineCommands;
-    std::function<std::unique_ptr<CVirtualMachineCmdImplementer>()> clientCommands;
+    // The command sets of the game machine and of the client machine: each is made for the machine
+    // it is attached to and reaches the world through the game layer; neither is owned by them.
+    using CommandsFactory =
+        std::function<std::unique_ptr<CVirtualMachineCmdImplementer>(CVirtualMachine& machine, IScriptGameLayer& gameLayer)>;
+    CommandsFactory engineCommands;
+    CommandsFactory clientCommands;
 };
 
 // Replaces the whole table.
@@ -159,8 +167,8 @@ std::unique_ptr<INetLayer> MakeNetLayer();
 std::unique_ptr<IScreenFade> MakeScreenFade();
 std::unique_ptr<IKeyboardLCD> MakeKeyboardLCD();
 ITrainingState* GetTrainingState();
-std::unique_ptr<CVirtualMachineCmdImplementer> MakeEngineCommands();
-std::unique_ptr<CVirtualMachineCmdImplementer> MakeClientCommands();
+std::unique_ptr<CVirtualMachineCmdImplementer> MakeEngineCommands(CVirtualMachine& machine, IScriptGameLayer& gameLayer);
+std::unique_ptr<CVirtualMachineCmdImplementer> MakeClientCommands(CVirtualMachine& machine, IScriptGameLayer& gameLayer);
 
 // The tick count in milliseconds of the one monotonic clock of the game layer (pause stamps and
 // the like). Tests replace the clock; null restores the system's.
