@@ -3,12 +3,13 @@
 // world's per-frame step, the faction table, projectiles, path finding and world queries, the
 // network layer, the screen fade, the keyboard display, the floating texts, the game-mode
 // controller and the two script command sets. The game layer calls them through these interfaces
-// and makes them through the factories that the program registers (app/ProgramServices.cpp).
-// A factory that is not registered gives the game layer's own least form, which keeps what it is
-// told and does nothing else; tests register recording ones.
+// and makes them through the factories that the program registers (app/ProgramServices.cpp); each
+// service lives in its owner's folder. A factory that is not registered gives no service, and the
+// game layer runs without it; only the command sets fall back to one that knows no command, so
+// that a script on either machine ends with a clear error. Tests register recording ones.
 //
-// Register before the game layer initialises and clear after it shut down: the table is not
-// locked.
+// Register before the game layer is created (the keyboard page is made with it) and clear after
+// it was deleted: the table is not locked.
 
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
@@ -153,8 +154,8 @@ struct GameLayerFactories
 void RegisterGameLayerFactories(const GameLayerFactories& factories);
 const GameLayerFactories& GetGameLayerFactories();
 
-// Each maker uses the registered factory, else the game layer's least form (which may be null:
-// no game-mode controller without the game modes, no training state without a module).
+// Each maker uses the registered factory; null without one (and no training state without a
+// module).
 std::unique_ptr<IGameModeController> MakeGameModeController();
 std::unique_ptr<IAIMaster> MakeAIMaster();
 std::unique_ptr<IPerFrameAI> MakePerFrameAI();

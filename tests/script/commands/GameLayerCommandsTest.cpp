@@ -6,8 +6,7 @@
 #include "base/objects/CGameObject.h"
 #include "base/objects/CGameObjectArray.h"
 #include "client/CClientExoApp.h"
-#include "client/CServerAIMaster.h"
-#include "script/data/CScriptEvent.h"
+#include "world/actions/CServerAIMaster.h"
 #include "client/GameLayerServices.h"
 #include "script/commands/CVirtualMachineCommands.h"
 #include "script/vm/CVirtualMachine.h"
@@ -36,6 +35,7 @@ protected:
         CGameObjectArray::Create();
         Client::GameLayerFactories factories;
         factories.engineCommands = &CVirtualMachineCommands::Create;
+        factories.aiMaster = [] { return std::make_unique<CServerAIMaster>(); };
         Client::RegisterGameLayerFactories(factories);
         Client::SetTickClock([] { return TickNow(); });
         CClientExoApp::CreateInstance();

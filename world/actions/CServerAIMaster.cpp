@@ -1,6 +1,4 @@
-#include "client/CServerAIMaster.h"
-
-#include "script/data/CScriptEvent.h"
+#include "world/actions/CServerAIMaster.h"
 
 CServerAIMaster::CServerAIMaster() = default;
 
