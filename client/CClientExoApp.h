@@ -188,6 +188,11 @@ public:
     bool UnloadModuleGlobals();
     void UnloadModule();
     bool OnGUIDialogResult(const GUIDialogResultMessage& message);
+    // A script event of that type for the module, sent by the module itself, with no delay
+    // (committed options send 96); nothing without a module or an AI master. Creatures' appearances
+    // and plot markers have nothing to refresh until placed objects and the journal exist, so
+    // those two option hooks keep the frame's empty defaults.
+    void QueueModuleEvent(int32_t eventType) override;
 
     // --- the services ---
     YD::WorldTimer* GetWorldTimer() const { return m_worldTimer.get(); }
@@ -216,6 +221,8 @@ private:
     void TransferCamera();
     void UpdateAmbientAudio(float frameSeconds);
     void CreateVirtualMachines();
+    // Queues a script event from `sender` to the module in the AI master, to run at once.
+    void QueueModuleScriptEvent(int32_t eventType, ObjectId sender);
 
     SmartData::ObjectArrayAttribute<ModuleInfo> m_moduleInfoList;
     SmartData::StringAttribute m_versionString;
