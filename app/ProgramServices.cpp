@@ -16,14 +16,25 @@
 #include "gamemodes/GameModeLoading.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/renderer/GraphicsInternal.h"
+#include "graphics/renderer/ScreenFadeController.h"
 #include "graphics/scene/SceneInstance.h"
 #include "gui/framework/QuellmoorGUISystem.h"
+#include "gui/screens/CKeyboardLCD.h"
+#include "gui/screens/FloatyManager.h"
 #include "input/RawInputWin32.h"
 #include "online/features/OnlineFeatures.h"
+#include "online/sdk/CNetLayer.h"
 #include "online/sdk/ServiceHubImpl.h"
 #include "physics/PhysicsManager.h"
 #include "platform/win32/Bitmaps.h"
 #include "resources/console/ConsoleResourceFiles.h"
+#include "script/commands/CVirtualMachineCommands.h"
+#include "world/actions/CPerFrameAIMaster.h"
+#include "world/actions/CServerAIMaster.h"
+#include "world/actions/FactionTable.h"
+#include "world/areas/PathfindingSystem.h"
+#include "world/areas/WorldQuery.h"
+#include "world/items/CProjectileManager.h"
 
 #include <memory>
 
@@ -139,6 +150,18 @@ void RegisterProgramServices()
 
     Client::GameLayerFactories game;
     game.gameModeController = [] { return std::make_unique<GameModeController>(); };
+    game.aiMaster = [] { return std::make_unique<CServerAIMaster>(); };
+    game.perFrameAI = [] { return std::make_unique<CPerFrameAIMaster>(); };
+    game.factionTable = [] { return std::make_unique<FactionTable>(); };
+    game.projectileManager = [] { return std::make_unique<CProjectileManager>(); };
+    game.pathfinder = []() -> Client::IPathfinder* { return PathfindingSystem::GetInstance(); };
+    game.floatyManager = []() -> Client::IFloatyManager* { return &FloatyManager::GetInstance(); };
+    game.worldQuery = [] { return std::make_unique<WorldQuery>(); };
+    game.netLayer = [] { return std::make_unique<CNetLayer>(); };
+    game.screenFade = [] { return std::make_unique<ScreenFadeController>(); };
+    game.keyboardLCD = [] { return std::make_unique<CKeyboardLCD>(); };
+    // The training state is the running module's tutorial control; it comes with the module.
+    game.engineCommands = &CVirtualMachineCommands::Create;
     Client::RegisterGameLayerFactories(game);
 
     GameModeLoading::RegisterSteps(GameModeLoadingData::StartModule,

@@ -51,7 +51,8 @@ constexpr int32_t kTooltipScreen = 45;
 constexpr int32_t kTacticsScreen = 23;
 constexpr int32_t kTrainingPauseStep = 1069;
 constexpr int32_t kPreSaveEventType = 62;
-constexpr int32_t kPreSaveAIEvent = 10;
+// The AI event that carries a signalled script event.
+constexpr int32_t kScriptEventAIEvent = 10;
 constexpr int32_t kAutomaticSave = 1;
 constexpr float kSaveBeforeExitFrameTime = 999.0f;
 // Quitting must not hang on a save that never ends: the steps are bounded in number and time.
@@ -229,9 +230,9 @@ bool CClientExoApp::Initialize()
 
     if (!g_clientVirtualMachine)
     {
-        g_clientVirtualMachine = new CVirtualMachine(YDBase::YDString(u"ncc"), YDBase::YDString(u"nsc"),
-                                                     YDBase::YDString(u"ndc"));
-        m_clientCommands = Client::MakeClientCommands();
+        g_clientVirtualMachine = new CVirtualMachine(YDBase::YDString(u".ncc"), YDBase::YDString(u".nsc"),
+                                                     YDBase::YDString(u".ndc"));
+        m_clientCommands = Client::MakeClientCommands(*g_clientVirtualMachine, *this);
         g_clientVirtualMachine->SetCommandImplementer(m_clientCommands.get());
     }
 
@@ -260,9 +261,9 @@ bool CClientExoApp::Initialize()
     CEXOAPP_LOG(u"Initialize - Scripting Engine");
     if (!g_virtualMachine)
     {
-        g_virtualMachine = new CVirtualMachine(YDBase::YDString(u"ncs"), YDBase::YDString(u"nss"),
-                                               YDBase::YDString(u"ndb"));
-        m_engineCommands = Client::MakeEngineCommands();
+        g_virtualMachine = new CVirtualMachine(YDBase::YDString(u".ncs"), YDBase::YDString(u".nss"),
+                                               YDBase::YDString(u".ndb"));
+        m_engineCommands = Client::MakeEngineCommands(*g_virtualMachine, *this);
         g_virtualMachine->SetCommandImplementer(m_engineCommands.get());
     }
 
@@ -664,16 +665,25 @@ bool CClientExoApp::RequestSave(int32_t slot, int32_t saveType, const YDBase::YD
     m_saveGame->SetTimeStamp(static_cast<int64_t>(YDBase::GetMicroseconds()));
 
     if (const ObjectId player = GetPlayerCreatureId(); player != InvalidObjectId && GetGameObject(player))
-    {
-        auto event = std::make_unique<CScriptEvent>();
-        event->SetEventType(kPreSaveEventType);
-        event->SetCreator(player);
-        if (m_aiMaster && GetModule())
-            m_aiMaster->QueueEvent(std::move(event), kPreSaveAIEvent, 0.0f, player, m_moduleId);
-    }
+        QueueModuleScriptEvent(kPreSaveEventType, player);
 
     RequestGameMode(GameModeNumber::Loading, 1, GameModeLoadingData::ForSave(slot, saveType, path, saveName));
     return true;
+}
+
+void CClientExoApp::QueueModuleEvent(int32_t eventType)
+{
+    QueueModuleScriptEvent(eventType, m_moduleId);
+}
+
+void CClientExoApp::QueueModuleScriptEvent(int32_t eventType, ObjectId sender)
+{
+    if (!m_aiMaster || !GetModule())
+        return;
+    auto event = std::make_unique<CScriptEvent>();
+    event->SetEventType(eventType);
+    event->SetCreator(sender);
+    m_aiMaster->QueueEvent(std::move(event), kScriptEventAIEvent, 0.0f, sender, m_moduleId);
 }
 
 void CClientExoApp::NewSaveStorage()

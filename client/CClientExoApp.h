@@ -15,6 +15,7 @@
 #include "base/app/services/IGameClient.h"
 #include "base/objects/ObjectId.h"
 #include "client/GameLayerServices.h"
+#include "client/IScriptGameLayer.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/MemberLookup.h"
 #include "messages/smartdata/SmartObject.h"
@@ -69,7 +70,10 @@ public:
     SmartData::StringAttribute description;
 };
 
-class CClientExoApp final : public SmartData::SmartObject, public Ydrin::IGameClient, private SmartData::IObjectIdResolver
+class CClientExoApp final : public SmartData::SmartObject,
+                            public Ydrin::IGameClient,
+                            private SmartData::IObjectIdResolver,
+                            private IScriptGameLayer
 {
     QM_DECLARE_RECEIVER_TYPE(CClientExoApp)
 
@@ -184,6 +188,11 @@ public:
     bool UnloadModuleGlobals();
     void UnloadModule();
     bool OnGUIDialogResult(const GUIDialogResultMessage& message);
+    // A script event of that type for the module, sent by the module itself, with no delay
+    // (committed options send 96); nothing without a module or an AI master. Creatures' appearances
+    // and plot markers have nothing to refresh until placed objects and the journal exist, so
+    // those two option hooks keep the frame's empty defaults.
+    void QueueModuleEvent(int32_t eventType) override;
 
     // --- module paths and start (client/module/ModuleStart.cpp) ---
     static YDBase::YDString GetModulePath(const YDBase::YDString& name, bool writable);
@@ -215,10 +224,16 @@ private:
     ~CClientExoApp() override;
 
     SmartData::IAttribute* FindObjectAttributes(uint32_t objectId) override;
+    // What the command sets of both machines reach the world through (CClientExoAppScript.cpp).
+    uint32_t GetTickCount() override;
+    bool DescribeObject(int32_t objectId, ScriptObjectDescription& out) override;
+    void TraceScriptStarted(const YDBase::YDString& scriptName) override;
     void StepTimeScale(float worldSeconds);
     void TransferCamera();
     void UpdateAmbientAudio(float frameSeconds);
     void CreateVirtualMachines();
+    // Queues a script event from `sender` to the module in the AI master, to run at once.
+    void QueueModuleScriptEvent(int32_t eventType, ObjectId sender);
 
     SmartData::ObjectArrayAttribute<ModuleInfo> m_moduleInfoList;
     SmartData::StringAttribute m_versionString;

@@ -1,8 +1,6 @@
 #include "client/GameLayerServices.h"
 
-#include "client/CServerAIMaster.h"
 #include "client/IGameModeController.h"
-#include "script/data/CScriptEvent.h"
 #include "script/vm/CVirtualMachine.h"
 #include "script/vm/CVirtualMachineCmdImplementer.h"
 
@@ -14,50 +12,6 @@ namespace
 {
 GameLayerFactories g_factories;
 TickClock g_tickClock = nullptr;
-
-// The world's per-frame step before the AI layer brings its own.
-class PerFrameAI final : public IPerFrameAI
-{
-public:
-    void Update(float) override {}
-};
-
-// The factions before the AI layer brings its table: the one default group.
-class FactionTable final : public IFactionTable
-{
-public:
-    int32_t GetGroupCount() const override { return 1; }
-};
-
-class ProjectileManager final : public IProjectileManager
-{
-};
-
-class WorldQuery final : public IWorldQuery
-{
-};
-
-class NetLayer final : public INetLayer
-{
-public:
-    bool Initialize() override { return true; }
-    void Shutdown() override {}
-    void Disconnect() override {}
-    void Close() override {}
-};
-
-class ScreenFade final : public IScreenFade
-{
-public:
-    void PrepareEffects() override {}
-    void Release() override {}
-};
-
-class KeyboardLCD final : public IKeyboardLCD
-{
-public:
-    void Initialize() override {}
-};
 
 // A command set that knows no command: every script that calls the engine ends with -642. The
 // engine and client command sets replace it once they are registered.
@@ -102,10 +56,10 @@ public:
     void DebuggerIdle() override {}
 };
 
-template <class Result, class Factory, class Fallback>
-Result Make(const Factory& factory, Fallback fallback)
+template <class Result, class Factory>
+Result Make(const Factory& factory)
 {
-    return factory ? factory() : fallback();
+    return factory ? factory() : Result();
 }
 }
 
@@ -121,78 +75,83 @@ const GameLayerFactories& GetGameLayerFactories()
 
 std::unique_ptr<IGameModeController> MakeGameModeController()
 {
-    return Make<std::unique_ptr<IGameModeController>>(g_factories.gameModeController,
-                                                      [] { return std::unique_ptr<IGameModeController>(); });
+    return Make<std::unique_ptr<IGameModeController>>(g_factories.gameModeController);
 }
 
 std::unique_ptr<IAIMaster> MakeAIMaster()
 {
-    return Make<std::unique_ptr<IAIMaster>>(g_factories.aiMaster, [] { return std::make_unique<CServerAIMaster>(); });
+    return Make<std::unique_ptr<IAIMaster>>(g_factories.aiMaster);
 }
 
 std::unique_ptr<IPerFrameAI> MakePerFrameAI()
 {
-    return Make<std::unique_ptr<IPerFrameAI>>(g_factories.perFrameAI, [] { return std::make_unique<PerFrameAI>(); });
+    return Make<std::unique_ptr<IPerFrameAI>>(g_factories.perFrameAI);
 }
 
 std::unique_ptr<IFactionTable> MakeFactionTable()
 {
-    return Make<std::unique_ptr<IFactionTable>>(g_factories.factionTable,
-                                                [] { return std::make_unique<FactionTable>(); });
+    return Make<std::unique_ptr<IFactionTable>>(g_factories.factionTable);
 }
 
 std::unique_ptr<IProjectileManager> MakeProjectileManager()
 {
-    return Make<std::unique_ptr<IProjectileManager>>(g_factories.projectileManager,
-                                                     [] { return std::make_unique<ProjectileManager>(); });
+    return Make<std::unique_ptr<IProjectileManager>>(g_factories.projectileManager);
 }
 
 IPathfinder* GetPathfinder()
 {
-    return g_factories.pathfinder ? g_factories.pathfinder() : nullptr;
+    return Make<IPathfinder*>(g_factories.pathfinder);
 }
 
 IFloatyManager* GetFloatyManager()
 {
-    return g_factories.floatyManager ? g_factories.floatyManager() : nullptr;
+    return Make<IFloatyManager*>(g_factories.floatyManager);
 }
 
 std::unique_ptr<IWorldQuery> MakeWorldQuery()
 {
-    return Make<std::unique_ptr<IWorldQuery>>(g_factories.worldQuery, [] { return std::make_unique<WorldQuery>(); });
+    return Make<std::unique_ptr<IWorldQuery>>(g_factories.worldQuery);
 }
 
 std::unique_ptr<INetLayer> MakeNetLayer()
 {
-    return Make<std::unique_ptr<INetLayer>>(g_factories.netLayer, [] { return std::make_unique<NetLayer>(); });
+    return Make<std::unique_ptr<INetLayer>>(g_factories.netLayer);
 }
 
 std::unique_ptr<IScreenFade> MakeScreenFade()
 {
-    return Make<std::unique_ptr<IScreenFade>>(g_factories.screenFade, [] { return std::make_unique<ScreenFade>(); });
+    return Make<std::unique_ptr<IScreenFade>>(g_factories.screenFade);
 }
 
 std::unique_ptr<IKeyboardLCD> MakeKeyboardLCD()
 {
-    return Make<std::unique_ptr<IKeyboardLCD>>(g_factories.keyboardLCD,
-                                               [] { return std::make_unique<KeyboardLCD>(); });
+    return Make<std::unique_ptr<IKeyboardLCD>>(g_factories.keyboardLCD);
 }
 
 ITrainingState* GetTrainingState()
 {
-    return g_factories.trainingState ? g_factories.trainingState() : nullptr;
+    return Make<ITrainingState*>(g_factories.trainingState);
 }
 
-std::unique_ptr<CVirtualMachineCmdImplementer> MakeEngineCommands()
+namespace
 {
-    return Make<std::unique_ptr<CVirtualMachineCmdImplementer>>(g_factories.engineCommands,
-                                                                [] { return std::make_unique<PlaceholderCommands>(); });
+std::unique_ptr<CVirtualMachineCmdImplementer> MakeCommands(const GameLayerFactories::CommandsFactory& factory,
+                                                            CVirtualMachine& machine, IScriptGameLayer& gameLayer)
+{
+    if (factory)
+        return factory(machine, gameLayer);
+    return std::make_unique<PlaceholderCommands>();
+}
 }
 
-std::unique_ptr<CVirtualMachineCmdImplementer> MakeClientCommands()
+std::unique_ptr<CVirtualMachineCmdImplementer> MakeEngineCommands(CVirtualMachine& machine, IScriptGameLayer& gameLayer)
 {
-    return Make<std::unique_ptr<CVirtualMachineCmdImplementer>>(g_factories.clientCommands,
-                                                                [] { return std::make_unique<PlaceholderCommands>(); });
+    return MakeCommands(g_factories.engineCommands, machine, gameLayer);
+}
+
+std::unique_ptr<CVirtualMachineCmdImplementer> MakeClientCommands(CVirtualMachine& machine, IScriptGameLayer& gameLayer)
+{
+    return MakeCommands(g_factories.clientCommands, machine, gameLayer);
 }
 
 uint32_t GetTickCount()

@@ -3,22 +3,26 @@
 // world's per-frame step, the faction table, projectiles, path finding and world queries, the
 // network layer, the screen fade, the keyboard display, the floating texts, the game-mode
 // controller and the two script command sets. The game layer calls them through these interfaces
-// and makes them through the factories that the program registers (app/ProgramServices.cpp).
-// A factory that is not registered gives the game layer's own least form, which keeps what it is
-// told and does nothing else; tests register recording ones.
+// and makes them through the factories that the program registers (app/ProgramServices.cpp); each
+// service lives in its owner's folder. A factory that is not registered gives no service, and the
+// game layer runs without it; only the command sets fall back to one that knows no command, so
+// that a script on either machine ends with a clear error. Tests register recording ones.
 //
-// Register before the game layer initialises and clear after it shut down: the table is not
-// locked.
+// Register before the game layer is created (the keyboard page is made with it) and clear after
+// it was deleted: the table is not locked.
 
 #include "base/objects/ObjectId.h"
+#include "base/text/YDString.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 class CScriptEvent;
+class CVirtualMachine;
 class CVirtualMachineCmdImplementer;
 class IGameModeController;
+class IScriptGameLayer;
 
 namespace Client
 {
@@ -35,6 +39,8 @@ public:
     // The step after the world's per-frame step.
     virtual void Update(float frameSeconds) = 0;
     virtual void Shutdown() = 0;
+    // A game script has started: its name joins the script trace while tracing is on.
+    virtual void TraceScript(const YDBase::YDString& scriptName) = 0;
 };
 
 // The world's per-frame step: timed events that fell due and the objects on its update list.
@@ -136,17 +142,20 @@ struct GameLayerFactories
     std::function<std::unique_ptr<IKeyboardLCD>()> keyboardLCD;
     // The module's training state; null while no module runs.
     std::function<ITrainingState*()> trainingState;
-    // The command sets of the game machine and of the client machine.
-    std::function<std::unique_ptr<CVirtualMachineCmdImplementer>()> engineCommands;
-    std::function<std::unique_ptr<CVirtualMachineCmdImplementer>()> clientCommands;
+    // The command sets of the game machine and of the client machine: each is made for the machine
+    // it is attached to and reaches the world through the game layer; neither is owned by them.
+    using CommandsFactory =
+        std::function<std::unique_ptr<CVirtualMachineCmdImplementer>(CVirtualMachine& machine, IScriptGameLayer& gameLayer)>;
+    CommandsFactory engineCommands;
+    CommandsFactory clientCommands;
 };
 
 // Replaces the whole table.
 void RegisterGameLayerFactories(const GameLayerFactories& factories);
 const GameLayerFactories& GetGameLayerFactories();
 
-// Each maker uses the registered factory, else the game layer's least form (which may be null:
-// no game-mode controller without the game modes, no training state without a module).
+// Each maker uses the registered factory; null without one (and no training state without a
+// module).
 std::unique_ptr<IGameModeController> MakeGameModeController();
 std::unique_ptr<IAIMaster> MakeAIMaster();
 std::unique_ptr<IPerFrameAI> MakePerFrameAI();
@@ -159,8 +168,8 @@ std::unique_ptr<INetLayer> MakeNetLayer();
 std::unique_ptr<IScreenFade> MakeScreenFade();
 std::unique_ptr<IKeyboardLCD> MakeKeyboardLCD();
 ITrainingState* GetTrainingState();
-std::unique_ptr<CVirtualMachineCmdImplementer> MakeEngineCommands();
-std::unique_ptr<CVirtualMachineCmdImplementer> MakeClientCommands();
+std::unique_ptr<CVirtualMachineCmdImplementer> MakeEngineCommands(CVirtualMachine& machine, IScriptGameLayer& gameLayer);
+std::unique_ptr<CVirtualMachineCmdImplementer> MakeClientCommands(CVirtualMachine& machine, IScriptGameLayer& gameLayer);
 
 // The tick count in milliseconds of the one monotonic clock of the game layer (pause stamps and
 // the like). Tests replace the clock; null restores the system's.

@@ -3,7 +3,7 @@
 #include "base/core/CoreServices.h"
 #include "resources/tlk/TlkString.h"
 #include "script/commands/EngineCommandTable.h"
-#include "script/commands/IScriptGameLayer.h"
+#include "client/IScriptGameLayer.h"
 #include "script/vm/CVirtualMachine.h"
 #include "world/actions/WorldEngineStructures.h"
 
@@ -12,6 +12,14 @@ CVirtualMachineCommands::CVirtualMachineCommands(CVirtualMachine& machine) : m_m
 }
 
 CVirtualMachineCommands::~CVirtualMachineCommands() = default;
+
+std::unique_ptr<CVirtualMachineCmdImplementer> CVirtualMachineCommands::Create(CVirtualMachine& machine,
+                                                                             IScriptGameLayer& gameLayer)
+{
+    auto commands = std::make_unique<CVirtualMachineCommands>(machine);
+    commands->SetGameLayer(&gameLayer);
+    return commands;
+}
 
 void CVirtualMachineCommands::InitCommands()
 {

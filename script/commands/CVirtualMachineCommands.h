@@ -45,6 +45,10 @@ public:
     explicit CVirtualMachineCommands(CVirtualMachine& machine);
     ~CVirtualMachineCommands() override;
 
+    // The implementer of the game machine as the game layer's factory makes it: bound to the
+    // machine and reaching the world through the game layer.
+    static std::unique_ptr<CVirtualMachineCmdImplementer> Create(CVirtualMachine& machine, IScriptGameLayer& gameLayer);
+
     // The game layer the handlers reach the world through (not owned); null: no object resolves
     // and the tick count comes from the engine's own clock.
     void SetGameLayer(IScriptGameLayer* gameLayer) { m_gameLayer = gameLayer; }

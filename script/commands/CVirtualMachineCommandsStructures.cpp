@@ -7,7 +7,7 @@
 #include "script/commands/CVirtualMachineCommands.h"
 
 #include "resources/gff32/CResGFF.h"
-#include "script/commands/IScriptGameLayer.h"
+#include "client/IScriptGameLayer.h"
 #include "script/data/CScriptEvent.h"
 #include "script/data/EngineStructures.h"
 #include "world/actions/CGameEffect.h"

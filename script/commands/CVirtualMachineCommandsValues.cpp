@@ -10,7 +10,7 @@
 #include "base/math/MathConstants.h"
 #include "base/math/Truncate.h"
 #include "base/random/Random.h"
-#include "script/commands/IScriptGameLayer.h"
+#include "client/IScriptGameLayer.h"
 
 #include <cmath>
 #include <cstdlib>

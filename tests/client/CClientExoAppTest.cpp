@@ -4,6 +4,7 @@
 #include "world/core/CGameObject.h"
 #include "base/time/WorldTimer.h"
 #include "messages/smartdata/TokenManager.h"
+#include "script/data/CScriptEvent.h"
 
 #include <cmath>
 
@@ -243,4 +244,62 @@ TEST_F(GameLayer, ShutdownTelemetryCountsTacticsAndPausedTime)
     Calls().clear();
     app->SendShutdownTelemetryRecords();
     EXPECT_EQ(Calls().size(), 2u);
+}
+
+namespace
+{
+struct Module final : CGameObject
+{
+    Module() : CGameObject(GameObjectType::Module, InvalidObjectId) {}
+    CCModule* AsModule() override { return reinterpret_cast<CCModule*>(this); }
+};
+
+// Writes down every event queued: "type creator/aiEvent delay caller>target".
+struct RecordingAIMaster final : Client::IAIMaster
+{
+    void QueueEvent(std::unique_ptr<CScriptEvent> event, int32_t aiEvent, float delaySeconds, ObjectId caller,
+                    ObjectId target) override
+    {
+        Calls().push_back("event " + std::to_string(event->GetEventType()) + " " + std::to_string(event->GetCreator()) +
+                          "/" + std::to_string(aiEvent) + " " + std::to_string(delaySeconds) + " " +
+                          std::to_string(caller) + ">" + std::to_string(target));
+    }
+    void FlushEvents() override {}
+    void Update(float) override {}
+    void Shutdown() override {}
+    void TraceScript(const YDBase::YDString&) override {}
+};
+
+class GameLayerWithAIMaster : public GameLayer
+{
+protected:
+    Client::GameLayerFactories Factories() override
+    {
+        Client::GameLayerFactories factories;
+        factories.aiMaster = [] { return std::make_unique<RecordingAIMaster>(); };
+        return factories;
+    }
+};
+}
+
+TEST_F(GameLayerWithAIMaster, CommittedOptionsReachTheModuleAsAnImmediateScriptEventOnlyWhenThereIsOne)
+{
+    Calls().clear();
+    app->QueueModuleEvent(96);
+    EXPECT_TRUE(Calls().empty());
+
+    Module module;
+    const ObjectId moduleId = CGameObjectArray::Instance()->RegisterObject(InvalidObjectId, &module);
+    module.SetId(moduleId);
+    app->SetModuleId(moduleId);
+    app->QueueModuleEvent(96);
+    const std::string id = std::to_string(moduleId);
+    EXPECT_EQ(Calls(), std::vector<std::string>({"event 96 " + id + "/10 " + std::to_string(0.0f) + " " + id + ">" + id}));
+
+    // The id alone is not a module: nothing goes out once the object is gone.
+    Calls().clear();
+    CGameObjectArray::Instance()->UnregisterId(moduleId);
+    app->QueueModuleEvent(96);
+    EXPECT_TRUE(Calls().empty());
+    app->SetModuleId(InvalidObjectId);
 }

@@ -3,7 +3,7 @@
 #include "base/memory/Allocation.h"
 #include "world/core/CGameObject.h"
 #include "client/CCPlayer.h"
-#include "client/CServerAIMaster.h"
+#include "world/actions/CServerAIMaster.h"
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
 #include "client/SaveLoadProxy.h"
@@ -39,6 +39,7 @@ protected:
     {
         Client::GameLayerFactories factories;
         factories.gameModeController = [] { return std::make_unique<GameModeController>(); };
+        factories.aiMaster = [] { return std::make_unique<CServerAIMaster>(); };
         return factories;
     }
 

@@ -10,7 +10,7 @@
 #include "tests/support/ScriptFolder.h"
 
 #include "script/commands/CVirtualMachineCommands.h"
-#include "script/commands/IScriptGameLayer.h"
+#include "client/IScriptGameLayer.h"
 #include "script/vm/CVirtualMachine.h"
 #include "world/actions/CommandNode.h"
 

@@ -1,8 +1,9 @@
 #pragma once
-// What the engine command handlers need of the game layer: the lookup of objects by id and the
-// replaceable millisecond clock. The game layer implements it and hands it to the engine command
-// implementer when it creates the implementer; tests hand in fakes. Handlers never reach the world
-// but through it and the objects it gives them.
+// What the engine command handlers need of the game layer: the lookup of objects by id, the
+// replaceable millisecond clock and the script trace. The game layer implements it and hands it to
+// the command implementers through their factory (GameLayerServices.h); the command sets sit above
+// the game layer, so the interface lives here, below them. Tests hand in fakes. Handlers never
+// reach the world but through it and the objects it gives them.
 
 #include "base/text/YDString.h"
 

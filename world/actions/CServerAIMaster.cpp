@@ -1,6 +1,4 @@
-#include "client/CServerAIMaster.h"
-
-#include "script/data/CScriptEvent.h"
+#include "world/actions/CServerAIMaster.h"
 
 CServerAIMaster::CServerAIMaster() = default;
 
@@ -12,4 +10,12 @@ void CServerAIMaster::QueueEvent(std::unique_ptr<CScriptEvent> event, int32_t ai
     if (!event)
         return;
     m_events.push_back(PendingEvent{std::move(event), aiEvent, delaySeconds, caller, target});
+}
+
+void CServerAIMaster::TraceScript(const YDBase::YDString& scriptName)
+{
+    if (!m_traceEnabled)
+        return;
+    m_trace += scriptName;
+    m_trace += u",";
 }

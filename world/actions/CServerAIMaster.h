@@ -1,9 +1,11 @@
 #pragma once
-// CServerAIMaster: the timed game events, as the game layer queues and flushes them. The events
-// wait in order of queueing with their delay, caller and target; the dispatching of events that
-// fall due comes with the AI layer, which registers its own master in place of this one.
+// CServerAIMaster: the main AI master, as far as the game layer uses it. It keeps the timed game
+// events in order of queueing with their AI event id, delay, caller and target, drops them when
+// the module goes, and keeps the script trace of the game scripts that start. Dispatching the
+// events that fall due, the AI levels and the save of the queue come with the AI layer's own work.
 
 #include "client/GameLayerServices.h"
+#include "script/data/CScriptEvent.h"
 
 #include <vector>
 
@@ -27,9 +29,16 @@ public:
     void FlushEvents() override { m_events.clear(); }
     void Update(float) override {}
     void Shutdown() override { m_events.clear(); }
+    void TraceScript(const YDBase::YDString& scriptName) override;
 
     const std::vector<PendingEvent>& GetPendingEvents() const { return m_events; }
 
+    // The script trace: the names of the game scripts started while it is on, each followed by ",".
+    void SetScriptTraceEnabled(bool enabled) { m_traceEnabled = enabled; }
+    const YDBase::YDString& GetScriptTrace() const { return m_trace; }
+
 private:
     std::vector<PendingEvent> m_events;
+    bool m_traceEnabled = false;
+    YDBase::YDString m_trace;
 };

@@ -1,0 +1,7 @@
+#include "gui/screens/FloatyManager.h"
+
+FloatyManager& FloatyManager::GetInstance()
+{
+    static FloatyManager instance;
+    return instance;
+}
