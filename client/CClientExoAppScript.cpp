@@ -2,7 +2,7 @@
 // typed lookups, and the AI master's script trace.
 #include "client/CClientExoApp.h"
 
-#include "base/objects/CGameObject.h"
+#include "world/core/CGameObject.h"
 
 uint32_t CClientExoApp::GetTickCount()
 {

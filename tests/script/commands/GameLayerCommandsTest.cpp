@@ -3,7 +3,7 @@
 #include "tests/support/ScriptAssembler.h"
 #include "tests/support/ScriptFolder.h"
 
-#include "base/objects/CGameObject.h"
+#include "world/core/CGameObject.h"
 #include "base/objects/CGameObjectArray.h"
 #include "client/CClientExoApp.h"
 #include "world/actions/CServerAIMaster.h"
