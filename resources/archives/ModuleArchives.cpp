@@ -12,6 +12,20 @@
 
 namespace YDResMan
 {
+namespace
+{
+// Ends the loader's use of a source once the load has been started, or has not: a source it
+// created belongs to it until listed, and dies with a load that never started; a listed one was
+// used through a reference of the loader's own, which is dropped (the source may go with it).
+void EndLoaderUse(ResourceManager& manager, RIMSource* source, bool created, bool started)
+{
+    if (!created)
+        manager.DeleteSource(source);
+    else if (!started)
+        delete source;
+}
+}
+
 // Loads a module archive on the streaming thread (kind 5), so that neither the update thread nor
 // the file thread opens and reads its table.
 class RIMLoadTask : public Multithreading::Task
@@ -38,13 +52,12 @@ public:
             // Nothing was started: the archive is as it was before the load was asked for, and
             // the completion is not left waiting for a load that will never come.
             manager.SetRIMState(fileName, ResourceManager::RIMRegistered);
-            if (m_created)
-                delete m_source;
             if (gpu && m_completion)
                 QueueResourceTask(m_completion, m_completionStatus);
             else if (m_completionStatus)
                 m_completionStatus->SetState(Multithreading::TaskStatus::StateAbandoned);
         }
+        EndLoaderUse(manager, m_source, m_created, ok);
         delete this;
         return ok ? Multithreading::TaskResultSucceeded : Multithreading::TaskResultFailed;
     }
@@ -90,25 +103,32 @@ bool ResourceManager::LoadRIM(const YDBase::YDString& fileName, bool asynchronou
                                                mainPool, gpuPool);
     }
 
-    ResourceSource* source = nullptr;
+    RIMSource* rim = nullptr;
     bool created = false;
     if (recordedState != RIMRegistered)
     {
+        if (recordedState == RIMLoaded)
+            return false;
+        // Decided and counted under the lock: once it is released, an unload on another thread
+        // may drop the owner's reference and delete the source, so the loader keeps one of its
+        // own until it is done with it.
         Multithreading::ScopedLock guard(m_sourceLock);
-        source = FindListedSource(path);
+        rim = dynamic_cast<RIMSource*>(FindListedSource(path));
+        if (!rim || !rim->IsLoaded() || rim->GetRefCount() != 1)
+            return false;
+        rim->AddRef();
     }
     else
     {
         const uint32_t sourcePriority = priority == -1 ? recordedPriority : static_cast<uint32_t>(priority);
-        source = CreateSource(path, SourceKindRIM, sourcePriority);
-        created = source != nullptr;
-    }
-    auto* rim = dynamic_cast<RIMSource*>(source);
-    if (!rim || !rim->IsLoaded() || recordedState == RIMLoaded || rim->GetRefCount() != 1)
-    {
-        if (created)
+        ResourceSource* source = CreateSource(path, SourceKindRIM, sourcePriority);
+        rim = dynamic_cast<RIMSource*>(source);
+        if (!rim)
+        {
             delete source;
-        return false;
+            return false;
+        }
+        created = true;
     }
     rim->SetPools(mainPool, gpuPool);
 
@@ -120,12 +140,10 @@ bool ResourceManager::LoadRIM(const YDBase::YDString& fileName, bool asynchronou
         return true;
     }
 
-    if (!LoadRIMSource(rim, completion, completionStatus))
-    {
-        if (created)
-            delete rim;
+    const bool started = LoadRIMSource(rim, completion, completionStatus);
+    EndLoaderUse(*this, rim, created, started);
+    if (!started)
         return false;
-    }
     if (!asynchronous)
     {
         // The source may be gone by now (a failed load removes itself): only the registry is read.

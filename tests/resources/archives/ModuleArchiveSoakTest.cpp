@@ -87,14 +87,18 @@ TEST_F(ModuleArchiveSoakTest, LookupsStayRightWhileDozensOfArchivesLoadAndUnload
     EXPECT_EQ(wrong.load(), 0);
 
     // Once the unloaded archives have gone, every archive loads again and serves its own bytes.
-    Manager().Update(0);
     for (int i = 0; i < kArchives; ++i)
     {
         const YDString file = Wide("soak" + std::to_string(i) + ".rim");
+        // An archive unloaded while a reader held one of its entries goes at a later frame step,
+        // and a step gives way to a load that holds the source list: so frames go on until then.
         for (int32_t state = Manager().GetSourceState(file);
              state == ResourceManager::RIMLoading || state == ResourceManager::RIMFailed;
              state = Manager().GetSourceState(file))
+        {
+            Manager().Update(0);
             Multithreading::Yield();
+        }
         if (Manager().GetSourceState(file) != ResourceManager::RIMLoaded)
         {
             EXPECT_TRUE(Manager().LoadRIM(file, false, nullptr, nullptr, -1, -1, -1)) << i;

@@ -131,6 +131,8 @@ TEST_F(RIMSourceTest, TheCompletionRunsOnceAfterTheGpuCompanionWithOneTexturePer
     // Refreshing the textures hands each texture its bytes again.
     static FakeTexture* reloaded = nullptr;
     static std::string reloadedBytes;
+    reloaded = nullptr;
+    reloadedBytes.clear();
     RIMSource::SetTextureReloadFunction([](void* t, const uint8_t* bytes, uint32_t size) {
         reloaded = static_cast<FakeTexture*>(t);
         reloadedBytes.append(reinterpret_cast<const char*>(bytes), size);
