@@ -132,8 +132,18 @@ bool Encode(const YDBase::YDString& token, const YDBase::YDString& keyName, YDBa
     stored.clear();
     if (token.IsEmpty())
         return true;
+    // A lone surrogate has no UTF-8 form: sealed, it would open as another token.
+    const std::u16string_view wide = View(token);
+    for (size_t i = 0; i < wide.size(); ++i)
+    {
+        const char16_t c = wide[i];
+        if (c >= 0xDC00 && c <= 0xDFFF)
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF && (++i >= wide.size() || wide[i] < 0xDC00 || wide[i] > 0xDFFF))
+            return false;
+    }
     // Too long to fit is known before anything is sealed.
-    Wiped clear{Win32::ToUtf8(View(token))};
+    Wiped clear{Win32::ToUtf8(wide)};
     const size_t sealed = clear.bytes.size() + Win32::kProtectedOverhead;
     if (kPrefixLength + (sealed + 2) / 3 * 4 > kMaxStoredLength)
         return false;

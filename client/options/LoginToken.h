@@ -20,7 +20,7 @@ enum class StoredToken
 
 // Reads the file's text for the key.
 StoredToken Decode(const YDBase::YDString& stored, const YDBase::YDString& keyName, YDBase::YDString& token);
-// The text to store; an empty token stores as empty. False when the token cannot be sealed or
-// would not fit.
+// The text to store; an empty token stores as empty. False when the token cannot be sealed, is
+// not valid UTF-16 (a lone surrogate) or would not fit.
 bool Encode(const YDBase::YDString& token, const YDBase::YDString& keyName, YDBase::YDString& stored);
 }

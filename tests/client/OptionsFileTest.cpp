@@ -1,6 +1,7 @@
 #include "OptionsTestSupport.h"
 
 #include "client/options/DebugOptions.h"
+#include "client/options/LoginToken.h"
 #include "messages/smartdata/NullAttribute.h"
 #include "messages/smartdata/TokenManager.h"
 #include "platform/win32/DataProtection.h"
@@ -13,6 +14,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <string>
 
 using OptionsTest::Text;
 using OptionsTest::World;
@@ -195,6 +197,27 @@ TEST(OptionsToken, AClearTokenIsSealedByTheNextSaveAndAnotherUsersTokenReadsAsEm
     ASSERT_TRUE(GetLiveClientOptions()->SetLoginToken(YDBase::YDString(std::string(400, 't').c_str())));
     GetLiveClientOptions()->Save();
     EXPECT_EQ(world.ReadIni(), sealed);
+}
+
+// Only a token that is valid UTF-16 can be sealed: a lone surrogate has no UTF-8 form and would
+// open as a different token.
+TEST(OptionsToken, ATokenWithALoneSurrogateIsNotSealed)
+{
+    World world;
+    const YDBase::YDString key(u"CarvelOnlineLoginAuthenticationToken");
+    YDBase::YDString stored;
+    for (const std::u16string& bad : {std::u16string(u"ab") + char16_t(0xDFFF), std::u16string(1, char16_t(0xD800)) + u"x",
+                                     std::u16string(1, char16_t(0xD800))})
+    {
+        EXPECT_FALSE(ClientOptionsToken::Encode(YDBase::YDString(bad.c_str(), uint32_t(bad.size())), key, stored));
+        EXPECT_TRUE(stored.IsEmpty());
+    }
+    const std::u16string pair = std::u16string(u"ok") + char16_t(0xD83D) + char16_t(0xDE00);
+    const YDBase::YDString token(pair.c_str(), uint32_t(pair.size()));
+    ASSERT_TRUE(ClientOptionsToken::Encode(token, key, stored));
+    YDBase::YDString back;
+    EXPECT_EQ(ClientOptionsToken::Decode(stored, key, back), ClientOptionsToken::StoredToken::Protected);
+    EXPECT_TRUE(back == token);
 }
 
 TEST(OptionsToken, AKeyFileOpenToOthersIsNotUsed)
