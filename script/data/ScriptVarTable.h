@@ -57,14 +57,15 @@ struct ScriptVariable
 {
     YDBase::NameRef name;
     uint8_t type = 0;
-    // The value itself, or the value object the variable owns.
+    // The value itself, or the value object the variable owns. The pointer comes first so that
+    // `{}` clears the whole union, not only the four bytes of an int.
     union
     {
+        EngineStructure structure;
         int32_t i;
         float f;
         uint32_t u;
         YDBase::YDString* text;
-        EngineStructure structure;
     } value = {};
     bool mark = false;
 };

@@ -16,12 +16,14 @@ class CVirtualMachine;
 
 // The 32-bit value of a cell or an array element; strings, engine structures and array stores
 // are owned by whoever holds the value, as its type says.
+// A pointer is the first member so that `{}` clears all eight bytes: value-initialising a union
+// sets only its first member, and a cleared int would leave half of a later pointer undefined.
 union CVirtualMachineCellValue
 {
+    void* p;
     int32_t i;
     float f;
     YDBase::YDString* s;
-    void* p;
     struct CVirtualMachineArrayStore* a;
 };
 
