@@ -7,6 +7,10 @@
 #include "client/IGameModeController.h"
 #include "client/CCPlayer.h"
 #include "resources/rules/CRules.h"
+#include "script/vm/CVirtualMachine.h"
+#include "tests/support/FakeScriptImplementer.h"
+#include "tests/support/ScriptAssembler.h"
+#include "tests/support/ScriptFolder.h"
 #include "world/core/CGameObject.h"
 
 #include <map>
@@ -85,6 +89,17 @@ struct Module final : CGameObject
     bool& deleted;
 };
 
+// Notes who the machine named as the caller when a script calls a command.
+struct CallerRecorder final : QmTest::FakeScriptImplementer
+{
+    explicit CallerRecorder(CVirtualMachine* machine) : FakeScriptImplementer(machine) {}
+    int32_t RunCommand(int32_t id, int32_t argumentCount) override
+    {
+        Calls().push_back("caller " + std::to_string(GetCallerId()) + " context " + std::to_string(GetCallerKind()));
+        return FakeScriptImplementer::RunCommand(id, argumentCount);
+    }
+};
+
 class GameLayerAreas : public GameLayer
 {
 protected:
@@ -96,6 +111,9 @@ protected:
         factories.gameModeController = [] { return std::make_unique<Controller>(); };
         factories.readLookAtDistances = [](const CRules&) { Calls().push_back("look-at distances"); };
         factories.clearAbilityCaches = [] { Calls().push_back("ability caches"); };
+        factories.clientCommands = [](CVirtualMachine& machine, IScriptGameLayer&) {
+            return std::make_unique<CallerRecorder>(&machine);
+        };
         return factories;
     }
 
@@ -200,10 +218,22 @@ TEST_F(GameLayerAreas, UnloadingAModuleDeletesItClearsTheCachesAndReportsPlayTim
     EXPECT_LT(caches, playTime);
 }
 
-TEST_F(GameLayerAreas, AClientScriptThatCannotRunReportsFalse)
+TEST_F(GameLayerAreas, ClientScriptsRunForThePlayerCreatureInItsArea)
 {
+    QmTest::ScriptFolder folder;
+    QmTest::ScriptAssembler code;
+    code.Int(5).Command(0, 1).Return();
+    folder.Add("hud_refresh.ncc", code.File());
+    // Compiled game scripts are not the client machine's.
+    folder.Add("game_only.ncs", code.File());
+
+    Calls().clear();
+    EXPECT_TRUE(app->RunClientScript(YDBase::YDString(u"hud_refresh")));
     PlacePlayer(7, 40);
+    EXPECT_TRUE(app->RunClientScript(YDBase::YDString(u"hud_refresh")));
+    EXPECT_FALSE(app->RunClientScript(YDBase::YDString(u"game_only")));
     EXPECT_FALSE(app->RunClientScript(YDBase::YDString(u"no_such_script")));
+    EXPECT_EQ(Calls(), std::vector<std::string>({"caller -1 context -1", "caller 7 context 40"}));
 }
 
 TEST_F(GameLayerAreas, WithoutAModuleItHasNoWorldMapOrJournal)
