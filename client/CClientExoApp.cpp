@@ -14,6 +14,8 @@
 #include "client/CCPlayer.h"
 #include "client/GUIDialogResultMessage.h"
 #include "client/GameModeData.h"
+#include "client/IGameArea.h"
+#include "world/core/CGameObject.h"
 #include "client/IGameModeController.h"
 #include "client/ModuleResourceManager.h"
 #include "client/SaveGameGff.h"
@@ -302,6 +304,9 @@ bool CClientExoApp::Initialize()
             m_gameModeController->Initialize(GameModeNumber::Explore);
     }
 
+    if (const CRules* rules = CRules::GetInstance())
+        Client::ReadLookAtDistances(*rules);
+
     tokens.RegisterRoot(u"Client", this);
 
     YDBase::YDString version;
@@ -433,9 +438,19 @@ void CClientExoApp::TransferCamera()
 
 void CClientExoApp::UpdateAmbientAudio(float frameSeconds)
 {
-    // The module's current area updates its volumes once areas exist; the director's frame runs
-    // in every case.
-    Ydrin::GetAudio().Update(GetGameMode(), frameSeconds);
+    Ydrin::IAudioDirector& audio = Ydrin::GetAudio();
+    if (m_moduleId != InvalidObjectId)
+    {
+        Client::IGameArea* area = nullptr;
+        if (Client::IAreaDirectory* areas = Client::GetAreaDirectory())
+            area = areas->GetModuleLoadedArea(m_moduleId);
+        if (!area)
+            area = GetPlayerArea();
+        Math::Vector3f listener;
+        if (area && audio.GetListenerPosition(listener))
+            area->UpdateAudioVolumes(listener);
+    }
+    audio.Update(GetGameMode(), frameSeconds);
 }
 
 void CClientExoApp::UpdateAudioListener()
@@ -732,7 +747,11 @@ void CClientExoApp::UnloadModule()
         return;
     if (m_gui)
         m_gui->ResetInGameScreens();
-    // The module object itself comes with the module's own work; its id goes here.
+    if (CGameObject* module = GetGameObject(m_moduleId))
+    {
+        CGameObjectArray::Instance()->UnregisterId(m_moduleId);
+        delete module;
+    }
     m_moduleId = InvalidObjectId;
     if (m_aiMaster)
         m_aiMaster->FlushEvents();
@@ -741,7 +760,10 @@ void CClientExoApp::UnloadModule()
     const GameModeLoadingData* loading = GetLoadingModeData();
     if (!loading || !loading->keepSaveStorage)
         ReleaseSaveStorage();
+    Client::ClearAbilityCaches();
     Ydrin::GetAnimation().Flush();
+    if (m_gameModeController)
+        m_gameModeController->SendPlayTimeTelemetry();
 }
 
 void CClientExoApp::ResumeGame()

@@ -46,13 +46,20 @@ class GameModeData;
 class GameModeLoadingData;
 class GUIDialogResultMessage;
 class IGameModeController;
+class Journal;
 class ItemPossessor;
 class MapLocation;
 class MapObject;
 class ModuleResourceManager;
 class SaveGameGff;
 class SaveLoadProxy;
+class WorldMap;
 struct GameCamera;
+
+namespace Client
+{
+class IGameArea;
+}
 
 namespace YD
 {
@@ -156,11 +163,25 @@ public:
     ItemPossessor* GetItemPossessorByObjectId(ObjectId id) const;
 
     CCModule* GetModule() const;
+    // The module's world map and journal; null without a module.
+    WorldMap* GetModuleMemberA() const;
+    Journal* GetModuleMemberB() const;
     ObjectId GetModuleId() const { return m_moduleId; }
     void SetModuleId(ObjectId id) { m_moduleId = id; }
     CCParty* GetPlayerParty() const;
     ObjectId GetPlayerCreatureId() const;
     CCCreature* GetPlayerCreature() const;
+    // The area the player creature stands in: -1 and null without a player creature or an area.
+    ObjectId GetPlayerAreaId() const;
+    Client::IGameArea* GetPlayerArea() const;
+    // Puts every creature of the area on the path-finding grid under where it stands (after the
+    // area was loaded).
+    void ResnapAreaCreatures(Client::IGameArea* area);
+    // The renderer's quality changed: the player area's rooms rebuild their render resources.
+    void InvalidatePlayerAreaRooms();
+    // Runs the client script with the player creature as caller and its area as context: true when
+    // the run returned 1.
+    bool RunClientScript(const YDBase::YDString& name);
     void RequestGameMode(int32_t mode, int32_t value, GameModeData* data);
     GameModeLoadingData* GetLoadingModeData() const;
     const GameCamera* GetActiveCamera() const;

@@ -5,6 +5,8 @@
 #include "world/core/CGameObject.h"
 #include "base/objects/CGameObjectArray.h"
 #include "client/CCPlayer.h"
+#include "client/GameLayerServices.h"
+#include "client/IGameArea.h"
 
 namespace
 {
@@ -134,4 +136,33 @@ SmartData::IAttribute* CClientExoApp::FindObjectAttributes(uint32_t objectId)
     // Only placed objects publish attributes.
     CGameObject* object = Find(m_objectRegistryAccessor, objectId);
     return object && object->AsCCObject() ? object->GetPublishedAttributes() : nullptr;
+}
+
+WorldMap* CClientExoApp::GetModuleMemberA() const
+{
+    // The module object keeps its world map and journal; until it does, no module has either.
+    return nullptr;
+}
+
+Journal* CClientExoApp::GetModuleMemberB() const
+{
+    return nullptr;
+}
+
+ObjectId CClientExoApp::GetPlayerAreaId() const
+{
+    const ObjectId creature = GetPlayerCreatureId();
+    Client::IAreaDirectory* areas = Client::GetAreaDirectory();
+    if (creature == InvalidObjectId || !areas)
+        return InvalidObjectId;
+    return areas->GetCreatureAreaId(creature);
+}
+
+Client::IGameArea* CClientExoApp::GetPlayerArea() const
+{
+    const ObjectId areaId = GetPlayerAreaId();
+    Client::IAreaDirectory* areas = Client::GetAreaDirectory();
+    if (areaId == InvalidObjectId || !areas)
+        return nullptr;
+    return areas->FindArea(areaId);
 }

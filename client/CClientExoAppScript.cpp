@@ -2,6 +2,8 @@
 // typed lookups, and the AI master's script trace.
 #include "client/CClientExoApp.h"
 
+#include "client/IGameArea.h"
+#include "script/vm/CVirtualMachine.h"
 #include "world/core/CGameObject.h"
 
 uint32_t CClientExoApp::GetTickCount()
@@ -26,4 +28,31 @@ void CClientExoApp::TraceScriptStarted(const YDBase::YDString& scriptName)
 {
     if (m_aiMaster)
         m_aiMaster->TraceScript(scriptName);
+}
+
+bool CClientExoApp::RunClientScript(const YDBase::YDString& name)
+{
+    CVirtualMachine* machine = GetClientVirtualMachine();
+    if (!machine)
+        return false;
+    // The caller's id is the player creature and the second context value its area; client
+    // scripts answer to no event, hence -1.
+    return machine->RunScriptEvent(name, GetPlayerCreatureId(), GetPlayerAreaId(), -1) == 1;
+}
+
+void CClientExoApp::ResnapAreaCreatures(Client::IGameArea* area)
+{
+    Client::IPathfinder* pathfinder = m_pathfinder;
+    if (!area || !pathfinder)
+        return;
+    YDBase::YDDynArray<ObjectId> creatures;
+    area->GetCreatureIds(creatures);
+    for (int32_t i = 0; i < creatures.Size(); ++i)
+        pathfinder->SnapCreatureToGrid(creatures[i]);
+}
+
+void CClientExoApp::InvalidatePlayerAreaRooms()
+{
+    if (Client::IGameArea* area = GetPlayerArea())
+        area->InvalidateRoomRenderStates();
 }

@@ -133,6 +133,23 @@ ITrainingState* GetTrainingState()
     return Make<ITrainingState*>(g_factories.trainingState);
 }
 
+IAreaDirectory* GetAreaDirectory()
+{
+    return Make<IAreaDirectory*>(g_factories.areas);
+}
+
+void ReadLookAtDistances(const CRules& rules)
+{
+    if (g_factories.readLookAtDistances)
+        g_factories.readLookAtDistances(rules);
+}
+
+void ClearAbilityCaches()
+{
+    if (g_factories.clearAbilityCaches)
+        g_factories.clearAbilityCaches();
+}
+
 namespace
 {
 std::unique_ptr<CVirtualMachineCmdImplementer> MakeCommands(const GameLayerFactories::CommandsFactory& factory,

@@ -22,10 +22,13 @@ class CScriptEvent;
 class CVirtualMachine;
 class CVirtualMachineCmdImplementer;
 class IGameModeController;
+class CRules;
 class IScriptGameLayer;
 
 namespace Client
 {
+class IAreaDirectory;
+
 // Timed game events.
 class IAIMaster
 {
@@ -70,6 +73,8 @@ class IPathfinder
 public:
     virtual ~IPathfinder() = default;
     virtual void Release() = 0;
+    // Stores in the creature the grid position under where it stands.
+    virtual void SnapCreatureToGrid(ObjectId /*creatureId*/) {}
 };
 
 // Ray and sweep queries against the world.
@@ -148,6 +153,12 @@ struct GameLayerFactories
         std::function<std::unique_ptr<CVirtualMachineCmdImplementer>(CVirtualMachine& machine, IScriptGameLayer& gameLayer)>;
     CommandsFactory engineCommands;
     CommandsFactory clientCommands;
+    // The areas of the running module; null while there are none.
+    std::function<IAreaDirectory*()> areas;
+    // The creature layer's global state: its look-at distance limits, read from the rules at
+    // initialisation, and its ability caches, cleared when a module unloads.
+    std::function<void(const CRules& rules)> readLookAtDistances;
+    std::function<void()> clearAbilityCaches;
 };
 
 // Replaces the whole table.
@@ -168,6 +179,9 @@ std::unique_ptr<INetLayer> MakeNetLayer();
 std::unique_ptr<IScreenFade> MakeScreenFade();
 std::unique_ptr<IKeyboardLCD> MakeKeyboardLCD();
 ITrainingState* GetTrainingState();
+IAreaDirectory* GetAreaDirectory();
+void ReadLookAtDistances(const CRules& rules);
+void ClearAbilityCaches();
 std::unique_ptr<CVirtualMachineCmdImplementer> MakeEngineCommands(CVirtualMachine& machine, IScriptGameLayer& gameLayer);
 std::unique_ptr<CVirtualMachineCmdImplementer> MakeClientCommands(CVirtualMachine& machine, IScriptGameLayer& gameLayer);
 

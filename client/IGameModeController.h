@@ -68,6 +68,8 @@ public:
     virtual bool IsObjectInScene(ObjectId /*objectId*/) const { return false; }
     // Switches to no mode (-1) at once.
     virtual void LeaveCurrentMode() = 0;
+    // Reports each mode's play time to the online telemetry and starts the counts again.
+    virtual void SendPlayTimeTelemetry() {}
     // Unregisters the token root and deletes the modes.
     virtual void Shutdown() = 0;
 };

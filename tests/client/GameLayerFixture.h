@@ -47,6 +47,11 @@ struct RecordingAudio final : Ydrin::IAudioDirector
         listener = position;
         hasFocus = focus != nullptr;
     }
+    bool GetListenerPosition(Math::Vector3f& out) const override
+    {
+        out = listener;
+        return true;
+    }
     Math::Vector3f listener{9.0f, 9.0f, 9.0f};
     bool hasFocus = true;
 };

@@ -54,8 +54,10 @@ protected:
     // A running game: a module and a player creature, in the explore mode.
     void StartGame()
     {
-        moduleId = CGameObjectArray::Instance()->RegisterObject(InvalidObjectId, &module);
-        module.SetId(moduleId);
+        // The game layer owns the module object once it holds its id, and deletes it on unloading.
+        Module* module = new Module();
+        moduleId = CGameObjectArray::Instance()->RegisterObject(InvalidObjectId, module);
+        module->SetId(moduleId);
         playerId = CGameObjectArray::Instance()->RegisterObject(InvalidObjectId, &player);
         player.SetId(playerId);
         app->SetModuleId(moduleId);
@@ -64,7 +66,6 @@ protected:
         ASSERT_EQ(app->GetGameMode(), GameModeNumber::Explore);
     }
 
-    Module module;
     Creature player;
     ObjectId moduleId = InvalidObjectId;
     ObjectId playerId = InvalidObjectId;

@@ -98,6 +98,9 @@ public:
     // between the focus and the camera), an orientation, then Apply.
     virtual void SetListenerPosition(const Math::Vector3f& /*position*/, const Math::Vector3f* /*focus*/) {}
     virtual void SetListenerOrientation(const Math::Quaternion& /*orientation*/) {}
+    // Where the listener stands once placed between its focus point and the camera; false while
+    // no listener was placed.
+    virtual bool GetListenerPosition(Math::Vector3f& /*out*/) const { return false; }
     virtual void ApplyListener() {}
     // The director's frame, with the current game mode.
     virtual void Update(int32_t /*gameMode*/, float /*frameSeconds*/) {}
