@@ -5,6 +5,8 @@
 // same size and thread count, measured in the same run, with their ratio (the medians, when the
 // run has repetitions).
 
+#include "FigureReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -67,35 +69,10 @@ BENCHMARK(EngineNew)->RangeMultiplier(4)->Range(16, 1024)->Threads(1)->Threads(4
 BENCHMARK(Malloc)->RangeMultiplier(4)->Range(16, 1024)->Threads(1)->Threads(4)->UseRealTime();
 
 // Keeps the normal console output and remembers each run's time per step by its name.
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public BenchSupport::FigureReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            // With repetitions, the median of a case stands for it; the machine may be busy with
-            // other work during any one repetition.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (!median && (run.run_type != Run::RT_Iteration || run.iterations == 0))
-                continue;
-            // "EngineNew/64/real_time/threads:4" -> ("/64/real_time/threads:4", engine?)
-            const std::string name = run.run_name.str();
-            const size_t slash = name.find('/');
-            if (slash == std::string::npos)
-                continue;
-            const std::string key = name.substr(slash);
-            if (!median && m_medians.count(name) != 0)
-                continue;
-            if (median)
-                m_medians.insert(name);
-            const double perStep = run.GetAdjustedRealTime();
-            (name.compare(0, slash, "EngineNew") == 0 ? m_engine : m_malloc)[key] = perStep;
-        }
-    }
-
-    void PrintRatios() const
+    void PrintTable() const override
     {
         std::printf("\n%-32s %14s %14s %8s\n", "case", "engine ns", "malloc ns", "ratio");
         for (const auto& [key, engine] : m_engine)
@@ -107,19 +84,25 @@ public:
         }
     }
 
+protected:
+    void OnFigure(const Run& run) override
+    {
+        // "EngineNew/64/real_time/threads:4" -> ("/64/real_time/threads:4", engine?)
+        const std::string name = run.run_name.str();
+        const size_t slash = name.find('/');
+        if (slash == std::string::npos)
+            return;
+        (name.compare(0, slash, "EngineNew") == 0 ? m_engine : m_malloc)[name.substr(slash)] = run.GetAdjustedRealTime();
+    }
+
 private:
     std::map<std::string, double> m_engine;
     std::map<std::string, double> m_malloc;
-    std::set<std::string> m_medians;
 };
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::RunWithTable(argc, argv, reporter);
 }

@@ -10,6 +10,8 @@
 #include "resources/gff4/GFF4StructView.h"
 #include "resources/rules/G2DA.h"
 
+#include "FigureReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -211,26 +213,10 @@ void BM_RuleTableCellsByEntry(benchmark::State& state)
 BENCHMARK(BM_RuleTableCellsByEntry)->Unit(benchmark::kMillisecond);
 
 // Keeps the normal console output and remembers each benchmark's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public BenchSupport::FigureReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions the median stands for the benchmark; without, its single run.
-        for (const Run& run : runs)
-        {
-            if (run.run_type == Run::RT_Iteration && run.iterations != 0 && !m_medians.contains(run.run_name.function_name))
-                m_times[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-            {
-                m_times[run.run_name.function_name] = run.GetAdjustedCPUTime();
-                m_medians.insert(run.run_name.function_name);
-            }
-        }
-    }
-
-    void PrintRatios() const
+    void PrintTable() const override
     {
         const std::pair<const char*, const char*> pairs[] = {
             {"BM_ReadEveryFieldByLabel", "BM_ReadEveryFieldByEntry"},
@@ -246,18 +232,16 @@ public:
         }
     }
 
+protected:
+    void OnFigure(const Run& run) override { m_times[run.run_name.function_name] = run.GetAdjustedCPUTime(); }
+
 private:
     std::map<std::string, double> m_times;
-    std::set<std::string> m_medians;
 };
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::RunWithTable(argc, argv, reporter);
 }

@@ -12,6 +12,8 @@
 #include "resources/manager/Resource.h"
 #include "resources/manager/ResourceManager.h"
 
+#include "FigureReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -181,25 +183,14 @@ BENCHMARK(BM_PlainHashMapLookup)->Setup(Prepare)->Threads(8)->UseRealTime()->Com
 BENCHMARK(BM_GetResource)->Setup(Prepare)->Threads(8)->UseRealTime()->ComputeStatistics("min", Fastest);
 
 // The console output, then one line per thread count: the lookup beside the map.
-class LookupTable : public benchmark::ConsoleReporter
+// The fastest of the repetitions stands for each case: lookups on a loaded machine only ever get
+// slower than they can be.
+class LookupTable : public BenchSupport::FigureReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            // A single run, or the fastest of the repetitions (which then replaces the last one).
-            const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
-            if (!fastest && (run.run_type != Run::RT_Iteration || run.iterations == 0))
-                continue;
-            Figures& figures = m_byThreads[run.threads];
-            const bool lookup = run.run_name.function_name == "BM_GetResource";
-            (lookup ? figures.lookupNs : figures.mapNs) = run.GetAdjustedRealTime();
-        }
-    }
+    LookupTable() : FigureReporter("min") {}
 
-    void PrintTable() const
+    void PrintTable() const override
     {
         std::printf("\n%8s %14s %14s %8s %16s\n", "threads", "GetResource ns", "map ns", "ratio", "lookups/s");
         for (const auto& [threads, figures] : m_byThreads)
@@ -210,6 +201,14 @@ public:
             std::printf("%8d %14.1f %14.1f %8.2f %16.0f\n", static_cast<int>(threads), figures.lookupNs,
                         figures.mapNs, figures.lookupNs / figures.mapNs, 1e9 / figures.lookupNs);
         }
+    }
+
+protected:
+    void OnFigure(const Run& run) override
+    {
+        Figures& figures = m_byThreads[run.threads];
+        const bool lookup = run.run_name.function_name == "BM_GetResource";
+        (lookup ? figures.lookupNs : figures.mapNs) = run.GetAdjustedRealTime();
     }
 
 private:
@@ -224,10 +223,6 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     LookupTable reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintTable();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::RunWithTable(argc, argv, reporter);
 }
