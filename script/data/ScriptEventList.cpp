@@ -14,7 +14,7 @@ int32_t ScriptEventList::Load(const CResGFF& gff, CResStruct entry)
     for (uint32_t i = 0; i < count; ++i)
     {
         CResStruct element;
-        // A damaged count can claim far more elements than the file holds.
+        // An element that names no struct ends the list: what follows it is as suspect.
         if (!gff.GetListElement(&element, list, i))
         {
             QM_LOG(Script, u"OjbectList: element %u of %u cannot be read; the rest is skipped", i, count);
