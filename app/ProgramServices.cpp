@@ -10,6 +10,7 @@
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
+#include "client/IPlayerWorld.h"
 #include "client/module/ModuleStart.h"
 #include "client/options/ClientOptionsService.h"
 #include "gamemodes/GameModeController.h"
@@ -33,6 +34,7 @@
 #include "world/actions/CServerAIMaster.h"
 #include "world/actions/FactionTable.h"
 #include "world/areas/PathfindingSystem.h"
+#include "world/areas/PlayerWorld.h"
 #include "world/areas/WorldQuery.h"
 #include "world/items/CProjectileManager.h"
 
@@ -163,6 +165,8 @@ void RegisterProgramServices()
     // The training state is the running module's tutorial control; it comes with the module.
     game.engineCommands = &CVirtualMachineCommands::Create;
     Client::RegisterGameLayerFactories(game);
+    static PlayerWorld playerWorld;
+    Client::RegisterPlayerWorld(&playerWorld);
 
     GameModeLoading::RegisterSteps(GameModeLoadingData::StartModule,
                                    {[](GameModeLoading& mode, float) { return ModuleStart::MountCampaign(mode.GetCurrentData()); }});
@@ -171,6 +175,7 @@ void RegisterProgramServices()
 void UnregisterProgramServices()
 {
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
+    Client::RegisterPlayerWorld(nullptr);
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});
 }
 }

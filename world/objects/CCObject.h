@@ -171,6 +171,7 @@ public:
     virtual void SetPlotDestination(bool) {}
     virtual void SetTrackedFlag(bool) {}
     virtual void UpdatePlotMarker();
+    virtual void OnPlayerObjectChanged(bool /*isPlayerObject*/) {}
     virtual bool IsInteractive() { return m_interactive; }
     virtual bool IsInteractiveSecondary() { return m_interactive; }
     virtual void ScheduleDestroy(float delay);
@@ -246,6 +247,7 @@ public:
     // --- events ---
     const YDBase::YDString& GetEventScript() const { return m_eventScript; }
     void SetEventScript(const YDBase::YDString& script) { m_eventScript = script; }
+    void SetEventScriptChanged(bool changed) { m_eventScriptChanged = changed; }
     bool IsEventScriptChanged() const { return m_eventScriptChanged; }
     bool IsEventSwitchedOff(int32_t eventType) const { return m_switchedOffEvents.count(eventType) != 0; }
     const std::set<int32_t>& GetSwitchedOffEvents() const { return m_switchedOffEvents; }

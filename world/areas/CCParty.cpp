@@ -1,0 +1,55 @@
+#include "world/areas/CCParty.h"
+
+#include "client/CCPlayer.h"
+#include "client/CClientExoApp.h"
+#include "messages/smartdata/MemberNames.h"
+#include "messages/smartdata/TokenManager.h"
+#include "resources/gff4/GFF4Document.h"
+#include "resources/gff4/GFF4Struct.h"
+#include "resources/gff4/GFF4StructDefinition.h"
+#include "world/core/ObjectRegistry.h"
+
+#include <algorithm>
+
+CCParty::CCParty(ObjectId ownerId, ObjectId partyId) : CGameObject(GameObjectType::Party, partyId), m_ownerId(ownerId)
+{
+    if (ObjectRegistry::IsAvailable())
+        SetId(ObjectRegistry::Register(GetId(), this));
+    SmartData::TokenManager::GetInstance().RegisterRoot(u"Party", this);
+}
+
+CCParty::~CCParty()
+{
+    SmartData::TokenManager& tokens = SmartData::TokenManager::GetInstance();
+    if (tokens.FindRootId(this) >= 0)
+        tokens.RemoveRoot(SmartData::MemberIdOf(YDBase::YDString(u"Party")));
+    if (ObjectRegistry::IsAvailable())
+        ObjectRegistry::UnregisterId(GetId());
+}
+
+bool CCParty::AddMember(ObjectId creatureId, int32_t)
+{
+    if (creatureId == InvalidObjectId || std::find(m_members.begin(), m_members.end(), creatureId) != m_members.end())
+        return false;
+    m_members.push_back(creatureId);
+    if (m_focusCreature != InvalidObjectId)
+        return true;
+    m_focusCreature = creatureId;
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    // Only the local player's own party speaks for the player.
+    if (app && app->GetPlayer() && app->GetPlayerParty() == this)
+        app->GetPlayer()->SetPlayerObject(app->GetCCObjectByObjectId(creatureId));
+    return true;
+}
+
+bool CCParty::LoadFromGff(const GFF4Struct& data)
+{
+    return !data.IsEmpty();
+}
+
+int32_t CCParty::DeclareSaveStruct(GFF4Document& document)
+{
+    GFF4StructDefinition definition(PartyStructType);
+    CGameObject::DeclareGffFields(definition);
+    return document.AddStructDefinition(definition);
+}

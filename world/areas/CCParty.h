@@ -1,0 +1,54 @@
+#pragma once
+// CCParty: the player's party (game object type 16). It lists its members by id and knows its
+// focus creature, the hero being played (the player character), whom it makes the local player's
+// player object. The interface reaches it as the token root "Party"; saves hold it as "PRTY".
+//
+// This is its first form: members, focus creature and the party struct with its id. Selection,
+// the party picker and the party's messages join it later in this class.
+//
+// Update thread only.
+
+#include "base/binary/LittleEndian.h"
+#include "messages/smartdata/SmartObject.h"
+#include "world/core/CGameObject.h"
+
+#include <cstdint>
+#include <vector>
+
+class GFF4Document;
+class GFF4Struct;
+
+class CCParty final : public CGameObject, public SmartData::SmartObject
+{
+public:
+    static constexpr uint32_t PartyStructType = YDBase::FourCC("PRTY");
+
+    // `partyId` -1 asks the registry for a new id. Registers the party as the token root "Party".
+    CCParty(ObjectId ownerId, ObjectId partyId);
+    ~CCParty() override;
+
+    CCParty* Clone() const override { return nullptr; }
+
+    ObjectId GetOwnerId() const { return m_ownerId; }
+    const std::vector<ObjectId>& GetMemberIds() const { return m_members; }
+    int32_t GetMemberCount() const { return static_cast<int32_t>(m_members.size()); }
+    // Adds the creature once; the first member becomes the focus creature and the local player's
+    // player object. False for -1 or a member already listed.
+    bool AddMember(ObjectId creatureId, int32_t flag);
+    // The player character; -1 while the party has none.
+    ObjectId GetFocusCreatureId() const { return m_focusCreature; }
+
+    // Nothing to settle yet before the party is written.
+    void PrepareForSave() {}
+    // The party from its save struct: its id was taken when the party was made, and its members
+    // rejoin as they are loaded.
+    bool LoadFromGff(const GFF4Struct& data);
+
+    // "PRTY": the party id (field 23). Its index, -1 when refused.
+    static int32_t DeclareSaveStruct(GFF4Document& document);
+
+private:
+    ObjectId m_ownerId;
+    std::vector<ObjectId> m_members;
+    ObjectId m_focusCreature = InvalidObjectId;
+};

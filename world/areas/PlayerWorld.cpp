@@ -1,0 +1,173 @@
+#include "world/areas/PlayerWorld.h"
+
+#include <new>
+
+#include "resources/gff32/CResGFF.h"
+#include "resources/gff4/GFF4Struct.h"
+#include "world/areas/CCParty.h"
+#include "world/core/ObjectRegistry.h"
+#include "world/objects/CCCreature.h"
+
+#include "messages/smartdata/TokenManager.h"
+
+int32_t PlayerWorld::DefinePlayerStructs(GFF4Document& document)
+{
+    return CCCreature::DefineSaveStructs(document);
+}
+
+int32_t PlayerWorld::DefinePartyStruct(GFF4Document& document)
+{
+    return CCParty::DeclareSaveStruct(document);
+}
+
+CCParty* PlayerWorld::CreateParty(ObjectId ownerId, ObjectId partyId)
+{
+    return new (std::nothrow) CCParty(ownerId, partyId);
+}
+
+void PlayerWorld::DeleteParty(CCParty* party)
+{
+    delete party;
+}
+
+void PlayerWorld::PublishParty(CCParty& party)
+{
+    SmartData::TokenManager::GetInstance().RegisterRoot(u"Party", &party);
+}
+
+void PlayerWorld::GetPartyMembers(const CCParty& party, std::vector<ObjectId>& out)
+{
+    out = party.GetMemberIds();
+}
+
+void PlayerWorld::AddPartyMember(CCParty& party, ObjectId creatureId)
+{
+    party.AddMember(creatureId, 1);
+}
+
+ObjectId PlayerWorld::GetPartyFocusCreatureId(const CCParty& party)
+{
+    return party.GetFocusCreatureId();
+}
+
+bool PlayerWorld::LoadParty(CCParty& party, const GFF4Struct& data)
+{
+    return party.LoadFromGff(data);
+}
+
+void PlayerWorld::SaveParty(CCParty& party, GFF4Struct& data)
+{
+    party.PrepareForSave();
+    party.SaveToGff(data);
+}
+
+CCCreature* PlayerWorld::NewCreature(ObjectId requestedId, ObjectId ownerId, uint8_t charType)
+{
+    auto* creature = new (std::nothrow) CCCreature(requestedId, 1, 1);
+    if (!creature)
+        return nullptr;
+    creature->SetOwnerId(ownerId);
+    creature->SetCharType(charType);
+    return creature;
+}
+
+void PlayerWorld::DeleteCreature(CCCreature* creature, bool withOwnAreaEffects)
+{
+    if (!creature)
+        return;
+    if (withOwnAreaEffects)
+    {
+        for (const ObjectId id : creature->GetOwnAreaOfEffectIds())
+        {
+            CGameObject* object = nullptr;
+            if (ObjectRegistry::Lookup(id, object) == 0 && object->GetObjectType() == GameObjectType::AreaOfEffect)
+                delete object;
+        }
+    }
+    delete creature;
+}
+
+bool PlayerWorld::LoadCreature(CCCreature& creature, const CResGFF& gff, CResStruct top, const GFF4Struct* saved,
+                               uint32_t flag)
+{
+    return creature.LoadFromTemplate(gff, top, saved, flag);
+}
+
+void PlayerWorld::FinishCreatureLoad(CCCreature& creature, const YDBase::YDString& templateName)
+{
+    creature.SetTemplateName(templateName);
+    creature.OnLoadFinished();
+}
+
+void PlayerWorld::SaveCreature(CCCreature& creature, GFF4Struct& data)
+{
+    creature.SaveToGff(data);
+}
+
+ObjectId PlayerWorld::GetCreatureId(CCCreature& creature)
+{
+    return creature.GetId();
+}
+
+YDBase::YDString PlayerWorld::GetCreatureName(CCCreature& creature)
+{
+    return creature.GetName().GetText();
+}
+
+void PlayerWorld::AnnounceCreatureName(CCCreature& creature)
+{
+    creature.SetName(TlkString(creature.GetName().GetText().c_str()));
+}
+
+int32_t PlayerWorld::GetCreatureLevel(CCCreature& creature)
+{
+    return creature.GetLevel();
+}
+
+bool PlayerWorld::IsCreatureDead(CCCreature& creature)
+{
+    return creature.GetCurrentHealth() < 1;
+}
+
+bool PlayerWorld::CreatureRaisesEvent(CCCreature& creature, int32_t eventType)
+{
+    return !creature.IsEventSwitchedOff(eventType);
+}
+
+void PlayerWorld::SetCreatureEventScript(CCCreature& creature, const YDBase::YDString& script)
+{
+    creature.SetEventScript(script);
+    creature.SetEventScriptChanged(true);
+}
+
+bool PlayerWorld::TakeLevelSnapshot(CCCreature&, Client::LevelSnapshot&)
+{
+    // Stats, inventory and equipment come with the creature's later forms; without them there is
+    // nothing to record.
+    return false;
+}
+
+ObjectId PlayerWorld::GetObjectId(CCObject& object)
+{
+    return object.GetId();
+}
+
+ObjectId PlayerWorld::GetObjectAreaId(CCObject& object)
+{
+    return object.GetAreaId();
+}
+
+void PlayerWorld::NotifyPlayerObjectChanged(CCObject& object, bool isPlayerObject)
+{
+    object.OnPlayerObjectChanged(isPlayerObject);
+}
+
+void PlayerWorld::NotifyAreaOfPlayer(ObjectId, bool)
+{
+    // Areas learn of the player once the area objects exist.
+}
+
+YDBase::YDString PlayerWorld::GetAreaName(ObjectId)
+{
+    return YDBase::YDString();
+}
