@@ -49,6 +49,8 @@ public:
     CCParty* GetParty() const { return m_party; }
     ObjectId GetPlayerObjectId() const { return m_playerObjectId; }
     ObjectId GetOwnerId() const { return m_ownerId; }
+    // Takes the id alone, without the notifications of SetPlayerObject.
+    void SetPlayerObjectId(ObjectId id) { m_playerObjectId = id; }
 
     // The player object as a placed object; null when the id names none.
     CCObject* GetPlayerObject() const;
