@@ -11,6 +11,7 @@
 #include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
 #include "client/IPlayerWorld.h"
+#include "client/module/ModuleServices.h"
 #include "client/module/ModuleStart.h"
 #include "client/options/ClientOptionsService.h"
 #include "gamemodes/GameModeController.h"
@@ -33,6 +34,7 @@
 #include "world/actions/CPerFrameAIMaster.h"
 #include "world/actions/CServerAIMaster.h"
 #include "world/actions/FactionTable.h"
+#include "world/areas/CCArea.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/areas/PlayerWorld.h"
 #include "world/areas/WorldQuery.h"
@@ -95,6 +97,23 @@ struct SystemServices
     ResourceServices resources;
     ConsoleServices console;
 };
+
+// The areas of the module's area lists are the world's area objects; everything else keeps the
+// game layer's defaults.
+class ModuleServices final : public Client::IModuleServices
+{
+public:
+    Client::IModuleArea* CreateArea(const YDBase::YDString& resourceName, ObjectId id) override
+    {
+        return new CCArea(resourceName, id);
+    }
+};
+
+ModuleServices& ProgramModuleServices()
+{
+    static ModuleServices services;
+    return services;
+}
 
 // The splash picture: the program carries no resource section, so it is drawn here, a dark
 // field the size of the original splash.
@@ -168,12 +187,21 @@ void RegisterProgramServices()
     static PlayerWorld playerWorld;
     Client::RegisterPlayerWorld(&playerWorld);
 
-    GameModeLoading::RegisterSteps(GameModeLoadingData::StartModule,
-                                   {[](GameModeLoading& mode, float) { return ModuleStart::MountCampaign(mode.GetCurrentData()); }});
+    GameModeLoading::RegisterSteps(
+        GameModeLoadingData::StartModule,
+        {[](GameModeLoading& mode, float) { return ModuleStart::MountCampaign(mode.GetCurrentData()); },
+         [](GameModeLoading& mode, float) { return ModuleStart::CreateModule(mode.GetCurrentData()); },
+         [](GameModeLoading& mode, float) { return ModuleStart::LoadModule(mode.GetCurrentData()); },
+         [](GameModeLoading& mode, float) { return ModuleStart::LoadAreaList(mode.GetCurrentData()); },
+         [](GameModeLoading& mode, float) { return ModuleStart::LoadAreas(mode.GetCurrentData()); },
+         [](GameModeLoading& mode, float) { return ModuleStart::FinishLoading(mode.GetCurrentData()); },
+         [](GameModeLoading&, float seconds) { return ModuleStart::WaitForAreaArchives(seconds); }});
+    Client::RegisterModuleServices(&ProgramModuleServices());
 }
 
 void UnregisterProgramServices()
 {
+    Client::RegisterModuleServices(nullptr);
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
     Client::RegisterPlayerWorld(nullptr);
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});

@@ -49,7 +49,10 @@ class IModuleArea
 public:
     virtual ~IModuleArea() = default;
     virtual bool Load() = 0;
+    // The periodic update, one area per frame in turn.
     virtual void Update() {}
+    // The frame update of the area the player stands in.
+    virtual void FrameUpdate(float /*frameSeconds*/) {}
     virtual void StartObjects() {}
     // Leaves the world's lists before it is deleted.
     virtual void Detach() {}

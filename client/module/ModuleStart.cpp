@@ -10,6 +10,8 @@
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
 #include "client/ModuleResourceManager.h"
+#include "client/module/CCModule.h"
+#include "client/module/CSAreaList.h"
 #include "client/module/ModuleNames.h"
 #include "client/module/ModuleServices.h"
 
@@ -138,5 +140,83 @@ int32_t MountCampaign(GameModeLoadingData* data)
     request.refreshAtlases = true;
     manager->LoadCampaign(request);
     return manager->IsMounted() ? 1 : 17;
+}
+
+namespace
+{
+constexpr int32_t kAgain = 0;
+constexpr int32_t kDone = 1;
+
+CCModule* RunningModule()
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? app->GetModule() : nullptr;
+}
+}
+
+int32_t CreateModule(GameModeLoadingData* data)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    if (!app || !data || data->names.Size() == 0)
+        return CCModule::kNoDescription;
+    if (app->GetModuleId() != InvalidObjectId)
+        app->UnloadModule();
+    app->ResetTimeScale();
+    auto* module = new CCModule(data->names[0]);
+    app->SetModuleId(module->GetId());
+    module->FindCampaignFiles(data->names[0]);
+    return kDone;
+}
+
+int32_t LoadModule(GameModeLoadingData*)
+{
+    CCModule* module = RunningModule();
+    if (!module)
+        return CCModule::kNoDescription;
+    const int32_t result = module->LoadModule();
+    return result == CCModule::kLoaded ? kDone : result;
+}
+
+int32_t LoadAreaList(GameModeLoadingData*)
+{
+    CCModule* module = RunningModule();
+    if (!module)
+        return CSAreaList::kAreaFailed;
+    module->CreateAreaList(module->GetEntryPoint().areaList);
+    if (module->GetAreaList()->Load() == 0)
+    {
+        module->DeleteAreaList();
+        return CSAreaList::kAreaFailed;
+    }
+    return kDone;
+}
+
+int32_t LoadAreas(GameModeLoadingData*)
+{
+    CCModule* module = RunningModule();
+    if (!module)
+        return CSAreaList::kAreaFailed;
+    // The module's step answers 0 while areas remain, which is also the mode's "again".
+    return module->LoadAreas();
+}
+
+int32_t FinishLoading(GameModeLoadingData*)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    CCModule* module = RunningModule();
+    if (!app || !module)
+        return CSAreaList::kAreaFailed;
+    module->FinishLoading();
+    app->LoadModuleGlobals();
+    if (ModuleResourceManager* manager = app->GetModuleResourceManager())
+        manager->ActivateArea(module->GetEntryPoint().area);
+    return kDone;
+}
+
+int32_t WaitForAreaArchives(float frameSeconds)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    ModuleResourceManager* manager = app ? app->GetModuleResourceManager() : nullptr;
+    return !manager || manager->Update(frameSeconds) ? kDone : kAgain;
 }
 }

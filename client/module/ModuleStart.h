@@ -11,4 +11,17 @@ namespace ModuleStart
 {
 // Mounts the campaign named by the payload with the rules load and the atlas refresh.
 int32_t MountCampaign(GameModeLoadingData* data);
+// Creates the module object of the mounted campaign (a module still loaded goes first) and
+// requests its campaign files.
+int32_t CreateModule(GameModeLoadingData* data);
+// Reads the module's description: 17 or 34 when it cannot run.
+int32_t LoadModule(GameModeLoadingData* data);
+// Creates the entry point's area list and reads it; 18 when it names no area.
+int32_t LoadAreaList(GameModeLoadingData* data);
+// One area per call: 0 while areas remain.
+int32_t LoadAreas(GameModeLoadingData* data);
+// Starts the areas, loads the module globals and activates the entry area's archives.
+int32_t FinishLoading(GameModeLoadingData* data);
+// 0 until the archives asked for are in place.
+int32_t WaitForAreaArchives(float frameSeconds);
 }

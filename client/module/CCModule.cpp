@@ -1,0 +1,333 @@
+#include "client/module/CCModule.h"
+
+#include "base/app/services/AppServices.h"
+#include "base/app/services/ISystems.h"
+#include "base/log/Log.h"
+#include "base/objects/CGameObjectArray.h"
+#include "base/threads/DeferredReleaseQueue.h"
+#include "base/time/WorldTimer.h"
+#include "client/CClientExoApp.h"
+#include "client/GameLayerServices.h"
+#include "client/GameModeData.h"
+#include "client/IGameModeController.h"
+#include "client/module/CSAreaList.h"
+#include "client/module/ModuleNames.h"
+#include "client/module/ModuleServices.h"
+#include "script/data/CScriptEvent.h"
+#include "script/vm/CVirtualMachine.h"
+#include "script/vm/CVirtualMachineScriptCache.h"
+#include "world/core/ObjectRegistry.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace
+{
+using YDBase::YDString;
+
+// The AI event that carries a script event.
+constexpr int32_t kScriptEventAIEvent = 10;
+// An area-list swap: the loading mode's work of kind 7, entered with value 1.
+constexpr int16_t kAreaListSwapKind = 7;
+constexpr int32_t kStoredSituationKind = 1;
+
+constexpr uint32_t TelemetryCode(const char (&code)[5])
+{
+    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) | (uint32_t(uint8_t(code[2])) << 8) |
+           uint32_t(uint8_t(code[3]));
+}
+
+std::unique_ptr<CScriptEvent> ModuleEvent(int32_t type, ObjectId module)
+{
+    auto event = std::make_unique<CScriptEvent>();
+    event->SetEventType(type);
+    event->SetCreator(module);
+    event->SetTarget(module);
+    return event;
+}
+}
+
+CCModule::CCModule(const YDString& name)
+    : CGameObject(GameObjectType::Module, InvalidObjectId), CResIFO(ResRef(u"CAMPAIGN")),
+      m_identity(std::make_unique<Identity>())
+{
+    m_moduleName = name;
+    SetId(ObjectRegistry::Register(InvalidObjectId, this));
+}
+
+CCModule::~CCModule()
+{
+    if (CClientExoApp::GetInstance())
+    {
+        YDString elapsed;
+        elapsed.Format(u"%u", Client::GetTickCount() - m_loadTick);
+        Ydrin::GetOnline().SendTelemetry(TelemetryCode("GAME"), TelemetryCode("TSRT"), elapsed, 0);
+    }
+
+    if (CVirtualMachine* machine = CClientExoApp::GetVirtualMachine())
+        machine->GetScriptCache().Clear();
+    // The areas go before the objects that were left in them.
+    m_areaList.reset();
+
+    delete m_currentEvent;
+    m_currentEvent = nullptr;
+    m_moduleName = YDString();
+    m_identity.reset();
+
+    m_campaignFile.Release();
+    m_addInCampaignFiles.clear();
+    m_campaignTree = GFF4StructView();
+    m_groups.clear();
+    m_addInGroups.clear();
+    ObjectRegistry::UnregisterId(GetId());
+    Multithreading::DeferredReleaseQueue::Instance().Flush(true);
+    DeleteRegisteredObjects();
+}
+
+void CCModule::DeleteRegisteredObjects()
+{
+    CGameObjectArray* registry = CGameObjectArray::Instance();
+    if (!registry)
+        return;
+    YDBase::YDDynArray<ObjectId> ids;
+    registry->GetAllIds(ids);
+    for (int32_t i = 0; i < ids.Size(); ++i)
+    {
+        CGameObject* object = nullptr;
+        if (!registry->Lookup(ids[i], object) || !object || object == this)
+            continue;
+        registry->UnregisterId(ids[i]);
+        delete object;
+    }
+}
+
+void CCModule::GetTypeName(YDString& out)
+{
+    out = YDString(u"CModule ResRef:") + m_moduleName;
+}
+
+// --- loading ---
+
+int32_t CCModule::LoadModule()
+{
+    if (!m_campaignFile.IsEmpty() && m_campaignFile.WaitUntilLoaded())
+    {
+        m_describedByCampaignFile = true;
+        for (YDResMan::ResourceHandle& handle : m_addInCampaignFiles)
+            handle.WaitUntilLoaded();
+    }
+    else if (!IsLoaded())
+    {
+        QM_LOG(Error, u"Modules: \"%ls\" has neither a campaign file nor a module description", m_moduleName.c_str());
+        return kNoDescription;
+    }
+
+    if (m_describedByCampaignFile)
+        ReadCampaignFile();
+    else if (const int32_t result = ReadModuleDescription(); result != kLoaded)
+        return result;
+
+    if (RaisesEvent(kEventModuleLoad))
+        QueueModuleEvent(kEventModuleLoad);
+    if (!RestoreFromSave() && RaisesEvent(kEventModuleStart))
+        QueueModuleEvent(kEventModuleStart);
+    // The pre-load event runs inside the step: later steps rely on what its scripts set.
+    RunEventScripts(ModuleEvent(kEventModulePreLoad, GetId()).release());
+
+    if (m_characterStageName.IsEmpty())
+    {
+        m_characterStageName = u"char_stage";
+        m_partyPickerName = u"partypicker";
+    }
+    m_started = false;
+    OnLoadFinished();
+    m_loadTick = Client::GetTickCount();
+    return kLoaded;
+}
+
+int32_t CCModule::FinishLoading()
+{
+    StartAreas();
+    m_started = true;
+    OnLoadFinished();
+    return 0;
+}
+
+void CCModule::QueueModuleEvent(int32_t eventType)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr;
+    if (!master)
+        return;
+    master->QueueEvent(ModuleEvent(eventType, GetId()), kScriptEventAIEvent, 0.0f, GetId(), GetId());
+}
+
+// --- areas ---
+
+void CCModule::CreateAreaList(const YDString& areaListName)
+{
+    if (!m_areaList)
+        m_areaList = std::make_unique<CSAreaList>(areaListName, m_moduleName);
+}
+
+void CCModule::DeleteAreaList()
+{
+    m_areaList.reset();
+}
+
+int32_t CCModule::LoadAreas()
+{
+    return m_areaList ? m_areaList->LoadAreas() : CSAreaList::kAreaFailed;
+}
+
+void CCModule::StartAreas()
+{
+    if (m_areaList)
+        m_areaList->StartAreas();
+}
+
+void CCModule::StepAreaUpdate()
+{
+    if (!m_areaList || m_areaList->StepAreaUpdate() != 0)
+        return;
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    const YD::WorldTimer* timer = app ? app->GetWorldTimer() : nullptr;
+    if (!timer)
+        return;
+    int32_t day = 0;
+    int32_t ms = 0;
+    timer->GetWorldTime(day, ms);
+    if (m_worldTime.valid)
+    {
+        int32_t days = 0;
+        int32_t rest = 0;
+        timer->DateDifference(day, ms, m_worldTime.day, m_worldTime.ms, days, rest);
+        m_worldTime.elapsedMs = days * timer->GetMsPerGameDay() + rest;
+    }
+    m_worldTime.day = day;
+    m_worldTime.ms = ms;
+    m_worldTime.valid = true;
+}
+
+Client::IModuleArea* CCModule::GetCurrentArea() const
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    if (!app || !m_areaList)
+        return nullptr;
+    const ObjectId areaId = app->GetPlayerAreaId();
+    return areaId == InvalidObjectId ? nullptr : m_areaList->GetAreaById(areaId);
+}
+
+int32_t CCModule::Update(float frameSeconds)
+{
+    if (Client::IModuleArea* area = GetCurrentArea())
+        area->FrameUpdate(frameSeconds);
+    return 1;
+}
+
+GFF4StructView CCModule::FindAreaGroup(const YDString& areaName) const
+{
+    const YDString key = ModuleNames::LowerAZ(areaName);
+    if (const auto found = m_areaGroups.find(key); found != m_areaGroups.end())
+        return static_cast<size_t>(found->second) < m_groups.size() ? m_groups[static_cast<size_t>(found->second)]
+                                                                     : GFF4StructView();
+    for (size_t i = 0; i < m_addInAreaGroups.size() && i < m_addInGroups.size(); ++i)
+    {
+        const auto found = m_addInAreaGroups[i].find(key);
+        if (found == m_addInAreaGroups[i].end())
+            continue;
+        const std::vector<GFF4StructView>& groups = m_addInGroups[i];
+        return static_cast<size_t>(found->second) < groups.size() ? groups[static_cast<size_t>(found->second)]
+                                                                  : GFF4StructView();
+    }
+    return {};
+}
+
+bool CCModule::RequestAreaListSwap(const EntryPoint& target)
+{
+    const YDString key = ModuleNames::LowerAZ(target.area);
+    bool known = m_areaGroups.count(key) != 0;
+    for (const auto& groups : m_addInAreaGroups)
+        known = known || groups.count(key) != 0;
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    if (!known || !app)
+        return false;
+    // Names: area list, area, waypoint tag; values: the bits of the position and facing floats.
+    auto* data = new GameModeLoadingData(kAreaListSwapKind);
+    data->names.Add(target.areaList);
+    data->names.Add(target.area);
+    data->names.Add(target.waypointTag);
+    for (const Math::Vector3f* vector : {&target.position, &target.facing})
+        for (float value : {vector->x, vector->y, vector->z})
+            data->values.Add(std::bit_cast<int32_t>(value));
+    app->RequestGameMode(GameModeNumber::Loading, 1, data);
+    return true;
+}
+
+bool CCModule::LinkAreaMinimaps(const YDString& first, const YDString& second)
+{
+    m_minimapLinks.emplace_back(first, second);
+    return true;
+}
+
+// --- events ---
+
+int32_t CCModule::HandleScriptEvent(int32_t kind, ObjectId, void* eventData, CScriptEvent* event)
+{
+    if (kind == kStoredSituationKind)
+    {
+        CVirtualMachine* machine = CClientExoApp::GetVirtualMachine();
+        if (!machine || !eventData)
+            return 0;
+        return machine->RunSituation(static_cast<CVirtualMachineScript*>(eventData), static_cast<int32_t>(GetId()), 1);
+    }
+    return RunEventScripts(event);
+}
+
+int32_t CCModule::RunEventScripts(CScriptEvent* event)
+{
+    if (!event)
+        return 0;
+    const int32_t result = RunEventScript(event, m_eventScript, false);
+    for (const YDString& script : m_addInEventScripts)
+    {
+        if (!script.IsEmpty())
+            RunEventScript(event, script, false);
+    }
+    delete event;
+    return result;
+}
+
+int32_t CCModule::RunEventScript(CScriptEvent* event, const YDString& script, bool deleteEvent)
+{
+    CScriptEvent* previous = m_currentEvent;
+    m_currentEvent = event;
+    const int32_t result =
+        Client::GetModuleServices().RunScript(script, GetId(), 1, event ? event->GetEventType() : 0);
+    if (deleteEvent)
+        delete event;
+    m_currentEvent = previous;
+    return result;
+}
+
+void CCModule::RegisterEventListener(ObjectId listener, int32_t eventType)
+{
+    auto at = std::find_if(m_listeners.begin(), m_listeners.end(),
+                           [&](const ListenerList& list) { return list.eventType >= eventType; });
+    if (at == m_listeners.end() || at->eventType != eventType)
+        at = m_listeners.insert(at, ListenerList{eventType, {}});
+    at->objects.push_back(listener);
+}
+
+void CCModule::UnregisterEventListener(ObjectId listener, int32_t eventType)
+{
+    for (ListenerList& list : m_listeners)
+    {
+        if (list.eventType != eventType)
+            continue;
+        const auto found = std::find(list.objects.begin(), list.objects.end(), listener);
+        if (found != list.objects.end())
+            list.objects.erase(found);
+        return;
+    }
+}

@@ -1,0 +1,224 @@
+#pragma once
+// CCModule: the game object of the running module (campaign), type 3. The loading mode creates it
+// once the campaign's layers are mounted, drives its load in steps (FindCampaignFiles, LoadModule,
+// the area list, FinishLoading) and deletes it when the module is left. It owns what lives exactly
+// as long as the module: the description read from the campaign file or the module description,
+// the entry point, the event scripts and the event-id set, the listener lists, the script
+// variables, the area list, the campaign's area-group maps, the index of objects by tag and the
+// world-time stamp.
+//
+// The module is described by its campaign file ("<name>.cif", else "campaign.cif") when one
+// loads; otherwise by the module description CAMPAIGN.ifo, which the module opens as it is built.
+//
+// The world map, journal, army control, tutorial control and the character stage come with the
+// story and area layers; until then the module has none and skips their steps.
+//
+// Everything runs on the update thread; the module takes no lock.
+
+#include "base/math/Vector3f.h"
+#include "base/objects/ObjectId.h"
+#include "base/text/YDString.h"
+#include "client/module/CResIFO.h"
+#include "resources/gff4/GFF4StructView.h"
+#include "resources/manager/ResourceHandle.h"
+#include "script/data/ScriptVarTable.h"
+#include "world/core/CGameObject.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+class CScriptEvent;
+class CSAreaList;
+
+namespace Client
+{
+class IModuleArea;
+}
+
+class CCModule final : public CGameObject, public CResIFO
+{
+public:
+    // Where a new game or a transition without a target starts.
+    struct EntryPoint
+    {
+        YDBase::YDString areaList;
+        YDBase::YDString area;
+        YDBase::YDString waypointTag;
+        Math::Vector3f position;
+        Math::Vector3f facing;
+    };
+
+    // The identity of a module described by its module description.
+    struct Identity
+    {
+        uint8_t id[32] = {};
+        int32_t creatorId = 0;
+        uint32_t version = 0;
+    };
+
+    struct ListenerList
+    {
+        int32_t eventType = 0;
+        std::vector<ObjectId> objects;
+    };
+
+    // The tag index keeps this many characters of a tag.
+    static constexpr size_t kTagLength = 64;
+
+    // Load results.
+    static constexpr int32_t kLoaded = 0;
+    static constexpr int32_t kNoDescription = 17;
+    static constexpr int32_t kNeedsNewerGame = 34;
+
+    // Script event types the module raises while it loads.
+    static constexpr int32_t kEventModuleStart = 19;
+    static constexpr int32_t kEventModuleLoad = 20;
+    static constexpr int32_t kEventModulePreLoad = 63;
+
+    // The highest game version a module may ask for.
+    static constexpr const char16_t* kGameVersion = u"1.30";
+
+    explicit CCModule(const YDBase::YDString& name);
+    ~CCModule() override;
+
+    // --- CGameObject ---
+    CCModule* AsModule() override { return this; }
+    void GetTypeName(YDBase::YDString& out) override;
+
+    // --- description and loading ---
+    // Requests the campaign file (or "campaign.cif") and the add-ins' campaign files; no wait.
+    void FindCampaignFiles(const YDBase::YDString& campaignName);
+    // 0, 17 when neither a campaign file nor the module description loaded, 34 when the module
+    // needs a newer game.
+    int32_t LoadModule();
+    // 0, or 34 when the version test fails (nothing after it is read then).
+    int32_t ReadModuleDescription();
+    void ReadCampaignFile();
+    void ReadAddInCampaignFiles();
+    // Starts the loaded areas; 0.
+    int32_t FinishLoading();
+    // A module always comes from new in this build: no saved module struct is read.
+    bool RestoreFromSave() { return false; }
+
+    // --- areas ---
+    void CreateAreaList(const YDBase::YDString& areaListName);
+    void DeleteAreaList();
+    CSAreaList* GetAreaList() const { return m_areaList.get(); }
+    // 18 without an area list.
+    int32_t LoadAreas();
+    void StartAreas();
+    // One periodic area step; a finished cycle renews the world-time stamp.
+    void StepAreaUpdate();
+    // The area the player's creature stands in, among the area list's; null when none.
+    Client::IModuleArea* GetCurrentArea() const;
+    // The first-level node of the campaign's (or an add-in's) area tree that lists the area; an
+    // empty view when no map holds it.
+    GFF4StructView FindAreaGroup(const YDBase::YDString& areaName) const;
+    // Asks the loading mode for an area-list swap when the target area belongs to some group.
+    bool RequestAreaListSwap(const EntryPoint& target);
+    bool LinkAreaMinimaps(const YDBase::YDString& first, const YDBase::YDString& second);
+    // Updates the current area; returns 1.
+    int32_t Update(float frameSeconds);
+
+    // --- events ---
+    // Kind 1 resumes a stored script situation (eventData) with the module as object; any other
+    // kind runs the event scripts with the event, which is deleted afterwards.
+    int32_t HandleScriptEvent(int32_t kind, ObjectId caller, void* eventData, CScriptEvent* event);
+    // Runs the event script and the add-ins' event scripts with the event, then deletes it.
+    int32_t RunEventScripts(CScriptEvent* event);
+    int32_t RunEventScript(CScriptEvent* event, const YDBase::YDString& script, bool deleteEvent);
+    // True when the module raises the event: its id is not in the module's event-id set.
+    bool RaisesEvent(int32_t eventId) const { return m_disabledEvents.count(eventId) == 0; }
+    void RegisterEventListener(ObjectId listener, int32_t eventType);
+    void UnregisterEventListener(ObjectId listener, int32_t eventType);
+
+    // --- tags ---
+    int32_t AddObjectTag(const YDBase::YDString& tag, ObjectId id);
+    int32_t RemoveObjectTag(const YDBase::YDString& tag, ObjectId id);
+    ObjectId GetObjectByTag(const YDBase::YDString& tag, int32_t index) const;
+    ObjectId GetObjectByTagAndType(const YDBase::YDString& tag, GameObjectType type, int32_t index) const;
+    ObjectId GetWaypointByTag(const YDBase::YDString& tag) const;
+    // Appends the objects with the tag that stand in the area of that id.
+    void GetObjectsByTagInArea(const YDBase::YDString& tag, ObjectId areaId, std::vector<ObjectId>& out) const;
+
+    // --- what the module read ---
+    const YDBase::YDString& GetModuleName() const { return m_moduleName; }
+    const YDBase::YDString& GetModuleTag() const { return m_moduleTag; }
+    const EntryPoint& GetEntryPoint() const { return m_entry; }
+    EntryPoint& GetEntryPoint() { return m_entry; }
+    bool IsDescribedByCampaignFile() const { return m_describedByCampaignFile; }
+    bool IsStarted() const { return m_started; }
+    const Identity* GetIdentity() const { return m_identity.get(); }
+    const YDBase::YDString& GetEventScript() const { return m_eventScript; }
+    const YDBase::YDString& GetClientScript() const { return m_clientScript; }
+    const std::vector<YDBase::YDString>& GetAddInEventScripts() const { return m_addInEventScripts; }
+    const std::vector<YDBase::YDString>& GetAddInClientScripts() const { return m_addInClientScripts; }
+    const YDBase::YDString& GetStartMovie() const { return m_startMovie; }
+    uint8_t GetExperienceScale() const { return m_experienceScale; }
+    const std::vector<ListenerList>& GetListenerLists() const { return m_listeners; }
+    ScriptVarTable& GetScriptVariables() { return m_variables; }
+    const std::vector<std::pair<YDBase::YDString, YDBase::YDString>>& GetMinimapLinks() const { return m_minimapLinks; }
+    const YDBase::YDString& GetCharacterStageName() const { return m_characterStageName; }
+    const YDBase::YDString& GetPartyPickerName() const { return m_partyPickerName; }
+    // The world time of the last finished area cycle, and the milliseconds between the last two.
+    bool HasWorldTimeStamp() const { return m_worldTime.valid; }
+    int32_t GetWorldTimeStampElapsed() const { return m_worldTime.elapsedMs; }
+    uint32_t GetLoadTick() const { return m_loadTick; }
+
+private:
+    struct TagEntry
+    {
+        char16_t tag[kTagLength + 2];
+        ObjectId id;
+    };
+
+    struct WorldTimeStamp
+    {
+        int32_t day = 0;
+        int32_t ms = 0;
+        int32_t elapsedMs = 0;
+        bool valid = false;
+    };
+
+    // The first entry whose tag is not less than the key (the key already cut).
+    std::vector<TagEntry>::const_iterator LowerBound(const TagEntry& key) const;
+    void QueueModuleEvent(int32_t eventType);
+    void ReadEventScripts(CResStruct top);
+    void ReadAddInGroups(const GFF4StructView& root);
+    void DeleteRegisteredObjects();
+
+    YDBase::YDString m_moduleName;
+    YDBase::YDString m_moduleTag;
+    EntryPoint m_entry;
+    bool m_describedByCampaignFile = false;
+    bool m_started = true;
+    std::set<int32_t> m_disabledEvents;
+    std::vector<ListenerList> m_listeners;
+    std::vector<TagEntry> m_tags;
+    YDBase::YDString m_eventScript;
+    YDBase::YDString m_clientScript;
+    std::vector<YDBase::YDString> m_addInEventScripts;
+    std::vector<YDBase::YDString> m_addInClientScripts;
+    YDBase::YDString m_startMovie;
+    std::unique_ptr<CSAreaList> m_areaList;
+    std::map<YDBase::YDString, int32_t> m_areaGroups;
+    std::vector<std::map<YDBase::YDString, int32_t>> m_addInAreaGroups;
+    GFF4StructView m_campaignTree;
+    std::vector<GFF4StructView> m_groups;
+    std::vector<std::vector<GFF4StructView>> m_addInGroups;
+    std::vector<std::pair<YDBase::YDString, YDBase::YDString>> m_minimapLinks;
+    YDBase::YDString m_characterStageName;
+    YDBase::YDString m_partyPickerName;
+    ScriptVarTable m_variables;
+    YDResMan::ResourceHandle m_campaignFile;
+    std::vector<YDResMan::ResourceHandle> m_addInCampaignFiles;
+    std::unique_ptr<Identity> m_identity;
+    WorldTimeStamp m_worldTime;
+    uint8_t m_experienceScale = 10;
+    uint32_t m_loadTick = 0;
+    CScriptEvent* m_currentEvent = nullptr;
+};

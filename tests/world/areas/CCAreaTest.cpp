@@ -1,0 +1,67 @@
+// The least area: it loads when its area resource exists, is registered as an area and takes the
+// tag of an area file that reads.
+
+#include "base/objects/CGameObjectArray.h"
+#include "client/CClientExoApp.h"
+#include "tests/resources/gff32/Gff32TestFiles.h"
+#include "tests/support/ScriptFolder.h"
+#include "world/areas/CCArea.h"
+#include "world/core/ObjectRegistry.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class Area : public ::testing::Test
+{
+protected:
+    void SetUp() override { CGameObjectArray::Create(); }
+    void TearDown() override { CGameObjectArray::Destroy(); }
+    QmTest::ScriptFolder folder;
+};
+
+std::string AreaFile(const std::string& tag)
+{
+    Gff32Test::Builder b;
+    b.String(0, "Tag", tag);
+    const std::vector<uint8_t> bytes = b.Write("ARE ");
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(Area, LoadsWhenItsResourceExistsAndIsRegisteredAsAnArea)
+{
+    folder.Add("field.are", AreaFile("Field_Tag"));
+    folder.Add("standin.are", "not an area file");
+    struct Case
+    {
+        const char16_t* name;
+        bool loads;
+        const char* tag;
+    };
+    const Case cases[] = {{u"Field", true, "Field_Tag"}, {u"standin", true, "standin"}, {u"missing", false, "missing"}};
+    for (const Case& c : cases)
+    {
+        auto area = std::make_unique<CCArea>(c.name, InvalidObjectId);
+        const ObjectId id = area->GetAreaId();
+        ASSERT_NE(id, InvalidObjectId);
+        CGameObject* found = nullptr;
+        ASSERT_EQ(ObjectRegistry::Lookup(id, found), 0);
+        EXPECT_EQ(found, area.get());
+        EXPECT_EQ(found->GetObjectType(), GameObjectType::Area);
+        EXPECT_EQ(found->AsArea(), area.get());
+        EXPECT_EQ(area->Load(), c.loads);
+        YDBase::YDString tag;
+        tag.AssignNarrow(c.tag);
+        EXPECT_EQ(area->GetTag(), tag);
+        area.reset();
+        EXPECT_EQ(ObjectRegistry::Lookup(id, found), 1) << "the area leaves the registry";
+    }
+}
+
+TEST_F(Area, TakesTheIdItsListAsksFor)
+{
+    CCArea area(u"x", 0x4242u);
+    EXPECT_EQ(area.GetAreaId(), 0x4242u);
+    EXPECT_EQ(area.GetResourceName(), YDBase::YDString(u"x"));
+}
+}
