@@ -12,6 +12,7 @@
 #include "client/GameModeData.h"
 #include "client/module/ModuleStart.h"
 #include "client/options/ClientOptionsService.h"
+#include "client/saves/SaveSequence.h"
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/GameModeLoading.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
@@ -37,6 +38,7 @@
 #include "world/items/CProjectileManager.h"
 
 #include <memory>
+#include <utility>
 
 namespace Quellmoor
 {
@@ -93,6 +95,19 @@ struct SystemServices
     ResourceServices resources;
     ConsoleServices console;
 };
+
+// The loading mode's steps from the game layer's steps, which take the mode's payload.
+template <const auto& Steps, size_t... I>
+std::vector<GameModeLoading::Step> LoadingSteps(std::index_sequence<I...>)
+{
+    return {[](GameModeLoading& mode, float seconds) { return Steps[I](mode.GetCurrentData(), seconds); }...};
+}
+
+template <const auto& Steps>
+std::vector<GameModeLoading::Step> LoadingSteps()
+{
+    return LoadingSteps<Steps>(std::make_index_sequence<Steps.size()>());
+}
 
 // The splash picture: the program carries no resource section, so it is drawn here, a dark
 // field the size of the original splash.
@@ -166,6 +181,8 @@ void RegisterProgramServices()
 
     GameModeLoading::RegisterSteps(GameModeLoadingData::StartModule,
                                    {[](GameModeLoading& mode, float) { return ModuleStart::MountCampaign(mode.GetCurrentData()); }});
+    GameModeLoading::RegisterSteps(GameModeLoadingData::Save, LoadingSteps<SaveSequence::kSaveSteps>());
+    GameModeLoading::RegisterSteps(GameModeLoadingData::LoadSave, LoadingSteps<SaveSequence::kLoadSteps>());
 }
 
 void UnregisterProgramServices()

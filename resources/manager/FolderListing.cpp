@@ -103,6 +103,11 @@ bool DeleteFolderTree(const YDBase::YDString& folder, bool deleteFiles, bool rem
     return !removeFolder || RemoveDirectory(folder);
 }
 
+bool PathExists(const YDBase::YDString& path)
+{
+    return Win32::PathExists(path.c_str());
+}
+
 bool MoveFolder(const YDBase::YDString& from, const YDBase::YDString& to, bool exchange)
 {
     return Win32::MovePath(from.c_str(), to.c_str(), exchange);

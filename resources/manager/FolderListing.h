@@ -22,6 +22,9 @@ bool FindFiles(const YDBase::YDString& folder, const YDBase::YDString& pattern, 
 bool DeleteFolderTree(const YDBase::YDString& folder, bool deleteFiles, bool removeFolder, bool deleteFilesBelow,
                       bool removeFoldersBelow);
 
+// Whether a file or folder of that path exists (a link counts by what it points at).
+bool PathExists(const YDBase::YDString& path);
+
 // Renames a folder (or file) within one file system. With `exchange` and an existing target, the
 // two swap places in one step (the caller then deletes what now lies at `from`); otherwise the
 // target must not exist.
