@@ -14,6 +14,7 @@
 #include "client/module/ModuleServices.h"
 #include "client/module/ModuleStart.h"
 #include "client/options/ClientOptionsService.h"
+#include "client/saves/SaveSequence.h"
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/GameModeLoading.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
@@ -41,6 +42,7 @@
 #include "world/items/CProjectileManager.h"
 
 #include <memory>
+#include <utility>
 
 namespace Quellmoor
 {
@@ -113,6 +115,19 @@ ModuleServices& ProgramModuleServices()
 {
     static ModuleServices services;
     return services;
+}
+
+// The loading mode's steps from the game layer's steps, which take the mode's payload.
+template <const auto& Steps, size_t... I>
+std::vector<GameModeLoading::Step> LoadingSteps(std::index_sequence<I...>)
+{
+    return {[](GameModeLoading& mode, float seconds) { return Steps[I](mode.GetCurrentData(), seconds); }...};
+}
+
+template <const auto& Steps>
+std::vector<GameModeLoading::Step> LoadingSteps()
+{
+    return LoadingSteps<Steps>(std::make_index_sequence<Steps.size()>());
 }
 
 // The splash picture: the program carries no resource section, so it is drawn here, a dark
@@ -197,6 +212,8 @@ void RegisterProgramServices()
          [](GameModeLoading& mode, float) { return ModuleStart::FinishLoading(mode.GetCurrentData()); },
          [](GameModeLoading&, float seconds) { return ModuleStart::WaitForAreaArchives(seconds); }});
     Client::RegisterModuleServices(&ProgramModuleServices());
+    GameModeLoading::RegisterSteps(GameModeLoadingData::Save, LoadingSteps<SaveSequence::kSaveSteps>());
+    GameModeLoading::RegisterSteps(GameModeLoadingData::LoadSave, LoadingSteps<SaveSequence::kLoadSteps>());
 }
 
 void UnregisterProgramServices()

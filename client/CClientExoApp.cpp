@@ -704,7 +704,7 @@ void CClientExoApp::QueueModuleScriptEvent(int32_t eventType, ObjectId sender)
 void CClientExoApp::NewSaveStorage()
 {
     m_saveGame = std::make_unique<SaveGameGff>();
-    m_saveGame->CreateDocument();
+    m_saveGame->NewSaveDocument();
 }
 
 void CClientExoApp::ReleaseSaveStorage()

@@ -3,6 +3,8 @@
 #include "base/log/Log.h"
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
+#include "client/SaveGameGff.h"
+#include "base/files/FileAccess.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/game/GameFlowMessages.h"
 
@@ -78,4 +80,29 @@ bool SaveLoadProxy::HandleMessage(const ResumeGameMessage&)
 bool SaveLoadProxy::HandleMessage(const LoadExternalSaveMessage&)
 {
     return false;
+}
+
+bool SaveLoadProxy::AdvanceKeyFrameTimer(float seconds)
+{
+    m_keyFrameTimer += seconds;
+    if (m_keyFrameTimer > 0.5f)
+    {
+        m_keyFrameTimer = 0.0f;
+        return true;
+    }
+    return false;
+}
+
+YDBase::YDString SaveLoadProxy::GetSlotScreenshotPath(const YDBase::YDString& heroFolderName, int32_t slot,
+                                                      int32_t saveType, bool mustExist)
+{
+    const YDBase::YDString path = SaveGameGff::GetSlotFolder(heroFolderName, slot, saveType) + u"\\screen.dds";
+    if (mustExist)
+    {
+        YDFileAccess::FileAccess file(path, YDFileAccess::kGenericRead, YDFileAccess::kOpenExisting,
+                                      YDFileAccess::kHintSequential);
+        if (!file.IsOpen())
+            return {};
+    }
+    return path;
 }

@@ -33,6 +33,17 @@ public:
     void ResetForMainMenu();
     void Refresh() {}
 
+    // The save key frame: a save starts only after more than half a second of frame time since
+    // the last key frame. Adds the time; true (and the timer back at 0) once the sum passes 0.5.
+    bool AdvanceKeyFrameTimer(float seconds);
+    void ResetKeyFrameTimer() { m_keyFrameTimer = 0.0f; }
+    // The screenshot of a slot: "screen.dds" in its folder. With `mustExist`, empty when the file
+    // cannot be opened.
+    static YDBase::YDString GetSlotScreenshotPath(const YDBase::YDString& heroFolderName, int32_t slot,
+                                                  int32_t saveType, bool mustExist);
+    // After a save: the hero's entry and its saves are read again (with the save lists).
+    void RefreshCurrentHero() {}
+
     // False when the save is refused.
     bool HandleMessage(const SaveGameMessage& message);
     bool HandleMessage(const LoadGameMessage& message);
@@ -42,4 +53,5 @@ public:
 private:
     SmartData::BoolAttribute m_savingEnabled{false};
     bool m_allowedByMode = false;
+    float m_keyFrameTimer = 0.0f;
 };

@@ -303,6 +303,7 @@ bool ListFolder(const YDBase::YDString& folder, std::vector<FileListEntry>& entr
         e.lastWriteTime = f.lastWriteSeconds;
         e.size = f.size;
         e.isFolder = f.folder;
+        e.isLink = f.link;
         entries.push_back(std::move(e));
     }
     // Names that differ only in case (possible here, not on the original system) fall back to

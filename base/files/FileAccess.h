@@ -141,7 +141,10 @@ struct FileListEntry
     YDBase::YDString name;
     uint64_t lastWriteTime = 0; // seconds since 1970-01-01
     uint64_t size = 0;
+    // For a link, whether its target is a folder.
     bool isFolder = false;
+    // A symbolic link: deleting it removes the link itself, never what it points at.
+    bool isLink = false;
 };
 
 // Names compared without regard to ASCII case decide; then the smaller size, then the earlier

@@ -1,5 +1,6 @@
 #include "platform/win32/Files.h"
 
+#include "platform/win32/FileFaults.h"
 #include "platform/win32/WideText.h"
 
 #include <dirent.h>
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 namespace Win32
@@ -185,6 +187,25 @@ std::string ParentOf(const std::string& path)
     return path.substr(0, slash);
 }
 
+// Handles opened for writing under a name that the write fault names (FileFaults.h).
+std::mutex g_faultLock;
+std::set<int> g_faultedHandles;
+
+bool IsFaultedHandle(int fd)
+{
+    std::lock_guard<std::mutex> guard(g_faultLock);
+    return g_faultedHandles.count(fd) != 0;
+}
+
+void SetHandleFaulted(int fd, bool faulted)
+{
+    std::lock_guard<std::mutex> guard(g_faultLock);
+    if (faulted)
+        g_faultedHandles.insert(fd);
+    else
+        g_faultedHandles.erase(fd);
+}
+
 void SyncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -317,11 +338,15 @@ FileHandle CreateFile(const char16_t* path, uint32_t access, uint32_t dispositio
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     else if (hint == AccessHint::Random)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    // A number the system reuses must not keep the fault of the file that had it before.
+    SetHandleFaulted(fd, write && IsWriteFaulted(p));
     return fd;
 }
 
 bool CloseHandle(FileHandle handle)
 {
+    if (handle >= 0)
+        SetHandleFaulted(handle, false);
     return handle >= 0 && ::close(handle) == 0;
 }
 
@@ -340,6 +365,12 @@ bool WriteFile(FileHandle handle, const void* buffer, size_t count, size_t* done
         *done = 0;
     if (handle < 0 || (!buffer && count))
         return false;
+    if (IsFaultedHandle(handle))
+    {
+        // As a full disk: part of the bytes land, the rest do not.
+        WriteAll(handle, buffer, count / 2, done);
+        return false;
+    }
     return WriteAll(handle, buffer, count, done);
 }
 
@@ -401,7 +432,7 @@ bool CopyFile(const char16_t* existingPath, const char16_t* newPath, bool failIf
 {
     const std::string from = NativePath(existingPath);
     const std::string to = NativePath(newPath);
-    if (from.empty() || to.empty())
+    if (from.empty() || to.empty() || IsWriteFaulted(to))
         return false;
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -445,6 +476,29 @@ bool CopyFile(const char16_t* existingPath, const char16_t* newPath, bool failIf
     return ok;
 }
 
+bool MovePath(const char16_t* existingPath, const char16_t* newPath, bool exchange)
+{
+    const std::string from = NativePath(existingPath);
+    std::string to = NativePath(newPath);
+    while (to.size() > 1 && to.back() == '/')
+        to.pop_back();
+    if (from.empty() || to.empty())
+        return false;
+    if (exchange && Exists(to))
+    {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0)
+        {
+            SyncFolder(ParentOf(to));
+            return true;
+        }
+        return false;
+    }
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+        return false;
+    SyncFolder(ParentOf(to));
+    return true;
+}
+
 CreateFolderResult CreateDirectory(const char16_t* path)
 {
     std::string p = NativePath(path);
@@ -473,10 +527,18 @@ bool ListFolder(const char16_t* folder, std::vector<FolderEntry>& entries)
         if (name == "." || name == "..")
             continue;
         struct stat st;
-        if (::stat((prefix + name).c_str(), &st) != 0)
-            continue; // a dangling link or a name removed meanwhile
+        if (::lstat((prefix + name).c_str(), &st) != 0)
+            continue; // removed meanwhile
         FolderEntry entry;
         entry.name = FromUtf8(name);
+        entry.link = S_ISLNK(st.st_mode);
+        // A link reports what it points at, so that callers that follow links (resource folders)
+        // keep doing so; a dangling link stays listed, so that a folder holding one can be emptied.
+        struct stat target;
+        if (entry.link && ::stat((prefix + name).c_str(), &target) == 0)
+            st = target;
+        else if (entry.link)
+            st.st_size = 0;
         entry.lastWriteSeconds = st.st_mtim.tv_sec > 0 ? static_cast<uint64_t>(st.st_mtim.tv_sec) : 0;
         entry.folder = S_ISDIR(st.st_mode);
         entry.size = entry.folder ? 0 : static_cast<uint64_t>(st.st_size);
@@ -488,7 +550,7 @@ bool ListFolder(const char16_t* folder, std::vector<FolderEntry>& entries)
 
 bool ReplaceFile(const std::string& nativePath, const void* data, size_t size)
 {
-    if (nativePath.empty() || nativePath.back() == '/')
+    if (nativePath.empty() || nativePath.back() == '/' || IsWriteFaulted(nativePath))
         return false;
     std::string tmp = nativePath + ".tmpXXXXXX";
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);

@@ -66,6 +66,10 @@ bool FlushFileBuffers(FileHandle handle);
 bool DeleteFile(const char16_t* path);
 bool RemoveDirectory(const char16_t* path);
 bool CopyFile(const char16_t* existingPath, const char16_t* newPath, bool failIfExists);
+// Stands in for MoveFileExW without copying: renames a file or folder within one file system.
+// With `exchange` and an existing target the two swap places in one step, so that no moment
+// exists in which neither is there; without a target it is a plain rename. False on failure.
+bool MovePath(const char16_t* existingPath, const char16_t* newPath, bool exchange);
 
 enum class CreateFolderResult
 {
@@ -81,7 +85,10 @@ struct FolderEntry
     std::u16string name;
     uint64_t lastWriteSeconds = 0; // since 1970-01-01
     uint64_t size = 0;
+    // For a symbolic link, what it points at (a dangling link is neither folder nor sized).
     bool folder = false;
+    // The entry is a symbolic link: removing it must remove the link, never walk into its target.
+    bool link = false;
 };
 // Entries in the order the system gives them; false when the folder cannot be read.
 bool ListFolder(const char16_t* folder, std::vector<FolderEntry>& entries);

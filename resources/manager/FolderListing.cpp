@@ -1,5 +1,7 @@
 #include "resources/manager/FolderListing.h"
 
+#include "platform/win32/Files.h"
+
 #include <algorithm>
 
 namespace YDFileAccess
@@ -81,7 +83,13 @@ bool DeleteFolderTree(const YDBase::YDString& folder, bool deleteFiles, bool rem
     for (const FileListEntry& item : items)
     {
         const YDBase::YDString path = JoinPath(folder, item.name);
-        if (item.isFolder)
+        if (item.isLink)
+        {
+            // A link, even to a folder, is removed as the file it is; its target stays.
+            if (deleteFiles && !DeleteFile(path))
+                return false;
+        }
+        else if (item.isFolder)
         {
             if ((deleteFilesBelow || removeFoldersBelow) &&
                 !DeleteFolderTree(path, deleteFilesBelow, removeFoldersBelow, deleteFilesBelow, removeFoldersBelow))
@@ -93,5 +101,15 @@ bool DeleteFolderTree(const YDBase::YDString& folder, bool deleteFiles, bool rem
         }
     }
     return !removeFolder || RemoveDirectory(folder);
+}
+
+bool PathExists(const YDBase::YDString& path)
+{
+    return Win32::PathExists(path.c_str());
+}
+
+bool MoveFolder(const YDBase::YDString& from, const YDBase::YDString& to, bool exchange)
+{
+    return Win32::MovePath(from.c_str(), to.c_str(), exchange);
 }
 }

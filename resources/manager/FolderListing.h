@@ -17,7 +17,16 @@ bool FindFiles(const YDBase::YDString& folder, const YDBase::YDString& pattern, 
 
 // Deletes the folder's files (deleteFiles) and removes the folder (removeFolder, once everything
 // in it went); sub-folders are visited when either of the last two flags is set and treated with
-// those flags. Stops at the first failure; true when everything succeeded.
+// those flags. A link is deleted as a file, whatever it points at: the tree never reaches past its
+// own folders. Stops at the first failure; true when everything succeeded.
 bool DeleteFolderTree(const YDBase::YDString& folder, bool deleteFiles, bool removeFolder, bool deleteFilesBelow,
                       bool removeFoldersBelow);
+
+// Whether a file or folder of that path exists (a link counts by what it points at).
+bool PathExists(const YDBase::YDString& path);
+
+// Renames a folder (or file) within one file system. With `exchange` and an existing target, the
+// two swap places in one step (the caller then deletes what now lies at `from`); otherwise the
+// target must not exist.
+bool MoveFolder(const YDBase::YDString& from, const YDBase::YDString& to, bool exchange);
 }

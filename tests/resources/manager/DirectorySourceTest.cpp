@@ -166,3 +166,32 @@ TEST_F(DirectorySourceTest, FindFilesMatchesPatternsWithoutCaseAndLeavesTheListA
     EXPECT_FALSE(fs::exists(scratch / "tree"));
 }
 }
+
+namespace
+{
+// A link planted in a tree (to a folder outside it, to a file outside it, or dangling) is removed
+// as a link: nothing it points at is touched, and the tree itself still goes.
+TEST(FolderTreeTest, DeletingATreeRemovesLinksWithoutFollowingThem)
+{
+    namespace fs = std::filesystem;
+    ScratchFolder scratch;
+    scratch.Write("outside/keep/deep.txt", "deep");
+    scratch.Write("outside/file.txt", "file");
+    scratch.Write("tree/own/x.txt", "x");
+    fs::create_directory_symlink(scratch / "outside", scratch / "tree/folderlink");
+    fs::create_directory_symlink(scratch / "outside", scratch / "tree/own/nested");
+    fs::create_symlink(scratch / "outside/file.txt", scratch / "tree/filelink");
+    fs::create_symlink(scratch / "nowhere", scratch / "tree/dangling");
+
+    std::vector<YDFileAccess::FileListEntry> listed;
+    ASSERT_TRUE(YDFileAccess::ListFolder(Wide(scratch / "tree"), listed));
+    ASSERT_EQ(listed.size(), 4u);
+    for (const auto& entry : listed)
+        EXPECT_EQ(entry.isLink, Narrow(entry.name) != "own") << Narrow(entry.name);
+
+    EXPECT_TRUE(YDFileAccess::DeleteFolderTree(Wide(scratch / "tree"), true, true, true, true));
+    EXPECT_FALSE(fs::exists(scratch / "tree"));
+    EXPECT_EQ(scratch.ReadBytes("outside/keep/deep.txt"), "deep");
+    EXPECT_EQ(scratch.ReadBytes("outside/file.txt"), "file");
+}
+}
