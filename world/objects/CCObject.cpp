@@ -192,8 +192,9 @@ void* CCObject::GetModelLayerState()
 
 CCObject* CCObject::LookupObject(ObjectId id)
 {
+    // Before the game layer exists (tools, tests) the registry answers alone.
     CClientExoApp* app = CClientExoApp::GetInstance();
-    return app ? app->GetCCObjectByObjectId(id) : nullptr;
+    return app ? app->GetCCObjectByObjectId(id) : PlacedObject(id);
 }
 
 // --- events -------------------------------------------------------------------------------------
