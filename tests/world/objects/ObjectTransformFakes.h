@@ -35,7 +35,10 @@ struct Placed : CCObject
     void AITick() override {}
     void SetHighlightColour(int32_t level) override { highlight = level; }
     bool UsesSpecialHighlight() override { return special; }
+    // Scripts reach a second object through the attack target.
+    ObjectId GetAttackTarget() override { return attackTarget; }
 
+    ObjectId attackTarget = InvalidObjectId;
     int32_t highlight = -1;
     bool special = false;
 };
