@@ -152,6 +152,10 @@ public:
     int32_t ExecuteCommandGetAreaFromLocation(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandSetLocationArea(int32_t id, int32_t argumentCount);
 
+    // Pops a location and a value, changes the location with it and pushes the result.
+    template <class Value, class Change>
+    int32_t ChangeLocation(Change change);
+
     // The state of the float generator, for tests: 0 at program start.
     static uint32_t GetRandomFloatState();
     static void SetRandomFloatState(uint32_t state);

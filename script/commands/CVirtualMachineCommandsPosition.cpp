@@ -282,6 +282,18 @@ void* NewLocation(CVirtualMachineCommands& commands, const CScriptLocationValue&
 }
 }
 
+template <class Value, class Change>
+int32_t CVirtualMachineCommands::ChangeLocation(Change change)
+{
+    StructureArg l(*this, LocationKind);
+    Value value{};
+    if (!PopArguments(l, value))
+        return ErrorPop;
+    CScriptLocationValue location = LocationOf(l.Get());
+    change(location, value);
+    return PushStructure(LocationKind, NewLocation(*this, location));
+}
+
 int32_t CVirtualMachineCommands::ExecuteCommandLocation(int32_t, int32_t)
 {
     ObjectArg area;
@@ -382,13 +394,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetPositionFromLocation(int32_t, 
 
 int32_t CVirtualMachineCommands::ExecuteCommandSetLocationPosition(int32_t, int32_t)
 {
-    StructureArg l(*this, LocationKind);
-    Math::Vector3f position;
-    if (!PopArguments(l, position))
-        return ErrorPop;
-    CScriptLocationValue location = LocationOf(l.Get());
-    location.position = position;
-    return PushStructure(LocationKind, NewLocation(*this, location));
+    return ChangeLocation<Math::Vector3f>([](CScriptLocationValue& location, const Math::Vector3f& value) { location.position = value; });
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandGetFacingFromLocation(int32_t, int32_t)
@@ -403,13 +409,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetFacingFromLocation(int32_t, in
 
 int32_t CVirtualMachineCommands::ExecuteCommandSetLocationFacing(int32_t, int32_t)
 {
-    StructureArg l(*this, LocationKind);
-    float facing = 0.0f;
-    if (!PopArguments(l, facing))
-        return ErrorPop;
-    CScriptLocationValue location = LocationOf(l.Get());
-    location.orientation = StoredFacing(facing);
-    return PushStructure(LocationKind, NewLocation(*this, location));
+    return ChangeLocation<float>([](CScriptLocationValue& location, const float& value) { location.orientation = StoredFacing(value); });
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandGetOrientationFromLocation(int32_t, int32_t)
@@ -422,13 +422,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetOrientationFromLocation(int32_
 
 int32_t CVirtualMachineCommands::ExecuteCommandSetLocationOrientation(int32_t, int32_t)
 {
-    StructureArg l(*this, LocationKind);
-    Math::Vector3f v;
-    if (!PopArguments(l, v))
-        return ErrorPop;
-    CScriptLocationValue location = LocationOf(l.Get());
-    location.orientation = Math::Vector3f::Normalize(v);
-    return PushStructure(LocationKind, NewLocation(*this, location));
+    return ChangeLocation<Math::Vector3f>([](CScriptLocationValue& location, const Math::Vector3f& value) { location.orientation = Math::Vector3f::Normalize(value); });
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandGetAreaFromLocation(int32_t, int32_t)
@@ -443,11 +437,5 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetAreaFromLocation(int32_t, int3
 
 int32_t CVirtualMachineCommands::ExecuteCommandSetLocationArea(int32_t, int32_t)
 {
-    StructureArg l(*this, LocationKind);
-    ObjectArg area;
-    if (!PopArguments(l, area))
-        return ErrorPop;
-    CScriptLocationValue location = LocationOf(l.Get());
-    location.area = static_cast<uint32_t>(area.id);
-    return PushStructure(LocationKind, NewLocation(*this, location));
+    return ChangeLocation<ObjectArg>([](CScriptLocationValue& location, const ObjectArg& value) { location.area = static_cast<uint32_t>(value.id); });
 }
