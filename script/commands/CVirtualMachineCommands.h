@@ -123,6 +123,39 @@ public:
     int32_t ExecuteCommandIsStringEmpty(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandGetStringByStrId(int32_t id, int32_t argumentCount);
 
+    // --- Handlers: position, facing, distance and location ---
+    int32_t ExecuteCommandGetAreaOrAttackTarget(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetPosition(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetPosition(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetOrientation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetOrientation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetFacing(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetFacing(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetFacingPosition(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetFacingObject(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetAngleBetweenObjects(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetDistanceBetweenObjects(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetDistanceBetweenLocations(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandCheckLineOfSightPosition(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandLocation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsLocationValid(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsLocationSafe(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetSafeLocation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetLocation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetLocation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetPositionFromLocation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetLocationPosition(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetFacingFromLocation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetLocationFacing(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetOrientationFromLocation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetLocationOrientation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetAreaFromLocation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetLocationArea(int32_t id, int32_t argumentCount);
+
+    // Pops a location and a value, changes the location with it and pushes the result.
+    template <class Value, class Change>
+    int32_t ChangeLocation(Change change);
+
     // The state of the float generator, for tests: 0 at program start.
     static uint32_t GetRandomFloatState();
     static void SetRandomFloatState(uint32_t state);

@@ -22,4 +22,6 @@ public:
     virtual void DestroyEffect(int32_t id, int32_t value);
     // Destroys every effect whose owner or target is the object.
     virtual void RemoveEffectsOfObject(ObjectId id, bool destroy);
+    // Shows or hides the models of every effect that the manager holds for the object.
+    virtual void SetEffectsOfObjectVisible(ObjectId /*id*/, bool /*visible*/) {}
 };

@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr float RadiansToDegrees = 57.29577951308232f;
 constexpr uint8_t CommandTypeNoEffects = 38;
 
 CCObject* PlacedObject(ObjectId id)
@@ -84,10 +83,7 @@ CCObject::~CCObject()
 
     VisualEffectManager::GetInstance().RemoveEffectsOfObject(id, true);
     if (m_tracked)
-    {
-        m_tracked = false;
-        services.RemoveFromTrackedList(id);
-    }
+        SetTracked(false);
 
     m_variables.Clear();
 }
@@ -139,63 +135,6 @@ Math::Vector3f CCObject::GetPosition(ObjectId) const
     return m_position;
 }
 
-void CCObject::SetPosition(const Math::Vector3f& position, bool forced)
-{
-    const Math::Vector3f previous = m_position;
-    m_position = position;
-    m_groundCacheValid = false;
-    m_positionXAttribute.SetValue(position.x);
-    m_positionYAttribute.SetValue(position.y);
-    OnPositionChanged(previous, forced);
-}
-
-void CCObject::SetOrientation(const Math::Vector3f& facing)
-{
-    m_facing = Math::Vector4f(facing.x, facing.y, facing.z, m_facing.w);
-    m_headingAttribute.SetValue(std::atan2(-facing.x, facing.y) * RadiansToDegrees);
-    OnOrientationChanged();
-}
-
-void CCObject::SetFacingDegrees(float degrees)
-{
-    const float radians = degrees / RadiansToDegrees;
-    SetOrientation(Math::Vector3f(-std::sin(radians), std::cos(radians), 0.0f));
-}
-
-// Area membership, rooms, the scene, highlighting and the plot marker come with the areas and
-// the renderable objects; until then an object only keeps what it is told.
-void CCObject::OnPositionChanged(const Math::Vector3f&, bool) {}
-void CCObject::OnOrientationChanged() {}
-void CCObject::OnRoomChanged() {}
-void CCObject::AddToArea(CCArea*, const Math::Vector3f& position, bool)
-{
-    SetPosition(position, false);
-}
-void CCObject::RemoveFromArea() {}
-void CCObject::AttachModelToScene(void*) {}
-void CCObject::DetachModelFromScene() {}
-void CCObject::UpdatePlotMarker() {}
-void CCObject::SetEnabled(bool enabled)
-{
-    m_enabled = enabled;
-}
-void CCObject::SetInWorld(bool inWorld)
-{
-    m_inWorld = inWorld;
-}
-void CCObject::SetActive(bool active)
-{
-    m_active = active;
-}
-void CCObject::SetHighlightRequest(bool request)
-{
-    m_highlightRequest = request;
-}
-bool CCObject::IsNearCamera()
-{
-    return false;
-}
-
 bool CCObject::IsWithinReach(ObjectId, const Math::Vector3f&)
 {
     return true;
@@ -230,24 +169,9 @@ void CCObject::SetAnimatedModel(std::unique_ptr<IAnimatedModel> model)
         m_modelCreated = true;
 }
 
-bool CCObject::PlayAnimation(int32_t animation, float speed, float blendRate, int32_t flag)
-{
-    if (!m_model)
-        return false;
-    m_animationWords[0] = 0;
-    m_model->StartAnimation(static_cast<uint32_t>(animation), speed, blendRate, 0.0f, YDBase::YDString(),
-                            YDBase::YDString(), flag != 0);
-    return true;
-}
-
 uint32_t CCObject::GetModelValue()
 {
     return m_model ? m_model->GetModelValue() : 0;
-}
-
-bool CCObject::HandleAnimationEvent(void*, bool)
-{
-    return false;
 }
 
 void* CCObject::GetRenderObject()
@@ -261,18 +185,6 @@ void CCObject::CollectModels(std::vector<void*>& out)
         out.push_back(render);
 }
 
-void CCObject::UpdateVisuals(float) {}
-void CCObject::UpdateModelTransform(float) {}
-void CCObject::ClearVisualEffects() {}
-
-bool CCObject::ApplyModelMode(uint32_t mode)
-{
-    m_modelMode = mode;
-    return m_model != nullptr;
-}
-
-void CCObject::SetModelLayerMask(uint32_t) {}
-
 void* CCObject::GetModelLayerState()
 {
     return nullptr;
@@ -280,8 +192,9 @@ void* CCObject::GetModelLayerState()
 
 CCObject* CCObject::LookupObject(ObjectId id)
 {
+    // Before the game layer exists (tools, tests) the registry answers alone.
     CClientExoApp* app = CClientExoApp::GetInstance();
-    return app ? app->GetCCObjectByObjectId(id) : nullptr;
+    return app ? app->GetCCObjectByObjectId(id) : PlacedObject(id);
 }
 
 // --- events -------------------------------------------------------------------------------------
@@ -341,12 +254,6 @@ void CCObject::PlayAnimationForEffect(int32_t animation)
 void CCObject::DestroyVisualEffect(int32_t effectId, int32_t value)
 {
     VisualEffectManager::GetInstance().DestroyEffect(effectId, value);
-}
-
-void CCObject::SetVisible(bool hidden)
-{
-    if (m_model)
-        m_model->SetHidden(hidden);
 }
 
 int32_t CCObject::GetModelStateIndex()

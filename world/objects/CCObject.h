@@ -38,6 +38,9 @@ class CommandNode;
 class CommandQueue;
 class GFF4Document;
 class IAnimatedModel;
+class IAreaRoom;
+class IPlacementArea;
+struct AnimationEvent;
 
 // The world time of an object's last step and the milliseconds elapsed since.
 struct CTimeDelta
@@ -50,10 +53,14 @@ struct CTimeDelta
 // A layered animation that the object runs on its model.
 struct AnimationLayerRequest
 {
-    YDBase::YDString animation;
-    float weight = 0.0f;
-    float rate = 0.0f;
-    float remaining = 0.0f;
+    uint32_t animation = 0;
+    // Milliseconds: -1 for a looping layer that runs until stopped, 0 for a timed layer.
+    int32_t duration = 0;
+    float speed = 1.0f;
+    uint32_t word = 0;
+    // 0 waiting to start, 1 running.
+    uint32_t state = 0;
+    int32_t remaining = 0;
 };
 
 class CCObject : public CGameObject, public SmartData::SmartObject, public SEffectsHolder
@@ -117,7 +124,7 @@ public:
     // --- model and animation ---
     virtual bool PlayAnimation(int32_t animation, float speed, float blendRate, int32_t flag);
     virtual uint32_t GetModelValue();
-    virtual bool HandleAnimationEvent(void* event, bool skip);
+    virtual bool HandleAnimationEvent(const AnimationEvent& event, bool skip);
     // The placed object with that id, or null.
     virtual CCObject* LookupObject(ObjectId id);
     virtual void HandleAIEvent(int32_t eventId, ObjectId caller, CDataArrays* data, int32_t a, int32_t b);
@@ -125,7 +132,8 @@ public:
     virtual void OnCommandStarted(uint8_t) {}
     virtual void HandleAnimEventType9() {}
     virtual void RefillAmmunition() {}
-    virtual void AddToArea(CCArea* area, const Math::Vector3f& position, bool flag);
+    // `rejoin` makes the object leave and join again even when it stands in that area.
+    virtual void AddToArea(IPlacementArea* area, const Math::Vector3f& position, bool rejoin);
     virtual void RemoveFromArea();
     virtual uint16_t GetInteractionState(int32_t) { return 0; }
     virtual void AttachModelToScene(void* scene);
@@ -269,6 +277,116 @@ public:
     IAnimatedModel* GetAnimatedModel() const { return m_model.get(); }
     void SetAnimatedModel(std::unique_ptr<IAnimatedModel> model);
 
+    // --- placement, area membership and activation (CCObjectTransform.cpp) ---
+    void AddLinkedObject(ObjectId id);
+    void RemoveLinkedObjectId(ObjectId id);
+    void UpdateGroundCache();
+    bool IsGroundCacheValid() const { return m_groundCacheValid; }
+    float GetGroundHeight() const { return m_groundHeight; }
+    const Math::Vector4f& GetGroundNormal() const { return m_groundNormal; }
+    // The sum of the radii of the objects given (either may be null).
+    static float CombinedRadius(CCObject* first, CCObject* second);
+    // False when the point cannot be projected (no camera).
+    bool GetScreenPosition(float& x, float& y);
+    // The area the area id names, as the object's placement sees it; null without one.
+    IPlacementArea* GetArea() const;
+    void UpdateRoom();
+    void SetRoom(IAreaRoom* room);
+    IAreaRoom* GetRoom() const { return m_currentRoom; }
+    int32_t GetRoomIndex() const { return m_roomIndex; }
+    void ApplyRoomToModel();
+    bool IsInUpdateList() const { return m_inUpdateList; }
+    bool IsTracked() const { return m_tracked; }
+    void SetTracked(bool tracked);
+    // The process-wide list of tracked object ids, and the timer its owner restarts (-1: now).
+    static const std::vector<ObjectId>& GetTrackedObjects();
+    static float GetTrackedListTimer();
+    static void SetTrackedListTimer(float seconds);
+    void SetInteractive(bool interactive);
+    void RefreshHighlight();
+    bool IsHighlightRequested() const { return m_highlightRequest; }
+    void SetPlotDestinationFlag(bool value) { m_plotDestination = value; }
+    void SetPlotGiverFlag(bool value) { m_plotGiver = value; }
+    void SetMapNoteVisible(bool visible);
+    // Shows or hides the model's render objects and the object's visual effects by the enabled
+    // flag.
+    void ApplyEnabledToVisuals();
+    void ClearAllCommands();
+    // Plays the idle animation again and re-applies the effects of an object that was activated.
+    void RestoreAfterActivation();
+    // Placeables that ask for the special highlight level answer true.
+    virtual bool UsesSpecialHighlight() { return false; }
+    // How a facing direction is applied to an object that is active: plain objects turn at once;
+    // a creature hands it to its movement controller.
+    virtual void TurnToDirection(const Math::Vector3f& direction);
+    // The id of the creature's current attack target; -1 for anything else.
+    virtual ObjectId GetAttackTarget() { return InvalidObjectId; }
+    // The path agent of a creature that stands on the area's grid; null for other objects.
+    virtual const void* GetPathAgent() { return nullptr; }
+    // Drops what holds a creature in place (its object link and its model's anchor) before it is
+    // moved to a free spot; plain objects hold nothing.
+    virtual void ReleasePlacementLinks() {}
+
+    // --- model, animation and fading (CCObjectModel.cpp) ---
+    // True only when no model had been created before.
+    bool CreateAnimatedModel(std::unique_ptr<IAnimatedModel> model);
+    int32_t GetAnimationLengthMs(uint32_t animation) const;
+    bool HasAnimation(uint32_t animation) const { return GetAnimationLengthMs(animation) > 0; }
+    bool ModelHasAnimation(uint32_t animation) const;
+    bool IsLoopingAnimation(uint32_t animation) const;
+    uint32_t GetCurrentAnimation() const;
+    uint32_t GetBaseAnimation() const;
+    void SetBaseAnimation(uint32_t animation);
+    void PlayModelAnimation(uint32_t animation, float speed, float blendRate, float start,
+                            const YDBase::YDString& name, const YDBase::YDString& secondName, bool snap);
+    int32_t GetAnimationChainLength(uint32_t animation) const;
+    uint32_t FindChainedAnimation(uint32_t first, uint32_t animation) const;
+    void PlayIdleAnimation(bool useDefault);
+    void QueueLoopingLayer(uint32_t animation, int32_t duration, float speed, uint32_t word);
+    void QueueTimedLayer(uint32_t animation, int32_t duration, float speed, uint32_t word);
+    const std::vector<std::unique_ptr<AnimationLayerRequest>>& GetTimedLayers() const { return m_timedLayers; }
+    const std::vector<std::unique_ptr<AnimationLayerRequest>>& GetLoopingLayers() const { return m_loopingLayers; }
+    bool IsModelRequested() const { return m_modelRequest; }
+    void ProcessAnimationEvents(bool skip);
+    virtual bool HandleAnimEventType10(const AnimationEvent& event);
+    virtual bool HandleAnimEventType11(const AnimationEvent& event);
+    virtual bool HandleAnimEventType13(const AnimationEvent& event);
+    virtual bool StopEventAnimation(const AnimationEvent& event);
+    virtual bool HandleAnimEventType16(const AnimationEvent& event);
+    virtual bool HandleAnimEventType33(const AnimationEvent& event);
+    virtual bool HandleAnimEventType38(const AnimationEvent& event);
+    // Milliseconds of the creature's own animation for a mark (31 or 32) of the model's data; none
+    // for plain objects.
+    virtual int32_t GetMarkAnimationLength(int32_t /*mark*/) const { return 0; }
+    void SetFadeValue(float value, bool renderFlag);
+    void ApplyFade(bool force);
+    float GetFadeValue() const { return m_fadeValue; }
+    float GetAppliedFade() const { return m_appliedFadeValue; }
+    uint8_t GetFadeState() const { return m_fadeState; }
+    int32_t GetFadeTarget();
+    // One step of the fade over the world's frame time.
+    void UpdateFade();
+    void SetFadeTargetSilently(bool shown);
+    void SetFadeState(uint8_t state);
+    void ShowAtOnce();
+    void SetFadeLock(uint32_t lock) { m_fadeLock = lock; }
+    uint32_t GetModelMode() const;
+    void SaveModelMode();
+    void RestoreModelMode();
+    // Gives the creature's model its mode; plain objects have none to set.
+    virtual void SetModelMode(uint32_t /*mode*/) {}
+    std::vector<ObjectId>& GetPendingProjectiles();
+    bool IsModelLoaded() const;
+    bool IsModelAnimationReady() const;
+    void PlayOverlayAnimation(uint32_t animation, bool restart, float value);
+    void SetModelRenderFlag(bool set);
+    IAnimatedModel* SetModelOneShotVector(const Math::Vector4f& value);
+    IAnimatedModel* SetModelOneShotFloat(float value);
+    IAnimatedModel* SetModelOneShotTime(int32_t milliseconds);
+    // Creates the visual effect through the manager once the object's model can carry it; the
+    // given id back otherwise.
+    int32_t CreateVisualEffect(int32_t effectId, float scale);
+
     // --- save struct declarations; each class combines the ones it saves ---
     static void DeclareBaseFields(GFF4StructDefinition& definition);
     static void DeclareTemplateField(GFF4StructDefinition& definition);
@@ -400,7 +518,7 @@ private:
     float m_interactRadius = 0.0f;
     uint32_t m_animationWords[2] = {0, 0x80000000u};
     ResRef m_conversation;
-    void* m_currentRoom = nullptr;
+    IAreaRoom* m_currentRoom = nullptr;
     bool m_rootMotion = false;
     bool m_deactivateAfterAnimation = false;
     uint32_t m_modelMode = 0;

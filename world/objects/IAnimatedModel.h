@@ -2,11 +2,29 @@
 // IAnimatedModel: the animated model of a placed object as the world sees it. The animation
 // subsystem, which sits above the world, implements it; an object holds its model through this
 // interface only. Until an object has a model every model operation answers as for "no model".
+//
+// The operations past the first block have bodies that answer as a model with nothing loaded: it
+// knows no animation, plays nothing, runs no layer, reports no root motion and ignores what it is
+// told. A model implements what it supports.
 
 #include "base/math/Quaternion.h"
+#include "base/math/Vector3f.h"
+#include "base/math/Vector4f.h"
 #include "base/text/YDString.h"
 
 #include <cstdint>
+
+class IAreaRoom;
+
+// One event that a playing animation sent back to the object that owns the model.
+struct AnimationEvent
+{
+    int32_t type = 0;
+    // The animation that sent it, as the global string table numbers its name.
+    uint32_t animation = 0;
+    // The event's text (a number, a render event name, ...).
+    YDBase::YDString text;
+};
 
 class IAnimatedModel
 {
@@ -25,4 +43,69 @@ public:
     virtual uint32_t GetModelValue() const = 0;
     virtual void SetHidden(bool hidden) = 0;
     virtual int32_t GetStateIndex() const = 0;
+
+    // --- loading and the animation set ---
+    virtual bool IsLoaded() const { return false; }
+    virtual bool HasAnimationSet() const { return false; }
+    virtual bool CanPlay(uint32_t /*animation*/) const { return false; }
+    // Milliseconds; 0 for an animation the model does not know.
+    virtual int32_t GetAnimationLength(uint32_t /*animation*/) const { return 0; }
+    virtual bool IsLooping(uint32_t /*animation*/) const { return false; }
+    // Whether the model's data for the animation carries the mark.
+    virtual bool HasMark(uint32_t /*animation*/, int32_t /*mark*/) const { return false; }
+    virtual uint32_t GetCurrentAnimation() const { return 0; }
+    virtual bool IsPlaying() const { return false; }
+
+    // --- layers ---
+    // 0 not running, 1 or 2 running.
+    virtual int32_t GetLayerState(uint32_t /*animation*/) const { return 0; }
+    virtual void StartLayer(uint32_t /*animation*/, float /*a*/, float /*b*/, float /*c*/, float /*d*/, float /*e*/,
+                            float /*f*/)
+    {
+    }
+    virtual void StopAnimation(uint32_t /*animation*/) {}
+    // Fades a layer toward the weight; an empty bank means the bank that holds the animation.
+    // False for id 0 or an id without name.
+    virtual bool SetLayerWeight(uint32_t /*animation*/, float /*weight*/, float /*rate*/,
+                                const YDBase::YDString& /*bank*/)
+    {
+        return false;
+    }
+
+    // --- placement ---
+    virtual void SetPosition(const Math::Vector3f& /*position*/) {}
+    // `visualEffect` tells a visual-effect object's model, which turns differently.
+    virtual void SetFacing(const Math::Vector4f& /*facing*/, bool /*visualEffect*/) {}
+    virtual void SetRoom(IAreaRoom* /*room*/) {}
+    virtual bool IsInScene(void* /*scene*/) const { return false; }
+    virtual void AttachToScene(void* /*scene*/) {}
+    virtual void DetachFromScene() {}
+    // Steps the root motion over the milliseconds from the given placement; false when the
+    // animation moves nothing, else the new placement in the outputs.
+    virtual bool StepRootMotion(const Math::Vector3f& /*position*/, const Math::Vector4f& /*facing*/,
+                                int32_t /*milliseconds*/, Math::Vector3f& /*newPosition*/,
+                                Math::Vector4f& /*newFacing*/)
+    {
+        return false;
+    }
+
+    // --- the render object ---
+    virtual void SetRenderChannel(uint32_t /*mask*/, uint32_t /*value*/) {}
+    virtual void SetRenderEventText(const YDBase::YDString& /*text*/) {}
+    virtual void SetRenderFlag(uint32_t /*flag*/, bool /*set*/) {}
+    virtual void SetFade(float /*value*/, bool /*renderFlag*/) {}
+
+    // --- modes and parts ---
+    // Picks the state for the mode from the model's fallback list; `notLoading` is false while the
+    // game loads.
+    virtual bool ApplyMode(uint32_t /*mode*/, bool /*notLoading*/) { return false; }
+    virtual uint32_t GetMode() const { return 0; }
+    virtual void SetPartVisible(int32_t /*part*/, bool /*visible*/) {}
+
+    // --- one-shot values of the current animation ---
+    virtual void SetOneShotVector(const Math::Vector4f& /*value*/) {}
+    virtual void SetOneShotFloat(float /*value*/) {}
+    virtual void SetOneShotTime(int32_t /*milliseconds*/) {}
+    // Clears the time and the vector, float and third flags.
+    virtual void ClearOneShotValues() {}
 };

@@ -1,8 +1,29 @@
 #include "world/objects/WorldObjectServices.h"
 
+#include "base/app/services/AppServices.h"
+#include "base/app/services/ISystems.h"
+#include "base/hash/Crc32.h"
+#include "client/CClientExoApp.h"
+#include "client/IGameModeController.h"
+#include "resources/rules/CRules.h"
+#include "world/actions/CGameEffect.h"
+#include "world/actions/SEffectsHolder.h"
+
+#include <cmath>
+#include <memory>
+
 namespace
 {
 WorldObjectServices* g_installed = nullptr;
+
+constexpr int32_t AnimationTable = 0;
+constexpr uint32_t NextAnimationColumn = 0xFFC372E7u;
+constexpr uint32_t FallbackAnimationColumn = 0xC47761F2u;
+
+uint32_t ColumnHash(const char16_t* name)
+{
+    return Crc32Wide(name);
+}
 }
 
 WorldObjectServices& WorldObjectServices::Get()
@@ -18,4 +39,71 @@ WorldObjectServices* WorldObjectServices::Install(WorldObjectServices* services)
     WorldObjectServices* previous = g_installed;
     g_installed = services;
     return previous;
+}
+
+bool WorldObjectServices::ApplyEffect(SEffectsHolder& holder, CGameEffect* effect)
+{
+    if (!effect)
+        return false;
+    holder.ApplyEffect(std::unique_ptr<CGameEffect>(effect));
+    return true;
+}
+
+int32_t WorldObjectServices::GetGameMode()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? app->GetGameMode() : 0;
+}
+
+int32_t WorldObjectServices::GetFrameMilliseconds()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? static_cast<int32_t>(std::lround(app->GetWorldFrameTime() * 1000.0f)) : 0;
+}
+
+ObjectId WorldObjectServices::GetPlayerCreatureId()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? app->GetPlayerCreatureId() : InvalidObjectId;
+}
+
+bool WorldObjectServices::IsObjectInCurrentScene(ObjectId id)
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    return app && app->IsObjectInScene(id);
+}
+
+void WorldObjectServices::BlendTimeScale(float target, float seconds, ObjectId requester)
+{
+    if (CClientExoApp* app = CClientExoApp::GetInstance())
+        app->SetTimeScale(target, seconds, requester);
+}
+
+bool WorldObjectServices::GetCameraPosition(Math::Vector3f& out)
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    const GameCamera* camera = app ? app->GetActiveCamera() : nullptr;
+    if (!camera)
+        return false;
+    out = camera->position;
+    return true;
+}
+
+bool WorldObjectServices::IsInputActionActive(int32_t action)
+{
+    return Ydrin::GetInput().IsActionActive(action);
+}
+
+bool WorldObjectServices::GetAnimationRow(uint32_t animation, AnimationRow& out)
+{
+    const CRules* rules = CRules::GetInstance();
+    const auto row = static_cast<int32_t>(animation);
+    if (!rules || rules->Get2DARowIndex(AnimationTable, row) < 0)
+        return false;
+    // A missing cell keeps the row's default.
+    rules->Get2DAInt(AnimationTable, row, ColumnHash(u"type"), out.type);
+    rules->Get2DAInt(AnimationTable, row, ColumnHash(u"state"), out.state);
+    rules->Get2DAInt(AnimationTable, row, NextAnimationColumn, out.next);
+    rules->Get2DAInt(AnimationTable, row, FallbackAnimationColumn, out.fallback);
+    return true;
 }

@@ -1,28 +1,100 @@
 #pragma once
-// The services that a placed object tells of its end: ambient dialogue, floating texts, the
-// effects manager, the AI master's update list and the tracked-object list. Their owners install
-// an implementation; until they do, the null one below stands in and keeps nothing.
+// The services that placed objects reach beyond the world: ambient dialogue, floating texts, the
+// effects manager, the AI master's update list, the game layer's state (game mode, player
+// creature, the running conversation or cutscene, options), the journal's plot lists, the camera,
+// input, the rules table of animations and the animation manager's event queue.
+//
+// Their owners install an implementation; until they do, the default one below stands in: it reads
+// what the game layer and the rules already offer and otherwise keeps nothing (no mode but
+// Explore, no player, no camera, no input, no events).
 
+#include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
+#include "base/text/YDString.h"
+
+#include <cstdint>
+#include <vector>
 
 class SEffectsHolder;
+class CGameEffect;
+struct AnimationEvent;
+
+// One row of rules table 0 (animations).
+struct AnimationRow
+{
+    // Bit 0: the animation loops; bit 1: it is layered over the current one.
+    int32_t type = 0;
+    int32_t state = 0;
+    // The next animation of a chain, and the creature fallback.
+    int32_t next = 0;
+    int32_t fallback = 0;
+
+    bool Loops() const { return (type & 1) != 0; }
+    bool Layered() const { return (type & 2) != 0; }
+};
 
 class WorldObjectServices
 {
 public:
     virtual ~WorldObjectServices() = default;
 
-    // The installed services, else the null ones.
+    // The installed services, else the default ones.
     static WorldObjectServices& Get();
-    // Installs `services` (null: back to the null ones); returns the ones it replaces.
+    // Installs `services` (null: back to the default ones); returns the ones it replaces.
     static WorldObjectServices* Install(WorldObjectServices* services);
 
     // Stops every ambient dialogue that involves the object.
     virtual void StopAmbientDialogs(ObjectId) {}
     // Drops the object's floating texts.
     virtual void DropFloatingTexts(ObjectId) {}
+    // The marker text over the object; an empty text removes it.
+    virtual void SetMarkerText(ObjectId, const YDBase::YDString&) {}
+
+    // --- effects ---
     // Removes every effect of the holder.
     virtual void RemoveAllEffects(SEffectsHolder&) {}
+    virtual void ReapplyEffects(SEffectsHolder&, int32_t /*mode*/) {}
+    virtual void RemoveClassifiedEffects(SEffectsHolder&) {}
+    // Removes the holder's effects of the type and duration type, past the default duration
+    // filters.
+    virtual void RemoveEffects(SEffectsHolder&, int32_t /*type*/, int32_t /*durationType*/) {}
+    // Applies the effect to the holder; false when it was refused.
+    virtual bool ApplyEffect(SEffectsHolder& holder, CGameEffect* effect);
+
+    // --- the per-frame AI master's update list ---
+    virtual void AddToUpdateList(ObjectId) {}
     virtual void RemoveFromUpdateList(ObjectId) {}
-    virtual void RemoveFromTrackedList(ObjectId) {}
+
+    // --- the game layer ---
+    virtual int32_t GetGameMode();
+    // The world's frame time in milliseconds.
+    virtual int32_t GetFrameMilliseconds();
+    virtual ObjectId GetPlayerCreatureId();
+    // Whether the object takes part in the running conversation or cutscene.
+    virtual bool IsObjectInCurrentScene(ObjectId id);
+    // Blends the world's time scale toward the target on behalf of the object.
+    virtual void BlendTimeScale(float target, float seconds, ObjectId requester);
+    // The option "PlotAssist".
+    virtual bool IsPlotAssistOn() { return false; }
+    virtual bool HasPlayerParty() { return false; }
+    virtual bool IsInPlayerParty(ObjectId) { return false; }
+    // The global switches of highlighting every object and of low model detail.
+    virtual bool IsHighlightAllOn() { return false; }
+    virtual bool IsLowDetailOn() { return false; }
+    // The journal rebuilds its lists of plot destinations and plot givers.
+    virtual void RebuildPlotDestinations() {}
+    virtual void RebuildPlotGivers() {}
+
+    // --- camera and input ---
+    // The current camera's position; false without camera.
+    virtual bool GetCameraPosition(Math::Vector3f& out);
+    // The point through the current camera in screen coordinates; false without camera.
+    virtual bool ProjectToScreen(const Math::Vector3f& /*point*/, float& /*x*/, float& /*y*/) { return false; }
+    virtual bool IsInputActionActive(int32_t action);
+
+    // --- animation ---
+    // The row of rules table 0 for the animation; false (row unchanged) when there is none.
+    virtual bool GetAnimationRow(uint32_t animation, AnimationRow& out);
+    // Moves the animation manager's pending events for the object into `out`.
+    virtual void FetchAnimationEvents(ObjectId, std::vector<AnimationEvent>& /*out*/) {}
 };

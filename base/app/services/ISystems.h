@@ -149,6 +149,8 @@ public:
     virtual void SetDefaultBindings(const YDBase::YDString& /*locale*/) {}
     // Binds the primary and secondary actions to the mouse buttons, swapped or not.
     virtual void SetPrimaryActionBindings(bool /*swapped*/) {}
+    // Whether the numbered action is active in the current input context; never without input.
+    virtual bool IsActionActive(int32_t /*action*/) { return false; }
 };
 
 // The interface kit and the game's GUI system.

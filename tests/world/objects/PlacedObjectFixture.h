@@ -80,6 +80,7 @@ struct RecordingModel final : IAnimatedModel
     uint32_t GetModelValue() const override { return 77; }
     void SetHidden(bool hidden) override { calls.push_back(hidden ? "hide" : "show"); }
     int32_t GetStateIndex() const override { return 4; }
+    bool CanPlay(uint32_t) const override { return true; }
 
     Math::Quaternion orientation;
     uint32_t baseAnimation = 0;

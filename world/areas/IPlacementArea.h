@@ -1,0 +1,71 @@
+#pragma once
+// IPlacementArea: what placed objects and the position commands need of the area they stand in:
+// its object and team lists, the ground under a point, its rooms and its scene, and the free-spot,
+// safety and line-of-sight queries of its navigation and collision data. The area object
+// implements it beside its game-object base; code that holds an area id finds it through
+// FindPlacementArea, so nothing below the area needs the area's own header.
+//
+// Update thread only.
+
+#include "base/math/Vector3f.h"
+#include "base/math/Vector4f.h"
+#include "base/objects/ObjectId.h"
+
+#include <cstdint>
+
+class CGameObject;
+
+// One room of an area's layout, as an object standing in it sees it.
+class IAreaRoom
+{
+public:
+    virtual ~IAreaRoom() = default;
+    virtual int32_t GetRoomIndex() const = 0;
+};
+
+class IPlacementArea
+{
+public:
+    virtual ~IPlacementArea() = default;
+
+    // The area's own object id.
+    virtual ObjectId GetAreaObjectId() const = 0;
+    // True while the area is being torn down: nothing new is created in it.
+    virtual bool IsBeingDestroyed() const { return false; }
+
+    // --- object and team lists ---
+    // `announce` is false for an object that rejoins as part of a reload.
+    virtual void AddObject(ObjectId id, bool announce) = 0;
+    virtual void RemoveObject(ObjectId id) = 0;
+    virtual void AddToTeam(ObjectId id, int32_t team) = 0;
+    virtual void RemoveFromTeam(ObjectId id, int32_t team) = 0;
+    // An object of the area moved from `previous` to where it stands now.
+    virtual void OnObjectMoved(ObjectId id, const Math::Vector3f& previous) = 0;
+
+    // --- ground, rooms and the scene ---
+    // The ground height and normal under the point; false (outputs unchanged) off the ground.
+    virtual bool GetGroundHeight(const Math::Vector3f& point, float& height, Math::Vector4f& normal) = 0;
+    // The room that holds the point, or null.
+    virtual IAreaRoom* FindRoomAt(const Math::Vector3f& point) = 0;
+    // The scene the area's objects are drawn in (opaque to the world), or null.
+    virtual void* GetScene() = 0;
+    // The player's room becomes the scene's current room.
+    virtual void SetCurrentRoom(IAreaRoom* room) = 0;
+
+    // --- queries ---
+    // Whether a standing shape of the radius fits at the position.
+    virtual bool IsPositionSafe(const Math::Vector3f& position, float radius) = 0;
+    // A free standing spot for a shape of `radius` within `range` of the target: 1 and the spot in
+    // `found`, anything else when none was found. `agent` is the path agent of the creature that
+    // will stand there (null: a query of that radius that ignores no object).
+    virtual int32_t FindFreePosition(const Math::Vector3f& target, float range, const void* agent, float radius,
+                                     Math::Vector3f& found) = 0;
+    // True when nothing that blocks is hit between the points (the ignored object never blocks).
+    virtual bool SweepTest(const Math::Vector3f& from, const Math::Vector3f& to, ObjectId ignored,
+                           uint32_t collisionMask) = 0;
+};
+
+// The area that the object is, or null when it is none (or implements no placement).
+IPlacementArea* AsPlacementArea(CGameObject* object);
+// The area that the id names, or null.
+IPlacementArea* FindPlacementArea(ObjectId areaId);
