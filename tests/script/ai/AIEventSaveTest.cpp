@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 namespace
 {
 constexpr uint32_t QueueField = 16636;
@@ -90,5 +94,43 @@ TEST(AIEventSave, AStructWithoutTheListWritesAndReadsNothing)
     master.SaveEvents(GFF4Struct());
     EXPECT_EQ(master.LoadEvents(GFF4Struct()), 1);
     EXPECT_EQ(master.GetQueue().GetCount(), 1);
+}
+}
+
+namespace
+{
+// Writes the fuzz seeds of the "AIMS" reader when QM_WRITE_SEEDS names the folder to write into.
+TEST(AIEventSave, FuzzSeedsWhenAsked)
+{
+    const char* folder = std::getenv("QM_WRITE_SEEDS");
+    if (!folder)
+        GTEST_SKIP();
+    AITest::FakeAIWorld world;
+    const auto write = [&](const char* name, AI::CServerAIMaster& master) {
+        auto doc = NewSave(master);
+        master.SaveEvents(doc->GetRootStruct().GetStruct(QueueField));
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(doc->Serialize(bytes));
+        FILE* file = std::fopen((std::string(folder) + "/" + name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        master.ClearEvents();
+    };
+    AI::CServerAIMaster empty(world);
+    write("empty", empty);
+    AI::CServerAIMaster mixed(world);
+    auto* event = new CScriptEvent();
+    event->SetEventType(1005);
+    event->SetInt(0, 7);
+    event->SetString(0, YDBase::YDString(u"text"));
+    event->SetResource(0, YDBase::YDString(u"res"));
+    mixed.AddEventDelayed(0, 300, 1, 2, 11, nullptr);
+    mixed.AddEventDelayed(1, 0, 3, 4, 10, event);
+    mixed.AddEventDelayed(0, 100, 5, 6, 99, nullptr);
+    mixed.AddEventDelayed(0, 50, 7, 8, 24, new CScriptEvent());
+    for (int32_t id : {6, 7, 12, 13, 16, 27, 1, 8})
+        mixed.AddEventDelayed(0, id, 1, 1, id, nullptr);
+    write("mixed", mixed);
 }
 }
