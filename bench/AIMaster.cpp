@@ -7,7 +7,7 @@
 #include "FigureReporter.h"
 
 #include "base/time/WorldTimer.h"
-#include "script/ai/AIWorld.h"
+#include "script/ai/EmptyAIWorld.h"
 #include "script/ai/CPerFrameAIMaster.h"
 #include "script/ai/CServerAIMaster.h"
 
@@ -45,23 +45,13 @@ struct BenchObject final : AI::IAIObject
 };
 
 // Objects by id in a hash table, as the object registry finds them.
-struct BenchWorld final : AI::IAIWorld
+struct BenchWorld final : AI::EmptyAIWorld
 {
-    YD::WorldTimer* GetWorldTimer() override { return &clock; }
-    bool IsPaused() override { return false; }
-    int32_t GetGameMode() override { return 0; }
     AI::IAIObject* GetAIObject(ObjectId id) override
     {
         const auto it = objects.find(id);
         return it == objects.end() ? nullptr : it->second.get();
     }
-    AI::IAIEventOwner* GetEventOwner(ObjectId) override { return nullptr; }
-    AI::IAIEventOwner* GetPlayerArea() override { return nullptr; }
-    AI::IAIEventOwner* GetModule() override { return nullptr; }
-    CVirtualMachine* GetGameMachine() override { return nullptr; }
-    CVirtualMachine* GetClientMachine() override { return nullptr; }
-
-    YD::WorldTimer clock{[](void*) -> int64_t { return 0; }, nullptr};
     std::unordered_map<ObjectId, std::unique_ptr<BenchObject>> objects;
 };
 

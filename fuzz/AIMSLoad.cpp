@@ -6,7 +6,7 @@
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
-#include "script/ai/AIWorld.h"
+#include "script/ai/EmptyAIWorld.h"
 #include "script/ai/CServerAIMaster.h"
 
 #include <cstddef>
@@ -17,21 +17,6 @@
 namespace
 {
 constexpr uint32_t QueueField = 16636;
-
-// No objects, no machines: every event that would be dispatched is released.
-struct EmptyWorld final : AI::IAIWorld
-{
-    YD::WorldTimer* GetWorldTimer() override { return &clock; }
-    bool IsPaused() override { return false; }
-    int32_t GetGameMode() override { return 0; }
-    AI::IAIObject* GetAIObject(ObjectId) override { return nullptr; }
-    AI::IAIEventOwner* GetEventOwner(ObjectId) override { return nullptr; }
-    AI::IAIEventOwner* GetPlayerArea() override { return nullptr; }
-    AI::IAIEventOwner* GetModule() override { return nullptr; }
-    CVirtualMachine* GetGameMachine() override { return nullptr; }
-    CVirtualMachine* GetClientMachine() override { return nullptr; }
-    YD::WorldTimer clock{[](void*) -> int64_t { return 0; }, nullptr};
-};
 
 std::vector<int32_t> Ids(const AI::CServerAIMaster& master)
 {
@@ -47,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GFF4Document doc;
     if (!doc.Load(data, size))
         return 0;
-    EmptyWorld world;
+    // No objects and no machines: every event that would be dispatched is released.
+    AI::EmptyAIWorld world;
     AI::CServerAIMaster master(world);
     master.LoadEvents(doc.GetRootStruct().GetStruct(QueueField));
 
