@@ -31,15 +31,17 @@
 #include "physics/PhysicsManager.h"
 #include "platform/win32/Bitmaps.h"
 #include "resources/console/ConsoleResourceFiles.h"
+#include "script/ai/CPerFrameAIMaster.h"
+#include "script/ai/CServerAIMaster.h"
+#include "script/ai/GameLayerAIWorld.h"
 #include "script/commands/CVirtualMachineCommands.h"
-#include "world/actions/CPerFrameAIMaster.h"
-#include "world/actions/CServerAIMaster.h"
 #include "world/actions/FactionTable.h"
 #include "world/areas/CCArea.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/areas/PlayerWorld.h"
 #include "world/areas/WorldQuery.h"
 #include "world/items/CProjectileManager.h"
+#include "world/objects/CCObject.h"
 
 #include <memory>
 #include <utility>
@@ -186,8 +188,10 @@ void RegisterProgramServices()
 
     Client::GameLayerFactories game;
     game.gameModeController = [] { return std::make_unique<GameModeController>(); };
-    game.aiMaster = [] { return std::make_unique<CServerAIMaster>(); };
-    game.perFrameAI = [] { return std::make_unique<CPerFrameAIMaster>(); };
+    // Both masters see the world through the game layer; a placed object's AI face is its CCObject.
+    static AI::GameLayerAIWorld aiWorld([](CGameObject* object) -> AI::IAIObject* { return object->AsCCObject(); });
+    game.aiMaster = [] { return std::make_unique<AI::CServerAIMaster>(aiWorld); };
+    game.perFrameAI = [] { return std::make_unique<AI::CPerFrameAIMaster>(aiWorld); };
     game.factionTable = [] { return std::make_unique<FactionTable>(); };
     game.projectileManager = [] { return std::make_unique<CProjectileManager>(); };
     game.pathfinder = []() -> Client::IPathfinder* { return PathfindingSystem::GetInstance(); };

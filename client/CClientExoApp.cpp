@@ -698,7 +698,8 @@ void CClientExoApp::QueueModuleScriptEvent(int32_t eventType, ObjectId sender)
     auto event = std::make_unique<CScriptEvent>();
     event->SetEventType(eventType);
     event->SetCreator(sender);
-    m_aiMaster->QueueEvent(std::move(event), kScriptEventAIEvent, 0.0f, sender, m_moduleId);
+    if (m_aiMaster->AddEventDelayed(0, 0, sender, m_moduleId, kScriptEventAIEvent, event.get()))
+        event.release();
 }
 
 void CClientExoApp::NewSaveStorage()
@@ -754,7 +755,7 @@ void CClientExoApp::UnloadModule()
     }
     m_moduleId = InvalidObjectId;
     if (m_aiMaster)
-        m_aiMaster->FlushEvents();
+        m_aiMaster->ClearEvents();
     UnloadModuleGlobals();
     m_factionTable.reset();
     const GameModeLoadingData* loading = GetLoadingModeData();
@@ -893,11 +894,7 @@ void CClientExoApp::Shutdown()
         m_gameModeController.reset();
     }
     m_perFrameAI.reset();
-    if (m_aiMaster)
-    {
-        m_aiMaster->Shutdown();
-        m_aiMaster.reset();
-    }
+    m_aiMaster.reset();
     m_factionTable.reset();
     if (m_saveLoad)
     {

@@ -19,6 +19,8 @@
 #include <memory>
 
 class CScriptEvent;
+class GFF4Document;
+class GFF4Struct;
 class CVirtualMachine;
 class CVirtualMachineCmdImplementer;
 class IGameModeController;
@@ -29,29 +31,44 @@ namespace Client
 {
 class IAreaDirectory;
 
-// Timed game events.
+// The main AI master: the timed events of game scripts and game code, the AI levels of the placed
+// objects and the save of its queue. Its payloads are typed by event id (a script event for id 10);
+// a call that returns 1 took the payload, one that returns 0 left it with the caller.
 class IAIMaster
 {
 public:
     virtual ~IAIMaster() = default;
-    // Takes the event; it runs as AI event `aiEvent` after `delaySeconds` with caller and target.
-    virtual void QueueEvent(std::unique_ptr<CScriptEvent> event, int32_t aiEvent, float delaySeconds, ObjectId caller,
-                            ObjectId target) = 0;
-    // Drops every pending event (module unload).
-    virtual void FlushEvents() = 0;
-    // The step after the world's per-frame step.
-    virtual void Update(float frameSeconds) = 0;
-    virtual void Shutdown() = 0;
+    virtual int32_t AddEventDelayed(int32_t days, int32_t ms, ObjectId caller, ObjectId target, int32_t eventId,
+                                    void* payload) = 0;
+    // Dispatches at once; nothing is queued.
+    virtual int32_t SendEventNow(ObjectId caller, ObjectId target, int32_t eventId, void* payload) = 0;
+    // Runs the events due now; the loading mode lifts the time budget with `limited` false.
+    virtual void ProcessDueEvents(bool limited) = 0;
+    // Empties the queue (module unload): pending destructions happen, payloads are released.
+    virtual void ClearEvents() = 0;
+    // The step after the world's per-frame step, in every frame in which the world runs.
+    virtual void Update() = 0;
     // A game script has started: its name joins the script trace while tracing is on.
     virtual void TraceScript(const YDBase::YDString& scriptName) = 0;
+    // The queue in a save game: the struct definitions, then the struct in field 16636 of the
+    // save's top struct.
+    virtual int32_t DeclareSaveStruct(GFF4Document& document) = 0;
+    virtual void SaveEvents(const GFF4Struct& data) = 0;
+    virtual int32_t LoadEvents(const GFF4Struct& data) = 0;
 };
 
-// The world's per-frame step: timed events that fell due and the objects on its update list.
+// The per-frame AI master: the update list of the placed objects in the world, the timed events of
+// client scripts and the world's per-frame updates.
 class IPerFrameAI
 {
 public:
     virtual ~IPerFrameAI() = default;
-    virtual void Update(float frameSeconds) = 0;
+    // 0 for the id -1.
+    virtual int32_t AddObject(ObjectId id) = 0;
+    virtual int32_t RemoveObject(ObjectId id) = 0;
+    virtual int32_t AddEventDelayed(int32_t days, int32_t ms, ObjectId caller, ObjectId target, int32_t eventId,
+                                    void* payload) = 0;
+    virtual void Update() = 0;
 };
 
 class IFactionTable

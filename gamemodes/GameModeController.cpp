@@ -137,9 +137,9 @@ void GameModeController::Update(float frameSeconds)
         if (CClientExoApp* app = CClientExoApp::GetInstance())
         {
             if (Client::IPerFrameAI* perFrame = app->GetPerFrameAI())
-                perFrame->Update(frameSeconds);
+                perFrame->Update();
             if (Client::IAIMaster* master = app->GetAIMaster())
-                master->Update(frameSeconds);
+                master->Update();
         }
     }
 }

@@ -24,3 +24,9 @@ int32_t ScriptEventList::Load(const CResGFF& gff, CResStruct entry)
     }
     return 1;
 }
+
+bool ScriptEventList::RemoveObject(uint32_t id)
+{
+    const int32_t at = m_objects.Find(id);
+    return at >= 0 && m_objects.RemoveAt(at);
+}

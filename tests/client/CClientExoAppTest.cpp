@@ -254,20 +254,26 @@ struct Module final : CGameObject
     CCModule* AsModule() override { return reinterpret_cast<CCModule*>(this); }
 };
 
-// Writes down every event queued: "type creator/aiEvent delay caller>target".
+// Writes down every event queued: "type creator/aiEvent days ms caller>target"; takes the payload.
 struct RecordingAIMaster final : Client::IAIMaster
 {
-    void QueueEvent(std::unique_ptr<CScriptEvent> event, int32_t aiEvent, float delaySeconds, ObjectId caller,
-                    ObjectId target) override
+    int32_t AddEventDelayed(int32_t days, int32_t ms, ObjectId caller, ObjectId target, int32_t eventId,
+                            void* payload) override
     {
+        const std::unique_ptr<CScriptEvent> event(static_cast<CScriptEvent*>(payload));
         Calls().push_back("event " + std::to_string(event->GetEventType()) + " " + std::to_string(event->GetCreator()) +
-                          "/" + std::to_string(aiEvent) + " " + std::to_string(delaySeconds) + " " +
+                          "/" + std::to_string(eventId) + " " + std::to_string(days) + " " + std::to_string(ms) + " " +
                           std::to_string(caller) + ">" + std::to_string(target));
+        return 1;
     }
-    void FlushEvents() override {}
-    void Update(float) override {}
-    void Shutdown() override {}
+    int32_t SendEventNow(ObjectId, ObjectId, int32_t, void*) override { return 1; }
+    void ProcessDueEvents(bool) override {}
+    void ClearEvents() override {}
+    void Update() override {}
     void TraceScript(const YDBase::YDString&) override {}
+    int32_t DeclareSaveStruct(GFF4Document&) override { return -1; }
+    void SaveEvents(const GFF4Struct&) override {}
+    int32_t LoadEvents(const GFF4Struct&) override { return 1; }
 };
 
 class GameLayerWithAIMaster : public GameLayer
@@ -294,7 +300,7 @@ TEST_F(GameLayerWithAIMaster, CommittedOptionsReachTheModuleAsAnImmediateScriptE
     app->SetModuleId(moduleId);
     app->QueueModuleEvent(96);
     const std::string id = std::to_string(moduleId);
-    EXPECT_EQ(Calls(), std::vector<std::string>({"event 96 " + id + "/10 " + std::to_string(0.0f) + " " + id + ">" + id}));
+    EXPECT_EQ(Calls(), std::vector<std::string>({"event 96 " + id + "/10 0 0 " + id + ">" + id}));
 
     // The id alone is not a module: nothing goes out once the object is gone.
     Calls().clear();

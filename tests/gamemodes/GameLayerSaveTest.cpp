@@ -3,7 +3,9 @@
 #include "base/memory/Allocation.h"
 #include "world/core/CGameObject.h"
 #include "client/CCPlayer.h"
-#include "world/actions/CServerAIMaster.h"
+#include "script/ai/CServerAIMaster.h"
+#include "script/ai/GameLayerAIWorld.h"
+#include "script/data/CScriptEvent.h"
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
 #include "client/SaveLoadProxy.h"
@@ -39,7 +41,10 @@ protected:
     {
         Client::GameLayerFactories factories;
         factories.gameModeController = [] { return std::make_unique<GameModeController>(); };
-        factories.aiMaster = [] { return std::make_unique<CServerAIMaster>(); };
+        factories.aiMaster = [] {
+            static AI::GameLayerAIWorld world;
+            return std::make_unique<AI::CServerAIMaster>(world);
+        };
         return factories;
     }
 
@@ -76,13 +81,16 @@ TEST_F(GameLayerWithModes, RequestSaveQueuesTheLoadingModeWithASavePayloadAndThe
 {
     StartGame();
     ASSERT_TRUE(app->RequestSave(3, 0, YDBase::YDString(u"copy"), YDBase::YDString(u"My Save")));
-    const auto& events = static_cast<CServerAIMaster*>(app->GetAIMaster())->GetPendingEvents();
+    const auto& events = static_cast<AI::CServerAIMaster*>(app->GetAIMaster())->GetQueue().GetEvents();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].event->GetEventType(), 62);
-    EXPECT_EQ(events[0].event->GetCreator(), playerId);
-    EXPECT_EQ(events[0].aiEvent, 10);
-    EXPECT_EQ(events[0].caller, playerId);
-    EXPECT_EQ(events[0].target, moduleId);
+    const CAIEvent& queued = *events.front();
+    const auto* event = static_cast<const CScriptEvent*>(queued.GetPayload());
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->GetEventType(), 62);
+    EXPECT_EQ(event->GetCreator(), playerId);
+    EXPECT_EQ(queued.GetEventId(), 10);
+    EXPECT_EQ(queued.GetCaller(), playerId);
+    EXPECT_EQ(queued.GetTarget(), moduleId);
     EXPECT_EQ(Controller().GetPendingCount(), 1u);
 
     GameModeLoading::RegisterSteps(GameModeLoadingData::Save, {[](GameModeLoading&, float) -> int32_t {

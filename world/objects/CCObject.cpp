@@ -56,6 +56,7 @@ CCObject::~CCObject()
     m_spareCommandNode = nullptr;
     m_actionState.reset();
 
+    m_currentEvent = nullptr;
     m_currentEventData.reset();
     m_forwardedEventData = nullptr;
     m_model.reset();
@@ -199,14 +200,8 @@ CCObject* CCObject::LookupObject(ObjectId id)
 
 // --- events -------------------------------------------------------------------------------------
 
-// Script events, listeners and timed events come with the object's event handling.
-void CCObject::HandleAIEvent(int32_t, ObjectId, CDataArrays*, int32_t, int32_t) {}
-void CCObject::SignalEventWithObject(bool, ObjectId, ObjectId, int32_t, bool) {}
+// Script events, listeners and timed events: CCObjectEvents.cpp.
 void CCObject::SignalEventForEffects(CScriptEvent&) {}
-void CCObject::ScheduleDestroy(float)
-{
-    m_destroyScheduled = true;
-}
 
 // --- state --------------------------------------------------------------------------------------
 

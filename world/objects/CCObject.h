@@ -21,12 +21,14 @@
 #include "base/math/Vector4f.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "resources/resref/ResRef.h"
+#include "script/ai/AIWorld.h"
 #include "script/data/ScriptEventList.h"
 #include "script/data/ScriptVarTable.h"
 #include "world/actions/SEffectsHolder.h"
 #include "world/core/CGameObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -36,6 +38,8 @@ class CDataArrays;
 class CommandActionState;
 class CommandNode;
 class CommandQueue;
+class CScriptEvent;
+class GameModeData;
 class GFF4Document;
 class IAnimatedModel;
 class IAreaRoom;
@@ -63,7 +67,7 @@ struct AnimationLayerRequest
     int32_t remaining = 0;
 };
 
-class CCObject : public CGameObject, public SmartData::SmartObject, public SEffectsHolder
+class CCObject : public CGameObject, public SmartData::SmartObject, public SEffectsHolder, public AI::IAIObject
 {
 public:
     // Save fields of a placed object.
@@ -102,7 +106,7 @@ public:
     // The class name, " Tag:" and the tag.
     void GetTypeName(YDBase::YDString& out) override;
     // Called by the AI master right after AITick; no class gives it a body.
-    virtual void AfterAITick() {}
+    void AfterAITick() override {}
 
     // --- transform (the facing is a direction; 0 degrees faces +y) ---
     virtual Math::Vector3f GetPosition(ObjectId approacher) const;
@@ -127,7 +131,8 @@ public:
     virtual bool HandleAnimationEvent(const AnimationEvent& event, bool skip);
     // The placed object with that id, or null.
     virtual CCObject* LookupObject(ObjectId id);
-    virtual void HandleAIEvent(int32_t eventId, ObjectId caller, CDataArrays* data, int32_t a, int32_t b);
+    // Takes the payload, typed by event id (CCObjectEvents.cpp).
+    void HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, uint32_t day, uint32_t ms) override;
     virtual void PlaySurfaceSound(int32_t, const Math::Vector3f&) {}
     virtual void OnCommandStarted(uint8_t) {}
     virtual void HandleAnimEventType9() {}
@@ -167,7 +172,7 @@ public:
     virtual void UpdateHostility() = 0;
     // The object's command and effect step for the AI master.
     virtual void AITick() = 0;
-    virtual void AIUpdate(float) {}
+    void AIUpdate(float) override {}
     virtual void SetPlot(bool plot) { m_plot = plot; }
     virtual uint32_t IsImmortal() { return m_immortal; }
     virtual void SetImmortal(uint32_t value) { m_immortal = value; }
@@ -182,6 +187,7 @@ public:
     virtual void OnPlayerObjectChanged(bool /*isPlayerObject*/) {}
     virtual bool IsInteractive() { return m_interactive; }
     virtual bool IsInteractiveSecondary() { return m_interactive; }
+    // Posts the object's destruction once, after the delay in milliseconds.
     virtual void ScheduleDestroy(float delay);
     // Enabled, active and interactive.
     virtual bool IsTargetable();
@@ -260,6 +266,53 @@ public:
     bool IsEventSwitchedOff(int32_t eventType) const { return m_switchedOffEvents.count(eventType) != 0; }
     const std::set<int32_t>& GetSwitchedOffEvents() const { return m_switchedOffEvents; }
     const std::vector<std::unique_ptr<ScriptEventList>>& GetEventListeners() const { return m_eventListeners; }
+
+    // --- events, scripts and game events (CCObjectEvents.cpp) ---
+    // What the event operations need of subsystems above the objects; their owners install it.
+    // Without an area object list nothing is found by tag; without conversation data no
+    // conversation starts.
+    struct EventServices
+    {
+        // The ids of every object in the area, in the area's order.
+        std::function<void(ObjectId areaId, std::vector<ObjectId>& out)> areaObjects;
+        // Drops one reference of an optional resource source (0 to OptionalResourceSources - 1).
+        std::function<void(int32_t number)> releaseResourceSource;
+        // The dialogue mode's data for a conversation, or null when it cannot be loaded.
+        std::function<GameModeData*(ObjectId speaker, ObjectId listener, const YDBase::YDString& conversation,
+                                    bool slideShow)>
+            createConversationData;
+    };
+    static void InstallEventServices(const EventServices& services);
+    static constexpr int32_t OptionalResourceSources = 9;
+    // How deep listener forwards may nest; deeper ones are dropped.
+    static constexpr int32_t MaxForwardDepth = 10;
+
+    ObjectId GetAIObjectId() const override { return GetId(); }
+    void RefreshWhilePaused() override;
+    bool IsEventEnabled(int32_t eventType) const { return !IsEventSwitchedOff(eventType); }
+    void SetEventEnabled(int32_t eventType, bool enabled);
+    ScriptEventList* FindEventListeners(int32_t eventType) const;
+    void AddEventListener(ObjectId listener, int32_t eventType);
+    void RemoveEventListener(ObjectId listener, int32_t eventType);
+    // Takes the event; runs the script chosen for its type (rules table 114, the event's own
+    // script, the object's event script) and tells the listeners.
+    virtual void SignalEvent(CScriptEvent* event);
+    // Takes the event: runs the script for it with the event as current event data, then tells the
+    // listeners of its type.
+    void RunEventScript(CScriptEvent* event, const YDBase::YDString& scriptName);
+    // Runs the named script with the data as current event data; the run's result.
+    int32_t RunScriptWithEvent(CDataArrays* data, const YDBase::YDString& scriptName);
+    bool StartConversation(ObjectId listener, const YDBase::YDString& conversation);
+    // The nearest object of the area with the tag, or -1; `limited` is set once a distance limit
+    // applied to a match.
+    ObjectId FindNearestTaggedObject(const YDBase::YDString& tag, bool includeInactive, float maxDistance,
+                                     bool& limited);
+    // The event data that scripts of this object read right now, or null.
+    CDataArrays* GetCurrentEventData() const { return m_currentEvent; }
+    // The event signalled to the object this one listens to, while the forward runs.
+    CDataArrays* GetForwardedEventData() const { return m_forwardedEventData; }
+    bool IsDestroyScheduled() const { return m_destroyScheduled; }
+    void SetDestroyable(bool destroyable) { m_destroyable = destroyable; }
 
     // --- linked objects: children follow this object's position ---
     const std::vector<ObjectId>& GetLinkedChildren() const { return m_linkedChildren; }
@@ -422,6 +475,9 @@ public:
     static bool IsWritingSaveGame();
     static bool IsRestoringSaveGame();
 
+private:
+    friend class CurrentEventScope;
+
 protected:
     // The creature that plays the player's character accepts the tag "player"; nothing else does.
     virtual bool AcceptsPlayerTag() { return false; }
@@ -497,6 +553,8 @@ private:
     std::unique_ptr<CDataArrays> m_currentEventData;
     // Borrowed while a listener runs.
     CDataArrays* m_forwardedEventData = nullptr;
+    // The event data scripts read: a running event (borrowed) or the kept data of event 29.
+    CDataArrays* m_currentEvent = nullptr;
     int32_t m_aiLevel = -1;
     int32_t m_aiLevelSet = 0;
     std::unique_ptr<CTimeDelta> m_timeDelta;

@@ -6,7 +6,8 @@
 #include "world/core/CGameObject.h"
 #include "base/objects/CGameObjectArray.h"
 #include "client/CClientExoApp.h"
-#include "world/actions/CServerAIMaster.h"
+#include "script/ai/CServerAIMaster.h"
+#include "script/ai/GameLayerAIWorld.h"
 #include "client/GameLayerServices.h"
 #include "script/commands/CVirtualMachineCommands.h"
 #include "script/vm/CVirtualMachine.h"
@@ -35,7 +36,10 @@ protected:
         CGameObjectArray::Create();
         Client::GameLayerFactories factories;
         factories.engineCommands = &CVirtualMachineCommands::Create;
-        factories.aiMaster = [] { return std::make_unique<CServerAIMaster>(); };
+        factories.aiMaster = [] {
+            static AI::GameLayerAIWorld world;
+            return std::make_unique<AI::CServerAIMaster>(world);
+        };
         Client::RegisterGameLayerFactories(factories);
         Client::SetTickClock([] { return TickNow(); });
         CClientExoApp::CreateInstance();
@@ -76,7 +80,7 @@ protected:
 
 TEST_F(GameLayerCommands, GameScriptsReachTheEngineCommandsAndTheGameLayersClock)
 {
-    auto* master = static_cast<CServerAIMaster*>(app->GetAIMaster());
+    auto* master = static_cast<AI::CServerAIMaster*>(app->GetAIMaster());
     ASSERT_NE(master, nullptr);
     master->SetScriptTraceEnabled(true);
 

@@ -1,0 +1,165 @@
+#include "script/ai/CPerFrameAIMaster.h"
+
+#include "base/time/WorldTimer.h"
+#include "script/ai/AIEventPayload.h"
+#include "script/ai/AIServices.h"
+#include "script/ai/AIWorld.h"
+#include "script/vm/CVirtualMachine.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace AI
+{
+namespace
+{
+constexpr int32_t ClientSituationEvent = 28;
+}
+
+CPerFrameAIMaster::CPerFrameAIMaster(IAIWorld& world) : m_world(world) {}
+
+CPerFrameAIMaster::~CPerFrameAIMaster()
+{
+    while (CAIEvent* event = m_queue.PopHead())
+    {
+        ReleasePayload(event->GetEventId(), event->GetPayload(), m_world);
+        delete event;
+    }
+}
+
+int32_t CPerFrameAIMaster::AddObject(ObjectId id)
+{
+    if (id == InvalidObjectId)
+        return 0;
+    m_updateList.push_back(id);
+    return 1;
+}
+
+int32_t CPerFrameAIMaster::AddObject(const IAIObject* object)
+{
+    return object ? AddObject(object->GetAIObjectId()) : 0;
+}
+
+int32_t CPerFrameAIMaster::RemoveObject(ObjectId id)
+{
+    if (m_walking)
+        m_deferredRemovals.push_back(id);
+    else
+        std::erase(m_updateList, id);
+    return 1;
+}
+
+int32_t CPerFrameAIMaster::AddEventDelayed(int32_t days, int32_t ms, ObjectId caller, ObjectId target,
+                                           int32_t eventId, void* payload)
+{
+    const YD::WorldTimer* clock = m_world.GetWorldTimer();
+    return clock && m_queue.AddDelayed(*clock, days, ms, caller, target, eventId, payload) ? 1 : 0;
+}
+
+uint32_t CPerFrameAIMaster::StepFrameTimer()
+{
+    const YD::WorldTimer* clock = m_world.GetWorldTimer();
+    if (!clock)
+        return 0;
+    int32_t day = 0;
+    int32_t ms = 0;
+    clock->GetWorldTime(day, ms);
+    int32_t days = 0;
+    int32_t elapsedMs = 0;
+    uint32_t elapsed = 0;
+    if (m_timerStarted && clock->DateDifference(day, ms, m_previousDay, m_previousMs, days, elapsedMs) == 0)
+        elapsed = static_cast<uint32_t>(int64_t(days) * clock->GetMsPerGameDay() + elapsedMs);
+    m_timerStarted = true;
+    m_previousDay = day;
+    m_previousMs = ms;
+    return elapsed;
+}
+
+void CPerFrameAIMaster::Update()
+{
+    const float seconds = static_cast<float>(StepFrameTimer()) * 0.001f;
+    const AIServices& services = GetAIServices();
+    if (m_world.IsPaused())
+    {
+        Walk(0.0f, true);
+        ApplyDeferredRemovals();
+        if (services.updateVisualEffects)
+            services.updateVisualEffects(0.0f, false);
+        return;
+    }
+    ProcessDueEvents();
+    Walk(seconds, false);
+    ApplyDeferredRemovals();
+    if (services.updateVisualEffects)
+        services.updateVisualEffects(seconds, false);
+    if (services.deleteRetiredAnimations)
+        services.deleteRetiredAnimations(1);
+    if (services.updateProjectiles)
+    {
+        const YD::WorldTimer* clock = m_world.GetWorldTimer();
+        const float lastFrame = clock ? clock->GetElapsed() : 0.0f;
+        if (lastFrame > 0.0f)
+            services.updateProjectiles(lastFrame);
+    }
+}
+
+void CPerFrameAIMaster::ProcessDueEvents()
+{
+    const YD::WorldTimer* clock = m_world.GetWorldTimer();
+    if (!clock)
+        return;
+    int32_t day = 0;
+    int32_t ms = 0;
+    clock->GetWorldTime(day, ms);
+    StepLimit limit(m_queue.GetCount(), u"Per-frame AI");
+    while (m_queue.IsHeadDue(day, ms, *clock) && limit.TakeOne())
+        Dispatch(m_queue.PopHead());
+}
+
+void CPerFrameAIMaster::Dispatch(CAIEvent* record)
+{
+    const std::unique_ptr<CAIEvent> event(record);
+    const int32_t id = event->GetEventId();
+    void* payload = event->GetPayload();
+    if (IAIObject* object = m_world.GetAIObject(event->GetTarget()))
+    {
+        object->HandleAIEvent(id, event->GetCaller(), payload, event->GetDay(), event->GetMillisecond());
+        return;
+    }
+    if (event->GetTarget() == InvalidObjectId && id == ClientSituationEvent && payload)
+    {
+        if (CVirtualMachine* machine = m_world.GetClientMachine())
+        {
+            machine->RunSituation(static_cast<CVirtualMachineScript*>(payload), -1, 0);
+            return;
+        }
+    }
+    ReleasePayload(id, payload, m_world);
+}
+
+void CPerFrameAIMaster::Walk(float seconds, bool paused)
+{
+    m_walking = true;
+    m_cursor = 0;
+    while (m_cursor < m_updateList.size())
+    {
+        IAIObject* object = m_world.GetAIObject(m_updateList[m_cursor]);
+        if (!object)
+            break;
+        ++m_cursor;
+        if (paused)
+            object->RefreshWhilePaused();
+        object->UpdateFade();
+        if (!paused)
+            object->AIUpdate(seconds);
+    }
+    m_walking = false;
+}
+
+void CPerFrameAIMaster::ApplyDeferredRemovals()
+{
+    for (const ObjectId id : m_deferredRemovals)
+        std::erase(m_updateList, id);
+    m_deferredRemovals.clear();
+}
+}

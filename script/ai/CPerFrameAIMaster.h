@@ -1,0 +1,68 @@
+#pragma once
+// CPerFrameAIMaster: the per-frame AI master. It keeps the update list of every placed object in
+// the world and gives each its fade step and per-frame update once a frame, runs the timed events
+// of client scripts (stored client situations, event 28), and closes the frame with the visual
+// effects, the animation manager's retired items and the projectiles. While the game is paused it
+// runs the paused step instead: no events, no per-frame updates, only what the objects refresh
+// while paused and their fade steps.
+//
+// The walk over the update list keeps its cursor in the master, so that objects appended while
+// it runs are reached in the same walk; removals asked for during the walk wait until it ends.
+// Its queue is not saved.
+//
+// Update thread only.
+
+#include "client/GameLayerServices.h"
+#include "script/ai/AIEventQueue.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace AI
+{
+class IAIObject;
+class IAIWorld;
+
+class CPerFrameAIMaster final : public Client::IPerFrameAI
+{
+public:
+    // The world must outlive the master.
+    explicit CPerFrameAIMaster(IAIWorld& world);
+    ~CPerFrameAIMaster() override;
+    CPerFrameAIMaster(const CPerFrameAIMaster&) = delete;
+    CPerFrameAIMaster& operator=(const CPerFrameAIMaster&) = delete;
+
+    // Appends the id to the update list (an id may be there more than once); 0 for -1.
+    int32_t AddObject(ObjectId id) override;
+    int32_t AddObject(const IAIObject* object);
+    // Removes every occurrence of the id, or, during a walk, once the walk has ended. 1.
+    int32_t RemoveObject(ObjectId id) override;
+    // 1 when queued; 0 when the clock refused the time (the payload stays with the caller).
+    int32_t AddEventDelayed(int32_t days, int32_t ms, ObjectId caller, ObjectId target, int32_t eventId,
+                            void* payload) override;
+    void Update() override;
+
+    const std::vector<ObjectId>& GetUpdateList() const { return m_updateList; }
+    const AIEventQueue& GetQueue() const { return m_queue; }
+    bool IsWalking() const { return m_walking; }
+
+private:
+    // Milliseconds of world time since the previous update (0 on the first).
+    uint32_t StepFrameTimer();
+    void ProcessDueEvents();
+    void Walk(float seconds, bool paused);
+    void ApplyDeferredRemovals();
+    void Dispatch(CAIEvent* event);
+
+    IAIWorld& m_world;
+    std::vector<ObjectId> m_updateList;
+    size_t m_cursor = 0;
+    std::vector<ObjectId> m_deferredRemovals;
+    AIEventQueue m_queue;
+    // The world time at the previous update.
+    bool m_timerStarted = false;
+    int32_t m_previousDay = 0;
+    int32_t m_previousMs = 0;
+    bool m_walking = false;
+};
+}
