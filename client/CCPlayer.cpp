@@ -55,7 +55,8 @@ void QueueScriptEvent(int32_t eventType, ObjectId creator, ObjectId caller, Obje
     event->SetEventType(eventType);
     if (creator != InvalidObjectId)
         event->SetCreator(creator);
-    master->QueueEvent(std::move(event), ScriptEventAIEvent, 0.0f, caller, target);
+    if (master->AddEventDelayed(0, 0, caller, target, ScriptEventAIEvent, event.get()))
+        event.release();
 }
 }
 

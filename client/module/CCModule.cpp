@@ -159,7 +159,9 @@ void CCModule::QueueModuleEvent(int32_t eventType)
     Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr;
     if (!master)
         return;
-    master->QueueEvent(ModuleEvent(eventType, GetId()), kScriptEventAIEvent, 0.0f, GetId(), GetId());
+    std::unique_ptr<CScriptEvent> event = ModuleEvent(eventType, GetId());
+    if (master->AddEventDelayed(0, 0, GetId(), GetId(), kScriptEventAIEvent, event.get()))
+        event.release();
 }
 
 // --- areas ---

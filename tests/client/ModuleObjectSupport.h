@@ -32,14 +32,20 @@ struct QueuedEvent
 struct AIMaster final : Client::IAIMaster
 {
     explicit AIMaster(std::vector<QueuedEvent>* out) : queued(out) {}
-    void QueueEvent(std::unique_ptr<CScriptEvent> event, int32_t aiEvent, float, ObjectId, ObjectId) override
+    int32_t AddEventDelayed(int32_t, int32_t, ObjectId, ObjectId, int32_t eventId, void* payload) override
     {
-        queued->push_back({event->GetEventType(), event->GetCreator(), event->GetTarget(), aiEvent});
+        std::unique_ptr<CScriptEvent> event(static_cast<CScriptEvent*>(payload));
+        queued->push_back({event->GetEventType(), event->GetCreator(), event->GetTarget(), eventId});
+        return 1;
     }
-    void FlushEvents() override {}
-    void Update(float) override {}
-    void Shutdown() override {}
+    int32_t SendEventNow(ObjectId, ObjectId, int32_t, void*) override { return 0; }
+    void ProcessDueEvents(bool) override {}
+    void ClearEvents() override {}
+    void Update() override {}
     void TraceScript(const YDBase::YDString&) override {}
+    int32_t DeclareSaveStruct(GFF4Document&) override { return -1; }
+    void SaveEvents(const GFF4Struct&) override {}
+    int32_t LoadEvents(const GFF4Struct&) override { return 0; }
     std::vector<QueuedEvent>* queued;
 };
 

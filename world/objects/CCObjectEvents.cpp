@@ -2,6 +2,7 @@
 // scripts chosen for them and their forwarding to listeners, the timed game events that the AI
 // masters deliver, delayed destruction, conversation start and the search by tag.
 #include "world/objects/CCObject.h"
+#include "world/objects/IAnimatedModel.h"
 
 #include "base/hash/Crc32.h"
 #include "base/log/Log.h"
@@ -264,7 +265,8 @@ void CCObject::HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, ui
         PlayAnimation(static_cast<int32_t>(reinterpret_cast<intptr_t>(payload)), 1.0f, -2.0f, 1);
         return;
     case 4:
-        HandleAnimationEvent(payload, false);
+        if (payload)
+            HandleAnimationEvent(*static_cast<const AnimationEvent*>(payload), false);
         return;
     case 5:
         if (payload)
