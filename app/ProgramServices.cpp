@@ -7,9 +7,11 @@
 #include "base/app/PlatformWin32.h"
 #include "base/app/services/AppServices.h"
 #include "base/console/Console.h"
+#include "base/globals/ConsoleCommands.h"
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
+#include "client/module/ModuleRefresh.h"
 #include "client/module/ModuleStart.h"
 #include "client/options/ClientOptionsService.h"
 #include "gamemodes/GameModeController.h"
@@ -166,10 +168,12 @@ void RegisterProgramServices()
 
     GameModeLoading::RegisterSteps(GameModeLoadingData::StartModule,
                                    {[](GameModeLoading& mode, float) { return ModuleStart::MountCampaign(mode.GetCurrentData()); }});
+    Globals::SetModuleResourceRefresh(&RefreshModuleResources);
 }
 
 void UnregisterProgramServices()
 {
+    Globals::SetModuleResourceRefresh(nullptr);
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});
 }
