@@ -3,10 +3,10 @@
 // Meant to be run under the thread sanitizer as well.
 
 #include "base/threads/Task.h"
-#include "base/threads/ThreadManager.h"
 #include "base/threads/Thread.h"
 #include "client/ModuleResourceManager.h"
 #include "tests/client/ModuleTestSupport.h"
+#include "tests/resources/manager/ResourceTestSupport.h"
 
 #include <future>
 
@@ -14,30 +14,6 @@ namespace
 {
 using namespace ModuleTest;
 using YDBase::YDString;
-
-// The game's streaming and file threads; the test's own thread plays the update thread.
-class StreamingThreads final : public Multithreading::ThreadManager
-{
-public:
-    StreamingThreads()
-    {
-        StartThreads(false);
-        for (int32_t i = 0; i < GetThreadCount(); ++i)
-            GetThread(i)->Resume();
-        Multithreading::SetThreadManager(this);
-    }
-    ~StreamingThreads() override
-    {
-        Multithreading::SetThreadManager(nullptr);
-        Shutdown();
-    }
-    void StartThreads(bool) override
-    {
-        AddThread(u"Quellmoor::Streaming", false, Multithreading::TaskKindStreaming, false);
-        AddThread(u"Quellmoor::FileIO", false, Multithreading::TaskKindFileIO, false);
-        SetQueue(Multithreading::TaskKindFileIOFinish, GetQueue(Multithreading::TaskKindFileIO));
-    }
-};
 
 // Queued behind other work of its kind, served by one thread: it runs once that work has.
 class Signal final : public Multithreading::Task
@@ -98,7 +74,8 @@ TEST_F(ModuleResourceBackgroundRace, EveryRoundEndsWithExactlyTheLayersOfTheCamp
     ASSERT_FALSE(expected[names[0]].empty());
 
     {
-        StreamingThreads threads;
+        // The test's own thread plays the update thread; the manager's is idle.
+        ResManTest::FileThreadManager threads(true);
         for (int round = 0; round < 24; ++round)
         {
             const std::string& name = names[round % 2];
