@@ -7,11 +7,13 @@
 #include "base/app/PlatformWin32.h"
 #include "base/app/services/AppServices.h"
 #include "base/console/Console.h"
+#include "base/globals/ConsoleCommands.h"
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
 #include "client/IPlayerWorld.h"
 #include "client/module/ModuleServices.h"
+#include "client/module/ModuleRefresh.h"
 #include "client/module/ModuleStart.h"
 #include "client/options/ClientOptionsService.h"
 #include "client/saves/SaveSequence.h"
@@ -218,11 +220,13 @@ void RegisterProgramServices()
     Client::RegisterModuleServices(&ProgramModuleServices());
     GameModeLoading::RegisterSteps(GameModeLoadingData::Save, LoadingSteps<SaveSequence::kSaveSteps>());
     GameModeLoading::RegisterSteps(GameModeLoadingData::LoadSave, LoadingSteps<SaveSequence::kLoadSteps>());
+    Globals::SetModuleResourceRefresh(&RefreshModuleResources);
 }
 
 void UnregisterProgramServices()
 {
     Client::RegisterModuleServices(nullptr);
+    Globals::SetModuleResourceRefresh(nullptr);
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
     Client::RegisterPlayerWorld(nullptr);
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});

@@ -531,6 +531,12 @@ bool CClientExoApp::IsObjectInScene(ObjectId id) const
 
 // --- pause and time ---
 
+void CClientExoApp::OnTextureLevelChanged(int32_t oldLevel, int32_t newLevel)
+{
+    if (m_moduleResources)
+        m_moduleResources->SwapPackageTextures(oldLevel, newLevel);
+}
+
 void CClientExoApp::SetPaused(bool paused, bool byUser)
 {
     if (paused == m_paused.Value())

@@ -233,6 +233,8 @@ public:
     SaveLoadProxy* GetSaveLoadProxy() const { return m_saveLoad.get(); }
     SaveGameGff* GetSaveGameGff() const { return m_saveGame.get(); }
     ModuleResourceManager* GetModuleResourceManager() const { return m_moduleResources.get(); }
+    // The mounted packages' texture layers follow the new level.
+    void OnTextureLevelChanged(int32_t oldLevel, int32_t newLevel) override;
     Client::IAIMaster* GetAIMaster() const { return m_aiMaster.get(); }
     Client::IPerFrameAI* GetPerFrameAI() const { return m_perFrameAI.get(); }
     Client::IFactionTable* GetFactionTable() const { return m_factionTable.get(); }

@@ -31,6 +31,9 @@ constexpr uint32_t kLabelPackages = 17124;
 constexpr uint32_t kCampaignFilePriority = 3;
 constexpr int32_t kTree = YDResMan::SourceKindFolderTree;
 constexpr int32_t kFlat = YDResMan::SourceKindFolder;
+// The removal ranks of a package's two texture layers, which a texture level change replaces.
+constexpr int32_t kTextureRank = 5;
+constexpr int32_t kTexturePatchRank = 1;
 
 struct CategoryDefault
 {
@@ -137,11 +140,11 @@ void ModuleResourceManager::MountPackage(const YDString& package, int32_t index,
     AddLayer(layers, root + CategoryFolder(u"CAMP_DATA"), kTree, base + 3, false, 8);
     AddLayer(layers, root + LocaleFolder(), kTree, base, false, 7);
     AddLayer(layers, root + CategoryFolder(u"CAMP_ENV"), kFlat, base + 1, false, 6);
-    AddLayer(layers, root + u"\\" + TextureFolder(texturePack, false), kTree, base + 2, false, 5);
+    AddLayer(layers, root + u"\\" + TextureFolder(texturePack, false), kTree, base + 2, false, kTextureRank);
     AddLayer(layers, root + vo, kTree, base + 4, false, 4);
     AddLayer(layers, root + CategoryFolder(u"CAMP_AUDIO_SOUND"), kTree, base + 5, false, 3);
     AddLayer(layers, root + CategoryFolder(u"CAMP_OVERRIDE"), kTree, base - 3, true, 2);
-    AddLayer(layers, root + u"\\" + TextureFolder(texturePack, true), kTree, base - 2, true, 1);
+    AddLayer(layers, root + u"\\" + TextureFolder(texturePack, true), kTree, base - 2, true, kTexturePatchRank);
     AddLayer(layers, root + CategoryFolder(u"CAMP_PATCH"), kTree, base - 1, true, 0);
     m_packageLayers.push_back(std::move(layers));
 }
@@ -308,28 +311,37 @@ int32_t ModuleResourceManager::UnloadCampaign()
     return 0;
 }
 
-void ModuleResourceManager::SwapPackageTextures(int32_t oldValue, int32_t newValue)
+void ModuleResourceManager::SwapPackageTextures(int32_t /*oldValue*/, int32_t newValue)
 {
     ScopedLock guard(CampaignLock());
+    // The old layers go by the names they were mounted under, not by names rebuilt from the old
+    // value: the frame's first level change reports no old value (-1), and a name that matched
+    // nothing would leave the mounted layer behind with the new one beside it.
     YDResMan::ResourceManager& resources = YDResMan::ResourceManager::Instance();
-    const YDString oldFolders[2] = {TextureFolder(oldValue, false), TextureFolder(oldValue, true)};
-    const YDString newFolders[2] = {TextureFolder(newValue, false), TextureFolder(newValue, true)};
     for (size_t i = 0; i < m_packages.size() && i < m_packageLayers.size(); ++i)
     {
         const YDString root = PackagePath(m_packages[i]) + u"\\";
         const uint32_t base = kPackageBase + kPackageStride * static_cast<uint32_t>(i);
-        for (const YDString& folder : oldFolders)
-            resources.RemoveSource(root + folder);
         std::vector<Layer>& layers = m_packageLayers[i];
-        for (Layer& layer : layers)
+        for (const int32_t rank : {kTextureRank, kTexturePatchRank})
         {
-            if (layer.name == root + oldFolders[0])
-                layer.name = root + newFolders[0];
-            else if (layer.name == root + oldFolders[1])
-                layer.name = root + newFolders[1];
+            for (const Layer& layer : layers)
+            {
+                if (layer.removalRank == rank)
+                    resources.RemoveSource(layer.name);
+            }
         }
-        resources.AddSource(root + newFolders[1], kTree, base - 2, nullptr, nullptr, true);
-        resources.AddSource(root + newFolders[0], kTree, base + 2, nullptr, nullptr, false);
+        for (const int32_t rank : {kTexturePatchRank, kTextureRank})
+        {
+            const bool patch = rank == kTexturePatchRank;
+            for (Layer& layer : layers)
+            {
+                if (layer.removalRank != rank)
+                    continue;
+                layer.name = root + TextureFolder(newValue, patch);
+                resources.AddSource(layer.name, kTree, patch ? base - 2 : base + 2, nullptr, nullptr, patch);
+            }
+        }
     }
 }
 

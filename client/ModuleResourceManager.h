@@ -61,6 +61,7 @@ public:
     // A mount on another thread than the update thread (the background task's): layers only.
     void MountOffUpdateThread(const YDBase::YDString& name);
     int32_t UnloadCampaign();
+    // Replaces every package's two texture layers by those of the new TexturePack value.
     void SwapPackageTextures(int32_t oldValue, int32_t newValue);
     bool IsPackageLoaded(const YDBase::YDString& name) const;
     bool GetLinkedName(YDBase::YDString& out) const;

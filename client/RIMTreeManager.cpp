@@ -174,9 +174,10 @@ bool RIMTreeNode::Unload()
             done = false;
             break;
         default:
-            // A failed archive never changes state again: waiting for it would hold every load
-            // behind it, so it counts as gone.
-            QM_LOG(Error, u"Modules: the archive \"%ls\" failed to load; it is given up", path.c_str());
+            // The error state: a failed archive never changes state again, and one already asked
+            // to go stays in it until its last entry is released. Waiting for either would hold
+            // every load behind it, so it counts as gone.
+            QM_LOG(Warning, u"Modules: the archive \"%ls\" failed or is going; it is not waited for", path.c_str());
             Resources().RemoveSource(GetEnvironmentFolder(archive));
             break;
         }
@@ -291,6 +292,9 @@ bool RIMTreeManager::UnloadBranch(RIMTreeNode* node)
     for (RIMTreeNode* member : branch)
     {
         Remove(m_loaded, member);
+        // A node left while it loads is no longer waited for: once its archives are gone it would
+        // never count as loaded, and Update would never report the next group in place.
+        Remove(m_loading, member);
         member->Unload();
         AppendOnce(m_toUnload, member);
     }

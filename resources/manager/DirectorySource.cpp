@@ -104,6 +104,7 @@ bool DirectorySource::Scan(bool lockSource)
     SetLoaded(true);
     ResourceManager& manager = ResourceManager::Instance();
     uint32_t counted = 0;
+    m_scanned.clear();
     for (const YDFileAccess::FileListEntry& item : items)
     {
         if (!m_excluded.IsEmpty() && IsExcluded(item.name, m_excluded))
@@ -123,11 +124,17 @@ bool DirectorySource::Scan(bool lockSource)
         if (item.name.TailEqualsNoCase(u".erf", 4) || item.name.TailEqualsNoCase(u".rim", 4))
         {
             if (m_recursive && AddArchive(item.name, item.size))
+            {
                 ++counted;
+                m_scanned.push_back(ScannedFile{item.name, item.size, item.lastWriteTime});
+            }
             continue;
         }
         if (AddEntry(item.name, static_cast<int64_t>(item.size)))
+        {
             ++counted;
+            m_scanned.push_back(ScannedFile{item.name, item.size, item.lastWriteTime});
+        }
     }
 
     if (m_watch)
@@ -300,10 +307,7 @@ void DirectorySource::ApplyChanges()
     if (!m_pendingChanges)
         return;
     // The changed names are not examined: the whole folder is scanned again.
-    ResourceManager& manager = ResourceManager::Instance();
-    manager.UnregisterTypeKeys(this);
-    Rescan();
-    manager.RegisterTypeKeys(this);
+    ResourceManager::Instance().RescanFolder(this);
     m_pendingChanges = false;
 }
 
@@ -325,7 +329,7 @@ bool DirectorySource::Update(int32_t flag, bool full)
             m_pendingChanges = true;
         ApplyChanges();
         if (m_recursive)
-            AddNewSubFolders();
+            ResourceManager::Instance().ApplyFolderChange(this, [](DirectorySource& folder) { folder.AddNewSubFolders(); });
     }
     if (IsDisabled())
         Disable();
@@ -344,6 +348,18 @@ bool DirectorySource::Rescan()
         RemoveEntry(names[i]);
     // The exclusions stay: a rescan of the top of a tree must not bring in what it leaves out.
     return Scan(false);
+}
+
+std::vector<DirectorySource::ScannedFile> DirectorySource::GetScannedFiles()
+{
+    Multithreading::ScopedLock guard(GetLock());
+    return m_scanned;
+}
+
+YDBase::YDDynArray<YDBase::YDString> DirectorySource::GetChildSourceNames()
+{
+    Multithreading::ScopedLock guard(GetLock());
+    return m_childSources;
 }
 
 void DirectorySource::AddNewSubFolders()

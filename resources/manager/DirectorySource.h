@@ -8,6 +8,7 @@
 #include "resources/manager/ResourceSource.h"
 
 #include <memory>
+#include <vector>
 
 namespace YDFileAccess
 {
@@ -19,6 +20,14 @@ namespace YDResMan
 class DirectorySource : public ResourceSource
 {
 public:
+    // A file that the last scan saw and served (as an entry or an archive).
+    struct ScannedFile
+    {
+        YDBase::YDString name;
+        uint64_t size = 0;
+        uint64_t lastWriteTime = 0;
+    };
+
     // `excluded` names the files and sub-folders that the top of a tree leaves out (matched by
     // whole base name, ignoring ASCII case). The scan runs here: IsLoaded tells whether the
     // folder was found and gave anything usable.
@@ -43,6 +52,9 @@ public:
     bool Rescan();
 
     const YDBase::YDString& GetFolder() const { return m_folder; }
+    // Copies of what the last scan found, taken under the source's lock.
+    std::vector<ScannedFile> GetScannedFiles();
+    YDBase::YDDynArray<YDBase::YDString> GetChildSourceNames();
     bool IsWatched() const { return m_watch; }
 
     // Whether a folder item is left out by one of the excluded names: its base name (before the
@@ -63,6 +75,7 @@ private:
     YDBase::YDString m_folder;
     YDBase::YDDynArray<YDBase::YDString> m_excluded;
     YDBase::YDDynArray<YDBase::YDString> m_childSources;
+    std::vector<ScannedFile> m_scanned;
     std::unique_ptr<YDFileAccess::FileAccess> m_watchHandle;
     bool m_recursive;
     bool m_watch;

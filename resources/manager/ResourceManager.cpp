@@ -474,30 +474,6 @@ bool ResourceManager::Update(int32_t flag)
     return result;
 }
 
-std::unique_ptr<ResourceManager::NameList> ResourceManager::RescanFolders(const NameList& names)
-{
-    ScopedLock rescanGuard(m_rescanLock);
-    // The manager's lock before any source's, as the per-frame step takes them: the other order
-    // deadlocks against a lookup.
-    ScopedLock guard(m_sourceLock);
-    const std::vector<ResourceSource*> sources = m_sources;
-    for (ResourceSource* source : sources)
-    {
-        if (!IsListed(source) || !source->IsLoaded() || source->IsDisabled() || !IsFolderKind(source->GetKind()))
-            continue;
-        if (!names.Contains(source->GetName()))
-            continue;
-        auto* folder = dynamic_cast<DirectorySource*>(source);
-        if (!folder)
-            continue;
-        // New files may bring type keys that the source was not listed under.
-        UnregisterTypeKeys(folder);
-        folder->Rescan();
-        RegisterTypeKeys(folder);
-    }
-    return std::make_unique<NameList>();
-}
-
 bool ResourceManager::RegisterRIM(ResourceSource* folderSource, const YDBase::YDString& fileName, uint32_t priority,
                                   uint64_t fileSize)
 {

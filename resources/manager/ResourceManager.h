@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -40,6 +41,7 @@ class TaskStatus;
 
 namespace YDResMan
 {
+class DirectorySource;
 class Resource;
 class ResourceSource;
 
@@ -100,8 +102,15 @@ public:
     // The per-frame step (the frame tick passes 1; 0 polls every folder now and looks for new
     // sub-folders). False when a source reported a failure.
     bool Update(int32_t flag);
-    // Rescans the named folder sources; returns a new, empty change list.
-    std::unique_ptr<NameList> RescanFolders(const NameList& names);
+    // Rescans every enabled folder source whose name begins with one of the prefixes (a tree with
+    // its sub-folders) and returns the lower-cased names of the files that were added, removed or
+    // modified (size or last-write time) below those sources since their changes were last
+    // returned, each name once. Changes that a folder's watch has applied meanwhile are among them.
+    std::unique_ptr<NameList> RescanFolders(const NameList& prefixes);
+    // For folder sources, with the source lock held: a change of the folder's scan (a rescan, new
+    // sub-folders), recording what it changed for RescanFolders.
+    void RescanFolder(DirectorySource* folder);
+    void ApplyFolderChange(DirectorySource* folder, void (*change)(DirectorySource& folder));
 
     // While above 0 the per-frame step does nothing; a negative value is reset by the next step.
     void SetSuspendCount(int32_t count) { m_suspend.store(count); }
@@ -172,6 +181,17 @@ private:
     void InsertIntoList(ResourceSource* source);
     void Unlist(ResourceSource* source);
     bool IsListed(ResourceSource* source) const { return m_listed.count(source) != 0; }
+    // The files of a folder source and of its sub-folder sources, by lower-cased path below it.
+    struct ListedFile
+    {
+        YDBase::YDString lowerName;
+        uint64_t size = 0;
+        uint64_t lastWriteTime = 0;
+    };
+    using FolderListing = std::map<YDBase::YDString, ListedFile>;
+    void CollectFolderListing(DirectorySource* folder, const YDBase::YDString& below, int32_t depth,
+                              FolderListing& out);
+
     // Without any lock; `before` receives the entry's reference word as the lookup found it.
     Resource* FindEntry(const EntryKey& lowerName, bool addReference, uint32_t* before);
 
@@ -186,6 +206,9 @@ private:
     ResourceIndex m_index;
     std::map<int32_t, SourceFactory> m_factories;
     YDBase::YDHashMap<YDBase::YDString, RIMRecord> m_rims;
+    // Changed file names per folder source name, not yet returned by RescanFolders; under the
+    // source lock.
+    std::map<YDBase::YDString, std::set<YDBase::YDString>> m_folderChanges;
 
     std::atomic<int32_t> m_suspend{0};
     uint32_t m_updateCounter = 0;

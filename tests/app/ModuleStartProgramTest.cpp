@@ -9,8 +9,7 @@
 #include <signal.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -18,21 +17,11 @@ namespace
 {
 constexpr const char* kMainWindowShown = "window shown: Quellmoor \"Quellmoor\"";
 
-// The smallest campaign file: a GFF V4.0 header and a root struct without fields.
-std::string EmptyCampaignFile()
+// The fixture campaign world, written by the project's fixture builder into the program folder.
+bool WriteFixture(const std::string& programFolder)
 {
-    std::string bytes = "GFF V4.0PC  CIF V1.0";
-    auto word = [&](uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    word(1);  // struct count
-    word(44); // data offset
-    word(0);  // root struct type
-    word(0);  // field count
-    word(44); // field table
-    word(0);  // size
-    return bytes;
+    const std::string command = std::string("'") + QM_FIXTURE_TOOL_PATH + "' '" + programFolder + "'";
+    return std::system(command.c_str()) == 0;
 }
 
 // The options file is written when the mount records the campaign, or when the main menu is
@@ -53,9 +42,7 @@ bool WaitForOptions(ProgramRun& run, const std::string& text)
 std::string RunWithAutoLogin(const std::string& name, const std::string& awaited)
 {
     ProgramRun run;
-    const std::string module = run.ProgramFolder() + "/modules/testmod";
-    std::filesystem::create_directories(module);
-    std::ofstream(module + "/testmod.cif", std::ios::binary) << EmptyCampaignFile();
+    EXPECT_TRUE(WriteFixture(run.ProgramFolder()));
     const pid_t pid = run.Start({"-autologin=" + name});
     EXPECT_GT(pid, 0);
     EXPECT_TRUE(run.WaitForTrace(kMainWindowShown));

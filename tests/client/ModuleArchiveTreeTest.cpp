@@ -1,11 +1,13 @@
 // The campaign's area archive tree: reading it, switching between groups with what observers
-// hear, and an archive that fails to load.
+// hear, an archive that fails to load, and the wait for a group that is still loading when it
+// is left.
 
 #include "client/ModuleResourceManager.h"
 #include "messages/core/RimMessages.h"
 #include "resources/gff4/GFF4StructView.h"
 #include "resources/archives/ErfSource.h"
 #include "tests/client/ModuleTestSupport.h"
+#include "tests/resources/manager/ResourceTestSupport.h"
 #include "tests/support/ErfWriter.h"
 
 #include <string>
@@ -42,7 +44,7 @@ protected:
     {
         ModuleFixture::SetUp();
         YDResMan::RegisterArchiveSourceFactories(Manager());
-        for (const char* name : {"tree_g1", "tree_a1", "tree_b1"})
+        for (const char* name : {"tree_g1", "tree_a1", "tree_b1", "tree_c1"})
             WriteBytes(std::string("install/modules/treemod/data/") + name + ".rim",
                        QmTest::WriteErf({{std::string(name) + ".are", "area"}}));
         WriteBytes("install/modules/treemod/data/tree_bad.rim", std::vector<uint8_t>(40, 0xEE));
@@ -112,5 +114,75 @@ TEST_F(ModuleArchiveTree, SwitchingGroupsUnloadsTheOldBranchFirstAndAFailedArchi
               (std::vector<std::string>{"loaded tree_b1", "unloaded tree_b1"}));
     EXPECT_EQ(Manager().GetSourceState(YDBase::YDString(u"tree_b1.rim")), YDResMan::ResourceManager::RIMRegistered);
     EXPECT_EQ(Manager().GetSourceState(YDBase::YDString(u"tree_a1.rim")), YDResMan::ResourceManager::RIMRegistered);
+}
+
+TEST_F(ModuleArchiveTree, AGroupLeftWhileLoadingHoldsTheNextGroupForTenSecondsOfUpdateTime)
+{
+    // The file thread's queue, served only when the test says so: the first group's reads are in
+    // flight when the second group is entered.
+    ResManTest::ManualFileQueue files;
+    Fixtures::CampaignFile file;
+    file.hasTree = true;
+    file.tree = {"waitmod", {}, {}};
+    file.tree.children.push_back({"g1", {"tree_g1"}, {{"a1", {"tree_a1"}, {}}}});
+    file.tree.children.push_back({"g3", {}, {{"c1", {"tree_c1"}, {}}}});
+    const std::vector<uint8_t> bytes = Fixtures::WriteCampaignFile(file);
+    ASSERT_TRUE(manager.Load(GFF4StructView::GetRootStruct(bytes.data(), bytes.size()), nullptr));
+    const auto state = [&](const char16_t* archive) { return Manager().GetSourceState(YDBase::YDString(archive)); };
+
+    ASSERT_TRUE(manager.ActivateArea(YDBase::YDString(u"a1")));
+    EXPECT_FALSE(manager.Update(0.1f));
+    ASSERT_EQ(state(u"tree_a1.rim"), YDResMan::ResourceManager::RIMLoading);
+
+    listener.heard.clear();
+    ASSERT_TRUE(manager.ActivateArea(YDBase::YDString(u"c1")));
+    ASSERT_GE(listener.heard.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(listener.heard.begin(), listener.heard.begin() + 2),
+              (std::vector<std::string>{"unloaded tree_g1", "unloaded tree_a1"}));
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_FALSE(manager.Update(3.0f));
+        EXPECT_EQ(state(u"tree_c1.rim"), YDResMan::ResourceManager::RIMRegistered) << "after " << 3 * (i + 1) << " s";
+    }
+    EXPECT_FALSE(manager.Update(0.9f));
+    EXPECT_EQ(state(u"tree_c1.rim"), YDResMan::ResourceManager::RIMRegistered) << "9.9 s are not 10";
+    EXPECT_TRUE(manager.IsQueuedForUnload(manager.FindNode(YDBase::YDString(u"a1"))));
+
+    listener.heard.clear();
+    manager.Update(0.1f);
+    EXPECT_FALSE(manager.IsQueuedForUnload(manager.FindNode(YDBase::YDString(u"a1")))) << "no longer waited for";
+    EXPECT_EQ(state(u"tree_c1.rim"), YDResMan::ResourceManager::RIMLoading);
+    EXPECT_EQ(listener.heard.back(), "loaded tree_c1");
+    EXPECT_EQ(manager.GetUnloadWait(), 0.0f);
+
+    // Once the reads ran, the new group is in place and the old group's archives are gone.
+    files.RunQueued();
+    int updates = 0;
+    while (!manager.Update(0.1f) && ++updates < 100)
+        files.RunQueued();
+    EXPECT_LT(updates, 100);
+    EXPECT_EQ(state(u"tree_c1.rim"), YDResMan::ResourceManager::RIMLoaded);
+    files.RunQueued();
+    EXPECT_EQ(state(u"tree_a1.rim"), YDResMan::ResourceManager::RIMRegistered);
+    EXPECT_EQ(state(u"tree_g1.rim"), YDResMan::ResourceManager::RIMRegistered);
+}
+
+TEST_F(ModuleArchiveTree, AnUnloadThatFinishesInTimeLetsTheNextGroupLoadAtOnce)
+{
+    ResManTest::ManualFileQueue files;
+    ASSERT_TRUE(manager.Load(Root(), nullptr));
+    ASSERT_TRUE(manager.ActivateArea(YDBase::YDString(u"a1")));
+    EXPECT_FALSE(manager.Update(0.1f));
+    ASSERT_TRUE(manager.ActivateArea(YDBase::YDString(u"b1")));
+    EXPECT_FALSE(manager.Update(1.0f));
+    EXPECT_EQ(manager.GetUnloadWait(), 1.0f);
+    // The reads end; the old group's sources go with them and the wait is over before 10 s.
+    files.RunQueued();
+    files.RunQueued();
+    manager.Update(0.1f);
+    EXPECT_EQ(manager.GetUnloadWait(), 0.0f);
+    EXPECT_NE(Manager().GetSourceState(YDBase::YDString(u"tree_b1.rim")), YDResMan::ResourceManager::RIMRegistered)
+        << "the next group was asked for";
+    files.RunQueued();
 }
 }

@@ -3,8 +3,10 @@
 
 #include "client/module/CCModule.h"
 #include "client/module/CSAreaList.h"
+#include "client/module/ModuleRefresh.h"
 #include "client/module/ModuleStart.h"
 #include "tests/client/ModuleObjectSupport.h"
+#include "tests/resources/rules/GdaTestFiles.h"
 
 namespace
 {
@@ -101,6 +103,30 @@ TEST_F(ModuleStartSteps, EachFailureEndsInItsErrorCode)
         EXPECT_EQ(Area::Live(), 0) << c.what;
         Manager().RemoveSource(sourceName);
         Manager().Update(0);
+    }
+}
+
+// A content refresh while the module runs collects the area list's add-in scripts afresh and runs
+// each of them once, however many refreshes came before.
+TEST_F(ModuleStartSteps, ARefreshRunsTheAreaScriptsOncePerRefresh)
+{
+    Write("CAMPAIGN.ifo", DescriptionWith(nullptr, "entry"));
+    Write("entry.lst", AreaListOf({"a"}));
+    GdaTest::Table table;
+    table.columns = {{GdaTest::H(u"ID"), GdaTest::Kind::Int},
+                     {GdaTest::H(u"AreaListName"), GdaTest::Kind::String},
+                     {GdaTest::H(u"Script"), GdaTest::Kind::String}};
+    table.rows.push_back({GdaTest::I(0), GdaTest::S(u"any"), GdaTest::S(u"s_any")});
+    Write("prcscr_refresh.gda", GdaTest::Write(table));
+    Mount();
+    GameModeLoadingData data(GameModeLoadingData::StartModule);
+    data.names.Add(u"refreshmod");
+    ASSERT_EQ(RunSteps(data), 1);
+    for (int refresh = 1; refresh <= 3; ++refresh)
+    {
+        Calls().clear();
+        RefreshModuleResources(false);
+        EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "script s_any -1 1 80"), 1) << "refresh " << refresh;
     }
 }
 }

@@ -343,7 +343,8 @@ TEST_F(ResourceManagerTest, RescanFoldersFindsNewFilesOfNewTypesWhileLookupsRun)
     {
         std::unique_ptr<YDResMan::ResourceManager::NameList> changes = Manager().RescanFolders(names);
         ASSERT_TRUE(changes);
-        EXPECT_TRUE(changes->IsEmpty());
+        // The new files are reported by the first rescan only.
+        EXPECT_EQ(Names(*changes), i == 0 ? (std::vector<std::string>{"b.xyz", "c.txt"}) : std::vector<std::string>{});
     }
     stop.store(true);
     reader.join();

@@ -176,11 +176,11 @@ private:
 };
 
 // A thread manager with an Update thread (idle here) and a FileIO thread that also serves kind 7,
-// as the game's manager has them.
+// as the game's manager has them, and on request the Streaming thread.
 class FileThreadManager : public Multithreading::ThreadManager
 {
 public:
-    FileThreadManager()
+    explicit FileThreadManager(bool withStreaming = false) : m_withStreaming(withStreaming)
     {
         StartThreads(false);
         for (int32_t i = 0; i < GetThreadCount(); ++i)
@@ -197,6 +197,11 @@ public:
         AddThread(u"Quellmoor::Update", false, Multithreading::TaskKindUpdate, false);
         AddThread(u"Quellmoor::FileIO", false, Multithreading::TaskKindFileIO, false);
         SetQueue(Multithreading::TaskKindFileIOFinish, GetQueue(Multithreading::TaskKindFileIO));
+        if (m_withStreaming)
+            AddThread(u"Quellmoor::Streaming", false, Multithreading::TaskKindStreaming, false);
     }
+
+private:
+    bool m_withStreaming;
 };
 }
