@@ -7,6 +7,7 @@
 #include "base/threads/DeferredReleaseQueue.h"
 #include "base/time/WorldTimer.h"
 #include "client/CClientExoApp.h"
+#include "client/CCPlayer.h"
 #include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
@@ -66,8 +67,13 @@ CCModule::~CCModule()
 
     if (CVirtualMachine* machine = CClientExoApp::GetVirtualMachine())
         machine->GetScriptCache().Clear();
-    // The areas go before the objects that were left in them.
+    // The areas go before the objects that were left in them, the party with its creatures after.
     m_areaList.reset();
+    if (CClientExoApp* app = CClientExoApp::GetInstance())
+    {
+        if (CCPlayer* player = app->GetPlayer())
+            player->DestroyParty();
+    }
 
     delete m_currentEvent;
     m_currentEvent = nullptr;
