@@ -117,6 +117,7 @@ private:
         {
             m_nodes.reserve(total);
             m_position.reserve(total);
+            m_homeAt.reserve(total);
             m_blocks.reserve(m_blocks.size() + 1);
         }
         catch (const std::bad_alloc&)
@@ -126,6 +127,7 @@ private:
         for (uint32_t i = 0; i < count; ++i)
         {
             m_position.push_back(static_cast<uint32_t>(m_nodes.size()));
+            m_homeAt.push_back(static_cast<uint32_t>(m_nodes.size()));
             m_nodes.push_back(&block.nodes[i]);
         }
         m_blocks.push_back(std::move(block));
@@ -133,11 +135,12 @@ private:
     }
 
     // The node's home number, or -1 when no block of this pool holds it. Blocks double, so there
-    // are few of them.
+    // are few of them, and the last one holds half the nodes.
     int64_t HomeOf(const Node* node) const
     {
-        for (const Block& block : m_blocks)
+        for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it)
         {
+            const Block& block = *it;
             const Node* first = block.nodes.get();
             if (std::less_equal<const Node*>()(first, node) && std::less<const Node*>()(node, first + block.count))
                 return static_cast<int64_t>(block.firstHome) + (node - first);
@@ -150,15 +153,17 @@ private:
         if (a == b)
             return;
         std::swap(m_nodes[a], m_nodes[b]);
-        m_position[static_cast<size_t>(HomeOf(m_nodes[a]))] = a;
-        m_position[static_cast<size_t>(HomeOf(m_nodes[b]))] = b;
+        std::swap(m_homeAt[a], m_homeAt[b]);
+        m_position[m_homeAt[a]] = a;
+        m_position[m_homeAt[b]] = b;
     }
 
     std::vector<Block> m_blocks;
     // The nodes in use first (the first m_used entries), then the free ones.
     std::vector<Node*> m_nodes;
-    // Where each node stands in m_nodes, by home number.
+    // Where each node stands in m_nodes, by home number, and the home number of each entry.
     std::vector<uint32_t> m_position;
+    std::vector<uint32_t> m_homeAt;
     uint32_t m_used = 0;
     mutable Multithreading::Mutex m_lock;
 };
