@@ -160,7 +160,7 @@ public:
     const YDBase::YDString& GetStartMovie() const { return m_startMovie; }
     uint8_t GetExperienceScale() const { return m_experienceScale; }
     const std::vector<ListenerList>& GetListenerLists() const { return m_listeners; }
-    ScriptVarTable& GetScriptVariables() { return m_variables; }
+    ScriptVarTable* GetScriptVariables() override { return &m_variables; }
     const std::vector<std::pair<YDBase::YDString, YDBase::YDString>>& GetMinimapLinks() const { return m_minimapLinks; }
     const YDBase::YDString& GetCharacterStageName() const { return m_characterStageName; }
     const YDBase::YDString& GetPartyPickerName() const { return m_partyPickerName; }

@@ -80,6 +80,8 @@ void SEffectsHolder::FindEffects(std::vector<CGameEffect*>& out, int32_t type, O
     for (int32_t i = 0; i < list->Count(); ++i)
     {
         CGameEffect* effect = list->At(i);
+        if (effect->IsMarkedInvalid())
+            continue;
         if (Matches(type, effect->GetType()) && Matches(static_cast<int32_t>(creator), int32_t(effect->GetCreatorId())) &&
             Matches(ability, effect->GetAbilityId()) && Matches(effectId, effect->GetId()) &&
             Matches(durationType, effect->GetDurationType()))

@@ -327,6 +327,14 @@ public:
     CommandNode* GetCurrentCommand() const;
     uint8_t GetCurrentCommandType() const;
     ScriptVarTable& GetVariables() { return m_variables; }
+    ScriptVarTable* GetScriptVariables() override { return &m_variables; }
+    // Queues the node at the front (atFront 1) or at the back; the queue owns it from then on.
+    // 0 for a null node, else 1. The clearing behaviour that `mode` selects comes with the
+    // command executors; until then no mode clears anything.
+    int32_t AddCommandNode(CommandNode* node, int32_t atFront, int32_t mode);
+    // Ends the command with that id: the one being carried out, else the first queued one; its
+    // node goes back to the pool. An id no command has changes nothing.
+    void RemoveCommand(uint16_t id);
     IAnimatedModel* GetAnimatedModel() const { return m_model.get(); }
     void SetAnimatedModel(std::unique_ptr<IAnimatedModel> model);
 
