@@ -14,9 +14,9 @@
 #include "client/IPlayerWorld.h"
 #include "client/module/ModuleServices.h"
 #include "client/module/ModuleRefresh.h"
-#include "client/module/ModuleStart.h"
 #include "client/options/ClientOptionsService.h"
-#include "client/saves/SaveSequence.h"
+#include "client/saves/LoadingWork.h"
+#include "client/saves/SaveParticipants.h"
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/GameModeLoading.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
@@ -46,7 +46,6 @@
 #include "world/objects/CCObject.h"
 
 #include <memory>
-#include <utility>
 
 namespace Quellmoor
 {
@@ -119,19 +118,6 @@ ModuleServices& ProgramModuleServices()
 {
     static ModuleServices services;
     return services;
-}
-
-// The loading mode's steps from the game layer's steps, which take the mode's payload.
-template <const auto& Steps, size_t... I>
-std::vector<GameModeLoading::Step> LoadingSteps(std::index_sequence<I...>)
-{
-    return {[](GameModeLoading& mode, float seconds) { return Steps[I](mode.GetCurrentData(), seconds); }...};
-}
-
-template <const auto& Steps>
-std::vector<GameModeLoading::Step> LoadingSteps()
-{
-    return LoadingSteps<Steps>(std::make_index_sequence<Steps.size()>());
 }
 
 // The splash picture: the program carries no resource section, so it is drawn here, a dark
@@ -208,23 +194,16 @@ void RegisterProgramServices()
     static PlayerWorld playerWorld;
     Client::RegisterPlayerWorld(&playerWorld);
 
-    GameModeLoading::RegisterSteps(
-        GameModeLoadingData::StartModule,
-        {[](GameModeLoading& mode, float) { return ModuleStart::MountCampaign(mode.GetCurrentData()); },
-         [](GameModeLoading& mode, float) { return ModuleStart::CreateModule(mode.GetCurrentData()); },
-         [](GameModeLoading& mode, float) { return ModuleStart::LoadModule(mode.GetCurrentData()); },
-         [](GameModeLoading& mode, float) { return ModuleStart::LoadAreaList(mode.GetCurrentData()); },
-         [](GameModeLoading& mode, float) { return ModuleStart::LoadAreas(mode.GetCurrentData()); },
-         [](GameModeLoading& mode, float) { return ModuleStart::FinishLoading(mode.GetCurrentData()); },
-         [](GameModeLoading&, float seconds) { return ModuleStart::WaitForAreaArchives(seconds); }});
+    for (const LoadingWork::Work& work : LoadingWork::AllWork())
+        GameModeLoading::RegisterWork(work.kind, work.steps);
+    LoadingWork::RegisterSaveParticipants();
     Client::RegisterModuleServices(&ProgramModuleServices());
-    GameModeLoading::RegisterSteps(GameModeLoadingData::Save, LoadingSteps<SaveSequence::kSaveSteps>());
-    GameModeLoading::RegisterSteps(GameModeLoadingData::LoadSave, LoadingSteps<SaveSequence::kLoadSteps>());
     Globals::SetModuleResourceRefresh(&RefreshModuleResources);
 }
 
 void UnregisterProgramServices()
 {
+    GetSaveParticipants() = SaveParticipants{};
     Client::RegisterModuleServices(nullptr);
     Globals::SetModuleResourceRefresh(nullptr);
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});

@@ -6,8 +6,8 @@
 #include "base/objects/CGameObjectArray.h"
 #include "base/threads/DeferredReleaseQueue.h"
 #include "base/time/WorldTimer.h"
-#include "client/CClientExoApp.h"
 #include "client/CCPlayer.h"
+#include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
@@ -53,7 +53,8 @@ CCModule::CCModule(const YDString& name)
       m_identity(std::make_unique<Identity>())
 {
     m_moduleName = name;
-    SetId(ObjectRegistry::Register(InvalidObjectId, this));
+    // A loaded game keeps the module's id, which the saved objects and events refer to.
+    SetId(ObjectRegistry::Register(SavedModuleId(), this));
 }
 
 CCModule::~CCModule()
@@ -67,13 +68,12 @@ CCModule::~CCModule()
 
     if (CVirtualMachine* machine = CClientExoApp::GetVirtualMachine())
         machine->GetScriptCache().Clear();
-    // The areas go before the objects that were left in them, the party with its creatures after.
+    // The areas go before the objects that were left in them.
     m_areaList.reset();
-    if (CClientExoApp* app = CClientExoApp::GetInstance())
-    {
-        if (CCPlayer* player = app->GetPlayer())
-            player->DestroyParty();
-    }
+    // The party and its creatures are registered objects too; the player lets go of them first,
+    // so that it never holds a party deleted below.
+    if (CClientExoApp* app = CClientExoApp::GetInstance(); app && app->GetPlayer())
+        app->GetPlayer()->DestroyParty();
 
     delete m_currentEvent;
     m_currentEvent = nullptr;

@@ -33,6 +33,8 @@
 
 class CScriptEvent;
 class CSAreaList;
+class GFF4Document;
+class SaveGameGff;
 
 namespace Client
 {
@@ -101,8 +103,22 @@ public:
     void ReadAddInCampaignFiles();
     // Starts the loaded areas; 0.
     int32_t FinishLoading();
-    // A module always comes from new in this build: no saved module struct is read.
-    bool RestoreFromSave() { return false; }
+
+    // --- save games ---
+    // Corpses decay after this long unless a save says otherwise.
+    static constexpr int32_t kDefaultCorpseDecayMs = 60000;
+    // Declares the module struct "MODU" in a save document being built; its index, -1 when
+    // refused.
+    static int32_t DeclareSaveStruct(GFF4Document& document);
+    // Writes the module struct (field 16000) of the save being written; nothing without one.
+    void SaveState();
+    // Reads the module struct of the save being loaded: the place to resume, the corpse decay
+    // time and the script variables. True when the save names a module.
+    bool RestoreFromSave();
+    // The save storage while the loading mode loads a save into it, or null.
+    static SaveGameGff* GetSaveBeingLoaded();
+    int32_t GetCorpseDecayTime() const { return m_corpseDecayMs; }
+    void SetCorpseDecayTime(int32_t milliseconds) { m_corpseDecayMs = milliseconds; }
 
     // --- areas ---
     void CreateAreaList(const YDBase::YDString& areaListName);
@@ -190,6 +206,8 @@ private:
     void ReadEventScripts(CResStruct top);
     void ReadAddInGroups(const GFF4StructView& root);
     void DeleteRegisteredObjects();
+    // The module's id in the save being loaded, -1 when none is.
+    static ObjectId SavedModuleId();
 
     YDBase::YDString m_moduleName;
     YDBase::YDString m_moduleTag;
@@ -219,6 +237,7 @@ private:
     std::unique_ptr<Identity> m_identity;
     WorldTimeStamp m_worldTime;
     uint8_t m_experienceScale = 10;
+    int32_t m_corpseDecayMs = kDefaultCorpseDecayMs;
     uint32_t m_loadTick = 0;
     CScriptEvent* m_currentEvent = nullptr;
 };
