@@ -46,6 +46,8 @@
 #include "world/objects/CCObject.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Quellmoor
 {
@@ -193,6 +195,16 @@ void RegisterProgramServices()
     Client::RegisterGameLayerFactories(game);
     static PlayerWorld playerWorld;
     Client::RegisterPlayerWorld(&playerWorld);
+    // Placed objects search their area's object list; conversations need the dialogue data, which
+    // comes with the conversation layer, so until then none starts.
+    CCObject::EventServices objectEvents;
+    objectEvents.areaObjects = [](ObjectId areaId, std::vector<ObjectId>& out) {
+        CClientExoApp* app = CClientExoApp::GetInstance();
+        CGameObject* object = app ? app->GetGameObject(areaId) : nullptr;
+        if (CCArea* area = object ? object->AsArea() : nullptr)
+            out = area->GetObjectIds();
+    };
+    CCObject::InstallEventServices(objectEvents);
 
     for (const LoadingWork::Work& work : LoadingWork::AllWork())
         GameModeLoading::RegisterWork(work.kind, work.steps);
@@ -208,6 +220,7 @@ void UnregisterProgramServices()
     Globals::SetModuleResourceRefresh(nullptr);
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
     Client::RegisterPlayerWorld(nullptr);
+    CCObject::InstallEventServices(CCObject::EventServices{});
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});
 }
 }

@@ -21,6 +21,7 @@
 #include "client/module/CResIFO.h"
 #include "resources/gff4/GFF4StructView.h"
 #include "resources/manager/ResourceHandle.h"
+#include "script/ai/AIWorld.h"
 #include "script/data/ScriptVarTable.h"
 #include "world/core/CGameObject.h"
 
@@ -31,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+class CDataArrays;
 class CScriptEvent;
 class CSAreaList;
 class GFF4Document;
@@ -41,7 +43,7 @@ namespace Client
 class IModuleArea;
 }
 
-class CCModule final : public CGameObject, public CResIFO
+class CCModule final : public CGameObject, public CResIFO, public AI::IAIEventOwner
 {
 public:
     // Where a new game or a transition without a target starts.
@@ -152,6 +154,17 @@ public:
     void RegisterEventListener(ObjectId listener, int32_t eventType);
     void UnregisterEventListener(ObjectId listener, int32_t eventType);
 
+    // --- the AI masters' face (CCModuleAI.cpp) ---
+    // Event 1 resumes a stored script situation with the module as object; a script event runs
+    // the event scripts; any other payload is released. The module takes the payload.
+    void HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, uint32_t day, uint32_t ms) override;
+    // The main AI master's per-frame call: one periodic area step.
+    void AIFrameStep() override;
+    // Runs the event scripts with the listener's event while `forwarded` is the forwarded event.
+    void HandleForwardedEvent(CScriptEvent* event, CDataArrays* forwarded) override;
+    // The event signalled to the object the module listens to, while the forward runs; else null.
+    CDataArrays* GetForwardedEventData() const { return m_forwardedEvent; }
+
     // --- tags ---
     int32_t AddObjectTag(const YDBase::YDString& tag, ObjectId id);
     int32_t RemoveObjectTag(const YDBase::YDString& tag, ObjectId id);
@@ -240,4 +253,6 @@ private:
     int32_t m_corpseDecayMs = kDefaultCorpseDecayMs;
     uint32_t m_loadTick = 0;
     CScriptEvent* m_currentEvent = nullptr;
+    // Borrowed while a listener forward runs.
+    CDataArrays* m_forwardedEvent = nullptr;
 };

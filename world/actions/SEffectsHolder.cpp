@@ -29,6 +29,11 @@ void EffectList::Add(std::unique_ptr<CGameEffect> effect)
         m_effects.push_back(std::move(effect));
 }
 
+void EffectList::RemoveById(int32_t effectId)
+{
+    std::erase_if(m_effects, [&](const std::unique_ptr<CGameEffect>& effect) { return effect->GetId() == effectId; });
+}
+
 void EffectList::Clear()
 {
     m_effects.clear();

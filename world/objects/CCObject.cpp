@@ -200,8 +200,7 @@ CCObject* CCObject::LookupObject(ObjectId id)
 
 // --- events -------------------------------------------------------------------------------------
 
-// Script events, listeners and timed events: CCObjectEvents.cpp.
-void CCObject::SignalEventForEffects(CScriptEvent&) {}
+// Script events, listeners, timed events and effect reactions: CCObjectEvents.cpp.
 
 // --- state --------------------------------------------------------------------------------------
 

@@ -205,6 +205,9 @@ public:
     EffectList* GetEffectList() override { return m_effects.get(); }
     ObjectId GetEffectsObjectId() override { return GetId(); }
     const void* GetEffectsTypeId() override;
+    // The effect's reaction: command 32 unless one is there that the effect does not outrank.
+    void OnEffectApplied(CGameEffect& effect) override;
+    // A copy of the event (the caller keeps its own) is signalled to the object.
     void SignalEventForEffects(CScriptEvent& event) override;
     CTimeDelta* GetTimeDelta() override { return m_timeDelta.get(); }
     void PlayAnimationForEffect(int32_t animation) override;
@@ -312,6 +315,11 @@ public:
     // The event signalled to the object this one listens to, while the forward runs.
     CDataArrays* GetForwardedEventData() const { return m_forwardedEventData; }
     bool IsDestroyScheduled() const { return m_destroyScheduled; }
+    // Whether the command being carried out or a queued one is of the type.
+    bool HasCommandOfType(uint8_t type) const;
+    // Queues the effect's reaction (command 32), static and at the front; false when no command
+    // node can be had.
+    bool QueueEffectReaction(const CGameEffect& effect);
     void SetDestroyable(bool destroyable) { m_destroyable = destroyable; }
 
     // --- linked objects: children follow this object's position ---
