@@ -70,6 +70,21 @@ struct AnimationLayerRequest
 class CCObject : public CGameObject, public SmartData::SmartObject, public SEffectsHolder, public AI::IAIObject
 {
 public:
+    // Placed objects are one receiver class; the classes below it register their handlers under
+    // records whose parent this is. It has no handlers of its own, so set-up passes through.
+    static MessageTypeRecord& StaticTypeRecord()
+    {
+        static MessageTypeRecord record(&SmartData::SmartObject::StaticTypeRecord());
+        return record;
+    }
+    MessageTypeRecord& GetTypeRecord() const override { return StaticTypeRecord(); }
+    void InitClass() override
+    {
+        if (StaticTypeRecord().GetId() == -1)
+            SmartData::SmartObject::InitClass();
+    }
+    void RegisterMessageHandlers() override {}
+
     // Save fields of a placed object.
     static constexpr uint32_t TemplateField = 3;
     static constexpr uint32_t PositionField = 4;
@@ -375,6 +390,7 @@ public:
     void RefreshHighlight();
     bool IsHighlightRequested() const { return m_highlightRequest; }
     void SetPlotDestinationFlag(bool value) { m_plotDestination = value; }
+    bool IsPlotDestination() const { return m_plotDestination; }
     void SetPlotGiverFlag(bool value) { m_plotGiver = value; }
     void SetMapNoteVisible(bool visible);
     // Shows or hides the model's render objects and the object's visual effects by the enabled
