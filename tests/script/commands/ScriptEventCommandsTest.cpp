@@ -335,9 +335,10 @@ TEST_F(ScriptEventCommands, ExecuteScriptRunsNestedForTheTargetOrForNobody)
 
 TEST_F(ScriptEventCommands, HandleEventRunsTheNamedOrTheCallersOwnScriptWithTheEventAsCurrent)
 {
+    // The module deletes whatever is still registered when it goes: it goes last.
+    CCModule module(W("campaign"));
     Placed placed;
     CCArea area(W("meadow"), InvalidObjectId);
-    CCModule module(W("campaign"));
     // The handler marks the type of the current event, then that the handler was this one.
     Add("handler", ScriptAssembler().Default(EventType).Command(GetCurrentEvent, 0).Command(GetEventType, 1)
                        .Command(Mark, 1).Int(100).Command(Mark, 1));
@@ -381,10 +382,10 @@ TEST_F(ScriptEventCommands, HandleEventRunsTheNamedOrTheCallersOwnScriptWithTheE
 
 TEST_F(ScriptEventCommands, EventScriptsEnablingAndListenersOnEachKindOfOwner)
 {
+    CCModule module(W("campaign"));
     Placed placed;
     Placed listener;
     CCArea area(W("meadow"), InvalidObjectId);
-    CCModule module(W("campaign"));
     const int32_t owners[] = {placed.Id(), static_cast<int32_t>(area.GetId()), static_cast<int32_t>(module.GetId())};
     for (const int32_t owner : owners)
     {
