@@ -156,6 +156,24 @@ public:
     int32_t ExecuteCommandGetAreaFromLocation(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandSetLocationArea(int32_t id, int32_t argumentCount);
 
+    // --- Handlers: script events and script calls ---
+    int32_t ExecuteCommandAssignFunction(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandDelayFunction(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandExecuteScript(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandEvent(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsEventValid(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCurrentEvent(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetEventField(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetEventField(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetEventEntry(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetEventEntry(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSignalEvent(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandDelayEvent(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandHandleEvent(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetEventScript(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandEnableEvent(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandEventListener(int32_t id, int32_t argumentCount);
+
     // Pops a location and a value, changes the location with it and pushes the result.
     template <class Value, class Change>
     int32_t ChangeLocation(Change change);
