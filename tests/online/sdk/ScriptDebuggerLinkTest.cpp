@@ -142,7 +142,11 @@ protected:
             serve(peer);
         });
         const int32_t result = Run();
+        // The session is over: a peer still waiting (for a connection that never came) fails
+        // instead of hanging.
+        Sockets::InterruptWaits();
         server.join();
+        Sockets::ClearWaitInterrupt();
         return result;
     }
 
@@ -259,14 +263,21 @@ TEST_F(ScriptDebuggerLinkTest, AServerStartedOnRequestIsConnectedOnTheSecondTry)
     UnlistenedPort later;
     ASSERT_NE(later.port, 0);
     commands.SetDebuggerPort(later.port);
-    onServerStart = [&] { later.Listen(); };
-    std::thread server([&] {
-        Peer peer(Sockets::Accept(later.Descriptor()));
-        ASSERT_TRUE(peer.ReadUntil("G3E"));
-        peer.Send("D41e");
-    });
+    std::thread server;
+    // The server exists only once it was asked for.
+    onServerStart = [&] {
+        later.Listen();
+        server = std::thread([&] {
+            Peer peer(Sockets::Accept(later.Descriptor()));
+            ASSERT_TRUE(peer.ReadUntil("G3E"));
+            peer.Send("D41e");
+        });
+    };
     EXPECT_EQ(Run(), 6);
-    server.join();
+    Sockets::InterruptWaits();
+    if (server.joinable())
+        server.join();
+    Sockets::ClearWaitInterrupt();
     EXPECT_EQ(serverStarts, 1);
 }
 }
