@@ -4,6 +4,8 @@
 // source and debug information to stop in.
 
 #include "tests/support/ScriptAssembler.h"
+#include "script/vm/CScriptDebugger.h"
+#include "script/vm/CVirtualMachine.h"
 
 #include <cstdint>
 #include <string>
@@ -92,6 +94,25 @@ inline std::vector<std::string> Decode(std::string& bytes)
     }
     bytes.erase(0, at);
     return out;
+}
+
+// Runs the script for caller 7 (a game object): its int result, or INT32_MIN when the run failed
+// or left none.
+inline int32_t RunForResult(CVirtualMachine& machine, const YDBase::YDString& name)
+{
+    if (!machine.RunScriptEvent(name, 7, 1, -1))
+        return INT32_MIN;
+    int32_t type = 0;
+    int32_t value = 0;
+    return machine.GetReturnValue(type, value) ? value : INT32_MIN;
+}
+
+// Lets break requests on the machine start a session that reads the script's own debug file.
+inline void StartSessionsOnBreak(CVirtualMachine& machine)
+{
+    machine.SetDebuggerRunner(
+        [](void*, CVirtualMachine& m, int32_t& position) { return CScriptDebugger::RunSession(m, position, nullptr); },
+        nullptr);
 }
 
 // A script stopped by command `breakCommand` at the start of line 3:

@@ -99,9 +99,7 @@ protected:
         commands.SetDebuggerPort(Sockets::GetLocalPort(listener));
         commands.SetDebugServerStarter(&CountStart, this);
         machine.SetCommandImplementer(&commands);
-        machine.SetDebuggerRunner(
-            [](void*, CVirtualMachine& m, int32_t& position) { return CScriptDebugger::RunSession(m, position, nullptr); },
-            nullptr);
+        StartSessionsOnBreak(machine);
         const SampleScript s = MakeSampleScript(BreakCommand);
         folder.Add("sample.ncs", s.code.File());
         folder.Add("sample.ndb", s.code.DebugFile());
@@ -125,14 +123,7 @@ protected:
         return true;
     }
 
-    int32_t Run()
-    {
-        if (!machine.RunScriptEvent(W("sample"), 7, 1, -1))
-            return INT32_MIN;
-        int32_t type = 0;
-        int32_t value = 0;
-        return machine.GetReturnValue(type, value) ? value : INT32_MIN;
-    }
+    int32_t Run() { return RunForResult(machine, W("sample")); }
 
     // Runs the script while the peer serves the one connection it accepts.
     int32_t RunWithPeer(const std::function<void(Peer&)>& serve)

@@ -66,9 +66,7 @@ protected:
     DebuggerSessionTest() : machine(W(".ncs"), W(".nss"), W(".ndb")), link(&machine)
     {
         machine.SetCommandImplementer(&link);
-        machine.SetDebuggerRunner(
-            [](void*, CVirtualMachine& m, int32_t& position) { return CScriptDebugger::RunSession(m, position, nullptr); },
-            nullptr);
+        StartSessionsOnBreak(machine);
     }
     ~DebuggerSessionTest() override { machine.GetStack().ClearStack(); }
 
@@ -82,14 +80,7 @@ protected:
     }
 
     // Runs the sample script: its int result, or INT32_MIN when it left none.
-    int32_t Run()
-    {
-        if (!machine.RunScriptEvent(W("sample"), 7, 1, -1))
-            return INT32_MIN;
-        int32_t type = 0;
-        int32_t value = 0;
-        return machine.GetReturnValue(type, value) ? value : INT32_MIN;
-    }
+    int32_t Run() { return RunForResult(machine, W("sample")); }
 
     std::vector<std::string> Replies()
     {
