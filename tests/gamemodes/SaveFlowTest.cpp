@@ -31,11 +31,19 @@ constexpr uint32_t PlayerField = 16002;
 constexpr uint32_t PartyField = 16003;
 constexpr uint32_t StoryField = 16008;
 
+// The world clock runs on a time the test holds still, so the clock a load restores is read before
+// any real time passes on it.
+int64_t FrozenWorldClock(void*)
+{
+    return 1000000;
+}
+
 class SaveFlow : public ModuleWorld
 {
 protected:
     void SetUp() override
     {
+        CClientExoApp::SetWorldTimerClock(&FrozenWorldClock, nullptr);
         ModuleWorld::SetUp();
         Client::RegisterPlayerWorld(&world);
         LoadingWork::RegisterSaveParticipants();
@@ -61,6 +69,7 @@ protected:
         GetSaveParticipants() = SaveParticipants{};
         Client::RegisterPlayerWorld(nullptr);
         ModuleWorld::TearDown();
+        CClientExoApp::SetWorldTimerClock(nullptr, nullptr);
     }
 
     // Runs the registered work of the kind frame by frame, as the loading mode does, leaving out
