@@ -93,6 +93,10 @@ public:
     int32_t GetTint() const { return m_tint; }
     void SetTint(int32_t tint) { m_tint = tint; }
 
+    // Whether a follower needs the off-hand training to carry the item in the off hand; the item
+    // kinds that do come with the base-item handling.
+    bool NeedsOffHandAbility() const { return false; }
+
     // --- properties and requirements ---
     const std::vector<Property>& GetProperties() const { return m_properties; }
     const std::vector<Requirement>& GetRequirements() const { return m_requirements; }

@@ -82,6 +82,8 @@ struct CombatState
     bool weaponsDrawn = false;
     int32_t kind = 0;
     int32_t animationCount = 0;
+    // Weapon stances: 0 one weapon, 1 weapon and shield, 2 two-handed, 3 dual weapons.
+    int32_t stance = 0;
 
     void Reset() { *this = CombatState(); }
 };
@@ -122,6 +124,9 @@ class DirectMovementController
 struct AttackRecord
 {
     ObjectId targetId = InvalidObjectId;
+    // Items and weapon styles: how the hand attacks, and the item or ability used (-1 none).
+    int32_t kind = 0;
+    int32_t value = -1;
 };
 
 struct HandsRecord
