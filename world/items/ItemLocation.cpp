@@ -84,6 +84,15 @@ ItemTransferResult ItemLocation::RemoveItem(CCItem& item, int32_t count)
     return result;
 }
 
+ItemTransferResult ItemLocation::TakeOut(CCItem& item)
+{
+    if (ItemLocation* location = item.GetLocation())
+        return location->RemoveItem(item, -1);
+    ItemTransferResult result;
+    result.SetItem(std::unique_ptr<CCItem>(&item));
+    return result;
+}
+
 ItemTransferResult ItemLocation::TransferAllItems(ItemLocation& target)
 {
     ItemTransferResult result;

@@ -51,6 +51,9 @@ public:
     // itself); the result holds what was taken out. Fails when the item is not here or the
     // location refuses.
     ItemTransferResult RemoveItem(CCItem& item, int32_t count);
+    // Takes the whole item out of its location, the result holding it; an item that lies in no
+    // location belongs to nobody, and the result takes it over.
+    static ItemTransferResult TakeOut(CCItem& item);
     // Moves every item into the target; the items the target refused stay here. Fails when any was
     // refused.
     ItemTransferResult TransferAllItems(ItemLocation& target);

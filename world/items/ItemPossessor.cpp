@@ -39,19 +39,10 @@ ItemTransferResult ItemPossessor::AcquireItem(CCItem& item, uint32_t /*flags*/)
         return ItemTransferResult::Failure(ItemTransferResult::NoLocation);
     if (item.GetLocation() == target)
         return ItemTransferResult();
-    std::unique_ptr<CCItem> taken;
-    if (ItemLocation* source = item.GetLocation())
-    {
-        ItemTransferResult removed = source->RemoveItem(item, -1);
-        if (!removed.Succeeded())
-            return removed;
-        taken = removed.TakeItem();
-    }
-    else
-    {
-        taken.reset(&item);
-    }
-    return target->AddItem(std::move(taken));
+    ItemTransferResult taken = ItemLocation::TakeOut(item);
+    if (!taken.Succeeded())
+        return taken;
+    return target->AddItem(taken.TakeItem());
 }
 
 ItemTransferResult ItemPossessor::AcquireAllItems(ItemPossessor* source)

@@ -76,19 +76,10 @@ bool CCCreature::EquipItem(CCItem& item, int32_t slot, int32_t weaponSet)
             return false;
         }
     }
-    std::unique_ptr<CCItem> moving;
-    if (ItemLocation* from = item.GetLocation())
-    {
-        ItemTransferResult taken = from->RemoveItem(item, -1);
-        if (!taken.Succeeded())
-            return false;
-        moving = taken.TakeItem();
-    }
-    else
-    {
-        moving.reset(&item);
-    }
-    ItemTransferResult placed = equipment->PutItem(std::move(moving), slot, weaponSet);
+    ItemTransferResult taken = ItemLocation::TakeOut(item);
+    if (!taken.Succeeded())
+        return false;
+    ItemTransferResult placed = equipment->PutItem(taken.TakeItem(), slot, weaponSet);
     if (placed.Succeeded())
         return true;
     // The item could not go in: it goes to the backpack rather than being lost.
@@ -106,19 +97,10 @@ ItemTransferResult CCCreature::MoveItemToBackpack(CCItem& item)
     if (item.GetLocation() == inventory)
         return ItemTransferResult();
     ScopedItemTransferFlags flags(ItemTransferFlags::ToBackpack);
-    std::unique_ptr<CCItem> moving;
-    if (ItemLocation* from = item.GetLocation())
-    {
-        ItemTransferResult taken = from->RemoveItem(item, -1);
-        if (!taken.Succeeded())
-            return taken;
-        moving = taken.TakeItem();
-    }
-    else
-    {
-        moving.reset(&item);
-    }
-    return inventory->AddItem(std::move(moving));
+    ItemTransferResult taken = ItemLocation::TakeOut(item);
+    if (!taken.Succeeded())
+        return taken;
+    return inventory->AddItem(taken.TakeItem());
 }
 
 void CCCreature::ReplaceInventory(Inventory* inventory)

@@ -76,20 +76,10 @@ bool CCCreature::HandleMessage(const DropItemMessage& message)
     if (!item)
         return false;
     ScopedItemTransferFlags flags(ItemTransferFlags::PlayerDrop);
-    std::unique_ptr<CCItem> dropped;
-    if (ItemLocation* location = item->GetLocation())
-    {
-        if (!location->CanRemoveItem(*item))
-            return false;
-        ItemTransferResult result = location->RemoveItem(*item, -1);
-        if (!result.Succeeded())
-            return false;
-        dropped = result.TakeItem();
-    }
-    else
-    {
-        dropped.reset(item);
-    }
+    ItemTransferResult result = ItemLocation::TakeOut(*item);
+    if (!result.Succeeded())
+        return false;
+    std::unique_ptr<CCItem> dropped = result.TakeItem();
     ItemInterfaceServices::Get().RefreshAbilityInterface(GetId());
     // A dropped item is destroyed, not placed in the world.
     dropped.reset();
