@@ -63,14 +63,6 @@ constexpr uint64_t kSaveBeforeExitMaxMicroseconds = 30 * 1000 * 1000;
 constexpr float kDegreesToRadians = 0.01745328f;
 constexpr float kListenerFocusHeight = 1.8f;
 
-// Telemetry codes read from the most significant byte down, unlike the file formats' codes.
-constexpr uint32_t TelemetryCode(const char (&code)[5])
-{
-    return (static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8) | static_cast<uint32_t>(static_cast<uint8_t>(code[3]));
-}
-
 struct BuiltInText
 {
     uint32_t id;
@@ -133,6 +125,7 @@ CClientExoApp::CClientExoApp() : m_keyboardLCD(Client::MakeKeyboardLCD())
 
 CClientExoApp::~CClientExoApp()
 {
+    ClearModuleList(m_moduleInfoList);
     if (SmartData::GetObjectIdResolver() == this)
         SmartData::SetObjectIdResolver(nullptr);
     if (SmartData::TokenManager* tokens = SmartData::TokenManager::GetExisting())
