@@ -780,12 +780,6 @@ void CClientExoApp::LoadExternalSave(const YDBase::YDString& path)
         Messages::Send(LoadExternalSaveMessage(path), m_saveLoad.get());
 }
 
-bool CClientExoApp::OnGUIDialogResult(const GUIDialogResultMessage&)
-{
-    // The interrupted module start that a dialog answer resumes comes with the module start.
-    return true;
-}
-
 void CClientExoApp::RequestRestartSave(int32_t slot, int32_t saveType, const YDBase::YDString& saveName)
 {
     if (m_saveLoad)
