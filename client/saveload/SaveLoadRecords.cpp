@@ -5,6 +5,7 @@
 #include "base/log/Log.h"
 #include "client/SaveGameGff.h"
 #include "resources/manager/FolderListing.h"
+#include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Types.h"
 
 #include <algorithm>
@@ -53,6 +54,10 @@ SaveMetadata SaveMetadata::ReadFor(const YDBase::YDString& savePath)
     if (file.Read(bytes.data(), 1, bytes.size()) != bytes.size())
         return metadata;
     if (YDBase::LoadLE<uint32_t>(bytes.data()) != GFF4::Magic || YDBase::LoadLE<uint32_t>(bytes.data() + 4) != GFF4::Version)
+        return metadata;
+    // A document cut short would still show its first fields: it counts as unreadable as a whole.
+    GFF4Document document;
+    if (!document.Load(bytes.data(), bytes.size()) || !document.Validate())
         return metadata;
     metadata.m_bytes = std::move(bytes);
     metadata.m_root = GFF4StructView::GetRootStruct(metadata.m_bytes.data(), metadata.m_bytes.size());

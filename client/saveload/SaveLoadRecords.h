@@ -69,8 +69,9 @@ struct HeroSaveCandidate
 };
 
 // A save's metadata document, read whole. Readable only when the file was read completely, is no
-// larger than kMaxSize, longer than the GFF header, and begins with "GFF " and "V4.0"; the
-// platform, file type and version are not checked. A missing field reads as 0 or empty.
+// larger than kMaxSize, longer than the GFF header, begins with "GFF " and "V4.0" and holds
+// together as a document; the platform, file type and version are not checked. A missing field
+// reads as 0 or empty.
 class SaveMetadata
 {
 public:
