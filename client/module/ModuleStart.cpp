@@ -141,7 +141,7 @@ bool CClientExoApp::StartModule(const YDString& name, bool fromSave)
     data->values.Add(fromSave ? 1 : 0);
     data->names.Add(name);
     RequestGameMode(GameModeNumber::Loading, 1, data);
-    if (m_pendingStart.proceedWithoutAddIns && YDWinApp::Get())
+    if (m_pendingStart.proceedWithoutAddIns)
         Ydrin::GetOnline().SendTelemetry(TelemetryCode("GAME"), TelemetryCode("PAIF"), name, 0);
     m_pendingStart.proceedWithoutAddIns = false;
     return true;
