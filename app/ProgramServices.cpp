@@ -14,9 +14,9 @@
 #include "client/IPlayerWorld.h"
 #include "client/module/ModuleServices.h"
 #include "client/module/ModuleRefresh.h"
-#include "client/module/ModuleStart.h"
 #include "client/options/ClientOptionsService.h"
-#include "client/saves/SaveSequence.h"
+#include "client/saves/LoadingWork.h"
+#include "client/saves/SaveParticipants.h"
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/GameModeLoading.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
@@ -47,6 +47,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace Quellmoor
 {
@@ -119,19 +120,6 @@ ModuleServices& ProgramModuleServices()
 {
     static ModuleServices services;
     return services;
-}
-
-// The loading mode's steps from the game layer's steps, which take the mode's payload.
-template <const auto& Steps, size_t... I>
-std::vector<GameModeLoading::Step> LoadingSteps(std::index_sequence<I...>)
-{
-    return {[](GameModeLoading& mode, float seconds) { return Steps[I](mode.GetCurrentData(), seconds); }...};
-}
-
-template <const auto& Steps>
-std::vector<GameModeLoading::Step> LoadingSteps()
-{
-    return LoadingSteps<Steps>(std::make_index_sequence<Steps.size()>());
 }
 
 // The splash picture: the program carries no resource section, so it is drawn here, a dark
@@ -207,28 +195,32 @@ void RegisterProgramServices()
     Client::RegisterGameLayerFactories(game);
     static PlayerWorld playerWorld;
     Client::RegisterPlayerWorld(&playerWorld);
+    // Placed objects search their area's object list; conversations need the dialogue data, which
+    // comes with the conversation layer, so until then none starts.
+    CCObject::EventServices objectEvents;
+    objectEvents.areaObjects = [](ObjectId areaId, std::vector<ObjectId>& out) {
+        CClientExoApp* app = CClientExoApp::GetInstance();
+        CGameObject* object = app ? app->GetGameObject(areaId) : nullptr;
+        if (CCArea* area = object ? object->AsArea() : nullptr)
+            out = area->GetObjectIds();
+    };
+    CCObject::InstallEventServices(objectEvents);
 
-    GameModeLoading::RegisterSteps(
-        GameModeLoadingData::StartModule,
-        {[](GameModeLoading& mode, float) { return ModuleStart::MountCampaign(mode.GetCurrentData()); },
-         [](GameModeLoading& mode, float) { return ModuleStart::CreateModule(mode.GetCurrentData()); },
-         [](GameModeLoading& mode, float) { return ModuleStart::LoadModule(mode.GetCurrentData()); },
-         [](GameModeLoading& mode, float) { return ModuleStart::LoadAreaList(mode.GetCurrentData()); },
-         [](GameModeLoading& mode, float) { return ModuleStart::LoadAreas(mode.GetCurrentData()); },
-         [](GameModeLoading& mode, float) { return ModuleStart::FinishLoading(mode.GetCurrentData()); },
-         [](GameModeLoading&, float seconds) { return ModuleStart::WaitForAreaArchives(seconds); }});
+    for (const LoadingWork::Work& work : LoadingWork::AllWork())
+        GameModeLoading::RegisterWork(work.kind, work.steps);
+    LoadingWork::RegisterSaveParticipants();
     Client::RegisterModuleServices(&ProgramModuleServices());
-    GameModeLoading::RegisterSteps(GameModeLoadingData::Save, LoadingSteps<SaveSequence::kSaveSteps>());
-    GameModeLoading::RegisterSteps(GameModeLoadingData::LoadSave, LoadingSteps<SaveSequence::kLoadSteps>());
     Globals::SetModuleResourceRefresh(&RefreshModuleResources);
 }
 
 void UnregisterProgramServices()
 {
+    GetSaveParticipants() = SaveParticipants{};
     Client::RegisterModuleServices(nullptr);
     Globals::SetModuleResourceRefresh(nullptr);
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
     Client::RegisterPlayerWorld(nullptr);
+    CCObject::InstallEventServices(CCObject::EventServices{});
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});
 }
 }

@@ -53,7 +53,7 @@ struct World
         {
             GFF4Struct entry = areas.GetElement(i).CreateStruct(entryIndex);
             entry.SetStringField(1, YDBase::YDString::Formatted(u"area_%05d", static_cast<int32_t>(i)));
-            entry.SetUInt32Field(23, i);
+            entry.SetInt32Field(23, static_cast<int32_t>(i));
         }
         storage.SetHeroFolderName(YDBase::YDString(u"Alda"));
         storage.BuildMetadata(YDBase::YDString(u"bench"));

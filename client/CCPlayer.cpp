@@ -11,6 +11,7 @@
 #include "resources/gff4/GFF4Block.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
+#include "resources/gff4/GFF4StructDefinition.h"
 #include "resources/resref/ResRef.h"
 #include "script/data/CScriptEvent.h"
 
@@ -214,6 +215,24 @@ void CCPlayer::DeletePlayerCreature()
 }
 
 // --- the player record -------------------------------------------------------------------------
+
+int32_t CCPlayer::DeclarePlayerRecord(GFF4Document& document, int32_t creatureStructIndex)
+{
+    GFF4StructDefinition definition(YDBase::FourCC("PLYR"));
+    definition.AddField(CreatureStructField, creatureStructIndex >= 0
+                                                 ? GFF4::StructFlag | GFF4::ReferenceFlag |
+                                                       static_cast<uint32_t>(creatureStructIndex)
+                                                 : GFF4::GenericReference);
+    definition.AddField(MapZoomField, GFF4::Float);
+    definition.AddField(LegendVisibleField, GFF4::UInt8);
+    definition.AddField(TimePlayedField, GFF4::Int32);
+    return document.AddStructDefinition(definition);
+}
+
+int32_t CCPlayer::DeclareSaveStructs(GFF4Document& document)
+{
+    return g_world ? g_world->DefinePlayerStructs(document) : DeclarePlayerRecord(document, -1);
+}
 
 GFF4Struct CCPlayer::GetPlayerCreatureStruct(const GFF4Struct& record, bool create)
 {

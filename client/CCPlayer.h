@@ -22,6 +22,7 @@
 class CCCreature;
 class CCObject;
 class CCParty;
+class GFF4Document;
 class GFF4Struct;
 class GameModeLoadingData;
 
@@ -72,6 +73,13 @@ public:
     CCParty* CreateParty(ObjectId partyId);
     // Deletes the party, its creatures and their own area-of-effect objects.
     void DestroyParty();
+
+    // The player record "PLYR" in a save document being built, referring to the creature struct
+    // of that index (-1: a creature struct of any type). Its index, -1 when refused.
+    static int32_t DeclarePlayerRecord(GFF4Document& document, int32_t creatureStructIndex);
+    // The player record with the world's creature struct; without a world, with a reference of
+    // any type. The index of "PLYR", -1 when refused.
+    static int32_t DeclareSaveStructs(GFF4Document& document);
 
     // The player creature struct that the record's field 16208 refers to; with `create`, made
     // when the reference is still unset. Empty when the record does not declare the field.

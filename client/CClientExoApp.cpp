@@ -747,14 +747,16 @@ void CClientExoApp::UnloadModule()
         return;
     if (m_gui)
         m_gui->ResetInGameScreens();
+    // Pending destructions are carried out while their objects still exist: deleting the module
+    // deletes every object left in the world.
+    if (m_aiMaster)
+        m_aiMaster->ClearEvents();
     if (CGameObject* module = GetGameObject(m_moduleId))
     {
         CGameObjectArray::Instance()->UnregisterId(m_moduleId);
         delete module;
     }
     m_moduleId = InvalidObjectId;
-    if (m_aiMaster)
-        m_aiMaster->ClearEvents();
     UnloadModuleGlobals();
     m_factionTable.reset();
     const GameModeLoadingData* loading = GetLoadingModeData();

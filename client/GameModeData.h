@@ -13,7 +13,7 @@ public:
     virtual ~GameModeData() = default;
 };
 
-// The loading mode's work (mode 9): start a module, load a save or write one.
+// The loading mode's work (mode 9): start a module, load a save, write one or swap the area list.
 class GameModeLoadingData final : public GameModeData
 {
 public:
@@ -21,7 +21,7 @@ public:
     {
         LoadSave = 2,
         Save = 3,
-        StartNewGame = 7,
+        AreaListSwap = 7,
         StartModule = 8,
     };
 

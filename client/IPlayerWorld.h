@@ -11,6 +11,7 @@
 //
 // Update thread only; the registration is not locked.
 
+#include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 
@@ -119,6 +120,12 @@ public:
     // --- placed objects and areas ---
     virtual ObjectId GetObjectId(CCObject& object) = 0;
     virtual ObjectId GetObjectAreaId(CCObject& object) = 0;
+    // Where the object stands and which way it faces; false (both unchanged) when the world cannot
+    // tell.
+    virtual bool GetObjectPlacement(CCObject& /*object*/, Math::Vector3f& /*position*/, Math::Vector3f& /*facing*/)
+    {
+        return false;
+    }
     // The object's notification that it became (true) or stopped being (false) the player object.
     virtual void NotifyPlayerObjectChanged(CCObject& object, bool isPlayerObject) = 0;
     // The area's player-presence notification: 1 entered, 0 left.

@@ -37,6 +37,15 @@ void GameModeLoading::RegisterSteps(int16_t kind, std::vector<Step> steps)
     StepTable()[kind] = std::move(steps);
 }
 
+void GameModeLoading::RegisterWork(int16_t kind, const std::vector<WorkStep>& steps)
+{
+    std::vector<Step> wrapped;
+    wrapped.reserve(steps.size());
+    for (const WorkStep step : steps)
+        wrapped.emplace_back([step](GameModeLoading& mode, float seconds) { return step(mode.GetCurrentData(), seconds); });
+    RegisterSteps(kind, std::move(wrapped));
+}
+
 GameModeLoading::GameModeLoading() : GameMode(GameModeNumber::Loading, true, false, false)
 {
 }

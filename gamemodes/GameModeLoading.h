@@ -1,7 +1,7 @@
 #pragma once
 // GameModeLoading (mode 9): carries out a GameModeLoadingData over the following frames, one step
-// per update: starting a module (kind 8) or a new game (7), loading a save (2) or writing one
-// (3). The steps of each kind are registered by the layers that do the work (module loading, save
+// per update: starting a module (kind 8), loading a save (2), writing one (3) or swapping the area
+// list (7). The steps of each kind are registered by the layers that do the work (module loading, save
 // storage); a kind without steps finishes at its first update. A step answers Again to run in the
 // next frame too, Done to go on to the next step, or an error code, which ends the work with a
 // dialog. When the work ends the mode asks for the mode that ran before it.
@@ -9,6 +9,7 @@
 #include "gamemodes/GameMode.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,10 +29,13 @@ public:
         ErrorVersion = 34,
         ErrorPlayerNotRestored = 35,
     };
-    using Step = int32_t (*)(GameModeLoading& mode, float frameSeconds);
+    using Step = std::function<int32_t(GameModeLoading& mode, float frameSeconds)>;
+    // A step of the game layer's work: it sees the mode's payload only.
+    using WorkStep = int32_t (*)(GameModeLoadingData* data, float frameSeconds);
 
     // Replaces the steps of one kind of work.
     static void RegisterSteps(int16_t kind, std::vector<Step> steps);
+    static void RegisterWork(int16_t kind, const std::vector<WorkStep>& steps);
 
     GameModeLoading();
     ~GameModeLoading() override;

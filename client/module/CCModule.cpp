@@ -6,6 +6,7 @@
 #include "base/objects/CGameObjectArray.h"
 #include "base/threads/DeferredReleaseQueue.h"
 #include "base/time/WorldTimer.h"
+#include "client/CCPlayer.h"
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
@@ -52,7 +53,8 @@ CCModule::CCModule(const YDString& name)
       m_identity(std::make_unique<Identity>())
 {
     m_moduleName = name;
-    SetId(ObjectRegistry::Register(InvalidObjectId, this));
+    // A loaded game keeps the module's id, which the saved objects and events refer to.
+    SetId(ObjectRegistry::Register(SavedModuleId(), this));
 }
 
 CCModule::~CCModule()
@@ -68,6 +70,10 @@ CCModule::~CCModule()
         machine->GetScriptCache().Clear();
     // The areas go before the objects that were left in them.
     m_areaList.reset();
+    // The party and its creatures are registered objects too; the player lets go of them first,
+    // so that it never holds a party deleted below.
+    if (CClientExoApp* app = CClientExoApp::GetInstance(); app && app->GetPlayer())
+        app->GetPlayer()->DestroyParty();
 
     delete m_currentEvent;
     m_currentEvent = nullptr;

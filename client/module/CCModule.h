@@ -21,6 +21,7 @@
 #include "client/module/CResIFO.h"
 #include "resources/gff4/GFF4StructView.h"
 #include "resources/manager/ResourceHandle.h"
+#include "script/ai/AIWorld.h"
 #include "script/data/ScriptVarTable.h"
 #include "world/core/CGameObject.h"
 
@@ -31,15 +32,18 @@
 #include <utility>
 #include <vector>
 
+class CDataArrays;
 class CScriptEvent;
 class CSAreaList;
+class GFF4Document;
+class SaveGameGff;
 
 namespace Client
 {
 class IModuleArea;
 }
 
-class CCModule final : public CGameObject, public CResIFO
+class CCModule final : public CGameObject, public CResIFO, public AI::IAIEventOwner
 {
 public:
     // Where a new game or a transition without a target starts.
@@ -101,8 +105,22 @@ public:
     void ReadAddInCampaignFiles();
     // Starts the loaded areas; 0.
     int32_t FinishLoading();
-    // A module always comes from new in this build: no saved module struct is read.
-    bool RestoreFromSave() { return false; }
+
+    // --- save games ---
+    // Corpses decay after this long unless a save says otherwise.
+    static constexpr int32_t kDefaultCorpseDecayMs = 60000;
+    // Declares the module struct "MODU" in a save document being built; its index, -1 when
+    // refused.
+    static int32_t DeclareSaveStruct(GFF4Document& document);
+    // Writes the module struct (field 16000) of the save being written; nothing without one.
+    void SaveState();
+    // Reads the module struct of the save being loaded: the place to resume, the corpse decay
+    // time and the script variables. True when the save names a module.
+    bool RestoreFromSave();
+    // The save storage while the loading mode loads a save into it, or null.
+    static SaveGameGff* GetSaveBeingLoaded();
+    int32_t GetCorpseDecayTime() const { return m_corpseDecayMs; }
+    void SetCorpseDecayTime(int32_t milliseconds) { m_corpseDecayMs = milliseconds; }
 
     // --- areas ---
     void CreateAreaList(const YDBase::YDString& areaListName);
@@ -136,6 +154,17 @@ public:
     void RegisterEventListener(ObjectId listener, int32_t eventType);
     void UnregisterEventListener(ObjectId listener, int32_t eventType);
 
+    // --- the AI masters' face (CCModuleAI.cpp) ---
+    // Event 1 resumes a stored script situation with the module as object; a script event runs
+    // the event scripts; any other payload is released. The module takes the payload.
+    void HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, uint32_t day, uint32_t ms) override;
+    // The main AI master's per-frame call: one periodic area step.
+    void AIFrameStep() override;
+    // Runs the event scripts with the listener's event while `forwarded` is the forwarded event.
+    void HandleForwardedEvent(CScriptEvent* event, CDataArrays* forwarded) override;
+    // The event signalled to the object the module listens to, while the forward runs; else null.
+    CDataArrays* GetForwardedEventData() const { return m_forwardedEvent; }
+
     // --- tags ---
     int32_t AddObjectTag(const YDBase::YDString& tag, ObjectId id);
     int32_t RemoveObjectTag(const YDBase::YDString& tag, ObjectId id);
@@ -160,7 +189,7 @@ public:
     const YDBase::YDString& GetStartMovie() const { return m_startMovie; }
     uint8_t GetExperienceScale() const { return m_experienceScale; }
     const std::vector<ListenerList>& GetListenerLists() const { return m_listeners; }
-    ScriptVarTable& GetScriptVariables() { return m_variables; }
+    ScriptVarTable* GetScriptVariables() override { return &m_variables; }
     const std::vector<std::pair<YDBase::YDString, YDBase::YDString>>& GetMinimapLinks() const { return m_minimapLinks; }
     const YDBase::YDString& GetCharacterStageName() const { return m_characterStageName; }
     const YDBase::YDString& GetPartyPickerName() const { return m_partyPickerName; }
@@ -190,6 +219,8 @@ private:
     void ReadEventScripts(CResStruct top);
     void ReadAddInGroups(const GFF4StructView& root);
     void DeleteRegisteredObjects();
+    // The module's id in the save being loaded, -1 when none is.
+    static ObjectId SavedModuleId();
 
     YDBase::YDString m_moduleName;
     YDBase::YDString m_moduleTag;
@@ -219,6 +250,9 @@ private:
     std::unique_ptr<Identity> m_identity;
     WorldTimeStamp m_worldTime;
     uint8_t m_experienceScale = 10;
+    int32_t m_corpseDecayMs = kDefaultCorpseDecayMs;
     uint32_t m_loadTick = 0;
     CScriptEvent* m_currentEvent = nullptr;
+    // Borrowed while a listener forward runs.
+    CDataArrays* m_forwardedEvent = nullptr;
 };

@@ -125,6 +125,8 @@ int32_t CSAreaList::LoadAreas()
     if (m_loadCursor >= GetAreaCount())
         return kDone;
     Entry& entry = m_entries[static_cast<size_t>(m_loadCursor)];
+    // An area the save has seen comes back under the id that the saved objects refer to.
+    entry.id = SavedAreaId(entry.resourceName, entry.id);
     CGameObject* existing = nullptr;
     if (entry.id != InvalidObjectId && ObjectRegistry::Lookup(entry.id, existing) == 0)
     {

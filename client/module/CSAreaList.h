@@ -18,6 +18,9 @@
 #include <cstdint>
 #include <vector>
 
+class GFF4Document;
+class SaveGameGff;
+
 namespace Client
 {
 class IModuleArea;
@@ -72,6 +75,17 @@ public:
     // compared with A to Z folded.
     Client::IModuleArea* FindAreaByTag(const YDBase::YDString& name) const;
 
+    // --- save games ---
+    // The area entry "ARE1" of the save's field 16001: the area's resource name (1) and its id
+    // (23). Its index, -1 when refused.
+    static int32_t DeclareAreaEntryStruct(GFF4Document& document);
+    // Starts writing the loaded areas into field 16001 of the save: each loaded area gets an entry
+    // of its name at the end of the list, in place of any entry of that name. Rewinds the cursor
+    // for SaveNextArea. False when the save has no area list field.
+    bool SaveAreaList(SaveGameGff& save);
+    // Lets the next area write itself into its entry: 1 when one did, 0 when none is left.
+    int32_t SaveNextArea(SaveGameGff& save);
+
     const std::vector<Entry>& GetEntries() const { return m_entries; }
     const std::vector<YDBase::YDString>& GetAddInAreaScripts() const { return m_scripts; }
     bool HaveScriptsRun() const { return m_scriptsRun; }
@@ -79,6 +93,8 @@ public:
 
 private:
     void ListFallbackAreas();
+    // The id that the save being played holds for the area, or `listed` when it holds none.
+    static ObjectId SavedAreaId(const YDBase::YDString& resourceName, ObjectId listed);
 
     YDBase::YDString m_moduleName;
     std::vector<Entry> m_entries;

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+class GFF4Struct;
+
 namespace GUI
 {
 // A modal dialog request: its text and up to four buttons, each with a label and the message
@@ -56,6 +58,8 @@ public:
     virtual void StartObjects() {}
     // Leaves the world's lists before it is deleted.
     virtual void Detach() {}
+    // Writes the area's own state into its entry of the save (the list has set its name and id).
+    virtual void SaveState(GFF4Struct& /*entry*/) {}
     virtual ObjectId GetAreaId() const = 0;
     virtual YDBase::YDString GetTag() const = 0;
     virtual YDBase::YDString GetResourceName() const = 0;

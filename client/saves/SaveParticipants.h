@@ -4,11 +4,10 @@
 // start-up (the program's entry wires them); an empty entry is an owner that is not there, and
 // its step does nothing.
 //
-// Struct definitions: every owner of a top-level struct of the save document registers the
-// function that declares it in a document's schema and returns the struct's index (or -1). The
-// storage calls them in a fixed order while it builds the document's top-level definition, for a
-// new document and for a save being reopened. Owners that have not registered get the least
-// definition that keeps the document complete.
+// Struct definitions: every owner of a top-level struct of the save document declares it in a
+// document's schema and returns the struct's index (or -1). The storage calls them in a fixed order
+// while it builds the document's top-level definition, for a new document and for a save being
+// reopened. A registration replaces an owner's declaration (tests and tools use it).
 
 #include "base/containers/YDDynArray.h"
 #include "base/text/YDString.h"
@@ -37,7 +36,7 @@ enum class Owner : int32_t
 
 using Declare = int32_t (*)(GFF4Document& document);
 
-// Replaces the owner's declaration; null restores the least one.
+// Replaces the owner's declaration; null restores the owner's own.
 void RegisterDeclaration(Owner owner, Declare declare);
 // Declares the owner's struct into the document's pending schema; its index or -1.
 int32_t DeclareOwner(Owner owner, GFF4Document& document);

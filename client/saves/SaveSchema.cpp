@@ -3,6 +3,14 @@
 #include "client/SaveGameGff.h"
 #include "client/saves/SaveParticipants.h"
 
+#include "client/CCPlayer.h"
+#include "client/CClientExoApp.h"
+#include "client/GameLayerServices.h"
+#include "client/IPlayerWorld.h"
+#include "client/module/CCModule.h"
+#include "client/module/CSAreaList.h"
+#include "client/story/StoryExport.h"
+
 #include "base/binary/LittleEndian.h"
 #include "base/log/Log.h"
 #include "base/objects/CGameObjectArray.h"
@@ -21,45 +29,27 @@ constexpr uint32_t kStructType(const char (&code)[5])
     return YDBase::FourCC(code);
 }
 
-// The least definitions, for owners that have not registered their own: enough for every field
-// the storage, the loading mode and the save list read.
-int32_t DeclareModule(GFF4Document& document)
-{
-    GFF4StructDefinition definition(kStructType("MODU"));
-    definition.AddField(SaveGameGff::kModuleNameLabel, GFF4::String);
-    return document.AddStructDefinition(definition);
-}
-
-int32_t DeclareAreaEntry(GFF4Document& document)
-{
-    GFF4StructDefinition definition(kStructType("ARE1"));
-    definition.AddField(1, GFF4::String);  // area name
-    definition.AddField(23, GFF4::UInt32); // area id
-    return document.AddStructDefinition(definition);
-}
-
+// The owners of the structs. The player record and the party take their shape from the world
+// behind the player and the AI master's struct from the game layer's master; a game without them
+// (tools, tests of the storage alone) still gets a complete document, with those structs empty.
 int32_t DeclarePlayer(GFF4Document& document)
 {
-    GFF4StructDefinition definition(kStructType("PLYR"));
-    definition.AddField(SaveGameGff::kPlayerCreatureLabel, GFF4::GenericReference);
-    definition.AddField(16295, GFF4::Float);
-    definition.AddField(16296, GFF4::UInt8);
-    definition.AddField(16298, GFF4::Int32);
-    return document.AddStructDefinition(definition);
+    return CCPlayer::DeclareSaveStructs(document);
 }
 
 int32_t DeclareParty(GFF4Document& document)
 {
-    GFF4StructDefinition definition(kStructType("PRTY"));
-    definition.AddField(23, GFF4::UInt32); // party id
-    return document.AddStructDefinition(definition);
+    if (Client::IPlayerWorld* world = Client::GetPlayerWorld())
+        return world->DefinePartyStruct(document);
+    return document.AddStructDefinition(GFF4StructDefinition(kStructType("PRTY")));
 }
 
 int32_t DeclareAIMaster(GFF4Document& document)
 {
-    GFF4StructDefinition definition(kStructType("AIMS"));
-    definition.AddField(16630, GFF4::GenericList); // the timed events
-    return document.AddStructDefinition(definition);
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    if (Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr)
+        return master->DeclareSaveStruct(document);
+    return document.AddStructDefinition(GFF4StructDefinition(kStructType("AIMS")));
 }
 
 int32_t DeclareObjectList(GFF4Document& document)
@@ -67,13 +57,10 @@ int32_t DeclareObjectList(GFF4Document& document)
     return CGameObjectArray::DeclareRangeStruct(document);
 }
 
-int32_t DeclareStory(GFF4Document& document)
-{
-    return document.AddStructDefinition(GFF4StructDefinition(kStructType("SSF1")));
-}
-
-constexpr std::array<Declare, static_cast<size_t>(Owner::Count)> kLeastDeclarations = {
-    DeclareModule, DeclareAreaEntry, DeclarePlayer, DeclareParty, DeclareAIMaster, DeclareObjectList, DeclareStory,
+constexpr std::array<Declare, static_cast<size_t>(Owner::Count)> kOwnerDeclarations = {
+    CCModule::DeclareSaveStruct, CSAreaList::DeclareAreaEntryStruct, DeclarePlayer,
+    DeclareParty,                DeclareAIMaster,                    DeclareObjectList,
+    StoryExport::DefineStoryStructs,
 };
 
 std::array<Declare, static_cast<size_t>(Owner::Count)>& Registered()
@@ -136,7 +123,7 @@ int32_t DeclareOwner(Owner owner, GFF4Document& document)
     if (owner >= Owner::Count)
         return -1;
     const size_t i = static_cast<size_t>(owner);
-    const Declare declare = Registered()[i] ? Registered()[i] : kLeastDeclarations[i];
+    const Declare declare = Registered()[i] ? Registered()[i] : kOwnerDeclarations[i];
     return declare(document);
 }
 

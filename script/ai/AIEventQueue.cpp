@@ -3,6 +3,7 @@
 #include "base/log/Log.h"
 #include "base/time/WorldTimer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -10,7 +11,9 @@ namespace AI
 {
 AIEventQueue::~AIEventQueue()
 {
-    for (CAIEvent* event : m_events)
+    for (const auto& [key, event] : m_tree)
+        delete event;
+    for (CAIEvent* event : m_list)
         delete event;
 }
 
@@ -38,7 +41,50 @@ bool AIEventQueue::AddDelayed(const YD::WorldTimer& clock, int32_t days, int32_t
     return true;
 }
 
+int64_t AIEventQueue::TimeOf(const CAIEvent& event)
+{
+    return int64_t(static_cast<int32_t>(event.GetDay())) * (int64_t(1) << 32) + event.GetMillisecond();
+}
+
+bool AIEventQueue::HasValidTime(const CAIEvent& event, const YD::WorldTimer& clock)
+{
+    return event.GetMillisecond() < static_cast<uint32_t>(std::max(clock.GetMsPerGameDay(), 0));
+}
+
+bool AIEventQueue::TreeFitsClock(const YD::WorldTimer& clock)
+{
+    if (m_maxMs < clock.GetMsPerGameDay())
+        return true;
+    // The bound may be left over from events that are gone; find the real one.
+    m_maxMs = -1;
+    for (const auto& [key, event] : m_tree)
+        m_maxMs = std::max(m_maxMs, static_cast<int32_t>(event->GetMillisecond()));
+    return m_maxMs < clock.GetMsPerGameDay();
+}
+
+void AIEventQueue::FallBackToList()
+{
+    for (const auto& [key, event] : m_tree)
+        m_list.push_back(event);
+    m_tree.clear();
+    m_ordered = false;
+}
+
 void AIEventQueue::Insert(CAIEvent* event, bool fromTail, const YD::WorldTimer& clock)
+{
+    if (m_ordered && (!HasValidTime(*event, clock) || !TreeFitsClock(clock)))
+        FallBackToList();
+    if (!m_ordered)
+    {
+        InsertIntoList(event, fromTail, clock);
+        return;
+    }
+    const int64_t rank = fromTail ? --m_firstRank : ++m_lastRank;
+    m_tree.emplace(Key{TimeOf(*event), rank}, event);
+    m_maxMs = std::max(m_maxMs, static_cast<int32_t>(event->GetMillisecond()));
+}
+
+void AIEventQueue::InsertIntoList(CAIEvent* event, bool fromTail, const YD::WorldTimer& clock)
 {
     const auto compare = [&](const CAIEvent* queued) {
         return clock.CompareDates(static_cast<int32_t>(queued->GetDay()), static_cast<int32_t>(queued->GetMillisecond()),
@@ -46,45 +92,89 @@ void AIEventQueue::Insert(CAIEvent* event, bool fromTail, const YD::WorldTimer& 
     };
     if (!fromTail)
     {
-        for (auto it = m_events.begin(); it != m_events.end(); ++it)
-        {
-            if (compare(*it) == 1)
-            {
-                m_events.insert(it, event);
-                return;
-            }
-        }
-        m_events.push_back(event);
+        const auto later = std::find_if(m_list.begin(), m_list.end(), [&](const CAIEvent* q) { return compare(q) == 1; });
+        m_list.insert(later, event);
         return;
     }
-    for (auto it = m_events.end(); it != m_events.begin();)
+    for (auto it = m_list.end(); it != m_list.begin();)
     {
         --it;
         if (compare(*it) == -1)
         {
-            m_events.insert(std::next(it), event);
+            m_list.insert(std::next(it), event);
             return;
         }
     }
-    m_events.push_front(event);
+    m_list.push_front(event);
+}
+
+void AIEventQueue::Append(CAIEvent* event, const YD::WorldTimer* clock)
+{
+    if (m_ordered)
+    {
+        // The tree holds it only where it keeps the stored order: at the tail, comparable.
+        const bool fits = clock && HasValidTime(*event, *clock) && TreeFitsClock(*clock) &&
+                          (m_tree.empty() || TimeOf(*event) >= m_tree.rbegin()->first.time);
+        if (fits)
+        {
+            m_tree.emplace_hint(m_tree.end(), Key{TimeOf(*event), ++m_lastRank}, event);
+            m_maxMs = std::max(m_maxMs, static_cast<int32_t>(event->GetMillisecond()));
+            return;
+        }
+        FallBackToList();
+    }
+    m_list.push_back(event);
 }
 
 bool AIEventQueue::IsHeadDue(int32_t day, int32_t ms, const YD::WorldTimer& clock) const
 {
-    if (m_events.empty())
+    if (IsEmpty())
         return false;
-    const CAIEvent* head = m_events.front();
+    const CAIEvent* head = m_ordered ? m_tree.begin()->second : m_list.front();
     return clock.CompareDates(static_cast<int32_t>(head->GetDay()), static_cast<int32_t>(head->GetMillisecond()), day,
                               ms) <= 0;
 }
 
 CAIEvent* AIEventQueue::PopHead()
 {
-    if (m_events.empty())
-        return nullptr;
-    CAIEvent* head = m_events.front();
-    m_events.pop_front();
+    CAIEvent* head = nullptr;
+    if (m_ordered)
+    {
+        if (m_tree.empty())
+            return nullptr;
+        head = m_tree.begin()->second;
+        m_tree.erase(m_tree.begin());
+    }
+    else
+    {
+        if (m_list.empty())
+            return nullptr;
+        head = m_list.front();
+        m_list.pop_front();
+    }
+    if (IsEmpty())
+    {
+        // Whatever broke the order has left with the last event.
+        m_ordered = true;
+        m_maxMs = -1;
+    }
     return head;
+}
+
+std::vector<CAIEvent*> AIEventQueue::GetEvents() const
+{
+    std::vector<CAIEvent*> events;
+    events.reserve(static_cast<size_t>(GetCount()));
+    if (m_ordered)
+    {
+        for (const auto& [key, event] : m_tree)
+            events.push_back(event);
+    }
+    else
+    {
+        events.assign(m_list.begin(), m_list.end());
+    }
+    return events;
 }
 
 StepLimit::StepLimit(int32_t queuedAtStart, const char16_t* masterName)

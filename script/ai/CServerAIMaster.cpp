@@ -306,7 +306,7 @@ int32_t CServerAIMaster::LoadEvents(const GFF4Struct& data)
             continue;
         auto event = std::make_unique<CAIEvent>();
         if (event->LoadFromGff(element))
-            m_queue.Append(event.release());
+            m_queue.Append(event.release(), m_world.GetWorldTimer());
     }
     return 1;
 }

@@ -5,6 +5,9 @@
 #include "script/commands/EngineCommandTable.h"
 #include "client/IScriptGameLayer.h"
 #include "script/vm/CVirtualMachine.h"
+#include "script/vm/CVirtualMachineArray.h"
+#include "world/core/CGameObject.h"
+#include "world/core/ObjectRegistry.h"
 #include "world/actions/WorldEngineStructures.h"
 
 CVirtualMachineCommands::CVirtualMachineCommands(CVirtualMachine& machine) : m_machine(machine)
@@ -105,6 +108,11 @@ bool CVirtualMachineCommands::Pop(YDBase::YDString& out)
     return m_machine.StackPopString(out) != 0;
 }
 
+bool CVirtualMachineCommands::Pop(CVirtualMachineArray& out)
+{
+    return m_machine.StackPopArray(out) != 0;
+}
+
 bool CVirtualMachineCommands::Pop(ObjectArg& out)
 {
     return m_machine.StackPopObject(out.id) != 0;
@@ -152,6 +160,20 @@ int32_t CVirtualMachineCommands::PushStructure(int32_t kind, void* own)
     const int32_t pushed = m_machine.StackPushEngineStructure(kind, own);
     DestroyEngineStructure(kind, own);
     return pushed ? 0 : ErrorPush;
+}
+
+CGameObject* CVirtualMachineCommands::ResolveObject(int32_t objectId)
+{
+    CGameObject* object = nullptr;
+    if (objectId == -1 || ObjectRegistry::Lookup(static_cast<ObjectId>(objectId), object) != 0)
+        return nullptr;
+    return object;
+}
+
+CCObject* CVirtualMachineCommands::ResolvePlacedObject(int32_t objectId)
+{
+    CGameObject* object = ResolveObject(objectId);
+    return object ? object->AsCCObject() : nullptr;
 }
 
 bool CVirtualMachineCommands::DescribeObject(int32_t objectId, ScriptObjectDescription& out) const

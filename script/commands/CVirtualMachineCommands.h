@@ -27,7 +27,11 @@
 #include <cstdint>
 #include <memory>
 
+class CCObject;
+class CGameObject;
+class CommandNode;
 class CVirtualMachine;
+class CVirtualMachineArray;
 class IScriptGameLayer;
 struct ScriptObjectDescription;
 
@@ -156,6 +160,31 @@ public:
     template <class Value, class Change>
     int32_t ChangeLocation(Change change);
 
+    // --- Handlers: local variables ---
+    int32_t ExecuteCommandGetLocal(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetLocal(int32_t id, int32_t argumentCount);
+
+    // --- Handlers: effects ---
+    int32_t ExecuteCommandEffect(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetEffectValid(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetEffectHeader(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetEffectHeader(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetEffectParameter(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetEffectParameter(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandApplyEffectAtLocation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandApplyEffectOnObject(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetIndividualImpactAOEEvent(int32_t id, int32_t argumentCount);
+
+    // --- Handlers: command construction and command queues ---
+    int32_t ExecuteCommandBuildCommand(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandAddCommand(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRemoveCommand(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCommandQueueSize(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCommandType(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCommandPriority(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCommandParameter(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetCommandParameter(int32_t id, int32_t argumentCount);
+
     // The state of the float generator, for tests: 0 at program start.
     static uint32_t GetRandomFloatState();
     static void SetRandomFloatState(uint32_t state);
@@ -181,6 +210,13 @@ protected:
         StructureArg& operator=(const StructureArg&) = delete;
         int32_t Kind() const { return m_kind; }
         void* Get() const { return m_value; }
+        // Hands the value to the caller, who releases it from then on.
+        void* Take()
+        {
+            void* value = m_value;
+            m_value = nullptr;
+            return value;
+        }
         void*& Slot() { return m_value; }
 
     private:
@@ -196,6 +232,7 @@ protected:
     bool Pop(ObjectArg& out);
     bool Pop(ResourceArg& out);
     bool Pop(StructureArg& out);
+    bool Pop(CVirtualMachineArray& out);
     // Pops every argument in script order; false at the first that fails.
     template <class... Args>
     bool PopArguments(Args&... args)
@@ -213,6 +250,11 @@ protected:
     int32_t Push(ObjectArg value);
     // Pushes a copy of the handler's structure, then releases the handler's own.
     int32_t PushStructure(int32_t kind, void* own);
+
+    // The game object of the id, or null when it does not resolve (-1 never does).
+    static CGameObject* ResolveObject(int32_t objectId);
+    // The same, when it is a placed object.
+    static CCObject* ResolvePlacedObject(int32_t objectId);
 
     // The game layer's answer for the id; false without game layer or when it does not resolve.
     bool DescribeObject(int32_t objectId, ScriptObjectDescription& out) const;

@@ -9,6 +9,8 @@
 #include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
+#include "resources/gff4/GFF4Document.h"
+#include "resources/gff4/GFF4StructDefinition.h"
 #include "script/data/CScriptEvent.h"
 #include "tests/client/ModuleTestSupport.h"
 #include "tests/resources/gff32/Gff32TestFiles.h"
@@ -43,7 +45,10 @@ struct AIMaster final : Client::IAIMaster
     void ClearEvents() override {}
     void Update() override {}
     void TraceScript(const YDBase::YDString&) override {}
-    int32_t DeclareSaveStruct(GFF4Document&) override { return -1; }
+    int32_t DeclareSaveStruct(GFF4Document& document) override
+    {
+        return document.AddStructDefinition(GFF4StructDefinition(YDBase::FourCC("AIMS")));
+    }
     void SaveEvents(const GFF4Struct&) override {}
     int32_t LoadEvents(const GFF4Struct&) override { return 0; }
     std::vector<QueuedEvent>* queued;
@@ -82,10 +87,12 @@ struct GameModes final : IGameModeController
     void NotifyPause(bool) override {}
     const GameCamera* GetActiveCamera() const override { return nullptr; }
     bool IsLoadingFinished() const override { return true; }
-    GameModeLoadingData* GetLoadingData() const override { return nullptr; }
+    GameModeLoadingData* GetLoadingData() const override { return loading; }
     void LeaveCurrentMode() override {}
     void Shutdown() override {}
     std::vector<ModeRequest>* requests;
+    // The loading mode's current work, as a test sets it.
+    GameModeLoadingData* loading = nullptr;
 };
 
 class Area final : public Client::IModuleArea

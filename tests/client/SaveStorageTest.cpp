@@ -69,7 +69,7 @@ void FillSave(SaveGameGff& storage, const char16_t* module = u"mod_a")
     {
         GFF4Struct entry = areas.GetElement(static_cast<uint32_t>(id - 70)).CreateStruct(static_cast<uint32_t>(entryIndex));
         entry.SetStringField(1, YDString(name));
-        entry.SetUInt32Field(23, static_cast<uint32_t>(id++));
+        entry.SetInt32Field(23, id++);
     }
     storage.BuildMetadata(YDString(u"My save #3"));
 }
@@ -296,8 +296,8 @@ TEST_F(SaveFixture, AWrittenSaveReadsBackWithItsModuleAreasAndMetadata)
     EXPECT_TRUE(loaded.PeekModuleName().IsEmpty());
     EXPECT_EQ(loaded.GetFileBytesLength(), 0u);
     EXPECT_EQ(Narrow(loaded.GetModuleStruct().ReadStringField(SaveGameGff::kModuleNameLabel, YDString())), "mod_a");
-    EXPECT_EQ(loaded.FindAreaEntry(YDString(u"road")).GetUInt32Field(23, 0), 71u);
-    EXPECT_EQ(loaded.FindAreaEntry(YDString(u"den")).GetUInt32Field(23, 0), 70u);
+    EXPECT_EQ(loaded.FindAreaEntry(YDString(u"road")).GetInt32Field(23, 0), 71);
+    EXPECT_EQ(loaded.FindAreaEntry(YDString(u"den")).GetInt32Field(23, 0), 70);
     EXPECT_TRUE(loaded.FindAreaEntry(YDString(u"Road")).IsEmpty());
     const GFF4Struct version = loaded.GetVersionStruct();
     EXPECT_EQ(version.GetInt32Field(SaveGameGff::kBuildNumberLabel, 0), 13263);
@@ -446,7 +446,7 @@ TEST_F(SaveFixture, AFormatZeroSaveOpensByStructCodes)
     ASSERT_TRUE(reopened.LoadFromSlot(YDString(u"New"), 1, 0));
     ASSERT_TRUE(reopened.OpenDocument());
     EXPECT_EQ(reopened.GetStructIndex(YDBase::FourCC("ARE1")), current.GetStructIndex(YDBase::FourCC("ARE1")));
-    EXPECT_EQ(reopened.FindAreaEntry(YDString(u"road")).GetUInt32Field(23, 0), 71u);
+    EXPECT_EQ(reopened.FindAreaEntry(YDString(u"road")).GetInt32Field(23, 0), 71);
 }
 
 TEST_F(SaveFixture, TheAddInListReadsBothFormsInTheChosenLanguage)

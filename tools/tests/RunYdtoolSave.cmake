@@ -26,7 +26,7 @@ endfunction()
 expect_print(Mysave3.das
   "\"fileType\":\"SAVE\"" "\"fileTypeVersion\":\"V1.1\"" "\"platform\":\"PC\""
   "\"16004\":{\"16007\":0,\"16770\":13263,\"16771\":1}"
-  "\"16000\":{\"16014\":\"mod_a\"}")
+  "\"16000\":{\"23\":-1,\"16014\":\"mod_a\"")
 expect_print(Mysave3.das.met
   "\"fileType\":\"SVMT\"" "\"fileTypeVersion\":\"V1.1\""
   "\"16801\":3600" "\"16802\":7" "\"16807\":\"Alda\"" "\"16808\":\"Mysave#3\"")

@@ -1,6 +1,8 @@
 #include "world/actions/CGameEffect.h"
 
 #include "resources/gff32/CResGFF.h"
+#include "resources/rules/CRules.h"
+#include "world/core/CGameObject.h"
 
 namespace
 {
@@ -79,4 +81,44 @@ void CGameEffect::LoadFromGffV32(const CResGFF& gff, CResStruct source)
     if (found)
         m_abilityId = static_cast<int32_t>(ability);
     CDataArrays::LoadFromGffV32(gff, source);
+}
+
+void CGameEffect::SetCreatorFromObject(const CGameObject* object)
+{
+    m_creatorId = object ? object->GetId() : NoObject;
+}
+
+bool EffectHasId(const CGameEffect& effect, int32_t id)
+{
+    return effect.GetId() == id;
+}
+
+bool EffectHasCreator(const CGameEffect& effect, int32_t creatorId)
+{
+    return effect.GetCreatorId() == static_cast<uint32_t>(creatorId);
+}
+
+bool EffectHasAbility(const CGameEffect& effect, int32_t abilityId)
+{
+    return effect.GetAbilityId() == abilityId;
+}
+
+bool EffectHasType(const CGameEffect& effect, int32_t type)
+{
+    return effect.GetType() == type;
+}
+
+bool EffectHasTableValue(const CGameEffect& effect, int32_t value)
+{
+    constexpr int32_t EffectsTable = 136;
+    constexpr uint32_t ValueColumn = 0xB2B84870u;
+    int32_t cell = 0;
+    if (const CRules* rules = CRules::GetInstance())
+        rules->Get2DAInt(EffectsTable, effect.GetType(), ValueColumn, cell);
+    return cell == value;
+}
+
+bool EffectHasReservedAbility(const CGameEffect& effect, int32_t)
+{
+    return effect.GetAbilityId() > 500000 && effect.GetAbilityId() < 500100;
 }

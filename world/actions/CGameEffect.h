@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+class CGameObject;
+
 class CGameEffect : public CDataArrays
 {
 public:
@@ -38,9 +40,17 @@ public:
     int32_t GetTime() const { return m_time; }
     void SetTime(int32_t value) { m_time = value; }
     int32_t GetAnimation() const { return m_animation; }
+    void SetAnimation(int32_t value) { m_animation = value; }
     int32_t GetFlags() const { return m_flags; }
+    void SetFlags(int32_t value) { m_flags = value; }
     uint32_t GetCreatorId() const { return m_creatorId; }
     void SetCreatorId(uint32_t id) { m_creatorId = id; }
+    // The creator is the object, or none for null. (An area-of-effect object passes on its own
+    // creator once such objects exist.)
+    void SetCreatorFromObject(const CGameObject* object);
+    // Set once the effect has been marked invalid (removed); such an effect no longer counts.
+    bool IsMarkedInvalid() const { return m_removed == 1; }
+    void SetMarkedInvalid(bool invalid) { m_removed = invalid ? 1 : 0; }
     int32_t GetAbilityId() const { return m_abilityId; }
     void SetAbilityId(int32_t id) { m_abilityId = id; }
     // 999 for a death pose (duration type 6), otherwise the stored priority.
@@ -72,3 +82,16 @@ private:
     int32_t m_visualEffectId = -1;
     int32_t m_areaOfEffectId = -1;
 };
+
+// The tests that select effects (the effect queries of scripts, the effects holder): each is true
+// when the effect matches the value.
+bool EffectHasId(const CGameEffect& effect, int32_t id);
+bool EffectHasCreator(const CGameEffect& effect, int32_t creatorId);
+bool EffectHasAbility(const CGameEffect& effect, int32_t abilityId);
+bool EffectHasType(const CGameEffect& effect, int32_t type);
+// The value equals the int cell of the effects table (136) in the row of the effect's type, in the
+// column of hash 0xB2B84870; 0 when the rules, the table or the cell is missing.
+bool EffectHasTableValue(const CGameEffect& effect, int32_t value);
+// The ability lies in the band reserved for the engine's own effects (500001 to 500099); the value
+// is not looked at.
+bool EffectHasReservedAbility(const CGameEffect& effect, int32_t value);

@@ -16,12 +16,9 @@ constexpr uint32_t SubActionListField = 16730;
 
 void ReleaseCommandNodeToSource(CommandNode* node)
 {
-    if (!node)
-        return;
+    // Without a source the pool that made the node is gone, and its memory with it.
     if (ICommandNodeSource* source = GetCommandNodeSource())
         source->ReleaseCommandNode(node);
-    else
-        delete node;
 }
 
 CommandQueue::~CommandQueue()
@@ -54,6 +51,20 @@ void CommandQueue::ReleaseAll()
         m_nodes.pop_front();
         ReleaseCommandNodeToSource(node);
     }
+}
+
+CommandNode* CommandQueue::TakeById(uint16_t id)
+{
+    for (auto it = m_nodes.begin(); it != m_nodes.end(); ++it)
+    {
+        if ((*it)->GetId() == id)
+        {
+            CommandNode* node = *it;
+            m_nodes.erase(it);
+            return node;
+        }
+    }
+    return nullptr;
 }
 
 bool CommandQueue::SaveToGff(GFF4List& list) const

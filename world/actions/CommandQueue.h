@@ -36,6 +36,9 @@ public:
     void PushFront(CommandNode* node);
     // Gives every node back to the node source.
     void ReleaseAll();
+    // Takes the first node with the command id off the queue and hands it to the caller; null
+    // when no node has it.
+    CommandNode* TakeById(uint16_t id);
 
     // One "CMD1" element per queued node, front first.
     bool SaveToGff(GFF4List& list) const;
@@ -47,8 +50,8 @@ private:
     std::deque<CommandNode*> m_nodes;
 };
 
-// Gives a node back to the command node source; without a source the node was made on its own and
-// is deleted.
+// Gives a node back to the command node source; null is ignored. Without a source nothing is done:
+// every node comes from the command handler's pool, which frees its nodes when it goes.
 void ReleaseCommandNodeToSource(CommandNode* node);
 
 class CommandActionState

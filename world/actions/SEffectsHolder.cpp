@@ -29,6 +29,11 @@ void EffectList::Add(std::unique_ptr<CGameEffect> effect)
         m_effects.push_back(std::move(effect));
 }
 
+void EffectList::RemoveById(int32_t effectId)
+{
+    std::erase_if(m_effects, [&](const std::unique_ptr<CGameEffect>& effect) { return effect->GetId() == effectId; });
+}
+
 void EffectList::Clear()
 {
     m_effects.clear();
@@ -80,6 +85,8 @@ void SEffectsHolder::FindEffects(std::vector<CGameEffect*>& out, int32_t type, O
     for (int32_t i = 0; i < list->Count(); ++i)
     {
         CGameEffect* effect = list->At(i);
+        if (effect->IsMarkedInvalid())
+            continue;
         if (Matches(type, effect->GetType()) && Matches(static_cast<int32_t>(creator), int32_t(effect->GetCreatorId())) &&
             Matches(ability, effect->GetAbilityId()) && Matches(effectId, effect->GetId()) &&
             Matches(durationType, effect->GetDurationType()))

@@ -33,6 +33,8 @@ public:
     int32_t Count() const { return static_cast<int32_t>(m_effects.size()); }
     CGameEffect* At(int32_t i) const;
     void Add(std::unique_ptr<CGameEffect> effect);
+    // Deletes every effect with that effect id.
+    void RemoveById(int32_t effectId);
     void Clear();
 
 private:
@@ -71,6 +73,10 @@ public:
     virtual bool CanReceiveEffects();
     virtual bool IsActiveForEffects();
 
+    // The reaction effect the holder shows now, by effect id; 0 while it shows none.
+    int32_t GetShownEffectId() const { return m_shownEffectId; }
+    void SetShownEffectId(int32_t effectId) { m_shownEffectId = effectId; }
+
     // Hands the effect to the holder, which owns it from then on.
     void ApplyEffect(std::unique_ptr<CGameEffect> effect);
     // Appends the effects that are valid and match every given value (0 or -1 match any).
@@ -81,4 +87,7 @@ public:
     static void DeclareEffectListField(GFF4StructDefinition& owner, GFF4Document& document);
     void SaveEffectsToGff(GFF4Struct& data);
     void LoadEffectsFromGff(const GFF4Struct& data);
+
+private:
+    int32_t m_shownEffectId = 0;
 };

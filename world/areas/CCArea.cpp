@@ -1,14 +1,34 @@
 #include "world/areas/CCArea.h"
 
 #include "base/log/Log.h"
+#include "client/CClientExoApp.h"
 #include "resources/gff32/CResGFF.h"
 #include "resources/manager/ResourceManager.h"
 #include "resources/types/ResourceTypes.h"
+#include "script/ai/AIEventPayload.h"
+#include "script/data/CScriptEvent.h"
+#include "script/vm/CVirtualMachine.h"
 #include "world/core/ObjectRegistry.h"
+
+#include <algorithm>
+#include <memory>
 
 namespace
 {
 constexpr int32_t kAreaResourceType = 2012;
+// Scripts run for the area as their calling object.
+constexpr int32_t kAreaCallerKind = 1;
+
+void Erase(std::vector<ObjectId>& ids, ObjectId id)
+{
+    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+}
+
+void AddOnce(std::vector<ObjectId>& ids, ObjectId id)
+{
+    if (std::find(ids.begin(), ids.end(), id) == ids.end())
+        ids.push_back(id);
+}
 }
 
 CCArea::CCArea(const YDBase::YDString& resourceName, ObjectId id)
@@ -20,6 +40,7 @@ CCArea::CCArea(const YDBase::YDString& resourceName, ObjectId id)
 
 CCArea::~CCArea()
 {
+    m_beingDestroyed = true;
     CGameObject* self = nullptr;
     if (ObjectRegistry::Lookup(GetId(), self) == 0 && self == this)
         ObjectRegistry::UnregisterId(GetId());
@@ -45,4 +66,84 @@ bool CCArea::Load()
     }
     m_loaded = true;
     return true;
+}
+
+// --- placement ----------------------------------------------------------------------------------
+
+void CCArea::AddObject(ObjectId id, bool)
+{
+    if (id != InvalidObjectId)
+        AddOnce(m_objects, id);
+}
+
+void CCArea::RemoveObject(ObjectId id)
+{
+    Erase(m_objects, id);
+}
+
+void CCArea::AddToTeam(ObjectId id, int32_t team)
+{
+    if (id != InvalidObjectId)
+        AddOnce(m_teams[team], id);
+}
+
+void CCArea::RemoveFromTeam(ObjectId id, int32_t team)
+{
+    const auto found = m_teams.find(team);
+    if (found == m_teams.end())
+        return;
+    Erase(found->second, id);
+    if (found->second.empty())
+        m_teams.erase(found);
+}
+
+const std::vector<ObjectId>& CCArea::GetTeam(int32_t team) const
+{
+    static const std::vector<ObjectId> none;
+    const auto found = m_teams.find(team);
+    return found == m_teams.end() ? none : found->second;
+}
+
+bool CCArea::GetGroundHeight(const Math::Vector3f&, float& height, Math::Vector4f& normal)
+{
+    height = 0.0f;
+    normal = Math::Vector4f{0.0f, 0.0f, 1.0f, 0.0f};
+    return true;
+}
+
+int32_t CCArea::FindFreePosition(const Math::Vector3f& target, float, const void*, float, Math::Vector3f& found)
+{
+    found = target;
+    return 1;
+}
+
+// --- events -------------------------------------------------------------------------------------
+
+void CCArea::HandleAIEvent(int32_t eventId, ObjectId, void* payload, uint32_t, uint32_t)
+{
+    AI::DeliverToEventOwner(eventId, payload, GetId(), CClientExoApp::GetVirtualMachine(),
+                            CClientExoApp::GetClientVirtualMachine(),
+                            [this](CScriptEvent* event) { RunEventScript(event, m_eventScript); });
+}
+
+void CCArea::HandleForwardedEvent(CScriptEvent* event, CDataArrays* forwarded)
+{
+    CDataArrays* previous = m_forwardedEvent;
+    m_forwardedEvent = forwarded;
+    RunEventScript(event, m_eventScript);
+    m_forwardedEvent = previous;
+}
+
+void CCArea::RunEventScript(CScriptEvent* event, const YDBase::YDString& script)
+{
+    const std::unique_ptr<CScriptEvent> owned(event);
+    CVirtualMachine* machine = CClientExoApp::GetVirtualMachine();
+    if (!event || script.IsEmpty() || !machine)
+        return;
+    if (event->GetTarget() == InvalidObjectId)
+        event->SetTarget(GetId());
+    CScriptEvent* previous = m_currentEvent;
+    m_currentEvent = event;
+    machine->RunScriptEvent(script, static_cast<int32_t>(GetId()), kAreaCallerKind, event->GetEventType());
+    m_currentEvent = previous;
 }

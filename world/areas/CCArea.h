@@ -1,15 +1,33 @@
 #pragma once
-// CCArea: an area of the running module, as far as the module's area lists drive it. It is an
-// object of the registry (type 4) under the id its list asks for (-1: a new one), loads when its
-// area resource "<name>.are" exists, and keeps its resource name and tag: the file's "Tag" when
-// the resource reads as an area file, else the resource name. Rooms, objects and streaming come
-// with the area layer's own work.
+// CCArea: an area of the running module. It is an object of the registry (type 4) under the id its
+// list asks for (-1: a new one), loads when its area resource "<name>.are" exists, and keeps its
+// resource name and tag: the file's "Tag" when the resource reads as an area file, else the
+// resource name.
+//
+// Placed objects join and leave it through IPlacementArea: it keeps their ids in join order and
+// the teams they belong to. Until the area has a walk mesh, rooms and a collision scene, it answers
+// as an open flat area: the ground is at height 0 everywhere, there are no rooms and no scene,
+// every spot is safe and free and nothing blocks a sweep.
+//
+// It owns the timed events and script events addressed to it (event 1 resumes a stored situation
+// with the area as object; script events run its event script) and takes the main AI master's
+// per-frame call while it holds the player.
+//
+// Update thread only.
 
 #include "base/text/YDString.h"
 #include "client/module/ModuleServices.h"
+#include "script/ai/AIWorld.h"
+#include "world/areas/IPlacementArea.h"
 #include "world/core/CGameObject.h"
 
-class CCArea final : public CGameObject, public Client::IModuleArea
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class CScriptEvent;
+
+class CCArea final : public CGameObject, public Client::IModuleArea, public IPlacementArea, public AI::IAIEventOwner
 {
 public:
     CCArea(const YDBase::YDString& resourceName, ObjectId id);
@@ -25,8 +43,54 @@ public:
 
     bool IsLoaded() const { return m_loaded; }
 
+    // --- IPlacementArea ---
+    ObjectId GetAreaObjectId() const override { return GetId(); }
+    bool IsBeingDestroyed() const override { return m_beingDestroyed; }
+    // An id joins once; joining again keeps its place.
+    void AddObject(ObjectId id, bool announce) override;
+    void RemoveObject(ObjectId id) override;
+    void AddToTeam(ObjectId id, int32_t team) override;
+    void RemoveFromTeam(ObjectId id, int32_t team) override;
+    void OnObjectMoved(ObjectId, const Math::Vector3f&) override {}
+    bool GetGroundHeight(const Math::Vector3f& point, float& height, Math::Vector4f& normal) override;
+    IAreaRoom* FindRoomAt(const Math::Vector3f&) override { return nullptr; }
+    void* GetScene() override { return nullptr; }
+    void SetCurrentRoom(IAreaRoom*) override {}
+    bool IsPositionSafe(const Math::Vector3f&, float) override { return true; }
+    int32_t FindFreePosition(const Math::Vector3f& target, float range, const void* agent, float radius,
+                             Math::Vector3f& found) override;
+    bool SweepTest(const Math::Vector3f&, const Math::Vector3f&, ObjectId, uint32_t) override { return true; }
+
+    // The ids of the objects standing in the area, in the order they joined.
+    const std::vector<ObjectId>& GetObjectIds() const { return m_objects; }
+    // The members of a team, in the order they joined it; empty for a team nobody is in.
+    const std::vector<ObjectId>& GetTeam(int32_t team) const;
+
+    // --- AI::IAIEventOwner ---
+    void HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, uint32_t day, uint32_t ms) override;
+    // The tracked-creature lists this keeps sorted come with the creatures' perception; until then
+    // an area has nothing to do per frame.
+    void AIFrameStep() override {}
+    void HandleForwardedEvent(CScriptEvent* event, CDataArrays* forwarded) override;
+
+    // --- script events ---
+    const YDBase::YDString& GetEventScript() const { return m_eventScript; }
+    void SetEventScript(const YDBase::YDString& script) { m_eventScript = script; }
+    // Takes the event: runs the script with it as the area's current event, then deletes it.
+    void RunEventScript(CScriptEvent* event, const YDBase::YDString& script);
+    // The event a script of the area is running for, or null.
+    CScriptEvent* GetCurrentEvent() const { return m_currentEvent; }
+    // The event signalled to the object the area listens to, while the forward runs; else null.
+    CDataArrays* GetForwardedEventData() const { return m_forwardedEvent; }
+
 private:
     YDBase::YDString m_resourceName;
     YDBase::YDString m_tag;
     bool m_loaded = false;
+    bool m_beingDestroyed = false;
+    std::vector<ObjectId> m_objects;
+    std::map<int32_t, std::vector<ObjectId>> m_teams;
+    YDBase::YDString m_eventScript;
+    CScriptEvent* m_currentEvent = nullptr;
+    CDataArrays* m_forwardedEvent = nullptr;
 };

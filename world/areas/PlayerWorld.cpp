@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "client/CCPlayer.h"
 #include "resources/gff32/CResGFF.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "world/areas/CCParty.h"
@@ -12,7 +13,9 @@
 
 int32_t PlayerWorld::DefinePlayerStructs(GFF4Document& document)
 {
-    return CCCreature::DefineSaveStructs(document);
+    // The creature struct is the world's; the player record around it is the player's.
+    const int32_t creature = CCCreature::DeclareCreatureStruct(document);
+    return creature < 0 ? -1 : CCPlayer::DeclarePlayerRecord(document, creature);
 }
 
 int32_t PlayerWorld::DefinePartyStruct(GFF4Document& document)
@@ -155,6 +158,14 @@ ObjectId PlayerWorld::GetObjectId(CCObject& object)
 ObjectId PlayerWorld::GetObjectAreaId(CCObject& object)
 {
     return object.GetAreaId();
+}
+
+bool PlayerWorld::GetObjectPlacement(CCObject& object, Math::Vector3f& position, Math::Vector3f& facing)
+{
+    position = object.GetPositionValue();
+    const Math::Vector4f& direction = object.GetFacing();
+    facing = Math::Vector3f(direction.x, direction.y, direction.z);
+    return true;
 }
 
 void PlayerWorld::NotifyPlayerObjectChanged(CCObject& object, bool isPlayerObject)

@@ -34,6 +34,7 @@ class GFF4StructDefinition;
 class ItemPossessor;
 class MapLocation;
 class MapObject;
+class ScriptVarTable;
 class SEffectsHolder;
 class Store;
 struct CResStruct;
@@ -129,6 +130,10 @@ public:
     // The attribute table that the interface reads under "Objects.<id>": placed objects publish
     // one, the base has none.
     virtual SmartData::IAttribute* GetPublishedAttributes() { return nullptr; }
+
+    // The object's script variables (the module, an area, a placed object); null for objects that
+    // keep none.
+    virtual ScriptVarTable* GetScriptVariables() { return nullptr; }
 
     // Appends field 23 (signed 32-bit) to a save struct definition being built.
     static void DeclareGffFields(GFF4StructDefinition& definition);

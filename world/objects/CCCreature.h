@@ -1,61 +1,189 @@
 #pragma once
 // CCCreature: the placed object of type 6, every person and monster in an area, the player's hero
-// and the party members included. This is its first form: identity and name from the template
-// ("utc"), CharType, the player's marks (the owner id, the area-of-effect objects it owns) and the
-// creature save struct "CRP1" with the player record "PLYR" that refers to it. Stats, inventory,
-// equipment and appearance join it later in this class.
+// and the party members included. It is a placed object (CCObject) that owns items
+// (ItemPossessor), and the hub of the creature's appearance, stats, equipment, inventory, combat
+// state, movement controllers and the attributes the interface reads.
+//
+// It is built in two phases: the constructor makes the members with their initial values, then
+// CreateComponents makes the owned parts, registers the class's message handlers (once per class)
+// and publishes the attributes. A creature made for the class descriptor stops after the first
+// phase: it has no parts and reports "IsCreature" false.
+//
+// The destructor takes the creature out of the party's lists, then out of its area, then out of
+// the AI master's levels, before the placed object leaves the per-frame update list.
 //
 // A creature of CharType 1 that finishes loading while the player's party has no player character
 // becomes that party's first member and so the player character.
 //
+// The sources are split by concern: CCCreature.cpp (the placed-object overrides),
+// CCCreatureConstruction.cpp (construction, class set-up, destruction), CCCreatureSave.cpp
+// (template and save structs).
+//
 // Update thread only.
 
 #include "base/binary/LittleEndian.h"
+#include "world/items/ItemPossessor.h"
 #include "world/objects/CCObject.h"
+#include "world/objects/creature/CreatureComponents.h"
+#include "world/objects/creature/CreatureMessages.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CResGFF;
 class GFF4Document;
 struct CResStruct;
 
-class CCCreature : public CCObject
+class CCCreature : public CCObject, public ItemPossessor
 {
+    QM_DECLARE_RECEIVER_TYPE(CCCreature)
+
 public:
     static constexpr uint32_t CreatureStructType = YDBase::FourCC("CRP1");
     static constexpr uint32_t PlayerStructType = YDBase::FourCC("PLYR");
+    // Rules table 98: the creature properties that the interface shows, one attribute view each.
+    static constexpr int32_t PropertyViewTable = 98;
+    static constexpr float DefaultStealthRadius = 3.0f;
+    // Backpack size of a new inventory.
+    static constexpr int32_t BackpackRows = 9;
+    static constexpr int32_t BackpackColumns = 12;
+    // Command type during which a creature cannot be killed.
+    static constexpr uint8_t NoDeathCommandType = 38;
 
     // `requestedId` -1 asks the registry for a new id; the two flags are kept for the loaders.
     explicit CCCreature(ObjectId requestedId, int32_t loadFlagA = 1, int32_t loadFlagB = 1);
     ~CCCreature() override;
 
+    // The creature that the class descriptor makes: members only, "IsCreature" false, no parts.
+    static std::unique_ptr<CCCreature> CreateDescriptorInstance();
+    // The interface names of the creature's attributes, in the order they are published.
+    static std::vector<const char16_t*> GetAttributeNames();
+    // The number of rows of the property-view table, taken when the rules are loaded.
+    static void SetPropertyViewCount(int32_t rows) { s_propertyViewCount = rows; }
+
+    // --- casts ---
     CCCreature* AsCreature() override { return this; }
-    void UpdateHostility() override {}
+    ItemPossessor* AsItemPossessor() override { return this; }
+
+    // --- placed-object overrides (CCCreature.cpp) ---
+    // The creature's own position (no engagement ring holds slots for approaching creatures yet).
+    Math::Vector3f GetPosition(ObjectId approacher) const override;
+    float GetRadius() override;
+    int32_t GetCurrentHealth() override;
+    // Sets the current health through the stats, telling their observers.
+    void ChangeHealth(int32_t value, int32_t flag) override;
+    int32_t GetMaxHealth() override;
+    void SetHealthDirect(int32_t health) override;
+    void SetEnabled(bool enabled) override;
+    bool IsEnabled() override;
+    void UpdateHostility() override;
     void AITick() override {}
-    int32_t GetCurrentHealth() override { return m_currentHealth; }
-    void SetHealthDirect(int32_t health) override { m_currentHealth = health; }
+    uint32_t IsImmortal() override;
+    void* GetActionProgress() override { return &GetActionProgressRecord(); }
+    void SetPlotDestination(bool destination) override;
+    bool IsInteractive() override;
+    bool IsNearCamera() override;
+    void TurnToDirection(const Math::Vector3f& direction) override;
+    ObjectId GetAttackTarget() override;
+    const void* GetPathAgent() override { return m_movement.GetPathAgent(); }
+    void ReleasePlacementLinks() override;
+    int32_t GetMarkAnimationLength(int32_t mark) const override;
+    void SetModelMode(uint32_t mode) override { m_modelMode = mode; }
     void OnPlayerObjectChanged(bool isPlayerObject) override { m_isPlayerObject = isPlayerObject; }
     // A creature of CharType 1 joins the player's party when that party has no player character.
     void OnLoadFinished() override;
 
+    // --- creature-only operations ---
+    // Sets the tag and lets the tag attribute follow.
+    virtual void SetTagFromTemplate(const YDBase::YDString& tag);
+    virtual CCCreature* AsCreatureSelf() { return this; }
+    virtual int32_t CreatureConstantZero() { return 0; }
+    // Drops what the model holds of the creature: a pending appearance and the movement
+    // controller's model object.
+    virtual void ReleaseModelResources();
+    // True without stats or at 0 health or less.
+    virtual bool IsDead();
+
+    // --- ItemPossessor ---
+    ObjectId GetPossessorId() const override { return GetId(); }
+    ItemLocation* GetDefaultItemLocation() override { return m_inventory.Value(); }
+
+    // --- message handlers: their behaviour comes with the item, equipment, floaty, quick-slot,
+    // sound-set and ability-header handling; until then none handles its message ---
+    bool HandleMessage(const AcquireItemMessage& message);
+    bool HandleMessage(const AcquireAllItemsMessage& message);
+    bool HandleMessage(const DropItemMessage& message);
+    bool HandleMessage(const EquipItemMessage& message);
+    bool HandleMessage(const UnequipItemMessage& message);
+    bool HandleMessage(const SwitchWeaponSetMessage& message);
+    bool HandleMessage(const SwitchWeaponSetNowMessage& message);
+    bool HandleMessage(const DisplayFloatyMessage& message);
+    bool HandleMessage(const SetQuickslotMessage& message);
+    bool HandleMessage(const SetSoundSetMessage& message);
+    bool HandleMessage(const PlaySoundSetEntryMessage& message);
+    bool HandleMessage(const HideAbilityHeaderMessage& message);
+    bool HandleMessage(const ShowAbilityHeaderMessage& message);
+
+    // --- parts (null for a descriptor creature) ---
+    CAppearance* GetAppearance() const { return m_appearance.get(); }
+    CCCreatureStats* GetStats() const { return m_stats.Value(); }
+    Equipment* GetEquipment() const { return m_equipment.Value(); }
+    Inventory* GetInventory() const { return m_inventory.Value(); }
+    CombatState* GetCombatState() const { return m_combatState.get(); }
+    PartyTactics* GetTactics() const { return m_tactics.Value(); }
+    // Makes the tactics of a party member; false when it has them already.
+    bool CreateTactics();
+    DirectMovementController* GetDirectMovementController() const { return m_directMovement.get(); }
+    MovementController& GetMovementController() { return m_movement; }
+    HandsRecord& GetHands() { return m_hands; }
+    ObjectLink& GetObjectLink() { return m_objectLink; }
+    // Made on first use, and from then on published as "ActionProgress".
+    ActionProgress& GetActionProgressRecord();
+    bool HasActionProgress() const { return m_actionProgress != nullptr; }
+    YDBase::YDDynArray<CCreatureAttribute*>& GetAttributeViews() { return m_attributes.MutableValue(); }
+
+    // --- interface attributes ---
+    bool IsCreatureFlag() const { return m_isCreature.Value(); }
+    bool IsHostile() const { return m_isHostile.Value(); }
+    bool IsInParty() const { return m_isInParty.Value(); }
+    void SetInParty(bool inParty) { m_isInParty.SetValue(inParty); }
+    bool CanLevelUp() const { return m_canLevelUp.Value(); }
+    void SetCanLevelUp(bool value) { m_canLevelUp.SetValue(value); }
+
+    // --- creature state ---
     uint8_t GetCharType() const { return m_charType; }
     void SetCharType(uint8_t value) { m_charType = value; }
     ObjectId GetOwnerId() const { return m_ownerId; }
     void SetOwnerId(ObjectId owner) { m_ownerId = owner; }
-    // The level: the value of property 15; 0 until the creature has stats.
-    int32_t GetLevel() const { return m_level; }
+    // The level: the value of property 15; 0 without stats.
+    int32_t GetLevel() const;
     bool IsPlayerObject() const { return m_isPlayerObject; }
+    int32_t GetStealthMode() const { return m_stealthMode; }
+    void SetStealthMode(int32_t mode) { m_stealthMode = mode; }
+    float GetStealthRadius() const { return m_stealthRadius; }
+    bool IsShown() const { return m_shown; }
+    void SetShown(bool shown) { m_shown = shown; }
+    float GetThrottleAccumulator() const { return m_throttleAccumulator; }
+    void SetThrottleAccumulator(float value) { m_throttleAccumulator = value; }
+    ObjectId GetLootContainerId() const { return m_lootContainerId; }
+    void SetLootContainerId(ObjectId id) { m_lootContainerId = id; }
+    uint32_t GetModelModeRequest() const { return m_modelMode; }
+    // The creature's own animations for marks 31 and 32 of the model's data (0: none).
+    void SetMarkAnimation(int32_t mark, uint32_t animation);
+
+    // The process-wide list of dead creatures whose corpses are decaying.
+    static std::vector<ObjectId>& GetDecayingCorpses();
 
     // The area-of-effect objects the creature made; they are deleted with it when its party goes.
     const std::vector<ObjectId>& GetOwnAreaOfEffectIds() const { return m_ownAreaEffects; }
     void AddOwnAreaOfEffect(ObjectId id) { m_ownAreaEffects.push_back(id); }
 
+    // --- template and save (CCCreatureSave.cpp) ---
     // The loader: the template's top-level struct (name, tag, CharType and the placed-object
     // fields) and, when given, the saved creature struct. False when the template's struct cannot
     // be read.
     bool LoadFromTemplate(const CResGFF& gff, CResStruct top, const GFF4Struct* saved, uint32_t flag);
-
     // The creature struct "CRP1" and its index, -1 when refused.
     static int32_t DeclareCreatureStruct(GFF4Document& document);
     // "PLYR", after the creature struct it refers to (declared here when it is not yet); its
@@ -68,11 +196,93 @@ protected:
     bool AcceptsPlayerTag() override { return m_charType == 1; }
 
 private:
+    struct DescriptorTag
+    {
+    };
+    explicit CCCreature(DescriptorTag);
+
+    // One published attribute: its name and where the creature holds it (null while it has none).
+    struct PublishedAttribute
+    {
+        const char16_t* name;
+        SmartData::IAttribute* (*find)(CCCreature& creature);
+    };
+    static const std::vector<PublishedAttribute>& GetPublishedAttributeTable();
+
+    // The second phase of construction (CCCreatureConstruction.cpp).
+    void CreateComponents();
+    void PublishAttributes();
+    // Deletes the elements of an interface array and empties it.
+    template <class T>
+    static void DeleteElements(SmartData::ObjectArrayAttribute<T>& array);
+
+    // Interface attributes, in declaration order.
+    SmartData::BoolAttribute m_isCreature{true};
+    SmartData::StringAttribute m_unnamedText;
+    SmartData::TlkStringAttribute m_description;
+    SmartData::IntAttribute m_rank{0};
+    SmartData::StringAttribute m_portrait;
+    SmartData::BoolAttribute m_isHostile{false};
+    SmartData::BoolAttribute m_isInParty{false};
+    SmartData::BoolAttribute m_isDead{false};
+    SmartData::ObjectPointerAttribute<CCCreature> m_combatTarget{nullptr};
+    SmartData::ObjectArrayAttribute<CCreatureAttribute> m_attributes;
+    SmartData::ObjectArrayAttribute<ClassRank> m_classRanks;
+    SmartData::ObjectArrayAttribute<CCreatureAttribute> m_heroicStats;
+    SmartData::ObjectArrayAttribute<CCreatureAttribute> m_heroicPartyStats;
+    SmartData::ObjectPointerAttribute<PortraitProperties> m_portraitProperties{nullptr};
+    SmartData::IntAttribute m_floatyType{0};
+    SmartData::ObjectArrayAttribute<EffectGUIInfo> m_effectList;
+    SmartData::BoolAttribute m_paralyzed{false};
+    SmartData::BoolAttribute m_poisoned{false};
+    SmartData::BoolAttribute m_canChangeEquipment{true};
+    SmartData::BoolAttribute m_isSummonedCreature{false};
+    SmartData::UIntAttribute m_summonedCreatureId{static_cast<uint32_t>(InvalidObjectId)};
+    SmartData::BoolAttribute m_inCombat{false};
+    SmartData::UIntAttribute m_equipmentLayout{0u};
+    SmartData::BoolAttribute m_canSwitchWeaponSets{true};
+    SmartData::TlkStringAttribute m_currentAction;
+    SmartData::StringAttribute m_currentActionIcon;
+    SmartData::TlkStringAttribute m_pendingAction;
+    SmartData::StringAttribute m_pendingActionIcon;
+    SmartData::ShortArrayAttribute m_minimizedSkillHeaders;
+    SmartData::ShortArrayAttribute m_minimizedTalentHeaders;
+
+    ObjectLink m_objectLink;
+    SmartData::FloatAttribute m_abilityUpkeepCost{0.0f};
+
+    // Timing and state.
+    ObjectId m_lootContainerId = InvalidObjectId;
     uint8_t m_charType = 0;
     ObjectId m_ownerId = 0;
-    int32_t m_level = 0;
-    // Alive until the property set says otherwise.
-    int32_t m_currentHealth = 1;
+    int32_t m_stealthMode = 0;
+    float m_stealthRadius = DefaultStealthRadius;
+    bool m_shown = false;
     bool m_isPlayerObject = false;
+    uint32_t m_modelMode = 0;
+    uint32_t m_markAnimations[2] = {0, 0};
+    // -1: the next AI step runs at once.
+    float m_throttleAccumulator = -1.0f;
+
+    std::unique_ptr<CAppearance> m_appearance;
+    // A new appearance waiting for its model.
+    std::unique_ptr<CAppearance> m_pendingAppearance;
+    std::unique_ptr<DirectMovementController> m_directMovement;
+    MovementController m_movement;
+    HandsRecord m_hands;
+    std::unique_ptr<ActionProgress> m_actionProgress;
+    std::unique_ptr<CombatState> m_combatState;
+
+    SmartData::BoolAttribute m_userSelected{false};
+    SmartData::BoolAttribute m_canLevelUp{false};
+    // Owned through these attributes.
+    SmartData::ObjectPointerAttribute<CCCreatureStats> m_stats{nullptr};
+    SmartData::ObjectPointerAttribute<Equipment> m_equipment{nullptr};
+    SmartData::ObjectPointerAttribute<Inventory> m_inventory{nullptr};
+    SmartData::ObjectPointerAttribute<PartyTactics> m_tactics{nullptr};
+    SmartData::BoolAttribute m_showAsAllyOnMap{false};
+
     std::vector<ObjectId> m_ownAreaEffects;
+
+    static inline int32_t s_propertyViewCount = 0;
 };

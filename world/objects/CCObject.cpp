@@ -200,8 +200,7 @@ CCObject* CCObject::LookupObject(ObjectId id)
 
 // --- events -------------------------------------------------------------------------------------
 
-// Script events, listeners and timed events: CCObjectEvents.cpp.
-void CCObject::SignalEventForEffects(CScriptEvent&) {}
+// Script events, listeners, timed events and effect reactions: CCObjectEvents.cpp.
 
 // --- state --------------------------------------------------------------------------------------
 
@@ -232,6 +231,27 @@ uint8_t CCObject::GetCurrentCommandType() const
 {
     const CommandNode* node = GetCurrentCommand();
     return node ? node->GetCommandType() : 0;
+}
+
+int32_t CCObject::AddCommandNode(CommandNode* node, int32_t atFront, int32_t)
+{
+    if (!node)
+        return 0;
+    if (atFront == 1)
+        m_commands->PushFront(node);
+    else
+        m_commands->PushBack(node);
+    return 1;
+}
+
+void CCObject::RemoveCommand(uint16_t id)
+{
+    if (const CommandNode* running = m_actionState->GetCurrentCommand(); running && running->GetId() == id)
+    {
+        m_actionState->SetCurrentCommand(nullptr);
+        return;
+    }
+    ReleaseCommandNodeToSource(m_commands->TakeById(id));
 }
 
 // --- SEffectsHolder -----------------------------------------------------------------------------

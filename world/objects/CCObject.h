@@ -70,6 +70,21 @@ struct AnimationLayerRequest
 class CCObject : public CGameObject, public SmartData::SmartObject, public SEffectsHolder, public AI::IAIObject
 {
 public:
+    // Placed objects are one receiver class; the classes below it register their handlers under
+    // records whose parent this is. It has no handlers of its own, so set-up passes through.
+    static MessageTypeRecord& StaticTypeRecord()
+    {
+        static MessageTypeRecord record(&SmartData::SmartObject::StaticTypeRecord());
+        return record;
+    }
+    MessageTypeRecord& GetTypeRecord() const override { return StaticTypeRecord(); }
+    void InitClass() override
+    {
+        if (StaticTypeRecord().GetId() == -1)
+            SmartData::SmartObject::InitClass();
+    }
+    void RegisterMessageHandlers() override {}
+
     // Save fields of a placed object.
     static constexpr uint32_t TemplateField = 3;
     static constexpr uint32_t PositionField = 4;
@@ -205,6 +220,9 @@ public:
     EffectList* GetEffectList() override { return m_effects.get(); }
     ObjectId GetEffectsObjectId() override { return GetId(); }
     const void* GetEffectsTypeId() override;
+    // The effect's reaction: command 32 unless one is there that the effect does not outrank.
+    void OnEffectApplied(CGameEffect& effect) override;
+    // A copy of the event (the caller keeps its own) is signalled to the object.
     void SignalEventForEffects(CScriptEvent& event) override;
     CTimeDelta* GetTimeDelta() override { return m_timeDelta.get(); }
     void PlayAnimationForEffect(int32_t animation) override;
@@ -312,6 +330,11 @@ public:
     // The event signalled to the object this one listens to, while the forward runs.
     CDataArrays* GetForwardedEventData() const { return m_forwardedEventData; }
     bool IsDestroyScheduled() const { return m_destroyScheduled; }
+    // Whether the command being carried out or a queued one is of the type.
+    bool HasCommandOfType(uint8_t type) const;
+    // Queues the effect's reaction (command 32), static and at the front; false when no command
+    // node can be had.
+    bool QueueEffectReaction(const CGameEffect& effect);
     void SetDestroyable(bool destroyable) { m_destroyable = destroyable; }
 
     // --- linked objects: children follow this object's position ---
@@ -327,6 +350,14 @@ public:
     CommandNode* GetCurrentCommand() const;
     uint8_t GetCurrentCommandType() const;
     ScriptVarTable& GetVariables() { return m_variables; }
+    ScriptVarTable* GetScriptVariables() override { return &m_variables; }
+    // Queues the node at the front (atFront 1) or at the back; the queue owns it from then on.
+    // 0 for a null node, else 1. The clearing behaviour that `mode` selects comes with the
+    // command executors; until then no mode clears anything.
+    int32_t AddCommandNode(CommandNode* node, int32_t atFront, int32_t mode);
+    // Ends the command with that id: the one being carried out, else the first queued one; its
+    // node goes back to the pool. An id no command has changes nothing.
+    void RemoveCommand(uint16_t id);
     IAnimatedModel* GetAnimatedModel() const { return m_model.get(); }
     void SetAnimatedModel(std::unique_ptr<IAnimatedModel> model);
 
@@ -359,6 +390,7 @@ public:
     void RefreshHighlight();
     bool IsHighlightRequested() const { return m_highlightRequest; }
     void SetPlotDestinationFlag(bool value) { m_plotDestination = value; }
+    bool IsPlotDestination() const { return m_plotDestination; }
     void SetPlotGiverFlag(bool value) { m_plotGiver = value; }
     void SetMapNoteVisible(bool visible);
     // Shows or hides the model's render objects and the object's visual effects by the enabled

@@ -15,6 +15,8 @@
 #include "script/data/CScriptEvent.h"
 #include "script/vm/CVirtualMachine.h"
 #include "world/actions/CGameEffect.h"
+#include "world/actions/CommandNode.h"
+#include "world/actions/CommandQueue.h"
 
 #include <cmath>
 #include <cstdint>
@@ -27,6 +29,9 @@ constexpr int32_t ResourceSourceEvent = 1008;
 constexpr int32_t SignalledScriptEvent = 10;
 constexpr int32_t DestroyEvent = 11;
 constexpr int32_t DialogGameMode = 4;
+constexpr uint8_t EffectReactionCommand = 32;
+// The effect duration type of a reaction that carries its values along.
+constexpr int32_t ReactionDurationType = 1;
 // Callers of scripts that run for a placed object.
 constexpr int32_t ObjectCallerKind = 1;
 
@@ -294,9 +299,22 @@ void CCObject::HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, ui
         delete this;
         return;
     case 14:
-        // Removing effects by id belongs to the effect dispatcher; the request itself is consumed.
-        delete static_cast<CGameEffect*>(payload);
+    {
+        if (!payload)
+            return;
+        auto* request = static_cast<CGameEffect*>(payload);
+        // The request may be one of the effects it removes; it must not be deleted twice.
+        bool listed = false;
+        if (EffectList* effects = GetEffectList())
+        {
+            for (int32_t i = 0; i < effects->Count() && !listed; ++i)
+                listed = effects->At(i) == request;
+            effects->RemoveById(request->GetId());
+        }
+        if (!listed)
+            delete request;
         return;
+    }
     case 29:
     {
         if (!payload)
@@ -390,4 +408,68 @@ ObjectId CCObject::FindNearestTaggedObject(const YDBase::YDString& tag, bool inc
         limit = true;
     }
     return result;
+}
+
+// --- effects ------------------------------------------------------------------------------------
+
+void CCObject::SignalEventForEffects(CScriptEvent& event)
+{
+    auto* copy = new CScriptEvent(event);
+    copy->SetScriptName(event.GetScriptName());
+    SignalEvent(copy);
+}
+
+void CCObject::OnEffectApplied(CGameEffect& effect)
+{
+    EffectList* effects = GetEffectList();
+    if (!effects)
+        return;
+    bool outranks = false;
+    if (const int32_t shown = GetShownEffectId(); shown != 0 && effect.GetDurationType() == ReactionDurationType)
+    {
+        for (int32_t i = 0; i < effects->Count(); ++i)
+        {
+            const CGameEffect* held = effects->At(i);
+            if (held->GetId() == shown)
+            {
+                outranks = effect.GetPriority() >= held->GetPriority();
+                break;
+            }
+        }
+    }
+    if (effect.GetPriority() <= 0)
+        return;
+    if (!HasCommandOfType(EffectReactionCommand) || outranks)
+        QueueEffectReaction(effect);
+}
+
+bool CCObject::HasCommandOfType(uint8_t type) const
+{
+    if (const CommandNode* current = m_actionState->GetCurrentCommand(); current && current->GetCommandType() == type)
+        return true;
+    for (int32_t i = 0; i < m_commands->Count(); ++i)
+    {
+        if (m_commands->At(i)->GetCommandType() == type)
+            return true;
+    }
+    return false;
+}
+
+bool CCObject::QueueEffectReaction(const CGameEffect& effect)
+{
+    ICommandNodeSource* source = GetCommandNodeSource();
+    CommandNode* node = source ? source->NewCommandNode() : nullptr;
+    if (!node)
+        return false;
+    node->SetCommandType(EffectReactionCommand);
+    node->SetStatic(1);
+    if (effect.GetDurationType() == ReactionDurationType)
+    {
+        CDataArrays& parameters = node->EnsureParameters();
+        parameters.SetInt(0, effect.GetInt(0));
+        parameters.SetInt(1, effect.GetInt(1));
+        parameters.SetObjectId(0, effect.GetObjectId(0));
+    }
+    m_commands->PushFront(node);
+    return true;
 }

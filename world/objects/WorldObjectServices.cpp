@@ -4,6 +4,7 @@
 #include "base/app/services/ISystems.h"
 #include "base/hash/Crc32.h"
 #include "client/CClientExoApp.h"
+#include "client/GameLayerServices.h"
 #include "client/IGameModeController.h"
 #include "resources/rules/CRules.h"
 #include "world/actions/CGameEffect.h"
@@ -47,6 +48,20 @@ bool WorldObjectServices::ApplyEffect(SEffectsHolder& holder, CGameEffect* effec
         return false;
     holder.ApplyEffect(std::unique_ptr<CGameEffect>(effect));
     return true;
+}
+
+void WorldObjectServices::AddToUpdateList(ObjectId id)
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    if (Client::IPerFrameAI* master = app ? app->GetPerFrameAI() : nullptr)
+        master->AddObject(id);
+}
+
+void WorldObjectServices::RemoveFromUpdateList(ObjectId id)
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    if (Client::IPerFrameAI* master = app ? app->GetPerFrameAI() : nullptr)
+        master->RemoveObject(id);
 }
 
 int32_t WorldObjectServices::GetGameMode()

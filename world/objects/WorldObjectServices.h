@@ -61,9 +61,9 @@ public:
     // Applies the effect to the holder; false when it was refused.
     virtual bool ApplyEffect(SEffectsHolder& holder, CGameEffect* effect);
 
-    // --- the per-frame AI master's update list ---
-    virtual void AddToUpdateList(ObjectId) {}
-    virtual void RemoveFromUpdateList(ObjectId) {}
+    // --- the per-frame AI master's update list (the game layer's master, when there is one) ---
+    virtual void AddToUpdateList(ObjectId id);
+    virtual void RemoveFromUpdateList(ObjectId id);
 
     // --- the game layer ---
     virtual int32_t GetGameMode();

@@ -12,7 +12,16 @@
 #include "script/commands/CVirtualMachineCommands.h"
 #include "client/IScriptGameLayer.h"
 #include "script/vm/CVirtualMachine.h"
+#include "script/vm/CVirtualMachineArray.h"
+#include "base/objects/CGameObjectArray.h"
+#include "script/data/CScriptEvent.h"
+#include "script/data/ScriptVarTable.h"
+#include "world/actions/CGameEffect.h"
+#include "world/actions/CSCommandHandler.h"
+#include "world/actions/CScriptLocationValue.h"
 #include "world/actions/CommandNode.h"
+#include "world/core/ObjectRegistry.h"
+#include "world/objects/CCObject.h"
 
 #include <gtest/gtest.h>
 
@@ -65,37 +74,81 @@ public:
     std::vector<std::string> traced;
 };
 
-// Nodes stamped with ids counting up from 1, as the command handler's pool stamps them.
-class CountingNodeSource : public ICommandNodeSource
+// The test world: placed objects, an area and the module in the object registry, each keeping
+// script variables that its "template" declares, and a party object that keeps none.
+struct TestPlacedObject final : CCObject
+{
+    explicit TestPlacedObject(GameObjectType type) : CCObject(type, InvalidObjectId) {}
+    void UpdateHostility() override {}
+    void AITick() override {}
+};
+
+struct TestOwner final : CGameObject
+{
+    explicit TestOwner(GameObjectType type) : CGameObject(type, InvalidObjectId)
+    {
+        SetId(ObjectRegistry::Register(InvalidObjectId, this));
+    }
+    ~TestOwner() override { ObjectRegistry::UnregisterId(GetId()); }
+    ScriptVarTable* GetScriptVariables() override { return keepsVariables ? &variables : nullptr; }
+
+    bool keepsVariables = true;
+    ScriptVarTable variables;
+};
+
+class TestWorld
 {
 public:
-    CountingNodeSource() : m_previous(SetCommandNodeSource(this)) {}
-    ~CountingNodeSource() override { SetCommandNodeSource(m_previous); }
-
-    CommandNode* NewCommandNode() override
+    TestWorld() { CGameObjectArray::Create(); }
+    ~TestWorld()
     {
-        CommandNode* node = AcquireCommandNode();
-        node->SetId(++m_nextId);
-        return node;
+        Clear();
+        CGameObjectArray::Destroy();
     }
-    CommandNode* AcquireCommandNode() override
+    // Every object goes, with the command nodes its queue and variables hold.
+    void Clear()
     {
-        ++live;
-        return new CommandNode();
-    }
-    void ReleaseCommandNode(CommandNode* node) override
-    {
-        if (!node)
-            return;
-        --live;
-        delete node;
+        placed.clear();
+        owners.clear();
     }
 
-    int64_t live = 0;
+    TestPlacedObject& Placed(GameObjectType type = GameObjectType::Placeable, int32_t areaId = -1)
+    {
+        placed.push_back(std::make_unique<TestPlacedObject>(type));
+        placed.back()->SetAreaId(static_cast<ObjectId>(areaId));
+        Declare(placed.back()->GetVariables());
+        return *placed.back();
+    }
+    TestOwner& Owner(GameObjectType type)
+    {
+        owners.push_back(std::make_unique<TestOwner>(type));
+        Declare(owners.back()->variables);
+        return *owners.back();
+    }
+    static int32_t Id(const CGameObject& object) { return static_cast<int32_t>(object.GetId()); }
+
+    // What every test template declares: "Count" (int), "count" (int) and "Count" (float), plus
+    // one variable of each further type named after it.
+    static void Declare(ScriptVarTable& table)
+    {
+        const auto name = [](const char* text) { return ScriptVarTable::Name(W(text)); };
+        table.SetInt(name("Count"), 5, true, false);
+        table.SetInt(name("count"), 6, true, false);
+        table.SetFloat(name("Count"), 1.5f, true, false);
+        table.SetString(name("Text"), W("template"), true, false);
+        table.SetObject(name("Object"), 42, true, false);
+        table.SetResource(name("Resource"), W("res"), true, false);
+        table.SetPlayer(name("Player"), 3, true, false);
+        table.SetLocation(name("Location"), CScriptLocationValue(), true, false);
+        table.SetEvent(name("Event"), CScriptEvent(), true, false);
+        table.SetEffect(name("Effect"), CGameEffect(0), true, false);
+        CommandNode command;
+        table.SetCommand(name("Command"), command, true, false);
+    }
 
 private:
-    ICommandNodeSource* m_previous;
-    uint16_t m_nextId = 0;
+    std::vector<std::unique_ptr<TestPlacedObject>> placed;
+    std::vector<std::unique_ptr<TestOwner>> owners;
 };
 
 // One value taken off the stack by the capture command.
@@ -105,12 +158,19 @@ struct Captured
     int32_t i = 0;
     float f = 0.0f;
     std::u16string s;
+    // Copies of engine structures; null for an empty cell.
+    std::shared_ptr<CommandNode> command;
+    std::shared_ptr<CGameEffect> effect;
+    std::shared_ptr<CScriptLocationValue> location;
+    bool empty = false;
 };
 
 class TestCommands : public CVirtualMachineCommands
 {
 public:
     static constexpr int16_t CaptureId = 505;
+    // Turns an int into an object id: object constants in compiled code are only self and none.
+    static constexpr int16_t ObjectOfId = 857;
 
     using CVirtualMachineCommands::CVirtualMachineCommands;
 
@@ -118,12 +178,21 @@ public:
     {
         CVirtualMachineCommands::InitCommands();
         RegisterCommand(CaptureId, static_cast<Handler>(&TestCommands::Capture), "capture");
+        RegisterCommand(ObjectOfId, static_cast<Handler>(&TestCommands::ObjectOf), "objectof");
     }
 
     // Values in the order they were pushed.
     std::vector<Captured> captured;
 
 private:
+    int32_t ObjectOf(int32_t, int32_t)
+    {
+        int32_t id = 0;
+        if (!GetMachine().StackPopInteger(id))
+            return ErrorPop;
+        return GetMachine().StackPushObject(id) ? 0 : ErrorPush;
+    }
+
     int32_t Capture(int32_t, int32_t)
     {
         std::vector<Captured> values;
@@ -141,12 +210,28 @@ private:
                 c.f = v.GetValue().f;
             else if (IsTextType(c.type))
                 c.s = std::u16string(v.GetValue().s->c_str(), v.GetValue().s->Length());
+            else if (c.type >= TypeArrayFirst && c.type <= TypeArrayLast)
+                c.i = v.GetValue().a ? static_cast<int32_t>(v.GetValue().a->elements.size()) : 0;
+            else if (IsEngineStructureType(c.type))
+            {
+                const void* p = v.GetValue().p;
+                c.empty = p == nullptr;
+                c.i = static_cast<int32_t>(reinterpret_cast<uintptr_t>(p));
+                if (p && c.type == TypeEngineStructure0 + 2)
+                    c.command = std::make_shared<CommandNode>(*static_cast<const CommandNode*>(p));
+                else if (p && c.type == TypeEngineStructure0 + 3)
+                    c.effect = std::make_shared<CGameEffect>(*static_cast<const CGameEffect*>(p));
+                else if (p && c.type == TypeEngineStructure0 + 1)
+                    c.location = std::make_shared<CScriptLocationValue>(*static_cast<const CScriptLocationValue*>(p));
+            }
             values.insert(values.begin(), c);
         }
         captured = std::move(values);
         return 0;
     }
 };
+
+constexpr int16_t ObjectOf = TestCommands::ObjectOfId;
 
 class CommandsFixture : public ::testing::Test
 {
@@ -165,7 +250,8 @@ protected:
     {
         EXPECT_EQ(machine->GetCurrentLevel(), -1);
         machine->GetStack().ClearStack();
-        EXPECT_EQ(nodes.live, 0) << "command nodes not returned";
+        objects.Clear();
+        EXPECT_EQ(handler.GetNodePool().GetUsedCount(), 0u) << "command nodes not returned";
     }
 
     // Runs the code as a script of its own: RunScriptEvent's result (1 ran through).
@@ -188,7 +274,8 @@ protected:
     }
 
     QmTest::ScriptFolder folder;
-    CountingNodeSource nodes;
+    CSCommandHandler handler;
+    TestWorld objects;
     FakeGameLayer world;
     std::unique_ptr<CVirtualMachine> machine;
     TestCommands commands;

@@ -83,6 +83,29 @@ TEST(EngineCommandTable, SpotChecksOfTheNumbering)
     EXPECT_EQ(nameOf(862), "COMMAND_ISPACKAGELOADED");
 }
 
+TEST(EngineCommandTable, VariableEffectAndCommandFamiliesHaveTheirHandlers)
+{
+    const std::vector<int> variables = {63, 64, 66, 67, 69, 70, 72, 73, 75, 76, 78, 79, 84, 85, 87, 90, 91, 736, 737};
+    const std::vector<int> effects = {19,  595, 604, 605, 607, 608, 609, 611, 612, 613, 614, 620,
+                                      621, 683, 684, 685, 686, 687, 688, 689, 690, 596, 597, 845};
+    const std::vector<int> commands = {566, 246, 327, 559, 560, 561, 644, 811, 580, 581, 586, 562,
+                                       563, 162, 158, 159, 569, 578, 582, 579, 585, 721, 533, 535,
+                                       724, 88,  541, 730, 544, 545, 546, 547, 550, 551};
+    EXPECT_EQ(variables.size() + effects.size() + commands.size(), 77u);
+    std::map<int, const EngineCommandEntry*> byId;
+    for (const EngineCommandEntry& e : GetEngineCommandTable())
+        byId[e.id] = &e;
+    for (const auto* family : {&variables, &effects, &commands})
+    {
+        for (int id : *family)
+        {
+            ASSERT_TRUE(byId.count(id)) << id;
+            EXPECT_EQ(byId[id]->group, EngineCommandGroup::Handler) << id;
+            EXPECT_NE(byId[id]->handler, nullptr) << byId[id]->name;
+        }
+    }
+}
+
 using EngineCommandDispatch = CommandsFixture;
 
 TEST_F(EngineCommandDispatch, CommandsWithoutHandlerStopTheScript)

@@ -7,6 +7,9 @@
 #include "script/ai/CServerAIMaster.h"
 #include "script/ai/GameLayerAIWorld.h"
 #include "script/data/CScriptEvent.h"
+#include "world/actions/CGameEffect.h"
+#include "world/actions/CommandNode.h"
+#include "world/actions/CommandQueue.h"
 
 #include <string>
 #include <vector>
@@ -203,5 +206,82 @@ TEST_F(ObjectEvents, FindNearestTaggedObjectWithAndWithoutALimit)
     EXPECT_EQ(self.FindNearestTaggedObject(YDBase::YDString(u"goal"), false, 0.0f, limited), farTag.GetId());
     EXPECT_EQ(self.FindNearestTaggedObject(YDBase::YDString(u"goal"), true, 0.0f, limited), nearTag.GetId());
     EXPECT_EQ(self.FindNearestTaggedObject(YDBase::YDString(), true, 0.0f, limited), InvalidObjectId);
+}
+
+// A placed object that is alive, so that only the conversation layer decides.
+struct Speaker final : CCObject
+{
+    Speaker() : CCObject(GameObjectType::Placeable, InvalidObjectId) {}
+    void UpdateHostility() override {}
+    void AITick() override {}
+    int32_t GetCurrentHealth() override { return 10; }
+};
+
+TEST_F(ObjectEvents, AConversationStartsOnlyWithDialogueDataForALivingActiveSpeaker)
+{
+    Speaker speaker;
+    const YDBase::YDString name(u"intro");
+    // Without the conversation layer nothing starts.
+    EXPECT_FALSE(speaker.StartConversation(7, name));
+
+    std::vector<std::string> asked;
+    CCObject::EventServices services;
+    services.createConversationData = [&](ObjectId, ObjectId listener, const YDBase::YDString& conversation,
+                                          bool) -> GameModeData* {
+        asked.push_back(std::to_string(listener) + " " + std::string(conversation.begin(), conversation.end()));
+        return nullptr;
+    };
+    CCObject::InstallEventServices(services);
+    EXPECT_FALSE(speaker.StartConversation(7, name)) << "no dialogue data could be made";
+    Listener dead(log);
+    EXPECT_FALSE(dead.StartConversation(7, name));
+    speaker.SetActive(false);
+    EXPECT_FALSE(speaker.StartConversation(7, name));
+    EXPECT_EQ(asked, std::vector<std::string>{"7 intro"});
+}
+
+TEST_F(ObjectEvents, AppliedEffectsQueueOneReactionAndEvent14RemovesEffectsById)
+{
+    PlacedObjectTest::CountingNodeSource nodes;
+    Listener object(log);
+    const auto effect = [](int32_t durationType) {
+        auto made = std::make_unique<CGameEffect>(1);
+        made->SetDurationType(durationType);
+        return made;
+    };
+    // Priority 0: no reaction.
+    object.ApplyEffect(effect(2));
+    EXPECT_EQ(object.GetCommandQueue().Count(), 0);
+    // A death pose ranks 999: the reaction goes to the front, static, once.
+    object.GetCommandQueue().PushBack(nodes.NewCommandNode());
+    object.ApplyEffect(effect(6));
+    object.ApplyEffect(effect(6));
+    ASSERT_EQ(object.GetCommandQueue().Count(), 2);
+    const CommandNode* reaction = object.GetCommandQueue().Front();
+    EXPECT_EQ(reaction->GetCommandType(), 32);
+    EXPECT_EQ(reaction->GetStatic(), 1);
+    EXPECT_TRUE(object.HasCommandOfType(32));
+
+    // Event 14 removes every effect with the request's id, and consumes the request, which may be
+    // one of them.
+    EffectList& effects = *object.GetEffectList();
+    ASSERT_EQ(effects.Count(), 3);
+    const int32_t first = effects.At(0)->GetId();
+    object.HandleAIEvent(14, 1, new CGameEffect(*effects.At(1)), 0, 0);
+    ASSERT_EQ(effects.Count(), 2);
+    EXPECT_EQ(effects.At(0)->GetId(), first);
+    object.HandleAIEvent(14, 1, effects.At(0), 0, 0);
+    EXPECT_EQ(effects.Count(), 1);
+    object.HandleAIEvent(14, 1, nullptr, 0, 0);
+}
+
+TEST_F(ObjectEvents, EffectsSignalACopyOfTheirEvent)
+{
+    Listener object(log);
+    CScriptEvent event;
+    event.SetEventType(33);
+    object.SignalEventForEffects(event);
+    EXPECT_EQ(log, std::vector<std::string>{std::to_string(object.GetId()) + ": 33 -1 -"});
+    EXPECT_EQ(event.GetTarget(), InvalidObjectId) << "the caller's event is left alone";
 }
 }

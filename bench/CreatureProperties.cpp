@@ -1,0 +1,136 @@
+// Reading creature property values by id over the three id ranges (own, second, shared), against
+// indexing a plain std::vector of the same values in the same run.
+
+#include "FigureReporter.h"
+
+#include "world/objects/creature/CreaturePropertySet.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int32_t PropertiesPerRange = 200;
+
+struct Property final : CreatureProperty
+{
+    explicit Property(float value_) : value(value_) {}
+    const CreaturePropertyKind* GetKind() const override { return &kind; }
+    float GetTotal() const override { return value; }
+    void SetBase(float base) override { value = base; }
+    float GetBase() const override { return value; }
+    float GetModifier() const override { return 0.0f; }
+    float GetCurrent() const override { return value; }
+    void SetCurrent(float current) override { value = current; }
+
+    CreaturePropertyKind kind{1};
+    float value;
+};
+
+// One set with PropertiesPerRange properties in each range; every fifth slot is empty.
+struct Fixture
+{
+    Fixture()
+    {
+        for (int32_t i = 0; i < 3 * PropertiesPerRange; ++i)
+            storage.push_back(std::make_unique<Property>(static_cast<float>(i)));
+        std::vector<CreatureProperty*>* ranges[] = {&set.GetOwnProperties(), &set.GetSecondProperties(),
+                                                    &CreaturePropertySet::GetSharedProperties()};
+        for (int32_t range = 0; range < 3; ++range)
+        {
+            for (int32_t i = 0; i < PropertiesPerRange; ++i)
+            {
+                Property* property = storage[static_cast<size_t>(range * PropertiesPerRange + i)].get();
+                ranges[range]->push_back(i % 5 == 4 ? nullptr : property);
+                plain.push_back(i % 5 == 4 ? 0.0f : property->value);
+            }
+        }
+    }
+    ~Fixture() { CreaturePropertySet::GetSharedProperties().clear(); }
+
+    std::vector<std::unique_ptr<Property>> storage;
+    CreaturePropertySet set;
+    std::vector<float> plain;
+};
+
+void ReadRange(benchmark::State& state, int32_t firstId)
+{
+    Fixture fixture;
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int32_t i = 0; i < PropertiesPerRange; ++i)
+            sum += fixture.set.GetPropertyValue(firstId + i);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * PropertiesPerRange);
+}
+
+void BM_PropertyOwnRange(benchmark::State& state)
+{
+    ReadRange(state, 0);
+}
+BENCHMARK(BM_PropertyOwnRange);
+
+void BM_PropertySecondRange(benchmark::State& state)
+{
+    ReadRange(state, CreaturePropertySet::SecondRangeStart);
+}
+BENCHMARK(BM_PropertySecondRange);
+
+void BM_PropertySharedRange(benchmark::State& state)
+{
+    ReadRange(state, CreaturePropertySet::SharedRangeStart);
+}
+BENCHMARK(BM_PropertySharedRange);
+
+void BM_PlainVectorIndex(benchmark::State& state)
+{
+    Fixture fixture;
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int32_t i = 0; i < PropertiesPerRange; ++i)
+            sum += fixture.plain[static_cast<size_t>(i)];
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * PropertiesPerRange);
+}
+BENCHMARK(BM_PlainVectorIndex);
+
+class RatioReporter : public BenchSupport::FigureReporter
+{
+public:
+    void PrintTable() const override
+    {
+        const auto base = m_times.find("BM_PlainVectorIndex");
+        if (base == m_times.end())
+            return;
+        std::printf("\nns per %d reads (ratio to the plain vector)\n", PropertiesPerRange);
+        for (const char* name : {"BM_PropertyOwnRange", "BM_PropertySecondRange", "BM_PropertySharedRange"})
+        {
+            const auto found = m_times.find(name);
+            if (found != m_times.end())
+                std::printf("%-24s %10.1f  (%.1fx of %.1f)\n", name, found->second, found->second / base->second,
+                            base->second);
+        }
+    }
+
+protected:
+    void OnFigure(const Run& run) override { m_times[run.run_name.function_name] = run.GetAdjustedCPUTime(); }
+
+private:
+    std::map<std::string, double> m_times;
+};
+}
+
+int main(int argc, char** argv)
+{
+    RatioReporter reporter;
+    return BenchSupport::RunWithTable(argc, argv, reporter);
+}

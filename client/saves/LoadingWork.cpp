@@ -1,0 +1,321 @@
+#include "client/saves/LoadingWork.h"
+
+#include "base/files/FileAccess.h"
+#include "base/log/Log.h"
+#include "client/CCPlayer.h"
+#include "client/CClientExoApp.h"
+#include "client/GameLayerServices.h"
+#include "client/GameModeData.h"
+#include "client/IPlayerWorld.h"
+#include "client/ModuleResourceManager.h"
+#include "client/SaveGameGff.h"
+#include "client/module/CCModule.h"
+#include "client/module/CSAreaList.h"
+#include "client/module/ModuleStart.h"
+#include "client/saves/SaveParticipants.h"
+#include "client/saves/SaveSequence.h"
+#include "client/story/StoryExport.h"
+#include "resources/gff4/GFF4Struct.h"
+#include "resources/gff4/GFF4StructView.h"
+
+#include <array>
+#include <bit>
+
+namespace LoadingWork
+{
+namespace
+{
+using YDBase::YDString;
+
+constexpr int32_t kAgain = 0;
+constexpr int32_t kDone = 1;
+// A first-level node of the campaign's area tree names its area list here.
+constexpr uint32_t kGroupAreaListLabel = 3293;
+constexpr uint32_t kPartyIdLabel = 23;
+// The player record of a save being loaded is read as such.
+constexpr uint32_t kRestoreFromSave = 1;
+
+CClientExoApp* App()
+{
+    return CClientExoApp::GetInstance();
+}
+
+CCModule* Module()
+{
+    CClientExoApp* app = App();
+    return app ? app->GetModule() : nullptr;
+}
+
+CSAreaList* AreaList()
+{
+    CCModule* module = Module();
+    return module ? module->GetAreaList() : nullptr;
+}
+
+SaveGameGff* Storage()
+{
+    CClientExoApp* app = App();
+    return app ? app->GetSaveGameGff() : nullptr;
+}
+
+// The module start's and the new player's steps take the payload alone.
+template <int32_t (*Run)(GameModeLoadingData*)>
+int32_t ModuleStep(GameModeLoadingData* data, float)
+{
+    return Run(data);
+}
+
+int32_t WaitForArchives(GameModeLoadingData*, float seconds)
+{
+    return ModuleStart::WaitForAreaArchives(seconds);
+}
+
+// The save being loaded lives through the unloading of the module that runs now, and must have
+// been read before the load began.
+int32_t BeginLoad(GameModeLoadingData* data, float)
+{
+    SaveGameGff* storage = Storage();
+    if (!data || !storage || (storage->GetFileBytesLength() == 0 && !storage->HasDocument()))
+    {
+        QM_LOG(Error, u"Loading: there is no save to load");
+        return SaveSequence::kSaveNotOpened;
+    }
+    data->keepSaveStorage = true;
+    return kDone;
+}
+
+// A screenshot stand-in until the graphics front end saves its own: a 1 x 1 DDS picture.
+bool SaveStandInScreenshot(const YDString& path)
+{
+    std::array<uint8_t, 128 + 4> bytes{};
+    const auto put = [&bytes](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    put(0, YDBase::FourCC("DDS "));
+    put(4, 124);            // header size
+    put(8, 0x100F);         // caps, height, width, pitch, pixel format
+    put(12, 1);             // height
+    put(16, 1);             // width
+    put(20, 4);             // pitch
+    put(76, 32);            // pixel format size
+    put(80, 0x41);          // RGB with alpha
+    put(88, 32);            // bits per pixel
+    put(92, 0x00FF0000u);   // red mask
+    put(96, 0x0000FF00u);   // green mask
+    put(100, 0x000000FFu);  // blue mask
+    put(104, 0xFF000000u);  // alpha mask
+    put(108, 0x1000);       // texture
+    put(128, 0xFF000000u);  // one black pixel
+    return YDFileAccess::WriteFileSafely(path, bytes.data(), bytes.size());
+}
+
+bool DescribePlayer(SaveMetadataFacts& facts)
+{
+    CClientExoApp* app = App();
+    Client::IPlayerWorld* world = Client::GetPlayerWorld();
+    if (CCModule* module = Module())
+    {
+        facts.hasModule = true;
+        facts.moduleName = module->GetModuleName();
+    }
+    if (CCPlayer* player = app ? app->GetPlayer() : nullptr)
+        facts.secondsPlayed = static_cast<int32_t>(player->GetTimePlayed());
+    CCCreature* creature = app ? app->GetPlayerCreature() : nullptr;
+    if (!creature || !world)
+        return false;
+    facts.hasCreature = true;
+    facts.creatureName = world->GetCreatureName(*creature);
+    facts.level = world->GetCreatureLevel(*creature);
+    facts.areaName = world->GetAreaName(app->GetPlayerAreaId());
+    return true;
+}
+
+bool WritePlayer(SaveGameGff& storage, int32_t)
+{
+    CClientExoApp* app = App();
+    CCPlayer* player = app ? app->GetPlayer() : nullptr;
+    GFF4Struct record = storage.GetPlayerStruct();
+    GFF4Struct creature = CCPlayer::GetPlayerCreatureStruct(record, true);
+    if (creature.IsEmpty())
+        creature = storage.GetPlayerCreatureStruct();
+    if (!player || record.IsEmpty() || creature.IsEmpty())
+        return false;
+    player->SaveToDocument(record, creature);
+    return true;
+}
+
+void PrepareParty()
+{
+    CClientExoApp* app = App();
+    Client::IPlayerWorld* world = Client::GetPlayerWorld();
+    CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    SaveGameGff* storage = Storage();
+    if (!party || !world || !storage)
+        return;
+    GFF4Struct data = storage->GetPartyStruct();
+    if (!data.IsEmpty())
+        world->SaveParty(*party, data);
+}
+
+bool CreateParty(SaveGameGff& storage)
+{
+    CClientExoApp* app = App();
+    CCPlayer* player = app ? app->GetPlayer() : nullptr;
+    if (!player)
+        return false;
+    const GFF4Struct data = storage.GetPartyStruct();
+    const ObjectId partyId =
+        static_cast<ObjectId>(data.GetInt32Field(kPartyIdLabel, static_cast<int32_t>(InvalidObjectId)));
+    CCParty* party = player->CreateParty(partyId);
+    if (party && !data.IsEmpty())
+        Client::GetPlayerWorld()->LoadParty(*party, data);
+    return party != nullptr;
+}
+
+bool RestorePlayer(SaveGameGff& storage)
+{
+    CClientExoApp* app = App();
+    CCPlayer* player = app ? app->GetPlayer() : nullptr;
+    const GFF4Struct record = storage.GetPlayerStruct();
+    const GFF4Struct creature = storage.GetPlayerCreatureStruct();
+    return player && player->RestorePlayer(kRestoreFromSave, &record, &creature);
+}
+
+Client::IAIMaster* AIMaster()
+{
+    CClientExoApp* app = App();
+    return app ? app->GetAIMaster() : nullptr;
+}
+}
+
+void RegisterSaveParticipants()
+{
+    SaveParticipants& participants = GetSaveParticipants();
+    participants.beginAreaWrite = [](SaveGameGff& storage) {
+        CSAreaList* list = AreaList();
+        return !list || list->SaveAreaList(storage);
+    };
+    participants.isAreaWriteFinished = [] {
+        CSAreaList* list = AreaList();
+        SaveGameGff* storage = Storage();
+        return !list || !storage || list->SaveNextArea(*storage) == 0;
+    };
+    participants.prepareParty = PrepareParty;
+    participants.writePlayer = WritePlayer;
+    // The module is the one game object that writes a struct of its own at the top.
+    participants.writeObjects = [](SaveGameGff&) {
+        if (CCModule* module = Module())
+            module->SaveState();
+        return true;
+    };
+    participants.writeAIMaster = [](GFF4Struct& data) {
+        Client::IAIMaster* master = AIMaster();
+        if (master && !data.IsEmpty())
+            master->SaveEvents(data);
+        return master != nullptr;
+    };
+    participants.describePlayer = DescribePlayer;
+    participants.saveScreenshot = SaveStandInScreenshot;
+    participants.writeStory = [](SaveGameGff& storage, const YDString& slotFolder) {
+        StoryExport::WriteStoryXml(storage.GetStoryStruct(), slotFolder, storage.GetHeroFolderName());
+    };
+    participants.createParty = CreateParty;
+    participants.restorePlayer = RestorePlayer;
+    participants.readAIMaster = [](const GFF4Struct& data) {
+        Client::IAIMaster* master = AIMaster();
+        return master && master->LoadEvents(data) != 0;
+    };
+}
+
+// --- the area-list swap ---
+
+int32_t BeginAreaListSwap(GameModeLoadingData*, float)
+{
+    CClientExoApp* app = App();
+    CSAreaList* list = AreaList();
+    if (!app || !list)
+        return CSAreaList::kAreaFailed;
+    if (!app->GetSaveGameGff())
+        app->NewSaveStorage();
+    SaveGameGff* storage = Storage();
+    // Areas that cannot be written come back as new when the player returns; the swap goes on.
+    if (!storage || !list->SaveAreaList(*storage))
+        QM_LOG(Error, u"Loading: the areas of \"%ls\" were not written before the swap", list->GetName().c_str());
+    return kDone;
+}
+
+int32_t WriteSwappedAreas(GameModeLoadingData*, float)
+{
+    CSAreaList* list = AreaList();
+    SaveGameGff* storage = Storage();
+    return list && storage && list->SaveNextArea(*storage) != 0 ? kAgain : kDone;
+}
+
+int32_t ReplaceAreaList(GameModeLoadingData* data, float)
+{
+    CCModule* module = Module();
+    if (!module || !data || data->names.Size() < 2)
+        return CSAreaList::kAreaFailed;
+    // The payload: names area list, area, waypoint tag; values the bits of position and facing.
+    CCModule::EntryPoint target;
+    target.areaList = data->names[0];
+    target.area = data->names[1];
+    if (data->names.Size() > 2)
+        target.waypointTag = data->names[2];
+    float placement[6] = {};
+    for (int32_t i = 0; i < 6 && i < data->values.Size(); ++i)
+        placement[i] = std::bit_cast<float>(data->values[i]);
+    target.position = Math::Vector3f(placement[0], placement[1], placement[2]);
+    target.facing = Math::Vector3f(placement[3], placement[4], placement[5]);
+    if (target.areaList.IsEmpty())
+        target.areaList = module->FindAreaGroup(target.area).GetStringByLabel(kGroupAreaListLabel, YDString());
+
+    module->DeleteAreaList();
+    module->GetEntryPoint() = target;
+    module->CreateAreaList(target.areaList);
+    if (module->GetAreaList()->Load() == 0)
+    {
+        module->DeleteAreaList();
+        return CSAreaList::kAreaFailed;
+    }
+    return kDone;
+}
+
+int32_t StartSwappedAreas(GameModeLoadingData*, float)
+{
+    CClientExoApp* app = App();
+    CCModule* module = Module();
+    if (!app || !module)
+        return CSAreaList::kAreaFailed;
+    module->StartAreas();
+    if (ModuleResourceManager* manager = app->GetModuleResourceManager())
+        manager->ActivateArea(module->GetEntryPoint().area);
+    return kDone;
+}
+
+std::vector<Work> AllWork()
+{
+    using namespace ModuleStart;
+    const Step mount = ModuleStep<MountCampaign>;
+    const Step create = ModuleStep<CreateModule>;
+    const Step load = ModuleStep<LoadModule>;
+    const Step areaList = ModuleStep<LoadAreaList>;
+    const Step areas = ModuleStep<LoadAreas>;
+    const Step finish = ModuleStep<FinishLoading>;
+
+    std::vector<Work> work;
+    work.push_back({GameModeLoadingData::StartModule,
+                    {mount, create, load, ModuleStep<PlayerStart::CreateNewGameParty>,
+                     ModuleStep<PlayerStart::CreateNewGamePlayer>, areaList, areas, finish, WaitForArchives}});
+    work.push_back({GameModeLoadingData::LoadSave,
+                    {BeginLoad, mount, SaveSequence::OpenSave, create, load, SaveSequence::ReadObjects,
+                     SaveSequence::ReadGameState, SaveSequence::RestorePlayer, areaList, areas, finish,
+                     WaitForArchives, SaveSequence::ReadAIMaster}});
+    work.push_back({GameModeLoadingData::Save,
+                    std::vector<Step>(SaveSequence::kSaveSteps.begin(), SaveSequence::kSaveSteps.end())});
+    work.push_back({GameModeLoadingData::AreaListSwap,
+                    {BeginAreaListSwap, WriteSwappedAreas, ReplaceAreaList, areas, StartSwappedAreas, WaitForArchives}});
+    return work;
+}
+}

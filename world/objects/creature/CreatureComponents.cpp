@@ -1,0 +1,52 @@
+#include "world/objects/creature/CreatureComponents.h"
+
+#include "base/hash/Crc32.h"
+#include "resources/rules/CRules.h"
+
+#include <algorithm>
+
+namespace
+{
+uint32_t ColumnHash(const char16_t* name)
+{
+    return Crc32Wide(name);
+}
+}
+
+void CAppearance::SetAppearanceType(int32_t type)
+{
+    m_appearanceType = type;
+    const CRules* rules = CRules::GetInstance();
+    if (!rules)
+        return;
+    rules->Get2DAFloat(AppearanceTable, type, ColumnHash(u"perspace"), m_radius);
+    rules->Get2DAFloat(AppearanceTable, type, ColumnHash(m_gender == 2 ? u"height_f" : u"height"), m_height);
+}
+
+void CAppearance::SetGender(int32_t gender)
+{
+    m_gender = static_cast<uint8_t>(gender >= 1 && gender <= 3 ? gender : 1);
+}
+
+bool CCCreatureStats::SetPropertyCurrent(int32_t id, float value, bool notify)
+{
+    if (!m_properties.Find(id))
+        return false;
+    m_properties.SetPropertyCurrent(id, value);
+    m_dirty = true;
+    if (notify)
+        NotifyChanged();
+    return true;
+}
+
+Equipment::Equipment(CCCreature& creature) : m_creature(creature)
+{
+    DeclareAttribute(u"ActiveWeaponSet", m_activeWeaponSet);
+}
+
+void ActionProgress::SetValue(float value)
+{
+    if (value != 0.0f && value != 1.0f)
+        m_flag = false;
+    m_value.SetValue(std::clamp(value, 0.0f, 1.0f));
+}

@@ -1,0 +1,239 @@
+#pragma once
+// The parts a creature owns: its appearance, stats, equipment, inventory, combat-state record,
+// movement controllers, hands record, tactics and the records behind its interface arrays. Each is
+// the first form of its class, holding what the creature itself reads and writes; the classes grow
+// in place as their own behaviour is built.
+//
+// Update thread only.
+
+#include "base/math/Vector3f.h"
+#include "base/objects/ObjectId.h"
+#include "messages/smartdata/AttributeTypes.h"
+#include "world/items/ItemPossessor.h"
+#include "world/objects/creature/CreaturePropertySet.h"
+
+#include <cstdint>
+
+class CCCreature;
+
+// Appearance type, gender, race and the size of the body.
+class CAppearance
+{
+public:
+    static constexpr float DefaultRadius = 0.6f;
+    static constexpr float DefaultHeight = 1.8f;
+    // The rules table of appearance types.
+    static constexpr int32_t AppearanceTable = 2;
+
+    // Stores the type and reads its radius ("perspace") and height ("height", or "height_f" for
+    // gender 2) from the appearance table; a missing cell keeps the current value.
+    void SetAppearanceType(int32_t type);
+    int32_t GetAppearanceType() const { return m_appearanceType; }
+    // Genders are 1 to 3; anything else is taken as 1.
+    void SetGender(int32_t gender);
+    uint8_t GetGender() const { return m_gender; }
+    void SetRace(int32_t race) { m_race = race; }
+    int32_t GetRace() const { return m_race; }
+    float GetRadius() const { return m_radius; }
+    float GetHeight() const { return m_height; }
+
+private:
+    int32_t m_appearanceType = 0;
+    uint8_t m_gender = 1;
+    int32_t m_race = 0;
+    float m_radius = DefaultRadius;
+    float m_height = DefaultHeight;
+};
+
+// The creature's rules data: its properties by id and the dirty flag that makes the interface
+// views rebuild.
+class CCCreatureStats final : public SmartData::SmartObject
+{
+public:
+    // The property that holds health.
+    static constexpr int32_t HealthProperty = 7;
+
+    explicit CCCreatureStats(CCCreature& creature) : m_creature(creature) {}
+
+    CCCreature& GetCreature() const { return m_creature; }
+    CreaturePropertySet& GetProperties() { return m_properties; }
+    const CreaturePropertySet& GetProperties() const { return m_properties; }
+    bool IsDirty() const { return m_dirty; }
+    void SetDirty(bool dirty) { m_dirty = dirty; }
+
+    // Writes the current value of the property and tells the observers of the stats when asked;
+    // false when the creature has no such property.
+    bool SetPropertyCurrent(int32_t id, float value, bool notify);
+
+private:
+    CCCreature& m_creature;
+    CreaturePropertySet m_properties;
+    bool m_dirty = false;
+};
+
+// The equipped items: 20 slots over 2 weapon sets. Items join it with the equipment handling.
+class Equipment final : public SmartData::SmartObject, public ItemLocation
+{
+public:
+    static constexpr int32_t SlotCount = 20;
+    static constexpr int32_t WeaponSetCount = 2;
+
+    explicit Equipment(CCCreature& creature);
+
+    CCCreature& GetCreature() const { return m_creature; }
+    int32_t GetActiveWeaponSet() const { return m_activeWeaponSet.Value(); }
+    void SetActiveWeaponSet(int32_t set) { m_activeWeaponSet.SetValue(set); }
+    int32_t GetWeaponSetCount() const { return WeaponSetCount; }
+    SmartData::IntAttribute& GetActiveWeaponSetAttribute() { return m_activeWeaponSet; }
+
+private:
+    CCCreature& m_creature;
+    SmartData::IntAttribute m_activeWeaponSet{0};
+};
+
+// The creature's carried items: its backpack, plot items, money and recipes.
+class Inventory final : public SmartData::SmartObject, public ItemLocation
+{
+public:
+    Inventory(ObjectId ownerId, int32_t backpackRows, int32_t backpackColumns)
+        : m_ownerId(ownerId), m_backpackRows(backpackRows), m_backpackColumns(backpackColumns)
+    {
+    }
+    ObjectId GetOwnerId() const { return m_ownerId; }
+    int32_t GetBackpackRows() const { return m_backpackRows; }
+    int32_t GetBackpackColumns() const { return m_backpackColumns; }
+
+private:
+    ObjectId m_ownerId;
+    int32_t m_backpackRows;
+    int32_t m_backpackColumns;
+};
+
+// Whether the creature fights, whom it attacks and how its weapons are held.
+struct CombatState
+{
+    // 1 while in combat.
+    int32_t state = 0;
+    ObjectId targetId = InvalidObjectId;
+    bool weaponsDrawn = false;
+    int32_t kind = 0;
+    int32_t animationCount = 0;
+
+    void Reset() { *this = CombatState(); }
+};
+
+// Locomotion, the path agent and the movement animation. Turning an active creature goes through
+// here: MoveBy keeps the wanted direction for the movement step.
+class MovementController
+{
+public:
+    // 0 walk, 1 run.
+    int32_t GetLocomotionMode() const { return m_locomotionMode; }
+    void SetLocomotionMode(int32_t mode) { m_locomotionMode = mode; }
+    void MoveBy(const Math::Vector3f& direction) { m_wantedDirection = direction; }
+    const Math::Vector3f& GetWantedDirection() const { return m_wantedDirection; }
+    // The path agent on the area's grid; none until the creature is placed on one.
+    const void* GetPathAgent() const { return nullptr; }
+    void SetMovementAnimationFlag(bool flag) { m_movementAnimationFlag = flag; }
+    void SetInWorld(bool inWorld) { m_inWorld = inWorld; }
+    bool HasModel() const { return m_hasModel; }
+    void SetHasModel(bool hasModel) { m_hasModel = hasModel; }
+    // Drops what the controller holds for the model.
+    void ReleaseModel() { m_hasModel = false; }
+
+private:
+    int32_t m_locomotionMode = 0;
+    Math::Vector3f m_wantedDirection{0.0f, 0.0f, 0.0f};
+    bool m_movementAnimationFlag = false;
+    bool m_inWorld = false;
+    bool m_hasModel = false;
+};
+
+// Steers the creature directly (scripted and cutscene moves); it holds nothing of its own yet.
+class DirectMovementController
+{
+};
+
+// One hand's attack, or the current target.
+struct AttackRecord
+{
+    ObjectId targetId = InvalidObjectId;
+};
+
+struct HandsRecord
+{
+    AttackRecord mainHand;
+    AttackRecord offHand;
+    AttackRecord target;
+};
+
+// The tactics of a party member; made by CCCreature::CreateTactics.
+class PartyTactics final : public SmartData::SmartObject
+{
+};
+
+// The portrait shown for the creature.
+class PortraitProperties final : public SmartData::SmartObject
+{
+};
+
+// One creature property as the interface shows it.
+class CCreatureAttribute final : public SmartData::SmartObject
+{
+public:
+    explicit CCreatureAttribute(int32_t row) : m_row(row) {}
+    int32_t GetRow() const { return m_row; }
+
+private:
+    int32_t m_row;
+};
+
+// A class and the rank the creature holds in it.
+class ClassRank final : public SmartData::SmartObject
+{
+public:
+    ClassRank(int32_t classId, int32_t rank) : m_classId(classId), m_rank(rank) {}
+    int32_t GetClassId() const { return m_classId; }
+    int32_t GetRank() const { return m_rank; }
+    void SetRank(int32_t rank) { m_rank = rank; }
+
+private:
+    int32_t m_classId;
+    int32_t m_rank;
+};
+
+// One ability's effects on the creature, as the interface shows them.
+class EffectGUIInfo final : public SmartData::SmartObject
+{
+};
+
+// The progress of the creature's current action: a value in 0..1 and a flag that only a value
+// strictly between the ends clears.
+class ActionProgress
+{
+public:
+    void SetValue(float value);
+    float GetValue() const { return m_value.Value(); }
+    bool GetFlag() const { return m_flag; }
+    void SetFlag(bool flag) { m_flag = flag; }
+    SmartData::FloatAttribute& GetAttribute() { return m_value; }
+
+private:
+    SmartData::FloatAttribute m_value{0.0f};
+    bool m_flag = false;
+};
+
+// A link of the creature's animation to another object; a rate of 0 releases it.
+struct ObjectLink
+{
+    ObjectId targetId = InvalidObjectId;
+    ObjectId sourceId = InvalidObjectId;
+    float rate = 0.0f;
+
+    void SetRate(float value)
+    {
+        rate = value;
+        if (value == 0.0f)
+            targetId = InvalidObjectId;
+    }
+};

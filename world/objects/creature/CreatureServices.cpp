@@ -1,0 +1,71 @@
+#include "world/objects/creature/CreatureServices.h"
+
+#include "client/CClientExoApp.h"
+#include "script/ai/CServerAIMaster.h"
+#include "world/areas/CCParty.h"
+
+#include <algorithm>
+
+namespace
+{
+CreatureServices* g_installed = nullptr;
+
+CCParty* PlayerParty()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? app->GetPlayerParty() : nullptr;
+}
+}
+
+CreatureServices& CreatureServices::Get()
+{
+    static CreatureServices defaults;
+    return g_installed ? *g_installed : defaults;
+}
+
+CreatureServices* CreatureServices::Install(CreatureServices* services)
+{
+    CreatureServices* previous = g_installed;
+    g_installed = services;
+    return previous;
+}
+
+bool CreatureServices::HasPlayerParty()
+{
+    return PlayerParty() != nullptr;
+}
+
+bool CreatureServices::IsInPlayerParty(ObjectId creature)
+{
+    const CCParty* party = PlayerParty();
+    if (!party)
+        return false;
+    const std::vector<ObjectId>& members = party->GetMemberIds();
+    return std::find(members.begin(), members.end(), creature) != members.end();
+}
+
+void CreatureServices::RemoveFromParty(ObjectId)
+{
+    // The party keeps no removable lists yet; its members leave with the party.
+}
+
+void CreatureServices::AnnounceToParty(ObjectId, int32_t)
+{
+}
+
+void CreatureServices::RemoveFromAILevels(AI::IAIObject& object)
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    if (auto* master = app ? dynamic_cast<AI::CServerAIMaster*>(app->GetAIMaster()) : nullptr)
+        master->RemoveObject(&object);
+}
+
+int32_t CreatureServices::GetPartyRelation(int32_t)
+{
+    // The faction table answers no relations yet.
+    return 0;
+}
+
+void CreatureServices::DestroyTemporaryContainer(ObjectId)
+{
+}

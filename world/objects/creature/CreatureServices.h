@@ -1,0 +1,46 @@
+#pragma once
+// What a creature needs of the party, the AI master's levels and the faction table, beyond what
+// every placed object needs (WorldObjectServices). Their owners install an implementation; until
+// they do, the default one below answers from what the game layer already offers.
+
+#include "base/objects/ObjectId.h"
+
+#include <cstdint>
+
+namespace AI
+{
+class IAIObject;
+}
+
+class CreatureServices
+{
+public:
+    virtual ~CreatureServices() = default;
+
+    // The installed services, else the default ones.
+    static CreatureServices& Get();
+    // Installs `services` (null: back to the default ones); returns the ones it replaces.
+    static CreatureServices* Install(CreatureServices* services);
+
+    // --- the player's party ---
+    virtual bool HasPlayerParty();
+    virtual bool IsInPlayerParty(ObjectId creature);
+    // Takes the creature's id out of every list of the party.
+    virtual void RemoveFromParty(ObjectId creature);
+    // The party hears of a creature that turned into a party creature (event 1) unless it lists
+    // it already; the party then refreshes its lists.
+    virtual void AnnounceToParty(ObjectId creature, int32_t event);
+
+    // --- the AI master ---
+    // Takes the object out of the AI master's levels.
+    virtual void RemoveFromAILevels(AI::IAIObject& object);
+
+    // --- factions ---
+    // The relation of the player party's group to the group (1: hostile); 0 without a faction
+    // table or a party.
+    virtual int32_t GetPartyRelation(int32_t group);
+
+    // --- loot ---
+    // The temporary container with the id leaves its area and is deleted; other objects stay.
+    virtual void DestroyTemporaryContainer(ObjectId container);
+};
