@@ -329,7 +329,7 @@ int32_t CCPlayer::LoadCreatureFromTemplate(const YDBase::YDString& templateName,
 {
     if (!creature || !g_world)
         return CreatureLoadError;
-    CResGFF gff(CreatureResourceType, "utc", ResRef(templateName));
+    CResGFF gff(CreatureResourceType, "UTC", ResRef(templateName));
     if (!gff.IsLoaded())
     {
         QM_LOG(Error, u"Player: the creature template \"%ls\" cannot be opened", templateName.c_str());

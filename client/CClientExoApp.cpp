@@ -771,8 +771,13 @@ void CClientExoApp::UnloadModule()
 void CClientExoApp::ResumeGame()
 {
     m_startupMovies = 1;
-    if (m_saveLoad)
-        Messages::Send(ResumeGameMessage(), m_saveLoad.get());
+    if (!m_saveLoad)
+        return;
+    // Resuming at start-up comes before the main menu has listed the heroes: they are listed now,
+    // so that the hero played last is the current one.
+    if (m_moduleId == InvalidObjectId && m_saveLoad->GetHeroList().IsEmpty())
+        m_saveLoad->ResetForMainMenu();
+    Messages::Send(ResumeGameMessage(), m_saveLoad.get());
 }
 
 void CClientExoApp::LoadExternalSave(const YDBase::YDString& path)

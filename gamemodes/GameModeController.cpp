@@ -172,7 +172,10 @@ bool GameModeController::HasPendingSwitchTo(int32_t mode) const
 int32_t GameModeController::GetLoadingOperationKind() const
 {
     const auto* loading = static_cast<const GameModeLoading*>(GetMode(GameModeNumber::Loading));
-    return loading ? loading->GetOperationKind() : -1;
+    if (!loading)
+        return -1;
+    // Work that has ended is no current operation, though the mode has not handed back yet.
+    return loading->IsFinished() ? 0 : loading->GetOperationKind();
 }
 
 GameModeLoadingData* GameModeController::GetLoadingData() const
