@@ -28,23 +28,6 @@ void PlayInterfaceSound(int32_t row)
     if (IGUISystem* gui = app ? app->GetGUISystem() : nullptr)
         gui->PlaySound(row, YDString(u"Click"));
 }
-
-// The highest slot a load of that type accepts; -1 for a type that has none.
-int32_t HighestLoadSlot(int32_t saveType)
-{
-    switch (saveType)
-    {
-    case SaveGameGff::Manual:
-        return SaveLoadProxy::kMaxManualSlot;
-    case SaveGameGff::Automatic:
-        return 4;
-    case SaveGameGff::Quick:
-    case SaveGameGff::PostCampaign:
-        return 1;
-    default:
-        return -1;
-    }
-}
 }
 
 bool IsSaveLoadIdle()
@@ -305,7 +288,7 @@ bool SaveLoadProxy::HandleMessage(const LoadGameMessage& message)
         Resume();
         return true;
     }
-    const int32_t highest = HighestLoadSlot(message.saveType);
+    const int32_t highest = SaveLoad::HighestSlot(message.saveType);
     if (message.slot < 0 || message.slot > highest)
         return true;
     const YDString folder = SafeHeroDir();

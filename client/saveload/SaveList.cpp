@@ -19,22 +19,6 @@ constexpr uint32_t kAutomaticLabel = 399579;
 constexpr uint32_t kQuickLabel = 336243;
 constexpr uint32_t kPostCampaignLabel = 395082;
 
-int32_t SlotLimit(int32_t saveType)
-{
-    switch (saveType)
-    {
-    case SaveGameGff::Manual:
-        return SaveLoadProxy::kMaxManualSlot + 1;
-    case SaveGameGff::Automatic:
-        return 5;
-    case SaveGameGff::Quick:
-    case SaveGameGff::PostCampaign:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
 YDString LabelOf(int32_t saveType)
 {
     SaveLoad::ITexts& texts = SaveLoad::GetTexts();
@@ -103,7 +87,7 @@ SaveFileInfo* SaveLoadProxy::MakeNewSaveEntry() const
 
 int32_t SaveLoadProxy::ScanSaveSlots(int32_t saveType)
 {
-    const int32_t limit = SlotLimit(saveType);
+    const int32_t limit = SaveLoad::HighestSlot(saveType) + 1;
     if (limit == 0)
         return 0;
     const YDString heroDir = SafeHeroDir();

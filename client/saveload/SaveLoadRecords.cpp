@@ -4,6 +4,7 @@
 #include "base/files/FileAccess.h"
 #include "base/log/Log.h"
 #include "client/SaveGameGff.h"
+#include "client/SaveLoadProxy.h"
 #include "resources/manager/FolderListing.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Types.h"
@@ -76,6 +77,22 @@ int32_t SaveMetadata::GetInt(uint32_t label) const
 
 namespace SaveLoad
 {
+int32_t HighestSlot(int32_t saveType)
+{
+    switch (saveType)
+    {
+    case SaveGameGff::Manual:
+        return SaveLoadProxy::kMaxManualSlot;
+    case SaveGameGff::Automatic:
+        return 4;
+    case SaveGameGff::Quick:
+    case SaveGameGff::PostCampaign:
+        return 1;
+    default:
+        return -1;
+    }
+}
+
 int32_t SlotNumberOf(const YDBase::YDString& rest)
 {
     size_t i = 0;

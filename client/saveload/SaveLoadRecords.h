@@ -130,6 +130,10 @@ void InsertNewestFirst(YDBase::YDDynArray<Entry*>& list, Entry* entry)
     list.Add(entry);
 }
 
+// The highest slot of a save type (500 ordinary, 4 automatic, 1 quick and post-campaign); -1 for
+// a type that has none.
+int32_t HighestSlot(int32_t saveType);
+
 // The slot number after a slot folder's prefix: its leading decimal number (blanks and a sign
 // allowed before it, as the C library reads numbers), 0 when it does not start with one.
 int32_t SlotNumberOf(const YDBase::YDString& rest);
