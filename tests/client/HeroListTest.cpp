@@ -43,6 +43,8 @@ protected:
         ASSERT_TRUE(Manager().AddSource(YDString(u"HERODATA:"), YDResMan::SourceKindFolderTree, 10));
         rules.emplace();
         rules->LoadTables();
+        // The game layer's own rules come back before it shuts down, which deletes them.
+        gameRules = CRules::GetInstance();
         CRules::SetInstance(&*rules);
     }
 
@@ -50,7 +52,7 @@ protected:
     {
         if (app->GetModuleId() != InvalidObjectId)
             app->UnloadModule();
-        CRules::SetInstance(nullptr);
+        CRules::SetInstance(gameRules);
         rules.reset();
         Manager().RemoveSource(YDString(u"HERODATA:"));
         Manager().Update(0);
@@ -76,6 +78,7 @@ protected:
     }
 
     std::optional<CRules> rules;
+    CRules* gameRules = nullptr;
 };
 }
 
