@@ -151,6 +151,15 @@ public:
     int32_t RunEventScript(CScriptEvent* event, const YDBase::YDString& script, bool deleteEvent);
     // True when the module raises the event: its id is not in the module's event-id set.
     bool RaisesEvent(int32_t eventId) const { return m_disabledEvents.count(eventId) == 0; }
+    void SetEventEnabled(int32_t eventId, bool enabled)
+    {
+        if (enabled)
+            m_disabledEvents.erase(eventId);
+        else
+            m_disabledEvents.insert(eventId);
+    }
+    // The event the module's scripts are handling now, or null.
+    CScriptEvent* GetCurrentEvent() const { return m_currentEvent; }
     void RegisterEventListener(ObjectId listener, int32_t eventType);
     void UnregisterEventListener(ObjectId listener, int32_t eventType);
 
@@ -183,6 +192,7 @@ public:
     bool IsStarted() const { return m_started; }
     const Identity* GetIdentity() const { return m_identity.get(); }
     const YDBase::YDString& GetEventScript() const { return m_eventScript; }
+    void SetEventScript(const YDBase::YDString& script) { m_eventScript = script; }
     const YDBase::YDString& GetClientScript() const { return m_clientScript; }
     const std::vector<YDBase::YDString>& GetAddInEventScripts() const { return m_addInEventScripts; }
     const std::vector<YDBase::YDString>& GetAddInClientScripts() const { return m_addInClientScripts; }

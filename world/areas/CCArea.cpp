@@ -123,7 +123,12 @@ void CCArea::HandleAIEvent(int32_t eventId, ObjectId, void* payload, uint32_t, u
 {
     AI::DeliverToEventOwner(eventId, payload, GetId(), CClientExoApp::GetVirtualMachine(),
                             CClientExoApp::GetClientVirtualMachine(),
-                            [this](CScriptEvent* event) { RunEventScript(event, m_eventScript); });
+                            [this](CScriptEvent* event) {
+                                // A delayed event may name the script that handles it.
+                                const YDBase::YDString script =
+                                    event->GetScriptName().IsEmpty() ? m_eventScript : event->GetScriptName();
+                                RunEventScript(event, script);
+                            });
 }
 
 void CCArea::HandleForwardedEvent(CScriptEvent* event, CDataArrays* forwarded)
@@ -138,7 +143,7 @@ void CCArea::RunEventScript(CScriptEvent* event, const YDBase::YDString& script)
 {
     const std::unique_ptr<CScriptEvent> owned(event);
     CVirtualMachine* machine = CClientExoApp::GetVirtualMachine();
-    if (!event || script.IsEmpty() || !machine)
+    if (!event || script.IsEmpty() || !machine || IsEventSwitchedOff(event->GetEventType()))
         return;
     if (event->GetTarget() == InvalidObjectId)
         event->SetTarget(GetId());

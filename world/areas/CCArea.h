@@ -14,15 +14,21 @@
 // per-frame call while it holds the player.
 //
 // Update thread only.
+//
+// Its script events (CCAreaEvents.cpp): the event script, the switched-off event types, the
+// listener lists and the event being handled.
 
 #include "base/text/YDString.h"
 #include "client/module/ModuleServices.h"
 #include "script/ai/AIWorld.h"
+#include "script/data/ScriptEventList.h"
 #include "world/areas/IPlacementArea.h"
 #include "world/core/CGameObject.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <set>
 #include <vector>
 
 class CScriptEvent;
@@ -73,10 +79,17 @@ public:
     void AIFrameStep() override {}
     void HandleForwardedEvent(CScriptEvent* event, CDataArrays* forwarded) override;
 
-    // --- script events ---
+    // --- script events (CCAreaEvents.cpp) ---
     const YDBase::YDString& GetEventScript() const { return m_eventScript; }
     void SetEventScript(const YDBase::YDString& script) { m_eventScript = script; }
-    // Takes the event: runs the script with it as the area's current event, then deletes it.
+    bool IsEventSwitchedOff(int32_t eventType) const { return m_switchedOffEvents.count(eventType) != 0; }
+    void SetEventEnabled(int32_t eventType, bool enabled);
+    // The listeners of one event type, null when none was ever registered.
+    const ScriptEventList* FindEventListeners(int32_t eventType) const;
+    void AddEventListener(ObjectId listener, int32_t eventType);
+    void RemoveEventListener(ObjectId listener, int32_t eventType);
+    // Takes the event: runs the script with it as the area's current event, unless its type is
+    // switched off, then deletes it.
     void RunEventScript(CScriptEvent* event, const YDBase::YDString& script);
     // The event a script of the area is running for, or null.
     CScriptEvent* GetCurrentEvent() const { return m_currentEvent; }
@@ -93,4 +106,6 @@ private:
     YDBase::YDString m_eventScript;
     CScriptEvent* m_currentEvent = nullptr;
     CDataArrays* m_forwardedEvent = nullptr;
+    std::set<int32_t> m_switchedOffEvents;
+    std::vector<ScriptEventList> m_eventListeners;
 };

@@ -278,7 +278,12 @@ public:
 
     // --- events ---
     const YDBase::YDString& GetEventScript() const { return m_eventScript; }
-    void SetEventScript(const YDBase::YDString& script) { m_eventScript = script; }
+    // A script given to the object after its template: the save keeps it.
+    void SetEventScript(const YDBase::YDString& script)
+    {
+        m_eventScript = script;
+        m_eventScriptChanged = true;
+    }
     void SetEventScriptChanged(bool changed) { m_eventScriptChanged = changed; }
     bool IsEventScriptChanged() const { return m_eventScriptChanged; }
     bool IsEventSwitchedOff(int32_t eventType) const { return m_switchedOffEvents.count(eventType) != 0; }

@@ -110,8 +110,10 @@ TEST_F(Registry, AnObjectWaitingToDeactivateSavesAsInactive)
 
 TEST_F(Registry, TheEventScriptIsSavedOnlyOnceChanged)
 {
+    // The instance's own script, as its loader leaves it: not changed.
     TestObject unchanged;
     unchanged.SetEventScript(YDBase::YDString(u"from_instance"));
+    unchanged.SetEventScriptChanged(false);
     SaveDocument save(StoreSet);
     GFF4Struct root = save.Root();
     unchanged.SaveToGff(root);
@@ -119,6 +121,7 @@ TEST_F(Registry, TheEventScriptIsSavedOnlyOnceChanged)
 
     TestObject reloaded;
     reloaded.SetEventScript(YDBase::YDString(u"from_instance"));
+    reloaded.SetEventScriptChanged(false);
     reloaded.LoadFromSaveGff(save.Root());
     EXPECT_EQ(Text(reloaded.GetEventScript()), u"from_instance");
     EXPECT_FALSE(reloaded.IsEventScriptChanged());
