@@ -59,6 +59,8 @@ protected:
             Manager().RemoveSource(YDString(source));
         Manager().Update(0);
         std::filesystem::remove_all(Folders() / "refresh");
+        for (const char16_t* category : {u"PATCH", u"ADDINS", u"OVERRIDE"})
+            YDBase::GetPathCategories()->Remove(YDString(category));
         ModuleFixture::TearDown();
     }
 
