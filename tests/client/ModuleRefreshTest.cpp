@@ -29,7 +29,6 @@ protected:
     {
         ModuleFixture::SetUp();
         Client::RegisterModuleServices(&services);
-        C2DAManager::SetSleepFunction([](uint32_t) {});
         PathCategories* categories = YDBase::GetPathCategories();
         for (const auto& [name, folder] : {std::pair{u"PATCH", "refresh/patch/"}, std::pair{u"ADDINS", "refresh/addins/"},
                                            std::pair{u"OVERRIDE", "refresh/override/"}})

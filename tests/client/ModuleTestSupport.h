@@ -14,6 +14,7 @@
 #include "resources/manager/DirectorySource.h"
 #include "resources/manager/ResourceManager.h"
 #include "resources/manager/ResourceSource.h"
+#include "resources/rules/C2DAManager.h"
 #include "tests/support/ScratchFolder.h"
 #include "tools/fixtures/CampaignFileWriter.h"
 
@@ -153,10 +154,13 @@ protected:
         services.addIns = &addIns;
         Ydrin::RegisterAppServices(services);
         Client::RegisterModuleServices(&moduleServices);
+        // Rule tables are read at once; the pause before a reload only slows the tests down.
+        C2DAManager::SetSleepFunction([](uint32_t) {});
     }
 
     void TearDown() override
     {
+        C2DAManager::SetSleepFunction(nullptr);
         Client::RegisterModuleServices(nullptr);
         Ydrin::RegisterAppServices(Ydrin::AppServices{});
         for (YDResMan::ResourceSource* source : Manager().GetSources())
