@@ -11,6 +11,7 @@
 #include "base/objects/CGameObjectArray.h"
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
+#include "resources/rules/C2DAManager.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,8 @@ protected:
         Client::RegisterGameLayerFactories(factories);
         Client::SetTickClock([] { return TickNow(); });
         CClientExoApp::SetWorldTimerClock([](void*) { return WorldNow(); }, nullptr);
+        // The rule tables the game layer reads at start-up need no pause to settle here.
+        C2DAManager::SetSleepFunction([](uint32_t) {});
         CClientExoApp::CreateInstance();
         app = CClientExoApp::GetInstance();
         gui = new RecordingGUI();
@@ -164,6 +167,7 @@ protected:
             app->Shutdown();
             CClientExoApp::DestroyInstance();
         }
+        C2DAManager::SetSleepFunction(nullptr);
         CClientExoApp::SetWorldTimerClock(nullptr, nullptr);
         Client::SetTickClock(nullptr);
         Client::RegisterGameLayerFactories(Client::GameLayerFactories{});

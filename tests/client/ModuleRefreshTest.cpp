@@ -29,7 +29,6 @@ protected:
     {
         ModuleFixture::SetUp();
         Client::RegisterModuleServices(&services);
-        C2DAManager::SetSleepFunction([](uint32_t) {});
         PathCategories* categories = YDBase::GetPathCategories();
         for (const auto& [name, folder] : {std::pair{u"PATCH", "refresh/patch/"}, std::pair{u"ADDINS", "refresh/addins/"},
                                            std::pair{u"OVERRIDE", "refresh/override/"}})
@@ -59,6 +58,8 @@ protected:
             Manager().RemoveSource(YDString(source));
         Manager().Update(0);
         std::filesystem::remove_all(Folders() / "refresh");
+        for (const char16_t* category : {u"PATCH", u"ADDINS", u"OVERRIDE"})
+            YDBase::GetPathCategories()->Remove(YDString(category));
         ModuleFixture::TearDown();
     }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The module tests' world: one program folder and one writable folder for the whole test program,
-// reached through the path categories the program registers ("MODULES", "WRITE_MODULES",
+// reached through the path categories each test registers ("MODULES", "WRITE_MODULES",
 // "PACKAGES", "ENV"), options that answer Locale and TexturePack, and recording audio, add-ins
-// and module services. Each test leaves the resource manager without sources.
+// and module services. Each test leaves the resource manager without sources and the core
+// services as it found them.
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGameClient.h"
@@ -13,6 +14,7 @@
 #include "resources/manager/DirectorySource.h"
 #include "resources/manager/ResourceManager.h"
 #include "resources/manager/ResourceSource.h"
+#include "resources/rules/C2DAManager.h"
 #include "tests/support/ScratchFolder.h"
 #include "tools/fixtures/CampaignFileWriter.h"
 
@@ -96,27 +98,37 @@ struct Services final : Client::IModuleServices
     std::vector<GUI::DialogBoxDescription> dialogs;
 };
 
-// The program folder ("install") and the writable folder, made once per test program.
+// The program folder ("install") and the writable folder, made once per test program and removed
+// when it ends.
 inline const QmTest::ScratchFolder& Folders()
 {
-    static QmTest::ScratchFolder* folders = [] {
-        auto* scratch = new QmTest::ScratchFolder();
-        YDBase::CoreServices::Create();
-        PathCategories* categories = YDBase::GetPathCategories();
-        const std::pair<const char16_t*, std::string> entries[] = {
-            {u"MODULES", "install/modules/"},
-            {u"WRITE_MODULES", "writable/modules/"},
-            {u"PACKAGES", "install/packages/"},
-            {u"ENV", "install/packages/core/env/"},
-        };
-        for (const auto& [name, folder] : entries)
-        {
-            std::filesystem::create_directories(*scratch / folder);
-            categories->Add(YDBase::YDString(name), Fixtures::WideText(*scratch / folder));
-        }
-        return scratch;
-    }();
-    return *folders;
+    static const QmTest::ScratchFolder folders;
+    return folders;
+}
+
+// The categories that lead into Folders(). Other fixtures in the same program bring the core
+// services down and register categories of their own, so each test registers these afresh.
+inline const std::pair<const char16_t*, const char*> kCategories[] = {
+    {u"MODULES", "install/modules/"},
+    {u"WRITE_MODULES", "writable/modules/"},
+    {u"PACKAGES", "install/packages/"},
+    {u"ENV", "install/packages/core/env/"},
+};
+
+inline void RegisterCategories(PathCategories& categories)
+{
+    for (const auto& [name, folder] : kCategories)
+    {
+        std::filesystem::create_directories(Folders() / folder);
+        categories.Remove(YDBase::YDString(name));
+        categories.Add(YDBase::YDString(name), Fixtures::WideText(Folders() / folder));
+    }
+}
+
+inline void UnregisterCategories(PathCategories& categories)
+{
+    for (const auto& [name, folder] : kCategories)
+        categories.Remove(YDBase::YDString(name));
 }
 
 inline std::string WriteBytes(const std::string& relative, const std::vector<uint8_t>& bytes)
@@ -132,7 +144,8 @@ protected:
     void SetUp() override
     {
         Calls().clear();
-        Folders();
+        ownsCoreServices = YDBase::GetCoreServices() == nullptr;
+        RegisterCategories(*YDBase::CoreServices::Create()->GetPathCategories());
         YDResMan::RegisterDirectorySourceFactories(Manager());
         Manager().SetSuspendCount(0);
         Ydrin::AppServices services;
@@ -141,14 +154,20 @@ protected:
         services.addIns = &addIns;
         Ydrin::RegisterAppServices(services);
         Client::RegisterModuleServices(&moduleServices);
+        // Rule tables are read at once; the pause before a reload only slows the tests down.
+        C2DAManager::SetSleepFunction([](uint32_t) {});
     }
 
     void TearDown() override
     {
+        C2DAManager::SetSleepFunction(nullptr);
         Client::RegisterModuleServices(nullptr);
         Ydrin::RegisterAppServices(Ydrin::AppServices{});
         for (YDResMan::ResourceSource* source : Manager().GetSources())
             ADD_FAILURE() << "source left behind: " << Narrow(source->GetName());
+        UnregisterCategories(*YDBase::GetPathCategories());
+        if (ownsCoreServices)
+            YDBase::CoreServices::Destroy();
     }
 
     // (name, priority) of every listed source, in search order.
@@ -165,5 +184,6 @@ protected:
     Audio audio;
     AddIns addIns;
     Services moduleServices;
+    bool ownsCoreServices = false;
 };
 }

@@ -52,6 +52,15 @@ Globals::RunScriptOutcome g_outcome = Globals::RunScriptOutcome::Ran;
 class GlobalsCommandTest : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        g_recipe = -1;
+        g_refreshFlag = true;
+        g_refreshes = 0;
+        g_script.clear();
+        g_parameter.clear();
+        g_outcome = Globals::RunScriptOutcome::Ran;
+    }
     void TearDown() override
     {
         Globals::SetRecipeAdder(nullptr);

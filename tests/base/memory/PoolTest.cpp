@@ -55,12 +55,16 @@ TEST(PoolInit, RefusesMissingArgumentsAndSurvivesMemoryTooSmall)
     EXPECT_FALSE(pool.Init(-1, u"x", buffer.Data(), buffer.Size(), 4, 0));
     EXPECT_FALSE(pool.HasMemory());
 
-    // 4 KiB cannot reach the first 64 KiB boundary: the pool exists but serves nothing.
-    EXPECT_TRUE(pool.Init(0, u"a name that is longer than sixty-three characters, so it gets cut short", buffer.Data(),
-                          buffer.Size(), 4, 0));
+    // 4 KiB that reach no 64 KiB boundary: the pool exists but serves nothing. The window is cut
+    // from a larger buffer, as a heap block of 4 KiB may well straddle a boundary.
+    Buffer large(0x20000);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(large.Data());
+    char* const window = static_cast<char*>(large.Data()) + ((0x10000 - base % 0x10000) % 0x10000) + 0x1000;
+    EXPECT_TRUE(pool.Init(0, u"a name that is longer than sixty-three characters, so it gets cut short", window, 4096,
+                          4, 0));
     EXPECT_EQ(std::u16string(pool.GetName()).size(), 63u);
     EXPECT_EQ(pool.Allocate(8, 0, 255, -1), nullptr);
-    EXPECT_FALSE(pool.Contains(buffer.Data()));
+    EXPECT_FALSE(pool.Contains(window));
     EXPECT_EQ(pool.GetFragmentation(), 0.0f);
 }
 

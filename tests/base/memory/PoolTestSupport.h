@@ -18,7 +18,9 @@ namespace PoolTest
 class Buffer
 {
 public:
-    explicit Buffer(size_t size) : m_bytes(new unsigned char[size]), m_size(size) {}
+    // Zeroed: the dumps print the readable bytes of a payload, and heap memory an earlier test
+    // wrote must not show up in them.
+    explicit Buffer(size_t size) : m_bytes(new unsigned char[size]()), m_size(size) {}
     void* Data() const { return m_bytes.get(); }
     uint32_t Size() const { return static_cast<uint32_t>(m_size); }
 

@@ -48,27 +48,54 @@ TEST(NameTableTest, PredefinedNamesHaveFixedIds)
     EXPECT_TRUE(NameTable::GetEntry(nullptr, 0)->EqualsName(u""));
 }
 
+// A spelling of a predefined name that differs from it in case only and is not in the global
+// table yet; the table keeps what it learns for the whole process, so a run repeated in one process
+// needs a new one each time.
+std::u16string NewCaseVariant(const std::u16string& predefined)
+{
+    for (uint32_t pattern = 1; pattern < (1u << 20); ++pattern)
+    {
+        std::u16string variant = predefined;
+        uint32_t bits = pattern;
+        for (char16_t& c : variant)
+        {
+            if (c >= u'A' && c <= u'Z')
+            {
+                if (bits & 1)
+                    c = static_cast<char16_t>(c - u'A' + u'a');
+                bits >>= 1;
+            }
+        }
+        if (bits == 0 && Resolve(variant.c_str(), NameRef::ModeFind).id == 0)
+            return variant;
+    }
+    return {};
+}
+
 TEST(NameTableTest, NamesAreCaseSensitiveAndKeepTheirFirstId)
 {
     YDBase::InitPredefinedNames();
+    // Long enough to have a fresh spelling for every repetition anyone will ask for.
+    const std::u16string name = NewCaseVariant(u"RUBBER_HOME_LOCATION_X");
+    ASSERT_FALSE(name.empty());
     const int32_t before = NameTable::Global().GetCount();
-    EXPECT_EQ(Resolve(u"area_id", NameRef::ModeFind).id, 0);
+    EXPECT_EQ(Resolve(name.c_str(), NameRef::ModeFind).id, 0);
     EXPECT_EQ(NameTable::Global().GetCount(), before); // a find adds nothing
 
-    const NameRef added = Resolve(u"area_id", NameRef::ModeAdd);
+    const NameRef added = Resolve(name.c_str(), NameRef::ModeAdd);
     EXPECT_GE(added.id, 16);
     EXPECT_EQ(added.id, before);
-    EXPECT_EQ(Resolve(u"area_id", NameRef::ModeAdd).id, added.id);
-    EXPECT_EQ(Resolve(u"area_id", NameRef::ModeAddAndRename).id, added.id);
-    EXPECT_EQ(Resolve(u"area_id", NameRef::ModeFind).id, added.id);
-    EXPECT_EQ(Resolve(u"AREA_ID", NameRef::ModeFind).id, 2);
-    EXPECT_TRUE(added.EqualsText(YDString(u"area_id")));
-    EXPECT_FALSE(added.EqualsText(YDString(u"AREA_ID")));
+    EXPECT_EQ(Resolve(name.c_str(), NameRef::ModeAdd).id, added.id);
+    EXPECT_EQ(Resolve(name.c_str(), NameRef::ModeAddAndRename).id, added.id);
+    EXPECT_EQ(Resolve(name.c_str(), NameRef::ModeFind).id, added.id);
+    EXPECT_EQ(Resolve(u"RUBBER_HOME_LOCATION_X", NameRef::ModeFind).id, YDBase::NAME_RUBBER_HOME_LOCATION_X);
+    EXPECT_TRUE(added.EqualsText(YDString(name.c_str())));
+    EXPECT_FALSE(added.EqualsText(YDString(u"RUBBER_HOME_LOCATION_X")));
 
     NameRef fromString;
-    fromString.Resolve(nullptr, YDString(u"area_id"), NameRef::ModeFind);
+    fromString.Resolve(nullptr, YDString(name.c_str()), NameRef::ModeFind);
     EXPECT_EQ(fromString.id, added.id);
-    EXPECT_EQ(NameTable::GetEntry(nullptr, added.id)->hash, Crc32Wide(u"area_id"));
+    EXPECT_EQ(NameTable::GetEntry(nullptr, added.id)->hash, Crc32Wide(name.c_str()));
 }
 
 TEST(NameTableTest, EmptyNameIsIdZeroWithoutATableInEveryMode)
