@@ -156,35 +156,13 @@ void BM_VectorVirtualCalls(benchmark::State& state)
 }
 BENCHMARK(BM_VectorVirtualCalls);
 
-class RatioReporter : public BenchSupport::FigureReporter
-{
-public:
-    void PrintTable() const override
-    {
-        const std::pair<const char*, const char*> pairs[] = {
-            {"BM_AIMasterPostAndDispatch", "BM_MultimapPostAndDispatch"},
-            {"BM_PerFrameWalk", "BM_VectorVirtualCalls"},
-        };
-        for (const auto& [name, baseline] : pairs)
-        {
-            const auto found = m_times.find(name);
-            const auto base = m_times.find(baseline);
-            if (found != m_times.end() && base != m_times.end())
-                std::printf("%s: %.1f us against %s: %.1f us (%.2fx)\n", name, found->second / 1000.0, baseline,
-                            base->second / 1000.0, found->second / base->second);
-        }
-    }
-
-protected:
-    void OnFigure(const Run& run) override { m_times[run.run_name.function_name] = run.GetAdjustedCPUTime(); }
-
-private:
-    std::map<std::string, double> m_times;
-};
 }
 
 int main(int argc, char** argv)
 {
-    RatioReporter reporter;
+    BenchSupport::PairReporter reporter({
+        {"BM_AIMasterPostAndDispatch", "BM_MultimapPostAndDispatch"},
+        {"BM_PerFrameWalk", "BM_VectorVirtualCalls"},
+    });
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

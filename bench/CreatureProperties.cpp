@@ -103,34 +103,14 @@ void BM_PlainVectorIndex(benchmark::State& state)
 }
 BENCHMARK(BM_PlainVectorIndex);
 
-class RatioReporter : public BenchSupport::FigureReporter
-{
-public:
-    void PrintTable() const override
-    {
-        const auto base = m_times.find("BM_PlainVectorIndex");
-        if (base == m_times.end())
-            return;
-        std::printf("\nns per %d reads (ratio to the plain vector)\n", PropertiesPerRange);
-        for (const char* name : {"BM_PropertyOwnRange", "BM_PropertySecondRange", "BM_PropertySharedRange"})
-        {
-            const auto found = m_times.find(name);
-            if (found != m_times.end())
-                std::printf("%-24s %10.1f  (%.1fx of %.1f)\n", name, found->second, found->second / base->second,
-                            base->second);
-        }
-    }
-
-protected:
-    void OnFigure(const Run& run) override { m_times[run.run_name.function_name] = run.GetAdjustedCPUTime(); }
-
-private:
-    std::map<std::string, double> m_times;
-};
 }
 
 int main(int argc, char** argv)
 {
-    RatioReporter reporter;
+    BenchSupport::PairReporter reporter({
+        {"BM_PropertyOwnRange", "BM_PlainVectorIndex"},
+        {"BM_PropertySecondRange", "BM_PlainVectorIndex"},
+        {"BM_PropertySharedRange", "BM_PlainVectorIndex"},
+    });
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -42,6 +45,48 @@ protected:
 private:
     std::string m_aggregate;
     std::set<std::string> m_aggregated;
+};
+
+// The common table: each benchmark beside the baseline it is measured against, with the ratio of
+// their times (in the benchmarks' own time unit).
+class PairReporter : public FigureReporter
+{
+public:
+    struct Pair
+    {
+        const char* name;
+        const char* baseline;
+    };
+    PairReporter(std::initializer_list<Pair> pairs) : m_pairs(pairs) {}
+
+    void PrintTable() const override
+    {
+        for (const Pair& pair : m_pairs)
+        {
+            const auto found = m_times.find(pair.name);
+            const auto base = m_times.find(pair.baseline);
+            if (found == m_times.end() || base == m_times.end())
+                continue;
+            std::printf("%s %.1f %s against %s %.1f %s: %.2fx\n", pair.name, found->second.time,
+                        found->second.unit.c_str(), pair.baseline, base->second.time, base->second.unit.c_str(),
+                        found->second.time / base->second.time);
+        }
+    }
+
+protected:
+    void OnFigure(const Run& run) override
+    {
+        m_times[run.run_name.function_name] = {run.GetAdjustedCPUTime(), benchmark::GetTimeUnitString(run.time_unit)};
+    }
+
+private:
+    struct Figure
+    {
+        double time = 0.0;
+        std::string unit;
+    };
+    std::vector<Pair> m_pairs;
+    std::map<std::string, Figure> m_times;
 };
 
 // The benchmark program's main: runs what the command line selects, then prints the table.

@@ -212,36 +212,14 @@ void BM_RuleTableCellsByEntry(benchmark::State& state)
 }
 BENCHMARK(BM_RuleTableCellsByEntry)->Unit(benchmark::kMillisecond);
 
-// Keeps the normal console output and remembers each benchmark's time per iteration.
-class RatioReporter : public BenchSupport::FigureReporter
-{
-public:
-    void PrintTable() const override
-    {
-        const std::pair<const char*, const char*> pairs[] = {
-            {"BM_ReadEveryFieldByLabel", "BM_ReadEveryFieldByEntry"},
-            {"BM_ReadEveryFieldByLabelSearched", "BM_ReadEveryFieldByEntry"},
-            {"BM_RuleTableCellsByLabel", "BM_RuleTableCellsByEntry"},
-        };
-        for (const auto& [name, baseline] : pairs)
-        {
-            const auto found = m_times.find(name);
-            const auto entry = m_times.find(baseline);
-            if (found != m_times.end() && entry != m_times.end())
-                std::printf("%s against by entry: %.2fx\n", name, found->second / entry->second);
-        }
-    }
-
-protected:
-    void OnFigure(const Run& run) override { m_times[run.run_name.function_name] = run.GetAdjustedCPUTime(); }
-
-private:
-    std::map<std::string, double> m_times;
-};
 }
 
 int main(int argc, char** argv)
 {
-    RatioReporter reporter;
+    BenchSupport::PairReporter reporter({
+        {"BM_ReadEveryFieldByLabel", "BM_ReadEveryFieldByEntry"},
+        {"BM_ReadEveryFieldByLabelSearched", "BM_ReadEveryFieldByEntry"},
+        {"BM_RuleTableCellsByLabel", "BM_RuleTableCellsByEntry"},
+    });
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

@@ -100,28 +100,12 @@ void BM_GetObjectByTag(benchmark::State& state)
 }
 BENCHMARK(BM_GetObjectByTag);
 
-class RatioReporter : public BenchSupport::FigureReporter
-{
-public:
-    void PrintTable() const override
-    {
-        const auto tag = m_times.find("BM_GetObjectByTag");
-        const auto map = m_times.find("BM_MultimapFind");
-        if (tag != m_times.end() && map != m_times.end())
-            std::printf("GetObjectByTag %.1f ns, std::multimap %.1f ns, ratio %.2fx\n", tag->second, map->second,
-                        tag->second / map->second);
-    }
-
-protected:
-    void OnFigure(const Run& run) override { m_times[run.run_name.function_name] = run.GetAdjustedCPUTime(); }
-
-private:
-    std::map<std::string, double> m_times;
-};
 }
 
 int main(int argc, char** argv)
 {
-    RatioReporter reporter;
+    BenchSupport::PairReporter reporter({
+        {"BM_GetObjectByTag", "BM_MultimapFind"},
+    });
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }
