@@ -8,7 +8,6 @@
 #include "base/hash/Crc32.h"
 #include "base/math/CrtRandom.h"
 #include "resources/gff32/CResGFF.h"
-#include "resources/rules/CRules.h"
 #include "script/data/CScriptEvent.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
@@ -52,11 +51,9 @@ uint32_t ValueColumn()
 // A timer base of table 105 in whole milliseconds (truncated); 0 without the cell.
 int32_t TimerTableMs(int32_t row)
 {
-    const CRules* rules = CRules::GetInstance();
-    if (!rules)
-        return 0;
     float value = 0.0f;
-    if (!rules->Get2DAFloat(CCCreature::TimerTable, row, ValueColumn(), value) || !std::isfinite(value))
+    if (!CreatureServices::Get().GetRulesFloat(CCCreature::TimerTable, row, ValueColumn(), value) ||
+        !std::isfinite(value) || value < -2147483648.0f || value >= 2147483648.0f)
         return 0;
     return static_cast<int32_t>(value);
 }
@@ -294,11 +291,8 @@ void CCCreature::ApplyScriptedBaseAnimation()
     if ((IndexedIntVariable(*this, 1) & ScriptedAnimationFlags) != ScriptedAnimationFlags)
         return;
     const int32_t row = IndexedIntVariable(*this, 3);
-    const CRules* rules = CRules::GetInstance();
-    if (row <= 0 || !rules)
-        return;
     float cell = 0.0f;
-    if (!rules->Get2DAFloat(BaseAnimationTable, row, BaseAnimationColumn, cell))
+    if (row <= 0 || !CreatureServices::Get().GetRulesFloat(BaseAnimationTable, row, BaseAnimationColumn, cell))
         return;
     // Table data: a value no int can hold names no animation.
     if (!std::isfinite(cell) || cell < -2147483648.0f || cell >= 2147483648.0f)

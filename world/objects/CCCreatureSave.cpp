@@ -5,7 +5,6 @@
 #include "base/hash/Crc32.h"
 #include "base/math/CrtRandom.h"
 #include "resources/gff32/CResGFF.h"
-#include "resources/rules/CRules.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
@@ -117,8 +116,7 @@ void CCCreature::FinishLoading(int32_t)
     if (IsHostile())
     {
         float hostileDelay = 0.0f;
-        if (const CRules* rules = CRules::GetInstance())
-            rules->Get2DAFloat(TimerTable, IdleHostileRow, Crc32Wide(u"value"), hostileDelay);
+        CreatureServices::Get().GetRulesFloat(TimerTable, IdleHostileRow, Crc32Wide(u"value"), hostileDelay);
         extra = -static_cast<int32_t>(hostileDelay);
     }
     else

@@ -42,6 +42,12 @@ public:
     // --- template: the appearance's own labels ("Gender", then "Appearance_Type"), each keeping
     // the current value when absent ---
     void LoadFromGff(const CResGFF& gff, CResStruct data);
+    // The body's size as an appearance type without a table row gives it.
+    void SetSize(float radius, float height)
+    {
+        m_radius = radius;
+        m_height = height;
+    }
 
 private:
     int32_t m_appearanceType = 0;

@@ -51,6 +51,10 @@ public:
     // makes its first living controllable member the controlled one.
     virtual void OnControllableCleared(ObjectId /*creature*/) {}
 
+    // --- rules ---
+    // A float cell of a rules table; false (out unchanged) when the table, row or column is missing.
+    virtual bool GetRulesFloat(int32_t table, int32_t row, uint32_t column, float& out);
+
     // --- loot ---
     // The temporary container with the id leaves its area and is deleted; other objects stay.
     virtual void DestroyTemporaryContainer(ObjectId container);
