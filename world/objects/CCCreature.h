@@ -435,6 +435,9 @@ private:
 
     std::vector<ObjectId> m_ownAreaEffects;
 
+    // The creature's own template labels, after the placed object's (CCCreatureSave.cpp).
+    void ReadCreatureLabels(const CResGFF& gff, CResStruct data, uint32_t flag);
+
     static inline int32_t s_propertyViewCount = 0;
 
     // --- game events, template, stealth and timers ---

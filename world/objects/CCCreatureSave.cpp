@@ -34,8 +34,14 @@ constexpr int32_t StartClear = -1;
 
 bool CCCreature::LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint32_t flag)
 {
-    if (!CCObject::LoadFromGffStruct(gff, data, flag))
-        return false;
+    // A template has no placement: the placed object's labels it lacks keep their values.
+    CCObject::LoadFromGffStruct(gff, data, flag);
+    ReadCreatureLabels(gff, data, flag);
+    return true;
+}
+
+void CCCreature::ReadCreatureLabels(const CResGFF& gff, CResStruct data, uint32_t flag)
+{
     bool found = false;
     m_importance = gff.ReadFieldINT(data, "Importance", found, m_importance);
     if (m_appearance)
@@ -91,7 +97,6 @@ bool CCCreature::LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint32_t
         ApplyScriptStartState();
         UpdateAILevel();
     }
-    return true;
 }
 
 void CCCreature::LoadEquipmentList(const CResGFF&, CResStruct, bool)
@@ -131,7 +136,7 @@ bool CCCreature::LoadFromTemplate(const CResGFF& gff, CResStruct top, const GFF4
 {
     if (!gff.IsLoaded() || !CCObject::LoadFromGffStruct(gff, top, flag))
         return false;
-    LoadFromGffStruct(gff, top, flag);
+    ReadCreatureLabels(gff, top, flag);
     // The saved state of this first form is the identity the struct carries; the id was taken
     // when the creature was made.
     if (saved && !saved->IsEmpty())
