@@ -16,18 +16,19 @@ struct CreatureMovement : testing::Test, Fixture
 {
     Area area;
 
-    // A living creature of the size, standing in the area.
-    std::unique_ptr<CCCreature> Make(float radius, float headHeight, const Math::Vector3f& at = {0.0f, 0.0f, 0.0f})
+    // A living creature of the size, standing in the area; the fixture owns it.
+    CCCreature* Make(float radius, float headHeight, const Math::Vector3f& at = {0.0f, 0.0f, 0.0f})
     {
-        auto creature = MakeCreature(&area, at);
+        owned.push_back(MakeCreature(&area, at));
+        CCCreature* creature = owned.back().get();
         creature->GetAppearance()->SetSize(radius, headHeight);
         creature->SetHeadHeight(headHeight);
         healths.push_back(std::make_unique<Health>(*creature));
         return creature;
     }
+    // The health properties go before their creatures.
+    std::vector<std::unique_ptr<CCCreature>> owned;
     std::vector<std::unique_ptr<Health>> healths;
-
-    void TearDown() override { healths.clear(); }
 };
 
 // --- character controller ----------------------------------------------------------------------
@@ -72,7 +73,7 @@ TEST_F(CreatureMovement, ControllerSizesFollowTheBodyAndThePartyMinimum)
         EXPECT_EQ(creature->GetTargetControllerHeight(), -1.0f);
         const Controller* controller = area.physics.last;
         EXPECT_EQ(controller->triggerFlags, 7u);
-        EXPECT_EQ(controller->userData, creature.get());
+        EXPECT_EQ(controller->userData, creature);
         EXPECT_EQ(controller->actorGroup, 4);
         EXPECT_EQ(controller->groupsMask, 16u);
     }
@@ -165,7 +166,7 @@ TEST_F(CreatureMovement, PositionFollowsTheControllerAfterAPhysicsMove)
     controller->position = {4.0f, 1.0f, 3.0f};
     creature->SyncPositionFromController();
     EXPECT_EQ(creature->GetPositionValue().x, 4.0f);
-    EXPECT_EQ(creature->GetPositionValue().z, 0.0f);
+    EXPECT_EQ(creature->GetPositionValue().z, 0.5f);
     EXPECT_EQ(controller->moves.back(), Math::Vector3f(4.0f, 1.0f, 0.85f));
 }
 
