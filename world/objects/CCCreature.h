@@ -23,6 +23,8 @@
 
 #include "base/binary/LittleEndian.h"
 #include "world/ICharacterController.h"
+#include "world/actions/EngagementRing.h"
+#include "world/actions/SubActionList.h"
 #include "world/items/ItemPossessor.h"
 #include "world/objects/CCObject.h"
 #include "world/objects/creature/CreatureComponents.h"
@@ -343,6 +345,33 @@ public:
     void StopForEffects();
     void RestartForEffects();
 
+    // --- health flags, world membership, command updates and engagement rings
+    // (CCCreatureCommands.cpp) ---
+    static constexpr uint8_t MoveCommand = 20;
+    static constexpr uint8_t TurnCommand = 33;
+    static constexpr uint8_t FacingCommand = 41;
+    // Rules tables of rings 1 to 9.
+    static constexpr int32_t FirstRingTable = 125;
+    void SetPlot(bool plot) override;
+    void SetImmortal(uint32_t value) override;
+    void SetInWorld(bool inWorld) override;
+    // A creature taken from its area's pool starts again at full health in its template's team.
+    void ResetFromPool();
+    // The steps of the current command that updates rewrite.
+    SubActionList& GetSubActions() { return m_subActions; }
+    bool QueueCommand20(const Math::Vector3f& point, int32_t a, float x, int32_t b, int32_t c, int32_t h, int32_t l);
+    bool QueueCommand33(float a, float b, float c, bool flag);
+    bool QueueFacingCommand(float degrees);
+    void UpdateTurnCommand(float a, float b, float c, bool flag);
+    void UpdateFacingCommand(float degrees);
+    void UpdateMoveCommand(const Math::Vector3f& point, int32_t a, float x, int32_t b, int32_t c);
+    bool GetMoveDestination(Math::Vector3f& out);
+    void SetupEngagementRings();
+    void UpdateEngagementRing(int32_t ring);
+    EngagementRingSet& GetEngagementRings() { return m_rings; }
+    // The creatures this one perceives, entered into its rings.
+    std::vector<ObjectId>& GetPerceivedCreatures() { return m_perceived; }
+
 protected:
     bool AcceptsPlayerTag() override { return m_charType == 1; }
 
@@ -502,4 +531,10 @@ private:
     float m_targetHeight = -1.0f;
     float m_capsuleOffset = 0.0f;
     bool m_ghost = false;
+
+    // --- command updates and engagement rings ---
+    SubActionList m_subActions;
+    EngagementRingSet m_rings;
+    std::vector<ObjectId> m_perceived;
+    int32_t m_nextRingUpdate = 0;
 };

@@ -340,9 +340,10 @@ bool CCCreature::IsIdle()
 {
     if (WorldObjectServices::Get().GetPlayerCreatureId() == GetId() && m_combatState && m_combatState->state != 0)
         return false;
-    if (!IsShown() || GetCommandQueue().Count() != 0)
-        return false;
+    // The queue's front is the command being carried out; anything behind it is pending.
     const CommandNode* current = GetCurrentCommand();
+    if (!IsShown() || GetCommandQueue().Count() > (current ? 1 : 0))
+        return false;
     return !current || current->GetCommandType() == IdleCommandA || current->GetCommandType() == IdleCommandB;
 }
 
@@ -375,4 +376,7 @@ void CCCreature::AIUpdate(float seconds)
     m_lastAIStepRan = ThrottleUpdate(elapsed);
     m_lastAIStepSeconds = m_lastAIStepRan ? elapsed : 0.0f;
     GrowCharacterController();
+    // One ring a frame keeps the cost of the ten rings flat.
+    UpdateEngagementRing(m_nextRingUpdate);
+    m_nextRingUpdate = (m_nextRingUpdate + 1) % EngagementRingSet::RingCount;
 }

@@ -91,6 +91,15 @@ struct CreatureGame final : CreatureServices
         out = found->second;
         return true;
     }
+    bool GetRulesInt(int32_t table, int32_t row, uint32_t column, int32_t& out) override
+    {
+        const auto found = ints.find({table, row, column});
+        if (found == ints.end())
+            return false;
+        out = found->second;
+        return true;
+    }
+    bool HasRulesTable(int32_t table) override { return tables.count(table) != 0; }
     void SetTimer(int32_t row, float value) { rules[{CCCreature::TimerTable, row, Crc32Wide(u"value")}] = value; }
 
     CreatureServices* previous = nullptr;
@@ -100,6 +109,8 @@ struct CreatureGame final : CreatureServices
     std::map<ObjectId, int32_t> levels;
     std::vector<std::pair<uint32_t, uint32_t>> messages;
     std::map<std::tuple<int32_t, int32_t, uint32_t>, float> rules;
+    std::map<std::tuple<int32_t, int32_t, uint32_t>, int32_t> ints;
+    std::set<int32_t> tables;
 };
 
 struct Audio final : Ydrin::IAudioDirector

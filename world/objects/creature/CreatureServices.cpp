@@ -82,6 +82,24 @@ bool CreatureServices::GetRulesFloat(int32_t table, int32_t row, uint32_t column
     return rules && rules->Get2DAFloat(table, row, column, out);
 }
 
+bool CreatureServices::GetRulesInt(int32_t table, int32_t row, uint32_t column, int32_t& out)
+{
+    const CRules* rules = CRules::GetInstance();
+    return rules && rules->Get2DAInt(table, row, column, out);
+}
+
+bool CreatureServices::GetRulesBool(int32_t table, int32_t row, uint32_t column, bool& out)
+{
+    const CRules* rules = CRules::GetInstance();
+    return rules && rules->Get2DABool(table, row, column, out);
+}
+
+bool CreatureServices::HasRulesTable(int32_t table)
+{
+    const CRules* rules = CRules::GetInstance();
+    return rules && rules->Has2DA(table);
+}
+
 int32_t CreatureServices::GetPartyRelation(int32_t)
 {
     // The faction table answers no relations yet.
