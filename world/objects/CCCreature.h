@@ -213,6 +213,8 @@ public:
     static constexpr int32_t IdleMode3Row = 15;
     static constexpr int32_t SoundInstanceCount = 4;
 
+    // The creature the id names, or null.
+    static CCCreature* Find(ObjectId id);
     // 27 shows the creature's message, 11 spares creatures of CharType 1, 24 adds another creature
     // to this one's area; the rest go to the placed object.
     void HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, uint32_t day, uint32_t ms) override;

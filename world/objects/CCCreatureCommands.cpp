@@ -8,7 +8,6 @@
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
 #include "world/areas/IPlacementArea.h"
-#include "world/core/ObjectRegistry.h"
 #include "world/objects/creature/CreatureServices.h"
 
 #include <algorithm>
@@ -51,14 +50,6 @@ CommandNode* NewNode(uint8_t type)
     return node;
 }
 
-CCCreature* FindCreature(ObjectId id)
-{
-    CGameObject* object = nullptr;
-    if (ObjectRegistry::Lookup(id, object) != 0 || !object)
-        return nullptr;
-    CCObject* placed = object->AsCCObject();
-    return placed ? placed->AsCreature() : nullptr;
-}
 }
 
 // --- health flags and world membership ----------------------------------------------------------
@@ -314,7 +305,7 @@ void CCCreature::UpdateEngagementRing(int32_t index)
     {
         if (id == GetId())
             break;
-        if (CCCreature* other = FindCreature(id))
+        if (CCCreature* other = CCCreature::Find(id))
             ring.AddOccupant(id, centre, other->GetPositionValue(), other->GetRadius());
     }
 }

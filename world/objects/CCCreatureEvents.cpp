@@ -63,15 +63,6 @@ int32_t GameMode()
     return WorldObjectServices::Get().GetGameMode();
 }
 
-CCCreature* FindCreature(ObjectId id)
-{
-    CGameObject* object = nullptr;
-    if (ObjectRegistry::Lookup(id, object) != 0 || !object)
-        return nullptr;
-    CCObject* placed = object->AsCCObject();
-    return placed ? placed->AsCreature() : nullptr;
-}
-
 // The creature's integer script variable by its place among the integer variables; 0 when it has
 // fewer.
 int32_t IndexedIntVariable(CCCreature& creature, uint32_t index)
@@ -79,6 +70,15 @@ int32_t IndexedIntVariable(CCCreature& creature, uint32_t index)
     const auto& ints = creature.GetVariables().GetVariables(SCRIPTVAR_INT);
     return index < ints.size() ? ints[index].value.i : 0;
 }
+}
+
+CCCreature* CCCreature::Find(ObjectId id)
+{
+    CGameObject* object = nullptr;
+    if (ObjectRegistry::Lookup(id, object) != 0 || !object)
+        return nullptr;
+    CCObject* placed = object->AsCCObject();
+    return placed ? placed->AsCreature() : nullptr;
 }
 
 // --- game events ---------------------------------------------------------------------------------
@@ -101,7 +101,7 @@ void CCCreature::HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, 
         if (!data)
             return;
         IPlacementArea* area = GetArea();
-        CCCreature* other = FindCreature(data->GetObjectId(0));
+        CCCreature* other = CCCreature::Find(data->GetObjectId(0));
         if (other && area)
             other->AddToArea(area, Math::Vector3f(data->GetFloat(0), data->GetFloat(1), data->GetFloat(2)), false);
         return;
@@ -191,7 +191,7 @@ void CCCreature::UpdateAILevel()
         level = PartyAILevel;
     else
     {
-        CCCreature* player = FindCreature(playerId);
+        CCCreature* player = CCCreature::Find(playerId);
         if (player && player->GetAreaId() == GetAreaId() && GetAreaId() != InvalidObjectId)
             level = CombatAILevel(1);
     }

@@ -4,7 +4,6 @@
 #include "world/objects/CCCreature.h"
 
 #include "world/areas/IPlacementArea.h"
-#include "world/core/ObjectRegistry.h"
 #include "world/objects/IAnimatedModel.h"
 #include "world/objects/WorldObjectServices.h"
 
@@ -29,15 +28,6 @@ constexpr float MaxInclineRate = 720.0f;
 // An animation whose rules state is 1 tilts with the ground far more (climbing, lying).
 constexpr int32_t SteepAnimationState = 1;
 constexpr float SteepInclineLimit = 60.0f;
-
-CCCreature* FindCreature(ObjectId id)
-{
-    CGameObject* object = nullptr;
-    if (ObjectRegistry::Lookup(id, object) != 0 || !object)
-        return nullptr;
-    CCObject* placed = object->AsCCObject();
-    return placed ? placed->AsCreature() : nullptr;
-}
 
 float Distance2D(const Math::Vector3f& a, const Math::Vector3f& b)
 {
@@ -117,7 +107,7 @@ bool CCCreature::ThrottleUpdate(float& elapsed)
 
 bool CCCreature::IsWithinReach(ObjectId other, const Math::Vector3f& point)
 {
-    CCCreature* target = FindCreature(other);
+    CCCreature* target = CCCreature::Find(other);
     if (!target)
         return CCObject::IsWithinReach(other, point);
     const Math::Vector3f& where = target->GetPositionValue();
@@ -128,7 +118,7 @@ bool CCCreature::IsWithinReach(ObjectId other, const Math::Vector3f& point)
 
 bool CCCreature::IsInMeleeRange(ObjectId other)
 {
-    CCCreature* target = FindCreature(other);
+    CCCreature* target = CCCreature::Find(other);
     if (!target)
         return true;
     const Math::Vector3f where = target->GetPosition(GetId());

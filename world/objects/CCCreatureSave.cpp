@@ -12,6 +12,7 @@
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureServices.h"
 
+#include <cmath>
 #include <string>
 
 namespace
@@ -122,7 +123,8 @@ void CCCreature::FinishLoading(int32_t)
     {
         float hostileDelay = 0.0f;
         CreatureServices::Get().GetRulesFloat(TimerTable, IdleHostileRow, Crc32Wide(u"value"), hostileDelay);
-        extra = -static_cast<int32_t>(hostileDelay);
+        if (std::isfinite(hostileDelay) && std::fabs(hostileDelay) < 1e9f)
+            extra = -static_cast<int32_t>(hostileDelay);
     }
     else
     {

@@ -3,8 +3,12 @@
 #include "CreatureEventFixture.h"
 
 #include "base/math/CrtRandom.h"
+#include "script/data/ScriptVarTable.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <tuple>
 
 namespace
 {
@@ -262,5 +266,43 @@ TEST_F(CreatureEvents, CountdownPoolEntryAndIdleness)
     game.mode = 4;
     game.inScene.insert(creature->GetId());
     EXPECT_TRUE(creature->IsInActiveConversation());
+}
+
+TEST_F(CreatureEvents, ScriptedBaseAnimationFallsBackToALoopAndIgnoresUnusableCells)
+{
+    auto creature = MakeCreature(&area);
+    ObjectFakes::Model& model = ObjectFakes::GiveModel(*creature);
+    model.animations[30].loops = true;
+    game.animations[612].fallback = 611;
+    game.animations[611].fallback = 30;
+    ScriptVarTable& variables = creature->GetVariables();
+    for (const char16_t* name : {u"flags_0", u"flags_1", u"flags_2", u"flags_3"})
+        variables.SetInt(ScriptVarTable::Name(YDBase::YDString(name)), 0, true, false);
+    variables.SetInt(ScriptVarTable::Name(YDBase::YDString(u"flags_1")), 6, true, false);
+    variables.SetInt(ScriptVarTable::Name(YDBase::YDString(u"flags_3")), 2, true, false);
+    const std::tuple<int32_t, int32_t, uint32_t> cell{170, 2, 0x52be3c5eu};
+
+    struct Case
+    {
+        float cell;
+        uint32_t base;
+    };
+    // 612.9 truncates to 612, which falls back twice to the loop 30; cells that name no int, or a
+    // negative id, change nothing.
+    for (const Case& c : {Case{612.9f, 30u}, Case{std::numeric_limits<float>::quiet_NaN(), 0u},
+                          Case{std::numeric_limits<float>::infinity(), 0u}, Case{3.0e9f, 0u}, Case{-4.0f, 0u}})
+    {
+        model.base = 0;
+        creatures.rules[cell] = c.cell;
+        creature->ApplyScriptedBaseAnimation();
+        EXPECT_EQ(model.base, c.base) << c.cell;
+    }
+
+    // Without both flag bits nothing is read.
+    creatures.rules[cell] = 612.0f;
+    variables.SetInt(ScriptVarTable::Name(YDBase::YDString(u"flags_1")), 2, true, false);
+    model.base = 0;
+    creature->ApplyScriptedBaseAnimation();
+    EXPECT_EQ(model.base, 0u);
 }
 }
