@@ -304,6 +304,21 @@ public:
     bool IsInMeleeRange(ObjectId other);
     float ClampToPerceptionRange(float distance) const { return distance < PerceptionRange ? distance : PerceptionRange; }
     float GetControllerHeight() const;
+    // Whether this creature sees the other, a living active creature in the area whose room is
+    // visible, within 60 of the point.
+    bool CanSee(ObjectId other, bool flag, ObjectId area, bool roomVisible, const Math::Vector3f& point);
+    // As CanSee from this creature's position, then stealth and the line of sight decide;
+    // `stealthDetected` is set for a hostile creature hidden by its stealth.
+    bool CanPerceive(ObjectId other, bool forced, ObjectId area, bool roomVisible, bool& stealthDetected);
+    // The nearest of the other creature's approach points (1 to 5) within 1.5 of this one; 0 for
+    // none.
+    int32_t FindApproachPoint(CCCreature& other);
+    // Puts the point on the ground of the area; a step higher than the head keeps the creature's
+    // own ground height unless the way there is clear.
+    void SnapToGround(Math::Vector3f& point);
+    // Queues command 39 (draw or stow); false when the weapons already are as the combat state
+    // wants and nothing forces it.
+    bool DrawOrStowWeapons(bool immediate, bool force);
     Math::Vector3f GetSmoothedPoint(float step);
     void SetSmoothedPoint(const Math::Vector3f& point) { m_smoothedPoint = point; }
     // Incline: the model's pitch and roll ease toward the ground's slope.

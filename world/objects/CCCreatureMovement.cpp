@@ -3,9 +3,12 @@
 
 #include "world/objects/CCCreature.h"
 
+#include "script/data/CDataArrays.h"
+#include "world/actions/CommandNode.h"
 #include "world/areas/IPlacementArea.h"
 #include "world/objects/IAnimatedModel.h"
 #include "world/objects/WorldObjectServices.h"
+#include "world/objects/creature/CreatureServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +31,17 @@ constexpr float MaxInclineRate = 720.0f;
 // An animation whose rules state is 1 tilts with the ground far more (climbing, lying).
 constexpr int32_t SteepAnimationState = 1;
 constexpr float SteepInclineLimit = 60.0f;
+constexpr float LineOfSightRaise = 1.8f;
+constexpr uint32_t LineOfSightMask = 36;
+// Rules tables 118 to 122: approach points 1 to 5 by appearance type.
+constexpr int32_t ApproachTableBase = 117;
+constexpr int32_t ApproachPointCount = 5;
+constexpr uint32_t ApproachValidColumn = 0x414a699cu;
+constexpr uint32_t ApproachAngleColumn = 0x85ffd766u;
+constexpr uint32_t ApproachDistanceColumn = 0x909085dau;
+constexpr float ApproachMatchSquared = 2.25f;
+constexpr float DegreesToRadians = 0.01745329f;
+constexpr uint8_t DrawWeaponsCommand = 39;
 
 float Distance2D(const Math::Vector3f& a, const Math::Vector3f& b)
 {
@@ -141,6 +155,113 @@ Math::Vector3f CCCreature::GetSmoothedPoint(float step)
     const float fraction = std::clamp(step * speed / distance, 0.0f, 1.0f);
     m_smoothedPoint += (position - m_smoothedPoint) * fraction;
     return m_smoothedPoint;
+}
+
+// --- perception and approach ---------------------------------------------------------------
+
+bool CCCreature::CanSee(ObjectId other, bool flag, ObjectId area, bool roomVisible, const Math::Vector3f& point)
+{
+    CCCreature* target = Find(other);
+    if (!flag || !roomVisible || !target || target->GetAreaId() != area || GetAreaId() != area || IsDead() ||
+        !target->IsActive() || target->IsDead())
+        return false;
+    return Distance2D(target->GetPositionValue(), point) < PerceptionRange;
+}
+
+bool CCCreature::CanPerceive(ObjectId other, bool forced, ObjectId area, bool roomVisible, bool& stealthDetected)
+{
+    stealthDetected = false;
+    CCCreature* target = Find(other);
+    if (!CanSee(other, true, area, roomVisible, GetPositionValue()))
+        return false;
+    // A hidden enemy stands on the other side of the party line.
+    const bool hostile = (IsInParty() && target->IsHostile()) || (target->IsInParty() && IsHostile());
+    if (target->GetStealthMode() != 0 && hostile)
+    {
+        stealthDetected = true;
+        return false;
+    }
+    if (forced)
+        return true;
+    IPlacementArea* placement = GetArea();
+    const Math::Vector3f raise(0.0f, 0.0f, LineOfSightRaise);
+    return placement && placement->SweepTest(GetPositionValue() + raise, target->GetPositionValue() + raise, other,
+                                             LineOfSightMask);
+}
+
+int32_t CCCreature::FindApproachPoint(CCCreature& other)
+{
+    CreatureServices& services = CreatureServices::Get();
+    const int32_t appearance = other.GetAppearance() ? other.GetAppearance()->GetAppearanceType() : 0;
+    const Math::Vector3f& centre = other.GetPositionValue();
+    const float facing = std::atan2(-other.GetFacing().x, other.GetFacing().y);
+    const float ownRadiusSquared = GetRadius() * GetRadius();
+    int32_t best = 0;
+    float bestDistance = ApproachMatchSquared;
+    for (int32_t i = 1; i <= ApproachPointCount; ++i)
+    {
+        const int32_t table = ApproachTableBase + i;
+        float valid = 0.0f;
+        float angle = 0.0f;
+        float distance = 0.0f;
+        if (!services.GetRulesFloat(table, appearance, ApproachValidColumn, valid) || !(valid > 0.0f))
+            break;
+        services.GetRulesFloat(table, appearance, ApproachAngleColumn, angle);
+        services.GetRulesFloat(table, appearance, ApproachDistanceColumn, distance);
+        // The point lies along the other's facing turned by minus the angle.
+        const float heading = facing - angle * DegreesToRadians;
+        const Math::Vector3f point(centre.x - std::sin(heading) * distance, centre.y + std::cos(heading) * distance,
+                                   centre.z);
+        const float dx = point.x - GetPositionValue().x;
+        const float dy = point.y - GetPositionValue().y;
+        const float squared = dx * dx + dy * dy;
+        if (squared < bestDistance)
+        {
+            bestDistance = squared;
+            best = i;
+        }
+        if (ownRadiusSquared > squared)
+            break;
+    }
+    return best;
+}
+
+void CCCreature::SnapToGround(Math::Vector3f& point)
+{
+    IPlacementArea* area = GetArea();
+    if (!area)
+        return;
+    UpdateGroundCache();
+    const float ownGround = IsGroundCacheValid() ? GetGroundHeight() : GetPositionValue().z;
+    float height = point.z;
+    Math::Vector4f normal;
+    if (area->GetGroundHeight(point, height, normal))
+        point.z = height;
+    const float head = GetExactHeadHeight();
+    if (std::fabs(point.z - ownGround) <= head)
+        return;
+    const Math::Vector3f probe(point.x, point.y, ownGround + head);
+    if (!area->SweepTest(GetPositionValue(), probe, GetId(), LineOfSightMask))
+        point.z = ownGround;
+}
+
+bool CCCreature::DrawOrStowWeapons(bool immediate, bool force)
+{
+    if (!m_combatState)
+        return false;
+    const bool wanted = m_combatState->state != 0;
+    if (m_combatState->weaponsDrawn == wanted && !force)
+        return false;
+    if (immediate)
+        return true;
+    ICommandNodeSource* source = GetCommandNodeSource();
+    CommandNode* node = source ? source->NewCommandNode() : nullptr;
+    if (!node)
+        return true;
+    node->SetCommandType(DrawWeaponsCommand);
+    node->EnsureParameters().SetInt(0, m_combatState->weaponsDrawn ? 1 : 2);
+    AddCommandNode(node, 0, 0);
+    return true;
 }
 
 // --- incline -----------------------------------------------------------------------------------

@@ -276,11 +276,23 @@ struct Area final : CGameObject, IPlacementArea
         found = *freeSpot;
         return 1;
     }
-    bool SweepTest(const Math::Vector3f&, const Math::Vector3f&, ObjectId, uint32_t) override { return true; }
+    bool SweepTest(const Math::Vector3f& from, const Math::Vector3f& to, ObjectId, uint32_t mask) override
+    {
+        sweeps.push_back({from, to, mask});
+        return clearSweeps;
+    }
     Physics::IPhysicsScene* GetPhysicsScene() override { return withPhysics ? &physics : nullptr; }
 
+    struct Sweep
+    {
+        Math::Vector3f from;
+        Math::Vector3f to;
+        uint32_t mask;
+    };
     bool ground = true;
     float slope = 0.0f;
+    bool clearSweeps = true;
+    std::vector<Sweep> sweeps;
     bool withPhysics = true;
     PhysicsScene physics;
     std::unique_ptr<Math::Vector3f> freeSpot;

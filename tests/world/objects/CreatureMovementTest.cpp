@@ -295,4 +295,78 @@ TEST_F(CreatureMovement, SmoothedPointOnTheCreatureStaysFinite)
     EXPECT_EQ(creature->GetSmoothedPoint(0.1f), Math::Vector3f(2.0f, 0.0f, 0.0f));
     EXPECT_EQ(creature->GetSmoothedPoint(-1.0f), Math::Vector3f(2.0f, 0.0f, 0.0f));
 }
+
+// --- perception, approach points and ground ---------------------------------------------------
+
+TEST_F(CreatureMovement, SeeingAndPerceivingNeedTheAreaRangeStealthAndSight)
+{
+    CCCreature* self = Make(0.5f, 1.8f);
+    CCCreature* other = Make(0.5f, 1.8f, {59.9f, 0.0f, 0.0f});
+    const ObjectId here = area.GetId();
+    EXPECT_TRUE(self->CanSee(other->GetId(), true, here, true, self->GetPositionValue()));
+    EXPECT_FALSE(self->CanSee(other->GetId(), true, here, false, self->GetPositionValue()));
+    EXPECT_FALSE(self->CanSee(other->GetId(), false, here, true, self->GetPositionValue()));
+    other->SetPosition({60.0f, 0.0f, 0.0f}, true);
+    EXPECT_FALSE(self->CanSee(other->GetId(), true, here, true, self->GetPositionValue()));
+
+    other->SetPosition({10.0f, 0.0f, 0.0f}, true);
+    bool stealth = true;
+    EXPECT_TRUE(self->CanPerceive(other->GetId(), false, here, true, stealth));
+    EXPECT_FALSE(stealth);
+    ASSERT_FALSE(area.sweeps.empty());
+    EXPECT_EQ(area.sweeps.back().mask, 36u);
+    EXPECT_EQ(area.sweeps.back().from.z, 1.8f);
+    area.clearSweeps = false;
+    EXPECT_FALSE(self->CanPerceive(other->GetId(), false, here, true, stealth));
+    EXPECT_TRUE(self->CanPerceive(other->GetId(), true, here, true, stealth));
+
+    // A hostile creature in stealth stays hidden from a party member, and says so.
+    self->SetInParty(true);
+    creatures.hostile = true;
+    other->UpdateHostility();
+    other->SetStealthMode(1);
+    EXPECT_FALSE(self->CanPerceive(other->GetId(), true, here, true, stealth));
+    EXPECT_TRUE(stealth);
+}
+
+TEST_F(CreatureMovement, ApproachPointIsTheNearestValidOneWithinReach)
+{
+    CCCreature* target = Make(0.5f, 1.8f);
+    CCCreature* self = Make(0.5f, 1.8f, {0.0f, 2.0f, 0.0f});
+    // Target faces +y: point 1 2.6 ahead, point 2 two units along -x (angle -90), point 3 is not
+    // valid and ends the search before point 4.
+    const auto point = [&](int32_t table, float valid, float angle, float distance) {
+        creatures.rules[{table, 0, 0x414a699cu}] = valid;
+        creatures.rules[{table, 0, 0x85ffd766u}] = angle;
+        creatures.rules[{table, 0, 0x909085dau}] = distance;
+    };
+    point(118, 1.0f, 0.0f, 2.6f);
+    point(119, 1.0f, -90.0f, 2.0f);
+    point(120, 0.0f, 0.0f, 2.0f);
+    point(121, 1.0f, 0.0f, 2.0f);
+    EXPECT_EQ(self->FindApproachPoint(*target), 1);
+    self->SetPosition({-2.0f, 0.3f, 0.0f}, true);
+    EXPECT_EQ(self->FindApproachPoint(*target), 2);
+    // Point 4 (2 ahead) would be in reach here, but the search ended at point 3.
+    self->SetPosition({0.0f, 2.0f, 0.0f}, true);
+    point(118, 1.0f, 0.0f, 9.0f);
+    EXPECT_EQ(self->FindApproachPoint(*target), 0);
+}
+
+TEST_F(CreatureMovement, SnappingKeepsTheOwnGroundForAStepTooHighToReach)
+{
+    area.slope = 1.0f;
+    CCCreature* creature = Make(0.5f, 1.8f);
+    Math::Vector3f near{0.0f, 1.0f, 5.0f};
+    creature->SnapToGround(near);
+    EXPECT_FLOAT_EQ(near.z, 1.0f);
+
+    Math::Vector3f far{0.0f, 3.0f, 0.0f};
+    creature->SnapToGround(far);
+    EXPECT_FLOAT_EQ(far.z, 3.0f);
+    area.clearSweeps = false;
+    far = {0.0f, 3.0f, 0.0f};
+    creature->SnapToGround(far);
+    EXPECT_FLOAT_EQ(far.z, 0.0f);
+}
 }
