@@ -329,7 +329,8 @@ int32_t CCPlayer::LoadCreatureFromTemplate(const YDBase::YDString& templateName,
 {
     if (!creature || !g_world)
         return CreatureLoadError;
-    CResGFF gff(CreatureResourceType, "utc", ResRef(templateName));
+    // The header stores the file type in capitals, and it is compared as given.
+    CResGFF gff(CreatureResourceType, "UTC", ResRef(templateName));
     if (!gff.IsLoaded())
     {
         QM_LOG(Error, u"Player: the creature template \"%ls\" cannot be opened", templateName.c_str());

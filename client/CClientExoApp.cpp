@@ -63,14 +63,6 @@ constexpr uint64_t kSaveBeforeExitMaxMicroseconds = 30 * 1000 * 1000;
 constexpr float kDegreesToRadians = 0.01745328f;
 constexpr float kListenerFocusHeight = 1.8f;
 
-// Telemetry codes read from the most significant byte down, unlike the file formats' codes.
-constexpr uint32_t TelemetryCode(const char (&code)[5])
-{
-    return (static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8) | static_cast<uint32_t>(static_cast<uint8_t>(code[3]));
-}
-
 struct BuiltInText
 {
     uint32_t id;
@@ -133,6 +125,7 @@ CClientExoApp::CClientExoApp() : m_keyboardLCD(Client::MakeKeyboardLCD())
 
 CClientExoApp::~CClientExoApp()
 {
+    ClearModuleList(m_moduleInfoList);
     if (SmartData::GetObjectIdResolver() == this)
         SmartData::SetObjectIdResolver(nullptr);
     if (SmartData::TokenManager* tokens = SmartData::TokenManager::GetExisting())
@@ -778,8 +771,13 @@ void CClientExoApp::UnloadModule()
 void CClientExoApp::ResumeGame()
 {
     m_startupMovies = 1;
-    if (m_saveLoad)
-        Messages::Send(ResumeGameMessage(), m_saveLoad.get());
+    if (!m_saveLoad)
+        return;
+    // Resuming at start-up comes before the main menu has listed the heroes: they are listed now,
+    // so that the hero played last is the current one.
+    if (m_moduleId == InvalidObjectId && m_saveLoad->GetHeroList().IsEmpty())
+        m_saveLoad->ResetForMainMenu();
+    Messages::Send(ResumeGameMessage(), m_saveLoad.get());
 }
 
 void CClientExoApp::LoadExternalSave(const YDBase::YDString& path)
@@ -787,12 +785,6 @@ void CClientExoApp::LoadExternalSave(const YDBase::YDString& path)
     m_startupMovies = 1;
     if (m_saveLoad)
         Messages::Send(LoadExternalSaveMessage(path), m_saveLoad.get());
-}
-
-bool CClientExoApp::OnGUIDialogResult(const GUIDialogResultMessage&)
-{
-    // The interrupted module start that a dialog answer resumes comes with the module start.
-    return true;
 }
 
 void CClientExoApp::RequestRestartSave(int32_t slot, int32_t saveType, const YDBase::YDString& saveName)

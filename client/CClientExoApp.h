@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CCArea;
 class CCAreaOfEffectObject;
@@ -95,6 +96,15 @@ public:
         float elapsed = 0.0f;
         bool interpolating = false;
     };
+
+    // Telemetry codes read from the most significant byte down, unlike the file formats' codes.
+    static constexpr uint32_t TelemetryCode(const char (&code)[5])
+    {
+        return (static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8) |
+               static_cast<uint32_t>(static_cast<uint8_t>(code[3]));
+    }
 
     // Makes the one instance when there is none.
     static void CreateInstance();
@@ -208,7 +218,17 @@ public:
     bool LoadModuleGlobals();
     bool UnloadModuleGlobals();
     void UnloadModule();
+    // The answer of one of the module start's dialogs: 1 enables the save's disabled add-ins and
+    // resumes the start, 2 asks to confirm going on without them, 3 goes on without them; 0 only
+    // closes the dialog. Always true.
     bool OnGUIDialogResult(const GUIDialogResultMessage& message);
+    // Loads a save through the loading mode. Always false, even when the load was requested (the
+    // game mode tells the outcome); a start that stopped at an add-in dialog is kept for the
+    // answer.
+    bool LoadSave(const YDBase::YDString& heroFolder, int32_t slot, int32_t saveType);
+    bool LoadSaveFile(const YDBase::YDString& path);
+    // A module runs: quitting now saves first.
+    bool IsGameRunning() const override { return m_moduleId != InvalidObjectId; }
     // A script event of that type for the module, sent by the module itself, with no delay
     // (committed options send 96); nothing without a module or an AI master. Creatures' appearances
     // and plot markers have nothing to refresh until placed objects and the journal exist, so
@@ -225,6 +245,18 @@ public:
     void StartMainMenuOrNewGame(bool showCredits);
     // True when the switch to the loading mode was requested.
     bool StartModule(const YDBase::YDString& name, bool fromSave);
+
+    // --- the main menu's module list (client/CClientExoAppModules.cpp) ---
+    // The entry of the module in `folder`\`name` from its campaign file (its own ".cif", else
+    // "campaign.cif"), in the interface language; null without a readable GFF V4.0 file.
+    static ModuleInfo* ReadModuleInfo(const YDBase::YDString& folder, const YDBase::YDString& name);
+    // Every startable module: the read-only modules, the writable ones not already listed, then
+    // the enabled campaign add-ins. Deletes the entries it replaces.
+    static void BuildModuleList(SmartData::ObjectArrayAttribute<ModuleInfo>& list);
+    static void ClearModuleList(SmartData::ObjectArrayAttribute<ModuleInfo>& list);
+    const YDBase::YDDynArray<ModuleInfo*>& GetModuleInfoList() const { return m_moduleInfoList.Value(); }
+    // The credits file of the loaded module when the resources hold it, else the core campaign's.
+    YDBase::YDString GetCreditsFileName() const;
 
     // --- the services ---
     YD::WorldTimer* GetWorldTimer() const { return m_worldTimer.get(); }
@@ -258,7 +290,32 @@ private:
     // Queues a script event from `sender` to the module in the AI master, to run at once.
     void QueueModuleScriptEvent(int32_t eventType, ObjectId sender);
 
+    // A start from a save that stopped at an add-in dialog, kept for the player's answer.
+    struct PendingStart
+    {
+        // The save file of an interrupted LoadSaveFile; empty for LoadSave.
+        YDBase::YDString saveFile;
+        YDBase::YDString heroFolder;
+        int32_t slot = 0;
+        int32_t saveType = 0;
+        std::vector<YDBase::YDString> disabledNames;
+        std::vector<YDBase::YDString> disabledIds;
+        std::vector<YDBase::YDString> missingNames;
+        // Set by the answer 3: the next start skips the add-in check.
+        bool proceedWithoutAddIns = false;
+    };
+
+    // The save's add-ins against the installed ones; false (with a dialog shown) when some are
+    // missing or disabled.
+    bool CheckSaveAddIns();
+    void ClearPendingStart();
+    void ResumePendingStart();
+    // Starts the module of a save read into `fresh` (null: it could not be read); keeps the
+    // request when the start stops at a dialog. Always false.
+    bool StartFromSave(std::unique_ptr<SaveGameGff> fresh, PendingStart request);
+
     SmartData::ObjectArrayAttribute<ModuleInfo> m_moduleInfoList;
+    PendingStart m_pendingStart;
     SmartData::StringAttribute m_versionString;
     SmartData::BoolAttribute m_paused{false};
     SmartData::BoolAttribute m_userPaused{false};

@@ -57,6 +57,11 @@ public:
     virtual int32_t GetCurrentGameMode() const = 0;
     // Whether switches wait for the next update.
     virtual bool HasPendingSwitch() const = 0;
+    // Whether a switch to that mode waits among them.
+    virtual bool HasPendingSwitchTo(int32_t /*mode*/) const { return false; }
+    // The kind of the loading mode's current work (0 without one, or once it has ended); -1 when
+    // there is no loading mode.
+    virtual int32_t GetLoadingOperationKind() const { return -1; }
     // Tells the current mode that the game paused or resumed.
     virtual void NotifyPause(bool paused) = 0;
     // Null when the current mode has no camera.

@@ -1,86 +1,184 @@
 #include "client/SaveLoadProxy.h"
 
-#include "base/log/Log.h"
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGameClient.h"
+#include "base/app/services/ISystems.h"
+#include "base/files/FileAccess.h"
+#include "base/files/PathCategories.h"
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
+#include "client/GameModeData.h"
+#include "client/IGameModeController.h"
 #include "client/SaveGameGff.h"
-#include "base/files/FileAccess.h"
+#include "client/saves/SaveParticipants.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/game/GameFlowMessages.h"
 
 namespace
 {
-constexpr int32_t kSaveTypeManual = 0;
-constexpr int32_t kSaveTypePostCampaign = 3;
-constexpr int32_t kMaxManualSlot = 500;
+using YDBase::YDString;
+
+constexpr int32_t kLoadSound = 69;
+constexpr int32_t kSaveSound = 70;
+constexpr int32_t kQuickSaveSound = 71;
+
+void PlayInterfaceSound(int32_t row)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    if (IGUISystem* gui = app ? app->GetGUISystem() : nullptr)
+        gui->PlaySound(row, YDString(u"Click"));
+}
+}
+
+bool IsSaveLoadIdle()
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    IGameModeController* controller = app ? app->GetGameModeController() : nullptr;
+    if (!controller)
+        return false;
+    if (controller->HasPendingSwitchTo(GameModeNumber::Loading))
+        return false;
+    if (controller->GetCurrentGameMode() != GameModeNumber::Loading)
+        return true;
+    const int32_t kind = controller->GetLoadingOperationKind();
+    return kind >= 0 && kind != GameModeLoadingData::LoadSave && kind != GameModeLoadingData::Save;
 }
 
 QM_DEFINE_RECEIVER_TYPE(SaveLoadProxy, SmartData::SmartObject)
 
 void SaveLoadProxy::RegisterMessageHandlers()
 {
-    Messages::RegisterMemberHandler<SaveLoadProxy, SaveGameMessage>(&SaveLoadProxy::HandleMessage);
-    Messages::RegisterMemberHandler<SaveLoadProxy, LoadGameMessage>(&SaveLoadProxy::HandleMessage);
-    Messages::RegisterMemberHandler<SaveLoadProxy, ResumeGameMessage>(&SaveLoadProxy::HandleMessage);
-    Messages::RegisterMemberHandler<SaveLoadProxy, LoadExternalSaveMessage>(&SaveLoadProxy::HandleMessage);
+    using Self = SaveLoadProxy;
+    Messages::RegisterMemberHandler<Self, SetSaveLoadModeMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, SaveGameMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, LoadGameMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, ResumeGameMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, LoadExternalSaveMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, DeleteSaveGameMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, SaveKeyFrameMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, RefreshHeroesMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, RefreshHeroesForImportMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, SelectHeroMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, DeleteHeroMessage>(&Self::HandleMessage);
 }
 
 SaveLoadProxy::SaveLoadProxy()
 {
-    InitClass();
+    DeclareAttribute(u"OpenSlot", m_openSlot);
     DeclareAttribute(u"SavingEnabled", m_savingEnabled);
+    DeclareAttribute(u"Mode", m_mode);
+    DeclareAttribute(u"CurrentHero", m_currentHero);
+    DeclareAttribute(u"CurrentHeroDir", m_currentHeroDir);
+    DeclareAttribute(u"SaveFileList", m_saveFileList);
+    DeclareAttribute(u"HeroList", m_heroList);
+    DeclareAttribute(u"ImportItemIssues", m_importItemIssues);
+    DeclareAttribute(u"SaveName", m_saveName);
+    m_saveFileList.MutableValue().Reserve(kReservedSaveEntries);
+    InitClass();
 }
 
-SaveLoadProxy::~SaveLoadProxy() = default;
-
-void SaveLoadProxy::RecomputeSavingEnabled()
+SaveLoadProxy::~SaveLoadProxy()
 {
+    for (SaveFileInfo* entry : m_saveFileList.MutableValue())
+        delete entry;
+    for (HeroInfo* hero : m_heroList.MutableValue())
+        delete hero;
+    m_saveFileList.MutableValue().Clear();
+    m_heroList.MutableValue().Clear();
+}
+
+SaveLoadProxy* SaveLoadProxy::Clone() const
+{
+    auto* copy = new SaveLoadProxy();
+    copy->m_savingAllowedByMode = m_savingAllowedByMode;
+    copy->m_savingEnabled.SetValue(m_savingEnabled.Value());
+    copy->m_mode.SetValue(m_mode.Value());
+    copy->m_currentHero.SetValue(m_currentHero.Value());
+    copy->m_currentHeroDir.SetValue(m_currentHeroDir.Value());
+    copy->m_saveName.SetValue(m_saveName.Value());
+    copy->m_keyFrameTimer = m_keyFrameTimer;
+    return copy;
+}
+
+// --- saving allowed ---
+
+void SaveLoadProxy::UpdateSavingEnabled()
+{
+    bool enabled = m_savingAllowedByMode;
     CClientExoApp* app = CClientExoApp::GetInstance();
-    const Client::ITrainingState* training = Client::GetTrainingState();
-    const bool enabled = m_allowedByMode && app && app->GetModuleId() != InvalidObjectId &&
-                         !(training && training->IsTrainingMode());
+    if (app && app->GetModuleId() != InvalidObjectId)
+    {
+        if (const Client::ITrainingState* training = Client::GetTrainingState(); training && training->IsTrainingMode())
+            enabled = false;
+    }
     m_savingEnabled.SetValue(enabled);
+}
+
+// --- the screens ---
+
+void SaveLoadProxy::SetMode(int32_t mode)
+{
+    m_mode.SetValue(mode);
+    if (mode == SaveScreen || mode == LoadScreen)
+    {
+        RefreshCurrentHero();
+        RebuildSaveList();
+    }
+    else if (mode == NoScreen)
+        ClearSaveList();
+}
+
+void SaveLoadProxy::Refresh()
+{
+    RefreshCurrentHero();
+    RebuildSaveList();
+}
+
+void SaveLoadProxy::RefreshCurrentHero()
+{
+    SelectFirstHero();
+    SaveMetadataFacts facts;
+    const SaveParticipants& participants = GetSaveParticipants();
+    if (!participants.describePlayer || !participants.describePlayer(facts) || !facts.hasCreature)
+        return;
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    const SaveGameGff* storage = app ? app->GetSaveGameGff() : nullptr;
+    m_currentHero.SetValue(facts.creatureName);
+    m_currentHeroDir.SetValue(storage ? storage->GetHeroFolderName() : YDString());
+}
+
+void SaveLoadProxy::SelectFirstHero()
+{
+    const YDBase::YDDynArray<HeroInfo*>& heroes = m_heroList.Value();
+    if (heroes.IsEmpty())
+        return;
+    // Only the value is taken: the attribute keeps its own observers, who hear of it with the
+    // folder's change.
+    m_currentHero.MutableValue() = heroes[0]->name.Value();
+    m_currentHeroDir.SetValue(heroes[0]->heroFolder);
+}
+
+void SaveLoadProxy::SetCurrentHero(const YDString& name, const YDString& folder)
+{
+    m_currentHero.SetValue(name);
+    m_currentHeroDir.SetValue(folder);
 }
 
 void SaveLoadProxy::ResetForMainMenu()
 {
-    m_allowedByMode = false;
-    RecomputeSavingEnabled();
+    RebuildHeroList(false);
+    SetCurrentHero(YDString(), YDString());
+    SelectFirstHero();
 }
 
-bool SaveLoadProxy::HandleMessage(const SaveGameMessage& message)
+YDString SaveLoadProxy::SafeHeroDir() const
 {
-    CClientExoApp* app = CClientExoApp::GetInstance();
-    RecomputeSavingEnabled();
-    if (!app || !IsSavingEnabled())
-    {
-        QM_LOG(General, u"SaveLoad: save of type %d refused, saving is not possible now", message.saveType);
-        return false;
-    }
-    if (message.saveType < kSaveTypeManual || message.saveType > kSaveTypePostCampaign ||
-        (message.saveType == kSaveTypeManual && (message.slot < 0 || message.slot > kMaxManualSlot)))
-    {
-        QM_LOG(General, u"SaveLoad: save to slot %d of type %d refused", message.slot, message.saveType);
-        return false;
-    }
-    const int32_t slot = message.saveType == kSaveTypeManual ? message.slot : 1;
-    return app->RequestSave(slot, message.saveType, message.copyPath, YDBase::YDString());
+    // The folder is writable through token paths: whatever it holds must stay one folder name.
+    const YDString& folder = m_currentHeroDir.Value();
+    return YDFileAccess::IsSafePathComponent(folder) ? folder : YDString();
 }
 
-bool SaveLoadProxy::HandleMessage(const LoadGameMessage&)
-{
-    return false;
-}
-
-bool SaveLoadProxy::HandleMessage(const ResumeGameMessage&)
-{
-    return false;
-}
-
-bool SaveLoadProxy::HandleMessage(const LoadExternalSaveMessage&)
-{
-    return false;
-}
+// --- the save writer and the loading mode ---
 
 bool SaveLoadProxy::AdvanceKeyFrameTimer(float seconds)
 {
@@ -93,16 +191,168 @@ bool SaveLoadProxy::AdvanceKeyFrameTimer(float seconds)
     return false;
 }
 
-YDBase::YDString SaveLoadProxy::GetSlotScreenshotPath(const YDBase::YDString& heroFolderName, int32_t slot,
-                                                      int32_t saveType, bool mustExist)
+void SaveLoadProxy::RememberLastPlayedGame(const YDString& path)
 {
-    const YDBase::YDString path = SaveGameGff::GetSlotFolder(heroFolderName, slot, saveType) + u"\\screen.dds";
-    if (mustExist)
+    Ydrin::IClientOptions& options = Ydrin::GetOptions();
+    if (!options.Exists())
+        return;
+    options.SetString(u"LastPlayedGame", path);
+    options.Save();
+}
+
+YDString SaveLoadProxy::GetSlotScreenshotPath(const YDString& heroFolderName, int32_t slot, int32_t saveType,
+                                              bool mustExist)
+{
+    const YDString path = SaveGameGff::GetSlotFolder(heroFolderName, slot, saveType) + u"\\screen.dds";
+    return !mustExist || FileExists(path) ? path : YDString();
+}
+
+bool SaveLoadProxy::FileExists(const YDString& path)
+{
+    if (path.IsEmpty())
+        return false;
+    YDFileAccess::FileAccess file(path, YDFileAccess::kGenericRead, YDFileAccess::kOpenExisting,
+                                  YDFileAccess::kHintSequential);
+    return file.IsOpen();
+}
+
+void SaveLoadProxy::SetImportItemIssues(bool issues)
+{
+    m_importItemIssues.MutableValue() = issues;
+    m_importItemIssues.NotifyChanged();
+}
+
+// --- requests ---
+
+bool SaveLoadProxy::HandleMessage(const SetSaveLoadModeMessage& message)
+{
+    SetMode(message.mode);
+    return true;
+}
+
+bool SaveLoadProxy::HandleMessage(const SaveGameMessage& message)
+{
+    if (!IsSaveLoadIdle() && message.saveType != SaveGameGff::PostCampaign)
+        return false;
+    int32_t slot = 0;
+    switch (message.saveType)
     {
-        YDFileAccess::FileAccess file(path, YDFileAccess::kGenericRead, YDFileAccess::kOpenExisting,
-                                      YDFileAccess::kHintSequential);
-        if (!file.IsOpen())
-            return {};
+    case SaveGameGff::Manual:
+        PlayInterfaceSound(kSaveSound);
+        slot = message.slot < 0 ? m_openSlot.Value() : message.slot;
+        if (slot < 0 || slot > kMaxManualSlot || !m_savingEnabled.Value())
+            return false;
+        break;
+    case SaveGameGff::Automatic:
+        Refresh();
+        slot = m_autoSaveSlot.Value();
+        if (slot < 1 || slot > 4)
+            return false;
+        break;
+    case SaveGameGff::Quick:
+        PlayInterfaceSound(kQuickSaveSound);
+        Refresh();
+        slot = m_quickSaveSlot.Value();
+        if (slot != 1 || !m_savingEnabled.Value())
+            return false;
+        break;
+    case SaveGameGff::PostCampaign:
+        Refresh();
+        slot = m_postCampaignSlot.Value();
+        if (slot != 1)
+            return false;
+        break;
+    default:
+        return false;
     }
-    return path;
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    if (!app || !app->GetSaveGameGff())
+        return false;
+    if (message.saveType != SaveGameGff::Manual)
+        m_saveName.SetValue(YDString());
+    app->RequestSave(slot, message.saveType, message.copyPath, m_saveName.Value());
+    m_saveName.SetValue(YDString());
+    SetMode(NoScreen);
+    return true;
+}
+
+bool SaveLoadProxy::HandleMessage(const LoadGameMessage& message)
+{
+    if (!IsSaveLoadIdle())
+        return true;
+    PlayInterfaceSound(kLoadSound);
+    if (m_mode.Value() != LoadScreen)
+        Refresh();
+    if (message.saveType == SaveGameGff::Quick && message.slot == -1)
+    {
+        Resume();
+        return true;
+    }
+    const int32_t highest = SaveLoad::HighestSlot(message.saveType);
+    if (message.slot < 0 || message.slot > highest)
+        return true;
+    const YDString folder = SafeHeroDir();
+    if (CClientExoApp* app = CClientExoApp::GetInstance(); app && !folder.IsEmpty())
+        app->LoadSave(folder, message.slot, message.saveType);
+    return true;
+}
+
+bool SaveLoadProxy::HandleMessage(const ResumeGameMessage&)
+{
+    Resume();
+    return true;
+}
+
+void SaveLoadProxy::Resume()
+{
+    if (!IsSaveLoadIdle() || m_mode.Value() == SaveScreen)
+        return;
+    Refresh();
+    if (m_saveFileList.Value().IsEmpty())
+        return;
+    const YDString path = FindResumeSave();
+    if (CClientExoApp* app = CClientExoApp::GetInstance(); app && !path.IsEmpty())
+        app->LoadSaveFile(path);
+}
+
+YDString SaveLoadProxy::FindResumeSave() const
+{
+    Ydrin::IClientOptions& options = Ydrin::GetOptions();
+    if (options.Exists())
+    {
+        const YDString last = options.GetString(u"LastPlayedGame");
+        if (FileExists(last))
+            return last;
+    }
+    const SaveFileInfo* newest = m_saveFileList.Value()[0];
+    const YDString path = SaveGameGff::FindSaveFile(SafeHeroDir(), newest->slot.Value(), newest->saveType.Value());
+    return FileExists(path) ? path : YDString();
+}
+
+bool SaveLoadProxy::HandleMessage(const LoadExternalSaveMessage& message)
+{
+    if (!IsSaveLoadIdle() || m_mode.Value() == SaveScreen)
+        return true;
+    if (CClientExoApp* app = CClientExoApp::GetInstance())
+        app->LoadSaveFile(message.path);
+    return true;
+}
+
+bool SaveLoadProxy::HandleMessage(const DeleteSaveGameMessage& message)
+{
+    if (message.slot < 0)
+        return true;
+    const YDString folder = SafeHeroDir();
+    if (!folder.IsEmpty() && !SaveGameGff::GetSaveTypePrefix(message.saveType).IsEmpty())
+        SaveLoad::DeleteFolderBelowPlayers(SaveGameGff::GetSlotFolder(folder, message.slot, message.saveType));
+    RebuildSaveList();
+    if (m_saveFileList.Value().IsEmpty())
+        RebuildHeroList(false);
+    return true;
+}
+
+bool SaveLoadProxy::HandleMessage(const SaveKeyFrameMessage&)
+{
+    m_keyFrameTimer = 0.0f;
+    return true;
 }

@@ -29,11 +29,10 @@ void GameMode::OnEnter(GameModeData*)
     SaveLoadProxy* saveLoad = app ? app->GetSaveLoadProxy() : nullptr;
     if (!saveLoad)
         return;
-    if (m_disablesSaving)
-        saveLoad->SetSavingAllowedByMode(false);
-    else if (m_enablesSaving)
-        saveLoad->SetSavingAllowedByMode(true);
-    saveLoad->RecomputeSavingEnabled();
+    if (!m_disablesSaving && !m_enablesSaving)
+        return;
+    saveLoad->SetSavingAllowedByMode(!m_disablesSaving);
+    saveLoad->UpdateSavingEnabled();
 }
 
 GameModePregame::GameModePregame() : GameMode(GameModeNumber::Pregame, true, false, false)

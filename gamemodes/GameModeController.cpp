@@ -13,6 +13,8 @@
 #include "messages/game/GameFlowMessages.h"
 #include "messages/smartdata/TokenManager.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr const char16_t* kRootName = u"GameModeController";
@@ -99,7 +101,7 @@ void GameModeController::SetGameMode(int32_t mode, int32_t value, GameModeData* 
         if (SaveLoadProxy* saveLoad = app ? app->GetSaveLoadProxy() : nullptr)
         {
             saveLoad->SetSavingAllowedByMode(false);
-            saveLoad->RecomputeSavingEnabled();
+            saveLoad->UpdateSavingEnabled();
         }
     }
     m_pending.push_back(Request{mode, value, std::move(owned)});
@@ -160,6 +162,20 @@ bool GameModeController::IsLoadingFinished() const
 {
     const auto* loading = static_cast<const GameModeLoading*>(GetMode(GameModeNumber::Loading));
     return !loading || loading->IsFinished();
+}
+
+bool GameModeController::HasPendingSwitchTo(int32_t mode) const
+{
+    return std::any_of(m_pending.begin(), m_pending.end(), [mode](const Request& request) { return request.mode == mode; });
+}
+
+int32_t GameModeController::GetLoadingOperationKind() const
+{
+    const auto* loading = static_cast<const GameModeLoading*>(GetMode(GameModeNumber::Loading));
+    if (!loading)
+        return -1;
+    // Work that has ended is no current operation, though the mode has not handed back yet.
+    return loading->IsFinished() ? 0 : loading->GetOperationKind();
 }
 
 GameModeLoadingData* GameModeController::GetLoadingData() const

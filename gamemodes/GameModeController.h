@@ -44,6 +44,8 @@ public:
     void SetGameMode(int32_t mode, int32_t value, GameModeData* data) override;
     int32_t GetCurrentGameMode() const override { return m_current; }
     bool HasPendingSwitch() const override { return !m_pending.empty(); }
+    bool HasPendingSwitchTo(int32_t mode) const override;
+    int32_t GetLoadingOperationKind() const override;
     void NotifyPause(bool paused) override;
     const GameCamera* GetActiveCamera() const override;
     bool IsLoadingFinished() const override;

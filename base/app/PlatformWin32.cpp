@@ -586,6 +586,12 @@ intptr_t PlatformWin32::HandleMessage(Win32::WindowObject* window, uint32_t mess
         return 0;
     case Win32::kWmMouseHover:
         return 0;
+    case Win32::kWmClose:
+        // Closing the window (Ctrl+C and SIGTERM arrive as this too) quits the running game: its
+        // automatic save is written before the window goes.
+        if (GetGame().IsGameRunning())
+            GetGame().SaveBeforeExit();
+        break;
     case Win32::kWmDestroy:
         Win32::PostQuitMessage(0);
         break;

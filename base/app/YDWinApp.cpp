@@ -586,8 +586,17 @@ void YDWinApp::LoadAddInsList(bool keepRegistration)
 
 bool YDWinApp::StartDebugServer()
 {
-    const YDString program(u"utils/DebugServer.exe");
-    YDBase::CoreServices::RunProgram(program, program, false);
+    // The server lies beside the program, wherever the current folder has moved since start-up:
+    // the program's own path is fixed for the life of the process.
+    const std::u16string programPath = Win32::GetProgramPath();
+    const size_t separator = programPath.find_last_of(u"\\/");
+    if (separator == std::u16string::npos)
+    {
+        QM_LOG(Platform, u"The debug server was not started: the program's folder is unknown");
+        return true;
+    }
+    const YDString program(YDString(programPath.substr(0, separator + 1).c_str()) + u"utils/DebugServer.exe");
+    YDBase::CoreServices::RunProgram(program, YDString(u"\"") + program + u"\"", false);
     return true;
 }
 

@@ -70,6 +70,10 @@ void WorldTimer::SetPaused(bool paused)
 {
     if (paused)
     {
+        // The date shown while paused is the one the pause began at; without it a save, which
+        // always pauses first, would write whatever date an earlier pause had left.
+        if (!m_paused)
+            GetWorldTime(m_frozenDay, m_frozenMs);
         m_paused = true;
         m_delta = 0.0f;
     }

@@ -6,7 +6,9 @@
 #include "base/files/FileAccess.h"
 #include "base/files/PathCategories.h"
 #include "base/log/Log.h"
+#include "base/app/services/ISystems.h"
 #include "client/CClientExoApp.h"
+#include "client/SaveGameGff.h"
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
 #include "client/ModuleResourceManager.h"
@@ -88,6 +90,11 @@ void CClientExoApp::StartFrontEnd()
 void CClientExoApp::StartMainMenuOrNewGame(bool showCredits)
 {
     SetPaused(false, false);
+    if (YDWinApp* app = YDWinApp::Get(); !app || app->GetStartFlag())
+    {
+        BuildModuleList(m_moduleInfoList);
+        m_moduleInfoList.NotifyChanged();
+    }
     if (YDWinApp* app = YDWinApp::Get(); app && !m_autoLoginTaken && !app->GetAutoLoginName().IsEmpty())
     {
         // The switch names one start, whatever comes of it.
@@ -111,16 +118,32 @@ bool CClientExoApp::StartModule(const YDString& name, bool fromSave)
     if (!found)
     {
         QM_LOG(Error, u"Modules: no campaign file for the module \"%ls\"", name.c_str());
+        // A save names its add-in campaigns by id; the player knows them by their display name.
+        YDString shownName = name;
+        YDBase::YDDynArray<AddInRecord> addIns;
+        if (fromSave && m_saveGame && m_saveGame->ReadAddInList(addIns))
+        {
+            for (const AddInRecord& addIn : addIns)
+            {
+                if (addIn.id == name)
+                    shownName = addIn.name;
+            }
+        }
         GUI::DialogBoxDescription dialog;
-        dialog.text = InsertName(GetTalkTableString(kModuleNotFoundText), name);
+        dialog.text = InsertName(GetTalkTableString(kModuleNotFoundText), shownName);
         dialog.AddButton(GetTalkTableString(kOkLabel), YDString(u"CClientExoApp.GUIDialogResult"));
         Client::GetModuleServices().ShowDialogBox(dialog);
         return false;
     }
+    if (fromSave && !CheckSaveAddIns())
+        return false;
     auto* data = new GameModeLoadingData(fromSave ? GameModeLoadingData::LoadSave : GameModeLoadingData::StartModule);
     data->values.Add(fromSave ? 1 : 0);
     data->names.Add(name);
     RequestGameMode(GameModeNumber::Loading, 1, data);
+    if (m_pendingStart.proceedWithoutAddIns)
+        Ydrin::GetOnline().SendTelemetry(TelemetryCode("GAME"), TelemetryCode("PAIF"), name, 0);
+    m_pendingStart.proceedWithoutAddIns = false;
     return true;
 }
 

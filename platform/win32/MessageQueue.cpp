@@ -186,6 +186,8 @@ bool TakeQuitMessage(int* exitCode)
 
 bool PostMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
+    if (message == kWmClose)
+        NotifyCloseRequest();
     if (!window)
         return Post(OwnQueue(), Message{nullptr, message, wParam, lParam});
     const uint32_t owner = GetWindowThreadId(window);

@@ -9,11 +9,13 @@ namespace Win32
 namespace
 {
 std::atomic<bool> g_closeRequested{false};
+std::atomic<CloseRequestHook> g_closeHook{nullptr};
 static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
 
 void OnCloseSignal(int)
 {
     g_closeRequested.store(true, std::memory_order_release);
+    NotifyCloseRequest();
 }
 }
 
@@ -34,5 +36,17 @@ bool TakeCloseSignal()
 void RaiseCloseSignal()
 {
     g_closeRequested.store(true, std::memory_order_release);
+    NotifyCloseRequest();
+}
+
+void SetCloseRequestHook(CloseRequestHook hook)
+{
+    g_closeHook.store(hook, std::memory_order_release);
+}
+
+void NotifyCloseRequest()
+{
+    if (const CloseRequestHook hook = g_closeHook.load(std::memory_order_acquire))
+        hook();
 }
 }

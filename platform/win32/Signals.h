@@ -14,4 +14,10 @@ bool InstallCloseSignals();
 bool TakeCloseSignal();
 // Raises a close request as a signal would (for tests of the delivery).
 void RaiseCloseSignal();
+// A function told of every close request as it is made (a signal, or a close message posted to a
+// window), before the request is delivered: waits that block the update thread end with it. It
+// runs inside the signal handler, so it must be async-signal-safe. Null removes it.
+using CloseRequestHook = void (*)();
+void SetCloseRequestHook(CloseRequestHook hook);
+void NotifyCloseRequest();
 }

@@ -84,12 +84,25 @@ public:
     void GetObjectDebugInfo(int32_t objectId, int32_t& kind, YDBase::YDDynArray<YDBase::YDString>& labels,
                             YDBase::YDDynArray<YDBase::YDString>& values) override;
 
-    // The debugger link comes with the script debugger; until then no debugger can connect.
-    int32_t DebuggerConnect() override { return 0; }
-    void DebuggerDisconnect() override {}
-    int32_t DebuggerSend(const uint8_t*, int32_t) override { return 0; }
-    int32_t DebuggerReceive(uint8_t*, int32_t&) override { return 0; }
+    // The script debugger link: TCP slot 0 of the network layer, to the debug server on this
+    // machine only (127.0.0.1, never a name). A failed connect asks the application once to start
+    // the debug server and tries once more. A receive that finds the link closed reads "D0Xe".
+    static constexpr uint16_t DebuggerPort = 5122;
+    static constexpr int32_t DebuggerSlot = 0;
+    int32_t DebuggerConnect() override;
+    void DebuggerDisconnect() override;
+    int32_t DebuggerSend(const uint8_t* bytes, int32_t length) override;
+    int32_t DebuggerReceive(uint8_t* buffer, int32_t& length) override;
     void DebuggerIdle() override {}
+    // Where the link connects (tests point it at a free port) and how the debug server is started
+    // (null: the application's StartDebugServer).
+    void SetDebuggerPort(uint16_t port) { m_debuggerPort = port; }
+    using DebugServerStarter = bool (*)(void* context);
+    void SetDebugServerStarter(DebugServerStarter starter, void* context)
+    {
+        m_debugServerStarter = starter;
+        m_debugServerContext = context;
+    }
 
     // --- Handlers: output, clock, random numbers, math, vectors, conversions, strings ---
     int32_t ExecuteCommandEmpty(int32_t id, int32_t argumentCount);
@@ -285,5 +298,8 @@ private:
 
     CVirtualMachine& m_machine;
     IScriptGameLayer* m_gameLayer = nullptr;
+    uint16_t m_debuggerPort = DebuggerPort;
+    DebugServerStarter m_debugServerStarter = nullptr;
+    void* m_debugServerContext = nullptr;
     std::unique_ptr<Handler[]> m_commands;
 };

@@ -141,7 +141,10 @@ int32_t CVirtualMachine::RunCode(int32_t startPosition, bool resumed)
         if (m_returnDepth >= ReturnStackSize - 1)
             result = ErrorPush;
         else
+        {
             m_returnStack[m_returnDepth++] = -1;
+            m_frameCounts[m_returnDepth] = count;
+        }
     }
     if (result == 0)
         result = Execute(position, level.code, level.codeLength, nullptr);

@@ -24,6 +24,8 @@
 class CVirtualMachineArray;
 class CVirtualMachineCmdImplementer;
 class CVirtualMachineScriptCache;
+class CScriptDebugger;
+struct ScriptStepContext;
 
 namespace Math
 {
@@ -93,8 +95,9 @@ public:
     // Runs the current level from the position; reports and restores after a failure.
     int32_t RunCode(int32_t startPosition, bool resumed);
     // The interpreter: runs from the position (updated in place) until the script returns, stops
-    // or fails. `stepping` is the debugger's, null otherwise.
-    int32_t Execute(int32_t& position, const uint8_t* code, int32_t codeLength, void* stepping);
+    // or fails. `stepping` is the debugger's, null otherwise: with it the run also ends, with 0,
+    // before the first instruction of another source line.
+    int32_t Execute(int32_t& position, const uint8_t* code, int32_t codeLength, const ScriptStepContext* stepping);
 
     // A script name that can name a resource: 1 to 32 letters, digits, blanks, "(", ")", "-" or
     // "_". Anything else (a path, a category prefix, an extension) is never looked up.
@@ -134,6 +137,22 @@ public:
     const YDBase::YDString& GetSourceExtension() const { return m_sourceExtension; }
     const YDBase::YDString& GetDebugExtension() const { return m_debugExtension; }
     const CVirtualMachineScript& GetLevel(int32_t level) const { return m_levels[level]; }
+    // The return position at depth i (0 <= i < GetReturnDepth()); -1 marks a level's outermost.
+    int32_t GetReturnPosition(int32_t i) const { return m_returnStack[i]; }
+    // The stack count when the call that made depth d (1 <= d <= GetReturnDepth()) began.
+    int32_t GetFrameCount(int32_t d) const { return m_frameCounts[d]; }
+    int32_t GetCallerKind(int32_t level) const { return m_callerKinds[level]; }
+    int32_t GetCallerId(int32_t level) const { return m_callerIds[level]; }
+
+    // Runs a debugger session where a break request stopped the script: the session ends with
+    // the position the script goes on from, and 0 or the failure of a step it ran. The machine's
+    // own break path starts a debugger whose start fails; tests set a runner that starts theirs.
+    using DebuggerRunner = int32_t (*)(void* context, CVirtualMachine& machine, int32_t& position);
+    void SetDebuggerRunner(DebuggerRunner runner, void* context)
+    {
+        m_debuggerRunner = runner;
+        m_debuggerRunnerContext = context;
+    }
 
     // Charges cells and text created by the running run; false past its ceilings.
     bool ChargeCells(uint64_t cells);
@@ -148,7 +167,9 @@ private:
     int32_t PushSituationLevel(CVirtualMachineScript& situation);
     int32_t StackPushText(int32_t type, const YDBase::YDString& value);
     int32_t StackPopText(int32_t type, YDBase::YDString& out);
-    void EnterDebugger(int32_t position);
+    int32_t EnterDebugger(int32_t& position);
+    template <bool Stepping>
+    int32_t ExecuteLoop(int32_t& position, const uint8_t* code, int32_t codeLength, const ScriptStepContext* stepping);
     // The situation instructions' capture: a new situation, or null past the run's ceilings.
     CVirtualMachineScript* CaptureSituation();
 
@@ -167,6 +188,10 @@ private:
     int32_t m_startDepth = 0;
     bool m_cleanUp = false;
     int32_t m_returnStack[ReturnStackSize] = {};
+    int32_t m_frameCounts[ReturnStackSize + 1] = {};
+    DebuggerRunner m_debuggerRunner = nullptr;
+    void* m_debuggerRunnerContext = nullptr;
+    bool m_inDebugger = false;
     int32_t m_resumePosition = 0;
     int32_t m_localBlockSize = 0;
     int32_t m_globalBlockSize = 0;

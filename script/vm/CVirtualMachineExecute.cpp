@@ -7,6 +7,8 @@
 #include "script/vm/CScriptDebugger.h"
 #include "script/vm/CVirtualMachineCmdImplementer.h"
 #include "script/vm/ScriptCode.h"
+#include "script/vm/ScriptDebugInfo.h"
+#include "script/vm/ScriptStepContext.h"
 
 #include <cstring>
 
@@ -40,7 +42,17 @@ float IntAsFloat(int32_t v)
 }
 }
 
-int32_t CVirtualMachine::Execute(int32_t& position, const uint8_t* code, int32_t codeLength, void* /*stepping*/)
+int32_t CVirtualMachine::Execute(int32_t& position, const uint8_t* code, int32_t codeLength,
+                                 const ScriptStepContext* stepping)
+{
+    // Two loops, so that a run without a debugger pays nothing for stepping.
+    return stepping ? ExecuteLoop<true>(position, code, codeLength, stepping)
+                    : ExecuteLoop<false>(position, code, codeLength, nullptr);
+}
+
+template <bool Stepping>
+int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int32_t codeLength,
+                                     const ScriptStepContext* stepping)
 {
     const CodeReader reader(code, codeLength);
     CVirtualMachineStack& stack = m_stack;
@@ -49,6 +61,13 @@ int32_t CVirtualMachine::Execute(int32_t& position, const uint8_t* code, int32_t
     {
         if (position == -1)
             return 0;
+        if constexpr (Stepping)
+        {
+            const int32_t line = stepping->info->LineStartingAt(position);
+            if (line != 0 && line != stepping->startLine &&
+                (!stepping->stepOver || m_returnDepth <= stepping->startDepth))
+                return 0;
+        }
         if (position < 0 || static_cast<int64_t>(position) + 1 >= reader.Length())
             return ErrorPosition;
         if (++m_instructionCounter >= InstructionBudget)
@@ -176,7 +195,9 @@ int32_t CVirtualMachine::Execute(int32_t& position, const uint8_t* code, int32_t
             if (m_debuggerBreak)
             {
                 m_debuggerBreak = 0;
-                EnterDebugger(position);
+                const int32_t debugged = EnterDebugger(position);
+                if (debugged < 0)
+                    return debugged;
             }
             break;
         }
@@ -506,6 +527,7 @@ int32_t CVirtualMachine::Execute(int32_t& position, const uint8_t* code, int32_t
             if (m_returnDepth + 1 >= ReturnStackSize)
                 return ErrorPush;
             m_returnStack[m_returnDepth++] = position + 6;
+            m_frameCounts[m_returnDepth] = stack.GetCount();
             position = JumpTarget(position, offset);
             break;
         case JUMP_IF_ZERO:

@@ -11,6 +11,7 @@
 #include "client/IGameModeController.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4StructDefinition.h"
+#include "resources/manager/ResourceHandle.h"
 #include "script/data/CScriptEvent.h"
 #include "tests/client/ModuleTestSupport.h"
 #include "tests/support/Gff32TestFiles.h"

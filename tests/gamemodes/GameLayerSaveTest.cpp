@@ -9,6 +9,7 @@
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
 #include "client/SaveLoadProxy.h"
+#include "client/saves/SaveParticipants.h"
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/GameModeLoading.h"
 #include "messages/core/MessageManager.h"
@@ -50,6 +51,7 @@ protected:
 
     void TearDown() override
     {
+        GetSaveParticipants() = SaveParticipants{};
         GameModeLoading::RegisterSteps(GameModeLoadingData::Save, {});
         GameLayer::TearDown();
     }
@@ -67,6 +69,14 @@ protected:
         player.SetId(playerId);
         app->SetModuleId(moduleId);
         app->GetPlayer()->SetPlayerObjectId(playerId);
+        // A running game has its save storage, and the save/load model saves for the hero that
+        // the player's owner names.
+        app->NewSaveStorage();
+        GetSaveParticipants().describePlayer = [](SaveMetadataFacts& facts) {
+            facts.hasCreature = true;
+            facts.creatureName = u"Alda";
+            return true;
+        };
         Frame(0.016f);
         ASSERT_EQ(app->GetGameMode(), GameModeNumber::Explore);
     }

@@ -6,6 +6,7 @@
 // offset out of range) throws: it is a fault of the test, not of the script.
 
 #include "script/vm/ScriptCode.h"
+#include "script/vm/ScriptDebugInfo.h"
 
 #include <cstdint>
 #include <cstring>
@@ -102,6 +103,39 @@ public:
 
     int32_t Position() const { return static_cast<int32_t>(m_code.size()); }
 
+    // --- Debug information, as the compiler writes it beside the script ---
+    // The next instruction begins the source line.
+    A& Line(int32_t line)
+    {
+        m_debug.lines.push_back({Position(), line});
+        return *this;
+    }
+    // A function whose code begins here and ends at EndFunction; its variables follow.
+    A& Function(const std::string& name, const std::string& returnType, int32_t parameterCount = 0)
+    {
+        m_debug.functions.push_back({name, Position(), Position(), parameterCount, returnType});
+        return *this;
+    }
+    A& EndFunction()
+    {
+        m_debug.functions.back().end = Position();
+        return *this;
+    }
+    // A variable of the last function: type code, name, bytes from its frame.
+    A& Variable(const std::string& type, const std::string& name, int32_t offset)
+    {
+        m_debug.variables.push_back({static_cast<int32_t>(m_debug.functions.size()) - 1, type, name, offset});
+        return *this;
+    }
+    A& Structure(const std::string& name, std::vector<ScriptDebugField> fields)
+    {
+        m_debug.structures.push_back({name, std::move(fields)});
+        return *this;
+    }
+    const ScriptDebugInfo& DebugInfo() const { return m_debug; }
+    // The debug information file (".ndb").
+    std::string DebugFile() const { return m_debug.Write(); }
+
     // The code with every fix-up resolved.
     std::string Code() const
     {
@@ -150,5 +184,6 @@ private:
     std::string m_code;
     std::map<std::string, int32_t> m_labels;
     std::vector<Fixup> m_fixups;
+    ScriptDebugInfo m_debug;
 };
 }

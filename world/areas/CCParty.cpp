@@ -42,6 +42,30 @@ bool CCParty::AddMember(ObjectId creatureId, int32_t)
     return true;
 }
 
+bool CCParty::RemovePartyMember(ObjectId creatureId)
+{
+    const auto found = std::find(m_members.begin(), m_members.end(), creatureId);
+    if (creatureId == InvalidObjectId || found == m_members.end())
+        return false;
+    m_members.erase(found);
+    if (m_focusCreature == creatureId)
+        m_focusCreature = InvalidObjectId;
+    return true;
+}
+
+bool CCParty::IsMember(ObjectId creatureId) const
+{
+    return creatureId != InvalidObjectId && std::find(m_members.begin(), m_members.end(), creatureId) != m_members.end();
+}
+
+void CCParty::OnMemberEvent(ObjectId creatureId, int32_t event)
+{
+    if (event == MemberAdded)
+        AddMember(creatureId, 0);
+    else if (event == MemberRemoved)
+        RemovePartyMember(creatureId);
+}
+
 bool CCParty::LoadFromGff(const GFF4Struct& data)
 {
     return !data.IsEmpty();

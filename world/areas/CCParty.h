@@ -35,6 +35,18 @@ public:
     // Adds the creature once; the first member becomes the focus creature and the local player's
     // player object. False for -1 or a member already listed.
     bool AddMember(ObjectId creatureId, int32_t flag);
+    // Takes the creature out of the member list; the creature itself stays (not RemoveMember: that
+    // name is the attribute table's, which the party is as a SmartObject). When it was the focus
+    // creature the party has none until the next member joins. False when it was not listed.
+    bool RemovePartyMember(ObjectId creatureId);
+    bool IsMember(ObjectId creatureId) const;
+
+    // The kinds of member change that OnMemberEvent carries.
+    static constexpr int32_t MemberAdded = 0;
+    static constexpr int32_t MemberRemoved = 1;
+    // A member change by kind: 0 adds the creature, 1 removes it. Other kinds concern the follower
+    // states, which the party does not keep yet; they change nothing.
+    void OnMemberEvent(ObjectId creatureId, int32_t event);
     // The player character; -1 while the party has none.
     ObjectId GetFocusCreatureId() const { return m_focusCreature; }
 

@@ -1,28 +1,18 @@
 #pragma once
-// ItemLocation and ItemPossessor: where items can be, and the part of an object that owns items
-// (a creature, a placeable, a store, the party). This is their first form: a location that counts
-// its items and a possessor that names its id and its default location. Moving items between
-// locations, the transfer results and the item-by-tag queries fill them later; until then a
-// possessor holds nothing, so every query answers "none".
+// ItemPossessor: the part of an object that owns items (a creature, a placeable, a store, the
+// party). It names its id and its default location, takes items into that location and answers the
+// by-tag queries; the item callbacks keep each item's possessor id in step.
 //
 // Update thread only.
 
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
+#include "world/items/ItemLocation.h"
+#include "world/items/ItemTransferResult.h"
 
 #include <cstdint>
 
 class CCItem;
-
-class ItemLocation
-{
-public:
-    virtual ~ItemLocation() = default;
-    // The number of items the location holds.
-    virtual int32_t GetItemCount() const { return 0; }
-    // The item at the index, or null.
-    virtual CCItem* FindItemByIndex(int32_t /*index*/) const { return nullptr; }
-};
 
 class ItemPossessor
 {
@@ -33,18 +23,26 @@ public:
     virtual ~ItemPossessor() = default;
 
     // The first item with the tag that the possessor holds, or null.
-    virtual CCItem* FindItemByTag(const YDBase::YDString& /*tag*/) { return nullptr; }
-    // Answers a request for an item of the default location; false when nothing answers it.
-    virtual bool RequestItem(int32_t /*request*/) { return false; }
+    virtual CCItem* FindItemByTag(const YDBase::YDString& tag);
+    // Answers a request for up to `count` items; the answered items are in the result.
+    virtual void RequestItems(ItemTransferResult& result, int32_t request, int32_t count);
     // The summed stack sizes of the items with the tag.
-    virtual int32_t CountItemsByTag(const YDBase::YDString& /*tag*/) { return 0; }
+    virtual int32_t CountItemsByTag(const YDBase::YDString& tag);
     // Kept so that every possessor shares one table; no class gives it a body.
     virtual void OnUnusedPossessorHook() {}
     // The id of the object that owns the items.
     virtual ObjectId GetPossessorId() const = 0;
     // Where an acquired item goes; null when the possessor has no place for items.
     virtual ItemLocation* GetDefaultItemLocation() = 0;
-    // Told after an item joined or left one of the possessor's locations.
-    virtual void OnItemAdded(CCItem& /*item*/) {}
-    virtual void OnItemRemoved(CCItem& /*item*/) {}
+    // Told after an item joined or left one of the possessor's locations: the item's possessor id
+    // follows and its observers hear of it.
+    virtual void OnItemAdded(CCItem& item);
+    virtual void OnItemRemoved(CCItem& item);
+
+    // Takes the item out of its location into the default location. An item that lies in no
+    // location belongs to nobody, and the possessor takes it over. On failure the item is out of
+    // every location and comes back in the result's list.
+    ItemTransferResult AcquireItem(CCItem& item, uint32_t flags);
+    // Moves every item of the source's default location into this one's.
+    ItemTransferResult AcquireAllItems(ItemPossessor* source);
 };

@@ -31,9 +31,11 @@
 #include "world/objects/creature/CreatureMessages.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class CCItem;
 class CResGFF;
 class GFF4Document;
 struct CResStruct;
@@ -283,7 +285,6 @@ public:
     int32_t GetImportance() const { return m_importance; }
     const YDBase::YDString& GetSoundSetName() const { return m_soundSetName; }
     bool IsSelectable() const { return m_selectable; }
-    int32_t GetCombatant() const { return m_combatant; }
     int32_t GetTrackable() const { return m_trackable; }
     bool IsNoPermDeath() const { return m_noPermDeath; }
     bool HasConversation() const { return m_hasConversation; }
@@ -389,6 +390,73 @@ public:
     // The creatures this one perceives, entered into its rings.
     std::vector<ObjectId>& GetPerceivedCreatures() { return m_perceived; }
 
+    // --- items, equipment and item checks (CCCreatureItems.cpp, CCCreatureEquipment.cpp,
+    // CCCreatureItemChecks.cpp, CCCreatureAppearance.cpp) ---
+    static constexpr int32_t MainHandQuery = 1;
+    // ItemPossessor: the inventory first, then the equipment.
+    CCItem* FindItemByTag(const YDBase::YDString& tag) override;
+    void RequestItems(ItemTransferResult& result, int32_t request, int32_t count) override;
+    int32_t CountItemsByTag(const YDBase::YDString& tag) override;
+    void OnItemAdded(CCItem& item) override;
+    void OnItemRemoved(CCItem& item) override;
+
+    // Puts the item into the slot of the weapon set (-1: the active set); an item already there
+    // goes to the backpack. False when the slot is unknown or the item could not be placed.
+    bool EquipItem(CCItem& item, int32_t slot, int32_t weaponSet);
+    // Takes the item from wherever it is into the backpack.
+    ItemTransferResult MoveItemToBackpack(CCItem& item);
+    // -1: the next set.
+    void SwitchWeaponSet(int32_t set);
+    void CreateDefaultAmmunition(uint16_t baseItem, const CCItem* weapon, int32_t weaponSet);
+    void DestroyDefaultAmmunition(int32_t weaponSet);
+    void RefillAmmunition() override;
+    void SetEquippedItemEffects(bool on);
+    void SetAllEquipmentEffects(bool on);
+    void ForEachWeaponSetItem(const std::function<void(CCItem&)>& operation);
+    void GetWeaponIds(ObjectId& mainHand, ObjectId& offHand) const;
+    // Hand 1 is the main hand, any other value the off hand; 0 without an item.
+    float GetWeaponAttackRating(int32_t hand) const;
+    float GetWeaponBaseDamage(int32_t hand) const;
+    float GetWeaponStrengthModifier(int32_t hand) const;
+    float GetWeaponArmourPenetration(ObjectId target, int32_t hand) const;
+    bool HasRangedWeaponInMainHand() const;
+    // Hand 0 or 1; null for any other.
+    AttackRecord* GetHandRecord(int32_t hand);
+    AttackRecord& GetCurrentAttackRecord() { return m_hands.target; }
+    bool GetWeaponStyle(int32_t& style, int32_t& hands) const;
+    // A tier value of 0 or less takes the area's.
+    void ApplyMaterialProgression(int32_t tierValue);
+    void ApplyEquipmentLayout();
+    bool CanEquipByMask(const CCItem& item) const;
+    uint32_t GetEquippableMask() const { return m_equippableMask; }
+    uint32_t GetEquipmentLayout() const { return m_equipmentLayout.Value(); }
+    bool CanSwitchWeaponSets() const { return m_canSwitchWeaponSets.Value(); }
+    int32_t GetCombatant() const { return m_combatant; }
+    void SetCombatant(int32_t value) { m_combatant = value; }
+    // Moves the items and the money into the new inventory, which the creature then owns.
+    void ReplaceInventory(Inventory* inventory);
+    CCItem* FindBackpackItemByAbility(uint32_t ability, const YDBase::YDString& tag, bool exactOnly) const;
+    static int32_t CountItemsWith(const ItemLocation& location, const std::function<bool(const CCItem&)>& predicate);
+    bool HasHumanoidCombatAnimations() const;
+
+    bool CheckItemPropertyScripts(const CCItem* item);
+    bool MeetsItemRequirement(const CCItem& item, int32_t index) const;
+    bool RunItemPropertyScript(const CCItem& item, int32_t index);
+    // Verdict 0: the slot is not possible, 1: allowed, 2: refused.
+    bool CanEquipInSlot(const CCItem& item, int32_t slot, int32_t* verdict);
+    void AddItemProperty(CCItem& item, int32_t id, int32_t value);
+    void RemoveItemProperty(CCItem& item, int32_t id);
+    // The answer word that item property scripts set.
+    int32_t GetItemScriptAnswer() const { return m_itemScriptAnswer; }
+    void SetItemScriptAnswer(int32_t value) { m_itemScriptAnswer = value; }
+
+    int32_t GetGender() const;
+    void SetGender(int32_t gender);
+    void SetRace(int32_t race);
+    int32_t GetRacialType() const;
+    // Animation of the combat state's current stance.
+    uint32_t GetStanceAnimation() const;
+
 protected:
     bool AcceptsPlayerTag() override { return m_charType == 1; }
 
@@ -484,6 +552,12 @@ private:
     // The creature's own template labels, after the placed object's (CCCreatureSave.cpp).
     void ReadCreatureLabels(const CResGFF& gff, CResStruct data, uint32_t flag);
 
+    // Items and equipment.
+    uint32_t m_equippableMask = 0xFFFFFFFFu;
+    bool m_materialProgressionDone = false;
+    int32_t m_combatant = 0;
+    int32_t m_itemScriptAnswer = 0;
+
     static inline int32_t s_propertyViewCount = 0;
 
     // --- game events, template, stealth and timers ---
@@ -515,7 +589,6 @@ private:
     int32_t m_package = 0;
     int32_t m_packageAI = 0;
     int32_t m_treasureCategory = 0;
-    int32_t m_combatant = 0;
     int32_t m_trackable = 0;
     YDBase::YDString m_soundSetName;
     bool m_noPermDeath = false;

@@ -83,6 +83,7 @@ void CCCreature::SetInWorld(bool inWorld)
     // Entering runs the next AI step at once; leaving forgets the time gathered so far.
     m_throttleAccumulator = inWorld ? -1.0f : 0.0f;
     UpdateAILevel();
+    SetEquippedItemEffects(inWorld);
     m_movement.SetInWorld(inWorld);
 }
 

@@ -9,6 +9,7 @@
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "script/data/ScriptVarTable.h"
+#include "world/items/CCItem.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureServices.h"
 
@@ -55,7 +56,7 @@ void CCCreature::ReadCreatureLabels(const CResGFF& gff, CResStruct data, uint32_
     if (found)
         SetTagFromTemplate(tag);
     if (m_appearance)
-        m_appearance->SetRace(gff.ReadFieldINT(data, "Race", found, m_appearance->GetRace()));
+        SetRace(gff.ReadFieldINT(data, "Race", found, m_appearance->GetRace()));
     const uint32_t group = gff.ReadFieldDWORD(data, "GroupId", found, static_cast<uint32_t>(GetGroupId()));
     if (found)
         SetGroupId(static_cast<int32_t>(group));
@@ -100,9 +101,37 @@ void CCCreature::ReadCreatureLabels(const CResGFF& gff, CResStruct data, uint32_
     }
 }
 
-void CCCreature::LoadEquipmentList(const CResGFF&, CResStruct, bool)
+void CCCreature::LoadEquipmentList(const CResGFF& gff, CResStruct data, bool)
 {
-    // The template's equipment joins with the item reader.
+    if (!m_canChangeEquipment.Value())
+        return;
+    CResList list;
+    if (!gff.GetList(&list, data, "Equip_ItemList"))
+        return;
+    const uint32_t count = gff.GetListCount(list);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        CResStruct entry;
+        if (!gff.GetListElement(&entry, list, i))
+            continue;
+        auto item = std::make_unique<CCItem>(InvalidObjectId);
+        if (!item->LoadFromGffStruct(gff, entry, 0))
+            continue;
+        const int32_t slot = gff.GetStructType(entry);
+        bool found = false;
+        const int32_t weaponSet = gff.ReadFieldINT(entry, "SetNumber", found, -1);
+        int32_t verdict = 0;
+        if (CanEquipInSlot(*item, slot, &verdict) && slot < Equipment::SlotCount)
+        {
+            // An item that lies nowhere is taken over by the equipment, or by the backpack when
+            // the slot refuses it.
+            EquipItem(*item.release(), slot, weaponSet);
+        }
+        else if ((verdict == 0 || verdict == 2) && GetInventory())
+        {
+            GetInventory()->AddItem(std::move(item));
+        }
+    }
 }
 
 bool CCCreature::ApplyScriptStartState()

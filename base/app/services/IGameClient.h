@@ -52,6 +52,8 @@ public:
     virtual float GetWorldFrameTime() const { return 0.0f; }
     // Quitting from a running game: the automatic save, written before this returns.
     virtual void SaveBeforeExit() {}
+    // Whether a game runs (a module is loaded), so that quitting saves it first.
+    virtual bool IsGameRunning() const { return false; }
 
     // Hands the GUI system to the client; the result is the start-up step's.
     virtual bool SetGUISystem(IGUISystem* /*system*/) { return true; }

@@ -187,6 +187,36 @@ public:
     // The campaign was mounted (true) or is being unmounted: the layers of the enabled add-ins
     // that extend it follow.
     virtual void OnCampaignMounted(const YDBase::YDString& /*campaign*/, bool /*mounted*/) {}
+
+    // One installed add-in as the main menu's module list sees it.
+    struct Listing
+    {
+        YDBase::YDString id;
+        YDBase::YDString moduleName;
+        // 2: a campaign of its own.
+        int32_t type = 0;
+        bool enabled = false;
+    };
+    // What a save needs that is not there: display names of the add-ins not installed, and
+    // display names and ids (in the same order) of those installed but disabled.
+    struct SaveComparison
+    {
+        std::vector<YDBase::YDString> missingNames;
+        std::vector<YDBase::YDString> disabledNames;
+        std::vector<YDBase::YDString> disabledIds;
+    };
+    struct SaveReference
+    {
+        YDBase::YDString id;
+        YDBase::YDString name;
+    };
+    // The installed add-ins in the manager's order.
+    virtual std::vector<Listing> ListAddIns() const { return {}; }
+    virtual void CompareSaveAddIns(const std::vector<SaveReference>& /*needed*/, SaveComparison& /*out*/) const {}
+    virtual void EnableAddIn(const YDBase::YDString& /*id*/) {}
+    // Writes the add-in list, then makes the enabled set take effect.
+    virtual void SaveList() {}
+    virtual void ApplyList() {}
 };
 
 class IOnlineFeatures
@@ -256,5 +286,12 @@ public:
     virtual bool ShowDialogBox(const YDBase::YDString& /*text*/) { return false; }
     // The in-game screens go back to their state before a module (module unload).
     virtual void ResetInGameScreens() {}
+    // The interface sound of a row of the GUI sound table, from the named column.
+    virtual void PlaySound(int32_t /*row*/, const YDBase::YDString& /*column*/) {}
+    // Sets a boolean attribute of the screen; false when there is no such screen.
+    virtual bool SetScreenFlag(int32_t /*screenId*/, const YDBase::YDString& /*attribute*/, bool /*value*/) { return false; }
+    virtual bool IsScreenShown(int32_t /*screenId*/) const { return false; }
+    // A dialog of the game layer was answered: the dialog box closes.
+    virtual void OnDialogBoxClosed() {}
     virtual void Shutdown() {}
 };

@@ -123,3 +123,33 @@ TEST_F(LocalPlayer, FailedImportKeepsTheHeroAndTheParty)
     EXPECT_EQ(player.GetPlayerObjectId(), heroId);
     EXPECT_EQ(party->GetFocusCreatureId(), heroId);
 }
+
+// A creature that is destroyed leaves the party's list, and the hero's place falls free for the
+// next member; the creatures that stay keep theirs.
+TEST_F(LocalPlayer, ADestroyedMemberLeavesTheParty)
+{
+    CCPlayer& player = *app->GetPlayer();
+    CCParty* party = player.CreateParty(InvalidObjectId);
+    CCCreature* hero = MakeHero();
+    const ObjectId heroId = hero->GetId();
+    CCCreature* companion = world.NewCreature(InvalidObjectId, 0, 0);
+    ASSERT_TRUE(party->AddMember(companion->GetId(), 1));
+    const ObjectId companionId = companion->GetId();
+
+    world.DeleteCreature(companion, true);
+    EXPECT_EQ(party->GetMemberIds(), std::vector<ObjectId>{heroId});
+    EXPECT_EQ(party->GetFocusCreatureId(), heroId);
+
+    world.DeleteCreature(hero, true);
+    EXPECT_TRUE(party->GetMemberIds().empty());
+    EXPECT_EQ(party->GetFocusCreatureId(), InvalidObjectId);
+    EXPECT_FALSE(party->RemovePartyMember(heroId)) << "gone once";
+
+    // The member events: 0 adds, 1 removes; the next member becomes the focus creature.
+    party->OnMemberEvent(companionId, CCParty::MemberAdded);
+    EXPECT_EQ(party->GetFocusCreatureId(), companionId);
+    party->OnMemberEvent(companionId, 7);
+    EXPECT_TRUE(party->IsMember(companionId)) << "a follower-state change keeps the member";
+    party->OnMemberEvent(companionId, CCParty::MemberRemoved);
+    EXPECT_FALSE(party->IsMember(companionId));
+}

@@ -201,9 +201,12 @@ TEST_F(Creature, RegistersItsThirteenHandlersUnderThePlacedObjectRecord)
     EXPECT_EQ(CCCreature::StaticTypeRecord().GetParent(), &CCObject::StaticTypeRecord());
     ExpectRegisteredAndUnhandled<AcquireItemMessage, AcquireAllItemsMessage, DropItemMessage, EquipItemMessage,
                                  UnequipItemMessage, SwitchWeaponSetMessage, SwitchWeaponSetNowMessage,
-                                 DisplayFloatyMessage, SetQuickslotMessage, SetSoundSetMessage,
-                                 PlaySoundSetEntryMessage, HideAbilityHeaderMessage, ShowAbilityHeaderMessage>(
-        creature);
+                                 DisplayFloatyMessage, SetSoundSetMessage, PlaySoundSetEntryMessage,
+                                 HideAbilityHeaderMessage, ShowAbilityHeaderMessage>(creature);
+    // A quick-slot assignment is always taken.
+    EXPECT_TRUE(Messages::MessageManager::GetInstance().HasHandler(CCCreature::StaticTypeRecord(),
+                                                                   SetQuickslotMessage::StaticTypeRecord()));
+    EXPECT_TRUE(Messages::Send(SetQuickslotMessage(), &creature));
     // A second creature registers nothing more: the class's record keeps its id.
     const int32_t id = CCCreature::StaticTypeRecord().GetId();
     CCCreature second(InvalidObjectId);

@@ -48,11 +48,6 @@ bool CCCreatureStats::SetPropertyCurrent(int32_t id, float value, bool notify)
     return true;
 }
 
-Equipment::Equipment(CCCreature& creature) : m_creature(creature)
-{
-    DeclareAttribute(u"ActiveWeaponSet", m_activeWeaponSet);
-}
-
 void ActionProgress::SetValue(float value)
 {
     if (value != 0.0f && value != 1.0f)

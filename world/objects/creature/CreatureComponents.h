@@ -10,6 +10,8 @@
 #include "base/objects/ObjectId.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "resources/gff32/CResGFF.h"
+#include "world/items/Equipment.h"
+#include "world/items/Inventory.h"
 #include "world/items/ItemPossessor.h"
 #include "world/objects/creature/CreaturePropertySet.h"
 
@@ -83,44 +85,6 @@ private:
     bool m_dirty = false;
 };
 
-// The equipped items: 20 slots over 2 weapon sets. Items join it with the equipment handling.
-class Equipment final : public SmartData::SmartObject, public ItemLocation
-{
-public:
-    static constexpr int32_t SlotCount = 20;
-    static constexpr int32_t WeaponSetCount = 2;
-
-    explicit Equipment(CCCreature& creature);
-
-    CCCreature& GetCreature() const { return m_creature; }
-    int32_t GetActiveWeaponSet() const { return m_activeWeaponSet.Value(); }
-    void SetActiveWeaponSet(int32_t set) { m_activeWeaponSet.SetValue(set); }
-    int32_t GetWeaponSetCount() const { return WeaponSetCount; }
-    SmartData::IntAttribute& GetActiveWeaponSetAttribute() { return m_activeWeaponSet; }
-
-private:
-    CCCreature& m_creature;
-    SmartData::IntAttribute m_activeWeaponSet{0};
-};
-
-// The creature's carried items: its backpack, plot items, money and recipes.
-class Inventory final : public SmartData::SmartObject, public ItemLocation
-{
-public:
-    Inventory(ObjectId ownerId, int32_t backpackRows, int32_t backpackColumns)
-        : m_ownerId(ownerId), m_backpackRows(backpackRows), m_backpackColumns(backpackColumns)
-    {
-    }
-    ObjectId GetOwnerId() const { return m_ownerId; }
-    int32_t GetBackpackRows() const { return m_backpackRows; }
-    int32_t GetBackpackColumns() const { return m_backpackColumns; }
-
-private:
-    ObjectId m_ownerId;
-    int32_t m_backpackRows;
-    int32_t m_backpackColumns;
-};
-
 // Whether the creature fights, whom it attacks and how its weapons are held.
 struct CombatState
 {
@@ -130,6 +94,8 @@ struct CombatState
     bool weaponsDrawn = false;
     int32_t kind = 0;
     int32_t animationCount = 0;
+    // Weapon stances: 0 one weapon, 1 weapon and shield, 2 two-handed, 3 dual weapons.
+    int32_t stance = 0;
 
     void Reset() { *this = CombatState(); }
 };
@@ -175,6 +141,9 @@ class DirectMovementController
 struct AttackRecord
 {
     ObjectId targetId = InvalidObjectId;
+    // Items and weapon styles: how the hand attacks, and the item or ability used (-1 none).
+    int32_t kind = 0;
+    int32_t value = -1;
 };
 
 struct HandsRecord

@@ -5,8 +5,6 @@
 #include "script/ai/CServerAIMaster.h"
 #include "world/areas/CCParty.h"
 
-#include <algorithm>
-
 namespace
 {
 CreatureServices* g_installed = nullptr;
@@ -39,19 +37,20 @@ bool CreatureServices::HasPlayerParty()
 bool CreatureServices::IsInPlayerParty(ObjectId creature)
 {
     const CCParty* party = PlayerParty();
-    if (!party)
-        return false;
-    const std::vector<ObjectId>& members = party->GetMemberIds();
-    return std::find(members.begin(), members.end(), creature) != members.end();
+    return party && party->IsMember(creature);
 }
 
-void CreatureServices::RemoveFromParty(ObjectId)
+void CreatureServices::RemoveFromParty(ObjectId creature)
 {
-    // The party keeps no removable lists yet; its members leave with the party.
+    if (CCParty* party = PlayerParty())
+        party->RemovePartyMember(creature);
 }
 
-void CreatureServices::AnnounceToParty(ObjectId, int32_t)
+void CreatureServices::AnnounceToParty(ObjectId creature, int32_t event)
 {
+    CCParty* party = PlayerParty();
+    if (party && !party->IsMember(creature))
+        party->OnMemberEvent(creature, event);
 }
 
 void CreatureServices::RemoveFromAILevels(AI::IAIObject& object)

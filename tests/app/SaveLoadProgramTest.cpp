@@ -1,0 +1,80 @@
+// Quitting the running game saves it: the program started on the fixture module and ended with
+// SIGTERM leaves an automatic save of the new hero, which "-autoload" resumes; the next quit
+// writes the next automatic slot.
+
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+bool WriteFixture(const std::string& programFolder)
+{
+    const std::string command = std::string("'") + QM_FIXTURE_TOOL_PATH + "' '" + programFolder + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+size_t CountLogLines(const ProgramRun& run, const std::string& text)
+{
+    const std::vector<std::string> lines = run.LogLines();
+    return static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+// The loading mode logs the end of its work; the program announces nothing else when the game
+// runs, so its log is watched until the line is there.
+bool WaitForLogLine(const ProgramRun& run, const std::string& text, size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (CountLogLines(run, text) < count)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Runs the program until the loading work of `kind` has finished `count` times in the log, then
+// quits it as a user would.
+void RunAndQuit(ProgramRun& run, const std::vector<std::string>& arguments, int kind, size_t count)
+{
+    const pid_t pid = run.Start(arguments);
+    ASSERT_GT(pid, 0);
+    const std::string finished = "Loading: work of kind " + std::to_string(kind) + " finished";
+    EXPECT_TRUE(WaitForLogLine(run, finished, count)) << finished;
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+}
+}
+
+TEST(SaveLoadProgram, QuittingARunningGameSavesItAndAutoloadResumesThatSave)
+{
+    ProgramRun run;
+    ASSERT_TRUE(WriteFixture(run.ProgramFolder()));
+    const fs::path saves = fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves";
+    const std::string options = run.WritableFolder() + "/Settings/Quellmoor.ini";
+
+    RunAndQuit(run, {"-autologin=testmod"}, 8, 1);
+    EXPECT_TRUE(fs::exists(saves / "AutoSave_1" / "savegame.das"));
+    EXPECT_TRUE(fs::exists(saves / "AutoSave_1" / "savegame.das.met"));
+    EXPECT_NE(ProgramRun::ReadFile(options).find("AutoSave_1\\savegame.das\r\n"), std::string::npos)
+        << "LastPlayedGame names the save";
+    EXPECT_EQ(CountLogLines(run, "Loading: work of kind 3 finished"), 1u);
+
+    RunAndQuit(run, {"-autoload"}, 2, 1);
+    EXPECT_EQ(CountLogLines(run, "Loading: work of kind 3 finished"), 2u);
+    EXPECT_TRUE(fs::exists(saves / "AutoSave_2" / "savegame.das")) << "the next quit writes the next automatic slot";
+    EXPECT_NE(ProgramRun::ReadFile(options).find("AutoSave_2\\savegame.das\r\n"), std::string::npos);
+}

@@ -1,0 +1,141 @@
+#include "world/items/CCItem.h"
+
+#include "resources/gff32/CExoGFF.h"
+#include "world/items/ItemLocation.h"
+#include "world/items/ItemRules.h"
+
+CCItem::CCItem(ObjectId requestedId) : CCObject(GameObjectType::Item, requestedId)
+{
+    DeclareAttribute(u"MaterialType", m_material);
+    DeclareAttribute(u"MaterialProgression", m_materialProgression);
+    DeclareAttribute(u"DefaultAmmo", m_defaultAmmo);
+    DeclareAttribute(u"Damaged", m_damaged);
+    DeclareAttribute(u"StackSize", m_stackSize);
+    DeclareAttribute(u"AbilityID", m_abilityId);
+}
+
+CCItem::~CCItem()
+{
+    // Whoever deletes an item takes it out of its location, so that no location keeps a dangling
+    // entry.
+    if (m_location)
+        m_location->OnItemDeleted(*this);
+}
+
+bool CCItem::Load(const ResRef& name, bool fromSave, const YDBase::YDString& newTag)
+{
+    if (!newTag.empty())
+        SetTag(newTag);
+    CExoGFF gff(name, TemplateResourceType);
+    CResStruct top;
+    if (!gff.IsLoaded() || !gff.GetTopLevelStruct(&top))
+        return false;
+    return LoadFromGffStruct(gff, top, fromSave ? 9u : 1u);
+}
+
+bool CCItem::LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint32_t /*flag*/)
+{
+    if (!gff.IsLoaded())
+        return false;
+    bool found = false;
+    // Templates store the base item in a 32-bit field; older ones in a byte.
+    int32_t baseItem = gff.ReadFieldINT(data, "BaseItem", found, m_baseItem);
+    if (!found)
+        baseItem = gff.ReadFieldBYTE(data, "BaseItem", found, static_cast<uint8_t>(m_baseItem));
+    if (found && baseItem >= 0 && baseItem <= 0xFFFF)
+        m_baseItem = static_cast<uint16_t>(baseItem);
+
+    const YDBase::YDString tag = gff.ReadFieldString(data, "Tag", found);
+    if (found && !tag.empty() && GetTag().empty())
+        SetTag(tag);
+
+    int32_t stack = gff.ReadFieldINT(data, "StackSize", found, GetStackSize());
+    if (!found)
+        stack = gff.ReadFieldWORD(data, "StackSize", found, static_cast<uint16_t>(GetStackSize()));
+    if (found && stack > 0)
+        m_stackSize.SetValue(stack);
+    if (GetStackSize() > m_maxStackSize)
+        m_maxStackSize = GetStackSize();
+
+    m_droppable = gff.ReadFieldBYTE(data, "Droppable", found, m_droppable) != 0;
+    m_stealable = gff.ReadFieldBYTE(data, "Stealable", found, m_stealable) != 0;
+    m_material.SetValue(gff.ReadFieldINT(data, "MaterialType", found, m_material.Value()));
+    m_materialProgression.SetValue(gff.ReadFieldINT(data, "MaterialProgress", found, m_materialProgression.Value()));
+    m_modelVariation = gff.ReadFieldBYTE(data, "ModelVariation", found, m_modelVariation);
+    return true;
+}
+
+int32_t CCItem::GetBaseItemColumn(uint32_t column, int32_t fallback) const
+{
+    return ItemRules::Get().IntOr(ItemRules::BaseItemTable, m_baseItem, column, fallback);
+}
+
+void CCItem::SetStackSize(int32_t size)
+{
+    if (size > 0)
+    {
+        m_stackSize.SetValue(size);
+        return;
+    }
+    m_stackSize.SetValue(0);
+    if (m_destroying)
+        return;
+    m_destroying = true;
+    ScheduleDestroy(0.0f);
+}
+
+std::unique_ptr<CCItem> CCItem::SplitStack(int32_t count)
+{
+    if (count <= 0 || count >= GetStackSize())
+        return nullptr;
+    auto part = std::make_unique<CCItem>(InvalidObjectId);
+    part->SetTag(GetTag());
+    part->m_baseItem = m_baseItem;
+    part->m_maxStackSize = m_maxStackSize;
+    part->m_droppable = m_droppable;
+    part->m_stealable = m_stealable;
+    part->m_modelVariation = m_modelVariation;
+    part->m_tint = m_tint;
+    part->m_properties = m_properties;
+    part->m_requirements = m_requirements;
+    part->m_material.SetValue(m_material.Value());
+    part->m_materialProgression.SetValue(m_materialProgression.Value());
+    part->m_abilityId.SetValue(m_abilityId.Value());
+    part->m_stackSize.SetValue(count);
+    m_stackSize.SetValue(GetStackSize() - count);
+    return part;
+}
+
+bool CCItem::AddProperty(int32_t id, int32_t power)
+{
+    if (FindProperty(id) >= 0)
+        return false;
+    m_properties.push_back({id, power});
+    return true;
+}
+
+int32_t CCItem::FindProperty(int32_t id) const
+{
+    for (size_t i = 0; i < m_properties.size(); ++i)
+        if (m_properties[i].id == id)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool CCItem::RemovePropertyAt(int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_properties.size())
+        return false;
+    m_properties.erase(m_properties.begin() + index);
+    return true;
+}
+
+void CCItem::ApplyLastProperty(ObjectId /*wearer*/)
+{
+    NotifyChanged();
+}
+
+void CCItem::RemovePropertyEffects(int32_t /*index*/, ObjectId /*wearer*/)
+{
+    NotifyChanged();
+}

@@ -1,0 +1,151 @@
+#pragma once
+// CCItem: the game object of type 7, one item or one stack of identical items. It is a placed
+// object for its id, tag, name, variables and effects, but it normally lives in an item location
+// (an inventory, the equipment, a container), which owns it.
+//
+// This is the item's first form: its base item, stack, flags, material, model data for the wearer's
+// appearance, its property and requirement lists and its users, read from an item template's
+// "BaseItem", "Tag" and "StackSize" and the fields beside them. Cost, runes, models and the save
+// come with the item's own handling.
+//
+// Update thread only.
+
+#include "resources/resref/ResRef.h"
+#include "world/objects/CCObject.h"
+
+#include <cstdint>
+#include <vector>
+
+class ItemLocation;
+
+class CCItem : public CCObject
+{
+public:
+    // `AbilityID` of an item that grants none.
+    static constexpr uint32_t NoAbility = 200000;
+    // The resource type of item templates (".uti").
+    static constexpr int32_t TemplateResourceType = 2025;
+
+    struct Property
+    {
+        int32_t id = 0;
+        int32_t power = 0;
+    };
+    struct Requirement
+    {
+        int32_t propertyId = 0;
+        float minimum = 0.0f;
+    };
+
+    // `requestedId` -1 asks the registry for a new id.
+    explicit CCItem(ObjectId requestedId);
+    ~CCItem() override;
+
+    CCItem* AsItem() override { return this; }
+    void UpdateHostility() override {}
+    void AITick() override {}
+
+    // Reads the item template `name` (".uti" added when the name has no extension). A non-empty
+    // `newTag` replaces the template's tag. False when the template cannot be opened or read.
+    virtual bool Load(const ResRef& name, bool fromSave, const YDBase::YDString& newTag);
+    // Reads a labelled item template's struct: "BaseItem", "Tag", "StackSize" and the flags,
+    // material and model fields. False only for an unloaded file.
+    bool LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint32_t flag) override;
+
+    // --- base item and stack ---
+    uint16_t GetBaseItem() const { return m_baseItem; }
+    void SetBaseItem(uint16_t baseItem) { m_baseItem = baseItem; }
+    // A base-item table cell of the item's row; the fallback when missing.
+    int32_t GetBaseItemColumn(uint32_t column, int32_t fallback) const;
+    int32_t GetStackSize() const { return m_stackSize.Value(); }
+    // Sets the stack size; a stack that reaches 0 or less is destroyed.
+    virtual void SetStackSize(int32_t size);
+    int32_t GetMaxStackSize() const { return m_maxStackSize; }
+    void SetMaxStackSize(int32_t size) { m_maxStackSize = size; }
+    // A new item of the same template, base item and material holding `count` of this stack.
+    std::unique_ptr<CCItem> SplitStack(int32_t count);
+
+    // --- flags ---
+    bool IsDroppable() const { return m_droppable; }
+    void SetDroppable(bool droppable) { m_droppable = droppable; }
+    bool IsStealable() const { return m_stealable; }
+    void SetStealable(bool stealable) { m_stealable = stealable; }
+    // A fixed item cannot be taken off or replaced.
+    bool IsFixed() const { return m_fixed; }
+    void SetFixed(bool fixed) { m_fixed = fixed; }
+    bool IsDefaultAmmo() const { return m_defaultAmmo.Value(); }
+    void SetDefaultAmmo(bool value) { m_defaultAmmo.SetValue(value); }
+    uint32_t GetAbilityId() const { return m_abilityId.Value(); }
+    void SetAbilityId(uint32_t id) { m_abilityId.SetValue(id); }
+    int32_t GetDamaged() const { return m_damaged.Value(); }
+    void SetDamaged(int32_t value) { m_damaged.SetValue(value); }
+
+    // --- material ---
+    int32_t GetMaterial() const { return m_material.Value(); }
+    void SetMaterial(int32_t row) { m_material.SetValue(row); }
+    // The row of the material-progression table; 0 for an item without progression.
+    int32_t GetMaterialProgression() const { return m_materialProgression.Value(); }
+    void SetMaterialProgression(int32_t row) { m_materialProgression.SetValue(row); }
+
+    // --- model data that a wearer's appearance takes ---
+    uint8_t GetModelVariation() const { return m_modelVariation; }
+    void SetModelVariation(uint8_t variation) { m_modelVariation = variation; }
+    int32_t GetTint() const { return m_tint; }
+    void SetTint(int32_t tint) { m_tint = tint; }
+
+    // Whether a follower needs the off-hand training to carry the item in the off hand; the item
+    // kinds that do come with the base-item handling.
+    bool NeedsOffHandAbility() const { return false; }
+
+    // --- properties and requirements ---
+    const std::vector<Property>& GetProperties() const { return m_properties; }
+    const std::vector<Requirement>& GetRequirements() const { return m_requirements; }
+    // Adds the property; false (nothing changes) when the item has it already.
+    bool AddProperty(int32_t id, int32_t power);
+    // Index of the first property with the id, -1 when none.
+    int32_t FindProperty(int32_t id) const;
+    bool RemovePropertyAt(int32_t index);
+    void AddRequirement(int32_t propertyId, float minimum) { m_requirements.push_back({propertyId, minimum}); }
+    // Applies the last property to the wearer, and withdraws a property's effects from it. The
+    // effects themselves come with the property handling; until then the item only tells its
+    // observers.
+    void ApplyLastProperty(ObjectId wearer);
+    void RemovePropertyEffects(int32_t index, ObjectId wearer);
+
+    // --- users ---
+    // 0: no limit.
+    int32_t GetUserLimit() const { return m_userLimit; }
+    void SetUserLimit(int32_t limit) { m_userLimit = limit; }
+    const std::vector<ObjectId>& GetUsers() const { return m_users; }
+    void AddUser(ObjectId id) { m_users.push_back(id); }
+
+    // --- where it is ---
+    ItemLocation* GetLocation() const { return m_location; }
+    ObjectId GetPossessorId() const { return m_possessorId; }
+    void SetPossessorId(ObjectId id) { m_possessorId = id; }
+
+private:
+    friend class ItemLocation;
+
+    uint16_t m_baseItem = 0;
+    int32_t m_maxStackSize = 1;
+    bool m_droppable = false;
+    bool m_stealable = false;
+    bool m_fixed = false;
+    uint8_t m_modelVariation = 0;
+    int32_t m_tint = 0;
+    int32_t m_userLimit = 0;
+    std::vector<ObjectId> m_users;
+    std::vector<Property> m_properties;
+    std::vector<Requirement> m_requirements;
+    ItemLocation* m_location = nullptr;
+    ObjectId m_possessorId = InvalidObjectId;
+    bool m_destroying = false;
+
+    SmartData::IntAttribute m_material{0};
+    SmartData::IntAttribute m_materialProgression{0};
+    SmartData::BoolAttribute m_defaultAmmo{false};
+    SmartData::IntAttribute m_damaged{0};
+    SmartData::IntAttribute m_stackSize{1};
+    SmartData::UIntAttribute m_abilityId{NoAbility};
+};

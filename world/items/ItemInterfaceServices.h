@@ -1,0 +1,62 @@
+#pragma once
+// What item handling reaches beyond the world: the interface's click sound and callbacks into its
+// movies, floating texts, the display options, the stats' quick slots and ability display, the
+// party's follower list and the level of an area. The game layer installs the implementation;
+// until it does, the default one below does nothing and answers "no".
+//
+// Update thread only.
+
+#include "base/objects/ObjectId.h"
+#include "base/text/YDString.h"
+
+#include <cstdint>
+
+class SEffectsHolder;
+
+class ItemInterfaceServices
+{
+public:
+    // Sound type of interface sounds.
+    static constexpr int32_t InterfaceSoundType = 18;
+
+    virtual ~ItemInterfaceServices() = default;
+
+    static ItemInterfaceServices& Get();
+    // Installs `services` (null: back to the default ones); returns the ones it replaces.
+    static ItemInterfaceServices* Install(ItemInterfaceServices* services);
+
+    // --- the interface ---
+    virtual void PlaySound(const YDBase::YDString& /*name*/, int32_t /*soundType*/) {}
+    // Calls a function of a loaded interface movie with one text argument.
+    virtual void InvokeCallback(const YDBase::YDString& /*movie*/, const YDBase::YDString& /*function*/,
+                                const YDBase::YDString& /*argument*/)
+    {
+    }
+    virtual void CreateFloaty(ObjectId /*creature*/, const YDBase::YDString& /*text*/, int32_t /*type*/,
+                              int32_t /*value*/, float /*duration*/)
+    {
+    }
+    // A boolean game option by name ("ShowPartyDamageNumbers", ...).
+    virtual bool IsOptionOn(const YDBase::YDString& /*name*/) { return false; }
+
+    // --- the creature's stats ---
+    virtual void RefreshAbilityInterface(ObjectId /*creature*/) {}
+    virtual void AssignQuickslot(ObjectId /*creature*/, int32_t /*slot*/, int32_t /*kind*/,
+                                 const YDBase::YDString& /*text*/, const YDBase::YDString& /*resource*/)
+    {
+    }
+    // Whether the stats report the state in which items with abilities cannot be used.
+    virtual bool IsItemUseBlocked(ObjectId /*creature*/) { return false; }
+    virtual bool HasAbility(ObjectId /*creature*/, int32_t /*ability*/) { return false; }
+
+    // --- effects ---
+    // Re-applies (on) or withdraws (off) the effects an object holds; the default re-applies
+    // through the world's effects services and leaves withdrawing to the effects system.
+    virtual void SetHeldEffects(SEffectsHolder& holder, bool on);
+
+    // --- the party and the area ---
+    // Whether the creature is in the player party's follower list.
+    virtual bool IsFollower(ObjectId /*creature*/) { return false; }
+    // The level value of the area; 0 without one.
+    virtual int32_t GetAreaLevel(ObjectId /*area*/) { return 0; }
+};

@@ -1,0 +1,42 @@
+#pragma once
+// The item-transfer flags: one process-wide word that tells item code why items are moving (a
+// pick-up by the player, a drop, a change to a creature outside the player's party, ...). An
+// operation raises its bits for its own duration through ScopedItemTransferFlags, which puts the
+// word back as it found it on every way out, exceptions included.
+//
+// Update thread only.
+
+#include <cstdint>
+
+namespace ItemTransferFlags
+{
+// A pick-up by the player.
+constexpr uint32_t PlayerPickUp = 0x424;
+// A drop by the player.
+constexpr uint32_t PlayerDrop = 0x400;
+// An item change of a creature outside the player's party.
+constexpr uint32_t OutsideParty = 0x2;
+// Equipping and moving to the backpack.
+constexpr uint32_t Equip = 0x52;
+constexpr uint32_t ToBackpack = 0x42;
+// Set while default ammunition must be neither made nor destroyed (loading, party swaps).
+constexpr uint32_t KeepDefaultAmmunition = 0x200;
+
+uint32_t Get();
+void Set(uint32_t flags);
+}
+
+class ScopedItemTransferFlags
+{
+public:
+    explicit ScopedItemTransferFlags(uint32_t raise) : m_saved(ItemTransferFlags::Get())
+    {
+        ItemTransferFlags::Set(m_saved | raise);
+    }
+    ~ScopedItemTransferFlags() { ItemTransferFlags::Set(m_saved); }
+    ScopedItemTransferFlags(const ScopedItemTransferFlags&) = delete;
+    ScopedItemTransferFlags& operator=(const ScopedItemTransferFlags&) = delete;
+
+private:
+    uint32_t m_saved;
+};

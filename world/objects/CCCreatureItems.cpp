@@ -1,0 +1,158 @@
+// The creature as the owner of items: where its items are found, how they come and go, and the
+// hand-overs between its inventory, backpack and equipment.
+
+#include "world/objects/CCCreature.h"
+
+#include "world/items/CCItem.h"
+#include "world/items/ItemTransferFlags.h"
+#include "world/objects/creature/CreatureServices.h"
+
+#include <cwctype>
+
+CCItem* CCCreature::FindItemByTag(const YDBase::YDString& tag)
+{
+    if (Inventory* inventory = GetInventory())
+        if (CCItem* item = inventory->FindItemByTag(tag))
+            return item;
+    Equipment* equipment = GetEquipment();
+    return equipment ? equipment->FindItemByTag(tag) : nullptr;
+}
+
+int32_t CCCreature::CountItemsByTag(const YDBase::YDString& tag)
+{
+    const Inventory* inventory = GetInventory();
+    const Equipment* equipment = GetEquipment();
+    return (inventory ? inventory->CountItemsByTag(tag) : 0) + (equipment ? equipment->CountItemsByTag(tag) : 0);
+}
+
+void CCCreature::RequestItems(ItemTransferResult& result, int32_t request, int32_t count)
+{
+    // The locations answer requests with the containers' own handling; until then the base answer
+    // stands for the inventory and for the equipment alike.
+    ItemPossessor::RequestItems(result, request, count);
+}
+
+void CCCreature::OnItemAdded(CCItem& item)
+{
+    CreatureServices& party = CreatureServices::Get();
+    if (party.HasPlayerParty() && party.IsInPlayerParty(GetId()))
+    {
+        ItemPossessor::OnItemAdded(item);
+        return;
+    }
+    ScopedItemTransferFlags flags(ItemTransferFlags::OutsideParty);
+    ItemPossessor::OnItemAdded(item);
+}
+
+void CCCreature::OnItemRemoved(CCItem& item)
+{
+    CreatureServices& party = CreatureServices::Get();
+    if (party.HasPlayerParty() && !party.IsInPlayerParty(GetId()))
+    {
+        ScopedItemTransferFlags flags(ItemTransferFlags::OutsideParty);
+        ItemPossessor::OnItemRemoved(item);
+        return;
+    }
+    ItemPossessor::OnItemRemoved(item);
+}
+
+bool CCCreature::EquipItem(CCItem& item, int32_t slot, int32_t weaponSet)
+{
+    Equipment* equipment = GetEquipment();
+    if (!equipment || slot < 0 || slot >= Equipment::SlotCount)
+        return false;
+    ScopedItemTransferFlags flags(ItemTransferFlags::Equip);
+    if (slot == Equipment::Ammunition && !item.IsDefaultAmmo())
+        DestroyDefaultAmmunition(weaponSet);
+    if (CCItem* displaced = equipment->GetItemInSlot(slot, weaponSet); displaced && displaced != &item)
+    {
+        if (displaced->IsDefaultAmmo())
+        {
+            ItemTransferResult taken = equipment->RemoveItem(*displaced, -1);
+            taken.TakeItem().reset();
+        }
+        else if (!MoveItemToBackpack(*displaced).Succeeded())
+        {
+            return false;
+        }
+    }
+    ItemTransferResult taken = ItemLocation::TakeOut(item);
+    if (!taken.Succeeded())
+        return false;
+    ItemTransferResult placed = equipment->PutItem(taken.TakeItem(), slot, weaponSet);
+    if (placed.Succeeded())
+        return true;
+    // The item could not go in: it goes to the backpack rather than being lost.
+    for (std::unique_ptr<CCItem>& back : placed.TakeItems())
+        if (Inventory* inventory = GetInventory())
+            inventory->AddItem(std::move(back));
+    return false;
+}
+
+ItemTransferResult CCCreature::MoveItemToBackpack(CCItem& item)
+{
+    Inventory* inventory = GetInventory();
+    if (!inventory)
+        return ItemTransferResult::Failure(ItemTransferResult::NoLocation);
+    if (item.GetLocation() == inventory)
+        return ItemTransferResult();
+    ScopedItemTransferFlags flags(ItemTransferFlags::ToBackpack);
+    ItemTransferResult taken = ItemLocation::TakeOut(item);
+    if (!taken.Succeeded())
+        return taken;
+    return inventory->AddItem(taken.TakeItem());
+}
+
+void CCCreature::ReplaceInventory(Inventory* inventory)
+{
+    Inventory* current = GetInventory();
+    if (!inventory || inventory == current)
+        return;
+    ScopedItemTransferFlags flags(ItemTransferFlags::OutsideParty);
+    if (current)
+    {
+        current->TransferAllItems(*inventory);
+        inventory->GetMoney().Add(current->GetMoney().GetTotal());
+    }
+    m_inventory.SetValue(inventory);
+    delete current;
+}
+
+namespace
+{
+bool SameTextIgnoringCase(const YDBase::YDString& a, const YDBase::YDString& b)
+{
+    if (a.Length() != b.Length())
+        return false;
+    for (size_t i = 0; i < a.Length(); ++i)
+        if (std::towlower(static_cast<wint_t>(a.c_str()[i])) != std::towlower(static_cast<wint_t>(b.c_str()[i])))
+            return false;
+    return true;
+}
+}
+
+CCItem* CCCreature::FindBackpackItemByAbility(uint32_t ability, const YDBase::YDString& tag, bool exactOnly) const
+{
+    const Inventory* inventory = GetInventory();
+    if (!inventory)
+        return nullptr;
+    CCItem* first = nullptr;
+    for (CCItem* item : inventory->GetItems())
+    {
+        if (item->GetAbilityId() != ability)
+            continue;
+        if (tag.empty() || SameTextIgnoringCase(item->GetTag(), tag))
+            return item;
+        if (!first)
+            first = item;
+    }
+    return exactOnly ? nullptr : first;
+}
+
+int32_t CCCreature::CountItemsWith(const ItemLocation& location, const std::function<bool(const CCItem&)>& predicate)
+{
+    int32_t count = 0;
+    for (const CCItem* item : location.GetItems())
+        count += predicate(*item) ? 1 : 0;
+    return count;
+}
