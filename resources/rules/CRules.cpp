@@ -69,11 +69,6 @@ int32_t CRules::Get2DARowIndex(int32_t tableId, int32_t rowId) const
     return table ? table->GetRowIndex(rowId) : -1;
 }
 
-bool CRules::Has2DA(int32_t tableId) const
-{
-    return m_manager && m_manager->GetTable(tableId) != nullptr;
-}
-
 float CRules::GetFloatFromTable105(int32_t rowId, uint32_t columnHash, float fallback) const
 {
     float value = fallback;

@@ -40,8 +40,6 @@ public:
     bool Get2DABool(int32_t tableId, int32_t rowId, uint32_t columnHash, bool& out) const;
     // -1 when the table or the row is absent.
     int32_t Get2DARowIndex(int32_t tableId, int32_t rowId) const;
-    // Whether the table is loaded at all.
-    bool Has2DA(int32_t tableId) const;
     float GetFloatFromTable105(int32_t rowId, uint32_t columnHash, float fallback) const;
 
     // Destroys the cached placeable state tables that nobody references any more.

@@ -8,6 +8,7 @@
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
 #include "world/areas/IPlacementArea.h"
+#include "world/items/ItemRules.h"
 #include "world/objects/creature/CreatureServices.h"
 
 #include <algorithm>
@@ -244,17 +245,17 @@ bool CCCreature::GetMoveDestination(Math::Vector3f& out)
 void CCCreature::SetupEngagementRings()
 {
     m_rings.Reset();
-    CreatureServices& services = CreatureServices::Get();
+    const ItemRules& rules = ItemRules::Get();
     const float radius = GetRadius();
     const int32_t appearance = m_appearance ? m_appearance->GetAppearanceType() : 0;
     float extentA = 0.0f;
     float extentB = 0.0f;
     float floatParameter = 0.0f;
     bool flag = false;
-    services.GetRulesFloat(CAppearance::AppearanceTable, appearance, RingExtentAColumn, extentA);
-    services.GetRulesFloat(CAppearance::AppearanceTable, appearance, RingExtentBColumn, extentB);
-    services.GetRulesFloat(CAppearance::AppearanceTable, appearance, RingFloatColumn, floatParameter);
-    services.GetRulesBool(CAppearance::AppearanceTable, appearance, RingFlagColumn, flag);
+    rules.GetFloat(CAppearance::AppearanceTable, appearance, RingExtentAColumn, extentA);
+    rules.GetFloat(CAppearance::AppearanceTable, appearance, RingExtentBColumn, extentB);
+    rules.GetFloat(CAppearance::AppearanceTable, appearance, RingFloatColumn, floatParameter);
+    rules.GetBool(CAppearance::AppearanceTable, appearance, RingFlagColumn, flag);
     if (!std::isfinite(floatParameter))
         floatParameter = 0.0f;
     floatParameter = std::clamp(floatParameter, -RingFloatLimit, RingFloatLimit);
@@ -272,20 +273,20 @@ void CCCreature::SetupEngagementRings()
     for (int32_t i = 1; i < EngagementRingSet::RingCount; ++i)
     {
         const int32_t table = FirstRingTable + i - 1;
-        if (!services.HasRulesTable(table))
+        if (!rules.HasTable(table))
             continue;
         int32_t intParameter = 0;
-        if (!services.GetRulesInt(table, appearance, RingIntColumn, intParameter))
+        if (!rules.GetInt(table, appearance, RingIntColumn, intParameter))
             break;
         EngagementRing& ring = m_rings[i];
         float ringRadius = 0.0f;
-        services.GetRulesFloat(table, appearance, radiusColumn, ringRadius);
+        rules.GetFloat(table, appearance, radiusColumn, ringRadius);
         ring.resetWord = 0;
         ring.baseDistance = ringRadius + ReachMargin;
         ring.Rebuild();
-        services.GetRulesFloat(table, appearance, RingExtentAColumn, ring.extentA);
-        services.GetRulesFloat(table, appearance, RingExtentBColumn, ring.extentB);
-        services.GetRulesBool(table, appearance, RingFlagColumn, ring.flag);
+        rules.GetFloat(table, appearance, RingExtentAColumn, ring.extentA);
+        rules.GetFloat(table, appearance, RingExtentBColumn, ring.extentB);
+        rules.GetBool(table, appearance, RingFlagColumn, ring.flag);
         ring.intParameter = intParameter;
     }
 }

@@ -12,6 +12,7 @@
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
 #include "world/areas/IPlacementArea.h"
+#include "world/items/ItemRules.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureServices.h"
@@ -52,7 +53,7 @@ uint32_t ValueColumn()
 int32_t TimerTableMs(int32_t row)
 {
     float value = 0.0f;
-    if (!CreatureServices::Get().GetRulesFloat(CCCreature::TimerTable, row, ValueColumn(), value) ||
+    if (!ItemRules::Get().GetFloat(CCCreature::TimerTable, row, ValueColumn(), value) ||
         !std::isfinite(value) || value < -2147483648.0f || value >= 2147483648.0f)
         return 0;
     return static_cast<int32_t>(value);
@@ -292,7 +293,7 @@ void CCCreature::ApplyScriptedBaseAnimation()
         return;
     const int32_t row = IndexedIntVariable(*this, 3);
     float cell = 0.0f;
-    if (row <= 0 || !CreatureServices::Get().GetRulesFloat(BaseAnimationTable, row, BaseAnimationColumn, cell))
+    if (row <= 0 || !ItemRules::Get().GetFloat(BaseAnimationTable, row, BaseAnimationColumn, cell))
         return;
     // Table data: a value no int can hold names no animation.
     if (!std::isfinite(cell) || cell < -2147483648.0f || cell >= 2147483648.0f)

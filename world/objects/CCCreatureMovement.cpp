@@ -6,6 +6,7 @@
 #include "script/data/CDataArrays.h"
 #include "world/actions/CommandNode.h"
 #include "world/areas/IPlacementArea.h"
+#include "world/items/ItemRules.h"
 #include "world/objects/IAnimatedModel.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureServices.h"
@@ -191,7 +192,7 @@ bool CCCreature::CanPerceive(ObjectId other, bool forced, ObjectId area, bool ro
 
 int32_t CCCreature::FindApproachPoint(CCCreature& other)
 {
-    CreatureServices& services = CreatureServices::Get();
+    const ItemRules& rules = ItemRules::Get();
     const int32_t appearance = other.GetAppearance() ? other.GetAppearance()->GetAppearanceType() : 0;
     const Math::Vector3f& centre = other.GetPositionValue();
     const float facing = std::atan2(-other.GetFacing().x, other.GetFacing().y);
@@ -204,10 +205,10 @@ int32_t CCCreature::FindApproachPoint(CCCreature& other)
         float valid = 0.0f;
         float angle = 0.0f;
         float distance = 0.0f;
-        if (!services.GetRulesFloat(table, appearance, ApproachValidColumn, valid) || !(valid > 0.0f))
+        if (!rules.GetFloat(table, appearance, ApproachValidColumn, valid) || !(valid > 0.0f))
             break;
-        services.GetRulesFloat(table, appearance, ApproachAngleColumn, angle);
-        services.GetRulesFloat(table, appearance, ApproachDistanceColumn, distance);
+        rules.GetFloat(table, appearance, ApproachAngleColumn, angle);
+        rules.GetFloat(table, appearance, ApproachDistanceColumn, distance);
         // The point lies along the other's facing turned by minus the angle.
         const float heading = facing - angle * DegreesToRadians;
         const Math::Vector3f point(centre.x - std::sin(heading) * distance, centre.y + std::cos(heading) * distance,

@@ -10,6 +10,7 @@
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "script/data/ScriptVarTable.h"
 #include "world/items/CCItem.h"
+#include "world/items/ItemRules.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureServices.h"
 
@@ -151,7 +152,7 @@ void CCCreature::FinishLoading(int32_t)
     if (IsHostile())
     {
         float hostileDelay = 0.0f;
-        CreatureServices::Get().GetRulesFloat(TimerTable, IdleHostileRow, Crc32Wide(u"value"), hostileDelay);
+        ItemRules::Get().GetFloat(TimerTable, IdleHostileRow, Crc32Wide(u"value"), hostileDelay);
         if (std::isfinite(hostileDelay) && std::fabs(hostileDelay) < 1e9f)
             extra = -static_cast<int32_t>(hostileDelay);
     }

@@ -14,6 +14,7 @@
 #include "world/ICharacterController.h"
 #include "world/areas/IPlacementArea.h"
 #include "world/core/ObjectRegistry.h"
+#include "world/items/ItemRules.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureServices.h"
@@ -63,6 +64,39 @@ struct PostedEvent
     int32_t scriptEventType;
 };
 
+// Rules cells by (table, row, column) and the tables that exist.
+struct Tables final : ItemRules
+{
+    Tables() { previous = Install(this); }
+    ~Tables() override { Install(previous); }
+
+    bool HasTable(int32_t table) const override { return tables.count(table) != 0; }
+    bool GetFloat(int32_t table, int32_t row, uint32_t column, float& out) const override
+    {
+        return Find(floats, table, row, column, out);
+    }
+    bool GetInt(int32_t table, int32_t row, uint32_t column, int32_t& out) const override
+    {
+        return Find(ints, table, row, column, out);
+    }
+    bool GetBool(int32_t, int32_t, uint32_t, bool&) const override { return false; }
+    template <class T>
+    static bool Find(const std::map<std::tuple<int32_t, int32_t, uint32_t>, T>& cells, int32_t table, int32_t row,
+                     uint32_t column, T& out)
+    {
+        const auto found = cells.find({table, row, column});
+        if (found == cells.end())
+            return false;
+        out = found->second;
+        return true;
+    }
+
+    ItemRules* previous = nullptr;
+    std::map<std::tuple<int32_t, int32_t, uint32_t>, float> floats;
+    std::map<std::tuple<int32_t, int32_t, uint32_t>, int32_t> ints;
+    std::set<int32_t> tables;
+};
+
 struct CreatureGame final : CreatureServices
 {
     CreatureGame() { previous = Install(this); }
@@ -83,24 +117,10 @@ struct CreatureGame final : CreatureServices
     {
         messages.emplace_back(stringId, messageStringId);
     }
-    bool GetRulesFloat(int32_t table, int32_t row, uint32_t column, float& out) override
+    void SetTimer(int32_t row, float value)
     {
-        const auto found = rules.find({table, row, column});
-        if (found == rules.end())
-            return false;
-        out = found->second;
-        return true;
+        rules.floats[{CCCreature::TimerTable, row, Crc32Wide(u"value")}] = value;
     }
-    bool GetRulesInt(int32_t table, int32_t row, uint32_t column, int32_t& out) override
-    {
-        const auto found = ints.find({table, row, column});
-        if (found == ints.end())
-            return false;
-        out = found->second;
-        return true;
-    }
-    bool HasRulesTable(int32_t table) override { return tables.count(table) != 0; }
-    void SetTimer(int32_t row, float value) { rules[{CCCreature::TimerTable, row, Crc32Wide(u"value")}] = value; }
 
     CreatureServices* previous = nullptr;
     std::set<ObjectId> party;
@@ -108,9 +128,7 @@ struct CreatureGame final : CreatureServices
     std::vector<PostedEvent> posted;
     std::map<ObjectId, int32_t> levels;
     std::vector<std::pair<uint32_t, uint32_t>> messages;
-    std::map<std::tuple<int32_t, int32_t, uint32_t>, float> rules;
-    std::map<std::tuple<int32_t, int32_t, uint32_t>, int32_t> ints;
-    std::set<int32_t> tables;
+    Tables rules;
 };
 
 struct Audio final : Ydrin::IAudioDirector

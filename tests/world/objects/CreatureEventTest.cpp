@@ -138,7 +138,7 @@ TEST_F(CreatureEvents, IdleTimerTakesItsBaseFromTheRowForTheCreaturesSide)
     creature->UpdateHostility();
     creature->ResetIdleTimer(40);
     EXPECT_EQ(creature->GetIdleTimer(), 41);
-    creatures.rules.clear();
+    creatures.rules.floats.clear();
     creature->ResetIdleTimer(40);
     EXPECT_EQ(creature->GetIdleTimer(), 40);
 }
@@ -293,13 +293,13 @@ TEST_F(CreatureEvents, ScriptedBaseAnimationFallsBackToALoopAndIgnoresUnusableCe
                           Case{std::numeric_limits<float>::infinity(), 0u}, Case{3.0e9f, 0u}, Case{-4.0f, 0u}})
     {
         model.base = 0;
-        creatures.rules[cell] = c.cell;
+        creatures.rules.floats[cell] = c.cell;
         creature->ApplyScriptedBaseAnimation();
         EXPECT_EQ(model.base, c.base) << c.cell;
     }
 
     // Without both flag bits nothing is read.
-    creatures.rules[cell] = 612.0f;
+    creatures.rules.floats[cell] = 612.0f;
     variables.SetInt(ScriptVarTable::Name(YDBase::YDString(u"flags_1")), 2, true, false);
     model.base = 0;
     creature->ApplyScriptedBaseAnimation();

@@ -130,16 +130,16 @@ TEST_F(CreatureCommands, RingsComeFromTheTablesAndStopAtAMissingRow)
 {
     creature->GetAppearance()->SetSize(0.5f, 1.8f);
     const uint32_t radius = Crc32Wide(u"radius");
-    creatures.rules[{2, 0, 0x6b668b36u}] = 1.5f;
-    creatures.rules[{2, 0, 0xed58b0c9u}] = 2.0f;
+    creatures.rules.floats[{2, 0, 0x6b668b36u}] = 1.5f;
+    creatures.rules.floats[{2, 0, 0xed58b0c9u}] = 2.0f;
     // Tables 125 and 126 have rows; 127 is missing; 128 has no row for the appearance.
-    creatures.rules[{125, 0, radius}] = 2.0f;
-    creatures.ints[{125, 0, 0xcc54d0cu}] = 4;
-    creatures.rules[{126, 0, radius}] = 3.0f;
-    creatures.ints[{126, 0, 0xcc54d0cu}] = 5;
-    creatures.tables = {125, 126, 128, 129};
-    creatures.rules[{129, 0, radius}] = 9.0f;
-    creatures.ints[{129, 0, 0xcc54d0cu}] = 6;
+    creatures.rules.floats[{125, 0, radius}] = 2.0f;
+    creatures.rules.ints[{125, 0, 0xcc54d0cu}] = 4;
+    creatures.rules.floats[{126, 0, radius}] = 3.0f;
+    creatures.rules.ints[{126, 0, 0xcc54d0cu}] = 5;
+    creatures.rules.tables = {125, 126, 128, 129};
+    creatures.rules.floats[{129, 0, radius}] = 9.0f;
+    creatures.rules.ints[{129, 0, 0xcc54d0cu}] = 6;
 
     creature->SetupEngagementRings();
     EngagementRingSet& rings = creature->GetEngagementRings();

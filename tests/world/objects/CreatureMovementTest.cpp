@@ -336,9 +336,9 @@ TEST_F(CreatureMovement, ApproachPointIsTheNearestValidOneWithinReach)
     // Target faces +y: point 1 2.6 ahead, point 2 two units along -x (angle -90), point 3 is not
     // valid and ends the search before point 4.
     const auto point = [&](int32_t table, float valid, float angle, float distance) {
-        creatures.rules[{table, 0, 0x414a699cu}] = valid;
-        creatures.rules[{table, 0, 0x85ffd766u}] = angle;
-        creatures.rules[{table, 0, 0x909085dau}] = distance;
+        creatures.rules.floats[{table, 0, 0x414a699cu}] = valid;
+        creatures.rules.floats[{table, 0, 0x85ffd766u}] = angle;
+        creatures.rules.floats[{table, 0, 0x909085dau}] = distance;
     };
     point(118, 1.0f, 0.0f, 2.6f);
     point(119, 1.0f, -90.0f, 2.0f);

@@ -5,6 +5,9 @@
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
 #include "base/math/CrtRandom.h"
+#include "world/items/CCItem.h"
+#include "world/items/Equipment.h"
+#include "world/items/Inventory.h"
 
 #include <gtest/gtest.h>
 
@@ -123,5 +126,31 @@ TEST_F(CreatureTemplate, ReloadRestoresTheGuardAndFinishesWithTheAmbientTimer)
     EXPECT_TRUE(creature->GetTemplateReloadGuard());
     EXPECT_EQ(creature->GetImportance(), 4);
     EXPECT_EQ(creature->GetIdleTimer(), expected);
+}
+
+TEST_F(CreatureTemplate, EquipmentItemsAreEquippedOrHandedToTheBackpack)
+{
+    // Base item 3 fits the main hand only.
+    creatures.rules.ints[{ItemRules::BaseItemTable, 3, Crc32Wide(u"equippableslots")}] = 1 << Equipment::MainHand;
+    Gff32Test::Builder gff;
+    const uint32_t sword = gff.AddStruct(Equipment::MainHand);
+    gff.Word(sword, "BaseItem", GFF32::TypeINT, 3);
+    gff.String(sword, "Tag", "sword");
+    gff.Word(sword, "SetNumber", GFF32::TypeINT, 1);
+    // The struct id names the body armour slot, which the sword does not fit: it goes to the pack.
+    const uint32_t spare = gff.AddStruct(Equipment::BodyArmour);
+    gff.Word(spare, "BaseItem", GFF32::TypeINT, 3);
+    gff.String(spare, "Tag", "spare_sword");
+    gff.List(0, "Equip_ItemList", {sword, spare});
+    Add("armed", gff);
+
+    auto creature = MakeCreature(nullptr);
+    ASSERT_EQ(creature->LoadTemplate(YDBase::YDString(u"armed"), false, nullptr), 1);
+    const CCItem* equipped = creature->GetEquipment()->GetItemInSlot(Equipment::MainHand, 1);
+    ASSERT_NE(equipped, nullptr);
+    EXPECT_EQ(Narrow(equipped->GetTag()), "sword");
+    EXPECT_EQ(creature->GetEquipment()->GetItemInSlot(Equipment::MainHand, 0), nullptr);
+    ASSERT_EQ(creature->GetInventory()->GetItemCount(), 1);
+    EXPECT_NE(creature->GetInventory()->FindItemByTag(YDBase::YDString(u"spare_sword")), nullptr);
 }
 }

@@ -1,7 +1,6 @@
 #include "world/objects/creature/CreatureServices.h"
 
 #include "client/CClientExoApp.h"
-#include "resources/rules/CRules.h"
 #include "script/ai/CServerAIMaster.h"
 #include "world/areas/CCParty.h"
 
@@ -73,30 +72,6 @@ void CreatureServices::SetAILevel(AI::IAIObject& object, int32_t level)
     const CClientExoApp* app = CClientExoApp::GetInstance();
     if (auto* master = app ? dynamic_cast<AI::CServerAIMaster*>(app->GetAIMaster()) : nullptr)
         master->SetObjectAILevel(&object, level);
-}
-
-bool CreatureServices::GetRulesFloat(int32_t table, int32_t row, uint32_t column, float& out)
-{
-    const CRules* rules = CRules::GetInstance();
-    return rules && rules->Get2DAFloat(table, row, column, out);
-}
-
-bool CreatureServices::GetRulesInt(int32_t table, int32_t row, uint32_t column, int32_t& out)
-{
-    const CRules* rules = CRules::GetInstance();
-    return rules && rules->Get2DAInt(table, row, column, out);
-}
-
-bool CreatureServices::GetRulesBool(int32_t table, int32_t row, uint32_t column, bool& out)
-{
-    const CRules* rules = CRules::GetInstance();
-    return rules && rules->Get2DABool(table, row, column, out);
-}
-
-bool CreatureServices::HasRulesTable(int32_t table)
-{
-    const CRules* rules = CRules::GetInstance();
-    return rules && rules->Has2DA(table);
 }
 
 int32_t CreatureServices::GetPartyRelation(int32_t)

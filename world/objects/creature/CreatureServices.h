@@ -53,14 +53,6 @@ public:
     // The player's party places its followers again (a member turned far round).
     virtual void RefreshPartyFormation() {}
 
-    // --- rules ---
-    // A float cell of a rules table; false (out unchanged) when the table, row or column is missing.
-    virtual bool GetRulesFloat(int32_t table, int32_t row, uint32_t column, float& out);
-    virtual bool GetRulesInt(int32_t table, int32_t row, uint32_t column, int32_t& out);
-    virtual bool GetRulesBool(int32_t table, int32_t row, uint32_t column, bool& out);
-    // Whether the rules hold the table at all.
-    virtual bool HasRulesTable(int32_t table);
-
     // --- loot ---
     // The temporary container with the id leaves its area and is deleted; other objects stay.
     virtual void DestroyTemporaryContainer(ObjectId container);
