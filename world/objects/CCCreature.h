@@ -384,6 +384,9 @@ public:
     void UpdateFacingCommand(float degrees);
     void UpdateMoveCommand(const Math::Vector3f& point, int32_t a, float x, int32_t b, int32_t c);
     bool GetMoveDestination(Math::Vector3f& out);
+    // Sends an idle creature to a free spot beside this one, on the side facing it from the point;
+    // true when it was sent.
+    bool PlaceNextTo(CCCreature& other, const Math::Vector3f& point);
     void SetupEngagementRings();
     void UpdateEngagementRing(int32_t ring);
     EngagementRingSet& GetEngagementRings() { return m_rings; }

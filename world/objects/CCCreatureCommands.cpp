@@ -213,7 +213,7 @@ void CCCreature::UpdateMoveCommand(const Math::Vector3f& point, int32_t a, float
         own.SetBool(6, b);
         return;
     }
-    QueueCommand20(point, a, x, b, c, -1, 0);
+    QueueCommand20(point, a, x, b, c, 0, 0);
 }
 
 bool CCCreature::GetMoveDestination(Math::Vector3f& out)
@@ -237,6 +237,25 @@ bool CCCreature::GetMoveDestination(Math::Vector3f& out)
     if (!found || !found->GetParameters())
         return false;
     out = found->GetParameters()->GetVector(0);
+    return true;
+}
+
+bool CCCreature::PlaceNextTo(CCCreature& other, const Math::Vector3f& point)
+{
+    IPlacementArea* area = GetArea();
+    if (!area || !other.IsIdle())
+        return false;
+    const Math::Vector3f& there = other.GetPositionValue();
+    const Math::Vector3f direction =
+        Math::Vector3f::Normalize(Math::Vector3f::Normalize(there - point) +
+                                  Math::Vector3f::Normalize(there - GetPositionValue()));
+    const float radii = GetRadius() + other.GetRadius();
+    const Math::Vector3f target(point.x + direction.x * radii, point.y + direction.y * radii, point.z);
+    Math::Vector3f found;
+    if (area->FindFreePosition(target, other.GetRadius() * 5.0f, other.GetMovementController().GetPathAgent(),
+                               other.GetRadius(), found) != 1)
+        return false;
+    other.QueueCommand20(found, 1, 0.0f, 0, 0, 1, 0);
     return true;
 }
 

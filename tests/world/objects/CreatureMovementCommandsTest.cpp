@@ -169,4 +169,24 @@ TEST_F(CreatureCommands, RingsComeFromTheTablesAndStopAtAMissingRow)
     creature->UpdateEngagementRing(1);
     EXPECT_FALSE(rings[1].HasOccupant());
 }
+
+TEST_F(CreatureCommands, PlaceNextToSendsAnIdleCreatureToAFreeSpot)
+{
+    auto other = MakeCreature(&area, {0.0f, 4.0f, 0.0f});
+    other->SetShown(true);
+    // No free spot: nothing is queued.
+    EXPECT_FALSE(creature->PlaceNextTo(*other, {0.0f, 2.0f, 0.0f}));
+    area.freeSpot = std::make_unique<Math::Vector3f>(0.0f, 3.2f, 0.0f);
+    ASSERT_TRUE(creature->PlaceNextTo(*other, {0.0f, 2.0f, 0.0f}));
+    // Toward the other creature from both, by the two radii (0.6 each), within five of its radii.
+    ASSERT_EQ(area.searches.size(), 2u);
+    EXPECT_NEAR(area.searches[1].first.y, 3.2f, 1e-5f);
+    EXPECT_FLOAT_EQ(area.searches[1].second, 3.0f);
+    const CommandNode* move = other->GetCurrentCommand();
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->GetCommandType(), CCCreature::MoveCommand);
+    EXPECT_EQ(move->GetParameters()->GetVector(0), Math::Vector3f(0.0f, 3.2f, 0.0f));
+    // Busy now: a second request is refused.
+    EXPECT_FALSE(creature->PlaceNextTo(*other, {0.0f, 2.0f, 0.0f}));
+}
 }
