@@ -14,7 +14,7 @@
 #include "resources/manager/ResourceHandle.h"
 #include "script/data/CScriptEvent.h"
 #include "tests/client/ModuleTestSupport.h"
-#include "tests/resources/gff32/Gff32TestFiles.h"
+#include "tests/support/Gff32TestFiles.h"
 
 #include <cstring>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4DocumentForBuild.h"
 #include "resources/gff4/GFF4StructView.h"
-#include "tests/resources/gff32/Gff32TestFiles.h"
+#include "tests/support/Gff32TestFiles.h"
 #include "tests/resources/rules/GdaTestFiles.h"
 #include "tests/resources/tlk/TlkTestFiles.h"
 #include "tools/ydtool/ToolInput.h"

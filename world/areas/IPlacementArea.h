@@ -14,6 +14,10 @@
 #include <cstdint>
 
 class CGameObject;
+namespace Physics
+{
+class IPhysicsScene;
+}
 
 // One room of an area's layout, as an object standing in it sees it.
 class IAreaRoom
@@ -63,6 +67,10 @@ public:
     // True when nothing that blocks is hit between the points (the ignored object never blocks).
     virtual bool SweepTest(const Math::Vector3f& from, const Math::Vector3f& to, ObjectId ignored,
                            uint32_t collisionMask) = 0;
+
+    // --- physics ---
+    // The physics scene of the area's scene, or null (creatures then get no controller).
+    virtual Physics::IPhysicsScene* GetPhysicsScene() { return nullptr; }
 };
 
 // The area that the object is, or null when it is none (or implements no placement).

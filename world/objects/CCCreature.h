@@ -22,6 +22,9 @@
 // Update thread only.
 
 #include "base/binary/LittleEndian.h"
+#include "world/ICharacterController.h"
+#include "world/actions/EngagementRing.h"
+#include "world/actions/SubActionList.h"
 #include "world/items/ItemPossessor.h"
 #include "world/objects/CCObject.h"
 #include "world/objects/creature/CreatureComponents.h"
@@ -162,7 +165,8 @@ public:
     int32_t GetLevel() const;
     bool IsPlayerObject() const { return m_isPlayerObject; }
     int32_t GetStealthMode() const { return m_stealthMode; }
-    void SetStealthMode(int32_t mode) { m_stealthMode = mode; }
+    // Enters or leaves stealth (CCCreatureEvents.cpp).
+    void SetStealthMode(int32_t mode);
     float GetStealthRadius() const { return m_stealthRadius; }
     bool IsShown() const { return m_shown; }
     void SetShown(bool shown) { m_shown = shown; }
@@ -193,6 +197,201 @@ public:
     static int32_t DeclarePlayerStruct(GFF4Document& document);
     // Both, in that order; the index of "PLYR".
     static int32_t DefineSaveStructs(GFF4Document& document);
+
+    // --- game events, template, stealth and timers (CCCreatureEvents.cpp) ---
+    static constexpr int32_t TemplateResourceType = 2027;
+    // Game events the creature handles itself.
+    static constexpr int32_t MessageEvent = 27;
+    static constexpr int32_t AddCreatureEvent = 24;
+    // The script event a creature signals itself when it leaves its leash.
+    static constexpr int32_t LeashEventType = 97;
+    static constexpr int32_t LeashIntervalMs = 2000;
+    // Rules table 105: timer bases in seconds.
+    static constexpr int32_t TimerTable = 105;
+    static constexpr int32_t RetaliationRow = 11;
+    static constexpr int32_t IdlePartyRow = 12;
+    static constexpr int32_t IdleHostileRow = 13;
+    static constexpr int32_t IdleOtherRow = 14;
+    static constexpr int32_t IdleMode3Row = 15;
+    static constexpr int32_t SoundInstanceCount = 4;
+
+    // The creature the id names, or null.
+    static CCCreature* Find(ObjectId id);
+    // 27 shows the creature's message, 11 spares creatures of CharType 1, 24 adds another creature
+    // to this one's area; the rest go to the placed object.
+    void HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, uint32_t day, uint32_t ms) override;
+    // Opens "<name>.utc" and reads its top struct; 0 (creature unchanged) when it cannot be opened.
+    virtual int32_t LoadTemplate(const YDBase::YDString& name, bool instance, const YDBase::YDString* tagOverride);
+    // LoadTemplate past the reload guard, then FinishLoading; 1 on success.
+    int32_t ReloadTemplate(const YDBase::YDString& name, int32_t finishArgument, bool instance);
+    void SetTemplateReloadGuard(bool guard) { m_templateReloadGuard = guard; }
+    bool GetTemplateReloadGuard() const { return m_templateReloadGuard; }
+    void UpdateAILevel() override;
+    // The AI level for the base level `n` from death and the model mode, clamped to 0..4.
+    int32_t CombatAILevel(int32_t n);
+    void SetLeash(const Math::Vector3f& point, float radius)
+    {
+        m_leashPoint = point;
+        m_leashRadius = radius;
+    }
+    bool IsOutsideLeash() const { return m_outsideLeash; }
+    void CheckLeash(int32_t frameMs);
+    void ResetIdleTimer(int32_t extraMs);
+    int32_t GetIdleTimer() const { return m_idleTimer; }
+    void ResetRetaliationTimer(ObjectId other, bool force);
+    int32_t GetRetaliationTimer() const { return m_retaliationTimer; }
+    void SetCountdown(int32_t ms) { m_countdown = ms; }
+    int32_t GetCountdown() const { return m_countdown; }
+    // Starts the countdown when it has time left; true when there is nothing to wait for.
+    bool StartCountdown();
+    void TickCountdown(int32_t frameMs);
+    void SetControllable(bool controllable);
+    bool IsControllable() const { return m_controllable; }
+    void ApplyScriptedBaseAnimation();
+    void InitHeartbeat(float interval);
+    void EndHeartbeat();
+    float GetHeartbeatInterval() const { return m_heartbeatInterval; }
+    // The creature pool entry: the pool the creature was built for and whether it still waits there.
+    void CreatePoolEntry(const YDBase::YDString& poolName);
+    void SetPoolWaiting(bool waiting);
+    bool IsPoolWaiting() const;
+    YDBase::YDString GetPoolName() const;
+    bool HasPoolEntry() const { return m_poolEntry != nullptr; }
+    bool IsInActiveConversation();
+    bool IsIdle();
+    // Signals script event 35 with the creature and the other object.
+    void SignalObjectEvent(ObjectId other);
+    float GetSoundLevel(int32_t instance) const { return m_soundLevels[instance]; }
+    bool AreSoundParametersDirty() const { return m_soundParametersDirty; }
+    void SetMessageStringId(uint32_t id) { m_messageStringId = id; }
+    // The per-frame update: clocks and timers, leash, incline, AI-step throttle, controller growth
+    // and the engagement ring. `seconds` is the frame time.
+    void AIUpdate(float seconds) override;
+    // Whether the last AIUpdate let the AI step run, and the elapsed time it ran with.
+    bool DidLastAIStepRun() const { return m_lastAIStepRan; }
+    float GetLastAIStepSeconds() const { return m_lastAIStepSeconds; }
+
+    // --- template labels (CCCreatureSave.cpp) ---
+    // The template's labels in their reading order; each read keeps the current value as default.
+    // Read kind 2 (a full load) applies the start state afterwards.
+    bool LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint32_t flag) override;
+    // Local variable 4: -1 clears the start effects, 1 kills, 2 applies the start effect; true when
+    // the variable was not 0.
+    bool ApplyScriptStartState();
+    // The template's "Equip_ItemList"; with `inventoryLists` the inventory reads its own lists.
+    void LoadEquipmentList(const CResGFF& gff, CResStruct data, bool inventoryLists);
+    // The last step of a load: the tag table, the appearance and the ambient idle timer.
+    virtual void FinishLoading(int32_t flag);
+    int32_t GetImportance() const { return m_importance; }
+    const YDBase::YDString& GetSoundSetName() const { return m_soundSetName; }
+    bool IsSelectable() const { return m_selectable; }
+    int32_t GetTrackable() const { return m_trackable; }
+    bool IsNoPermDeath() const { return m_noPermDeath; }
+    bool HasConversation() const { return m_hasConversation; }
+    const ResRef& GetDialog() const { return m_dialog; }
+
+    // --- movement glue, incline, throttle and spatial queries (CCCreatureMovement.cpp) ---
+    static constexpr float ReachMargin = 1.2f;
+    static constexpr float PerceptionRange = 60.0f;
+    static constexpr float ControllerHeightLimit = 1.7f;
+    // The global switch that throttles distant creatures' AI steps (on by default).
+    static void SetAIThrottleEnabled(bool enabled) { s_aiThrottle = enabled; }
+    static void SetSmoothingEnabled(bool enabled) { s_smoothing = enabled; }
+    // False: the AI step is skipped in this frame. Otherwise `elapsed` becomes the time since the
+    // last step that ran.
+    bool ThrottleUpdate(float& elapsed);
+    void SetThrottleExempt(bool exempt) { m_throttleExempt = exempt; }
+    bool IsWithinReach(ObjectId other, const Math::Vector3f& point) override;
+    bool IsInMeleeRange(ObjectId other);
+    float ClampToPerceptionRange(float distance) const { return distance < PerceptionRange ? distance : PerceptionRange; }
+    float GetControllerHeight() const;
+    // Whether this creature sees the other, a living active creature in the area whose room is
+    // visible, within 60 of the point.
+    bool CanSee(ObjectId other, bool flag, ObjectId area, bool roomVisible, const Math::Vector3f& point);
+    // As CanSee from this creature's position, then stealth and the line of sight decide;
+    // `stealthDetected` is set for a hostile creature hidden by its stealth.
+    bool CanPerceive(ObjectId other, bool forced, ObjectId area, bool roomVisible, bool& stealthDetected);
+    // The nearest of the other creature's approach points (1 to 5) within 1.5 of this one; 0 for
+    // none.
+    int32_t FindApproachPoint(CCCreature& other);
+    // Puts the point on the ground of the area; a step higher than the head keeps the creature's
+    // own ground height unless the way there is clear.
+    void SnapToGround(Math::Vector3f& point);
+    // Queues command 39 (draw or stow); false when the weapons already are as the combat state
+    // wants and nothing forces it.
+    bool DrawOrStowWeapons(bool immediate, bool force);
+    Math::Vector3f GetSmoothedPoint(float step);
+    void SetSmoothedPoint(const Math::Vector3f& point) { m_smoothedPoint = point; }
+    // Incline: the model's pitch and roll ease toward the ground's slope.
+    void ComputeIncline();
+    void ApplyIncline(float seconds);
+    void OnOrientationChanged() override;
+    void SetInclineSnap(bool snap) { m_inclineSnap = snap; }
+    void SetInclineLimits(float maxPitch, float maxRoll, int32_t method)
+    {
+        m_maxPitch = maxPitch;
+        m_maxRoll = maxRoll;
+        m_inclineMethod = method;
+    }
+    float GetTargetPitch() const { return m_targetPitch; }
+    float GetTargetRoll() const { return m_targetRoll; }
+    float GetModelPitch() const { return m_modelPitch; }
+    float GetModelRoll() const { return m_modelRoll; }
+    bool IsInclineDirty() const { return m_inclineDirty; }
+    // The model's mode, or the one asked of a model that is not there yet.
+    uint32_t GetCurrentModelMode() const;
+    // The exact head height: the one set for the creature, else the appearance's height.
+    float GetExactHeadHeight() const;
+
+    // --- character controller (CCCreatureController.cpp) ---
+    // The capsule's centre sits this far above a party member's feet at the least.
+    static constexpr float PartyMinHeight = 1.426f;
+    static constexpr float PartyMinRadius = 0.35f;
+    void CreateCharacterController();
+    void ReleaseCharacterController();
+    void GrowCharacterController();
+    bool ControllerOverlapsAt(const Math::Vector3f* point);
+    bool PlaceCharacterController(bool forced);
+    void SyncPositionFromController();
+    Physics::ICharacterController* GetCharacterController() const { return m_controller.get(); }
+    float GetTargetControllerRadius() const { return m_targetRadius; }
+    float GetTargetControllerHeight() const { return m_targetHeight; }
+    float GetCapsuleOffset() const { return m_capsuleOffset; }
+    void SetGhost(bool ghost) { m_ghost = ghost; }
+    void SetHeadHeight(float height) { m_headHeight = height; }
+    // The effects holder's stop and restart (death and revival).
+    void StopForEffects();
+    void RestartForEffects();
+
+    // --- health flags, world membership, command updates and engagement rings
+    // (CCCreatureCommands.cpp) ---
+    static constexpr uint8_t MoveCommand = 20;
+    static constexpr uint8_t TurnCommand = 33;
+    static constexpr uint8_t FacingCommand = 41;
+    // Rules tables of rings 1 to 9.
+    static constexpr int32_t FirstRingTable = 125;
+    void SetPlot(bool plot) override;
+    void SetImmortal(uint32_t value) override;
+    void SetInWorld(bool inWorld) override;
+    // A creature taken from its area's pool starts again at full health in its template's team.
+    void ResetFromPool();
+    // The steps of the current command that updates rewrite.
+    SubActionList& GetSubActions() { return m_subActions; }
+    bool QueueCommand20(const Math::Vector3f& point, int32_t a, float x, int32_t b, int32_t c, int32_t h, int32_t l);
+    bool QueueCommand33(float a, float b, float c, bool flag);
+    bool QueueFacingCommand(float degrees);
+    void UpdateTurnCommand(float a, float b, float c, bool flag);
+    void UpdateFacingCommand(float degrees);
+    void UpdateMoveCommand(const Math::Vector3f& point, int32_t a, float x, int32_t b, int32_t c);
+    bool GetMoveDestination(Math::Vector3f& out);
+    // Sends an idle creature to a free spot beside this one, on the side facing it from the point;
+    // true when it was sent.
+    bool PlaceNextTo(CCCreature& other, const Math::Vector3f& point);
+    void SetupEngagementRings();
+    void UpdateEngagementRing(int32_t ring);
+    EngagementRingSet& GetEngagementRings() { return m_rings; }
+    // The creatures this one perceives, entered into its rings.
+    std::vector<ObjectId>& GetPerceivedCreatures() { return m_perceived; }
 
     // --- items, equipment and item checks (CCCreatureItems.cpp, CCCreatureEquipment.cpp,
     // CCCreatureItemChecks.cpp, CCCreatureAppearance.cpp) ---
@@ -353,6 +552,9 @@ private:
 
     std::vector<ObjectId> m_ownAreaEffects;
 
+    // The creature's own template labels, after the placed object's (CCCreatureSave.cpp).
+    void ReadCreatureLabels(const CResGFF& gff, CResStruct data, uint32_t flag);
+
     // Items and equipment.
     uint32_t m_equippableMask = 0xFFFFFFFFu;
     bool m_materialProgressionDone = false;
@@ -360,4 +562,72 @@ private:
     int32_t m_itemScriptAnswer = 0;
 
     static inline int32_t s_propertyViewCount = 0;
+
+    // --- game events, template, stealth and timers ---
+    struct PoolEntry
+    {
+        YDBase::YDString name;
+        bool waiting = true;
+    };
+    bool m_templateReloadGuard = false;
+    uint32_t m_messageStringId = 0;
+    float m_soundLevels[SoundInstanceCount] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_soundParametersDirty = false;
+    Math::Vector3f m_leashPoint{0.0f, 0.0f, 0.0f};
+    float m_leashRadius = 0.0f;
+    bool m_outsideLeash = false;
+    int32_t m_leashClock = 0;
+    int32_t m_idleTimer = 0;
+    int32_t m_retaliationTimer = 0;
+    int32_t m_countdown = 0;
+    bool m_countdownRunning = false;
+    bool m_controllable = true;
+    float m_heartbeatInterval = 0.0f;
+    float m_heartbeatElapsed = 0.0f;
+    std::unique_ptr<PoolEntry> m_poolEntry;
+    bool m_lastAIStepRan = false;
+    float m_lastAIStepSeconds = 0.0f;
+    // Template values.
+    int32_t m_importance = 0;
+    int32_t m_package = 0;
+    int32_t m_packageAI = 0;
+    int32_t m_treasureCategory = 0;
+    int32_t m_trackable = 0;
+    YDBase::YDString m_soundSetName;
+    bool m_noPermDeath = false;
+    bool m_selectable = true;
+    bool m_hasConversation = false;
+    ResRef m_dialog;
+
+    // --- movement glue, incline and throttle ---
+    static inline bool s_aiThrottle = true;
+    static inline bool s_smoothing = true;
+    bool m_throttleExempt = false;
+    Math::Vector3f m_smoothedPoint{0.0f, 0.0f, 0.0f};
+    bool m_inclineDirty = true;
+    bool m_inclineSnap = false;
+    float m_maxPitch = 0.0f;
+    float m_maxRoll = 0.0f;
+    int32_t m_inclineMethod = 0;
+    float m_targetPitch = 0.0f;
+    float m_targetRoll = 0.0f;
+    float m_pitchRate = 180.0f;
+    float m_rollRate = 180.0f;
+    float m_modelPitch = 0.0f;
+    float m_modelRoll = 0.0f;
+    float m_headHeight = 0.0f;
+
+    // --- character controller ---
+    std::unique_ptr<Physics::ICharacterController> m_controller;
+    bool m_placing = false;
+    float m_targetRadius = -1.0f;
+    float m_targetHeight = -1.0f;
+    float m_capsuleOffset = 0.0f;
+    bool m_ghost = false;
+
+    // --- command updates and engagement rings ---
+    SubActionList m_subActions;
+    EngagementRingSet m_rings;
+    std::vector<ObjectId> m_perceived;
+    int32_t m_nextRingUpdate = 0;
 };

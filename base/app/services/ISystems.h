@@ -104,6 +104,8 @@ public:
     virtual void ApplyListener() {}
     // The director's frame, with the current game mode.
     virtual void Update(int32_t /*gameMode*/, float /*frameSeconds*/) {}
+    // The level a creature's sound instances take while it is in stealth.
+    virtual float GetStealthLevel() const { return 0.0f; }
 };
 
 // The raw keyboard-and-mouse device, as the window procedure feeds it.

@@ -1,4 +1,4 @@
-#include "Gff32TestFiles.h"
+#include "tests/support/Gff32TestFiles.h"
 #include "tests/resources/manager/ResourceTestSupport.h"
 
 #include "base/log/Log.h"

@@ -1,4 +1,4 @@
-#include "Gff32TestFiles.h"
+#include "tests/support/Gff32TestFiles.h"
 
 #include "resources/gff32/CResGFF.h"
 

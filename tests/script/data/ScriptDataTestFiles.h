@@ -4,7 +4,7 @@
 // operations. The save shapes are also those of the fuzz seeds (fuzz/ScriptData.cpp reads the
 // same labels).
 
-#include "tests/resources/gff32/Gff32TestFiles.h"
+#include "tests/support/Gff32TestFiles.h"
 
 #include "resources/gff32/CResGFF.h"
 #include "resources/gff4/GFF4Document.h"

@@ -3,7 +3,7 @@
 
 #include "base/objects/CGameObjectArray.h"
 #include "client/CClientExoApp.h"
-#include "tests/resources/gff32/Gff32TestFiles.h"
+#include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
 #include "world/areas/CCArea.h"
 #include "world/core/ObjectRegistry.h"

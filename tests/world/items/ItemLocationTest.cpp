@@ -2,7 +2,7 @@
 // between locations, and who deletes an item.
 #include "base/objects/CGameObjectArray.h"
 #include "resources/gff32/CResGFF.h"
-#include "tests/resources/gff32/Gff32TestFiles.h"
+#include "tests/support/Gff32TestFiles.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/items/CCItem.h"
 #include "world/items/Inventory.h"

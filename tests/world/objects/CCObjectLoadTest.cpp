@@ -2,7 +2,7 @@
 
 #include "resources/gff32/CResGFF.h"
 #include "script/data/CDataArrays.h"
-#include "tests/resources/gff32/Gff32TestFiles.h"
+#include "tests/support/Gff32TestFiles.h"
 #include "world/actions/CommandQueue.h"
 
 #include <cmath>

@@ -28,6 +28,15 @@ void CAppearance::SetGender(int32_t gender)
     m_gender = static_cast<uint8_t>(gender >= 1 && gender <= 3 ? gender : 1);
 }
 
+void CAppearance::LoadFromGff(const CResGFF& gff, CResStruct data)
+{
+    bool found = false;
+    SetGender(gff.ReadFieldBYTE(data, "Gender", found, m_gender));
+    const uint32_t type = gff.ReadFieldDWORD(data, "Appearance_Type", found, static_cast<uint32_t>(m_appearanceType));
+    if (found)
+        SetAppearanceType(static_cast<int32_t>(type));
+}
+
 bool CCCreatureStats::SetPropertyCurrent(int32_t id, float value, bool notify)
 {
     if (!m_properties.Find(id))

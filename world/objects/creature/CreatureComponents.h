@@ -9,6 +9,7 @@
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 #include "messages/smartdata/AttributeTypes.h"
+#include "resources/gff32/CResGFF.h"
 #include "world/items/Equipment.h"
 #include "world/items/Inventory.h"
 #include "world/items/ItemPossessor.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 
 class CCCreature;
+class CResGFF;
 
 // Appearance type, gender, race and the size of the body.
 class CAppearance
@@ -38,6 +40,16 @@ public:
     int32_t GetRace() const { return m_race; }
     float GetRadius() const { return m_radius; }
     float GetHeight() const { return m_height; }
+
+    // --- template: the appearance's own labels ("Gender", then "Appearance_Type"), each keeping
+    // the current value when absent ---
+    void LoadFromGff(const CResGFF& gff, CResStruct data);
+    // The body's size as an appearance type without a table row gives it.
+    void SetSize(float radius, float height)
+    {
+        m_radius = radius;
+        m_height = height;
+    }
 
 private:
     int32_t m_appearanceType = 0;
@@ -107,12 +119,17 @@ public:
     // Drops what the controller holds for the model.
     void ReleaseModel() { m_hasModel = false; }
 
+    // --- movement glue: whether the creature is moving along a path right now ---
+    bool IsInMotion() const { return m_inMotion; }
+    void SetInMotion(bool moving) { m_inMotion = moving; }
+
 private:
     int32_t m_locomotionMode = 0;
     Math::Vector3f m_wantedDirection{0.0f, 0.0f, 0.0f};
     bool m_movementAnimationFlag = false;
     bool m_inWorld = false;
     bool m_hasModel = false;
+    bool m_inMotion = false;
 };
 
 // Steers the creature directly (scripted and cutscene moves); it holds nothing of its own yet.

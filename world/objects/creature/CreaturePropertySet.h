@@ -36,6 +36,11 @@ public:
     virtual float GetModifier() const = 0;
     virtual float GetCurrent() const = 0;
     virtual void SetCurrent(float value) = 0;
+
+    // --- the flags that the creature's plot and immortal switches pass on (health) ---
+    // 1.0 sets the limit that keeps the current value above its minimum, 0.0 clears it.
+    virtual void SetLimitFlag(float /*value*/) {}
+    virtual void SetFlag(int32_t /*index*/, bool /*value*/) {}
 };
 
 class CreaturePropertySet

@@ -59,6 +59,21 @@ void CreatureServices::RemoveFromAILevels(AI::IAIObject& object)
         master->RemoveObject(&object);
 }
 
+int32_t CreatureServices::AddEventDelayed(int32_t days, int32_t ms, ObjectId caller, ObjectId target,
+                                          int32_t eventId, void* payload)
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr;
+    return master ? master->AddEventDelayed(days, ms, caller, target, eventId, payload) : 0;
+}
+
+void CreatureServices::SetAILevel(AI::IAIObject& object, int32_t level)
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    if (auto* master = app ? dynamic_cast<AI::CServerAIMaster*>(app->GetAIMaster()) : nullptr)
+        master->SetObjectAILevel(&object, level);
+}
+
 int32_t CreatureServices::GetPartyRelation(int32_t)
 {
     // The faction table answers no relations yet.

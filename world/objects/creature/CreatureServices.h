@@ -40,6 +40,19 @@ public:
     // table or a party.
     virtual int32_t GetPartyRelation(int32_t group);
 
+    // --- game events, AI levels and messages of the creature's own steps ---
+    // Queues a game event on the main AI master; 1 when it took the payload.
+    virtual int32_t AddEventDelayed(int32_t days, int32_t ms, ObjectId caller, ObjectId target, int32_t eventId,
+                                    void* payload);
+    virtual void SetAILevel(AI::IAIObject& object, int32_t level);
+    // The message display shows talk-table string `stringId` with the creature's message.
+    virtual void ShowMessage(uint32_t /*stringId*/, uint32_t /*messageStringId*/) {}
+    // The party checks a creature that stopped being controllable and, without a player creature,
+    // makes its first living controllable member the controlled one.
+    virtual void OnControllableCleared(ObjectId /*creature*/) {}
+    // The player's party places its followers again (a member turned far round).
+    virtual void RefreshPartyFormation() {}
+
     // --- loot ---
     // The temporary container with the id leaves its area and is deleted; other objects stay.
     virtual void DestroyTemporaryContainer(ObjectId container);

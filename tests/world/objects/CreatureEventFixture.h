@@ -1,0 +1,362 @@
+#pragma once
+// The world around one or more creatures for the tests of their events, clocks, movement glue and
+// character controller: recording game services, a table of rules cells, an audio director with a
+// stealth level, recorded telemetry, and an area with a flat or sloped ground and a deterministic
+// physics stand-in (static boxes and capsules placed by the test, overlaps answered from geometry,
+// controller moves and flags recorded).
+
+#include "ObjectTransformFakes.h"
+
+#include "base/app/services/AppServices.h"
+#include "base/app/services/ISystems.h"
+#include "base/hash/Crc32.h"
+#include "script/data/CScriptEvent.h"
+#include "world/ICharacterController.h"
+#include "world/areas/IPlacementArea.h"
+#include "world/core/ObjectRegistry.h"
+#include "world/items/ItemRules.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/WorldObjectServices.h"
+#include "world/objects/creature/CreatureServices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace CreatureWorld
+{
+struct GameServices final : WorldObjectServices
+{
+    GameServices() { previous = Install(this); }
+    ~GameServices() override { Install(previous); }
+
+    int32_t GetGameMode() override { return mode; }
+    int32_t GetFrameMilliseconds() override { return 16; }
+    ObjectId GetPlayerCreatureId() override { return player; }
+    bool IsObjectInCurrentScene(ObjectId id) override { return inScene.count(id) != 0; }
+    bool GetAnimationRow(uint32_t animation, AnimationRow& out) override
+    {
+        const auto found = animations.find(animation);
+        if (found == animations.end())
+            return false;
+        out = found->second;
+        return true;
+    }
+
+    WorldObjectServices* previous = nullptr;
+    int32_t mode = 1;
+    ObjectId player = InvalidObjectId;
+    std::set<ObjectId> inScene;
+    std::map<uint32_t, AnimationRow> animations;
+};
+
+struct PostedEvent
+{
+    ObjectId caller;
+    ObjectId target;
+    int32_t eventId;
+    int32_t scriptEventType;
+};
+
+// Rules cells by (table, row, column) and the tables that exist.
+struct Tables final : ItemRules
+{
+    Tables() { previous = Install(this); }
+    ~Tables() override { Install(previous); }
+
+    bool HasTable(int32_t table) const override { return tables.count(table) != 0; }
+    bool GetFloat(int32_t table, int32_t row, uint32_t column, float& out) const override
+    {
+        return Find(floats, table, row, column, out);
+    }
+    bool GetInt(int32_t table, int32_t row, uint32_t column, int32_t& out) const override
+    {
+        return Find(ints, table, row, column, out);
+    }
+    bool GetBool(int32_t, int32_t, uint32_t, bool&) const override { return false; }
+    template <class T>
+    static bool Find(const std::map<std::tuple<int32_t, int32_t, uint32_t>, T>& cells, int32_t table, int32_t row,
+                     uint32_t column, T& out)
+    {
+        const auto found = cells.find({table, row, column});
+        if (found == cells.end())
+            return false;
+        out = found->second;
+        return true;
+    }
+
+    ItemRules* previous = nullptr;
+    std::map<std::tuple<int32_t, int32_t, uint32_t>, float> floats;
+    std::map<std::tuple<int32_t, int32_t, uint32_t>, int32_t> ints;
+    std::set<int32_t> tables;
+};
+
+struct CreatureGame final : CreatureServices
+{
+    CreatureGame() { previous = Install(this); }
+    ~CreatureGame() override { Install(previous); }
+
+    bool HasPlayerParty() override { return true; }
+    bool IsInPlayerParty(ObjectId id) override { return party.count(id) != 0; }
+    int32_t AddEventDelayed(int32_t, int32_t, ObjectId caller, ObjectId target, int32_t eventId, void* payload) override
+    {
+        const auto* event = static_cast<CScriptEvent*>(payload);
+        posted.push_back({caller, target, eventId, event ? event->GetEventType() : -1});
+        delete event;
+        return 1;
+    }
+    int32_t GetPartyRelation(int32_t) override { return hostile ? 1 : 0; }
+    void SetAILevel(AI::IAIObject& object, int32_t level) override { levels[object.GetAIObjectId()] = level; }
+    void ShowMessage(uint32_t stringId, uint32_t messageStringId) override
+    {
+        messages.emplace_back(stringId, messageStringId);
+    }
+    void SetTimer(int32_t row, float value)
+    {
+        rules.floats[{CCCreature::TimerTable, row, Crc32Wide(u"value")}] = value;
+    }
+
+    CreatureServices* previous = nullptr;
+    std::set<ObjectId> party;
+    bool hostile = false;
+    std::vector<PostedEvent> posted;
+    std::map<ObjectId, int32_t> levels;
+    std::vector<std::pair<uint32_t, uint32_t>> messages;
+    Tables rules;
+};
+
+struct Audio final : Ydrin::IAudioDirector
+{
+    float GetStealthLevel() const override { return stealthLevel; }
+    float stealthLevel = 0.0f;
+};
+
+struct Online final : Ydrin::IOnlineFeatures
+{
+    void SendTelemetry(uint32_t group, uint32_t id, const YDBase::YDString& text, int32_t) override
+    {
+        telemetry.push_back({group, id, text.ToNarrow().c_str()});
+    }
+    struct Record
+    {
+        uint32_t group;
+        uint32_t id;
+        std::string text;
+    };
+    std::vector<Record> telemetry;
+};
+
+// The audio director and the online features registered for the test's life.
+struct AppSystems
+{
+    AppSystems() : previous(Ydrin::GetAppServices())
+    {
+        Ydrin::AppServices services = previous;
+        services.audio = &audio;
+        services.online = &online;
+        Ydrin::RegisterAppServices(services);
+    }
+    ~AppSystems() { Ydrin::RegisterAppServices(previous); }
+
+    Audio audio;
+    Online online;
+    Ydrin::AppServices previous;
+};
+
+// --- physics stand-in ------------------------------------------------------------------------------
+
+struct Box
+{
+    Math::Vector3f min;
+    Math::Vector3f max;
+};
+
+struct Controller final : Physics::ICharacterController
+{
+    int32_t GetKind() const override { return kind; }
+    bool Move(const Math::Vector3f& to) override
+    {
+        moves.push_back(to);
+        position = to;
+        return moveAnswer;
+    }
+    Math::Vector3f GetPosition() const override { return position; }
+    bool CollidedBelow() const override { return collidedBelow; }
+    float GetRadius() const override { return radius; }
+    void SetRadius(float value) override { radius = value; }
+    float GetHeight() const override { return height; }
+    void SetHeight(float value) override { height = value; }
+    void SetTriggerReportFlags(uint32_t flags) override { triggerFlags = flags; }
+    void SetUserData(void* data) override { userData = data; }
+    void SetActorGroup(uint16_t group) override { actorGroup = group; }
+    void SetShapeGroup(uint16_t group) override { shapeGroup = group; }
+    void SetGroupsMask(uint32_t mask) override { groupsMask = mask; }
+
+    int32_t kind = CapsuleKind;
+    Math::Vector3f position{0.0f, 0.0f, 0.0f};
+    float radius = 0.0f;
+    float height = 0.0f;
+    bool collidedBelow = true;
+    bool moveAnswer = true;
+    uint32_t triggerFlags = 0;
+    void* userData = nullptr;
+    uint16_t actorGroup = 0;
+    uint16_t shapeGroup = 0;
+    uint32_t groupsMask = 0;
+    std::vector<Math::Vector3f> moves;
+};
+
+// Static boxes and vertical capsules; every capsule a test asks about is vertical, so the
+// distance to a shape splits into a horizontal and a vertical part.
+struct PhysicsScene final : Physics::IPhysicsScene
+{
+    std::unique_ptr<Physics::ICharacterController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc& desc) override
+    {
+        descriptions.push_back(desc);
+        auto controller = std::make_unique<Controller>();
+        controller->position = desc.position;
+        controller->radius = desc.radius;
+        controller->height = desc.height;
+        last = controller.get();
+        return controller;
+    }
+    bool OverlapCapsule(const Math::Vector3f& a, const Math::Vector3f& b, float radius, uint32_t mask,
+                        const std::vector<ObjectId>& ignored) override
+    {
+        masks.push_back(mask);
+        ignoredLists.push_back(ignored);
+        const float low = std::min(a.z, b.z);
+        const float high = std::max(a.z, b.z);
+        for (const Box& box : boxes)
+        {
+            const float dx = std::max({box.min.x - a.x, 0.0f, a.x - box.max.x});
+            const float dy = std::max({box.min.y - a.y, 0.0f, a.y - box.max.y});
+            const float dz = std::max({box.min.z - high, 0.0f, low - box.max.z});
+            if (dx * dx + dy * dy + dz * dz < radius * radius)
+                return true;
+        }
+        for (const auto& [centre, capsuleRadius, halfHeight] : capsules)
+        {
+            const float dxy = std::hypot(centre.x - a.x, centre.y - a.y);
+            const float dz = std::max({centre.z - halfHeight - high, 0.0f, low - (centre.z + halfHeight)});
+            if (dxy * dxy + dz * dz < (radius + capsuleRadius) * (radius + capsuleRadius))
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<Box> boxes;
+    std::vector<std::tuple<Math::Vector3f, float, float>> capsules;
+    std::vector<Physics::SCtrlCapsuleDesc> descriptions;
+    std::vector<uint32_t> masks;
+    std::vector<std::vector<ObjectId>> ignoredLists;
+    Controller* last = nullptr;
+};
+
+// --- the area ------------------------------------------------------------------------------------
+
+struct Area final : CGameObject, IPlacementArea
+{
+    Area() : CGameObject(GameObjectType::Area, InvalidObjectId) { SetId(ObjectRegistry::Register(InvalidObjectId, this)); }
+    ~Area() override { ObjectRegistry::UnregisterId(GetId()); }
+
+    ObjectId GetAreaObjectId() const override { return GetId(); }
+    void AddObject(ObjectId id, bool) override { added.push_back(id); }
+    void RemoveObject(ObjectId) override {}
+    void AddToTeam(ObjectId, int32_t) override {}
+    void RemoveFromTeam(ObjectId, int32_t) override {}
+    void OnObjectMoved(ObjectId, const Math::Vector3f&) override {}
+    bool GetGroundHeight(const Math::Vector3f& point, float& height, Math::Vector4f& normal) override
+    {
+        if (!ground)
+            return false;
+        height = slope * point.y;
+        // The ground rises along +y.
+        const float length = std::sqrt(1.0f + slope * slope);
+        normal = Math::Vector4f(0.0f, -slope / length, 1.0f / length, 0.0f);
+        return true;
+    }
+    IAreaRoom* FindRoomAt(const Math::Vector3f&) override { return nullptr; }
+    void* GetScene() override { return nullptr; }
+    void SetCurrentRoom(IAreaRoom*) override {}
+    bool IsPositionSafe(const Math::Vector3f&, float) override { return true; }
+    int32_t FindFreePosition(const Math::Vector3f& target, float range, const void*, float, Math::Vector3f& found) override
+    {
+        searches.emplace_back(target, range);
+        if (!freeSpot)
+            return 0;
+        found = *freeSpot;
+        return 1;
+    }
+    bool SweepTest(const Math::Vector3f& from, const Math::Vector3f& to, ObjectId, uint32_t mask) override
+    {
+        sweeps.push_back({from, to, mask});
+        return clearSweeps;
+    }
+    Physics::IPhysicsScene* GetPhysicsScene() override { return withPhysics ? &physics : nullptr; }
+
+    struct Sweep
+    {
+        Math::Vector3f from;
+        Math::Vector3f to;
+        uint32_t mask;
+    };
+    bool ground = true;
+    float slope = 0.0f;
+    bool clearSweeps = true;
+    std::vector<Sweep> sweeps;
+    bool withPhysics = true;
+    PhysicsScene physics;
+    std::unique_ptr<Math::Vector3f> freeSpot;
+    std::vector<std::pair<Math::Vector3f, float>> searches;
+    std::vector<ObjectId> added;
+};
+
+// Property 7 of a creature's stats, in place while it lives: alive while `current` is above 0.
+struct Health final : CreatureProperty
+{
+    explicit Health(CCCreature& creature_, float current_ = 30.0f) : creature(creature_), current(current_)
+    {
+        auto& own = creature.GetStats()->GetProperties().GetOwnProperties();
+        if (own.size() < 8)
+            own.resize(8, nullptr);
+        own[7] = this;
+    }
+    ~Health() override { creature.GetStats()->GetProperties().GetOwnProperties()[7] = nullptr; }
+    const CreaturePropertyKind* GetKind() const override { return &kind; }
+    float GetTotal() const override { return 40.0f; }
+    void SetBase(float) override {}
+    float GetBase() const override { return 40.0f; }
+    float GetModifier() const override { return 0.0f; }
+    float GetCurrent() const override { return current; }
+    void SetCurrent(float value) override { current = value; }
+
+    CCCreature& creature;
+    CreaturePropertyKind kind{3};
+    float current;
+};
+
+struct Fixture
+{
+    ObjectFakes::World world;
+    GameServices game;
+    CreatureGame creatures;
+    AppSystems systems;
+};
+
+// A creature standing in the area at the point.
+inline std::unique_ptr<CCCreature> MakeCreature(Area* area, const Math::Vector3f& at = {0.0f, 0.0f, 0.0f})
+{
+    auto creature = std::make_unique<CCCreature>(InvalidObjectId);
+    creature->SetPosition(at, true);
+    if (area)
+        creature->SetAreaId(area->GetId());
+    return creature;
+}
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The physics scene as the world's objects use it: capsule character controllers that keep
+// creatures out of each other and out of the static world, and the capsule overlap test. The
+// physics layer implements it behind an area's scene; an area without a physics scene gives its
+// creatures no controller.
+//
+// Update thread only.
+
+#include "base/math/Vector3f.h"
+#include "base/objects/ObjectId.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Physics
+{
+// What every controller description holds.
+struct SCtrlDesc
+{
+    virtual ~SCtrlDesc() = default;
+    Math::Vector3f position{0.0f, 0.0f, 0.0f};
+    // 2: z is up.
+    int32_t upAxis = 2;
+    float slopeLimit = 0.0f;
+    float skinWidth = 0.0f;
+    float stepOffset = 0.0f;
+};
+
+// A vertical capsule; `height` is the length of its cylinder part.
+struct SCtrlCapsuleDesc final : SCtrlDesc
+{
+    float radius = 0.0f;
+    float height = 0.0f;
+};
+
+class ICharacterController
+{
+public:
+    static constexpr int32_t CapsuleKind = 1;
+
+    virtual ~ICharacterController() = default;
+    virtual int32_t GetKind() const = 0;
+    // Moves the controller's centre to the position; the scene's answer.
+    virtual bool Move(const Math::Vector3f& position) = 0;
+    virtual Math::Vector3f GetPosition() const = 0;
+    // Whether the last move touched ground below.
+    virtual bool CollidedBelow() const = 0;
+    virtual float GetRadius() const = 0;
+    virtual void SetRadius(float radius) = 0;
+    virtual float GetHeight() const = 0;
+    virtual void SetHeight(float height) = 0;
+    virtual void SetTriggerReportFlags(uint32_t flags) = 0;
+    virtual void SetUserData(void* data) = 0;
+    virtual void SetActorGroup(uint16_t group) = 0;
+    virtual void SetShapeGroup(uint16_t group) = 0;
+    virtual void SetGroupsMask(uint32_t mask) = 0;
+};
+
+class IPhysicsScene
+{
+public:
+    virtual ~IPhysicsScene() = default;
+    // Null when the scene refuses the description.
+    virtual std::unique_ptr<ICharacterController> CreateCapsuleController(const SCtrlCapsuleDesc& desc) = 0;
+    // True when a capsule of the radius around the segment a-b overlaps a shape of the groups in
+    // the mask that belongs to none of the ignored objects.
+    virtual bool OverlapCapsule(const Math::Vector3f& a, const Math::Vector3f& b, float radius, uint32_t groupMask,
+                                const std::vector<ObjectId>& ignored) = 0;
+};
+}

@@ -1,0 +1,332 @@
+// The creature's health flags, its world membership, the updates of commands it already runs
+// (turn, facing, move), its move destination, the reset of a pooled creature and its engagement
+// rings.
+
+#include "world/objects/CCCreature.h"
+
+#include "base/hash/Crc32.h"
+#include "world/actions/CommandNode.h"
+#include "world/actions/CommandQueue.h"
+#include "world/areas/IPlacementArea.h"
+#include "world/items/ItemRules.h"
+#include "world/objects/creature/CreatureServices.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int32_t HealthProperty = 7;
+constexpr int32_t StaminaProperty = 8;
+// Flag 2 of the health property follows the plot flag.
+constexpr int32_t PlotHealthFlag = 2;
+constexpr float DegreesToRadians = 0.01745328f;
+// First words of the sub-actions that command updates rewrite.
+constexpr int32_t TurnStep = 16;
+constexpr int32_t FacingStep = 40;
+constexpr int32_t MoveStep = 14;
+constexpr int32_t PoolIdleAnimation = 1;
+// Rules table 2 columns of the rings.
+constexpr uint32_t RingExtentAColumn = 0x6b668b36u;
+constexpr uint32_t RingExtentBColumn = 0x126d9f8au;
+constexpr uint32_t RingFloatColumn = 0xed58b0c9u;
+constexpr uint32_t RingFlagColumn = 0x7acd13eeu;
+constexpr uint32_t RingIntColumn = 0xcc54d0cu;
+constexpr float RingFloatLimit = 0.5f;
+constexpr float RingFloatFactor = 0.6f;
+
+float HeadingDegrees(const Math::Vector4f& facing)
+{
+    float degrees = std::atan2(-facing.x, facing.y) / DegreesToRadians;
+    degrees = std::fmod(degrees, 360.0f);
+    return degrees < 0.0f ? degrees + 360.0f : degrees;
+}
+
+CommandNode* NewNode(uint8_t type)
+{
+    ICommandNodeSource* source = GetCommandNodeSource();
+    CommandNode* node = source ? source->NewCommandNode() : nullptr;
+    if (node)
+        node->SetCommandType(type);
+    return node;
+}
+
+}
+
+// --- health flags and world membership ----------------------------------------------------------
+
+void CCCreature::SetPlot(bool plot)
+{
+    CCObject::SetPlot(plot);
+    if (CCCreatureStats* stats = GetStats())
+    {
+        if (CreatureProperty* health = stats->GetProperties().Find(HealthProperty))
+            health->SetFlag(PlotHealthFlag, plot);
+    }
+}
+
+void CCCreature::SetImmortal(uint32_t value)
+{
+    CCObject::SetImmortal(value);
+    CCCreatureStats* stats = GetStats();
+    if (!stats)
+        return;
+    if (CreatureProperty* health = stats->GetProperties().Find(HealthProperty))
+        health->SetLimitFlag(value != 0 ? 1.0f : 0.0f);
+    stats->SetDirty(true);
+}
+
+void CCCreature::SetInWorld(bool inWorld)
+{
+    if (inWorld == IsInWorld())
+        return;
+    CCObject::SetInWorld(inWorld);
+    // Entering runs the next AI step at once; leaving forgets the time gathered so far.
+    m_throttleAccumulator = inWorld ? -1.0f : 0.0f;
+    UpdateAILevel();
+    SetEquippedItemEffects(inWorld);
+    m_movement.SetInWorld(inWorld);
+}
+
+void CCCreature::ResetFromPool()
+{
+    if (!m_poolEntry || m_poolEntry->waiting)
+        return;
+    if (CCCreatureStats* stats = GetStats())
+    {
+        for (const int32_t id : {HealthProperty, StaminaProperty})
+            stats->SetPropertyCurrent(id, stats->GetProperties().GetPropertyValue(id), true);
+    }
+    if (IPlacementArea* area = GetArea())
+    {
+        area->RemoveFromTeam(GetId(), GetTeamId());
+        area->AddToTeam(GetId(), GetInitialTeamId());
+        SetTeamId(GetInitialTeamId());
+    }
+    PlayAnimation(PoolIdleAnimation, 1.0f, -1.0f, 1);
+}
+
+// --- commands ----------------------------------------------------------------------------------
+
+bool CCCreature::QueueCommand20(const Math::Vector3f& point, int32_t a, float x, int32_t b, int32_t c, int32_t h,
+                                int32_t l)
+{
+    CommandNode* node = NewNode(MoveCommand);
+    if (!node)
+        return false;
+    CDataArrays& parameters = node->EnsureParameters();
+    parameters.SetInt(1, a);
+    parameters.SetFloat(0, x);
+    parameters.SetVector(0, point);
+    parameters.SetInt(6, b);
+    parameters.SetInt(0, c);
+    parameters.SetInt(9, h);
+    parameters.SetInt(12, l);
+    return AddCommandNode(node, 0, 0) != 0;
+}
+
+bool CCCreature::QueueCommand33(float a, float b, float c, bool flag)
+{
+    CommandNode* node = NewNode(TurnCommand);
+    if (!node)
+        return false;
+    CDataArrays& parameters = node->EnsureParameters();
+    parameters.SetVector(0, GetPositionValue());
+    parameters.SetFloat(0, a);
+    parameters.SetFloat(1, b);
+    parameters.SetFloat(2, c);
+    parameters.SetInt(0, 0);
+    parameters.SetInt(1, flag ? 1 : 0);
+    return AddCommandNode(node, 1, 0) != 0;
+}
+
+bool CCCreature::QueueFacingCommand(float degrees)
+{
+    if (GetCurrentCommand())
+        return false;
+    CommandNode* node = NewNode(FacingCommand);
+    if (!node)
+        return false;
+    const float radians = degrees * -DegreesToRadians;
+    node->EnsureParameters().SetVector(0, Math::Vector3f(std::sin(radians), std::cos(radians), 0.0f));
+    return AddCommandNode(node, 1, 0) != 0;
+}
+
+void CCCreature::UpdateTurnCommand(float a, float b, float c, bool flag)
+{
+    if (std::fabs(HeadingDegrees(GetFacing()) - a) > 90.0f)
+        CreatureServices::Get().RefreshPartyFormation();
+    if (GetCurrentCommandType() == TurnCommand)
+    {
+        if (SubActionNode* step = m_subActions.FindFirst(TurnStep))
+        {
+            step->parameters.SetFloat(0, a);
+            step->parameters.SetFloat(1, b);
+            step->parameters.SetFloat(2, c);
+            step->parameters.SetBool(1, flag ? 1 : 0);
+            step->parameters.SetBool(2, 1);
+        }
+        return;
+    }
+    QueueCommand33(a, b, c, flag);
+}
+
+void CCCreature::UpdateFacingCommand(float degrees)
+{
+    const float radians = -degrees * DegreesToRadians;
+    const Math::Vector3f direction(std::sin(radians), std::cos(radians), 0.0f);
+    if (GetCurrentCommandType() == FacingCommand)
+    {
+        if (SubActionNode* step = m_subActions.FindFirst(FacingStep))
+            step->parameters.SetVector(0, direction);
+        return;
+    }
+    CommandQueue& queue = GetCommandQueue();
+    for (int32_t i = 0; i < queue.Count(); ++i)
+    {
+        if (queue.At(i) != GetCurrentCommand() && queue.At(i)->GetCommandType() == FacingCommand)
+        {
+            queue.At(i)->EnsureParameters().SetVector(0, direction);
+            return;
+        }
+    }
+    QueueFacingCommand(degrees);
+}
+
+void CCCreature::UpdateMoveCommand(const Math::Vector3f& point, int32_t a, float x, int32_t b, int32_t c)
+{
+    CommandNode* current = GetCurrentCommand();
+    if (current && current->GetCommandType() == MoveCommand)
+    {
+        current->SetEventFlag(1);
+        if (SubActionNode* step = m_subActions.FindFirst(MoveStep))
+        {
+            step->parameters.SetBool(1, a);
+            step->parameters.SetFloat(0, x);
+            step->parameters.SetVector(1, point);
+            step->parameters.SetBool(3, 1);
+            step->parameters.SetBool(6, b);
+            step->parameters.SetInt(0, c);
+        }
+        CDataArrays& own = current->EnsureParameters();
+        own.SetVector(0, point);
+        own.SetBool(6, b);
+        return;
+    }
+    QueueCommand20(point, a, x, b, c, 0, 0);
+}
+
+bool CCCreature::GetMoveDestination(Math::Vector3f& out)
+{
+    // The queue's front is the command being carried out; the others wait behind it.
+    CommandQueue& queue = GetCommandQueue();
+    CommandNode* current = GetCurrentCommand();
+    const CommandNode* found = nullptr;
+    bool pending = false;
+    for (int32_t i = 0; i < queue.Count() && !found; ++i)
+    {
+        CommandNode* node = queue.At(i);
+        if (node == current)
+            continue;
+        pending = true;
+        if (node->GetCommandType() == MoveCommand)
+            found = node;
+    }
+    if (!pending && current && current->GetCommandType() == MoveCommand)
+        found = current;
+    if (!found || !found->GetParameters())
+        return false;
+    out = found->GetParameters()->GetVector(0);
+    return true;
+}
+
+bool CCCreature::PlaceNextTo(CCCreature& other, const Math::Vector3f& point)
+{
+    IPlacementArea* area = GetArea();
+    if (!area || !other.IsIdle())
+        return false;
+    const Math::Vector3f& there = other.GetPositionValue();
+    const Math::Vector3f direction =
+        Math::Vector3f::Normalize(Math::Vector3f::Normalize(there - point) +
+                                  Math::Vector3f::Normalize(there - GetPositionValue()));
+    const float radii = GetRadius() + other.GetRadius();
+    const Math::Vector3f target(point.x + direction.x * radii, point.y + direction.y * radii, point.z);
+    Math::Vector3f found;
+    if (area->FindFreePosition(target, other.GetRadius() * 5.0f, other.GetMovementController().GetPathAgent(),
+                               other.GetRadius(), found) != 1)
+        return false;
+    other.QueueCommand20(found, 1, 0.0f, 0, 0, 1, 0);
+    return true;
+}
+
+// --- engagement rings --------------------------------------------------------------------------
+
+void CCCreature::SetupEngagementRings()
+{
+    m_rings.Reset();
+    const ItemRules& rules = ItemRules::Get();
+    const float radius = GetRadius();
+    const int32_t appearance = m_appearance ? m_appearance->GetAppearanceType() : 0;
+    float extentA = 0.0f;
+    float extentB = 0.0f;
+    float floatParameter = 0.0f;
+    bool flag = false;
+    rules.GetFloat(CAppearance::AppearanceTable, appearance, RingExtentAColumn, extentA);
+    rules.GetFloat(CAppearance::AppearanceTable, appearance, RingExtentBColumn, extentB);
+    rules.GetFloat(CAppearance::AppearanceTable, appearance, RingFloatColumn, floatParameter);
+    rules.GetBool(CAppearance::AppearanceTable, appearance, RingFlagColumn, flag);
+    if (!std::isfinite(floatParameter))
+        floatParameter = 0.0f;
+    floatParameter = std::clamp(floatParameter, -RingFloatLimit, RingFloatLimit);
+
+    EngagementRing& first = m_rings[0];
+    first.resetWord = 0;
+    first.baseDistance = radius + ReachMargin;
+    first.Rebuild();
+    first.extentA = extentA;
+    first.extentB = extentB;
+    first.floatParameter = floatParameter * RingFloatFactor;
+    first.flag = flag;
+
+    static const uint32_t radiusColumn = Crc32Wide(u"radius");
+    for (int32_t i = 1; i < EngagementRingSet::RingCount; ++i)
+    {
+        const int32_t table = FirstRingTable + i - 1;
+        if (!rules.HasTable(table))
+            continue;
+        int32_t intParameter = 0;
+        if (!rules.GetInt(table, appearance, RingIntColumn, intParameter))
+            break;
+        EngagementRing& ring = m_rings[i];
+        float ringRadius = 0.0f;
+        rules.GetFloat(table, appearance, radiusColumn, ringRadius);
+        ring.resetWord = 0;
+        ring.baseDistance = ringRadius + ReachMargin;
+        ring.Rebuild();
+        rules.GetFloat(table, appearance, RingExtentAColumn, ring.extentA);
+        rules.GetFloat(table, appearance, RingExtentBColumn, ring.extentB);
+        rules.GetBool(table, appearance, RingFlagColumn, ring.flag);
+        ring.intParameter = intParameter;
+    }
+}
+
+void CCCreature::UpdateEngagementRing(int32_t index)
+{
+    if (index < 0 || index >= EngagementRingSet::RingCount)
+        return;
+    EngagementRing& ring = m_rings[index];
+    if (!ring.HasOccupant() && !ring.flag)
+    {
+        ring.Clear();
+        return;
+    }
+    ring.SetOrientation(HeadingDegrees(GetFacing()));
+    const Math::Vector3f& centre = GetPositionValue();
+    for (const ObjectId id : m_perceived)
+    {
+        if (id == GetId())
+            break;
+        if (CCCreature* other = CCCreature::Find(id))
+            ring.AddOccupant(id, centre, other->GetPositionValue(), other->GetRadius());
+    }
+}

@@ -1,0 +1,357 @@
+// The creature's movement glue: the AI-step throttle of distant creatures, reach and melee range,
+// the smoothed follow point and the incline of the model on sloped ground.
+
+#include "world/objects/CCCreature.h"
+
+#include "script/data/CDataArrays.h"
+#include "world/actions/CommandNode.h"
+#include "world/areas/IPlacementArea.h"
+#include "world/items/ItemRules.h"
+#include "world/objects/IAnimatedModel.h"
+#include "world/objects/WorldObjectServices.h"
+#include "world/objects/creature/CreatureServices.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float Epsilon = 1e-6f;
+constexpr float RadiansToDegrees = 57.29578f;
+// Model state bit of a model that must animate every frame.
+constexpr uint32_t AlwaysAnimateBit = 0x20;
+constexpr int32_t AlwaysAnimateAppearance = 14;
+constexpr float ThrottleNear = 0.1f;
+constexpr float ThrottleMid = 0.2f;
+constexpr float ThrottleFar = 0.5f;
+constexpr float MeleeExtra = 1.0f;
+constexpr float SmoothingJump = 10.0f;
+constexpr float SmoothingSpeed = 10.0f;
+constexpr float MinInclineRate = 180.0f;
+constexpr float MaxInclineRate = 720.0f;
+// An animation whose rules state is 1 tilts with the ground far more (climbing, lying).
+constexpr int32_t SteepAnimationState = 1;
+constexpr float SteepInclineLimit = 60.0f;
+constexpr float LineOfSightRaise = 1.8f;
+constexpr uint32_t LineOfSightMask = 36;
+// Rules tables 118 to 122: approach points 1 to 5 by appearance type.
+constexpr int32_t ApproachTableBase = 117;
+constexpr int32_t ApproachPointCount = 5;
+constexpr uint32_t ApproachValidColumn = 0x414a699cu;
+constexpr uint32_t ApproachAngleColumn = 0x85ffd766u;
+constexpr uint32_t ApproachDistanceColumn = 0x909085dau;
+constexpr float ApproachMatchSquared = 2.25f;
+constexpr float DegreesToRadians = 0.01745329f;
+constexpr uint8_t DrawWeaponsCommand = 39;
+
+float Distance2D(const Math::Vector3f& a, const Math::Vector3f& b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// Pitch (about the facing's side axis) and roll (about the facing) of a ground normal, degrees.
+void NormalToPitchRoll(const Math::Vector4f& normal, const Math::Vector3f& facing, float& pitch, float& roll)
+{
+    const Math::Vector3f forward = Math::Vector3f::Normalize(Math::Vector3f(facing.x, facing.y, 0.0f));
+    const Math::Vector3f side(forward.y, -forward.x, 0.0f);
+    const float up = normal.z;
+    pitch = std::atan2(normal.x * forward.x + normal.y * forward.y, up) * RadiansToDegrees;
+    roll = std::atan2(normal.x * side.x + normal.y * side.y, up) * RadiansToDegrees;
+}
+
+float EaseToward(float value, float target, float maxStep)
+{
+    if (target > value)
+        return std::min(target, value + maxStep);
+    return std::max(target, value - maxStep);
+}
+
+float InclineRate(float difference)
+{
+    const float u = std::min(1.0f, std::fabs(difference) / 180.0f);
+    return MinInclineRate * (1.0f - u) + MaxInclineRate * u;
+}
+}
+
+uint32_t CCCreature::GetCurrentModelMode() const
+{
+    const IAnimatedModel* model = GetAnimatedModel();
+    return model ? model->GetMode() : m_modelMode;
+}
+
+float CCCreature::GetExactHeadHeight() const
+{
+    if (m_headHeight > 0.0f)
+        return m_headHeight;
+    return m_appearance ? m_appearance->GetHeight() : 0.0f;
+}
+
+float CCCreature::GetControllerHeight() const
+{
+    return std::min(GetExactHeadHeight(), ControllerHeightLimit);
+}
+
+// --- throttle ----------------------------------------------------------------------------------
+
+bool CCCreature::ThrottleUpdate(float& elapsed)
+{
+    const IAnimatedModel* model = GetAnimatedModel();
+    const bool exempt = m_throttleExempt || (model && (model->GetModelValue() & AlwaysAnimateBit) != 0) ||
+                        (m_appearance && m_appearance->GetAppearanceType() == AlwaysAnimateAppearance);
+    if (m_throttleAccumulator < 0.0f)
+    {
+        m_throttleAccumulator = elapsed;
+    }
+    else
+    {
+        m_throttleAccumulator += elapsed;
+        if (!exempt && !IsInParty() && s_aiThrottle)
+        {
+            const uint32_t mode = GetCurrentModelMode();
+            const float period = mode == 0 ? ThrottleNear : (mode == 2 ? ThrottleMid : ThrottleFar);
+            if (m_throttleAccumulator < period)
+                return false;
+        }
+    }
+    elapsed = m_throttleAccumulator;
+    m_throttleAccumulator = 0.0f;
+    return true;
+}
+
+// --- reach and range -------------------------------------------------------------------------
+
+bool CCCreature::IsWithinReach(ObjectId other, const Math::Vector3f& point)
+{
+    CCCreature* target = CCCreature::Find(other);
+    if (!target)
+        return CCObject::IsWithinReach(other, point);
+    const Math::Vector3f& where = target->GetPositionValue();
+    const float radii = CombinedRadius(this, target);
+    return (where - GetPositionValue()).Length() <= radii + ReachMargin &&
+           (point - where).Length() <= target->GetRadius() + ReachMargin;
+}
+
+bool CCCreature::IsInMeleeRange(ObjectId other)
+{
+    CCCreature* target = CCCreature::Find(other);
+    if (!target)
+        return true;
+    const Math::Vector3f where = target->GetPosition(GetId());
+    return Distance2D(where, GetPositionValue()) <= CombinedRadius(this, target) + ReachMargin + MeleeExtra;
+}
+
+Math::Vector3f CCCreature::GetSmoothedPoint(float step)
+{
+    const Math::Vector3f& position = GetPositionValue();
+    if (step < 0.0f)
+        return position;
+    const float distance = Distance2D(m_smoothedPoint, position);
+    // A point on the creature (or one far behind it) takes the position: no fraction to move by.
+    if (distance > SmoothingJump || distance < Epsilon)
+    {
+        m_smoothedPoint = position;
+        return m_smoothedPoint;
+    }
+    const float speed = s_smoothing ? SmoothingSpeed : distance / 10.0f * 5.0f + 5.0f;
+    const float fraction = std::clamp(step * speed / distance, 0.0f, 1.0f);
+    m_smoothedPoint += (position - m_smoothedPoint) * fraction;
+    return m_smoothedPoint;
+}
+
+// --- perception and approach ---------------------------------------------------------------
+
+bool CCCreature::CanSee(ObjectId other, bool flag, ObjectId area, bool roomVisible, const Math::Vector3f& point)
+{
+    CCCreature* target = Find(other);
+    if (!flag || !roomVisible || !target || target->GetAreaId() != area || GetAreaId() != area || IsDead() ||
+        !target->IsActive() || target->IsDead())
+        return false;
+    return Distance2D(target->GetPositionValue(), point) < PerceptionRange;
+}
+
+bool CCCreature::CanPerceive(ObjectId other, bool forced, ObjectId area, bool roomVisible, bool& stealthDetected)
+{
+    stealthDetected = false;
+    CCCreature* target = Find(other);
+    if (!CanSee(other, true, area, roomVisible, GetPositionValue()))
+        return false;
+    // A hidden enemy stands on the other side of the party line.
+    const bool hostile = (IsInParty() && target->IsHostile()) || (target->IsInParty() && IsHostile());
+    if (target->GetStealthMode() != 0 && hostile)
+    {
+        stealthDetected = true;
+        return false;
+    }
+    if (forced)
+        return true;
+    IPlacementArea* placement = GetArea();
+    const Math::Vector3f raise(0.0f, 0.0f, LineOfSightRaise);
+    return placement && placement->SweepTest(GetPositionValue() + raise, target->GetPositionValue() + raise, other,
+                                             LineOfSightMask);
+}
+
+int32_t CCCreature::FindApproachPoint(CCCreature& other)
+{
+    const ItemRules& rules = ItemRules::Get();
+    const int32_t appearance = other.GetAppearance() ? other.GetAppearance()->GetAppearanceType() : 0;
+    const Math::Vector3f& centre = other.GetPositionValue();
+    const float facing = std::atan2(-other.GetFacing().x, other.GetFacing().y);
+    const float ownRadiusSquared = GetRadius() * GetRadius();
+    int32_t best = 0;
+    float bestDistance = ApproachMatchSquared;
+    for (int32_t i = 1; i <= ApproachPointCount; ++i)
+    {
+        const int32_t table = ApproachTableBase + i;
+        float valid = 0.0f;
+        float angle = 0.0f;
+        float distance = 0.0f;
+        if (!rules.GetFloat(table, appearance, ApproachValidColumn, valid) || !(valid > 0.0f))
+            break;
+        rules.GetFloat(table, appearance, ApproachAngleColumn, angle);
+        rules.GetFloat(table, appearance, ApproachDistanceColumn, distance);
+        // The point lies along the other's facing turned by minus the angle.
+        const float heading = facing - angle * DegreesToRadians;
+        const Math::Vector3f point(centre.x - std::sin(heading) * distance, centre.y + std::cos(heading) * distance,
+                                   centre.z);
+        const float dx = point.x - GetPositionValue().x;
+        const float dy = point.y - GetPositionValue().y;
+        const float squared = dx * dx + dy * dy;
+        if (squared < bestDistance)
+        {
+            bestDistance = squared;
+            best = i;
+        }
+        if (ownRadiusSquared > squared)
+            break;
+    }
+    return best;
+}
+
+void CCCreature::SnapToGround(Math::Vector3f& point)
+{
+    IPlacementArea* area = GetArea();
+    if (!area)
+        return;
+    UpdateGroundCache();
+    const float ownGround = IsGroundCacheValid() ? GetGroundHeight() : GetPositionValue().z;
+    float height = point.z;
+    Math::Vector4f normal;
+    if (area->GetGroundHeight(point, height, normal))
+        point.z = height;
+    const float head = GetExactHeadHeight();
+    if (std::fabs(point.z - ownGround) <= head)
+        return;
+    const Math::Vector3f probe(point.x, point.y, ownGround + head);
+    if (!area->SweepTest(GetPositionValue(), probe, GetId(), LineOfSightMask))
+        point.z = ownGround;
+}
+
+bool CCCreature::DrawOrStowWeapons(bool immediate, bool force)
+{
+    if (!m_combatState)
+        return false;
+    const bool wanted = m_combatState->state != 0;
+    if (m_combatState->weaponsDrawn == wanted && !force)
+        return false;
+    if (immediate)
+        return true;
+    ICommandNodeSource* source = GetCommandNodeSource();
+    CommandNode* node = source ? source->NewCommandNode() : nullptr;
+    if (!node)
+        return true;
+    node->SetCommandType(DrawWeaponsCommand);
+    node->EnsureParameters().SetInt(0, m_combatState->weaponsDrawn ? 1 : 2);
+    AddCommandNode(node, 0, 0);
+    return true;
+}
+
+// --- incline -----------------------------------------------------------------------------------
+
+void CCCreature::ComputeIncline()
+{
+    const int32_t mode = WorldObjectServices::Get().GetGameMode();
+    if (!m_inclineDirty || mode == 4 || mode == 5)
+        return;
+    float maxPitch = m_maxPitch;
+    float maxRoll = m_maxRoll;
+    int32_t method = m_inclineMethod;
+    AnimationRow row;
+    if (WorldObjectServices::Get().GetAnimationRow(GetCurrentAnimation(), row) && row.state == SteepAnimationState)
+    {
+        maxPitch = std::max(maxPitch, SteepInclineLimit);
+        maxRoll = std::max(maxRoll, SteepInclineLimit);
+        method = 1;
+    }
+    IPlacementArea* area = GetArea();
+    if (!area)
+        return;
+    const Math::Vector3f& position = GetPositionValue();
+    const Math::Vector3f facing(GetFacing().x, GetFacing().y, 0.0f);
+    float pitch = m_targetPitch;
+    float roll = m_targetRoll;
+    if (method == 0)
+    {
+        float height = 0.0f;
+        Math::Vector4f normal{0.0f, 0.0f, 1.0f, 0.0f};
+        if (area->GetGroundHeight(position, height, normal))
+            NormalToPitchRoll(normal, facing, pitch, roll);
+    }
+    else
+    {
+        const Math::Vector3f offset = Math::Vector3f::Normalize(facing) * GetRadius();
+        float aheadHeight = 0.0f;
+        float behindHeight = 0.0f;
+        Math::Vector4f aheadNormal{0.0f, 0.0f, 1.0f, 0.0f};
+        Math::Vector4f behindNormal{0.0f, 0.0f, 1.0f, 0.0f};
+        if (area->GetGroundHeight(position + offset, aheadHeight, aheadNormal) &&
+            area->GetGroundHeight(position - offset, behindHeight, behindNormal))
+        {
+            float pitchA = 0.0f, rollA = 0.0f, pitchB = 0.0f, rollB = 0.0f;
+            NormalToPitchRoll(aheadNormal, facing, pitchA, rollA);
+            NormalToPitchRoll(behindNormal, facing, pitchB, rollB);
+            pitch = (pitchA + pitchB) * 0.5f;
+            roll = (rollA + rollB) * 0.5f;
+        }
+    }
+    m_targetPitch = std::clamp(pitch, -maxPitch, maxPitch);
+    m_targetRoll = std::clamp(roll, -maxRoll, maxRoll);
+    if (!m_inclineSnap)
+    {
+        m_pitchRate = InclineRate(m_targetPitch - m_modelPitch);
+        m_rollRate = InclineRate(m_targetRoll - m_modelRoll);
+    }
+    m_inclineDirty = false;
+}
+
+void CCCreature::ApplyIncline(float seconds)
+{
+    ComputeIncline();
+    float speed = 1.0f;
+    switch (m_movement.GetLocomotionMode())
+    {
+    case 2:
+        speed = 0.2f;
+        break;
+    case 1:
+        speed = 0.8f;
+        break;
+    default:
+        speed = m_movement.IsInMotion() ? 0.1f : 1.0f;
+        break;
+    }
+    const float pitch = std::fabs(m_targetPitch - m_modelPitch) < Epsilon || m_inclineSnap
+                            ? m_targetPitch
+                            : EaseToward(m_modelPitch, m_targetPitch, seconds * speed * m_pitchRate);
+    const float roll = std::fabs(m_targetRoll - m_modelRoll) < Epsilon || m_inclineSnap
+                           ? m_targetRoll
+                           : EaseToward(m_modelRoll, m_targetRoll, seconds * speed * m_rollRate);
+    m_modelPitch = pitch;
+    m_modelRoll = roll;
+}
+
+void CCCreature::OnOrientationChanged()
+{
+    CCObject::OnOrientationChanged();
+    m_inclineDirty = true;
+    m_inclineSnap = false;
+}
