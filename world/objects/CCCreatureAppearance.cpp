@@ -80,6 +80,17 @@ int32_t PartBaseItem(const CAppearance& appearance, int32_t index)
     return part ? part->baseItem : -1;
 }
 
+// Only a change of the hidden flag costs an occlusion update.
+void SetNodeHidden(IModelNode& node, bool hide)
+{
+    const uint32_t flags = node.GetRenderFlags();
+    const uint32_t wanted = hide ? flags | IModelNode::HiddenFlag : flags & ~IModelNode::HiddenFlag;
+    if (wanted == flags)
+        return;
+    node.SetRenderFlags(wanted);
+    node.UpdateOcclusionFlags();
+}
+
 bool ReadInt(int32_t table, int32_t row, uint32_t column, int32_t& out)
 {
     return ItemRules::Get().GetInt(table, row, column, out);
@@ -305,25 +316,11 @@ void CCCreature::UpdatePartVisibility(const CAppearance& appearance, IAnimatedMo
             IModelNode* node = model->FindNode(name);
             if (!node)
                 break;
-            const uint32_t flags = node->GetRenderFlags();
-            const uint32_t wanted = hide ? flags | IModelNode::HiddenFlag : flags & ~IModelNode::HiddenFlag;
-            if (wanted != flags)
-            {
-                node->SetRenderFlags(wanted);
-                node->UpdateOcclusionFlags();
-            }
+            SetNodeHidden(*node, hide);
         }
     }
     if (IModelNode* node = FindAppearancePartNode(appearance, model, 5))
-    {
-        const uint32_t flags = node->GetRenderFlags();
-        const uint32_t wanted = hideBody ? flags | IModelNode::HiddenFlag : flags & ~IModelNode::HiddenFlag;
-        if (wanted != flags)
-        {
-            node->SetRenderFlags(wanted);
-            node->UpdateOcclusionFlags();
-        }
-    }
+        SetNodeHidden(*node, hideBody);
 }
 
 float CCCreature::GetHeadHeight(bool exact)

@@ -32,13 +32,7 @@ struct RecordingInterface final : ItemInterfaceServices
     RecordingInterface() { previous = Install(this); }
     ~RecordingInterface() override { Install(previous); }
 
-    static std::string Narrow(const YDBase::YDString& text)
-    {
-        std::string out;
-        for (size_t i = 0; i < text.Length(); ++i)
-            out += static_cast<char>(text.c_str()[i]);
-        return out;
-    }
+    static std::string Narrow(const YDBase::YDString& text) { return ObjectFakes::Narrow(text); }
     void PlaySound(const YDBase::YDString& name, int32_t type) override
     {
         log.push_back("sound " + Narrow(name) + " " + std::to_string(type));

@@ -22,27 +22,15 @@ struct TableRules final : ItemRules
     bool HasTable(int32_t table) const override { return rows.count(table) != 0; }
     bool GetInt(int32_t table, int32_t row, uint32_t column, int32_t& out) const override
     {
-        auto it = ints.find({table, row, column});
-        if (it == ints.end())
-            return false;
-        out = it->second;
-        return true;
+        return Look(ints, {table, row, column}, out);
     }
     bool GetFloat(int32_t table, int32_t row, uint32_t column, float& out) const override
     {
-        auto it = floats.find({table, row, column});
-        if (it == floats.end())
-            return false;
-        out = it->second;
-        return true;
+        return Look(floats, {table, row, column}, out);
     }
     bool GetBool(int32_t table, int32_t row, uint32_t column, bool& out) const override
     {
-        auto it = bools.find({table, row, column});
-        if (it == bools.end())
-            return false;
-        out = it->second;
-        return true;
+        return Look(bools, {table, row, column}, out);
     }
     bool GetString(int32_t table, int32_t row, uint32_t column, YDBase::YDString& out) const override
     {
@@ -56,6 +44,16 @@ struct TableRules final : ItemRules
     {
         auto it = rows.find(table);
         return it == rows.end() ? 0 : it->second;
+    }
+
+    template <class T>
+    static bool Look(const std::map<Cell, T>& cells, const Cell& cell, T& out)
+    {
+        const auto it = cells.find(cell);
+        if (it == cells.end())
+            return false;
+        out = it->second;
+        return true;
     }
 
     std::map<Cell, int32_t> ints;
