@@ -460,6 +460,54 @@ public:
     // Animation of the combat state's current stance.
     uint32_t GetStanceAnimation() const;
 
+    // --- appearance parts, weapon models and animation sets (CCCreatureAppearance.cpp) ---
+    // The node of the part; "<chest>" stands for the first of the body-armour, robe and clothes
+    // nodes. Null without model, node set or part name.
+    static IModelNode* FindAppearancePartNode(const CAppearance& appearance, IAnimatedModel* model, int32_t part);
+    static void ApplyFacialHairColour(IAnimatedModel* model, const YDBase::YDString& node, const TintRecord& tint);
+    // False, changing nothing, unless the appearance type has all three scale columns.
+    static bool ApplySkeletonScale(const CAppearance& appearance, IAnimatedModel* model);
+    // Loads the banks of table 2 in rows a and b of the column; a female gender takes a
+    // "_fem.anb" variant when that resource exists. True when a bank was loaded.
+    static bool LoadAnimationBanks(IAnimatedModel* model, int32_t rowA, int32_t rowB, uint32_t column, int32_t genderA,
+                                   int32_t genderB, bool highPriority);
+    static int32_t LoadModelParts(IAnimatedModel* model, const std::vector<YDBase::YDString>& names,
+                                  IModelPartLoader* loader, int32_t argument, const CAppearance& appearance);
+    // Loads the "w_" model of the hand part (3 or 4) and attaches it at its drawn point.
+    static bool AttachWeaponModel(int32_t part, const CAppearance& appearance, IAnimatedModel* model,
+                                  IModelPartLoader* loader);
+    static bool SetPartVariation(IAnimatedModel* model, int32_t part, int32_t value);
+    static bool SetWeaponAttachment(IAnimatedModel* model, const CAppearance* appearance, int32_t part,
+                                    int32_t point);
+    static void UpdatePartVisibility(const CAppearance& appearance, IAnimatedModel* model);
+    float GetHeadHeight() override { return GetHeadHeight(false); }
+    float GetHeadHeight(bool exact);
+    void GetEyePosition(Math::Vector3f& out);
+    bool GetHeadTransform(Math::Vector3f& out);
+    bool MayShowBodyEffects() const;
+    int32_t GetAppearanceKind() const;
+    bool HasAppearanceModelName(YDBase::YDString& out) const;
+    uint8_t GetAppearanceTypeFlag() const;
+    // The appearance copy that a changed appearance is compared against.
+    void CopyAppearance();
+    const CAppearance* GetAppearanceCopy() const { return m_appearanceCopy.get(); }
+    void SwitchCombatAnimationSet(bool inCombat);
+    void UpdateWeaponDraw(int32_t kind);
+    void RefreshWeaponDraw(int32_t mode);
+    void SwapIdleBanks(bool drawn, int32_t kind);
+    void SetArmourLayerWeight(float blendTime);
+    void SetGenderLayerWeight();
+    void SetModelLayerWeight(int32_t layer, bool flag, float weight, float blendTime);
+    HeadTracking& GetHeadTracking() { return m_headTracking; }
+
+    // --- material parameters (CCCreatureMaterials.cpp) ---
+    static void ReadTattooParameters(IAnimatedModel* model, int32_t part, TintRecord& tint);
+    static void WriteTintMaskColours(std::vector<Math::Vector4f>& colours, const TintRecord& tint);
+    static bool ApplyGoreThreshold(IAnimatedModel* model, float gore);
+    // The appearance's gore level while the game shows gore, else 0.
+    static float GetShownGoreLevel(const CAppearance& appearance);
+    bool ReattachWeaponParts(const CAppearance& appearance);
+
 protected:
     bool AcceptsPlayerTag() override { return m_charType == 1; }
 
@@ -540,6 +588,8 @@ private:
     HandsRecord m_hands;
     std::unique_ptr<ActionProgress> m_actionProgress;
     std::unique_ptr<CombatState> m_combatState;
+    std::unique_ptr<CAppearance> m_appearanceCopy;
+    HeadTracking m_headTracking;
 
     SmartData::BoolAttribute m_userSelected{false};
     SmartData::BoolAttribute m_canLevelUp{false};

@@ -12,9 +12,12 @@
 #include "base/math/Vector4f.h"
 #include "base/text/YDString.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 class IAreaRoom;
+class IMaterialInstance;
 
 // One event that a playing animation sent back to the object that owns the model.
 struct AnimationEvent
@@ -24,6 +27,42 @@ struct AnimationEvent
     uint32_t animation = 0;
     // The event's text (a number, a render event name, ...).
     YDBase::YDString text;
+};
+
+// A tint as the parts of a model take it: a name and ten colours; colour 3 is the facial hair.
+struct TintRecord
+{
+    static constexpr int32_t ColourCount = 10;
+    static constexpr int32_t FacialHairColour = 3;
+
+    YDBase::YDString name;
+    std::array<Math::Vector4f, ColourCount> colours{};
+};
+
+// One node of a model's node set.
+class IModelNode
+{
+public:
+    // The renderable flag that hides a node.
+    static constexpr uint32_t HiddenFlag = 0x400;
+
+    virtual ~IModelNode() = default;
+
+    virtual Math::Vector3f GetWorldPosition() const = 0;
+    virtual uint32_t GetRenderFlags() const { return 0; }
+    virtual void SetRenderFlags(uint32_t /*flags*/) {}
+    // Called after the hidden flag changed.
+    virtual void UpdateOcclusionFlags() {}
+    virtual IMaterialInstance* GetMaterialInstance() { return nullptr; }
+};
+
+// The loader that model part and mesh loads go through; it knows the mode of what it loaded.
+class IModelPartLoader
+{
+public:
+    virtual ~IModelPartLoader() = default;
+    // -1: no mode.
+    virtual int32_t GetModelMode() const { return -1; }
 };
 
 class IAnimatedModel
@@ -108,4 +147,62 @@ public:
     virtual void SetOneShotTime(int32_t /*milliseconds*/) {}
     // Clears the time and the vector, float and third flags.
     virtual void ClearOneShotValues() {}
+
+    // --- nodes and the skeleton ---
+    // Flags of the model itself: 2 holds weapons in attachment slots 3 and 4, 4 has a second
+    // part observer.
+    static constexpr uint32_t HoldsWeaponsFlag = 2;
+    static constexpr uint32_t SecondObserverFlag = 4;
+
+    virtual bool HasNodeSet() const { return false; }
+    virtual bool HasSkeleton() const { return false; }
+    virtual IModelNode* FindNode(const YDBase::YDString& /*name*/) { return nullptr; }
+    // The world position of the model's origin.
+    virtual Math::Vector3f GetOrigin() const { return {}; }
+    virtual void SetSkeletonScale(float /*x*/, float /*y*/, float /*z*/) {}
+    virtual bool HasModelFlag(uint32_t /*flag*/) const { return false; }
+
+    // --- meshes and parts ---
+    // Loads the meshes with an identity transform; the result is the load's.
+    virtual int32_t LoadMeshes(const std::vector<YDBase::YDString>& /*names*/, IModelPartLoader* /*loader*/,
+                               int32_t /*argument*/)
+    {
+        return 0;
+    }
+    virtual void SetModelMode(int32_t /*mode*/) {}
+    // 1 when the part's mesh loaded.
+    virtual int32_t LoadPartMesh(int32_t /*part*/, const YDBase::YDString& /*name*/, IModelPartLoader* /*loader*/,
+                                 int32_t /*argument*/)
+    {
+        return 0;
+    }
+    virtual void ApplyPartTint(int32_t /*part*/, const TintRecord& /*tint*/) {}
+    virtual void SetPartVariation(int32_t /*part*/, const YDBase::YDString& /*variation*/) {}
+    virtual bool AttachWeaponPart(int32_t /*part*/, int32_t /*point*/, int32_t /*appearanceType*/,
+                                  uint8_t /*typeFlag*/, int32_t /*firstPartBaseItem*/, int32_t /*partBaseItem*/)
+    {
+        return false;
+    }
+    virtual void ClearWeaponPart(int32_t /*part*/) {}
+
+    // --- animation banks ---
+    // Adds and loads a bank; its handle, -1 when refused.
+    virtual int32_t AddAnimationBank(const YDBase::YDString& /*name*/, uint32_t /*priority*/) { return -1; }
+    virtual bool LoadAnimationBank(const YDBase::YDString& /*name*/, uint32_t /*priority*/) { return false; }
+    // Position 0 is the first bank searched.
+    virtual void MoveAnimationBank(const YDBase::YDString& /*name*/, int32_t /*position*/) {}
+    virtual void MoveAnimationBankNextTo(const YDBase::YDString& /*name*/, int32_t /*handle*/) {}
+    // Exchanges the two banks when `ahead` stands behind `behind`.
+    virtual void PutAnimationBankAhead(const YDBase::YDString& /*ahead*/, const YDBase::YDString& /*behind*/) {}
+    virtual void ReplaceAnimationBank(const YDBase::YDString& /*old*/, const YDBase::YDString& /*replacement*/) {}
+    // The name of the animation playing now; empty when none.
+    virtual YDBase::YDString GetCurrentAnimationName() const { return {}; }
+    virtual void SetLayerWeightByIndex(int32_t /*layer*/, bool /*flag*/, float /*weight*/, float /*blendTime*/) {}
+
+    // --- material instances ---
+    virtual IMaterialInstance* GetPartMaterial(int32_t /*part*/) { return nullptr; }
+    // Observer 0 is the main part observer, 1 the second.
+    virtual std::vector<IMaterialInstance*> GetObserverMaterials(int32_t /*observer*/) { return {}; }
+    // The materials of the object held in an attachment slot.
+    virtual std::vector<IMaterialInstance*> GetAttachedMaterials(int32_t /*slot*/) { return {}; }
 };

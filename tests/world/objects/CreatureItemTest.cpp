@@ -1,6 +1,7 @@
 // A creature's items: the item messages sent through the message system, equipping and the weapon
 // sets, default and used-up ammunition, the weapon queries and styles, material progression, the
 // equipment layout, the item checks, and the items that go with a destroyed creature.
+#include "ItemRulesFake.h"
 #include "ObjectTransformFakes.h"
 
 #include "base/hash/Crc32.h"
@@ -23,64 +24,15 @@
 
 namespace
 {
-using Cell = std::tuple<int32_t, int32_t, uint32_t>;
-
-// Rules tables as cells: (table, row, column).
-struct TableRules final : ItemRules
-{
-    TableRules() { previous = Install(this); }
-    ~TableRules() override { Install(previous); }
-
-    bool HasTable(int32_t table) const override { return rows.count(table) != 0; }
-    bool GetInt(int32_t table, int32_t row, uint32_t column, int32_t& out) const override
-    {
-        auto it = ints.find({table, row, column});
-        if (it == ints.end())
-            return false;
-        out = it->second;
-        return true;
-    }
-    bool GetFloat(int32_t table, int32_t row, uint32_t column, float& out) const override
-    {
-        auto it = floats.find({table, row, column});
-        if (it == floats.end())
-            return false;
-        out = it->second;
-        return true;
-    }
-    bool GetString(int32_t table, int32_t row, uint32_t column, YDBase::YDString& out) const override
-    {
-        auto it = strings.find({table, row, column});
-        if (it == strings.end())
-            return false;
-        out = YDBase::YDString(it->second.c_str());
-        return true;
-    }
-    int32_t GetRowCount(int32_t table) const override
-    {
-        auto it = rows.find(table);
-        return it == rows.end() ? 0 : it->second;
-    }
-
-    std::map<Cell, int32_t> ints;
-    std::map<Cell, float> floats;
-    std::map<Cell, std::u16string> strings;
-    std::map<int32_t, int32_t> rows;
-    ItemRules* previous = nullptr;
-};
+using ObjectFakes::Cell;
+using ObjectFakes::TableRules;
 
 struct RecordingInterface final : ItemInterfaceServices
 {
     RecordingInterface() { previous = Install(this); }
     ~RecordingInterface() override { Install(previous); }
 
-    static std::string Narrow(const YDBase::YDString& text)
-    {
-        std::string out;
-        for (size_t i = 0; i < text.Length(); ++i)
-            out += static_cast<char>(text.c_str()[i]);
-        return out;
-    }
+    static std::string Narrow(const YDBase::YDString& text) { return ObjectFakes::Narrow(text); }
     void PlaySound(const YDBase::YDString& name, int32_t type) override
     {
         log.push_back("sound " + Narrow(name) + " " + std::to_string(type));

@@ -11,6 +11,7 @@
 #include "world/core/ObjectRegistry.h"
 #include "world/objects/CCObject.h"
 #include "world/objects/IAnimatedModel.h"
+#include "world/objects/IMaterialInstance.h"
 #include "world/objects/WorldObjectServices.h"
 
 #include <map>
@@ -41,6 +42,53 @@ struct Placed : CCObject
     ObjectId attackTarget = InvalidObjectId;
     int32_t highlight = -1;
     bool special = false;
+};
+
+inline std::string Narrow(const YDBase::YDString& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.Length(); ++i)
+        out += static_cast<char>(text.c_str()[i]);
+    return out;
+}
+
+// A material instance with named floats, vectors and vector arrays.
+struct Material final : IMaterialInstance
+{
+    bool HasParameter(const YDBase::YDString& name) const override
+    {
+        const std::string key = Narrow(name);
+        return floats.count(key) || vectors.count(key) || arrays.count(key);
+    }
+    void SetFloatParameter(const YDBase::YDString& name, float value) override { floats[Narrow(name)] = value; }
+    void SetVector4fParameter(const YDBase::YDString& name, const Math::Vector4f& value) override
+    {
+        vectors[Narrow(name)] = value;
+    }
+    std::vector<Math::Vector4f>* FindVectorArray(const YDBase::YDString& name) override
+    {
+        const auto found = arrays.find(Narrow(name));
+        return found == arrays.end() ? nullptr : &found->second;
+    }
+
+    std::map<std::string, float> floats;
+    std::map<std::string, Math::Vector4f> vectors;
+    std::map<std::string, std::vector<Math::Vector4f>> arrays;
+};
+
+// A named node of the recording model.
+struct Node final : IModelNode
+{
+    Math::Vector3f GetWorldPosition() const override { return position; }
+    uint32_t GetRenderFlags() const override { return flags; }
+    void SetRenderFlags(uint32_t value) override { flags = value; }
+    void UpdateOcclusionFlags() override { ++occlusionUpdates; }
+    IMaterialInstance* GetMaterialInstance() override { return material; }
+
+    Math::Vector3f position;
+    uint32_t flags = 0;
+    int occlusionUpdates = 0;
+    Material* material = nullptr;
 };
 
 struct Model final : IAnimatedModel
@@ -108,6 +156,101 @@ struct Model final : IAnimatedModel
     }
     void SetFade(float value, bool) override { fades.push_back(value); }
     void ClearOneShotValues() override { log.push_back("clear one-shots"); }
+
+    // --- parts: named nodes, banks and material instances that a test sets up ---
+    bool IsLoaded() const override { return loaded; }
+    bool HasNodeSet() const override { return !nodes.empty(); }
+    bool HasSkeleton() const override { return !nodes.empty(); }
+    IModelNode* FindNode(const YDBase::YDString& name) override
+    {
+        const auto found = nodes.find(Narrow(name));
+        return found == nodes.end() ? nullptr : &found->second;
+    }
+    Math::Vector3f GetOrigin() const override { return position; }
+    void SetSkeletonScale(float x, float y, float z) override
+    {
+        log.push_back("scale " + Num(x) + " " + Num(y) + " " + Num(z));
+    }
+    bool HasModelFlag(uint32_t flag) const override { return (modelFlags & flag) != 0; }
+    int32_t LoadPartMesh(int32_t part, const YDBase::YDString& name, IModelPartLoader*, int32_t) override
+    {
+        log.push_back("mesh " + std::to_string(part) + " " + Narrow(name));
+        return partMeshResult;
+    }
+    void SetPartVariation(int32_t part, const YDBase::YDString& variation) override
+    {
+        log.push_back("variation " + std::to_string(part) + " " + Narrow(variation));
+    }
+    bool AttachWeaponPart(int32_t part, int32_t point, int32_t, uint8_t, int32_t, int32_t) override
+    {
+        log.push_back("attach part " + std::to_string(part) + " at " + std::to_string(point));
+        return true;
+    }
+    void ClearWeaponPart(int32_t part) override { log.push_back("clear part " + std::to_string(part)); }
+    int32_t AddAnimationBank(const YDBase::YDString& name, uint32_t priority) override
+    {
+        banks.push_back(Narrow(name));
+        log.push_back("add bank " + Narrow(name) + " " + std::to_string(priority));
+        return static_cast<int32_t>(banks.size()) - 1;
+    }
+    bool LoadAnimationBank(const YDBase::YDString& name, uint32_t priority) override
+    {
+        banks.push_back(Narrow(name));
+        log.push_back("load bank " + Narrow(name) + " " + std::to_string(priority));
+        return true;
+    }
+    void MoveAnimationBank(const YDBase::YDString& name, int32_t position) override
+    {
+        log.push_back("move bank " + Narrow(name) + " to " + std::to_string(position));
+    }
+    void MoveAnimationBankNextTo(const YDBase::YDString& name, int32_t handle) override
+    {
+        log.push_back("move bank " + Narrow(name) + " next to " + std::to_string(handle));
+    }
+    void PutAnimationBankAhead(const YDBase::YDString& ahead, const YDBase::YDString& behind) override
+    {
+        log.push_back("bank " + Narrow(ahead) + " ahead of " + Narrow(behind));
+        animationName = animationAfterBankChange;
+    }
+    void ReplaceAnimationBank(const YDBase::YDString& old, const YDBase::YDString& replacement) override
+    {
+        log.push_back("replace bank " + Narrow(old) + " by " + Narrow(replacement));
+    }
+    YDBase::YDString GetCurrentAnimationName() const override
+    {
+        return YDBase::YDString(std::u16string(animationName.begin(), animationName.end()).c_str());
+    }
+    void SetLayerWeightByIndex(int32_t layer, bool, float weight, float blendTime) override
+    {
+        layerWeights[layer] = weight;
+        log.push_back("layer " + std::to_string(layer) + " weight " + Num(weight) + " blend " + Num(blendTime));
+    }
+    IMaterialInstance* GetPartMaterial(int32_t part) override
+    {
+        const auto found = partMaterials.find(part);
+        return found == partMaterials.end() ? nullptr : found->second;
+    }
+    std::vector<IMaterialInstance*> GetObserverMaterials(int32_t observer) override
+    {
+        return {observerMaterials[observer].begin(), observerMaterials[observer].end()};
+    }
+    std::vector<IMaterialInstance*> GetAttachedMaterials(int32_t slot) override
+    {
+        return {attachedMaterials[slot].begin(), attachedMaterials[slot].end()};
+    }
+
+    bool loaded = false;
+    std::map<std::string, Node> nodes;
+    uint32_t modelFlags = 0;
+    int32_t partMeshResult = 1;
+    std::vector<std::string> banks;
+    std::string animationName;
+    // The name the model plays once the bank order changed.
+    std::string animationAfterBankChange;
+    std::map<int32_t, float> layerWeights;
+    std::map<int32_t, Material*> partMaterials;
+    std::map<int32_t, std::vector<Material*>> observerMaterials;
+    std::map<int32_t, std::vector<Material*>> attachedMaterials;
 
     std::map<uint32_t, Animation> animations;
     std::map<uint32_t, int32_t> layers;

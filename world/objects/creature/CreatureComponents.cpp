@@ -37,6 +37,28 @@ void CAppearance::LoadFromGff(const CResGFF& gff, CResStruct data)
         SetAppearanceType(static_cast<int32_t>(type));
 }
 
+AppearancePart* CAppearance::GetPart(int32_t index)
+{
+    return index >= 0 && index < PartCount ? &m_parts[static_cast<size_t>(index)] : nullptr;
+}
+
+const AppearancePart* CAppearance::GetPart(int32_t index) const
+{
+    return index >= 0 && index < PartCount ? &m_parts[static_cast<size_t>(index)] : nullptr;
+}
+
+void CAppearance::ForgetPartItem(int32_t index)
+{
+    if (AppearancePart* part = GetPart(index))
+    {
+        part->hasItem = false;
+        part->baseItem = -1;
+        part->variation = 0;
+        part->material = 0;
+        part->tint = TintRecord();
+    }
+}
+
 bool CCCreatureStats::SetPropertyCurrent(int32_t id, float value, bool notify)
 {
     if (!m_properties.Find(id))

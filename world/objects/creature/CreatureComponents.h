@@ -13,17 +13,53 @@
 #include "world/items/Equipment.h"
 #include "world/items/Inventory.h"
 #include "world/items/ItemPossessor.h"
+#include "world/objects/IAnimatedModel.h"
 #include "world/objects/creature/CreaturePropertySet.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 class CCCreature;
 class CResGFF;
+
+// What the appearance-type cache holds of one appearance type row: the animation banks of
+// exploration and combat (and an extra one kept at the far end in combat), the idle banks that
+// weapon stances replace, the model name, the type flag byte and the model type.
+struct AppearanceTypeRecord
+{
+    YDBase::YDString explorationBank;
+    YDBase::YDString combatBank;
+    YDBase::YDString extraBank;
+    std::array<YDBase::YDString, 2> idleBanks;
+    YDBase::YDString modelName;
+    uint8_t flag = 0;
+    int32_t modelType = 0;
+};
+
+// One body part of an appearance: the name of its base node and, when an item dresses it, the
+// item's model data.
+struct AppearancePart
+{
+    YDBase::YDString name;
+    // The part value (rules table 99 row of its variation).
+    int32_t value = 0;
+    bool hasItem = false;
+    int32_t baseItem = -1;
+    int32_t variation = 0;
+    int32_t material = 0;
+    TintRecord tint;
+};
 
 // Appearance type, gender, race and the size of the body.
 class CAppearance
 {
 public:
+    static constexpr int32_t PartCount = 7;
+    // Weapon parts: the main and the off hand.
+    static constexpr int32_t MainHandPart = 3;
+    static constexpr int32_t OffHandPart = 4;
+
     static constexpr float DefaultRadius = 0.6f;
     static constexpr float DefaultHeight = 1.8f;
     // The rules table of appearance types.
@@ -51,7 +87,29 @@ public:
         m_height = height;
     }
 
+    // --- parts and the look (filled by the model assembly) ---
+    int32_t GetRequestedType() const { return m_requestedType; }
+    void SetRequestedType(int32_t type) { m_requestedType = type; }
+    // Null for an index outside 0..6.
+    AppearancePart* GetPart(int32_t index);
+    const AppearancePart* GetPart(int32_t index) const;
+    // The part drops its item model data.
+    void ForgetPartItem(int32_t index);
+    // 1 hides the numbered part nodes (and shows the off-hand ones).
+    uint8_t GetPartFlag() const { return m_partFlag; }
+    void SetPartFlag(uint8_t flag) { m_partFlag = flag; }
+    // The gore level as stored, whatever the game's options say.
+    float GetGoreLevel() const { return m_goreLevel; }
+    void SetGoreLevel(float level) { m_goreLevel = level; }
+    AppearanceTypeRecord& GetTypeRecord() { return m_typeRecord; }
+    const AppearanceTypeRecord& GetTypeRecord() const { return m_typeRecord; }
+
 private:
+    int32_t m_requestedType = 0;
+    std::array<AppearancePart, PartCount> m_parts{};
+    uint8_t m_partFlag = 0;
+    float m_goreLevel = 0.0f;
+    AppearanceTypeRecord m_typeRecord;
     int32_t m_appearanceType = 0;
     uint8_t m_gender = 1;
     int32_t m_race = 0;
@@ -74,6 +132,9 @@ public:
     const CreaturePropertySet& GetProperties() const { return m_properties; }
     bool IsDirty() const { return m_dirty; }
     void SetDirty(bool dirty) { m_dirty = dirty; }
+    // The abilities that are switched on now (their combat banks lead in combat).
+    std::vector<int32_t>& GetActiveAbilities() { return m_activeAbilities; }
+    const std::vector<int32_t>& GetActiveAbilities() const { return m_activeAbilities; }
 
     // Writes the current value of the property and tells the observers of the stats when asked;
     // false when the creature has no such property.
@@ -82,6 +143,7 @@ public:
 private:
     CCCreature& m_creature;
     CreaturePropertySet m_properties;
+    std::vector<int32_t> m_activeAbilities;
     bool m_dirty = false;
 };
 
@@ -96,6 +158,10 @@ struct CombatState
     int32_t animationCount = 0;
     // Weapon stances: 0 one weapon, 1 weapon and shield, 2 two-handed, 3 dual weapons.
     int32_t stance = 0;
+    // Whether the stance's idle banks stand in for the appearance's, and for which draw: 1 for
+    // kinds 3 and 5, 2 for kinds 4 and 6, else 0.
+    bool drawState = false;
+    int32_t drawVariant = 0;
 
     void Reset() { *this = CombatState(); }
 };
@@ -118,18 +184,27 @@ public:
     void SetHasModel(bool hasModel) { m_hasModel = hasModel; }
     // Drops what the controller holds for the model.
     void ReleaseModel() { m_hasModel = false; }
+    bool IsInCombat() const { return m_inCombat; }
+    void SetInCombat(bool inCombat) { m_inCombat = inCombat; }
 
     // --- movement glue: whether the creature is moving along a path right now ---
     bool IsInMotion() const { return m_inMotion; }
     void SetInMotion(bool moving) { m_inMotion = moving; }
 
 private:
+    bool m_inCombat = false;
     int32_t m_locomotionMode = 0;
     Math::Vector3f m_wantedDirection{0.0f, 0.0f, 0.0f};
     bool m_movementAnimationFlag = false;
     bool m_inWorld = false;
     bool m_hasModel = false;
     bool m_inMotion = false;
+};
+
+// Where the head looks; its three flags follow the combat state.
+struct HeadTracking
+{
+    std::array<bool, 3> flags{};
 };
 
 // Steers the creature directly (scripted and cutscene moves); it holds nothing of its own yet.

@@ -1,0 +1,67 @@
+#pragma once
+// Rules tables for item and creature tests: cells keyed by (table, row, column), installed for the
+// fake's lifetime.
+
+#include "world/items/ItemRules.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace ObjectFakes
+{
+using Cell = std::tuple<int32_t, int32_t, uint32_t>;
+
+// Rules tables as cells: (table, row, column).
+struct TableRules final : ItemRules
+{
+    TableRules() { previous = Install(this); }
+    ~TableRules() override { Install(previous); }
+
+    bool HasTable(int32_t table) const override { return rows.count(table) != 0; }
+    bool GetInt(int32_t table, int32_t row, uint32_t column, int32_t& out) const override
+    {
+        return Look(ints, {table, row, column}, out);
+    }
+    bool GetFloat(int32_t table, int32_t row, uint32_t column, float& out) const override
+    {
+        return Look(floats, {table, row, column}, out);
+    }
+    bool GetBool(int32_t table, int32_t row, uint32_t column, bool& out) const override
+    {
+        return Look(bools, {table, row, column}, out);
+    }
+    bool GetString(int32_t table, int32_t row, uint32_t column, YDBase::YDString& out) const override
+    {
+        auto it = strings.find({table, row, column});
+        if (it == strings.end())
+            return false;
+        out = YDBase::YDString(it->second.c_str());
+        return true;
+    }
+    int32_t GetRowCount(int32_t table) const override
+    {
+        auto it = rows.find(table);
+        return it == rows.end() ? 0 : it->second;
+    }
+
+    template <class T>
+    static bool Look(const std::map<Cell, T>& cells, const Cell& cell, T& out)
+    {
+        const auto it = cells.find(cell);
+        if (it == cells.end())
+            return false;
+        out = it->second;
+        return true;
+    }
+
+    std::map<Cell, int32_t> ints;
+    std::map<Cell, float> floats;
+    std::map<Cell, std::u16string> strings;
+    std::map<Cell, bool> bools;
+    std::map<int32_t, int32_t> rows;
+    ItemRules* previous = nullptr;
+};
+
+}

@@ -1,0 +1,32 @@
+#pragma once
+// What a creature's appearance needs beyond the world: whether a resource exists (female animation
+// banks), the model name of an item's base item and variation, the game's gore option, and the
+// talk tables that follow the hero's gender. The game layer installs the implementation; the
+// default one asks the resource manager and the display options and knows no item models.
+//
+// Update thread only.
+
+#include "base/objects/ObjectId.h"
+#include "base/text/YDString.h"
+
+#include <cstdint>
+
+class AppearanceServices
+{
+public:
+    virtual ~AppearanceServices() = default;
+
+    // The installed services, else the default ones.
+    static AppearanceServices& Get();
+    // Installs `services` (null: back to the default ones); returns the ones it replaces.
+    static AppearanceServices* Install(AppearanceServices* services);
+
+    virtual bool ResourceExists(const YDBase::YDString& name);
+    // The model name of the base item in the variation; empty when it has none.
+    virtual YDBase::YDString GetItemModelName(int32_t /*baseItem*/, int32_t /*variation*/) { return {}; }
+    // The "ShowGore" option.
+    virtual bool IsGoreShown();
+    virtual bool IsPartyHero(ObjectId /*creature*/) { return false; }
+    // Reloads the talk tables, with their female variants when asked.
+    virtual void ReloadTalkTables(bool /*female*/) {}
+};
