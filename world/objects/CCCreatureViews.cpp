@@ -46,6 +46,15 @@ float PropertyTotal(const CCCreatureStats* stats, int32_t id)
 {
     return stats ? stats->GetProperties().GetPropertyValue(id) : 0.0f;
 }
+
+// The points waiting to be spent; a missing property counts 0.
+float UnspentPoints(const CCCreatureStats* stats)
+{
+    float sum = 0.0f;
+    for (int32_t id : CCCreature::PointsProperties)
+        sum += PropertyTotal(stats, id);
+    return sum;
+}
 }
 
 PortraitRendererFactory InstallPortraitRendererFactory(PortraitRendererFactory factory)
@@ -166,11 +175,7 @@ ObjectId CCCreature::GetSummonerId()
 
 void CCCreature::UpdateCanLevelUp()
 {
-    const CCCreatureStats* stats = m_stats.Value();
-    float sum = 0.0f;
-    for (int32_t id : PointsProperties)
-        sum += PropertyTotal(stats, id);
-    const bool canLevelUp = sum > 0.0f;
+    const bool canLevelUp = UnspentPoints(m_stats.Value()) > 0.0f;
     if (canLevelUp == m_canLevelUp.Value())
         return;
     CreatureServices& services = CreatureServices::Get();
@@ -181,10 +186,7 @@ void CCCreature::UpdateCanLevelUp()
 bool CCCreature::HasPointsToSpend() const
 {
     const CCCreatureStats* stats = m_stats.Value();
-    float sum = 0.0f;
-    for (int32_t id : PointsProperties)
-        sum += PropertyTotal(stats, id);
-    if (sum > 0.0f)
+    if (UnspentPoints(stats) > 0.0f)
         return true;
 
     const CRules* rules = CRules::GetInstance();
