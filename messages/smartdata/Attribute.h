@@ -78,7 +78,7 @@ public:
     {
         return LookupPolicy::LookupIdFromName(*this, text);
     }
-    const YDBase::YDString& GetMemberName(uint32_t id) override { return LookupPolicy::LookupName(*this, id); }
+    YDBase::YDString GetMemberName(uint32_t id) override { return LookupPolicy::LookupName(*this, id); }
     bool IsNamedLookup() override { return LookupPolicy::IsNamed; }
 
     void NotifyChanged() override

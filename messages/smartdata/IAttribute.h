@@ -48,9 +48,8 @@ public:
     virtual void RegisterMemberName(const YDBase::YDString& name, uint32_t id) = 0;
     // The member id that a path token stands for.
     virtual uint32_t MemberIdFromName(const YDBase::YDString& text) = 0;
-    // A reference to a string kept by the attribute class or the name table: copy it before the
-    // next call, which may overwrite it.
-    virtual const YDBase::YDString& GetMemberName(uint32_t id) = 0;
+    // The name of a member, as its own copy: names of several members can be held at once.
+    virtual YDBase::YDString GetMemberName(uint32_t id) = 0;
     // True only for attribute tables: path resolution then uses a token's CRC directly.
     virtual bool IsNamedLookup() = 0;
     virtual void NotifyChanged() = 0;

@@ -78,7 +78,7 @@ IAttribute* MemberIterator::Current() const
     return current ? current : &NullAttribute::Get();
 }
 
-const YDBase::YDString& MemberIterator::CurrentName() const
+YDBase::YDString MemberIterator::CurrentName() const
 {
     return m_attribute ? m_attribute->GetMemberName(CurrentId()) : EmptyName();
 }

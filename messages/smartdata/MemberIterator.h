@@ -31,8 +31,8 @@ public:
     uint32_t CurrentId() const;
     // The NullAttribute when there is no member here, and for an empty element of a pointer array.
     IAttribute* Current() const;
-    // Copy it before the next call: index names share one string.
-    const YDBase::YDString& CurrentName() const;
+    // The current member's name, as its own copy.
+    YDBase::YDString CurrentName() const;
 
 private:
     IAttribute* m_attribute;

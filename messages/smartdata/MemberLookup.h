@@ -176,12 +176,11 @@ private:
 
 // --- policies -------------------------------------------------------------------------------------
 
-// Index names are formatted into one string per attribute class and thread: the interface may
-// read names on the render thread while the update thread does.
-template <class Self>
-const YDBase::YDString& IndexName(uint32_t id)
+// The decimal text of an index. Each call makes its own string, so names of several elements can
+// be held at once and read from any thread.
+inline YDBase::YDString IndexName(uint32_t id)
 {
-    thread_local YDBase::YDString name;
+    YDBase::YDString name;
     FormatMemberIndex(id, name);
     return name;
 }
@@ -219,7 +218,7 @@ struct NoMembers
         return 0;
     }
     template <class Self>
-    static const YDBase::YDString& LookupName(Self&, uint32_t)
+    static YDBase::YDString LookupName(Self&, uint32_t)
     {
         return EmptyName();
     }
@@ -255,9 +254,9 @@ struct IndexedNames : NoMembers
         return ParseMemberIndex(text);
     }
     template <class Self>
-    static const YDBase::YDString& LookupName(Self&, uint32_t id)
+    static YDBase::YDString LookupName(Self&, uint32_t id)
     {
-        return IndexName<Self>(id);
+        return IndexName(id);
     }
 };
 
@@ -298,7 +297,7 @@ public:
         return MemberIdOf(text);
     }
     template <class Self>
-    static const YDBase::YDString& LookupName(Self&, uint32_t id)
+    static YDBase::YDString LookupName(Self&, uint32_t id)
     {
         return FindMemberName(id);
     }
@@ -356,7 +355,7 @@ struct ForwardingLookup : NoMembers
         return table ? table->MemberIdFromName(text) : 0;
     }
     template <class Self>
-    static const YDBase::YDString& LookupName(Self& self, uint32_t id)
+    static YDBase::YDString LookupName(Self& self, uint32_t id)
     {
         IAttribute* table = Target::Find(self);
         return table ? table->GetMemberName(id) : EmptyName();

@@ -44,7 +44,7 @@ uint32_t NullAttribute::MemberIdFromName(const YDBase::YDString&)
     return 0;
 }
 
-const YDBase::YDString& NullAttribute::GetMemberName(uint32_t)
+YDBase::YDString NullAttribute::GetMemberName(uint32_t)
 {
     return EmptyName();
 }

@@ -21,7 +21,7 @@ public:
     void RemoveMember(uint32_t id) override;
     void RegisterMemberName(const YDBase::YDString& name, uint32_t id) override;
     uint32_t MemberIdFromName(const YDBase::YDString& text) override;
-    const YDBase::YDString& GetMemberName(uint32_t id) override;
+    YDBase::YDString GetMemberName(uint32_t id) override;
     bool IsNamedLookup() override;
     void NotifyChanged() override;
     void FromString(const YDBase::YDString& text) override;

@@ -27,6 +27,7 @@
 #include "world/actions/SubActionList.h"
 #include "world/items/ItemPossessor.h"
 #include "world/objects/CCObject.h"
+#include "world/objects/PortraitRenderer.h"
 #include "world/objects/creature/CreatureComponents.h"
 #include "world/objects/creature/CreatureMessages.h"
 
@@ -508,6 +509,44 @@ public:
     static float GetShownGoreLevel(const CAppearance& appearance);
     bool ReattachWeaponParts(const CAppearance& appearance);
 
+    // --- interface views (CCCreatureViews.cpp) ---
+    // Properties whose sum says that points wait to be spent.
+    static constexpr int32_t PointsProperties[3] = {34, 35, 36};
+    // A positive value lets a specialization be taken.
+    static constexpr int32_t SpecializationPointsProperty = 38;
+    static constexpr int32_t ClassProperty = 27;
+    // Rules table of specializations, by class.
+    static constexpr int32_t SpecializationTable = 3;
+    static constexpr int32_t SummonEffectType = 1009;
+    // Ability header kind of the skills; every other kind is a talent header.
+    static constexpr uint8_t SkillHeaderKind = 3;
+
+    // A rank of 0 removes the class's entry; "ClassRanks" notifies once in every case.
+    void SetClassRank(uint32_t classId, uint32_t rank);
+    // 0 when the creature has no rank in the class.
+    uint32_t GetClassRank(uint32_t classId) const;
+    static EffectGUIInfo* FindEffectView(uint32_t abilityId, const YDBase::YDDynArray<EffectGUIInfo*>& views);
+    // One view per distinct ability among the effects, from the first effect of each.
+    void RebuildEffectList();
+    // Refreshes the timing of the views there are; makes and drops none.
+    void UpdateEffectList();
+    // The creator of the single summon effect of a summoned creature, else -1.
+    ObjectId GetSummonerId();
+    // Recomputes "CanLevelUp" from the points to spend and tells the party.
+    void UpdateCanLevelUp();
+    bool HasPointsToSpend() const;
+    // Takes the portrait values that the current save header holds (player characters only).
+    void LoadPortraitProperties();
+    // Makes the renderer on first use, then frames and refreshes the portrait.
+    bool GetPortraitRenderer();
+    IPortraitRenderer* GetPortraitRendererObject() const { return m_portraitRenderer.get(); }
+    PortraitProperties* GetPortraitProperties() const { return m_portraitProperties.Value(); }
+    const YDBase::YDDynArray<ClassRank*>& GetClassRanks() const { return m_classRanks.Value(); }
+    const YDBase::YDDynArray<EffectGUIInfo*>& GetEffectViews() const { return m_effectList.Value(); }
+    SmartData::ShortArrayAttribute& GetMinimizedSkillHeaders() { return m_minimizedSkillHeaders; }
+    SmartData::ShortArrayAttribute& GetMinimizedTalentHeaders() { return m_minimizedTalentHeaders; }
+    void SetSummoned(bool summoned) { m_isSummonedCreature.SetValue(summoned); }
+
 protected:
     bool AcceptsPlayerTag() override { return m_charType == 1; }
 
@@ -680,4 +719,7 @@ private:
     EngagementRingSet m_rings;
     std::vector<ObjectId> m_perceived;
     int32_t m_nextRingUpdate = 0;
+
+    // Interface views: made on first use, released with the creature.
+    std::unique_ptr<IPortraitRenderer> m_portraitRenderer;
 };

@@ -63,9 +63,10 @@ void CCCreature::CreateComponents()
 
     m_stats.SetValue(new (std::nothrow) CCCreatureStats(*this));
 
+    // One property view per row of the property-view table; the stats fill them.
     for (int32_t row = 0; row < s_propertyViewCount; ++row)
     {
-        if (auto* view = new (std::nothrow) CCreatureAttribute(row))
+        if (auto* view = new (std::nothrow) CCreatureAttribute())
             m_attributes.MutableValue().Add(view);
     }
 

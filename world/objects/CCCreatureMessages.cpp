@@ -149,7 +149,23 @@ bool CCCreature::HandleMessage(const HideAbilityHeaderMessage&)
     return false;
 }
 
-bool CCCreature::HandleMessage(const ShowAbilityHeaderMessage&)
+bool CCCreature::HandleMessage(const ShowAbilityHeaderMessage& message)
 {
-    return false;
+    // Unfolding a header takes every copy of its id out of the folded list; the others keep their
+    // order.
+    SmartData::ShortArrayAttribute& folded =
+        message.kind == SkillHeaderKind ? m_minimizedSkillHeaders : m_minimizedTalentHeaders;
+    YDBase::YDDynArray<SmartData::ShortAttribute>& headers = folded.MutableValue();
+    bool removed = false;
+    for (int32_t i = headers.Size() - 1; i >= 0; --i)
+    {
+        if (headers[i].Value() == message.ability)
+        {
+            headers.RemoveAt(i);
+            removed = true;
+        }
+    }
+    if (removed)
+        folded.NotifyChanged();
+    return true;
 }

@@ -202,8 +202,9 @@ TEST_F(Creature, RegistersItsThirteenHandlersUnderThePlacedObjectRecord)
     ExpectRegisteredAndUnhandled<AcquireItemMessage, AcquireAllItemsMessage, DropItemMessage, EquipItemMessage,
                                  UnequipItemMessage, SwitchWeaponSetMessage, SwitchWeaponSetNowMessage,
                                  DisplayFloatyMessage, SetSoundSetMessage, PlaySoundSetEntryMessage,
-                                 HideAbilityHeaderMessage, ShowAbilityHeaderMessage>(creature);
-    // A quick-slot assignment is always taken.
+                                 HideAbilityHeaderMessage>(creature);
+    // A quick-slot assignment and unfolding an ability header are always taken.
+    EXPECT_TRUE(Messages::Send(ShowAbilityHeaderMessage(), &creature));
     EXPECT_TRUE(Messages::MessageManager::GetInstance().HasHandler(CCCreature::StaticTypeRecord(),
                                                                    SetQuickslotMessage::StaticTypeRecord()));
     EXPECT_TRUE(Messages::Send(SetQuickslotMessage(), &creature));

@@ -59,6 +59,23 @@ void CAppearance::ForgetPartItem(int32_t index)
     }
 }
 
+CCCreatureStats::CCCreatureStats(CCCreature& creature) : m_creature(creature)
+{
+    m_abilities.PublishMembers(*this);
+}
+
+bool CCCreatureStats::HasAbility(int32_t abilityId) const
+{
+    auto& abilities = const_cast<AbilitySet&>(m_abilities);
+    const YDBase::YDString anyTag;
+    for (int32_t type : {AbilitySet::Talent, AbilitySet::Spell, AbilitySet::Skill, AbilitySet::ItemAbility})
+    {
+        if (abilities.FindInstance(static_cast<uint32_t>(abilityId), abilities.GetList(type), anyTag))
+            return true;
+    }
+    return false;
+}
+
 bool CCCreatureStats::SetPropertyCurrent(int32_t id, float value, bool notify)
 {
     if (!m_properties.Find(id))

@@ -17,6 +17,14 @@
 #include "world/objects/creature/CreaturePropertySet.h"
 
 #include <array>
+
+// The interface views whose arrays the creature holds.
+#include "world/objects/CCreatureAttribute.h"
+#include "world/objects/ClassRank.h"
+#include "world/objects/EffectGUIInfo.h"
+#include "world/objects/PortraitProperties.h"
+#include "world/objects/AbilitySet.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -125,7 +133,7 @@ public:
     // The property that holds health.
     static constexpr int32_t HealthProperty = 7;
 
-    explicit CCCreatureStats(CCCreature& creature) : m_creature(creature) {}
+    explicit CCCreatureStats(CCCreature& creature);
 
     CCCreature& GetCreature() const { return m_creature; }
     CreaturePropertySet& GetProperties() { return m_properties; }
@@ -140,11 +148,18 @@ public:
     // false when the creature has no such property.
     bool SetPropertyCurrent(int32_t id, float value, bool notify);
 
+    // The abilities and the quickbar, published under the stats' names.
+    AbilitySet& GetAbilitySet() { return m_abilities; }
+    const AbilitySet& GetAbilitySet() const { return m_abilities; }
+    // Whether the creature knows the ability (of any type).
+    bool HasAbility(int32_t abilityId) const;
+
 private:
     CCCreature& m_creature;
     CreaturePropertySet m_properties;
     std::vector<int32_t> m_activeAbilities;
     bool m_dirty = false;
+    AbilitySet m_abilities;
 };
 
 // Whether the creature fights, whom it attacks and how its weapons are held.
@@ -230,41 +245,6 @@ struct HandsRecord
 
 // The tactics of a party member; made by CCCreature::CreateTactics.
 class PartyTactics final : public SmartData::SmartObject
-{
-};
-
-// The portrait shown for the creature.
-class PortraitProperties final : public SmartData::SmartObject
-{
-};
-
-// One creature property as the interface shows it.
-class CCreatureAttribute final : public SmartData::SmartObject
-{
-public:
-    explicit CCreatureAttribute(int32_t row) : m_row(row) {}
-    int32_t GetRow() const { return m_row; }
-
-private:
-    int32_t m_row;
-};
-
-// A class and the rank the creature holds in it.
-class ClassRank final : public SmartData::SmartObject
-{
-public:
-    ClassRank(int32_t classId, int32_t rank) : m_classId(classId), m_rank(rank) {}
-    int32_t GetClassId() const { return m_classId; }
-    int32_t GetRank() const { return m_rank; }
-    void SetRank(int32_t rank) { m_rank = rank; }
-
-private:
-    int32_t m_classId;
-    int32_t m_rank;
-};
-
-// One ability's effects on the creature, as the interface shows them.
-class EffectGUIInfo final : public SmartData::SmartObject
 {
 };
 

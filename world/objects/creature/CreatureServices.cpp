@@ -1,6 +1,7 @@
 #include "world/objects/creature/CreatureServices.h"
 
 #include "client/CClientExoApp.h"
+#include "world/actions/CGameEffect.h"
 #include "script/ai/CServerAIMaster.h"
 #include "world/areas/CCParty.h"
 
@@ -82,4 +83,29 @@ int32_t CreatureServices::GetPartyRelation(int32_t)
 
 void CreatureServices::DestroyTemporaryContainer(ObjectId)
 {
+}
+
+void CreatureServices::SetPartyCanLevelUp(ObjectId, bool)
+{
+    // The party keeps no level-up marks yet.
+}
+
+bool CreatureServices::IsAchievementUnlocked(const YDBase::YDString&)
+{
+    return false;
+}
+
+const GFF4Struct* CreatureServices::GetCurrentSaveHeader()
+{
+    return nullptr;
+}
+
+int32_t CreatureServices::GetEffectElapsed(const CGameEffect& effect)
+{
+    return effect.GetTime();
+}
+
+bool CreatureServices::IsEffectConsideredHostile(const CGameEffect&)
+{
+    return false;
 }

@@ -11,6 +11,12 @@ namespace AI
 {
 class IAIObject;
 }
+namespace YDBase
+{
+class YDString;
+}
+class CGameEffect;
+class GFF4Struct;
 
 class CreatureServices
 {
@@ -56,4 +62,16 @@ public:
     // --- loot ---
     // The temporary container with the id leaves its area and is deleted; other objects stay.
     virtual void DestroyTemporaryContainer(ObjectId container);
+
+    // --- interface views ---
+    // The party learns whether a member can level up, for its portraits.
+    virtual void SetPartyCanLevelUp(ObjectId creature, bool canLevelUp);
+    // Whether the online features report the achievement unlocked; none is without them.
+    virtual bool IsAchievementUnlocked(const YDBase::YDString& name);
+    // The header struct of the current save game; null without a save-game model or header.
+    virtual const GFF4Struct* GetCurrentSaveHeader();
+    // The milliseconds an effect has run, and whether it counts as hostile, as the effects
+    // system keeps them.
+    virtual int32_t GetEffectElapsed(const CGameEffect& effect);
+    virtual bool IsEffectConsideredHostile(const CGameEffect& effect);
 };

@@ -1,0 +1,478 @@
+#include "world/objects/AbilitySet.h"
+
+#include "base/hash/Crc32.h"
+#include "base/log/Log.h"
+#include "client/CClientExoApp.h"
+#include "client/module/CCModule.h"
+#include "resources/gff4/GFF4Document.h"
+#include "resources/gff4/GFF4Struct.h"
+#include "resources/gff4/GFF4StructDefinition.h"
+#include "resources/rules/CRules.h"
+#include "world/objects/Ability.h"
+#include "world/objects/AbilityCooldown.h"
+
+#include <algorithm>
+#include <new>
+
+namespace
+{
+using Records = std::map<uint32_t, std::unique_ptr<Ability>>;
+
+Records& RecordCache()
+{
+    static Records records;
+    return records;
+}
+
+uint32_t Column(const char16_t* lowerName)
+{
+    return Crc32Wide(lowerName);
+}
+
+template <class List>
+void DeleteAll(List& list)
+{
+    for (auto* element : list.Value())
+        delete element;
+    list.MutableValue().Clear();
+}
+
+bool Matches(const AbilityInstance& instance, uint32_t abilityId, const YDBase::YDString& tag)
+{
+    if (instance.GetAbilityId() != static_cast<int32_t>(abilityId))
+        return false;
+    return tag.IsEmpty() || instance.sourceItemTag.Value().EqualsNoCase(tag);
+}
+}
+
+Ability* GetAbilityRecord(uint32_t abilityId)
+{
+    Records& cache = RecordCache();
+    if (auto found = cache.find(abilityId); found != cache.end())
+        return found->second.get();
+    const CRules* rules = CRules::GetInstance();
+    if (!rules)
+        return nullptr;
+
+    const int32_t row = static_cast<int32_t>(abilityId);
+    const int32_t table = AbilitySet::AbilityTable;
+    int32_t type = 0, useType = 0, showInChargen = 0, prereq = 0, prereqLevel = 0, prereqAttribute = 0;
+    int32_t prereqValue = 0, guiType = 0, conditions = 0, conditionMode = 0, nameRef = 0, descRef = 0;
+    int32_t tooltipRef = 0, unstored = 0;
+    float cooldown = 0.0f, cost = 0.0f, upkeep = 0.0f;
+    YDBase::YDString label, icon;
+    const bool complete =
+        rules->Get2DAInt(table, row, Column(u"abilitytype"), type) &&
+        rules->Get2DAInt(table, row, Column(u"usetype"), useType) &&
+        rules->Get2DAInt(table, row, Column(u"showinchargen"), showInChargen) &&
+        rules->Get2DAString(table, row, Column(u"label"), label) &&
+        rules->Get2DAString(table, row, Column(u"icon"), icon) &&
+        rules->Get2DAInt(table, row, Column(u"prereqability"), prereq) &&
+        rules->Get2DAInt(table, row, Column(u"prereqlevel"), prereqLevel) &&
+        rules->Get2DAInt(table, row, Column(u"prereqattribute"), prereqAttribute) &&
+        rules->Get2DAInt(table, row, 0x7CFE85D1u, prereqValue) &&
+        rules->Get2DAInt(table, row, Column(u"guitype"), guiType) &&
+        rules->Get2DAInt(table, row, Column(u"conditions"), conditions) &&
+        rules->Get2DAInt(table, row, Column(u"condition_mode"), conditionMode) &&
+        rules->Get2DAFloat(table, row, Column(u"cooldown"), cooldown) &&
+        rules->Get2DAFloat(table, row, Column(u"cost"), cost) &&
+        rules->Get2DAFloat(table, row, Column(u"costupkeep"), upkeep) &&
+        rules->Get2DAInt(table, row, Column(u"namestrref"), nameRef) &&
+        rules->Get2DAInt(table, row, Column(u"descstrref"), descRef) &&
+        rules->Get2DAInt(table, row, Column(u"tooltipstrref"), tooltipRef) &&
+        rules->Get2DAInt(table, row, 0x0F642429u, unstored);
+    if (!complete)
+        return nullptr;
+
+    std::unique_ptr<Ability> record(new (std::nothrow) Ability());
+    if (!record)
+        return nullptr;
+    record->id.SetValue(abilityId);
+    record->abilityType.SetValue(static_cast<uint32_t>(type));
+    record->useType.SetValue(useType >= 1 && useType <= 4 ? static_cast<uint32_t>(useType) : 1u);
+    record->showInChargen.SetValue(static_cast<uint32_t>(showInChargen));
+    record->name.SetValue(label);
+    record->icon.SetValue(icon);
+    record->prereqAbilityId.SetValue(prereq);
+    record->prereqLevel.SetValue(prereqLevel);
+    record->prereqAttributeId.SetValue(prereqAttribute);
+    record->prereqAttributeValue.SetValue(prereqValue);
+    record->guiType.SetValue(guiType);
+    record->conditions.SetValue(static_cast<uint32_t>(conditions));
+    record->conditionMode.SetValue(static_cast<uint32_t>(conditionMode));
+    record->cooldown.SetValue(cooldown);
+    record->cost.SetValue(cost);
+    record->costUpkeep.SetValue(upkeep);
+    record->nameStrRef.SetValue(nameRef);
+    record->descStrRef.SetValue(descRef);
+    record->tooltipStrRef.SetValue(tooltipRef);
+    // The GUI type's row may be absent: the ability then needs no combat training.
+    bool training = false;
+    if (rules->Get2DABool(AbilitySet::GuiTypeTable, guiType, Column(u"combattraining"), training))
+        record->requiresCombatTraining.SetValue(training);
+    Ability* result = record.get();
+    cache[abilityId] = std::move(record);
+    return result;
+}
+
+void ClearAbilityCaches()
+{
+    RecordCache().clear();
+}
+
+AbilitySet::AbilitySet()
+{
+    Store(false);
+    m_quickSlots.MutableValue().Resize(QuickSlotCount);
+    m_quickSlots.NotifyChanged();
+}
+
+AbilitySet::~AbilitySet()
+{
+    DeleteAll(m_spells);
+    DeleteAll(m_talents);
+    DeleteAll(m_skills);
+    DeleteAll(m_itemAbilities);
+    DeleteAll(m_talentChains);
+    DeleteAll(m_spellChains);
+    DeleteAll(m_skillChains);
+}
+
+void AbilitySet::PublishMembers(SmartData::SmartObject& owner)
+{
+    owner.DeclareAttribute(u"QuickbarLocked", *this);
+    owner.DeclareAttribute(u"QuickSlots", m_quickSlots);
+    owner.DeclareAttribute(u"AutoLevelUp", m_autoLevelUp);
+    owner.DeclareAttribute(u"Spells", m_spells);
+    owner.DeclareAttribute(u"Talents", m_talents);
+    owner.DeclareAttribute(u"Skills", m_skills);
+    owner.DeclareAttribute(u"ItemAbilities", m_itemAbilities);
+    owner.DeclareAttribute(u"TalentChains", m_talentChains);
+    owner.DeclareAttribute(u"SpellChains", m_spellChains);
+    owner.DeclareAttribute(u"SkillChains", m_skillChains);
+}
+
+AbilitySet::InstanceList& AbilitySet::GetList(int32_t type)
+{
+    switch (type)
+    {
+    case Spell:
+        return m_spells;
+    case Skill:
+        return m_skills;
+    case ItemAbility:
+        return m_itemAbilities;
+    default:
+        return m_talents;
+    }
+}
+
+AbilityInstance* AbilitySet::FindInstance(uint32_t abilityId, InstanceList& list, const YDBase::YDString& tag)
+{
+    for (AbilityInstance* instance : list.Value())
+    {
+        if (instance && Matches(*instance, abilityId, tag))
+            return instance;
+    }
+    return nullptr;
+}
+
+AbilityInstance* AbilitySet::FindInstanceById(uint32_t abilityId, const YDBase::YDString& tag)
+{
+    const CRules* rules = CRules::GetInstance();
+    int32_t type = 0;
+    if (!rules || !rules->Get2DAInt(AbilityTable, static_cast<int32_t>(abilityId), Column(u"abilitytype"), type))
+        return nullptr;
+    return FindInstance(abilityId, GetList(type), tag);
+}
+
+void AbilitySet::SetInstanceError(uint32_t abilityId, int32_t errorCode, const YDBase::YDString& tag)
+{
+    AbilityInstance* instance = FindInstanceById(abilityId, tag);
+    if (!instance)
+        return;
+    instance->isError.SetValue(errorCode != -1 ? 1 : 0);
+    instance->error.SetValue(static_cast<uint32_t>(errorCode));
+}
+
+AbilityInstance* AbilitySet::AddAbility(uint32_t abilityId, int32_t type)
+{
+    Ability* record = GetAbilityRecord(abilityId);
+    if (!record)
+        return nullptr;
+    InstanceList& list = GetList(type);
+    AbilityInstance* instance = FindInstance(abilityId, list, YDBase::YDString());
+    if (!instance)
+    {
+        instance = new (std::nothrow) AbilityInstance();
+        if (!instance)
+            return nullptr;
+        list.MutableValue().Add(instance);
+        list.NotifyChanged();
+    }
+    instance->abilityTemplate.SetValue(record);
+    instance->itemIcon.SetValue(record->icon.Value());
+    return instance;
+}
+
+void AbilitySet::RemoveAbility(uint32_t abilityId, int32_t type, const YDBase::YDString& tag)
+{
+    InstanceList& list = GetList(type);
+    AbilityInstance* instance = FindInstance(abilityId, list, tag);
+    if (!instance)
+        return;
+    if (type == ItemAbility && IsOnQuickbar(abilityId, tag))
+    {
+        instance->ClearSource();
+        return;
+    }
+    RemoveFromQuickbar(abilityId, tag);
+    list.MutableValue().Remove(instance);
+    list.NotifyChanged();
+    DeleteAbilityInstanceAtEndOfFrame(instance);
+}
+
+bool AbilitySet::IsOnQuickbar(uint32_t abilityId, const YDBase::YDString& tag) const
+{
+    for (const auto& [slot, entry] : m_slotSets[static_cast<size_t>(m_currentSet)])
+    {
+        if (entry->abilityId == abilityId && (tag.IsEmpty() || entry->tag == tag))
+            return true;
+    }
+    return false;
+}
+
+void AbilitySet::RemoveFromQuickbar(uint32_t abilityId, const YDBase::YDString& tag)
+{
+    SlotSet& set = m_slotSets[static_cast<size_t>(m_currentSet)];
+    for (auto it = set.begin(); it != set.end(); ++it)
+    {
+        if (it->second->abilityId == abilityId && (tag.IsEmpty() || it->second->tag == tag))
+        {
+            ClearSlot(it->first);
+            set.erase(it);
+            return;
+        }
+    }
+}
+
+void AbilitySet::ClearSlot(int32_t slot)
+{
+    if (slot >= 0 && slot < QuickSlotCount)
+        m_quickSlots.MutableValue()[slot].SetValue(nullptr);
+}
+
+void AbilitySet::ClearQuickSlot(int32_t slot)
+{
+    if (slot < 0 || slot >= QuickSlotCount)
+        return;
+    ClearSlot(slot);
+    m_slotSets[static_cast<size_t>(m_currentSet)].erase(slot);
+}
+
+int32_t AbilitySet::FindFreeSlot(int32_t from) const
+{
+    const SlotSet& set = m_slotSets[static_cast<size_t>(m_currentSet)];
+    if (set.empty())
+        return std::max(from, 1);
+    auto it = set.begin();
+    if (from < it->first)
+        return from;
+    int32_t lower = it->first;
+    for (++it; it != set.end(); ++it)
+    {
+        const int32_t upper = it->first;
+        if (upper - lower >= 2 && from < upper)
+            return std::max(from, lower + 1);
+        lower = upper;
+    }
+    return std::max(from, lower + 1);
+}
+
+void AbilitySet::SetEntry(int32_t slot, uint32_t abilityId, const YDBase::YDString& tag,
+                          const YDBase::YDString& templateName)
+{
+    auto entry = std::make_unique<Entry>();
+    entry->abilityId = abilityId;
+    entry->tag = tag;
+    entry->templateName = templateName;
+    m_slotSets[static_cast<size_t>(m_currentSet)][slot] = std::move(entry);
+    m_rebuild = 1;
+}
+
+void AbilitySet::RebuildQuickSlots()
+{
+    if (!m_rebuild)
+        return;
+    const SlotSet& set = m_slotSets[static_cast<size_t>(m_currentSet)];
+    for (int32_t slot = 0; slot < QuickSlotCount; ++slot)
+    {
+        AbilityInstance* instance = nullptr;
+        if (auto found = set.find(slot); found != set.end())
+        {
+            const Entry& entry = *found->second;
+            Ability* record = GetAbilityRecord(entry.abilityId);
+            const int32_t type = record ? static_cast<int32_t>(record->abilityType.Value()) : Talent;
+            instance = FindInstance(entry.abilityId, GetList(type), entry.tag);
+        }
+        m_quickSlots.MutableValue()[slot].SetValue(instance);
+    }
+    m_rebuild = 0;
+}
+
+void AbilitySet::SetCurrentSlotSet(int32_t set)
+{
+    if (set < 0 || set >= SlotSetCount || set == m_currentSet)
+        return;
+    m_currentSet = set;
+    m_rebuild = 1;
+}
+
+void AbilitySet::UpdatePendingActivations(const std::vector<std::pair<uint32_t, int32_t>>& pending)
+{
+    const YDBase::YDString noTag;
+    for (const auto& [abilityId, value] : pending)
+    {
+        AbilityInstance* instance = FindInstanceById(abilityId, noTag);
+        if (!instance || instance->isError.Value() != 0 || instance->isWarning.Value() != 0)
+            continue;
+        AbilityCooldown* cooldown = instance->GetCooldown();
+        if (cooldown && cooldown->RemainingTime().Value() > 0.0f)
+            continue;
+        instance->pendingActivation.SetValue(1);
+    }
+    for (const auto& [abilityId, value] : m_pending)
+    {
+        bool stillPending = false;
+        for (const auto& listed : pending)
+            stillPending = stillPending || listed.first == abilityId;
+        if (stillPending)
+            continue;
+        if (AbilityInstance* instance = FindInstanceById(abilityId, noTag))
+            instance->pendingActivation.SetValue(0);
+    }
+    m_pending = pending;
+}
+
+YDBase::YDString AbilitySet::AppendModule(const YDBase::YDString& list, const YDBase::YDString& moduleName)
+{
+    YDBase::YDString result = list;
+    if (moduleName.IsEmpty())
+        return result;
+    // A name is matched as a whole ";"-separated item, so "ab" is not found inside "cab;".
+    YDBase::YDString item = moduleName;
+    item += u";";
+    YDBase::YDString bounded = u";";
+    bounded += list;
+    if (!list.IsEmpty() && list[list.Length() - 1] != u';')
+        bounded += u";";
+    YDBase::YDString needle = u";";
+    needle += item;
+    if (bounded.Find(needle) >= 0)
+        return result;
+    if (!result.IsEmpty() && result[result.Length() - 1] != u';')
+        result += u";";
+    result += item;
+    return result;
+}
+
+YDBase::YDString AbilitySet::AppendCurrentModuleName() const
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    const CCModule* module = app ? app->GetModule() : nullptr;
+    return module ? AppendModule(m_moduleNames, module->GetModuleName()) : m_moduleNames;
+}
+
+void AbilitySet::DeclareFields(GFF4StructDefinition& definition, GFF4Document& document)
+{
+    GFF4StructDefinition entry(EntryStructType);
+    entry.AddField(EntryAbilityField, GFF4::UInt32);
+    entry.AddField(EntryTagField, GFF4::String);
+    entry.AddField(EntryTemplateField, GFF4::String);
+    entry.AddField(EntrySlotField, GFF4::Int8);
+    const int32_t entryIndex = document.AddStructDefinition(entry);
+    if (entryIndex < 0)
+        return;
+    for (uint32_t field : SlotSetFields)
+        definition.AddField(field, GFF4::ListFlag | GFF4::StructFlag | static_cast<uint32_t>(entryIndex));
+    definition.AddField(CurrentSetField, GFF4::UInt32);
+    definition.AddField(QuickbarLockedField, GFF4::Int8);
+    definition.AddField(AutoLevelUpField, GFF4::Int8);
+    definition.AddField(ModuleNamesField, GFF4::String);
+    definition.AddField(ModuleCodesField, GFF4::String);
+}
+
+int32_t AbilitySet::DeclareSaveStruct(GFF4Document& document)
+{
+    GFF4StructDefinition definition(SaveStructType);
+    DeclareFields(definition, document);
+    return document.AddStructDefinition(definition);
+}
+
+void AbilitySet::SaveToGff(GFF4Struct& data) const
+{
+    for (int32_t s = 0; s < SlotSetCount; ++s)
+    {
+        const SlotSet& set = m_slotSets[static_cast<size_t>(s)];
+        GFF4List list = data.GetList(SlotSetFields[s]);
+        if (list.IsEmpty() || !list.Resize(static_cast<uint32_t>(set.size())))
+            continue;
+        uint32_t i = 0;
+        for (const auto& [slot, entry] : set)
+        {
+            GFF4Struct element = list.GetStructElement(i++);
+            element.SetUInt32Field(EntryAbilityField, entry->abilityId);
+            element.SetStringField(EntryTagField, entry->tag);
+            if (element.HasField(EntryTemplateField))
+                element.SetStringField(EntryTemplateField, entry->templateName);
+            if (element.HasField(EntrySlotField))
+                element.SetInt8Field(EntrySlotField, static_cast<int8_t>(slot));
+        }
+    }
+    data.SetUInt32Field(CurrentSetField, static_cast<uint32_t>(m_currentSet));
+    data.SetInt8Field(QuickbarLockedField, Value() ? 1 : 0);
+    data.SetInt8Field(AutoLevelUpField, static_cast<int8_t>(m_autoLevelUp.Value()));
+    data.SetStringField(ModuleNamesField, AppendCurrentModuleName());
+    data.SetStringField(ModuleCodesField, m_moduleCodes);
+}
+
+void AbilitySet::LoadFromGff(const GFF4Struct& data)
+{
+    for (int32_t s = 0; s < SlotSetCount; ++s)
+    {
+        const GFF4List list = data.GetList(SlotSetFields[s]);
+        SlotSet& set = m_slotSets[static_cast<size_t>(s)];
+        for (uint32_t i = 0; i < list.GetCount(); ++i)
+        {
+            const GFF4Struct element = list.GetStructElement(i);
+            const uint32_t abilityId = element.GetUInt32Field(EntryAbilityField, 0);
+            if (abilityId == 0)
+                continue;
+            const int32_t slot = element.HasField(EntrySlotField)
+                                     ? element.GetInt8Field(EntrySlotField, 0)
+                                     : static_cast<int32_t>(i);
+            if (slot < 0 || slot >= QuickSlotCount)
+            {
+                // Only a damaged save holds such a slot; the entry could never be shown.
+                QM_LOG(Error, u"Ability set: quickbar entry for ability %u in slot %d of set %d dropped",
+                       abilityId, slot, s);
+                continue;
+            }
+            if (set.count(slot))
+                continue;
+            auto entry = std::make_unique<Entry>();
+            entry->abilityId = abilityId;
+            entry->tag = element.ReadStringField(EntryTagField, YDBase::YDString());
+            entry->templateName = element.ReadStringField(EntryTemplateField, YDBase::YDString());
+            set[slot] = std::move(entry);
+            m_rebuild = 1;
+        }
+    }
+    const uint32_t current = data.GetUInt32Field(CurrentSetField, static_cast<uint32_t>(m_currentSet));
+    if (current < static_cast<uint32_t>(SlotSetCount))
+        m_currentSet = static_cast<int32_t>(current);
+    SetValue(data.GetInt8Field(QuickbarLockedField, Value() ? 1 : 0) != 0);
+    m_autoLevelUp.SetValue(data.GetInt8Field(AutoLevelUpField, static_cast<int8_t>(m_autoLevelUp.Value())));
+    m_moduleNames = data.ReadStringField(ModuleNamesField, m_moduleNames);
+    m_moduleCodes = data.ReadStringField(ModuleCodesField, m_moduleCodes);
+}

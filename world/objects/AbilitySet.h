@@ -1,0 +1,154 @@
+#pragma once
+// AbilitySet: the abilities a creature knows, grouped by ability type, the quickbar with its five
+// slot sets, the auto-level-up choice and the modules the character was saved in. The creature
+// stats own one and publish its members under fixed names; its save form is the struct "CPS1"
+// with one list of "CQS1" entries per slot set.
+//
+// The set owns the instances of its four lists and the entries of its slot sets; the quick slots
+// only point into the lists. Ability records come from a process-wide cache (GetAbilityRecord)
+// that outlives every set until ClearAbilityCaches.
+//
+// Update thread only.
+
+#include "messages/smartdata/AttributeTypes.h"
+#include "world/objects/AbilityGUIInfo.h"
+#include "world/objects/AbilityInstance.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class Ability;
+class GFF4Document;
+class GFF4Struct;
+class GFF4StructDefinition;
+
+class AbilitySet final : public SmartData::Attribute<bool, SmartData::NoMemberLookup, SmartData::InternalStorage,
+                                                     SmartData::ObserverNotification>
+{
+public:
+    static constexpr int32_t QuickSlotCount = 50;
+    static constexpr int32_t SlotSetCount = 5;
+    // Rules table of abilities, row = ability id.
+    static constexpr int32_t AbilityTable = 1;
+    static constexpr int32_t GuiTypeTable = 111;
+    enum AbilityType : int32_t
+    {
+        Talent = 1,
+        Spell = 2,
+        Skill = 3,
+        ItemAbility = 4,
+    };
+
+    static constexpr uint32_t EntryStructType = 0x31535143u;  // "CQS1"
+    static constexpr uint32_t SaveStructType = 0x31535043u;   // "CPS1"
+    static constexpr uint32_t SlotSetFields[SlotSetCount] = {16308, 16313, 16314, 16315, 16316};
+    static constexpr uint32_t EntryAbilityField = 16311;
+    static constexpr uint32_t EntryTagField = 16312;
+    static constexpr uint32_t EntryTemplateField = 16319;
+    static constexpr uint32_t EntrySlotField = 16331;
+    static constexpr uint32_t CurrentSetField = 16317;
+    static constexpr uint32_t QuickbarLockedField = 16318;
+    static constexpr uint32_t AutoLevelUpField = 16329;
+    static constexpr uint32_t ModuleNamesField = 16339;
+    static constexpr uint32_t ModuleCodesField = 16340;
+
+    // One quickbar entry of a slot set.
+    struct Entry
+    {
+        uint32_t abilityId = 0;
+        YDBase::YDString tag;
+        YDBase::YDString templateName;
+        int32_t errorCode = -1;
+        bool errorChanged = true;
+    };
+    using SlotSet = std::map<int32_t, std::unique_ptr<Entry>>;
+
+    using InstanceList = SmartData::ObjectArrayAttribute<AbilityInstance>;
+    using ChainList = SmartData::ObjectArrayAttribute<AbilityGUIInfo>;
+    using QuickSlot = SmartData::ObjectPointerAttribute<AbilityInstance>;
+    using QuickSlotArray = SmartData::AttributeArray<QuickSlot>;
+
+    AbilitySet();
+    ~AbilitySet() override;
+    AbilitySet(const AbilitySet&) = delete;
+    AbilitySet& operator=(const AbilitySet&) = delete;
+
+    // The list of an ability type; unknown types are talents.
+    InstanceList& GetList(int32_t type);
+    AbilityInstance* FindInstance(uint32_t abilityId, InstanceList& list, const YDBase::YDString& tag);
+    // The type comes from the ability's rules row; null without one.
+    AbilityInstance* FindInstanceById(uint32_t abilityId, const YDBase::YDString& tag);
+    void SetInstanceError(uint32_t abilityId, int32_t errorCode, const YDBase::YDString& tag);
+    // Adds an instance for a known ability (no item); nothing without the ability's record.
+    AbilityInstance* AddAbility(uint32_t abilityId, int32_t type);
+    // Takes the instance out of its list (an item ability on the quickbar stays, only cleared).
+    void RemoveAbility(uint32_t abilityId, int32_t type, const YDBase::YDString& tag);
+
+    bool IsOnQuickbar(uint32_t abilityId, const YDBase::YDString& tag) const;
+    void RemoveFromQuickbar(uint32_t abilityId, const YDBase::YDString& tag);
+    // Slots 50 and above are ignored.
+    void ClearQuickSlot(int32_t slot);
+    // The first slot at or after `from` without an entry in the current set.
+    int32_t FindFreeSlot(int32_t from) const;
+    // Puts an entry into the current set at `slot`, replacing one there.
+    void SetEntry(int32_t slot, uint32_t abilityId, const YDBase::YDString& tag, const YDBase::YDString& templateName);
+    void RebuildQuickSlots();
+
+    int32_t GetCurrentSlotSet() const { return m_currentSet; }
+    void SetCurrentSlotSet(int32_t set);
+    const SlotSet& GetSlotSet(int32_t set) const { return m_slotSets[static_cast<size_t>(set)]; }
+    bool NeedsRebuild() const { return m_rebuild != 0; }
+    QuickSlotArray& GetQuickSlots() { return m_quickSlots; }
+    SmartData::IntAttribute& GetAutoLevelUp() { return m_autoLevelUp; }
+    ChainList& GetTalentChains() { return m_talentChains; }
+    ChainList& GetSpellChains() { return m_spellChains; }
+    ChainList& GetSkillChains() { return m_skillChains; }
+    const YDBase::YDString& GetModuleNames() const { return m_moduleNames; }
+    const YDBase::YDString& GetModuleCodes() const { return m_moduleCodes; }
+
+    // Every listed ability's instance is marked pending unless it cools down or shows an error or
+    // warning; those no longer listed are cleared.
+    void UpdatePendingActivations(const std::vector<std::pair<uint32_t, int32_t>>& pending);
+
+    // The module names with `moduleName` and ";" appended unless the list holds it already.
+    static YDBase::YDString AppendModule(const YDBase::YDString& list, const YDBase::YDString& moduleName);
+    YDBase::YDString AppendCurrentModuleName() const;
+
+    static void DeclareFields(GFF4StructDefinition& definition, GFF4Document& document);
+    // "CPS1"; its index, -1 when refused.
+    static int32_t DeclareSaveStruct(GFF4Document& document);
+    void SaveToGff(GFF4Struct& data) const;
+    void LoadFromGff(const GFF4Struct& data);
+
+    // Publishes the members in a member table under their interface names.
+    void PublishMembers(SmartData::SmartObject& owner);
+
+private:
+    void ClearSlot(int32_t slot);
+
+    QuickSlotArray m_quickSlots;
+    uint8_t m_rebuild = 0;
+    SmartData::IntAttribute m_autoLevelUp{0};
+    InstanceList m_spells;
+    InstanceList m_talents;
+    InstanceList m_skills;
+    InstanceList m_itemAbilities;
+    ChainList m_talentChains;
+    ChainList m_spellChains;
+    ChainList m_skillChains;
+    YDBase::YDString m_moduleNames;
+    YDBase::YDString m_moduleCodes;
+    std::vector<std::pair<uint32_t, int32_t>> m_pending;
+    std::array<SlotSet, SlotSetCount> m_slotSets;
+    int32_t m_currentSet = 0;
+};
+
+// The ability's record, read from the rules on first use; null when any of its columns cannot be
+// read (nothing is cached then).
+Ability* GetAbilityRecord(uint32_t abilityId);
+// Empties the process-wide record cache.
+void ClearAbilityCaches();
