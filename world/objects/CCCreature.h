@@ -443,6 +443,39 @@ public:
     static int32_t CountItemsWith(const ItemLocation& location, const std::function<bool(const CCItem&)>& predicate);
     bool HasHumanoidCombatAnimations() const;
 
+    // --- tactics helpers, locks and template equipment (CCCreatureEquipmentTemplate.cpp) ---
+    // The ability a creature needs to pick a lock without a key.
+    static constexpr int32_t LockPickingAbility = 4020;
+    // Locks at or above this difficulty cannot be picked.
+    static constexpr int32_t UnpickableLock = 10000;
+    // Lock state of a locked object.
+    static constexpr int32_t LockedState = 3;
+    // What a lock asks of whoever opens it.
+    struct LockRequirements
+    {
+        int32_t lockState = 0;
+        bool keyRequired = false;
+        int32_t pickLock = 0;
+        YDBase::YDString keyTag;
+    };
+    // Object id 0 of the data is the target (unset when invalid), object id 1 the item used.
+    void SetAttackTargetFromEvent(const CDataArrays& data);
+    // Abilities of type 4 take object id [index] of the data as their target (true); any other
+    // type clears the target (false). A non-zero `abilityType` stands in for the ability table's.
+    bool SetItemAbilityTarget(const CDataArrays& data, uint32_t abilityId, ObjectId& target, uint32_t index,
+                              int32_t abilityType = 0) const;
+    // A locked lock opens with its key from the inventory or, when no key is required and the
+    // lock can be picked, with the lock-picking ability; any other lock state is open.
+    bool CanUnlock(const LockRequirements& lock) const;
+    // False for anything that is not a placeable with a lock to read.
+    bool CanUnlock(CGameObject* placeable) const;
+    // True when the placeable's item location holds no items; false for anything that is not a
+    // placeable holding items.
+    static bool IsPlaceableInventoryEmpty(CGameObject* placeable);
+    // Dresses the appearance in the equipment of the creature template `templateName`, weapon set
+    // 1 left out. False when the template cannot be opened or has no equipment list.
+    static bool ApplyTemplateEquipmentToAppearance(CAppearance& appearance, const YDBase::YDString& templateName);
+
     bool CheckItemPropertyScripts(const CCItem* item);
     bool MeetsItemRequirement(const CCItem& item, int32_t index) const;
     bool RunItemPropertyScript(const CCItem& item, int32_t index);

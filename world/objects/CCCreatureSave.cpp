@@ -48,11 +48,7 @@ void CCCreature::ReadCreatureLabels(const CResGFF& gff, CResStruct data, uint32_
     bool found = false;
     m_importance = gff.ReadFieldINT(data, "Importance", found, m_importance);
     if (m_appearance)
-    {
-        // The appearance's own labels stand in its struct; older templates keep them at the top.
-        CResStruct appearance;
-        m_appearance->LoadFromGff(gff, gff.GetStruct(&appearance, data, "Appearance Data") ? appearance : data);
-    }
+        m_appearance->LoadFromTemplate(gff, data);
     const YDBase::YDString tag = gff.ReadFieldString(data, "Tag", found, GetTag());
     if (found)
         SetTagFromTemplate(tag);

@@ -37,6 +37,12 @@ void CAppearance::LoadFromGff(const CResGFF& gff, CResStruct data)
         SetAppearanceType(static_cast<int32_t>(type));
 }
 
+void CAppearance::LoadFromTemplate(const CResGFF& gff, CResStruct top)
+{
+    CResStruct appearance;
+    LoadFromGff(gff, gff.GetStruct(&appearance, top, "Appearance Data") ? appearance : top);
+}
+
 AppearancePart* CAppearance::GetPart(int32_t index)
 {
     return index >= 0 && index < PartCount ? &m_parts[static_cast<size_t>(index)] : nullptr;
@@ -55,6 +61,7 @@ void CAppearance::ForgetPartItem(int32_t index)
         part->baseItem = -1;
         part->variation = 0;
         part->material = 0;
+        part->tintIndex = 0;
         part->tint = TintRecord();
     }
 }

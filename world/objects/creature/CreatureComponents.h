@@ -56,6 +56,8 @@ struct AppearancePart
     int32_t baseItem = -1;
     int32_t variation = 0;
     int32_t material = 0;
+    // The item's tint row.
+    int32_t tintIndex = 0;
     TintRecord tint;
 };
 
@@ -88,6 +90,26 @@ public:
     // --- template: the appearance's own labels ("Gender", then "Appearance_Type"), each keeping
     // the current value when absent ---
     void LoadFromGff(const CResGFF& gff, CResStruct data);
+    // The labels from a template's "Appearance Data" struct, or from `top` in older templates that
+    // keep them there.
+    void LoadFromTemplate(const CResGFF& gff, CResStruct top);
+    // The part an equipment slot dresses: 255 for slots that show on no part.
+    static constexpr int32_t NoPart = 255;
+    static constexpr int32_t PartForEquipmentSlot(int32_t slot)
+    {
+        switch (slot)
+        {
+        case 0: return 3;
+        case 1: return 4;
+        case 2: return 4;
+        case 4: return 0;
+        case 5: return 5;
+        case 6: return 2;
+        case 7: return 1;
+        case 8: return 6;
+        default: return NoPart;
+        }
+    }
     // The body's size as an appearance type without a table row gives it.
     void SetSize(float radius, float height)
     {
