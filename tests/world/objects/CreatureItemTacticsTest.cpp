@@ -1,6 +1,7 @@
 // A creature's tactics helpers, its side of locks and containers, and an appearance dressed in the
 // equipment of a ".utc" template whose items come from ".uti" templates.
 #include "CreatureEventFixture.h"
+#include "ItemContainerFake.h"
 
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
@@ -33,16 +34,7 @@ struct CreatureItemTactics : testing::Test, Fixture
     }
 };
 
-struct Chest final : CCObject, ItemPossessor
-{
-    explicit Chest(GameObjectType type = GameObjectType::Placeable) : CCObject(type, InvalidObjectId) {}
-    void UpdateHostility() override {}
-    void AITick() override {}
-    ItemPossessor* AsItemPossessor() override { return this; }
-    ObjectId GetPossessorId() const override { return GetId(); }
-    ItemLocation* GetDefaultItemLocation() override { return &contents; }
-    ListItemLocation contents;
-};
+using Chest = ObjectFakes::Container;
 }
 
 TEST_F(CreatureItemTactics, TheAttackTargetIsTakenOnlyWhenTheEventNamesOne)

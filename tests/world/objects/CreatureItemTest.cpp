@@ -1,6 +1,7 @@
 // A creature's items: the item messages sent through the message system, equipping and the weapon
 // sets, default and used-up ammunition, the weapon queries and styles, material progression, the
 // equipment layout, the item checks, and the items that go with a destroyed creature.
+#include "ItemContainerFake.h"
 #include "ItemRulesFake.h"
 #include "ObjectTransformFakes.h"
 
@@ -110,16 +111,7 @@ struct CreatureItems : testing::Test
     }
 };
 
-struct Container final : CCObject, ItemPossessor
-{
-    Container() : CCObject(GameObjectType::Placeable, InvalidObjectId) {}
-    void UpdateHostility() override {}
-    void AITick() override {}
-    ItemPossessor* AsItemPossessor() override { return this; }
-    ObjectId GetPossessorId() const override { return GetId(); }
-    ItemLocation* GetDefaultItemLocation() override { return &contents; }
-    ListItemLocation contents;
-};
+using ObjectFakes::Container;
 }
 
 // --- messages ------------------------------------------------------------------------------------
