@@ -433,29 +433,6 @@ TEST_F(CreaturePerception, StatusEffectMarksPartyHostileAndFightingCreatures)
 
 // --- property 8 ----------------------------------------------------------------------------------
 
-struct Spendable final : CreatureProperty
-{
-    explicit Spendable(CCCreature& creature_) : creature(creature_)
-    {
-        auto& own = creature.GetStats()->GetProperties().GetOwnProperties();
-        if (own.size() < 9)
-            own.resize(9, nullptr);
-        own[8] = this;
-    }
-    ~Spendable() override { creature.GetStats()->GetProperties().GetOwnProperties()[8] = nullptr; }
-    const CreaturePropertyKind* GetKind() const override { return &kind; }
-    float GetTotal() const override { return 10.0f; }
-    void SetBase(float) override {}
-    float GetBase() const override { return 10.0f; }
-    float GetModifier() const override { return 0.0f; }
-    float GetCurrent() const override { return current; }
-    void SetCurrent(float value) override { current = value; }
-
-    CCCreature& creature;
-    CreaturePropertyKind kind{3};
-    float current = 0.0f;
-};
-
 TEST_F(CreaturePerception, SpendingTheLastOfProperty8SignalsEvent64)
 {
     CCCreature* creature = Make();
@@ -466,8 +443,7 @@ TEST_F(CreaturePerception, SpendingTheLastOfProperty8SignalsEvent64)
     EXPECT_EQ(services.queued[0].event.GetCreator(), creature->GetId());
     EXPECT_EQ(services.queued[0].eventId, 10);
 
-    Spendable property(*creature);
-    property.current = 0.5f;
+    Health property(*creature, 0.5f, CCCreature::SpendableProperty);
     creature->OnProperty8Spent(1.0f);
     property.current = 0.0f;
     creature->OnProperty8Spent(0.0f);
