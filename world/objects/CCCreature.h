@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class CCItem;
@@ -392,7 +393,7 @@ public:
     void UpdateEngagementRing(int32_t ring);
     EngagementRingSet& GetEngagementRings() { return m_rings; }
     // The creatures this one perceives, entered into its rings.
-    std::vector<ObjectId>& GetPerceivedCreatures() { return m_perceived; }
+    std::set<ObjectId>& GetPerceivedCreatures() { return m_perceived; }
 
     // --- items, equipment and item checks (CCCreatureItems.cpp, CCCreatureEquipment.cpp,
     // CCCreatureItemChecks.cpp, CCCreatureAppearance.cpp) ---
@@ -580,6 +581,50 @@ public:
     SmartData::ShortArrayAttribute& GetMinimizedTalentHeaders() { return m_minimizedTalentHeaders; }
     void SetSummoned(bool summoned) { m_isSummonedCreature.SetValue(summoned); }
 
+    // --- perception, volume overlaps, targeting and status effects (CCCreaturePerception.cpp) ---
+    // Script events the creature queues on itself as game event 10.
+    static constexpr int32_t PerceptionEventType = 25;
+    static constexpr int32_t Property8SpentEventType = 64;
+    static constexpr int32_t SpendableProperty = 8;
+    // The ability of the player's creature that switches the hostile markers to their second set.
+    static constexpr int32_t HostileMarkerAbility = 21;
+    // Looping visual effects that mark party members, hostile creatures and those in combat.
+    static constexpr int32_t StatusEffectNone = 0;
+    static constexpr int32_t StatusEffectInCombat = 30002;
+    static constexpr int32_t StatusEffectPartyCreature = 30005;
+    static constexpr int32_t StatusEffectPartyMember = 30006;
+    static constexpr int32_t StatusEffectHostile = 30012;
+    static constexpr int32_t StatusEffectMarkerSetOffset = 14;
+
+    // The faction table's answer; false without one.
+    bool IsHostileTo(ObjectId other) const;
+    // 1 when the other creature was newly perceived under the given view (see CanSee), else 0.
+    int32_t TriggerPerception(ObjectId other, bool flag, ObjectId area, bool roomVisible, const Math::Vector3f& point);
+    // A hidden creature is signalled but not kept, so that the next trigger signals it again.
+    void AddPerceived(CCCreature& other, bool hidden);
+    void SignalPerception(CCCreature& other, uint8_t a, uint8_t b);
+    bool HasHostilePerceived() const;
+    // Hostile-only 1 lists the hostile ids, 0 all of them, any other value none.
+    void ListPerceived(std::vector<ObjectId>& out, int32_t hostileOnly) const;
+    // Recompute the volumes that hold the creature and signal the changes; 1 when the list changed.
+    int32_t UpdateOverlapsAt(const Math::Vector3f& point);
+    int32_t UpdateOverlapsInArea(const Math::Vector3f& point, ObjectId area);
+    bool SignalOverlapChanges(const std::vector<ObjectId>& newList);
+    const std::vector<ObjectId>& GetOverlaps() const { return m_overlaps; }
+    const std::vector<ObjectId>& GetCarriedEffectAreas() const { return m_carriedEffectAreas; }
+    void AddCarriedEffectArea(ObjectId id) { m_carriedEffectAreas.push_back(id); }
+    void RemoveCarriedEffectArea(ObjectId id);
+    bool IsTargetable() override;
+    bool IsLootableBody();
+    void UpdateStatusEffect(bool force);
+    uint8_t GetStatusEffectVariant() const { return m_statusEffectVariant; }
+    void SetStatusEffectVariant(uint8_t value);
+    bool IsInCombat() const { return m_inCombat.Value(); }
+    void SetInCombat(bool inCombat) { m_inCombat.SetValue(inCombat); }
+    // The looping visual effect the status asked for last (0: none).
+    int32_t GetLoopingStatusEffect() const { return m_loopingStatusEffect; }
+    void OnProperty8Spent(float amount);
+
 protected:
     bool AcceptsPlayerTag() override { return m_charType == 1; }
 
@@ -674,6 +719,9 @@ private:
 
     std::vector<ObjectId> m_ownAreaEffects;
 
+    // Signals the changes against the new list and keeps it when anything was sent.
+    int32_t CommitOverlaps(std::vector<ObjectId>& found);
+
     // The creature's own template labels, after the placed object's (CCCreatureSave.cpp).
     void ReadCreatureLabels(const CResGFF& gff, CResStruct data, uint32_t flag);
 
@@ -750,8 +798,14 @@ private:
     // --- command updates and engagement rings ---
     SubActionList m_subActions;
     EngagementRingSet m_rings;
-    std::vector<ObjectId> m_perceived;
+    std::set<ObjectId> m_perceived;
     int32_t m_nextRingUpdate = 0;
+
+    // --- perception and volume overlaps ---
+    std::vector<ObjectId> m_carriedEffectAreas;
+    std::vector<ObjectId> m_overlaps;
+    uint8_t m_statusEffectVariant = 0;
+    int32_t m_loopingStatusEffect = 0;
 
     // Interface views: made on first use, released with the creature.
     std::unique_ptr<IPortraitRenderer> m_portraitRenderer;

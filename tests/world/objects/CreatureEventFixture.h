@@ -318,17 +318,19 @@ struct Area final : CGameObject, IPlacementArea
     std::vector<ObjectId> added;
 };
 
-// Property 7 of a creature's stats, in place while it lives: alive while `current` is above 0.
+// A property of a creature's stats (health, 7, unless told otherwise), in place while it lives:
+// for health, alive while `current` is above 0.
 struct Health final : CreatureProperty
 {
-    explicit Health(CCCreature& creature_, float current_ = 30.0f) : creature(creature_), current(current_)
+    explicit Health(CCCreature& creature_, float current_ = 30.0f, int32_t id_ = CCCreatureStats::HealthProperty)
+        : creature(creature_), current(current_), id(id_)
     {
         auto& own = creature.GetStats()->GetProperties().GetOwnProperties();
-        if (own.size() < 8)
-            own.resize(8, nullptr);
-        own[7] = this;
+        if (own.size() < static_cast<size_t>(id) + 1)
+            own.resize(static_cast<size_t>(id) + 1, nullptr);
+        own[static_cast<size_t>(id)] = this;
     }
-    ~Health() override { creature.GetStats()->GetProperties().GetOwnProperties()[7] = nullptr; }
+    ~Health() override { creature.GetStats()->GetProperties().GetOwnProperties()[static_cast<size_t>(id)] = nullptr; }
     const CreaturePropertyKind* GetKind() const override { return &kind; }
     float GetTotal() const override { return 40.0f; }
     void SetBase(float) override {}
@@ -340,6 +342,7 @@ struct Health final : CreatureProperty
     CCCreature& creature;
     CreaturePropertyKind kind{3};
     float current;
+    int32_t id;
 };
 
 struct Fixture

@@ -3,9 +3,11 @@
 // every placed object needs (WorldObjectServices). Their owners install an implementation; until
 // they do, the default one below answers from what the game layer already offers.
 
+#include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace AI
 {
@@ -74,4 +76,19 @@ public:
     // system keeps them.
     virtual int32_t GetEffectElapsed(const CGameEffect& effect);
     virtual bool IsEffectConsideredHostile(const CGameEffect& effect);
+
+    // --- perception, volumes and targeting ---
+    // Whether the faction table holds the two objects hostile; false without a faction table.
+    virtual bool AreHostile(ObjectId /*a*/, ObjectId /*b*/) { return false; }
+    // The areas of effect and triggers of the area whose volume contains the point.
+    virtual void GetVolumesAt(ObjectId /*area*/, const Math::Vector3f& /*point*/, std::vector<ObjectId>& /*out*/) {}
+    // Moves an area of effect that a creature carries along to the point of the area.
+    virtual void MoveAreaOfEffect(ObjectId /*effectArea*/, ObjectId /*area*/, const Math::Vector3f& /*point*/) {}
+    // Whether the current game mode shows the creatures' status effects.
+    virtual bool DoesGameModeShowStatusEffects() { return false; }
+    // The body bag placeable: false when there is none; else whether it can be used and whether
+    // its item location holds anything.
+    virtual bool GetBodyBagState(ObjectId /*bag*/, bool& /*usable*/, bool& /*hasItems*/) { return false; }
+    // Whether the creature still has loot to hand out.
+    virtual bool HasLoot(ObjectId /*creature*/) { return false; }
 };

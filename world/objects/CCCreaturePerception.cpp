@@ -1,0 +1,282 @@
+// The creature's perceived set and its perception events, the volumes it stands in with their
+// enter and exit events, whether it can be targeted, and the looping status effect that marks
+// party members and hostile creatures.
+
+#include "world/objects/CCCreature.h"
+
+#include "script/data/CScriptEvent.h"
+#include "world/core/ObjectRegistry.h"
+#include "world/objects/WorldObjectServices.h"
+#include "world/objects/creature/CreaturePropertySet.h"
+#include "world/objects/creature/CreatureServices.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int32_t SignalEventId = 10;
+constexpr int32_t CombatMode = 1;
+constexpr int32_t InCombatState = 1;
+
+bool Contains(const std::vector<ObjectId>& list, ObjectId id)
+{
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+CCObject* FindPlaced(ObjectId id)
+{
+    CGameObject* object = nullptr;
+    if (ObjectRegistry::Lookup(id, object) != 0 || !object)
+        return nullptr;
+    return object->AsCCObject();
+}
+
+bool IsEffectArea(ObjectId id)
+{
+    const CCObject* object = FindPlaced(id);
+    return object && object->GetObjectType() == GameObjectType::AreaOfEffect;
+}
+
+// Hands a script event to the main AI master as game event 10 from and to the creature; the
+// event is freed when the master does not take it.
+void QueueOnSelf(ObjectId self, CScriptEvent* event)
+{
+    if (CreatureServices::Get().AddEventDelayed(0, 0, self, self, SignalEventId, event) == 0)
+        delete event;
+}
+}
+
+bool CCCreature::IsHostileTo(ObjectId other) const
+{
+    return CreatureServices::Get().AreHostile(GetId(), other);
+}
+
+// --- perception ----------------------------------------------------------------------------------
+
+int32_t CCCreature::TriggerPerception(ObjectId other, bool flag, ObjectId area, bool roomVisible,
+                                      const Math::Vector3f& point)
+{
+    if (other == GetId() || m_perceived.count(other) != 0 || !CanSee(other, flag, area, roomVisible, point))
+        return 0;
+    CCCreature* target = Find(other);
+    if (!target)
+        return 0;
+    const bool hidden = target->GetStealthMode() != 0 && target->IsHostileTo(GetId());
+    AddPerceived(*target, hidden);
+    return 1;
+}
+
+void CCCreature::AddPerceived(CCCreature& other, bool hidden)
+{
+    if (!hidden)
+        m_perceived.insert(other.GetId());
+    SignalPerception(other, 0, 0);
+    if (CreatureServices::Get().IsInPlayerParty(GetId()))
+        other.SetShown(true);
+}
+
+void CCCreature::SignalPerception(CCCreature& other, uint8_t a, uint8_t b)
+{
+    // Scripted bystanders that must not react to each other; the player's party is always seen.
+    if (!CreatureServices::Get().IsInPlayerParty(other.GetId()) && (m_combatant == 1 || other.GetCombatant() == 1))
+        return;
+    if (!IsEventEnabled(PerceptionEventType))
+        return;
+    auto* event = new CScriptEvent();
+    event->SetEventType(PerceptionEventType);
+    event->SetTarget(other.GetId());
+    event->SetInt(0, IsHostileTo(other.GetId()) ? 1 : 0);
+    event->SetInt(1, other.GetStealthMode());
+    event->SetInt(2, a);
+    event->SetInt(3, b);
+    event->SetObjectId(0, other.GetId());
+    QueueOnSelf(GetId(), event);
+}
+
+bool CCCreature::HasHostilePerceived() const
+{
+    return std::any_of(m_perceived.begin(), m_perceived.end(), [this](ObjectId id) { return IsHostileTo(id); });
+}
+
+void CCCreature::ListPerceived(std::vector<ObjectId>& out, int32_t hostileOnly) const
+{
+    out.clear();
+    if (hostileOnly != 0 && hostileOnly != 1)
+        return;
+    for (const ObjectId id : m_perceived)
+    {
+        if (hostileOnly == 0 || IsHostileTo(id))
+            out.push_back(id);
+    }
+}
+
+// --- volume overlaps -----------------------------------------------------------------------------
+
+int32_t CCCreature::UpdateOverlapsAt(const Math::Vector3f& point)
+{
+    if (GetAreaId() == InvalidObjectId)
+        return 0;
+    std::vector<ObjectId> found;
+    if (IsActiveForEffects() && !IsDead())
+        CreatureServices::Get().GetVolumesAt(GetAreaId(), point, found);
+    return CommitOverlaps(found);
+}
+
+int32_t CCCreature::UpdateOverlapsInArea(const Math::Vector3f& point, ObjectId area)
+{
+    if (area == InvalidObjectId)
+        return 0;
+    CreatureServices& services = CreatureServices::Get();
+    std::vector<ObjectId> found;
+    if (IsActiveForEffects() && !IsDead())
+        services.GetVolumesAt(area, point, found);
+    // The effects a creature carries stay where it stood while it talks.
+    if (!IsInActiveConversation())
+    {
+        for (const ObjectId carried : m_carriedEffectAreas)
+        {
+            services.MoveAreaOfEffect(carried, area, point);
+            if (!Contains(found, carried))
+                found.push_back(carried);
+        }
+    }
+    // The movement controller has no path agent of its own yet, so there is no plan to renew.
+    return CommitOverlaps(found);
+}
+
+int32_t CCCreature::CommitOverlaps(std::vector<ObjectId>& found)
+{
+    if (m_overlaps.empty() && found.empty())
+        return 0;
+    if (!SignalOverlapChanges(found))
+        return 0;
+    // An area of effect entered during a conversation stays out of the list, so that the first
+    // update after the conversation sends its enter event; keeping it would swallow that event
+    // whenever another volume changed in the same update.
+    if (IsInActiveConversation())
+    {
+        found.erase(std::remove_if(found.begin(), found.end(),
+                                   [this](ObjectId id) { return !Contains(m_overlaps, id) && IsEffectArea(id); }),
+                    found.end());
+    }
+    m_overlaps = std::move(found);
+    return 1;
+}
+
+bool CCCreature::SignalOverlapChanges(const std::vector<ObjectId>& newList)
+{
+    bool sent = false;
+    for (const ObjectId id : m_overlaps)
+    {
+        if (Contains(newList, id))
+            continue;
+        if (CCObject* volume = FindPlaced(id))
+        {
+            volume->SignalEventWithObject(false, GetId(), GetId(), 0, false);
+            sent = true;
+        }
+    }
+    const bool talking = IsInActiveConversation();
+    for (const ObjectId id : newList)
+    {
+        if (Contains(m_overlaps, id))
+            continue;
+        CCObject* volume = FindPlaced(id);
+        if (!volume || (talking && IsEffectArea(id)))
+            continue;
+        volume->SignalEventWithObject(true, GetId(), GetId(), 0, false);
+        sent = true;
+    }
+    return sent;
+}
+
+void CCCreature::RemoveCarriedEffectArea(ObjectId id)
+{
+    m_carriedEffectAreas.erase(std::remove(m_carriedEffectAreas.begin(), m_carriedEffectAreas.end(), id),
+                               m_carriedEffectAreas.end());
+}
+
+// --- targeting -----------------------------------------------------------------------------------
+
+bool CCCreature::IsTargetable()
+{
+    if (!CCObject::IsTargetable())
+        return false;
+    if (IsDead())
+        return IsLootableBody();
+    if (WorldObjectServices::Get().GetPlayerCreatureId() == GetId() || IsHostile() || IsInParty())
+        return true;
+    if (WorldObjectServices::Get().GetGameMode() == CombatMode)
+        return m_combatState && m_combatState->state == InCombatState;
+    return true;
+}
+
+bool CCCreature::IsLootableBody()
+{
+    if (!IsDead() || m_lootContainerId == InvalidObjectId)
+        return false;
+    CreatureServices& services = CreatureServices::Get();
+    bool usable = false;
+    bool hasItems = false;
+    if (!services.GetBodyBagState(m_lootContainerId, usable, hasItems) || !usable)
+        return false;
+    return services.HasLoot(GetId()) || hasItems;
+}
+
+// --- status effect -------------------------------------------------------------------------------
+
+void CCCreature::UpdateStatusEffect(bool /*force*/)
+{
+    CreatureServices& services = CreatureServices::Get();
+    int32_t effect = StatusEffectNone;
+    if (services.DoesGameModeShowStatusEffects() && !IsDead() && IsActiveForEffects() &&
+        !GetDeactivateAfterAnimation())
+    {
+        if (IsInParty())
+        {
+            effect = services.IsInPlayerParty(GetId()) ? StatusEffectPartyMember : StatusEffectPartyCreature;
+        }
+        else if (IsShown() && m_selectable)
+        {
+            if (IsHostile())
+            {
+                effect = StatusEffectHostile - (m_statusEffectVariant != 0 ? 0 : 1);
+                const CCCreature* player = Find(WorldObjectServices::Get().GetPlayerCreatureId());
+                if (player && player->GetStats() && player->GetStats()->HasAbility(HostileMarkerAbility))
+                    effect += StatusEffectMarkerSetOffset;
+            }
+            else if (IsInCombat())
+            {
+                effect = StatusEffectInCombat;
+            }
+        }
+    }
+    // The looping effect itself is played by the animation events; the choice is kept for them.
+    m_loopingStatusEffect = effect;
+}
+
+void CCCreature::SetStatusEffectVariant(uint8_t value)
+{
+    m_statusEffectVariant = value;
+    UpdateStatusEffect(false);
+}
+
+// --- property 8 ----------------------------------------------------------------------------------
+
+void CCCreature::OnProperty8Spent(float amount)
+{
+    if (amount <= 0.0f)
+        return;
+    float current = 0.0f;
+    if (const CCCreatureStats* stats = GetStats())
+    {
+        if (const CreatureProperty* property = stats->GetProperties().Find(SpendableProperty))
+            current = property->GetCurrent();
+    }
+    if (current > 0.0f || !IsEventEnabled(Property8SpentEventType))
+        return;
+    auto* event = new CScriptEvent();
+    event->SetEventType(Property8SpentEventType);
+    event->SetCreator(GetId());
+    QueueOnSelf(GetId(), event);
+}
