@@ -24,7 +24,6 @@ namespace
 constexpr int32_t CreatureResourceType = 2027; // "utc"
 constexpr uint32_t CreatureTemplateField = 3;
 constexpr uint32_t CreatureIdField = 23;
-constexpr int32_t ScriptEventAIEvent = 10;
 // Script events of the player's creature.
 constexpr int32_t EventPlayerCreatureReady = 8;
 constexpr int32_t EventDeath = 4;
@@ -45,7 +44,7 @@ CCCreature* CreatureById(ObjectId id)
     return app ? app->GetCreatureByObjectId(id) : nullptr;
 }
 
-// Queues a script event of that type as AI event 10, with no delay.
+// Queues a script event of that type with no delay.
 void QueueScriptEvent(int32_t eventType, ObjectId creator, ObjectId caller, ObjectId target)
 {
     CClientExoApp* app = App();
@@ -56,8 +55,7 @@ void QueueScriptEvent(int32_t eventType, ObjectId creator, ObjectId caller, Obje
     event->SetEventType(eventType);
     if (creator != InvalidObjectId)
         event->SetCreator(creator);
-    if (master->AddEventDelayed(0, 0, caller, target, ScriptEventAIEvent, event.get()))
-        event.release();
+    master->QueueScriptEventNow(std::move(event), caller, target);
 }
 }
 

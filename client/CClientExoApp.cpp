@@ -53,8 +53,6 @@ constexpr int32_t kTooltipScreen = 45;
 constexpr int32_t kTacticsScreen = 23;
 constexpr int32_t kTrainingPauseStep = 1069;
 constexpr int32_t kPreSaveEventType = 62;
-// The AI event that carries a signalled script event.
-constexpr int32_t kScriptEventAIEvent = 10;
 constexpr int32_t kAutomaticSave = 1;
 constexpr float kSaveBeforeExitFrameTime = 999.0f;
 // Quitting must not hang on a save that never ends: the steps are bounded in number and time.
@@ -697,8 +695,7 @@ void CClientExoApp::QueueModuleScriptEvent(int32_t eventType, ObjectId sender)
     auto event = std::make_unique<CScriptEvent>();
     event->SetEventType(eventType);
     event->SetCreator(sender);
-    if (m_aiMaster->AddEventDelayed(0, 0, sender, m_moduleId, kScriptEventAIEvent, event.get()))
-        event.release();
+    m_aiMaster->QueueScriptEventNow(std::move(event), sender, m_moduleId);
 }
 
 void CClientExoApp::NewSaveStorage()

@@ -1,6 +1,7 @@
 #include "client/GameLayerServices.h"
 
 #include "client/IGameModeController.h"
+#include "script/data/CScriptEvent.h"
 #include "script/vm/CVirtualMachine.h"
 #include "script/vm/CVirtualMachineCmdImplementer.h"
 
@@ -8,6 +9,14 @@
 
 namespace Client
 {
+bool IAIMaster::QueueScriptEventNow(std::unique_ptr<CScriptEvent> event, ObjectId caller, ObjectId target)
+{
+    if (!event || AddEventDelayed(0, 0, caller, target, ScriptEventId, event.get()) == 0)
+        return false;
+    event.release();
+    return true;
+}
+
 namespace
 {
 GameLayerFactories g_factories;

@@ -37,7 +37,13 @@ class IAreaDirectory;
 class IAIMaster
 {
 public:
+    // The event id of a script event payload.
+    static constexpr int32_t ScriptEventId = 10;
+
     virtual ~IAIMaster() = default;
+    // Queues the script event with no delay. The master owns it once queued; an event it refuses
+    // is deleted here. True when queued.
+    bool QueueScriptEventNow(std::unique_ptr<CScriptEvent> event, ObjectId caller, ObjectId target);
     virtual int32_t AddEventDelayed(int32_t days, int32_t ms, ObjectId caller, ObjectId target, int32_t eventId,
                                     void* payload) = 0;
     // Dispatches at once; nothing is queued.

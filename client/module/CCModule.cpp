@@ -26,10 +26,6 @@ namespace
 {
 using YDBase::YDString;
 
-// The AI event that carries a script event.
-constexpr int32_t kScriptEventAIEvent = 10;
-// An area-list swap: the loading mode's work of kind 7, entered with value 1.
-constexpr int16_t kAreaListSwapKind = 7;
 constexpr int32_t kStoredSituationKind = 1;
 
 constexpr uint32_t TelemetryCode(const char (&code)[5])
@@ -165,9 +161,7 @@ void CCModule::QueueModuleEvent(int32_t eventType)
     Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr;
     if (!master)
         return;
-    std::unique_ptr<CScriptEvent> event = ModuleEvent(eventType, GetId());
-    if (master->AddEventDelayed(0, 0, GetId(), GetId(), kScriptEventAIEvent, event.get()))
-        event.release();
+    master->QueueScriptEventNow(ModuleEvent(eventType, GetId()), GetId(), GetId());
 }
 
 // --- areas ---
@@ -261,7 +255,7 @@ bool CCModule::RequestAreaListSwap(const EntryPoint& target)
     if (!known || !app)
         return false;
     // Names: area list, area, waypoint tag; values: the bits of the position and facing floats.
-    auto* data = new GameModeLoadingData(kAreaListSwapKind);
+    auto* data = new GameModeLoadingData(GameModeLoadingData::AreaListSwap);
     data->names.Add(target.areaList);
     data->names.Add(target.area);
     data->names.Add(target.waypointTag);

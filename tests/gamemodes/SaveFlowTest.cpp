@@ -3,6 +3,7 @@
 // brings back the hero, the party and the world clock. The save's player, party and story records
 // are read back from the written file.
 #include "tests/client/ModuleObjectSupport.h"
+#include "tests/support/FrozenWorldClock.h"
 
 #include "base/files/PathCategories.h"
 #include "base/time/WorldTimer.h"
@@ -31,19 +32,12 @@ constexpr uint32_t PlayerField = 16002;
 constexpr uint32_t PartyField = 16003;
 constexpr uint32_t StoryField = 16008;
 
-// The world clock runs on a time the test holds still, so the clock a load restores is read before
-// any real time passes on it.
-int64_t FrozenWorldClock(void*)
-{
-    return 1000000;
-}
-
 class SaveFlow : public ModuleWorld
 {
 protected:
     void SetUp() override
     {
-        CClientExoApp::SetWorldTimerClock(&FrozenWorldClock, nullptr);
+        CClientExoApp::SetWorldTimerClock(&QmTest::FrozenWorldClock, nullptr);
         ModuleWorld::SetUp();
         Client::RegisterPlayerWorld(&world);
         LoadingWork::RegisterSaveParticipants();

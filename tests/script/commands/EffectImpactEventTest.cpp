@@ -2,6 +2,7 @@
 // real main AI master, spread over up to 149 ms past the delay it asks for, and when the event is
 // due the same script runs again with the impact as its current event.
 #include "CommandsTestSupport.h"
+#include "tests/support/FrozenWorldClock.h"
 
 #include "base/math/CrtRandom.h"
 #include "base/objects/CGameObjectArray.h"
@@ -35,11 +36,6 @@ struct Placed final : CCObject
 
 TestCommands* g_commands = nullptr;
 
-int64_t FrozenWorldClock(void*)
-{
-    return 1000000;
-}
-
 class ImpactEvent : public ::testing::Test
 {
 protected:
@@ -59,7 +55,7 @@ protected:
         };
         Client::RegisterGameLayerFactories(factories);
         // The world time moves only when the test sets it.
-        CClientExoApp::SetWorldTimerClock(&FrozenWorldClock, nullptr);
+        CClientExoApp::SetWorldTimerClock(&QmTest::FrozenWorldClock, nullptr);
         CClientExoApp::CreateInstance();
         app = CClientExoApp::GetInstance();
         ASSERT_TRUE(app->Initialize());

@@ -3,6 +3,7 @@
 // module. Scripts write down what they see through a marking command: the value and the object
 // they ran for.
 #include "CommandsTestSupport.h"
+#include "tests/support/FrozenWorldClock.h"
 
 #include "base/objects/CGameObjectArray.h"
 #include "base/time/WorldTimer.h"
@@ -82,11 +83,6 @@ private:
     }
 };
 
-int64_t FrozenWorldClock(void*)
-{
-    return 1000000;
-}
-
 class ScriptEventCommands : public ::testing::Test
 {
 protected:
@@ -106,7 +102,7 @@ protected:
         };
         Client::RegisterGameLayerFactories(factories);
         // The world time stands still: only what is due at once ever runs.
-        CClientExoApp::SetWorldTimerClock(&FrozenWorldClock, nullptr);
+        CClientExoApp::SetWorldTimerClock(&QmTest::FrozenWorldClock, nullptr);
         CClientExoApp::CreateInstance();
         app = CClientExoApp::GetInstance();
         ASSERT_TRUE(app->Initialize());
