@@ -29,6 +29,7 @@
 #include <vector>
 
 class CCCreature;
+class CCCreatureStats;
 class CCObject;
 class CGameObject;
 class CommandNode;
@@ -259,6 +260,8 @@ public:
 
     // The creature of the id, or null.
     static CCCreature* ResolveCreature(int32_t objectId);
+    // The stats of the creature of the id, or null.
+    static CCCreatureStats* ResolveCreatureStats(int32_t objectId);
     // Pops a creature and pushes what `read` gives for it, or `fallback` when it does not resolve.
     template <class T, class Read>
     int32_t PushForCreature(T fallback, Read read)

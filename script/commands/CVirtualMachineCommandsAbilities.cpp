@@ -17,11 +17,6 @@ constexpr int32_t ItemAbilityType = AbilitySet::ItemAbility;
 constexpr int32_t FirstListType = AbilitySet::Talent;
 constexpr int32_t LastListType = AbilitySet::Skill;
 
-CCCreatureStats* StatsOf(CCCreature* creature)
-{
-    return creature ? creature->GetStats() : nullptr;
-}
-
 // The abilities of list type 1 to 3, or of all three (0) in that order; none for any other type.
 std::vector<int32_t> CollectAbilities(CCCreatureStats& stats, int32_t type)
 {
@@ -50,7 +45,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandAbility(int32_t id, int32_t argum
 
     CreatureStatsServices& services = CreatureStatsServices::Get();
     CCCreature* found = ResolveCreature(creature.id);
-    CCCreatureStats* stats = StatsOf(found);
+    CCCreatureStats* stats = found ? found->GetStats() : nullptr;
     int32_t type = 0;
     const bool known = ability > 0 && stats && services.GetAbilityType(ability, type);
     if (id == GetHasAbility)
@@ -75,7 +70,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetModalAbility(int32_t, int32_t)
     int32_t active = 0;
     if (!PopArguments(creature, ability, active))
         return ErrorPop;
-    if (CCCreatureStats* stats = StatsOf(ResolveCreature(creature.id)))
+    if (CCCreatureStats* stats = ResolveCreatureStats(creature.id))
         CreatureStatsServices::Get().SetModalAbility(*stats, ability, active != 0);
     return 0;
 }
@@ -86,7 +81,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandIsModalAbilityActive(int32_t, int
     int32_t ability = 0;
     if (!PopArguments(creature, ability))
         return ErrorPop;
-    const CCCreatureStats* stats = StatsOf(ResolveCreature(creature.id));
+    const CCCreatureStats* stats = ResolveCreatureStats(creature.id);
     if (!stats)
         return Push(0);
     const std::vector<int32_t>& active = stats->GetActiveAbilities();
@@ -101,7 +96,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandClearAbilityList(int32_t, int32_t
     int32_t list = 0;
     if (Passed(argumentCount, 1) && !Pop(list))
         return ErrorPop;
-    CCCreatureStats* stats = StatsOf(ResolveCreature(creature.id));
+    CCCreatureStats* stats = ResolveCreatureStats(creature.id);
     if (!stats)
         return 0;
     CreatureStatsServices& services = CreatureStatsServices::Get();
@@ -127,7 +122,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetCooldown(int32_t, int32_t argu
     YDBase::YDString item;
     if (Passed(argumentCount, 3) && !Pop(item))
         return ErrorPop;
-    if (CCCreatureStats* stats = StatsOf(ResolveCreature(creature.id)))
+    if (CCCreatureStats* stats = ResolveCreatureStats(creature.id))
         CreatureStatsServices::Get().SetCooldown(*stats, ability, seconds, item);
     return 0;
 }
@@ -141,7 +136,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetRemainingCooldown(int32_t, int
     YDBase::YDString item;
     if (Passed(argumentCount, 2) && !Pop(item))
         return ErrorPop;
-    CCCreatureStats* stats = StatsOf(ResolveCreature(creature.id));
+    CCCreatureStats* stats = ResolveCreatureStats(creature.id);
     return Push(stats ? CreatureStatsServices::Get().GetRemainingCooldown(*stats, ability, item) : 0.0f);
 }
 
@@ -155,7 +150,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetQuickSlot(int32_t, int32_t arg
     YDBase::YDString item;
     if (Passed(argumentCount, 3) && !Pop(item))
         return ErrorPop;
-    if (CCCreatureStats* stats = StatsOf(ResolveCreature(creature.id)))
+    if (CCCreatureStats* stats = ResolveCreatureStats(creature.id))
         CreatureStatsServices::Get().AssignQuickSlot(*stats, slot, ability, item);
     return 0;
 }
@@ -166,7 +161,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetQuickSlot(int32_t, int32_t)
     int32_t slot = 0;
     if (!PopArguments(creature, slot))
         return ErrorPop;
-    CCCreatureStats* stats = StatsOf(ResolveCreature(creature.id));
+    CCCreatureStats* stats = ResolveCreatureStats(creature.id);
     if (!stats)
         return Push(0);
     const AbilitySet& set = stats->GetAbilitySet();
@@ -181,7 +176,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetAutoLevelUp(int32_t, int32_t)
     int32_t value = 0;
     if (!PopArguments(creature, value))
         return ErrorPop;
-    if (CCCreatureStats* stats = StatsOf(ResolveCreature(creature.id)))
+    if (CCCreatureStats* stats = ResolveCreatureStats(creature.id))
         stats->GetAbilitySet().GetAutoLevelUp().SetValue(value);
     return 0;
 }
@@ -201,7 +196,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandCanUseConditionedAbility(int32_t,
     int32_t mask = 0;
     if (!PopArguments(creature, ability, mask))
         return ErrorPop;
-    CCCreatureStats* stats = StatsOf(ResolveCreature(creature.id));
+    CCCreatureStats* stats = ResolveCreatureStats(creature.id);
     const bool usable = stats && CreatureStatsServices::Get().CheckAbilityConditions(*stats, ability, mask) == 1;
     return Push(usable ? 1 : 0);
 }
@@ -213,7 +208,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetAbilityList(int32_t, int32_t)
     int32_t usableOnly = 0;
     if (!PopArguments(creature, type, usableOnly))
         return ErrorPop;
-    CCCreatureStats* stats = StatsOf(ResolveCreature(creature.id));
+    CCCreatureStats* stats = ResolveCreatureStats(creature.id);
     if (!stats)
         return PushIntArray({});
     std::vector<int32_t> abilities = CollectAbilities(*stats, type);
@@ -251,7 +246,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetConditionedAbilities(int32_t, 
     int32_t mask = 0;
     if (!PopArguments(creature, mask))
         return ErrorPop;
-    CCCreatureStats* stats = StatsOf(ResolveCreature(creature.id));
+    CCCreatureStats* stats = ResolveCreatureStats(creature.id);
     std::vector<int32_t> failing;
     if (stats)
     {

@@ -38,6 +38,12 @@ CCCreature* CVirtualMachineCommands::ResolveCreature(int32_t objectId)
     return object ? object->AsCreature() : nullptr;
 }
 
+CCCreatureStats* CVirtualMachineCommands::ResolveCreatureStats(int32_t objectId)
+{
+    const CCCreature* creature = ResolveCreature(objectId);
+    return creature ? creature->GetStats() : nullptr;
+}
+
 int32_t CVirtualMachineCommands::PushIntArray(const std::vector<int32_t>& values)
 {
     CVirtualMachineArray array;
@@ -61,8 +67,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandCreatureStamina(int32_t id, int32
         ObjectArg creature;
         if (!Pop(creature))
             return ErrorPop;
-        const CCCreature* found = ResolveCreature(creature.id);
-        const CCCreatureStats* stats = found ? found->GetStats() : nullptr;
+        const CCCreatureStats* stats = ResolveCreatureStats(creature.id);
         if (!stats)
             return Push(-1);
         const CreaturePropertySet& properties = stats->GetProperties();
@@ -74,8 +79,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandCreatureStamina(int32_t id, int32
     int32_t value = 0;
     if (!PopArguments(creature, value))
         return ErrorPop;
-    const CCCreature* found = ResolveCreature(creature.id);
-    CCCreatureStats* stats = found ? found->GetStats() : nullptr;
+    CCCreatureStats* stats = ResolveCreatureStats(creature.id);
     if (!stats)
         return 0;
     if (id == SetMaxStamina || id == SetMaxMana)
@@ -93,8 +97,7 @@ bool CVirtualMachineCommands::PopCreaturePropertyValue(float& value)
     if (!PopArguments(creature, property, kind))
         return false;
     value = -1.0f;
-    const CCCreature* found = ResolveCreature(creature.id);
-    const CCCreatureStats* stats = found ? found->GetStats() : nullptr;
+    const CCCreatureStats* stats = ResolveCreatureStats(creature.id);
     if (!stats)
         return true;
     const CreaturePropertySet& properties = stats->GetProperties();
@@ -125,8 +128,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetCreaturePropertyType(int32_t, 
     int32_t property = 0;
     if (!PopArguments(creature, property))
         return ErrorPop;
-    const CCCreature* found = ResolveCreature(creature.id);
-    const CCCreatureStats* stats = found ? found->GetStats() : nullptr;
+    const CCCreatureStats* stats = ResolveCreatureStats(creature.id);
     const CreaturePropertyKind* kind = stats ? stats->GetProperties().GetPropertyKind(property) : nullptr;
     return Push(kind ? kind->id : 0);
 }
@@ -139,8 +141,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetCreatureProperty(int32_t id, i
     int32_t kind = 0;
     if (!PopArguments(creature, property, value, kind))
         return ErrorPop;
-    const CCCreature* found = ResolveCreature(creature.id);
-    CCCreatureStats* stats = found ? found->GetStats() : nullptr;
+    CCCreatureStats* stats = ResolveCreatureStats(creature.id);
     if (!stats)
         return 0;
     CreatureStatsServices& services = CreatureStatsServices::Get();
