@@ -416,6 +416,8 @@ TEST_F(CreatureCommands, TacticSlotsResizeEveryListAndAlertOnGains)
     PartyTactics& tactics = *hero.creature->GetTactics();
     tactics.AddPresetId(1);
     tactics.AddPresetId(2);
+    tactics.AddPresetId(1);
+    ASSERT_EQ(tactics.GetPresets().size(), 2u);
     EXPECT_TRUE(Set(SetNumTactics, {O(id), I(3)}));
     EXPECT_EQ(Int(GetNumTactics, {O(id)}), 0) << "disabled tactics count none";
     tactics.SetEnabled(true);
