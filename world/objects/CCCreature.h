@@ -157,6 +157,9 @@ public:
     void SetInParty(bool inParty) { m_isInParty.SetValue(inParty); }
     bool CanLevelUp() const { return m_canLevelUp.Value(); }
     void SetCanLevelUp(bool value) { m_canLevelUp.SetValue(value); }
+    // "Rank": how the game ranks the creature as a foe (template field "Rank").
+    int32_t GetRank() const { return m_rank.Value(); }
+    void SetRank(int32_t rank) { m_rank.SetValue(rank); }
 
     // --- creature state ---
     uint8_t GetCharType() const { return m_charType; }
