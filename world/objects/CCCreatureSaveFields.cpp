@@ -21,6 +21,7 @@
 #include "world/objects/creature/CreatureServices.h"
 
 #include <array>
+#include <initializer_list>
 #include <vector>
 
 namespace
@@ -131,6 +132,17 @@ void LoadAppearance(CAppearance& appearance, const GFF4Struct& data)
         appearance.SetAppearanceType(data.GetUInt16Field(AppearanceTypeField, 0));
     if (data.HasField(GenderField))
         appearance.SetGender(data.GetByteField(GenderField, appearance.GetGender()));
+}
+
+using DeclareBlock = void (*)(GFF4StructDefinition&, GFF4Document&);
+
+// A struct type made of field blocks in their order; its index, -1 when refused.
+int32_t DeclareStruct(GFF4Document& document, uint32_t type, std::initializer_list<DeclareBlock> blocks)
+{
+    GFF4StructDefinition definition(type);
+    for (const DeclareBlock block : blocks)
+        block(definition, document);
+    return document.AddStructDefinition(definition);
 }
 
 void SaveHeaders(GFF4Struct& data, uint32_t label, const SmartData::ShortArrayAttribute& headers)
@@ -252,28 +264,19 @@ void CCCreature::DeclarePlayerSaveFields(GFF4StructDefinition& definition, GFF4D
 
 int32_t CCCreature::GetCreatureStructType(GFF4Document& document)
 {
-    GFF4StructDefinition definition(AreaCreatureStructType);
-    DeclareCommonSaveFields(definition, document);
-    DeclareCreatureSaveFields(definition, document);
-    return document.AddStructDefinition(definition);
+    return DeclareStruct(document, AreaCreatureStructType, {DeclareCommonSaveFields, DeclareCreatureSaveFields});
 }
 
 int32_t CCCreature::GetFollowerStructType(GFF4Document& document)
 {
-    GFF4StructDefinition definition(FollowerStructType);
-    DeclareCommonSaveFields(definition, document);
-    DeclarePartySaveFields(definition, document);
-    DeclareFollowerSaveFields(definition, document);
-    return document.AddStructDefinition(definition);
+    return DeclareStruct(document, FollowerStructType,
+                         {DeclareCommonSaveFields, DeclarePartySaveFields, DeclareFollowerSaveFields});
 }
 
 int32_t CCCreature::GetPlayerStructType(GFF4Document& document)
 {
-    GFF4StructDefinition definition(PlayerCreatureStructType);
-    DeclareCommonSaveFields(definition, document);
-    DeclarePartySaveFields(definition, document);
-    DeclarePlayerSaveFields(definition, document);
-    return document.AddStructDefinition(definition);
+    return DeclareStruct(document, PlayerCreatureStructType,
+                         {DeclareCommonSaveFields, DeclarePartySaveFields, DeclarePlayerSaveFields});
 }
 
 int32_t CCCreature::DeclarePlayerStruct(GFF4Document& document)

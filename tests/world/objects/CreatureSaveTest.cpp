@@ -7,6 +7,7 @@
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
+#include "tests/support/CreatureSaveSample.h"
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
 #include "world/items/Equipment.h"
@@ -133,43 +134,6 @@ struct CreatureSave : testing::Test
         EXPECT_EQ(creature->LoadTemplate(wide, false, nullptr), 1);
         return creature;
     }
-
-    // Every creature field of the save set away from what a fresh creature holds.
-    static void Fill(CCCreature& creature)
-    {
-        creature.SetPosition({1.0f, 2.0f, 3.0f}, true);
-        creature.SetGroupId(5);
-        creature.SetTeamId(6);
-        creature.SetStealthMode(1);
-        creature.SetPlotGiverFlag(true);
-        creature.SetGhost(true);
-        creature.SetStatue(true);
-        creature.SetRace(3);
-        creature.SetControllable(false);
-        creature.SetClassRank(1, 3);
-        creature.SetClassRank(4, 2);
-        creature.GetEquipment()->SetActiveWeaponSet(1);
-        creature.GetInventory()->GetMoney().Set(250);
-        creature.SetLootContainerId(77);
-        creature.GetAppearance()->SetAppearanceType(12);
-        creature.GetAppearance()->SetGender(2);
-        creature.SetCurrentSoundSetName(YDBase::YDString(u"guard_hoarse"));
-        PortraitProperties& portrait = *creature.GetPortraitProperties();
-        for (int32_t i = 0; i < PortraitProperties::FramingValueCount; ++i)
-            portrait.SetFramingValue(i, 1.5f + float(i));
-        portrait.SetTint(0.25f);
-        portrait.SetPoseValue(0.75f);
-        creature.GetMinimizedSkillHeaders().MutableValue().Add(SmartData::ShortAttribute(11));
-        creature.GetMinimizedTalentHeaders().MutableValue().Add(SmartData::ShortAttribute(21));
-        creature.GetMinimizedTalentHeaders().MutableValue().Add(SmartData::ShortAttribute(22));
-        creature.InitHeartbeat(6.0f);
-        creature.SetLeash({7.0f, 8.0f, 9.0f}, 12.0f);
-        creature.CreatePoolEntry(YDBase::YDString(u"pool_3"));
-        creature.SetPoolWaiting(false);
-        creature.SetDeathTimer(4500);
-        creature.CreateTactics();
-        creature.GetStats()->GetAbilitySet().SetEntry(7, 300, YDBase::YDString(u"t"), YDBase::YDString());
-    }
 };
 
 std::vector<int32_t> Headers(SmartData::ShortArrayAttribute& headers)
@@ -195,7 +159,7 @@ TEST_F(CreatureSave, EachStructTypeGivesBackTheFieldsItDeclares)
     {
         SCOPED_TRACE(label);
         auto saved = FromTemplate();
-        Fill(*saved);
+        CreatureSaveSample::Fill(*saved);
         CreatureSaveDocument save;
         GFF4Struct data = save.Get(label);
         ASSERT_FALSE(data.IsEmpty());
