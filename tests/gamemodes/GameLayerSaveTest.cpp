@@ -1,4 +1,5 @@
 #include "../client/GameLayerFixture.h"
+#include "tests/support/FrozenWorldClock.h"
 
 #include "base/memory/Allocation.h"
 #include "world/core/CGameObject.h"
@@ -44,7 +45,7 @@ protected:
         factories.gameModeController = [] { return std::make_unique<GameModeController>(); };
         factories.aiMaster = [] {
             static AI::GameLayerAIWorld world;
-            return std::make_unique<AI::CServerAIMaster>(world);
+            return std::make_unique<AI::CServerAIMaster>(world, &QmTest::FrozenBudgetClock, nullptr);
         };
         return factories;
     }

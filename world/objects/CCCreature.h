@@ -665,7 +665,6 @@ public:
     const Math::Vector3f& GetLeashPoint() const { return m_leashPoint; }
     float GetLeashRadius() const { return m_leashRadius; }
     int32_t GetTreasureCategory() const { return m_treasureCategory; }
-    int32_t GetRank() const { return m_rank.Value(); }
     bool GetShowAsAllyOnMap() const { return m_showAsAllyOnMap.Value(); }
     bool CanChangeEquipment() const { return m_canChangeEquipment.Value(); }
 

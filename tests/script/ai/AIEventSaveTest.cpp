@@ -1,5 +1,6 @@
 // The main master's queue through a real GFF V4.0 save document, written to bytes and read back.
 #include "tests/script/ai/FakeAIWorld.h"
+#include "tests/support/FrozenWorldClock.h"
 
 #include "base/binary/LittleEndian.h"
 #include "resources/gff4/GFF4Document.h"
@@ -43,7 +44,7 @@ std::unique_ptr<GFF4Document> Reload(GFF4Document& doc)
 TEST(AIEventSave, RestoresDestructionsAndScriptEventsInStoredOrderAndDropsTheRest)
 {
     AITest::FakeAIWorld world;
-    AI::CServerAIMaster master(world);
+    AI::CServerAIMaster master(world, &QmTest::FrozenBudgetClock, nullptr);
     auto* signalled = new CScriptEvent();
     signalled->SetEventType(1005);
     signalled->SetInt(0, 42);
@@ -89,7 +90,7 @@ TEST(AIEventSave, RestoresDestructionsAndScriptEventsInStoredOrderAndDropsTheRes
 TEST(AIEventSave, AStructWithoutTheListWritesAndReadsNothing)
 {
     AITest::FakeAIWorld world;
-    AI::CServerAIMaster master(world);
+    AI::CServerAIMaster master(world, &QmTest::FrozenBudgetClock, nullptr);
     master.AddEventDelayed(0, 0, 1, 1, 11, nullptr);
     master.SaveEvents(GFF4Struct());
     EXPECT_EQ(master.LoadEvents(GFF4Struct()), 1);

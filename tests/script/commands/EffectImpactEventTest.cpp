@@ -51,7 +51,7 @@ protected:
         };
         factories.aiMaster = [] {
             static AI::GameLayerAIWorld world;
-            return std::make_unique<AI::CServerAIMaster>(world);
+            return std::make_unique<AI::CServerAIMaster>(world, &QmTest::FrozenBudgetClock, nullptr);
         };
         Client::RegisterGameLayerFactories(factories);
         // The world time moves only when the test sets it.

@@ -1,6 +1,7 @@
 // The engine command implementer as the running game layer attaches it to the game machine, made
 // through the same factory the program registers.
 #include "tests/support/ScriptAssembler.h"
+#include "tests/support/FrozenWorldClock.h"
 #include "tests/support/ScriptFolder.h"
 
 #include "world/core/CGameObject.h"
@@ -38,7 +39,7 @@ protected:
         factories.engineCommands = &CVirtualMachineCommands::Create;
         factories.aiMaster = [] {
             static AI::GameLayerAIWorld world;
-            return std::make_unique<AI::CServerAIMaster>(world);
+            return std::make_unique<AI::CServerAIMaster>(world, &QmTest::FrozenBudgetClock, nullptr);
         };
         Client::RegisterGameLayerFactories(factories);
         Client::SetTickClock([] { return TickNow(); });

@@ -98,7 +98,7 @@ protected:
         };
         factories.aiMaster = [] {
             static AI::GameLayerAIWorld world;
-            return std::make_unique<AI::CServerAIMaster>(world);
+            return std::make_unique<AI::CServerAIMaster>(world, &QmTest::FrozenBudgetClock, nullptr);
         };
         Client::RegisterGameLayerFactories(factories);
         // The world time stands still: only what is due at once ever runs.

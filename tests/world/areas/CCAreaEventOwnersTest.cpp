@@ -1,6 +1,7 @@
 // The area as the placed objects' area and, with the module, as owners of timed events, inside a
 // game layer whose AI masters are the real ones and whose game machine runs assembled scripts.
 #include "base/objects/CGameObjectArray.h"
+#include "tests/support/FrozenWorldClock.h"
 #include "base/time/WorldTimer.h"
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
@@ -65,7 +66,7 @@ protected:
         Calls().clear();
         CGameObjectArray::Create();
         Client::GameLayerFactories factories;
-        factories.aiMaster = [] { return std::make_unique<AI::CServerAIMaster>(World()); };
+        factories.aiMaster = [] { return std::make_unique<AI::CServerAIMaster>(World(), &QmTest::FrozenBudgetClock, nullptr); };
         factories.perFrameAI = [] { return std::make_unique<AI::CPerFrameAIMaster>(World()); };
         factories.engineCommands = [](CVirtualMachine& machine, IScriptGameLayer&) {
             return std::make_unique<Recorder>(&machine);

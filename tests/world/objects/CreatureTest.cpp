@@ -2,6 +2,7 @@
 // descriptor, its message handlers, the order of its destruction and its own versions of the
 // placed-object operations.
 #include "ObjectTransformFakes.h"
+#include "tests/support/FrozenWorldClock.h"
 
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
@@ -263,7 +264,7 @@ struct CreatureInGameLayer : testing::Test
         Client::GameLayerFactories factories;
         factories.aiMaster = [] {
             static AI::GameLayerAIWorld aiWorld;
-            return std::make_unique<AI::CServerAIMaster>(aiWorld);
+            return std::make_unique<AI::CServerAIMaster>(aiWorld, &QmTest::FrozenBudgetClock, nullptr);
         };
         Client::RegisterGameLayerFactories(factories);
         CClientExoApp::CreateInstance();

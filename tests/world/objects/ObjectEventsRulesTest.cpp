@@ -2,6 +2,7 @@
 // for some event types, and that one wins over the event's own script name and the object's event
 // script. The tables and scripts are read from a folder like any content.
 #include "client/CClientExoApp.h"
+#include "tests/support/FrozenWorldClock.h"
 #include "client/GameLayerServices.h"
 #include "resources/rules/C2DAManager.h"
 #include "resources/rules/CRules.h"
@@ -49,7 +50,7 @@ protected:
         Client::GameLayerFactories factories;
         factories.aiMaster = [] {
             static AI::GameLayerAIWorld world;
-            return std::make_unique<AI::CServerAIMaster>(world);
+            return std::make_unique<AI::CServerAIMaster>(world, &QmTest::FrozenBudgetClock, nullptr);
         };
         factories.engineCommands = [](CVirtualMachine& machine, IScriptGameLayer&) {
             auto commands = std::make_unique<QmTest::FakeScriptImplementer>(&machine);

@@ -1,6 +1,7 @@
 // Script events, listeners and timed game events of placed objects, inside a running game layer
 // whose main AI master is the real one.
 #include "PlacedObjectFixture.h"
+#include "tests/support/FrozenWorldClock.h"
 
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
@@ -46,7 +47,7 @@ struct ObjectEvents : Registry
         Client::GameLayerFactories factories;
         factories.aiMaster = [] {
             static AI::GameLayerAIWorld world;
-            return std::make_unique<AI::CServerAIMaster>(world);
+            return std::make_unique<AI::CServerAIMaster>(world, &QmTest::FrozenBudgetClock, nullptr);
         };
         Client::RegisterGameLayerFactories(factories);
         CClientExoApp::CreateInstance();
