@@ -8,11 +8,13 @@
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
 #include "world/areas/IPlacementArea.h"
+#include "world/areas/PathfindingSystem.h"
 #include "world/items/ItemRules.h"
 #include "world/objects/creature/CreatureServices.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -34,6 +36,7 @@ constexpr uint32_t RingFlagColumn = 0x7acd13eeu;
 constexpr uint32_t RingIntColumn = 0xcc54d0cu;
 constexpr float RingFloatLimit = 0.5f;
 constexpr float RingFloatFactor = 0.6f;
+constexpr float SteepSlotDegrees = 60.0f;
 
 float HeadingDegrees(const Math::Vector4f& facing)
 {
@@ -308,12 +311,16 @@ void CCCreature::SetupEngagementRings()
         rules.GetBool(table, appearance, RingFlagColumn, ring.flag);
         ring.intParameter = intParameter;
     }
+    RefreshAttachmentPoints();
 }
 
 void CCCreature::UpdateEngagementRing(int32_t index)
 {
     if (index < 0 || index >= EngagementRingSet::RingCount)
         return;
+    // Out of the world nothing moves the creature but a placement: keep the rings where it is.
+    if (!IsInWorld())
+        RefreshAttachmentPoints();
     EngagementRing& ring = m_rings[index];
     if (!ring.HasOccupant() && !ring.flag)
     {
@@ -321,12 +328,48 @@ void CCCreature::UpdateEngagementRing(int32_t index)
         return;
     }
     ring.SetOrientation(HeadingDegrees(GetFacing()));
-    const Math::Vector3f& centre = GetPositionValue();
+    BlockUnreachableSlots(ring);
+    const Math::Vector3f& centre = ring.GetCentre();
     for (const ObjectId id : m_perceived)
     {
         if (id == GetId())
             break;
         if (CCCreature* other = CCCreature::Find(id))
             ring.AddOccupant(id, centre, other->GetPositionValue(), other->GetRadius());
+    }
+}
+
+void CCCreature::BlockUnreachableSlots(EngagementRing& ring)
+{
+    std::vector<EngagementSlot>& slots = ring.GetSlots();
+    for (EngagementSlot& slot : slots)
+        slot.blocked = false;
+    const PathfindingSystem* paths = PathfindingSystem::GetExisting();
+    if (!paths)
+        return;
+    const ObjectId area = GetAreaId();
+    const Math::Vector3f& centre = ring.GetCentre();
+    if (paths->IsBlocked(area, centre))
+    {
+        ring.MarkBlocked();
+        return;
+    }
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        if (!slots[i].InUse() && !paths->AreConnected(area, ring.SlotInnerPoint(i), ring.SlotOuterPoint(i)))
+            slots[i].blocked = true;
+    }
+    // A slot up or down a slope steeper than a creature can fight on is no place to stand.
+    const float steepTangent = std::tan(SteepSlotDegrees * DegreesToRadians);
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        if (slots[i].blocked)
+            continue;
+        Math::Vector3f point = ring.GetSlotPoint(i);
+        if (!paths->GetHeight(area, point, point.z))
+            continue;
+        const float across = std::hypot(point.x - centre.x, point.y - centre.y);
+        if (std::fabs(point.z - centre.z) > across * steepTangent)
+            slots[i].blocked = true;
     }
 }
