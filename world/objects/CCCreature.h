@@ -457,6 +457,11 @@ public:
     bool LoadInstance(const CResGFF* gff, CResStruct instance, int32_t context, const GFF4Struct* save,
                       int32_t finishArgument);
     bool IsLoadingFromSave() const { return m_loadingFromSave; }
+    // The effect of start state 2, applied once: a creature that already has an effect of the
+    // guard type keeps what it has.
+    static constexpr int32_t StartEffectType = 1045;
+    static constexpr int32_t StartEffectGuardType = 1;
+    void ApplyStartEffect();
 
     // --- items, equipment and item checks (CCCreatureItems.cpp, CCCreatureEquipment.cpp,
     // CCCreatureItemChecks.cpp, CCCreatureAppearance.cpp) ---

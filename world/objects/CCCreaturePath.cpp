@@ -9,6 +9,7 @@
 #include "resources/gff32/CResGFF.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "script/data/CDataArrays.h"
+#include "world/actions/CGameEffect.h"
 #include "world/actions/CommandNode.h"
 #include "world/areas/Formation.h"
 #include "world/areas/IPlacementArea.h"
@@ -413,4 +414,18 @@ bool CCCreature::LoadInstance(const CResGFF* gff, CResStruct instance, int32_t, 
         FinishLoading(finishArgument);
     ApplyEquipmentLayout();
     return loaded;
+}
+
+void CCCreature::ApplyStartEffect()
+{
+    std::vector<CGameEffect*> existing;
+    FindEffects(existing, StartEffectGuardType, 0, 0, 0, 0);
+    if (!existing.empty())
+        return;
+    auto* effect = new CGameEffect(StartEffectType);
+    effect->SetCreatorId(GetId());
+    effect->SetDurationType(3);
+    effect->SetInt(4, 1);
+    WorldObjectServices::Get().ApplyEffect(*this, effect);
+    RebuildEffectList();
 }

@@ -8,6 +8,8 @@
 #include "resources/gff32/CResGFF.h"
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
+#include "script/data/ScriptVarTable.h"
+#include "world/actions/CGameEffect.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
 #include "world/areas/PathGrid.h"
@@ -540,5 +542,36 @@ TEST_F(CreatureInstance, LoadsItsTemplateAndTheInstanceLabels)
         EXPECT_EQ(creature->GetDialog().ToString().ToNarrow().c_str(), std::string(c.dialog));
         EXPECT_EQ(creature->HasConversation(), *c.dialog != 0);
     }
+}
+}
+
+namespace
+{
+TEST_F(CreatureInstance, StartStateTwoAppliesTheStartEffectUnlessAGuardEffectIsThere)
+{
+    CCCreature* creature = Make();
+    ScriptVarTable& variables = creature->GetVariables();
+    for (const char16_t* name : {u"state_0", u"state_1", u"state_2", u"state_3", u"state_4"})
+        variables.SetInt(ScriptVarTable::Name(YDBase::YDString(name)), 0, true, false);
+    variables.SetInt(ScriptVarTable::Name(YDBase::YDString(u"state_4")), 2, true, false);
+
+    EXPECT_TRUE(creature->ApplyScriptStartState());
+    std::vector<CGameEffect*> found;
+    creature->FindEffects(found, CCCreature::StartEffectType, 0, 0, 0, 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->GetDurationType(), 3);
+    EXPECT_EQ(found[0]->GetCreatorId(), creature->GetId());
+    EXPECT_EQ(found[0]->GetInt(4), 1);
+
+    CCCreature* guarded = Make();
+    ScriptVarTable& guardedVariables = guarded->GetVariables();
+    for (const char16_t* name : {u"state_0", u"state_1", u"state_2", u"state_3", u"state_4"})
+        guardedVariables.SetInt(ScriptVarTable::Name(YDBase::YDString(name)), 0, true, false);
+    guardedVariables.SetInt(ScriptVarTable::Name(YDBase::YDString(u"state_4")), 2, true, false);
+    guarded->ApplyEffect(std::make_unique<CGameEffect>(CCCreature::StartEffectGuardType));
+    EXPECT_TRUE(guarded->ApplyScriptStartState());
+    found.clear();
+    guarded->FindEffects(found, CCCreature::StartEffectType, 0, 0, 0, 0);
+    EXPECT_TRUE(found.empty());
 }
 }
