@@ -462,6 +462,11 @@ public:
     static constexpr int32_t StartEffectType = 1045;
     static constexpr int32_t StartEffectGuardType = 1;
     void ApplyStartEffect();
+    // The input contexts that the controlled creature's effects ask for: its effects' flags 0x80
+    // take the player's input, 0x1 its movement.
+    static constexpr int32_t DisableMovementFlag = 0x1;
+    static constexpr int32_t DisableInputFlag = 0x80;
+    void UpdateInputContexts();
 
     // --- items, equipment and item checks (CCCreatureItems.cpp, CCCreatureEquipment.cpp,
     // CCCreatureItemChecks.cpp, CCCreatureAppearance.cpp) ---

@@ -6,6 +6,8 @@
 
 #include "world/objects/CCCreature.h"
 
+#include "base/app/services/AppServices.h"
+#include "base/app/services/ISystems.h"
 #include "resources/gff32/CResGFF.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "script/data/CDataArrays.h"
@@ -428,4 +430,24 @@ void CCCreature::ApplyStartEffect()
     effect->SetInt(4, 1);
     WorldObjectServices::Get().ApplyEffect(*this, effect);
     RebuildEffectList();
+}
+
+// --- input contexts ------------------------------------------------------------------------------
+
+void CCCreature::UpdateInputContexts()
+{
+    const YDBase::YDString disableInput(u"Effect_DisableInput");
+    const YDBase::YDString disableMovement(u"Effect_DisableMovement");
+    Ydrin::IInputSystem& input = Ydrin::GetInput();
+    input.RemovePendingInputContext(disableInput);
+    input.RemovePendingInputContext(disableMovement);
+    std::vector<CGameEffect*> effects;
+    FindEffects(effects, 0, 0, 0, 0, 0);
+    int32_t flags = 0;
+    for (const CGameEffect* effect : effects)
+        flags |= effect->GetFlags();
+    if (flags & DisableInputFlag)
+        input.AddInputContext(disableInput);
+    if (flags & DisableMovementFlag)
+        input.AddInputContext(disableMovement);
 }

@@ -575,3 +575,54 @@ TEST_F(CreatureInstance, StartStateTwoAppliesTheStartEffectUnlessAGuardEffectIsT
     EXPECT_TRUE(found.empty());
 }
 }
+
+namespace
+{
+// The contexts that are active, as the input layer keeps them.
+struct InputContexts final : Ydrin::IInputSystem
+{
+    InputContexts() : previous(Ydrin::GetAppServices())
+    {
+        Ydrin::AppServices services = previous;
+        services.input = this;
+        Ydrin::RegisterAppServices(services);
+    }
+    ~InputContexts() override { Ydrin::RegisterAppServices(previous); }
+    void AddInputContext(const YDBase::YDString& name) override { active.insert(name.ToNarrow().c_str()); }
+    void RemovePendingInputContext(const YDBase::YDString& name) override { active.erase(name.ToNarrow().c_str()); }
+
+    Ydrin::AppServices previous;
+    std::set<std::string> active;
+};
+
+TEST_F(CreaturePath, InputContextsFollowTheEffectsFlags)
+{
+    InputContexts input;
+    CCCreature* creature = Make();
+    struct Case
+    {
+        int32_t flags;
+        bool invalid;
+        std::set<std::string> active;
+    };
+    const Case cases[] = {
+        {0x80, false, {"Effect_DisableInput"}},
+        {0x1, false, {"Effect_DisableMovement"}},
+        {0x81 | 0x2, false, {"Effect_DisableInput", "Effect_DisableMovement"}},
+        {0x2, false, {}},
+        // A removed effect no longer counts.
+        {0x81, true, {}},
+    };
+    for (const Case& c : cases)
+    {
+        auto effect = std::make_unique<CGameEffect>(77);
+        effect->SetFlags(c.flags);
+        effect->SetMarkedInvalid(c.invalid);
+        CGameEffect& held = *effect;
+        creature->ApplyEffect(std::move(effect));
+        creature->UpdateInputContexts();
+        EXPECT_EQ(input.active, c.active) << c.flags;
+        held.SetMarkedInvalid(true);
+    }
+}
+}
