@@ -45,7 +45,7 @@ float SquaredDistance(const Math::Vector3f& a, const Math::Vector3f& b)
     return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
-// One step of a link that pulls toward its target at `speed` units a second; true on arrival.
+// One step of a link that pulls toward its target, by at most `distance`; true on arrival.
 bool StepLinkToward(const Math::Vector3f& from, const Math::Vector3f& to, float distance, Math::Vector3f& out)
 {
     const Math::Vector3f way = to - from;
@@ -133,7 +133,7 @@ void CCCreature::UpdateModelTransform(float seconds)
     }
     else if (linked)
     {
-        StepLinkToward(start, target->GetPositionValue(), -rate * seconds, position);
+        StepLinkToward(position, target->GetPositionValue(), -rate * seconds, position);
     }
 
     if (IPlacementArea* area = GetArea())

@@ -626,3 +626,42 @@ TEST_F(CreaturePath, InputContextsFollowTheEffectsFlags)
     }
 }
 }
+
+namespace
+{
+TEST_F(CreatureInstance, LoadsFromASaveThroughItsTemplate)
+{
+    Gff32Test::Builder guardTemplate;
+    guardTemplate.String(0, "Tag", "guard");
+    AddTemplate("guard", guardTemplate);
+
+    struct Case
+    {
+        const char16_t* templateName;
+        bool loads;
+    };
+    for (const Case c : {Case{u"guard", true}, Case{u"nobody", false}})
+    {
+        CCCreature* saved = Make({1.0f, 2.0f, 3.0f});
+        saved->SetTemplateName(YDBase::YDString(c.templateName));
+        PlacedObjectTest::SaveDocument save(PlacedObjectTest::Base | PlacedObjectTest::Template);
+        GFF4Struct root = save.Root();
+        saved->SaveToGff(root);
+        save.Reload();
+        const GFF4Struct reloaded = save.Root();
+
+        CCCreature* loaded = Make();
+        EXPECT_EQ(loaded->LoadInstance(nullptr, CResStruct{}, 0, &reloaded, 0), c.loads);
+        EXPECT_EQ(loaded->GetGlobalLoadFlags(), 0u);
+        EXPECT_FALSE(loaded->IsLoadingFromSave());
+        if (!c.loads)
+        {
+            EXPECT_EQ(loaded->GetPositionValue(), Math::Vector3f(0.0f, 0.0f, 0.0f));
+            continue;
+        }
+        EXPECT_EQ(loaded->GetTemplateName().ToNarrow().c_str(), std::string("guard"));
+        EXPECT_EQ(loaded->GetTag().ToNarrow().c_str(), std::string("guard"));
+        EXPECT_EQ(loaded->GetPositionValue(), Math::Vector3f(1.0f, 2.0f, 3.0f));
+    }
+}
+}
