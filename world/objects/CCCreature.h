@@ -377,6 +377,8 @@ public:
     void SetInWorld(bool inWorld) override;
     // A creature taken from its area's pool starts again at full health in its template's team.
     void ResetFromPool();
+    // A node of the type from the command handler's pool; null without a pool.
+    static CommandNode* NewCommandOfType(uint8_t type);
     // The steps of the current command that updates rewrite.
     SubActionList& GetSubActions() { return m_subActions; }
     bool QueueCommand20(const Math::Vector3f& point, int32_t a, float x, int32_t b, int32_t c, int32_t h, int32_t l);

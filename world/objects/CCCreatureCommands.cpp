@@ -45,15 +45,6 @@ float HeadingDegrees(const Math::Vector4f& facing)
     return degrees < 0.0f ? degrees + 360.0f : degrees;
 }
 
-CommandNode* NewNode(uint8_t type)
-{
-    ICommandNodeSource* source = GetCommandNodeSource();
-    CommandNode* node = source ? source->NewCommandNode() : nullptr;
-    if (node)
-        node->SetCommandType(type);
-    return node;
-}
-
 }
 
 // --- health flags and world membership ----------------------------------------------------------
@@ -111,10 +102,19 @@ void CCCreature::ResetFromPool()
 
 // --- commands ----------------------------------------------------------------------------------
 
+CommandNode* CCCreature::NewCommandOfType(uint8_t type)
+{
+    ICommandNodeSource* source = GetCommandNodeSource();
+    CommandNode* node = source ? source->NewCommandNode() : nullptr;
+    if (node)
+        node->SetCommandType(type);
+    return node;
+}
+
 bool CCCreature::QueueCommand20(const Math::Vector3f& point, int32_t a, float x, int32_t b, int32_t c, int32_t h,
                                 int32_t l)
 {
-    CommandNode* node = NewNode(MoveCommand);
+    CommandNode* node = NewCommandOfType(MoveCommand);
     if (!node)
         return false;
     CDataArrays& parameters = node->EnsureParameters();
@@ -130,7 +130,7 @@ bool CCCreature::QueueCommand20(const Math::Vector3f& point, int32_t a, float x,
 
 bool CCCreature::QueueCommand33(float a, float b, float c, bool flag)
 {
-    CommandNode* node = NewNode(TurnCommand);
+    CommandNode* node = NewCommandOfType(TurnCommand);
     if (!node)
         return false;
     CDataArrays& parameters = node->EnsureParameters();
@@ -147,7 +147,7 @@ bool CCCreature::QueueFacingCommand(float degrees)
 {
     if (GetCurrentCommand())
         return false;
-    CommandNode* node = NewNode(FacingCommand);
+    CommandNode* node = NewCommandOfType(FacingCommand);
     if (!node)
         return false;
     const float radians = degrees * -DegreesToRadians;

@@ -58,15 +58,6 @@ bool StepLinkToward(const Math::Vector3f& from, const Math::Vector3f& to, float 
     out = from + way * (distance / length);
     return (to - out).Length() <= LinkArrival;
 }
-
-CommandNode* NewCommand(uint8_t type)
-{
-    ICommandNodeSource* source = GetCommandNodeSource();
-    CommandNode* node = source ? source->NewCommandNode() : nullptr;
-    if (node)
-        node->SetCommandType(type);
-    return node;
-}
 }
 
 // --- path agent --------------------------------------------------------------------------------
@@ -315,7 +306,7 @@ void CCCreature::UpdateDestinationReservation()
 
 bool CCCreature::QueueCommand18(ObjectId object, int32_t front, int32_t clearing, const YDBase::YDString& text)
 {
-    CommandNode* node = NewCommand(FollowCommand);
+    CommandNode* node = NewCommandOfType(FollowCommand);
     if (!node)
         return false;
     CDataArrays& parameters = node->EnsureParameters();
@@ -329,7 +320,7 @@ bool CCCreature::QueueCommand37(ObjectId id, int32_t a, ObjectId p1, ObjectId p2
     m_linkedCommand = LinkedCommandParameters{p1, p2, p3, v};
     if (GetCurrentCommandType() == LinkedCommand)
         return false;
-    CommandNode* node = NewCommand(LinkedCommand);
+    CommandNode* node = NewCommandOfType(LinkedCommand);
     if (!node)
         return false;
     CDataArrays& parameters = node->EnsureParameters();

@@ -373,4 +373,25 @@ inline std::unique_ptr<CCCreature> MakeCreature(Area* area, const Math::Vector3f
         creature->SetAreaId(area->GetId());
     return creature;
 }
+
+// Living creatures of a size standing in an area, each with its health property.
+struct Crowd
+{
+    CCCreature* Make(Area& area, const Math::Vector3f& at, float radius, float headHeight)
+    {
+        owned.push_back(MakeCreature(&area, at));
+        return Adopt(*owned.back(), radius, headHeight);
+    }
+    // Sizes a creature held elsewhere and gives it health; it must outlive the crowd.
+    CCCreature* Adopt(CCCreature& creature, float radius, float headHeight)
+    {
+        creature.GetAppearance()->SetSize(radius, headHeight);
+        creature.SetHeadHeight(headHeight);
+        healths.push_back(std::make_unique<Health>(creature));
+        return &creature;
+    }
+    // Declared in this order so that the health properties go before their creatures.
+    std::vector<std::unique_ptr<CCCreature>> owned;
+    std::vector<std::unique_ptr<Health>> healths;
+};
 }

@@ -84,18 +84,9 @@ struct CreaturePath : testing::Test, Fixture
 
     CCCreature* Make(const Math::Vector3f& at = {0.0f, 0.0f, 0.0f}, float radius = 0.5f)
     {
-        owned.push_back(MakeCreature(&area, at));
-        return Setup(*owned.back(), radius);
+        return crowd.Make(area, at, radius, 1.8f);
     }
-    CCCreature* Setup(CCCreature& creature, float radius)
-    {
-        creature.GetAppearance()->SetSize(radius, 1.8f);
-        creature.SetHeadHeight(1.8f);
-        healths.push_back(std::make_unique<Health>(creature));
-        return &creature;
-    }
-    std::vector<std::unique_ptr<CCCreature>> owned;
-    std::vector<std::unique_ptr<Health>> healths;
+    Crowd crowd;
 };
 
 TEST_F(CreaturePath, PathAgentTakesTheBodyAndPlansOnlyForALivingActiveCreature)
@@ -139,9 +130,9 @@ TEST_F(CreaturePath, PathAgentTakesTheBodyAndPlansOnlyForALivingActiveCreature)
 
     // Dead or inactive: no plan.
     const int32_t requests = creature->GetAgent().GetRequestCount();
-    healths.back()->current = 0.0f;
+    crowd.healths.back()->current = 0.0f;
     creature->RequestPathUpdate();
-    healths.back()->current = 30.0f;
+    crowd.healths.back()->current = 30.0f;
     creature->SetActive(false);
     creature->RequestPathUpdate();
     EXPECT_EQ(creature->GetAgent().GetRequestCount(), requests);
@@ -151,7 +142,7 @@ TEST_F(CreaturePath, ModelTransformFollowsTheAnchorAndTheObjectLink)
 {
     auto walker = std::make_unique<Walker>();
     walker->SetAreaId(area.GetId());
-    Setup(*walker, 0.5f);
+    crowd.Adopt(*walker, 0.5f, 1.8f);
     auto owned = std::make_unique<RootMotionModel>();
     RootMotionModel& model = *owned;
     walker->CreateAnimatedModel(std::move(owned));
@@ -194,7 +185,7 @@ TEST_F(CreaturePath, ModelTransformFollowsTheAnchorAndTheObjectLink)
     EXPECT_EQ(walker->GetObjectLink().rate, 0.0f);
     EXPECT_EQ(walker->GetObjectLink().targetId, InvalidObjectId);
     // Its health goes before it.
-    healths.front().reset();
+    crowd.healths.front().reset();
 }
 
 TEST_F(CreaturePath, EngageNeedsAnActiveTargetWithinReachAndInFront)
@@ -375,7 +366,7 @@ TEST_F(CreaturePath, APartyMembersMoveDestinationIsHeldInTheArea)
     EXPECT_EQ(member->GetAreaEntryHandle(), -1);
     member->QueueCommand20({3.0f, 0.0f, 0.0f}, 1, 0.0f, 0, 0, 0, 0);
     member->UpdateDestinationReservation();
-    healths.back()->current = 0.0f;
+    crowd.healths.back()->current = 0.0f;
     member->UpdateDestinationReservation();
     EXPECT_TRUE(area.obstacles.empty());
 }
