@@ -90,6 +90,8 @@ public:
     Ydrin::IRawInput* GetRawInput() override { return m_devicesCreated ? &m_rawInput : nullptr; }
     void ActivateConsoleContext() override;
     void RemoveConsoleContext() override;
+    void AddInputContext(const YDBase::YDString& name) override { m_contexts.GetContextSlot(name); }
+    void RemovePendingInputContext(const YDBase::YDString& name) override { m_contexts.RemovePendingContext(name); }
 
     // The key bindings themselves come with the input system; until then what the options ask is
     // kept, so that it can be seen.

@@ -53,6 +53,64 @@ Math::Vector3f EngagementRing::SlotPoint(const Math::Vector3f& centre, size_t sl
     return Math::Vector3f(centre.x - std::sin(angle) * m_radius, centre.y + std::cos(angle) * m_radius, centre.z);
 }
 
+Math::Vector3f EngagementRing::SlotPointAt(size_t slot, float radius) const
+{
+    const float angle = (m_slots[slot].angle + m_orientation) * DegreesToRadians;
+    return Math::Vector3f(m_centre.x - std::sin(angle) * radius, m_centre.y + std::cos(angle) * radius, m_centre.z);
+}
+
+int32_t EngagementRing::FindSlotOf(ObjectId approacher) const
+{
+    if (approacher == InvalidObjectId)
+        return -1;
+    for (size_t i = 0; i < m_slots.size(); ++i)
+    {
+        if (m_slots[i].occupant == approacher)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+void EngagementRing::ReleaseSlot(ObjectId approacher)
+{
+    if (approacher == InvalidObjectId)
+        return;
+    for (EngagementSlot& slot : m_slots)
+    {
+        if (slot.occupant == approacher)
+            slot.occupant = InvalidObjectId;
+    }
+}
+
+int32_t EngagementRing::FindApproachSlot(ObjectId approacher, const Math::Vector3f& from, bool keep)
+{
+    if (approacher == InvalidObjectId)
+        return -1;
+    const int32_t held = FindSlotOf(approacher);
+    if (keep && held >= 0)
+        return held;
+    ReleaseSlot(approacher);
+    int32_t best = -1;
+    float bestDistance = 0.0f;
+    for (size_t i = 0; i < m_slots.size(); ++i)
+    {
+        if (m_slots[i].blocked || m_slots[i].InUse())
+            continue;
+        const Math::Vector3f point = GetSlotPoint(i);
+        const float dx = point.x - from.x;
+        const float dy = point.y - from.y;
+        const float distance = dx * dx + dy * dy;
+        if (best < 0 || distance < bestDistance)
+        {
+            best = static_cast<int32_t>(i);
+            bestDistance = distance;
+        }
+    }
+    if (best >= 0)
+        m_slots[static_cast<size_t>(best)].occupant = approacher;
+    return best;
+}
+
 void EngagementRing::AddOccupant(ObjectId id, const Math::Vector3f& centre, const Math::Vector3f& position, float radius)
 {
     for (size_t i = 0; i < m_slots.size(); ++i)

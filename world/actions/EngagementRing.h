@@ -43,6 +43,25 @@ public:
     // Where a slot lies around the centre.
     Math::Vector3f SlotPoint(const Math::Vector3f& centre, size_t slot) const;
 
+    // --- approach slots ---
+    // The point the ring is laid around: the owner's attachment point for this ring.
+    void SetCentre(const Math::Vector3f& centre) { m_centre = centre; }
+    const Math::Vector3f& GetCentre() const { return m_centre; }
+    // How far from its point a slot still counts as reached.
+    float GetSlotDistance() const { return SlotWidth * 0.5f; }
+    // Where a slot lies around the ring's own centre.
+    Math::Vector3f GetSlotPoint(size_t slot) const { return SlotPoint(m_centre, slot); }
+    // The ends of a slot across the ring, half a slot width inside and outside its point.
+    Math::Vector3f SlotInnerPoint(size_t slot) const { return SlotPointAt(slot, m_radius - SlotWidth * 0.5f); }
+    Math::Vector3f SlotOuterPoint(size_t slot) const { return SlotPointAt(slot, m_radius + SlotWidth * 0.5f); }
+    // Reserves the free, unblocked slot nearest to the approacher and returns it; -1 when every
+    // slot is taken. With `keep` a slot the approacher holds already is kept as it is; without it
+    // that slot is given up and the choice made again from where the approacher stands.
+    int32_t FindApproachSlot(ObjectId approacher, const Math::Vector3f& from, bool keep);
+    // The slot the approacher holds, or -1.
+    int32_t FindSlotOf(ObjectId approacher) const;
+    void ReleaseSlot(ObjectId approacher);
+
     std::vector<EngagementSlot>& GetSlots() { return m_slots; }
     const std::vector<EngagementSlot>& GetSlots() const { return m_slots; }
     float GetRadius() const { return m_radius; }
@@ -56,6 +75,9 @@ public:
     int32_t intParameter = 0;
 
 private:
+    Math::Vector3f SlotPointAt(size_t slot, float radius) const;
+
+    Math::Vector3f m_centre{0.0f, 0.0f, 0.0f};
     float m_radius = 0.0f;
     float m_orientation = 0.0f;
     std::vector<EngagementSlot> m_slots;

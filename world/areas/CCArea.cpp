@@ -117,6 +117,20 @@ int32_t CCArea::FindFreePosition(const Math::Vector3f& target, float, const void
     return 1;
 }
 
+int32_t CCArea::AddObstacle(ObjectId id, const Math::Vector3f& point, float radius)
+{
+    // Handles are never handed out twice, so a stale one cannot remove a newer entry.
+    const int32_t handle = m_nextObstacle;
+    m_nextObstacle = m_nextObstacle == INT32_MAX ? 0 : m_nextObstacle + 1;
+    m_obstacles[handle] = Obstacle{id, point, radius};
+    return handle;
+}
+
+int32_t CCArea::RemoveObstacle(int32_t handle)
+{
+    return m_obstacles.erase(handle) != 0 ? 1 : 0;
+}
+
 // --- events -------------------------------------------------------------------------------------
 
 void CCArea::HandleAIEvent(int32_t eventId, ObjectId, void* payload, uint32_t, uint32_t)

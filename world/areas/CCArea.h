@@ -66,6 +66,16 @@ public:
     int32_t FindFreePosition(const Math::Vector3f& target, float range, const void* agent, float radius,
                              Math::Vector3f& found) override;
     bool SweepTest(const Math::Vector3f&, const Math::Vector3f&, ObjectId, uint32_t) override { return true; }
+    int32_t AddObstacle(ObjectId id, const Math::Vector3f& point, float radius) override;
+    int32_t RemoveObstacle(int32_t handle) override;
+    void ListObjects(std::vector<ObjectId>& out) const override { out = m_objects; }
+    struct Obstacle
+    {
+        ObjectId id;
+        Math::Vector3f point;
+        float radius;
+    };
+    const std::map<int32_t, Obstacle>& GetObstacles() const { return m_obstacles; }
 
     // The ids of the objects standing in the area, in the order they joined.
     const std::vector<ObjectId>& GetObjectIds() const { return m_objects; }
@@ -108,4 +118,6 @@ private:
     CDataArrays* m_forwardedEvent = nullptr;
     std::set<int32_t> m_switchedOffEvents;
     std::vector<ScriptEventList> m_eventListeners;
+    std::map<int32_t, Obstacle> m_obstacles;
+    int32_t m_nextObstacle = 0;
 };

@@ -77,3 +77,12 @@ int32_t CCParty::DeclareSaveStruct(GFF4Document& document)
     CGameObject::DeclareGffFields(definition);
     return document.AddStructDefinition(definition);
 }
+
+int32_t CCParty::CompareMemberOrder(ObjectId a, ObjectId b) const
+{
+    const auto first = std::find(m_members.begin(), m_members.end(), a);
+    const auto second = std::find(m_members.begin(), m_members.end(), b);
+    if (first == m_members.end() || second == m_members.end())
+        return 0;
+    return first < second ? -1 : (first > second ? 1 : 0);
+}

@@ -40,6 +40,9 @@ public:
     // creature the party has none until the next member joins. False when it was not listed.
     bool RemovePartyMember(ObjectId creatureId);
     bool IsMember(ObjectId creatureId) const;
+    // Orders two members by their places in the member list: negative when `a` comes first,
+    // positive when `b` does, 0 when they are the same or either is not a member.
+    int32_t CompareMemberOrder(ObjectId a, ObjectId b) const;
 
     // The kinds of member change that OnMemberEvent carries.
     static constexpr int32_t MemberAdded = 0;

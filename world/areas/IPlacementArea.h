@@ -12,6 +12,7 @@
 #include "base/objects/ObjectId.h"
 
 #include <cstdint>
+#include <vector>
 
 class CGameObject;
 namespace Physics
@@ -67,6 +68,15 @@ public:
     // True when nothing that blocks is hit between the points (the ignored object never blocks).
     virtual bool SweepTest(const Math::Vector3f& from, const Math::Vector3f& to, ObjectId ignored,
                            uint32_t collisionMask) = 0;
+
+    // --- the obstacle list: places held for creatures on their way there, so that others keep
+    // clear of them ---
+    // The entry's handle; -1 when the area keeps no obstacle list.
+    virtual int32_t AddObstacle(ObjectId /*id*/, const Math::Vector3f& /*point*/, float /*radius*/) { return -1; }
+    // 1 when the handle named an entry.
+    virtual int32_t RemoveObstacle(int32_t /*handle*/) { return 0; }
+    // The ids of the objects standing in the area, in the order they joined.
+    virtual void ListObjects(std::vector<ObjectId>& /*out*/) const {}
 
     // --- physics ---
     // The physics scene of the area's scene, or null (creatures then get no controller).

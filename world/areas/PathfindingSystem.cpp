@@ -1,5 +1,7 @@
 #include "world/areas/PathfindingSystem.h"
 
+#include "world/areas/PathGrid.h"
+
 namespace
 {
 PathfindingSystem* g_instance = nullptr;
@@ -22,4 +24,42 @@ void PathfindingSystem::Release()
     if (g_instance == this)
         g_instance = nullptr;
     delete this;
+}
+
+void PathfindingSystem::SetGrid(ObjectId area, const IPathGrid* grid)
+{
+    if (grid)
+        m_grids[area] = grid;
+    else
+        m_grids.erase(area);
+}
+
+const IPathGrid* PathfindingSystem::FindGrid(ObjectId area) const
+{
+    const auto found = m_grids.find(area);
+    return found == m_grids.end() ? nullptr : found->second;
+}
+
+int32_t PathfindingSystem::CanReach(ObjectId area, const Math::Vector3f& point) const
+{
+    const IPathGrid* grid = FindGrid(area);
+    return grid ? grid->GetRegion(point) : OpenRegion;
+}
+
+bool PathfindingSystem::IsBlocked(ObjectId area, const Math::Vector3f& point) const
+{
+    const IPathGrid* grid = FindGrid(area);
+    return grid && grid->IsBlocked(point);
+}
+
+bool PathfindingSystem::AreConnected(ObjectId area, const Math::Vector3f& a, const Math::Vector3f& b) const
+{
+    const IPathGrid* grid = FindGrid(area);
+    return !grid || grid->AreConnected(a, b);
+}
+
+bool PathfindingSystem::GetHeight(ObjectId area, const Math::Vector3f& point, float& height) const
+{
+    const IPathGrid* grid = FindGrid(area);
+    return grid && grid->GetHeight(point, height);
 }

@@ -372,6 +372,8 @@ public:
     void SetInWorld(bool inWorld) override;
     // A creature taken from its area's pool starts again at full health in its template's team.
     void ResetFromPool();
+    // A node of the type from the command handler's pool; null without a pool.
+    static CommandNode* NewCommandOfType(uint8_t type);
     // The steps of the current command that updates rewrite.
     SubActionList& GetSubActions() { return m_subActions; }
     bool QueueCommand20(const Math::Vector3f& point, int32_t a, float x, int32_t b, int32_t c, int32_t h, int32_t l);
@@ -386,9 +388,82 @@ public:
     bool PlaceNextTo(CCCreature& other, const Math::Vector3f& point);
     void SetupEngagementRings();
     void UpdateEngagementRing(int32_t ring);
+    // Blocks the slots of a ring that the path grid says cannot be stood on: all of them when the
+    // centre is blocked, else those cut across by a blocked cell or on too steep a slope.
+    void BlockUnreachableSlots(EngagementRing& ring);
     EngagementRingSet& GetEngagementRings() { return m_rings; }
     // The creatures this one perceives, entered into its rings.
     std::set<ObjectId>& GetPerceivedCreatures() { return m_perceived; }
+
+    // --- path agent, model transform, engagement, path region, area registration, queued
+    // commands, formation point and instance loading (CCCreaturePath.cpp) ---
+    static constexpr float PathAgentRadiusFactor = 0.6f;
+    static constexpr float MinPathAgentRadius = 0.1f;
+    static constexpr float EngageReach = 1.5f;
+    static constexpr float EngageStanceReach = 0.25f;
+    static constexpr float NearbyPlaceableRange = 5.0f;
+    static constexpr uint8_t FollowCommand = 18;
+    static constexpr uint8_t LinkedCommand = 37;
+    // Bit of the global load flags that is set while a creature restores itself from a save.
+    static constexpr uint32_t LoadingFromSaveBit = 0x4;
+    static uint32_t GetGlobalLoadFlags() { return s_globalLoadFlags; }
+    PathAgent& GetAgent() { return m_movement.GetAgent(); }
+    void SetupPathAgent();
+    void ResetMovement();
+    int32_t RequestPathUpdate();
+    void StopMovement(bool stopController);
+    int32_t GetPathPointCount() const { return m_movement.GetAgent().GetPointCount(); }
+    void UpdateModelTransform(float seconds) override;
+    // The target of the combat state when this creature can strike it from where it stands and
+    // from `point`; false (target unchanged) otherwise.
+    bool CanEngage(ObjectId& target, const Math::Vector3f& point, bool facingCheck);
+    using CCObject::GetApproachPosition;
+    // Reserves a slot of the target creature's first ring for this creature and gives its point;
+    // mode 1 keeps a slot held already. False when the target is no creature or no slot is free.
+    bool GetApproachPosition(ObjectId target, Math::Vector3f& out, int32_t mode);
+    // The centre of a ring: the creature's position moved along its facing by the ring's float
+    // parameter.
+    Math::Vector3f GetAttachmentPoint(int32_t ring) const;
+    // Lays every ring that has slots around its attachment point again.
+    void RefreshAttachmentPoints();
+    void ReleaseRingSlotOn(ObjectId target);
+    // The first placeable of the area near the path's goal that lets the creature interact from
+    // there; -1 for none.
+    ObjectId FindNearbyPlaceable();
+    void UpdatePathRegion();
+    int32_t GetPathRegion() const { return m_pathRegion; }
+    // Holds the point in the area's obstacle list; the handle, -1 when the area keeps none.
+    int32_t RegisterInArea(const Math::Vector3f& point, float radius);
+    // Gives the held entry up; the area's answer, or `value` when nothing was held.
+    int32_t UnregisterFromArea(int32_t value);
+    int32_t GetAreaEntryHandle() const { return m_areaEntryHandle; }
+    void UpdateDestinationReservation();
+    bool QueueCommand18(ObjectId object, int32_t front, int32_t clearing, const YDBase::YDString& text);
+    // The three handles travel in the node's object list behind the target id.
+    bool QueueCommand37(ObjectId id, int32_t a, ObjectId p1, ObjectId p2, ObjectId p3, int32_t v, int32_t b);
+    struct LinkedCommandParameters
+    {
+        ObjectId p1 = InvalidObjectId;
+        ObjectId p2 = InvalidObjectId;
+        ObjectId p3 = InvalidObjectId;
+        int32_t v = 0;
+    };
+    const LinkedCommandParameters& GetLinkedCommandParameters() const { return m_linkedCommand; }
+    bool GetFormationPoint(CCCreature& leader, Math::Vector3f& out);
+    // From an area instance struct (labelled) or, with `save`, from a save; true on success.
+    bool LoadInstance(const CResGFF* gff, CResStruct instance, int32_t context, const GFF4Struct* save,
+                      int32_t finishArgument);
+    bool IsLoadingFromSave() const { return m_loadingFromSave; }
+    // The effect of start state 2, applied once: a creature that already has an effect of the
+    // guard type keeps what it has.
+    static constexpr int32_t StartEffectType = 1045;
+    static constexpr int32_t StartEffectGuardType = 1;
+    void ApplyStartEffect();
+    // The input contexts that the controlled creature's effects ask for: its effects' flags 0x80
+    // take the player's input, 0x1 its movement.
+    static constexpr int32_t DisableMovementFlag = 0x1;
+    static constexpr int32_t DisableInputFlag = 0x80;
+    void UpdateInputContexts();
 
     // --- items, equipment and item checks (CCCreatureItems.cpp, CCCreatureEquipment.cpp,
     // CCCreatureItemChecks.cpp, CCCreatureAppearance.cpp) ---
@@ -843,6 +918,15 @@ private:
     EngagementRingSet m_rings;
     std::set<ObjectId> m_perceived;
     int32_t m_nextRingUpdate = 0;
+
+    // --- path region, area registration, queued commands and loading ---
+    static inline uint32_t s_globalLoadFlags = 0;
+    int32_t m_pathRegion = -1;
+    int32_t m_areaEntryHandle = -1;
+    Math::Vector3f m_reservedDestination{0.0f, 0.0f, 0.0f};
+    bool m_pathRequestFlag = false;
+    LinkedCommandParameters m_linkedCommand;
+    bool m_loadingFromSave = false;
 
     // --- perception and volume overlaps ---
     std::vector<ObjectId> m_carriedEffectAreas;

@@ -8,11 +8,13 @@
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
 #include "world/areas/IPlacementArea.h"
+#include "world/areas/PathfindingSystem.h"
 #include "world/items/ItemRules.h"
 #include "world/objects/creature/CreatureServices.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -34,21 +36,13 @@ constexpr uint32_t RingFlagColumn = 0x7acd13eeu;
 constexpr uint32_t RingIntColumn = 0xcc54d0cu;
 constexpr float RingFloatLimit = 0.5f;
 constexpr float RingFloatFactor = 0.6f;
+constexpr float SteepSlotDegrees = 60.0f;
 
 float HeadingDegrees(const Math::Vector4f& facing)
 {
     float degrees = std::atan2(-facing.x, facing.y) / DegreesToRadians;
     degrees = std::fmod(degrees, 360.0f);
     return degrees < 0.0f ? degrees + 360.0f : degrees;
-}
-
-CommandNode* NewNode(uint8_t type)
-{
-    ICommandNodeSource* source = GetCommandNodeSource();
-    CommandNode* node = source ? source->NewCommandNode() : nullptr;
-    if (node)
-        node->SetCommandType(type);
-    return node;
 }
 
 }
@@ -108,10 +102,19 @@ void CCCreature::ResetFromPool()
 
 // --- commands ----------------------------------------------------------------------------------
 
+CommandNode* CCCreature::NewCommandOfType(uint8_t type)
+{
+    ICommandNodeSource* source = GetCommandNodeSource();
+    CommandNode* node = source ? source->NewCommandNode() : nullptr;
+    if (node)
+        node->SetCommandType(type);
+    return node;
+}
+
 bool CCCreature::QueueCommand20(const Math::Vector3f& point, int32_t a, float x, int32_t b, int32_t c, int32_t h,
                                 int32_t l)
 {
-    CommandNode* node = NewNode(MoveCommand);
+    CommandNode* node = NewCommandOfType(MoveCommand);
     if (!node)
         return false;
     CDataArrays& parameters = node->EnsureParameters();
@@ -127,7 +130,7 @@ bool CCCreature::QueueCommand20(const Math::Vector3f& point, int32_t a, float x,
 
 bool CCCreature::QueueCommand33(float a, float b, float c, bool flag)
 {
-    CommandNode* node = NewNode(TurnCommand);
+    CommandNode* node = NewCommandOfType(TurnCommand);
     if (!node)
         return false;
     CDataArrays& parameters = node->EnsureParameters();
@@ -144,7 +147,7 @@ bool CCCreature::QueueFacingCommand(float degrees)
 {
     if (GetCurrentCommand())
         return false;
-    CommandNode* node = NewNode(FacingCommand);
+    CommandNode* node = NewCommandOfType(FacingCommand);
     if (!node)
         return false;
     const float radians = degrees * -DegreesToRadians;
@@ -308,12 +311,16 @@ void CCCreature::SetupEngagementRings()
         rules.GetBool(table, appearance, RingFlagColumn, ring.flag);
         ring.intParameter = intParameter;
     }
+    RefreshAttachmentPoints();
 }
 
 void CCCreature::UpdateEngagementRing(int32_t index)
 {
     if (index < 0 || index >= EngagementRingSet::RingCount)
         return;
+    // Out of the world nothing moves the creature but a placement: keep the rings where it is.
+    if (!IsInWorld())
+        RefreshAttachmentPoints();
     EngagementRing& ring = m_rings[index];
     if (!ring.HasOccupant() && !ring.flag)
     {
@@ -321,12 +328,48 @@ void CCCreature::UpdateEngagementRing(int32_t index)
         return;
     }
     ring.SetOrientation(HeadingDegrees(GetFacing()));
-    const Math::Vector3f& centre = GetPositionValue();
+    BlockUnreachableSlots(ring);
+    const Math::Vector3f& centre = ring.GetCentre();
     for (const ObjectId id : m_perceived)
     {
         if (id == GetId())
             break;
         if (CCCreature* other = CCCreature::Find(id))
             ring.AddOccupant(id, centre, other->GetPositionValue(), other->GetRadius());
+    }
+}
+
+void CCCreature::BlockUnreachableSlots(EngagementRing& ring)
+{
+    std::vector<EngagementSlot>& slots = ring.GetSlots();
+    for (EngagementSlot& slot : slots)
+        slot.blocked = false;
+    const PathfindingSystem* paths = PathfindingSystem::GetExisting();
+    if (!paths)
+        return;
+    const ObjectId area = GetAreaId();
+    const Math::Vector3f& centre = ring.GetCentre();
+    if (paths->IsBlocked(area, centre))
+    {
+        ring.MarkBlocked();
+        return;
+    }
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        if (!slots[i].InUse() && !paths->AreConnected(area, ring.SlotInnerPoint(i), ring.SlotOuterPoint(i)))
+            slots[i].blocked = true;
+    }
+    // A slot up or down a slope steeper than a creature can fight on is no place to stand.
+    const float steepTangent = std::tan(SteepSlotDegrees * DegreesToRadians);
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        if (slots[i].blocked)
+            continue;
+        Math::Vector3f point = ring.GetSlotPoint(i);
+        if (!paths->GetHeight(area, point, point.z))
+            continue;
+        const float across = std::hypot(point.x - centre.x, point.y - centre.y);
+        if (std::fabs(point.z - centre.z) > across * steepTangent)
+            slots[i].blocked = true;
     }
 }

@@ -255,11 +255,9 @@ bool CCCreature::DrawOrStowWeapons(bool immediate, bool force)
         return false;
     if (immediate)
         return true;
-    ICommandNodeSource* source = GetCommandNodeSource();
-    CommandNode* node = source ? source->NewCommandNode() : nullptr;
+    CommandNode* node = NewCommandOfType(DrawWeaponsCommand);
     if (!node)
         return true;
-    node->SetCommandType(DrawWeaponsCommand);
     node->EnsureParameters().SetInt(0, m_combatState->weaponsDrawn ? 1 : 2);
     AddCommandNode(node, 0, 0);
     return true;

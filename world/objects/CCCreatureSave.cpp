@@ -27,6 +27,7 @@ constexpr int32_t AmbientSpreadMs = 5000;
 constexpr uint32_t StartStateVariable = 4;
 constexpr int32_t StartDead = 1;
 constexpr int32_t StartClear = -1;
+constexpr int32_t StartEffect = 2;
 }
 
 bool CCCreature::LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint32_t flag)
@@ -133,6 +134,8 @@ bool CCCreature::ApplyScriptStartState()
         WorldObjectServices::Get().RemoveAllEffects(*this);
     else if (state == StartDead)
         ChangeHealth(0, 0);
+    else if (state == StartEffect)
+        ApplyStartEffect();
     return state != 0;
 }
 

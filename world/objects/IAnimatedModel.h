@@ -112,6 +112,8 @@ public:
     }
 
     // --- placement ---
+    // The path-grid region the model's owner now stands in; false when the model keeps its own.
+    virtual bool AcceptPathRegion(int32_t /*region*/) { return true; }
     virtual void SetPosition(const Math::Vector3f& /*position*/) {}
     // `visualEffect` tells a visual-effect object's model, which turns differently.
     virtual void SetFacing(const Math::Vector4f& /*facing*/, bool /*visualEffect*/) {}

@@ -143,6 +143,10 @@ public:
     virtual IRawInput* GetRawInput() { return nullptr; }
     virtual void ActivateConsoleContext() {}
     virtual void RemoveConsoleContext() {}
+    // Named input contexts that game state switches on and off (a creature's effects that take
+    // the player's control away).
+    virtual void AddInputContext(const YDBase::YDString& /*name*/) {}
+    virtual void RemovePendingInputContext(const YDBase::YDString& /*name*/) {}
 
     // The key bindings file "KeyBindings.ini" in the options' settings folder (ending in "\").
     virtual void LoadKeyBindings(const YDBase::YDString& /*settingsFolder*/) {}

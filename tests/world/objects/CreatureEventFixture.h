@@ -300,6 +300,13 @@ struct Area final : CGameObject, IPlacementArea
         return clearSweeps;
     }
     Physics::IPhysicsScene* GetPhysicsScene() override { return withPhysics ? &physics : nullptr; }
+    void ListObjects(std::vector<ObjectId>& out) const override { out = listed; }
+    int32_t AddObstacle(ObjectId id, const Math::Vector3f& point, float) override
+    {
+        obstacles[nextObstacle] = {id, point};
+        return nextObstacle++;
+    }
+    int32_t RemoveObstacle(int32_t handle) override { return obstacles.erase(handle) != 0 ? 1 : 0; }
 
     struct Sweep
     {
@@ -316,6 +323,10 @@ struct Area final : CGameObject, IPlacementArea
     std::unique_ptr<Math::Vector3f> freeSpot;
     std::vector<std::pair<Math::Vector3f, float>> searches;
     std::vector<ObjectId> added;
+    // The objects the area lists, and its obstacle entries by handle.
+    std::vector<ObjectId> listed;
+    std::map<int32_t, std::pair<ObjectId, Math::Vector3f>> obstacles;
+    int32_t nextObstacle = 0;
 };
 
 // A property of a creature's stats (health, 7, unless told otherwise), in place while it lives:
@@ -362,4 +373,25 @@ inline std::unique_ptr<CCCreature> MakeCreature(Area* area, const Math::Vector3f
         creature->SetAreaId(area->GetId());
     return creature;
 }
+
+// Living creatures of a size standing in an area, each with its health property.
+struct Crowd
+{
+    CCCreature* Make(Area& area, const Math::Vector3f& at, float radius, float headHeight)
+    {
+        owned.push_back(MakeCreature(&area, at));
+        return Adopt(*owned.back(), radius, headHeight);
+    }
+    // Sizes a creature held elsewhere and gives it health; it must outlive the crowd.
+    CCCreature* Adopt(CCCreature& creature, float radius, float headHeight)
+    {
+        creature.GetAppearance()->SetSize(radius, headHeight);
+        creature.SetHeadHeight(headHeight);
+        healths.push_back(std::make_unique<Health>(creature));
+        return &creature;
+    }
+    // Declared in this order so that the health properties go before their creatures.
+    std::vector<std::unique_ptr<CCCreature>> owned;
+    std::vector<std::unique_ptr<Health>> healths;
+};
 }

@@ -19,16 +19,9 @@ struct CreatureMovement : testing::Test, Fixture
     // A living creature of the size, standing in the area; the fixture owns it.
     CCCreature* Make(float radius, float headHeight, const Math::Vector3f& at = {0.0f, 0.0f, 0.0f})
     {
-        owned.push_back(MakeCreature(&area, at));
-        CCCreature* creature = owned.back().get();
-        creature->GetAppearance()->SetSize(radius, headHeight);
-        creature->SetHeadHeight(headHeight);
-        healths.push_back(std::make_unique<Health>(*creature));
-        return creature;
+        return crowd.Make(area, at, radius, headHeight);
     }
-    // The health properties go before their creatures.
-    std::vector<std::unique_ptr<CCCreature>> owned;
-    std::vector<std::unique_ptr<Health>> healths;
+    Crowd crowd;
 };
 
 // --- character controller ----------------------------------------------------------------------

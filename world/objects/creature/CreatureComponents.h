@@ -11,6 +11,7 @@
 #include "messages/smartdata/AttributeTypes.h"
 #include "resources/gff32/CResGFF.h"
 #include "world/actions/PartyTactics.h"
+#include "world/areas/PathAgent.h"
 #include "world/items/Equipment.h"
 #include "world/items/Inventory.h"
 #include "world/items/ItemPossessor.h"
@@ -219,8 +220,14 @@ public:
     void SetLocomotionMode(int32_t mode) { m_locomotionMode = mode; }
     void MoveBy(const Math::Vector3f& direction) { m_wantedDirection = direction; }
     const Math::Vector3f& GetWantedDirection() const { return m_wantedDirection; }
-    // The path agent on the area's grid; none until the creature is placed on one.
-    const void* GetPathAgent() const { return nullptr; }
+    // The creature's agent on its area's path grid.
+    const void* GetPathAgent() const { return &m_pathAgent; }
+    PathAgent& GetAgent() { return m_pathAgent; }
+    const PathAgent& GetAgent() const { return m_pathAgent; }
+    // Set while the creature holds a combat stance that lets it reach a little further.
+    bool GetStanceFlag() const { return m_stanceFlag; }
+    void SetStanceFlag(bool flag) { m_stanceFlag = flag; }
+    void Stop() { m_inMotion = false; }
     void SetMovementAnimationFlag(bool flag) { m_movementAnimationFlag = flag; }
     void SetInWorld(bool inWorld) { m_inWorld = inWorld; }
     bool HasModel() const { return m_hasModel; }
@@ -242,6 +249,8 @@ private:
     bool m_inWorld = false;
     bool m_hasModel = false;
     bool m_inMotion = false;
+    bool m_stanceFlag = false;
+    PathAgent m_pathAgent;
 };
 
 // Where the head looks; its three flags follow the combat state.

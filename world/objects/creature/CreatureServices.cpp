@@ -40,6 +40,20 @@ bool CreatureServices::IsInPlayerParty(ObjectId creature)
     return party && party->IsMember(creature);
 }
 
+int32_t CreatureServices::GetFormationOrder(ObjectId creature, ObjectId leader)
+{
+    const CCParty* party = PlayerParty();
+    if (!party || !party->IsMember(creature) || !party->IsMember(leader) || creature == leader)
+        return 0;
+    int32_t order = 1;
+    for (const ObjectId member : party->GetMemberIds())
+    {
+        if (member != leader && party->CompareMemberOrder(member, creature) < 0)
+            ++order;
+    }
+    return order;
+}
+
 void CreatureServices::RemoveFromParty(ObjectId creature)
 {
     if (CCParty* party = PlayerParty())

@@ -83,6 +83,9 @@ public:
     virtual void OnControllableCleared(ObjectId /*creature*/) {}
     // The player's party places its followers again (a member turned far round).
     virtual void RefreshPartyFormation() {}
+    // The follower's place in the formation behind the leader: 1 for the party member listed
+    // first after the leader, and so on; 0 when either is not a member of the player's party.
+    virtual int32_t GetFormationOrder(ObjectId creature, ObjectId leader);
 
     // --- loot ---
     // The temporary container with the id leaves its area and is deleted; other objects stay.

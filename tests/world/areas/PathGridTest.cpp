@@ -1,0 +1,149 @@
+// The path grid's regions, blocked cells, straight connections and heights; the path-finding
+// system's answers with and without an area grid; the places of a formation.
+#include "world/areas/Formation.h"
+#include "world/areas/PathGrid.h"
+#include "world/areas/PathfindingSystem.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// 10 x 10 cells of 1 unit from the origin.
+CellGrid MakeGrid()
+{
+    return CellGrid({0.0f, 0.0f, 0.0f}, 1.0f, 10, 10);
+}
+
+TEST(PathGrid, RegionsAreTheOpenGroupsAndFollowChanges)
+{
+    CellGrid grid = MakeGrid();
+    EXPECT_EQ(grid.GetRegion({0.5f, 0.5f, 0.0f}), grid.GetRegion({9.5f, 9.5f, 0.0f}));
+    // A wall along column 5 with one gap at row 9.
+    for (int32_t row = 0; row < 9; ++row)
+        grid.SetBlocked(5, row, true);
+    EXPECT_EQ(grid.GetRegion({0.5f, 0.5f, 0.0f}), grid.GetRegion({9.5f, 0.5f, 0.0f}));
+    grid.SetBlocked(5, 9, true);
+    EXPECT_NE(grid.GetRegion({0.5f, 0.5f, 0.0f}), grid.GetRegion({9.5f, 0.5f, 0.0f}));
+    EXPECT_GE(grid.GetRegion({9.5f, 0.5f, 0.0f}), 0);
+
+    struct Case
+    {
+        Math::Vector3f point;
+        bool blocked;
+        int32_t region;
+    };
+    // Off the grid and blocked cells belong to no region; the far edge is outside.
+    const Case cases[] = {
+        {{5.5f, 3.0f, 0.0f}, true, -1},
+        {{-0.1f, 3.0f, 0.0f}, true, -1},
+        {{10.0f, 3.0f, 0.0f}, true, -1},
+        {{3.0f, 10.5f, 0.0f}, true, -1},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(grid.IsBlocked(c.point), c.blocked) << c.point.x << "," << c.point.y;
+        EXPECT_EQ(grid.GetRegion(c.point), c.region) << c.point.x << "," << c.point.y;
+    }
+    grid.SetBlocked(5, 4, false);
+    EXPECT_EQ(grid.GetRegion({0.5f, 0.5f, 0.0f}), grid.GetRegion({9.5f, 0.5f, 0.0f}));
+    // Cells outside the grid cannot be changed.
+    grid.SetBlocked(-1, 0, true);
+    grid.SetBlocked(0, 10, true);
+    EXPECT_FALSE(grid.IsBlocked({0.5f, 9.5f, 0.0f}));
+}
+
+TEST(PathGrid, StraightConnectionsAndHeights)
+{
+    CellGrid grid = MakeGrid();
+    grid.SetBlocked(5, 5, true);
+    struct Case
+    {
+        Math::Vector3f a;
+        Math::Vector3f b;
+        bool connected;
+    };
+    const Case cases[] = {
+        {{0.5f, 0.5f, 0.0f}, {9.5f, 0.5f, 0.0f}, true},
+        {{0.5f, 5.5f, 0.0f}, {9.5f, 5.5f, 0.0f}, false},
+        // The diagonal passes through the blocked cell.
+        {{0.5f, 0.5f, 0.0f}, {9.5f, 9.5f, 0.0f}, false},
+        // Leaving the grid breaks the line.
+        {{0.5f, 0.5f, 0.0f}, {12.0f, 0.5f, 0.0f}, false},
+        {{2.5f, 2.5f, 0.0f}, {2.5f, 2.5f, 0.0f}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(grid.AreConnected(c.a, c.b), c.connected) << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y;
+
+    grid.SetCellHeight(2, 3, 4.5f);
+    float height = -1.0f;
+    EXPECT_TRUE(grid.GetHeight({2.5f, 3.5f, 0.0f}, height));
+    EXPECT_EQ(height, 4.5f);
+    EXPECT_TRUE(grid.GetHeight({0.5f, 0.5f, 9.0f}, height));
+    EXPECT_EQ(height, 0.0f);
+    height = -1.0f;
+    EXPECT_FALSE(grid.GetHeight({-3.0f, 0.5f, 0.0f}, height));
+    EXPECT_EQ(height, -1.0f);
+}
+
+TEST(PathGrid, SystemAnswersFromTheAreasGridOrAsOpenGround)
+{
+    PathfindingSystem* paths = PathfindingSystem::GetInstance();
+    CellGrid grid = MakeGrid();
+    grid.SetBlocked(0, 0, true);
+    paths->SetGrid(5, &grid);
+    const Math::Vector3f corner(0.5f, 0.5f, 0.0f);
+    EXPECT_EQ(paths->CanReach(5, corner), -1);
+    EXPECT_TRUE(paths->IsBlocked(5, corner));
+    EXPECT_FALSE(paths->AreConnected(5, corner, {3.0f, 3.0f, 0.0f}));
+    float height = 2.0f;
+    EXPECT_TRUE(paths->GetHeight(5, {3.0f, 3.0f, 0.0f}, height));
+    EXPECT_EQ(height, 0.0f);
+
+    // Another area has no grid: open ground, one region, no height of its own.
+    EXPECT_EQ(paths->CanReach(6, corner), PathfindingSystem::OpenRegion);
+    EXPECT_FALSE(paths->IsBlocked(6, corner));
+    EXPECT_TRUE(paths->AreConnected(6, corner, {300.0f, 3.0f, 0.0f}));
+    height = 2.0f;
+    EXPECT_FALSE(paths->GetHeight(6, corner, height));
+    EXPECT_EQ(height, 2.0f);
+
+    paths->SetGrid(5, nullptr);
+    EXPECT_EQ(paths->CanReach(5, corner), PathfindingSystem::OpenRegion);
+    paths->Release();
+    EXPECT_EQ(PathfindingSystem::GetExisting(), nullptr);
+}
+
+TEST(PathGrid, FormationPlacesAreRowsOfTwoBehindTheLeader)
+{
+    struct Case
+    {
+        Math::Vector3f direction;
+        int32_t order;
+        Math::Vector3f place;
+    };
+    const Case cases[] = {
+        {{0.0f, 1.0f, 0.0f}, 1, {-1.0f, -1.5f, 0.0f}},
+        {{0.0f, 1.0f, 0.0f}, 2, {1.0f, -1.5f, 0.0f}},
+        {{0.0f, 1.0f, 0.0f}, 3, {-1.0f, -3.0f, 0.0f}},
+        // Orders below 1 take the first place; a direction's length does not matter.
+        {{0.0f, 4.0f, 0.0f}, 0, {-1.0f, -1.5f, 0.0f}},
+        // Facing +x: behind is -x, left is +y.
+        {{1.0f, 0.0f, 0.0f}, 1, {-1.5f, 1.0f, 0.0f}},
+        // No direction faces +y.
+        {{0.0f, 0.0f, 0.0f}, 2, {1.0f, -1.5f, 0.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        FormationQuery query;
+        query.leaderDirection = c.direction;
+        query.order = c.order;
+        const Math::Vector3f place = FormationOffsetPoint(query);
+        EXPECT_NEAR(place.x, c.place.x, 1e-5f) << c.order;
+        EXPECT_NEAR(place.y, c.place.y, 1e-5f) << c.order;
+        // Without a path-finding system every place can be reached.
+        Math::Vector3f out;
+        ComputeFormationPosition(query, out);
+        EXPECT_EQ(out, place);
+    }
+}
+}

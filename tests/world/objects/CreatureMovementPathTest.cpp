@@ -1,0 +1,658 @@
+// The creature on its area's path grid: the path agent's shape and plan requests, the model
+// transform with the object link, the engage test and approach slots, the placeable near the
+// path's goal, the path region, the destination held for a party member, the follow and linked
+// commands, the formation point, ring slots blocked by the grid, and loading from an instance.
+#include "CreatureEventFixture.h"
+#include "PlacedObjectFixture.h"
+
+#include "resources/gff32/CResGFF.h"
+#include "tests/support/Gff32TestFiles.h"
+#include "tests/support/ScriptFolder.h"
+#include "script/data/ScriptVarTable.h"
+#include "world/actions/CGameEffect.h"
+#include "world/actions/CommandNode.h"
+#include "world/actions/CommandQueue.h"
+#include "world/areas/PathGrid.h"
+#include "world/areas/PathfindingSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace CreatureWorld;
+
+// A model whose root motion moves by a fixed step and turns to a fixed facing, and which can
+// refuse a path region.
+struct RootMotionModel final : IAnimatedModel
+{
+    Math::Quaternion GetOrientation() const override { return {}; }
+    uint32_t GetBaseAnimation() const override { return 0; }
+    void SetBaseAnimation(uint32_t) override {}
+    void StartAnimation(uint32_t, float, float, float, const YDBase::YDString&, const YDBase::YDString&, bool) override
+    {
+    }
+    void* GetRenderObject() override { return this; }
+    uint32_t GetModelValue() const override { return 0; }
+    void SetHidden(bool) override {}
+    int32_t GetStateIndex() const override { return 0; }
+    bool StepRootMotion(const Math::Vector3f& position, const Math::Vector4f&, int32_t milliseconds,
+                        Math::Vector3f& newPosition, Math::Vector4f& newFacing) override
+    {
+        steps.push_back(milliseconds);
+        if (!moves)
+            return false;
+        newPosition = position + step;
+        newFacing = Math::Vector4f(facing.x, facing.y, 0.0f, 0.0f);
+        return true;
+    }
+    bool AcceptPathRegion(int32_t) override { return acceptsRegion; }
+
+    bool moves = false;
+    Math::Vector3f step{0.0f, 1.0f, 0.0f};
+    Math::Vector3f facing{1.0f, 0.0f, 0.0f};
+    bool acceptsRegion = true;
+    std::vector<int32_t> steps;
+};
+
+// A creature that records where its root motion would take it.
+struct Walker final : CCCreature
+{
+    Walker() : CCCreature(InvalidObjectId) {}
+    void MoveAlongRootMotion(float seconds, const Math::Vector3f& to, const Math::Quaternion&) override
+    {
+        moves.emplace_back(seconds, to);
+    }
+    std::vector<std::pair<float, Math::Vector3f>> moves;
+};
+
+// A placeable that lets creatures use it only from points on its own side of the line y = 0.
+struct Chest final : ObjectFakes::Placed
+{
+    bool IsWithinReach(ObjectId, const Math::Vector3f& point) override { return point.y >= 0.0f; }
+};
+
+struct CreaturePath : testing::Test, Fixture
+{
+    PlacedObjectTest::CountingNodeSource nodes;
+    Area area;
+    CellGrid grid{{-10.0f, -10.0f, 0.0f}, 0.5f, 40, 40};
+
+    CreaturePath() { PathfindingSystem::GetInstance()->SetGrid(area.GetId(), &grid); }
+    ~CreaturePath() override { PathfindingSystem::GetInstance()->Release(); }
+
+    CCCreature* Make(const Math::Vector3f& at = {0.0f, 0.0f, 0.0f}, float radius = 0.5f)
+    {
+        return crowd.Make(area, at, radius, 1.8f);
+    }
+    Crowd crowd;
+};
+
+TEST_F(CreaturePath, PathAgentTakesTheBodyAndPlansOnlyForALivingActiveCreature)
+{
+    struct Case
+    {
+        float radius;
+        float agentRadius;
+    };
+    // 0.6 of the body's radius, but never below 0.1.
+    for (const Case c : {Case{0.5f, 0.3f}, Case{0.1f, 0.1f}, Case{0.0f, 0.1f}})
+    {
+        CCCreature* creature = Make({}, c.radius);
+        creature->SetupPathAgent();
+        const PathAgent& agent = creature->GetAgent();
+        EXPECT_FLOAT_EQ(agent.GetRadius(), c.agentRadius) << c.radius;
+        EXPECT_EQ(agent.GetAreaId(), area.GetId());
+        EXPECT_FLOAT_EQ(agent.GetHeight(), 1.8f);
+        EXPECT_EQ(agent.GetOwnerId(), creature->GetId());
+    }
+
+    CCCreature* creature = Make({2.0f, 3.0f, 0.0f});
+    // Walking plans a walk; running (modes 1 and 2) a run.
+    for (const int32_t mode : {0, 1, 2})
+    {
+        creature->GetMovementController().SetLocomotionMode(mode);
+        EXPECT_EQ(creature->RequestPathUpdate(), 0);
+        EXPECT_EQ(creature->GetAgent().GetRequest().running, mode != 0) << mode;
+        EXPECT_EQ(creature->GetAgent().GetRequest().from, Math::Vector3f(2.0f, 3.0f, 0.0f));
+    }
+    creature->GetAgent().SetPath({{1.0f, 1.0f, 0.0f}, {4.0f, 4.0f, 0.0f}});
+    EXPECT_EQ(creature->GetPathPointCount(), 2);
+    creature->GetMovementController().SetInMotion(true);
+    creature->StopMovement(true);
+    EXPECT_EQ(creature->GetPathPointCount(), 0);
+    EXPECT_FALSE(creature->GetMovementController().IsInMotion());
+    EXPECT_TRUE(creature->GetAgent().HasRequest());
+    creature->ResetMovement();
+    EXPECT_FALSE(creature->GetAgent().HasRequest());
+    EXPECT_EQ(creature->GetMovementController().GetLocomotionMode(), 0);
+
+    // Dead or inactive: no plan.
+    const int32_t requests = creature->GetAgent().GetRequestCount();
+    crowd.healths.back()->current = 0.0f;
+    creature->RequestPathUpdate();
+    crowd.healths.back()->current = 30.0f;
+    creature->SetActive(false);
+    creature->RequestPathUpdate();
+    EXPECT_EQ(creature->GetAgent().GetRequestCount(), requests);
+}
+
+TEST_F(CreaturePath, ModelTransformFollowsTheAnchorAndTheObjectLink)
+{
+    auto walker = std::make_unique<Walker>();
+    walker->SetAreaId(area.GetId());
+    crowd.Adopt(*walker, 0.5f, 1.8f);
+    auto owned = std::make_unique<RootMotionModel>();
+    RootMotionModel& model = *owned;
+    walker->CreateAnimatedModel(std::move(owned));
+    CCCreature* target = Make({0.0f, 10.0f, 0.0f});
+    area.slope = 0.5f;
+
+    // Neither anchor nor link: nothing moves.
+    walker->UpdateModelTransform(0.5f);
+    EXPECT_TRUE(walker->moves.empty());
+    EXPECT_EQ(model.steps, std::vector<int32_t>{500});
+
+    // The anchor moves the creature onto the ground there; its own facing stays.
+    model.moves = true;
+    walker->UpdateModelTransform(0.5f);
+    ASSERT_EQ(walker->moves.size(), 1u);
+    EXPECT_EQ(walker->moves[0].second, Math::Vector3f(0.0f, 1.0f, 0.5f));
+    EXPECT_FLOAT_EQ(walker->GetFacing().y, 1.0f);
+
+    // A link that follows the animation takes the root motion's turn as well.
+    walker->GetObjectLink().targetId = target->GetId();
+    walker->GetObjectLink().rate = 1.0f;
+    walker->UpdateModelTransform(0.5f);
+    EXPECT_FLOAT_EQ(walker->GetFacing().x, 1.0f);
+
+    // A link that pulls moves toward its target at its rate, keeps the facing, and ends on arrival.
+    model.moves = false;
+    walker->SetOrientation({0.0f, 1.0f, 0.0f});
+    walker->GetObjectLink().rate = -4.0f;
+    walker->UpdateModelTransform(0.5f);
+    EXPECT_EQ(walker->moves.back().second, Math::Vector3f(0.0f, 2.0f, 1.0f));
+    EXPECT_FLOAT_EQ(walker->GetFacing().y, 1.0f);
+    EXPECT_EQ(walker->GetObjectLink().rate, -4.0f);
+    walker->SetPosition({0.0f, 9.0f, 0.0f}, true);
+    walker->UpdateModelTransform(0.5f);
+    EXPECT_EQ(walker->moves.back().second, Math::Vector3f(0.0f, 10.0f, 5.0f));
+    // The walker did not move itself (its root motion is recorded only): the link is still pulling.
+    EXPECT_EQ(walker->GetObjectLink().rate, -4.0f);
+    walker->SetPosition({0.0f, 10.0f, 0.0f}, true);
+    walker->UpdateModelTransform(0.5f);
+    EXPECT_EQ(walker->GetObjectLink().rate, 0.0f);
+    EXPECT_EQ(walker->GetObjectLink().targetId, InvalidObjectId);
+    // Its health goes before it.
+    crowd.healths.front().reset();
+}
+
+TEST_F(CreaturePath, EngageNeedsAnActiveTargetWithinReachAndInFront)
+{
+    CCCreature* fighter = Make();
+    CCCreature* target = Make({0.0f, 2.5f, 0.0f});
+    ObjectFakes::GiveModel(*target);
+    ObjectId engaged = InvalidObjectId;
+    // Not fighting: no target.
+    EXPECT_FALSE(fighter->CanEngage(engaged, {}, false));
+    fighter->GetCombatState()->state = 1;
+    fighter->GetCombatState()->targetId = target->GetId();
+
+    struct Case
+    {
+        float targetY;
+        Math::Vector3f point;
+        bool stance;
+        bool facingCheck;
+        bool engages;
+    };
+    // Reach 1.5 + both radii (0.5 each) = 2.5, and 0.25 more in a stance.
+    const Case cases[] = {
+        {2.5f, {0.0f, 0.0f, 0.0f}, false, false, true},
+        {2.6f, {0.0f, 0.0f, 0.0f}, false, false, false},
+        {2.6f, {0.0f, 0.0f, 0.0f}, true, false, true},
+        {2.75f, {0.0f, 0.0f, 0.0f}, true, false, true},
+        {2.8f, {0.0f, 0.0f, 0.0f}, true, false, false},
+        // The point must be within reach too.
+        {2.0f, {0.0f, 5.0f, 0.0f}, false, false, false},
+        // With the facing check the point may not lie behind the creature.
+        {2.0f, {0.0f, -0.3f, 0.0f}, false, false, true},
+        {2.0f, {0.0f, -0.3f, 0.0f}, false, true, false},
+        {2.0f, {0.3f, 0.3f, 0.0f}, false, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        target->SetPosition({0.0f, c.targetY, 0.0f}, true);
+        fighter->GetMovementController().SetStanceFlag(c.stance);
+        engaged = InvalidObjectId;
+        EXPECT_EQ(fighter->CanEngage(engaged, c.point, c.facingCheck), c.engages) << c.targetY << " " << c.point.y;
+        EXPECT_EQ(engaged, c.engages ? target->GetId() : InvalidObjectId);
+    }
+
+    // A slot on the target's ring replaces its body: the slot is reached, the body is not.
+    target->SetPosition({0.0f, 4.0f, 0.0f}, true);
+    fighter->GetMovementController().SetStanceFlag(false);
+    target->SetupEngagementRings();
+    Math::Vector3f slot;
+    ASSERT_TRUE(fighter->GetApproachPosition(target->GetId(), slot, 0));
+    EXPECT_TRUE(fighter->CanEngage(engaged, {}, false));
+
+    // An inactive target, or one without a model, cannot be engaged.
+    target->SetActive(false);
+    EXPECT_FALSE(fighter->CanEngage(engaged, {}, false));
+    target->SetActive(true);
+    fighter->GetCombatState()->targetId = Make()->GetId();
+    EXPECT_FALSE(fighter->CanEngage(engaged, {}, false));
+}
+
+TEST_F(CreaturePath, ApproachSlotsAreReservedNearestFirstAndReleased)
+{
+    CCCreature* target = Make({0.0f, 0.0f, 0.0f});
+    target->SetupEngagementRings();
+    CCCreature* north = Make({0.0f, 5.0f, 0.0f});
+    CCCreature* alsoNorth = Make({0.2f, 5.0f, 0.0f});
+    Math::Vector3f first;
+    ASSERT_TRUE(north->GetApproachPosition(target->GetId(), first, 0));
+    // Slot 0 faces +y, on the ring's radius (0.5 + 1.2 + 0.1).
+    EXPECT_NEAR(first.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(first.y, 1.8f, 1e-5f);
+    Math::Vector3f second;
+    ASSERT_TRUE(alsoNorth->GetApproachPosition(target->GetId(), second, 0));
+    EXPECT_NE(second, first);
+    EXPECT_LT(second.y, first.y);
+    EXPECT_GT(second.y, 0.0f);
+
+    // Mode 1 keeps the slot held; mode 0 chooses again from where the approacher stands.
+    north->SetPosition({0.0f, -5.0f, 0.0f}, true);
+    Math::Vector3f kept;
+    ASSERT_TRUE(north->GetApproachPosition(target->GetId(), kept, 1));
+    EXPECT_EQ(kept, first);
+    Math::Vector3f moved;
+    ASSERT_TRUE(north->GetApproachPosition(target->GetId(), moved, 0));
+    EXPECT_LT(moved.y, 0.0f);
+
+    // A busy plan of the target is held for the query and asked again after it.
+    target->GetAgent().RequestPlan({}, area.GetId(), false, false);
+    const int32_t requests = target->GetAgent().GetRequestCount();
+    ASSERT_TRUE(north->GetApproachPosition(target->GetId(), moved, 1));
+    EXPECT_EQ(target->GetAgent().GetRequestCount(), requests + 1);
+    EXPECT_TRUE(target->GetAgent().IsBusy());
+
+    const EngagementRing& ring = target->GetEngagementRings()[0];
+    north->ReleaseRingSlotOn(target->GetId());
+    EXPECT_EQ(ring.FindSlotOf(north->GetId()), -1);
+    EXPECT_GE(ring.FindSlotOf(alsoNorth->GetId()), 0);
+    // Only creatures have rings.
+    ObjectFakes::Placed chest;
+    EXPECT_FALSE(north->GetApproachPosition(chest.GetId(), moved, 0));
+}
+
+TEST_F(CreaturePath, NearbyPlaceableIsTheFirstWithinFiveOfTheGoalThatAcceptsIt)
+{
+    CCCreature* creature = Make();
+    Chest far;
+    far.SetPosition({0.0f, 5.1f, 0.0f}, true);
+    Chest refuses;
+    refuses.SetPosition({0.0f, -1.0f, 0.0f}, true);
+    Chest near;
+    near.SetPosition({0.0f, 4.0f, 0.0f}, true);
+    Chest nearer;
+    nearer.SetPosition({0.0f, 1.0f, 0.0f}, true);
+    CCCreature* other = Make({0.0f, 0.5f, 0.0f});
+    area.listed = {other->GetId(), far.GetId(), near.GetId(), nearer.GetId()};
+    EXPECT_EQ(creature->FindNearbyPlaceable(), near.GetId());
+
+    // The goal is the path's end; a goal the chests refuse finds none.
+    creature->GetAgent().SetPath({{0.0f, -10.0f, 0.0f}, {0.0f, -3.0f, 0.0f}});
+    area.listed = {refuses.GetId()};
+    EXPECT_EQ(creature->FindNearbyPlaceable(), InvalidObjectId);
+}
+
+TEST_F(CreaturePath, PathRegionFollowsTheGridWhenTheModelTakesIt)
+{
+    // A wall of blocked cells along x = 0 splits the grid in two regions.
+    for (int32_t row = 0; row < 40; ++row)
+        grid.SetBlocked(20, row, true);
+    CCCreature* creature = Make({-3.0f, 0.0f, 0.0f});
+    creature->UpdatePathRegion();
+    // Without a model the region is not taken.
+    EXPECT_EQ(creature->GetPathRegion(), -1);
+    auto owned = std::make_unique<RootMotionModel>();
+    RootMotionModel& model = *owned;
+    creature->CreateAnimatedModel(std::move(owned));
+    creature->UpdatePathRegion();
+    const int32_t west = creature->GetPathRegion();
+    EXPECT_GE(west, 0);
+    creature->SetPosition({3.0f, 0.0f, 0.0f}, true);
+    model.acceptsRegion = false;
+    creature->UpdatePathRegion();
+    EXPECT_EQ(creature->GetPathRegion(), west);
+    model.acceptsRegion = true;
+    creature->UpdatePathRegion();
+    EXPECT_NE(creature->GetPathRegion(), west);
+    EXPECT_GE(creature->GetPathRegion(), 0);
+}
+
+TEST_F(CreaturePath, APartyMembersMoveDestinationIsHeldInTheArea)
+{
+    CCCreature* member = Make();
+    // Nothing held: removing gives the value back.
+    EXPECT_EQ(member->UnregisterFromArea(7), 7);
+
+    // Not a party member: nothing is held even with a destination.
+    member->QueueCommand20({3.0f, 0.0f, 0.0f}, 1, 0.0f, 0, 0, 0, 0);
+    member->UpdateDestinationReservation();
+    EXPECT_TRUE(area.obstacles.empty());
+
+    creatures.party.insert(member->GetId());
+    member->UpdateDestinationReservation();
+    ASSERT_EQ(area.obstacles.size(), 1u);
+    const int32_t handle = member->GetAreaEntryHandle();
+    EXPECT_EQ(area.obstacles.at(handle).second, Math::Vector3f(3.0f, 0.0f, 0.0f));
+    // The same destination keeps its entry; a new one replaces it.
+    member->UpdateDestinationReservation();
+    EXPECT_EQ(member->GetAreaEntryHandle(), handle);
+    member->UpdateMoveCommand({5.0f, 0.0f, 0.0f}, 1, 0.0f, 0, 0);
+    member->UpdateDestinationReservation();
+    ASSERT_EQ(area.obstacles.size(), 1u);
+    EXPECT_NE(member->GetAreaEntryHandle(), handle);
+    EXPECT_EQ(area.obstacles.begin()->second.second, Math::Vector3f(5.0f, 0.0f, 0.0f));
+
+    // Without a destination, or dead, the entry goes.
+    member->ClearAllCommands();
+    member->UpdateDestinationReservation();
+    EXPECT_TRUE(area.obstacles.empty());
+    EXPECT_EQ(member->GetAreaEntryHandle(), -1);
+    member->QueueCommand20({3.0f, 0.0f, 0.0f}, 1, 0.0f, 0, 0, 0, 0);
+    member->UpdateDestinationReservation();
+    crowd.healths.back()->current = 0.0f;
+    member->UpdateDestinationReservation();
+    EXPECT_TRUE(area.obstacles.empty());
+}
+
+TEST_F(CreaturePath, FollowAndLinkedCommandsCarryTheirParameters)
+{
+    CCCreature* creature = Make();
+    ASSERT_TRUE(creature->QueueCommand18(42, 0, 0, YDBase::YDString(u"follow_me")));
+    const CommandNode* follow = creature->GetCurrentCommand();
+    ASSERT_EQ(follow->GetCommandType(), CCCreature::FollowCommand);
+    EXPECT_EQ(follow->GetParameters()->GetObjectId(0), 42u);
+    EXPECT_EQ(follow->GetParameters()->GetString(0), YDBase::YDString(u"follow_me"));
+
+    creature->ClearAllCommands();
+    ASSERT_TRUE(creature->QueueCommand37(7, 2, 11, 12, 13, 4, 1));
+    const CommandNode* linked = creature->GetCurrentCommand();
+    ASSERT_EQ(linked->GetCommandType(), CCCreature::LinkedCommand);
+    const CDataArrays& p = *linked->GetParameters();
+    EXPECT_EQ(p.GetObjectId(0), 7u);
+    EXPECT_EQ(p.GetObjectId(1), 11u);
+    EXPECT_EQ(p.GetObjectId(3), 13u);
+    EXPECT_EQ(p.GetInt(2), 2);
+    EXPECT_EQ(p.GetInt(4), 4);
+    EXPECT_EQ(p.GetInt(1), 1);
+
+    // While a linked command runs a second one only updates the stored parameters.
+    EXPECT_FALSE(creature->QueueCommand37(8, 0, 21, 22, 23, 9, 0));
+    EXPECT_EQ(creature->GetCommandQueue().Count(), 1);
+    EXPECT_EQ(creature->GetLinkedCommandParameters().p2, 22u);
+    EXPECT_EQ(creature->GetLinkedCommandParameters().v, 9);
+}
+
+TEST_F(CreaturePath, RingSlotsAreBlockedByTheGrid)
+{
+    CCCreature* creature = Make();
+    creature->SetupEngagementRings();
+    EngagementRing& ring = creature->GetEngagementRings()[0];
+    ring.flag = true;
+    const size_t count = ring.GetSlots().size();
+    ASSERT_GT(count, 4u);
+    // Slot indices by the direction they face: angles grow counter-clockwise from +y.
+    const size_t north = 0;
+    const size_t south = count / 2;
+
+    // Open flat grid: nothing blocked.
+    creature->UpdateEngagementRing(0);
+    for (const EngagementSlot& slot : ring.GetSlots())
+        EXPECT_FALSE(slot.blocked);
+
+    // A wall across the north slot's reach blocks it and leaves the south one.
+    for (int32_t column = 0; column < 40; ++column)
+        grid.SetBlocked(column, 23, true);
+    creature->UpdateEngagementRing(0);
+    EXPECT_TRUE(ring.GetSlots()[north].blocked);
+    EXPECT_FALSE(ring.GetSlots()[south].blocked);
+
+    // Ground rising 5 over the ring's 1.8 to the north is steeper than 60 degrees; 2 is not.
+    for (int32_t column = 0; column < 40; ++column)
+        grid.SetBlocked(column, 23, false);
+    struct Case
+    {
+        float rise;
+        bool blocked;
+    };
+    for (const Case c : {Case{5.0f, true}, Case{2.0f, false}, Case{-5.0f, true}})
+    {
+        for (int32_t column = 0; column < 40; ++column)
+        {
+            for (int32_t row = 22; row < 40; ++row)
+                grid.SetCellHeight(column, row, c.rise);
+        }
+        creature->UpdateEngagementRing(0);
+        EXPECT_EQ(ring.GetSlots()[north].blocked, c.blocked) << c.rise;
+        EXPECT_FALSE(ring.GetSlots()[south].blocked);
+    }
+
+    // A centre in a blocked cell blocks the whole ring.
+    grid.SetBlocked(20, 20, true);
+    creature->UpdateEngagementRing(0);
+    for (const EngagementSlot& slot : ring.GetSlots())
+        EXPECT_TRUE(slot.blocked);
+
+    // Out of the world the rings follow the creature.
+    creature->SetPosition({3.0f, 3.0f, 0.0f}, true);
+    creature->UpdateEngagementRing(0);
+    EXPECT_EQ(ring.GetCentre(), Math::Vector3f(3.0f, 3.0f, 0.0f));
+}
+
+TEST_F(CreaturePath, FormationPointIsThePartyPlaceBehindTheLeader)
+{
+    CCCreature* leader = Make({0.0f, 0.0f, 0.0f});
+    CCCreature* follower = Make({0.0f, -5.0f, 0.0f});
+    Math::Vector3f point;
+    // Not shown, or the player's own creature: no point.
+    EXPECT_FALSE(follower->GetFormationPoint(*leader, point));
+    follower->SetShown(true);
+    game.player = follower->GetId();
+    EXPECT_FALSE(follower->GetFormationPoint(*leader, point));
+    game.player = InvalidObjectId;
+    ASSERT_TRUE(follower->GetFormationPoint(*leader, point));
+    // Outside the player's party the first place: behind and to the left of a leader facing +y.
+    EXPECT_EQ(point, Math::Vector3f(-1.0f, -1.5f, 0.0f));
+
+    // A place the grid cannot join to the leader gives way to a free spot that it can.
+    for (int32_t column = 0; column < 40; ++column)
+        grid.SetBlocked(column, 17, true);
+    area.freeSpot = std::make_unique<Math::Vector3f>(-1.0f, -1.0f, 0.0f);
+    ASSERT_TRUE(follower->GetFormationPoint(*leader, point));
+    EXPECT_EQ(point, Math::Vector3f(-1.0f, -1.0f, 0.0f));
+    // With no such spot the follower waits at the leader.
+    area.freeSpot = std::make_unique<Math::Vector3f>(-1.0f, -3.0f, 0.0f);
+    ASSERT_TRUE(follower->GetFormationPoint(*leader, point));
+    EXPECT_EQ(point, Math::Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+struct CreatureInstance : CreaturePath
+{
+    QmTest::ScriptFolder folder;
+
+    void AddTemplate(const std::string& name, const Gff32Test::Builder& builder)
+    {
+        const std::vector<uint8_t> bytes = builder.Write("UTC ");
+        folder.Add(name + ".utc", std::string(bytes.begin(), bytes.end()));
+    }
+};
+
+TEST_F(CreatureInstance, LoadsItsTemplateAndTheInstanceLabels)
+{
+    Gff32Test::Builder guardTemplate;
+    guardTemplate.String(0, "Tag", "guard");
+    guardTemplate.ResRef(0, "TemplateResRef", "guard");
+    guardTemplate.Word(0, "Rank", GFF32::TypeINT, 4);
+    AddTemplate("guard", guardTemplate);
+
+    struct Case
+    {
+        const char* templateName;
+        const char* dialog;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"guard", "guard_talk", true},
+        {"nobody", "lost_talk", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases)
+    {
+        Gff32Test::Builder instance;
+        if (*c.templateName)
+            instance.ResRef(0, "TemplateResRef", c.templateName);
+        instance.ResRef(0, "DialogResRef", c.dialog);
+        const std::vector<uint8_t> bytes = instance.Write("UTC ");
+        CResGFF gff(bytes.data(), bytes.size(), nullptr);
+        CResStruct top;
+        gff.GetTopLevelStruct(&top);
+        CCCreature* creature = Make();
+        creature->SetTemplateReloadGuard(true);
+        EXPECT_EQ(creature->LoadInstance(&gff, top, 0, nullptr, 0), c.loads) << c.templateName;
+        EXPECT_TRUE(creature->GetTemplateReloadGuard());
+        EXPECT_FALSE(creature->IsLoadingFromSave());
+        EXPECT_EQ(creature->GetTag().ToNarrow().c_str(), std::string(c.loads ? "guard" : ""));
+        EXPECT_EQ(creature->GetTemplateName().ToNarrow().c_str(), std::string(c.loads ? c.templateName : ""));
+        // The conversation is the instance's, whether its template loaded or not.
+        EXPECT_EQ(creature->GetDialog().ToString().ToNarrow().c_str(), std::string(c.dialog));
+        EXPECT_EQ(creature->HasConversation(), *c.dialog != 0);
+    }
+}
+}
+
+namespace
+{
+TEST_F(CreatureInstance, StartStateTwoAppliesTheStartEffectUnlessAGuardEffectIsThere)
+{
+    CCCreature* creature = Make();
+    ScriptVarTable& variables = creature->GetVariables();
+    for (const char16_t* name : {u"state_0", u"state_1", u"state_2", u"state_3", u"state_4"})
+        variables.SetInt(ScriptVarTable::Name(YDBase::YDString(name)), 0, true, false);
+    variables.SetInt(ScriptVarTable::Name(YDBase::YDString(u"state_4")), 2, true, false);
+
+    EXPECT_TRUE(creature->ApplyScriptStartState());
+    std::vector<CGameEffect*> found;
+    creature->FindEffects(found, CCCreature::StartEffectType, 0, 0, 0, 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->GetDurationType(), 3);
+    EXPECT_EQ(found[0]->GetCreatorId(), creature->GetId());
+    EXPECT_EQ(found[0]->GetInt(4), 1);
+
+    CCCreature* guarded = Make();
+    ScriptVarTable& guardedVariables = guarded->GetVariables();
+    for (const char16_t* name : {u"state_0", u"state_1", u"state_2", u"state_3", u"state_4"})
+        guardedVariables.SetInt(ScriptVarTable::Name(YDBase::YDString(name)), 0, true, false);
+    guardedVariables.SetInt(ScriptVarTable::Name(YDBase::YDString(u"state_4")), 2, true, false);
+    guarded->ApplyEffect(std::make_unique<CGameEffect>(CCCreature::StartEffectGuardType));
+    EXPECT_TRUE(guarded->ApplyScriptStartState());
+    found.clear();
+    guarded->FindEffects(found, CCCreature::StartEffectType, 0, 0, 0, 0);
+    EXPECT_TRUE(found.empty());
+}
+}
+
+namespace
+{
+// The contexts that are active, as the input layer keeps them.
+struct InputContexts final : Ydrin::IInputSystem
+{
+    InputContexts() : previous(Ydrin::GetAppServices())
+    {
+        Ydrin::AppServices services = previous;
+        services.input = this;
+        Ydrin::RegisterAppServices(services);
+    }
+    ~InputContexts() override { Ydrin::RegisterAppServices(previous); }
+    void AddInputContext(const YDBase::YDString& name) override { active.insert(name.ToNarrow().c_str()); }
+    void RemovePendingInputContext(const YDBase::YDString& name) override { active.erase(name.ToNarrow().c_str()); }
+
+    Ydrin::AppServices previous;
+    std::set<std::string> active;
+};
+
+TEST_F(CreaturePath, InputContextsFollowTheEffectsFlags)
+{
+    InputContexts input;
+    CCCreature* creature = Make();
+    struct Case
+    {
+        int32_t flags;
+        bool invalid;
+        std::set<std::string> active;
+    };
+    const Case cases[] = {
+        {0x80, false, {"Effect_DisableInput"}},
+        {0x1, false, {"Effect_DisableMovement"}},
+        {0x81 | 0x2, false, {"Effect_DisableInput", "Effect_DisableMovement"}},
+        {0x2, false, {}},
+        // A removed effect no longer counts.
+        {0x81, true, {}},
+    };
+    for (const Case& c : cases)
+    {
+        auto effect = std::make_unique<CGameEffect>(77);
+        effect->SetFlags(c.flags);
+        effect->SetMarkedInvalid(c.invalid);
+        CGameEffect& held = *effect;
+        creature->ApplyEffect(std::move(effect));
+        creature->UpdateInputContexts();
+        EXPECT_EQ(input.active, c.active) << c.flags;
+        held.SetMarkedInvalid(true);
+    }
+}
+}
+
+namespace
+{
+TEST_F(CreatureInstance, LoadsFromASaveThroughItsTemplate)
+{
+    Gff32Test::Builder guardTemplate;
+    guardTemplate.String(0, "Tag", "guard");
+    AddTemplate("guard", guardTemplate);
+
+    struct Case
+    {
+        const char16_t* templateName;
+        bool loads;
+    };
+    for (const Case c : {Case{u"guard", true}, Case{u"nobody", false}})
+    {
+        CCCreature* saved = Make({1.0f, 2.0f, 3.0f});
+        saved->SetTemplateName(YDBase::YDString(c.templateName));
+        PlacedObjectTest::SaveDocument save(PlacedObjectTest::Base | PlacedObjectTest::Template);
+        GFF4Struct root = save.Root();
+        saved->SaveToGff(root);
+        save.Reload();
+        const GFF4Struct reloaded = save.Root();
+
+        CCCreature* loaded = Make();
+        EXPECT_EQ(loaded->LoadInstance(nullptr, CResStruct{}, 0, &reloaded, 0), c.loads);
+        EXPECT_EQ(loaded->GetGlobalLoadFlags(), 0u);
+        EXPECT_FALSE(loaded->IsLoadingFromSave());
+        if (!c.loads)
+        {
+            EXPECT_EQ(loaded->GetPositionValue(), Math::Vector3f(0.0f, 0.0f, 0.0f));
+            continue;
+        }
+        EXPECT_EQ(loaded->GetTemplateName().ToNarrow().c_str(), std::string("guard"));
+        EXPECT_EQ(loaded->GetTag().ToNarrow().c_str(), std::string("guard"));
+        EXPECT_EQ(loaded->GetPositionValue(), Math::Vector3f(1.0f, 2.0f, 3.0f));
+    }
+}
+}

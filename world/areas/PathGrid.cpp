@@ -1,0 +1,124 @@
+#include "world/areas/PathGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Samples per cell along a straight line: fine enough that a line cannot pass a blocked cell's
+// corner unseen by more than a quarter cell.
+constexpr float LineSamplesPerCell = 4.0f;
+constexpr int32_t MaxLineSamples = 1 << 16;
+}
+
+CellGrid::CellGrid(const Math::Vector3f& origin, float cellSize, int32_t columns, int32_t rows)
+    : m_origin(origin), m_cellSize(cellSize > 0.0f && std::isfinite(cellSize) ? cellSize : 1.0f),
+      m_columns(std::max(columns, 0)), m_rows(std::max(rows, 0))
+{
+    const size_t count = static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows);
+    m_blocked.assign(count, 0);
+    m_heights.assign(count, 0.0f);
+}
+
+void CellGrid::SetBlocked(int32_t column, int32_t row, bool blocked)
+{
+    if (column < 0 || row < 0 || column >= m_columns || row >= m_rows)
+        return;
+    m_blocked[Index(column, row)] = blocked ? 1 : 0;
+    m_regionsStale = true;
+}
+
+void CellGrid::SetCellHeight(int32_t column, int32_t row, float height)
+{
+    if (column < 0 || row < 0 || column >= m_columns || row >= m_rows)
+        return;
+    m_heights[Index(column, row)] = height;
+}
+
+bool CellGrid::FindCell(const Math::Vector3f& point, int32_t& column, int32_t& row) const
+{
+    const float x = std::floor((point.x - m_origin.x) / m_cellSize);
+    const float y = std::floor((point.y - m_origin.y) / m_cellSize);
+    if (!(x >= 0.0f && y >= 0.0f && x < static_cast<float>(m_columns) && y < static_cast<float>(m_rows)))
+        return false;
+    column = static_cast<int32_t>(x);
+    row = static_cast<int32_t>(y);
+    return true;
+}
+
+void CellGrid::FindRegions() const
+{
+    m_regions.assign(m_blocked.size(), -1);
+    int32_t next = 0;
+    std::vector<size_t> open;
+    for (size_t start = 0; start < m_blocked.size(); ++start)
+    {
+        if (m_blocked[start] || m_regions[start] >= 0)
+            continue;
+        m_regions[start] = next;
+        open.push_back(start);
+        while (!open.empty())
+        {
+            const size_t cell = open.back();
+            open.pop_back();
+            const int32_t column = static_cast<int32_t>(cell % static_cast<size_t>(m_columns));
+            const int32_t row = static_cast<int32_t>(cell / static_cast<size_t>(m_columns));
+            const int32_t neighbours[4][2] = {{column - 1, row}, {column + 1, row}, {column, row - 1}, {column, row + 1}};
+            for (const auto& [c, r] : neighbours)
+            {
+                if (c < 0 || r < 0 || c >= m_columns || r >= m_rows)
+                    continue;
+                const size_t index = Index(c, r);
+                if (m_blocked[index] || m_regions[index] >= 0)
+                    continue;
+                m_regions[index] = next;
+                open.push_back(index);
+            }
+        }
+        ++next;
+    }
+    m_regionsStale = false;
+}
+
+int32_t CellGrid::GetRegion(const Math::Vector3f& point) const
+{
+    int32_t column = 0;
+    int32_t row = 0;
+    if (!FindCell(point, column, row))
+        return -1;
+    if (m_regionsStale)
+        FindRegions();
+    return m_regions[Index(column, row)];
+}
+
+bool CellGrid::IsBlocked(const Math::Vector3f& point) const
+{
+    int32_t column = 0;
+    int32_t row = 0;
+    return !FindCell(point, column, row) || m_blocked[Index(column, row)] != 0;
+}
+
+bool CellGrid::AreConnected(const Math::Vector3f& a, const Math::Vector3f& b) const
+{
+    const float length = std::hypot(b.x - a.x, b.y - a.y);
+    const float wanted = std::ceil(length / m_cellSize * LineSamplesPerCell);
+    const int32_t samples =
+        std::isfinite(wanted) ? std::clamp(static_cast<int32_t>(wanted), 1, MaxLineSamples) : MaxLineSamples;
+    for (int32_t i = 0; i <= samples; ++i)
+    {
+        const float t = static_cast<float>(i) / static_cast<float>(samples);
+        if (IsBlocked(Math::Vector3f(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z)))
+            return false;
+    }
+    return true;
+}
+
+bool CellGrid::GetHeight(const Math::Vector3f& point, float& height) const
+{
+    int32_t column = 0;
+    int32_t row = 0;
+    if (!FindCell(point, column, row))
+        return false;
+    height = m_heights[Index(column, row)];
+    return true;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The path grid of an area as the world's queries read it: which connected region a point lies
+// in, whether a point's cell is blocked, whether two points are joined by a straight walkable
+// line, and the walkable height at a point.
+//
+// CellGrid is the plain form: square cells over a rectangle, each open or blocked, each with a
+// height. Regions are the 4-connected groups of open cells, found again after a change. The
+// navigation meshes of the areas build their grids on the same queries.
+//
+// Update thread only.
+
+#include "base/math/Vector3f.h"
+
+#include <cstdint>
+#include <vector>
+
+class IPathGrid
+{
+public:
+    virtual ~IPathGrid() = default;
+    // The region that holds the point; -1 off the grid or in a blocked cell.
+    virtual int32_t GetRegion(const Math::Vector3f& point) const = 0;
+    // Off the grid counts as blocked.
+    virtual bool IsBlocked(const Math::Vector3f& point) const = 0;
+    // True when every cell along the straight line between the points is open.
+    virtual bool AreConnected(const Math::Vector3f& a, const Math::Vector3f& b) const = 0;
+    // False (height unchanged) off the grid.
+    virtual bool GetHeight(const Math::Vector3f& point, float& height) const = 0;
+};
+
+class CellGrid final : public IPathGrid
+{
+public:
+    // Columns along +x and rows along +y from the origin corner; every cell open at height 0.
+    CellGrid(const Math::Vector3f& origin, float cellSize, int32_t columns, int32_t rows);
+
+    void SetBlocked(int32_t column, int32_t row, bool blocked);
+    void SetCellHeight(int32_t column, int32_t row, float height);
+    // The cell under the point; false off the grid.
+    bool FindCell(const Math::Vector3f& point, int32_t& column, int32_t& row) const;
+
+    int32_t GetRegion(const Math::Vector3f& point) const override;
+    bool IsBlocked(const Math::Vector3f& point) const override;
+    bool AreConnected(const Math::Vector3f& a, const Math::Vector3f& b) const override;
+    bool GetHeight(const Math::Vector3f& point, float& height) const override;
+
+private:
+    size_t Index(int32_t column, int32_t row) const
+    {
+        return static_cast<size_t>(row) * static_cast<size_t>(m_columns) + static_cast<size_t>(column);
+    }
+    void FindRegions() const;
+
+    Math::Vector3f m_origin;
+    float m_cellSize;
+    int32_t m_columns;
+    int32_t m_rows;
+    std::vector<uint8_t> m_blocked;
+    std::vector<float> m_heights;
+    mutable std::vector<int32_t> m_regions;
+    mutable bool m_regionsStale = true;
+};
