@@ -37,10 +37,9 @@ const Scene& SceneOf(size_t count)
     return count == 1000 ? small : large;
 }
 
-void BM_NearestWalk(benchmark::State& state)
+void BM_NearestWalk(benchmark::State& state, size_t objects, int32_t count)
 {
-    const Scene& scene = SceneOf(static_cast<size_t>(state.range(0)));
-    const int32_t count = static_cast<int32_t>(state.range(1));
+    const Scene& scene = SceneOf(objects);
     const std::vector<Math::Vector3f>& p = scene.positions;
     std::vector<AreaSearch::NearestHit> hits;
     size_t origin = 0;
@@ -57,12 +56,14 @@ void BM_NearestWalk(benchmark::State& state)
         benchmark::DoNotOptimize(hits.data());
     }
 }
-BENCHMARK(BM_NearestWalk)->Args({1000, 1})->Args({1000, 10})->Args({10000, 1})->Args({10000, 10});
+BENCHMARK_CAPTURE(BM_NearestWalk, 1000x1, 1000, 1);
+BENCHMARK_CAPTURE(BM_NearestWalk, 1000x10, 1000, 10);
+BENCHMARK_CAPTURE(BM_NearestWalk, 10000x1, 10000, 1);
+BENCHMARK_CAPTURE(BM_NearestWalk, 10000x10, 10000, 10);
 
-void BM_PartialSortAll(benchmark::State& state)
+void BM_PartialSortAll(benchmark::State& state, size_t objects, size_t count)
 {
-    const Scene& scene = SceneOf(static_cast<size_t>(state.range(0)));
-    const size_t count = static_cast<size_t>(state.range(1));
+    const Scene& scene = SceneOf(objects);
     const std::vector<Math::Vector3f>& p = scene.positions;
     std::vector<AreaSearch::NearestHit> all;
     size_t origin = 0;
@@ -80,7 +81,10 @@ void BM_PartialSortAll(benchmark::State& state)
         benchmark::DoNotOptimize(all.data());
     }
 }
-BENCHMARK(BM_PartialSortAll)->Args({1000, 1})->Args({1000, 10})->Args({10000, 1})->Args({10000, 10});
+BENCHMARK_CAPTURE(BM_PartialSortAll, 1000x1, 1000, 1);
+BENCHMARK_CAPTURE(BM_PartialSortAll, 1000x10, 1000, 10);
+BENCHMARK_CAPTURE(BM_PartialSortAll, 10000x1, 10000, 1);
+BENCHMARK_CAPTURE(BM_PartialSortAll, 10000x10, 10000, 10);
 
 // 100 candidates in a 30 m square, a third of them friendly, a few dead.
 std::vector<AreaSearch::ClusterCandidate> ClusterScene()
@@ -126,10 +130,10 @@ BENCHMARK(BM_PairwiseDistances);
 int main(int argc, char** argv)
 {
     BenchSupport::PairReporter reporter({
-        {"BM_NearestWalk/1000/1", "BM_PartialSortAll/1000/1"},
-        {"BM_NearestWalk/1000/10", "BM_PartialSortAll/1000/10"},
-        {"BM_NearestWalk/10000/1", "BM_PartialSortAll/10000/1"},
-        {"BM_NearestWalk/10000/10", "BM_PartialSortAll/10000/10"},
+        {"BM_NearestWalk/1000x1", "BM_PartialSortAll/1000x1"},
+        {"BM_NearestWalk/1000x10", "BM_PartialSortAll/1000x10"},
+        {"BM_NearestWalk/10000x1", "BM_PartialSortAll/10000x1"},
+        {"BM_NearestWalk/10000x10", "BM_PartialSortAll/10000x10"},
         {"BM_ClusterCentre", "BM_PairwiseDistances"},
     });
     return BenchSupport::RunWithTable(argc, argv, reporter);
