@@ -29,6 +29,7 @@
 #include <memory>
 #include <vector>
 
+class CCArea;
 class CCObject;
 class CGameObject;
 class CommandNode;
@@ -264,6 +265,13 @@ public:
     int32_t ExecuteCommandGetArraySize(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandFloatToString(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandCharToInt(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetActive(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandPlayOverlayAnimation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandCheckLineOfSightObject(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandCreatePool(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandCreateObject(int32_t id, int32_t argumentCount);
+    // The area the player's creature stands in, where scripts without an area of their own act.
+    static CCArea* PlayerAreaOfGame();
     // A float as FLOATTOSTRING shows it: width clamped to 0..18, decimals to 0..9.
     static YDBase::YDString FormatFloat(float value, int32_t width, int32_t decimals);
 

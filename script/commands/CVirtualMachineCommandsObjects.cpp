@@ -19,6 +19,12 @@
 #include "world/objects/CCObject.h"
 #include "world/objects/creature/CreatureComponents.h"
 #include "world/objects/creature/CreatureServices.h"
+#include "script/data/EngineStructures.h"
+#include "world/actions/CScriptLocationValue.h"
+#include "world/actions/CommandNode.h"
+#include "world/areas/IPlacementArea.h"
+#include "world/items/ItemRules.h"
+#include "world/objects/WorldObjectServices.h"
 
 #include <algorithm>
 
@@ -534,4 +540,159 @@ int32_t CVirtualMachineCommands::ExecuteCommandCharToInt(int32_t, int32_t)
     if (!Pop(text))
         return ErrorPop;
     return Push(text.IsEmpty() ? 0 : static_cast<int32_t>(text.c_str()[0]));
+}
+
+// --- activation, overlays, sight, pools and creation ----------------------------------------------
+
+namespace
+{
+constexpr int32_t QueuedStopDeactivating = 13;
+constexpr int32_t QueuedDeactivateAfterAnimation = 14;
+
+// Queues a command of the type with one int parameter at the back of the object's queue.
+void QueueIntCommand(CCObject& object, uint8_t type, int32_t parameter)
+{
+    ICommandNodeSource* source = GetCommandNodeSource();
+    CommandNode* node = source ? source->NewCommandNode() : nullptr;
+    if (!node)
+        return;
+    node->SetCommandType(type);
+    node->EnsureParameters().SetInt(0, parameter);
+    object.AddCommandNode(node, 1, -1);
+}
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandSetActive(int32_t, int32_t argumentCount)
+{
+    ObjectArg o;
+    int32_t active = 0;
+    if (!PopArguments(o, active))
+        return ErrorPop;
+    int32_t animation = 0;
+    int32_t visualEffect = 0;
+    if (Passed(argumentCount, 2) && !Pop(animation))
+        return ErrorPop;
+    if (Passed(argumentCount, 3) && !Pop(visualEffect))
+        return ErrorPop;
+    CCObject* placed = PlacedOf(o.id);
+    if (!placed)
+        return 0;
+    const bool isActive = placed->IsActive() && !placed->GetDeactivateAfterAnimation();
+    if (active != 0)
+    {
+        if (isActive)
+            return 0;
+        if (placed->GetDeactivateAfterAnimation())
+        {
+            placed->ClearAllCommands();
+            placed->SetDeactivateAfterAnimation(false);
+        }
+        placed->SetActive(true);
+        if (animation != 0)
+        {
+            placed->PlayAnimation(animation, 1.0f, -1.0f, 0);
+            const int32_t length = placed->GetAnimationLengthMs(static_cast<uint32_t>(animation));
+            // The object counts as up a fifth before its animation ends.
+            QueueIntCommand(*placed, QueuedStopDeactivating, length - (length * 20 / 100));
+        }
+        return 0;
+    }
+    if (!isActive)
+        return 0;
+    if (animation != 0)
+    {
+        QueueIntCommand(*placed, QueuedDeactivateAfterAnimation, animation);
+        placed->SetDeactivateAfterAnimation(true);
+        placed->SetInteractive(false);
+        return 0;
+    }
+    placed->SetActive(false);
+    return 0;
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandPlayOverlayAnimation(int32_t, int32_t)
+{
+    ObjectArg o;
+    int32_t animation = 0;
+    int32_t restart = 0;
+    if (!PopArguments(o, animation, restart))
+        return ErrorPop;
+    CCObject* placed = PlacedOf(o.id);
+    if (!placed)
+        return 0;
+    // Some animations take the whole body: no overlay plays over them.
+    constexpr int32_t AnimationTable = 0;
+    constexpr uint32_t BlocksOverlayColumn = 0xE991BD51u;
+    int32_t blocks = -1;
+    if (!ItemRules::Get().GetInt(AnimationTable, static_cast<int32_t>(placed->GetCurrentAnimation()),
+                                 BlocksOverlayColumn, blocks))
+        blocks = -1;
+    if (blocks != 1)
+        placed->PlayOverlayAnimation(static_cast<uint32_t>(animation), restart != 0, 5.0f);
+    return 0;
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandCheckLineOfSightObject(int32_t, int32_t)
+{
+    ObjectArg from;
+    ObjectArg to;
+    if (!PopArguments(from, to))
+        return ErrorPop;
+    CCObject* a = PlacedOf(from.id);
+    CCObject* b = PlacedOf(to.id);
+    IPlacementArea* area = a ? a->GetArea() : nullptr;
+    if (!area || !b || b->GetAreaId() != a->GetAreaId())
+        return Push(0);
+    constexpr uint32_t LineOfSightShapes = 36;
+    const Math::Vector3f eyes(0.0f, 0.0f, 1.8f);
+    return Push(area->SweepTest(a->GetPositionValue() + eyes, b->GetPositionValue() + eyes, InvalidObjectId,
+                                LineOfSightShapes)
+                    ? 1
+                    : 0);
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandCreatePool(int32_t, int32_t)
+{
+    ResourceArg templateName;
+    int32_t count = 0;
+    if (!PopArguments(templateName, count))
+        return ErrorPop;
+    // Pools are filled while the area loads; later they would stall the frame.
+    constexpr int32_t LoadingGameMode = 9;
+    CCArea* area = PlayerAreaOfGame();
+    const bool made = area && WorldObjectServices::Get().GetGameMode() == LoadingGameMode && count >= 1 &&
+                      count <= 50 && !area->HasPool(templateName.name) && area->CreatePool(templateName.name, count);
+    return Push(made ? 1 : 0);
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandCreateObject(int32_t, int32_t argumentCount)
+{
+    int32_t typeMask = 0;
+    ResourceArg templateName;
+    StructureArg where(*this, static_cast<int32_t>(EngineStructureKind::Location));
+    YDBase::YDString newTag;
+    int32_t active = 0;
+    if (!PopArguments(typeMask, templateName, where, newTag, active))
+        return ErrorPop;
+    int32_t noPermDeath = 0;
+    if (Passed(argumentCount, 5) && !Pop(noPermDeath))
+        return ErrorPop;
+    CCArea* area = PlayerAreaOfGame();
+    const int32_t type = ObjectTypeOfMask(typeMask);
+    const CScriptLocationValue location =
+        where.Get() ? *static_cast<const CScriptLocationValue*>(where.Get()) : CScriptLocationValue();
+    CCObject* made = area && type != 0 ? area->CreateObject(type, templateName.name, location.position) : nullptr;
+    if (!made)
+        return Push(ObjectArg{-1});
+    made->SetOrientation(location.orientation);
+    made->SetActive(active != 0);
+    if (!newTag.IsEmpty())
+        made->SetTag(newTag);
+    return Push(ObjectArg{static_cast<int32_t>(made->GetId())});
+}
+
+CCArea* CVirtualMachineCommands::PlayerAreaOfGame()
+{
+    CCObject* player = PlacedOf(static_cast<int32_t>(WorldObjectServices::Get().GetPlayerCreatureId()));
+    return player ? player->GetAreaObject() : nullptr;
 }

@@ -54,16 +54,6 @@ CCCreature* CreatureOf(int32_t id)
     return object ? object->AsCreature() : nullptr;
 }
 
-// The area the player's creature stands in: the area every script without an area of its own
-// acts in.
-CCArea* PlayerArea()
-{
-    CGameObject* player = Resolve(
-        static_cast<int32_t>(WorldObjectServices::Get().GetPlayerCreatureId()));
-    CCObject* placed = player ? player->AsCCObject() : nullptr;
-    return placed ? placed->GetAreaObject() : nullptr;
-}
-
 CScriptLocationValue LocationOf(const void* cell)
 {
     return cell ? *static_cast<const CScriptLocationValue*>(cell) : CScriptLocationValue();
@@ -391,7 +381,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetTeam(int32_t, int32_t argument
         type = ObjectTypeOfMask(typeMask);
     }
     std::vector<ObjectId> found;
-    CCArea* area = type != 0 ? PlayerArea() : nullptr;
+    CCArea* area = type != 0 ? PlayerAreaOfGame() : nullptr;
     if (area)
     {
         for (ObjectId id : area->GetTeam(team))

@@ -26,6 +26,7 @@
 #include "world/core/CGameObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -102,6 +103,18 @@ public:
     // a collision scene this is what the scene's sphere report would give.
     void ListObjectsInSphere(const Math::Vector3f& centre, float radius, std::vector<ObjectId>& out) const;
 
+    // --- pools and object creation (CCAreaObjects.cpp) ---
+    bool HasPool(const YDBase::YDString& templateName) const { return m_pools.count(templateName) != 0; }
+    // Keeps `count` objects of the template ready for CreateObject; false when the template has a
+    // pool already or the count is not positive.
+    bool CreatePool(const YDBase::YDString& templateName, int32_t count);
+    int32_t GetPoolSize(const YDBase::YDString& templateName) const;
+    // Makes an object of the type from the template and places it here; null when it cannot be
+    // made. The world's object factory installs the maker; until then nothing is made.
+    using ObjectMaker = std::function<CCObject*(int32_t type, const YDBase::YDString& templateName)>;
+    static ObjectMaker InstallObjectMaker(ObjectMaker maker);
+    CCObject* CreateObject(int32_t type, const YDBase::YDString& templateName, const Math::Vector3f& position);
+
     // --- AI::IAIEventOwner ---
     void HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, uint32_t day, uint32_t ms) override;
     // The tracked-creature lists this keeps sorted come with the creatures' perception; until then
@@ -132,6 +145,7 @@ private:
     bool m_loaded = false;
     bool m_beingDestroyed = false;
     std::vector<ObjectId> m_objects;
+    std::map<YDBase::YDString, int32_t> m_pools;
     std::map<int32_t, std::vector<ObjectId>> m_teams;
     YDBase::YDString m_eventScript;
     CScriptEvent* m_currentEvent = nullptr;

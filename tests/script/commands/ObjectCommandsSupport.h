@@ -63,7 +63,8 @@ struct TestCreature final : CCCreature
     int32_t health = 10;
 };
 
-// Arguments in script order, by kind: 'o' object, 'i' int, 'f' float, 's' string, 'l' location,
+// Arguments in script order, by kind: 'o' object, 'i' int, 'f' float, 's' string, 'r' resource,
+// 'l' location,
 // 'a' object array; each its default (object -1, 0, empty). Pushed last first, so that the
 // handler's first pop is the first argument.
 inline ScriptAssembler& PushDefaults(ScriptAssembler& code, const std::string& kinds)
@@ -76,6 +77,7 @@ inline ScriptAssembler& PushDefaults(ScriptAssembler& code, const std::string& k
         case 'i': code.Int(0); break;
         case 'f': code.Float(0.0f); break;
         case 's': code.String(""); break;
+        case 'r': code.String("", TypeResource); break;
         case 'l': code.Default(TypeEngineStructure0 + 1); break;
         case 'a': code.Default(TypeArrayObject); break;
         default: break;

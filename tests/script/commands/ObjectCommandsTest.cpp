@@ -30,7 +30,8 @@ const Row Rows[] = {
     {677, "o", 'i', 0},   {759, "o", 'i', 0},   {765, "o", 'i', 0},    {296, "oi", '-', 0},  {328, "oi", '-', 0},
     {329, "oi", '-', 0},  {333, "oi", '-', 0},  {335, "oi", '-', 0},   {642, "oi", '-', 0},  {643, "oi", '-', 0},
     {645, "oi", '-', 0},  {676, "oi", '-', 0},  {698, "oi", '-', 0},   {758, "oi", '-', 0},  {764, "oi", '-', 0},
-    {805, "oi", '-', 0},  {813, "oi", '-', 0},  {839, "oi", '-', 0},
+    {805, "oi", '-', 0},  {813, "oi", '-', 0},  {839, "oi", '-', 0},  {140, "oiii", '-', 0}, {196, "oii", '-', 0},
+    {46, "oo", 'i', 0},   {213, "ri", 'i', 0},  {306, "irlsii", 'o', -1},
 };
 
 constexpr int16_t GetObjectType = 207, GetTag = 209, GetResRef = 208, SetTag = 210, IsObjectValid = 206,
@@ -269,4 +270,109 @@ TEST_F(ObjectCommands, GenderChangesOnlyWhenItDiffers)
     PushObject(code.Int(2), hero).Command(SetGender, 2);
     PushObject(code, hero).Command(GetGender, 1);
     EXPECT_EQ(One(code).i, 2);
+}
+
+TEST_F(ObjectCommands, PoolsAreMadeOnlyWhileLoading)
+{
+    auto& player = Make<TestCreature>({0, 0, 0});
+    services.player = player.GetId();
+    const auto pool = [&](const char* name, int32_t count) {
+        ScriptAssembler code;
+        code.Int(count).String(name, TypeResource).Command(213, 2);
+        return One(code).i;
+    };
+    services.gameMode = 1;
+    EXPECT_EQ(pool("c_rat", 5), 0) << "outside loading";
+    services.gameMode = 9;
+    EXPECT_EQ(pool("c_rat", 0), 0);
+    EXPECT_EQ(pool("c_rat", 51), 0);
+    EXPECT_EQ(pool("c_rat", 50), 1);
+    EXPECT_EQ(pool("c_rat", 5), 0) << "one pool per template";
+    EXPECT_EQ(area->GetPoolSize(u"c_rat"), 50);
+}
+
+TEST_F(ObjectCommands, CreateObjectTakesTheTypeFromTheMask)
+{
+    auto& player = Make<TestCreature>({0, 0, 0});
+    services.player = player.GetId();
+    std::vector<int32_t> asked;
+    const CCArea::ObjectMaker previous = CCArea::InstallObjectMaker([&](int32_t type, const YDBase::YDString&) -> CCObject* {
+        asked.push_back(type);
+        made.push_back(std::make_unique<ObjectFakes::Placed>(static_cast<GameObjectType>(type)));
+        return static_cast<CCObject*>(made.back().get());
+    });
+    struct Case
+    {
+        int32_t mask;
+        int32_t type;
+    };
+    const Case cases[] = {{32, 6}, {64, 7}, {512 | 32, 10}, {0, 0}, {-32, 0}};
+    for (const Case& c : cases)
+    {
+        asked.clear();
+        ScriptAssembler code;
+        code.Int(1).String("Made");
+        code.Float(0).Vector(4, 5, 0);
+        PushObject(code, *area).Command(454, 3);
+        code.String("tmpl", TypeResource).Int(c.mask).Command(306, 5);
+        const Captured result = One(code);
+        if (c.type == 0)
+        {
+            EXPECT_EQ(result.i, -1) << c.mask;
+            EXPECT_TRUE(asked.empty()) << "a mask without a bit makes nothing";
+            continue;
+        }
+        ASSERT_EQ(asked, std::vector<int32_t>{c.type}) << c.mask;
+        CCObject* object = static_cast<CCObject*>(made.back().get());
+        EXPECT_EQ(result.i, static_cast<int32_t>(object->GetId()));
+        EXPECT_EQ(object->GetTag(), YDBase::YDString(u"Made"));
+        EXPECT_EQ(object->GetAreaId(), area->GetId());
+        EXPECT_EQ(object->GetPositionValue().x, 4.0f);
+    }
+    CCArea::InstallObjectMaker(previous);
+}
+
+TEST_F(ObjectCommands, ActivationWithAndWithoutAnimation)
+{
+    auto& lever = Make({0, 0, 0});
+    const auto setActive = [&](int32_t active, int32_t animation, uint8_t arguments) {
+        ScriptAssembler code;
+        if (arguments > 2)
+            code.Int(animation);
+        PushObject(code.Int(active), lever).Command(140, arguments);
+        Values(code);
+    };
+    setActive(1, 0, 2);
+    EXPECT_TRUE(lever.IsActive()) << "an active object stays as it is";
+    setActive(0, 0, 2);
+    EXPECT_FALSE(lever.IsActive());
+    setActive(1, 0, 3);
+    EXPECT_TRUE(lever.IsActive());
+
+    // With an animation the object stays active until its queued command ends it.
+    setActive(0, 7, 3);
+    EXPECT_TRUE(lever.IsActive());
+    EXPECT_TRUE(lever.GetDeactivateAfterAnimation());
+    EXPECT_FALSE(lever.IsInteractive());
+    EXPECT_TRUE(lever.HasCommandOfType(14));
+    setActive(0, 7, 3);
+    EXPECT_TRUE(lever.GetDeactivateAfterAnimation()) << "already going";
+    setActive(1, 0, 2);
+    EXPECT_FALSE(lever.GetDeactivateAfterAnimation()) << "activating again cancels the pending end";
+    EXPECT_FALSE(lever.HasCommandOfType(14));
+}
+
+TEST_F(ObjectCommands, LineOfSightNeedsBothInOneArea)
+{
+    auto& a = Make({0, 0, 0});
+    auto& b = Make({5, 0, 0});
+    ObjectFakes::Placed stray;
+    const auto sight = [&](const CGameObject& from, const CGameObject& to) {
+        ScriptAssembler code;
+        PushObject(PushObject(code, to), from).Command(46, 2);
+        return One(code).i;
+    };
+    EXPECT_EQ(sight(a, b), 1);
+    EXPECT_EQ(sight(a, stray), 0);
+    EXPECT_EQ(sight(stray, a), 0);
 }
