@@ -30,6 +30,7 @@
 #include <vector>
 
 class CCArea;
+class CCCreature;
 class CCObject;
 class CGameObject;
 class CommandNode;
@@ -270,6 +271,9 @@ public:
     int32_t ExecuteCommandCheckLineOfSightObject(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandCreatePool(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandCreateObject(int32_t id, int32_t argumentCount);
+    // The creature or area of the id, or null.
+    static CCCreature* ResolveCreature(int32_t objectId);
+    static CCArea* ResolveArea(int32_t objectId);
     // The area the player's creature stands in, where scripts without an area of their own act.
     static CCArea* PlayerAreaOfGame();
     // A float as FLOATTOSTRING shows it: width clamped to 0..18, decimals to 0..9.

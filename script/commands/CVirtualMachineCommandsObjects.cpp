@@ -30,29 +30,9 @@
 
 namespace
 {
-CGameObject* Resolve(int32_t id)
-{
-    CGameObject* object = nullptr;
-    if (id == -1 || ObjectRegistry::Lookup(static_cast<ObjectId>(id), object) != 0)
-        return nullptr;
-    return object;
-}
-
-CCObject* PlacedOf(int32_t id)
-{
-    CGameObject* object = Resolve(id);
-    return object ? object->AsCCObject() : nullptr;
-}
-
-CCCreature* CreatureOf(int32_t id)
-{
-    CGameObject* object = Resolve(id);
-    return object ? object->AsCreature() : nullptr;
-}
-
 CombatRecord* CombatRecordOf(int32_t id)
 {
-    return CreatureOf(id) ? CombatRecords::Of(static_cast<ObjectId>(id)) : nullptr;
+    return CVirtualMachineCommands::ResolveCreature(id) ? CombatRecords::Of(static_cast<ObjectId>(id)) : nullptr;
 }
 
 // The 16-bit health fields take the low half of what the script passes, sign and all.
@@ -83,7 +63,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandIsObjectValid(int32_t, int32_t)
     ObjectArg o;
     if (!Pop(o))
         return ErrorPop;
-    CGameObject* object = Resolve(o.id);
+    CGameObject* object = ResolveObject(o.id);
     bool valid = false;
     if (object)
     {
@@ -99,7 +79,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetObjectType(int32_t, int32_t)
     ObjectArg o;
     if (!Pop(o))
         return ErrorPop;
-    CGameObject* object = Resolve(o.id);
+    CGameObject* object = ResolveObject(o.id);
     const int32_t type = object ? static_cast<int32_t>(object->GetObjectType()) : 0;
     return Push(type > 0 ? static_cast<int32_t>(1u << ((type - 1) & 31)) : 0);
 }
@@ -113,7 +93,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetResRefOrTag(int32_t id, int32_
         return ErrorPop;
     const bool tag = id == CommandGetTag;
     YDBase::YDString text;
-    CGameObject* object = Resolve(o.id);
+    CGameObject* object = ResolveObject(o.id);
     if (CCObject* placed = object ? object->AsCCObject() : nullptr)
     {
         text = tag ? placed->GetTag() : placed->GetTemplateName();
@@ -145,7 +125,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetName(int32_t, int32_t)
     if (!Pop(o))
         return ErrorPop;
     YDBase::YDString name;
-    CGameObject* object = Resolve(o.id);
+    CGameObject* object = ResolveObject(o.id);
     if (CCObject* placed = object ? object->AsCCObject() : nullptr)
     {
         name = placed->GetName().GetText();
@@ -165,7 +145,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetName(int32_t, int32_t)
     YDBase::YDString name;
     if (!PopArguments(o, name))
         return ErrorPop;
-    if (CCObject* placed = PlacedOf(o.id))
+    if (CCObject* placed = ResolvePlacedObject(o.id))
         placed->SetName(TlkString(name.c_str()));
     return 0;
 }
@@ -176,7 +156,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetLocName(int32_t, int32_t)
     int32_t stringId = 0;
     if (!PopArguments(o, stringId))
         return ErrorPop;
-    if (CCObject* placed = PlacedOf(o.id))
+    if (CCObject* placed = ResolvePlacedObject(o.id))
         placed->SetName(TlkString(static_cast<uint32_t>(stringId)));
     return 0;
 }
@@ -186,7 +166,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetNameStrRef(int32_t, int32_t)
     ObjectArg o;
     if (!Pop(o))
         return ErrorPop;
-    const CCObject* placed = PlacedOf(o.id);
+    const CCObject* placed = ResolvePlacedObject(o.id);
     return Push(placed ? static_cast<int32_t>(placed->GetName().GetStringId()) : 0);
 }
 
@@ -196,7 +176,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetTag(int32_t, int32_t)
     YDBase::YDString tag;
     if (!PopArguments(o, tag))
         return ErrorPop;
-    CCObject* placed = PlacedOf(o.id);
+    CCObject* placed = ResolvePlacedObject(o.id);
     if (!tag.IsEmpty() && placed)
         placed->SetTag(tag);
     return 0;
@@ -209,7 +189,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetObjectFlag(int32_t id, int32_t
     ObjectArg o;
     if (!Pop(o))
         return ErrorPop;
-    CCObject* placed = PlacedOf(o.id);
+    CCObject* placed = ResolvePlacedObject(o.id);
     switch (id)
     {
     case CommandIsDestroyable: return Push(placed && placed->IsDestroyable() ? 1 : 0);
@@ -230,7 +210,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetObjectFlag(int32_t id, int32_t
     int32_t value = 0;
     if (!PopArguments(o, value))
         return ErrorPop;
-    CCObject* placed = PlacedOf(o.id);
+    CCObject* placed = ResolvePlacedObject(o.id);
     if (!placed)
         return 0;
     switch (id)
@@ -250,7 +230,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandDestroyObject(int32_t, int32_t)
     int32_t delayMs = 0;
     if (!PopArguments(o, delayMs))
         return ErrorPop;
-    if (CCObject* placed = PlacedOf(o.id))
+    if (CCObject* placed = ResolvePlacedObject(o.id))
         placed->ScheduleDestroy(static_cast<float>(delayMs));
     return 0;
 }
@@ -261,7 +241,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetAILevel(int32_t, int32_t)
     int32_t level = 0;
     if (!PopArguments(o, level))
         return ErrorPop;
-    CCObject* placed = PlacedOf(o.id);
+    CCObject* placed = ResolvePlacedObject(o.id);
     if (!placed)
         return 0;
     if (level == -1)
@@ -285,7 +265,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetCreatureAppearanceValue(int32_
     ObjectArg o;
     if (!Pop(o))
         return ErrorPop;
-    const CCCreature* creature = CreatureOf(o.id);
+    const CCCreature* creature = ResolveCreature(o.id);
     if (!creature)
         return Push(-1);
     return Push(id == CommandGetGender ? creature->GetGender() : creature->GetRacialType());
@@ -298,7 +278,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetCreatureAppearanceValue(int32_
     int32_t value = 0;
     if (!PopArguments(o, value))
         return ErrorPop;
-    CCCreature* creature = CreatureOf(o.id);
+    CCCreature* creature = ResolveCreature(o.id);
     if (!creature)
         return 0;
     // An unchanged value leaves the model alone: a change rebuilds it.
@@ -320,7 +300,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandTriggerPerception(int32_t, int32_
     ObjectArg perceived;
     if (!PopArguments(o, perceived))
         return ErrorPop;
-    CCCreature* creature = CreatureOf(o.id);
+    CCCreature* creature = ResolveCreature(o.id);
     CCArea* area = creature ? creature->GetAreaObject() : nullptr;
     if (!area)
         return Push(0);
@@ -336,7 +316,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandClearPerceptionList(int32_t, int3
     ObjectArg o;
     if (!Pop(o))
         return ErrorPop;
-    if (CCCreature* creature = CreatureOf(o.id))
+    if (CCCreature* creature = ResolveCreature(o.id))
         creature->GetPerceivedCreatures().clear();
     return 0;
 }
@@ -408,7 +388,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetObjectProperty(int32_t id, int
         return ErrorPop;
     if (Passed(argumentCount, 2) && !Pop(third))
         return ErrorPop;
-    CCObject* placed = PlacedOf(o.id);
+    CCObject* placed = ResolvePlacedObject(o.id);
     if (!placed)
         return Push(0);
 
@@ -452,7 +432,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetObjectProperty(int32_t id, int
     int32_t value = 0;
     if (Passed(argumentCount, 1) && !Pop(value))
         return ErrorPop;
-    CCObject* placed = PlacedOf(o.id);
+    CCObject* placed = ResolvePlacedObject(o.id);
     if (!placed)
         return 0;
     if (CCCreature* creature = placed->AsCreature())
@@ -493,7 +473,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandToString(int32_t, int32_t)
         return Push(YDBase::YDString::Formatted(u"%f", static_cast<double>(value.GetValue().f)));
     case ScriptCode::TypeObject:
     {
-        CGameObject* object = Resolve(value.GetValue().i);
+        CGameObject* object = ResolveObject(value.GetValue().i);
         if (!object)
             return Push(YDBase::YDString());
         CCObject* placed = object->AsCCObject();
@@ -574,7 +554,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetActive(int32_t, int32_t argume
         return ErrorPop;
     if (Passed(argumentCount, 3) && !Pop(visualEffect))
         return ErrorPop;
-    CCObject* placed = PlacedOf(o.id);
+    CCObject* placed = ResolvePlacedObject(o.id);
     if (!placed)
         return 0;
     const bool isActive = placed->IsActive() && !placed->GetDeactivateAfterAnimation();
@@ -617,7 +597,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandPlayOverlayAnimation(int32_t, int
     int32_t restart = 0;
     if (!PopArguments(o, animation, restart))
         return ErrorPop;
-    CCObject* placed = PlacedOf(o.id);
+    CCObject* placed = ResolvePlacedObject(o.id);
     if (!placed)
         return 0;
     // Some animations take the whole body: no overlay plays over them.
@@ -638,8 +618,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandCheckLineOfSightObject(int32_t, i
     ObjectArg to;
     if (!PopArguments(from, to))
         return ErrorPop;
-    CCObject* a = PlacedOf(from.id);
-    CCObject* b = PlacedOf(to.id);
+    CCObject* a = ResolvePlacedObject(from.id);
+    CCObject* b = ResolvePlacedObject(to.id);
     IPlacementArea* area = a ? a->GetArea() : nullptr;
     if (!area || !b || b->GetAreaId() != a->GetAreaId())
         return Push(0);
@@ -693,6 +673,18 @@ int32_t CVirtualMachineCommands::ExecuteCommandCreateObject(int32_t, int32_t arg
 
 CCArea* CVirtualMachineCommands::PlayerAreaOfGame()
 {
-    CCObject* player = PlacedOf(static_cast<int32_t>(WorldObjectServices::Get().GetPlayerCreatureId()));
+    CCObject* player = ResolvePlacedObject(static_cast<int32_t>(WorldObjectServices::Get().GetPlayerCreatureId()));
     return player ? player->GetAreaObject() : nullptr;
+}
+
+CCCreature* CVirtualMachineCommands::ResolveCreature(int32_t objectId)
+{
+    CGameObject* object = ResolveObject(objectId);
+    return object ? object->AsCreature() : nullptr;
+}
+
+CCArea* CVirtualMachineCommands::ResolveArea(int32_t objectId)
+{
+    CGameObject* object = ResolveObject(objectId);
+    return object ? object->AsArea() : nullptr;
 }

@@ -28,31 +28,11 @@
 
 namespace
 {
-CGameObject* Resolve(int32_t id)
-{
-    CGameObject* object = nullptr;
-    if (id == -1 || ObjectRegistry::Lookup(static_cast<ObjectId>(id), object) != 0)
-        return nullptr;
-    return object;
-}
-
 constexpr int32_t LocationKind = static_cast<int32_t>(EngineStructureKind::Location);
 constexpr int32_t CommandNearestByTag = 435;
 constexpr int32_t CommandNearestByGroup = 436;
 constexpr int32_t CommandNearestByHostility = 127;
 constexpr int32_t CommandIsInAreaOfEffect = 336;
-
-CCArea* AreaOf(int32_t id)
-{
-    CGameObject* object = Resolve(id);
-    return object ? object->AsArea() : nullptr;
-}
-
-CCCreature* CreatureOf(int32_t id)
-{
-    CGameObject* object = Resolve(id);
-    return object ? object->AsCreature() : nullptr;
-}
 
 CScriptLocationValue LocationOf(const void* cell)
 {
@@ -157,7 +137,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetNearestObjectToLocation(int32_
         return ErrorPop;
     const CScriptLocationValue location = LocationOf(where.Get());
     std::vector<ObjectId> found;
-    if (CCArea* area = AreaOf(static_cast<int32_t>(location.area)))
+    if (CCArea* area = ResolveArea(static_cast<int32_t>(location.area)))
         area->FindNearestObjectsToPosition(location.position, typeMask, count, found);
     return PushObjectArray(found);
 }
@@ -194,7 +174,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandObjectsInShape(int32_t id, int32_
                 candidates.push_back(static_cast<ObjectId>(candidate));
         }
     }
-    else if (CCArea* area = AreaOf(static_cast<int32_t>(location.area)))
+    else if (CCArea* area = ResolveArea(static_cast<int32_t>(location.area)))
     {
         candidates = area->GetObjectIds();
     }
@@ -227,7 +207,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetClusterCenter(int32_t, int32_t
         return ErrorPop;
 
     CScriptLocationValue* result = new CScriptLocationValue();
-    CCCreature* self = CreatureOf(caster.id);
+    CCCreature* self = ResolveCreature(caster.id);
     CCArea* area = self ? self->GetAreaObject() : nullptr;
     if (area)
     {
@@ -256,7 +236,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetClusterCenter(int32_t, int32_t
         std::vector<AreaSearch::ClusterCandidate> candidates;
         for (ObjectId id : nearby)
         {
-            CCCreature* creature = CreatureOf(static_cast<int32_t>(id));
+            CCCreature* creature = ResolveCreature(static_cast<int32_t>(id));
             if (!creature || creature == self)
                 continue;
             candidates.push_back({creature->GetPositionValue(), self->IsHostileTo(id), creature->IsDead()});
@@ -284,7 +264,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetPerceivedCreatureList(int32_t,
     if (!PopArguments(creature, hostileOnly))
         return ErrorPop;
     std::vector<ObjectId> found;
-    if (CCCreature* self = CreatureOf(creature.id))
+    if (CCCreature* self = ResolveCreature(creature.id))
         self->ListPerceived(found, hostileOnly);
     return PushObjectArray(found);
 }
@@ -295,7 +275,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandIsPerceiving(int32_t, int32_t)
     ObjectArg target;
     if (!PopArguments(creature, target))
         return ErrorPop;
-    CCCreature* self = CreatureOf(creature.id);
+    CCCreature* self = ResolveCreature(creature.id);
     return Push(self && self->GetPerceivedCreatures().count(static_cast<ObjectId>(target.id)) != 0 ? 1 : 0);
 }
 
@@ -305,12 +285,12 @@ int32_t CVirtualMachineCommands::ExecuteCommandIsInVolume(int32_t id, int32_t)
     ObjectArg volume;
     if (!PopArguments(creature, volume))
         return ErrorPop;
-    CCCreature* self = CreatureOf(creature.id);
+    CCCreature* self = ResolveCreature(creature.id);
     if (!self)
         return Push(0);
     if (id == CommandIsInAreaOfEffect)
     {
-        CGameObject* object = Resolve(volume.id);
+        CGameObject* object = ResolveObject(volume.id);
         if (!object || object->GetObjectType() != GameObjectType::AreaOfEffect)
             return Push(0);
     }
@@ -333,7 +313,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetCreaturesInAreaOfEffect(int32_
     {
         for (ObjectId id : area->GetObjectIds())
         {
-            CCCreature* creature = CreatureOf(static_cast<int32_t>(id));
+            CCCreature* creature = ResolveCreature(static_cast<int32_t>(id));
             if (!creature)
                 continue;
             const std::vector<ObjectId>& overlaps = creature->GetOverlaps();
@@ -355,7 +335,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetObjectsInArea(int32_t, int32_t
     if (Passed(argumentCount, 1) && !Pop(tag))
         return ErrorPop;
     std::vector<ObjectId> found;
-    if (CCArea* area = AreaOf(areaArg.id))
+    if (CCArea* area = ResolveArea(areaArg.id))
     {
         for (ObjectId id : area->GetObjectIds())
         {
@@ -386,7 +366,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetTeam(int32_t, int32_t argument
     {
         for (ObjectId id : area->GetTeam(team))
         {
-            CGameObject* object = Resolve(static_cast<int32_t>(id));
+            CGameObject* object = ResolveObject(static_cast<int32_t>(id));
             if (object && static_cast<int32_t>(object->GetObjectType()) == type)
                 found.push_back(id);
         }
@@ -401,7 +381,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetThreatTableSize(int32_t, int32
     ObjectArg creature;
     if (!Pop(creature))
         return ErrorPop;
-    CombatRecord* record = CreatureOf(creature.id) ? CombatRecords::Of(static_cast<ObjectId>(creature.id)) : nullptr;
+    CombatRecord* record = ResolveCreature(creature.id) ? CombatRecords::Of(static_cast<ObjectId>(creature.id)) : nullptr;
     return Push(record ? record->threats.GetSize() : 0);
 }
 
@@ -410,7 +390,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandClearThreatTable(int32_t, int32_t
     ObjectArg creature;
     if (!Pop(creature))
         return ErrorPop;
-    if (CombatRecord* record = CreatureOf(creature.id) ? CombatRecords::Of(static_cast<ObjectId>(creature.id)) : nullptr)
+    if (CombatRecord* record = ResolveCreature(creature.id) ? CombatRecords::Of(static_cast<ObjectId>(creature.id)) : nullptr)
         record->threats.Clear();
     return 0;
 }

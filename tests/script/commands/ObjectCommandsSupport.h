@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,16 @@ inline ScriptAssembler& PushObject(ScriptAssembler& code, const CGameObject& obj
     return code.Int(static_cast<int32_t>(object.GetId())).Command(ObjectOf, 1);
 }
 
+// One command of a census: its arguments as PushDefaults takes them, and its result: 'i' int,
+// 'f' float, 's' string, 'o' object, 'a' object array (empty), 'l' location (no area), '-' none.
+struct CensusRow
+{
+    int16_t id;
+    const char* arguments;
+    char result;
+    int32_t fallback;
+};
+
 // The fixture: command doubles, a registered area and placed objects standing in it.
 struct ObjectCommands : CommandsFixture
 {
@@ -117,6 +128,47 @@ struct ObjectCommands : CommandsFixture
 
     // The values the code leaves, read by the capture command.
     std::vector<Captured> Values(ScriptAssembler code) { return Capture(std::move(code)); }
+    // Each command, run with unresolved objects and default arguments, takes exactly its
+    // arguments off the stack and leaves its result's default; and it runs its own handler.
+    void ExpectDefaults(std::span<const CensusRow> rows)
+    {
+        for (const CensusRow& row : rows)
+        {
+            EXPECT_NE(commands.GetHandler(row.id), nullptr) << row.id;
+            ScriptAssembler code;
+            PushDefaults(code, row.arguments).Command(row.id, static_cast<uint8_t>(std::string(row.arguments).size()));
+            const std::vector<Captured> v = Values(code);
+            ASSERT_EQ(v.size(), row.result == '-' ? 0u : 1u) << row.id;
+            if (row.result == '-')
+                continue;
+            const Captured& c = v[0];
+            switch (row.result)
+            {
+            case 'a':
+                EXPECT_EQ(c.type, TypeArrayObject) << row.id;
+                EXPECT_TRUE(c.elements.empty()) << row.id;
+                break;
+            case 'l':
+                EXPECT_EQ(c.type, TypeEngineStructure0 + 1) << row.id;
+                ASSERT_TRUE(c.location) << row.id;
+                EXPECT_EQ(c.location->area, CScriptLocationValue::NoArea) << row.id;
+                break;
+            case 's':
+                EXPECT_EQ(c.type, TypeString) << row.id;
+                EXPECT_TRUE(c.s.empty()) << row.id;
+                break;
+            case 'f':
+                EXPECT_EQ(c.type, TypeFloat) << row.id;
+                EXPECT_EQ(c.f, 0.0f) << row.id;
+                break;
+            default:
+                EXPECT_EQ(c.type, row.result == 'o' ? TypeObject : TypeInt) << row.id;
+                EXPECT_EQ(c.i, row.fallback) << row.id;
+                break;
+            }
+        }
+    }
+
     Captured One(ScriptAssembler code)
     {
         const std::vector<Captured> v = Capture(std::move(code));

@@ -5,17 +5,8 @@ using namespace ObjectCommandsTest;
 
 namespace
 {
-struct Row
-{
-    int16_t id;
-    const char* arguments;
-    // 'i' int, 'f' float, 's' string, 'o' object, '-' nothing.
-    char result;
-    int32_t fallback;
-};
-
 // Unresolved objects everywhere: each command's default.
-const Row Rows[] = {
+const CensusRow Rows[] = {
     {206, "o", 'i', 0},   {207, "o", 'i', 0},   {208, "o", 's', 0},    {209, "o", 's', 0},   {224, "", 'o', -1},
     {275, "o", 's', 0},   {276, "os", '-', 0},  {307, "oi", '-', 0},   {838, "o", 'i', 0},   {210, "os", '-', 0},
     {215, "o", 'i', 0},   {217, "o", 'i', 0},   {219, "o", 'i', 0},    {221, "o", 'i', -1},  {233, "o", 'i', -1},
@@ -52,24 +43,7 @@ struct HealthRecorder final : ObjectFakes::Placed
 
 TEST_F(ObjectCommands, EveryCommandPopsItsArgumentsAndPushesItsDefault)
 {
-    for (const Row& row : Rows)
-    {
-        ScriptAssembler code;
-        PushDefaults(code, row.arguments).Command(row.id, static_cast<uint8_t>(std::string(row.arguments).size()));
-        const std::vector<Captured> v = Values(code);
-        ASSERT_EQ(v.size(), row.result == '-' ? 0u : 1u) << row.id;
-        EXPECT_NE(commands.GetHandler(row.id), nullptr) << row.id;
-        if (row.result == '-')
-            continue;
-        const int32_t type = row.result == 'i' ? TypeInt : row.result == 'f' ? TypeFloat : row.result == 's' ? TypeString : TypeObject;
-        EXPECT_EQ(v[0].type, type) << row.id;
-        if (row.result == 's')
-            EXPECT_TRUE(v[0].s.empty()) << row.id;
-        else if (row.result == 'f')
-            EXPECT_EQ(v[0].f, 0.0f) << row.id;
-        else
-            EXPECT_EQ(v[0].i, row.fallback) << row.id;
-    }
+    ExpectDefaults(Rows);
 }
 
 TEST_F(ObjectCommands, IdentityOfPlacedObjectsAreasAndUnresolvedIds)

@@ -12,16 +12,8 @@ constexpr int16_t NearestObject = 433, NearestByTag = 435, NearestByGroup = 436,
                   CreaturesInAoe = 337, ObjectsInArea = 707, GetTeam = 808, ThreatTableSize = 201,
                   ClearThreatTable = 202, Location = 454;
 
-struct Row
-{
-    int16_t id;
-    const char* arguments;
-    // 'a' object array, 'o' object, 'i' int, 'l' location, '-' nothing.
-    char result;
-    int32_t fallback;
-};
-
-const Row Rows[] = {
+// Unresolved objects everywhere: each command's default.
+const CensusRow Rows[] = {
     {NearestObject, "oiiiii", 'a', 0},   {NearestByTag, "osiiiii", 'a', 0}, {NearestByGroup, "oiiiiii", 'a', 0},
     {NearestByHostility, "oiiiiii", 'a', 0}, {NearestToLocation, "lii", 'a', 0}, {SingleNearestByTag, "osi", 'o', -1},
     {AllInShape, "iilfffi", 'a', 0},     {FilterInShape, "aiilfffi", 'a', 0}, {ClusterCenter, "oiiii", 'l', -1},
@@ -41,39 +33,7 @@ ScriptAssembler& LocationAt(ScriptAssembler& code, const CGameObject& area, cons
 
 TEST_F(SearchCommands, EveryCommandPopsItsArgumentsAndPushesItsDefault)
 {
-    for (const Row& row : Rows)
-    {
-        ScriptAssembler code;
-        PushDefaults(code, row.arguments).Command(row.id, static_cast<uint8_t>(std::string(row.arguments).size()));
-        const std::vector<Captured> v = Values(code);
-        ASSERT_EQ(v.size(), row.result == '-' ? 0u : 1u) << row.id;
-        if (row.result == '-')
-            continue;
-        const Captured& c = v[0];
-        switch (row.result)
-        {
-        case 'a':
-            EXPECT_EQ(c.type, TypeArrayObject) << row.id;
-            EXPECT_TRUE(c.elements.empty()) << row.id;
-            break;
-        case 'o':
-            EXPECT_EQ(c.type, TypeObject) << row.id;
-            EXPECT_EQ(c.i, row.fallback) << row.id;
-            break;
-        case 'i':
-            EXPECT_EQ(c.type, TypeInt) << row.id;
-            EXPECT_EQ(c.i, row.fallback) << row.id;
-            break;
-        case 'l':
-            EXPECT_EQ(c.type, TypeEngineStructure0 + 1) << row.id;
-            ASSERT_TRUE(c.location) << row.id;
-            EXPECT_EQ(c.location->area, CScriptLocationValue::NoArea) << row.id;
-            break;
-        }
-    }
-    // Every id of the family answers through its handler, not the table's -642.
-    for (const Row& row : Rows)
-        EXPECT_NE(commands.GetHandler(row.id), nullptr) << row.id;
+    ExpectDefaults(Rows);
 }
 
 TEST_F(SearchCommands, NearestObjectsComeNearestFirstWithTheFilters)
