@@ -234,6 +234,7 @@ public:
     int32_t ExecuteCommandGetTeam(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandGetThreatTableSize(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandClearThreatTable(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetPartyList(int32_t id, int32_t argumentCount);
     // The object type a type mask names: its highest set bit plus 1; 0 for a mask of 0 or below.
     static int32_t ObjectTypeOfMask(int32_t mask);
     // Pushes a new object array holding the ids.

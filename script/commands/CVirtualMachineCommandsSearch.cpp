@@ -7,6 +7,8 @@
 #include "script/commands/CVirtualMachineCommands.h"
 
 #include "base/hash/Crc32.h"
+#include "client/CClientExoApp.h"
+#include "world/areas/CCParty.h"
 #include "base/random/Random.h"
 #include "base/core/CoreServices.h"
 #include "script/data/EngineStructures.h"
@@ -393,4 +395,17 @@ int32_t CVirtualMachineCommands::ExecuteCommandClearThreatTable(int32_t, int32_t
     if (CombatRecord* record = ResolveCreature(creature.id) ? CombatRecords::Of(static_cast<ObjectId>(creature.id)) : nullptr)
         record->threats.Clear();
     return 0;
+}
+
+// --- the party --------------------------------------------------------------------------------
+
+int32_t CVirtualMachineCommands::ExecuteCommandGetPartyList(int32_t, int32_t)
+{
+    // The object argument is kept for old scripts; there is one party.
+    ObjectArg ignored;
+    if (!Pop(ignored))
+        return ErrorPop;
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    const CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    return PushObjectArray(party ? party->GetMemberIds() : std::vector<ObjectId>());
 }

@@ -514,7 +514,7 @@ const EngineCommandEntry Table[] = {
     {501, "COMMAND_ISGM", NoHandler, nullptr},
     {502, "COMMAND_GETHERO", Handler, nullptr},
     {503, "COMMAND_ISPLAYERVALID", NoHandler, nullptr},
-    {504, "COMMAND_GETPARTYLIST", Handler, nullptr},
+    {504, "COMMAND_GETPARTYLIST", Handler, &C::ExecuteCommandGetPartyList},
     {506, "COMMAND_GETPLAYERIPADDRESS", NoHandler, nullptr},
     {507, "COMMAND_GETPLAYERNAME", NoHandler, nullptr},
     {508, "COMMAND_GETSTARTLOCATION", NoHandler, nullptr},

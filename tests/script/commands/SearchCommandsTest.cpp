@@ -19,7 +19,7 @@ const CensusRow Rows[] = {
     {AllInShape, "iilfffi", 'a', 0},     {FilterInShape, "aiilfffi", 'a', 0}, {ClusterCenter, "oiiii", 'l', -1},
     {PerceivedList, "oi", 'a', 0},       {IsPerceiving, "oo", 'i', 0},       {InTrigger, "oo", 'i', 0},
     {IsInAoe, "oo", 'i', 0},             {CreaturesInAoe, "o", 'a', 0},      {ObjectsInArea, "os", 'a', 0},
-    {GetTeam, "ii", 'a', 0},             {ThreatTableSize, "o", 'i', 0},     {ClearThreatTable, "o", '-', 0},
+    {GetTeam, "ii", 'a', 0},             {504, "o", 'a', 0},             {ThreatTableSize, "o", 'i', 0},     {ClearThreatTable, "o", '-', 0},
 };
 
 using SearchCommands = ObjectCommands;
