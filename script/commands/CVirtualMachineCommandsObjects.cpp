@@ -15,6 +15,7 @@
 #include "world/actions/ThreatList.h"
 #include "world/areas/CCArea.h"
 #include "world/core/ObjectRegistry.h"
+#include "world/objects/AbilitySet.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/CCObject.h"
 #include "world/objects/creature/CreatureComponents.h"
@@ -440,6 +441,11 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetObjectProperty(int32_t id, int
         switch (id)
         {
         case 758: creature->SetStealthMode(value); return 0;
+        case 328:
+            // Five bars; the set marks a changed bar for rebuilding.
+            if (value < 5 && creature->GetStats())
+                creature->GetStats()->GetAbilitySet().SetCurrentSlotSet(value);
+            return 0;
         case 643:
             // A ghost walks through everything: it has no character controller.
             creature->SetGhost(value != 0);

@@ -1,6 +1,9 @@
 // The object identity, state, property, naming and conversion commands through assembled scripts.
 #include "ObjectCommandsSupport.h"
 
+#include "world/objects/AbilitySet.h"
+#include "world/objects/creature/CreatureComponents.h"
+
 using namespace ObjectCommandsTest;
 
 namespace
@@ -198,6 +201,20 @@ TEST_F(ObjectCommands, SharedGetterAndSetterFallThroughByKind)
         PushObject(code.Int(9).Int(9), *c.object).Command(c.id, 3);
         EXPECT_EQ(One(code).i, c.expected) << c.id;
     }
+    // Five quick-slot bars: 5 or more changes nothing.
+    AbilitySet& bars = thief.GetStats()->GetAbilitySet();
+    for (const auto& [bar, shown] : std::vector<std::pair<int32_t, int32_t>>{{2, 2}, {5, 2}, {-1, 2}, {4, 4}})
+    {
+        ScriptAssembler code;
+        PushObject(code.Int(bar), thief).Command(328, 2);
+        Values(code);
+        EXPECT_EQ(bars.GetCurrentSlotSet(), shown) << bar;
+    }
+    ScriptAssembler onChest;
+    PushObject(onChest.Int(3), chest).Command(328, 2);
+    Values(onChest);
+    EXPECT_EQ(bars.GetCurrentSlotSet(), 4) << "a creature's setter on a placeable changes nothing";
+
     // The interactive setter takes any placed object; without a value it clears the flag.
     ScriptAssembler clear;
     PushObject(clear, chest).Command(SetInteractive, 1);
