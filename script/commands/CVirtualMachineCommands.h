@@ -22,12 +22,14 @@
 #include "script/vm/CVirtualMachineCmdImplementer.h"
 
 #include "base/math/Vector3f.h"
+#include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class CCArea;
 class CCCreature;
 class CCCreatureStats;
 class CCObject;
@@ -279,6 +281,64 @@ public:
     // reads that value; it stays -1 when the creature or its stats are missing or the kind is
     // unknown. False when a pop failed.
     bool PopCreaturePropertyValue(float& value);
+    // --- Handlers: object search, lists and perception ---
+    int32_t ExecuteCommandGetNearestObject(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetSingleNearestObjectByTag(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetNearestObjectToLocation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandObjectsInShape(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetClusterCenter(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetPerceivedCreatureList(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsPerceiving(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsInVolume(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCreaturesInAreaOfEffect(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetObjectsInArea(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetTeam(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetThreatTableSize(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandClearThreatTable(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetPartyList(int32_t id, int32_t argumentCount);
+    // The object type a type mask names: its highest set bit plus 1; 0 for a mask of 0 or below.
+    static int32_t ObjectTypeOfMask(int32_t mask);
+    // Pushes a new object array holding the ids.
+    int32_t PushObjectArray(const std::vector<ObjectId>& ids);
+
+    // --- Handlers: object identity, state, properties, names and conversions ---
+    int32_t ExecuteCommandIsObjectValid(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetObjectType(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetResRefOrTag(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetModule(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetName(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetName(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetLocName(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetNameStrRef(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetTag(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetObjectFlag(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetObjectFlag(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandDestroyObject(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetAILevel(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCreatureAppearanceValue(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetCreatureAppearanceValue(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandTriggerPerception(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandClearPerceptionList(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetCombatDuration(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandChangeThreat(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetThreat(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetObjectProperty(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetObjectProperty(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandToString(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetArraySize(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandFloatToString(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandCharToInt(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetActive(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandPlayOverlayAnimation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandCheckLineOfSightObject(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandCreatePool(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandCreateObject(int32_t id, int32_t argumentCount);
+    // The area of the id, or null.
+    static CCArea* ResolveArea(int32_t objectId);
+    // The area the player's creature stands in, where scripts without an area of their own act.
+    static CCArea* PlayerAreaOfGame();
+    // A float as FLOATTOSTRING shows it: width clamped to 0..18, decimals to 0..9.
+    static YDBase::YDString FormatFloat(float value, int32_t width, int32_t decimals);
 
     // The state of the float generator, for tests: 0 at program start.
     static uint32_t GetRandomFloatState();

@@ -26,11 +26,13 @@
 #include "world/core/CGameObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
+class CCObject;
 class CScriptEvent;
 
 class CCArea final : public CGameObject, public Client::IModuleArea, public IPlacementArea, public AI::IAIEventOwner
@@ -82,6 +84,47 @@ public:
     // The members of a team, in the order they joined it; empty for a team nobody is in.
     const std::vector<ObjectId>& GetTeam(int32_t team) const;
 
+    // --- object searches over the x-sorted object list (CCAreaSearch.cpp) ---
+    struct NearestFilter
+    {
+        // Bit (type - 1) per object type; -1 every type.
+        int32_t typeMask = -1;
+        // Empty: any tag, and only active objects. Else the tag, ignoring the case of A to Z only;
+        // then inactive objects are found too.
+        YDBase::YDString tag;
+        // -1: any group.
+        int32_t group = -1;
+        // Only creatures the faction table holds hostile to the origin creature.
+        bool hostile = false;
+        bool living = false;
+        // Only creatures the origin creature perceives.
+        bool perceived = false;
+        // The origin itself comes first when it passes.
+        bool includeSelf = false;
+    };
+    // The objects nearest the origin that pass the filter, nearest first, at most `count` (at
+    // least 1). Empty when the origin is not in this area's list.
+    void FindNearestObjects(CCObject& origin, const NearestFilter& filter, int32_t count,
+                            std::vector<ObjectId>& out) const;
+    // The objects of the types nearest the position, active or not, nearest first.
+    void FindNearestObjectsToPosition(const Math::Vector3f& position, int32_t typeMask, int32_t count,
+                                      std::vector<ObjectId>& out) const;
+    // The placed objects whose position lies within the sphere, in list order. Until the area has
+    // a collision scene this is what the scene's sphere report would give.
+    void ListObjectsInSphere(const Math::Vector3f& centre, float radius, std::vector<ObjectId>& out) const;
+
+    // --- pools and object creation (CCAreaObjects.cpp) ---
+    bool HasPool(const YDBase::YDString& templateName) const { return m_pools.count(templateName) != 0; }
+    // Keeps `count` objects of the template ready for CreateObject; false when the template has a
+    // pool already or the count is not positive.
+    bool CreatePool(const YDBase::YDString& templateName, int32_t count);
+    int32_t GetPoolSize(const YDBase::YDString& templateName) const;
+    // Makes an object of the type from the template and places it here; null when it cannot be
+    // made. The world's object factory installs the maker; until then nothing is made.
+    using ObjectMaker = std::function<CCObject*(int32_t type, const YDBase::YDString& templateName)>;
+    static ObjectMaker InstallObjectMaker(ObjectMaker maker);
+    CCObject* CreateObject(int32_t type, const YDBase::YDString& templateName, const Math::Vector3f& position);
+
     // --- AI::IAIEventOwner ---
     void HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, uint32_t day, uint32_t ms) override;
     // The tracked-creature lists this keeps sorted come with the creatures' perception; until then
@@ -112,6 +155,7 @@ private:
     bool m_loaded = false;
     bool m_beingDestroyed = false;
     std::vector<ObjectId> m_objects;
+    std::map<YDBase::YDString, int32_t> m_pools;
     std::map<int32_t, std::vector<ObjectId>> m_teams;
     YDBase::YDString m_eventScript;
     CScriptEvent* m_currentEvent = nullptr;

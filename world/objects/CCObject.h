@@ -263,6 +263,8 @@ public:
     bool IsDestroyable() const { return m_destroyable; }
     int32_t GetAILevel() const { return m_aiLevel; }
     bool IsAILevelSet() const { return m_aiLevelSet != 0; }
+    // A locked AI level stays where a script put it until the script unlocks it.
+    void SetAILevelLock(bool locked) { m_aiLevelSet = locked ? 1 : 0; }
     int32_t GetGroupId() const { return m_groupId; }
     int32_t GetTeamId() const { return m_teamId; }
     void SetTeamId(int32_t team) { m_teamId = team; }

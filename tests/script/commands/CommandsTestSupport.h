@@ -163,6 +163,8 @@ struct Captured
     std::shared_ptr<CGameEffect> effect;
     std::shared_ptr<CScriptLocationValue> location;
     bool empty = false;
+    // The elements of an int or object array.
+    std::vector<int32_t> elements;
 };
 
 class TestCommands : public CVirtualMachineCommands
@@ -211,7 +213,12 @@ private:
             else if (IsTextType(c.type))
                 c.s = std::u16string(v.GetValue().s->c_str(), v.GetValue().s->Length());
             else if (c.type >= TypeArrayFirst && c.type <= TypeArrayLast)
+            {
                 c.i = v.GetValue().a ? static_cast<int32_t>(v.GetValue().a->elements.size()) : 0;
+                if (v.GetValue().a && (c.type == TypeArrayInt || c.type == TypeArrayObject))
+                    for (const CVirtualMachineCellValue& e : v.GetValue().a->elements)
+                        c.elements.push_back(e.i);
+            }
             else if (IsEngineStructureType(c.type))
             {
                 const void* p = v.GetValue().p;

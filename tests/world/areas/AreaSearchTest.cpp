@@ -1,0 +1,366 @@
+// The area's nearest-object searches against a brute-force oracle on random areas, the shape test
+// against a direct geometric test, and the cluster centre on hand-built scenes.
+
+#include "tests/world/objects/ObjectTransformFakes.h"
+
+#include "world/areas/CCArea.h"
+#include "world/areas/CCAreaSearch.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/creature/CreatureServices.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using ObjectFakes::Placed;
+
+struct Hostility final : CreatureServices
+{
+    Hostility() { previous = Install(this); }
+    ~Hostility() override { Install(previous); }
+    bool AreHostile(ObjectId a, ObjectId b) override { return hostile.count({a, b}) || hostile.count({b, a}); }
+    CreatureServices* previous = nullptr;
+    std::set<std::pair<ObjectId, ObjectId>> hostile;
+};
+
+// A plain object with a health of its own, so that the living filter has something to read.
+struct Thing final : Placed
+{
+    explicit Thing(GameObjectType type) : Placed(type) {}
+    int32_t GetCurrentHealth() override { return health; }
+    int32_t health = 1;
+};
+
+struct Beast final : CCCreature
+{
+    Beast() : CCCreature(InvalidObjectId) {}
+    int32_t GetCurrentHealth() override { return health; }
+    int32_t health = 1;
+};
+
+YDBase::YDString Text(const char16_t* s)
+{
+    return YDBase::YDString(s);
+}
+
+// A random area: objects on a coarse grid (so that many distances tie), joined in x order.
+struct RandomArea
+{
+    explicit RandomArea(uint32_t seed, size_t count = 1000)
+    {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> coordinate(0, 40);
+        std::uniform_int_distribution<int> percent(0, 99);
+        const char16_t* const tags[] = {u"Chest", u"CHEST", u"chest", u"Chest\u00e9", u"Chest\u00c9", u"door"};
+        const GameObjectType types[] = {GameObjectType::Placeable, GameObjectType::Item, GameObjectType::Waypoint};
+        struct Made
+        {
+            CCObject* object;
+            Math::Vector3f position;
+        };
+        std::vector<Made> made;
+        for (size_t i = 0; i < count; ++i)
+        {
+            CCObject* object = nullptr;
+            const int kind = percent(random);
+            if (kind < 15)
+            {
+                beasts.push_back(std::make_unique<Beast>());
+                beasts.back()->health = percent(random) < 20 ? 0 : 5;
+                object = beasts.back().get();
+            }
+            else
+            {
+                things.push_back(std::make_unique<Thing>(types[static_cast<size_t>(percent(random)) % 3]));
+                things.back()->health = percent(random) < 20 ? 0 : 5;
+                object = things.back().get();
+            }
+            object->SetTag(Text(tags[static_cast<size_t>(percent(random)) % 6]));
+            object->SetGroupId(percent(random) % 3);
+            if (percent(random) < 10)
+                object->SetActive(false);
+            const Math::Vector3f p(static_cast<float>(coordinate(random)), static_cast<float>(coordinate(random)),
+                                   static_cast<float>(coordinate(random) % 3));
+            made.push_back({object, p});
+        }
+        std::stable_sort(made.begin(), made.end(), [](const Made& a, const Made& b) { return a.position.x < b.position.x; });
+        for (const Made& m : made)
+        {
+            m.object->SetPosition(m.position, true);
+            area.AddObject(m.object->GetId(), false);
+        }
+        // Every creature is hostile to a third of the others and perceives another third.
+        for (size_t a = 0; a < beasts.size(); ++a)
+            for (size_t b = 0; b < beasts.size(); ++b)
+            {
+                if ((a + b) % 3 == 0)
+                    hostility.hostile.insert({beasts[a]->GetId(), beasts[b]->GetId()});
+                if ((a * 7 + b) % 3 == 1)
+                    beasts[a]->GetPerceivedCreatures().insert(beasts[b]->GetId());
+            }
+    }
+
+    ObjectFakes::World world;
+    ObjectFakes::Services services;
+    Hostility hostility;
+    std::vector<std::unique_ptr<Thing>> things;
+    std::vector<std::unique_ptr<Beast>> beasts;
+    CCArea area{u"field", InvalidObjectId};
+};
+
+CCObject* Resolve(ObjectId id)
+{
+    CGameObject* object = nullptr;
+    return ObjectRegistry::Lookup(id, object) == 0 ? object->AsCCObject() : nullptr;
+}
+
+bool SameTagLatin(const YDBase::YDString& a, const YDBase::YDString& b)
+{
+    if (a.Length() != b.Length())
+        return false;
+    for (size_t i = 0; i < a.Length(); ++i)
+    {
+        char16_t x = a.c_str()[i];
+        char16_t y = b.c_str()[i];
+        if (x >= u'a' && x <= u'z')
+            x = static_cast<char16_t>(x - 32);
+        if (y >= u'a' && y <= u'z')
+            y = static_cast<char16_t>(y - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// The oracle: every listed object in walk order (start, start + 1, start - 1, ...), filtered, then
+// stably sorted by squared distance and cut to count.
+std::vector<ObjectId> Oracle(const std::vector<ObjectId>& list, size_t start, bool offerStart,
+                             const Math::Vector3f& from, int32_t count, const std::function<bool(CCObject&)>& pass)
+{
+    std::vector<size_t> order;
+    if (offerStart)
+        order.push_back(start);
+    for (size_t k = 1; k <= list.size(); ++k)
+    {
+        if (start + k < list.size())
+            order.push_back(start + k);
+        if (start >= k)
+            order.push_back(start - k);
+    }
+    std::vector<std::pair<float, ObjectId>> kept;
+    for (size_t i : order)
+    {
+        CCObject* object = Resolve(list[i]);
+        if (object && pass(*object))
+            kept.emplace_back(AreaSearch::DistanceSquared(object->GetPositionValue(), from), list[i]);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const size_t wanted = count < 1 ? 1u : static_cast<size_t>(count);
+    std::vector<ObjectId> out;
+    for (size_t i = 0; i < kept.size() && i < wanted; ++i)
+        out.push_back(kept[i].second);
+    return out;
+}
+
+bool OraclePasses(CCObject& origin, CCObject& candidate, const CCArea::NearestFilter& f)
+{
+    if (f.tag.IsEmpty() && (!candidate.IsActive() || candidate.IsDestroyScheduled()))
+        return false;
+    if (!candidate.IsOfTypeMask(static_cast<uint32_t>(f.typeMask)))
+        return false;
+    if (!f.tag.IsEmpty() && !SameTagLatin(candidate.GetTag(), f.tag))
+        return false;
+    if (f.group != -1 && candidate.GetGroupId() != f.group)
+        return false;
+    CCCreature* self = origin.AsCreature();
+    if (f.hostile && (!self || !candidate.AsCreature() || !self->IsHostileTo(candidate.GetId())))
+        return false;
+    if (f.living && candidate.GetCurrentHealth() <= 0)
+        return false;
+    if (f.perceived && (!self || !self->GetPerceivedCreatures().count(candidate.GetId())))
+        return false;
+    return true;
+}
+}
+
+TEST(AreaSearch, NearestObjectsAgreeWithTheOracle)
+{
+    RandomArea scene(20261216);
+    const std::vector<ObjectId>& list = scene.area.GetObjectIds();
+    std::mt19937 random(7);
+    const int32_t counts[] = {-5, 0, 1, 2, 3, 10, 50, 2000, 2147483647};
+    const int32_t masks[] = {-1, 1 << 5, 1 << 6, (1 << 9) | (1 << 12), 0};
+    const char16_t* const tags[] = {u"", u"chest", u"cHeSt\u00e9", u"CHEST\u00c9", u"none"};
+    int compared = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        const size_t start = static_cast<size_t>(random()) % list.size();
+        CCObject* origin = Resolve(list[start]);
+        ASSERT_NE(origin, nullptr);
+        CCArea::NearestFilter f;
+        f.typeMask = masks[random() % 5];
+        f.tag = Text(tags[random() % 5]);
+        f.group = static_cast<int32_t>(random() % 4) - 1;
+        f.hostile = random() % 4 == 0;
+        f.living = random() % 2 == 0;
+        f.perceived = random() % 4 == 0;
+        f.includeSelf = random() % 2 == 0;
+        const int32_t count = counts[random() % std::size(counts)];
+        std::vector<ObjectId> found;
+        scene.area.FindNearestObjects(*origin, f, count, found);
+        const auto pass = [&](CCObject& c) { return OraclePasses(*origin, c, f); };
+        std::vector<ObjectId> expected = Oracle(list, start, false, origin->GetPositionValue(), count, pass);
+        if (f.includeSelf && pass(*origin))
+        {
+            expected.insert(expected.begin(), origin->GetId());
+            if (expected.size() > static_cast<size_t>(std::max(count, 1)))
+                expected.pop_back();
+        }
+        ASSERT_EQ(found, expected) << "round " << round;
+        compared += found.empty() ? 0 : 1;
+    }
+    EXPECT_GT(compared, 100) << "the filters leave most searches something to find";
+}
+
+TEST(AreaSearch, NearestObjectsToAPositionAgreeWithTheOracle)
+{
+    RandomArea scene(99);
+    const std::vector<ObjectId>& list = scene.area.GetObjectIds();
+    std::mt19937 random(3);
+    for (int round = 0; round < 200; ++round)
+    {
+        const Math::Vector3f from(static_cast<float>(random() % 50) - 5.0f, static_cast<float>(random() % 41),
+                                  static_cast<float>(random() % 3));
+        const int32_t masks[] = {-1, 1 << 9, 1 << 5};
+        const int32_t mask = masks[random() % 3];
+        const int32_t count = static_cast<int32_t>(random() % 30) - 2;
+        size_t start = list.size() - 1;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (Resolve(list[i])->GetPositionValue().x >= from.x)
+            {
+                start = i;
+                break;
+            }
+        std::vector<ObjectId> found;
+        scene.area.FindNearestObjectsToPosition(from, mask, count, found);
+        const auto pass = [&](CCObject& c) { return c.IsOfTypeMask(static_cast<uint32_t>(mask)); };
+        ASSERT_EQ(found, Oracle(list, start, true, from, count, pass)) << "round " << round;
+    }
+}
+
+TEST(AreaSearch, WalkEdgeCases)
+{
+    ObjectFakes::World world;
+    ObjectFakes::Services services;
+    CCArea area(u"field", InvalidObjectId);
+    std::vector<ObjectId> found;
+    area.FindNearestObjectsToPosition(Math::Vector3f(0, 0, 0), -1, 5, found);
+    EXPECT_TRUE(found.empty()) << "an empty area";
+
+    // Two objects at the same distance come back in the order the walk met them: up first.
+    Thing left(GameObjectType::Placeable), origin(GameObjectType::Placeable), right(GameObjectType::Placeable);
+    left.SetPosition(Math::Vector3f(-1, 0, 0), true);
+    origin.SetPosition(Math::Vector3f(0, 0, 0), true);
+    right.SetPosition(Math::Vector3f(1, 0, 0), true);
+    for (CCObject* o : {static_cast<CCObject*>(&left), static_cast<CCObject*>(&origin), static_cast<CCObject*>(&right)})
+        area.AddObject(o->GetId(), false);
+    CCArea::NearestFilter f;
+    area.FindNearestObjects(origin, f, 5, found);
+    EXPECT_EQ(found, (std::vector<ObjectId>{right.GetId(), left.GetId()}));
+    area.FindNearestObjects(origin, f, 0, found);
+    EXPECT_EQ(found, (std::vector<ObjectId>{right.GetId()})) << "count 0 counts as 1";
+
+    // An inactive origin is found with includeSelf only when a tag is searched for.
+    origin.SetTag(Text(u"Me"));
+    origin.SetActive(false);
+    f.includeSelf = true;
+    area.FindNearestObjects(origin, f, 1, found);
+    EXPECT_EQ(found, (std::vector<ObjectId>{right.GetId()}));
+    f.tag = Text(u"ME");
+    area.FindNearestObjects(origin, f, 1, found);
+    EXPECT_EQ(found, (std::vector<ObjectId>{origin.GetId()}));
+
+    // An origin outside the list finds nothing.
+    Thing stray(GameObjectType::Placeable);
+    f = {};
+    area.FindNearestObjects(stray, f, 5, found);
+    EXPECT_TRUE(found.empty());
+}
+
+TEST(AreaSearch, ShapesAgreeWithADirectTest)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> coordinate(-10.0f, 10.0f);
+    const Math::Vector3f centre(1.0f, -2.0f, 0.0f);
+    const Math::Vector3f facing(0.0f, 1.0f, 0.0f);
+    int inside = 0;
+    for (int i = 0; i < 2000; ++i)
+    {
+        const Math::Vector3f p(coordinate(random), coordinate(random), coordinate(random));
+        const float r = std::fabs(coordinate(random)) / 10.0f;
+        const float dx = p.x - centre.x;
+        const float dy = p.y - centre.y;
+        const bool inCircle = std::sqrt(dx * dx + dy * dy) <= r + 4.0f;
+        EXPECT_EQ(AreaSearch::InShape(1, p, r, centre, facing, 4.0f, 0.0f), inCircle);
+        inside += inCircle ? 1 : 0;
+
+        // A sector of 90 degrees facing +y, 6 long: the point's centre well inside, or well out.
+        const float distance = std::sqrt(dx * dx + dy * dy);
+        const float offAxis = std::fabs(std::atan2(dx, dy)) * 57.29578f;
+        if (distance + r < 6.0f && offAxis < 45.0f - 1.0f && distance > r * 2.0f)
+        {
+            EXPECT_TRUE(AreaSearch::InShape(2, p, r, centre, facing, 90.0f, 6.0f));
+        }
+        if (distance - r > 6.0f)
+        {
+            EXPECT_FALSE(AreaSearch::InShape(2, p, r, centre, facing, 90.0f, 6.0f));
+        }
+        EXPECT_FALSE(AreaSearch::InShape(2, p, r, centre, facing, 190.0f, 6.0f)) << "more than 180 degrees";
+        EXPECT_FALSE(AreaSearch::InShape(3, p, r, centre, facing, 4.0f, 6.0f)) << "no third shape";
+    }
+    EXPECT_GT(inside, 100);
+}
+
+TEST(AreaSearch, ClusterCentre)
+{
+    using AreaSearch::ClusterCandidate;
+    const auto always = [] { return 0u; };
+    const auto highest = [] { return 99u; };
+    Math::Vector3f centre;
+
+    // Two hostile groups: three together on the left, two on the right; the left one wins.
+    const std::vector<ClusterCandidate> groups = {
+        {{0, 0, 0}, true, false}, {{1, 0, 0}, true, false},  {{0, 1, 0}, true, false},
+        {{20, 0, 0}, true, false}, {{21, 0, 0}, true, false}, {{40, 0, 0}, true, true},
+    };
+    ASSERT_TRUE(AreaSearch::FindClusterCentre(groups, 2.0f, 1, 0, always, centre));
+    EXPECT_NEAR(centre.x, 1.0f / 3.0f, 1e-5f);
+    EXPECT_NEAR(centre.y, 1.0f / 3.0f, 1e-5f);
+    EXPECT_FALSE(AreaSearch::FindClusterCentre(groups, 2.0f, 4, 0, always, centre)) << "too few hostiles";
+    EXPECT_FALSE(AreaSearch::FindClusterCentre({}, 2.0f, 0, 0, always, centre));
+
+    // Members must lie within the radius of each other, not only of the seed: 0 and 2 are 3 apart.
+    const std::vector<ClusterCandidate> line = {{{0, 0, 0}, true, false}, {{1.5f, 0, 0}, true, false}, {{3, 0, 0}, true, false}};
+    ASSERT_TRUE(AreaSearch::FindClusterCentre(line, 2.0f, 2, 0, always, centre));
+    EXPECT_NEAR(centre.x, 2.25f, 1e-5f) << "the last of equal scores wins";
+
+    // A friendly inside the cluster: penalty 0 accepts it whatever the draw, 100 rejects it.
+    const std::vector<ClusterCandidate> mixed = {{{0, 0, 0}, true, false}, {{1, 0, 0}, true, false}, {{0, 1, 0}, false, false}};
+    for (const auto& draw : {std::function<uint32_t()>(always), std::function<uint32_t()>(highest)})
+    {
+        ASSERT_TRUE(AreaSearch::FindClusterCentre(mixed, 2.0f, 1, 0, draw, centre));
+        EXPECT_NEAR(centre.x, 0.5f, 1e-5f) << "the centre is the hostiles' mean";
+        EXPECT_FALSE(AreaSearch::FindClusterCentre(mixed, 2.0f, 1, 100, draw, centre));
+    }
+    // Penalty 50 with one friendly: only draws of 50 or more accept.
+    EXPECT_FALSE(AreaSearch::FindClusterCentre(mixed, 2.0f, 1, 50, [] { return 149u; }, centre));
+    EXPECT_TRUE(AreaSearch::FindClusterCentre(mixed, 2.0f, 1, 50, [] { return 150u; }, centre));
+}
