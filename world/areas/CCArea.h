@@ -72,6 +72,15 @@ public:
     // The members of a team, in the order they joined it; empty for a team nobody is in.
     const std::vector<ObjectId>& GetTeam(int32_t team) const;
 
+    // --- sounds and music volumes by tag (CCAreaSounds.cpp) ---
+    // Every sound object of the area with the tag is activated or deactivated.
+    void ActivateSoundsByTag(const YDBase::YDString& tag, bool active);
+    // Every music volume of the area with the tag takes the state. The volumes themselves come
+    // with the area's triggers; the state is kept by tag until then.
+    void SetMusicVolumeStateByTag(const YDBase::YDString& tag, int32_t state);
+    // -1 for a tag no script has set.
+    int32_t GetMusicVolumeStateByTag(const YDBase::YDString& tag) const;
+
     // --- AI::IAIEventOwner ---
     void HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, uint32_t day, uint32_t ms) override;
     // The tracked-creature lists this keeps sorted come with the creatures' perception; until then
@@ -103,6 +112,7 @@ private:
     bool m_beingDestroyed = false;
     std::vector<ObjectId> m_objects;
     std::map<int32_t, std::vector<ObjectId>> m_teams;
+    std::map<YDBase::YDString, int32_t> m_musicVolumeStates;
     YDBase::YDString m_eventScript;
     CScriptEvent* m_currentEvent = nullptr;
     CDataArrays* m_forwardedEvent = nullptr;

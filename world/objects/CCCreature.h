@@ -412,6 +412,10 @@ public:
     ItemTransferResult MoveItemToBackpack(CCItem& item);
     // -1: the next set.
     void SwitchWeaponSet(int32_t set);
+    // Queues the interaction with a partner (command 37): role 1 for the one who starts it, 0 for
+    // the partner; the three values and two flags are the interaction's own. False without a
+    // command node.
+    bool QueueCommand37(ObjectId partner, int32_t role, int32_t i1, int32_t i2, int32_t i3, bool flag1, bool flag2);
     void CreateDefaultAmmunition(uint16_t baseItem, const CCItem* weapon, int32_t weaponSet);
     void DestroyDefaultAmmunition(int32_t weaponSet);
     void RefillAmmunition() override;

@@ -16,6 +16,7 @@
 #include "world/objects/IAnimatedModel.h"
 #include "world/objects/creature/CreaturePropertySet.h"
 
+#include <algorithm>
 #include <array>
 
 // The interface views whose arrays the creature holds.
@@ -268,6 +269,20 @@ struct HandsRecord
 // The tactics of a party member; made by CCCreature::CreateTactics.
 class PartyTactics final : public SmartData::SmartObject
 {
+public:
+    int32_t GetActivePresetId() const { return m_activePresetId; }
+    void SetActivePresetId(int32_t id) { m_activePresetId = id; }
+    // A preset joins the list once.
+    void AddPresetId(int32_t id)
+    {
+        if (std::find(m_presetIds.begin(), m_presetIds.end(), id) == m_presetIds.end())
+            m_presetIds.push_back(id);
+    }
+    const std::vector<int32_t>& GetPresetIds() const { return m_presetIds; }
+
+private:
+    int32_t m_activePresetId = 0;
+    std::vector<int32_t> m_presetIds;
 };
 
 // The progress of the creature's current action: a value in 0..1 and a flag that only a value
