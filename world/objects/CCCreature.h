@@ -370,6 +370,7 @@ public:
     static constexpr uint8_t MoveCommand = 20;
     static constexpr uint8_t TurnCommand = 33;
     static constexpr uint8_t FacingCommand = 41;
+    static constexpr uint8_t InteractionCommand = 37;
     // Rules tables of rings 1 to 9.
     static constexpr int32_t FirstRingTable = 125;
     void SetPlot(bool plot) override;
@@ -381,6 +382,9 @@ public:
     SubActionList& GetSubActions() { return m_subActions; }
     bool QueueCommand20(const Math::Vector3f& point, int32_t a, float x, int32_t b, int32_t c, int32_t h, int32_t l);
     bool QueueCommand33(float a, float b, float c, bool flag);
+    // Queues the interaction with a partner: role 1 for the one who starts it, 0 for the partner;
+    // the three values and two flags are the interaction's own. False without a command node.
+    bool QueueCommand37(ObjectId partner, int32_t role, int32_t i1, int32_t i2, int32_t i3, bool flag1, bool flag2);
     bool QueueFacingCommand(float degrees);
     void UpdateTurnCommand(float a, float b, float c, bool flag);
     void UpdateFacingCommand(float degrees);
@@ -412,10 +416,6 @@ public:
     ItemTransferResult MoveItemToBackpack(CCItem& item);
     // -1: the next set.
     void SwitchWeaponSet(int32_t set);
-    // Queues the interaction with a partner (command 37): role 1 for the one who starts it, 0 for
-    // the partner; the three values and two flags are the interaction's own. False without a
-    // command node.
-    bool QueueCommand37(ObjectId partner, int32_t role, int32_t i1, int32_t i2, int32_t i3, bool flag1, bool flag2);
     void CreateDefaultAmmunition(uint16_t baseItem, const CCItem* weapon, int32_t weaponSet);
     void DestroyDefaultAmmunition(int32_t weaponSet);
     void RefillAmmunition() override;

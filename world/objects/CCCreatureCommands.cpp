@@ -140,6 +140,23 @@ bool CCCreature::QueueCommand33(float a, float b, float c, bool flag)
     return AddCommandNode(node, 1, 0) != 0;
 }
 
+bool CCCreature::QueueCommand37(ObjectId partner, int32_t role, int32_t i1, int32_t i2, int32_t i3, bool flag1,
+                                bool flag2)
+{
+    CommandNode* node = NewNode(InteractionCommand);
+    if (!node)
+        return false;
+    CDataArrays& parameters = node->EnsureParameters();
+    parameters.SetObjectId(0, partner);
+    parameters.SetInt(0, role);
+    parameters.SetInt(1, i1);
+    parameters.SetInt(2, i2);
+    parameters.SetInt(3, i3);
+    parameters.SetBool(0, flag1);
+    parameters.SetBool(1, flag2);
+    return AddCommandNode(node, 0, 0) != 0;
+}
+
 bool CCCreature::QueueFacingCommand(float degrees)
 {
     if (GetCurrentCommand())
