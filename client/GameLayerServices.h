@@ -82,6 +82,12 @@ class IFactionTable
 public:
     virtual ~IFactionTable() = default;
     virtual int32_t GetGroupCount() const = 0;
+    // Whether group1 is hostile to group2 (the pair is ordered).
+    virtual int32_t GetHostility(int32_t /*group1*/, int32_t /*group2*/) const { return 0; }
+    // No change when the groups are equal or the value is already set.
+    virtual void SetHostility(int32_t /*group1*/, int32_t /*group2*/, int32_t /*hostile*/) {}
+    // Whether the first object is hostile to the second, by their groups.
+    virtual int32_t AreHostileById(ObjectId /*first*/, ObjectId /*second*/) const { return 0; }
 };
 
 class IProjectileManager

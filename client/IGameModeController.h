@@ -10,6 +10,7 @@
 
 class GameModeData;
 class GameModeLoadingData;
+class TakeScreenshotMessage;
 
 // The game modes by number.
 namespace GameModeNumber
@@ -77,4 +78,6 @@ public:
     virtual void SendPlayTimeTelemetry() {}
     // Unregisters the token root and deletes the modes.
     virtual void Shutdown() = 0;
+    // Takes the screenshot the message describes and files it.
+    virtual bool HandleMessage(const TakeScreenshotMessage& /*message*/) { return false; }
 };

@@ -4,10 +4,29 @@
 // the command implementers through their factory (GameLayerServices.h); the command sets sit above
 // the game layer, so the interface lives here, below them. Tests hand in fakes. Handlers never
 // reach the world but through it and the objects it gives them.
+//
+// The services of the running game that commands use carry the game layer's own names, so the
+// game layer's accessors answer them; a layer without the service answers null.
 
+#include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 
 #include <cstdint>
+
+class CCModule;
+class CCParty;
+class IGameModeController;
+class IGUISystem;
+
+namespace Client
+{
+class IFactionTable;
+}
+
+namespace YD
+{
+class WorldTimer;
+}
 
 // What can be said of one game object by id.
 struct ScriptObjectDescription
@@ -32,4 +51,13 @@ public:
     virtual bool DescribeObject(int32_t objectId, ScriptObjectDescription& out) = 0;
     // A game script has started: the AI master's script trace records its name.
     virtual void TraceScriptStarted(const YDBase::YDString& /*scriptName*/) {}
+
+    virtual CCModule* GetModule() const { return nullptr; }
+    virtual YD::WorldTimer* GetWorldTimer() const { return nullptr; }
+    virtual Client::IFactionTable* GetFactionTable() const { return nullptr; }
+    virtual IGameModeController* GetGameModeController() const { return nullptr; }
+    virtual IGUISystem* GetGUISystem() const { return nullptr; }
+    virtual CCParty* GetPlayerParty() const { return nullptr; }
+    // The area the player creature stands in; -1 without one.
+    virtual ObjectId GetPlayerAreaId() const { return InvalidObjectId; }
 };

@@ -207,6 +207,12 @@ public:
     bool HasWorldTimeStamp() const { return m_worldTime.valid; }
     int32_t GetWorldTimeStampElapsed() const { return m_worldTime.elapsedMs; }
     uint32_t GetLoadTick() const { return m_loadTick; }
+    // Scripts may rename the area of the character stage and the party picker.
+    void SetCharacterStageName(const YDBase::YDString& name) { m_characterStageName = name; }
+    void SetPartyPickerName(const YDBase::YDString& name) { m_partyPickerName = name; }
+    // While set, a script may ask to break into the script debugger.
+    bool IsDebuggingEnabled() const { return m_debugging != 0; }
+    void SetDebuggingEnabled(bool enabled) { m_debugging = enabled ? 1 : 0; }
 
 private:
     struct TagEntry
@@ -265,4 +271,5 @@ private:
     CScriptEvent* m_currentEvent = nullptr;
     // Borrowed while a listener forward runs.
     CDataArrays* m_forwardedEvent = nullptr;
+    uint8_t m_debugging = 1;
 };

@@ -1,5 +1,6 @@
 #include "messages/smartdata/SmartObject.h"
 
+#include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/TokenManager.h"
 
 namespace SmartData
@@ -43,5 +44,13 @@ void SmartObject::DeclareAttribute(const YDBase::YDString& name, IAttribute& att
 void SmartObject::DeclareAttribute(const char16_t* name, IAttribute& attribute)
 {
     DeclareAttribute(YDBase::YDString(name), attribute);
+}
+
+int32_t SmartObject::GetIntByName(const YDBase::YDString& name)
+{
+    IAttribute& table = *this;
+    const uint32_t id = table.MemberIdFromName(name);
+    auto* value = dynamic_cast<IntAttribute*>(table.GetMember(id));
+    return value ? value->Value() : 0;
 }
 }

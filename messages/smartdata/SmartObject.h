@@ -36,5 +36,8 @@ public:
     void DeclareAttribute(const char16_t* name, IAttribute& attribute);
 
     IAttribute* GetAttributeTable() { return this; }
+    // The integer value of the member published under the name; 0 when there is none or it is
+    // not an integer.
+    int32_t GetIntByName(const YDBase::YDString& name);
 };
 }

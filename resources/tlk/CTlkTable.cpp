@@ -6,6 +6,7 @@
 #include "resources/manager/Resource.h"
 #include "resources/manager/ResourceManager.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace
@@ -119,14 +120,10 @@ bool CTlkTable::UnloadByName(const YDBase::YDString& baseName)
 
 void CTlkTable::SetPreferredGender(bool female)
 {
-    for (size_t i = 0; i < m_entries.size(); ++i)
-    {
-        if (m_entries[i].female != female)
-            continue;
-        Entry moved = std::move(m_entries[i]);
-        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
-        m_entries.insert(m_entries.begin(), std::move(moved));
-    }
+    // The tables of each kind keep their lookup order among themselves (core before module before
+    // add-ins), however often the choice is made: only the kinds change places.
+    std::stable_partition(m_entries.begin(), m_entries.end(),
+                          [female](const Entry& entry) { return entry.female == female; });
 }
 
 bool CTlkTable::OnRimLoaded(const YDBase::YDString& archiveBaseName)

@@ -69,7 +69,7 @@ public:
     bool GetString(uint32_t stringId, YDBase::YDString& out) const;
     // Removes every entry loaded for exactly that base name (case-sensitive); returns true.
     bool UnloadByName(const YDBase::YDString& baseName);
-    // Moves the tables of the given kind to the front (in reverse of their former order).
+    // Moves the tables of the given kind to the front; each kind keeps its own order.
     void SetPreferredGender(bool female);
 
     // A module archive (base name without ".rim") has loaded: its talk table, if it carries one

@@ -339,6 +339,56 @@ public:
     static CCArea* PlayerAreaOfGame();
     // A float as FLOATTOSTRING shows it: width clamped to 0..18, decimals to 0..9.
     static YDBase::YDString FormatFloat(float value, int32_t width, int32_t decimals);
+    // --- Handlers: rules tables, talk table, options, online, rendering and debug services ---
+    int32_t ExecuteCommandGet2DACell(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetHashed2DAInt(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGet2DARowIdFromRowIndex(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGet2DARows(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGet2DAColumns(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetTlkTableString(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetIntOption(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetTime(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetFixedInt(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandDebugSpawnDebugger(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCurrentScript(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetParty(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandPreloadCharGen(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandClearAmbientDialogs(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandTacticPreset(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandFrameBufferEffect(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandAchievement(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIncrementAchievementCount(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandStat(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSendTelemetry(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandTakeScreenshot(int32_t id, int32_t argumentCount);
+
+    // --- Handlers: stores, factions, command queues, items, sounds and music ---
+    int32_t ExecuteCommandOpenStore(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandStoreValue(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandOpenItemUpgradeGUI(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGroupHostility(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsHostile(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandObjectGroup(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetTeamId(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetTeamId(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandClearAllCommands(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetQueuedCommand(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandClearCurrentCommand(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRemoveCommandByIndex(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetCommandResult(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsCommandPlayerIssued(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandInteractWithObject(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetItemPossessedBy(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSwitchWeaponSet(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetActiveWeaponSet(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandEquipItem(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandItemSubItem(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSoundObject(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandPlaySound(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandStopSound(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandMusic(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandMusicSetIntensity(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSoundsByTag(int32_t id, int32_t argumentCount);
 
     // The state of the float generator, for tests: 0 at program start.
     static uint32_t GetRandomFloatState();
@@ -405,6 +455,9 @@ protected:
     int32_t Push(ObjectArg value);
     // Pushes a copy of the handler's structure, then releases the handler's own.
     int32_t PushStructure(int32_t kind, void* own);
+
+    // Pops two ints in script order; false when either pop failed.
+    bool PopTwoIntegers(int32_t& a, int32_t& b) { return PopArguments(a, b); }
 
     // The game object of the id, or null when it does not resolve (-1 never does).
     static CGameObject* ResolveObject(int32_t objectId);

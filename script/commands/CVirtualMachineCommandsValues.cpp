@@ -60,7 +60,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandEmpty(int32_t, int32_t)
 }
 
 // The debug output and reporting commands write nothing in this build; they take their arguments
-// off the stack exactly as a writing build would.
+// off the stack exactly as a writing build would. So do the debug input, tutorial and cutscene
+// requests that only a development build answers.
 int32_t CVirtualMachineCommands::ExecuteCommandConsumeArguments(int32_t id, int32_t argumentCount)
 {
     int32_t i = 0;
@@ -70,11 +71,17 @@ int32_t CVirtualMachineCommands::ExecuteCommandConsumeArguments(int32_t id, int3
     YDBase::YDString s2;
     ObjectArg o;
     ObjectArg o2;
+    ResourceArg r;
     int32_t i2 = 0;
     int32_t i3 = 0;
     bool popped = false;
     switch (id)
     {
+    case 310: popped = Pop(i); break;                            // tutorial
+    case 338: popped = PopArguments(i, s); break;                // code, text
+    case 339: popped = PopArguments(i, i2); break;               // x, y
+    case 648: popped = Pop(o); break;                            // cutscene
+    case 733: popped = PopArguments(r, i); break;                // resource, channel
     case 0: popped = PopArguments(i, i2); break;                 // value, channel
     case 1: popped = PopArguments(f, i, i2, i3); break;          // value, width, decimals, flag
     case 2: popped = PopArguments(s, i); break;                  // text, channel

@@ -67,6 +67,28 @@ CommandNode* CommandQueue::TakeById(uint16_t id)
     return nullptr;
 }
 
+CommandNode* CommandQueue::TakeAt(int32_t i)
+{
+    if (i < 0 || i >= Count())
+        return nullptr;
+    CommandNode* node = m_nodes[static_cast<size_t>(i)];
+    m_nodes.erase(m_nodes.begin() + i);
+    return node;
+}
+
+void CommandQueue::ReleaseNonStatic()
+{
+    std::deque<CommandNode*> kept;
+    for (CommandNode* node : m_nodes)
+    {
+        if (node->GetStatic() != 0)
+            kept.push_back(node);
+        else
+            ReleaseCommandNodeToSource(node);
+    }
+    m_nodes.swap(kept);
+}
+
 bool CommandQueue::SaveToGff(GFF4List& list) const
 {
     if (list.IsEmpty() || !list.Resize(static_cast<uint32_t>(m_nodes.size())))

@@ -39,6 +39,10 @@ public:
     // Takes the first node with the command id off the queue and hands it to the caller; null
     // when no node has it.
     CommandNode* TakeById(uint16_t id);
+    // Takes the node at the position from the front off the queue; null past the end.
+    CommandNode* TakeAt(int32_t i);
+    // Gives back every node whose static flag is clear; static ones keep their order.
+    void ReleaseNonStatic();
 
     // One "CMD1" element per queued node, front first.
     bool SaveToGff(GFF4List& list) const;

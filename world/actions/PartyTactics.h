@@ -45,6 +45,17 @@ public:
     int32_t GetNumTactics() const { return static_cast<int32_t>(m_tactics.size()); }
     std::vector<Entry>& GetTacticsList() { return m_tactics; }
     const std::vector<Preset>& GetPresets() const { return m_presets; }
+    // The ids of the presets, in the order they joined.
+    std::vector<int32_t> GetPresetIds() const
+    {
+        std::vector<int32_t> ids;
+        ids.reserve(m_presets.size());
+        for (const Preset& preset : m_presets)
+            ids.push_back(preset.id);
+        return ids;
+    }
+    int32_t GetActivePresetId() const { return m_activePresetId; }
+    void SetActivePresetId(int32_t id) { m_activePresetId = id; }
     // Appends a preset of the id, as long as the live list, unless one has the id already.
     void AddPresetId(int32_t id);
     // Resizes the live list and every preset's list; new slots are empty, slots past the count go.
@@ -55,4 +66,5 @@ private:
     SmartData::BoolAttribute m_enabled{false};
     std::vector<Entry> m_tactics;
     std::vector<Preset> m_presets;
+    int32_t m_activePresetId = 0;
 };

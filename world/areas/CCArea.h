@@ -124,6 +124,14 @@ public:
     using ObjectMaker = std::function<CCObject*(int32_t type, const YDBase::YDString& templateName)>;
     static ObjectMaker InstallObjectMaker(ObjectMaker maker);
     CCObject* CreateObject(int32_t type, const YDBase::YDString& templateName, const Math::Vector3f& position);
+    // --- sounds and music volumes by tag (CCAreaSounds.cpp) ---
+    // Every sound object of the area with the tag is activated or deactivated.
+    void ActivateSoundsByTag(const YDBase::YDString& tag, bool active);
+    // Every music volume of the area with the tag takes the state. The volumes themselves come
+    // with the area's triggers; the state is kept by tag until then.
+    void SetMusicVolumeStateByTag(const YDBase::YDString& tag, int32_t state);
+    // -1 for a tag no script has set.
+    int32_t GetMusicVolumeStateByTag(const YDBase::YDString& tag) const;
 
     // --- AI::IAIEventOwner ---
     void HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, uint32_t day, uint32_t ms) override;
@@ -157,6 +165,7 @@ private:
     std::vector<ObjectId> m_objects;
     std::map<YDBase::YDString, int32_t> m_pools;
     std::map<int32_t, std::vector<ObjectId>> m_teams;
+    std::map<YDBase::YDString, int32_t> m_musicVolumeStates;
     YDBase::YDString m_eventScript;
     CScriptEvent* m_currentEvent = nullptr;
     CDataArrays* m_forwardedEvent = nullptr;

@@ -14,8 +14,11 @@
 #include "world/objects/CCObject.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
+class AttachRuneToItemMessage;
+class DetachRuneFromItemMessage;
 class ItemLocation;
 
 class CCItem : public CCObject
@@ -119,6 +122,14 @@ public:
     const std::vector<ObjectId>& GetUsers() const { return m_users; }
     void AddUser(ObjectId id) { m_users.push_back(id); }
 
+    // --- runes (CCItemRunes.cpp) ---
+    // Takes the rune into the slot when the slot is empty.
+    bool HandleMessage(const AttachRuneToItemMessage& message);
+    // Takes the rune out of the slot.
+    bool HandleMessage(const DetachRuneFromItemMessage& message);
+    // The rune in the slot, -1 for an empty one.
+    ObjectId GetRune(int32_t slot) const;
+
     // --- where it is ---
     ItemLocation* GetLocation() const { return m_location; }
     ObjectId GetPossessorId() const { return m_possessorId; }
@@ -141,6 +152,7 @@ private:
     ItemLocation* m_location = nullptr;
     ObjectId m_possessorId = InvalidObjectId;
     bool m_destroying = false;
+    std::map<int32_t, ObjectId> m_runes;
 
     SmartData::IntAttribute m_material{0};
     SmartData::IntAttribute m_materialProgression{0};

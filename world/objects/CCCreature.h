@@ -439,7 +439,8 @@ public:
     int32_t GetAreaEntryHandle() const { return m_areaEntryHandle; }
     void UpdateDestinationReservation();
     bool QueueCommand18(ObjectId object, int32_t front, int32_t clearing, const YDBase::YDString& text);
-    // The three handles travel in the node's object list behind the target id.
+    // The interaction with a partner (command type 37): role `a` is 1 for the one who starts it
+    // and 0 for the partner. The three handles travel in the node's object list behind the target id.
     bool QueueCommand37(ObjectId id, int32_t a, ObjectId p1, ObjectId p2, ObjectId p3, int32_t v, int32_t b);
     struct LinkedCommandParameters
     {

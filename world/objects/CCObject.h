@@ -405,6 +405,28 @@ public:
     // flag.
     void ApplyEnabledToVisuals();
     void ClearAllCommands();
+    // Gives back every queued command that is not static, then ends the current one with -2.
+    void ClearAllCommands(bool force, int32_t allowStatic);
+    // Ends the current command (the head of the queue) with the result: it becomes the previous
+    // command and the result is kept. A static command ends only with `allowStatic`.
+    void ClearCurrentCommand(int32_t result, int32_t value, bool force, int32_t allowStatic);
+    // The command that ended last, or null; the object keeps it.
+    const CommandNode* GetPreviousCommand() const { return m_previousCommand.get(); }
+    int32_t GetCommandResult() const { return m_commandResult; }
+    void SetCommandResult(int32_t result) { m_commandResult = result; }
+    // A script's override of how the object reacts to others; cleared by ResetReaction.
+    void SetReactionOverride(int32_t reaction)
+    {
+        m_reactionOverridden = 1;
+        m_reactionOverride = reaction;
+    }
+    void ResetReaction()
+    {
+        m_reactionOverridden = 0;
+        m_reactionOverride = 0;
+    }
+    bool IsReactionOverridden() const { return m_reactionOverridden != 0; }
+    int32_t GetReactionOverride() const { return m_reactionOverride; }
     // Plays the idle animation again and re-applies the effects of an object that was activated.
     void RestoreAfterActivation();
     // Placeables that ask for the special highlight level answer true.
@@ -604,6 +626,10 @@ private:
     bool m_plot = false;
     bool m_active = true;
     CommandNode* m_spareCommandNode = nullptr;
+    std::unique_ptr<CommandNode> m_previousCommand;
+    int32_t m_commandResult = 0;
+    int32_t m_reactionOverridden = 0;
+    int32_t m_reactionOverride = 0;
     std::unique_ptr<CommandQueue> m_commands;
     std::unique_ptr<CommandActionState> m_actionState;
     ScriptVarTable m_variables;

@@ -128,6 +128,14 @@ public:
     {
     }
     virtual void SetActiveCameraScalar(float /*value*/) {}
+
+    // Frame-buffer post effects by name: switched on or off, and a float resource of one set
+    // (only a float resource takes it). A name that is not found changes nothing.
+    virtual void SetFrameBufferNodeActive(const YDBase::YDString& /*effect*/, bool /*active*/) {}
+    virtual void SetFrameBufferEffectFloat(const YDBase::YDString& /*effect*/, const YDBase::YDString& /*resource*/,
+                                           float /*value*/)
+    {
+    }
 };
 
 // The graphics driver manager and the driver of the calling thread.

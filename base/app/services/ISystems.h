@@ -106,6 +106,14 @@ public:
     virtual void Update(int32_t /*gameMode*/, float /*frameSeconds*/) {}
     // The level a creature's sound instances take while it is in stealth.
     virtual float GetStealthLevel() const { return 0.0f; }
+
+    // A sound event at a world position; `owner` is the object the instance follows (-1 none).
+    virtual void PlaySoundAtPosition(const YDBase::YDString& /*eventName*/, const Math::Vector3f& /*position*/,
+                                     int32_t /*flags*/, int32_t /*owner*/)
+    {
+    }
+    // The music system's intensity, reached over the transition value.
+    virtual void SetMusicIntensity(float /*intensity*/, float /*transition*/) {}
 };
 
 // The raw keyboard-and-mouse device, as the window procedure feeds it.
@@ -240,6 +248,21 @@ public:
     // One telemetry record; group and id are four-character codes read from the most
     // significant byte down. Sent only while online telemetry is enabled.
     virtual void SendTelemetry(uint32_t /*group*/, uint32_t /*id*/, const YDBase::YDString& /*text*/, int32_t /*count*/) {}
+
+    // Achievements by name or by index in the achievement list.
+    virtual void UnlockAchievementByName(const YDBase::YDString& /*name*/) {}
+    virtual void UnlockAchievement(int32_t /*index*/) {}
+    virtual bool HasAchievement(const YDBase::YDString& /*name*/) const { return false; }
+    virtual bool HasAchievementById(int32_t /*index*/) const { return false; }
+    // Adds to the achievement's progress; true only when this call unlocked it.
+    virtual bool IncrementAchievementCount(int32_t /*index*/, int32_t /*amount*/) { return false; }
+    // Statistics: a new value for the named stat, and a request for its current one (the answer
+    // comes later, from the online service).
+    virtual void UpdateStat(const YDBase::YDString& /*stat*/, int32_t /*i1*/, int32_t /*i2*/, float /*value*/,
+                            const YDBase::YDString& /*text*/)
+    {
+    }
+    virtual void RequestStat(const YDBase::YDString& /*stat*/, int32_t /*i*/) {}
 };
 
 // The online framework's idle step.
@@ -298,4 +321,8 @@ public:
     // A dialog of the game layer was answered: the dialog box closes.
     virtual void OnDialogBoxClosed() {}
     virtual void Shutdown() {}
+    // Loads the character generator's data ahead of its screens.
+    virtual void PreloadCharGen() {}
+    // An entry of the party's alert list (ignored while the game is loading).
+    virtual void AddAlert(const YDBase::YDString& /*text*/, const YDBase::YDString& /*second*/, int32_t /*kind*/) {}
 };

@@ -162,6 +162,21 @@ TEST_F(TalkTableTest, TheFirstTableHoldingAnIdAnswersAndUnloadingIsByExactName)
     EXPECT_EQ(Get(*copy, 2), u"two") << "the clone keeps its own entries";
 }
 
+TEST_F(TalkTableTest, ChoosingTheGenderAgainKeepsTheLookupOrderOfEachKind)
+{
+    scratch.Write("data/mod_en-us_f.tlk", AsString(Write({{2, u"mod two (f)"}}, 3)));
+    CTlkTable tables;
+    ASSERT_TRUE(tables.Load(u"core"));
+    ASSERT_TRUE(tables.Load(u"mod"));
+    for (int round = 0; round < 3; ++round)
+    {
+        tables.SetPreferredGender(true);
+        EXPECT_EQ(Get(tables, 2), u"two (f)") << "the core's female text before the module's, round " << round;
+        tables.SetPreferredGender(false);
+        EXPECT_EQ(Get(tables, 3), u"three") << "the core before the module, round " << round;
+    }
+}
+
 TEST_F(TalkTableTest, ArchiveTablesHoldAReferenceUntilTheArchiveUnloads)
 {
     YDResMan::ResourceHandle probe = YDResMan::RequestResourceAndWait(u"camp01.tlk", 3);

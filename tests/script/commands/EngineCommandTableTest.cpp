@@ -112,7 +112,7 @@ TEST_F(EngineCommandDispatch, CommandsWithoutHandlerStopTheScript)
 {
     // Not registered, registered without handler, a handler still to come, never listed, past the
     // table, and ids that arrive negative.
-    for (int32_t id : {10, 93, 9, 828, 863, 1000, -1, -32768})
+    for (int32_t id : {10, 93, 828, 863, 1000, -1, -32768})
     {
         EXPECT_EQ(commands.RunCommand(id, 0), -642) << id;
         EXPECT_EQ(machine->GetStack().GetCount(), 0) << id;

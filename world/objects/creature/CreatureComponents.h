@@ -18,6 +18,7 @@
 #include "world/objects/IAnimatedModel.h"
 #include "world/objects/creature/CreaturePropertySet.h"
 
+#include <algorithm>
 #include <array>
 
 // The interface views whose arrays the creature holds.
