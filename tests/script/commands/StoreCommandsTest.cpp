@@ -231,6 +231,8 @@ TEST_F(StoreCommands, AnInteractionQueuesOnBothCreaturesButOnlyOnTheStarterForAP
     CCCreature starter(InvalidObjectId);
     CCCreature partner(InvalidObjectId);
     TestPlacedObject& chest = objects.Placed();
+    // With a creature the partner takes its half; with a placeable only the starter queues, and a
+    // starter already in an interaction queues no second one.
     for (int32_t target : {TestWorld::Id(partner), TestWorld::Id(chest)})
     {
         ScriptAssembler code;
@@ -239,7 +241,7 @@ TEST_F(StoreCommands, AnInteractionQueuesOnBothCreaturesButOnlyOnTheStarterForAP
         PushObject(code, TestWorld::Id(starter)).Command(587, 7);
         Values(code);
     }
-    ASSERT_EQ(starter.GetCommandQueue().Count(), 2);
+    ASSERT_EQ(starter.GetCommandQueue().Count(), 1);
     ASSERT_EQ(partner.GetCommandQueue().Count(), 1);
     EXPECT_EQ(chest.GetCommandQueue().Count(), 0);
     const CDataArrays* mine = starter.GetCommandQueue().At(0)->GetParameters();
@@ -247,16 +249,16 @@ TEST_F(StoreCommands, AnInteractionQueuesOnBothCreaturesButOnlyOnTheStarterForAP
     ASSERT_TRUE(mine && theirs);
     EXPECT_EQ(starter.GetCommandQueue().At(0)->GetCommandType(), 37);
     EXPECT_EQ(mine->GetObjectId(0), partner.GetId());
-    EXPECT_EQ(mine->GetInt(0), 1);
+    EXPECT_EQ(mine->GetInt(2), 1) << "the starter's role";
     EXPECT_EQ(theirs->GetObjectId(0), starter.GetId());
-    EXPECT_EQ(theirs->GetInt(0), 0);
+    EXPECT_EQ(theirs->GetInt(2), 0) << "the partner's role";
     for (const CDataArrays* p : {mine, theirs})
     {
-        EXPECT_EQ(p->GetInt(1), 1);
-        EXPECT_EQ(p->GetInt(2), 2);
-        EXPECT_EQ(p->GetInt(3), 3);
-        EXPECT_EQ(p->GetBool(0), 0) << "i4 0";
-        EXPECT_EQ(p->GetBool(1), 1) << "i5 1";
+        EXPECT_EQ(p->GetObjectId(1), 1u);
+        EXPECT_EQ(p->GetObjectId(2), 2u);
+        EXPECT_EQ(p->GetObjectId(3), 3u);
+        EXPECT_EQ(p->GetInt(4), 0) << "i4 0";
+        EXPECT_EQ(p->GetInt(1), 1) << "i5 1";
     }
     starter.GetCommandQueue().ReleaseAll();
     partner.GetCommandQueue().ReleaseAll();
