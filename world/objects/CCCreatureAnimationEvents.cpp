@@ -172,7 +172,7 @@ bool CCCreature::OnMeleeContactEvent(const AnimationEvent* event)
     {
         // Only a creature that is itself swinging at this one, with a further attack lined up
         // behind, and with neither hand busy with a contact of its own, is staggered.
-        const CommandNode* next = target->GetCommandQueue().Front();
+        const CommandNode* next = target->GetCommandQueue().At(1);
         const CombatState* state = target->GetCombatState();
         if (current->GetCommandType() != AttackCommand || !next || next->GetCommandType() != AttackCommand ||
             !state || state->targetId != GetId() || state->state == 1)
@@ -183,10 +183,6 @@ bool CCCreature::OnMeleeContactEvent(const AnimationEvent* event)
             if (hand->kind != NoAttack && hand->kind != ContactAttack)
                 return true;
         }
-    }
-    else if (!target->GetCommandQueue().IsEmpty())
-    {
-        return true;
     }
 
     if (!IsInMeleeRange(target->GetId()))

@@ -152,14 +152,14 @@ TEST_F(CreatureAnimationEvents, MeleeContactStaggersATargetThatFacesTheAttacker)
     for (const Case& c : cases)
     {
         target->GetCommandQueue().ReleaseAll();
-        target->GetActionState()->SetCurrentCommand(nullptr);
         target->SetFacingDegrees(c.degrees);
         target->GetCombatState()->targetId = creature->GetId();
         if (c.busyWithAttack)
         {
+            // The head of the queue is the command being carried out.
             auto* current = new CommandNode();
             current->SetCommandType(1);
-            target->GetActionState()->SetCurrentCommand(current);
+            target->GetCommandQueue().PushBack(current);
             auto* next = new CommandNode();
             next->SetCommandType(c.nextType);
             target->GetCommandQueue().PushBack(next);
