@@ -6,19 +6,17 @@
 //
 // Update thread only.
 
+#include "base/app/services/InstalledService.h"
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 
 #include <cstdint>
 
-class AreaSoundServices
+class AreaSoundServices : public InstalledService<AreaSoundServices>
 {
 public:
     virtual ~AreaSoundServices() = default;
-
-    static AreaSoundServices& Get();
-    static AreaSoundServices* Install(AreaSoundServices* services);
 
     virtual YDBase::YDString GetSoundEnvironment(ObjectId /*area*/, const Math::Vector3f& /*point*/) { return {}; }
     // False when the area's grid has no answer for the point.

@@ -6,6 +6,7 @@
 //
 // Update thread only.
 
+#include "base/app/services/InstalledService.h"
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 
@@ -21,13 +22,10 @@ struct OnHitAttack
     ObjectId targetId = InvalidObjectId;
 };
 
-class ItemCombatServices
+class ItemCombatServices : public InstalledService<ItemCombatServices>
 {
 public:
     virtual ~ItemCombatServices() = default;
-
-    static ItemCombatServices& Get();
-    static ItemCombatServices* Install(ItemCombatServices* services);
 
     // The item applies its on-hit properties for the attack on behalf of the holder.
     virtual void ApplyOnHitProperties(CCItem& /*item*/, const OnHitAttack& /*attack*/, ObjectId /*holder*/) {}

@@ -40,6 +40,7 @@
 
 class CCItem;
 class CResGFF;
+class CommandNode;
 class IConversationVoiceOver;
 class GFF4Document;
 struct CResStruct;
@@ -934,6 +935,8 @@ private:
     std::unique_ptr<IPortraitRenderer> m_portraitRenderer;
 
     // --- animation events, sounds and combat stance ---
+    // A new play-animation command (14) for the animation; null when no node can be had.
+    static CommandNode* NewPlayAnimationCommand(uint32_t animation);
     // Queues command 14 with the animation at the front, integer 3 = 1.
     void QueueStanceAnimation(uint32_t animation);
     void QueueDrawCommand(bool draw, int32_t delayMs);

@@ -199,13 +199,11 @@ bool CCCreature::OnMeleeContactEvent(const AnimationEvent* event)
     if (std::acos(cosine) * 180.0f / std::numbers::pi_v<float> > MeleeReactionAngle)
         return true;
 
-    ICommandNodeSource* source = GetCommandNodeSource();
-    CommandNode* node = source ? source->NewCommandNode() : nullptr;
+    CommandNode* node =
+        NewPlayAnimationCommand(YDBase::CrtRandom::Next() % 2 == 0 ? StaggerAnimation : FlinchAnimation);
     if (!node)
         return true;
-    node->SetCommandType(PlayAnimationCommand);
     CDataArrays& parameters = node->EnsureParameters();
-    parameters.SetInt(0, static_cast<int32_t>(YDBase::CrtRandom::Next() % 2 == 0 ? StaggerAnimation : FlinchAnimation));
     parameters.SetInt(7, 1);
     parameters.SetInt(1, 1);
     parameters.SetFloat(3, 1.0f);

@@ -15,22 +15,22 @@ namespace
 // An idle creature fidgets only while a member of the player's party is this near (squared).
 constexpr float FidgetPartyRange = 2500.0f;
 constexpr int32_t FidgetBlendMs = 400;
+}
 
-CommandNode* NewAnimationCommand(uint32_t animation)
+CommandNode* CCCreature::NewPlayAnimationCommand(uint32_t animation)
 {
     ICommandNodeSource* source = GetCommandNodeSource();
     CommandNode* node = source ? source->NewCommandNode() : nullptr;
     if (!node)
         return nullptr;
-    node->SetCommandType(CCCreature::PlayAnimationCommand);
+    node->SetCommandType(PlayAnimationCommand);
     node->EnsureParameters().SetInt(0, static_cast<int32_t>(animation));
     return node;
-}
 }
 
 void CCCreature::QueueStanceAnimation(uint32_t animation)
 {
-    CommandNode* node = NewAnimationCommand(animation);
+    CommandNode* node = NewPlayAnimationCommand(animation);
     if (!node)
         return;
     node->EnsureParameters().SetInt(3, 1);
@@ -166,7 +166,7 @@ void CCCreature::UpdateIdleFidget(int32_t frameMs)
     {
         if (m_movement.IsInCombat())
         {
-            if (CommandNode* node = NewAnimationCommand(StowAltAnimation))
+            if (CommandNode* node = NewPlayAnimationCommand(StowAltAnimation))
             {
                 node->EnsureParameters().SetBool(3, 1);
                 AddCommandNode(node, 0, 0);
@@ -174,7 +174,7 @@ void CCCreature::UpdateIdleFidget(int32_t frameMs)
         }
         if (const uint32_t fidget = PickIdleAnimation(); fidget != 0)
         {
-            if (CommandNode* node = NewAnimationCommand(fidget))
+            if (CommandNode* node = NewPlayAnimationCommand(fidget))
             {
                 CDataArrays& parameters = node->EnsureParameters();
                 parameters.SetInt(5, FidgetBlendMs);

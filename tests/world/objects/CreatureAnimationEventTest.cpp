@@ -110,8 +110,8 @@ TEST_F(CreatureAnimationEvents, HitPostsItsScriptEventAndAppliesOnHitPropertiesU
         itemCombat.onHit.clear();
         AttackRecord* main = creature->GetHandRecord(0);
         AttackRecord* off = creature->GetHandRecord(1);
-        *main = {target->GetId(), c.mainKind, 11};
-        *off = {target->GetId(), c.offKind, 12};
+        *main = Attack(target->GetId(), c.mainKind, 11);
+        *off = Attack(target->GetId(), c.offKind, 12);
         EXPECT_TRUE(creature->OnHitEvent(Held(Event(1, c.text))));
         ASSERT_EQ(creatures.posted.size(), c.posted) << Text(YDBase::YDString(c.text));
         if (c.posted)
@@ -164,7 +164,7 @@ TEST_F(CreatureAnimationEvents, MeleeContactStaggersATargetThatFacesTheAttacker)
             next->SetCommandType(c.nextType);
             target->GetCommandQueue().PushBack(next);
         }
-        *creature->GetHandRecord(0) = {target->GetId(), c.kind, 0};
+        *creature->GetHandRecord(0) = Attack(target->GetId(), c.kind, 0);
         const int32_t before = target->GetCommandQueue().Count();
         EXPECT_TRUE(creature->OnMeleeContactEvent(Held(Event(2))));
         EXPECT_EQ(target->GetCommandQueue().Count() - before, c.queued ? 1 : 0) << c.degrees << " " << c.kind;
@@ -187,7 +187,7 @@ TEST_F(CreatureAnimationEvents, MeleeReactionPicksItsAnimationFromTheSeededGener
     auto target = Make(targetModel, {0.0f, 1.0f, 0.0f});
     targetModel->lengths[CCCreature::FlinchAnimation] = 500;
     target->SetFacingDegrees(180.0f);
-    *creature->GetHandRecord(0) = {target->GetId(), 3, 0};
+    *creature->GetHandRecord(0) = Attack(target->GetId(), 3, 0);
     uint32_t state = 7;
     YDBase::CrtRandom::Seed(7);
     for (int i = 0; i < 4; ++i)

@@ -33,6 +33,16 @@ inline std::string Text(const YDBase::YDString& text)
     return text.ToNarrow().c_str();
 }
 
+// A hand's attack on the target: its kind and value, the rest as a new record has it.
+inline AttackRecord Attack(ObjectId target, int32_t kind, int32_t value)
+{
+    AttackRecord record;
+    record.targetId = target;
+    record.kind = kind;
+    record.value = value;
+    return record;
+}
+
 struct Node final : IModelNode
 {
     Math::Vector3f GetWorldPosition() const override { return {}; }

@@ -115,7 +115,9 @@ TEST_F(CreatureCombat, EnteringAndLeavingCombatDrawsAndStowsByKindCommandAndMoti
         EXPECT_EQ(creature->GetMovementController().IsInCombat(), c.combatSet) << c.name;
         EXPECT_EQ(creature->IsInCombat(), c.state == 1) << c.name;
         if (c.state != 1)
+        {
             EXPECT_EQ(record.targetId, InvalidObjectId) << c.name;
+        }
     }
 }
 
@@ -246,12 +248,16 @@ TEST_F(CreatureCombat, IdleCreaturesFidgetWhenTheirTimerRunsOutNearTheParty)
         YDBase::CrtRandom::Seed(1);
         creature->UpdateIdleFidget(100);
         EXPECT_EQ(Queued(*creature), c.queued) << c.name;
+        // Only an idle creature out of combat near the party counts its timer down.
+        const bool counted = c.state == 0 && c.current == 1 && !c.busy && c.partyNear;
         if (c.timerReset)
+        {
             EXPECT_GE(creature->GetIdleTimer(), 10000) << c.name;
-        else if (c.state == 0 && c.current == 1 && !c.busy && c.partyNear)
-            EXPECT_EQ(creature->GetIdleTimer(), c.timer - 100) << c.name;
+        }
         else
-            EXPECT_EQ(creature->GetIdleTimer(), c.timer) << c.name;
+        {
+            EXPECT_EQ(creature->GetIdleTimer(), counted ? c.timer - 100 : c.timer) << c.name;
+        }
     }
     EXPECT_EQ(stance.proximityValue, 2500.0f);
 

@@ -102,8 +102,8 @@ TEST_F(CreatureSounds, EachSoundEventBuildsItsParameterRecord)
     itemCombat.placeableId = 500;
     itemCombat.placeableMaterial = 8;
 
-    *creature->GetHandRecord(0) = {target->GetId(), 2, 0};
-    *creature->GetHandRecord(1) = {500, 2, 0};
+    *creature->GetHandRecord(0) = Attack(target->GetId(), 2, 0);
+    *creature->GetHandRecord(1) = Attack(500, 2, 0);
     creature->GetCurrentAttackRecord().targetId = target->GetId();
     const int32_t draw = static_cast<int32_t>(0xf8eb75abu);
     const int32_t sheathe = static_cast<int32_t>(0x8dfc4c37u);

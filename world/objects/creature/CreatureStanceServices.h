@@ -7,6 +7,7 @@
 //
 // Update thread only.
 
+#include "base/app/services/InstalledService.h"
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
@@ -23,15 +24,10 @@ public:
                                   YDBase::YDString& facialAnimation) = 0;
 };
 
-class CreatureStanceServices
+class CreatureStanceServices : public InstalledService<CreatureStanceServices>
 {
 public:
     virtual ~CreatureStanceServices() = default;
-
-    // The installed services, else the default ones.
-    static CreatureStanceServices& Get();
-    // Installs `services` (null: back to the default ones); returns the ones it replaces.
-    static CreatureStanceServices* Install(CreatureStanceServices* services);
 
     // Whether the game mode lets the creature be heard: by default only a model in a full detail
     // mode (below 3) makes sounds.
