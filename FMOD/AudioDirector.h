@@ -18,6 +18,12 @@ public:
     const Ydrin::AudioVolumeSettings& GetVolumeSettings() const { return m_volumes; }
     bool Shutdown() override;
 
+    // Sounds of game objects. There is no output device yet: sounds at a point and on emitters go
+    // nowhere, no animation event names a sound, and emitters and instances keep their state only.
+    void PlaySound(const YDBase::YDString&, const Math::Vector3f&, uint32_t, ObjectId) override {}
+    std::unique_ptr<Ydrin::ISoundEmitter> CreateEmitter() override;
+    std::unique_ptr<Ydrin::ISoundInstance> CreateInstance(Ydrin::ISoundEmitter& emitter) override;
+
     bool IsStarted() const { return m_started; }
 
     static AudioDirector& Get();

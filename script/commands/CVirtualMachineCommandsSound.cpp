@@ -45,7 +45,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandPlaySound(int32_t, int32_t)
     if (!PopArguments(source, event))
         return ErrorPop;
     if (const CCObject* placed = ResolvePlacedObject(source.id))
-        Ydrin::GetAudio().PlaySoundAtPosition(event, placed->GetPositionValue(), 0, -1);
+        Ydrin::GetAudio().PlaySound(event, placed->GetPositionValue(), 0, InvalidObjectId);
     return 0;
 }
 

@@ -76,6 +76,21 @@ void SEffectsHolder::ApplyEffect(std::unique_ptr<CGameEffect> effect)
     OnEffectApplied(applied);
 }
 
+uint32_t SEffectsHolder::CollectEffectFlags()
+{
+    uint32_t flags = 0;
+    if (const EffectList* list = GetEffectList())
+    {
+        for (int32_t i = 0; i < list->Count(); ++i)
+        {
+            const CGameEffect* effect = list->At(i);
+            if (!effect->IsMarkedInvalid())
+                flags |= static_cast<uint32_t>(effect->GetFlags());
+        }
+    }
+    return flags;
+}
+
 void SEffectsHolder::FindEffects(std::vector<CGameEffect*>& out, int32_t type, ObjectId creator, int32_t ability,
                                  int32_t effectId, int32_t durationType)
 {

@@ -79,6 +79,8 @@ public:
 
     // Hands the effect to the holder, which owns it from then on.
     void ApplyEffect(std::unique_ptr<CGameEffect> effect);
+    // The flags of every valid effect, combined.
+    uint32_t CollectEffectFlags();
     // Appends the effects that are valid and match every given value (0 or -1 match any).
     void FindEffects(std::vector<CGameEffect*>& out, int32_t type, ObjectId creator, int32_t ability,
                      int32_t effectId, int32_t durationType);

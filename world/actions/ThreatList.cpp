@@ -5,6 +5,11 @@
 namespace
 {
 CombatRecords* s_records = nullptr;
+
+float Floored(float threat)
+{
+    return threat < 0.0f ? 0.0f : threat;
+}
 }
 
 const ThreatList::Entry* ThreatList::Find(ObjectId enemy) const
@@ -18,10 +23,10 @@ void ThreatList::AddThreat(ObjectId enemy, float amount)
     const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.enemy == enemy; });
     if (found != m_entries.end())
     {
-        found->threat += amount;
+        found->threat = Floored(found->threat + amount);
         return;
     }
-    m_entries.push_back({enemy, amount, 0.0f});
+    m_entries.push_back({enemy, Floored(amount), 0.0f});
 }
 
 void ThreatList::RemoveEnemy(ObjectId enemy)
@@ -43,6 +48,12 @@ float ThreatList::GetThreat(ObjectId enemy) const
 {
     const Entry* entry = Find(enemy);
     return entry ? entry->threat : 0.0f;
+}
+
+void ThreatList::Update(float delta, const Math::Vector3f&)
+{
+    for (Entry& entry : m_entries)
+        entry.threat = Floored(entry.threat + delta);
 }
 
 CombatRecords* CombatRecords::Get()

@@ -1,9 +1,10 @@
 #pragma once
 // ThreatList: how much each enemy threatens a creature, in the order the enemies were first
-// threatened; and CombatRecord, the part of a creature's combat record that scripts tune and read.
+// threatened. Threat never goes below 0: decay and negative additions floor there. And CombatRecord, the part of a creature's combat record that scripts tune and read.
 // The combat AI owns the records and installs CombatRecords to hand them out by creature; until it
 // does, no creature has one and the commands that need one do nothing.
 
+#include "base/math/Vector3f.h"
 #include "world/core/CGameObject.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ public:
         float proximityBonus = 0.0f;
     };
 
-    // Adds to the enemy's threat; an enemy not listed joins at the end.
+    // Adds to the enemy's threat (floored at 0); an enemy not listed joins at the end.
     void AddThreat(ObjectId enemy, float amount);
     void RemoveEnemy(ObjectId enemy);
     // -1 beyond the end.
@@ -28,6 +29,9 @@ public:
     float GetThreatByIndex(int32_t index) const;
     // 0 for an enemy not listed.
     float GetThreat(ObjectId enemy) const;
+    // Adds the delta to every entry's threat. The position is where the holder stands: the bonus
+    // for near enemies is measured from it once the list knows where its enemies are.
+    void Update(float delta, const Math::Vector3f& position);
     int32_t GetSize() const { return static_cast<int32_t>(m_entries.size()); }
     void Clear() { m_entries.clear(); }
     const std::vector<Entry>& GetEntries() const { return m_entries; }

@@ -21,6 +21,7 @@
 //
 // Update thread only.
 
+#include "base/app/services/ISoundObjects.h"
 #include "base/binary/LittleEndian.h"
 #include "world/ICharacterController.h"
 #include "world/actions/EngagementRing.h"
@@ -39,6 +40,8 @@
 
 class CCItem;
 class CResGFF;
+class CommandNode;
+class IConversationVoiceOver;
 class GFF4Document;
 class GFF4StructDefinition;
 struct CResStruct;
@@ -743,6 +746,126 @@ public:
     int32_t GetTreasureCategory() const { return m_treasureCategory; }
     bool GetShowAsAllyOnMap() const { return m_showAsAllyOnMap.Value(); }
     bool CanChangeEquipment() const { return m_canChangeEquipment.Value(); }
+    // --- animation events and hit reactions (CCCreatureAnimationEvents.cpp) ---
+    // Animations this creature plays by itself.
+    static constexpr uint32_t IdleAnimation = 1;
+    static constexpr uint32_t FallbackTimedAnimation = 107;
+    static constexpr uint32_t FirstFidgetAnimation = 640;
+    static constexpr int32_t FidgetCount = 5;
+    static constexpr uint32_t StaggerAnimation = 176;
+    static constexpr uint32_t FlinchAnimation = 181;
+    static constexpr int32_t HitReactionMs = 500;
+    // The script events the creature posts itself about its attacks.
+    static constexpr int32_t HitScriptEvent = 29;
+    static constexpr int32_t AbilityImpactScriptEvent = 31;
+    static constexpr int32_t ProjectileScriptEvent = 93;
+    // Visual effects of animation events, and the default effect of event 30.
+    static constexpr int32_t EventEffect = 8;
+    static constexpr int32_t BodyEffect = 1026;
+    static constexpr int32_t DefaultEventEffect = 1015;
+    static constexpr int32_t AbilityEffect3007 = 3007;
+    static constexpr int32_t AbilityEffect3007Ability = 150004;
+
+    // The reaction to one animation event, then its sounds and the movement controller. With
+    // `soundOnly` only the sounds play. An event no reaction took goes to the placed object, whose
+    // answer is then the result.
+    bool HandleAnimationEvent(const AnimationEvent& event, bool soundOnly) override;
+    bool OnHitEvent(const AnimationEvent* event);
+    bool OnMeleeContactEvent(const AnimationEvent* event);
+    bool OnWeaponDrawEvent(int32_t type);
+    bool OnAbilityImpactEvent(const AnimationEvent* event);
+    bool OnPartVisibilityEvent();
+    bool OnStanceAnimationEvent();
+    bool PlayEventEffect8();
+    bool PlayBodyEffect();
+    bool ApplyEventEffect(const AnimationEvent* event);
+    bool OnLinkRateEvent(const AnimationEvent& event);
+    bool BeginRootMotion();
+    bool EndRootMotion();
+    bool SetNodeHiddenEvent(const AnimationEvent& event);
+    // The release of a projectile: the ability script hears of it at once.
+    bool HandleAnimEventType10(const AnimationEvent& event) override;
+    // An animation that stops: a stow over movement ends in the exploration set.
+    bool StopEventAnimation(const AnimationEvent& event) override;
+    void StartHitReaction(const Math::Vector4f& direction);
+    bool IsHitReacting();
+    void ClearHitReaction();
+    // Plays the animation (107 when the model lacks it) fitted to the combat state's attack
+    // duration; the milliseconds until its blend-out starts.
+    int32_t PlayAnimationTimed(uint32_t animation);
+    // A fidget of 640 to 644 in the modes that show them (0, 1 and 3), else 0.
+    static uint32_t PickIdleAnimation();
+    void ApplyAbilityEffect3007(ObjectId target);
+    // The value the last event 8 carried.
+    int32_t GetAnimationEventValue() const { return m_animationEventValue; }
+    int32_t GetControllerHoldCount() const { return m_controllerHoldCount; }
+
+    // --- sounds (CCCreatureSounds.cpp) ---
+    // Surface labels that sounds know; any other becomes the default.
+    static constexpr int32_t DefaultSurfaceLabel = 16;
+    static constexpr float DefaultBodyHeight = 0.9f;
+    static constexpr uint32_t FootstepSpacingMs = 560;
+    static constexpr uint32_t BodySoundSpacingMs = 260;
+    // What a footstep sound event asks of the audio director.
+    struct FootstepQuery
+    {
+        int32_t kind = 0;
+        int32_t soundIndex = 0;
+        uint32_t surface = 0;
+        bool scuff = false;
+    };
+    // Rebuilds the sound values from the appearance and the weapons; `keepVoice` keeps the hashes.
+    void BuildSoundParameters(bool keepVoice);
+    // The parameter record of a sound event, by its type.
+    Ydrin::SoundParameters BuildSoundEventParameters(const AnimationEvent& event);
+    // Plays the sounds of an animation event.
+    void HandleSoundEvent(const AnimationEvent& event);
+    bool MayPlaySounds() const;
+    void PlaySurfaceSound(int32_t row, const Math::Vector3f& position) override;
+    // Null: at the creature's position.
+    void PlayFoleySound(const Math::Vector3f* position);
+    bool FillFootstepQuery(const AnimationEvent& event, FootstepQuery& out);
+    bool PlaySoundOnInstance(Ydrin::ISoundInstance* instance, const YDBase::YDString& eventName,
+                             YDBase::YDString& resource);
+    void PlayVoiceOver(IConversationVoiceOver* conversation, bool stopCurrent);
+    void StopAllSounds();
+    // Emitter positions, the reverb environment and the gait, once a frame.
+    void UpdateMovementSounds(float seconds);
+    // The two emitters are made with the creature's first sound; null without audio output.
+    Ydrin::ISoundEmitter* GetSoundEmitter(int32_t index) const { return m_emitters[index].get(); }
+    void SetVoiceOverName(const YDBase::YDString& name) { m_voiceOverName = name; }
+    uint32_t GetSurfaceLabel() const { return m_surfaceLabel; }
+    uint32_t GetSoundTypeHash() const { return m_soundTypeHash; }
+    uint32_t GetVoiceTypeHash() const { return m_voiceTypeHash; }
+    int32_t GetWeaponSoundRow(int32_t hand) const { return m_weaponSoundRows[hand == 0 ? 0 : 1]; }
+    uint8_t GetSoundTypeByte() const { return m_soundTypeByte; }
+    void SetSoundTypeByte(uint8_t value) { m_soundTypeByte = value; }
+    float GetWalkRunValue() const { return m_walkRun; }
+    void SetWalkRunValue(float value) { m_walkRun = value; }
+    float GetFoleyDistance() const { return m_foleyDistance; }
+    const Math::Vector3f& GetLastFoleyPosition() const { return m_lastFoley; }
+    float GetEnvironmentTimer() const { return m_environmentTimer; }
+    void SetEnvironmentTimer(float seconds) { m_environmentTimer = seconds; }
+
+    // --- combat stance, fidgets and threat (CCCreatureCombat.cpp) ---
+    static constexpr uint32_t DrawAnimation = 100;
+    static constexpr uint32_t StowAnimation = 101;
+    static constexpr uint32_t DrawMovingAnimation = 108;
+    static constexpr uint32_t StowMovingAnimation = 109;
+    static constexpr uint32_t DrawAltAnimation = 110;
+    static constexpr uint32_t StowAltAnimation = 111;
+    static constexpr uint8_t PlayAnimationCommand = 14;
+    static constexpr uint8_t DrawWeaponsCommand = 39;
+    // The stats' total of this property is the threat that fades each second.
+    static constexpr int32_t ThreatDecayProperty = 40;
+    // Enters (1) or leaves (anything else) the combat stance; nothing when it is the state already.
+    void SetCombatState(int32_t state);
+    void EnterCombatStance();
+    void LeaveCombatStance();
+    // `reset` (or the idle animation) also ends the object link.
+    bool PlayAnimation(int32_t animation, float speed, float blendRate, int32_t reset) override;
+    void UpdateIdleFidget(int32_t frameMs);
+    void DecayThreat(int32_t frameMs);
 
 protected:
     bool AcceptsPlayerTag() override { return m_charType == 1; }
@@ -944,4 +1067,32 @@ private:
     bool m_statue = false;
     YDBase::YDString m_currentSoundSetName;
     int32_t m_deathTimerMs = 0;
+    // --- animation events, sounds and combat stance ---
+    // A new play-animation command (14) for the animation; null when no node can be had.
+    static CommandNode* NewPlayAnimationCommand(uint32_t animation);
+    // Queues command 14 with the animation at the front, integer 3 = 1.
+    void QueueStanceAnimation(uint32_t animation);
+    void QueueDrawCommand(bool draw, int32_t delayMs);
+    // Plays the sounds of one event on the emitter or instances, handing each to the model.
+    void PlayEventSounds(int32_t type, const AnimationEvent& event, const Ydrin::SoundParameters& parameters);
+    bool EnsureSoundObjects();
+    int32_t m_animationEventValue = 0;
+    int32_t m_controllerHoldCount = 1;
+    uint32_t m_surfaceLabel = DefaultSurfaceLabel;
+    uint32_t m_soundTypeHash = 0;
+    uint32_t m_voiceTypeHash = 0;
+    int32_t m_weaponSoundRows[2] = {-1, -1};
+    uint8_t m_soundTypeByte = 0;
+    float m_walkRun = 0.0f;
+    uint8_t m_lastLocomotionMode = 0;
+    float m_environmentTimer = 0.0f;
+    Math::Vector3f m_lastFoley{0.0f, 0.0f, 0.0f};
+    float m_foleyDistance = 1.0f;
+    YDBase::YDString m_voiceOverName;
+    // Voice and body; the instances: left and right foot, then the two alternating body sounds.
+    std::unique_ptr<Ydrin::ISoundEmitter> m_emitters[2];
+    std::unique_ptr<Ydrin::ISoundInstance> m_instances[SoundInstanceCount];
+    uint32_t m_footstepTicks[2] = {0, 0};
+    uint32_t m_bodySoundTick = 0;
+    bool m_bodySoundToggle = false;
 };

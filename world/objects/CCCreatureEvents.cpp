@@ -364,8 +364,7 @@ void CCCreature::SignalObjectEvent(ObjectId other)
 void CCCreature::AIUpdate(float seconds)
 {
     const int32_t frameMs = static_cast<int32_t>(seconds * 1000.0f);
-    if (m_idleTimer > 0)
-        m_idleTimer -= frameMs;
+    // The idle timer runs only while the creature idles: the fidget step counts it.
     if (m_retaliationTimer > 0)
         m_retaliationTimer -= frameMs;
     TickCountdown(frameMs);
@@ -377,7 +376,10 @@ void CCCreature::AIUpdate(float seconds)
     m_lastAIStepRan = ThrottleUpdate(elapsed);
     m_lastAIStepSeconds = m_lastAIStepRan ? elapsed : 0.0f;
     GrowCharacterController();
+    UpdateIdleFidget(frameMs);
+    DecayThreat(frameMs);
     // One ring a frame keeps the cost of the ten rings flat.
     UpdateEngagementRing(m_nextRingUpdate);
     m_nextRingUpdate = (m_nextRingUpdate + 1) % EngagementRingSet::RingCount;
+    UpdateMovementSounds(seconds);
 }

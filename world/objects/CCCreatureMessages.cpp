@@ -98,12 +98,18 @@ bool CCCreature::HandleMessage(const UnequipItemMessage&)
 
 bool CCCreature::HandleMessage(const SwitchWeaponSetMessage&)
 {
-    return false;
+    // An attack or an ability under way was meant for the weapons being put away.
+    const uint8_t command = GetCurrentCommandType();
+    if (command == 1 || command == 25)
+        ClearAllCommands();
+    // The message's set is not used: the switch always goes to the next set.
+    SwitchWeaponSet(-1);
+    return true;
 }
 
 bool CCCreature::HandleMessage(const SwitchWeaponSetNowMessage&)
 {
-    return false;
+    return HandleMessage(SwitchWeaponSetMessage(0));
 }
 
 bool CCCreature::HandleMessage(const DisplayFloatyMessage& message)

@@ -277,6 +277,7 @@ public:
     const ResRef& GetConversation() const { return m_conversation; }
     bool IsMapNoteVisible() const { return m_mapNoteVisible.Value(); }
     bool IsRootMotionSet() const { return m_rootMotion; }
+    void SetRootMotionFlag() { m_rootMotion = true; }
 
     // --- events ---
     const YDBase::YDString& GetEventScript() const { return m_eventScript; }

@@ -18,6 +18,10 @@
 
 class IAreaRoom;
 class IMaterialInstance;
+namespace Ydrin
+{
+class ISoundEmitter;
+}
 
 // One event that a playing animation sent back to the object that owns the model.
 struct AnimationEvent
@@ -207,4 +211,33 @@ public:
     virtual std::vector<IMaterialInstance*> GetObserverMaterials(int32_t /*observer*/) { return {}; }
     // The materials of the object held in an attachment slot.
     virtual std::vector<IMaterialInstance*> GetAttachedMaterials(int32_t /*slot*/) { return {}; }
+
+    // --- hit reactions, holds, attachments, voice and event sounds ---
+    // The flinch a hit gives the body. `hold` also stands for root motion that an animation holds.
+    struct HitReaction
+    {
+        bool active = false;
+        bool second = false;
+        bool hold = false;
+        Math::Vector4f direction{};
+        int32_t durationMs = 0;
+    };
+    // The attachment slot of the object a creature holds in its hand.
+    static constexpr int32_t HandAttachmentSlot = 3;
+    // Null for a model that cannot flinch.
+    virtual HitReaction* GetHitReaction() { return nullptr; }
+    // The world position of the object in the attachment slot; false when the slot is empty.
+    virtual bool GetAttachmentPosition(int32_t /*slot*/, Math::Vector3f& /*out*/) const { return false; }
+    // Lets go of the object the model is anchored to.
+    virtual void ReleaseAnchorParent() {}
+    virtual bool IsFacialAnimationPlaying() const { return false; }
+    virtual void StopFacialAnimation() {}
+    // Plays the face with the voice-over line through the emitter.
+    virtual bool PlayFacialAnimation(const YDBase::YDString& /*facialAnimation*/, const YDBase::YDString& /*voiceOver*/,
+                                     Ydrin::ISoundEmitter* /*emitter*/, bool /*settingIsZero*/, int32_t /*argument*/)
+    {
+        return false;
+    }
+    // Told of every sound an animation event played, with the event's name.
+    virtual void OnEventSound(const YDBase::YDString& /*sound*/, const YDBase::YDString& /*eventName*/) {}
 };

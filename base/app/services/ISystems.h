@@ -4,9 +4,12 @@
 // the developer console. Each is implemented by its own subsystem and registered by the
 // program's entry (AppServices.h); the base classes answer as a program without that system.
 
+#include "base/app/services/ISoundObjects.h"
+#include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class IGUISystem;
@@ -107,13 +110,24 @@ public:
     // The level a creature's sound instances take while it is in stealth.
     virtual float GetStealthLevel() const { return 0.0f; }
 
-    // A sound event at a world position; `owner` is the object the instance follows (-1 none).
-    virtual void PlaySoundAtPosition(const YDBase::YDString& /*eventName*/, const Math::Vector3f& /*position*/,
-                                     int32_t /*flags*/, int32_t /*owner*/)
-    {
-    }
     // The music system's intensity, reached over the transition value.
     virtual void SetMusicIntensity(float /*intensity*/, float /*transition*/) {}
+    // --- sounds of game objects ---
+    // A sound event at a point of the world on behalf of the owner.
+    virtual void PlaySound(const YDBase::YDString& /*eventName*/, const Math::Vector3f& /*position*/,
+                           uint32_t /*flags*/, ObjectId /*owner*/)
+    {
+    }
+    // Null while the director has no output.
+    virtual std::unique_ptr<ISoundEmitter> CreateEmitter() { return nullptr; }
+    virtual std::unique_ptr<ISoundInstance> CreateInstance(ISoundEmitter& /*emitter*/) { return nullptr; }
+    // The sound names that an animation's sound event of the type plays, by its description.
+    virtual void GetEventSounds(int32_t /*eventType*/, const SoundParameters& /*parameters*/,
+                                const YDBase::YDString& /*eventText*/, std::vector<YDBase::YDString>& /*out*/)
+    {
+    }
+    // Plays the sound on the emitter; `parameter` is the director's own parameter number (0: none).
+    virtual void PlayOnEmitter(ISoundEmitter& /*emitter*/, const YDBase::YDString& /*name*/, int32_t /*parameter*/) {}
 };
 
 // The raw keyboard-and-mouse device, as the window procedure feeds it.

@@ -68,11 +68,12 @@ class RecordingAudio : public Ydrin::IAudioDirector
 {
 public:
     void StopSoundsByName(const YDBase::YDString& event) override { calls.push_back("stop " + N(event)); }
-    void PlaySoundAtPosition(const YDBase::YDString& event, const Math::Vector3f& at, int32_t flags,
-                             int32_t owner) override
+    using Ydrin::IAudioDirector::PlaySound;
+    void PlaySound(const YDBase::YDString& event, const Math::Vector3f& at, uint32_t flags, ObjectId owner) override
     {
         calls.push_back("play " + N(event) + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " " +
-                        std::to_string(at.z) + " " + std::to_string(flags) + " " + std::to_string(owner));
+                        std::to_string(at.z) + " " + std::to_string(flags) + " " +
+                        std::to_string(static_cast<int32_t>(owner)));
     }
     void SetMusicIntensity(float intensity, float transition) override
     {

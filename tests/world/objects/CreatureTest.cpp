@@ -201,11 +201,13 @@ TEST_F(Creature, RegistersItsThirteenHandlersUnderThePlacedObjectRecord)
     CCCreature creature(InvalidObjectId);
     EXPECT_EQ(CCCreature::StaticTypeRecord().GetParent(), &CCObject::StaticTypeRecord());
     ExpectRegisteredAndUnhandled<AcquireItemMessage, AcquireAllItemsMessage, DropItemMessage, EquipItemMessage,
-                                 UnequipItemMessage, SwitchWeaponSetMessage, SwitchWeaponSetNowMessage,
-                                 DisplayFloatyMessage, SetSoundSetMessage, PlaySoundSetEntryMessage,
-                                 HideAbilityHeaderMessage>(creature);
-    // A quick-slot assignment and unfolding an ability header are always taken.
+                                 UnequipItemMessage, DisplayFloatyMessage, SetSoundSetMessage,
+                                 PlaySoundSetEntryMessage, HideAbilityHeaderMessage>(creature);
+    // A quick-slot assignment, a weapon-set switch and unfolding an ability header are always
+    // taken.
     EXPECT_TRUE(Messages::Send(ShowAbilityHeaderMessage(), &creature));
+    EXPECT_TRUE(Messages::Send(SwitchWeaponSetMessage(), &creature));
+    EXPECT_TRUE(Messages::Send(SwitchWeaponSetNowMessage(), &creature));
     EXPECT_TRUE(Messages::MessageManager::GetInstance().HasHandler(CCCreature::StaticTypeRecord(),
                                                                    SetQuickslotMessage::StaticTypeRecord()));
     EXPECT_TRUE(Messages::Send(SetQuickslotMessage(), &creature));

@@ -12,6 +12,7 @@
 #include "resources/gff32/CResGFF.h"
 #include "world/actions/PartyTactics.h"
 #include "world/areas/PathAgent.h"
+#include "world/actions/ThreatList.h"
 #include "world/items/Equipment.h"
 #include "world/items/Inventory.h"
 #include "world/items/ItemPossessor.h"
@@ -138,11 +139,19 @@ public:
     // The gore level as stored, whatever the game's options say.
     float GetGoreLevel() const { return m_goreLevel; }
     void SetGoreLevel(float level) { m_goreLevel = level; }
+    // The appearance's row of the material table (0: none) and the surface label that overrides
+    // every other (0: none); footsteps and impacts sound by them.
+    int32_t GetMaterialRow() const { return m_materialRow; }
+    void SetMaterialRow(int32_t row) { m_materialRow = row; }
+    int32_t GetSurfaceOverride() const { return m_surfaceOverride; }
+    void SetSurfaceOverride(int32_t label) { m_surfaceOverride = label; }
     AppearanceTypeRecord& GetTypeRecord() { return m_typeRecord; }
     const AppearanceTypeRecord& GetTypeRecord() const { return m_typeRecord; }
 
 private:
     int32_t m_requestedType = 0;
+    int32_t m_materialRow = 0;
+    int32_t m_surfaceOverride = 0;
     std::array<AppearancePart, PartCount> m_parts{};
     uint8_t m_partFlag = 0;
     float m_goreLevel = 0.0f;
@@ -207,6 +216,13 @@ struct CombatState
     // kinds 3 and 5, 2 for kinds 4 and 6, else 0.
     bool drawState = false;
     int32_t drawVariant = 0;
+    // The enemies and how much each threatens the creature.
+    ThreatList threats;
+    // How long the current attack animation is to take, in milliseconds (0: its own length).
+    int32_t attackDurationMs = 0;
+
+    // Whether the weapons are out now (weaponsDrawn is the template's wish to keep them out).
+    bool AreWeaponsDrawn() const { return drawState; }
 
     void Reset() { *this = CombatState(); }
 };
@@ -241,6 +257,10 @@ public:
     // --- movement glue: whether the creature is moving along a path right now ---
     bool IsInMotion() const { return m_inMotion; }
     void SetInMotion(bool moving) { m_inMotion = moving; }
+    // Every animation event of the creature passes here too; locomotion takes its cues from them
+    // (only counted so far).
+    void HandleAnimationEvent(const AnimationEvent&) { ++m_animationEvents; }
+    int32_t GetAnimationEventCount() const { return m_animationEvents; }
 
 private:
     bool m_inCombat = false;
@@ -252,6 +272,7 @@ private:
     bool m_inMotion = false;
     bool m_stanceFlag = false;
     PathAgent m_pathAgent;
+    int32_t m_animationEvents = 0;
 };
 
 // Where the head looks; its three flags follow the combat state.
@@ -272,6 +293,13 @@ struct AttackRecord
     // Items and weapon styles: how the hand attacks, and the item or ability used (-1 none).
     int32_t kind = 0;
     int32_t value = -1;
+    // The current attack's ability (0 none), how often it has hit, where it aims, the text of the
+    // animation event that released it and the item that lends the ability.
+    int32_t abilityId = 0;
+    int32_t hitCounter = 0;
+    Math::Vector3f position{0.0f, 0.0f, 0.0f};
+    YDBase::YDString eventText;
+    ObjectId itemId = InvalidObjectId;
 };
 
 struct HandsRecord
@@ -304,6 +332,20 @@ struct ObjectLink
     ObjectId targetId = InvalidObjectId;
     ObjectId sourceId = InvalidObjectId;
     float rate = 0.0f;
+    bool attached = false;
+    bool reverse = false;
+
+    // Starts the linked animation, the other way round when `reversed`.
+    void Attach(bool reversed)
+    {
+        attached = true;
+        reverse = reversed;
+    }
+    void Release()
+    {
+        attached = false;
+        targetId = InvalidObjectId;
+    }
 
     void SetRate(float value)
     {

@@ -1,0 +1,68 @@
+#pragma once
+// SoundEmitter and SoundInstance: a point that carries sounds and one playing sound event, as game
+// objects hold them. Without an output device they keep their state (position, changed flag,
+// environment, binding, parameters) and play nothing; the event system fills them in when it comes.
+//
+// Update thread only.
+
+#include "base/app/services/ISoundObjects.h"
+
+#include <utility>
+#include <vector>
+
+class SoundInstance;
+
+class SoundEmitter final : public Ydrin::ISoundEmitter
+{
+public:
+    const Math::Vector3f& GetPosition() const override { return m_position; }
+    void MoveTo(const Math::Vector3f& position) override;
+    bool IsChanged() const override { return m_changed; }
+    void ClearChanged() override { m_changed = false; }
+    void SetEnvironment(const YDBase::YDString& name) override { m_environment = name; }
+    void StopAll() override;
+    const YDBase::YDString& GetEnvironment() const { return m_environment; }
+
+    // Instances tell their emitter when they are made and destroyed.
+    void Attach(SoundInstance* instance) { m_instances.push_back(instance); }
+    void Detach(SoundInstance* instance);
+
+private:
+    Math::Vector3f m_position{0.0f, 0.0f, 0.0f};
+    bool m_changed = false;
+    YDBase::YDString m_environment;
+    std::vector<SoundInstance*> m_instances;
+};
+
+class SoundInstance final : public Ydrin::ISoundInstance
+{
+public:
+    explicit SoundInstance(SoundEmitter& emitter);
+    ~SoundInstance() override;
+    SoundInstance(const SoundInstance&) = delete;
+    SoundInstance& operator=(const SoundInstance&) = delete;
+
+    void Set3D(bool positioned) override { m_positioned = positioned; }
+    void SetLevel(float level) override { m_level = level; }
+    void Stop() override { m_playing = false; }
+    YDBase::YDString GetEventName() const override { return m_eventName; }
+    bool Bind(const YDBase::YDString& eventName) override;
+    void SetParameter(const YDBase::YDString& name, float value) override;
+    // Starts only a bound instance.
+    bool Start() override;
+    YDBase::YDString GetPlayingResource() const override { return m_playing ? m_eventName : YDBase::YDString(); }
+
+    bool IsPlaying() const { return m_playing; }
+    bool IsPositioned() const { return m_positioned; }
+    float GetLevel() const { return m_level; }
+    // 0 for a parameter never set.
+    float GetParameter(const YDBase::YDString& name) const;
+
+private:
+    SoundEmitter& m_emitter;
+    YDBase::YDString m_eventName;
+    std::vector<std::pair<YDBase::YDString, float>> m_parameters;
+    bool m_positioned = true;
+    bool m_playing = false;
+    float m_level = 1.0f;
+};

@@ -1,0 +1,34 @@
+#include "animation/AnimBase.h"
+
+void AnimBase::StartAnimation(uint32_t animation, float speed, float, float, const YDBase::YDString&,
+                              const YDBase::YDString&, bool)
+{
+    m_currentAnimation = animation;
+    m_speed = speed;
+}
+
+bool AnimBase::GetAttachmentPosition(int32_t slot, Math::Vector3f& out) const
+{
+    const auto found = m_attachments.find(slot);
+    if (found == m_attachments.end())
+        return false;
+    out = found->second;
+    return true;
+}
+
+void AnimBase::SetAttachmentPosition(int32_t slot, const Math::Vector3f* position)
+{
+    if (position)
+        m_attachments[slot] = *position;
+    else
+        m_attachments.erase(slot);
+}
+
+bool AnimBase::PlayFacialAnimation(const YDBase::YDString& facialAnimation, const YDBase::YDString&,
+                                   Ydrin::ISoundEmitter*, bool, int32_t)
+{
+    if (facialAnimation.IsEmpty())
+        return false;
+    m_facialAnimation = facialAnimation;
+    return true;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// What combat asks of items and projectiles: an item's on-hit properties applied for an attack,
+// and the ability and target point of a projectile in flight. The item and projectile layers
+// install an implementation; until they do, no item has on-hit properties and no projectile is in
+// flight.
+//
+// Update thread only.
+
+#include "base/app/services/InstalledService.h"
+#include "base/math/Vector3f.h"
+#include "base/objects/ObjectId.h"
+
+#include <cstdint>
+
+class CCItem;
+
+// The attack an item's on-hit properties answer to.
+struct OnHitAttack
+{
+    int32_t kind = 0;
+    int32_t value = 0;
+    ObjectId targetId = InvalidObjectId;
+};
+
+class ItemCombatServices : public InstalledService<ItemCombatServices>
+{
+public:
+    virtual ~ItemCombatServices() = default;
+
+    // The item applies its on-hit properties for the attack on behalf of the holder.
+    virtual void ApplyOnHitProperties(CCItem& /*item*/, const OnHitAttack& /*attack*/, ObjectId /*holder*/) {}
+    // The material value of a placeable that a weapon strikes; false for anything else.
+    virtual bool GetPlaceableMaterial(ObjectId /*placeable*/, int32_t& /*out*/) { return false; }
+    // The ability and the target point of the projectile; false when it is not in flight or holds
+    // no ability.
+    virtual bool GetProjectileAbility(ObjectId /*projectile*/, int32_t& /*abilityId*/, Math::Vector3f& /*target*/)
+    {
+        return false;
+    }
+};
