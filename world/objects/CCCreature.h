@@ -27,6 +27,8 @@
 #include "world/actions/SubActionList.h"
 #include "world/items/ItemPossessor.h"
 #include "world/objects/CCObject.h"
+#include "world/objects/HeadTrackingController.h"
+#include "world/objects/ModelPhysicsScene.h"
 #include "world/objects/PortraitRenderer.h"
 #include "world/objects/creature/CreatureComponents.h"
 #include "world/objects/creature/CreatureMessages.h"
@@ -261,6 +263,8 @@ public:
     bool HasPoolEntry() const { return m_poolEntry != nullptr; }
     bool IsInActiveConversation();
     bool IsIdle();
+    // The integer script variable by its place among the integer variables; 0 when there are fewer.
+    int32_t GetIndexedIntVariable(uint32_t index);
     // Signals script event 35 with the creature and the other object.
     void SignalObjectEvent(ObjectId other);
     float GetSoundLevel(int32_t instance) const { return m_soundLevels[instance]; }
@@ -621,9 +625,85 @@ public:
     void SetStatusEffectVariant(uint8_t value);
     bool IsInCombat() const { return m_inCombat.Value(); }
     void SetInCombat(bool inCombat) { m_inCombat.SetValue(inCombat); }
-    // The looping visual effect the status asked for last (0: none).
+    // The type of the looping visual effect (0: none).
     int32_t GetLoopingStatusEffect() const { return m_loopingStatusEffect; }
     void OnProperty8Spent(float amount);
+
+    // --- head tracking, highlight, selection actor, holds, looping effect and portrait
+    // (CCCreatureVisualState.cpp) ---
+    // Rules table 0: animations during which the head does not track.
+    static constexpr uint32_t NoHeadTrackingColumn = 0x07ef3cc0u;
+    static constexpr const char16_t* CoarseSelectionActorName = u"CoarseSelectionActor";
+    static constexpr uint32_t SelectionShapeFlag = 0x20000u;
+    // Map flags.
+    static constexpr uint32_t MapHostile = 1;
+    static constexpr uint32_t MapInParty = 2;
+    static constexpr uint32_t MapShowAsAlly = 4;
+    static constexpr uint32_t MapPlayer = 8;
+    // Made on first use.
+    HeadTrackingController& GetHeadTrackingController();
+    HeadTrackingController* FindHeadTrackingController() const { return m_headTrackingController.get(); }
+    void SetHeadTrackingEnabled(bool enabled);
+    bool IsHeadTrackingEnabled() const { return m_headTrackingEnabled; }
+    // The creature's own id empties the slot.
+    void SetLookAtTarget(ObjectId id, int32_t slot);
+    void SetHeadTrackingOffset(float yaw, float pitch);
+    void UpdateHeadTracking(float seconds);
+    void RefreshHeadTracking();
+    void ClearModelRequest() override;
+    // Freezing stops the head turning; thawing starts it again.
+    void SetAnimationFrozen(bool frozen);
+    bool IsAnimationFrozen() const { return m_animationFrozen; }
+    void SetStatue(bool statue);
+    bool IsStatue() const { return m_statue; }
+    // Level 0 clears the highlight, 1 shows the hostile or the friendly colour; others change
+    // nothing.
+    void SetHighlightColour(int32_t level) override;
+    void UpdateCoarseSelectionActor();
+    Physics::IPhysicsActor* FindCoarseSelectionActor();
+    // The holds that keep the character controller in place in its scene.
+    void SetCharacterControllerHold(int32_t count);
+    void RefreshCharacterControllerHold();
+    // Adds one hold, or takes one away; the controller hears only when held turns into free or back.
+    void ChangeCharacterControllerHold(bool add);
+    int32_t GetCharacterControllerHold() const { return m_controllerHold; }
+    // One looping visual effect at a time; type 0 stops it. The same type again changes nothing
+    // unless forced.
+    void SetLoopingEffect(int32_t type, bool force);
+    int32_t GetLoopingEffectId() const { return m_loopingEffectId; }
+    void ClearVisualEffects() override;
+    void DetachFromAnchor();
+    void ClearWeaponParts();
+    // Parts 3 and 4 only.
+    void ClearWeaponPart(int32_t part);
+    void EnableWeaponTrail(bool enabled);
+    bool IsWeaponTrailEnabled() const { return m_weaponTrail; }
+    uint32_t GetMapFlags();
+    // True without a renderer: there is nothing to draw.
+    bool RenderPortrait();
+    bool ReleasePortraitRenderer();
+
+    // --- death, body bag and corpse fade (CCCreatureDeath.cpp) ---
+    static constexpr int32_t CorpseFadeMs = 2000;
+    static constexpr int32_t CorpseDestroyDelayMs = 1500;
+    static constexpr uint32_t CorpseKeepVariable = 4;
+    // The module's corpse lifetime in milliseconds (the module's default without a module).
+    static int32_t GetCorpseLifetime();
+    // The placeable template of body bags, a game setting.
+    static const YDBase::YDString& GetBodyBagTemplate();
+    static void SetBodyBagTemplate(const YDBase::YDString& name);
+    bool HasLoot();
+    void SpawnBodyBag(bool force);
+    void ReleaseBodyBag(bool forget);
+    bool CanCorpseFade();
+    // The fade starts `delay` + 1 ms from now, unless it has begun already.
+    void HastenCorpseFade(int32_t delay);
+    void SetMouseOver(bool over) override;
+    void SetHighlightRequest(bool request) override;
+    ObjectId GetBodyBagId() const { return m_bodyBagId; }
+    int32_t GetDeadTime() const { return m_deadTime; }
+    void SetDeadTime(int32_t ms) { m_deadTime = ms; }
+    bool IsCorpseFadeForced() const { return m_corpseFadeForced; }
 
 protected:
     bool AcceptsPlayerTag() override { return m_charType == 1; }
@@ -809,4 +889,16 @@ private:
 
     // Interface views: made on first use, released with the creature.
     std::unique_ptr<IPortraitRenderer> m_portraitRenderer;
+
+    // --- head tracking, holds, looping effect, death and body bag ---
+    std::unique_ptr<HeadTrackingController> m_headTrackingController;
+    bool m_headTrackingEnabled = true;
+    bool m_animationFrozen = false;
+    bool m_statue = false;
+    int32_t m_controllerHold = 0;
+    int32_t m_loopingEffectId = -1;
+    bool m_weaponTrail = false;
+    ObjectId m_bodyBagId = InvalidObjectId;
+    int32_t m_deadTime = 0;
+    bool m_corpseFadeForced = false;
 };

@@ -17,6 +17,7 @@
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureServices.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -64,13 +65,6 @@ int32_t GameMode()
     return WorldObjectServices::Get().GetGameMode();
 }
 
-// The creature's integer script variable by its place among the integer variables; 0 when it has
-// fewer.
-int32_t IndexedIntVariable(CCCreature& creature, uint32_t index)
-{
-    const auto& ints = creature.GetVariables().GetVariables(SCRIPTVAR_INT);
-    return index < ints.size() ? ints[index].value.i : 0;
-}
 }
 
 CCCreature* CCCreature::Find(ObjectId id)
@@ -289,9 +283,9 @@ void CCCreature::SetControllable(bool controllable)
 
 void CCCreature::ApplyScriptedBaseAnimation()
 {
-    if ((IndexedIntVariable(*this, 1) & ScriptedAnimationFlags) != ScriptedAnimationFlags)
+    if ((GetIndexedIntVariable(1) & ScriptedAnimationFlags) != ScriptedAnimationFlags)
         return;
-    const int32_t row = IndexedIntVariable(*this, 3);
+    const int32_t row = GetIndexedIntVariable(3);
     float cell = 0.0f;
     if (row <= 0 || !ItemRules::Get().GetFloat(BaseAnimationTable, row, BaseAnimationColumn, cell))
         return;
@@ -380,4 +374,15 @@ void CCCreature::AIUpdate(float seconds)
     // One ring a frame keeps the cost of the ten rings flat.
     UpdateEngagementRing(m_nextRingUpdate);
     m_nextRingUpdate = (m_nextRingUpdate + 1) % EngagementRingSet::RingCount;
+    UpdateHeadTracking(seconds);
+    // The corpse fade reads how long the creature has lain dead; a corpse kept for ages stops
+    // counting at the timer's end rather than wrapping round.
+    if (IsDead() && frameMs > 0)
+        m_deadTime = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(m_deadTime) + frameMs, INT32_MAX));
+}
+
+int32_t CCCreature::GetIndexedIntVariable(uint32_t index)
+{
+    const auto& ints = GetVariables().GetVariables(SCRIPTVAR_INT);
+    return index < ints.size() ? ints[index].value.i : 0;
 }

@@ -392,6 +392,10 @@ public:
     static float GetTrackedListTimer();
     static void SetTrackedListTimer(float seconds);
     void SetInteractive(bool interactive);
+    // The interaction effect marks an object the player can act on (a dead creature with loot);
+    // applied once, removed whole.
+    void ApplyInteractionEffect();
+    void RemoveInteractionEffect();
     void RefreshHighlight();
     bool IsHighlightRequested() const { return m_highlightRequest; }
     void SetPlotDestinationFlag(bool value) { m_plotDestination = value; }

@@ -33,6 +33,9 @@ public:
     // --- the player's party ---
     virtual bool HasPlayerParty();
     virtual bool IsInPlayerParty(ObjectId creature);
+    // Whether the party's pool of possible members (its second list) holds the creature; the
+    // party keeps no pool yet.
+    virtual bool IsInPartyPool(ObjectId /*creature*/) { return false; }
     // Takes the creature's id out of every list of the party.
     virtual void RemoveFromParty(ObjectId creature);
     // The party hears of a creature that turned into a party creature (event 1) unless it lists
