@@ -704,6 +704,7 @@ public:
     int32_t GetDeadTime() const { return m_deadTime; }
     void SetDeadTime(int32_t ms) { m_deadTime = ms; }
     bool IsCorpseFadeForced() const { return m_corpseFadeForced; }
+    void SetNoPermDeath(bool value) { m_noPermDeath = value; }
 
 protected:
     bool AcceptsPlayerTag() override { return m_charType == 1; }
