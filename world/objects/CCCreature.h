@@ -635,6 +635,10 @@ public:
     static constexpr uint32_t NoHeadTrackingColumn = 0x07ef3cc0u;
     static constexpr const char16_t* CoarseSelectionActorName = u"CoarseSelectionActor";
     static constexpr uint32_t SelectionShapeFlag = 0x20000u;
+    // Marker kinds: the selection marker, the action-progress floaty and the party marker.
+    static constexpr int32_t SelectionMarker = 1;
+    static constexpr int32_t ActionMarker = 4;
+    static constexpr int32_t PartyMarker = 5;
     // Map flags.
     static constexpr uint32_t MapHostile = 1;
     static constexpr uint32_t MapInParty = 2;
@@ -656,6 +660,12 @@ public:
     bool IsAnimationFrozen() const { return m_animationFrozen; }
     void SetStatue(bool statue);
     bool IsStatue() const { return m_statue; }
+    // Kinds 1 and 5 only; one floaty of a kind at a time.
+    void ShowMarker(int32_t kind);
+    void HideMarker(int32_t kind);
+    // -1: none.
+    int32_t GetMarker(int32_t kind) const;
+    void UpdateSelectionMarker(bool force, int32_t unused) override;
     // Level 0 clears the highlight, 1 shows the hostile or the friendly colour; others change
     // nothing.
     void SetHighlightColour(int32_t level) override;
@@ -897,6 +907,11 @@ private:
     bool m_animationFrozen = false;
     bool m_statue = false;
     int32_t m_controllerHold = 0;
+    // Null for a kind the creature keeps no marker of.
+    int32_t* FindMarker(int32_t kind);
+    int32_t m_selectionMarker = -1;
+    int32_t m_actionMarker = -1;
+    int32_t m_partyMarker = -1;
     int32_t m_loopingEffectId = -1;
     bool m_weaponTrail = false;
     ObjectId m_bodyBagId = InvalidObjectId;

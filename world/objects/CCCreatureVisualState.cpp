@@ -4,10 +4,12 @@
 
 #include "world/objects/CCCreature.h"
 
+#include "client/GameLayerServices.h"
 #include "world/actions/VisualEffectManager.h"
 #include "world/items/ItemRules.h"
 #include "world/objects/IAnimatedModel.h"
 #include "world/objects/WorldObjectServices.h"
+#include "world/objects/creature/CreatureServices.h"
 
 namespace
 {
@@ -106,6 +108,71 @@ void CCCreature::SetStatue(bool statue)
     {
         SetAnimationFrozen(false);
         m_movement.SetMovementAnimationFlag(true);
+    }
+}
+
+// --- markers -------------------------------------------------------------------------------------
+
+namespace
+{
+Client::IFloatyManager* Floaties()
+{
+    return Client::GetFloatyManager();
+}
+}
+
+int32_t* CCCreature::FindMarker(int32_t kind)
+{
+    switch (kind)
+    {
+    case SelectionMarker: return &m_selectionMarker;
+    case ActionMarker: return &m_actionMarker;
+    case PartyMarker: return &m_partyMarker;
+    default: return nullptr;
+    }
+}
+
+int32_t CCCreature::GetMarker(int32_t kind) const
+{
+    const int32_t* handle = const_cast<CCCreature*>(this)->FindMarker(kind);
+    return handle ? *handle : -1;
+}
+
+void CCCreature::ShowMarker(int32_t kind)
+{
+    int32_t* handle = kind == ActionMarker ? nullptr : FindMarker(kind);
+    if (!handle || *handle != -1)
+        return;
+    if (Client::IFloatyManager* floaties = Floaties())
+        *handle = floaties->CreateObjectFloaty(GetId(), kind);
+}
+
+void CCCreature::HideMarker(int32_t kind)
+{
+    int32_t* handle = kind == ActionMarker ? nullptr : FindMarker(kind);
+    if (!handle || *handle == -1)
+        return;
+    if (Client::IFloatyManager* floaties = Floaties())
+        floaties->DestroyFloaty(*handle);
+    *handle = -1;
+}
+
+void CCCreature::UpdateSelectionMarker(bool force, int32_t /*unused*/)
+{
+    const bool wanted = (m_statusEffectVariant != 0 || IsMouseOver() || force) && GetFadeTarget() != 0 &&
+                        !IsDead() && IsInteractive() && IsTargetable() && IsInWorld() && IsNearCamera() &&
+                        CreatureServices::Get().DoesGameModeShowSelection(GetId());
+    if (wanted)
+        ShowMarker(SelectionMarker);
+    else
+        HideMarker(SelectionMarker);
+
+    if (m_actionMarker != -1 || !m_actionProgress)
+        return;
+    if (m_actionProgress->GetValue() != 0.0f || m_actionProgress->GetFlag())
+    {
+        if (Client::IFloatyManager* floaties = Floaties())
+            m_actionMarker = floaties->CreateObjectFloaty(GetId(), ActionMarker);
     }
 }
 
@@ -217,7 +284,7 @@ void CCCreature::ClearVisualEffects()
 void CCCreature::DetachFromAnchor()
 {
     if (IAnimatedModel* model = GetAnimatedModel())
-        model->ClearAnchorParent();
+        model->ReleaseAnchorParent();
 }
 
 void CCCreature::ClearWeaponParts()

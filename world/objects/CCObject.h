@@ -210,6 +210,7 @@ public:
     virtual bool IsHighlightable() { return true; }
     virtual void UpdateSelectionMarker(bool, int32_t) {}
     virtual void SetMouseOver(bool over) { m_mouseOver = over; }
+    bool IsMouseOver() const { return m_mouseOver; }
     virtual float GetHeadHeight() { return 0.0f; }
     virtual void SetHighlightRequest(bool request);
     virtual void SetHighlightColour(int32_t) {}

@@ -102,8 +102,8 @@ public:
     virtual void SetWeaponTrail(bool /*enabled*/) {}
     // The physics scene the model stands in (the selection actors live there), or null.
     virtual Physics::IModelPhysicsScene* GetPhysicsScene() { return nullptr; }
-    // The anchor lets go of the parent it hangs from.
-    virtual void ClearAnchorParent() {}
+    // Lets go of the object the model is anchored to.
+    virtual void ReleaseAnchorParent() {}
 
     // --- loading and the animation set ---
     virtual bool IsLoaded() const { return false; }

@@ -91,7 +91,7 @@ struct Model final : IAnimatedModel
     void SetHighlightColour(const Math::Vector3f& colour) override { highlight = colour; }
     void SetWeaponTrail(bool enabled) override { log.push_back(enabled ? "trail on" : "trail off"); }
     Physics::IModelPhysicsScene* GetPhysicsScene() override { return scene; }
-    void ClearAnchorParent() override { log.push_back("clear anchor"); }
+    void ReleaseAnchorParent() override { log.push_back("clear anchor"); }
 
     uint32_t current = 0;
     bool loaded = true;

@@ -89,6 +89,8 @@ public:
     virtual void MoveAreaOfEffect(ObjectId /*effectArea*/, ObjectId /*area*/, const Math::Vector3f& /*point*/) {}
     // Whether the current game mode shows the creatures' status effects.
     virtual bool DoesGameModeShowStatusEffects() { return false; }
+    // Whether the current game mode lets the interface mark the creature as selectable.
+    virtual bool DoesGameModeShowSelection(ObjectId /*creature*/) { return true; }
     // The body bag placeable: false when there is none; else whether it can be used and whether
     // its item location holds anything.
     virtual bool GetBodyBagState(ObjectId /*bag*/, bool& /*usable*/, bool& /*hasItems*/) { return false; }
