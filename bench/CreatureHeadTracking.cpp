@@ -3,6 +3,7 @@
 // parts toward it. Measured against the same walk over the creatures with one empty virtual call
 // each; the table after the run gives the ratio.
 
+#include "EmptyVirtualCall.h"
 #include "FigureReporter.h"
 
 #include "animation/PartLookAtController.h"
@@ -72,32 +73,9 @@ void BM_HeadTracking(benchmark::State& state)
 }
 BENCHMARK(BM_HeadTracking);
 
-struct Step
-{
-    virtual ~Step() = default;
-    virtual void Run() = 0;
-};
-
-struct EmptyStep final : Step
-{
-    void Run() override {}
-};
-
 void BM_EmptyVirtualCall(benchmark::State& state)
 {
-    std::vector<std::unique_ptr<Step>> steps;
-    for (int i = 0; i < CreatureCount; ++i)
-        steps.push_back(std::make_unique<EmptyStep>());
-    for (auto _ : state)
-    {
-        for (auto& step : steps)
-        {
-            Step* called = step.get();
-            benchmark::DoNotOptimize(called);
-            called->Run();
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * CreatureCount);
+    BenchSupport::RunEmptyVirtualCalls(state, CreatureCount);
 }
 BENCHMARK(BM_EmptyVirtualCall);
 }

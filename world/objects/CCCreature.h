@@ -218,6 +218,10 @@ public:
     static constexpr int32_t IdleOtherRow = 14;
     static constexpr int32_t IdleMode3Row = 15;
     static constexpr int32_t SoundInstanceCount = 4;
+    // A value of table 105 ("value"); 0 without the cell or for one that is not a finite number.
+    static float TimerTableValue(int32_t row);
+    // The same in whole milliseconds (truncated); 0 when it does not fit.
+    static int32_t TimerTableMs(int32_t row);
 
     // The creature the id names, or null.
     static CCCreature* Find(ObjectId id);

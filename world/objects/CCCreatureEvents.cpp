@@ -44,21 +44,6 @@ constexpr uint32_t BaseAnimationColumn = 0x52be3c5eu;
 constexpr int32_t MaxAnimationFallbacks = 5;
 constexpr int32_t ScriptedAnimationFlags = 0x6;
 
-uint32_t ValueColumn()
-{
-    static const uint32_t hash = Crc32Wide(u"value");
-    return hash;
-}
-
-// A timer base of table 105 in whole milliseconds (truncated); 0 without the cell.
-int32_t TimerTableMs(int32_t row)
-{
-    float value = 0.0f;
-    if (!ItemRules::Get().GetFloat(CCCreature::TimerTable, row, ValueColumn(), value) ||
-        !std::isfinite(value) || value < -2147483648.0f || value >= 2147483648.0f)
-        return 0;
-    return static_cast<int32_t>(value);
-}
 
 int32_t GameMode()
 {
@@ -385,4 +370,21 @@ int32_t CCCreature::GetIndexedIntVariable(uint32_t index)
 {
     const auto& ints = GetVariables().GetVariables(SCRIPTVAR_INT);
     return index < ints.size() ? ints[index].value.i : 0;
+}
+
+float CCCreature::TimerTableValue(int32_t row)
+{
+    static const uint32_t valueColumn = Crc32Wide(u"value");
+    float value = 0.0f;
+    if (!ItemRules::Get().GetFloat(TimerTable, row, valueColumn, value) || !std::isfinite(value))
+        return 0.0f;
+    return value;
+}
+
+int32_t CCCreature::TimerTableMs(int32_t row)
+{
+    const float value = TimerTableValue(row);
+    if (value < -2147483648.0f || value >= 2147483648.0f)
+        return 0;
+    return static_cast<int32_t>(value);
 }

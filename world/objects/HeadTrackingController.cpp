@@ -1,15 +1,15 @@
 #include "world/objects/HeadTrackingController.h"
 
-#include "base/hash/Crc32.h"
 #include "base/math/Angles.h"
 #include "base/math/CrtRandom.h"
-#include "world/items/ItemRules.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/IAnimatedModel.h"
 #include "world/objects/WorldObjectServices.h"
 
 #include <algorithm>
 #include <cmath>
+
+static_assert(HeadTrackingController::TuningTable == CCCreature::TimerTable);
 
 namespace
 {
@@ -28,32 +28,6 @@ HeadTrackingController::Random* g_random = nullptr;
 HeadTrackingController::Random& Draws()
 {
     return g_random ? *g_random : g_defaultRandom;
-}
-
-uint32_t ValueColumn()
-{
-    static const uint32_t hash = Crc32Wide(u"value");
-    return hash;
-}
-
-float TuningValue(int32_t row)
-{
-    float value = 0.0f;
-    if (!ItemRules::Get().GetFloat(HeadTrackingController::TuningTable, row, ValueColumn(), value) ||
-        !std::isfinite(value))
-        return 0.0f;
-    return value;
-}
-
-// Milliseconds of a tuning row, limited to what a 32-bit timer holds.
-int32_t TuningMs(int32_t row)
-{
-    const float value = TuningValue(row);
-    if (value <= -2147483648.0f)
-        return INT32_MIN;
-    if (value >= 2147483647.0f)
-        return INT32_MAX;
-    return static_cast<int32_t>(value);
 }
 
 bool IsIdentity(const Math::Quaternion& q)
@@ -106,8 +80,8 @@ void HeadTrackingController::BuildParts(IAnimatedModel* model)
 
 void HeadTrackingController::LoadLimits()
 {
-    const float slot2 = TuningValue(Slot2ReachRow);
-    const float slot3 = TuningValue(Slot3ReachRow);
+    const float slot2 = CCCreature::TimerTableValue(Slot2ReachRow);
+    const float slot3 = CCCreature::TimerTableValue(Slot3ReachRow);
     s_slotLimits = {NearSlotLimit, NearSlotLimit, slot2 * slot2, slot3 * slot3};
 }
 
@@ -337,13 +311,13 @@ void HeadTrackingController::RerollPlayerSlot(int32_t frameMs)
     m_rerollTimer -= frameMs;
     if (m_rerollTimer > 0)
         return;
-    const int32_t chance = static_cast<int32_t>(TuningValue(PlayerChanceRow));
+    const int32_t chance = static_cast<int32_t>(CCCreature::TimerTableValue(PlayerChanceRow));
     const int32_t roll = Draws().Below(100);
     const bool look = held == InvalidObjectId ? roll < chance : roll < chance / 2;
     m_targetIds[PlayerSlot] = look ? player : InvalidObjectId;
     // An empty or inverted range leaves nothing to draw: the timer is the minimum.
-    const int32_t minimum = TuningMs(MinRerollRow);
-    const int64_t range = static_cast<int64_t>(TuningMs(MaxRerollRow)) - minimum;
+    const int32_t minimum = CCCreature::TimerTableMs(MinRerollRow);
+    const int64_t range = static_cast<int64_t>(CCCreature::TimerTableMs(MaxRerollRow)) - minimum;
     int64_t timer = minimum;
     if (range > 0)
         timer += Draws().Below(static_cast<int32_t>(std::min<int64_t>(range, INT32_MAX)));
@@ -424,8 +398,8 @@ void HeadTrackingController::Update(float seconds)
     if (found != m_hasTarget)
     {
         const int32_t row = found ? FoundSpeedRow : LostSpeedRow;
-        const float low = TuningValue(row);
-        SetSpeed(low + Draws().Fraction() * (TuningValue(row + 1) - low));
+        const float low = CCCreature::TimerTableValue(row);
+        SetSpeed(low + Draws().Fraction() * (CCCreature::TimerTableValue(row + 1) - low));
     }
     SetTarget(found, point);
     Apply(seconds);
