@@ -4,6 +4,7 @@
 
 #include "FMOD/AudioDirector.h"
 #include "animation/FacialAnimationManager.h"
+#include "animation/PartLookAtController.h"
 #include "base/app/PlatformWin32.h"
 #include "base/app/services/AppServices.h"
 #include "base/console/Console.h"
@@ -44,6 +45,7 @@
 #include "world/areas/WorldQuery.h"
 #include "world/items/CProjectileManager.h"
 #include "world/objects/CCObject.h"
+#include "world/objects/PartLookAt.h"
 
 #include <memory>
 #include <utility>
@@ -205,6 +207,7 @@ void RegisterProgramServices()
             out = area->GetObjectIds();
     };
     CCObject::InstallEventServices(objectEvents);
+    InstallPartLookAtFactory(&Animation::CreatePartLookAtController);
 
     for (const LoadingWork::Work& work : LoadingWork::AllWork())
         GameModeLoading::RegisterWork(work.kind, work.steps);
@@ -221,6 +224,7 @@ void UnregisterProgramServices()
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
     Client::RegisterPlayerWorld(nullptr);
     CCObject::InstallEventServices(CCObject::EventServices{});
+    InstallPartLookAtFactory(nullptr);
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});
 }
 }

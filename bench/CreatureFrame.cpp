@@ -3,6 +3,7 @@
 // empty virtual call per creature in the same run. The table after the run gives the figure per
 // creature and its ratio to the baseline.
 
+#include "EmptyVirtualCall.h"
 #include "FigureReporter.h"
 
 #include "tests/world/objects/CreatureEventFixture.h"
@@ -67,32 +68,9 @@ void BM_CreatureFrameSteps(benchmark::State& state)
 }
 BENCHMARK(BM_CreatureFrameSteps);
 
-struct Step
-{
-    virtual ~Step() = default;
-    virtual void Run() = 0;
-};
-
-struct EmptyStep final : Step
-{
-    void Run() override {}
-};
-
 void BM_EmptyVirtualCall(benchmark::State& state)
 {
-    std::vector<std::unique_ptr<Step>> steps;
-    for (int i = 0; i < CreatureCount; ++i)
-        steps.push_back(std::make_unique<EmptyStep>());
-    for (auto _ : state)
-    {
-        for (auto& step : steps)
-        {
-            Step* called = step.get();
-            benchmark::DoNotOptimize(called);
-            called->Run();
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * CreatureCount);
+    BenchSupport::RunEmptyVirtualCalls(state, CreatureCount);
 }
 BENCHMARK(BM_EmptyVirtualCall);
 

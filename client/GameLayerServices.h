@@ -148,6 +148,10 @@ class IFloatyManager
 public:
     virtual ~IFloatyManager() = default;
     virtual void Flush() = 0;
+    // A floaty of the kind (1 selection marker, 4 action progress, 5 party marker) that follows the
+    // object; its id, or -1 when none could be made.
+    virtual int32_t CreateObjectFloaty(ObjectId /*object*/, int32_t /*kind*/) { return -1; }
+    virtual void DestroyFloaty(int32_t /*id*/) {}
 };
 
 // The training (tutorial) state of the running module.

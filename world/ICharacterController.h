@@ -55,6 +55,8 @@ public:
     virtual void SetActorGroup(uint16_t group) = 0;
     virtual void SetShapeGroup(uint16_t group) = 0;
     virtual void SetGroupsMask(uint32_t mask) = 0;
+    // 0 while something holds the creature in place in its scene, 1 when it moves freely.
+    virtual void SetHoldState(int32_t /*state*/) {}
 };
 
 class IPhysicsScene

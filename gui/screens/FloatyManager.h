@@ -4,6 +4,8 @@
 
 #include "client/GameLayerServices.h"
 
+#include <map>
+
 class FloatyManager final : public Client::IFloatyManager
 {
 public:
@@ -11,7 +13,20 @@ public:
     static FloatyManager& GetInstance();
 
     void Flush() override {}
+    // Object floaties are numbered and kept until destroyed; the heads-up display shows them once
+    // it exists.
+    int32_t CreateObjectFloaty(ObjectId object, int32_t kind) override;
+    void DestroyFloaty(int32_t id) override { m_objectFloaties.erase(id); }
+    size_t GetObjectFloatyCount() const { return m_objectFloaties.size(); }
 
 private:
     FloatyManager() = default;
+
+    struct ObjectFloaty
+    {
+        ObjectId object;
+        int32_t kind;
+    };
+    std::map<int32_t, ObjectFloaty> m_objectFloaties;
+    int32_t m_nextId = 1;
 };

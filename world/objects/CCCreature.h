@@ -28,6 +28,8 @@
 #include "world/actions/SubActionList.h"
 #include "world/items/ItemPossessor.h"
 #include "world/objects/CCObject.h"
+#include "world/objects/HeadTrackingController.h"
+#include "world/objects/ModelPhysicsScene.h"
 #include "world/objects/PortraitRenderer.h"
 #include "world/objects/creature/CreatureComponents.h"
 #include "world/objects/creature/CreatureMessages.h"
@@ -214,6 +216,10 @@ public:
     static constexpr int32_t IdleOtherRow = 14;
     static constexpr int32_t IdleMode3Row = 15;
     static constexpr int32_t SoundInstanceCount = 4;
+    // A value of table 105 ("value"); 0 without the cell or for one that is not a finite number.
+    static float TimerTableValue(int32_t row);
+    // The same in whole milliseconds (truncated); 0 when it does not fit.
+    static int32_t TimerTableMs(int32_t row);
 
     // The creature the id names, or null.
     static CCCreature* Find(ObjectId id);
@@ -259,6 +265,8 @@ public:
     bool HasPoolEntry() const { return m_poolEntry != nullptr; }
     bool IsInActiveConversation();
     bool IsIdle();
+    // The integer script variable by its place among the integer variables; 0 when there are fewer.
+    int32_t GetIndexedIntVariable(uint32_t index);
     // Signals script event 35 with the creature and the other object.
     void SignalObjectEvent(ObjectId other);
     float GetSoundLevel(int32_t instance) const { return m_soundLevels[instance]; }
@@ -702,7 +710,7 @@ public:
     void SetStatusEffectVariant(uint8_t value);
     bool IsInCombat() const { return m_inCombat.Value(); }
     void SetInCombat(bool inCombat) { m_inCombat.SetValue(inCombat); }
-    // The looping visual effect the status asked for last (0: none).
+    // The type of the looping visual effect (0: none).
     int32_t GetLoopingStatusEffect() const { return m_loopingStatusEffect; }
     void OnProperty8Spent(float amount);
 
@@ -734,8 +742,6 @@ public:
     // Restores what the struct holds over the template's values; 0 for an empty struct.
     int32_t LoadFromSaveGff(const GFF4Struct& data) override;
     bool IsGhost() const { return m_ghost; }
-    bool IsStatue() const { return m_statue; }
-    void SetStatue(bool statue) { m_statue = statue; }
     bool IsMaterialProgressionApplied() const { return m_materialProgressionDone; }
     const YDBase::YDString& GetCurrentSoundSetName() const { return m_currentSoundSetName; }
     void SetCurrentSoundSetName(const YDBase::YDString& name) { m_currentSoundSetName = name; }
@@ -798,7 +804,6 @@ public:
     void ApplyAbilityEffect3007(ObjectId target);
     // The value the last event 8 carried.
     int32_t GetAnimationEventValue() const { return m_animationEventValue; }
-    int32_t GetControllerHoldCount() const { return m_controllerHoldCount; }
 
     // --- sounds (CCCreatureSounds.cpp) ---
     // Surface labels that sounds know; any other becomes the default.
@@ -866,6 +871,92 @@ public:
     bool PlayAnimation(int32_t animation, float speed, float blendRate, int32_t reset) override;
     void UpdateIdleFidget(int32_t frameMs);
     void DecayThreat(int32_t frameMs);
+    // --- head tracking, highlight, selection actor, holds, looping effect and portrait
+    // (CCCreatureVisualState.cpp) ---
+    // Rules table 0: animations during which the head does not track.
+    static constexpr uint32_t NoHeadTrackingColumn = 0x07ef3cc0u;
+    static constexpr const char16_t* CoarseSelectionActorName = u"CoarseSelectionActor";
+    static constexpr uint32_t SelectionShapeFlag = 0x20000u;
+    // Marker kinds: the selection marker, the action-progress floaty and the party marker.
+    static constexpr int32_t SelectionMarker = 1;
+    static constexpr int32_t ActionMarker = 4;
+    static constexpr int32_t PartyMarker = 5;
+    // Map flags.
+    static constexpr uint32_t MapHostile = 1;
+    static constexpr uint32_t MapInParty = 2;
+    static constexpr uint32_t MapShowAsAlly = 4;
+    static constexpr uint32_t MapPlayer = 8;
+    // Made on first use.
+    HeadTrackingController& GetHeadTrackingController();
+    HeadTrackingController* FindHeadTrackingController() const { return m_headTrackingController.get(); }
+    void SetHeadTrackingEnabled(bool enabled);
+    bool IsHeadTrackingEnabled() const { return m_headTrackingEnabled; }
+    // The creature's own id empties the slot.
+    void SetLookAtTarget(ObjectId id, int32_t slot);
+    void SetHeadTrackingOffset(float yaw, float pitch);
+    void UpdateHeadTracking(float seconds);
+    void RefreshHeadTracking();
+    void ClearModelRequest() override;
+    // Freezing stops the head turning; thawing starts it again.
+    void SetAnimationFrozen(bool frozen);
+    bool IsAnimationFrozen() const { return m_animationFrozen; }
+    void SetStatue(bool statue);
+    bool IsStatue() const { return m_statue; }
+    // Kinds 1 and 5 only; one floaty of a kind at a time.
+    void ShowMarker(int32_t kind);
+    void HideMarker(int32_t kind);
+    // -1: none.
+    int32_t GetMarker(int32_t kind) const;
+    void UpdateSelectionMarker(bool force, int32_t unused) override;
+    // Level 0 clears the highlight, 1 shows the hostile or the friendly colour; others change
+    // nothing.
+    void SetHighlightColour(int32_t level) override;
+    void UpdateCoarseSelectionActor();
+    Physics::IPhysicsActor* FindCoarseSelectionActor();
+    // The holds that keep the character controller in place in its scene.
+    void SetCharacterControllerHold(int32_t count);
+    void RefreshCharacterControllerHold();
+    // Adds one hold, or takes one away; the controller hears only when held turns into free or back.
+    void ChangeCharacterControllerHold(bool add);
+    int32_t GetCharacterControllerHold() const { return m_controllerHold; }
+    // One looping visual effect at a time; type 0 stops it. The same type again changes nothing
+    // unless forced.
+    void SetLoopingEffect(int32_t type, bool force);
+    int32_t GetLoopingEffectId() const { return m_loopingEffectId; }
+    void ClearVisualEffects() override;
+    void DetachFromAnchor();
+    void ClearWeaponParts();
+    // Parts 3 and 4 only.
+    void ClearWeaponPart(int32_t part);
+    void EnableWeaponTrail(bool enabled);
+    bool IsWeaponTrailEnabled() const { return m_weaponTrail; }
+    uint32_t GetMapFlags();
+    // True without a renderer: there is nothing to draw.
+    bool RenderPortrait();
+    bool ReleasePortraitRenderer();
+
+    // --- death, body bag and corpse fade (CCCreatureDeath.cpp) ---
+    static constexpr int32_t CorpseFadeMs = 2000;
+    static constexpr int32_t CorpseDestroyDelayMs = 1500;
+    static constexpr uint32_t CorpseKeepVariable = 4;
+    // The module's corpse lifetime in milliseconds (the module's default without a module).
+    static int32_t GetCorpseLifetime();
+    // The placeable template of body bags, a game setting.
+    static const YDBase::YDString& GetBodyBagTemplate();
+    static void SetBodyBagTemplate(const YDBase::YDString& name);
+    bool HasLoot();
+    void SpawnBodyBag(bool force);
+    void ReleaseBodyBag(bool forget);
+    bool CanCorpseFade();
+    // The fade starts `delay` + 1 ms from now, unless it has begun already.
+    void HastenCorpseFade(int32_t delay);
+    void SetMouseOver(bool over) override;
+    void SetHighlightRequest(bool request) override;
+    ObjectId GetBodyBagId() const { return m_bodyBagId; }
+    int32_t GetDeadTime() const { return m_deadTime; }
+    void SetDeadTime(int32_t ms) { m_deadTime = ms; }
+    bool IsCorpseFadeForced() const { return m_corpseFadeForced; }
+    void SetNoPermDeath(bool value) { m_noPermDeath = value; }
 
 protected:
     bool AcceptsPlayerTag() override { return m_charType == 1; }
@@ -1064,7 +1155,6 @@ private:
     // --- the save structs ---
     void SaveStatsToGff(GFF4Struct& data);
     void LoadStatsFromGff(const GFF4Struct& data);
-    bool m_statue = false;
     YDBase::YDString m_currentSoundSetName;
     int32_t m_deathTimerMs = 0;
     // --- animation events, sounds and combat stance ---
@@ -1077,7 +1167,6 @@ private:
     void PlayEventSounds(int32_t type, const AnimationEvent& event, const Ydrin::SoundParameters& parameters);
     bool EnsureSoundObjects();
     int32_t m_animationEventValue = 0;
-    int32_t m_controllerHoldCount = 1;
     uint32_t m_surfaceLabel = DefaultSurfaceLabel;
     uint32_t m_soundTypeHash = 0;
     uint32_t m_voiceTypeHash = 0;
@@ -1095,4 +1184,20 @@ private:
     uint32_t m_footstepTicks[2] = {0, 0};
     uint32_t m_bodySoundTick = 0;
     bool m_bodySoundToggle = false;
+    // --- head tracking, holds, looping effect, death and body bag ---
+    std::unique_ptr<HeadTrackingController> m_headTrackingController;
+    bool m_headTrackingEnabled = true;
+    bool m_animationFrozen = false;
+    bool m_statue = false;
+    int32_t m_controllerHold = 0;
+    // Null for a kind the creature keeps no marker of.
+    int32_t* FindMarker(int32_t kind);
+    int32_t m_selectionMarker = -1;
+    int32_t m_actionMarker = -1;
+    int32_t m_partyMarker = -1;
+    int32_t m_loopingEffectId = -1;
+    bool m_weaponTrail = false;
+    ObjectId m_bodyBagId = InvalidObjectId;
+    int32_t m_deadTime = 0;
+    bool m_corpseFadeForced = false;
 };

@@ -322,14 +322,14 @@ bool CCCreature::BeginRootMotion()
 {
     if (IAnimatedModel* model = GetAnimatedModel(); model && model->GetHitReaction())
         model->GetHitReaction()->hold = true;
-    m_controllerHoldCount = 0;
+    SetCharacterControllerHold(0);
     SetRootMotionFlag();
     return true;
 }
 
 bool CCCreature::EndRootMotion()
 {
-    m_controllerHoldCount = 1;
+    SetCharacterControllerHold(1);
     ClearRootMotionFlag();
     return true;
 }

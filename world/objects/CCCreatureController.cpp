@@ -60,8 +60,7 @@ void CCCreature::CreateCharacterController()
 {
     if (!IsActiveForEffects() || IsDead())
         return;
-    const auto& ints = GetVariables().GetVariables(SCRIPTVAR_INT);
-    if (ints.size() > ControllerOffVariable && ints[ControllerOffVariable].value.i != 0)
+    if (GetIndexedIntVariable(ControllerOffVariable) != 0)
         return;
     IPlacementArea* area = GetArea();
     Physics::IPhysicsScene* scene = area ? area->GetPhysicsScene() : nullptr;

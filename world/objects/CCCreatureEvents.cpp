@@ -17,6 +17,7 @@
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureServices.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -43,34 +44,12 @@ constexpr uint32_t BaseAnimationColumn = 0x52be3c5eu;
 constexpr int32_t MaxAnimationFallbacks = 5;
 constexpr int32_t ScriptedAnimationFlags = 0x6;
 
-uint32_t ValueColumn()
-{
-    static const uint32_t hash = Crc32Wide(u"value");
-    return hash;
-}
-
-// A timer base of table 105 in whole milliseconds (truncated); 0 without the cell.
-int32_t TimerTableMs(int32_t row)
-{
-    float value = 0.0f;
-    if (!ItemRules::Get().GetFloat(CCCreature::TimerTable, row, ValueColumn(), value) ||
-        !std::isfinite(value) || value < -2147483648.0f || value >= 2147483648.0f)
-        return 0;
-    return static_cast<int32_t>(value);
-}
 
 int32_t GameMode()
 {
     return WorldObjectServices::Get().GetGameMode();
 }
 
-// The creature's integer script variable by its place among the integer variables; 0 when it has
-// fewer.
-int32_t IndexedIntVariable(CCCreature& creature, uint32_t index)
-{
-    const auto& ints = creature.GetVariables().GetVariables(SCRIPTVAR_INT);
-    return index < ints.size() ? ints[index].value.i : 0;
-}
 }
 
 CCCreature* CCCreature::Find(ObjectId id)
@@ -289,9 +268,9 @@ void CCCreature::SetControllable(bool controllable)
 
 void CCCreature::ApplyScriptedBaseAnimation()
 {
-    if ((IndexedIntVariable(*this, 1) & ScriptedAnimationFlags) != ScriptedAnimationFlags)
+    if ((GetIndexedIntVariable(1) & ScriptedAnimationFlags) != ScriptedAnimationFlags)
         return;
-    const int32_t row = IndexedIntVariable(*this, 3);
+    const int32_t row = GetIndexedIntVariable(3);
     float cell = 0.0f;
     if (row <= 0 || !ItemRules::Get().GetFloat(BaseAnimationTable, row, BaseAnimationColumn, cell))
         return;
@@ -382,4 +361,32 @@ void CCCreature::AIUpdate(float seconds)
     UpdateEngagementRing(m_nextRingUpdate);
     m_nextRingUpdate = (m_nextRingUpdate + 1) % EngagementRingSet::RingCount;
     UpdateMovementSounds(seconds);
+    UpdateHeadTracking(seconds);
+    // The corpse fade reads how long the creature has lain dead; a corpse kept for ages stops
+    // counting at the timer's end rather than wrapping round.
+    if (IsDead() && frameMs > 0)
+        m_deadTime = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(m_deadTime) + frameMs, INT32_MAX));
+}
+
+int32_t CCCreature::GetIndexedIntVariable(uint32_t index)
+{
+    const auto& ints = GetVariables().GetVariables(SCRIPTVAR_INT);
+    return index < ints.size() ? ints[index].value.i : 0;
+}
+
+float CCCreature::TimerTableValue(int32_t row)
+{
+    static const uint32_t valueColumn = Crc32Wide(u"value");
+    float value = 0.0f;
+    if (!ItemRules::Get().GetFloat(TimerTable, row, valueColumn, value) || !std::isfinite(value))
+        return 0.0f;
+    return value;
+}
+
+int32_t CCCreature::TimerTableMs(int32_t row)
+{
+    const float value = TimerTableValue(row);
+    if (value < -2147483648.0f || value >= 2147483648.0f)
+        return 0;
+    return static_cast<int32_t>(value);
 }

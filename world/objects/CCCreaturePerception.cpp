@@ -225,7 +225,7 @@ bool CCCreature::IsLootableBody()
 
 // --- status effect -------------------------------------------------------------------------------
 
-void CCCreature::UpdateStatusEffect(bool /*force*/)
+void CCCreature::UpdateStatusEffect(bool force)
 {
     CreatureServices& services = CreatureServices::Get();
     int32_t effect = StatusEffectNone;
@@ -251,8 +251,7 @@ void CCCreature::UpdateStatusEffect(bool /*force*/)
             }
         }
     }
-    // The looping effect itself is played by the animation events; the choice is kept for them.
-    m_loopingStatusEffect = effect;
+    SetLoopingEffect(effect, force);
 }
 
 void CCCreature::SetStatusEffectVariant(uint8_t value)

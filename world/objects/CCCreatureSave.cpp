@@ -128,8 +128,7 @@ void CCCreature::LoadEquipmentList(const CResGFF& gff, CResStruct data, bool)
 
 bool CCCreature::ApplyScriptStartState()
 {
-    const auto& ints = GetVariables().GetVariables(SCRIPTVAR_INT);
-    const int32_t state = ints.size() > StartStateVariable ? ints[StartStateVariable].value.i : 0;
+    const int32_t state = GetIndexedIntVariable(StartStateVariable);
     if (state == StartClear)
         WorldObjectServices::Get().RemoveAllEffects(*this);
     else if (state == StartDead)

@@ -210,6 +210,7 @@ public:
     virtual bool IsHighlightable() { return true; }
     virtual void UpdateSelectionMarker(bool, int32_t) {}
     virtual void SetMouseOver(bool over) { m_mouseOver = over; }
+    bool IsMouseOver() const { return m_mouseOver; }
     virtual float GetHeadHeight() { return 0.0f; }
     virtual void SetHighlightRequest(bool request);
     virtual void SetHighlightColour(int32_t) {}
@@ -395,6 +396,10 @@ public:
     static float GetTrackedListTimer();
     static void SetTrackedListTimer(float seconds);
     void SetInteractive(bool interactive);
+    // The interaction effect marks an object the player can act on (a dead creature with loot);
+    // applied once, removed whole.
+    void ApplyInteractionEffect();
+    void RemoveInteractionEffect();
     void RefreshHighlight();
     bool IsHighlightRequested() const { return m_highlightRequest; }
     void SetPlotDestinationFlag(bool value) { m_plotDestination = value; }

@@ -439,22 +439,27 @@ void CCObject::ApplyEnabledToVisuals()
 void CCObject::SetInteractive(bool interactive)
 {
     m_interactive = interactive;
-    WorldObjectServices& services = WorldObjectServices::Get();
     if (IsDeadAndInteractive())
-    {
-        std::vector<CGameEffect*> held;
-        FindEffects(held, InteractionEffectType, 0, 0, 0, InteractionDurationType);
-        if (!held.empty())
-            return;
-        auto* effect = new CGameEffect(InteractionEffectType);
-        effect->SetDurationType(InteractionDurationType);
-        effect->SetCreatorId(GetId());
-        services.ApplyEffect(*this, effect);
-    }
+        ApplyInteractionEffect();
     else
-    {
-        services.RemoveEffects(*this, InteractionEffectType, InteractionDurationType);
-    }
+        RemoveInteractionEffect();
+}
+
+void CCObject::ApplyInteractionEffect()
+{
+    std::vector<CGameEffect*> held;
+    FindEffects(held, InteractionEffectType, 0, 0, 0, InteractionDurationType);
+    if (!held.empty())
+        return;
+    auto* effect = new CGameEffect(InteractionEffectType);
+    effect->SetDurationType(InteractionDurationType);
+    effect->SetCreatorId(GetId());
+    WorldObjectServices::Get().ApplyEffect(*this, effect);
+}
+
+void CCObject::RemoveInteractionEffect()
+{
+    WorldObjectServices::Get().RemoveEffects(*this, InteractionEffectType, InteractionDurationType);
 }
 
 void CCObject::RefreshHighlight()

@@ -22,6 +22,10 @@ namespace Ydrin
 {
 class ISoundEmitter;
 }
+namespace Physics
+{
+class IModelPhysicsScene;
+}
 
 // One event that a playing animation sent back to the object that owns the model.
 struct AnimationEvent
@@ -86,6 +90,24 @@ public:
     virtual uint32_t GetModelValue() const = 0;
     virtual void SetHidden(bool hidden) = 0;
     virtual int32_t GetStateIndex() const = 0;
+
+    // --- head tracking, highlight, weapon trail and selection ---
+    // The look-at anchors of the model (1, 5 and 6) in world space; false when it has none.
+    virtual bool GetLookAtAnchor(int32_t /*anchor*/, Math::Vector3f& /*position*/,
+                                 Math::Quaternion& /*orientation*/) const
+    {
+        return false;
+    }
+    // The correction that turns the head anchor's (5) frame into the frame the head looks along.
+    virtual Math::Quaternion GetLookAtCorrection() const { return {}; }
+    // 0 is the finest; creatures above 2 stop turning their heads.
+    virtual int32_t GetDetailLevel() const { return 0; }
+    virtual void SetHighlightColour(const Math::Vector3f& /*colour*/) {}
+    virtual void SetWeaponTrail(bool /*enabled*/) {}
+    // The physics scene the model stands in (the selection actors live there), or null.
+    virtual Physics::IModelPhysicsScene* GetPhysicsScene() { return nullptr; }
+    // Lets go of the object the model is anchored to.
+    virtual void ReleaseAnchorParent() {}
 
     // --- loading and the animation set ---
     virtual bool IsLoaded() const { return false; }
@@ -228,8 +250,6 @@ public:
     virtual HitReaction* GetHitReaction() { return nullptr; }
     // The world position of the object in the attachment slot; false when the slot is empty.
     virtual bool GetAttachmentPosition(int32_t /*slot*/, Math::Vector3f& /*out*/) const { return false; }
-    // Lets go of the object the model is anchored to.
-    virtual void ReleaseAnchorParent() {}
     virtual bool IsFacialAnimationPlaying() const { return false; }
     virtual void StopFacialAnimation() {}
     // Plays the face with the voice-over line through the emitter.

@@ -287,10 +287,10 @@ TEST_F(CreatureAnimationEvents, RootMotionHoldsAndNodeHidingChangesOnlyWhatDiffe
 {
     EXPECT_TRUE(creature->BeginRootMotion());
     EXPECT_TRUE(model->reaction.hold);
-    EXPECT_EQ(creature->GetControllerHoldCount(), 0);
+    EXPECT_EQ(creature->GetCharacterControllerHold(), 0);
     EXPECT_TRUE(creature->IsRootMotionSet());
     EXPECT_TRUE(creature->EndRootMotion());
-    EXPECT_EQ(creature->GetControllerHoldCount(), 1);
+    EXPECT_EQ(creature->GetCharacterControllerHold(), 1);
     EXPECT_FALSE(creature->IsRootMotionSet());
 
     Node& hat = model->nodes["hat"];

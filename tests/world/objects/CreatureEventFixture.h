@@ -197,6 +197,7 @@ struct Controller final : Physics::ICharacterController
     void SetActorGroup(uint16_t group) override { actorGroup = group; }
     void SetShapeGroup(uint16_t group) override { shapeGroup = group; }
     void SetGroupsMask(uint32_t mask) override { groupsMask = mask; }
+    void SetHoldState(int32_t state) override { holdStates.push_back(state); }
 
     int32_t kind = CapsuleKind;
     Math::Vector3f position{0.0f, 0.0f, 0.0f};
@@ -210,6 +211,7 @@ struct Controller final : Physics::ICharacterController
     uint16_t shapeGroup = 0;
     uint32_t groupsMask = 0;
     std::vector<Math::Vector3f> moves;
+    std::vector<int32_t> holdStates;
 };
 
 // Static boxes and vertical capsules; every capsule a test asks about is vertical, so the

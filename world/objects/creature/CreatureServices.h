@@ -42,6 +42,9 @@ public:
     // --- the player's party ---
     virtual bool HasPlayerParty();
     virtual bool IsInPlayerParty(ObjectId creature);
+    // Whether the party's pool of possible members (its second list) holds the creature; the
+    // party keeps no pool yet.
+    virtual bool IsInPartyPool(ObjectId /*creature*/) { return false; }
     // Takes the creature's id out of every list of the party.
     virtual void RemoveFromParty(ObjectId creature);
     // The party hears of a creature that turned into a party creature (event 1) unless it lists
@@ -112,6 +115,8 @@ public:
     virtual void MoveAreaOfEffect(ObjectId /*effectArea*/, ObjectId /*area*/, const Math::Vector3f& /*point*/) {}
     // Whether the current game mode shows the creatures' status effects.
     virtual bool DoesGameModeShowStatusEffects() { return false; }
+    // Whether the current game mode lets the interface mark the creature as selectable.
+    virtual bool DoesGameModeShowSelection(ObjectId /*creature*/) { return true; }
     // The body bag placeable: false when there is none; else whether it can be used and whether
     // its item location holds anything.
     virtual bool GetBodyBagState(ObjectId /*bag*/, bool& /*usable*/, bool& /*hasItems*/) { return false; }
