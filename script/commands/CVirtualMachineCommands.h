@@ -26,8 +26,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CCObject;
+class CGameEffect;
 class CGameObject;
 class CommandNode;
 class CVirtualMachine;
@@ -215,6 +217,71 @@ public:
     int32_t ExecuteCommandGetCommandPriority(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandGetCommandParameter(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandSetCommandParameter(int32_t id, int32_t argumentCount);
+
+    // --- Handlers: combat, effect construction, projectiles; effect queries; items, inventories and
+    // money ---
+    int32_t ExecuteCommandEffectVisualEffect(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandAddItemVfx(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetCombatState(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCombatState(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetAttackResult(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetAbilityResult(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRetrieveAttackImpactDamageEffect(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetItemAttackRating(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSpawnBodyBag(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandEnableWeaponTrail(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCreatureBodyBag(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCreatureTreasureCategory(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCurrentEffect(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetIsCurrentEffectValid(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetEffectEngineValue(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandFireProjectile(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetProjectileImpactEvent(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSignalDamage(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandEffectAreaOfEffect(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandEffectDamage(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandEffectImpact(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandEffectModifyProperty(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCanDiePermanently(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCombatantType(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetVisualEffectLocation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetCreaturesTimeBeforeDecay(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandWeaponValue(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandChangeEffectModifyProperty(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandApplyEffectOnParty(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandFindEffects(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetEffectsByCreator(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRemoveEffect(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRemoveEffectsByParameters(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRemoveAllEffects(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRemoveEffectsByCreator(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetItemVfxs(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRemoveItemVfx(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetItemProperties(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsPrcAvailable(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandReadIniEntry(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSplitString(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandItemIntValue(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetItemValue(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandAddItemProperty(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRemoveItemProperty(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetItemEquipSlot(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetItemPropertyPower(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandMoveItem(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandMoveAllItems(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandCountItemsByTag(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRemoveItemsByTag(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandScaleEquippedItems(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetItemInEquipSlot(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetGold(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandChangeGold(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetMaxInventorySize(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetMaxInventorySize(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRemoveItemFromInventory(int32_t id, int32_t argumentCount);
+    // Push a new array of copies of the effects, of the ints or of the texts.
+    int32_t PushEffectArray(const std::vector<CGameEffect*>& effects);
+    int32_t PushIntArray(const std::vector<int32_t>& values);
+    int32_t PushStringArray(const std::vector<YDBase::YDString>& values);
 
     // The state of the float generator, for tests: 0 at program start.
     static uint32_t GetRandomFloatState();

@@ -3,6 +3,10 @@
 #include "resources/gff32/CExoGFF.h"
 #include "world/items/ItemLocation.h"
 #include "world/items/ItemRules.h"
+#include "world/actions/CGameEffect.h"
+#include "world/core/ObjectRegistry.h"
+
+#include <algorithm>
 
 CCItem::CCItem(ObjectId requestedId) : CCObject(GameObjectType::Item, requestedId)
 {
@@ -138,4 +142,73 @@ void CCItem::ApplyLastProperty(ObjectId /*wearer*/)
 void CCItem::RemovePropertyEffects(int32_t /*index*/, ObjectId /*wearer*/)
 {
     NotifyChanged();
+}
+
+bool CCItem::HasRuneAttached() const
+{
+    return std::any_of(m_runeSlots.begin(), m_runeSlots.end(), [](ObjectId rune) { return rune != InvalidObjectId; });
+}
+
+namespace
+{
+const CCItem* FindRune(ObjectId id)
+{
+    CGameObject* object = nullptr;
+    if (id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
+        return nullptr;
+    return object->AsItem();
+}
+}
+
+void CCItem::CollectPropertyIds(std::vector<int32_t>& out, bool includeRunes) const
+{
+    const auto collect = [&out](const CCItem& item) {
+        for (const Property& property : item.m_properties)
+        {
+            if (std::find(out.begin(), out.end(), property.id) == out.end())
+                out.push_back(property.id);
+        }
+    };
+    collect(*this);
+    if (!includeRunes)
+        return;
+    for (ObjectId slot : m_runeSlots)
+    {
+        if (const CCItem* rune = FindRune(slot))
+            collect(*rune);
+    }
+}
+
+int32_t CCItem::GetPropertyPower(int32_t id, bool includeRunes) const
+{
+    const auto sum = [id](const CCItem& item) {
+        int32_t power = 0;
+        for (const Property& property : item.m_properties)
+        {
+            if (property.id == id)
+                power += property.power;
+        }
+        return power;
+    };
+    int32_t power = sum(*this);
+    if (includeRunes)
+    {
+        for (ObjectId slot : m_runeSlots)
+        {
+            if (const CCItem* rune = FindRune(slot))
+                power += sum(*rune);
+        }
+    }
+    return power;
+}
+
+void CCItem::AddPendingVisualEffect(std::unique_ptr<CGameEffect> effect)
+{
+    if (!effect)
+        return;
+    const int32_t priority = effect->GetPriority();
+    if (!effect->IsMarkedInvalid() && priority > 0 &&
+        (!m_shownPendingVisualEffect || priority >= m_shownPendingVisualEffect->GetPriority()))
+        m_shownPendingVisualEffect = effect.get();
+    m_pendingVisualEffects.push_back(std::move(effect));
 }

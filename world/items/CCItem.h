@@ -14,8 +14,10 @@
 #include "world/objects/CCObject.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class CGameEffect;
 class ItemLocation;
 
 class CCItem : public CCObject
@@ -119,6 +121,31 @@ public:
     const std::vector<ObjectId>& GetUsers() const { return m_users; }
     void AddUser(ObjectId id) { m_users.push_back(id); }
 
+    // --- script-facing data: heraldry, flags, value, runes, pending visual effects ---
+    uint8_t GetHeraldry() const { return m_heraldry; }
+    void SetHeraldry(uint8_t heraldry) { m_heraldry = heraldry; }
+    bool IsIrremovable() const { return m_irremovable.Value(); }
+    void SetIrremovable(bool value) { m_irremovable.SetValue(value); }
+    bool IsIndestructible() const { return m_indestructible.Value(); }
+    void SetIndestructible(bool value) { m_indestructible.SetValue(value); }
+    int32_t GetCost() const { return m_cost.Value(); }
+    void SetCost(int32_t value) { m_cost.SetValue(value); }
+    bool IsStackable() const { return m_maxStackSize > 1; }
+    // The attached runes by slot; an empty slot holds -1.
+    const std::vector<ObjectId>& GetRuneSlots() const { return m_runeSlots; }
+    void SetRuneSlots(std::vector<ObjectId> slots) { m_runeSlots = std::move(slots); }
+    bool HasRuneAttached() const;
+    // The distinct property ids in their first order, with those of the attached runes after them
+    // when asked.
+    void CollectPropertyIds(std::vector<int32_t>& out, bool includeRunes) const;
+    // The sum of the powers of the properties with the id, with the attached runes' when asked.
+    int32_t GetPropertyPower(int32_t id, bool includeRunes) const;
+    // Visual effects added while the item has no possessor to show them; the one of highest
+    // priority (the later of equals) is the one to show once it has.
+    void AddPendingVisualEffect(std::unique_ptr<CGameEffect> effect);
+    const std::vector<std::unique_ptr<CGameEffect>>& GetPendingVisualEffects() const { return m_pendingVisualEffects; }
+    const CGameEffect* GetShownPendingVisualEffect() const { return m_shownPendingVisualEffect; }
+
     // --- where it is ---
     ItemLocation* GetLocation() const { return m_location; }
     ObjectId GetPossessorId() const { return m_possessorId; }
@@ -142,6 +169,13 @@ private:
     ObjectId m_possessorId = InvalidObjectId;
     bool m_destroying = false;
 
+    uint8_t m_heraldry = 0;
+    std::vector<ObjectId> m_runeSlots;
+    std::vector<std::unique_ptr<CGameEffect>> m_pendingVisualEffects;
+    const CGameEffect* m_shownPendingVisualEffect = nullptr;
+    SmartData::BoolAttribute m_irremovable{false};
+    SmartData::BoolAttribute m_indestructible{false};
+    SmartData::IntAttribute m_cost{0};
     SmartData::IntAttribute m_material{0};
     SmartData::IntAttribute m_materialProgression{0};
     SmartData::BoolAttribute m_defaultAmmo{false};

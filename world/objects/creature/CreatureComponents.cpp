@@ -94,6 +94,18 @@ bool CCCreatureStats::SetPropertyCurrent(int32_t id, float value, bool notify)
     return true;
 }
 
+bool CCCreatureStats::AddPropertyModifier(int32_t id, float value, bool notify)
+{
+    CreatureProperty* property = m_properties.Find(id);
+    if (!property)
+        return false;
+    property->AddModifier(value);
+    m_dirty = true;
+    if (notify)
+        NotifyChanged();
+    return true;
+}
+
 void ActionProgress::SetValue(float value)
 {
     if (value != 0.0f && value != 1.0f)

@@ -10,6 +10,7 @@
 #include "base/objects/ObjectId.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "resources/gff32/CResGFF.h"
+#include "world/actions/CombatResults.h"
 #include "world/items/Equipment.h"
 #include "world/items/Inventory.h"
 #include "world/items/ItemPossessor.h"
@@ -169,6 +170,9 @@ public:
     // Writes the current value of the property and tells the observers of the stats when asked;
     // false when the creature has no such property.
     bool SetPropertyCurrent(int32_t id, float value, bool notify);
+    // Adds to the modifier of the property, telling the observers when asked; false when the
+    // creature has no such property.
+    bool AddPropertyModifier(int32_t id, float value, bool notify);
 
     // The abilities and the quickbar, published under the stats' names.
     AbilitySet& GetAbilitySet() { return m_abilities; }
@@ -199,6 +203,11 @@ struct CombatState
     // kinds 3 and 5, 2 for kinds 4 and 6, else 0.
     bool drawState = false;
     int32_t drawVariant = 0;
+    // What the combat scripts reported for the two attack slots and the current ability, and the
+    // impact effects of the attacks still under way.
+    std::array<AttackResult, 2> attackResults{};
+    AbilityResult abilityResult;
+    StoredImpactEffects impactEffects;
 
     void Reset() { *this = CombatState(); }
 };

@@ -33,6 +33,8 @@ public:
     // --- the player's party ---
     virtual bool HasPlayerParty();
     virtual bool IsInPlayerParty(ObjectId creature);
+    // The player party's members in their order; empty without a party.
+    virtual std::vector<ObjectId> GetPlayerPartyMembers();
     // Takes the creature's id out of every list of the party.
     virtual void RemoveFromParty(ObjectId creature);
     // The party hears of a creature that turned into a party creature (event 1) unless it lists
