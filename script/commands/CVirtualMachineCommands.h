@@ -261,6 +261,8 @@ public:
     int32_t ExecuteCommandIsPrcAvailable(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandReadIniEntry(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandSplitString(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetWorldMapLocationStatus(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandLoadCutscene(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandItemIntValue(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandSetItemValue(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandAddItemProperty(int32_t id, int32_t argumentCount);
@@ -278,6 +280,14 @@ public:
     int32_t ExecuteCommandGetMaxInventorySize(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandSetMaxInventorySize(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandRemoveItemFromInventory(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetItemStat(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandCanUseItem(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetCanChangeEquipment(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandPlaceableValue(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetPlaceableState(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetPlaceableActionResult(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandCreateItemOnObject(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandLoadItemsFromTemplate(int32_t id, int32_t argumentCount);
     // Push a new array of copies of the effects, of the ints or of the texts.
     int32_t PushEffectArray(const std::vector<CGameEffect*>& effects);
     int32_t PushIntArray(const std::vector<int32_t>& values);

@@ -1,6 +1,6 @@
 // Effect queries: finding and removing effects on objects and items, applying an effect to the
 // whole party, the item properties and created items of scripts, and a few commands of their own
-// (add-in content, the online options, splitting text).
+// (a cutscene, a world-map location, add-in content, the online options, splitting text).
 //
 // Queries hand scripts copies of the effects: the holders keep their own, and a script that drops
 // its array must never touch them.
@@ -13,6 +13,10 @@
 #include "base/math/Truncate.h"
 #include "client/CClientExoApp.h"
 #include "client/CClientOptions.h"
+#include "client/GameModeData.h"
+#include "client/IGameModeController.h"
+#include "client/story/CutsceneServices.h"
+#include "client/story/MapLocation.h"
 #include "script/data/EngineStructures.h"
 #include "script/vm/CVirtualMachine.h"
 #include "script/vm/CVirtualMachineArray.h"
@@ -27,6 +31,7 @@
 #include "world/objects/CCObject.h"
 #include "world/objects/creature/CreatureServices.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -381,4 +386,57 @@ int32_t CVirtualMachineCommands::ExecuteCommandSplitString(int32_t, int32_t)
     std::vector<YDBase::YDString> pieces;
     text.Split(u",", pieces);
     return PushStringArray(pieces);
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandSetWorldMapLocationStatus(int32_t, int32_t argumentCount)
+{
+    ObjectArg location;
+    int32_t state = 0;
+    if (!PopArguments(location, state))
+        return ErrorPop;
+    int32_t noHighlight = 0;
+    if (Passed(argumentCount, 2) && !Pop(noHighlight))
+        return ErrorPop;
+    CGameObject* object = Resolve(location.id);
+    if (MapLocation* mapLocation = object ? object->AsMapLocation() : nullptr)
+        mapLocation->SetStateFromScript(state, noHighlight != 0);
+    return 0;
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandLoadCutscene(int32_t, int32_t)
+{
+    ResourceArg cutscene;
+    ObjectArg unusedObject;
+    int32_t unusedInt = 0;
+    CVirtualMachineArray actorNames;
+    CVirtualMachineArray replacements;
+    int32_t unusedFlag = 0;
+    if (!PopArguments(cutscene, unusedObject, unusedInt, actorNames, replacements, unusedFlag))
+        return ErrorPop;
+    CutsceneServices& cutscenes = CutsceneServices::Get();
+    YDBase::YDString skipScript;
+    if (!cutscenes.Load(cutscene.name, skipScript))
+        return 0;
+    if (cutscenes.AreCutscenesDisabled())
+    {
+        if (!skipScript.IsEmpty())
+            m_machine.RunScriptEvent(skipScript, -1, 0, -1);
+        return 0;
+    }
+    std::unique_ptr<GameModeCutsceneData> data = cutscenes.CreateModeData(cutscene.name);
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    IGameModeController* modes = app ? app->GetGameModeController() : nullptr;
+    if (!data || !modes)
+        return 0;
+    modes->SetGameMode(GameModeNumber::Cutscene, 1, data.release());
+    // An actor without a replacement keeps its own binding.
+    const int32_t bound = std::min(actorNames.GetSize(), replacements.GetSize());
+    for (int32_t i = 0; i < bound; ++i)
+    {
+        YDBase::YDString name;
+        int32_t object = -1;
+        if (actorNames.GetString(i, name) && replacements.GetObject(i, object))
+            cutscenes.ReplaceActor(name, static_cast<ObjectId>(object), 1);
+    }
+    return 0;
 }

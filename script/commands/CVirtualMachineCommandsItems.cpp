@@ -1,13 +1,16 @@
 // Items, inventories and money: an item's base type, flags, value, properties, material and stack;
 // where a creature wears its items and how big its backpack is; moving, counting and removing
-// items; and a creature's copper.
+// items; a creature's copper; and the state, actions, lock and treasure of placeables.
 
 #include "script/commands/CVirtualMachineCommands.h"
 
 #include "client/CClientExoApp.h"
+#include "resources/gff32/CExoGFF.h"
+#include "resources/resref/ResRef.h"
 #include "world/core/CGameObject.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/items/CCItem.h"
+#include "world/items/CCPlaceable.h"
 #include "world/items/Equipment.h"
 #include "world/items/Inventory.h"
 #include "world/items/ItemInterfaceServices.h"
@@ -33,6 +36,9 @@ constexpr int32_t BackpackMinimum = 1;
 constexpr int32_t BackpackMaximum = 125;
 // Set while a script moves items, so the transfer tells no interface of it.
 constexpr uint32_t ScriptTransferFlag = 0x10;
+// Added to it when a script asks for items to arrive without a notice.
+constexpr uint32_t SilentTransferFlag = 0x4;
+constexpr int32_t CreatureTemplateResourceType = 2027;
 
 constexpr int32_t AreaLevelTable = 225;
 constexpr uint32_t TargetLevelColumn = 0x39E0446Fu;
@@ -79,6 +85,12 @@ CCCreature* ResolveCreatureOrPlayer(int32_t id)
         return app ? app->GetPlayerCreature() : nullptr;
     }
     return ResolveCreature(id);
+}
+
+CCPlaceable* ResolvePlaceable(int32_t id)
+{
+    CGameObject* object = Resolve(id);
+    return object ? object->AsPlaceable() : nullptr;
 }
 
 ItemPossessor* ResolvePossessor(int32_t id)
@@ -423,5 +435,166 @@ int32_t CVirtualMachineCommands::ExecuteCommandRemoveItemFromInventory(int32_t, 
         return 0;
     // The result owns what was taken out, so it is destroyed as the result goes.
     ItemTransferResult removed = location->RemoveItem(*item, count);
+    return 0;
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandGetItemStat(int32_t, int32_t)
+{
+    ObjectArg itemArg;
+    int32_t stat = 0;
+    if (!PopArguments(itemArg, stat))
+        return ErrorPop;
+    const CCItem* item = ResolveItem(itemArg.id);
+    return Push(item ? item->GetStat(stat) : 0.0f);
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandCanUseItem(int32_t, int32_t)
+{
+    ObjectArg creatureArg;
+    ObjectArg itemArg;
+    if (!PopArguments(creatureArg, itemArg))
+        return ErrorPop;
+    CCCreature* creature = ResolveCreature(creatureArg.id);
+    const CCItem* item = ResolveItem(itemArg.id);
+    return Push(creature && item && creature->CheckItemPropertyScripts(item) ? 1 : 0);
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandSetCanChangeEquipment(int32_t, int32_t)
+{
+    ObjectArg creatureArg;
+    int32_t flag = 0;
+    if (!PopArguments(creatureArg, flag))
+        return ErrorPop;
+    if (CCCreature* creature = ResolveCreature(creatureArg.id))
+        creature->SetCanChangeEquipment(flag != 0);
+    return 0;
+}
+
+// --- placeables ---
+
+int32_t CVirtualMachineCommands::ExecuteCommandPlaceableValue(int32_t id, int32_t)
+{
+    ObjectArg placeableArg;
+    if (!PopArguments(placeableArg))
+        return ErrorPop;
+    const CCPlaceable* placeable = ResolvePlaceable(placeableArg.id);
+    switch (id)
+    {
+    case 156:
+        return Push(placeable ? placeable->GetKeyTag() : YDBase::YDString());
+    case 356:
+        return Push(placeable ? placeable->GetPopupText() : YDBase::YDString());
+    case 286:
+        return Push(placeable ? static_cast<int32_t>(placeable->GetState()) : -1);
+    default:
+        break;
+    }
+    if (!placeable)
+        return Push(0);
+    switch (id)
+    {
+    case 152:
+        return Push(static_cast<int32_t>(placeable->GetCurrentAction()));
+    case 153:
+        return Push(static_cast<int32_t>(placeable->GetBaseType()));
+    case 154:
+        return Push(placeable->GetAutoRemoveKey() ? 1 : 0);
+    case 155:
+        return Push(placeable->IsKeyRequired() ? 1 : 0);
+    case 157:
+        return Push(placeable->GetPickLock());
+    case 818:
+        return Push(placeable->GetTreasureRank());
+    default:
+        return Push(placeable->GetTreasureCategory());
+    }
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandSetPlaceableState(int32_t, int32_t)
+{
+    ObjectArg placeableArg;
+    int32_t state = 0;
+    if (!PopArguments(placeableArg, state))
+        return ErrorPop;
+    if (CCPlaceable* placeable = ResolvePlaceable(placeableArg.id))
+        placeable->ChangeState(state, InvalidObjectId);
+    return 0;
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandSetPlaceableActionResult(int32_t, int32_t)
+{
+    ObjectArg placeableArg;
+    int32_t action = 0;
+    int32_t success = 0;
+    int32_t flag = 0;
+    if (!PopArguments(placeableArg, action, success, flag))
+        return ErrorPop;
+    if (CCPlaceable* placeable = ResolvePlaceable(placeableArg.id))
+        placeable->ReportActionResult(action, success != 0, flag != 0);
+    return 0;
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandCreateItemOnObject(int32_t, int32_t argumentCount)
+{
+    ResourceArg itemTemplate;
+    ObjectArg targetArg;
+    int32_t stackSize = 0;
+    YDBase::YDString tag;
+    int32_t silent = 0;
+    if (!PopArguments(itemTemplate, targetArg, stackSize, tag, silent))
+        return ErrorPop;
+    int32_t flag = 1;
+    if (Passed(argumentCount, 5) && !Pop(flag))
+        return ErrorPop;
+    // Items come into the world on behalf of an object only.
+    if (GetCallerKind() != 1 || stackSize <= 0)
+        return Push(ObjectArg{-1});
+    CGameObject* target = Resolve(targetArg.id);
+    ItemPossessor* possessor = target ? target->AsItemPossessor() : nullptr;
+    ItemLocation* location = possessor ? possessor->GetDefaultItemLocation() : nullptr;
+    if (!location)
+        return Push(ObjectArg{-1});
+    std::vector<std::unique_ptr<CCItem>> created;
+    CCItem::CreateFromTemplate(ResRef(itemTemplate.name), tag, stackSize, created);
+    ObjectId last = InvalidObjectId;
+    {
+        ScopedItemTransferFlags adding(ScriptTransferFlag | (silent != 0 ? SilentTransferFlag : 0u));
+        for (std::unique_ptr<CCItem>& item : created)
+        {
+            if (flag != 0)
+                item->SetScriptCreated(true);
+            last = item->GetId();
+            location->AddItem(std::move(item));
+        }
+    }
+    if (CCObject* placed = target->AsPlaceable())
+        placed->SetInteractive(true);
+    return Push(ObjectArg{created.empty() ? -1 : static_cast<int32_t>(last)});
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandLoadItemsFromTemplate(int32_t, int32_t)
+{
+    ObjectArg creatureArg;
+    YDBase::YDString templateName;
+    int32_t includeInventory = 0;
+    if (!PopArguments(creatureArg, templateName, includeInventory))
+        return ErrorPop;
+    CCCreature* creature = ResolveCreature(creatureArg.id);
+    if (!creature)
+        return 0;
+    CExoGFF gff(ResRef(templateName), CreatureTemplateResourceType);
+    CResStruct top;
+    if (!gff.IsLoaded() || !gff.GetTopLevelStruct(&top))
+        return 0;
+    const auto destroyAll = [](ItemLocation* location) {
+        if (!location)
+            return;
+        for (CCItem* item : location->GetItems())
+            delete item;
+    };
+    destroyAll(creature->GetEquipment());
+    if (includeInventory != 0)
+        destroyAll(creature->GetInventory());
+    creature->LoadEquipmentList(gff, top, includeInventory != 0);
     return 0;
 }

@@ -16,6 +16,9 @@ CCItem::CCItem(ObjectId requestedId) : CCObject(GameObjectType::Item, requestedI
     DeclareAttribute(u"Damaged", m_damaged);
     DeclareAttribute(u"StackSize", m_stackSize);
     DeclareAttribute(u"AbilityID", m_abilityId);
+    DeclareAttribute(u"Irremovable", m_irremovable);
+    DeclareAttribute(u"Indestructible", m_indestructible);
+    DeclareAttribute(u"Cost", m_cost);
 }
 
 CCItem::~CCItem()
@@ -211,4 +214,24 @@ void CCItem::AddPendingVisualEffect(std::unique_ptr<CGameEffect> effect)
         (!m_shownPendingVisualEffect || priority >= m_shownPendingVisualEffect->GetPriority()))
         m_shownPendingVisualEffect = effect.get();
     m_pendingVisualEffects.push_back(std::move(effect));
+}
+
+bool CCItem::CreateFromTemplate(const ResRef& name, const YDBase::YDString& tag, int32_t stackSize,
+                                std::vector<std::unique_ptr<CCItem>>& out)
+{
+    std::vector<std::unique_ptr<CCItem>> made;
+    int32_t remaining = stackSize;
+    while (remaining > 0)
+    {
+        auto item = std::make_unique<CCItem>(InvalidObjectId);
+        if (!item->Load(name, false, tag))
+            return false;
+        const int32_t size = std::min(remaining, std::max(item->GetMaxStackSize(), 1));
+        item->SetStackSize(size);
+        remaining -= size;
+        made.push_back(std::move(item));
+    }
+    for (auto& item : made)
+        out.push_back(std::move(item));
+    return true;
 }

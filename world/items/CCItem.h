@@ -54,6 +54,15 @@ public:
     // material and model fields. False only for an unloaded file.
     bool LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint32_t flag) override;
 
+    // Makes the items of a template holding `stackSize` in all, one stack after another as the
+    // maximum stack size allows, each with the tag (when not empty). False when the template does
+    // not load; `out` then holds none.
+    static bool CreateFromTemplate(const ResRef& name, const YDBase::YDString& tag, int32_t stackSize,
+                                   std::vector<std::unique_ptr<CCItem>>& out);
+    // Set on the items that a script created.
+    bool IsScriptCreated() const { return m_scriptCreated; }
+    void SetScriptCreated(bool value) { m_scriptCreated = value; }
+
     // --- base item and stack ---
     uint16_t GetBaseItem() const { return m_baseItem; }
     void SetBaseItem(uint16_t baseItem) { m_baseItem = baseItem; }
@@ -140,6 +149,8 @@ public:
     void CollectPropertyIds(std::vector<int32_t>& out, bool includeRunes) const;
     // The sum of the powers of the properties with the id, with the attached runes' when asked.
     int32_t GetPropertyPower(int32_t id, bool includeRunes) const;
+    // The item's value for a stat id, as its properties add up; 0 until properties carry stats.
+    virtual float GetStat(int32_t /*stat*/) const { return 0.0f; }
     // Visual effects added while the item has no possessor to show them; the one of highest
     // priority (the later of equals) is the one to show once it has.
     void AddPendingVisualEffect(std::unique_ptr<CGameEffect> effect);
@@ -170,6 +181,7 @@ private:
     bool m_destroying = false;
 
     uint8_t m_heraldry = 0;
+    bool m_scriptCreated = false;
     std::vector<ObjectId> m_runeSlots;
     std::vector<std::unique_ptr<CGameEffect>> m_pendingVisualEffects;
     const CGameEffect* m_shownPendingVisualEffect = nullptr;

@@ -438,6 +438,8 @@ public:
     bool CanSwitchWeaponSets() const { return m_canSwitchWeaponSets.Value(); }
     int32_t GetCombatant() const { return m_combatant; }
     void SetCombatant(int32_t value) { m_combatant = value; }
+    bool CanChangeEquipment() const { return m_canChangeEquipment.Value(); }
+    void SetCanChangeEquipment(bool value) { m_canChangeEquipment.SetValue(value); }
     // Whether a script has scaled the equipped items to a level already.
     bool AreItemsScaled() const { return m_itemsScaled; }
     void SetItemsScaled(bool scaled) { m_itemsScaled = scaled; }
