@@ -1,7 +1,9 @@
 #include "client/story/CutsceneServices.h"
 
 #include "base/app/YDWinApp.h"
+#include "client/CClientExoApp.h"
 #include "client/GameModeData.h"
+#include "client/IGameModeController.h"
 
 namespace
 {
@@ -35,6 +37,16 @@ bool CutsceneServices::AreCutscenesDisabled()
 std::unique_ptr<GameModeCutsceneData> CutsceneServices::CreateModeData(const YDBase::YDString& name)
 {
     return std::make_unique<GameModeCutsceneData>(name);
+}
+
+bool CutsceneServices::RequestCutsceneMode(std::unique_ptr<GameModeCutsceneData> data)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    IGameModeController* modes = app ? app->GetGameModeController() : nullptr;
+    if (!modes || !data)
+        return false;
+    modes->SetGameMode(GameModeNumber::Cutscene, 1, data.release());
+    return true;
 }
 
 bool CutsceneServices::ReplaceActor(const YDBase::YDString&, ObjectId, int32_t)

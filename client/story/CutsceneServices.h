@@ -32,6 +32,9 @@ public:
     virtual bool AreCutscenesDisabled();
     // The cutscene mode's data for the loaded cutscene; null when it cannot be made.
     virtual std::unique_ptr<GameModeCutsceneData> CreateModeData(const YDBase::YDString& name);
+    // Asks the game mode controller for the cutscene mode (5) with value 1 and the data; false
+    // without a controller.
+    virtual bool RequestCutsceneMode(std::unique_ptr<GameModeCutsceneData> data);
     // Binds the placed object to the actor of that name (-1 removes the binding). False when no
     // actor has the name or the id names no placed object.
     virtual bool ReplaceActor(const YDBase::YDString& actor, ObjectId object, int32_t flag);

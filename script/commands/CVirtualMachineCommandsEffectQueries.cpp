@@ -14,7 +14,6 @@
 #include "client/CClientExoApp.h"
 #include "client/CClientOptions.h"
 #include "client/GameModeData.h"
-#include "client/IGameModeController.h"
 #include "client/story/CutsceneServices.h"
 #include "client/story/MapLocation.h"
 #include "script/data/EngineStructures.h"
@@ -424,11 +423,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandLoadCutscene(int32_t, int32_t)
         return 0;
     }
     std::unique_ptr<GameModeCutsceneData> data = cutscenes.CreateModeData(cutscene.name);
-    CClientExoApp* app = CClientExoApp::GetInstance();
-    IGameModeController* modes = app ? app->GetGameModeController() : nullptr;
-    if (!data || !modes)
+    if (!data || !cutscenes.RequestCutsceneMode(std::move(data)))
         return 0;
-    modes->SetGameMode(GameModeNumber::Cutscene, 1, data.release());
     // An actor without a replacement keeps its own binding.
     const int32_t bound = std::min(actorNames.GetSize(), replacements.GetSize());
     for (int32_t i = 0; i < bound; ++i)

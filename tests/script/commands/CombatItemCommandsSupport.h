@@ -3,6 +3,7 @@
 // money notices, the creature's combat operations, the cutscene player and a creature property
 // that records its modifier. Each installs itself for its lifetime.
 
+#include "client/GameModeData.h"
 #include "client/story/CutsceneServices.h"
 #include "world/items/ItemInterfaceServices.h"
 #include "world/items/ItemRules.h"
@@ -112,6 +113,11 @@ struct CutscenesDouble final : CutsceneServices
         return loads;
     }
     bool AreCutscenesDisabled() override { return disabled; }
+    bool RequestCutsceneMode(std::unique_ptr<GameModeCutsceneData>) override
+    {
+        ++modeRequests;
+        return true;
+    }
     bool ReplaceActor(const YDBase::YDString& actor, ObjectId object, int32_t) override
     {
         bindings.emplace_back(std::string(actor.ToMultiByte().c_str()), static_cast<int32_t>(object));
@@ -120,6 +126,7 @@ struct CutscenesDouble final : CutsceneServices
 
     bool loads = true;
     bool disabled = false;
+    int modeRequests = 0;
     std::u16string skipScript;
     std::vector<std::pair<std::string, int32_t>> bindings;
     CutsceneServices* previous = nullptr;

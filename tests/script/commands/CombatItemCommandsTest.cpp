@@ -1,12 +1,20 @@
 // Combat effects, effect queries and removal, item and money commands, run through assembled
 // scripts on the game machine. Arguments are emitted last first, as compiled code pushes them.
+#include "tests/script/commands/CombatItemCommandsSupport.h"
 #include "tests/script/commands/CommandsTestSupport.h"
+#include "tests/support/ScratchFolder.h"
+
+#include "client/CClientOptions.h"
+#include "world/areas/CCArea.h"
+#include "world/items/CCItem.h"
 
 #include "script/commands/EngineCommandTable.h"
 #include "world/actions/EffectsManager.h"
 #include "world/actions/SEffectsHolder.h"
 #include "world/objects/CCCreature.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 
 namespace CommandsTest
@@ -39,13 +47,16 @@ std::vector<int32_t> Types(CCObject& object)
 }
 }
 
-TEST_F(CombatItemCommands, EveryCommandOfTheFamiliesRunsItsHandler)
+TEST_F(CombatItemCommands, EveryCommandOfTheFamiliesHasItsHandler)
 {
     const int16_t ids[] = {635, 780, 525, 526, 691, 715, 695, 134, 672, 185, 827, 315, 681, 682, 655, 727, 761,
                            762, 193, 370, 371, 359, 634, 833, 834, 835, 847, 184, 763, 186, 702, 693, 699, 700,
-                           701, 703, 854, 855, 148, 177, 712, 713, 598, 593, 594, 139, 781, 782, 783, 316, 836,
-                           809, 383, 171, 135, 136, 369, 299, 300, 291, 376, 378, 172, 191, 375, 377, 137, 301,
-                           303, 304, 358, 784, 349, 350, 380, 379, 386, 401, 408, 409, 406, 404, 405, 403};
+                           701, 703, 854, 855, 171, 172, 340, 135, 191, 287, 151, 152, 153, 154, 155, 156, 157,
+                           818, 817, 356, 286, 303, 304, 358, 375, 377, 784, 305, 812, 391, 349, 350, 379, 380,
+                           386, 401, 136, 137, 369, 299, 300, 301, 408, 409, 406, 291, 376, 378, 404, 405, 403,
+                           148, 177, 712, 713, 598, 593, 594, 139, 781, 782, 783, 316, 212, 647, 753, 836, 809,
+                           383};
+    ASSERT_EQ(std::size(ids), 103u);
     for (int16_t id : ids)
         EXPECT_NE(commands.GetHandler(id), nullptr) << id;
 }
@@ -254,5 +265,171 @@ TEST_F(CombatItemCommands, OnlyTheOnlineSectionIsReadableAndNeverTheToken)
     EXPECT_EQ(values[1].s, u"Access Denied");
     EXPECT_EQ(values[2].s, u"Access Denied");
     EXPECT_EQ(values[3].s, u"") << "no options file";
+}
+
+namespace
+{
+ScriptAssembler& ObjectArray(ScriptAssembler& code, const std::vector<int32_t>& ids)
+{
+    code.Default(TypeArrayObject);
+    for (size_t i = 0; i < ids.size(); ++i)
+        code.Int(ids[i]).Command(ObjectOf, 1).Int(static_cast<int32_t>(i)).Element(STORE_ELEMENT_TOP, -12).MoveStackTop(-4);
+    return code;
+}
+
+// LoadCutscene(cutscene, -, -, names, replacements, -) with the names split from one text.
+ScriptAssembler LoadCutscene(const std::string& names, const std::vector<int32_t>& replacements)
+{
+    ScriptAssembler code;
+    code.Int(0);
+    ObjectArray(code, replacements);
+    code.String(names).Command(383, 1).Int(0).Int(-1).Command(ObjectOf, 1).String("intro", 96).Command(647, 6);
+    return code;
+}
+}
+
+TEST_F(CombatItemCommands, ACutsceneBindsOnlyTheActorsBothArraysName)
+{
+    CutscenesDouble cutscenes;
+    ASSERT_EQ(Run(LoadCutscene("guard,captain", {21, -1, 23, 24}).Return()), 1);
+    EXPECT_EQ(cutscenes.modeRequests, 1);
+    EXPECT_EQ(cutscenes.bindings,
+              (std::vector<std::pair<std::string, int32_t>>{{"guard", 21}, {"captain", -1}}));
+
+    cutscenes.bindings.clear();
+    ASSERT_EQ(Run(LoadCutscene("guard,captain,priest", {21}).Return()), 1);
+    EXPECT_EQ(cutscenes.bindings, (std::vector<std::pair<std::string, int32_t>>{{"guard", 21}}))
+        << "names past the objects stay unbound";
+
+    cutscenes.loads = false;
+    cutscenes.bindings.clear();
+    ASSERT_EQ(Run(LoadCutscene("guard", {21}).Return()), 1);
+    EXPECT_EQ(cutscenes.modeRequests, 2) << "a cutscene that does not load requests nothing";
+    EXPECT_TRUE(cutscenes.bindings.empty());
+}
+
+TEST_F(CombatItemCommands, WithCutscenesDisabledTheSkipScriptRunsInstead)
+{
+    CutscenesDouble cutscenes;
+    cutscenes.disabled = true;
+    cutscenes.skipScript = u"skip";
+    ScriptAssembler skip;
+    skip.Int(42).Command(TestCommands::CaptureId, 0).Return();
+    folder.Add("skip.ncs", skip.File());
+    ASSERT_EQ(Run(LoadCutscene("guard", {21}).Return()), 1);
+    EXPECT_EQ(cutscenes.modeRequests, 0);
+    EXPECT_TRUE(cutscenes.bindings.empty());
+    ASSERT_EQ(commands.captured.size(), 1u);
+    EXPECT_EQ(commands.captured[0].i, 42);
+}
+
+TEST_F(CombatItemCommands, ItemVisualEffectsArePendingUntilTheItemHasAPossessor)
+{
+    auto loose = std::make_unique<CCItem>(InvalidObjectId);
+    const int32_t id = static_cast<int32_t>(loose->GetId());
+    ScriptAssembler code;
+    code.Int(7).Int(id).Command(ObjectOf, 1).Command(780, 2);
+    code.Int(id).Command(ObjectOf, 1).Command(781, 1);
+    const auto pending = Capture(code);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].i, 0) << "nothing applied yet";
+    ASSERT_EQ(loose->GetPendingVisualEffects().size(), 1u);
+    EXPECT_EQ(loose->GetPendingVisualEffects()[0]->GetInt(0), 7);
+
+    loose->SetPossessorId(5);
+    ScriptAssembler held;
+    held.Int(8).Int(id).Command(ObjectOf, 1).Command(780, 2);
+    held.Int(9).Int(id).Command(ObjectOf, 1).Command(780, 2);
+    held.Int(id).Command(ObjectOf, 1).Command(781, 1);
+    const auto applied = Capture(held);
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0].i, 2);
+    const int32_t first = loose->GetEffectList()->At(0)->GetId();
+    ASSERT_EQ(Run(ScriptAssembler().Int(first).Int(id).Command(ObjectOf, 1).Command(782, 2).Return()), 1);
+    EXPECT_EQ(loose->GetEffectList()->Count(), 1);
+    EXPECT_EQ(loose->GetEffectList()->At(0)->GetInt(0), 9);
+    ASSERT_EQ(Run(ScriptAssembler().Int(id).Command(ObjectOf, 1).Command(783, 1).Return()), 1);
+    EXPECT_EQ(loose->GetEffectList()->Count(), 0);
+    EXPECT_FALSE(loose->IsRemovingVisualEffects());
+}
+
+TEST_F(CombatItemCommands, EffectsByCreatorAreFoundAndRemovedOverTheCreatorsArea)
+{
+    CCArea area(YDBase::YDString(u"test_area"), InvalidObjectId);
+    ASSERT_NE(area.GetId(), InvalidObjectId);
+    const int32_t areaId = static_cast<int32_t>(area.GetId());
+    TestPlacedObject& creator = objects.Placed(GameObjectType::Creature, areaId);
+    TestPlacedObject& near = objects.Placed(GameObjectType::Creature, areaId);
+    TestPlacedObject& elsewhere = objects.Placed(GameObjectType::Creature);
+    area.AddObject(creator.GetId(), false);
+    area.AddObject(near.GetId(), false);
+    const auto give = [&](TestPlacedObject& holder, int32_t type, int32_t ability, int32_t durationType) {
+        auto effect = std::make_unique<CGameEffect>(type);
+        effect->SetCreatorId(creator.GetId());
+        effect->SetAbilityId(ability);
+        effect->SetDurationType(durationType);
+        holder.ApplyEffect(std::move(effect));
+    };
+    give(near, 9, 3, 2);
+    give(near, 9, 4, 4);
+    give(creator, 8, 3, 2);
+    give(elsewhere, 9, 3, 2);
+    near.ApplyEffect(std::make_unique<CGameEffect>(9));
+    const int32_t c = TestWorld::Id(creator);
+    const auto values = Capture(ScriptAssembler()
+                                    .Int(0).Int(0).Int(c).Command(ObjectOf, 1).Command(713, 3)
+                                    .Int(9).Int(3).Int(c).Command(ObjectOf, 1).Command(713, 3)
+                                    .Int(3).Int(-1).Command(ObjectOf, 1).Command(713, 2));
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].i, 3) << "the area's objects only";
+    EXPECT_EQ(values[1].i, 1);
+    EXPECT_EQ(values[2].i, 0) << "an unresolved creator";
+
+    // Removal spares the equipped effect and the effects of other creators and areas.
+    ASSERT_EQ(Run(ScriptAssembler().Int(0).Int(c).Command(ObjectOf, 1).Command(139, 2).Return()), 1);
+    EXPECT_EQ(near.GetEffectList()->Count(), 2);
+    EXPECT_EQ(creator.GetEffectList()->Count(), 0);
+    EXPECT_EQ(elsewhere.GetEffectList()->Count(), 1);
+}
+
+TEST_F(CombatItemCommands, OnlineOptionsAreReadFromTheOptionsFile)
+{
+    QmTest::ScratchFolder scratch;
+    ::setenv("XDG_DOCUMENTS_DIR", (scratch / "docs").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+    const std::string settings = scratch / "docs/Kadrith/Quellmoor/Settings";
+    ASSERT_EQ(std::system(("mkdir -p '" + settings + "'").c_str()), 0);
+    const std::string ini = settings + "/Quellmoor.ini";
+    // The file as another program's ini writer leaves it: "key = value" lines.
+    const std::string writer = "import configparser, sys\n"
+                               "c = configparser.ConfigParser()\n"
+                               "c.optionxform = str\n"
+                               "c['OnlineOptions'] = {'Short': 'value', 'Max': 'a' * 253, 'TooLong': 'b' * 254,\n"
+                               "                      'Empty': '(UNASSIGNED)',\n"
+                               "                      'CarvelOnlineLoginAuthenticationToken': 'secret'}\n"
+                               "with open(sys.argv[1], 'w') as f:\n"
+                               "    c.write(f)\n";
+    std::ofstream(scratch / "write.py") << writer;
+    if (std::system(("python3 '" + (scratch / "write.py") + "' '" + ini + "' 2>/dev/null").c_str()) != 0)
+    {
+        ::unsetenv("XDG_DOCUMENTS_DIR");
+        ::unsetenv("XDG_CONFIG_HOME");
+        GTEST_SKIP() << "python3 with configparser is not available";
+    }
+    CreateClientOptions();
+    ScriptAssembler code;
+    for (const char* key : {"Short", "Max", "TooLong", "Empty", "Missing", "CarvelOnlineLoginAuthenticationToken"})
+        code.String(key).String("OnlineOptions").Command(809, 2);
+    const auto values = Capture(code);
+    DeleteClientOptions();
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+    ::unsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(values.size(), 6u);
+    EXPECT_EQ(values[0].s, u"value");
+    EXPECT_EQ(values[1].s, std::u16string(253, u'a'));
+    EXPECT_EQ(values[2].s, u"") << "254 characters are never delivered";
+    EXPECT_EQ(values[3].s, u"");
+    EXPECT_EQ(values[4].s, u"");
+    EXPECT_EQ(values[5].s, u"Access Denied");
 }
 }
