@@ -28,8 +28,13 @@
 #include <memory>
 #include <vector>
 
+class CCCreature;
+class CCItem;
 class CCObject;
+class CCPlaceable;
 class CGameEffect;
+class ItemPossessor;
+class SEffectsHolder;
 class CGameObject;
 class CommandNode;
 class CVirtualMachine;
@@ -288,6 +293,14 @@ public:
     int32_t ExecuteCommandSetPlaceableActionResult(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandCreateItemOnObject(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandLoadItemsFromTemplate(int32_t id, int32_t argumentCount);
+    // Typed lookups of these families: null when the id does not resolve or names another kind.
+    static CCCreature* ResolveCreature(int32_t objectId);
+    static CCItem* ResolveItem(int32_t objectId);
+    static CCPlaceable* ResolvePlaceable(int32_t objectId);
+    static ItemPossessor* ResolvePossessor(int32_t objectId);
+    static SEffectsHolder* ResolveEffectsHolder(int32_t objectId);
+    // The area an object stands in, or the object itself when it is an area.
+    static CGameObject* ResolveAreaOf(CGameObject& object);
     // Push a new array of copies of the effects, of the ints or of the texts.
     int32_t PushEffectArray(const std::vector<CGameEffect*>& effects);
     int32_t PushIntArray(const std::vector<int32_t>& values);

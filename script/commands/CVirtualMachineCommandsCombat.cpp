@@ -71,18 +71,11 @@ enum : int32_t
     EffectModifyPropertyHostile = 847,
 };
 
-CGameObject* Resolve(int32_t id)
+// The object's view of the kind, or null.
+template <class T>
+T* ResolveAs(CGameObject* object, T* (CGameObject::*view)())
 {
-    CGameObject* object = nullptr;
-    if (id == -1 || ObjectRegistry::Lookup(static_cast<ObjectId>(id), object) != 0)
-        return nullptr;
-    return object;
-}
-
-CCCreature* ResolveCreature(int32_t id)
-{
-    CGameObject* object = Resolve(id);
-    return object ? object->AsCreature() : nullptr;
+    return object ? (object->*view)() : nullptr;
 }
 
 bool IsOnScreen(CCObject& object)
@@ -99,9 +92,8 @@ Client::IProjectileManager* Projectiles()
 }
 
 // The effect that the caller's current event of type 33 or 34 carries.
-CGameEffect* CurrentEventEffect(int32_t callerId)
+CGameEffect* CurrentEventEffect(CGameObject* caller)
 {
-    CGameObject* caller = Resolve(callerId);
     if (!caller)
         return nullptr;
     const CDataArrays* current = nullptr;
@@ -116,13 +108,39 @@ CGameEffect* CurrentEventEffect(int32_t callerId)
         return nullptr;
     return static_cast<CGameEffect*>(event->GetPointer(0));
 }
-
-// The creator of an effect made by a script is its caller, when that resolves.
-void SetCreatorFromCaller(CGameEffect& effect, int32_t callerId)
-{
-    if (CGameObject* caller = Resolve(callerId))
-        effect.SetCreatorFromObject(caller);
 }
+
+CCCreature* CVirtualMachineCommands::ResolveCreature(int32_t objectId)
+{
+    return ResolveAs(ResolveObject(objectId), &CGameObject::AsCreature);
+}
+
+CCItem* CVirtualMachineCommands::ResolveItem(int32_t objectId)
+{
+    return ResolveAs(ResolveObject(objectId), &CGameObject::AsItem);
+}
+
+CCPlaceable* CVirtualMachineCommands::ResolvePlaceable(int32_t objectId)
+{
+    return ResolveAs(ResolveObject(objectId), &CGameObject::AsPlaceable);
+}
+
+ItemPossessor* CVirtualMachineCommands::ResolvePossessor(int32_t objectId)
+{
+    return ResolveAs(ResolveObject(objectId), &CGameObject::AsItemPossessor);
+}
+
+SEffectsHolder* CVirtualMachineCommands::ResolveEffectsHolder(int32_t objectId)
+{
+    return ResolveAs(ResolveObject(objectId), &CGameObject::AsEffectsHolder);
+}
+
+CGameObject* CVirtualMachineCommands::ResolveAreaOf(CGameObject& object)
+{
+    if (object.GetObjectType() == GameObjectType::Area)
+        return &object;
+    const CCObject* placed = object.AsCCObject();
+    return placed ? ResolveObject(static_cast<int32_t>(placed->GetAreaId())) : nullptr;
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandEffectVisualEffect(int32_t, int32_t)
@@ -329,7 +347,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetCreatureTreasureCategory(int32
 
 int32_t CVirtualMachineCommands::ExecuteCommandGetCurrentEffect(int32_t, int32_t)
 {
-    const CGameEffect* effect = CurrentEventEffect(GetCallerId());
+    const CGameEffect* effect = CurrentEventEffect(ResolveObject(GetCallerId()));
     return PushStructure(EffectKind, effect ? new CGameEffect(*effect) : nullptr);
 }
 
@@ -338,7 +356,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetIsCurrentEffectValid(int32_t, 
     int32_t valid = 0;
     if (!PopArguments(valid))
         return ErrorPop;
-    if (CGameEffect* effect = CurrentEventEffect(GetCallerId()))
+    if (CGameEffect* effect = CurrentEventEffect(ResolveObject(GetCallerId())))
         effect->SetMarkedInvalid(valid == 0);
     return 0;
 }
@@ -495,7 +513,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandEffectDamage(int32_t, int32_t)
     effect->SetFloat(0, amount);
     for (uint32_t i = 0; i < 3; ++i)
         effect->SetInt(i, p[i]);
-    SetCreatorFromCaller(*effect, GetCallerId());
+    effect->SetCreatorFromObject(ResolveObject(GetCallerId()));
     return PushStructure(EffectKind, effect);
 }
 
@@ -511,7 +529,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandEffectImpact(int32_t, int32_t)
     effect->SetObjectId(0, static_cast<ObjectId>(object.id));
     for (uint32_t i = 0; i < 3; ++i)
         effect->SetInt(i, p[i]);
-    SetCreatorFromCaller(*effect, GetCallerId());
+    effect->SetCreatorFromObject(ResolveObject(GetCallerId()));
     return PushStructure(EffectKind, effect);
 }
 
@@ -531,7 +549,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandEffectModifyProperty(int32_t id, 
         effect->SetInt(i, properties[i]);
         effect->SetFloat(i, values[i]);
     }
-    SetCreatorFromCaller(*effect, GetCallerId());
+    effect->SetCreatorFromObject(ResolveObject(GetCallerId()));
     return PushStructure(EffectKind, effect);
 }
 

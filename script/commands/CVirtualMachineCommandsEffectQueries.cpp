@@ -41,35 +41,6 @@ constexpr int32_t EffectTypeVisual = 4;
 constexpr int32_t DurationTemporary = 2;
 constexpr int32_t DurationPermanent = 3;
 
-CGameObject* Resolve(int32_t id)
-{
-    CGameObject* object = nullptr;
-    if (id == -1 || ObjectRegistry::Lookup(static_cast<ObjectId>(id), object) != 0)
-        return nullptr;
-    return object;
-}
-
-SEffectsHolder* HolderOf(int32_t id)
-{
-    CGameObject* object = Resolve(id);
-    return object ? object->AsEffectsHolder() : nullptr;
-}
-
-CCItem* ResolveItem(int32_t id)
-{
-    CGameObject* object = Resolve(id);
-    return object ? object->AsItem() : nullptr;
-}
-
-// The area an object stands in, or the object itself when it is an area.
-CGameObject* AreaOf(CGameObject& object)
-{
-    if (object.GetObjectType() == GameObjectType::Area)
-        return &object;
-    const CCObject* placed = object.AsCCObject();
-    return placed ? Resolve(static_cast<int32_t>(placed->GetAreaId())) : nullptr;
-}
-
 // Every effects holder of the area: its objects in list order, then the area itself.
 std::vector<SEffectsHolder*> HoldersOfArea(CGameObject& areaObject)
 {
@@ -78,13 +49,32 @@ std::vector<SEffectsHolder*> HoldersOfArea(CGameObject& areaObject)
     {
         for (ObjectId id : area->GetObjectIds())
         {
-            if (SEffectsHolder* holder = HolderOf(static_cast<int32_t>(id)))
+            if (SEffectsHolder* holder = CVirtualMachineCommands::ResolveEffectsHolder(static_cast<int32_t>(id)))
                 holders.push_back(holder);
         }
     }
     if (SEffectsHolder* own = areaObject.AsEffectsHolder())
         holders.push_back(own);
     return holders;
+}
+
+// A new array of the type whose elements the fill makes from the values, pushed; the stack shares
+// the elements, and this copy lets go of them.
+template <class Values, class Fill>
+bool PushNewArray(CVirtualMachine& machine, int32_t arrayType, const Values& values, Fill fill)
+{
+    CVirtualMachineArray array;
+    array.MakeEmpty(arrayType, &machine);
+    if (CVirtualMachineArrayStore* store = array.GetStore())
+    {
+        for (const auto& value : values)
+        {
+            CVirtualMachineCellValue cell{};
+            fill(cell, value);
+            store->elements.push_back(cell);
+        }
+    }
+    return machine.StackPushArray(array) != 0;
 }
 
 enum : int32_t
@@ -96,50 +86,28 @@ enum : int32_t
 
 int32_t CVirtualMachineCommands::PushEffectArray(const std::vector<CGameEffect*>& effects)
 {
-    CVirtualMachineArray array;
-    array.MakeEmpty(ScriptCode::TypeArrayEngineStructure0 + EffectKind, &m_machine);
-    if (CVirtualMachineArrayStore* store = array.GetStore())
-    {
-        for (const CGameEffect* effect : effects)
-        {
-            CVirtualMachineCellValue value{};
-            value.p = new CGameEffect(*effect);
-            store->elements.push_back(value);
-        }
-    }
-    return m_machine.StackPushArray(array) ? 0 : ErrorPush;
+    return PushNewArray(m_machine, ScriptCode::TypeArrayEngineStructure0 + EffectKind, effects,
+                        [](CVirtualMachineCellValue& cell, const CGameEffect* effect) { cell.p = new CGameEffect(*effect); })
+               ? 0
+               : ErrorPush;
 }
 
 int32_t CVirtualMachineCommands::PushIntArray(const std::vector<int32_t>& values)
 {
-    CVirtualMachineArray array;
-    array.MakeEmpty(ScriptCode::TypeArrayInt, &m_machine);
-    if (CVirtualMachineArrayStore* store = array.GetStore())
-    {
-        for (int32_t v : values)
-        {
-            CVirtualMachineCellValue value{};
-            value.i = v;
-            store->elements.push_back(value);
-        }
-    }
-    return m_machine.StackPushArray(array) ? 0 : ErrorPush;
+    return PushNewArray(m_machine, ScriptCode::TypeArrayInt, values,
+                        [](CVirtualMachineCellValue& cell, int32_t value) { cell.i = value; })
+               ? 0
+               : ErrorPush;
 }
 
 int32_t CVirtualMachineCommands::PushStringArray(const std::vector<YDBase::YDString>& values)
 {
-    CVirtualMachineArray array;
-    array.MakeEmpty(ScriptCode::TypeArrayString, &m_machine);
-    if (CVirtualMachineArrayStore* store = array.GetStore())
-    {
-        for (const YDBase::YDString& text : values)
-        {
-            CVirtualMachineCellValue value{};
-            value.s = new YDBase::YDString(text);
-            store->elements.push_back(value);
-        }
-    }
-    return m_machine.StackPushArray(array) ? 0 : ErrorPush;
+    return PushNewArray(m_machine, ScriptCode::TypeArrayString, values,
+                        [](CVirtualMachineCellValue& cell, const YDBase::YDString& text) {
+                            cell.s = new YDBase::YDString(text);
+                        })
+               ? 0
+               : ErrorPush;
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandApplyEffectOnParty(int32_t, int32_t)
@@ -170,13 +138,13 @@ int32_t CVirtualMachineCommands::ExecuteCommandApplyEffectOnParty(int32_t, int32
     }
     if (durationType == DurationTemporary)
         effect->SetDuration(Math::TruncateToInt(static_cast<double>(seconds) * 1000.0));
-    effect->SetCreatorFromObject(Resolve(creator.id));
+    effect->SetCreatorFromObject(ResolveObject(creator.id));
     effect->SetAbilityId(ability);
     for (ObjectId member : CreatureServices::Get().GetPlayerPartyMembers())
     {
         if (excludeCreator != 0 && static_cast<int32_t>(member) == creator.id)
             continue;
-        CGameObject* object = Resolve(static_cast<int32_t>(member));
+        CGameObject* object = ResolveObject(static_cast<int32_t>(member));
         CCObject* placed = object ? object->AsCCObject() : nullptr;
         if (placed)
             placed->ApplyEffect(std::make_unique<CGameEffect>(*effect));
@@ -201,7 +169,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandFindEffects(int32_t id, int32_t a
     if (Passed(argumentCount, 5) && !Pop(effectId))
         return ErrorPop;
     std::vector<CGameEffect*> found;
-    if (SEffectsHolder* holder = HolderOf(object.id))
+    if (SEffectsHolder* holder = ResolveEffectsHolder(object.id))
         holder->FindEffects(found, type, static_cast<ObjectId>(creator.id), ability == -1 ? 0 : ability, effectId,
                             durationType);
     if (id == GetEffects)
@@ -219,8 +187,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetEffectsByCreator(int32_t, int3
     if (Passed(argumentCount, 2) && !Pop(type))
         return ErrorPop;
     std::vector<CGameEffect*> found;
-    CGameObject* object = Resolve(creator.id);
-    if (CGameObject* area = object ? AreaOf(*object) : nullptr)
+    CGameObject* object = ResolveObject(creator.id);
+    if (CGameObject* area = object ? ResolveAreaOf(*object) : nullptr)
     {
         for (SEffectsHolder* holder : HoldersOfArea(*area))
             holder->FindEffects(found, type, static_cast<ObjectId>(creator.id), ability, -1, 0);
@@ -235,7 +203,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandRemoveEffect(int32_t, int32_t)
     if (!PopArguments(object, effectArg))
         return ErrorPop;
     const auto* effect = static_cast<const CGameEffect*>(effectArg.Get());
-    SEffectsHolder* holder = HolderOf(object.id);
+    SEffectsHolder* holder = ResolveEffectsHolder(object.id);
     if (!holder || !effect || effect->GetDurationType() == EffectsManager::DurationInnate ||
         effect->GetDurationType() == EffectsManager::DurationProtected)
         return 0;
@@ -251,7 +219,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandRemoveEffectsByParameters(int32_t
     ObjectArg creator;
     if (!PopArguments(object, type, ability, creator))
         return ErrorPop;
-    SEffectsHolder* holder = HolderOf(object.id);
+    SEffectsHolder* holder = ResolveEffectsHolder(object.id);
     if (!holder)
         return 0;
     std::vector<EffectFilter> filters;
@@ -272,7 +240,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandRemoveAllEffects(int32_t, int32_t
     int32_t onlyTableZero = 0;
     if (!PopArguments(object, keepAbilityEffects, onlyTableZero))
         return ErrorPop;
-    SEffectsHolder* holder = HolderOf(object.id);
+    SEffectsHolder* holder = ResolveEffectsHolder(object.id);
     if (!holder)
         return 0;
     std::vector<EffectFilter> filters;
@@ -290,8 +258,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandRemoveEffectsByCreator(int32_t, i
     int32_t ability = 0;
     if (!PopArguments(creator, ability))
         return ErrorPop;
-    CGameObject* object = Resolve(creator.id);
-    CGameObject* area = object ? AreaOf(*object) : nullptr;
+    CGameObject* object = ResolveObject(creator.id);
+    CGameObject* area = object ? ResolveAreaOf(*object) : nullptr;
     if (!area)
         return 0;
     std::vector<EffectFilter> filters{{&EffectHasCreator, creator.id, false}};
@@ -396,7 +364,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetWorldMapLocationStatus(int32_t
     int32_t noHighlight = 0;
     if (Passed(argumentCount, 2) && !Pop(noHighlight))
         return ErrorPop;
-    CGameObject* object = Resolve(location.id);
+    CGameObject* object = ResolveObject(location.id);
     if (MapLocation* mapLocation = object ? object->AsMapLocation() : nullptr)
         mapLocation->SetStateFromScript(state, noHighlight != 0);
     return 0;

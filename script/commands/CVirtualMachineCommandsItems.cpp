@@ -56,47 +56,11 @@ enum : int32_t
     SetGold = 409,
 };
 
-CGameObject* Resolve(int32_t id)
-{
-    CGameObject* object = nullptr;
-    if (id == -1 || ObjectRegistry::Lookup(static_cast<ObjectId>(id), object) != 0)
-        return nullptr;
-    return object;
-}
-
-CCItem* ResolveItem(int32_t id)
-{
-    CGameObject* object = Resolve(id);
-    return object ? object->AsItem() : nullptr;
-}
-
-CCCreature* ResolveCreature(int32_t id)
-{
-    CGameObject* object = Resolve(id);
-    return object ? object->AsCreature() : nullptr;
-}
-
 // -1 names the player's creature.
-CCCreature* ResolveCreatureOrPlayer(int32_t id)
+CCCreature* PlayerCreature()
 {
-    if (id == -1)
-    {
-        CClientExoApp* app = CClientExoApp::GetInstance();
-        return app ? app->GetPlayerCreature() : nullptr;
-    }
-    return ResolveCreature(id);
-}
-
-CCPlaceable* ResolvePlaceable(int32_t id)
-{
-    CGameObject* object = Resolve(id);
-    return object ? object->AsPlaceable() : nullptr;
-}
-
-ItemPossessor* ResolvePossessor(int32_t id)
-{
-    CGameObject* object = Resolve(id);
-    return object ? object->AsItemPossessor() : nullptr;
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? app->GetPlayerCreature() : nullptr;
 }
 
 // A money total that a script moved outside the copper range stays at its end.
@@ -404,7 +368,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetMaxInventorySize(int32_t, int3
     ObjectArg creatureArg;
     if (!PopArguments(creatureArg))
         return ErrorPop;
-    CCCreature* creature = ResolveCreatureOrPlayer(creatureArg.id);
+    CCCreature* creature = (creatureArg.id == -1 ? PlayerCreature() : ResolveCreature(creatureArg.id));
     const Inventory* inventory = creature ? creature->GetInventory() : nullptr;
     return Push(inventory ? inventory->GetCapacity() : -1);
 }
@@ -415,7 +379,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetMaxInventorySize(int32_t, int3
     ObjectArg creatureArg;
     if (!PopArguments(size, creatureArg))
         return ErrorPop;
-    CCCreature* creature = ResolveCreatureOrPlayer(creatureArg.id);
+    CCCreature* creature = (creatureArg.id == -1 ? PlayerCreature() : ResolveCreature(creatureArg.id));
     if (Inventory* inventory = creature ? creature->GetInventory() : nullptr)
         inventory->SetCapacity(std::clamp(size, BackpackMinimum, BackpackMaximum));
     return 0;
@@ -549,7 +513,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandCreateItemOnObject(int32_t, int32
     // Items come into the world on behalf of an object only.
     if (GetCallerKind() != 1 || stackSize <= 0)
         return Push(ObjectArg{-1});
-    CGameObject* target = Resolve(targetArg.id);
+    CGameObject* target = ResolveObject(targetArg.id);
     ItemPossessor* possessor = target ? target->AsItemPossessor() : nullptr;
     ItemLocation* location = possessor ? possessor->GetDefaultItemLocation() : nullptr;
     if (!location)
