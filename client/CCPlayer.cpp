@@ -234,23 +234,11 @@ int32_t CCPlayer::DeclareSaveStructs(GFF4Document& document)
 
 GFF4Struct CCPlayer::GetPlayerCreatureStruct(const GFF4Struct& record, bool create)
 {
+    // Only a reference: a creature struct embedded in the record is not the player's layout.
     const GFF4FieldEntry* entry = record.IsEmpty() ? nullptr : record.FindField(CreatureStructField);
-    if (!entry || GFF4::IsList(entry->typeAndFlags) || !GFF4::IsStruct(entry->typeAndFlags) ||
-        !GFF4::IsReference(entry->typeAndFlags))
+    if (!entry || !GFF4::IsReference(entry->typeAndFlags))
         return {};
-    GFF4Block* block = record.GetBlock();
-    const uint32_t slot = record.GetOffset() + entry->offset;
-    const uint32_t index = GFF4::TypeIdOf(entry->typeAndFlags);
-    if (GFF4Block* target = block->GetChildBlock(slot))
-        return GFF4Struct(target, 0, index);
-    if (!create || !block->GetDocument() || index >= block->GetDocument()->GetDefinitionCount())
-        return {};
-    std::unique_ptr<GFF4Block> target = block->GetDocument()->CreateBlock(GFF4::StructFlag | index, 0);
-    if (!target)
-        return {};
-    GFF4Block* created = target.get();
-    block->SetChildBlock(slot, std::move(target));
-    return GFF4Struct(created, 0, index);
+    return record.GetOrCreateStruct(CreatureStructField, create);
 }
 
 void CCPlayer::SaveToDocument(GFF4Struct& record, GFF4Struct& creatureStruct)

@@ -3,10 +3,9 @@
 #include "base/memory/Poison.h"
 #include "base/threads/ScopedLock.h"
 
-#include <linux/membarrier.h>
+#include "base/threads/AsymmetricFence.h"
+
 #include <sched.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace YDPrivate
 {
@@ -15,22 +14,12 @@ bool ThreadCaches::s_asymmetric = false;
 
 namespace
 {
-void FenceEveryThread(bool asymmetric)
-{
-    // Without the barrier the owners' and the holders' flags are all sequentially consistent,
-    // which orders them with no fence.
-    if (asymmetric)
-        syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
-}
-
 ThreadCaches* g_front = nullptr;
 }
 
 ThreadCaches::ThreadCaches(Pool& pool) : m_pool(pool)
 {
-#if !QM_POOL_TSAN
-    s_asymmetric = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-#endif
+    s_asymmetric = Multithreading::AsymmetricFence::Available();
     pthread_key_create(&m_threadEnd, &ThreadEnded);
     g_front = this;
     m_pool.SetFront(this);
@@ -107,7 +96,7 @@ void ThreadCaches::HoldAll()
     pthread_mutex_lock(&m_registryLock);
     for (Cache* cache = m_first; cache; cache = cache->next)
         cache->held.store(1, std::memory_order_seq_cst);
-    FenceEveryThread(s_asymmetric);
+    Multithreading::AsymmetricFence::Heavy();
     Pool::BlockHeader* chain = nullptr;
     for (Cache* cache = m_first; cache; cache = cache->next)
     {

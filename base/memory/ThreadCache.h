@@ -27,6 +27,7 @@
 
 #include "base/memory/Poison.h"
 #include "base/memory/Pool.h"
+#include "base/threads/AsymmetricFence.h"
 
 #include <pthread.h>
 
@@ -128,7 +129,7 @@ inline bool ThreadCaches::Enter(Cache& cache)
     {
         cache.busy.store(1, std::memory_order_relaxed);
         // The holder's process-wide barrier stands in for a fence here.
-        std::atomic_signal_fence(std::memory_order_seq_cst);
+        Multithreading::AsymmetricFence::Light();
         if (cache.held.load(std::memory_order_acquire) == 0)
             return true;
     }

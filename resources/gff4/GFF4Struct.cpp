@@ -78,6 +78,40 @@ GFF4List GFF4Struct::GetList(uint32_t label) const
     return GFF4List(m_block, m_offset + entry->offset, entry->typeAndFlags & ~GFF4::ListFlag);
 }
 
+GFF4Struct GFF4Struct::GetOrCreateStruct(uint32_t label, bool create) const
+{
+    const GFF4FieldEntry* entry = FindField(label);
+    if (!entry || GFF4::IsList(entry->typeAndFlags) || !GFF4::IsStruct(entry->typeAndFlags))
+        return {};
+    if (!GFF4::IsReference(entry->typeAndFlags))
+        return GetStruct(label);
+    const uint32_t slot = m_offset + entry->offset;
+    const uint32_t index = GFF4::TypeIdOf(entry->typeAndFlags);
+    if (GFF4Block* target = m_block->GetChildBlock(slot))
+        return GFF4Struct(target, 0, index);
+    GFF4Document* document = m_block->GetDocument();
+    if (!create || !document || index >= document->GetDefinitionCount())
+        return {};
+    std::unique_ptr<GFF4Block> target = document->CreateBlock(GFF4::StructFlag | index, 0);
+    if (!target)
+        return {};
+    GFF4Block* created = target.get();
+    m_block->SetChildBlock(slot, std::move(target));
+    return GFF4Struct(created, 0, index);
+}
+
+bool GFF4Struct::ReleaseReferencedStruct(uint32_t label) const
+{
+    const GFF4FieldEntry* entry = FindField(label);
+    if (!entry || GFF4::IsList(entry->typeAndFlags) || !GFF4::IsReference(entry->typeAndFlags))
+        return false;
+    const uint32_t slot = m_offset + entry->offset;
+    if (!m_block->GetChildBlock(slot))
+        return false;
+    m_block->RemoveChildBlock(slot);
+    return true;
+}
+
 GFF4GenericSlot GFF4Struct::GetGenericSlot(uint32_t label) const
 {
     const GFF4FieldEntry* entry = FindField(label);

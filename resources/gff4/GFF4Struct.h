@@ -49,6 +49,11 @@ public:
     // The list of a list field of structs or struct references.
     GFF4List GetList(uint32_t label) const;
     GFF4GenericSlot GetGenericSlot(uint32_t label) const;
+    // The struct a field holds, whether embedded or held by reference. A referenced struct that
+    // does not exist yet is made (all 0xFF) when `create` is set; otherwise the handle is empty.
+    GFF4Struct GetOrCreateStruct(uint32_t label, bool create) const;
+    // Drops the struct that a reference field points at; false when there was none.
+    bool ReleaseReferencedStruct(uint32_t label) const;
     GFF4List GetGenericList(uint32_t label) const;
 
     bool SetByteField(uint32_t label, uint8_t value);

@@ -1,5 +1,6 @@
 #include "resources/manager/LookupGate.h"
 
+#include "base/threads/AsymmetricFence.h"
 #include "base/threads/Thread.h"
 
 namespace YDResMan
@@ -34,6 +35,10 @@ struct LookupGateSlotClaim
 namespace
 {
 thread_local LookupGateSlotClaim t_claim;
+}
+
+LookupGate::LookupGate() : m_asymmetric(Multithreading::AsymmetricFence::Available())
+{
 }
 
 LookupGate::~LookupGate()
@@ -78,13 +83,25 @@ LookupGate::ReadScope::ReadScope(LookupGate& gate) : m_gate(gate)
     const int32_t slot = gate.ThreadSlot();
     if (slot >= 0)
     {
-        // Only the owning thread writes its slot, so plain stores do. The store that enters and
-        // the load of the flag are sequentially consistent: either the writer sees this slot
-        // inside, or this reader sees the writer.
+        // Only the owning thread writes its slot, so plain stores do. Either the writer sees
+        // this slot inside, or this reader sees the writer: the store that enters and the load of
+        // the flag are sequentially consistent, or, where the writer fences every thread at once,
+        // a compiler barrier keeps them in order and the lookup pays for no fence.
         std::atomic<uint64_t>& sequence = gate.m_slots[slot].sequence;
         const uint64_t outside = sequence.load(std::memory_order_relaxed);
-        sequence.store(outside + 1, std::memory_order_seq_cst);
-        if (gate.m_writerActive.load(std::memory_order_seq_cst) == 0)
+        bool writerAway;
+        if (gate.m_asymmetric) [[likely]]
+        {
+            sequence.store(outside + 1, std::memory_order_relaxed);
+            Multithreading::AsymmetricFence::Light();
+            writerAway = gate.m_writerActive.load(std::memory_order_acquire) == 0;
+        }
+        else
+        {
+            sequence.store(outside + 1, std::memory_order_seq_cst);
+            writerAway = gate.m_writerActive.load(std::memory_order_seq_cst) == 0;
+        }
+        if (writerAway)
         {
             m_sequence = &sequence;
             return;
@@ -121,6 +138,10 @@ LookupGate::WriteScope::~WriteScope()
 
 void LookupGate::WaitForSlots()
 {
+    // The caller's flag (the writer's, or what it hid) is stored; every reader now sees it or
+    // shows up inside below.
+    if (m_asymmetric)
+        Multithreading::AsymmetricFence::Heavy();
     for (Slot& slot : m_slots)
     {
         const uint64_t seen = slot.sequence.load(std::memory_order_seq_cst);

@@ -26,7 +26,7 @@ class LookupGate
 public:
     static constexpr int32_t kSlotCount = 128;
 
-    LookupGate() = default;
+    LookupGate();
     ~LookupGate();
     LookupGate(const LookupGate&) = delete;
     LookupGate& operator=(const LookupGate&) = delete;
@@ -81,5 +81,7 @@ private:
     std::atomic<uint32_t> m_writerActive{0};
     // Under the writer lock.
     uint32_t m_writeDepth = 0;
+    // Whether writers fence every thread at once, so that readers need no fence of their own.
+    const bool m_asymmetric;
 };
 }

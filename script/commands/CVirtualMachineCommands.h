@@ -29,6 +29,7 @@
 #include <vector>
 
 class CCCreature;
+class CCCreatureStats;
 class CCItem;
 class CCObject;
 class CCPlaceable;
@@ -223,6 +224,67 @@ public:
     int32_t ExecuteCommandGetCommandParameter(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandSetCommandParameter(int32_t id, int32_t argumentCount);
 
+    // --- Handlers: creature stats, abilities, level-up, tactics and appearance ---
+    int32_t ExecuteCommandCreatureStamina(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCreatureProperty(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCreaturePropertyType(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetCreatureProperty(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetClassRank(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetClassRank(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetCanLevelUp(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCanLevelUp(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetMaxLevel(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetCreatureRank(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCreatureRank(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandHeartbeat(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetIsHumanoid(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsMoving(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetSoundSet(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandPlaySoundSet(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandBackgroundDefaultsIndex(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandAbility(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetModalAbility(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsModalAbilityActive(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandClearAbilityList(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetCooldown(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetRemainingCooldown(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetQuickSlot(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetQuickSlot(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetAutoLevelUp(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetAutoLevelUp(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandCanUseConditionedAbility(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetAbilityList(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetAbilitiesDueToAOEs(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetConditionedAbilities(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetNumTactics(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetNumTactics(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetAppearanceType(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetAppearanceType(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCreatureGoreLevel(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetCreatureGoreLevel(int32_t id, int32_t argumentCount);
+
+    // The creature of the id, or null.
+    static CCCreature* ResolveCreature(int32_t objectId);
+    // The stats of the creature of the id, or null.
+    static CCCreatureStats* ResolveCreatureStats(int32_t objectId);
+    // Pops a creature and pushes what `read` gives for it, or `fallback` when it does not resolve.
+    template <class T, class Read>
+    int32_t PushForCreature(T fallback, Read read)
+    {
+        ObjectArg creature;
+        if (!Pop(creature))
+            return ErrorPop;
+        CCCreature* found = ResolveCreature(creature.id);
+        return Push(found ? static_cast<T>(read(*found)) : fallback);
+    }
+    // Pushes a new int array of the values.
+    int32_t PushIntArray(const std::vector<int32_t>& values);
+
+    // Pops creature, property id and value kind (1 total, 2 base, 3 current, 4 modifier) and
+    // reads that value; it stays -1 when the creature or its stats are missing or the kind is
+    // unknown. False when a pop failed.
+    bool PopCreaturePropertyValue(float& value);
+
     // --- Handlers: combat, effect construction, projectiles; effect queries; items, inventories and
     // money ---
     int32_t ExecuteCommandEffectVisualEffect(int32_t id, int32_t argumentCount);
@@ -293,17 +355,16 @@ public:
     int32_t ExecuteCommandSetPlaceableActionResult(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandCreateItemOnObject(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandLoadItemsFromTemplate(int32_t id, int32_t argumentCount);
-    // Typed lookups of these families: null when the id does not resolve or names another kind.
-    static CCCreature* ResolveCreature(int32_t objectId);
+    // Typed lookups of these families (the creature's is above): null when the id does not resolve
+    // or names another kind.
     static CCItem* ResolveItem(int32_t objectId);
     static CCPlaceable* ResolvePlaceable(int32_t objectId);
     static ItemPossessor* ResolvePossessor(int32_t objectId);
     static SEffectsHolder* ResolveEffectsHolder(int32_t objectId);
     // The area an object stands in, or the object itself when it is an area.
     static CGameObject* ResolveAreaOf(CGameObject& object);
-    // Push a new array of copies of the effects, of the ints or of the texts.
+    // Push a new array of copies of the effects, or of the texts.
     int32_t PushEffectArray(const std::vector<CGameEffect*>& effects);
-    int32_t PushIntArray(const std::vector<int32_t>& values);
     int32_t PushStringArray(const std::vector<YDBase::YDString>& values);
 
     // The state of the float generator, for tests: 0 at program start.

@@ -27,6 +27,7 @@
 #include "world/objects/CCObject.h"
 #include "world/objects/creature/CreatureCombatOperations.h"
 #include "world/objects/creature/CreatureServices.h"
+#include "world/objects/creature/CreatureStatsServices.h"
 
 #include <memory>
 
@@ -108,11 +109,6 @@ CGameEffect* CurrentEventEffect(CGameObject* caller)
         return nullptr;
     return static_cast<CGameEffect*>(event->GetPointer(0));
 }
-}
-
-CCCreature* CVirtualMachineCommands::ResolveCreature(int32_t objectId)
-{
-    return ResolveAs(ResolveObject(objectId), &CGameObject::AsCreature);
 }
 
 CCItem* CVirtualMachineCommands::ResolveItem(int32_t objectId)
@@ -342,7 +338,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetCreatureTreasureCategory(int32
     if (!PopArguments(creatureArg))
         return ErrorPop;
     const CCCreature* creature = ResolveCreature(creatureArg.id);
-    return Push(creature ? CreatureCombatOperations::Get().GetTreasureCategory(*creature) : 0);
+    return Push(creature ? creature->GetTreasureCategory() : 0);
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandGetCurrentEffect(int32_t, int32_t)
@@ -654,6 +650,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandChangeEffectModifyProperty(int32_
     CCCreatureStats* stats = creature ? creature->GetStats() : nullptr;
     if (!stats)
         return 0;
+    CreatureStatsServices& services = CreatureStatsServices::Get();
     const float sign = id == RemoveEffectModifyProperty ? -1.0f : 1.0f;
     for (uint32_t i = 0; i < 3; ++i)
     {
@@ -665,10 +662,10 @@ int32_t CVirtualMachineCommands::ExecuteCommandChangeEffectModifyProperty(int32_
         if (property == AllAttributes)
         {
             for (int32_t attribute = 1; attribute <= 6; ++attribute)
-                stats->AddPropertyModifier(attribute, value, true);
+                services.AddPropertyModifier(*stats, attribute, value);
         }
         else
-            stats->AddPropertyModifier(property, value, true);
+            services.AddPropertyModifier(*stats, property, value);
     }
     return 0;
 }

@@ -92,14 +92,6 @@ int32_t CVirtualMachineCommands::PushEffectArray(const std::vector<CGameEffect*>
                : ErrorPush;
 }
 
-int32_t CVirtualMachineCommands::PushIntArray(const std::vector<int32_t>& values)
-{
-    return PushNewArray(m_machine, ScriptCode::TypeArrayInt, values,
-                        [](CVirtualMachineCellValue& cell, int32_t value) { cell.i = value; })
-               ? 0
-               : ErrorPush;
-}
-
 int32_t CVirtualMachineCommands::PushStringArray(const std::vector<YDBase::YDString>& values)
 {
     return PushNewArray(m_machine, ScriptCode::TypeArrayString, values,

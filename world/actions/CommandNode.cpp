@@ -67,7 +67,8 @@ CommandNode::CommandNode() = default;
 CommandNode::CommandNode(const CommandNode& other)
     : m_id(other.m_id), m_type(other.m_type), m_static(other.m_static), m_event(other.m_event),
       m_playerIssued(other.m_playerIssued), m_word(other.m_word),
-      m_parameters(other.m_parameters ? std::make_unique<CDataArrays>(*other.m_parameters) : nullptr)
+      m_parameters(other.m_parameters ? std::make_unique<CDataArrays>(*other.m_parameters) : nullptr),
+      m_displayName(other.m_displayName), m_iconName(other.m_iconName)
 {
 }
 
@@ -82,6 +83,8 @@ CommandNode& CommandNode::operator=(const CommandNode& other)
     m_playerIssued = other.m_playerIssued;
     m_word = other.m_word;
     m_parameters = other.m_parameters ? std::make_unique<CDataArrays>(*other.m_parameters) : nullptr;
+    m_displayName = other.m_displayName;
+    m_iconName = other.m_iconName;
     return *this;
 }
 

@@ -13,6 +13,9 @@
 // node as the GFF V4.0 struct "CMD1": type, id, static and player-issued flags, and the parameters
 // as an embedded "DTA1" written only when the node has them.
 
+#include "base/text/YDString.h"
+#include "resources/tlk/TlkString.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -59,6 +62,13 @@ public:
     CDataArrays& EnsureParameters();
     void SetParameters(std::unique_ptr<CDataArrays> parameters);
 
+    // How the interface shows the command while it runs or waits: a localised name and an icon.
+    // Neither is saved; whoever queues the command names it.
+    const TlkString& GetDisplayName() const { return m_displayName; }
+    void SetDisplayName(const TlkString& name) { m_displayName = name; }
+    const YDBase::YDString& GetIconName() const { return m_iconName; }
+    void SetIconName(const YDBase::YDString& icon) { m_iconName = icon; }
+
     // Adds the struct "CommandNode" to `parent`; false when the file refused a write.
     bool SaveToGffV32(CResGFF& gff, CResStruct parent) const;
     // Reads the struct "CommandNode" of `parent`: each of "CommandId", "Id" and "Static" sets its
@@ -82,6 +92,8 @@ private:
     uint8_t m_playerIssued = 0;
     int32_t m_word = 1;
     std::unique_ptr<CDataArrays> m_parameters;
+    TlkString m_displayName;
+    YDBase::YDString m_iconName;
 };
 
 // Where command nodes come from and go back to. The command handler of the main AI master

@@ -13,9 +13,7 @@
 
 int32_t PlayerWorld::DefinePlayerStructs(GFF4Document& document)
 {
-    // The creature struct is the world's; the player record around it is the player's.
-    const int32_t creature = CCCreature::DeclareCreatureStruct(document);
-    return creature < 0 ? -1 : CCPlayer::DeclarePlayerRecord(document, creature);
+    return CCCreature::DefineSaveStructs(document);
 }
 
 int32_t PlayerWorld::DefinePartyStruct(GFF4Document& document)

@@ -40,6 +40,7 @@
 class CCItem;
 class CResGFF;
 class GFF4Document;
+class GFF4StructDefinition;
 struct CResStruct;
 
 class CCCreature : public CCObject, public ItemPossessor
@@ -47,8 +48,6 @@ class CCCreature : public CCObject, public ItemPossessor
     QM_DECLARE_RECEIVER_TYPE(CCCreature)
 
 public:
-    static constexpr uint32_t CreatureStructType = YDBase::FourCC("CRP1");
-    static constexpr uint32_t PlayerStructType = YDBase::FourCC("PLYR");
     // Rules table 98: the creature properties that the interface shows, one attribute view each.
     static constexpr int32_t PropertyViewTable = 98;
     static constexpr float DefaultStealthRadius = 3.0f;
@@ -157,6 +156,9 @@ public:
     void SetInParty(bool inParty) { m_isInParty.SetValue(inParty); }
     bool CanLevelUp() const { return m_canLevelUp.Value(); }
     void SetCanLevelUp(bool value) { m_canLevelUp.SetValue(value); }
+    // "Rank": how the game ranks the creature as a foe (template field "Rank").
+    int32_t GetRank() const { return m_rank.Value(); }
+    void SetRank(int32_t rank) { m_rank.SetValue(rank); }
 
     // --- creature state ---
     uint8_t GetCharType() const { return m_charType; }
@@ -192,13 +194,6 @@ public:
     // fields) and, when given, the saved creature struct. False when the template's struct cannot
     // be read.
     bool LoadFromTemplate(const CResGFF& gff, CResStruct top, const GFF4Struct* saved, uint32_t flag);
-    // The creature struct "CRP1" and its index, -1 when refused.
-    static int32_t DeclareCreatureStruct(GFF4Document& document);
-    // "PLYR", after the creature struct it refers to (declared here when it is not yet); its
-    // index, -1 when refused.
-    static int32_t DeclarePlayerStruct(GFF4Document& document);
-    // Both, in that order; the index of "PLYR".
-    static int32_t DefineSaveStructs(GFF4Document& document);
 
     // --- game events, template, stealth and timers (CCCreatureEvents.cpp) ---
     static constexpr int32_t TemplateResourceType = 2027;
@@ -438,7 +433,6 @@ public:
     bool CanSwitchWeaponSets() const { return m_canSwitchWeaponSets.Value(); }
     int32_t GetCombatant() const { return m_combatant; }
     void SetCombatant(int32_t value) { m_combatant = value; }
-    bool CanChangeEquipment() const { return m_canChangeEquipment.Value(); }
     void SetCanChangeEquipment(bool value) { m_canChangeEquipment.SetValue(value); }
     // Whether a script has scaled the equipped items to a level already.
     bool AreItemsScaled() const { return m_itemsScaled; }
@@ -573,6 +567,13 @@ public:
     ObjectId GetSummonerId();
     // Recomputes "CanLevelUp" from the points to spend and tells the party.
     void UpdateCanLevelUp();
+    // The current command and the one queued behind it, as the interface names and shows them;
+    // empty when there is none.
+    void UpdateActionViews();
+    const TlkString& GetCurrentActionName() const { return m_currentAction.Value(); }
+    const YDBase::YDString& GetCurrentActionIcon() const { return m_currentActionIcon.Value(); }
+    const TlkString& GetPendingActionName() const { return m_pendingAction.Value(); }
+    const YDBase::YDString& GetPendingActionIcon() const { return m_pendingActionIcon.Value(); }
     bool HasPointsToSpend() const;
     // Takes the portrait values that the current save header holds (player characters only).
     void LoadPortraitProperties();
@@ -629,6 +630,47 @@ public:
     // The looping visual effect the status asked for last (0: none).
     int32_t GetLoopingStatusEffect() const { return m_loopingStatusEffect; }
     void OnProperty8Spent(float amount);
+
+    // --- the save structs (CCCreatureSave.cpp, CCCreatureSaveFields.cpp) ---
+    // A creature of an area, a party member and the player's creature each have their struct
+    // type; the player record "PLYR" refers to the player's creature.
+    static constexpr uint32_t AreaCreatureStructType = YDBase::FourCC("CRE1");
+    static constexpr uint32_t FollowerStructType = YDBase::FourCC("CRL1");
+    static constexpr uint32_t PlayerCreatureStructType = YDBase::FourCC("CRP1");
+    static constexpr uint32_t ClassRankStructType = YDBase::FourCC("CSR1");
+    static constexpr uint32_t HeaderStructType = YDBase::FourCC("CMA1");
+    static constexpr uint32_t AppearanceStructType = YDBase::FourCC("APL1");
+    // The blocks of fields that the struct types combine, after the placed object's own.
+    static void DeclareCommonSaveFields(GFF4StructDefinition& definition, GFF4Document& document);
+    static void DeclarePartySaveFields(GFF4StructDefinition& definition, GFF4Document& document);
+    static void DeclareCreatureSaveFields(GFF4StructDefinition& definition, GFF4Document& document);
+    static void DeclareFollowerSaveFields(GFF4StructDefinition& definition, GFF4Document& document);
+    static void DeclarePlayerSaveFields(GFF4StructDefinition& definition, GFF4Document& document);
+    // "CRE1", "CRL1" and "CRP1": their indices, -1 when refused.
+    static int32_t GetCreatureStructType(GFF4Document& document);
+    static int32_t GetFollowerStructType(GFF4Document& document);
+    static int32_t GetPlayerStructType(GFF4Document& document);
+    // "PLYR", after "CRP1" that it refers to; its index, -1 when refused.
+    static int32_t DeclarePlayerStruct(GFF4Document& document);
+    // The save schema's call for the player: the same as DeclarePlayerStruct.
+    static int32_t DefineSaveStructs(GFF4Document& document);
+    // Writes what the struct declares; an empty handle writes nothing.
+    void SaveToGff(GFF4Struct& data) override;
+    // Restores what the struct holds over the template's values; 0 for an empty struct.
+    int32_t LoadFromSaveGff(const GFF4Struct& data) override;
+    bool IsGhost() const { return m_ghost; }
+    bool IsStatue() const { return m_statue; }
+    void SetStatue(bool statue) { m_statue = statue; }
+    bool IsMaterialProgressionApplied() const { return m_materialProgressionDone; }
+    const YDBase::YDString& GetCurrentSoundSetName() const { return m_currentSoundSetName; }
+    void SetCurrentSoundSetName(const YDBase::YDString& name) { m_currentSoundSetName = name; }
+    int32_t GetDeathTimer() const { return m_deathTimerMs; }
+    void SetDeathTimer(int32_t ms) { m_deathTimerMs = ms; }
+    const Math::Vector3f& GetLeashPoint() const { return m_leashPoint; }
+    float GetLeashRadius() const { return m_leashRadius; }
+    int32_t GetTreasureCategory() const { return m_treasureCategory; }
+    bool GetShowAsAllyOnMap() const { return m_showAsAllyOnMap.Value(); }
+    bool CanChangeEquipment() const { return m_canChangeEquipment.Value(); }
 
 protected:
     bool AcceptsPlayerTag() override { return m_charType == 1; }
@@ -815,4 +857,11 @@ private:
 
     // Interface views: made on first use, released with the creature.
     std::unique_ptr<IPortraitRenderer> m_portraitRenderer;
+
+    // --- the save structs ---
+    void SaveStatsToGff(GFF4Struct& data);
+    void LoadStatsFromGff(const GFF4Struct& data);
+    bool m_statue = false;
+    YDBase::YDString m_currentSoundSetName;
+    int32_t m_deathTimerMs = 0;
 };

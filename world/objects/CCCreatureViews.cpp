@@ -8,6 +8,8 @@
 #include "resources/rules/CRules.h"
 #include "resources/rules/M2DA.h"
 #include "world/actions/CGameEffect.h"
+#include "world/actions/CommandNode.h"
+#include "world/actions/CommandQueue.h"
 #include "world/objects/creature/CreatureServices.h"
 
 #include <new>
@@ -240,4 +242,15 @@ bool CCCreature::GetPortraitRenderer()
     if (m_portraitRenderer)
         m_portraitRenderer->Refresh(true, true, true);
     return true;
+}
+
+void CCCreature::UpdateActionViews()
+{
+    const CommandQueue& queue = GetCommandQueue();
+    const CommandNode* current = queue.Front();
+    const CommandNode* pending = queue.Count() > 1 ? queue.At(1) : nullptr;
+    m_currentAction.SetValue(current ? current->GetDisplayName() : TlkString());
+    m_currentActionIcon.SetValue(current ? current->GetIconName() : YDBase::YDString());
+    m_pendingAction.SetValue(pending ? pending->GetDisplayName() : TlkString());
+    m_pendingActionIcon.SetValue(pending ? pending->GetIconName() : YDBase::YDString());
 }

@@ -397,6 +397,7 @@ public:
     void SetPlotDestinationFlag(bool value) { m_plotDestination = value; }
     bool IsPlotDestination() const { return m_plotDestination; }
     void SetPlotGiverFlag(bool value) { m_plotGiver = value; }
+    bool IsPlotGiver() const { return m_plotGiver; }
     void SetMapNoteVisible(bool visible);
     // Shows or hides the model's render objects and the object's visual effects by the enabled
     // flag.

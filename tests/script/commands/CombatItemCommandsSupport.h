@@ -8,8 +8,8 @@
 #include "world/items/ItemInterfaceServices.h"
 #include "world/items/ItemRules.h"
 #include "world/objects/creature/CreatureCombatOperations.h"
-#include "world/objects/creature/CreaturePropertySet.h"
 #include "world/objects/creature/CreatureServices.h"
+#include "world/objects/creature/CreatureStatsServices.h"
 
 #include <map>
 #include <memory>
@@ -132,19 +132,14 @@ struct CutscenesDouble final : CutsceneServices
     CutsceneServices* previous = nullptr;
 };
 
-// A property that keeps what is added to its modifier.
-struct ModifiedProperty final : CreatureProperty
+// The stats services, recording what is added to each property's modifier.
+struct ModifierRecorder final : CreatureStatsServices
 {
-    const CreaturePropertyKind* GetKind() const override { return &kind; }
-    float GetTotal() const override { return modifier; }
-    void SetBase(float) override {}
-    float GetBase() const override { return 0.0f; }
-    float GetModifier() const override { return modifier; }
-    float GetCurrent() const override { return 0.0f; }
-    void SetCurrent(float) override {}
-    void AddModifier(float value) override { modifier += value; }
+    ModifierRecorder() { previous = Install(this); }
+    ~ModifierRecorder() override { Install(previous); }
+    void AddPropertyModifier(CCCreatureStats&, int32_t property, float delta) override { added[property] += delta; }
 
-    CreaturePropertyKind kind{1};
-    float modifier = 0.0f;
+    std::map<int32_t, float> added;
+    CreatureStatsServices* previous = nullptr;
 };
 }

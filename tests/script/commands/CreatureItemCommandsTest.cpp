@@ -141,10 +141,7 @@ TEST_F(CreatureItemCommands, AbilityResultComesFromTheCurrentCommand)
 
 TEST_F(CreatureItemCommands, ModifyPropertyEffectsChangeTheCallersModifiers)
 {
-    std::vector<ModifiedProperty> properties(8);
-    creature->GetStats()->GetProperties().GetOwnProperties().resize(8);
-    for (size_t i = 0; i < properties.size(); ++i)
-        creature->GetStats()->GetProperties().GetOwnProperties()[i] = &properties[i];
+    ModifierRecorder stats;
     // Property 0 in the first pair still counts; -1000 stands for properties 1 to 6; removing
     // negates.
     ScriptAssembler code;
@@ -155,11 +152,8 @@ TEST_F(CreatureItemCommands, ModifyPropertyEffectsChangeTheCallersModifiers)
     code.Int(1013).Command(Effect, 1).Command(855, 1);
     code.Return();
     ASSERT_EQ(Run(code, Id()), 1);
-    EXPECT_EQ(properties[0].modifier, 1.5f);
-    for (size_t i = 1; i <= 6; ++i)
-        EXPECT_EQ(properties[i].modifier, 2.0f) << i;
-    EXPECT_EQ(properties[7].modifier, 3.5f);
-    creature->GetStats()->GetProperties().GetOwnProperties().clear();
+    EXPECT_EQ(stats.added, (std::map<int32_t, float>{
+                               {0, 1.5f}, {1, 2.0f}, {2, 2.0f}, {3, 2.0f}, {4, 2.0f}, {5, 2.0f}, {6, 2.0f}, {7, 3.5f}}));
 }
 
 TEST_F(CreatureItemCommands, WeaponReadsNeedTheCreatureNotTheWeapon)

@@ -1,8 +1,7 @@
 #pragma once
 // The creature operations that combat scripts drive and whose work lies with the creature's death,
-// combat and animation handling: entering and leaving combat, the body bag, the weapon trail and
-// the treasure category of its template. The creature's owners install an implementation; the
-// default one does nothing and reads nothing.
+// combat and animation handling: entering and leaving combat, the body bag and the weapon trail.
+// The creature's owners install an implementation; the default one does nothing.
 //
 // Update thread only.
 
@@ -31,5 +30,4 @@ public:
     virtual ObjectId GetBodyBagId(const CCCreature& /*creature*/) { return InvalidObjectId; }
     // Only a creature with its animated model shows a trail.
     virtual void EnableWeaponTrail(CCCreature& /*creature*/, bool /*enable*/) {}
-    virtual int32_t GetTreasureCategory(const CCCreature& /*creature*/) { return 0; }
 };

@@ -34,7 +34,10 @@ void CAppearance::LoadFromGff(const CResGFF& gff, CResStruct data)
     SetGender(gff.ReadFieldBYTE(data, "Gender", found, m_gender));
     const uint32_t type = gff.ReadFieldDWORD(data, "Appearance_Type", found, static_cast<uint32_t>(m_appearanceType));
     if (found)
+    {
         SetAppearanceType(static_cast<int32_t>(type));
+        m_baseType = static_cast<int32_t>(type);
+    }
 }
 
 void CAppearance::LoadFromTemplate(const CResGFF& gff, CResStruct top)
@@ -88,18 +91,6 @@ bool CCCreatureStats::SetPropertyCurrent(int32_t id, float value, bool notify)
     if (!m_properties.Find(id))
         return false;
     m_properties.SetPropertyCurrent(id, value);
-    m_dirty = true;
-    if (notify)
-        NotifyChanged();
-    return true;
-}
-
-bool CCCreatureStats::AddPropertyModifier(int32_t id, float value, bool notify)
-{
-    CreatureProperty* property = m_properties.Find(id);
-    if (!property)
-        return false;
-    property->AddModifier(value);
     m_dirty = true;
     if (notify)
         NotifyChanged();

@@ -11,6 +11,7 @@
 #include "messages/smartdata/AttributeTypes.h"
 #include "resources/gff32/CResGFF.h"
 #include "world/actions/CombatResults.h"
+#include "world/actions/PartyTactics.h"
 #include "world/items/Equipment.h"
 #include "world/items/Inventory.h"
 #include "world/items/ItemPossessor.h"
@@ -80,6 +81,10 @@ public:
     // gender 2) from the appearance table; a missing cell keeps the current value.
     void SetAppearanceType(int32_t type);
     int32_t GetAppearanceType() const { return m_appearanceType; }
+    // The type the creature returns to when a changed look ends (template "Appearance_Type" until a
+    // script sets another).
+    int32_t GetBaseType() const { return m_baseType; }
+    void SetBaseType(int32_t type) { m_baseType = type; }
     // Genders are 1 to 3; anything else is taken as 1.
     void SetGender(int32_t gender);
     uint8_t GetGender() const { return m_gender; }
@@ -142,6 +147,7 @@ private:
     float m_goreLevel = 0.0f;
     AppearanceTypeRecord m_typeRecord;
     int32_t m_appearanceType = 0;
+    int32_t m_baseType = 0;
     uint8_t m_gender = 1;
     int32_t m_race = 0;
     float m_radius = DefaultRadius;
@@ -170,9 +176,6 @@ public:
     // Writes the current value of the property and tells the observers of the stats when asked;
     // false when the creature has no such property.
     bool SetPropertyCurrent(int32_t id, float value, bool notify);
-    // Adds to the modifier of the property, telling the observers when asked; false when the
-    // creature has no such property.
-    bool AddPropertyModifier(int32_t id, float value, bool notify);
 
     // The abilities and the quickbar, published under the stats' names.
     AbilitySet& GetAbilitySet() { return m_abilities; }
@@ -274,10 +277,6 @@ struct HandsRecord
     AttackRecord target;
 };
 
-// The tactics of a party member; made by CCCreature::CreateTactics.
-class PartyTactics final : public SmartData::SmartObject
-{
-};
 
 // The progress of the creature's current action: a value in 0..1 and a flag that only a value
 // strictly between the ends clears.

@@ -36,8 +36,6 @@ public:
     virtual float GetModifier() const = 0;
     virtual float GetCurrent() const = 0;
     virtual void SetCurrent(float value) = 0;
-    // Adds to the modifier; a kind that keeps no modifier ignores it.
-    virtual void AddModifier(float /*value*/) {}
 
     // --- the flags that the creature's plot and immortal switches pass on (health) ---
     // 1.0 sets the limit that keeps the current value above its minimum, 0.0 clears it.

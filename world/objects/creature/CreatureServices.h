@@ -20,6 +20,15 @@ class YDString;
 class CGameEffect;
 class GFF4Struct;
 
+// What the player's party keeps of a follower; a creature without an entry saves these defaults.
+struct FollowerStatus
+{
+    int32_t state = 0;
+    int32_t subState = 0;
+    uint8_t locked = 0;
+    uint8_t followPartyLeader = 1;
+};
+
 class CreatureServices
 {
 public:
@@ -40,6 +49,20 @@ public:
     // The party hears of a creature that turned into a party creature (event 1) unless it lists
     // it already; the party then refreshes its lists.
     virtual void AnnounceToParty(ObjectId creature, int32_t event);
+
+    // --- the party's follower records, as creatures save and restore them ---
+    // Whether the party's follower list holds the creature.
+    virtual bool IsPartyFollower(ObjectId /*creature*/) { return false; }
+    // The creature's entry of the follower status table; false without one.
+    virtual bool GetFollowerStatus(ObjectId /*creature*/, FollowerStatus& /*out*/) { return false; }
+    virtual bool IsNonPartyFollower(ObjectId /*creature*/) { return false; }
+    // A restored creature hands back its membership state (when not 0), its follower values and
+    // its mark as a non-party follower.
+    virtual void RestoreFollowerState(ObjectId /*creature*/, int32_t /*state*/) {}
+    virtual void RestoreFollowerValues(ObjectId /*creature*/, const FollowerStatus& /*values*/) {}
+    virtual void RestoreNonPartyFollower(ObjectId /*creature*/) {}
+    // Whether the game is starting up or changing area, when timed events keep their own state.
+    virtual bool IsStartupOrAreaTransitionLoad() { return false; }
 
     // --- the AI master ---
     // Takes the object out of the AI master's levels.

@@ -1,0 +1,292 @@
+#pragma once
+// Doubles for the creature command tests: a property with a base, a modifier and a current value
+// held between 0 and its total; stats services that keep abilities, cooldowns and quick-slot calls
+// in maps and record what the commands asked; party and appearance services that answer as set.
+#include "CommandsTestSupport.h"
+
+#include "world/areas/PartyNotifications.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/creature/AppearanceServices.h"
+#include "world/objects/creature/CreatureServices.h"
+#include "world/objects/creature/CreatureStatsServices.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace CreatureCommandsTest
+{
+struct Property final : CreatureProperty
+{
+    Property(int32_t kindId, float base, float current = 0.0f, float modifier = 0.0f)
+        : kind{kindId}, base(base), modifier(modifier), current(current)
+    {
+    }
+    const CreaturePropertyKind* GetKind() const override { return &kind; }
+    float GetTotal() const override { return base + modifier; }
+    void SetBase(float value) override { base = value; }
+    float GetBase() const override { return base; }
+    float GetModifier() const override { return modifier; }
+    float GetCurrent() const override { return current; }
+    void SetCurrent(float value) override { current = std::clamp(value, 0.0f, GetTotal()); }
+
+    CreaturePropertyKind kind;
+    float base;
+    float modifier;
+    float current;
+};
+
+struct StatsServices final : CreatureStatsServices
+{
+    StatsServices() { previous = Install(this); }
+    ~StatsServices() override { Install(previous); }
+
+    bool GetAbilityType(int32_t ability, int32_t& type) override
+    {
+        const auto found = types.find(ability);
+        if (found == types.end())
+            return false;
+        type = found->second;
+        return true;
+    }
+    void SetPropertyModifier(CCCreatureStats&, int32_t property, float value) override
+    {
+        calls.push_back("modifier " + std::to_string(property) + " " + std::to_string(value));
+    }
+    void AddPropertyModifier(CCCreatureStats&, int32_t property, float delta) override
+    {
+        calls.push_back("add modifier " + std::to_string(property) + " " + std::to_string(delta));
+    }
+    bool HasAbility(CCCreatureStats&, int32_t ability, int32_t type) override { return known.count({type, ability}) != 0; }
+    void AddAbility(CCCreatureStats&, int32_t ability, int32_t type) override { known.insert({type, ability}); }
+    void RemoveAbility(CCCreatureStats&, int32_t ability, int32_t type) override { known.erase({type, ability}); }
+    void GetAbilities(CCCreatureStats&, int32_t type, std::vector<int32_t>& out) override
+    {
+        for (const auto& [t, ability] : known)
+            if (t == type)
+                out.push_back(ability);
+    }
+    void SetCooldown(CCCreatureStats&, int32_t ability, float seconds, const YDBase::YDString& item) override
+    {
+        cooldowns[{ability, CommandsTest::N(item)}] = seconds;
+    }
+    float GetRemainingCooldown(CCCreatureStats&, int32_t ability, const YDBase::YDString& item) override
+    {
+        const auto found = cooldowns.find({ability, CommandsTest::N(item)});
+        return found == cooldowns.end() ? 0.0f : found->second;
+    }
+    int32_t CheckAbilityConditions(CCCreatureStats&, int32_t ability, int32_t mask) override
+    {
+        const auto found = conditions.find(ability);
+        return found == conditions.end() || (found->second & mask) == 0 ? 1 : 0;
+    }
+    bool IsAbilityUsable(CCCreatureStats&, int32_t ability) override { return unusable.count(ability) == 0; }
+    void AssignQuickSlot(CCCreatureStats&, int32_t slot, int32_t ability, const YDBase::YDString& item) override
+    {
+        calls.push_back("slot " + std::to_string(slot) + " " + std::to_string(ability) + " " + CommandsTest::N(item));
+    }
+    void LoadSoundSet(CCCreature& creature, const YDBase::YDString& name) override
+    {
+        calls.push_back("sound set " + std::to_string(creature.GetId()) + " " + CommandsTest::N(name));
+    }
+    void PlaySoundSetEntry(CCCreature& creature, int32_t entry, float probability) override
+    {
+        calls.push_back("play " + std::to_string(creature.GetId()) + " " + std::to_string(entry) + " " +
+                        std::to_string(probability));
+    }
+    CCCreature* GetPreviewCopy(ObjectId) override { return preview; }
+    bool IsModelBuilt(CCCreature&) override { return modelBuilt; }
+    void ApplyAppearance(CCCreature& creature, const CAppearance& appearance) override
+    {
+        applied.push_back(appearance.GetAppearanceType());
+        CreatureStatsServices::ApplyAppearance(creature, appearance);
+    }
+    int32_t GetModelTypeCode(const CAppearance& appearance) override { return modelCodes[appearance.GetAppearanceType()]; }
+    bool GetAppearanceRestriction(CCCreature&, uint8_t& mask) override
+    {
+        mask = restriction;
+        return restriction != 0;
+    }
+    int32_t GetPlaceableAppearance(CGameObject& object) override
+    {
+        return object.GetObjectType() == GameObjectType::Placeable ? placeableAppearance : -1;
+    }
+    int32_t GetAreaOfEffectAbility(ObjectId area) override { return aoeAbilities[area]; }
+    bool IsPartyFollower(ObjectId creature) override { return followers.count(creature) != 0; }
+    int32_t GetPartyMaxLevel() override { return maxLevel; }
+
+    std::map<int32_t, int32_t> types;
+    std::set<std::pair<int32_t, int32_t>> known;
+    std::map<std::pair<int32_t, std::string>, float> cooldowns;
+    std::map<int32_t, int32_t> conditions;
+    std::set<int32_t> unusable;
+    std::vector<std::string> calls;
+    CCCreature* preview = nullptr;
+    bool modelBuilt = false;
+    std::vector<int32_t> applied;
+    std::map<int32_t, int32_t> modelCodes;
+    uint8_t restriction = 0;
+    int32_t placeableAppearance = 12;
+    std::map<ObjectId, int32_t> aoeAbilities;
+    std::set<ObjectId> followers;
+    int32_t maxLevel = 0;
+    CreatureStatsServices* previous = nullptr;
+};
+
+struct PartyServices final : CreatureServices
+{
+    PartyServices() { previous = Install(this); }
+    ~PartyServices() override { Install(previous); }
+    bool HasPlayerParty() override { return true; }
+    bool IsInPlayerParty(ObjectId creature) override { return inParty.count(creature) != 0; }
+    void SetPartyCanLevelUp(ObjectId creature, bool flag) override { told.emplace_back(creature, flag); }
+
+    std::set<ObjectId> inParty;
+    std::vector<std::pair<ObjectId, bool>> told;
+    CreatureServices* previous = nullptr;
+};
+
+struct GoreOption final : AppearanceServices
+{
+    GoreOption() { previous = Install(this); }
+    ~GoreOption() override { Install(previous); }
+    bool IsGoreShown() override { return shown; }
+    bool shown = true;
+    AppearanceServices* previous = nullptr;
+};
+
+// A creature with its parts and properties it does not own: the test keeps them.
+struct TestCreature
+{
+    TestCreature() : creature(std::make_unique<CCCreature>(InvalidObjectId)) {}
+    ~TestCreature()
+    {
+        creature.reset();
+    }
+    int32_t Id() const { return static_cast<int32_t>(creature->GetId()); }
+    CCCreatureStats& Stats() { return *creature->GetStats(); }
+    CreaturePropertySet& Properties() { return Stats().GetProperties(); }
+    // Puts a property at the id in its range's array, growing the array as needed.
+    Property& Give(int32_t id, int32_t kind, float base, float current = 0.0f, float modifier = 0.0f)
+    {
+        owned.push_back(std::make_unique<Property>(kind, base, current, modifier));
+        std::vector<CreatureProperty*>* array = &Properties().GetOwnProperties();
+        int32_t index = id;
+        if (id >= CreaturePropertySet::SharedRangeStart)
+        {
+            array = &CreaturePropertySet::GetSharedProperties();
+            index = id - CreaturePropertySet::SharedRangeStart;
+            shared = true;
+        }
+        else if (id >= CreaturePropertySet::SecondRangeStart)
+        {
+            array = &Properties().GetSecondProperties();
+            index = id - CreaturePropertySet::SecondRangeStart;
+        }
+        if (array->size() <= static_cast<size_t>(index))
+            array->resize(static_cast<size_t>(index) + 1, nullptr);
+        (*array)[static_cast<size_t>(index)] = owned.back().get();
+        return *owned.back();
+    }
+    // An own array of `count` empty slots.
+    void Slots(int32_t count) { Properties().GetOwnProperties().assign(static_cast<size_t>(count), nullptr); }
+
+    std::vector<std::unique_ptr<Property>> owned;
+    std::unique_ptr<CCCreature> creature;
+    bool shared = false;
+};
+
+struct CreatureCommands : CommandsTest::CommandsFixture
+{
+    ~CreatureCommands() override
+    {
+        CreaturePropertySet::GetSharedProperties().clear();
+        Notifications::Get().Clear();
+    }
+
+    // Pushes the arguments of a call in script order (the last is pushed first), then calls.
+    using Arg = std::function<void(CommandsTest::ScriptAssembler&)>;
+    static Arg I(int32_t v)
+    {
+        return [v](CommandsTest::ScriptAssembler& c) { c.Int(v); };
+    }
+    static Arg F(float v)
+    {
+        return [v](CommandsTest::ScriptAssembler& c) { c.Float(v); };
+    }
+    static Arg S(const std::string& v)
+    {
+        return [v](CommandsTest::ScriptAssembler& c) { c.String(v); };
+    }
+    // An object by id (-1: none).
+    static Arg O(int32_t id)
+    {
+        return [id](CommandsTest::ScriptAssembler& c) {
+            if (id == -1)
+                c.Object(-1);
+            else
+                c.Int(id).Command(CommandsTest::ObjectOf, 1);
+        };
+    }
+    static CommandsTest::ScriptAssembler& Call(CommandsTest::ScriptAssembler& code, int16_t id,
+                                               const std::vector<Arg>& args)
+    {
+        for (auto it = args.rbegin(); it != args.rend(); ++it)
+            (*it)(code);
+        return code.Command(id, static_cast<uint8_t>(args.size()));
+    }
+    // Runs one call and returns what it left on the stack.
+    std::vector<CommandsTest::Captured> Do(int16_t id, const std::vector<Arg>& args)
+    {
+        CommandsTest::ScriptAssembler code;
+        return Capture(Call(code, id, args));
+    }
+    int32_t Int(int16_t id, const std::vector<Arg>& args)
+    {
+        const auto v = Do(id, args);
+        EXPECT_EQ(v.size(), 1u) << id;
+        return v.size() == 1 ? v[0].i : -999;
+    }
+    float Float(int16_t id, const std::vector<Arg>& args)
+    {
+        const auto v = Do(id, args);
+        EXPECT_EQ(v.size(), 1u) << id;
+        return v.size() == 1 ? v[0].f : -999.0f;
+    }
+    // Runs a call without result; true when it ran and left nothing.
+    bool Set(int16_t id, const std::vector<Arg>& args)
+    {
+        CommandsTest::ScriptAssembler code;
+        commands.captured.clear();
+        Call(code, id, args).Command(CommandsTest::TestCommands::CaptureId, 0).Return();
+        return Run(code) == 1 && commands.captured.empty();
+    }
+
+    // Runs a command that takes a creature and ints and pushes an int array, straight on the
+    // machine's stack; the elements, or {-999} when it failed or left anything else.
+    std::vector<int32_t> Array(int16_t id, int32_t creature, const std::vector<int32_t>& ints)
+    {
+        for (auto it = ints.rbegin(); it != ints.rend(); ++it)
+            machine->StackPushInteger(*it);
+        machine->StackPushObject(creature);
+        const int32_t result = commands.RunCommand(id, static_cast<int32_t>(ints.size()) + 1);
+        CVirtualMachineArray array;
+        if (result != 0 || machine->GetStack().GetCount() != 1 || !machine->StackPopArray(array) ||
+            array.GetType() != ScriptCode::TypeArrayInt)
+            return {-999};
+        std::vector<int32_t> out(static_cast<size_t>(array.GetSize()));
+        for (int32_t i = 0; i < array.GetSize(); ++i)
+            array.GetInteger(i, out[static_cast<size_t>(i)]);
+        return out;
+    }
+
+    StatsServices stats;
+    PartyServices party;
+    GoreOption gore;
+};
+}

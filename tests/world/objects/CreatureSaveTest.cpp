@@ -1,0 +1,365 @@
+// A creature written into its three save struct types of real GFF V4.0 documents, serialised,
+// read back and restored into a fresh creature; the party's follower records as the save sees
+// them; what a non-combatant and a follower leave out; and what absent fields leave alone.
+#include "CreatureEventFixture.h"
+
+#include "client/CCPlayer.h"
+#include "resources/gff4/GFF4Document.h"
+#include "resources/gff4/GFF4Struct.h"
+#include "resources/gff4/GFF4StructDefinition.h"
+#include "tests/support/CreatureSaveSample.h"
+#include "tests/support/Gff32TestFiles.h"
+#include "tests/support/ScriptFolder.h"
+#include "world/items/Equipment.h"
+#include "world/items/Inventory.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace CreatureWorld;
+
+constexpr uint32_t CreatureLabel = 1;
+constexpr uint32_t FollowerLabel = 2;
+constexpr uint32_t PlayerLabel = 3;
+constexpr uint32_t PlayerCreatureField = 16208;
+
+std::string Narrow(const YDBase::YDString& text)
+{
+    return text.ToNarrow().c_str();
+}
+
+// The player's party as the creature's save asks it: a follower list, a status table and the
+// non-party followers; and what restoring hands back.
+struct Party final : CreatureServices
+{
+    Party() { previous = Install(this); }
+    ~Party() override { Install(previous); }
+
+    bool HasPlayerParty() override { return exists; }
+    bool IsPartyFollower(ObjectId id) override { return followers.count(id) != 0; }
+    bool GetFollowerStatus(ObjectId id, FollowerStatus& out) override
+    {
+        const auto found = status.find(id);
+        if (found == status.end())
+            return false;
+        out = found->second;
+        return true;
+    }
+    bool IsNonPartyFollower(ObjectId id) override { return nonParty.count(id) != 0; }
+    void RestoreFollowerState(ObjectId id, int32_t state) override { restoredStates[id] = state; }
+    void RestoreFollowerValues(ObjectId id, const FollowerStatus& values) override { restoredValues[id] = values; }
+    void RestoreNonPartyFollower(ObjectId id) override { restoredNonParty.insert(id); }
+
+    CreatureServices* previous = nullptr;
+    bool exists = true;
+    std::set<ObjectId> followers;
+    std::map<ObjectId, FollowerStatus> status;
+    std::set<ObjectId> nonParty;
+    std::map<ObjectId, int32_t> restoredStates;
+    std::map<ObjectId, FollowerStatus> restoredValues;
+    std::set<ObjectId> restoredNonParty;
+};
+
+// A save document with one struct of each creature type: "CRE1" and "CRL1" embedded in the root,
+// and "CRP1" held by the player record "PLYR".
+struct CreatureSaveDocument
+{
+    std::unique_ptr<GFF4Document> doc = std::make_unique<GFF4Document>();
+
+    CreatureSaveDocument()
+    {
+        doc->SetFileType(YDBase::FourCC("SAVE"), YDBase::FourCC("V1.0"));
+        const int32_t creature = CCCreature::GetCreatureStructType(*doc);
+        const int32_t follower = CCCreature::GetFollowerStructType(*doc);
+        const int32_t player = CCCreature::DeclarePlayerStruct(*doc);
+        EXPECT_GE(creature, 0);
+        EXPECT_GE(follower, 0);
+        EXPECT_GE(player, 0);
+        GFF4StructDefinition root;
+        root.AddField(CreatureLabel, GFF4::StructFlag | static_cast<uint32_t>(creature));
+        root.AddField(FollowerLabel, GFF4::StructFlag | static_cast<uint32_t>(follower));
+        root.AddField(PlayerLabel, GFF4::StructFlag | static_cast<uint32_t>(player));
+        EXPECT_GE(doc->SetRootStructDefinition(root), 0);
+        EXPECT_TRUE(doc->ApplySchema());
+    }
+
+    // The creature's struct under the root label; the player's is made on first use.
+    GFF4Struct Get(uint32_t label) const
+    {
+        const GFF4Struct inner = doc->GetRootStruct().GetStruct(label);
+        return label == PlayerLabel ? CCPlayer::GetPlayerCreatureStruct(inner, true) : inner;
+    }
+    void Reload()
+    {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(doc->Serialize(bytes));
+        doc = std::make_unique<GFF4Document>();
+        ASSERT_TRUE(doc->Load(bytes.data(), bytes.size()));
+    }
+};
+
+struct CreatureSave : testing::Test
+{
+    ObjectFakes::World world;
+    GameServices game;
+    AppSystems systems;
+    Party party;
+    QmTest::ScriptFolder folder;
+
+    // A creature from a template that sets what only templates set.
+    std::unique_ptr<CCCreature> FromTemplate(int32_t combatant = 0)
+    {
+        Gff32Test::Builder gff;
+        gff.Word(0, "Importance", GFF32::TypeINT, 4);
+        gff.Word(0, "TreasureCategory", GFF32::TypeINT, 9);
+        gff.Word(0, "Trackable", GFF32::TypeINT, 0x1FF);
+        gff.Word(0, "NoPermDeath", GFF32::TypeBYTE, 1);
+        gff.Word(0, "IsSelectable", GFF32::TypeBYTE, 0);
+        gff.Word(0, "Combatant", GFF32::TypeINT, static_cast<uint32_t>(combatant));
+        gff.ResRef(0, "SoundSet", "guard_m.ssf");
+        const std::vector<uint8_t> bytes = gff.Write("UTC ");
+        // One name per content: the resource manager keeps what it read once.
+        const std::string name = "guard" + std::to_string(combatant);
+        folder.Add(name + ".utc", std::string(bytes.begin(), bytes.end()));
+        YDBase::YDString wide;
+        wide.AssignNarrow(name.c_str());
+        auto creature = MakeCreature(nullptr);
+        EXPECT_EQ(creature->LoadTemplate(wide, false, nullptr), 1);
+        return creature;
+    }
+};
+
+std::vector<int32_t> Headers(SmartData::ShortArrayAttribute& headers)
+{
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < headers.Value().Size(); ++i)
+        ids.push_back(headers.Value()[i].Value());
+    return ids;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> Ranks(const CCCreature& creature)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> ranks;
+    for (int32_t i = 0; i < creature.GetClassRanks().Size(); ++i)
+        ranks.emplace_back(creature.GetClassRanks()[i]->GetClassId(), creature.GetClassRanks()[i]->GetRank());
+    return ranks;
+}
+}
+
+TEST_F(CreatureSave, EachStructTypeGivesBackTheFieldsItDeclares)
+{
+    for (const uint32_t label : {CreatureLabel, FollowerLabel, PlayerLabel})
+    {
+        SCOPED_TRACE(label);
+        auto saved = FromTemplate();
+        CreatureSaveSample::Fill(*saved);
+        CreatureSaveDocument save;
+        GFF4Struct data = save.Get(label);
+        ASSERT_FALSE(data.IsEmpty());
+        saved->SaveToGff(data);
+        save.Reload();
+        const GFF4Struct reloaded = save.Get(label);
+        const auto declared = [&](uint32_t field) { return reloaded.HasField(field); };
+
+        CCCreature fresh(InvalidObjectId);
+        auto loaded = MakeCreature(nullptr);
+        ASSERT_EQ(loaded->LoadFromSaveGff(reloaded), 1);
+
+        // Declared by every type.
+        EXPECT_EQ(loaded->GetPositionValue(), Math::Vector3f(1.0f, 2.0f, 3.0f));
+        EXPECT_EQ(loaded->GetImportance(), 4);
+        EXPECT_EQ(loaded->GetGroupId(), 5);
+        EXPECT_EQ(loaded->GetTeamId(), 6);
+        EXPECT_EQ(loaded->GetStealthMode(), 1);
+        EXPECT_TRUE(loaded->IsPlotGiver());
+        EXPECT_TRUE(loaded->IsGhost());
+        EXPECT_TRUE(loaded->IsStatue());
+        EXPECT_EQ(loaded->GetTrackable(), 0xFF);
+        EXPECT_EQ(loaded->GetRacialType(), 3);
+        EXPECT_FALSE(loaded->IsSelectable());
+        EXPECT_FALSE(loaded->IsControllable());
+        EXPECT_EQ(Ranks(*loaded), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 3}, {4, 2}}));
+        EXPECT_EQ(loaded->GetEquipment()->GetActiveWeaponSet(), 1);
+        EXPECT_EQ(loaded->GetInventory()->GetMoney().GetTotal(), 250);
+        EXPECT_EQ(loaded->GetLootContainerId(), ObjectId(77));
+        EXPECT_EQ(loaded->GetTreasureCategory(), 9);
+        EXPECT_FLOAT_EQ(loaded->GetHeartbeatInterval(), 6.0f);
+
+        // The creature block of "CRE1".
+        const bool creatureBlock = label == CreatureLabel;
+        EXPECT_EQ(declared(16320), label != PlayerLabel);
+        EXPECT_EQ(declared(16477), creatureBlock);
+        EXPECT_EQ(loaded->GetLeashPoint(), creatureBlock ? Math::Vector3f(7.0f, 8.0f, 9.0f) : fresh.GetLeashPoint());
+        EXPECT_EQ(loaded->GetLeashRadius(), creatureBlock ? 12.0f : fresh.GetLeashRadius());
+        EXPECT_EQ(Narrow(loaded->GetPoolName()), creatureBlock ? "pool_3" : "");
+        EXPECT_EQ(loaded->HasPoolEntry() && !loaded->IsPoolWaiting(), creatureBlock);
+        EXPECT_EQ(loaded->IsNoPermDeath(), creatureBlock);
+        EXPECT_EQ(loaded->GetDeathTimer(), creatureBlock ? 4500 : 0);
+        EXPECT_EQ(loaded->GetAppearance()->GetAppearanceType(), label != PlayerLabel ? 12 : 0);
+        EXPECT_EQ(loaded->GetAppearance()->GetGender(), label != PlayerLabel ? 2 : 1);
+
+        // The party block of "CRL1" and "CRP1".
+        const bool partyBlock = label != CreatureLabel;
+        EXPECT_EQ(declared(16203), partyBlock);
+        EXPECT_EQ(loaded->GetTactics() != nullptr, partyBlock);
+        EXPECT_EQ(Headers(loaded->GetMinimizedSkillHeaders()), partyBlock ? std::vector<int32_t>{11} : std::vector<int32_t>{});
+        EXPECT_EQ(Headers(loaded->GetMinimizedTalentHeaders()),
+                  partyBlock ? std::vector<int32_t>({21, 22}) : std::vector<int32_t>{});
+
+        // The player block of "CRP1".
+        const bool playerBlock = label == PlayerLabel;
+        EXPECT_EQ(Narrow(loaded->GetSoundSetName()), playerBlock ? "guard_m" : "");
+        EXPECT_EQ(Narrow(loaded->GetCurrentSoundSetName()), playerBlock ? "guard_hoarse" : "");
+        const PortraitProperties& portrait = *loaded->GetPortraitProperties();
+        const PortraitProperties& defaults = *fresh.GetPortraitProperties();
+        for (int32_t i = 0; i < PortraitProperties::FramingValueCount; ++i)
+            EXPECT_EQ(portrait.GetFramingValue(i), playerBlock ? 1.5f + float(i) : defaults.GetFramingValue(i));
+        EXPECT_EQ(portrait.GetTint(), playerBlock ? 0.25f : defaults.GetTint());
+        EXPECT_EQ(portrait.GetPoseValue(), playerBlock ? 0.75f : defaults.GetPoseValue());
+
+        // The stats' struct carries the ability set in every type.
+        const AbilitySet& abilities = loaded->GetStats()->GetAbilitySet();
+        ASSERT_EQ(abilities.GetSlotSet(0).count(7), 1u);
+        EXPECT_EQ(abilities.GetSlotSet(0).at(7)->abilityId, 300u);
+    }
+}
+
+TEST_F(CreatureSave, ANonCombatantWritesNoStatsAndDropsAStaleStatsStruct)
+{
+    auto saved = FromTemplate(1);
+    saved->GetStats()->GetAbilitySet().SetEntry(3, 300, YDBase::YDString(), YDBase::YDString());
+    CreatureSaveDocument save;
+    GFF4Struct data = save.Get(CreatureLabel);
+    ASSERT_FALSE(data.GetOrCreateStruct(16209, true).IsEmpty());
+    saved->SaveToGff(data);
+    EXPECT_TRUE(data.GetOrCreateStruct(16209, false).IsEmpty());
+
+    // A combatant's stats are written; a non-combatant reading them keeps its template's.
+    auto combatant = FromTemplate(0);
+    combatant->GetStats()->GetAbilitySet().SetEntry(3, 300, YDBase::YDString(), YDBase::YDString());
+    combatant->SaveToGff(data);
+    save.Reload();
+    auto reader = FromTemplate(1);
+    reader->LoadFromSaveGff(save.Get(CreatureLabel));
+    EXPECT_TRUE(reader->GetStats()->GetAbilitySet().GetSlotSet(0).empty());
+}
+
+TEST_F(CreatureSave, FollowerFieldsComeFromThePartyAndDefaultWithoutOne)
+{
+    struct Case
+    {
+        bool party;
+        bool follower;
+        bool entry;
+        bool nonParty;
+        int32_t state;
+        int32_t subState;
+        uint8_t locked;
+        uint8_t followLeader;
+        int32_t money;
+    };
+    // An entry of state 2, sub-state 5, locked, not following the leader.
+    const Case cases[] = {
+        {false, true, true, true, 0, 0, 0, 1, 250},  // no party: defaults, and the inventory is written
+        {true, true, true, false, 2, 5, 1, 0, -1},   // a follower: its entry, and no inventory
+        {true, false, true, true, 0, 5, 1, 0, 250},  // not in the follower list: no state
+        {true, true, false, false, 0, 0, 0, 1, 250}, // listed without an entry
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.party << c.follower << c.entry << c.nonParty);
+        auto saved = FromTemplate();
+        saved->GetInventory()->GetMoney().Set(250);
+        party.exists = c.party;
+        party.followers.clear();
+        party.status.clear();
+        party.nonParty.clear();
+        if (c.follower)
+            party.followers.insert(saved->GetId());
+        if (c.entry)
+            party.status[saved->GetId()] = FollowerStatus{2, 5, 1, 0};
+        if (c.nonParty)
+            party.nonParty.insert(saved->GetId());
+
+        CreatureSaveDocument save;
+        GFF4Struct data = save.Get(FollowerLabel);
+        saved->SaveToGff(data);
+        EXPECT_EQ(data.GetInt8Field(16203, -1), c.state);
+        EXPECT_EQ(data.GetInt32Field(16280, -1), c.subState);
+        EXPECT_EQ(data.GetByteField(16281, 9), c.locked);
+        EXPECT_EQ(data.GetByteField(16282, 9), c.followLeader);
+        EXPECT_EQ(data.GetInt8Field(16279, -1), c.party && c.nonParty ? 1 : 0);
+        EXPECT_EQ(data.IsFieldUnset(16212) ? -1 : data.GetInt32Field(16212, 0), c.money);
+    }
+}
+
+TEST_F(CreatureSave, RestoringHandsTheFollowerRecordsToTheParty)
+{
+    struct Case
+    {
+        int8_t state;
+        bool active;
+    };
+    for (const Case c : {Case{1, true}, Case{7, true}, Case{2, false}, Case{0, false}})
+    {
+        SCOPED_TRACE(int(c.state));
+        CreatureSaveDocument save;
+        GFF4Struct data = save.Get(PlayerLabel);
+        data.SetByteField(CCObject::ActiveField, 0);
+        data.SetInt8Field(16203, c.state);
+        data.SetInt8Field(16279, 1);
+        data.SetInt32Field(16280, 4);
+        data.SetByteField(16281, 1);
+        auto loaded = MakeCreature(nullptr);
+        loaded->SetActive(false);
+        party.restoredStates.clear();
+        ASSERT_EQ(loaded->LoadFromSaveGff(data), 1);
+        EXPECT_EQ(loaded->IsActive(), c.active);
+        EXPECT_EQ(party.restoredStates.count(loaded->GetId()), c.state != 0 ? 1u : 0u);
+        if (c.state != 0)
+        {
+            EXPECT_EQ(party.restoredStates[loaded->GetId()], c.state);
+        }
+        EXPECT_EQ(party.restoredNonParty.count(loaded->GetId()), 1u);
+        // 16282 was never written: the follower follows its leader.
+        const FollowerStatus& values = party.restoredValues[loaded->GetId()];
+        EXPECT_EQ(values.subState, 4);
+        EXPECT_EQ(values.locked, 1);
+        EXPECT_EQ(values.followPartyLeader, 1);
+    }
+}
+
+TEST_F(CreatureSave, EmptyStructsListsAndUnsetFields)
+{
+    // An empty handle: nothing written, nothing read.
+    auto creature = FromTemplate();
+    GFF4Struct none;
+    creature->SaveToGff(none);
+    EXPECT_EQ(creature->LoadFromSaveGff(none), 0);
+
+    // No class ranks and no pool: an empty list and an empty pool name.
+    CreatureSaveDocument save;
+    GFF4Struct data = save.Get(CreatureLabel);
+    creature->SaveToGff(data);
+    EXPECT_EQ(data.GetList(16464).GetCount(), 0u);
+    EXPECT_EQ(Narrow(data.ReadStringField(16478, YDBase::YDString(u"x"))), "");
+    EXPECT_EQ(data.GetByteField(16479, 9), 0);
+
+    // Fields that were never written leave the template's values.
+    CreatureSaveDocument blank;
+    auto loaded = FromTemplate();
+    loaded->SetLeash({1.0f, 1.0f, 1.0f}, 3.0f);
+    ASSERT_EQ(loaded->LoadFromSaveGff(blank.Get(CreatureLabel)), 1);
+    EXPECT_EQ(loaded->GetImportance(), 4);
+    EXPECT_EQ(loaded->GetLeashPoint(), Math::Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(loaded->GetLeashRadius(), 3.0f);
+    EXPECT_TRUE(loaded->IsNoPermDeath());
+    EXPECT_FALSE(loaded->HasPoolEntry());
+}

@@ -1,0 +1,185 @@
+#include "world/objects/creature/CreatureStatsServices.h"
+
+#include "resources/rules/CRules.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/creature/CreatureServices.h"
+
+#include <algorithm>
+
+namespace
+{
+CreatureStatsServices* g_installed = nullptr;
+}
+
+CreatureStatsServices& CreatureStatsServices::Get()
+{
+    static CreatureStatsServices defaults;
+    return g_installed ? *g_installed : defaults;
+}
+
+CreatureStatsServices* CreatureStatsServices::Install(CreatureStatsServices* services)
+{
+    CreatureStatsServices* previous = g_installed;
+    g_installed = services;
+    return previous;
+}
+
+bool CreatureStatsServices::GetAbilityType(int32_t ability, int32_t& type)
+{
+    const CRules* rules = CRules::GetInstance();
+    return rules && rules->Get2DAInt(AbilitySet::AbilityTable, ability, AbilityTypeColumn, type);
+}
+
+void CreatureStatsServices::SetPropertyValue(CCCreatureStats& stats, int32_t property, float value)
+{
+    if (!stats.GetProperties().Find(property))
+        return;
+    stats.GetProperties().SetPropertyBase(property, value);
+    stats.SetDirty(true);
+    stats.NotifyChanged();
+}
+
+void CreatureStatsServices::SetPropertyModifier(CCCreatureStats&, int32_t, float)
+{
+    // Modifiers are written by the effects that own them; there is no direct write yet.
+}
+
+void CreatureStatsServices::AddPropertyCurrent(CCCreatureStats& stats, int32_t property, float delta)
+{
+    stats.SetPropertyCurrent(property, stats.GetProperties().GetPropertyCurrent(property) + delta, true);
+}
+
+void CreatureStatsServices::AddPropertyModifier(CCCreatureStats&, int32_t, float)
+{
+}
+
+bool CreatureStatsServices::HasAbility(CCCreatureStats& stats, int32_t ability, int32_t type)
+{
+    AbilitySet& set = stats.GetAbilitySet();
+    return set.FindInstance(static_cast<uint32_t>(ability), set.GetList(type), YDBase::YDString()) != nullptr;
+}
+
+void CreatureStatsServices::AddAbility(CCCreatureStats& stats, int32_t ability, int32_t type)
+{
+    if (stats.GetAbilitySet().AddAbility(static_cast<uint32_t>(ability), type))
+        stats.NotifyChanged();
+}
+
+void CreatureStatsServices::RemoveAbility(CCCreatureStats& stats, int32_t ability, int32_t type)
+{
+    stats.GetAbilitySet().RemoveAbility(static_cast<uint32_t>(ability), type, YDBase::YDString());
+}
+
+void CreatureStatsServices::GetAbilities(CCCreatureStats& stats, int32_t type, std::vector<int32_t>& out)
+{
+    const YDBase::YDDynArray<AbilityInstance*> instances = stats.GetAbilitySet().GetList(type).Value();
+    for (const AbilityInstance* instance : instances)
+    {
+        if (instance && instance->GetAbilityId() >= 0)
+            out.push_back(instance->GetAbilityId());
+    }
+}
+
+void CreatureStatsServices::SetModalAbility(CCCreatureStats& stats, int32_t ability, bool active)
+{
+    std::vector<int32_t>& list = stats.GetActiveAbilities();
+    const auto found = std::find(list.begin(), list.end(), ability);
+    if (active && found == list.end())
+        list.push_back(ability);
+    else if (!active && found != list.end())
+        list.erase(found);
+}
+
+void CreatureStatsServices::SetCooldown(CCCreatureStats&, int32_t, float, const YDBase::YDString&)
+{
+}
+
+float CreatureStatsServices::GetRemainingCooldown(CCCreatureStats&, int32_t, const YDBase::YDString&)
+{
+    return 0.0f;
+}
+
+int32_t CreatureStatsServices::CheckAbilityConditions(CCCreatureStats&, int32_t, int32_t)
+{
+    return 1;
+}
+
+bool CreatureStatsServices::IsAbilityUsable(CCCreatureStats&, int32_t)
+{
+    return true;
+}
+
+void CreatureStatsServices::AssignQuickSlot(CCCreatureStats& stats, int32_t slot, int32_t ability,
+                                            const YDBase::YDString& item)
+{
+    int32_t type = 0;
+    if (GetAbilityType(ability, type) && type == AbilitySet::Skill)
+        return;
+    if (!item.IsEmpty() && !stats.GetCreature().FindItemByTag(item))
+        return;
+    AbilitySet& set = stats.GetAbilitySet();
+    if (slot == -1)
+    {
+        if (set.IsOnQuickbar(static_cast<uint32_t>(ability), item))
+            return;
+        // The first slots are kept for abilities; items look from the tenth on.
+        slot = set.FindFreeSlot(item.IsEmpty() ? 0 : 9);
+    }
+    if (slot < 0 || slot >= AbilitySet::QuickSlotCount)
+        return;
+    set.SetEntry(slot, static_cast<uint32_t>(ability), item, YDBase::YDString());
+}
+
+void CreatureStatsServices::LoadSoundSet(CCCreature&, const YDBase::YDString&)
+{
+}
+
+void CreatureStatsServices::PlaySoundSetEntry(CCCreature&, int32_t, float)
+{
+}
+
+CCCreature* CreatureStatsServices::GetPreviewCopy(ObjectId)
+{
+    return nullptr;
+}
+
+bool CreatureStatsServices::IsModelBuilt(CCCreature& creature)
+{
+    return creature.GetAnimatedModel() != nullptr;
+}
+
+void CreatureStatsServices::ApplyAppearance(CCCreature& creature, const CAppearance& appearance)
+{
+    if (CAppearance* own = creature.GetAppearance())
+        *own = appearance;
+}
+
+int32_t CreatureStatsServices::GetModelTypeCode(const CAppearance& appearance)
+{
+    return appearance.GetTypeRecord().modelType;
+}
+
+bool CreatureStatsServices::GetAppearanceRestriction(CCCreature&, uint8_t&)
+{
+    return false;
+}
+
+int32_t CreatureStatsServices::GetPlaceableAppearance(CGameObject&)
+{
+    return -1;
+}
+
+int32_t CreatureStatsServices::GetAreaOfEffectAbility(ObjectId)
+{
+    return 0;
+}
+
+bool CreatureStatsServices::IsPartyFollower(ObjectId creature)
+{
+    return CreatureServices::Get().IsInPlayerParty(creature);
+}
+
+int32_t CreatureStatsServices::GetPartyMaxLevel()
+{
+    return 0;
+}
