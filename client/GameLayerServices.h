@@ -11,6 +11,7 @@
 // Register before the game layer is created (the keyboard page is made with it) and clear after
 // it was deleted: the table is not locked.
 
+#include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 
@@ -90,10 +91,26 @@ public:
     virtual int32_t AreHostileById(ObjectId /*first*/, ObjectId /*second*/) const { return 0; }
 };
 
+// What a script asks of a new projectile. Value and flag are the projectile code's to read.
+struct ProjectileLaunch
+{
+    int32_t projectileType = 0;
+    Math::Vector3f start{0.0f, 0.0f, 0.0f};
+    Math::Vector3f targetPosition{0.0f, 0.0f, 0.0f};
+    ObjectId targetId = InvalidObjectId;
+    int32_t value = 0;
+    bool flag = false;
+    ObjectId ownerId = InvalidObjectId;
+};
+
 class IProjectileManager
 {
 public:
     virtual ~IProjectileManager() = default;
+    // Makes and launches a projectile (state 2, in flight); its object id, -1 when none was made.
+    virtual ObjectId LaunchProjectile(const ProjectileLaunch& /*launch*/) { return InvalidObjectId; }
+    // The projectile sends a copy of the event when it hits.
+    virtual void SetProjectileImpactEvent(ObjectId /*projectile*/, const CScriptEvent& /*event*/) {}
 };
 
 // The path-finding singleton: made on first use, released at shutdown.
@@ -152,6 +169,8 @@ public:
     // object; its id, or -1 when none could be made.
     virtual int32_t CreateObjectFloaty(ObjectId /*object*/, int32_t /*kind*/) { return -1; }
     virtual void DestroyFloaty(int32_t /*id*/) {}
+    // Tells the player that a hostile creature off the screen is being hurt by the party.
+    virtual void ShowOffScreenDamageSignal(ObjectId /*target*/) {}
 };
 
 // The training (tutorial) state of the running module.

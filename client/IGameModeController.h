@@ -72,6 +72,9 @@ public:
     virtual GameModeLoadingData* GetLoadingData() const = 0;
     // Whether the object takes part in the running conversation or cutscene.
     virtual bool IsObjectInScene(ObjectId /*objectId*/) const { return false; }
+    // Whether the point, projected through the current camera, lies inside the view; false
+    // without a camera.
+    virtual bool IsOnScreen(const Math::Vector3f& /*point*/) const { return false; }
     // Switches to no mode (-1) at once.
     virtual void LeaveCurrentMode() = 0;
     // Reports each mode's play time to the online telemetry and starts the counts again.

@@ -21,4 +21,12 @@ constexpr int32_t TruncateToInt(float value)
 {
     return TruncateToInt(static_cast<double>(value));
 }
+
+// The same in 64 bits: INT64_MIN for NaN and for values outside the range.
+constexpr int64_t TruncateToInt64(double value)
+{
+    if (value >= -9223372036854775808.0 && value < 9223372036854775808.0)
+        return static_cast<int64_t>(value);
+    return std::numeric_limits<int64_t>::min();
+}
 }

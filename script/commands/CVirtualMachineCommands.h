@@ -32,7 +32,12 @@
 class CCArea;
 class CCCreature;
 class CCCreatureStats;
+class CCItem;
 class CCObject;
+class CCPlaceable;
+class CGameEffect;
+class ItemPossessor;
+class SEffectsHolder;
 class CGameObject;
 class CommandNode;
 class CVirtualMachine;
@@ -389,6 +394,88 @@ public:
     int32_t ExecuteCommandMusic(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandMusicSetIntensity(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandSoundsByTag(int32_t id, int32_t argumentCount);
+
+    // --- Handlers: combat, effect construction, projectiles; effect queries; items, inventories and
+    // money ---
+    int32_t ExecuteCommandEffectVisualEffect(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandAddItemVfx(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetCombatState(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCombatState(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetAttackResult(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetAbilityResult(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRetrieveAttackImpactDamageEffect(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetItemAttackRating(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSpawnBodyBag(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandEnableWeaponTrail(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCreatureBodyBag(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCreatureTreasureCategory(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCurrentEffect(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetIsCurrentEffectValid(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetEffectEngineValue(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandFireProjectile(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetProjectileImpactEvent(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSignalDamage(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandEffectAreaOfEffect(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandEffectDamage(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandEffectImpact(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandEffectModifyProperty(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCanDiePermanently(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCombatantType(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetVisualEffectLocation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetCreaturesTimeBeforeDecay(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandWeaponValue(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandChangeEffectModifyProperty(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandApplyEffectOnParty(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandFindEffects(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetEffectsByCreator(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRemoveEffect(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRemoveEffectsByParameters(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRemoveAllEffects(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRemoveEffectsByCreator(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetItemVfxs(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRemoveItemVfx(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetItemProperties(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsPrcAvailable(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandReadIniEntry(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSplitString(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetWorldMapLocationStatus(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandLoadCutscene(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandItemIntValue(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetItemValue(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandAddItemProperty(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRemoveItemProperty(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetItemEquipSlot(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetItemPropertyPower(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandMoveItem(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandMoveAllItems(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandCountItemsByTag(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRemoveItemsByTag(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandScaleEquippedItems(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetItemInEquipSlot(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetGold(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandChangeGold(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetMaxInventorySize(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetMaxInventorySize(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRemoveItemFromInventory(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetItemStat(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandCanUseItem(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetCanChangeEquipment(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandPlaceableValue(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetPlaceableState(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetPlaceableActionResult(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandCreateItemOnObject(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandLoadItemsFromTemplate(int32_t id, int32_t argumentCount);
+    // Typed lookups of these families (the creature's is above): null when the id does not resolve
+    // or names another kind.
+    static CCItem* ResolveItem(int32_t objectId);
+    static CCPlaceable* ResolvePlaceable(int32_t objectId);
+    static ItemPossessor* ResolvePossessor(int32_t objectId);
+    static SEffectsHolder* ResolveEffectsHolder(int32_t objectId);
+    // The area an object stands in, or the object itself when it is an area.
+    static CGameObject* ResolveAreaOf(CGameObject& object);
+    // Push a new array of copies of the effects, or of the texts.
+    int32_t PushEffectArray(const std::vector<CGameEffect*>& effects);
+    int32_t PushStringArray(const std::vector<YDBase::YDString>& values);
 
     // The state of the float generator, for tests: 0 at program start.
     static uint32_t GetRandomFloatState();

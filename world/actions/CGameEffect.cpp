@@ -108,6 +108,11 @@ bool EffectHasType(const CGameEffect& effect, int32_t type)
     return effect.GetType() == type;
 }
 
+bool EffectHasDurationType(const CGameEffect& effect, int32_t durationType)
+{
+    return effect.GetDurationType() == durationType;
+}
+
 bool EffectHasTableValue(const CGameEffect& effect, int32_t value)
 {
     constexpr int32_t EffectsTable = 136;

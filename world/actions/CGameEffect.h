@@ -89,6 +89,7 @@ bool EffectHasId(const CGameEffect& effect, int32_t id);
 bool EffectHasCreator(const CGameEffect& effect, int32_t creatorId);
 bool EffectHasAbility(const CGameEffect& effect, int32_t abilityId);
 bool EffectHasType(const CGameEffect& effect, int32_t type);
+bool EffectHasDurationType(const CGameEffect& effect, int32_t durationType);
 // The value equals the int cell of the effects table (136) in the row of the effect's type, in the
 // column of hash 0xB2B84870; 0 when the rules, the table or the cell is missing.
 bool EffectHasTableValue(const CGameEffect& effect, int32_t value);

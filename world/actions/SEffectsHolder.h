@@ -35,6 +35,13 @@ public:
     void Add(std::unique_ptr<CGameEffect> effect);
     // Deletes every effect with that effect id.
     void RemoveById(int32_t effectId);
+    // Deletes every effect the test selects; the number deleted.
+    template <class Test>
+    int32_t RemoveIf(Test test)
+    {
+        return static_cast<int32_t>(
+            std::erase_if(m_effects, [&](const std::unique_ptr<CGameEffect>& effect) { return test(*effect); }));
+    }
     void Clear();
 
 private:
@@ -76,6 +83,10 @@ public:
     // The reaction effect the holder shows now, by effect id; 0 while it shows none.
     int32_t GetShownEffectId() const { return m_shownEffectId; }
     void SetShownEffectId(int32_t effectId) { m_shownEffectId = effectId; }
+    // Set while visual effects are taken off in a batch: the holder leaves its refresh until the
+    // batch is done.
+    bool IsRemovingVisualEffects() const { return m_removingVisualEffects; }
+    void SetRemovingVisualEffects(bool removing) { m_removingVisualEffects = removing; }
 
     // Hands the effect to the holder, which owns it from then on.
     void ApplyEffect(std::unique_ptr<CGameEffect> effect);
@@ -92,4 +103,5 @@ public:
 
 private:
     int32_t m_shownEffectId = 0;
+    bool m_removingVisualEffects = false;
 };

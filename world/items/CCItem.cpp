@@ -3,6 +3,10 @@
 #include "resources/gff32/CExoGFF.h"
 #include "world/items/ItemLocation.h"
 #include "world/items/ItemRules.h"
+#include "world/actions/CGameEffect.h"
+#include "world/core/ObjectRegistry.h"
+
+#include <algorithm>
 
 CCItem::CCItem(ObjectId requestedId) : CCObject(GameObjectType::Item, requestedId)
 {
@@ -12,6 +16,9 @@ CCItem::CCItem(ObjectId requestedId) : CCObject(GameObjectType::Item, requestedI
     DeclareAttribute(u"Damaged", m_damaged);
     DeclareAttribute(u"StackSize", m_stackSize);
     DeclareAttribute(u"AbilityID", m_abilityId);
+    DeclareAttribute(u"Irremovable", m_irremovable);
+    DeclareAttribute(u"Indestructible", m_indestructible);
+    DeclareAttribute(u"Cost", m_cost);
 }
 
 CCItem::~CCItem()
@@ -138,4 +145,93 @@ void CCItem::ApplyLastProperty(ObjectId /*wearer*/)
 void CCItem::RemovePropertyEffects(int32_t /*index*/, ObjectId /*wearer*/)
 {
     NotifyChanged();
+}
+
+bool CCItem::HasRuneAttached() const
+{
+    return std::any_of(m_runeSlots.begin(), m_runeSlots.end(), [](ObjectId rune) { return rune != InvalidObjectId; });
+}
+
+namespace
+{
+const CCItem* FindRune(ObjectId id)
+{
+    CGameObject* object = nullptr;
+    if (id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
+        return nullptr;
+    return object->AsItem();
+}
+}
+
+void CCItem::CollectPropertyIds(std::vector<int32_t>& out, bool includeRunes) const
+{
+    const auto collect = [&out](const CCItem& item) {
+        for (const Property& property : item.m_properties)
+        {
+            if (std::find(out.begin(), out.end(), property.id) == out.end())
+                out.push_back(property.id);
+        }
+    };
+    collect(*this);
+    if (!includeRunes)
+        return;
+    for (ObjectId slot : m_runeSlots)
+    {
+        if (const CCItem* rune = FindRune(slot))
+            collect(*rune);
+    }
+}
+
+int32_t CCItem::GetPropertyPower(int32_t id, bool includeRunes) const
+{
+    const auto sum = [id](const CCItem& item) {
+        int32_t power = 0;
+        for (const Property& property : item.m_properties)
+        {
+            if (property.id == id)
+                power += property.power;
+        }
+        return power;
+    };
+    int32_t power = sum(*this);
+    if (includeRunes)
+    {
+        for (ObjectId slot : m_runeSlots)
+        {
+            if (const CCItem* rune = FindRune(slot))
+                power += sum(*rune);
+        }
+    }
+    return power;
+}
+
+void CCItem::AddPendingVisualEffect(std::unique_ptr<CGameEffect> effect)
+{
+    if (!effect)
+        return;
+    const int32_t priority = effect->GetPriority();
+    if (!effect->IsMarkedInvalid() && priority > 0 &&
+        (!m_shownPendingVisualEffect || priority >= m_shownPendingVisualEffect->GetPriority()))
+        m_shownPendingVisualEffect = effect.get();
+    m_pendingVisualEffects.push_back(std::move(effect));
+}
+
+bool CCItem::CreateFromTemplate(const ResRef& name, const YDBase::YDString& tag, int32_t stackSize,
+                                std::vector<std::unique_ptr<CCItem>>& out)
+{
+    std::vector<std::unique_ptr<CCItem>> made;
+    int32_t remaining = stackSize;
+    while (remaining > 0)
+    {
+        auto item = std::make_unique<CCItem>(InvalidObjectId);
+        if (!item->Load(name, false, tag))
+            return false;
+        const int32_t size = std::min(remaining, std::max(item->GetMaxStackSize(), 1));
+        item->SetStackSize(size);
+        remaining -= size;
+        made.push_back(std::move(item));
+    }
+    for (auto& item : made)
+        out.push_back(std::move(item));
+    return true;
 }

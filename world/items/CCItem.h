@@ -14,11 +14,14 @@
 #include "world/objects/CCObject.h"
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 class AttachRuneToItemMessage;
 class DetachRuneFromItemMessage;
+#include <memory>
+#include <vector>
+
+class CGameEffect;
 class ItemLocation;
 
 class CCItem : public CCObject
@@ -54,6 +57,15 @@ public:
     // Reads a labelled item template's struct: "BaseItem", "Tag", "StackSize" and the flags,
     // material and model fields. False only for an unloaded file.
     bool LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint32_t flag) override;
+
+    // Makes the items of a template holding `stackSize` in all, one stack after another as the
+    // maximum stack size allows, each with the tag (when not empty). False when the template does
+    // not load; `out` then holds none.
+    static bool CreateFromTemplate(const ResRef& name, const YDBase::YDString& tag, int32_t stackSize,
+                                   std::vector<std::unique_ptr<CCItem>>& out);
+    // Set on the items that a script created.
+    bool IsScriptCreated() const { return m_scriptCreated; }
+    void SetScriptCreated(bool value) { m_scriptCreated = value; }
 
     // --- base item and stack ---
     uint16_t GetBaseItem() const { return m_baseItem; }
@@ -129,6 +141,32 @@ public:
     bool HandleMessage(const DetachRuneFromItemMessage& message);
     // The rune in the slot, -1 for an empty one.
     ObjectId GetRune(int32_t slot) const;
+    // --- script-facing data: heraldry, flags, value, runes, pending visual effects ---
+    uint8_t GetHeraldry() const { return m_heraldry; }
+    void SetHeraldry(uint8_t heraldry) { m_heraldry = heraldry; }
+    bool IsIrremovable() const { return m_irremovable.Value(); }
+    void SetIrremovable(bool value) { m_irremovable.SetValue(value); }
+    bool IsIndestructible() const { return m_indestructible.Value(); }
+    void SetIndestructible(bool value) { m_indestructible.SetValue(value); }
+    int32_t GetCost() const { return m_cost.Value(); }
+    void SetCost(int32_t value) { m_cost.SetValue(value); }
+    bool IsStackable() const { return m_maxStackSize > 1; }
+    // The attached runes by slot; an empty slot holds -1.
+    const std::vector<ObjectId>& GetRuneSlots() const { return m_runeSlots; }
+    void SetRuneSlots(std::vector<ObjectId> slots) { m_runeSlots = std::move(slots); }
+    bool HasRuneAttached() const;
+    // The distinct property ids in their first order, with those of the attached runes after them
+    // when asked.
+    void CollectPropertyIds(std::vector<int32_t>& out, bool includeRunes) const;
+    // The sum of the powers of the properties with the id, with the attached runes' when asked.
+    int32_t GetPropertyPower(int32_t id, bool includeRunes) const;
+    // The item's value for a stat id, as its properties add up; 0 until properties carry stats.
+    virtual float GetStat(int32_t /*stat*/) const { return 0.0f; }
+    // Visual effects added while the item has no possessor to show them; the one of highest
+    // priority (the later of equals) is the one to show once it has.
+    void AddPendingVisualEffect(std::unique_ptr<CGameEffect> effect);
+    const std::vector<std::unique_ptr<CGameEffect>>& GetPendingVisualEffects() const { return m_pendingVisualEffects; }
+    const CGameEffect* GetShownPendingVisualEffect() const { return m_shownPendingVisualEffect; }
 
     // --- where it is ---
     ItemLocation* GetLocation() const { return m_location; }
@@ -152,8 +190,15 @@ private:
     ItemLocation* m_location = nullptr;
     ObjectId m_possessorId = InvalidObjectId;
     bool m_destroying = false;
-    std::map<int32_t, ObjectId> m_runes;
 
+    uint8_t m_heraldry = 0;
+    bool m_scriptCreated = false;
+    std::vector<ObjectId> m_runeSlots;
+    std::vector<std::unique_ptr<CGameEffect>> m_pendingVisualEffects;
+    const CGameEffect* m_shownPendingVisualEffect = nullptr;
+    SmartData::BoolAttribute m_irremovable{false};
+    SmartData::BoolAttribute m_indestructible{false};
+    SmartData::IntAttribute m_cost{0};
     SmartData::IntAttribute m_material{0};
     SmartData::IntAttribute m_materialProgression{0};
     SmartData::BoolAttribute m_defaultAmmo{false};

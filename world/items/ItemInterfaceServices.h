@@ -59,4 +59,6 @@ public:
     virtual bool IsFollower(ObjectId /*creature*/) { return false; }
     // The level value of the area; 0 without one.
     virtual int32_t GetAreaLevel(ObjectId /*area*/) { return 0; }
+    // The party's notification list shows that the member's money changed by `difference` copper.
+    virtual void NotifyMoneyChanged(ObjectId /*creature*/, int32_t /*difference*/) {}
 };

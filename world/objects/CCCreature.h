@@ -520,6 +520,10 @@ public:
     bool CanSwitchWeaponSets() const { return m_canSwitchWeaponSets.Value(); }
     int32_t GetCombatant() const { return m_combatant; }
     void SetCombatant(int32_t value) { m_combatant = value; }
+    void SetCanChangeEquipment(bool value) { m_canChangeEquipment.SetValue(value); }
+    // Whether a script has scaled the equipped items to a level already.
+    bool AreItemsScaled() const { return m_itemsScaled; }
+    void SetItemsScaled(bool scaled) { m_itemsScaled = scaled; }
     // Moves the items and the money into the new inventory, which the creature then owns.
     void ReplaceInventory(Inventory* inventory);
     CCItem* FindBackpackItemByAbility(uint32_t ability, const YDBase::YDString& tag, bool exactOnly) const;
@@ -1038,6 +1042,7 @@ private:
     HandsRecord m_hands;
     std::unique_ptr<ActionProgress> m_actionProgress;
     std::unique_ptr<CombatState> m_combatState;
+    bool m_itemsScaled = false;
     std::unique_ptr<CAppearance> m_appearanceCopy;
     HeadTracking m_headTracking;
 

@@ -255,6 +255,10 @@ public:
     virtual void SaveProfile() {}
     virtual void Shutdown() {}
     virtual bool IsAddInRestartPending() const { return false; }
+    // The add-ins the add-ins manager lists as installed, and the content offers the online
+    // features hold.
+    virtual int32_t GetInstalledAddInCount() const { return 0; }
+    virtual int32_t GetOfferCount() const { return 0; }
     virtual void SetAddInRestartPending(bool /*pending*/) {}
     virtual void HandleContentInstallerComplete(const YDBase::YDString& /*addInId*/, int32_t /*result*/) {}
     // Takes the online settings from the live options again and checks the login.

@@ -10,6 +10,7 @@
 #include "base/objects/ObjectId.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "resources/gff32/CResGFF.h"
+#include "world/actions/CombatResults.h"
 #include "world/actions/PartyTactics.h"
 #include "world/areas/PathAgent.h"
 #include "world/actions/ThreatList.h"
@@ -223,6 +224,11 @@ struct CombatState
 
     // Whether the weapons are out now (weaponsDrawn is the template's wish to keep them out).
     bool AreWeaponsDrawn() const { return drawState; }
+    // What the combat scripts reported for the two attack slots and the current ability, and the
+    // impact effects of the attacks still under way.
+    std::array<AttackResult, 2> attackResults{};
+    AbilityResult abilityResult;
+    StoredImpactEffects impactEffects;
 
     void Reset() { *this = CombatState(); }
 };

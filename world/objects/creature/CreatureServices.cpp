@@ -34,6 +34,12 @@ bool CreatureServices::HasPlayerParty()
     return PlayerParty() != nullptr;
 }
 
+std::vector<ObjectId> CreatureServices::GetPlayerPartyMembers()
+{
+    const CCParty* party = PlayerParty();
+    return party ? party->GetMemberIds() : std::vector<ObjectId>();
+}
+
 bool CreatureServices::IsInPlayerParty(ObjectId creature)
 {
     const CCParty* party = PlayerParty();

@@ -45,6 +45,8 @@ public:
     // Whether the party's pool of possible members (its second list) holds the creature; the
     // party keeps no pool yet.
     virtual bool IsInPartyPool(ObjectId /*creature*/) { return false; }
+    // The player party's members in their order; empty without a party.
+    virtual std::vector<ObjectId> GetPlayerPartyMembers();
     // Takes the creature's id out of every list of the party.
     virtual void RemoveFromParty(ObjectId creature);
     // The party hears of a creature that turned into a party creature (event 1) unless it lists

@@ -1,0 +1,80 @@
+#pragma once
+// CCPlaceable: the placed object of type 10, the chests, doors, levers and other things that stand
+// in an area and can be used. Its state (open, closed, locked, ...) changes through its action
+// state machine, which also reports the action it runs; its lock and treasure come from its
+// template.
+//
+// This is the placeable's first form: the template values that scripts read, its state and its
+// current action. The state machine, the inventory and the trap come with the placeable's own
+// handling; until then a state change only stores the new state and an action result is kept as
+// the last one reported.
+//
+// Update thread only.
+
+#include "world/objects/CCObject.h"
+
+#include <cstdint>
+
+class CCPlaceable : public CCObject
+{
+public:
+    // `requestedId` -1 asks the registry for a new id.
+    explicit CCPlaceable(ObjectId requestedId);
+    ~CCPlaceable() override;
+
+    CCPlaceable* AsPlaceable() override { return this; }
+    void UpdateHostility() override {}
+    void AITick() override {}
+
+    // --- state and actions ---
+    uint16_t GetState() const { return m_state; }
+    // Asks the placeable to change to the state; `triggerer` -1 when nobody caused it.
+    virtual void ChangeState(int32_t state, ObjectId triggerer);
+    uint16_t GetCurrentAction() const { return m_currentAction; }
+    void SetCurrentAction(uint16_t action) { m_currentAction = action; }
+    // The outcome of an action that a script ran for the placeable.
+    struct ActionResult
+    {
+        int32_t action = -1;
+        bool success = false;
+        bool flag = false;
+    };
+    virtual void ReportActionResult(int32_t action, bool success, bool flag);
+    const ActionResult& GetLastActionResult() const { return m_lastActionResult; }
+
+    // --- template values ---
+    // The base type: column "basetype" of the placeable appearance table in the appearance's row.
+    uint8_t GetBaseType() const { return m_baseType; }
+    void SetBaseType(uint8_t type) { m_baseType = type; }
+    int32_t GetAppearance() const { return m_appearance; }
+    void SetAppearance(int32_t appearance) { m_appearance = appearance; }
+    bool GetAutoRemoveKey() const { return m_autoRemoveKey; }
+    void SetAutoRemoveKey(bool value) { m_autoRemoveKey = value; }
+    bool IsKeyRequired() const { return m_keyRequired; }
+    void SetKeyRequired(bool value) { m_keyRequired = value; }
+    const YDBase::YDString& GetKeyTag() const { return m_keyTag; }
+    void SetKeyTag(const YDBase::YDString& tag) { m_keyTag = tag; }
+    int32_t GetPickLock() const { return m_pickLock; }
+    void SetPickLock(int32_t value) { m_pickLock = value; }
+    int32_t GetTreasureRank() const { return m_treasureRank; }
+    void SetTreasureRank(int32_t value) { m_treasureRank = value; }
+    int32_t GetTreasureCategory() const { return m_treasureCategory; }
+    void SetTreasureCategory(int32_t value) { m_treasureCategory = value; }
+    // The pop-up text as the player reads it.
+    const YDBase::YDString& GetPopupText() const { return m_popupText; }
+    void SetPopupText(const YDBase::YDString& text) { m_popupText = text; }
+
+private:
+    uint16_t m_state = 0;
+    uint16_t m_currentAction = 0;
+    ActionResult m_lastActionResult;
+    uint8_t m_baseType = 0;
+    int32_t m_appearance = 0;
+    bool m_autoRemoveKey = false;
+    bool m_keyRequired = false;
+    YDBase::YDString m_keyTag;
+    int32_t m_pickLock = 0;
+    int32_t m_treasureRank = 0;
+    int32_t m_treasureCategory = 0;
+    YDBase::YDString m_popupText;
+};
