@@ -198,6 +198,12 @@ struct RecordingInterface final : InterfaceServices
     {
         calls.push_back(Line("scoreboard", screen, index, N(entry.name), entry.third, entry.isPlayer));
     }
+    int32_t GetOption(const char16_t* key) override
+    {
+        const auto found = options.find(key);
+        return found == options.end() ? 0 : found->second;
+    }
+    void SendSaveGame(int32_t slot, int32_t saveType) override { calls.push_back(Line("save", slot, saveType)); }
     bool GetAutoLevelUp(ObjectId) override { return autoLevelUp; }
     void SendAutoLevelUp(ObjectId creature) override { calls.push_back(Line("auto level up", creature)); }
     void SetCharGenCreature(ObjectId creature) override { calls.push_back(Line("chargen creature", creature)); }
@@ -219,6 +225,7 @@ struct RecordingInterface final : InterfaceServices
     bool paused = false;
     bool hasArea = true;
     std::set<int32_t> screens;
+    std::map<std::u16string, int32_t> options;
     std::vector<YDBase::YDString> folders;
     Atmosphere atmosphere;
     Atmosphere defaultAtmosphere;
