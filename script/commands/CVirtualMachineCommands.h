@@ -31,6 +31,7 @@
 class CCObject;
 class CGameObject;
 class CommandNode;
+class CScriptLocationValue;
 class CVirtualMachine;
 class CVirtualMachineArray;
 class IScriptGameLayer;
@@ -256,11 +257,10 @@ public:
     int32_t ExecuteCommandGetPlotText(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandTraining(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandJournal(int32_t id, int32_t argumentCount);
-    int32_t ExecuteCommandSetPlotGiver(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetObjectStoryFlag(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandWorldMap(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandWorldMapStartTravelling(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandPlotAction(int32_t id, int32_t argumentCount);
-    int32_t ExecuteCommandShowAsAllyOnMap(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandOpenJournalPRCTab(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandLogStoryEvent(int32_t id, int32_t argumentCount);
     // What a plot text says between its first "<summary>" and its first "</summary>"; empty when
@@ -369,6 +369,8 @@ protected:
     int32_t Push(ObjectArg value);
     // Pushes a copy of the handler's structure, then releases the handler's own.
     int32_t PushStructure(int32_t kind, void* own);
+    // Pushes a new location value holding a copy of `location`.
+    int32_t PushLocation(const CScriptLocationValue& location);
 
     // The game object of the id, or null when it does not resolve (-1 never does).
     static CGameObject* ResolveObject(int32_t objectId);

@@ -485,10 +485,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetFollowerWouldBeLocation(int32_
         location.position = position;
         location.orientation = services.GetFacing(player);
     }
-    void* cell = CreateEngineStructure(LocationKind);
-    if (cell)
-        *static_cast<CScriptLocationValue*>(cell) = location;
-    return PushStructure(LocationKind, cell);
+    return PushLocation(location);
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandRoam(int32_t id, int32_t)
@@ -507,10 +504,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandRoam(int32_t id, int32_t)
             location.area = services.GetArea(Id(creature.id));
             location.position = position;
         }
-        void* cell = CreateEngineStructure(LocationKind);
-        if (cell)
-            *static_cast<CScriptLocationValue*>(cell) = location;
-        return PushStructure(LocationKind, cell);
+        return PushLocation(location);
     }
     if (id == 825)
     {

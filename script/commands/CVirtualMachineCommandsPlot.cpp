@@ -256,14 +256,16 @@ int32_t CVirtualMachineCommands::ExecuteCommandJournal(int32_t id, int32_t)
     return 0;
 }
 
-int32_t CVirtualMachineCommands::ExecuteCommandSetPlotGiver(int32_t, int32_t)
+int32_t CVirtualMachineCommands::ExecuteCommandSetObjectStoryFlag(int32_t id, int32_t)
 {
     ObjectArg object;
-    int32_t giver = 0;
-    if (!PopArguments(object, giver))
+    int32_t value = 0;
+    if (!PopArguments(object, value))
         return ErrorPop;
-    if (ResolvePlacedObject(object.id))
-        StoryServices::Get().SetPlotGiver(Id(object.id), giver != 0);
+    if (id == 751 && ResolvePlacedObject(object.id))
+        StoryServices::Get().SetPlotGiver(Id(object.id), value != 0);
+    else if (id == 364 && IsCreatureId(object.id))
+        StoryServices::Get().SetShowAsAllyOnMap(Id(object.id), value != 0);
     return 0;
 }
 
@@ -416,17 +418,6 @@ int32_t CVirtualMachineCommands::ExecuteCommandPlotAction(int32_t id, int32_t ar
         return 0;
     }
     }
-}
-
-int32_t CVirtualMachineCommands::ExecuteCommandShowAsAllyOnMap(int32_t, int32_t)
-{
-    ObjectArg creature;
-    int32_t show = 0;
-    if (!PopArguments(creature, show))
-        return ErrorPop;
-    if (IsCreatureId(creature.id))
-        StoryServices::Get().SetShowAsAllyOnMap(Id(creature.id), show != 0);
-    return 0;
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandOpenJournalPRCTab(int32_t, int32_t argumentCount)
