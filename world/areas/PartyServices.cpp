@@ -1,5 +1,7 @@
 #include "world/areas/PartyServices.h"
 
+#include "client/CClientExoApp.h"
+#include "world/areas/CCParty.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/objects/CCCreature.h"
 
@@ -27,6 +29,19 @@ PartyServices* PartyServices::Install(PartyServices* services)
     PartyServices* previous = Installed;
     Installed = services;
     return previous;
+}
+
+PartyFollowers* PartyServices::GetPlayerParty()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    return party ? &party->GetFollowers() : nullptr;
+}
+
+ObjectId PartyServices::GetPlayerCreature()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? app->GetPlayerCreatureId() : InvalidObjectId;
 }
 
 int32_t PartyServices::GetCharType(ObjectId creature)

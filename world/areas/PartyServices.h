@@ -1,8 +1,8 @@
 #pragma once
 // What the party and follower script commands need of the player's party, its creatures and
 // their tactics, where the owning classes do not offer it yet. The owners install an
-// implementation; until they do, the default one answers that there is no party, and changes
-// nothing.
+// implementation; until they do, the default one finds the local player's party and creature
+// through the game layer and reads what the creatures hold, and changes nothing else.
 //
 // Update thread only.
 
@@ -46,9 +46,9 @@ public:
 
     // --- the party ---
     // The local player's party; null when there is no player or no party.
-    virtual PartyFollowers* GetPlayerParty() { return nullptr; }
+    virtual PartyFollowers* GetPlayerParty();
     // The creature under the player's control; -1 when none.
-    virtual ObjectId GetPlayerCreature() { return InvalidObjectId; }
+    virtual ObjectId GetPlayerCreature();
     // Makes the creature the controlled one, as the party's own switch does.
     virtual void SetControlled(ObjectId /*creature*/) {}
     // The party reorders and redraws its portraits after the order changed.
