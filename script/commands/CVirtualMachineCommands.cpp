@@ -8,7 +8,9 @@
 #include "script/vm/CVirtualMachineArray.h"
 #include "world/core/CGameObject.h"
 #include "world/core/ObjectRegistry.h"
+#include "world/actions/CScriptLocationValue.h"
 #include "world/actions/WorldEngineStructures.h"
+#include "script/data/EngineStructures.h"
 
 CVirtualMachineCommands::CVirtualMachineCommands(CVirtualMachine& machine) : m_machine(machine)
 {
@@ -160,6 +162,15 @@ int32_t CVirtualMachineCommands::PushStructure(int32_t kind, void* own)
     const int32_t pushed = m_machine.StackPushEngineStructure(kind, own);
     DestroyEngineStructure(kind, own);
     return pushed ? 0 : ErrorPush;
+}
+
+int32_t CVirtualMachineCommands::PushLocation(const CScriptLocationValue& location)
+{
+    constexpr int32_t kind = static_cast<int32_t>(EngineStructureKind::Location);
+    void* cell = CreateEngineStructure(kind);
+    if (cell)
+        *static_cast<CScriptLocationValue*>(cell) = location;
+    return PushStructure(kind, cell);
 }
 
 CGameObject* CVirtualMachineCommands::ResolveObject(int32_t objectId)

@@ -40,6 +40,7 @@ class ItemPossessor;
 class SEffectsHolder;
 class CGameObject;
 class CommandNode;
+class CScriptLocationValue;
 class CVirtualMachine;
 class CVirtualMachineArray;
 class IScriptGameLayer;
@@ -476,6 +477,91 @@ public:
     // Push a new array of copies of the effects, or of the texts.
     int32_t PushEffectArray(const std::vector<CGameEffect*>& effects);
     int32_t PushStringArray(const std::vector<YDBase::YDString>& values);
+    // --- Handlers: the party, followers and tactics ---
+    int32_t ExecuteCommandPartyMembership(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetPartySize(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetFollowerStatus(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetFollowerStatus(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetFollowerState(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsHero(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetPartyCreature(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsInPartyList(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetControllable(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetPrimaryControlled(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandAdjustFollowerApproval(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetFollowerApproval(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetFollowerApprovalRecord(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetPartyLeader(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandNonPartyFollower(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetPackage(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetTactic(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetTacticEntry(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsPartyAIEnabled(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandPartyPicker(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandPartyInventory(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetFollowerWouldBeLocation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRoam(int32_t id, int32_t argumentCount);
+
+    // --- Handlers: plots, journal, conversations and the world map ---
+    int32_t ExecuteCommandBeginConversation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandHasConversation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandConversationState(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandBeginSlideShow(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandMapPinState(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandDoAreaTransition(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandLinkAreaMiniMaps(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetSharedCharAreaName(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetPartyPlot(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetPartyPlot(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetPlotText(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandTraining(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandJournal(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetObjectStoryFlag(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandWorldMap(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandWorldMapStartTravelling(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandPlotAction(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandOpenJournalPRCTab(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandLogStoryEvent(int32_t id, int32_t argumentCount);
+    // What a plot text says between its first "<summary>" and its first "</summary>"; empty when
+    // either is missing or they come the wrong way round.
+    static YDBase::YDString PlotSummary(const YDBase::YDString& text);
+
+    // --- Handlers: the interface, game flow and online ---
+    int32_t ExecuteCommandGameMode(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetOption(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandPlayMovie(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandOpenInventory(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSaveGame(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandShowDeathScreen(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetHint(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandDisplayPortraitMessage(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandDisplayFloatyMessage(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandDisplayStatusMessage(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandShowFloatyIcon(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandShowPanel(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandScoreboardEntry(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandShowPopup(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandShowCraftingGUI(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandUnlockedNotification(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetGameCompletionPercentage(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandHighlightGUIElement(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandRequestTarget(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandAtmosphere(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsPackageLoaded(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetCheatUsedFlag(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetCameraZoom(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetAchievementCount(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetTimePlayedSecond(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandShowStartMenu(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandToggleGamePause(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandStartCharGen(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandUploadScreenshot(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandPrintToLog(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandLogTrace(int32_t id, int32_t argumentCount);
+    // The screenshot a script may upload: a plain file name found in one of the folders, or a
+    // path that resolves to a file inside one of them. False for anything else.
+    static bool ResolveScreenshot(const YDBase::YDString& file, const std::vector<YDBase::YDString>& folders,
+                                  YDBase::YDString& out);
 
     // The state of the float generator, for tests: 0 at program start.
     static uint32_t GetRandomFloatState();
@@ -542,6 +628,8 @@ protected:
     int32_t Push(ObjectArg value);
     // Pushes a copy of the handler's structure, then releases the handler's own.
     int32_t PushStructure(int32_t kind, void* own);
+    // Pushes a new location value holding a copy of `location`.
+    int32_t PushLocation(const CScriptLocationValue& location);
 
     // Pops two ints in script order; false when either pop failed.
     bool PopTwoIntegers(int32_t& a, int32_t& b) { return PopArguments(a, b); }
@@ -550,6 +638,8 @@ protected:
     static CGameObject* ResolveObject(int32_t objectId);
     // The same, when it is a placed object.
     static CCObject* ResolvePlacedObject(int32_t objectId);
+    // Whether the id names a creature.
+    static bool IsCreatureId(int32_t objectId);
 
     // The game layer's answer for the id; false without game layer or when it does not resolve.
     bool DescribeObject(int32_t objectId, ScriptObjectDescription& out) const;

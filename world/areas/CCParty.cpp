@@ -7,11 +7,14 @@
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
+#include "world/areas/PartyServices.h"
 #include "world/core/ObjectRegistry.h"
 
 #include <algorithm>
 
-CCParty::CCParty(ObjectId ownerId, ObjectId partyId) : CGameObject(GameObjectType::Party, partyId), m_ownerId(ownerId)
+CCParty::CCParty(ObjectId ownerId, ObjectId partyId)
+    : CGameObject(GameObjectType::Party, partyId), m_ownerId(ownerId),
+      m_followers([](ObjectId creature) { return PartyServices::Get().GetCharType(creature); })
 {
     if (ObjectRegistry::IsAvailable())
         SetId(ObjectRegistry::Register(GetId(), this));

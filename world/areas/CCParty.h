@@ -10,6 +10,7 @@
 
 #include "base/binary/LittleEndian.h"
 #include "messages/smartdata/SmartObject.h"
+#include "world/areas/PartyFollowers.h"
 #include "world/core/CGameObject.h"
 
 #include <cstdint>
@@ -52,6 +53,8 @@ public:
     void OnMemberEvent(ObjectId creatureId, int32_t event);
     // The player character; -1 while the party has none.
     ObjectId GetFocusCreatureId() const { return m_focusCreature; }
+    // Who follows the party and how, as the story's scripts arrange it.
+    PartyFollowers& GetFollowers() { return m_followers; }
 
     // Nothing to settle yet before the party is written.
     void PrepareForSave() {}
@@ -66,4 +69,5 @@ private:
     ObjectId m_ownerId;
     std::vector<ObjectId> m_members;
     ObjectId m_focusCreature = InvalidObjectId;
+    PartyFollowers m_followers;
 };

@@ -1,0 +1,78 @@
+#include "world/areas/PartyServices.h"
+
+#include "client/CClientExoApp.h"
+#include "world/areas/CCParty.h"
+#include "world/core/ObjectRegistry.h"
+#include "world/objects/CCCreature.h"
+
+namespace
+{
+PartyServices* Installed = nullptr;
+
+CCCreature* Creature(ObjectId id)
+{
+    CGameObject* object = nullptr;
+    if (id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
+        return nullptr;
+    return object->AsCreature();
+}
+}
+
+PartyServices& PartyServices::Get()
+{
+    static PartyServices defaults;
+    return Installed ? *Installed : defaults;
+}
+
+PartyServices* PartyServices::Install(PartyServices* services)
+{
+    PartyServices* previous = Installed;
+    Installed = services;
+    return previous;
+}
+
+PartyFollowers* PartyServices::GetPlayerParty()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    return party ? &party->GetFollowers() : nullptr;
+}
+
+ObjectId PartyServices::GetPlayerCreature()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? app->GetPlayerCreatureId() : InvalidObjectId;
+}
+
+int32_t PartyServices::GetCharType(ObjectId creature)
+{
+    const CCCreature* found = Creature(creature);
+    return found ? found->GetCharType() : 0;
+}
+
+bool PartyServices::IsDead(ObjectId creature)
+{
+    CCCreature* found = Creature(creature);
+    return !found || found->IsDead();
+}
+
+int32_t PartyServices::GetGender(ObjectId creature)
+{
+    const CCCreature* found = Creature(creature);
+    return found ? found->GetGender() : 0;
+}
+
+Math::Vector3f PartyServices::GetFacing(ObjectId creature)
+{
+    CCCreature* found = Creature(creature);
+    if (!found)
+        return {};
+    const Math::Vector4f& f = found->GetFacing();
+    return {f.x, f.y, f.z};
+}
+
+ObjectId PartyServices::GetArea(ObjectId creature)
+{
+    CCCreature* found = Creature(creature);
+    return found ? found->GetAreaId() : InvalidObjectId;
+}
