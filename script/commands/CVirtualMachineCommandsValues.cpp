@@ -11,6 +11,7 @@
 #include "base/math/Truncate.h"
 #include "base/random/Random.h"
 #include "client/IScriptGameLayer.h"
+#include "script/commands/ScriptRandom.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -124,8 +125,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandRandom(int32_t, int32_t)
 
 int32_t CVirtualMachineCommands::ExecuteCommandRandomFloat(int32_t, int32_t)
 {
-    g_randomFloatState = g_randomFloatState * 214013u + 2531011u;
-    const int32_t value = static_cast<int32_t>((g_randomFloatState >> 16) & 0x7FFFu);
+    const int32_t value = ScriptCommands::NextRuntimeDraw(g_randomFloatState);
     return Push(static_cast<float>(value) * (1.0f / 32767.0f));
 }
 

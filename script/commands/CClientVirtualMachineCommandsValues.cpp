@@ -1,0 +1,198 @@
+// The client commands on plain values: script output, the pacing of waiting scripts, numbers,
+// vectors and strings. Those that behave as an engine command are the engine handler itself, bound
+// in the client table; what is here differs from the engine side.
+
+#include "script/commands/CClientVirtualMachineCommands.h"
+
+#include "base/log/Log.h"
+#include "base/math/Truncate.h"
+#include "client/CClientExoApp.h"
+#include "client/GameLayerServices.h"
+#include "script/commands/ScriptFloatText.h"
+#include "script/commands/ScriptRandom.h"
+#include "script/vm/CVirtualMachine.h"
+#include "script/vm/CVirtualMachineArray.h"
+#include "script/vm/CVirtualMachineScript.h"
+#include "script/vm/CVirtualMachineStack.h"
+#include "script/vm/ScriptCode.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+// The client scripts' own float generator: 0 at program start and never reseeded, apart from the
+// engine's.
+uint32_t g_clientRandomState = 0;
+
+// The scale of a draw: the double 32769 / 2^30, so that 32767 comes out as 1.0 once rounded.
+constexpr double DrawScale = 3.0518509e-05;
+// Degrees to radians as the inverse trigonometric commands have always scaled their argument.
+constexpr float DegreesToRadians = 0.01745328f;
+
+constexpr int32_t NoOpObject = 6;
+constexpr int32_t NoOpStringFloat = 37;
+constexpr int32_t StringUpperCase = 85;
+constexpr int32_t Sqrt = 65;
+constexpr int32_t Cos = 136;
+constexpr int32_t Sin = 137;
+constexpr int32_t Tan = 138;
+constexpr int32_t Acos = 139;
+constexpr int32_t Asin = 140;
+}
+
+uint32_t CClientVirtualMachineCommands::GetClientRandomState()
+{
+    return g_clientRandomState;
+}
+
+void CClientVirtualMachineCommands::SetClientRandomState(uint32_t state)
+{
+    g_clientRandomState = state;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientPrint(int32_t, int32_t)
+{
+    YDBase::YDString text;
+    int32_t channel = 0;
+    if (!PopArguments(text, channel))
+        return ErrorPop;
+    const YDBase::YDString line = YDBase::YDString(u"Client Script Output \t") + text;
+    YDBase::LogMessage("cvirtualmachinecommands", __LINE__, YDBase::LogKind::SniffTest, u"%ls", line);
+    return 0;
+}
+
+// The condition is never looked at and nothing is shown: client asserts are a development aid
+// whose output was never kept.
+int32_t CClientVirtualMachineCommands::ExecuteClientAssert(int32_t, int32_t)
+{
+    int32_t condition = 0;
+    YDBase::YDString message;
+    return PopArguments(condition, message) ? 0 : ErrorPop;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientConsume(int32_t id, int32_t)
+{
+    if (id == NoOpObject)
+    {
+        ObjectArg o;
+        return Pop(o) ? 0 : ErrorPop;
+    }
+    YDBase::YDString s;
+    if (!Pop(s))
+        return ErrorPop;
+    float f = 0.0f;
+    return id != NoOpStringFloat || Pop(f) ? 0 : ErrorPop;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientSetSituationStepLimit(int32_t, int32_t)
+{
+    float seconds = 0.0f;
+    if (!Pop(seconds))
+        return ErrorPop;
+    SetSituationStepLimit(Math::TruncateToInt(static_cast<double>(seconds) * 1000.0));
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientIsSituationStepAllowed(int32_t, int32_t)
+{
+    return Push(IsSituationStepLimitReached() != 1 ? 1 : 0);
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetScriptName(int32_t, int32_t)
+{
+    const CVirtualMachine& machine = GetMachine();
+    const int32_t level = machine.GetCurrentLevel();
+    return Push(level >= 0 ? machine.GetLevel(level).name : YDBase::YDString());
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetTickCount(int32_t, int32_t)
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    const bool clock = app && app->GetWorldTimer();
+    return Push(clock ? static_cast<int32_t>(Client::GetTickCount()) : 0);
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientVectorToString(int32_t, int32_t)
+{
+    Math::Vector3f v;
+    if (!Pop(v))
+        return ErrorPop;
+    return Push(YDBase::YDString::Formatted(u"%f, %f, %f", static_cast<double>(v.x), static_cast<double>(v.y),
+                                            static_cast<double>(v.z)));
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientFloatToString(int32_t, int32_t)
+{
+    float x = 0.0f;
+    int32_t width = 0;
+    int32_t decimals = 0;
+    if (!PopArguments(x, width, decimals))
+        return ErrorPop;
+    return Push(ScriptCommands::FormatScriptFloat(x, width, decimals));
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientObjectToString(int32_t, int32_t)
+{
+    ObjectArg o;
+    if (!Pop(o))
+        return ErrorPop;
+    return Push(YDBase::YDString::Formatted(u"%x", static_cast<uint32_t>(o.id)));
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientStringCase(int32_t id, int32_t)
+{
+    YDBase::YDString s;
+    if (!Pop(s))
+        return ErrorPop;
+    return Push(id == StringUpperCase ? s.ToUpper() : s.ToLower());
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientRandom(int32_t, int32_t)
+{
+    int32_t n = 0;
+    if (!Pop(n))
+        return ErrorPop;
+    if (n == 0)
+        return Push(0);
+    // The C remainder keeps the sign of the draw, which is never negative.
+    const int32_t remainder = std::rand() % n;
+    return Push(n < 0 ? -remainder : remainder);
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientRandomFloat(int32_t, int32_t)
+{
+    const int32_t draw = ScriptCommands::NextRuntimeDraw(g_clientRandomState);
+    return Push(static_cast<float>(draw * DrawScale));
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientFloatFunction(int32_t id, int32_t)
+{
+    float x = 0.0f;
+    if (!Pop(x))
+        return ErrorPop;
+    switch (id)
+    {
+    case Sqrt: return Push(x > 0.0f ? std::sqrt(x) : 0.0f);
+    case Cos: return Push(std::cos(x));
+    case Sin: return Push(std::sin(x));
+    case Tan: return Push(std::tan(x));
+    case Acos: return Push(std::acos(x));
+    case Asin: return Push(std::asin(x * DegreesToRadians));
+    default: return Push(std::atan(x * DegreesToRadians));
+    }
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetArraySize(int32_t, int32_t)
+{
+    CVirtualMachineValue value;
+    if (!GetMachine().StackPopValue(value))
+        return ErrorPop;
+    const int32_t type = value.GetType();
+    const bool array = (type >= ScriptCode::TypeArrayInt && type <= ScriptCode::TypeArrayResource) ||
+                       (type >= ScriptCode::TypeArrayEngineStructure0 && type <= ScriptCode::TypeArrayLast);
+    const auto* elements = array ? value.GetValue().a : nullptr;
+    const int32_t size = elements ? static_cast<int32_t>(elements->elements.size()) : 0;
+    value.Release();
+    return Push(size);
+}
