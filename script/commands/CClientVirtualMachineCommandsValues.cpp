@@ -5,11 +5,11 @@
 #include "script/commands/CClientVirtualMachineCommands.h"
 
 #include "base/log/Log.h"
+#include "base/math/CrtRandom.h"
 #include "base/math/Truncate.h"
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
 #include "script/commands/ScriptFloatText.h"
-#include "script/commands/ScriptRandom.h"
 #include "script/vm/CVirtualMachine.h"
 #include "script/vm/CVirtualMachineArray.h"
 #include "script/vm/CVirtualMachineScript.h"
@@ -17,7 +17,6 @@
 #include "script/vm/ScriptCode.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace
 {
@@ -156,13 +155,13 @@ int32_t CClientVirtualMachineCommands::ExecuteClientRandom(int32_t, int32_t)
     if (n == 0)
         return Push(0);
     // The C remainder keeps the sign of the draw, which is never negative.
-    const int32_t remainder = std::rand() % n;
+    const int32_t remainder = YDBase::CrtRandom::Next() % n;
     return Push(n < 0 ? -remainder : remainder);
 }
 
 int32_t CClientVirtualMachineCommands::ExecuteClientRandomFloat(int32_t, int32_t)
 {
-    const int32_t draw = ScriptCommands::NextRuntimeDraw(g_clientRandomState);
+    const int32_t draw = YDBase::CrtRandom::Step(g_clientRandomState);
     return Push(static_cast<float>(draw * DrawScale));
 }
 

@@ -7,11 +7,11 @@
 #include "base/console/Console.h"
 #include "base/core/CoreServices.h"
 #include "base/math/Angles.h"
+#include "base/math/CrtRandom.h"
 #include "base/math/MathConstants.h"
 #include "base/math/Truncate.h"
 #include "base/random/Random.h"
 #include "client/IScriptGameLayer.h"
-#include "script/commands/ScriptRandom.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -125,7 +125,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandRandom(int32_t, int32_t)
 
 int32_t CVirtualMachineCommands::ExecuteCommandRandomFloat(int32_t, int32_t)
 {
-    const int32_t value = ScriptCommands::NextRuntimeDraw(g_randomFloatState);
+    const int32_t value = YDBase::CrtRandom::Step(g_randomFloatState);
     return Push(static_cast<float>(value) * (1.0f / 32767.0f));
 }
 
