@@ -33,14 +33,20 @@ const ClientCommandEntry ClientCommandTable[] = {
     {8, &C::ExecuteClientPrint},                 // CLIENTCOMMAND_PRINTSTRING
     {9, &C::ExecuteClientAssert},                // CLIENTCOMMAND_ASSERT
     {10, &C::ExecuteClientSetSituationStepLimit}, // CLIENTCOMMAND_SETSITUATIONSTEPLIMIT
+    {11, &C::ExecuteClientGetPartyMember},       // CLIENTCOMMAND_GETPARTYMEMBER
+    {13, &C::ExecuteClientGetIsObjectValid},     // CLIENTCOMMAND_GETISOBJECTVALID
+    {14, &C::ExecuteClientGetPosition},          // CLIENTCOMMAND_GETPOSITION
+    {16, &C::ExecuteClientGetDistanceBetweenObjects}, // CLIENTCOMMAND_GETDISTANCEBETWEENOBJECTS
     {19, &C::ExecuteClientPrint},                // CLIENTCOMMAND_PRINTTOLOG
     {21, &E::ExecuteCommandStringToInt},         // CLIENTCOMMAND_STRINGTOINT
+    {25, &C::ExecuteClientGetIsDead},            // CLIENTCOMMAND_GETISDEAD
     {27, &E::ExecuteCommandIntToString},         // CLIENTCOMMAND_INTTOSTRING
     {28, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRING
     {37, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRINGFLOAT
     {38, &E::ExecuteCommandIntToFloat},          // CLIENTCOMMAND_INTTOFLOAT
     {39, &E::ExecuteCommandFloatToInt},          // CLIENTCOMMAND_FLOATTOINT
     {49, &C::ExecuteClientVectorToString},       // CLIENTCOMMAND_VECTORTOSTRING
+    {50, &C::ExecuteClientIsInConversation},     // CLIENTCOMMAND_ISINCONVERSATION
     {51, &E::ExecuteCommandGetStringLength},     // CLIENTCOMMAND_GETSTRINGLENGTH
     {52, &E::ExecuteCommandSubString},           // CLIENTCOMMAND_SUBSTRING
     {54, &C::ExecuteClientIsSituationStepAllowed}, // CLIENTCOMMAND_ISSITUATIONSTEPALLOWED
@@ -49,21 +55,44 @@ const ClientCommandEntry ClientCommandTable[] = {
     {63, &C::ExecuteClientRandom},               // CLIENTCOMMAND_RANDOM
     {65, &C::ExecuteClientFloatFunction},        // CLIENTCOMMAND_SQRT
     {68, &C::ExecuteClientGetTickCount},         // CLIENTCOMMAND_GETTICKCOUNT
+    {70, &C::ExecuteClientGetTag},               // CLIENTCOMMAND_GETTAG
+    {71, &C::ExecuteClientGetIsHostile},         // CLIENTCOMMAND_GETISHOSTILE
     {82, &C::ExecuteClientObjectToString},       // CLIENTCOMMAND_OBJECTTOSTRING
     {83, &E::ExecuteCommandFindSubString},       // CLIENTCOMMAND_FINDSUBSTRING
+    {84, &C::ExecuteClientGetModule},            // CLIENTCOMMAND_GETMODULE
     {85, &C::ExecuteClientStringCase},           // CLIENTCOMMAND_STRINGUPPERCASE
     {86, &C::ExecuteClientStringCase},           // CLIENTCOMMAND_STRINGLOWERCASE
+    {87, &C::ExecuteClientGetLocal},             // CLIENTCOMMAND_GETLOCALSTRING
+    {88, &C::ExecuteClientSetLocal},             // CLIENTCOMMAND_SETLOCALSTRING
+    {89, &C::ExecuteClientGetLocal},             // CLIENTCOMMAND_GETLOCALINT
+    {90, &C::ExecuteClientSetLocal},             // CLIENTCOMMAND_SETLOCALINT
+    {91, &C::ExecuteClientGetLocal},             // CLIENTCOMMAND_GETLOCALFLOAT
+    {92, &C::ExecuteClientSetLocal},             // CLIENTCOMMAND_SETLOCALFLOAT
     {93, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRING2
+    {97, &E::ExecuteCommandGetCreatureProperty}, // CLIENTCOMMAND_GETCREATUREPROPERTY
+    {98, &E::ExecuteCommandSetCreatureProperty}, // CLIENTCOMMAND_SETCREATUREPROPERTY
     {110, &C::ExecuteClientGetScriptName},       // CLIENTCOMMAND_GETSCRIPTNAME
     {116, &C::ExecuteClientRandomFloat},         // CLIENTCOMMAND_RANDOMFLOAT
     {117, &E::ExecuteCommandIsStringEmpty},      // CLIENTCOMMAND_ISSTRINGEMPTY
+    {124, &C::ExecuteClientAbility},             // CLIENTCOMMAND_ADDABILITY
+    {125, &C::ExecuteClientAbility},             // CLIENTCOMMAND_GETHASABILITY
+    {128, &C::ExecuteClientGetEffectId},         // CLIENTCOMMAND_GETEFFECTID
+    {129, &E::ExecuteCommandGetEffectValid},     // CLIENTCOMMAND_GETEFFECTVALID
+    {130, &E::ExecuteCommandGetRemainingCooldown}, // CLIENTCOMMAND_GETREMAININGCOOLDOWN
     {132, &E::ExecuteCommandStringToFloat},      // CLIENTCOMMAND_STRINGTOFLOAT
+    {133, &C::ExecuteClientGetHero},             // CLIENTCOMMAND_GETHERO
+    {134, &C::ExecuteClientGetArea},             // CLIENTCOMMAND_GETAREA
+    {135, &C::ExecuteClientSetImmortal},         // CLIENTCOMMAND_SETIMMORTAL
     {136, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_COS
     {137, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_SIN
     {138, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_TAN
     {139, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_ACOS
     {140, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_ASIN
     {141, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_ATAN
+    {147, &E::ExecuteCommandGetCreatureRank},    // CLIENTCOMMAND_GETCREATURERANK
+    {154, &C::ExecuteClientIsObjectEnabled},     // CLIENTCOMMAND_ISOBJECTENABLED
+    {155, &C::ExecuteClientGetEffectVisualEffect}, // CLIENTCOMMAND_GETEFFECTVISUALEFFECT
+    {159, &E::ExecuteCommandSetNumTactics},      // CLIENTCOMMAND_SETNUMTACTICS
 };
 
 // Everything "runscript" needs of the game layer; the console reaches it from no other place.

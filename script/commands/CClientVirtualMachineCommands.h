@@ -98,6 +98,28 @@ public:
     int32_t ExecuteClientFloatFunction(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientGetArraySize(int32_t id, int32_t argumentCount);
 
+    // --- Client handlers: placed objects, their variables and effects ---
+    int32_t ExecuteClientGetIsObjectValid(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetModule(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetPosition(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetDistanceBetweenObjects(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetTag(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetArea(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientIsObjectEnabled(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientSetImmortal(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetLocal(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientSetLocal(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetEffectId(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetEffectVisualEffect(int32_t id, int32_t argumentCount);
+
+    // --- Client handlers: creatures, the party and game flow ---
+    int32_t ExecuteClientAbility(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetIsDead(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetIsHostile(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetPartyMember(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetHero(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientIsInConversation(int32_t id, int32_t argumentCount);
+
 private:
     void RegisterClientCommand(int32_t id, ClientHandler handler);
 

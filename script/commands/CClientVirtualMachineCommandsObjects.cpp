@@ -1,0 +1,133 @@
+// The client commands on placed objects and their variables and effects. The variable commands
+// and the effect check do the engine commands' work; unlike the engine setters, a client script's
+// setter makes a variable the owner's template did not declare.
+
+#include "script/commands/CClientVirtualMachineCommands.h"
+
+#include "client/CClientExoApp.h"
+#include "script/data/ScriptVarTable.h"
+#include "world/actions/CGameEffect.h"
+#include "world/core/CGameObject.h"
+#include "world/objects/CCObject.h"
+
+namespace
+{
+constexpr int32_t GetLocalString = 87;
+constexpr int32_t SetLocalString = 88;
+constexpr int32_t GetLocalInt = 89;
+constexpr int32_t SetLocalInt = 90;
+
+ScriptVarType ClientVariableType(int32_t id)
+{
+    if (id == GetLocalString || id == SetLocalString)
+        return SCRIPTVAR_STRING;
+    if (id == GetLocalInt || id == SetLocalInt)
+        return SCRIPTVAR_INT;
+    return SCRIPTVAR_FLOAT;
+}
+
+// The effect type of the visual effects that activation builds; parameter 0 names the effect.
+constexpr int32_t VisualEffectType = 4;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetIsObjectValid(int32_t, int32_t)
+{
+    ObjectArg o;
+    if (!Pop(o))
+        return ErrorPop;
+    return Push(ResolveObject(o.id) ? 1 : 0);
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetModule(int32_t, int32_t)
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    return Push(ObjectArg{app && app->GetModule() ? static_cast<int32_t>(app->GetModuleId()) : -1});
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetPosition(int32_t, int32_t)
+{
+    ObjectArg o;
+    if (!Pop(o))
+        return ErrorPop;
+    const CCObject* placed = ResolvePlacedObject(o.id);
+    return Push(placed ? placed->GetPositionValue() : Math::Vector3f());
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetDistanceBetweenObjects(int32_t, int32_t)
+{
+    ObjectArg a;
+    ObjectArg b;
+    if (!PopArguments(a, b))
+        return ErrorPop;
+    const CCObject* first = ResolvePlacedObject(a.id);
+    const CCObject* second = ResolvePlacedObject(b.id);
+    if (!first || !second)
+        return Push(-1.0f);
+    return Push((first->GetPositionValue() - second->GetPositionValue()).Length());
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetTag(int32_t, int32_t)
+{
+    ObjectArg o;
+    if (!Pop(o))
+        return ErrorPop;
+    const CCObject* placed = ResolvePlacedObject(o.id);
+    return Push(placed ? placed->GetTag() : YDBase::YDString());
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetArea(int32_t, int32_t)
+{
+    ObjectArg o;
+    if (!Pop(o))
+        return ErrorPop;
+    const CCObject* placed = ResolvePlacedObject(o.id);
+    return Push(ObjectArg{placed ? static_cast<int32_t>(placed->GetAreaId()) : -1});
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientIsObjectEnabled(int32_t, int32_t)
+{
+    ObjectArg o;
+    if (!Pop(o))
+        return ErrorPop;
+    CCObject* placed = ResolvePlacedObject(o.id);
+    return Push(placed && placed->IsEnabled() ? 1 : 0);
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientSetImmortal(int32_t, int32_t)
+{
+    ObjectArg o;
+    int32_t value = 0;
+    if (!PopArguments(o, value))
+        return ErrorPop;
+    if (CCObject* placed = ResolvePlacedObject(o.id))
+        placed->SetImmortal(static_cast<uint32_t>(value));
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetLocal(int32_t id, int32_t)
+{
+    return GetLocalOfType(ClientVariableType(id));
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientSetLocal(int32_t id, int32_t)
+{
+    return SetLocalOfType(ClientVariableType(id), true);
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetEffectId(int32_t, int32_t)
+{
+    StructureArg effect(*this, 3);
+    if (!Pop(effect))
+        return ErrorPop;
+    const auto* e = static_cast<const CGameEffect*>(effect.Get());
+    return Push(e ? e->GetId() : -1);
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetEffectVisualEffect(int32_t, int32_t)
+{
+    StructureArg effect(*this, 3);
+    if (!Pop(effect))
+        return ErrorPop;
+    const auto* e = static_cast<const CGameEffect*>(effect.Get());
+    return Push(e && e->GetType() == VisualEffectType ? e->GetInt(0) : 0);
+}
