@@ -50,6 +50,12 @@ const ClientCommandEntry ClientCommandTable[] = {
     {51, &E::ExecuteCommandGetStringLength},     // CLIENTCOMMAND_GETSTRINGLENGTH
     {52, &E::ExecuteCommandSubString},           // CLIENTCOMMAND_SUBSTRING
     {54, &C::ExecuteClientIsSituationStepAllowed}, // CLIENTCOMMAND_ISSITUATIONSTEPALLOWED
+    {55, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DARESOURCE
+    {56, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DASTRING
+    {57, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DAINT
+    {58, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DAFLOAT
+    {59, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DAROWS
+    {60, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DACOLUMNS
     {61, &C::ExecuteClientFloatToString},        // CLIENTCOMMAND_FLOATTOSTRING
     {62, &C::ExecuteClientGetArraySize},         // CLIENTCOMMAND_GETARRAYSIZE
     {63, &C::ExecuteClientRandom},               // CLIENTCOMMAND_RANDOM
@@ -71,6 +77,12 @@ const ClientCommandEntry ClientCommandTable[] = {
     {93, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRING2
     {97, &E::ExecuteCommandGetCreatureProperty}, // CLIENTCOMMAND_GETCREATUREPROPERTY
     {98, &E::ExecuteCommandSetCreatureProperty}, // CLIENTCOMMAND_SETCREATUREPROPERTY
+    {99, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DASTRING
+    {100, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DARESOURCE
+    {101, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAINT
+    {102, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAFLOAT
+    {103, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAROWS
+    {104, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DACOLUMNS
     {110, &C::ExecuteClientGetScriptName},       // CLIENTCOMMAND_GETSCRIPTNAME
     {116, &C::ExecuteClientRandomFloat},         // CLIENTCOMMAND_RANDOMFLOAT
     {117, &E::ExecuteCommandIsStringEmpty},      // CLIENTCOMMAND_ISSTRINGEMPTY

@@ -9,6 +9,8 @@
 #include "base/math/Truncate.h"
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
+#include "resources/rules/C2DASource.h"
+#include "script/commands/RulesTableCells.h"
 #include "script/commands/ScriptFloatText.h"
 #include "script/vm/CVirtualMachine.h"
 #include "script/vm/CVirtualMachineArray.h"
@@ -38,6 +40,18 @@ constexpr int32_t Sin = 137;
 constexpr int32_t Tan = 138;
 constexpr int32_t Acos = 139;
 constexpr int32_t Asin = 140;
+
+constexpr int32_t Get2DAResource = 55;
+constexpr int32_t Get2DAInt = 57;
+constexpr int32_t Get2DAFloat = 58;
+constexpr int32_t Get2DARows = 59;
+constexpr int32_t Get2DAColumns = 60;
+constexpr int32_t GetM2DAString = 99;
+constexpr int32_t GetM2DAResource = 100;
+constexpr int32_t GetM2DAInt = 101;
+constexpr int32_t GetM2DAFloat = 102;
+constexpr int32_t GetM2DARows = 103;
+constexpr int32_t GetM2DAColumns = 104;
 }
 
 uint32_t CClientVirtualMachineCommands::GetClientRandomState()
@@ -194,4 +208,58 @@ int32_t CClientVirtualMachineCommands::ExecuteClientGetArraySize(int32_t, int32_
     const int32_t size = elements ? static_cast<int32_t>(elements->elements.size()) : 0;
     value.Release();
     return Push(size);
+}
+
+// The cell commands read one typed cell; the count commands a table's size. The commands from 99
+// on may name their table, and then find it by name when the id is -1.
+int32_t CClientVirtualMachineCommands::ExecuteClientRulesTable(int32_t id, int32_t argumentCount)
+{
+    const bool counts = id == Get2DARows || id == Get2DAColumns || id == GetM2DARows || id == GetM2DAColumns;
+    const bool named = id >= GetM2DAString && id <= GetM2DARows;
+    int32_t table = 0;
+    YDBase::YDString column;
+    int32_t row = 0;
+    YDBase::YDString name;
+    if (!Pop(table) || (!counts && !PopArguments(column, row)))
+        return ErrorPop;
+    const int32_t namePosition = counts ? 1 : 3;
+    if (named && Passed(argumentCount, namePosition) && !Pop(name))
+        return ErrorPop;
+    const C2DASource* found = ScriptCommands::FindRulesTable(table, named ? &name : nullptr);
+
+    if (counts)
+    {
+        if (!found)
+            return Push(0);
+        const bool rows = id == Get2DARows || id == GetM2DARows;
+        return Push(rows ? found->GetRowCount() : found->GetColumnCount());
+    }
+    const uint32_t hash = ScriptCommands::RulesColumnHash(column);
+    switch (id)
+    {
+    case Get2DAInt:
+    case GetM2DAInt:
+    {
+        int32_t value = 0;
+        if (found)
+            found->GetInt(row, hash, value);
+        return Push(value);
+    }
+    case Get2DAFloat:
+    case GetM2DAFloat:
+    {
+        float value = 0.0f;
+        if (found)
+            found->GetFloat(row, hash, value);
+        return Push(value);
+    }
+    default:
+        break;
+    }
+    YDBase::YDString text;
+    if (found)
+        found->GetString(row, hash, text);
+    if (id == Get2DAResource || id == GetM2DAResource)
+        return GetMachine().StackPushResource(text) ? 0 : ErrorPush;
+    return Push(text);
 }
