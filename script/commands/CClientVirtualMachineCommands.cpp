@@ -230,6 +230,26 @@ void CClientVirtualMachineCommands::GetObjectDebugInfo(int32_t, int32_t& kind, Y
     kind = -1;
 }
 
+int32_t CClientVirtualMachineCommands::DebuggerConnect()
+{
+    return 0;
+}
+
+void CClientVirtualMachineCommands::DebuggerDisconnect()
+{
+}
+
+int32_t CClientVirtualMachineCommands::DebuggerSend(const uint8_t*, int32_t)
+{
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::DebuggerReceive(uint8_t*, int32_t& length)
+{
+    length = 0;
+    return 0;
+}
+
 int32_t CClientVirtualMachineCommands::DelaySituation(CVirtualMachineScript* situation, float seconds)
 {
     int32_t days = 0;

@@ -63,14 +63,11 @@ public:
                                      YDBase::YDDynArray<YDBase::YDString>& values) override;
     void GetObjectDebugInfo(int32_t objectId, int32_t& kind, YDBase::YDDynArray<YDBase::YDString>& labels,
                             YDBase::YDDynArray<YDBase::YDString>& values) override;
-    int32_t DebuggerConnect() override { return 0; }
-    void DebuggerDisconnect() override {}
-    int32_t DebuggerSend(const uint8_t*, int32_t) override { return 0; }
-    int32_t DebuggerReceive(uint8_t*, int32_t& length) override
-    {
-        length = 0;
-        return 0;
-    }
+    // Client scripts cannot be debugged: the link never opens.
+    int32_t DebuggerConnect() override;
+    void DebuggerDisconnect() override;
+    int32_t DebuggerSend(const uint8_t* bytes, int32_t length) override;
+    int32_t DebuggerReceive(uint8_t* buffer, int32_t& length) override;
 
     // The console's "runscript": stores the argument in the module's "RUNSCRIPT_VAR" and runs the
     // named game script on the game machine for the player's creature. Registered with the console
