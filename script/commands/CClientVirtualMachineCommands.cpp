@@ -29,7 +29,9 @@ struct ClientCommandEntry
 const ClientCommandEntry ClientCommandTable[] = {
     {0, &E::ExecuteCommandConsoleCommand},       // CLIENTCOMMAND_CONSOLECOMMAND
     {4, &E::ExecuteCommandVector},               // CLIENTCOMMAND_VECTOR
+    {5, &C::ExecuteClientEquipItem}, // CLIENTCOMMAND_EQUIPITEM
     {6, &C::ExecuteClientConsume},               // CLIENTCOMMAND_NOOPOBJECT
+    {7, &C::ExecuteClientGetItemInEquipSlot}, // CLIENTCOMMAND_GETITEMINEQUIPSLOT
     {8, &C::ExecuteClientPrint},                 // CLIENTCOMMAND_PRINTSTRING
     {9, &C::ExecuteClientAssert},                // CLIENTCOMMAND_ASSERT
     {10, &C::ExecuteClientSetSituationStepLimit}, // CLIENTCOMMAND_SETSITUATIONSTEPLIMIT
@@ -63,6 +65,8 @@ const ClientCommandEntry ClientCommandTable[] = {
     {68, &C::ExecuteClientGetTickCount},         // CLIENTCOMMAND_GETTICKCOUNT
     {70, &C::ExecuteClientGetTag},               // CLIENTCOMMAND_GETTAG
     {71, &C::ExecuteClientGetIsHostile},         // CLIENTCOMMAND_GETISHOSTILE
+    {75, &C::ExecuteClientGetActiveWeaponSet}, // CLIENTCOMMAND_GETACTIVEWEAPONSET
+    {76, &C::ExecuteClientSwitchWeaponSet}, // CLIENTCOMMAND_SWITCHWEAPONSET
     {82, &C::ExecuteClientObjectToString},       // CLIENTCOMMAND_OBJECTTOSTRING
     {83, &E::ExecuteCommandFindSubString},       // CLIENTCOMMAND_FINDSUBSTRING
     {84, &C::ExecuteClientGetModule},            // CLIENTCOMMAND_GETMODULE
@@ -75,6 +79,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {91, &C::ExecuteClientGetLocal},             // CLIENTCOMMAND_GETLOCALFLOAT
     {92, &C::ExecuteClientSetLocal},             // CLIENTCOMMAND_SETLOCALFLOAT
     {93, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRING2
+    {94, &C::ExecuteClientObjectState}, // CLIENTCOMMAND_GETACTIVE
     {97, &E::ExecuteCommandGetCreatureProperty}, // CLIENTCOMMAND_GETCREATUREPROPERTY
     {98, &E::ExecuteCommandSetCreatureProperty}, // CLIENTCOMMAND_SETCREATUREPROPERTY
     {99, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DASTRING
@@ -84,10 +89,15 @@ const ClientCommandEntry ClientCommandTable[] = {
     {103, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAROWS
     {104, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DACOLUMNS
     {110, &C::ExecuteClientGetScriptName},       // CLIENTCOMMAND_GETSCRIPTNAME
+    {113, &E::ExecuteCommandGetCommandQueueSize}, // CLIENTCOMMAND_GETCOMMANDQUEUESIZE
+    {114, &E::ExecuteCommandAddCommand}, // CLIENTCOMMAND_ADDCOMMAND
     {116, &C::ExecuteClientRandomFloat},         // CLIENTCOMMAND_RANDOMFLOAT
     {117, &E::ExecuteCommandIsStringEmpty},      // CLIENTCOMMAND_ISSTRINGEMPTY
+    {119, &C::ExecuteClientSetStealthMode}, // CLIENTCOMMAND_SETSTEALTHMODE
+    {120, &C::ExecuteClientSetTag}, // CLIENTCOMMAND_SETTAG
     {124, &C::ExecuteClientAbility},             // CLIENTCOMMAND_ADDABILITY
     {125, &C::ExecuteClientAbility},             // CLIENTCOMMAND_GETHASABILITY
+    {127, &C::ExecuteClientObjectState}, // CLIENTCOMMAND_GETSTEALTHMODE
     {128, &C::ExecuteClientGetEffectId},         // CLIENTCOMMAND_GETEFFECTID
     {129, &E::ExecuteCommandGetEffectValid},     // CLIENTCOMMAND_GETEFFECTVALID
     {130, &E::ExecuteCommandGetRemainingCooldown}, // CLIENTCOMMAND_GETREMAININGCOOLDOWN
@@ -105,6 +115,9 @@ const ClientCommandEntry ClientCommandTable[] = {
     {154, &C::ExecuteClientIsObjectEnabled},     // CLIENTCOMMAND_ISOBJECTENABLED
     {155, &C::ExecuteClientGetEffectVisualEffect}, // CLIENTCOMMAND_GETEFFECTVISUALEFFECT
     {159, &E::ExecuteCommandSetNumTactics},      // CLIENTCOMMAND_SETNUMTACTICS
+    {163, &C::ExecuteClientGetObjectType}, // CLIENTCOMMAND_GETOBJECTTYPE
+    {164, &C::ExecuteClientObjectState}, // CLIENTCOMMAND_GETINTERACTIVE
+    {170, &C::ExecuteClientGetCreatureRacialType}, // CLIENTCOMMAND_GETCREATURERACIALTYPE
 };
 
 // Everything "runscript" needs of the game layer; the console reaches it from no other place.

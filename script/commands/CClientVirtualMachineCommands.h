@@ -109,6 +109,8 @@ public:
     int32_t ExecuteClientSetLocal(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientGetEffectId(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientGetEffectVisualEffect(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetObjectType(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientSetTag(int32_t id, int32_t argumentCount);
 
     // --- Client handlers: creatures, the party and game flow ---
     int32_t ExecuteClientAbility(int32_t id, int32_t argumentCount);
@@ -117,6 +119,15 @@ public:
     int32_t ExecuteClientGetPartyMember(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientGetHero(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientIsInConversation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientEquipItem(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetItemInEquipSlot(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetActiveWeaponSet(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientSwitchWeaponSet(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientSetStealthMode(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetCreatureRacialType(int32_t id, int32_t argumentCount);
+    // Ids 94 (active), 127 (stealth mode) and 164 (interactive) of an object, with an ignored
+    // trailing argument.
+    int32_t ExecuteClientObjectState(int32_t id, int32_t argumentCount);
 
 private:
     void RegisterClientCommand(int32_t id, ClientHandler handler);

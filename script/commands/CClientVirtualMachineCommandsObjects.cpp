@@ -131,3 +131,25 @@ int32_t CClientVirtualMachineCommands::ExecuteClientGetEffectVisualEffect(int32_
     const auto* e = static_cast<const CGameEffect*>(effect.Get());
     return Push(e && e->GetType() == VisualEffectType ? e->GetInt(0) : 0);
 }
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetObjectType(int32_t, int32_t)
+{
+    ObjectArg o;
+    if (!Pop(o))
+        return ErrorPop;
+    const CGameObject* object = ResolveObject(o.id);
+    const auto type = object ? static_cast<int32_t>(object->GetObjectType()) : 0;
+    // A mask bit of the object type, as the object search commands take them.
+    return Push(type >= 1 && type <= 32 ? static_cast<int32_t>(1u << (type - 1)) : 0);
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientSetTag(int32_t, int32_t)
+{
+    ObjectArg o;
+    YDBase::YDString tag;
+    if (!PopArguments(o, tag))
+        return ErrorPop;
+    if (CCObject* placed = ResolvePlacedObject(o.id))
+        placed->SetTag(tag);
+    return 0;
+}

@@ -110,6 +110,11 @@ TEST_F(ClientObjectCommands, CommandsWithoutTheirCreaturePartyOrGameLayerPushThe
         {"property of kind 5", [](ScriptAssembler& a) { PushObject(a.Int(5).Int(1), None).Command(97, 3); }, TypeFloat,
          0, -1.0f},
         {"rank", [](ScriptAssembler& a) { PushObject(a, None).Command(147, 1); }, TypeInt, 0, 0},
+        {"racial type", [](ScriptAssembler& a) { PushObject(a, None).Command(170, 1); }, TypeInt, -1, 0},
+        {"stealth mode", [](ScriptAssembler& a) { PushObject(a, None).Command(127, 1); }, TypeInt, 0, 0},
+        {"equip slot", [](ScriptAssembler& a) { PushObject(a.Int(0), None).Int(1).Command(7, 3); }, TypeObject, -1, 0},
+        {"active weapon set", [](ScriptAssembler& a) { a.Command(75, 0); }, TypeInt, 0, 0},
+        {"object type", [](ScriptAssembler& a) { PushObject(a, None).Command(163, 1); }, TypeInt, 0, 0},
         {"has ability", [](ScriptAssembler& a) { PushObject(a.Int(3), None).Command(125, 2); }, TypeInt, 0, 0},
     };
     for (const Row& row : rows)
@@ -129,6 +134,28 @@ TEST_F(ClientObjectCommands, CommandsWithoutTheirCreaturePartyOrGameLayerPushThe
     PushObject(setters.Int(1), None).Command(135, 2);
     PushObject(setters.Int(2).Float(3.0f).Int(4), None).Command(98, 4);
     PushObject(setters.Int(5).Int(6), None).Command(124, 3);
+    PushObject(setters.Int(1), None).Command(119, 2);
+    setters.Int(-1).Command(76, 1);
     EXPECT_TRUE(Capture(setters).empty());
+}
+
+TEST_F(ClientObjectCommands, ObjectStateTypeAndTag)
+{
+    TestPlacedObject& placed = objects.Placed(GameObjectType::Placeable);
+    const int32_t id = TestWorld::Id(placed);
+    ScriptAssembler code;
+    PushObject(code.String("renamed"), id).Command(120, 2);
+    PushObject(code, id).Command(70, 1);
+    PushObject(code, id).Command(163, 1);
+    PushObject(code, id).Command(164, 1);
+    PushObject(code.Int(0), id).Command(164, 2); // the trailing argument is taken and ignored
+    PushObject(code, id).Command(127, 1);        // not a creature
+    const auto left = Capture(code);
+    ASSERT_EQ(left.size(), 5u);
+    EXPECT_EQ(left[0].s, u"renamed");
+    EXPECT_EQ(left[1].i, 1 << (static_cast<int32_t>(GameObjectType::Placeable) - 1));
+    EXPECT_EQ(left[2].i, 1);
+    EXPECT_EQ(left[3].i, 1);
+    EXPECT_EQ(left[4].i, 0);
 }
 }
