@@ -44,6 +44,12 @@ const ClientCommandEntry ClientCommandTable[] = {
     {25, &C::ExecuteClientGetIsDead},            // CLIENTCOMMAND_GETISDEAD
     {27, &E::ExecuteCommandIntToString},         // CLIENTCOMMAND_INTTOSTRING
     {28, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRING
+    {29, &C::ExecuteClientToken}, // CLIENTCOMMAND_GETTOKENINT
+    {30, &C::ExecuteClientToken}, // CLIENTCOMMAND_GETTOKENFLOAT
+    {31, &C::ExecuteClientToken}, // CLIENTCOMMAND_GETTOKENSTRING
+    {32, &C::ExecuteClientToken}, // CLIENTCOMMAND_SETTOKENINT
+    {33, &C::ExecuteClientToken}, // CLIENTCOMMAND_SETTOKENFLOAT
+    {34, &C::ExecuteClientToken}, // CLIENTCOMMAND_SETTOKENSTRING
     {37, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRINGFLOAT
     {38, &E::ExecuteCommandIntToFloat},          // CLIENTCOMMAND_INTTOFLOAT
     {39, &E::ExecuteCommandFloatToInt},          // CLIENTCOMMAND_FLOATTOINT

@@ -95,6 +95,7 @@ public:
     int32_t ExecuteClientFloatFunction(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientGetArraySize(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientRulesTable(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientToken(int32_t id, int32_t argumentCount);
 
     // --- Client handlers: placed objects, their variables and effects ---
     int32_t ExecuteClientGetIsObjectValid(int32_t id, int32_t argumentCount);

@@ -9,6 +9,9 @@
 #include "base/math/Truncate.h"
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
+#include "messages/smartdata/IAttribute.h"
+#include "messages/smartdata/NullAttribute.h"
+#include "messages/smartdata/TokenManager.h"
 #include "resources/rules/C2DASource.h"
 #include "script/commands/RulesTableCells.h"
 #include "script/commands/ScriptFloatText.h"
@@ -262,4 +265,59 @@ int32_t CClientVirtualMachineCommands::ExecuteClientRulesTable(int32_t id, int32
     if (id == Get2DAResource || id == GetM2DAResource)
         return GetMachine().StackPushResource(text) ? 0 : ErrorPush;
     return Push(text);
+}
+
+namespace
+{
+constexpr int32_t GetTokenInt = 29;
+constexpr int32_t GetTokenFloat = 30;
+constexpr int32_t GetTokenString = 31;
+constexpr int32_t SetTokenInt = 32;
+constexpr int32_t SetTokenFloat = 33;
+
+// The attribute a data-binding path names, or null when it names none.
+SmartData::IAttribute* ResolveToken(const YDBase::YDString& token)
+{
+    SmartData::IAttribute* attribute = SmartData::TokenManager::GetInstance().Resolve(token);
+    return attribute == &SmartData::NullAttribute::Get() ? nullptr : attribute;
+}
+}
+
+// Token values cross as text: the attribute parses what it is given as its own type.
+int32_t CClientVirtualMachineCommands::ExecuteClientToken(int32_t id, int32_t)
+{
+    YDBase::YDString token;
+    if (!Pop(token))
+        return ErrorPop;
+    if (id == GetTokenInt || id == GetTokenFloat || id == GetTokenString)
+    {
+        SmartData::IAttribute* attribute = ResolveToken(token);
+        const YDBase::YDString text = attribute ? attribute->ToString() : YDBase::YDString();
+        if (id == GetTokenInt)
+            return Push(attribute ? text.ToInt() : -1);
+        if (id == GetTokenFloat)
+            return Push(attribute ? text.ToFloat() : -1.0f);
+        return Push(text);
+    }
+    YDBase::YDString text;
+    if (id == SetTokenInt)
+    {
+        int32_t value = 0;
+        if (!Pop(value))
+            return ErrorPop;
+        text = YDBase::YDString::Formatted(u"%d", value);
+    }
+    else if (id == SetTokenFloat)
+    {
+        float value = 0.0f;
+        if (!Pop(value))
+            return ErrorPop;
+        text = YDBase::YDString::Formatted(u"%f", static_cast<double>(value));
+    }
+    else if (!Pop(text))
+        return ErrorPop;
+    SmartData::IAttribute* attribute = ResolveToken(token);
+    if (attribute)
+        attribute->FromString(text);
+    return Push(attribute ? 1 : 0);
 }
