@@ -2,6 +2,10 @@
 
 #include "tests/script/commands/ClientCommandsSupport.h"
 
+#include "messages/smartdata/AttributeTypes.h"
+#include "messages/smartdata/SmartObject.h"
+#include "messages/smartdata/TokenManager.h"
+
 #include <cmath>
 #include <functional>
 
@@ -133,5 +137,41 @@ TEST_F(ClientValueCommands, ThePacingAndScriptCommandsReadTheImplementer)
     EXPECT_EQ(left[1].s, u"c" + std::u16string(1, static_cast<char16_t>(u'0' + counter)));
     // Without game layer clock the tick count reads 0.
     EXPECT_EQ(Capture(ScriptAssembler().Command(68, 0))[0].i, 0);
+}
+
+struct TokenPanel : SmartData::SmartObject
+{
+    TokenPanel()
+    {
+        DeclareAttribute(u"Count", count);
+        DeclareAttribute(u"Ratio", ratio);
+        DeclareAttribute(u"Name", name);
+    }
+    SmartData::IntAttribute count{0};
+    SmartData::FloatAttribute ratio{0.0f};
+    SmartData::StringAttribute name;
+};
+
+TEST_F(ClientValueCommands, TokenCommandsReadAndWriteTheAttributeAsText)
+{
+    TokenPanel panel;
+    SmartData::TokenManager& tokens = SmartData::TokenManager::GetInstance();
+    tokens.RegisterRoot(u"ClientTokenPanel", &panel);
+    const auto left = Capture(ScriptAssembler()
+                                  .Int(16).String("ClientTokenPanel.Count").Command(32, 2)
+                                  .Float(0.25f).String("ClientTokenPanel.Ratio").Command(33, 2)
+                                  .String("abc").String("ClientTokenPanel.Name").Command(34, 2)
+                                  .String("ClientTokenPanel.Count").Command(29, 1)
+                                  .String("ClientTokenPanel.Ratio").Command(30, 1)
+                                  .String("ClientTokenPanel.Name").Command(31, 1));
+    tokens.RemoveRoot(SmartData::MemberIdOf(YDBase::YDString(u"ClientTokenPanel")));
+    ASSERT_EQ(left.size(), 6u);
+    EXPECT_EQ(left[0].i, 1);
+    EXPECT_EQ(left[1].i, 1);
+    EXPECT_EQ(left[2].i, 1);
+    EXPECT_EQ(left[3].i, 16);
+    EXPECT_EQ(left[4].f, 0.25f);
+    EXPECT_EQ(left[5].s, u"abc");
+    EXPECT_EQ(panel.count.Value(), 16);
 }
 }
