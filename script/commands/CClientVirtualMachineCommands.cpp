@@ -39,6 +39,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {13, &C::ExecuteClientGetIsObjectValid},     // CLIENTCOMMAND_GETISOBJECTVALID
     {14, &C::ExecuteClientGetPosition},          // CLIENTCOMMAND_GETPOSITION
     {16, &C::ExecuteClientGetDistanceBetweenObjects}, // CLIENTCOMMAND_GETDISTANCEBETWEENOBJECTS
+    {17, &C::ExecuteClientGetCurrentAnimation}, // CLIENTCOMMAND_GETCURRENTANIMATION
     {19, &C::ExecuteClientPrint},                // CLIENTCOMMAND_PRINTTOLOG
     {21, &E::ExecuteCommandStringToInt},         // CLIENTCOMMAND_STRINGTOINT
     {25, &C::ExecuteClientGetIsDead},            // CLIENTCOMMAND_GETISDEAD
@@ -53,6 +54,8 @@ const ClientCommandEntry ClientCommandTable[] = {
     {37, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRINGFLOAT
     {38, &E::ExecuteCommandIntToFloat},          // CLIENTCOMMAND_INTTOFLOAT
     {39, &E::ExecuteCommandFloatToInt},          // CLIENTCOMMAND_FLOATTOINT
+    {43, &C::ExecuteClientPlayAnimation}, // CLIENTCOMMAND_PLAYANIMATION
+    {44, &C::ExecuteClientPlayOverlayAnimation}, // CLIENTCOMMAND_PLAYOVERLAYANIMATION
     {49, &C::ExecuteClientVectorToString},       // CLIENTCOMMAND_VECTORTOSTRING
     {50, &C::ExecuteClientIsInConversation},     // CLIENTCOMMAND_ISINCONVERSATION
     {51, &E::ExecuteCommandGetStringLength},     // CLIENTCOMMAND_GETSTRINGLENGTH
@@ -94,6 +97,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {102, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAFLOAT
     {103, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAROWS
     {104, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DACOLUMNS
+    {107, &C::ExecuteClientSetOrientation}, // CLIENTCOMMAND_SETORIENTATION
     {110, &C::ExecuteClientGetScriptName},       // CLIENTCOMMAND_GETSCRIPTNAME
     {113, &E::ExecuteCommandGetCommandQueueSize}, // CLIENTCOMMAND_GETCOMMANDQUEUESIZE
     {114, &E::ExecuteCommandAddCommand}, // CLIENTCOMMAND_ADDCOMMAND

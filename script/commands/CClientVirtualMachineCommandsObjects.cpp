@@ -153,3 +153,57 @@ int32_t CClientVirtualMachineCommands::ExecuteClientSetTag(int32_t, int32_t)
         placed->SetTag(tag);
     return 0;
 }
+
+namespace
+{
+// Scripts name animations by 16-bit numbers; the upper half of the int is not part of the id.
+int32_t AnimationId(int32_t animation)
+{
+    return static_cast<int32_t>(static_cast<uint16_t>(animation));
+}
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetCurrentAnimation(int32_t, int32_t)
+{
+    ObjectArg o;
+    if (!Pop(o))
+        return ErrorPop;
+    const CCObject* placed = ResolvePlacedObject(o.id);
+    return Push(placed ? static_cast<int32_t>(placed->GetCurrentAnimation()) : 0);
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientPlayAnimation(int32_t, int32_t)
+{
+    ObjectArg o;
+    int32_t animation = 0;
+    if (!PopArguments(o, animation))
+        return ErrorPop;
+    if (CCObject* placed = ResolvePlacedObject(o.id))
+        placed->PlayAnimation(AnimationId(animation), 1.0f, -2.0f, 1);
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientPlayOverlayAnimation(int32_t, int32_t)
+{
+    ObjectArg o;
+    int32_t animation = 0;
+    if (!PopArguments(o, animation))
+        return ErrorPop;
+    if (CCObject* placed = ResolvePlacedObject(o.id))
+        placed->PlayOverlayAnimation(static_cast<uint32_t>(AnimationId(animation)), false, 5.0f);
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientSetOrientation(int32_t, int32_t)
+{
+    ObjectArg o;
+    Math::Vector3f direction;
+    if (!PopArguments(o, direction))
+        return ErrorPop;
+    CCObject* placed = ResolvePlacedObject(o.id);
+    const float length = direction.Length();
+    // A zero vector has no direction: normalising it would store NaNs as the facing.
+    if (placed && length > 0.0f)
+        placed->SetOrientation(direction * (1.0f / length));
+    return 0;
+}

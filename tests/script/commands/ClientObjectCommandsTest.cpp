@@ -157,5 +157,17 @@ TEST_F(ClientObjectCommands, ObjectStateTypeAndTag)
     EXPECT_EQ(left[2].i, 1);
     EXPECT_EQ(left[3].i, 1);
     EXPECT_EQ(left[4].i, 0);
+
+    // A zero direction leaves the facing as it was; animations of an object without model do
+    // nothing.
+    const Math::Vector4f facing = placed.GetFacing();
+    ScriptAssembler turn;
+    PushObject(turn.Vector(0, 0, 0), id).Command(107, 2);
+    PushObject(turn.Int(0x10005), id).Command(43, 2);
+    PushObject(turn, id).Command(17, 1);
+    const auto after = Capture(turn);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(placed.GetFacing().x, facing.x);
+    EXPECT_EQ(placed.GetFacing().y, facing.y);
 }
 }
