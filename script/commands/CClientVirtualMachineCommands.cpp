@@ -41,6 +41,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {16, &C::ExecuteClientGetDistanceBetweenObjects}, // CLIENTCOMMAND_GETDISTANCEBETWEENOBJECTS
     {17, &C::ExecuteClientGetCurrentAnimation}, // CLIENTCOMMAND_GETCURRENTANIMATION
     {19, &C::ExecuteClientPrint},                // CLIENTCOMMAND_PRINTTOLOG
+    {20, &C::ExecuteClientQuitGame}, // CLIENTCOMMAND_QUITGAME
     {21, &E::ExecuteCommandStringToInt},         // CLIENTCOMMAND_STRINGTOINT
     {25, &C::ExecuteClientGetIsDead},            // CLIENTCOMMAND_GETISDEAD
     {27, &E::ExecuteCommandIntToString},         // CLIENTCOMMAND_INTTOSTRING

@@ -4,6 +4,7 @@
 
 #include "script/commands/CClientVirtualMachineCommands.h"
 
+#include "base/app/YDWinApp.h"
 #include "client/CClientExoApp.h"
 #include "client/IGameModeController.h"
 #include "world/areas/CCParty.h"
@@ -173,4 +174,28 @@ int32_t CClientVirtualMachineCommands::ExecuteClientObjectState(int32_t id, int3
     if (!placed)
         return Push(0);
     return Push((id == GetActive ? placed->IsActiveForEffects() : placed->IsInteractive()) ? 1 : 0);
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientQuitGame(int32_t, int32_t argumentCount)
+{
+    int32_t restart = 0;
+    if (!Pop(restart))
+        return ErrorPop;
+    int32_t exitCode = 0;
+    if (Passed(argumentCount, 1) && !Pop(exitCode))
+        return ErrorPop;
+    if (restart != 0)
+    {
+        if (CClientExoApp* app = CClientExoApp::GetInstance())
+            app->StartMainMenuOrNewGame(false);
+        return 0;
+    }
+    if (YDWinApp* application = YDWinApp::Get())
+    {
+        // The quit request writes the application's own exit code; the script's is set after it
+        // so that it is the one the process ends with.
+        application->RequestQuit();
+        application->SetExitCode(exitCode);
+    }
+    return 0;
 }

@@ -136,6 +136,8 @@ TEST_F(ClientObjectCommands, CommandsWithoutTheirCreaturePartyOrGameLayerPushThe
     PushObject(setters.Int(5).Int(6), None).Command(124, 3);
     PushObject(setters.Int(1), None).Command(119, 2);
     setters.Int(-1).Command(76, 1);
+    setters.Int(3).Int(0).Command(20, 2); // no application to quit
+    setters.Int(0).Command(20, 1);
     EXPECT_TRUE(Capture(setters).empty());
 }
 
