@@ -75,6 +75,8 @@ const ClientCommandEntry ClientCommandTable[] = {
     {68, &C::ExecuteClientGetTickCount},         // CLIENTCOMMAND_GETTICKCOUNT
     {70, &C::ExecuteClientGetTag},               // CLIENTCOMMAND_GETTAG
     {71, &C::ExecuteClientGetIsHostile},         // CLIENTCOMMAND_GETISHOSTILE
+    {73, &C::ExecuteClientGetEffects}, // CLIENTCOMMAND_GETEFFECTS
+    {74, &C::ExecuteClientGetEffects}, // CLIENTCOMMAND_GETHASEFFECT
     {75, &C::ExecuteClientGetActiveWeaponSet}, // CLIENTCOMMAND_GETACTIVEWEAPONSET
     {76, &C::ExecuteClientSwitchWeaponSet}, // CLIENTCOMMAND_SWITCHWEAPONSET
     {82, &C::ExecuteClientObjectToString},       // CLIENTCOMMAND_OBJECTTOSTRING

@@ -116,6 +116,7 @@ public:
     int32_t ExecuteClientPlayAnimation(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientPlayOverlayAnimation(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientSetOrientation(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetEffects(int32_t id, int32_t argumentCount);
 
     // --- Client handlers: creatures, the party and game flow ---
     int32_t ExecuteClientAbility(int32_t id, int32_t argumentCount);

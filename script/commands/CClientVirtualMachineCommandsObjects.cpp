@@ -5,6 +5,7 @@
 #include "script/commands/CClientVirtualMachineCommands.h"
 
 #include "client/CClientExoApp.h"
+#include "script/commands/ScriptEffectQuery.h"
 #include "script/data/ScriptVarTable.h"
 #include "world/actions/CGameEffect.h"
 #include "world/core/CGameObject.h"
@@ -16,6 +17,7 @@ constexpr int32_t GetLocalString = 87;
 constexpr int32_t SetLocalString = 88;
 constexpr int32_t GetLocalInt = 89;
 constexpr int32_t SetLocalInt = 90;
+constexpr int32_t GetHasEffect = 74;
 
 ScriptVarType ClientVariableType(int32_t id)
 {
@@ -206,4 +208,24 @@ int32_t CClientVirtualMachineCommands::ExecuteClientSetOrientation(int32_t, int3
     if (placed && length > 0.0f)
         placed->SetOrientation(direction * (1.0f / length));
     return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetEffects(int32_t id, int32_t argumentCount)
+{
+    ObjectArg o;
+    ScriptCommands::EffectQuery query;
+    if (!PopArguments(o, query.type, query.ability))
+        return ErrorPop;
+    ObjectArg creator;
+    if (Passed(argumentCount, 3) && !Pop(creator))
+        return ErrorPop;
+    query.creator = static_cast<ObjectId>(creator.id);
+    if (Passed(argumentCount, 4) && !Pop(query.durationType))
+        return ErrorPop;
+    if (Passed(argumentCount, 5) && !Pop(query.effectId))
+        return ErrorPop;
+    const std::vector<CGameEffect*> found = ScriptCommands::FindScriptEffects(ResolveObject(o.id), query);
+    if (id == GetHasEffect)
+        return Push(found.empty() ? 0 : 1);
+    return ScriptCommands::PushEffectCopies(GetMachine(), found) ? 0 : ErrorPush;
 }

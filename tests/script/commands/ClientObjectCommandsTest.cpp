@@ -9,6 +9,11 @@ using namespace ClientTest;
 
 using ClientObjectCommands = ClientCommandsFixture;
 
+int32_t None()
+{
+    return 999;
+}
+
 ScriptAssembler& PushObject(ScriptAssembler& code, int32_t id)
 {
     return code.Int(id).Command(ObjectOf, 1);
@@ -171,5 +176,30 @@ TEST_F(ClientObjectCommands, ObjectStateTypeAndTag)
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(placed.GetFacing().x, facing.x);
     EXPECT_EQ(placed.GetFacing().y, facing.y);
+}
+
+TEST_F(ClientObjectCommands, EffectQueriesHandOutCopiesThatLeaveTheHoldersEffectsAlone)
+{
+    TestPlacedObject& placed = objects.Placed();
+    const int32_t id = TestWorld::Id(placed);
+    placed.GetEffectList()->Add(std::make_unique<CGameEffect>(5));
+    placed.GetEffectList()->Add(std::make_unique<CGameEffect>(6));
+    ScriptAssembler code;
+    PushObject(code.Int(0).Int(5), id).Command(73, 3);
+    PushObject(code.Int(0).Int(0), id).Command(73, 3);
+    PushObject(code.Int(0).Int(7), id).Command(74, 3);
+    PushObject(PushObject(code.Int(-1).Int(0), -1).Int(0).Int(6), id).Command(74, 6);
+    PushObject(code.Int(0).Int(5), None()).Command(73, 3);
+    const auto left = Capture(code);
+    ASSERT_EQ(left.size(), 5u);
+    EXPECT_EQ(left[0].type, TypeArrayEngineStructure0 + 3);
+    EXPECT_EQ(left[0].i, 1);
+    EXPECT_EQ(left[1].i, 2);
+    EXPECT_EQ(left[2].i, 0);
+    EXPECT_EQ(left[3].i, 1);
+    EXPECT_EQ(left[4].i, 0);
+    // The arrays are gone with their copies; the holder's own effects are still there.
+    ASSERT_EQ(placed.GetEffectList()->Count(), 2);
+    EXPECT_EQ(placed.GetEffectList()->At(0)->GetType(), 5);
 }
 }
