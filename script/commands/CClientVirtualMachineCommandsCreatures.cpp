@@ -27,6 +27,20 @@ CCParty* PlayerParty()
     const CClientExoApp* app = CClientExoApp::GetInstance();
     return app ? app->GetPlayerParty() : nullptr;
 }
+
+// Slot 0 asks for the main hand, where an item held outside the weapon sets comes first.
+constexpr int32_t MainHandSlot = 0;
+constexpr int32_t HeldOutsideSetsSlot = 13;
+constexpr uint32_t EquipSlotCount = 20;
+
+constexpr int32_t GetActive = 94;
+constexpr int32_t GetStealthMode = 127;
+
+CCCreature* PlayerCreatureWithController()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    return app && app->GetGameModeController() ? app->GetPlayerCreature() : nullptr;
+}
 }
 
 int32_t CClientVirtualMachineCommands::ExecuteClientAbility(int32_t id, int32_t argumentCount)
@@ -70,23 +84,6 @@ int32_t CClientVirtualMachineCommands::ExecuteClientIsInConversation(int32_t, in
     const CClientExoApp* app = CClientExoApp::GetInstance();
     const IGameModeController* controller = app ? app->GetGameModeController() : nullptr;
     return Push(controller && controller->GetCurrentGameMode() == DialogueGameMode ? 1 : 0);
-}
-
-namespace
-{
-// Slot 0 asks for the main hand, where an item held outside the weapon sets comes first.
-constexpr int32_t MainHandSlot = 0;
-constexpr int32_t HeldOutsideSetsSlot = 13;
-constexpr uint32_t EquipSlotCount = 20;
-
-constexpr int32_t GetActive = 94;
-constexpr int32_t GetStealthMode = 127;
-
-CCCreature* PlayerCreatureWithController()
-{
-    const CClientExoApp* app = CClientExoApp::GetInstance();
-    return app && app->GetGameModeController() ? app->GetPlayerCreature() : nullptr;
-}
 }
 
 int32_t CClientVirtualMachineCommands::ExecuteClientEquipItem(int32_t, int32_t)
