@@ -37,6 +37,7 @@
 #include "script/ai/CPerFrameAIMaster.h"
 #include "script/ai/CServerAIMaster.h"
 #include "script/ai/GameLayerAIWorld.h"
+#include "script/commands/CClientVirtualMachineCommands.h"
 #include "script/commands/CVirtualMachineCommands.h"
 #include "world/actions/FactionTable.h"
 #include "world/areas/CCArea.h"
@@ -194,6 +195,7 @@ void RegisterProgramServices()
     game.keyboardLCD = [] { return std::make_unique<CKeyboardLCD>(); };
     // The training state is the running module's tutorial control; it comes with the module.
     game.engineCommands = &CVirtualMachineCommands::Create;
+    game.clientCommands = &CClientVirtualMachineCommands::Create;
     Client::RegisterGameLayerFactories(game);
     static PlayerWorld playerWorld;
     Client::RegisterPlayerWorld(&playerWorld);

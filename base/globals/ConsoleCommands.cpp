@@ -59,9 +59,13 @@ const char16_t* RunScript(const char16_t* arguments)
     if (nameEnd < 0)
         nameEnd = static_cast<int>(text.Length());
     const YDBase::YDString name = text.Left(static_cast<uint32_t>(nameEnd));
-    const int parameterStart = text.FindFirstNotOf(blanks, static_cast<uint32_t>(nameEnd));
-    const YDBase::YDString parameter =
-        parameterStart < 0 ? YDBase::YDString() : text.Mid(static_cast<uint32_t>(parameterStart));
+    // A lone word is both the script's name and its argument.
+    YDBase::YDString parameter = text;
+    if (nameEnd < static_cast<int>(text.Length()))
+    {
+        const int parameterStart = text.FindFirstNotOf(blanks, static_cast<uint32_t>(nameEnd));
+        parameter = parameterStart < 0 ? YDBase::YDString() : text.Mid(static_cast<uint32_t>(parameterStart));
+    }
 
     const ScriptRunner runner = s_scriptRunner.load();
     if (!runner)
@@ -69,6 +73,7 @@ const char16_t* RunScript(const char16_t* arguments)
     switch (runner(name, parameter))
     {
     case RunScriptOutcome::NoModule:
+    case RunScriptOutcome::Failed:
         return u"FAILURE";
     case RunScriptOutcome::NoSuchScript:
         return u"Failure: No such script";

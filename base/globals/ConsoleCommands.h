@@ -25,10 +25,11 @@ enum class RunScriptOutcome
 {
     NoModule,     // no game, no module, or the module has no game object
     NoSuchScript, // no compiled script resource of that name
+    Failed,       // the script ran and failed
     Ran,
 };
-// Stores the parameter in the module's "RUNSCRIPT_VAR" and runs the named compiled script with
-// the module as its owner.
+// Stores the parameter in the module's "RUNSCRIPT_VAR" and runs the named compiled script for the
+// player's creature.
 using ScriptRunner = RunScriptOutcome (*)(const YDBase::YDString& scriptName, const YDBase::YDString& parameter);
 
 void SetModuleResourceRefresh(ModuleResourceRefresh refresh);

@@ -283,6 +283,11 @@ public:
     // Pushes a new int array of the values.
     int32_t PushIntArray(const std::vector<int32_t>& values);
 
+    // The work of the local variable commands, shared with the client commands: pop owner and
+    // name (and the value for a set) and read or write the variable of that ScriptVarType.
+    int32_t GetLocalOfType(int32_t variableType);
+    int32_t SetLocalOfType(int32_t variableType, bool create);
+
     // Pops creature, property id and value kind (1 total, 2 base, 3 current, 4 modifier) and
     // reads that value; it stays -1 when the creature or its stats are missing or the kind is
     // unknown. False when a pop failed.

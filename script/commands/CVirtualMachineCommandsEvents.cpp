@@ -11,6 +11,7 @@
 // gives, and every setter hands the empty cell back unchanged.
 
 #include "script/commands/CVirtualMachineCommands.h"
+#include "script/commands/ScriptDelay.h"
 
 #include "base/time/WorldTimer.h"
 #include "client/CClientExoApp.h"
@@ -87,34 +88,6 @@ void QueueTimedEvent(int32_t days, int32_t ms, int32_t caller, int32_t target, i
     AI::ReleasePayload(eventId, payload, world);
 }
 
-// A delay in seconds as whole game days and milliseconds into a day. A negative or NaN delay is no
-// delay, and a delay beyond the clock's last day ends on that day: the master's dates are 32-bit
-// days, and a due date that wrapped round would come out in the past.
-void SplitDelay(float seconds, int32_t& days, int32_t& ms)
-{
-    days = 0;
-    ms = 0;
-    CClientExoApp* app = CClientExoApp::GetInstance();
-    const YD::WorldTimer* clock = app ? app->GetWorldTimer() : nullptr;
-    if (!clock || std::isnan(seconds) || seconds <= 0.0f)
-        return;
-    int32_t nowDay = 0;
-    int32_t nowMs = 0;
-    clock->GetWorldTime(nowDay, nowMs);
-    const int32_t msPerDay = clock->GetMsPerGameDay();
-    const int64_t daysLeft = int64_t(std::numeric_limits<int32_t>::max()) - std::max<int64_t>(nowDay, 0);
-    const int64_t wholeDays = clock->WholeDays(seconds);
-    if (std::isinf(seconds) || wholeDays >= daysLeft)
-    {
-        // The last whole day that still fits, with no milliseconds to carry into the next.
-        days = static_cast<int32_t>(std::max<int64_t>(daysLeft - 1, 0));
-        return;
-    }
-    days = static_cast<int32_t>(wholeDays);
-    // Float rounding can bring the remainder up to a whole day, which no date accepts.
-    ms = std::clamp(clock->SecondsToDayMs(seconds), 0, msPerDay - 1);
-}
-
 // A script name given as a resource name ends before its first ".": "myscript.ncs" is "myscript".
 YDBase::YDString WithoutExtension(const YDBase::YDString& name)
 {
@@ -188,7 +161,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandDelayFunction(int32_t, int32_t)
     }
     int32_t days = 0;
     int32_t ms = 0;
-    SplitDelay(seconds, days, ms);
+    ScriptCommands::SplitDelay(seconds, days, ms);
     QueueTimedEvent(days, ms, caller, caller, ResumeSituationEvent, situation);
     return 0;
 }
@@ -439,7 +412,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandDelayEvent(int32_t, int32_t argum
         event->SetScriptName(script);
     int32_t days = 0;
     int32_t ms = 0;
-    SplitDelay(seconds, days, ms);
+    ScriptCommands::SplitDelay(seconds, days, ms);
     QueueTimedEvent(days, ms, GetCallerId(), target.id, SignalledScriptEvent, TakeEvent(e.Slot()));
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "base/console/Console.h"
 #include "base/core/CoreServices.h"
 #include "base/math/Angles.h"
+#include "base/math/CrtRandom.h"
 #include "base/math/MathConstants.h"
 #include "base/math/Truncate.h"
 #include "base/random/Random.h"
@@ -131,8 +132,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandRandom(int32_t, int32_t)
 
 int32_t CVirtualMachineCommands::ExecuteCommandRandomFloat(int32_t, int32_t)
 {
-    g_randomFloatState = g_randomFloatState * 214013u + 2531011u;
-    const int32_t value = static_cast<int32_t>((g_randomFloatState >> 16) & 0x7FFFu);
+    const int32_t value = YDBase::CrtRandom::Step(g_randomFloatState);
     return Push(static_cast<float>(value) * (1.0f / 32767.0f));
 }
 

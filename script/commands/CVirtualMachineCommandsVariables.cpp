@@ -82,11 +82,22 @@ ScriptVarTable* VariablesOf(CGameObject* owner)
 
 int32_t CVirtualMachineCommands::ExecuteCommandGetLocal(int32_t id, int32_t)
 {
+    return GetLocalOfType(VariableType(id));
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandSetLocal(int32_t id, int32_t)
+{
+    // A variable the template did not declare is never made here.
+    return SetLocalOfType(VariableType(id), false);
+}
+
+int32_t CVirtualMachineCommands::GetLocalOfType(int32_t variableType)
+{
     ObjectArg owner;
     YDBase::YDString name;
     if (!PopArguments(owner, name))
         return ErrorPop;
-    const ScriptVarType type = VariableType(id);
+    const auto type = static_cast<ScriptVarType>(variableType);
     const ScriptVarTable* table = VariablesOf(ResolveObject(owner.id));
     const YDBase::NameRef key = table ? ScriptVarTable::Name(name) : YDBase::NameRef();
     switch (type)
@@ -116,16 +127,16 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetLocal(int32_t id, int32_t)
     }
 }
 
-int32_t CVirtualMachineCommands::ExecuteCommandSetLocal(int32_t id, int32_t)
+int32_t CVirtualMachineCommands::SetLocalOfType(int32_t variableType, bool create)
 {
     ObjectArg owner;
     YDBase::YDString name;
     if (!PopArguments(owner, name))
         return ErrorPop;
-    const ScriptVarType type = VariableType(id);
+    const auto type = static_cast<ScriptVarType>(variableType);
     ScriptVarTable* table = VariablesOf(ResolveObject(owner.id));
-    // A variable the template did not declare is never made here; changes are kept by saves.
-    constexpr bool Create = false;
+    // Changes are kept by saves.
+    const bool Create = create;
     constexpr bool Mark = true;
     switch (type)
     {

@@ -113,7 +113,12 @@ TEST_F(GlobalsCommandTest, RunScriptSplitsNameAndParameterAndReportsEachOutcome)
     EXPECT_EQ(g_script, u"myscript");
     EXPECT_EQ(g_parameter, u"a b");
     EXPECT_EQ(RunLine(u"runscript onlyname"), u"Success");
+    EXPECT_EQ(g_script, u"onlyname");
+    EXPECT_EQ(g_parameter, u"onlyname"); // a lone word is its own argument
+    EXPECT_EQ(RunLine(u"runscript trailing "), u"Success");
     EXPECT_EQ(g_parameter, u"");
+    g_outcome = Globals::RunScriptOutcome::Failed;
+    EXPECT_EQ(RunLine(u"runscript failing"), u"FAILURE");
     g_outcome = Globals::RunScriptOutcome::NoSuchScript;
     EXPECT_EQ(RunLine(u"runscript missing"), u"Failure: No such script");
     g_outcome = Globals::RunScriptOutcome::NoModule;

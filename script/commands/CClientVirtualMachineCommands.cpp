@@ -1,0 +1,302 @@
+#include "script/commands/CClientVirtualMachineCommands.h"
+
+#include "base/globals/ConsoleCommands.h"
+#include "client/CClientExoApp.h"
+#include "client/CCPlayer.h"
+#include "client/GameLayerServices.h"
+#include "client/module/CCModule.h"
+#include "resources/manager/ResourceManager.h"
+#include "script/ai/AIEventPayload.h"
+#include "script/ai/GameLayerAIWorld.h"
+#include "script/commands/ScriptDelay.h"
+#include "script/data/ScriptVarTable.h"
+#include "script/vm/CVirtualMachine.h"
+#include "world/actions/WorldEngineStructures.h"
+
+namespace
+{
+using C = CClientVirtualMachineCommands;
+using E = CVirtualMachineCommands;
+
+struct ClientCommandEntry
+{
+    int32_t id;
+    C::ClientHandler handler;
+};
+
+// The client command table. Rows that do an engine command's work run the engine handler on the
+// client machine's stack; ids 36 and 69 have never had a command.
+const ClientCommandEntry ClientCommandTable[] = {
+    {0, &E::ExecuteCommandConsoleCommand},       // CLIENTCOMMAND_CONSOLECOMMAND
+    {4, &E::ExecuteCommandVector},               // CLIENTCOMMAND_VECTOR
+    {5, &C::ExecuteClientEquipItem}, // CLIENTCOMMAND_EQUIPITEM
+    {6, &C::ExecuteClientConsume},               // CLIENTCOMMAND_NOOPOBJECT
+    {7, &C::ExecuteClientGetItemInEquipSlot}, // CLIENTCOMMAND_GETITEMINEQUIPSLOT
+    {8, &C::ExecuteClientPrint},                 // CLIENTCOMMAND_PRINTSTRING
+    {9, &C::ExecuteClientAssert},                // CLIENTCOMMAND_ASSERT
+    {10, &C::ExecuteClientSetSituationStepLimit}, // CLIENTCOMMAND_SETSITUATIONSTEPLIMIT
+    {11, &C::ExecuteClientGetPartyMember},       // CLIENTCOMMAND_GETPARTYMEMBER
+    {13, &C::ExecuteClientGetIsObjectValid},     // CLIENTCOMMAND_GETISOBJECTVALID
+    {14, &C::ExecuteClientGetPosition},          // CLIENTCOMMAND_GETPOSITION
+    {16, &C::ExecuteClientGetDistanceBetweenObjects}, // CLIENTCOMMAND_GETDISTANCEBETWEENOBJECTS
+    {17, &C::ExecuteClientGetCurrentAnimation}, // CLIENTCOMMAND_GETCURRENTANIMATION
+    {19, &C::ExecuteClientPrint},                // CLIENTCOMMAND_PRINTTOLOG
+    {20, &C::ExecuteClientQuitGame}, // CLIENTCOMMAND_QUITGAME
+    {21, &E::ExecuteCommandStringToInt},         // CLIENTCOMMAND_STRINGTOINT
+    {25, &C::ExecuteClientGetIsDead},            // CLIENTCOMMAND_GETISDEAD
+    {27, &E::ExecuteCommandIntToString},         // CLIENTCOMMAND_INTTOSTRING
+    {28, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRING
+    {29, &C::ExecuteClientToken}, // CLIENTCOMMAND_GETTOKENINT
+    {30, &C::ExecuteClientToken}, // CLIENTCOMMAND_GETTOKENFLOAT
+    {31, &C::ExecuteClientToken}, // CLIENTCOMMAND_GETTOKENSTRING
+    {32, &C::ExecuteClientToken}, // CLIENTCOMMAND_SETTOKENINT
+    {33, &C::ExecuteClientToken}, // CLIENTCOMMAND_SETTOKENFLOAT
+    {34, &C::ExecuteClientToken}, // CLIENTCOMMAND_SETTOKENSTRING
+    {37, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRINGFLOAT
+    {38, &E::ExecuteCommandIntToFloat},          // CLIENTCOMMAND_INTTOFLOAT
+    {39, &E::ExecuteCommandFloatToInt},          // CLIENTCOMMAND_FLOATTOINT
+    {43, &C::ExecuteClientPlayAnimation}, // CLIENTCOMMAND_PLAYANIMATION
+    {44, &C::ExecuteClientPlayOverlayAnimation}, // CLIENTCOMMAND_PLAYOVERLAYANIMATION
+    {49, &C::ExecuteClientVectorToString},       // CLIENTCOMMAND_VECTORTOSTRING
+    {50, &C::ExecuteClientIsInConversation},     // CLIENTCOMMAND_ISINCONVERSATION
+    {51, &E::ExecuteCommandGetStringLength},     // CLIENTCOMMAND_GETSTRINGLENGTH
+    {52, &E::ExecuteCommandSubString},           // CLIENTCOMMAND_SUBSTRING
+    {54, &C::ExecuteClientIsSituationStepAllowed}, // CLIENTCOMMAND_ISSITUATIONSTEPALLOWED
+    {55, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DARESOURCE
+    {56, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DASTRING
+    {57, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DAINT
+    {58, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DAFLOAT
+    {59, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DAROWS
+    {60, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DACOLUMNS
+    {61, &C::ExecuteClientFloatToString},        // CLIENTCOMMAND_FLOATTOSTRING
+    {62, &C::ExecuteClientGetArraySize},         // CLIENTCOMMAND_GETARRAYSIZE
+    {63, &C::ExecuteClientRandom},               // CLIENTCOMMAND_RANDOM
+    {65, &C::ExecuteClientFloatFunction},        // CLIENTCOMMAND_SQRT
+    {68, &C::ExecuteClientGetTickCount},         // CLIENTCOMMAND_GETTICKCOUNT
+    {70, &C::ExecuteClientGetTag},               // CLIENTCOMMAND_GETTAG
+    {71, &C::ExecuteClientGetIsHostile},         // CLIENTCOMMAND_GETISHOSTILE
+    {73, &C::ExecuteClientGetEffects}, // CLIENTCOMMAND_GETEFFECTS
+    {74, &C::ExecuteClientGetEffects}, // CLIENTCOMMAND_GETHASEFFECT
+    {75, &C::ExecuteClientGetActiveWeaponSet}, // CLIENTCOMMAND_GETACTIVEWEAPONSET
+    {76, &C::ExecuteClientSwitchWeaponSet}, // CLIENTCOMMAND_SWITCHWEAPONSET
+    {82, &C::ExecuteClientObjectToString},       // CLIENTCOMMAND_OBJECTTOSTRING
+    {83, &E::ExecuteCommandFindSubString},       // CLIENTCOMMAND_FINDSUBSTRING
+    {84, &C::ExecuteClientGetModule},            // CLIENTCOMMAND_GETMODULE
+    {85, &C::ExecuteClientStringCase},           // CLIENTCOMMAND_STRINGUPPERCASE
+    {86, &C::ExecuteClientStringCase},           // CLIENTCOMMAND_STRINGLOWERCASE
+    {87, &C::ExecuteClientGetLocal},             // CLIENTCOMMAND_GETLOCALSTRING
+    {88, &C::ExecuteClientSetLocal},             // CLIENTCOMMAND_SETLOCALSTRING
+    {89, &C::ExecuteClientGetLocal},             // CLIENTCOMMAND_GETLOCALINT
+    {90, &C::ExecuteClientSetLocal},             // CLIENTCOMMAND_SETLOCALINT
+    {91, &C::ExecuteClientGetLocal},             // CLIENTCOMMAND_GETLOCALFLOAT
+    {92, &C::ExecuteClientSetLocal},             // CLIENTCOMMAND_SETLOCALFLOAT
+    {93, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRING2
+    {94, &C::ExecuteClientObjectState}, // CLIENTCOMMAND_GETACTIVE
+    {97, &E::ExecuteCommandGetCreatureProperty}, // CLIENTCOMMAND_GETCREATUREPROPERTY
+    {98, &E::ExecuteCommandSetCreatureProperty}, // CLIENTCOMMAND_SETCREATUREPROPERTY
+    {99, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DASTRING
+    {100, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DARESOURCE
+    {101, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAINT
+    {102, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAFLOAT
+    {103, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAROWS
+    {104, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DACOLUMNS
+    {107, &C::ExecuteClientSetOrientation}, // CLIENTCOMMAND_SETORIENTATION
+    {110, &C::ExecuteClientGetScriptName},       // CLIENTCOMMAND_GETSCRIPTNAME
+    {113, &E::ExecuteCommandGetCommandQueueSize}, // CLIENTCOMMAND_GETCOMMANDQUEUESIZE
+    {114, &E::ExecuteCommandAddCommand}, // CLIENTCOMMAND_ADDCOMMAND
+    {116, &C::ExecuteClientRandomFloat},         // CLIENTCOMMAND_RANDOMFLOAT
+    {117, &E::ExecuteCommandIsStringEmpty},      // CLIENTCOMMAND_ISSTRINGEMPTY
+    {119, &C::ExecuteClientSetStealthMode}, // CLIENTCOMMAND_SETSTEALTHMODE
+    {120, &C::ExecuteClientSetTag}, // CLIENTCOMMAND_SETTAG
+    {124, &C::ExecuteClientAbility},             // CLIENTCOMMAND_ADDABILITY
+    {125, &C::ExecuteClientAbility},             // CLIENTCOMMAND_GETHASABILITY
+    {127, &C::ExecuteClientObjectState}, // CLIENTCOMMAND_GETSTEALTHMODE
+    {128, &C::ExecuteClientGetEffectId},         // CLIENTCOMMAND_GETEFFECTID
+    {129, &E::ExecuteCommandGetEffectValid},     // CLIENTCOMMAND_GETEFFECTVALID
+    {130, &E::ExecuteCommandGetRemainingCooldown}, // CLIENTCOMMAND_GETREMAININGCOOLDOWN
+    {132, &E::ExecuteCommandStringToFloat},      // CLIENTCOMMAND_STRINGTOFLOAT
+    {133, &C::ExecuteClientGetHero},             // CLIENTCOMMAND_GETHERO
+    {134, &C::ExecuteClientGetArea},             // CLIENTCOMMAND_GETAREA
+    {135, &C::ExecuteClientSetImmortal},         // CLIENTCOMMAND_SETIMMORTAL
+    {136, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_COS
+    {137, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_SIN
+    {138, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_TAN
+    {139, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_ACOS
+    {140, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_ASIN
+    {141, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_ATAN
+    {147, &E::ExecuteCommandGetCreatureRank},    // CLIENTCOMMAND_GETCREATURERANK
+    {154, &C::ExecuteClientIsObjectEnabled},     // CLIENTCOMMAND_ISOBJECTENABLED
+    {155, &C::ExecuteClientGetEffectVisualEffect}, // CLIENTCOMMAND_GETEFFECTVISUALEFFECT
+    {159, &E::ExecuteCommandSetNumTactics},      // CLIENTCOMMAND_SETNUMTACTICS
+    {163, &C::ExecuteClientGetObjectType}, // CLIENTCOMMAND_GETOBJECTTYPE
+    {164, &C::ExecuteClientObjectState}, // CLIENTCOMMAND_GETINTERACTIVE
+    {170, &C::ExecuteClientGetCreatureRacialType}, // CLIENTCOMMAND_GETCREATURERACIALTYPE
+};
+
+// Everything "runscript" needs of the game layer; the console reaches it from no other place.
+Globals::RunScriptOutcome RunConsoleScript(const YDBase::YDString& scriptName, const YDBase::YDString& parameter)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    CCModule* module = app && app->GetPlayer() ? app->GetModule() : nullptr;
+    CVirtualMachine* machine = CClientExoApp::GetVirtualMachine();
+    if (!module || !machine)
+        return Globals::RunScriptOutcome::NoModule;
+    if (!CVirtualMachine::IsScriptName(scriptName) ||
+        !YDResMan::ResourceManager::Instance().ResourceExists(scriptName + machine->GetCompiledExtension()))
+        return Globals::RunScriptOutcome::NoSuchScript;
+    // Only a module whose template declares the variable keeps the argument.
+    if (ScriptVarTable* variables = module->GetScriptVariables())
+        variables->SetString(ScriptVarTable::Name(YDBase::YDString(u"RUNSCRIPT_VAR")), parameter, false, true);
+    const int32_t caller = static_cast<int32_t>(app->GetPlayerCreatureId());
+    const int32_t ran = machine->RunScriptEvent(scriptName, caller, caller != -1 ? 1 : 0, -1);
+    return ran != 0 ? Globals::RunScriptOutcome::Ran : Globals::RunScriptOutcome::Failed;
+}
+
+// Hands the situation to the per-frame AI master; false when there is none or it refused it, and
+// the machine then releases the situation itself.
+bool QueueClientSituation(int32_t days, int32_t ms, int32_t caller, CVirtualMachineScript* situation)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    Client::IPerFrameAI* master = app ? app->GetPerFrameAI() : nullptr;
+    return master && master->AddEventDelayed(days, ms, static_cast<ObjectId>(caller), static_cast<ObjectId>(caller),
+                                             C::ResumeClientSituationEvent, situation) != 0;
+}
+}
+
+CClientVirtualMachineCommands::CClientVirtualMachineCommands(CVirtualMachine& machine) : CVirtualMachineCommands(machine)
+{
+}
+
+CClientVirtualMachineCommands::~CClientVirtualMachineCommands() = default;
+
+std::unique_ptr<CVirtualMachineCmdImplementer> CClientVirtualMachineCommands::Create(CVirtualMachine& machine,
+                                                                                   IScriptGameLayer& gameLayer)
+{
+    auto commands = std::make_unique<CClientVirtualMachineCommands>(machine);
+    commands->SetGameLayer(&gameLayer);
+    // The runner looks the game layer up when the console calls it, so it may outlive us.
+    RegisterScriptRunner();
+    return commands;
+}
+
+void CClientVirtualMachineCommands::InitCommands()
+{
+    RegisterWorldEngineStructures();
+    m_clientCommands = std::make_unique<ClientHandler[]>(ClientCommandCount);
+    for (const ClientCommandEntry& entry : ClientCommandTable)
+        RegisterClientCommand(entry.id, entry.handler);
+}
+
+void CClientVirtualMachineCommands::RegisterClientCommand(int32_t id, ClientHandler handler)
+{
+    if (m_clientCommands && id >= 0 && id < ClientCommandCount)
+        m_clientCommands[id] = handler;
+}
+
+CClientVirtualMachineCommands::ClientHandler CClientVirtualMachineCommands::GetClientHandler(int32_t id) const
+{
+    if (!m_clientCommands || id < 0 || id >= ClientCommandCount)
+        return nullptr;
+    return m_clientCommands[id];
+}
+
+int32_t CClientVirtualMachineCommands::RunCommand(int32_t id, int32_t argumentCount)
+{
+    const ClientHandler handler = GetClientHandler(id);
+    if (!handler)
+        return ErrorNoCommand;
+    return (this->*handler)(id, argumentCount);
+}
+
+void CClientVirtualMachineCommands::OnScriptStarted(const YDBase::YDString&)
+{
+}
+
+void CClientVirtualMachineCommands::ReportError(const YDBase::YDString&, int32_t)
+{
+}
+
+void* CClientVirtualMachineCommands::CreateEngineStructure(int32_t)
+{
+    return nullptr;
+}
+
+int32_t CClientVirtualMachineCommands::CompareEngineStructure(int32_t, void*, void*)
+{
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::SaveEngineStructure(int32_t, void*, CResGFF*, CResStruct*)
+{
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::LoadEngineStructure(int32_t, void** structure, CResGFF*, CResStruct*)
+{
+    if (structure)
+        *structure = nullptr;
+    return 0;
+}
+
+YDBase::YDString CClientVirtualMachineCommands::GetEngineStructureName(int32_t)
+{
+    return {};
+}
+
+void CClientVirtualMachineCommands::GetEngineStructureDebugInfo(int32_t, void*, int32_t& count,
+                                                                YDBase::YDDynArray<YDBase::YDString>&,
+                                                                YDBase::YDDynArray<YDBase::YDString>&)
+{
+    count = 0;
+}
+
+void CClientVirtualMachineCommands::GetObjectDebugInfo(int32_t, int32_t& kind, YDBase::YDDynArray<YDBase::YDString>&,
+                                                       YDBase::YDDynArray<YDBase::YDString>&)
+{
+    kind = -1;
+}
+
+int32_t CClientVirtualMachineCommands::DebuggerConnect()
+{
+    return 0;
+}
+
+void CClientVirtualMachineCommands::DebuggerDisconnect()
+{
+}
+
+int32_t CClientVirtualMachineCommands::DebuggerSend(const uint8_t*, int32_t)
+{
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::DebuggerReceive(uint8_t*, int32_t& length)
+{
+    length = 0;
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::DelaySituation(CVirtualMachineScript* situation, float seconds)
+{
+    int32_t days = 0;
+    int32_t ms = 0;
+    ScriptCommands::SplitDelay(seconds, days, ms);
+    return QueueClientSituation(days, ms, GetCallerId(), situation) ? 1 : 0;
+}
+
+int32_t CClientVirtualMachineCommands::ScheduleSituationStep(CVirtualMachineScript* situation, int32_t accumulated)
+{
+    if (accumulated >= m_situationStepLimit)
+    {
+        // The machine releases the situation and the script goes on with the refusal.
+        m_stepLimitReached = 1;
+        return 1;
+    }
+    m_stepLimitReached = 0;
+    return QueueClientSituation(0, GetSituationStep(), GetCallerId(), situation) ? 1 : 0;
+}
+
+void CClientVirtualMachineCommands::RegisterScriptRunner()
+{
+    Globals::SetScriptRunner(&RunConsoleScript);
+}

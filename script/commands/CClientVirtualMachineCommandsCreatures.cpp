@@ -1,0 +1,198 @@
+// The client commands on creatures, the player's party and the game flow. Those that do an engine
+// command's work run its handler: bound in the table where the engine handler ignores the id, and
+// through the engine command's id where one handler serves several engine commands.
+
+#include "script/commands/CClientVirtualMachineCommands.h"
+
+#include "base/app/YDWinApp.h"
+#include "client/CClientExoApp.h"
+#include "client/IGameModeController.h"
+#include "world/areas/CCParty.h"
+#include "world/items/CCItem.h"
+#include "world/items/Equipment.h"
+#include "world/objects/CCCreature.h"
+
+namespace
+{
+constexpr int32_t ClientAddAbility = 124;
+// The engine commands whose handler the ability commands share.
+constexpr int32_t EngineGetHasAbility = 252;
+constexpr int32_t EngineAddAbility = 253;
+
+// The game mode of a conversation.
+constexpr int32_t DialogueGameMode = 4;
+
+CCParty* PlayerParty()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? app->GetPlayerParty() : nullptr;
+}
+
+// Slot 0 asks for the main hand, where an item held outside the weapon sets comes first.
+constexpr int32_t MainHandSlot = 0;
+constexpr int32_t HeldOutsideSetsSlot = 13;
+constexpr uint32_t EquipSlotCount = 20;
+
+constexpr int32_t GetActive = 94;
+constexpr int32_t GetStealthMode = 127;
+
+CCCreature* PlayerCreatureWithController()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    return app && app->GetGameModeController() ? app->GetPlayerCreature() : nullptr;
+}
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientAbility(int32_t id, int32_t argumentCount)
+{
+    return ExecuteCommandAbility(id == ClientAddAbility ? EngineAddAbility : EngineGetHasAbility, argumentCount);
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetIsDead(int32_t, int32_t)
+{
+    return PushForCreature(0, [](CCCreature& creature) { return creature.IsDead() ? 1 : 0; });
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetIsHostile(int32_t, int32_t)
+{
+    return PushForCreature(0, [](CCCreature& creature) { return creature.IsHostile() ? 1 : 0; });
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetPartyMember(int32_t, int32_t)
+{
+    int32_t index = 0;
+    if (!Pop(index))
+        return ErrorPop;
+    const CCParty* party = PlayerParty();
+    if (!party)
+        return Push(ObjectArg{-1});
+    // An index outside the list, negative ones included, reads as object 0: scripts have always
+    // tested the answer against the invalid object only.
+    const std::vector<ObjectId>& members = party->GetMemberIds();
+    const auto at = static_cast<uint32_t>(index);
+    return Push(ObjectArg{at < members.size() ? static_cast<int32_t>(members[at]) : 0});
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetHero(int32_t, int32_t)
+{
+    const CCParty* party = PlayerParty();
+    return Push(ObjectArg{party ? static_cast<int32_t>(party->GetFocusCreatureId()) : -1});
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientIsInConversation(int32_t, int32_t)
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    const IGameModeController* controller = app ? app->GetGameModeController() : nullptr;
+    return Push(controller && controller->GetCurrentGameMode() == DialogueGameMode ? 1 : 0);
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientEquipItem(int32_t, int32_t)
+{
+    ObjectArg creature;
+    ObjectArg item;
+    int32_t slot = 0;
+    if (!PopArguments(creature, item, slot))
+        return ErrorPop;
+    CCCreature* wearer = ResolveCreature(creature.id);
+    CGameObject* object = ResolveObject(item.id);
+    CCItem* equipped = object ? object->AsItem() : nullptr;
+    if (wearer && equipped)
+        wearer->EquipItem(*equipped, slot, -1);
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetItemInEquipSlot(int32_t, int32_t)
+{
+    int32_t slot = 0;
+    ObjectArg creature;
+    int32_t weaponSet = 0;
+    if (!PopArguments(slot, creature, weaponSet))
+        return ErrorPop;
+    const CCCreature* wearer = ResolveCreature(creature.id);
+    const Equipment* equipment = wearer ? wearer->GetEquipment() : nullptr;
+    if (static_cast<uint32_t>(slot) >= EquipSlotCount || !equipment || weaponSet < 0 ||
+        weaponSet >= equipment->GetWeaponSetCount())
+        return Push(ObjectArg{-1});
+    CCItem* found = slot == MainHandSlot ? equipment->GetItemInSlot(HeldOutsideSetsSlot, -1) : nullptr;
+    if (!found)
+        found = equipment->GetItemInSlot(slot, weaponSet);
+    return Push(ObjectArg{found ? static_cast<int32_t>(found->GetId()) : -1});
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetActiveWeaponSet(int32_t, int32_t)
+{
+    const CCCreature* player = PlayerCreatureWithController();
+    const Equipment* equipment = player ? player->GetEquipment() : nullptr;
+    return Push(equipment ? equipment->GetActiveWeaponSet() : 0);
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientSwitchWeaponSet(int32_t, int32_t)
+{
+    int32_t set = 0;
+    if (!Pop(set))
+        return ErrorPop;
+    if (CCCreature* player = PlayerCreatureWithController())
+        player->SwitchWeaponSet(set);
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientSetStealthMode(int32_t, int32_t argumentCount)
+{
+    ObjectArg creature;
+    if (!Pop(creature))
+        return ErrorPop;
+    int32_t mode = 0;
+    if (Passed(argumentCount, 1) && !Pop(mode))
+        return ErrorPop;
+    if (CCCreature* found = ResolveCreature(creature.id))
+        found->SetStealthMode(mode);
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetCreatureRacialType(int32_t, int32_t)
+{
+    return PushForCreature(-1, [](CCCreature& creature) { return creature.GetRacialType(); });
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientObjectState(int32_t id, int32_t argumentCount)
+{
+    ObjectArg o;
+    if (!Pop(o))
+        return ErrorPop;
+    int32_t ignored = 0;
+    if (Passed(argumentCount, 1) && !Pop(ignored))
+        return ErrorPop;
+    if (id == GetStealthMode)
+    {
+        const CCCreature* creature = ResolveCreature(o.id);
+        return Push(creature ? creature->GetStealthMode() : 0);
+    }
+    CCObject* placed = ResolvePlacedObject(o.id);
+    if (!placed)
+        return Push(0);
+    return Push((id == GetActive ? placed->IsActiveForEffects() : placed->IsInteractive()) ? 1 : 0);
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientQuitGame(int32_t, int32_t argumentCount)
+{
+    int32_t restart = 0;
+    if (!Pop(restart))
+        return ErrorPop;
+    int32_t exitCode = 0;
+    if (Passed(argumentCount, 1) && !Pop(exitCode))
+        return ErrorPop;
+    if (restart != 0)
+    {
+        if (CClientExoApp* app = CClientExoApp::GetInstance())
+            app->StartMainMenuOrNewGame(false);
+        return 0;
+    }
+    if (YDWinApp* application = YDWinApp::Get())
+    {
+        // The quit request writes the application's own exit code; the script's is set after it
+        // so that it is the one the process ends with.
+        application->RequestQuit();
+        application->SetExitCode(exitCode);
+    }
+    return 0;
+}
