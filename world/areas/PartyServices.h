@@ -9,6 +9,7 @@
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
+#include "world/actions/PartyTactics.h"
 
 #include <cstdint>
 
@@ -18,17 +19,7 @@ class PartyServices
 {
 public:
     // One tactics entry of a creature, as the script commands see it.
-    struct TacticEntry
-    {
-        bool enabled = false;
-        int32_t targetType = 0;
-        ObjectId target = InvalidObjectId;
-        int32_t condition = 0;
-        ObjectId conditionObject = InvalidObjectId;
-        int32_t command = 0;
-        int32_t commandParameter = 0;
-        YDBase::YDString itemTag;
-    };
+    using TacticEntry = PartyTactics::Entry;
     // Where an inventory moves.
     enum class ItemPlace
     {
