@@ -7,11 +7,14 @@
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
+#include "resources/rules/C2DAManager.h"
 #include "resources/rules/CRules.h"
+#include "resources/rules/M2DA.h"
 #include "world/objects/Ability.h"
 #include "world/objects/AbilityCooldown.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 
 namespace
@@ -35,6 +38,55 @@ void DeleteAll(List& list)
     for (auto* element : list.Value())
         delete element;
     list.MutableValue().Clear();
+}
+
+// GUI type of abilities that only group their children: never drawn, and no column of its own.
+constexpr int32_t GroupGuiType = 12;
+// Column of the GUI type table: its abilities are drawn only for a creature that knows them.
+constexpr uint32_t KnownOnlyColumn = 0x6CCFCDDCu;
+
+struct ChainNode
+{
+    uint32_t abilityId = 0;
+    int32_t guiType = 0;
+    uint32_t flags = 0;
+    std::vector<ChainNode> children;
+};
+
+struct ChainTrees
+{
+    bool built = false;
+    // Roots of the talent, spell and skill trees; a root stands for no ability.
+    std::array<ChainNode, 3> roots;
+};
+
+ChainTrees& Trees()
+{
+    static ChainTrees trees;
+    return trees;
+}
+
+struct ChainCandidate
+{
+    ChainNode node;
+    int32_t prereq = 0;
+    bool placed = false;
+};
+
+// Each candidate is placed at most once, so a damaged table whose prerequisites loop or repeat an
+// id cannot make the tree endless.
+void AttachChildren(ChainNode& parent, std::vector<ChainCandidate>& candidates, int32_t parentId)
+{
+    for (ChainCandidate& candidate : candidates)
+    {
+        const bool child = parentId == 0 ? candidate.prereq <= 0 : candidate.prereq == parentId;
+        if (!child || candidate.placed)
+            continue;
+        candidate.placed = true;
+        parent.children.push_back(candidate.node);
+    }
+    for (ChainNode& node : parent.children)
+        AttachChildren(node, candidates, static_cast<int32_t>(node.abilityId));
 }
 
 bool Matches(const AbilityInstance& instance, uint32_t abilityId, const YDBase::YDString& tag)
@@ -115,9 +167,53 @@ Ability* GetAbilityRecord(uint32_t abilityId)
     return result;
 }
 
+void BuildChainTrees()
+{
+    ChainTrees& trees = Trees();
+    if (trees.built)
+        return;
+    const CRules* rules = CRules::GetInstance();
+    const C2DAManager* manager = rules ? rules->GetManager() : nullptr;
+    const M2DA* table = manager ? manager->GetTable(AbilitySet::AbilityTable) : nullptr;
+    if (!table)
+    {
+        QM_LOG(Error, u"Ability set: no ability table, the ability chains stay empty");
+        return;
+    }
+    std::array<std::vector<ChainCandidate>, 3> candidates;
+    for (int32_t row = 0; row < table->GetRowCount(); ++row)
+    {
+        int32_t id = 0, guiType = 0, useType = 0;
+        if (!table->GetIntAtRow(row, C2DASource::IdColumnHash, id) ||
+            !table->GetIntAtRow(row, Column(u"guitype"), guiType) ||
+            !table->GetIntAtRow(row, Column(u"usetype"), useType))
+            break;
+        if (id <= 0 || guiType == 0)
+            continue;
+        const Ability* record = GetAbilityRecord(static_cast<uint32_t>(id));
+        if (!record)
+            continue;
+        const uint32_t type = record->abilityType.Value();
+        if (type < AbilitySet::Talent || type > AbilitySet::Skill)
+            continue;
+        ChainCandidate candidate;
+        candidate.node.abilityId = static_cast<uint32_t>(id);
+        candidate.node.guiType = guiType;
+        int32_t flags = 0;
+        if (table->GetIntAtRow(row, Column(u"flags"), flags))
+            candidate.node.flags = static_cast<uint32_t>(flags);
+        candidate.prereq = record->prereqAbilityId.Value();
+        candidates[type - 1].push_back(std::move(candidate));
+    }
+    for (size_t t = 0; t < candidates.size(); ++t)
+        AttachChildren(trees.roots[t], candidates[t], 0);
+    trees.built = true;
+}
+
 void ClearAbilityCaches()
 {
     RecordCache().clear();
+    Trees() = ChainTrees();
 }
 
 AbilitySet::AbilitySet()
@@ -326,6 +422,99 @@ void AbilitySet::SetCurrentSlotSet(int32_t set)
         return;
     m_currentSet = set;
     m_rebuild = 1;
+}
+
+namespace
+{
+class ChainWalk
+{
+public:
+    ChainWalk(AbilitySet::ChainList& out, uint32_t flags, const AbilityChainSubject& creature)
+        : m_out(out), m_flags(flags), m_creature(creature), m_rules(CRules::GetInstance())
+    {
+    }
+
+    // The first drawn branch below a node continues the node's row; every further one opens a
+    // new row below everything drawn so far.
+    void Walk(const ChainNode& node, int32_t column, int32_t row)
+    {
+        bool drewBranch = false;
+        for (const ChainNode& child : node.children)
+        {
+            if (!IsShown(child))
+                continue;
+            const int32_t before = m_out.Value().Size();
+            const int32_t branchRow = drewBranch ? m_lastRow + 1 : row;
+            int32_t childColumn = column;
+            if (child.guiType != GroupGuiType)
+            {
+                Emit(child, column, branchRow);
+                ++childColumn;
+            }
+            Walk(child, childColumn, branchRow);
+            drewBranch = drewBranch || m_out.Value().Size() != before;
+        }
+    }
+
+private:
+    bool IsShown(const ChainNode& child) const
+    {
+        if ((child.flags & m_flags) != m_flags)
+            return false;
+        const bool known = m_creature.KnowsAbility(child.abilityId);
+        if (child.guiType == GroupGuiType && !known)
+            return false;
+        if (!m_rules)
+            return true;
+        const int32_t table = AbilitySet::GuiTypeTable;
+        int32_t typeFlags = 0, ability = 0, knownOnly = 0;
+        if (m_rules->Get2DAInt(table, child.guiType, Column(u"flags"), typeFlags) && (typeFlags & 1) != 0 &&
+            !m_creature.HasRequiredState())
+            return false;
+        if (m_rules->Get2DAInt(table, child.guiType, Column(u"ability"), ability) && ability > 0 &&
+            !m_creature.KnowsAbility(static_cast<uint32_t>(ability)))
+            return false;
+        if (m_rules->Get2DAInt(table, child.guiType, KnownOnlyColumn, knownOnly) && knownOnly != 0 && !known)
+            return false;
+        return true;
+    }
+
+    void Emit(const ChainNode& node, int32_t column, int32_t row)
+    {
+        Ability* record = GetAbilityRecord(node.abilityId);
+        auto* info = new (std::nothrow) AbilityGUIInfo();
+        if (!info)
+            return;
+        info->abilityTemplate.SetValue(record);
+        info->row.SetValue(row);
+        info->column.SetValue(column);
+        info->displayState.SetValue(m_creature.KnowsAbility(node.abilityId)      ? 1
+                                    : m_creature.CanLearnAbility(node.abilityId) ? 2
+                                                                                 : 3);
+        m_out.MutableValue().Add(info);
+        m_lastRow = std::max(m_lastRow, row);
+    }
+
+    AbilitySet::ChainList& m_out;
+    const uint32_t m_flags;
+    const AbilityChainSubject& m_creature;
+    const CRules* m_rules;
+    int32_t m_lastRow = -1;
+};
+}
+
+void AbilitySet::RebuildChains(int32_t type, uint32_t flags, const AbilityChainSubject& creature)
+{
+    ChainList* chains = type == Talent ? &m_talentChains
+                        : type == Spell ? &m_spellChains
+                        : type == Skill ? &m_skillChains
+                                        : nullptr;
+    if (!chains)
+        return;
+    DeleteAll(*chains);
+    BuildChainTrees();
+    ChainWalk(*chains, flags, creature).Walk(Trees().roots[static_cast<size_t>(type - 1)], 0, 0);
+    chains->NotifyChanged();
 }
 
 void AbilitySet::UpdatePendingActivations(const std::vector<std::pair<uint32_t, int32_t>>& pending)

@@ -26,6 +26,18 @@ class GFF4Document;
 class GFF4Struct;
 class GFF4StructDefinition;
 
+// What the ability chains ask of the creature whose set they are drawn for.
+class AbilityChainSubject
+{
+public:
+    virtual ~AbilityChainSubject() = default;
+    virtual bool KnowsAbility(uint32_t abilityId) const = 0;
+    virtual bool CanLearnAbility(uint32_t abilityId) const = 0;
+    // The state that a GUI type with bit 0 of its "flags" asks of the creature before its
+    // abilities are drawn.
+    virtual bool HasRequiredState() const = 0;
+};
+
 class AbilitySet final : public SmartData::Attribute<bool, SmartData::NoMemberLookup, SmartData::InternalStorage,
                                                      SmartData::ObserverNotification>
 {
@@ -110,6 +122,10 @@ public:
     const YDBase::YDString& GetModuleNames() const { return m_moduleNames; }
     const YDBase::YDString& GetModuleCodes() const { return m_moduleCodes; }
 
+    // Refills the chain list of a talent, spell or skill type from the process-wide chain tree;
+    // an ability is drawn only when its own flags hold every bit of `flags`. Other types do nothing.
+    void RebuildChains(int32_t type, uint32_t flags, const AbilityChainSubject& creature);
+
     // Every listed ability's instance is marked pending unless it cools down or shows an error or
     // warning; those no longer listed are cleared.
     void UpdatePendingActivations(const std::vector<std::pair<uint32_t, int32_t>>& pending);
@@ -150,5 +166,8 @@ private:
 // The ability's record, read from the rules on first use; null when any of its columns cannot be
 // read (nothing is cached then).
 Ability* GetAbilityRecord(uint32_t abilityId);
-// Empties the process-wide record cache.
+// Builds the process-wide talent, spell and skill chain trees from the ability table once; a later
+// call keeps the trees until ClearAbilityCaches.
+void BuildChainTrees();
+// Empties the process-wide record cache and the chain trees.
 void ClearAbilityCaches();
