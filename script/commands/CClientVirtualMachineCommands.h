@@ -137,9 +137,16 @@ public:
     int32_t ExecuteClientObjectState(int32_t id, int32_t argumentCount);
 
 private:
-    void RegisterClientCommand(int32_t id, ClientHandler handler);
+    struct ClientSlot
+    {
+        ClientHandler handler = nullptr;
+        // The engine id an engine handler is run with, -1 to pass the client id.
+        int32_t engineId = -1;
+    };
 
-    std::unique_ptr<ClientHandler[]> m_clientCommands;
+    void RegisterClientCommand(int32_t id, ClientHandler handler, int32_t engineId);
+
+    std::unique_ptr<ClientSlot[]> m_clientCommands;
     int32_t m_situationStepLimit = DefaultSituationStepLimit;
     int32_t m_stepLimitReached = 0;
 };

@@ -3,6 +3,9 @@
 
 #include "tests/script/commands/ClientCommandsSupport.h"
 
+#include "world/items/CCItem.h"
+#include "world/items/CCPlaceable.h"
+
 namespace
 {
 using namespace ClientTest;
@@ -201,5 +204,63 @@ TEST_F(ClientObjectCommands, EffectQueriesHandOutCopiesThatLeaveTheHoldersEffect
     // The arrays are gone with their copies; the holder's own effects are still there.
     ASSERT_EQ(placed.GetEffectList()->Count(), 2);
     EXPECT_EQ(placed.GetEffectList()->At(0)->GetType(), 5);
+}
+}
+
+namespace
+{
+// Client rows that repeat an engine command run the engine handler as that engine command, so a
+// handler serving several engine ids must see the engine id and not the client one.
+TEST_F(ClientObjectCommands, RowsSharingAnEngineHandlerAnswerAsTheirEngineCommand)
+{
+    CCPlaceable placeable(InvalidObjectId);
+    placeable.SetTreasureRank(3);
+    placeable.SetTreasureCategory(8);
+    CCItem item(InvalidObjectId);
+    item.SetMaterial(5);
+    const int32_t chest = static_cast<int32_t>(placeable.GetId());
+    const int32_t sword = static_cast<int32_t>(item.GetId());
+
+    struct Row
+    {
+        int32_t command;
+        int32_t object;
+        int32_t expected;
+    };
+    const Row rows[] = {
+        {146, chest, 3},  // treasure rank
+        {168, chest, 8},  // treasure category
+        {126, None(), -1}, // state of no placeable
+        {143, sword, 5},  // material
+        {166, None(), 0}, // base item type of no item
+        {169, None(), 0}, // value of no item
+        {167, None(), 0}, // creature treasure category
+    };
+    for (const Row& row : rows)
+    {
+        ScriptAssembler code;
+        PushObject(code, row.object).Command(row.command, 1);
+        const auto left = Capture(code);
+        ASSERT_EQ(left.size(), 1u) << row.command;
+        EXPECT_EQ(left[0].i, row.expected) << row.command;
+    }
+
+    // The state setter pops both arguments and the state getter reads what it stored.
+    ScriptAssembler state;
+    PushObject(state.Int(2), chest).Command(121, 2);
+    PushObject(state, chest).Command(126, 1);
+    const auto stored = Capture(state);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].i, 2);
+
+    // Two-object queries without their creature answer 0 and leave the stack balanced.
+    ScriptAssembler pairs;
+    PushObject(PushObject(pairs, chest), None()).Command(106, 2);
+    PushObject(PushObject(pairs, chest), None()).Command(122, 2);
+    pairs.Int(4).Command(171, 1);
+    const auto answers = Capture(pairs);
+    ASSERT_EQ(answers.size(), 3u);
+    for (const auto& answer : answers)
+        EXPECT_EQ(answer.i, 0);
 }
 }
