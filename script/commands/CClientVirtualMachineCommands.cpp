@@ -64,6 +64,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {50, &C::ExecuteClientIsInConversation},     // CLIENTCOMMAND_ISINCONVERSATION
     {51, &E::ExecuteCommandGetStringLength},     // CLIENTCOMMAND_GETSTRINGLENGTH
     {52, &E::ExecuteCommandSubString},           // CLIENTCOMMAND_SUBSTRING
+    {53, &E::ExecuteCommandGetCombatState},      // CLIENTCOMMAND_GETCOMBATSTATE
     {54, &C::ExecuteClientIsSituationStepAllowed}, // CLIENTCOMMAND_ISSITUATIONSTEPALLOWED
     {55, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DARESOURCE
     {56, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DASTRING
@@ -108,6 +109,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {107, &C::ExecuteClientSetOrientation}, // CLIENTCOMMAND_SETORIENTATION
     {110, &C::ExecuteClientGetScriptName},       // CLIENTCOMMAND_GETSCRIPTNAME
     {111, &E::ExecuteCommandGetResRefOrTag, 208}, // CLIENTCOMMAND_GETRESREF
+    {112, &C::ExecuteClientGetArea},             // CLIENTCOMMAND_GETATTACKTARGET
     {113, &E::ExecuteCommandGetCommandQueueSize}, // CLIENTCOMMAND_GETCOMMANDQUEUESIZE
     {114, &E::ExecuteCommandAddCommand}, // CLIENTCOMMAND_ADDCOMMAND
     {116, &C::ExecuteClientRandomFloat},         // CLIENTCOMMAND_RANDOMFLOAT

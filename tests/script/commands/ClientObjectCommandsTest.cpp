@@ -5,6 +5,7 @@
 
 #include "world/items/CCItem.h"
 #include "world/items/CCPlaceable.h"
+#include "world/objects/CCCreature.h"
 
 namespace
 {
@@ -220,6 +221,11 @@ TEST_F(ClientObjectCommands, RowsSharingAnEngineHandlerAnswerAsTheirEngineComman
     item.SetMaterial(5);
     const int32_t chest = static_cast<int32_t>(placeable.GetId());
     const int32_t sword = static_cast<int32_t>(item.GetId());
+    CCCreature fighter(InvalidObjectId);
+    ASSERT_NE(fighter.GetCombatState(), nullptr);
+    fighter.GetCombatState()->state = 1;
+    fighter.GetCombatState()->targetId = placeable.GetId();
+    const int32_t creature = static_cast<int32_t>(fighter.GetId());
 
     struct Row
     {
@@ -235,6 +241,10 @@ TEST_F(ClientObjectCommands, RowsSharingAnEngineHandlerAnswerAsTheirEngineComman
         {166, None(), 0}, // base item type of no item
         {169, None(), 0}, // value of no item
         {167, None(), 0}, // creature treasure category
+        {53, creature, 1},     // combat state
+        {53, None(), 0},
+        {112, creature, chest}, // attack target, served with the area query
+        {112, chest, -1},
     };
     for (const Row& row : rows)
     {
