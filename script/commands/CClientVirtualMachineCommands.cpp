@@ -60,6 +60,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {39, &E::ExecuteCommandFloatToInt},          // CLIENTCOMMAND_FLOATTOINT
     {43, &C::ExecuteClientPlayAnimation}, // CLIENTCOMMAND_PLAYANIMATION
     {44, &C::ExecuteClientPlayOverlayAnimation}, // CLIENTCOMMAND_PLAYOVERLAYANIMATION
+    {47, &C::ExecuteClientSetCombatState},       // CLIENTCOMMAND_SETCOMBATSTATE
     {49, &C::ExecuteClientVectorToString},       // CLIENTCOMMAND_VECTORTOSTRING
     {50, &C::ExecuteClientIsInConversation},     // CLIENTCOMMAND_ISINCONVERSATION
     {51, &E::ExecuteCommandGetStringLength},     // CLIENTCOMMAND_GETSTRINGLENGTH
@@ -105,6 +106,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {102, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAFLOAT
     {103, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAROWS
     {104, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DACOLUMNS
+    {105, &E::ExecuteCommandClearPerceptionList}, // CLIENTCOMMAND_CLEARPERCEPTIONLIST
     {106, &E::ExecuteCommandIsPerceiving, 170}, // CLIENTCOMMAND_ISPERCEIVING
     {107, &C::ExecuteClientSetOrientation}, // CLIENTCOMMAND_SETORIENTATION
     {110, &C::ExecuteClientGetScriptName},       // CLIENTCOMMAND_GETSCRIPTNAME
@@ -152,6 +154,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {157, &E::ExecuteCommandFireProjectile, 370}, // CLIENTCOMMAND_FIREHOMINGPROJECTILE
     {159, &E::ExecuteCommandSetNumTactics},      // CLIENTCOMMAND_SETNUMTACTICS
     {160, &E::ExecuteCommandSetPrimaryControlled, 815}, // CLIENTCOMMAND_SETPRIMARYCONTROLLED
+    {161, &E::ExecuteCommandGetCreatureBodyBag}, // CLIENTCOMMAND_GETBODYBAG
     {162, &E::ExecuteCommandGetObjectsInArea, 707}, // CLIENTCOMMAND_GETOBJECTSINAREA
     {163, &C::ExecuteClientGetObjectType}, // CLIENTCOMMAND_GETOBJECTTYPE
     {164, &C::ExecuteClientObjectState}, // CLIENTCOMMAND_GETINTERACTIVE

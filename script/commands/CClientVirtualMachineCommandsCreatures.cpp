@@ -149,6 +149,18 @@ int32_t CClientVirtualMachineCommands::ExecuteClientSetStealthMode(int32_t, int3
     return 0;
 }
 
+int32_t CClientVirtualMachineCommands::ExecuteClientSetCombatState(int32_t, int32_t)
+{
+    ObjectArg creature;
+    int32_t state = 0;
+    if (!PopArguments(creature, state))
+        return ErrorPop;
+    // A client script only enters or leaves combat: every state but 1 leaves it.
+    if (CCCreature* found = ResolveCreature(creature.id))
+        found->SetCombatState(state == 1 ? 1 : 0);
+    return 0;
+}
+
 int32_t CClientVirtualMachineCommands::ExecuteClientGetCreatureRacialType(int32_t, int32_t)
 {
     return PushForCreature(-1, [](CCCreature& creature) { return creature.GetRacialType(); });

@@ -272,5 +272,25 @@ TEST_F(ClientObjectCommands, RowsSharingAnEngineHandlerAnswerAsTheirEngineComman
     ASSERT_EQ(answers.size(), 3u);
     for (const auto& answer : answers)
         EXPECT_EQ(answer.i, 0);
+
+    // Setting the combat state only enters or leaves combat: state 2 leaves it as 0 does.
+    struct Change
+    {
+        int32_t from;
+        int32_t set;
+        int32_t stored;
+    };
+    for (const Change& change : {Change{0, 1, 1}, Change{1, 2, 0}, Change{1, 0, 0}})
+    {
+        fighter.GetCombatState()->state = change.from;
+        ScriptAssembler set;
+        PushObject(set.Int(change.set), creature).Command(47, 2);
+        PushObject(set, creature).Command(161, 1);
+        PushObject(set, creature).Command(105, 1);
+        const auto bag = Capture(set);
+        ASSERT_EQ(bag.size(), 1u);
+        EXPECT_EQ(bag[0].i, -1) << "no body bag yet";
+        EXPECT_EQ(fighter.GetCombatState()->state, change.stored) << change.set;
+    }
 }
 }
