@@ -61,6 +61,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {43, &C::ExecuteClientPlayAnimation}, // CLIENTCOMMAND_PLAYANIMATION
     {44, &C::ExecuteClientPlayOverlayAnimation}, // CLIENTCOMMAND_PLAYOVERLAYANIMATION
     {47, &C::ExecuteClientSetCombatState},       // CLIENTCOMMAND_SETCOMBATSTATE
+    {48, &C::ExecuteClientGetPlayerAreaResRef},  // CLIENTCOMMAND_GETPLAYERAREARESREF
     {49, &C::ExecuteClientVectorToString},       // CLIENTCOMMAND_VECTORTOSTRING
     {50, &C::ExecuteClientIsInConversation},     // CLIENTCOMMAND_ISINCONVERSATION
     {51, &E::ExecuteCommandGetStringLength},     // CLIENTCOMMAND_GETSTRINGLENGTH
@@ -76,6 +77,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {61, &C::ExecuteClientFloatToString},        // CLIENTCOMMAND_FLOATTOSTRING
     {62, &C::ExecuteClientGetArraySize},         // CLIENTCOMMAND_GETARRAYSIZE
     {63, &C::ExecuteClientRandom},               // CLIENTCOMMAND_RANDOM
+    {64, &C::ExecuteClientIsObjectEnabled},      // CLIENTCOMMAND_GETOBJECTENABLED
     {65, &C::ExecuteClientFloatFunction},        // CLIENTCOMMAND_SQRT
     {68, &C::ExecuteClientGetTickCount},         // CLIENTCOMMAND_GETTICKCOUNT
     {70, &C::ExecuteClientGetTag},               // CLIENTCOMMAND_GETTAG

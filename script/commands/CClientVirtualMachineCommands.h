@@ -131,6 +131,7 @@ public:
     int32_t ExecuteClientSwitchWeaponSet(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientSetStealthMode(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientSetCombatState(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetPlayerAreaResRef(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientGetCreatureRacialType(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientQuitGame(int32_t id, int32_t argumentCount);
     // Ids 94 (active), 127 (stealth mode) and 164 (interactive) of an object, with an ignored

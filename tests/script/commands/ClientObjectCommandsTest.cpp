@@ -112,6 +112,7 @@ TEST_F(ClientObjectCommands, CommandsWithoutTheirCreaturePartyOrGameLayerPushThe
         {"hero", [](ScriptAssembler& a) { a.Command(133, 0); }, TypeObject, -1, 0},
         {"in conversation", [](ScriptAssembler& a) { a.Command(50, 0); }, TypeInt, 0, 0},
         {"module", [](ScriptAssembler& a) { a.Command(84, 0); }, TypeObject, -1, 0},
+        {"player area", [](ScriptAssembler& a) { a.Command(48, 0); }, TypeString, 0, 0},
         {"effect id of none", [](ScriptAssembler& a) { a.Default(TypeEngineStructure0 + 3).Command(128, 1); }, TypeInt,
          -1, 0},
         {"visual effect of none", [](ScriptAssembler& a) { a.Default(TypeEngineStructure0 + 3).Command(155, 1); },
@@ -292,5 +293,18 @@ TEST_F(ClientObjectCommands, RowsSharingAnEngineHandlerAnswerAsTheirEngineComman
         EXPECT_EQ(bag[0].i, -1) << "no body bag yet";
         EXPECT_EQ(fighter.GetCombatState()->state, change.stored) << change.set;
     }
+
+    // A creature in stealth outside the party refuses to count as enabled, yet keeps its flag.
+    fighter.SetEnabled(true);
+    fighter.SetStealthMode(1);
+    ScriptAssembler enabled;
+    PushObject(enabled, creature).Command(154, 1);
+    PushObject(enabled, creature).Command(64, 1);
+    PushObject(enabled, None()).Command(64, 1);
+    const auto flags = Capture(enabled);
+    ASSERT_EQ(flags.size(), 3u);
+    EXPECT_EQ(flags[0].i, 0);
+    EXPECT_EQ(flags[1].i, 1);
+    EXPECT_EQ(flags[2].i, 0);
 }
 }
