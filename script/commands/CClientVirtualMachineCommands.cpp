@@ -22,6 +22,9 @@ struct ClientCommandEntry
 {
     int32_t id;
     C::ClientHandler handler;
+    // Engine handlers that serve several engine ids tell them apart by the id they are called
+    // with, so a client row that repeats one of them names the engine id it stands for.
+    int32_t engineId = -1;
 };
 
 // The client command table. Rows that do an engine command's work run the engine handler on the
@@ -57,10 +60,13 @@ const ClientCommandEntry ClientCommandTable[] = {
     {39, &E::ExecuteCommandFloatToInt},          // CLIENTCOMMAND_FLOATTOINT
     {43, &C::ExecuteClientPlayAnimation}, // CLIENTCOMMAND_PLAYANIMATION
     {44, &C::ExecuteClientPlayOverlayAnimation}, // CLIENTCOMMAND_PLAYOVERLAYANIMATION
+    {47, &C::ExecuteClientSetCombatState},       // CLIENTCOMMAND_SETCOMBATSTATE
+    {48, &C::ExecuteClientGetPlayerAreaResRef},  // CLIENTCOMMAND_GETPLAYERAREARESREF
     {49, &C::ExecuteClientVectorToString},       // CLIENTCOMMAND_VECTORTOSTRING
     {50, &C::ExecuteClientIsInConversation},     // CLIENTCOMMAND_ISINCONVERSATION
     {51, &E::ExecuteCommandGetStringLength},     // CLIENTCOMMAND_GETSTRINGLENGTH
     {52, &E::ExecuteCommandSubString},           // CLIENTCOMMAND_SUBSTRING
+    {53, &E::ExecuteCommandGetCombatState},      // CLIENTCOMMAND_GETCOMBATSTATE
     {54, &C::ExecuteClientIsSituationStepAllowed}, // CLIENTCOMMAND_ISSITUATIONSTEPALLOWED
     {55, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DARESOURCE
     {56, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DASTRING
@@ -71,6 +77,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {61, &C::ExecuteClientFloatToString},        // CLIENTCOMMAND_FLOATTOSTRING
     {62, &C::ExecuteClientGetArraySize},         // CLIENTCOMMAND_GETARRAYSIZE
     {63, &C::ExecuteClientRandom},               // CLIENTCOMMAND_RANDOM
+    {64, &C::ExecuteClientIsObjectEnabled},      // CLIENTCOMMAND_GETOBJECTENABLED
     {65, &C::ExecuteClientFloatFunction},        // CLIENTCOMMAND_SQRT
     {68, &C::ExecuteClientGetTickCount},         // CLIENTCOMMAND_GETTICKCOUNT
     {70, &C::ExecuteClientGetTag},               // CLIENTCOMMAND_GETTAG
@@ -92,6 +99,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {92, &C::ExecuteClientSetLocal},             // CLIENTCOMMAND_SETLOCALFLOAT
     {93, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRING2
     {94, &C::ExecuteClientObjectState}, // CLIENTCOMMAND_GETACTIVE
+    {96, &E::ExecuteCommandGetPerceivedCreatureList, 169}, // CLIENTCOMMAND_GETPERCEIVEDCREATURELIST
     {97, &E::ExecuteCommandGetCreatureProperty}, // CLIENTCOMMAND_GETCREATUREPROPERTY
     {98, &E::ExecuteCommandSetCreatureProperty}, // CLIENTCOMMAND_SETCREATUREPROPERTY
     {99, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DASTRING
@@ -100,16 +108,24 @@ const ClientCommandEntry ClientCommandTable[] = {
     {102, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAFLOAT
     {103, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAROWS
     {104, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DACOLUMNS
+    {105, &E::ExecuteCommandClearPerceptionList}, // CLIENTCOMMAND_CLEARPERCEPTIONLIST
+    {106, &E::ExecuteCommandIsPerceiving, 170}, // CLIENTCOMMAND_ISPERCEIVING
     {107, &C::ExecuteClientSetOrientation}, // CLIENTCOMMAND_SETORIENTATION
     {110, &C::ExecuteClientGetScriptName},       // CLIENTCOMMAND_GETSCRIPTNAME
+    {111, &E::ExecuteCommandGetResRefOrTag, 208}, // CLIENTCOMMAND_GETRESREF
+    {112, &C::ExecuteClientGetArea},             // CLIENTCOMMAND_GETATTACKTARGET
     {113, &E::ExecuteCommandGetCommandQueueSize}, // CLIENTCOMMAND_GETCOMMANDQUEUESIZE
     {114, &E::ExecuteCommandAddCommand}, // CLIENTCOMMAND_ADDCOMMAND
     {116, &C::ExecuteClientRandomFloat},         // CLIENTCOMMAND_RANDOMFLOAT
     {117, &E::ExecuteCommandIsStringEmpty},      // CLIENTCOMMAND_ISSTRINGEMPTY
     {119, &C::ExecuteClientSetStealthMode}, // CLIENTCOMMAND_SETSTEALTHMODE
     {120, &C::ExecuteClientSetTag}, // CLIENTCOMMAND_SETTAG
+    {121, &E::ExecuteCommandSetPlaceableState, 287}, // CLIENTCOMMAND_SETPLACEABLESTATE
+    {122, &E::ExecuteCommandIsInVolume, 39}, // CLIENTCOMMAND_INTRIGGER
+    {123, &E::ExecuteCommandCheckLineOfSightObject, 46}, // CLIENTCOMMAND_CHECKLINEOFSIGHTOBJECT
     {124, &C::ExecuteClientAbility},             // CLIENTCOMMAND_ADDABILITY
     {125, &C::ExecuteClientAbility},             // CLIENTCOMMAND_GETHASABILITY
+    {126, &E::ExecuteCommandPlaceableValue, 286}, // CLIENTCOMMAND_GETPLACEABLESTATE
     {127, &C::ExecuteClientObjectState}, // CLIENTCOMMAND_GETSTEALTHMODE
     {128, &C::ExecuteClientGetEffectId},         // CLIENTCOMMAND_GETEFFECTID
     {129, &E::ExecuteCommandGetEffectValid},     // CLIENTCOMMAND_GETEFFECTVALID
@@ -124,13 +140,33 @@ const ClientCommandEntry ClientCommandTable[] = {
     {139, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_ACOS
     {140, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_ASIN
     {141, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_ATAN
+    {143, &E::ExecuteCommandItemIntValue, 136}, // CLIENTCOMMAND_GETITEMMATERIALTYPE
+    {144, &E::ExecuteCommandDoAreaTransition, 745}, // CLIENTCOMMAND_DOAREATRANSITION
+    {145, &E::ExecuteCommandOpenItemUpgradeGUI, 636}, // CLIENTCOMMAND_OPENITEMUPGRADEGUI
+    {146, &E::ExecuteCommandPlaceableValue, 818}, // CLIENTCOMMAND_GETPLACEABLETREASURERANK
     {147, &E::ExecuteCommandGetCreatureRank},    // CLIENTCOMMAND_GETCREATURERANK
+    {149, &E::ExecuteCommandGetNearestObject, 435}, // CLIENTCOMMAND_GETNEARESTOBJECTBYTAG
+    {150, &E::ExecuteCommandGetNearestObject, 433}, // CLIENTCOMMAND_GETNEARESTOBJECT
+    {151, &E::ExecuteCommandGetNearestObject, 436}, // CLIENTCOMMAND_GETNEARESTOBJECTBYGROUP
+    {152, &E::ExecuteCommandGetNearestObject, 127}, // CLIENTCOMMAND_GETNEARESTOBJECTBYHOSTILITY
+    {153, &E::ExecuteCommandGetNearestObjectToLocation, 434}, // CLIENTCOMMAND_GETNEARESTOBJECTTOLOCATION
     {154, &C::ExecuteClientIsObjectEnabled},     // CLIENTCOMMAND_ISOBJECTENABLED
     {155, &C::ExecuteClientGetEffectVisualEffect}, // CLIENTCOMMAND_GETEFFECTVISUALEFFECT
+    {156, &E::ExecuteCommandFireProjectile, 193}, // CLIENTCOMMAND_FIREPROJECTILE
+    {157, &E::ExecuteCommandFireProjectile, 370}, // CLIENTCOMMAND_FIREHOMINGPROJECTILE
     {159, &E::ExecuteCommandSetNumTactics},      // CLIENTCOMMAND_SETNUMTACTICS
+    {160, &E::ExecuteCommandSetPrimaryControlled, 815}, // CLIENTCOMMAND_SETPRIMARYCONTROLLED
+    {161, &E::ExecuteCommandGetCreatureBodyBag}, // CLIENTCOMMAND_GETBODYBAG
+    {162, &E::ExecuteCommandGetObjectsInArea, 707}, // CLIENTCOMMAND_GETOBJECTSINAREA
     {163, &C::ExecuteClientGetObjectType}, // CLIENTCOMMAND_GETOBJECTTYPE
     {164, &C::ExecuteClientObjectState}, // CLIENTCOMMAND_GETINTERACTIVE
+    {165, &E::ExecuteCommandPlaceableValue, 153}, // CLIENTCOMMAND_GETPLACEABLEBASETYPE
+    {166, &E::ExecuteCommandItemIntValue, 135}, // CLIENTCOMMAND_GETBASEITEMTYPE
+    {167, &E::ExecuteCommandGetCreatureTreasureCategory, 315}, // CLIENTCOMMAND_GETCREATURETREASURECATEGORY
+    {168, &E::ExecuteCommandPlaceableValue, 817}, // CLIENTCOMMAND_GETPLACEABLETREASURECATEGORY
+    {169, &E::ExecuteCommandItemIntValue, 291}, // CLIENTCOMMAND_GETITEMVALUE
     {170, &C::ExecuteClientGetCreatureRacialType}, // CLIENTCOMMAND_GETCREATURERACIALTYPE
+    {171, &E::ExecuteCommandAchievement, 603}, // CLIENTCOMMAND_GETHASACHIEVEMENTBYID
 };
 
 // Everything "runscript" needs of the game layer; the console reaches it from no other place.
@@ -182,22 +218,22 @@ std::unique_ptr<CVirtualMachineCmdImplementer> CClientVirtualMachineCommands::Cr
 void CClientVirtualMachineCommands::InitCommands()
 {
     RegisterWorldEngineStructures();
-    m_clientCommands = std::make_unique<ClientHandler[]>(ClientCommandCount);
+    m_clientCommands = std::make_unique<ClientSlot[]>(ClientCommandCount);
     for (const ClientCommandEntry& entry : ClientCommandTable)
-        RegisterClientCommand(entry.id, entry.handler);
+        RegisterClientCommand(entry.id, entry.handler, entry.engineId);
 }
 
-void CClientVirtualMachineCommands::RegisterClientCommand(int32_t id, ClientHandler handler)
+void CClientVirtualMachineCommands::RegisterClientCommand(int32_t id, ClientHandler handler, int32_t engineId)
 {
     if (m_clientCommands && id >= 0 && id < ClientCommandCount)
-        m_clientCommands[id] = handler;
+        m_clientCommands[id] = ClientSlot{handler, engineId};
 }
 
 CClientVirtualMachineCommands::ClientHandler CClientVirtualMachineCommands::GetClientHandler(int32_t id) const
 {
     if (!m_clientCommands || id < 0 || id >= ClientCommandCount)
         return nullptr;
-    return m_clientCommands[id];
+    return m_clientCommands[id].handler;
 }
 
 int32_t CClientVirtualMachineCommands::RunCommand(int32_t id, int32_t argumentCount)
@@ -205,7 +241,8 @@ int32_t CClientVirtualMachineCommands::RunCommand(int32_t id, int32_t argumentCo
     const ClientHandler handler = GetClientHandler(id);
     if (!handler)
         return ErrorNoCommand;
-    return (this->*handler)(id, argumentCount);
+    const int32_t engineId = m_clientCommands[id].engineId;
+    return (this->*handler)(engineId >= 0 ? engineId : id, argumentCount);
 }
 
 void CClientVirtualMachineCommands::OnScriptStarted(const YDBase::YDString&)

@@ -130,6 +130,8 @@ public:
     int32_t ExecuteClientGetActiveWeaponSet(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientSwitchWeaponSet(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientSetStealthMode(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientSetCombatState(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetPlayerAreaResRef(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientGetCreatureRacialType(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientQuitGame(int32_t id, int32_t argumentCount);
     // Ids 94 (active), 127 (stealth mode) and 164 (interactive) of an object, with an ignored
@@ -137,9 +139,16 @@ public:
     int32_t ExecuteClientObjectState(int32_t id, int32_t argumentCount);
 
 private:
-    void RegisterClientCommand(int32_t id, ClientHandler handler);
+    struct ClientSlot
+    {
+        ClientHandler handler = nullptr;
+        // The engine id an engine handler is run with, -1 to pass the client id.
+        int32_t engineId = -1;
+    };
 
-    std::unique_ptr<ClientHandler[]> m_clientCommands;
+    void RegisterClientCommand(int32_t id, ClientHandler handler, int32_t engineId);
+
+    std::unique_ptr<ClientSlot[]> m_clientCommands;
     int32_t m_situationStepLimit = DefaultSituationStepLimit;
     int32_t m_stepLimitReached = 0;
 };

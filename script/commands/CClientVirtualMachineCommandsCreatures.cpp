@@ -7,6 +7,7 @@
 #include "base/app/YDWinApp.h"
 #include "client/CClientExoApp.h"
 #include "client/IGameModeController.h"
+#include "world/areas/CCArea.h"
 #include "world/areas/CCParty.h"
 #include "world/items/CCItem.h"
 #include "world/items/Equipment.h"
@@ -147,6 +148,24 @@ int32_t CClientVirtualMachineCommands::ExecuteClientSetStealthMode(int32_t, int3
     if (CCCreature* found = ResolveCreature(creature.id))
         found->SetStealthMode(mode);
     return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientSetCombatState(int32_t, int32_t)
+{
+    ObjectArg creature;
+    int32_t state = 0;
+    if (!PopArguments(creature, state))
+        return ErrorPop;
+    // A client script only enters or leaves combat: every state but 1 leaves it.
+    if (CCCreature* found = ResolveCreature(creature.id))
+        found->SetCombatState(state == 1 ? 1 : 0);
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetPlayerAreaResRef(int32_t, int32_t)
+{
+    const CCArea* area = PlayerAreaOfGame();
+    return Push(area ? area->GetResourceName().ToLower() : YDBase::YDString());
 }
 
 int32_t CClientVirtualMachineCommands::ExecuteClientGetCreatureRacialType(int32_t, int32_t)

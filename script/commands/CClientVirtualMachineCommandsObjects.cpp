@@ -9,6 +9,7 @@
 #include "script/data/ScriptVarTable.h"
 #include "world/actions/CGameEffect.h"
 #include "world/core/CGameObject.h"
+#include "world/objects/CCCreature.h"
 #include "world/objects/CCObject.h"
 
 namespace
@@ -18,6 +19,9 @@ constexpr int32_t SetLocalString = 88;
 constexpr int32_t GetLocalInt = 89;
 constexpr int32_t SetLocalInt = 90;
 constexpr int32_t GetHasEffect = 74;
+constexpr int32_t GetObjectEnabled = 64;
+// Served by the area query's handler: both read one object id of a placed object.
+constexpr int32_t GetAttackTarget = 112;
 
 ScriptVarType ClientVariableType(int32_t id)
 {
@@ -77,22 +81,33 @@ int32_t CClientVirtualMachineCommands::ExecuteClientGetTag(int32_t, int32_t)
     return Push(placed ? placed->GetTag() : YDBase::YDString());
 }
 
-int32_t CClientVirtualMachineCommands::ExecuteClientGetArea(int32_t, int32_t)
+int32_t CClientVirtualMachineCommands::ExecuteClientGetArea(int32_t id, int32_t)
 {
     ObjectArg o;
     if (!Pop(o))
         return ErrorPop;
+    if (id == GetAttackTarget)
+    {
+        CCCreature* creature = ResolveCreature(o.id);
+        const CombatState* combat = creature ? creature->GetCombatState() : nullptr;
+        return Push(ObjectArg{combat ? static_cast<int32_t>(combat->targetId) : -1});
+    }
     const CCObject* placed = ResolvePlacedObject(o.id);
     return Push(ObjectArg{placed ? static_cast<int32_t>(placed->GetAreaId()) : -1});
 }
 
-int32_t CClientVirtualMachineCommands::ExecuteClientIsObjectEnabled(int32_t, int32_t)
+int32_t CClientVirtualMachineCommands::ExecuteClientIsObjectEnabled(int32_t id, int32_t)
 {
     ObjectArg o;
     if (!Pop(o))
         return ErrorPop;
     CCObject* placed = ResolvePlacedObject(o.id);
-    return Push(placed && placed->IsEnabled() ? 1 : 0);
+    if (!placed)
+        return Push(0);
+    // One command asks the object, which may refuse for its own reasons (a creature in stealth);
+    // the other reads the flag as it was set.
+    const bool enabled = id == GetObjectEnabled ? placed->CCObject::IsEnabled() : placed->IsEnabled();
+    return Push(enabled ? 1 : 0);
 }
 
 int32_t CClientVirtualMachineCommands::ExecuteClientSetImmortal(int32_t, int32_t)

@@ -3,6 +3,10 @@
 
 #include "tests/script/commands/ClientCommandsSupport.h"
 
+#include "world/items/CCItem.h"
+#include "world/items/CCPlaceable.h"
+#include "world/objects/CCCreature.h"
+
 namespace
 {
 using namespace ClientTest;
@@ -108,6 +112,7 @@ TEST_F(ClientObjectCommands, CommandsWithoutTheirCreaturePartyOrGameLayerPushThe
         {"hero", [](ScriptAssembler& a) { a.Command(133, 0); }, TypeObject, -1, 0},
         {"in conversation", [](ScriptAssembler& a) { a.Command(50, 0); }, TypeInt, 0, 0},
         {"module", [](ScriptAssembler& a) { a.Command(84, 0); }, TypeObject, -1, 0},
+        {"player area", [](ScriptAssembler& a) { a.Command(48, 0); }, TypeString, 0, 0},
         {"effect id of none", [](ScriptAssembler& a) { a.Default(TypeEngineStructure0 + 3).Command(128, 1); }, TypeInt,
          -1, 0},
         {"visual effect of none", [](ScriptAssembler& a) { a.Default(TypeEngineStructure0 + 3).Command(155, 1); },
@@ -201,5 +206,105 @@ TEST_F(ClientObjectCommands, EffectQueriesHandOutCopiesThatLeaveTheHoldersEffect
     // The arrays are gone with their copies; the holder's own effects are still there.
     ASSERT_EQ(placed.GetEffectList()->Count(), 2);
     EXPECT_EQ(placed.GetEffectList()->At(0)->GetType(), 5);
+}
+}
+
+namespace
+{
+// Client rows that repeat an engine command run the engine handler as that engine command, so a
+// handler serving several engine ids must see the engine id and not the client one.
+TEST_F(ClientObjectCommands, RowsSharingAnEngineHandlerAnswerAsTheirEngineCommand)
+{
+    CCPlaceable placeable(InvalidObjectId);
+    placeable.SetTreasureRank(3);
+    placeable.SetTreasureCategory(8);
+    CCItem item(InvalidObjectId);
+    item.SetMaterial(5);
+    const int32_t chest = static_cast<int32_t>(placeable.GetId());
+    const int32_t sword = static_cast<int32_t>(item.GetId());
+    CCCreature fighter(InvalidObjectId);
+    ASSERT_NE(fighter.GetCombatState(), nullptr);
+    fighter.GetCombatState()->state = 1;
+    fighter.GetCombatState()->targetId = placeable.GetId();
+    const int32_t creature = static_cast<int32_t>(fighter.GetId());
+
+    struct Row
+    {
+        int32_t command;
+        int32_t object;
+        int32_t expected;
+    };
+    const Row rows[] = {
+        {146, chest, 3},  // treasure rank
+        {168, chest, 8},  // treasure category
+        {126, None(), -1}, // state of no placeable
+        {143, sword, 5},  // material
+        {166, None(), 0}, // base item type of no item
+        {169, None(), 0}, // value of no item
+        {167, None(), 0}, // creature treasure category
+        {53, creature, 1},     // combat state
+        {53, None(), 0},
+        {112, creature, chest}, // attack target, served with the area query
+        {112, chest, -1},
+    };
+    for (const Row& row : rows)
+    {
+        ScriptAssembler code;
+        PushObject(code, row.object).Command(row.command, 1);
+        const auto left = Capture(code);
+        ASSERT_EQ(left.size(), 1u) << row.command;
+        EXPECT_EQ(left[0].i, row.expected) << row.command;
+    }
+
+    // The state setter pops both arguments and the state getter reads what it stored.
+    ScriptAssembler state;
+    PushObject(state.Int(2), chest).Command(121, 2);
+    PushObject(state, chest).Command(126, 1);
+    const auto stored = Capture(state);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].i, 2);
+
+    // Two-object queries without their creature answer 0 and leave the stack balanced.
+    ScriptAssembler pairs;
+    PushObject(PushObject(pairs, chest), None()).Command(106, 2);
+    PushObject(PushObject(pairs, chest), None()).Command(122, 2);
+    pairs.Int(4).Command(171, 1);
+    const auto answers = Capture(pairs);
+    ASSERT_EQ(answers.size(), 3u);
+    for (const auto& answer : answers)
+        EXPECT_EQ(answer.i, 0);
+
+    // Setting the combat state only enters or leaves combat: state 2 leaves it as 0 does.
+    struct Change
+    {
+        int32_t from;
+        int32_t set;
+        int32_t stored;
+    };
+    for (const Change& change : {Change{0, 1, 1}, Change{1, 2, 0}, Change{1, 0, 0}})
+    {
+        fighter.GetCombatState()->state = change.from;
+        ScriptAssembler set;
+        PushObject(set.Int(change.set), creature).Command(47, 2);
+        PushObject(set, creature).Command(161, 1);
+        PushObject(set, creature).Command(105, 1);
+        const auto bag = Capture(set);
+        ASSERT_EQ(bag.size(), 1u);
+        EXPECT_EQ(bag[0].i, -1) << "no body bag yet";
+        EXPECT_EQ(fighter.GetCombatState()->state, change.stored) << change.set;
+    }
+
+    // A creature in stealth outside the party refuses to count as enabled, yet keeps its flag.
+    fighter.SetEnabled(true);
+    fighter.SetStealthMode(1);
+    ScriptAssembler enabled;
+    PushObject(enabled, creature).Command(154, 1);
+    PushObject(enabled, creature).Command(64, 1);
+    PushObject(enabled, None()).Command(64, 1);
+    const auto flags = Capture(enabled);
+    ASSERT_EQ(flags.size(), 3u);
+    EXPECT_EQ(flags[0].i, 0);
+    EXPECT_EQ(flags[1].i, 1);
+    EXPECT_EQ(flags[2].i, 0);
 }
 }
