@@ -1,9 +1,12 @@
 // Engine commands that find an object by its tag in the module's index, ask what a creature is
 // doing and whether it may use an ability now, keep an object shown, mark a trap as found, and
-// list an owner's items, an item's sub-items and the party's pool, and tell where a creature's engagement ring lies.
+// list an owner's items, an item's sub-items and the party's pool, and tell where a creature's
+// engagement ring lies and who stands in it.
 
 #include "script/commands/CVirtualMachineCommands.h"
 
+#include "base/math/Angles.h"
+#include "client/GameLayerServices.h"
 #include "client/IScriptGameLayer.h"
 #include "client/module/CCModule.h"
 #include "world/actions/CommandQueue.h"
@@ -151,4 +154,31 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetItemSubItems(int32_t, int32_t)
     CGameObject* found = ResolveObject(item.id);
     const CCItem* asItem = found ? found->AsItem() : nullptr;
     return PushObjectArray(asItem ? asItem->GetSubItems() : std::vector<ObjectId>{});
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandGetCreaturesInMeleeRing(int32_t, int32_t argumentCount)
+{
+    ObjectArg creature;
+    float startAngle = 0.0f;
+    float endAngle = 0.0f;
+    int32_t hostileOnly = 0;
+    int32_t ring = 0;
+    if (!PopArguments(creature, startAngle, endAngle, hostileOnly) || (Passed(argumentCount, 4) && !Pop(ring)))
+        return ErrorPop;
+    std::vector<ObjectId> listed;
+    CCCreature* found = ResolveCreature(creature.id);
+    if (found && ring >= 0 && ring < EngagementRingSet::RingCount)
+    {
+        const Math::Vector4f& f = found->GetFacing();
+        const float facing = Math::SignedAngleDegrees({f.x, f.y, f.z}, {0.0f, 1.0f, 0.0f});
+        found->GetEngagementRings()[ring].ListCreaturesInSector(facing + startAngle, facing + endAngle, listed);
+        if (hostileOnly == 1)
+        {
+            const Client::IFactionTable* factions = m_gameLayer ? m_gameLayer->GetFactionTable() : nullptr;
+            std::erase_if(listed, [&](ObjectId other) {
+                return !factions || factions->AreHostileById(found->GetId(), other) == 0;
+            });
+        }
+    }
+    return PushObjectArray(listed);
 }

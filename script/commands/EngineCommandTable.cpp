@@ -215,7 +215,7 @@ const EngineCommandEntry Table[] = {
     {202, "COMMAND_CLEARTHREATTABLE", Handler, &C::ExecuteCommandClearThreatTable},
     {203, "COMMAND_CLEARENEMYTHREAT", Handler, &C::ExecuteCommandChangeThreat},
     {204, "COMMAND_UPDATETHREATTABLE", Handler, &C::ExecuteCommandChangeThreat},
-    {205, "COMMAND_GETCREATURESINMELEERING", Handler, nullptr},
+    {205, "COMMAND_GETCREATURESINMELEERING", Handler, &C::ExecuteCommandGetCreaturesInMeleeRing},
     {206, "COMMAND_ISOBJECTVALID", Handler, &C::ExecuteCommandIsObjectValid},
     {207, "COMMAND_GETOBJECTTYPE", Handler, &C::ExecuteCommandGetObjectType},
     {208, "COMMAND_GETRESREF", Handler, &C::ExecuteCommandGetResRefOrTag},

@@ -2,6 +2,7 @@
 // commands through assembled scripts.
 #include "ObjectCommandsSupport.h"
 
+#include "client/GameLayerServices.h"
 #include "client/module/CCModule.h"
 #include "world/actions/CommandQueue.h"
 #include "world/areas/PartyFollowers.h"
@@ -19,14 +20,14 @@ using namespace ObjectCommandsTest;
 namespace
 {
 constexpr int16_t GetObjectByTag = 211, IsConjuring = 731, IsAbilityAvailable = 610, SetForceVisible = 187,
-                  SetTrapDetected = 416, ItemsInInventory = 180, PartyPoolList = 395, MeleeRingPosition = 606,
+                  SetTrapDetected = 416, ItemsInInventory = 180, PartyPoolList = 395, MeleeRingPosition = 606, CreaturesInMeleeRing = 205,
                   ItemSubItems = 821;
 
 const CensusRow Rows[] = {
     {GetObjectByTag, "si", 'o', -1}, {IsConjuring, "o", 'i', 0},        {IsAbilityAvailable, "oi", 'i', 0},
     {SetForceVisible, "oi", '-', 0}, {SetTrapDetected, "oi", '-', 0},   {ItemsInInventory, "oiis", 'a', 0},
     {ItemsInInventory, "oiisi", 'a', 0}, {PartyPoolList, "", 'a', 0},
-    {ItemSubItems, "o", 'a', 0},
+    {ItemSubItems, "o", 'a', 0},      {CreaturesInMeleeRing, "offi", 'a', 0}, {CreaturesInMeleeRing, "offii", 'a', 0},
 };
 
 // A vector result: three floats, x first.
@@ -55,6 +56,22 @@ struct PoolParty final : PartyServices
     PartyFollowers* GetPlayerParty() override { return &party; }
     PartyFollowers party{[](ObjectId) { return 0; }};
     PartyServices* previous = nullptr;
+};
+
+struct HostileFactions final : Client::IFactionTable
+{
+    int32_t GetGroupCount() const override { return 2; }
+    int32_t AreHostileById(ObjectId first, ObjectId second) const override
+    {
+        return hostile.count({first, second}) != 0 ? 1 : 0;
+    }
+    std::set<std::pair<ObjectId, ObjectId>> hostile;
+};
+
+struct FactionLayer final : FakeGameLayer
+{
+    Client::IFactionTable* GetFactionTable() const override { return factions; }
+    Client::IFactionTable* factions = nullptr;
 };
 
 struct TrapPlaceable final : CCPlaceable
@@ -261,4 +278,48 @@ TEST_F(ObjectCommands, PartyPoolListsEveryRecruitInOrder)
     ScriptAssembler code;
     code.Command(PartyPoolList, 0);
     EXPECT_EQ(Ids(One(code)), (std::vector<int32_t>{31, 30}));
+}
+
+TEST_F(ObjectCommands, MeleeRingListsTheSectorAroundTheFacingOnceEach)
+{
+    auto& knight = Make<TestCreature>({0, 0, 0});
+    const ObjectId a = 41, b = 42, c = 43;
+    std::vector<EngagementSlot>& slots = knight.GetEngagementRings()[2].GetSlots();
+    for (const auto& [angle, occupant] : {std::pair{10.0f, a}, {20.0f, a}, {90.0f, b}, {350.0f, c}, {200.0f, InvalidObjectId}})
+        slots.push_back({angle, false, occupant});
+    HostileFactions factions;
+    factions.hostile = {{knight.GetId(), a}, {b, knight.GetId()}};
+    FactionLayer layer;
+    layer.factions = &factions;
+    commands.SetGameLayer(&layer);
+
+    struct Case
+    {
+        Math::Vector3f facing;
+        float start;
+        float end;
+        int32_t hostileOnly;
+        int32_t ring;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        {{0, 1, 0}, -20.0f, 30.0f, 0, 2, {41, 43}},
+        {{0, 1, 0}, -20.0f, 30.0f, 1, 2, {41}},
+        {{0, 1, 0}, -20.0f, 30.0f, 2, 2, {41, 43}},
+        // Facing east turns the sector a quarter round.
+        {{1, 0, 0}, -5.0f, 5.0f, 0, 2, {42}},
+        {{0, 1, 0}, 0.0f, 360.0f, 0, 2, {41, 42, 43}},
+        {{0, 1, 0}, 30.0f, -30.0f, 0, 2, {}},
+        {{0, 1, 0}, -20.0f, 30.0f, 0, 3, {}},
+        {{0, 1, 0}, -20.0f, 30.0f, 0, 10, {}},
+    };
+    for (const Case& k : cases)
+    {
+        knight.SetOrientation(k.facing);
+        ScriptAssembler code;
+        code.Int(k.ring).Int(k.hostileOnly).Float(k.end).Float(k.start);
+        PushObject(code, knight).Command(CreaturesInMeleeRing, 5);
+        EXPECT_EQ(Ids(One(code)), k.expected) << k.start << " " << k.end << " " << k.hostileOnly << " " << k.ring;
+    }
+    commands.SetGameLayer(&world);
 }
