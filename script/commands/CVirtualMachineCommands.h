@@ -571,6 +571,19 @@ public:
     // The state of the float generator, for tests: 0 at program start.
     static uint32_t GetRandomFloatState();
     static void SetRandomFloatState(uint32_t state);
+    // --- Handlers: object lookup by tag, conjuring, ability availability, force-visible, traps,
+    // an owner's items, an item's sub-items, the party's pool and the engagement ring's position and
+    // occupants ---
+    int32_t ExecuteCommandGetObjectByTag(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsConjuring(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandIsAbilityAvailable(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetForceVisible(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandSetTrapDetected(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetItemsInInventory(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetPartyPoolList(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetMeleeRingPosition(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetCreaturesInMeleeRing(int32_t id, int32_t argumentCount);
+    int32_t ExecuteCommandGetItemSubItems(int32_t id, int32_t argumentCount);
 
 protected:
     // --- Handler conventions ---

@@ -135,6 +135,7 @@ void CommandActionState::ReleaseAll()
 {
     ReleaseCommandNodeToSource(m_current);
     m_current = nullptr;
+    m_currentActionType = 0;
 }
 
 int32_t CommandActionState::DeclareGffStruct(GFF4Document& document)

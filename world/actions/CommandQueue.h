@@ -71,7 +71,9 @@ public:
     // The state takes the node; a previous one goes back to the source.
     void SetCurrentCommand(CommandNode* node);
     // The type at the head of the sub-action list, 0 when the list is empty.
-    uint8_t GetCurrentActionType() const { return 0; }
+    uint8_t GetCurrentActionType() const { return m_currentActionType; }
+    // The sub-action handler keeps the head's type here as it starts and ends sub-actions.
+    void SetCurrentActionType(uint8_t type) { m_currentActionType = type; }
     void ReleaseAll();
 
     // Declares "CMD1", "SAC1" and "CAQ1"; the index of "CAQ1", or -1 when refused.
@@ -83,4 +85,5 @@ public:
 
 private:
     CommandNode* m_current = nullptr;
+    uint8_t m_currentActionType = 0;
 };

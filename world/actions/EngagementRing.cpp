@@ -1,5 +1,6 @@
 #include "world/actions/EngagementRing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -120,5 +121,26 @@ void EngagementRing::AddOccupant(ObjectId id, const Math::Vector3f& centre, cons
         const float dy = point.y - position.y;
         if (dx * dx + dy * dy <= radius * radius)
             m_slots[i].occupant = id;
+    }
+}
+
+void EngagementRing::ListCreaturesInSector(float from, float to, std::vector<ObjectId>& out) const
+{
+    const float span = to - from;
+    if (span < 0.0f)
+        return;
+    const size_t first = out.size();
+    for (const EngagementSlot& slot : m_slots)
+    {
+        if (!slot.InUse())
+            continue;
+        float offset = std::fmod(slot.angle + m_orientation - from, 360.0f);
+        if (offset < 0.0f)
+            offset += 360.0f;
+        if (span < 360.0f && offset > span)
+            continue;
+        // A wide creature covers several slots: it is listed once.
+        if (std::find(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), slot.occupant) == out.end())
+            out.push_back(slot.occupant);
     }
 }

@@ -62,6 +62,10 @@ public:
     int32_t FindSlotOf(ObjectId approacher) const;
     void ReleaseSlot(ObjectId approacher);
 
+    // Appends each creature that holds a slot between the two angles in degrees (counted from
+    // `from` round to `to`, after the ring's orientation), once, in slot order.
+    void ListCreaturesInSector(float from, float to, std::vector<ObjectId>& out) const;
+
     std::vector<EngagementSlot>& GetSlots() { return m_slots; }
     const std::vector<EngagementSlot>& GetSlots() const { return m_slots; }
     float GetRadius() const { return m_radius; }

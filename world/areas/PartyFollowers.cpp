@@ -169,3 +169,12 @@ PartyFollowers::Approval& PartyFollowers::EnsureApproval(ObjectId creature)
     m_approvals.push_back(Approval{creature});
     return m_approvals.back();
 }
+
+std::vector<ObjectId> PartyFollowers::GetPoolMembers() const
+{
+    std::vector<ObjectId> members;
+    members.reserve(m_followers.size());
+    for (const Status& status : m_followers)
+        members.push_back(status.creature);
+    return members;
+}

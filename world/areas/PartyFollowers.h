@@ -50,6 +50,8 @@ public:
     bool MoveToFront(ObjectId creature);
 
     bool IsFollower(ObjectId creature) const { return FindStatus(creature) != nullptr; }
+    // Every recruited companion (the party's pool), in the order they were recruited.
+    std::vector<ObjectId> GetPoolMembers() const;
     Status* FindStatus(ObjectId creature);
     const Status* FindStatus(ObjectId creature) const;
     bool HasStatusEntries() const { return !m_followers.empty(); }

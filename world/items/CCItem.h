@@ -67,6 +67,10 @@ public:
     bool IsScriptCreated() const { return m_scriptCreated; }
     void SetScriptCreated(bool value) { m_scriptCreated = value; }
 
+    // The items that belong to this one (the arrows of a quiver, the parts of a set), by id.
+    const std::vector<ObjectId>& GetSubItems() const { return m_subItems; }
+    void SetSubItems(std::vector<ObjectId> items) { m_subItems = std::move(items); }
+
     // --- base item and stack ---
     uint16_t GetBaseItem() const { return m_baseItem; }
     void SetBaseItem(uint16_t baseItem) { m_baseItem = baseItem; }
@@ -177,6 +181,7 @@ private:
     friend class ItemLocation;
 
     uint16_t m_baseItem = 0;
+    std::vector<ObjectId> m_subItems;
     int32_t m_maxStackSize = 1;
     bool m_droppable = false;
     bool m_stealable = false;

@@ -15,3 +15,12 @@ void CCPlaceable::ReportActionResult(int32_t action, bool success, bool flag)
 {
     m_lastActionResult = {action, success, flag};
 }
+
+bool CCPlaceable::SetTrapDetected(bool detected, bool force)
+{
+    if (detected == m_trapDetected && !force)
+        return false;
+    m_trapDetected = detected;
+    ShowTrap(detected);
+    return true;
+}

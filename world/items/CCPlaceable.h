@@ -42,6 +42,13 @@ public:
     virtual void ReportActionResult(int32_t action, bool success, bool flag);
     const ActionResult& GetLastActionResult() const { return m_lastActionResult; }
 
+    // --- trap ---
+    bool IsTrapDetected() const { return m_trapDetected; }
+    // A changed flag, or any with `force`, is stored and the trap is shown or hidden to match;
+    // false when nothing was done. The trap's look comes with the trap handling, which overrides
+    // ShowTrap.
+    bool SetTrapDetected(bool detected, bool force);
+
     // --- template values ---
     // The base type: column "basetype" of the placeable appearance table in the appearance's row.
     uint8_t GetBaseType() const { return m_baseType; }
@@ -64,7 +71,11 @@ public:
     const YDBase::YDString& GetPopupText() const { return m_popupText; }
     void SetPopupText(const YDBase::YDString& text) { m_popupText = text; }
 
+protected:
+    virtual void ShowTrap(bool /*shown*/) {}
+
 private:
+    bool m_trapDetected = false;
     uint16_t m_state = 0;
     uint16_t m_currentAction = 0;
     ActionResult m_lastActionResult;

@@ -277,6 +277,9 @@ public:
     bool IsGroupForcedHostile() const { return m_groupForcedHostile != 0; }
     const ResRef& GetConversation() const { return m_conversation; }
     bool IsMapNoteVisible() const { return m_mapNoteVisible.Value(); }
+    // A script's request that the object be shown even where it would be hidden.
+    bool IsForceVisible() const { return m_forceVisible; }
+    void SetForceVisible(bool visible) { m_forceVisible = visible; }
     bool IsRootMotionSet() const { return m_rootMotion; }
     void SetRootMotionFlag() { m_rootMotion = true; }
 
@@ -614,6 +617,7 @@ private:
     bool m_plotDestination = false;
     bool m_plotGiver = false;
     SmartData::BoolAttribute m_mapNoteVisible{false};
+    bool m_forceVisible = false;
     YDBase::YDString m_eventScript;
     bool m_eventScriptChanged = false;
     std::set<int32_t> m_switchedOffEvents;

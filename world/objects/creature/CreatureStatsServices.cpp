@@ -109,6 +109,12 @@ bool CreatureStatsServices::IsAbilityUsable(CCCreatureStats&, int32_t)
     return true;
 }
 
+bool CreatureStatsServices::IsAbilityAvailable(CCCreatureStats& stats, int32_t ability)
+{
+    int32_t type = 0;
+    return ability > 0 && GetAbilityType(ability, type) && HasAbility(stats, ability, type);
+}
+
 void CreatureStatsServices::AssignQuickSlot(CCCreatureStats& stats, int32_t slot, int32_t ability,
                                             const YDBase::YDString& item)
 {

@@ -59,6 +59,9 @@ public:
     virtual int32_t CheckAbilityConditions(CCCreatureStats& stats, int32_t ability, int32_t conditionMask);
     // False when the ability's value in the stats' records is 0 or less.
     virtual bool IsAbilityUsable(CCCreatureStats& stats, int32_t ability);
+    // Whether the creature may use the ability now; until the rules of availability come, one the
+    // creature has is available.
+    virtual bool IsAbilityAvailable(CCCreatureStats& stats, int32_t ability);
     // Slot 0 to 49 of the current bar, or -1 for the first free one.
     virtual void AssignQuickSlot(CCCreatureStats& stats, int32_t slot, int32_t ability, const YDBase::YDString& item);
 

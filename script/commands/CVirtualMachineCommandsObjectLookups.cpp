@@ -1,0 +1,184 @@
+// Engine commands that find an object by its tag in the module's index, ask what a creature is
+// doing and whether it may use an ability now, keep an object shown, mark a trap as found, and
+// list an owner's items, an item's sub-items and the party's pool, and tell where a creature's
+// engagement ring lies and who stands in it.
+
+#include "script/commands/CVirtualMachineCommands.h"
+
+#include "base/math/Angles.h"
+#include "client/GameLayerServices.h"
+#include "client/IScriptGameLayer.h"
+#include "client/module/CCModule.h"
+#include "world/actions/CommandQueue.h"
+#include "world/areas/PartyFollowers.h"
+#include "world/areas/PartyServices.h"
+#include "world/items/CCItem.h"
+#include "world/items/CCPlaceable.h"
+#include "world/items/Equipment.h"
+#include "world/items/Inventory.h"
+#include "world/items/ItemPossessor.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/creature/CreatureStatsServices.h"
+
+namespace
+{
+// The sub-action type of a spell being cast.
+constexpr uint8_t ConjureActionType = 7;
+constexpr int32_t Unresolved = -1;
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandGetObjectByTag(int32_t, int32_t)
+{
+    YDBase::YDString tag;
+    int32_t nth = 0;
+    if (!PopArguments(tag, nth))
+        return ErrorPop;
+    const CCModule* module = m_gameLayer ? m_gameLayer->GetModule() : nullptr;
+    return Push(ObjectArg{module ? static_cast<int32_t>(module->GetObjectByTag(tag, nth)) : Unresolved});
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandIsConjuring(int32_t, int32_t)
+{
+    return PushForCreature<int32_t>(0, [](CCCreature& creature) {
+        const CommandActionState* state = creature.GetActionState();
+        return state && state->GetCurrentActionType() == ConjureActionType ? 1 : 0;
+    });
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandIsAbilityAvailable(int32_t, int32_t)
+{
+    ObjectArg creature;
+    int32_t ability = 0;
+    if (!PopArguments(creature, ability))
+        return ErrorPop;
+    CCCreatureStats* stats = ResolveCreatureStats(creature.id);
+    return Push(stats && CreatureStatsServices::Get().IsAbilityAvailable(*stats, ability) ? 1 : 0);
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandSetForceVisible(int32_t, int32_t)
+{
+    ObjectArg object;
+    int32_t visible = 0;
+    if (!PopArguments(object, visible))
+        return ErrorPop;
+    if (CCObject* placed = ResolvePlacedObject(object.id))
+        placed->SetForceVisible(visible != 0);
+    return 0;
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandSetTrapDetected(int32_t, int32_t)
+{
+    ObjectArg object;
+    int32_t detected = 0;
+    if (!PopArguments(object, detected))
+        return ErrorPop;
+    CGameObject* found = ResolveObject(object.id);
+    if (CCPlaceable* placeable = found ? found->AsPlaceable() : nullptr)
+        placeable->SetTrapDetected(detected != 0, false);
+    return 0;
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandGetItemsInInventory(int32_t, int32_t argumentCount)
+{
+    ObjectArg owner;
+    int32_t options = 0;
+    int32_t baseItemType = 0;
+    YDBase::YDString tag;
+    int32_t backpackOnly = 0;
+    if (!PopArguments(owner, options, baseItemType, tag) || (Passed(argumentCount, 4) && !Pop(backpackOnly)))
+        return ErrorPop;
+
+    // Equipment first, then the inventory: scripts walk the list in that order.
+    std::vector<const ItemLocation*> locations;
+    bool creature = false;
+    if (CGameObject* found = ResolveObject(owner.id))
+    {
+        if (CCCreature* asCreature = found->AsCreature())
+        {
+            creature = true;
+            if (options > 0)
+                locations.push_back(asCreature->GetEquipment());
+            if (options != 2)
+            {
+                Inventory* inventory = asCreature->GetInventory();
+                locations.push_back(inventory && backpackOnly != 0 ? &inventory->GetBackpack() : inventory);
+            }
+        }
+        else if (found->AsPlaceable() || found->AsStore())
+        {
+            ItemPossessor* possessor = found->AsItemPossessor();
+            locations.push_back(possessor ? possessor->GetDefaultItemLocation() : nullptr);
+        }
+    }
+
+    std::vector<ObjectId> items;
+    for (const ItemLocation* location : locations)
+    {
+        if (!location)
+            continue;
+        for (const CCItem* item : location->GetItems())
+        {
+            if (creature && baseItemType != 0 && item->GetBaseItem() != baseItemType)
+                continue;
+            if (!tag.IsEmpty() && !(item->GetTag() == tag))
+                continue;
+            items.push_back(item->GetId());
+        }
+    }
+    return PushObjectArray(items);
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandGetPartyPoolList(int32_t, int32_t)
+{
+    const PartyFollowers* party = PartyServices::Get().GetPlayerParty();
+    return PushObjectArray(party ? party->GetPoolMembers() : std::vector<ObjectId>{});
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandGetMeleeRingPosition(int32_t, int32_t)
+{
+    ObjectArg creature;
+    int32_t ring = 0;
+    if (!PopArguments(creature, ring))
+        return ErrorPop;
+    CCCreature* found = ResolveCreature(creature.id);
+    if (!found || ring < 0 || ring >= EngagementRingSet::RingCount)
+        return Push(Math::Vector3f(0.0f, 0.0f, 0.0f));
+    return Push(found->GetEngagementRings()[ring].GetCentre());
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandGetItemSubItems(int32_t, int32_t)
+{
+    ObjectArg item;
+    if (!Pop(item))
+        return ErrorPop;
+    CGameObject* found = ResolveObject(item.id);
+    const CCItem* asItem = found ? found->AsItem() : nullptr;
+    return PushObjectArray(asItem ? asItem->GetSubItems() : std::vector<ObjectId>{});
+}
+
+int32_t CVirtualMachineCommands::ExecuteCommandGetCreaturesInMeleeRing(int32_t, int32_t argumentCount)
+{
+    ObjectArg creature;
+    float startAngle = 0.0f;
+    float endAngle = 0.0f;
+    int32_t hostileOnly = 0;
+    int32_t ring = 0;
+    if (!PopArguments(creature, startAngle, endAngle, hostileOnly) || (Passed(argumentCount, 4) && !Pop(ring)))
+        return ErrorPop;
+    std::vector<ObjectId> listed;
+    CCCreature* found = ResolveCreature(creature.id);
+    if (found && ring >= 0 && ring < EngagementRingSet::RingCount)
+    {
+        const Math::Vector4f& f = found->GetFacing();
+        const float facing = Math::SignedAngleDegrees({f.x, f.y, f.z}, {0.0f, 1.0f, 0.0f});
+        found->GetEngagementRings()[ring].ListCreaturesInSector(facing + startAngle, facing + endAngle, listed);
+        if (hostileOnly == 1)
+        {
+            const Client::IFactionTable* factions = m_gameLayer ? m_gameLayer->GetFactionTable() : nullptr;
+            std::erase_if(listed, [&](ObjectId other) {
+                return !factions || factions->AreHostileById(found->GetId(), other) == 0;
+            });
+        }
+    }
+    return PushObjectArray(listed);
+}
