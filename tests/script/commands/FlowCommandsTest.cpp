@@ -170,30 +170,28 @@ TEST_F(FlowCommands, WrongArgumentTypesStopTheScript)
     EXPECT_EQ(Run(ScriptAssembler().Int(1).Command(5, 1).Return()), 0);
 }
 
-TEST(FlowCommandsCensus, EveryHandlerIdOfTheseFamiliesAnswers)
+TEST(FlowCommandsCensus, EveryHandlerIdOfTheWholeTableRunsItsHandler)
 {
-    // Which handler ids of the whole table still stop a script; the families of this branch have
-    // none among them.
     std::set<int> mine;
     for (const Case& c : Cases)
         mine.insert(c.id);
+    int handlers = 0;
     std::vector<int> stillEmpty;
     for (const EngineCommandEntry& e : GetEngineCommandTable())
     {
-        if (e.group == EngineCommandGroup::Handler && !e.handler)
-            stillEmpty.push_back(e.id);
+        if (e.group == EngineCommandGroup::Handler)
+        {
+            ++handlers;
+            if (!e.handler)
+                stillEmpty.push_back(e.id);
+        }
         if (mine.count(e.id))
         {
             EXPECT_EQ(e.group, EngineCommandGroup::Handler) << e.id;
-            EXPECT_NE(e.handler, nullptr) << e.name;
         }
     }
-    for (int id : stillEmpty)
-        EXPECT_EQ(mine.count(id), 0u) << id;
-    std::cout << "[ census ] handler ids answering -642:";
-    for (int id : stillEmpty)
-        std::cout << ' ' << id;
-    std::cout << '\n';
+    EXPECT_EQ(handlers, 682);
+    EXPECT_TRUE(stillEmpty.empty()) << "first id without its handler: " << stillEmpty.front();
 }
 }
 }
