@@ -5,7 +5,6 @@
 
 #include "script/commands/EngineCommandTable.h"
 
-#include <iostream>
 #include <set>
 
 namespace CommandsTest
