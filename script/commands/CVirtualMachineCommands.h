@@ -479,6 +479,10 @@ public:
     static SEffectsHolder* ResolveEffectsHolder(int32_t objectId);
     // The area an object stands in, or the object itself when it is an area.
     static CGameObject* ResolveAreaOf(CGameObject& object);
+    // The header, lifetime and origin of an effect about to be applied: duration types 1 to 4 and
+    // 6 are kept, any other is permanent; the creator is the object, or the id when none resolved.
+    static void SetUpAppliedEffect(CGameEffect& effect, int32_t durationType, float seconds, CGameObject* creator,
+                                   int32_t creatorId, int32_t ability);
     // Push a new array of copies of the effects, or of the texts.
     int32_t PushEffectArray(const std::vector<CGameEffect*>& effects);
     int32_t PushStringArray(const std::vector<YDBase::YDString>& values);

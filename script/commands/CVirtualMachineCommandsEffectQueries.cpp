@@ -38,8 +38,6 @@ namespace
 {
 constexpr int32_t EffectKind = static_cast<int32_t>(EngineStructureKind::Effect);
 constexpr int32_t EffectTypeVisual = 4;
-constexpr int32_t DurationTemporary = 2;
-constexpr int32_t DurationPermanent = 3;
 
 // Every effects holder of the area: its objects in list order, then the area itself.
 std::vector<SEffectsHolder*> HoldersOfArea(CGameObject& areaObject)
@@ -115,23 +113,9 @@ int32_t CVirtualMachineCommands::ExecuteCommandApplyEffectOnParty(int32_t, int32
     auto* effect = static_cast<CGameEffect*>(effectArg.Get());
     if (!effect)
         return 0;
-    switch (durationType)
-    {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 6:
-        effect->SetDurationType(durationType);
-        break;
-    default:
-        effect->SetDurationType(DurationPermanent);
-        break;
-    }
-    if (durationType == DurationTemporary)
-        effect->SetDuration(Math::TruncateToInt(static_cast<double>(seconds) * 1000.0));
-    effect->SetCreatorFromObject(ResolveObject(creator.id));
-    effect->SetAbilityId(ability);
+    // A creator that does not resolve leaves the copies without one.
+    SetUpAppliedEffect(*effect, durationType, seconds, ResolveObject(creator.id),
+                       static_cast<int32_t>(CGameEffect::NoObject), ability);
     for (ObjectId member : CreatureServices::Get().GetPlayerPartyMembers())
     {
         if (excludeCreator != 0 && static_cast<int32_t>(member) == creator.id)

@@ -37,10 +37,10 @@ constexpr int32_t ImpactEventType = 1066;
 constexpr int32_t ImpactAIEvent = 29;
 // Impacts of one area of effect are spread over this many milliseconds.
 constexpr int32_t ImpactSpreadMs = 150;
+}
 
-// The header, lifetime and origin of an effect about to be applied.
-void SetUpDuration(CGameEffect& effect, int32_t durationType, float seconds, CGameObject* creator, int32_t creatorId,
-                   int32_t ability)
+void CVirtualMachineCommands::SetUpAppliedEffect(CGameEffect& effect, int32_t durationType, float seconds,
+                                                 CGameObject* creator, int32_t creatorId, int32_t ability)
 {
     switch (durationType)
     {
@@ -62,7 +62,6 @@ void SetUpDuration(CGameEffect& effect, int32_t durationType, float seconds, CGa
     else
         effect.SetCreatorId(static_cast<uint32_t>(creatorId));
     effect.SetAbilityId(ability);
-}
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandEffect(int32_t, int32_t)
@@ -250,7 +249,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandApplyEffectAtLocation(int32_t, in
     if (!holder)
         return 0;
     std::unique_ptr<CGameEffect> applied(static_cast<CGameEffect*>(effect.Take()));
-    SetUpDuration(*applied, durationType, seconds, creator, creatorArg.id, ability);
+    SetUpAppliedEffect(*applied, durationType, seconds, creator, creatorArg.id, ability);
     applied->SetVector(0, where->position);
     applied->SetVector(1, where->orientation);
     holder->ApplyEffect(std::move(applied));
@@ -289,7 +288,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandApplyEffectOnObject(int32_t, int3
     if (!holder)
         return 0;
     std::unique_ptr<CGameEffect> applied(static_cast<CGameEffect*>(effect.Take()));
-    SetUpDuration(*applied, durationType, seconds, ResolveObject(creatorArg.id), creatorArg.id, ability);
+    SetUpAppliedEffect(*applied, durationType, seconds, ResolveObject(creatorArg.id), creatorArg.id, ability);
     if (CCObject* placed = target->AsCCObject(); placed && applied->GetType() == EffectTypeDeath && placed->IsImmortal())
         placed->SetImmortal(0);
     holder->ApplyEffect(std::move(applied));
