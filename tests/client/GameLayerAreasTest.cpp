@@ -4,10 +4,10 @@
 
 #include "base/math/Vector3f.h"
 #include "client/IGameArea.h"
-#include "client/IGameModeController.h"
 #include "client/CCPlayer.h"
 #include "resources/rules/CRules.h"
 #include "script/vm/CVirtualMachine.h"
+#include "tests/support/IdleGameModeController.h"
 #include "tests/support/FakeScriptImplementer.h"
 #include "tests/support/ScriptAssembler.h"
 #include "tests/support/ScriptFolder.h"
@@ -66,20 +66,9 @@ struct Pathfinder final : Client::IPathfinder
 };
 
 // Only what unloading a module asks of the controller.
-struct Controller final : IGameModeController
+struct Controller final : QmTest::IdleGameModeController
 {
-    void Initialize(int32_t) override {}
-    void Update(float) override {}
-    void SetGameMode(int32_t, int32_t, GameModeData*) override {}
-    int32_t GetCurrentGameMode() const override { return 0; }
-    bool HasPendingSwitch() const override { return false; }
-    void NotifyPause(bool) override {}
-    const GameCamera* GetActiveCamera() const override { return nullptr; }
-    bool IsLoadingFinished() const override { return true; }
-    GameModeLoadingData* GetLoadingData() const override { return nullptr; }
-    void LeaveCurrentMode() override {}
     void SendPlayTimeTelemetry() override { Calls().push_back("play time"); }
-    void Shutdown() override {}
 };
 
 struct Module final : CGameObject

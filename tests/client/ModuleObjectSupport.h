@@ -8,11 +8,11 @@
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
-#include "client/IGameModeController.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "resources/manager/ResourceHandle.h"
 #include "script/data/CScriptEvent.h"
+#include "tests/support/IdleGameModeController.h"
 #include "tests/client/ModuleTestSupport.h"
 #include "tests/support/Gff32TestFiles.h"
 
@@ -64,11 +64,9 @@ struct ModeRequest
     std::vector<int32_t> values;
 };
 
-struct GameModes final : IGameModeController
+struct GameModes final : QmTest::IdleGameModeController
 {
     explicit GameModes(std::vector<ModeRequest>* out) : requests(out) {}
-    void Initialize(int32_t) override {}
-    void Update(float) override {}
     void SetGameMode(int32_t mode, int32_t value, GameModeData* data) override
     {
         ModeRequest request{mode, value, 0, {}, {}};
@@ -84,13 +82,7 @@ struct GameModes final : IGameModeController
         requests->push_back(request);
     }
     int32_t GetCurrentGameMode() const override { return -1; }
-    bool HasPendingSwitch() const override { return false; }
-    void NotifyPause(bool) override {}
-    const GameCamera* GetActiveCamera() const override { return nullptr; }
-    bool IsLoadingFinished() const override { return true; }
     GameModeLoadingData* GetLoadingData() const override { return loading; }
-    void LeaveCurrentMode() override {}
-    void Shutdown() override {}
     std::vector<ModeRequest>* requests;
     // The loading mode's current work, as a test sets it.
     GameModeLoadingData* loading = nullptr;

@@ -8,7 +8,6 @@
 
 #include "base/files/PathCategories.h"
 #include "client/GameModeData.h"
-#include "client/IGameModeController.h"
 #include "client/SaveGameGff.h"
 #include "client/SaveLoadProxy.h"
 #include "client/module/ModuleServices.h"
@@ -16,6 +15,7 @@
 #include "client/saves/SaveParticipants.h"
 #include "messages/MessageCatalogue.h"
 #include "messages/core/MessageManager.h"
+#include "tests/support/IdleGameModeController.h"
 #include "tests/support/ScratchFolder.h"
 #include "tools/fixtures/SaveLoadFixture.h"
 
@@ -37,10 +37,8 @@ inline YDString Wide(const std::string& text)
 }
 
 // Records the switches asked for; the test sets the current mode and the loading mode's work.
-struct Controller final : IGameModeController
+struct Controller final : QmTest::IdleGameModeController
 {
-    void Initialize(int32_t) override {}
-    void Update(float) override {}
     void SetGameMode(int32_t mode, int32_t value, GameModeData* data) override
     {
         std::unique_ptr<GameModeData> owned(data);
@@ -59,12 +57,6 @@ struct Controller final : IGameModeController
     bool HasPendingSwitch() const override { return pendingLoading; }
     bool HasPendingSwitchTo(int32_t mode) const override { return pendingLoading && mode == GameModeNumber::Loading; }
     int32_t GetLoadingOperationKind() const override { return loadingKind; }
-    void NotifyPause(bool) override {}
-    const GameCamera* GetActiveCamera() const override { return nullptr; }
-    bool IsLoadingFinished() const override { return true; }
-    GameModeLoadingData* GetLoadingData() const override { return nullptr; }
-    void LeaveCurrentMode() override {}
-    void Shutdown() override {}
 
     int32_t current = GameModeNumber::Explore;
     bool pendingLoading = false;

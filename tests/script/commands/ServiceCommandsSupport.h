@@ -5,13 +5,13 @@
 // player's area. The fixture registers the doubles as the program's services for one test and
 // gives the old table back after it.
 
+#include "tests/support/IdleGameModeController.h"
 #include "tests/script/commands/CommandsTestSupport.h"
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGameClient.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/app/services/ISystems.h"
-#include "client/IGameModeController.h"
 #include "client/module/CCModule.h"
 #include "messages/game/GameFlowMessages.h"
 #include "messages/game/InterfaceMessages.h"
@@ -132,20 +132,9 @@ public:
     int preloads = 0;
 };
 
-class RecordingGameModes : public IGameModeController
+class RecordingGameModes : public QmTest::IdleGameModeController
 {
 public:
-    void Initialize(int32_t) override {}
-    void Update(float) override {}
-    void SetGameMode(int32_t, int32_t, GameModeData*) override {}
-    int32_t GetCurrentGameMode() const override { return 0; }
-    bool HasPendingSwitch() const override { return false; }
-    void NotifyPause(bool) override {}
-    const GameCamera* GetActiveCamera() const override { return nullptr; }
-    bool IsLoadingFinished() const override { return true; }
-    GameModeLoadingData* GetLoadingData() const override { return nullptr; }
-    void LeaveCurrentMode() override {}
-    void Shutdown() override {}
     bool HandleMessage(const TakeScreenshotMessage& m) override
     {
         screenshots.push_back(std::to_string(m.flag) + "|" + N(m.title) + "|" + N(m.description) + "|" + N(m.kind) +
