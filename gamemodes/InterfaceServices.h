@@ -7,13 +7,14 @@
 //
 // Update thread only.
 
+#include "base/app/services/InstalledService.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 
 #include <cstdint>
 #include <vector>
 
-class InterfaceServices
+class InterfaceServices : public InstalledService<InterfaceServices>
 {
 public:
     // The current and default atmosphere of an area: 33 values and a changed flag.
@@ -80,9 +81,6 @@ public:
     static constexpr int32_t LevelUpScreen = 46;
 
     virtual ~InterfaceServices() = default;
-
-    static InterfaceServices& Get();
-    static InterfaceServices* Install(InterfaceServices* services);
 
     // --- the application ---
     // The application object exists: online features, switches and the add-ins are reachable.

@@ -6,12 +6,13 @@
 //
 // Update thread only.
 
+#include "base/app/services/InstalledService.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 
 #include <cstdint>
 
-class StoryServices
+class StoryServices : public InstalledService<StoryServices>
 {
 public:
     // A party's plot manager: plots by resource name or GUID text, flags by index.
@@ -47,9 +48,6 @@ public:
     };
 
     virtual ~StoryServices() = default;
-
-    static StoryServices& Get();
-    static StoryServices* Install(StoryServices* services);
 
     // --- plots: the player party's manager, else the one of the creature's party; null: none ---
     virtual Plots* GetPlotManager(ObjectId /*creature*/) { return nullptr; }

@@ -5,24 +5,6 @@
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
 
-namespace
-{
-CutsceneServices* g_installed = nullptr;
-}
-
-CutsceneServices& CutsceneServices::Get()
-{
-    static CutsceneServices defaults;
-    return g_installed ? *g_installed : defaults;
-}
-
-CutsceneServices* CutsceneServices::Install(CutsceneServices* services)
-{
-    CutsceneServices* previous = g_installed;
-    g_installed = services;
-    return previous;
-}
-
 bool CutsceneServices::Load(const YDBase::YDString&, YDBase::YDString&)
 {
     return false;

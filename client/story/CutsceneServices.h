@@ -6,6 +6,7 @@
 //
 // Update thread only.
 
+#include "base/app/services/InstalledService.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 
@@ -14,15 +15,10 @@
 
 class GameModeCutsceneData;
 
-class CutsceneServices
+class CutsceneServices : public InstalledService<CutsceneServices>
 {
 public:
     virtual ~CutsceneServices() = default;
-
-    // The installed services, else the default ones.
-    static CutsceneServices& Get();
-    // Installs `services` (null: back to the default ones); returns the ones it replaces.
-    static CutsceneServices* Install(CutsceneServices* services);
 
     // Requests the cutscene resource and waits for it. False when it does not load or is no valid
     // GFF V4.0 document; otherwise `skipScript` is the root's string field 5001, the script that

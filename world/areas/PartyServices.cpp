@@ -7,8 +7,6 @@
 
 namespace
 {
-PartyServices* Installed = nullptr;
-
 CCCreature* Creature(ObjectId id)
 {
     CGameObject* object = nullptr;
@@ -16,19 +14,6 @@ CCCreature* Creature(ObjectId id)
         return nullptr;
     return object->AsCreature();
 }
-}
-
-PartyServices& PartyServices::Get()
-{
-    static PartyServices defaults;
-    return Installed ? *Installed : defaults;
-}
-
-PartyServices* PartyServices::Install(PartyServices* services)
-{
-    PartyServices* previous = Installed;
-    Installed = services;
-    return previous;
 }
 
 PartyFollowers* PartyServices::GetPlayerParty()

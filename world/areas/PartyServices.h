@@ -6,6 +6,7 @@
 //
 // Update thread only.
 
+#include "base/app/services/InstalledService.h"
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
@@ -15,7 +16,7 @@
 
 class PartyFollowers;
 
-class PartyServices
+class PartyServices : public InstalledService<PartyServices>
 {
 public:
     // One tactics entry of a creature, as the script commands see it.
@@ -29,11 +30,6 @@ public:
     };
 
     virtual ~PartyServices() = default;
-
-    // The installed services, else the default ones.
-    static PartyServices& Get();
-    // Installs `services` (null: back to the default ones); returns the ones it replaces.
-    static PartyServices* Install(PartyServices* services);
 
     // --- the party ---
     // The local player's party; null when there is no player or no party.

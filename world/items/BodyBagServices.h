@@ -5,6 +5,7 @@
 //
 // Update thread only.
 
+#include "base/app/services/InstalledService.h"
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 
@@ -13,15 +14,10 @@ namespace YDBase
 class YDString;
 }
 
-class BodyBagServices
+class BodyBagServices : public InstalledService<BodyBagServices>
 {
 public:
     virtual ~BodyBagServices() = default;
-
-    // The installed services, else the default ones.
-    static BodyBagServices& Get();
-    // Installs `services` (null: back to the default ones); returns the ones it replaces.
-    static BodyBagServices* Install(BodyBagServices* services);
 
     // The area makes a placeable (object type 10) from the template at the position; its id, or
     // -1 when it could not.

@@ -6,6 +6,7 @@
 //
 // Update thread only.
 
+#include "base/app/services/InstalledService.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 
@@ -13,17 +14,13 @@
 
 class SEffectsHolder;
 
-class ItemInterfaceServices
+class ItemInterfaceServices : public InstalledService<ItemInterfaceServices>
 {
 public:
     // Sound type of interface sounds.
     static constexpr int32_t InterfaceSoundType = 18;
 
     virtual ~ItemInterfaceServices() = default;
-
-    static ItemInterfaceServices& Get();
-    // Installs `services` (null: back to the default ones); returns the ones it replaces.
-    static ItemInterfaceServices* Install(ItemInterfaceServices* services);
 
     // --- the interface ---
     virtual void PlaySound(const YDBase::YDString& /*name*/, int32_t /*soundType*/) {}

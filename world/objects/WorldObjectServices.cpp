@@ -15,8 +15,6 @@
 
 namespace
 {
-WorldObjectServices* g_installed = nullptr;
-
 constexpr int32_t AnimationTable = 0;
 constexpr uint32_t NextAnimationColumn = 0xFFC372E7u;
 constexpr uint32_t FallbackAnimationColumn = 0xC47761F2u;
@@ -25,21 +23,6 @@ uint32_t ColumnHash(const char16_t* name)
 {
     return Crc32Wide(name);
 }
-}
-
-WorldObjectServices& WorldObjectServices::Get()
-{
-    if (g_installed)
-        return *g_installed;
-    static WorldObjectServices none;
-    return none;
-}
-
-WorldObjectServices* WorldObjectServices::Install(WorldObjectServices* services)
-{
-    WorldObjectServices* previous = g_installed;
-    g_installed = services;
-    return previous;
 }
 
 bool WorldObjectServices::ApplyEffect(SEffectsHolder& holder, CGameEffect* effect)

@@ -8,6 +8,7 @@
 // what the game layer and the rules already offer and otherwise keeps nothing (no mode but
 // Explore, no player, no camera, no input, no events).
 
+#include "base/app/services/InstalledService.h"
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
@@ -33,15 +34,10 @@ struct AnimationRow
     bool Layered() const { return (type & 2) != 0; }
 };
 
-class WorldObjectServices
+class WorldObjectServices : public InstalledService<WorldObjectServices>
 {
 public:
     virtual ~WorldObjectServices() = default;
-
-    // The installed services, else the default ones.
-    static WorldObjectServices& Get();
-    // Installs `services` (null: back to the default ones); returns the ones it replaces.
-    static WorldObjectServices* Install(WorldObjectServices* services);
 
     // Stops every ambient dialogue that involves the object.
     virtual void StopAmbientDialogs(ObjectId) {}

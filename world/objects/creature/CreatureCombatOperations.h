@@ -5,21 +5,17 @@
 //
 // Update thread only.
 
+#include "base/app/services/InstalledService.h"
 #include "base/objects/ObjectId.h"
 
 #include <cstdint>
 
 class CCCreature;
 
-class CreatureCombatOperations
+class CreatureCombatOperations : public InstalledService<CreatureCombatOperations>
 {
 public:
     virtual ~CreatureCombatOperations() = default;
-
-    // The installed operations, else the default ones.
-    static CreatureCombatOperations& Get();
-    // Installs `operations` (null: back to the default ones); returns the ones it replaces.
-    static CreatureCombatOperations* Install(CreatureCombatOperations* operations);
 
     virtual void EnterCombat(CCCreature& /*creature*/) {}
     virtual void LeaveCombat(CCCreature& /*creature*/) {}

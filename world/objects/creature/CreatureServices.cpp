@@ -7,26 +7,11 @@
 
 namespace
 {
-CreatureServices* g_installed = nullptr;
-
 CCParty* PlayerParty()
 {
     const CClientExoApp* app = CClientExoApp::GetInstance();
     return app ? app->GetPlayerParty() : nullptr;
 }
-}
-
-CreatureServices& CreatureServices::Get()
-{
-    static CreatureServices defaults;
-    return g_installed ? *g_installed : defaults;
-}
-
-CreatureServices* CreatureServices::Install(CreatureServices* services)
-{
-    CreatureServices* previous = g_installed;
-    g_installed = services;
-    return previous;
 }
 
 bool CreatureServices::HasPlayerParty()

@@ -3,6 +3,7 @@
 // every placed object needs (WorldObjectServices). Their owners install an implementation; until
 // they do, the default one below answers from what the game layer already offers.
 
+#include "base/app/services/InstalledService.h"
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 
@@ -29,15 +30,10 @@ struct FollowerStatus
     uint8_t followPartyLeader = 1;
 };
 
-class CreatureServices
+class CreatureServices : public InstalledService<CreatureServices>
 {
 public:
     virtual ~CreatureServices() = default;
-
-    // The installed services, else the default ones.
-    static CreatureServices& Get();
-    // Installs `services` (null: back to the default ones); returns the ones it replaces.
-    static CreatureServices* Install(CreatureServices* services);
 
     // --- the player's party ---
     virtual bool HasPlayerParty();

@@ -6,24 +6,6 @@
 
 #include <algorithm>
 
-namespace
-{
-CreatureStatsServices* g_installed = nullptr;
-}
-
-CreatureStatsServices& CreatureStatsServices::Get()
-{
-    static CreatureStatsServices defaults;
-    return g_installed ? *g_installed : defaults;
-}
-
-CreatureStatsServices* CreatureStatsServices::Install(CreatureStatsServices* services)
-{
-    CreatureStatsServices* previous = g_installed;
-    g_installed = services;
-    return previous;
-}
-
 bool CreatureStatsServices::GetAbilityType(int32_t ability, int32_t& type)
 {
     const CRules* rules = CRules::GetInstance();

@@ -7,6 +7,7 @@
 //
 // Update thread only.
 
+#include "base/app/services/InstalledService.h"
 #include "base/objects/ObjectId.h"
 
 #include <cstdint>
@@ -21,18 +22,13 @@ class CCCreature;
 class CCCreatureStats;
 class CGameObject;
 
-class CreatureStatsServices
+class CreatureStatsServices : public InstalledService<CreatureStatsServices>
 {
 public:
     // Rules table 1, column "abilitytype".
     static constexpr uint32_t AbilityTypeColumn = 0xE1A8F4EAu;
 
     virtual ~CreatureStatsServices() = default;
-
-    // The installed services, else the default ones.
-    static CreatureStatsServices& Get();
-    // Installs `services` (null: back to the default ones); returns the ones it replaces.
-    static CreatureStatsServices* Install(CreatureStatsServices* services);
 
     // --- rules ---
     // The ability's type from its rules row; false when the row or its cell is missing.
