@@ -46,6 +46,8 @@ const ClientCommandEntry ClientCommandTable[] = {
     {19, &C::ExecuteClientPrint},                // CLIENTCOMMAND_PRINTTOLOG
     {20, &C::ExecuteClientQuitGame}, // CLIENTCOMMAND_QUITGAME
     {21, &E::ExecuteCommandStringToInt},         // CLIENTCOMMAND_STRINGTOINT
+    {23, &C::ExecuteClientCreaturePropertyEntry}, // CLIENTCOMMAND_GETCREATUREPROPERTY7CURRENT
+    {24, &C::ExecuteClientCreaturePropertyEntry}, // CLIENTCOMMAND_GETCREATUREPROPERTY11TOTAL
     {25, &C::ExecuteClientGetIsDead},            // CLIENTCOMMAND_GETISDEAD
     {27, &E::ExecuteCommandIntToString},         // CLIENTCOMMAND_INTTOSTRING
     {28, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRING
@@ -58,8 +60,11 @@ const ClientCommandEntry ClientCommandTable[] = {
     {37, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRINGFLOAT
     {38, &E::ExecuteCommandIntToFloat},          // CLIENTCOMMAND_INTTOFLOAT
     {39, &E::ExecuteCommandFloatToInt},          // CLIENTCOMMAND_FLOATTOINT
+    {41, &C::ExecuteClientPrintToLogWindow},     // CLIENTCOMMAND_PRINTTOLOGWINDOW
     {43, &C::ExecuteClientPlayAnimation}, // CLIENTCOMMAND_PLAYANIMATION
     {44, &C::ExecuteClientPlayOverlayAnimation}, // CLIENTCOMMAND_PLAYOVERLAYANIMATION
+    {45, &C::ExecuteClientAnimationData},        // CLIENTCOMMAND_GETANIMATIONLENGTH
+    {46, &C::ExecuteClientAnimationData},        // CLIENTCOMMAND_GETANIMATIONEVENTTIME
     {47, &C::ExecuteClientSetCombatState},       // CLIENTCOMMAND_SETCOMBATSTATE
     {48, &C::ExecuteClientGetPlayerAreaResRef},  // CLIENTCOMMAND_GETPLAYERAREARESREF
     {49, &C::ExecuteClientVectorToString},       // CLIENTCOMMAND_VECTORTOSTRING
@@ -86,6 +91,9 @@ const ClientCommandEntry ClientCommandTable[] = {
     {74, &C::ExecuteClientGetEffects}, // CLIENTCOMMAND_GETHASEFFECT
     {75, &C::ExecuteClientGetActiveWeaponSet}, // CLIENTCOMMAND_GETACTIVEWEAPONSET
     {76, &C::ExecuteClientSwitchWeaponSet}, // CLIENTCOMMAND_SWITCHWEAPONSET
+    {78, &C::ExecuteClientMovie},                // CLIENTCOMMAND_PRINTMOVIEHIERARCHY
+    {79, &C::ExecuteClientMovie},                // CLIENTCOMMAND_ISMOVIEONSTAGE
+    {80, &C::ExecuteClientMovie},                // CLIENTCOMMAND_CALLFUNCTIONONMOVIE
     {82, &C::ExecuteClientObjectToString},       // CLIENTCOMMAND_OBJECTTOSTRING
     {83, &E::ExecuteCommandFindSubString},       // CLIENTCOMMAND_FINDSUBSTRING
     {84, &C::ExecuteClientGetModule},            // CLIENTCOMMAND_GETMODULE
@@ -130,6 +138,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {128, &C::ExecuteClientGetEffectId},         // CLIENTCOMMAND_GETEFFECTID
     {129, &E::ExecuteCommandGetEffectValid},     // CLIENTCOMMAND_GETEFFECTVALID
     {130, &E::ExecuteCommandGetRemainingCooldown}, // CLIENTCOMMAND_GETREMAININGCOOLDOWN
+    {131, &C::ExecuteClientGetCreatureGoreLevel}, // CLIENTCOMMAND_GETCREATUREGORELEVEL
     {132, &E::ExecuteCommandStringToFloat},      // CLIENTCOMMAND_STRINGTOFLOAT
     {133, &C::ExecuteClientGetHero},             // CLIENTCOMMAND_GETHERO
     {134, &C::ExecuteClientGetArea},             // CLIENTCOMMAND_GETAREA
@@ -154,6 +163,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {155, &C::ExecuteClientGetEffectVisualEffect}, // CLIENTCOMMAND_GETEFFECTVISUALEFFECT
     {156, &E::ExecuteCommandFireProjectile, 193}, // CLIENTCOMMAND_FIREPROJECTILE
     {157, &E::ExecuteCommandFireProjectile, 370}, // CLIENTCOMMAND_FIREHOMINGPROJECTILE
+    {158, &C::ExecuteClientSetTacticEntry},      // CLIENTCOMMAND_SETTACTICENTRY
     {159, &E::ExecuteCommandSetNumTactics},      // CLIENTCOMMAND_SETNUMTACTICS
     {160, &E::ExecuteCommandSetPrimaryControlled, 815}, // CLIENTCOMMAND_SETPRIMARYCONTROLLED
     {161, &E::ExecuteCommandGetCreatureBodyBag}, // CLIENTCOMMAND_GETBODYBAG

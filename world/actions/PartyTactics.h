@@ -29,6 +29,17 @@ public:
         int32_t command = 0;
         int32_t commandParameter = 0;
         YDBase::YDString itemTag;
+
+        // What a script writes of an entry in one go.
+        void Assign(bool isEnabled, int32_t newTargetType, int32_t newCondition, int32_t newCommand,
+                    int32_t newCommandParameter)
+        {
+            enabled = isEnabled;
+            targetType = newTargetType;
+            condition = newCondition;
+            command = newCommand;
+            commandParameter = newCommandParameter;
+        }
     };
     struct Preset
     {
