@@ -4,8 +4,8 @@
 // records the movie calls and the messages offered to it, and a game layer that holds it.
 
 #include "tests/script/commands/ClientCommandsSupport.h"
+#include "tests/support/ScopedAppService.h"
 
-#include "base/app/services/AppServices.h"
 #include "base/app/services/ISystems.h"
 #include "messages/game/LogWindowMessages.h"
 
@@ -21,14 +21,6 @@ using CommandsTest::N;
 // Registered as the application's animation manager for its lifetime.
 struct RecordingAnimation final : Ydrin::IAnimationManager
 {
-    RecordingAnimation() : previous(Ydrin::GetAppServices())
-    {
-        Ydrin::AppServices services = previous;
-        services.animation = this;
-        Ydrin::RegisterAppServices(services);
-    }
-    ~RecordingAnimation() override { Ydrin::RegisterAppServices(previous); }
-
     float GetAnimationLength(const YDBase::YDString& animation) override
     {
         asked.push_back("length " + N(animation));
@@ -45,7 +37,7 @@ struct RecordingAnimation final : Ydrin::IAnimationManager
     std::map<std::string, float> lengths;
     std::map<std::pair<std::string, int32_t>, float> events;
     std::vector<std::string> asked;
-    Ydrin::AppServices previous;
+    QmTest::ScopedAppService<Ydrin::IAnimationManager> registration{&Ydrin::AppServices::animation, this};
 };
 
 struct RecordingGUI final : IGUISystem
