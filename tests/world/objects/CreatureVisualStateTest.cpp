@@ -255,6 +255,14 @@ TEST_F(CreatureVisual, ReleasingTheAttachedControllerDeletesItsCarriedObjectFirs
                      : std::vector<std::string>{"detach", "release", "deleted"};
         EXPECT_EQ(trail, expected);
     }
+
+    // Making a new controller lets go of the old one the same way.
+    trail.clear();
+    creature.CreateCharacterController();
+    area.physics.last->trail = &trail;
+    area.physics.last->carried = std::make_unique<Carried>(trail);
+    creature.CreateCharacterController();
+    EXPECT_EQ(trail, (std::vector<std::string>{"detach", "carried deleted", "release", "deleted"}));
 }
 
 // --- looping effect ------------------------------------------------------------------------------
