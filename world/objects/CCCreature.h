@@ -962,6 +962,28 @@ public:
     bool IsCorpseFadeForced() const { return m_corpseFadeForced; }
     void SetNoPermDeath(bool value) { m_noPermDeath = value; }
 
+    // --- linked reactions, event effects, the carried controller and overlapping steps
+    // (CCCreatureAnimationEvents.cpp, CCCreatureVisualState.cpp, CCCreatureSounds.cpp) ---
+    // The effect that links this creature's animations to another creature's.
+    static constexpr int32_t LinkEffectType = 7;
+    // The linked reactions 364 to 366 follow the stance animations 336 to 338 in their order.
+    static constexpr uint32_t LinkedReactionOffset = 28;
+    // The sound type whose many feet overlap their steps: each step plays on an instance of its
+    // own, so that the next one does not cut it short.
+    static constexpr uint32_t OverlappingStepsSoundType = 0x9378fa6au;
+    // Event 32: the reaction to the creature that the first link effect names; false without one.
+    bool PlayLinkedReactionAnimation(const AnimationEvent& event);
+    // 364, 365 or 366 by the weapon stance of the linked creature; 0 without a link or stance.
+    uint32_t GetLinkedReactionAnimation();
+    // What every animation event does beyond its reaction and its sounds.
+    void HandleAnimationEventEffects(const AnimationEvent& event);
+    // Deletes the character controller, after taking its carried object off and deleting that;
+    // the controller's answer to its release, 0 without a controller.
+    int32_t ReleaseAttachedController();
+    // The head's answer to an animation about to play: one marked still stops it, any other starts
+    // it when it is not turning already.
+    void RefreshHeadTracking(uint32_t animation);
+
 protected:
     bool AcceptsPlayerTag() override { return m_charType == 1; }
 
