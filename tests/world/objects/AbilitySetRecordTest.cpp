@@ -124,7 +124,7 @@ TEST_F(AbilityRecords, ARowThatLacksAColumnGivesNothing)
         ASSERT_GE(CRules::GetInstance()->Get2DARowIndex(AbilitySet::AbilityTable, 10), 0) << "the table was read";
         EXPECT_EQ(GetAbilityRecord(10), nullptr);
         AbilitySet set;
-        EXPECT_EQ(set.AddAbility(10, AbilitySet::Talent), nullptr);
+        EXPECT_EQ(set.AddAbility(10, AbilitySet::Talent, InvalidObjectId, nullptr), nullptr);
         EXPECT_EQ(set.GetList(AbilitySet::Talent).Value().Size(), 0);
         TearDown();
     }
@@ -134,9 +134,9 @@ TEST_F(AbilityRecords, PendingActivationsSkipCoolingAndFailingInstances)
 {
     Load(0);
     AbilitySet set;
-    AbilityInstance* talent = set.AddAbility(10, AbilitySet::Talent);
-    AbilityInstance* spell = set.AddAbility(11, AbilitySet::Spell);
-    AbilityInstance* skill = set.AddAbility(12, AbilitySet::Skill);
+    AbilityInstance* talent = set.AddAbility(10, AbilitySet::Talent, InvalidObjectId, nullptr);
+    AbilityInstance* spell = set.AddAbility(11, AbilitySet::Spell, InvalidObjectId, nullptr);
+    AbilityInstance* skill = set.AddAbility(12, AbilitySet::Skill, InvalidObjectId, nullptr);
     ASSERT_TRUE(talent && spell && skill);
 
     AbilityCooldown cooling;

@@ -43,13 +43,12 @@ bool CreatureStatsServices::HasAbility(CCCreatureStats& stats, int32_t ability, 
 
 void CreatureStatsServices::AddAbility(CCCreatureStats& stats, int32_t ability, int32_t type)
 {
-    if (stats.GetAbilitySet().AddAbility(static_cast<uint32_t>(ability), type))
-        stats.NotifyChanged();
+    stats.AddAbility(ability, type, InvalidObjectId);
 }
 
 void CreatureStatsServices::RemoveAbility(CCCreatureStats& stats, int32_t ability, int32_t type)
 {
-    stats.GetAbilitySet().RemoveAbility(static_cast<uint32_t>(ability), type, YDBase::YDString());
+    stats.RemoveAbility(ability, type, YDBase::YDString(), 0);
 }
 
 void CreatureStatsServices::GetAbilities(CCCreatureStats& stats, int32_t type, std::vector<int32_t>& out)
