@@ -5,7 +5,6 @@
 #include "world/items/ItemRules.h"
 #include "world/actions/CGameEffect.h"
 #include "world/core/ObjectRegistry.h"
-
 #include "base/hash/Crc32.h"
 
 #include <algorithm>

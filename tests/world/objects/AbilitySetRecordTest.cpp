@@ -415,3 +415,34 @@ TEST_F(AbilityRecords, ModuleCodesComeFromTheOverrideTable)
     for (const Case& c : cases)
         EXPECT_EQ(AbilitySet::GetModuleCode(Text(c.module)), Text(c.code)) << (&c - cases);
 }
+
+TEST_F(AbilityRecords, StatsTakeAbilitiesAwayByMode)
+{
+    Load(0);
+    auto sword = MakeItem(u"sword", u"gen_sword", u"Sword", u"i");
+    CCCreature creature(InvalidObjectId);
+    CCCreatureStats& stats = *creature.GetStats();
+    AbilitySet& set = stats.GetAbilitySet();
+    ASSERT_TRUE(stats.AddAbility(13, 0, sword->GetId()));
+    ASSERT_TRUE(stats.AddAbility(10, 0, InvalidObjectId));
+    AbilityInstance* granted = set.FindInstance(13, set.GetList(AbilitySet::ItemAbility), Text(u"sword"));
+    ASSERT_NE(granted, nullptr);
+    AbilityCooldown cooldown;
+    granted->BindCooldown(&cooldown);
+    set.SetEntry(0, 13, Text(u"sword"), NoTag);
+    set.SetEntry(1, 10, NoTag, NoTag);
+    set.SetEntry(2, 10, NoTag, NoTag);
+
+    // The item ability keeps its quick slot, but no longer its item or the item's cooldown.
+    stats.RemoveAbility(13, 0, Text(u"sword"), CCCreatureStats::KeepQuickSlots);
+    EXPECT_EQ(set.GetList(AbilitySet::ItemAbility).Value().Size(), 1);
+    EXPECT_EQ(granted->sourceItem.Value(), InvalidObjectId);
+    EXPECT_EQ(granted->GetCooldown(), nullptr);
+    EXPECT_TRUE(set.IsOnQuickbar(13, Text(u"sword")));
+
+    // A full removal clears every quick slot of the ability.
+    stats.RemoveAbility(10, 0, NoTag, CCCreatureStats::FullRemoval);
+    EXPECT_FALSE(stats.HasAbility(10));
+    EXPECT_FALSE(set.IsOnQuickbar(10, NoTag));
+    EXPECT_EQ(set.GetSlotSet(0).size(), 1u);
+}
