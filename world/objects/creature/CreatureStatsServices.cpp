@@ -1,6 +1,5 @@
 #include "world/objects/creature/CreatureStatsServices.h"
 
-#include "resources/rules/CRules.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/CreatureServices.h"
 
@@ -8,8 +7,11 @@
 
 bool CreatureStatsServices::GetAbilityType(int32_t ability, int32_t& type)
 {
-    const CRules* rules = CRules::GetInstance();
-    return rules && rules->Get2DAInt(AbilitySet::AbilityTable, ability, AbilityTypeColumn, type);
+    const int32_t found = ::GetAbilityType(static_cast<uint32_t>(ability), 0);
+    if (found == 0)
+        return false;
+    type = found;
+    return true;
 }
 
 void CreatureStatsServices::SetPropertyValue(CCCreatureStats& stats, int32_t property, float value)
