@@ -2,6 +2,7 @@
 
 #include "base/hash/Crc32.h"
 #include "resources/rules/CRules.h"
+#include "world/objects/Ability.h"
 
 #include <algorithm>
 
@@ -84,6 +85,79 @@ bool CCCreatureStats::HasAbility(int32_t abilityId) const
             return true;
     }
     return false;
+}
+
+bool CCCreatureStats::KnowsAbility(int32_t abilityId, int32_t type) const
+{
+    type = GetAbilityType(static_cast<uint32_t>(abilityId), type);
+    if (type == 0)
+        return false;
+    auto& abilities = const_cast<AbilitySet&>(m_abilities);
+    return abilities.FindInstance(static_cast<uint32_t>(abilityId), abilities.GetList(type), YDBase::YDString()) !=
+           nullptr;
+}
+
+bool CCCreatureStats::AddAbility(int32_t abilityId, int32_t type, ObjectId sourceItem)
+{
+    type = GetAbilityType(static_cast<uint32_t>(abilityId), type);
+    if (type == 0)
+        return false;
+    // Every item that grants an ability gives it an instance of its own.
+    const bool grantedByAnotherItem = type == AbilitySet::ItemAbility && sourceItem != InvalidObjectId;
+    if (KnowsAbility(abilityId, type) && !grantedByAnotherItem)
+        return false;
+    // Cooldown entries come with the stats' cooldown clock; until then instances follow none.
+    if (!m_abilities.AddAbility(static_cast<uint32_t>(abilityId), type, sourceItem, nullptr))
+        return false;
+    NotifyChanged();
+    return true;
+}
+
+void CCCreatureStats::RemoveAbility(int32_t abilityId, int32_t type, const YDBase::YDString& tag, int32_t mode)
+{
+    type = GetAbilityType(static_cast<uint32_t>(abilityId), type);
+    if (!KnowsAbility(abilityId, type))
+        return;
+    const auto id = static_cast<uint32_t>(abilityId);
+    if (mode == FullRemoval && type != AbilitySet::ItemAbility)
+    {
+        while (m_abilities.IsOnQuickbar(id, tag))
+            m_abilities.RemoveFromQuickbar(id, tag);
+    }
+    // An item ability left on the quickbar outlives its item's cooldown entry.
+    if (mode != RefreshOnly && type == AbilitySet::ItemAbility && m_abilities.IsOnQuickbar(id, tag))
+        m_abilities.ReleaseCooldown(id, type, tag);
+    m_abilities.RemoveAbility(id, type, tag);
+    NotifyChanged();
+}
+
+void CCCreatureStats::RebuildAbilityChains(int32_t type, uint32_t flags)
+{
+    m_abilities.RebuildChains(type, flags, *this);
+}
+
+bool CCCreatureStats::KnowsAbility(uint32_t abilityId) const
+{
+    return HasAbility(static_cast<int32_t>(abilityId));
+}
+
+bool CCCreatureStats::CanLearnAbility(uint32_t abilityId) const
+{
+    // Of the prerequisites only the required ability is held against the creature: the level,
+    // attribute and combat-training tests need the level and attribute rules, which the stats do
+    // not hold yet, so they pass.
+    const Ability* record = GetAbilityRecord(abilityId);
+    if (!record)
+        return false;
+    const int32_t prerequisite = record->prereqAbilityId.Value();
+    return prerequisite <= 0 || HasAbility(prerequisite);
+}
+
+bool CCCreatureStats::HasRequiredState() const
+{
+    // No state of the stats is asked of a creature yet, so no GUI type hides its abilities for
+    // the lack of one.
+    return true;
 }
 
 bool CCCreatureStats::SetPropertyCurrent(int32_t id, float value, bool notify)
