@@ -71,13 +71,19 @@ struct Party final : CreatureServices
 {
     Party() { previous = Install(this); }
     ~Party() override { Install(previous); }
-    bool HasPlayerParty() override { return exists; }
+    bool HasPlayerParty() override
+    {
+        // Asked whenever an item reaches or leaves the creature: the word shows why it moves.
+        flagsSeen |= ItemTransferFlags::Get();
+        return exists;
+    }
     bool IsInPlayerParty(ObjectId id) override { return exists && id == member; }
     void RemoveFromParty(ObjectId) override {}
     void RemoveFromAILevels(AI::IAIObject&) override {}
 
     bool exists = false;
     ObjectId member = InvalidObjectId;
+    uint32_t flagsSeen = 0;
     CreatureServices* previous = nullptr;
 };
 
@@ -239,8 +245,11 @@ TEST_F(CreatureItems, EquipAndUnequipMessagesClickByTheItemsType)
         rules.ints[{ItemRules::BaseItemTable, baseItem, SecondSoundColumn}] = c.flagged ? 1 : 0;
         CCItem& item = Give(u"thing", baseItem);
         gui.log.clear();
+        party.flagsSeen = 0;
         EXPECT_TRUE(Messages::Send(EquipItemMessage(item.GetId(), Equipment::MainHand), &creature));
         EXPECT_EQ(creature.GetEquipment()->GetItemInSlot(Equipment::MainHand), &item);
+        EXPECT_EQ(party.flagsSeen & ItemTransferFlags::FromInterface, ItemTransferFlags::FromInterface)
+            << "the item scripts learn that the player did it";
         EXPECT_TRUE(Messages::Send(UnequipItemMessage(item.GetId()), &creature));
         EXPECT_EQ(item.GetLocation(), creature.GetInventory());
         EXPECT_EQ(gui.log, (std::vector<std::string>{"sound Click " + std::to_string(c.equip),
@@ -264,7 +273,9 @@ TEST_F(CreatureItems, EquipAndUnequipFailuresAndUnknownItems)
     EXPECT_TRUE(gui.log.empty());
 
     // A full backpack keeps the item on and tells the inventory screen.
+    party.flagsSeen = 0;
     EXPECT_TRUE(creature.EquipItem(sword, Equipment::MainHand, -1));
+    EXPECT_EQ(party.flagsSeen & ItemTransferFlags::FromInterface, 0u) << "an equip from code is not the player's";
     creature.ReplaceInventory(new Inventory(creature.GetId(), 1, 1));
     Give(u"full");
     EXPECT_TRUE(Messages::Send(UnequipItemMessage(sword.GetId()), &creature));
