@@ -4,6 +4,7 @@
 #include "ItemContainerFake.h"
 #include "ItemRulesFake.h"
 #include "ObjectTransformFakes.h"
+#include "tests/support/CreaturePropertyFake.h"
 
 #include "base/hash/Crc32.h"
 #include "messages/core/MessageManager.h"
@@ -326,21 +327,8 @@ struct RecordingModifiers final : CreatureStatsServices
             health.modifier += delta;
     }
 
-    struct Health final : CreatureProperty
-    {
-        const CreaturePropertyKind* GetKind() const override { return &kind; }
-        float GetTotal() const override { return base + modifier; }
-        void SetBase(float value) override { base = value; }
-        float GetBase() const override { return base; }
-        float GetModifier() const override { return modifier; }
-        float GetCurrent() const override { return current; }
-        void SetCurrent(float value) override { current = value; }
-
-        CreaturePropertyKind kind{3};
-        float base = 40.0f;
-        float modifier = 0.0f;
-        float current = 40.0f;
-    } health;
+    // Kind 3, at full health.
+    QmTest::CreaturePropertyFake health{3, 40.0f, 40.0f};
     std::vector<std::string> log;
     CreatureStatsServices* previous = nullptr;
 };
