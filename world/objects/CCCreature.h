@@ -489,7 +489,8 @@ public:
     // Puts the item into the slot of the weapon set (-1: the active set); an item already there
     // goes to the backpack. False when the slot is unknown or the item could not be placed.
     bool EquipItem(CCItem& item, int32_t slot, int32_t weaponSet);
-    // Takes the item from wherever it is into the backpack.
+    // Takes the item from wherever it is into the backpack; when the backpack cannot take it, it
+    // goes back where it was.
     ItemTransferResult MoveItemToBackpack(CCItem& item);
     // -1: the next set.
     void SwitchWeaponSet(int32_t set);

@@ -141,30 +141,10 @@ bool CCCreature::HandleMessage(const UnequipItemMessage& message)
     if (!item)
         return false;
     PlayItemSound(*item, false);
-    Equipment* equipment = GetEquipment();
-    ItemLocation* previous = item->GetLocation();
-    int32_t slot = -1;
-    int32_t set = -1;
-    const bool worn = equipment && previous == equipment && equipment->FindItemSlot(*item, slot, set);
-    ItemTransferResult result = MoveItemToBackpack(*item);
+    // A backpack that cannot take the item leaves it on.
+    const ItemTransferResult result = MoveItemToBackpack(*item);
     if (!result.Succeeded())
-    {
         FlashInventoryFull(result.GetMessage());
-        // A backpack that cannot take the item leaves it where it was rather than losing it.
-        for (std::unique_ptr<CCItem>& back : result.TakeItems())
-        {
-            ItemTransferResult restored;
-            if (worn)
-                restored = equipment->PutItem(std::move(back), slot, set);
-            else if (previous)
-                restored = previous->AddItem(std::move(back));
-            // What cannot go back stays alive out of every location, as after a failed pick-up.
-            for (std::unique_ptr<CCItem>& stray : restored.TakeItems())
-                stray.release();
-            restored.TakeItem().release();
-            back.release();
-        }
-    }
     m_equipment.NotifyChanged();
     return true;
 }

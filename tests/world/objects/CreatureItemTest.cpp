@@ -283,6 +283,11 @@ TEST_F(CreatureItems, EquipAndUnequipFailuresAndUnknownItems)
     EXPECT_EQ(creature.GetEquipment()->GetItemInSlot(Equipment::MainHand), &sword);
     EXPECT_EQ(gui.log, (std::vector<std::string>{"sound Click 17", "callback inventory Inventory.FlashFullOverlay ''"}));
     EXPECT_EQ(ItemTransferFlags::Get(), 0x1u);
+    // Nor is the item that a new one would push off lost: the new one is refused.
+    auto axe = std::make_unique<CCItem>(InvalidObjectId);
+    EXPECT_FALSE(creature.EquipItem(*axe, Equipment::MainHand, -1));
+    EXPECT_EQ(creature.GetEquipment()->GetItemInSlot(Equipment::MainHand), &sword);
+    EXPECT_EQ(axe->GetLocation(), nullptr);
     ItemTransferFlags::Set(0);
 }
 
