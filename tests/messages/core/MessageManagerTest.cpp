@@ -131,7 +131,7 @@ TEST(MessageManagerTest, TheExactMessageClassWinsOverTheReceiversOwnBaseMessageH
 TEST(MessageManagerTest, AClassesRegistrationsAreListedInTheirOrderOnce)
 {
     MessageManager& manager = MessageManager::GetInstance();
-    EXPECT_TRUE(manager.GetRegisteredMessageTypes(Ordered::StaticTypeRecord()).empty()) << "no id yet";
+    EXPECT_TRUE(manager.GetRegisteredMessageTypes(UnregisteredMessage::StaticTypeRecord()).empty()) << "no id";
     ReceiverA a;
     a.InitClass();
     Ordered ordered;
