@@ -215,12 +215,29 @@ public:
     bool CanLearnAbility(uint32_t abilityId) const override;
     bool HasRequiredState() const override;
 
+    // --- the weapon style: passive abilities may count only with some weapons in hand ---
+    // Styles are bits so that a passive's "conditional" mask can name several: 1 one weapon, 2
+    // weapon and shield, 4 a weapon for the main hand alone, 8 two weapons, 16 a launcher.
+    static constexpr int32_t NoWeaponStyle = 255;
+    // The style whose passive modifiers the properties carry now.
+    int32_t GetWeaponStyle() const { return m_weaponStyle; }
+    // The style of what the creature holds in its hands; NoWeaponStyle for any other pairing.
+    int32_t ComputeWeaponStyle() const;
+    // Moves every known ability's passive modifiers from the stored style to the hands' style.
+    void UpdateWeaponStyle();
+    // Adds (or with `apply` false takes back) the ability's passive modifiers as they count for
+    // the style.
+    void ApplyPassiveModifiers(int32_t abilityId, int32_t style, bool apply);
+    // The active weapon set changed: the abilities that depend on the weapons follow.
+    void OnWeaponSetChanged() { UpdateWeaponStyle(); }
+
 private:
     CCCreature& m_creature;
     CreaturePropertySet m_properties;
     std::vector<int32_t> m_activeAbilities;
     bool m_dirty = false;
     AbilitySet m_abilities;
+    int32_t m_weaponStyle = NoWeaponStyle;
 };
 
 // Whether the creature fights, whom it attacks and how its weapons are held.

@@ -119,12 +119,14 @@ void CreatureStatsServices::AssignQuickSlot(CCCreatureStats& stats, int32_t slot
     set.SetEntry(slot, static_cast<uint32_t>(ability), item, YDBase::YDString());
 }
 
-void CreatureStatsServices::LoadSoundSet(CCCreature&, const YDBase::YDString&)
+void CreatureStatsServices::LoadSoundSet(CCCreature& creature, const YDBase::YDString& soundSet)
 {
+    creature.LoadSoundSet(soundSet, true);
 }
 
-void CreatureStatsServices::PlaySoundSetEntry(CCCreature&, int32_t, float)
+void CreatureStatsServices::PlaySoundSetEntry(CCCreature& creature, int32_t entry, float probability)
 {
+    creature.PlaySoundSetEntry(entry, probability, false);
 }
 
 CCCreature* CreatureStatsServices::GetPreviewCopy(ObjectId)
