@@ -19,6 +19,8 @@ CCItem::CCItem(ObjectId requestedId) : CCObject(GameObjectType::Item, requestedI
     DeclareAttribute(u"Irremovable", m_irremovable);
     DeclareAttribute(u"Indestructible", m_indestructible);
     DeclareAttribute(u"Cost", m_cost);
+    DeclareAttribute(u"RecipeID", m_recipeId);
+    DeclareAttribute(u"InfiniteStock", m_infiniteStock);
 }
 
 CCItem::~CCItem()
