@@ -154,15 +154,12 @@ bool CCItem::HasRuneAttached() const
     return std::any_of(m_runeSlots.begin(), m_runeSlots.end(), [](ObjectId rune) { return rune != InvalidObjectId; });
 }
 
-namespace
-{
-const CCItem* FindRune(ObjectId id)
+CCItem* CCItem::Find(ObjectId id)
 {
     CGameObject* object = nullptr;
-    if (id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
+    if (id == InvalidObjectId || !ObjectRegistry::IsAvailable() || ObjectRegistry::Lookup(id, object) != 0 || !object)
         return nullptr;
     return object->AsItem();
-}
 }
 
 void CCItem::CollectPropertyIds(std::vector<int32_t>& out, bool includeRunes) const
@@ -179,7 +176,7 @@ void CCItem::CollectPropertyIds(std::vector<int32_t>& out, bool includeRunes) co
         return;
     for (ObjectId slot : m_runeSlots)
     {
-        if (const CCItem* rune = FindRune(slot))
+        if (const CCItem* rune = Find(slot))
             collect(*rune);
     }
 }
@@ -200,7 +197,7 @@ int32_t CCItem::GetPropertyPower(int32_t id, bool includeRunes) const
     {
         for (ObjectId slot : m_runeSlots)
         {
-            if (const CCItem* rune = FindRune(slot))
+            if (const CCItem* rune = Find(slot))
                 power += sum(*rune);
         }
     }

@@ -201,6 +201,9 @@ public:
         m_activeOnHitPower = power;
     }
 
+    // The live item of the id, or null.
+    static CCItem* Find(ObjectId id);
+
     // --- where it is ---
     ItemLocation* GetLocation() const { return m_location; }
     ObjectId GetPossessorId() const { return m_possessorId; }

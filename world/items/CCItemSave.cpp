@@ -4,13 +4,12 @@
 
 #include "world/items/CCItem.h"
 
-#include "base/binary/LittleEndian.h"
 #include "base/log/Log.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "script/data/Gff4Values.h"
-#include "world/core/ObjectRegistry.h"
+#include "world/items/ItemSaveValues.h"
 
 namespace
 {
@@ -39,31 +38,8 @@ constexpr uint32_t HeraldryField = 16237;
 // their places.
 constexpr int32_t NoEffect = -1;
 
-using ScriptDataGff4::ValueAt;
 using ScriptDataGff4::ValueCount;
 using ScriptDataGff4::ValueList;
-
-void WriteInts(const GFF4List& list, const std::vector<int32_t>& values)
-{
-    if (!ScriptDataGff4::ResizeValues(list, static_cast<uint32_t>(values.size())))
-        return;
-    for (size_t i = 0; i < values.size(); ++i)
-        YDBase::StoreLE<int32_t>(ValueAt(list, static_cast<uint32_t>(i)), values[i]);
-}
-
-int32_t IntAt(const GFF4List& list, uint32_t i, int32_t fallback)
-{
-    const uint8_t* bytes = i < ValueCount(list) ? ValueAt(list, i) : nullptr;
-    return bytes ? YDBase::LoadLE<int32_t>(bytes) : fallback;
-}
-
-const CCItem* FindItem(ObjectId id)
-{
-    CGameObject* object = nullptr;
-    if (id == InvalidObjectId || !ObjectRegistry::IsAvailable() || ObjectRegistry::Lookup(id, object) != 0 || !object)
-        return nullptr;
-    return object->AsItem();
-}
 }
 
 void CCItem::DeclareSaveFields(GFF4StructDefinition& definition, GFF4Document& document)
@@ -120,30 +96,28 @@ void CCItem::SaveToGff(GFF4Struct& data)
         {
             for (uint32_t i = 0; i < count; ++i)
             {
-                const CCItem* rune = FindItem(m_runeSlots[i]);
+                const CCItem* rune = Find(m_runeSlots[i]);
                 ScriptDataGff4::SetStringAt(runes, i, rune ? rune->GetTemplateName() : YDBase::YDString());
             }
         }
     }
 
-    const GFF4List ids = ValueList(data, PropertiesField, GFF4::Int32);
-    const GFF4List powers = ValueList(data, PowersField, GFF4::Int32);
-    const GFF4List effects = ValueList(data, PropertyEffectsField, GFF4::Int32);
-    const GFF4List visuals = ValueList(data, PropertyVisualsField, GFF4::Int32);
-    if (!ids.IsEmpty() && !powers.IsEmpty() && !effects.IsEmpty() && !visuals.IsEmpty())
+    // The four lists go together: a struct without one of them keeps no properties at all.
+    if (data.HasField(PropertiesField) && data.HasField(PowersField) && data.HasField(PropertyEffectsField) &&
+        data.HasField(PropertyVisualsField))
     {
-        std::vector<int32_t> propertyIds;
-        std::vector<int32_t> propertyPowers;
+        std::vector<int32_t> ids;
+        std::vector<int32_t> powers;
         for (const Property& property : m_properties)
         {
-            propertyIds.push_back(property.id);
-            propertyPowers.push_back(property.power);
+            ids.push_back(property.id);
+            powers.push_back(property.power);
         }
-        WriteInts(ids, propertyIds);
-        WriteInts(powers, propertyPowers);
         const std::vector<int32_t> none(m_properties.size(), NoEffect);
-        WriteInts(effects, none);
-        WriteInts(visuals, none);
+        ItemSaveValues::WriteIntList(data, PropertiesField, ids);
+        ItemSaveValues::WriteIntList(data, PowersField, powers);
+        ItemSaveValues::WriteIntList(data, PropertyEffectsField, none);
+        ItemSaveValues::WriteIntList(data, PropertyVisualsField, none);
     }
 
     data.SetInt32Field(OnHitPropertyField, m_activeOnHitProperty);
@@ -173,13 +147,16 @@ int32_t CCItem::LoadFromSaveGff(const GFF4Struct& data)
     if (data.HasField(AbilityField))
     {
         SetAbilityId(data.GetUInt32Field(AbilityField, GetAbilityId()));
-        const GFF4List ids = ValueList(data, PropertiesField, GFF4::Int32);
-        const GFF4List powers = ValueList(data, PowersField, GFF4::Int32);
-        if (!ids.IsEmpty() && !powers.IsEmpty())
+        std::vector<int32_t> ids;
+        std::vector<int32_t> powers;
+        if (ItemSaveValues::ReadIntList(data, PropertiesField, ids) &&
+            ItemSaveValues::ReadIntList(data, PowersField, powers))
         {
+            // A power the damaged save lost counts as 0.
+            powers.resize(ids.size(), 0);
             m_properties.clear();
-            for (uint32_t i = 0, count = ValueCount(ids); i < count; ++i)
-                AddProperty(IntAt(ids, i, 0), IntAt(powers, i, 0));
+            for (size_t i = 0; i < ids.size(); ++i)
+                AddProperty(ids[i], powers[i]);
         }
     }
     if (!data.IsFieldUnset(OnHitPropertyField) && !data.IsFieldUnset(OnHitPowerField))

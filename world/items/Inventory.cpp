@@ -3,10 +3,9 @@
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
-#include "script/data/Gff4Values.h"
-#include "base/binary/LittleEndian.h"
 #include "world/core/CGameObject.h"
 #include "world/core/ObjectRegistry.h"
+#include "world/items/ItemSaveValues.h"
 
 #include <algorithm>
 
@@ -59,11 +58,7 @@ void Inventory::SaveToStruct(GFF4Struct& data) const
     SaveItems(data, BackpackField);
     m_plotItems.SaveItems(data, PlotItemsField);
     data.SetInt32Field(MoneyField, m_money.GetTotal());
-    const GFF4List recipes = ScriptDataGff4::ValueList(data, RecipesField, GFF4::Int32);
-    if (recipes.IsEmpty() || !ScriptDataGff4::ResizeValues(recipes, static_cast<uint32_t>(m_knownRecipes.size())))
-        return;
-    for (size_t i = 0; i < m_knownRecipes.size(); ++i)
-        YDBase::StoreLE<int32_t>(ScriptDataGff4::ValueAt(recipes, static_cast<uint32_t>(i)), m_knownRecipes[i]);
+    ItemSaveValues::WriteIntList(data, RecipesField, m_knownRecipes);
 }
 
 void Inventory::ClearInStruct(GFF4Struct& data) const
@@ -82,10 +77,10 @@ void Inventory::LoadFromStruct(const GFF4Struct& data)
     m_plotItems.LoadItems(data, PlotItemsField);
     if (!data.IsFieldUnset(MoneyField))
         m_money.Set(data.GetInt32Field(MoneyField, m_money.GetTotal()));
-    const GFF4List recipes = ScriptDataGff4::ValueList(data, RecipesField, GFF4::Int32);
-    if (recipes.IsEmpty())
+    std::vector<int32_t> recipes;
+    if (!ItemSaveValues::ReadIntList(data, RecipesField, recipes))
         return;
     m_knownRecipes.clear();
-    for (uint32_t i = 0, count = ScriptDataGff4::ValueCount(recipes); i < count; ++i)
-        LearnRecipe(YDBase::LoadLE<int32_t>(ScriptDataGff4::ValueAt(recipes, i)));
+    for (const int32_t id : recipes)
+        LearnRecipe(id);
 }

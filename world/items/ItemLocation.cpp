@@ -117,6 +117,12 @@ ItemTransferResult ItemLocation::TransferAllItems(ItemLocation& target)
     return result;
 }
 
+void ItemLocation::DestroyAllItems()
+{
+    for (CCItem* item : GetItems())
+        RemoveItem(*item, -1);
+}
+
 void ItemLocation::DeleteAllItems()
 {
     while (GetItemCount() > 0)

@@ -81,6 +81,8 @@ public:
     // Moves every item into the target; the items the target refused stay here. Fails when any was
     // refused.
     ItemTransferResult TransferAllItems(ItemLocation& target);
+    // Takes every item out, as RemoveItem does, and deletes it; an item the location keeps stays.
+    void DestroyAllItems();
 
     // --- places, for the kinds that have them (ItemLocationSave.cpp) ---
     // Where the item lies here; the default descriptor for a kind without places.

@@ -8,7 +8,6 @@
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
-#include "world/core/ObjectRegistry.h"
 #include "world/items/CCItem.h"
 #include "world/items/ItemTransferFlags.h"
 
@@ -17,21 +16,13 @@ namespace
 // A list location's capacity.
 constexpr uint32_t CapacityField = 16226;
 
-CCItem* FindLiveItem(ObjectId id)
-{
-    CGameObject* object = nullptr;
-    if (id == InvalidObjectId || !ObjectRegistry::IsAvailable() || ObjectRegistry::Lookup(id, object) != 0 || !object)
-        return nullptr;
-    return object->AsItem();
-}
-
 // The item an element stands for: the live item of its id when there is one (taken out of
 // wherever it lies), else a new item of that id made from the element's template. Null, with the
 // reason logged, when neither can be had.
 std::unique_ptr<CCItem> TakeSavedItem(const GFF4Struct& element, uint32_t field, uint32_t index)
 {
     const auto id = static_cast<ObjectId>(element.GetInt32Field(CGameObject::ObjectIdField, -1));
-    if (CCItem* live = FindLiveItem(id))
+    if (CCItem* live = CCItem::Find(id))
     {
         ItemTransferResult taken = ItemLocation::TakeOut(*live);
         if (taken.Succeeded())
@@ -113,7 +104,8 @@ void ItemLocation::LoadItems(const GFF4Struct& data, uint32_t field)
         QM_LOG(Error, u"Item list %u: the field is no list of structs; the items are kept", field);
         return;
     }
-    DeleteAllItems();
+    // What the location held goes the way any removal goes, so that its owner hears of it.
+    DestroyAllItems();
     ScopedItemTransferFlags loading(ItemTransferFlags::Loading);
     for (uint32_t i = 0, count = list.GetCount(); i < count; ++i)
     {
