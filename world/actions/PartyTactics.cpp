@@ -36,11 +36,6 @@ constexpr uint32_t EntryItemTemplateField = 16838;
 constexpr uint32_t EntryTargetIdField = 16818;
 constexpr uint32_t EntryConditionIdField = 16819;
 
-uint32_t ListOf(int32_t structIndex)
-{
-    return GFF4::ListFlag | GFF4::StructFlag | static_cast<uint32_t>(structIndex);
-}
-
 void SaveEntry(GFF4Struct& data, const PartyTactics::Entry& entry)
 {
     data.SetByteField(EntryEnabledField, entry.enabled ? 1 : 0);
@@ -155,19 +150,19 @@ void PartyTactics::DeclareGffStructs(GFF4StructDefinition& parent, GFF4Document&
         return;
 
     GFF4StructDefinition slot(SlotStructType);
-    slot.AddField(EntriesField, ListOf(entryIndex));
+    slot.AddField(EntriesField, GFF4::ListFlag | GFF4::StructFlag | static_cast<uint32_t>(entryIndex));
     const int32_t slotIndex = document.AddStructDefinition(slot);
     if (slotIndex < 0)
         return;
 
     GFF4StructDefinition tactics(TacticsStructType);
-    tactics.AddField(EntriesField, ListOf(entryIndex));
+    tactics.AddField(EntriesField, GFF4::ListFlag | GFF4::StructFlag | static_cast<uint32_t>(entryIndex));
     tactics.AddField(EnabledField, GFF4::UInt8);
     tactics.AddField(DirtyField, GFF4::UInt8);
     tactics.AddField(PresetTypeField, GFF4::UInt8);
     tactics.AddField(PresetIndexField, GFF4::UInt8);
     tactics.AddField(PresetIdsField, GFF4::ListFlag | GFF4::UInt8);
-    tactics.AddField(CustomSlotsField, ListOf(slotIndex));
+    tactics.AddField(CustomSlotsField, GFF4::ListFlag | GFF4::StructFlag | static_cast<uint32_t>(slotIndex));
     const int32_t tacticsIndex = document.AddStructDefinition(tactics);
     if (tacticsIndex >= 0)
         parent.AddField(TacticsField, GFF4::StructFlag | static_cast<uint32_t>(tacticsIndex));
