@@ -5,8 +5,8 @@
 //
 // This is the item's first form: its base item, stack, flags, material, model data for the wearer's
 // appearance, its property and requirement lists and its users, read from an item template's
-// "BaseItem", "Tag" and "StackSize" and the fields beside them. Cost, runes, models and the save
-// come with the item's own handling.
+// "BaseItem", "Tag" and "StackSize" and the fields beside them, and its save struct. Cost
+// computation, rune handling and models come with the item's own handling.
 //
 // Update thread only.
 

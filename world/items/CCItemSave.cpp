@@ -1,6 +1,6 @@
-// The item's save struct "ITL1": the placed-object fields an item keeps, then the item's own. An
-// item in a save is always rebuilt from its template first, so only what can change after the
-// template was read is saved.
+// The item's save struct "ITL1": the placed-object fields an item keeps, then the item's own. A
+// loaded item is made from its template (or is the live item of its id) before these fields are
+// read, so only what can change after the template was read is saved.
 
 #include "world/items/CCItem.h"
 
@@ -10,6 +10,8 @@
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "script/data/Gff4Values.h"
 #include "world/items/ItemSaveValues.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -178,6 +180,13 @@ int32_t CCItem::LoadFromSaveGff(const GFF4Struct& data)
 
     const GFF4List runes = ValueList(data, RunesField, GFF4::String);
     const uint32_t runeCount = ValueCount(runes);
+    // An item loaded again gives up the runes its last load made.
+    if (runeCount > 0)
+    {
+        for (const std::unique_ptr<CCItem>& rune : m_restoredRunes)
+            std::replace(m_runeSlots.begin(), m_runeSlots.end(), rune->GetId(), InvalidObjectId);
+        m_restoredRunes.clear();
+    }
     if (runeCount > m_runeSlots.size())
         m_runeSlots.resize(runeCount, InvalidObjectId);
     for (uint32_t i = 0; i < runeCount; ++i)

@@ -8,6 +8,7 @@
 //
 // Update thread only.
 
+#include "base/binary/LittleEndian.h"
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
@@ -37,8 +38,8 @@ struct ItemLocationDescriptor
     int32_t reserved2 = -1;
 };
 
-// The save struct of an item held by a location ("ITL1").
-constexpr uint32_t ItemListStructType = 0x314C5449u;
+// The save struct of an item held by a location.
+constexpr uint32_t ItemListStructType = YDBase::FourCC("ITL1");
 
 // Declares "ITL1" in the document and adds to the definition a list of them under `field`.
 void DeclareItemListField(GFF4StructDefinition& definition, GFF4Document& document, uint32_t field);
@@ -133,8 +134,8 @@ public:
 
     // The items and, in field 16226, the capacity.
     void SaveItems(GFF4Struct& data, uint32_t field) const override;
-    // The capacity (kept when the struct lacks it), then the items. A save holds no more items
-    // than its list took, so every saved item comes back even past a smaller capacity.
+    // The capacity (kept when the struct lacks it), then the items, every one of them even past a
+    // smaller capacity.
     void LoadItems(const GFF4Struct& data, uint32_t field) override;
 
 protected:
