@@ -8,7 +8,6 @@
 #include "client/CClientExoApp.h"
 #include "client/IGameModeController.h"
 #include "client/IScriptGameLayer.h"
-#include "gamemodes/InterfaceServices.h"
 #include "gamemodes/PlayerInteraction.h"
 #include "world/areas/CCArea.h"
 #include "world/areas/CCParty.h"
@@ -67,6 +66,12 @@ IGameModeController* GameModes(const IScriptGameLayer* layer)
     return layer ? layer->GetGameModeController() : nullptr;
 }
 
+bool InConversation(const IScriptGameLayer* layer)
+{
+    const IGameModeController* modes = GameModes(layer);
+    return modes && modes->GetCurrentGameMode() == DialogueGameMode;
+}
+
 // A module to play in, with an area to show: the module stands in no area, so the game layer
 // answers the player's area for it.
 bool HasModuleArea(const IScriptGameLayer* layer)
@@ -107,9 +112,7 @@ int32_t CClientVirtualMachineCommands::ExecuteClientGetHero(int32_t, int32_t)
 
 int32_t CClientVirtualMachineCommands::ExecuteClientIsInConversation(int32_t, int32_t)
 {
-    const CClientExoApp* app = CClientExoApp::GetInstance();
-    const IGameModeController* controller = app ? app->GetGameModeController() : nullptr;
-    return Push(controller && controller->GetCurrentGameMode() == DialogueGameMode ? 1 : 0);
+    return Push(InConversation(GetGameLayer()) ? 1 : 0);
 }
 
 int32_t CClientVirtualMachineCommands::ExecuteClientEquipItem(int32_t, int32_t)
@@ -249,8 +252,8 @@ int32_t CClientVirtualMachineCommands::ExecuteClientIsGameReady(int32_t, int32_t
 
 int32_t CClientVirtualMachineCommands::ExecuteClientShowStartMenu(int32_t, int32_t)
 {
-    if (HasModuleArea(GetGameLayer()))
-        InterfaceServices::Get().StartMainMenu(false);
+    if (IScriptGameLayer* layer = GetGameLayer(); HasModuleArea(layer))
+        layer->StartMainMenuOrNewGame(false);
     return 0;
 }
 
@@ -344,8 +347,5 @@ int32_t CClientVirtualMachineCommands::ExecuteClientChooseConversationResponse(i
     int32_t response = 0;
     if (!Pop(response))
         return ErrorPop;
-    const IGameModeController* modes = GameModes(GetGameLayer());
-    const bool applied = modes && modes->GetCurrentGameMode() == DialogueGameMode &&
-                         PlayerInteraction::Get().ChooseResponse(response);
-    return Push(applied ? 1 : 0);
+    return Push(InConversation(GetGameLayer()) && PlayerInteraction::Get().ChooseResponse(response) ? 1 : 0);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Doubles for the client commands on the party's selection, the player's orders and the game
 // flow: a party that answers from its own lists and records where the selection was sent, the
-// player's interactions and the start menu recorded as text lines, a game-mode controller whose
-// current mode the test sets, and a game clock the test moves.
+// player's interactions and a game layer's way back to the start menu recorded as text lines, a
+// game-mode controller whose current mode the test sets, and a game clock the test moves.
 
 #include "tests/script/commands/ClientCommandsSupport.h"
 #include "tests/script/commands/FlowCommandsSupport.h"
@@ -10,7 +10,6 @@
 #include "tests/support/IdleGameModeController.h"
 
 #include "client/GameLayerServices.h"
-#include "gamemodes/InterfaceServices.h"
 #include "gamemodes/PlayerInteraction.h"
 #include "world/areas/PartyFollowers.h"
 #include "world/areas/PartyServices.h"
@@ -75,14 +74,12 @@ struct RecordingInteraction final : PlayerInteraction
     PlayerInteraction* previous = nullptr;
 };
 
-struct RecordingStartMenu final : InterfaceServices
+// The game layer of a running game that records the way back to the start menu.
+struct PartyGameLayer final : ServiceGameLayer
 {
-    RecordingStartMenu() { previous = Install(this); }
-    ~RecordingStartMenu() override { Install(previous); }
-    void StartMainMenu(bool endOfGame) override { calls.push_back(Line("start menu", endOfGame)); }
+    void StartMainMenuOrNewGame(bool showCredits) override { menu.push_back(Line("start menu", showCredits)); }
 
-    std::vector<std::string> calls;
-    InterfaceServices* previous = nullptr;
+    std::vector<std::string> menu;
 };
 
 struct ModeController final : QmTest::IdleGameModeController
@@ -114,10 +111,9 @@ class ClientPartyCommandsFixture : public ClientCommandsFixture
 protected:
     ClientPartyCommandsFixture() { client.SetGameLayer(&game); }
 
-    ServiceGameLayer game;
+    PartyGameLayer game;
     SelectionParty party;
     RecordingInteraction interaction;
-    RecordingStartMenu menu;
     ModeController modes;
 };
 }

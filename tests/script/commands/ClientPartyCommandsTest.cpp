@@ -14,7 +14,7 @@ using ClientPartyCommands = ClientPartyCommandsFixture;
 
 constexpr int16_t IsGameReady = 1, ShowStartMenu = 2, MovePlayerTo = 3, GetSelectedMember = 12,
                   PlayerInteract = 18, PlayerAttack = 22, PlayerUseAbility = 26, GetSelectedCount = 35,
-                  PlayerTalk = 40, ChooseResponse = 42, GetSelectedMembers = 142;
+                  PlayerTalk = 40, ChooseResponse = 42, IsInConversation = 50, GetSelectedMembers = 142;
 
 std::string Id(ObjectId id)
 {
@@ -60,7 +60,7 @@ TEST_F(ClientPartyCommands, EveryCommandPopsItsArgumentsAndPushesItsDefault)
         EXPECT_EQ(left[0].i, row.fallback) << row.id;
     }
     EXPECT_TRUE(interaction.calls.empty());
-    EXPECT_TRUE(menu.calls.empty());
+    EXPECT_TRUE(game.menu.empty());
 }
 
 TEST_F(ClientPartyCommands, SelectedMembersByIndexCountAndList)
@@ -109,13 +109,13 @@ TEST_F(ClientPartyCommands, GameReadyAndStartMenuNeedTheModuleAndItsArea)
         game.module = c.module ? &module : nullptr;
         game.playerArea = c.area ? ObjectId{77} : InvalidObjectId;
         party.party.SetSelected(c.selected ? std::vector<ObjectId>{ObjectId{40}} : std::vector<ObjectId>{});
-        menu.calls.clear();
+        game.menu.clear();
         ScriptAssembler code;
         code.Command(IsGameReady, 0).Command(ShowStartMenu, 0);
         const auto left = Capture(code);
         ASSERT_EQ(left.size(), 1u);
         EXPECT_EQ(left[0].i, c.ready) << c.module << c.area << c.selected;
-        EXPECT_EQ(menu.calls, c.module && c.area ? std::vector<std::string>{"start menu 0"} : std::vector<std::string>{});
+        EXPECT_EQ(game.menu, c.module && c.area ? std::vector<std::string>{"start menu 0"} : std::vector<std::string>{});
     }
 }
 
@@ -192,6 +192,7 @@ TEST_F(ClientPartyCommands, PlayerOrdersFollowTheGameMode)
         PushObject(code, leverId).Command(PlayerAttack, 1);
         PushObject(PushObject(code.Vector(1, 2, 3), leverId).Int(30), 9).Command(PlayerUseAbility, 4);
         PushObject(code.String("greeting"), leverId).Command(PlayerTalk, 2);
+        code.Command(IsInConversation, 0);
         code.Int(response).Command(ChooseResponse, 1);
         return code;
     };
@@ -206,17 +207,18 @@ TEST_F(ClientPartyCommands, PlayerOrdersFollowTheGameMode)
         bool controller;
         int32_t mode;
         int32_t response;
+        int32_t inConversation;
         int32_t applied;
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {false, 4, 1, 0, {}},
-        {true, GameModeNumber::Explore, 1, 0, {interact, attack, talk}},
-        {true, GameModeNumber::Combat, 1, 0, {interact, attack, ability, talk}},
+        {false, 4, 1, 0, 0, {}},
+        {true, GameModeNumber::Explore, 1, 0, 0, {interact, attack, talk}},
+        {true, GameModeNumber::Combat, 1, 0, 0, {interact, attack, ability, talk}},
         // No current mode: abilities pass, talking does not.
-        {true, GameModeNumber::None, 1, 0, {interact, attack, ability}},
-        {true, GameModeNumber::Dialog, 2, 1, {interact, attack, ability, talk, "response 2"}},
-        {true, GameModeNumber::Dialog, -1, 0, {interact, attack, ability, talk, "response -1"}},
+        {true, GameModeNumber::None, 1, 0, 0, {interact, attack, ability}},
+        {true, GameModeNumber::Dialog, 2, 1, 1, {interact, attack, ability, talk, "response 2"}},
+        {true, GameModeNumber::Dialog, -1, 1, 0, {interact, attack, ability, talk, "response -1"}},
     };
     for (const Case& c : cases)
     {
@@ -224,8 +226,9 @@ TEST_F(ClientPartyCommands, PlayerOrdersFollowTheGameMode)
         modes.mode = c.mode;
         interaction.calls.clear();
         const auto left = Capture(orders(c.response));
-        ASSERT_EQ(left.size(), 1u);
-        EXPECT_EQ(left[0].i, c.applied) << c.mode;
+        ASSERT_EQ(left.size(), 2u);
+        EXPECT_EQ(left[0].i, c.inConversation) << c.mode;
+        EXPECT_EQ(left[1].i, c.applied) << c.mode;
         EXPECT_EQ(interaction.calls, c.calls) << c.controller << " " << c.mode;
     }
 
