@@ -213,6 +213,9 @@ public:
     // While set, a script may ask to break into the script debugger.
     bool IsDebuggingEnabled() const { return m_debugging != 0; }
     void SetDebuggingEnabled(bool enabled) { m_debugging = enabled ? 1 : 0; }
+    // A byte the module keeps for its client scripts to read; 0 until something sets it.
+    uint8_t GetModuleFlag() const { return m_moduleFlag; }
+    void SetModuleFlag(uint8_t flag) { m_moduleFlag = flag; }
 
 private:
     struct TagEntry
@@ -272,4 +275,5 @@ private:
     // Borrowed while a listener forward runs.
     CDataArrays* m_forwardedEvent = nullptr;
     uint8_t m_debugging = 1;
+    uint8_t m_moduleFlag = 0;
 };

@@ -45,6 +45,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {12, &C::ExecuteClientSelectedPartyMembers}, // CLIENTCOMMAND_GETSELECTEDPARTYMEMBER
     {13, &C::ExecuteClientGetIsObjectValid},     // CLIENTCOMMAND_GETISOBJECTVALID
     {14, &C::ExecuteClientGetPosition},          // CLIENTCOMMAND_GETPOSITION
+    {15, &E::ExecuteCommandGetObjectByTag},       // CLIENTCOMMAND_GETOBJECTBYTAG
     {16, &C::ExecuteClientGetDistanceBetweenObjects}, // CLIENTCOMMAND_GETDISTANCEBETWEENOBJECTS
     {17, &C::ExecuteClientGetCurrentAnimation}, // CLIENTCOMMAND_GETCURRENTANIMATION
     {18, &C::ExecuteClientPlayerInteract},       // CLIENTCOMMAND_PLAYERINTERACT
@@ -89,13 +90,18 @@ const ClientCommandEntry ClientCommandTable[] = {
     {63, &C::ExecuteClientRandom},               // CLIENTCOMMAND_RANDOM
     {64, &C::ExecuteClientIsObjectEnabled},      // CLIENTCOMMAND_GETOBJECTENABLED
     {65, &C::ExecuteClientFloatFunction},        // CLIENTCOMMAND_SQRT
+    {66, &C::ExecuteClientRoom},                 // CLIENTCOMMAND_GETROOMID
+    {67, &C::ExecuteClientRoom},                 // CLIENTCOMMAND_GETROOMVALUE
     {68, &C::ExecuteClientGetTickCount},         // CLIENTCOMMAND_GETTICKCOUNT
     {70, &C::ExecuteClientGetTag},               // CLIENTCOMMAND_GETTAG
     {71, &C::ExecuteClientGetIsHostile},         // CLIENTCOMMAND_GETISHOSTILE
+    {72, &C::ExecuteClientGetModuleFlag},        // CLIENTCOMMAND_GETMODULEFLAG
     {73, &C::ExecuteClientGetEffects}, // CLIENTCOMMAND_GETEFFECTS
     {74, &C::ExecuteClientGetEffects}, // CLIENTCOMMAND_GETHASEFFECT
     {75, &C::ExecuteClientGetActiveWeaponSet}, // CLIENTCOMMAND_GETACTIVEWEAPONSET
     {76, &C::ExecuteClientSwitchWeaponSet}, // CLIENTCOMMAND_SWITCHWEAPONSET
+    {77, &C::ExecuteClientTakeAllItems},         // CLIENTCOMMAND_TAKEALLITEMS
+    {81, &C::ExecuteClientGetItemsInInventory},  // CLIENTCOMMAND_GETITEMSININVENTORY
     {82, &C::ExecuteClientObjectToString},       // CLIENTCOMMAND_OBJECTTOSTRING
     {83, &E::ExecuteCommandFindSubString},       // CLIENTCOMMAND_FINDSUBSTRING
     {84, &C::ExecuteClientGetModule},            // CLIENTCOMMAND_GETMODULE
@@ -109,6 +115,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {92, &C::ExecuteClientSetLocal},             // CLIENTCOMMAND_SETLOCALFLOAT
     {93, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRING2
     {94, &C::ExecuteClientObjectState}, // CLIENTCOMMAND_GETACTIVE
+    {95, &C::ExecuteClientSetActive},            // CLIENTCOMMAND_SETACTIVE
     {96, &E::ExecuteCommandGetPerceivedCreatureList, 169}, // CLIENTCOMMAND_GETPERCEIVEDCREATURELIST
     {97, &E::ExecuteCommandGetCreatureProperty}, // CLIENTCOMMAND_GETCREATUREPROPERTY
     {98, &E::ExecuteCommandSetCreatureProperty}, // CLIENTCOMMAND_SETCREATUREPROPERTY
@@ -121,13 +128,17 @@ const ClientCommandEntry ClientCommandTable[] = {
     {105, &E::ExecuteCommandClearPerceptionList}, // CLIENTCOMMAND_CLEARPERCEPTIONLIST
     {106, &E::ExecuteCommandIsPerceiving, 170}, // CLIENTCOMMAND_ISPERCEIVING
     {107, &C::ExecuteClientSetOrientation}, // CLIENTCOMMAND_SETORIENTATION
+    {108, &C::ExecuteClientGetPosition},         // CLIENTCOMMAND_GETORIENTATION
+    {109, &C::ExecuteClientSetOrientation},      // CLIENTCOMMAND_SETPOSITION
     {110, &C::ExecuteClientGetScriptName},       // CLIENTCOMMAND_GETSCRIPTNAME
     {111, &E::ExecuteCommandGetResRefOrTag, 208}, // CLIENTCOMMAND_GETRESREF
     {112, &C::ExecuteClientGetArea},             // CLIENTCOMMAND_GETATTACKTARGET
     {113, &E::ExecuteCommandGetCommandQueueSize}, // CLIENTCOMMAND_GETCOMMANDQUEUESIZE
     {114, &E::ExecuteCommandAddCommand}, // CLIENTCOMMAND_ADDCOMMAND
+    {115, &E::ExecuteCommandBuildCommand, 560},  // CLIENTCOMMAND_COMMANDMOVETOOBJECT
     {116, &C::ExecuteClientRandomFloat},         // CLIENTCOMMAND_RANDOMFLOAT
     {117, &E::ExecuteCommandIsStringEmpty},      // CLIENTCOMMAND_ISSTRINGEMPTY
+    {118, &C::ExecuteClientObjectState},         // CLIENTCOMMAND_GETCOMBATSTATEVALUE
     {119, &C::ExecuteClientSetStealthMode}, // CLIENTCOMMAND_SETSTEALTHMODE
     {120, &C::ExecuteClientSetTag}, // CLIENTCOMMAND_SETTAG
     {121, &E::ExecuteCommandSetPlaceableState, 287}, // CLIENTCOMMAND_SETPLACEABLESTATE
@@ -156,6 +167,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {145, &E::ExecuteCommandOpenItemUpgradeGUI, 636}, // CLIENTCOMMAND_OPENITEMUPGRADEGUI
     {146, &E::ExecuteCommandPlaceableValue, 818}, // CLIENTCOMMAND_GETPLACEABLETREASURERANK
     {147, &E::ExecuteCommandGetCreatureRank},    // CLIENTCOMMAND_GETCREATURERANK
+    {148, &C::ExecuteClientGetGold},             // CLIENTCOMMAND_GETGOLD
     {149, &E::ExecuteCommandGetNearestObject, 435}, // CLIENTCOMMAND_GETNEARESTOBJECTBYTAG
     {150, &E::ExecuteCommandGetNearestObject, 433}, // CLIENTCOMMAND_GETNEARESTOBJECT
     {151, &E::ExecuteCommandGetNearestObject, 436}, // CLIENTCOMMAND_GETNEARESTOBJECTBYGROUP

@@ -117,6 +117,13 @@ public:
     int32_t ExecuteClientPlayOverlayAnimation(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientSetOrientation(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientGetEffects(int32_t id, int32_t argumentCount);
+    // Ids 66 (the room an object stands in) and 67 (a room's value in the player's area).
+    int32_t ExecuteClientRoom(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetModuleFlag(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientSetActive(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetItemsInInventory(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientTakeAllItems(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetGold(int32_t id, int32_t argumentCount);
 
     // --- Client handlers: creatures, the party and game flow ---
     int32_t ExecuteClientAbility(int32_t id, int32_t argumentCount);
@@ -134,8 +141,8 @@ public:
     int32_t ExecuteClientGetPlayerAreaResRef(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientGetCreatureRacialType(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientQuitGame(int32_t id, int32_t argumentCount);
-    // Ids 94 (active), 127 (stealth mode) and 164 (interactive) of an object, with an ignored
-    // trailing argument.
+    // Ids 94 (active), 118 (a value of the combat-state record), 127 (stealth mode) and 164
+    // (interactive) of an object, with an ignored trailing argument.
     int32_t ExecuteClientObjectState(int32_t id, int32_t argumentCount);
 
     // --- Client handlers: the party's selection, the player's orders and leaving the game ---

@@ -39,6 +39,7 @@ constexpr int32_t HeldOutsideSetsSlot = 13;
 constexpr uint32_t EquipSlotCount = 20;
 
 constexpr int32_t GetActive = 94;
+constexpr int32_t GetCombatStateValue = 118;
 constexpr int32_t GetStealthMode = 127;
 
 CCCreature* PlayerCreatureWithController()
@@ -213,6 +214,12 @@ int32_t CClientVirtualMachineCommands::ExecuteClientObjectState(int32_t id, int3
     {
         const CCCreature* creature = ResolveCreature(o.id);
         return Push(creature ? creature->GetStealthMode() : 0);
+    }
+    if (id == GetCombatStateValue)
+    {
+        const CCCreature* creature = ResolveCreature(o.id);
+        const CombatState* combat = creature ? creature->GetCombatState() : nullptr;
+        return Push(combat ? combat->animationCount : 0);
     }
     CCObject* placed = ResolvePlacedObject(o.id);
     if (!placed)

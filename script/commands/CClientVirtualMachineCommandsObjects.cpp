@@ -1,16 +1,26 @@
-// The client commands on placed objects and their variables and effects. The variable commands
-// and the effect check do the engine commands' work; unlike the engine setters, a client script's
-// setter makes a variable the owner's template did not declare.
+// The client commands on placed objects and their variables and effects, rooms, the module, and
+// the items and money of creatures and placeables. The variable commands and the effect check do
+// the engine commands' work; unlike the engine setters, a client script's setter makes a variable
+// the owner's template did not declare.
 
 #include "script/commands/CClientVirtualMachineCommands.h"
 
 #include "client/CClientExoApp.h"
+#include "client/IScriptGameLayer.h"
+#include "client/module/CCModule.h"
 #include "script/commands/ScriptEffectQuery.h"
 #include "script/data/ScriptVarTable.h"
 #include "world/actions/CGameEffect.h"
+#include "world/actions/SEffectsHolder.h"
+#include "world/areas/IPlacementArea.h"
 #include "world/core/CGameObject.h"
+#include "world/items/CCItem.h"
+#include "world/items/CCPlaceable.h"
+#include "world/items/Inventory.h"
+#include "world/items/ItemPossessor.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/CCObject.h"
+#include "world/objects/WorldObjectServices.h"
 
 namespace
 {
@@ -22,6 +32,13 @@ constexpr int32_t GetHasEffect = 74;
 constexpr int32_t GetObjectEnabled = 64;
 // Served by the area query's handler: both read one object id of a placed object.
 constexpr int32_t GetAttackTarget = 112;
+// Served with the position and orientation commands.
+constexpr int32_t GetOrientation = 108;
+constexpr int32_t SetPosition = 109;
+constexpr int32_t GetRoomValue = 67;
+
+// The base item type of coins.
+constexpr int32_t MoneyBaseItem = 17;
 
 ScriptVarType ClientVariableType(int32_t id)
 {
@@ -50,13 +67,18 @@ int32_t CClientVirtualMachineCommands::ExecuteClientGetModule(int32_t, int32_t)
     return Push(ObjectArg{app && app->GetModule() ? static_cast<int32_t>(app->GetModuleId()) : -1});
 }
 
-int32_t CClientVirtualMachineCommands::ExecuteClientGetPosition(int32_t, int32_t)
+int32_t CClientVirtualMachineCommands::ExecuteClientGetPosition(int32_t id, int32_t)
 {
     ObjectArg o;
     if (!Pop(o))
         return ErrorPop;
     const CCObject* placed = ResolvePlacedObject(o.id);
-    return Push(placed ? placed->GetPositionValue() : Math::Vector3f());
+    if (!placed)
+        return Push(Math::Vector3f());
+    if (id != GetOrientation)
+        return Push(placed->GetPositionValue());
+    const Math::Vector4f& facing = placed->GetFacing();
+    return Push(Math::Vector3f(facing.x, facing.y, facing.z));
 }
 
 int32_t CClientVirtualMachineCommands::ExecuteClientGetDistanceBetweenObjects(int32_t, int32_t)
@@ -211,12 +233,22 @@ int32_t CClientVirtualMachineCommands::ExecuteClientPlayOverlayAnimation(int32_t
     return 0;
 }
 
-int32_t CClientVirtualMachineCommands::ExecuteClientSetOrientation(int32_t, int32_t)
+int32_t CClientVirtualMachineCommands::ExecuteClientSetOrientation(int32_t id, int32_t)
 {
     ObjectArg o;
     Math::Vector3f direction;
     if (!PopArguments(o, direction))
         return ErrorPop;
+    if (id == SetPosition)
+    {
+        int32_t findFreeSpot = 0;
+        if (!Pop(findFreeSpot))
+            return ErrorPop;
+        // Unlike the engine command, a client script's move keeps the creature's effects and links.
+        if (CCObject* placed = ResolvePlacedObject(o.id))
+            MovePlacedObject(*placed, direction, findFreeSpot != 0, false);
+        return 0;
+    }
     CCObject* placed = ResolvePlacedObject(o.id);
     const float length = direction.Length();
     // A zero vector has no direction: normalising it would store NaNs as the facing.
@@ -243,4 +275,129 @@ int32_t CClientVirtualMachineCommands::ExecuteClientGetEffects(int32_t id, int32
     if (id == GetHasEffect)
         return Push(found.empty() ? 0 : 1);
     return ScriptCommands::PushEffectCopies(GetMachine(), found) ? 0 : ErrorPush;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientRoom(int32_t id, int32_t)
+{
+    if (id == GetRoomValue)
+    {
+        int32_t room = 0;
+        if (!Pop(room))
+            return ErrorPop;
+        CCObject* player =
+            ResolvePlacedObject(static_cast<int32_t>(WorldObjectServices::Get().GetPlayerCreatureId()));
+        IPlacementArea* area = player ? player->GetArea() : nullptr;
+        const IAreaRoom* found = area ? area->GetRoomForPosition(room) : nullptr;
+        return Push(found ? found->GetRoomValue() : -1);
+    }
+    ObjectArg o;
+    if (!Pop(o))
+        return ErrorPop;
+    CCObject* placed = ResolvePlacedObject(o.id);
+    IPlacementArea* area = placed ? placed->GetArea() : nullptr;
+    return Push(area ? area->GetRoomIdAtPosition(placed->GetPositionValue()) : -1);
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetModuleFlag(int32_t, int32_t)
+{
+    const CCModule* module = GetGameLayer() ? GetGameLayer()->GetModule() : nullptr;
+    return Push(module ? static_cast<int32_t>(module->GetModuleFlag()) : 0);
+}
+
+namespace
+{
+// The priority of the reaction effect the object shows now; 0 while it shows none.
+int32_t ShownEffectPriority(CCObject& placed)
+{
+    const int32_t shown = placed.GetShownEffectId();
+    const EffectList* effects = placed.GetEffectList();
+    if (shown == 0 || !effects)
+        return 0;
+    for (int32_t i = 0; i < effects->Count(); ++i)
+    {
+        if (effects->At(i)->GetId() == shown)
+            return effects->At(i)->GetPriority();
+    }
+    return 0;
+}
+
+constexpr int32_t TemporaryDuration = 2;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientSetActive(int32_t, int32_t argumentCount)
+{
+    ObjectArg o;
+    if (!Pop(o))
+        return ErrorPop;
+    int32_t active = 0;
+    int32_t animation = 0;
+    int32_t visualEffect = 0;
+    if ((Passed(argumentCount, 1) && !Pop(active)) || (Passed(argumentCount, 2) && !Pop(animation)) ||
+        (Passed(argumentCount, 3) && !Pop(visualEffect)))
+        return ErrorPop;
+    CCObject* placed = ResolvePlacedObject(o.id);
+    if (!placed)
+        return 0;
+    // A reaction the object shows outranks the animation: it then changes state without one. A
+    // client script acts whatever state the object is in and leaves its queue as it is.
+    const bool animated = animation != 0 && ShownEffectPriority(*placed) <= 0;
+    const int32_t played = animated ? animation : 0;
+    if (active != 0)
+        ActivateWithAnimation(*placed, played);
+    else
+        DeactivateWithAnimation(*placed, played);
+    if (!animated || visualEffect == 0)
+        return 0;
+    auto effect = std::make_unique<CGameEffect>(VisualEffectType);
+    effect->SetDurationType(TemporaryDuration);
+    effect->SetDuration(placed->GetAnimationLengthMs(static_cast<uint32_t>(animation)));
+    effect->SetInt(0, visualEffect);
+    effect->SetCreatorFromObject(placed);
+    placed->ApplyEffect(std::move(effect));
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetItemsInInventory(int32_t, int32_t)
+{
+    ObjectArg owner;
+    OwnerItemQuery query;
+    if (!PopArguments(owner, query.options, query.baseItemType, query.tag))
+        return ErrorPop;
+    query.filterContainers = false;
+    query.stores = false;
+    return PushObjectArray(ListOwnerItems(ResolveObject(owner.id), query));
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientTakeAllItems(int32_t, int32_t)
+{
+    ObjectArg placeable;
+    if (!Pop(placeable))
+        return ErrorPop;
+    if (!GetGameLayer() || !GetGameLayer()->GetGameModeController())
+        return 0;
+    CCCreature* player = ResolveCreature(static_cast<int32_t>(WorldObjectServices::Get().GetPlayerCreatureId()));
+    CCPlaceable* container = ResolvePlaceable(placeable.id);
+    ItemPossessor* source = container ? container->AsItemPossessor() : nullptr;
+    // Whatever the player's possessions refuse stays in the container.
+    if (player && source)
+        player->AcquireAllItems(source);
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientGetGold(int32_t, int32_t)
+{
+    ObjectArg o;
+    if (!Pop(o))
+        return ErrorPop;
+    CGameObject* object = ResolveObject(o.id);
+    if (CCCreature* creature = object ? object->AsCreature() : nullptr)
+    {
+        Inventory* inventory = creature->GetInventory();
+        return Push(inventory ? inventory->GetMoney().GetTotal() : 0);
+    }
+    // A container keeps its coins as one item at a place of their own.
+    ItemPossessor* possessor = object && object->AsPlaceable() ? object->AsItemPossessor() : nullptr;
+    const ItemLocation* contents = possessor ? possessor->GetDefaultItemLocation() : nullptr;
+    const CCItem* coins = contents ? contents->GetItemAtMoneyPosition() : nullptr;
+    return Push(coins && coins->GetBaseItem() == MoneyBaseItem ? coins->GetStackSize() : 0);
 }

@@ -180,6 +180,11 @@ public:
     int32_t ExecuteCommandGetAreaFromLocation(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandSetLocationArea(int32_t id, int32_t argumentCount);
 
+    // Moves the object to the target; a creature asked to find a free spot goes to the free
+    // standing spot its area finds near the target, and stays where it is when there is none.
+    // `releaseLinks`: a creature so moved also loses its classified effects and object links.
+    static void MovePlacedObject(CCObject& object, const Math::Vector3f& target, bool findFreeSpot, bool releaseLinks);
+
     // --- Handlers: script events and script calls ---
     int32_t ExecuteCommandAssignFunction(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandDelayFunction(int32_t id, int32_t argumentCount);
@@ -348,6 +353,10 @@ public:
     static CCArea* ResolveArea(int32_t objectId);
     // The area the player's creature stands in, where scripts without an area of their own act.
     static CCArea* PlayerAreaOfGame();
+    // Activation of a placed object. With an animation (0: none) the object plays it as it comes
+    // up, or goes inactive only once it has played, and meanwhile is no longer interactive.
+    static void ActivateWithAnimation(CCObject& placed, int32_t animation);
+    static void DeactivateWithAnimation(CCObject& placed, int32_t animation);
     // A float as FLOATTOSTRING shows it: width clamped to 0..18, decimals to 0..9.
     static YDBase::YDString FormatFloat(float value, int32_t width, int32_t decimals);
     // --- Handlers: rules tables, talk table, options, online, rendering and debug services ---
@@ -588,6 +597,24 @@ public:
     int32_t ExecuteCommandGetMeleeRingPosition(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandGetCreaturesInMeleeRing(int32_t id, int32_t argumentCount);
     int32_t ExecuteCommandGetItemSubItems(int32_t id, int32_t argumentCount);
+    // Which of an owner's items a listing gives.
+    struct OwnerItemQuery
+    {
+        // A creature's locations: above 0 its equipment, then unless 2 its inventory.
+        int32_t options = 0;
+        // 0: any; only a creature's items are filtered by it.
+        int32_t baseItemType = 0;
+        // Empty: any; else the exact tag.
+        YDBase::YDString tag;
+        // Of a creature's inventory only the backpack.
+        bool backpackOnly = false;
+        // Whether a container's items are filtered by tag too, and whether a store lists its
+        // stock; the client's listing does neither.
+        bool filterContainers = true;
+        bool stores = true;
+    };
+    // The ids of an owner's items (a creature's, a placeable's or a store's), equipment first.
+    static std::vector<ObjectId> ListOwnerItems(CGameObject* owner, const OwnerItemQuery& query);
 
 protected:
     // --- Handler conventions ---

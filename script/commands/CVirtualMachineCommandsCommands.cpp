@@ -107,7 +107,10 @@ int32_t CVirtualMachineCommands::ExecuteCommandBuildCommand(int32_t id, int32_t 
         popped = PopArguments(location, a) && (!Passed(argumentCount, 2) || Pop(b));
         break;
     case CommandMoveToObject:
-        popped = PopArguments(target, a, f1, b, f2);
+        // The client's form of the command passes one distance, which then stands for both.
+        popped = PopArguments(target, a, f1, b) && (!Passed(argumentCount, 4) || Pop(f2));
+        if (!Passed(argumentCount, 4))
+            f2 = f1;
         break;
     case CommandMoveAwayFromObject:
         popped = PopArguments(target, f1, a);

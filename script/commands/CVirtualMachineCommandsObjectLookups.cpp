@@ -81,36 +81,41 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetTrapDetected(int32_t, int32_t)
 int32_t CVirtualMachineCommands::ExecuteCommandGetItemsInInventory(int32_t, int32_t argumentCount)
 {
     ObjectArg owner;
-    int32_t options = 0;
-    int32_t baseItemType = 0;
-    YDBase::YDString tag;
+    OwnerItemQuery query;
     int32_t backpackOnly = 0;
-    if (!PopArguments(owner, options, baseItemType, tag) || (Passed(argumentCount, 4) && !Pop(backpackOnly)))
+    if (!PopArguments(owner, query.options, query.baseItemType, query.tag) ||
+        (Passed(argumentCount, 4) && !Pop(backpackOnly)))
         return ErrorPop;
+    query.backpackOnly = backpackOnly != 0;
+    return PushObjectArray(ListOwnerItems(ResolveObject(owner.id), query));
+}
 
+std::vector<ObjectId> CVirtualMachineCommands::ListOwnerItems(CGameObject* owner, const OwnerItemQuery& query)
+{
     // Equipment first, then the inventory: scripts walk the list in that order.
     std::vector<const ItemLocation*> locations;
     bool creature = false;
-    if (CGameObject* found = ResolveObject(owner.id))
+    if (owner)
     {
-        if (CCCreature* asCreature = found->AsCreature())
+        if (CCCreature* asCreature = owner->AsCreature())
         {
             creature = true;
-            if (options > 0)
+            if (query.options > 0)
                 locations.push_back(asCreature->GetEquipment());
-            if (options != 2)
+            if (query.options != 2)
             {
                 Inventory* inventory = asCreature->GetInventory();
-                locations.push_back(inventory && backpackOnly != 0 ? &inventory->GetBackpack() : inventory);
+                locations.push_back(inventory && query.backpackOnly ? &inventory->GetBackpack() : inventory);
             }
         }
-        else if (found->AsPlaceable() || found->AsStore())
+        else if (owner->AsPlaceable() || (query.stores && owner->AsStore()))
         {
-            ItemPossessor* possessor = found->AsItemPossessor();
+            ItemPossessor* possessor = owner->AsItemPossessor();
             locations.push_back(possessor ? possessor->GetDefaultItemLocation() : nullptr);
         }
     }
 
+    const bool filtered = creature || query.filterContainers;
     std::vector<ObjectId> items;
     for (const ItemLocation* location : locations)
     {
@@ -118,14 +123,14 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetItemsInInventory(int32_t, int3
             continue;
         for (const CCItem* item : location->GetItems())
         {
-            if (creature && baseItemType != 0 && item->GetBaseItem() != baseItemType)
+            if (creature && query.baseItemType != 0 && item->GetBaseItem() != query.baseItemType)
                 continue;
-            if (!tag.IsEmpty() && !(item->GetTag() == tag))
+            if (filtered && !query.tag.IsEmpty() && !(item->GetTag() == query.tag))
                 continue;
             items.push_back(item->GetId());
         }
     }
-    return PushObjectArray(items);
+    return items;
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandGetPartyPoolList(int32_t, int32_t)

@@ -573,27 +573,35 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetActive(int32_t, int32_t argume
             placed->ClearAllCommands();
             placed->SetDeactivateAfterAnimation(false);
         }
-        placed->SetActive(true);
-        if (animation != 0)
-        {
-            placed->PlayAnimation(animation, 1.0f, -1.0f, 0);
-            const int32_t length = placed->GetAnimationLengthMs(static_cast<uint32_t>(animation));
-            // The object counts as up a fifth before its animation ends.
-            QueueIntCommand(*placed, QueuedStopDeactivating, length - (length * 20 / 100));
-        }
+        ActivateWithAnimation(*placed, animation);
         return 0;
     }
-    if (!isActive)
-        return 0;
-    if (animation != 0)
-    {
-        QueueIntCommand(*placed, QueuedDeactivateAfterAnimation, animation);
-        placed->SetDeactivateAfterAnimation(true);
-        placed->SetInteractive(false);
-        return 0;
-    }
-    placed->SetActive(false);
+    if (isActive)
+        DeactivateWithAnimation(*placed, animation);
     return 0;
+}
+
+void CVirtualMachineCommands::ActivateWithAnimation(CCObject& placed, int32_t animation)
+{
+    placed.SetActive(true);
+    if (animation == 0)
+        return;
+    placed.PlayAnimation(animation, 1.0f, -1.0f, 0);
+    const int32_t length = placed.GetAnimationLengthMs(static_cast<uint32_t>(animation));
+    // The object counts as up a fifth before its animation ends.
+    QueueIntCommand(placed, QueuedStopDeactivating, length - (length * 20 / 100));
+}
+
+void CVirtualMachineCommands::DeactivateWithAnimation(CCObject& placed, int32_t animation)
+{
+    if (animation == 0)
+    {
+        placed.SetActive(false);
+        return;
+    }
+    QueueIntCommand(placed, QueuedDeactivateAfterAnimation, animation);
+    placed.SetDeactivateAfterAnimation(true);
+    placed.SetInteractive(false);
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandPlayOverlayAnimation(int32_t, int32_t)

@@ -106,26 +106,33 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetPosition(int32_t, int32_t)
     int32_t findFreeSpot = 0;
     if (!PopArguments(o, target, findFreeSpot))
         return ErrorPop;
-    CCObject* object = PlacedObject(o.id);
-    if (!object)
-        return 0;
-    if (findFreeSpot == 0 || object->GetObjectType() != GameObjectType::Creature)
+    if (CCObject* object = PlacedObject(o.id))
+        MovePlacedObject(*object, target, findFreeSpot != 0, true);
+    return 0;
+}
+
+void CVirtualMachineCommands::MovePlacedObject(CCObject& object, const Math::Vector3f& target, bool findFreeSpot,
+                                               bool releaseLinks)
+{
+    if (!findFreeSpot || object.GetObjectType() != GameObjectType::Creature)
     {
-        object->SetPosition(target, false);
-        return 0;
+        object.SetPosition(target, false);
+        return;
     }
-    IPlacementArea* area = object->GetArea();
+    IPlacementArea* area = object.GetArea();
     if (!area)
-        return 0;
+        return;
     // A follower sent onto the player's own spot would take its formation point there; no
     // creature has one yet, so the target stands.
     Math::Vector3f found;
-    if (area->FindFreePosition(target, FreeSpotRange, object->GetPathAgent(), object->GetRadius(), found) != 1)
-        return 0;
-    WorldObjectServices::Get().RemoveClassifiedEffects(*object);
-    object->ReleasePlacementLinks();
-    object->SetPosition(found, false);
-    return 0;
+    if (area->FindFreePosition(target, FreeSpotRange, object.GetPathAgent(), object.GetRadius(), found) != 1)
+        return;
+    if (releaseLinks)
+    {
+        WorldObjectServices::Get().RemoveClassifiedEffects(object);
+        object.ReleasePlacementLinks();
+    }
+    object.SetPosition(found, false);
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandGetOrientation(int32_t, int32_t)

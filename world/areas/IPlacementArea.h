@@ -26,6 +26,8 @@ class IAreaRoom
 public:
     virtual ~IAreaRoom() = default;
     virtual int32_t GetRoomIndex() const = 0;
+    // A value the area's layout keeps with the room for the client scripts that ask for it.
+    virtual int32_t GetRoomValue() const { return 0; }
 };
 
 class IPlacementArea
@@ -52,6 +54,15 @@ public:
     virtual bool GetGroundHeight(const Math::Vector3f& point, float& height, Math::Vector4f& normal) = 0;
     // The room that holds the point, or null.
     virtual IAreaRoom* FindRoomAt(const Math::Vector3f& point) = 0;
+    // The index of the room that holds the position, -1 when none does.
+    int32_t GetRoomIdAtPosition(const Math::Vector3f& position)
+    {
+        const IAreaRoom* room = FindRoomAt(position);
+        return room ? room->GetRoomIndex() : -1;
+    }
+    // The room of the layout whose index is `roomId` (the current room first, then the others), or
+    // null; an area without layout has no rooms.
+    virtual IAreaRoom* GetRoomForPosition(int32_t /*roomId*/) { return nullptr; }
     // The scene the area's objects are drawn in (opaque to the world), or null.
     virtual void* GetScene() = 0;
     // The player's room becomes the scene's current room.

@@ -35,6 +35,9 @@ public:
     virtual bool CanRemoveItem(const CCItem& /*item*/) const { return true; }
     // The possessor whose item callbacks hear of the location's changes; null for none.
     virtual ItemPossessor* GetPossessor() const { return nullptr; }
+    // The item a container keeps where its coins lie, or null; only a placeable's contents have
+    // such a place.
+    virtual CCItem* GetItemAtMoneyPosition() const { return nullptr; }
 
     // The item's id at the index, -1 when there is none.
     ObjectId GetItemIdByIndex(int32_t index) const;
