@@ -270,7 +270,8 @@ int32_t CClientVirtualMachineCommands::ExecuteClientMovePlayerTo(int32_t, int32_
     if (!Pop(target))
         return ErrorPop;
     PartyServices& party = PartyServices::Get();
-    CCCreature* player = party.GetPlayerParty() ? ResolveCreature(static_cast<int32_t>(party.GetPlayerCreature())) : nullptr;
+    CCCreature* player =
+        party.GetPlayerParty() ? ResolveCreature(static_cast<int32_t>(party.GetPlayerCreature())) : nullptr;
     if (player)
         player->GetMoveRequest().MoveTo(target);
     return 0;

@@ -115,7 +115,9 @@ TEST_F(ClientPartyCommands, GameReadyAndStartMenuNeedTheModuleAndItsArea)
         const auto left = Capture(code);
         ASSERT_EQ(left.size(), 1u);
         EXPECT_EQ(left[0].i, c.ready) << c.module << c.area << c.selected;
-        EXPECT_EQ(game.menu, c.module && c.area ? std::vector<std::string>{"start menu 0"} : std::vector<std::string>{});
+        const std::vector<std::string> shown = c.module && c.area ? std::vector<std::string>{"start menu 0"}
+                                                                  : std::vector<std::string>{};
+        EXPECT_EQ(game.menu, shown);
     }
 }
 
