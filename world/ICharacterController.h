@@ -8,6 +8,7 @@
 
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
+#include "world/objects/ModelPhysicsScene.h"
 
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,11 @@ public:
     virtual void SetGroupsMask(uint32_t mask) = 0;
     // 0 while something holds the creature in place in its scene, 1 when it moves freely.
     virtual void SetHoldState(int32_t /*state*/) {}
+    // Takes the physics object that rides with the controller off it and hands it to the caller;
+    // null when it carries none.
+    virtual std::unique_ptr<IPhysicsActor> DetachCarriedActor() { return nullptr; }
+    // Gives the controller back to its scene before its owner deletes it; the scene's answer.
+    virtual int32_t Release() { return 1; }
 };
 
 class IPhysicsScene

@@ -117,6 +117,20 @@ void MessageManager::RegisterHandler(MessageTypeRecord& receiverClass, MessageTy
         return;
     cells->cells[messageId].store(owned.get(), std::memory_order_release);
     m_ownedHandlers.push_back(std::move(owned));
+    m_registrations.emplace_back(receiverId, messageId);
+}
+
+std::vector<int32_t> MessageManager::GetRegisteredMessageTypes(const MessageTypeRecord& receiverClass) const
+{
+    std::vector<int32_t> types;
+    const int32_t receiverId = receiverClass.GetId();
+    if (receiverId < 0)
+        return types;
+    Multithreading::ScopedLock guard(m_registerLock);
+    for (const auto& [receiver, message] : m_registrations)
+        if (receiver == receiverId)
+            types.push_back(message);
+    return types;
 }
 
 Private::MessageHandler* MessageManager::Cell(int32_t receiverId, int32_t messageId) const

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Messages
@@ -73,6 +74,9 @@ public:
     // The handler for the two chains, most specific message class first; null when none.
     Private::MessageHandler* FindHandler(const MessageTypeRecord& receiverClass,
                                          const MessageTypeRecord& messageType) const;
+    // The message type ids that the receiver class registered handlers for, in the order they were
+    // registered (a registration refused because the pair had a handler already is not listed).
+    std::vector<int32_t> GetRegisteredMessageTypes(const MessageTypeRecord& receiverClass) const;
     // Runs the handler at once; false for a disabled receiver, no handler, or the handler's false.
     bool Dispatch(MessageReceiver& receiver, const Message& message) const;
 
@@ -103,6 +107,8 @@ private:
     std::atomic<PublishedArray<Row*>*> m_rows{nullptr};
     std::vector<std::unique_ptr<Row>> m_ownedRows;
     std::vector<std::unique_ptr<Private::MessageHandler>> m_ownedHandlers;
+    // (receiver class id, message type id) of each accepted registration, in order.
+    std::vector<std::pair<int32_t, int32_t>> m_registrations;
     std::vector<std::shared_ptr<void>> m_retired;
 
     mutable Multithreading::Mutex m_queueLock{false};

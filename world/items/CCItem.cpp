@@ -5,8 +5,26 @@
 #include "world/items/ItemRules.h"
 #include "world/actions/CGameEffect.h"
 #include "world/core/ObjectRegistry.h"
+#include "base/hash/Crc32.h"
 
 #include <algorithm>
+
+namespace
+{
+// Templates name their icon with the file's extension; the interface wants the bare name.
+YDBase::YDString WithoutExtension(const YDBase::YDString& icon)
+{
+    int32_t dot = -1;
+    for (int32_t at = icon.Find(u'.'); at >= 0; at = icon.Find(u'.', static_cast<YDBase::YDString::size_type>(at + 1)))
+        dot = at;
+    return dot >= 0 ? icon.Left(static_cast<YDBase::YDString::size_type>(dot)) : icon;
+}
+
+YDBase::YDString DefaultIcon(int32_t baseItem)
+{
+    return ItemRules::Get().StringOr(ItemRules::BaseItemTable, baseItem, Crc32Wide(u"defaulticon"));
+}
+}
 
 CCItem::CCItem(ObjectId requestedId) : CCObject(GameObjectType::Item, requestedId)
 {
@@ -69,7 +87,40 @@ bool CCItem::LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint32_t /*f
     m_material.SetValue(gff.ReadFieldINT(data, "MaterialType", found, m_material.Value()));
     m_materialProgression.SetValue(gff.ReadFieldINT(data, "MaterialProgress", found, m_materialProgression.Value()));
     m_modelVariation = gff.ReadFieldBYTE(data, "ModelVariation", found, m_modelVariation);
+    const YDBase::YDString icon = gff.ReadFieldString(data, "Icon", found);
+    if (!icon.IsEmpty())
+        m_icon = WithoutExtension(icon);
     return true;
+}
+
+bool CCItem::ReadTemplateDisplayInfo(const ResRef& name, YDBase::YDString& nameOut, YDBase::YDString& descriptionOut,
+                                     YDBase::YDString& iconOut, int32_t& abilityOut)
+{
+    CExoGFF gff(name, TemplateResourceType);
+    CResStruct top;
+    if (!gff.IsLoaded() || !gff.GetTopLevelStruct(&top))
+        return false;
+    bool found = false;
+    const YDBase::YDString icon = gff.ReadFieldString(top, "Icon", found);
+    if (found && !icon.IsEmpty())
+        iconOut = WithoutExtension(icon);
+    else
+        iconOut = DefaultIcon(gff.ReadFieldINT(top, "BaseItem", found, 0));
+    const TlkString localizedName = gff.ReadFieldLocString(top, "LocalizedName", found);
+    if (found)
+        nameOut = localizedName.GetText();
+    const TlkString description = gff.ReadFieldLocString(top, "Description", found);
+    if (found)
+        descriptionOut = description.GetText();
+    const int32_t ability = gff.ReadFieldINT(top, "AbilityID", found, abilityOut);
+    if (found)
+        abilityOut = ability;
+    return true;
+}
+
+YDBase::YDString CCItem::GetIconName() const
+{
+    return m_icon.IsEmpty() ? DefaultIcon(m_baseItem) : m_icon;
 }
 
 int32_t CCItem::GetBaseItemColumn(uint32_t column, int32_t fallback) const

@@ -63,6 +63,14 @@ public:
     // not load; `out` then holds none.
     static bool CreateFromTemplate(const ResRef& name, const YDBase::YDString& tag, int32_t stackSize,
                                    std::vector<std::unique_ptr<CCItem>>& out);
+    // What the interface shows of an item that has not been created, read from the template
+    // `name` without making one: the icon (the template's "Icon" without its extension, else the
+    // base item's default icon), the name and description as text, and the granted ability. False,
+    // writing nothing, when the template cannot be opened; the icon is written whenever it can be,
+    // the others only when their fields exist.
+    static bool ReadTemplateDisplayInfo(const ResRef& name, YDBase::YDString& nameOut,
+                                        YDBase::YDString& descriptionOut, YDBase::YDString& iconOut,
+                                        int32_t& abilityOut);
     // Set on the items that a script created.
     bool IsScriptCreated() const { return m_scriptCreated; }
     void SetScriptCreated(bool value) { m_scriptCreated = value; }
@@ -83,6 +91,11 @@ public:
     void SetMaxStackSize(int32_t size) { m_maxStackSize = size; }
     // A new item of the same template, base item and material holding `count` of this stack.
     std::unique_ptr<CCItem> SplitStack(int32_t count);
+
+    // --- icon ---
+    // The template's icon, else the base item's default icon; empty when neither has one.
+    YDBase::YDString GetIconName() const;
+    void SetIconName(const YDBase::YDString& icon) { m_icon = icon; }
 
     // --- flags ---
     bool IsDroppable() const { return m_droppable; }
@@ -181,6 +194,7 @@ private:
     friend class ItemLocation;
 
     uint16_t m_baseItem = 0;
+    YDBase::YDString m_icon;
     std::vector<ObjectId> m_subItems;
     int32_t m_maxStackSize = 1;
     bool m_droppable = false;

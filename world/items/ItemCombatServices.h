@@ -1,6 +1,6 @@
 #pragma once
 // What combat asks of items and projectiles: an item's on-hit properties applied for an attack,
-// and the ability and target point of a projectile in flight. The item and projectile layers
+// and the ability and target of a projectile in flight. The item and projectile layers
 // install an implementation; until they do, no item has on-hit properties and no projectile is in
 // flight.
 //
@@ -34,6 +34,12 @@ public:
     // The ability and the target point of the projectile; false when it is not in flight or holds
     // no ability.
     virtual bool GetProjectileAbility(ObjectId /*projectile*/, int32_t& /*abilityId*/, Math::Vector3f& /*target*/)
+    {
+        return false;
+    }
+    // What the projectile flies at: its target object, or -1 and the point it aims at; false when
+    // it is not in flight.
+    virtual bool GetProjectileTarget(ObjectId /*projectile*/, ObjectId& /*target*/, Math::Vector3f& /*point*/)
     {
         return false;
     }

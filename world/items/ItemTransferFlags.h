@@ -16,6 +16,8 @@ constexpr uint32_t PlayerPickUp = 0x424;
 constexpr uint32_t PlayerDrop = 0x400;
 // An item change of a creature outside the player's party.
 constexpr uint32_t OutsideParty = 0x2;
+// The player moved the item through the interface (item scripts are told so).
+constexpr uint32_t FromInterface = 0x80;
 // Equipping and moving to the backpack.
 constexpr uint32_t Equip = 0x52;
 constexpr uint32_t ToBackpack = 0x42;

@@ -8,10 +8,15 @@
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "resources/rules/C2DAManager.h"
+#include "resources/rules/C2DASource.h"
 #include "resources/rules/CRules.h"
 #include "resources/rules/M2DA.h"
 #include "world/objects/Ability.h"
+#include "world/core/ObjectRegistry.h"
+#include "world/items/CCItem.h"
 #include "world/objects/AbilityCooldown.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/creature/CreatureComponents.h"
 
 #include <algorithm>
 #include <array>
@@ -95,6 +100,37 @@ bool Matches(const AbilityInstance& instance, uint32_t abilityId, const YDBase::
         return false;
     return tag.IsEmpty() || instance.sourceItemTag.Value().EqualsNoCase(tag);
 }
+
+CCItem* FindItem(ObjectId id)
+{
+    CGameObject* object = nullptr;
+    if (id == InvalidObjectId || !ObjectRegistry::IsAvailable() || ObjectRegistry::Lookup(id, object) != 0 || !object)
+        return nullptr;
+    return object->AsItem();
+}
+}
+
+int32_t GetAbilityType(uint32_t abilityId, int32_t presetType)
+{
+    if (presetType != 0)
+        return presetType;
+    const CRules* rules = CRules::GetInstance();
+    int32_t type = 0;
+    if (!rules || !rules->Get2DAInt(AbilitySet::AbilityTable, static_cast<int32_t>(abilityId), Column(u"abilitytype"), type))
+        return 0;
+    return type;
+}
+
+uint32_t GetPrereqAncestor(uint32_t abilityId, int32_t steps)
+{
+    for (int32_t step = 0; step < steps; ++step)
+    {
+        const Ability* record = GetAbilityRecord(abilityId);
+        if (!record || record->prereqAbilityId.Value() <= 0)
+            break;
+        abilityId = static_cast<uint32_t>(record->prereqAbilityId.Value());
+    }
+    return abilityId;
 }
 
 Ability* GetAbilityRecord(uint32_t abilityId)
@@ -275,11 +311,8 @@ AbilityInstance* AbilitySet::FindInstance(uint32_t abilityId, InstanceList& list
 
 AbilityInstance* AbilitySet::FindInstanceById(uint32_t abilityId, const YDBase::YDString& tag)
 {
-    const CRules* rules = CRules::GetInstance();
-    int32_t type = 0;
-    if (!rules || !rules->Get2DAInt(AbilityTable, static_cast<int32_t>(abilityId), Column(u"abilitytype"), type))
-        return nullptr;
-    return FindInstance(abilityId, GetList(type), tag);
+    const int32_t type = GetAbilityType(abilityId, 0);
+    return type != 0 ? FindInstance(abilityId, GetList(type), tag) : nullptr;
 }
 
 void AbilitySet::SetInstanceError(uint32_t abilityId, int32_t errorCode, const YDBase::YDString& tag)
@@ -291,13 +324,15 @@ void AbilitySet::SetInstanceError(uint32_t abilityId, int32_t errorCode, const Y
     instance->error.SetValue(static_cast<uint32_t>(errorCode));
 }
 
-AbilityInstance* AbilitySet::AddAbility(uint32_t abilityId, int32_t type)
+AbilityInstance* AbilitySet::AddAbility(uint32_t abilityId, int32_t type, ObjectId itemId, AbilityCooldown* cooldown)
 {
     Ability* record = GetAbilityRecord(abilityId);
     if (!record)
         return nullptr;
+    const CCItem* item = FindItem(itemId);
+    const YDBase::YDString tag = item ? item->GetTag() : YDBase::YDString();
     InstanceList& list = GetList(type);
-    AbilityInstance* instance = FindInstance(abilityId, list, YDBase::YDString());
+    AbilityInstance* instance = FindInstance(abilityId, list, tag);
     if (!instance)
     {
         instance = new (std::nothrow) AbilityInstance();
@@ -308,7 +343,97 @@ AbilityInstance* AbilitySet::AddAbility(uint32_t abilityId, int32_t type)
     }
     instance->abilityTemplate.SetValue(record);
     instance->itemIcon.SetValue(record->icon.Value());
+    if (item)
+    {
+        instance->sourceItem.SetValue(itemId);
+        instance->sourceItemTag.SetValue(tag);
+        instance->refTemplate.SetValue(item->GetTemplateName());
+        instance->itemIcon.SetValue(item->GetIconName());
+        instance->sourceItemName.SetValue(item->GetName().GetText());
+    }
+    instance->BindCooldown(cooldown);
     return instance;
+}
+
+AbilityInstance* AbilitySet::AddAbilityFromEntry(uint32_t abilityId, int32_t type, const YDBase::YDString& tag,
+                                                 const YDBase::YDString& templateName)
+{
+    Ability* record = GetAbilityRecord(abilityId);
+    if (!record)
+        return nullptr;
+    if (record->abilityType.Value() != 0)
+        type = static_cast<int32_t>(record->abilityType.Value());
+    auto* instance = new (std::nothrow) AbilityInstance();
+    if (!instance)
+        return nullptr;
+    instance->abilityTemplate.SetValue(record);
+    instance->sourceItemTag.SetValue(tag);
+    instance->refTemplate.SetValue(templateName);
+    YDBase::YDString name, description, icon;
+    int32_t grantedAbility = 0;
+    if (CCItem::ReadTemplateDisplayInfo(ResRef(templateName), name, description, icon, grantedAbility))
+    {
+        instance->sourceItemName.SetValue(name);
+        instance->itemIcon.SetValue(icon);
+    }
+    InstanceList& list = GetList(type);
+    list.MutableValue().Add(instance);
+    list.NotifyChanged();
+    return instance;
+}
+
+void AbilitySet::ReleaseCooldown(uint32_t abilityId, int32_t type, const YDBase::YDString& tag)
+{
+    if (AbilityInstance* instance = FindInstance(abilityId, GetList(type), tag))
+        instance->BindCooldown(nullptr);
+}
+
+bool AbilitySet::HasItemAbility(uint32_t abilityId, const YDBase::YDString& tag, ObjectId itemId)
+{
+    for (const AbilityInstance* instance : m_itemAbilities.Value())
+    {
+        if (!instance || !Matches(*instance, abilityId, tag))
+            continue;
+        const ObjectId source = instance->sourceItem.Value();
+        if (source != InvalidObjectId && (itemId == InvalidObjectId || source == itemId))
+            return true;
+    }
+    return false;
+}
+
+bool AbilitySet::CanUseItemAbility(uint32_t abilityId, CCCreature& creature, const YDBase::YDString& tag)
+{
+    for (const AbilityInstance* instance : m_itemAbilities.Value())
+    {
+        if (!instance || !Matches(*instance, abilityId, tag))
+            continue;
+        const CCItem* item = FindItem(instance->sourceItem.Value());
+        if (item && creature.CheckItemPropertyScripts(item))
+            return true;
+    }
+    return false;
+}
+
+void AbilitySet::ForEachAbility(int32_t type, CCCreatureStats& stats, Tell tell)
+{
+    struct Told
+    {
+        int32_t abilityId;
+        ObjectId sourceItem;
+    };
+    std::vector<Told> told;
+    for (const AbilityInstance* instance : GetList(type).Value())
+    {
+        if (instance && instance->GetAbilityId() >= 0)
+            told.push_back({instance->GetAbilityId(), instance->sourceItem.Value()});
+    }
+    for (const Told& ability : told)
+    {
+        if (tell == Tell::Add)
+            stats.AddAbility(ability.abilityId, type, type == ItemAbility ? ability.sourceItem : InvalidObjectId);
+        else
+            stats.RemoveAbility(ability.abilityId, type, YDBase::YDString(), CCCreatureStats::KeepQuickSlots);
+    }
 }
 
 void AbilitySet::RemoveAbility(uint32_t abilityId, int32_t type, const YDBase::YDString& tag)
@@ -410,6 +535,10 @@ void AbilitySet::RebuildQuickSlots()
             Ability* record = GetAbilityRecord(entry.abilityId);
             const int32_t type = record ? static_cast<int32_t>(record->abilityType.Value()) : Talent;
             instance = FindInstance(entry.abilityId, GetList(type), entry.tag);
+            // The item that granted an item ability may be elsewhere (a follower's pack): the slot
+            // still shows it from its template.
+            if (!instance && !entry.templateName.IsEmpty())
+                instance = AddAbilityFromEntry(entry.abilityId, type, entry.tag, entry.templateName);
         }
         m_quickSlots.MutableValue()[slot].SetValue(instance);
     }
@@ -565,11 +694,51 @@ YDBase::YDString AbilitySet::AppendModule(const YDBase::YDString& list, const YD
     return result;
 }
 
-YDBase::YDString AbilitySet::AppendCurrentModuleName() const
+namespace
+{
+const CCModule* CurrentModule()
 {
     const CClientExoApp* app = CClientExoApp::GetInstance();
-    const CCModule* module = app ? app->GetModule() : nullptr;
+    return app ? app->GetModule() : nullptr;
+}
+}
+
+YDBase::YDString AbilitySet::AppendCurrentModuleName() const
+{
+    const CCModule* module = CurrentModule();
     return module ? AppendModule(m_moduleNames, module->GetModuleName()) : m_moduleNames;
+}
+
+YDBase::YDString AbilitySet::GetModuleCode(const YDBase::YDString& moduleName)
+{
+    // The override table's code column, known to the data only by its hash.
+    constexpr uint32_t CodeColumn = 0x634D845Du;
+    YDBase::YDString code = moduleName == YDBase::YDString(u"single player") ? YDBase::YDString(u"SP")
+                                                                            : YDBase::YDString();
+    const CRules* rules = CRules::GetInstance();
+    const C2DAManager* manager = rules ? rules->GetManager() : nullptr;
+    const C2DASource* overrides = manager ? manager->GetTableByName(YDBase::YDString(u"ModuleOverrides")) : nullptr;
+    if (!overrides)
+        return code;
+    const int32_t nameColumn = overrides->GetColumnIndex(Column(u"modulename"));
+    const int32_t codeColumn = overrides->GetColumnIndex(CodeColumn);
+    for (int32_t row = 0; row < overrides->GetRowCount(); ++row)
+    {
+        YDBase::YDString name;
+        if (!overrides->GetStringByIndex(row, nameColumn, name) || name.Trim(u" \t") != moduleName)
+            continue;
+        YDBase::YDString overridden;
+        if (overrides->GetStringByIndex(row, codeColumn, overridden))
+            code = overridden;
+        break;
+    }
+    return code;
+}
+
+YDBase::YDString AbilitySet::AppendCurrentModuleCode() const
+{
+    const CCModule* module = CurrentModule();
+    return module ? AppendModule(m_moduleCodes, GetModuleCode(module->GetModuleName())) : m_moduleCodes;
 }
 
 void AbilitySet::DeclareFields(GFF4StructDefinition& definition, GFF4Document& document)
@@ -622,7 +791,7 @@ void AbilitySet::SaveToGff(GFF4Struct& data) const
     data.SetInt8Field(QuickbarLockedField, Value() ? 1 : 0);
     data.SetInt8Field(AutoLevelUpField, static_cast<int8_t>(m_autoLevelUp.Value()));
     data.SetStringField(ModuleNamesField, AppendCurrentModuleName());
-    data.SetStringField(ModuleCodesField, m_moduleCodes);
+    data.SetStringField(ModuleCodesField, AppendCurrentModuleCode());
 }
 
 void AbilitySet::LoadFromGff(const GFF4Struct& data)

@@ -10,6 +10,7 @@
 //
 // Update thread only.
 
+#include "base/objects/ObjectId.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "world/objects/AbilityGUIInfo.h"
 #include "world/objects/AbilityInstance.h"
@@ -22,6 +23,9 @@
 #include <vector>
 
 class Ability;
+class AbilityCooldown;
+class CCCreature;
+class CCCreatureStats;
 class GFF4Document;
 class GFF4Struct;
 class GFF4StructDefinition;
@@ -95,10 +99,36 @@ public:
     // The type comes from the ability's rules row; null without one.
     AbilityInstance* FindInstanceById(uint32_t abilityId, const YDBase::YDString& tag);
     void SetInstanceError(uint32_t abilityId, int32_t errorCode, const YDBase::YDString& tag);
-    // Adds an instance for a known ability (no item); nothing without the ability's record.
-    AbilityInstance* AddAbility(uint32_t abilityId, int32_t type);
+    // Adds the ability's instance to the type's list, or refreshes the one there with the same
+    // source tag. When `itemId` names an item, that item becomes the instance's source (its tag,
+    // template, icon and name). The cooldown entry is bound to the instance; null unbinds. Nothing
+    // without the ability's record.
+    AbilityInstance* AddAbility(uint32_t abilityId, int32_t type, ObjectId itemId, AbilityCooldown* cooldown);
+    // A new instance for a quickbar entry whose item is not at hand: the source item's name and
+    // icon come from its template. The record's type wins over `type`. Null without the record.
+    AbilityInstance* AddAbilityFromEntry(uint32_t abilityId, int32_t type, const YDBase::YDString& tag,
+                                         const YDBase::YDString& templateName);
+    // The instance stops following its cooldown entry (the stats are about to let go of it).
+    void ReleaseCooldown(uint32_t abilityId, int32_t type, const YDBase::YDString& tag);
     // Takes the instance out of its list (an item ability on the quickbar stays, only cleared).
     void RemoveAbility(uint32_t abilityId, int32_t type, const YDBase::YDString& tag);
+
+    // Whether an item ability with the tag comes from an item (from `itemId`, unless that is -1).
+    bool HasItemAbility(uint32_t abilityId, const YDBase::YDString& tag, ObjectId itemId);
+    // Whether an item ability with the tag comes from an item that the creature may use.
+    bool CanUseItemAbility(uint32_t abilityId, CCCreature& creature, const YDBase::YDString& tag);
+
+    // What ForEachAbility tells the stats of each instance.
+    enum class Tell
+    {
+        // (id, type, source item): the stats add the ability, an item ability with its source.
+        Add,
+        // (id, type, no tag, mode 3): the stats take the ability away, keeping quick slots.
+        Remove,
+    };
+    // Tells the stats of every instance of the type's list, in list order. The list is read first,
+    // so the stats may change it (taking abilities from the set's own creature) as they are told.
+    void ForEachAbility(int32_t type, CCCreatureStats& stats, Tell tell = Tell::Add);
 
     bool IsOnQuickbar(uint32_t abilityId, const YDBase::YDString& tag) const;
     void RemoveFromQuickbar(uint32_t abilityId, const YDBase::YDString& tag);
@@ -133,6 +163,11 @@ public:
     // The module names with `moduleName` and ";" appended unless the list holds it already.
     static YDBase::YDString AppendModule(const YDBase::YDString& list, const YDBase::YDString& moduleName);
     YDBase::YDString AppendCurrentModuleName() const;
+    // The code that the module lists know a module by: "SP" for "single player", else the
+    // "ModuleOverrides" row of that module name; empty when neither gives one.
+    static YDBase::YDString GetModuleCode(const YDBase::YDString& moduleName);
+    // The module codes with the current module's appended (unless it has none or is listed).
+    YDBase::YDString AppendCurrentModuleCode() const;
 
     static void DeclareFields(GFF4StructDefinition& definition, GFF4Document& document);
     // "CPS1"; its index, -1 when refused.
@@ -166,6 +201,11 @@ private:
 // The ability's record, read from the rules on first use; null when any of its columns cannot be
 // read (nothing is cached then).
 Ability* GetAbilityRecord(uint32_t abilityId);
+// The preset type when it is not 0, else the ability's "abilitytype", else 0.
+int32_t GetAbilityType(uint32_t abilityId, int32_t presetType);
+// The ability `steps` prerequisite links above the given one; the walk stops early at an ability
+// without record or without prerequisite, and that ability is the answer.
+uint32_t GetPrereqAncestor(uint32_t abilityId, int32_t steps);
 // Builds the process-wide talent, spell and skill chain trees from the ability table once; a later
 // call keeps the trees until ClearAbilityCaches.
 void BuildChainTrees();

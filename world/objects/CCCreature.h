@@ -121,8 +121,7 @@ public:
     ObjectId GetPossessorId() const override { return GetId(); }
     ItemLocation* GetDefaultItemLocation() override { return m_inventory.Value(); }
 
-    // --- message handlers: their behaviour comes with the item, equipment, floaty, quick-slot,
-    // sound-set and ability-header handling; until then none handles its message ---
+    // --- message handlers (CCCreatureMessages.cpp), in their registration order ---
     bool HandleMessage(const AcquireItemMessage& message);
     bool HandleMessage(const AcquireAllItemsMessage& message);
     bool HandleMessage(const DropItemMessage& message);
@@ -493,7 +492,8 @@ public:
     // Puts the item into the slot of the weapon set (-1: the active set); an item already there
     // goes to the backpack. False when the slot is unknown or the item could not be placed.
     bool EquipItem(CCItem& item, int32_t slot, int32_t weaponSet);
-    // Takes the item from wherever it is into the backpack.
+    // Takes the item from wherever it is into the backpack; when the backpack cannot take it, it
+    // goes back where it was.
     ItemTransferResult MoveItemToBackpack(CCItem& item);
     // -1: the next set.
     void SwitchWeaponSet(int32_t set);
@@ -623,6 +623,17 @@ public:
     void SetGenderLayerWeight();
     void SetModelLayerWeight(int32_t layer, bool flag, float weight, float blendTime);
     HeadTracking& GetHeadTracking() { return m_headTracking; }
+
+    // --- sound set (CCCreatureAppearance.cpp) ---
+    // The entry whose line always cuts in.
+    static constexpr int32_t AlwaysForcedSoundSetEntry = 18;
+    // Makes the named set the creature's own (with `keepCopy` also the one saved and restored with
+    // the base appearance); an empty name leaves it without one. False when the set fails to load.
+    bool LoadSoundSet(const YDBase::YDString& name, bool keepCopy);
+    // Plays one of the entry's lines. A probability of 0 takes the entry's own chance; `forced`
+    // cuts into a line the creature is still saying.
+    void PlaySoundSetEntry(int32_t entry, float probability, bool forced);
+    bool DoesSoundSetAlwaysPlay() const { return m_soundSetAlwaysPlays; }
 
     // --- material parameters (CCCreatureMaterials.cpp) ---
     static void ReadTattooParameters(IAnimatedModel* model, int32_t part, TintRecord& tint);
@@ -965,6 +976,28 @@ public:
     bool IsCorpseFadeForced() const { return m_corpseFadeForced; }
     void SetNoPermDeath(bool value) { m_noPermDeath = value; }
 
+    // --- linked reactions, event effects, the carried controller and overlapping steps
+    // (CCCreatureAnimationEvents.cpp, CCCreatureVisualState.cpp, CCCreatureSounds.cpp) ---
+    // The effect that links this creature's animations to another creature's.
+    static constexpr int32_t LinkEffectType = 7;
+    // The linked reactions 364 to 366 follow the stance animations 336 to 338 in their order.
+    static constexpr uint32_t LinkedReactionOffset = 28;
+    // The sound type whose many feet overlap their steps: each step plays on an instance of its
+    // own, so that the next one does not cut it short.
+    static constexpr uint32_t OverlappingStepsSoundType = 0x9378fa6au;
+    // Event 32: the reaction to the creature that the first link effect names; false without one.
+    bool PlayLinkedReactionAnimation(const AnimationEvent& event);
+    // 364, 365 or 366 by the weapon stance of the linked creature; 0 without a link or stance.
+    uint32_t GetLinkedReactionAnimation();
+    // What every animation event does beyond its reaction and its sounds.
+    void HandleAnimationEventEffects(const AnimationEvent& event);
+    // Deletes the character controller, after taking its carried object off and deleting that;
+    // the controller's answer to its release, 0 without a controller.
+    int32_t ReleaseAttachedController();
+    // The head's answer to an animation about to play: one marked still stops it, any other starts
+    // it when it is not turning already.
+    void RefreshHeadTracking(uint32_t animation);
+
 protected:
     bool AcceptsPlayerTag() override { return m_charType == 1; }
 
@@ -1193,6 +1226,9 @@ private:
     uint32_t m_footstepTicks[2] = {0, 0};
     uint32_t m_bodySoundTick = 0;
     bool m_bodySoundToggle = false;
+    // --- sound set ---
+    // The set's own chances are ignored: every line plays.
+    bool m_soundSetAlwaysPlays = false;
     // --- head tracking, holds, looping effect, death and body bag ---
     std::unique_ptr<HeadTrackingController> m_headTrackingController;
     bool m_headTrackingEnabled = true;

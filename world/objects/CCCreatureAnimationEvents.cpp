@@ -1,6 +1,7 @@
 // The creature's reactions to the events its animations send: hits and melee contact, weapon
-// draws, ability impacts and projectile releases, body effects, object links, root motion and
-// hidden nodes; its hit reaction, timed animations and the small effect helpers.
+// draws, ability impacts and projectile releases, body effects, stance and linked reactions,
+// object links, root motion and hidden nodes; its hit reaction, timed animations and the small
+// effect helpers.
 
 #include "world/objects/CCCreature.h"
 
@@ -56,6 +57,17 @@ void ApplyOnHit(CCItem* item, const AttackRecord& record, ObjectId holder)
     if (item)
         ItemCombatServices::Get().ApplyOnHitProperties(*item, {record.kind, record.value, record.targetId}, holder);
 }
+
+// A reaction takes the model off whatever anchor holds it, so that it plays where the creature
+// stands; false for no animation.
+bool PlayReactionAnimation(CCCreature& creature, uint32_t animation)
+{
+    if (animation == 0)
+        return false;
+    creature.DetachFromAnchor();
+    creature.PlayAnimation(static_cast<int32_t>(animation), 1.0f, -1.0f, 0);
+    return true;
+}
 }
 
 bool CCCreature::HandleAnimationEvent(const AnimationEvent& event, bool soundOnly)
@@ -104,6 +116,9 @@ bool CCCreature::HandleAnimationEvent(const AnimationEvent& event, bool soundOnl
     case 31:
         handled = OnStanceAnimationEvent();
         break;
+    case 32:
+        handled = PlayLinkedReactionAnimation(event);
+        break;
     case 34:
     case 37:
         handled = OnLinkRateEvent(event);
@@ -122,7 +137,7 @@ bool CCCreature::HandleAnimationEvent(const AnimationEvent& event, bool soundOnl
         break;
     }
     HandleSoundEvent(event);
-    m_movement.HandleAnimationEvent(event);
+    HandleAnimationEventEffects(event);
     if (handled)
         return true;
     return CCObject::HandleAnimationEvent(event, false);
@@ -263,16 +278,29 @@ bool CCCreature::OnPartVisibilityEvent()
 
 bool CCCreature::OnStanceAnimationEvent()
 {
-    if (!m_combatState)
-        return false;
-    static constexpr uint32_t StanceAnimations[4] = {336, 336, 337, 338};
-    const int32_t stance = m_combatState->stance;
-    if (stance < 0 || stance > 3)
-        return false;
-    if (IAnimatedModel* model = GetAnimatedModel())
-        model->ReleaseAnchorParent();
-    PlayAnimation(static_cast<int32_t>(StanceAnimations[stance]), 1.0f, -1.0f, 0);
-    return true;
+    return PlayReactionAnimation(*this, GetStanceAnimation());
+}
+
+bool CCCreature::PlayLinkedReactionAnimation(const AnimationEvent& /*event*/)
+{
+    return PlayReactionAnimation(*this, GetLinkedReactionAnimation());
+}
+
+uint32_t CCCreature::GetLinkedReactionAnimation()
+{
+    std::vector<CGameEffect*> links;
+    FindEffects(links, LinkEffectType, 0, 0, 0, 0);
+    if (links.empty())
+        return 0;
+    const CCCreature* linked = FindCreature(links.front()->GetObjectId(0));
+    const uint32_t stance = linked ? linked->GetStanceAnimation() : 0;
+    return stance == 0 ? 0 : stance + LinkedReactionOffset;
+}
+
+void CCCreature::HandleAnimationEventEffects(const AnimationEvent& event)
+{
+    // The movement animation takes its cues (planted feet, turns) from the same events.
+    m_movement.HandleAnimationEvent(event);
 }
 
 bool CCCreature::PlayEventEffect8()

@@ -1,17 +1,23 @@
 // What the creature's appearance answers and how its model is dressed: gender, race, whether it
 // fights with humanoid animations, the animation of its current stance, the part nodes, weapon
 // models and their attachment points, part visibility, head and eye positions, the animation banks
-// and their switch between exploration and combat, and the animation layer weights.
+// and their switch between exploration and combat, and the animation layer weights; and the voice
+// that goes with the look, its sound set.
 
 #include "world/objects/CCCreature.h"
 
 #include "base/hash/Crc32.h"
+#include "base/math/CrtRandom.h"
 #include "world/items/CCItem.h"
 #include "world/items/ItemRules.h"
 #include "world/objects/IMaterialInstance.h"
 #include "world/objects/creature/AppearanceServices.h"
+#include "world/objects/creature/SoundSetServices.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -37,6 +43,17 @@ constexpr uint32_t AbilityBankColumn = 0x70f463fau;
 constexpr int32_t GameValueTable = 105;
 constexpr int32_t ArmourLayerWeightRow = 19;
 constexpr int32_t GenderLayerWeightRow = 20;
+
+// Sound sets: the kinds of entries with their chances, and the factor by which an entry's chance
+// shrinks with the number of its lines.
+constexpr int32_t SoundSetEntryTable = 138;
+constexpr uint32_t EntryProbabilityColumn = 0xa3000eadu;
+constexpr uint32_t EntryScaledColumn = 0x6ddd6b8bu;
+constexpr int32_t SoundSetScaleTable = 281;
+constexpr uint32_t ProbabilityModifierColumn = 0x29f4e2fbu;
+// "sse_" rows: entry x 100 + variant, the line's event id in this column.
+constexpr int32_t VariantsPerEntry = 100;
+constexpr uint32_t VariantEventColumn = 0xd7bb7367u;
 
 constexpr float DefaultHeadHeight = 1.75f;
 constexpr uint32_t BankPriority = 15;
@@ -556,4 +573,111 @@ void CCCreature::SetModelLayerWeight(int32_t layer, bool flag, float weight, flo
 {
     if (IAnimatedModel* model = GetAnimatedModel())
         model->SetLayerWeightByIndex(layer, flag, weight, blendTime);
+}
+
+bool CCCreature::LoadSoundSet(const YDBase::YDString& name, bool keepCopy)
+{
+    if (name == m_currentSoundSetName)
+        return true;
+    SoundSetServices& sounds = SoundSetServices::Get();
+    if (!m_currentSoundSetName.IsEmpty())
+        sounds.Release(m_currentSoundSetName);
+    m_currentSoundSetName = name;
+    if (keepCopy)
+        m_soundSetName = name;
+    // The flag belongs to the set it was read from.
+    m_soundSetAlwaysPlays = false;
+    if (name.IsEmpty())
+        return true;
+    if (!sounds.Load(name))
+        return false;
+    int32_t disabled = 0;
+    m_soundSetAlwaysPlays = sounds.GetProperty(name, YDBase::YDString(u"VO"),
+                                               YDBase::YDString(u"Disable2DAProbabilities"), disabled) &&
+                            disabled == 1;
+    // Each line's face is fetched ahead, so that it moves with the first word.
+    std::vector<int32_t> events;
+    sounds.GetColumnInts(YDBase::YDString(u"sse_") + name, VariantEventColumn, events);
+    for (int32_t event : events)
+    {
+        YDBase::YDString file;
+        file.AppendInt(event);
+        sounds.Request(file + u"_m.fxe");
+    }
+    return true;
+}
+
+void CCCreature::PlaySoundSetEntry(int32_t entry, float probability, bool forced)
+{
+    if (entry == AlwaysForcedSoundSetEntry)
+        forced = true;
+    if (!forced)
+    {
+        IAnimatedModel* model = GetAnimatedModel();
+        if (model && model->IsFacialAnimationPlaying())
+            return;
+    }
+    if (m_currentSoundSetName.IsEmpty())
+        return;
+    // Entries come from scripts and messages: one whose rows cannot be numbered has none.
+    if (entry < 0 || entry > (INT32_MAX - VariantsPerEntry) / VariantsPerEntry)
+        return;
+    SoundSetServices& sounds = SoundSetServices::Get();
+    const YDBase::YDString& set = m_currentSoundSetName;
+    const YDBase::YDString variants = YDBase::YDString(u"sse_") + set;
+    static const uint32_t countColumn = Crc32Wide(u"count");
+    int32_t count = 0;
+    sounds.GetTableInt(YDBase::YDString(u"sst_") + set, entry, countColumn, count);
+    if (count <= 0)
+        return;
+    const int32_t firstRow = entry * VariantsPerEntry;
+
+    int32_t event = 0;
+    if (count == 1)
+    {
+        sounds.GetTableInt(variants, firstRow, VariantEventColumn, event);
+    }
+    else if ((event = sounds.GetNextEvent(set, entry)) <= 0)
+    {
+        // The director deals out the lines once it has all of them; an entry with a line missing
+        // plays only what it holds already.
+        std::vector<int32_t> events;
+        const int32_t lines = std::min(count, VariantsPerEntry);
+        for (int32_t variant = 0; variant < lines; ++variant)
+        {
+            int32_t id = 0;
+            if (!sounds.GetTableInt(variants, firstRow + variant, VariantEventColumn, id))
+            {
+                events.clear();
+                break;
+            }
+            events.push_back(id);
+        }
+        if (!events.empty())
+        {
+            sounds.RegisterEvents(set, entry, events);
+            event = sounds.GetNextEvent(set, entry);
+        }
+    }
+    if (event < 1)
+        return;
+
+    float chance = probability;
+    if (chance == 0.0f)
+    {
+        const ItemRules& rules = ItemRules::Get();
+        if (m_soundSetAlwaysPlays)
+        {
+            chance = 1.0f;
+        }
+        else
+        {
+            chance = rules.FloatOr(SoundSetEntryTable, entry, EntryProbabilityColumn, 0.0f);
+            if (rules.IntOr(SoundSetEntryTable, entry, EntryScaledColumn, 0) > 0)
+                chance *= rules.FloatOr(SoundSetScaleTable, count, ProbabilityModifierColumn, 1.0f);
+        }
+    }
+    const float roll = static_cast<float>(YDBase::CrtRandom::Next() % 100 + 1) / 100.0f;
+    if (roll <= chance)
+        sounds.PlayEvent(*this, event, forced);
 }

@@ -183,6 +183,7 @@ void CCCreature::UpdateIdleFidget(int32_t frameMs)
                 parameters.SetBool(7, 1);
                 AddCommandNode(node, 0, 0);
             }
+            RefreshHeadTracking(fidget);
         }
     }
     ResetIdleTimer(0);

@@ -111,7 +111,7 @@ void CCCreature::CreateCharacterController()
 
 void CCCreature::ReleaseCharacterController()
 {
-    m_controller.reset();
+    ReleaseAttachedController();
 }
 
 void CCCreature::GrowCharacterController()

@@ -97,10 +97,33 @@ ItemTransferResult CCCreature::MoveItemToBackpack(CCItem& item)
     if (item.GetLocation() == inventory)
         return ItemTransferResult();
     ScopedItemTransferFlags flags(ItemTransferFlags::ToBackpack);
+    // Where the item was, so that a backpack that refuses it does not lose it.
+    ItemLocation* previous = item.GetLocation();
+    Equipment* equipment = GetEquipment();
+    int32_t slot = -1;
+    int32_t set = -1;
+    const bool worn = equipment && previous == equipment && equipment->FindItemSlot(item, slot, set);
     ItemTransferResult taken = ItemLocation::TakeOut(item);
     if (!taken.Succeeded())
         return taken;
-    return inventory->AddItem(taken.TakeItem());
+    ItemTransferResult placed = inventory->AddItem(taken.TakeItem());
+    if (placed.Succeeded())
+        return placed;
+    for (std::unique_ptr<CCItem>& back : placed.TakeItems())
+    {
+        if (!previous)
+        {
+            // It lay in no location before: it stays out of every one, as it was.
+            back.release();
+            continue;
+        }
+        ItemTransferResult restored =
+            worn ? equipment->PutItem(std::move(back), slot, set) : previous->AddItem(std::move(back));
+        // What cannot go back either is the caller's to claim.
+        for (std::unique_ptr<CCItem>& stray : restored.TakeItems())
+            placed.AddItem(std::move(stray));
+    }
+    return placed;
 }
 
 void CCCreature::ReplaceInventory(Inventory* inventory)

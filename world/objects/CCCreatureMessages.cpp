@@ -1,13 +1,15 @@
-// The creature's message handlers, in their registration order. A handler whose behaviour is not
-// built yet answers false (not handled); it is filled in here, in place, so that the order stays.
+// The creature's message handlers, in their registration order (CCCreature::RegisterMessageHandlers).
 
 #include "world/objects/CCCreature.h"
 
+#include "base/hash/Crc32.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/items/CCItem.h"
 #include "world/items/ItemInterfaceServices.h"
 #include "world/items/ItemTransferFlags.h"
 #include "world/objects/creature/CreatureServices.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -23,6 +25,38 @@ CCItem* ResolveItem(ObjectId id)
 {
     CGameObject* object = Resolve(id);
     return object ? object->AsItem() : nullptr;
+}
+
+// The interface's click for putting on or taking off an item, by the base item's type; some types
+// have a second pair for the items that their per-item flag marks.
+constexpr uint32_t SecondSoundColumn = 0xec2488dcu;
+
+struct ItemSounds
+{
+    int32_t type;
+    int32_t equip;
+    int32_t unequip;
+    int32_t flaggedEquip;
+    int32_t flaggedUnequip;
+};
+
+constexpr ItemSounds ItemSoundTable[] = {
+    {2, 19, 20, 21, 22}, {3, 23, 24, 23, 24}, {4, 25, 26, 23, 24},
+    {5, 21, 22, 21, 22}, {6, 27, 28, 27, 28}, {8, 78, 79, 78, 79},
+};
+constexpr ItemSounds OtherItemSounds{0, 14, 17, 14, 17};
+
+void PlayItemSound(const CCItem& item, bool equip)
+{
+    static const uint32_t typeColumn = Crc32Wide(u"type");
+    const int32_t type = item.GetBaseItemColumn(typeColumn, 0);
+    const auto* found = std::find_if(std::begin(ItemSoundTable), std::end(ItemSoundTable),
+                                     [type](const ItemSounds& sounds) { return sounds.type == type; });
+    const ItemSounds& sounds = found != std::end(ItemSoundTable) ? *found : OtherItemSounds;
+    const bool flagged = item.GetBaseItemColumn(SecondSoundColumn, 0) != 0;
+    const int32_t category = equip ? (flagged ? sounds.flaggedEquip : sounds.equip)
+                                   : (flagged ? sounds.flaggedUnequip : sounds.unequip);
+    ItemInterfaceServices::Get().PlaySound(YDBase::YDString(u"Click"), category);
 }
 
 // Tells the inventory screen that items did not fit.
@@ -86,14 +120,33 @@ bool CCCreature::HandleMessage(const DropItemMessage& message)
     return true;
 }
 
-bool CCCreature::HandleMessage(const EquipItemMessage&)
+bool CCCreature::HandleMessage(const EquipItemMessage& message)
 {
-    return false;
+    CCItem* item = ResolveItem(message.item);
+    if (!item)
+        return false;
+    bool equipped = false;
+    {
+        ScopedItemTransferFlags flags(ItemTransferFlags::FromInterface);
+        equipped = EquipItem(*item, static_cast<int32_t>(message.slot), -1);
+    }
+    if (equipped)
+        PlayItemSound(*item, true);
+    return true;
 }
 
-bool CCCreature::HandleMessage(const UnequipItemMessage&)
+bool CCCreature::HandleMessage(const UnequipItemMessage& message)
 {
-    return false;
+    CCItem* item = ResolveItem(message.item);
+    if (!item)
+        return false;
+    PlayItemSound(*item, false);
+    // A backpack that cannot take the item leaves it on.
+    const ItemTransferResult result = MoveItemToBackpack(*item);
+    if (!result.Succeeded())
+        FlashInventoryFull(result.GetMessage());
+    m_equipment.NotifyChanged();
+    return true;
 }
 
 bool CCCreature::HandleMessage(const SwitchWeaponSetMessage&)
@@ -104,6 +157,8 @@ bool CCCreature::HandleMessage(const SwitchWeaponSetMessage&)
         ClearAllCommands();
     // The message's set is not used: the switch always goes to the next set.
     SwitchWeaponSet(-1);
+    if (CCCreatureStats* stats = GetStats())
+        stats->OnWeaponSetChanged();
     return true;
 }
 
@@ -140,19 +195,35 @@ bool CCCreature::HandleMessage(const SetQuickslotMessage& message)
     return true;
 }
 
-bool CCCreature::HandleMessage(const SetSoundSetMessage&)
+bool CCCreature::HandleMessage(const SetSoundSetMessage& message)
 {
-    return false;
+    LoadSoundSet(message.soundSetName, false);
+    // The set chosen here is the creature's own from now on, also when it was loaded already or
+    // failed to load.
+    m_soundSetName = message.soundSetName;
+    return true;
 }
 
-bool CCCreature::HandleMessage(const PlaySoundSetEntryMessage&)
+bool CCCreature::HandleMessage(const PlaySoundSetEntryMessage& message)
 {
-    return false;
+    // Entries past the signed range name no entry.
+    if (message.entry <= static_cast<uint32_t>(INT32_MAX))
+        PlaySoundSetEntry(static_cast<int32_t>(message.entry), 1.0f, false);
+    return true;
 }
 
-bool CCCreature::HandleMessage(const HideAbilityHeaderMessage&)
+bool CCCreature::HandleMessage(const HideAbilityHeaderMessage& message)
 {
-    return false;
+    // Folding a header twice keeps one entry.
+    SmartData::ShortArrayAttribute& folded =
+        message.kind == SkillHeaderKind ? m_minimizedSkillHeaders : m_minimizedTalentHeaders;
+    YDBase::YDDynArray<SmartData::ShortAttribute>& headers = folded.MutableValue();
+    for (int32_t i = 0; i < headers.Size(); ++i)
+        if (headers[i].Value() == message.ability)
+            return true;
+    headers.Add(SmartData::ShortAttribute(message.ability));
+    folded.NotifyChanged();
+    return true;
 }
 
 bool CCCreature::HandleMessage(const ShowAbilityHeaderMessage& message)

@@ -14,6 +14,8 @@
 #include "world/objects/creature/CreatureStanceServices.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace
 {
@@ -71,6 +73,18 @@ bool Contains(const YDBase::YDString& text, const char16_t* part)
 Ydrin::SoundParameters Switch(int32_t hash, int32_t row)
 {
     return {3, hash, row, 0};
+}
+
+// A step on an instance of its own on the main emitter; the director keeps it while it plays.
+bool PlayOnFreshInstance(CCCreature& creature, Ydrin::IAudioDirector& audio, const YDBase::YDString& name)
+{
+    Ydrin::ISoundEmitter* emitter = creature.GetSoundEmitter(0);
+    std::unique_ptr<Ydrin::ISoundInstance> instance = emitter ? audio.CreateInstance(*emitter) : nullptr;
+    YDBase::YDString resource;
+    if (!creature.PlaySoundOnInstance(instance.get(), name, resource))
+        return false;
+    audio.ReleaseWhenDone(std::move(instance));
+    return true;
 }
 }
 
@@ -241,8 +255,15 @@ void CCCreature::PlayEventSounds(int32_t type, const AnimationEvent& event, cons
             const int32_t foot = Contains(event.text, u"Left") ? 0 : 1;
             if (m_footstepTicks[foot] != 0 && now - m_footstepTicks[foot] < FootstepSpacingMs)
                 continue;
-            YDBase::YDString resource;
-            played = PlaySoundOnInstance(m_instances[foot].get(), name, resource);
+            if (m_soundTypeHash == OverlappingStepsSoundType)
+            {
+                played = PlayOnFreshInstance(*this, audio, name);
+            }
+            else
+            {
+                YDBase::YDString resource;
+                played = PlaySoundOnInstance(m_instances[foot].get(), name, resource);
+            }
             if (played)
                 m_footstepTicks[foot] = now;
         }

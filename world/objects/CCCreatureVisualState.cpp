@@ -64,13 +64,17 @@ void CCCreature::UpdateHeadTracking(float seconds)
 
 void CCCreature::RefreshHeadTracking()
 {
-    IAnimatedModel* model = GetAnimatedModel();
-    if (!model)
+    if (IAnimatedModel* model = GetAnimatedModel())
+        RefreshHeadTracking(model->GetCurrentAnimation());
+}
+
+void CCCreature::RefreshHeadTracking(uint32_t animation)
+{
+    if (!GetAnimatedModel())
         return;
     HeadTrackingController& controller = GetHeadTrackingController();
     bool still = false;
-    ItemRules::Get().GetBool(AnimationTable, static_cast<int32_t>(model->GetCurrentAnimation()),
-                             NoHeadTrackingColumn, still);
+    ItemRules::Get().GetBool(AnimationTable, static_cast<int32_t>(animation), NoHeadTrackingColumn, still);
     if (still)
         controller.Stop();
     else if (controller.GetState() == HeadTrackingController::Idle)
@@ -255,6 +259,17 @@ void CCCreature::ChangeCharacterControllerHold(bool add)
     const bool after = m_controllerHold > 0;
     if (before != after)
         ApplyControllerHold(m_controller.get(), after, IsInWorld());
+}
+
+int32_t CCCreature::ReleaseAttachedController()
+{
+    if (!m_controller)
+        return 0;
+    // The carried object goes first: nothing may be left riding on a controller that is gone.
+    m_controller->DetachCarriedActor().reset();
+    const int32_t answer = m_controller->Release();
+    m_controller.reset();
+    return answer;
 }
 
 // --- looping effect, weapons, map and portrait ---------------------------------------------------

@@ -2,12 +2,14 @@
 
 #include "base/math/Angles.h"
 #include "base/math/CrtRandom.h"
+#include "world/items/ItemCombatServices.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/IAnimatedModel.h"
 #include "world/objects/WorldObjectServices.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 static_assert(HeadTrackingController::TuningTable == CCCreature::TimerTable);
 
@@ -96,6 +98,7 @@ void HeadTrackingController::Reset()
     m_hasTarget = false;
     m_dirty = true;
     m_targetIds.fill(InvalidObjectId);
+    m_hasAimPoint = false;
     m_rerollTimer = 0;
     m_enabled = true;
     m_ignoreExtra = false;
@@ -326,9 +329,41 @@ void HeadTrackingController::RerollPlayerSlot(int32_t frameMs)
 
 void HeadTrackingController::RefreshCombatSlot()
 {
-    // The projectile that a current command aims comes with the combat layer; until then the combat
-    // target is what the creature looks at while fighting.
     m_targetIds[CombatSlot] = m_owner->GetAttackTarget();
+    m_hasAimPoint = false;
+    // While a command has a projectile waiting for its release, the head follows the aim instead.
+    if (!m_owner->GetCurrentCommand())
+        return;
+    const std::vector<ObjectId>& pending = m_owner->GetPendingProjectiles();
+    ObjectId target = InvalidObjectId;
+    Math::Vector3f point;
+    if (pending.empty() || !ItemCombatServices::Get().GetProjectileTarget(pending.front(), target, point))
+        return;
+    m_targetIds[CombatSlot] = target;
+    if (target == InvalidObjectId)
+    {
+        m_hasAimPoint = true;
+        m_aimPoint = point;
+    }
+}
+
+bool HeadTrackingController::GetSlotPoint(int32_t slot, Math::Vector3f& point) const
+{
+    const ObjectId id = m_targetIds[slot];
+    if (id == InvalidObjectId)
+    {
+        if (slot != CombatSlot || !m_hasAimPoint)
+            return false;
+        point = m_aimPoint;
+        return true;
+    }
+    CCObject* object = m_owner->LookupObject(id);
+    if (!object || !object->IsActive())
+        return false;
+    Math::Quaternion orientation;
+    Math::Quaternion extra;
+    GetObjectLookAtPoint(*object, point, orientation, extra);
+    return true;
 }
 
 bool HeadTrackingController::FindTarget(Math::Vector3f& point)
@@ -336,16 +371,9 @@ bool HeadTrackingController::FindTarget(Math::Vector3f& point)
     const Math::Vector3f forward = Math::QuaternionRotate(m_referenceOrientation, Forward);
     for (int32_t slot = 0; slot < SlotCount; ++slot)
     {
-        const ObjectId id = m_targetIds[slot];
-        if (id == InvalidObjectId)
-            continue;
-        CCObject* object = m_owner->LookupObject(id);
-        if (!object || !object->IsActive())
-            continue;
         Math::Vector3f candidate;
-        Math::Quaternion orientation;
-        Math::Quaternion extra;
-        GetObjectLookAtPoint(*object, candidate, orientation, extra);
+        if (!GetSlotPoint(slot, candidate))
+            continue;
         const Math::Vector3f offset = candidate - m_referencePosition;
         if (offset.LengthSquared() >= s_slotLimits[slot])
             continue;

@@ -129,6 +129,9 @@ private:
     void ResetPartTimings();
     void RerollPlayerSlot(int32_t frameMs);
     void RefreshCombatSlot();
+    // The look-at point of an occupied slot whose object is there and active; slot 0 may hold
+    // the aim point of a projectile instead of an object.
+    bool GetSlotPoint(int32_t slot, Math::Vector3f& point) const;
     bool FindTarget(Math::Vector3f& point);
 
     static inline std::array<float, SlotCount> s_slotLimits{NearSlotLimit, NearSlotLimit, 0.0f, 0.0f};
@@ -151,6 +154,9 @@ private:
     bool m_dirty = true;
     int32_t m_rerollTimer = 0;
     std::array<ObjectId, SlotCount> m_targetIds{};
+    // Where a projectile without a target object aims; slot 0 looks there while it is empty.
+    bool m_hasAimPoint = false;
+    Math::Vector3f m_aimPoint{0.0f, 0.0f, 0.0f};
     bool m_enabled = true;
     bool m_ignoreExtra = false;
     Math::Quaternion m_wantedRotation;

@@ -121,6 +121,9 @@ public:
     // Null while the director has no output.
     virtual std::unique_ptr<ISoundEmitter> CreateEmitter() { return nullptr; }
     virtual std::unique_ptr<ISoundInstance> CreateInstance(ISoundEmitter& /*emitter*/) { return nullptr; }
+    // Takes over a started instance that nobody keeps and lets it play out. Without an output
+    // nothing is heard, so it has played out at once.
+    virtual void ReleaseWhenDone(std::unique_ptr<ISoundInstance> /*instance*/) {}
     // The sound names that an animation's sound event of the type plays, by its description.
     virtual void GetEventSounds(int32_t /*eventType*/, const SoundParameters& /*parameters*/,
                                 const YDBase::YDString& /*eventText*/, std::vector<YDBase::YDString>& /*out*/)

@@ -65,9 +65,28 @@ public:
     std::function<void(CatchAll&, const Messages::Message&)> onMessage;
 };
 
+// Registers two message classes, then the first one again.
+class Ordered : public Messages::MessageReceiver
+{
+    QM_DECLARE_RECEIVER_TYPE(Ordered)
+
+public:
+    Ordered* Clone() const override { return new Ordered(*this); }
+    bool HandleMessage(const TestSequenceMessage&) { return true; }
+    bool HandleMessage(const TestSaveMessage&) { return true; }
+};
+
 QM_DEFINE_RECEIVER_TYPE(ReceiverA, Messages::MessageReceiver)
 QM_DEFINE_RECEIVER_TYPE(ReceiverB, ReceiverA)
 QM_DEFINE_RECEIVER_TYPE(CatchAll, Messages::MessageReceiver)
+QM_DEFINE_RECEIVER_TYPE(Ordered, Messages::MessageReceiver)
+
+void Ordered::RegisterMessageHandlers()
+{
+    Messages::RegisterMemberHandler<Ordered, TestSequenceMessage>(&Ordered::HandleMessage);
+    Messages::RegisterMemberHandler<Ordered, TestSaveMessage>(&Ordered::HandleMessage);
+    Messages::RegisterMemberHandler<Ordered, TestSequenceMessage>(&Ordered::HandleMessage);
+}
 
 void ReceiverA::RegisterMessageHandlers()
 {
@@ -107,6 +126,23 @@ TEST(MessageManagerTest, TheExactMessageClassWinsOverTheReceiversOwnBaseMessageH
     ReceiverB another;
     another.InitClass();
     EXPECT_EQ(ReceiverB::StaticTypeRecord().GetId(), bId);
+}
+
+TEST(MessageManagerTest, AClassesRegistrationsAreListedInTheirOrderOnce)
+{
+    MessageManager& manager = MessageManager::GetInstance();
+    EXPECT_TRUE(manager.GetRegisteredMessageTypes(UnregisteredMessage::StaticTypeRecord()).empty()) << "no id";
+    ReceiverA a;
+    a.InitClass();
+    Ordered ordered;
+    ordered.InitClass();
+    // The order is the registrations', whatever order the message classes got their ids in; the
+    // refused second registration is not listed.
+    EXPECT_EQ(manager.GetRegisteredMessageTypes(Ordered::StaticTypeRecord()),
+              (std::vector<int32_t>{TestSequenceMessage::StaticTypeRecord().GetId(),
+                                    TestSaveMessage::StaticTypeRecord().GetId()}));
+    EXPECT_EQ(manager.GetRegisteredMessageTypes(ReceiverA::StaticTypeRecord()),
+              (std::vector<int32_t>{TestSaveMessage::StaticTypeRecord().GetId()}));
 }
 
 TEST(MessageManagerTest, NullDisabledAndUnknownReceiversGetNothing)

@@ -3,6 +3,7 @@
 // held between 0 and its total; stats services that keep abilities, cooldowns and quick-slot calls
 // in maps and record what the commands asked; party and appearance services that answer as set.
 #include "CommandsTestSupport.h"
+#include "tests/support/CreaturePropertyFake.h"
 
 #include "world/areas/PartyNotifications.h"
 #include "world/objects/CCCreature.h"
@@ -21,25 +22,7 @@
 
 namespace CreatureCommandsTest
 {
-struct Property final : CreatureProperty
-{
-    Property(int32_t kindId, float base, float current = 0.0f, float modifier = 0.0f)
-        : kind{kindId}, base(base), modifier(modifier), current(current)
-    {
-    }
-    const CreaturePropertyKind* GetKind() const override { return &kind; }
-    float GetTotal() const override { return base + modifier; }
-    void SetBase(float value) override { base = value; }
-    float GetBase() const override { return base; }
-    float GetModifier() const override { return modifier; }
-    float GetCurrent() const override { return current; }
-    void SetCurrent(float value) override { current = std::clamp(value, 0.0f, GetTotal()); }
-
-    CreaturePropertyKind kind;
-    float base;
-    float modifier;
-    float current;
-};
+using Property = QmTest::CreaturePropertyFake;
 
 struct StatsServices final : CreatureStatsServices
 {

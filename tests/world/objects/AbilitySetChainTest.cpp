@@ -9,6 +9,8 @@
 #include "world/objects/Ability.h"
 #include "world/objects/AbilityGUIInfo.h"
 #include "world/objects/AbilitySet.h"
+#include "world/objects/CCCreature.h"
+#include "messages/smartdata/MemberNames.h"
 
 #include <gtest/gtest.h>
 
@@ -212,4 +214,35 @@ TEST_F(AbilityChains, WithoutAnAbilityTableTheChainsStayEmpty)
     set.RebuildChains(AbilitySet::Talent, 0, creature);
     EXPECT_TRUE(Grid(set.GetTalentChains()).empty());
     CRules::SetInstance(&rules);
+}
+
+TEST_F(AbilityChains, PrerequisiteWalkStopsAtTheFirstAbilityOfTheChain)
+{
+    struct Case
+    {
+        uint32_t ability;
+        int32_t steps;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {102, 0, 102}, {102, 1, 101}, {102, 2, 100}, {102, 20, 100},
+        {120, 5, 120},  // prerequisite 0: none
+        {999, 3, 999},  // no record
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetPrereqAncestor(c.ability, c.steps), c.expected) << c.ability << " " << c.steps;
+}
+
+TEST_F(AbilityChains, CreatureStatsDrawWhatTheCreatureKnowsAndMayLearn)
+{
+    CCCreature creature(InvalidObjectId);
+    CCCreatureStats& stats = *creature.GetStats();
+    ASSERT_TRUE(stats.AddAbility(100, 0, InvalidObjectId));
+    stats.RebuildAbilityChains(AbilitySet::Talent, 0);
+    // 101 and 103 follow the known 100; 102 waits for 101; 120 and 130 need nothing known; the
+    // unknown group 110 and the known-only 140 stay hidden.
+    EXPECT_EQ(Grid(stats.GetAbilitySet().GetTalentChains()),
+              (std::vector<Cell4>{{100, 0, 0, 1}, {101, 0, 1, 2}, {102, 0, 2, 3}, {103, 1, 1, 2}, {120, 2, 0, 2},
+                                  {130, 3, 0, 2}}));
+    EXPECT_TRUE(stats.HasMember(SmartData::MemberIdOf(u"TalentChains")));
 }

@@ -64,7 +64,7 @@ TEST_F(CreatureAnimationEvents, EachEventTypeReachesItsReactionAndReportsWhether
         {1, u"", true},      {2, u"", false},     {3, u"", true},      {6, u"", true},  {7, u"", true},
         {8, u"12", false},   {21, u"", true},     {28, u"", true},     {29, u"", true}, {30, u"", true},
         {31, u"", true},     {34, u"0.5", true},  {35, u"", true},     {36, u"", true}, {39, u"hat", true},
-        {40, u"hat", true},  {37, u"", true},     {99, u"", false},
+        {40, u"hat", true},  {37, u"", true},     {32, u"", false},    {99, u"", false},
     };
     int32_t passed = 0;
     for (const Case& c : cases)
@@ -342,6 +342,52 @@ TEST_F(CreatureAnimationEvents, StanceEventPlaysTheStanceAnimationAfterLettingGo
     creature->GetCombatState()->stance = 7;
     EXPECT_FALSE(creature->OnStanceAnimationEvent());
     EXPECT_EQ(model->anchorReleases, 4);
+}
+
+TEST_F(CreatureAnimationEvents, LinkedReactionFollowsTheStanceOfTheCreatureTheFirstLinkEffectNames)
+{
+    Model* partnerModel = nullptr;
+    auto partner = Make(partnerModel);
+    Model* bystanderModel = nullptr;
+    auto bystander = Make(bystanderModel);
+    bystander->GetCombatState()->stance = 3;
+    for (uint32_t animation : {364u, 365u, 366u})
+        model->lengths[animation] = 100;
+    auto link = [&](int32_t type, ObjectId named)
+    {
+        auto effect = std::make_unique<CGameEffect>(type);
+        effect->SetObjectId(0, named);
+        creature->ApplyEffect(std::move(effect));
+    };
+    // Without a link effect the event is left to the placed object.
+    link(4, partner->GetId());
+    EXPECT_FALSE(creature->HandleAnimationEvent(Event(32), false));
+    EXPECT_EQ(model->anchorReleases, 0);
+
+    // Only the first link counts; the reaction goes by the partner's stance, not its own.
+    link(CCCreature::LinkEffectType, partner->GetId());
+    link(CCCreature::LinkEffectType, bystander->GetId());
+    creature->GetCombatState()->stance = 2;
+    const std::pair<int32_t, uint32_t> stances[] = {{0, 364}, {1, 364}, {2, 365}, {3, 366}, {5, 0}};
+    for (const auto& [partnerStance, animation] : stances)
+    {
+        partner->GetCombatState()->stance = partnerStance;
+        model->played.clear();
+        EXPECT_EQ(creature->HandleAnimationEvent(Event(32), false), animation != 0) << partnerStance;
+        if (animation == 0)
+        {
+            EXPECT_TRUE(model->played.empty());
+            continue;
+        }
+        ASSERT_EQ(model->played.size(), 1u);
+        EXPECT_EQ(model->played[0].animation, animation);
+        EXPECT_EQ(model->played[0].speed, 1.0f);
+    }
+    EXPECT_EQ(model->anchorReleases, 4);
+
+    // A link to a creature that is gone names nobody.
+    partner.reset();
+    EXPECT_EQ(creature->GetLinkedReactionAnimation(), 0u);
 }
 
 TEST_F(CreatureAnimationEvents, HitReactionHoldsTheModelUnlessAnEffectForbidsIt)

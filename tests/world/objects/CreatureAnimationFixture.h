@@ -175,6 +175,7 @@ struct Instance final : Ydrin::ISoundInstance
 
     SoundLog& log;
     int index;
+    Ydrin::ISoundEmitter* emitter = nullptr;
     bool positioned = true;
     int stops = 0;
     int binds = 0;
@@ -223,11 +224,16 @@ struct Audio final : Ydrin::IAudioDirector
         emitters.push_back(emitter.get());
         return emitter;
     }
-    std::unique_ptr<Ydrin::ISoundInstance> CreateInstance(Ydrin::ISoundEmitter&) override
+    std::unique_ptr<Ydrin::ISoundInstance> CreateInstance(Ydrin::ISoundEmitter& emitter) override
     {
         auto instance = std::make_unique<Instance>(log, static_cast<int>(instances.size()));
+        instance->emitter = &emitter;
         instances.push_back(instance.get());
         return instance;
+    }
+    void ReleaseWhenDone(std::unique_ptr<Ydrin::ISoundInstance> instance) override
+    {
+        released.push_back(std::move(instance));
     }
     void GetEventSounds(int32_t type, const Ydrin::SoundParameters& parameters, const YDBase::YDString&,
                         std::vector<YDBase::YDString>& out) override
@@ -251,6 +257,8 @@ struct Audio final : Ydrin::IAudioDirector
     SoundLog log;
     std::vector<Emitter*> emitters;
     std::vector<Instance*> instances;
+    // The started instances handed over to play out.
+    std::vector<std::unique_ptr<Ydrin::ISoundInstance>> released;
     std::vector<Record> records;
     std::map<int32_t, std::string> soundsPerEvent;
 };

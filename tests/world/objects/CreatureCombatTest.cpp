@@ -5,6 +5,7 @@
 
 #include "base/hash/Crc32.h"
 #include "messages/core/MessageManager.h"
+#include "world/objects/HeadTrackingController.h"
 
 namespace
 {
@@ -282,6 +283,27 @@ TEST_F(CreatureCombat, IdleCreaturesFidgetWhenTheirTimerRunsOutNearTheParty)
     EXPECT_EQ(fidget.GetInt(2), -1);
     EXPECT_EQ(fidget.GetBool(4), 1);
     EXPECT_EQ(fidget.GetBool(7), 1);
+}
+
+TEST_F(CreatureCombat, AFidgetTurnsTheHeadUnlessItsAnimationHoldsTheHeadStill)
+{
+    // The generator seeded with 1 picks fidget 641.
+    constexpr int32_t fidget = 641;
+    game.mode = 0;
+    HeadTrackingController& head = creature->GetHeadTrackingController();
+    for (const bool still : {false, true})
+    {
+        Reset();
+        rules.bools[{0, fidget, CCCreature::NoHeadTrackingColumn}] = still;
+        head.Stop();
+        if (still)
+            head.Start();
+        creature->ResetIdleTimer(-20000);
+        YDBase::CrtRandom::Seed(1);
+        creature->UpdateIdleFidget(0);
+        ASSERT_EQ(Queued(*creature), std::vector<std::string>{"14 641 0 -1 0"}) << still;
+        EXPECT_EQ(head.GetState(), still ? HeadTrackingController::Idle : HeadTrackingController::Tracking) << still;
+    }
 }
 
 TEST_F(CreatureCombat, ThreatFadesWhileInCombatAndNeverGoesBelowZero)

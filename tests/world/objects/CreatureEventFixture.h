@@ -179,6 +179,7 @@ struct Box
 
 struct Controller final : Physics::ICharacterController
 {
+    ~Controller() override { Note("deleted"); }
     int32_t GetKind() const override { return kind; }
     bool Move(const Math::Vector3f& to) override
     {
@@ -198,7 +199,26 @@ struct Controller final : Physics::ICharacterController
     void SetShapeGroup(uint16_t group) override { shapeGroup = group; }
     void SetGroupsMask(uint32_t mask) override { groupsMask = mask; }
     void SetHoldState(int32_t state) override { holdStates.push_back(state); }
+    std::unique_ptr<Physics::IPhysicsActor> DetachCarriedActor() override
+    {
+        Note("detach");
+        return std::move(carried);
+    }
+    int32_t Release() override
+    {
+        Note("release");
+        return releaseAnswer;
+    }
+    void Note(const char* what)
+    {
+        if (trail)
+            trail->push_back(what);
+    }
 
+    // The end of the controller's life, in order, when a test asks for it.
+    std::vector<std::string>* trail = nullptr;
+    std::unique_ptr<Physics::IPhysicsActor> carried;
+    int32_t releaseAnswer = 1;
     int32_t kind = CapsuleKind;
     Math::Vector3f position{0.0f, 0.0f, 0.0f};
     float radius = 0.0f;

@@ -4,6 +4,7 @@
 #include "ItemContainerFake.h"
 #include "ItemRulesFake.h"
 #include "ObjectTransformFakes.h"
+#include "tests/support/CreaturePropertyFake.h"
 
 #include "base/hash/Crc32.h"
 #include "messages/core/MessageManager.h"
@@ -12,8 +13,11 @@
 #include "world/items/ItemInterfaceServices.h"
 #include "world/items/ItemRules.h"
 #include "world/items/ItemTransferFlags.h"
+#include "world/objects/Ability.h"
+#include "world/objects/AbilityInstance.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/CreatureServices.h"
+#include "world/objects/creature/CreatureStatsServices.h"
 
 #include <gtest/gtest.h>
 
@@ -68,13 +72,19 @@ struct Party final : CreatureServices
 {
     Party() { previous = Install(this); }
     ~Party() override { Install(previous); }
-    bool HasPlayerParty() override { return exists; }
+    bool HasPlayerParty() override
+    {
+        // Asked whenever an item reaches or leaves the creature: the word shows why it moves.
+        flagsSeen |= ItemTransferFlags::Get();
+        return exists;
+    }
     bool IsInPlayerParty(ObjectId id) override { return exists && id == member; }
     void RemoveFromParty(ObjectId) override {}
     void RemoveFromAILevels(AI::IAIObject&) override {}
 
     bool exists = false;
     ObjectId member = InvalidObjectId;
+    uint32_t flagsSeen = 0;
     CreatureServices* previous = nullptr;
 };
 
@@ -212,6 +222,179 @@ TEST_F(CreatureItems, AQuickSlotMessageReachesTheStats)
     EXPECT_TRUE(Messages::Send(
         SetQuickslotMessage(0, 3, 4, YDBase::YDString(u"x"), YDBase::YDString(u"gen_im_potion")), &creature));
     EXPECT_EQ(gui.log, (std::vector<std::string>{"quickslot 3 4 gen_im_potion", "abilities"}));
+}
+
+TEST_F(CreatureItems, EquipAndUnequipMessagesClickByTheItemsType)
+{
+    const uint32_t typeColumn = Crc32Wide(u"type");
+    constexpr uint32_t SecondSoundColumn = 0xec2488dcu;
+    struct Case
+    {
+        int32_t type;
+        bool flagged;
+        int32_t equip, unequip;
+    };
+    const Case cases[] = {
+        {2, false, 19, 20}, {2, true, 21, 22}, {3, false, 23, 24}, {4, false, 25, 26}, {4, true, 23, 24},
+        {5, false, 21, 22}, {6, true, 27, 28}, {8, false, 78, 79}, {7, false, 14, 17}, {0, true, 14, 17},
+    };
+    uint16_t baseItem = 100;
+    for (const Case& c : cases)
+    {
+        ++baseItem;
+        rules.ints[{ItemRules::BaseItemTable, baseItem, typeColumn}] = c.type;
+        rules.ints[{ItemRules::BaseItemTable, baseItem, SecondSoundColumn}] = c.flagged ? 1 : 0;
+        CCItem& item = Give(u"thing", baseItem);
+        gui.log.clear();
+        party.flagsSeen = 0;
+        EXPECT_TRUE(Messages::Send(EquipItemMessage(item.GetId(), Equipment::MainHand), &creature));
+        EXPECT_EQ(creature.GetEquipment()->GetItemInSlot(Equipment::MainHand), &item);
+        EXPECT_EQ(party.flagsSeen & ItemTransferFlags::FromInterface, ItemTransferFlags::FromInterface)
+            << "the item scripts learn that the player did it";
+        EXPECT_TRUE(Messages::Send(UnequipItemMessage(item.GetId()), &creature));
+        EXPECT_EQ(item.GetLocation(), creature.GetInventory());
+        EXPECT_EQ(gui.log, (std::vector<std::string>{"sound Click " + std::to_string(c.equip),
+                                                     "sound Click " + std::to_string(c.unequip)}))
+            << c.type << (c.flagged ? " flagged" : "");
+    }
+}
+
+TEST_F(CreatureItems, EquipAndUnequipFailuresAndUnknownItems)
+{
+    ItemTransferFlags::Set(0x1);
+    CCItem& sword = Give(u"sword");
+    // A refused equip leaves the item where it was and plays nothing, but the message was taken.
+    EXPECT_TRUE(Messages::Send(EquipItemMessage(sword.GetId(), Equipment::SlotCount), &creature));
+    EXPECT_EQ(sword.GetLocation(), creature.GetInventory());
+    EXPECT_TRUE(gui.log.empty());
+    EXPECT_EQ(ItemTransferFlags::Get(), 0x1u);
+    // Ids that name no item are not handled.
+    EXPECT_FALSE(Messages::Send(EquipItemMessage(0x7777, Equipment::MainHand), &creature));
+    EXPECT_FALSE(Messages::Send(UnequipItemMessage(0x7777), &creature));
+    EXPECT_TRUE(gui.log.empty());
+
+    // A full backpack keeps the item on and tells the inventory screen.
+    party.flagsSeen = 0;
+    EXPECT_TRUE(creature.EquipItem(sword, Equipment::MainHand, -1));
+    EXPECT_EQ(party.flagsSeen & ItemTransferFlags::FromInterface, 0u) << "an equip from code is not the player's";
+    creature.ReplaceInventory(new Inventory(creature.GetId(), 1, 1));
+    Give(u"full");
+    EXPECT_TRUE(Messages::Send(UnequipItemMessage(sword.GetId()), &creature));
+    EXPECT_EQ(creature.GetEquipment()->GetItemInSlot(Equipment::MainHand), &sword);
+    EXPECT_EQ(gui.log, (std::vector<std::string>{"sound Click 17", "callback inventory Inventory.FlashFullOverlay ''"}));
+    EXPECT_EQ(ItemTransferFlags::Get(), 0x1u);
+    // Nor is the item that a new one would push off lost: the new one is refused.
+    auto axe = std::make_unique<CCItem>(InvalidObjectId);
+    EXPECT_FALSE(creature.EquipItem(*axe, Equipment::MainHand, -1));
+    EXPECT_EQ(creature.GetEquipment()->GetItemInSlot(Equipment::MainHand), &sword);
+    EXPECT_EQ(axe->GetLocation(), nullptr);
+    ItemTransferFlags::Set(0);
+}
+
+TEST_F(CreatureItems, FoldingAnAbilityHeaderTwiceKeepsOneEntryInItsKindsList)
+{
+    struct Case
+    {
+        uint8_t kind;
+        SmartData::ShortArrayAttribute& folded;
+        SmartData::ShortArrayAttribute& other;
+    };
+    const Case cases[] = {
+        {CCCreature::SkillHeaderKind, creature.GetMinimizedSkillHeaders(), creature.GetMinimizedTalentHeaders()},
+        {1, creature.GetMinimizedTalentHeaders(), creature.GetMinimizedSkillHeaders()},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_TRUE(Messages::Send(HideAbilityHeaderMessage(7, c.kind), &creature));
+        EXPECT_TRUE(Messages::Send(HideAbilityHeaderMessage(9, c.kind), &creature));
+        EXPECT_TRUE(Messages::Send(HideAbilityHeaderMessage(7, c.kind), &creature));
+        ASSERT_EQ(c.folded.Value().Size(), 2) << int(c.kind);
+        EXPECT_EQ(c.folded.Value()[0].Value(), 7);
+        EXPECT_EQ(c.folded.Value()[1].Value(), 9);
+        EXPECT_EQ(c.other.Value().Size(), 0) << int(c.kind);
+        EXPECT_TRUE(Messages::Send(ShowAbilityHeaderMessage(7, c.kind), &creature));
+        EXPECT_TRUE(Messages::Send(ShowAbilityHeaderMessage(9, c.kind), &creature));
+        EXPECT_EQ(c.folded.Value().Size(), 0);
+    }
+}
+
+namespace
+{
+// Passive modifiers as the stats hand them on, applied to a health property of its own.
+struct RecordingModifiers final : CreatureStatsServices
+{
+    RecordingModifiers() { previous = Install(this); }
+    ~RecordingModifiers() override { Install(previous); }
+    void AddPropertyModifier(CCCreatureStats&, int32_t property, float delta) override
+    {
+        log.push_back(std::to_string(property) + " " + ObjectFakes::Num(delta));
+        if (property == CCCreatureStats::HealthProperty)
+            health.modifier += delta;
+    }
+
+    // Kind 3, at full health.
+    QmTest::CreaturePropertyFake health{3, 40.0f, 40.0f};
+    std::vector<std::string> log;
+    CreatureStatsServices* previous = nullptr;
+};
+}
+
+TEST_F(CreatureItems, SwitchingTheWeaponSetMovesPassivesToTheNewWeaponsStyle)
+{
+    const uint32_t typeColumn = Crc32Wide(u"type");
+    const uint32_t passiveColumn = Crc32Wide(u"passive_id");
+    constexpr int32_t PassiveTable = 117;
+    rules.rows[PassiveTable] = 3;
+    // Ability 30 adds 10 health with a launcher in hand only; ability 31 adds 2 to property 3
+    // whatever the weapons.
+    rules.ints[{AbilitySet::AbilityTable, 30, passiveColumn}] = 1;
+    rules.ints[{PassiveTable, 1, Crc32Wide(u"conditional")}] = 16;
+    rules.ints[{PassiveTable, 1, Crc32Wide(u"prop1")}] = CCCreatureStats::HealthProperty;
+    rules.floats[{PassiveTable, 1, Crc32Wide(u"modifier1")}] = 10.0f;
+    rules.ints[{AbilitySet::AbilityTable, 31, passiveColumn}] = 2;
+    rules.ints[{PassiveTable, 2, Crc32Wide(u"prop1")}] = 3;
+    rules.floats[{PassiveTable, 2, Crc32Wide(u"modifier1")}] = 2.0f;
+    rules.ints[{PassiveTable, 2, Crc32Wide(u"prop2")}] = 0;
+    rules.ints[{ItemRules::BaseItemTable, 40, typeColumn}] = 2;
+    rules.ints[{ItemRules::BaseItemTable, 41, typeColumn}] = 5;
+    Equip(u"sword", 40, Equipment::MainHand, 0);
+    Equip(u"bow", 41, Equipment::MainHand, 1);
+
+    static Ability records[2];
+    CCCreatureStats& stats = *creature.GetStats();
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        records[i].id.SetValue(static_cast<uint32_t>(30 + i));
+        auto* instance = new AbilityInstance();
+        instance->abilityTemplate.SetValue(&records[i]);
+        stats.GetAbilitySet().GetList(AbilitySet::Talent).MutableValue().Add(instance);
+    }
+    RecordingModifiers modifiers;
+    auto& own = stats.GetProperties().GetOwnProperties();
+    own.assign(CCCreatureStats::HealthProperty + 1, nullptr);
+    own[CCCreatureStats::HealthProperty] = &modifiers.health;
+
+    struct Step
+    {
+        int32_t style;
+        std::vector<std::string> modifiers;
+        float health;
+    };
+    const Step steps[] = {
+        // To the bow: the launcher passive comes on and a creature at full health stays full.
+        {16, {"7 10", "3 -2", "3 2"}, 50.0f},
+        {1, {"7 -10", "3 -2", "3 2"}, 50.0f},
+        {16, {"7 10", "3 -2", "3 2"}, 50.0f},
+    };
+    for (const Step& step : steps)
+    {
+        modifiers.log.clear();
+        EXPECT_TRUE(Messages::Send(SwitchWeaponSetMessage(0), &creature));
+        EXPECT_EQ(stats.GetWeaponStyle(), step.style);
+        EXPECT_EQ(modifiers.log, step.modifiers);
+        EXPECT_EQ(modifiers.health.current, step.health);
+    }
+    own.clear();
 }
 
 // --- equipment -----------------------------------------------------------------------------------

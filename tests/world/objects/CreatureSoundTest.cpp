@@ -180,6 +180,34 @@ TEST_F(CreatureSounds, FootstepsAndBodySoundsKeepTheirSpacingOnTheirInstances)
     EXPECT_EQ(audio.records[0].parameters.kind, 5);
 }
 
+TEST_F(CreatureSounds, StepsOfASoundTypeWhoseFeetOverlapEachPlayOnAFreshInstance)
+{
+    rules.strings[{2, 5, 0xc7cb6561u}] = u"Spider";
+    creature->BuildSoundParameters(false);
+    ASSERT_EQ(creature->GetSoundTypeHash(), CCCreature::OverlappingStepsSoundType);
+    audio.soundsPerEvent = {{14, "step"}};
+    creature->SetWalkRunValue(0.25f);
+    // The spacing per foot still holds: the third step comes too soon after the first.
+    const std::pair<uint32_t, const char16_t*> steps[] = {
+        {10000, u"Left"}, {10100, u"Right"}, {10200, u"Left"}, {10600, u"Left"}};
+    for (const auto& [tick, foot] : steps)
+    {
+        stance.tick = tick;
+        creature->HandleSoundEvent(Event(14, foot));
+    }
+    // Instances 0 to 3 are the creature's own; none of them plays.
+    const std::vector<std::string> expected = {"instance 4 step 3d", "instance 5 step 3d", "instance 6 step 3d"};
+    EXPECT_EQ(audio.log.lines, expected);
+    ASSERT_EQ(audio.released.size(), 3u);
+    for (const auto& handed : audio.released)
+    {
+        const auto& instance = static_cast<const Instance&>(*handed);
+        EXPECT_EQ(instance.emitter, audio.emitters[0]);
+        EXPECT_EQ(instance.parameters.at("walk/run"), 0.25f);
+    }
+    EXPECT_EQ(model->eventSounds.size(), 3u);
+}
+
 TEST_F(CreatureSounds, ThePlayersCreatureHearsItsStepsFlatAndItsSoundsWithTheirParameter)
 {
     game.player = creature->GetId();

@@ -184,37 +184,26 @@ TEST_F(Creature, TheDescriptorCreatureHasNoParts)
     EXPECT_EQ(creature->GetAttackTarget(), InvalidObjectId);
 }
 
-template <class... MessageClasses>
-void ExpectRegisteredAndUnhandled(CCCreature& creature)
-{
-    Messages::MessageManager& manager = Messages::MessageManager::GetInstance();
-    (
-        [&] {
-            EXPECT_TRUE(manager.HasHandler(CCCreature::StaticTypeRecord(), MessageClasses::StaticTypeRecord()));
-            EXPECT_FALSE(Messages::Send(MessageClasses(), &creature));
-        }(),
-        ...);
-}
-
-TEST_F(Creature, RegistersItsThirteenHandlersUnderThePlacedObjectRecord)
+TEST_F(Creature, RegistersItsThirteenHandlersOnceInTheirOrder)
 {
     CCCreature creature(InvalidObjectId);
     EXPECT_EQ(CCCreature::StaticTypeRecord().GetParent(), &CCObject::StaticTypeRecord());
-    ExpectRegisteredAndUnhandled<AcquireItemMessage, AcquireAllItemsMessage, DropItemMessage, EquipItemMessage,
-                                 UnequipItemMessage, DisplayFloatyMessage, SetSoundSetMessage,
-                                 PlaySoundSetEntryMessage, HideAbilityHeaderMessage>(creature);
-    // A quick-slot assignment, a weapon-set switch and unfolding an ability header are always
-    // taken.
-    EXPECT_TRUE(Messages::Send(ShowAbilityHeaderMessage(), &creature));
-    EXPECT_TRUE(Messages::Send(SwitchWeaponSetMessage(), &creature));
-    EXPECT_TRUE(Messages::Send(SwitchWeaponSetNowMessage(), &creature));
-    EXPECT_TRUE(Messages::MessageManager::GetInstance().HasHandler(CCCreature::StaticTypeRecord(),
-                                                                   SetQuickslotMessage::StaticTypeRecord()));
-    EXPECT_TRUE(Messages::Send(SetQuickslotMessage(), &creature));
+    const std::vector<int32_t> expected = {
+        AcquireItemMessage::StaticTypeRecord().GetId(),       AcquireAllItemsMessage::StaticTypeRecord().GetId(),
+        DropItemMessage::StaticTypeRecord().GetId(),          EquipItemMessage::StaticTypeRecord().GetId(),
+        UnequipItemMessage::StaticTypeRecord().GetId(),       SwitchWeaponSetMessage::StaticTypeRecord().GetId(),
+        SwitchWeaponSetNowMessage::StaticTypeRecord().GetId(), DisplayFloatyMessage::StaticTypeRecord().GetId(),
+        SetQuickslotMessage::StaticTypeRecord().GetId(),      SetSoundSetMessage::StaticTypeRecord().GetId(),
+        PlaySoundSetEntryMessage::StaticTypeRecord().GetId(), HideAbilityHeaderMessage::StaticTypeRecord().GetId(),
+        ShowAbilityHeaderMessage::StaticTypeRecord().GetId(),
+    };
+    Messages::MessageManager& manager = Messages::MessageManager::GetInstance();
+    EXPECT_EQ(manager.GetRegisteredMessageTypes(CCCreature::StaticTypeRecord()), expected);
     // A second creature registers nothing more: the class's record keeps its id.
     const int32_t id = CCCreature::StaticTypeRecord().GetId();
     CCCreature second(InvalidObjectId);
     EXPECT_EQ(CCCreature::StaticTypeRecord().GetId(), id);
+    EXPECT_EQ(manager.GetRegisteredMessageTypes(CCCreature::StaticTypeRecord()), expected);
 }
 
 // --- destruction ----------------------------------------------------------------------------------

@@ -223,6 +223,48 @@ TEST_F(CreatureVisual, HoldsReachTheControllerOnlyWhenHeldTurnsIntoFreeOrBack)
     EXPECT_EQ(told, (std::vector<int32_t>{0, 1, 0, 0, 1}));
 }
 
+TEST_F(CreatureVisual, ReleasingTheAttachedControllerDeletesItsCarriedObjectFirst)
+{
+    struct Carried final : Physics::IPhysicsActor
+    {
+        explicit Carried(std::vector<std::string>& trail_) : trail(trail_) {}
+        ~Carried() override { trail.push_back("carried deleted"); }
+        void SetShapeGroup(uint16_t) override {}
+        void SetShapeFlag(uint32_t) override {}
+        void SetPose(const Math::Vector3f&, const Math::Quaternion&) override {}
+        std::vector<std::string>& trail;
+    };
+    CCCreature& creature = Make();
+    EXPECT_EQ(creature.ReleaseAttachedController(), 0);
+
+    std::vector<std::string> trail;
+    for (const bool carrying : {true, false})
+    {
+        trail.clear();
+        creature.CreateCharacterController();
+        ASSERT_NE(creature.GetCharacterController(), nullptr);
+        Controller& controller = *area.physics.last;
+        controller.trail = &trail;
+        controller.releaseAnswer = 5;
+        if (carrying)
+            controller.carried = std::make_unique<Carried>(trail);
+        EXPECT_EQ(creature.ReleaseAttachedController(), 5);
+        EXPECT_EQ(creature.GetCharacterController(), nullptr);
+        const std::vector<std::string> expected =
+            carrying ? std::vector<std::string>{"detach", "carried deleted", "release", "deleted"}
+                     : std::vector<std::string>{"detach", "release", "deleted"};
+        EXPECT_EQ(trail, expected);
+    }
+
+    // Making a new controller lets go of the old one the same way.
+    trail.clear();
+    creature.CreateCharacterController();
+    area.physics.last->trail = &trail;
+    area.physics.last->carried = std::make_unique<Carried>(trail);
+    creature.CreateCharacterController();
+    EXPECT_EQ(trail, (std::vector<std::string>{"detach", "carried deleted", "release", "deleted"}));
+}
+
 // --- looping effect ------------------------------------------------------------------------------
 
 TEST_F(CreatureVisual, OneLoopingEffectAtATime)

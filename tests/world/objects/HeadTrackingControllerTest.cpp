@@ -7,6 +7,9 @@
 
 #include "base/hash/Crc32.h"
 #include "base/math/Angles.h"
+#include "world/actions/CommandNode.h"
+#include "world/actions/CommandQueue.h"
+#include "world/items/ItemCombatServices.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,65 @@ TEST_F(HeadTracking, TheFirstOccupiedSlotThatQualifiesWinsAndAnInactiveObjectIsP
     controller.Update(0.016f);
     EXPECT_TRUE(controller.HasTarget());
     EXPECT_NEAR(controller.GetWantedRotation().GetYaw(), 45.0f, Tolerance);
+}
+
+TEST_F(HeadTracking, WhileACommandWaitsToReleaseAProjectileSlotZeroFollowsItsTargetOrItsPoint)
+{
+    struct Projectiles final : ItemCombatServices
+    {
+        Projectiles() { previous = Install(this); }
+        ~Projectiles() override { Install(previous); }
+        bool GetProjectileTarget(ObjectId projectile, ObjectId& target, Math::Vector3f& point) override
+        {
+            asked.push_back(projectile);
+            target = targetId;
+            point = aim;
+            return inFlight;
+        }
+        ItemCombatServices* previous = nullptr;
+        std::vector<ObjectId> asked;
+        bool inFlight = true;
+        ObjectId targetId = InvalidObjectId;
+        Math::Vector3f aim{0.0f, 0.0f, 0.0f};
+    } projectiles;
+    constexpr ObjectId projectile = 77;
+    const ObjectId enemy = Prop(-40.0f, 5.0f);
+    const ObjectId aimedAt = Prop(30.0f, 5.0f);
+    struct Case
+    {
+        const char* name;
+        bool command;
+        bool pending;
+        bool inFlight;
+        bool targetObject;
+        float yaw;
+    };
+    const Case cases[] = {
+        {"no command: the combat target", false, true, true, true, -40.0f},
+        {"the projectile's target object", true, true, true, true, 30.0f},
+        {"the projectile's aim point", true, true, true, false, 60.0f},
+        {"a projectile no longer in flight", true, true, false, true, -40.0f},
+        {"no projectile waiting", true, false, true, true, -40.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CCCreature& owner = Make();
+        owner.GetCombatState()->targetId = enemy;
+        if (c.command)
+            owner.GetCommandQueue().PushFront(new CommandNode());
+        if (c.pending)
+            owner.GetPendingProjectiles().push_back(projectile);
+        projectiles.asked.clear();
+        projectiles.inFlight = c.inFlight;
+        projectiles.targetId = c.targetObject ? aimedAt : InvalidObjectId;
+        projectiles.aim = Math::DirectionFromHeadingDegrees(60.0f) * 5.0f;
+        HeadTrackingController& controller = Tracking(owner);
+        controller.Update(0.016f);
+        ASSERT_TRUE(controller.HasTarget());
+        EXPECT_NEAR(controller.GetWantedRotation().GetYaw(), c.yaw, Tolerance);
+        EXPECT_EQ(projectiles.asked, c.command && c.pending ? std::vector<ObjectId>{projectile} : std::vector<ObjectId>{});
+    }
 }
 
 TEST_F(HeadTracking, TheWantedYawIsClampedToNinetyDegreesEitherWay)

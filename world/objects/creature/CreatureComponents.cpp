@@ -2,6 +2,11 @@
 
 #include "base/hash/Crc32.h"
 #include "resources/rules/CRules.h"
+#include "world/items/CCItem.h"
+#include "world/items/ItemRules.h"
+#include "world/objects/Ability.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/creature/CreatureStatsServices.h"
 
 #include <algorithm>
 
@@ -10,6 +15,28 @@ namespace
 uint32_t ColumnHash(const char16_t* name)
 {
     return Crc32Wide(name);
+}
+
+// Passive modifiers: their row in table 117 comes from the ability's row of table 1.
+constexpr int32_t PassiveModifierTable = 117;
+constexpr int32_t PassiveModifierCount = 3;
+
+// Base-item types of table 6 that make a style.
+constexpr int32_t MeleeWeaponType = 2;
+constexpr int32_t ShieldType = 3;
+constexpr int32_t FirstLauncherType = 5;
+constexpr int32_t SecondLauncherType = 6;
+
+int32_t ItemType(const CCItem* item)
+{
+    static const uint32_t typeColumn = ColumnHash(u"type");
+    return item ? item->GetBaseItemColumn(typeColumn, 0) : 0;
+}
+
+bool FitsMainHandOnly(const CCItem& item)
+{
+    static const uint32_t slotsColumn = ColumnHash(u"equippableslots");
+    return item.GetBaseItemColumn(slotsColumn, 0) == (1 << Equipment::MainHand);
 }
 }
 
@@ -84,6 +111,159 @@ bool CCCreatureStats::HasAbility(int32_t abilityId) const
             return true;
     }
     return false;
+}
+
+bool CCCreatureStats::KnowsAbility(int32_t abilityId, int32_t type) const
+{
+    type = GetAbilityType(static_cast<uint32_t>(abilityId), type);
+    if (type == 0)
+        return false;
+    auto& abilities = const_cast<AbilitySet&>(m_abilities);
+    return abilities.FindInstance(static_cast<uint32_t>(abilityId), abilities.GetList(type), YDBase::YDString()) !=
+           nullptr;
+}
+
+bool CCCreatureStats::AddAbility(int32_t abilityId, int32_t type, ObjectId sourceItem)
+{
+    type = GetAbilityType(static_cast<uint32_t>(abilityId), type);
+    if (type == 0)
+        return false;
+    // Every item that grants an ability gives it an instance of its own.
+    const bool grantedByAnotherItem = type == AbilitySet::ItemAbility && sourceItem != InvalidObjectId;
+    if (KnowsAbility(abilityId, type) && !grantedByAnotherItem)
+        return false;
+    // Cooldown entries come with the stats' cooldown clock; until then instances follow none.
+    if (!m_abilities.AddAbility(static_cast<uint32_t>(abilityId), type, sourceItem, nullptr))
+        return false;
+    NotifyChanged();
+    return true;
+}
+
+void CCCreatureStats::RemoveAbility(int32_t abilityId, int32_t type, const YDBase::YDString& tag, int32_t mode)
+{
+    type = GetAbilityType(static_cast<uint32_t>(abilityId), type);
+    if (!KnowsAbility(abilityId, type))
+        return;
+    const auto id = static_cast<uint32_t>(abilityId);
+    if (mode == FullRemoval && type != AbilitySet::ItemAbility)
+    {
+        while (m_abilities.IsOnQuickbar(id, tag))
+            m_abilities.RemoveFromQuickbar(id, tag);
+    }
+    // An item ability left on the quickbar outlives its item's cooldown entry.
+    if (mode != RefreshOnly && type == AbilitySet::ItemAbility && m_abilities.IsOnQuickbar(id, tag))
+        m_abilities.ReleaseCooldown(id, type, tag);
+    m_abilities.RemoveAbility(id, type, tag);
+    NotifyChanged();
+}
+
+void CCCreatureStats::RebuildAbilityChains(int32_t type, uint32_t flags)
+{
+    m_abilities.RebuildChains(type, flags, *this);
+}
+
+bool CCCreatureStats::KnowsAbility(uint32_t abilityId) const
+{
+    return HasAbility(static_cast<int32_t>(abilityId));
+}
+
+bool CCCreatureStats::CanLearnAbility(uint32_t abilityId) const
+{
+    // Of the prerequisites only the required ability is held against the creature: the level,
+    // attribute and combat-training tests need the level and attribute rules, which the stats do
+    // not hold yet, so they pass.
+    const Ability* record = GetAbilityRecord(abilityId);
+    if (!record)
+        return false;
+    const int32_t prerequisite = record->prereqAbilityId.Value();
+    return prerequisite <= 0 || HasAbility(prerequisite);
+}
+
+bool CCCreatureStats::HasRequiredState() const
+{
+    // No state of the stats is asked of a creature yet, so no GUI type hides its abilities for
+    // the lack of one.
+    return true;
+}
+
+int32_t CCCreatureStats::ComputeWeaponStyle() const
+{
+    const Equipment* equipment = m_creature.GetEquipment();
+    const CCItem* mainHand = equipment ? equipment->GetItemInSlot(Equipment::MainHand) : nullptr;
+    const CCItem* offHand = equipment ? equipment->GetItemInSlot(Equipment::OffHand) : nullptr;
+    const int32_t main = ItemType(mainHand);
+    const int32_t off = ItemType(offHand);
+    if (main == MeleeWeaponType && off == 0)
+        return FitsMainHandOnly(*mainHand) ? 4 : 1;
+    if (main == MeleeWeaponType && off == MeleeWeaponType)
+        return 8;
+    if (main == MeleeWeaponType && off == ShieldType)
+        return 2;
+    if (main == FirstLauncherType || main == SecondLauncherType)
+        return 16;
+    return NoWeaponStyle;
+}
+
+void CCCreatureStats::UpdateWeaponStyle()
+{
+    const int32_t style = ComputeWeaponStyle();
+    if (style == m_weaponStyle)
+        return;
+    for (int32_t type : {AbilitySet::Talent, AbilitySet::Spell, AbilitySet::Skill, AbilitySet::ItemAbility})
+    {
+        const YDBase::YDDynArray<AbilityInstance*> instances = m_abilities.GetList(type).Value();
+        for (const AbilityInstance* instance : instances)
+        {
+            if (!instance)
+                continue;
+            ApplyPassiveModifiers(instance->GetAbilityId(), m_weaponStyle, false);
+            ApplyPassiveModifiers(instance->GetAbilityId(), style, true);
+        }
+    }
+    m_weaponStyle = style;
+}
+
+void CCCreatureStats::ApplyPassiveModifiers(int32_t abilityId, int32_t style, bool apply)
+{
+    static const uint32_t passiveColumn = ColumnHash(u"passive_id");
+    static const uint32_t conditionalColumn = ColumnHash(u"conditional");
+    static const uint32_t propertyColumns[PassiveModifierCount] = {ColumnHash(u"prop1"), ColumnHash(u"prop2"),
+                                                                   ColumnHash(u"prop3")};
+    static const uint32_t modifierColumns[PassiveModifierCount] = {
+        ColumnHash(u"modifier1"), ColumnHash(u"modifier2"), ColumnHash(u"modifier3")};
+
+    const ItemRules& rules = ItemRules::Get();
+    const int32_t row = rules.IntOr(AbilitySet::AbilityTable, abilityId, passiveColumn, 0);
+    if (row == 0 || !rules.HasTable(PassiveModifierTable))
+        return;
+    // An unconditional passive counts with any weapons; a conditional one only with the styles its
+    // mask names, and never without a style.
+    const int32_t conditional = rules.IntOr(PassiveModifierTable, row, conditionalColumn, 0);
+    float factor = 1.0f;
+    if (conditional != 0)
+    {
+        const bool styleBit = style == 1 || style == 2 || style == 4 || style == 8 || style == 16;
+        if (!styleBit || (conditional & style) == 0)
+            return;
+    }
+    if (!apply)
+        factor = -factor;
+
+    CreatureStatsServices& services = CreatureStatsServices::Get();
+    for (int32_t i = 0; i < PassiveModifierCount; ++i)
+    {
+        int32_t property = 0;
+        float modifier = 0.0f;
+        if (!rules.GetInt(PassiveModifierTable, row, propertyColumns[i], property) || property == 0 ||
+            !rules.GetFloat(PassiveModifierTable, row, modifierColumns[i], modifier))
+            break;
+        const float maximumBefore = m_properties.GetPropertyValue(HealthProperty);
+        services.AddPropertyModifier(*this, property, modifier * factor);
+        // A creature at full health stays at full health when a passive raises its maximum.
+        if (apply && property == HealthProperty && m_properties.GetPropertyValue(HealthProperty) != maximumBefore &&
+            static_cast<float>(static_cast<int32_t>(m_properties.GetPropertyCurrent(HealthProperty))) == maximumBefore)
+            SetPropertyCurrent(HealthProperty, m_properties.GetPropertyCurrent(HealthProperty) + modifier, false);
+    }
 }
 
 bool CCCreatureStats::SetPropertyCurrent(int32_t id, float value, bool notify)

@@ -165,13 +165,18 @@ private:
     float m_height = DefaultHeight;
 };
 
-// The creature's rules data: its properties by id and the dirty flag that makes the interface
-// views rebuild.
-class CCCreatureStats final : public SmartData::SmartObject
+// The creature's rules data: its properties by id, the dirty flag that makes the interface views
+// rebuild, and its abilities, which it answers for when the ability chains are drawn.
+class CCCreatureStats final : public SmartData::SmartObject, public AbilityChainSubject
 {
 public:
     // The property that holds health.
     static constexpr int32_t HealthProperty = 7;
+    // How an ability is taken away: a full removal also clears it from the quickbar; a refresh only
+    // updates the ability set; the others keep its quick slots.
+    static constexpr int32_t FullRemoval = 1;
+    static constexpr int32_t RefreshOnly = 2;
+    static constexpr int32_t KeepQuickSlots = 3;
 
     explicit CCCreatureStats(CCCreature& creature);
 
@@ -193,6 +198,38 @@ public:
     const AbilitySet& GetAbilitySet() const { return m_abilities; }
     // Whether the creature knows the ability (of any type).
     bool HasAbility(int32_t abilityId) const;
+    // Whether the list of the ability's type (`type`, or the rules' when 0) holds it.
+    bool KnowsAbility(int32_t abilityId, int32_t type) const;
+    // Adds the ability to the list of its type (`type`, or the rules' when 0), an item ability with
+    // the item that grants it; a known ability is added again only as an item ability granted by
+    // another item. True when an instance was added or refreshed.
+    bool AddAbility(int32_t abilityId, int32_t type, ObjectId sourceItem);
+    // Takes the ability (of the source tag, any when empty) away in the given mode.
+    void RemoveAbility(int32_t abilityId, int32_t type, const YDBase::YDString& tag, int32_t mode);
+    // Refills the chain list of a talent (1), spell (2) or skill (3) type with the abilities whose
+    // flags hold every bit of `flags`, drawn as this creature knows them or may learn them.
+    void RebuildAbilityChains(int32_t type, uint32_t flags);
+
+    // --- what the ability chains ask ---
+    bool KnowsAbility(uint32_t abilityId) const override;
+    bool CanLearnAbility(uint32_t abilityId) const override;
+    bool HasRequiredState() const override;
+
+    // --- the weapon style: passive abilities may count only with some weapons in hand ---
+    // Styles are bits so that a passive's "conditional" mask can name several: 1 one weapon, 2
+    // weapon and shield, 4 a weapon for the main hand alone, 8 two weapons, 16 a launcher.
+    static constexpr int32_t NoWeaponStyle = 255;
+    // The style whose passive modifiers the properties carry now.
+    int32_t GetWeaponStyle() const { return m_weaponStyle; }
+    // The style of what the creature holds in its hands; NoWeaponStyle for any other pairing.
+    int32_t ComputeWeaponStyle() const;
+    // Moves every known ability's passive modifiers from the stored style to the hands' style.
+    void UpdateWeaponStyle();
+    // Adds (or with `apply` false takes back) the ability's passive modifiers as they count for
+    // the style.
+    void ApplyPassiveModifiers(int32_t abilityId, int32_t style, bool apply);
+    // The active weapon set changed: the abilities that depend on the weapons follow.
+    void OnWeaponSetChanged() { UpdateWeaponStyle(); }
 
 private:
     CCCreature& m_creature;
@@ -200,6 +237,7 @@ private:
     std::vector<int32_t> m_activeAbilities;
     bool m_dirty = false;
     AbilitySet m_abilities;
+    int32_t m_weaponStyle = NoWeaponStyle;
 };
 
 // Whether the creature fights, whom it attacks and how its weapons are held.

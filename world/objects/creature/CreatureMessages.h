@@ -2,7 +2,7 @@
 // The messages that a creature handles: item moves, equipment and weapon sets, floaties, quick
 // slots, sound sets and the ability headers of the interface. Most belong to the game's message
 // catalogue; the quick-slot and sound-set messages are declared here until the catalogue takes them
-// over; the sound-set messages get their fields with the handlers that read them.
+// over.
 
 #include "messages/core/GameMessageClass.h"
 #include "messages/game/InterfaceMessages.h"
@@ -11,7 +11,7 @@
 #define QM_CREATURE_MESSAGES(M0, M1, M2, M3, M4, M5)                                                                  \
     M5(SetQuickslotMessage, uint32_t, receiver, int32_t, slot, int32_t, kind, YDBase::YDString, text,                 \
        YDBase::YDString, resource)                                                                                    \
-    M0(SetSoundSetMessage)                                                                                            \
-    M0(PlaySoundSetEntryMessage)
+    M1(SetSoundSetMessage, YDBase::YDString, soundSetName)                                                            \
+    M1(PlaySoundSetEntryMessage, uint32_t, entry)
 
 QM_DECLARE_GAME_MESSAGES(QM_CREATURE_MESSAGES)

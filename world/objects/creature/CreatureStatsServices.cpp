@@ -1,6 +1,5 @@
 #include "world/objects/creature/CreatureStatsServices.h"
 
-#include "resources/rules/CRules.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/CreatureServices.h"
 
@@ -8,8 +7,11 @@
 
 bool CreatureStatsServices::GetAbilityType(int32_t ability, int32_t& type)
 {
-    const CRules* rules = CRules::GetInstance();
-    return rules && rules->Get2DAInt(AbilitySet::AbilityTable, ability, AbilityTypeColumn, type);
+    const int32_t found = ::GetAbilityType(static_cast<uint32_t>(ability), 0);
+    if (found == 0)
+        return false;
+    type = found;
+    return true;
 }
 
 void CreatureStatsServices::SetPropertyValue(CCCreatureStats& stats, int32_t property, float value)
@@ -43,13 +45,12 @@ bool CreatureStatsServices::HasAbility(CCCreatureStats& stats, int32_t ability, 
 
 void CreatureStatsServices::AddAbility(CCCreatureStats& stats, int32_t ability, int32_t type)
 {
-    if (stats.GetAbilitySet().AddAbility(static_cast<uint32_t>(ability), type))
-        stats.NotifyChanged();
+    stats.AddAbility(ability, type, InvalidObjectId);
 }
 
 void CreatureStatsServices::RemoveAbility(CCCreatureStats& stats, int32_t ability, int32_t type)
 {
-    stats.GetAbilitySet().RemoveAbility(static_cast<uint32_t>(ability), type, YDBase::YDString());
+    stats.RemoveAbility(ability, type, YDBase::YDString(), 0);
 }
 
 void CreatureStatsServices::GetAbilities(CCCreatureStats& stats, int32_t type, std::vector<int32_t>& out)
@@ -118,12 +119,14 @@ void CreatureStatsServices::AssignQuickSlot(CCCreatureStats& stats, int32_t slot
     set.SetEntry(slot, static_cast<uint32_t>(ability), item, YDBase::YDString());
 }
 
-void CreatureStatsServices::LoadSoundSet(CCCreature&, const YDBase::YDString&)
+void CreatureStatsServices::LoadSoundSet(CCCreature& creature, const YDBase::YDString& soundSet)
 {
+    creature.LoadSoundSet(soundSet, true);
 }
 
-void CreatureStatsServices::PlaySoundSetEntry(CCCreature&, int32_t, float)
+void CreatureStatsServices::PlaySoundSetEntry(CCCreature& creature, int32_t entry, float probability)
 {
+    creature.PlaySoundSetEntry(entry, probability, false);
 }
 
 CCCreature* CreatureStatsServices::GetPreviewCopy(ObjectId)

@@ -25,13 +25,10 @@ class CGameObject;
 class CreatureStatsServices : public InstalledService<CreatureStatsServices>
 {
 public:
-    // Rules table 1, column "abilitytype".
-    static constexpr uint32_t AbilityTypeColumn = 0xE1A8F4EAu;
-
     virtual ~CreatureStatsServices() = default;
 
     // --- rules ---
-    // The ability's type from its rules row; false when the row or its cell is missing.
+    // The ability's type from its rules row; false when the row, its cell or a type is missing.
     virtual bool GetAbilityType(int32_t ability, int32_t& type);
 
     // --- properties: each write tells the stats' observers ---

@@ -1,0 +1,31 @@
+#pragma once
+// A creature property held in plain fields: its total is base plus modifier and its current value
+// is kept between 0 and the total, as the stats' own properties keep it.
+
+#include "world/objects/creature/CreaturePropertySet.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace QmTest
+{
+struct CreaturePropertyFake final : CreatureProperty
+{
+    CreaturePropertyFake(int32_t kindId, float base, float current = 0.0f, float modifier = 0.0f)
+        : kind{kindId}, base(base), modifier(modifier), current(current)
+    {
+    }
+    const CreaturePropertyKind* GetKind() const override { return &kind; }
+    float GetTotal() const override { return base + modifier; }
+    void SetBase(float value) override { base = value; }
+    float GetBase() const override { return base; }
+    float GetModifier() const override { return modifier; }
+    float GetCurrent() const override { return current; }
+    void SetCurrent(float value) override { current = std::clamp(value, 0.0f, GetTotal()); }
+
+    CreaturePropertyKind kind;
+    float base;
+    float modifier;
+    float current;
+};
+}
