@@ -60,4 +60,6 @@ public:
     virtual CCParty* GetPlayerParty() const { return nullptr; }
     // The area the player creature stands in; -1 without one.
     virtual ObjectId GetPlayerAreaId() const { return InvalidObjectId; }
+    // Leaves the running game for the start menu (with the credits when the game was finished).
+    virtual void StartMainMenuOrNewGame(bool /*showCredits*/) {}
 };

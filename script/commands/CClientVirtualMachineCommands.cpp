@@ -31,6 +31,9 @@ struct ClientCommandEntry
 // client machine's stack; ids 36 and 69 have never had a command.
 const ClientCommandEntry ClientCommandTable[] = {
     {0, &E::ExecuteCommandConsoleCommand},       // CLIENTCOMMAND_CONSOLECOMMAND
+    {1, &C::ExecuteClientIsGameReady},          // CLIENTCOMMAND_ISGAMEREADY
+    {2, &C::ExecuteClientShowStartMenu},        // CLIENTCOMMAND_SHOWSTARTMENU
+    {3, &C::ExecuteClientMovePlayerTo},         // CLIENTCOMMAND_MOVEPLAYERTO
     {4, &E::ExecuteCommandVector},               // CLIENTCOMMAND_VECTOR
     {5, &C::ExecuteClientEquipItem}, // CLIENTCOMMAND_EQUIPITEM
     {6, &C::ExecuteClientConsume},               // CLIENTCOMMAND_NOOPOBJECT
@@ -39,17 +42,21 @@ const ClientCommandEntry ClientCommandTable[] = {
     {9, &C::ExecuteClientAssert},                // CLIENTCOMMAND_ASSERT
     {10, &C::ExecuteClientSetSituationStepLimit}, // CLIENTCOMMAND_SETSITUATIONSTEPLIMIT
     {11, &C::ExecuteClientGetPartyMember},       // CLIENTCOMMAND_GETPARTYMEMBER
+    {12, &C::ExecuteClientSelectedPartyMembers}, // CLIENTCOMMAND_GETSELECTEDPARTYMEMBER
     {13, &C::ExecuteClientGetIsObjectValid},     // CLIENTCOMMAND_GETISOBJECTVALID
     {14, &C::ExecuteClientGetPosition},          // CLIENTCOMMAND_GETPOSITION
     {15, &E::ExecuteCommandGetObjectByTag},       // CLIENTCOMMAND_GETOBJECTBYTAG
     {16, &C::ExecuteClientGetDistanceBetweenObjects}, // CLIENTCOMMAND_GETDISTANCEBETWEENOBJECTS
     {17, &C::ExecuteClientGetCurrentAnimation}, // CLIENTCOMMAND_GETCURRENTANIMATION
+    {18, &C::ExecuteClientPlayerInteract},       // CLIENTCOMMAND_PLAYERINTERACT
     {19, &C::ExecuteClientPrint},                // CLIENTCOMMAND_PRINTTOLOG
     {20, &C::ExecuteClientQuitGame}, // CLIENTCOMMAND_QUITGAME
     {21, &E::ExecuteCommandStringToInt},         // CLIENTCOMMAND_STRINGTOINT
+    {22, &C::ExecuteClientPlayerAttack},         // CLIENTCOMMAND_PLAYERATTACK
     {23, &C::ExecuteClientCreaturePropertyEntry}, // CLIENTCOMMAND_GETCREATUREPROPERTY7CURRENT
     {24, &C::ExecuteClientCreaturePropertyEntry}, // CLIENTCOMMAND_GETCREATUREPROPERTY11TOTAL
     {25, &C::ExecuteClientGetIsDead},            // CLIENTCOMMAND_GETISDEAD
+    {26, &C::ExecuteClientPlayerUseAbility},     // CLIENTCOMMAND_PLAYERUSEABILITY
     {27, &E::ExecuteCommandIntToString},         // CLIENTCOMMAND_INTTOSTRING
     {28, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRING
     {29, &C::ExecuteClientToken}, // CLIENTCOMMAND_GETTOKENINT
@@ -58,10 +65,13 @@ const ClientCommandEntry ClientCommandTable[] = {
     {32, &C::ExecuteClientToken}, // CLIENTCOMMAND_SETTOKENINT
     {33, &C::ExecuteClientToken}, // CLIENTCOMMAND_SETTOKENFLOAT
     {34, &C::ExecuteClientToken}, // CLIENTCOMMAND_SETTOKENSTRING
+    {35, &C::ExecuteClientSelectedPartyMembers}, // CLIENTCOMMAND_GETSELECTEDPARTYMEMBERCOUNT
     {37, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRINGFLOAT
     {38, &E::ExecuteCommandIntToFloat},          // CLIENTCOMMAND_INTTOFLOAT
     {39, &E::ExecuteCommandFloatToInt},          // CLIENTCOMMAND_FLOATTOINT
+    {40, &C::ExecuteClientPlayerTalk},           // CLIENTCOMMAND_PLAYERTALK
     {41, &C::ExecuteClientPrintToLogWindow},     // CLIENTCOMMAND_PRINTTOLOGWINDOW
+    {42, &C::ExecuteClientChooseConversationResponse}, // CLIENTCOMMAND_CHOOSECONVERSATIONRESPONSE
     {43, &C::ExecuteClientPlayAnimation}, // CLIENTCOMMAND_PLAYANIMATION
     {44, &C::ExecuteClientPlayOverlayAnimation}, // CLIENTCOMMAND_PLAYOVERLAYANIMATION
     {45, &C::ExecuteClientAnimationData},        // CLIENTCOMMAND_GETANIMATIONLENGTH
@@ -160,6 +170,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {139, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_ACOS
     {140, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_ASIN
     {141, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_ATAN
+    {142, &C::ExecuteClientSelectedPartyMembers}, // CLIENTCOMMAND_GETSELECTEDPARTYMEMBERS
     {143, &E::ExecuteCommandItemIntValue, 136}, // CLIENTCOMMAND_GETITEMMATERIALTYPE
     {144, &E::ExecuteCommandDoAreaTransition, 745}, // CLIENTCOMMAND_DOAREATRANSITION
     {145, &E::ExecuteCommandOpenItemUpgradeGUI, 636}, // CLIENTCOMMAND_OPENITEMUPGRADEGUI

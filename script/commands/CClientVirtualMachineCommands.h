@@ -145,6 +145,18 @@ public:
     // (interactive) of an object, with an ignored trailing argument.
     int32_t ExecuteClientObjectState(int32_t id, int32_t argumentCount);
 
+    // --- Client handlers: the party's selection, the player's orders and leaving the game ---
+    int32_t ExecuteClientIsGameReady(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientShowStartMenu(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientMovePlayerTo(int32_t id, int32_t argumentCount);
+    // Ids 12 (one selected member by index), 35 (their count) and 142 (all of them).
+    int32_t ExecuteClientSelectedPartyMembers(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientPlayerInteract(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientPlayerAttack(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientPlayerUseAbility(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientPlayerTalk(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientChooseConversationResponse(int32_t id, int32_t argumentCount);
+
     // --- Client handlers: the log window, animation data, interface movies, creature property
     // entries, gore and tactics ---
     int32_t ExecuteClientPrintToLogWindow(int32_t id, int32_t argumentCount);

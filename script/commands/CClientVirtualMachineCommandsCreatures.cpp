@@ -8,8 +8,11 @@
 #include "base/math/Truncate.h"
 #include "client/CClientExoApp.h"
 #include "client/IGameModeController.h"
+#include "client/IScriptGameLayer.h"
+#include "gamemodes/PlayerInteraction.h"
 #include "world/areas/CCArea.h"
 #include "world/areas/CCParty.h"
+#include "world/areas/PartyFollowers.h"
 #include "world/areas/PartyServices.h"
 #include "world/items/CCItem.h"
 #include "world/items/Equipment.h"
@@ -47,6 +50,38 @@ CCCreature* PlayerCreatureWithController()
     const CClientExoApp* app = CClientExoApp::GetInstance();
     return app && app->GetGameModeController() ? app->GetPlayerCreature() : nullptr;
 }
+
+constexpr int32_t GetSelectedPartyMemberCount = 35;
+constexpr int32_t GetSelectedPartyMembers = 142;
+
+// Entry `index` of one of the party's lists: -1 without party. An index outside the list,
+// negative ones included, reads as object 0: scripts have always tested the answer against the
+// invalid object only.
+int32_t PartyListEntry(const std::vector<ObjectId>* list, int32_t index)
+{
+    if (!list)
+        return -1;
+    const auto at = static_cast<uint32_t>(index);
+    return at < list->size() ? static_cast<int32_t>((*list)[at]) : 0;
+}
+
+IGameModeController* GameModes(const IScriptGameLayer* layer)
+{
+    return layer ? layer->GetGameModeController() : nullptr;
+}
+
+bool InConversation(const IScriptGameLayer* layer)
+{
+    const IGameModeController* modes = GameModes(layer);
+    return modes && modes->GetCurrentGameMode() == DialogueGameMode;
+}
+
+// A module to play in, with an area to show: the module stands in no area, so the game layer
+// answers the player's area for it.
+bool HasModuleArea(const IScriptGameLayer* layer)
+{
+    return layer && layer->GetModule() && layer->GetPlayerAreaId() != InvalidObjectId;
+}
 }
 
 int32_t CClientVirtualMachineCommands::ExecuteClientAbility(int32_t id, int32_t argumentCount)
@@ -70,13 +105,7 @@ int32_t CClientVirtualMachineCommands::ExecuteClientGetPartyMember(int32_t, int3
     if (!Pop(index))
         return ErrorPop;
     const CCParty* party = PlayerParty();
-    if (!party)
-        return Push(ObjectArg{-1});
-    // An index outside the list, negative ones included, reads as object 0: scripts have always
-    // tested the answer against the invalid object only.
-    const std::vector<ObjectId>& members = party->GetMemberIds();
-    const auto at = static_cast<uint32_t>(index);
-    return Push(ObjectArg{at < members.size() ? static_cast<int32_t>(members[at]) : 0});
+    return Push(ObjectArg{PartyListEntry(party ? &party->GetMemberIds() : nullptr, index)});
 }
 
 int32_t CClientVirtualMachineCommands::ExecuteClientGetHero(int32_t, int32_t)
@@ -87,9 +116,7 @@ int32_t CClientVirtualMachineCommands::ExecuteClientGetHero(int32_t, int32_t)
 
 int32_t CClientVirtualMachineCommands::ExecuteClientIsInConversation(int32_t, int32_t)
 {
-    const CClientExoApp* app = CClientExoApp::GetInstance();
-    const IGameModeController* controller = app ? app->GetGameModeController() : nullptr;
-    return Push(controller && controller->GetCurrentGameMode() == DialogueGameMode ? 1 : 0);
+    return Push(InConversation(GetGameLayer()) ? 1 : 0);
 }
 
 int32_t CClientVirtualMachineCommands::ExecuteClientEquipItem(int32_t, int32_t)
@@ -225,6 +252,113 @@ int32_t CClientVirtualMachineCommands::ExecuteClientQuitGame(int32_t, int32_t ar
         application->SetExitCode(exitCode);
     }
     return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientIsGameReady(int32_t, int32_t)
+{
+    const PartyFollowers* party = PartyServices::Get().GetPlayerParty();
+    return Push(HasModuleArea(GetGameLayer()) && party && !party->GetSelected().empty() ? 1 : 0);
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientShowStartMenu(int32_t, int32_t)
+{
+    if (IScriptGameLayer* layer = GetGameLayer(); HasModuleArea(layer))
+        layer->StartMainMenuOrNewGame(false);
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientMovePlayerTo(int32_t, int32_t)
+{
+    Math::Vector3f target;
+    if (!Pop(target))
+        return ErrorPop;
+    PartyServices& party = PartyServices::Get();
+    CCCreature* player =
+        party.GetPlayerParty() ? ResolveCreature(static_cast<int32_t>(party.GetPlayerCreature())) : nullptr;
+    if (player)
+        player->GetMoveRequest().MoveTo(target);
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientSelectedPartyMembers(int32_t id, int32_t)
+{
+    const PartyFollowers* party = PartyServices::Get().GetPlayerParty();
+    const std::vector<ObjectId>* selected = party ? &party->GetSelected() : nullptr;
+    if (id == GetSelectedPartyMemberCount)
+        return Push(selected ? static_cast<int32_t>(selected->size()) : 0);
+    if (id == GetSelectedPartyMembers)
+    {
+        ObjectArg ignored;
+        if (!Pop(ignored))
+            return ErrorPop;
+        return PushObjectArray(selected ? *selected : std::vector<ObjectId>());
+    }
+    int32_t index = 0;
+    if (!Pop(index))
+        return ErrorPop;
+    return Push(ObjectArg{PartyListEntry(selected, index)});
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientPlayerInteract(int32_t, int32_t)
+{
+    ObjectArg actor;
+    ObjectArg target;
+    if (!PopArguments(actor, target))
+        return ErrorPop;
+    CCObject* placed = GameModes(GetGameLayer()) ? ResolvePlacedObject(target.id) : nullptr;
+    if (placed)
+        PlayerInteraction::Get().Interact(static_cast<ObjectId>(actor.id), placed->GetId(),
+                                          placed->GetInteractionState(0));
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientPlayerAttack(int32_t, int32_t)
+{
+    ObjectArg target;
+    if (!Pop(target))
+        return ErrorPop;
+    if (GameModes(GetGameLayer()))
+        PlayerInteraction::Get().Attack(PartyServices::Get().GetPlayerCreature(), static_cast<ObjectId>(target.id));
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientPlayerUseAbility(int32_t, int32_t)
+{
+    ObjectArg actor;
+    int32_t ability = 0;
+    ObjectArg target;
+    Math::Vector3f position;
+    if (!PopArguments(actor, ability, target, position))
+        return ErrorPop;
+    // Only the explore mode keeps scripts from using abilities for the player; no mode at all
+    // (-1) lets them.
+    const IGameModeController* modes = GameModes(GetGameLayer());
+    if (modes && modes->GetCurrentGameMode() != GameModeNumber::Explore)
+        PlayerInteraction::Get().UseAbility(ability, static_cast<ObjectId>(actor.id), InvalidObjectId,
+                                            static_cast<ObjectId>(target.id), position);
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientPlayerTalk(int32_t, int32_t)
+{
+    ObjectArg target;
+    YDBase::YDString conversation;
+    if (!PopArguments(target, conversation))
+        return ErrorPop;
+    const IGameModeController* modes = GameModes(GetGameLayer());
+    const ObjectId player = PartyServices::Get().GetPlayerCreature();
+    if (modes && modes->GetCurrentGameMode() != GameModeNumber::None &&
+        ResolveCreature(static_cast<int32_t>(player)))
+        PlayerInteraction::Get().Talk(player, static_cast<ObjectId>(target.id), conversation);
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientChooseConversationResponse(int32_t, int32_t)
+{
+    int32_t response = 0;
+    if (!Pop(response))
+        return ErrorPop;
+    return Push(InConversation(GetGameLayer()) && PlayerInteraction::Get().ChooseResponse(response) ? 1 : 0);
 }
 
 // --- creature property entries, gore and tactics --------------------------------------------------

@@ -7,13 +7,79 @@
 // tint 0.25, pose 0.75; folded skill header 11 and talent headers 21 and 22; heartbeat 6; leash
 // (7, 8, 9) radius 12; pool "pool_3", not waiting; 4500 ms dead; tactics; ability 300 (tag "t")
 // in quick slot 7.
+//
+// Its items, each made from the item template of the same name: "sword" in the main hand of the
+// stored weapon set 0, "bow" in the main hand of the active set 1, "plate" (irremovable, material
+// 7) on the body; "potion" (tag "potion_heal", a stack of 7, droppable, property 12 of power 3,
+// cost 40) in the backpack; "letter" (plot) among the plot items; recipe 31 known.
+//
+// Its tactics: enabled, two entries of which the first is (target type 3 on 0x20, condition 300
+// on 0x21, command 7 with 77, item "potion_heal" of template "potion") and the second empty;
+// custom slot 1 holds command 4 in its first entry; script presets 5 and 9, with 9 active.
 
+#include "world/actions/PartyTactics.h"
+#include "world/items/CCItem.h"
 #include "world/items/Equipment.h"
 #include "world/items/Inventory.h"
 #include "world/objects/CCCreature.h"
 
+#include <memory>
+
 namespace CreatureSaveSample
 {
+inline std::unique_ptr<CCItem> MakeItem(const char16_t* templateName)
+{
+    auto item = std::make_unique<CCItem>(InvalidObjectId);
+    item->SetTemplateName(YDBase::YDString(templateName));
+    item->SetTag(YDBase::YDString(templateName));
+    return item;
+}
+
+inline void FillItems(CCCreature& creature)
+{
+    Equipment& equipment = *creature.GetEquipment();
+    equipment.PutItem(MakeItem(u"sword"), Equipment::MainHand, 0);
+    equipment.PutItem(MakeItem(u"bow"), Equipment::MainHand, 1);
+    auto plate = MakeItem(u"plate");
+    plate->SetIrremovable(true);
+    plate->SetMaterial(7);
+    equipment.PutItem(std::move(plate), Equipment::BodyArmour, -1);
+
+    Inventory& inventory = *creature.GetInventory();
+    auto potion = MakeItem(u"potion");
+    potion->SetTag(YDBase::YDString(u"potion_heal"));
+    potion->SetMaxStackSize(10);
+    potion->SetStackSize(7);
+    potion->SetDroppable(true);
+    potion->AddProperty(12, 3);
+    potion->SetCost(40);
+    inventory.AddItem(std::move(potion));
+    auto letter = MakeItem(u"letter");
+    letter->SetPlot(true);
+    inventory.GetPlotItems().AddItem(std::move(letter));
+    inventory.LearnRecipe(31);
+}
+
+inline void FillTactics(PartyTactics& tactics)
+{
+    tactics.SetEnabled(true);
+    tactics.SetNumTactics(2);
+    PartyTactics::Entry& entry = tactics.GetTacticsList()[0];
+    entry.enabled = true;
+    entry.targetType = 3;
+    entry.target = 0x20;
+    entry.condition = 300;
+    entry.conditionObject = 0x21;
+    entry.command = 7;
+    entry.commandParameter = 77;
+    entry.itemTag = YDBase::YDString(u"potion_heal");
+    entry.itemTemplate = YDBase::YDString(u"potion");
+    tactics.GetCustomPresets()[1][0].command = 4;
+    tactics.AddPresetId(5);
+    tactics.AddPresetId(9);
+    tactics.SetActivePresetId(9);
+}
+
 // Every creature field of the save set away from what a fresh creature holds.
 inline void Fill(CCCreature& creature)
 {
@@ -48,6 +114,8 @@ inline void Fill(CCCreature& creature)
     creature.SetPoolWaiting(false);
     creature.SetDeathTimer(4500);
     creature.CreateTactics();
+    FillTactics(*creature.GetTactics());
+    FillItems(creature);
     creature.GetStats()->GetAbilitySet().SetEntry(7, 300, YDBase::YDString(u"t"), YDBase::YDString());
 }
 }

@@ -4,8 +4,11 @@
 // list of its own that the player can switch to. Every list is kept at one length, so a tactic slot
 // that the player gains or loses appears or goes in all of them at once.
 //
-// This is its first form: the lists, their length and the switch. The entries' attributes, the
-// allowed-command check and the save struct join it with the combat AI.
+// Beside the presets that scripts name by id, the player keeps whole lists in a few custom slots;
+// which preset the live list came from, and whether the player changed it since, is kept for the
+// tactics screen and saved with the rest ("PTT1" in the owner's field 16822).
+//
+// The entries' attributes and the allowed-command check join it with the combat AI.
 //
 // Update thread only.
 
@@ -15,6 +18,10 @@
 
 #include <cstdint>
 #include <vector>
+
+class GFF4Document;
+class GFF4Struct;
+class GFF4StructDefinition;
 
 class PartyTactics final : public SmartData::SmartObject
 {
@@ -29,6 +36,8 @@ public:
         int32_t command = 0;
         int32_t commandParameter = 0;
         YDBase::YDString itemTag;
+        // The template of the item a use-item entry names, to show it when the item is gone.
+        YDBase::YDString itemTemplate;
 
         // What a script writes of an entry in one go.
         void Assign(bool isEnabled, int32_t newTargetType, int32_t newCondition, int32_t newCommand,
@@ -46,6 +55,12 @@ public:
         int32_t id = 0;
         std::vector<Entry> tactics;
     };
+
+    // Where the live list came from.
+    static constexpr int32_t PresetNone = 0;
+    static constexpr int32_t PresetCustom = 1;
+    static constexpr int32_t PresetScript = 2;
+    static constexpr int32_t DefaultCustomSlots = 3;
 
     PartyTactics();
     ~PartyTactics() override;
@@ -69,13 +84,35 @@ public:
     void SetActivePresetId(int32_t id) { m_activePresetId = id; }
     // Appends a preset of the id, as long as the live list, unless one has the id already.
     void AddPresetId(int32_t id);
-    // Resizes the live list and every preset's list; new slots are empty, slots past the count go.
-    // A negative count changes nothing.
+    // Resizes the live list and every preset's and custom slot's list; new slots are empty, slots
+    // past the count go. A negative count changes nothing.
     void SetNumTactics(int32_t count);
+
+    // The player's saved lists, one per custom slot.
+    std::vector<std::vector<Entry>>& GetCustomPresets() { return m_customPresets; }
+    int32_t GetPresetType() const { return m_presetType; }
+    int32_t GetPresetIndex() const { return m_presetIndex; }
+    void SetPreset(int32_t type, int32_t index)
+    {
+        m_presetType = type;
+        m_presetIndex = index;
+    }
+    bool IsDirty() const { return m_dirty; }
+    void SetDirty(bool dirty) { m_dirty = dirty; }
+
+    // --- save ("PTE1" an entry, "PTL1" a custom slot, "PTT1" the whole in the owner's 16822) ---
+    static void DeclareGffStructs(GFF4StructDefinition& parent, GFF4Document& document);
+    // Nothing when the owner's struct has no field 16822.
+    void SaveToGff(GFF4Struct& owner) const;
+    void LoadFromGff(const GFF4Struct& owner);
 
 private:
     SmartData::BoolAttribute m_enabled{false};
     std::vector<Entry> m_tactics;
     std::vector<Preset> m_presets;
     int32_t m_activePresetId = 0;
+    std::vector<std::vector<Entry>> m_customPresets;
+    int32_t m_presetType = PresetCustom;
+    int32_t m_presetIndex = 0;
+    bool m_dirty = false;
 };

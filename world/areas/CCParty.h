@@ -3,8 +3,9 @@
 // focus creature, the hero being played (the player character), whom it makes the local player's
 // player object. The interface reaches it as the token root "Party"; saves hold it as "PRTY".
 //
-// This is its first form: members, focus creature and the party struct with its id. Selection,
-// the party picker and the party's messages join it later in this class.
+// This is its first form: members, focus creature and the party struct with its id; who follows
+// and who is selected are kept in its PartyFollowers. The party picker and the party's messages
+// join it later in this class.
 //
 // Update thread only.
 

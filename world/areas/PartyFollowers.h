@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class PartyFollowers
@@ -89,6 +90,11 @@ public:
     bool GetCapturedOnDeath() const { return m_capturedOnDeath; }
     void SetCapturedOnDeath(bool value) { m_capturedOnDeath = value; }
 
+    // The members the player has selected, whom orders to move and act go to; the game is not
+    // ready to play while nobody is selected.
+    const std::vector<ObjectId>& GetSelected() const { return m_selected; }
+    void SetSelected(std::vector<ObjectId> creatures) { m_selected = std::move(creatures); }
+
 private:
     CharTypeLookup m_charType;
     std::vector<ObjectId> m_active;
@@ -96,6 +102,7 @@ private:
     std::vector<ObjectId> m_controllable;
     std::vector<ObjectId> m_nonPartyFollowers;
     std::vector<Approval> m_approvals;
+    std::vector<ObjectId> m_selected;
     ObjectId m_leader = InvalidObjectId;
     ObjectId m_hero = InvalidObjectId;
     ObjectId m_controlled = InvalidObjectId;

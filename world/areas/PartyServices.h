@@ -46,6 +46,8 @@ public:
     virtual void NotifyApprovalChange(ObjectId /*creature*/, int32_t /*delta*/) {}
     // A creature leaving the non-party followers stops following.
     virtual void ResetNonPartyFollower(ObjectId /*creature*/) {}
+    // The selected members set out toward the point (flag 1: as the player ordered it).
+    virtual void MoveSelectionTo(const Math::Vector3f& /*target*/, int32_t /*flag*/) {}
     // The position the creature would take beside the player's creature; false when none.
     virtual bool GetWouldBePosition(ObjectId /*creature*/, Math::Vector3f& /*out*/) { return false; }
 

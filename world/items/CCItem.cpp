@@ -37,6 +37,8 @@ CCItem::CCItem(ObjectId requestedId) : CCObject(GameObjectType::Item, requestedI
     DeclareAttribute(u"Irremovable", m_irremovable);
     DeclareAttribute(u"Indestructible", m_indestructible);
     DeclareAttribute(u"Cost", m_cost);
+    DeclareAttribute(u"RecipeID", m_recipeId);
+    DeclareAttribute(u"InfiniteStock", m_infiniteStock);
 }
 
 CCItem::~CCItem()
@@ -203,15 +205,12 @@ bool CCItem::HasRuneAttached() const
     return std::any_of(m_runeSlots.begin(), m_runeSlots.end(), [](ObjectId rune) { return rune != InvalidObjectId; });
 }
 
-namespace
-{
-const CCItem* FindRune(ObjectId id)
+CCItem* CCItem::Find(ObjectId id)
 {
     CGameObject* object = nullptr;
-    if (id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
+    if (id == InvalidObjectId || !ObjectRegistry::IsAvailable() || ObjectRegistry::Lookup(id, object) != 0 || !object)
         return nullptr;
     return object->AsItem();
-}
 }
 
 void CCItem::CollectPropertyIds(std::vector<int32_t>& out, bool includeRunes) const
@@ -228,7 +227,7 @@ void CCItem::CollectPropertyIds(std::vector<int32_t>& out, bool includeRunes) co
         return;
     for (ObjectId slot : m_runeSlots)
     {
-        if (const CCItem* rune = FindRune(slot))
+        if (const CCItem* rune = Find(slot))
             collect(*rune);
     }
 }
@@ -249,7 +248,7 @@ int32_t CCItem::GetPropertyPower(int32_t id, bool includeRunes) const
     {
         for (ObjectId slot : m_runeSlots)
         {
-            if (const CCItem* rune = FindRune(slot))
+            if (const CCItem* rune = Find(slot))
                 power += sum(*rune);
         }
     }

@@ -5,8 +5,8 @@
 //
 // This is the item's first form: its base item, stack, flags, material, model data for the wearer's
 // appearance, its property and requirement lists and its users, read from an item template's
-// "BaseItem", "Tag" and "StackSize" and the fields beside them. Cost, runes, models and the save
-// come with the item's own handling.
+// "BaseItem", "Tag" and "StackSize" and the fields beside them, and its save struct. Cost
+// computation, rune handling and models come with the item's own handling.
 //
 // Update thread only.
 
@@ -22,6 +22,8 @@ class DetachRuneFromItemMessage;
 #include <vector>
 
 class CGameEffect;
+class GFF4Document;
+class GFF4StructDefinition;
 class ItemLocation;
 
 class CCItem : public CCObject
@@ -57,6 +59,14 @@ public:
     // Reads a labelled item template's struct: "BaseItem", "Tag", "StackSize" and the flags,
     // material and model fields. False only for an unloaded file.
     bool LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint32_t flag) override;
+
+    // --- save struct "ITL1" (CCItemSave.cpp) ---
+    // The placed-object fields an item keeps, then the item's own.
+    static void DeclareSaveFields(GFF4StructDefinition& definition, GFF4Document& document);
+    void SaveToGff(GFF4Struct& data) override;
+    // Fields the struct lacks keep their values; runes named by the struct are made from their
+    // templates and belong to this item from then on.
+    int32_t LoadFromSaveGff(const GFF4Struct& data) override;
 
     // Makes the items of a template holding `stackSize` in all, one stack after another as the
     // maximum stack size allows, each with the tag (when not empty). False when the template does
@@ -185,6 +195,28 @@ public:
     const std::vector<std::unique_ptr<CGameEffect>>& GetPendingVisualEffects() const { return m_pendingVisualEffects; }
     const CGameEffect* GetShownPendingVisualEffect() const { return m_shownPendingVisualEffect; }
 
+    // --- value, crafting and the store's endless stacks ---
+    // The cost before material and properties.
+    int32_t GetBaseCost() const { return m_baseCost; }
+    void SetBaseCost(int32_t cost) { m_baseCost = cost; }
+    // The recipe a recipe item teaches; 0 for none.
+    int32_t GetRecipeId() const { return m_recipeId.Value(); }
+    void SetRecipeId(int32_t id) { m_recipeId.SetValue(id); }
+    bool IsInfiniteStock() const { return m_infiniteStock.Value(); }
+    void SetInfiniteStock(bool value) { m_infiniteStock.SetValue(value); }
+    // The on-hit property whose visual the item shows, NoOnHitProperty for none, and its power.
+    static constexpr int32_t NoOnHitProperty = 200000;
+    int32_t GetActiveOnHitProperty() const { return m_activeOnHitProperty; }
+    uint32_t GetActiveOnHitPower() const { return m_activeOnHitPower; }
+    void SetActiveOnHitProperty(int32_t id, uint32_t power)
+    {
+        m_activeOnHitProperty = id;
+        m_activeOnHitPower = power;
+    }
+
+    // The live item of the id, or null.
+    static CCItem* Find(ObjectId id);
+
     // --- where it is ---
     ItemLocation* GetLocation() const { return m_location; }
     ObjectId GetPossessorId() const { return m_possessorId; }
@@ -224,4 +256,11 @@ private:
     SmartData::IntAttribute m_damaged{0};
     SmartData::IntAttribute m_stackSize{1};
     SmartData::UIntAttribute m_abilityId{NoAbility};
+    SmartData::IntAttribute m_recipeId{0};
+    SmartData::BoolAttribute m_infiniteStock{false};
+    int32_t m_baseCost = 0;
+    int32_t m_activeOnHitProperty = NoOnHitProperty;
+    uint32_t m_activeOnHitPower = 0;
+    // Runes that a save brought back; the item deletes them with itself.
+    std::vector<std::unique_ptr<CCItem>> m_restoredRunes;
 };

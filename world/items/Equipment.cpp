@@ -1,7 +1,28 @@
 #include "world/items/Equipment.h"
 
+#include "base/log/Log.h"
+#include "resources/gff4/GFF4Document.h"
+#include "resources/gff4/GFF4Struct.h"
+#include "resources/gff4/GFF4StructDefinition.h"
 #include "world/items/CCItem.h"
 #include "world/objects/CCCreature.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr uint32_t ActiveWeaponSetField = 16218;
+constexpr uint32_t ItemsField = 16219;
+
+// A saved place word: the float truncated toward zero, its low 32 bits. A value no 64-bit integer
+// holds comes only from a damaged save and names no place.
+int32_t PlaceWord(float value, int32_t none)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18f)
+        return none;
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
+}
+}
 
 Equipment::Equipment(CCCreature& creature) : m_creature(creature)
 {
@@ -119,4 +140,65 @@ CCItem* Equipment::FindItemByIndex(int32_t index) const
 ItemPossessor* Equipment::GetPossessor() const
 {
     return &m_creature;
+}
+
+ItemLocationDescriptor Equipment::GetItemDescriptor(const CCItem& item) const
+{
+    ItemLocationDescriptor place;
+    int32_t slot = 0;
+    int32_t set = 0;
+    if (!FindItemSlot(item, slot, set))
+        return place;
+    place.slot = slot;
+    place.weaponSet = set < 0 ? ResolveSet(-1) : set;
+    return place;
+}
+
+Math::Vector3f Equipment::PositionFromDescriptor(const ItemLocationDescriptor& place) const
+{
+    return Math::Vector3f(static_cast<float>(static_cast<uint32_t>(place.slot)),
+                          static_cast<float>(static_cast<uint32_t>(place.weaponSet)), 0.0f);
+}
+
+ItemLocationDescriptor Equipment::DescriptorFromPosition(const Math::Vector3f& position) const
+{
+    ItemLocationDescriptor place;
+    place.slot = PlaceWord(position.x, ItemLocationDescriptor::NoSlot);
+    place.weaponSet = PlaceWord(position.y, -1);
+    return place;
+}
+
+ItemTransferResult Equipment::AddItemAt(std::unique_ptr<CCItem> item, const ItemLocationDescriptor& place)
+{
+    return PutItem(std::move(item), place.slot, place.weaponSet);
+}
+
+void Equipment::DeclareSaveFields(GFF4StructDefinition& definition, GFF4Document& document)
+{
+    definition.AddField(ActiveWeaponSetField, GFF4::UInt32);
+    DeclareItemListField(definition, document, ItemsField);
+}
+
+void Equipment::Save(GFF4Struct& data) const
+{
+    if (data.IsEmpty())
+        return;
+    data.SetUInt32Field(ActiveWeaponSetField, static_cast<uint32_t>(GetActiveWeaponSet()));
+    SaveItems(data, ItemsField);
+}
+
+void Equipment::Load(const GFF4Struct& data)
+{
+    if (data.IsEmpty())
+        return;
+    if (data.HasField(ActiveWeaponSetField))
+    {
+        const uint32_t set = data.GetUInt32Field(ActiveWeaponSetField, static_cast<uint32_t>(GetActiveWeaponSet()));
+        if (set < static_cast<uint32_t>(WeaponSetCount))
+            SetActiveWeaponSet(static_cast<int32_t>(set));
+        else
+            QM_LOG(Error, u"Equipment of %u: weapon set %u does not exist; set %d kept", m_creature.GetId(), set,
+                   GetActiveWeaponSet());
+    }
+    LoadItems(data, ItemsField);
 }

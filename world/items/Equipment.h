@@ -16,6 +16,9 @@
 #include <cstdint>
 
 class CCCreature;
+class GFF4Document;
+class GFF4Struct;
+class GFF4StructDefinition;
 
 class Equipment final : public SmartData::SmartObject, public ItemLocation
 {
@@ -45,6 +48,20 @@ public:
     // Puts an item that lies in no location into an empty slot; refused (the item back in the
     // result's list) for an occupied or unknown slot.
     ItemTransferResult PutItem(std::unique_ptr<CCItem> item, int32_t slot, int32_t set);
+
+    // A place is a slot and a weapon set; items outside the weapon slots, and those of the active
+    // set, name the active set.
+    ItemLocationDescriptor GetItemDescriptor(const CCItem& item) const override;
+    // A save keeps the place as (slot, weapon set, 0).
+    Math::Vector3f PositionFromDescriptor(const ItemLocationDescriptor& place) const override;
+    ItemLocationDescriptor DescriptorFromPosition(const Math::Vector3f& position) const override;
+    ItemTransferResult AddItemAt(std::unique_ptr<CCItem> item, const ItemLocationDescriptor& place) override;
+
+    // --- save: the active weapon set (16218) and the "ITL1" list of every item (16219) ---
+    static void DeclareSaveFields(GFF4StructDefinition& definition, GFF4Document& document);
+    void Save(GFF4Struct& data) const;
+    // The weapon set first, so that each item goes back into the set it was saved in.
+    void Load(const GFF4Struct& data);
 
     int32_t GetItemCount() const override;
     CCItem* FindItemByIndex(int32_t index) const override;

@@ -1,7 +1,8 @@
 #pragma once
-// Inventory: a creature's carried items: its backpack (a list limited to rows x columns items) and
-// its money. The possessor whose callbacks hear of the backpack's changes is the owner, found by
-// id each time.
+// Inventory: a creature's carried items: its backpack (a list limited to rows x columns items), its
+// plot items (a list of its own, without limit, that the backpack's count leaves out), its money
+// and the recipes it knows. The possessor whose callbacks hear of the lists' changes is the owner,
+// found by id each time.
 //
 // Update thread only.
 
@@ -11,6 +12,11 @@
 #include "world/items/Money.h"
 
 #include <cstdint>
+#include <vector>
+
+class GFF4Document;
+class GFF4Struct;
+class GFF4StructDefinition;
 
 class Backpack : public ListItemLocation
 {
@@ -24,19 +30,47 @@ private:
     int32_t m_columns;
 };
 
+class PlotItems final : public ListItemLocation
+{
+public:
+    explicit PlotItems(ObjectId ownerId) : m_ownerId(ownerId) {}
+    ItemPossessor* GetPossessor() const override;
+    // Plot items keep no capacity in a save.
+    void SaveItems(GFF4Struct& data, uint32_t field) const override { ItemLocation::SaveItems(data, field); }
+    void LoadItems(const GFF4Struct& data, uint32_t field) override { ItemLocation::LoadItems(data, field); }
+
+private:
+    ObjectId m_ownerId;
+};
+
 class Inventory final : public SmartData::SmartObject, public Backpack
 {
 public:
     Inventory(ObjectId ownerId, int32_t backpackRows, int32_t backpackColumns)
-        : Backpack(backpackRows, backpackColumns), m_ownerId(ownerId)
+        : Backpack(backpackRows, backpackColumns), m_ownerId(ownerId), m_plotItems(ownerId)
     {
     }
     ObjectId GetOwnerId() const { return m_ownerId; }
     Backpack& GetBackpack() { return *this; }
+    PlotItems& GetPlotItems() { return m_plotItems; }
     Money& GetMoney() { return m_money; }
     ItemPossessor* GetPossessor() const override;
 
+    const std::vector<int32_t>& GetKnownRecipes() const { return m_knownRecipes; }
+    // Adds the recipe unless it is known.
+    void LearnRecipe(int32_t id);
+
+    // --- save: backpack (16210, capacity 16226), plot items (16211), money (16212) and recipes
+    // (16227) in the owner's struct ---
+    static void DeclareFields(GFF4StructDefinition& definition, GFF4Document& document);
+    void SaveToStruct(GFF4Struct& data) const;
+    void ClearInStruct(GFF4Struct& data) const;
+    // Each part the struct lacks is kept.
+    void LoadFromStruct(const GFF4Struct& data);
+
 private:
     ObjectId m_ownerId;
+    PlotItems m_plotItems;
     Money m_money;
+    std::vector<int32_t> m_knownRecipes;
 };

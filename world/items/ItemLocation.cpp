@@ -117,6 +117,12 @@ ItemTransferResult ItemLocation::TransferAllItems(ItemLocation& target)
     return result;
 }
 
+void ItemLocation::DestroyAllItems()
+{
+    for (CCItem* item : GetItems())
+        RemoveItem(*item, -1);
+}
+
 void ItemLocation::DeleteAllItems()
 {
     while (GetItemCount() > 0)
@@ -148,7 +154,7 @@ CCItem* ListItemLocation::FindItemByIndex(int32_t index) const
 
 bool ListItemLocation::AcceptItem(CCItem& item)
 {
-    if (m_capacity >= 0 && GetItemCount() >= m_capacity)
+    if (!m_ignoreCapacity && m_capacity >= 0 && GetItemCount() >= m_capacity)
         return false;
     m_items.push_back(&item);
     return true;

@@ -8,6 +8,8 @@
 //
 // Update thread only.
 
+#include "base/binary/LittleEndian.h"
+#include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 #include "world/items/ItemTransferResult.h"
@@ -17,7 +19,30 @@
 #include <vector>
 
 class CCItem;
+class GFF4Document;
+class GFF4Struct;
+class GFF4StructDefinition;
 class ItemPossessor;
+
+// A place inside a location: list kinds read `index` and `group`, slot kinds `slot` and
+// `weaponSet`. The default names no place.
+struct ItemLocationDescriptor
+{
+    static constexpr int32_t NoSlot = 255;
+
+    int32_t index = 0;
+    int32_t group = 0;
+    int32_t slot = NoSlot;
+    int32_t weaponSet = -1;
+    int32_t reserved1 = -1;
+    int32_t reserved2 = -1;
+};
+
+// The save struct of an item held by a location.
+constexpr uint32_t ItemListStructType = YDBase::FourCC("ITL1");
+
+// Declares "ITL1" in the document and adds to the definition a list of them under `field`.
+void DeclareItemListField(GFF4StructDefinition& definition, GFF4Document& document, uint32_t field);
 
 class ItemLocation
 {
@@ -60,6 +85,29 @@ public:
     // Moves every item into the target; the items the target refused stay here. Fails when any was
     // refused.
     ItemTransferResult TransferAllItems(ItemLocation& target);
+    // Takes every item out, as RemoveItem does, and deletes it; an item the location keeps stays.
+    void DestroyAllItems();
+
+    // --- places, for the kinds that have them (ItemLocationSave.cpp) ---
+    // Where the item lies here; the default descriptor for a kind without places.
+    virtual ItemLocationDescriptor GetItemDescriptor(const CCItem& /*item*/) const { return {}; }
+    // A save struct keeps an item's place in its position field.
+    virtual Math::Vector3f PositionFromDescriptor(const ItemLocationDescriptor& /*place*/) const { return {}; }
+    virtual ItemLocationDescriptor DescriptorFromPosition(const Math::Vector3f& /*position*/) const { return {}; }
+    // Takes an item that lies in no location into the place; a kind without places takes it as
+    // AddItem does.
+    virtual ItemTransferResult AddItemAt(std::unique_ptr<CCItem> item, const ItemLocationDescriptor& place);
+
+    // --- save (ItemLocationSave.cpp) ---
+    // Writes every item but default ammunition into the "ITL1" list `field`, each with its place
+    // in its position. Nothing without that list field.
+    virtual void SaveItems(GFF4Struct& data, uint32_t field) const;
+    // Empties the list `field` when the struct has it.
+    virtual void ClearSavedItems(GFF4Struct& data, uint32_t field) const;
+    // Replaces what the location holds by the items of the list `field`. Nothing without that list
+    // field; an element that is no item struct, an item whose template does not load and an item
+    // the location refuses are logged and left out.
+    virtual void LoadItems(const GFF4Struct& data, uint32_t field);
 
 protected:
     // Places the item; false when there is no room. The item's location is set by the caller.
@@ -87,6 +135,12 @@ public:
     int32_t GetCapacity() const { return m_capacity; }
     void SetCapacity(int32_t capacity) { m_capacity = capacity; }
 
+    // The items and, in field 16226, the capacity.
+    void SaveItems(GFF4Struct& data, uint32_t field) const override;
+    // The capacity (kept when the struct lacks it), then the items, every one of them even past a
+    // smaller capacity.
+    void LoadItems(const GFF4Struct& data, uint32_t field) override;
+
 protected:
     bool AcceptItem(CCItem& item) override;
     void DetachItem(CCItem& item) override;
@@ -94,4 +148,5 @@ protected:
 private:
     std::vector<CCItem*> m_items;
     int32_t m_capacity;
+    bool m_ignoreCapacity = false;
 };

@@ -21,6 +21,8 @@ constexpr uint32_t FromInterface = 0x80;
 // Equipping and moving to the backpack.
 constexpr uint32_t Equip = 0x52;
 constexpr uint32_t ToBackpack = 0x42;
+// Set while a location restores its items from a save.
+constexpr uint32_t Loading = 0x40;
 // Set while default ammunition must be neither made nor destroyed (loading, party swaps).
 constexpr uint32_t KeepDefaultAmmunition = 0x200;
 

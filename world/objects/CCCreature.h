@@ -26,6 +26,7 @@
 #include "world/ICharacterController.h"
 #include "world/actions/EngagementRing.h"
 #include "world/actions/SubActionList.h"
+#include "world/items/CreatureMoveRequest.h"
 #include "world/items/ItemPossessor.h"
 #include "world/objects/CCObject.h"
 #include "world/objects/HeadTrackingController.h"
@@ -146,6 +147,8 @@ public:
     bool CreateTactics();
     DirectMovementController* GetDirectMovementController() const { return m_directMovement.get(); }
     MovementController& GetMovementController() { return m_movement; }
+    // The player's walk orders while this creature is the one under control.
+    CreatureMoveRequest& GetMoveRequest() { return m_moveRequest; }
     HandsRecord& GetHands() { return m_hands; }
     ObjectLink& GetObjectLink() { return m_objectLink; }
     // Made on first use, and from then on published as "ActionProgress".
@@ -1072,6 +1075,7 @@ private:
     std::unique_ptr<CAppearance> m_pendingAppearance;
     std::unique_ptr<DirectMovementController> m_directMovement;
     MovementController m_movement;
+    CreatureMoveRequest m_moveRequest{*this};
     HandsRecord m_hands;
     std::unique_ptr<ActionProgress> m_actionProgress;
     std::unique_ptr<CombatState> m_combatState;

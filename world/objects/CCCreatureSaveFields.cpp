@@ -7,9 +7,9 @@
 // something or a sub-struct or list would be made for nothing. Restoring reads in its own order,
 // and a field the struct lacks keeps what the template gave.
 //
-// The stats, equipment, inventory, appearance and tactics save what they hold so far: the stats
-// their ability set (the struct "CPS1"), the equipment its active weapon set, the inventory its
-// money, the appearance its type and gender; the tactics only say that they exist.
+// The equipment, the inventory and the tactics declare, write and read their own fields. The
+// stats and the appearance save what they hold so far: the stats their ability set (the struct
+// "CPS1"), the appearance its type and gender.
 
 #include "world/objects/CCCreature.h"
 
@@ -18,6 +18,9 @@
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "world/actions/CGameEffect.h"
+#include "world/actions/PartyTactics.h"
+#include "world/items/Equipment.h"
+#include "world/items/Inventory.h"
 #include "world/objects/creature/CreatureServices.h"
 
 #include <array>
@@ -47,9 +50,6 @@ constexpr uint32_t ClassRankListField = 16464;
 constexpr uint32_t ClassIdField = 16465;
 constexpr uint32_t ClassRankValueField = 16466;
 constexpr uint32_t HeartbeatField = 16475;
-// What the equipment and the inventory hold so far: the active weapon set and the money.
-constexpr uint32_t ActiveWeaponSetField = 16218;
-constexpr uint32_t MoneyField = 16212;
 
 // The creature block.
 constexpr uint32_t StatsField = 16209;
@@ -211,8 +211,8 @@ void CCCreature::DeclareCommonSaveFields(GFF4StructDefinition& definition, GFF4D
     if (classRankIndex >= 0)
         definition.AddField(ClassRankListField, ListOf(classRankIndex));
     definition.AddField(HeartbeatField, GFF4::Float);
-    definition.AddField(ActiveWeaponSetField, GFF4::Int32);
-    definition.AddField(MoneyField, GFF4::Int32);
+    Equipment::DeclareSaveFields(definition, document);
+    Inventory::DeclareFields(definition, document);
 }
 
 void CCCreature::DeclarePartySaveFields(GFF4StructDefinition& definition, GFF4Document& document)
@@ -224,6 +224,7 @@ void CCCreature::DeclarePartySaveFields(GFF4StructDefinition& definition, GFF4Do
     DeclareStatsField(definition, document);
     definition.AddField(PartyValueField, GFF4::Int8);
     definition.AddField(HasTacticsField, GFF4::UInt8);
+    PartyTactics::DeclareGffStructs(definition, document);
     GFF4StructDefinition header(HeaderStructType);
     header.AddField(HeaderIdField, GFF4::Int16);
     const int32_t headerIndex = document.AddStructDefinition(header);
@@ -337,7 +338,13 @@ void CCCreature::SaveToGff(GFF4Struct& data)
         data.SetByteField(FollowerLockedField, status.locked);
         data.SetByteField(FollowLeaderField, status.followPartyLeader);
     }
-    data.SetByteField(HasTacticsField, GetTactics() ? 1 : 0);
+    if (data.HasField(HasTacticsField))
+    {
+        PartyTactics* tactics = GetTactics();
+        data.SetByteField(HasTacticsField, tactics ? 1 : 0);
+        if (tactics)
+            tactics->SaveToGff(data);
+    }
     data.SetInt8Field(NonPartyFollowerField, nonPartyFollower ? 1 : 0);
 
     data.SetUInt32Field(GroupField, static_cast<uint32_t>(GetGroupId()));
@@ -367,13 +374,13 @@ void CCCreature::SaveToGff(GFF4Struct& data)
         }
     }
 
-    if (Equipment* equipment = GetEquipment())
-        data.SetInt32Field(ActiveWeaponSetField, equipment->GetActiveWeaponSet());
+    if (const Equipment* equipment = GetEquipment())
+        equipment->Save(data);
     // A follower's belongings are the party's; only a creature on its own keeps an inventory.
     if (followerState == 0)
     {
-        if (Inventory* inventory = GetInventory())
-            data.SetInt32Field(MoneyField, inventory->GetMoney().GetTotal());
+        if (const Inventory* inventory = GetInventory())
+            inventory->SaveToStruct(data);
     }
 
     data.SetUInt32Field(LootContainerField, static_cast<uint32_t>(m_lootContainerId));
@@ -451,7 +458,11 @@ int32_t CCCreature::LoadFromSaveGff(const GFF4Struct& data)
         services.RestoreFollowerValues(GetId(), values);
     }
     if (data.GetByteField(HasTacticsField, 0) != 0)
+    {
         CreateTactics();
+        if (PartyTactics* tactics = GetTactics())
+            tactics->LoadFromGff(data);
+    }
     if (data.HasField(StealthField))
         SetStealthMode(data.GetByteField(StealthField, 0));
     if (data.HasField(GroupField))
@@ -478,10 +489,10 @@ int32_t CCCreature::LoadFromSaveGff(const GFF4Struct& data)
         }
     }
 
-    if (Equipment* equipment = GetEquipment(); equipment && data.HasField(ActiveWeaponSetField))
-        equipment->SetActiveWeaponSet(data.GetInt32Field(ActiveWeaponSetField, equipment->GetActiveWeaponSet()));
-    if (Inventory* inventory = GetInventory(); inventory && !data.IsFieldUnset(MoneyField))
-        inventory->GetMoney().Set(data.GetInt32Field(MoneyField, inventory->GetMoney().GetTotal()));
+    if (Equipment* equipment = GetEquipment())
+        equipment->Load(data);
+    if (Inventory* inventory = GetInventory())
+        inventory->LoadFromStruct(data);
 
     m_lootContainerId = static_cast<ObjectId>(data.GetUInt32Field(LootContainerField, static_cast<uint32_t>(m_lootContainerId)));
     if (data.HasField(RankField))

@@ -10,10 +10,15 @@
 #include "tests/support/CreatureSaveSample.h"
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
+#include "world/actions/PartyTactics.h"
+#include "world/items/CCItem.h"
 #include "world/items/Equipment.h"
 #include "world/items/Inventory.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
 
 #include <functional>
 #include <map>
@@ -113,6 +118,19 @@ struct CreatureSave : testing::Test
     Party party;
     QmTest::ScriptFolder folder;
 
+    // The item templates of the sample's items, each with its own base item.
+    CreatureSave()
+    {
+        for (const auto& [name, baseItem] : {std::pair<const char*, uint32_t>{"sword", 5}, {"bow", 8}, {"plate", 20},
+                                             {"potion", 9}, {"letter", 40}})
+        {
+            Gff32Test::Builder gff;
+            gff.Word(0, "BaseItem", GFF32::TypeINT, baseItem);
+            const std::vector<uint8_t> bytes = gff.Write("UTI ");
+            folder.Add(std::string(name) + ".uti", std::string(bytes.begin(), bytes.end()));
+        }
+    }
+
     // A creature from a template that sets what only templates set.
     std::unique_ptr<CCCreature> FromTemplate(int32_t combatant = 0)
     {
@@ -144,6 +162,36 @@ std::vector<int32_t> Headers(SmartData::ShortArrayAttribute& headers)
     return ids;
 }
 
+// An item as the checks see it: template, base item, stack and possessor.
+struct ItemView
+{
+    std::string templateName;
+    int32_t baseItem = 0;
+    int32_t stack = 0;
+    ObjectId possessor = InvalidObjectId;
+    bool operator==(const ItemView&) const = default;
+};
+
+ItemView View(const CCItem* item)
+{
+    if (!item)
+        return {};
+    return {Narrow(item->GetTemplateName()), item->GetBaseItem(), item->GetStackSize(), item->GetPossessorId()};
+}
+
+// A tactic entry: enabled, target type, target, condition, condition object, command, parameter,
+// item tag and template.
+using TacticRow = std::tuple<bool, int32_t, ObjectId, int32_t, ObjectId, int32_t, int32_t, std::string, std::string>;
+
+std::vector<TacticRow> Entries(PartyTactics& tactics)
+{
+    std::vector<TacticRow> rows;
+    for (const PartyTactics::Entry& e : tactics.GetTacticsList())
+        rows.emplace_back(e.enabled, e.targetType, e.target, e.condition, e.conditionObject, e.command,
+                          e.commandParameter, Narrow(e.itemTag), Narrow(e.itemTemplate));
+    return rows;
+}
+
 std::vector<std::pair<uint32_t, uint32_t>> Ranks(const CCCreature& creature)
 {
     std::vector<std::pair<uint32_t, uint32_t>> ranks;
@@ -164,6 +212,9 @@ TEST_F(CreatureSave, EachStructTypeGivesBackTheFieldsItDeclares)
         GFF4Struct data = save.Get(label);
         ASSERT_FALSE(data.IsEmpty());
         saved->SaveToGff(data);
+        const ObjectId swordId = saved->GetEquipment()->GetItemInSlot(Equipment::MainHand, 0)->GetId();
+        // The items go with their creature, as they do when a game is left for a saved one.
+        saved.reset();
         save.Reload();
         const GFF4Struct reloaded = save.Get(label);
         const auto declared = [&](uint32_t field) { return reloaded.HasField(field); };
@@ -186,8 +237,32 @@ TEST_F(CreatureSave, EachStructTypeGivesBackTheFieldsItDeclares)
         EXPECT_FALSE(loaded->IsSelectable());
         EXPECT_FALSE(loaded->IsControllable());
         EXPECT_EQ(Ranks(*loaded), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 3}, {4, 2}}));
-        EXPECT_EQ(loaded->GetEquipment()->GetActiveWeaponSet(), 1);
         EXPECT_EQ(loaded->GetInventory()->GetMoney().GetTotal(), 250);
+
+        // The items, each made again from its template, in its slot and weapon set.
+        const ObjectId self = loaded->GetId();
+        const Equipment& equipment = *loaded->GetEquipment();
+        EXPECT_EQ(equipment.GetActiveWeaponSet(), 1);
+        EXPECT_EQ(View(equipment.GetItemInSlot(Equipment::MainHand, 0)), (ItemView{"sword", 5, 1, self}));
+        EXPECT_EQ(equipment.GetItemInSlot(Equipment::MainHand, 0)->GetId(), swordId);
+        EXPECT_EQ(View(equipment.GetItemInSlot(Equipment::MainHand, 1)), (ItemView{"bow", 8, 1, self}));
+        EXPECT_EQ(View(equipment.GetItemInSlot(Equipment::BodyArmour)), (ItemView{"plate", 20, 1, self}));
+        EXPECT_TRUE(equipment.GetItemInSlot(Equipment::BodyArmour)->IsIrremovable());
+        EXPECT_EQ(equipment.GetItemInSlot(Equipment::BodyArmour)->GetMaterial(), 7);
+        EXPECT_EQ(equipment.GetItemCount(), 3);
+        Inventory& inventory = *loaded->GetInventory();
+        ASSERT_EQ(inventory.GetItemCount(), 1);
+        const CCItem& potion = *inventory.FindItemByIndex(0);
+        EXPECT_EQ(View(&potion), (ItemView{"potion", 9, 7, self}));
+        EXPECT_EQ(Narrow(potion.GetTag()), "potion_heal");
+        EXPECT_TRUE(potion.IsDroppable());
+        ASSERT_EQ(potion.GetProperties().size(), 1u);
+        EXPECT_EQ(potion.GetProperties()[0].power, 3);
+        EXPECT_EQ(potion.GetCost(), 40);
+        ASSERT_EQ(inventory.GetPlotItems().GetItemCount(), 1);
+        EXPECT_EQ(View(inventory.GetPlotItems().FindItemByIndex(0)), (ItemView{"letter", 40, 1, self}));
+        EXPECT_TRUE(inventory.GetPlotItems().FindItemByIndex(0)->IsPlot());
+        EXPECT_EQ(inventory.GetKnownRecipes(), std::vector<int32_t>{31});
         EXPECT_EQ(loaded->GetLootContainerId(), ObjectId(77));
         EXPECT_EQ(loaded->GetTreasureCategory(), 9);
         EXPECT_FLOAT_EQ(loaded->GetHeartbeatInterval(), 6.0f);
@@ -208,7 +283,19 @@ TEST_F(CreatureSave, EachStructTypeGivesBackTheFieldsItDeclares)
         // The party block of "CRL1" and "CRP1".
         const bool partyBlock = label != CreatureLabel;
         EXPECT_EQ(declared(16203), partyBlock);
-        EXPECT_EQ(loaded->GetTactics() != nullptr, partyBlock);
+        ASSERT_EQ(loaded->GetTactics() != nullptr, partyBlock);
+        if (PartyTactics* tactics = loaded->GetTactics())
+        {
+            EXPECT_TRUE(tactics->IsEnabled());
+            EXPECT_EQ(Entries(*tactics),
+                      (std::vector<TacticRow>{{true, 3, 0x20, 300, 0x21, 7, 77, "potion_heal", "potion"},
+                                              {false, 0, InvalidObjectId, 0, InvalidObjectId, 0, 0, "", ""}}));
+            ASSERT_EQ(tactics->GetCustomPresets().size(), 3u);
+            ASSERT_EQ(tactics->GetCustomPresets()[1].size(), 2u);
+            EXPECT_EQ(tactics->GetCustomPresets()[1][0].command, 4);
+            EXPECT_EQ(tactics->GetPresetIds(), (std::vector<int32_t>{5, 9}));
+            EXPECT_EQ(tactics->GetActivePresetId(), 9);
+        }
         EXPECT_EQ(Headers(loaded->GetMinimizedSkillHeaders()), partyBlock ? std::vector<int32_t>{11} : std::vector<int32_t>{});
         EXPECT_EQ(Headers(loaded->GetMinimizedTalentHeaders()),
                   partyBlock ? std::vector<int32_t>({21, 22}) : std::vector<int32_t>{});
@@ -277,6 +364,7 @@ TEST_F(CreatureSave, FollowerFieldsComeFromThePartyAndDefaultWithoutOne)
         SCOPED_TRACE(testing::Message() << c.party << c.follower << c.entry << c.nonParty);
         auto saved = FromTemplate();
         saved->GetInventory()->GetMoney().Set(250);
+        saved->GetInventory()->AddItem(CreatureSaveSample::MakeItem(u"potion"));
         party.exists = c.party;
         party.followers.clear();
         party.status.clear();
@@ -297,6 +385,7 @@ TEST_F(CreatureSave, FollowerFieldsComeFromThePartyAndDefaultWithoutOne)
         EXPECT_EQ(data.GetByteField(16282, 9), c.followLeader);
         EXPECT_EQ(data.GetInt8Field(16279, -1), c.party && c.nonParty ? 1 : 0);
         EXPECT_EQ(data.IsFieldUnset(16212) ? -1 : data.GetInt32Field(16212, 0), c.money);
+        EXPECT_EQ(data.GetList(16210).GetCount(), c.money < 0 ? 0u : 1u);
     }
 }
 
@@ -362,4 +451,51 @@ TEST_F(CreatureSave, EmptyStructsListsAndUnsetFields)
     EXPECT_EQ(loaded->GetLeashRadius(), 3.0f);
     EXPECT_TRUE(loaded->IsNoPermDeath());
     EXPECT_FALSE(loaded->HasPoolEntry());
+}
+
+TEST_F(CreatureSave, EquippedItemsWhosePlaceIsDamagedAreLeftOut)
+{
+    struct Case
+    {
+        float slot;
+        int32_t expectedSlot; // -1: the plate is left out
+    };
+    const Case cases[] = {
+        {5.0f, 5},           // another slot: the saved place decides
+        {20.0f, -1},         // past the last slot
+        {-1.0f, -1},         // below the first
+        {0.0f, -1},          // taken by the sword
+        {std::nanf(""), -1}, // no number
+        {4e30f, -1},         // beyond any integer
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.slot);
+        auto saved = FromTemplate();
+        saved->GetEquipment()->PutItem(CreatureSaveSample::MakeItem(u"sword"), Equipment::MainHand, 0);
+        saved->GetEquipment()->PutItem(CreatureSaveSample::MakeItem(u"plate"), Equipment::BodyArmour, -1);
+        CreatureSaveDocument save;
+        GFF4Struct data = save.Get(CreatureLabel);
+        saved->SaveToGff(data);
+        saved.reset();
+        const GFF4List items = data.GetList(16219);
+        ASSERT_EQ(items.GetCount(), 2u);
+        for (uint32_t i = 0; i < items.GetCount(); ++i)
+        {
+            GFF4Struct element = items.GetStructElement(i);
+            if (Narrow(element.ReadStringField(CCObject::TemplateField, YDBase::YDString())) == "plate")
+                element.SetVector3Field(CCObject::PositionField, {c.slot, 0.0f, 0.0f});
+        }
+        save.Reload();
+
+        auto loaded = MakeCreature(nullptr);
+        ASSERT_EQ(loaded->LoadFromSaveGff(save.Get(CreatureLabel)), 1);
+        const Equipment& equipment = *loaded->GetEquipment();
+        EXPECT_EQ(View(equipment.GetItemInSlot(Equipment::MainHand, 0)).templateName, "sword");
+        EXPECT_EQ(equipment.GetItemCount(), c.expectedSlot < 0 ? 1 : 2);
+        if (c.expectedSlot >= 0)
+        {
+            EXPECT_EQ(View(equipment.GetItemInSlot(c.expectedSlot)).templateName, "plate");
+        }
+    }
 }
