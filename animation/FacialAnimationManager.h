@@ -3,6 +3,7 @@
 // uses them: start-up, shutdown and the movie-capture flag of the facial animation, and the frame's
 // total time for the animation manager. The animation trees and the facial-animation kit come
 // with the animation system itself. The failure switch "facialanimation" makes start-up fail.
+// The animation manager also answers the length and event times of an animation resource.
 
 #include "base/app/services/ISystems.h"
 
@@ -31,6 +32,13 @@ class AnimationManager final : public Ydrin::IAnimationManager
 public:
     void SetTotalTime(double seconds) override { m_totalTime = seconds; }
     double GetTotalTime() const { return m_totalTime; }
+
+    // Read from the resources each time: the animation cache comes with the animation trees.
+    // The length is root field 4009 of the animation resource (0 when a document lacks it or the
+    // bytes are no GFF V4.0 document). The events lie in the companion file named like the
+    // animation with its extension replaced by ".evt".
+    float GetAnimationLength(const YDBase::YDString& animation) override;
+    float GetAnimationEventTime(const YDBase::YDString& animation, int32_t eventId) override;
 
 private:
     double m_totalTime = 0.0;

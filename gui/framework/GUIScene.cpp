@@ -12,9 +12,11 @@ GUIScene::GUIScene(const YDBase::YDString& movieName, const YDBase::YDString& fi
 {
 }
 
-void Movie::Invoke(const YDBase::YDString& method, std::vector<MovieValue> arguments)
+MovieValue Movie::Invoke(const YDBase::YDString& method, std::vector<MovieValue> arguments)
 {
     m_invokes.push_back(MovieInvoke{method, std::move(arguments)});
+    const auto answer = m_answers.find(method);
+    return answer != m_answers.end() ? answer->second : MovieValue(false);
 }
 
 MovieManager& MovieManager::GetInstance()

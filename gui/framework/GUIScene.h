@@ -5,7 +5,8 @@
 // screen is shown. Loading and drawing the movie come with the interface kit itself.
 //
 // GUI::MovieManager stands in for the interface kit's movie manager: movies are registered by
-// file name and record every method invoked on them with its typed arguments, in order.
+// file name and record every method invoked on them with its typed arguments, in order; a method
+// answers what the test or tool told the movie it answers.
 
 #include "base/text/YDString.h"
 #include "messages/smartdata/SmartObject.h"
@@ -29,12 +30,16 @@ struct MovieInvoke
 class Movie
 {
 public:
-    void Invoke(const YDBase::YDString& method, std::vector<MovieValue> arguments);
+    // Records the call and gives the method's answer: what SetAnswer gave it, else false.
+    MovieValue Invoke(const YDBase::YDString& method, std::vector<MovieValue> arguments);
     const std::vector<MovieInvoke>& GetInvokes() const { return m_invokes; }
     void ClearInvokes() { m_invokes.clear(); }
+    // What the movie's script function answers from now on.
+    void SetAnswer(const YDBase::YDString& method, MovieValue answer) { m_answers[method] = std::move(answer); }
 
 private:
     std::vector<MovieInvoke> m_invokes;
+    std::map<YDBase::YDString, MovieValue> m_answers;
 };
 
 class MovieManager

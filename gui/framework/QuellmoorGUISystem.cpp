@@ -1,7 +1,11 @@
 #include "gui/framework/QuellmoorGUISystem.h"
 
+#include "gui/framework/GUIScene.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/core/MessageManager.h"
+#include "messages/game/LogWindowMessages.h"
+
+#include <variant>
 
 namespace GUI
 {
@@ -10,6 +14,7 @@ QM_DEFINE_RECEIVER_TYPE(GUISystem, Messages::MessageReceiver)
 void GUISystem::RegisterMessageHandlers()
 {
     Messages::RegisterMemberHandler<GUISystem, Messages::Message>(&GUISystem::HandleMessage);
+    Messages::RegisterMemberHandler<GUISystem, PrintToLogWindowMessage>(&GUISystem::HandleMessage);
 }
 
 GUISystem::GUISystem()
@@ -61,5 +66,35 @@ bool GUISystem::OfferMessage(const Messages::Message& message)
 bool GUISystem::HandleMessage(const Messages::Message& /*message*/)
 {
     return false;
+}
+
+bool GUISystem::HandleMessage(const PrintToLogWindowMessage& message)
+{
+    m_logWindow.push_back(LogWindowLine{message.text, message.secondText});
+    return true;
+}
+
+// The movie helpers live in the interface's own scripts ("MovieUtils"), in every movie.
+void GUISystem::PrintMovieHierarchy(const YDBase::YDString& movie)
+{
+    if (Movie* found = MovieManager::GetInstance().FindMovie(movie))
+        found->Invoke(u"MovieUtils.PrintHierarchy", {});
+}
+
+bool GUISystem::IsMovieOnStage(const YDBase::YDString& movie, const YDBase::YDString& target)
+{
+    Movie* found = MovieManager::GetInstance().FindMovie(movie);
+    if (!found)
+        return false;
+    const MovieValue answer = found->Invoke(u"MovieUtils.IsMovieOnStage", {target});
+    const bool* onStage = std::get_if<bool>(&answer);
+    return onStage && *onStage;
+}
+
+void GUISystem::CallFunctionOnMovie(const YDBase::YDString& movie, const YDBase::YDString& a,
+                                    const YDBase::YDString& b)
+{
+    if (Movie* found = MovieManager::GetInstance().FindMovie(movie))
+        found->Invoke(u"MovieUtils.CallFunctionOnMovie", {a, b});
 }
 }

@@ -21,6 +21,8 @@ class Message;
 
 namespace GUI
 {
+class PrintToLogWindowMessage;
+
 class GUISystem : public IGUISystem, public Messages::MessageReceiver
 {
     QM_DECLARE_RECEIVER_TYPE(GUISystem)
@@ -52,6 +54,20 @@ public:
     // Every message that no more specific handler takes goes to the movie manager; without one it
     // is not handled.
     bool HandleMessage(const Messages::Message& message);
+    // Until the log window comes with the interface, the system keeps the lines sent to it.
+    bool HandleMessage(const PrintToLogWindowMessage& message);
+
+    void PrintMovieHierarchy(const YDBase::YDString& movie) override;
+    bool IsMovieOnStage(const YDBase::YDString& movie, const YDBase::YDString& target) override;
+    void CallFunctionOnMovie(const YDBase::YDString& movie, const YDBase::YDString& a,
+                             const YDBase::YDString& b) override;
+
+    struct LogWindowLine
+    {
+        YDBase::YDString text;
+        YDBase::YDString channel;
+    };
+    const std::vector<LogWindowLine>& GetLogWindowLines() const { return m_logWindow; }
 
     bool IsInterfaceHidden() const { return m_hidden; }
     const std::vector<int32_t>& GetShownDialogs() const { return m_dialogs; }
@@ -67,6 +83,7 @@ private:
     bool m_rawTags = false;
     bool m_hidden = false;
     std::vector<int32_t> m_dialogs;
+    std::vector<LogWindowLine> m_logWindow;
 };
 
 class QuellmoorGUISystem final : public GUISystem

@@ -37,24 +37,40 @@ void AnimEventTable::Open(std::span<const uint8_t> bytes)
     m_loaded = !m_events.IsEmpty();
 }
 
-int32_t AnimEventTable::GetEventTimeMs(int32_t eventId) const
+GFF4StructView AnimEventTable::FindEvent(int32_t eventId) const
 {
     if (!m_loaded)
-        return -1;
-    const GFF4StructDef element = m_events.GetElementDef();
+        return {};
     // The element's fields in label order: the time first, the id second; their labels are free.
-    const GFF4FieldRef timeField = element.GetFieldAt(0);
-    const GFF4FieldRef idField = element.GetFieldAt(1);
+    const GFF4FieldRef idField = m_events.GetElementDef().GetFieldAt(1);
     for (uint32_t i = 0; i < m_events.GetCount(); ++i)
     {
         const GFF4StructView event = m_events.GetElement(i);
-        if (event.GetInt32(idField, 0) != eventId)
-            continue;
-        const double ms = event.GetDouble(timeField, 0.0) * 1000.0;
-        // A time that no 32-bit millisecond count can hold (or no number at all) names no moment.
-        if (!(ms > -2147483649.0 && ms < 2147483648.0))
-            return -1;
-        return static_cast<int32_t>(ms);
+        if (!event.IsEmpty() && event.GetInt32(idField, 0) == eventId)
+            return event;
     }
-    return -1;
+    return {};
+}
+
+double AnimEventTable::TimeOf(const GFF4StructView& event) const
+{
+    return event.GetDouble(m_events.GetElementDef().GetFieldAt(0), 0.0);
+}
+
+int32_t AnimEventTable::GetEventTimeMs(int32_t eventId) const
+{
+    const GFF4StructView event = FindEvent(eventId);
+    if (event.IsEmpty())
+        return -1;
+    const double ms = TimeOf(event) * 1000.0;
+    // A time that no 32-bit millisecond count can hold (or no number at all) names no moment.
+    if (!(ms > -2147483649.0 && ms < 2147483648.0))
+        return -1;
+    return static_cast<int32_t>(ms);
+}
+
+double AnimEventTable::GetEventTime(int32_t eventId) const
+{
+    const GFF4StructView event = FindEvent(eventId);
+    return event.IsEmpty() ? -1.0 : TimeOf(event);
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 
+
 class AnimEventTable
 {
 public:
@@ -36,9 +37,14 @@ public:
     // The time of the first event with that id, in milliseconds truncated toward zero, or -1 when
     // the table is not loaded or has no such event.
     int32_t GetEventTimeMs(int32_t eventId) const;
+    // The same time in seconds, as stored; -1 when the table is not loaded or has no such event.
+    double GetEventTime(int32_t eventId) const;
 
 private:
     void Open(std::span<const uint8_t> bytes);
+    // The element of the first event with that id; an empty view when there is none.
+    GFF4StructView FindEvent(int32_t eventId) const;
+    double TimeOf(const GFF4StructView& event) const;
 
     YDResMan::ResourceHandle m_resource;
     GFF4ListView m_events;

@@ -53,6 +53,8 @@ const ClientCommandEntry ClientCommandTable[] = {
     {20, &C::ExecuteClientQuitGame}, // CLIENTCOMMAND_QUITGAME
     {21, &E::ExecuteCommandStringToInt},         // CLIENTCOMMAND_STRINGTOINT
     {22, &C::ExecuteClientPlayerAttack},         // CLIENTCOMMAND_PLAYERATTACK
+    {23, &C::ExecuteClientCreaturePropertyEntry}, // CLIENTCOMMAND_GETCREATUREPROPERTY7CURRENT
+    {24, &C::ExecuteClientCreaturePropertyEntry}, // CLIENTCOMMAND_GETCREATUREPROPERTY11TOTAL
     {25, &C::ExecuteClientGetIsDead},            // CLIENTCOMMAND_GETISDEAD
     {26, &C::ExecuteClientPlayerUseAbility},     // CLIENTCOMMAND_PLAYERUSEABILITY
     {27, &E::ExecuteCommandIntToString},         // CLIENTCOMMAND_INTTOSTRING
@@ -68,9 +70,12 @@ const ClientCommandEntry ClientCommandTable[] = {
     {38, &E::ExecuteCommandIntToFloat},          // CLIENTCOMMAND_INTTOFLOAT
     {39, &E::ExecuteCommandFloatToInt},          // CLIENTCOMMAND_FLOATTOINT
     {40, &C::ExecuteClientPlayerTalk},           // CLIENTCOMMAND_PLAYERTALK
+    {41, &C::ExecuteClientPrintToLogWindow},     // CLIENTCOMMAND_PRINTTOLOGWINDOW
     {42, &C::ExecuteClientChooseConversationResponse}, // CLIENTCOMMAND_CHOOSECONVERSATIONRESPONSE
     {43, &C::ExecuteClientPlayAnimation}, // CLIENTCOMMAND_PLAYANIMATION
     {44, &C::ExecuteClientPlayOverlayAnimation}, // CLIENTCOMMAND_PLAYOVERLAYANIMATION
+    {45, &C::ExecuteClientAnimationData},        // CLIENTCOMMAND_GETANIMATIONLENGTH
+    {46, &C::ExecuteClientAnimationData},        // CLIENTCOMMAND_GETANIMATIONEVENTTIME
     {47, &C::ExecuteClientSetCombatState},       // CLIENTCOMMAND_SETCOMBATSTATE
     {48, &C::ExecuteClientGetPlayerAreaResRef},  // CLIENTCOMMAND_GETPLAYERAREARESREF
     {49, &C::ExecuteClientVectorToString},       // CLIENTCOMMAND_VECTORTOSTRING
@@ -101,6 +106,9 @@ const ClientCommandEntry ClientCommandTable[] = {
     {75, &C::ExecuteClientGetActiveWeaponSet}, // CLIENTCOMMAND_GETACTIVEWEAPONSET
     {76, &C::ExecuteClientSwitchWeaponSet}, // CLIENTCOMMAND_SWITCHWEAPONSET
     {77, &C::ExecuteClientTakeAllItems},         // CLIENTCOMMAND_TAKEALLITEMS
+    {78, &C::ExecuteClientMovie},                // CLIENTCOMMAND_PRINTMOVIEHIERARCHY
+    {79, &C::ExecuteClientMovie},                // CLIENTCOMMAND_ISMOVIEONSTAGE
+    {80, &C::ExecuteClientMovie},                // CLIENTCOMMAND_CALLFUNCTIONONMOVIE
     {81, &C::ExecuteClientGetItemsInInventory},  // CLIENTCOMMAND_GETITEMSININVENTORY
     {82, &C::ExecuteClientObjectToString},       // CLIENTCOMMAND_OBJECTTOSTRING
     {83, &E::ExecuteCommandFindSubString},       // CLIENTCOMMAND_FINDSUBSTRING
@@ -151,6 +159,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {128, &C::ExecuteClientGetEffectId},         // CLIENTCOMMAND_GETEFFECTID
     {129, &E::ExecuteCommandGetEffectValid},     // CLIENTCOMMAND_GETEFFECTVALID
     {130, &E::ExecuteCommandGetRemainingCooldown}, // CLIENTCOMMAND_GETREMAININGCOOLDOWN
+    {131, &C::ExecuteClientGetCreatureGoreLevel}, // CLIENTCOMMAND_GETCREATUREGORELEVEL
     {132, &E::ExecuteCommandStringToFloat},      // CLIENTCOMMAND_STRINGTOFLOAT
     {133, &C::ExecuteClientGetHero},             // CLIENTCOMMAND_GETHERO
     {134, &C::ExecuteClientGetArea},             // CLIENTCOMMAND_GETAREA
@@ -177,6 +186,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {155, &C::ExecuteClientGetEffectVisualEffect}, // CLIENTCOMMAND_GETEFFECTVISUALEFFECT
     {156, &E::ExecuteCommandFireProjectile, 193}, // CLIENTCOMMAND_FIREPROJECTILE
     {157, &E::ExecuteCommandFireProjectile, 370}, // CLIENTCOMMAND_FIREHOMINGPROJECTILE
+    {158, &C::ExecuteClientSetTacticEntry},      // CLIENTCOMMAND_SETTACTICENTRY
     {159, &E::ExecuteCommandSetNumTactics},      // CLIENTCOMMAND_SETNUMTACTICS
     {160, &E::ExecuteCommandSetPrimaryControlled, 815}, // CLIENTCOMMAND_SETPRIMARYCONTROLLED
     {161, &E::ExecuteCommandGetCreatureBodyBag}, // CLIENTCOMMAND_GETBODYBAG

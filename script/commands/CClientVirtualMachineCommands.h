@@ -157,6 +157,18 @@ public:
     int32_t ExecuteClientPlayerTalk(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientChooseConversationResponse(int32_t id, int32_t argumentCount);
 
+    // --- Client handlers: the log window, animation data, interface movies, creature property
+    // entries, gore and tactics ---
+    int32_t ExecuteClientPrintToLogWindow(int32_t id, int32_t argumentCount);
+    // Ids 45 (length) and 46 (event time).
+    int32_t ExecuteClientAnimationData(int32_t id, int32_t argumentCount);
+    // Ids 78 (hierarchy), 79 (on stage) and 80 (call a function).
+    int32_t ExecuteClientMovie(int32_t id, int32_t argumentCount);
+    // Ids 23 (entry 7, current value) and 24 (entry 11, total).
+    int32_t ExecuteClientCreaturePropertyEntry(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientGetCreatureGoreLevel(int32_t id, int32_t argumentCount);
+    int32_t ExecuteClientSetTacticEntry(int32_t id, int32_t argumentCount);
+
 private:
     struct ClientSlot
     {

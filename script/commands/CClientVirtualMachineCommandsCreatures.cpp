@@ -5,6 +5,7 @@
 #include "script/commands/CClientVirtualMachineCommands.h"
 
 #include "base/app/YDWinApp.h"
+#include "base/math/Truncate.h"
 #include "client/CClientExoApp.h"
 #include "client/IGameModeController.h"
 #include "client/IScriptGameLayer.h"
@@ -16,6 +17,8 @@
 #include "world/items/CCItem.h"
 #include "world/items/Equipment.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/CreatureComponents.h"
+#include "world/objects/creature/CreaturePropertySet.h"
 
 namespace
 {
@@ -356,4 +359,52 @@ int32_t CClientVirtualMachineCommands::ExecuteClientChooseConversationResponse(i
     if (!Pop(response))
         return ErrorPop;
     return Push(InConversation(GetGameLayer()) && PlayerInteraction::Get().ChooseResponse(response) ? 1 : 0);
+}
+
+// --- creature property entries, gore and tactics --------------------------------------------------
+
+namespace
+{
+constexpr int32_t PropertyEntry7Current = 23;
+// The two entries of the creature's own property array that client scripts read directly.
+constexpr int32_t CurrentEntry = 7;
+constexpr int32_t TotalEntry = 11;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientCreaturePropertyEntry(int32_t id, int32_t)
+{
+    return PushForCreature(0, [id](CCCreature& creature) {
+        const CCCreatureStats* stats = creature.GetStats();
+        if (!stats)
+            return 0;
+        const CreaturePropertySet& properties = stats->GetProperties();
+        return Math::TruncateToInt(id == PropertyEntry7Current ? properties.GetPropertyCurrent(CurrentEntry)
+                                                               : properties.GetPropertyValue(TotalEntry));
+    });
+}
+
+// The level as the appearance stores it: the gore option only decides what is shown.
+int32_t CClientVirtualMachineCommands::ExecuteClientGetCreatureGoreLevel(int32_t, int32_t)
+{
+    return PushForCreature(0.0f, [](CCCreature& creature) {
+        const CAppearance* appearance = creature.GetAppearance();
+        return appearance ? appearance->GetGoreLevel() : 0.0f;
+    });
+}
+
+// Unlike the engine command, nothing is checked against the tactics tables: client scripts set up
+// entries the tactics screen itself could not offer.
+int32_t CClientVirtualMachineCommands::ExecuteClientSetTacticEntry(int32_t, int32_t)
+{
+    ObjectArg creature;
+    int32_t entry = 0, enabled = 0, targetType = 0, condition = 0, command = 0, parameter = 0;
+    if (!PopArguments(creature, entry, enabled, targetType, condition, command, parameter))
+        return ErrorPop;
+    PartyServices::TacticEntry* tactic =
+        IsCreatureId(creature.id)
+            ? PartyServices::Get().GetTacticEntry(static_cast<ObjectId>(creature.id), entry - 1)
+            : nullptr;
+    if (tactic)
+        tactic->Assign(enabled != 0, targetType, condition, command, parameter);
+    return 0;
 }

@@ -4,11 +4,14 @@
 
 #include "script/commands/CClientVirtualMachineCommands.h"
 
+#include "base/app/services/AppServices.h"
+#include "base/app/services/ISystems.h"
 #include "base/log/Log.h"
 #include "base/math/CrtRandom.h"
 #include "base/math/Truncate.h"
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
+#include "messages/game/LogWindowMessages.h"
 #include "messages/smartdata/IAttribute.h"
 #include "messages/smartdata/NullAttribute.h"
 #include "messages/smartdata/TokenManager.h"
@@ -320,4 +323,58 @@ int32_t CClientVirtualMachineCommands::ExecuteClientToken(int32_t id, int32_t)
     if (attribute)
         attribute->FromString(text);
     return Push(attribute ? 1 : 0);
+}
+
+// --- the log window, animation data and interface movies ---------------------------------------
+
+namespace
+{
+constexpr int32_t AnimationLengthCommand = 45;
+constexpr int32_t MovieHierarchyCommand = 78;
+constexpr int32_t MovieOnStageCommand = 79;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientPrintToLogWindow(int32_t, int32_t argumentCount)
+{
+    YDBase::YDString text;
+    YDBase::YDString channel;
+    if (!Pop(text) || (Passed(argumentCount, 1) && !Pop(channel)))
+        return ErrorPop;
+    if (IGUISystem* gui = GetGameLayer() ? GetGameLayer()->GetGUISystem() : nullptr)
+        gui->OfferMessage(GUI::PrintToLogWindowMessage(text, channel, true));
+    return 0;
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientAnimationData(int32_t id, int32_t)
+{
+    YDBase::YDString animation;
+    if (!Pop(animation))
+        return ErrorPop;
+    Ydrin::IAnimationManager& manager = Ydrin::GetAnimation();
+    if (id == AnimationLengthCommand)
+        return Push(manager.GetAnimationLength(animation));
+    int32_t eventId = 0;
+    if (!Pop(eventId))
+        return ErrorPop;
+    return Push(manager.GetAnimationEventTime(animation, eventId));
+}
+
+int32_t CClientVirtualMachineCommands::ExecuteClientMovie(int32_t id, int32_t)
+{
+    YDBase::YDString movie;
+    YDBase::YDString a;
+    YDBase::YDString b;
+    // The hierarchy takes the movie alone, the stage test a target, the call two texts.
+    const bool target = id != MovieHierarchyCommand;
+    const bool second = target && id != MovieOnStageCommand;
+    if (!Pop(movie) || (target && !Pop(a)) || (second && !Pop(b)))
+        return ErrorPop;
+    IGUISystem* gui = GetGameLayer() ? GetGameLayer()->GetGUISystem() : nullptr;
+    if (id == MovieOnStageCommand)
+        return Push(gui && gui->IsMovieOnStage(movie, a) ? 1 : 0);
+    if (gui && id == MovieHierarchyCommand)
+        gui->PrintMovieHierarchy(movie);
+    else if (gui)
+        gui->CallFunctionOnMovie(movie, a, b);
+    return 0;
 }

@@ -404,11 +404,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetTacticEntry(int32_t, int32_t)
     PartyServices::TacticEntry* tactic = services.GetTacticEntry(who, entry - 1);
     if (!tactic)
         return 0;
-    tactic->enabled = enabled != 0;
-    tactic->targetType = targetType;
-    tactic->condition = condition;
-    tactic->command = command;
-    tactic->commandParameter = parameter;
+    tactic->Assign(enabled != 0, targetType, condition, command, parameter);
     return 0;
 }
 

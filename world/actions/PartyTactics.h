@@ -38,6 +38,17 @@ public:
         YDBase::YDString itemTag;
         // The template of the item a use-item entry names, to show it when the item is gone.
         YDBase::YDString itemTemplate;
+
+        // What a script writes of an entry in one go.
+        void Assign(bool isEnabled, int32_t newTargetType, int32_t newCondition, int32_t newCommand,
+                    int32_t newCommandParameter)
+        {
+            enabled = isEnabled;
+            targetType = newTargetType;
+            condition = newCondition;
+            command = newCommand;
+            commandParameter = newCommandParameter;
+        }
     };
     struct Preset
     {

@@ -65,6 +65,11 @@ public:
     virtual void SetTimeScale(double /*scale*/) {}
     // Drops what the unloaded module left behind.
     virtual void Flush() {}
+    // The length in seconds of the named animation resource; -1 when there is no such animation.
+    virtual float GetAnimationLength(const YDBase::YDString& /*animation*/) { return -1.0f; }
+    // When the animation's event of that id happens, in seconds from its start, read from the
+    // animation's event file; -1 when the file, its event list or the event is missing.
+    virtual float GetAnimationEventTime(const YDBase::YDString& /*animation*/, int32_t /*eventId*/) { return -1.0f; }
 };
 
 // The volume options as the audio director applies them to its categories.
@@ -346,4 +351,12 @@ public:
     virtual void PreloadCharGen() {}
     // An entry of the party's alert list (ignored while the game is loading).
     virtual void AddAlert(const YDBase::YDString& /*text*/, const YDBase::YDString& /*second*/, int32_t /*kind*/) {}
+    // Development aids that call the interface-script helpers of a loaded movie (by name); a movie
+    // that is not loaded does nothing and is not on stage.
+    virtual void PrintMovieHierarchy(const YDBase::YDString& /*movie*/) {}
+    virtual bool IsMovieOnStage(const YDBase::YDString& /*movie*/, const YDBase::YDString& /*target*/) { return false; }
+    virtual void CallFunctionOnMovie(const YDBase::YDString& /*movie*/, const YDBase::YDString& /*a*/,
+                                     const YDBase::YDString& /*b*/)
+    {
+    }
 };

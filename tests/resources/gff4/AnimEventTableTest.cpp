@@ -2,58 +2,26 @@
 #include "resources/gff4/GFF4DocumentForBuild.h"
 #include "resources/manager/Resource.h"
 #include "tests/resources/manager/ResourceTestSupport.h"
+#include "tests/support/AnimationTestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-namespace
-{
-struct Event
-{
-    std::optional<double> seconds;
-    std::optional<int32_t> id;
-};
-
-// An event table as the animation tools write it; the element labels are arbitrary, only their
-// order matters.
-std::vector<uint8_t> MakeTable(const std::vector<Event>& events, bool withList = true)
-{
-    GFF4DocumentForBuild b(YDBase::FourCC("EVT "), YDBase::FourCC("V1.0"));
-    GFF4StructDefinition element(YDBase::FourCC("EVNT"));
-    element.AddField(700, GFF4::Double);
-    element.AddField(900, GFF4::Int32);
-    const int32_t index = b.AddStructDefinition(element);
-    GFF4StructDefinition root(0);
-    if (withList)
-        root.AddField(AnimEventTable::EventListLabel, 0xC0000000u | index);
-    b.SetRootStructDefinition(root);
-    const uint32_t list = b.AllocateStructList(index, static_cast<uint32_t>(events.size()));
-    for (size_t i = 0; i < events.size(); ++i)
-    {
-        GFF4BuildCursor e = b.ListAt(list).GetElement(static_cast<uint32_t>(i));
-        if (events[i].seconds)
-            e.WriteValueByLabel<double>(700, *events[i].seconds);
-        if (events[i].id)
-            e.WriteValueByLabel<int32_t>(900, *events[i].id);
-    }
-    GFF4BuildCursor r = b.GetRootCursor();
-    if (withList)
-        r.SetOffsetField(r.FindField(AnimEventTable::EventListLabel), list);
-    const std::span<const uint8_t> file = b.Write(GFF4::PlatformPC);
-    return {file.begin(), file.end()};
-}
-}
+using QmTest::MakeEventTable;
 
 TEST(AnimEventTableTest, TimesAreMillisecondsOfTheFirstMatchingEvent)
 {
-    const std::vector<uint8_t> file = MakeTable({{0.0015, 3}, {2.5, 7}, {9.0, 7}, {-0.0019, 4}});
+    const std::vector<uint8_t> file = MakeEventTable({{0.0015, 3}, {2.5, 7}, {9.0, 7}, {-0.0019, 4}});
     const AnimEventTable table(file, 12);
     ASSERT_TRUE(table.IsLoaded());
     EXPECT_EQ(table.GetKey(), 12u);
     EXPECT_EQ(table.GetEventCount(), 4u);
     EXPECT_EQ(table.GetEventTimeMs(3), 1) << "1.5 truncated";
     EXPECT_EQ(table.GetEventTimeMs(7), 2500) << "the first of two";
+    EXPECT_EQ(table.GetEventTime(7), 2.5) << "seconds as stored";
+    EXPECT_EQ(table.GetEventTime(4), -0.0019);
+    EXPECT_EQ(table.GetEventTime(5), -1.0);
     EXPECT_EQ(table.GetEventTimeMs(4), -1) << "-1.9 truncated toward zero";
     EXPECT_EQ(table.GetEventTimeMs(5), -1);
 }
@@ -74,11 +42,11 @@ TEST(AnimEventTableTest, OddTablesAnswerMinusOne)
     const std::span<const uint8_t> noId = b.Write(GFF4::PlatformPC);
     EXPECT_EQ(AnimEventTable(noId, 0).GetEventTimeMs(0), 250);
 
-    const std::vector<uint8_t> empty = MakeTable({});
-    const std::vector<uint8_t> noList = MakeTable({{1.0, 1}}, false);
-    std::vector<uint8_t> bigEndian = MakeTable({{1.0, 1}});
+    const std::vector<uint8_t> empty = MakeEventTable({});
+    const std::vector<uint8_t> noList = MakeEventTable({{1.0, 1}}, false);
+    std::vector<uint8_t> bigEndian = MakeEventTable({{1.0, 1}});
     YDBase::StoreLE<uint32_t>(bigEndian.data() + 8, GFF4::PlatformPS3);
-    const std::vector<uint8_t> nan = MakeTable({{std::numeric_limits<double>::quiet_NaN(), 1}, {1e12, 2}});
+    const std::vector<uint8_t> nan = MakeEventTable({{std::numeric_limits<double>::quiet_NaN(), 1}, {1e12, 2}});
     const std::vector<uint8_t> header(empty.begin(), empty.begin() + 28);
 
     EXPECT_EQ(AnimEventTable(empty, 0).GetEventTimeMs(0), -1);
@@ -98,7 +66,7 @@ protected:
     {
         ManagerTest::SetUp();
         const YDBase::YDString folder = ResManTest::MapCategory(scratch, "anims", "anims");
-        const std::vector<uint8_t> table = MakeTable({{0.5, 1}, {1.25, 2}});
+        const std::vector<uint8_t> table = MakeEventTable({{0.5, 1}, {1.25, 2}});
         scratch.Write("anims/walk.evt", std::string(table.begin(), table.end()));
         scratch.Write("anims/broken.evt", "GFF V4.0 but nothing after the magic");
         ASSERT_TRUE(Add(folder, YDResMan::SourceKindFolder, 1));
