@@ -304,25 +304,6 @@ int32_t CClientVirtualMachineCommands::ExecuteClientGetModuleFlag(int32_t, int32
     return Push(module ? static_cast<int32_t>(module->GetModuleFlag()) : 0);
 }
 
-namespace
-{
-// The priority of the reaction effect the object shows now; 0 while it shows none.
-int32_t ShownEffectPriority(CCObject& placed)
-{
-    const int32_t shown = placed.GetShownEffectId();
-    const EffectList* effects = placed.GetEffectList();
-    if (shown == 0 || !effects)
-        return 0;
-    for (int32_t i = 0; i < effects->Count(); ++i)
-    {
-        if (effects->At(i)->GetId() == shown)
-            return effects->At(i)->GetPriority();
-    }
-    return 0;
-}
-
-constexpr int32_t TemporaryDuration = 2;
-}
 
 int32_t CClientVirtualMachineCommands::ExecuteClientSetActive(int32_t, int32_t argumentCount)
 {
@@ -338,22 +319,8 @@ int32_t CClientVirtualMachineCommands::ExecuteClientSetActive(int32_t, int32_t a
     CCObject* placed = ResolvePlacedObject(o.id);
     if (!placed)
         return 0;
-    // A reaction the object shows outranks the animation: it then changes state without one. A
-    // client script acts whatever state the object is in and leaves its queue as it is.
-    const bool animated = animation != 0 && ShownEffectPriority(*placed) <= 0;
-    const int32_t played = animated ? animation : 0;
-    if (active != 0)
-        ActivateWithAnimation(*placed, played);
-    else
-        DeactivateWithAnimation(*placed, played);
-    if (!animated || visualEffect == 0)
-        return 0;
-    auto effect = std::make_unique<CGameEffect>(VisualEffectType);
-    effect->SetDurationType(TemporaryDuration);
-    effect->SetDuration(placed->GetAnimationLengthMs(static_cast<uint32_t>(animation)));
-    effect->SetInt(0, visualEffect);
-    effect->SetCreatorFromObject(placed);
-    placed->ApplyEffect(std::move(effect));
+    // A client script acts whatever state the object is in and leaves its queue as it is.
+    SetActiveWithAnimation(*placed, active != 0, animation, visualEffect);
     return 0;
 }
 

@@ -354,9 +354,10 @@ public:
     // The area the player's creature stands in, where scripts without an area of their own act.
     static CCArea* PlayerAreaOfGame();
     // Activation of a placed object. With an animation (0: none) the object plays it as it comes
-    // up, or goes inactive only once it has played, and meanwhile is no longer interactive.
-    static void ActivateWithAnimation(CCObject& placed, int32_t animation);
-    static void DeactivateWithAnimation(CCObject& placed, int32_t animation);
+    // up, or goes inactive only once it has played, and meanwhile is no longer interactive; a
+    // visual effect (0: none) is shown for as long as the animation lasts. A reaction the object
+    // shows outranks both: it then changes state at once, with neither.
+    static void SetActiveWithAnimation(CCObject& placed, bool active, int32_t animation, int32_t visualEffect);
     // A float as FLOATTOSTRING shows it: width clamped to 0..18, decimals to 0..9.
     static YDBase::YDString FormatFloat(float value, int32_t width, int32_t decimals);
     // --- Handlers: rules tables, talk table, options, online, rendering and debug services ---

@@ -573,35 +573,67 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetActive(int32_t, int32_t argume
             placed->ClearAllCommands();
             placed->SetDeactivateAfterAnimation(false);
         }
-        ActivateWithAnimation(*placed, animation);
+        SetActiveWithAnimation(*placed, true, animation, visualEffect);
         return 0;
     }
     if (isActive)
-        DeactivateWithAnimation(*placed, animation);
+        SetActiveWithAnimation(*placed, false, animation, visualEffect);
     return 0;
 }
 
-void CVirtualMachineCommands::ActivateWithAnimation(CCObject& placed, int32_t animation)
+namespace
 {
-    placed.SetActive(true);
-    if (animation == 0)
-        return;
-    placed.PlayAnimation(animation, 1.0f, -1.0f, 0);
-    const int32_t length = placed.GetAnimationLengthMs(static_cast<uint32_t>(animation));
-    // The object counts as up a fifth before its animation ends.
-    QueueIntCommand(placed, QueuedStopDeactivating, length - (length * 20 / 100));
+constexpr int32_t VisualEffectType = 4;
+constexpr int32_t TemporaryDuration = 2;
+
+// The priority of the reaction effect the object shows now; 0 while it shows none.
+int32_t ShownEffectPriority(CCObject& placed)
+{
+    const int32_t shown = placed.GetShownEffectId();
+    const EffectList* effects = placed.GetEffectList();
+    if (shown == 0 || !effects)
+        return 0;
+    for (int32_t i = 0; i < effects->Count(); ++i)
+    {
+        if (effects->At(i)->GetId() == shown)
+            return effects->At(i)->GetPriority();
+    }
+    return 0;
+}
 }
 
-void CVirtualMachineCommands::DeactivateWithAnimation(CCObject& placed, int32_t animation)
+void CVirtualMachineCommands::SetActiveWithAnimation(CCObject& placed, bool active, int32_t animation,
+                                                     int32_t visualEffect)
 {
-    if (animation == 0)
+    if (animation != 0 && ShownEffectPriority(placed) > 0)
+        animation = 0;
+    if (active)
     {
-        placed.SetActive(false);
-        return;
+        placed.SetActive(true);
+        if (animation != 0)
+        {
+            placed.PlayAnimation(animation, 1.0f, -1.0f, 0);
+            const int32_t length = placed.GetAnimationLengthMs(static_cast<uint32_t>(animation));
+            // The object counts as up a fifth before its animation ends.
+            QueueIntCommand(placed, QueuedStopDeactivating, length - (length * 20 / 100));
+        }
     }
-    QueueIntCommand(placed, QueuedDeactivateAfterAnimation, animation);
-    placed.SetDeactivateAfterAnimation(true);
-    placed.SetInteractive(false);
+    else if (animation == 0)
+        placed.SetActive(false);
+    else
+    {
+        QueueIntCommand(placed, QueuedDeactivateAfterAnimation, animation);
+        placed.SetDeactivateAfterAnimation(true);
+        placed.SetInteractive(false);
+    }
+    if (animation == 0 || visualEffect == 0)
+        return;
+    auto effect = std::make_unique<CGameEffect>(VisualEffectType);
+    effect->SetDurationType(TemporaryDuration);
+    effect->SetDuration(placed.GetAnimationLengthMs(static_cast<uint32_t>(animation)));
+    effect->SetInt(0, visualEffect);
+    effect->SetCreatorFromObject(&placed);
+    placed.ApplyEffect(std::move(effect));
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandPlayOverlayAnimation(int32_t, int32_t)

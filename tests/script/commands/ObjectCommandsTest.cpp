@@ -353,6 +353,37 @@ TEST_F(ObjectCommands, ActivationWithAndWithoutAnimation)
     EXPECT_FALSE(lever.HasCommandOfType(14));
 }
 
+TEST_F(ObjectCommands, ActivationShowsItsVisualEffectUnlessAReactionOutranksIt)
+{
+    auto& lever = Make({0, 0, 0});
+    ObjectFakes::GiveModel(lever).animations[7] = {1000, false};
+    const auto setActive = [&](int32_t active) {
+        ScriptAssembler code;
+        PushObject(code.Int(9).Int(7).Int(active), lever).Command(140, 4);
+        Values(code);
+    };
+    lever.SetActive(false);
+    const int32_t before = lever.GetEffectList()->Count();
+    setActive(1);
+    ASSERT_EQ(lever.GetEffectList()->Count(), before + 1);
+    const CGameEffect* shown = lever.GetEffectList()->At(before);
+    EXPECT_EQ(shown->GetType(), 4);
+    EXPECT_EQ(shown->GetDuration(), 1000);
+    EXPECT_EQ(shown->GetInt(0), 9);
+    EXPECT_TRUE(lever.HasCommandOfType(13));
+
+    // A death pose outranks the animation: the lever goes down at once, with no effect shown.
+    auto pose = std::make_unique<CGameEffect>(2);
+    pose->SetDurationType(6);
+    lever.SetShownEffectId(pose->GetId());
+    lever.GetEffectList()->Add(std::move(pose));
+    const int32_t withPose = lever.GetEffectList()->Count();
+    setActive(0);
+    EXPECT_FALSE(lever.IsActive());
+    EXPECT_FALSE(lever.HasCommandOfType(14));
+    EXPECT_EQ(lever.GetEffectList()->Count(), withPose);
+}
+
 TEST_F(ObjectCommands, LineOfSightNeedsBothInOneArea)
 {
     auto& a = Make({0, 0, 0});
