@@ -242,7 +242,7 @@ public:
     YDBase::YDString GetModuleFolder(const YDBase::YDString& category, bool writable) const;
     static YDBase::YDString GetPackageFolder(const YDBase::YDString& name, const YDBase::YDString& category);
     void StartFrontEnd();
-    void StartMainMenuOrNewGame(bool showCredits);
+    void StartMainMenuOrNewGame(bool showCredits) override;
     // True when the switch to the loading mode was requested.
     bool StartModule(const YDBase::YDString& name, bool fromSave);
 

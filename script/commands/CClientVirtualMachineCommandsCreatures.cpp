@@ -240,8 +240,8 @@ int32_t CClientVirtualMachineCommands::ExecuteClientQuitGame(int32_t, int32_t ar
         return ErrorPop;
     if (restart != 0)
     {
-        if (CClientExoApp* app = CClientExoApp::GetInstance())
-            app->StartMainMenuOrNewGame(false);
+        if (IScriptGameLayer* layer = GetGameLayer())
+            layer->StartMainMenuOrNewGame(false);
         return 0;
     }
     if (YDWinApp* application = YDWinApp::Get())

@@ -121,6 +121,17 @@ TEST_F(ClientPartyCommands, GameReadyAndStartMenuNeedTheModuleAndItsArea)
     }
 }
 
+// Quitting with restart set goes back to the start menu through the game layer, whatever the
+// exit code, and the program goes on.
+TEST_F(ClientPartyCommands, QuitWithRestartShowsTheStartMenu)
+{
+    game.menu.clear();
+    ScriptAssembler code;
+    code.Int(5).Int(1).Command(20, 2);
+    EXPECT_TRUE(Capture(code).empty());
+    EXPECT_EQ(game.menu, std::vector<std::string>{"start menu 0"});
+}
+
 // A repeat of nearly the same point within a second is dropped; the distance that counts is the
 // one on the ground, and the tick count may wrap between two orders.
 TEST_F(ClientPartyCommands, MovePlayerToDropsRepeatsWithinASecond)
