@@ -1,8 +1,8 @@
 #pragma once
 // The release of a timed event's payload that no receiver took (its target is gone, or the queue
 // is cleared): a stored situation goes back to its machine (id 1 the game machine, id 28 the
-// client machine), typed value lists and script events (ids 8, 10, 19 and 24) are deleted, and any
-// other payload is the poster's business and left alone.
+// client machine), typed value lists and script events (ids 8, 10, 19, 24 and the impact data of
+// 29) are deleted, and any other payload is the poster's business and left alone.
 //
 // And what an area or the module does with a timed event addressed to it. Both sit below the AI
 // masters (the module is part of the game layer), so the two helpers that they share are inline
@@ -44,6 +44,7 @@ inline void ReleasePayload(int32_t eventId, void* payload, CVirtualMachine* game
     case 10:
     case 19:
     case 24:
+    case 29:
         delete static_cast<CDataArrays*>(payload);
         break;
     default:

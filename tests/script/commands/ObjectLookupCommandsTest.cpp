@@ -157,6 +157,9 @@ TEST_F(ObjectCommands, TagLookupTakesTheNthEntryOfThatTagOnly)
         EXPECT_EQ(v.i, c.expected) << c.tag << " " << c.nth;
     }
     commands.SetGameLayer(&world);
+    // A module going away deletes every object still registered: the fixture's go first.
+    made.clear();
+    area.reset();
 }
 
 TEST_F(ObjectCommands, ConjuringAndAbilityAvailabilityOfACreature)

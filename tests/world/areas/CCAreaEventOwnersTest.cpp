@@ -159,7 +159,9 @@ TEST_F(EventOwners, TheAreaRunsScriptEventsAndForwardsAndReleasesWhatIsNoScriptE
     // Through the main master's queue: the area is found by its id.
     ASSERT_EQ(master->AddEventDelayed(0, 0, 7, area.GetId(), 10, Event(4)), 1);
     master->ProcessDueEvents(true);
-    area.HandleForwardedEvent(Event(21), Event(5));
+    // The forwarded event is only lent to the area while the forward runs.
+    const std::unique_ptr<CScriptEvent> signalled(Event(5));
+    area.HandleForwardedEvent(Event(21), signalled.get());
     // Typed value lists of events 8 and 19 are no script events: released, nothing runs.
     area.HandleAIEvent(8, 7, new CDataArrays(), 0, 0);
     area.HandleAIEvent(24, 7, Event(6), 0, 0);

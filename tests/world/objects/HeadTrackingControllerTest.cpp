@@ -4,6 +4,7 @@
 #include "CreatureEventFixture.h"
 #include "CreatureVisualFakes.h"
 #include "ItemRulesFake.h"
+#include "PlacedObjectFixture.h"
 
 #include "base/hash/Crc32.h"
 #include "base/math/Angles.h"
@@ -31,6 +32,8 @@ bool AtRest(const IPartLookAtController& part)
 struct HeadTracking : ::testing::Test
 {
     ObjectFakes::World world;
+    // Queued commands go back to it when their creature goes.
+    PlacedObjectTest::CountingNodeSource nodes;
     GameServices game;
     CreatureGame creatures;
     ObjectFakes::TableRules rules;
