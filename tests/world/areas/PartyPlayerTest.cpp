@@ -1,4 +1,4 @@
-#include "tests/client/GameLayerFixture.h"
+#include "PlayerWorldFixture.h"
 
 #include "client/CCPlayer.h"
 #include "client/GameModeData.h"
@@ -13,21 +13,9 @@ namespace
 {
 constexpr uint32_t PlayerRecordField = 16002;
 
-class LocalPlayer : public GameLayerTest::GameLayer
+class LocalPlayer : public PlayerWorldTest::GameLayerWithPlayerWorld
 {
 protected:
-    void SetUp() override
-    {
-        GameLayer::SetUp();
-        Client::RegisterPlayerWorld(&world);
-    }
-    void TearDown() override
-    {
-        app->GetPlayer()->DestroyParty();
-        Client::RegisterPlayerWorld(nullptr);
-        GameLayer::TearDown();
-    }
-
     // A hero in the player's party, made without a template.
     CCCreature* MakeHero()
     {
@@ -36,8 +24,6 @@ protected:
         world.FinishCreatureLoad(*hero, YDBase::YDString(u"hero_warrior"));
         return hero;
     }
-
-    PlayerWorld world;
 };
 
 // A save document with the player record at 16002.

@@ -1,4 +1,4 @@
-#include "tests/client/GameLayerFixture.h"
+#include "PlayerWorldFixture.h"
 
 #include "client/CCPlayer.h"
 #include "world/areas/CCParty.h"
@@ -8,23 +8,7 @@
 
 namespace
 {
-class PartyServicesDefaults : public GameLayerTest::GameLayer
-{
-protected:
-    void SetUp() override
-    {
-        GameLayer::SetUp();
-        Client::RegisterPlayerWorld(&world);
-    }
-    void TearDown() override
-    {
-        app->GetPlayer()->DestroyParty();
-        Client::RegisterPlayerWorld(nullptr);
-        GameLayer::TearDown();
-    }
-
-    PlayerWorld world;
-};
+using PartyServicesDefaults = PlayerWorldTest::GameLayerWithPlayerWorld;
 
 // Without services of their own the commands find the local player's party through the game
 // layer, and the followers are ordered by the creatures' own CharType.

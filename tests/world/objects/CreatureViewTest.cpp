@@ -2,6 +2,7 @@
 // portrait values from a save header, folded ability headers and the arrays' member access.
 
 #include "ObjectTransformFakes.h"
+#include "tests/support/CreaturePropertyFake.h"
 
 #include "messages/core/Observer.h"
 #include "messages/smartdata/MemberNames.h"
@@ -25,20 +26,6 @@ struct Counter final : Messages::Observer
 {
     void OnNotify(const Messages::Message&) override { ++count; }
     int count = 0;
-};
-
-struct Value final : CreatureProperty
-{
-    explicit Value(float v) : total(v) {}
-    const CreaturePropertyKind* GetKind() const override { return &kind; }
-    float GetTotal() const override { return total; }
-    void SetBase(float) override {}
-    float GetBase() const override { return total; }
-    float GetModifier() const override { return 0.0f; }
-    float GetCurrent() const override { return total; }
-    void SetCurrent(float) override {}
-    CreaturePropertyKind kind{1};
-    float total;
 };
 
 struct Services final : CreatureServices
@@ -141,7 +128,7 @@ TEST_F(CreatureView, SummonerIsTheCreatorOfTheOnlySummonEffect)
 TEST_F(CreatureView, CanLevelUpFollowsThePointsAndTellsTheParty)
 {
     std::vector<CreatureProperty*>& own = creature.GetStats()->GetProperties().GetOwnProperties();
-    Value points(2.0f);
+    QmTest::CreaturePropertyFake points{1, 2.0f, 2.0f};
     own.assign(37, nullptr);
     own[35] = &points;  // 34 is missing and counts 0
 
@@ -152,7 +139,7 @@ TEST_F(CreatureView, CanLevelUpFollowsThePointsAndTellsTheParty)
     ASSERT_EQ(services.told.size(), 1u) << "an unchanged flag tells nobody";
     EXPECT_EQ(services.told[0], std::make_pair(creature.GetId(), true));
 
-    points.total = 0.0f;
+    points.base = points.current = 0.0f;
     services.inParty = false;
     creature.UpdateCanLevelUp();
     EXPECT_FALSE(creature.CanLevelUp());
