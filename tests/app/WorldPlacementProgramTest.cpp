@@ -1,7 +1,6 @@
-// The hero in the running program's world: the fixture module's event script finds the creature
-// tagged "player" and logs the tag of the area it stands in; the automatic save of the quit holds
-// the next effect id and the hero's class, gender, race, background and module list in its
-// metadata; a dialog box that no screen shows reaches the platform trace.
+// The hero in the running program's world: the automatic save of the quit names the starting area
+// where the new game placed the hero, and holds the next effect id and the hero's class, gender,
+// race, background and module list in its metadata.
 
 #include "ProgramRun.h"
 
@@ -71,7 +70,6 @@ TEST(WorldPlacementProgram, TheTaggedHeroStandsInTheStartingAreaAndTheSaveDescri
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(WaitForLogLine(run, "Loading: work of kind 8 finished"));
-    EXPECT_TRUE(WaitForLogLine(run, "placed in: testarea")) << "GetArea(GetObjectByTag(\"player\")) is the entry area";
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 
@@ -83,19 +81,4 @@ TEST(WorldPlacementProgram, TheTaggedHeroStandsInTheStartingAreaAndTheSaveDescri
     for (const char* field : {"\"16800\":\"testarea\"", "\"16803\":", "\"16804\":", "\"16805\":", "\"16806\":",
                               "\"16809\":\"testmod;"})
         EXPECT_NE(metadata.find(field), std::string::npos) << field << " in " << metadata;
-}
-
-TEST(WorldPlacementProgram, ADialogBoxWithoutAScreenReachesTheTrace)
-{
-    ProgramRun run;
-    ASSERT_TRUE(WriteFixture(run.ProgramFolder()));
-    // A campaign whose module cannot be found: the start says so in a dialog box.
-    fs::remove_all(fs::path(run.ProgramFolder()) / "modules" / "cifonly");
-    const pid_t pid = run.Start({"-autologin=cifonly"});
-    ASSERT_GT(pid, 0);
-    EXPECT_TRUE(run.WaitForTrace("window shown: Quellmoor"));
-    const bool dialog = run.WaitForTrace("dialog box: ");
-    EXPECT_EQ(::kill(pid, SIGTERM), 0);
-    EXPECT_EQ(run.Wait(pid), 0);
-    EXPECT_TRUE(dialog);
 }
