@@ -39,7 +39,11 @@
 #include "script/ai/GameLayerAIWorld.h"
 #include "script/commands/CClientVirtualMachineCommands.h"
 #include "script/commands/CVirtualMachineCommands.h"
+#include "resources/tlk/CTlkTable.h"
+#include "client/SaveGameGff.h"
+#include "world/actions/CGameEffect.h"
 #include "world/actions/FactionTable.h"
+#include "world/areas/AreaDirectory.h"
 #include "world/areas/CCArea.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/areas/PlayerWorld.h"
@@ -125,6 +129,39 @@ ModuleServices& ProgramModuleServices()
     return services;
 }
 
+// The player's place in the world and what the save and the options reach through it: the area
+// directory, the module's tag table, the save participants of the game state and the hero, and
+// the option changes that the placed objects follow.
+void InstallPlacementServices(Client::GameLayerFactories& game)
+{
+    static AreaDirectory areas;
+    game.areas = []() -> Client::IAreaDirectory* { return &areas; };
+
+    SaveParticipants& save = GetSaveParticipants();
+    save.getNextEffectId = &CGameEffect::PeekNextEffectId;
+    save.setNextEffectId = &CGameEffect::SetNextEffectId;
+    save.getEnabledAddIns = [](YDBase::YDDynArray<AddInRecord>& out) {
+        for (const Ydrin::IAddInsManager::Listing& addIn : Ydrin::GetAddIns().ListAddIns())
+        {
+            if (addIn.enabled)
+                out.Add(AddInRecord{addIn.id, addIn.id});
+        }
+    };
+    save.useFemaleTalkTable = [](bool female) {
+        if (CTlkTable* table = CTlkTable::GetInstance())
+            table->SetPreferredGender(female);
+    };
+}
+
+void UninstallPlacementServices()
+{
+    SaveParticipants& save = GetSaveParticipants();
+    save.getNextEffectId = nullptr;
+    save.setNextEffectId = nullptr;
+    save.getEnabledAddIns = nullptr;
+    save.useFemaleTalkTable = nullptr;
+}
+
 // The splash picture: the program carries no resource section, so it is drawn here, a dark
 // field the size of the original splash.
 Win32::Bitmap SplashBitmap()
@@ -196,6 +233,7 @@ void RegisterProgramServices()
     // The training state is the running module's tutorial control; it comes with the module.
     game.engineCommands = &CVirtualMachineCommands::Create;
     game.clientCommands = &CClientVirtualMachineCommands::Create;
+    InstallPlacementServices(game);
     Client::RegisterGameLayerFactories(game);
     static PlayerWorld playerWorld;
     Client::RegisterPlayerWorld(&playerWorld);
@@ -220,6 +258,7 @@ void RegisterProgramServices()
 
 void UnregisterProgramServices()
 {
+    UninstallPlacementServices();
     GetSaveParticipants() = SaveParticipants{};
     Client::RegisterModuleServices(nullptr);
     Globals::SetModuleResourceRefresh(nullptr);

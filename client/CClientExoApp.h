@@ -187,6 +187,9 @@ public:
     // Puts every creature of the area on the path-finding grid under where it stands (after the
     // area was loaded).
     void ResnapAreaCreatures(Client::IGameArea* area);
+    // Every game object follows a changed "ShowGore" or "PlotAssist" option.
+    void RefreshCreatureAppearances() override;
+    void RefreshPlotMarkers() override;
     // The renderer's quality changed: the player area's rooms rebuild their render resources.
     void InvalidatePlayerAreaRooms();
     // Runs the client script with the player creature as caller and its area as context: true when

@@ -34,6 +34,34 @@ Result* FindCast(bool registryAccessor, ObjectId id, Result* (CGameObject::*cast
 }
 }
 
+namespace
+{
+// The ids first: an object's refresh may create or delete others.
+void ForEachGameObject(bool registryAccessor, void (CGameObject::*step)())
+{
+    CGameObjectArray* registry = registryAccessor ? CGameObjectArray::Instance() : nullptr;
+    YDBase::YDDynArray<ObjectId> ids;
+    if (!registry || !registry->GetAllIds(ids))
+        return;
+    for (int32_t i = 0; i < ids.Size(); ++i)
+    {
+        if (CGameObject* object = Find(registryAccessor, ids[i]))
+            (object->*step)();
+    }
+}
+}
+
+void CClientExoApp::RefreshCreatureAppearances()
+{
+    ForEachGameObject(m_objectRegistryAccessor, &CGameObject::OnShowGoreChanged);
+}
+
+// The journal's plot-giver and destination lists follow with the journal.
+void CClientExoApp::RefreshPlotMarkers()
+{
+    ForEachGameObject(m_objectRegistryAccessor, &CGameObject::OnPlotAssistChanged);
+}
+
 CGameObject* CClientExoApp::GetGameObject(ObjectId id) const
 {
     return Find(m_objectRegistryAccessor, id);

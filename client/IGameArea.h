@@ -1,8 +1,9 @@
 #pragma once
-// The areas as the game layer sees them until the area objects exist: the player's area, the
-// module's loaded area, the creatures an area holds, its rooms' render resources and its ambient
-// volumes. The program registers the directory (GameLayerFactories::areas); without one there is
-// no area, and every call answers as for a player who stands in none.
+// The areas as the game layer sees them: the player's area, the module's loaded area, the
+// creatures an area holds, its rooms' render resources and its ambient volumes. The area objects
+// live above the game layer; the program registers their directory (GameLayerFactories::areas,
+// world/areas/AreaDirectory). Without one there is no area, and every call answers as for a player
+// who stands in none.
 
 #include "base/objects/ObjectId.h"
 #include "base/containers/YDDynArray.h"
@@ -36,5 +37,11 @@ public:
     virtual IGameArea* FindArea(ObjectId areaId) const = 0;
     // The area the module has loaded as its current one; null when it has none.
     virtual IGameArea* GetModuleLoadedArea(ObjectId moduleId) const = 0;
+    // Places the creature in the area at the position, leaving any area it stood in; false when
+    // either id names no such object.
+    virtual bool PlaceCreature(ObjectId /*creatureId*/, ObjectId /*areaId*/, const Math::Vector3f& /*position*/)
+    {
+        return false;
+    }
 };
 }

@@ -25,6 +25,7 @@ class CResGFF;
 class GFF4Document;
 class GFF4Struct;
 struct CResStruct;
+struct SaveMetadataFacts;
 
 namespace Client
 {
@@ -116,6 +117,9 @@ public:
     // Fills a level snapshot; false when the creature lacks its stats, its inventory or its
     // equipment.
     virtual bool TakeLevelSnapshot(CCCreature& creature, LevelSnapshot& out) = 0;
+    // What a save's metadata tells of the hero: class, gender, race, background and the module
+    // lists of the ability set, the running module (`facts.moduleName`) included.
+    virtual void DescribeCreature(CCCreature& /*creature*/, SaveMetadataFacts& /*facts*/) {}
 
     // --- placed objects and areas ---
     virtual ObjectId GetObjectId(CCObject& object) = 0;

@@ -5,6 +5,7 @@
 #include "client/CClientExoApp.h"
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
+#include "client/module/ModuleServices.h"
 
 #include <map>
 
@@ -104,16 +105,12 @@ void GameModeLoading::Finish(int32_t error)
     else
     {
         QM_LOG(Error, u"Loading: work of kind %d failed with error %d", static_cast<int32_t>(m_kind), error);
-        CClientExoApp* app = CClientExoApp::GetInstance();
-        if (IGUISystem* gui = app ? app->GetGUISystem() : nullptr)
-        {
-            YDBase::YDString text;
-            if (const char16_t* known = ErrorText(error))
-                text = known;
-            else
-                text.Format(u"ERROR %d", error);
-            gui->ShowDialogBox(text);
-        }
+        GUI::DialogBoxDescription dialog;
+        if (const char16_t* known = ErrorText(error))
+            dialog.text = known;
+        else
+            dialog.text.Format(u"ERROR %d", error);
+        Client::GetModuleServices().ShowDialogBox(dialog);
     }
     CClientExoApp* app = CClientExoApp::GetInstance();
     if (app && m_returnMode >= 0)

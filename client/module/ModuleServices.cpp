@@ -2,6 +2,7 @@
 
 #include "base/app/services/ISystems.h"
 #include "client/CClientExoApp.h"
+#include "platform/win32/Trace.h"
 #include "script/vm/CVirtualMachine.h"
 
 namespace Client
@@ -21,7 +22,12 @@ bool IModuleServices::ShowDialogBox(const GUI::DialogBoxDescription& description
 {
     CClientExoApp* app = CClientExoApp::GetInstance();
     IGUISystem* gui = app ? app->GetGUISystem() : nullptr;
-    return gui && gui->ShowDialogBox(description.text);
+    if (gui && gui->ShowDialogBox(description.text))
+        return true;
+    // Without a screen to show it on, the box still reaches whoever watches the program: a player
+    // without a display and the tests read the platform trace.
+    Win32::TraceEvent("dialog box", std::u16string_view(description.text.c_str(), description.text.Length()));
+    return false;
 }
 
 int32_t IModuleServices::RunScript(const YDBase::YDString& name, ObjectId caller, int32_t value, int32_t eventType)

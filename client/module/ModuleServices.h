@@ -69,6 +69,8 @@ class IModuleServices
 {
 public:
     virtual ~IModuleServices() = default;
+    // Shows the box through the GUI system; one that it does not show (no GUI system, no screen,
+    // another box open) goes to the platform trace as "dialog box: <text>". True when shown.
     virtual bool ShowDialogBox(const GUI::DialogBoxDescription& description);
     virtual void RefreshAtlases() {}
     virtual void ReleaseAtlasTextures() {}

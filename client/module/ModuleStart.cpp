@@ -9,7 +9,9 @@
 #include "base/app/services/ISystems.h"
 #include "client/CClientExoApp.h"
 #include "client/SaveGameGff.h"
+#include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
+#include "client/IGameArea.h"
 #include "client/IGameModeController.h"
 #include "client/ModuleResourceManager.h"
 #include "client/module/CCModule.h"
@@ -233,6 +235,32 @@ int32_t FinishLoading(GameModeLoadingData*)
     app->LoadModuleGlobals();
     if (ModuleResourceManager* manager = app->GetModuleResourceManager())
         manager->ActivateArea(module->GetEntryPoint().area);
+    return kDone;
+}
+
+int32_t PlacePlayer(GameModeLoadingData*)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    CCModule* module = RunningModule();
+    CSAreaList* list = module ? module->GetAreaList() : nullptr;
+    Client::IAreaDirectory* areas = Client::GetAreaDirectory();
+    const ObjectId creature = app ? app->GetPlayerCreatureId() : InvalidObjectId;
+    if (!list || !areas || creature == InvalidObjectId)
+        return kDone;
+    const CCModule::EntryPoint& entry = module->GetEntryPoint();
+    // A new game names the area by resource name; a save's resume point by the area's tag.
+    Client::IModuleArea* target = nullptr;
+    for (const CSAreaList::Entry& listed : list->GetEntries())
+    {
+        if (listed.area && listed.resourceName.EqualsNoCase(entry.area))
+            target = listed.area;
+    }
+    if (!target)
+        target = list->FindAreaByTag(entry.area);
+    for (int32_t i = 0; !target && i < list->GetAreaCount(); ++i)
+        target = list->GetAreaAt(i);
+    if (!target || !areas->PlaceCreature(creature, target->GetAreaId(), entry.position))
+        QM_LOG(Error, u"Loading: the player's creature could not be placed in \"%ls\"", entry.area.c_str());
     return kDone;
 }
 

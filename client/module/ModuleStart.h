@@ -22,6 +22,10 @@ int32_t LoadAreaList(GameModeLoadingData* data);
 int32_t LoadAreas(GameModeLoadingData* data);
 // Starts the areas, loads the module globals and activates the entry area's archives.
 int32_t FinishLoading(GameModeLoadingData* data);
+// Places the player's creature in the entry point's area of the current area list (the first
+// loaded area when the list has none of that name) at the entry position: a new game starts there,
+// and a save resumes where the hero stood. Without a player creature or an area, nothing moves.
+int32_t PlacePlayer(GameModeLoadingData* data);
 // 0 until the archives asked for are in place.
 int32_t WaitForAreaArchives(float frameSeconds);
 }

@@ -128,6 +128,7 @@ bool DescribePlayer(SaveMetadataFacts& facts)
     facts.creatureName = world->GetCreatureName(*creature);
     facts.level = world->GetCreatureLevel(*creature);
     facts.areaName = world->GetAreaName(app->GetPlayerAreaId());
+    world->DescribeCreature(*creature, facts);
     return true;
 }
 
@@ -303,14 +304,15 @@ std::vector<Work> AllWork()
     const Step areaList = ModuleStep<LoadAreaList>;
     const Step areas = ModuleStep<LoadAreas>;
     const Step finish = ModuleStep<FinishLoading>;
+    const Step place = ModuleStep<PlacePlayer>;
 
     std::vector<Work> work;
     work.push_back({GameModeLoadingData::StartModule,
                     {mount, create, load, ModuleStep<PlayerStart::CreateNewGameParty>,
-                     ModuleStep<PlayerStart::CreateNewGamePlayer>, areaList, areas, finish, WaitForArchives}});
+                     ModuleStep<PlayerStart::CreateNewGamePlayer>, areaList, areas, finish, place, WaitForArchives}});
     work.push_back({GameModeLoadingData::LoadSave,
                     {BeginLoad, mount, SaveSequence::OpenSave, create, load, SaveSequence::ReadObjects,
-                     SaveSequence::ReadGameState, SaveSequence::RestorePlayer, areaList, areas, finish,
+                     SaveSequence::ReadGameState, SaveSequence::RestorePlayer, areaList, areas, finish, place,
                      WaitForArchives, SaveSequence::ReadAIMaster}});
     work.push_back({GameModeLoadingData::Save,
                     std::vector<Step>(SaveSequence::kSaveSteps.begin(), SaveSequence::kSaveSteps.end())});

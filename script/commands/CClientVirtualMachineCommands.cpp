@@ -148,7 +148,7 @@ const ClientCommandEntry ClientCommandTable[] = {
     {117, &E::ExecuteCommandIsStringEmpty},      // CLIENTCOMMAND_ISSTRINGEMPTY
     {118, &C::ExecuteClientObjectState},         // CLIENTCOMMAND_GETCOMBATSTATEVALUE
     {119, &C::ExecuteClientSetStealthMode}, // CLIENTCOMMAND_SETSTEALTHMODE
-    {120, &C::ExecuteClientSetTag}, // CLIENTCOMMAND_SETTAG
+    {120, &E::ExecuteCommandSetTag}, // CLIENTCOMMAND_SETTAG
     {121, &E::ExecuteCommandSetPlaceableState, 287}, // CLIENTCOMMAND_SETPLACEABLESTATE
     {122, &E::ExecuteCommandIsInVolume, 39}, // CLIENTCOMMAND_INTRIGGER
     {123, &E::ExecuteCommandCheckLineOfSightObject, 46}, // CLIENTCOMMAND_CHECKLINEOFSIGHTOBJECT

@@ -111,7 +111,6 @@ public:
     int32_t ExecuteClientGetEffectId(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientGetEffectVisualEffect(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientGetObjectType(int32_t id, int32_t argumentCount);
-    int32_t ExecuteClientSetTag(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientGetCurrentAnimation(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientPlayAnimation(int32_t id, int32_t argumentCount);
     int32_t ExecuteClientPlayOverlayAnimation(int32_t id, int32_t argumentCount);

@@ -182,17 +182,6 @@ int32_t CClientVirtualMachineCommands::ExecuteClientGetObjectType(int32_t, int32
     return Push(type >= 1 && type <= 32 ? static_cast<int32_t>(1u << (type - 1)) : 0);
 }
 
-int32_t CClientVirtualMachineCommands::ExecuteClientSetTag(int32_t, int32_t)
-{
-    ObjectArg o;
-    YDBase::YDString tag;
-    if (!PopArguments(o, tag))
-        return ErrorPop;
-    if (CCObject* placed = ResolvePlacedObject(o.id))
-        placed->SetTag(tag);
-    return 0;
-}
-
 namespace
 {
 // Scripts name animations by 16-bit numbers; the upper half of the int is not part of the id.

@@ -178,8 +178,11 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetTag(int32_t, int32_t)
     if (!PopArguments(o, tag))
         return ErrorPop;
     CCObject* placed = ResolvePlacedObject(o.id);
-    if (!tag.IsEmpty() && placed)
-        placed->SetTag(tag);
+    if (tag.IsEmpty() || !placed)
+        return 0;
+    // A tagged object is found by its tag from now on, also one no loader entered.
+    placed->SetTag(tag);
+    placed->EnterTagInModule();
     return 0;
 }
 

@@ -37,6 +37,11 @@ int32_t CGameEffect::PeekNextEffectId()
     return g_nextEffectId;
 }
 
+void CGameEffect::SetNextEffectId(int32_t id)
+{
+    g_nextEffectId = id == -1 ? 1 : id;
+}
+
 int32_t CGameEffect::GetPriority() const
 {
     return m_durationType == 6 ? 999 : m_priority;

@@ -28,8 +28,11 @@ public:
     CGameEffect& operator=(const CGameEffect& other);
     ~CGameEffect() override;
 
-    // The id the next effect of a non-zero type takes; for tests and diagnostics.
+    // The id the next effect of a non-zero type takes; a save keeps it, so that the effects made
+    // after a load never take the id of a saved one.
     static int32_t PeekNextEffectId();
+    // -1 is no effect's id; it restores as 1.
+    static void SetNextEffectId(int32_t id);
 
     int32_t GetId() const { return m_id; }
     int32_t GetType() const { return m_type; }

@@ -63,9 +63,25 @@ bool CCArea::Load()
         const YDBase::YDString tag = file.ReadFieldString(top, "Tag", found);
         if (found && !tag.IsEmpty())
             m_tag = tag;
+        m_displayName = file.ReadFieldLocString(top, "Name", found).GetText();
     }
     m_loaded = true;
     return true;
+}
+
+YDBase::YDString CCArea::GetDisplayName() const
+{
+    return m_displayName.IsEmpty() ? m_tag : m_displayName;
+}
+
+void CCArea::GetCreatureIds(YDBase::YDDynArray<ObjectId>& out) const
+{
+    for (const ObjectId id : m_objects)
+    {
+        CGameObject* object = nullptr;
+        if (ObjectRegistry::Lookup(id, object) == 0 && object && object->GetObjectType() == GameObjectType::Creature)
+            out.Add(id);
+    }
 }
 
 // --- placement ----------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 // listener lists and the event being handled.
 
 #include "base/text/YDString.h"
+#include "client/IGameArea.h"
 #include "client/module/ModuleServices.h"
 #include "script/ai/AIWorld.h"
 #include "script/data/ScriptEventList.h"
@@ -35,7 +36,11 @@
 class CCObject;
 class CScriptEvent;
 
-class CCArea final : public CGameObject, public Client::IModuleArea, public IPlacementArea, public AI::IAIEventOwner
+class CCArea final : public CGameObject,
+                     public Client::IModuleArea,
+                     public Client::IGameArea,
+                     public IPlacementArea,
+                     public AI::IAIEventOwner
 {
 public:
     CCArea(const YDBase::YDString& resourceName, ObjectId id);
@@ -50,6 +55,17 @@ public:
     YDBase::YDString GetResourceName() const override { return m_resourceName; }
 
     bool IsLoaded() const { return m_loaded; }
+    // The text of the area's localized name ("Name" of its area file); the tag when the file
+    // gives none, so that a save always says where the hero stood.
+    YDBase::YDString GetDisplayName() const;
+
+    // --- Client::IGameArea ---
+    void GetCreatureIds(YDBase::YDDynArray<ObjectId>& out) const override;
+    // Rooms and their render resources come with the area layout; until then there is nothing to
+    // rebuild.
+    void InvalidateRoomRenderStates() override {}
+    // The ambient volumes come with the area's triggers; until then none follows the listener.
+    void UpdateAudioVolumes(const Math::Vector3f&) override {}
 
     // --- IPlacementArea ---
     ObjectId GetAreaObjectId() const override { return GetId(); }
@@ -160,6 +176,7 @@ public:
 private:
     YDBase::YDString m_resourceName;
     YDBase::YDString m_tag;
+    YDBase::YDString m_displayName;
     bool m_loaded = false;
     bool m_beingDestroyed = false;
     std::vector<ObjectId> m_objects;

@@ -3,11 +3,16 @@
 #include <new>
 
 #include "client/CCPlayer.h"
+#include "client/saves/SaveParticipants.h"
 #include "resources/gff32/CResGFF.h"
 #include "resources/gff4/GFF4Struct.h"
+#include "world/areas/AreaDirectory.h"
+#include "world/areas/CCArea.h"
 #include "world/areas/CCParty.h"
 #include "world/core/ObjectRegistry.h"
+#include "world/objects/AbilitySet.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/CreatureComponents.h"
 
 #include "messages/smartdata/TokenManager.h"
 
@@ -176,7 +181,32 @@ void PlayerWorld::NotifyAreaOfPlayer(ObjectId, bool)
     // Areas learn of the player once the area objects exist.
 }
 
-YDBase::YDString PlayerWorld::GetAreaName(ObjectId)
+YDBase::YDString PlayerWorld::GetAreaName(ObjectId areaId)
 {
-    return YDBase::YDString();
+    const CCArea* area = AreaDirectory::FindAreaObject(areaId);
+    return area ? area->GetDisplayName() : YDBase::YDString();
+}
+
+void PlayerWorld::DescribeCreature(CCCreature& creature, SaveMetadataFacts& facts)
+{
+    // The stats' class and background properties, read as their base values.
+    constexpr int32_t kClassProperty = 27;
+    constexpr int32_t kBackgroundProperty = 37;
+    facts.race = creature.GetRacialType();
+    if (const CAppearance* appearance = creature.GetAppearance())
+    {
+        facts.hasGenderRecord = true;
+        facts.gender = appearance->GetGender();
+    }
+    const CCCreatureStats* stats = creature.GetStats();
+    if (!stats)
+        return;
+    facts.hasStats = true;
+    facts.heroClass = static_cast<int32_t>(stats->GetProperties().GetPropertyBaseValue(kClassProperty));
+    facts.background = static_cast<int32_t>(stats->GetProperties().GetPropertyBaseValue(kBackgroundProperty));
+    const AbilitySet& abilities = stats->GetAbilitySet();
+    facts.hasAbilitySet = true;
+    facts.moduleNames = abilities.AppendCurrentModuleName();
+    facts.moduleOverrides = abilities.AppendCurrentModuleCode();
+    facts.moduleOverride = AbilitySet::GetModuleCode(facts.moduleName);
 }

@@ -33,6 +33,7 @@ public:
     bool CreatureRaisesEvent(CCCreature& creature, int32_t eventType) override;
     void SetCreatureEventScript(CCCreature& creature, const YDBase::YDString& script) override;
     bool TakeLevelSnapshot(CCCreature& creature, Client::LevelSnapshot& out) override;
+    void DescribeCreature(CCCreature& creature, SaveMetadataFacts& facts) override;
 
     ObjectId GetObjectId(CCObject& object) override;
     ObjectId GetObjectAreaId(CCObject& object) override;

@@ -123,6 +123,10 @@ public:
 
     // Hooks that derived classes call at fixed points; no class gives them a body.
     virtual void OnLoadFinished() {}
+    // The game options that objects show changed: "ShowGore" (creatures apply their look to their
+    // model again) and "PlotAssist" (placed objects update their plot markers).
+    virtual void OnShowGoreChanged() {}
+    virtual void OnPlotAssistChanged() {}
     virtual void OnConstructed() {}
     virtual void OnUnusedHook() {}
     virtual void SetDebugLabel(const YDBase::YDString&) {}

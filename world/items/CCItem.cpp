@@ -282,6 +282,9 @@ bool CCItem::CreateFromTemplate(const ResRef& name, const YDBase::YDString& tag,
         made.push_back(std::move(item));
     }
     for (auto& item : made)
+    {
+        item->EnterTagInModule();
         out.push_back(std::move(item));
+    }
     return true;
 }

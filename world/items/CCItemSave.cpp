@@ -205,5 +205,6 @@ int32_t CCItem::LoadFromSaveGff(const GFF4Struct& data)
         m_runeSlots[i] = made.front()->GetId();
         m_restoredRunes.push_back(std::move(made.front()));
     }
+    EnterTagInModule();
     return 1;
 }

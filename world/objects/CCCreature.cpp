@@ -165,6 +165,7 @@ void CCCreature::ReleaseModelResources()
 
 void CCCreature::OnLoadFinished()
 {
+    EnterTagInModule();
     if (m_charType != 1)
         return;
     CClientExoApp* app = CClientExoApp::GetInstance();

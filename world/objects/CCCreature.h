@@ -105,6 +105,7 @@ public:
     void OnPlayerObjectChanged(bool isPlayerObject) override { m_isPlayerObject = isPlayerObject; }
     // A creature of CharType 1 joins the player's party when that party has no player character.
     void OnLoadFinished() override;
+    void OnShowGoreChanged() override;
 
     // --- creature-only operations ---
     // Sets the tag and lets the tag attribute follow.

@@ -79,6 +79,12 @@ float CCCreature::GetShownGoreLevel(const CAppearance& appearance)
     return AppearanceServices::Get().IsGoreShown() ? appearance.GetGoreLevel() : 0.0f;
 }
 
+void CCCreature::OnShowGoreChanged()
+{
+    if (IAnimatedModel* model = GetAnimatedModel())
+        ApplyGoreThreshold(model, m_appearance ? GetShownGoreLevel(*m_appearance) : 0.0f);
+}
+
 bool CCCreature::ReattachWeaponParts(const CAppearance& appearance)
 {
     IAnimatedModel* model = GetAnimatedModel();

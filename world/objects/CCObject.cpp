@@ -1,6 +1,7 @@
 #include "world/objects/CCObject.h"
 
 #include "client/CClientExoApp.h"
+#include "client/module/CCModule.h"
 #include "script/data/CDataArrays.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
@@ -47,6 +48,7 @@ CCObject::CCObject(GameObjectType type, ObjectId requestedId)
 CCObject::~CCObject()
 {
     const ObjectId id = GetId();
+    RemoveTagFromModule();
     WorldObjectServices& services = WorldObjectServices::Get();
     services.StopAmbientDialogs(id);
     services.DropFloatingTexts(id);
@@ -119,7 +121,40 @@ bool CCObject::LinkChild(CCObject& child)
 
 void CCObject::SetObjectId(ObjectId id)
 {
+    const bool entered = m_tagInModule;
+    RemoveTagFromModule();
     SetId(id);
+    if (entered)
+        EnterTagInModule();
+}
+
+namespace
+{
+CCModule* RunningModule()
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? app->GetModule() : nullptr;
+}
+}
+
+void CCObject::EnterTagInModule()
+{
+    CCModule* module = RunningModule();
+    if (!module)
+        return;
+    if (m_tagInModule)
+        module->RemoveObjectTag(m_tag, GetId());
+    module->AddObjectTag(m_tag, GetId());
+    m_tagInModule = true;
+}
+
+void CCObject::RemoveTagFromModule()
+{
+    if (!m_tagInModule)
+        return;
+    m_tagInModule = false;
+    if (CCModule* module = RunningModule())
+        module->RemoveObjectTag(m_tag, GetId());
 }
 
 void CCObject::GetTypeName(YDBase::YDString& out)
@@ -213,7 +248,12 @@ bool CCObject::SetTag(const YDBase::YDString& tag)
 {
     if (tag == YDBase::YDString(u"player") && !AcceptsPlayerTag())
         return false;
+    // An object the module's tag table knows moves to its new tag there too.
+    const bool entered = m_tagInModule;
+    RemoveTagFromModule();
     m_tagAttribute.SetValue(tag);
+    if (entered)
+        EnterTagInModule();
     return true;
 }
 

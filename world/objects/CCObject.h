@@ -199,6 +199,7 @@ public:
     virtual void SetPlotDestination(bool) {}
     virtual void SetTrackedFlag(bool) {}
     virtual void UpdatePlotMarker();
+    void OnPlotAssistChanged() override { UpdatePlotMarker(); }
     virtual void OnPlayerObjectChanged(bool /*isPlayerObject*/) {}
     virtual bool IsInteractive() { return m_interactive; }
     virtual bool IsInteractiveSecondary() { return m_interactive; }
@@ -239,8 +240,14 @@ public:
 
     // --- identity and transform ---
     const YDBase::YDString& GetTag() const { return m_tag; }
-    // Refuses the tag "player" (exact case) unless AcceptsPlayerTag; false when refused.
+    // Refuses the tag "player" (exact case) unless AcceptsPlayerTag; false when refused. An object
+    // entered in the module's tag table is re-entered under the new tag.
     bool SetTag(const YDBase::YDString& tag);
+    // Enters the object's tag and id into the running module's tag table, once: the owners call it
+    // when the object is loaded; the object leaves the table when it is deleted.
+    void EnterTagInModule();
+    void RemoveTagFromModule();
+    bool IsTagInModule() const { return m_tagInModule; }
     const TlkString& GetName() const { return m_nameAttribute.Value(); }
     const YDBase::YDString& GetTemplateName() const { return m_templateName; }
     void SetTemplateName(const YDBase::YDString& name) { m_templateName = name; }
@@ -613,6 +620,7 @@ private:
     bool m_tracked = false;
     bool m_modelRequest = false;
     ObjectId m_areaId = InvalidObjectId;
+    bool m_tagInModule = false;
     bool m_modelCreated = false;
     bool m_plotDestination = false;
     bool m_plotGiver = false;

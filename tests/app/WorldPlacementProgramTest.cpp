@@ -1,0 +1,84 @@
+// The hero in the running program's world: the automatic save of the quit names the starting area
+// where the new game placed the hero, and holds the next effect id and the hero's class, gender,
+// race, background and module list in its metadata.
+
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+bool WriteFixture(const std::string& programFolder)
+{
+    const std::string command = std::string("'") + QM_FIXTURE_TOOL_PATH + "' '" + programFolder + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+bool HasLogLine(const ProgramRun& run, const std::string& text)
+{
+    const std::vector<std::string> lines = run.LogLines();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+// The program announces the end of its loading work only in its log, so the log is watched.
+bool WaitForLogLine(const ProgramRun& run, const std::string& text)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!HasLogLine(run, text))
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// ydtool's print of a GFF file with blanks and line breaks taken out.
+std::string PrintGff(const fs::path& file)
+{
+    const std::string command = std::string("'") + QM_YDTOOL_PATH + "' gff '" + file.string() + "'";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t read = 0;
+        while ((read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            out.append(buffer, read);
+        ::pclose(pipe);
+    }
+    out.erase(std::remove_if(out.begin(), out.end(), [](char c) { return c == ' ' || c == '\n'; }), out.end());
+    return out;
+}
+}
+
+TEST(WorldPlacementProgram, TheTaggedHeroStandsInTheStartingAreaAndTheSaveDescribesIt)
+{
+    ProgramRun run;
+    ASSERT_TRUE(WriteFixture(run.ProgramFolder()));
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitForLogLine(run, "Loading: work of kind 8 finished"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+
+    const fs::path slot = fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves" / "AutoSave_1";
+    const std::string save = PrintGff(slot / "savegame.das");
+    EXPECT_NE(save.find("\"16626\":"), std::string::npos) << save.substr(0, 2000);
+    EXPECT_EQ(save.find("\"16626\":0"), std::string::npos) << "the next effect id is never 0";
+    const std::string metadata = PrintGff(slot / "savegame.das.met");
+    for (const char* field : {"\"16800\":\"testarea\"", "\"16803\":", "\"16804\":", "\"16805\":", "\"16806\":",
+                              "\"16809\":\"testmod;"})
+        EXPECT_NE(metadata.find(field), std::string::npos) << field << " in " << metadata;
+}

@@ -1,0 +1,63 @@
+#include "world/areas/AreaDirectory.h"
+
+#include "client/module/CCModule.h"
+#include "client/module/CSAreaList.h"
+#include "world/areas/CCArea.h"
+#include "world/core/ObjectRegistry.h"
+#include "world/objects/CCObject.h"
+
+namespace
+{
+CGameObject* Resolve(ObjectId id)
+{
+    CGameObject* object = nullptr;
+    if (id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0)
+        return nullptr;
+    return object;
+}
+}
+
+CCArea* AreaDirectory::FindAreaObject(ObjectId areaId)
+{
+    CGameObject* object = Resolve(areaId);
+    return object ? object->AsArea() : nullptr;
+}
+
+ObjectId AreaDirectory::GetCreatureAreaId(ObjectId creatureId) const
+{
+    CGameObject* object = Resolve(creatureId);
+    CCObject* placed = object ? object->AsCCObject() : nullptr;
+    return placed ? placed->GetAreaId() : InvalidObjectId;
+}
+
+Client::IGameArea* AreaDirectory::FindArea(ObjectId areaId) const
+{
+    return FindAreaObject(areaId);
+}
+
+Client::IGameArea* AreaDirectory::GetModuleLoadedArea(ObjectId moduleId) const
+{
+    CGameObject* object = Resolve(moduleId);
+    CCModule* module = object ? object->AsModule() : nullptr;
+    CSAreaList* list = module ? module->GetAreaList() : nullptr;
+    if (!list)
+        return nullptr;
+    const YDBase::YDString& entry = module->GetEntryPoint().area;
+    for (const CSAreaList::Entry& listed : list->GetEntries())
+    {
+        if (listed.area && listed.resourceName.EqualsNoCase(entry))
+            return FindAreaObject(listed.area->GetAreaId());
+    }
+    return nullptr;
+}
+
+bool AreaDirectory::PlaceCreature(ObjectId creatureId, ObjectId areaId, const Math::Vector3f& position)
+{
+    CGameObject* object = Resolve(creatureId);
+    CCObject* placed = object && object->GetObjectType() == GameObjectType::Creature ? object->AsCCObject() : nullptr;
+    CCArea* area = FindAreaObject(areaId);
+    if (!placed || !area)
+        return false;
+    placed->AddToArea(area, position, false);
+    return true;
+}
