@@ -109,7 +109,7 @@ public:
             if (st.st_size > file.offset)
                 changed.push_back({st.st_mtim, &file});
         }
-        std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) {
+        std::stable_sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) {
             return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec < b.first.tv_sec : a.first.tv_nsec < b.first.tv_nsec;
         });
         bool read = false;
@@ -208,6 +208,12 @@ private:
             }
         }
         bytes.erase(0, lineStart);
+        // The log's lines are short; a file that is no such log still shows, in pieces.
+        if (bytes.size() >= kLongestLine)
+        {
+            PrintLine(bytes, bytes.size() & ~size_t{1});
+            bytes.erase(0, bytes.size() & ~size_t{1});
+        }
     }
 
     void PrintLine(const std::string& bytes, size_t length)
@@ -225,6 +231,8 @@ private:
         if (m_outputOpen && std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
             m_outputOpen = false;
     }
+
+    static constexpr size_t kLongestLine = 65536;
 
     std::vector<Log> m_logs;
     std::map<std::string, LogFile> m_files;
