@@ -58,3 +58,6 @@ execute_process(COMMAND ${FOLLOW} --log ${logs}/Quellmoor_1.log -- ${WORK}/no-su
 if(NOT rc EQUAL 127 OR NOT err MATCHES "cannot start")
   message(FATAL_ERROR "a missing program gave status ${rc}: ${err}")
 endif()
+
+# The laid-out folder holds a copy of the program: not kept once the check has passed.
+file(REMOVE_RECURSE ${WORK}/program)
