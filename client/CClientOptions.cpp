@@ -203,13 +203,13 @@ enum class KeyRead
     TooLong,
 };
 
-KeyRead ReadKey(const YDBase::YDString& path, const char16_t* section, const YDBase::YDString& key,
+KeyRead ReadKey(const IniSection::Reader& file, const char16_t* section, const YDBase::YDString& key,
                 YDBase::YDString& text)
 {
     // A value too long to deliver leaves the text as it was, a missing one empties it: the marker
     // tells the two apart.
     text = u"\x1";
-    if (IniSection::ReadString(text, path, YDBase::YDString(section), key))
+    if (file.ReadString(text, YDBase::YDString(section), key))
         return KeyRead::Present;
     return text.IsEmpty() ? KeyRead::Missing : KeyRead::TooLong;
 }
@@ -471,10 +471,10 @@ void CClientOptions::QueueWrite(const Option& option, const YDBase::YDString& te
     }
 }
 
-void CClientOptions::EndBatch()
+bool CClientOptions::EndBatch()
 {
     if (--m_batchDepth > 0 || m_pendingWrites.empty())
-        return;
+        return true;
     std::vector<IniSection::Write> writes;
     writes.reserve(m_pendingWrites.size());
     bool token = false;
@@ -488,7 +488,7 @@ void CClientOptions::EndBatch()
     if (!IniSection::WriteStrings(writes, path))
     {
         QM_LOG(Warning, u"Could not write the options file %ls", path.c_str());
-        return;
+        return false;
     }
     // The saved options stand for what the file holds; a sealed token differs on every write, so
     // it is written only when it changed, never again for a later save.
@@ -498,6 +498,7 @@ void CClientOptions::EndBatch()
         if (g_saved && g_saved != this)
             g_saved->m_loginToken.SetValue(m_loginToken.Value());
     }
+    return true;
 }
 
 YDBase::YDString CClientOptions::FileText(Option& option)
@@ -508,10 +509,15 @@ YDBase::YDString CClientOptions::FileText(Option& option)
 void CClientOptions::Load()
 {
     m_videoSectionRead = false;
+    // Read once for all the keys: the writes of the load wait for the batch's end.
+    const IniSection::Reader file(GetIniPath());
+    if (file.IsTooLarge())
+        QM_LOG(Warning, u"The options file %ls is larger than 16 MB; it is not read and every option keeps its value",
+               GetIniPath().c_str());
     BeginBatch();
     for (int32_t s = 0; s < SectionCount; ++s)
     {
-        const bool found = LoadSection(s);
+        const bool found = LoadSection(s, file);
         if (s == VideoOptions)
             m_videoSectionRead = found;
     }
@@ -530,13 +536,19 @@ bool CClientOptions::LoadSection(int32_t section)
 {
     if (section < 0 || section >= SectionCount)
         return false;
-    const YDBase::YDString path = GetIniPath();
+    return LoadSection(section, IniSection::Reader(GetIniPath()));
+}
+
+bool CClientOptions::LoadSection(int32_t section, const IniSection::Reader& file)
+{
+    if (section < 0 || section >= SectionCount)
+        return false;
     bool found = false;
     BeginBatch();
     for (Option* option : m_keys[section])
     {
         YDBase::YDString text;
-        switch (ReadKey(path, kSectionNames[section], option->name, text))
+        switch (ReadKey(file, kSectionNames[section], option->name, text))
         {
         case KeyRead::Present:
             found = true;
@@ -574,6 +586,15 @@ bool CClientOptions::LoadSection(int32_t section)
             break;
         }
         case KeyRead::TooLong:
+            if (option->isToken)
+            {
+                // Whatever it holds cannot be used, and it may be a token in clear: the next save
+                // writes the (empty) token sealed in its place.
+                QM_LOG(OnlineFeatures, u"The login token of the options file is too long to read; it is removed from "
+                                       u"the file at the next save");
+                m_tokenNeedsSealing = true;
+                break;
+            }
             QM_LOG(Warning, u"The value of %ls in section %ls of the options file is too long to read; it is left as it is",
                    option->name.c_str(), kSectionNames[section]);
             break;
@@ -591,7 +612,8 @@ bool CClientOptions::UpgradeOldValues()
     if (version >= kIniVersion)
     {
         YDBase::YDString text;
-        if (ReadKey(GetIniPath(), kSectionNames[GameOptions], YDBase::YDString(u"IniVersion"), text) == KeyRead::Present)
+        if (ReadKey(IniSection::Reader(GetIniPath()), kSectionNames[GameOptions], YDBase::YDString(u"IniVersion"),
+                    text) == KeyRead::Present)
             return false;
         return true;
     }
@@ -625,14 +647,14 @@ bool CClientOptions::UpgradeOldValues()
     return true;
 }
 
-void CClientOptions::Save()
+bool CClientOptions::Save()
 {
     BeginBatch();
     ApplyListSelections();
     FindOption(YDBase::YDString(u"IniVersion"))->FromString(Number(kIniVersion));
     for (int32_t s = 0; s < SectionCount; ++s)
         SaveSection(s);
-    EndBatch();
+    return EndBatch();
 }
 
 void CClientOptions::SaveSection(int32_t section)

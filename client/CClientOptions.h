@@ -17,6 +17,7 @@
 //
 // Everything runs on the update thread; the options have no lock.
 
+#include "base/ini/IniSection.h"
 #include "base/app/services/IGameClient.h"
 #include "messages/smartdata/AttributeTypes.h"
 
@@ -59,7 +60,8 @@ public:
     void Load();
     bool LoadSection(int32_t section);
     bool UpgradeOldValues();
-    void Save();
+    // False when the file could not be written.
+    bool Save();
     void SaveSection(int32_t section);
     void TakeSnapshot(bool rebuild);
     void CopySection(CClientOptions& source, int32_t section);
@@ -136,8 +138,10 @@ private:
     static bool IsAcceptable(const Option& option, const YDBase::YDString& text, bool logText);
     YDBase::YDString FileText(Option& option);
     void QueueWrite(const Option& option, const YDBase::YDString& text);
+    bool LoadSection(int32_t section, const IniSection::Reader& file);
     void BeginBatch() { ++m_batchDepth; }
-    void EndBatch();
+    // False when the outermost batch's writes could not be written.
+    bool EndBatch();
     bool Changed(const char16_t* name) const;
     void RequestDisplayChange(int32_t width, int32_t height, bool windowed);
 

@@ -5,6 +5,7 @@
 #include "base/app/services/ISystems.h"
 #include "base/files/FileAccess.h"
 #include "base/files/PathCategories.h"
+#include "base/log/Log.h"
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
@@ -13,6 +14,7 @@
 #include "client/saves/SaveParticipants.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/game/GameFlowMessages.h"
+#include "resources/manager/FolderListing.h"
 
 namespace
 {
@@ -308,8 +310,6 @@ void SaveLoadProxy::Resume()
     if (!IsSaveLoadIdle() || m_mode.Value() == SaveScreen)
         return;
     Refresh();
-    if (m_saveFileList.Value().IsEmpty())
-        return;
     const YDString path = FindResumeSave();
     if (CClientExoApp* app = CClientExoApp::GetInstance(); app && !path.IsEmpty())
         app->LoadSaveFile(path);
@@ -317,16 +317,44 @@ void SaveLoadProxy::Resume()
 
 YDString SaveLoadProxy::FindResumeSave() const
 {
-    Ydrin::IClientOptions& options = Ydrin::GetOptions();
-    if (options.Exists())
+    if (m_saveFileList.Value().IsEmpty())
     {
-        const YDString last = options.GetString(u"LastPlayedGame");
-        if (FileExists(last))
-            return last;
+        QM_LOG(Warning, u"Resume: the hero has no save to resume");
+        return YDString();
     }
+    // The hero's newest whole save (the list holds only saves with a non-empty save file).
     const SaveFileInfo* newest = m_saveFileList.Value()[0];
-    const YDString path = SaveGameGff::FindSaveFile(SafeHeroDir(), newest->slot.Value(), newest->saveType.Value());
-    return FileExists(path) ? path : YDString();
+    YDString newestPath = SaveGameGff::FindSaveFile(SafeHeroDir(), newest->slot.Value(), newest->saveType.Value());
+    if (!FileExists(newestPath))
+        newestPath.clear();
+
+    Ydrin::IClientOptions& options = Ydrin::GetOptions();
+    const YDString last = options.Exists() ? options.GetString(u"LastPlayedGame") : YDString();
+    if (!last.IsEmpty())
+    {
+        const int separator = last.ReverseFind(u'\\');
+        std::vector<YDFileAccess::FileListEntry> found;
+        const bool exists = separator >= 0 &&
+                            YDFileAccess::FindFiles(last.Left(static_cast<uint32_t>(separator)),
+                                                    last.Mid(static_cast<uint32_t>(separator) + 1), found, false) &&
+                            !found.empty() && !found.front().isFolder;
+        // Every save and every load writes the record after its save file; a save newer than the
+        // options file is one whose record could not be written, and it is what the player last
+        // saved.
+        const int64_t recorded = options.GetFileWriteTime();
+        if (!exists)
+            QM_LOG(Warning, u"Resume: the last played game %ls is missing", last.c_str());
+        else if (found.front().size == 0)
+            QM_LOG(Error, u"Resume: the last played game %ls is empty and cannot be loaded", last.c_str());
+        else if (newestPath.IsEmpty() || recorded == 0 || newest->timeStamp <= recorded)
+            return last;
+        else
+            QM_LOG(Warning, u"Resume: the save %ls is newer than the record of the last played game (%ls); it is loaded",
+                   newestPath.c_str(), last.c_str());
+    }
+    if (newestPath.IsEmpty())
+        QM_LOG(Warning, u"Resume: the hero's newest save cannot be opened");
+    return newestPath;
 }
 
 bool SaveLoadProxy::HandleMessage(const LoadExternalSaveMessage& message)

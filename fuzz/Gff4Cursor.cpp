@@ -8,9 +8,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
+#include <utility>
 
 namespace
 {
+// Structs already walked in this pass, by address and struct type. Files share structs through
+// references (and loop through them): walking each once keeps an input's cost bounded by its size,
+// not by the number of paths to its structs, which used to take the whole budget on most inputs.
+std::set<std::pair<const uint8_t*, uint32_t>> g_walked;
+
 void Walk(const GFF4StructView& view, const GFF4LabelIndex* labels, int depth, int& budget);
 
 void WalkList(const GFF4ListView& list, const GFF4LabelIndex* labels, int depth, int& budget)
@@ -41,7 +48,7 @@ void CheckByLabel(const GFF4StructView& view, const GFF4StructDef& def, uint32_t
 
 void Walk(const GFF4StructView& view, const GFF4LabelIndex* labels, int depth, int& budget)
 {
-    if (view.IsEmpty() || depth > 32 || --budget <= 0)
+    if (view.IsEmpty() || depth > 32 || --budget <= 0 || !g_walked.emplace(view.GetAddress(), view.GetIndex()).second)
         return;
     const GFF4StructDef def = view.GetStructDef();
     for (uint32_t i = 0; i < def.GetFieldCount() && --budget > 0; ++i)
@@ -69,9 +76,11 @@ void Walk(const GFF4StructView& view, const GFF4LabelIndex* labels, int depth, i
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     int budget = 100000;
+    g_walked.clear();
     Walk(GFF4StructView::GetRootStruct(data, size), nullptr, 0, budget);
     const GFF4LabelIndex labels(data, size);
     budget = 100000;
+    g_walked.clear();
     Walk(labels.GetRootStruct(), &labels, 0, budget);
     return 0;
 }

@@ -45,7 +45,7 @@ FileAccess::FileAccess(const YDBase::YDString& path, uint32_t access, uint32_t c
     if (access == kAccessListFolder)
     {
         auto watch = std::make_unique<Win32::FolderWatch>();
-        if (watch->Open(path.c_str()))
+        if (watch->Open(path.c_str(), &m_watchError))
             m_watch = std::move(watch);
         return;
     }
@@ -301,6 +301,7 @@ bool ListFolder(const YDBase::YDString& folder, std::vector<FileListEntry>& entr
         FileListEntry e;
         e.name.assign(f.name.data(), static_cast<uint32_t>(f.name.size()));
         e.lastWriteTime = f.lastWriteSeconds;
+        e.lastWriteNanoseconds = f.lastWriteNanoseconds;
         e.size = f.size;
         e.isFolder = f.folder;
         e.isLink = f.link;

@@ -87,6 +87,8 @@ public:
     bool StartWatch(uint32_t bufferSize);
     const uint8_t* PollChanges(uint32_t& byteCount);
     void StopWatch();
+    // The system's error number when the folder could not be opened for watching, else 0.
+    int GetWatchError() const { return m_watchError; }
 
 private:
     int m_handle;
@@ -98,6 +100,7 @@ private:
     uint32_t m_bufferSize = 0;
     int m_current = 0;
     bool m_armed = false;
+    int m_watchError = 0;
 };
 
 // Change records, as PollChanges hands them out: a chain of records, each 4-byte aligned: offset
@@ -140,6 +143,8 @@ struct FileListEntry
 {
     YDBase::YDString name;
     uint64_t lastWriteTime = 0; // seconds since 1970-01-01
+    // The part of that second: tells apart two writes within one second (not part of the order).
+    uint32_t lastWriteNanoseconds = 0;
     uint64_t size = 0;
     // For a link, whether its target is a folder.
     bool isFolder = false;

@@ -21,12 +21,23 @@ IniSection::~IniSection()
     Clear();
 }
 
-bool IniSection::ReadString(YDBase::YDString& value, const YDBase::YDString& file, const YDBase::YDString& section,
-                            const YDBase::YDString& key)
+IniSection::Reader::Reader(const YDBase::YDString& file)
+    : m_reader(std::make_unique<Win32::ProfileReader>(file.c_str()))
+{
+}
+
+IniSection::Reader::~Reader() = default;
+
+bool IniSection::Reader::IsTooLarge() const
+{
+    return m_reader->GetState() == Win32::ProfileReader::State::TooLarge;
+}
+
+bool IniSection::Reader::ReadString(YDBase::YDString& value, const YDBase::YDString& section,
+                                    const YDBase::YDString& key) const
 {
     char16_t buffer[kValueBufferSize];
-    const size_t n = Win32::GetPrivateProfileString(section.c_str(), key.c_str(), u"", buffer, kValueBufferSize,
-                                                    file.c_str());
+    const size_t n = m_reader->Get(section.c_str(), key.c_str(), u"", buffer, kValueBufferSize);
     // A value that filled the buffer may have been cut; it is not delivered at all.
     if (n == kValueBufferSize - 1 || n == kValueBufferSize - 2)
         return false;
@@ -34,6 +45,12 @@ bool IniSection::ReadString(YDBase::YDString& value, const YDBase::YDString& fil
     if (value == kUnassigned)
         value.clear();
     return n > 0;
+}
+
+bool IniSection::ReadString(YDBase::YDString& value, const YDBase::YDString& file, const YDBase::YDString& section,
+                            const YDBase::YDString& key)
+{
+    return Reader(file).ReadString(value, section, key);
 }
 
 bool IniSection::WriteString(const YDBase::YDString& value, const YDBase::YDString& file, const YDBase::YDString& section,

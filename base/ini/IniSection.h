@@ -11,7 +11,13 @@
 #include "base/text/YDString.h"
 
 #include <deque>
+#include <memory>
 #include <vector>
+
+namespace Win32
+{
+class ProfileReader;
+}
 
 class IniSection
 {
@@ -30,6 +36,24 @@ public:
     // `value` as it was; the marker gives true with an empty value.
     static bool ReadString(YDBase::YDString& value, const YDBase::YDString& file, const YDBase::YDString& section,
                            const YDBase::YDString& key);
+    // Many values of one file from one reading of it; ReadString as above over the file as it was
+    // when the reader was made.
+    class Reader
+    {
+    public:
+        explicit Reader(const YDBase::YDString& file);
+        ~Reader();
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+
+        bool ReadString(YDBase::YDString& value, const YDBase::YDString& section, const YDBase::YDString& key) const;
+        // The file exists but is larger than a settings file may be (16 MB): it was not read.
+        bool IsTooLarge() const;
+
+    private:
+        std::unique_ptr<Win32::ProfileReader> m_reader;
+    };
+
     // Creates the file, section and key as needed. A value (or section or key) holding a line
     // break is refused: it would write other keys.
     static bool WriteString(const YDBase::YDString& value, const YDBase::YDString& file, const YDBase::YDString& section,

@@ -8,6 +8,7 @@
 #include "platform/win32/ShellFolders.h"
 
 #include <ctime>
+#include <vector>
 
 namespace YDBase
 {
@@ -56,7 +57,29 @@ struct Log::State
     uint8_t numberOfFiles = DefaultNumberOfFiles;
     char16_t message[BufferSize] = {};
     Multithreading::Mutex lock{true};
+    // Lines logged before the first file opened (the start-up reads its settings before the log
+    // has its folder); they are written into the first file. Bounded, so that a log whose file
+    // never opens does not grow.
+    std::vector<std::vector<uint8_t>> early;
+    bool hadFile = false;
 };
+
+namespace
+{
+constexpr size_t kMaxEarlyLines = 256;
+
+// A write the system cut short is taken back whole: a half line, or half a character, would make
+// every later line of the UTF-16 file unreadable.
+bool WriteWhole(YDFileAccess::FileAccess& file, const void* bytes, size_t count)
+{
+    const int64_t start = file.Tell();
+    if (file.Write(bytes, 1, count) == count)
+        return true;
+    if (start >= 0 && file.Seek(YDFileAccess::kSeekBegin, start) == start)
+        file.SetEndOfFile();
+    return false;
+}
+}
 
 Log::Log() : m_state(std::make_unique<State>())
 {
@@ -124,16 +147,40 @@ bool Log::OpenNumberedFile(uint8_t number, bool append)
         return false; // the log goes on without a file: messages are dropped
 
     file->Seek(YDFileAccess::kSeekEnd, 0);
+    // A file that a failed write left with an odd size would put every later character out of step.
+    const int64_t size = file->GetSize();
+    if (size > 0 && size % 2 != 0 && file->Seek(YDFileAccess::kSeekBegin, size - 1) == size - 1)
+        file->SetEndOfFile();
     if (file->GetSize() == 0)
-        file->WriteByteOrderMark();
+    {
+        static const uint8_t mark[2] = {0xFF, 0xFE};
+        WriteWhole(*file, mark, sizeof mark);
+    }
     YDString header = DateText();
     header += u"\r\n================================================================================";
     header += u"\r\nLEVEL\tMESSAGE";
     header += u"\r\n";
-    file->WriteText(header, header.Length());
+    std::vector<uint8_t> headerBytes(header.Length() * 2u);
+    for (uint32_t i = 0; i < header.Length(); ++i)
+    {
+        headerBytes[2 * i] = static_cast<uint8_t>(header.c_str()[i] & 0xFF);
+        headerBytes[2 * i + 1] = static_cast<uint8_t>(header.c_str()[i] >> 8);
+    }
+    WriteWhole(*file, headerBytes.data(), headerBytes.size());
 
     s.file = std::move(file);
     s.filePath = path;
+    if (!s.hadFile)
+    {
+        s.hadFile = true;
+        for (const std::vector<uint8_t>& line : s.early)
+        {
+            WriteWhole(*s.file, line.data(), line.size());
+            ++s.lineCount;
+        }
+        s.early.clear();
+        s.early.shrink_to_fit();
+    }
     return true;
 }
 
@@ -174,9 +221,11 @@ void Log::WriteLine(const char*, int, uint16_t kind, const char16_t* text, bool)
 {
     State& s = *m_state;
     Multithreading::ScopedLock guard(s.lock);
-    if (!m_logging.load(std::memory_order_relaxed) || !s.file)
+    if (!m_logging.load(std::memory_order_relaxed))
         return;
-    if (s.lineCount > s.lineLimit)
+    if (!s.file && (s.hadFile || s.early.size() >= kMaxEarlyLines))
+        return;
+    if (s.file && s.lineCount > s.lineLimit)
     {
         if (s.numberOfFiles > 1)
         {
@@ -231,7 +280,12 @@ void Log::WriteLine(const char*, int, uint16_t kind, const char16_t* text, bool)
     // Each line goes straight to the system (the file object keeps no buffer of its own), so a
     // crash of the process loses nothing; forcing every line to the disk would cost a disk
     // round trip per line, so the flush flag asks for no more than that.
-    s.file->Write(bytes, 1, n * 2);
+    if (!s.file)
+    {
+        s.early.emplace_back(bytes, bytes + n * 2);
+        return;
+    }
+    WriteWhole(*s.file, bytes, n * 2);
     ++s.lineCount;
 }
 

@@ -4,8 +4,10 @@
 #include "client/options/DebugOptions.h"
 #include "messages/core/MessageManager.h"
 #include "messages/game/GameFlowMessages.h"
+#include "resources/manager/FolderListing.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -53,9 +55,23 @@ bool ClientOptionsService::Exists() const
 
 bool ClientOptionsService::Save()
 {
-    if (CClientOptions* live = GetLiveClientOptions())
-        live->Save();
-    return true;
+    CClientOptions* live = GetLiveClientOptions();
+    return !live || live->Save();
+}
+
+int64_t ClientOptionsService::GetFileWriteTime() const
+{
+    CClientOptions* live = GetLiveClientOptions();
+    if (!live)
+        return 0;
+    const YDBase::YDString path = live->GetIniPath();
+    const int separator = path.ReverseFind(u'\\');
+    std::vector<YDFileAccess::FileListEntry> found;
+    if (separator < 0 || !YDFileAccess::FindFiles(path.Left(static_cast<uint32_t>(separator)),
+                                                  path.Mid(static_cast<uint32_t>(separator) + 1), found, false) ||
+        found.empty())
+        return 0;
+    return static_cast<int64_t>(found.front().lastWriteTime);
 }
 
 void ClientOptionsService::Delete()

@@ -123,7 +123,43 @@ void RememberLastPlayedGame(const YDString& path)
 {
     Ydrin::IClientOptions& options = Ydrin::GetOptions();
     options.SetString(u"LastPlayedGame", path);
-    options.Save();
+    // The save itself stands; a resume that finds the record older takes the hero's newest save.
+    if (!options.Save())
+        QM_LOG(Error, u"Save: the record of the last played game (%ls) could not be written to the options file",
+               path.c_str());
+}
+
+// A save killed on its way leaves its staging folder ("~<slot>.new") beside the slots and the
+// temporary file of a whole-file replacement ("<file>.tmp" and six characters) in a slot folder;
+// the next save of the hero clears them, whichever slot they belong to.
+void ClearSaveLeftovers(const YDString& savesFolder)
+{
+    std::vector<YDFileAccess::FileListEntry> items;
+    if (!YDFileAccess::FindFiles(savesFolder, YDString(u"*"), items, true))
+        return;
+    for (const YDFileAccess::FileListEntry& item : items)
+    {
+        if (!item.isFolder || item.isLink)
+            continue;
+        const YDString folder = savesFolder + u"\\" + item.name;
+        if (item.name.Length() > 5 && item.name[0] == u'~' && EndsWithNoCase(item.name, u".new"))
+        {
+            if (!YDFileAccess::DeleteFolderTree(folder, true, true, true, true))
+                QM_LOG(Warning, u"Save: the leftover folder %ls cannot be removed", folder.c_str());
+            continue;
+        }
+        std::vector<YDFileAccess::FileListEntry> files;
+        if (!YDFileAccess::FindFiles(folder, YDString(u"*.tmp??????"), files, true))
+            continue;
+        for (const YDFileAccess::FileListEntry& file : files)
+        {
+            const int dot = file.name.ReverseFind(u'.');
+            if (file.isFolder || dot < 0 || file.name.Length() - static_cast<uint32_t>(dot) != 10)
+                continue;
+            if (!YDFileAccess::DeleteFile(folder + u"\\" + file.name))
+                QM_LOG(Warning, u"Save: the leftover file %ls\\%ls cannot be removed", folder.c_str(), file.name.c_str());
+        }
+    }
 }
 
 // The external copy of a save must stay a save file among the saves.
@@ -607,6 +643,7 @@ bool SaveGameGff::WriteSaveFiles(int32_t slot, int32_t saveType, const YDString&
     const YDString savesFolder = GetSavesFolder(m_heroFolderName);
     const YDString slotName = slotFolder.Mid(savesFolder.Length() + 1);
     const YDString staging = savesFolder + u"\\~" + slotName + u".new";
+    ClearSaveLeftovers(savesFolder);
     if (YDFileAccess::PathExists(staging) && !YDFileAccess::DeleteFolderTree(staging, true, true, true, true))
     {
         QM_LOG(Error, u"Save: the leftover folder %ls cannot be removed", staging.c_str());

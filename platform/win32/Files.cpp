@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -540,6 +541,7 @@ bool ListFolder(const char16_t* folder, std::vector<FolderEntry>& entries)
         else if (entry.link)
             st.st_size = 0;
         entry.lastWriteSeconds = st.st_mtim.tv_sec > 0 ? static_cast<uint64_t>(st.st_mtim.tv_sec) : 0;
+        entry.lastWriteNanoseconds = st.st_mtim.tv_sec > 0 ? static_cast<uint32_t>(st.st_mtim.tv_nsec) : 0;
         entry.folder = S_ISDIR(st.st_mode);
         entry.size = entry.folder ? 0 : static_cast<uint64_t>(st.st_size);
         entries.push_back(std::move(entry));
@@ -596,90 +598,163 @@ bool ReadWholeFile(const std::string& nativePath, std::string& bytes, size_t max
 
 // ---- folder watch ----------------------------------------------------------------------------
 
+// The process's one notification instance and the watches on it. A folder opened twice gets the
+// same watch number from the system: the number stays until the last of its watchers closes.
+struct WatchHub
+{
+    std::mutex lock;
+    int fd = -1;
+    bool unavailable = false;
+    std::unordered_map<int, std::vector<FolderWatch*>> watchers;
+
+    static WatchHub& Get()
+    {
+        // Never destroyed: watches held by objects that outlive the statics still close cleanly.
+        static WatchHub* hub = new WatchHub;
+        return *hub;
+    }
+
+    // Reads every event waiting on the instance and hands each to the watchers of its folder.
+    void Drain()
+    {
+        if (fd < 0)
+            return;
+        alignas(inotify_event) char raw[16384];
+        for (;;)
+        {
+            const ssize_t n = ::read(fd, raw, sizeof raw);
+            if (n <= 0)
+            {
+                if (n < 0 && errno == EINTR)
+                    continue;
+                return; // EAGAIN: nothing more now
+            }
+            ssize_t off = 0;
+            while (off + static_cast<ssize_t>(sizeof(inotify_event)) <= n)
+            {
+                inotify_event ev;
+                std::memcpy(&ev, raw + off, sizeof ev);
+                const char* name = raw + off + sizeof(inotify_event);
+                const size_t nameBytes = ::strnlen(name, std::min<size_t>(ev.len, n - off - sizeof(inotify_event)));
+                off += static_cast<ssize_t>(sizeof(inotify_event) + ev.len);
+                if (ev.mask & IN_Q_OVERFLOW)
+                {
+                    // Events were lost: every folder may have changed.
+                    for (auto& [wd, list] : watchers)
+                        for (FolderWatch* watch : list)
+                            watch->m_pending.push_back(FolderWatch::Change{FolderWatch::kModified, {}});
+                    continue;
+                }
+                const auto found = watchers.find(ev.wd);
+                if (found == watchers.end())
+                    continue; // a watch closed meanwhile
+                for (FolderWatch* watch : found->second)
+                    watch->Queue(ev.mask, ev.cookie, name, nameBytes);
+            }
+        }
+    }
+};
+
 FolderWatch::~FolderWatch()
 {
     Close();
 }
 
-bool FolderWatch::Open(const char16_t* folder)
+void FolderWatch::SetUnavailable(bool unavailable)
+{
+    WatchHub& hub = WatchHub::Get();
+    std::lock_guard<std::mutex> guard(hub.lock);
+    hub.unavailable = unavailable;
+}
+
+bool FolderWatch::Open(const char16_t* folder, int* error)
 {
     Close();
     const std::string p = NativePath(folder);
+    const auto fail = [error](int code) {
+        if (error)
+            *error = code;
+        return false;
+    };
     if (p.empty())
-        return false;
-    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB | IN_ONLYDIR;
-    if (::inotify_add_watch(fd, p.c_str(), mask) < 0)
+        return fail(ENOENT);
+    WatchHub& hub = WatchHub::Get();
+    std::lock_guard<std::mutex> guard(hub.lock);
+    if (hub.unavailable)
+        return fail(EMFILE);
+    if (hub.fd < 0)
     {
-        ::close(fd);
-        return false;
+        hub.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (hub.fd < 0)
+            return fail(errno);
     }
-    m_fd = fd;
+    const uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB | IN_ONLYDIR;
+    const int wd = ::inotify_add_watch(hub.fd, p.c_str(), mask);
+    if (wd < 0)
+        return fail(errno);
+    // Events already queued for this number belong to whoever watched it before.
+    hub.Drain();
+    hub.watchers[wd].push_back(this);
+    m_wd = wd;
     return true;
 }
 
 void FolderWatch::Close()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    WatchHub& hub = WatchHub::Get();
+    std::lock_guard<std::mutex> guard(hub.lock);
+    if (m_wd >= 0)
+    {
+        const auto found = hub.watchers.find(m_wd);
+        if (found != hub.watchers.end())
+        {
+            std::erase(found->second, this);
+            if (found->second.empty())
+            {
+                hub.watchers.erase(found);
+                // Fails harmlessly when the system dropped the watch already (folder removed).
+                ::inotify_rm_watch(hub.fd, m_wd);
+            }
+        }
+    }
+    m_wd = -1;
     m_pending.clear();
     m_next = 0;
     m_lastMoveCookie = 0;
 }
 
-void FolderWatch::Drain()
+void FolderWatch::Queue(uint32_t mask, uint32_t cookie, const char* name, size_t nameBytes)
 {
-    if (m_fd < 0)
+    if (nameBytes == 0)
+        return; // an event of the folder itself
+    uint32_t action;
+    if (mask & IN_CREATE)
+        action = kAdded;
+    else if (mask & IN_DELETE)
+        action = kRemoved;
+    else if (mask & IN_MOVED_FROM)
+        action = kRenamedOldName;
+    else if (mask & IN_MOVED_TO)
+        action = (cookie != 0 && cookie == m_lastMoveCookie) ? kRenamedNewName : kAdded;
+    else if (mask & (IN_MODIFY | IN_ATTRIB))
+        action = kModified;
+    else
         return;
-    alignas(inotify_event) char raw[16384];
-    for (;;)
-    {
-        const ssize_t n = ::read(m_fd, raw, sizeof raw);
-        if (n <= 0)
-        {
-            if (n < 0 && errno == EINTR)
-                continue;
-            return; // EAGAIN: nothing more now
-        }
-        ssize_t off = 0;
-        while (off + static_cast<ssize_t>(sizeof(inotify_event)) <= n)
-        {
-            inotify_event ev;
-            std::memcpy(&ev, raw + off, sizeof ev);
-            const char* name = raw + off + sizeof(inotify_event);
-            const size_t nameBytes = ::strnlen(name, ev.len);
-            off += static_cast<ssize_t>(sizeof(inotify_event) + ev.len);
-            if (nameBytes == 0)
-                continue; // an event of the folder itself
-            uint32_t action;
-            if (ev.mask & IN_CREATE)
-                action = kAdded;
-            else if (ev.mask & IN_DELETE)
-                action = kRemoved;
-            else if (ev.mask & IN_MOVED_FROM)
-                action = kRenamedOldName;
-            else if (ev.mask & IN_MOVED_TO)
-                action = (ev.cookie != 0 && ev.cookie == m_lastMoveCookie) ? kRenamedNewName : kAdded;
-            else if (ev.mask & (IN_MODIFY | IN_ATTRIB))
-                action = kModified;
-            else
-                continue;
-            m_lastMoveCookie = (ev.mask & IN_MOVED_FROM) ? ev.cookie : 0;
-            m_pending.push_back(Change{action, FromUtf8(std::string_view(name, nameBytes))});
-        }
-    }
+    m_lastMoveCookie = (mask & IN_MOVED_FROM) ? cookie : 0;
+    m_pending.push_back(Change{action, FromUtf8(std::string_view(name, nameBytes))});
 }
 
 bool FolderWatch::HasChanges()
 {
+    WatchHub& hub = WatchHub::Get();
+    std::lock_guard<std::mutex> guard(hub.lock);
+    if (m_wd < 0)
+        return false;
     if (m_next >= m_pending.size())
     {
         m_pending.clear();
         m_next = 0;
-        Drain();
+        hub.Drain();
     }
     return m_next < m_pending.size();
 }
@@ -688,6 +763,7 @@ uint32_t FolderWatch::TakeChanges(uint8_t* buffer, uint32_t size)
 {
     if (!buffer || !HasChanges())
         return 0;
+    std::lock_guard<std::mutex> guard(WatchHub::Get().lock);
     auto put32 = [](uint8_t* p, uint32_t v) {
         p[0] = static_cast<uint8_t>(v);
         p[1] = static_cast<uint8_t>(v >> 8);

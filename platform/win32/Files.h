@@ -84,6 +84,8 @@ struct FolderEntry
 {
     std::u16string name;
     uint64_t lastWriteSeconds = 0; // since 1970-01-01
+    // The part of the last-write second, so that two writes within one second can be told apart.
+    uint32_t lastWriteNanoseconds = 0;
     uint64_t size = 0;
     // For a symbolic link, what it points at (a dangling link is neither folder nor sized).
     bool folder = false;
@@ -119,9 +121,12 @@ public:
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
 
-    bool Open(const char16_t* folder);
+    // Every watch of the process shares one notification instance of the system (there are few
+    // of those for all the user's processes); each folder takes one watch in it. False when the
+    // instance or the folder's watch cannot be had: the reason is then the system's error number.
+    bool Open(const char16_t* folder, int* error = nullptr);
     void Close();
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_wd >= 0; }
 
     // True when changes wait to be taken.
     bool HasChanges();
@@ -131,15 +136,20 @@ public:
     // the next call. 0 when nothing waits or not even one record fits.
     uint32_t TakeChanges(uint8_t* buffer, uint32_t size);
 
+    // For tests: while set, no new watch can be opened, as when the system has no instance left.
+    static void SetUnavailable(bool unavailable);
+
 private:
-    void Drain();
+    friend struct WatchHub;
+    void Queue(uint32_t mask, uint32_t cookie, const char* name, size_t nameBytes);
 
     struct Change
     {
         uint32_t action;
         std::u16string name;
     };
-    int m_fd = -1;
+    // Guarded by the shared instance's lock: any watch's poll may read the events of all.
+    int m_wd = -1;
     std::vector<Change> m_pending;
     size_t m_next = 0;
     uint32_t m_lastMoveCookie = 0;

@@ -3,6 +3,8 @@
 #include "platform/win32/Files.h"
 #include "platform/win32/WideText.h"
 
+#include <sys/stat.h>
+
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -234,30 +236,65 @@ size_t CopyOut(std::u16string_view text, char16_t* buffer, size_t size)
 }
 }
 
-size_t GetPrivateProfileString(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
-                               char16_t* buffer, size_t size, const char16_t* path)
+struct ProfileReader::Parsed
+{
+    ProfileFile file;
+};
+
+ProfileReader::ProfileReader(const char16_t* path)
+{
+    if (!path)
+        return;
+    const std::string nativePath = NativePath(path);
+    auto parsed = std::make_unique<Parsed>();
+    if (Load(nativePath, parsed->file))
+    {
+        m_file = std::move(parsed);
+        m_state = State::Read;
+        return;
+    }
+    struct stat st;
+    if (::stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<uint64_t>(st.st_size) > kMaxProfileFileBytes)
+        m_state = State::TooLarge;
+}
+
+ProfileReader::~ProfileReader() = default;
+
+size_t ProfileReader::MaxFileBytes()
+{
+    return kMaxProfileFileBytes;
+}
+
+size_t ProfileReader::Get(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
+                          char16_t* buffer, size_t size) const
 {
     if (!buffer || size == 0)
         return 0;
-    if (section && key && path)
+    if (section && key && m_file)
     {
-        ProfileFile file;
-        if (Load(NativePath(path), file))
+        const Found f = Find(m_file->file, section, key);
+        if (f.keyLine >= 0)
         {
-            const Found f = Find(file, section, key);
-            if (f.keyLine >= 0)
-            {
-                std::u16string_view v = f.value;
-                if (v.size() >= 2 && (v[0] == u'"' || v[0] == u'\'') && v.back() == v[0])
-                    v = v.substr(1, v.size() - 2);
-                return CopyOut(v, buffer, size);
-            }
+            std::u16string_view v = f.value;
+            if (v.size() >= 2 && (v[0] == u'"' || v[0] == u'\'') && v.back() == v[0])
+                v = v.substr(1, v.size() - 2);
+            return CopyOut(v, buffer, size);
         }
     }
     std::u16string_view def = defaultValue ? std::u16string_view(defaultValue) : std::u16string_view();
     while (!def.empty() && IsBlank(def.back()))
         def.remove_suffix(1);
     return CopyOut(def, buffer, size);
+}
+
+size_t GetPrivateProfileString(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
+                               char16_t* buffer, size_t size, const char16_t* path)
+{
+    if (!buffer || size == 0)
+        return 0;
+    const ProfileReader reader(section && key ? path : nullptr);
+    return reader.Get(section, key, defaultValue, buffer, size);
 }
 
 namespace

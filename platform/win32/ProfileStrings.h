@@ -19,11 +19,42 @@
 // the registry mapping of ini files, and the win.ini forms without a file name.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Win32
 {
+// One reading of a profile file for many values: a large file is parsed once, not once a key.
+class ProfileReader
+{
+public:
+    enum class State
+    {
+        Read,
+        Missing,  // missing or unreadable: every key reads as missing
+        TooLarge, // over the size a settings file may have: not read at all
+    };
+    // `path` is an engine path (see Files.h).
+    explicit ProfileReader(const char16_t* path);
+    ~ProfileReader();
+    ProfileReader(const ProfileReader&) = delete;
+    ProfileReader& operator=(const ProfileReader&) = delete;
+
+    State GetState() const { return m_state; }
+    // As GetPrivateProfileString over the file as it was read.
+    size_t Get(const char16_t* section, const char16_t* key, const char16_t* defaultValue, char16_t* buffer,
+               size_t size) const;
+
+    // The largest file read (16 MB).
+    static size_t MaxFileBytes();
+
+private:
+    struct Parsed;
+    std::unique_ptr<Parsed> m_file;
+    State m_state = State::Missing;
+};
+
 // `path` is an engine path (see Files.h). `defaultValue` may be null.
 size_t GetPrivateProfileString(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
                                char16_t* buffer, size_t size, const char16_t* path);

@@ -11,6 +11,8 @@
 #include "resources/manager/ResourceManager.h"
 #include "resources/types/ResourceTypes.h"
 
+#include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace YDResMan
@@ -18,6 +20,19 @@ namespace YDResMan
 namespace
 {
 constexpr uint32_t kWatchBufferBytes = 4096;
+
+// The system's watches run out for all the user's processes at once, so one line says it for
+// every folder that falls back to polling.
+void LogPollingFallback(const YDBase::YDString& folder, int error)
+{
+    static std::atomic<bool> logged{false};
+    if (logged.exchange(true))
+        return;
+    QM_LOG(ResMan,
+           u"Folder %ls cannot be watched for changes (system error %d); it and any other folder "
+           u"without a watch are rescanned by polling",
+           folder, error);
+}
 
 YDBase::YDString ExpandFolder(const YDBase::YDString& name)
 {
@@ -100,6 +115,7 @@ bool DirectorySource::Scan(bool lockSource)
     std::vector<YDFileAccess::FileListEntry> items;
     if (!YDFileAccess::FindFiles(m_folder, u"*", items, false))
         return false;
+    m_polledListing.clear();
 
     SetLoaded(true);
     ResourceManager& manager = ResourceManager::Instance();
@@ -139,11 +155,13 @@ bool DirectorySource::Scan(bool lockSource)
 
     if (m_watch)
     {
-        if (!m_watchHandle || !m_watchHandle->IsOpen() || !m_watchHandle->StartWatch(kWatchBufferBytes))
+        if (m_watchHandle && (!m_watchHandle->IsOpen() || !m_watchHandle->StartWatch(kWatchBufferBytes)))
         {
-            SetLoaded(false);
-            return false;
+            LogPollingFallback(m_folder, m_watchHandle->GetWatchError());
+            m_watchHandle.reset();
+            m_polledListing = items;
         }
+        // Listed even when empty: files may arrive later.
         ++counted;
     }
     return counted > 0;
@@ -297,9 +315,29 @@ bool DirectorySource::ListEntries(YDBase::YDDynArray<YDBase::YDString>& out, con
 bool DirectorySource::PollWatch()
 {
     if (!m_watchHandle)
-        return false;
+        return ListingChanged();
     uint32_t bytes = kWatchBufferBytes;
     return m_watchHandle->PollChanges(bytes) != nullptr;
+}
+
+bool DirectorySource::SameListing(const std::vector<YDFileAccess::FileListEntry>& a,
+                                  const std::vector<YDFileAccess::FileListEntry>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const YDFileAccess::FileListEntry& x, const YDFileAccess::FileListEntry& y) {
+                          return x.isFolder == y.isFolder && x.size == y.size &&
+                                 x.lastWriteTime == y.lastWriteTime &&
+                                 x.lastWriteNanoseconds == y.lastWriteNanoseconds && x.name == y.name;
+                      });
+}
+
+bool DirectorySource::ListingChanged()
+{
+    std::vector<YDFileAccess::FileListEntry> items;
+    // A folder that cannot be listed any more has changed too: its rescan empties the source.
+    if (!YDFileAccess::FindFiles(m_folder, u"*", items, false))
+        return !m_polledListing.empty();
+    return !SameListing(items, m_polledListing);
 }
 
 void DirectorySource::ApplyChanges()

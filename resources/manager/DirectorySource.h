@@ -3,17 +3,15 @@
 // (kind 1). A scan turns the folder's files into entries; in a tree, each sub-folder becomes a
 // source of its own, ERF archives become archive sources and RIM archives are registered as
 // module archives with the manager. Entries are read by file read tasks. A watched folder is
-// polled for changes on the manager's full frames and rescanned whole when something changed.
+// polled for changes on the manager's full frames and rescanned whole when something changed;
+// where the system gives no change notification, the poll compares the folder's listing.
 
+#include "base/files/FileAccess.h"
 #include "resources/manager/ResourceSource.h"
 
 #include <memory>
 #include <vector>
 
-namespace YDFileAccess
-{
-class FileAccess;
-}
 
 namespace YDResMan
 {
@@ -66,6 +64,11 @@ private:
     // Takes the changes that arrived; true when there were any.
     bool PollWatch();
     void ApplyChanges();
+    // For a watched folder that the system would not watch: whether its listing differs from the
+    // one the last scan saw.
+    bool ListingChanged();
+    static bool SameListing(const std::vector<YDFileAccess::FileListEntry>& a,
+                            const std::vector<YDFileAccess::FileListEntry>& b);
     void AddNewSubFolders();
     void RemoveChildSources(bool going);
     // An archive found in a tree: ERF files become archive sources of their own, RIM files are
@@ -77,6 +80,8 @@ private:
     YDBase::YDDynArray<YDBase::YDString> m_childSources;
     std::vector<ScannedFile> m_scanned;
     std::unique_ptr<YDFileAccess::FileAccess> m_watchHandle;
+    // The folder's items as the last scan listed them, kept only while the folder is polled.
+    std::vector<YDFileAccess::FileListEntry> m_polledListing;
     bool m_recursive;
     bool m_watch;
     bool m_pendingChanges = false;

@@ -128,6 +128,7 @@ int32_t CVirtualMachine::RunCode(int32_t startPosition, bool resumed)
 {
     CVirtualMachineScript& level = m_levels[m_currentLevel];
     const int32_t count = m_stack.GetCount();
+    const int32_t base = m_stack.GetBasePosition();
     const int32_t depth = m_returnDepth;
     m_resultType = 0;
     m_resultValue = 0;
@@ -162,6 +163,7 @@ int32_t CVirtualMachine::RunCode(int32_t startPosition, bool resumed)
     if (restore)
     {
         m_stack.SetCount(count);
+        m_stack.SetBasePosition(base);
         m_returnDepth = depth;
     }
     return result;

@@ -612,6 +612,10 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
             int32_t base = 0;
             if (!stack.PopInt(TypeInt, base))
                 return ErrorPop;
+            // A base outside the stack would make every base-relative access and every stored
+            // situation's global block read cells that do not exist: it is bad byte code.
+            if (base < 0 || base > stack.GetCount())
+                return ErrorPop;
             stack.SetBasePosition(base);
             position += 2;
             break;

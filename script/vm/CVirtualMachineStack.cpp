@@ -212,16 +212,17 @@ bool CVirtualMachineStack::PopValue(CVirtualMachineValue& out)
 bool CVirtualMachineStack::CopyFrom(const CVirtualMachineStack& source, int32_t localBytes, int32_t globalBytes)
 {
     ClearStack();
+    // The globals end at the base: a base beyond the cells there are takes what the stack holds.
+    const int64_t base = std::clamp<int64_t>(source.m_base, 0, source.m_count);
     int64_t n = localBytes / 4;
     int64_t g = globalBytes / 4;
     if (n == 0 && g == 0)
     {
-        g = source.m_base;
-        n = static_cast<int64_t>(source.m_count) - source.m_base;
+        g = base;
+        n = static_cast<int64_t>(source.m_count) - base;
     }
     g = std::clamp<int64_t>(g, 0, 65536);
-    g = std::min<int64_t>(g, source.m_base);
-    g = std::clamp<int64_t>(g, 0, source.m_count);
+    g = std::min<int64_t>(g, base);
     n = std::clamp<int64_t>(n, 0, 65536);
     // A local block larger than the stack takes the cells there are.
     n = std::min<int64_t>(n, source.m_count);
@@ -229,7 +230,6 @@ bool CVirtualMachineStack::CopyFrom(const CVirtualMachineStack& source, int32_t 
         return true;
     if (!ChargeCells(static_cast<uint64_t>(n + g)) || !Reserve(static_cast<int32_t>(n + g + 16)))
         return false;
-    const int32_t base = source.m_base;
     m_base = static_cast<int32_t>(g);
     for (int64_t i = 0; i < g + n; ++i)
     {

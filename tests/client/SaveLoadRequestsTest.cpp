@@ -186,21 +186,28 @@ TEST_F(SaveLoadRequests, ResumeTakesTheLastPlayedGameElseTheNewestSave)
     ASSERT_TRUE(SaveLoadFixture::SetModificationTime(OnDisk(older), 1000));
     ASSERT_TRUE(SaveLoadFixture::SetModificationTime(OnDisk(newer), 2000));
     options.strings["LastPlayedGame"] = older;
+    options.fileWriteTime = 2000; // the record was written after the newest save
     EXPECT_TRUE(Send("ResumeGameMessage"));
     EXPECT_EQ(options.strings["LastPlayedGame"], older);
     EXPECT_EQ(controller->requests.size(), 1u);
+
+    // The newer save's record could not be written: the options file is older than that save.
+    options.fileWriteTime = 1500;
+    EXPECT_TRUE(Send("ResumeGameMessage"));
+    EXPECT_EQ(options.strings["LastPlayedGame"], newer);
+    EXPECT_EQ(controller->requests.size(), 2u);
 
     options.strings["LastPlayedGame"] = scratch / "gone.das";
     Calls().clear();
     EXPECT_TRUE(Send("LoadGameMessage -1 2"));
     EXPECT_EQ(Calls().front(), "sound 69 Click");
     EXPECT_EQ(options.strings["LastPlayedGame"], newer) << "the newest save of the list";
-    EXPECT_EQ(controller->requests.size(), 2u);
+    EXPECT_EQ(controller->requests.size(), 3u);
 
     proxy->SetMode(SaveLoadProxy::SaveScreen);
     EXPECT_TRUE(Send("ResumeGameMessage"));
     EXPECT_TRUE(Send("LoadExternalSaveMessage \"" + older + "\""));
-    EXPECT_EQ(controller->requests.size(), 2u) << "nothing is loaded from the save screen";
+    EXPECT_EQ(controller->requests.size(), 3u) << "nothing is loaded from the save screen";
 }
 
 TEST_F(SaveLoadRequests, DeletingAHerosLastSaveRemovesTheHeroFromTheList)

@@ -321,13 +321,18 @@ TEST_F(SaveFixture, SavingOverASlotLeavesOnlyTheNewFiles)
     scratch.Write("Characters/Alda/Saves/Slot_2/sub/deeper/file.txt", "old");
     scratch.Write("Characters/outside/keep.txt", "keep");
     fs::create_directory_symlink(Players("outside"), Players("Alda/Saves/Slot_2/linked"));
+    // What saves killed on their way left in other slots goes with the next save of the hero.
+    scratch.Write("Characters/Alda/Saves/~AutoSave_3.new/savegame.das", "half");
+    scratch.Write("Characters/Alda/Saves/Slot_5/savegame.das", "whole");
+    scratch.Write("Characters/Alda/Saves/Slot_5/savegame.das.met.tmpAb3dEf", "half");
 
     SaveGameGff storage;
     FillSave(storage);
     ASSERT_TRUE(storage.SetHeroFolderName(YDString(u"Alda")));
     ASSERT_TRUE(storage.WriteSaveFiles(2, 0, YDString(), YDString()));
     EXPECT_EQ(Listing("Alda/Saves/Slot_2"), (std::set<std::string>{"savegame.das", "savegame.das.met"}));
-    EXPECT_EQ(Listing("Alda/Saves"), (std::set<std::string>{"Slot_2"}));
+    EXPECT_EQ(Listing("Alda/Saves"), (std::set<std::string>{"Slot_2", "Slot_5"}));
+    EXPECT_EQ(Listing("Alda/Saves/Slot_5"), (std::set<std::string>{"savegame.das"}));
     EXPECT_EQ(scratch.ReadBytes("Characters/outside/keep.txt"), "keep");
 }
 

@@ -25,3 +25,12 @@ execute_process(COMMAND ${YDTOOL} erf list ${CORPUS}/Erf/count_too_large RESULT_
 if(NOT rc EQUAL 1 OR NOT err MATCHES "ydtool erf: .*count_too_large: ")
   message(FATAL_ERROR "ydtool erf list count_too_large: expected a refusal, got status ${rc}, stderr: ${err}")
 endif()
+
+# Entries past the end of a cut archive are listed and marked, and the listing ends with status 1.
+foreach(archive "Rim/cut_inside_data" "Rim/cut_after_table")
+  execute_process(COMMAND ${YDTOOL} erf list ${CORPUS}/${archive} RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 1 OR NOT out MATCHES "\toutside the file\n" OR NOT err MATCHES "lie outside the file")
+    message(FATAL_ERROR "ydtool erf list ${archive}: expected a marked listing and status 1, got ${rc}:\n${out}${err}")
+  endif()
+endforeach()

@@ -7,7 +7,15 @@ if(NOT rc EQUAL 0 OR NOT out STREQUAL expected)
   message(FATAL_ERROR "ydtool ncs arith.ncs (${rc}) printed:\n${out}${err}\nexpected:\n${expected}")
 endif()
 
-foreach(case "ScriptRun/truncated.ncs;is cut off" "Gda/items_v01.gda;not a compiled script")
+execute_process(COMMAND ${YDTOOL} ncs ${CORPUS}/ScriptRun/declared_size_60_whole.ncs RESULT_VARIABLE rc
+                OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^NCS V1.0B, 47 bytes of code\n")
+  message(FATAL_ERROR "ydtool ncs declared_size_60_whole.ncs (${rc}) printed:\n${out}${err}")
+endif()
+
+# A file shorter than its header says is cut, even when it ends at an instruction boundary.
+foreach(case "ScriptRun/truncated.ncs;is cut off" "ScriptRun/declared_size_60_cut_at_41.ncs;declares 60 bytes.*is cut off"
+             "Gda/items_v01.gda;not a compiled script")
   list(GET case 0 input)
   list(GET case 1 reason)
   execute_process(COMMAND ${YDTOOL} ncs ${CORPUS}/${input} RESULT_VARIABLE rc

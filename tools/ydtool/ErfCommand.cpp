@@ -116,6 +116,7 @@ int List(const std::string& path)
     const bool haveRegion = Erf::GetDataRegion(archive.header, archive.entries.empty() ? nullptr : &archive.entries[0],
                                                archive.fileSize, start, size);
     std::unordered_set<std::u16string> seen;
+    size_t outside = 0;
     for (const Erf::TableEntry& entry : archive.entries)
     {
         const std::u16string key(entry.name.c_str(), entry.name.Length());
@@ -123,6 +124,14 @@ int List(const std::string& path)
         const std::string why = Unserved(archive, entry, repeated, start, size, haveRegion);
         std::printf("%s\t%u\t%u\t%u%s%s\n", Utf8(entry.name).c_str(), entry.offset, entry.storedSize, entry.loadedSize,
                     why.empty() ? "" : "\t", why.c_str());
+        if (static_cast<uint64_t>(entry.offset) + entry.storedSize > archive.fileSize)
+            ++outside;
+    }
+    // Bytes the table names past the end: the archive was cut.
+    if (outside != 0)
+    {
+        Fail(path, std::to_string(outside) + " of its entries lie outside the file: the archive is cut off");
+        return 1;
     }
     return 0;
 }

@@ -127,6 +127,14 @@ int RunNcsCommand(int argc, char** argv)
     const uint8_t* bytes = file.data.get();
     if (!ParseHeader(bytes, file.size) || file.size - HeaderSize > 0x7FFFFFFFu)
         return Fail("ncs", argv[0], "not a compiled script");
+    // The header's size field is the whole file's size. The game does not read it, but a file that
+    // holds fewer bytes was cut, possibly right at an instruction boundary where the listing alone
+    // cannot tell. 0 is what some compilers write, and says nothing.
+    const uint32_t declared = YDBase::LoadBE<uint32_t>(bytes + 9);
+    if (declared != 0 && declared != file.size)
+        return Fail("ncs", argv[0],
+                    "the header declares " + std::to_string(declared) + " bytes, the file holds " +
+                        std::to_string(file.size) + (declared > file.size ? ": the script is cut off" : ""));
     std::printf("%.9s, %zu bytes of code\n", reinterpret_cast<const char*>(bytes), file.size - HeaderSize);
     const CodeReader code(bytes + HeaderSize, static_cast<int32_t>(file.size - HeaderSize));
     for (int64_t at = 0; at < code.Length();)

@@ -1,5 +1,6 @@
 #include "base/log/Log.h"
 #include "base/text/YDString.h"
+#include "platform/win32/FileFaults.h"
 #include "tests/base/files/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -207,7 +208,7 @@ TEST(Log, NothingIsWrittenWithoutAFileOrWithLoggingOff)
     TestFolder dir;
     Log log;
     log.SetFolder(dir.Engine("LOGS\\"));
-    log.PrintMessage(__FILE__, __LINE__, LogKind::Error, u"before open"); // no file yet
+    log.PrintMessage(__FILE__, __LINE__, LogKind::Error, u"before open"); // kept for the first file
     log.Open(YDString(), 4, 0);
     log.Open(YDString(u"Quellmoor"), 0, 0);
     EXPECT_FALSE(dir.Exists("LOGS"));
@@ -220,7 +221,15 @@ TEST(Log, NothingIsWrittenWithoutAFileOrWithLoggingOff)
     log.SetLoggingEnabled(false);
     log.PrintMessage(__FILE__, __LINE__, LogKind::Error, u"while off");
     log.Close();
-    EXPECT_EQ(Lines(ReadLogText(dir, "LOGS/Quellmoor_1.log")).size(), 3u);
+    const std::vector<std::string> lines = Lines(ReadLogText(dir, "LOGS/Quellmoor_1.log"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3], "Error\tbefore open");
+    // After the file closed, nothing is kept any more.
+    log.SetLoggingEnabled(true);
+    log.PrintMessage(__FILE__, __LINE__, LogKind::Error, u"after close");
+    log.Open(YDString(u"Quellmoor"), 4, 0);
+    log.Close();
+    EXPECT_EQ(ReadLogText(dir, "LOGS/Quellmoor_1.log").find(u"after close"), std::u16string::npos);
 
     // A folder that cannot be made leaves the log without a file, silently.
     dir.Write("blocked", "a file where the folder should be");
@@ -264,4 +273,25 @@ TEST(Log, LinesFromSeveralThreadsStayWhole)
         ASSERT_TRUE(id == 0 || id == 1) << lines[i];
         EXPECT_EQ(number, next[id]++);
     }
+}
+
+TEST(Log, AFailedWriteLeavesNoPartOfItsLine)
+{
+    TestFolder dir;
+    Log log;
+    log.SetFolder(dir.Engine("LOGS\\"));
+    // Every write takes half of its bytes and fails, as on a full disk; a line of odd length
+    // would otherwise leave half a character behind.
+    Win32::SetWriteFault("*.log");
+    log.Open(YDString(u"Quellmoor"), 4, 0);
+    log.PrintMessage(__FILE__, __LINE__, LogKind::Error, u"lost%d", 1);
+    log.PrintMessage(__FILE__, __LINE__, LogKind::Error, u"lost two");
+    log.Close();
+    Win32::SetWriteFault("");
+    log.Open(YDString(u"Quellmoor"), 4, 0);
+    log.PrintMessage(__FILE__, __LINE__, LogKind::Error, u"kept");
+    log.Close();
+    const std::vector<std::string> lines = Lines(ReadLogText(dir, "LOGS/Quellmoor_1.log"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3], "Error\tkept");
 }

@@ -2,6 +2,7 @@
 // folders following changes while their entries are held, and the folder utilities.
 #include "ResourceTestSupport.h"
 
+#include "platform/win32/Files.h"
 #include "resources/manager/FolderListing.h"
 #include "resources/manager/Resource.h"
 #include "resources/manager/ResourceHandle.h"
@@ -91,7 +92,26 @@ TEST_F(DirectorySourceTest, ExclusionsMatchWholeBaseNamesAtTheTopOfATreeOnly)
     EXPECT_EQ(Read(u"hidden.txt"), "<none>");
 }
 
-TEST_F(DirectorySourceTest, AWatchedFolderFollowsChangesWhileItsEntriesAreHeld)
+class WatchedFolderTest : public DirectorySourceTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    // With the parameter false, the system has no change notification to give (its per-user
+    // instances all taken): the folder is still served, and its changes are found by polling.
+    void SetUp() override
+    {
+        DirectorySourceTest::SetUp();
+        Win32::FolderWatch::SetUnavailable(!GetParam());
+    }
+    void TearDown() override
+    {
+        Win32::FolderWatch::SetUnavailable(false);
+        DirectorySourceTest::TearDown();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(NotifiedOrPolled, WatchedFolderTest, ::testing::Bool());
+
+TEST_P(WatchedFolderTest, AWatchedFolderFollowsChangesWhileItsEntriesAreHeld)
 {
     const YDString name = MapCategory(scratch, "wovr", "wovr");
     scratch.Write("wovr/kept.txt", "kept");
@@ -124,6 +144,25 @@ TEST_F(DirectorySourceTest, AWatchedFolderFollowsChangesWhileItsEntriesAreHeld)
     EXPECT_TRUE(Manager().ResourceExists(u"deleted.txt"));
     deleted.Release();
     EXPECT_EQ(Read(u"deleted.txt"), "again");
+
+    // An edit that keeps the size within the same second is a change too.
+    kept.Release();
+    scratch.Replace("wovr/kept.txt", "KEPT");
+    Manager().Update(0);
+    EXPECT_EQ(Read(u"kept.txt"), "KEPT");
+}
+
+TEST_P(WatchedFolderTest, AnEmptyWatchedTreeIsListedAndTakesNewSubFolders)
+{
+    const YDString name = MapCategory(scratch, "wtree", "wtree");
+    scratch.MakeFolder("wtree");
+    ASSERT_TRUE(Add(name, YDResMan::SourceKindFolderTree, 0, true));
+    scratch.Write("wtree/sub/deep.txt", "deep");
+    Manager().Update(0);
+    EXPECT_EQ(Read(u"deep.txt"), "deep");
+    scratch.Write("wtree/sub/deeper.txt", "deeper");
+    Manager().Update(0);
+    EXPECT_EQ(Read(u"deeper.txt"), "deeper");
 }
 
 TEST_F(DirectorySourceTest, AnEntryLoadedBeforeAnEditThatChangesItsSizeFailsRatherThanReadingPartOfIt)

@@ -41,6 +41,28 @@ TEST_F(VirtualMachineTest, SituationsCaptureTheirBlocksAndResume)
     EXPECT_EQ(fake.recorded, (std::vector<int32_t>{4, 2, 1}));
 }
 
+TEST_F(VirtualMachineTest, AStoredStackTakesOnlyCellsThatExistWhateverTheBase)
+{
+    CVirtualMachineStack source(machine.get());
+    for (int32_t v : {1, 2, 3})
+        ASSERT_TRUE(source.PushInt(TypeInt, v));
+    struct Case
+    {
+        int32_t base, localBytes, globalBytes, count, copiedBase;
+    };
+    // The whole stack (both sizes 0), and a block of 2 globals and 1 local.
+    for (const Case& c : {Case{1 << 30, 0, 0, 3, 3}, Case{1 << 30, 4, 8, 3, 2}, Case{-5, 0, 0, 3, 0},
+                          Case{-5, 4, 8, 1, 0}, Case{3, 4, 8, 3, 2}})
+    {
+        source.SetBasePosition(c.base);
+        CVirtualMachineStack copy(machine.get());
+        ASSERT_TRUE(copy.CopyFrom(source, c.localBytes, c.globalBytes)) << c.base;
+        EXPECT_EQ(copy.GetCount(), c.count) << c.base << " " << c.globalBytes;
+        EXPECT_EQ(copy.GetBasePosition(), c.copiedBase) << c.base << " " << c.globalBytes;
+        EXPECT_EQ(copy.GetCell(c.count - 1).value.i, 3) << c.base << " " << c.globalBytes;
+    }
+}
+
 TEST_F(VirtualMachineTest, SituationStepsAndTheStepLimit)
 {
     fake.keepSteps = true;
@@ -112,6 +134,14 @@ TEST_F(VirtualMachineTest, HandBrokenScriptsEndWithTheirCode)
         {"cut keeps past the block", ScriptAssembler().Int(1).Int(1).CutBlock(8, 4, 8).Return().Code(), 639},
         {"increment above the top", ScriptAssembler().Int(1).Step(INCREMENT_TOP_RELATIVE, 0).Return().Code(), 639},
         {"base below", ScriptAssembler().Int(-9).Op(RESTORE_BASE).CopyBase(0, 4).Return().Code(), 639},
+        // A base past the top would make a stored situation copy its globals from far outside the
+        // stack: command 5 keeps one, DELAY_SITUATION stores one.
+        {"base past the top, then a kept situation",
+         ScriptAssembler().Int(0x40000001).Op(RESTORE_BASE).Float(1.0f).Command(5, 0x32).Code(), 639},
+        {"base past the top, then a delay",
+         ScriptAssembler().Int(0x40000001).Op(RESTORE_BASE).Int(1).Int(2).Float(1.0f).Op(DELAY_SITUATION).Return().Code(),
+         639},
+        {"base one past the top", ScriptAssembler().Int(1).Int(2).Op(RESTORE_BASE).Return().Code(), 639},
         {"runaway calls", callForever.Code(), 638},
         {"string growth", growString.Code(), 638},
         {"mass copies", massCopies.Code(), 638},
@@ -127,6 +157,7 @@ TEST_F(VirtualMachineTest, HandBrokenScriptsEndWithTheirCode)
         EXPECT_EQ(LastError(), c.error) << c.what;
         EXPECT_EQ(machine->GetFailureLog().GetLinesWritten(), linesBefore + 1) << c.what;
         EXPECT_EQ(machine->GetStack().GetCount(), 0) << c.what;
+        EXPECT_EQ(machine->GetStack().GetBasePosition(), 0) << c.what;
         EXPECT_EQ(machine->GetReturnDepth(), 0) << c.what;
     }
     // The spin ran exactly up to its budget.
