@@ -78,3 +78,46 @@ TEST(SaveLoadProgram, QuittingARunningGameSavesItAndAutoloadResumesThatSave)
     EXPECT_TRUE(fs::exists(saves / "AutoSave_2" / "savegame.das")) << "the next quit writes the next automatic slot";
     EXPECT_NE(ProgramRun::ReadFile(options).find("AutoSave_2\\savegame.das\r\n"), std::string::npos);
 }
+
+TEST(SaveLoadProgram, AFailedExitSaveAndACutSaveSayWhatHappenedAndLoseNoEarlierSave)
+{
+    ProgramRun run;
+    ASSERT_TRUE(WriteFixture(run.ProgramFolder()));
+    const fs::path saves = fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves";
+    RunAndQuit(run, {"-autologin=testmod"}, 8, 1);
+    const fs::path first = saves / "AutoSave_1" / "savegame.das";
+    ASSERT_TRUE(fs::exists(first));
+    const std::string firstBytes = ProgramRun::ReadFile(first.string());
+
+    // The exit save's file cannot be written: the quit says the save failed, the new slot folder
+    // goes again and the earlier save stays as it was.
+    {
+        const pid_t pid = run.Start({"-autoload"}, {"QM_FILE_WRITE_FAIL=savegame.das"});
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(WaitForLogLine(run, "Loading: work of kind 2 finished", 1));
+        EXPECT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(run.Wait(pid), 0);
+    }
+    EXPECT_EQ(CountLogLines(run, "Saving failed: the save files could not be written"), 1u);
+    EXPECT_EQ(CountLogLines(run, "SaveBeforeExit: the save failed after"), 1u);
+    EXPECT_EQ(CountLogLines(run, "SaveBeforeExit: the save finished"), 1u) << "only the first quit's save finished";
+    EXPECT_FALSE(fs::exists(saves / "AutoSave_2")) << "no empty slot folder is left";
+    EXPECT_EQ(ProgramRun::ReadFile(first.string()), firstBytes);
+
+    // The save cut short inside its first struct: it is reported as damaged, not as written by
+    // another build, and stays where it is.
+    const std::string header = firstBytes.substr(0, 28);
+    const uint32_t dataOffset = static_cast<uint8_t>(header[24]) | static_cast<uint8_t>(header[25]) << 8 |
+                                static_cast<uint8_t>(header[26]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(header[27])) << 24;
+    ASSERT_LT(dataOffset + 8u, firstBytes.size());
+    fs::resize_file(first, dataOffset + 8u);
+    {
+        const pid_t pid = run.Start({"-autoload"});
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(WaitForLogLine(run, "is damaged: it is cut short before the end of its version record", 1));
+        EXPECT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(run.Wait(pid), 0);
+    }
+    EXPECT_EQ(CountLogLines(run, "was written by a build this one cannot read"), 0u);
+    EXPECT_TRUE(fs::exists(first));
+}
