@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -77,36 +78,13 @@ TEST(ModuleStartProgram, ANameThatIsNoModuleOrNoFolderNameLeadsToTheMainMenu)
 
 namespace
 {
-// Lines of the log that contain `text`.
-std::vector<std::string> LinesWith(const ProgramRun& run, const std::string& text)
-{
-    std::vector<std::string> found;
-    for (const std::string& line : run.LogLines())
-        if (line.find(text) != std::string::npos)
-            found.push_back(line);
-    return found;
-}
-
-// The loading mode logs the end of its work; the program announces nothing else, so the log is
-// watched until the line is there (the bound catches a load that never ends).
-bool WaitForLogLine(const ProgramRun& run, const std::string& text)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (LinesWith(run, text).empty())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 constexpr const char* kNewGameLoaded = "Loading: work of kind 8 finished";
 constexpr const char* kArchivesInPlace = "Modules: the area archives are in place; ";
 
 // Starts the fixture campaign with the entry area's archive as `damage` leaves it; returns the
 // number of resource sources listed once the area archives were in place.
-int StartWithAreaArchive(const std::string& what, void (*damage)(const std::string& archive), ProgramRun& run)
+int StartWithAreaArchive(const std::string& what, const std::function<void(const std::string&)>& damage,
+                         ProgramRun& run)
 {
     EXPECT_TRUE(WriteFixture(run.ProgramFolder()));
     const std::string archive = run.ProgramFolder() + "/modules/testmod/data/testarea.rim";
@@ -114,10 +92,10 @@ int StartWithAreaArchive(const std::string& what, void (*damage)(const std::stri
         damage(archive);
     const pid_t pid = run.Start({"-autologin=testmod"});
     EXPECT_GT(pid, 0);
-    EXPECT_TRUE(WaitForLogLine(run, kNewGameLoaded)) << what << ": the load must end";
+    EXPECT_TRUE(run.WaitForLogLines(kNewGameLoaded)) << what << ": the load must end";
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0) << what;
-    const std::vector<std::string> counts = LinesWith(run, kArchivesInPlace);
+    const std::vector<std::string> counts = run.LogLinesWith(kArchivesInPlace);
     if (counts.empty())
     {
         ADD_FAILURE() << what << ": no line says the archives are in place";
@@ -128,17 +106,25 @@ int StartWithAreaArchive(const std::string& what, void (*damage)(const std::stri
 }
 }
 
-TEST(ModuleStartProgram, ADamagedAreaArchiveIsSkippedAndTheNewGameStillLoads)
+TEST(ModuleStartProgram, ADamagedAreaArchiveDoesNotHoldUpTheNewGame)
 {
     ProgramRun healthy;
     const int sources = StartWithAreaArchive("intact", nullptr, healthy);
-    EXPECT_TRUE(LinesWith(healthy, "failed to load; the group goes on without it").empty());
+    EXPECT_TRUE(healthy.LogLinesWith("testarea.rim").empty());
     ASSERT_GT(sources, 0);
 
+    const auto cutTo = [](const std::string& archive, uintmax_t size) {
+        std::error_code error;
+        std::filesystem::resize_file(archive, size, error);
+        ASSERT_FALSE(error) << error.message();
+    };
     const struct
     {
         const char* what;
-        void (*damage)(const std::string& archive);
+        std::function<void(const std::string& archive)> damage;
+        // What the log says of the archive, and how many sources it keeps listed.
+        const char* logged;
+        int kept;
     } cases[] = {
         {"40 bytes of garbage",
          [](const std::string& archive) {
@@ -147,24 +133,21 @@ TEST(ModuleStartProgram, ADamagedAreaArchiveIsSkippedAndTheNewGameStillLoads)
              const std::string garbage(40, '\xEE');
              std::fwrite(garbage.data(), 1, garbage.size(), file);
              std::fclose(file);
-         }},
+         },
+         "the archive \"testarea.rim\" of \"testarea\" failed to load; the group goes on without it", 0},
+        {"cut inside its table", [&](const std::string& archive) { cutTo(archive, 100); },
+         "the archive \"testarea.rim\" of \"testarea\" failed to load; the group goes on without it", 0},
+        // Header and table whole: the archive serves what its data still holds, and nothing else.
         {"cut to half its size",
-         [](const std::string& archive) {
-             std::error_code error;
-             std::filesystem::resize_file(archive, std::filesystem::file_size(archive) / 2, error);
-             ASSERT_FALSE(error) << error.message();
-         }},
+         [&](const std::string& archive) { cutTo(archive, std::filesystem::file_size(archive) / 2); },
+         "testarea.rim: 1 entries lie outside its data region and are not served", 1},
     };
     for (const auto& c : cases)
     {
         ProgramRun run;
         const int damagedSources = StartWithAreaArchive(c.what, c.damage, run);
-        EXPECT_EQ(LinesWith(run, "the archive \"testarea.rim\" of \"testarea\" failed to load; the group goes on "
-                                 "without it")
-                      .size(),
-                  1u)
-            << c.what;
-        // The failed archive's own source is gone and nothing else was added or left beside it.
-        EXPECT_EQ(damagedSources, sources - 1) << c.what;
+        EXPECT_EQ(run.LogLinesWith(c.logged).size(), 1u) << c.what;
+        // A skipped archive's own source is gone, and nothing else was added or left beside it.
+        EXPECT_EQ(damagedSources, sources - 1 + c.kept) << c.what;
     }
 }

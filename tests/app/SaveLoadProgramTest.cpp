@@ -8,12 +8,9 @@
 
 #include <signal.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -27,23 +24,7 @@ bool WriteFixture(const std::string& programFolder)
 
 size_t CountLogLines(const ProgramRun& run, const std::string& text)
 {
-    const std::vector<std::string> lines = run.LogLines();
-    return static_cast<size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
-}
-
-// The loading mode logs the end of its work; the program announces nothing else when the game
-// runs, so its log is watched until the line is there.
-bool WaitForLogLine(const ProgramRun& run, const std::string& text, size_t count)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (CountLogLines(run, text) < count)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return run.LogLinesWith(text).size();
 }
 
 // Runs the program until the loading work of `kind` has finished `count` times in the log, then
@@ -53,7 +34,7 @@ void RunAndQuit(ProgramRun& run, const std::vector<std::string>& arguments, int 
     const pid_t pid = run.Start(arguments);
     ASSERT_GT(pid, 0);
     const std::string finished = "Loading: work of kind " + std::to_string(kind) + " finished";
-    EXPECT_TRUE(WaitForLogLine(run, finished, count)) << finished;
+    EXPECT_TRUE(run.WaitForLogLines(finished, count)) << finished;
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 }
@@ -94,7 +75,7 @@ TEST(SaveLoadProgram, AFailedExitSaveAndACutSaveSayWhatHappenedAndLoseNoEarlierS
     {
         const pid_t pid = run.Start({"-autoload"}, {"QM_FILE_WRITE_FAIL=savegame.das"});
         ASSERT_GT(pid, 0);
-        EXPECT_TRUE(WaitForLogLine(run, "Loading: work of kind 2 finished", 1));
+        EXPECT_TRUE(run.WaitForLogLines("Loading: work of kind 2 finished"));
         EXPECT_EQ(::kill(pid, SIGTERM), 0);
         EXPECT_EQ(run.Wait(pid), 0);
     }
@@ -114,7 +95,7 @@ TEST(SaveLoadProgram, AFailedExitSaveAndACutSaveSayWhatHappenedAndLoseNoEarlierS
     {
         const pid_t pid = run.Start({"-autoload"});
         ASSERT_GT(pid, 0);
-        EXPECT_TRUE(WaitForLogLine(run, "is damaged: it is cut short before the end of its version record", 1));
+        EXPECT_TRUE(run.WaitForLogLines("is damaged: it is cut short before the end of its version record"));
         EXPECT_EQ(::kill(pid, SIGTERM), 0);
         EXPECT_EQ(run.Wait(pid), 0);
     }
