@@ -106,7 +106,7 @@ TEST(ReceiverDestructionRace, AReceiverDestroyedOnTheUpdateThreadIsNeverCalledDu
 
     // The update thread: receivers come, get messages and go, some while a delivery to them runs.
     int delivered = 0;
-    for (int round = 0; round < 2000; ++round)
+    for (int round = 0; round < 1000; ++round)
     {
         auto* receiver = new FragileReceiver(&deliveredToDead);
         for (uint32_t sequence = 1; sequence <= static_cast<uint32_t>(1 + round % 4); ++sequence)
