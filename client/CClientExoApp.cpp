@@ -828,6 +828,11 @@ void CClientExoApp::SaveBeforeExit()
         m_gameModeController->Update(kSaveBeforeExitFrameTime);
         ++steps;
     }
+    if (const int32_t error = m_gameModeController->GetLoadingErrorCode(); error != 0)
+    {
+        CEXOAPP_LOG(u"SaveBeforeExit: the save failed after %d steps (error %d); quitting without it", steps, error);
+        return;
+    }
     CEXOAPP_LOG(u"SaveBeforeExit: the save finished after %d steps", steps);
 }
 

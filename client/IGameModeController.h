@@ -69,6 +69,8 @@ public:
     virtual const GameCamera* GetActiveCamera() const = 0;
     // The loading mode: whether its work is done (true when it has none), and its payload.
     virtual bool IsLoadingFinished() const = 0;
+    // The error code that ended the loading mode's last work, 0 when it succeeded or there is none.
+    virtual int32_t GetLoadingErrorCode() const { return 0; }
     virtual GameModeLoadingData* GetLoadingData() const = 0;
     // Whether the object takes part in the running conversation or cutscene.
     virtual bool IsObjectInScene(ObjectId /*objectId*/) const { return false; }

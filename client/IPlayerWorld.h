@@ -130,6 +130,12 @@ public:
     {
         return false;
     }
+    // Puts the object there, facing that way; false (nothing moved) when the world cannot.
+    virtual bool SetObjectPlacement(CCObject& /*object*/, const Math::Vector3f& /*position*/,
+                                    const Math::Vector3f& /*facing*/)
+    {
+        return false;
+    }
     // The object's notification that it became (true) or stopped being (false) the player object.
     virtual void NotifyPlayerObjectChanged(CCObject& object, bool isPlayerObject) = 0;
     // The area's player-presence notification: 1 entered, 0 left.

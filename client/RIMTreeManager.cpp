@@ -90,14 +90,30 @@ bool RIMTreeNode::AllLoaded() const
     return true;
 }
 
-bool RIMTreeNode::AnyFailed() const
+bool RIMTreeNode::Settled(YDBase::YDDynArray<YDBase::YDString>& failed) const
 {
+    bool settled = true;
     for (const YDBase::YDString& archive : m_archives)
     {
-        if (Resources().GetSourceState(ArchivePath(archive)) == YDResMan::ResourceManager::RIMFailed)
-            return true;
+        const YDBase::YDString path = ArchivePath(archive);
+        const int32_t state = Resources().GetSourceState(path);
+        if (state == YDResMan::ResourceManager::RIMLoaded)
+            continue;
+        // A failed load that ran on another thread has already taken its source, and the error
+        // state with it: the manager keeps the failure for those who wait.
+        if (state == YDResMan::ResourceManager::RIMFailed || Resources().HasRIMLoadFailed(path))
+            failed.Add(path);
+        else
+            settled = false;
     }
-    return false;
+    return settled;
+}
+
+bool RIMTreeNode::AnyFailed() const
+{
+    YDBase::YDDynArray<YDBase::YDString> failed;
+    Settled(failed);
+    return failed.Size() != 0;
 }
 
 YDBase::YDString RIMTreeNode::GetEnvironmentFolder(const YDBase::YDString& archive) const
@@ -331,13 +347,14 @@ bool RIMTreeManager::Update(float seconds)
     for (size_t i = 0; i < m_loading.size();)
     {
         RIMTreeNode* node = m_loading[i];
-        const bool loaded = node->AllLoaded();
-        // A failed archive stays failed; the node is done with what it could load.
-        if (!loaded && node->AnyFailed())
-            QM_LOG(Error, u"Modules: an archive of \"%ls\" failed to load; the group goes on without it",
-                   node->GetName().c_str());
-        if (loaded || node->AnyFailed())
+        // A failed archive is not retried: the node is done once the others have loaded.
+        YDBase::YDDynArray<YDBase::YDString> failed;
+        const bool done = node->Settled(failed);
+        if (done)
         {
+            for (const YDBase::YDString& path : failed)
+                QM_LOG(Error, u"Modules: the archive \"%ls\" of \"%ls\" failed to load; the group goes on without it",
+                       path.c_str(), node->GetName().c_str());
             AppendOnce(m_loaded, node);
             m_loading.erase(m_loading.begin() + static_cast<std::ptrdiff_t>(i));
         }

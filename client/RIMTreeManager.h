@@ -37,8 +37,11 @@ public:
     bool IsLeaf() const { return m_children.empty(); }
     // Every archive of the node has loaded (a node without archives has).
     bool AllLoaded() const;
-    // Some archive of the node failed to load.
+    // Some archive of the node failed to load, on whichever thread it was read.
     bool AnyFailed() const;
+    // Every archive has loaded or failed (on whichever thread it was read); `failed` receives the
+    // paths of those that failed.
+    bool Settled(YDBase::YDDynArray<YDBase::YDString>& failed) const;
     // Mounts the environment folders and asks for the archives; false when a request failed,
     // after giving back what this call had asked for.
     bool StartLoad();

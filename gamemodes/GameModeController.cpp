@@ -164,6 +164,12 @@ bool GameModeController::IsLoadingFinished() const
     return !loading || loading->IsFinished();
 }
 
+int32_t GameModeController::GetLoadingErrorCode() const
+{
+    const auto* loading = static_cast<const GameModeLoading*>(GetMode(GameModeNumber::Loading));
+    return loading ? loading->GetErrorCode() : 0;
+}
+
 bool GameModeController::HasPendingSwitchTo(int32_t mode) const
 {
     return std::any_of(m_pending.begin(), m_pending.end(), [mode](const Request& request) { return request.mode == mode; });

@@ -49,6 +49,7 @@ public:
     void NotifyPause(bool paused) override;
     const GameCamera* GetActiveCamera() const override;
     bool IsLoadingFinished() const override;
+    int32_t GetLoadingErrorCode() const override;
     GameModeLoadingData* GetLoadingData() const override;
     void LeaveCurrentMode() override;
     void Shutdown() override;

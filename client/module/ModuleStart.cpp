@@ -18,6 +18,7 @@
 #include "client/module/CSAreaList.h"
 #include "client/module/ModuleNames.h"
 #include "client/module/ModuleServices.h"
+#include "resources/manager/ResourceManager.h"
 
 namespace
 {
@@ -268,6 +269,13 @@ int32_t WaitForAreaArchives(float frameSeconds)
 {
     CClientExoApp* app = CClientExoApp::GetInstance();
     ModuleResourceManager* manager = app ? app->GetModuleResourceManager() : nullptr;
-    return !manager || manager->Update(frameSeconds) ? kDone : kAgain;
+    if (!manager)
+        return kDone;
+    if (!manager->Update(frameSeconds))
+        return kAgain;
+    // The count tells a source left behind by a failed archive from a run without one.
+    QM_LOG(General, u"Modules: the area archives are in place; %d resource sources are listed",
+           static_cast<int32_t>(YDResMan::ResourceManager::Instance().GetSources().size()));
+    return kDone;
 }
 }

@@ -17,6 +17,9 @@
 #include "client/story/StoryExport.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructView.h"
+#include "resources/rules/C2DAManager.h"
+#include "resources/rules/CRules.h"
+#include "resources/rules/M2DA.h"
 
 #include <array>
 #include <bit>
@@ -34,6 +37,9 @@ constexpr uint32_t kGroupAreaListLabel = 3293;
 constexpr uint32_t kPartyIdLabel = 23;
 // The player record of a save being loaded is read as such.
 constexpr uint32_t kRestoreFromSave = 1;
+// The rules table and row that say where a post-campaign save places the hero.
+constexpr int32_t kPostCampaignTable = 288;
+constexpr int32_t kPostCampaignRow = 1;
 
 CClientExoApp* App()
 {
@@ -132,7 +138,53 @@ bool DescribePlayer(SaveMetadataFacts& facts)
     return true;
 }
 
-bool WritePlayer(SaveGameGff& storage, int32_t)
+// Where a post-campaign save places the hero: row 1 of rules table 288. Without the table the hero
+// stays where it is; a missing cell reads as 0. (Storing the area names in the same row waits for
+// rules tables that take writes.)
+bool ReadPostCampaignPlacement(Math::Vector3f& position, Math::Vector3f& facing)
+{
+    const CRules* rules = CRules::GetInstance();
+    const C2DASource* table = rules && rules->GetManager() ? rules->GetManager()->GetTable(kPostCampaignTable) : nullptr;
+    if (!table)
+        return false;
+    const auto cell = [table](const char16_t* column) {
+        float value = 0.0f;
+        return table->GetFloat(kPostCampaignRow, C2DASource::HashColumnName(column), value) ? value : 0.0f;
+    };
+    position = Math::Vector3f(cell(u"positionx"), cell(u"positiony"), cell(u"positionz"));
+    facing = Math::Vector3f(cell(u"orientationx"), cell(u"orientationy"), cell(u"orientationz"));
+    return true;
+}
+
+// Moves the hero for the length of the player record's write and puts it back afterwards.
+class PostCampaignPlacement
+{
+public:
+    PostCampaignPlacement(CClientExoApp& app, int32_t saveType)
+    {
+        Client::IPlayerWorld* world = Client::GetPlayerWorld();
+        m_hero = saveType == SaveGameGff::PostCampaign ? app.GetCCObjectByObjectId(app.GetPlayerCreatureId()) : nullptr;
+        Math::Vector3f position;
+        Math::Vector3f facing;
+        if (!m_hero || !world || !world->GetObjectPlacement(*m_hero, m_position, m_facing) ||
+            !ReadPostCampaignPlacement(position, facing) || !world->SetObjectPlacement(*m_hero, position, facing))
+            m_hero = nullptr;
+    }
+    ~PostCampaignPlacement()
+    {
+        if (Client::IPlayerWorld* world = Client::GetPlayerWorld(); world && m_hero)
+            world->SetObjectPlacement(*m_hero, m_position, m_facing);
+    }
+    PostCampaignPlacement(const PostCampaignPlacement&) = delete;
+    PostCampaignPlacement& operator=(const PostCampaignPlacement&) = delete;
+
+private:
+    CCObject* m_hero = nullptr;
+    Math::Vector3f m_position;
+    Math::Vector3f m_facing;
+};
+
+bool WritePlayer(SaveGameGff& storage, int32_t saveType)
 {
     CClientExoApp* app = App();
     CCPlayer* player = app ? app->GetPlayer() : nullptr;
@@ -142,6 +194,7 @@ bool WritePlayer(SaveGameGff& storage, int32_t)
         creature = storage.GetPlayerCreatureStruct();
     if (!player || record.IsEmpty() || creature.IsEmpty())
         return false;
+    const PostCampaignPlacement placement(*app, saveType);
     player->SaveToDocument(record, creature);
     return true;
 }

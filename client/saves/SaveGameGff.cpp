@@ -83,6 +83,23 @@ GFF4StructView EmbeddedStructView(const GFF4StructView& owner, uint32_t label)
     return owner.GetFieldView(entry);
 }
 
+// Whether the file declares a version record that its bytes end before (a save cut short), as
+// against one whose record is whole and names a build or format this one cannot read.
+bool IsVersionRecordCutOff(const uint8_t* bytes, size_t length)
+{
+    const GFF4StructView root = GFF4StructView::GetRootStruct(bytes, length);
+    if (root.IsEmpty())
+        return true;
+    const GFF4FieldRef entry = root.GetStructDef().FindField(SaveGameGff::kVersionLabel);
+    if (!entry || !GFF4::IsEmbeddedStruct(entry->typeAndFlags))
+        return false;
+    const GFF4StructView version = root.GetFieldView(entry);
+    if (version.IsEmpty())
+        return true;
+    const uint64_t end = static_cast<uint64_t>(version.GetAddress() - bytes) + version.GetStructDef().GetStructSize();
+    return end > length;
+}
+
 // Writes the whole buffer to a new file and pushes it to the disk: true only when every byte was
 // taken and flushed.
 bool WriteWholeFile(const YDString& path, const std::vector<uint8_t>& bytes)
@@ -379,7 +396,10 @@ bool SaveGameGff::LoadFromFile(const YDString& path)
     }
     if (!CheckVersion(bytes.data(), bytes.size()))
     {
-        QM_LOG(Error, u"Load: %ls was written by a build this one cannot read", path.c_str());
+        if (IsVersionRecordCutOff(bytes.data(), bytes.size()))
+            QM_LOG(Error, u"Load: %ls is damaged: it is cut short before the end of its version record", path.c_str());
+        else
+            QM_LOG(Error, u"Load: %ls was written by a build this one cannot read", path.c_str());
         return false;
     }
 

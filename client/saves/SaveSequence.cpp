@@ -1,5 +1,7 @@
 #include "client/saves/SaveSequence.h"
 
+#include "base/files/FileAccess.h"
+
 #include "client/CClientExoApp.h"
 #include "client/GameModeData.h"
 #include "client/SaveGameGff.h"
@@ -10,6 +12,7 @@
 #include "base/objects/CGameObjectArray.h"
 #include "base/time/WorldTimer.h"
 #include "resources/gff4/GFF4Document.h"
+#include "resources/manager/FolderListing.h"
 
 using YDBase::YDString;
 
@@ -191,13 +194,24 @@ int32_t WriteFiles(GameModeLoadingData* data, float)
     if (!storage->IsDocumentValid())
         return FailSave(u"the save document does not hold together");
     const SaveRequest request = ReadRequest(data);
+    // What this save makes is taken away again when it fails: an empty slot folder would be
+    // listed as a slot without a save.
+    const auto slotFolder = [&] {
+        return SaveGameGff::GetSlotFolder(storage->GetHeroFolderName(), request.slot, request.saveType);
+    };
+    const bool slotExisted = !storage->GetHeroFolderName().IsEmpty() && YDFileAccess::PathExists(slotFolder());
     if (!storage->EnsureSlotFolder(request.slot, request.saveType))
         return FailSave(u"the slot folder cannot be made");
     CClientExoApp* app = CClientExoApp::GetInstance();
-    if (SaveLoadProxy* proxy = app ? app->GetSaveLoadProxy() : nullptr)
+    SaveLoadProxy* proxy = app ? app->GetSaveLoadProxy() : nullptr;
+    if (proxy)
         proxy->RefreshCurrentHero();
     if (!storage->WriteSaveFiles(request.slot, request.saveType, request.saveName, request.copyPath))
+    {
+        if (!slotExisted && YDFileAccess::RemoveDirectory(slotFolder()) && proxy)
+            proxy->RefreshCurrentHero();
         return FailSave(u"the save files could not be written");
+    }
     return kDone;
 }
 

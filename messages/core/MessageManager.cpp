@@ -1,6 +1,7 @@
 #include "messages/core/MessageManager.h"
 
 #include "base/threads/ScopedLock.h"
+#include "base/threads/Thread.h"
 #include "messages/core/Message.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/core/MessageReceiver.h"
@@ -188,6 +189,7 @@ void MessageManager::QueueMessage(const PostedMessage& entry)
 
 void MessageManager::DrainQueue()
 {
+    const uint32_t self = Multithreading::GetCurrentThreadId();
     for (;;)
     {
         PostedMessage entry;
@@ -197,24 +199,52 @@ void MessageManager::DrainQueue()
                 return;
             entry = std::move(m_queue.front());
             m_queue.pop_front();
+            if (!entry.GetReceiver() || !entry.GetMessage())
+                continue;
+            m_inFlight.push_back(Delivery{entry.GetReceiver(), self});
         }
-        if (entry.GetReceiver() && entry.GetMessage())
-            Send(*entry.GetMessage(), entry.GetReceiver());
+        Send(*entry.GetMessage(), entry.GetReceiver());
+        {
+            Multithreading::ScopedLock guard(m_queueLock);
+            // The last record of this thread: a handler that drains again nests its own inside.
+            for (auto it = m_inFlight.rbegin(); it != m_inFlight.rend(); ++it)
+            {
+                if (it->thread == self)
+                {
+                    m_inFlight.erase(std::next(it).base());
+                    break;
+                }
+            }
+            m_deliveryEnded.Set();
+        }
     }
+}
+
+bool MessageManager::IsDeliveredElsewhere(const MessageReceiver* receiver, uint32_t thread) const
+{
+    return std::any_of(m_inFlight.begin(), m_inFlight.end(), [&](const Delivery& delivery) {
+        return delivery.receiver == receiver && delivery.thread != thread;
+    });
 }
 
 void MessageManager::PurgeReceiver(const MessageReceiver* receiver)
 {
+    const uint32_t self = Multithreading::GetCurrentThreadId();
     std::vector<PostedMessage> purged;
+    for (;;)
     {
-        Multithreading::ScopedLock guard(m_queueLock);
-        auto kept = std::stable_partition(m_queue.begin(), m_queue.end(), [receiver](const PostedMessage& entry) {
-            return entry.GetReceiver() != receiver;
-        });
-        if (kept == m_queue.end())
-            return;
-        purged.assign(std::make_move_iterator(kept), std::make_move_iterator(m_queue.end()));
-        m_queue.erase(kept, m_queue.end());
+        {
+            Multithreading::ScopedLock guard(m_queueLock);
+            auto kept = std::stable_partition(m_queue.begin(), m_queue.end(), [receiver](const PostedMessage& entry) {
+                return entry.GetReceiver() != receiver;
+            });
+            purged.insert(purged.end(), std::make_move_iterator(kept), std::make_move_iterator(m_queue.end()));
+            m_queue.erase(kept, m_queue.end());
+            if (!IsDeliveredElsewhere(receiver, self))
+                break;
+            m_deliveryEnded.Reset();
+        }
+        m_deliveryEnded.Wait();
     }
     // The messages die outside the lock: a message's destructor is free to post.
 }

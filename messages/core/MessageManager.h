@@ -12,7 +12,13 @@
 // by QueueMessage, PurgeReceiver and the drain's take of the front entry but never while a handler
 // runs; and the table may be read while another thread registers (rows are published whole and
 // old rows are kept, so a reader never sees freed memory).
+//
+// A drained message is off the queue while its handler runs, so the drain records its receiver as
+// in flight until the handler returns: a receiver purged on another thread meanwhile (destroyed on
+// the update thread while the render thread delivers to it) waits for that delivery to end. The
+// delivering thread itself never waits, so a handler may destroy its own receiver.
 
+#include "base/threads/Event.h"
 #include "base/threads/Mutex.h"
 #include "messages/core/Message.h"
 
@@ -87,6 +93,7 @@ public:
     // destroy its receiver or post more.
     void DrainQueue();
     // Deletes every queued message for the receiver, undelivered; the others keep their order.
+    // Returns once no other thread is delivering to the receiver.
     void PurgeReceiver(const MessageReceiver* receiver);
     int32_t GetQueuedCount() const;
 
@@ -111,8 +118,20 @@ private:
     std::vector<std::pair<int32_t, int32_t>> m_registrations;
     std::vector<std::shared_ptr<void>> m_retired;
 
+    // A drained message whose handler runs: its receiver and the delivering thread.
+    struct Delivery
+    {
+        const MessageReceiver* receiver;
+        uint32_t thread;
+    };
+    bool IsDeliveredElsewhere(const MessageReceiver* receiver, uint32_t thread) const;
+
     mutable Multithreading::Mutex m_queueLock{false};
     std::deque<PostedMessage> m_queue;
+    // Under the queue lock. Deliveries end by setting the event (under the lock); a purge that has
+    // to wait resets it under the lock first, so no end it waits for is missed.
+    std::vector<Delivery> m_inFlight;
+    Multithreading::Event m_deliveryEnded{false, true};
 };
 
 // Delivers the message at once; false when the receiver is null. The caller keeps the message.

@@ -19,8 +19,13 @@ void MessageReceiver::InitClass() {}
 
 void MessageReceiver::RegisterMessageHandlers() {}
 
-MessageReceiver::~MessageReceiver()
+void MessageReceiver::StopReceiving()
 {
     MessageManager::GetInstance().PurgeReceiver(this);
+}
+
+MessageReceiver::~MessageReceiver()
+{
+    StopReceiving();
 }
 }

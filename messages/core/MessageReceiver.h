@@ -23,12 +23,18 @@ public:
     virtual MessageReceiver* Clone() const = 0;
     virtual void InitClass();
     virtual void RegisterMessageHandlers();
-    // Drops the messages still queued for this receiver, undelivered.
+    // Drops the messages still queued for this receiver, undelivered, and waits for a delivery to
+    // it that another thread's drain is running.
     virtual ~MessageReceiver();
 
     // While disabled, nothing is delivered to the receiver.
     bool IsEnabled() const { return m_enabled; }
     void SetEnabled(bool enabled) { m_enabled = enabled; }
+
+protected:
+    // What the destructor does, for a class whose handlers use its own members: called first in
+    // its destructor, no delivery on another thread still runs while those members are destroyed.
+    void StopReceiving();
 
 private:
     bool m_enabled = true;

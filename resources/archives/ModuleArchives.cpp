@@ -1,6 +1,7 @@
 // The resource manager's module-archive operations: loading a registered RIM archive (and its
 // ".gpu.rim" companion) as tasks, unloading it, and refreshing the textures of GPU archives.
 #include "base/app/QMThreadManager.h"
+#include "base/log/Log.h"
 #include "base/threads/ScopedLock.h"
 #include "base/threads/Task.h"
 #include "base/threads/TaskStatus.h"
@@ -31,12 +32,13 @@ void EndLoaderUse(ResourceManager& manager, RIMSource* source, bool created, boo
 class RIMLoadTask : public Multithreading::Task
 {
 public:
-    RIMLoadTask(RIMSource* source, bool created, Multithreading::Task* completion,
+    RIMLoadTask(RIMSource* source, bool created, int32_t stateBefore, Multithreading::Task* completion,
                 Multithreading::TaskStatus* completionStatus)
         : Multithreading::Task(Multithreading::TaskKindStreaming),
           m_source(source),
           m_completion(completion),
           m_completionStatus(completionStatus),
+          m_stateBefore(stateBefore),
           m_created(created)
     {
     }
@@ -50,8 +52,16 @@ public:
         if (!ok)
         {
             // Nothing was started: the archive is as it was before the load was asked for, and
-            // the completion is not left waiting for a load that will never come.
-            manager.SetRIMState(fileName, ResourceManager::RIMRegistered);
+            // the completion is not left waiting for a load that will never come. A listed
+            // archive keeps the state of its listed source: reset to registered, the next load
+            // would make a second source of the same file beside it. A new source's failure is
+            // the file's own (not an archive, a table cut short): whoever waits hears of it.
+            manager.SetRIMState(fileName, m_stateBefore);
+            if (m_created)
+            {
+                QM_LOG(ResMan, u"Module archive %ls could not be opened; it is not loaded", fileName);
+                manager.MarkRIMLoadFailed(fileName);
+            }
             if (gpu && m_completion)
                 QueueResourceTask(m_completion, m_completionStatus);
             else if (m_completionStatus)
@@ -66,6 +76,7 @@ private:
     RIMSource* m_source;
     Multithreading::Task* m_completion;
     Multithreading::TaskStatus* m_completionStatus;
+    int32_t m_stateBefore;
     bool m_created;
 };
 
@@ -120,6 +131,13 @@ bool ResourceManager::LoadRIM(const YDBase::YDString& fileName, bool asynchronou
     }
     else
     {
+        {
+            // A source of the file already listed serves it: a second one would lose to it when
+            // listed and be left with nobody to delete it.
+            Multithreading::ScopedLock guard(m_sourceLock);
+            if (FindListedSource(path))
+                return false;
+        }
         const uint32_t sourcePriority = priority == -1 ? recordedPriority : static_cast<uint32_t>(priority);
         ResourceSource* source = CreateSource(path, SourceKindRIM, sourcePriority);
         rim = dynamic_cast<RIMSource*>(source);
@@ -136,14 +154,18 @@ bool ResourceManager::LoadRIM(const YDBase::YDString& fileName, bool asynchronou
     if (asynchronous && streaming != -1 && static_cast<uint32_t>(streaming) != Multithreading::GetCurrentThreadId())
     {
         SetRIMState(lower, RIMLoading);
-        QueueResourceTask(new RIMLoadTask(rim, created, completion, completionStatus), nullptr);
+        QueueResourceTask(new RIMLoadTask(rim, created, recordedState, completion, completionStatus), nullptr);
         return true;
     }
 
     const bool started = LoadRIMSource(rim, completion, completionStatus);
     EndLoaderUse(*this, rim, created, started);
     if (!started)
+    {
+        if (created)
+            MarkRIMLoadFailed(lower);
         return false;
+    }
     if (!asynchronous)
     {
         // The source may be gone by now (a failed load removes itself): only the registry is read.

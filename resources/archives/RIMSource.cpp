@@ -225,7 +225,12 @@ Multithreading::TaskResult RIMSource::RunStep(bool readStep)
             QM_LOG(ResMan, u"Module archive %ls: its companion %ls could not be loaded", fileName, companion);
     }
     if (!disabled)
+    {
         SetRegistryState(state == LoadDone ? ResourceManager::RIMLoaded : ResourceManager::RIMFailed);
+        // The failed source is about to go, and the state with it: the mark stays for the waiters.
+        if (state == LoadFailed)
+            manager.MarkRIMLoadFailed(fileName);
+    }
     if (completion)
         QueueResourceTask(completion, completionStatus);
 

@@ -486,10 +486,10 @@ bool ResourceManager::RegisterRIM(ResourceSource* folderSource, const YDBase::YD
         if (record->folderSource && folderSource && record->folderSource != folderSource &&
             folderSource->PrecedesInOrder(*record->folderSource))
             return false;
-        *record = RIMRecord{folderSource, priority, RIMRegistered, fileSize, false};
+        *record = RIMRecord{folderSource, priority, RIMRegistered, fileSize, false, false};
         return true;
     }
-    m_rims.Insert(name, RIMRecord{folderSource, priority, RIMRegistered, fileSize, false});
+    m_rims.Insert(name, RIMRecord{folderSource, priority, RIMRegistered, fileSize, false, false});
     return true;
 }
 
@@ -514,7 +514,25 @@ void ResourceManager::SetRIMState(const YDBase::YDString& fileName, int32_t stat
         record->state = state;
         if (state != RIMLoaded)
             record->listed = false;
+        if (state == RIMLoading)
+            record->loadFailed = false;
     }
+}
+
+void ResourceManager::MarkRIMLoadFailed(const YDBase::YDString& fileName)
+{
+    const YDBase::YDString name = LowerCaseName(fileName);
+    ScopedLock guard(m_registryLock);
+    if (RIMRecord* record = m_rims.Find(name))
+        record->loadFailed = true;
+}
+
+bool ResourceManager::HasRIMLoadFailed(const YDBase::YDString& fileName)
+{
+    const YDBase::YDString name = LowerCaseName(fileName);
+    ScopedLock guard(m_registryLock);
+    const RIMRecord* record = m_rims.Find(name);
+    return record && record->loadFailed && record->state != RIMLoading && record->state != RIMLoaded;
 }
 
 bool ResourceManager::IsRIMRegistered(const YDBase::YDString& fileName)

@@ -124,6 +124,12 @@ public:
     int32_t GetSourceState(const YDBase::YDString& fileName);
     void SetRIMState(const YDBase::YDString& fileName, int32_t state);
     bool IsRIMRegistered(const YDBase::YDString& fileName);
+    // A load of the archive failed (its table or its data could not be read), on whichever thread
+    // it ran. The failed source is gone by then and the state back at RIMRegistered, so whoever
+    // waits for the archive learns of the failure here; the mark lasts until a load starts again
+    // or the archive is registered anew.
+    void MarkRIMLoadFailed(const YDBase::YDString& fileName);
+    bool HasRIMLoadFailed(const YDBase::YDString& fileName);
     int64_t GetRIMFileSize(const YDBase::YDString& fileName, bool zeroWhenMissing);
     // Module archives loaded whole (their definitions live with the archive sources). LoadRIM
     // starts (or, without `asynchronous`, carries out) the load of a registered archive and its
@@ -171,6 +177,7 @@ private:
         int32_t state = RIMRegistered;
         uint64_t fileSize = 0;
         bool listed = false;
+        bool loadFailed = false;
     };
 
     ResourceManager();

@@ -38,6 +38,11 @@ public:
 
     // The log's lines, decoded from UTF-16LE, without line breaks.
     std::vector<std::string> LogLines() const;
+    // The log's lines that contain `text`.
+    std::vector<std::string> LogLinesWith(const std::string& text) const;
+    // The program announces little of a running game but its log: the log is read again until
+    // `count` lines contain `text`; false when a minute passes first (a hang, not a wait).
+    bool WaitForLogLines(const std::string& text, size_t count = 1) const;
     static std::string ReadFile(const std::string& path);
     // Names of the process's threads.
     static std::vector<std::string> ThreadNames(pid_t pid);

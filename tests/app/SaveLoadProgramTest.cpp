@@ -8,12 +8,9 @@
 
 #include <signal.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -27,23 +24,7 @@ bool WriteFixture(const std::string& programFolder)
 
 size_t CountLogLines(const ProgramRun& run, const std::string& text)
 {
-    const std::vector<std::string> lines = run.LogLines();
-    return static_cast<size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
-}
-
-// The loading mode logs the end of its work; the program announces nothing else when the game
-// runs, so its log is watched until the line is there.
-bool WaitForLogLine(const ProgramRun& run, const std::string& text, size_t count)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (CountLogLines(run, text) < count)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return run.LogLinesWith(text).size();
 }
 
 // Runs the program until the loading work of `kind` has finished `count` times in the log, then
@@ -53,7 +34,7 @@ void RunAndQuit(ProgramRun& run, const std::vector<std::string>& arguments, int 
     const pid_t pid = run.Start(arguments);
     ASSERT_GT(pid, 0);
     const std::string finished = "Loading: work of kind " + std::to_string(kind) + " finished";
-    EXPECT_TRUE(WaitForLogLine(run, finished, count)) << finished;
+    EXPECT_TRUE(run.WaitForLogLines(finished, count)) << finished;
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 }
@@ -77,4 +58,47 @@ TEST(SaveLoadProgram, QuittingARunningGameSavesItAndAutoloadResumesThatSave)
     EXPECT_EQ(CountLogLines(run, "Loading: work of kind 3 finished"), 2u);
     EXPECT_TRUE(fs::exists(saves / "AutoSave_2" / "savegame.das")) << "the next quit writes the next automatic slot";
     EXPECT_NE(ProgramRun::ReadFile(options).find("AutoSave_2\\savegame.das\r\n"), std::string::npos);
+}
+
+TEST(SaveLoadProgram, AFailedExitSaveAndACutSaveSayWhatHappenedAndLoseNoEarlierSave)
+{
+    ProgramRun run;
+    ASSERT_TRUE(WriteFixture(run.ProgramFolder()));
+    const fs::path saves = fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves";
+    RunAndQuit(run, {"-autologin=testmod"}, 8, 1);
+    const fs::path first = saves / "AutoSave_1" / "savegame.das";
+    ASSERT_TRUE(fs::exists(first));
+    const std::string firstBytes = ProgramRun::ReadFile(first.string());
+
+    // The exit save's file cannot be written: the quit says the save failed, the new slot folder
+    // goes again and the earlier save stays as it was.
+    {
+        const pid_t pid = run.Start({"-autoload"}, {"QM_FILE_WRITE_FAIL=savegame.das"});
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(run.WaitForLogLines("Loading: work of kind 2 finished"));
+        EXPECT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(run.Wait(pid), 0);
+    }
+    EXPECT_EQ(CountLogLines(run, "Saving failed: the save files could not be written"), 1u);
+    EXPECT_EQ(CountLogLines(run, "SaveBeforeExit: the save failed after"), 1u);
+    EXPECT_EQ(CountLogLines(run, "SaveBeforeExit: the save finished"), 1u) << "only the first quit's save finished";
+    EXPECT_FALSE(fs::exists(saves / "AutoSave_2")) << "no empty slot folder is left";
+    EXPECT_EQ(ProgramRun::ReadFile(first.string()), firstBytes);
+
+    // The save cut short inside its first struct: it is reported as damaged, not as written by
+    // another build, and stays where it is.
+    const std::string header = firstBytes.substr(0, 28);
+    const uint32_t dataOffset = static_cast<uint8_t>(header[24]) | static_cast<uint8_t>(header[25]) << 8 |
+                                static_cast<uint8_t>(header[26]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(header[27])) << 24;
+    ASSERT_LT(dataOffset + 8u, firstBytes.size());
+    fs::resize_file(first, dataOffset + 8u);
+    {
+        const pid_t pid = run.Start({"-autoload"});
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(run.WaitForLogLines("is damaged: it is cut short before the end of its version record"));
+        EXPECT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(run.Wait(pid), 0);
+    }
+    EXPECT_EQ(CountLogLines(run, "was written by a build this one cannot read"), 0u);
+    EXPECT_TRUE(fs::exists(first));
 }

@@ -48,6 +48,12 @@ protected:
             WriteBytes(std::string("install/modules/treemod/data/") + name + ".rim",
                        QmTest::WriteErf({{std::string(name) + ".are", "area"}}));
         WriteBytes("install/modules/treemod/data/tree_bad.rim", std::vector<uint8_t>(40, 0xEE));
+        // Header and table whole, its data said to start past the end of the file.
+        QmTest::ErfLayout layout;
+        std::vector<uint8_t> cut = QmTest::WriteErf({{"tree_cut.are", "area"}}, {}, &layout);
+        cut[layout.OffsetField(0)] = 0xF0;
+        cut[layout.OffsetField(0) + 1] = 0xFF;
+        WriteBytes("install/modules/treemod/data/tree_cut.rim", cut);
         Fixtures::CampaignFile file;
         file.hasTree = true;
         file.tree = Tree();
@@ -184,5 +190,45 @@ TEST_F(ModuleArchiveTree, AnUnloadThatFinishesInTimeLetsTheNextGroupLoadAtOnce)
     EXPECT_NE(Manager().GetSourceState(YDBase::YDString(u"tree_b1.rim")), YDResMan::ResourceManager::RIMRegistered)
         << "the next group was asked for";
     files.RunQueued();
+}
+
+TEST_F(ModuleArchiveTree, AnArchiveWhoseDataFailsOnTheFileThreadLetsTheGroupLoadWithoutIt)
+{
+    // tree_cut.rim (see SetUp): the request succeeds, and the read fails later on the file
+    // thread, whose failed source takes itself away.
+    ResManTest::ManualFileQueue files;
+    Fixtures::CampaignFile file;
+    file.hasTree = true;
+    file.tree = {"cutmod", {}, {}};
+    file.tree.children.push_back({"g1", {"tree_g1"}, {{"a1", {"tree_cut", "tree_a1"}, {}}}});
+    file.tree.children.push_back({"g2", {}, {{"b1", {"tree_b1"}, {}}}});
+    const std::vector<uint8_t> bytes = Fixtures::WriteCampaignFile(file);
+    ASSERT_TRUE(manager.Load(GFF4StructView::GetRootStruct(bytes.data(), bytes.size()), nullptr));
+    const auto before = Sources();
+
+    ASSERT_TRUE(manager.ActivateArea(YDBase::YDString(u"a1")));
+    int updates = 0;
+    while (!manager.Update(0.1f) && ++updates < 100)
+        files.RunQueued();
+    EXPECT_LT(updates, 100) << "the failed archive must not hold the load forever";
+    RIMTreeNode* a1 = manager.FindNode(YDBase::YDString(u"a1"));
+    EXPECT_TRUE(manager.IsLoaded(a1));
+    EXPECT_EQ(Manager().GetSourceState(YDBase::YDString(u"tree_a1.rim")), YDResMan::ResourceManager::RIMLoaded)
+        << "the other archives of the node load";
+    EXPECT_TRUE(Manager().HasRIMLoadFailed(YDBase::YDString(u"tree_cut.rim")));
+    EXPECT_TRUE(a1->AnyFailed());
+
+    // Leaving the group takes everything it mounted, the failed archive's folder included.
+    ASSERT_TRUE(manager.ActivateArea(YDBase::YDString(u"b1")));
+    updates = 0;
+    while (!manager.Update(0.1f) && ++updates < 100)
+        files.RunQueued();
+    EXPECT_LT(updates, 100);
+    ASSERT_TRUE(manager.UnloadBranch(manager.FindNode(YDBase::YDString(u"b1"))->GetParent()));
+    updates = 0;
+    while (!manager.Update(0.1f) && ++updates < 100)
+        files.RunQueued();
+    files.RunQueued();
+    EXPECT_EQ(Sources(), before);
 }
 }

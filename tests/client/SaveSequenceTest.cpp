@@ -122,6 +122,13 @@ TEST_F(SaveSequenceTest, AFailedWriteEndsTheSaveWithTheGameRunningAndTheOldSaveK
     EXPECT_FALSE(app->IsPaused());
     EXPECT_EQ(scratch.ReadBytes("Characters/Alda/Saves/QuickSave_1/savegame.das"), before);
 
+    // Into a slot that did not exist, the failed save takes its new folder away again.
+    std::unique_ptr<GameModeLoadingData> automatic(
+        GameModeLoadingData::ForSave(2, 1, YDBase::YDString(), YDBase::YDString()));
+    EXPECT_EQ(Run(SaveSequence::kSaveSteps, automatic.get()), SaveSequence::kSaveFailed);
+    EXPECT_FALSE(std::filesystem::exists(scratch.Path() + "/Characters/Alda/Saves/AutoSave_2"));
+    EXPECT_EQ(scratch.ReadBytes("Characters/Alda/Saves/QuickSave_1/savegame.das"), before);
+
     // A save without a document fails at its start.
     app->ReleaseSaveStorage();
     Win32::SetWriteFault("");

@@ -151,11 +151,18 @@ TEST_F(GameLayerWithModes, SaveBeforeExitWaitsForTheSaveOrReturnsAtOnceWhenRefus
 TEST_F(GameLayerWithModes, SaveBeforeExitEndsWhenTheSaveNeverDoes)
 {
     StartGame();
-    GameModeLoading::RegisterSteps(GameModeLoadingData::Save,
-                                   {[](GameModeLoading&, float) -> int32_t { return GameModeLoading::Again; }});
+    g_saveSteps = 0;
+    GameModeLoading::RegisterSteps(GameModeLoadingData::Save, {[](GameModeLoading&, float) -> int32_t {
+                                       ++g_saveSteps;
+                                       return GameModeLoading::Again;
+                                   }});
     app->SaveBeforeExit();
     EXPECT_EQ(app->GetGameMode(), GameModeNumber::Loading);
     EXPECT_FALSE(Controller().IsLoadingFinished());
+    // It was the bound that ended the wait: ten thousand updates (the first may only switch modes),
+    // each of which ran the save's step once.
+    EXPECT_GE(g_saveSteps, 9999);
+    EXPECT_LE(g_saveSteps, 10000);
 }
 
 TEST_F(GameLayerWithModes, ControllerMessagesSwitchModesAndPause)

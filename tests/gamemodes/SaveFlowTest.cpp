@@ -13,6 +13,9 @@
 #include "client/saves/LoadingWork.h"
 #include "client/saves/SaveParticipants.h"
 #include "client/story/StoryExport.h"
+#include "resources/rules/C2DAManager.h"
+#include "resources/rules/CRules.h"
+#include "tests/resources/rules/GdaTestFiles.h"
 #include "tests/support/ScratchFolder.h"
 #include "tools/fixtures/SaveFixture.h"
 #include "world/areas/CCParty.h"
@@ -197,4 +200,88 @@ TEST_F(SaveFlow, ANewGameIsSavedAndLoadedBackWithItsHeroAndClock)
     EXPECT_EQ(app->GetPlayer()->GetPlayerObjectId(), heroId);
     EXPECT_FLOAT_EQ(app->GetPlayer()->GetMapZoom(), 2.5f);
     EXPECT_EQ(app->GetPlayerParty()->GetMemberIds(), std::vector<ObjectId>{heroId});
+}
+
+TEST_F(SaveFlow, APostCampaignSavePlacesTheHeroFromTheRulesForTheWriteOnly)
+{
+    // Rules table 288 names where the hero stands after the campaign; its orientationz cell is
+    // left out and reads as 0.
+    using namespace GdaTest;
+    Table master;
+    master.columns = {{H(u"ID"), Kind::Int}, {H(u"Worksheet"), Kind::String}};
+    master.rows = {{I(288), S(u"postcampaign")}};
+    Table placement;
+    placement.columns = {{H(u"ID"), Kind::Int},           {H(u"PositionX"), Kind::Float},
+                         {H(u"positiony"), Kind::Float},  {H(u"positionz"), Kind::Float},
+                         {H(u"orientationx"), Kind::Float}, {H(u"orientationy"), Kind::Float}};
+    placement.rows = {{I(1), F(12.5f), F(-3.0f), F(0.25f), F(0.0f), F(1.0f)}};
+    const std::filesystem::path folder(saves / "rules");
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, table] : {std::pair{"m2da_base.gda", &master}, std::pair{"postcampaign.gda", &placement}})
+    {
+        const std::vector<uint8_t> bytes = GdaTest::Write(*table);
+        std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                             static_cast<std::streamsize>(bytes.size()));
+    }
+    YDBase::YDString category;
+    category.AssignNarrow((folder.string() + "/").c_str());
+    YDBase::GetPathCategories()->Add(YDBase::YDString(u"POSTRULES"), category);
+    ASSERT_TRUE(Manager().AddSource(YDBase::YDString(u"POSTRULES:"), YDResMan::SourceKindFolderTree, 10));
+    C2DAManager::SetSleepFunction([](uint32_t) {});
+    CRules rules;
+    rules.LoadTables();
+    CRules* const gameRules = CRules::GetInstance();
+    CRules::SetInstance(&rules);
+    const struct Restore
+    {
+        CRules* rules;
+        ~Restore()
+        {
+            CRules::SetInstance(rules);
+            C2DAManager::SetSleepFunction(nullptr);
+            YDResMan::ResourceManager::Instance().RemoveSource(YDBase::YDString(u"POSTRULES:"));
+            YDResMan::ResourceManager::Instance().Update(0);
+            YDBase::GetPathCategories()->Remove(YDBase::YDString(u"POSTRULES"));
+        }
+    } restore{gameRules};
+    ASSERT_NE(rules.GetManager()->GetTable(288), nullptr);
+
+    GameModeLoadingData start(GameModeLoadingData::StartModule);
+    start.names.Add(YDBase::YDString(u"SaveFlow_PostCampaign"));
+    ASSERT_EQ(RunWork(GameModeLoadingData::StartModule, start), 1);
+    CCCreature* hero = Hero();
+    ASSERT_NE(hero, nullptr);
+    hero->SetPosition(Math::Vector3f(1.0f, 2.0f, 3.0f), true);
+    hero->SetOrientation(Math::Vector3f(1.0f, 0.0f, 0.0f));
+    const Math::Vector4f facing = hero->GetFacing();
+    ASSERT_TRUE(app->GetSaveGameGff()->SetHeroFolderName(YDBase::YDString(u"Alda")));
+
+    // The same save kind by kind: only the post-campaign one moves the hero in the file.
+    for (const int32_t saveType : {SaveGameGff::Manual, SaveGameGff::PostCampaign})
+    {
+        std::unique_ptr<GameModeLoadingData> save(
+            GameModeLoadingData::ForSave(1, saveType, YDBase::YDString(), YDBase::YDString()));
+        ASSERT_EQ(RunWork(GameModeLoadingData::Save, *save), 1) << saveType;
+        const std::filesystem::path written =
+            saves / ("Characters/Alda/Saves/" + Narrow(SaveGameGff::GetSaveTypePrefix(saveType)) + "1/savegame.das");
+        std::ifstream in(written, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        GFF4Document reopened;
+        ASSERT_TRUE(reopened.Load(bytes.data(), bytes.size())) << saveType;
+        const GFF4Struct creature =
+            CCPlayer::GetPlayerCreatureStruct(reopened.GetRootStruct().GetStruct(PlayerField), false);
+        const Math::Vector3f saved = creature.GetVector3Field(CCObject::PositionField, Math::Vector3f());
+        const Math::Vector3f expected =
+            saveType == SaveGameGff::PostCampaign ? Math::Vector3f(12.5f, -3.0f, 0.25f) : Math::Vector3f(1.0f, 2.0f, 3.0f);
+        EXPECT_FLOAT_EQ(saved.x, expected.x) << saveType;
+        EXPECT_FLOAT_EQ(saved.y, expected.y) << saveType;
+        EXPECT_FLOAT_EQ(saved.z, expected.z) << saveType;
+
+        // The hero is back where it stood once the record is written.
+        EXPECT_FLOAT_EQ(hero->GetPositionValue().x, 1.0f);
+        EXPECT_FLOAT_EQ(hero->GetPositionValue().y, 2.0f);
+        EXPECT_FLOAT_EQ(hero->GetPositionValue().z, 3.0f);
+        EXPECT_NEAR(hero->GetFacing().x, facing.x, 1e-5f);
+        EXPECT_NEAR(hero->GetFacing().y, facing.y, 1e-5f);
+    }
 }

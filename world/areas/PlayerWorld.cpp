@@ -171,6 +171,13 @@ bool PlayerWorld::GetObjectPlacement(CCObject& object, Math::Vector3f& position,
     return true;
 }
 
+bool PlayerWorld::SetObjectPlacement(CCObject& object, const Math::Vector3f& position, const Math::Vector3f& facing)
+{
+    object.SetPosition(position, true);
+    object.SetOrientation(facing);
+    return true;
+}
+
 void PlayerWorld::NotifyPlayerObjectChanged(CCObject& object, bool isPlayerObject)
 {
     object.OnPlayerObjectChanged(isPlayerObject);

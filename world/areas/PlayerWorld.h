@@ -38,6 +38,7 @@ public:
     ObjectId GetObjectId(CCObject& object) override;
     ObjectId GetObjectAreaId(CCObject& object) override;
     bool GetObjectPlacement(CCObject& object, Math::Vector3f& position, Math::Vector3f& facing) override;
+    bool SetObjectPlacement(CCObject& object, const Math::Vector3f& position, const Math::Vector3f& facing) override;
     void NotifyPlayerObjectChanged(CCObject& object, bool isPlayerObject) override;
     void NotifyAreaOfPlayer(ObjectId areaId, bool present) override;
     YDBase::YDString GetAreaName(ObjectId areaId) override;

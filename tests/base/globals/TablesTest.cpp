@@ -297,12 +297,15 @@ TEST(GlobalsTablesTest, WeaponStyleFollowsTheEquipment)
 TEST(GlobalsTablesTest, OwnersBuildWithTheNumbersOfTheTables)
 {
     // The objects themselves, not the constants: a pool built by its owner's defaults holds the
-    // first block the table gives.
+    // first block the table gives, whatever number the table holds.
     YDBase::NameEntryPool names;
-    EXPECT_EQ(names.GetEntryCount(), 1024u);
-    EXPECT_EQ(Globals::StringIdEntryPoolBlockSize, 1024u);
+    EXPECT_EQ(names.GetEntryCount(), Globals::StringIdEntryPoolBlockSize);
+    static_assert(YDBase::NameEntryPool::FirstBlockEntries == Globals::StringIdEntryPoolBlockSize);
     PooledListNodePool nodes;
-    EXPECT_EQ(nodes.GetNodeCount(), 32u);
+    EXPECT_EQ(nodes.GetNodeCount(), Globals::PooledListNodePoolBlockSize);
+    static_assert(PooledListNodePool::InitialNodes == Globals::PooledListNodePoolBlockSize);
+    // The table's own numbers.
+    EXPECT_EQ(Globals::StringIdEntryPoolBlockSize, 1024u);
     EXPECT_EQ(Globals::PooledListNodePoolBlockSize, 32u);
 
     // An empty box starts at the unbounded limit, and degrees convert by the math library's factor.
