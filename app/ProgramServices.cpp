@@ -1,6 +1,7 @@
 #include "app/ProgramServices.h"
 
 #include "app/ResourceServices.h"
+#include "app/WorldServices.h"
 
 #include "FMOD/AudioDirector.h"
 #include "animation/FacialAnimationManager.h"
@@ -196,6 +197,7 @@ void RegisterProgramServices()
     // The training state is the running module's tutorial control; it comes with the module.
     game.engineCommands = &CVirtualMachineCommands::Create;
     game.clientCommands = &CClientVirtualMachineCommands::Create;
+    InstallWorldServices(game);
     Client::RegisterGameLayerFactories(game);
     static PlayerWorld playerWorld;
     Client::RegisterPlayerWorld(&playerWorld);
@@ -221,6 +223,7 @@ void RegisterProgramServices()
 void UnregisterProgramServices()
 {
     GetSaveParticipants() = SaveParticipants{};
+    UninstallWorldServices();
     Client::RegisterModuleServices(nullptr);
     Globals::SetModuleResourceRefresh(nullptr);
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
