@@ -1,6 +1,8 @@
 // The running program answers its scripts through the owners it built, not through do-nothing
-// defaults: the fixture module's event script logs, on module start, the hero, the game mode, the
-// time played and a wait command queued on the hero, each on the line after its name.
+// defaults: the fixture module's event script logs the game mode while the module loads and, on
+// module start, the hero, the game mode, the time played and a wait command queued on the hero,
+// each on the line after its name. Script output goes to the log's "Script" channel, which is off
+// unless the log switches file in the program's folder turns it on.
 
 #include "ProgramRun.h"
 
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -18,7 +21,11 @@ namespace
 bool WriteFixture(const std::string& programFolder)
 {
     const std::string command = std::string("'") + QM_FIXTURE_TOOL_PATH + "' '" + programFolder + "'";
-    return std::system(command.c_str()) == 0;
+    if (std::system(command.c_str()) != 0)
+        return false;
+    std::ofstream switches(programFolder + "/YDLog.ini", std::ios::binary);
+    switches << "[LogTypes]\r\nScript=1\r\n";
+    return static_cast<bool>(switches);
 }
 
 // The value the script logged after "qm-services NAME"; empty when it is not there (yet).
@@ -31,7 +38,7 @@ std::string LoggedValue(const std::vector<std::string>& lines, const std::string
         if (at != std::string::npos && at + label.size() == lines[i].size())
         {
             const std::string& next = lines[i + 1];
-            const size_t space = next.find_last_of(' ');
+            const size_t space = next.find_last_of(" \t");
             return space == std::string::npos ? next : next.substr(space + 1);
         }
     }
@@ -53,9 +60,7 @@ std::vector<std::string> WaitForScript(const ProgramRun& run)
 }
 }
 
-// Disabled: the module start event's script writes nothing to the program's log yet; whether the
-// event reaches the game machine or the script channel is kept out of the log file is still open.
-TEST(ProgramServicesProgram, DISABLED_AModuleScriptReachesTheHeroTheGameModeTheTimePlayedAndTheCommandQueue)
+TEST(ProgramServicesProgram, AModuleScriptReachesTheHeroTheGameModeTheTimePlayedAndTheCommandQueue)
 {
     ProgramRun run;
     ASSERT_TRUE(WriteFixture(run.ProgramFolder()));
@@ -69,9 +74,9 @@ TEST(ProgramServicesProgram, DISABLED_AModuleScriptReachesTheHeroTheGameModeTheT
     EXPECT_FALSE(hero.empty());
     EXPECT_NE(hero, "-1") << "the party's hero is the player creature";
     EXPECT_NE(hero, "ffffffff");
-    const std::string mode = LoggedValue(lines, "game-mode");
-    EXPECT_FALSE(mode.empty());
-    EXPECT_NE(mode, "0") << "a running game is in a game mode";
+    // Loading is mode 9; a started module is in Explore, mode 0.
+    EXPECT_EQ(LoggedValue(lines, "load-game-mode"), "9") << "the pre-load event runs while the loading mode does";
+    EXPECT_EQ(LoggedValue(lines, "game-mode"), "0");
     const std::string played = LoggedValue(lines, "time-played");
     EXPECT_FALSE(played.empty());
     EXPECT_NE(played, "-1") << "the player counts its time played";
