@@ -18,10 +18,13 @@
 #include "world/actions/CGameEffect.h"
 #include "world/actions/CSCommandHandler.h"
 #include "world/actions/EffectsManager.h"
+#include "world/areas/CCArea.h"
 #include "world/areas/CCParty.h"
 #include "world/areas/PartyServices.h"
+#include "world/areas/TemplateObjectMaker.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/items/ItemInterfaceServices.h"
+#include "world/items/PlaceableBodyBags.h"
 #include "world/objects/AbilitySet.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/WorldObjectServices.h"
@@ -281,6 +284,7 @@ struct Installed
     ProgramPartyServices party;
     ProgramInterfaceServices interface;
     ProgramStoryServices story;
+    PlaceableBodyBags bodyBags;
     CAmbientDialogManager ambientDialogs;
 };
 
@@ -301,7 +305,10 @@ void InstallWorldServices(Client::GameLayerFactories& game)
     PartyServices::Install(&services.party);
     InterfaceServices::Install(&services.interface);
     StoryServices::Install(&services.story);
+    BodyBagServices::Install(&services.bodyBags);
     CAmbientDialogManager::SetInstance(&services.ambientDialogs);
+    // Scripts and dead creatures make their objects from templates through the areas.
+    CCArea::InstallObjectMaker(&MakeObjectFromTemplate);
 
     // The main AI master owns the world's command handler (the command node source) and its
     // effects manager.
@@ -322,7 +329,9 @@ void UninstallWorldServices()
     PartyServices::Install(nullptr);
     InterfaceServices::Install(nullptr);
     StoryServices::Install(nullptr);
+    BodyBagServices::Install(nullptr);
     CAmbientDialogManager::SetInstance(nullptr);
+    CCArea::InstallObjectMaker(nullptr);
     AI::RegisterAIServices(AI::AIServices{});
 }
 }

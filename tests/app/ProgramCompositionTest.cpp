@@ -11,6 +11,7 @@
 #include "gamemodes/PlayerInteraction.h"
 #include "script/ai/AIServices.h"
 #include "story/StoryServices.h"
+#include "world/areas/CCArea.h"
 #include "world/areas/AreaSoundServices.h"
 #include "world/areas/PartyServices.h"
 #include "world/items/BodyBagServices.h"
@@ -67,7 +68,7 @@ const std::vector<Seam>& Seams()
         {"CreatureStatsServices", nullptr, "the creature's rules-data owners (stats, abilities) are not built"},
         {"SoundSetServices", nullptr, "the audio director loads no sound sets yet"},
         {"ItemCombatServices", nullptr, "on-hit item properties and projectiles in flight are not built"},
-        {"BodyBagServices", nullptr, "placeables made from templates by the area are not built"},
+        {"BodyBagServices", &IsInstalled<BodyBagServices>},
         {"AreaSoundServices", nullptr, "the areas' sound volumes and grid sound types are not built"},
         {"PlayerInteraction", nullptr, "the explore, combat and conversation modes' orders are not built"},
         {"CutsceneServices", nullptr, "the cutscene player is not built"},
@@ -148,6 +149,9 @@ TEST_F(ProgramComposition, TheGameLayerAndAIMasterSlotsOfBuiltOwnersAreFilled)
     EXPECT_TRUE(game.netLayer && game.screenFade && game.keyboardLCD);
     EXPECT_TRUE(game.engineCommands && game.clientCommands);
     EXPECT_TRUE(game.clearAbilityCaches) << "the creature layer's ability caches are cleared at module unload";
+    const CCArea::ObjectMaker maker = CCArea::InstallObjectMaker(nullptr);
+    EXPECT_TRUE(maker) << "the areas make objects from templates";
+    CCArea::InstallObjectMaker(maker);
     const AI::AIServices& ai = AI::GetAIServices();
     EXPECT_TRUE(ai.commandHandler) << "the main AI master makes the command handler, the command node source";
     EXPECT_TRUE(ai.effectsManager) << "the main AI master makes the effects manager";
