@@ -26,10 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -78,14 +78,57 @@ const std::vector<Seam>& Seams()
     return seams;
 }
 
+// The source as identifiers and single punctuation characters, without white space.
+std::vector<std::string> Tokens(const std::string& source)
+{
+    std::vector<std::string> tokens;
+    for (size_t i = 0; i < source.size();)
+    {
+        const unsigned char c = static_cast<unsigned char>(source[i]);
+        if (std::isspace(c))
+        {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        if (std::isalnum(c) || c == '_')
+            while (end < source.size() && (std::isalnum(static_cast<unsigned char>(source[end])) || source[end] == '_'))
+                ++end;
+        tokens.push_back(source.substr(i, end - i));
+        i = end;
+    }
+    return tokens;
+}
+
+// Whether the tokens from `at` on read `shape`; "NAME" stands for any identifier, "SAME" for the
+// one NAME matched. The identifier is written to `name`.
+bool Reads(const std::vector<std::string>& tokens, size_t at, const std::vector<std::string>& shape, std::string& name)
+{
+    if (at + shape.size() > tokens.size())
+        return false;
+    for (size_t k = 0; k < shape.size(); ++k)
+    {
+        const std::string& token = tokens[at + k];
+        if (shape[k] == "NAME")
+        {
+            if (!(std::isalpha(static_cast<unsigned char>(token[0])) || token[0] == '_'))
+                return false;
+            name = token;
+        }
+        else if (shape[k] == "SAME" ? token != name : token != shape[k])
+            return false;
+    }
+    return true;
+}
+
 // Every class of the code base that derives from InstalledService<>, or installs itself the same
-// way (a static Install beside a static Get).
+// way (a static Install taking and giving its own pointer).
 std::set<std::string> SeamsInSources()
 {
     namespace fs = std::filesystem;
     std::set<std::string> found;
-    const std::regex derived(R"(class\s+(\w+)\s*:\s*public\s+InstalledService<)");
-    const std::regex handRolled(R"(static\s+(\w+)\*\s+Install\(\s*\1\*)");
+    const std::vector<std::string> derived = {"class", "NAME", ":", "public", "InstalledService", "<"};
+    const std::vector<std::string> handRolled = {"static", "NAME", "*", "Install", "(", "SAME", "*"};
     for (const char* folder : {"base", "client", "gamemodes", "story", "world", "script", "gui", "graphics", "animation",
                                "physics", "FMOD", "input", "online", "resources", "messages"})
     {
@@ -99,11 +142,14 @@ std::set<std::string> SeamsInSources()
             std::ifstream in(entry.path());
             std::stringstream text;
             text << in.rdbuf();
-            const std::string source = text.str();
-            for (const std::regex* pattern : {&derived, &handRolled})
-                for (auto it = std::sregex_iterator(source.begin(), source.end(), *pattern); it != std::sregex_iterator(); ++it)
-                    if ((*it)[1].str() != "Service")
-                        found.insert((*it)[1].str());
+            const std::vector<std::string> tokens = Tokens(text.str());
+            for (size_t i = 0; i < tokens.size(); ++i)
+            {
+                std::string name;
+                for (const std::vector<std::string>* shape : {&derived, &handRolled})
+                    if (Reads(tokens, i, *shape, name) && name != "Service")
+                        found.insert(name);
+            }
         }
     }
     return found;
