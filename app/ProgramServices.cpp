@@ -1,6 +1,7 @@
 #include "app/ProgramServices.h"
 
 #include "app/ResourceServices.h"
+#include "app/WorldServices.h"
 
 #include "FMOD/AudioDirector.h"
 #include "animation/FacialAnimationManager.h"
@@ -234,6 +235,7 @@ void RegisterProgramServices()
     game.engineCommands = &CVirtualMachineCommands::Create;
     game.clientCommands = &CClientVirtualMachineCommands::Create;
     InstallPlacementServices(game);
+    InstallWorldServices(game);
     Client::RegisterGameLayerFactories(game);
     static PlayerWorld playerWorld;
     Client::RegisterPlayerWorld(&playerWorld);
@@ -260,6 +262,7 @@ void UnregisterProgramServices()
 {
     UninstallPlacementServices();
     GetSaveParticipants() = SaveParticipants{};
+    UninstallWorldServices();
     Client::RegisterModuleServices(nullptr);
     Globals::SetModuleResourceRefresh(nullptr);
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});

@@ -17,6 +17,8 @@ public:
     // it exists.
     int32_t CreateObjectFloaty(ObjectId object, int32_t kind) override;
     void DestroyFloaty(int32_t id) override { m_objectFloaties.erase(id); }
+    // An object that leaves the world takes its floaties with it.
+    void DestroyObjectFloaties(ObjectId object) { std::erase_if(m_objectFloaties, [&](const auto& f) { return f.second.object == object; }); }
     size_t GetObjectFloatyCount() const { return m_objectFloaties.size(); }
 
 private:

@@ -25,7 +25,6 @@
 #include "world/items/ItemRules.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/CCObject.h"
-#include "world/objects/creature/CreatureCombatOperations.h"
 #include "world/objects/creature/CreatureServices.h"
 #include "world/objects/creature/CreatureStatsServices.h"
 
@@ -190,17 +189,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetCombatState(int32_t, int32_t)
     int32_t state = 0;
     if (!PopArguments(creatureArg, state))
         return ErrorPop;
-    CCCreature* creature = ResolveCreature(creatureArg.id);
-    CombatState* combat = creature ? creature->GetCombatState() : nullptr;
-    if (!combat || combat->state == state)
-        return 0;
-    combat->state = state;
-    CreatureCombatOperations& operations = CreatureCombatOperations::Get();
-    if (state == 1)
-        operations.EnterCombat(*creature);
-    else
-        operations.LeaveCombat(*creature);
-    operations.UpdateCombatPresentation(*creature);
+    if (CCCreature* creature = ResolveCreature(creatureArg.id))
+        creature->SetCombatState(state);
     return 0;
 }
 
@@ -306,7 +296,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSpawnBodyBag(int32_t, int32_t arg
     if (Passed(argumentCount, 1) && !Pop(force))
         return ErrorPop;
     if (CCCreature* creature = ResolveCreature(creatureArg.id))
-        CreatureCombatOperations::Get().SpawnBodyBag(*creature, force != 0);
+        creature->SpawnBodyBag(force != 0);
     return 0;
 }
 
@@ -318,7 +308,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandEnableWeaponTrail(int32_t, int32_
         return ErrorPop;
     CCCreature* creature = ResolveCreature(creatureArg.id);
     if (creature && creature->GetAnimatedModel())
-        CreatureCombatOperations::Get().EnableWeaponTrail(*creature, enable != 0);
+        creature->EnableWeaponTrail(enable != 0);
     return 0;
 }
 
@@ -328,7 +318,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetCreatureBodyBag(int32_t, int32
     if (!PopArguments(creatureArg))
         return ErrorPop;
     const CCCreature* creature = ResolveCreature(creatureArg.id);
-    const ObjectId bag = creature ? CreatureCombatOperations::Get().GetBodyBagId(*creature) : InvalidObjectId;
+    const ObjectId bag = creature ? creature->GetBodyBagId() : InvalidObjectId;
     return Push(ObjectArg{static_cast<int32_t>(bag)});
 }
 

@@ -1,5 +1,8 @@
 #include "world/actions/CSCommandHandler.h"
 
+#include "world/actions/CommandQueue.h"
+#include "world/objects/CCObject.h"
+
 namespace
 {
 CSCommandHandler* g_installed = nullptr;
@@ -49,4 +52,18 @@ CommandNode* CSCommandHandler::AcquireCommandNode()
 void CSCommandHandler::ReleaseCommandNode(CommandNode* node)
 {
     m_pool.Release(node);
+}
+
+int32_t CSCommandHandler::ExecuteCommand(CCObject* object, CommandNode* node)
+{
+    CommandActionState* state = object ? object->GetActionState() : nullptr;
+    if (!state || !node)
+        return 0;
+    state->SetCurrentCommand(node);
+    return 0;
+}
+
+int32_t CSCommandHandler::FinishCommand(CCObject*, CommandNode*, int32_t, int32_t)
+{
+    return 0;
 }

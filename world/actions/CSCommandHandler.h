@@ -8,9 +8,11 @@
 // 65535 and then start at 1 again, never 0, so no id repeats within a cycle and scripts can remove
 // a queued command by its id.
 //
-// Starting and finishing commands (the execute and finish tables of the command types) come with
-// the command executors; this is the handler's node-keeping part.
+// It is also the AI master's command handler: executing a command makes the node the object's
+// current command. The execute and finish handlers of the command types come with the command
+// executors; until then a command type has none and both steps answer 0.
 
+#include "script/ai/AIServices.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/NodePool.h"
 
@@ -19,7 +21,7 @@
 
 using CommandNodePool = NodePool<CommandNode>;
 
-class CSCommandHandler final : public ICommandNodeSource
+class CSCommandHandler final : public ICommandNodeSource, public AI::ICommandHandler
 {
 public:
     static constexpr uint32_t FirstBlockNodes = 32;
@@ -35,6 +37,11 @@ public:
     static std::unique_ptr<CSCommandHandler> Create();
     // The handler that is the command node source right now, or null.
     static CSCommandHandler* GetInstalled();
+
+    // --- the AI master's command handler ---
+    void Initialize() override {}
+    int32_t ExecuteCommand(CCObject* object, CommandNode* node) override;
+    int32_t FinishCommand(CCObject* object, CommandNode* node, int32_t result, int32_t value) override;
 
     CommandNode* NewCommandNode() override;
     CommandNode* AcquireCommandNode() override;

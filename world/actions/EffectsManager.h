@@ -6,6 +6,8 @@
 //
 // Update thread only.
 
+#include "script/ai/AIServices.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -25,9 +27,14 @@ struct EffectFilter
 // True when the effect passes every filter of the list (an empty list passes every effect).
 bool EffectMatchesFilters(const CGameEffect& effect, const std::vector<EffectFilter>& filters);
 
-class EffectsManager
+// The main AI master makes the game world's one effects manager and fills its tables at once.
+// The dispatch tables of the effect types come with the effect implementations; until then the
+// manager's work is the removal by filters, which needs no instance.
+class EffectsManager final : public AI::IEffectsManager
 {
 public:
+    void InitTables() override {}
+
     static constexpr int32_t DurationEquipped = 4;
     static constexpr int32_t DurationInnate = 5;
     static constexpr int32_t DurationProtected = 6;

@@ -35,6 +35,11 @@ bool CCParty::AddMember(ObjectId creatureId, int32_t)
     if (creatureId == InvalidObjectId || std::find(m_members.begin(), m_members.end(), creatureId) != m_members.end())
         return false;
     m_members.push_back(creatureId);
+    // The follower lists are the party's second record of the same members: scripts read the
+    // hero, the party list and its size from them.
+    m_followers.AddToActiveParty(creatureId);
+    if (m_followers.GetHero() == InvalidObjectId)
+        m_followers.SetHero(creatureId);
     if (m_focusCreature != InvalidObjectId)
         return true;
     m_focusCreature = creatureId;
@@ -51,6 +56,11 @@ bool CCParty::RemovePartyMember(ObjectId creatureId)
     if (creatureId == InvalidObjectId || found == m_members.end())
         return false;
     m_members.erase(found);
+    // The active party never empties itself; the last member leaves it with the member list.
+    if (!m_followers.RemoveFromActiveParty(creatureId) && m_members.empty())
+        m_followers.ClearActiveParty();
+    if (m_followers.GetHero() == creatureId)
+        m_followers.SetHero(InvalidObjectId);
     if (m_focusCreature == creatureId)
         m_focusCreature = InvalidObjectId;
     return true;

@@ -47,6 +47,13 @@ public:
     void AddToActiveParty(ObjectId creature);
     // Refused (false) for the only member: a party is never empty.
     bool RemoveFromActiveParty(ObjectId creature);
+    // The party itself is gone with its last member: nobody plays, leads or is controlled.
+    void ClearActiveParty()
+    {
+        m_active.clear();
+        m_leader = InvalidObjectId;
+        m_controlled = InvalidObjectId;
+    }
     // Moves a member to the front; false when it is not a member.
     bool MoveToFront(ObjectId creature);
 

@@ -4,16 +4,17 @@
 // state machine, which also reports the action it runs; its lock and treasure come from its
 // template.
 //
-// This is the placeable's first form: the template values that scripts read, its state and its
-// current action. The state machine, the inventory and the trap come with the placeable's own
-// handling; until then a state change only stores the new state and an action result is kept as
-// the last one reported.
+// This is the placeable's first form: the template values that scripts read, read from its "utp"
+// template, its state and its current action, and the body-bag marks. The state machine, the
+// inventory, the model and the trap come with the placeable's own handling; until then a state
+// change only stores the new state and an action result is kept as the last one reported.
 //
 // Update thread only.
 
 #include "world/objects/CCObject.h"
 
 #include <cstdint>
+#include <memory>
 
 class CCPlaceable : public CCObject
 {
@@ -25,6 +26,25 @@ public:
     CCPlaceable* AsPlaceable() override { return this; }
     void UpdateHostility() override {}
     void AITick() override {}
+
+    // --- template ---
+    static constexpr int32_t TemplateResourceType = 2044;
+    // Opens "<name>.utp" and reads its top struct (load flags 9 with `fromSave`, else 1); a
+    // non-empty tag then replaces the template's. False, the placeable unchanged, when the template
+    // cannot be opened.
+    bool LoadTemplate(const YDBase::YDString& name, bool fromSave, const YDBase::YDString& tag);
+    // A new placeable made from the template; null when the template cannot be opened.
+    static std::unique_ptr<CCPlaceable> CreateFromTemplate(const YDBase::YDString& name, const YDBase::YDString& tag);
+    // The placed-object fields, then the placeable's own that this form keeps; a field the struct
+    // lacks keeps its value.
+    bool LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint32_t flag) override;
+
+    // --- body bag ---
+    bool IsBodyBag() const { return m_bodyBag; }
+    void SetIsBodyBag(bool bodyBag) { m_bodyBag = bodyBag; }
+    // The creature whose loot the placeable holds; -1 for none.
+    ObjectId GetLootableObjectId() const { return m_lootableObjectId; }
+    void SetLootableObjectId(ObjectId id) { m_lootableObjectId = id; }
 
     // --- state and actions ---
     uint16_t GetState() const { return m_state; }
@@ -88,4 +108,6 @@ private:
     int32_t m_treasureRank = 0;
     int32_t m_treasureCategory = 0;
     YDBase::YDString m_popupText;
+    bool m_bodyBag = false;
+    ObjectId m_lootableObjectId = InvalidObjectId;
 };

@@ -7,7 +7,6 @@
 #include "client/story/CutsceneServices.h"
 #include "world/items/ItemInterfaceServices.h"
 #include "world/items/ItemRules.h"
-#include "world/objects/creature/CreatureCombatOperations.h"
 #include "world/objects/creature/CreatureServices.h"
 #include "world/objects/creature/CreatureStatsServices.h"
 
@@ -86,21 +85,6 @@ struct InterfaceDouble final : ItemInterfaceServices
     int32_t areaLevel = 0;
     std::vector<std::pair<ObjectId, int32_t>> notices;
     ItemInterfaceServices* previous = nullptr;
-};
-
-struct CombatOperationsDouble final : CreatureCombatOperations
-{
-    CombatOperationsDouble() { previous = Install(this); }
-    ~CombatOperationsDouble() override { Install(previous); }
-    void EnterCombat(CCCreature&) override { log.push_back("enter"); }
-    void LeaveCombat(CCCreature&) override { log.push_back("leave"); }
-    void UpdateCombatPresentation(CCCreature&) override { log.push_back("present"); }
-    void SpawnBodyBag(CCCreature&, bool force) override { log.push_back(force ? "bag forced" : "bag"); }
-    ObjectId GetBodyBagId(const CCCreature&) override { return bag; }
-
-    std::vector<std::string> log;
-    ObjectId bag = 77;
-    CreatureCombatOperations* previous = nullptr;
 };
 
 struct CutscenesDouble final : CutsceneServices

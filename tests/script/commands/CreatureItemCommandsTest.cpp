@@ -65,28 +65,27 @@ protected:
     RulesCells rules;
     PartyDouble party;
     InterfaceDouble gui;
-    CombatOperationsDouble operations;
     std::unique_ptr<CCCreature> creature;
     std::unique_ptr<CCPlaceable> placeable;
 };
 }
 
-TEST_F(CreatureItemCommands, CombatStateRunsTheEnterOrLeaveStepOnlyOnChange)
+TEST_F(CreatureItemCommands, CombatStateAndBodyBagAreTheCreaturesOwn)
 {
     ScriptAssembler code;
     Obj(code.Int(1), Id()).Command(525, 2);
-    Obj(code.Int(1), Id()).Command(525, 2);
+    Obj(code, Id()).Command(526, 1);
     Obj(code.Int(0), Id()).Command(525, 2);
     Obj(code, Id()).Command(526, 1);
+    // A living creature outside any area leaves no bag, even when forced.
     Obj(code.Int(1), Id()).Command(672, 2);
-    Obj(code, Id()).Command(672, 1);
     Obj(code, Id()).Command(827, 1);
     const auto values = Capture(code);
-    ASSERT_EQ(values.size(), 2u);
-    EXPECT_EQ(values[0].i, 0);
-    EXPECT_EQ(values[1].i, 77);
-    EXPECT_EQ(operations.log,
-              (std::vector<std::string>{"enter", "present", "leave", "present", "bag forced", "bag"}));
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].i, 1);
+    EXPECT_EQ(values[1].i, 0);
+    EXPECT_EQ(values[2].i, -1);
+    EXPECT_FALSE(creature->IsInCombat());
 }
 
 TEST_F(CreatureItemCommands, AttackResultsRecordImpactsExceptForAMiss)

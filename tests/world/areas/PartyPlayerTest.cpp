@@ -122,13 +122,21 @@ TEST_F(LocalPlayer, ADestroyedMemberLeavesTheParty)
     ASSERT_TRUE(party->AddMember(companion->GetId(), 1));
     const ObjectId companionId = companion->GetId();
 
+    // The follower lists are the same party: the hero, the active party and its size agree.
+    const PartyFollowers& followers = party->GetFollowers();
+    EXPECT_EQ(followers.GetHero(), heroId);
+    EXPECT_EQ(followers.GetActiveParty().size(), 2u);
+
     world.DeleteCreature(companion, true);
     EXPECT_EQ(party->GetMemberIds(), std::vector<ObjectId>{heroId});
     EXPECT_EQ(party->GetFocusCreatureId(), heroId);
+    EXPECT_EQ(followers.GetActiveParty(), std::vector<ObjectId>{heroId});
 
     world.DeleteCreature(hero, true);
     EXPECT_TRUE(party->GetMemberIds().empty());
     EXPECT_EQ(party->GetFocusCreatureId(), InvalidObjectId);
+    EXPECT_TRUE(followers.GetActiveParty().empty());
+    EXPECT_EQ(followers.GetHero(), InvalidObjectId);
     EXPECT_FALSE(party->RemovePartyMember(heroId)) << "gone once";
 
     // The member events: 0 adds, 1 removes; the next member becomes the focus creature.

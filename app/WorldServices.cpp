@@ -1,0 +1,337 @@
+#include "app/WorldServices.h"
+
+#include "base/app/services/AppServices.h"
+#include "base/app/services/ISystems.h"
+#include "client/CCPlayer.h"
+#include "client/CClientExoApp.h"
+#include "client/GameLayerServices.h"
+#include "client/GameModeData.h"
+#include "client/IGameModeController.h"
+#include "client/module/CCModule.h"
+#include "gamemodes/InterfaceServices.h"
+#include "gui/screens/FloatyManager.h"
+#include "resources/tlk/CTlkTable.h"
+#include "script/ai/AIServices.h"
+#include "script/ai/CServerAIMaster.h"
+#include "story/CAmbientDialogManager.h"
+#include "story/StoryServices.h"
+#include "world/actions/CGameEffect.h"
+#include "world/actions/CSCommandHandler.h"
+#include "world/actions/EffectsManager.h"
+#include "world/areas/CCArea.h"
+#include "world/areas/CCParty.h"
+#include "world/areas/PartyServices.h"
+#include "world/areas/TemplateObjectMaker.h"
+#include "world/core/ObjectRegistry.h"
+#include "world/items/ItemInterfaceServices.h"
+#include "world/items/PlaceableBodyBags.h"
+#include "world/objects/AbilitySet.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/WorldObjectServices.h"
+#include "world/objects/creature/AppearanceServices.h"
+#include "world/objects/creature/CreatureServices.h"
+
+namespace Quellmoor
+{
+namespace
+{
+CClientExoApp* Game()
+{
+    return CClientExoApp::GetInstance();
+}
+
+PartyFollowers* PlayerFollowers()
+{
+    CCParty* party = Game() ? Game()->GetPlayerParty() : nullptr;
+    return party ? &party->GetFollowers() : nullptr;
+}
+
+const Client::IFactionTable* Factions()
+{
+    return Game() ? Game()->GetFactionTable() : nullptr;
+}
+
+// The talk tables follow the hero's gender: the female variants come to the front.
+void PreferTalkTables(bool female)
+{
+    if (CTlkTable* tables = CTlkTable::GetInstance())
+        tables->SetPreferredGender(female);
+}
+
+// What a creature asks of the party's follower records and of the faction table.
+class ProgramCreatureServices final : public CreatureServices
+{
+public:
+    bool IsInPartyPool(ObjectId creature) override
+    {
+        const PartyFollowers* party = PlayerFollowers();
+        return party && party->IsFollower(creature);
+    }
+    bool IsPartyFollower(ObjectId creature) override { return IsInPartyPool(creature); }
+    bool GetFollowerStatus(ObjectId creature, FollowerStatus& out) override
+    {
+        const PartyFollowers* party = PlayerFollowers();
+        const PartyFollowers::Status* status = party ? party->FindStatus(creature) : nullptr;
+        if (!status)
+            return false;
+        out.state = status->state;
+        out.subState = status->subState;
+        out.locked = status->locked ? 1 : 0;
+        out.followPartyLeader = status->followLeader ? 1 : 0;
+        return true;
+    }
+    bool IsNonPartyFollower(ObjectId creature) override
+    {
+        const PartyFollowers* party = PlayerFollowers();
+        return party && party->IsNonPartyFollower(creature);
+    }
+    void RestoreFollowerState(ObjectId creature, int32_t state) override
+    {
+        if (PartyFollowers* party = PlayerFollowers(); party && state != 0)
+            party->ApplyFollowerState(creature, state);
+    }
+    void RestoreFollowerValues(ObjectId creature, const FollowerStatus& values) override
+    {
+        PartyFollowers* party = PlayerFollowers();
+        PartyFollowers::Status* status = party ? party->FindStatus(creature) : nullptr;
+        if (!status)
+            return;
+        status->state = values.state;
+        status->subState = values.subState;
+        status->locked = values.locked != 0;
+        status->followLeader = values.followPartyLeader != 0;
+    }
+    void RestoreNonPartyFollower(ObjectId creature) override
+    {
+        if (PartyFollowers* party = PlayerFollowers())
+            party->AddNonPartyFollower(creature);
+    }
+    // A creature that can no longer be controlled leaves the player without one: the first living
+    // controllable member of the active party takes over.
+    void OnControllableCleared(ObjectId creature) override
+    {
+        PartyFollowers* party = PlayerFollowers();
+        if (!party || (party->GetControlled() != creature && party->GetControlled() != InvalidObjectId))
+            return;
+        PartyServices& services = PartyServices::Get();
+        for (const ObjectId member : party->GetActiveParty())
+        {
+            if (member != creature && party->IsControllable(member) && !services.IsDead(member))
+            {
+                party->SetControlled(member);
+                return;
+            }
+        }
+    }
+    int32_t GetPartyRelation(int32_t group) override
+    {
+        const Client::IFactionTable* factions = Factions();
+        const PartyFollowers* party = PlayerFollowers();
+        if (!factions || !party)
+            return 0;
+        CGameObject* object = nullptr;
+        const ObjectId hero = party->GetHero();
+        if (hero == InvalidObjectId || ObjectRegistry::Lookup(hero, object) != 0 || !object || !object->AsCCObject())
+            return 0;
+        return factions->GetHostility(object->AsCCObject()->GetGroupId(), group);
+    }
+    bool AreHostile(ObjectId a, ObjectId b) override
+    {
+        const Client::IFactionTable* factions = Factions();
+        return factions && factions->AreHostileById(a, b) != 0;
+    }
+};
+
+// Placed objects: their effects go through the effects manager, their ambient dialogues through
+// the ambient dialogue manager and their object floaties through the floaty manager.
+class ProgramWorldObjectServices final : public WorldObjectServices
+{
+public:
+    void StopAmbientDialogs(ObjectId object) override
+    {
+        if (CAmbientDialogManager* dialogs = CAmbientDialogManager::GetInstance())
+            dialogs->StopDialogs(object);
+    }
+    void DropFloatingTexts(ObjectId object) override { FloatyManager::GetInstance().DestroyObjectFloaties(object); }
+    void RemoveAllEffects(SEffectsHolder& holder) override { EffectsManager::RemoveEffects(holder, {}, true); }
+    void RemoveEffects(SEffectsHolder& holder, int32_t type, int32_t durationType) override
+    {
+        EffectsManager::RemoveEffects(holder, {{&EffectHasType, type}, {&EffectHasDurationType, durationType}}, true);
+    }
+    bool IsPlotAssistOn() override { return Ydrin::GetOptions().GetBool(u"PlotAssist"); }
+    bool HasPlayerParty() override { return PlayerFollowers() != nullptr; }
+    bool IsInPlayerParty(ObjectId object) override
+    {
+        const PartyFollowers* party = PlayerFollowers();
+        return party && party->IsActiveMember(object);
+    }
+};
+
+class ProgramItemInterfaceServices final : public ItemInterfaceServices
+{
+public:
+    bool IsOptionOn(const YDBase::YDString& name) override { return Ydrin::GetOptions().GetBool(name.c_str()); }
+    bool IsFollower(ObjectId creature) override
+    {
+        const PartyFollowers* party = PlayerFollowers();
+        return party && party->IsFollower(creature);
+    }
+};
+
+class ProgramAppearanceServices final : public AppearanceServices
+{
+public:
+    bool IsPartyHero(ObjectId creature) override
+    {
+        const PartyFollowers* party = PlayerFollowers();
+        return party && creature != InvalidObjectId && party->GetHero() == creature;
+    }
+    void ReloadTalkTables(bool female) override { PreferTalkTables(female); }
+};
+
+class ProgramPartyServices final : public PartyServices
+{
+public:
+    void SetControlled(ObjectId creature) override
+    {
+        if (PartyFollowers* party = PlayerFollowers(); party && party->IsActiveMember(creature))
+            party->SetControlled(creature);
+    }
+    void ReloadTalkTables(bool female) override { PreferTalkTables(female); }
+    void ResetNonPartyFollower(ObjectId creature) override
+    {
+        if (PartyFollowers* party = PlayerFollowers())
+            party->RemoveNonPartyFollower(creature);
+    }
+};
+
+// The game flow as the interface script commands see it: the game-mode controller, the options,
+// the player's time played, the save/load proxy's requests and the online features.
+class ProgramInterfaceServices final : public InterfaceServices
+{
+public:
+    bool HasApplication() override { return Game() != nullptr; }
+    bool HasPlayer() override { return Game() && Game()->GetPlayer(); }
+    void SendTelemetry(uint32_t group, uint32_t code, const YDBase::YDString& text) override
+    {
+        Ydrin::GetOnline().SendTelemetry(group, code, text, 0);
+    }
+    int32_t GetGameMode() override
+    {
+        const IGameModeController* modes = Game() ? Game()->GetGameModeController() : nullptr;
+        return modes ? modes->GetCurrentGameMode() : 0;
+    }
+    void RequestGameMode(int32_t mode, int32_t value) override
+    {
+        if (Game())
+            Game()->RequestGameMode(mode, value, nullptr);
+    }
+    bool IsPaused() override { return Game() && Game()->IsPaused(); }
+    void SetPaused(bool paused) override
+    {
+        if (Game())
+            Game()->SetPaused(paused, false);
+    }
+    int32_t GetOption(const char16_t* key) override { return Ydrin::GetOptions().GetInt(key); }
+    void SendSaveGame(int32_t slot, int32_t saveType) override
+    {
+        if (Game())
+            Game()->RequestSave(slot, saveType, YDBase::YDString(), YDBase::YDString());
+    }
+    bool GetTimePlayedSeconds(int32_t& seconds) override
+    {
+        CCPlayer* player = Game() ? Game()->GetPlayer() : nullptr;
+        if (!player)
+            return false;
+        seconds = static_cast<int32_t>(player->GetTimePlayed());
+        return true;
+    }
+    bool HasGUISystem() override { return Game() && Game()->GetGUISystem(); }
+};
+
+// What exists of the story side: the module, its area lists and the area transition through the
+// area-list swap.
+class ProgramStoryServices final : public StoryServices
+{
+public:
+    bool HasModule() override { return Module() != nullptr; }
+    bool IsModuleArea(const YDBase::YDString& area) override
+    {
+        const CCModule* module = Module();
+        return module && !module->FindAreaGroup(area).IsEmpty();
+    }
+    void StartAreaTransition(const YDBase::YDString& area, const YDBase::YDString& entryPoint, ObjectId) override
+    {
+        CCModule* module = Module();
+        if (!module)
+            return;
+        CCModule::EntryPoint target;
+        target.area = area;
+        target.waypointTag = entryPoint;
+        module->RequestAreaListSwap(target);
+    }
+
+private:
+    static CCModule* Module() { return Game() ? Game()->GetModule() : nullptr; }
+};
+
+struct Installed
+{
+    ProgramCreatureServices creatures;
+    ProgramWorldObjectServices objects;
+    ProgramItemInterfaceServices items;
+    ProgramAppearanceServices appearance;
+    ProgramPartyServices party;
+    ProgramInterfaceServices interface;
+    ProgramStoryServices story;
+    PlaceableBodyBags bodyBags;
+    CAmbientDialogManager ambientDialogs;
+};
+
+Installed& Services()
+{
+    static Installed services;
+    return services;
+}
+}
+
+void InstallWorldServices(Client::GameLayerFactories& game)
+{
+    Installed& services = Services();
+    CreatureServices::Install(&services.creatures);
+    WorldObjectServices::Install(&services.objects);
+    ItemInterfaceServices::Install(&services.items);
+    AppearanceServices::Install(&services.appearance);
+    PartyServices::Install(&services.party);
+    InterfaceServices::Install(&services.interface);
+    StoryServices::Install(&services.story);
+    BodyBagServices::Install(&services.bodyBags);
+    CAmbientDialogManager::SetInstance(&services.ambientDialogs);
+    // Scripts and dead creatures make their objects from templates through the areas.
+    CCArea::InstallObjectMaker(&MakeObjectFromTemplate);
+
+    // The main AI master owns the world's command handler (the command node source) and its
+    // effects manager.
+    AI::AIServices ai;
+    ai.commandHandler = []() -> std::unique_ptr<AI::ICommandHandler> { return CSCommandHandler::Create(); };
+    ai.effectsManager = []() -> std::unique_ptr<AI::IEffectsManager> { return std::make_unique<EffectsManager>(); };
+    AI::RegisterAIServices(ai);
+
+    game.clearAbilityCaches = &::ClearAbilityCaches;
+}
+
+void UninstallWorldServices()
+{
+    CreatureServices::Install(nullptr);
+    WorldObjectServices::Install(nullptr);
+    ItemInterfaceServices::Install(nullptr);
+    AppearanceServices::Install(nullptr);
+    PartyServices::Install(nullptr);
+    InterfaceServices::Install(nullptr);
+    StoryServices::Install(nullptr);
+    BodyBagServices::Install(nullptr);
+    CAmbientDialogManager::SetInstance(nullptr);
+    CCArea::InstallObjectMaker(nullptr);
+    AI::RegisterAIServices(AI::AIServices{});
+}
+}

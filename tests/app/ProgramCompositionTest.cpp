@@ -1,0 +1,204 @@
+// The program's own registration installs every seam whose owner is built: after
+// Quellmoor::RegisterProgramServices each installable service below holds the program's owner, not
+// its do-nothing default. The list names every installable service of the code base (the test
+// reads the sources for them), so a new seam fails here until it is installed or listed with the
+// reason its default still stands.
+
+#include "app/ProgramServices.h"
+#include "client/GameLayerServices.h"
+#include "client/story/CutsceneServices.h"
+#include "gamemodes/InterfaceServices.h"
+#include "gamemodes/PlayerInteraction.h"
+#include "script/ai/AIServices.h"
+#include "story/StoryServices.h"
+#include "world/areas/CCArea.h"
+#include "world/areas/AreaSoundServices.h"
+#include "world/areas/PartyServices.h"
+#include "world/items/BodyBagServices.h"
+#include "world/items/ItemCombatServices.h"
+#include "world/items/ItemInterfaceServices.h"
+#include "world/objects/WorldObjectServices.h"
+#include "world/objects/creature/AppearanceServices.h"
+#include "world/objects/creature/CreatureServices.h"
+#include "world/objects/creature/CreatureStanceServices.h"
+#include "world/objects/creature/CreatureStatsServices.h"
+#include "world/objects/creature/SoundSetServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Whether the service class has an installed instance; the installed one is put back.
+template <class Service>
+bool IsInstalled()
+{
+    Service* installed = Service::Install(nullptr);
+    Service::Install(installed);
+    return installed != nullptr;
+}
+
+struct Seam
+{
+    const char* name;
+    // Null while the owner is not built; `why` then says what the default stands for.
+    std::function<bool()> installed;
+    const char* why = "";
+};
+
+const std::vector<Seam>& Seams()
+{
+    static const std::vector<Seam> seams = {
+        {"CreatureServices", &IsInstalled<CreatureServices>},
+        {"WorldObjectServices", &IsInstalled<WorldObjectServices>},
+        {"ItemInterfaceServices", &IsInstalled<ItemInterfaceServices>},
+        {"AppearanceServices", &IsInstalled<AppearanceServices>},
+        {"PartyServices", &IsInstalled<PartyServices>},
+        {"InterfaceServices", &IsInstalled<InterfaceServices>},
+        {"StoryServices", &IsInstalled<StoryServices>},
+        {"CreatureStanceServices", nullptr, "the stats' idle block and the shared impact ability table are not built"},
+        {"CreatureStatsServices", nullptr, "the creature's rules-data owners (stats, abilities) are not built"},
+        {"SoundSetServices", nullptr, "the audio director loads no sound sets yet"},
+        {"ItemCombatServices", nullptr, "on-hit item properties and projectiles in flight are not built"},
+        {"BodyBagServices", &IsInstalled<BodyBagServices>},
+        {"AreaSoundServices", nullptr, "the areas' sound volumes and grid sound types are not built"},
+        {"PlayerInteraction", nullptr, "the explore, combat and conversation modes' orders are not built"},
+        {"CutsceneServices", nullptr, "the cutscene player is not built"},
+        {"ItemRules", nullptr, "its default reads the game's rules object: the default is the owner"},
+        {"CombatRecords", nullptr, "the combat layer that keeps the creatures' combat records is not built"},
+    };
+    return seams;
+}
+
+// The source as identifiers and single punctuation characters, without white space.
+std::vector<std::string> Tokens(const std::string& source)
+{
+    std::vector<std::string> tokens;
+    for (size_t i = 0; i < source.size();)
+    {
+        const unsigned char c = static_cast<unsigned char>(source[i]);
+        if (std::isspace(c))
+        {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        if (std::isalnum(c) || c == '_')
+            while (end < source.size() && (std::isalnum(static_cast<unsigned char>(source[end])) || source[end] == '_'))
+                ++end;
+        tokens.push_back(source.substr(i, end - i));
+        i = end;
+    }
+    return tokens;
+}
+
+// Whether the tokens from `at` on read `shape`; "NAME" stands for any identifier, "SAME" for the
+// one NAME matched. The identifier is written to `name`.
+bool Reads(const std::vector<std::string>& tokens, size_t at, const std::vector<std::string>& shape, std::string& name)
+{
+    if (at + shape.size() > tokens.size())
+        return false;
+    for (size_t k = 0; k < shape.size(); ++k)
+    {
+        const std::string& token = tokens[at + k];
+        if (shape[k] == "NAME")
+        {
+            if (!(std::isalpha(static_cast<unsigned char>(token[0])) || token[0] == '_'))
+                return false;
+            name = token;
+        }
+        else if (shape[k] == "SAME" ? token != name : token != shape[k])
+            return false;
+    }
+    return true;
+}
+
+// Every class of the code base that derives from InstalledService<>, or installs itself the same
+// way (a static Install taking and giving its own pointer).
+std::set<std::string> SeamsInSources()
+{
+    namespace fs = std::filesystem;
+    std::set<std::string> found;
+    const std::vector<std::string> derived = {"class", "NAME", ":", "public", "InstalledService", "<"};
+    const std::vector<std::string> handRolled = {"static", "NAME", "*", "Install", "(", "SAME", "*"};
+    for (const char* folder : {"base", "client", "gamemodes", "story", "world", "script", "gui", "graphics", "animation",
+                               "physics", "FMOD", "input", "online", "resources", "messages"})
+    {
+        const fs::path root = fs::path(QM_SOURCE_DIR) / folder;
+        if (!fs::exists(root))
+            continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+        {
+            if (entry.path().extension() != ".h")
+                continue;
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::vector<std::string> tokens = Tokens(text.str());
+            for (size_t i = 0; i < tokens.size(); ++i)
+            {
+                std::string name;
+                for (const std::vector<std::string>* shape : {&derived, &handRolled})
+                    if (Reads(tokens, i, *shape, name) && name != "Service")
+                        found.insert(name);
+            }
+        }
+    }
+    return found;
+}
+
+class ProgramComposition : public ::testing::Test
+{
+protected:
+    ProgramComposition() { Quellmoor::RegisterProgramServices(); }
+    ~ProgramComposition() override { Quellmoor::UnregisterProgramServices(); }
+};
+}
+
+TEST_F(ProgramComposition, EverySeamWhoseOwnerIsBuiltHoldsTheOwner)
+{
+    for (const Seam& seam : Seams())
+    {
+        if (seam.installed)
+            EXPECT_TRUE(seam.installed()) << seam.name << " still answers with its do-nothing default";
+        else
+            EXPECT_STRNE(seam.why, "") << seam.name << " keeps its default without saying why";
+    }
+}
+
+TEST_F(ProgramComposition, TheListNamesEveryInstallableServiceOfTheCode)
+{
+    std::set<std::string> listed;
+    for (const Seam& seam : Seams())
+        listed.insert(seam.name);
+    const std::set<std::string> inSources = SeamsInSources();
+    ASSERT_FALSE(inSources.empty()) << QM_SOURCE_DIR;
+    for (const std::string& name : inSources)
+        EXPECT_TRUE(listed.count(name)) << name << " is a seam the composition test does not check";
+    for (const std::string& name : listed)
+        EXPECT_TRUE(inSources.count(name)) << name << " is listed but no longer in the code";
+}
+
+TEST_F(ProgramComposition, TheGameLayerAndAIMasterSlotsOfBuiltOwnersAreFilled)
+{
+    const Client::GameLayerFactories& game = Client::GetGameLayerFactories();
+    EXPECT_TRUE(game.gameModeController && game.aiMaster && game.perFrameAI && game.factionTable);
+    EXPECT_TRUE(game.projectileManager && game.pathfinder && game.floatyManager && game.worldQuery);
+    EXPECT_TRUE(game.netLayer && game.screenFade && game.keyboardLCD);
+    EXPECT_TRUE(game.engineCommands && game.clientCommands);
+    EXPECT_TRUE(game.clearAbilityCaches) << "the creature layer's ability caches are cleared at module unload";
+    const CCArea::ObjectMaker maker = CCArea::InstallObjectMaker(nullptr);
+    EXPECT_TRUE(maker) << "the areas make objects from templates";
+    CCArea::InstallObjectMaker(maker);
+    const AI::AIServices& ai = AI::GetAIServices();
+    EXPECT_TRUE(ai.commandHandler) << "the main AI master makes the command handler, the command node source";
+    EXPECT_TRUE(ai.effectsManager) << "the main AI master makes the effects manager";
+}

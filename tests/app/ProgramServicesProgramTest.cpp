@@ -1,0 +1,89 @@
+// The running program answers its scripts through the owners it built, not through do-nothing
+// defaults: the fixture module's event script logs the game mode while the module loads and, on
+// module start, the hero, the game mode, the time played, a wait command queued on the hero and
+// the area of the object tagged "player", each on the line after its name. Script output goes to
+// the log's "Script" channel, which is off unless the log switches file in the program's folder
+// turns it on.
+
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace
+{
+bool WriteFixture(const std::string& programFolder)
+{
+    const std::string command = std::string("'") + QM_FIXTURE_TOOL_PATH + "' '" + programFolder + "'";
+    if (std::system(command.c_str()) != 0)
+        return false;
+    std::ofstream switches(programFolder + "/YDLog.ini", std::ios::binary);
+    switches << "[LogTypes]\r\nScript=1\r\n";
+    return static_cast<bool>(switches);
+}
+
+// The value the script logged after "qm-services NAME"; empty when it is not there (yet).
+std::string LoggedValue(const std::vector<std::string>& lines, const std::string& name)
+{
+    const std::string label = "qm-services " + name;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+    {
+        const size_t at = lines[i].find(label);
+        if (at != std::string::npos && at + label.size() == lines[i].size())
+        {
+            const std::string& next = lines[i + 1];
+            const size_t space = next.find_last_of(" \t");
+            return space == std::string::npos ? next : next.substr(space + 1);
+        }
+    }
+    return {};
+}
+
+// The script logs its last value after the module started; the program announces nothing else,
+// so the log is watched until the value is there.
+std::vector<std::string> WaitForScript(const ProgramRun& run)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<std::string> lines = run.LogLines();
+    while (LoggedValue(lines, "tagged-area").empty() && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        lines = run.LogLines();
+    }
+    return lines;
+}
+}
+
+TEST(ProgramServicesProgram, AModuleScriptReachesTheHeroTheGameModeTheTimePlayedTheCommandQueueAndTheTaggedPlayer)
+{
+    ProgramRun run;
+    ASSERT_TRUE(WriteFixture(run.ProgramFolder()));
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    const std::vector<std::string> lines = WaitForScript(run);
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+
+    const std::string hero = LoggedValue(lines, "hero");
+    EXPECT_FALSE(hero.empty());
+    EXPECT_NE(hero, "-1") << "the party's hero is the player creature";
+    EXPECT_NE(hero, "ffffffff");
+    // Loading is mode 9; a started module is in Explore, mode 0.
+    EXPECT_EQ(LoggedValue(lines, "load-game-mode"), "9") << "the pre-load event runs while the loading mode does";
+    EXPECT_EQ(LoggedValue(lines, "game-mode"), "0");
+    const std::string played = LoggedValue(lines, "time-played");
+    EXPECT_FALSE(played.empty());
+    EXPECT_NE(played, "-1") << "the player counts its time played";
+    EXPECT_EQ(LoggedValue(lines, "add-command"), "1") << "the wait command was built and queued";
+    EXPECT_EQ(LoggedValue(lines, "queue-size"), "1");
+    // The player creature carries the tag "player" in the module's tag table and stands in the
+    // starting area of the new game.
+    EXPECT_EQ(LoggedValue(lines, "tagged-area"), "testarea");
+}

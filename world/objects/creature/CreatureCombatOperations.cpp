@@ -1,2 +1,0 @@
-#include "world/objects/creature/CreatureCombatOperations.h"
-
