@@ -9,6 +9,7 @@
 #include "client/CClientExoApp.h"
 #include "client/IScriptGameLayer.h"
 #include "resources/tlk/TlkString.h"
+#include "script/data/ScriptVarTable.h"
 #include "script/vm/CVirtualMachine.h"
 #include "script/vm/CVirtualMachineStack.h"
 #include "script/vm/ScriptCode.h"
@@ -24,6 +25,9 @@
 #include "world/actions/CScriptLocationValue.h"
 #include "world/actions/CommandNode.h"
 #include "world/areas/IPlacementArea.h"
+#include "world/items/CCAreaOfEffectObject.h"
+#include "world/items/CCItem.h"
+#include "world/items/CCPlaceable.h"
 #include "world/items/ItemRules.h"
 #include "world/objects/WorldObjectServices.h"
 
@@ -381,6 +385,181 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetThreat(int32_t id, int32_t)
 
 // --- the shared getter and setter ---------------------------------------------------------------
 
+namespace
+{
+// The ids of the shared getter and setter, by the value their rows name.
+enum SharedProperty : int32_t
+{
+    GetActive = 141,
+    GetEffectsFlags = 192,
+    GetInteractive = 677,
+    GetWeaponsUnsheathed = 160,
+    IsPerceivingHostile = 164,
+    IsPartyPerceivingHostile = 165,
+    HasDeathEffect = 326,
+    GetWeaponStyle = 354,
+    GetAbilityCount = 615,
+    GetStealthEnabled = 759,
+    GetCreatureCanBeTracked = 765,
+    GetItemAbilityId = 190,
+    IsItemDroppable = 295,
+    GetItemUnique = 368,
+    IsItemStealable = 641,
+    GetItemDamaged = 646,
+    GetTrapDetectionDifficulty = 411,
+    GetTrapDisarmDifficulty = 413,
+    GetAoeFlags = 334,
+
+    SetItemDroppable = 296,
+    SetQuickSlotBar = 328,
+    LockQuickSlotBar = 329,
+    ClearProperties = 333,
+    SetAoeFlags = 335,
+    SetCreatureIsStatue = 642,
+    SetCreatureIsGhost = 643,
+    SetItemDamaged = 645,
+    SetInteractive = 676,
+    SetBodyBagDecayDelay = 698,
+    SetStealthEnabled = 758,
+    SetCreatureCanBeTracked = 764,
+    SetLookAtEnabled = 805,
+    SetCreatureCanUseItem = 813,
+    SetPhysicsController = 839,
+};
+
+// A death effect lasts until it is removed.
+constexpr int32_t DeathEffectDurationType = 6;
+constexpr uint32_t DeathEffectCheckInt = 3;
+
+// The effect the object shows now, when it still is in its list.
+const CGameEffect* ShownEffect(CCObject& placed)
+{
+    const int32_t shown = placed.GetShownEffectId();
+    const EffectList* effects = placed.GetEffectList();
+    if (shown == 0 || !effects)
+        return nullptr;
+    for (int32_t i = 0; i < effects->Count(); ++i)
+    {
+        if (effects->At(i)->GetId() == shown)
+            return effects->At(i);
+    }
+    return nullptr;
+}
+
+bool GetCreatureProperty(CCCreature& creature, int32_t id, int32_t second, int32_t third, int32_t& out)
+{
+    switch (id)
+    {
+    case GetWeaponsUnsheathed:
+    {
+        const CombatState* combat = creature.GetCombatState();
+        out = combat && (combat->weaponsDrawn || ((combat->kind == 1 || combat->kind == 3) && combat->drawState)) ? 1 : 0;
+        return true;
+    }
+    case IsPerceivingHostile: out = creature.HasHostilePerceived() ? 1 : 0; return true;
+    case IsPartyPerceivingHostile: out = CreatureServices::Get().IsPartyPerceivingHostile() ? 1 : 0; return true;
+    case HasDeathEffect:
+    {
+        const CGameEffect* effect = ShownEffect(creature);
+        out = effect && effect->GetDurationType() == DeathEffectDurationType && effect->GetType() != 0 &&
+                      !effect->IsMarkedInvalid() && (second <= 0 || effect->GetInt(DeathEffectCheckInt) == 1)
+                  ? 1
+                  : 0;
+        return true;
+    }
+    case GetWeaponStyle:
+    {
+        int32_t style = 0;
+        int32_t hands = 0;
+        out = creature.GetWeaponStyle(style, hands) ? style : 0;
+        return true;
+    }
+    case GetAbilityCount:
+        out = creature.GetStats() ? creature.GetStats()->CountAbilities(second, third) : 0;
+        return true;
+    case GetStealthEnabled: out = creature.GetStealthMode(); return true;
+    case GetCreatureCanBeTracked: out = creature.GetTrackable(); return true;
+    default: return false;
+    }
+}
+
+bool GetItemProperty(const CCItem& item, int32_t id, int32_t& out)
+{
+    switch (id)
+    {
+    case GetItemAbilityId: out = static_cast<int32_t>(item.GetAbilityId()); return true;
+    case IsItemDroppable: out = item.IsDroppable() ? 1 : 0; return true;
+    case GetItemUnique: out = item.GetUnique(); return true;
+    case IsItemStealable: out = item.IsStealable() ? 1 : 0; return true;
+    case GetItemDamaged: out = item.GetDamaged(); return true;
+    default: return false;
+    }
+}
+
+bool GetPlaceableProperty(const CCPlaceable& placeable, int32_t id, int32_t& out)
+{
+    switch (id)
+    {
+    case GetTrapDetectionDifficulty: out = placeable.GetTrapDetection(); return true;
+    case GetTrapDisarmDifficulty: out = placeable.GetTrapDisarm(); return true;
+    default: return false;
+    }
+}
+
+bool SetCreatureProperty(CCCreature& creature, int32_t id, int32_t value)
+{
+    switch (id)
+    {
+    case SetStealthEnabled: creature.SetStealthMode(value); return true;
+    case SetQuickSlotBar:
+        // Five bars; the set marks a changed bar for rebuilding.
+        if (value < 5 && creature.GetStats())
+            creature.GetStats()->GetAbilitySet().SetCurrentSlotSet(value);
+        return true;
+    case LockQuickSlotBar:
+        if (creature.GetStats())
+            creature.GetStats()->GetAbilitySet().SetValue(value > 0);
+        return true;
+    case ClearProperties:
+        if (creature.GetStats())
+            creature.GetStats()->GetProperties().ResetOwnProperties();
+        return true;
+    case SetCreatureIsStatue: creature.SetStatue(value != 0); return true;
+    case SetCreatureIsGhost:
+        // A ghost walks through everything: it has no character controller.
+        creature.SetGhost(value != 0);
+        if (value != 0)
+            creature.ReleaseCharacterController();
+        else if (!creature.GetCharacterController())
+            creature.CreateCharacterController();
+        return true;
+    case SetCreatureCanBeTracked: creature.SetTrackable(value); return true;
+    case SetLookAtEnabled: creature.SetHeadTrackingEnabled(value != 0); return true;
+    case SetCreatureCanUseItem: creature.SetItemScriptAnswer(value); return true;
+    case SetPhysicsController:
+        creature.GetVariables().SetInt(ScriptVarTable::Name(YDBase::YDString(u"PHYSICS_DISABLED")), value == 0 ? 1 : 0, true,
+                                       true);
+        if (value != 0 && !creature.GetCharacterController())
+            creature.CreateCharacterController();
+        else if (value == 0)
+            creature.ReleaseCharacterController();
+        creature.SetPhysicsControlled(value != 0);
+        return true;
+    default: return false;
+    }
+}
+
+bool SetItemProperty(CCItem& item, int32_t id, int32_t value)
+{
+    switch (id)
+    {
+    case SetItemDroppable: item.SetDroppable(value != 0); return true;
+    case SetItemDamaged: item.SetDamaged(value); return true;
+    default: return false;
+    }
+}
+}
+
 int32_t CVirtualMachineCommands::ExecuteCommandGetObjectProperty(int32_t id, int32_t argumentCount)
 {
     ObjectArg o;
@@ -398,33 +577,21 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetObjectProperty(int32_t id, int
 
     switch (id)
     {
-    case 141: return Push(placed->IsActive() && !placed->GetDeactivateAfterAnimation() ? 1 : 0);
-    case 677: return Push(placed->IsInteractive() ? 1 : 0);
+    case GetActive: return Push(placed->IsActive() && !placed->GetDeactivateAfterAnimation() ? 1 : 0);
+    case GetEffectsFlags: return Push(static_cast<int32_t>(placed->CollectEffectFlags()));
+    case GetInteractive: return Push(placed->IsInteractive() ? 1 : 0);
     default: break;
     }
-    // The creature's values; for any other kind these fall through to 0.
-    if (CCCreature* creature = placed->AsCreature())
-    {
-        switch (id)
-        {
-        case 160:
-        {
-            const CombatState* combat = creature->GetCombatState();
-            const bool drawn = combat && (combat->weaponsDrawn || ((combat->kind == 1 || combat->kind == 3) && combat->drawState));
-            return Push(drawn ? 1 : 0);
-        }
-        case 164: return Push(creature->HasHostilePerceived() ? 1 : 0);
-        case 354:
-        {
-            int32_t style = 0;
-            int32_t hands = 0;
-            return Push(creature->GetWeaponStyle(style, hands) ? style : 0);
-        }
-        case 759: return Push(creature->GetStealthMode());
-        case 765: return Push(creature->GetTrackable());
-        default: break;
-        }
-    }
+    // An id of another kind falls through to 0.
+    int32_t value = 0;
+    if (CCCreature* creature = placed->AsCreature(); creature && GetCreatureProperty(*creature, id, second, third, value))
+        return Push(value);
+    if (const CCItem* item = placed->AsItem(); item && GetItemProperty(*item, id, value))
+        return Push(value);
+    if (const CCPlaceable* placeable = placed->AsPlaceable(); placeable && GetPlaceableProperty(*placeable, id, value))
+        return Push(value);
+    if (const CCAreaOfEffectObject* aoe = placed->AsAreaOfEffectObject(); aoe && id == GetAoeFlags)
+        return Push(aoe->GetAreaEffectFlags());
     return Push(0);
 }
 
@@ -439,28 +606,22 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetObjectProperty(int32_t id, int
     CCObject* placed = ResolvePlacedObject(o.id);
     if (!placed)
         return 0;
-    if (CCCreature* creature = placed->AsCreature())
+    if (CCCreature* creature = placed->AsCreature(); creature && SetCreatureProperty(*creature, id, value))
+        return 0;
+    if (CCItem* item = placed->AsItem(); item && SetItemProperty(*item, id, value))
+        return 0;
+    if (CCAreaOfEffectObject* aoe = placed->AsAreaOfEffectObject(); aoe && id == SetAoeFlags)
     {
-        switch (id)
-        {
-        case 758: creature->SetStealthMode(value); return 0;
-        case 328:
-            // Five bars; the set marks a changed bar for rebuilding.
-            if (value < 5 && creature->GetStats())
-                creature->GetStats()->GetAbilitySet().SetCurrentSlotSet(value);
-            return 0;
-        case 643:
-            // A ghost walks through everything: it has no character controller.
-            creature->SetGhost(value != 0);
-            if (value != 0)
-                creature->ReleaseCharacterController();
-            else if (!creature->GetCharacterController())
-                creature->CreateCharacterController();
-            return 0;
-        default: break;
-        }
+        aoe->SetAreaEffectFlags(value);
+        return 0;
     }
-    if (id == 676)
+    if (CCPlaceable* placeable = placed->AsPlaceable(); placeable && id == SetBodyBagDecayDelay)
+    {
+        if (CCCreature* dead = CCCreature::Find(placeable->GetLootableObjectId()))
+            dead->HastenCorpseFade(value);
+        return 0;
+    }
+    if (id == SetInteractive)
     {
         placed->SetInteractive(value != 0);
         placed->RefreshHighlight();
@@ -592,16 +753,8 @@ constexpr int32_t TemporaryDuration = 2;
 // The priority of the reaction effect the object shows now; 0 while it shows none.
 int32_t ShownEffectPriority(CCObject& placed)
 {
-    const int32_t shown = placed.GetShownEffectId();
-    const EffectList* effects = placed.GetEffectList();
-    if (shown == 0 || !effects)
-        return 0;
-    for (int32_t i = 0; i < effects->Count(); ++i)
-    {
-        if (effects->At(i)->GetId() == shown)
-            return effects->At(i)->GetPriority();
-    }
-    return 0;
+    const CGameEffect* shown = ShownEffect(placed);
+    return shown ? shown->GetPriority() : 0;
 }
 }
 

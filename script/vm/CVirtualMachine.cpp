@@ -53,16 +53,14 @@ void CVirtualMachine::SetCommandImplementer(CVirtualMachineCmdImplementer* imple
 
 bool CVirtualMachine::IsScriptName(const YDBase::YDString& name)
 {
-    if (name.IsEmpty() || name.Length() > 32)
+    if (name.IsEmpty() || name.Length() > MaxScriptNameLength)
         return false;
     for (const char16_t c : name)
     {
-        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                        c == u' ' || c == u'(' || c == u')' || c == u'-' || c == u'_';
-        if (!ok)
+        if (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\' || c == u':')
             return false;
     }
-    return true;
+    return name.Find(YDBase::YDString(u".."), 0) < 0;
 }
 
 bool CVirtualMachine::ChargeCells(uint64_t cells)

@@ -99,8 +99,10 @@ public:
     // before the first instruction of another source line.
     int32_t Execute(int32_t& position, const uint8_t* code, int32_t codeLength, const ScriptStepContext* stepping);
 
-    // A script name that can name a resource: 1 to 32 letters, digits, blanks, "(", ")", "-" or
-    // "_". Anything else (a path, a category prefix, an extension) is never looked up.
+    // A script name that can name a resource: 1 to 32 characters, none of them a control
+    // character, "/", "\\" or ":", and no "..". Anything else (a path, a drive or category prefix)
+    // is never looked up; every other character a resource name may hold is.
+    static constexpr uint32_t MaxScriptNameLength = 32;
     static bool IsScriptName(const YDBase::YDString& name);
 
     // --- Stack operations of command handlers: 1 on success, 0 on failure ---

@@ -22,10 +22,14 @@ struct CreaturePropertyFake final : CreatureProperty
     float GetModifier() const override { return modifier; }
     float GetCurrent() const override { return current; }
     void SetCurrent(float value) override { current = std::clamp(value, 0.0f, GetTotal()); }
+    float GetDefaultValue() const override { return defaultValue; }
+    float GetMaximum() const override { return maximum; }
 
     CreaturePropertyKind kind;
     float base;
     float modifier;
     float current;
+    float defaultValue = 0.0f;
+    float maximum = 1000.0f;
 };
 }

@@ -22,6 +22,14 @@ std::string Hex(int64_t at)
     return text;
 }
 
+// Whether the machine pushes a value of the type for the instruction: a literal of an int, float,
+// object or text; a default of those, an engine structure or an array.
+bool PushesType(uint8_t opcode, int8_t type)
+{
+    const bool literal = type == TypeInt || type == TypeFloat || type == TypeObject || IsTextType(type);
+    return literal || (opcode == PUSH_DEFAULT && (IsEngineStructureType(type) || IsArrayType(type)));
+}
+
 // The operands of the instruction at the position, as text; false when they are cut off.
 bool Operands(const CodeReader& code, int64_t at, uint8_t opcode, int8_t type, std::string& out)
 {
@@ -145,6 +153,13 @@ int RunNcsCommand(int argc, char** argv)
         const int32_t length = InstructionLength(code, at);
         if (!OpcodeName(opcode))
             return Fail("ncs", argv[0], "unknown opcode " + std::to_string(opcode) + " at " + Hex(at));
+        if ((opcode == CONSTANT || opcode == PUSH_DEFAULT) && code.Read(at + 1, type) && !PushesType(opcode, type))
+        {
+            char text[8];
+            std::snprintf(text, sizeof text, "0x%02x", static_cast<uint8_t>(type));
+            return Fail("ncs", argv[0], std::string("unknown type byte ") + text + " of " + OpcodeName(opcode) +
+                                            " at " + Hex(at));
+        }
         std::string operands;
         if (length == 0 || !code.Read(at + 1, type) || !code.Contains(at, length) ||
             !Operands(code, at, opcode, type, operands))

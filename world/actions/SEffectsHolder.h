@@ -79,6 +79,14 @@ public:
     virtual int32_t GetModelStateIndex();
     virtual bool CanReceiveEffects();
     virtual bool IsActiveForEffects();
+    // The scale of the effects drawn on the holder; null when the holder has none of its own.
+    virtual const float* GetAppearanceEffectScale() { return nullptr; }
+    // The holder's effect list changed: a holder that shows its effects rebuilds what it shows.
+    virtual void MarkEffectsChanged() {}
+    // Whether the holder's movement plays its movement animation.
+    virtual void SetMovementAnimationFlag(bool /*flag*/) {}
+    // The upkeep that the holder's sustained abilities cost.
+    virtual void SetAbilityUpkeepCost(float /*cost*/) {}
 
     // The reaction effect the holder shows now, by effect id; 0 while it shows none.
     int32_t GetShownEffectId() const { return m_shownEffectId; }

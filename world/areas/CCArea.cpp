@@ -8,7 +8,9 @@
 #include "script/ai/AIEventPayload.h"
 #include "script/data/CScriptEvent.h"
 #include "script/vm/CVirtualMachine.h"
+#include "world/actions/CGameEffect.h"
 #include "world/core/ObjectRegistry.h"
+#include "world/objects/CCObject.h"
 
 #include <algorithm>
 #include <memory>
@@ -33,7 +35,7 @@ void AddOnce(std::vector<ObjectId>& ids, ObjectId id)
 
 CCArea::CCArea(const YDBase::YDString& resourceName, ObjectId id)
     : CGameObject(GameObjectType::Area, id), m_resourceName(YDResMan::LowerCaseName(resourceName)),
-      m_tag(m_resourceName)
+      m_tag(m_resourceName), m_effects(std::make_unique<EffectList>()), m_timeDelta(std::make_unique<CTimeDelta>())
 {
     SetId(ObjectRegistry::Register(id, this));
 }
@@ -41,9 +43,18 @@ CCArea::CCArea(const YDBase::YDString& resourceName, ObjectId id)
 CCArea::~CCArea()
 {
     m_beingDestroyed = true;
+    // The effects go first: what they free may still look the area up.
+    m_effects->Clear();
     CGameObject* self = nullptr;
     if (ObjectRegistry::Lookup(GetId(), self) == 0 && self == this)
         ObjectRegistry::UnregisterId(GetId());
+}
+
+const void* CCArea::GetEffectsTypeId()
+{
+    // One identity shared by every area.
+    static const char areaType = 0;
+    return &areaType;
 }
 
 bool CCArea::Load()

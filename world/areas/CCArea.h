@@ -23,6 +23,7 @@
 #include "client/module/ModuleServices.h"
 #include "script/ai/AIWorld.h"
 #include "script/data/ScriptEventList.h"
+#include "world/actions/SEffectsHolder.h"
 #include "world/areas/IPlacementArea.h"
 #include "world/core/CGameObject.h"
 
@@ -40,13 +41,23 @@ class CCArea final : public CGameObject,
                      public Client::IModuleArea,
                      public Client::IGameArea,
                      public IPlacementArea,
-                     public AI::IAIEventOwner
+                     public AI::IAIEventOwner,
+                     public SEffectsHolder
 {
 public:
     CCArea(const YDBase::YDString& resourceName, ObjectId id);
     ~CCArea() override;
 
     CCArea* AsArea() override { return this; }
+
+    // --- SEffectsHolder: effects applied at a location of the area or on the area itself ---
+    SEffectsHolder* AsEffectsHolder() override { return this; }
+    EffectList* GetEffectList() override { return m_effects.get(); }
+    ObjectId GetEffectsObjectId() override { return GetId(); }
+    const void* GetEffectsTypeId() override;
+    CTimeDelta* GetTimeDelta() override { return m_timeDelta.get(); }
+    // Deletes the area's effects with that effect id.
+    void RemoveEffectById(int32_t effectId) { m_effects->RemoveById(effectId); }
 
     // --- Client::IModuleArea ---
     bool Load() override;
@@ -190,4 +201,6 @@ private:
     std::vector<ScriptEventList> m_eventListeners;
     std::map<int32_t, Obstacle> m_obstacles;
     int32_t m_nextObstacle = 0;
+    std::unique_ptr<EffectList> m_effects;
+    std::unique_ptr<CTimeDelta> m_timeDelta;
 };

@@ -26,8 +26,8 @@ public:
     {
         return InvalidObjectId;
     }
-    // The bag holds the loot of that creature.
-    virtual void SetOwner(ObjectId /*bag*/, ObjectId /*owner*/) {}
+    // The bag holds the loot of that creature: the placeable remembers it as its lootable creature.
+    virtual void SetOwner(ObjectId bag, ObjectId owner);
     // The placeable's own activation.
     virtual void Activate(ObjectId /*bag*/, bool /*active*/) {}
 };

@@ -8,6 +8,7 @@
 #include "base/hash/Crc32.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -86,6 +87,7 @@ bool CCItem::LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint32_t /*f
 
     m_droppable = gff.ReadFieldBYTE(data, "Droppable", found, m_droppable) != 0;
     m_stealable = gff.ReadFieldBYTE(data, "Stealable", found, m_stealable) != 0;
+    m_unique.SetValue(gff.ReadFieldBYTE(data, "Unique", found, static_cast<uint8_t>(m_unique.Value())));
     m_material.SetValue(gff.ReadFieldINT(data, "MaterialType", found, m_material.Value()));
     m_materialProgression.SetValue(gff.ReadFieldINT(data, "MaterialProgress", found, m_materialProgression.Value()));
     m_modelVariation = gff.ReadFieldBYTE(data, "ModelVariation", found, m_modelVariation);
@@ -180,6 +182,19 @@ int32_t CCItem::FindProperty(int32_t id) const
         if (m_properties[i].id == id)
             return static_cast<int32_t>(i);
     return -1;
+}
+
+bool CCItem::HasRulesProperty() const
+{
+    constexpr int32_t TimerTable = 105;
+    constexpr int32_t WaiverRow = 18;
+    static const uint32_t valueColumn = Crc32Wide(u"value");
+    float cell = 0.0f;
+    // Table data: a cell that no property id can be names none.
+    if (!ItemRules::Get().GetFloat(TimerTable, WaiverRow, valueColumn, cell) || !std::isfinite(cell) ||
+        cell <= -2147483649.0f || cell >= 2147483648.0f)
+        return false;
+    return FindProperty(static_cast<int32_t>(cell)) >= 0;
 }
 
 bool CCItem::RemovePropertyAt(int32_t index)

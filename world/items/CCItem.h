@@ -121,6 +121,9 @@ public:
     void SetAbilityId(uint32_t id) { m_abilityId.SetValue(id); }
     int32_t GetDamaged() const { return m_damaged.Value(); }
     void SetDamaged(int32_t value) { m_damaged.SetValue(value); }
+    // "Unique": the template's mark of an item of which the party keeps one.
+    int32_t GetUnique() const { return m_unique.Value(); }
+    void SetUnique(int32_t value) { m_unique.SetValue(value); }
 
     // --- material ---
     int32_t GetMaterial() const { return m_material.Value(); }
@@ -146,6 +149,9 @@ public:
     bool AddProperty(int32_t id, int32_t power);
     // Index of the first property with the id, -1 when none.
     int32_t FindProperty(int32_t id) const;
+    // Whether the item carries the property that waives its requirements: the one whose id row 18
+    // of the timer table (105) names. False when the table does not name one.
+    bool HasRulesProperty() const;
     bool RemovePropertyAt(int32_t index);
     void AddRequirement(int32_t propertyId, float minimum) { m_requirements.push_back({propertyId, minimum}); }
     // Applies the last property to the wearer, and withdraws a property's effects from it. The
@@ -254,6 +260,7 @@ private:
     SmartData::IntAttribute m_materialProgression{0};
     SmartData::BoolAttribute m_defaultAmmo{false};
     SmartData::IntAttribute m_damaged{0};
+    SmartData::IntAttribute m_unique{0};
     SmartData::IntAttribute m_stackSize{1};
     SmartData::UIntAttribute m_abilityId{NoAbility};
     SmartData::IntAttribute m_recipeId{0};

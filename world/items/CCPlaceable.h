@@ -86,6 +86,11 @@ public:
     int32_t GetTreasureRank() const { return m_treasureRank; }
     void SetTreasureRank(int32_t value) { m_treasureRank = value; }
     int32_t GetTreasureCategory() const { return m_treasureCategory; }
+    // The trap's difficulties: to notice it ("TrapDetection") and to disarm it ("TrapDisarm").
+    int32_t GetTrapDetection() const { return m_trapDetection; }
+    void SetTrapDetection(int32_t value) { m_trapDetection = value; }
+    int32_t GetTrapDisarm() const { return m_trapDisarm; }
+    void SetTrapDisarm(int32_t value) { m_trapDisarm = value; }
     void SetTreasureCategory(int32_t value) { m_treasureCategory = value; }
     // The pop-up text as the player reads it.
     const YDBase::YDString& GetPopupText() const { return m_popupText; }
@@ -107,6 +112,8 @@ private:
     int32_t m_pickLock = 0;
     int32_t m_treasureRank = 0;
     int32_t m_treasureCategory = 0;
+    int32_t m_trapDetection = 0;
+    int32_t m_trapDisarm = 0;
     YDBase::YDString m_popupText;
     bool m_bodyBag = false;
     ObjectId m_lootableObjectId = InvalidObjectId;

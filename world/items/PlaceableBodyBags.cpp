@@ -18,12 +18,6 @@ ObjectId PlaceableBodyBags::CreateBodyBag(ObjectId areaId, const YDBase::YDStrin
     return bag->GetId();
 }
 
-void PlaceableBodyBags::SetOwner(ObjectId bag, ObjectId owner)
-{
-    if (CCPlaceable* placeable = FindBag(bag))
-        placeable->SetLootableObjectId(owner);
-}
-
 void PlaceableBodyBags::Activate(ObjectId bag, bool active)
 {
     if (CCPlaceable* placeable = FindBag(bag))

@@ -297,6 +297,7 @@ public:
     const YDBase::YDString& GetSoundSetName() const { return m_soundSetName; }
     bool IsSelectable() const { return m_selectable; }
     int32_t GetTrackable() const { return m_trackable; }
+    void SetTrackable(int32_t value) { m_trackable = value; }
     bool IsNoPermDeath() const { return m_noPermDeath; }
     bool HasConversation() const { return m_hasConversation; }
     const ResRef& GetDialog() const { return m_dialog; }
@@ -369,7 +370,20 @@ public:
     float GetTargetControllerHeight() const { return m_targetHeight; }
     float GetCapsuleOffset() const { return m_capsuleOffset; }
     void SetGhost(bool ghost) { m_ghost = ghost; }
+    // Whether physics drives the creature through its character controller (a script's switch,
+    // mirrored into its variable "PHYSICS_DISABLED").
+    void SetPhysicsControlled(bool controlled) { m_physicsControlled = controlled; }
+    bool IsPhysicsControlled() const { return m_physicsControlled; }
     void SetHeadHeight(float height) { m_headHeight = height; }
+    // --- effects-holder overrides ---
+    // The effect scale of the appearance type; null without appearance.
+    const float* GetAppearanceEffectScale() override;
+    void MarkEffectsChanged() override { m_effectsChanged = true; }
+    bool AreEffectsChanged() const { return m_effectsChanged; }
+    void ClearEffectsChanged() { m_effectsChanged = false; }
+    void SetMovementAnimationFlag(bool flag) override { m_movement.SetMovementAnimationFlag(flag); }
+    void SetAbilityUpkeepCost(float cost) override { m_abilityUpkeepCost.SetValue(cost); }
+    float GetAbilityUpkeepCost() const { return m_abilityUpkeepCost.Value(); }
     // The effects holder's stop and restart (death and revival).
     void StopForEffects();
     void RestartForEffects();
@@ -530,6 +544,20 @@ public:
     void SetItemsScaled(bool scaled) { m_itemsScaled = scaled; }
     // Moves the items and the money into the new inventory, which the creature then owns.
     void ReplaceInventory(Inventory* inventory);
+    // A new empty inventory of the backpack size becomes the creature's own; the one it held (the
+    // creature owns what it holds) goes with its contents.
+    void CreateOwnInventory();
+    // Lets go of the tactics; a creature without them keeps none.
+    void ReleaseTactics();
+    // The party tells every member of an item that grants an ability: found, the stats take the
+    // item ability with that item as its source; gone, the stats let the ability's item source go,
+    // refreshing it when another item of the ability is still there and keeping its quick slots
+    // when none is.
+    void OnQuickslotItemFound(uint32_t abilityId, const CCItem& item);
+    void OnQuickslotItemGone(uint32_t abilityId, const YDBase::YDString& tag, bool anotherExists);
+    // The creature's own effects (not its items'): applied again, or withdrawn.
+    void ReapplyOwnEffects();
+    void WithdrawOwnEffects();
     CCItem* FindBackpackItemByAbility(uint32_t ability, const YDBase::YDString& tag, bool exactOnly) const;
     static int32_t CountItemsWith(const ItemLocation& location, const std::function<bool(const CCItem&)>& predicate);
     bool HasHumanoidCombatAnimations() const;
@@ -1106,6 +1134,7 @@ private:
     bool m_materialProgressionDone = false;
     int32_t m_combatant = 0;
     int32_t m_itemScriptAnswer = 0;
+    bool m_effectsChanged = false;
 
     static inline int32_t s_propertyViewCount = 0;
 
@@ -1170,6 +1199,7 @@ private:
     float m_targetHeight = -1.0f;
     float m_capsuleOffset = 0.0f;
     bool m_ghost = false;
+    bool m_physicsControlled = false;
 
     // --- command updates and engagement rings ---
     SubActionList m_subActions;

@@ -181,6 +181,12 @@ bool CCCreature::CreateTactics()
     return m_tactics.Value() != nullptr;
 }
 
+void CCCreature::ReleaseTactics()
+{
+    delete m_tactics.Value();
+    m_tactics.SetValue(nullptr);
+}
+
 std::vector<ObjectId>& CCCreature::GetDecayingCorpses()
 {
     static std::vector<ObjectId> corpses;
@@ -239,8 +245,7 @@ CCCreature::~CCCreature()
     delete m_inventory.Value();
     m_inventory.SetValue(nullptr);
     m_combatState.reset();
-    delete m_tactics.Value();
-    m_tactics.SetValue(nullptr);
+    ReleaseTactics();
 
     SetPlotGiverFlag(false);
     m_directMovement.reset();

@@ -142,14 +142,32 @@ void CCCreature::SetEquippedItemEffects(bool on)
 
 void CCCreature::SetAllEquipmentEffects(bool on)
 {
-    ItemInterfaceServices& services = ItemInterfaceServices::Get();
-    services.SetHeldEffects(*this, on);
+    if (on)
+        ReapplyOwnEffects();
+    else
+        WithdrawOwnEffects();
     Equipment* equipment = GetEquipment();
     if (!equipment)
         return;
+    ItemInterfaceServices& services = ItemInterfaceServices::Get();
     for (int32_t slot = 0; slot < Equipment::SlotCount; ++slot)
         if (CCItem* item = equipment->GetItemInSlot(slot))
             services.SetHeldEffects(*item, on);
+}
+
+void CCCreature::ReapplyOwnEffects()
+{
+    ItemInterfaceServices::Get().SetHeldEffects(*this, true);
+}
+
+void CCCreature::WithdrawOwnEffects()
+{
+    ItemInterfaceServices::Get().SetHeldEffects(*this, false);
+}
+
+const float* CCCreature::GetAppearanceEffectScale()
+{
+    return m_appearance ? &m_appearance->GetTypeRecord().effectScale : nullptr;
 }
 
 void CCCreature::ForEachWeaponSetItem(const std::function<void(CCItem&)>& operation)

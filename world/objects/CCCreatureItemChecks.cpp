@@ -35,9 +35,12 @@ bool CCCreature::CheckItemPropertyScripts(const CCItem* item)
     if (item->GetAbilityId() != CCItem::NoAbility && !m_canChangeEquipment.Value() &&
         services.IsItemUseBlocked(GetId()))
         return false;
-    for (int32_t i = 0, n = static_cast<int32_t>(item->GetRequirements().size()); i < n; ++i)
-        if (!MeetsItemRequirement(*item, i))
-            return false;
+    if (!item->HasRulesProperty())
+    {
+        for (int32_t i = 0, n = static_cast<int32_t>(item->GetRequirements().size()); i < n; ++i)
+            if (!MeetsItemRequirement(*item, i))
+                return false;
+    }
     const ItemRules& rules = ItemRules::Get();
     if (rules.HasTable(PropertyTable))
     {

@@ -4,10 +4,13 @@
 #include "world/objects/CCCreature.h"
 
 #include "world/items/CCItem.h"
+#include "world/items/Inventory.h"
 #include "world/items/ItemTransferFlags.h"
+#include "world/objects/AbilitySet.h"
 #include "world/objects/creature/CreatureServices.h"
 
 #include <cwctype>
+#include <new>
 
 CCItem* CCCreature::FindItemByTag(const YDBase::YDString& tag)
 {
@@ -139,6 +142,26 @@ void CCCreature::ReplaceInventory(Inventory* inventory)
     }
     m_inventory.SetValue(inventory);
     delete current;
+}
+
+void CCCreature::CreateOwnInventory()
+{
+    Inventory* previous = GetInventory();
+    m_inventory.SetValue(new (std::nothrow) Inventory(GetId(), BackpackRows, BackpackColumns));
+    delete previous;
+}
+
+void CCCreature::OnQuickslotItemFound(uint32_t abilityId, const CCItem& item)
+{
+    if (CCCreatureStats* stats = GetStats())
+        stats->AddAbility(static_cast<int32_t>(abilityId), AbilitySet::ItemAbility, item.GetId());
+}
+
+void CCCreature::OnQuickslotItemGone(uint32_t abilityId, const YDBase::YDString& tag, bool anotherExists)
+{
+    if (CCCreatureStats* stats = GetStats())
+        stats->RemoveAbility(static_cast<int32_t>(abilityId), AbilitySet::ItemAbility, tag,
+                             anotherExists ? CCCreatureStats::RefreshOnly : CCCreatureStats::KeepQuickSlots);
 }
 
 namespace

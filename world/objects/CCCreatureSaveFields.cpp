@@ -13,6 +13,8 @@
 
 #include "world/objects/CCCreature.h"
 
+#include "base/log/Log.h"
+
 #include "client/CCPlayer.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
@@ -424,6 +426,15 @@ int32_t CCCreature::LoadFromSaveGff(const GFF4Struct& data)
 {
     if (data.IsEmpty())
         return 0;
+    // Only the creature structs hold a creature: reading any other struct's fields by their
+    // numbers would take foreign values for its own.
+    const uint32_t type = data.GetStructType();
+    if (type != AreaCreatureStructType && type != FollowerStructType && type != PlayerCreatureStructType)
+    {
+        QM_LOG(Error, u"Creature save: a struct of type %08x is not a creature's; creature %u not restored", type,
+               static_cast<uint32_t>(GetId()));
+        return 0;
+    }
     CCObject::LoadFromSaveGff(data);
     CreatureServices& services = CreatureServices::Get();
 

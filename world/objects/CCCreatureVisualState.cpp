@@ -106,12 +106,12 @@ void CCCreature::SetStatue(bool statue)
         ClearAllCommands();
         SetAnimationFrozen(true);
         PlayAnimation(static_cast<int32_t>(GetCurrentAnimation()), 1.0f, -2.0f, 1);
-        m_movement.SetMovementAnimationFlag(false);
+        SetMovementAnimationFlag(false);
     }
     else
     {
         SetAnimationFrozen(false);
-        m_movement.SetMovementAnimationFlag(true);
+        SetMovementAnimationFlag(true);
     }
 }
 

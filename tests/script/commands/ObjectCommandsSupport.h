@@ -29,6 +29,7 @@ struct RecordingCreatureServices final : CreatureServices
     ~RecordingCreatureServices() override { Install(previous); }
     bool AreHostile(ObjectId a, ObjectId b) override { return hostile.count({a, b}) || hostile.count({b, a}); }
     bool IsInPlayerParty(ObjectId id) override { return party.count(id) != 0; }
+    std::vector<ObjectId> GetPlayerPartyMembers() override { return partyMembers; }
     void SetAILevel(AI::IAIObject& object, int32_t level) override
     {
         aiLevels.emplace_back(object.GetAIObjectId(), level);
@@ -39,6 +40,7 @@ struct RecordingCreatureServices final : CreatureServices
     CreatureServices* previous = nullptr;
     std::set<std::pair<ObjectId, ObjectId>> hostile;
     std::set<ObjectId> party;
+    std::vector<ObjectId> partyMembers;
     std::vector<std::pair<ObjectId, int32_t>> aiLevels;
 };
 

@@ -46,15 +46,21 @@ TEST_F(VirtualMachineTest, LoadFailuresAreSwallowedAndLogged)
     EXPECT_EQ(machine->GetFailureLog().GetCount(W("badheader"), 635, -1), 1u);
     EXPECT_EQ(machine->RunScriptEvent(W("missing"), -1, 0, -1), 0);
     EXPECT_EQ(machine->GetFailureLog().GetCount(W("missing"), 634, -1), 1u);
-    // Names that are no resource names are never looked up.
-    folder.Add("x.y.ncs", ScriptAssembler().Int(1).Return().File());
-    for (const char* name : {"x.y", "../t1", "SCRIPTS1:t1", "a/b", "0123456789012345678901234567890123"})
+    // Names that are no resource names are never looked up: paths, drive or category prefixes,
+    // control characters and names too long for a resource.
+    folder.Add("t1.ncs", ScriptAssembler().Return().File());
+    for (const char* name : {"../t1", "..\\t1", "SCRIPTS1:t1", "a/t1", "t1\t", "0123456789012345678901234567890123"})
     {
         EXPECT_EQ(machine->RunScriptEvent(W(name), -1, 0, -1), 0) << name;
         EXPECT_EQ(machine->GetFailureLog().GetCount(W(name), 634, -1), 1u) << name;
     }
     EXPECT_EQ(machine->RunScriptEvent(W(""), -1, 0, -1), 0);
     EXPECT_TRUE(fake.errors.empty());
+    // Any other character a resource name may hold names a script that runs.
+    folder.Add("x.y.ncs", ScriptAssembler().Return().File());
+    EXPECT_EQ(machine->RunScriptEvent(W("x.y"), -1, 0, -1), 1);
+    for (const char* name : {"o'neil", "a+b", "#1 [x]", "caf\xc3\xa9", "01234567890123456789012345678901"})
+        EXPECT_TRUE(CVirtualMachine::IsScriptName(YDBase::YDString(name))) << name;
 }
 
 TEST_F(VirtualMachineTest, IntegerOperations)

@@ -59,6 +59,10 @@ struct RecordingInterface final : ItemInterfaceServices
         log.push_back("quickslot " + std::to_string(slot) + " " + std::to_string(kind) + " " + Narrow(resource));
     }
     bool IsFollower(ObjectId) override { return follower; }
+    void SetHeldEffects(SEffectsHolder& holder, bool on) override
+    {
+        log.push_back(std::string(on ? "reapply " : "withdraw ") + std::to_string(holder.GetEffectsObjectId()));
+    }
     int32_t GetAreaLevel(ObjectId) override { return areaLevel; }
 
     std::vector<std::string> log;
@@ -604,6 +608,86 @@ TEST_F(CreatureItems, ItemChecksForDamageRequirementsAndScripts)
     EXPECT_FALSE(creature.RunItemPropertyScript(item, 1));
     creature.RemoveItemProperty(item, 9);
     EXPECT_TRUE(creature.CheckItemPropertyScripts(&item));
+}
+
+TEST_F(CreatureItems, TheWaivingPropertySparesAnItemItsRequirements)
+{
+    CCItem& item = Give(u"staff");
+    item.AddRequirement(2, 10.0f);
+    QmTest::CreaturePropertyFake magic(2, 5.0f, 5.0f);
+    auto& own = creature.GetStats()->GetProperties().GetOwnProperties();
+    own.assign(3, nullptr);
+    own[2] = &magic;
+    party.exists = true;
+    gui.follower = true;
+    EXPECT_FALSE(creature.CheckItemPropertyScripts(&item)) << "5 of the 10 required";
+
+    item.AddProperty(40, 1);
+    EXPECT_FALSE(item.HasRulesProperty()) << "the timer table names no waiving property";
+    rules.floats[{CCCreature::TimerTable, 18, Crc32Wide(u"value")}] = 40.0f;
+    EXPECT_TRUE(item.HasRulesProperty());
+    EXPECT_TRUE(creature.CheckItemPropertyScripts(&item));
+    item.SetDamaged(1);
+    EXPECT_FALSE(creature.CheckItemPropertyScripts(&item)) << "the waiver does not mend a damaged item";
+    own.clear();
+}
+
+TEST_F(CreatureItems, AbilitiesCountByListAndModalGroup)
+{
+    constexpr uint32_t GroupColumn = 0xE443ACF6u;
+    static Ability records[3];
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        records[i].id.SetValue(static_cast<uint32_t>(60 + i));
+        auto* instance = new AbilityInstance();
+        instance->abilityTemplate.SetValue(&records[i]);
+        creature.GetStats()->GetAbilitySet().GetList(i == 0 ? AbilitySet::Spell : AbilitySet::Talent).MutableValue().Add(
+            instance);
+    }
+    rules.ints[{AbilitySet::AbilityTable, 60, GroupColumn}] = 5;
+    rules.ints[{AbilitySet::AbilityTable, 61, GroupColumn}] = 5;
+    CCCreatureStats& stats = *creature.GetStats();
+    struct Case
+    {
+        int32_t type, group, count;
+    };
+    for (const Case c : {Case{0, 0, 3}, Case{AbilitySet::Talent, 0, 2}, Case{0, 5, 2}, Case{AbilitySet::Talent, 5, 1},
+                         Case{AbilitySet::Skill, 0, 0}, Case{-1, 0, 0}, Case{5, 0, 0}})
+        EXPECT_EQ(stats.CountAbilities(c.type, c.group), c.count) << c.type << " " << c.group;
+}
+
+TEST_F(CreatureItems, OwnInventoryTacticsQuickSlotItemsAndOwnEffects)
+{
+    Give(u"coin");
+    creature.CreateOwnInventory();
+    ASSERT_NE(creature.GetInventory(), nullptr);
+    EXPECT_EQ(creature.GetInventory()->GetBackpack().GetItemCount(), 0);
+
+    EXPECT_TRUE(creature.CreateTactics());
+    creature.ReleaseTactics();
+    EXPECT_EQ(creature.GetTactics(), nullptr);
+    creature.ReleaseTactics();
+    EXPECT_TRUE(creature.CreateTactics()) << "released tactics can be made again";
+
+    // The last item of an ability gone: the stats let the item ability go.
+    static Ability record;
+    record.id.SetValue(50u);
+    auto* instance = new AbilityInstance();
+    instance->abilityTemplate.SetValue(&record);
+    AbilitySet& abilities = creature.GetStats()->GetAbilitySet();
+    abilities.GetList(AbilitySet::ItemAbility).MutableValue().Add(instance);
+    ASSERT_TRUE(creature.GetStats()->KnowsAbility(50, AbilitySet::ItemAbility));
+    creature.OnQuickslotItemGone(50, YDBase::YDString(), false);
+    EXPECT_FALSE(creature.GetStats()->KnowsAbility(50, AbilitySet::ItemAbility));
+
+    // The creature's own effects first, then each equipped item's.
+    CCItem& sword = Equip(u"sword", 1, Equipment::MainHand);
+    gui.log.clear();
+    creature.SetAllEquipmentEffects(false);
+    creature.ReapplyOwnEffects();
+    const std::string me = std::to_string(creature.GetId());
+    EXPECT_EQ(gui.log, (std::vector<std::string>{"withdraw " + me, "withdraw " + std::to_string(sword.GetId()),
+                                                 "reapply " + me}));
 }
 
 TEST_F(CreatureItems, EquipVerdictsPerSlot)

@@ -635,7 +635,8 @@ TEST_F(CreatureInstance, LoadsFromASaveThroughItsTemplate)
     {
         CCCreature* saved = Make({1.0f, 2.0f, 3.0f});
         saved->SetTemplateName(YDBase::YDString(c.templateName));
-        PlacedObjectTest::SaveDocument save(PlacedObjectTest::Base | PlacedObjectTest::Template);
+        PlacedObjectTest::SaveDocument save(PlacedObjectTest::Base | PlacedObjectTest::Template,
+                                            CCCreature::AreaCreatureStructType);
         GFF4Struct root = save.Root();
         saved->SaveToGff(root);
         save.Reload();

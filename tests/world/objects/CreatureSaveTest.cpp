@@ -453,6 +453,17 @@ TEST_F(CreatureSave, EmptyStructsListsAndUnsetFields)
     EXPECT_FALSE(loaded->HasPoolEntry());
 }
 
+TEST_F(CreatureSave, AStructOfAnotherTypeIsRefused)
+{
+    CreatureSaveDocument save;
+    auto loaded = FromTemplate();
+    loaded->SetLeash({1.0f, 1.0f, 1.0f}, 3.0f);
+    EXPECT_EQ(loaded->LoadFromSaveGff(save.doc->GetRootStruct()), 0) << "the document's root";
+    EXPECT_EQ(loaded->GetLeashRadius(), 3.0f) << "nothing was read";
+    for (const uint32_t label : {CreatureLabel, FollowerLabel, PlayerLabel})
+        EXPECT_EQ(loaded->LoadFromSaveGff(save.Get(label)), 1) << label;
+}
+
 TEST_F(CreatureSave, EquippedItemsWhosePlaceIsDamagedAreLeftOut)
 {
     struct Case

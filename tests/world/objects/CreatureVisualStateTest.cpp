@@ -109,6 +109,30 @@ TEST_F(CreatureVisual, AStatueFreezesAndReleasesItsHeadAndThawsBack)
     EXPECT_EQ(controller.GetState(), HeadTrackingController::Tracking);
 }
 
+// The effects system reaches the creature only through its effects holder.
+TEST_F(CreatureVisual, TheEffectsHolderReachesTheCreaturesOwnValues)
+{
+    CCCreature& creature = Make();
+    SEffectsHolder& holder = *creature.AsEffectsHolder();
+    ASSERT_NE(holder.GetAppearanceEffectScale(), nullptr);
+    EXPECT_EQ(*holder.GetAppearanceEffectScale(), creature.GetAppearance()->GetTypeRecord().effectScale);
+
+    EXPECT_FALSE(creature.AreEffectsChanged());
+    holder.MarkEffectsChanged();
+    EXPECT_TRUE(creature.AreEffectsChanged());
+
+    holder.SetMovementAnimationFlag(true);
+    EXPECT_TRUE(creature.GetMovementController().GetMovementAnimationFlag());
+    holder.SetMovementAnimationFlag(false);
+    EXPECT_FALSE(creature.GetMovementController().GetMovementAnimationFlag());
+
+    holder.SetAbilityUpkeepCost(2.5f);
+    EXPECT_EQ(creature.GetAbilityUpkeepCost(), 2.5f);
+
+    // A creature made for the class descriptor has no appearance; a plain placed object no scale.
+    EXPECT_EQ(CCCreature::CreateDescriptorInstance()->GetAppearanceEffectScale(), nullptr);
+}
+
 // --- highlight and selection actor ---------------------------------------------------------------
 
 TEST_F(CreatureVisual, HighlightLevels)

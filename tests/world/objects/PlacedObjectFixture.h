@@ -135,10 +135,11 @@ struct SaveDocument
 {
     std::unique_ptr<GFF4Document> doc = std::make_unique<GFF4Document>();
 
-    explicit SaveDocument(uint32_t set)
+    // The root struct is of the struct type, as the object's own struct would be.
+    explicit SaveDocument(uint32_t set, uint32_t structType = YDBase::FourCC("OBJ1"))
     {
         doc->SetFileType(YDBase::FourCC("SAVE"), YDBase::FourCC("V1.0"));
-        GFF4StructDefinition root(YDBase::FourCC("OBJ1"));
+        GFF4StructDefinition root(structType);
         if (set & Base)
             CCObject::DeclareBaseFields(root);
         if (set & Template)

@@ -5,6 +5,7 @@
 #include "world/items/CCItem.h"
 #include "world/items/ItemRules.h"
 #include "world/objects/Ability.h"
+#include "world/objects/AbilityInstance.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/CreatureStatsServices.h"
 
@@ -111,6 +112,28 @@ bool CCCreatureStats::HasAbility(int32_t abilityId) const
             return true;
     }
     return false;
+}
+
+int32_t CCCreatureStats::CountAbilities(int32_t type, int32_t group)
+{
+    // The modal group of an ability: column "condition_group" of the ability table.
+    constexpr uint32_t GroupColumn = 0xE443ACF6u;
+    if (type < 0 || type > AbilitySet::ItemAbility)
+        return 0;
+    int32_t count = 0;
+    for (int32_t listType : {AbilitySet::Talent, AbilitySet::Spell, AbilitySet::Skill, AbilitySet::ItemAbility})
+    {
+        if (type != 0 && listType != type)
+            continue;
+        const YDBase::YDDynArray<AbilityInstance*>& list = m_abilities.GetList(listType).Value();
+        for (AbilityInstance* instance : list)
+        {
+            if (group == 0 ||
+                ItemRules::Get().IntOr(AbilitySet::AbilityTable, instance->GetAbilityId(), GroupColumn, 0) == group)
+                ++count;
+        }
+    }
+    return count;
 }
 
 bool CCCreatureStats::KnowsAbility(int32_t abilityId, int32_t type) const

@@ -48,6 +48,8 @@ struct AppearanceTypeRecord
     YDBase::YDString modelName;
     uint8_t flag = 0;
     int32_t modelType = 0;
+    // How large the visual effects on a creature of this type are drawn.
+    float effectScale = 1.0f;
 };
 
 // One body part of an appearance: the name of its base node and, when an item dresses it, the
@@ -204,6 +206,9 @@ public:
     // the item that grants it; a known ability is added again only as an item ability granted by
     // another item. True when an instance was added or refreshed.
     bool AddAbility(int32_t abilityId, int32_t type, ObjectId sourceItem);
+    // The abilities of the type's list (0: of all four lists); with a group other than 0 only
+    // those of that modal group. 0 for a type that names no list.
+    int32_t CountAbilities(int32_t type, int32_t group);
     // Takes the ability (of the source tag, any when empty) away in the given mode.
     void RemoveAbility(int32_t abilityId, int32_t type, const YDBase::YDString& tag, int32_t mode);
     // Refills the chain list of a talent (1), spell (2) or skill (3) type with the abilities whose
@@ -290,6 +295,7 @@ public:
     void SetStanceFlag(bool flag) { m_stanceFlag = flag; }
     void Stop() { m_inMotion = false; }
     void SetMovementAnimationFlag(bool flag) { m_movementAnimationFlag = flag; }
+    bool GetMovementAnimationFlag() const { return m_movementAnimationFlag; }
     void SetInWorld(bool inWorld) { m_inWorld = inWorld; }
     bool HasModel() const { return m_hasModel; }
     void SetHasModel(bool hasModel) { m_hasModel = hasModel; }

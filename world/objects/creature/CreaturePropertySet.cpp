@@ -1,5 +1,7 @@
 #include "world/objects/creature/CreaturePropertySet.h"
 
+#include <algorithm>
+
 namespace
 {
 CreatureProperty* Slot(const std::vector<CreatureProperty*>& array, int32_t index)
@@ -70,4 +72,16 @@ void CreaturePropertySet::SetPropertyCurrent(int32_t id, float value)
     if (CreatureProperty* property = Find(id))
         property->SetCurrent(value);
     m_dirty = true;
+}
+
+void CreaturePropertySet::ResetOwnProperties()
+{
+    for (CreatureProperty* property : m_own)
+    {
+        if (!property)
+            continue;
+        const float value = std::min(std::max(property->GetDefaultValue(), 0.0f), property->GetMaximum());
+        property->SetBase(value);
+        property->SetCurrent(value);
+    }
 }

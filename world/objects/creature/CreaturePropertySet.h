@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class CreaturePropertySet;
@@ -36,6 +37,10 @@ public:
     virtual float GetModifier() const = 0;
     virtual float GetCurrent() const = 0;
     virtual void SetCurrent(float value) = 0;
+    // The value a reset gives the property, and the most it can hold; the property kinds of the
+    // stats say them.
+    virtual float GetDefaultValue() const { return 0.0f; }
+    virtual float GetMaximum() const { return std::numeric_limits<float>::max(); }
 
     // --- the flags that the creature's plot and immortal switches pass on (health) ---
     // 1.0 sets the limit that keeps the current value above its minimum, 0.0 clears it.
@@ -65,6 +70,8 @@ public:
     CreatureProperty* Find(int32_t id) const;
 
     std::vector<CreatureProperty*>& GetOwnProperties() { return m_own; }
+    // Every own property's base and current value become its default, held to 0 .. its maximum.
+    void ResetOwnProperties();
     std::vector<CreatureProperty*>& GetSecondProperties() { return m_second; }
     static std::vector<CreatureProperty*>& GetSharedProperties();
 

@@ -4,6 +4,7 @@
 #include "world/actions/CGameEffect.h"
 #include "script/ai/CServerAIMaster.h"
 #include "world/areas/CCParty.h"
+#include "world/objects/CCCreature.h"
 
 namespace
 {
@@ -23,6 +24,17 @@ std::vector<ObjectId> CreatureServices::GetPlayerPartyMembers()
 {
     const CCParty* party = PlayerParty();
     return party ? party->GetMemberIds() : std::vector<ObjectId>();
+}
+
+bool CreatureServices::IsPartyPerceivingHostile()
+{
+    for (const ObjectId member : GetPlayerPartyMembers())
+    {
+        const CCCreature* creature = CCCreature::Find(member);
+        if (creature && creature->HasHostilePerceived())
+            return true;
+    }
+    return false;
 }
 
 bool CreatureServices::IsInPlayerParty(ObjectId creature)

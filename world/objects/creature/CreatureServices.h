@@ -38,6 +38,9 @@ public:
     // --- the player's party ---
     virtual bool HasPlayerParty();
     virtual bool IsInPlayerParty(ObjectId creature);
+    // Whether a member of the player's party perceives a creature hostile to it; false without a
+    // party.
+    virtual bool IsPartyPerceivingHostile();
     // Whether the party's pool of possible members (its second list) holds the creature; the
     // party keeps no pool yet.
     virtual bool IsInPartyPool(ObjectId /*creature*/) { return false; }
