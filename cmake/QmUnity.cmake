@@ -9,10 +9,6 @@ set(QM_UNITY_SKIP
   client/options/ClientOptionsService.cpp
   client/saves/LoadingWork.cpp
   client/story/StoryExport.cpp
-  platform/win32/Bitmaps.cpp
-  platform/win32/DataProtection.cpp
-  platform/win32/ProfileStrings.cpp
-  platform/win32/Window.cpp
   resources/archives/RIMSource.cpp
   resources/gff32/CResGFF.cpp
   resources/manager/ResourceManager.cpp
