@@ -3,10 +3,7 @@
 # Files kept out of the unity batches, as paths below the project root. A file belongs here only
 # when its file-local names cannot be renamed (e.g. a macro it must define before an include);
 # otherwise rename the clashing name or put the file's helpers in a namespace named after the file.
-# client/CClientOptions.cpp gives a class of its own a member of a type from its anonymous namespace,
-# which g++ warns about (-Wsubobject-linkage) in any file but the one compiled.
 set(QM_UNITY_SKIP
-  client/CClientOptions.cpp
   base/text/YDStringConvert.cpp
   client/ModuleResourceManager.cpp
   client/options/ClientOptionsService.cpp
@@ -126,6 +123,11 @@ endfunction()
 function(qm_fast_build target pch)
   if(QM_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QM_UNITY_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # g++ takes every file of a batch but the batch itself for a header, and warns where a test
+      # class (TEST_F) derives from a fixture in the file's anonymous namespace, as most do.
+      target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    endif()
     get_target_property(srcs ${target} SOURCES)
     foreach(src IN LISTS srcs)
       file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
