@@ -88,6 +88,12 @@ set(QM_UNITY_SKIP
   world/objects/WorldObjectServices.cpp
 )
 
+# Test programs kept out of unity builds as a whole, for now: their files take several helper
+# namespaces in with `using namespace` (GameLayerTest, ModuleObjectTest, SaveLoadTest, ObjectFakes,
+# ...) whose helpers share names (Narrow, Calls, ...), and in a batch every file sees every
+# directive. Qualifying those helpers, or one helper namespace per folder, lets them back in.
+set(QM_UNITY_SKIP_TARGETS test_client test_gamemodes test_script_commands test_world_objects)
+
 # The standard headers that most files include: parsed once per build into the precompiled header
 # that every library (qm_pch_lib) and every test program (qm_pch_test) starts from. Project headers
 # stay out of the libraries' one, so that a library file still has to include what it uses.
@@ -121,7 +127,7 @@ endfunction()
 # qm_fast_build(<target> <pch target>): compiles <target> in unity batches (files of QM_UNITY_SKIP
 # alone) and with the precompiled header of <pch target>.
 function(qm_fast_build target pch)
-  if(QM_UNITY)
+  if(QM_UNITY AND NOT target IN_LIST QM_UNITY_SKIP_TARGETS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QM_UNITY_BATCH})
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       # g++ takes every file of a batch but the batch itself for a header, and warns where a test
