@@ -4,11 +4,28 @@
 # globbing, so that adding a file needs no edit here. Test programs and benchmarks are found the
 # same way (see tests/CMakeLists.txt and bench/CMakeLists.txt).
 
+# QM_CCACHE is the compiler launcher; tools/build_cost.py sets it to a timer instead of ccache.
 find_program(QM_CCACHE ccache)
 if(QM_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${QM_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${QM_CCACHE})
+  set(qm_launcher ${QM_CCACHE})
+  if(QM_CCACHE MATCHES "ccache$" AND NOT DEFINED ENV{CCACHE_SLOPPINESS})
+    # ccache caches a file compiled with a precompiled header only when told to trust it.
+    set(qm_launcher /usr/bin/env CCACHE_SLOPPINESS=pch_defines,time_macros
+        ${QM_CCACHE})
+  endif()
+  set(CMAKE_C_COMPILER_LAUNCHER ${qm_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${qm_launcher})
 endif()
+
+# Build cost (docs/building.md): most of a file's compile time goes on the headers it includes, the
+# standard library's above all. Unity builds compile a target's files in batches of
+# QM_UNITY_BATCH, so that a batch reads its headers once; precompiled headers give every file of a
+# library or test program the standard library (and GoogleTest) already parsed.
+option(QM_UNITY "Compile the libraries and test programs in unity batches" ON)
+set(QM_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
+option(QM_PCH "Precompiled headers for the libraries and test programs" ON)
+# Debug information is most of what the compiler writes; the test command builds without it.
+option(QM_DEBUG_INFO "Keep the build type's debug information (-g)" ON)
 
 # Fuzz build: libFuzzer steers by the coverage of the code under test, so every library and
 # program is instrumented, not only the fuzz targets (which add -fsanitize=fuzzer themselves). It
@@ -42,6 +59,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(qm_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fnew-alignment=8>)
 endif()
+if(NOT QM_DEBUG_INFO)
+  target_compile_options(qm_flags INTERFACE -g0)
+endif()
+if(QM_PCH AND QM_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # Lets ccache's preprocessor mode see the precompiled header.
+  target_compile_options(qm_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
+endif()
 if(QM_SYSTEM_HEAP)
   target_compile_definitions(qm_flags INTERFACE QM_SYSTEM_HEAP=1)
 endif()
@@ -55,6 +79,9 @@ target_include_directories(qm_flags INTERFACE ${PROJECT_SOURCE_DIR})
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 
+include(QmUnity)
+qm_pch_target(qm_pch_lib LINK qm_flags Threads::Threads HEADERS ${QM_PCH_STD})
+
 # qm_add_platform(<name>): the platform layer platform/<name>/ as the library qmplat_<name>.
 # Layers sit below every subsystem and use only the standard library and the system.
 function(qm_add_platform pname)
@@ -62,6 +89,7 @@ function(qm_add_platform pname)
   if(srcs)
     add_library(qmplat_${pname} STATIC ${srcs})
     target_link_libraries(qmplat_${pname} PUBLIC qm_flags Threads::Threads)
+    qm_fast_build(qmplat_${pname} qm_pch_lib)
   else()
     add_library(qmplat_${pname} INTERFACE)
     target_link_libraries(qmplat_${pname} INTERFACE qm_flags)
@@ -81,6 +109,7 @@ function(qm_add_library_dir dir)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_link_libraries(${name} PUBLIC qm_flags ${ARG_DEPS})
+    qm_fast_build(${name} qm_pch_lib)
   else()
     # A folder with no code yet still gives its target, so that others can name it.
     add_library(${name} INTERFACE)
@@ -93,4 +122,11 @@ endfunction()
 # come from an object library so that they replace the C++ runtime's in every executable.
 function(qm_program target)
   target_link_libraries(${target} PRIVATE qm_base_new qm_flags)
+endfunction()
+
+# qm_program_fast(<target>): qm_program, for a program of the project's own code (a tool, a
+# benchmark, a fuzz replay) compiled like the libraries.
+function(qm_program_fast target)
+  qm_program(${target})
+  qm_fast_build(${target} qm_pch_lib)
 endfunction()

@@ -16,9 +16,9 @@ namespace Win32
 {
 namespace
 {
-std::mutex g_lock;
+std::mutex g_cursorsLock;
 std::map<uintptr_t, std::u16string> g_cursors;
-uintptr_t g_nextId = 1;
+uintptr_t g_nextCursorId = 1;
 uintptr_t g_current = 0;
 int32_t g_showCount = 0;
 Point g_position{960, 540};
@@ -34,12 +34,12 @@ uint32_t ReadU32(const uint8_t* p)
     return ReadU16(p) | (ReadU16(p + 2) << 16);
 }
 
-CursorHandle HandleOf(uintptr_t id)
+CursorHandle CursorHandleOf(uintptr_t id)
 {
     return reinterpret_cast<CursorHandle>(id);
 }
 
-// Under g_lock.
+// Under g_cursorsLock.
 Rect ClipArea()
 {
     if (g_clip)
@@ -85,15 +85,15 @@ CursorHandle LoadCursorFromFile(const char16_t* path)
     const size_t slash = name.find_last_of(u"\\/");
     if (slash != std::u16string::npos)
         name.erase(0, slash + 1);
-    std::lock_guard<std::mutex> guard(g_lock);
-    const uintptr_t id = g_nextId++;
+    std::lock_guard<std::mutex> guard(g_cursorsLock);
+    const uintptr_t id = g_nextCursorId++;
     g_cursors[id] = name;
-    return HandleOf(id);
+    return CursorHandleOf(id);
 }
 
 bool DestroyCursor(CursorHandle cursor)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_cursorsLock);
     const uintptr_t id = reinterpret_cast<uintptr_t>(cursor);
     if (g_current == id)
         g_current = 0;
@@ -102,7 +102,7 @@ bool DestroyCursor(CursorHandle cursor)
 
 std::u16string GetCursorFileName(CursorHandle cursor)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_cursorsLock);
     auto it = g_cursors.find(reinterpret_cast<uintptr_t>(cursor));
     return it == g_cursors.end() ? std::u16string() : it->second;
 }
@@ -112,42 +112,42 @@ CursorHandle SetCursor(CursorHandle cursor)
     std::u16string name;
     uintptr_t previous = 0;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_cursorsLock);
         const uintptr_t id = reinterpret_cast<uintptr_t>(cursor);
         auto it = g_cursors.find(id);
         previous = g_current;
         g_current = it == g_cursors.end() ? 0 : id;
         if (g_current == previous)
-            return HandleOf(previous);
+            return CursorHandleOf(previous);
         name = it == g_cursors.end() ? u"none" : it->second;
     }
     TraceEvent("cursor changed", std::u16string_view(name));
-    return HandleOf(previous);
+    return CursorHandleOf(previous);
 }
 
 CursorHandle GetCursor()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return HandleOf(g_current);
+    std::lock_guard<std::mutex> guard(g_cursorsLock);
+    return CursorHandleOf(g_current);
 }
 
 int32_t ShowCursor(bool show)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_cursorsLock);
     g_showCount += show ? 1 : -1;
     return g_showCount;
 }
 
 bool GetCursorPos(Point& point)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_cursorsLock);
     point = g_position;
     return true;
 }
 
 bool SetCursorPos(int32_t x, int32_t y)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_cursorsLock);
     const Rect area = ClipArea();
     // The cursor's pixel lies inside the rectangle: right and bottom are outside it.
     g_position.x = std::clamp(x, area.left, std::max(area.left, area.right - 1));
@@ -157,7 +157,7 @@ bool SetCursorPos(int32_t x, int32_t y)
 
 bool ClipCursor(const Rect* rect)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_cursorsLock);
     if (!rect)
     {
         g_clip.reset();
@@ -180,14 +180,14 @@ bool ClipCursor(const Rect* rect)
 
 bool GetClipCursor(Rect& rect)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_cursorsLock);
     rect = ClipArea();
     return true;
 }
 
 bool IsCursorClipped()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_cursorsLock);
     return g_clip.has_value();
 }
 }

@@ -38,10 +38,10 @@ struct HotKey
 };
 
 // One lock for the whole window manager; window procedures are never called under it.
-std::mutex g_lock;
+std::mutex g_windowsLock;
 std::vector<WindowClass> g_classes;
 std::map<uintptr_t, WindowState> g_windows;
-uintptr_t g_nextId = 1;
+uintptr_t g_nextWindowId = 1;
 Rect g_desktop{0, 0, 1920, 1080};
 uintptr_t g_foreground = 0;
 uintptr_t g_capture = 0;
@@ -53,12 +53,12 @@ uintptr_t IdOf(WindowHandle window)
     return reinterpret_cast<uintptr_t>(window);
 }
 
-WindowHandle HandleOf(uintptr_t id)
+WindowHandle WindowHandleOf(uintptr_t id)
 {
     return reinterpret_cast<WindowHandle>(id);
 }
 
-// Under g_lock.
+// Under g_windowsLock.
 WindowState* Find(WindowHandle window)
 {
     auto it = g_windows.find(IdOf(window));
@@ -85,7 +85,7 @@ std::u16string TraceName(const std::u16string& className, const std::u16string& 
 
 std::u16string TitleOf(WindowHandle window)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     const WindowState* state = Find(window);
     return state ? state->title : std::u16string();
 }
@@ -95,7 +95,7 @@ bool RegisterClass(const WindowClass& windowClass)
 {
     if (!windowClass.procedure || windowClass.name.empty())
         return false;
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     for (const WindowClass& c : g_classes)
     {
         if (EqualsNoCase(c.name, windowClass.name))
@@ -109,7 +109,7 @@ bool UnregisterClass(const char16_t* name)
 {
     if (!name)
         return false;
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     for (const auto& [id, state] : g_windows)
     {
         if (EqualsNoCase(state.className, name))
@@ -133,12 +133,12 @@ WindowHandle CreateWindow(uint32_t exStyle, const char16_t* className, const cha
     uintptr_t id = 0;
     std::u16string traceName;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_windowsLock);
         auto it = std::find_if(g_classes.begin(), g_classes.end(),
                                [&](const WindowClass& c) { return EqualsNoCase(c.name, className); });
         if (it == g_classes.end())
             return nullptr;
-        id = g_nextId++;
+        id = g_nextWindowId++;
         WindowState& state = g_windows[id];
         state.className = it->name;
         state.title = title ? title : u"";
@@ -150,12 +150,12 @@ WindowHandle CreateWindow(uint32_t exStyle, const char16_t* className, const cha
         traceName = TraceName(state.className, state.title);
     }
     TraceEvent("window created", std::u16string_view(traceName));
-    if (CallWindowProcedure(HandleOf(id), kWmCreate, 0, 0) == -1)
+    if (CallWindowProcedure(WindowHandleOf(id), kWmCreate, 0, 0) == -1)
     {
-        DestroyWindow(HandleOf(id));
+        DestroyWindow(WindowHandleOf(id));
         return nullptr;
     }
-    return HandleOf(id);
+    return WindowHandleOf(id);
 }
 
 bool DestroyWindow(WindowHandle window)
@@ -165,7 +165,7 @@ bool DestroyWindow(WindowHandle window)
     SendMessage(window, kWmDestroy, 0, 0);
     std::u16string name;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_windowsLock);
         auto it = g_windows.find(IdOf(window));
         if (it == g_windows.end())
             return false; // destroyed by its own WM_DESTROY handling
@@ -183,7 +183,7 @@ bool DestroyWindow(WindowHandle window)
 
 bool IsWindow(WindowHandle window)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     return Find(window) != nullptr;
 }
 
@@ -193,7 +193,7 @@ bool ShowWindow(WindowHandle window, int32_t showCommand)
     const bool show = showCommand != kSwHide;
     std::u16string name;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_windowsLock);
         WindowState* state = Find(window);
         if (!state)
             return false;
@@ -213,7 +213,7 @@ bool ShowWindow(WindowHandle window, int32_t showCommand)
 
 bool IsWindowVisible(WindowHandle window)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     const WindowState* state = Find(window);
     return state && state->visible;
 }
@@ -225,7 +225,7 @@ bool UpdateWindow(WindowHandle window)
 
 bool SetWindowText(WindowHandle window, const char16_t* text)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     WindowState* state = Find(window);
     if (!state)
         return false;
@@ -240,14 +240,14 @@ std::u16string GetWindowText(WindowHandle window)
 
 std::u16string GetClassName(WindowHandle window)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     const WindowState* state = Find(window);
     return state ? state->className : std::u16string();
 }
 
 uint32_t GetWindowThreadId(WindowHandle window)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     const WindowState* state = Find(window);
     return state ? state->threadId : 0;
 }
@@ -255,18 +255,18 @@ uint32_t GetWindowThreadId(WindowHandle window)
 std::vector<WindowHandle> GetThreadWindows(uint32_t threadId)
 {
     std::vector<WindowHandle> windows;
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     for (const auto& [id, state] : g_windows)
     {
         if (state.threadId == threadId)
-            windows.push_back(HandleOf(id));
+            windows.push_back(WindowHandleOf(id));
     }
     return windows;
 }
 
 bool GetWindowRect(WindowHandle window, Rect& rect)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     const WindowState* state = Find(window);
     if (!state)
         return false;
@@ -276,7 +276,7 @@ bool GetWindowRect(WindowHandle window, Rect& rect)
 
 bool GetClientRect(WindowHandle window, Rect& rect)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     const WindowState* state = Find(window);
     if (!state)
         return false;
@@ -290,7 +290,7 @@ bool GetClientRect(WindowHandle window, Rect& rect)
 bool MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_windowsLock);
         WindowState* state = Find(window);
         if (!state)
             return false;
@@ -313,7 +313,7 @@ bool AdjustWindowRectEx(Rect& rect, uint32_t style, bool /*menu*/, uint32_t /*ex
 
 bool ScreenToClient(WindowHandle window, Point& point)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     const WindowState* state = Find(window);
     if (!state)
         return false;
@@ -325,7 +325,7 @@ bool ScreenToClient(WindowHandle window, Point& point)
 
 bool ClientToScreen(WindowHandle window, Point& point)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     const WindowState* state = Find(window);
     if (!state)
         return false;
@@ -337,7 +337,7 @@ bool ClientToScreen(WindowHandle window, Point& point)
 
 bool GetDesktopWorkArea(Rect& rect)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     rect = g_desktop;
     return true;
 }
@@ -348,14 +348,14 @@ bool ChangeDisplaySize(int32_t width, int32_t height)
         return false;
     std::vector<uintptr_t> windows;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_windowsLock);
         g_desktop = Rect{0, 0, width, height};
         for (const auto& [id, state] : g_windows)
             windows.push_back(id);
     }
     const intptr_t size = static_cast<intptr_t>((static_cast<uint32_t>(height) << 16) | (static_cast<uint32_t>(width) & 0xFFFF));
     for (uintptr_t id : windows)
-        PostMessage(HandleOf(id), kWmDisplayChange, 32, size);
+        PostMessage(WindowHandleOf(id), kWmDisplayChange, 32, size);
     return true;
 }
 
@@ -364,7 +364,7 @@ bool SetForegroundWindow(WindowHandle window)
     uintptr_t previous = 0;
     bool activateApplication = false;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_windowsLock);
         if (!Find(window))
             return false;
         if (g_foreground == IdOf(window) && g_applicationActive)
@@ -376,8 +376,8 @@ bool SetForegroundWindow(WindowHandle window)
     }
     if (previous && previous != IdOf(window))
     {
-        SendMessage(HandleOf(previous), kWmActivate, kWaInactive, static_cast<intptr_t>(IdOf(window)));
-        SendMessage(HandleOf(previous), kWmKillFocus, IdOf(window), 0);
+        SendMessage(WindowHandleOf(previous), kWmActivate, kWaInactive, static_cast<intptr_t>(IdOf(window)));
+        SendMessage(WindowHandleOf(previous), kWmKillFocus, IdOf(window), 0);
     }
     if (activateApplication)
         SendMessage(window, kWmActivateApp, 1, 0);
@@ -388,30 +388,30 @@ bool SetForegroundWindow(WindowHandle window)
 
 WindowHandle GetForegroundWindow()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return HandleOf(g_foreground);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
+    return WindowHandleOf(g_foreground);
 }
 
 bool DeactivateApplication()
 {
     uintptr_t previous = 0;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_windowsLock);
         previous = g_foreground;
         g_foreground = 0;
         g_applicationActive = false;
     }
     if (!previous)
         return false;
-    SendMessage(HandleOf(previous), kWmActivate, kWaInactive, 0);
-    SendMessage(HandleOf(previous), kWmKillFocus, 0, 0);
-    SendMessage(HandleOf(previous), kWmActivateApp, 0, 0);
+    SendMessage(WindowHandleOf(previous), kWmActivate, kWaInactive, 0);
+    SendMessage(WindowHandleOf(previous), kWmKillFocus, 0, 0);
+    SendMessage(WindowHandleOf(previous), kWmActivateApp, 0, 0);
     return true;
 }
 
 bool RegisterHotKey(WindowHandle window, int32_t id, uint32_t modifiers, uint32_t virtualKey)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     if (!Find(window))
         return false;
     for (const HotKey& k : g_hotKeys)
@@ -425,7 +425,7 @@ bool RegisterHotKey(WindowHandle window, int32_t id, uint32_t modifiers, uint32_
 
 bool UnregisterHotKey(WindowHandle window, int32_t id)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     const size_t removed =
         std::erase_if(g_hotKeys, [&](const HotKey& k) { return k.window == IdOf(window) && k.id == id; });
     return removed != 0;
@@ -435,7 +435,7 @@ bool PressHotKey(uint32_t modifiers, uint32_t virtualKey)
 {
     HotKey found{};
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_windowsLock);
         auto it = std::find_if(g_hotKeys.begin(), g_hotKeys.end(), [&](const HotKey& k) {
             return k.modifiers == modifiers && k.virtualKey == virtualKey;
         });
@@ -444,34 +444,34 @@ bool PressHotKey(uint32_t modifiers, uint32_t virtualKey)
         found = *it;
     }
     const intptr_t keys = static_cast<intptr_t>(((virtualKey & 0xFFFF) << 16) | (modifiers & 0xFFFF));
-    return PostMessage(HandleOf(found.window), kWmHotKey, static_cast<uintptr_t>(found.id), keys);
+    return PostMessage(WindowHandleOf(found.window), kWmHotKey, static_cast<uintptr_t>(found.id), keys);
 }
 
 WindowHandle SetCapture(WindowHandle window)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     const uintptr_t previous = g_capture;
     if (Find(window))
         g_capture = IdOf(window);
-    return HandleOf(previous);
+    return WindowHandleOf(previous);
 }
 
 bool ReleaseCapture()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     g_capture = 0;
     return true;
 }
 
 WindowHandle GetCapture()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return HandleOf(g_capture);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
+    return WindowHandleOf(g_capture);
 }
 
 bool TrackMouseLeave(WindowHandle window)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     WindowState* state = Find(window);
     if (!state)
         return false;
@@ -481,14 +481,14 @@ bool TrackMouseLeave(WindowHandle window)
 
 bool IsTrackingMouseLeave(WindowHandle window)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     const WindowState* state = Find(window);
     return state && state->trackingLeave;
 }
 
 bool PresentPixels(WindowHandle window, const uint32_t* pixels, int32_t width, int32_t height)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     WindowState* state = Find(window);
     if (!state || !pixels || width < 0 || height < 0)
         return false;
@@ -498,7 +498,7 @@ bool PresentPixels(WindowHandle window, const uint32_t* pixels, int32_t width, i
 
 size_t GetPresentedPixelCount(WindowHandle window)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_windowsLock);
     const WindowState* state = Find(window);
     return state ? state->presentedPixels : 0;
 }
@@ -507,7 +507,7 @@ intptr_t CallWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wP
 {
     WindowProc procedure = nullptr;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_windowsLock);
         WindowState* state = Find(window);
         if (!state)
             return 0;

@@ -21,13 +21,6 @@ namespace
 {
 constexpr const char* kMainWindowShown = "window shown: Quellmoor \"Quellmoor\"";
 
-// The fixture campaign world, written by the project's fixture builder into the program folder.
-bool WriteFixture(const std::string& programFolder)
-{
-    const std::string command = std::string("'") + QM_FIXTURE_TOOL_PATH + "' '" + programFolder + "'";
-    return std::system(command.c_str()) == 0;
-}
-
 // The options file is written when the mount records the campaign, or when the main menu is
 // entered; the program announces neither, so the file itself is watched.
 bool WaitForOptions(ProgramRun& run, const std::string& text)
@@ -46,7 +39,7 @@ bool WaitForOptions(ProgramRun& run, const std::string& text)
 std::string RunWithAutoLogin(const std::string& name, const std::string& awaited)
 {
     ProgramRun run;
-    EXPECT_TRUE(WriteFixture(run.ProgramFolder()));
+    EXPECT_TRUE(run.WriteFixture());
     const pid_t pid = run.Start({"-autologin=" + name});
     EXPECT_GT(pid, 0);
     EXPECT_TRUE(run.WaitForTrace(kMainWindowShown));
@@ -86,7 +79,7 @@ constexpr const char* kArchivesInPlace = "Modules: the area archives are in plac
 int StartWithAreaArchive(const std::string& what, const std::function<void(const std::string&)>& damage,
                          ProgramRun& run)
 {
-    EXPECT_TRUE(WriteFixture(run.ProgramFolder()));
+    EXPECT_TRUE(run.WriteFixture());
     const std::string archive = run.ProgramFolder() + "/modules/testmod/data/testarea.rim";
     if (damage)
         damage(archive);

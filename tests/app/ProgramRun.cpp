@@ -216,3 +216,9 @@ std::vector<std::string> ProgramRun::ThreadNames(pid_t pid)
     }
     return names;
 }
+
+bool ProgramRun::WriteFixture() const
+{
+    const std::string command = std::string("'") + QM_FIXTURE_TOOL_PATH + "' '" + ProgramFolder() + "'";
+    return std::system(command.c_str()) == 0;
+}

@@ -18,6 +18,9 @@ public:
     ProgramRun& operator=(const ProgramRun&) = delete;
 
     const std::string& Root() const { return m_root; }
+    // Writes the fixture campaign world into the program folder with the project's fixture
+    // builder; false when the builder fails.
+    bool WriteFixture() const;
     std::string ProgramFolder() const { return m_root + "/prog"; }
     std::string WritableFolder() const { return m_root + "/home/Documents/Kadrith/Quellmoor"; }
     std::string LogPath() const { return WritableFolder() + "/Logs/Quellmoor_1.log"; }

@@ -19,12 +19,12 @@
 
 namespace
 {
-bool WriteFixture(const std::string& programFolder)
+// The fixture campaign with the log's "Script" channel switched on.
+bool WriteFixtureWithScriptLog(const ProgramRun& run)
 {
-    const std::string command = std::string("'") + QM_FIXTURE_TOOL_PATH + "' '" + programFolder + "'";
-    if (std::system(command.c_str()) != 0)
+    if (!run.WriteFixture())
         return false;
-    std::ofstream switches(programFolder + "/YDLog.ini", std::ios::binary);
+    std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary);
     switches << "[LogTypes]\r\nScript=1\r\n";
     return static_cast<bool>(switches);
 }
@@ -64,7 +64,7 @@ std::vector<std::string> WaitForScript(const ProgramRun& run)
 TEST(ProgramServicesProgram, AModuleScriptReachesTheHeroTheGameModeTheTimePlayedTheCommandQueueAndTheTaggedPlayer)
 {
     ProgramRun run;
-    ASSERT_TRUE(WriteFixture(run.ProgramFolder()));
+    ASSERT_TRUE(WriteFixtureWithScriptLog(run));
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     const std::vector<std::string> lines = WaitForScript(run);

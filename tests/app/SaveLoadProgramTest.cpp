@@ -16,12 +16,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-bool WriteFixture(const std::string& programFolder)
-{
-    const std::string command = std::string("'") + QM_FIXTURE_TOOL_PATH + "' '" + programFolder + "'";
-    return std::system(command.c_str()) == 0;
-}
-
 size_t CountLogLines(const ProgramRun& run, const std::string& text)
 {
     return run.LogLinesWith(text).size();
@@ -43,7 +37,7 @@ void RunAndQuit(ProgramRun& run, const std::vector<std::string>& arguments, int 
 TEST(SaveLoadProgram, QuittingARunningGameSavesItAndAutoloadResumesThatSave)
 {
     ProgramRun run;
-    ASSERT_TRUE(WriteFixture(run.ProgramFolder()));
+    ASSERT_TRUE(run.WriteFixture());
     const fs::path saves = fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves";
     const std::string options = run.WritableFolder() + "/Settings/Quellmoor.ini";
 
@@ -63,7 +57,7 @@ TEST(SaveLoadProgram, QuittingARunningGameSavesItAndAutoloadResumesThatSave)
 TEST(SaveLoadProgram, AFailedExitSaveAndACutSaveSayWhatHappenedAndLoseNoEarlierSave)
 {
     ProgramRun run;
-    ASSERT_TRUE(WriteFixture(run.ProgramFolder()));
+    ASSERT_TRUE(run.WriteFixture());
     const fs::path saves = fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves";
     RunAndQuit(run, {"-autologin=testmod"}, 8, 1);
     const fs::path first = saves / "AutoSave_1" / "savegame.das";

@@ -20,12 +20,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-bool WriteFixture(const std::string& programFolder)
-{
-    const std::string command = std::string("'") + QM_FIXTURE_TOOL_PATH + "' '" + programFolder + "'";
-    return std::system(command.c_str()) == 0;
-}
-
 bool HasLogLine(const ProgramRun& run, const std::string& text)
 {
     const std::vector<std::string> lines = run.LogLines();
@@ -66,7 +60,7 @@ std::string PrintGff(const fs::path& file)
 TEST(WorldPlacementProgram, TheTaggedHeroStandsInTheStartingAreaAndTheSaveDescribesIt)
 {
     ProgramRun run;
-    ASSERT_TRUE(WriteFixture(run.ProgramFolder()));
+    ASSERT_TRUE(run.WriteFixture());
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(WaitForLogLine(run, "Loading: work of kind 8 finished"));
