@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -215,6 +216,22 @@ std::vector<std::string> ProgramRun::ThreadNames(pid_t pid)
         ::closedir(dir);
     }
     return names;
+}
+
+std::string ProgramRun::PrintGff(const std::string& path)
+{
+    const std::string command = std::string("'") + QM_YDTOOL_PATH + "' gff '" + path + "'";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t read = 0;
+        while ((read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            out.append(buffer, read);
+        ::pclose(pipe);
+    }
+    out.erase(std::remove_if(out.begin(), out.end(), [](char c) { return c == ' ' || c == '\n'; }), out.end());
+    return out;
 }
 
 bool ProgramRun::WriteFixture() const

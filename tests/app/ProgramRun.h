@@ -47,6 +47,9 @@ public:
     // `count` lines contain `text`; false when a minute passes first (a hang, not a wait).
     bool WaitForLogLines(const std::string& text, size_t count = 1) const;
     static std::string ReadFile(const std::string& path);
+    // ydtool's print of a GFF file with blanks and line breaks taken out, so that a test can look
+    // for "\"FIELD\":VALUE"; empty when the tool cannot run.
+    static std::string PrintGff(const std::string& path);
     // Names of the process's threads.
     static std::vector<std::string> ThreadNames(pid_t pid);
 
