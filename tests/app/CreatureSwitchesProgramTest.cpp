@@ -5,7 +5,7 @@
 
 #include "ProgramRun.h"
 
-#include "tests/support/ScriptAssembler.h"
+#include "ProgramScripts.h"
 
 #include <gtest/gtest.h>
 
@@ -14,46 +14,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace
 {
 namespace fs = std::filesystem;
 
-constexpr int32_t CommandPrintString = 5;
-constexpr int32_t CommandGetCurrentEvent = 108;
-constexpr int32_t CommandGetEventType = 111;
-constexpr int32_t CommandGetHero = 502;
-constexpr int32_t CommandSetCreatureIsStatue = 642;
-constexpr int32_t CommandSetLookAtEnabled = 805;
-constexpr int32_t ModuleStartEvent = 19;
 
 // On module start: SetCreatureIsStatue(hero, 1), SetLookAtEnabled(hero, 0), then one log line.
 // Arguments go on the stack last first.
 std::string SwitchesScript()
 {
     QmTest::ScriptAssembler code;
-    code.Command(CommandGetCurrentEvent, 0).Command(CommandGetEventType, 1).Int(ModuleStartEvent);
-    code.Binary(ScriptCode::EQUAL).Jump(ScriptCode::JUMP_IF_ZERO, "end");
-    code.Int(1).Command(CommandGetHero, 0).Command(CommandSetCreatureIsStatue, 2);
-    code.Int(0).Command(CommandGetHero, 0).Command(CommandSetLookAtEnabled, 2);
-    code.String("qm-switches set").Command(CommandPrintString, 1);
+    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    code.Int(1).Command(ProgramScript::GetHero, 0).Command(ProgramScript::SetCreatureIsStatue, 2);
+    code.Int(0).Command(ProgramScript::GetHero, 0).Command(ProgramScript::SetLookAtEnabled, 2);
+    code.String("qm-switches set").Command(ProgramScript::PrintToLog, 1);
     code.Label("end").Return();
     return code.File();
-}
-
-// The fixture campaign with this test's module event script and the log's "Script" channel on.
-bool WriteFixtureWithSwitchesScript(const ProgramRun& run)
-{
-    if (!run.WriteFixture())
-        return false;
-    std::ofstream script(run.ProgramFolder() + "/modules/testmod/data/testmod_events.ncs",
-                         std::ios::binary | std::ios::trunc);
-    script << SwitchesScript();
-    std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary);
-    switches << "[LogTypes]\r\nScript=1\r\n";
-    return static_cast<bool>(script) && static_cast<bool>(switches);
 }
 
 }
@@ -61,7 +39,9 @@ bool WriteFixtureWithSwitchesScript(const ProgramRun& run)
 TEST(CreatureSwitchesProgram, AScriptMakesTheHeroAStatueAndTheSaveKeepsIt)
 {
     ProgramRun run;
-    ASSERT_TRUE(WriteFixtureWithSwitchesScript(run));
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", SwitchesScript()));
+    ASSERT_TRUE(run.EnableScriptLog());
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     const bool ran = run.WaitForLogLines("qm-switches set");

@@ -234,6 +234,38 @@ std::string ProgramRun::PrintGff(const std::string& path)
     return out;
 }
 
+bool ProgramRun::WriteModuleFile(const std::string& relative, const std::string& bytes) const
+{
+    const std::filesystem::path path = std::filesystem::path(ProgramFolder()) / "modules" / "testmod" / relative;
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
+bool ProgramRun::EnableScriptLog() const
+{
+    std::ofstream switches(ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
+    switches << "[LogTypes]\r\nScript=1\r\n";
+    return static_cast<bool>(switches);
+}
+
+std::string ProgramRun::LoggedValue(const std::vector<std::string>& lines, const std::string& label)
+{
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+    {
+        const size_t at = lines[i].find(label);
+        if (at != std::string::npos && at + label.size() == lines[i].size())
+        {
+            const std::string& next = lines[i + 1];
+            const size_t space = next.find_last_of(" \t");
+            return space == std::string::npos ? next : next.substr(space + 1);
+        }
+    }
+    return {};
+}
+
 bool ProgramRun::WriteFixture() const
 {
     const std::string command = std::string("'") + QM_FIXTURE_TOOL_PATH + "' '" + ProgramFolder() + "'";
