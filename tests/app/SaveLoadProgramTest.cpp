@@ -127,3 +127,23 @@ TEST(SaveLoadProgram, AnExitSaveWhoseRecordCannotBeWrittenIsStillTheOneResumed)
     EXPECT_NE(resumed.front().find("AutoSave_2"), std::string::npos) << resumed.front();
     EXPECT_TRUE(fs::exists(saves / "AutoSave_3" / "savegame.das"));
 }
+
+// A save whose module is gone: there is no screen for the box that says so, so the box goes to
+// the platform trace, where a player without a display and the tests see it. (Its text comes
+// from the talk table, which the fixture does not bundle; the log names the module.)
+TEST(SaveLoadProgram, ASaveOfAModuleThatIsGoneSaysSoInADialogBoxOnTheTrace)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    RunAndQuit(run, {"-autologin=testmod"}, 8, 1);
+    std::error_code error;
+    fs::remove_all(fs::path(run.ProgramFolder()) / "modules" / "testmod", error);
+    ASSERT_FALSE(error);
+
+    const pid_t pid = run.Start({"-autoload"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForTrace("dialog box"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    EXPECT_EQ(CountLogLines(run, "Modules: no campaign file for the module \"testmod\""), 1u);
+}
