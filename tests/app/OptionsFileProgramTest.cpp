@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -89,4 +91,55 @@ TEST(OptionsFileProgram, AFirstRunWritesEveryKeyInOrderAndASecondRunChangesNothi
 
     RunUntilMainMenu(run);
     EXPECT_EQ(ProgramRun::ReadFile(path), first);
+}
+
+// Options files that once hid their token diagnostics: the program started on each writes the
+// diagnostic into its log, and neither the log nor the options file it saves on the quit holds
+// the stored token text afterwards (a clear token goes, a damaged sealed one reads as empty).
+TEST(OptionsFileProgram, AClearOrDamagedLoginTokenIsReportedInTheLogAndNeverWrittenInClear)
+{
+    struct Case
+    {
+        const char* file;
+        const char* diagnostic;
+    };
+    const Case cases[] = {
+        {"options_token_300_clear.ini", "The login token of the options file is too long to read; it is removed from the file at the next save"},
+        {"options_token_tampered.ini", "The login token of the options file cannot be unprotected; it reads as empty"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        ProgramRun run;
+        ASSERT_TRUE(run.WriteFixture());
+        const std::string repro = ProgramRun::ReadFile(std::string(QM_SOURCE_DIR) + "/fuzz/corpus/IniFile/" + c.file);
+        const size_t key = repro.find("CarvelOnlineLoginAuthenticationToken=");
+        ASSERT_NE(key, std::string::npos);
+        const size_t valueAt = key + std::string("CarvelOnlineLoginAuthenticationToken=").size();
+        const std::string stored = repro.substr(valueAt, repro.find('\r', valueAt) - valueAt);
+        ASSERT_FALSE(stored.empty());
+        std::filesystem::create_directories(run.WritableFolder() + "/Settings");
+        {
+            std::ofstream out(OptionsPath(run), std::ios::binary);
+            out << repro;
+        }
+
+        // A new game and its quit: the exit save records the last played game, which saves the
+        // options file.
+        const pid_t pid = run.Start({"-autologin=testmod"});
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(run.WaitForLogLines("Loading: work of kind 8 finished"));
+        EXPECT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(run.Wait(pid), 0);
+
+        EXPECT_EQ(run.LogLinesWith(c.diagnostic).size(), 1u);
+        EXPECT_TRUE(run.LogLinesWith(stored.substr(0, 40)).empty()) << "the log never holds the stored token";
+        const std::string saved = ProgramRun::ReadFile(OptionsPath(run));
+        EXPECT_NE(saved.find("AutoSave_1\\savegame.das\r\n"), std::string::npos) << "the options file was saved";
+        if (std::string(c.file).find("clear") != std::string::npos)
+        {
+            EXPECT_EQ(saved.find(stored), std::string::npos) << "the clear token is gone from the file";
+        }
+        EXPECT_EQ(saved.find("CarvelOnlineLoginAuthenticationToken=X"), std::string::npos);
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -215,6 +216,54 @@ std::vector<std::string> ProgramRun::ThreadNames(pid_t pid)
         ::closedir(dir);
     }
     return names;
+}
+
+std::string ProgramRun::PrintGff(const std::string& path)
+{
+    const std::string command = std::string("'") + QM_YDTOOL_PATH + "' gff '" + path + "'";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        size_t read = 0;
+        while ((read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            out.append(buffer, read);
+        ::pclose(pipe);
+    }
+    out.erase(std::remove_if(out.begin(), out.end(), [](char c) { return c == ' ' || c == '\n'; }), out.end());
+    return out;
+}
+
+bool ProgramRun::WriteModuleFile(const std::string& relative, const std::string& bytes) const
+{
+    const std::filesystem::path path = std::filesystem::path(ProgramFolder()) / "modules" / "testmod" / relative;
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
+bool ProgramRun::EnableScriptLog() const
+{
+    std::ofstream switches(ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
+    switches << "[LogTypes]\r\nScript=1\r\n";
+    return static_cast<bool>(switches);
+}
+
+std::string ProgramRun::LoggedValue(const std::vector<std::string>& lines, const std::string& label)
+{
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+    {
+        const size_t at = lines[i].find(label);
+        if (at != std::string::npos && at + label.size() == lines[i].size())
+        {
+            const std::string& next = lines[i + 1];
+            const size_t space = next.find_last_of(" \t");
+            return space == std::string::npos ? next : next.substr(space + 1);
+        }
+    }
+    return {};
 }
 
 bool ProgramRun::WriteFixture() const

@@ -22,6 +22,15 @@ public:
     // builder; false when the builder fails.
     bool WriteFixture() const;
     std::string ProgramFolder() const { return m_root + "/prog"; }
+    // Writes a file below the fixture's module folder ("testmod"), e.g. a template or the module's
+    // event script ("data/testmod_events.ncs") in place of the fixture's own.
+    bool WriteModuleFile(const std::string& relative, const std::string& bytes) const;
+    // Turns the log's "Script" channel on (it is off unless the log switches file in the program's
+    // folder says otherwise), so that what scripts print reaches the log.
+    bool EnableScriptLog() const;
+    // The value a script printed on the line after the line ending in `label`; empty when it is
+    // not there (yet).
+    static std::string LoggedValue(const std::vector<std::string>& lines, const std::string& label);
     std::string WritableFolder() const { return m_root + "/home/Documents/Kadrith/Quellmoor"; }
     std::string LogPath() const { return WritableFolder() + "/Logs/Quellmoor_1.log"; }
 
@@ -47,6 +56,9 @@ public:
     // `count` lines contain `text`; false when a minute passes first (a hang, not a wait).
     bool WaitForLogLines(const std::string& text, size_t count = 1) const;
     static std::string ReadFile(const std::string& path);
+    // ydtool's print of a GFF file with blanks and line breaks taken out, so that a test can look
+    // for "\"FIELD\":VALUE"; empty when the tool cannot run.
+    static std::string PrintGff(const std::string& path);
     // Names of the process's threads.
     static std::vector<std::string> ThreadNames(pid_t pid);
 

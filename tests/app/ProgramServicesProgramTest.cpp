@@ -19,31 +19,9 @@
 
 namespace
 {
-// The fixture campaign with the log's "Script" channel switched on.
-bool WriteFixtureWithScriptLog(const ProgramRun& run)
-{
-    if (!run.WriteFixture())
-        return false;
-    std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary);
-    switches << "[LogTypes]\r\nScript=1\r\n";
-    return static_cast<bool>(switches);
-}
-
-// The value the script logged after "qm-services NAME"; empty when it is not there (yet).
 std::string LoggedValue(const std::vector<std::string>& lines, const std::string& name)
 {
-    const std::string label = "qm-services " + name;
-    for (size_t i = 0; i + 1 < lines.size(); ++i)
-    {
-        const size_t at = lines[i].find(label);
-        if (at != std::string::npos && at + label.size() == lines[i].size())
-        {
-            const std::string& next = lines[i + 1];
-            const size_t space = next.find_last_of(" \t");
-            return space == std::string::npos ? next : next.substr(space + 1);
-        }
-    }
-    return {};
+    return ProgramRun::LoggedValue(lines, "qm-services " + name);
 }
 
 // The script logs its last value after the module started; the program announces nothing else,
@@ -64,7 +42,8 @@ std::vector<std::string> WaitForScript(const ProgramRun& run)
 TEST(ProgramServicesProgram, AModuleScriptReachesTheHeroTheGameModeTheTimePlayedTheCommandQueueAndTheTaggedPlayer)
 {
     ProgramRun run;
-    ASSERT_TRUE(WriteFixtureWithScriptLog(run));
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(run.EnableScriptLog());
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     const std::vector<std::string> lines = WaitForScript(run);

@@ -96,3 +96,54 @@ TEST(SaveLoadProgram, AFailedExitSaveAndACutSaveSayWhatHappenedAndLoseNoEarlierS
     EXPECT_EQ(CountLogLines(run, "was written by a build this one cannot read"), 0u);
     EXPECT_TRUE(fs::exists(first));
 }
+
+// The options file cannot be written when the exit save records itself as the last played game:
+// the log says so, and the next "-autoload" resumes that newer save rather than the older one the
+// options file still names.
+TEST(SaveLoadProgram, AnExitSaveWhoseRecordCannotBeWrittenIsStillTheOneResumed)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    const fs::path saves = fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves";
+    const std::string options = run.WritableFolder() + "/Settings/Quellmoor.ini";
+    RunAndQuit(run, {"-autologin=testmod"}, 8, 1);
+    ASSERT_TRUE(fs::exists(saves / "AutoSave_1" / "savegame.das"));
+
+    {
+        const pid_t pid = run.Start({"-autoload"}, {"QM_FILE_WRITE_FAIL=Quellmoor.ini"});
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(run.WaitForLogLines("Loading: work of kind 2 finished"));
+        EXPECT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(run.Wait(pid), 0);
+    }
+    ASSERT_TRUE(fs::exists(saves / "AutoSave_2" / "savegame.das")) << "the save itself was written";
+    EXPECT_EQ(CountLogLines(run, "could not be written to the options file"), 1u);
+    EXPECT_NE(ProgramRun::ReadFile(options).find("AutoSave_1\\savegame.das\r\n"), std::string::npos)
+        << "the options file still names the older save";
+
+    RunAndQuit(run, {"-autoload"}, 2, 2);
+    const std::vector<std::string> resumed = run.LogLinesWith("is newer than the record of the last played game");
+    ASSERT_EQ(resumed.size(), 1u);
+    EXPECT_NE(resumed.front().find("AutoSave_2"), std::string::npos) << resumed.front();
+    EXPECT_TRUE(fs::exists(saves / "AutoSave_3" / "savegame.das"));
+}
+
+// A save whose module is gone: there is no screen for the box that says so, so the box goes to
+// the platform trace, where a player without a display and the tests see it. (Its text comes
+// from the talk table, which the fixture does not bundle; the log names the module.)
+TEST(SaveLoadProgram, ASaveOfAModuleThatIsGoneSaysSoInADialogBoxOnTheTrace)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    RunAndQuit(run, {"-autologin=testmod"}, 8, 1);
+    std::error_code error;
+    fs::remove_all(fs::path(run.ProgramFolder()) / "modules" / "testmod", error);
+    ASSERT_FALSE(error);
+
+    const pid_t pid = run.Start({"-autoload"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForTrace("dialog box"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    EXPECT_EQ(CountLogLines(run, "Modules: no campaign file for the module \"testmod\""), 1u);
+}

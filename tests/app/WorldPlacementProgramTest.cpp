@@ -39,22 +39,6 @@ bool WaitForLogLine(const ProgramRun& run, const std::string& text)
     return true;
 }
 
-// ydtool's print of a GFF file with blanks and line breaks taken out.
-std::string PrintGff(const fs::path& file)
-{
-    const std::string command = std::string("'") + QM_YDTOOL_PATH + "' gff '" + file.string() + "'";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r"))
-    {
-        char buffer[4096];
-        size_t read = 0;
-        while ((read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            out.append(buffer, read);
-        ::pclose(pipe);
-    }
-    out.erase(std::remove_if(out.begin(), out.end(), [](char c) { return c == ' ' || c == '\n'; }), out.end());
-    return out;
-}
 }
 
 TEST(WorldPlacementProgram, TheTaggedHeroStandsInTheStartingAreaAndTheSaveDescribesIt)
@@ -68,10 +52,10 @@ TEST(WorldPlacementProgram, TheTaggedHeroStandsInTheStartingAreaAndTheSaveDescri
     EXPECT_EQ(run.Wait(pid), 0);
 
     const fs::path slot = fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves" / "AutoSave_1";
-    const std::string save = PrintGff(slot / "savegame.das");
+    const std::string save = ProgramRun::PrintGff((slot / "savegame.das").string());
     EXPECT_NE(save.find("\"16626\":"), std::string::npos) << save.substr(0, 2000);
     EXPECT_EQ(save.find("\"16626\":0"), std::string::npos) << "the next effect id is never 0";
-    const std::string metadata = PrintGff(slot / "savegame.das.met");
+    const std::string metadata = ProgramRun::PrintGff((slot / "savegame.das.met").string());
     for (const char* field : {"\"16800\":\"testarea\"", "\"16803\":", "\"16804\":", "\"16805\":", "\"16806\":",
                               "\"16809\":\"testmod;"})
         EXPECT_NE(metadata.find(field), std::string::npos) << field << " in " << metadata;

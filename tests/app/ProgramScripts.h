@@ -1,0 +1,36 @@
+#pragma once
+// Engine command ids and the module-event preamble for the module scripts the program tests write
+// with the test assembler.
+
+#include "tests/support/ScriptAssembler.h"
+
+#include <cstdint>
+
+namespace ProgramScript
+{
+constexpr int16_t PrintToLog = 5;
+constexpr int16_t IntToString = 50;
+constexpr int16_t ObjectToString = 54;
+constexpr int16_t GetCurrentEvent = 108;
+constexpr int16_t GetEventType = 111;
+constexpr int16_t GetObjectByTag = 211;
+constexpr int16_t CreateObject = 306;
+constexpr int16_t GetLocation = 457;
+constexpr int16_t SetGroupHostility = 467;
+constexpr int16_t IsHostile = 468;
+constexpr int16_t SetGroupId = 470;
+constexpr int16_t GetHero = 502;
+constexpr int16_t SetCreatureIsStatue = 642;
+constexpr int16_t SpawnBodyBag = 672;
+constexpr int16_t SetLookAtEnabled = 805;
+constexpr int16_t GetCreatureBodyBag = 827;
+
+constexpr int32_t ModuleStartEvent = 19;
+
+// Jumps to `otherwise` unless the current event is of `type`.
+inline void OnEvent(QmTest::ScriptAssembler& code, int32_t type, const char* otherwise)
+{
+    code.Command(GetCurrentEvent, 0).Command(GetEventType, 1).Int(type);
+    code.Binary(ScriptCode::EQUAL).Jump(ScriptCode::JUMP_IF_ZERO, otherwise);
+}
+}
