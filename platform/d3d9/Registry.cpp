@@ -493,6 +493,17 @@ HRESULT UnlockTexels(Texels& texels)
 
 // ---- The control ------------------------------------------------------------------------------------
 
+namespace
+{
+// The control reads a device's objects under the device's lock, without counting itself as a
+// second thread inside the device.
+std::unique_lock<std::recursive_mutex> D3D9ControlLock(const ObjectBase& object)
+{
+    DeviceImpl* device = object.device && !object.device->gone ? object.device : nullptr;
+    return device ? std::unique_lock<std::recursive_mutex>(device->mutex) : std::unique_lock<std::recursive_mutex>();
+}
+}
+
 void Control::ResetAll()
 {
     World& world = World::Get();
@@ -678,7 +689,7 @@ std::vector<uint8_t> Control::SurfaceBytes(IDirect3DSurface9* surface)
     auto* impl = dynamic_cast<SurfaceImpl*>(BaseOf(surface));
     if (!impl)
         return {};
-    DeviceCall call(impl->device && !impl->device->gone ? impl->device : nullptr);
+    const auto guard = D3D9ControlLock(*impl);
     std::vector<uint8_t> bytes;
     for (uint32_t row = 0; row < impl->texels.rows; ++row)
     {
@@ -694,7 +705,7 @@ bool Control::FillBackBuffer(IDirect3DSwapChain9* swapChain, uint32_t index,
     auto* chain = dynamic_cast<SwapChainImpl*>(BaseOf(swapChain));
     if (!chain || !pattern)
         return false;
-    DeviceCall call(chain->device && !chain->device->gone ? chain->device : nullptr);
+    const auto guard = D3D9ControlLock(*chain);
     if (index >= chain->backBuffers.size())
         return false;
     Texels& texels = chain->backBuffers[index]->texels;
@@ -709,7 +720,7 @@ uint32_t Control::PresentCount(IDirect3DSwapChain9* swapChain)
     auto* chain = dynamic_cast<SwapChainImpl*>(BaseOf(swapChain));
     if (!chain)
         return 0;
-    DeviceCall call(chain->device && !chain->device->gone ? chain->device : nullptr);
+    const auto guard = D3D9ControlLock(*chain);
     return chain->presents;
 }
 
