@@ -215,23 +215,18 @@ void DeviceImpl::ResizeSwapChain(SwapChainImpl& chain, const D3DPRESENT_PARAMETE
                                                lockable, parameters.MultiSampleType, true, nullptr));
 }
 
-void DeviceImpl::Start(Direct3DImpl* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD flags,
-                       const D3DPRESENT_PARAMETERS& parameters)
+D3DDISPLAYMODE DeviceImpl::DisplayModeFor(const D3DPRESENT_PARAMETERS& parameters) const
 {
-    DeviceCall call(this);
-    direct3D = d3d;
-    creation = D3DDEVICE_CREATION_PARAMETERS{adapter, type, focusWindow, flags};
-    d3d->GetDeviceCaps(adapter, type, &caps);
-    const AdapterProfile* profile = d3d->Adapter(adapter);
-    displayMode = parameters.Windowed ? profile->desktopMode
-                                      : D3DDISPLAYMODE{parameters.BackBufferWidth, parameters.BackBufferHeight,
-                                                       parameters.FullScreen_RefreshRateInHz
-                                                           ? parameters.FullScreen_RefreshRateInHz
-                                                           : 60,
-                                                       parameters.BackBufferFormat == D3DFMT_A8R8G8B8
-                                                           ? D3DFMT_X8R8G8B8
-                                                           : parameters.BackBufferFormat};
+    if (parameters.Windowed)
+        return direct3D->Adapter(creation.AdapterOrdinal)->desktopMode;
+    return D3DDISPLAYMODE{parameters.BackBufferWidth, parameters.BackBufferHeight,
+                          parameters.FullScreen_RefreshRateInHz ? parameters.FullScreen_RefreshRateInHz : 60,
+                          parameters.BackBufferFormat == D3DFMT_A8R8G8B8 ? D3DFMT_X8R8G8B8
+                                                                         : parameters.BackBufferFormat};
+}
 
+SwapChainImpl* DeviceImpl::NewSwapChain(const D3DPRESENT_PARAMETERS& parameters, bool implicit)
+{
     auto owned = std::make_unique<SwapChainImpl>();
     SwapChainImpl* chain = owned.get();
     chain->device = this;
@@ -242,11 +237,24 @@ void DeviceImpl::Start(Direct3DImpl* d3d, UINT adapter, D3DDEVTYPE type, HWND fo
     record.width = parameters.BackBufferWidth;
     record.height = parameters.BackBufferHeight;
     record.format = parameters.BackBufferFormat;
+    record.refCount = implicit ? 0 : 1;
     record.deviceId = id;
-    record.implicit = true;
+    record.implicit = implicit;
     World::Get().Register(std::move(owned), record);
     swapChains.push_back(chain);
     ResizeSwapChain(*chain, parameters);
+    return chain;
+}
+
+void DeviceImpl::Start(Direct3DImpl* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD flags,
+                       const D3DPRESENT_PARAMETERS& parameters)
+{
+    DeviceCall call(this);
+    direct3D = d3d;
+    creation = D3DDEVICE_CREATION_PARAMETERS{adapter, type, focusWindow, flags};
+    d3d->GetDeviceCaps(adapter, type, &caps);
+    displayMode = DisplayModeFor(parameters);
+    NewSwapChain(parameters, true);
     if (parameters.EnableAutoDepthStencil)
         autoDepth = NewSurface(parameters.BackBufferWidth, parameters.BackBufferHeight,
                                parameters.AutoDepthStencilFormat, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, false,
@@ -454,15 +462,7 @@ HRESULT DeviceImpl::Reset(D3DPRESENT_PARAMETERS* parameters)
         cooperative = Cooperative::NotReset;
         return E_OUTOFMEMORY;
     }
-    const AdapterProfile* profile = direct3D->Adapter(creation.AdapterOrdinal);
-    displayMode = completed.Windowed ? profile->desktopMode
-                                     : D3DDISPLAYMODE{completed.BackBufferWidth, completed.BackBufferHeight,
-                                                      completed.FullScreen_RefreshRateInHz
-                                                          ? completed.FullScreen_RefreshRateInHz
-                                                          : 60,
-                                                      completed.BackBufferFormat == D3DFMT_A8R8G8B8
-                                                          ? D3DFMT_X8R8G8B8
-                                                          : completed.BackBufferFormat};
+    displayMode = DisplayModeFor(completed);
     {
         World& world = World::Get();
         std::lock_guard<std::mutex> guard(world.lock);
@@ -571,21 +571,7 @@ HRESULT DeviceImpl::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* parameters,
         return *fault;
     try
     {
-        auto owned = std::make_unique<SwapChainImpl>();
-        SwapChainImpl* chain = owned.get();
-        chain->device = this;
-        for (UINT i = 0; i < 256; ++i)
-            chain->gamma.red[i] = chain->gamma.green[i] = chain->gamma.blue[i] = static_cast<WORD>(i * 257);
-        ObjectRecord record;
-        record.kind = ObjectKind::SwapChain;
-        record.width = completed.BackBufferWidth;
-        record.height = completed.BackBufferHeight;
-        record.format = completed.BackBufferFormat;
-        record.refCount = 1;
-        record.deviceId = id;
-        World::Get().Register(std::move(owned), record);
-        swapChains.push_back(chain);
-        ResizeSwapChain(*chain, completed);
+        SwapChainImpl* chain = NewSwapChain(completed, false);
         completed.EnableAutoDepthStencil = parameters->EnableAutoDepthStencil;
         *parameters = completed;
         *out = chain;

@@ -549,6 +549,8 @@ public:
     SurfaceImpl* NewSurface(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool, bool lockable,
                             D3DMULTISAMPLE_TYPE multiSample, bool implicit, ObjectBase* container);
     void SetDefaultStates();
+    D3DDISPLAYMODE DisplayModeFor(const D3DPRESENT_PARAMETERS& parameters) const;
+    SwapChainImpl* NewSwapChain(const D3DPRESENT_PARAMETERS& parameters, bool implicit);
     void ResizeSwapChain(SwapChainImpl& swapChain, const D3DPRESENT_PARAMETERS& parameters);
     bool IsInside(const ObjectBase* object) const { return object && object->device == this; }
 

@@ -733,59 +733,52 @@ uint64_t Control::DrawCount(IDirect3DDevice9* device)
     return impl->draws;
 }
 
-void Control::LoseDevice(IDirect3DDevice9* device)
+namespace
+{
+// Runs a change of a device's loss script under its lock; nothing for what is no device.
+void D3D9SteerDevice(IDirect3DDevice9* device, const std::function<void(DeviceImpl&)>& change)
 {
     if (DeviceImpl* impl = DeviceOf(device))
     {
         std::lock_guard<std::recursive_mutex> guard(impl->mutex);
-        impl->cooperative = DeviceImpl::Cooperative::Lost;
-        impl->lostPolls = 0;
+        change(*impl);
     }
+}
+}
+
+void Control::LoseDevice(IDirect3DDevice9* device)
+{
+    D3D9SteerDevice(device, [](DeviceImpl& d) {
+        d.cooperative = DeviceImpl::Cooperative::Lost;
+        d.lostPolls = 0;
+    });
 }
 
 void Control::LoseAtPresent(IDirect3DDevice9* device, uint32_t nth)
 {
-    if (DeviceImpl* impl = DeviceOf(device))
-    {
-        std::lock_guard<std::recursive_mutex> guard(impl->mutex);
-        impl->loseAtPresent = nth;
-    }
+    D3D9SteerDevice(device, [nth](DeviceImpl& d) { d.loseAtPresent = nth; });
 }
 
 void Control::NotResetAfterPolls(IDirect3DDevice9* device, uint32_t polls)
 {
-    if (DeviceImpl* impl = DeviceOf(device))
-    {
-        std::lock_guard<std::recursive_mutex> guard(impl->mutex);
-        impl->notResetAfterPolls = polls;
-    }
+    D3D9SteerDevice(device, [polls](DeviceImpl& d) { d.notResetAfterPolls = polls; });
 }
 
 void Control::MakeNotReset(IDirect3DDevice9* device)
 {
-    if (DeviceImpl* impl = DeviceOf(device))
-    {
-        std::lock_guard<std::recursive_mutex> guard(impl->mutex);
-        impl->cooperative = DeviceImpl::Cooperative::NotReset;
-    }
+    D3D9SteerDevice(device, [](DeviceImpl& d) { d.cooperative = DeviceImpl::Cooperative::NotReset; });
 }
 
 void Control::FailCooperativeLevel(IDirect3DDevice9* device, uint32_t count)
 {
-    if (DeviceImpl* impl = DeviceOf(device))
-    {
-        std::lock_guard<std::recursive_mutex> guard(impl->mutex);
-        impl->failCooperative = count;
-    }
+    D3D9SteerDevice(device, [count](DeviceImpl& d) { d.failCooperative = count; });
 }
 
 void Control::FailReset(IDirect3DDevice9* device, uint32_t count, HRESULT result)
 {
-    if (DeviceImpl* impl = DeviceOf(device))
-    {
-        std::lock_guard<std::recursive_mutex> guard(impl->mutex);
-        impl->failReset = count;
-        impl->failResetResult = result;
-    }
+    D3D9SteerDevice(device, [count, result](DeviceImpl& d) {
+        d.failReset = count;
+        d.failResetResult = result;
+    });
 }
 }

@@ -851,6 +851,35 @@ HRESULT DeviceImpl::CreateVolumeTexture(UINT width, UINT height, UINT depth, UIN
     }
 }
 
+namespace
+{
+// The part of a buffer's creation after its checks: the injected failure, the memory, the object.
+template <class Impl, class Desc, class Interface>
+HRESULT D3D9CreateBuffer(DeviceImpl& device, FaultPoint point, ObjectKind kind, const Desc& desc, Interface** out)
+{
+    if (HRESULT fault = D3D9CreationFault(point, desc.Pool); fault != D3D_OK)
+        return fault;
+    if (!D3D9Affordable(device, desc.Size))
+        return desc.Pool == D3DPOOL_DEFAULT ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
+    try
+    {
+        auto owned = std::make_unique<Impl>();
+        Impl* buffer = owned.get();
+        buffer->device = &device;
+        buffer->desc = desc;
+        buffer->bytes.assign(desc.Size, 0);
+        World::Get().Register(std::move(owned), D3D9ResourceRecord<uint32_t>(kind, desc.Size, 1, 1, 1, desc.Format,
+                                                                             desc.Usage, desc.Pool, device.id));
+        *out = buffer;
+        return D3D_OK;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return E_OUTOFMEMORY;
+    }
+}
+}
+
 HRESULT DeviceImpl::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                        IDirect3DVertexBuffer9** out, void** sharedHandle)
 {
@@ -864,26 +893,9 @@ HRESULT DeviceImpl::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DP
     if (sharedHandle || length == 0 || pool > D3DPOOL_SCRATCH || (usage & ~kBufferUsage) != 0 ||
         ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) || (fvf & D3DFVF_RESERVED0))
         return D3DERR_INVALIDCALL;
-    if (HRESULT fault = D3D9CreationFault(FaultPoint::CreateVertexBuffer, pool); fault != D3D_OK)
-        return fault;
-    if (!D3D9Affordable(*this, length))
-        return pool == D3DPOOL_DEFAULT ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
-    try
-    {
-        auto owned = std::make_unique<VertexBufferImpl>();
-        VertexBufferImpl* buffer = owned.get();
-        buffer->device = this;
-        buffer->desc = D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf};
-        buffer->bytes.assign(length, 0);
-        World::Get().Register(std::move(owned), D3D9ResourceRecord<uint32_t>(ObjectKind::VertexBuffer, length, 1, 1, 1,
-                                                                             D3DFMT_VERTEXDATA, usage, pool, id));
-        *out = buffer;
-        return D3D_OK;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return E_OUTOFMEMORY;
-    }
+    return D3D9CreateBuffer<VertexBufferImpl>(*this, FaultPoint::CreateVertexBuffer, ObjectKind::VertexBuffer,
+                            D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf},
+                            out);
 }
 
 HRESULT DeviceImpl::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -900,26 +912,8 @@ HRESULT DeviceImpl::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format
         ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) ||
         (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
-    if (HRESULT fault = D3D9CreationFault(FaultPoint::CreateIndexBuffer, pool); fault != D3D_OK)
-        return fault;
-    if (!D3D9Affordable(*this, length))
-        return pool == D3DPOOL_DEFAULT ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
-    try
-    {
-        auto owned = std::make_unique<IndexBufferImpl>();
-        IndexBufferImpl* buffer = owned.get();
-        buffer->device = this;
-        buffer->desc = D3DINDEXBUFFER_DESC{format, D3DRTYPE_INDEXBUFFER, usage, pool, length};
-        buffer->bytes.assign(length, 0);
-        World::Get().Register(std::move(owned), D3D9ResourceRecord<uint32_t>(ObjectKind::IndexBuffer, length, 1, 1, 1,
-                                                                             format, usage, pool, id));
-        *out = buffer;
-        return D3D_OK;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return E_OUTOFMEMORY;
-    }
+    return D3D9CreateBuffer<IndexBufferImpl>(*this, FaultPoint::CreateIndexBuffer, ObjectKind::IndexBuffer,
+                            D3DINDEXBUFFER_DESC{format, D3DRTYPE_INDEXBUFFER, usage, pool, length}, out);
 }
 
 namespace
