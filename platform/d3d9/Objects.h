@@ -13,6 +13,7 @@
 #include "platform/d3d9/StandIn.h"
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -565,7 +566,7 @@ public:
     bool inScene = false;
     uint64_t draws = 0;
     uint64_t presents = 0;
-    bool gone = false;
+    std::atomic<bool> gone{false};
 
     enum class Cooperative
     {
