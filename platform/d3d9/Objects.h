@@ -1,0 +1,612 @@
+#pragma once
+// Inside the headless Direct3D 9: the process-wide registry (objects, journal, errors, faults,
+// scripts) and the classes behind the interfaces of D3D9.h. Only the layer's own sources and
+// tests include this.
+//
+// Objects are never deleted while the layer lives: a released object stays as a record that is
+// no longer alive, so that a Release too many is reported instead of touching freed memory.
+// Control::ResetAll deletes them all.
+//
+// Locks: a device call takes the device's lock first and the registry's lock inside it, never
+// the other way round.
+
+#include "platform/d3d9/StandIn.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace D3D9StandIn
+{
+class DeviceImpl;
+
+// What every object of the layer has besides its interface.
+class ObjectBase
+{
+public:
+    virtual ~ObjectBase() = default;
+    // Called once when the count reaches zero (under the device lock when there is a device).
+    virtual void OnFinalRelease() {}
+    virtual IUnknown* Interface() = 0;
+
+    uint32_t id = 0;
+    DeviceImpl* device = nullptr;
+    // Non-null for texture levels: their count is the texture's.
+    ObjectBase* container = nullptr;
+};
+
+// Formats of contents: bytes per texel, or per 4 x 4 block for the block formats.
+struct FormatInfo
+{
+    bool known = false;
+    bool block = false;
+    uint32_t bytes = 0;
+    bool depth = false;
+    bool stencil = false;
+};
+FormatInfo DescribeFormat(D3DFORMAT format);
+
+// The texels of one surface or volume level.
+struct Texels
+{
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t depth = 1;
+    // Bytes of one row (of texels, or of blocks), the padded pitch, rows (of blocks) per slice.
+    uint32_t rowBytes = 0;
+    uint32_t pitch = 0;
+    uint32_t rows = 0;
+    std::vector<uint8_t> bytes;
+    bool locked = false;
+
+    void Allocate(D3DFORMAT fmt, uint32_t w, uint32_t h, uint32_t d, uint32_t alignment);
+    uint8_t* Row(uint32_t row, uint32_t slice = 0) { return bytes.data() + (size_t(slice) * rows + row) * pitch; }
+    const uint8_t* Row(uint32_t row, uint32_t slice = 0) const
+    {
+        return bytes.data() + (size_t(slice) * rows + row) * pitch;
+    }
+};
+// Writes a colour at texel (x, y) in the texels' format (block formats are left alone).
+void WriteColour(Texels& texels, uint32_t x, uint32_t y, D3DCOLOR colour);
+void WriteDepth(Texels& texels, uint32_t x, uint32_t y, bool depth, float z, bool stencil, DWORD stencilValue);
+
+// The registry and everything else the control steers.
+class World
+{
+public:
+    static World& Get();
+    World();
+
+    std::mutex lock;
+    MachineProfile profile;
+    std::vector<std::unique_ptr<ObjectBase>> objects; // index: id - 1
+    std::vector<ObjectRecord> records;                // index: id - 1
+    std::vector<std::string> errors;
+    std::condition_variable errorsChanged;
+    bool journalEnabled = true;
+    uint64_t journalSequence = 0;
+    std::vector<JournalEntry> journal;
+    std::function<void(std::string_view)> callHook;
+    struct Fault
+    {
+        uint32_t count = 0;
+        std::optional<HRESULT> result;
+    };
+    std::array<Fault, static_cast<size_t>(FaultPoint::Count)> faults{};
+    uint32_t pitchAlignment = 0;
+    struct QueryScript
+    {
+        uint32_t pendingPolls = 0;
+        std::optional<DWORD> count;
+    };
+    std::deque<QueryScript> queryScripts;
+
+    // Registers an object (taking ownership) with its record; returns its id.
+    uint32_t Register(std::unique_ptr<ObjectBase> object, ObjectRecord record);
+    ObjectRecord* RecordOf(uint32_t id) { return id && id <= records.size() ? &records[id - 1] : nullptr; }
+    // Marks an object as gone (its owner went).
+    void Kill(uint32_t id);
+    uint32_t PitchAlignment();
+    void ReportError(std::string message);
+    // Consumes one injected failure at the point: the result to give, or nullopt to go on.
+    std::optional<HRESULT> TakeFault(FaultPoint point, HRESULT realResult);
+};
+
+// Reference counting shared by every interface class; the count lives in the registry record.
+ULONG AddRefObject(ObjectBase& object);
+ULONG ReleaseObject(ObjectBase& object);
+std::string ObjectArg(const IUnknown* object);
+ObjectBase* BaseOf(const IUnknown* object);
+
+template <class Interface>
+class StandInObject : public Interface, public ObjectBase
+{
+public:
+    ULONG AddRef() override { return AddRefObject(*this); }
+    ULONG Release() override { return ReleaseObject(*this); }
+    IUnknown* Interface() override { return this; }
+};
+
+class SurfaceImpl;
+class SwapChainImpl;
+class BaseTextureCore;
+class VertexBufferImpl;
+class IndexBufferImpl;
+class DeclarationImpl;
+class VertexShaderImpl;
+class PixelShaderImpl;
+class QueryImpl;
+
+// The device's state block.
+inline constexpr uint32_t kRenderStateCount = 210;
+inline constexpr uint32_t kSamplerStateCount = 14;
+inline constexpr uint32_t kStageStateCount = 33;
+inline constexpr uint32_t kStageCount = 8;
+// Samplers 0-15, then the displacement-map sampler and the four vertex-texture samplers.
+inline constexpr uint32_t kSamplerSlots = 21;
+inline constexpr uint32_t kStreamCount = 16;
+inline constexpr uint32_t kRenderTargetCount = 4;
+inline constexpr uint32_t kVertexFloatConstants = 256;
+inline constexpr uint32_t kPixelFloatConstants = 224;
+inline constexpr uint32_t kIntConstants = 16;
+inline constexpr uint32_t kBoolConstants = 16;
+
+struct StateBlock
+{
+    std::array<DWORD, kRenderStateCount> renderStates{};
+    std::array<std::array<DWORD, kSamplerStateCount>, kSamplerSlots> samplerStates{};
+    std::array<std::array<DWORD, kStageStateCount>, kStageCount> stageStates{};
+    std::array<IDirect3DBaseTexture9*, kSamplerSlots> textures{};
+    VertexShaderImpl* vertexShader = nullptr;
+    PixelShaderImpl* pixelShader = nullptr;
+    DeclarationImpl* declaration = nullptr;
+    DWORD fvf = 0;
+    struct Stream
+    {
+        VertexBufferImpl* buffer = nullptr;
+        UINT offset = 0;
+        UINT stride = 0;
+        UINT frequency = 1;
+    };
+    std::array<Stream, kStreamCount> streams{};
+    IndexBufferImpl* indices = nullptr;
+    D3DVIEWPORT9 viewport{};
+    RECT scissor{};
+    std::array<SurfaceImpl*, kRenderTargetCount> renderTargets{};
+    SurfaceImpl* depthStencil = nullptr;
+    std::vector<std::pair<DWORD, D3DMATRIX>> transforms;
+    D3DMATERIAL9 material{};
+    std::array<float, kVertexFloatConstants * 4> vertexFloats{};
+    std::array<int, kIntConstants * 4> vertexInts{};
+    std::array<BOOL, kBoolConstants> vertexBools{};
+    std::array<float, kPixelFloatConstants * 4> pixelFloats{};
+    std::array<int, kIntConstants * 4> pixelInts{};
+    std::array<BOOL, kBoolConstants> pixelBools{};
+};
+// The published default of a render state (0 for numbers that are no render state).
+DWORD DefaultRenderState(DWORD state, bool autoDepth);
+bool IsRenderState(DWORD state);
+// The slot of a sampler number, or -1.
+int SamplerSlot(DWORD sampler);
+
+class SurfaceImpl final : public StandInObject<IDirect3DSurface9>
+{
+public:
+    void OnFinalRelease() override;
+    HRESULT GetDevice(IDirect3DDevice9** out) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect() override;
+
+    D3DSURFACE_DESC desc{};
+    bool lockable = false;
+    Texels texels;
+};
+
+// Locks a rectangle of texels with the published rules (block alignment, bounds, one lock).
+HRESULT LockTexels(Texels& texels, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags, bool lockable);
+HRESULT UnlockTexels(Texels& texels);
+
+class DeviceImpl;
+class Direct3DImpl;
+
+class SwapChainImpl final : public StandInObject<IDirect3DSwapChain9>
+{
+public:
+    HRESULT Present(const RECT* source, const RECT* dest, HWND window, const RGNDATA* dirty, DWORD flags) override;
+    HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** out) override;
+    HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
+    HRESULT GetDevice(IDirect3DDevice9** out) override;
+    HRESULT GetPresentParameters(D3DPRESENT_PARAMETERS* parameters) override;
+    void OnFinalRelease() override;
+
+    D3DPRESENT_PARAMETERS parameters{};
+    std::vector<SurfaceImpl*> backBuffers;
+    D3DGAMMARAMP gamma{};
+    uint32_t presents = 0;
+};
+
+// What the three texture kinds share.
+struct TextureCommon
+{
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    DWORD usage = 0;
+    D3DPOOL pool = D3DPOOL_DEFAULT;
+    UINT levels = 0;
+    D3DTEXTUREFILTERTYPE autoGenFilter = D3DTEXF_LINEAR;
+};
+
+class TextureImpl final : public StandInObject<IDirect3DTexture9>
+{
+public:
+    void OnFinalRelease() override;
+    HRESULT GetDevice(IDirect3DDevice9** out) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    DWORD GetLevelCount() override { return common.levels; }
+    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE filter) override;
+    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return common.autoGenFilter; }
+    void GenerateMipSubLevels() override {}
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** out) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect(UINT level) override;
+    HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
+
+    TextureCommon common;
+    std::vector<SurfaceImpl*> surfaces;
+};
+
+class CubeTextureImpl final : public StandInObject<IDirect3DCubeTexture9>
+{
+public:
+    void OnFinalRelease() override;
+    HRESULT GetDevice(IDirect3DDevice9** out) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
+    DWORD GetLevelCount() override { return common.levels; }
+    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE filter) override;
+    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return common.autoGenFilter; }
+    void GenerateMipSubLevels() override {}
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** out) override;
+    HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
+                     DWORD flags) override;
+    HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override;
+
+    SurfaceImpl* Face(DWORD face, UINT level) const;
+    TextureCommon common;
+    std::vector<SurfaceImpl*> surfaces; // face * levels + level
+};
+
+class VolumeTextureImpl final : public StandInObject<IDirect3DVolumeTexture9>
+{
+public:
+    void OnFinalRelease() override;
+    HRESULT GetDevice(IDirect3DDevice9** out) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VOLUMETEXTURE; }
+    DWORD GetLevelCount() override { return common.levels; }
+    HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE filter) override;
+    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return common.autoGenFilter; }
+    void GenerateMipSubLevels() override {}
+    HRESULT GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) override;
+    HRESULT LockBox(UINT level, D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) override;
+    HRESULT UnlockBox(UINT level) override;
+
+    TextureCommon common;
+    std::vector<Texels> volumes;
+};
+
+// The shared part of a texture of any kind, or null.
+TextureCommon* CommonOf(ObjectBase* texture);
+
+class VertexBufferImpl final : public StandInObject<IDirect3DVertexBuffer9>
+{
+public:
+    void OnFinalRelease() override;
+    HRESULT GetDevice(IDirect3DDevice9** out) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
+    HRESULT Unlock() override;
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+
+    D3DVERTEXBUFFER_DESC desc{};
+    std::vector<uint8_t> bytes;
+    uint32_t locks = 0;
+};
+
+class IndexBufferImpl final : public StandInObject<IDirect3DIndexBuffer9>
+{
+public:
+    void OnFinalRelease() override;
+    HRESULT GetDevice(IDirect3DDevice9** out) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
+    HRESULT Unlock() override;
+    HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
+
+    D3DINDEXBUFFER_DESC desc{};
+    std::vector<uint8_t> bytes;
+    uint32_t locks = 0;
+};
+
+class DeclarationImpl final : public StandInObject<IDirect3DVertexDeclaration9>
+{
+public:
+    HRESULT GetDevice(IDirect3DDevice9** out) override;
+    HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override;
+
+    std::vector<D3DVERTEXELEMENT9> elements; // with the end element
+};
+
+class VertexShaderImpl final : public StandInObject<IDirect3DVertexShader9>
+{
+public:
+    HRESULT GetDevice(IDirect3DDevice9** out) override;
+    HRESULT GetFunction(void* data, UINT* size) override;
+
+    std::vector<DWORD> function;
+};
+
+class PixelShaderImpl final : public StandInObject<IDirect3DPixelShader9>
+{
+public:
+    HRESULT GetDevice(IDirect3DDevice9** out) override;
+    HRESULT GetFunction(void* data, UINT* size) override;
+
+    std::vector<DWORD> function;
+};
+
+class QueryImpl final : public StandInObject<IDirect3DQuery9>
+{
+public:
+    HRESULT GetDevice(IDirect3DDevice9** out) override;
+    D3DQUERYTYPE GetType() override { return type; }
+    DWORD GetDataSize() override;
+    HRESULT Issue(DWORD flags) override;
+    HRESULT GetData(void* data, DWORD size, DWORD flags) override;
+
+    D3DQUERYTYPE type = D3DQUERYTYPE_OCCLUSION;
+    enum class Phase
+    {
+        Created,
+        Building,
+        Issued,
+    };
+    Phase phase = Phase::Created;
+    uint64_t drawsAtBegin = 0;
+    uint32_t pendingPolls = 0;
+    DWORD result = 0;
+};
+
+// Checks shader byte code: the version token of the kind (0xFFFE vertex, 0xFFFF pixel) with a
+// major version 1 to `maxMajor`, then instructions up to the end token. The words up to and
+// including the end token, or empty when the code is not acceptable.
+std::vector<DWORD> CheckShaderCode(const DWORD* function, DWORD kindWord, DWORD maxMajor);
+
+class Direct3DImpl final : public StandInObject<IDirect3D9>
+{
+public:
+    UINT GetAdapterCount() override;
+    HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* identifier) override;
+    UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override;
+    HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* displayMode) override;
+    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
+    HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat, D3DFORMAT backBufferFormat,
+                            BOOL windowed) override;
+    HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat, DWORD usage,
+                              D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) override;
+    HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT surfaceFormat, BOOL windowed,
+                                       D3DMULTISAMPLE_TYPE multiSampleType, DWORD* qualityLevels) override;
+    HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
+                                   D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) override;
+    HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS9* caps) override;
+    HMONITOR GetAdapterMonitor(UINT adapter) override;
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
+                         D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) override;
+
+    // The adapter's profile, or null for an ordinal out of range.
+    const AdapterProfile* Adapter(UINT adapter) const;
+    const D3DCAPS9* Caps(UINT adapter, D3DDEVTYPE type) const;
+    // Fills in the defaults of presentation parameters (back-buffer count, format and size) and
+    // checks them: D3D_OK or D3DERR_INVALIDCALL.
+    HRESULT CompleteParameters(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
+                               D3DPRESENT_PARAMETERS& parameters) const;
+
+    MachineProfile profile;
+};
+
+class DeviceImpl final : public StandInObject<IDirect3DDevice9>
+{
+public:
+    // ---- IDirect3DDevice9
+    HRESULT TestCooperativeLevel() override;
+    UINT GetAvailableTextureMem() override;
+    HRESULT EvictManagedResources() override;
+    HRESULT GetDirect3D(IDirect3D9** out) override;
+    HRESULT GetDeviceCaps(D3DCAPS9* out) override;
+    HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) override;
+    HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) override;
+    HRESULT CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* parameters, IDirect3DSwapChain9** out) override;
+    HRESULT GetSwapChain(UINT index, IDirect3DSwapChain9** out) override;
+    UINT GetNumberOfSwapChains() override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
+    HRESULT Present(const RECT* source, const RECT* dest, HWND window, const RGNDATA* dirty) override;
+    HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** out) override;
+    HRESULT GetRasterStatus(UINT swapChain, D3DRASTER_STATUS* status) override;
+    void SetGammaRamp(UINT swapChain, DWORD flags, const D3DGAMMARAMP* ramp) override;
+    void GetGammaRamp(UINT swapChain, D3DGAMMARAMP* ramp) override;
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9** out, void** sharedHandle) override;
+    HRESULT CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage, D3DFORMAT format,
+                                D3DPOOL pool, IDirect3DVolumeTexture9** out, void** sharedHandle) override;
+    HRESULT CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DCubeTexture9** out, void** sharedHandle) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** out,
+                               void** sharedHandle) override;
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** out,
+                              void** sharedHandle) override;
+    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                               DWORD quality, BOOL lockable, IDirect3DSurface9** out, void** sharedHandle) override;
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                      DWORD quality, BOOL discard, IDirect3DSurface9** out,
+                                      void** sharedHandle) override;
+    HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                          const POINT* destPoint) override;
+    HRESULT UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) override;
+    HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* dest) override;
+    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                        const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
+    HRESULT ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) override;
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** out, void** sharedHandle) override;
+    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
+    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** out) override;
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** out) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
+    HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
+    HRESULT SetMaterial(const D3DMATERIAL9* material) override;
+    HRESULT GetMaterial(D3DMATERIAL9* material) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT GetTexture(DWORD sampler, IDirect3DBaseTexture9** out) override;
+    HRESULT SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override;
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+    HRESULT SetScissorRect(const RECT* rect) override;
+    HRESULT GetScissorRect(RECT* rect) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex, UINT numVertices,
+                                 UINT startIndex, UINT primitiveCount) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
+                            UINT vertexStride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices, UINT primitiveCount,
+                                   const void* indexData, D3DFORMAT indexFormat, const void* vertexData,
+                                   UINT vertexStride) override;
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** out) override;
+    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override;
+    HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** out) override;
+    HRESULT SetFVF(DWORD fvf) override;
+    HRESULT GetFVF(DWORD* fvf) override;
+    HRESULT CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** out) override;
+    HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
+    HRESULT GetVertexShader(IDirect3DVertexShader9** out) override;
+    HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) override;
+    HRESULT GetVertexShaderConstantF(UINT start, float* data, UINT count) override;
+    HRESULT SetVertexShaderConstantI(UINT start, const int* data, UINT count) override;
+    HRESULT GetVertexShaderConstantI(UINT start, int* data, UINT count) override;
+    HRESULT SetVertexShaderConstantB(UINT start, const BOOL* data, UINT count) override;
+    HRESULT GetVertexShaderConstantB(UINT start, BOOL* data, UINT count) override;
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
+    HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer9** out, UINT* offset, UINT* stride) override;
+    HRESULT SetStreamSourceFreq(UINT stream, UINT setting) override;
+    HRESULT GetStreamSourceFreq(UINT stream, UINT* setting) override;
+    HRESULT SetIndices(IDirect3DIndexBuffer9* indices) override;
+    HRESULT GetIndices(IDirect3DIndexBuffer9** out) override;
+    HRESULT CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** out) override;
+    HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override;
+    HRESULT GetPixelShader(IDirect3DPixelShader9** out) override;
+    HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override;
+    HRESULT GetPixelShaderConstantF(UINT start, float* data, UINT count) override;
+    HRESULT SetPixelShaderConstantI(UINT start, const int* data, UINT count) override;
+    HRESULT GetPixelShaderConstantI(UINT start, int* data, UINT count) override;
+    HRESULT SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) override;
+    HRESULT GetPixelShaderConstantB(UINT start, BOOL* data, UINT count) override;
+    HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** out) override;
+
+    void OnFinalRelease() override;
+
+    // ---- Inside the layer
+    // Sets up the implicit swap chain, its back buffers and the automatic depth surface, and
+    // the default states; false when memory for them is lacking.
+    void Start(Direct3DImpl* direct3D, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD flags,
+               const D3DPRESENT_PARAMETERS& parameters);
+    // Drops every binding of an object that has gone.
+    void Unbind(ObjectBase* object);
+    // Journals a call (names the arguments only when the journal is on) and runs the call hook.
+    template <class Arguments>
+    void Note(const char* name, Arguments&& arguments)
+    {
+        NoteCall(name, journalOn() ? std::string(arguments()) : std::string());
+    }
+    void NoteCall(const char* name, std::string arguments);
+    bool journalOn() const;
+    bool Presented(SwapChainImpl& swapChain); // counts a present; false when the device is lost
+    SurfaceImpl* NewSurface(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool, bool lockable,
+                            D3DMULTISAMPLE_TYPE multiSample, bool implicit, ObjectBase* container);
+    void SetDefaultStates();
+    D3DDISPLAYMODE DisplayModeFor(const D3DPRESENT_PARAMETERS& parameters) const;
+    SwapChainImpl* NewSwapChain(const D3DPRESENT_PARAMETERS& parameters, bool implicit);
+    void ResizeSwapChain(SwapChainImpl& swapChain, const D3DPRESENT_PARAMETERS& parameters);
+    bool IsInside(const ObjectBase* object) const { return object && object->device == this; }
+
+    std::recursive_mutex mutex;
+    Direct3DImpl* direct3D = nullptr;
+    D3DDEVICE_CREATION_PARAMETERS creation{};
+    D3DCAPS9 caps{};
+    D3DDISPLAYMODE displayMode{};
+    std::vector<SwapChainImpl*> swapChains; // [0] the implicit one
+    SurfaceImpl* autoDepth = nullptr;
+    StateBlock state;
+    bool inScene = false;
+    uint64_t draws = 0;
+    uint64_t presents = 0;
+    std::atomic<bool> gone{false};
+
+    enum class Cooperative
+    {
+        Ok,
+        Lost,
+        NotReset,
+    };
+    Cooperative cooperative = Cooperative::Ok;
+    uint32_t loseAtPresent = 0;     // 0: never
+    uint32_t notResetAfterPolls = 0; // 0: only on command
+    uint32_t lostPolls = 0;
+    uint32_t failCooperative = 0;
+    uint32_t failReset = 0;
+    HRESULT failResetResult = D3DERR_INVALIDCALL;
+};
+
+// Serialises a call into a device; reports a second thread inside a device that was created
+// without D3DCREATE_MULTITHREADED.
+class DeviceCall
+{
+public:
+    explicit DeviceCall(DeviceImpl* device);
+    ~DeviceCall();
+    DeviceCall(const DeviceCall&) = delete;
+    DeviceCall& operator=(const DeviceCall&) = delete;
+
+private:
+    DeviceImpl* device_;
+};
+
+DeviceImpl* DeviceOf(IDirect3DDevice9* device);
+// Hands an object out: AddRef and store, or D3DERR_INVALIDCALL for a null out pointer.
+template <class Out>
+HRESULT HandOut(Out* object, Out** out)
+{
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    if (object)
+        object->AddRef();
+    *out = object;
+    return D3D_OK;
+}
+}
