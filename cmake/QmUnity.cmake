@@ -4,15 +4,10 @@
 # when its file-local names cannot be renamed (e.g. a macro it must define before an include);
 # otherwise rename the clashing name or put the file's helpers in a namespace named after the file.
 set(QM_UNITY_SKIP
-  base/text/YDStringConvert.cpp
   client/ModuleResourceManager.cpp
   client/options/ClientOptionsService.cpp
   client/saves/LoadingWork.cpp
   client/story/StoryExport.cpp
-  resources/archives/RIMSource.cpp
-  resources/gff32/CResGFF.cpp
-  resources/manager/ResourceManager.cpp
-  resources/xml/NodeTreeParser.cpp
   script/commands/CClientVirtualMachineCommandsObjects.cpp
   script/commands/CClientVirtualMachineCommands.cpp
   script/commands/CVirtualMachineCommandsCombat.cpp
@@ -22,36 +17,14 @@ set(QM_UNITY_SKIP
   script/commands/CVirtualMachineCommandsParty.cpp
   script/commands/CVirtualMachineCommandsPlot.cpp
   script/commands/CVirtualMachineCommandsPosition.cpp
-  script/data/CDataArrays.cpp
-  script/data/Gff4Values.cpp
-  script/vm/CVirtualMachine.cpp
   tests/app/ModuleStartProgramTest.cpp
   tests/app/OptionsFileProgramTest.cpp
-  tests/base/math/CollisionTest.cpp
-  tests/base/math/Intersection2DTest.cpp
-  tests/base/math/MatrixTest.cpp
-  tests/base/math/QuaternionTest.cpp
-  tests/base/math/VectorTest.cpp
-  tests/base/memory/PoolTest.cpp
-  tests/base/text/YDStringTest.cpp
-  tests/base/threads/EventTest.cpp
   tests/client/AreaListTest.cpp
   tests/client/CClientExoAppTest.cpp
   tests/client/ModuleObjectTest.cpp
   tests/client/ModuleSaveTest.cpp
   tests/client/OptionsMessagesTest.cpp
   tests/client/SaveLoadListTest.cpp
-  tests/messages/smartdata/AttributeTest.cpp
-  tests/messages/smartdata/LookupTest.cpp
-  tests/messages/smartdata/TokenManagerTest.cpp
-  tests/resources/archives/ModuleArchiveSoakTest.cpp
-  tests/resources/archives/RIMSourceTest.cpp
-  tests/resources/gff32/CResGFFReadTest.cpp
-  tests/resources/images/PNGFileAccessTest.cpp
-  tests/resources/manager/DirectorySourceTest.cpp
-  tests/resources/manager/ResourceHandleTest.cpp
-  tests/resources/manager/ResourceLookupTest.cpp
-  tests/resources/manager/ResourceManagerTest.cpp
   tests/script/ai/ServerAIMasterTest.cpp
   tests/script/commands/ClientPlacementCommandsTest.cpp
   tests/script/commands/CombatItemCommandsTest.cpp
@@ -71,9 +44,6 @@ set(QM_UNITY_SKIP
   tests/world/objects/CreatureItemTest.cpp
   tests/world/objects/CreatureSaveTest.cpp
   tests/world/objects/CreatureTemplateTest.cpp
-  tools/ydtool/ErfCommand.cpp
-  tools/ydtool/GdaCommand.cpp
-  tools/ydtool/TlkCommand.cpp
   world/actions/CSCommandHandler.cpp
   world/actions/EngagementRing.cpp
   world/actions/FactionTable.cpp

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr uint32_t StructType = YDBase::FourCC("DTA1");
+constexpr uint32_t DataArraysStructType = YDBase::FourCC("DTA1");
 constexpr uint32_t IntLabel = 16641;
 constexpr uint32_t FloatLabel = 16642;
 constexpr uint32_t BoolLabel = 16643;
@@ -272,7 +272,7 @@ void CDataArrays::AppendQuaternion(const Math::Quaternion& value)
 
 int32_t CDataArrays::DeclareGffStruct(GFF4Document& document)
 {
-    GFF4StructDefinition definition(StructType);
+    GFF4StructDefinition definition(DataArraysStructType);
     definition.AddField(IntLabel, GFF4::ListFlag | GFF4::Int32);
     definition.AddField(FloatLabel, GFF4::ListFlag | GFF4::Float);
     definition.AddField(BoolLabel, GFF4::ListFlag | GFF4::UInt8);

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr uint32_t StructType = YDBase::FourCC("SCE1");
+constexpr uint32_t EventStructType = YDBase::FourCC("SCE1");
 constexpr uint32_t EventTypeLabel = 16670;
 constexpr uint32_t CreatorLabel = 16671;
 constexpr uint32_t TargetLabel = 16672;
@@ -102,7 +102,7 @@ int32_t CScriptEvent::DeclareGffStruct(GFF4Document& document)
     const int32_t parameters = CDataArrays::DeclareGffStruct(document);
     if (parameters < 0)
         return -1;
-    GFF4StructDefinition definition(StructType);
+    GFF4StructDefinition definition(EventStructType);
     definition.AddField(EventTypeLabel, GFF4::Int32);
     definition.AddField(CreatorLabel, GFF4::UInt32);
     definition.AddField(TargetLabel, GFF4::UInt32);

@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr uint32_t LoadPriority = 3;
+constexpr uint32_t DebugInfoLoadPriority = 3;
 
 std::string Utf8(const YDBase::YDString& text)
 {
@@ -89,7 +89,7 @@ int32_t CScriptDebugger::StartSession(std::unique_ptr<ScriptDebugInfo> info)
     if (!info)
     {
         const YDBase::YDString name = m_machine->GetLevel(levelIndex).name + m_machine->GetDebugExtension();
-        YDResMan::ResourceHandle handle = YDResMan::RequestResourceAndWait(name, LoadPriority);
+        YDResMan::ResourceHandle handle = YDResMan::RequestResourceAndWait(name, DebugInfoLoadPriority);
         auto read = std::make_unique<ScriptDebugInfo>();
         if (!handle.GetData() ||
             !read->Read(std::span<const uint8_t>(handle.GetData(), handle.GetSize()), Utf8(name).c_str()))
@@ -327,7 +327,7 @@ void CScriptDebugger::SendSource()
     const std::string key = Utf8(name);
     if (key == m_lastSourceSent)
         return;
-    YDResMan::ResourceHandle handle = YDResMan::RequestResourceAndWait(name, LoadPriority);
+    YDResMan::ResourceHandle handle = YDResMan::RequestResourceAndWait(name, DebugInfoLoadPriority);
     if (!handle.GetData())
     {
         QM_LOG(Script, u"The debugger has no source for %ls", name.c_str());

@@ -14,7 +14,7 @@ using namespace ScriptCode;
 namespace
 {
 // A run waits for its script: the frame cannot go on without it.
-constexpr uint32_t LoadPriority = 3;
+constexpr uint32_t ScriptLoadPriority = 3;
 
 YDBase::LogKind LogKindFor(const YDBase::YDString& compiledExtension)
 {
@@ -105,7 +105,7 @@ int32_t CVirtualMachine::LoadScript(const YDBase::YDString& name)
     // path or a category of the resource manager.
     if (!IsScriptName(name))
         return ErrorNotFound;
-    YDResMan::ResourceHandle handle = YDResMan::RequestResourceAndWait(name + m_compiledExtension, LoadPriority);
+    YDResMan::ResourceHandle handle = YDResMan::RequestResourceAndWait(name + m_compiledExtension, ScriptLoadPriority);
     if (handle.IsEmpty())
         return ErrorNotFound;
     const uint8_t* data = handle.GetData();

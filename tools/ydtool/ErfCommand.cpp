@@ -13,6 +13,7 @@
 // The archive is read through the same checked readers as the engine; a broken archive gives a
 // message on standard error and exit status 1.
 #include "tools/ydtool/Commands.h"
+#include "tools/ydtool/ToolInput.h"
 
 #include "resources/archives/ErfFormat.h"
 
@@ -34,10 +35,7 @@ struct Archive
     bool rim = false;
 };
 
-std::string Utf8(const YDBase::YDString& text)
-{
-    return std::string(text.ToMultiByte().c_str());
-}
+using YDTool::Utf8;
 
 bool EndsWithNoCase(const std::string& text, const std::string& tail)
 {

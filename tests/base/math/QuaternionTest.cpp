@@ -12,14 +12,14 @@ using Math::Vector3f;
 
 namespace
 {
-void ExpectNear(const Vector3f& actual, const Vector3f& expected, float tolerance)
+void ExpectClose(const Vector3f& actual, const Vector3f& expected, float tolerance)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-void ExpectNear(const Math::Vector4f& actual, const Math::Vector4f& expected, float tolerance)
+void ExpectClose(const Math::Vector4f& actual, const Math::Vector4f& expected, float tolerance)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
@@ -31,7 +31,7 @@ void ExpectSameRotation(const Quaternion& actual, const Eigen::Quaternionf& expe
 {
     const float sign = actual.w * expected.w() + actual.x * expected.x() + actual.y * expected.y() +
                                actual.z * expected.z() < 0.0f ? -1.0f : 1.0f;
-    ExpectNear(actual, Math::Vector4f(expected.x(), expected.y(), expected.z(), expected.w()) * sign, tolerance);
+    ExpectClose(actual, Math::Vector4f(expected.x(), expected.y(), expected.z(), expected.w()) * sign, tolerance);
 }
 }
 
@@ -46,17 +46,17 @@ TEST(Quaternion, ProductRotationAndAxesAgreeWithEigen)
         const Eigen::Quaternionf ea = MathOracle::ToEigen(a);
 
         const Eigen::Quaternionf product = ea * MathOracle::ToEigen(b);
-        ExpectNear(Math::QuaternionMultiply(a, b), {product.x(), product.y(), product.z(), product.w()}, 1e-6f);
+        ExpectClose(Math::QuaternionMultiply(a, b), {product.x(), product.y(), product.z(), product.w()}, 1e-6f);
 
         const Eigen::Vector3f rotated = ea * MathOracle::ToEigen(v);
-        ExpectNear(Math::QuaternionRotate(a, v), {rotated.x(), rotated.y(), rotated.z()}, 1e-5f);
+        ExpectClose(Math::QuaternionRotate(a, v), {rotated.x(), rotated.y(), rotated.z()}, 1e-5f);
         const Math::Vector4f rotated4 = Math::QuaternionRotate4(a, Math::Vector4f(v, 7.0f));
         EXPECT_EQ(rotated4.w, 7.0f);
 
         const Eigen::Matrix3f r = ea.toRotationMatrix();
-        ExpectNear(a.GetXAxis(), {r(0, 0), r(1, 0), r(2, 0)}, 1e-6f);
-        ExpectNear(a.GetYAxis(), {r(0, 1), r(1, 1), r(2, 1)}, 1e-6f);
-        ExpectNear(a.GetZAxis(), {r(0, 2), r(1, 2), r(2, 2)}, 1e-6f);
+        ExpectClose(a.GetXAxis(), {r(0, 0), r(1, 0), r(2, 0)}, 1e-6f);
+        ExpectClose(a.GetYAxis(), {r(0, 1), r(1, 1), r(2, 1)}, 1e-6f);
+        ExpectClose(a.GetZAxis(), {r(0, 2), r(1, 2), r(2, 2)}, 1e-6f);
     }
     EXPECT_EQ(Quaternion(true), Quaternion::Identity());
     EXPECT_EQ(Quaternion(false), Quaternion::Zero());
@@ -110,8 +110,8 @@ TEST(Quaternion, SlerpFollowsEigenAndTakesTheShorterWay)
     for (const float t : {0.0f, 0.3f, 0.5f, 1.0f})
     {
         Quaternion out;
-        ExpectNear(Math::QuaternionInterpolate(out, q, q, t), q, 1e-7f);
-        ExpectNear(Math::QuaternionInterpolate(out, q, minusQ, t), q, 1e-7f);
+        ExpectClose(Math::QuaternionInterpolate(out, q, q, t), q, 1e-7f);
+        ExpectClose(Math::QuaternionInterpolate(out, q, minusQ, t), q, 1e-7f);
     }
 }
 
@@ -137,7 +137,7 @@ TEST(Quaternion, RotationBetweenTurnsFromOntoTo)
         SCOPED_TRACE(testing::Message() << c.from.x << " " << c.from.y << " " << c.from.z);
         const Quaternion q = Math::RotationBetween(c.from, c.to);
         EXPECT_NEAR(Math::Dot(q, q), 1.0f, 1e-5f);
-        ExpectNear(Math::QuaternionRotate(q, Vector3f::Normalize(c.from)), Vector3f::Normalize(c.to), 2e-5f);
+        ExpectClose(Math::QuaternionRotate(q, Vector3f::Normalize(c.from)), Vector3f::Normalize(c.to), 2e-5f);
     }
     // The half turns the engine has always produced for its own axes.
     EXPECT_EQ(Math::RotationBetween({0, 1, 0}, {0, -1, 0}), Quaternion(0, 0, 1, 0));
@@ -163,8 +163,8 @@ TEST(Quaternion, EulerAnglesRoundTripThroughYawPitchAndRoll)
     }
     // The Y rotation is applied first, then X, then Z.
     const Quaternion q = Math::QuaternionFromEulerDegrees(90, 90, 0);
-    ExpectNear(Math::QuaternionRotate(q, Vector3f::UnitY()), {0, 0, 1}, 1e-5f);
-    ExpectNear(Math::QuaternionRotate(q, Vector3f::UnitX()), {0, 1, 0}, 1e-5f);
+    ExpectClose(Math::QuaternionRotate(q, Vector3f::UnitY()), {0, 0, 1}, 1e-5f);
+    ExpectClose(Math::QuaternionRotate(q, Vector3f::UnitX()), {0, 1, 0}, 1e-5f);
 }
 
 TEST(Quaternion, FromDirectionTurnsMinusZTowardsTheDirection)
@@ -179,6 +179,6 @@ TEST(Quaternion, FromDirectionTurnsMinusZTowardsTheDirection)
         SCOPED_TRACE(testing::Message() << d.x << " " << d.y << " " << d.z);
         const Quaternion q = Math::QuaternionFromDirection(d);
         EXPECT_NEAR(Math::Dot(q, q), 1.0f, 1e-5f);
-        ExpectNear(Math::QuaternionRotate(q, {0, 0, -1}), d, 1e-4f);
+        ExpectClose(Math::QuaternionRotate(q, {0, 0, -1}), d, 1e-4f);
     }
 }

@@ -1,4 +1,5 @@
 #include "base/text/YDString.h"
+#include "tests/support/TextOf.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ using YDBase::YDStringNarrow;
 
 namespace
 {
-std::u16string Text(const YDString& s)
-{
-    return std::u16string(s.c_str(), s.size());
-}
+using QmTest::Text;
 
 template <class... Args>
 std::u16string F(const char16_t* format, const Args&... args)

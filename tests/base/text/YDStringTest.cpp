@@ -1,4 +1,5 @@
 #include "base/text/YDString.h"
+#include "tests/support/TextOf.h"
 
 #include "base/containers/YDDynArray.h"
 #include "base/memory/Allocation.h"
@@ -19,10 +20,7 @@ namespace
 const YDString g_staticLong(u"built before main, longer than seven");
 const YDString g_staticShort(u"early");
 
-std::u16string Text(const YDString& s)
-{
-    return std::u16string(s.c_str(), s.size());
-}
+using QmTest::Text;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "SmartDataFixtures.h"
+#include "tests/support/TextOf.h"
 
 #include "tests/support/ScratchFolder.h"
 
@@ -21,10 +22,7 @@ using YDBase::YDString;
 
 namespace
 {
-std::string Narrow(const YDString& s)
-{
-    return std::string(s.begin(), s.end());
-}
+using QmTest::Narrow;
 
 template <class A>
 std::string TextOf(A& attribute)

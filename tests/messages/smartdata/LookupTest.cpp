@@ -1,4 +1,5 @@
 #include "SmartDataFixtures.h"
+#include "tests/support/TextOf.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,7 @@ using YDBase::YDString;
 
 namespace
 {
-std::string Narrow(const YDString& s)
-{
-    return std::string(s.begin(), s.end());
-}
+using QmTest::Narrow;
 
 // An item location: a fixed number of slots, some empty.
 class Slots : public IIndexedSmartObjects

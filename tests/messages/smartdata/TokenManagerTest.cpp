@@ -1,4 +1,5 @@
 #include "SmartDataFixtures.h"
+#include "tests/support/TextOf.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,7 @@ IAttribute* Resolve(const char16_t* path, YDBase::YDDynArray<IAttribute*>* chain
     return Tokens().Resolve(YDString(path), chain);
 }
 
-std::string Narrow(const YDString& s)
-{
-    return std::string(s.begin(), s.end());
-}
+using QmTest::Narrow;
 
 // Each test publishes under its own root names: roots and the name table live for the process.
 struct Published

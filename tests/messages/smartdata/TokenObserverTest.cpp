@@ -1,4 +1,5 @@
 #include "SmartDataFixtures.h"
+#include "tests/support/TextOf.h"
 
 #include "messages/core/MessageHandler.h"
 #include "messages/core/RimMessages.h"
@@ -16,10 +17,7 @@ using YDBase::YDString;
 
 namespace
 {
-std::string Narrow(const YDString& s)
-{
-    return std::string(s.begin(), s.end());
-}
+using QmTest::Narrow;
 
 void Tick(float frameTime = 0.25f)
 {
@@ -62,9 +60,9 @@ void Listener::RegisterMessageHandlers()
     Messages::RegisterMemberHandler<Listener, RimLoadedMessage>(&Listener::HandleMessage);
 }
 
-struct Published
+struct PublishedPanel
 {
-    explicit Published(const char16_t* root) : name(root) { TokenManager::GetInstance().RegisterRoot(name, &panel); }
+    explicit PublishedPanel(const char16_t* root) : name(root) { TokenManager::GetInstance().RegisterRoot(name, &panel); }
     YDString name;
     Panel panel;
 };
@@ -72,7 +70,7 @@ struct Published
 
 TEST(SmartDataObservers, ChangesInOneFrameGiveOneUpdate)
 {
-    Published owner(u"ObsFrame");
+    PublishedPanel owner(u"ObsFrame");
     TextLog log(u"ObsFrame.Count");
     log.Rebind();
     EXPECT_TRUE(log.IsBound());
@@ -87,7 +85,7 @@ TEST(SmartDataObservers, ChangesInOneFrameGiveOneUpdate)
 
 TEST(SmartDataObservers, IntervalDelaysTheUpdate)
 {
-    Published owner(u"ObsInterval");
+    PublishedPanel owner(u"ObsInterval");
     TextLog log(u"ObsInterval.Count", 0.5f);
     log.Rebind();
     owner.panel.count.SetValue(1);
@@ -112,7 +110,7 @@ TEST(SmartDataObservers, RebindWhenTheRootChangesOrRegistersLate)
     EXPECT_FALSE(log.IsBound());
     EXPECT_EQ(log.texts, (std::vector<std::string>{""}));
     {
-        Published first(u"ObsLate");
+        PublishedPanel first(u"ObsLate");
         Tick();
         EXPECT_TRUE(log.IsBound());
         EXPECT_EQ(log.texts.back(), "panel");
@@ -134,7 +132,7 @@ TEST(SmartDataObservers, RebindWhenTheRootChangesOrRegistersLate)
 
 TEST(SmartDataObservers, DeletedElementObjectMakesTheObserverRebind)
 {
-    Published owner(u"ObsElement");
+    PublishedPanel owner(u"ObsElement");
     auto child = std::make_unique<Panel>();
     child->name.SetValue(YDString(u"child"));
     owner.panel.children.MutableValue().Add(child.get());
@@ -158,7 +156,7 @@ TEST(SmartDataObservers, NotifierSendsOnRebindAndOnChange)
     notifier.Rebind();
     EXPECT_EQ(listener.received, 1);
 
-    Published owner(u"ObsNotify");
+    PublishedPanel owner(u"ObsNotify");
     TokenStringNotifier bound(YDString(u"ObsNotify.Count"), new RimLoadedMessage(), &listener);
     bound.Rebind();
     owner.panel.count.SetValue(4);
@@ -168,7 +166,7 @@ TEST(SmartDataObservers, NotifierSendsOnRebindAndOnChange)
 
 TEST(SmartDataObservers, UpdatesMayDestroyObservers)
 {
-    Published owner(u"ObsDestroy");
+    PublishedPanel owner(u"ObsDestroy");
     Listener listener;
     listener.InitClass();
 
@@ -208,7 +206,7 @@ TEST(SmartDataObservers, UpdatesMayDestroyObservers)
 
 TEST(SmartDataObservers, ChangeDuringUpdateIsSeenNextTick)
 {
-    Published owner(u"ObsReentrant");
+    PublishedPanel owner(u"ObsReentrant");
     class Bumper : public TextLog
     {
     public:

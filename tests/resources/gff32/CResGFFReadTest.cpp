@@ -1,4 +1,5 @@
 #include "tests/support/Gff32TestFiles.h"
+#include "tests/support/TextOf.h"
 #include "tests/resources/manager/ResourceTestSupport.h"
 
 #include "base/log/Log.h"
@@ -17,10 +18,7 @@ namespace
 {
 constexpr int32_t TypeUtc = 2027;
 
-std::u16string Text(const YDString& text)
-{
-    return std::u16string(text.c_str(), text.Length());
-}
+using QmTest::Text;
 
 std::string Name(ResRef name)
 {

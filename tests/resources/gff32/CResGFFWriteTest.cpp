@@ -1,4 +1,5 @@
 #include "tests/support/Gff32TestFiles.h"
+#include "tests/support/TextOf.h"
 
 #include "resources/gff32/CResGFF.h"
 
@@ -12,10 +13,7 @@ using YDBase::YDString;
 
 namespace
 {
-std::u16string Text(const YDString& text)
-{
-    return std::u16string(text.c_str(), text.Length());
-}
+using QmTest::Text;
 
 int32_t Int(const CResGFF& gff, CResStruct s, const char* label)
 {

@@ -18,12 +18,12 @@ using YDFileAccess::JPGFileAccess;
 
 namespace
 {
-constexpr uint32_t kAccessReadWrite = YDFileAccess::kGenericRead | YDFileAccess::kGenericWrite;
+constexpr uint32_t kJpgAccessReadWrite = YDFileAccess::kGenericRead | YDFileAccess::kGenericWrite;
 constexpr uint32_t kProductLength = 18; // "Quellmoor: Kethra" and its zero byte
 
 JPGFileAccess* OpenJpeg(const std::string& path)
 {
-    return new JPGFileAccess(YDString(path.c_str()), kAccessReadWrite, YDFileAccess::kOpenExisting, -1);
+    return new JPGFileAccess(YDString(path.c_str()), kJpgAccessReadWrite, YDFileAccess::kOpenExisting, -1);
 }
 
 void AppendLE16(Bytes& b, uint16_t v)

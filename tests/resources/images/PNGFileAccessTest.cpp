@@ -16,12 +16,12 @@ using YDFileAccess::PNGFileAccess;
 
 namespace
 {
-constexpr uint32_t kAccessReadWrite = YDFileAccess::kGenericRead | YDFileAccess::kGenericWrite;
+constexpr uint32_t kPngAccessReadWrite = YDFileAccess::kGenericRead | YDFileAccess::kGenericWrite;
 const Bytes kIEND = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
 
 std::unique_ptr<PNGFileAccess> OpenPng(const std::string& path)
 {
-    return std::make_unique<PNGFileAccess>(YDString(path.c_str()), kAccessReadWrite, YDFileAccess::kOpenExisting, -1);
+    return std::make_unique<PNGFileAccess>(YDString(path.c_str()), kPngAccessReadWrite, YDFileAccess::kOpenExisting, -1);
 }
 
 uint32_t BE32(const Bytes& b, size_t at)

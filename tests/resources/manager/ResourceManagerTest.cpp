@@ -25,7 +25,7 @@ std::string Read(const YDString& name)
     return handle.IsEmpty() ? std::string("<none>") : Bytes(handle.GetData(), handle.GetSize());
 }
 
-std::vector<std::string> Names(const YDResMan::ResourceManager::NameList& list)
+std::vector<std::string> NamesOf(const YDResMan::ResourceManager::NameList& list)
 {
     std::vector<std::string> names;
     for (int32_t i = 0; i < list.Size(); ++i)
@@ -249,23 +249,23 @@ TEST_F(ResourceManagerTest, ListResourcesFiltersByTypeIgnoringCaseBySourceAndByE
 
     YDResMan::ResourceManager::NameList all;
     ASSERT_TRUE(Manager().ListResources(all, YDString(), u"GDA", 0, YDString()));
-    EXPECT_EQ(Names(all), (std::vector<std::string>{"env_only.gda", "items.gda", "rules.gda"}))
+    EXPECT_EQ(NamesOf(all), (std::vector<std::string>{"env_only.gda", "items.gda", "rules.gda"}))
         << "filter ignores case, names appear once";
 
     YDResMan::ResourceManager::NameList withoutEnv;
     ASSERT_TRUE(Manager().ListResources(withoutEnv, YDString(), u"gda", 0, u"ENV:"));
-    EXPECT_EQ(Names(withoutEnv), (std::vector<std::string>{"items.gda", "rules.gda"}));
+    EXPECT_EQ(NamesOf(withoutEnv), (std::vector<std::string>{"items.gda", "rules.gda"}));
 
     // By name, a tree lists its sub-folder sources too.
     YDResMan::ResourceManager::NameList byName;
     ASSERT_TRUE(Manager().ListResources(byName, data, u".gda", 0, YDString()));
-    EXPECT_EQ(Names(byName), (std::vector<std::string>{"items.gda", "rules.gda"}));
+    EXPECT_EQ(NamesOf(byName), (std::vector<std::string>{"items.gda", "rules.gda"}));
 
     // Mode 1: only what is loaded.
     ResourceHandle held = YDResMan::RequestResourceAndWait(u"items.gda", 3);
     YDResMan::ResourceManager::NameList loaded;
     ASSERT_TRUE(Manager().ListResources(loaded, YDString(), YDString(), 1, YDString()));
-    EXPECT_EQ(Names(loaded), (std::vector<std::string>{"items.gda"}));
+    EXPECT_EQ(NamesOf(loaded), (std::vector<std::string>{"items.gda"}));
 }
 
 TEST_F(ResourceManagerTest, FindLooseFileNamesTheFolderSourceThatHoldsTheFile)
@@ -344,7 +344,7 @@ TEST_F(ResourceManagerTest, RescanFoldersFindsNewFilesOfNewTypesWhileLookupsRun)
         std::unique_ptr<YDResMan::ResourceManager::NameList> changes = Manager().RescanFolders(names);
         ASSERT_TRUE(changes);
         // The new files are reported by the first rescan only.
-        EXPECT_EQ(Names(*changes), i == 0 ? (std::vector<std::string>{"b.xyz", "c.txt"}) : std::vector<std::string>{});
+        EXPECT_EQ(NamesOf(*changes), i == 0 ? (std::vector<std::string>{"b.xyz", "c.txt"}) : std::vector<std::string>{});
     }
     stop.store(true);
     reader.join();
