@@ -102,7 +102,7 @@ TEST_F(GameLayerWithModes, RequestSaveQueuesTheLoadingModeWithASavePayloadAndThe
     EXPECT_EQ(queued.GetEventId(), 10);
     EXPECT_EQ(queued.GetCaller(), playerId);
     EXPECT_EQ(queued.GetTarget(), moduleId);
-    EXPECT_EQ(Controller().GetPendingCount(), 1u);
+    EXPECT_EQ(Controller().GetQueuedCount(), 1u);
 
     GameModeLoading::RegisterSteps(GameModeLoadingData::Save, {[](GameModeLoading&, float) -> int32_t {
                                        return ++g_saveSteps < 3 ? GameModeLoading::Again : GameModeLoading::Done;
@@ -133,7 +133,7 @@ TEST_F(GameLayerWithModes, SaveBeforeExitWaitsForTheSaveOrReturnsAtOnceWhenRefus
     // No module: the save/load model refuses, and nothing is queued.
     Frame(0.016f);
     app->SaveBeforeExit();
-    EXPECT_EQ(Controller().GetPendingCount(), 0u);
+    EXPECT_EQ(Controller().GetQueuedCount(), 0u);
     EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore);
 
     StartGame();
