@@ -799,9 +799,11 @@ void CClientExoApp::StepGameModes(int32_t frameTime)
 bool CClientExoApp::IsRestartSaveFinished() const
 {
     // A save asked for switches to the loading mode at the next update: it has not finished yet.
+    // Once it has, the game does not go back to its mode: the world must not run while the
+    // program ends.
     if (!m_gameModeController)
         return true;
-    if (m_gameModeController->HasPendingSwitch())
+    if (m_gameModeController->HasPendingSwitchTo(GameModeNumber::Loading))
         return false;
     return m_gameModeController->GetCurrentGameMode() != GameModeNumber::Loading ||
            m_gameModeController->IsLoadingFinished();

@@ -86,7 +86,8 @@ void GameModeLoading::OnEnter()
 
 void GameModeLoading::OnExit(int32_t next)
 {
-    m_data.reset();
+    // The payload stays: a new load into the running loading mode hands it over before this
+    // exit, and the next entry works on it.
     m_steps = nullptr;
     m_finished = true;
     GameMode::OnExit(next);

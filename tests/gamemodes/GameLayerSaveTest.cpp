@@ -207,3 +207,26 @@ TEST_F(GameLayerWithModes, TheFrameAllocatesNothing)
     ASSERT_TRUE(YDPrivate::GetPoolStatistics(&usedAfter, &size, nullptr, -1));
     EXPECT_EQ(usedAfter, usedBefore);
 }
+
+TEST_F(GameLayerWithModes, ASaveAskedForAsALoadEndsRunsInTheLoadingModeThatIsStillCurrent)
+{
+    StartGame();
+    g_saveSteps = 0;
+    GameModeLoading::RegisterSteps(GameModeLoadingData::Save, {[](GameModeLoading&, float) -> int32_t {
+                                       ++g_saveSteps;
+                                       return GameModeLoading::Done;
+                                   }});
+    ASSERT_TRUE(app->RequestSave(1, 0, YDBase::YDString(), YDBase::YDString(u"first")));
+    Frame(0.016f);
+    ASSERT_EQ(app->GetGameMode(), GameModeNumber::Loading);
+    ASSERT_TRUE(Controller().IsLoadingFinished());
+
+    // The loading mode hands its payload over before it leaves itself: the new work survives.
+    ASSERT_TRUE(app->RequestSave(2, 0, YDBase::YDString(), YDBase::YDString(u"second")));
+    Frame(0.016f);
+    ASSERT_EQ(app->GetGameMode(), GameModeNumber::Loading);
+    GameModeLoadingData* data = app->GetLoadingModeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->values[0], 2);
+    EXPECT_EQ(g_saveSteps, 2);
+}

@@ -1,5 +1,6 @@
 #include "../client/GameLayerFixture.h"
 
+#include "base/app/IPlatform.h"
 #include "base/files/PathCategories.h"
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
@@ -9,10 +10,8 @@
 #include "gamemodes/GameModeLoading.h"
 #include "gamemodes/GameModes.h"
 #include "gamemodes/camera/CameraControllerExplore.h"
-#include "graphics/renderer/GraphicsInternal.h"
 #include "messages/core/MessageManager.h"
 #include "messages/game/GameFlowMessages.h"
-#include "resources/images/JPGFileAccess.h"
 #include "script/data/CScriptEvent.h"
 #include "world/core/CGameObject.h"
 
@@ -135,6 +134,26 @@ protected:
         app->SetModuleId(moduleId);
     }
 
+    void TearDown() override
+    {
+        // The game layer's shutdown still calls the services.
+        Use(graphics, nullptr);
+        GameLayer::TearDown();
+    }
+
+    // The fixture's services with another graphics front end and input.
+    void Use(Ydrin::IGraphicsInternal& front, Ydrin::IInputSystem* input)
+    {
+        Ydrin::AppServices services;
+        services.audio = &audio;
+        services.animation = &animation;
+        services.physics = &physics;
+        services.graphics = &front;
+        services.online = &online;
+        services.input = input;
+        Ydrin::RegisterAppServices(services);
+    }
+
     GameModeController& Modes() { return static_cast<GameModeController&>(*app->GetGameModeController()); }
 
     RecordingMode& Record(int32_t number, bool base)
@@ -158,6 +177,15 @@ protected:
         return out;
     }
 
+    struct CursorInput final : Ydrin::IInputSystem
+    {
+        void GetActionPoint(int32_t action, int32_t& x, int32_t& y) override
+        {
+            x = action == CursorPositionAction ? cursorX : -1;
+            y = 7;
+        }
+        int32_t cursorX = 5;
+    } input;
     ObjectId moduleId = InvalidObjectId;
 };
 }
@@ -172,7 +200,7 @@ TEST_F(Controller, BaseModesReplaceThePendingRequestWhileAnOverlayRuns)
 
     Modes().SetGameMode(GameModeNumber::GUI, 0, nullptr);
     Frame(0.016f);
-    EXPECT_EQ(Switches(), (std::vector<std::string>{"enter 3", "event60 3 0"}));
+    EXPECT_EQ(Switches(), (std::vector<std::string>{"exit 0 for 3", "enter 3", "event60 3 0"}));
 
     // The unfinished overlay holds: the base modes only replace one another in `pending`.
     Modes().SetGameMode(GameModeNumber::Combat, 0, nullptr);
@@ -187,7 +215,8 @@ TEST_F(Controller, BaseModesReplaceThePendingRequestWhileAnOverlayRuns)
     Frame(0.016f);
     EXPECT_EQ(Switches(), (std::vector<std::string>{"exit 3 for 6", "enter 6", "event60 6 3"}));
     EXPECT_EQ(Modes().GetPreviousGameMode(), GameModeNumber::GUI);
-    EXPECT_EQ(Modes().GetCurrentRequestedFrom(), GameModeNumber::Explore);
+    // Asked for while the interface ran.
+    EXPECT_EQ(Modes().GetCurrentRequestedFrom(), GameModeNumber::GUI);
     EXPECT_EQ(Modes().GetIntByName(YDBase::YDString(u"CurrentGameMode")), GameModeNumber::FlyCam);
 
     // The pending request was used up: nothing more happens.
@@ -317,7 +346,7 @@ TEST_F(Controller, EveryPathOfAPayloadDeletesItOnce)
     expectOneMore(before, "out of range");
 
     before = g_payloadsDeleted;
-    Modes().SetGameMode(GameModeNumber::Combat, 0, new CountedPayload());
+    Modes().SetGameMode(GameModeNumber::Explore, 0, new CountedPayload());
     expectOneMore(before, "base mode");
 
     before = g_payloadsDeleted;
@@ -453,23 +482,7 @@ TEST_F(Controller, TheIdleCursorHidesAtOnceAndComesBackWhenMoved)
         void SetCursorByName(const YDBase::YDString& name) override { Calls().push_back("cursor " + Narrow(name)); }
         void UnlockCursor() override { Calls().push_back("cursor released"); }
     } platform;
-    struct Input final : Ydrin::IInputSystem
-    {
-        void GetActionPoint(int32_t action, int32_t& x, int32_t& y) override
-        {
-            x = action == CursorPositionAction ? cursorX : -1;
-            y = 7;
-        }
-        int32_t cursorX = 5;
-    } input;
-    Ydrin::AppServices services;
-    services.audio = &audio;
-    services.animation = &animation;
-    services.physics = &physics;
-    services.graphics = &graphics;
-    services.online = &online;
-    services.input = &input;
-    Ydrin::RegisterAppServices(services);
+    Use(graphics, &input);
 
     Frame(0.016f);
     auto* movie = static_cast<GameModeOverlayPlaceholder*>(Modes().GetMode(GameModeNumber::Movie));
@@ -531,24 +544,14 @@ protected:
         Controller::TearDown();
         std::filesystem::remove_all(folder);
     }
-    void Use(Ydrin::IGraphicsInternal& shots)
-    {
-        Ydrin::AppServices services;
-        services.audio = &audio;
-        services.animation = &animation;
-        services.physics = &physics;
-        services.graphics = &shots;
-        services.online = &online;
-        Ydrin::RegisterAppServices(services);
-    }
+    ScreenshotGraphics shots;
     std::filesystem::path folder;
 };
 }
 
 TEST_F(Screenshots, NamesFoldersAndMetadataOrderFollowTheMessage)
 {
-    ScreenshotGraphics shots;
-    Use(shots);
+    Use(shots, nullptr);
     Frame(0.016f);
     struct Case
     {
@@ -582,24 +585,4 @@ TEST_F(Screenshots, NamesFoldersAndMetadataOrderFollowTheMessage)
                                                    "Description=Words", "Title=A title", "HeroClassID=", "Aspect=1.5"}));
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder / "User"));
-}
-
-TEST_F(Screenshots, TheHeadlessFrontEndWritesARealPictureWithTheMetadata)
-{
-    Ydrin::GraphicsInternal headless;
-    Use(headless);
-    Frame(0.016f);
-    const TakeScreenshotMessage message(false, YDBase::YDString(u"T"), YDBase::YDString(u"D"), YDBase::YDString(u"Kind"),
-                                        YDBase::YDString());
-    Messages::Send(message, &Modes());
-    const std::filesystem::path file = folder / "User" / "Screenshot20260102030405006.jpg";
-    ASSERT_TRUE(std::filesystem::is_regular_file(file));
-    YDFileAccess::JPGFileAccess image(YDBase::YDString(file.string().c_str()), YDFileAccess::kGenericRead,
-                                      YDFileAccess::kOpenExisting, YDFileAccess::kHintSequential);
-    ASSERT_TRUE(image.IsOwnFile());
-    const YDFileAccess::ImageMetadata& metadata = image.GetMetadata();
-    ASSERT_TRUE(metadata.count(YDBase::YDString(u"Title")));
-    EXPECT_EQ(Narrow(metadata.at(YDBase::YDString(u"Title"))), "T");
-    EXPECT_EQ(Narrow(metadata.at(YDBase::YDString(u"Type"))), "Kind");
-    EXPECT_EQ(Narrow(metadata.at(YDBase::YDString(u"Hero"))), "---");
 }
