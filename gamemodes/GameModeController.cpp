@@ -405,7 +405,6 @@ void GameModeController::ResetSceneFade(bool restore)
     if (!restore)
         m_sceneFade.saved = m_sceneFade.current;
     m_sceneFade.Set(restore ? m_sceneFade.saved : 1.0f);
-    // The placeables of the player's area take the fade of the scene with the areas' own fading.
 }
 
 void GameModeController::NotifyPauseChanged(bool paused)
