@@ -10,6 +10,7 @@
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
 #include "client/SaveLoadProxy.h"
+#include "client/module/CCModule.h"
 #include "client/saves/SaveParticipants.h"
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/GameModeLoading.h"
@@ -26,12 +27,6 @@ namespace
 struct Creature final : CGameObject
 {
     Creature() : CGameObject(GameObjectType::Creature, InvalidObjectId) {}
-};
-
-struct Module final : CGameObject
-{
-    Module() : CGameObject(GameObjectType::Module, InvalidObjectId) {}
-    CCModule* AsModule() override { return reinterpret_cast<CCModule*>(this); }
 };
 
 int g_saveSteps = 0;
@@ -63,11 +58,12 @@ protected:
     void StartGame()
     {
         // The game layer owns the module object once it holds its id, and deletes it on unloading.
-        Module* module = new Module();
-        moduleId = CGameObjectArray::Instance()->RegisterObject(InvalidObjectId, module);
-        module->SetId(moduleId);
-        playerId = CGameObjectArray::Instance()->RegisterObject(InvalidObjectId, &player);
-        player.SetId(playerId);
+        auto* module = new CCModule(YDBase::YDString(u"test"));
+        moduleId = module->GetId();
+        // The module's unloading deletes the objects of the world, the player's creature with them.
+        auto* player = new Creature();
+        playerId = CGameObjectArray::Instance()->RegisterObject(InvalidObjectId, player);
+        player->SetId(playerId);
         app->SetModuleId(moduleId);
         app->GetPlayer()->SetPlayerObjectId(playerId);
         // A running game has its save storage, and the save/load model saves for the hero that
@@ -82,7 +78,6 @@ protected:
         ASSERT_EQ(app->GetGameMode(), GameModeNumber::Explore);
     }
 
-    Creature player;
     ObjectId moduleId = InvalidObjectId;
     ObjectId playerId = InvalidObjectId;
 };
