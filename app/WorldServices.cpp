@@ -221,6 +221,11 @@ public:
         const IGameModeController* modes = Game() ? Game()->GetGameModeController() : nullptr;
         return modes ? modes->GetCurrentGameMode() : 0;
     }
+    int32_t GetPreviousGameMode() override
+    {
+        const IGameModeController* modes = Game() ? Game()->GetGameModeController() : nullptr;
+        return modes ? modes->GetPreviousGameMode() : 0;
+    }
     void RequestGameMode(int32_t mode, int32_t value) override
     {
         if (Game())

@@ -400,7 +400,7 @@ bool CClientExoApp::Step(float frameSeconds)
         m_worldTimer->SetTimeScale(m_timeScale.current);
     Ydrin::GetAnimation().SetTimeScale(m_timeScale.current);
 
-    const GameCamera* camera = GetActiveCamera();
+    const CameraPose* camera = GetActiveCamera();
     Ydrin::GetPhysics().SetFocusPosition(camera ? camera->position : Math::Vector3f());
 
     SmartData::TokenManager::GetInstance().TickObservers(frameSeconds);
@@ -409,7 +409,7 @@ bool CClientExoApp::Step(float frameSeconds)
 
 void CClientExoApp::TransferCamera()
 {
-    const GameCamera* camera = GetActiveCamera();
+    const CameraPose* camera = GetActiveCamera();
     Ydrin::IGraphicsInternal& graphics = Ydrin::GetGraphics();
     if (!camera || !graphics.HasActiveCamera())
         return;
@@ -453,7 +453,7 @@ void CClientExoApp::UpdateAudioListener()
         audio.ApplyListener();
         return;
     }
-    const GameCamera* camera = nullptr;
+    const CameraPose* camera = nullptr;
     if (mode != GameModeNumber::Loading && mode != GameModeNumber::Pregame && mode != GameModeNumber::None)
         camera = GetActiveCamera();
     if (!camera)
@@ -507,7 +507,7 @@ GameModeLoadingData* CClientExoApp::GetLoadingModeData() const
     return m_gameModeController ? m_gameModeController->GetLoadingData() : nullptr;
 }
 
-const GameCamera* CClientExoApp::GetActiveCamera() const
+const CameraPose* CClientExoApp::GetActiveCamera() const
 {
     return m_gameModeController ? m_gameModeController->GetActiveCamera() : nullptr;
 }
@@ -548,7 +548,7 @@ void CClientExoApp::SetPaused(bool paused, bool byUser)
     }
     SetWorldPaused(paused);
     if (m_gameModeController)
-        m_gameModeController->NotifyPause(paused);
+        m_gameModeController->NotifyPauseChanged(paused);
 
     Ydrin::IAudioDirector& audio = Ydrin::GetAudio();
     const YDBase::YDString ducking(u"audio_categories/ducking/OnGamePause");
@@ -799,9 +799,11 @@ void CClientExoApp::StepGameModes(int32_t frameTime)
 bool CClientExoApp::IsRestartSaveFinished() const
 {
     // A save asked for switches to the loading mode at the next update: it has not finished yet.
+    // Once it has, the game does not go back to its mode: the world must not run while the
+    // program ends.
     if (!m_gameModeController)
         return true;
-    if (m_gameModeController->HasPendingSwitch())
+    if (m_gameModeController->HasPendingSwitchTo(GameModeNumber::Loading))
         return false;
     return m_gameModeController->GetCurrentGameMode() != GameModeNumber::Loading ||
            m_gameModeController->IsLoadingFinished();

@@ -55,7 +55,7 @@ class ModuleResourceManager;
 class SaveGameGff;
 class SaveLoadProxy;
 class WorldMap;
-struct GameCamera;
+struct CameraPose;
 
 namespace Client
 {
@@ -197,7 +197,7 @@ public:
     bool RunClientScript(const YDBase::YDString& name);
     void RequestGameMode(int32_t mode, int32_t value, GameModeData* data);
     GameModeLoadingData* GetLoadingModeData() const;
-    const GameCamera* GetActiveCamera() const;
+    const CameraPose* GetActiveCamera() const;
     bool IsObjectInScene(ObjectId id) const;
 
     // --- pause and time ---

@@ -6,6 +6,7 @@
 #include "script/vm/CVirtualMachineCmdImplementer.h"
 
 #include <chrono>
+#include <ctime>
 
 namespace Client
 {
@@ -21,6 +22,7 @@ namespace
 {
 GameLayerFactories g_factories;
 TickClock g_tickClock = nullptr;
+LocalTimeClock g_localTimeClock = nullptr;
 
 // A command set that knows no command: every script that calls the engine ends with -642. The
 // engine and client command sets replace it once they are registered.
@@ -193,5 +195,30 @@ uint32_t GetTickCount()
 void SetTickClock(TickClock clock)
 {
     g_tickClock = clock;
+}
+
+LocalTime GetLocalTime()
+{
+    if (g_localTimeClock)
+        return g_localTimeClock();
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    LocalTime time;
+    time.year = parts.tm_year + 1900;
+    time.month = parts.tm_mon + 1;
+    time.day = parts.tm_mday;
+    time.hour = parts.tm_hour;
+    time.minute = parts.tm_min;
+    time.second = parts.tm_sec;
+    time.millisecond = static_cast<int32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    return time;
+}
+
+void SetLocalTimeClock(LocalTimeClock clock)
+{
+    g_localTimeClock = clock;
 }
 }

@@ -242,4 +242,20 @@ std::unique_ptr<CVirtualMachineCmdImplementer> MakeClientCommands(CVirtualMachin
 using TickClock = uint32_t (*)();
 uint32_t GetTickCount();
 void SetTickClock(TickClock clock);
+
+// The local date and time to the millisecond (screenshot names). Tests replace the clock; null
+// restores the system's.
+struct LocalTime
+{
+    int32_t year = 0;
+    int32_t month = 0;
+    int32_t day = 0;
+    int32_t hour = 0;
+    int32_t minute = 0;
+    int32_t second = 0;
+    int32_t millisecond = 0;
+};
+using LocalTimeClock = LocalTime (*)();
+LocalTime GetLocalTime();
+void SetLocalTimeClock(LocalTimeClock clock);
 }

@@ -1,19 +1,35 @@
 #pragma once
-// The payloads of a game-mode switch. The controller owns the payload it is handed and deletes it
-// through the base when it is replaced or consumed.
+// The payloads of a game-mode switch. The controller owns the payload it is handed: the mode that
+// takes it moves what it needs out of it (SetData), and the controller then deletes the emptied
+// payload; a payload that is dropped, replaced or refused is released and deleted at once.
 
 #include "base/containers/YDDynArray.h"
 #include "base/text/YDString.h"
 
 #include <cstdint>
+#include <memory>
+
+class GameModeCutsceneData;
+class GameModeDialogData;
+class GameModeLoadingData;
+class GameModePregameData;
 
 class GameModeData
 {
 public:
     virtual ~GameModeData() = default;
+    // Frees what the payload owns (a conversation, a dialog description); the payload object
+    // itself stays for its owner to delete.
+    virtual void Release() {}
+
+    // The payload itself when it is of that kind, else null.
+    virtual GameModeCutsceneData* AsCutsceneData() { return nullptr; }
+    virtual GameModeDialogData* AsDialogData() { return nullptr; }
+    virtual GameModeLoadingData* AsLoadingData() { return nullptr; }
+    virtual GameModePregameData* AsPregameData() { return nullptr; }
 };
 
-// The loading mode's work (mode 9): start a module, load a save, write one or swap the area list.
+// The loading mode's work (mode 9): start a module, load a save, write one or move between areas.
 class GameModeLoadingData final : public GameModeData
 {
 public:
@@ -21,15 +37,22 @@ public:
     {
         LoadSave = 2,
         Save = 3,
+        AreaSwap = 4,
+        AreaTransition = 5,
+        // An area transition whose kind the loading mode decides.
         AreaListSwap = 7,
         StartModule = 8,
     };
 
     explicit GameModeLoadingData(int16_t kind) : m_kind(kind) {}
 
+    GameModeLoadingData* AsLoadingData() override { return this; }
     int16_t GetKind() const { return m_kind; }
+    // A move between areas: a newer one takes the place of one still waiting.
+    bool IsAreaMove() const { return m_kind == AreaSwap || m_kind == AreaTransition || m_kind == AreaListSwap; }
 
-    // A save: the slot, the save type, the external copy path and the save name.
+    // A save: the slot and the save type in `values`, then in `names` the external copy path and
+    // the save name (the save's name and its description, in that order).
     static GameModeLoadingData* ForSave(int32_t slot, int32_t saveType, const YDBase::YDString& copyPath,
                                         const YDBase::YDString& saveName)
     {
@@ -55,6 +78,7 @@ class GameModePregameData final : public GameModeData
 {
 public:
     explicit GameModePregameData(int32_t firstScreen) : firstScreen(firstScreen) {}
+    GameModePregameData* AsPregameData() override { return this; }
     int32_t firstScreen;
 };
 
@@ -63,5 +87,28 @@ class GameModeCutsceneData final : public GameModeData
 {
 public:
     explicit GameModeCutsceneData(const YDBase::YDString& file) : file(file) {}
+    GameModeCutsceneData* AsCutsceneData() override { return this; }
     YDBase::YDString file;
+};
+
+// The conversation of the dialogue mode (mode 4). The conversation itself is the story side's;
+// the payload only owns it until the dialogue mode takes it.
+class GameModeDialogData : public GameModeData
+{
+public:
+    class Conversation
+    {
+    public:
+        virtual ~Conversation() = default;
+    };
+
+    GameModeDialogData(int32_t value, std::unique_ptr<Conversation> conversation)
+        : value(value), conversation(std::move(conversation))
+    {
+    }
+    void Release() override { conversation.reset(); }
+    GameModeDialogData* AsDialogData() override { return this; }
+
+    int32_t value;
+    std::unique_ptr<Conversation> conversation;
 };

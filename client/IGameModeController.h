@@ -23,7 +23,7 @@ inline constexpr int32_t GUI = 3;
 inline constexpr int32_t Dialog = 4;
 inline constexpr int32_t Cutscene = 5;
 inline constexpr int32_t FlyCam = 6;
-inline constexpr int32_t Conversation = 7;
+inline constexpr int32_t Fixed = 7;
 inline constexpr int32_t Pregame = 8;
 inline constexpr int32_t Loading = 9;
 inline constexpr int32_t Movie = 10;
@@ -32,8 +32,8 @@ inline constexpr int32_t PartyPicker = 12;
 inline constexpr int32_t Count = 13;
 }
 
-// The camera of a game mode, as the game layer hands it on to the renderer and the audio.
-struct GameCamera
+// The pose of the game's camera rig, as the game layer hands it on to the renderer and the audio.
+struct CameraPose
 {
     Math::Vector3f position;
     Math::Quaternion orientation;
@@ -64,9 +64,14 @@ public:
     // there is no loading mode.
     virtual int32_t GetLoadingOperationKind() const { return -1; }
     // Tells the current mode that the game paused or resumed.
-    virtual void NotifyPause(bool paused) = 0;
-    // Null when the current mode has no camera.
-    virtual const GameCamera* GetActiveCamera() const = 0;
+    virtual void NotifyPauseChanged(bool paused) = 0;
+    // The camera rig's pose of this frame; null while no mode runs.
+    virtual const CameraPose* GetActiveCamera() const = 0;
+    // The scene fade's level (0 black .. 1 clear) of this frame, and whether a fade was started
+    // since the area last handed it to its scene (which clears the flag).
+    virtual float GetSceneFadeLevel() const { return 1.0f; }
+    virtual bool HasSceneFadeChanged() const { return false; }
+    virtual void ClearSceneFadeChanged() {}
     // The loading mode: whether its work is done (true when it has none), and its payload.
     virtual bool IsLoadingFinished() const = 0;
     // The error code that ended the loading mode's last work, 0 when it succeeded or there is none.
@@ -81,6 +86,10 @@ public:
     virtual void LeaveCurrentMode() = 0;
     // Reports each mode's play time to the online telemetry and starts the counts again.
     virtual void SendPlayTimeTelemetry() {}
+    // The mode left by the last switch (-1 when none).
+    virtual int32_t GetPreviousGameMode() const { return GameModeNumber::None; }
+    // Leaves the running mode and drops every request (the game shuts down).
+    virtual void ExitAllModes() {}
     // Unregisters the token root and deletes the modes.
     virtual void Shutdown() = 0;
     // Takes the screenshot the message describes and files it.

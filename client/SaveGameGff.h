@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class GFF4Document;
@@ -159,6 +160,16 @@ public:
     // clears it).
     bool SetHeroFolderName(const YDBase::YDString& name);
 
+    // The screenshots taken for achievements while this hero played: achievement id and file name.
+    void RecordAchievementScreenshot(uint32_t achievement, const YDBase::YDString& fileName)
+    {
+        m_achievementScreenshots.emplace_back(achievement, fileName);
+    }
+    const std::vector<std::pair<uint32_t, YDBase::YDString>>& GetAchievementScreenshots() const
+    {
+        return m_achievementScreenshots;
+    }
+
     // When the save was asked for, in microseconds.
     void SetTimeStamp(int64_t microseconds) { m_timeStamp = microseconds; }
     int64_t GetTimeStamp() const { return m_timeStamp; }
@@ -171,4 +182,5 @@ private:
     std::unique_ptr<GFF4Document> m_document;
     std::unique_ptr<GFF4Document> m_metadata;
     YDBase::YDString m_heroFolderName;
+    std::vector<std::pair<uint32_t, YDBase::YDString>> m_achievementScreenshots;
 };

@@ -1,53 +1,122 @@
 #pragma once
-// GameMode: the base of the thirteen game modes. A mode is a message receiver that the
-// controller offers the messages the GUI system did not take; it says whether saving is
-// possible while it runs (two flags: one disables saving, one enables it) and whether the world
-// runs under it. The modes' own work (cameras, input, the world's screens) comes with each mode.
+// GameMode: the base of the thirteen game modes. The controller enters and leaves them, hands them
+// the payload of the request (SetData) and asks them, through the yes/no queries, how they may be
+// entered and left: a base mode (explore, combat, dead, fly camera, fixed camera) runs until
+// another is asked for; an overlay runs until it reports itself finished. The base does what every
+// mode does on entry, exit and each frame: it publishes the running mode to the interface as
+// "GameMode", counts the time spent in each mode, sets whether saving is possible, steps the camera
+// rig, the cursor and the module.
+//
+// Update thread only.
 
-#include "messages/core/Observer.h"
+#include "messages/smartdata/SmartObject.h"
 
+#include <array>
 #include <cstdint>
 
+class GameCamera;
 class GameModeData;
 class NextPageMessage;
 class PrevPageMessage;
-struct GameCamera;
 
-class GameMode : public Messages::MessageObserver
+namespace Math
+{
+class Quaternion;
+class Vector3f;
+}
+
+// The milliseconds spent in each mode since the table was last reported or cleared.
+struct GameModeTimeTable
+{
+    static constexpr int32_t Count = 13;
+    std::array<uint32_t, Count> milliseconds{};
+};
+
+class GameMode : public SmartData::SmartObject
 {
     QM_DECLARE_RECEIVER_TYPE(GameMode)
 
 public:
-    GameMode(int32_t number, bool disablesSaving, bool enablesSaving, bool runsWorld);
+    // The rig is lent by the controller; a mode without one (tests) skips the camera step.
+    GameMode(int32_t number, GameCamera* rig, bool disablesSaving, bool enablesSaving);
+    // The controller's modes are never copied.
     GameMode* Clone() const override { return nullptr; }
 
     int32_t GetNumber() const { return m_number; }
     bool DisablesSaving() const { return m_disablesSaving; }
     bool EnablesSaving() const { return m_enablesSaving; }
-    bool RunsWorld() const { return m_runsWorld; }
+    GameCamera* GetRig() const { return m_rig; }
 
-    // Entered with the payload of the switch (owned by the controller, may be null); the base
-    // registers the mode's handlers and sets the save/load model's saving flag.
-    virtual void OnEnter(GameModeData* data);
-    virtual void OnExit() {}
-    virtual void Update(float /*frameSeconds*/) {}
-    virtual void OnPause(bool /*paused*/) {}
-    virtual const GameCamera* GetCamera() const { return nullptr; }
+    // Takes what the mode needs out of the payload (whose object the controller then deletes).
+    // False when the payload is of the wrong kind; the base releases it and accepts.
+    virtual bool SetData(GameModeData& data);
+    virtual void OnEnter();
+    // `next` is the mode being entered, -1 for none.
+    virtual void OnExit(int32_t next);
+    virtual void Update(float frameSeconds);
+
+    virtual bool NeedsData() const { return false; }
+    virtual bool IsBaseMode() const { return false; }
+    virtual bool IsFinished() const { return false; }
+    virtual bool YieldsToQueuedMode() const { return false; }
+    // The loading mode's load kind; 0 elsewhere.
+    virtual int16_t GetSubState() const { return 0; }
+    virtual bool SetSubState(int16_t /*kind*/) { return false; }
+    virtual void OnPauseChanged(bool paused);
+    virtual bool ShowsSelectionMarkers() const { return false; }
+    virtual bool UpdatesLevelOfDetail() const { return true; }
+    virtual bool WantsWorldUpdate() const { return true; }
+    virtual bool IsExploreFamily() const { return false; }
+    virtual bool UpdatesModule() const { return true; }
+    virtual bool AllowsAmbientDialogue() const { return false; }
+    virtual void UpdateCamera(float frameSeconds);
+    virtual void GetFixedCameraPlacement(Math::Vector3f& /*position*/, Math::Quaternion& /*orientation*/) const {}
+    virtual void FocusCamera() {}
+    // 1: an ability waits for its target.
+    virtual int32_t GetCursorMode() const { return 0; }
+    // The level-of-detail bands of the mode; the manager comes with the renderer.
+    virtual void ApplyLodSettings() {}
+    virtual void UpdateCursor(float frameSeconds);
+    virtual void UpdateCursorOverGUIContext();
+
+    // The cursor disappears once it has stood still for three seconds, and shows "standard" again
+    // when it moves (dialogue, cutscene and movie modes). Entry counts as three seconds still.
+    void UpdateIdleCursor(float frameSeconds);
+    // The explore camera turns behind the followed creature at its next update.
+    void RequestCameraSnap();
+
+    static GameModeTimeTable& GetTimeTable();
+    // Sends the time spent in explore, combat, dialogue, cutscene, character creation and the
+    // party picker (whole seconds) as telemetry, then clears every counter.
+    static void ReportModeTimes();
 
     bool HandleMessage(const NextPageMessage&) { return true; }
     bool HandleMessage(const PrevPageMessage&) { return true; }
 
+    static constexpr float IdleCursorSeconds = 3.0f;
+
 private:
+    GameCamera* m_rig;
     int32_t m_number;
     bool m_disablesSaving;
     bool m_enablesSaving;
-    bool m_runsWorld;
+    uint32_t m_enterTick = 0;
+    float m_idleCursorTime = 0.0f;
+    int32_t m_lastCursorX = 0;
+    int32_t m_lastCursorY = 0;
 };
 
 // Mode 8: the main menu before a game.
 class GameModePregame final : public GameMode
 {
 public:
-    GameModePregame();
-    void OnEnter(GameModeData* data) override;
+    explicit GameModePregame(GameCamera* rig);
+    bool SetData(GameModeData& data) override;
+    void OnEnter() override;
+    bool NeedsData() const override { return true; }
+    bool YieldsToQueuedMode() const override { return true; }
+    int32_t GetFirstScreen() const { return m_firstScreen; }
+
+private:
+    int32_t m_firstScreen = -1;
 };

@@ -1,47 +1,86 @@
 #include "gamemodes/GameModeController.h"
 
+#include "base/app/YDWinApp.h"
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGraphicsInternal.h"
 #include "base/app/services/ISystems.h"
+#include "base/core/CoreServices.h"
+#include "base/files/FileAccess.h"
+#include "base/files/PathCategories.h"
+#include "base/globals/ShapeChangeForms.h"
 #include "base/log/Log.h"
 #include "client/CClientExoApp.h"
+#include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
+#include "client/SaveGameGff.h"
 #include "client/SaveLoadProxy.h"
 #include "gamemodes/GameMode.h"
 #include "gamemodes/GameModeLoading.h"
+#include "gamemodes/GameModes.h"
+#include "gamemodes/camera/CameraControllerExplore.h"
+#include "gamemodes/camera/GameCamera.h"
 #include "messages/MessageCatalogue.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/core/MessageManager.h"
 #include "messages/game/GameFlowMessages.h"
+#include "messages/game/InterfaceMessages.h"
+#include "messages/game/MovementMessages.h"
+#include "messages/smartdata/MemberNames.h"
 #include "messages/smartdata/TokenManager.h"
+#include "resources/manager/ResourceManager.h"
+#include "script/data/CScriptEvent.h"
+#include "world/objects/CCObject.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace
 {
 constexpr const char16_t* kRootName = u"GameModeController";
+constexpr const char16_t* kCurrentGameModeName = u"CurrentGameMode";
+constexpr int32_t kModeChangedEvent = 60;
 
-// A mode's saving flags and whether the world runs under it, until each mode brings its own class.
-struct ModeTraits
+// The talk-table texts that name the screenshot types.
+constexpr uint32_t kStoryTypeTexts[] = {398835, 400316};
+constexpr uint32_t kAchievementTypeTexts[] = {398834, 400315};
+constexpr uint32_t kUntypedText = 398836;
+constexpr uint32_t kStatusText = 383269;
+
+CClientExoApp* ControllerApp()
 {
-    bool disablesSaving;
-    bool enablesSaving;
-    bool runsWorld;
-};
+    return CClientExoApp::GetInstance();
+}
 
-constexpr ModeTraits kTraits[GameModeNumber::Count] = {
-    {false, true, true},  // 0 Explore
-    {false, true, true},  // 1 Combat
-    {true, false, true},  // 2 Dead
-    {false, false, false}, // 3 GUI
-    {true, false, true},  // 4 Dialog
-    {true, false, true},  // 5 Cutscene
-    {false, false, true}, // 6 FlyCam
-    {true, false, true},  // 7 Conversation
-    {true, false, false}, // 8 Pregame
-    {true, false, false}, // 9 Loading
-    {true, false, false}, // 10 Movie
-    {true, false, false}, // 11 CharGen
-    {true, false, false}, // 12 PartyPicker
-};
+YDBase::YDString TalkText(uint32_t id)
+{
+    CClientExoApp* app = ControllerApp();
+    return app ? app->GetTalkTableString(id) : YDBase::YDString();
+}
+
+bool MatchesTalkText(const YDBase::YDString& text, const uint32_t (&ids)[2])
+{
+    return std::any_of(std::begin(ids), std::end(ids), [&text](uint32_t id) {
+        const YDBase::YDString known = TalkText(id);
+        return !known.IsEmpty() && known == text;
+    });
+}
+
+// A decimal number without sign; 0 when the text is empty or not all digits or too large.
+uint32_t ParseAchievementId(const YDBase::YDString& text)
+{
+    uint64_t value = 0;
+    if (text.IsEmpty())
+        return 0;
+    for (const char16_t c : text)
+    {
+        if (c < u'0' || c > u'9')
+            return 0;
+        value = value * 10 + static_cast<uint64_t>(c - u'0');
+        if (value > 0xFFFFFFFFull)
+            return 0;
+    }
+    return static_cast<uint32_t>(value);
+}
 }
 
 QM_DEFINE_RECEIVER_TYPE(GameModeController, SmartData::SmartObject)
@@ -50,15 +89,24 @@ void GameModeController::RegisterMessageHandlers()
 {
     using Self = GameModeController;
     Messages::RegisterMemberHandler<Self, Messages::GameMessage>(&Self::HandleMessage);
-    Messages::RegisterMemberHandler<Self, SaveGameMessage>(&Self::HandleMessage);
-    Messages::RegisterMemberHandler<Self, LoadGameMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, ShutDownToStartMenuMessage>(&Self::HandleMessage);
     Messages::RegisterMemberHandler<Self, SetGameModeMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, TakeScreenshotMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, OpenConsoleMessage>(&Self::HandleMessage);
     Messages::RegisterMemberHandler<Self, PauseMessage>(&Self::HandleMessage);
     Messages::RegisterMemberHandler<Self, UnpauseMessage>(&Self::HandleMessage);
     Messages::RegisterMemberHandler<Self, UserTogglePauseMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, SaveGameMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, LoadGameMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, SelectNextCharacterMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, SelectPreviousCharacterMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, RawInputMessage>(&Self::HandleMessage);
 }
 
-GameModeController::GameModeController() = default;
+GameModeController::GameModeController()
+{
+    DeclareAttribute(kCurrentGameModeName, m_currentGameMode);
+}
 
 GameModeController::~GameModeController()
 {
@@ -67,76 +115,271 @@ GameModeController::~GameModeController()
 
 void GameModeController::Initialize(int32_t startMode)
 {
-    MessageCatalogue::RegisterGameMessages();
-    for (int32_t i = 0; i < GameModeNumber::Count; ++i)
+    // Which creature forms and summons the installed data can show.
+    Globals::FormsTable& forms = Globals::GetFormsTable();
+    YDResMan::ResourceManager& resources = YDResMan::ResourceManager::Instance();
+    for (int32_t i = 0; i < Globals::FormCount; ++i)
     {
-        if (m_modes[i])
-            continue;
-        if (i == GameModeNumber::Loading)
-            m_modes[i] = std::make_unique<GameModeLoading>();
-        else if (i == GameModeNumber::Pregame)
-            m_modes[i] = std::make_unique<GameModePregame>();
-        else
-            m_modes[i] = std::make_unique<GameMode>(i, kTraits[i].disablesSaving, kTraits[i].enablesSaving,
-                                                    kTraits[i].runsWorld);
+        const Globals::FormRow& row = forms.GetRow(i);
+        forms.SetPresent(row.id, resources.IsRIMRegistered(YDBase::YDString(row.moduleArchive)));
     }
+    MessageCatalogue::RegisterGameMessages();
+    Ydrin::GetInput().RegisterGameInput();
+
+    if (!m_rig)
+        m_rig = std::make_unique<GameCamera>();
+    m_rig->Reset();
+    if (!m_exploreCamera)
+        m_exploreCamera = std::make_unique<CameraControllerExplore>(*m_rig);
+
+    CreateModes();
+
+    SetGameMode(GameModeNumber::Explore, 0, nullptr);
+    SetGameMode(startMode, 0, nullptr);
+
     InitClass();
     SmartData::TokenManager::GetInstance().RegisterRoot(kRootName, this);
     m_registered = true;
-    SetGameMode(startMode, 0, nullptr);
+    Ydrin::GetInput().SetMessageReceiver(this);
+}
+
+void GameModeController::CreateModes()
+{
+    if (m_modes[GameModeNumber::Explore])
+        return;
+    GameCamera* rig = m_rig.get();
+    m_modes[GameModeNumber::Explore] = std::make_unique<GameModeExplore>(rig);
+    m_modes[GameModeNumber::Combat] = std::make_unique<GameModeBasePlaceholder>(GameModeNumber::Combat, rig);
+    m_modes[GameModeNumber::Dead] = std::make_unique<GameModeBasePlaceholder>(GameModeNumber::Dead, rig);
+    m_modes[GameModeNumber::Dialog] = MakeDialogMode(rig);
+    m_modes[GameModeNumber::Cutscene] = std::make_unique<GameModeOverlayPlaceholder>(GameModeNumber::Cutscene, rig);
+    m_modes[GameModeNumber::FlyCam] = std::make_unique<GameModeBasePlaceholder>(GameModeNumber::FlyCam, rig);
+    m_modes[GameModeNumber::Fixed] = std::make_unique<GameModeBasePlaceholder>(GameModeNumber::Fixed, rig);
+    m_modes[GameModeNumber::GUI] = std::make_unique<GameModeOverlayPlaceholder>(GameModeNumber::GUI, rig);
+    m_modes[GameModeNumber::Pregame] = std::make_unique<GameModePregame>(rig);
+    m_modes[GameModeNumber::Loading] = std::make_unique<GameModeLoading>(rig);
+    m_modes[GameModeNumber::Movie] = std::make_unique<GameModeOverlayPlaceholder>(GameModeNumber::Movie, rig);
+    m_modes[GameModeNumber::CharGen] = std::make_unique<GameModeOverlayPlaceholder>(GameModeNumber::CharGen, rig);
+    m_modes[GameModeNumber::PartyPicker] =
+        std::make_unique<GameModeOverlayPlaceholder>(GameModeNumber::PartyPicker, rig);
 }
 
 void GameModeController::SetGameMode(int32_t mode, int32_t value, GameModeData* data)
 {
-    std::unique_ptr<GameModeData> owned(data);
+    Request request;
+    request.mode = mode;
+    request.requestedFrom = m_currentIndex;
+    request.value = value;
+    request.data.reset(data);
+    // Scripts and message texts can name any number; the modes are an array.
     if (mode < GameModeNumber::None || mode >= GameModeNumber::Count)
     {
         QM_LOG(General, u"GameModeController: no game mode %d", mode);
         return;
     }
-    // Saving stops at once when the mode asked for forbids it, not only once it is entered.
-    if (GameMode* target = GetMode(mode); target && target->DisablesSaving())
+    GameMode* target = GetMode(mode);
+    if (target && !target->IsBaseMode())
     {
-        CClientExoApp* app = CClientExoApp::GetInstance();
+        GameModeLoadingData* loading = request.data ? request.data->AsLoadingData() : nullptr;
+        if (mode == GameModeNumber::Loading && loading && loading->IsAreaMove())
+        {
+            for (Request& queued : m_queue)
+            {
+                GameModeLoadingData* other = queued.data ? queued.data->AsLoadingData() : nullptr;
+                if (queued.mode == GameModeNumber::Loading && other && other->IsAreaMove())
+                {
+                    queued.data->Release();
+                    queued = std::move(request);
+                    return;
+                }
+            }
+        }
+        m_queue.insert(m_queue.begin(), std::move(request));
+        return;
+    }
+    if (request.data)
+    {
+        request.data->Release();
+        request.data.reset();
+    }
+    if (m_pending.data)
+        m_pending.data->Release();
+    m_pending = std::move(request);
+    // Saving stops at once when the mode asked for forbids it, not only once it is entered.
+    if (target && target->DisablesSaving())
+    {
+        CClientExoApp* app = ControllerApp();
         if (SaveLoadProxy* saveLoad = app ? app->GetSaveLoadProxy() : nullptr)
         {
             saveLoad->SetSavingAllowedByMode(false);
             saveLoad->UpdateSavingEnabled();
         }
     }
-    m_pending.push_back(Request{mode, value, std::move(owned)});
 }
 
-void GameModeController::Switch(Request& request)
+bool GameModeController::IsBlocked() const
 {
-    if (GameMode* old = GetCurrentMode())
-        old->OnExit();
-    const int32_t previous = m_current;
-    m_currentData = std::move(request.data);
-    m_current = request.mode;
-    if (GameMode* mode = GetCurrentMode())
+    return m_currentMode && !m_currentMode->IsBaseMode() && !m_currentMode->IsFinished() &&
+           (!m_currentMode->YieldsToQueuedMode() || m_queue.empty());
+}
+
+bool GameModeController::TakeNextRequest(Request& candidate, bool& fromQueue)
+{
+    for (;;)
     {
-        if (m_current == GameModeNumber::Loading)
-            static_cast<GameModeLoading*>(mode)->SetReturnMode(previous == GameModeNumber::Loading ? -1 : previous);
-        mode->OnEnter(m_currentData.get());
+        fromQueue = false;
+        if (IsBlocked())
+            return false;
+        fromQueue = !m_queue.empty();
+        if (fromQueue)
+        {
+            candidate = std::move(m_queue.back());
+            m_queue.pop_back();
+        }
+        else
+        {
+            candidate.mode = m_pending.mode;
+            candidate.requestedFrom = m_pending.requestedFrom;
+            candidate.value = m_pending.value;
+            candidate.data.reset();
+        }
+        if (candidate.value == 0 && candidate.mode == m_currentIndex)
+        {
+            if (!fromQueue)
+                return false;
+            if (candidate.data)
+                candidate.data->Release();
+            candidate.data.reset();
+            continue;
+        }
+        if (candidate.mode == GameModeNumber::None)
+        {
+            if (candidate.data)
+                candidate.data->Release();
+            candidate.data.reset();
+            return true;
+        }
+        GameMode* target = GetMode(candidate.mode);
+        bool accepted = true;
+        if (target->NeedsData())
+        {
+            if (!candidate.data)
+            {
+                if (fromQueue)
+                    QM_LOG(General, u"GameModeController: game mode %d needs data; the request is dropped", candidate.mode);
+                return false;
+            }
+            accepted = target->SetData(*candidate.data) || !fromQueue;
+        }
+        else if (candidate.data)
+        {
+            accepted = target->SetData(*candidate.data);
+        }
+        // What the mode needed is its own now; the emptied payload goes.
+        candidate.data.reset();
+        if (accepted)
+            return true;
+        QM_LOG(General, u"GameModeController: game mode %d refused its data; the request is dropped", candidate.mode);
     }
+}
+
+void GameModeController::ApplyPendingGameMode()
+{
+    Request candidate;
+    bool fromQueue = false;
+    if (!TakeNextRequest(candidate, fromQueue))
+        return;
+    if (m_currentMode)
+    {
+        m_previousIndex = m_currentIndex;
+        m_currentMode->OnExit(candidate.mode);
+        if (!fromQueue && !m_queue.empty())
+        {
+            Request second;
+            bool secondFromQueue = false;
+            if (TakeNextRequest(second, secondFromQueue))
+            {
+                if (candidate.data)
+                    candidate.data->Release();
+                candidate = std::move(second);
+                fromQueue = secondFromQueue;
+            }
+        }
+    }
+    else
+    {
+        m_previousIndex = GameModeNumber::None;
+    }
+
+    m_currentIndex = candidate.mode;
+    m_currentRequestedFrom = candidate.requestedFrom;
+    m_currentValue = candidate.value;
+    m_currentGameMode.SetValue(candidate.mode);
+    if (candidate.mode == GameModeNumber::None)
+    {
+        if (candidate.data)
+            candidate.data->Release();
+        candidate.data.reset();
+        m_currentMode = nullptr;
+    }
+    else
+    {
+        m_currentMode = GetMode(candidate.mode);
+        m_rig->Reset();
+        if (candidate.mode == GameModeNumber::Loading)
+        {
+            if (auto* loading = dynamic_cast<GameModeLoading*>(m_currentMode))
+                loading->SetReturnMode(m_currentRequestedFrom == GameModeNumber::Loading ? GameModeNumber::None
+                                                                                         : m_currentRequestedFrom);
+        }
+        m_currentMode->OnEnter();
+        if (candidate.mode == GameModeNumber::Pregame ||
+            (candidate.mode == GameModeNumber::Loading && m_currentMode->GetSubState() != GameModeLoadingData::Save))
+            ClearRequestQueue();
+    }
+    if (!fromQueue)
+        m_pending.value = 0;
+
+    CClientExoApp* app = ControllerApp();
+    if (IGUISystem* gui = app ? app->GetGUISystem() : nullptr)
+        gui->RefreshHeadsUpScreens(m_currentIndex);
+    QueueModeChangedEvent();
+}
+
+void GameModeController::QueueModeChangedEvent()
+{
+    CClientExoApp* app = ControllerApp();
+    if (!app || app->GetModuleId() == InvalidObjectId)
+        return;
+    Client::IAIMaster* master = app->GetAIMaster();
+    if (!master)
+        return;
+    const ObjectId module = app->GetModuleId();
+    auto event = std::make_unique<CScriptEvent>();
+    event->SetEventType(kModeChangedEvent);
+    event->SetCreator(module);
+    event->SetObjectId(0, module);
+    event->SetInt(0, m_currentIndex);
+    event->SetInt(1, m_previousIndex);
+    master->QueueScriptEventNow(std::move(event), module, module);
+}
+
+void GameModeController::ClearRequestQueue()
+{
+    for (Request& request : m_queue)
+    {
+        if (request.data)
+            request.data->Release();
+    }
+    m_queue.clear();
 }
 
 void GameModeController::Update(float frameSeconds)
 {
-    if (!m_pending.empty())
+    ApplyPendingGameMode();
+    if (m_currentMode && m_currentMode->WantsWorldUpdate())
     {
-        Request request = std::move(m_pending.front());
-        m_pending.pop_front();
-        Switch(request);
-    }
-    GameMode* mode = GetCurrentMode();
-    if (!mode)
-        return;
-    mode->Update(frameSeconds);
-    if (mode->RunsWorld())
-    {
-        if (CClientExoApp* app = CClientExoApp::GetInstance())
+        if (CClientExoApp* app = ControllerApp())
         {
             if (Client::IPerFrameAI* perFrame = app->GetPerFrameAI())
                 perFrame->Update();
@@ -144,40 +387,74 @@ void GameModeController::Update(float frameSeconds)
                 master->Update();
         }
     }
+    if (m_currentMode)
+        m_currentMode->Update(frameSeconds);
+    m_sceneFade.Advance(frameSeconds);
+    m_sceneFadeLevel = m_sceneFade.current;
+    m_rig->FillPose(m_pose);
 }
 
-void GameModeController::NotifyPause(bool paused)
+void GameModeController::StartSceneFade(bool toZero, float seconds, bool changed)
 {
-    if (GameMode* mode = GetCurrentMode())
-        mode->OnPause(paused);
+    m_sceneFade.Start(toZero ? 0.0f : 1.0f, seconds);
+    m_sceneFadeChanged = changed;
 }
 
-const GameCamera* GameModeController::GetActiveCamera() const
+void GameModeController::ResetSceneFade(bool restore)
 {
-    const GameMode* mode = GetCurrentMode();
-    return mode ? mode->GetCamera() : nullptr;
+    if (!restore)
+        m_sceneFade.saved = m_sceneFade.current;
+    m_sceneFade.Set(restore ? m_sceneFade.saved : 1.0f);
+}
+
+void GameModeController::NotifyPauseChanged(bool paused)
+{
+    if (m_currentMode)
+        m_currentMode->OnPauseChanged(paused);
+}
+
+const CameraPose* GameModeController::GetActiveCamera() const
+{
+    return m_currentMode ? &m_pose : nullptr;
+}
+
+bool GameModeController::HasPendingSwitch() const
+{
+    if (IsBlocked())
+        return false;
+    if (!m_queue.empty())
+        return true;
+    return m_pending.value != 0 || m_pending.mode != m_currentIndex;
+}
+
+bool GameModeController::HasPendingSwitchTo(int32_t mode) const
+{
+    if (std::any_of(m_queue.begin(), m_queue.end(), [mode](const Request& request) { return request.mode == mode; }))
+        return true;
+    return m_pending.mode == mode && (m_pending.value != 0 || m_currentIndex != mode);
+}
+
+bool GameModeController::IsLoadingQueued() const
+{
+    return std::any_of(m_queue.begin(), m_queue.end(),
+                       [](const Request& request) { return request.mode == GameModeNumber::Loading; });
 }
 
 bool GameModeController::IsLoadingFinished() const
 {
-    const auto* loading = static_cast<const GameModeLoading*>(GetMode(GameModeNumber::Loading));
+    const auto* loading = dynamic_cast<const GameModeLoading*>(GetMode(GameModeNumber::Loading));
     return !loading || loading->IsFinished();
 }
 
 int32_t GameModeController::GetLoadingErrorCode() const
 {
-    const auto* loading = static_cast<const GameModeLoading*>(GetMode(GameModeNumber::Loading));
+    const auto* loading = dynamic_cast<const GameModeLoading*>(GetMode(GameModeNumber::Loading));
     return loading ? loading->GetErrorCode() : 0;
-}
-
-bool GameModeController::HasPendingSwitchTo(int32_t mode) const
-{
-    return std::any_of(m_pending.begin(), m_pending.end(), [mode](const Request& request) { return request.mode == mode; });
 }
 
 int32_t GameModeController::GetLoadingOperationKind() const
 {
-    const auto* loading = static_cast<const GameModeLoading*>(GetMode(GameModeNumber::Loading));
+    const auto* loading = dynamic_cast<const GameModeLoading*>(GetMode(GameModeNumber::Loading));
     if (!loading)
         return -1;
     // Work that has ended is no current operation, though the mode has not handed back yet.
@@ -186,31 +463,60 @@ int32_t GameModeController::GetLoadingOperationKind() const
 
 GameModeLoadingData* GameModeController::GetLoadingData() const
 {
-    const auto* loading = static_cast<const GameModeLoading*>(GetMode(GameModeNumber::Loading));
-    return loading && m_current == GameModeNumber::Loading ? loading->GetCurrentData() : nullptr;
+    const auto* loading = dynamic_cast<const GameModeLoading*>(GetMode(GameModeNumber::Loading));
+    return loading && m_currentIndex == GameModeNumber::Loading ? loading->GetCurrentData() : nullptr;
 }
 
 void GameModeController::LeaveCurrentMode()
 {
-    Request leave{GameModeNumber::None, 0, nullptr};
-    Switch(leave);
+    ExitAllModes();
+}
+
+void GameModeController::SendPlayTimeTelemetry()
+{
+    GameMode::ReportModeTimes();
+}
+
+void GameModeController::ExitAllModes()
+{
+    // The running mode is told once, and no mode runs afterwards whatever its state: a second
+    // OnExit would count its time twice, and an unfinished overlay would otherwise stay current.
+    if (m_currentMode)
+    {
+        m_previousIndex = m_currentIndex;
+        m_currentMode->OnExit(GameModeNumber::None);
+    }
+    ClearRequestQueue();
+    if (m_pending.data)
+        m_pending.data->Release();
+    m_pending = Request{};
+    m_currentMode = nullptr;
+    m_currentIndex = GameModeNumber::None;
+    m_currentRequestedFrom = GameModeNumber::None;
+    m_currentValue = 0;
+    m_currentGameMode.SetValue(GameModeNumber::None);
 }
 
 void GameModeController::Shutdown()
 {
+    ExitAllModes();
     if (m_registered)
     {
         if (SmartData::TokenManager* tokens = SmartData::TokenManager::GetExisting())
-            tokens->RemoveRoot(SmartData::MemberIdOf(kRootName));
+            tokens->RemoveRoot(SmartData::MemberIdOf(YDBase::YDString(kRootName)));
+        Ydrin::GetInput().SetMessageReceiver(nullptr);
         m_registered = false;
     }
-    if (GameMode* mode = GetCurrentMode())
-        mode->OnExit();
-    m_current = GameModeNumber::None;
-    m_pending.clear();
-    m_currentData.reset();
     for (std::unique_ptr<GameMode>& mode : m_modes)
         mode.reset();
+}
+
+bool GameModeController::ReplaceMode(int32_t number, std::unique_ptr<GameMode> mode)
+{
+    if (number < 0 || number >= GameModeNumber::Count || !mode || m_currentIndex == number)
+        return false;
+    m_modes[number] = std::move(mode);
+    return true;
 }
 
 GameMode* GameModeController::GetMode(int32_t number) const
@@ -218,23 +524,72 @@ GameMode* GameModeController::GetMode(int32_t number) const
     return number >= 0 && number < GameModeNumber::Count ? m_modes[number].get() : nullptr;
 }
 
+// --- messages ---
+
 bool GameModeController::HandleMessage(const Messages::GameMessage& message)
 {
     bool handled = false;
-    CClientExoApp* app = CClientExoApp::GetInstance();
+    CClientExoApp* app = ControllerApp();
     if (IGUISystem* gui = app ? app->GetGUISystem() : nullptr)
         handled = gui->OfferMessage(message);
-    if (!handled)
-    {
-        if (GameMode* mode = GetCurrentMode())
-            handled = Messages::Send(message, mode);
-    }
+    if (!handled && m_currentMode)
+        handled = Messages::Send(message, m_currentMode);
     return handled;
+}
+
+bool GameModeController::HandleMessage(const ShutDownToStartMenuMessage&)
+{
+    if (CClientExoApp* app = ControllerApp())
+        app->StartMainMenuOrNewGame(false);
+    return true;
+}
+
+bool GameModeController::HandleMessage(const SetGameModeMessage& message)
+{
+    SetGameMode(message.mode, 0, nullptr);
+    return true;
+}
+
+bool GameModeController::HandleMessage(const TakeScreenshotMessage& message)
+{
+    return HandleTakeScreenshot(message);
+}
+
+bool GameModeController::HandleMessage(const OpenConsoleMessage&)
+{
+    YDWinApp* app = YDWinApp::Get();
+    if (!app || !app->IsDeveloperConsoleEnabled())
+        return true;
+    Ydrin::GetInput().ActivateConsoleContext();
+    app->SetConsoleOpen(true);
+    Ydrin::GetConsole().OnChar(u'`');
+    return true;
+}
+
+bool GameModeController::HandleMessage(const PauseMessage&)
+{
+    if (CClientExoApp* app = ControllerApp())
+        app->SetPaused(true, false);
+    return true;
+}
+
+bool GameModeController::HandleMessage(const UnpauseMessage&)
+{
+    if (CClientExoApp* app = ControllerApp())
+        app->SetPaused(false, false);
+    return true;
+}
+
+bool GameModeController::HandleMessage(const UserTogglePauseMessage&)
+{
+    if (CClientExoApp* app = ControllerApp())
+        app->SetPaused(!app->IsPaused(), true);
+    return true;
 }
 
 bool GameModeController::OfferToSaveLoad(const Messages::GameMessage& message)
 {
-    CClientExoApp* app = CClientExoApp::GetInstance();
+    CClientExoApp* app = ControllerApp();
     SaveLoadProxy* saveLoad = app ? app->GetSaveLoadProxy() : nullptr;
     return saveLoad && Messages::Send(message, saveLoad);
 }
@@ -249,29 +604,106 @@ bool GameModeController::HandleMessage(const LoadGameMessage& message)
     return OfferToSaveLoad(message);
 }
 
-bool GameModeController::HandleMessage(const SetGameModeMessage& message)
+bool GameModeController::OfferToModeThenGUI(const Messages::GameMessage& message)
 {
-    SetGameMode(message.mode, 0, nullptr);
+    if (!m_currentMode)
+        return false;
+    if (Messages::Send(message, m_currentMode))
+        return true;
+    CClientExoApp* app = ControllerApp();
+    IGUISystem* gui = app ? app->GetGUISystem() : nullptr;
+    return gui && gui->OfferMessage(message);
+}
+
+bool GameModeController::HandleMessage(const SelectNextCharacterMessage& message)
+{
+    return OfferToModeThenGUI(message);
+}
+
+bool GameModeController::HandleMessage(const SelectPreviousCharacterMessage& message)
+{
+    return OfferToModeThenGUI(message);
+}
+
+bool GameModeController::HandleMessage(const RawInputMessage& message)
+{
+    Ydrin::GetInput().OnRawInput(message.input);
     return true;
 }
 
-bool GameModeController::HandleMessage(const PauseMessage&)
+// --- screenshots ---
+
+bool GameModeController::HandleTakeScreenshot(const TakeScreenshotMessage& message)
 {
-    if (CClientExoApp* app = CClientExoApp::GetInstance())
-        app->SetPaused(true, false);
+    const YDBase::YDString& type = message.kind;
+    const char16_t* category = u"SCREENSHOTS_USER";
+    if (MatchesTalkText(type, kStoryTypeTexts))
+        category = u"SCREENSHOTS_STORY";
+    else if (MatchesTalkText(type, kAchievementTypeTexts))
+        category = u"SCREENSHOTS_ACHIEVEMENT";
+    PathCategories* categories = YDBase::GetPathCategories();
+    const YDBase::YDString folder = categories ? categories->GetFolder(YDBase::YDString(category)) : YDBase::YDString();
+    if (folder.IsEmpty())
+    {
+        QM_LOG(Error, u"Screenshot: the folder category %ls is not known", category);
+        return true;
+    }
+    YDFileAccess::CreateDirectoryPath(folder, true);
+
+    YDBase::YDString prefix(u"Screenshot");
+    YDBase::YDString hero(u"---");
+    YDBase::YDString heroClass;
+    YDBase::YDString heroFolder;
+    CClientExoApp* app = ControllerApp();
+    SaveGameGff* saves = app ? app->GetSaveGameGff() : nullptr;
+    if (app && app->GetPlayerParty() && saves)
+    {
+        hero = GetObjectDisplayName(app->GetPlayerCreatureId());
+        heroFolder = saves->GetHeroFolderName();
+    }
+    const uint32_t achievement = ParseAchievementId(message.number);
+    // The hero folder becomes part of a file name: only a plain name may.
+    if (achievement != 0 && YDFileAccess::IsSafePathComponent(heroFolder))
+        prefix = heroFolder;
+
+    const Client::LocalTime now = Client::GetLocalTime();
+    YDBase::YDString fileName;
+    if (achievement != 0)
+        fileName.Format(u"%ls_%u%ls", prefix.c_str(), achievement, u".jpg");
+    else
+        fileName.Format(u"%ls%04d%02d%02d%02d%02d%02d%03d%ls", prefix.c_str(), now.year, now.month, now.day, now.hour,
+                        now.minute, now.second, now.millisecond, u".jpg");
+
+    Ydrin::IGraphicsInternal& graphics = Ydrin::GetGraphics();
+    Ydrin::ScreenshotRequest request;
+    request.path = folder + fileName;
+    YDBase::YDString date;
+    date.Format(u"%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day, now.hour, now.minute, now.second);
+    YDBase::YDString aspect;
+    aspect.Format(u"%g", static_cast<double>(graphics.GetMainSceneAspect()));
+    request.metadata = {
+        {YDBase::YDString(u"Hero"), hero},
+        {YDBase::YDString(u"Date"), date},
+        {YDBase::YDString(u"Type"), type.IsEmpty() ? TalkText(kUntypedText) : type},
+        {YDBase::YDString(u"Status"), TalkText(kStatusText)},
+        {YDBase::YDString(u"Description"), message.description},
+        {YDBase::YDString(u"Title"), message.title},
+        {YDBase::YDString(u"HeroClassID"), heroClass},
+        {YDBase::YDString(u"Aspect"), aspect},
+    };
+    request.typed = !type.IsEmpty();
+    request.deferFirst = message.flag;
+    request.deferSecond = message.flag;
+    graphics.RequestScreenshot(request);
+
+    if (achievement != 0 && saves)
+        saves->RecordAchievementScreenshot(achievement, fileName);
     return true;
 }
 
-bool GameModeController::HandleMessage(const UnpauseMessage&)
+YDBase::YDString GetObjectDisplayName(ObjectId object)
 {
-    if (CClientExoApp* app = CClientExoApp::GetInstance())
-        app->SetPaused(false, false);
-    return true;
-}
-
-bool GameModeController::HandleMessage(const UserTogglePauseMessage&)
-{
-    if (CClientExoApp* app = CClientExoApp::GetInstance())
-        app->SetPaused(!app->IsPaused(), true);
-    return true;
+    CClientExoApp* app = ControllerApp();
+    const CCObject* found = app ? app->GetCCObjectByObjectId(object) : nullptr;
+    return found ? found->GetName().GetText() : YDBase::YDString();
 }

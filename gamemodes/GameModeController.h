@@ -1,30 +1,46 @@
 #pragma once
-// GameModeController: the game's state machine over its thirteen modes. Mode switches are asked
-// for with SetGameMode and take effect at the next update, in the order they were asked for; the
-// current mode then runs, and, when it runs the world, so do the world's per-frame step and the
-// AI master. Published to the interface as "GameModeController".
+// GameModeController: the game's state machine over its thirteen modes. Every switch is asked for
+// with SetGameMode and none happens at once. A base mode (explore, combat, dead, fly camera, fixed
+// camera) asked for becomes the one pending request, replacing the one before; an overlay waits
+// in a first-in, first-out queue. Each update applies at most one switch: an unfinished overlay
+// blocks every request unless it yields to a queued one; otherwise the oldest queued request
+// runs, and with an empty queue the pending base mode comes back. The module hears of every switch
+// as script event 60 (new mode, previous mode).
 //
-// It is the receiver of every game message that the input layer builds: a message without a
-// more specific handler goes to the GUI system, then to the current mode. The save and load
-// requests go to the save/load model, the set-mode and pause messages are handled here.
+// The controller owns the modes, the one camera rig and the explore camera controller, and the
+// scene fade. Published to the interface as "GameModeController" with the attribute
+// "CurrentGameMode". It is the receiver of the messages that key bindings make: some it handles
+// itself, the rest go to the GUI system and the running mode.
 //
 // Everything runs on the update thread.
 
+#include "base/math/Fader.h"
 #include "client/IGameModeController.h"
+#include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/SmartObject.h"
 
-#include <deque>
 #include <memory>
+#include <vector>
 
+class CameraControllerExplore;
+class GameCamera;
 class GameMode;
-class GameModeLoading;
 class LoadGameMessage;
+class OpenConsoleMessage;
 class PauseMessage;
+class RawInputMessage;
 class SaveGameMessage;
+class SelectNextCharacterMessage;
+class SelectPreviousCharacterMessage;
 class SetGameModeMessage;
+class ShutDownToStartMenuMessage;
 class UnpauseMessage;
 class UserTogglePauseMessage;
 
+namespace GUI
+{
+class GUIMessage;
+}
 namespace Messages
 {
 class GameMessage;
@@ -37,49 +53,106 @@ class GameModeController final : public SmartData::SmartObject, public IGameMode
 public:
     GameModeController();
     ~GameModeController() override;
+    // The modes and the rig belong to the one controller; a copy would own nothing.
     GameModeController* Clone() const override { return nullptr; }
 
     void Initialize(int32_t startMode) override;
     void Update(float frameSeconds) override;
     void SetGameMode(int32_t mode, int32_t value, GameModeData* data) override;
-    int32_t GetCurrentGameMode() const override { return m_current; }
-    bool HasPendingSwitch() const override { return !m_pending.empty(); }
+    int32_t GetCurrentGameMode() const override { return m_currentIndex; }
+    bool HasPendingSwitch() const override;
     bool HasPendingSwitchTo(int32_t mode) const override;
     int32_t GetLoadingOperationKind() const override;
-    void NotifyPause(bool paused) override;
-    const GameCamera* GetActiveCamera() const override;
+    void NotifyPauseChanged(bool paused) override;
+    const CameraPose* GetActiveCamera() const override;
     bool IsLoadingFinished() const override;
     int32_t GetLoadingErrorCode() const override;
     GameModeLoadingData* GetLoadingData() const override;
     void LeaveCurrentMode() override;
+    void SendPlayTimeTelemetry() override;
+    int32_t GetPreviousGameMode() const override { return m_previousIndex; }
+    float GetSceneFadeLevel() const override { return m_sceneFadeLevel; }
+    bool HasSceneFadeChanged() const override { return m_sceneFadeChanged; }
+    void ClearSceneFadeChanged() override { m_sceneFadeChanged = false; }
+    void ExitAllModes() override;
     void Shutdown() override;
 
+    // One switch step: takes the next request that can run and enters its mode.
+    void ApplyPendingGameMode();
+    bool IsLoading() const { return m_currentIndex == GameModeNumber::Loading; }
+    bool IsLoadingQueued() const;
+    // Fades the scene toward black (toZero) or back to clear over the duration; zero or less jumps.
+    void StartSceneFade(bool toZero, float seconds, bool changed);
+    // Puts the scene clear at once, keeping the level it had (restore false), or puts that kept
+    // level back (restore true).
+    void ResetSceneFade(bool restore);
+
+    // Puts a mode of the caller's in the place of one the controller made (after Initialize); the
+    // running mode is never replaced.
+    bool ReplaceMode(int32_t number, std::unique_ptr<GameMode> mode);
     GameMode* GetMode(int32_t number) const;
-    GameMode* GetCurrentMode() const { return GetMode(m_current); }
-    size_t GetPendingCount() const { return m_pending.size(); }
+    GameMode* GetCurrentMode() const { return m_currentMode; }
+    int32_t GetCurrentRequestedFrom() const { return m_currentRequestedFrom; }
+    int32_t GetCurrentValue() const { return m_currentValue; }
+    int32_t GetPendingMode() const { return m_pending.mode; }
+    size_t GetQueuedCount() const { return m_queue.size(); }
+    GameCamera& GetCameraRig() const { return *m_rig; }
+    CameraControllerExplore& GetExploreCameraController() const { return *m_exploreCamera; }
+    const Math::Fader& GetSceneFade() const { return m_sceneFade; }
 
     bool HandleMessage(const Messages::GameMessage& message);
-    bool HandleMessage(const SaveGameMessage& message);
-    bool HandleMessage(const LoadGameMessage& message);
+    bool HandleMessage(const ShutDownToStartMenuMessage& message);
+    bool HandleMessage(const GUI::GUIMessage& message);
     bool HandleMessage(const SetGameModeMessage& message);
+    bool HandleMessage(const TakeScreenshotMessage& message) override;
+    bool HandleMessage(const OpenConsoleMessage& message);
     bool HandleMessage(const PauseMessage& message);
     bool HandleMessage(const UnpauseMessage& message);
     bool HandleMessage(const UserTogglePauseMessage& message);
+    bool HandleMessage(const SaveGameMessage& message);
+    bool HandleMessage(const LoadGameMessage& message);
+    bool HandleMessage(const SelectNextCharacterMessage& message);
+    bool HandleMessage(const SelectPreviousCharacterMessage& message);
+    bool HandleMessage(const RawInputMessage& message);
+
+    // Takes the screenshot the message describes and files it in its category's folder.
+    bool HandleTakeScreenshot(const TakeScreenshotMessage& message);
 
 private:
     struct Request
     {
-        int32_t mode;
-        int32_t value;
+        int32_t mode = GameModeNumber::None;
+        int32_t requestedFrom = GameModeNumber::None;
+        int32_t value = 0;
         std::unique_ptr<GameModeData> data;
     };
 
-    void Switch(Request& request);
+    bool TakeNextRequest(Request& candidate, bool& fromQueue);
+    bool IsBlocked() const;
+    void ClearRequestQueue();
+    void CreateModes();
+    void QueueModeChangedEvent();
     bool OfferToSaveLoad(const Messages::GameMessage& message);
+    bool OfferToModeThenGUI(const Messages::GameMessage& message);
 
     std::unique_ptr<GameMode> m_modes[GameModeNumber::Count];
-    std::deque<Request> m_pending;
-    std::unique_ptr<GameModeData> m_currentData;
-    int32_t m_current = GameModeNumber::None;
+    std::unique_ptr<GameCamera> m_rig;
+    std::unique_ptr<CameraControllerExplore> m_exploreCamera;
+    SmartData::IntAttribute m_currentGameMode{GameModeNumber::None};
+    GameMode* m_currentMode = nullptr;
+    int32_t m_currentIndex = GameModeNumber::None;
+    int32_t m_currentRequestedFrom = GameModeNumber::None;
+    int32_t m_currentValue = 0;
+    int32_t m_previousIndex = GameModeNumber::None;
+    Request m_pending;
+    // New requests enter at the front; the oldest is taken from the back.
+    std::vector<Request> m_queue;
+    Math::Fader m_sceneFade;
+    float m_sceneFadeLevel = 0.0f;
+    bool m_sceneFadeChanged = false;
+    CameraPose m_pose;
     bool m_registered = false;
 };
+
+// The text of a game object's name; empty when there is no such object.
+YDBase::YDString GetObjectDisplayName(ObjectId object);

@@ -47,19 +47,36 @@ void GameModeLoading::RegisterWork(int16_t kind, const std::vector<WorkStep>& st
     RegisterSteps(kind, std::move(wrapped));
 }
 
-GameModeLoading::GameModeLoading() : GameMode(GameModeNumber::Loading, true, false, false)
+GameModeLoading::GameModeLoading(GameCamera* rig) : GameMode(GameModeNumber::Loading, rig, true, false)
 {
 }
 
 GameModeLoading::~GameModeLoading() = default;
 
-void GameModeLoading::OnEnter(GameModeData* data)
+bool GameModeLoading::SetData(GameModeData& data)
 {
-    GameMode::OnEnter(data);
-    m_data = dynamic_cast<GameModeLoadingData*>(data);
+    GameModeLoadingData* loading = data.AsLoadingData();
+    data.Release();
+    if (!loading)
+        return false;
+    m_data = std::make_unique<GameModeLoadingData>(*loading);
+    m_kind = m_data->GetKind();
+    return true;
+}
+
+bool GameModeLoading::SetSubState(int16_t kind)
+{
+    m_kind = kind;
+    return true;
+}
+
+void GameModeLoading::OnEnter()
+{
+    GameMode::OnEnter();
     m_kind = m_data ? m_data->GetKind() : 0;
     m_error = 0;
     m_nextStep = 0;
+    m_yieldRequested = false;
     const auto found = StepTable().find(m_kind);
     m_steps = found != StepTable().end() ? &found->second : nullptr;
     m_finished = m_data == nullptr;
@@ -67,11 +84,13 @@ void GameModeLoading::OnEnter(GameModeData* data)
         QM_LOG(General, u"Loading: work of kind %d begins", static_cast<int32_t>(m_kind));
 }
 
-void GameModeLoading::OnExit()
+void GameModeLoading::OnExit(int32_t next)
 {
-    m_data = nullptr;
+    // The payload stays: a new load into the running loading mode hands it over before this
+    // exit, and the next entry works on it.
     m_steps = nullptr;
     m_finished = true;
+    GameMode::OnExit(next);
 }
 
 void GameModeLoading::Update(float frameSeconds)

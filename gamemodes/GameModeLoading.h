@@ -37,16 +37,28 @@ public:
     static void RegisterSteps(int16_t kind, std::vector<Step> steps);
     static void RegisterWork(int16_t kind, const std::vector<WorkStep>& steps);
 
-    GameModeLoading();
+    explicit GameModeLoading(GameCamera* rig = nullptr);
     ~GameModeLoading() override;
 
-    void OnEnter(GameModeData* data) override;
-    void OnExit() override;
+    // Takes a copy of the loading payload; any other kind is refused.
+    bool SetData(GameModeData& data) override;
+    void OnEnter() override;
+    void OnExit(int32_t next) override;
     void Update(float frameSeconds) override;
 
+    bool NeedsData() const override { return true; }
     // True when there is no work or it has ended.
-    bool IsFinished() const { return m_finished; }
-    GameModeLoadingData* GetCurrentData() const { return m_data; }
+    bool IsFinished() const override { return m_finished; }
+    bool YieldsToQueuedMode() const override { return m_yieldRequested; }
+    bool WantsWorldUpdate() const override { return false; }
+    bool UpdatesModule() const override { return false; }
+    bool UpdatesLevelOfDetail() const override { return m_updatesLevelOfDetail; }
+    int16_t GetSubState() const override { return m_kind; }
+    bool SetSubState(int16_t kind) override;
+    // A step lets a queued request in before the work has ended.
+    void SetYieldRequested(bool yield) { m_yieldRequested = yield; }
+    void SetUpdatesLevelOfDetail(bool updates) { m_updatesLevelOfDetail = updates; }
+    GameModeLoadingData* GetCurrentData() const { return m_data.get(); }
     // The kind of the current work (0 without one).
     int16_t GetOperationKind() const { return m_kind; }
     // The error that ended the work, 0 when none did.
@@ -57,11 +69,13 @@ public:
 private:
     void Finish(int32_t error);
 
-    GameModeLoadingData* m_data = nullptr; // owned by the controller
+    std::unique_ptr<GameModeLoadingData> m_data;
     const std::vector<Step>* m_steps = nullptr;
     size_t m_nextStep = 0;
     int32_t m_returnMode = -1;
     int32_t m_error = 0;
     int16_t m_kind = 0;
     bool m_finished = true;
+    bool m_yieldRequested = false;
+    bool m_updatesLevelOfDetail = true;
 };

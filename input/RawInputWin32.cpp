@@ -135,3 +135,29 @@ void YDInput::InputServices::SaveKeyBindings(const YDBase::YDString& settingsFol
     ++m_bindingSaves;
     m_bindingsFolder = settingsFolder;
 }
+
+void YDInput::InputServices::SetActiveContext(int32_t slot, const YDBase::YDString& name)
+{
+    m_slotContexts[slot] = name;
+}
+
+void YDInput::InputServices::ClearActiveContext(int32_t slot, const YDBase::YDString& name)
+{
+    const auto found = m_slotContexts.find(slot);
+    if (found != m_slotContexts.end() && found->second == name)
+        m_slotContexts.erase(found);
+}
+
+YDBase::YDString YDInput::InputServices::GetSlotContext(int32_t slot) const
+{
+    const auto found = m_slotContexts.find(slot);
+    return found != m_slotContexts.end() ? found->second : YDBase::YDString();
+}
+
+void YDInput::InputServices::GetActionPoint(int32_t action, int32_t& x, int32_t& y)
+{
+    x = -1;
+    y = -1;
+    if (action == CursorPositionAction && m_devicesCreated)
+        m_rawInput.GetMousePosition(x, y);
+}

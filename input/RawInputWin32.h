@@ -10,6 +10,7 @@
 #include "base/text/YDString.h"
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -105,6 +106,18 @@ public:
     const YDBase::YDString& GetLayoutLocale() const { return m_layoutLocale; }
     bool ArePrimaryActionsSwapped() const { return m_primarySwapped; }
 
+    // The game modes' input: the registrations are made once; the receiver and the slotted
+    // contexts are kept for the bindings to use; the cursor point is the device's mouse position.
+    void RegisterGameInput() override { m_gameInputRegistered = true; }
+    void SetMessageReceiver(Messages::MessageReceiver* receiver) override { m_receiver = receiver; }
+    void SetActiveContext(int32_t slot, const YDBase::YDString& name) override;
+    void ClearActiveContext(int32_t slot, const YDBase::YDString& name) override;
+    void GetActionPoint(int32_t action, int32_t& x, int32_t& y) override;
+    bool IsGameInputRegistered() const { return m_gameInputRegistered; }
+    Messages::MessageReceiver* GetMessageReceiver() const { return m_receiver; }
+    // The context in the slot; empty when none.
+    YDBase::YDString GetSlotContext(int32_t slot) const;
+
     RawInputWin32& GetDevice() { return m_rawInput; }
     InputContextManager& GetContexts() { return m_contexts; }
 
@@ -117,5 +130,8 @@ private:
     bool m_primarySwapped = false;
     RawInputWin32 m_rawInput;
     InputContextManager m_contexts;
+    bool m_gameInputRegistered = false;
+    Messages::MessageReceiver* m_receiver = nullptr;
+    std::map<int32_t, YDBase::YDString> m_slotContexts;
 };
 }

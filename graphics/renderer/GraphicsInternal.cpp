@@ -2,7 +2,10 @@
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGameClient.h"
+#include "base/files/FileAccess.h"
 #include "base/log/Log.h"
+#include "resources/images/BlackJpeg.h"
+#include "resources/images/JPGFileAccess.h"
 #include "platform/win32/FailureSwitch.h"
 #include "platform/win32/Window.h"
 
@@ -102,8 +105,52 @@ void GraphicsInternal::SetFrameTime(float frameSeconds, double totalSeconds)
     m_totalTime = totalSeconds;
 }
 
+bool GraphicsInternal::RequestScreenshot(const ScreenshotRequest& request)
+{
+    if (request.deferFirst || request.deferSecond)
+    {
+        m_deferredShots.push_back(request);
+        return true;
+    }
+    return TakeScreenshot(request);
+}
+
+bool GraphicsInternal::TakeScreenshot(const ScreenshotRequest& request) const
+{
+    if (request.format != ScreenshotRequest::JpegFormat)
+    {
+        QM_LOG(Error, u"Screenshot %ls: picture format %d is not written", request.path.c_str(), request.format);
+        return false;
+    }
+    const std::vector<uint8_t> picture = YDFileAccess::EncodeBlackJpeg(std::max(m_width, 1), std::max(m_height, 1));
+    {
+        YDFileAccess::FileAccess file(request.path, YDFileAccess::kGenericWrite, YDFileAccess::kCreateAlways,
+                                      YDFileAccess::kHintSequential);
+        if (picture.empty() || !file.IsOpen() || file.Write(picture.data(), 1, picture.size()) != picture.size())
+        {
+            QM_LOG(Error, u"Screenshot %ls could not be written", request.path.c_str());
+            return false;
+        }
+    }
+    YDFileAccess::ImageMetadata metadata;
+    for (const auto& [name, value] : request.metadata)
+        metadata[name] = value;
+    YDFileAccess::JPGFileAccess image(request.path, YDFileAccess::kGenericRead | YDFileAccess::kGenericWrite,
+                                      YDFileAccess::kOpenExisting, YDFileAccess::kHintSequential);
+    if (!image.WriteMetadata(&metadata))
+    {
+        QM_LOG(Error, u"Screenshot %ls: its metadata could not be written", request.path.c_str());
+        return false;
+    }
+    QM_LOG(General, u"Screenshot %ls written", request.path.c_str());
+    return true;
+}
+
 void GraphicsInternal::EndFrame()
 {
+    for (const ScreenshotRequest& shot : m_deferredShots)
+        TakeScreenshot(shot);
+    m_deferredShots.clear();
     if (!m_deviceOpen)
         return;
     ++m_framesEnded;

@@ -81,7 +81,15 @@ public:
     uint32_t GetFramesEnded() const { return m_framesEnded; }
     float GetClearGreen() const { return m_clear[1]; }
 
+    // The headless frame is black: a screenshot is a black JPEG of the render size (at least one
+    // pixel each way) with the request's metadata. Deferred requests are taken at the frame's end.
+    bool RequestScreenshot(const ScreenshotRequest& request) override;
+    size_t GetDeferredScreenshotCount() const { return m_deferredShots.size(); }
+
 private:
+    bool TakeScreenshot(const ScreenshotRequest& request) const;
+
+    std::vector<ScreenshotRequest> m_deferredShots;
     ISceneSetup* m_scenes;
     Win32::WindowObject* m_window = nullptr;
     bool m_renderingEnabled = false;

@@ -1,7 +1,8 @@
 // The running program answers its scripts through the owners it built, not through do-nothing
 // defaults: the fixture module's event script logs the game mode while the module loads and, on
 // module start, the hero, the game mode, the time played, a wait command queued on the hero and
-// the area of the object tagged "player", each on the line after its name. Script output goes to
+// the area of the object tagged "player", each on the line after its name, and on every game-mode
+// change the new mode and the one left. Script output goes to
 // the log's "Script" channel, which is off unless the log switches file in the program's folder
 // turns it on.
 
@@ -65,4 +66,7 @@ TEST(ProgramServicesProgram, AModuleScriptReachesTheHeroTheGameModeTheTimePlayed
     // The player creature carries the tag "player" in the module's tag table and stands in the
     // starting area of the new game.
     EXPECT_EQ(LoggedValue(lines, "tagged-area"), "testarea");
+    // The module hears of the game-mode change that ended the load: explore, left loading.
+    EXPECT_EQ(LoggedValue(lines, "mode-changed"), "0");
+    EXPECT_EQ(LoggedValue(lines, "mode-changed-from"), "9");
 }

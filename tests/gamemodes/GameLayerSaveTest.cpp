@@ -10,6 +10,7 @@
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
 #include "client/SaveLoadProxy.h"
+#include "client/module/CCModule.h"
 #include "client/saves/SaveParticipants.h"
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/GameModeLoading.h"
@@ -26,12 +27,6 @@ namespace
 struct Creature final : CGameObject
 {
     Creature() : CGameObject(GameObjectType::Creature, InvalidObjectId) {}
-};
-
-struct Module final : CGameObject
-{
-    Module() : CGameObject(GameObjectType::Module, InvalidObjectId) {}
-    CCModule* AsModule() override { return reinterpret_cast<CCModule*>(this); }
 };
 
 int g_saveSteps = 0;
@@ -63,11 +58,12 @@ protected:
     void StartGame()
     {
         // The game layer owns the module object once it holds its id, and deletes it on unloading.
-        Module* module = new Module();
-        moduleId = CGameObjectArray::Instance()->RegisterObject(InvalidObjectId, module);
-        module->SetId(moduleId);
-        playerId = CGameObjectArray::Instance()->RegisterObject(InvalidObjectId, &player);
-        player.SetId(playerId);
+        auto* module = new CCModule(YDBase::YDString(u"test"));
+        moduleId = module->GetId();
+        // The module's unloading deletes the objects of the world, the player's creature with them.
+        auto* player = new Creature();
+        playerId = CGameObjectArray::Instance()->RegisterObject(InvalidObjectId, player);
+        player->SetId(playerId);
         app->SetModuleId(moduleId);
         app->GetPlayer()->SetPlayerObjectId(playerId);
         // A running game has its save storage, and the save/load model saves for the hero that
@@ -82,7 +78,6 @@ protected:
         ASSERT_EQ(app->GetGameMode(), GameModeNumber::Explore);
     }
 
-    Creature player;
     ObjectId moduleId = InvalidObjectId;
     ObjectId playerId = InvalidObjectId;
 };
@@ -102,7 +97,7 @@ TEST_F(GameLayerWithModes, RequestSaveQueuesTheLoadingModeWithASavePayloadAndThe
     EXPECT_EQ(queued.GetEventId(), 10);
     EXPECT_EQ(queued.GetCaller(), playerId);
     EXPECT_EQ(queued.GetTarget(), moduleId);
-    EXPECT_EQ(Controller().GetPendingCount(), 1u);
+    EXPECT_EQ(Controller().GetQueuedCount(), 1u);
 
     GameModeLoading::RegisterSteps(GameModeLoadingData::Save, {[](GameModeLoading&, float) -> int32_t {
                                        return ++g_saveSteps < 3 ? GameModeLoading::Again : GameModeLoading::Done;
@@ -133,7 +128,7 @@ TEST_F(GameLayerWithModes, SaveBeforeExitWaitsForTheSaveOrReturnsAtOnceWhenRefus
     // No module: the save/load model refuses, and nothing is queued.
     Frame(0.016f);
     app->SaveBeforeExit();
-    EXPECT_EQ(Controller().GetPendingCount(), 0u);
+    EXPECT_EQ(Controller().GetQueuedCount(), 0u);
     EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore);
 
     StartGame();
@@ -206,4 +201,27 @@ TEST_F(GameLayerWithModes, TheFrameAllocatesNothing)
     uint32_t usedAfter = 0;
     ASSERT_TRUE(YDPrivate::GetPoolStatistics(&usedAfter, &size, nullptr, -1));
     EXPECT_EQ(usedAfter, usedBefore);
+}
+
+TEST_F(GameLayerWithModes, ASaveAskedForAsALoadEndsRunsInTheLoadingModeThatIsStillCurrent)
+{
+    StartGame();
+    g_saveSteps = 0;
+    GameModeLoading::RegisterSteps(GameModeLoadingData::Save, {[](GameModeLoading&, float) -> int32_t {
+                                       ++g_saveSteps;
+                                       return GameModeLoading::Done;
+                                   }});
+    ASSERT_TRUE(app->RequestSave(1, 0, YDBase::YDString(), YDBase::YDString(u"first")));
+    Frame(0.016f);
+    ASSERT_EQ(app->GetGameMode(), GameModeNumber::Loading);
+    ASSERT_TRUE(Controller().IsLoadingFinished());
+
+    // The loading mode hands its payload over before it leaves itself: the new work survives.
+    ASSERT_TRUE(app->RequestSave(2, 0, YDBase::YDString(), YDBase::YDString(u"second")));
+    Frame(0.016f);
+    ASSERT_EQ(app->GetGameMode(), GameModeNumber::Loading);
+    GameModeLoadingData* data = app->GetLoadingModeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->values[0], 2);
+    EXPECT_EQ(g_saveSteps, 2);
 }

@@ -13,8 +13,8 @@ struct IdleGameModeController : IGameModeController
     void SetGameMode(int32_t, int32_t, GameModeData*) override {}
     int32_t GetCurrentGameMode() const override { return 0; }
     bool HasPendingSwitch() const override { return false; }
-    void NotifyPause(bool) override {}
-    const GameCamera* GetActiveCamera() const override { return nullptr; }
+    void NotifyPauseChanged(bool) override {}
+    const CameraPose* GetActiveCamera() const override { return nullptr; }
     bool IsLoadingFinished() const override { return true; }
     GameModeLoadingData* GetLoadingData() const override { return nullptr; }
     void LeaveCurrentMode() override {}

@@ -80,7 +80,7 @@ void WorldObjectServices::BlendTimeScale(float target, float seconds, ObjectId r
 bool WorldObjectServices::GetCameraPosition(Math::Vector3f& out)
 {
     const CClientExoApp* app = CClientExoApp::GetInstance();
-    const GameCamera* camera = app ? app->GetActiveCamera() : nullptr;
+    const CameraPose* camera = app ? app->GetActiveCamera() : nullptr;
     if (!camera)
         return false;
     out = camera->position;

@@ -7,6 +7,7 @@
 #include "base/text/YDString.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Graphics
@@ -25,6 +26,20 @@ struct WindowObject;
 
 namespace Ydrin
 {
+// A screenshot as the game asks for it.
+struct ScreenshotRequest
+{
+    static constexpr int32_t JpegFormat = 4;
+    YDBase::YDString path;
+    int32_t format = JpegFormat;
+    // Name and value pairs, in the order they are written.
+    std::vector<std::pair<YDBase::YDString, YDBase::YDString>> metadata;
+    // A typed screenshot (one with a type text) may be shared online.
+    bool typed = false;
+    bool deferFirst = false;
+    bool deferSecond = false;
+};
+
 // One display mode of the adapter.
 struct DisplayMode
 {
@@ -136,6 +151,14 @@ public:
                                            float /*value*/)
     {
     }
+
+    // --- screenshots ---
+    // Takes a picture of the frame into the file: a JPEG (format 4) carrying the metadata pairs.
+    // With either deferral flag the front end keeps the request and takes the picture at the end
+    // of the frame; otherwise at once. False when no picture was taken or kept.
+    virtual bool RequestScreenshot(const ScreenshotRequest& /*request*/) { return false; }
+    // The main scene camera's aspect ratio; 0 without a scene.
+    virtual float GetMainSceneAspect() const { return 0.0f; }
 };
 
 // The graphics driver manager and the driver of the calling thread.

@@ -22,6 +22,7 @@ class Vector3f;
 namespace Messages
 {
 class Message;
+class MessageReceiver;
 }
 
 namespace Win32
@@ -187,6 +188,26 @@ public:
     virtual void SetPrimaryActionBindings(bool /*swapped*/) {}
     // Whether the numbered action is active in the current input context; never without input.
     virtual bool IsActionActive(int32_t /*action*/) { return false; }
+
+    // --- the game modes' input ---
+    // The named actions, the game modes' input contexts with their message bindings and the
+    // bindings that depend on the keyboard layout, made once by the game-mode controller.
+    virtual void RegisterGameInput() {}
+    // The receiver of the messages that key bindings make (null: none).
+    virtual void SetMessageReceiver(Messages::MessageReceiver* /*receiver*/) {}
+    // Input contexts by slot (0: the running mode's own); clearing leaves a slot that holds
+    // another context as it is.
+    virtual void SetActiveContext(int32_t /*slot*/, const YDBase::YDString& /*name*/) {}
+    virtual void ClearActiveContext(int32_t /*slot*/, const YDBase::YDString& /*name*/) {}
+    // The screen point of an action (43: the cursor); (-1, -1) outside the window or without input.
+    virtual void GetActionPoint(int32_t /*action*/, int32_t& x, int32_t& y)
+    {
+        x = -1;
+        y = -1;
+    }
+    static constexpr int32_t CursorPositionAction = 43;
+    // A raw input while a key binding is being changed.
+    virtual void OnRawInput(uint32_t /*input*/) {}
 };
 
 // The interface kit and the game's GUI system.
@@ -359,4 +380,11 @@ public:
                                      const YDBase::YDString& /*b*/)
     {
     }
+
+    // --- the game modes' interface ---
+    // The heads-up screens follow the game mode that was entered.
+    virtual void RefreshHeadsUpScreens(int32_t /*gameMode*/) {}
+    // The mouse cursor by name; empty selects the interface's own ("standard" unless changed).
+    virtual void SetCursor(const YDBase::YDString& /*name*/) {}
+    virtual bool IsCursorOverInterface() const { return false; }
 };

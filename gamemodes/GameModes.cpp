@@ -1,0 +1,144 @@
+#include "gamemodes/GameModes.h"
+
+#include "client/GameModeData.h"
+#include "client/IGameModeController.h"
+
+namespace
+{
+DialogModeFactory& DialogFactory()
+{
+    static DialogModeFactory factory;
+    return factory;
+}
+
+// The saving flags of the overlays: only the GUI, the creator and the picker leave saving alone.
+bool OverlayDisablesSaving(int32_t number)
+{
+    return number == GameModeNumber::Cutscene || number == GameModeNumber::Movie;
+}
+}
+
+GameModeExplore::GameModeExplore(GameCamera* rig) : GameMode(GameModeNumber::Explore, rig, false, true)
+{
+    DeclareAttribute(Globals::GUITargetedPlayerName, m_guiTargetedPlayer);
+    DeclareAttribute(Globals::InTargetingModeName, m_inTargetingMode);
+    DeclareAttribute(Globals::TargetRadiusName, m_targetRadius);
+    DeclareAttribute(Globals::CrossHairPosXName, m_crossHairPosX);
+    DeclareAttribute(Globals::CrossHairPosYName, m_crossHairPosY);
+    DeclareAttribute(Globals::PendingTargetIDName, m_pendingTargetId);
+    DeclareAttribute(Globals::CameraPositionXName, m_cameraPositionX);
+    DeclareAttribute(Globals::CameraPositionYName, m_cameraPositionY);
+    DeclareAttribute(Globals::CameraOrientationYName, m_cameraOrientationY);
+    DeclareAttribute(Globals::CameraPivotPositionXName, m_cameraPivotPositionX);
+    DeclareAttribute(Globals::CameraPivotPositionYName, m_cameraPivotPositionY);
+}
+
+void GameModeExplore::OnEnter()
+{
+    GameMode::OnEnter();
+    const Globals::ExploreModeAttributes& entry = Globals::ExploreModeAttributesAtEntry;
+    m_guiTargetedPlayer.SetValue(entry.guiTargetedPlayer);
+    m_inTargetingMode.SetValue(entry.inTargetingMode);
+    m_targetRadius.SetValue(entry.targetRadius);
+    m_crossHairPosX.SetValue(entry.crossHairPosX);
+    m_crossHairPosY.SetValue(entry.crossHairPosY);
+    m_pendingTargetId.SetValue(entry.pendingTargetId);
+    m_cameraPositionX.SetValue(entry.cameraPositionX);
+    m_cameraPositionY.SetValue(entry.cameraPositionY);
+    m_cameraOrientationY.SetValue(entry.cameraOrientationY);
+    m_cameraPivotPositionX.SetValue(entry.cameraPivotPositionX);
+    m_cameraPivotPositionY.SetValue(entry.cameraPivotPositionY);
+}
+
+GameModeBasePlaceholder::GameModeBasePlaceholder(int32_t number, GameCamera* rig)
+    : GameMode(number, rig, number == GameModeNumber::Combat || number == GameModeNumber::Dead, false)
+{
+}
+
+bool GameModeBasePlaceholder::WantsWorldUpdate() const
+{
+    return GetNumber() != GameModeNumber::Fixed;
+}
+
+bool GameModeBasePlaceholder::IsExploreFamily() const
+{
+    return GetNumber() == GameModeNumber::Combat;
+}
+
+GameModeOverlayPlaceholder::GameModeOverlayPlaceholder(int32_t number, GameCamera* rig)
+    : GameMode(number, rig, OverlayDisablesSaving(number), false)
+{
+}
+
+bool GameModeOverlayPlaceholder::NeedsData() const
+{
+    return GetNumber() == GameModeNumber::Cutscene;
+}
+
+bool GameModeOverlayPlaceholder::SetData(GameModeData& data)
+{
+    if (GetNumber() != GameModeNumber::Cutscene)
+        return GameMode::SetData(data);
+    GameModeCutsceneData* cutscene = data.AsCutsceneData();
+    if (cutscene)
+        m_cutsceneFile = cutscene->file;
+    data.Release();
+    return cutscene != nullptr;
+}
+
+void GameModeOverlayPlaceholder::OnExit(int32_t next)
+{
+    if (GetNumber() == GameModeNumber::Cutscene || GetNumber() == GameModeNumber::Movie)
+        RequestCameraSnap();
+    GameMode::OnExit(next);
+}
+
+bool GameModeOverlayPlaceholder::YieldsToQueuedMode() const
+{
+    // The interface and the creator step aside for a request while their screen is still open.
+    const int32_t number = GetNumber();
+    return (number == GameModeNumber::GUI || number == GameModeNumber::CharGen) && m_running;
+}
+
+bool GameModeOverlayPlaceholder::WantsWorldUpdate() const
+{
+    return GetNumber() == GameModeNumber::GUI;
+}
+
+bool GameModeOverlayPlaceholder::UpdatesLevelOfDetail() const
+{
+    return GetNumber() != GameModeNumber::Cutscene || !m_moviePlaying;
+}
+
+void GameModeOverlayPlaceholder::UpdateCursor(float frameSeconds)
+{
+    if (GetNumber() == GameModeNumber::Cutscene || GetNumber() == GameModeNumber::Movie)
+        UpdateIdleCursor(frameSeconds);
+    else
+        GameMode::UpdateCursor(frameSeconds);
+}
+
+GameModeDialogPlaceholder::GameModeDialogPlaceholder(GameCamera* rig) : GameMode(GameModeNumber::Dialog, rig, true, false)
+{
+}
+
+bool GameModeDialogPlaceholder::SetData(GameModeData& data)
+{
+    data.Release();
+    return false;
+}
+
+void SetDialogModeFactory(DialogModeFactory factory)
+{
+    DialogFactory() = std::move(factory);
+}
+
+std::unique_ptr<GameMode> MakeDialogMode(GameCamera* rig)
+{
+    if (DialogFactory())
+    {
+        if (std::unique_ptr<GameMode> mode = DialogFactory()(rig))
+            return mode;
+    }
+    return std::make_unique<GameModeDialogPlaceholder>(rig);
+}

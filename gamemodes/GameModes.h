@@ -1,0 +1,93 @@
+#pragma once
+// The game modes other than loading and pregame, as the controller relies on them: each answers
+// the queries that decide how it is entered and left. Their own work (picking, orders, cameras,
+// the screens they drive) comes with each mode; until then what a query depends on is a state
+// that the mode's owner (or a test) sets. A placeholder overlay with nothing of its own to run
+// counts as finished, so that the game never waits on it.
+
+#include "base/globals/GameModeDefaults.h"
+#include "gamemodes/GameMode.h"
+#include "messages/smartdata/AttributeTypes.h"
+
+#include <functional>
+#include <memory>
+
+// Mode 0.
+class GameModeExplore final : public GameMode
+{
+public:
+    explicit GameModeExplore(GameCamera* rig);
+    void OnEnter() override;
+    bool IsBaseMode() const override { return true; }
+    bool IsExploreFamily() const override { return true; }
+    bool AllowsAmbientDialogue() const override { return true; }
+    bool ShowsSelectionMarkers() const override { return true; }
+
+private:
+    SmartData::UIntAttribute m_guiTargetedPlayer{0};
+    SmartData::IntAttribute m_inTargetingMode{0};
+    SmartData::FloatAttribute m_targetRadius{0.0f};
+    SmartData::IntAttribute m_crossHairPosX{0};
+    SmartData::IntAttribute m_crossHairPosY{0};
+    SmartData::UIntAttribute m_pendingTargetId{0};
+    SmartData::FloatAttribute m_cameraPositionX{0.0f};
+    SmartData::FloatAttribute m_cameraPositionY{0.0f};
+    SmartData::FloatAttribute m_cameraOrientationY{0.0f};
+    SmartData::FloatAttribute m_cameraPivotPositionX{0.0f};
+    SmartData::FloatAttribute m_cameraPivotPositionY{0.0f};
+};
+
+// Modes 1, 2, 6 and 7: base modes with their table's answers.
+class GameModeBasePlaceholder final : public GameMode
+{
+public:
+    GameModeBasePlaceholder(int32_t number, GameCamera* rig);
+    bool IsBaseMode() const override { return true; }
+    bool WantsWorldUpdate() const override;
+    bool IsExploreFamily() const override;
+    bool AllowsAmbientDialogue() const override { return IsExploreFamily(); }
+};
+
+// Modes 3, 5, 10, 11 and 12: overlays that run while their state says so.
+class GameModeOverlayPlaceholder final : public GameMode
+{
+public:
+    GameModeOverlayPlaceholder(int32_t number, GameCamera* rig);
+
+    // The scene (GUI), cutscene, movie, creator or picker still runs.
+    void SetRunning(bool running) { m_running = running; }
+    bool IsRunning() const { return m_running; }
+    // The graphics front end's movie player plays (level of detail waits for it).
+    void SetMoviePlaying(bool playing) { m_moviePlaying = playing; }
+
+    bool SetData(GameModeData& data) override;
+    void OnExit(int32_t next) override;
+    bool NeedsData() const override;
+    bool IsFinished() const override { return !m_running; }
+    bool YieldsToQueuedMode() const override;
+    bool WantsWorldUpdate() const override;
+    bool UpdatesLevelOfDetail() const override;
+    void UpdateCursor(float frameSeconds) override;
+    const YDBase::YDString& GetCutsceneFile() const { return m_cutsceneFile; }
+
+private:
+    bool m_running = false;
+    bool m_moviePlaying = false;
+    YDBase::YDString m_cutsceneFile;
+};
+
+// Mode 4 until the story side registers its dialogue mode: it needs a conversation and refuses
+// every payload, so a conversation asked for is dropped.
+class GameModeDialogPlaceholder final : public GameMode
+{
+public:
+    explicit GameModeDialogPlaceholder(GameCamera* rig);
+    bool SetData(GameModeData& data) override;
+    bool NeedsData() const override { return true; }
+    bool IsFinished() const override { return true; }
+};
+
+// The story side's dialogue mode (mode 4), made by the controller's Initialize.
+using DialogModeFactory = std::function<std::unique_ptr<GameMode>(GameCamera* rig)>;
+void SetDialogModeFactory(DialogModeFactory factory);
+std::unique_ptr<GameMode> MakeDialogMode(GameCamera* rig);
