@@ -24,6 +24,21 @@ uint32_t SystemSeedClock()
 }
 
 CExteriorChunk::SeedClock g_seedClock = &SystemSeedClock;
+
+// Entry i of a chunk file's model entries followed by its extra entries; the model entry's view
+// (for its level-of-detail fields), or an empty view for an extra entry.
+GFF4StructView ReadChunkEntry(const GFF4ListView& models, const GFF4ListView& props, uint32_t i,
+                              ModelDescription& description)
+{
+    if (i < models.GetCount())
+    {
+        const GFF4StructView entry = models.GetElement(i);
+        IRoomLayout::ReadModelEntry(entry, description);
+        return entry;
+    }
+    IRoomLayout::ReadPropEntry(props.GetElement(i - models.GetCount()), description);
+    return {};
+}
 }
 
 void ChunkTile::SetRadius(const Math::Vector4f& centre, float radius)
@@ -121,8 +136,6 @@ bool CExteriorChunk::LoadTiles(IAreaLayout* layout)
 
 bool CExteriorChunk::ReadPieceLevel(int32_t level, const YDBase::YDString& file, IAreaLayout* layout)
 {
-    if (file.IsEmpty())
-        return false;
     LayoutDocument document(file);
     if (!document.IsOpen())
         return false;
@@ -132,8 +145,7 @@ bool CExteriorChunk::ReadPieceLevel(int32_t level, const YDBase::YDString& file,
 
     const GFF4ListView models = root.GetListByLabel(Labels::ModelEntries);
     const GFF4ListView props = root.GetListByLabel(Labels::PropEntries);
-    const uint32_t modelCount = models.GetCount();
-    const uint32_t total = modelCount + props.GetCount();
+    const uint32_t total = models.GetCount() + props.GetCount();
     const Math::Vector4f boxCentre(m_boundsCentre, 0.0f);
     for (uint32_t i = 0; i < total; ++i)
     {
@@ -151,17 +163,12 @@ bool CExteriorChunk::ReadPieceLevel(int32_t level, const YDBase::YDString& file,
         ModelDescription description;
         Math::Vector4f centre = boxCentre;
         float radius = 0.0f;
-        if (i < modelCount)
+        const GFF4StructView entry = ReadChunkEntry(models, props, i, description);
+        if (!entry.IsEmpty())
         {
-            const GFF4StructView entry = models.GetElement(i);
-            ReadModelEntry(entry, description);
             if (entry.HasField(Labels::LodCentre))
                 centre = Math::Vector4f(entry.GetVector3ByLabel(Labels::LodCentre, Math::Vector3f(0, 0, 0)), 0.0f);
             radius = entry.GetFloatByLabel(Labels::LodRadius, 0.0f);
-        }
-        else
-        {
-            ReadPropEntry(props.GetElement(i - modelCount), description);
         }
         if (radius == 0.0f && !description.request.modelName.IsEmpty())
             radius = DefaultTileRadius;
@@ -183,15 +190,11 @@ void CExteriorChunk::LoadAreaDescription(ChunkManager& layout)
     GraphicsStructures::GraphicsStructuresManager& manager = GraphicsStructures::GetGraphicsStructuresManager();
     const GFF4ListView models = root.GetListByLabel(Labels::ModelEntries);
     const GFF4ListView props = root.GetListByLabel(Labels::PropEntries);
-    const uint32_t modelCount = models.GetCount();
-    const uint32_t total = modelCount + props.GetCount();
+    const uint32_t total = models.GetCount() + props.GetCount();
     for (uint32_t i = 0; i < total; ++i)
     {
         ModelDescription description;
-        if (i < modelCount)
-            ReadModelEntry(models.GetElement(i), description);
-        else
-            ReadPropEntry(props.GetElement(i - modelCount), description);
+        ReadChunkEntry(models, props, i, description);
         std::unique_ptr<Graphics::IBaseObject> model = manager.CreateObjectFromRequest(description.request);
         if (!model)
             continue;

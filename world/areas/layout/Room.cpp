@@ -35,8 +35,7 @@ bool CRoom::LoadDescription(const YDBase::YDString& file, IAreaLayout* layout)
 {
     if (m_descriptionRead)
         return true;
-    if (file.IsEmpty())
-        return false;
+    // An empty name opens nothing.
     LayoutDocument document(file);
     if (!document.IsOpen())
         return false;
