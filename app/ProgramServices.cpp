@@ -24,6 +24,8 @@
 #include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/renderer/GraphicsInternal.h"
 #include "graphics/renderer/ScreenFadeController.h"
+#include "graphics/models/HeadlessGraphicsStructures.h"
+#include "graphics/scene/HeadlessVegetation.h"
 #include "graphics/scene/SceneInstance.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/screens/CKeyboardLCD.h"
@@ -216,6 +218,12 @@ void RegisterProgramServices()
         return std::shared_ptr<void>(built);
     };
     Ydrin::RegisterAppServiceFactories(factories);
+    // Without a renderer the models are empty objects and the vegetation plants no trees; area
+    // layouts place, count and remove them all the same.
+    static GraphicsStructures::HeadlessGraphicsStructures graphicsStructures;
+    GraphicsStructures::GraphicsStructuresManager::Install(&graphicsStructures);
+    static GraphicsStructures::HeadlessVegetation vegetation;
+    GraphicsStructures::VegetationServices::Install(&vegetation);
 
     Client::GameLayerFactories game;
     game.gameModeController = [] { return std::make_unique<GameModeController>(); };
@@ -260,6 +268,8 @@ void RegisterProgramServices()
 
 void UnregisterProgramServices()
 {
+    GraphicsStructures::GraphicsStructuresManager::Install(nullptr);
+    GraphicsStructures::VegetationServices::Install(nullptr);
     UninstallPlacementServices();
     GetSaveParticipants() = SaveParticipants{};
     UninstallWorldServices();

@@ -142,6 +142,8 @@ public:
     void PrepareFailureTexts() override { LoadCoreTalkTable(); }
     YDBase::YDString GetTalkTableString(uint32_t stringId) override;
     int32_t GetGameMode() const override;
+    // The player's area keeps the game paused while rooms of its layout are pending.
+    bool IsPlayerAreaStreaming() const override;
     void ClearAutoLoginFlag() override { m_startupMovies = 0; }
     int32_t GetStartupMoviesFlag() const { return m_startupMovies; }
     void ResumeGame() override;

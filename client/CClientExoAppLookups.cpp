@@ -186,6 +186,12 @@ ObjectId CClientExoApp::GetPlayerAreaId() const
     return areas->GetCreatureAreaId(creature);
 }
 
+bool CClientExoApp::IsPlayerAreaStreaming() const
+{
+    const Client::IGameArea* area = GetPlayerArea();
+    return area && area->HasPendingRooms();
+}
+
 Client::IGameArea* CClientExoApp::GetPlayerArea() const
 {
     const ObjectId areaId = GetPlayerAreaId();

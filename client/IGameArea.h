@@ -25,6 +25,8 @@ public:
     // Clears the cached state of every room's two render resources so the renderer rebuilds them.
     virtual void InvalidateRoomRenderStates() = 0;
     virtual void UpdateAudioVolumes(const Math::Vector3f& listenerPosition) = 0;
+    // Whether rooms of the area's layout must finish loading before play goes on.
+    virtual bool HasPendingRooms() const { return false; }
 };
 
 class IAreaDirectory

@@ -1,6 +1,7 @@
 #pragma once
 // The physics scene as the world's objects use it: capsule character controllers that keep
-// creatures out of each other and out of the static world, and the capsule overlap test. The
+// creatures out of each other and out of the static world, the capsule overlap test, and the
+// all-hits ray by which an area's layout finds the room under a point. The
 // physics layer implements it behind an area's scene; an area without a physics scene gives its
 // creatures no controller.
 //
@@ -65,6 +66,15 @@ public:
     virtual int32_t Release() { return 1; }
 };
 
+// One hit of a ray: where, the room of the shape hit (-1: none) and the shape's flags (bit 2: a
+// shape that belongs to no room's floor).
+struct RayHit
+{
+    Math::Vector3f point{0.0f, 0.0f, 0.0f};
+    int32_t roomId = -1;
+    uint32_t flags = 0;
+};
+
 class IPhysicsScene
 {
 public:
@@ -75,5 +85,9 @@ public:
     // the mask that belongs to none of the ignored objects.
     virtual bool OverlapCapsule(const Math::Vector3f& a, const Math::Vector3f& b, float radius, uint32_t groupMask,
                                 const std::vector<ObjectId>& ignored) = 0;
+    // Every hit of the ray from start along direction, without a distance limit, on shapes of the
+    // groups in the mask, appended in the order the scene reports them.
+    virtual void RaycastAll(const Math::Vector3f& start, const Math::Vector3f& direction, uint32_t groupMask,
+                            std::vector<RayHit>& hits) = 0;
 };
 }

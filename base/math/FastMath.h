@@ -3,6 +3,8 @@
 // sine and arctangent that interpolated rotations are built from. Their exact results are part of
 // what animation and cameras produce, so every step is fixed here rather than left to the library.
 
+#include <cstdint>
+
 namespace Math
 {
 // Estimates correct to within 1.5 x 2^-12 relative error, the bound of the processors' own
@@ -23,4 +25,8 @@ float SinApprox(float x);
 // atan2(y, x) for y, x >= 0, by a fixed polynomial on the smaller over the larger operand;
 // the result lies in [0, pi/2].
 float AtanApprox(float y, float x);
+
+// x raised to the power n by repeated squaring over the bits of |n|; 1 / x^|n| for a negative n;
+// 1 for n = 0. Damping per elapsed step multiplies in this order, so the steps are fixed here.
+float PowInt(float x, int32_t n);
 }

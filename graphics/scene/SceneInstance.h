@@ -1,13 +1,18 @@
 #pragma once
-// Graphics::ISceneInstance and GraphicsStructures::SceneCamera as the application frame creates
-// them: a scene with its camera, and the camera's interface scene. Objects, layers, occlusion and
-// emitters come with the scene graph itself.
+// The scene as the program has it without a renderer: Graphics::SceneInstance keeps what is put in
+// it (objects, room models, forests, the layout, the current room, the wind world) so that adds and
+// removals balance, and answers the main light from its layout; GraphicsStructures::SceneCamera and
+// SceneSetup are how the application frame gives scenes their cameras.
 
 #include "base/app/services/IGraphicsInternal.h"
+#include "base/app/services/ISceneInstance.h"
 #include "base/text/YDString.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace GraphicsStructures
 {
@@ -29,15 +34,53 @@ public:
 
 namespace Graphics
 {
-class ISceneInstance
+class SceneInstance final : public ISceneInstance
 {
 public:
-    virtual ~ISceneInstance() = default;
+    ~SceneInstance() override;
+
+    void SetLayout(IAreaLayout* layout) override { m_layout = layout; }
+    IAreaLayout* GetLayout() const override { return m_layout; }
+    void SetCurrentRoom(IRoomLayout* room) override { m_currentRoom = room; }
+    IRoomLayout* GetCurrentRoom() const override { return m_currentRoom; }
+
+    void AddObject(IBaseObject* object) override;
+    void RemoveObject(IBaseObject* object) override;
+    void AddRoomObject(IBaseObject* object, IRoomLayout* room, const RoomObjectPlacement& placement) override;
+    void RemoveRoomObjects(IRoomLayout* room) override;
+
+    void SetWindWorld(bool on) override;
+    bool HasWindWorld() const override { return m_windWorld; }
+    void SetWorldWind(GraphicsStructures::SpeedTreeWind* wind) override { m_wind = m_windWorld ? wind : nullptr; }
+
+    void SetOcclusionDetailFlag(bool on) override { m_detailFlag = on; }
+    void RegisterForest(GraphicsStructures::SpeedTreeForest* forest) override;
+    void UnregisterForest(GraphicsStructures::SpeedTreeForest* forest) override { m_forests.erase(forest); }
+
+    // An exterior layout's own main light; an interior one's is the current room's direction.
+    bool GetMainLight(MainLight& light) const override;
+
+    // What is in the scene now.
+    size_t GetObjectCount() const { return m_objects.size() + m_roomObjects.size(); }
+    size_t GetForestCount() const { return m_forests.size(); }
+    bool GetOcclusionDetailFlag() const { return m_detailFlag; }
+    GraphicsStructures::SpeedTreeWind* GetWorldWind() const { return m_wind; }
 
     // Shared by scenes that use one camera.
     std::shared_ptr<GraphicsStructures::SceneCamera> camera;
     // An interface scene belongs to the camera that made it.
-    std::unique_ptr<ISceneInstance> ownedGUIScene;
+    std::unique_ptr<SceneInstance> ownedGUIScene;
+
+private:
+    IAreaLayout* m_layout = nullptr;
+    IRoomLayout* m_currentRoom = nullptr;
+    std::set<IBaseObject*> m_objects;
+    // Room models by object, with the room they belong to.
+    std::map<IBaseObject*, IRoomLayout*> m_roomObjects;
+    std::set<GraphicsStructures::SpeedTreeForest*> m_forests;
+    bool m_windWorld = false;
+    GraphicsStructures::SpeedTreeWind* m_wind = nullptr;
+    bool m_detailFlag = false;
 };
 }
 
@@ -46,7 +89,7 @@ namespace GraphicsStructures
 class SceneSetup final : public Ydrin::ISceneSetup
 {
 public:
-    Graphics::ISceneInstance* NewSceneInstance() override { return new Graphics::ISceneInstance(); }
+    Graphics::ISceneInstance* NewSceneInstance() override { return new Graphics::SceneInstance(); }
     void DeleteSceneInstance(Graphics::ISceneInstance* scene) override { delete scene; }
     void CreateCamera(Graphics::ISceneInstance* scene, const YDBase::YDString& name, float fieldOfView, float nearPlane,
                       float farPlane, int32_t width, int32_t height, bool main,

@@ -5,6 +5,8 @@
 // reason its default still stands.
 
 #include "app/ProgramServices.h"
+#include "base/app/services/IGraphicsStructures.h"
+#include "base/app/services/IVegetation.h"
 #include "client/GameLayerServices.h"
 #include "client/story/CutsceneServices.h"
 #include "gamemodes/InterfaceServices.h"
@@ -73,6 +75,8 @@ const std::vector<Seam>& Seams()
         {"PlayerInteraction", nullptr, "the explore, combat and conversation modes' orders are not built"},
         {"CutsceneServices", nullptr, "the cutscene player is not built"},
         {"ItemRules", nullptr, "its default reads the game's rules object: the default is the owner"},
+        {"GraphicsStructuresManager", &IsInstalled<GraphicsStructures::GraphicsStructuresManager>},
+        {"VegetationServices", &IsInstalled<GraphicsStructures::VegetationServices>},
         {"CombatRecords", nullptr, "the combat layer that keeps the creatures' combat records is not built"},
     };
     return seams;

@@ -1,6 +1,7 @@
 #include "world/areas/CCArea.h"
 
 #include "base/log/Log.h"
+#include "world/areas/layout/ChunkManager.h"
 #include "client/CClientExoApp.h"
 #include "resources/gff32/CResGFF.h"
 #include "resources/manager/ResourceManager.h"
@@ -75,9 +76,32 @@ bool CCArea::Load()
         if (found && !tag.IsEmpty())
             m_tag = tag;
         m_displayName = file.ReadFieldLocString(top, "Name", found).GetText();
+        const YDBase::YDString layoutName = file.ReadFieldString(top, "Layout", found);
+        if (found && !layoutName.IsEmpty())
+        {
+            // An area that names a layout it cannot read cannot be shown: its load fails.
+            auto layout = std::make_unique<YD::ChunkManager>();
+            if (!layout->Load(layoutName))
+            {
+                QM_LOG(Error, u"Areas: area \"%ls\" cannot read its layout \"%ls\"", m_resourceName.c_str(),
+                       layoutName.c_str());
+                return false;
+            }
+            m_layout = std::move(layout);
+        }
     }
     m_loaded = true;
     return true;
+}
+
+IAreaLayout* CCArea::GetLayout() const
+{
+    return m_layout.get();
+}
+
+bool CCArea::HasPendingRooms() const
+{
+    return m_layout && m_layout->HasPendingRooms();
 }
 
 YDBase::YDString CCArea::GetDisplayName() const

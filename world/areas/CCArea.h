@@ -36,6 +36,11 @@
 
 class CCObject;
 class CScriptEvent;
+class IAreaLayout;
+namespace YD
+{
+class ChunkManager;
+}
 
 class CCArea final : public CGameObject,
                      public Client::IModuleArea,
@@ -77,6 +82,10 @@ public:
     void InvalidateRoomRenderStates() override {}
     // The ambient volumes come with the area's triggers; until then none follows the listener.
     void UpdateAudioVolumes(const Math::Vector3f&) override {}
+    bool HasPendingRooms() const override;
+
+    // The layout named by the area file's "Layout"; null for an area that names none.
+    IAreaLayout* GetLayout() const;
 
     // --- IPlacementArea ---
     ObjectId GetAreaObjectId() const override { return GetId(); }
@@ -188,6 +197,7 @@ private:
     YDBase::YDString m_resourceName;
     YDBase::YDString m_tag;
     YDBase::YDString m_displayName;
+    std::unique_ptr<YD::ChunkManager> m_layout;
     bool m_loaded = false;
     bool m_beingDestroyed = false;
     std::vector<ObjectId> m_objects;

@@ -130,3 +130,21 @@ TEST(FastMath, AtanApproxStaysWithinItsPublishedBoundInTheFirstQuadrant)
     // The second octant adds the engine's half pi, not the exact one.
     EXPECT_EQ(Math::AtanApprox(1.0f, 0.0f), 1.570795f);
 }
+
+TEST(FastMathTest, PowIntSquaresOverTheExponentsBits)
+{
+    struct Case
+    {
+        float x;
+        int32_t n;
+        float expected;
+    };
+    const Case cases[] = {{0.9f, 0, 1.0f},  {0.9f, 1, 0.9f},        {2.0f, 10, 1024.0f},
+                          {2.0f, -3, 0.125f}, {-2.0f, 3, -8.0f},     {0.5f, INT32_MIN, INFINITY},
+                          {1.0f, INT32_MIN, 1.0f}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Math::PowInt(c.x, c.n), c.expected) << c.x << "^" << c.n;
+    // The damping factor over six steps multiplies 0.9^4 by 0.9^2, as the bits of 6 say.
+    const float x2 = 0.9f * 0.9f;
+    EXPECT_EQ(Math::PowInt(0.9f, 6), x2 * (x2 * x2));
+}

@@ -5,7 +5,11 @@
 #include "client/CClientExoApp.h"
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
+#include "resources/gff4/GFF4Document.h"
+#include "resources/gff4/GFF4Struct.h"
+#include "resources/gff4/GFF4StructDefinition.h"
 #include "world/areas/CCArea.h"
+#include "world/areas/IAreaLayout.h"
 #include "world/core/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
@@ -64,4 +68,36 @@ TEST_F(Area, TakesTheIdItsListAsksFor)
     EXPECT_EQ(area.GetAreaId(), 0x4242u);
     EXPECT_EQ(area.GetResourceName(), YDBase::YDString(u"x"));
 }
+}
+
+TEST_F(Area, LoadsTheLayoutItsAreaFileNamesAndFailsWithoutIt)
+{
+    Gff32Test::Builder withLayout;
+    withLayout.String(0, "Tag", "Hall");
+    withLayout.String(0, "Layout", "hall_layout");
+    const std::vector<uint8_t> bytes = withLayout.Write("ARE ");
+    folder.Add("hall.are", std::string(bytes.begin(), bytes.end()));
+    folder.Add("hall_layout.arl", "GFF V4.0 but cut");
+
+    // The layout file is no GFF V4.0 file: the area cannot be shown.
+    auto broken = std::make_unique<CCArea>(u"hall", InvalidObjectId);
+    EXPECT_FALSE(broken->Load());
+    EXPECT_EQ(broken->GetLayout(), nullptr);
+    broken.reset();
+
+    // An empty interior layout written by the document loads.
+    GFF4Document document;
+    GFF4StructDefinition root(0);
+    root.AddField(3122, GFF4::UInt8);
+    ASSERT_EQ(document.SetRootStructDefinition(root), 0);
+    ASSERT_TRUE(document.ApplySchema());
+    document.GetRootStruct().SetByteField(3122, 0);
+    std::vector<uint8_t> layout;
+    ASSERT_TRUE(document.Serialize(layout));
+    folder.Add("hall_layout.arl", std::string(layout.begin(), layout.end()));
+    auto area = std::make_unique<CCArea>(u"hall", InvalidObjectId);
+    ASSERT_TRUE(area->Load());
+    ASSERT_NE(area->GetLayout(), nullptr);
+    EXPECT_EQ(area->GetLayout()->GetKind(), IAreaLayout::KindInterior);
+    EXPECT_FALSE(area->HasPendingRooms());
 }

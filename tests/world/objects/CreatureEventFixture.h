@@ -248,6 +248,21 @@ struct PhysicsScene final : Physics::IPhysicsScene
         last = controller.get();
         return controller;
     }
+    void RaycastAll(const Math::Vector3f& start, const Math::Vector3f& direction, uint32_t mask,
+                    std::vector<Physics::RayHit>& hits) override
+    {
+        rays.push_back({start, direction, mask});
+        hits.insert(hits.end(), rayHits.begin(), rayHits.end());
+    }
+    struct Ray
+    {
+        Math::Vector3f start;
+        Math::Vector3f direction;
+        uint32_t mask;
+    };
+    // What every ray hits, in this order.
+    std::vector<Physics::RayHit> rayHits;
+    std::vector<Ray> rays;
     bool OverlapCapsule(const Math::Vector3f& a, const Math::Vector3f& b, float radius, uint32_t mask,
                         const std::vector<ObjectId>& ignored) override
     {

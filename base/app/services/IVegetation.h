@@ -1,0 +1,91 @@
+#pragma once
+// The vegetation as area layouts use it: the tree library of an exterior area, the forests its
+// chunks plant trees into, and the vegetation wind. The scene graph's vegetation installs its
+// services over the defaults, which make none of them (an area without trees or wind).
+//
+// Update thread only.
+
+#include "base/app/services/InstalledService.h"
+#include "base/math/Quaternion.h"
+#include "base/math/Vector3f.h"
+#include "base/math/Vector4f.h"
+#include "base/text/YDString.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Physics
+{
+class IPhysicsScene;
+}
+
+namespace GraphicsStructures
+{
+class SpeedTreeWind
+{
+public:
+    virtual ~SpeedTreeWind() = default;
+    // Reads the wind's settings from the GFF V4.0 resource of that name; false when it cannot.
+    virtual bool Load(const YDBase::YDString& resourceName) = 0;
+    virtual Math::Vector3f GetDirection() const = 0;
+    virtual float GetStrength() const = 0;
+};
+
+// One tree of a forest, placed in world space.
+struct SpeedTreeInstance
+{
+    Math::Vector3f position;
+    Math::Quaternion orientation;
+    float scale = 0.0f;
+    // 0 to 99, varying the trees of one model.
+    int32_t randomValue = 0;
+    Math::Vector4f colour{1.0f, 1.0f, 1.0f, 1.0f};
+    uint8_t flag = 0;
+    // The physics scene that gets the tree's collision objects; null for none.
+    Physics::IPhysicsScene* physics = nullptr;
+};
+
+class SpeedTreeForest
+{
+public:
+    virtual ~SpeedTreeForest() = default;
+    virtual void AddInstance(int32_t treeIndex, const SpeedTreeInstance& instance) = 0;
+    virtual void SetFlag(bool on) = 0;
+    virtual void RecomputeBounds() = 0;
+};
+
+struct SpeedTreeModel
+{
+    YDBase::YDString name;
+    bool hasCollisionObjects = false;
+};
+
+class SpeedTreeLibrary
+{
+public:
+    virtual ~SpeedTreeLibrary() = default;
+    virtual bool AcceptsTrees() const = 0;
+    virtual void Advance(float frameSeconds) = 0;
+    virtual void SetWindTime(double seconds) = 0;
+    // The library's default wind, set up from a wind's direction and strength when there is one.
+    virtual void SetDefaultWind(const Math::Vector3f& direction, float strength) = 0;
+    virtual void AddTreeModel(const YDBase::YDString& name, float sizeA, float sizeB) = 0;
+    virtual void Finish() = 0;
+    // Null for an index the library does not hold.
+    virtual const SpeedTreeModel* GetTreeModel(int32_t index) const = 0;
+    // The trees' light: a direction with its weight, and a colour.
+    virtual void SetLight(const Math::Vector3f& direction, float weight, const Math::Vector4f& colour) = 0;
+};
+
+class VegetationServices : public InstalledService<VegetationServices>
+{
+public:
+    virtual ~VegetationServices() = default;
+    virtual std::unique_ptr<SpeedTreeLibrary> CreateTreeLibrary() { return nullptr; }
+    virtual std::unique_ptr<SpeedTreeForest> CreateForest(const YDBase::YDString& /*name*/, int32_t /*index*/)
+    {
+        return nullptr;
+    }
+    virtual std::unique_ptr<SpeedTreeWind> CreateWind(int32_t /*kind*/) { return nullptr; }
+};
+}

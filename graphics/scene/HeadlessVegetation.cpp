@@ -1,0 +1,54 @@
+#include "graphics/scene/HeadlessVegetation.h"
+
+namespace GraphicsStructures
+{
+namespace
+{
+class HeadlessTreeLibrary final : public SpeedTreeLibrary
+{
+public:
+    bool AcceptsTrees() const override { return false; }
+    void Advance(float) override {}
+    void SetWindTime(double) override {}
+    void SetDefaultWind(const Math::Vector3f&, float) override {}
+    void AddTreeModel(const YDBase::YDString&, float, float) override {}
+    void Finish() override {}
+    const SpeedTreeModel* GetTreeModel(int32_t) const override { return nullptr; }
+    void SetLight(const Math::Vector3f&, float, const Math::Vector4f&) override {}
+};
+
+class HeadlessForest final : public SpeedTreeForest
+{
+public:
+    void AddInstance(int32_t, const SpeedTreeInstance&) override { ++m_instances; }
+    void SetFlag(bool) override {}
+    void RecomputeBounds() override {}
+
+private:
+    int32_t m_instances = 0;
+};
+
+class HeadlessWind final : public SpeedTreeWind
+{
+public:
+    bool Load(const YDBase::YDString&) override { return false; }
+    Math::Vector3f GetDirection() const override { return Math::Vector3f(0.0f, 0.0f, 0.0f); }
+    float GetStrength() const override { return 0.0f; }
+};
+}
+
+std::unique_ptr<SpeedTreeLibrary> HeadlessVegetation::CreateTreeLibrary()
+{
+    return std::make_unique<HeadlessTreeLibrary>();
+}
+
+std::unique_ptr<SpeedTreeForest> HeadlessVegetation::CreateForest(const YDBase::YDString&, int32_t)
+{
+    return std::make_unique<HeadlessForest>();
+}
+
+std::unique_ptr<SpeedTreeWind> HeadlessVegetation::CreateWind(int32_t)
+{
+    return std::make_unique<HeadlessWind>();
+}
+}
