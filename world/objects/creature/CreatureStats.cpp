@@ -355,6 +355,10 @@ void CCCreatureStats::LoadFromGff(const GFF4Struct& data)
 {
     if (data.IsEmpty())
         return;
+    // Only a creature that kept abilities of its own saved second properties: it has them again
+    // even when the party takes it back only after this load.
+    if (data.GetGenericList(CreaturePropertySet::SecondListField).GetCount() > 0)
+        LoadSecondProperties();
     m_properties.LoadFromGff(data, IncludesSharedProperties());
     for (const auto& [field, type] : StatsAbilityLists)
     {
