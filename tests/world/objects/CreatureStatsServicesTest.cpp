@@ -1,5 +1,5 @@
 // The default creature stats services where they act on the creature's own data: quick-slot
-// assignment, modal abilities and property writes.
+// assignment and modal abilities; and the stats' own property writes.
 
 #include "ObjectTransformFakes.h"
 
