@@ -20,15 +20,15 @@ constexpr int32_t PropertiesPerRange = 200;
 struct Property final : CreatureProperty
 {
     explicit Property(float value_) : value(value_) {}
-    const CreaturePropertyKind* GetKind() const override { return &kind; }
+    int32_t GetKind() const override { return CreaturePropertyKind::Attribute; }
+    CreatureProperty* Clone(CreaturePropertySet*) const override { return new Property(value); }
+    uint32_t GetGffStructType() const override { return 0; }
     float GetTotal() const override { return value; }
     void SetBase(float base) override { value = base; }
     float GetBase() const override { return value; }
-    float GetModifier() const override { return 0.0f; }
     float GetCurrent() const override { return value; }
     void SetCurrent(float current) override { value = current; }
 
-    CreaturePropertyKind kind{1};
     float value;
 };
 
@@ -37,23 +37,26 @@ struct Fixture
 {
     Fixture()
     {
-        for (int32_t i = 0; i < 3 * PropertiesPerRange; ++i)
-            storage.push_back(std::make_unique<Property>(static_cast<float>(i)));
         std::vector<CreatureProperty*>* ranges[] = {&set.GetOwnProperties(), &set.GetSecondProperties(),
                                                     &CreaturePropertySet::GetSharedProperties()};
         for (int32_t range = 0; range < 3; ++range)
         {
             for (int32_t i = 0; i < PropertiesPerRange; ++i)
             {
-                Property* property = storage[static_cast<size_t>(range * PropertiesPerRange + i)].get();
-                ranges[range]->push_back(i % 5 == 4 ? nullptr : property);
-                plain.push_back(i % 5 == 4 ? 0.0f : property->value);
+                // The set owns its own and second arrays; the shared one is emptied below.
+                const auto value = static_cast<float>(range * PropertiesPerRange + i);
+                ranges[range]->push_back(i % 5 == 4 ? nullptr : new Property(value));
+                plain.push_back(i % 5 == 4 ? 0.0f : value);
             }
         }
     }
-    ~Fixture() { CreaturePropertySet::GetSharedProperties().clear(); }
+    ~Fixture()
+    {
+        for (CreatureProperty* property : CreaturePropertySet::GetSharedProperties())
+            delete property;
+        CreaturePropertySet::GetSharedProperties().clear();
+    }
 
-    std::vector<std::unique_ptr<Property>> storage;
     CreaturePropertySet set;
     std::vector<float> plain;
 };

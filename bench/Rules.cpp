@@ -4,6 +4,9 @@
 // CRules: a table merged from four files of 5,000 rows each (ids interleaved across the files,
 // so the merge really sorts), reached by table id through the master table; reads of an int
 // column by row id and column hash, against std::unordered_map lookups of (row id, column hash).
+// A million cell reads of one named column ("NameStrRef") by random row ids: with the column's hash
+// computed by the compiler, with the lower-cased name hashed on every read (what a caller holding
+// only the name pays), and std::unordered_map<uint32_t, int> finds of the same rows.
 // Talk tables: 20,000 strings in 24,000 slots; lookups of present ids copying the text out,
 // against std::unordered_map<uint32_t, std::u16string> lookups copying the same text.
 #include "tests/resources/manager/ResourceTestSupport.h"
@@ -13,6 +16,7 @@
 #include "resources/rules/C2DAManager.h"
 #include "resources/rules/CRules.h"
 #include "resources/tlk/LoadedTalkTable.h"
+#include "base/hash/Crc32.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +29,9 @@ constexpr int32_t RowsPerFile = 5000;
 constexpr int32_t Files = 4;
 constexpr int32_t TableId = 20;
 const uint32_t Columns[] = {GdaTest::H(u"a"), GdaTest::H(u"b"), GdaTest::H(u"c"), GdaTest::H(u"d")};
+constexpr uint32_t NamedColumn = Crc32Wide(u"namestrref");
+static_assert(NamedColumn != 0);
+constexpr int32_t ReadsPerRun = 1000000;
 
 void NoPause(uint32_t)
 {
@@ -46,10 +53,13 @@ struct RulesFixture
             t.columns = {{GdaTest::H(u"ID"), GdaTest::Kind::Int}};
             for (const uint32_t hash : Columns)
                 t.columns.push_back({hash, GdaTest::Kind::Int});
+            t.columns.push_back({NamedColumn, GdaTest::Kind::Int});
             for (int32_t r = 0; r < RowsPerFile; ++r)
             {
                 const int32_t id = r * Files + f;
-                t.rows.push_back({GdaTest::I(id), GdaTest::I(id), GdaTest::I(id * 2), GdaTest::I(id * 3), GdaTest::I(id * 4)});
+                t.rows.push_back({GdaTest::I(id), GdaTest::I(id), GdaTest::I(id * 2), GdaTest::I(id * 3), GdaTest::I(id * 4),
+                                  GdaTest::I(id * 5)});
+                named[id] = id * 5;
                 for (int32_t c = 0; c < 4; ++c)
                     baseline[(uint64_t(uint32_t(id)) << 32) | Columns[c]] = id * (c + 1);
             }
@@ -63,6 +73,7 @@ struct RulesFixture
     ResManTest::ScratchFolder scratch;
     CRules rules;
     std::unordered_map<uint64_t, int32_t> baseline;
+    std::unordered_map<uint32_t, int32_t> named;
 };
 
 RulesFixture& Rules()
@@ -108,6 +119,75 @@ void BM_HashMapGetInt(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HashMapGetInt);
+
+std::vector<int32_t> RandomRows()
+{
+    std::mt19937 random(11);
+    std::vector<int32_t> rows(4096);
+    for (int32_t& row : rows)
+        row = static_cast<int32_t>(random() % (RowsPerFile * Files));
+    return rows;
+}
+
+// The column by its compile-time hash.
+void BM_MillionReadsConstantColumn(benchmark::State& state)
+{
+    RulesFixture& fixture = Rules();
+    const auto rows = RandomRows();
+    for (auto _ : state)
+    {
+        int64_t sum = 0;
+        for (int32_t i = 0; i < ReadsPerRun; ++i)
+        {
+            int32_t value = 0;
+            fixture.rules.Get2DAInt(TableId, rows[static_cast<size_t>(i) & 4095], NamedColumn, value);
+            sum += value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_MillionReadsConstantColumn)->Unit(benchmark::kMillisecond);
+
+// The column by its name as it stands in a table, lower-cased and hashed on each read.
+void BM_MillionReadsHashingTheName(benchmark::State& state)
+{
+    RulesFixture& fixture = Rules();
+    const auto rows = RandomRows();
+    const YDBase::YDString name(u"NameStrRef");
+    for (auto _ : state)
+    {
+        int64_t sum = 0;
+        for (int32_t i = 0; i < ReadsPerRun; ++i)
+        {
+            YDBase::YDString lower = name;
+            for (char16_t& c : lower)
+                c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+            int32_t value = 0;
+            fixture.rules.Get2DAInt(TableId, rows[static_cast<size_t>(i) & 4095], Crc32Wide(lower.c_str(), lower.size()),
+                                    value);
+            sum += value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_MillionReadsHashingTheName)->Unit(benchmark::kMillisecond);
+
+void BM_MillionUnorderedMapFinds(benchmark::State& state)
+{
+    RulesFixture& fixture = Rules();
+    const auto rows = RandomRows();
+    for (auto _ : state)
+    {
+        int64_t sum = 0;
+        for (int32_t i = 0; i < ReadsPerRun; ++i)
+        {
+            const auto it = fixture.named.find(static_cast<uint32_t>(rows[static_cast<size_t>(i) & 4095]));
+            sum += it != fixture.named.end() ? it->second : 0;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_MillionUnorderedMapFinds)->Unit(benchmark::kMillisecond);
 
 struct TalkFixture
 {

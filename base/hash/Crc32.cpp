@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <string>
 
 namespace
 {
@@ -31,10 +30,8 @@ uint32_t Crc32(const void* data, size_t length)
     return static_cast<uint32_t>(Continue(crc32(0L, Z_NULL, 0), static_cast<const unsigned char*>(data), length));
 }
 
-uint32_t Crc32Wide(const char16_t* text, size_t length)
+uint32_t Crc32Detail::WideAtRunTime(const char16_t* text, size_t length)
 {
-    if (!text || length == 0)
-        return 0;
     uLong crc = crc32(0L, Z_NULL, 0);
     if constexpr (std::endian::native == std::endian::little)
     {
@@ -57,9 +54,4 @@ uint32_t Crc32Wide(const char16_t* text, size_t length)
         }
     }
     return static_cast<uint32_t>(crc);
-}
-
-uint32_t Crc32Wide(const char16_t* text)
-{
-    return text ? Crc32Wide(text, std::char_traits<char16_t>::length(text)) : 0;
 }

@@ -8,13 +8,53 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // CRC-32 of `length` bytes; 0 for an empty input.
 uint32_t Crc32(const void* data, size_t length);
 
+namespace Crc32Detail
+{
+// zlib's table-driven code, for hashes taken while the program runs.
+uint32_t WideAtRunTime(const char16_t* text, size_t length);
+
+// Bit by bit: slow, but usable by the compiler, so that a rules column or member name known in
+// the source is hashed once, while the program is built.
+constexpr uint32_t WideAtCompileTime(const char16_t* text, size_t length)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; ++i)
+    {
+        for (const uint32_t byte : {static_cast<uint32_t>(text[i] & 0xFF), static_cast<uint32_t>(text[i] >> 8)})
+        {
+            crc ^= byte;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+}
+
 // CRC-32 of the first `length` characters of a wide text taken as their UTF-16LE bytes (low byte
 // first), so it equals Crc32 over the same text stored as UTF-16LE on any host. 0 for length 0.
-uint32_t Crc32Wide(const char16_t* text, size_t length);
+// In a constant expression the compiler computes it: `constexpr uint32_t c = Crc32Wide(u"name");`.
+constexpr uint32_t Crc32Wide(const char16_t* text, size_t length)
+{
+    if (!text || length == 0)
+        return 0;
+    if (std::is_constant_evaluated())
+        return Crc32Detail::WideAtCompileTime(text, length);
+    return Crc32Detail::WideAtRunTime(text, length);
+}
 
 // The same over a zero-terminated text; null counts as empty.
-uint32_t Crc32Wide(const char16_t* text);
+constexpr uint32_t Crc32Wide(const char16_t* text)
+{
+    if (!text)
+        return 0;
+    size_t length = 0;
+    while (text[length] != 0)
+        ++length;
+    return Crc32Wide(text, length);
+}

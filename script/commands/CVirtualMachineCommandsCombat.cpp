@@ -640,7 +640,6 @@ int32_t CVirtualMachineCommands::ExecuteCommandChangeEffectModifyProperty(int32_
     CCCreatureStats* stats = creature ? creature->GetStats() : nullptr;
     if (!stats)
         return 0;
-    CreatureStatsServices& services = CreatureStatsServices::Get();
     const float sign = id == RemoveEffectModifyProperty ? -1.0f : 1.0f;
     for (uint32_t i = 0; i < 3; ++i)
     {
@@ -652,10 +651,10 @@ int32_t CVirtualMachineCommands::ExecuteCommandChangeEffectModifyProperty(int32_
         if (property == AllAttributes)
         {
             for (int32_t attribute = 1; attribute <= 6; ++attribute)
-                services.AddPropertyModifier(*stats, attribute, value);
+                stats->AddPropertyModifier(attribute, value, true);
         }
         else
-            services.AddPropertyModifier(*stats, property, value);
+            stats->AddPropertyModifier(property, value, true);
     }
     return 0;
 }

@@ -83,9 +83,9 @@ int32_t CVirtualMachineCommands::ExecuteCommandCreatureStamina(int32_t id, int32
     if (!stats)
         return 0;
     if (id == SetMaxStamina || id == SetMaxMana)
-        stats->GetProperties().SetPropertyBase(StaminaProperty, static_cast<float>(value));
+        stats->GetProperties().SetBaseById(StaminaProperty, static_cast<float>(value));
     else if (id == SetStamina || id == SetMana)
-        stats->GetProperties().SetPropertyCurrent(StaminaProperty, static_cast<float>(value));
+        stats->GetProperties().SetCurrentById(StaminaProperty, static_cast<float>(value));
     return 0;
 }
 
@@ -129,8 +129,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetCreaturePropertyType(int32_t, 
     if (!PopArguments(creature, property))
         return ErrorPop;
     const CCCreatureStats* stats = ResolveCreatureStats(creature.id);
-    const CreaturePropertyKind* kind = stats ? stats->GetProperties().GetPropertyKind(property) : nullptr;
-    return Push(kind ? kind->id : 0);
+    return Push(stats ? stats->GetProperties().GetKindById(property) : 0);
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandSetCreatureProperty(int32_t id, int32_t)
@@ -144,22 +143,21 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetCreatureProperty(int32_t id, i
     CCCreatureStats* stats = ResolveCreatureStats(creature.id);
     if (!stats)
         return 0;
-    CreatureStatsServices& services = CreatureStatsServices::Get();
     if (id == UpdateProperty)
     {
         // Only what changes by play can move by a delta: the current value and the modifier.
         if (kind == Current)
-            services.AddPropertyCurrent(*stats, property, value);
+            stats->AddPropertyCurrent(property, value, true);
         else if (kind == Modifier)
-            services.AddPropertyModifier(*stats, property, value);
+            stats->AddPropertyModifier(property, value, true);
         return 0;
     }
     switch (kind)
     {
     case Total:
-    case Base: services.SetPropertyValue(*stats, property, value); break;
+    case Base: stats->SetPropertyBase(property, value, true); break;
     case Current: stats->SetPropertyCurrent(property, value, true); break;
-    case Modifier: services.SetPropertyModifier(*stats, property, value); break;
+    case Modifier: stats->SetPropertyModifier(property, value, true); break;
     default: break;
     }
     return 0;

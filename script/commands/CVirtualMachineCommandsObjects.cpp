@@ -522,7 +522,7 @@ bool SetCreatureProperty(CCCreature& creature, int32_t id, int32_t value)
         return true;
     case ClearProperties:
         if (creature.GetStats())
-            creature.GetStats()->GetProperties().ResetOwnProperties();
+            creature.GetStats()->GetProperties().ResetToDefaults();
         return true;
     case SetCreatureIsStatue: creature.SetStatue(value != 0); return true;
     case SetCreatureIsGhost:

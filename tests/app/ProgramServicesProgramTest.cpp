@@ -1,8 +1,8 @@
 // The running program answers its scripts through the owners it built, not through do-nothing
 // defaults: the fixture module's event script logs the game mode while the module loads and, on
-// module start, the hero, the game mode, the time played, a wait command queued on the hero and
-// the area of the object tagged "player", each on the line after its name, and on every game-mode
-// change the new mode and the one left. Script output goes to
+// module start, the hero, the game mode, the time played, a wait command queued on the hero, two
+// of the hero's properties and the area of the object tagged "player", each on the line after its
+// name, and on every game-mode change the new mode and the one left. Script output goes to
 // the log's "Script" channel, which is off unless the log switches file in the program's folder
 // turns it on.
 
@@ -63,6 +63,10 @@ TEST(ProgramServicesProgram, AModuleScriptReachesTheHeroTheGameModeTheTimePlayed
     EXPECT_NE(played, "-1") << "the player counts its time played";
     EXPECT_EQ(LoggedValue(lines, "add-command"), "1") << "the wait command was built and queued";
     EXPECT_EQ(LoggedValue(lines, "queue-size"), "1");
+    // The hero carries the properties of core's rules table 98: property 1 holds at its lower
+    // bound, property 7 is a pool (kind 3).
+    EXPECT_EQ(LoggedValue(lines, "hero-property-1"), "12");
+    EXPECT_EQ(LoggedValue(lines, "hero-property-7-kind"), "3");
     // The player creature carries the tag "player" in the module's tag table and stands in the
     // starting area of the new game.
     EXPECT_EQ(LoggedValue(lines, "tagged-area"), "testarea");

@@ -9,6 +9,7 @@
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "world/areas/PartyServices.h"
 #include "world/core/ObjectRegistry.h"
+#include "world/objects/CCCreature.h"
 
 #include <algorithm>
 
@@ -35,6 +36,14 @@ bool CCParty::AddMember(ObjectId creatureId, int32_t)
     if (creatureId == InvalidObjectId || std::find(m_members.begin(), m_members.end(), creatureId) != m_members.end())
         return false;
     m_members.push_back(creatureId);
+    // A party member keeps abilities of its own, and with them the second (for the hero's kind
+    // also the shared) properties.
+    CGameObject* object = nullptr;
+    if (ObjectRegistry::IsAvailable() && ObjectRegistry::Lookup(creatureId, object) == 0 && object)
+    {
+        if (CCCreature* creature = object->AsCreature(); creature && creature->GetStats())
+            creature->GetStats()->LoadSecondProperties();
+    }
     // The follower lists are the party's second record of the same members: scripts read the
     // hero, the party list and its size from them.
     m_followers.AddToActiveParty(creatureId);

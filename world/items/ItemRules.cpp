@@ -64,6 +64,14 @@ int32_t ItemRules::GetRowCount(int32_t table) const
     return data ? data->GetRowCount() : 0;
 }
 
+int32_t ItemRules::GetRowId(int32_t table, int32_t index) const
+{
+    const CRules* rules = CRules::GetInstance();
+    const M2DA* data = rules && rules->GetManager() ? rules->GetManager()->GetTable(table) : nullptr;
+    const int32_t id = data ? data->GetRowId(index) : -1;
+    return id >= 0 ? id : index;
+}
+
 int32_t ItemRules::IntOr(int32_t table, int32_t row, uint32_t column, int32_t fallback) const
 {
     int32_t value = fallback;

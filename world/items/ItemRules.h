@@ -32,6 +32,9 @@ public:
     virtual bool GetBool(int32_t table, int32_t row, uint32_t column, bool& out) const;
     // The number of rows; 0 for a missing table.
     virtual int32_t GetRowCount(int32_t table) const;
+    // The id of the row at an index, for reading a table row by row; the index itself when the
+    // table does not say.
+    virtual int32_t GetRowId(int32_t table, int32_t index) const;
 
     // Short forms with a default for a missing cell.
     int32_t IntOr(int32_t table, int32_t row, uint32_t column, int32_t fallback) const;

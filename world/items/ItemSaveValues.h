@@ -2,6 +2,8 @@
 // The lists of 32-bit integers that item saves keep (property ids and powers, known recipes) in
 // editable GFF V4.0 structs. A list is used only where the struct declares it as a list of INT32.
 
+#include "resources/gff4/GFF4Types.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -10,7 +12,9 @@ class GFF4Struct;
 namespace ItemSaveValues
 {
 // Sizes the list to the values and writes them; false when the struct has no such list.
-bool WriteIntList(const GFF4Struct& data, uint32_t label, const std::vector<int32_t>& values);
+// A list of UINT32 (`elementType`) takes the same four bytes per value.
+bool WriteIntList(const GFF4Struct& data, uint32_t label, const std::vector<int32_t>& values,
+                  uint32_t elementType = GFF4::Int32);
 // The values of the list; false, with `out` untouched, when the struct has no such list.
-bool ReadIntList(const GFF4Struct& data, uint32_t label, std::vector<int32_t>& out);
+bool ReadIntList(const GFF4Struct& data, uint32_t label, std::vector<int32_t>& out, uint32_t elementType = GFF4::Int32);
 }

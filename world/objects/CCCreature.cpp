@@ -53,7 +53,7 @@ void CCCreature::SetHealthDirect(int32_t health)
     CCCreatureStats* stats = GetStats();
     if (!stats)
         return;
-    stats->GetProperties().SetPropertyCurrent(CCCreatureStats::HealthProperty, static_cast<float>(health));
+    stats->GetProperties().SetCurrentById(CCCreatureStats::HealthProperty, static_cast<float>(health));
     stats->SetDirty(true);
 }
 

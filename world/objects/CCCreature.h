@@ -156,6 +156,9 @@ public:
     ActionProgress& GetActionProgressRecord();
     bool HasActionProgress() const { return m_actionProgress != nullptr; }
     YDBase::YDDynArray<CCreatureAttribute*>& GetAttributeViews() { return m_attributes.MutableValue(); }
+    // "HeroicStats" (or with `party` "HeroicPartyStats"), refilled with `count` new views when it
+    // holds another number.
+    YDBase::YDDynArray<CCreatureAttribute*>& GetHeroicViews(bool party, int32_t count);
 
     // --- interface attributes ---
     bool IsCreatureFlag() const { return m_isCreature.Value(); }
@@ -759,7 +762,11 @@ public:
     void SetInCombat(bool inCombat) { m_inCombat.SetValue(inCombat); }
     // The type of the looping visual effect (0: none).
     int32_t GetLoopingStatusEffect() const { return m_loopingStatusEffect; }
-    void OnProperty8Spent(float amount);
+    // Property 8 (mana or stamina) changed from `before`: script event 64 when it ran out now.
+    void OnManaOrStaminaChanged(float before);
+    // Health changed from `before`; `notify` as the stats' writer was asked. Nothing yet: the
+    // frame update's reaction to health comes with it.
+    void OnHealthChanged(float before, bool notify);
 
     // --- the save structs (CCCreatureSave.cpp, CCCreatureSaveFields.cpp) ---
     // A creature of an area, a party member and the player's creature each have their struct

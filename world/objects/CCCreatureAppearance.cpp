@@ -137,6 +137,8 @@ void CCCreature::SetRace(int32_t race)
 {
     if (m_appearance)
         m_appearance->SetRace(race);
+    if (CCCreatureStats* stats = GetStats())
+        stats->SetRace(race);
 }
 
 int32_t CCCreature::GetRacialType() const

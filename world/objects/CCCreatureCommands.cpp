@@ -20,8 +20,6 @@ namespace
 {
 constexpr int32_t HealthProperty = 7;
 constexpr int32_t StaminaProperty = 8;
-// Flag 2 of the health property follows the plot flag.
-constexpr int32_t PlotHealthFlag = 2;
 constexpr float DegreesToRadians = 0.01745328f;
 // First words of the sub-actions that command updates rewrite.
 constexpr int32_t TurnStep = 16;
@@ -55,7 +53,8 @@ void CCCreature::SetPlot(bool plot)
     if (CCCreatureStats* stats = GetStats())
     {
         if (CreatureProperty* health = stats->GetProperties().Find(HealthProperty))
-            health->SetFlag(PlotHealthFlag, plot);
+            // A plot creature's health does not regenerate.
+            health->SetRegenParameter(CreatureProperty::RegenerationDisabled, plot ? 1 : 0);
     }
 }
 
@@ -66,7 +65,7 @@ void CCCreature::SetImmortal(uint32_t value)
     if (!stats)
         return;
     if (CreatureProperty* health = stats->GetProperties().Find(HealthProperty))
-        health->SetLimitFlag(value != 0 ? 1.0f : 0.0f);
+        health->SetMinimum(value != 0 ? 1.0f : 0.0f);
     stats->SetDirty(true);
 }
 

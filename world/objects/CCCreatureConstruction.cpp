@@ -201,6 +201,22 @@ void CCCreature::DeleteElements(SmartData::ObjectArrayAttribute<T>& array)
     array.MutableValue().Clear();
 }
 
+YDBase::YDDynArray<CCreatureAttribute*>& CCCreature::GetHeroicViews(bool party, int32_t count)
+{
+    SmartData::ObjectArrayAttribute<CCreatureAttribute>& views = party ? m_heroicPartyStats : m_heroicStats;
+    if (views.Value().Size() != count)
+    {
+        DeleteElements(views);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (auto* view = new (std::nothrow) CCreatureAttribute())
+                views.MutableValue().Add(view);
+        }
+        views.NotifyChanged();
+    }
+    return views.MutableValue();
+}
+
 CCCreature::~CCCreature()
 {
     const ObjectId id = GetId();

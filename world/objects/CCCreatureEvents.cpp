@@ -366,6 +366,12 @@ void CCCreature::AIUpdate(float seconds)
     // counting at the timer's end rather than wrapping round.
     if (IsDead() && frameMs > 0)
         m_deadTime = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(m_deadTime) + frameMs, INT32_MAX));
+    // The stats' clock runs for combatants only; their interface views follow once a frame.
+    CCCreatureStats* stats = GetStats();
+    if (stats && m_combatant == 0)
+        stats->RegenerationTick(frameMs, IsInCombat());
+    if (stats)
+        stats->UpdateAttributeViews();
 }
 
 int32_t CCCreature::GetIndexedIntVariable(uint32_t index)

@@ -262,20 +262,20 @@ void CCCreature::SetStatusEffectVariant(uint8_t value)
 
 // --- property 8 ----------------------------------------------------------------------------------
 
-void CCCreature::OnProperty8Spent(float amount)
+void CCCreature::OnManaOrStaminaChanged(float before)
 {
-    if (amount <= 0.0f)
+    const CCCreatureStats* stats = GetStats();
+    if (!stats)
         return;
-    float current = 0.0f;
-    if (const CCCreatureStats* stats = GetStats())
-    {
-        if (const CreatureProperty* property = stats->GetProperties().Find(SpendableProperty))
-            current = property->GetCurrent();
-    }
-    if (current > 0.0f || !IsEventEnabled(Property8SpentEventType))
+    const float current = stats->GetProperties().GetValue(SpendableProperty);
+    if (before <= 0.0f || current > 0.0f || !IsEventEnabled(Property8SpentEventType))
         return;
     auto* event = new CScriptEvent();
     event->SetEventType(Property8SpentEventType);
     event->SetCreator(GetId());
     QueueOnSelf(GetId(), event);
+}
+
+void CCCreature::OnHealthChanged(float, bool)
+{
 }

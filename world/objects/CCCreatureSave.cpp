@@ -161,6 +161,8 @@ bool CCCreature::LoadFromTemplate(const CResGFF& gff, CResStruct top, const GFF4
     if (!gff.IsLoaded() || !CCObject::LoadFromGffStruct(gff, top, flag))
         return false;
     ReadCreatureLabels(gff, top, flag);
+    if (CCCreatureStats* stats = GetStats())
+        stats->LoadFromTemplate(gff, top, flag);
     // The saved fields go over the template's; the id was taken when the creature was made.
     if (saved && !saved->IsEmpty())
         LoadFromSaveGff(*saved);

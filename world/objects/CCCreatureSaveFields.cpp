@@ -8,8 +8,8 @@
 // and a field the struct lacks keeps what the template gave.
 //
 // The equipment, the inventory and the tactics declare, write and read their own fields. The
-// stats and the appearance save what they hold so far: the stats their ability set (the struct
-// "CPS1"), the appearance its type and gender.
+// stats save their properties, ability lists and ability set (the struct "CRS1"), the appearance
+// its type and gender.
 
 #include "world/objects/CCCreature.h"
 
@@ -100,11 +100,12 @@ uint32_t ListOf(int32_t structIndex)
     return GFF4::ListFlag | GFF4::StructFlag | static_cast<uint32_t>(structIndex);
 }
 
-// The stats' struct is held by reference so that a creature whose stats are not saved costs
-// nothing; until the stats save more, their struct is that of the ability set.
+// The stats' struct ("CRS1") is held by reference so that a creature whose stats are not saved
+// costs nothing. Saves of an earlier build hold the ability set's struct there, whose fields the
+// stats read all the same.
 void DeclareStatsField(GFF4StructDefinition& definition, GFF4Document& document)
 {
-    const int32_t stats = AbilitySet::DeclareSaveStruct(document);
+    const int32_t stats = CCCreatureStats::RegisterGffStruct(document);
     if (stats >= 0)
         definition.AddField(StatsField, GFF4::StructFlag | GFF4::ReferenceFlag | static_cast<uint32_t>(stats));
 }
@@ -298,7 +299,7 @@ int32_t CCCreature::DefineSaveStructs(GFF4Document& document)
 void CCCreature::SaveStatsToGff(GFF4Struct& data)
 {
     if (CCCreatureStats* stats = GetStats())
-        stats->GetAbilitySet().SaveToGff(data);
+        stats->SaveToGff(data);
 }
 
 void CCCreature::SaveToGff(GFF4Struct& data)
@@ -419,7 +420,7 @@ void CCCreature::SaveToGff(GFF4Struct& data)
 void CCCreature::LoadStatsFromGff(const GFF4Struct& data)
 {
     if (CCCreatureStats* stats = GetStats())
-        stats->GetAbilitySet().LoadFromGff(data);
+        stats->LoadFromGff(data);
 }
 
 int32_t CCCreature::LoadFromSaveGff(const GFF4Struct& data)

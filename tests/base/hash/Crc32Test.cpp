@@ -60,3 +60,22 @@ TEST(Crc32Test, WideHashesUtf16LittleEndianBytesOfTheGivenLength)
     EXPECT_EQ(Crc32Wide(text.c_str(), 3), Crc32(le.data(), 6));
     EXPECT_NE(Crc32Wide(u"ID"), Crc32Wide(u"id")); // no case folding
 }
+
+// Column and member names are hashed by the compiler where the source names them; the value must
+// be the one the running program computes for the same text, high characters included.
+TEST(Crc32Test, CompileTimeWideHashAgreesWithTheRunTimeOne)
+{
+    static_assert(Crc32Wide(u"id") == 0x66FBC936u);
+    static_assert(Crc32Wide(u"") == 0u);
+    constexpr const char16_t* texts[] = {u"a", u"namestrref", u"creatureprop", u"Ab\u00E9\u20AC\uFFFFz",
+                                         u"a name of more than thirty-two characters in all"};
+    constexpr uint32_t atCompileTime[] = {Crc32Wide(texts[0]), Crc32Wide(texts[1]), Crc32Wide(texts[2]),
+                                          Crc32Wide(texts[3]), Crc32Wide(texts[4])};
+    for (size_t i = 0; i < std::size(texts); ++i)
+    {
+        volatile size_t index = i;
+        const char16_t* text = texts[index];
+        EXPECT_EQ(atCompileTime[i], Crc32Wide(text)) << i;
+        EXPECT_EQ(Crc32Detail::WideAtCompileTime(text, std::char_traits<char16_t>::length(text)), Crc32Wide(text)) << i;
+    }
+}

@@ -128,7 +128,6 @@ TEST_F(ClientSeamCommands, PropertyEntriesAreTruncatedTowardZeroAndMissingOnesRe
     for (const Row& row : rows)
     {
         hero.Slots(0);
-        hero.owned.clear();
         hero.Give(7, 2, 100.0f, row.current7);
         hero.Give(11, 1, row.base11, 0.0f, row.modifier11);
         ScriptAssembler code;
@@ -142,7 +141,6 @@ TEST_F(ClientSeamCommands, PropertyEntriesAreTruncatedTowardZeroAndMissingOnesRe
 
     // An array too short for either entry, an empty slot and an object that is no creature.
     hero.Slots(8);
-    hero.owned.clear();
     TestPlacedObject& chest = objects.Placed();
     ScriptAssembler code;
     PushObject(code, hero.Id()).Command(PropertyEntry7Current, 1);

@@ -1,7 +1,7 @@
 #pragma once
 // Doubles for the combat, item and cutscene command tests: rules cells, the party, the interface's
-// money notices, the creature's combat operations, the cutscene player and a creature property
-// that records its modifier. Each installs itself for its lifetime.
+// money notices, the creature's combat operations and the cutscene player. Each installs itself
+// for its lifetime.
 
 #include "client/GameModeData.h"
 #include "client/story/CutsceneServices.h"
@@ -116,14 +116,4 @@ struct CutscenesDouble final : CutsceneServices
     CutsceneServices* previous = nullptr;
 };
 
-// The stats services, recording what is added to each property's modifier.
-struct ModifierRecorder final : CreatureStatsServices
-{
-    ModifierRecorder() { previous = Install(this); }
-    ~ModifierRecorder() override { Install(previous); }
-    void AddPropertyModifier(CCCreatureStats&, int32_t property, float delta) override { added[property] += delta; }
-
-    std::map<int32_t, float> added;
-    CreatureStatsServices* previous = nullptr;
-};
 }

@@ -37,14 +37,6 @@ struct StatsServices final : CreatureStatsServices
         type = found->second;
         return true;
     }
-    void SetPropertyModifier(CCCreatureStats&, int32_t property, float value) override
-    {
-        calls.push_back("modifier " + std::to_string(property) + " " + std::to_string(value));
-    }
-    void AddPropertyModifier(CCCreatureStats&, int32_t property, float delta) override
-    {
-        calls.push_back("add modifier " + std::to_string(property) + " " + std::to_string(delta));
-    }
     bool HasAbility(CCCreatureStats&, int32_t ability, int32_t type) override { return known.count({type, ability}) != 0; }
     void AddAbility(CCCreatureStats&, int32_t ability, int32_t type) override { known.insert({type, ability}); }
     void RemoveAbility(CCCreatureStats&, int32_t ability, int32_t type) override { known.erase({type, ability}); }
@@ -143,7 +135,7 @@ struct GoreOption final : AppearanceServices
     AppearanceServices* previous = nullptr;
 };
 
-// A creature with its parts and properties it does not own: the test keeps them.
+// A creature whose properties the test places.
 struct TestCreature
 {
     TestCreature() : creature(std::make_unique<CCCreature>(InvalidObjectId)) {}
@@ -154,32 +146,20 @@ struct TestCreature
     int32_t Id() const { return static_cast<int32_t>(creature->GetId()); }
     CCCreatureStats& Stats() { return *creature->GetStats(); }
     CreaturePropertySet& Properties() { return Stats().GetProperties(); }
-    // Puts a property at the id in its range's array, growing the array as needed.
+    // Puts a property at the id in its range's array, growing the array as needed; the set (or for
+    // the shared range the fixture) deletes it.
     Property& Give(int32_t id, int32_t kind, float base, float current = 0.0f, float modifier = 0.0f)
     {
-        owned.push_back(std::make_unique<Property>(kind, base, current, modifier));
-        std::vector<CreatureProperty*>* array = &Properties().GetOwnProperties();
-        int32_t index = id;
-        if (id >= CreaturePropertySet::SharedRangeStart)
-        {
-            array = &CreaturePropertySet::GetSharedProperties();
-            index = id - CreaturePropertySet::SharedRangeStart;
-            shared = true;
-        }
-        else if (id >= CreaturePropertySet::SecondRangeStart)
-        {
-            array = &Properties().GetSecondProperties();
-            index = id - CreaturePropertySet::SecondRangeStart;
-        }
-        if (array->size() <= static_cast<size_t>(index))
-            array->resize(static_cast<size_t>(index) + 1, nullptr);
-        (*array)[static_cast<size_t>(index)] = owned.back().get();
-        return *owned.back();
+        shared = shared || id >= CreaturePropertySet::SharedRangeStart;
+        return QmTest::PlaceProperty(Properties(), id, kind, base, current, modifier);
     }
     // An own array of `count` empty slots.
-    void Slots(int32_t count) { Properties().GetOwnProperties().assign(static_cast<size_t>(count), nullptr); }
+    void Slots(int32_t count)
+    {
+        QmTest::ClearProperties(Properties().GetOwnProperties());
+        Properties().GetOwnProperties().resize(static_cast<size_t>(count), nullptr);
+    }
 
-    std::vector<std::unique_ptr<Property>> owned;
     std::unique_ptr<CCCreature> creature;
     bool shared = false;
 };
@@ -188,7 +168,7 @@ struct CreatureCommands : CommandsTest::CommandsFixture
 {
     ~CreatureCommands() override
     {
-        CreaturePropertySet::GetSharedProperties().clear();
+        QmTest::ClearProperties(CreaturePropertySet::GetSharedProperties());
         Notifications::Get().Clear();
     }
 

@@ -206,7 +206,7 @@ TEST_F(CreatureCommands, PropertyWritesByKind)
     EXPECT_TRUE(Set(UpdateProperty, {O(id), I(2), F(3.0f), I(2)}));
     EXPECT_EQ(strength.base, 14.0f);
     EXPECT_TRUE(Set(UpdateProperty, {O(id), I(2), F(-1.0f), I(4)}));
-    EXPECT_EQ(stats.calls, (std::vector<std::string>{"modifier 2 1.500000", "add modifier 2 -1.000000"}));
+    EXPECT_EQ(strength.modifier, 0.5f);
 }
 
 TEST_F(CreatureCommands, ClassRanksRankHeartbeatAndMovement)

@@ -11,6 +11,7 @@
 #include "world/items/Inventory.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/CreatureComponents.h"
+#include "tests/support/CreaturePropertyFake.h"
 
 #include <limits>
 
@@ -140,7 +141,10 @@ TEST_F(CreatureItemCommands, AbilityResultComesFromTheCurrentCommand)
 
 TEST_F(CreatureItemCommands, ModifyPropertyEffectsChangeTheCallersModifiers)
 {
-    ModifierRecorder stats;
+    CreaturePropertySet& properties = creature->GetStats()->GetProperties();
+    std::vector<QmTest::CreaturePropertyFake*> attributes;
+    for (int32_t id = 0; id <= 7; ++id)
+        attributes.push_back(&QmTest::PlaceProperty(properties, id, CreaturePropertyKind::Attribute, 0.0f));
     // Property 0 in the first pair still counts; -1000 stands for properties 1 to 6; removing
     // negates.
     ScriptAssembler code;
@@ -151,8 +155,9 @@ TEST_F(CreatureItemCommands, ModifyPropertyEffectsChangeTheCallersModifiers)
     code.Int(1013).Command(Effect, 1).Command(855, 1);
     code.Return();
     ASSERT_EQ(Run(code, Id()), 1);
-    EXPECT_EQ(stats.added, (std::map<int32_t, float>{
-                               {0, 1.5f}, {1, 2.0f}, {2, 2.0f}, {3, 2.0f}, {4, 2.0f}, {5, 2.0f}, {6, 2.0f}, {7, 3.5f}}));
+    const float added[] = {1.5f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 3.5f};
+    for (size_t id = 0; id < attributes.size(); ++id)
+        EXPECT_EQ(attributes[id]->modifier, added[id]) << id;
 }
 
 TEST_F(CreatureItemCommands, WeaponReadsNeedTheCreatureNotTheWeapon)

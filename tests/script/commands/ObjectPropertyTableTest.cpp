@@ -91,9 +91,9 @@ struct PropertyTable : ObjectCommands
             creature.GetStats()->GetAbilitySet().GetList(i < 2 ? AbilitySet::Talent : AbilitySet::Skill).MutableValue().Add(
                 instance);
         }
-        property.defaultValue = 7.0f;
-        property.maximum = 4.0f;
-        creature.GetStats()->GetProperties().GetOwnProperties().push_back(&property);
+        // A reset gives the lower bound held to the upper one: 4.
+        property = &QmTest::PlaceProperty(creature.GetStats()->GetProperties(), 0, 3, 5.0f, 5.0f);
+        property->SetRange(7.0f, 4.0f);
 
         item.SetAbilityId(17);
         item.SetDroppable(true);
@@ -105,7 +105,6 @@ struct PropertyTable : ObjectCommands
         placeable.SetLootableObjectId(creature.GetId());
         aoe.SetAreaEffectFlags(6);
     }
-    ~PropertyTable() override { creature.GetStats()->GetProperties().GetOwnProperties().clear(); }
 
     Snapshot Read()
     {
@@ -123,8 +122,8 @@ struct PropertyTable : ObjectCommands
         AbilitySet& bars = creature.GetStats()->GetAbilitySet();
         v[CurrentBar] = bars.GetCurrentSlotSet();
         v[BarLocked] = bars.Value();
-        v[PropertyBase] = static_cast<int32_t>(property.base);
-        v[PropertyCurrent] = static_cast<int32_t>(property.current);
+        v[PropertyBase] = static_cast<int32_t>(property->base);
+        v[PropertyCurrent] = static_cast<int32_t>(property->current);
         v[CorpseDeadTime] = creature.GetDeadTime();
         v[ItemDroppable] = item.IsDroppable();
         v[ItemDamaged] = item.GetDamaged();
@@ -147,7 +146,7 @@ struct PropertyTable : ObjectCommands
         }
     }
 
-    QmTest::CreaturePropertyFake property{3, 5.0f, 5.0f};
+    QmTest::CreaturePropertyFake* property = nullptr;
     TestCreature& creature = Make<TestCreature>({0, 0, 0});
     TestCreature& foe = Make<TestCreature>({3, 0, 0});
     CCItem& item = Make<CCItem>({1, 0, 0}, InvalidObjectId);

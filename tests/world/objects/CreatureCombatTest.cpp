@@ -22,18 +22,16 @@ struct FixedProperty final : CreatureProperty
         own[static_cast<size_t>(id)] = this;
     }
     ~FixedProperty() override { creature.GetStats()->GetProperties().GetOwnProperties()[static_cast<size_t>(id)] = nullptr; }
-    const CreaturePropertyKind* GetKind() const override { return &kind; }
+    int32_t GetKind() const override { return CreaturePropertyKind::Attribute; }
+    CreatureProperty* Clone(CreaturePropertySet*) const override { return nullptr; }
+    uint32_t GetGffStructType() const override { return 0; }
     float GetTotal() const override { return total; }
-    void SetBase(float) override {}
     float GetBase() const override { return total; }
-    float GetModifier() const override { return 0.0f; }
     float GetCurrent() const override { return total; }
-    void SetCurrent(float) override {}
 
     CCCreature& creature;
     int32_t id;
     float total;
-    CreaturePropertyKind kind{1};
 };
 
 struct CreatureCombat : testing::Test, Fixture

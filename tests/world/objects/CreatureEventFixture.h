@@ -379,7 +379,9 @@ struct Health final : CreatureProperty
         own[static_cast<size_t>(id)] = this;
     }
     ~Health() override { creature.GetStats()->GetProperties().GetOwnProperties()[static_cast<size_t>(id)] = nullptr; }
-    const CreaturePropertyKind* GetKind() const override { return &kind; }
+    int32_t GetKind() const override { return CreaturePropertyKind::Depletable; }
+    CreatureProperty* Clone(CreaturePropertySet*) const override { return nullptr; }
+    uint32_t GetGffStructType() const override { return 0; }
     float GetTotal() const override { return 40.0f; }
     void SetBase(float) override {}
     float GetBase() const override { return 40.0f; }
@@ -388,7 +390,6 @@ struct Health final : CreatureProperty
     void SetCurrent(float value) override { current = value; }
 
     CCCreature& creature;
-    CreaturePropertyKind kind{3};
     float current;
     int32_t id;
 };

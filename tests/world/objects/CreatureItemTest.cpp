@@ -324,22 +324,20 @@ TEST_F(CreatureItems, FoldingAnAbilityHeaderTwiceKeepsOneEntryInItsKindsList)
 
 namespace
 {
-// Passive modifiers as the stats hand them on, applied to a health property of its own.
-struct RecordingModifiers final : CreatureStatsServices
+// A property that writes each modifier change into a shared log, with its id.
+struct LoggedProperty final : QmTest::CreaturePropertyFake
 {
-    RecordingModifiers() { previous = Install(this); }
-    ~RecordingModifiers() override { Install(previous); }
-    void AddPropertyModifier(CCCreatureStats&, int32_t property, float delta) override
+    LoggedProperty(std::vector<std::string>& log, int32_t id, float base)
+        : CreaturePropertyFake(CreaturePropertyKind::Depletable, base, base), log(log), id(id)
     {
-        log.push_back(std::to_string(property) + " " + ObjectFakes::Num(delta));
-        if (property == CCCreatureStats::HealthProperty)
-            health.modifier += delta;
     }
-
-    // Kind 3, at full health.
-    QmTest::CreaturePropertyFake health{3, 40.0f, 40.0f};
-    std::vector<std::string> log;
-    CreatureStatsServices* previous = nullptr;
+    void AddModifier(float delta) override
+    {
+        log.push_back(std::to_string(id) + " " + ObjectFakes::Num(delta));
+        CreaturePropertyFake::AddModifier(delta);
+    }
+    std::vector<std::string>& log;
+    int32_t id;
 };
 }
 
@@ -373,10 +371,11 @@ TEST_F(CreatureItems, SwitchingTheWeaponSetMovesPassivesToTheNewWeaponsStyle)
         instance->abilityTemplate.SetValue(&records[i]);
         stats.GetAbilitySet().GetList(AbilitySet::Talent).MutableValue().Add(instance);
     }
-    RecordingModifiers modifiers;
-    auto& own = stats.GetProperties().GetOwnProperties();
-    own.assign(CCCreatureStats::HealthProperty + 1, nullptr);
-    own[CCCreatureStats::HealthProperty] = &modifiers.health;
+    // Health at full, and property 3.
+    std::vector<std::string> log;
+    LoggedProperty& health =
+        QmTest::PlaceProperty<LoggedProperty>(stats.GetProperties(), CCCreatureStats::HealthProperty, log, 7, 40.0f);
+    QmTest::PlaceProperty<LoggedProperty>(stats.GetProperties(), 3, log, 3, 0.0f);
 
     struct Step
     {
@@ -392,13 +391,12 @@ TEST_F(CreatureItems, SwitchingTheWeaponSetMovesPassivesToTheNewWeaponsStyle)
     };
     for (const Step& step : steps)
     {
-        modifiers.log.clear();
+        log.clear();
         EXPECT_TRUE(Messages::Send(SwitchWeaponSetMessage(0), &creature));
         EXPECT_EQ(stats.GetWeaponStyle(), step.style);
-        EXPECT_EQ(modifiers.log, step.modifiers);
-        EXPECT_EQ(modifiers.health.current, step.health);
+        EXPECT_EQ(log, step.modifiers);
+        EXPECT_EQ(health.current, step.health);
     }
-    own.clear();
 }
 
 // --- equipment -----------------------------------------------------------------------------------
@@ -614,10 +612,7 @@ TEST_F(CreatureItems, TheWaivingPropertySparesAnItemItsRequirements)
 {
     CCItem& item = Give(u"staff");
     item.AddRequirement(2, 10.0f);
-    QmTest::CreaturePropertyFake magic(2, 5.0f, 5.0f);
-    auto& own = creature.GetStats()->GetProperties().GetOwnProperties();
-    own.assign(3, nullptr);
-    own[2] = &magic;
+    QmTest::PlaceProperty(creature.GetStats()->GetProperties(), 2, 2, 5.0f, 5.0f);
     party.exists = true;
     gui.follower = true;
     EXPECT_FALSE(creature.CheckItemPropertyScripts(&item)) << "5 of the 10 required";
@@ -629,7 +624,6 @@ TEST_F(CreatureItems, TheWaivingPropertySparesAnItemItsRequirements)
     EXPECT_TRUE(creature.CheckItemPropertyScripts(&item));
     item.SetDamaged(1);
     EXPECT_FALSE(creature.CheckItemPropertyScripts(&item)) << "the waiver does not mend a damaged item";
-    own.clear();
 }
 
 TEST_F(CreatureItems, AbilitiesCountByListAndModalGroup)

@@ -6,6 +6,8 @@
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
 
+#include "tests/support/CreaturePropertyFake.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,22 +16,15 @@ namespace
 {
 using namespace CreatureWorld;
 
-struct FlagHealth final : CreatureProperty
+// Health of 50 at 10, recording its minimum and regeneration switches.
+struct FlagHealth final : QmTest::CreaturePropertyFake
 {
-    const CreaturePropertyKind* GetKind() const override { return &kind; }
-    float GetTotal() const override { return 50.0f; }
-    void SetBase(float) override {}
-    float GetBase() const override { return 50.0f; }
-    float GetModifier() const override { return 0.0f; }
-    float GetCurrent() const override { return current; }
-    void SetCurrent(float value) override { current = value; }
-    void SetLimitFlag(float value) override { limit = value; }
-    void SetFlag(int32_t index, bool value) override { flags[index] = value; }
+    FlagHealth() : CreaturePropertyFake(CreaturePropertyKind::Depletable, 50.0f, 10.0f) {}
+    void SetMinimum(float value) override { limit = value; }
+    void SetRegenParameter(int32_t index, int32_t value) override { flags[index] = value; }
 
-    CreaturePropertyKind kind{3};
-    float current = 10.0f;
     float limit = -1.0f;
-    std::map<int32_t, bool> flags;
+    std::map<int32_t, int32_t> flags;
 };
 
 struct CreatureCommands : testing::Test, Fixture
@@ -92,14 +87,11 @@ TEST_F(CreatureCommands, FacingAndTurnCommandsTakeTheirDirections)
 
 TEST_F(CreatureCommands, PlotImmortalWorldMembershipAndPoolReset)
 {
-    FlagHealth health;
-    auto& own = creature->GetStats()->GetProperties().GetOwnProperties();
-    own.assign(9, nullptr);
-    own[7] = &health;
+    FlagHealth& health = QmTest::PlaceProperty<FlagHealth>(creature->GetStats()->GetProperties(), 7);
 
     creature->SetPlot(true);
     EXPECT_TRUE(creature->IsPlot());
-    EXPECT_TRUE(health.flags[2]);
+    EXPECT_EQ(health.flags[CreatureProperty::RegenerationDisabled], 1) << "a plot creature does not regenerate";
     creature->GetStats()->SetDirty(false);
     creature->SetImmortal(1);
     EXPECT_EQ(health.limit, 1.0f);
@@ -123,7 +115,6 @@ TEST_F(CreatureCommands, PlotImmortalWorldMembershipAndPoolReset)
     creature->SetPoolWaiting(false);
     creature->ResetFromPool();
     EXPECT_EQ(health.current, 50.0f);
-    own.clear();
 }
 
 TEST_F(CreatureCommands, RingsComeFromTheTablesAndStopAtAMissingRow)

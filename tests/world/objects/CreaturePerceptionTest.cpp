@@ -433,25 +433,31 @@ TEST_F(CreaturePerception, StatusEffectMarksPartyHostileAndFightingCreatures)
 
 // --- property 8 ----------------------------------------------------------------------------------
 
-TEST_F(CreaturePerception, SpendingTheLastOfProperty8SignalsEvent64)
+TEST_F(CreaturePerception, RunningOutOfProperty8SignalsEvent64)
 {
     CCCreature* creature = Make();
     // Without property 8 its value counts as 0.
-    creature->OnProperty8Spent(1.0f);
+    creature->OnManaOrStaminaChanged(1.0f);
     ASSERT_EQ(services.queued.size(), 1u);
     EXPECT_EQ(services.queued[0].event.GetEventType(), 64);
     EXPECT_EQ(services.queued[0].event.GetCreator(), creature->GetId());
     EXPECT_EQ(services.queued[0].eventId, 10);
 
     Health property(*creature, 0.5f, CCCreature::SpendableProperty);
-    creature->OnProperty8Spent(1.0f);
+    creature->OnManaOrStaminaChanged(1.5f);
     property.current = 0.0f;
-    creature->OnProperty8Spent(0.0f);
+    creature->OnManaOrStaminaChanged(0.0f);
     creature->SetEventEnabled(64, false);
-    creature->OnProperty8Spent(1.0f);
-    EXPECT_EQ(services.queued.size(), 1u);
+    creature->OnManaOrStaminaChanged(1.0f);
+    EXPECT_EQ(services.queued.size(), 1u) << "still above 0, already at 0 before, and no script";
     creature->SetEventEnabled(64, true);
-    creature->OnProperty8Spent(2.0f);
+    creature->OnManaOrStaminaChanged(2.0f);
     EXPECT_EQ(services.Types(), (std::vector<int32_t>{64, 64}));
+
+    // Through the stats' writers: only the step that reaches 0 signals.
+    property.current = 3.0f;
+    creature->GetStats()->SetPropertyCurrent(CCCreature::SpendableProperty, 0.0f, true);
+    creature->GetStats()->SetPropertyCurrent(CCCreature::SpendableProperty, 0.0f, true);
+    EXPECT_EQ(services.Types(), (std::vector<int32_t>{64, 64, 64}));
 }
 }

@@ -1,10 +1,12 @@
 // The default creature stats services where they act on the creature's own data: quick-slot
-// assignment, modal abilities and property writes.
+// assignment and modal abilities; and the stats' own property writes.
 
 #include "ObjectTransformFakes.h"
 
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/CreatureStatsServices.h"
+
+#include "tests/support/CreaturePropertyFake.h"
 
 #include <gtest/gtest.h>
 
@@ -25,20 +27,6 @@ struct Rules final : CreatureStatsServices
         return true;
     }
     std::map<int32_t, int32_t> types{{10, 1}, {11, 2}, {30, 3}};
-};
-
-struct Stock final : CreatureProperty
-{
-    const CreaturePropertyKind* GetKind() const override { return &kind; }
-    float GetTotal() const override { return base; }
-    void SetBase(float value) override { base = value; }
-    float GetBase() const override { return base; }
-    float GetModifier() const override { return 0.0f; }
-    float GetCurrent() const override { return current; }
-    void SetCurrent(float value) override { current = value; }
-    CreaturePropertyKind kind{3};
-    float base = 10.0f;
-    float current = 4.0f;
 };
 
 std::map<int32_t, uint32_t> Bar(const AbilitySet& set)
@@ -100,16 +88,15 @@ TEST_F(StatsServicesTest, ModalAbilitiesAndPropertyWrites)
     rules.SetModalAbility(stats, 5, false);
     EXPECT_EQ(stats.GetActiveAbilities(), (std::vector<int32_t>{6}));
 
-    Stock stock;
-    stats.GetProperties().GetOwnProperties().assign(9, nullptr);
-    stats.GetProperties().GetOwnProperties()[8] = &stock;
-    rules.SetPropertyValue(stats, 8, 15.0f);
-    rules.AddPropertyCurrent(stats, 8, 2.5f);
+    QmTest::CreaturePropertyFake& stock =
+        QmTest::PlaceProperty(stats.GetProperties(), 8, CreaturePropertyKind::Depletable, 10.0f, 4.0f);
+    EXPECT_TRUE(stats.SetPropertyBase(8, 15.0f, true));
+    EXPECT_TRUE(stats.AddPropertyCurrent(8, 2.5f, true));
     EXPECT_EQ(stock.base, 15.0f);
     EXPECT_EQ(stock.current, 6.5f);
     EXPECT_TRUE(stats.IsDirty());
     stats.SetDirty(false);
-    rules.SetPropertyValue(stats, 3, 1.0f);
-    rules.AddPropertyCurrent(stats, 3, 1.0f);
+    EXPECT_FALSE(stats.SetPropertyBase(3, 1.0f, true));
+    EXPECT_FALSE(stats.AddPropertyCurrent(3, 1.0f, true));
     EXPECT_FALSE(stats.IsDirty()) << "a missing property is left alone";
 }

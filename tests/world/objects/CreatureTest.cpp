@@ -13,6 +13,8 @@
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/CreatureServices.h"
 
+#include "tests/support/CreaturePropertyFake.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -22,21 +24,6 @@
 namespace
 {
 using ObjectFakes::Num;
-
-struct Health final : CreatureProperty
-{
-    const CreaturePropertyKind* GetKind() const override { return &kind; }
-    float GetTotal() const override { return total; }
-    void SetBase(float) override {}
-    float GetBase() const override { return total; }
-    float GetModifier() const override { return 0.0f; }
-    float GetCurrent() const override { return current; }
-    void SetCurrent(float value) override { current = value; }
-
-    CreaturePropertyKind kind{3};
-    float total = 40.0f;
-    float current = 25.0f;
-};
 
 // Party, AI levels, loot and factions, written into one log shared with the area and the update
 // list, so that the order of the neighbours' calls shows.
@@ -302,10 +289,8 @@ TEST_F(Creature, HealthIsPropertySevenOfTheStats)
     EXPECT_EQ(creature.GetCurrentHealth(), 0);
     EXPECT_TRUE(creature.IsDead());
 
-    Health health;
-    std::vector<CreatureProperty*>& own = creature.GetStats()->GetProperties().GetOwnProperties();
-    own.assign(8, nullptr);
-    own[7] = &health;
+    QmTest::CreaturePropertyFake& health =
+        QmTest::PlaceProperty(creature.GetStats()->GetProperties(), 7, CreaturePropertyKind::Depletable, 40.0f, 25.0f);
     EXPECT_EQ(creature.GetCurrentHealth(), 25);
     EXPECT_EQ(creature.GetMaxHealth(), 40);
     EXPECT_FALSE(creature.IsDead());
@@ -316,7 +301,6 @@ TEST_F(Creature, HealthIsPropertySevenOfTheStats)
     creature.SetHealthDirect(0);
     EXPECT_TRUE(creature.GetStats()->IsDirty());
     EXPECT_TRUE(creature.IsDead());
-    own.clear();
 }
 
 TEST_F(Creature, EnablingResetsTheThrottleOnlyWhenTheFlagChanges)

@@ -128,9 +128,9 @@ TEST_F(CreatureView, SummonerIsTheCreatorOfTheOnlySummonEffect)
 TEST_F(CreatureView, CanLevelUpFollowsThePointsAndTellsTheParty)
 {
     std::vector<CreatureProperty*>& own = creature.GetStats()->GetProperties().GetOwnProperties();
-    QmTest::CreaturePropertyFake points{1, 2.0f, 2.0f};
-    own.assign(37, nullptr);
-    own[35] = &points;  // 34 is missing and counts 0
+    own.resize(37, nullptr);
+    // 34 is missing and counts 0.
+    QmTest::CreaturePropertyFake& points = QmTest::PlaceProperty(own, 35, 1, 2.0f, 2.0f);
 
     creature.UpdateCanLevelUp();
     EXPECT_TRUE(creature.CanLevelUp());
@@ -146,7 +146,6 @@ TEST_F(CreatureView, CanLevelUpFollowsThePointsAndTellsTheParty)
     EXPECT_FALSE(creature.HasPointsToSpend());
     ASSERT_EQ(services.told.size(), 2u);
     EXPECT_FALSE(services.told[1].second);
-    own.clear();
 }
 
 TEST_F(CreatureView, PortraitValuesComeFromTheFieldsTheSaveHeaderHolds)

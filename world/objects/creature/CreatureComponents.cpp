@@ -97,10 +97,18 @@ void CAppearance::ForgetPartItem(int32_t index)
     }
 }
 
+const uint32_t CCCreatureStats::SaveStructType = YDBase::FourCC("CRS1");
+
 CCCreatureStats::CCCreatureStats(CCCreature& creature) : m_creature(creature)
 {
+    DeclareAttribute(u"ClassHasMana", m_classHasMana);
+    DeclareAttribute(u"ClassName", m_className);
+    DeclareAttribute(u"RaceName", m_raceName);
+    DeclareAttribute(u"Race", m_race);
     m_abilities.PublishMembers(*this);
 }
+
+CCCreatureStats::~CCCreatureStats() = default;
 
 bool CCCreatureStats::HasAbility(int32_t abilityId) const
 {
@@ -272,7 +280,6 @@ void CCCreatureStats::ApplyPassiveModifiers(int32_t abilityId, int32_t style, bo
     if (!apply)
         factor = -factor;
 
-    CreatureStatsServices& services = CreatureStatsServices::Get();
     for (int32_t i = 0; i < PassiveModifierCount; ++i)
     {
         int32_t property = 0;
@@ -281,7 +288,7 @@ void CCCreatureStats::ApplyPassiveModifiers(int32_t abilityId, int32_t style, bo
             !rules.GetFloat(PassiveModifierTable, row, modifierColumns[i], modifier))
             break;
         const float maximumBefore = m_properties.GetPropertyValue(HealthProperty);
-        services.AddPropertyModifier(*this, property, modifier * factor);
+        AddPropertyModifier(property, modifier * factor, true);
         // A creature at full health stays at full health when a passive raises its maximum.
         if (apply && property == HealthProperty && m_properties.GetPropertyValue(HealthProperty) != maximumBefore &&
             static_cast<float>(static_cast<int32_t>(m_properties.GetPropertyCurrent(HealthProperty))) == maximumBefore)
@@ -291,13 +298,10 @@ void CCCreatureStats::ApplyPassiveModifiers(int32_t abilityId, int32_t style, bo
 
 bool CCCreatureStats::SetPropertyCurrent(int32_t id, float value, bool notify)
 {
-    if (!m_properties.Find(id))
-        return false;
-    m_properties.SetPropertyCurrent(id, value);
-    m_dirty = true;
-    if (notify)
-        NotifyChanged();
-    return true;
+    const float before = m_properties.GetValue(id);
+    const bool exists = m_properties.Find(id) != nullptr;
+    m_properties.SetCurrentById(id, value);
+    return FinishPropertyWrite(id, before, exists, notify);
 }
 
 void ActionProgress::SetValue(float value)

@@ -34,7 +34,11 @@
 #include <vector>
 
 class CCCreature;
+class CCItem;
 class CResGFF;
+class GFF4Document;
+class GFF4Struct;
+class GFF4StructDefinition;
 
 // What the appearance-type cache holds of one appearance type row: the animation banks of
 // exploration and combat (and an extra one kept at the far end in combat), the idle banks that
@@ -167,13 +171,41 @@ private:
     float m_height = DefaultHeight;
 };
 
-// The creature's rules data: its properties by id, the dirty flag that makes the interface views
-// rebuild, and its abilities, which it answers for when the ability chains are drawn.
+// The creature's rules data: its class and race with their display names, its properties by id
+// (whose dirty flag makes the interface views rebuild once a frame), the regeneration clock, item
+// bonuses, and its abilities, which it answers for when the ability chains are drawn. Saved as
+// "CRS1": the property lists, the ability lists and the ability set's fields.
 class CCCreatureStats final : public SmartData::SmartObject, public AbilityChainSubject
 {
 public:
-    // The property that holds health.
+    // The property that holds health, the one of mana or stamina, the class, and the one that
+    // makes up the last digits of the race-and-class code.
     static constexpr int32_t HealthProperty = 7;
+    static constexpr int32_t ManaOrStaminaProperty = 8;
+    static constexpr int32_t ClassProperty = 27;
+    static constexpr int32_t RaceClassCodeProperty = 37;
+    // Rules tables: classes, races, perception classes; and those of the item bonuses.
+    static constexpr int32_t ClassTable = 3;
+    static constexpr int32_t RaceTable = 5;
+    static constexpr int32_t PerceptionTable = 134;
+    static constexpr int32_t ItemMaterialTable = 89;
+    static constexpr int32_t ItemPropertyTable = 109;
+    static constexpr int32_t ItemPropertyValueTable = 110;
+    static constexpr int32_t MaterialMultiplierTable = 159;
+    // Whether a class spends mana: the classes table names this column only by its hash.
+    static constexpr uint32_t ClassHasManaColumn = 0x34E302CFu;
+    // Regeneration steps.
+    static constexpr int32_t CombatRegenerationMs = 2000;
+    static constexpr int32_t RegenerationMs = 3000;
+    // Interface views: the heroic ones stand for the ids from here on.
+    static constexpr int32_t HeroicStatsBase = 1000;
+    static constexpr int32_t HeroicPartyStatsBase = 2000;
+    // The save struct and its ability and active-ability lists.
+    static const uint32_t SaveStructType;
+    static constexpr uint32_t SpellListField = 16305;
+    static constexpr uint32_t TalentListField = 16306;
+    static constexpr uint32_t SkillListField = 16307;
+    static constexpr uint32_t ActiveAbilitiesField = 16468;
     // How an ability is taken away: a full removal also clears it from the quickbar; a refresh only
     // updates the ability set; the others keep its quick slots.
     static constexpr int32_t FullRemoval = 1;
@@ -181,6 +213,56 @@ public:
     static constexpr int32_t KeepQuickSlots = 3;
 
     explicit CCCreatureStats(CCCreature& creature);
+    ~CCCreatureStats() override;
+
+    // --- class and race ---
+    // The class is the base of property 27; its name and whether it spends mana follow it.
+    void SetClass(int32_t classId);
+    void UpdateClassName(int32_t classId);
+    void UpdateClassHasMana(int32_t classId);
+    // A race without a name in the races table shows "Failed race name lookup!".
+    void SetRace(int32_t race);
+    int32_t GetRace() const { return m_race.Value(); }
+    const YDBase::YDString& GetClassNameText() const { return m_className.Value().GetText(); }
+    const TlkString& GetRaceName() const { return m_raceName.Value(); }
+    bool ClassHasMana() const { return m_classHasMana.Value(); }
+    int32_t GetProperty27Base() const;
+    int32_t GetProperty37Base() const;
+    // Race x 1000 + class x 100 + the base of property 37.
+    int32_t GetRaceClassCode() const;
+    uint8_t GetStartingPackage() const { return m_startingPackage; }
+    int32_t GetPerceptionClass() const { return m_perceptionClass; }
+    float GetPerceptionRange() const { return m_perceptionRange; }
+
+    // --- property writes that the creature hears of (health and mana or stamina) ---
+    bool SetPropertyBase(int32_t id, float value, bool notify);
+    bool SetPropertyModifier(int32_t id, float value, bool notify);
+    bool AddPropertyModifier(int32_t id, float delta, bool notify);
+    bool AddPropertyCurrent(int32_t id, float delta, bool notify);
+    // Ids 7 and 8 tell the creature, which compares `before` with the value now.
+    void NotifyPropertyChanged(int32_t id, float before, bool notify);
+
+    // --- items, the clock, the views ---
+    // The bonuses of the item's base item and material, added (sign 1) or taken back (-1).
+    void ApplyItemProperties(const CCItem& item, int32_t sign);
+    // Regenerates every full interval (2000 ms in combat, 3000 out of it) while health is above 0.
+    void RegenerationTick(int32_t milliseconds, bool inCombat);
+    int32_t GetRegenerationClock() const { return m_regenerationClock; }
+    // Refills the creature's interface views when the properties changed since the last refill.
+    void UpdateAttributeViews();
+    // Sets up the second (and for CharType 1 the shared) properties once, when the creature is
+    // to keep abilities of its own.
+    void LoadSecondProperties();
+
+    // --- template and save ---
+    virtual bool LoadFromTemplate(const CResGFF& gff, CResStruct data, uint32_t flags);
+    static void DeclareGffFields(GFF4StructDefinition& definition, GFF4Document& document);
+    // "CRS1"; its index, -1 when refused.
+    static int32_t RegisterGffStruct(GFF4Document& document);
+    // Health and mana or stamina come out of a save exactly as they went in.
+    void SaveToGff(GFF4Struct& data);
+    // Also reads a struct of the earlier form, which held only the ability set.
+    void LoadFromGff(const GFF4Struct& data);
 
     CCCreature& GetCreature() const { return m_creature; }
     CreaturePropertySet& GetProperties() { return m_properties; }
@@ -237,7 +319,23 @@ public:
     void OnWeaponSetChanged() { UpdateWeaponStyle(); }
 
 private:
+    // The common end of the property writes: the stats' own dirty flag, their observers when
+    // asked, and the creature for health and mana or stamina. Returns `exists`.
+    bool FinishPropertyWrite(int32_t id, float before, bool exists, bool notify);
+    bool IncludesSharedProperties() const;
+    // Passives that count only with some weapons out (false) or back in (true).
+    void ApplyStylePassives(bool apply);
+
+    int32_t m_regenerationClock = 0;
     CCCreature& m_creature;
+    uint8_t m_startingPackage = 0;
+    int32_t m_perceptionClass = 9;
+    float m_perceptionRange = 0.0f;
+    SmartData::BoolAttribute m_classHasMana{false};
+    SmartData::TlkStringAttribute m_className;
+    SmartData::IntAttribute m_race{0};
+    SmartData::TlkStringAttribute m_raceName;
+    bool m_secondPropertiesLoaded = false;
     CreaturePropertySet m_properties;
     std::vector<int32_t> m_activeAbilities;
     bool m_dirty = false;

@@ -1,79 +1,91 @@
 #pragma once
 // CreaturePropertySet: a creature's properties by 32-bit id. Ids 0 to 999 index the creature's own
-// array, 1000 to 1999 its second array, 2000 and above the one array that every creature shares.
-// A slot may be empty; an id beyond its array, an empty slot and a negative id are all "missing",
-// and a missing id of the first two ranges never falls through to the shared array.
+// array (one property per row of rules table 98, cloned from the templates), 1000 to 1999 its
+// second array (table 269, filled when the creature's abilities are set up), 2000 and above the
+// one array that every creature shares (table 270). A slot may be empty; an id beyond its array,
+// an empty slot and a negative id are all "missing", read 0 and change nothing, and a missing id
+// of the first two ranges never falls through to the shared array.
 //
-// CreatureProperty is the base of the property kinds (attributes, simple, depletable and derived
-// values); the kinds themselves live with the stats. The set does not own the properties.
+// The set owns its own and second arrays. The templates and the shared array belong to the live
+// sets together: the first set loads the templates, the last one deletes both.
 //
-// Update thread only; the shared array is filled once when the rules are loaded.
+// Update thread only.
+
+#include "world/objects/creature/CreatureProperty.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
-class CreaturePropertySet;
-
-// The description of a property kind, shared by every property of the kind: 1 attribute, 2 and 3
-// depletable values, others derived.
-struct CreaturePropertyKind
-{
-    int32_t id = 0;
-};
-
-class CreatureProperty
-{
-public:
-    virtual ~CreatureProperty() = default;
-
-    virtual const CreaturePropertyKind* GetKind() const = 0;
-    // Base plus modifier, as the kind computes it.
-    virtual float GetTotal() const = 0;
-    // A property that changes its base marks the owning set dirty itself.
-    virtual void SetBase(float value) = 0;
-    virtual float GetBase() const = 0;
-    virtual float GetModifier() const = 0;
-    virtual float GetCurrent() const = 0;
-    virtual void SetCurrent(float value) = 0;
-    // The value a reset gives the property, and the most it can hold; the property kinds of the
-    // stats say them.
-    virtual float GetDefaultValue() const { return 0.0f; }
-    virtual float GetMaximum() const { return std::numeric_limits<float>::max(); }
-
-    // --- the flags that the creature's plot and immortal switches pass on (health) ---
-    // 1.0 sets the limit that keeps the current value above its minimum, 0.0 clears it.
-    virtual void SetLimitFlag(float /*value*/) {}
-    virtual void SetFlag(int32_t /*index*/, bool /*value*/) {}
-};
+class GFF4Document;
+class GFF4Struct;
+class GFF4StructDefinition;
 
 class CreaturePropertySet
 {
 public:
     static constexpr int32_t SecondRangeStart = 1000;
     static constexpr int32_t SharedRangeStart = 2000;
+    // The save lists of the own, second and shared arrays.
+    static constexpr uint32_t OwnListField = 16350;
+    static constexpr uint32_t SecondListField = 16351;
+    static constexpr uint32_t SharedListField = 16352;
 
-    // Missing ids read 0.
+    CreaturePropertySet();
+    ~CreaturePropertySet();
+    CreaturePropertySet(const CreaturePropertySet&) = delete;
+    CreaturePropertySet& operator=(const CreaturePropertySet&) = delete;
+
+    // --- by id; a missing id reads 0 ---
     float GetPropertyValue(int32_t id) const;
     float GetPropertyBaseValue(int32_t id) const;
-    float GetPropertyCurrent(int32_t id) const;
+    // The current value; -1 for a kind without one.
+    float GetValue(int32_t id) const;
+    float GetPropertyCurrent(int32_t id) const { return GetValue(id); }
     float GetPropertyModifier(int32_t id) const;
-    // The kind of the property, or null when the id is missing.
-    const CreaturePropertyKind* GetPropertyKind(int32_t id) const;
+    // The kind number, 0 for a missing id.
+    int32_t GetKindById(int32_t id) const;
     // A missing id only marks the set dirty; an existing property marks it when its base changes.
-    void SetPropertyBase(int32_t id, float value);
-    // Marks the set dirty in every case, after the write when the property exists.
-    void SetPropertyCurrent(int32_t id, float value);
+    void SetBaseById(int32_t id, float value);
+    // The next four mark the set dirty in every case, after the write when the property exists.
+    void SetCurrentById(int32_t id, float value);
+    void AddCurrentById(int32_t id, float delta);
+    void SetModifierById(int32_t id, float value);
+    void AddModifierById(int32_t id, float delta);
 
     // The property of the id, or null.
     CreatureProperty* Find(int32_t id) const;
 
+    // --- the arrays ---
     std::vector<CreatureProperty*>& GetOwnProperties() { return m_own; }
-    // Every own property's base and current value become its default, held to 0 .. its maximum.
-    void ResetOwnProperties();
+    const std::vector<CreatureProperty*>& GetOwnProperties() const { return m_own; }
     std::vector<CreatureProperty*>& GetSecondProperties() { return m_second; }
+    const std::vector<CreatureProperty*>& GetSecondProperties() const { return m_second; }
     static std::vector<CreatureProperty*>& GetSharedProperties();
+    static std::vector<CreatureProperty*>& GetTemplates();
+    static int32_t GetLiveSetCount();
+    // Appends a clone of every template, bound to this set.
+    void CloneTemplates();
+    // Fills the second array from table 269 and, with `includeShared`, the shared array from
+    // table 270 while it is still empty.
+    void LoadSecondSet(bool includeShared);
+    void ClearSecondSet();
+
+    // --- every own property ---
+    // Base and current become max(lower, 0), held to the upper bound.
+    void ResetToDefaults();
+    void CommitAll();
+    // 0 out of combat, 1 in combat.
+    void RegenerateAll(int32_t kind);
+
+    // --- the save: the lists of the struct, each element a "SMPL", "ATTR" or "DPLT" struct ---
+    static void DeclareGffFields(GFF4StructDefinition& definition, GFF4Document& document);
+    void SaveToGff(const GFF4Struct& data, bool includeShared) const;
+    void LoadFromGff(const GFF4Struct& data, bool includeShared);
+    // Updates the element already written for an index; adds elements only for the properties
+    // that changed since their commit.
+    static void SavePropertyList(const GFF4Struct& data, uint32_t listField,
+                                 const std::vector<CreatureProperty*>& array);
 
     bool IsDirty() const { return m_dirty; }
     void SetDirty(bool dirty) { m_dirty = dirty; }
@@ -81,5 +93,5 @@ public:
 private:
     std::vector<CreatureProperty*> m_own;
     std::vector<CreatureProperty*> m_second;
-    bool m_dirty = false;
+    bool m_dirty = true;
 };

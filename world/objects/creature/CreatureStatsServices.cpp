@@ -14,29 +14,6 @@ bool CreatureStatsServices::GetAbilityType(int32_t ability, int32_t& type)
     return true;
 }
 
-void CreatureStatsServices::SetPropertyValue(CCCreatureStats& stats, int32_t property, float value)
-{
-    if (!stats.GetProperties().Find(property))
-        return;
-    stats.GetProperties().SetPropertyBase(property, value);
-    stats.SetDirty(true);
-    stats.NotifyChanged();
-}
-
-void CreatureStatsServices::SetPropertyModifier(CCCreatureStats&, int32_t, float)
-{
-    // Modifiers are written by the effects that own them; there is no direct write yet.
-}
-
-void CreatureStatsServices::AddPropertyCurrent(CCCreatureStats& stats, int32_t property, float delta)
-{
-    stats.SetPropertyCurrent(property, stats.GetProperties().GetPropertyCurrent(property) + delta, true);
-}
-
-void CreatureStatsServices::AddPropertyModifier(CCCreatureStats&, int32_t, float)
-{
-}
-
 bool CreatureStatsServices::HasAbility(CCCreatureStats& stats, int32_t ability, int32_t type)
 {
     AbilitySet& set = stats.GetAbilitySet();

@@ -31,12 +31,6 @@ public:
     // The ability's type from its rules row; false when the row, its cell or a type is missing.
     virtual bool GetAbilityType(int32_t ability, int32_t& type);
 
-    // --- properties: each write tells the stats' observers ---
-    virtual void SetPropertyValue(CCCreatureStats& stats, int32_t property, float value);
-    virtual void SetPropertyModifier(CCCreatureStats& stats, int32_t property, float value);
-    virtual void AddPropertyCurrent(CCCreatureStats& stats, int32_t property, float delta);
-    virtual void AddPropertyModifier(CCCreatureStats& stats, int32_t property, float delta);
-
     // --- abilities, by type (1 talents, 2 spells, 3 skills, 4 item abilities) ---
     virtual bool HasAbility(CCCreatureStats& stats, int32_t ability, int32_t type);
     virtual void AddAbility(CCCreatureStats& stats, int32_t ability, int32_t type);
