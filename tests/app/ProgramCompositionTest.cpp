@@ -73,7 +73,6 @@ const std::vector<Seam>& Seams()
         {"PlayerInteraction", nullptr, "the explore, combat and conversation modes' orders are not built"},
         {"CutsceneServices", nullptr, "the cutscene player is not built"},
         {"ItemRules", nullptr, "its default reads the game's rules object: the default is the owner"},
-        {"CombatRecords", nullptr, "the combat layer that keeps the creatures' combat records is not built"},
     };
     return seams;
 }

@@ -6,9 +6,9 @@
 
 namespace ItemSaveValues
 {
-bool WriteIntList(const GFF4Struct& data, uint32_t label, const std::vector<int32_t>& values)
+bool WriteIntList(const GFF4Struct& data, uint32_t label, const std::vector<int32_t>& values, uint32_t elementType)
 {
-    const GFF4List list = ScriptDataGff4::ValueList(data, label, GFF4::Int32);
+    const GFF4List list = ScriptDataGff4::ValueList(data, label, elementType);
     if (list.IsEmpty() || !ScriptDataGff4::ResizeValues(list, static_cast<uint32_t>(values.size())))
         return false;
     for (size_t i = 0; i < values.size(); ++i)
@@ -16,9 +16,9 @@ bool WriteIntList(const GFF4Struct& data, uint32_t label, const std::vector<int3
     return true;
 }
 
-bool ReadIntList(const GFF4Struct& data, uint32_t label, std::vector<int32_t>& out)
+bool ReadIntList(const GFF4Struct& data, uint32_t label, std::vector<int32_t>& out, uint32_t elementType)
 {
-    const GFF4List list = ScriptDataGff4::ValueList(data, label, GFF4::Int32);
+    const GFF4List list = ScriptDataGff4::ValueList(data, label, elementType);
     if (list.IsEmpty())
         return false;
     out.clear();
