@@ -81,7 +81,13 @@ int32_t CCModule::DeclareSaveStruct(GFF4Document& document)
     definition.AddField(kCorpseDecayLabel, GFF4::Int32);
     if (!ScriptVarTable::DeclareV4Structs(definition, document))
         return -1;
-    if (Client::IFactionTable* factions = Factions())
+    // Every table declares the same structs. A save being loaded is declared before the new
+    // module makes its table, so a table made for the purpose stands in.
+    std::unique_ptr<Client::IFactionTable> madeForDeclaring;
+    Client::IFactionTable* factions = Factions();
+    if (!factions && (madeForDeclaring = Client::MakeFactionTable()))
+        factions = madeForDeclaring.get();
+    if (factions)
         factions->DeclareGffStructs(definition, document);
     return document.AddStructDefinition(definition);
 }

@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr int32_t CreatureTypeMask = 1 << 5;
+constexpr int32_t FactionCreatureTypeMask = 1 << 5;
 
 std::string FactionScript()
 {
@@ -36,7 +36,7 @@ std::string FactionScript()
     };
     const auto make = [&](const char* tag) {
         code.Int(1).String(tag).Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
-        code.String("c_factionfoe", ScriptCode::TypeResource).Int(CreatureTypeMask).Command(ProgramScript::CreateObject, 5);
+        code.String("c_factionfoe", ScriptCode::TypeResource).Int(FactionCreatureTypeMask).Command(ProgramScript::CreateObject, 5);
         code.MoveStackTop(-4);
     };
 
@@ -79,7 +79,7 @@ std::string FactionScript()
     return code.File();
 }
 
-bool WriteModule(const ProgramRun& run)
+bool WriteFactionModule(const ProgramRun& run)
 {
     Gff32Test::Builder foe;
     foe.String(0, "Tag", "factionfoe");
@@ -90,7 +90,7 @@ bool WriteModule(const ProgramRun& run)
 }
 
 // The log lines a run added, from `from` on, once the run has logged `last`.
-std::vector<std::string> RunUntilLogged(ProgramRun& run, const std::vector<std::string>& arguments, size_t from,
+std::vector<std::string> RunFactionProgramUntilLogged(ProgramRun& run, const std::vector<std::string>& arguments, size_t from,
                                         const std::string& last, size_t count)
 {
     const pid_t pid = run.Start(arguments);
@@ -106,7 +106,7 @@ std::vector<std::string> RunUntilLogged(ProgramRun& run, const std::vector<std::
     return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())), lines.end());
 }
 
-std::string Value(const std::vector<std::string>& lines, const std::string& name)
+std::string FactionValue(const std::vector<std::string>& lines, const std::string& name)
 {
     return ProgramRun::LoggedValue(lines, "qm-faction " + name);
 }
@@ -115,17 +115,17 @@ std::string Value(const std::vector<std::string>& lines, const std::string& name
 TEST(FactionGroupsProgram, TheModulesGroupsDecideAndAScriptsHostilityOutlivesASave)
 {
     ProgramRun run;
-    ASSERT_TRUE(WriteModule(run));
+    ASSERT_TRUE(WriteFactionModule(run));
 
-    const std::vector<std::string> first = RunUntilLogged(run, {"-autologin=testmod"}, 0, "set-7-8", 1);
-    EXPECT_EQ(Value(first, "preload-20-21"), "1") << "the module description's groups are loaded";
-    EXPECT_EQ(Value(first, "preload-7-8"), "0");
-    EXPECT_EQ(Value(first, "creatures-hostile"), "1") << "creatures of groups 20 and 21";
-    EXPECT_EQ(Value(first, "set-7-8"), "1");
-    EXPECT_EQ(Value(first, "threat"), "5.0") << "a script's threat on a creature reads back";
+    const std::vector<std::string> first = RunFactionProgramUntilLogged(run, {"-autologin=testmod"}, 0, "set-7-8", 1);
+    EXPECT_EQ(FactionValue(first, "preload-20-21"), "1") << "the module description's groups are loaded";
+    EXPECT_EQ(FactionValue(first, "preload-7-8"), "0");
+    EXPECT_EQ(FactionValue(first, "creatures-hostile"), "1") << "creatures of groups 20 and 21";
+    EXPECT_EQ(FactionValue(first, "set-7-8"), "1");
+    EXPECT_EQ(FactionValue(first, "threat"), "5.0") << "a script's threat on a creature reads back";
 
-    const std::vector<std::string> second = RunUntilLogged(run, {"-autoload"}, run.LogLines().size(), "preload-7-8", 2);
-    EXPECT_EQ(Value(second, "preload-7-8"), "1") << "the saved hostility is restored";
-    EXPECT_EQ(Value(second, "preload-20-21"), "1");
-    EXPECT_EQ(Value(second, "set-7-8"), "") << "a resumed save starts no module";
+    const std::vector<std::string> second = RunFactionProgramUntilLogged(run, {"-autoload"}, run.LogLines().size(), "preload-7-8", 2);
+    EXPECT_EQ(FactionValue(second, "preload-7-8"), "1") << "the saved hostility is restored";
+    EXPECT_EQ(FactionValue(second, "preload-20-21"), "1");
+    EXPECT_EQ(FactionValue(second, "set-7-8"), "") << "a resumed save starts no module";
 }

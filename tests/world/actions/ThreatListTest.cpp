@@ -4,6 +4,7 @@
 
 #include "tests/world/objects/ObjectTransformFakes.h"
 
+#include "base/objects/CGameObjectArray.h"
 #include "world/actions/ThreatList.h"
 #include "world/objects/CCCreature.h"
 
@@ -19,6 +20,14 @@ namespace
 struct Enemy final : CCCreature
 {
     explicit Enemy(const Math::Vector3f& at) : CCCreature(InvalidObjectId) { SetPosition(at, true); }
+};
+
+// The registry that gives the creatures their ids.
+class ThreatLists : public ::testing::Test
+{
+protected:
+    void SetUp() override { CGameObjectArray::Create(); }
+    void TearDown() override { CGameObjectArray::Destroy(); }
 };
 
 // Ids that name nothing in the registry: the list holds them all the same.
@@ -42,7 +51,7 @@ ThreatList FullList()
 }
 }
 
-TEST(ThreatList, ASixthEnemyEntersOnlyWithAtLeastTheLowestTotal)
+TEST_F(ThreatLists, ASixthEnemyEntersOnlyWithAtLeastTheLowestTotal)
 {
     ThreatList below = FullList();
     below.AddThreat(Nobody + 6, 9.5f);
@@ -69,7 +78,7 @@ TEST(ThreatList, ASixthEnemyEntersOnlyWithAtLeastTheLowestTotal)
     EXPECT_EQ(above.GetSize(), 5);
 }
 
-TEST(ThreatList, ThreatNeverGoesBelowZeroAndBadNumbersCountAsNothing)
+TEST_F(ThreatLists, ThreatNeverGoesBelowZeroAndBadNumbersCountAsNothing)
 {
     ThreatList list;
     list.AddThreat(Nobody + 1, -5.0f);
@@ -99,7 +108,7 @@ TEST(ThreatList, ThreatNeverGoesBelowZeroAndBadNumbersCountAsNothing)
     EXPECT_EQ(list.GetTotalOf(Nobody + 1), 0.0f);
 }
 
-TEST(ThreatList, NearEnemiesGetABonusMeasuredAlongTheGround)
+TEST_F(ThreatLists, NearEnemiesGetABonusMeasuredAlongTheGround)
 {
     const Math::Vector3f owner(100.0f, 200.0f, 10.0f);
     struct Case
@@ -150,7 +159,7 @@ TEST(ThreatList, NearEnemiesGetABonusMeasuredAlongTheGround)
     EXPECT_EQ(list.GetTotalOf(nearest), 1.0f);
 }
 
-TEST(ThreatList, EntriesThatAreNoCreatureKeepOnlyTheirThreat)
+TEST_F(ThreatLists, EntriesThatAreNoCreatureKeepOnlyTheirThreat)
 {
     ObjectFakes::Placed chest;
     chest.SetPosition(Math::Vector3f(0, 0, 0), true);
@@ -162,7 +171,7 @@ TEST(ThreatList, EntriesThatAreNoCreatureKeepOnlyTheirThreat)
     EXPECT_EQ(list.GetTotalOf(Nobody), 2.0f);
 }
 
-TEST(ThreatList, ReadsOutsideTheListAndRemovals)
+TEST_F(ThreatLists, ReadsOutsideTheListAndRemovals)
 {
     ThreatList list = FullList();
     for (const int32_t index : {-1, 5, 99})

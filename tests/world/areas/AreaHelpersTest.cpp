@@ -3,6 +3,7 @@
 
 #include "tests/client/GameLayerFixture.h"
 
+#include "base/time/WorldTimeDelta.h"
 #include "base/time/WorldTimer.h"
 #include "client/module/ModuleServices.h"
 #include "world/areas/CCArea.h"
