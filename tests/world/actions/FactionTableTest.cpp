@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -75,6 +77,22 @@ void LoadModuleData(FactionTable& table, const std::vector<uint8_t>& bytes)
     CResStruct top;
     ASSERT_TRUE(gff.GetTopLevelStruct(&top));
     EXPECT_EQ(table.LoadFromGff(gff, top), 1);
+}
+
+// A module struct ("MODU") holding only the table's groups, as a GFF V4.0 file; empty on failure.
+std::vector<uint8_t> SavedModuleStruct(const FactionTable& table)
+{
+    GFF4Document document;
+    GFF4StructDefinition root(YDBase::FourCC("MODU"));
+    FactionTable().DeclareGffStructs(root, document);
+    std::vector<uint8_t> bytes;
+    if (document.SetRootStructDefinition(root) != 0 || !document.ApplySchema())
+        return bytes;
+    GFF4Struct data = document.GetRootStruct();
+    table.SaveToGff(data);
+    if (!document.Serialize(bytes))
+        bytes.clear();
+    return bytes;
 }
 
 class Factions : public GameLayerTest::GameLayer
@@ -241,15 +259,8 @@ TEST_F(Factions, TheSavesGroupListThroughAGffDocument)
     table.SetHostility(-1, 4, 1);
     table.AddGroup(8);
 
-    GFF4Document document;
-    GFF4StructDefinition root(YDBase::FourCC("MODU"));
-    table.DeclareGffStructs(root, document);
-    ASSERT_EQ(document.SetRootStructDefinition(root), 0);
-    ASSERT_TRUE(document.ApplySchema());
-    GFF4Struct data = document.GetRootStruct();
-    table.SaveToGff(data);
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(document.Serialize(bytes));
+    const std::vector<uint8_t> bytes = SavedModuleStruct(table);
+    ASSERT_FALSE(bytes.empty());
 
     GFF4Document read;
     ASSERT_TRUE(read.Load(bytes.data(), bytes.size()));
@@ -293,4 +304,33 @@ TEST_F(Factions, ASavedListOutOfOrderGivesTheSortedTable)
     restored.LoadFromSave(document.GetRootStruct());
     EXPECT_EQ(Contents(restored), (Groups{{2, {}}, {9, {2, 3, 4}}}));
     EXPECT_EQ(restored.GetGroupHostility(3, 9), 1);
+}
+
+// The seeds of the fuzz target fuzz/FactionGroups.cpp, written into $QM_FACTIONGROUPS_SEEDS.
+TEST_F(Factions, FuzzSeedsWhenAsked)
+{
+    const char* folder = std::getenv("QM_FACTIONGROUPS_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "QM_FACTIONGROUPS_SEEDS not set";
+    const auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write("sorted.ifo", ModuleData({{0, {}}, {20, {}}, {21, {20}}}));
+    write("unsorted-repeated.ifo", ModuleData({{9, {5}}, {5, {3}}, {12, {12}}, {0, {}}, {5, {1, 3, 3}}, {-1, {7, -2}}}));
+    Gff32Test::Builder none;
+    none.String(0, "Mod_Tag", "plain");
+    write("no-masterlist.ifo", none.Write("IFO "));
+    std::vector<uint8_t> cut = ModuleData({{4, {1, 2}}, {7, {4}}});
+    cut.resize(cut.size() - 9);
+    write("truncated.ifo", cut);
+
+    FactionTable table;
+    table.SetHostility(4, 1, 1);
+    table.SetHostility(-1, 4, 1);
+    std::vector<uint8_t> bytes = SavedModuleStruct(table);
+    ASSERT_FALSE(bytes.empty());
+    write("module-struct.gff", bytes);
+    bytes.resize(bytes.size() - 6);
+    write("module-struct-cut.gff", bytes);
 }
