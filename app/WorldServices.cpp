@@ -133,12 +133,12 @@ public:
         const ObjectId hero = party->GetHero();
         if (hero == InvalidObjectId || ObjectRegistry::Lookup(hero, object) != 0 || !object || !object->AsCCObject())
             return 0;
-        return factions->GetHostility(object->AsCCObject()->GetGroupId(), group);
+        return factions->GetGroupHostility(object->AsCCObject()->GetGroupId(), group);
     }
     bool AreHostile(ObjectId a, ObjectId b) override
     {
         const Client::IFactionTable* factions = Factions();
-        return factions && factions->AreHostileById(a, b) != 0;
+        return factions && factions->AreCreaturesHostile(a, b) != 0;
     }
 };
 

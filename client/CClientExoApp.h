@@ -275,6 +275,9 @@ public:
     Client::IAIMaster* GetAIMaster() const { return m_aiMaster.get(); }
     Client::IPerFrameAI* GetPerFrameAI() const { return m_perFrameAI.get(); }
     Client::IFactionTable* GetFactionTable() const { return m_factionTable.get(); }
+    // A new module's table, made with the module: its description's groups and its save's are
+    // loaded into it while the module loads.
+    void MakeFactionTable() { m_factionTable = Client::MakeFactionTable(); }
     Client::IProjectileManager* GetProjectileManager() const { return m_projectiles.get(); }
     Client::INetLayer* GetNetLayer() const { return m_netLayer.get(); }
     const SmartData::StringAttribute& GetVersionString() const { return m_versionString; }

@@ -19,9 +19,12 @@
 #include <functional>
 #include <memory>
 
+class CResGFF;
 class CScriptEvent;
 class GFF4Document;
 class GFF4Struct;
+class GFF4StructDefinition;
+struct CResStruct;
 class CVirtualMachine;
 class CVirtualMachineCmdImplementer;
 class IGameModeController;
@@ -78,17 +81,30 @@ public:
     virtual void Update() = 0;
 };
 
+// The faction groups of the running game and which pairs of them are hostile. Hostility is
+// symmetric: (a, b) and (b, a) are one pair.
 class IFactionTable
 {
 public:
     virtual ~IFactionTable() = default;
     virtual int32_t GetGroupCount() const = 0;
-    // Whether group1 is hostile to group2 (the pair is ordered).
-    virtual int32_t GetHostility(int32_t /*group1*/, int32_t /*group2*/) const { return 0; }
-    // No change when the groups are equal or the value is already set.
-    virtual void SetHostility(int32_t /*group1*/, int32_t /*group2*/, int32_t /*hostile*/) {}
-    // Whether the first object is hostile to the second, by their groups.
-    virtual int32_t AreHostileById(ObjectId /*first*/, ObjectId /*second*/) const { return 0; }
+    // 1 when the groups differ and are hostile.
+    virtual int32_t GetGroupHostility(int32_t /*group1*/, int32_t /*group2*/) const { return 0; }
+    // 1 sets the pair hostile, anything else not hostile. 1 when that changed the pair, else 0
+    // (the groups are equal, or the pair already was so).
+    virtual int32_t SetHostility(int32_t /*group1*/, int32_t /*group2*/, int32_t /*hostile*/) { return 0; }
+    // Whether two creatures are hostile, by their groups and group overrides; 0 when either id
+    // names no creature.
+    virtual int32_t AreCreaturesHostile(ObjectId /*first*/, ObjectId /*second*/) const { return 0; }
+    // Whether the placed object is hostile to the group; 0 for no object or one of that group.
+    virtual int32_t IsGroupHostileToObject(int32_t /*group*/, ObjectId /*object*/) const { return 0; }
+
+    // The module's groups from its description's "GroupMasterlist" (none: the table stays); 1.
+    virtual int32_t LoadFromGff(const CResGFF& /*gff*/, const CResStruct& /*top*/) { return 1; }
+    // The table in a save: declares field 16450 on the owner's struct and the struct it lists.
+    virtual void DeclareGffStructs(GFF4StructDefinition& /*owner*/, GFF4Document& /*document*/) {}
+    virtual void SaveToGff(GFF4Struct& /*owner*/) const {}
+    virtual void LoadFromSave(const GFF4Struct& /*owner*/) {}
 };
 
 // What a script asks of a new projectile. Value and flag are the projectile code's to read.

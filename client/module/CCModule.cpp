@@ -42,6 +42,17 @@ std::unique_ptr<CScriptEvent> ModuleEvent(int32_t type, ObjectId module)
     event->SetTarget(module);
     return event;
 }
+
+// The faction groups of the module description ("campaign.ifo"), whether or not a campaign file
+// describes the rest of the module: the groups are labelled data only the description carries.
+void LoadModuleFactionGroups(const CResGFF& description)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    Client::IFactionTable* factions = app ? app->GetFactionTable() : nullptr;
+    CResStruct top;
+    if (factions && description.IsLoaded() && description.GetTopLevelStruct(&top))
+        factions->LoadFromGff(description, top);
+}
 }
 
 CCModule::CCModule(const YDString& name)
@@ -128,6 +139,7 @@ int32_t CCModule::LoadModule()
         ReadCampaignFile();
     else if (const int32_t result = ReadModuleDescription(); result != kLoaded)
         return result;
+    LoadModuleFactionGroups(*this);
 
     if (RaisesEvent(kEventModuleLoad))
         QueueModuleEvent(kEventModuleLoad);
@@ -194,21 +206,8 @@ void CCModule::StepAreaUpdate()
         return;
     CClientExoApp* app = CClientExoApp::GetInstance();
     const YD::WorldTimer* timer = app ? app->GetWorldTimer() : nullptr;
-    if (!timer)
-        return;
-    int32_t day = 0;
-    int32_t ms = 0;
-    timer->GetWorldTime(day, ms);
-    if (m_worldTime.valid)
-    {
-        int32_t days = 0;
-        int32_t rest = 0;
-        timer->DateDifference(day, ms, m_worldTime.day, m_worldTime.ms, days, rest);
-        m_worldTime.elapsedMs = days * timer->GetMsPerGameDay() + rest;
-    }
-    m_worldTime.day = day;
-    m_worldTime.ms = ms;
-    m_worldTime.valid = true;
+    if (timer)
+        m_worldTime.Update(*timer);
 }
 
 Client::IModuleArea* CCModule::GetCurrentArea() const

@@ -18,6 +18,7 @@
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
+#include "base/time/WorldTimeDelta.h"
 #include "client/module/CResIFO.h"
 #include "resources/gff4/GFF4StructView.h"
 #include "resources/manager/ResourceHandle.h"
@@ -204,8 +205,7 @@ public:
     const YDBase::YDString& GetCharacterStageName() const { return m_characterStageName; }
     const YDBase::YDString& GetPartyPickerName() const { return m_partyPickerName; }
     // The world time of the last finished area cycle, and the milliseconds between the last two.
-    bool HasWorldTimeStamp() const { return m_worldTime.valid; }
-    int32_t GetWorldTimeStampElapsed() const { return m_worldTime.elapsedMs; }
+    const WorldTimeDelta& GetWorldTimeDelta() const { return m_worldTime; }
     uint32_t GetLoadTick() const { return m_loadTick; }
     // Scripts may rename the area of the character stage and the party picker.
     void SetCharacterStageName(const YDBase::YDString& name) { m_characterStageName = name; }
@@ -222,14 +222,6 @@ private:
     {
         char16_t tag[kTagLength + 2];
         ObjectId id;
-    };
-
-    struct WorldTimeStamp
-    {
-        int32_t day = 0;
-        int32_t ms = 0;
-        int32_t elapsedMs = 0;
-        bool valid = false;
     };
 
     // The first entry whose tag is not less than the key (the key already cut).
@@ -267,7 +259,7 @@ private:
     YDResMan::ResourceHandle m_campaignFile;
     std::vector<YDResMan::ResourceHandle> m_addInCampaignFiles;
     std::unique_ptr<Identity> m_identity;
-    WorldTimeStamp m_worldTime;
+    WorldTimeDelta m_worldTime;
     uint8_t m_experienceScale = 10;
     int32_t m_corpseDecayMs = kDefaultCorpseDecayMs;
     uint32_t m_loadTick = 0;

@@ -1,13 +1,14 @@
 // The module's part of a save game: the struct "MODU" in field 16000 of the save document. It
 // holds the module's id and name, the place to resume (area list, area, position and facing), the
-// corpse decay time and the module's script variables. The faction groups, journal, world map,
-// army control and ambient dialogue write their own fields once those owners come with the story
-// layer; until then their steps are skipped.
+// corpse decay time, the module's script variables and the faction groups (field 16450). The
+// journal, world map, army control and ambient dialogue write their own fields once those owners
+// come with the story layer; until then their steps are skipped.
 #include "client/module/CCModule.h"
 
 #include "base/log/Log.h"
 #include "client/CClientExoApp.h"
 #include "client/CCPlayer.h"
+#include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
 #include "client/IPlayerWorld.h"
 #include "client/SaveGameGff.h"
@@ -27,6 +28,12 @@ constexpr uint32_t kResumeAreaLabel = 17101;
 constexpr uint32_t kResumePositionLabel = 17102;
 constexpr uint32_t kResumeFacingLabel = 17103;
 constexpr uint32_t kCorpseDecayLabel = 16499;
+
+Client::IFactionTable* Factions()
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? app->GetFactionTable() : nullptr;
+}
 
 SaveGameGff* SaveStorage()
 {
@@ -74,6 +81,14 @@ int32_t CCModule::DeclareSaveStruct(GFF4Document& document)
     definition.AddField(kCorpseDecayLabel, GFF4::Int32);
     if (!ScriptVarTable::DeclareV4Structs(definition, document))
         return -1;
+    // Every table declares the same structs. A save being loaded is declared before the new
+    // module makes its table, so a table made for the purpose stands in.
+    std::unique_ptr<Client::IFactionTable> madeForDeclaring;
+    Client::IFactionTable* factions = Factions();
+    if (!factions && (madeForDeclaring = Client::MakeFactionTable()))
+        factions = madeForDeclaring.get();
+    if (factions)
+        factions->DeclareGffStructs(definition, document);
     return document.AddStructDefinition(definition);
 }
 
@@ -108,6 +123,8 @@ void CCModule::SaveState()
     data.SetInt32Field(kCorpseDecayLabel, m_corpseDecayMs);
     if (ScriptVarTable::HasSavedTable(data))
         m_variables.WriteV4(data);
+    if (const Client::IFactionTable* factions = Factions())
+        factions->SaveToGff(data);
 }
 
 bool CCModule::RestoreFromSave()
@@ -124,5 +141,7 @@ bool CCModule::RestoreFromSave()
         data.HasField(kCorpseDecayLabel) ? data.GetInt32Field(kCorpseDecayLabel, m_corpseDecayMs) : kDefaultCorpseDecayMs;
     if (ScriptVarTable::HasSavedTable(data))
         m_variables.LoadV4(data, true, true);
+    if (Client::IFactionTable* factions = Factions())
+        factions->LoadFromSave(data);
     return !data.ReadStringField(SaveGameGff::kModuleNameLabel, YDString()).IsEmpty();
 }

@@ -188,6 +188,7 @@ int32_t CreateModule(GameModeLoadingData* data)
     if (app->GetModuleId() != InvalidObjectId)
         app->UnloadModule();
     app->ResetTimeScale();
+    app->MakeFactionTable();
     auto* module = new CCModule(data->names[0]);
     app->SetModuleId(module->GetId());
     module->FindCampaignFiles(data->names[0]);

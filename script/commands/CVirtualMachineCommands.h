@@ -31,6 +31,7 @@
 
 class CCArea;
 class CCCreature;
+struct CombatState;
 class CCCreatureStats;
 class CCItem;
 class CCObject;
@@ -487,6 +488,8 @@ public:
     static CCPlaceable* ResolvePlaceable(int32_t objectId);
     static ItemPossessor* ResolvePossessor(int32_t objectId);
     static SEffectsHolder* ResolveEffectsHolder(int32_t objectId);
+    // The combat state (threat list, attack target and durations) of the creature of the id, or null.
+    static CombatState* ResolveCombatState(int32_t objectId);
     // The area an object stands in, or the object itself when it is an area.
     static CGameObject* ResolveAreaOf(CGameObject& object);
     // The header, lifetime and origin of an effect about to be applied: duration types 1 to 4 and

@@ -181,7 +181,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetCreaturesInMeleeRing(int32_t, 
         {
             const Client::IFactionTable* factions = m_gameLayer ? m_gameLayer->GetFactionTable() : nullptr;
             std::erase_if(listed, [&](ObjectId other) {
-                return !factions || factions->AreHostileById(found->GetId(), other) == 0;
+                return !factions || factions->AreCreaturesHostile(found->GetId(), other) == 0;
             });
         }
     }

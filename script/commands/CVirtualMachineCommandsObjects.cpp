@@ -13,7 +13,6 @@
 #include "script/vm/CVirtualMachine.h"
 #include "script/vm/CVirtualMachineStack.h"
 #include "script/vm/ScriptCode.h"
-#include "world/actions/ThreatList.h"
 #include "world/areas/CCArea.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/objects/AbilitySet.h"
@@ -35,11 +34,6 @@
 
 namespace
 {
-CombatRecord* CombatRecordOf(int32_t id)
-{
-    return CVirtualMachineCommands::ResolveCreature(id) ? CombatRecords::Of(static_cast<ObjectId>(id)) : nullptr;
-}
-
 // The 16-bit health fields take the low half of what the script passes, sign and all.
 int32_t Low16(int32_t value)
 {
@@ -329,17 +323,23 @@ int32_t CVirtualMachineCommands::ExecuteCommandClearPerceptionList(int32_t, int3
     return 0;
 }
 
+CombatState* CVirtualMachineCommands::ResolveCombatState(int32_t objectId)
+{
+    const CCCreature* creature = ResolveCreature(objectId);
+    return creature ? creature->GetCombatState() : nullptr;
+}
+
 int32_t CVirtualMachineCommands::ExecuteCommandSetCombatDuration(int32_t id, int32_t)
 {
     ObjectArg o;
     float seconds = 0.0f;
     if (!PopArguments(o, seconds))
         return ErrorPop;
-    CombatRecord* record = CombatRecordOf(o.id);
-    if (!record)
+    CombatState* combat = ResolveCombatState(o.id);
+    if (!combat)
         return 0;
     const int32_t milliseconds = Math::TruncateToInt(seconds * 1000.0f);
-    (id == CommandSetAttackDuration ? record->attackDurationMs : record->aimLoopDurationMs) = milliseconds;
+    (id == CommandSetAttackDuration ? combat->attackDurationMs : combat->aimLoopDurationMs) = milliseconds;
     return 0;
 }
 
@@ -353,12 +353,12 @@ int32_t CVirtualMachineCommands::ExecuteCommandChangeThreat(int32_t id, int32_t)
     float amount = 0.0f;
     if (id == CommandUpdateThreat && !Pop(amount))
         return ErrorPop;
-    if (CombatRecord* record = CombatRecordOf(o.id))
+    if (CombatState* combat = ResolveCombatState(o.id))
     {
         if (id == CommandUpdateThreat)
-            record->threats.AddThreat(static_cast<ObjectId>(enemy.id), amount);
+            combat->threats.AddThreat(static_cast<ObjectId>(enemy.id), amount);
         else
-            record->threats.RemoveEnemy(static_cast<ObjectId>(enemy.id));
+            combat->threats.Remove(static_cast<ObjectId>(enemy.id));
     }
     return 0;
 }
@@ -374,13 +374,13 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetThreat(int32_t id, int32_t)
     int32_t index = 0;
     if (!(id == CommandGetThreatEnemy || id == CommandGetThreatByIndex ? Pop(index) : Pop(enemy)))
         return ErrorPop;
-    const CombatRecord* record = CombatRecordOf(o.id);
+    const CombatState* combat = ResolveCombatState(o.id);
     if (id == CommandGetThreatEnemy)
-        return Push(ObjectArg{record ? static_cast<int32_t>(record->threats.GetEnemy(index)) : -1});
-    if (!record)
+        return Push(ObjectArg{combat ? static_cast<int32_t>(combat->threats.GetObjectIdAt(index)) : -1});
+    if (!combat)
         return Push(0.0f);
-    return Push(id == CommandGetThreatByIndex ? record->threats.GetThreatByIndex(index)
-                                              : record->threats.GetThreat(static_cast<ObjectId>(enemy.id)));
+    return Push(id == CommandGetThreatByIndex ? combat->threats.GetTotalAt(index)
+                                              : combat->threats.GetTotalOf(static_cast<ObjectId>(enemy.id)));
 }
 
 // --- the shared getter and setter ---------------------------------------------------------------

@@ -16,12 +16,12 @@
 #include "script/vm/CVirtualMachineArray.h"
 #include "script/vm/ScriptCode.h"
 #include "world/actions/CScriptLocationValue.h"
-#include "world/actions/ThreatList.h"
 #include "world/areas/CCArea.h"
 #include "world/areas/CCAreaSearch.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/items/ItemRules.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/CreatureComponents.h"
 #include "world/objects/CCObject.h"
 #include "world/objects/WorldObjectServices.h"
 
@@ -383,8 +383,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetThreatTableSize(int32_t, int32
     ObjectArg creature;
     if (!Pop(creature))
         return ErrorPop;
-    CombatRecord* record = ResolveCreature(creature.id) ? CombatRecords::Of(static_cast<ObjectId>(creature.id)) : nullptr;
-    return Push(record ? record->threats.GetSize() : 0);
+    const CombatState* combat = ResolveCombatState(creature.id);
+    return Push(combat ? combat->threats.GetSize() : 0);
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandClearThreatTable(int32_t, int32_t)
@@ -392,8 +392,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandClearThreatTable(int32_t, int32_t
     ObjectArg creature;
     if (!Pop(creature))
         return ErrorPop;
-    if (CombatRecord* record = ResolveCreature(creature.id) ? CombatRecords::Of(static_cast<ObjectId>(creature.id)) : nullptr)
-        record->threats.Clear();
+    if (CombatState* combat = ResolveCombatState(creature.id))
+        combat->threats.Clear();
     return 0;
 }
 

@@ -133,7 +133,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGroupHostility(int32_t id, int32_
         return ErrorPop;
     Client::IFactionTable* factions = m_gameLayer ? m_gameLayer->GetFactionTable() : nullptr;
     if (id == CommandGetGroupHostility)
-        return Push(factions ? factions->GetHostility(group1, group2) : 0);
+        return Push(factions ? factions->GetGroupHostility(group1, group2) : 0);
     int32_t hostile = 0;
     if (!Pop(hostile))
         return ErrorPop;
@@ -150,7 +150,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandIsHostile(int32_t, int32_t)
         return ErrorPop;
     // The faction table resolves the ids itself.
     const Client::IFactionTable* factions = m_gameLayer ? m_gameLayer->GetFactionTable() : nullptr;
-    return Push(factions ? factions->AreHostileById(static_cast<ObjectId>(first.id), static_cast<ObjectId>(second.id))
+    return Push(factions ? factions->AreCreaturesHostile(static_cast<ObjectId>(first.id), static_cast<ObjectId>(second.id))
                          : 0);
 }
 

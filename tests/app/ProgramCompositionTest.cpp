@@ -77,7 +77,6 @@ const std::vector<Seam>& Seams()
         {"ItemRules", nullptr, "its default reads the game's rules object: the default is the owner"},
         {"GraphicsStructuresManager", &IsInstalled<GraphicsStructures::GraphicsStructuresManager>},
         {"VegetationServices", &IsInstalled<GraphicsStructures::VegetationServices>},
-        {"CombatRecords", nullptr, "the combat layer that keeps the creatures' combat records is not built"},
     };
     return seams;
 }

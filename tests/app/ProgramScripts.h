@@ -10,12 +10,16 @@ namespace ProgramScript
 {
 constexpr int16_t PrintToLog = 5;
 constexpr int16_t IntToString = 50;
+constexpr int16_t FloatToString = 52;
 constexpr int16_t ObjectToString = 54;
 constexpr int16_t GetCurrentEvent = 108;
 constexpr int16_t GetEventType = 111;
+constexpr int16_t GetThreatValueByObjectId = 198;
+constexpr int16_t UpdateThreatTable = 204;
 constexpr int16_t GetObjectByTag = 211;
 constexpr int16_t CreateObject = 306;
 constexpr int16_t GetLocation = 457;
+constexpr int16_t GetGroupHostility = 466;
 constexpr int16_t SetGroupHostility = 467;
 constexpr int16_t IsHostile = 468;
 constexpr int16_t SetGroupId = 470;
@@ -26,6 +30,7 @@ constexpr int16_t SetLookAtEnabled = 805;
 constexpr int16_t GetCreatureBodyBag = 827;
 
 constexpr int32_t ModuleStartEvent = 19;
+constexpr int32_t ModulePreLoadEvent = 63;
 
 // Jumps to `otherwise` unless the current event is of `type`.
 inline void OnEvent(QmTest::ScriptAssembler& code, int32_t type, const char* otherwise)

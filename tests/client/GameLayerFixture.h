@@ -53,6 +53,10 @@ struct RecordingAudio final : Ydrin::IAudioDirector
         out = listener;
         return true;
     }
+    void SetReverbPreset(const YDBase::YDString& name, float fadeSeconds, float parameter) override
+    {
+        Calls().push_back("reverb " + Narrow(name) + " " + std::to_string(fadeSeconds) + " " + std::to_string(parameter));
+    }
     Math::Vector3f listener{9.0f, 9.0f, 9.0f};
     bool hasFocus = true;
 };

@@ -39,6 +39,8 @@ void EffectList::Clear()
     m_effects.clear();
 }
 
+void SEffectsHolder::UpdateEffects() {}
+
 void SEffectsHolder::OnEffectApplied(CGameEffect&) {}
 void SEffectsHolder::SignalEventForEffects(CScriptEvent&) {}
 void SEffectsHolder::PlayAnimationForEffect(int32_t) {}

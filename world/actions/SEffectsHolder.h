@@ -19,7 +19,7 @@ class GFF4Document;
 class GFF4Struct;
 class GFF4StructDefinition;
 class IAnimatedModel;
-struct CTimeDelta;
+struct WorldTimeDelta;
 
 // The effects applied to one object, in the order they were applied. The list owns them.
 class EffectList
@@ -69,7 +69,7 @@ public:
     // The identity of the object's class, shared by every object of it.
     virtual const void* GetEffectsTypeId() = 0;
     virtual void SignalEventForEffects(CScriptEvent& event);
-    virtual CTimeDelta* GetTimeDelta() = 0;
+    virtual WorldTimeDelta* GetTimeDelta() = 0;
     virtual void PlayAnimationForEffect(int32_t animation);
     virtual void DestroyVisualEffect(int32_t effectId, int32_t value);
     // `hidden` hides the object's model, clear shows it.
@@ -95,6 +95,11 @@ public:
     // batch is done.
     bool IsRemovingVisualEffects() const { return m_removingVisualEffects; }
     void SetRemovingVisualEffects(bool removing) { m_removingVisualEffects = removing; }
+
+    // The timed pass over the holder's effects, once per step of its owner after the owner's world
+    // time delta moved on. Expiry and the effects' own ticks come with the effects manager; until
+    // then effects stay until removed.
+    void UpdateEffects();
 
     // Hands the effect to the holder, which owns it from then on.
     void ApplyEffect(std::unique_ptr<CGameEffect> effect);

@@ -1,74 +1,106 @@
 #include "world/actions/ThreatList.h"
 
+#include "base/math/GroundDistance.h"
+#include "world/objects/CCCreature.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
-CombatRecords* s_records = nullptr;
-
-float Floored(float threat)
+// Not a number and the infinities count as no change.
+float FiniteOrZero(float value)
 {
-    return threat < 0.0f ? 0.0f : threat;
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+float NotBelowZero(float value)
+{
+    return value < 0.0f ? 0.0f : value;
 }
 }
 
-const ThreatList::Entry* ThreatList::Find(ObjectId enemy) const
+const ThreatEntry& ThreatList::EmptyEntry()
 {
-    const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.enemy == enemy; });
-    return found == m_entries.end() ? nullptr : &*found;
+    static const ThreatEntry empty;
+    return empty;
 }
 
-void ThreatList::AddThreat(ObjectId enemy, float amount)
+const ThreatEntry& ThreatList::GetEntry(int32_t index) const
 {
-    const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.enemy == enemy; });
-    if (found != m_entries.end())
+    return index >= 0 && index < m_count ? m_entries[static_cast<size_t>(index)] : EmptyEntry();
+}
+
+int32_t ThreatList::IndexOf(ObjectId id) const
+{
+    for (int32_t i = m_count - 1; i >= 0; --i)
     {
-        found->threat = Floored(found->threat + amount);
-        return;
+        if (m_entries[static_cast<size_t>(i)].objectId == id)
+            return i;
     }
-    m_entries.push_back({enemy, Floored(amount), 0.0f});
+    return -1;
 }
 
-void ThreatList::RemoveEnemy(ObjectId enemy)
+float ThreatList::GetTotalOf(ObjectId id) const
 {
-    std::erase_if(m_entries, [&](const Entry& e) { return e.enemy == enemy; });
+    const int32_t index = IndexOf(id);
+    return index < 0 ? 0.0f : GetTotalAt(index);
 }
 
-ObjectId ThreatList::GetEnemy(int32_t index) const
+void ThreatList::AddThreat(ObjectId id, float amount)
 {
-    return index >= 0 && index < GetSize() ? m_entries[static_cast<size_t>(index)].enemy : InvalidObjectId;
+    amount = FiniteOrZero(amount);
+    const int32_t index = IndexOf(id);
+    if (index < 0)
+    {
+        if (m_count == Capacity && m_entries[Capacity - 1].GetTotal() > amount)
+            return;
+        m_entries[static_cast<size_t>(m_count++)] = ThreatEntry{id, NotBelowZero(amount), 0.0f};
+    }
+    else
+    {
+        ThreatEntry& entry = m_entries[static_cast<size_t>(index)];
+        entry.threat = NotBelowZero(entry.threat + amount);
+    }
+    Sort();
+    if (m_count > Capacity)
+        m_count = Capacity;
 }
 
-float ThreatList::GetThreatByIndex(int32_t index) const
+void ThreatList::Remove(ObjectId id)
 {
-    return index >= 0 && index < GetSize() ? m_entries[static_cast<size_t>(index)].threat : 0.0f;
+    RemoveAt(IndexOf(id));
 }
 
-float ThreatList::GetThreat(ObjectId enemy) const
+void ThreatList::RemoveAt(int32_t index)
 {
-    const Entry* entry = Find(enemy);
-    return entry ? entry->threat : 0.0f;
+    if (index < 0 || index >= m_count)
+        return;
+    std::copy(m_entries.begin() + index + 1, m_entries.begin() + m_count, m_entries.begin() + index);
+    --m_count;
 }
 
-void ThreatList::Update(float delta, const Math::Vector3f&)
+void ThreatList::Sort()
 {
-    for (Entry& entry : m_entries)
-        entry.threat = Floored(entry.threat + delta);
+    std::sort(m_entries.begin(), m_entries.begin() + m_count,
+              [](const ThreatEntry& a, const ThreatEntry& b) { return a.GetTotal() > b.GetTotal(); });
 }
 
-CombatRecords* CombatRecords::Get()
+void ThreatList::Update(float delta, const Math::Vector3f& position)
 {
-    return s_records;
-}
-
-CombatRecords* CombatRecords::Install(CombatRecords* records)
-{
-    CombatRecords* previous = s_records;
-    s_records = records;
-    return previous;
-}
-
-CombatRecord* CombatRecords::Of(ObjectId creature)
-{
-    return s_records ? s_records->Find(creature) : nullptr;
+    delta = FiniteOrZero(delta);
+    for (int32_t i = 0; i < m_count; ++i)
+    {
+        ThreatEntry& entry = m_entries[static_cast<size_t>(i)];
+        entry.threat = NotBelowZero(entry.threat + delta);
+        float bonus = 0.0f;
+        if (const CCCreature* enemy = CCCreature::Find(entry.objectId))
+        {
+            const float distance = Distance2D(position, enemy->GetPositionValue());
+            if (distance < ProximityRange)
+                bonus = (ProximityRange - distance) / ProximityRange * ProximityScale;
+        }
+        entry.proximityBonus = NotBelowZero(bonus);
+    }
+    Sort();
 }

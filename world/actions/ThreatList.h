@@ -1,64 +1,69 @@
 #pragma once
-// ThreatList: how much each enemy threatens a creature, in the order the enemies were first
-// threatened. Threat never goes below 0: decay and negative additions floor there. And CombatRecord, the part of a creature's combat record that scripts tune and read.
-// The combat AI owns the records and installs CombatRecords to hand them out by creature; until it
-// does, no creature has one and the commands that need one do nothing.
+// ThreatList: the few enemies a creature is most concerned with, highest ranking first. An entry's
+// ranking value is its threat, which scripts raise and the creature's frame step lets change by
+// its threat rate, plus a bonus for an enemy standing near, measured along the ground each update.
+// Threat and bonus never go below 0; an amount or change that is not a finite number counts as 0,
+// so that one bad value cannot spoil the ranking. At most five entries; the storage is fixed, so
+// neither adding nor the per-frame update allocates. Update thread only.
 
 #include "base/math/Vector3f.h"
-#include "world/core/CGameObject.h"
+#include "base/objects/ObjectId.h"
 
+#include <array>
 #include <cstdint>
-#include <vector>
+#include <span>
+
+struct ThreatEntry
+{
+    ObjectId objectId = InvalidObjectId;
+    float threat = 0.0f;
+    float proximityBonus = 0.0f;
+
+    float GetTotal() const { return threat + proximityBonus; }
+};
 
 class ThreatList
 {
 public:
-    struct Entry
-    {
-        ObjectId enemy = InvalidObjectId;
-        float threat = 0.0f;
-        float proximityBonus = 0.0f;
-    };
+    static constexpr int32_t Capacity = 5;
+    // An enemy nearer than this (world units, along the ground) adds up to ProximityScale.
+    static constexpr float ProximityRange = 60.0f;
+    static constexpr float ProximityScale = 100.0f;
 
-    // Adds to the enemy's threat (floored at 0); an enemy not listed joins at the end.
-    void AddThreat(ObjectId enemy, float amount);
-    void RemoveEnemy(ObjectId enemy);
-    // -1 beyond the end.
-    ObjectId GetEnemy(int32_t index) const;
-    // 0 beyond the end.
-    float GetThreatByIndex(int32_t index) const;
-    // 0 for an enemy not listed.
-    float GetThreat(ObjectId enemy) const;
-    // Adds the delta to every entry's threat. The position is where the holder stands: the bonus
-    // for near enemies is measured from it once the list knows where its enemies are.
+    // The entry {-1, 0, 0} that reads outside the list answer with.
+    static const ThreatEntry& EmptyEntry();
+
+    const ThreatEntry& GetEntry(int32_t index) const;
+    // -1 outside the list.
+    ObjectId GetObjectIdAt(int32_t index) const { return GetEntry(index).objectId; }
+    // The ranking value; 0 outside the list.
+    float GetTotalAt(int32_t index) const { return GetEntry(index).GetTotal(); }
+    // The last index holding the id, or -1.
+    int32_t IndexOf(ObjectId id) const;
+    // The ranking value of the id's entry; 0 (not -1) when it has none.
+    float GetTotalOf(ObjectId id) const;
+
+    // A listed enemy's threat grows by the amount (floored at 0, its bonus kept). A new enemy
+    // joins with max(0, amount), unless the list is full and the amount is below the lowest
+    // ranking value; after sorting, a sixth entry drops off the end (which may be the new one when
+    // totals tie).
+    void AddThreat(ObjectId id, float amount);
+    // Both ignore what is not in the list; the others keep their order.
+    void Remove(ObjectId id);
+    void RemoveAt(int32_t index);
+    // Highest ranking value first; entries with equal values keep no defined order.
+    void Sort();
+    // Once a frame of the owner: every threat changes by delta (floored at 0), every enemy that is
+    // a creature gets its nearness bonus from its ground distance to `position`, anything else none;
+    // then the list sorts.
     void Update(float delta, const Math::Vector3f& position);
-    int32_t GetSize() const { return static_cast<int32_t>(m_entries.size()); }
-    void Clear() { m_entries.clear(); }
-    const std::vector<Entry>& GetEntries() const { return m_entries; }
+
+    int32_t GetSize() const { return m_count; }
+    void Clear() { m_count = 0; }
+    std::span<const ThreatEntry> GetEntries() const { return {m_entries.data(), static_cast<size_t>(m_count)}; }
 
 private:
-    const Entry* Find(ObjectId enemy) const;
-    std::vector<Entry> m_entries;
-};
-
-struct CombatRecord
-{
-    ObjectId attackTarget = InvalidObjectId;
-    int32_t attackDurationMs = 0;
-    int32_t aimLoopDurationMs = 0;
-    ThreatList threats;
-};
-
-class CombatRecords
-{
-public:
-    virtual ~CombatRecords() = default;
-    // The creature's record, or null.
-    virtual CombatRecord* Find(ObjectId creature) = 0;
-
-    // The installed records (null: none); Install returns the previous ones.
-    static CombatRecords* Get();
-    static CombatRecords* Install(CombatRecords* records);
-    // The creature's record through the installed records; null without.
-    static CombatRecord* Of(ObjectId creature);
+    // One slot beyond the capacity holds a newcomer until the sort decides who drops off.
+    std::array<ThreatEntry, Capacity + 1> m_entries{};
+    int32_t m_count = 0;
 };

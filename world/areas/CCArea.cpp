@@ -1,7 +1,9 @@
 #include "world/areas/CCArea.h"
 
+#include "base/app/services/AppServices.h"
+#include "base/app/services/ISystems.h"
 #include "base/log/Log.h"
-#include "world/areas/layout/ChunkManager.h"
+#include "base/time/WorldTimer.h"
 #include "client/CClientExoApp.h"
 #include "resources/gff32/CResGFF.h"
 #include "resources/manager/ResourceManager.h"
@@ -10,6 +12,7 @@
 #include "script/data/CScriptEvent.h"
 #include "script/vm/CVirtualMachine.h"
 #include "world/actions/CGameEffect.h"
+#include "world/areas/layout/ChunkManager.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/objects/CCObject.h"
 
@@ -36,7 +39,7 @@ void AddOnce(std::vector<ObjectId>& ids, ObjectId id)
 
 CCArea::CCArea(const YDBase::YDString& resourceName, ObjectId id)
     : CGameObject(GameObjectType::Area, id), m_resourceName(YDResMan::LowerCaseName(resourceName)),
-      m_tag(m_resourceName), m_effects(std::make_unique<EffectList>()), m_timeDelta(std::make_unique<CTimeDelta>())
+      m_tag(m_resourceName), m_effects(std::make_unique<EffectList>()), m_timeDelta(std::make_unique<WorldTimeDelta>())
 {
     SetId(ObjectRegistry::Register(id, this));
 }
@@ -56,6 +59,29 @@ const void* CCArea::GetEffectsTypeId()
     // One identity shared by every area.
     static const char areaType = 0;
     return &areaType;
+}
+
+bool CreatureImportanceFilter(int32_t importance, int32_t mode, int32_t flag)
+{
+    if (importance != 0 && importance != 1)
+        return false;
+    if (mode == 1)
+        return flag == 0 || (flag == 1 && importance == 1);
+    return mode == 0 && flag == 0 && importance == 0;
+}
+
+int32_t CCArea::UpdateEffectsTime()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    if (const YD::WorldTimer* timer = app ? app->GetWorldTimer() : nullptr)
+        m_timeDelta->Update(*timer);
+    UpdateEffects();
+    return 1;
+}
+
+void CCArea::RestoreReverb(float fadeSeconds) const
+{
+    Ydrin::GetAudio().SetReverbPreset(m_reverbPreset, fadeSeconds, 0.0f);
 }
 
 bool CCArea::Load()
@@ -89,6 +115,7 @@ bool CCArea::Load()
             }
             m_layout = std::move(layout);
         }
+        m_reverbPreset = file.ReadFieldString(top, "ReverbPreset", found);
     }
     m_loaded = true;
     return true;

@@ -42,6 +42,12 @@ namespace YD
 class ChunkManager;
 }
 
+// Whether a creature instance of area data is created when the area loads: `importance` is the
+// instance's ("Importance", or field 16263 of a save), `mode` and `flag` the two loading values the
+// area loader passes. Importance other than 0 or 1 never passes; mode 1 with flag 0 takes both,
+// mode 1 with flag 1 only importance 1; mode 0 with flag 0 only importance 0; nothing else passes.
+bool CreatureImportanceFilter(int32_t importance, int32_t mode, int32_t flag);
+
 class CCArea final : public CGameObject,
                      public Client::IModuleArea,
                      public Client::IGameArea,
@@ -60,12 +66,23 @@ public:
     EffectList* GetEffectList() override { return m_effects.get(); }
     ObjectId GetEffectsObjectId() override { return GetId(); }
     const void* GetEffectsTypeId() override;
-    CTimeDelta* GetTimeDelta() override { return m_timeDelta.get(); }
+    WorldTimeDelta* GetTimeDelta() override { return m_timeDelta.get(); }
     // Deletes the area's effects with that effect id.
     void RemoveEffectById(int32_t effectId) { m_effects->RemoveById(effectId); }
 
+    // Moves the area's world time delta on and runs its effects' timed pass; 1. The module's area
+    // list reaches it through Update, one area per call in list order.
+    int32_t UpdateEffectsTime();
+    // The reverb preset of the area file ("ReverbPreset"; empty: none).
+    const YDBase::YDString& GetReverbPreset() const { return m_reverbPreset; }
+    void SetReverbPreset(const YDBase::YDString& preset) { m_reverbPreset = preset; }
+    // Back to the area's own reverb over the fade, in seconds: when the listener leaves a reverb
+    // zone, and when the area goes away.
+    void RestoreReverb(float fadeSeconds) const;
+
     // --- Client::IModuleArea ---
     bool Load() override;
+    void Update() override { UpdateEffectsTime(); }
     ObjectId GetAreaId() const override { return GetId(); }
     YDBase::YDString GetTag() const override { return m_tag; }
     YDBase::YDString GetResourceName() const override { return m_resourceName; }
@@ -198,6 +215,7 @@ private:
     YDBase::YDString m_tag;
     YDBase::YDString m_displayName;
     std::unique_ptr<YD::ChunkManager> m_layout;
+    YDBase::YDString m_reverbPreset;
     bool m_loaded = false;
     bool m_beingDestroyed = false;
     std::vector<ObjectId> m_objects;
@@ -212,5 +230,5 @@ private:
     std::map<int32_t, Obstacle> m_obstacles;
     int32_t m_nextObstacle = 0;
     std::unique_ptr<EffectList> m_effects;
-    std::unique_ptr<CTimeDelta> m_timeDelta;
+    std::unique_ptr<WorldTimeDelta> m_timeDelta;
 };

@@ -1,5 +1,6 @@
 #include "world/areas/CCAreaSearch.h"
 
+#include "base/math/GroundDistance.h"
 #include "base/math/Intersection2D.h"
 #include "world/areas/CCArea.h"
 #include "world/core/ObjectRegistry.h"
@@ -99,9 +100,7 @@ bool InShape(int32_t shape, const Math::Vector3f& position, float radius, const 
     {
     case Shape::Circle:
     {
-        const float dx = position.x - centre.x;
-        const float dy = position.y - centre.y;
-        return std::sqrt(dx * dx + dy * dy) <= radius + p1;
+        return Distance2D(position, centre) <= radius + p1;
     }
     case Shape::Sector:
         return Math::CircleInSector2D(position, radius, centre, facing, p1, p2);

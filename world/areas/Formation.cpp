@@ -1,5 +1,6 @@
 #include "world/areas/Formation.h"
 
+#include "base/math/GroundDistance.h"
 #include "world/areas/IPlacementArea.h"
 #include "world/areas/PathAgent.h"
 #include "world/areas/PathfindingSystem.h"
@@ -19,7 +20,7 @@ constexpr float Epsilon = 1e-6f;
 Math::Vector3f FormationOffsetPoint(const FormationQuery& query)
 {
     Math::Vector3f forward(query.leaderDirection.x, query.leaderDirection.y, 0.0f);
-    const float length = std::hypot(forward.x, forward.y);
+    const float length = Math::HorizontalLength(forward);
     forward = length < Epsilon ? Math::Vector3f(0.0f, 1.0f, 0.0f)
                                : Math::Vector3f(forward.x / length, forward.y / length, 0.0f);
     // Right of a creature facing +y is +x.

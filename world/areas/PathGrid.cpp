@@ -1,5 +1,7 @@
 #include "world/areas/PathGrid.h"
 
+#include "base/math/GroundDistance.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -100,7 +102,7 @@ bool CellGrid::IsBlocked(const Math::Vector3f& point) const
 
 bool CellGrid::AreConnected(const Math::Vector3f& a, const Math::Vector3f& b) const
 {
-    const float length = std::hypot(b.x - a.x, b.y - a.y);
+    const float length = Distance2D(b, a);
     const float wanted = std::ceil(length / m_cellSize * LineSamplesPerCell);
     const int32_t samples =
         std::isfinite(wanted) ? std::clamp(static_cast<int32_t>(wanted), 1, MaxLineSamples) : MaxLineSamples;

@@ -1,6 +1,10 @@
 #pragma once
 // The lists of 32-bit integers that item saves keep (property ids and powers, known recipes) in
-// editable GFF V4.0 structs. A list is used only where the struct declares it as a list of INT32.
+// editable GFF V4.0 structs (and the other saves that keep such lists, the faction groups). A list
+// is used only where the struct declares it as a list of the element type: INT32, or UINT32 whose
+// words read as the same 32-bit integers.
+
+#include "resources/gff4/GFF4Types.h"
 
 #include "resources/gff4/GFF4Types.h"
 

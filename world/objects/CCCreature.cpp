@@ -96,6 +96,12 @@ void CCCreature::UpdateHostility()
     UpdateAILevel();
     if (GetAnimatedModel())
         PlayAnimation(static_cast<int32_t>(GetCurrentAnimation()), 1.0f, LengthDerivedBlend, 1);
+    CCCreature::RequeueGroupPerception(GetGroupId());
+}
+
+void CCCreature::RequeueGroupPerception(int32_t)
+{
+    CreatureServices& services = CreatureServices::Get();
     m_isHostile.SetValue(services.HasPlayerParty() && services.GetPartyRelation(GetGroupId()) == 1);
 }
 

@@ -90,6 +90,11 @@ public:
     void SetEnabled(bool enabled) override;
     bool IsEnabled() override;
     void UpdateHostility() override;
+    // The faction table changed the hostility between this creature's group and the group: the
+    // creature judges the creatures it knows of that group again. Re-queueing its perceived
+    // creatures comes with the creature's frame update; until then what changes is how the
+    // player's party sees it (IsHostile).
+    virtual void RequeueGroupPerception(int32_t group);
     void AITick() override {}
     uint32_t IsImmortal() override;
     void* GetActionProgress() override { return &GetActionProgressRecord(); }

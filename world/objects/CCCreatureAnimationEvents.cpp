@@ -6,6 +6,7 @@
 #include "world/objects/CCCreature.h"
 
 #include "base/math/CrtRandom.h"
+#include "base/math/GroundDistance.h"
 #include "script/data/CScriptEvent.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/CommandNode.h"
@@ -207,7 +208,7 @@ bool CCCreature::OnMeleeContactEvent(const AnimationEvent* event)
     const float dx = to.x - from.x;
     const float dy = to.y - from.y;
     const Math::Vector4f& facing = target->GetFacing();
-    const float lengths = std::sqrt(dx * dx + dy * dy) * std::sqrt(facing.x * facing.x + facing.y * facing.y);
+    const float lengths = Distance2D(to, from) * Math::HorizontalLength(Math::Vector3f(facing.x, facing.y, facing.z));
     if (lengths <= 0.0f)
         return true;
     const float cosine = std::clamp((dx * facing.x + dy * facing.y) / lengths, -1.0f, 1.0f);

@@ -5,6 +5,7 @@
 #include "world/objects/CCCreature.h"
 
 #include "base/hash/Crc32.h"
+#include "base/math/GroundDistance.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
 #include "world/areas/IPlacementArea.h"
@@ -367,7 +368,7 @@ void CCCreature::BlockUnreachableSlots(EngagementRing& ring)
         Math::Vector3f point = ring.GetSlotPoint(i);
         if (!paths->GetHeight(area, point, point.z))
             continue;
-        const float across = std::hypot(point.x - centre.x, point.y - centre.y);
+        const float across = Distance2D(point, centre);
         if (std::fabs(point.z - centre.z) > across * steepTangent)
             slots[i].blocked = true;
     }

@@ -3,6 +3,7 @@
 
 #include "world/objects/CCCreature.h"
 
+#include "base/math/GroundDistance.h"
 #include "script/data/CDataArrays.h"
 #include "world/actions/CommandNode.h"
 #include "world/areas/IPlacementArea.h"
@@ -43,11 +44,6 @@ constexpr uint32_t ApproachDistanceColumn = 0x909085dau;
 constexpr float ApproachMatchSquared = 2.25f;
 constexpr float DegreesToRadians = 0.01745329f;
 constexpr uint8_t DrawWeaponsCommand = 39;
-
-float Distance2D(const Math::Vector3f& a, const Math::Vector3f& b)
-{
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
 
 // Pitch (about the facing's side axis) and roll (about the facing) of a ground normal, degrees.
 void NormalToPitchRoll(const Math::Vector4f& normal, const Math::Vector3f& facing, float& pitch, float& roll)

@@ -8,6 +8,7 @@
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/ISystems.h"
+#include "base/math/GroundDistance.h"
 #include "resources/gff32/CResGFF.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "script/data/CDataArrays.h"
@@ -138,7 +139,7 @@ void CCCreature::UpdateModelTransform(float seconds)
         SetPosition(position, false);
     else
         MoveAlongRootMotion(seconds, position, GetOrientation());
-    if (std::hypot(direction.x, direction.y) > Epsilon)
+    if (Math::HorizontalLength(direction) > Epsilon)
         SetOrientation(Math::Vector3f::Normalize(direction));
 
     if (linked && rate < -Epsilon)

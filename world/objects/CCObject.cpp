@@ -26,7 +26,7 @@ CCObject* PlacedObject(ObjectId id)
 
 CCObject::CCObject(GameObjectType type, ObjectId requestedId)
     : CGameObject(type, requestedId), m_effects(std::make_unique<EffectList>()),
-      m_timeDelta(std::make_unique<CTimeDelta>()), m_commands(std::make_unique<CommandQueue>()),
+      m_timeDelta(std::make_unique<WorldTimeDelta>()), m_commands(std::make_unique<CommandQueue>()),
       m_actionState(std::make_unique<CommandActionState>())
 {
     if (ObjectRegistry::IsAvailable())

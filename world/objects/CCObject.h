@@ -19,6 +19,7 @@
 #include "base/math/Quaternion.h"
 #include "base/math/Vector3f.h"
 #include "base/math/Vector4f.h"
+#include "base/time/WorldTimeDelta.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "resources/resref/ResRef.h"
 #include "script/ai/AIWorld.h"
@@ -45,14 +46,6 @@ class IAnimatedModel;
 class IAreaRoom;
 class IPlacementArea;
 struct AnimationEvent;
-
-// The world time of an object's last step and the milliseconds elapsed since.
-struct CTimeDelta
-{
-    uint32_t day = 0;
-    uint32_t millisecond = 0;
-    uint32_t elapsed = 0;
-};
 
 // A layered animation that the object runs on its model.
 struct AnimationLayerRequest
@@ -226,7 +219,7 @@ public:
     void OnEffectApplied(CGameEffect& effect) override;
     // A copy of the event (the caller keeps its own) is signalled to the object.
     void SignalEventForEffects(CScriptEvent& event) override;
-    CTimeDelta* GetTimeDelta() override { return m_timeDelta.get(); }
+    WorldTimeDelta* GetTimeDelta() override { return m_timeDelta.get(); }
     void PlayAnimationForEffect(int32_t animation) override;
     void DestroyVisualEffect(int32_t effectId, int32_t value) override;
     void SetVisible(bool hidden) override;
@@ -282,6 +275,13 @@ public:
     ObjectId GetLastHostileActor() const { return m_lastHostileActor; }
     bool IsGroupOverridden() const { return m_groupOverridden != 0; }
     bool IsGroupForcedHostile() const { return m_groupForcedHostile != 0; }
+    // While the group is overridden, the forced flag alone says whether the object is hostile to
+    // objects of other groups.
+    void SetGroupOverride(bool overridden, bool forcedHostile)
+    {
+        m_groupOverridden = overridden ? 1 : 0;
+        m_groupForcedHostile = forcedHostile ? 1 : 0;
+    }
     const ResRef& GetConversation() const { return m_conversation; }
     bool IsMapNoteVisible() const { return m_mapNoteVisible.Value(); }
     // A script's request that the object be shown even where it would be hidden.
@@ -637,7 +637,7 @@ private:
     CDataArrays* m_currentEvent = nullptr;
     int32_t m_aiLevel = -1;
     int32_t m_aiLevelSet = 0;
-    std::unique_ptr<CTimeDelta> m_timeDelta;
+    std::unique_ptr<WorldTimeDelta> m_timeDelta;
     bool m_destroyable = true;
     bool m_destroyScheduled = false;
     uint32_t m_immortal = 0;

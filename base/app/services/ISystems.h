@@ -118,6 +118,9 @@ public:
 
     // The music system's intensity, reached over the transition value.
     virtual void SetMusicIntensity(float /*intensity*/, float /*transition*/) {}
+    // Applies the named reverb preset (empty: none) over the fade, in seconds; `parameter` is the
+    // director's own value for the change.
+    virtual void SetReverbPreset(const YDBase::YDString& /*name*/, float /*fadeSeconds*/, float /*parameter*/) {}
     // --- sounds of game objects ---
     // A sound event at a point of the world on behalf of the owner.
     virtual void PlaySound(const YDBase::YDString& /*eventName*/, const Math::Vector3f& /*position*/,

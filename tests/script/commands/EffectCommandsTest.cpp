@@ -23,7 +23,7 @@ struct TestArea final : CGameObject, SEffectsHolder
     EffectList* GetEffectList() override { return &effects; }
     ObjectId GetEffectsObjectId() override { return GetId(); }
     const void* GetEffectsTypeId() override { return this; }
-    CTimeDelta* GetTimeDelta() override { return nullptr; }
+    WorldTimeDelta* GetTimeDelta() override { return nullptr; }
 
     EffectList effects;
 };

@@ -6,7 +6,7 @@
 #include "CommandsTestSupport.h"
 
 #include "tests/world/objects/ObjectTransformFakes.h"
-#include "world/actions/ThreatList.h"
+#include "world/objects/creature/CreatureComponents.h"
 #include "world/areas/CCArea.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/CreatureServices.h"
@@ -42,20 +42,6 @@ struct RecordingCreatureServices final : CreatureServices
     std::set<ObjectId> party;
     std::vector<ObjectId> partyMembers;
     std::vector<std::pair<ObjectId, int32_t>> aiLevels;
-};
-
-struct RecordingCombatRecords final : CombatRecords
-{
-    RecordingCombatRecords() { previous = Install(this); }
-    ~RecordingCombatRecords() override { Install(previous); }
-    CombatRecord* Find(ObjectId creature) override
-    {
-        const auto found = records.find(creature);
-        return found == records.end() ? nullptr : &found->second;
-    }
-
-    CombatRecords* previous = nullptr;
-    std::map<ObjectId, CombatRecord> records;
 };
 
 // A creature whose health the test sets.
@@ -109,7 +95,6 @@ struct ObjectCommands : CommandsFixture
 {
     ObjectFakes::Services services;
     RecordingCreatureServices creatures;
-    RecordingCombatRecords combat;
     std::vector<std::unique_ptr<CGameObject>> made;
     std::unique_ptr<CCArea> area = std::make_unique<CCArea>(u"field", InvalidObjectId);
 

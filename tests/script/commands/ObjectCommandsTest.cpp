@@ -227,7 +227,7 @@ TEST_F(ObjectCommands, CombatDurationsAndThreatList)
     auto& knight = Make<TestCreature>({0, 0, 0});
     auto& orc = Make<TestCreature>({1, 0, 0});
     auto& goblin = Make<TestCreature>({2, 0, 0});
-    CombatRecord& record = combat.records[knight.GetId()];
+    const CombatState& record = *knight.GetCombatState();
     ScriptAssembler durations;
     PushObject(durations.Float(1.2345f), knight).Command(SetAttackDuration, 2);
     PushObject(durations.Float(3e9f), knight).Command(SetAimLoop, 2);

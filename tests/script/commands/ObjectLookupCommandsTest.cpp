@@ -61,7 +61,7 @@ struct PoolParty final : PartyServices
 struct HostileFactions final : Client::IFactionTable
 {
     int32_t GetGroupCount() const override { return 2; }
-    int32_t AreHostileById(ObjectId first, ObjectId second) const override
+    int32_t AreCreaturesHostile(ObjectId first, ObjectId second) const override
     {
         return hostile.count({first, second}) != 0 ? 1 : 0;
     }

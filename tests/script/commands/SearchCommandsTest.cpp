@@ -153,7 +153,7 @@ TEST_F(SearchCommands, PerceptionVolumesAndThreatTable)
     PushObject(PushObject(perceiving, enemy), self).Command(IsPerceiving, 2);
     EXPECT_EQ(One(perceiving).i, 1);
 
-    combat.records[self.GetId()].threats.AddThreat(enemy.GetId(), 5.0f);
+    self.GetCombatState()->threats.AddThreat(enemy.GetId(), 5.0f);
     ScriptAssembler size;
     PushObject(size, self).Command(ThreatTableSize, 1);
     PushObject(size, self).Command(ClearThreatTable, 1);

@@ -105,10 +105,10 @@ TEST_F(StoreCommands, GroupHostilityGroupsAndReactions)
     const int32_t ia = TestWorld::Id(a);
     const int32_t ib = TestWorld::Id(b);
     ScriptAssembler code;
-    code.Int(1).Int(2).Int(1).Command(467, 3)  // 1 hostile to 2
+    code.Int(1).Int(2).Int(1).Command(467, 3)  // 1 and 2 hostile
         .Int(1).Int(3).Int(3).Command(467, 3)  // a group is never hostile to itself
         .Int(2).Int(1).Command(466, 2)
-        .Int(1).Int(2).Command(466, 2)
+        .Int(1).Int(2).Command(466, 2)         // the pair either way round
         .Int(3).Int(3).Command(466, 2);
     code.Int(1);
     PushObject(code, ia).Command(470, 2);
@@ -121,7 +121,8 @@ TEST_F(StoreCommands, GroupHostilityGroupsAndReactions)
     PushObject(code, ib).Command(469, 1);
     code.Int(5);
     PushObject(code, ia).Command(471, 2);
-    EXPECT_EQ(Ints(Values(code)), (std::vector<int32_t>{1, 0, 0, 1, 0, 2}));
+    // Objects that are not creatures are hostile to nothing.
+    EXPECT_EQ(Ints(Values(code)), (std::vector<int32_t>{1, 1, 0, 0, 0, 2}));
     EXPECT_TRUE(a.IsReactionOverridden());
     EXPECT_EQ(a.GetReactionOverride(), 5);
 

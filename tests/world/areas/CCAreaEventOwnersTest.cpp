@@ -195,10 +195,10 @@ TEST_F(EventOwners, TheMainMastersFrameStepsTheModulesAreasOncePerFrame)
     // second step in the same frame would measure 0 ms.
     clock->SetDate(3, 1000, false);
     master->Update();
-    EXPECT_TRUE(module->HasWorldTimeStamp());
+    EXPECT_TRUE(module->GetWorldTimeDelta().HasTime());
     clock->SetDate(3, 1250, false);
     master->Update();
-    EXPECT_EQ(module->GetWorldTimeStampElapsed(), 250);
+    EXPECT_EQ(module->GetWorldTimeDelta().elapsed, 250u);
 
     // Events addressed to the module run its event scripts; anything else it is sent is released.
     module->HandleAIEvent(19, module->GetId(), new CDataArrays(), 0, 0);

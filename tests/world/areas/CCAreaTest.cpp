@@ -24,10 +24,12 @@ protected:
     QmTest::ScriptFolder folder;
 };
 
-std::string AreaFile(const std::string& tag)
+std::string AreaFile(const std::string& tag, const std::string& reverb = "")
 {
     Gff32Test::Builder b;
     b.String(0, "Tag", tag);
+    if (!reverb.empty())
+        b.String(0, "ReverbPreset", reverb);
     const std::vector<uint8_t> bytes = b.Write("ARE ");
     return std::string(bytes.begin(), bytes.end());
 }
@@ -67,6 +69,18 @@ TEST_F(Area, TakesTheIdItsListAsksFor)
     CCArea area(u"x", 0x4242u);
     EXPECT_EQ(area.GetAreaId(), 0x4242u);
     EXPECT_EQ(area.GetResourceName(), YDBase::YDString(u"x"));
+}
+
+TEST_F(Area, ReadsItsReverbPreset)
+{
+    folder.Add("cave.are", AreaFile("Cave", "stone_hall"));
+    folder.Add("meadow.are", AreaFile("Meadow"));
+    CCArea cave(u"cave", InvalidObjectId);
+    CCArea meadow(u"meadow", InvalidObjectId);
+    ASSERT_TRUE(cave.Load());
+    ASSERT_TRUE(meadow.Load());
+    EXPECT_EQ(cave.GetReverbPreset(), YDBase::YDString(u"stone_hall"));
+    EXPECT_TRUE(meadow.GetReverbPreset().IsEmpty());
 }
 }
 

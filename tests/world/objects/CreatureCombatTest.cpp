@@ -311,15 +311,15 @@ TEST_F(CreatureCombat, ThreatFadesWhileInCombatAndNeverGoesBelowZero)
     threats.AddThreat(5, 20.0f);
     threats.AddThreat(6, 3.0f);
     creature->DecayThreat(500);
-    EXPECT_EQ(threats.GetThreat(5), 20.0f);
+    EXPECT_EQ(threats.GetTotalOf(5), 20.0f);
     creature->GetCombatState()->state = 1;
     creature->DecayThreat(500);
-    EXPECT_EQ(threats.GetThreat(5), 15.0f);
-    EXPECT_EQ(threats.GetThreat(6), 0.0f);
-    EXPECT_EQ(threats.GetEnemy(1), 6);
-    EXPECT_EQ(threats.GetEnemy(2), InvalidObjectId);
-    threats.RemoveEnemy(5);
-    EXPECT_EQ(threats.GetEnemy(0), 6);
+    EXPECT_EQ(threats.GetTotalOf(5), 15.0f);
+    EXPECT_EQ(threats.GetTotalOf(6), 0.0f);
+    EXPECT_EQ(threats.GetObjectIdAt(1), 6);
+    EXPECT_EQ(threats.GetObjectIdAt(2), InvalidObjectId);
+    threats.Remove(5);
+    EXPECT_EQ(threats.GetObjectIdAt(0), 6);
 }
 
 TEST_F(CreatureCombat, TheFrameStepRunsTheFidgetTheDecayAndTheMovementSounds)
@@ -329,7 +329,7 @@ TEST_F(CreatureCombat, TheFrameStepRunsTheFidgetTheDecayAndTheMovementSounds)
     creature->GetCombatState()->threats.AddThreat(5, 20.0f);
     creature->GetMovementController().SetLocomotionMode(2);
     creature->AIUpdate(0.5f);
-    EXPECT_EQ(creature->GetCombatState()->threats.GetThreat(5), 15.0f);
+    EXPECT_EQ(creature->GetCombatState()->threats.GetTotalOf(5), 15.0f);
     EXPECT_FLOAT_EQ(creature->GetWalkRunValue(), 0.5f);
     EXPECT_EQ(audio.emitters.size(), 2u);
 }

@@ -360,8 +360,10 @@ struct CombatState
     int32_t drawVariant = 0;
     // The enemies and how much each threatens the creature.
     ThreatList threats;
-    // How long the current attack animation is to take, in milliseconds (0: its own length).
+    // How long the current attack animation and the aim loop are to take, in milliseconds (0:
+    // their own length); the combat scripts set them.
     int32_t attackDurationMs = 0;
+    int32_t aimLoopDurationMs = 0;
 
     // Whether the weapons are out now (weaponsDrawn is the template's wish to keep them out).
     bool AreWeaponsDrawn() const { return drawState; }

@@ -94,7 +94,8 @@ void CreatureServices::SetAILevel(AI::IAIObject& object, int32_t level)
 
 int32_t CreatureServices::GetPartyRelation(int32_t)
 {
-    // The faction table answers no relations yet.
+    // Without the program's services there is no party to relate to; they answer from the
+    // faction table.
     return 0;
 }
 
