@@ -16,6 +16,9 @@
 #include "messages/game/GameFlowMessages.h"
 #include "resources/manager/FolderListing.h"
 
+#include <utility>
+#include <vector>
+
 namespace
 {
 using YDBase::YDString;
@@ -29,6 +32,23 @@ void PlayInterfaceSound(int32_t row)
     CClientExoApp* app = CClientExoApp::GetInstance();
     if (IGUISystem* gui = app ? app->GetGUISystem() : nullptr)
         gui->PlaySound(row, YDString(u"Click"));
+}
+
+// When a file was last written, to the nanosecond: two saves within one second keep their order.
+// False when there is no such file (or it is a folder).
+bool FileWriteTime(const YDString& path, std::pair<uint64_t, uint32_t>& out, uint64_t* size = nullptr)
+{
+    const int separator = path.ReverseFind(u'\\');
+    std::vector<YDFileAccess::FileListEntry> found;
+    if (separator < 0 ||
+        !YDFileAccess::FindFiles(path.Left(static_cast<uint32_t>(separator)), path.Mid(static_cast<uint32_t>(separator) + 1),
+                                 found, false) ||
+        found.empty() || found.front().isFolder)
+        return false;
+    out = {found.front().lastWriteTime, found.front().lastWriteNanoseconds};
+    if (size)
+        *size = found.front().size;
+    return true;
 }
 }
 
@@ -322,31 +342,36 @@ YDString SaveLoadProxy::FindResumeSave() const
         QM_LOG(Warning, u"Resume: the hero has no save to resume");
         return YDString();
     }
-    // The hero's newest whole save (the list holds only saves with a non-empty save file).
-    const SaveFileInfo* newest = m_saveFileList.Value()[0];
-    YDString newestPath = SaveGameGff::FindSaveFile(SafeHeroDir(), newest->slot.Value(), newest->saveType.Value());
-    if (!FileExists(newestPath))
-        newestPath.clear();
+    // The hero's newest whole save (the list holds only saves with a non-empty save file). The
+    // list is ordered by whole seconds; the files' own times tell apart saves of one second.
+    YDString newestPath;
+    std::pair<uint64_t, uint32_t> newestTime{};
+    for (const SaveFileInfo* save : m_saveFileList.Value())
+    {
+        const YDString path = SaveGameGff::FindSaveFile(SafeHeroDir(), save->slot.Value(), save->saveType.Value());
+        std::pair<uint64_t, uint32_t> time;
+        if (FileWriteTime(path, time) && (newestPath.IsEmpty() || time > newestTime))
+        {
+            newestPath = path;
+            newestTime = time;
+        }
+    }
 
     Ydrin::IClientOptions& options = Ydrin::GetOptions();
     const YDString last = options.Exists() ? options.GetString(u"LastPlayedGame") : YDString();
     if (!last.IsEmpty())
     {
-        const int separator = last.ReverseFind(u'\\');
-        std::vector<YDFileAccess::FileListEntry> found;
-        const bool exists = separator >= 0 &&
-                            YDFileAccess::FindFiles(last.Left(static_cast<uint32_t>(separator)),
-                                                    last.Mid(static_cast<uint32_t>(separator) + 1), found, false) &&
-                            !found.empty() && !found.front().isFolder;
-        // Every save and every load writes the record after its save file; a save newer than the
-        // options file is one whose record could not be written, and it is what the player last
-        // saved.
-        const int64_t recorded = options.GetFileWriteTime();
-        if (!exists)
+        // Every save writes the record after its save file, and the game saves on every quit: a
+        // save newer than the recorded one is one whose record could not be written, and it is
+        // what the player last saved. (The options file's own time says nothing here: any option
+        // written later, at the next start for one, makes it newer than every save.)
+        std::pair<uint64_t, uint32_t> recorded;
+        uint64_t size = 0;
+        if (!FileWriteTime(last, recorded, &size))
             QM_LOG(Warning, u"Resume: the last played game %ls is missing", last.c_str());
-        else if (found.front().size == 0)
+        else if (size == 0)
             QM_LOG(Error, u"Resume: the last played game %ls is empty and cannot be loaded", last.c_str());
-        else if (newestPath.IsEmpty() || recorded == 0 || newest->timeStamp <= recorded)
+        else if (newestPath.IsEmpty() || newestTime <= recorded)
             return last;
         else
             QM_LOG(Warning, u"Resume: the save %ls is newer than the record of the last played game (%ls); it is loaded",

@@ -59,21 +59,6 @@ bool ClientOptionsService::Save()
     return !live || live->Save();
 }
 
-int64_t ClientOptionsService::GetFileWriteTime() const
-{
-    CClientOptions* live = GetLiveClientOptions();
-    if (!live)
-        return 0;
-    const YDBase::YDString path = live->GetIniPath();
-    const int separator = path.ReverseFind(u'\\');
-    std::vector<YDFileAccess::FileListEntry> found;
-    if (separator < 0 || !YDFileAccess::FindFiles(path.Left(static_cast<uint32_t>(separator)),
-                                                  path.Mid(static_cast<uint32_t>(separator) + 1), found, false) ||
-        found.empty())
-        return 0;
-    return static_cast<int64_t>(found.front().lastWriteTime);
-}
-
 void ClientOptionsService::Delete()
 {
     DeleteClientOptions();

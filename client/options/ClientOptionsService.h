@@ -14,7 +14,6 @@ public:
     bool CreateAndLoad() override;
     bool Exists() const override;
     bool Save() override;
-    int64_t GetFileWriteTime() const override;
     void Delete() override;
 
     YDBase::YDString GetString(const char16_t* name) const override;

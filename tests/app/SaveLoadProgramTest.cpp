@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -117,7 +118,10 @@ TEST(SaveLoadProgram, AnExitSaveWhoseRecordCannotBeWrittenIsStillTheOneResumed)
         EXPECT_EQ(run.Wait(pid), 0);
     }
     ASSERT_TRUE(fs::exists(saves / "AutoSave_2" / "savegame.das")) << "the save itself was written";
-    EXPECT_EQ(CountLogLines(run, "could not be written to the options file"), 1u);
+    const std::vector<std::string> failed = run.LogLinesWith("could not be written to the options file");
+    EXPECT_EQ(std::count_if(failed.begin(), failed.end(),
+                            [](const std::string& line) { return line.find("AutoSave_2") != std::string::npos; }),
+              1);
     EXPECT_NE(ProgramRun::ReadFile(options).find("AutoSave_1\\savegame.das\r\n"), std::string::npos)
         << "the options file still names the older save";
 

@@ -185,14 +185,13 @@ TEST_F(SaveLoadRequests, ResumeTakesTheLastPlayedGameElseTheNewestSave)
     const std::string newer = WriteLoadableSave("Alda", 2, 1);
     ASSERT_TRUE(SaveLoadFixture::SetModificationTime(OnDisk(older), 1000));
     ASSERT_TRUE(SaveLoadFixture::SetModificationTime(OnDisk(newer), 2000));
-    options.strings["LastPlayedGame"] = older;
-    options.fileWriteTime = 2000; // the record was written after the newest save
+    options.strings["LastPlayedGame"] = newer;
     EXPECT_TRUE(Send("ResumeGameMessage"));
-    EXPECT_EQ(options.strings["LastPlayedGame"], older);
+    EXPECT_EQ(options.strings["LastPlayedGame"], newer);
     EXPECT_EQ(controller->requests.size(), 1u);
 
-    // The newer save's record could not be written: the options file is older than that save.
-    options.fileWriteTime = 1500;
+    // The newer save's record could not be written: the record names the older save.
+    options.strings["LastPlayedGame"] = older;
     EXPECT_TRUE(Send("ResumeGameMessage"));
     EXPECT_EQ(options.strings["LastPlayedGame"], newer);
     EXPECT_EQ(controller->requests.size(), 2u);

@@ -112,9 +112,7 @@ struct Options final : Ydrin::IClientOptions
         return found == strings.end() ? YDString() : Wide(found->second);
     }
     void SetString(const char16_t* name, const YDString& value) override { strings[Narrow(YDString(name))] = Narrow(value); }
-    int64_t GetFileWriteTime() const override { return fileWriteTime; }
     std::map<std::string, std::string> strings;
-    int64_t fileWriteTime = 0;
 };
 
 class SaveLoadWorld : public GameLayerTest::GameLayer

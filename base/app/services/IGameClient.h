@@ -91,9 +91,6 @@ public:
     virtual bool Save() { return true; }
     // Deletes the option objects (shutdown step "Utilities").
     virtual void Delete() {}
-    // When the options file was last written (seconds since 1970), 0 when unknown: a save newer
-    // than that was not recorded as the last played game.
-    virtual int64_t GetFileWriteTime() const { return 0; }
 
     virtual YDBase::YDString GetString(const char16_t* /*name*/) const { return {}; }
     virtual void SetString(const char16_t* /*name*/, const YDBase::YDString& /*value*/) {}
