@@ -136,6 +136,15 @@ public:
                                            float /*value*/)
     {
     }
+
+    // The result of the last present: the driver's swap-chain presents store it, and a false one
+    // (the device was lost) makes the front end recover the device in its next frame. Kept here
+    // so that a program without graphics still answers with what was stored.
+    virtual void SetPresentResult(bool presented) { m_presentResult = presented; }
+    virtual bool GetPresentResult() const { return m_presentResult; }
+
+private:
+    bool m_presentResult = true;
 };
 
 // The graphics driver manager and the driver of the calling thread.
