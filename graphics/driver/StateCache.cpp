@@ -1,6 +1,7 @@
 #include "graphics/driver/StateCache.h"
 
 #include "base/log/Log.h"
+#include "graphics/driver/DriverTables.h"
 #include "graphics/driver/GraphicsDriver.h"
 
 #include <algorithm>
@@ -164,6 +165,18 @@ void StateCache::SetStreamSourceFreq(UINT stream, UINT frequency, bool force)
 void StateCache::SetIndices(IDirect3DIndexBuffer9* indices, bool force)
 {
     Ask(m_requested.indices, m_applied.indices, m_markers.indices, indices, force, KindIndices, 0, 0);
+}
+
+void StateCache::SetEngineRenderState(uint32_t id, uint32_t value)
+{
+    if (const auto d3d = Graphics::TranslateRenderState(id, value))
+        SetRenderState(d3d->state, d3d->value);
+}
+
+void StateCache::SetEngineSamplerState(uint32_t sampler, uint32_t id, uint32_t value)
+{
+    if (const auto d3d = Graphics::TranslateSamplerState(id, value))
+        SetSamplerState(sampler, d3d->state, d3d->value);
 }
 
 void StateCache::Apply(const Request& request)

@@ -118,6 +118,12 @@ public:
     void SetStreamSourceFreq(UINT stream, UINT frequency, bool force = false);
     void SetIndices(IDirect3DIndexBuffer9* indices, bool force = false);
 
+    // ---- Requests in the engine's numbers (DriverTables.h), as the driver's SetRenderState and
+    // SetSamplerState take them: translated, then requested without force. An id or value outside
+    // the tables requests nothing (one log line).
+    void SetEngineRenderState(uint32_t id, uint32_t value);
+    void SetEngineSamplerState(uint32_t sampler, uint32_t id, uint32_t value);
+
     // Applies the latest request of every entry, in request order, then empties the list (its
     // storage is kept for the next frame).
     void Flush();

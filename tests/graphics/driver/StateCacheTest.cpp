@@ -322,3 +322,56 @@ TEST_F(StateCacheTest, ConstantsGoStraightToTheDevice)
     // The render state is still only requested.
     EXPECT_EQ(cache.GetPendingRequests(), 1u);
 }
+
+TEST_F(StateCacheTest, EngineStatesReachTheDeviceTranslatedAndBadOnesNotAtAll)
+{
+    Attach();
+    struct Case
+    {
+        uint32_t sampler;  // ~0u: a render state
+        uint32_t id;
+        uint32_t value;
+        const char* expected;  // null: nothing reaches the device
+    };
+    const Case cases[] = {
+        {~0u, 7, 23, "SetRenderState(22, 1)"},            // cull NONE
+        {~0u, 5, 13, "SetRenderState(19, 6)"},            // blend INVSRCALPHA
+        {~0u, 6, 19, "SetRenderState(20, 0)"},            // BOTHSRCALPHA sets 0
+        {~0u, 9, 0x7F, "SetRenderState(24, 127)"},        // raw reference value
+        {~0u, 32, 0x5, "SetRenderState(168, 5)"},         // raw colour mask
+        {~0u, 66, 1, "SetRenderState(205, 1)"},           // WRAP15
+        {~0u, 67, 1, nullptr},
+        {~0u, 3, 62, nullptr},
+        {2, 0, 2, "SetSamplerState(2, 1, 3)"},             // ADDRESSU CLAMP
+        {2, 4, 8, "SetSamplerState(2, 6, 3)"},             // MINFILTER anisotropic
+        {2, 8, 16, "SetSamplerState(2, 10, 16)"},          // raw anisotropy
+        {2, 11, 0xFF102030, "SetSamplerState(2, 4, 4279246896)"},  // raw border colour
+        {2, 12, 0, nullptr},
+        {2, 3, 11, nullptr},
+        {16, 3, 7, nullptr},
+    };
+    // The device and the cache agree from here on, as after every device change.
+    DriverTest::NullDriver driver;
+    cache.ApplyDefaults(driver);
+    DriverTest::LogCapture log;
+    size_t refused = 0;
+    for (const Case& c : cases)
+    {
+        Control::ClearJournal();
+        if (c.sampler == ~0u)
+            cache.SetEngineRenderState(c.id, c.value);
+        else
+            cache.SetEngineSamplerState(c.sampler, c.id, c.value);
+        cache.Flush();
+        if (c.expected)
+        {
+            EXPECT_EQ(DeviceSets(), std::vector<std::string>{c.expected}) << c.id;
+        }
+        else
+        {
+            EXPECT_EQ(DeviceSets(), std::vector<std::string>{}) << c.id;
+            ++refused;
+            EXPECT_EQ(log.GraphicsLines().size(), refused) << c.id;
+        }
+    }
+}
