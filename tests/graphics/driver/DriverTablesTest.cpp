@@ -2,6 +2,7 @@
 #include "tests/graphics/driver/DriverTestSupport.h"
 
 #include "base/app/services/AppServices.h"
+#include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "base/app/services/IGraphicsInternal.h"
 
 #include <gtest/gtest.h>
@@ -211,4 +212,19 @@ TEST(GraphicsDriver, APresentResultReachesTheFrontEndAndIsReadBack)
     EXPECT_FALSE(graphics.GetPresentResult());
     DriverTest::NullDriver::Report(true);
     EXPECT_TRUE(graphics.GetPresentResult());
+}
+
+TEST(GraphicsDriver, TheFramesDriverManagerKeepsTheDriversRamp)
+{
+    // The options hand any gamma on, a bad ini value too.
+    D3DDriver::D3DGraphicsDriverManager manager;
+    DriverTest::NullDriver driver;
+    for (float gamma : {1.0f, 2.25f, -4.5f})
+    {
+        manager.SetGammaRamp(0.0f, 0.0f, gamma);
+        driver.SetGamma(0.0f, 0.0f, gamma);
+        EXPECT_EQ(std::vector<uint16_t>(manager.GetGammaRamp().begin(), manager.GetGammaRamp().end()),
+                  driver.ramps.back().red)
+            << gamma;
+    }
 }
