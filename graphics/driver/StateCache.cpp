@@ -181,87 +181,64 @@ void StateCache::SetEngineSamplerState(uint32_t sampler, uint32_t id, uint32_t v
 
 void StateCache::Apply(const Request& request)
 {
+    // The latest request of the entry sends the requested value, which the device then has.
+    const auto apply = [&request](uint32_t marker, const auto& requested, auto& applied, auto&& send) {
+        if (request.number != marker)
+            return;
+        send(requested);
+        applied = requested;
+    };
+    IDirect3DDevice9* device = m_device;
     const uint32_t first = request.first;
     const uint32_t second = request.second;
     switch (request.kind)
     {
     case KindVertexShader:
-        if (request.number == m_markers.vertexShader)
-        {
-            m_device->SetVertexShader(m_requested.vertexShader);
-            m_applied.vertexShader = m_requested.vertexShader;
-        }
+        apply(m_markers.vertexShader, m_requested.vertexShader, m_applied.vertexShader,
+              [&](IDirect3DVertexShader9* shader) { device->SetVertexShader(shader); });
         break;
     case KindPixelShader:
-        if (request.number == m_markers.pixelShader)
-        {
-            m_device->SetPixelShader(m_requested.pixelShader);
-            m_applied.pixelShader = m_requested.pixelShader;
-        }
+        apply(m_markers.pixelShader, m_requested.pixelShader, m_applied.pixelShader,
+              [&](IDirect3DPixelShader9* shader) { device->SetPixelShader(shader); });
         break;
     case KindRenderState:
-        if (request.number == m_markers.renderStates[first])
-        {
-            m_device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(first), m_requested.renderStates[first]);
-            m_applied.renderStates[first] = m_requested.renderStates[first];
-        }
+        apply(m_markers.renderStates[first], m_requested.renderStates[first], m_applied.renderStates[first],
+              [&](DWORD value) { device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(first), value); });
         break;
     case KindTexture:
-        if (request.number == m_markers.textures[first])
-        {
-            m_device->SetTexture(first, m_requested.textures[first]);
-            m_applied.textures[first] = m_requested.textures[first];
-        }
+        apply(m_markers.textures[first], m_requested.textures[first], m_applied.textures[first],
+              [&](IDirect3DBaseTexture9* texture) { device->SetTexture(first, texture); });
         break;
     case KindStageState:
     {
         const uint32_t entry = first * kStageStates + second;
-        if (request.number == m_markers.stageStates[entry])
-        {
-            m_device->SetTextureStageState(first, static_cast<D3DTEXTURESTAGESTATETYPE>(second),
-                                           m_requested.stageStates[entry]);
-            m_applied.stageStates[entry] = m_requested.stageStates[entry];
-        }
+        apply(m_markers.stageStates[entry], m_requested.stageStates[entry], m_applied.stageStates[entry], [&](DWORD value) {
+            device->SetTextureStageState(first, static_cast<D3DTEXTURESTAGESTATETYPE>(second), value);
+        });
         break;
     }
     case KindSamplerState:
     {
         const uint32_t entry = first * kSamplerStates + second;
-        if (request.number == m_markers.samplerStates[entry])
-        {
-            m_device->SetSamplerState(first, static_cast<D3DSAMPLERSTATETYPE>(second), m_requested.samplerStates[entry]);
-            m_applied.samplerStates[entry] = m_requested.samplerStates[entry];
-        }
+        apply(m_markers.samplerStates[entry], m_requested.samplerStates[entry], m_applied.samplerStates[entry],
+              [&](DWORD value) { device->SetSamplerState(first, static_cast<D3DSAMPLERSTATETYPE>(second), value); });
         break;
     }
     case KindVertexDeclaration:
-        if (request.number == m_markers.declaration)
-        {
-            m_device->SetVertexDeclaration(m_requested.declaration);
-            m_applied.declaration = m_requested.declaration;
-        }
+        apply(m_markers.declaration, m_requested.declaration, m_applied.declaration,
+              [&](IDirect3DVertexDeclaration9* declaration) { device->SetVertexDeclaration(declaration); });
         break;
     case KindStreamSource:
-        if (request.number == m_markers.streams[first])
-        {
-            const Stream& s = m_requested.streams[first];
-            m_device->SetStreamSource(first, s.buffer, s.offset, s.stride);
-            m_applied.streams[first] = s;
-        }
+        apply(m_markers.streams[first], m_requested.streams[first], m_applied.streams[first],
+              [&](const Stream& s) { device->SetStreamSource(first, s.buffer, s.offset, s.stride); });
         break;
     case KindStreamFrequency:
-        if (request.number == m_markers.frequencies[first])
-        {
-            m_device->SetStreamSourceFreq(first, m_requested.frequencies[first]);
-            m_applied.frequencies[first] = m_requested.frequencies[first];
-        }
+        apply(m_markers.frequencies[first], m_requested.frequencies[first], m_applied.frequencies[first],
+              [&](UINT frequency) { device->SetStreamSourceFreq(first, frequency); });
         break;
     case KindIndices:
-        if (request.number == m_markers.indices)
-        {
-            m_device->SetIndices(m_requested.indices);
-            m_applied.indices = m_requested.indices;
-        }
+        apply(m_markers.indices, m_requested.indices, m_applied.indices,
+              [&](IDirect3DIndexBuffer9* indices) { device->SetIndices(indices); });
         break;
     default:
         break;
