@@ -5,8 +5,8 @@
 // queued, so the render thread is never busy.
 
 #include "base/app/services/IGraphicsInternal.h"
+#include "graphics/driver/DriverTables.h"
 
-#include <array>
 #include <cstdint>
 
 namespace D3DDriver
@@ -14,18 +14,22 @@ namespace D3DDriver
 class D3DGraphicsDriverManager final : public Ydrin::IGraphicsDriver
 {
 public:
-    static constexpr int kRampSize = 256;
+    static constexpr int kRampSize = Graphics::kGammaRampSize;
 
     void FlushThreadedDriver() override { ++m_flushes; }
-    // Builds the 256-entry ramp of the three channels from brightness, contrast and gamma.
-    void SetGammaRamp(float brightness, float contrast, float gamma) override;
+    // Builds the 256-entry ramp of the three channels from brightness, contrast and gamma, as the
+    // driver's SetGamma does (Graphics::BuildGammaRamp); it is kept until a driver exists.
+    void SetGammaRamp(float brightness, float contrast, float gamma) override
+    {
+        m_ramp = Graphics::BuildGammaRamp(brightness, contrast, gamma);
+    }
     bool IsRenderThreadBusy() const override { return false; }
 
-    const std::array<uint16_t, kRampSize>& GetGammaRamp() const { return m_ramp; }
+    const Graphics::GammaRamp& GetGammaRamp() const { return m_ramp; }
     uint32_t GetFlushCount() const { return m_flushes; }
 
 private:
-    std::array<uint16_t, kRampSize> m_ramp{};
+    Graphics::GammaRamp m_ramp{};
     uint32_t m_flushes = 0;
 };
 }

@@ -159,6 +159,15 @@ public:
     virtual bool RequestScreenshot(const ScreenshotRequest& /*request*/) { return false; }
     // The main scene camera's aspect ratio; 0 without a scene.
     virtual float GetMainSceneAspect() const { return 0.0f; }
+
+    // The result of the last present: the driver's swap-chain presents store it, and a false one
+    // (the device was lost) makes the front end recover the device in its next frame. Kept here
+    // so that a program without graphics still answers with what was stored.
+    virtual void SetPresentResult(bool presented) { m_presentResult = presented; }
+    virtual bool GetPresentResult() const { return m_presentResult; }
+
+private:
+    bool m_presentResult = true;
 };
 
 // The graphics driver manager and the driver of the calling thread.
