@@ -28,7 +28,7 @@ using YDBase::YDString;
 using Multithreading::ScopedLock;
 
 constexpr uint32_t kLabelPackages = 17124;
-constexpr uint32_t kCampaignFilePriority = 3;
+constexpr uint32_t kModuleCampaignFilePriority = 3;
 constexpr int32_t kTree = YDResMan::SourceKindFolderTree;
 constexpr int32_t kFlat = YDResMan::SourceKindFolder;
 // The removal ranks of a package's two texture layers, which a texture level change replaces.
@@ -178,7 +178,7 @@ void ModuleResourceManager::Mount(const YDString& name, bool onUpdateThread)
     AddLayer(m_campaignLayers, writable + CategoryFolder(u"CAMP_OVERRIDE"), kTree, 20000, true, 1);
     AddLayer(m_campaignLayers, writable + u"\\", kTree, 20003, false, 0);
 
-    YDResMan::ResourceHandle cif = YDResMan::RequestResource(ModuleNames::CampaignFileName(name), kCampaignFilePriority);
+    YDResMan::ResourceHandle cif = YDResMan::RequestResource(ModuleNames::CampaignFileName(name), kModuleCampaignFilePriority);
     if (onUpdateThread)
     {
         if (CRules* rules = RulesWithManager())

@@ -4,10 +4,6 @@
 # when its file-local names cannot be renamed (e.g. a macro it must define before an include);
 # otherwise rename the clashing name or put the file's helpers in a namespace named after the file.
 set(QM_UNITY_SKIP
-  client/ModuleResourceManager.cpp
-  client/options/ClientOptionsService.cpp
-  client/saves/LoadingWork.cpp
-  client/story/StoryExport.cpp
   script/commands/CClientVirtualMachineCommandsObjects.cpp
   script/commands/CClientVirtualMachineCommands.cpp
   script/commands/CVirtualMachineCommandsCombat.cpp
@@ -56,6 +52,7 @@ set(QM_UNITY_SKIP
   world/objects/CCCreaturePerception.cpp
   world/objects/CCObjectTransform.cpp
   world/objects/WorldObjectServices.cpp
+
 )
 
 # Test programs kept out of unity builds as a whole, for now: their files take several helper
