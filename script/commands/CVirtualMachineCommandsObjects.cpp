@@ -870,6 +870,13 @@ int32_t CVirtualMachineCommands::ExecuteCommandCreateObject(int32_t, int32_t arg
     made->SetActive(active != 0);
     if (!newTag.IsEmpty())
         made->SetTag(newTag);
+    if (CCCreature* creature = made->AsCreature())
+    {
+        // A creature taken from its area's pool comes back to life as it was built.
+        creature->ResetFromPool();
+        if (noPermDeath != 0)
+            creature->SetNoPermDeath(true);
+    }
     return Push(ObjectArg{static_cast<int32_t>(made->GetId())});
 }
 

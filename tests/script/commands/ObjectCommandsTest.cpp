@@ -323,6 +323,38 @@ TEST_F(ObjectCommands, CreateObjectTakesTheTypeFromTheMask)
     CCArea::InstallObjectMaker(previous);
 }
 
+// A creature the area hands out from its pool is woken as it was built (its team back to its
+// template's), one still waiting in the pool is not; a no-permanent-death value is kept.
+TEST_F(ObjectCommands, CreateObjectWakesAPooledCreatureAndKeepsNoPermanentDeath)
+{
+    auto& player = Make<TestCreature>({0, 0, 0});
+    services.player = player.GetId();
+    for (const bool waiting : {false, true})
+    {
+        SCOPED_TRACE(waiting ? "still waiting in its pool" : "taken from its pool");
+        TestCreature* creature = nullptr;
+        const CCArea::ObjectMaker previous = CCArea::InstallObjectMaker([&](int32_t, const YDBase::YDString&) -> CCObject* {
+            made.push_back(std::make_unique<TestCreature>());
+            creature = static_cast<TestCreature*>(made.back().get());
+            creature->CreatePoolEntry(YDBase::YDString(u"c_rat"));
+            creature->SetPoolWaiting(waiting);
+            creature->SetTeamId(5);
+            return creature;
+        });
+        ScriptAssembler code;
+        code.Int(1).Int(1).String("");
+        code.Float(0).Vector(4, 5, 0);
+        PushObject(code, *area).Command(454, 3);
+        code.String("c_rat", TypeResource).Int(32).Command(306, 6);
+        const Captured result = One(code);
+        CCArea::InstallObjectMaker(previous);
+        ASSERT_NE(creature, nullptr);
+        EXPECT_EQ(result.i, static_cast<int32_t>(creature->GetId()));
+        EXPECT_EQ(creature->GetTeamId(), waiting ? 5 : creature->GetInitialTeamId());
+        EXPECT_TRUE(creature->IsNoPermDeath());
+    }
+}
+
 TEST_F(ObjectCommands, ActivationWithAndWithoutAnimation)
 {
     auto& lever = Make({0, 0, 0});
