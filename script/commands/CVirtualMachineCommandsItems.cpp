@@ -229,7 +229,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandMoveAllItems(int32_t, int32_t)
     ItemPossessor* source = ResolvePossessor(from.id);
     ItemPossessor* target = ResolvePossessor(to.id);
     if (source && target)
-        target->AcquireAllItems(source);
+        target->TakeAllItemsFrom(source);
     return 0;
 }
 

@@ -268,3 +268,21 @@ TEST_F(ItemListSave, AStructWithoutTheListLeavesTheItemsAlone)
     bag.ClearSavedItems(owner, ItemsField);
     EXPECT_EQ(owner.GetList(ItemsField).GetCount(), 0u);
 }
+
+TEST_F(ItemListSave, AnIdThatAnotherLocationHoldsLeavesThatItemAlone)
+{
+    Bag other(-1);
+    auto item = Item("potion");
+    CCItem* held = item.get();
+    ASSERT_TRUE(other.AddItem(std::move(item)).Succeeded());
+    GFF4List items = Owner().GetList(ItemsField);
+    ASSERT_TRUE(items.Resize(1));
+    GFF4Struct element = items.GetStructElement(0);
+    held->SaveToGff(element);
+
+    Bag loaded(-1);
+    loaded.LoadItems(Owner(), ItemsField);
+    EXPECT_EQ(loaded.GetItemCount(), 0);
+    EXPECT_EQ(held->GetLocation(), &other);
+    EXPECT_EQ(other.GetItemCount(), 1);
+}
