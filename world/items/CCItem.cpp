@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -95,6 +96,7 @@ bool CCItem::LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint32_t /*f
     const YDBase::YDString icon = gff.ReadFieldString(data, "Icon", found);
     if (!icon.IsEmpty())
         m_icon = WithoutExtension(icon);
+    ComputeCost();
     return true;
 }
 
@@ -174,6 +176,46 @@ std::unique_ptr<CCItem> CCItem::SplitStack(int32_t count)
     if (!endless)
         m_stackSize.SetValue(GetStackSize() - count);
     return part;
+}
+
+void CCItem::SetMaterial(int32_t row)
+{
+    if (row == m_material.Value())
+        return;
+    m_material.SetValue(row);
+    ComputeCost();
+}
+
+void CCItem::ComputeCost()
+{
+    constexpr int32_t MaterialTypeTable = 89;
+    constexpr int32_t MaterialTable = 159;
+    constexpr int32_t PropertyTable = 107;
+    constexpr int32_t ConsumableType = 7;
+    constexpr uint32_t MaterialColumn = Crc32Wide(u"material");
+    constexpr uint32_t CostMultiplierColumn = Crc32Wide(u"costmultiplier");
+    constexpr uint32_t BaseCostColumn = Crc32Wide(u"basecost");
+    constexpr uint32_t TypeColumn = Crc32Wide(u"type");
+    const ItemRules& rules = ItemRules::Get();
+    const int32_t materialRow = rules.IntOr(MaterialTypeTable, GetMaterial(), MaterialColumn, 1);
+    const double multiplier = rules.FloatOr(MaterialTable, materialRow, CostMultiplierColumn, 1.0f);
+    constexpr double Most = std::numeric_limits<int32_t>::max();
+    constexpr double Least = std::numeric_limits<int32_t>::min();
+    double product = static_cast<double>(m_baseCost) * multiplier;
+    product = std::isfinite(product) ? std::clamp(product, Least, Most) : 0.0;
+    int64_t cost = static_cast<int64_t>(product);
+    for (const Property& property : m_properties)
+        cost += static_cast<int64_t>(rules.IntOr(PropertyTable, property.id, BaseCostColumn, 0)) * property.power;
+    if (cost > 0 && GetBaseItemColumn(TypeColumn, 0) == ConsumableType)
+    {
+        const auto third = static_cast<int64_t>(static_cast<double>(cost) * 0.33);
+        cost = third >= 2 ? third : 1;
+    }
+    for (ObjectId slot : m_runeSlots)
+        if (const CCItem* rune = Find(slot))
+            cost += rune->GetCost();
+    SetCost(static_cast<int32_t>(std::clamp<int64_t>(cost, std::numeric_limits<int32_t>::min(),
+                                                     std::numeric_limits<int32_t>::max())));
 }
 
 bool CCItem::CanMergeWith(const CCItem& other) const

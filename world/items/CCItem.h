@@ -142,7 +142,8 @@ public:
 
     // --- material ---
     int32_t GetMaterial() const { return m_material.Value(); }
-    void SetMaterial(int32_t row) { m_material.SetValue(row); }
+    // A new material changes the cost with it.
+    void SetMaterial(int32_t row);
     // The row of the material-progression table; 0 for an item without progression.
     int32_t GetMaterialProgression() const { return m_materialProgression.Value(); }
     void SetMaterialProgression(int32_t row) { m_materialProgression.SetValue(row); }
@@ -217,6 +218,10 @@ public:
     const CGameEffect* GetShownPendingVisualEffect() const { return m_shownPendingVisualEffect; }
 
     // --- value, crafting and the store's endless stacks ---
+    // The cost from the base cost, the material's multiplier, the properties' costs by power and
+    // the attached runes' costs. Data and scripts can make the sum pass the 32-bit range: it is
+    // kept at its ends.
+    void ComputeCost();
     // The cost before material and properties.
     int32_t GetBaseCost() const { return m_baseCost; }
     void SetBaseCost(int32_t cost) { m_baseCost = cost; }

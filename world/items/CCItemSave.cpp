@@ -172,7 +172,8 @@ int32_t CCItem::LoadFromSaveGff(const GFF4Struct& data)
         SetIrremovable(data.GetByteField(IrremovableField, 0) != 0);
     if (data.HasField(IndestructibleField))
         SetIndestructible(data.GetByteField(IndestructibleField, 0) != 0);
-    SetMaterial(data.GetInt32Field(MaterialField, GetMaterial()));
+    // The saved cost stands: the material comes back without recomputing it.
+    m_material.SetValue(data.GetInt32Field(MaterialField, GetMaterial()));
     if (!data.IsFieldUnset(InfiniteStockField))
         SetInfiniteStock(data.GetByteField(InfiniteStockField, 0) != 0);
     if (!data.IsFieldUnset(HeraldryField))

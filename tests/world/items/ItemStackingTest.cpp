@@ -1,8 +1,10 @@
 // The shared location algorithms: adds that merge into stacks, removal of counts and by tag, moves
 // that give a refused item back, and the list location's places, capacity and groups.
+#include "base/hash/Crc32.h"
 #include "base/objects/CGameObjectArray.h"
 #include "world/items/CCItem.h"
 #include "world/items/ItemLocation.h"
+#include "world/items/ItemRules.h"
 #include "world/items/ItemTransferFlags.h"
 
 #include <gtest/gtest.h>
@@ -264,4 +266,67 @@ TEST_F(Stacking, ListPlacesKeepIndexAndGroupAndADamagedPlaceIsTheEnd)
     const ItemLocationDescriptor place = bag.DescriptorFromPosition(bag.PositionFromDescriptor(bag.GetItemDescriptor(*axe)));
     EXPECT_EQ(place.index, 2);
     EXPECT_EQ(place.group, 2);
+}
+
+namespace
+{
+struct CostRules final : ItemRules
+{
+    CostRules() { previous = Install(this); }
+    ~CostRules() override { Install(previous); }
+    bool GetInt(int32_t table, int32_t row, uint32_t column, int32_t& out) const override
+    {
+        if (table == 107 && column == Crc32Wide(u"basecost"))
+            return (out = row == 1 ? 3 : 1000000000), true;
+        if (table == BaseItemTable && column == Crc32Wide(u"type"))
+            return (out = row), true;
+        if (table == 89 && column == Crc32Wide(u"material"))
+            return (out = row), true;
+        return false;
+    }
+    bool GetFloat(int32_t table, int32_t row, uint32_t column, float& out) const override
+    {
+        if (table != 159 || column != Crc32Wide(u"costmultiplier"))
+            return false;
+        out = row == 1 ? 2.0f : 1e30f;
+        return true;
+    }
+    ItemRules* previous;
+};
+}
+
+TEST_F(Stacking, TheCostFollowsMaterialPropertiesAndTypeAndStaysInRange)
+{
+    CostRules rules;
+    struct Case
+    {
+        const char* what;
+        uint16_t type;
+        int32_t baseCost;
+        int32_t material;
+        int32_t propertyId;
+        int32_t power;
+        int32_t cost;
+    };
+    const int32_t most = std::numeric_limits<int32_t>::max();
+    const Case cases[] = {
+        {"base times the multiplier plus the property", 1, 50, 1, 1, 2, 106},
+        {"a consumable costs a third", 7, 50, 1, 1, 2, 34},
+        {"a cheap consumable costs at least 1", 7, 1, 1, 0, 0, 1},
+        {"a huge multiplier", 1, 50, 2, 0, 0, most},
+        {"huge property costs", 1, 50, 1, 2, 100, most},
+        {"huge negative property costs", 1, 0, 1, 2, -100, std::numeric_limits<int32_t>::min()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto item = Stack(u"thing", 1, 1);
+        item->SetBaseItem(c.type);
+        item->SetBaseCost(c.baseCost);
+        if (c.power != 0)
+            item->AddProperty(c.propertyId, c.power);
+        // A new material recomputes the cost.
+        item->SetMaterial(c.material);
+        EXPECT_EQ(item->GetCost(), c.cost);
+    }
 }
