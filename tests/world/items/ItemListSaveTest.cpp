@@ -334,3 +334,36 @@ TEST_F(ItemListSave, FuzzSeedsWhenAsked)
     uti.resize(uti.size() / 2);
     write("template-cut.uti", 1, uti);
 }
+
+TEST_F(ItemListSave, ASaveGivesAtMostFiveRuneSlotsAndAScriptAtMostTenThousandItems)
+{
+    std::vector<std::unique_ptr<CCItem>> runes;
+    std::vector<ObjectId> slots;
+    for (int i = 0; i < 7; ++i)
+    {
+        runes.push_back(Item("gem"));
+        slots.push_back(runes.back()->GetId());
+    }
+    {
+        // Gone before the load, which would otherwise leave the live item where it is.
+        Bag saved(-1);
+        auto sword = Item("potion");
+        sword->SetRuneSlots(slots);
+        ASSERT_TRUE(saved.AddItem(std::move(sword)).Succeeded());
+        GFF4Struct owner = Owner();
+        saved.SaveItems(owner, ItemsField);
+    }
+    Reload();
+    runes.clear();
+    Bag loaded(-1);
+    loaded.LoadItems(Owner(), ItemsField);
+    ASSERT_EQ(loaded.GetItemCount(), 1);
+    const std::vector<ObjectId>& restored = loaded.FindItemByIndex(0)->GetRuneSlots();
+    EXPECT_EQ(restored.size(), CCItem::MaxRuneSlots);
+    for (ObjectId rune : restored)
+        EXPECT_TRUE(IsRegistered(rune));
+
+    std::vector<std::unique_ptr<CCItem>> made;
+    ASSERT_TRUE(CCItem::CreateFromTemplate(ResRef(u"potion"), Str("many"), 2000000000, made));
+    EXPECT_EQ(made.size(), static_cast<size_t>(CCItem::MaxCreatedItems));
+}
