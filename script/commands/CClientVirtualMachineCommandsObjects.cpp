@@ -336,7 +336,7 @@ int32_t CClientVirtualMachineCommands::ExecuteClientTakeAllItems(int32_t, int32_
     ItemPossessor* source = container ? container->AsItemPossessor() : nullptr;
     // Whatever the player's possessions refuse stays in the container.
     if (player && source)
-        player->AcquireAllItems(source);
+        player->TakeAllItemsFrom(source);
     return 0;
 }
 

@@ -229,7 +229,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandMoveAllItems(int32_t, int32_t)
     ItemPossessor* source = ResolvePossessor(from.id);
     ItemPossessor* target = ResolvePossessor(to.id);
     if (source && target)
-        target->AcquireAllItems(source);
+        target->TakeAllItemsFrom(source);
     return 0;
 }
 
@@ -527,13 +527,15 @@ int32_t CVirtualMachineCommands::ExecuteCommandCreateItemOnObject(int32_t, int32
         {
             if (flag != 0)
                 item->SetScriptCreated(true);
-            last = item->GetId();
-            location->AddItem(std::move(item));
+            // An item that joined a stack of its kind is gone: the script gets that stack.
+            const ItemTransferResult added = location->AddItem(std::move(item));
+            if (const CCItem* placed = added.Succeeded() ? added.GetItem() : nullptr)
+                last = placed->GetId();
         }
     }
     if (CCObject* placed = target->AsPlaceable())
         placed->SetInteractive(true);
-    return Push(ObjectArg{created.empty() ? -1 : static_cast<int32_t>(last)});
+    return Push(ObjectArg{last == InvalidObjectId ? -1 : static_cast<int32_t>(last)});
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandLoadItemsFromTemplate(int32_t, int32_t)

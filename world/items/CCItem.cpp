@@ -6,9 +6,11 @@
 #include "world/actions/CGameEffect.h"
 #include "world/core/ObjectRegistry.h"
 #include "base/hash/Crc32.h"
+#include "base/log/Log.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -94,6 +96,7 @@ bool CCItem::LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint32_t /*f
     const YDBase::YDString icon = gff.ReadFieldString(data, "Icon", found);
     if (!icon.IsEmpty())
         m_icon = WithoutExtension(icon);
+    ComputeCost();
     return true;
 }
 
@@ -148,7 +151,8 @@ void CCItem::SetStackSize(int32_t size)
 
 std::unique_ptr<CCItem> CCItem::SplitStack(int32_t count)
 {
-    if (count <= 0 || count >= GetStackSize())
+    const bool endless = IsInfiniteStock();
+    if (count <= 0 || (!endless && count >= GetStackSize()))
         return nullptr;
     auto part = std::make_unique<CCItem>(InvalidObjectId);
     part->SetTag(GetTag());
@@ -163,9 +167,93 @@ std::unique_ptr<CCItem> CCItem::SplitStack(int32_t count)
     part->m_material.SetValue(m_material.Value());
     part->m_materialProgression.SetValue(m_materialProgression.Value());
     part->m_abilityId.SetValue(m_abilityId.Value());
+    part->m_damaged.SetValue(m_damaged.Value());
+    part->m_irremovable.SetValue(m_irremovable.Value());
+    part->m_indestructible.SetValue(m_indestructible.Value());
+    part->m_baseCost = m_baseCost;
+    part->m_cost.SetValue(m_cost.Value());
     part->m_stackSize.SetValue(count);
-    m_stackSize.SetValue(GetStackSize() - count);
+    if (!endless)
+        m_stackSize.SetValue(GetStackSize() - count);
     return part;
+}
+
+void CCItem::SetMaterial(int32_t row)
+{
+    if (row == m_material.Value())
+        return;
+    m_material.SetValue(row);
+    ComputeCost();
+}
+
+void CCItem::ComputeCost()
+{
+    constexpr int32_t MaterialTypeTable = 89;
+    constexpr int32_t MaterialTable = 159;
+    constexpr int32_t PropertyTable = 107;
+    constexpr int32_t ConsumableType = 7;
+    constexpr uint32_t MaterialColumn = Crc32Wide(u"material");
+    constexpr uint32_t CostMultiplierColumn = Crc32Wide(u"costmultiplier");
+    constexpr uint32_t BaseCostColumn = Crc32Wide(u"basecost");
+    constexpr uint32_t TypeColumn = Crc32Wide(u"type");
+    const ItemRules& rules = ItemRules::Get();
+    const int32_t materialRow = rules.IntOr(MaterialTypeTable, GetMaterial(), MaterialColumn, 1);
+    const double multiplier = rules.FloatOr(MaterialTable, materialRow, CostMultiplierColumn, 1.0f);
+    constexpr double Most = std::numeric_limits<int32_t>::max();
+    constexpr double Least = std::numeric_limits<int32_t>::min();
+    double product = static_cast<double>(m_baseCost) * multiplier;
+    product = std::isfinite(product) ? std::clamp(product, Least, Most) : 0.0;
+    int64_t cost = static_cast<int64_t>(product);
+    for (const Property& property : m_properties)
+        cost += static_cast<int64_t>(rules.IntOr(PropertyTable, property.id, BaseCostColumn, 0)) * property.power;
+    if (cost > 0 && GetBaseItemColumn(TypeColumn, 0) == ConsumableType)
+    {
+        const auto third = static_cast<int64_t>(static_cast<double>(cost) * 0.33);
+        cost = third >= 2 ? third : 1;
+    }
+    for (ObjectId slot : m_runeSlots)
+        if (const CCItem* rune = Find(slot))
+            cost += rune->GetCost();
+    SetCost(static_cast<int32_t>(std::clamp<int64_t>(cost, std::numeric_limits<int32_t>::min(),
+                                                     std::numeric_limits<int32_t>::max())));
+}
+
+bool CCItem::CanMergeWith(const CCItem& other) const
+{
+    if (GetTag() != other.GetTag() || GetMaterial() != other.GetMaterial() || GetAbilityId() != other.GetAbilityId() ||
+        GetDamaged() != other.GetDamaged() || IsIndestructible() != other.IsIndestructible() ||
+        IsIrremovable() != other.IsIrremovable() || m_properties.size() != other.m_properties.size())
+        return false;
+    return std::all_of(m_properties.begin(), m_properties.end(), [&other](const Property& mine) {
+        return std::any_of(other.m_properties.begin(), other.m_properties.end(), [&mine](const Property& theirs) {
+            return theirs.id == mine.id && theirs.power == mine.power;
+        });
+    });
+}
+
+bool CCItem::CanStackWith(const CCItem& target) const
+{
+    return IsStackable() && target.IsStackable() && target.GetStackSize() < target.GetMaxStackSize() &&
+           CanMergeWith(target);
+}
+
+bool CCItem::AbsorbStack(CCItem& source)
+{
+    if (&source == this || !source.CanStackWith(*this))
+        return false;
+    if (IsInfiniteStock())
+        return true;
+    const int64_t maximum = GetMaxStackSize();
+    // Stack sizes come from templates, saves and scripts: their sum may pass the 32-bit range.
+    const int64_t sum = static_cast<int64_t>(GetStackSize()) + source.GetStackSize();
+    if (sum <= maximum)
+    {
+        m_stackSize.SetValue(static_cast<int32_t>(sum));
+        return true;
+    }
+    m_stackSize.SetValue(static_cast<int32_t>(maximum));
+    source.m_stackSize.SetValue(static_cast<int32_t>(sum - maximum));
+    return false;
 }
 
 bool CCItem::AddProperty(int32_t id, int32_t power)
@@ -288,6 +376,13 @@ bool CCItem::CreateFromTemplate(const ResRef& name, const YDBase::YDString& tag,
     int32_t remaining = stackSize;
     while (remaining > 0)
     {
+        // A script may ask for any count: a stack of one per item would otherwise fill the memory.
+        if (made.size() >= static_cast<size_t>(MaxCreatedItems))
+        {
+            QM_LOG(Warning, u"Items: %d of template \"%hs\" asked for; the first %d items made", stackSize,
+                   name.GetData(), MaxCreatedItems);
+            break;
+        }
         auto item = std::make_unique<CCItem>(InvalidObjectId);
         if (!item->Load(name, false, tag))
             return false;

@@ -99,8 +99,23 @@ public:
     virtual void SetStackSize(int32_t size);
     int32_t GetMaxStackSize() const { return m_maxStackSize; }
     void SetMaxStackSize(int32_t size) { m_maxStackSize = size; }
-    // A new item of the same template, base item and material holding `count` of this stack.
+    // A new item of the same template, base item and material holding `count` of this stack. A
+    // store's endless stack keeps its own count and may give any positive count.
     std::unique_ptr<CCItem> SplitStack(int32_t count);
+    // Whether the two are interchangeable: equal tag, material, ability, damage and removal marks,
+    // and the same properties with the same powers in any order. Stack sizes, names, endless stock
+    // and runes do not count.
+    bool CanMergeWith(const CCItem& other) const;
+    // Whether this item can go onto the target's stack: both stackable, the target not full, the
+    // two interchangeable.
+    bool CanStackWith(const CCItem& target) const;
+    // Takes what fits of the source's stack into this one. True when all of it fitted (the caller
+    // destroys the source) or this is an endless stack; false when it cannot stack here or when
+    // the source keeps the rest.
+    bool AbsorbStack(CCItem& source);
+    // The group a list location keeps the item in.
+    int32_t GetStackingGroup() const { return m_stackingGroup; }
+    void SetStackingGroup(int32_t group) { m_stackingGroup = group; }
 
     // --- icon ---
     // The template's icon, else the base item's default icon; empty when neither has one.
@@ -127,7 +142,8 @@ public:
 
     // --- material ---
     int32_t GetMaterial() const { return m_material.Value(); }
-    void SetMaterial(int32_t row) { m_material.SetValue(row); }
+    // A new material changes the cost with it.
+    void SetMaterial(int32_t row);
     // The row of the material-progression table; 0 for an item without progression.
     int32_t GetMaterialProgression() const { return m_materialProgression.Value(); }
     void SetMaterialProgression(int32_t row) { m_materialProgression.SetValue(row); }
@@ -202,6 +218,10 @@ public:
     const CGameEffect* GetShownPendingVisualEffect() const { return m_shownPendingVisualEffect; }
 
     // --- value, crafting and the store's endless stacks ---
+    // The cost from the base cost, the material's multiplier, the properties' costs by power and
+    // the attached runes' costs. Data and scripts can make the sum pass the 32-bit range: it is
+    // kept at its ends.
+    void ComputeCost();
     // The cost before material and properties.
     int32_t GetBaseCost() const { return m_baseCost; }
     void SetBaseCost(int32_t cost) { m_baseCost = cost; }
@@ -219,6 +239,11 @@ public:
         m_activeOnHitProperty = id;
         m_activeOnHitPower = power;
     }
+
+    // The most items one CreateFromTemplate makes; a larger count is cut to it.
+    static constexpr int32_t MaxCreatedItems = 10000;
+    // The most rune slots an item has.
+    static constexpr size_t MaxRuneSlots = 5;
 
     // The live item of the id, or null.
     static CCItem* Find(ObjectId id);
@@ -247,6 +272,7 @@ private:
     ItemLocation* m_location = nullptr;
     ObjectId m_possessorId = InvalidObjectId;
     bool m_destroying = false;
+    int32_t m_stackingGroup = 0;
 
     uint8_t m_heraldry = 0;
     bool m_scriptCreated = false;

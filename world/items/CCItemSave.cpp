@@ -172,14 +172,21 @@ int32_t CCItem::LoadFromSaveGff(const GFF4Struct& data)
         SetIrremovable(data.GetByteField(IrremovableField, 0) != 0);
     if (data.HasField(IndestructibleField))
         SetIndestructible(data.GetByteField(IndestructibleField, 0) != 0);
-    SetMaterial(data.GetInt32Field(MaterialField, GetMaterial()));
+    // The saved cost stands: the material comes back without recomputing it.
+    m_material.SetValue(data.GetInt32Field(MaterialField, GetMaterial()));
     if (!data.IsFieldUnset(InfiniteStockField))
         SetInfiniteStock(data.GetByteField(InfiniteStockField, 0) != 0);
     if (!data.IsFieldUnset(HeraldryField))
         m_heraldry = data.GetByteField(HeraldryField, m_heraldry);
 
     const GFF4List runes = ValueList(data, RunesField, GFF4::String);
-    const uint32_t runeCount = ValueCount(runes);
+    uint32_t runeCount = ValueCount(runes);
+    if (runeCount > MaxRuneSlots)
+    {
+        QM_LOG(Error, u"Item %u: %u saved runes; the first %u kept", GetId(), runeCount,
+               static_cast<uint32_t>(MaxRuneSlots));
+        runeCount = static_cast<uint32_t>(MaxRuneSlots);
+    }
     // An item loaded again gives up the runes its last load made.
     if (runeCount > 0)
     {

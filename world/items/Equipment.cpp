@@ -13,15 +13,6 @@ namespace
 {
 constexpr uint32_t ActiveWeaponSetField = 16218;
 constexpr uint32_t ItemsField = 16219;
-
-// A saved place word: the float truncated toward zero, its low 32 bits. A value no 64-bit integer
-// holds comes only from a damaged save and names no place.
-int32_t PlaceWord(float value, int32_t none)
-{
-    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18f)
-        return none;
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
-}
 }
 
 Equipment::Equipment(CCCreature& creature) : m_creature(creature)
@@ -163,8 +154,8 @@ Math::Vector3f Equipment::PositionFromDescriptor(const ItemLocationDescriptor& p
 ItemLocationDescriptor Equipment::DescriptorFromPosition(const Math::Vector3f& position) const
 {
     ItemLocationDescriptor place;
-    place.slot = PlaceWord(position.x, ItemLocationDescriptor::NoSlot);
-    place.weaponSet = PlaceWord(position.y, -1);
+    place.slot = SavedPlaceWord(position.x, ItemLocationDescriptor::NoSlot);
+    place.weaponSet = SavedPlaceWord(position.y, -1);
     return place;
 }
 

@@ -13,7 +13,6 @@ namespace
 {
 constexpr uint32_t BackpackField = 16210;
 constexpr uint32_t PlotItemsField = 16211;
-constexpr uint32_t MoneyField = 16212;
 constexpr uint32_t CapacityField = 16226;
 constexpr uint32_t RecipesField = 16227;
 
@@ -47,7 +46,7 @@ void Inventory::DeclareFields(GFF4StructDefinition& definition, GFF4Document& do
     DeclareItemListField(definition, document, BackpackField);
     definition.AddField(CapacityField, GFF4::Int32);
     DeclareItemListField(definition, document, PlotItemsField);
-    definition.AddField(MoneyField, GFF4::Int32);
+    Money::DeclareSaveFields(definition);
     definition.AddField(RecipesField, GFF4::ListFlag | GFF4::Int32);
 }
 
@@ -57,7 +56,7 @@ void Inventory::SaveToStruct(GFF4Struct& data) const
         return;
     SaveItems(data, BackpackField);
     m_plotItems.SaveItems(data, PlotItemsField);
-    data.SetInt32Field(MoneyField, m_money.GetTotal());
+    m_money.Save(data);
     ItemSaveValues::WriteIntList(data, RecipesField, m_knownRecipes);
 }
 
@@ -65,8 +64,7 @@ void Inventory::ClearInStruct(GFF4Struct& data) const
 {
     ClearSavedItems(data, BackpackField);
     m_plotItems.ClearSavedItems(data, PlotItemsField);
-    if (!data.IsEmpty())
-        data.SetInt32Field(MoneyField, 0);
+    m_money.SaveEmpty(data);
 }
 
 void Inventory::LoadFromStruct(const GFF4Struct& data)
@@ -75,8 +73,7 @@ void Inventory::LoadFromStruct(const GFF4Struct& data)
         return;
     LoadItems(data, BackpackField);
     m_plotItems.LoadItems(data, PlotItemsField);
-    if (!data.IsFieldUnset(MoneyField))
-        m_money.Set(data.GetInt32Field(MoneyField, m_money.GetTotal()));
+    m_money.Load(data);
     std::vector<int32_t> recipes;
     if (!ItemSaveValues::ReadIntList(data, RecipesField, recipes))
         return;

@@ -18,19 +18,23 @@ class GFF4Document;
 class GFF4Struct;
 class GFF4StructDefinition;
 
-class Backpack : public ListItemLocation
+class Backpack : public ListItemLocation, public DirtyFlaggable
 {
 public:
     Backpack(int32_t rows, int32_t columns) : ListItemLocation(rows * columns), m_rows(rows), m_columns(columns) {}
     int32_t GetBackpackRows() const { return m_rows; }
     int32_t GetBackpackColumns() const { return m_columns; }
 
+protected:
+    void OnAdded(const ItemTransferResult&) override { SetDirty(true); }
+    void OnRemoved(const ItemTransferResult&) override { SetDirty(true); }
+
 private:
     int32_t m_rows;
     int32_t m_columns;
 };
 
-class PlotItems final : public ListItemLocation
+class PlotItems final : public ListItemLocation, public DirtyFlaggable
 {
 public:
     explicit PlotItems(ObjectId ownerId) : m_ownerId(ownerId) {}
@@ -38,6 +42,10 @@ public:
     // Plot items keep no capacity in a save.
     void SaveItems(GFF4Struct& data, uint32_t field) const override { ItemLocation::SaveItems(data, field); }
     void LoadItems(const GFF4Struct& data, uint32_t field) override { ItemLocation::LoadItems(data, field); }
+
+protected:
+    void OnAdded(const ItemTransferResult&) override { SetDirty(true); }
+    void OnRemoved(const ItemTransferResult&) override { SetDirty(true); }
 
 private:
     ObjectId m_ownerId;

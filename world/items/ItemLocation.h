@@ -24,20 +24,6 @@ class GFF4Struct;
 class GFF4StructDefinition;
 class ItemPossessor;
 
-// A place inside a location: list kinds read `index` and `group`, slot kinds `slot` and
-// `weaponSet`. The default names no place.
-struct ItemLocationDescriptor
-{
-    static constexpr int32_t NoSlot = 255;
-
-    int32_t index = 0;
-    int32_t group = 0;
-    int32_t slot = NoSlot;
-    int32_t weaponSet = -1;
-    int32_t reserved1 = -1;
-    int32_t reserved2 = -1;
-};
-
 // The save struct of an item held by a location.
 constexpr uint32_t ItemListStructType = YDBase::FourCC("ITL1");
 
@@ -65,37 +51,63 @@ public:
     virtual CCItem* GetItemAtMoneyPosition() const { return nullptr; }
 
     // The item's id at the index, -1 when there is none.
-    ObjectId GetItemIdByIndex(int32_t index) const;
+    ObjectId GetItemIdAt(int32_t index) const;
     // The first item with the tag (exact text), or null.
     CCItem* FindItemByTag(const YDBase::YDString& tag) const;
-    // The summed stack sizes of the items with the tag.
+    // The summed stack sizes of the items with the tag (a stackable item counts its stack, any
+    // other item 1).
     int32_t CountItemsByTag(const YDBase::YDString& tag) const;
     // Every item held, in index order.
     std::vector<CCItem*> GetItems() const;
+    // Appends every item held, in index order.
+    void CollectItems(std::vector<CCItem*>& out) const;
+    // Every item held may be dropped from now on (a creature that dies leaves them to be looted).
+    void MakeAllItemsDroppable();
 
-    // Takes an item that lies in no location. On refusal the item comes back in the result's list.
+    // --- the kind's answers to the shared algorithms ---
+    // Whether the item may go to the place; the forced-transfer flag answers yes for every kind.
+    virtual bool CanAddItem(const CCItem& /*item*/, const ItemLocationDescriptor& /*place*/) const { return true; }
+    // Whether an add at an occupied place puts the occupant out (slot kinds) or not (lists).
+    virtual bool ReplacesOccupant() const { return false; }
+    // The item at the place, or null.
+    virtual CCItem* GetItemAt(const ItemLocationDescriptor& /*place*/) const { return nullptr; }
+    // Whether the two descriptors name the same place here.
+    virtual bool IsSameDescriptor(const ItemLocationDescriptor& a, const ItemLocationDescriptor& b) const;
+    // Where the item goes when the caller names no place.
+    virtual ItemLocationDescriptor FindFreeDescriptor(const CCItem& /*item*/) const { return {}; }
+    // The kind's answer, or yes when the forced-transfer flag is raised; no for a null item.
+    bool IsAddAllowed(const CCItem* item, const ItemLocationDescriptor& place) const;
+    bool IsRemoveAllowed(const CCItem* item) const;
+
+    // Takes an item that lies in no location, at the place the location chooses. Unless merging is
+    // switched off by the transfer flags, a stackable item first goes into an existing stack of its
+    // kind; what does not fit there is placed on its own. On refusal the item comes back in the
+    // result's list.
     ItemTransferResult AddItem(std::unique_ptr<CCItem> item);
-    // Takes `count` of the item's stack out of this location (-1 or the whole stack: the item
-    // itself); the result holds what was taken out. Fails when the item is not here or the
-    // location refuses.
+    // Takes `count` of the item's stack out of this location (-1, 0 or less, or the whole stack:
+    // the item itself; an endless stack gives a copy of any positive count and stays); the result
+    // holds what was taken out and the count. Fails when the item is not here or the location
+    // refuses.
     ItemTransferResult RemoveItem(CCItem& item, int32_t count);
+    // Takes up to `count` units (-1: all) of the items with the tag out, in index order; the
+    // result lists them and sums their count. Succeeds when the whole count was found, or for -1.
+    ItemTransferResult RemoveItemsByTag(const YDBase::YDString& tag, int32_t count);
     // Takes the whole item out of its location, the result holding it; an item that lies in no
     // location belongs to nobody, and the result takes it over.
     static ItemTransferResult TakeOut(CCItem& item);
-    // Moves every item into the target; the items the target refused stay here. Fails when any was
-    // refused.
+    // Moves every item into the target, each to the place the target chooses; the items the target
+    // refused stay here. Fails when any was refused.
     ItemTransferResult TransferAllItems(ItemLocation& target);
     // Takes every item out, as RemoveItem does, and deletes it; an item the location keeps stays.
     void DestroyAllItems();
-
     // --- places, for the kinds that have them (ItemLocationSave.cpp) ---
     // Where the item lies here; the default descriptor for a kind without places.
     virtual ItemLocationDescriptor GetItemDescriptor(const CCItem& /*item*/) const { return {}; }
     // A save struct keeps an item's place in its position field.
     virtual Math::Vector3f PositionFromDescriptor(const ItemLocationDescriptor& /*place*/) const { return {}; }
     virtual ItemLocationDescriptor DescriptorFromPosition(const Math::Vector3f& /*position*/) const { return {}; }
-    // Takes an item that lies in no location into the place; a kind without places takes it as
-    // AddItem does.
+    // Takes an item that lies in no location into the place, merging and displacing as AddItem
+    // does.
     virtual ItemTransferResult AddItemAt(std::unique_ptr<CCItem> item, const ItemLocationDescriptor& place);
 
     // --- save (ItemLocationSave.cpp) ---
@@ -112,15 +124,35 @@ public:
 protected:
     // Places the item; false when there is no room. The item's location is set by the caller.
     virtual bool AcceptItem(CCItem& item) = 0;
+    // Places the item at the place; kinds without places take it as AcceptItem does.
+    virtual bool InsertItemAt(CCItem& item, const ItemLocationDescriptor& /*place*/) { return AcceptItem(item); }
+    // The shared add: `place` null lets the location choose.
+    ItemTransferResult PlaceItem(std::unique_ptr<CCItem> item, const ItemLocationDescriptor* place);
     // Forgets the item (it is held here).
     virtual void DetachItem(CCItem& item) = 0;
+    // Told after an add or a removal succeeded, before the possessor hears of it.
+    virtual void OnAdded(const ItemTransferResult& /*result*/) {}
+    virtual void OnRemoved(const ItemTransferResult& /*result*/) {}
     // Deletes every item held; concrete locations call it from their destructors.
     void DeleteAllItems();
 
 private:
     friend class CCItem;
     void OnItemDeleted(CCItem& item);
+    // The stack that takes the item whole, else null (partial merges on the way stay).
+    CCItem* MergeIntoStacks(CCItem& item);
+    void FinishAdd(CCItem& item, ItemTransferResult& result);
 };
+
+// The moves between locations. Each gives the item back where it was when the target refuses it:
+// a move never leaves an item outside every location. An item that lay in no location belongs to
+// the result when it is refused.
+// Moves the item to the place in the target.
+ItemTransferResult MoveItem(CCItem& item, ItemLocation& target, const ItemLocationDescriptor& place);
+// Moves the item to the place the target chooses.
+ItemTransferResult MoveItemTo(CCItem& item, ItemLocation& target);
+// Moves every item, in order; fails when any move failed.
+ItemTransferResult MoveItemsTo(const std::vector<CCItem*>& items, ItemLocation& target);
 
 // A location that keeps its items in a list, with an optional limit on their number.
 class ListItemLocation : public ItemLocation
@@ -135,6 +167,22 @@ public:
     int32_t GetCapacity() const { return m_capacity; }
     void SetCapacity(int32_t capacity) { m_capacity = capacity; }
 
+    // Full unless the item goes onto the stack at the place.
+    bool CanAddItem(const CCItem& item, const ItemLocationDescriptor& place) const override;
+    CCItem* GetItemAt(const ItemLocationDescriptor& place) const override { return FindItemByIndex(place.index); }
+    bool IsSameDescriptor(const ItemLocationDescriptor& a, const ItemLocationDescriptor& b) const override
+    {
+        return a.index == b.index;
+    }
+    // The stack that can take the item, else in front of the first interchangeable item in its
+    // group, else a new group at the end.
+    ItemLocationDescriptor FindFreeDescriptor(const CCItem& item) const override;
+    // Index and group; the default descriptor for an item not held here.
+    ItemLocationDescriptor GetItemDescriptor(const CCItem& item) const override;
+    Math::Vector3f PositionFromDescriptor(const ItemLocationDescriptor& place) const override;
+    // A saved place that names no index takes the place the location chooses.
+    ItemLocationDescriptor DescriptorFromPosition(const Math::Vector3f& position) const override;
+
     // The items and, in field 16226, the capacity.
     void SaveItems(GFF4Struct& data, uint32_t field) const override;
     // The capacity (kept when the struct lacks it), then the items, every one of them even past a
@@ -143,9 +191,13 @@ public:
 
 protected:
     bool AcceptItem(CCItem& item) override;
+    // An index past the end places the item at the end.
+    bool InsertItemAt(CCItem& item, const ItemLocationDescriptor& place) override;
     void DetachItem(CCItem& item) override;
 
 private:
+    bool IsFull() const;
+
     std::vector<CCItem*> m_items;
     int32_t m_capacity;
     bool m_ignoreCapacity = false;

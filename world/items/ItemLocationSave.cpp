@@ -16,19 +16,21 @@ namespace
 // A list location's capacity.
 constexpr uint32_t CapacityField = 16226;
 
-// The item an element stands for: the live item of its id when there is one (taken out of
-// wherever it lies), else a new item of that id made from the element's template. Null, with the
-// reason logged, when neither can be had.
+// The item an element stands for: the live item of its id when it lies in no location, else a new
+// item of that id made from the element's template. Null, with the reason logged, when neither can
+// be had. A live item that another location holds stays there: a damaged or repeated id must not
+// take an item from its owner.
 std::unique_ptr<CCItem> TakeSavedItem(const GFF4Struct& element, uint32_t field, uint32_t index)
 {
     const auto id = static_cast<ObjectId>(element.GetInt32Field(CGameObject::ObjectIdField, -1));
     if (CCItem* live = CCItem::Find(id))
     {
-        ItemTransferResult taken = ItemLocation::TakeOut(*live);
-        if (taken.Succeeded())
-            return taken.TakeItem();
-        QM_LOG(Error, u"Item list %u: item %u of element %u cannot leave its location; left out", field, id, index);
-        return nullptr;
+        if (live->GetLocation())
+        {
+            QM_LOG(Error, u"Item list %u: item %u of element %u is held elsewhere; left out", field, id, index);
+            return nullptr;
+        }
+        return ItemLocation::TakeOut(*live).TakeItem();
     }
     const YDBase::YDString name = element.ReadStringField(CCObject::TemplateField, YDBase::YDString());
     if (name.IsEmpty())
@@ -57,9 +59,9 @@ void DeclareItemListField(GFF4StructDefinition& definition, GFF4Document& docume
         definition.AddField(field, GFF4::ListFlag | GFF4::StructFlag | static_cast<uint32_t>(index));
 }
 
-ItemTransferResult ItemLocation::AddItemAt(std::unique_ptr<CCItem> item, const ItemLocationDescriptor&)
+ItemTransferResult ItemLocation::AddItemAt(std::unique_ptr<CCItem> item, const ItemLocationDescriptor& place)
 {
-    return AddItem(std::move(item));
+    return PlaceItem(std::move(item), &place);
 }
 
 void ItemLocation::SaveItems(GFF4Struct& data, uint32_t field) const

@@ -11,6 +11,7 @@
 #include "world/items/ItemTransferResult.h"
 
 #include <cstdint>
+#include <vector>
 
 class CCItem;
 
@@ -35,14 +36,25 @@ public:
     // Where an acquired item goes; null when the possessor has no place for items.
     virtual ItemLocation* GetDefaultItemLocation() = 0;
     // Told after an item joined or left one of the possessor's locations: the item's possessor id
-    // follows and its observers hear of it.
+    // follows, its observers hear of it and the owner's scripts are signalled.
     virtual void OnItemAdded(CCItem& item);
     virtual void OnItemRemoved(CCItem& item);
+
+    // The owner's script event 6 (acquired) or 7 (lost, with whether the player let it go),
+    // queued for the next event round, or run at once under the Immediate transfer flag. Nothing
+    // under the Silent flag, for default ammunition, or when the owner has the event switched off.
+    void SignalItemAdded(const CCItem& item) const;
+    void SignalItemRemoved(const CCItem& item) const;
 
     // Takes the item out of its location into the default location. An item that lies in no
     // location belongs to nobody, and the possessor takes it over. On failure the item is out of
     // every location and comes back in the result's list.
     ItemTransferResult AcquireItem(CCItem& item, uint32_t flags);
+    // Moves each item into the default location; fails when any move failed.
+    ItemTransferResult AcquireItems(const std::vector<CCItem*>& items);
     // Moves every item of the source's default location into this one's.
-    ItemTransferResult AcquireAllItems(ItemPossessor* source);
+    ItemTransferResult TakeAllItemsFrom(ItemPossessor* source);
+
+private:
+    void SignalItemEvent(const CCItem& item, int32_t type) const;
 };

@@ -26,6 +26,21 @@ constexpr uint32_t Loading = 0x40;
 // Set while default ammunition must be neither made nor destroyed (loading, party swaps).
 constexpr uint32_t KeepDefaultAmmunition = 0x200;
 
+// An add puts the item on its own place, never into another stack.
+constexpr uint32_t NoMerge = 0x1;
+// The possessor's scripts hear nothing of the change.
+constexpr uint32_t Silent = 0x2;
+// The item goes to a place the target chose itself.
+constexpr uint32_t PlaceChosenByTarget = 0x8;
+// A list location takes the item however full it is.
+constexpr uint32_t IgnoreCapacity = 0x10;
+// Told to the script that hears of a lost item.
+constexpr uint32_t LostByPlayer = 0x20;
+// Every location lets items in and out without asking its kind.
+constexpr uint32_t Forced = 0x100;
+// The possessor's scripts hear of the change at once rather than on the next event round.
+constexpr uint32_t Immediate = 0x400;
+
 uint32_t Get();
 void Set(uint32_t flags);
 }

@@ -1,6 +1,7 @@
 #include "world/items/ItemTransferResult.h"
 
 #include "world/items/CCItem.h"
+#include "world/items/ItemLocation.h"
 
 ItemTransferResult::ItemTransferResult() = default;
 ItemTransferResult::~ItemTransferResult() = default;
@@ -40,4 +41,23 @@ void ItemTransferResult::AddItem(std::unique_ptr<CCItem> item)
 std::vector<std::unique_ptr<CCItem>> ItemTransferResult::TakeItems()
 {
     return std::exchange(m_items, {});
+}
+
+void ItemTransferResult::DestroyItems()
+{
+    // The listed items lie in no location and belong to this result alone: nothing else can
+    // reach them before they go.
+    m_items.clear();
+}
+
+void ItemTransferResult::MoveItemsTo(ItemLocation& location)
+{
+    std::vector<std::unique_ptr<CCItem>> left;
+    for (std::unique_ptr<CCItem>& item : TakeItems())
+    {
+        ItemTransferResult placed = location.AddItem(std::move(item));
+        for (std::unique_ptr<CCItem>& refused : placed.TakeItems())
+            left.push_back(std::move(refused));
+    }
+    m_items = std::move(left);
 }

@@ -98,7 +98,7 @@ bool CCCreature::HandleMessage(const AcquireAllItemsMessage& message)
 {
     ScopedItemTransferFlags flags(ItemTransferFlags::PlayerPickUp);
     CGameObject* source = Resolve(message.source);
-    ItemTransferResult result = AcquireAllItems(source ? source->AsItemPossessor() : nullptr);
+    ItemTransferResult result = TakeAllItemsFrom(source ? source->AsItemPossessor() : nullptr);
     if (!result.Succeeded())
         FlashInventoryFull(result.GetMessage());
     return result.Succeeded();

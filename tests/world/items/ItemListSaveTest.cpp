@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,11 +123,12 @@ TEST_F(ItemListSave, EveryItemFieldAndRuneComesBackPastASmallerCapacity)
         potion->SetActiveOnHitProperty(14, 1);
         potion->SetRecipeId(31);
         potion->SetDamaged(1);
+        // A new material recomputes the cost: the material goes first.
+        potion->SetMaterial(7);
         potion->SetBaseCost(25);
         potion->SetCost(40);
         potion->SetIrremovable(true);
         potion->SetIndestructible(true);
-        potion->SetMaterial(7);
         potion->SetInfiniteStock(true);
         potion->SetHeraldry(4);
         potion->SetPlot(true);
@@ -267,4 +271,99 @@ TEST_F(ItemListSave, AStructWithoutTheListLeavesTheItemsAlone)
     EXPECT_EQ(owner.GetList(ItemsField).GetCount(), 1u);
     bag.ClearSavedItems(owner, ItemsField);
     EXPECT_EQ(owner.GetList(ItemsField).GetCount(), 0u);
+}
+
+TEST_F(ItemListSave, AnIdThatAnotherLocationHoldsLeavesThatItemAlone)
+{
+    Bag other(-1);
+    auto item = Item("potion");
+    CCItem* held = item.get();
+    ASSERT_TRUE(other.AddItem(std::move(item)).Succeeded());
+    GFF4List items = Owner().GetList(ItemsField);
+    ASSERT_TRUE(items.Resize(1));
+    GFF4Struct element = items.GetStructElement(0);
+    held->SaveToGff(element);
+
+    Bag loaded(-1);
+    loaded.LoadItems(Owner(), ItemsField);
+    EXPECT_EQ(loaded.GetItemCount(), 0);
+    EXPECT_EQ(held->GetLocation(), &other);
+    EXPECT_EQ(other.GetItemCount(), 1);
+}
+
+// The seeds of the fuzz target fuzz/ItemLists.cpp, written into $QM_ITEMLISTS_SEEDS: a saved list
+// (with a capacity and a stack), the same list cut short, and item templates whole and cut.
+TEST_F(ItemListSave, FuzzSeedsWhenAsked)
+{
+    const char* folder = std::getenv("QM_ITEMLISTS_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "QM_ITEMLISTS_SEEDS not set";
+    const auto write = [&](const char* name, uint8_t reader, const std::vector<uint8_t>& bytes) {
+        std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
+        out.put(static_cast<char>(reader));
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    // The fuzz target reads the list from the root struct.
+    GFF4Document document;
+    GFF4StructDefinition root(YDBase::FourCC("BAG1"));
+    DeclareItemListField(root, document, ItemsField);
+    root.AddField(CapacityField, GFF4::Int32);
+    ASSERT_EQ(document.SetRootStructDefinition(root), 0);
+    ASSERT_TRUE(document.ApplySchema());
+    Bag bag(4);
+    auto potion = Item("potion");
+    potion->SetMaxStackSize(10);
+    potion->SetStackSize(3);
+    ASSERT_TRUE(bag.AddItem(std::move(potion)).Succeeded());
+    ASSERT_TRUE(bag.AddItem(Item("gem")).Succeeded());
+    GFF4Struct data = document.GetRootStruct();
+    bag.SaveItems(data, ItemsField);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(document.Serialize(bytes));
+    write("list.gff", 0, bytes);
+    bytes.resize(bytes.size() - 11);
+    write("list-cut.gff", 0, bytes);
+
+    Gff32Test::Builder gff;
+    gff.Word(0, "BaseItem", GFF32::TypeINT, 17);
+    gff.String(0, "Tag", "gen_im_arrow");
+    gff.Word(0, "StackSize", GFF32::TypeWORD, 20);
+    gff.Word(0, "Droppable", GFF32::TypeBYTE, 1);
+    std::vector<uint8_t> uti = gff.Write("UTI ");
+    write("template.uti", 1, uti);
+    uti.resize(uti.size() / 2);
+    write("template-cut.uti", 1, uti);
+}
+
+TEST_F(ItemListSave, ASaveGivesAtMostFiveRuneSlotsAndAScriptAtMostTenThousandItems)
+{
+    std::vector<std::unique_ptr<CCItem>> runes;
+    std::vector<ObjectId> slots;
+    for (int i = 0; i < 7; ++i)
+    {
+        runes.push_back(Item("gem"));
+        slots.push_back(runes.back()->GetId());
+    }
+    {
+        // Gone before the load, which would otherwise leave the live item where it is.
+        Bag saved(-1);
+        auto sword = Item("potion");
+        sword->SetRuneSlots(slots);
+        ASSERT_TRUE(saved.AddItem(std::move(sword)).Succeeded());
+        GFF4Struct owner = Owner();
+        saved.SaveItems(owner, ItemsField);
+    }
+    Reload();
+    runes.clear();
+    Bag loaded(-1);
+    loaded.LoadItems(Owner(), ItemsField);
+    ASSERT_EQ(loaded.GetItemCount(), 1);
+    const std::vector<ObjectId>& restored = loaded.FindItemByIndex(0)->GetRuneSlots();
+    EXPECT_EQ(restored.size(), CCItem::MaxRuneSlots);
+    for (ObjectId rune : restored)
+        EXPECT_TRUE(IsRegistered(rune));
+
+    std::vector<std::unique_ptr<CCItem>> made;
+    ASSERT_TRUE(CCItem::CreateFromTemplate(ResRef(u"potion"), Str("many"), 2000000000, made));
+    EXPECT_EQ(made.size(), static_cast<size_t>(CCItem::MaxCreatedItems));
 }

@@ -102,7 +102,11 @@ TEST_F(Registry, AddingAndRemovingTellThePossessorAndRespectTheCapacity)
     std::unique_ptr<CCItem> first = Item(u"a", 5);
     const ObjectId firstId = first->GetId();
     ASSERT_TRUE(holder.bag.AddItem(std::move(first)).Succeeded());
-    ASSERT_TRUE(holder.bag.AddItem(Item(u"a", 2)).Succeeded());
+    {
+        // Two stacks of one kind, which an add would otherwise merge.
+        ScopedItemTransferFlags apart(ItemTransferFlags::NoMerge);
+        ASSERT_TRUE(holder.bag.AddItem(Item(u"a", 2)).Succeeded());
+    }
 
     ItemTransferResult full = holder.bag.AddItem(Item(u"b"));
     EXPECT_FALSE(full.Succeeded());
@@ -111,7 +115,7 @@ TEST_F(Registry, AddingAndRemovingTellThePossessorAndRespectTheCapacity)
     EXPECT_EQ(full.GetItems()[0]->GetLocation(), nullptr);
 
     EXPECT_EQ(holder.bag.CountItemsByTag(Str(u"a")), 7);
-    CCItem* stack = holder.bag.FindItemByTag(Str(u"a"));
+    CCItem* stack = CCItem::Find(firstId);
     ASSERT_NE(stack, nullptr);
     EXPECT_EQ(stack->GetPossessorId(), 42u);
 

@@ -248,7 +248,9 @@ TEST_F(CreatureItems, EquipAndUnequipMessagesClickByTheItemsType)
         ++baseItem;
         rules.ints[{ItemRules::BaseItemTable, baseItem, typeColumn}] = c.type;
         rules.ints[{ItemRules::BaseItemTable, baseItem, SecondSoundColumn}] = c.flagged ? 1 : 0;
-        CCItem& item = Give(u"thing", baseItem);
+        // Each its own kind: an unequipped item would otherwise join the stack of the one before.
+        const std::u16string tag = u"thing" + std::u16string(1, static_cast<char16_t>(baseItem));
+        CCItem& item = Give(tag.c_str(), baseItem);
         gui.log.clear();
         party.flagsSeen = 0;
         EXPECT_TRUE(Messages::Send(EquipItemMessage(item.GetId(), Equipment::MainHand), &creature));
@@ -287,11 +289,12 @@ TEST_F(CreatureItems, EquipAndUnequipFailuresAndUnknownItems)
     EXPECT_EQ(creature.GetEquipment()->GetItemInSlot(Equipment::MainHand), &sword);
     EXPECT_EQ(gui.log, (std::vector<std::string>{"sound Click 17", "callback inventory Inventory.FlashFullOverlay ''"}));
     EXPECT_EQ(ItemTransferFlags::Get(), 0x1u);
-    // Nor is the item that a new one would push off lost: the new one is refused.
+    // Nor is the item that a new one pushes off lost: an equip lets it into the backpack however
+    // full that is.
     auto axe = std::make_unique<CCItem>(InvalidObjectId);
-    EXPECT_FALSE(creature.EquipItem(*axe, Equipment::MainHand, -1));
-    EXPECT_EQ(creature.GetEquipment()->GetItemInSlot(Equipment::MainHand), &sword);
-    EXPECT_EQ(axe->GetLocation(), nullptr);
+    EXPECT_TRUE(creature.EquipItem(*axe, Equipment::MainHand, -1));
+    EXPECT_EQ(creature.GetEquipment()->GetItemInSlot(Equipment::MainHand), axe.release());
+    EXPECT_EQ(sword.GetLocation(), creature.GetInventory());
     ItemTransferFlags::Set(0);
 }
 
