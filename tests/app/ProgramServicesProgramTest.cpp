@@ -25,13 +25,15 @@ std::string LoggedValue(const std::vector<std::string>& lines, const std::string
     return ProgramRun::LoggedValue(lines, "qm-services " + name);
 }
 
-// The script logs its last value after the module started; the program announces nothing else,
-// so the log is watched until the value is there.
+// The script logs its last value after the module started, and the game-mode change that ends the
+// load reaches it in its own event, in either order; the program announces nothing else, so the
+// log is watched until both values are there.
 std::vector<std::string> WaitForScript(const ProgramRun& run)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::vector<std::string> lines = run.LogLines();
-    while (LoggedValue(lines, "tagged-area").empty() && std::chrono::steady_clock::now() < deadline)
+    while ((LoggedValue(lines, "tagged-area").empty() || LoggedValue(lines, "mode-changed-from").empty()) &&
+           std::chrono::steady_clock::now() < deadline)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         lines = run.LogLines();
