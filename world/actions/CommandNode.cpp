@@ -65,8 +65,8 @@ bool CommandNode::LoadFromGff(const GFF4Struct& data)
 CommandNode::CommandNode() = default;
 
 CommandNode::CommandNode(const CommandNode& other)
-    : m_id(other.m_id), m_type(other.m_type), m_static(other.m_static), m_event(other.m_event),
-      m_playerIssued(other.m_playerIssued), m_word(other.m_word),
+    : m_id(other.m_id), m_type(other.m_type), m_static(other.m_static), m_playerIssued(other.m_playerIssued),
+      m_completionEvent(other.m_completionEvent),
       m_parameters(other.m_parameters ? std::make_unique<CDataArrays>(*other.m_parameters) : nullptr),
       m_displayName(other.m_displayName), m_iconName(other.m_iconName)
 {
@@ -79,10 +79,11 @@ CommandNode& CommandNode::operator=(const CommandNode& other)
     m_id = other.m_id;
     m_type = other.m_type;
     m_static = other.m_static;
-    m_event = other.m_event;
     m_playerIssued = other.m_playerIssued;
-    m_word = other.m_word;
-    m_parameters = other.m_parameters ? std::make_unique<CDataArrays>(*other.m_parameters) : nullptr;
+    m_completionEvent = other.m_completionEvent;
+    // A source without parameters leaves the target's own in place.
+    if (other.m_parameters)
+        m_parameters = std::make_unique<CDataArrays>(*other.m_parameters);
     m_displayName = other.m_displayName;
     m_iconName = other.m_iconName;
     return *this;
@@ -90,17 +91,18 @@ CommandNode& CommandNode::operator=(const CommandNode& other)
 
 CommandNode::~CommandNode() = default;
 
-void CommandNode::Initialize()
+void CommandNode::Reset()
 {
     *this = CommandNode();
+    m_parameters.reset();
 }
 
-void CommandNode::ClearParameters()
+void CommandNode::ReleaseParameters()
 {
     m_parameters.reset();
 }
 
-bool CommandNode::operator==(const CommandNode& other) const
+bool CommandNode::Equals(const CommandNode& other) const
 {
     if (m_type != other.m_type || m_id != other.m_id || m_static != other.m_static)
         return false;

@@ -25,23 +25,26 @@ class GFF4Document;
 class GFF4Struct;
 struct CResStruct;
 
+// Command types are the rows of rules table 94 and index the command handler's tables: 0 to 42.
+constexpr uint8_t CommandTypeCount = 43;
+
 class CommandNode
 {
 public:
     static constexpr uint32_t V32StructType = 30100;
 
-    // An empty node: id 0, type 0, no parameters, word 1, no flags.
+    // An empty node: id 0, type 0, no parameters, the completion event on, no other flags.
     CommandNode();
     CommandNode(const CommandNode& other);
     CommandNode& operator=(const CommandNode& other);
     ~CommandNode();
 
     // Back to the state of a new node; the parameters are deleted.
-    void Initialize();
-    void ClearParameters();
+    void Reset();
+    void ReleaseParameters();
 
     // Type, id and static flag equal and, when both nodes have parameters, equal parameters.
-    bool operator==(const CommandNode& other) const;
+    bool Equals(const CommandNode& other) const;
 
     uint16_t GetId() const { return m_id; }
     void SetId(uint16_t id) { m_id = id; }
@@ -49,12 +52,11 @@ public:
     void SetCommandType(uint8_t type) { m_type = type; }
     uint8_t GetStatic() const { return m_static; }
     void SetStatic(uint8_t value) { m_static = value; }
-    uint8_t GetEventFlag() const { return m_event; }
-    void SetEventFlag(uint8_t value) { m_event = value; }
     uint8_t GetPlayerIssued() const { return m_playerIssued; }
     void SetPlayerIssued(uint8_t value) { m_playerIssued = value; }
-    int32_t GetWord() const { return m_word; }
-    void SetWord(int32_t value) { m_word = value; }
+    // 1: finishing the command sends the command completion event. Not saved; 1 on a new node.
+    int32_t GetCompletionEvent() const { return m_completionEvent; }
+    void SetCompletionEvent(int32_t value) { m_completionEvent = value; }
 
     // Null while the command has none.
     CDataArrays* GetParameters() const { return m_parameters.get(); }
@@ -88,9 +90,8 @@ private:
     uint16_t m_id = 0;
     uint8_t m_type = 0;
     uint8_t m_static = 0;
-    uint8_t m_event = 0;
     uint8_t m_playerIssued = 0;
-    int32_t m_word = 1;
+    int32_t m_completionEvent = 1;
     std::unique_ptr<CDataArrays> m_parameters;
     TlkString m_displayName;
     YDBase::YDString m_iconName;
