@@ -71,6 +71,15 @@ public:
     const YDBase::YDString& GetIconName() const { return m_iconName; }
     void SetIconName(const YDBase::YDString& icon) { m_iconName = icon; }
 
+    // The command as the interface names it from the command table (94): empty where the row is
+    // not shown; an ability use (type 25) by its ability's name; a row without a string by
+    // "?(" label ")".
+    TlkString GetName() const;
+    // The command's icon: empty where the row is not shown; an ability's own icon for type 25.
+    YDBase::YDString GetIcon() const;
+    // The command table's per-type flag read by the movement step (0 without the table or cell).
+    uint8_t GetRulesFlag() const;
+
     // Adds the struct "CommandNode" to `parent`; false when the file refused a write.
     bool SaveToGffV32(CResGFF& gff, CResStruct parent) const;
     // Reads the struct "CommandNode" of `parent`: each of "CommandId", "Id" and "Static" sets its

@@ -47,3 +47,8 @@ ISubActionNodeSource* SetSubActionNodeSource(ISubActionNodeSource* source)
     g_subActionSource = source;
     return previous;
 }
+
+void SubActionNode::ReleaseParameters()
+{
+    parameters.reset();
+}

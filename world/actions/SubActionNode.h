@@ -19,7 +19,7 @@ struct SubActionNode
 
     // Every field 0, no parameters.
     void Reset();
-    void ReleaseParameters() { parameters.reset(); }
+    void ReleaseParameters();
     // Elapsed over duration; 1 for an open-ended step (duration 0 or less).
     float GetProgress() const;
     // The parameters, made empty when the node had none.

@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -73,6 +76,15 @@ struct CommandRunner : testing::Test
     {
         commands.Initialize();
         subActions.Initialize();
+    }
+
+    // The object's queue and action state into the save's fields, as the object's save writes them.
+    void SaveCommands(PlacedObjectTest::SaveDocument& save)
+    {
+        GFF4Struct saved = save.Root().GetStruct(CCObject::ActionStateField);
+        state.SaveToGff(saved);
+        GFF4List queue = save.Root().GetList(CCObject::CommandListField);
+        object.GetCommandQueue().SaveToGff(queue);
     }
 
     // One update with the time since the last one.
@@ -354,10 +366,7 @@ TEST_F(CommandRunner, TheActionStateSurvivesASaveWithMovementsRestarted)
     state.SubActionAt(1)->delay = 30;
 
     SaveDocument save(PlacedObjectTest::Base | PlacedObjectTest::Commands);
-    GFF4Struct saved = save.Root().GetStruct(CCObject::ActionStateField);
-    state.SaveToGff(saved);
-    GFF4List queue = save.Root().GetList(CCObject::CommandListField);
-    object.GetCommandQueue().SaveToGff(queue);
+    SaveCommands(save);
     EXPECT_EQ(state.SubActionAt(1)->parameters->GetBool(0), 1) << "the running node keeps its started flag";
     save.Reload();
 
@@ -392,10 +401,7 @@ TEST_F(CommandRunner, HandBrokenSavesDropTheUnknownNodes)
     object.GetQueuedCommand(0)->SetCommandType(201);
 
     SaveDocument save(PlacedObjectTest::Base | PlacedObjectTest::Commands);
-    GFF4Struct saved = save.Root().GetStruct(CCObject::ActionStateField);
-    state.SaveToGff(saved);
-    GFF4List queue = save.Root().GetList(CCObject::CommandListField);
-    object.GetCommandQueue().SaveToGff(queue);
+    SaveCommands(save);
     save.Reload();
 
     RecordingObject loaded(ObjectId(0x101));
@@ -418,5 +424,38 @@ TEST_F(CommandRunner, WithoutNodesAddingFreesTheParameters)
     EXPECT_EQ(object.AddSubAction(36, Ints({1}), 0, 0, 0), 0);
     SetCommandNodeSource(commandSource);
     SetSubActionNodeSource(subSource);
+}
+}
+
+namespace
+{
+// The seeds of the fuzz target fuzz/CommandState.cpp, written into $QM_COMMANDSTATE_SEEDS.
+TEST_F(CommandRunner, FuzzSeedsWhenAsked)
+{
+    const char* folder = std::getenv("QM_COMMANDSTATE_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "QM_COMMANDSTATE_SEEDS not set";
+    using PlacedObjectTest::SaveDocument;
+    const auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    object.AddCommand(13, Ints({400}), 0, 1, 1, 0, 1);
+    object.AddCommand(20, Ints({5}), 0, 0, 0, 0, 1);
+    object.AddCommand(200, nullptr, 0, 0, 0, 0, 1);
+    object.ExecuteNextCommand();
+    auto started = Ints({});
+    started->SetBool(0, 1);
+    object.AddSubAction(14, std::move(started), 0, 1, 700);
+    object.AddSubAction(41, nullptr, 0, 0, 0);
+    state.SubActionAt(2)->id = 200;
+
+    SaveDocument save(PlacedObjectTest::Base | PlacedObjectTest::Commands);
+    SaveCommands(save);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(save.doc->Serialize(bytes));
+    write("queue-and-state.gff", bytes);
+    bytes.resize(bytes.size() - 11);
+    write("queue-and-state-cut.gff", bytes);
 }
 }
