@@ -162,7 +162,6 @@ bool CommandNode::LoadFromGffV32(const CResGFF& gff, CResStruct parent)
 
 namespace
 {
-constexpr int32_t CommandTable = 94;
 constexpr int32_t AbilityRulesTable = 1;
 constexpr uint8_t UseAbilityCommand = 25;
 
@@ -170,7 +169,7 @@ bool IsShownInInterface(uint8_t type)
 {
     static const uint32_t shownColumn = Crc32Wide(u"displayingui");
     int32_t shown = 0;
-    return ItemRules::Get().GetInt(CommandTable, type, shownColumn, shown) && shown != 0;
+    return ItemRules::Get().GetInt(CommandRulesTable, type, shownColumn, shown) && shown != 0;
 }
 
 // The row's name: its string when it has one, else "?(" label ")" so a missing text shows.
@@ -196,7 +195,7 @@ TlkString CommandNode::GetName() const
         return TlkString();
     if (m_type == UseAbilityCommand && m_parameters)
         return NameOfRow(AbilityRulesTable, m_parameters->GetInt(0), Crc32Wide(u"namestrref"));
-    return NameOfRow(CommandTable, m_type, Crc32Wide(u"strref"));
+    return NameOfRow(CommandRulesTable, m_type, Crc32Wide(u"strref"));
 }
 
 YDBase::YDString CommandNode::GetIcon() const
@@ -210,7 +209,7 @@ YDBase::YDString CommandNode::GetIcon() const
     if (m_type == UseAbilityCommand && m_parameters)
         ItemRules::Get().GetString(AbilityRulesTable, m_parameters->GetInt(0), iconColumn, icon);
     else
-        ItemRules::Get().GetString(CommandTable, m_type, iconColumn, icon);
+        ItemRules::Get().GetString(CommandRulesTable, m_type, iconColumn, icon);
     return icon;
 }
 
@@ -219,7 +218,7 @@ uint8_t CommandNode::GetRulesFlag() const
     // The column's name is not known; its hash is.
     constexpr uint32_t flagColumn = 0x60BA01EDu;
     int32_t flag = 0;
-    ItemRules::Get().GetInt(CommandTable, m_type, flagColumn, flag);
+    ItemRules::Get().GetInt(CommandRulesTable, m_type, flagColumn, flag);
     return static_cast<uint8_t>(flag);
 }
 

@@ -27,6 +27,8 @@ struct CResStruct;
 
 // Command types are the rows of rules table 94 and index the command handler's tables: 0 to 42.
 constexpr uint8_t CommandTypeCount = 43;
+// The rules table of the command types.
+constexpr int32_t CommandRulesTable = 94;
 
 class CommandNode
 {

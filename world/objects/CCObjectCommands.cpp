@@ -22,7 +22,6 @@
 
 namespace
 {
-constexpr int32_t CommandTable = 94;
 constexpr int32_t PlayerCommandEvent = 94;
 constexpr uint8_t PlayAnimationCommand = 14;
 constexpr uint8_t JumpToLocationCommand = 10;
@@ -35,7 +34,7 @@ int32_t CommandAddBehaviour(uint8_t type, bool sameAsCurrent)
     static const uint32_t selfColumn = Crc32Wide(u"addbehaviorself");
     static const uint32_t otherColumn = Crc32Wide(u"addbehavior");
     int32_t mode = 0;
-    if (!ItemRules::Get().GetInt(CommandTable, type, sameAsCurrent ? selfColumn : otherColumn, mode))
+    if (!ItemRules::Get().GetInt(CommandRulesTable, type, sameAsCurrent ? selfColumn : otherColumn, mode))
         return 0;
     return mode;
 }
