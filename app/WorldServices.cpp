@@ -17,6 +17,7 @@
 #include "story/StoryServices.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/CSCommandHandler.h"
+#include "world/actions/CSSubActionHandler.h"
 #include "world/actions/EffectsManager.h"
 #include "world/areas/CCArea.h"
 #include "world/areas/CCParty.h"
@@ -315,10 +316,11 @@ void InstallWorldServices(Client::GameLayerFactories& game)
     // Scripts and dead creatures make their objects from templates through the areas.
     CCArea::InstallObjectMaker(&MakeObjectFromTemplate);
 
-    // The main AI master owns the world's command handler (the command node source) and its
-    // effects manager.
+    // The main AI master owns the world's command handler (the command node source), its
+    // sub-action handler (the sub-action node source) and its effects manager.
     AI::AIServices ai;
     ai.commandHandler = []() -> std::unique_ptr<AI::ICommandHandler> { return CSCommandHandler::Create(); };
+    ai.subActionHandler = []() -> std::unique_ptr<AI::ISubActionHandler> { return CSSubActionHandler::Create(); };
     ai.effectsManager = []() -> std::unique_ptr<AI::IEffectsManager> { return std::make_unique<EffectsManager>(); };
     AI::RegisterAIServices(ai);
 

@@ -12,6 +12,7 @@
 
 class CCObject;
 class CommandNode;
+struct SubActionNode;
 
 namespace AI
 {
@@ -38,6 +39,9 @@ class ISubActionHandler
 public:
     virtual ~ISubActionHandler() = default;
     virtual void Initialize() = 0;
+    // Runs the handler of the sub-action's id: 0 still running, 1 done, anything else a failure
+    // that ends the command; -1 for a missing node, actor or handler.
+    virtual int32_t Dispatch(CCObject* actor, SubActionNode* node) = 0;
 };
 
 struct AIServices

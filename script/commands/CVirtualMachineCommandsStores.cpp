@@ -249,7 +249,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandClearCurrentCommand(int32_t, int3
     if (!Pop(object))
         return ErrorPop;
     if (CCObject* placed = ResolvePlacedObject(object.id))
-        placed->ClearCurrentCommand(-2, 0, true, 0);
+        placed->FinishCurrentCommand(-2, 0, 1, 0);
     return 0;
 }
 
@@ -260,7 +260,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandRemoveCommandByIndex(int32_t, int
     if (!PopArguments(object, index))
         return ErrorPop;
     if (CCObject* placed = ResolvePlacedObject(object.id))
-        ReleaseCommandNodeToSource(placed->GetCommandQueue().TakeAt(index));
+        placed->RemoveCommandAt(static_cast<uint16_t>(index));
     return 0;
 }
 

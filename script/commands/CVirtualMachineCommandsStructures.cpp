@@ -80,7 +80,7 @@ int32_t CVirtualMachineCommands::CompareEngineStructure(int32_t kind, void* a, v
     case EngineStructureKind::Location:
         return *static_cast<const CScriptLocationValue*>(a) == *static_cast<const CScriptLocationValue*>(b);
     case EngineStructureKind::Command:
-        return *static_cast<const CommandNode*>(a) == *static_cast<const CommandNode*>(b);
+        return static_cast<const CommandNode*>(a)->Equals(*static_cast<const CommandNode*>(b));
     case EngineStructureKind::Effect:
     case EngineStructureKind::ItemProperty:
         return static_cast<const CGameEffect*>(a)->GetId() == static_cast<const CGameEffect*>(b)->GetId();

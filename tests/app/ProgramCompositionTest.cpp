@@ -204,4 +204,5 @@ TEST_F(ProgramComposition, TheGameLayerAndAIMasterSlotsOfBuiltOwnersAreFilled)
     const AI::AIServices& ai = AI::GetAIServices();
     EXPECT_TRUE(ai.commandHandler) << "the main AI master makes the command handler, the command node source";
     EXPECT_TRUE(ai.effectsManager) << "the main AI master makes the effects manager";
+    EXPECT_TRUE(ai.subActionHandler) << "the main AI master makes the sub-action handler, the sub-action node source";
 }

@@ -8,9 +8,10 @@
 // 65535 and then start at 1 again, never 0, so no id repeats within a cycle and scripts can remove
 // a queued command by its id.
 //
-// It is also the AI master's command handler: executing a command makes the node the object's
-// current command. The execute and finish handlers of the command types come with the command
-// executors; until then a command type has none and both steps answer 0.
+// It is also the AI master's command handler: starting a command makes the node the object's
+// current command and queues the sub-actions that carry it out; finishing it keeps the node as
+// the object's previous command and tells the scripts (event 36). The attack, ability and
+// deathblow types (1, 25, 38) have no handlers yet: they are refused like types 34 and 35.
 
 #include "script/ai/AIServices.h"
 #include "world/actions/CommandNode.h"
@@ -18,13 +19,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 using CommandNodePool = NodePool<CommandNode>;
+
+class CCCreature;
 
 class CSCommandHandler final : public ICommandNodeSource, public AI::ICommandHandler
 {
 public:
     static constexpr uint32_t FirstBlockNodes = 32;
+    // The script event that tells an object one of its commands ended.
+    static constexpr int32_t CommandCompleteEvent = 36;
+
+    // Start and finish handlers take the node and the object.
+    using Handler = int32_t (CSCommandHandler::*)(CommandNode* node, CCObject* object);
 
     // Installs itself as the command node source; the source it replaced comes back when it goes.
     CSCommandHandler();
@@ -39,9 +48,26 @@ public:
     static CSCommandHandler* GetInstalled();
 
     // --- the AI master's command handler ---
-    void Initialize() override {}
+    // Fills the start and finish tables and the move-type list.
+    void Initialize() override;
+    // Makes the node the object's current command and runs its start handler; 0 (the node not
+    // taken) for a type without one, and for a type outside the command table.
     int32_t ExecuteCommand(CCObject* object, CommandNode* node) override;
-    int32_t FinishCommand(CCObject* object, CommandNode* node, int32_t result, int32_t value) override;
+    // Runs the finish handler of the node's type with the result; 0 without one.
+    int32_t FinishCommand(CCObject* object, CommandNode* node, int32_t result, int32_t extra) override;
+    // The common end of every finish: the sub-actions go, the node becomes the previous command
+    // and the completion event goes out. 0 without an object.
+    int32_t FinishGeneric(CommandNode* node, CCObject* object);
+    // Script event 36 to the object: handled at once when the finish asked for it (extra 1),
+    // else queued as a signalled event from the object to itself.
+    void SendCommandCompleteEvent(CommandNode* node, CCObject* object);
+    // 0 for a type that carries no movement mode; else 1 in combat or with weapons drawn, 2
+    // with them sheathed.
+    int32_t GetMovementModeForCommand(CCCreature* creature, uint8_t type) const;
+    bool HasStartHandler(uint8_t type) const { return type < CommandTypeCount && m_execute[type] != nullptr; }
+    bool HasFinishHandler(uint8_t type) const { return type < CommandTypeCount && m_finish[type] != nullptr; }
+    int32_t GetFinishResult() const { return m_finishResult; }
+    int32_t GetFinishExtra() const { return m_finishExtra; }
 
     CommandNode* NewCommandNode() override;
     CommandNode* AcquireCommandNode() override;
@@ -53,7 +79,39 @@ public:
     void SetNextCommandId(uint16_t id) { m_nextId = id; }
 
 private:
+    // Start handlers.
+    int32_t StartNothing(CommandNode* node, CCObject* object);
+    int32_t StartIfObject(CommandNode* node, CCObject* object);
+    int32_t StartDone(CommandNode* node, CCObject* object);
+    int32_t StartCopy(CommandNode* node, CCObject* object);
+    int32_t StartCopyAlways(CommandNode* node, CCObject* object);
+    int32_t StartCopyWithMovement(CommandNode* node, CCObject* object);
+    int32_t StartGiveItem(CommandNode* node, CCObject* object);
+    int32_t StartTakeItem(CommandNode* node, CCObject* object);
+    int32_t StartPlayAnimation(CommandNode* node, CCObject* object);
+    int32_t StartConversation(CommandNode* node, CCObject* object);
+    int32_t StartMoveToLocation(CommandNode* node, CCObject* object);
+    int32_t StartMoveToObject(CommandNode* node, CCObject* object);
+    int32_t StartDropOrPickUp(CommandNode* node, CCObject* object);
+    int32_t StartUseObject(CommandNode* node, CCObject* object);
+    int32_t StartEffectAnimation(CommandNode* node, CCObject* object);
+    int32_t StartSit(CommandNode* node, CCObject* object);
+    int32_t StartWeapons(CommandNode* node, CCObject* object);
+    int32_t StartWeaponSet(CommandNode* node, CCObject* object);
+    int32_t StartFly(CommandNode* node, CCObject* object);
+    // Finish handlers.
+    int32_t FinishGenericHandler(CommandNode* node, CCObject* object);
+    int32_t FinishDeactivating(CommandNode* node, CCObject* object);
+
+    // The sub-action each type that only hands its parameters on queues.
+    static int32_t CopyTargetFor(uint8_t type);
+
     CommandNodePool m_pool;
     uint16_t m_nextId = 1;
+    int32_t m_finishExtra = 0;
+    int32_t m_finishResult = 0;
+    Handler m_execute[CommandTypeCount] = {};
+    Handler m_finish[CommandTypeCount] = {};
+    std::vector<uint32_t> m_moveTypes;
     ICommandNodeSource* m_previousSource = nullptr;
 };

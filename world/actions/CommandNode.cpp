@@ -5,6 +5,8 @@
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "script/data/CDataArrays.h"
+#include "world/items/ItemRules.h"
+#include "base/hash/Crc32.h"
 
 namespace
 {
@@ -65,8 +67,8 @@ bool CommandNode::LoadFromGff(const GFF4Struct& data)
 CommandNode::CommandNode() = default;
 
 CommandNode::CommandNode(const CommandNode& other)
-    : m_id(other.m_id), m_type(other.m_type), m_static(other.m_static), m_event(other.m_event),
-      m_playerIssued(other.m_playerIssued), m_word(other.m_word),
+    : m_id(other.m_id), m_type(other.m_type), m_static(other.m_static), m_playerIssued(other.m_playerIssued),
+      m_completionEvent(other.m_completionEvent),
       m_parameters(other.m_parameters ? std::make_unique<CDataArrays>(*other.m_parameters) : nullptr),
       m_displayName(other.m_displayName), m_iconName(other.m_iconName)
 {
@@ -79,10 +81,11 @@ CommandNode& CommandNode::operator=(const CommandNode& other)
     m_id = other.m_id;
     m_type = other.m_type;
     m_static = other.m_static;
-    m_event = other.m_event;
     m_playerIssued = other.m_playerIssued;
-    m_word = other.m_word;
-    m_parameters = other.m_parameters ? std::make_unique<CDataArrays>(*other.m_parameters) : nullptr;
+    m_completionEvent = other.m_completionEvent;
+    // A source without parameters leaves the target's own in place.
+    if (other.m_parameters)
+        m_parameters = std::make_unique<CDataArrays>(*other.m_parameters);
     m_displayName = other.m_displayName;
     m_iconName = other.m_iconName;
     return *this;
@@ -90,17 +93,18 @@ CommandNode& CommandNode::operator=(const CommandNode& other)
 
 CommandNode::~CommandNode() = default;
 
-void CommandNode::Initialize()
+void CommandNode::Reset()
 {
     *this = CommandNode();
+    m_parameters.reset();
 }
 
-void CommandNode::ClearParameters()
+void CommandNode::ReleaseParameters()
 {
     m_parameters.reset();
 }
 
-bool CommandNode::operator==(const CommandNode& other) const
+bool CommandNode::Equals(const CommandNode& other) const
 {
     if (m_type != other.m_type || m_id != other.m_id || m_static != other.m_static)
         return false;
@@ -154,6 +158,68 @@ bool CommandNode::LoadFromGffV32(const CResGFF& gff, CResStruct parent)
     parameters->LoadFromGffV32(gff, node);
     m_parameters = std::move(parameters);
     return true;
+}
+
+namespace
+{
+constexpr int32_t AbilityRulesTable = 1;
+constexpr uint8_t UseAbilityCommand = 25;
+
+bool IsShownInInterface(uint8_t type)
+{
+    static const uint32_t shownColumn = Crc32Wide(u"displayingui");
+    int32_t shown = 0;
+    return ItemRules::Get().GetInt(CommandRulesTable, type, shownColumn, shown) && shown != 0;
+}
+
+// The row's name: its string when it has one, else "?(" label ")" so a missing text shows.
+TlkString NameOfRow(int32_t table, int32_t row, uint32_t stringColumn)
+{
+    static const uint32_t labelColumn = Crc32Wide(u"label");
+    const ItemRules& rules = ItemRules::Get();
+    int32_t stringId = 0;
+    rules.GetInt(table, row, stringColumn, stringId);
+    if (stringId != 0)
+        return TlkString(static_cast<uint32_t>(stringId));
+    YDBase::YDString label;
+    rules.GetString(table, row, labelColumn, label);
+    TlkString name;
+    name.SetText(YDBase::YDString(u"?(") + label + YDBase::YDString(u")"));
+    return name;
+}
+}
+
+TlkString CommandNode::GetName() const
+{
+    if (!IsShownInInterface(m_type))
+        return TlkString();
+    if (m_type == UseAbilityCommand && m_parameters)
+        return NameOfRow(AbilityRulesTable, m_parameters->GetInt(0), Crc32Wide(u"namestrref"));
+    return NameOfRow(CommandRulesTable, m_type, Crc32Wide(u"strref"));
+}
+
+YDBase::YDString CommandNode::GetIcon() const
+{
+    static const uint32_t iconColumn = Crc32Wide(u"icon");
+    YDBase::YDString icon;
+    if (!IsShownInInterface(m_type))
+        return icon;
+    // The item an ability is used through shows its own icon; items are not reachable from here
+    // yet, so the ability's icon stands.
+    if (m_type == UseAbilityCommand && m_parameters)
+        ItemRules::Get().GetString(AbilityRulesTable, m_parameters->GetInt(0), iconColumn, icon);
+    else
+        ItemRules::Get().GetString(CommandRulesTable, m_type, iconColumn, icon);
+    return icon;
+}
+
+uint8_t CommandNode::GetRulesFlag() const
+{
+    // The column's name is not known; its hash is.
+    constexpr uint32_t flagColumn = 0x60BA01EDu;
+    int32_t flag = 0;
+    ItemRules::Get().GetInt(CommandRulesTable, m_type, flagColumn, flag);
+    return static_cast<uint8_t>(flag);
 }
 
 ICommandNodeSource* GetCommandNodeSource()

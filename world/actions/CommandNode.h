@@ -25,23 +25,28 @@ class GFF4Document;
 class GFF4Struct;
 struct CResStruct;
 
+// Command types are the rows of rules table 94 and index the command handler's tables: 0 to 42.
+constexpr uint8_t CommandTypeCount = 43;
+// The rules table of the command types.
+constexpr int32_t CommandRulesTable = 94;
+
 class CommandNode
 {
 public:
     static constexpr uint32_t V32StructType = 30100;
 
-    // An empty node: id 0, type 0, no parameters, word 1, no flags.
+    // An empty node: id 0, type 0, no parameters, the completion event on, no other flags.
     CommandNode();
     CommandNode(const CommandNode& other);
     CommandNode& operator=(const CommandNode& other);
     ~CommandNode();
 
     // Back to the state of a new node; the parameters are deleted.
-    void Initialize();
-    void ClearParameters();
+    void Reset();
+    void ReleaseParameters();
 
     // Type, id and static flag equal and, when both nodes have parameters, equal parameters.
-    bool operator==(const CommandNode& other) const;
+    bool Equals(const CommandNode& other) const;
 
     uint16_t GetId() const { return m_id; }
     void SetId(uint16_t id) { m_id = id; }
@@ -49,12 +54,11 @@ public:
     void SetCommandType(uint8_t type) { m_type = type; }
     uint8_t GetStatic() const { return m_static; }
     void SetStatic(uint8_t value) { m_static = value; }
-    uint8_t GetEventFlag() const { return m_event; }
-    void SetEventFlag(uint8_t value) { m_event = value; }
     uint8_t GetPlayerIssued() const { return m_playerIssued; }
     void SetPlayerIssued(uint8_t value) { m_playerIssued = value; }
-    int32_t GetWord() const { return m_word; }
-    void SetWord(int32_t value) { m_word = value; }
+    // 1: finishing the command sends the command completion event. Not saved; 1 on a new node.
+    int32_t GetCompletionEvent() const { return m_completionEvent; }
+    void SetCompletionEvent(int32_t value) { m_completionEvent = value; }
 
     // Null while the command has none.
     CDataArrays* GetParameters() const { return m_parameters.get(); }
@@ -68,6 +72,15 @@ public:
     void SetDisplayName(const TlkString& name) { m_displayName = name; }
     const YDBase::YDString& GetIconName() const { return m_iconName; }
     void SetIconName(const YDBase::YDString& icon) { m_iconName = icon; }
+
+    // The command as the interface names it from the command table (94): empty where the row is
+    // not shown; an ability use (type 25) by its ability's name; a row without a string by
+    // "?(" label ")".
+    TlkString GetName() const;
+    // The command's icon: empty where the row is not shown; an ability's own icon for type 25.
+    YDBase::YDString GetIcon() const;
+    // The command table's per-type flag read by the movement step (0 without the table or cell).
+    uint8_t GetRulesFlag() const;
 
     // Adds the struct "CommandNode" to `parent`; false when the file refused a write.
     bool SaveToGffV32(CResGFF& gff, CResStruct parent) const;
@@ -88,9 +101,8 @@ private:
     uint16_t m_id = 0;
     uint8_t m_type = 0;
     uint8_t m_static = 0;
-    uint8_t m_event = 0;
     uint8_t m_playerIssued = 0;
-    int32_t m_word = 1;
+    int32_t m_completionEvent = 1;
     std::unique_ptr<CDataArrays> m_parameters;
     TlkString m_displayName;
     YDBase::YDString m_iconName;

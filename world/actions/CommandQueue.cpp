@@ -5,6 +5,11 @@
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "script/data/CDataArrays.h"
 #include "world/actions/CommandNode.h"
+#include "world/actions/SubActionNode.h"
+
+#include "base/log/Log.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -12,6 +17,24 @@ constexpr uint32_t StateStructType = YDBase::FourCC("CAQ1");
 constexpr uint32_t SubActionStructType = YDBase::FourCC("SAC1");
 constexpr uint32_t CurrentCommandField = 16720;
 constexpr uint32_t SubActionListField = 16730;
+constexpr uint32_t SubActionIdField = 16731;
+constexpr uint32_t SubActionFlagField = 16732;
+constexpr uint32_t SubActionReservedField = 16733;
+constexpr uint32_t SubActionElapsedField = 16734;
+constexpr uint32_t SubActionSpareField = 16735;
+constexpr uint32_t SubActionDurationField = 16736;
+constexpr uint32_t SubActionDelayField = 16737;
+constexpr uint32_t SubActionParametersField = 16738;
+
+// Command types index fixed tables; a saved node of another type cannot be run.
+bool IsKnownCommandType(const CommandNode& node, const char16_t* what)
+{
+    if (node.GetCommandType() < CommandTypeCount)
+        return true;
+    QM_LOG(Error, u"Saved %ls: command type %u is unknown; the command is dropped", what,
+           static_cast<uint32_t>(node.GetCommandType()));
+    return false;
+}
 }
 
 void ReleaseCommandNodeToSource(CommandNode* node)
@@ -112,7 +135,7 @@ void CommandQueue::LoadFromGff(const GFF4List& list)
         CommandNode* node = source->NewCommandNode();
         if (!node)
             return;
-        if (node->LoadFromGff(list.GetStructElement(i)))
+        if (node->LoadFromGff(list.GetStructElement(i)) && IsKnownCommandType(*node, u"queued command"))
             m_nodes.push_back(node);
         else
             source->ReleaseCommandNode(node);
@@ -131,11 +154,72 @@ void CommandActionState::SetCurrentCommand(CommandNode* node)
     m_current = node;
 }
 
+CommandNode* CommandActionState::TakeCurrentCommand()
+{
+    CommandNode* node = m_current;
+    m_current = nullptr;
+    return node;
+}
+
+int32_t CommandActionState::GetFirstSubActionId() const
+{
+    return m_subActions.empty() ? 0 : m_subActions.front()->id;
+}
+
+SubActionNode* CommandActionState::SubActionAt(int32_t i) const
+{
+    return i >= 0 && i < SubActionCount() ? m_subActions[static_cast<size_t>(i)] : nullptr;
+}
+
+SubActionNode* CommandActionState::FindSubAction(int32_t id) const
+{
+    for (SubActionNode* node : m_subActions)
+    {
+        if (node->id == id)
+            return node;
+    }
+    return nullptr;
+}
+
+void CommandActionState::QueueSubAction(SubActionNode* node, bool atFront)
+{
+    if (!node)
+        return;
+    if (atFront)
+        m_subActions.push_front(node);
+    else
+        m_subActions.push_back(node);
+}
+
+void CommandActionState::RemoveSubAction(SubActionNode* node)
+{
+    const auto it = std::find(m_subActions.begin(), m_subActions.end(), node);
+    if (it != m_subActions.end())
+        m_subActions.erase(it);
+}
+
+void CommandActionState::ReleasePendingSubActions()
+{
+    std::deque<SubActionNode*> kept;
+    for (SubActionNode* node : m_subActions)
+    {
+        if (node == m_running)
+        {
+            // Its handler is still on the stack; the runner takes it off when the handler returns.
+            m_clearPending = 1;
+            kept.push_back(node);
+        }
+        else
+            ReleaseSubActionNodeToSource(node);
+    }
+    m_subActions.swap(kept);
+}
+
 void CommandActionState::ReleaseAll()
 {
+    ReleasePendingSubActions();
     ReleaseCommandNodeToSource(m_current);
     m_current = nullptr;
-    m_currentActionType = 0;
 }
 
 int32_t CommandActionState::DeclareGffStruct(GFF4Document& document)
@@ -145,14 +229,14 @@ int32_t CommandActionState::DeclareGffStruct(GFF4Document& document)
     if (node < 0 || parameters < 0)
         return -1;
     GFF4StructDefinition subAction(SubActionStructType);
-    subAction.AddField(16731, GFF4::UInt32);
-    subAction.AddField(16732, GFF4::UInt8);
-    subAction.AddField(16733, GFF4::UInt8);
-    subAction.AddField(16734, GFF4::Int32);
-    subAction.AddField(16735, GFF4::Int32);
-    subAction.AddField(16736, GFF4::Int32);
-    subAction.AddField(16737, GFF4::Int32);
-    subAction.AddField(16738, GFF4::StructFlag | static_cast<uint32_t>(parameters));
+    subAction.AddField(SubActionIdField, GFF4::UInt32);
+    subAction.AddField(SubActionFlagField, GFF4::UInt8);
+    subAction.AddField(SubActionReservedField, GFF4::UInt8);
+    subAction.AddField(SubActionElapsedField, GFF4::Int32);
+    subAction.AddField(SubActionSpareField, GFF4::Int32);
+    subAction.AddField(SubActionDurationField, GFF4::Int32);
+    subAction.AddField(SubActionDelayField, GFF4::Int32);
+    subAction.AddField(SubActionParametersField, GFF4::StructFlag | static_cast<uint32_t>(parameters));
     const int32_t subActionIndex = document.AddStructDefinition(subAction);
     if (subActionIndex < 0)
         return -1;
@@ -170,14 +254,119 @@ void CommandActionState::SaveEmpty(GFF4Struct& data)
         subActions.Resize(0);
 }
 
+namespace
+{
+// Movement steps keep their started flag in B0; a loaded one must plan its way afresh.
+bool SubActionRestartsAfterLoad(int32_t id)
+{
+    return id == 4 || id == 14 || id == 15 || id == 52;
+}
+
+void SaveSubActionNode(const SubActionNode& node, GFF4Struct& element)
+{
+    element.SetUInt32Field(SubActionIdField, static_cast<uint32_t>(node.id));
+    element.SetByteField(SubActionFlagField, node.flag);
+    element.SetByteField(SubActionReservedField, node.reserved);
+    element.SetInt32Field(SubActionElapsedField, node.elapsed);
+    element.SetInt32Field(SubActionSpareField, node.spare);
+    element.SetInt32Field(SubActionDurationField, node.duration);
+    element.SetInt32Field(SubActionDelayField, node.delay);
+    if (!node.parameters)
+        return;
+    const GFF4Struct parameters = element.GetStruct(SubActionParametersField);
+    if (parameters.IsEmpty())
+        return;
+    if (SubActionRestartsAfterLoad(node.id))
+    {
+        const int32_t started = node.parameters->GetBool(0);
+        node.parameters->SetBool(0, 0);
+        node.parameters->SaveToGffV4(parameters);
+        node.parameters->SetBool(0, started);
+    }
+    else
+        node.parameters->SaveToGffV4(parameters);
+}
+
+bool LoadSubActionNode(SubActionNode& node, const GFF4Struct& element)
+{
+    if (element.IsEmpty())
+        return false;
+    const uint32_t id = element.GetUInt32Field(SubActionIdField, 0);
+    if (id >= static_cast<uint32_t>(SubActionIdCount))
+    {
+        QM_LOG(Error, u"Saved sub-action: id %u is unknown; the step is dropped", id);
+        return false;
+    }
+    node.id = static_cast<int32_t>(id);
+    node.flag = element.GetByteField(SubActionFlagField, 0);
+    node.reserved = element.GetByteField(SubActionReservedField, 0);
+    node.elapsed = element.GetInt32Field(SubActionElapsedField, 0);
+    node.spare = element.GetInt32Field(SubActionSpareField, 0);
+    node.duration = element.GetInt32Field(SubActionDurationField, 0);
+    node.delay = element.GetInt32Field(SubActionDelayField, 0);
+    const GFF4Struct parameters = element.GetStruct(SubActionParametersField);
+    if (!parameters.IsEmpty() && !element.IsFieldUnset(SubActionParametersField))
+        node.EnsureParameters().LoadFromGffV4(parameters);
+    return true;
+}
+}
+
 void CommandActionState::SaveToGff(GFF4Struct& data) const
 {
-    // The current node is carried out by sub-actions that cannot be saved yet; restoring it
-    // without them would leave a command that never runs, so the state saves as empty.
-    SaveEmpty(data);
+    if (data.IsEmpty())
+        return;
+    if (m_current)
+    {
+        GFF4Struct current = data.GetOrCreateStruct(CurrentCommandField, true);
+        if (current.IsEmpty() || !m_current->SaveToGff(current))
+            data.ReleaseReferencedStruct(CurrentCommandField);
+    }
+    GFF4List list = data.GetList(SubActionListField);
+    if (list.IsEmpty() || !list.Resize(static_cast<uint32_t>(m_subActions.size())))
+        return;
+    for (uint32_t i = 0; i < m_subActions.size(); ++i)
+    {
+        GFF4Struct element = list.GetStructElement(i);
+        SaveSubActionNode(*m_subActions[i], element);
+    }
 }
 
 bool CommandActionState::LoadFromGff(const GFF4Struct& data)
 {
-    return !data.IsEmpty();
+    if (data.IsEmpty())
+        return false;
+    ReleaseAll();
+    m_clearPending = 0;
+    const GFF4Struct current = data.GetOrCreateStruct(CurrentCommandField, false);
+    if (!current.IsEmpty())
+    {
+        ICommandNodeSource* source = GetCommandNodeSource();
+        CommandNode* node = source ? source->NewCommandNode() : nullptr;
+        if (node && node->LoadFromGff(current) && IsKnownCommandType(*node, u"current command"))
+            m_current = node;
+        else
+            ReleaseCommandNodeToSource(node);
+    }
+    const GFF4List list = data.GetList(SubActionListField);
+    ISubActionNodeSource* subSource = GetSubActionNodeSource();
+    if (list.IsEmpty() || !subSource)
+        return true;
+    const uint32_t count = list.GetCount();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        SubActionNode* node = subSource->NewSubActionNode();
+        if (!node)
+            break;
+        if (LoadSubActionNode(*node, list.GetStructElement(i)))
+            m_subActions.push_back(node);
+        else
+            subSource->ReleaseSubActionNode(node);
+    }
+    return true;
+}
+
+void ReleaseSubActionNodeToSource(SubActionNode* node)
+{
+    if (ISubActionNodeSource* source = GetSubActionNodeSource())
+        source->ReleaseSubActionNode(node);
 }

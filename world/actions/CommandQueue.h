@@ -7,8 +7,7 @@
 //
 // CommandActionState is the current command: its node and the sub-actions that carry it out. Its
 // save struct "CAQ1" holds a reference to the current node (16720) and the sub-action list
-// (16730, "SAC1" structs). The sub-actions come with the sub-action handler; until then the state
-// has none to save or restore, and it saves and loads as the empty state.
+// (16730, "SAC1" structs).
 
 #include <cstdint>
 #include <deque>
@@ -18,6 +17,7 @@ class GFF4Document;
 class GFF4List;
 class GFF4Struct;
 class GFF4StructDefinition;
+struct SubActionNode;
 
 class CommandQueue
 {
@@ -62,7 +62,7 @@ class CommandActionState
 {
 public:
     CommandActionState() = default;
-    // Releases the sub-actions and the current node.
+    // Releases the pending sub-actions and the current node.
     ~CommandActionState();
     CommandActionState(const CommandActionState&) = delete;
     CommandActionState& operator=(const CommandActionState&) = delete;
@@ -70,10 +70,31 @@ public:
     CommandNode* GetCurrentCommand() const { return m_current; }
     // The state takes the node; a previous one goes back to the source.
     void SetCurrentCommand(CommandNode* node);
-    // The type at the head of the sub-action list, 0 when the list is empty.
-    uint8_t GetCurrentActionType() const { return m_currentActionType; }
-    // The sub-action handler keeps the head's type here as it starts and ends sub-actions.
-    void SetCurrentActionType(uint8_t type) { m_currentActionType = type; }
+    // Hands the current node to the caller, which owns it from then on.
+    CommandNode* TakeCurrentCommand();
+    // The id of the first sub-action, 0 when the list is empty.
+    int32_t GetFirstSubActionId() const;
+    uint8_t GetCurrentActionType() const { return static_cast<uint8_t>(GetFirstSubActionId()); }
+
+    // --- the current command's sub-actions, first to run first ---
+    int32_t SubActionCount() const { return static_cast<int32_t>(m_subActions.size()); }
+    bool HasSubActions() const { return !m_subActions.empty(); }
+    SubActionNode* SubActionAt(int32_t i) const;
+    // The first sub-action with the id, or null.
+    SubActionNode* FindSubAction(int32_t id) const;
+    // The list takes the node; null is ignored.
+    void QueueSubAction(SubActionNode* node, bool atFront);
+    // Takes the node off the list without giving it back to the pool.
+    void RemoveSubAction(SubActionNode* node);
+    // Gives every sub-action back to the pool except the one whose handler runs right now: that
+    // one stays and is marked, and the runner removes it when its handler returns.
+    void ReleasePendingSubActions();
+    SubActionNode* GetRunningSubAction() const { return m_running; }
+    void SetRunningSubAction(SubActionNode* node) { m_running = node; }
+    bool IsClearPending() const { return m_clearPending != 0; }
+    void SetClearPending(bool pending) { m_clearPending = pending ? 1 : 0; }
+
+    // Gives back the sub-actions and the current node.
     void ReleaseAll();
 
     // Declares "CMD1", "SAC1" and "CAQ1"; the index of "CAQ1", or -1 when refused.
@@ -81,9 +102,17 @@ public:
     // The empty state: no current command and no sub-actions.
     static void SaveEmpty(GFF4Struct& data);
     void SaveToGff(GFF4Struct& data) const;
+    // Replaces the state by the saved one. Nodes come from the installed pools; a sub-action
+    // whose id no handler could know, or a current command of a type outside the command table,
+    // goes back to its pool with one log line.
     bool LoadFromGff(const GFF4Struct& data);
 
 private:
     CommandNode* m_current = nullptr;
-    uint8_t m_currentActionType = 0;
+    uint8_t m_clearPending = 0;
+    SubActionNode* m_running = nullptr;
+    std::deque<SubActionNode*> m_subActions;
 };
+
+// Gives a sub-action node back to the installed sub-action pool; null is ignored.
+void ReleaseSubActionNodeToSource(SubActionNode* node);

@@ -12,7 +12,7 @@
 // Every operation holds the pool's lock for its whole length: the command handler and the save
 // and load code may take and release nodes outside the script's own call.
 //
-// A node kind provides Initialize() (the state of a fresh node) and ClearParameters() (drops the
+// A node kind provides Reset() (the state of a fresh node) and ReleaseParameters() (drops the
 // parameters it owns).
 
 #include "base/threads/Mutex.h"
@@ -53,7 +53,7 @@ public:
         Multithreading::ScopedLock lock(m_lock);
         Node* node = TakeLocked();
         if (node)
-            node->Initialize();
+            node->Reset();
         return node;
     }
 
@@ -70,7 +70,7 @@ public:
         const uint32_t index = m_position[static_cast<size_t>(home)];
         if (index >= m_used)
             return;
-        node->ClearParameters();
+        node->ReleaseParameters();
         --m_used;
         SwapEntries(index, m_used);
         node = nullptr;

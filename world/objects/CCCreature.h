@@ -25,7 +25,6 @@
 #include "base/binary/LittleEndian.h"
 #include "world/ICharacterController.h"
 #include "world/actions/EngagementRing.h"
-#include "world/actions/SubActionList.h"
 #include "world/items/CreatureMoveRequest.h"
 #include "world/items/ItemPossessor.h"
 #include "world/objects/CCObject.h"
@@ -95,7 +94,7 @@ public:
     // creatures comes with the creature's frame update; until then what changes is how the
     // player's party sees it (IsHostile).
     virtual void RequeueGroupPerception(int32_t group);
-    void AITick() override {}
+    void AITick() override { RunCommandStep(); }
     uint32_t IsImmortal() override;
     void* GetActionProgress() override { return &GetActionProgressRecord(); }
     void SetPlotDestination(bool destination) override;
@@ -411,7 +410,6 @@ public:
     // A node of the type from the command handler's pool; null without a pool.
     static CommandNode* NewCommandOfType(uint8_t type);
     // The steps of the current command that updates rewrite.
-    SubActionList& GetSubActions() { return m_subActions; }
     bool QueueCommand20(const Math::Vector3f& point, int32_t a, float x, int32_t b, int32_t c, int32_t h, int32_t l);
     bool QueueCommand33(float a, float b, float c, bool flag);
     bool QueueFacingCommand(float degrees);
@@ -1214,7 +1212,6 @@ private:
     bool m_physicsControlled = false;
 
     // --- command updates and engagement rings ---
-    SubActionList m_subActions;
     EngagementRingSet m_rings;
     std::set<ObjectId> m_perceived;
     int32_t m_nextRingUpdate = 0;

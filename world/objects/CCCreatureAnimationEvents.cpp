@@ -188,7 +188,7 @@ bool CCCreature::OnMeleeContactEvent(const AnimationEvent* event)
     {
         // Only a creature that is itself swinging at this one, with a further attack lined up
         // behind, and with neither hand busy with a contact of its own, is staggered.
-        const CommandNode* next = target->GetCommandQueue().At(1);
+        const CommandNode* next = target->GetCommandQueue().Front();
         const CombatState* state = target->GetCombatState();
         if (current->GetCommandType() != AttackCommand || !next || next->GetCommandType() != AttackCommand ||
             !state || state->targetId != GetId() || state->state == 1)
@@ -223,7 +223,7 @@ bool CCCreature::OnMeleeContactEvent(const AnimationEvent* event)
     parameters.SetInt(7, 1);
     parameters.SetInt(1, 1);
     parameters.SetFloat(3, 1.0f);
-    node->SetWord(0);
+    node->SetCompletionEvent(0);
     target->AddCommandNode(node, 1, 2);
     return true;
 }

@@ -35,7 +35,7 @@ void CCCreature::QueueStanceAnimation(uint32_t animation)
         return;
     node->EnsureParameters().SetInt(3, 1);
     // It goes before whatever the creature was about to do, and stays when the queue is cleared.
-    node->SetWord(1);
+    node->SetCompletionEvent(1);
     node->SetStatic(1);
     AddCommandNode(node, 1, -1);
 }

@@ -8,6 +8,8 @@
 #include "base/math/GroundDistance.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
+#include "world/actions/SubActionNode.h"
+#include "script/data/CDataArrays.h"
 #include "world/areas/IPlacementArea.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/items/ItemRules.h"
@@ -161,13 +163,13 @@ void CCCreature::UpdateTurnCommand(float a, float b, float c, bool flag)
         CreatureServices::Get().RefreshPartyFormation();
     if (GetCurrentCommandType() == TurnCommand)
     {
-        if (SubActionNode* step = m_subActions.FindFirst(TurnStep))
+        if (SubActionNode* step = GetActionState()->FindSubAction(TurnStep))
         {
-            step->parameters.SetFloat(0, a);
-            step->parameters.SetFloat(1, b);
-            step->parameters.SetFloat(2, c);
-            step->parameters.SetBool(1, flag ? 1 : 0);
-            step->parameters.SetBool(2, 1);
+            step->EnsureParameters().SetFloat(0, a);
+            step->EnsureParameters().SetFloat(1, b);
+            step->EnsureParameters().SetFloat(2, c);
+            step->EnsureParameters().SetBool(1, flag ? 1 : 0);
+            step->EnsureParameters().SetBool(2, 1);
         }
         return;
     }
@@ -180,8 +182,8 @@ void CCCreature::UpdateFacingCommand(float degrees)
     const Math::Vector3f direction(std::sin(radians), std::cos(radians), 0.0f);
     if (GetCurrentCommandType() == FacingCommand)
     {
-        if (SubActionNode* step = m_subActions.FindFirst(FacingStep))
-            step->parameters.SetVector(0, direction);
+        if (SubActionNode* step = GetActionState()->FindSubAction(FacingStep))
+            step->EnsureParameters().SetVector(0, direction);
         return;
     }
     CommandQueue& queue = GetCommandQueue();
@@ -201,15 +203,15 @@ void CCCreature::UpdateMoveCommand(const Math::Vector3f& point, int32_t a, float
     CommandNode* current = GetCurrentCommand();
     if (current && current->GetCommandType() == MoveCommand)
     {
-        current->SetEventFlag(1);
-        if (SubActionNode* step = m_subActions.FindFirst(MoveStep))
+        current->SetCompletionEvent(1);
+        if (SubActionNode* step = GetActionState()->FindSubAction(MoveStep))
         {
-            step->parameters.SetBool(1, a);
-            step->parameters.SetFloat(0, x);
-            step->parameters.SetVector(1, point);
-            step->parameters.SetBool(3, 1);
-            step->parameters.SetBool(6, b);
-            step->parameters.SetInt(0, c);
+            step->EnsureParameters().SetBool(1, a);
+            step->EnsureParameters().SetFloat(0, x);
+            step->EnsureParameters().SetVector(1, point);
+            step->EnsureParameters().SetBool(3, 1);
+            step->EnsureParameters().SetBool(6, b);
+            step->EnsureParameters().SetInt(0, c);
         }
         CDataArrays& own = current->EnsureParameters();
         own.SetVector(0, point);
@@ -221,7 +223,7 @@ void CCCreature::UpdateMoveCommand(const Math::Vector3f& point, int32_t a, float
 
 bool CCCreature::GetMoveDestination(Math::Vector3f& out)
 {
-    // The queue's front is the command being carried out; the others wait behind it.
+    // The queued commands wait behind the one being carried out; the first queued move wins.
     CommandQueue& queue = GetCommandQueue();
     CommandNode* current = GetCurrentCommand();
     const CommandNode* found = nullptr;

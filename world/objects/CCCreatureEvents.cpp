@@ -320,9 +320,9 @@ bool CCCreature::IsIdle()
 {
     if (WorldObjectServices::Get().GetPlayerCreatureId() == GetId() && m_combatState && m_combatState->state != 0)
         return false;
-    // The queue's front is the command being carried out; anything behind it is pending.
+    // Any queued command is pending work.
     const CommandNode* current = GetCurrentCommand();
-    if (!IsShown() || GetCommandQueue().Count() > (current ? 1 : 0))
+    if (!IsShown() || !GetCommandQueue().IsEmpty())
         return false;
     return !current || current->GetCommandType() == IdleCommandA || current->GetCommandType() == IdleCommandB;
 }

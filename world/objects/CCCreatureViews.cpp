@@ -247,8 +247,8 @@ bool CCCreature::GetPortraitRenderer()
 void CCCreature::UpdateActionViews()
 {
     const CommandQueue& queue = GetCommandQueue();
-    const CommandNode* current = queue.Front();
-    const CommandNode* pending = queue.Count() > 1 ? queue.At(1) : nullptr;
+    const CommandNode* current = GetCurrentCommand();
+    const CommandNode* pending = queue.Front();
     m_currentAction.SetValue(current ? current->GetDisplayName() : TlkString());
     m_currentActionIcon.SetValue(current ? current->GetIconName() : YDBase::YDString());
     m_pendingAction.SetValue(pending ? pending->GetDisplayName() : TlkString());

@@ -56,6 +56,8 @@ CCObject::~CCObject()
     m_commands->ReleaseAll();
     ReleaseCommandNodeToSource(m_spareCommandNode);
     m_spareCommandNode = nullptr;
+    ReleaseCommandNodeToSource(m_previousCommand);
+    m_previousCommand = nullptr;
     m_actionState.reset();
 
     m_currentEvent = nullptr;
@@ -260,38 +262,6 @@ bool CCObject::SetTag(const YDBase::YDString& tag)
 bool CCObject::IsTargetable()
 {
     return IsEnabled() && IsActiveForEffects() && IsInteractive();
-}
-
-CommandNode* CCObject::GetCurrentCommand() const
-{
-    return m_commands->Front();
-}
-
-uint8_t CCObject::GetCurrentCommandType() const
-{
-    const CommandNode* node = GetCurrentCommand();
-    return node ? node->GetCommandType() : 0;
-}
-
-int32_t CCObject::AddCommandNode(CommandNode* node, int32_t atFront, int32_t)
-{
-    if (!node)
-        return 0;
-    if (atFront == 1)
-        m_commands->PushFront(node);
-    else
-        m_commands->PushBack(node);
-    return 1;
-}
-
-void CCObject::RemoveCommand(uint16_t id)
-{
-    if (const CommandNode* running = m_actionState->GetCurrentCommand(); running && running->GetId() == id)
-    {
-        m_actionState->SetCurrentCommand(nullptr);
-        return;
-    }
-    ReleaseCommandNodeToSource(m_commands->TakeById(id));
 }
 
 // --- SEffectsHolder -----------------------------------------------------------------------------

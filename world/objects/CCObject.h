@@ -334,6 +334,10 @@ public:
     // Takes the event; runs the script chosen for its type (rules table 114, the event's own
     // script, the object's event script) and tells the listeners.
     virtual void SignalEvent(CScriptEvent* event);
+    // Takes the event and queues it to the object as a signalled game event without delay,
+    // from `caller` (the object itself by default); it is dropped without an AI master.
+    void SignalEventLater(CScriptEvent* event, ObjectId caller);
+    void SignalEventLater(CScriptEvent* event) { SignalEventLater(event, GetId()); }
     // Takes the event: runs the script for it with the event as current event data, then tells the
     // listeners of its type.
     void RunEventScript(CScriptEvent* event, const YDBase::YDString& scriptName);
@@ -363,22 +367,74 @@ public:
     bool LinkChild(CCObject& child);
 
     // --- commands, variables and the model ---
+    // The commands not yet started, front first.
     CommandQueue& GetCommandQueue() { return *m_commands; }
     CommandActionState* GetActionState() { return m_actionState.get(); }
-    // The node of the current command, or null.
-    CommandNode* GetCurrentCommand() const;
-    uint8_t GetCurrentCommandType() const;
+    const CommandActionState* GetActionState() const { return m_actionState.get(); }
     ScriptVarTable& GetVariables() { return m_variables; }
     ScriptVarTable* GetScriptVariables() override { return &m_variables; }
-    // Queues the node at the front (atFront 1) or at the back; the queue owns it from then on.
-    // 0 for a null node, else 1. The clearing behaviour that `mode` selects comes with the
-    // command executors; until then no mode clears anything.
-    int32_t AddCommandNode(CommandNode* node, int32_t atFront, int32_t mode);
-    // Ends the command with that id: the one being carried out, else the first queued one; its
-    // node goes back to the pool. An id no command has changes nothing.
-    void RemoveCommand(uint16_t id);
     IAnimatedModel* GetAnimatedModel() const { return m_model.get(); }
     void SetAnimatedModel(std::unique_ptr<IAnimatedModel> model);
+
+    // --- the command queue (CCObjectCommands.cpp) ---
+    // The command being carried out, or null; its type, 0 without one.
+    CommandNode* GetCurrentCommand() const;
+    uint8_t GetCurrentCommandType() const;
+    // The command that finished last, or null; kept until the next one finishes.
+    const CommandNode* GetPreviousCommand() const { return m_previousCommand; }
+    // The queued node at the position (0: the front), or null past the end.
+    CommandNode* GetQueuedCommand(uint16_t index) const;
+    // The id of the current command's first sub-action, 0 without one.
+    int32_t GetFirstSubActionId() const;
+    // Queues the node at the front (atFront 1) or at the back; the queue owns it from then on. A
+    // player's node signals script event 94 first; `mode` -1 reads the add behaviour from the
+    // command table; 1 clears the queue, 2 clears it with force, 3 with force only when a
+    // creature's new command aims at another target than its attack. 0 for a null node, else 1.
+    int32_t AddCommandNode(CommandNode* node, int32_t atFront, int32_t mode);
+    // Makes a node of the type with the parameters (the node takes them) and queues it. Without
+    // a node the parameters are freed and 0 comes back.
+    int32_t AddCommand(uint8_t type, std::unique_ptr<CDataArrays> parameters, int32_t atFront, int32_t isStatic,
+                       int32_t playerIssued, int32_t mode, int32_t completionEvent);
+    int32_t AddPlayerCommand(uint8_t type, std::unique_ptr<CDataArrays> parameters, int32_t atFront);
+    int32_t AddJumpToLocationCommand(const Math::Vector3f& point, ObjectId areaId, int32_t flag, int32_t atFront,
+                                     int32_t isStatic);
+    // Queues command 14 for the animation, its two options, speed and text.
+    int32_t AddPlayAnimationCommand(int32_t animation, int32_t optionA, int32_t optionB, float speed,
+                                    const YDBase::YDString& text, int32_t atFront, int32_t isStatic, int32_t mode);
+    void ClearAllCommands();
+    // Gives back every queued command that is not static, then ends the current one with -2.
+    void ClearAllCommands(bool force, int32_t allowStatic);
+    // Ends the command with that id: the current one (with -2), else the first queued one goes
+    // back to the pool. An id no command has changes nothing.
+    void RemoveCommand(uint16_t id);
+    void RemoveCommandAt(uint16_t index);
+    // Ends the current command with the result through the command handler's finish. A static
+    // command ends only with extra 1 or `allowStatic`; a first sub-action that must not be cut
+    // short holds out against a clear without force. The finish's value, 0 when nothing ended.
+    int32_t FinishCurrentCommand(int32_t result, int32_t extra, int32_t force, int32_t allowStatic);
+    // The node becomes the previous command; the earlier one goes back to the pool.
+    void SetPreviousCommand(CommandNode* node);
+    int32_t GetCommandResult() const { return m_commandResult; }
+    void SetCommandResult(int32_t result) { m_commandResult = result; }
+    bool AreCommandsEnabled() const { return m_commandsEnabled; }
+    void SetCommandsEnabled(bool enabled) { m_commandsEnabled = enabled; }
+    // The object's AI step: refreshes the update timer from the world clock, then UpdateCommands.
+    void RunCommandStep();
+    // The per-update step: finishes a command whose sub-actions ran out, starts the next one and
+    // runs the sub-actions within the time since the last update.
+    void UpdateCommands();
+    // Starts the front of the queue; a node no handler can start goes back to the pool.
+    void ExecuteNextCommand();
+    // Runs the due sub-actions within `budgetMs`: 1 when nothing is left pending or the last one
+    // finished, 0 while one runs, else the failure that ends the command.
+    int32_t RunSubActions(uint32_t budgetMs);
+    // Adds a sub-action to the current command; the node takes the parameters. Without a node
+    // they are freed and 0 comes back.
+    int32_t AddSubAction(int32_t id, std::unique_ptr<CDataArrays> parameters, int32_t atFront, int32_t flag,
+                         int32_t durationMs);
+    // The object's debug trace of its commands.
+    void TraceCommand(const YDBase::YDString& text) const;
+
 
     // --- placement, area membership and activation (CCObjectTransform.cpp) ---
     void AddLinkedObject(ObjectId id);
@@ -420,16 +476,6 @@ public:
     // Shows or hides the model's render objects and the object's visual effects by the enabled
     // flag.
     void ApplyEnabledToVisuals();
-    void ClearAllCommands();
-    // Gives back every queued command that is not static, then ends the current one with -2.
-    void ClearAllCommands(bool force, int32_t allowStatic);
-    // Ends the current command (the head of the queue) with the result: it becomes the previous
-    // command and the result is kept. A static command ends only with `allowStatic`.
-    void ClearCurrentCommand(int32_t result, int32_t value, bool force, int32_t allowStatic);
-    // The command that ended last, or null; the object keeps it.
-    const CommandNode* GetPreviousCommand() const { return m_previousCommand.get(); }
-    int32_t GetCommandResult() const { return m_commandResult; }
-    void SetCommandResult(int32_t result) { m_commandResult = result; }
     // A script's override of how the object reacts to others; cleared by ResetReaction.
     void SetReactionOverride(int32_t reaction)
     {
@@ -644,7 +690,8 @@ private:
     bool m_plot = false;
     bool m_active = true;
     CommandNode* m_spareCommandNode = nullptr;
-    std::unique_ptr<CommandNode> m_previousCommand;
+    CommandNode* m_previousCommand = nullptr;
+    bool m_commandsEnabled = true;
     int32_t m_commandResult = 0;
     int32_t m_reactionOverridden = 0;
     int32_t m_reactionOverride = 0;

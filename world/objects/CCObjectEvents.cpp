@@ -239,9 +239,14 @@ void CCObject::SignalEventWithObject(bool flag, ObjectId creator, ObjectId targe
         HandleAIEvent(SignalledScriptEvent, target, event, 0, 0);
         return;
     }
+    SignalEventLater(event, target);
+}
+
+void CCObject::SignalEventLater(CScriptEvent* event, ObjectId caller)
+{
     CClientExoApp* app = CClientExoApp::GetInstance();
     Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr;
-    if (!master || !master->AddEventDelayed(0, 0, target, GetId(), SignalledScriptEvent, event))
+    if (!master || !master->AddEventDelayed(0, 0, caller, GetId(), SignalledScriptEvent, event))
         delete event;
 }
 

@@ -370,28 +370,6 @@ void CCObject::RestoreAfterActivation()
     PlayIdleAnimation(false);
 }
 
-void CCObject::ClearAllCommands()
-{
-    m_commands->ReleaseAll();
-}
-
-void CCObject::ClearAllCommands(bool force, int32_t allowStatic)
-{
-    m_commands->ReleaseNonStatic();
-    ClearCurrentCommand(-2, 0, force, allowStatic);
-}
-
-void CCObject::ClearCurrentCommand(int32_t result, int32_t, bool, int32_t allowStatic)
-{
-    CommandNode* current = m_commands->Front();
-    if (!current || (current->GetStatic() != 0 && allowStatic == 0))
-        return;
-    // The previous command is the object's own copy; the queue's node goes back to the pool.
-    m_previousCommand = std::make_unique<CommandNode>(*current);
-    ReleaseCommandNodeToSource(m_commands->TakeAt(0));
-    m_commandResult = result;
-}
-
 void CCObject::SetTracked(bool tracked)
 {
     m_tracked = tracked;

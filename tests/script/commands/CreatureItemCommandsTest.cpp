@@ -34,6 +34,7 @@ protected:
     void TearDown() override
     {
         creature->GetCommandQueue().ReleaseAll();
+        creature->GetActionState()->ReleaseAll();
         CommandsFixture::TearDown();
     }
 
@@ -50,7 +51,7 @@ protected:
         EXPECT_TRUE(creature->GetInventory()->AddItem(std::move(item)).Succeeded());
         return placed;
     }
-    // Puts a command whose object 0 is the target at the head of the creature's queue.
+    // Makes a command whose object 0 is the target the creature's current command.
     void Command(int32_t target, int32_t ability = 0)
     {
         CommandNode* node = handler.NewCommandNode();
@@ -60,7 +61,7 @@ protected:
         parameters->SetInt(0, ability);
         parameters->SetVector(0, Math::Vector3f(1.0f, 2.0f, 3.0f));
         node->SetParameters(std::move(parameters));
-        creature->GetCommandQueue().PushBack(node);
+        creature->GetActionState()->SetCurrentCommand(node);
     }
 
     RulesCells rules;

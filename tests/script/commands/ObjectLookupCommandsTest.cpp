@@ -4,6 +4,7 @@
 
 #include "client/GameLayerServices.h"
 #include "client/module/CCModule.h"
+#include "world/actions/CSSubActionHandler.h"
 #include "world/actions/CommandQueue.h"
 #include "world/areas/PartyFollowers.h"
 #include "world/areas/PartyServices.h"
@@ -175,11 +176,12 @@ TEST_F(ObjectCommands, ConjuringAndAbilityAvailabilityOfACreature)
         return One(code).i;
     };
     EXPECT_EQ(conjuring(mage), 0);
-    mage.GetActionState()->SetCurrentActionType(7);
+    CSSubActionHandler subActions;
+    ASSERT_EQ(mage.AddSubAction(7, nullptr, 0, 0, 0), 1);
     EXPECT_EQ(conjuring(mage), 1);
     EXPECT_EQ(conjuring(door), 0) << "only creatures conjure";
-    mage.GetActionState()->SetCurrentActionType(3);
-    EXPECT_EQ(conjuring(mage), 0);
+    ASSERT_EQ(mage.AddSubAction(3, nullptr, 1, 0, 0), 1);
+    EXPECT_EQ(conjuring(mage), 0) << "the first sub-action counts";
     mage.GetActionState()->ReleaseAll();
 
     for (const auto& [ability, expected] : {std::pair{5, 1}, {6, 0}, {0, 0}})

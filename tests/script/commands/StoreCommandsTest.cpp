@@ -157,6 +157,7 @@ TEST_F(StoreCommands, TheQueueByPositionAndItsClearing)
     TestPlacedObject& object = objects.Placed();
     const int32_t id = TestWorld::Id(object);
     Queue(object, 10, 1);
+    object.GetActionState()->SetCurrentCommand(object.GetCommandQueue().TakeAt(0));
     Queue(object, 11);
     Queue(object, 12, 0, 1);
 
@@ -167,17 +168,17 @@ TEST_F(StoreCommands, TheQueueByPositionAndItsClearing)
         PushObject(read, id).Command(536, 2);
     }
     PushObject(read, id).Command(539, 1);
-    read.Int(2);
+    read.Int(1);
     PushObject(read, id).Command(536, 2).Command(628, 1);
     read.Int(0);
     PushObject(read, id).Command(536, 2).Command(628, 1);
     std::vector<Captured> values = Values(read);
     ASSERT_EQ(values.size(), 6u);
     ASSERT_TRUE(values[0].command && values[1].command && values[3].command);
-    EXPECT_EQ(values[0].command->GetCommandType(), 11);
-    EXPECT_EQ(values[1].command->GetCommandType(), 10) << "the index is taken as 16 bits";
+    EXPECT_EQ(values[0].command->GetCommandType(), 12) << "positions count the commands not yet started";
+    EXPECT_EQ(values[1].command->GetCommandType(), 11) << "the index is taken as 16 bits";
     EXPECT_TRUE(values[2].empty) << "past the end";
-    EXPECT_EQ(values[3].command->GetCommandType(), 10) << "the head of the queue";
+    EXPECT_EQ(values[3].command->GetCommandType(), 10) << "the current command";
     EXPECT_EQ(values[4].i, 1) << "player issued";
     EXPECT_EQ(values[5].i, 0);
 
@@ -187,7 +188,7 @@ TEST_F(StoreCommands, TheQueueByPositionAndItsClearing)
     change.Int(9);
     PushObject(change, id).Command(534, 2);
     Values(change);
-    EXPECT_EQ(Types(object), (std::vector<int32_t>{10, 12}));
+    EXPECT_EQ(Types(object), (std::vector<int32_t>{11}));
 
     // A static current command survives both clears; the rest goes.
     Queue(object, 13);
@@ -198,14 +199,18 @@ TEST_F(StoreCommands, TheQueueByPositionAndItsClearing)
     clear.Int(1);
     PushObject(clear, -1).Command(538, 2);
     EXPECT_EQ(Ints(Values(clear)), (std::vector<int32_t>{1, 0}));
-    EXPECT_EQ(Types(object), (std::vector<int32_t>{10}));
+    EXPECT_TRUE(Types(object).empty());
+    ASSERT_NE(object.GetCurrentCommand(), nullptr);
+    EXPECT_EQ(object.GetCurrentCommandType(), 10);
 }
 
 TEST_F(StoreCommands, TheEndedCommandIsThePreviousOneWithItsResult)
 {
     TestPlacedObject& object = objects.Placed();
     const int32_t id = TestWorld::Id(object);
+    handler.Initialize();
     Queue(object, 20);
+    object.GetActionState()->SetCurrentCommand(object.GetCommandQueue().TakeAt(0));
     Queue(object, 21);
     ScriptAssembler code;
     PushObject(code, id).Command(20, 1);
@@ -215,9 +220,9 @@ TEST_F(StoreCommands, TheEndedCommandIsThePreviousOneWithItsResult)
     std::vector<Captured> values = Values(code);
     ASSERT_EQ(values.size(), 3u);
     EXPECT_TRUE(values[0].empty) << "nothing has ended yet";
-    ASSERT_TRUE(values[1].command && values[2].command);
+    ASSERT_TRUE(values[1].command);
     EXPECT_EQ(values[1].command->GetCommandType(), 20);
-    EXPECT_EQ(values[2].command->GetCommandType(), 21);
+    EXPECT_TRUE(values[2].empty) << "the next command starts only at the next update";
     EXPECT_EQ(object.GetCommandResult(), -2);
 
     ScriptAssembler result;
@@ -241,14 +246,21 @@ TEST_F(StoreCommands, AnInteractionQueuesOnBothCreaturesButOnlyOnTheStarterForAP
         PushObject(code, target);
         PushObject(code, TestWorld::Id(starter)).Command(587, 7);
         Values(code);
+        // The interactions start before the next request comes.
+        for (CCCreature* creature : {&starter, &partner})
+        {
+            if (!creature->GetCurrentCommand())
+                creature->GetActionState()->SetCurrentCommand(creature->GetCommandQueue().TakeAt(0));
+        }
     }
-    ASSERT_EQ(starter.GetCommandQueue().Count(), 1);
-    ASSERT_EQ(partner.GetCommandQueue().Count(), 1);
+    EXPECT_EQ(starter.GetCommandQueue().Count(), 0);
+    EXPECT_EQ(partner.GetCommandQueue().Count(), 0);
     EXPECT_EQ(chest.GetCommandQueue().Count(), 0);
-    const CDataArrays* mine = starter.GetCommandQueue().At(0)->GetParameters();
-    const CDataArrays* theirs = partner.GetCommandQueue().At(0)->GetParameters();
+    ASSERT_TRUE(starter.GetCurrentCommand() && partner.GetCurrentCommand());
+    const CDataArrays* mine = starter.GetCurrentCommand()->GetParameters();
+    const CDataArrays* theirs = partner.GetCurrentCommand()->GetParameters();
     ASSERT_TRUE(mine && theirs);
-    EXPECT_EQ(starter.GetCommandQueue().At(0)->GetCommandType(), 37);
+    EXPECT_EQ(starter.GetCurrentCommand()->GetCommandType(), 37);
     EXPECT_EQ(mine->GetObjectId(0), partner.GetId());
     EXPECT_EQ(mine->GetInt(2), 1) << "the starter's role";
     EXPECT_EQ(theirs->GetObjectId(0), starter.GetId());
@@ -261,8 +273,8 @@ TEST_F(StoreCommands, AnInteractionQueuesOnBothCreaturesButOnlyOnTheStarterForAP
         EXPECT_EQ(p->GetInt(4), 0) << "i4 0";
         EXPECT_EQ(p->GetInt(1), 1) << "i5 1";
     }
-    starter.GetCommandQueue().ReleaseAll();
-    partner.GetCommandQueue().ReleaseAll();
+    starter.GetActionState()->ReleaseAll();
+    partner.GetActionState()->ReleaseAll();
 }
 
 TEST_F(StoreCommands, ItemsOfACreatureWeaponSetsAndRunes)

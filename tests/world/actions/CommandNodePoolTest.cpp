@@ -73,7 +73,7 @@ TEST(CommandNodePool, GrowsByDoublingAndHandsOutFreshNodes)
     node->SetId(9);
     node->SetCommandType(14);
     node->SetStatic(1);
-    node->SetWord(0);
+    node->SetCompletionEvent(0);
     node->EnsureParameters().SetInt(0, 3);
     pool.Release(node);
     EXPECT_EQ(node, nullptr) << "the caller's pointer is cleared";
@@ -81,7 +81,7 @@ TEST(CommandNodePool, GrowsByDoublingAndHandsOutFreshNodes)
     EXPECT_EQ(again->GetId(), 0);
     EXPECT_EQ(again->GetCommandType(), 0);
     EXPECT_EQ(again->GetStatic(), 0);
-    EXPECT_EQ(again->GetWord(), 1);
+    EXPECT_EQ(again->GetCompletionEvent(), 1);
     EXPECT_EQ(again->GetParameters(), nullptr);
     nodes.push_back(again);
 

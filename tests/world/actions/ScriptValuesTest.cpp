@@ -89,7 +89,7 @@ TEST(CGameEffect, LabelledFormKeepsHeaderAndPrimaryParameters)
 TEST(CommandNode, LabelledFormAndComparison)
 {
     CommandNode node;
-    EXPECT_EQ(node.GetWord(), 1);
+    EXPECT_EQ(node.GetCompletionEvent(), 1);
     node.SetCommandType(20);
     node.SetId(0xBEEF);
     node.SetStatic(1);
@@ -98,22 +98,22 @@ TEST(CommandNode, LabelledFormAndComparison)
     ASSERT_TRUE(node.SaveToGffV32(*file.gff, file.Top()));
     CommandNode loaded;
     ASSERT_TRUE(loaded.LoadFromGffV32(*file.gff, file.Top()));
-    EXPECT_TRUE(loaded == node);
+    EXPECT_TRUE(loaded.Equals(node));
     EXPECT_EQ(loaded.GetId(), 0xBEEF);
     ASSERT_NE(loaded.GetParameters(), nullptr);
     EXPECT_EQ(loaded.GetParameters()->GetVector(0), Math::Vector3f(1, 2, 3));
 
     loaded.EnsureParameters().SetInt(0, 1);
-    EXPECT_FALSE(loaded == node) << "both have parameters, and they differ";
-    loaded.ClearParameters();
-    EXPECT_TRUE(loaded == node) << "one side without parameters compares the header only";
+    EXPECT_FALSE(loaded.Equals(node)) << "both have parameters, and they differ";
+    loaded.ReleaseParameters();
+    EXPECT_TRUE(loaded.Equals(node)) << "one side without parameters compares the header only";
 
     V32File empty;
     CommandNode untouched;
     untouched.SetCommandType(3);
     EXPECT_FALSE(untouched.LoadFromGffV32(*empty.gff, empty.Top()));
     EXPECT_EQ(untouched.GetCommandType(), 3);
-    untouched.Initialize();
+    untouched.Reset();
     EXPECT_EQ(untouched.GetCommandType(), 0);
 }
 }

@@ -237,7 +237,7 @@ TEST_F(Registry, EffectsCannotReachAnObjectWhoseCurrentCommandForbidsThem)
     EXPECT_TRUE(object.CanReceiveEffects());
     CommandNode* node = nodes.NewCommandNode();
     node->SetCommandType(38);
-    object.GetCommandQueue().PushBack(node);
+    object.GetActionState()->SetCurrentCommand(node);
     EXPECT_EQ(object.GetCurrentCommandType(), 38);
     EXPECT_FALSE(object.CanReceiveEffects());
 }

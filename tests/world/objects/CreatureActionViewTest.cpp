@@ -31,7 +31,7 @@ TEST(CreatureActionViews, FollowTheRunningAndTheWaitingCommand)
     EXPECT_TRUE(creature.GetCurrentActionIcon().IsEmpty());
     EXPECT_TRUE(creature.GetPendingActionIcon().IsEmpty());
 
-    queue.PushBack(NamedNode(nodes, 101, u"ico_attack"));
+    creature.GetActionState()->SetCurrentCommand(NamedNode(nodes, 101, u"ico_attack"));
     creature.UpdateActionViews();
     EXPECT_EQ(creature.GetCurrentActionName().GetStringId(), 101u);
     EXPECT_EQ(creature.GetCurrentActionIcon(), YDBase::YDString(u"ico_attack"));
@@ -47,11 +47,12 @@ TEST(CreatureActionViews, FollowTheRunningAndTheWaitingCommand)
     EXPECT_EQ(creature.GetPendingActionIcon(), YDBase::YDString(u"ico_move"));
 
     // A copied node keeps how it is shown.
-    const CommandNode copy(*queue.At(2));
+    const CommandNode copy(*queue.At(1));
     EXPECT_EQ(copy.GetDisplayName().GetStringId(), 303u);
     EXPECT_EQ(copy.GetIconName(), YDBase::YDString(u"ico_talk"));
 
     queue.ReleaseAll();
+    creature.GetActionState()->ReleaseAll();
     creature.UpdateActionViews();
     EXPECT_TRUE(creature.GetCurrentActionIcon().IsEmpty());
     EXPECT_TRUE(creature.GetPendingActionIcon().IsEmpty());

@@ -156,10 +156,9 @@ TEST_F(CreatureAnimationEvents, MeleeContactStaggersATargetThatFacesTheAttacker)
         target->GetCombatState()->targetId = creature->GetId();
         if (c.busyWithAttack)
         {
-            // The head of the queue is the command being carried out.
             auto* current = new CommandNode();
             current->SetCommandType(1);
-            target->GetCommandQueue().PushBack(current);
+            target->GetActionState()->SetCurrentCommand(current);
             auto* next = new CommandNode();
             next->SetCommandType(c.nextType);
             target->GetCommandQueue().PushBack(next);
@@ -167,7 +166,8 @@ TEST_F(CreatureAnimationEvents, MeleeContactStaggersATargetThatFacesTheAttacker)
         *creature->GetHandRecord(0) = Attack(target->GetId(), c.kind, 0);
         const int32_t before = target->GetCommandQueue().Count();
         EXPECT_TRUE(creature->OnMeleeContactEvent(Held(Event(2))));
-        EXPECT_EQ(target->GetCommandQueue().Count() - before, c.queued ? 1 : 0) << c.degrees << " " << c.kind;
+        // The reaction clears the queue with force and stands alone in it.
+        EXPECT_EQ(target->GetCommandQueue().Count(), c.queued ? 1 : before) << c.degrees << " " << c.kind;
         if (c.queued)
         {
             const CommandNode* reaction = target->GetCommandQueue().Front();

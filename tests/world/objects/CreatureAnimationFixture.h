@@ -392,14 +392,18 @@ struct Fixture : CreatureWorld::Fixture
         creature.GetAppearance()->SetAppearanceType(5);
         rules.strings[{2, 5, 0xde80b418u}] = humanoid ? u"combat_humanoid" : u"combat_beast";
     }
-    // The commands queued on the creature, as "type int0 int1 ...".
+    // The creature's commands, the current one first, as "type int0 int1 ...".
     static std::vector<std::string> Queued(CCCreature& creature)
     {
         std::vector<std::string> out;
         CommandQueue& queue = creature.GetCommandQueue();
+        std::vector<const CommandNode*> nodes;
+        if (const CommandNode* current = creature.GetCurrentCommand())
+            nodes.push_back(current);
         for (int32_t i = 0; i < queue.Count(); ++i)
+            nodes.push_back(queue.At(i));
+        for (const CommandNode* node : nodes)
         {
-            const CommandNode* node = queue.At(i);
             std::string line = std::to_string(node->GetCommandType());
             if (const CDataArrays* parameters = node->GetParameters())
             {

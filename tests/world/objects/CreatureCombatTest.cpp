@@ -44,11 +44,12 @@ struct CreatureCombat : testing::Test, Fixture
     {
         auto* node = new CommandNode();
         node->SetCommandType(type);
-        creature->GetCommandQueue().PushFront(node);
+        creature->GetActionState()->SetCurrentCommand(node);
     }
     void Reset()
     {
         creature->GetCommandQueue().ReleaseAll();
+        creature->GetActionState()->ReleaseAll();
         model->overlays.clear();
     }
 };
@@ -127,7 +128,7 @@ TEST_F(CreatureCombat, StanceAnimationsAreQueuedStaticAndMarked)
     const CommandNode* front = creature->GetCommandQueue().Front();
     EXPECT_EQ(front->GetCommandType(), CCCreature::PlayAnimationCommand);
     EXPECT_EQ(front->GetStatic(), 1);
-    EXPECT_EQ(front->GetWord(), 1);
+    EXPECT_EQ(front->GetCompletionEvent(), 1);
 }
 
 TEST_F(CreatureCombat, SettingTheCurrentStateChangesNothing)

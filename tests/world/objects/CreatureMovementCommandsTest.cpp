@@ -5,6 +5,8 @@
 #include "PlacedObjectFixture.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
+#include "world/actions/CSSubActionHandler.h"
+#include "script/data/CDataArrays.h"
 
 #include "tests/support/CreaturePropertyFake.h"
 
@@ -30,29 +32,39 @@ struct FlagHealth final : QmTest::CreaturePropertyFake
 struct CreatureCommands : testing::Test, Fixture
 {
     PlacedObjectTest::CountingNodeSource nodes;
+    CSSubActionHandler subActions;
     Area area;
     std::unique_ptr<CCCreature> creature = MakeCreature(&area);
+
+    // Starts the front of the queue by hand, with one sub-action of the id, and gives the step.
+    SubActionNode& StartWithStep(int32_t id)
+    {
+        creature->GetActionState()->SetCurrentCommand(creature->GetCommandQueue().TakeAt(0));
+        EXPECT_EQ(creature->AddSubAction(id, std::make_unique<CDataArrays>(), 0, 0, 0), 1);
+        return *creature->GetActionState()->FindSubAction(id);
+    }
 };
 
 TEST_F(CreatureCommands, UpdatesRewriteTheRunningCommandOrQueueANewOne)
 {
     // Nothing runs: the update queues a move.
     creature->UpdateMoveCommand({1.0f, 2.0f, 0.0f}, 1, 2.5f, 1, 7);
-    CommandNode* move = creature->GetCurrentCommand();
+    CommandNode* move = creature->GetCommandQueue().Front();
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(move->GetCommandType(), CCCreature::MoveCommand);
     EXPECT_EQ(move->GetParameters()->GetVector(0), Math::Vector3f(1.0f, 2.0f, 0.0f));
     EXPECT_EQ(move->GetParameters()->GetFloat(0), 2.5f);
 
     // While it runs, a second update rewrites its step 14 and its own destination.
-    SubActionNode& step = creature->GetSubActions().Append(14);
+    SubActionNode& step = StartWithStep(14);
     creature->UpdateMoveCommand({5.0f, 6.0f, 0.0f}, 0, 4.0f, 1, 3);
-    EXPECT_EQ(creature->GetCommandQueue().Count(), 1);
-    EXPECT_EQ(move->GetEventFlag(), 1);
-    EXPECT_EQ(step.parameters.GetVector(1), Math::Vector3f(5.0f, 6.0f, 0.0f));
-    EXPECT_EQ(step.parameters.GetFloat(0), 4.0f);
-    EXPECT_EQ(step.parameters.GetBool(3), 1);
-    EXPECT_EQ(step.parameters.GetInt(0), 3);
+    EXPECT_EQ(creature->GetCurrentCommand(), move);
+    EXPECT_EQ(creature->GetCommandQueue().Count(), 0);
+    EXPECT_EQ(move->GetCompletionEvent(), 1);
+    EXPECT_EQ(step.parameters->GetVector(1), Math::Vector3f(5.0f, 6.0f, 0.0f));
+    EXPECT_EQ(step.parameters->GetFloat(0), 4.0f);
+    EXPECT_EQ(step.parameters->GetBool(3), 1);
+    EXPECT_EQ(step.parameters->GetInt(0), 3);
     Math::Vector3f destination;
     ASSERT_TRUE(creature->GetMoveDestination(destination));
     EXPECT_EQ(destination, Math::Vector3f(5.0f, 6.0f, 0.0f));
@@ -61,26 +73,26 @@ TEST_F(CreatureCommands, UpdatesRewriteTheRunningCommandOrQueueANewOne)
     // facing command is only made for a creature with nothing to do.
     EXPECT_FALSE(creature->QueueFacingCommand(90.0f));
     creature->UpdateFacingCommand(90.0f);
-    EXPECT_EQ(creature->GetCommandQueue().Count(), 1);
+    EXPECT_EQ(creature->GetCommandQueue().Count(), 0);
 }
 
 TEST_F(CreatureCommands, FacingAndTurnCommandsTakeTheirDirections)
 {
     ASSERT_TRUE(creature->QueueFacingCommand(90.0f));
-    const CommandNode* facing = creature->GetCurrentCommand();
+    const CommandNode* facing = creature->GetCommandQueue().Front();
     ASSERT_EQ(facing->GetCommandType(), CCCreature::FacingCommand);
     const Math::Vector3f direction = facing->GetParameters()->GetVector(0);
     EXPECT_NEAR(direction.x, -1.0f, 1e-5f);
     EXPECT_NEAR(direction.y, 0.0f, 1e-5f);
 
-    SubActionNode& step = creature->GetSubActions().Append(40);
+    SubActionNode& step = StartWithStep(40);
     creature->UpdateFacingCommand(180.0f);
-    EXPECT_NEAR(step.parameters.GetVector(0).y, -1.0f, 1e-5f);
+    EXPECT_NEAR(step.parameters->GetVector(0).y, -1.0f, 1e-5f);
 
     creature->UpdateTurnCommand(10.0f, 20.0f, 30.0f, true);
     // Turn commands go to the front.
-    EXPECT_EQ(creature->GetCurrentCommand()->GetCommandType(), CCCreature::TurnCommand);
-    EXPECT_EQ(creature->GetCurrentCommand()->GetParameters()->GetFloat(2), 30.0f);
+    EXPECT_EQ(creature->GetCommandQueue().Front()->GetCommandType(), CCCreature::TurnCommand);
+    EXPECT_EQ(creature->GetCommandQueue().Front()->GetParameters()->GetFloat(2), 30.0f);
     Math::Vector3f destination;
     EXPECT_FALSE(creature->GetMoveDestination(destination));
 }
@@ -173,7 +185,7 @@ TEST_F(CreatureCommands, PlaceNextToSendsAnIdleCreatureToAFreeSpot)
     ASSERT_EQ(area.searches.size(), 2u);
     EXPECT_NEAR(area.searches[1].first.y, 3.2f, 1e-5f);
     EXPECT_FLOAT_EQ(area.searches[1].second, 3.0f);
-    const CommandNode* move = other->GetCurrentCommand();
+    const CommandNode* move = other->GetCommandQueue().Front();
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(move->GetCommandType(), CCCreature::MoveCommand);
     EXPECT_EQ(move->GetParameters()->GetVector(0), Math::Vector3f(0.0f, 3.2f, 0.0f));

@@ -342,6 +342,7 @@ TEST_F(CreaturePath, APartyMembersMoveDestinationIsHeldInTheArea)
 
     // Not a party member: nothing is held even with a destination.
     member->QueueCommand20({3.0f, 0.0f, 0.0f}, 1, 0.0f, 0, 0, 0, 0);
+    PlacedObjectTest::StartQueuedCommand(*member);
     member->UpdateDestinationReservation();
     EXPECT_TRUE(area.obstacles.empty());
 
@@ -365,6 +366,7 @@ TEST_F(CreaturePath, APartyMembersMoveDestinationIsHeldInTheArea)
     EXPECT_TRUE(area.obstacles.empty());
     EXPECT_EQ(member->GetAreaEntryHandle(), -1);
     member->QueueCommand20({3.0f, 0.0f, 0.0f}, 1, 0.0f, 0, 0, 0, 0);
+    PlacedObjectTest::StartQueuedCommand(*member);
     member->UpdateDestinationReservation();
     crowd.healths.back()->current = 0.0f;
     member->UpdateDestinationReservation();
@@ -375,14 +377,16 @@ TEST_F(CreaturePath, FollowAndLinkedCommandsCarryTheirParameters)
 {
     CCCreature* creature = Make();
     ASSERT_TRUE(creature->QueueCommand18(42, 0, 0, YDBase::YDString(u"follow_me")));
-    const CommandNode* follow = creature->GetCurrentCommand();
+    const CommandNode* follow = PlacedObjectTest::StartQueuedCommand(*creature);
+    ASSERT_NE(follow, nullptr);
     ASSERT_EQ(follow->GetCommandType(), CCCreature::FollowCommand);
     EXPECT_EQ(follow->GetParameters()->GetObjectId(0), 42u);
     EXPECT_EQ(follow->GetParameters()->GetString(0), YDBase::YDString(u"follow_me"));
 
     creature->ClearAllCommands();
     ASSERT_TRUE(creature->QueueCommand37(7, 2, 11, 12, 13, 4, 1));
-    const CommandNode* linked = creature->GetCurrentCommand();
+    const CommandNode* linked = PlacedObjectTest::StartQueuedCommand(*creature);
+    ASSERT_NE(linked, nullptr);
     ASSERT_EQ(linked->GetCommandType(), CCCreature::LinkedCommand);
     const CDataArrays& p = *linked->GetParameters();
     EXPECT_EQ(p.GetObjectId(0), 7u);
@@ -394,7 +398,7 @@ TEST_F(CreaturePath, FollowAndLinkedCommandsCarryTheirParameters)
 
     // While a linked command runs a second one only updates the stored parameters.
     EXPECT_FALSE(creature->QueueCommand37(8, 0, 21, 22, 23, 9, 0));
-    EXPECT_EQ(creature->GetCommandQueue().Count(), 1);
+    EXPECT_EQ(creature->GetCommandQueue().Count(), 0);
     EXPECT_EQ(creature->GetLinkedCommandParameters().p2, 22u);
     EXPECT_EQ(creature->GetLinkedCommandParameters().v, 9);
 }

@@ -421,10 +421,10 @@ TEST_F(Creature, ActionProgressClampsAndClearsItsFlagBetweenTheEnds)
         bool flagKept;
     };
     for (const Case& c : {Case{0.5f, 0.5f, false}, Case{1.0f, 1.0f, true}, Case{0.0f, 0.0f, true},
-                          Case{1.5f, 1.0f, false}, Case{-0.5f, 0.0f, false}})
+                          Case{1.5f, 1.0f, true}, Case{-0.5f, 0.0f, true}})
     {
         progress.SetFlag(true);
-        progress.SetValue(c.value);
+        progress.SetProgress(c.value);
         EXPECT_EQ(progress.GetValue(), c.stored) << Num(c.value);
         EXPECT_EQ(progress.GetFlag(), c.flagKept) << Num(c.value);
     }

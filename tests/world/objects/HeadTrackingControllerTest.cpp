@@ -186,7 +186,7 @@ TEST_F(HeadTracking, WhileACommandWaitsToReleaseAProjectileSlotZeroFollowsItsTar
         CCCreature& owner = Make();
         owner.GetCombatState()->targetId = enemy;
         if (c.command)
-            owner.GetCommandQueue().PushFront(new CommandNode());
+            owner.GetActionState()->SetCurrentCommand(new CommandNode());
         if (c.pending)
             owner.GetPendingProjectiles().push_back(projectile);
         projectiles.asked.clear();

@@ -7,6 +7,7 @@
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "world/actions/CommandNode.h"
+#include "world/actions/CommandQueue.h"
 #include "world/objects/CCObject.h"
 #include "world/objects/IAnimatedModel.h"
 
@@ -34,6 +35,15 @@ struct TestObject final : CCObject
 protected:
     bool AcceptsPlayerTag() override { return playerCharacter; }
 };
+
+// Starts the front of the object's queue by hand, as the command handler would without its
+// sub-actions; the started node, or null.
+inline CommandNode* StartQueuedCommand(CCObject& object)
+{
+    CommandNode* node = object.GetCommandQueue().TakeAt(0);
+    object.GetActionState()->SetCurrentCommand(node);
+    return node;
+}
 
 struct CountingNodeSource final : ICommandNodeSource
 {

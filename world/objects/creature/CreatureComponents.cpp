@@ -304,9 +304,10 @@ bool CCCreatureStats::SetPropertyCurrent(int32_t id, float value, bool notify)
     return FinishPropertyWrite(id, before, exists, notify);
 }
 
-void ActionProgress::SetValue(float value)
+void ActionProgress::SetProgress(float value)
 {
-    if (value != 0.0f && value != 1.0f)
+    const float clamped = std::clamp(value, 0.0f, 1.0f);
+    if (clamped > 0.0f && clamped < 1.0f)
         m_flag = false;
-    m_value.SetValue(std::clamp(value, 0.0f, 1.0f));
+    m_value.SetValue(clamped);
 }

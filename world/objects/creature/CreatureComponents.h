@@ -460,12 +460,14 @@ struct HandsRecord
 };
 
 
-// The progress of the creature's current action: a value in 0..1 and a flag that only a value
-// strictly between the ends clears.
+// The progress of the creature's current action: the sub-action shown, a value in 0..1 and the
+// interrupted flag, which only a clamped value strictly between the ends clears.
 class ActionProgress
 {
 public:
-    void SetValue(float value);
+    void SetProgress(float value);
+    int32_t GetCurrentId() const { return m_currentId; }
+    void SetCurrentId(int32_t id) { m_currentId = id; }
     float GetValue() const { return m_value.Value(); }
     bool GetFlag() const { return m_flag; }
     void SetFlag(bool flag) { m_flag = flag; }
@@ -474,6 +476,7 @@ public:
 private:
     SmartData::FloatAttribute m_value{0.0f};
     bool m_flag = false;
+    int32_t m_currentId = 0;
 };
 
 // A link of the creature's animation to another object; a rate of 0 releases it.

@@ -1,0 +1,189 @@
+#include "world/actions/CSSubActionHandler.h"
+
+#include "base/hash/Crc32.h"
+#include "script/data/CDataArrays.h"
+#include "script/data/CScriptEvent.h"
+#include "world/actions/CommandQueue.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/CCObject.h"
+#include "world/objects/IAnimatedModel.h"
+
+namespace
+{
+CSSubActionHandler* g_installedSubActions = nullptr;
+
+constexpr int32_t AttackAnimationTable = 104;
+constexpr int32_t ConjureStep = 7;
+
+// Plain objects have no health of their own to lose; only a creature can be dead here.
+bool IsDeadCreature(CCObject* object)
+{
+    CCCreature* creature = object ? object->AsCreature() : nullptr;
+    return creature && creature->IsDead();
+}
+
+const CDataArrays& ParametersOfStep(const SubActionNode* node)
+{
+    static const CDataArrays none;
+    return node && node->parameters ? *node->parameters : none;
+}
+}
+
+CSSubActionHandler::CSSubActionHandler() : m_pool(FirstBlockNodes)
+{
+    m_previousSource = SetSubActionNodeSource(this);
+    g_installedSubActions = this;
+}
+
+CSSubActionHandler::~CSSubActionHandler()
+{
+    if (GetSubActionNodeSource() == this)
+        SetSubActionNodeSource(m_previousSource);
+    if (g_installedSubActions == this)
+        g_installedSubActions = nullptr;
+}
+
+std::unique_ptr<CSSubActionHandler> CSSubActionHandler::Create()
+{
+    return std::make_unique<CSSubActionHandler>();
+}
+
+CSSubActionHandler* CSSubActionHandler::GetInstalled()
+{
+    return GetSubActionNodeSource() == g_installedSubActions ? g_installedSubActions : nullptr;
+}
+
+void CSSubActionHandler::Initialize()
+{
+    for (Handler& entry : m_tableA)
+        entry = nullptr;
+    for (Handler& entry : m_tableB)
+        entry = nullptr;
+    m_tableA[3] = &CSSubActionHandler::WaitForAnimation;
+    m_tableA[12] = &CSSubActionHandler::SignalConversation;
+    m_tableA[29] = &CSSubActionHandler::Generic;
+    m_tableA[34] = &CSSubActionHandler::CreatureOnly;
+    m_tableA[35] = &CSSubActionHandler::CreatureOnly;
+    m_tableA[36] = &CSSubActionHandler::Wait;
+    m_tableA[41] = &CSSubActionHandler::Generic;
+    m_tableA[49] = &CSSubActionHandler::Generic;
+    m_tableA[50] = &CSSubActionHandler::RunCommandHandler;
+    // Table B (attack, ability use) comes with those commands.
+    m_tracked.insert(ConjureStep);
+    static const uint32_t groupColumns[] = {0xE4D64BCEu, Crc32Wide(u"weaponwield")};
+    m_attackAnimations.Build(AttackAnimationTable, groupColumns, {}, {});
+}
+
+int32_t CSSubActionHandler::Dispatch(CCObject* actor, SubActionNode* node)
+{
+    if (!actor || !node || !HasHandler(node->id))
+        return -1;
+    CCCreature* creature = actor->AsCreature();
+    ActionProgress* progress = creature ? &creature->GetActionProgressRecord() : nullptr;
+    const bool tracked = IsProgressTracked(node->id);
+    if (progress && node->elapsed == 0)
+    {
+        const float value = progress->GetValue();
+        if (progress->GetCurrentId() != 0 && value != 0.0f && value != 1.0f && !tracked)
+            progress->SetFlag(true);
+        else
+        {
+            progress->SetCurrentId(node->id);
+            progress->SetProgress(0.0f);
+        }
+    }
+    const int32_t result = (this->*m_tableA[node->id])(node, actor);
+    if (progress && tracked)
+        UpdateProgress(progress, node, result);
+    return result;
+}
+
+int32_t CSSubActionHandler::GetRemainingTime(const SubActionNode* node)
+{
+    return node && node->duration > 0 ? node->duration - node->elapsed : 0;
+}
+
+void CSSubActionHandler::UpdateProgress(ActionProgress* progress, const SubActionNode* node, int32_t result)
+{
+    if (!progress || !node)
+        return;
+    if (result == 1)
+        progress->SetProgress(1.0f);
+    else if (result != 0)
+        progress->SetProgress(0.0f);
+    else
+        progress->SetProgress(node->GetProgress());
+}
+
+SubActionNode* CSSubActionHandler::NewSubActionNode()
+{
+    return m_pool.Allocate();
+}
+
+void CSSubActionHandler::ReleaseSubActionNode(SubActionNode* node)
+{
+    m_pool.Release(node);
+}
+
+// --- handlers ----------------------------------------------------------------------------------
+
+int32_t CSSubActionHandler::Generic(SubActionNode*, CCObject*)
+{
+    return 1;
+}
+
+int32_t CSSubActionHandler::WaitForAnimation(SubActionNode* node, CCObject* actor)
+{
+    CDataArrays& p = node->EnsureParameters();
+    if (p.GetBool(0) == 0)
+    {
+        p.SetBool(0, 1);
+        const IAnimatedModel* model = actor->GetAnimatedModel();
+        node->duration = model ? model->GetAnimationLength(static_cast<uint32_t>(p.GetInt(0))) : 0;
+    }
+    return GetRemainingTime(node) <= 0 ? 1 : 0;
+}
+
+int32_t CSSubActionHandler::SignalConversation(SubActionNode* node, CCObject* actor)
+{
+    CDataArrays& p = node->EnsureParameters();
+    if (p.GetBool(0) == 0)
+    {
+        // The signal goes out one frame later, once the speaker stands still.
+        p.SetBool(0, 1);
+        return 0;
+    }
+    CCObject* target = actor->LookupObject(p.GetObjectId(0));
+    if (!target || IsDeadCreature(target))
+        return -1;
+    auto* event = new CScriptEvent();
+    static_cast<CDataArrays&>(*event) = p;
+    event->SetEventType(ConversationEvent);
+    event->SetCreator(actor->GetId());
+    target->SignalEvent(event);
+    return 1;
+}
+
+int32_t CSSubActionHandler::CreatureOnly(SubActionNode*, CCObject* actor)
+{
+    return actor->AsCreature() ? 1 : -1;
+}
+
+int32_t CSSubActionHandler::Wait(SubActionNode* node, CCObject* actor)
+{
+    if (node->duration == 0)
+        node->duration = ParametersOfStep(node).GetInt(0);
+    if (IsDeadCreature(actor))
+        return -1;
+    return GetRemainingTime(node) <= 0 ? 1 : 0;
+}
+
+int32_t CSSubActionHandler::RunCommandHandler(SubActionNode* node, CCObject* actor)
+{
+    const int32_t type = ParametersOfStep(node).GetInt(0);
+    // A type outside the command table has no handler, like one inside without.
+    if (type < 0 || type >= CommandHandlerCount || !m_tableB[type])
+        return 1;
+    (this->*m_tableB[type])(node, actor);
+    return 1;
+}
