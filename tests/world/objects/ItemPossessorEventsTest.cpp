@@ -46,30 +46,12 @@ struct Chest final : CCObject, ItemPossessor
     std::vector<std::string> log;
 };
 
-struct PossessorEvents : Registry
+struct PossessorEvents : PlacedObjectTest::GameLayerRegistry
 {
-    void SetUp() override
-    {
-        Registry::SetUp();
-        Client::GameLayerFactories factories;
-        factories.aiMaster = [] {
-            static AI::GameLayerAIWorld world;
-            return std::make_unique<AI::CServerAIMaster>(world, &QmTest::FrozenBudgetClock, nullptr);
-        };
-        Client::RegisterGameLayerFactories(factories);
-        CClientExoApp::CreateInstance();
-        ASSERT_TRUE(CClientExoApp::GetInstance()->Initialize());
-        master = static_cast<AI::CServerAIMaster*>(CClientExoApp::GetInstance()->GetAIMaster());
-        ASSERT_NE(master, nullptr);
-    }
     void TearDown() override
     {
         EXPECT_EQ(ItemTransferFlags::Get(), 0u);
-        master->ClearEvents();
-        CClientExoApp::GetInstance()->Shutdown();
-        CClientExoApp::DestroyInstance();
-        Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
-        Registry::TearDown();
+        GameLayerRegistry::TearDown();
     }
     static std::unique_ptr<CCItem> Item()
     {
@@ -78,7 +60,6 @@ struct PossessorEvents : Registry
         return item;
     }
 
-    AI::CServerAIMaster* master = nullptr;
 };
 }
 

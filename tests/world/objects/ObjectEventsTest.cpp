@@ -39,30 +39,12 @@ struct Listener : CCObject
     std::vector<std::string>& log;
 };
 
-struct ObjectEvents : Registry
+struct ObjectEvents : PlacedObjectTest::GameLayerRegistry
 {
-    void SetUp() override
-    {
-        Registry::SetUp();
-        Client::GameLayerFactories factories;
-        factories.aiMaster = [] {
-            static AI::GameLayerAIWorld world;
-            return std::make_unique<AI::CServerAIMaster>(world, &QmTest::FrozenBudgetClock, nullptr);
-        };
-        Client::RegisterGameLayerFactories(factories);
-        CClientExoApp::CreateInstance();
-        ASSERT_TRUE(CClientExoApp::GetInstance()->Initialize());
-        master = static_cast<AI::CServerAIMaster*>(CClientExoApp::GetInstance()->GetAIMaster());
-        ASSERT_NE(master, nullptr);
-    }
     void TearDown() override
     {
-        master->ClearEvents();
-        CClientExoApp::GetInstance()->Shutdown();
-        CClientExoApp::DestroyInstance();
-        Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
         CCObject::InstallEventServices(CCObject::EventServices{});
-        Registry::TearDown();
+        GameLayerRegistry::TearDown();
     }
     static CScriptEvent* Event(int32_t type)
     {
@@ -71,7 +53,6 @@ struct ObjectEvents : Registry
         return event;
     }
 
-    AI::CServerAIMaster* master = nullptr;
     std::vector<std::string> log;
 };
 

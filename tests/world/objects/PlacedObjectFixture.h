@@ -3,9 +3,14 @@
 // counts what comes back, a recording model and the save documents of the classes' field sets.
 
 #include "base/objects/CGameObjectArray.h"
+#include "client/CClientExoApp.h"
+#include "client/GameLayerServices.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
+#include "script/ai/CServerAIMaster.h"
+#include "script/ai/GameLayerAIWorld.h"
+#include "tests/support/FrozenWorldClock.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
 #include "world/objects/CCObject.h"
@@ -101,6 +106,36 @@ struct Registry : ::testing::Test
 {
     void SetUp() override { CGameObjectArray::Create(); }
     void TearDown() override { CGameObjectArray::Destroy(); }
+};
+
+// Placed objects inside a running game layer whose main AI master is the real one, on the frozen
+// budget clock.
+struct GameLayerRegistry : Registry
+{
+    void SetUp() override
+    {
+        Registry::SetUp();
+        Client::GameLayerFactories factories;
+        factories.aiMaster = [] {
+            static AI::GameLayerAIWorld world;
+            return std::make_unique<AI::CServerAIMaster>(world, &QmTest::FrozenBudgetClock, nullptr);
+        };
+        Client::RegisterGameLayerFactories(factories);
+        CClientExoApp::CreateInstance();
+        ASSERT_TRUE(CClientExoApp::GetInstance()->Initialize());
+        master = static_cast<AI::CServerAIMaster*>(CClientExoApp::GetInstance()->GetAIMaster());
+        ASSERT_NE(master, nullptr);
+    }
+    void TearDown() override
+    {
+        if (master)
+            master->ClearEvents();
+        CClientExoApp::GetInstance()->Shutdown();
+        CClientExoApp::DestroyInstance();
+        Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
+        Registry::TearDown();
+    }
+    AI::CServerAIMaster* master = nullptr;
 };
 
 inline std::u16string Text(const YDBase::YDString& text)

@@ -298,10 +298,7 @@ void CCCreatureStats::ApplyPassiveModifiers(int32_t abilityId, int32_t style, bo
 
 bool CCCreatureStats::SetPropertyCurrent(int32_t id, float value, bool notify)
 {
-    const float before = m_properties.GetValue(id);
-    const bool exists = m_properties.Find(id) != nullptr;
-    m_properties.SetCurrentById(id, value);
-    return FinishPropertyWrite(id, before, exists, notify);
+    return WriteProperty(id, value, notify, &CreaturePropertySet::SetCurrentById);
 }
 
 void ActionProgress::SetProgress(float value)

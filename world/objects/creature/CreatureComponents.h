@@ -319,9 +319,10 @@ public:
     void OnWeaponSetChanged() { UpdateWeaponStyle(); }
 
 private:
-    // The common end of the property writes: the stats' own dirty flag, their observers when
-    // asked, and the creature for health and mana or stamina. Returns `exists`.
-    bool FinishPropertyWrite(int32_t id, float before, bool exists, bool notify);
+    // Every property write: the set's operation, then the stats' own dirty flag and their
+    // observers when asked (only for a property the set has), and the creature for health and
+    // mana or stamina. True when the set has the property.
+    bool WriteProperty(int32_t id, float value, bool notify, void (CreaturePropertySet::*write)(int32_t, float));
     bool IncludesSharedProperties() const;
     // Passives that count only with some weapons out (false) or back in (true).
     void ApplyStylePassives(bool apply);

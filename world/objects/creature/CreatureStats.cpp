@@ -104,8 +104,12 @@ int32_t CCCreatureStats::GetRaceClassCode() const
 
 // --- property writes ----------------------------------------------------------------------------
 
-bool CCCreatureStats::FinishPropertyWrite(int32_t id, float before, bool exists, bool notify)
+bool CCCreatureStats::WriteProperty(int32_t id, float value, bool notify,
+                                    void (CreaturePropertySet::*write)(int32_t, float))
 {
+    const float before = m_properties.GetValue(id);
+    const bool exists = m_properties.Find(id) != nullptr;
+    (m_properties.*write)(id, value);
     if (exists)
     {
         m_dirty = true;
@@ -118,34 +122,22 @@ bool CCCreatureStats::FinishPropertyWrite(int32_t id, float before, bool exists,
 
 bool CCCreatureStats::SetPropertyBase(int32_t id, float value, bool notify)
 {
-    const float before = m_properties.GetValue(id);
-    const bool exists = m_properties.Find(id) != nullptr;
-    m_properties.SetBaseById(id, value);
-    return FinishPropertyWrite(id, before, exists, notify);
+    return WriteProperty(id, value, notify, &CreaturePropertySet::SetBaseById);
 }
 
 bool CCCreatureStats::SetPropertyModifier(int32_t id, float value, bool notify)
 {
-    const float before = m_properties.GetValue(id);
-    const bool exists = m_properties.Find(id) != nullptr;
-    m_properties.SetModifierById(id, value);
-    return FinishPropertyWrite(id, before, exists, notify);
+    return WriteProperty(id, value, notify, &CreaturePropertySet::SetModifierById);
 }
 
 bool CCCreatureStats::AddPropertyModifier(int32_t id, float delta, bool notify)
 {
-    const float before = m_properties.GetValue(id);
-    const bool exists = m_properties.Find(id) != nullptr;
-    m_properties.AddModifierById(id, delta);
-    return FinishPropertyWrite(id, before, exists, notify);
+    return WriteProperty(id, delta, notify, &CreaturePropertySet::AddModifierById);
 }
 
 bool CCCreatureStats::AddPropertyCurrent(int32_t id, float delta, bool notify)
 {
-    const float before = m_properties.GetValue(id);
-    const bool exists = m_properties.Find(id) != nullptr;
-    m_properties.AddCurrentById(id, delta);
-    return FinishPropertyWrite(id, before, exists, notify);
+    return WriteProperty(id, delta, notify, &CreaturePropertySet::AddCurrentById);
 }
 
 void CCCreatureStats::NotifyPropertyChanged(int32_t id, float before, bool notify)
