@@ -4,34 +4,6 @@
 # when its file-local names cannot be renamed (e.g. a macro it must define before an include);
 # otherwise rename the clashing name or put the file's helpers in a namespace named after the file.
 set(QM_UNITY_SKIP
-  script/commands/CClientVirtualMachineCommandsObjects.cpp
-  script/commands/CClientVirtualMachineCommands.cpp
-  script/commands/CVirtualMachineCommandsCombat.cpp
-  script/commands/CVirtualMachineCommandsCommands.cpp
-  script/commands/CVirtualMachineCommandsEffects.cpp
-  script/commands/CVirtualMachineCommandsEvents.cpp
-  script/commands/CVirtualMachineCommandsParty.cpp
-  script/commands/CVirtualMachineCommandsPlot.cpp
-  script/commands/CVirtualMachineCommandsPosition.cpp
-  tests/app/ModuleStartProgramTest.cpp
-  tests/app/OptionsFileProgramTest.cpp
-  tests/client/AreaListTest.cpp
-  tests/client/CClientExoAppTest.cpp
-  tests/client/ModuleObjectTest.cpp
-  tests/client/ModuleSaveTest.cpp
-  tests/client/OptionsMessagesTest.cpp
-  tests/client/SaveLoadListTest.cpp
-  tests/script/ai/ServerAIMasterTest.cpp
-  tests/script/commands/ClientPlacementCommandsTest.cpp
-  tests/script/commands/CombatItemCommandsTest.cpp
-  tests/script/commands/CreatureCommandsTest.cpp
-  tests/script/commands/CreatureItemCommandsTest.cpp
-  tests/script/commands/FlowCommandsTest.cpp
-  tests/script/commands/ObjectCommandsTest.cpp
-  tests/script/commands/ScriptEventCommandsTest.cpp
-  tests/script/commands/SearchCommandsTest.cpp
-  tests/script/commands/ServiceStoreCensusTest.cpp
-  tests/script/vm/InterpreterTest.cpp
   tests/world/areas/CCAreaEventOwnersTest.cpp
   tests/world/items/ItemListSaveTest.cpp
   tests/world/objects/AbilitySetChainTest.cpp
@@ -56,10 +28,11 @@ set(QM_UNITY_SKIP
 )
 
 # Test programs kept out of unity builds as a whole, for now: their files take several helper
-# namespaces in with `using namespace` (GameLayerTest, ModuleObjectTest, SaveLoadTest, ObjectFakes,
-# ...) whose helpers share names (Narrow, Calls, ...), and in a batch every file sees every
-# directive. Qualifying those helpers, or one helper namespace per folder, lets them back in.
-set(QM_UNITY_SKIP_TARGETS test_client test_gamemodes test_script_commands test_world_objects)
+# namespaces in with `using namespace` at file scope (ObjectFakes, CreatureWorld, ...) whose helpers
+# share names, and in a batch every file sees every directive. Putting each file's tests and
+# helpers in a namespace named after the file, with its directives inside, lets them back in
+# (docs/building.md).
+set(QM_UNITY_SKIP_TARGETS test_world_objects)
 
 # The standard headers that most files include: parsed once per build into the precompiled header
 # that every library (qm_pch_lib) and every test program (qm_pch_test) starts from. Project headers

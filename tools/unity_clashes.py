@@ -38,14 +38,17 @@ def file_local_names(path):
         if all(k != "block" for k in stack):
             stmt = re.sub(r"^\s*#.*$", "", text[last:m.start()], flags=re.M).strip()
             if stmt and ("anon" in stack or re.match(r"static\b", stmt)) and not stmt.startswith("using namespace"):
+                # A name inside a named namespace (a test file's own, around its anonymous one) only
+                # meets the same name of the same namespace.
+                scope = "".join(k[3:] + "::" for k in stack if k.startswith("ns:"))
                 decl = (re.match(r"(?:template\s*<.*?>\s*)?(?:struct|class|enum\s+class|enum|union)\s+(\w+)", stmt, re.S)
                         or re.match(r"using\s+(\w+)\s*=", stmt))
                 if decl:
-                    names.add(decl.group(1))
+                    names.add(scope + decl.group(1))
                 else:
                     words = re.findall(r"[\w~]+", re.split(r"[(=\[]", stmt, 1)[0])
                     if words and words[-1] != "operator":
-                        names.add(words[-1])
+                        names.add(scope + words[-1])
         if tok == "}":
             if stack:
                 stack.pop()
@@ -53,11 +56,11 @@ def file_local_names(path):
         elif tok == ";":
             last = m.end()
         elif tok.startswith("namespace"):
-            stack.append("ns" if m.group(1) else "anon")
+            stack.append("ns:" + m.group(1) if m.group(1) else "anon")
             last = m.end()
         else:
             stack.append("block")
-    return names - HARMLESS
+    return {n for n in names if n.split("::")[-1] not in HARMLESS}
 
 
 def main():

@@ -15,13 +15,13 @@
 
 namespace
 {
-using C = CClientVirtualMachineCommands;
+using ClientCommands = CClientVirtualMachineCommands;
 using E = CVirtualMachineCommands;
 
 struct ClientCommandEntry
 {
     int32_t id;
-    C::ClientHandler handler;
+    ClientCommands::ClientHandler handler;
     // Engine handlers that serve several engine ids tell them apart by the id they are called
     // with, so a client row that repeats one of them names the engine id it stands for.
     int32_t engineId = -1;
@@ -31,174 +31,174 @@ struct ClientCommandEntry
 // client machine's stack; ids 36 and 69 have never had a command.
 const ClientCommandEntry ClientCommandTable[] = {
     {0, &E::ExecuteCommandConsoleCommand},       // CLIENTCOMMAND_CONSOLECOMMAND
-    {1, &C::ExecuteClientIsGameReady},          // CLIENTCOMMAND_ISGAMEREADY
-    {2, &C::ExecuteClientShowStartMenu},        // CLIENTCOMMAND_SHOWSTARTMENU
-    {3, &C::ExecuteClientMovePlayerTo},         // CLIENTCOMMAND_MOVEPLAYERTO
+    {1, &ClientCommands::ExecuteClientIsGameReady},          // CLIENTCOMMAND_ISGAMEREADY
+    {2, &ClientCommands::ExecuteClientShowStartMenu},        // CLIENTCOMMAND_SHOWSTARTMENU
+    {3, &ClientCommands::ExecuteClientMovePlayerTo},         // CLIENTCOMMAND_MOVEPLAYERTO
     {4, &E::ExecuteCommandVector},               // CLIENTCOMMAND_VECTOR
-    {5, &C::ExecuteClientEquipItem}, // CLIENTCOMMAND_EQUIPITEM
-    {6, &C::ExecuteClientConsume},               // CLIENTCOMMAND_NOOPOBJECT
-    {7, &C::ExecuteClientGetItemInEquipSlot}, // CLIENTCOMMAND_GETITEMINEQUIPSLOT
-    {8, &C::ExecuteClientPrint},                 // CLIENTCOMMAND_PRINTSTRING
-    {9, &C::ExecuteClientAssert},                // CLIENTCOMMAND_ASSERT
-    {10, &C::ExecuteClientSetSituationStepLimit}, // CLIENTCOMMAND_SETSITUATIONSTEPLIMIT
-    {11, &C::ExecuteClientGetPartyMember},       // CLIENTCOMMAND_GETPARTYMEMBER
-    {12, &C::ExecuteClientSelectedPartyMembers}, // CLIENTCOMMAND_GETSELECTEDPARTYMEMBER
-    {13, &C::ExecuteClientGetIsObjectValid},     // CLIENTCOMMAND_GETISOBJECTVALID
-    {14, &C::ExecuteClientGetPosition},          // CLIENTCOMMAND_GETPOSITION
+    {5, &ClientCommands::ExecuteClientEquipItem}, // CLIENTCOMMAND_EQUIPITEM
+    {6, &ClientCommands::ExecuteClientConsume},               // CLIENTCOMMAND_NOOPOBJECT
+    {7, &ClientCommands::ExecuteClientGetItemInEquipSlot}, // CLIENTCOMMAND_GETITEMINEQUIPSLOT
+    {8, &ClientCommands::ExecuteClientPrint},                 // CLIENTCOMMAND_PRINTSTRING
+    {9, &ClientCommands::ExecuteClientAssert},                // CLIENTCOMMAND_ASSERT
+    {10, &ClientCommands::ExecuteClientSetSituationStepLimit}, // CLIENTCOMMAND_SETSITUATIONSTEPLIMIT
+    {11, &ClientCommands::ExecuteClientGetPartyMember},       // CLIENTCOMMAND_GETPARTYMEMBER
+    {12, &ClientCommands::ExecuteClientSelectedPartyMembers}, // CLIENTCOMMAND_GETSELECTEDPARTYMEMBER
+    {13, &ClientCommands::ExecuteClientGetIsObjectValid},     // CLIENTCOMMAND_GETISOBJECTVALID
+    {14, &ClientCommands::ExecuteClientGetPosition},          // CLIENTCOMMAND_GETPOSITION
     {15, &E::ExecuteCommandGetObjectByTag},       // CLIENTCOMMAND_GETOBJECTBYTAG
-    {16, &C::ExecuteClientGetDistanceBetweenObjects}, // CLIENTCOMMAND_GETDISTANCEBETWEENOBJECTS
-    {17, &C::ExecuteClientGetCurrentAnimation}, // CLIENTCOMMAND_GETCURRENTANIMATION
-    {18, &C::ExecuteClientPlayerInteract},       // CLIENTCOMMAND_PLAYERINTERACT
-    {19, &C::ExecuteClientPrint},                // CLIENTCOMMAND_PRINTTOLOG
-    {20, &C::ExecuteClientQuitGame}, // CLIENTCOMMAND_QUITGAME
+    {16, &ClientCommands::ExecuteClientGetDistanceBetweenObjects}, // CLIENTCOMMAND_GETDISTANCEBETWEENOBJECTS
+    {17, &ClientCommands::ExecuteClientGetCurrentAnimation}, // CLIENTCOMMAND_GETCURRENTANIMATION
+    {18, &ClientCommands::ExecuteClientPlayerInteract},       // CLIENTCOMMAND_PLAYERINTERACT
+    {19, &ClientCommands::ExecuteClientPrint},                // CLIENTCOMMAND_PRINTTOLOG
+    {20, &ClientCommands::ExecuteClientQuitGame}, // CLIENTCOMMAND_QUITGAME
     {21, &E::ExecuteCommandStringToInt},         // CLIENTCOMMAND_STRINGTOINT
-    {22, &C::ExecuteClientPlayerAttack},         // CLIENTCOMMAND_PLAYERATTACK
-    {23, &C::ExecuteClientCreaturePropertyEntry}, // CLIENTCOMMAND_GETCREATUREPROPERTY7CURRENT
-    {24, &C::ExecuteClientCreaturePropertyEntry}, // CLIENTCOMMAND_GETCREATUREPROPERTY11TOTAL
-    {25, &C::ExecuteClientGetIsDead},            // CLIENTCOMMAND_GETISDEAD
-    {26, &C::ExecuteClientPlayerUseAbility},     // CLIENTCOMMAND_PLAYERUSEABILITY
+    {22, &ClientCommands::ExecuteClientPlayerAttack},         // CLIENTCOMMAND_PLAYERATTACK
+    {23, &ClientCommands::ExecuteClientCreaturePropertyEntry}, // CLIENTCOMMAND_GETCREATUREPROPERTY7CURRENT
+    {24, &ClientCommands::ExecuteClientCreaturePropertyEntry}, // CLIENTCOMMAND_GETCREATUREPROPERTY11TOTAL
+    {25, &ClientCommands::ExecuteClientGetIsDead},            // CLIENTCOMMAND_GETISDEAD
+    {26, &ClientCommands::ExecuteClientPlayerUseAbility},     // CLIENTCOMMAND_PLAYERUSEABILITY
     {27, &E::ExecuteCommandIntToString},         // CLIENTCOMMAND_INTTOSTRING
-    {28, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRING
-    {29, &C::ExecuteClientToken}, // CLIENTCOMMAND_GETTOKENINT
-    {30, &C::ExecuteClientToken}, // CLIENTCOMMAND_GETTOKENFLOAT
-    {31, &C::ExecuteClientToken}, // CLIENTCOMMAND_GETTOKENSTRING
-    {32, &C::ExecuteClientToken}, // CLIENTCOMMAND_SETTOKENINT
-    {33, &C::ExecuteClientToken}, // CLIENTCOMMAND_SETTOKENFLOAT
-    {34, &C::ExecuteClientToken}, // CLIENTCOMMAND_SETTOKENSTRING
-    {35, &C::ExecuteClientSelectedPartyMembers}, // CLIENTCOMMAND_GETSELECTEDPARTYMEMBERCOUNT
-    {37, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRINGFLOAT
+    {28, &ClientCommands::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRING
+    {29, &ClientCommands::ExecuteClientToken}, // CLIENTCOMMAND_GETTOKENINT
+    {30, &ClientCommands::ExecuteClientToken}, // CLIENTCOMMAND_GETTOKENFLOAT
+    {31, &ClientCommands::ExecuteClientToken}, // CLIENTCOMMAND_GETTOKENSTRING
+    {32, &ClientCommands::ExecuteClientToken}, // CLIENTCOMMAND_SETTOKENINT
+    {33, &ClientCommands::ExecuteClientToken}, // CLIENTCOMMAND_SETTOKENFLOAT
+    {34, &ClientCommands::ExecuteClientToken}, // CLIENTCOMMAND_SETTOKENSTRING
+    {35, &ClientCommands::ExecuteClientSelectedPartyMembers}, // CLIENTCOMMAND_GETSELECTEDPARTYMEMBERCOUNT
+    {37, &ClientCommands::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRINGFLOAT
     {38, &E::ExecuteCommandIntToFloat},          // CLIENTCOMMAND_INTTOFLOAT
     {39, &E::ExecuteCommandFloatToInt},          // CLIENTCOMMAND_FLOATTOINT
-    {40, &C::ExecuteClientPlayerTalk},           // CLIENTCOMMAND_PLAYERTALK
-    {41, &C::ExecuteClientPrintToLogWindow},     // CLIENTCOMMAND_PRINTTOLOGWINDOW
-    {42, &C::ExecuteClientChooseConversationResponse}, // CLIENTCOMMAND_CHOOSECONVERSATIONRESPONSE
-    {43, &C::ExecuteClientPlayAnimation}, // CLIENTCOMMAND_PLAYANIMATION
-    {44, &C::ExecuteClientPlayOverlayAnimation}, // CLIENTCOMMAND_PLAYOVERLAYANIMATION
-    {45, &C::ExecuteClientAnimationData},        // CLIENTCOMMAND_GETANIMATIONLENGTH
-    {46, &C::ExecuteClientAnimationData},        // CLIENTCOMMAND_GETANIMATIONEVENTTIME
-    {47, &C::ExecuteClientSetCombatState},       // CLIENTCOMMAND_SETCOMBATSTATE
-    {48, &C::ExecuteClientGetPlayerAreaResRef},  // CLIENTCOMMAND_GETPLAYERAREARESREF
-    {49, &C::ExecuteClientVectorToString},       // CLIENTCOMMAND_VECTORTOSTRING
-    {50, &C::ExecuteClientIsInConversation},     // CLIENTCOMMAND_ISINCONVERSATION
+    {40, &ClientCommands::ExecuteClientPlayerTalk},           // CLIENTCOMMAND_PLAYERTALK
+    {41, &ClientCommands::ExecuteClientPrintToLogWindow},     // CLIENTCOMMAND_PRINTTOLOGWINDOW
+    {42, &ClientCommands::ExecuteClientChooseConversationResponse}, // CLIENTCOMMAND_CHOOSECONVERSATIONRESPONSE
+    {43, &ClientCommands::ExecuteClientPlayAnimation}, // CLIENTCOMMAND_PLAYANIMATION
+    {44, &ClientCommands::ExecuteClientPlayOverlayAnimation}, // CLIENTCOMMAND_PLAYOVERLAYANIMATION
+    {45, &ClientCommands::ExecuteClientAnimationData},        // CLIENTCOMMAND_GETANIMATIONLENGTH
+    {46, &ClientCommands::ExecuteClientAnimationData},        // CLIENTCOMMAND_GETANIMATIONEVENTTIME
+    {47, &ClientCommands::ExecuteClientSetCombatState},       // CLIENTCOMMAND_SETCOMBATSTATE
+    {48, &ClientCommands::ExecuteClientGetPlayerAreaResRef},  // CLIENTCOMMAND_GETPLAYERAREARESREF
+    {49, &ClientCommands::ExecuteClientVectorToString},       // CLIENTCOMMAND_VECTORTOSTRING
+    {50, &ClientCommands::ExecuteClientIsInConversation},     // CLIENTCOMMAND_ISINCONVERSATION
     {51, &E::ExecuteCommandGetStringLength},     // CLIENTCOMMAND_GETSTRINGLENGTH
     {52, &E::ExecuteCommandSubString},           // CLIENTCOMMAND_SUBSTRING
     {53, &E::ExecuteCommandGetCombatState},      // CLIENTCOMMAND_GETCOMBATSTATE
-    {54, &C::ExecuteClientIsSituationStepAllowed}, // CLIENTCOMMAND_ISSITUATIONSTEPALLOWED
-    {55, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DARESOURCE
-    {56, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DASTRING
-    {57, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DAINT
-    {58, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DAFLOAT
-    {59, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DAROWS
-    {60, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DACOLUMNS
-    {61, &C::ExecuteClientFloatToString},        // CLIENTCOMMAND_FLOATTOSTRING
-    {62, &C::ExecuteClientGetArraySize},         // CLIENTCOMMAND_GETARRAYSIZE
-    {63, &C::ExecuteClientRandom},               // CLIENTCOMMAND_RANDOM
-    {64, &C::ExecuteClientIsObjectEnabled},      // CLIENTCOMMAND_GETOBJECTENABLED
-    {65, &C::ExecuteClientFloatFunction},        // CLIENTCOMMAND_SQRT
-    {66, &C::ExecuteClientRoom},                 // CLIENTCOMMAND_GETROOMID
-    {67, &C::ExecuteClientRoom},                 // CLIENTCOMMAND_GETROOMVALUE
-    {68, &C::ExecuteClientGetTickCount},         // CLIENTCOMMAND_GETTICKCOUNT
-    {70, &C::ExecuteClientGetTag},               // CLIENTCOMMAND_GETTAG
-    {71, &C::ExecuteClientGetIsHostile},         // CLIENTCOMMAND_GETISHOSTILE
-    {72, &C::ExecuteClientGetModuleFlag},        // CLIENTCOMMAND_GETMODULEFLAG
-    {73, &C::ExecuteClientGetEffects}, // CLIENTCOMMAND_GETEFFECTS
-    {74, &C::ExecuteClientGetEffects}, // CLIENTCOMMAND_GETHASEFFECT
-    {75, &C::ExecuteClientGetActiveWeaponSet}, // CLIENTCOMMAND_GETACTIVEWEAPONSET
-    {76, &C::ExecuteClientSwitchWeaponSet}, // CLIENTCOMMAND_SWITCHWEAPONSET
-    {77, &C::ExecuteClientTakeAllItems},         // CLIENTCOMMAND_TAKEALLITEMS
-    {78, &C::ExecuteClientMovie},                // CLIENTCOMMAND_PRINTMOVIEHIERARCHY
-    {79, &C::ExecuteClientMovie},                // CLIENTCOMMAND_ISMOVIEONSTAGE
-    {80, &C::ExecuteClientMovie},                // CLIENTCOMMAND_CALLFUNCTIONONMOVIE
-    {81, &C::ExecuteClientGetItemsInInventory},  // CLIENTCOMMAND_GETITEMSININVENTORY
-    {82, &C::ExecuteClientObjectToString},       // CLIENTCOMMAND_OBJECTTOSTRING
+    {54, &ClientCommands::ExecuteClientIsSituationStepAllowed}, // CLIENTCOMMAND_ISSITUATIONSTEPALLOWED
+    {55, &ClientCommands::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DARESOURCE
+    {56, &ClientCommands::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DASTRING
+    {57, &ClientCommands::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DAINT
+    {58, &ClientCommands::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DAFLOAT
+    {59, &ClientCommands::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DAROWS
+    {60, &ClientCommands::ExecuteClientRulesTable}, // CLIENTCOMMAND_GET2DACOLUMNS
+    {61, &ClientCommands::ExecuteClientFloatToString},        // CLIENTCOMMAND_FLOATTOSTRING
+    {62, &ClientCommands::ExecuteClientGetArraySize},         // CLIENTCOMMAND_GETARRAYSIZE
+    {63, &ClientCommands::ExecuteClientRandom},               // CLIENTCOMMAND_RANDOM
+    {64, &ClientCommands::ExecuteClientIsObjectEnabled},      // CLIENTCOMMAND_GETOBJECTENABLED
+    {65, &ClientCommands::ExecuteClientFloatFunction},        // CLIENTCOMMAND_SQRT
+    {66, &ClientCommands::ExecuteClientRoom},                 // CLIENTCOMMAND_GETROOMID
+    {67, &ClientCommands::ExecuteClientRoom},                 // CLIENTCOMMAND_GETROOMVALUE
+    {68, &ClientCommands::ExecuteClientGetTickCount},         // CLIENTCOMMAND_GETTICKCOUNT
+    {70, &ClientCommands::ExecuteClientGetTag},               // CLIENTCOMMAND_GETTAG
+    {71, &ClientCommands::ExecuteClientGetIsHostile},         // CLIENTCOMMAND_GETISHOSTILE
+    {72, &ClientCommands::ExecuteClientGetModuleFlag},        // CLIENTCOMMAND_GETMODULEFLAG
+    {73, &ClientCommands::ExecuteClientGetEffects}, // CLIENTCOMMAND_GETEFFECTS
+    {74, &ClientCommands::ExecuteClientGetEffects}, // CLIENTCOMMAND_GETHASEFFECT
+    {75, &ClientCommands::ExecuteClientGetActiveWeaponSet}, // CLIENTCOMMAND_GETACTIVEWEAPONSET
+    {76, &ClientCommands::ExecuteClientSwitchWeaponSet}, // CLIENTCOMMAND_SWITCHWEAPONSET
+    {77, &ClientCommands::ExecuteClientTakeAllItems},         // CLIENTCOMMAND_TAKEALLITEMS
+    {78, &ClientCommands::ExecuteClientMovie},                // CLIENTCOMMAND_PRINTMOVIEHIERARCHY
+    {79, &ClientCommands::ExecuteClientMovie},                // CLIENTCOMMAND_ISMOVIEONSTAGE
+    {80, &ClientCommands::ExecuteClientMovie},                // CLIENTCOMMAND_CALLFUNCTIONONMOVIE
+    {81, &ClientCommands::ExecuteClientGetItemsInInventory},  // CLIENTCOMMAND_GETITEMSININVENTORY
+    {82, &ClientCommands::ExecuteClientObjectToString},       // CLIENTCOMMAND_OBJECTTOSTRING
     {83, &E::ExecuteCommandFindSubString},       // CLIENTCOMMAND_FINDSUBSTRING
-    {84, &C::ExecuteClientGetModule},            // CLIENTCOMMAND_GETMODULE
-    {85, &C::ExecuteClientStringCase},           // CLIENTCOMMAND_STRINGUPPERCASE
-    {86, &C::ExecuteClientStringCase},           // CLIENTCOMMAND_STRINGLOWERCASE
-    {87, &C::ExecuteClientGetLocal},             // CLIENTCOMMAND_GETLOCALSTRING
-    {88, &C::ExecuteClientSetLocal},             // CLIENTCOMMAND_SETLOCALSTRING
-    {89, &C::ExecuteClientGetLocal},             // CLIENTCOMMAND_GETLOCALINT
-    {90, &C::ExecuteClientSetLocal},             // CLIENTCOMMAND_SETLOCALINT
-    {91, &C::ExecuteClientGetLocal},             // CLIENTCOMMAND_GETLOCALFLOAT
-    {92, &C::ExecuteClientSetLocal},             // CLIENTCOMMAND_SETLOCALFLOAT
-    {93, &C::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRING2
-    {94, &C::ExecuteClientObjectState}, // CLIENTCOMMAND_GETACTIVE
-    {95, &C::ExecuteClientSetActive},            // CLIENTCOMMAND_SETACTIVE
+    {84, &ClientCommands::ExecuteClientGetModule},            // CLIENTCOMMAND_GETMODULE
+    {85, &ClientCommands::ExecuteClientStringCase},           // CLIENTCOMMAND_STRINGUPPERCASE
+    {86, &ClientCommands::ExecuteClientStringCase},           // CLIENTCOMMAND_STRINGLOWERCASE
+    {87, &ClientCommands::ExecuteClientGetLocal},             // CLIENTCOMMAND_GETLOCALSTRING
+    {88, &ClientCommands::ExecuteClientSetLocal},             // CLIENTCOMMAND_SETLOCALSTRING
+    {89, &ClientCommands::ExecuteClientGetLocal},             // CLIENTCOMMAND_GETLOCALINT
+    {90, &ClientCommands::ExecuteClientSetLocal},             // CLIENTCOMMAND_SETLOCALINT
+    {91, &ClientCommands::ExecuteClientGetLocal},             // CLIENTCOMMAND_GETLOCALFLOAT
+    {92, &ClientCommands::ExecuteClientSetLocal},             // CLIENTCOMMAND_SETLOCALFLOAT
+    {93, &ClientCommands::ExecuteClientConsume},              // CLIENTCOMMAND_NOOPSTRING2
+    {94, &ClientCommands::ExecuteClientObjectState}, // CLIENTCOMMAND_GETACTIVE
+    {95, &ClientCommands::ExecuteClientSetActive},            // CLIENTCOMMAND_SETACTIVE
     {96, &E::ExecuteCommandGetPerceivedCreatureList, 169}, // CLIENTCOMMAND_GETPERCEIVEDCREATURELIST
     {97, &E::ExecuteCommandGetCreatureProperty}, // CLIENTCOMMAND_GETCREATUREPROPERTY
     {98, &E::ExecuteCommandSetCreatureProperty}, // CLIENTCOMMAND_SETCREATUREPROPERTY
-    {99, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DASTRING
-    {100, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DARESOURCE
-    {101, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAINT
-    {102, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAFLOAT
-    {103, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAROWS
-    {104, &C::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DACOLUMNS
+    {99, &ClientCommands::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DASTRING
+    {100, &ClientCommands::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DARESOURCE
+    {101, &ClientCommands::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAINT
+    {102, &ClientCommands::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAFLOAT
+    {103, &ClientCommands::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DAROWS
+    {104, &ClientCommands::ExecuteClientRulesTable}, // CLIENTCOMMAND_GETM2DACOLUMNS
     {105, &E::ExecuteCommandClearPerceptionList}, // CLIENTCOMMAND_CLEARPERCEPTIONLIST
     {106, &E::ExecuteCommandIsPerceiving, 170}, // CLIENTCOMMAND_ISPERCEIVING
-    {107, &C::ExecuteClientSetOrientation}, // CLIENTCOMMAND_SETORIENTATION
-    {108, &C::ExecuteClientGetPosition},         // CLIENTCOMMAND_GETORIENTATION
-    {109, &C::ExecuteClientSetOrientation},      // CLIENTCOMMAND_SETPOSITION
-    {110, &C::ExecuteClientGetScriptName},       // CLIENTCOMMAND_GETSCRIPTNAME
+    {107, &ClientCommands::ExecuteClientSetOrientation}, // CLIENTCOMMAND_SETORIENTATION
+    {108, &ClientCommands::ExecuteClientGetPosition},         // CLIENTCOMMAND_GETORIENTATION
+    {109, &ClientCommands::ExecuteClientSetOrientation},      // CLIENTCOMMAND_SETPOSITION
+    {110, &ClientCommands::ExecuteClientGetScriptName},       // CLIENTCOMMAND_GETSCRIPTNAME
     {111, &E::ExecuteCommandGetResRefOrTag, 208}, // CLIENTCOMMAND_GETRESREF
-    {112, &C::ExecuteClientGetArea},             // CLIENTCOMMAND_GETATTACKTARGET
+    {112, &ClientCommands::ExecuteClientGetArea},             // CLIENTCOMMAND_GETATTACKTARGET
     {113, &E::ExecuteCommandGetCommandQueueSize}, // CLIENTCOMMAND_GETCOMMANDQUEUESIZE
     {114, &E::ExecuteCommandAddCommand}, // CLIENTCOMMAND_ADDCOMMAND
     {115, &E::ExecuteCommandBuildCommand, 560},  // CLIENTCOMMAND_COMMANDMOVETOOBJECT
-    {116, &C::ExecuteClientRandomFloat},         // CLIENTCOMMAND_RANDOMFLOAT
+    {116, &ClientCommands::ExecuteClientRandomFloat},         // CLIENTCOMMAND_RANDOMFLOAT
     {117, &E::ExecuteCommandIsStringEmpty},      // CLIENTCOMMAND_ISSTRINGEMPTY
-    {118, &C::ExecuteClientObjectState},         // CLIENTCOMMAND_GETCOMBATSTATEVALUE
-    {119, &C::ExecuteClientSetStealthMode}, // CLIENTCOMMAND_SETSTEALTHMODE
+    {118, &ClientCommands::ExecuteClientObjectState},         // CLIENTCOMMAND_GETCOMBATSTATEVALUE
+    {119, &ClientCommands::ExecuteClientSetStealthMode}, // CLIENTCOMMAND_SETSTEALTHMODE
     {120, &E::ExecuteCommandSetTag}, // CLIENTCOMMAND_SETTAG
     {121, &E::ExecuteCommandSetPlaceableState, 287}, // CLIENTCOMMAND_SETPLACEABLESTATE
     {122, &E::ExecuteCommandIsInVolume, 39}, // CLIENTCOMMAND_INTRIGGER
     {123, &E::ExecuteCommandCheckLineOfSightObject, 46}, // CLIENTCOMMAND_CHECKLINEOFSIGHTOBJECT
-    {124, &C::ExecuteClientAbility},             // CLIENTCOMMAND_ADDABILITY
-    {125, &C::ExecuteClientAbility},             // CLIENTCOMMAND_GETHASABILITY
+    {124, &ClientCommands::ExecuteClientAbility},             // CLIENTCOMMAND_ADDABILITY
+    {125, &ClientCommands::ExecuteClientAbility},             // CLIENTCOMMAND_GETHASABILITY
     {126, &E::ExecuteCommandPlaceableValue, 286}, // CLIENTCOMMAND_GETPLACEABLESTATE
-    {127, &C::ExecuteClientObjectState}, // CLIENTCOMMAND_GETSTEALTHMODE
-    {128, &C::ExecuteClientGetEffectId},         // CLIENTCOMMAND_GETEFFECTID
+    {127, &ClientCommands::ExecuteClientObjectState}, // CLIENTCOMMAND_GETSTEALTHMODE
+    {128, &ClientCommands::ExecuteClientGetEffectId},         // CLIENTCOMMAND_GETEFFECTID
     {129, &E::ExecuteCommandGetEffectValid},     // CLIENTCOMMAND_GETEFFECTVALID
     {130, &E::ExecuteCommandGetRemainingCooldown}, // CLIENTCOMMAND_GETREMAININGCOOLDOWN
-    {131, &C::ExecuteClientGetCreatureGoreLevel}, // CLIENTCOMMAND_GETCREATUREGORELEVEL
+    {131, &ClientCommands::ExecuteClientGetCreatureGoreLevel}, // CLIENTCOMMAND_GETCREATUREGORELEVEL
     {132, &E::ExecuteCommandStringToFloat},      // CLIENTCOMMAND_STRINGTOFLOAT
-    {133, &C::ExecuteClientGetHero},             // CLIENTCOMMAND_GETHERO
-    {134, &C::ExecuteClientGetArea},             // CLIENTCOMMAND_GETAREA
-    {135, &C::ExecuteClientSetImmortal},         // CLIENTCOMMAND_SETIMMORTAL
-    {136, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_COS
-    {137, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_SIN
-    {138, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_TAN
-    {139, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_ACOS
-    {140, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_ASIN
-    {141, &C::ExecuteClientFloatFunction},       // CLIENTCOMMAND_ATAN
-    {142, &C::ExecuteClientSelectedPartyMembers}, // CLIENTCOMMAND_GETSELECTEDPARTYMEMBERS
+    {133, &ClientCommands::ExecuteClientGetHero},             // CLIENTCOMMAND_GETHERO
+    {134, &ClientCommands::ExecuteClientGetArea},             // CLIENTCOMMAND_GETAREA
+    {135, &ClientCommands::ExecuteClientSetImmortal},         // CLIENTCOMMAND_SETIMMORTAL
+    {136, &ClientCommands::ExecuteClientFloatFunction},       // CLIENTCOMMAND_COS
+    {137, &ClientCommands::ExecuteClientFloatFunction},       // CLIENTCOMMAND_SIN
+    {138, &ClientCommands::ExecuteClientFloatFunction},       // CLIENTCOMMAND_TAN
+    {139, &ClientCommands::ExecuteClientFloatFunction},       // CLIENTCOMMAND_ACOS
+    {140, &ClientCommands::ExecuteClientFloatFunction},       // CLIENTCOMMAND_ASIN
+    {141, &ClientCommands::ExecuteClientFloatFunction},       // CLIENTCOMMAND_ATAN
+    {142, &ClientCommands::ExecuteClientSelectedPartyMembers}, // CLIENTCOMMAND_GETSELECTEDPARTYMEMBERS
     {143, &E::ExecuteCommandItemIntValue, 136}, // CLIENTCOMMAND_GETITEMMATERIALTYPE
     {144, &E::ExecuteCommandDoAreaTransition, 745}, // CLIENTCOMMAND_DOAREATRANSITION
     {145, &E::ExecuteCommandOpenItemUpgradeGUI, 636}, // CLIENTCOMMAND_OPENITEMUPGRADEGUI
     {146, &E::ExecuteCommandPlaceableValue, 818}, // CLIENTCOMMAND_GETPLACEABLETREASURERANK
     {147, &E::ExecuteCommandGetCreatureRank},    // CLIENTCOMMAND_GETCREATURERANK
-    {148, &C::ExecuteClientGetGold},             // CLIENTCOMMAND_GETGOLD
+    {148, &ClientCommands::ExecuteClientGetGold},             // CLIENTCOMMAND_GETGOLD
     {149, &E::ExecuteCommandGetNearestObject, 435}, // CLIENTCOMMAND_GETNEARESTOBJECTBYTAG
     {150, &E::ExecuteCommandGetNearestObject, 433}, // CLIENTCOMMAND_GETNEARESTOBJECT
     {151, &E::ExecuteCommandGetNearestObject, 436}, // CLIENTCOMMAND_GETNEARESTOBJECTBYGROUP
     {152, &E::ExecuteCommandGetNearestObject, 127}, // CLIENTCOMMAND_GETNEARESTOBJECTBYHOSTILITY
     {153, &E::ExecuteCommandGetNearestObjectToLocation, 434}, // CLIENTCOMMAND_GETNEARESTOBJECTTOLOCATION
-    {154, &C::ExecuteClientIsObjectEnabled},     // CLIENTCOMMAND_ISOBJECTENABLED
-    {155, &C::ExecuteClientGetEffectVisualEffect}, // CLIENTCOMMAND_GETEFFECTVISUALEFFECT
+    {154, &ClientCommands::ExecuteClientIsObjectEnabled},     // CLIENTCOMMAND_ISOBJECTENABLED
+    {155, &ClientCommands::ExecuteClientGetEffectVisualEffect}, // CLIENTCOMMAND_GETEFFECTVISUALEFFECT
     {156, &E::ExecuteCommandFireProjectile, 193}, // CLIENTCOMMAND_FIREPROJECTILE
     {157, &E::ExecuteCommandFireProjectile, 370}, // CLIENTCOMMAND_FIREHOMINGPROJECTILE
-    {158, &C::ExecuteClientSetTacticEntry},      // CLIENTCOMMAND_SETTACTICENTRY
+    {158, &ClientCommands::ExecuteClientSetTacticEntry},      // CLIENTCOMMAND_SETTACTICENTRY
     {159, &E::ExecuteCommandSetNumTactics},      // CLIENTCOMMAND_SETNUMTACTICS
     {160, &E::ExecuteCommandSetPrimaryControlled, 815}, // CLIENTCOMMAND_SETPRIMARYCONTROLLED
     {161, &E::ExecuteCommandGetCreatureBodyBag}, // CLIENTCOMMAND_GETBODYBAG
     {162, &E::ExecuteCommandGetObjectsInArea, 707}, // CLIENTCOMMAND_GETOBJECTSINAREA
-    {163, &C::ExecuteClientGetObjectType}, // CLIENTCOMMAND_GETOBJECTTYPE
-    {164, &C::ExecuteClientObjectState}, // CLIENTCOMMAND_GETINTERACTIVE
+    {163, &ClientCommands::ExecuteClientGetObjectType}, // CLIENTCOMMAND_GETOBJECTTYPE
+    {164, &ClientCommands::ExecuteClientObjectState}, // CLIENTCOMMAND_GETINTERACTIVE
     {165, &E::ExecuteCommandPlaceableValue, 153}, // CLIENTCOMMAND_GETPLACEABLEBASETYPE
     {166, &E::ExecuteCommandItemIntValue, 135}, // CLIENTCOMMAND_GETBASEITEMTYPE
     {167, &E::ExecuteCommandGetCreatureTreasureCategory, 315}, // CLIENTCOMMAND_GETCREATURETREASURECATEGORY
     {168, &E::ExecuteCommandPlaceableValue, 817}, // CLIENTCOMMAND_GETPLACEABLETREASURECATEGORY
     {169, &E::ExecuteCommandItemIntValue, 291}, // CLIENTCOMMAND_GETITEMVALUE
-    {170, &C::ExecuteClientGetCreatureRacialType}, // CLIENTCOMMAND_GETCREATURERACIALTYPE
+    {170, &ClientCommands::ExecuteClientGetCreatureRacialType}, // CLIENTCOMMAND_GETCREATURERACIALTYPE
     {171, &E::ExecuteCommandAchievement, 603}, // CLIENTCOMMAND_GETHASACHIEVEMENTBYID
 };
 
@@ -228,7 +228,7 @@ bool QueueClientSituation(int32_t days, int32_t ms, int32_t caller, CVirtualMach
     CClientExoApp* app = CClientExoApp::GetInstance();
     Client::IPerFrameAI* master = app ? app->GetPerFrameAI() : nullptr;
     return master && master->AddEventDelayed(days, ms, static_cast<ObjectId>(caller), static_cast<ObjectId>(caller),
-                                             C::ResumeClientSituationEvent, situation) != 0;
+                                             ClientCommands::ResumeClientSituationEvent, situation) != 0;
 }
 }
 

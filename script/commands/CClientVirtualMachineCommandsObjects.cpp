@@ -48,9 +48,6 @@ ScriptVarType ClientVariableType(int32_t id)
         return SCRIPTVAR_INT;
     return SCRIPTVAR_FLOAT;
 }
-
-// The effect type of the visual effects that activation builds; parameter 0 names the effect.
-constexpr int32_t VisualEffectType = 4;
 }
 
 int32_t CClientVirtualMachineCommands::ExecuteClientGetIsObjectValid(int32_t, int32_t)

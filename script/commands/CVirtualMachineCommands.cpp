@@ -12,6 +12,11 @@
 #include "world/actions/WorldEngineStructures.h"
 #include "script/data/EngineStructures.h"
 
+static_assert(CVirtualMachineCommands::EventKind == static_cast<int32_t>(EngineStructureKind::Event) &&
+              CVirtualMachineCommands::LocationKind == static_cast<int32_t>(EngineStructureKind::Location) &&
+              CVirtualMachineCommands::CommandKind == static_cast<int32_t>(EngineStructureKind::Command) &&
+              CVirtualMachineCommands::EffectKind == static_cast<int32_t>(EngineStructureKind::Effect));
+
 CVirtualMachineCommands::CVirtualMachineCommands(CVirtualMachine& machine) : m_machine(machine)
 {
 }
@@ -166,11 +171,21 @@ int32_t CVirtualMachineCommands::PushStructure(int32_t kind, void* own)
 
 int32_t CVirtualMachineCommands::PushLocation(const CScriptLocationValue& location)
 {
-    constexpr int32_t kind = static_cast<int32_t>(EngineStructureKind::Location);
-    void* cell = CreateEngineStructure(kind);
+    void* cell = CreateEngineStructure(LocationKind);
     if (cell)
         *static_cast<CScriptLocationValue*>(cell) = location;
-    return PushStructure(kind, cell);
+    return PushStructure(LocationKind, cell);
+}
+
+CScriptLocationValue CVirtualMachineCommands::LocationOf(const void* cell)
+{
+    return cell ? *static_cast<const CScriptLocationValue*>(cell) : CScriptLocationValue();
+}
+
+YDBase::YDString CVirtualMachineCommands::WithoutExtension(const YDBase::YDString& name)
+{
+    const int dot = name.Find(u'.');
+    return dot < 0 ? name : name.Left(static_cast<YDBase::YDString::size_type>(dot));
 }
 
 CGameObject* CVirtualMachineCommands::ResolveObject(int32_t objectId)

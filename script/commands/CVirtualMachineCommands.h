@@ -57,6 +57,24 @@ public:
     static constexpr int32_t ErrorPop = -639;
     static constexpr int32_t ErrorNoCommand = -642;
 
+    // The engine structure kinds as the stack numbers them (EngineStructureKind), for the handlers
+    // that pop and push them.
+    static constexpr int32_t EventKind = 0;
+    static constexpr int32_t LocationKind = 1;
+    static constexpr int32_t CommandKind = 2;
+    static constexpr int32_t EffectKind = 3;
+    // The object a command pushes when it finds none.
+    static constexpr int32_t NoObject = -1;
+    // The effect type of visual effects, and the duration types scripts give effects.
+    static constexpr int32_t VisualEffectType = 4;
+    static constexpr int32_t TemporaryDuration = 2;
+    static constexpr int32_t PermanentDuration = 3;
+
+    // The game's id of an object id as scripts pass it (-1 is the invalid id).
+    static ObjectId ObjectIdOf(int32_t scriptId) { return static_cast<ObjectId>(scriptId); }
+    // A resource name without its extension: it ends before its first ".".
+    static YDBase::YDString WithoutExtension(const YDBase::YDString& name);
+
     // The machine whose stack the handlers work on; it is not owned.
     explicit CVirtualMachineCommands(CVirtualMachine& machine);
     ~CVirtualMachineCommands() override;
@@ -625,7 +643,7 @@ protected:
     // Argument types that share a representation with int or string on the stack.
     struct ObjectArg
     {
-        int32_t id = -1;
+        int32_t id = NoObject;
     };
     struct ResourceArg
     {
@@ -683,6 +701,8 @@ protected:
     int32_t PushStructure(int32_t kind, void* own);
     // Pushes a new location value holding a copy of `location`.
     int32_t PushLocation(const CScriptLocationValue& location);
+    // The script's view of a popped location; an empty cell is a new location.
+    static CScriptLocationValue LocationOf(const void* cell);
 
     // Pops two ints in script order; false when either pop failed.
     bool PopTwoIntegers(int32_t& a, int32_t& b) { return PopArguments(a, b); }

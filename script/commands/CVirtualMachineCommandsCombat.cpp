@@ -11,7 +11,6 @@
 #include "client/IGameModeController.h"
 #include "client/module/CCModule.h"
 #include "script/data/CScriptEvent.h"
-#include "script/data/EngineStructures.h"
 #include "script/vm/CVirtualMachine.h"
 #include "script/vm/CVirtualMachineArray.h"
 #include "world/actions/CGameEffect.h"
@@ -32,17 +31,11 @@
 
 namespace
 {
-constexpr int32_t EffectKind = static_cast<int32_t>(EngineStructureKind::Effect);
-constexpr int32_t LocationKind = static_cast<int32_t>(EngineStructureKind::Location);
-constexpr int32_t EventKind = static_cast<int32_t>(EngineStructureKind::Event);
-
-constexpr int32_t EffectTypeVisual = 4;
 constexpr int32_t EffectTypeAreaOfEffect = 5;
 constexpr int32_t EffectTypeModifyProperty = 1012;
 constexpr int32_t EffectTypeDamage = 1013;
 constexpr int32_t EffectTypeImpact = 1024;
 constexpr int32_t EffectTypeModifyPropertyHostile = 1058;
-constexpr int32_t DurationPermanent = 3;
 // An attack that missed carries no impact to land.
 constexpr int32_t AttackResultMiss = 3;
 // The script events that carry the effect being applied or removed.
@@ -148,7 +141,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandEffectVisualEffect(int32_t, int32
     int32_t ability = 0;
     if (!PopArguments(creator, target, visualEffect, durationType, seconds, ability))
         return ErrorPop;
-    auto effect = std::make_unique<CGameEffect>(EffectTypeVisual);
+    auto effect = std::make_unique<CGameEffect>(VisualEffectType);
     effect->SetDurationType(durationType & 0xFF);
     effect->SetInt(0, visualEffect);
     // Durations were worked out in 64 bits and stored in 32: a huge one wraps, it does not clamp.
@@ -171,8 +164,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandAddItemVfx(int32_t, int32_t)
     CCItem* item = placed ? placed->AsItem() : nullptr;
     if (!item)
         return 0;
-    auto effect = std::make_unique<CGameEffect>(EffectTypeVisual);
-    effect->SetDurationType(DurationPermanent);
+    auto effect = std::make_unique<CGameEffect>(VisualEffectType);
+    effect->SetDurationType(PermanentDuration);
     effect->SetInt(0, visualEffect);
     effect->SetCreatorFromObject(item);
     // An item nobody holds has no model to show it on yet; it keeps the effect for when it has.
@@ -567,7 +560,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetVisualEffectLocation(int32_t, 
         return ErrorPop;
     auto* location = new CScriptLocationValue();
     const auto* effect = static_cast<const CGameEffect*>(effectArg.Get());
-    if (effect && effect->GetType() == EffectTypeVisual)
+    if (effect && effect->GetType() == VisualEffectType)
     {
         const ObjectId where = effect->GetObjectId(0);
         CGameObject* object = ResolveObject(static_cast<int32_t>(where));

@@ -10,7 +10,6 @@
 
 #include "base/math/Truncate.h"
 #include "script/data/CScriptEvent.h"
-#include "script/data/EngineStructures.h"
 #include "script/vm/CVirtualMachine.h"
 #include "script/vm/CVirtualMachineArray.h"
 #include "script/vm/CVirtualMachineScript.h"
@@ -26,10 +25,6 @@
 
 namespace
 {
-constexpr int32_t EventKind = static_cast<int32_t>(EngineStructureKind::Event);
-constexpr int32_t LocationKind = static_cast<int32_t>(EngineStructureKind::Location);
-constexpr int32_t CommandKind = static_cast<int32_t>(EngineStructureKind::Command);
-
 // The degree factor of the facing commands: the single-precision 0.01745328, widened.
 constexpr double RadiansPerDegree = 0.017453279346227646;
 

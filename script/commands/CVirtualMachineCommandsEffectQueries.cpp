@@ -16,7 +16,6 @@
 #include "client/GameModeData.h"
 #include "client/story/CutsceneServices.h"
 #include "client/story/MapLocation.h"
-#include "script/data/EngineStructures.h"
 #include "script/vm/CVirtualMachine.h"
 #include "script/vm/CVirtualMachineArray.h"
 #include "script/vm/ScriptCode.h"
@@ -36,9 +35,6 @@
 
 namespace
 {
-constexpr int32_t EffectKind = static_cast<int32_t>(EngineStructureKind::Effect);
-constexpr int32_t EffectTypeVisual = 4;
-
 // Every effects holder of the area: its objects in list order, then the area itself.
 std::vector<SEffectsHolder*> HoldersOfArea(CGameObject& areaObject)
 {
@@ -257,7 +253,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetItemVfxs(int32_t, int32_t)
     {
         for (int32_t i = 0; i < list->Count(); ++i)
         {
-            if (list->At(i)->GetType() == EffectTypeVisual)
+            if (list->At(i)->GetType() == VisualEffectType)
                 ids.push_back(list->At(i)->GetId());
         }
     }
@@ -275,7 +271,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandRemoveItemVfx(int32_t id, int32_t
     CCItem* item = ResolveItem(itemArg.id);
     if (!item)
         return 0;
-    std::vector<EffectFilter> filters{{&EffectHasType, EffectTypeVisual, false}};
+    std::vector<EffectFilter> filters{{&EffectHasType, VisualEffectType, false}};
     if (id == RemoveItemVfx)
         filters.push_back({&EffectHasId, effectId, false});
     item->SetRemovingVisualEffects(true);

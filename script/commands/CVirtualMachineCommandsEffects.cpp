@@ -12,7 +12,6 @@
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
 #include "script/data/CScriptEvent.h"
-#include "script/data/EngineStructures.h"
 #include "script/vm/CVirtualMachine.h"
 #include "script/vm/CVirtualMachineScript.h"
 #include "world/actions/CGameEffect.h"
@@ -26,11 +25,6 @@
 
 namespace
 {
-constexpr int32_t EffectKind = static_cast<int32_t>(EngineStructureKind::Effect);
-constexpr int32_t LocationKind = static_cast<int32_t>(EngineStructureKind::Location);
-
-constexpr int32_t DurationTemporary = 2;
-constexpr int32_t DurationPermanent = 3;
 // The effect type that kills: it must reach an immortal target too.
 constexpr int32_t EffectTypeDeath = 7;
 constexpr int32_t ImpactEventType = 1066;
@@ -52,10 +46,10 @@ void CVirtualMachineCommands::SetUpAppliedEffect(CGameEffect& effect, int32_t du
         effect.SetDurationType(durationType);
         break;
     default:
-        effect.SetDurationType(DurationPermanent);
+        effect.SetDurationType(PermanentDuration);
         break;
     }
-    if (durationType == DurationTemporary)
+    if (durationType == TemporaryDuration)
         effect.SetDuration(Math::TruncateToInt(static_cast<double>(seconds) * 1000.0));
     if (creator)
         effect.SetCreatorFromObject(creator);

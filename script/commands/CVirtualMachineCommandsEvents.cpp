@@ -20,7 +20,6 @@
 #include "script/ai/AIEventPayload.h"
 #include "script/ai/GameLayerAIWorld.h"
 #include "script/data/CScriptEvent.h"
-#include "script/data/EngineStructures.h"
 #include "script/vm/CVirtualMachine.h"
 #include "world/actions/CScriptLocationValue.h"
 #include "world/areas/CCArea.h"
@@ -34,9 +33,6 @@
 
 namespace
 {
-constexpr int32_t EventKind = static_cast<int32_t>(EngineStructureKind::Event);
-constexpr int32_t LocationKind = static_cast<int32_t>(EngineStructureKind::Location);
-
 // Timed events of the main AI master.
 constexpr int32_t ResumeSituationEvent = 1;
 constexpr int32_t SignalledScriptEvent = 10;
@@ -86,13 +82,6 @@ void QueueTimedEvent(int32_t days, int32_t ms, int32_t caller, int32_t target, i
         return;
     AI::GameLayerAIWorld world;
     AI::ReleasePayload(eventId, payload, world);
-}
-
-// A script name given as a resource name ends before its first ".": "myscript.ncs" is "myscript".
-YDBase::YDString WithoutExtension(const YDBase::YDString& name)
-{
-    const int dot = name.Find(u'.');
-    return dot < 0 ? name : name.Left(static_cast<YDBase::YDString::size_type>(dot));
 }
 
 // A file name as resources are named: 1 to 32 letters, digits, blanks and "()-_.", with a "." after

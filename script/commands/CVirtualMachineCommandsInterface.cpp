@@ -28,11 +28,6 @@ constexpr int32_t LoadHintTable = 206;
 constexpr int32_t PopupTable = 207;
 constexpr uint32_t ButtonColumns[4] = {0x335F4422u, 0x187217E1u, 0x016926A0u, 0x4E28B067u};
 
-ObjectId Id(int32_t scriptId)
-{
-    return static_cast<ObjectId>(scriptId);
-}
-
 // Value positions in the atmosphere record of the parameters scripts may set alone; -1 for
 // parameters that only the renderer sets.
 int32_t AtmospherePosition(int32_t parameter)
@@ -133,12 +128,12 @@ int32_t CVirtualMachineCommands::ExecuteCommandOpenInventory(int32_t, int32_t ar
         return ErrorPop;
     InterfaceServices& gui = InterfaceServices::Get();
     const CCObject* placed = ResolvePlacedObject(container.id);
-    if (!placed || !IsCreatureId(creature.id) || !gui.HasPlayer() || !gui.IsItemPossessor(Id(container.id)))
+    if (!placed || !IsCreatureId(creature.id) || !gui.HasPlayer() || !gui.IsItemPossessor(ObjectIdOf(container.id)))
         return 0;
     CGameObject* object = ResolveObject(container.id);
     if (object->GetObjectType() == GameObjectType::Placeable)
-        gui.SetRemoveWhenEmpty(Id(container.id), flag == 0);
-    gui.ShowContainer(Id(container.id), flag != 0);
+        gui.SetRemoveWhenEmpty(ObjectIdOf(container.id), flag == 0);
+    gui.ShowContainer(ObjectIdOf(container.id), flag != 0);
     return 0;
 }
 
@@ -210,8 +205,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandDisplayFloatyMessage(int32_t, int
     if (Passed(argumentCount, 4) && !Pop(duration))
         return ErrorPop;
     InterfaceServices& gui = InterfaceServices::Get();
-    if (ResolvePlacedObject(object.id) && gui.CanShowFloaty(Id(object.id)))
-        gui.ShowFloaty(Id(object.id), text, style, colour, duration);
+    if (ResolvePlacedObject(object.id) && gui.CanShowFloaty(ObjectIdOf(object.id)))
+        gui.ShowFloaty(ObjectIdOf(object.id), text, style, colour, duration);
     return 0;
 }
 
@@ -232,7 +227,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandShowFloatyIcon(int32_t, int32_t)
     if (!PopArguments(creature, icon))
         return ErrorPop;
     if (IsCreatureId(creature.id))
-        InterfaceServices::Get().ShowFloatyIcon(Id(creature.id), icon);
+        InterfaceServices::Get().ShowFloatyIcon(ObjectIdOf(creature.id), icon);
     return 0;
 }
 
@@ -395,8 +390,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandRequestTarget(int32_t, int32_t ar
     const int32_t mode = flow.GetGameMode();
     if (mode != 0 && mode != 1)
         return 0;
-    request.caller = Id(GetCallerId());
-    request.target = Id(target.id);
+    request.caller = ObjectIdOf(GetCallerId());
+    request.target = ObjectIdOf(target.id);
     flow.StartTargetRequest(request);
     return 0;
 }
@@ -525,7 +520,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandStartCharGen(int32_t, int32_t)
         return 0;
     if (!IsCreatureId(creature.id))
         return 0;
-    const ObjectId who = Id(creature.id);
+    const ObjectId who = ObjectIdOf(creature.id);
     if (mode == 1 && flow.GetAutoLevelUp(who))
     {
         flow.SendAutoLevelUp(who);

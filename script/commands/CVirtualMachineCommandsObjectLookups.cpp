@@ -24,7 +24,6 @@ namespace
 {
 // The sub-action type of a spell being cast.
 constexpr uint8_t ConjureActionType = 7;
-constexpr int32_t Unresolved = -1;
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandGetObjectByTag(int32_t, int32_t)
@@ -34,7 +33,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetObjectByTag(int32_t, int32_t)
     if (!PopArguments(tag, nth))
         return ErrorPop;
     const CCModule* module = m_gameLayer ? m_gameLayer->GetModule() : nullptr;
-    return Push(ObjectArg{module ? static_cast<int32_t>(module->GetObjectByTag(tag, nth)) : Unresolved});
+    return Push(ObjectArg{module ? static_cast<int32_t>(module->GetObjectByTag(tag, nth)) : NoObject});
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandIsConjuring(int32_t, int32_t)

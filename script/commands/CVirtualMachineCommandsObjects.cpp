@@ -20,7 +20,6 @@
 #include "world/objects/CCObject.h"
 #include "world/objects/creature/CreatureComponents.h"
 #include "world/objects/creature/CreatureServices.h"
-#include "script/data/EngineStructures.h"
 #include "world/actions/CScriptLocationValue.h"
 #include "world/actions/CommandNode.h"
 #include "world/areas/IPlacementArea.h"
@@ -747,9 +746,6 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetActive(int32_t, int32_t argume
 
 namespace
 {
-constexpr int32_t VisualEffectType = 4;
-constexpr int32_t TemporaryDuration = 2;
-
 // The priority of the reaction effect the object shows now; 0 while it shows none.
 int32_t ShownEffectPriority(CCObject& placed)
 {
@@ -851,7 +847,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandCreateObject(int32_t, int32_t arg
 {
     int32_t typeMask = 0;
     ResourceArg templateName;
-    StructureArg where(*this, static_cast<int32_t>(EngineStructureKind::Location));
+    StructureArg where(*this, LocationKind);
     YDBase::YDString newTag;
     int32_t active = 0;
     if (!PopArguments(typeMask, templateName, where, newTag, active))
@@ -861,8 +857,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandCreateObject(int32_t, int32_t arg
         return ErrorPop;
     CCArea* area = PlayerAreaOfGame();
     const int32_t type = ObjectTypeOfMask(typeMask);
-    const CScriptLocationValue location =
-        where.Get() ? *static_cast<const CScriptLocationValue*>(where.Get()) : CScriptLocationValue();
+    const CScriptLocationValue location = LocationOf(where.Get());
     CCObject* made = area && type != 0 ? area->CreateObject(type, templateName.name, location.position) : nullptr;
     if (!made)
         return Push(ObjectArg{-1});

@@ -3,12 +3,11 @@
 // entries (scripts count them from 1).
 #include "script/commands/CVirtualMachineCommands.h"
 
-#include "base/hash/Crc32.h"
 #include "client/CClientExoApp.h"
 #include "gamemodes/InterfaceServices.h"
+#include "script/commands/RulesTableCells.h"
 #include "story/StoryServices.h"
 #include "world/actions/CScriptLocationValue.h"
-#include "script/data/EngineStructures.h"
 #include "world/areas/PartyFollowers.h"
 #include "world/areas/PartyServices.h"
 #include "world/core/CGameObject.h"
@@ -18,9 +17,6 @@
 
 namespace
 {
-constexpr int32_t LocationKind = static_cast<int32_t>(EngineStructureKind::Location);
-constexpr int32_t Unresolved = -1;
-
 // Rules tables that say which tactics the interface offers.
 constexpr int32_t TacticConditionTable = 137;
 constexpr int32_t TacticConditionBaseTable = 139;
@@ -29,19 +25,9 @@ constexpr int32_t TacticCommandTable = 141;
 constexpr uint32_t TacticIdColumn = 0x2A1AF533u;
 constexpr uint32_t ConditionBaseColumn = 0x56BB2EC7u;
 
-ObjectId Id(int32_t scriptId)
-{
-    return static_cast<ObjectId>(scriptId);
-}
-
 PartyFollowers* Party()
 {
     return PartyServices::Get().GetPlayerParty();
-}
-
-uint32_t ColumnHash(const char16_t* name)
-{
-    return Crc32Wide(name, std::char_traits<char16_t>::length(name));
 }
 
 // The rules table's id for a table name; -1 when no table has that name.
@@ -68,7 +54,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandPartyMembership(int32_t id, int32
         return ErrorPop;
     PartyFollowers* party = Party();
     if (party && IsCreatureId(creature.id))
-        party->ApplyFollowerState(Id(creature.id), id == 396 ? 1 : 0);
+        party->ApplyFollowerState(ObjectIdOf(creature.id), id == 396 ? 1 : 0);
     return 0;
 }
 
@@ -87,7 +73,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetFollowerStatus(int32_t id, int
     if (!Pop(creature))
         return ErrorPop;
     PartyFollowers* party = Party();
-    const PartyFollowers::Status* status = party ? party->FindStatus(Id(creature.id)) : nullptr;
+    const PartyFollowers::Status* status = party ? party->FindStatus(ObjectIdOf(creature.id)) : nullptr;
     if (id == 768)
     {
         // A creature that never followed would follow the leader.
@@ -115,7 +101,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetFollowerStatus(int32_t id, int
     if (!PopArguments(creature, value))
         return ErrorPop;
     PartyFollowers* party = Party();
-    PartyFollowers::Status* status = party ? party->FindStatus(Id(creature.id)) : nullptr;
+    PartyFollowers::Status* status = party ? party->FindStatus(ObjectIdOf(creature.id)) : nullptr;
     if (!status)
         return 0;
     if (id == 144)
@@ -136,7 +122,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetFollowerState(int32_t, int32_t
     PartyFollowers* party = Party();
     if (!party)
         return 0;
-    const ObjectId who = Id(creature.id);
+    const ObjectId who = ObjectIdOf(creature.id);
     const bool follower = party->IsFollower(who);
     uint32_t code = 0;
     if (state != 0 && !follower)
@@ -150,7 +136,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetFollowerState(int32_t, int32_t
     {
         const int32_t table = FindRulesTable(StoryServices::Get().GetPartyPickerName());
         const ItemRules& rules = ItemRules::Get();
-        const uint32_t tagColumn = ColumnHash(u"tag");
+        const uint32_t tagColumn = ScriptCommands::RulesColumnHash(u"tag");
         const int32_t rows = table >= 0 ? rules.GetRowCount(table) : 0;
         for (int32_t row = 0; row < rows; ++row)
         {
@@ -172,20 +158,20 @@ int32_t CVirtualMachineCommands::ExecuteCommandIsHero(int32_t, int32_t)
     ObjectArg object;
     if (!Pop(object))
         return ErrorPop;
-    return Push(IsCreatureId(object.id) && PartyServices::Get().GetCharType(Id(object.id)) == 1 ? 1 : 0);
+    return Push(IsCreatureId(object.id) && PartyServices::Get().GetCharType(ObjectIdOf(object.id)) == 1 ? 1 : 0);
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandGetPartyCreature(int32_t id, int32_t)
 {
     const PartyFollowers* party = Party();
-    ObjectArg result{Unresolved};
+    ObjectArg result{NoObject};
     switch (id)
     {
     case 502:
-        result.id = party ? static_cast<int32_t>(party->GetHero()) : Unresolved;
+        result.id = party ? static_cast<int32_t>(party->GetHero()) : NoObject;
         break;
     case 624:
-        result.id = party ? static_cast<int32_t>(party->GetLeader()) : Unresolved;
+        result.id = party ? static_cast<int32_t>(party->GetLeader()) : NoObject;
         break;
     case 438:
         // Only a script that runs for an object has someone to speak to.
@@ -207,7 +193,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandIsInPartyList(int32_t id, int32_t
     const PartyFollowers* party = Party();
     if (!party)
         return Push(0);
-    const ObjectId who = Id(creature.id);
+    const ObjectId who = ObjectIdOf(creature.id);
     return Push((id == 714 ? party->IsControllable(who) : party->IsActiveMember(who)) ? 1 : 0);
 }
 
@@ -220,7 +206,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetControllable(int32_t, int32_t)
     PartyFollowers* party = Party();
     if (!party || !IsCreatureId(creature.id))
         return 0;
-    party->SetControllable(Id(creature.id), controllable != 0);
+    party->SetControllable(ObjectIdOf(creature.id), controllable != 0);
     PartyServices& services = PartyServices::Get();
     if (controllable != 0 || services.GetPlayerCreature() != InvalidObjectId)
         return 0;
@@ -243,9 +229,9 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetPrimaryControlled(int32_t, int
     PartyFollowers* party = Party();
     if (!party)
         return 0;
-    party->SetControllable(Id(creature.id), true);
-    if (IsCreatureId(creature.id) && !PartyServices::Get().IsDead(Id(creature.id)))
-        PartyServices::Get().SetControlled(Id(creature.id));
+    party->SetControllable(ObjectIdOf(creature.id), true);
+    if (IsCreatureId(creature.id) && !PartyServices::Get().IsDead(ObjectIdOf(creature.id)))
+        PartyServices::Get().SetControlled(ObjectIdOf(creature.id));
     return 0;
 }
 
@@ -259,14 +245,14 @@ int32_t CVirtualMachineCommands::ExecuteCommandAdjustFollowerApproval(int32_t, i
     if (Passed(argumentCount, 2) && !Pop(notify))
         return ErrorPop;
     PartyFollowers* party = Party();
-    PartyFollowers::Approval* approval = party ? party->FindApproval(Id(creature.id)) : nullptr;
+    PartyFollowers::Approval* approval = party ? party->FindApproval(ObjectIdOf(creature.id)) : nullptr;
     if (!approval)
         return 0;
     // Summed in 64 bits: a large delta must clamp, not wrap round to the other end.
     const int64_t sum = static_cast<int64_t>(approval->value) + delta;
     approval->value = static_cast<int32_t>(std::clamp<int64_t>(sum, -100, 100));
-    if (notify != 0 && party->IsFollower(Id(creature.id)))
-        PartyServices::Get().NotifyApprovalChange(Id(creature.id), delta);
+    if (notify != 0 && party->IsFollower(ObjectIdOf(creature.id)))
+        PartyServices::Get().NotifyApprovalChange(ObjectIdOf(creature.id), delta);
     return 0;
 }
 
@@ -276,7 +262,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetFollowerApproval(int32_t, int3
     if (!Pop(creature))
         return ErrorPop;
     PartyFollowers* party = Party();
-    const PartyFollowers::Approval* approval = party ? party->FindApproval(Id(creature.id)) : nullptr;
+    const PartyFollowers::Approval* approval = party ? party->FindApproval(ObjectIdOf(creature.id)) : nullptr;
     return Push(approval ? approval->value : 0);
 }
 
@@ -292,11 +278,11 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetFollowerApprovalRecord(int32_t
     if (id == 382)
     {
         if (value != 0)
-            party->EnsureApproval(Id(creature.id)).enabled = true;
-        else if (PartyFollowers::Approval* approval = party->FindApproval(Id(creature.id)))
+            party->EnsureApproval(ObjectIdOf(creature.id)).enabled = true;
+        else if (PartyFollowers::Approval* approval = party->FindApproval(ObjectIdOf(creature.id)))
             approval->enabled = false;
     }
-    else if (PartyFollowers::Approval* approval = party->FindApproval(Id(creature.id)))
+    else if (PartyFollowers::Approval* approval = party->FindApproval(ObjectIdOf(creature.id)))
     {
         approval->description = static_cast<uint32_t>(value);
     }
@@ -311,7 +297,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetPartyLeader(int32_t, int32_t)
     PartyFollowers* party = Party();
     if (!party)
         return 0;
-    const ObjectId who = Id(creature.id);
+    const ObjectId who = ObjectIdOf(creature.id);
     PartyServices& services = PartyServices::Get();
     party->SetLeader(who);
     // Spoken lines address the leader in the grammar of the leader's gender.
@@ -330,9 +316,9 @@ int32_t CVirtualMachineCommands::ExecuteCommandNonPartyFollower(int32_t id, int3
     PartyFollowers* party = Party();
     const bool creatureFound = party && IsCreatureId(creature.id);
     if (id == 351)
-        return Push(creatureFound && party->AddNonPartyFollower(Id(creature.id)) ? 1 : 0);
-    if (creatureFound && party->RemoveNonPartyFollower(Id(creature.id)))
-        PartyServices::Get().ResetNonPartyFollower(Id(creature.id));
+        return Push(creatureFound && party->AddNonPartyFollower(ObjectIdOf(creature.id)) ? 1 : 0);
+    if (creatureFound && party->RemoveNonPartyFollower(ObjectIdOf(creature.id)))
+        PartyServices::Get().ResetNonPartyFollower(ObjectIdOf(creature.id));
     return 0;
 }
 
@@ -343,7 +329,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetPackage(int32_t id, int32_t)
         return ErrorPop;
     if (!IsCreatureId(creature.id))
         return Push(0);
-    return Push(PartyServices::Get().GetPackage(Id(creature.id), id == 318));
+    return Push(PartyServices::Get().GetPackage(ObjectIdOf(creature.id), id == 318));
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandGetTactic(int32_t id, int32_t)
@@ -353,15 +339,15 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetTactic(int32_t id, int32_t)
     if (!PopArguments(creature, entry))
         return ErrorPop;
     const PartyServices::TacticEntry* tactic =
-        IsCreatureId(creature.id) ? PartyServices::Get().GetTacticEntry(Id(creature.id), entry - 1) : nullptr;
+        IsCreatureId(creature.id) ? PartyServices::Get().GetTacticEntry(ObjectIdOf(creature.id), entry - 1) : nullptr;
     switch (id)
     {
     case 374:
         return Push(tactic ? tactic->itemTag : YDBase::YDString());
     case 372:
-        return Push(ObjectArg{tactic ? static_cast<int32_t>(tactic->target) : Unresolved});
+        return Push(ObjectArg{tactic ? static_cast<int32_t>(tactic->target) : NoObject});
     case 373:
-        return Push(ObjectArg{tactic ? static_cast<int32_t>(tactic->conditionObject) : Unresolved});
+        return Push(ObjectArg{tactic ? static_cast<int32_t>(tactic->conditionObject) : NoObject});
     case 774:
         return Push(tactic && tactic->enabled && tactic->condition != 0 && tactic->command != 0 &&
                             tactic->targetType != 0
@@ -398,7 +384,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetTacticEntry(int32_t, int32_t)
     if (conditionId == 0 || conditionClass == 0 || targetId == 0 || commandId == 0)
         return 0;
     PartyServices& services = PartyServices::Get();
-    const ObjectId who = Id(creature.id);
+    const ObjectId who = ObjectIdOf(creature.id);
     if (!services.IsTacticAllowed(who, targetType, conditionClass, command, parameter))
         return 0;
     PartyServices::TacticEntry* tactic = services.GetTacticEntry(who, entry - 1);
@@ -414,7 +400,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandIsPartyAIEnabled(int32_t, int32_t
     if (!Pop(creature))
         return ErrorPop;
     bool enabled = false;
-    return Push(IsCreatureId(creature.id) && PartyServices::Get().GetTacticsEnabled(Id(creature.id), enabled) && enabled
+    return Push(IsCreatureId(creature.id) && PartyServices::Get().GetTacticsEnabled(ObjectIdOf(creature.id), enabled) && enabled
                     ? 1
                     : 0);
 }
@@ -458,11 +444,11 @@ int32_t CVirtualMachineCommands::ExecuteCommandPartyInventory(int32_t id, int32_
     if (follower && !IsCreatureId(creature.id))
         return 0;
     const Place own = follower ? Place::Equipment : Place::PartyInventory;
-    const ObjectId owner = follower ? Id(creature.id) : InvalidObjectId;
+    const ObjectId owner = follower ? ObjectIdOf(creature.id) : InvalidObjectId;
     if (id == 345 || id == 346)
-        PartyServices::Get().MoveItems(own, owner, Place::Placeable, Id(placeable.id));
+        PartyServices::Get().MoveItems(own, owner, Place::Placeable, ObjectIdOf(placeable.id));
     else
-        PartyServices::Get().MoveItems(Place::Placeable, Id(placeable.id), own, owner);
+        PartyServices::Get().MoveItems(Place::Placeable, ObjectIdOf(placeable.id), own, owner);
     return 0;
 }
 
@@ -474,7 +460,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetFollowerWouldBeLocation(int32_
     CScriptLocationValue location;
     PartyServices& services = PartyServices::Get();
     Math::Vector3f position;
-    if (Party() && IsCreatureId(creature.id) && services.GetWouldBePosition(Id(creature.id), position))
+    if (Party() && IsCreatureId(creature.id) && services.GetWouldBePosition(ObjectIdOf(creature.id), position))
     {
         const ObjectId player = services.GetPlayerCreature();
         location.area = services.GetArea(player);
@@ -495,9 +481,9 @@ int32_t CVirtualMachineCommands::ExecuteCommandRoam(int32_t id, int32_t)
     {
         CScriptLocationValue location;
         Math::Vector3f position;
-        if (found && services.GetRoam(Id(creature.id), position))
+        if (found && services.GetRoam(ObjectIdOf(creature.id), position))
         {
-            location.area = services.GetArea(Id(creature.id));
+            location.area = services.GetArea(ObjectIdOf(creature.id));
             location.position = position;
         }
         return PushLocation(location);
@@ -508,13 +494,13 @@ int32_t CVirtualMachineCommands::ExecuteCommandRoam(int32_t id, int32_t)
         if (!Pop(radius))
             return ErrorPop;
         if (found)
-            services.SetRoamRadius(Id(creature.id), radius);
+            services.SetRoamRadius(ObjectIdOf(creature.id), radius);
         return 0;
     }
     StructureArg location(*this, LocationKind);
     if (!Pop(location))
         return ErrorPop;
     if (found && location.Get())
-        services.SetRoamPosition(Id(creature.id), static_cast<const CScriptLocationValue*>(location.Get())->position);
+        services.SetRoamPosition(ObjectIdOf(creature.id), static_cast<const CScriptLocationValue*>(location.Get())->position);
     return 0;
 }

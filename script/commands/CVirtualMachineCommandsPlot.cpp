@@ -14,22 +14,11 @@
 
 namespace
 {
-ObjectId Id(int32_t scriptId)
-{
-    return static_cast<ObjectId>(scriptId);
-}
-
-// Resource names of dialogs and slide shows are used without their extension.
-YDBase::YDString WithoutExtension(const YDBase::YDString& name)
-{
-    const int dot = name.Find(u'.');
-    return dot < 0 ? name : name.Left(static_cast<YDBase::YDString::size_type>(dot));
-}
-
 bool IsOfType(int32_t objectId, GameObjectType type)
 {
     CGameObject* object = nullptr;
-    return objectId != -1 && ObjectRegistry::Lookup(Id(objectId), object) == 0 && object &&
+    return objectId != -1 &&
+           ObjectRegistry::Lookup(CVirtualMachineCommands::ObjectIdOf(objectId), object) == 0 && object &&
            object->GetObjectType() == type;
 }
 
@@ -52,7 +41,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandBeginConversation(int32_t, int32_
     CCObject* speaker = ResolvePlacedObject(owner.id);
     if (!speaker || !speaker->IsActive() || speaker->IsDead())
         return Push(0);
-    return Push(speaker->StartConversation(Id(listener.id), name) ? 1 : 0);
+    return Push(speaker->StartConversation(ObjectIdOf(listener.id), name) ? 1 : 0);
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandHasConversation(int32_t, int32_t)
@@ -60,7 +49,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandHasConversation(int32_t, int32_t)
     ObjectArg object;
     if (!Pop(object))
         return ErrorPop;
-    return Push(ResolvePlacedObject(object.id) && StoryServices::Get().HasDefaultConversation(Id(object.id)) ? 1 : 0);
+    return Push(ResolvePlacedObject(object.id) && StoryServices::Get().HasDefaultConversation(ObjectIdOf(object.id)) ? 1 : 0);
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandConversationState(int32_t id, int32_t)
@@ -87,7 +76,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandMapPinState(int32_t id, int32_t)
     if (id == 653)
     {
         int32_t state = -1;
-        if (!found || !StoryServices::Get().GetMapPinState(Id(waypoint.id), state))
+        if (!found || !StoryServices::Get().GetMapPinState(ObjectIdOf(waypoint.id), state))
             state = -1;
         return Push(state);
     }
@@ -95,7 +84,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandMapPinState(int32_t id, int32_t)
     if (!Pop(state))
         return ErrorPop;
     if (found)
-        StoryServices::Get().SetMapPinState(Id(waypoint.id), state);
+        StoryServices::Get().SetMapPinState(ObjectIdOf(waypoint.id), state);
     return 0;
 }
 
@@ -107,7 +96,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandDoAreaTransition(int32_t, int32_t
     StoryServices& story = StoryServices::Get();
     if (!story.HasModule() || !story.IsModuleArea(area))
         return Push(0);
-    story.StartAreaTransition(area, entryPoint, Id(GetCallerId()));
+    story.StartAreaTransition(area, entryPoint, ObjectIdOf(GetCallerId()));
     return Push(1);
 }
 
@@ -150,8 +139,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetPartyPlot(int32_t id, int32_t 
     // Plot variables beyond flags do not exist: the variable form only takes its arguments.
     if (!flag)
         return 0;
-    if (StoryServices::Plots* plots = StoryServices::Get().GetPlotManager(Id(creature.id)))
-        plots->SetPlotFlag(plot, index, value != 0, fifth != 0, Id(GetCallerId()));
+    if (StoryServices::Plots* plots = StoryServices::Get().GetPlotManager(ObjectIdOf(creature.id)))
+        plots->SetPlotFlag(plot, index, value != 0, fifth != 0, ObjectIdOf(GetCallerId()));
     return 0;
 }
 
@@ -167,8 +156,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetPartyPlot(int32_t id, int32_t 
         return ErrorPop;
     if (flag && Passed(argumentCount, 3) && !Pop(fourth))
         return ErrorPop;
-    StoryServices::Plots* plots = flag ? StoryServices::Get().GetPlotManager(Id(creature.id)) : nullptr;
-    return Push(plots && plots->GetPlotFlag(plot, index, fourth != 0, Id(GetCallerId())) ? 1 : 0);
+    StoryServices::Plots* plots = flag ? StoryServices::Get().GetPlotManager(ObjectIdOf(creature.id)) : nullptr;
+    return Push(plots && plots->GetPlotFlag(plot, index, fourth != 0, ObjectIdOf(GetCallerId())) ? 1 : 0);
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandGetPlotText(int32_t id, int32_t)
@@ -263,9 +252,9 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetObjectStoryFlag(int32_t id, in
     if (!PopArguments(object, value))
         return ErrorPop;
     if (id == 751 && ResolvePlacedObject(object.id))
-        StoryServices::Get().SetPlotGiver(Id(object.id), value != 0);
+        StoryServices::Get().SetPlotGiver(ObjectIdOf(object.id), value != 0);
     else if (id == 364 && IsCreatureId(object.id))
-        StoryServices::Get().SetShowAsAllyOnMap(Id(object.id), value != 0);
+        StoryServices::Get().SetShowAsAllyOnMap(ObjectIdOf(object.id), value != 0);
     return 0;
 }
 
@@ -289,8 +278,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandWorldMap(int32_t id, int32_t)
         if (!PopArguments(map, location))
             return ErrorPop;
         if (IsOfType(map.id, GameObjectType::MapObject) && IsOfType(location.id, GameObjectType::MapLocation) &&
-            story.IsLocationOnMap(Id(map.id), Id(location.id)))
-            story.SetWorldMapPlayerLocation(Id(map.id), Id(location.id));
+            story.IsLocationOnMap(ObjectIdOf(map.id), ObjectIdOf(location.id)))
+            story.SetWorldMapPlayerLocation(ObjectIdOf(map.id), ObjectIdOf(location.id));
         return 0;
     }
     case 755:
@@ -300,7 +289,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandWorldMap(int32_t id, int32_t)
         if (!Pop(map))
             return ErrorPop;
         if (IsOfType(map.id, GameObjectType::MapObject))
-            story.SetWorldMap(id == 755, Id(map.id));
+            story.SetWorldMap(id == 755, ObjectIdOf(map.id));
         else if (id == 756 && map.id == -1)
             story.SetWorldMap(false, InvalidObjectId);
         return 0;
@@ -328,7 +317,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandWorldMap(int32_t id, int32_t)
         if (!PopArguments(location, stringId))
             return ErrorPop;
         if (IsOfType(location.id, GameObjectType::MapLocation))
-            story.SetMapLocationName(Id(location.id), stringId);
+            story.SetMapLocationName(ObjectIdOf(location.id), stringId);
         return 0;
     }
     default:
@@ -347,7 +336,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandWorldMapStartTravelling(int32_t, 
     if (Passed(argumentCount, 2) && !Pop(location))
         return ErrorPop;
     const ObjectId mapLocation =
-        IsOfType(location.id, GameObjectType::MapLocation) ? Id(location.id) : InvalidObjectId;
+        IsOfType(location.id, GameObjectType::MapLocation) ? ObjectIdOf(location.id) : InvalidObjectId;
     const bool possible = !from.IsEmpty() && !to.IsEmpty();
     StoryServices& story = StoryServices::Get();
     story.StartTravel(from, to, possible, mapLocation);
@@ -412,8 +401,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandPlotAction(int32_t id, int32_t ar
         action->cooldown = cooldown;
         action->cooldownRunning = true;
         action->eventValue = eventValue;
-        action->caller = Id(GetCallerId());
-        action->target = Id(target.id);
+        action->caller = ObjectIdOf(GetCallerId());
+        action->target = ObjectIdOf(target.id);
         action->script = script;
         return 0;
     }

@@ -9,7 +9,6 @@
 #include "script/commands/CVirtualMachineCommands.h"
 
 #include "base/math/Angles.h"
-#include "script/data/EngineStructures.h"
 #include "script/vm/CVirtualMachine.h"
 #include "world/actions/CScriptLocationValue.h"
 #include "world/areas/IPlacementArea.h"
@@ -22,7 +21,6 @@
 
 namespace
 {
-constexpr int32_t LocationKind = static_cast<int32_t>(EngineStructureKind::Location);
 constexpr int32_t CommandGetArea = 223;
 constexpr float DegreesPerRadian = 57.295826f;
 constexpr float FreeSpotRange = 5.0f;
@@ -58,12 +56,6 @@ Math::Vector3f StoredFacing(float degrees)
     Math::Vector3f d = Math::DirectionFromHeadingDegrees(degrees);
     d.y = -d.y;
     return d;
-}
-
-// The script's view of a popped location; an empty cell is a new location.
-CScriptLocationValue LocationOf(const void* cell)
-{
-    return cell ? *static_cast<const CScriptLocationValue*>(cell) : CScriptLocationValue();
 }
 
 // A facing for an object: stored as it is while the object is inactive; otherwise the object
@@ -282,7 +274,7 @@ namespace
 {
 void* NewLocation(CVirtualMachineCommands& commands, const CScriptLocationValue& value)
 {
-    void* cell = commands.CreateEngineStructure(LocationKind);
+    void* cell = commands.CreateEngineStructure(CVirtualMachineCommands::LocationKind);
     if (cell)
         *static_cast<CScriptLocationValue*>(cell) = value;
     return cell;

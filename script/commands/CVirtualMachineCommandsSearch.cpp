@@ -11,7 +11,6 @@
 #include "world/areas/CCParty.h"
 #include "base/random/Random.h"
 #include "base/core/CoreServices.h"
-#include "script/data/EngineStructures.h"
 #include "script/vm/CVirtualMachine.h"
 #include "script/vm/CVirtualMachineArray.h"
 #include "script/vm/ScriptCode.h"
@@ -30,16 +29,10 @@
 
 namespace
 {
-constexpr int32_t LocationKind = static_cast<int32_t>(EngineStructureKind::Location);
 constexpr int32_t CommandNearestByTag = 435;
 constexpr int32_t CommandNearestByGroup = 436;
 constexpr int32_t CommandNearestByHostility = 127;
 constexpr int32_t CommandIsInAreaOfEffect = 336;
-
-CScriptLocationValue LocationOf(const void* cell)
-{
-    return cell ? *static_cast<const CScriptLocationValue*>(cell) : CScriptLocationValue();
-}
 }
 
 // The object type a one-bit mask names. Taken from the highest set bit so that a mask of several

@@ -12,7 +12,6 @@
 #include "client/IScriptGameLayer.h"
 #include "messages/game/InterfaceMessages.h"
 #include "messages/game/StoreMessages.h"
-#include "script/data/EngineStructures.h"
 #include "script/vm/CVirtualMachine.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
@@ -27,8 +26,6 @@
 
 namespace
 {
-constexpr int32_t CommandKind = static_cast<int32_t>(EngineStructureKind::Command);
-
 enum StoreCommand : int32_t
 {
     CommandStoreGetMoney = 448,

@@ -7,11 +7,9 @@
 
 #include "script/commands/CVirtualMachineCommands.h"
 
-#include "resources/rules/C2DAManager.h"
 #include "resources/rules/C2DASource.h"
-#include "resources/rules/CRules.h"
-#include "resources/rules/M2DA.h"
 #include "resources/tlk/CTlkTable.h"
+#include "script/commands/RulesTableCells.h"
 #include "script/vm/CVirtualMachine.h"
 
 namespace
@@ -23,28 +21,6 @@ enum TableCommand : int32_t
     CommandGetInt = 667,
     CommandGetFloat = 138,
 };
-
-C2DAManager* Tables()
-{
-    CRules* rules = CRules::GetInstance();
-    return rules ? rules->GetManager() : nullptr;
-}
-
-// Id -1 asks for the table by name.
-const C2DASource* FindTable(int32_t tableId, const YDBase::YDString& tableName)
-{
-    const C2DAManager* tables = Tables();
-    if (!tables)
-        return nullptr;
-    if (tableId == -1)
-        return tables->GetTableByName(tableName);
-    return tables->GetTable(tableId);
-}
-
-uint32_t ColumnHash(const YDBase::YDString& column)
-{
-    return C2DASource::HashColumnName(column.Trim(u" \t").c_str());
-}
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandGet2DACell(int32_t id, int32_t argumentCount)
@@ -56,8 +32,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandGet2DACell(int32_t id, int32_t ar
     if (!PopArguments(tableId, column, row) || (Passed(argumentCount, 3) && !Pop(tableName)))
         return ErrorPop;
 
-    const C2DASource* table = FindTable(tableId, tableName);
-    const uint32_t hash = ColumnHash(column);
+    const C2DASource* table = ScriptCommands::FindRulesTable(tableId, &tableName);
+    const uint32_t hash = ScriptCommands::RulesColumnHash(column);
     switch (id)
     {
     case CommandGetInt:
@@ -94,7 +70,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetHashed2DAInt(int32_t, int32_t)
     if (!PopArguments(tableId, columnHash, row))
         return ErrorPop;
     // The hashed form has no table name to fall back on.
-    const C2DASource* table = tableId == -1 ? nullptr : FindTable(tableId, {});
+    const C2DASource* table = tableId == -1 ? nullptr : ScriptCommands::FindRulesTable(tableId, nullptr);
     int32_t value = 0;
     if (table)
         table->GetInt(row, static_cast<uint32_t>(columnHash), value);
@@ -108,7 +84,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGet2DARowIdFromRowIndex(int32_t, 
     YDBase::YDString tableName;
     if (!PopArguments(tableId, rowIndex) || (Passed(argumentCount, 2) && !Pop(tableName)))
         return ErrorPop;
-    const C2DASource* table = FindTable(tableId, tableName);
+    const C2DASource* table = ScriptCommands::FindRulesTable(tableId, &tableName);
     int32_t rowId = -1;
     if (table)
         table->GetIntAtRow(rowIndex, C2DASource::IdColumnHash, rowId);
@@ -121,7 +97,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGet2DARows(int32_t, int32_t argum
     YDBase::YDString tableName;
     if (!Pop(tableId) || (Passed(argumentCount, 1) && !Pop(tableName)))
         return ErrorPop;
-    const C2DASource* table = FindTable(tableId, tableName);
+    const C2DASource* table = ScriptCommands::FindRulesTable(tableId, &tableName);
     return Push(table ? table->GetRowCount() : 0);
 }
 
@@ -130,7 +106,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGet2DAColumns(int32_t, int32_t)
     int32_t tableId = 0;
     if (!Pop(tableId))
         return ErrorPop;
-    const C2DASource* table = tableId == -1 ? nullptr : FindTable(tableId, {});
+    const C2DASource* table = tableId == -1 ? nullptr : ScriptCommands::FindRulesTable(tableId, nullptr);
     return Push(table ? table->GetColumnCount() : 0);
 }
 

@@ -19,8 +19,6 @@
 
 namespace
 {
-constexpr const char* kMainWindowShown = "window shown: Quellmoor \"Quellmoor\"";
-
 // The options file is written when the mount records the campaign, or when the main menu is
 // entered; the program announces neither, so the file itself is watched.
 bool WaitForOptions(ProgramRun& run, const std::string& text)
@@ -42,7 +40,7 @@ std::string RunWithAutoLogin(const std::string& name, const std::string& awaited
     EXPECT_TRUE(run.WriteFixture());
     const pid_t pid = run.Start({"-autologin=" + name});
     EXPECT_GT(pid, 0);
-    EXPECT_TRUE(run.WaitForTrace(kMainWindowShown));
+    EXPECT_TRUE(run.WaitForTrace(ProgramRun::MainWindowShown));
     EXPECT_TRUE(WaitForOptions(run, awaited)) << name;
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);

@@ -14,8 +14,6 @@
 
 namespace
 {
-constexpr const char* kMainWindowShown = "window shown: Quellmoor \"Quellmoor\"";
-
 std::string OptionsPath(ProgramRun& run)
 {
     return run.WritableFolder() + "/Settings/Quellmoor.ini";
@@ -39,7 +37,7 @@ void RunUntilMainMenu(ProgramRun& run)
 {
     const pid_t pid = run.Start({});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(run.WaitForTrace(kMainWindowShown));
+    ASSERT_TRUE(run.WaitForTrace(ProgramRun::MainWindowShown));
     ASSERT_TRUE(WaitForMainMenuSave(run));
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);

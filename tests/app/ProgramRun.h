@@ -12,6 +12,9 @@
 class ProgramRun
 {
 public:
+    // The trace line of the program's main window appearing.
+    static constexpr const char* MainWindowShown = "window shown: Quellmoor \"Quellmoor\"";
+
     ProgramRun();
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;

@@ -13,8 +13,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-constexpr const char* kMainWindowShown = "window shown: Quellmoor \"Quellmoor\"";
-
 std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines, const std::string& prefix)
 {
     std::vector<std::string> found;
@@ -41,7 +39,7 @@ TEST(QuellmoorProgram, StartsUpInOrderAndShutsDownInOrderOnSigterm)
     ProgramRun run;
     const pid_t pid = run.Start({});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(run.WaitForTrace(kMainWindowShown));
+    ASSERT_TRUE(run.WaitForTrace(ProgramRun::MainWindowShown));
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 
@@ -67,7 +65,7 @@ TEST(QuellmoorProgram, ASecondInstanceLeavesAtOnceAndAKilledOneLeavesNoLock)
     ProgramRun run;
     const pid_t first = run.Start({});
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(run.WaitForTrace(kMainWindowShown));
+    ASSERT_TRUE(run.WaitForTrace(ProgramRun::MainWindowShown));
     // The splash of start-up comes and goes on its own thread: let it be gone first.
     if (!run.HasSeen("window destroyed: QMSplash"))
     {
@@ -87,7 +85,7 @@ TEST(QuellmoorProgram, ASecondInstanceLeavesAtOnceAndAKilledOneLeavesNoLock)
     EXPECT_EQ(run.Wait(first), -1);
     const pid_t third = run.Start({});
     ASSERT_GT(third, 0);
-    ASSERT_TRUE(run.WaitForTrace(kMainWindowShown));
+    ASSERT_TRUE(run.WaitForTrace(ProgramRun::MainWindowShown));
     ::kill(third, SIGINT);
     EXPECT_EQ(run.Wait(third), 0);
 }
@@ -118,7 +116,7 @@ TEST(QuellmoorProgram, PhysicsOrGraphicsThatCannotStartEndStartUpWithOneBox)
         EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
                                 [](const std::string& l) { return l.rfind("message box: ", 0) == 0; }),
                   1);
-        EXPECT_EQ(std::find(trace.begin(), trace.end(), kMainWindowShown), trace.end());
+        EXPECT_EQ(std::find(trace.begin(), trace.end(), ProgramRun::MainWindowShown), trace.end());
     }
 }
 
@@ -139,7 +137,7 @@ TEST(QuellmoorProgram, OneCoreOrSingleCoreGivesNoWorkerThreads)
         ProgramRun run;
         const pid_t pid = run.Start(c.arguments, {}, c.prefix);
         ASSERT_GT(pid, 0);
-        ASSERT_TRUE(run.WaitForTrace(kMainWindowShown));
+        ASSERT_TRUE(run.WaitForTrace(ProgramRun::MainWindowShown));
         EXPECT_FALSE(HasWorkerThread(pid));
         ::kill(pid, SIGTERM);
         EXPECT_EQ(run.Wait(pid), 0);
@@ -150,7 +148,7 @@ TEST(QuellmoorProgram, OneCoreOrSingleCoreGivesNoWorkerThreads)
     {
         ProgramRun run;
         const pid_t pid = run.Start({});
-        ASSERT_TRUE(run.WaitForTrace(kMainWindowShown));
+        ASSERT_TRUE(run.WaitForTrace(ProgramRun::MainWindowShown));
         EXPECT_TRUE(HasWorkerThread(pid));
         ::kill(pid, SIGTERM);
         EXPECT_EQ(run.Wait(pid), 0);
@@ -165,7 +163,7 @@ TEST(QuellmoorProgram, WritedirHoldsTheWritableTreeAndTheLog)
         GTEST_SKIP() << "a switch value cannot hold '-': " << writable;
     const pid_t pid = run.Start({"-writedir=" + writable});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(run.WaitForTrace(kMainWindowShown));
+    ASSERT_TRUE(run.WaitForTrace(ProgramRun::MainWindowShown));
     ::kill(pid, SIGTERM);
     EXPECT_EQ(run.Wait(pid), 0);
 

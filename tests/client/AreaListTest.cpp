@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <set>
 
+namespace AreaListTestLocal
+{
 namespace
 {
 using namespace ModuleObjectTest;
@@ -215,5 +217,6 @@ TEST_F(AreaList, WithoutItsResourceTheListTakesTheCampaignOverrideAreas)
     for (const CSAreaList::Entry& entry : list.GetEntries())
         entries.emplace(Narrow(entry.resourceName), entry.id);
     EXPECT_EQ(entries, (std::set<std::pair<std::string, ObjectId>>{{"x1", InvalidObjectId}, {"x2", InvalidObjectId}}));
+}
 }
 }

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace CClientExoAppTestLocal
+{
 using namespace GameLayerTest;
 
 namespace
@@ -308,4 +310,5 @@ TEST_F(GameLayerWithAIMaster, CommittedOptionsReachTheModuleAsAnImmediateScriptE
     app->QueueModuleEvent(96);
     EXPECT_TRUE(Calls().empty());
     app->SetModuleId(InvalidObjectId);
+}
 }

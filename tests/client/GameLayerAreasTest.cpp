@@ -15,6 +15,8 @@
 
 #include <map>
 
+namespace GameLayerAreasTestLocal
+{
 using namespace GameLayerTest;
 
 namespace
@@ -229,4 +231,5 @@ TEST_F(GameLayerAreas, WithoutAModuleItHasNoWorldMapOrJournal)
 {
     EXPECT_EQ(app->GetModuleMemberA(), nullptr);
     EXPECT_EQ(app->GetModuleMemberB(), nullptr);
+}
 }

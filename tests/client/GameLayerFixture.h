@@ -12,6 +12,7 @@
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
 #include "resources/rules/C2DAManager.h"
+#include "tests/support/TextOf.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,7 @@ inline std::vector<std::string>& Calls()
     return calls;
 }
 
-inline std::string Narrow(const YDBase::YDString& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.Length(); ++i)
-        out += static_cast<char>(text.c_str()[i]);
-    return out;
-}
+using QmTest::Narrow;
 
 struct RecordingAudio final : Ydrin::IAudioDirector
 {

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+namespace HeroListTestLocal
+{
 using namespace SaveLoadTest;
 using SaveLoadFixture::Metadata;
 using SaveLoadFixture::WriteMetadata;
@@ -180,4 +182,5 @@ TEST_F(HeroList, SelectingAHeroListsItsSaves)
     EXPECT_TRUE(Send("SelectHeroMessage 5"));
     EXPECT_EQ(Narrow(proxy->GetCurrentHeroDir()), "Alda") << "an index beyond the list keeps the hero selected before";
     EXPECT_EQ(proxy->GetSaveFileList().Size(), 2) << "and still lists its saves";
+}
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace ModuleArchiveTreeTestLocal
+{
 namespace
 {
 using namespace ModuleTest;
@@ -230,5 +232,6 @@ TEST_F(ModuleArchiveTree, AnArchiveWhoseDataFailsOnTheFileThreadLetsTheGroupLoad
         files.RunQueued();
     files.RunQueued();
     EXPECT_EQ(Sources(), before);
+}
 }
 }

@@ -3,6 +3,8 @@
 
 #include "SaveLoadTestSupport.h"
 
+namespace ModuleListTestLocal
+{
 using namespace SaveLoadTest;
 
 namespace
@@ -107,4 +109,5 @@ TEST_F(ModuleList, TextsFollowTheInterfaceLanguage)
     }
     EXPECT_EQ(CClientExoApp::ReadModuleInfo(Wide(scratch / "modules"), YDString(u"broken")), nullptr);
     EXPECT_EQ(CClientExoApp::ReadModuleInfo(Wide(scratch / "modules"), YDString(u"missing")), nullptr);
+}
 }

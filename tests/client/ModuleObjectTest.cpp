@@ -10,6 +10,8 @@
 #include <functional>
 #include <set>
 
+namespace ModuleObjectTestLocal
+{
 namespace
 {
 using namespace ModuleObjectTest;
@@ -372,5 +374,6 @@ TEST_F(ModuleObject, UnloadingTheModuleLeavesNoObjectBehind)
     EXPECT_EQ(Area::Live(), 0);
     EXPECT_TRUE(Ran("detach a"));
     EXPECT_EQ(CGameObjectArray::Instance()->GetCount(), 0);
+}
 }
 }

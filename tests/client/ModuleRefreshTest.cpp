@@ -11,6 +11,8 @@
 
 #include <optional>
 
+namespace ModuleRefreshTestLocal
+{
 namespace
 {
 using namespace ModuleTest;
@@ -108,5 +110,6 @@ TEST_F(ModuleRefresh, TheConsoleCommandRunsTheRefreshItIsHanded)
     Globals::SetModuleResourceRefresh(&RefreshModuleResources);
     EXPECT_EQ(YDString(Globals::RefreshModuleResources(u"")), YDString(u"Module Resources Refreshed"));
     EXPECT_EQ(Calls(), (std::vector<std::string>{"rebuild c_new.skl", "offers refreshed", "area scripts"}));
+}
 }
 }

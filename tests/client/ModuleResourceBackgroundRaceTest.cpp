@@ -10,6 +10,8 @@
 
 #include <future>
 
+namespace ModuleResourceBackgroundRaceTestLocal
+{
 namespace
 {
 using namespace ModuleTest;
@@ -113,5 +115,6 @@ TEST_F(ModuleResourceBackgroundRace, EveryRoundEndsWithExactlyTheLayersOfTheCamp
         manager.UnloadCampaign();
     }
     Manager().Update(0);
+}
 }
 }

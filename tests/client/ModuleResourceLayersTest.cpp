@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <set>
 
+namespace ModuleResourceLayersTestLocal
+{
 namespace
 {
 using namespace ModuleTest;
@@ -167,5 +169,6 @@ TEST_F(ModuleResourceLayers, BackgroundMountLeavesTheUpdateThreadsWorkForItsNext
     EXPECT_FALSE(manager.HasDeferredWork());
     EXPECT_EQ(options.strings["LastCampaign"], "Layers Mod");
     manager.UnloadCampaign();
+}
 }
 }

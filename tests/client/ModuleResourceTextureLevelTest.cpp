@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace ModuleResourceTextureLevelTestLocal
+{
 namespace
 {
 using namespace ModuleTest;
@@ -69,5 +71,6 @@ TEST_F(ModuleResourceTextureLevel, TheGameLayerSwapsThePackagesTextureLayers)
 
     app->GetModuleResourceManager()->UnloadCampaign();
     EXPECT_TRUE(Sources().empty());
+}
 }
 }

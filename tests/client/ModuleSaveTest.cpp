@@ -12,6 +12,8 @@
 
 #include <fstream>
 
+namespace ModuleSaveTestLocal
+{
 namespace
 {
 using namespace ModuleObjectTest;
@@ -238,5 +240,6 @@ TEST_F(ModuleSave, AreaEntriesReplaceTheirOlderOnesInEitherListForm)
         ASSERT_TRUE(list->SaveAreaList(storage));
         EXPECT_EQ(root.GetGenericList(SaveGameGff::kAreasLabel).GetCount(), 2u);
     }
+}
 }
 }

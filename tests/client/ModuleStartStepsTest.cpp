@@ -8,6 +8,8 @@
 #include "tests/client/ModuleObjectSupport.h"
 #include "tests/resources/rules/GdaTestFiles.h"
 
+namespace ModuleStartStepsTestLocal
+{
 namespace
 {
 using namespace ModuleObjectTest;
@@ -128,5 +130,6 @@ TEST_F(ModuleStartSteps, ARefreshRunsTheAreaScriptsOncePerRefresh)
         RefreshModuleResources(false);
         EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "script s_any -1 1 80"), 1) << "refresh " << refresh;
     }
+}
 }
 }

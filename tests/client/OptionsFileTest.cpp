@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <string>
 
+namespace OptionsFileTestLocal
+{
 using OptionsTest::Text;
 using OptionsTest::World;
 
@@ -269,4 +271,5 @@ TEST(OptionsFile, ADecimalCommaLocaleReadsAndWritesTheSameTexts)
     EXPECT_TRUE(Has(text, "MouseSensitivity=1.5"));
     EXPECT_TRUE(Has(text, "Gamma=0.25"));
     EXPECT_TRUE(Has(text, "AchievementDisplayTime=5"));
+}
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace OptionsMessagesTestLocal
+{
 using OptionsTest::Text;
 using OptionsTest::World;
 
@@ -130,4 +132,5 @@ TEST(OptionsMessages, RestoringDefaultsCopiesOneSectionAndIgnoresOthers)
     EXPECT_EQ(live.GetInt(u"DifficultyLevel"), 3);
     ASSERT_EQ(world.audio.records.size(), records + 1);
     EXPECT_FLOAT_EQ(world.audio.records.back().musicVolume, 10.0f);
+}
 }

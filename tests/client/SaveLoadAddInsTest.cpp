@@ -7,6 +7,8 @@
 
 #include <set>
 
+namespace SaveLoadAddInsTestLocal
+{
 using namespace SaveLoadTest;
 
 namespace
@@ -147,4 +149,5 @@ TEST_F(SaveLoadAddIns, AModuleNameFromASaveThatIsNoFolderNameIsNotFound)
     EXPECT_TRUE(controller->requests.empty());
     EXPECT_EQ(Calls(), std::vector<std::string>{"dialog  [: CClientExoApp.GUIDialogResult]"})
         << "the module-not-found dialog";
+}
 }

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+namespace SaveLoadListTestLocal
+{
 using namespace SaveLoadTest;
 using SaveLoadFixture::Metadata;
 using SaveLoadFixture::Save;
@@ -158,4 +160,5 @@ TEST_F(SaveLoadList, WithoutACurrentHeroTheListIsEmptyAndTheSlotsUnset)
     EXPECT_EQ(proxy->GetSaveFileList().Size(), 0);
     for (int32_t slot : {proxy->GetOpenSlot(), proxy->GetAutoSaveSlot(), proxy->GetQuickSaveSlot(), proxy->GetPostCampaignSlot()})
         EXPECT_EQ(slot, -1);
+}
 }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace SaveLoadRequestsTestLocal
+{
 using namespace SaveLoadTest;
 namespace fs = std::filesystem;
 
@@ -269,4 +271,5 @@ TEST_F(SaveLoadRequests, TrainingTurnsSavingOffWhileAModuleRuns)
     proxy->UpdateSavingEnabled();
     EXPECT_FALSE(proxy->IsSavingEnabled());
     app->SetModuleId(InvalidObjectId);
+}
 }

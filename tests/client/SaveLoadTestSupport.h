@@ -17,6 +17,7 @@
 #include "messages/core/MessageManager.h"
 #include "tests/support/IdleGameModeController.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TextOf.h"
 #include "tools/fixtures/SaveLoadFixture.h"
 
 #include <map>
@@ -29,12 +30,7 @@ using GameLayerTest::Calls;
 using GameLayerTest::Narrow;
 using YDBase::YDString;
 
-inline YDString Wide(const std::string& text)
-{
-    YDString out;
-    out.AssignNarrow(text.c_str());
-    return out;
-}
+using QmTest::Wide;
 
 // Records the switches asked for; the test sets the current mode and the loading mode's work.
 struct Controller final : QmTest::IdleGameModeController

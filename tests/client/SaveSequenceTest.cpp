@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <memory>
 
+namespace SaveSequenceTestLocal
+{
 using namespace GameLayerTest;
 
 namespace
@@ -134,4 +136,5 @@ TEST_F(SaveSequenceTest, AFailedWriteEndsTheSaveWithTheGameRunningAndTheOldSaveK
     Win32::SetWriteFault("");
     EXPECT_EQ(Run(SaveSequence::kSaveSteps, data.get()), SaveSequence::kSaveFailed);
     EXPECT_FALSE(app->IsPaused());
+}
 }

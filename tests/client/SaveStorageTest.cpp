@@ -11,6 +11,8 @@
 #include <fstream>
 #include <optional>
 
+namespace SaveStorageTestLocal
+{
 using namespace SaveTest;
 using YDBase::YDString;
 
@@ -531,4 +533,5 @@ TEST_F(SaveFixture, TheAddInListReadsBothFormsInTheChosenLanguage)
     WriteFile(Players("Old/b.das"), VersionedBytes(13263, 1));
     ASSERT_TRUE(none.LoadFromFile(Wide(Players("Old/b.das"))));
     EXPECT_FALSE(none.ReadAddInList(out));
+}
 }

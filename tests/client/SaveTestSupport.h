@@ -10,6 +10,7 @@
 #include "client/saves/SaveParticipants.h"
 #include "platform/win32/FileFaults.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TextOf.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,7 @@
 
 namespace SaveTest
 {
-inline YDBase::YDString Wide(const std::string& text)
-{
-    YDBase::YDString out;
-    out.AssignNarrow(text.c_str());
-    return out;
-}
+using QmTest::Wide;
 
 inline std::string Narrow(const YDBase::YDString& text)
 {

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <vector>
 
+namespace StoryExportTestLocal
+{
 namespace
 {
 constexpr uint32_t StoryField = 16008;
@@ -214,4 +216,5 @@ TEST_F(StoryRecord, AutoUploadProfileOffWritesNoFileAndQueuesNothing)
     EXPECT_FALSE(StoryExport::WriteStoryXml(story, slot, YDBase::YDString(u"Hero")));
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
     EXPECT_TRUE(queue.requests.empty());
+}
 }

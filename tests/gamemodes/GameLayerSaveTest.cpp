@@ -20,6 +20,8 @@
 
 #include <algorithm>
 
+namespace GameLayerSaveTestLocal
+{
 using namespace GameLayerTest;
 
 namespace
@@ -224,4 +226,5 @@ TEST_F(GameLayerWithModes, ASaveAskedForAsALoadEndsRunsInTheLoadingModeThatIsSti
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->values[0], 2);
     EXPECT_EQ(g_saveSteps, 2);
+}
 }

@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <memory>
 
+namespace GameModeControllerTestLocal
+{
 using namespace GameLayerTest;
 
 namespace
@@ -585,4 +587,5 @@ TEST_F(Screenshots, NamesFoldersAndMetadataOrderFollowTheMessage)
                                                    "Description=Words", "Title=A title", "HeroClassID=", "Aspect=1.5"}));
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder / "User"));
+}
 }

@@ -26,6 +26,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace SaveFlowTestLocal
+{
 namespace
 {
 using namespace ModuleObjectTest;
@@ -284,4 +286,5 @@ TEST_F(SaveFlow, APostCampaignSavePlacesTheHeroFromTheRulesForTheWriteOnly)
         EXPECT_NEAR(hero->GetFacing().x, facing.x, 1e-5f);
         EXPECT_NEAR(hero->GetFacing().y, facing.y, 1e-5f);
     }
+}
 }

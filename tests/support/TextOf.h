@@ -1,5 +1,6 @@
 #pragma once
-// The engine string as the standard strings that test expectations and messages compare with.
+// The engine string as the standard strings that test expectations and messages compare with, and
+// back.
 
 #include "base/text/YDString.h"
 
@@ -17,5 +18,13 @@ inline std::u16string Text(const YDBase::YDString& s)
 inline std::string Narrow(const YDBase::YDString& s)
 {
     return std::string(s.begin(), s.end());
+}
+
+// Each byte widened to one unit: for ASCII texts of fixtures and expectations.
+inline YDBase::YDString Wide(const std::string& s)
+{
+    YDBase::YDString out;
+    out.AssignNarrow(s.c_str());
+    return out;
 }
 }

@@ -7,6 +7,8 @@
 #include "base/globals/ConsoleCommands.h"
 #include "client/module/CCModule.h"
 
+namespace ClientImplementerTestLocal
+{
 namespace
 {
 using namespace ClientTest;
@@ -187,5 +189,6 @@ TEST_F(RunScriptCommand, AnswersEachResultAndSplitsTheArgument)
     EXPECT_EQ(Argument(), "x");
     EXPECT_EQ(Line("runscript missing arg"), "Failure: No such script");
     EXPECT_EQ(Argument(), "x") << "a missing script leaves the variable alone";
+}
 }
 }

@@ -7,6 +7,8 @@
 #include "world/items/CCPlaceable.h"
 #include "world/objects/CCCreature.h"
 
+namespace ClientObjectCommandsTestLocal
+{
 namespace
 {
 using namespace ClientTest;
@@ -306,5 +308,6 @@ TEST_F(ClientObjectCommands, RowsSharingAnEngineHandlerAnswerAsTheirEngineComman
     EXPECT_EQ(flags[0].i, 0);
     EXPECT_EQ(flags[1].i, 1);
     EXPECT_EQ(flags[2].i, 0);
+}
 }
 }

@@ -6,6 +6,8 @@
 #include "client/module/CCModule.h"
 #include "world/objects/CCCreature.h"
 
+namespace ClientPartyCommandsTestLocal
+{
 namespace
 {
 using namespace ClientPartyTest;
@@ -254,5 +256,6 @@ TEST_F(ClientPartyCommands, PlayerOrdersFollowTheGameMode)
     PushObject(talk2.String("greeting"), leverId).Command(PlayerTalk, 2);
     ASSERT_TRUE(Capture(talk2).empty());
     EXPECT_TRUE(interaction.calls.empty());
+}
 }
 }

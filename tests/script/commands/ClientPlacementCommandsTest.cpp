@@ -20,6 +20,8 @@
 #include <optional>
 #include <string>
 
+namespace ClientPlacementCommandsTestLocal
+{
 namespace
 {
 using namespace ClientTest;
@@ -463,5 +465,6 @@ TEST_F(ClientPlacementCommands, MoveToObjectBuildsItsCommandWithOneDistanceForBo
     EXPECT_EQ(p->GetFloat(1), 2.5f);
     EXPECT_EQ(p->GetBool(5), 1);
     EXPECT_EQ(handler.GetNodePool().GetUsedCount(), used) << "the handler's own node went back";
+}
 }
 }

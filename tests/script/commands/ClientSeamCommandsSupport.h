@@ -40,7 +40,7 @@ struct RecordingAnimation final : Ydrin::IAnimationManager
     QmTest::ScopedAppService<Ydrin::IAnimationManager> registration{&Ydrin::AppServices::animation, this};
 };
 
-struct RecordingGUI final : IGUISystem
+struct RecordingSeamGUI final : IGUISystem
 {
     bool OfferMessage(const Messages::Message& message) override
     {

@@ -7,6 +7,8 @@
 
 #include <limits>
 
+namespace ClientSeamCommandsTestLocal
+{
 namespace
 {
 using namespace ClientTest;
@@ -28,7 +30,7 @@ protected:
     static ScriptAssembler& PushObject(ScriptAssembler& code, int32_t id) { return code.Int(id).Command(ObjectOf, 1); }
 
     RecordingAnimation animation;
-    RecordingGUI gui;
+    RecordingSeamGUI gui;
     GameLayerWithGUI layer;
 };
 
@@ -204,5 +206,6 @@ TEST_F(ClientSeamCommands, SetTacticEntryWritesTheEntryWithoutAskingTheTactics)
         for (int32_t i = 0; i < 3; ++i)
             EXPECT_FALSE(party.tactics[static_cast<size_t>(i)].enabled) << creature << " " << entry;
     }
+}
 }
 }

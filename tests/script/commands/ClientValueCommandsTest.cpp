@@ -9,6 +9,8 @@
 #include <cmath>
 #include <functional>
 
+namespace ClientValueCommandsTestLocal
+{
 namespace
 {
 using namespace ClientTest;
@@ -173,5 +175,6 @@ TEST_F(ClientValueCommands, TokenCommandsReadAndWriteTheAttributeAsText)
     EXPECT_EQ(left[4].f, 0.25f);
     EXPECT_EQ(left[5].s, u"abc");
     EXPECT_EQ(panel.count.Value(), 16);
+}
 }
 }

@@ -17,7 +17,7 @@
 #include <fstream>
 #include <limits>
 
-namespace CommandsTest
+namespace CommandsTest::CombatItemCommandsTestLocal
 {
 namespace
 {

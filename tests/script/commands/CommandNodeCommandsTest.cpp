@@ -6,7 +6,7 @@
 #include <functional>
 #include <limits>
 
-namespace CommandsTest
+namespace CommandsTest::CommandNodeCommandsTestLocal
 {
 namespace
 {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace CreatureCommandsTestLocal
+{
 using namespace CommandsTest;
 using namespace CreatureCommandsTest;
 
@@ -518,4 +520,5 @@ TEST_F(CreatureCommands, GoreLevelIsClampedAndShownOnlyWithTheOption)
     EXPECT_EQ(Float(GetGore, {O(id)}), 1.0f);
     gore.shown = false;
     EXPECT_EQ(Float(GetGore, {O(id)}), 0.0f);
+}
 }

@@ -15,7 +15,7 @@
 
 #include <limits>
 
-namespace CommandsTest
+namespace CommandsTest::CreatureItemCommandsTestLocal
 {
 namespace
 {

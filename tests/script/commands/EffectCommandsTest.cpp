@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace CommandsTest
+namespace CommandsTest::EffectCommandsTestLocal
 {
 namespace
 {

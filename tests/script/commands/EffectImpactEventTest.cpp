@@ -16,7 +16,8 @@
 #include "world/areas/CCArea.h"
 #include "world/objects/CCObject.h"
 
-
+namespace EffectImpactEventTestLocal
+{
 using namespace CommandsTest;
 
 namespace
@@ -179,4 +180,5 @@ TEST_F(ImpactEvent, TheDelayIsOptionalAndNeverNegative)
         EXPECT_EQ(DueIn(*master->GetQueue().GetEvents().back()), c.atLeast + spread) << c.delayMs;
         master->ClearEvents();
     }
+}
 }

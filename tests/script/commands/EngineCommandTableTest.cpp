@@ -5,7 +5,7 @@
 #include <iostream>
 #include <set>
 
-namespace CommandsTest
+namespace CommandsTest::EngineCommandTableTestLocal
 {
 namespace
 {

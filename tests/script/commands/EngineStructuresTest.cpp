@@ -6,7 +6,7 @@
 #include "world/actions/CGameEffect.h"
 #include "world/actions/CScriptLocationValue.h"
 
-namespace CommandsTest
+namespace CommandsTest::EngineStructuresTestLocal
 {
 namespace
 {

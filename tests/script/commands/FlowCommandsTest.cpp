@@ -7,7 +7,7 @@
 
 #include <set>
 
-namespace CommandsTest
+namespace CommandsTest::FlowCommandsTestLocal
 {
 namespace
 {

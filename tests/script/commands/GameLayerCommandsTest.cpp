@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+namespace GameLayerCommandsTestLocal
+{
 namespace
 {
 using QmTest::ScriptAssembler;
@@ -109,5 +111,6 @@ TEST_F(GameLayerCommands, ObjectsResolveThroughTheGameLayersLookups)
     EXPECT_FALSE(gameLayer->DescribeObject(static_cast<int32_t>(id) + 1, description));
     EXPECT_FALSE(gameLayer->DescribeObject(-1, description));
     CGameObjectArray::Instance()->UnregisterId(id);
+}
 }
 }

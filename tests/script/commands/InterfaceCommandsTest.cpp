@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace CommandsTest
+namespace CommandsTest::InterfaceCommandsTestLocal
 {
 namespace
 {

@@ -4,6 +4,8 @@
 #include "world/objects/AbilitySet.h"
 #include "world/objects/creature/CreatureComponents.h"
 
+namespace ObjectCommandsTestLocal
+{
 using namespace ObjectCommandsTest;
 
 namespace
@@ -429,4 +431,5 @@ TEST_F(ObjectCommands, LineOfSightNeedsBothInOneArea)
     EXPECT_EQ(sight(a, b), 1);
     EXPECT_EQ(sight(a, stray), 0);
     EXPECT_EQ(sight(stray, a), 0);
+}
 }

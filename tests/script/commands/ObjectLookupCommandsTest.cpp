@@ -16,6 +16,8 @@
 #include <cmath>
 #include <set>
 
+namespace ObjectLookupCommandsTestLocal
+{
 using namespace ObjectCommandsTest;
 
 namespace
@@ -327,4 +329,5 @@ TEST_F(ObjectCommands, MeleeRingListsTheSectorAroundTheFacingOnceEach)
         EXPECT_EQ(Ids(One(code)), k.expected) << k.start << " " << k.end << " " << k.hostileOnly << " " << k.ring;
     }
     commands.SetGameLayer(&world);
+}
 }

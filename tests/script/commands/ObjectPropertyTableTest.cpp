@@ -18,6 +18,8 @@
 #include <functional>
 #include <map>
 
+namespace ObjectPropertyTableTestLocal
+{
 using namespace ObjectCommandsTest;
 
 namespace
@@ -299,4 +301,5 @@ TEST_F(ObjectCommands, TheAreaHoldsTheEffectsAppliedAtItsLocationsAndOnIt)
     EXPECT_EQ(v[1].i, 0);
     ASSERT_EQ(area->GetEffectList()->Count(), 1);
     EXPECT_EQ(area->GetEffectList()->At(0)->GetType(), 8);
+}
 }

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-namespace CommandsTest
+namespace CommandsTest::PartyCommandsTestLocal
 {
 namespace
 {

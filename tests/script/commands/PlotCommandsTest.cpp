@@ -1,6 +1,6 @@
 #include "tests/script/commands/FlowCommandsSupport.h"
 
-namespace CommandsTest
+namespace CommandsTest::PlotCommandsTestLocal
 {
 namespace
 {

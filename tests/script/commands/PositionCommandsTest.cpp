@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace PositionCommandsTestLocal
+{
 using namespace CommandsTest;
 using namespace ObjectFakes;
 
@@ -155,4 +157,5 @@ TEST_F(PositionCommands, SetPositionWithAFreeSpotIsExactForAPlaceable)
     Self(free.Int(1).Vector(2.5f, 3.5f, 1)).Command(SetPosition, 3);
     Capture(free, Id(creature));
     EXPECT_EQ(creature.GetPositionValue(), Math::Vector3f(50, 50, 0));
+}
 }

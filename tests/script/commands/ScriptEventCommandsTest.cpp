@@ -24,6 +24,8 @@
 #include <set>
 #include <utility>
 
+namespace ScriptEventCommandsTestLocal
+{
 using namespace CommandsTest;
 
 namespace
@@ -546,5 +548,6 @@ TEST_F(ScriptEventCommands, EventValuesAreWrittenAndReadBackAndTheEmptyEventGive
     const auto v = Capture(none, -1);
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0].i, 0);
+}
 }
 }

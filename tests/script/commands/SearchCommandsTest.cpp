@@ -2,6 +2,8 @@
 // result type and default, and the searches on a small scene.
 #include "ObjectCommandsSupport.h"
 
+namespace SearchCommandsTestLocal
+{
 using namespace ObjectCommandsTest;
 
 namespace
@@ -200,4 +202,5 @@ TEST_F(SearchCommands, ClusterCentreOfHostilesAroundTheCaster)
     const Captured none = One(tooFew);
     ASSERT_TRUE(none.location);
     EXPECT_EQ(none.location->area, CScriptLocationValue::NoArea);
+}
 }

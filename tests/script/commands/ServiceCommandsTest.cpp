@@ -13,6 +13,8 @@
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/CreatureComponents.h"
 
+namespace ServiceCommandsTestLocal
+{
 namespace
 {
 using namespace CommandsTest;
@@ -305,5 +307,6 @@ TEST_F(ServiceCommands, OptionsAndTheCharacterGeneratorPreload)
     EXPECT_EQ(values[0].i, 3);
     EXPECT_EQ(values[1].i, 2);
     EXPECT_EQ(gui.preloads, 1);
+}
 }
 }

@@ -3,6 +3,8 @@
 // with its default, and leaves the caller's own values where they were.
 #include "tests/script/commands/ServiceCommandsSupport.h"
 
+namespace ServiceStoreCensusTestLocal
+{
 namespace
 {
 using namespace CommandsTest;
@@ -171,5 +173,6 @@ TEST_F(ServiceStoreCensus, AFailedPopStopsTheScript)
 {
     // A command that expects an int finds a string.
     EXPECT_EQ(Run(ScriptAssembler().String("x").Command(12, 1).Return()), 0);
+}
 }
 }

@@ -12,6 +12,8 @@
 #include "world/items/Store.h"
 #include "world/objects/CCCreature.h"
 
+namespace StoreCommandsTestLocal
+{
 namespace
 {
 using namespace CommandsTest;
@@ -367,5 +369,6 @@ TEST_F(StoreCommands, SoundsMusicAndThePlayerAreasTags)
     EXPECT_FALSE(birds.IsSoundActive());
     EXPECT_TRUE(river.IsSoundActive());
     EXPECT_EQ(area.GetMusicVolumeStateByTag(YDBase::YDString(u"cave")), 2);
+}
 }
 }

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <cwchar>
 
-namespace CommandsTest
+namespace CommandsTest::ValueCommandsTestLocal
 {
 namespace
 {

@@ -1,6 +1,6 @@
 #include "tests/script/commands/CommandsTestSupport.h"
 
-namespace CommandsTest
+namespace CommandsTest::VariableCommandsTestLocal
 {
 namespace
 {
