@@ -252,23 +252,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandRemoveItemsByTag(int32_t, int32_t
     int32_t count = -1;
     if (Passed(argumentCount, 2) && !Pop(count))
         return ErrorPop;
-    ItemPossessor* possessor = ResolvePossessor(owner.id);
-    if (!possessor)
-        return 0;
-    while (count != 0)
-    {
-        CCItem* item = possessor->FindItemByTag(tag);
-        ItemLocation* location = item ? item->GetLocation() : nullptr;
-        if (!location)
-            break;
-        const int32_t stack = std::max(item->GetStackSize(), 1);
-        const int32_t taken = count < 0 || count >= stack ? stack : count;
-        // The result owns what was taken out, so it is destroyed as the result goes.
-        if (!location->RemoveItem(*item, taken == stack ? -1 : taken).Succeeded())
-            break;
-        if (count > 0)
-            count -= taken;
-    }
+    if (ItemPossessor* possessor = ResolvePossessor(owner.id))
+        possessor->RemoveItemsByTag(tag, count).DestroyItems();
     return 0;
 }
 
@@ -519,7 +504,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandCreateItemOnObject(int32_t, int32
     if (!location)
         return Push(ObjectArg{-1});
     std::vector<std::unique_ptr<CCItem>> created;
-    CCItem::CreateFromTemplate(ResRef(itemTemplate.name), tag, stackSize, created);
+    CCItem::CreateItems(ResRef(itemTemplate.name), tag, stackSize, created);
     ObjectId last = InvalidObjectId;
     {
         ScopedItemTransferFlags adding(ScriptTransferFlag | (silent != 0 ? SilentTransferFlag : 0u));

@@ -5,6 +5,7 @@
 
 #include "ProgramRun.h"
 
+#include "tests/resources/rules/GdaTestFiles.h"
 #include "tests/support/Gff32TestFiles.h"
 #include "ProgramScripts.h"
 
@@ -51,15 +52,39 @@ std::string ItemScript()
     return code.File();
 }
 
+std::string AsString(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The module's rules: base item 17 (arrows) stacks to 20 in the base-item table (6).
+std::string BaseItemMaster()
+{
+    using namespace GdaTest;
+    Table table;
+    table.columns = {{H(u"ID"), Kind::Int}, {H(u"worksheet"), Kind::String}};
+    table.rows = {{I(6), S(u"qmbaseitems")}};
+    return AsString(Write(table));
+}
+
+std::string BaseItemTable()
+{
+    using namespace GdaTest;
+    Table table;
+    table.columns = {{H(u"ID"), Kind::Int}, {H(u"StackSize"), Kind::Int}};
+    table.rows = {{I(17), I(20)}};
+    return AsString(Write(table));
+}
+
 bool WriteItemModule(const ProgramRun& run)
 {
     Gff32Test::Builder arrow;
     arrow.Word(0, "BaseItem", GFF32::TypeINT, 17);
     arrow.String(0, "Tag", "qm_arrow");
-    // A template's own stack size is the most a stack of it holds.
-    arrow.Word(0, "StackSize", GFF32::TypeWORD, 20);
-    const std::vector<uint8_t> bytes = arrow.Write("UTI ");
-    return run.WriteFixture() && run.WriteModuleFile("data/i_qmarrow.uti", std::string(bytes.begin(), bytes.end())) &&
+    arrow.Word(0, "StackSize", GFF32::TypeINT, 1);
+    return run.WriteFixture() && run.WriteModuleFile("data/m2da_qmitems.gda", BaseItemMaster()) &&
+           run.WriteModuleFile("data/qmbaseitems.gda", BaseItemTable()) &&
+           run.WriteModuleFile("data/i_qmarrow.uti", AsString(arrow.Write("UTI "))) &&
            run.WriteModuleFile("data/testmod_events.ncs", ItemScript()) && run.EnableScriptLog();
 }
 }

@@ -7,6 +7,7 @@
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
+#include "tests/world/objects/ItemRulesFake.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/items/CCItem.h"
 #include "world/items/ItemLocation.h"
@@ -54,11 +55,15 @@ bool IsRegistered(ObjectId id)
 struct ItemListSave : testing::Test
 {
     QmTest::ScriptFolder folder;
+    ObjectFakes::TableRules rules;
     std::unique_ptr<GFF4Document> doc = std::make_unique<GFF4Document>();
 
     ItemListSave()
     {
         CGameObjectArray::Create();
+        // Base items: 9 a potion that stacks to 20, 3 a gem.
+        rules.ints[{ItemRules::BaseItemTable, 9, BaseItemColumn::StackSize}] = 20;
+        rules.ints[{ItemRules::BaseItemTable, 3, BaseItemColumn::StackSize}] = 1;
         AddTemplate("potion", 9);
         AddTemplate("gem", 3);
 
@@ -364,6 +369,6 @@ TEST_F(ItemListSave, ASaveGivesAtMostFiveRuneSlotsAndAScriptAtMostTenThousandIte
         EXPECT_TRUE(IsRegistered(rune));
 
     std::vector<std::unique_ptr<CCItem>> made;
-    ASSERT_TRUE(CCItem::CreateFromTemplate(ResRef(u"potion"), Str("many"), 2000000000, made));
+    ASSERT_TRUE(CCItem::CreateItems(ResRef(u"potion"), Str("many"), 2000000000, made));
     EXPECT_EQ(made.size(), static_cast<size_t>(CCItem::MaxCreatedItems));
 }
