@@ -537,15 +537,11 @@ int32_t CVirtualMachineCommands::ExecuteCommandLoadItemsFromTemplate(int32_t, in
     CResStruct top;
     if (!gff.IsLoaded() || !gff.GetTopLevelStruct(&top))
         return 0;
-    const auto destroyAll = [](ItemLocation* location) {
-        if (!location)
-            return;
-        for (CCItem* item : location->GetItems())
-            delete item;
-    };
-    destroyAll(creature->GetEquipment());
-    if (includeInventory != 0)
-        destroyAll(creature->GetInventory());
+    // The items go the way of every removal, so that the creature hears of them.
+    if (Equipment* equipment = creature->GetEquipment())
+        equipment->DestroyAllItems();
+    if (Inventory* inventory = includeInventory != 0 ? creature->GetInventory() : nullptr)
+        inventory->DestroyAllItems();
     creature->LoadEquipmentList(gff, top, includeInventory != 0);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Items a module script gives the hero in the running program: two creations of one stackable
 // template end in one stack, the second creation answering with that stack; the hero's count by
-// tag and a removal by tag read back through the script. Each answer is printed to the log on the
+// tag and a removal by tag read back through the script; then the hero's items are replaced by
+// those a creature template's item list names. Each answer is printed to the log on the
 // line after its name ("qm-items NAME").
 
 #include "ProgramRun.h"
@@ -48,6 +49,10 @@ std::string ItemScript()
     code.Int(4).String("qm_arrow").Command(ProgramScript::GetHero, 0).Command(ProgramScript::RemoveItemsByTag, 3);
     label("count-after-removal");
     count();
+    // LoadItemsFromTemplate(GetHero(), "qm_pack", TRUE).
+    code.Int(1).String("qm_pack").Command(ProgramScript::GetHero, 0).Command(ProgramScript::LoadItemsFromTemplate, 3);
+    label("count-from-template");
+    count();
     code.Label("end").Return();
     return code.File();
 }
@@ -76,6 +81,21 @@ std::string BaseItemTable()
     return AsString(Write(table));
 }
 
+// A creature template whose item list holds two entries of arrows, 4 and 3, which join one stack.
+std::string PackTemplate()
+{
+    Gff32Test::Builder pack;
+    std::vector<uint32_t> entries;
+    for (const uint32_t stack : {4u, 3u})
+    {
+        entries.push_back(pack.AddStruct(0));
+        pack.ResRef(entries.back(), "TemplateResRef", "i_qmarrow");
+        pack.Word(entries.back(), "StackSize", GFF32::TypeINT, stack);
+    }
+    pack.List(0, "ItemList", entries);
+    return AsString(pack.Write("UTC "));
+}
+
 bool WriteItemModule(const ProgramRun& run)
 {
     Gff32Test::Builder arrow;
@@ -85,6 +105,7 @@ bool WriteItemModule(const ProgramRun& run)
     return run.WriteFixture() && run.WriteModuleFile("data/m2da_qmitems.gda", BaseItemMaster()) &&
            run.WriteModuleFile("data/qmbaseitems.gda", BaseItemTable()) &&
            run.WriteModuleFile("data/i_qmarrow.uti", AsString(arrow.Write("UTI "))) &&
+           run.WriteModuleFile("data/qm_pack.utc", PackTemplate()) &&
            run.WriteModuleFile("data/testmod_events.ncs", ItemScript()) && run.EnableScriptLog();
 }
 }
@@ -95,7 +116,7 @@ TEST(ItemStacksProgram, AScriptsItemsOfOneKindShareAStack)
     ASSERT_TRUE(WriteItemModule(run));
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(run.WaitForLogLines("qm-items count-after-removal"));
+    EXPECT_TRUE(run.WaitForLogLines("qm-items count-from-template"));
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
     // Each value is on the line after its label.
@@ -103,4 +124,6 @@ TEST(ItemStacksProgram, AScriptsItemsOfOneKindShareAStack)
     EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-items second-stack"), "6");
     EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-items count"), "6");
     EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-items count-after-removal"), "2");
+    // The two arrows left went with the old items; the template's seven came in one stack.
+    EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-items count-from-template"), "7");
 }
