@@ -297,7 +297,8 @@ TEST_F(ItemListSave, AnIdThatAnotherLocationHoldsLeavesThatItemAlone)
 }
 
 // The seeds of the fuzz target fuzz/ItemLists.cpp, written into $QM_ITEMLISTS_SEEDS: a saved list
-// (with a capacity and a stack), the same list cut short, and item templates whole and cut.
+// (with a capacity and a stack), the same list cut short, labelled item templates whole and cut,
+// and a GFF V4.0 item template.
 TEST_F(ItemListSave, FuzzSeedsWhenAsked)
 {
     const char* folder = std::getenv("QM_ITEMLISTS_SEEDS");
@@ -334,10 +335,31 @@ TEST_F(ItemListSave, FuzzSeedsWhenAsked)
     gff.String(0, "Tag", "gen_im_arrow");
     gff.Word(0, "StackSize", GFF32::TypeWORD, 20);
     gff.Word(0, "Droppable", GFF32::TypeBYTE, 1);
+    gff.Word(0, "OnHitEffectID", GFF32::TypeINT, 17);
+    gff.Word(0, "OnHitPower", GFF32::TypeINT, 2);
+    const uint32_t property = gff.AddStruct(0);
+    gff.Word(property, "PropertyID", GFF32::TypeINT, 5);
+    gff.Word(property, "PropertyPower", GFF32::TypeINT, 3);
+    gff.List(0, "PropertiesList", {property});
     std::vector<uint8_t> uti = gff.Write("UTI ");
     write("template.uti", 1, uti);
     uti.resize(uti.size() / 2);
     write("template-cut.uti", 1, uti);
+
+    // The GFF V4.0 form: base item, stack size and variation.
+    GFF4Document v4;
+    v4.SetFileType(YDBase::FourCC("UTI "), YDBase::FourCC("V4.0"));
+    GFF4StructDefinition top(YDBase::FourCC("ITEM"));
+    top.AddField(1000, GFF4::Int32);
+    top.AddField(1002, GFF4::Int32);
+    top.AddField(1007, GFF4::UInt8);
+    ASSERT_EQ(v4.SetRootStructDefinition(top), 0);
+    ASSERT_TRUE(v4.ApplySchema());
+    v4.GetRootStruct().SetInt32Field(1000, 17);
+    v4.GetRootStruct().SetInt32Field(1002, 12);
+    v4.GetRootStruct().SetByteField(1007, 2);
+    ASSERT_TRUE(v4.Serialize(bytes));
+    write("template-v4.uti", 1, bytes);
 }
 
 TEST_F(ItemListSave, ASaveGivesAtMostFiveRuneSlotsAndAScriptAtMostTenThousandItems)
