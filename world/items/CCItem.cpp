@@ -42,11 +42,11 @@ constexpr uint32_t TemplateStackSizeField = 1002;
 constexpr uint32_t TemplateVariationField = 1007;
 
 // Rules tables of the cost and the statistics.
-constexpr int32_t MaterialTypeTable = 89;
-constexpr int32_t MaterialTable = 159;
-constexpr int32_t PropertyTable = 107;
-constexpr int32_t StatisticTable = 109;
-constexpr int32_t BaseItemStatTable = 110;
+constexpr int32_t ItemMaterialTypeTable = 89;
+constexpr int32_t ItemMaterialTable = 159;
+constexpr int32_t ItemPropertyTable = 107;
+constexpr int32_t ItemStatisticTable = 109;
+constexpr int32_t ItemBaseStatTable = 110;
 // Items of this type (ammunition and consumables) cost a third.
 constexpr int32_t ConsumableType = 7;
 // A template's on-hit fields name no property with this id.
@@ -454,16 +454,16 @@ void CCItem::SetMaterial(int32_t row)
 
 int32_t CCItem::GetMaterialRow() const
 {
-    return ItemRules::Get().IntOr(MaterialTypeTable, GetMaterial(), Crc32Wide(u"material"), 0);
+    return ItemRules::Get().IntOr(ItemMaterialTypeTable, GetMaterial(), Crc32Wide(u"material"), 0);
 }
 
 float CCItem::GetBaseStat(int32_t statistic) const
 {
     const ItemRules& rules = ItemRules::Get();
-    const YDBase::YDString label = rules.StringOr(StatisticTable, statistic, Crc32Wide(u"label"));
+    const YDBase::YDString label = rules.StringOr(ItemStatisticTable, statistic, Crc32Wide(u"label"));
     const uint32_t column = Crc32Wide(label.ToLower().c_str());
-    const float value = rules.FloatOr(BaseItemStatTable, GetBaseItem(), column, 0.0f);
-    float factor = rules.FloatOr(MaterialTable, GetMaterialRow(), column, 1.0f);
+    const float value = rules.FloatOr(ItemBaseStatTable, GetBaseItem(), column, 0.0f);
+    float factor = rules.FloatOr(ItemMaterialTable, GetMaterialRow(), column, 1.0f);
     if (!(factor > 0.0f))
         factor = 1.0f;
     return value * factor;
@@ -475,15 +475,15 @@ void CCItem::ComputeCost()
     constexpr uint32_t CostMultiplierColumn = Crc32Wide(u"costmultiplier");
     constexpr uint32_t BaseCostColumn = Crc32Wide(u"basecost");
     const ItemRules& rules = ItemRules::Get();
-    const int32_t materialRow = rules.IntOr(MaterialTypeTable, GetMaterial(), MaterialColumn, 1);
-    const double multiplier = rules.FloatOr(MaterialTable, materialRow, CostMultiplierColumn, 1.0f);
+    const int32_t materialRow = rules.IntOr(ItemMaterialTypeTable, GetMaterial(), MaterialColumn, 1);
+    const double multiplier = rules.FloatOr(ItemMaterialTable, materialRow, CostMultiplierColumn, 1.0f);
     constexpr double Most = std::numeric_limits<int32_t>::max();
     constexpr double Least = std::numeric_limits<int32_t>::min();
     double product = static_cast<double>(m_baseCost) * multiplier;
     product = std::isfinite(product) ? std::clamp(product, Least, Most) : 0.0;
     int64_t cost = static_cast<int64_t>(product);
     for (const Property& property : m_properties)
-        cost += static_cast<int64_t>(rules.IntOr(PropertyTable, property.id, BaseCostColumn, 0)) * property.power;
+        cost += static_cast<int64_t>(rules.IntOr(ItemPropertyTable, property.id, BaseCostColumn, 0)) * property.power;
     if (cost > 0 && GetBaseItemColumn(BaseItemColumn::Type, 0) == ConsumableType)
     {
         const auto third = static_cast<int64_t>(static_cast<double>(cost) * 0.33);

@@ -33,7 +33,7 @@ constexpr int32_t MaterialTable = 159;
 constexpr int32_t StatisticTable = 109;
 constexpr int32_t BaseItemStatTable = 110;
 
-YDBase::YDString Str(const char* text)
+YDBase::YDString TemplateText(const char* text)
 {
     return QmTest::ScriptFolder::Wide(text);
 }
@@ -115,7 +115,7 @@ struct ItemTemplates : testing::Test
     static std::unique_ptr<CCItem> Load(const char* name)
     {
         auto item = std::make_unique<CCItem>(InvalidObjectId);
-        return item->Load(ResRef(Str(name)), false, YDBase::YDString()) ? std::move(item) : nullptr;
+        return item->Load(ResRef(TemplateText(name)), false, YDBase::YDString()) ? std::move(item) : nullptr;
     }
 };
 
@@ -159,8 +159,8 @@ TEST_F(ItemTemplates, TheLabelledFormReadsAbilityPropertiesIconAndCost)
     EXPECT_EQ(Narrow(blade->GetModelName()), "w_sword_lng4");
     EXPECT_EQ(Narrow(blade->GetIconName()), "i_longsword");
     EXPECT_EQ(blade->GetCost(), 40);
-    EXPECT_EQ(blade->GetIntByName(Str("BaseItemID")), Sword);
-    EXPECT_EQ(blade->GetIntByName(Str("SizeY")), 3);
+    EXPECT_EQ(blade->GetIntByName(TemplateText("BaseItemID")), Sword);
+    EXPECT_EQ(blade->GetIntByName(TemplateText("SizeY")), 3);
     EXPECT_EQ(blade->GetItemType(), 2);
 
     std::unique_ptr<CCItem> plain = Load("plain");
@@ -225,7 +225,7 @@ TEST_F(ItemTemplates, ACountOfUnitsMakesFullStacksAndOneWithTheRest)
                           Case{"bundle", 1, {4}}, Case{"bundle", 0, {4}}})
     {
         std::vector<std::unique_ptr<CCItem>> made;
-        ASSERT_TRUE(CCItem::CreateItems(ResRef(Str(c.name)), Str("given"), c.count, made));
+        ASSERT_TRUE(CCItem::CreateItems(ResRef(TemplateText(c.name)), TemplateText("given"), c.count, made));
         std::vector<int32_t> stacks;
         for (const auto& item : made)
         {
