@@ -381,6 +381,9 @@ void ListItemLocation::OnItemChanged(CCItem& item)
 {
     if (item.GetLocation() != this)
         return;
+    // The re-placing is no transfer: nobody hears of it, the item does not merge away while its
+    // caller holds it, and it always finds room where it just was. 0x4 is the slot kinds' bit that
+    // lists pass on.
     ScopedItemTransferFlags replacing(ItemTransferFlags::Loading | ItemTransferFlags::Silent | 0x4u |
                                       ItemTransferFlags::NoMerge | ItemTransferFlags::IgnoreCapacity |
                                       ItemTransferFlags::Forced);
