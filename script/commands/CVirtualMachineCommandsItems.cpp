@@ -252,23 +252,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandRemoveItemsByTag(int32_t, int32_t
     int32_t count = -1;
     if (Passed(argumentCount, 2) && !Pop(count))
         return ErrorPop;
-    ItemPossessor* possessor = ResolvePossessor(owner.id);
-    if (!possessor)
-        return 0;
-    while (count != 0)
-    {
-        CCItem* item = possessor->FindItemByTag(tag);
-        ItemLocation* location = item ? item->GetLocation() : nullptr;
-        if (!location)
-            break;
-        const int32_t stack = std::max(item->GetStackSize(), 1);
-        const int32_t taken = count < 0 || count >= stack ? stack : count;
-        // The result owns what was taken out, so it is destroyed as the result goes.
-        if (!location->RemoveItem(*item, taken == stack ? -1 : taken).Succeeded())
-            break;
-        if (count > 0)
-            count -= taken;
-    }
+    if (ItemPossessor* possessor = ResolvePossessor(owner.id))
+        possessor->RemoveItemsByTag(tag, count).DestroyItems();
     return 0;
 }
 
@@ -519,7 +504,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandCreateItemOnObject(int32_t, int32
     if (!location)
         return Push(ObjectArg{-1});
     std::vector<std::unique_ptr<CCItem>> created;
-    CCItem::CreateFromTemplate(ResRef(itemTemplate.name), tag, stackSize, created);
+    CCItem::CreateItems(ResRef(itemTemplate.name), tag, stackSize, created);
     ObjectId last = InvalidObjectId;
     {
         ScopedItemTransferFlags adding(ScriptTransferFlag | (silent != 0 ? SilentTransferFlag : 0u));
@@ -552,15 +537,11 @@ int32_t CVirtualMachineCommands::ExecuteCommandLoadItemsFromTemplate(int32_t, in
     CResStruct top;
     if (!gff.IsLoaded() || !gff.GetTopLevelStruct(&top))
         return 0;
-    const auto destroyAll = [](ItemLocation* location) {
-        if (!location)
-            return;
-        for (CCItem* item : location->GetItems())
-            delete item;
-    };
-    destroyAll(creature->GetEquipment());
-    if (includeInventory != 0)
-        destroyAll(creature->GetInventory());
+    // The items go the way of every removal, so that the creature hears of them.
+    if (Equipment* equipment = creature->GetEquipment())
+        equipment->DestroyAllItems();
+    if (Inventory* inventory = includeInventory != 0 ? creature->GetInventory() : nullptr)
+        inventory->DestroyAllItems();
     creature->LoadEquipmentList(gff, top, includeInventory != 0);
     return 0;
 }

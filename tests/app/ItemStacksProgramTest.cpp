@@ -1,10 +1,12 @@
 // Items a module script gives the hero in the running program: two creations of one stackable
 // template end in one stack, the second creation answering with that stack; the hero's count by
-// tag and a removal by tag read back through the script. Each answer is printed to the log on the
+// tag and a removal by tag read back through the script; then the hero's items are replaced by
+// those a creature template's item list names. Each answer is printed to the log on the
 // line after its name ("qm-items NAME").
 
 #include "ProgramRun.h"
 
+#include "tests/resources/rules/GdaTestFiles.h"
 #include "tests/support/Gff32TestFiles.h"
 #include "ProgramScripts.h"
 
@@ -47,8 +49,51 @@ std::string ItemScript()
     code.Int(4).String("qm_arrow").Command(ProgramScript::GetHero, 0).Command(ProgramScript::RemoveItemsByTag, 3);
     label("count-after-removal");
     count();
+    // LoadItemsFromTemplate(GetHero(), "qm_pack", TRUE).
+    code.Int(1).String("qm_pack").Command(ProgramScript::GetHero, 0).Command(ProgramScript::LoadItemsFromTemplate, 3);
+    label("count-from-template");
+    count();
     code.Label("end").Return();
     return code.File();
+}
+
+std::string AsString(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The module's rules: base item 17 (arrows) stacks to 20 in the base-item table (6).
+std::string BaseItemMaster()
+{
+    using namespace GdaTest;
+    Table table;
+    table.columns = {{H(u"ID"), Kind::Int}, {H(u"worksheet"), Kind::String}};
+    table.rows = {{I(6), S(u"qmbaseitems")}};
+    return AsString(Write(table));
+}
+
+std::string BaseItemTable()
+{
+    using namespace GdaTest;
+    Table table;
+    table.columns = {{H(u"ID"), Kind::Int}, {H(u"StackSize"), Kind::Int}};
+    table.rows = {{I(17), I(20)}};
+    return AsString(Write(table));
+}
+
+// A creature template whose item list holds two entries of arrows, 4 and 3, which join one stack.
+std::string PackTemplate()
+{
+    Gff32Test::Builder pack;
+    std::vector<uint32_t> entries;
+    for (const uint32_t stack : {4u, 3u})
+    {
+        entries.push_back(pack.AddStruct(0));
+        pack.ResRef(entries.back(), "TemplateResRef", "i_qmarrow");
+        pack.Word(entries.back(), "StackSize", GFF32::TypeINT, stack);
+    }
+    pack.List(0, "ItemList", entries);
+    return AsString(pack.Write("UTC "));
 }
 
 bool WriteItemModule(const ProgramRun& run)
@@ -56,10 +101,11 @@ bool WriteItemModule(const ProgramRun& run)
     Gff32Test::Builder arrow;
     arrow.Word(0, "BaseItem", GFF32::TypeINT, 17);
     arrow.String(0, "Tag", "qm_arrow");
-    // A template's own stack size is the most a stack of it holds.
-    arrow.Word(0, "StackSize", GFF32::TypeWORD, 20);
-    const std::vector<uint8_t> bytes = arrow.Write("UTI ");
-    return run.WriteFixture() && run.WriteModuleFile("data/i_qmarrow.uti", std::string(bytes.begin(), bytes.end())) &&
+    arrow.Word(0, "StackSize", GFF32::TypeINT, 1);
+    return run.WriteFixture() && run.WriteModuleFile("data/m2da_qmitems.gda", BaseItemMaster()) &&
+           run.WriteModuleFile("data/qmbaseitems.gda", BaseItemTable()) &&
+           run.WriteModuleFile("data/i_qmarrow.uti", AsString(arrow.Write("UTI "))) &&
+           run.WriteModuleFile("data/qm_pack.utc", PackTemplate()) &&
            run.WriteModuleFile("data/testmod_events.ncs", ItemScript()) && run.EnableScriptLog();
 }
 }
@@ -70,7 +116,7 @@ TEST(ItemStacksProgram, AScriptsItemsOfOneKindShareAStack)
     ASSERT_TRUE(WriteItemModule(run));
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(run.WaitForLogLines("qm-items count-after-removal"));
+    EXPECT_TRUE(run.WaitForLogLines("qm-items count-from-template"));
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
     // Each value is on the line after its label.
@@ -78,4 +124,6 @@ TEST(ItemStacksProgram, AScriptsItemsOfOneKindShareAStack)
     EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-items second-stack"), "6");
     EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-items count"), "6");
     EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-items count-after-removal"), "2");
+    // The two arrows left went with the old items; the template's seven came in one stack.
+    EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-items count-from-template"), "7");
 }

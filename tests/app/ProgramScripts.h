@@ -20,6 +20,7 @@ constexpr int16_t GetObjectByTag = 211;
 constexpr int16_t CreateItemOnObject = 212;
 constexpr int16_t GetItemStackSize = 300;
 constexpr int16_t CreateObject = 306;
+constexpr int16_t LoadItemsFromTemplate = 340;
 constexpr int16_t RemoveItemsByTag = 379;
 constexpr int16_t CountItemsByTag = 380;
 constexpr int16_t GetLocation = 457;

@@ -28,13 +28,14 @@ CCObject* MakeObjectFromTemplate(int32_t type, const YDBase::YDString& templateN
     {
         ResRef name;
         name.SetFromString(templateName);
-        std::vector<std::unique_ptr<CCItem>> items;
-        if (!CCItem::CreateFromTemplate(name, YDBase::YDString(), 1, items) || items.empty())
+        std::unique_ptr<CCItem> item = CCItem::CreateFromTemplate(name, YDBase::YDString());
+        if (!item)
         {
             QM_LOG(Warning, u"Areas: no item template \"%ls\"", templateName.c_str());
             return nullptr;
         }
-        return items.front().release();
+        item->EnterTagInModule();
+        return item.release();
     }
     case GameObjectType::Placeable:
         return CCPlaceable::CreateFromTemplate(templateName, YDBase::YDString()).release();

@@ -3,30 +3,31 @@
 // object for its id, tag, name, variables and effects, but it normally lives in an item location
 // (an inventory, the equipment, a container), which owns it.
 //
-// This is the item's first form: its base item, stack, flags, material, model data for the wearer's
-// appearance, its property and requirement lists and its users, read from an item template's
-// "BaseItem", "Tag" and "StackSize" and the fields beside them, and its save struct. Cost
-// computation, rune handling and models come with the item's own handling.
+// The base-item half (row, variation, model and icon names, slots) is CItem. An item is read from
+// a labelled item template (".uti") or a GFF V4.0 one, from an entry of a template's item list,
+// and from its save struct "ITL1". Its properties, runes and requirements are kept in their least
+// form: applying them to a wielder comes with the item-property handling.
 //
 // Update thread only.
 
 #include "resources/resref/ResRef.h"
+#include "world/items/CItem.h"
+#include "world/items/ItemRules.h"
 #include "world/objects/CCObject.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class AttachRuneToItemMessage;
 class DetachRuneFromItemMessage;
-#include <memory>
-#include <vector>
 
 class CGameEffect;
 class GFF4Document;
 class GFF4StructDefinition;
 class ItemLocation;
 
-class CCItem : public CCObject
+class CCItem : public CCObject, public CItem
 {
 public:
     // `AbilityID` of an item that grants none.
@@ -45,20 +46,55 @@ public:
         float minimum = 0.0f;
     };
 
+    // Game events an item handles itself.
+    static constexpr int32_t ConsumeUnitEvent = 16;
+    static constexpr int32_t DestroyItemEvent = 11;
+
     // `requestedId` -1 asks the registry for a new id.
     explicit CCItem(ObjectId requestedId);
+    // A new item (new id) with the source's base-item half, stack size and group; the rest is
+    // initial until CopyFrom.
+    explicit CCItem(const CCItem& source);
+    CCItem& operator=(const CCItem&) = delete;
     ~CCItem() override;
 
     CCItem* AsItem() override { return this; }
     void UpdateHostility() override {}
     void AITick() override {}
+    // 16 uses up one unit of the stack (the last one destroys the item); 11 takes a destroyable
+    // item out of its location through its possessor before it goes.
+    void HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, uint32_t day, uint32_t ms) override;
+    // With no delay the item leaves its location at once, so that nothing counts it while the
+    // destruction waits for its turn.
+    void ScheduleDestroy(float delay) override;
 
-    // Reads the item template `name` (".uti" added when the name has no extension). A non-empty
-    // `newTag` replaces the template's tag. False when the template cannot be opened or read.
+    // Every value back to that of a new item, base item 0.
+    void ResetState();
+    // Takes the source's tag, name, template, plot flag, variables (when asked), effects, flags,
+    // base item, stack, material, cost and properties; runes are not copied, and the new item is
+    // wielded by nobody.
+    void CopyFrom(const CCItem& source, bool copyVariables);
+    // The base item, then its published values and maximum stack size.
+    void SetBaseItem(uint16_t baseItem) override;
+
+    // Reads the item template `name` (".uti" added when the name has no extension): a GFF V4.0
+    // template when the data is one, else a labelled one. A non-empty `newTag` replaces the
+    // template's tag. False when the template cannot be opened or read.
     virtual bool Load(const ResRef& name, bool fromSave, const YDBase::YDString& newTag);
-    // Reads a labelled item template's struct: "BaseItem", "Tag", "StackSize" and the flags,
-    // material and model fields. False only for an unloaded file.
+    // Reads a labelled item template's struct. False when the base item has no row in the
+    // base-item table.
     bool LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint32_t flag) override;
+    // Reads a GFF V4.0 item template: base item (1000), stack size (1002), variation (1007). False
+    // when the base item has no row.
+    bool LoadTransformFromGff(const GFF4Struct& data, uint32_t flag) override;
+    // Reads an entry of a template's item list: the item template it names ("TemplateResRef",
+    // else "InventoryRes"; none leaves the item as it is), then the entry's own values. False when
+    // the named template does not load.
+    bool LoadFromListEntry(const CResGFF& gff, CResStruct entry);
+    // The entry's "StackSize", "Droppable", "Stealable" and "Infinite"; what it lacks is kept.
+    virtual bool ReadListEntryOverrides(const CResGFF& gff, CResStruct entry);
+    // Publishes the base item's values: its id, inventory size, icon, slots and rune slot mask.
+    void PublishBaseItemAttributes();
 
     // --- save struct "ITL1" (CCItemSave.cpp) ---
     // The placed-object fields an item keeps, then the item's own.
@@ -68,11 +104,14 @@ public:
     // templates and belong to this item from then on.
     int32_t LoadFromSaveGff(const GFF4Struct& data) override;
 
-    // Makes the items of a template holding `stackSize` in all, one stack after another as the
-    // maximum stack size allows, each with the tag (when not empty). False when the template does
-    // not load; `out` then holds none.
-    static bool CreateFromTemplate(const ResRef& name, const YDBase::YDString& tag, int32_t stackSize,
-                                   std::vector<std::unique_ptr<CCItem>>& out);
+    // A new item (new id) of the template, with the tag when not empty; null when the template
+    // does not load.
+    static std::unique_ptr<CCItem> CreateFromTemplate(const ResRef& name, const YDBase::YDString& tag);
+    // Makes `count` units of a template: a stackable one in full stacks and one with the rest, any
+    // other as `count` items; a count of 1 or less gives one item of the template's own stack
+    // size. False when the template does not load; `out` then holds none.
+    static bool CreateItems(const ResRef& name, const YDBase::YDString& tag, int32_t count,
+                            std::vector<std::unique_ptr<CCItem>>& out);
     // What the interface shows of an item that has not been created, read from the template
     // `name` without making one: the icon (the template's "Icon" without its extension, else the
     // base item's default icon), the name and description as text, and the granted ability. False,
@@ -90,17 +129,15 @@ public:
     void SetSubItems(std::vector<ObjectId> items) { m_subItems = std::move(items); }
 
     // --- base item and stack ---
-    uint16_t GetBaseItem() const { return m_baseItem; }
-    void SetBaseItem(uint16_t baseItem) { m_baseItem = baseItem; }
-    // A base-item table cell of the item's row; the fallback when missing.
-    int32_t GetBaseItemColumn(uint32_t column, int32_t fallback) const;
     int32_t GetStackSize() const { return m_stackSize.Value(); }
     // Sets the stack size; a stack that reaches 0 or less is destroyed.
     virtual void SetStackSize(int32_t size);
+    // The base-item table's stack size, read when the base item is set (0 when it does not say);
+    // 1 or less: the item does not stack.
     int32_t GetMaxStackSize() const { return m_maxStackSize; }
     void SetMaxStackSize(int32_t size) { m_maxStackSize = size; }
-    // A new item of the same template, base item and material holding `count` of this stack. A
-    // store's endless stack keeps its own count and may give any positive count.
+    // A copy of this item holding `count` of this stack. A store's endless stack keeps its own
+    // count and may give any positive count.
     std::unique_ptr<CCItem> SplitStack(int32_t count);
     // Whether the two are interchangeable: equal tag, material, ability, damage and removal marks,
     // and the same properties with the same powers in any order. Stack sizes, names, endless stock
@@ -113,14 +150,32 @@ public:
     // destroys the source) or this is an endless stack; false when it cannot stack here or when
     // the source keeps the rest.
     bool AbsorbStack(CCItem& source);
-    // The group a list location keeps the item in.
-    int32_t GetStackingGroup() const { return m_stackingGroup; }
-    void SetStackingGroup(int32_t group) { m_stackingGroup = group; }
+    // The group a list location keeps the item in ("StackingGroupID").
+    int32_t GetStackingGroup() const { return static_cast<int32_t>(m_stackingGroup.Value()); }
+    void SetStackingGroup(int32_t group) { m_stackingGroup.SetValue(static_cast<uint32_t>(group)); }
 
-    // --- icon ---
-    // The template's icon, else the base item's default icon; empty when neither has one.
-    YDBase::YDString GetIconName() const;
-    void SetIconName(const YDBase::YDString& icon) { m_icon = icon; }
+    // --- base-item values ---
+    int32_t GetItemType() const { return m_itemType; }
+    bool ShowsMaterial() const { return m_showsMaterial != 0; }
+    int32_t GetSoundVariation() const { return GetBaseItemColumn(BaseItemColumn::SoundVariation, 0); }
+    uint32_t GetRuneSlotMask() const { return m_runeSlotMask.Value(); }
+    int32_t GetCommandValue() const { return GetBaseItemColumn(BaseItemColumn::CommandValue, 0); }
+    // The row of the material table (159) for the item's material (89 column "Material"), 0 when
+    // the tables do not say.
+    int32_t GetMaterialRow() const;
+    // A statistic of the base item (table 110, the column named by table 109's "Label") times the
+    // material's factor for it (1 when missing or not above 0); 0 when the base item has none.
+    float GetBaseStat(int32_t statistic) const;
+    bool IsActiveOnHitProperty(int32_t id) const { return m_activeOnHitProperty == id; }
+    const TlkString& GetDescription() const { return m_description.Value(); }
+    void SetDescription(const TlkString& text) { m_description.SetValue(text); }
+    uint32_t GetStoreFlag() const { return m_storeFlag.Value(); }
+    void SetStoreFlag(uint32_t flag) { m_storeFlag.SetValue(flag); }
+    bool IsNewlyAcquired() const { return m_newlyAcquired.Value(); }
+    void SetNewlyAcquired(bool value) { m_newlyAcquired.SetValue(value); }
+    int32_t GetInventorySubgroup() const { return m_inventorySubgroup; }
+    int32_t GetBodyTint() const { return m_bodyTint; }
+    int32_t GetBodyTintMask() const { return m_bodyTintMask; }
 
     // --- flags ---
     bool IsDroppable() const { return m_droppable; }
@@ -133,9 +188,11 @@ public:
     bool IsDefaultAmmo() const { return m_defaultAmmo.Value(); }
     void SetDefaultAmmo(bool value) { m_defaultAmmo.SetValue(value); }
     uint32_t GetAbilityId() const { return m_abilityId.Value(); }
-    void SetAbilityId(uint32_t id) { m_abilityId.SetValue(id); }
+    // The ability and the removal marks tell the location, which may keep the item elsewhere.
+    void SetAbilityId(uint32_t id) { SetMark(m_abilityId, id); }
     int32_t GetDamaged() const { return m_damaged.Value(); }
-    void SetDamaged(int32_t value) { m_damaged.SetValue(value); }
+    // Not while the item is equipped; the location hears of the change.
+    void SetDamaged(int32_t value);
     // "Unique": the template's mark of an item of which the party keeps one.
     int32_t GetUnique() const { return m_unique.Value(); }
     void SetUnique(int32_t value) { m_unique.SetValue(value); }
@@ -147,12 +204,6 @@ public:
     // The row of the material-progression table; 0 for an item without progression.
     int32_t GetMaterialProgression() const { return m_materialProgression.Value(); }
     void SetMaterialProgression(int32_t row) { m_materialProgression.SetValue(row); }
-
-    // --- model data that a wearer's appearance takes ---
-    uint8_t GetModelVariation() const { return m_modelVariation; }
-    void SetModelVariation(uint8_t variation) { m_modelVariation = variation; }
-    int32_t GetTint() const { return m_tint; }
-    void SetTint(int32_t tint) { m_tint = tint; }
 
     // Whether a follower needs the off-hand training to carry the item in the off hand; the item
     // kinds that do come with the base-item handling.
@@ -191,15 +242,14 @@ public:
     // The rune in the slot, -1 for an empty one.
     ObjectId GetRune(int32_t slot) const;
     // --- script-facing data: heraldry, flags, value, runes, pending visual effects ---
-    uint8_t GetHeraldry() const { return m_heraldry; }
-    void SetHeraldry(uint8_t heraldry) { m_heraldry = heraldry; }
     bool IsIrremovable() const { return m_irremovable.Value(); }
-    void SetIrremovable(bool value) { m_irremovable.SetValue(value); }
+    void SetIrremovable(bool value) { SetMark(m_irremovable, value); }
     bool IsIndestructible() const { return m_indestructible.Value(); }
-    void SetIndestructible(bool value) { m_indestructible.SetValue(value); }
+    void SetIndestructible(bool value) { SetMark(m_indestructible, value); }
     int32_t GetCost() const { return m_cost.Value(); }
     void SetCost(int32_t value) { m_cost.SetValue(value); }
-    bool IsStackable() const { return m_maxStackSize > 1; }
+    // Not default ammunition, and the base item stacks.
+    bool IsStackable() const { return !IsDefaultAmmo() && m_maxStackSize > 1; }
     // The attached runes by slot; an empty slot holds -1.
     const std::vector<ObjectId>& GetRuneSlots() const { return m_runeSlots; }
     void SetRuneSlots(std::vector<ObjectId> slots) { m_runeSlots = std::move(slots); }
@@ -240,41 +290,54 @@ public:
         m_activeOnHitPower = power;
     }
 
-    // The most items one CreateFromTemplate makes; a larger count is cut to it.
+    // The most items one CreateItems makes; a larger count is cut to it.
     static constexpr int32_t MaxCreatedItems = 10000;
     // The most rune slots an item has.
     static constexpr size_t MaxRuneSlots = 5;
+
+    // How urgently templates are read: items are made while the game waits for them.
+    static constexpr uint32_t TemplatePriority = 3;
 
     // The live item of the id, or null.
     static CCItem* Find(ObjectId id);
 
     // --- where it is ---
     ItemLocation* GetLocation() const { return m_location; }
-    ObjectId GetPossessorId() const { return m_possessorId; }
-    void SetPossessorId(ObjectId id) { m_possessorId = id; }
+    ObjectId GetWielderId() const { return m_wielderId; }
+    void SetWielderId(ObjectId id) { m_wielderId = id; }
 
 private:
     friend class ItemLocation;
 
-    uint16_t m_baseItem = 0;
-    YDBase::YDString m_icon;
+    void DeclareItemAttributes();
+    template <class AttributeType, class Value>
+    void SetMark(AttributeType& attribute, Value value)
+    {
+        attribute.SetValue(value);
+        TellLocation();
+    }
+    void TellLocation();
+
     std::vector<ObjectId> m_subItems;
     int32_t m_maxStackSize = 1;
     bool m_droppable = false;
     bool m_stealable = false;
     bool m_fixed = false;
-    uint8_t m_modelVariation = 0;
-    int32_t m_tint = 0;
     int32_t m_userLimit = 0;
     std::vector<ObjectId> m_users;
     std::vector<Property> m_properties;
     std::vector<Requirement> m_requirements;
     ItemLocation* m_location = nullptr;
-    ObjectId m_possessorId = InvalidObjectId;
     bool m_destroying = false;
-    int32_t m_stackingGroup = 0;
+    ObjectId m_wielderId = InvalidObjectId;
+    int32_t m_wielderData = 0;
+    int32_t m_bodyTintMask = 0;
+    int32_t m_bodyTint = 0;
+    int32_t m_inventorySubgroup = 0;
+    int32_t m_itemType = 0;
+    int32_t m_showsMaterial = 0;
+    bool m_published = false;
 
-    uint8_t m_heraldry = 0;
     bool m_scriptCreated = false;
     std::vector<ObjectId> m_runeSlots;
     std::vector<std::unique_ptr<CGameEffect>> m_pendingVisualEffects;
@@ -291,6 +354,16 @@ private:
     SmartData::UIntAttribute m_abilityId{NoAbility};
     SmartData::IntAttribute m_recipeId{0};
     SmartData::BoolAttribute m_infiniteStock{false};
+    SmartData::UIntAttribute m_runeSlotMask{0};
+    SmartData::IntAttribute m_baseItemId{0};
+    SmartData::TlkStringAttribute m_description;
+    SmartData::IntAttribute m_sizeX{0};
+    SmartData::IntAttribute m_sizeY{0};
+    SmartData::StringAttribute m_iconAttribute;
+    SmartData::UIntAttribute m_equippableSlots{0};
+    SmartData::UIntAttribute m_storeFlag{0};
+    SmartData::UIntAttribute m_stackingGroup{0};
+    SmartData::BoolAttribute m_newlyAcquired{false};
     int32_t m_baseCost = 0;
     int32_t m_activeOnHitProperty = NoOnHitProperty;
     uint32_t m_activeOnHitPower = 0;

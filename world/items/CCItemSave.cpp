@@ -130,7 +130,7 @@ void CCItem::SaveToGff(GFF4Struct& data)
     data.SetByteField(IndestructibleField, IsIndestructible() ? 1 : 0);
     data.SetInt32Field(MaterialField, GetMaterial());
     data.SetByteField(InfiniteStockField, IsInfiniteStock() ? 1 : 0);
-    data.SetByteField(HeraldryField, m_heraldry);
+    data.SetByteField(HeraldryField, GetHeraldry());
 }
 
 int32_t CCItem::LoadFromSaveGff(const GFF4Struct& data)
@@ -177,7 +177,7 @@ int32_t CCItem::LoadFromSaveGff(const GFF4Struct& data)
     if (!data.IsFieldUnset(InfiniteStockField))
         SetInfiniteStock(data.GetByteField(InfiniteStockField, 0) != 0);
     if (!data.IsFieldUnset(HeraldryField))
-        m_heraldry = data.GetByteField(HeraldryField, m_heraldry);
+        SetHeraldry(data.GetByteField(HeraldryField, GetHeraldry()));
 
     const GFF4List runes = ValueList(data, RunesField, GFF4::String);
     uint32_t runeCount = ValueCount(runes);
@@ -201,16 +201,16 @@ int32_t CCItem::LoadFromSaveGff(const GFF4Struct& data)
         const YDBase::YDString name = ScriptDataGff4::StringAt(runes, i);
         if (name.IsEmpty())
             continue;
-        std::vector<std::unique_ptr<CCItem>> made;
-        if (!CreateFromTemplate(ResRef(name), YDBase::YDString(), 1, made) || made.empty())
+        std::unique_ptr<CCItem> rune = CreateFromTemplate(ResRef(name), YDBase::YDString());
+        if (!rune)
         {
             QM_LOG(Error, u"Item %u: rune template \"%ls\" of slot %u does not load; the slot stays empty", GetId(),
                    name.c_str(), i);
             continue;
         }
-        made.front()->SetTemplateName(name);
-        m_runeSlots[i] = made.front()->GetId();
-        m_restoredRunes.push_back(std::move(made.front()));
+        rune->SetTemplateName(name);
+        m_runeSlots[i] = rune->GetId();
+        m_restoredRunes.push_back(std::move(rune));
     }
     EnterTagInModule();
     return 1;

@@ -1,6 +1,7 @@
 #include "world/items/ItemLocation.h"
 
 #include "world/items/CCItem.h"
+#include "world/items/ItemIterator.h"
 #include "world/items/ItemPossessor.h"
 #include "world/items/ItemTransferFlags.h"
 
@@ -15,6 +16,11 @@ int32_t SavedPlaceWord(float value, int32_t none)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
 }
 
+std::unique_ptr<ItemIteratorImpl> ItemLocation::CreateIterator() const
+{
+    return std::make_unique<LocationItemIteratorImpl>(*this);
+}
+
 ObjectId ItemLocation::GetItemIdAt(int32_t index) const
 {
     const CCItem* item = FindItemByIndex(index);
@@ -23,8 +29,8 @@ ObjectId ItemLocation::GetItemIdAt(int32_t index) const
 
 CCItem* ItemLocation::FindItemByTag(const YDBase::YDString& tag) const
 {
-    for (int32_t i = 0, n = GetItemCount(); i < n; ++i)
-        if (CCItem* item = FindItemByIndex(i); item && item->GetTag() == tag)
+    for (ItemIterator it(*this); it.IsValid(); it.Next())
+        if (CCItem* item = it.GetItem(); item && item->GetTag() == tag)
             return item;
     return nullptr;
 }
@@ -32,8 +38,8 @@ CCItem* ItemLocation::FindItemByTag(const YDBase::YDString& tag) const
 int32_t ItemLocation::CountItemsByTag(const YDBase::YDString& tag) const
 {
     int64_t count = 0;
-    for (int32_t i = 0, n = GetItemCount(); i < n; ++i)
-        if (const CCItem* item = FindItemByIndex(i); item && item->GetTag() == tag)
+    for (ItemIterator it(*this); it.IsValid(); it.Next())
+        if (const CCItem* item = it.GetItem(); item && item->GetTag() == tag)
             count += item->IsStackable() ? item->GetStackSize() : 1;
     return static_cast<int32_t>(std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
 }
@@ -48,8 +54,8 @@ std::vector<CCItem*> ItemLocation::GetItems() const
 void ItemLocation::CollectItems(std::vector<CCItem*>& out) const
 {
     out.reserve(out.size() + static_cast<size_t>(std::max(GetItemCount(), 0)));
-    for (int32_t i = 0, n = GetItemCount(); i < n; ++i)
-        if (CCItem* item = FindItemByIndex(i))
+    for (ItemIterator it(*this); it.IsValid(); it.Next())
+        if (CCItem* item = it.GetItem())
             out.push_back(item);
 }
 
@@ -81,6 +87,15 @@ bool ItemLocation::IsRemoveAllowed(const CCItem* item) const
 ItemTransferResult ItemLocation::AddItem(std::unique_ptr<CCItem> item)
 {
     return PlaceItem(std::move(item), nullptr);
+}
+
+ItemTransferResult ItemLocation::AddItemAnywhere(std::unique_ptr<CCItem> item)
+{
+    if (!item)
+        return ItemTransferResult();
+    ScopedItemTransferFlags chosen(ItemTransferFlags::PlaceChosenByTarget);
+    const ItemLocationDescriptor place = FindFreeDescriptor(*item);
+    return AddItemAt(std::move(item), place);
 }
 
 CCItem* ItemLocation::MergeIntoStacks(CCItem& item)
@@ -321,8 +336,14 @@ ItemTransferResult MoveItem(CCItem& item, ItemLocation& target, const ItemLocati
 
 ItemTransferResult MoveItemTo(CCItem& item, ItemLocation& target)
 {
-    ScopedItemTransferFlags chosen(ItemTransferFlags::PlaceChosenByTarget);
-    return MoveItem(item, target, target.FindFreeDescriptor(item));
+    ItemTransferResult result;
+    {
+        ScopedItemTransferFlags chosen(ItemTransferFlags::PlaceChosenByTarget);
+        result = MoveItem(item, target, target.FindFreeDescriptor(item));
+    }
+    if (ItemPossessor* possessor = target.GetPossessor())
+        possessor->OnTransferResult(result);
+    return result;
 }
 
 ItemTransferResult MoveItemsTo(const std::vector<CCItem*>& items, ItemLocation& target)
@@ -353,7 +374,22 @@ CCItem* ListItemLocation::FindItemByIndex(int32_t index) const
 
 bool ListItemLocation::IsFull() const
 {
-    return !m_ignoreCapacity && m_capacity >= 0 && GetItemCount() >= m_capacity;
+    return !m_ignoreCapacity && GetCapacity() >= 0 && GetItemCount() >= GetCapacity();
+}
+
+void ListItemLocation::OnItemChanged(CCItem& item)
+{
+    if (item.GetLocation() != this)
+        return;
+    // The re-placing is no transfer: nobody hears of it, the item does not merge away while its
+    // caller holds it, and it always finds room where it just was. 0x4 is the slot kinds' bit that
+    // lists pass on.
+    ScopedItemTransferFlags replacing(ItemTransferFlags::Loading | ItemTransferFlags::Silent | 0x4u |
+                                      ItemTransferFlags::NoMerge | ItemTransferFlags::IgnoreCapacity |
+                                      ItemTransferFlags::Forced);
+    ItemTransferResult taken = RemoveItem(item, -1);
+    if (std::unique_ptr<CCItem> self = taken.TakeItem())
+        AddItemAnywhere(std::move(self));
 }
 
 bool ListItemLocation::CanAddItem(const CCItem& item, const ItemLocationDescriptor& place) const
@@ -388,6 +424,11 @@ ItemLocationDescriptor ListItemLocation::FindFreeDescriptor(const CCItem& item) 
     place.index = GetItemCount();
     place.group = m_items.back() ? m_items.back()->GetStackingGroup() + 1 : 1;
     return place;
+}
+
+std::unique_ptr<ItemIteratorImpl> ListItemLocation::CreateIterator() const
+{
+    return std::make_unique<ListItemIteratorImpl>(m_items);
 }
 
 ItemLocationDescriptor ListItemLocation::GetItemDescriptor(const CCItem& item) const
@@ -428,6 +469,7 @@ bool ListItemLocation::InsertItemAt(CCItem& item, const ItemLocationDescriptor& 
                              ? static_cast<size_t>(place.index)
                              : m_items.size();
     m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(index), &item);
+    m_size.SetValue(GetItemCount());
     item.SetStackingGroup(place.group);
     return true;
 }
@@ -435,4 +477,5 @@ bool ListItemLocation::InsertItemAt(CCItem& item, const ItemLocationDescriptor& 
 void ListItemLocation::DetachItem(CCItem& item)
 {
     m_items.erase(std::remove(m_items.begin(), m_items.end(), &item), m_items.end());
+    m_size.SetValue(GetItemCount());
 }

@@ -12,6 +12,7 @@
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
+#include "messages/smartdata/AttributeTypes.h"
 #include "world/items/ItemTransferResult.h"
 
 #include <cstdint>
@@ -19,9 +20,12 @@
 #include <vector>
 
 class CCItem;
+class CResGFF;
+struct CResStruct;
 class GFF4Document;
 class GFF4Struct;
 class GFF4StructDefinition;
+class ItemIteratorImpl;
 class ItemPossessor;
 
 // The save struct of an item held by a location.
@@ -50,6 +54,9 @@ public:
     // such a place.
     virtual CCItem* GetItemAtMoneyPosition() const { return nullptr; }
 
+    // A new walk over the items (ItemIterator owns it): by default over a copy of the items in
+    // index order, each place as GetItemDescriptor names it.
+    virtual std::unique_ptr<ItemIteratorImpl> CreateIterator() const;
     // The item's id at the index, -1 when there is none.
     ObjectId GetItemIdAt(int32_t index) const;
     // The first item with the tag (exact text), or null.
@@ -63,6 +70,11 @@ public:
     void CollectItems(std::vector<CCItem*>& out) const;
     // Every item held may be dropped from now on (a creature that dies leaves them to be looted).
     void MakeAllItemsDroppable();
+    // Told when a held item's marks changed (ability, damage, removal marks); list kinds put it
+    // where its new kind belongs.
+    virtual void OnItemChanged(CCItem& /*item*/) {}
+    // The order grouped views use: 0 by subgroup and cost, 1 by name. Only lists keep one.
+    virtual int32_t GetSortMode() const { return 0; }
 
     // --- the kind's answers to the shared algorithms ---
     // Whether the item may go to the place; the forced-transfer flag answers yes for every kind.
@@ -79,6 +91,12 @@ public:
     bool IsAddAllowed(const CCItem* item, const ItemLocationDescriptor& place) const;
     bool IsRemoveAllowed(const CCItem* item) const;
 
+    // Takes the item at the place the location chooses, marked as such for the kind; a null item
+    // gives an empty result.
+    ItemTransferResult AddItemAnywhere(std::unique_ptr<CCItem> item);
+    // Adds the items of a labelled template's "ItemList", each made from its entry, where the
+    // location chooses; an entry whose item does not load is logged and left out.
+    void LoadItemsFromTemplateList(const CResGFF& gff, CResStruct data);
     // Takes an item that lies in no location, at the place the location chooses. Unless merging is
     // switched off by the transfer flags, a stackable item first goes into an existing stack of its
     // kind; what does not fit there is placed on its own. On refusal the item comes back in the
@@ -154,7 +172,9 @@ ItemTransferResult MoveItemTo(CCItem& item, ItemLocation& target);
 // Moves every item, in order; fails when any move failed.
 ItemTransferResult MoveItemsTo(const std::vector<CCItem*>& items, ItemLocation& target);
 
-// A location that keeps its items in a list, with an optional limit on their number.
+// A location that keeps its items in a list, with an optional limit on their number. Items of one
+// kind stand together under one group number. Its size, limit and sort order are attributes that
+// an owner may publish ("BackpackSize", "BackpackMaxSize", "BackpackSort").
 class ListItemLocation : public ItemLocation
 {
 public:
@@ -164,8 +184,16 @@ public:
 
     int32_t GetItemCount() const override { return static_cast<int32_t>(m_items.size()); }
     CCItem* FindItemByIndex(int32_t index) const override;
-    int32_t GetCapacity() const { return m_capacity; }
-    void SetCapacity(int32_t capacity) { m_capacity = capacity; }
+    int32_t GetCapacity() const { return m_capacity.Value(); }
+    void SetCapacity(int32_t capacity) { m_capacity.SetValue(capacity); }
+    SmartData::IntAttribute& GetSizeAttribute() { return m_size; }
+    SmartData::IntAttribute& GetMaxSizeAttribute() { return m_capacity; }
+    SmartData::IntAttribute& GetSortModeAttribute() { return m_sortMode; }
+    int32_t GetSortMode() const override { return m_sortMode.Value(); }
+    void SetSortMode(int32_t mode) { m_sortMode.SetValue(mode); }
+    // Takes the item out and puts it back where its kind now belongs, silently and without
+    // merging it into another stack (the caller still holds it).
+    void OnItemChanged(CCItem& item) override;
 
     // Full unless the item goes onto the stack at the place.
     bool CanAddItem(const CCItem& item, const ItemLocationDescriptor& place) const override;
@@ -179,6 +207,8 @@ public:
     ItemLocationDescriptor FindFreeDescriptor(const CCItem& item) const override;
     // Index and group; the default descriptor for an item not held here.
     ItemLocationDescriptor GetItemDescriptor(const CCItem& item) const override;
+    // Over a copy of the list.
+    std::unique_ptr<ItemIteratorImpl> CreateIterator() const override;
     Math::Vector3f PositionFromDescriptor(const ItemLocationDescriptor& place) const override;
     // A saved place that names no index takes the place the location chooses.
     ItemLocationDescriptor DescriptorFromPosition(const Math::Vector3f& position) const override;
@@ -199,6 +229,8 @@ private:
     bool IsFull() const;
 
     std::vector<CCItem*> m_items;
-    int32_t m_capacity;
+    SmartData::IntAttribute m_size{0};
+    SmartData::IntAttribute m_capacity;
+    SmartData::IntAttribute m_sortMode{0};
     bool m_ignoreCapacity = false;
 };

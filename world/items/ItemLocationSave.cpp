@@ -5,6 +5,7 @@
 #include "world/items/ItemLocation.h"
 
 #include "base/log/Log.h"
+#include "resources/gff32/CResGFF.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
@@ -62,6 +63,26 @@ void DeclareItemListField(GFF4StructDefinition& definition, GFF4Document& docume
 ItemTransferResult ItemLocation::AddItemAt(std::unique_ptr<CCItem> item, const ItemLocationDescriptor& place)
 {
     return PlaceItem(std::move(item), &place);
+}
+
+void ItemLocation::LoadItemsFromTemplateList(const CResGFF& gff, CResStruct data)
+{
+    CResList list;
+    if (!gff.GetList(&list, data, "ItemList"))
+        return;
+    for (uint32_t i = 0, count = gff.GetListCount(list); i < count; ++i)
+    {
+        CResStruct entry;
+        auto item = std::make_unique<CCItem>(InvalidObjectId);
+        if (!gff.GetListElement(&entry, list, i) || !item->LoadFromListEntry(gff, entry))
+        {
+            QM_LOG(Error, u"Item list: the item of template entry %u does not load; left out", i);
+            continue;
+        }
+        // What the location refuses goes with the result.
+        if (!AddItemAnywhere(std::move(item)).Succeeded())
+            QM_LOG(Error, u"Item list: the item of template entry %u has no room here; left out", i);
+    }
 }
 
 void ItemLocation::SaveItems(GFF4Struct& data, uint32_t field) const
@@ -135,7 +156,7 @@ void ListItemLocation::SaveItems(GFF4Struct& data, uint32_t field) const
 {
     ItemLocation::SaveItems(data, field);
     if (!data.IsEmpty())
-        data.SetInt32Field(CapacityField, m_capacity);
+        data.SetInt32Field(CapacityField, GetCapacity());
 }
 
 void ListItemLocation::LoadItems(const GFF4Struct& data, uint32_t field)
@@ -144,11 +165,11 @@ void ListItemLocation::LoadItems(const GFF4Struct& data, uint32_t field)
         return;
     if (!data.IsFieldUnset(CapacityField))
     {
-        const int32_t capacity = data.GetInt32Field(CapacityField, m_capacity);
+        const int32_t capacity = data.GetInt32Field(CapacityField, GetCapacity());
         if (capacity >= -1)
-            m_capacity = capacity;
+            SetCapacity(capacity);
         else
-            QM_LOG(Error, u"Item list %u: capacity %d is no capacity; %d kept", field, capacity, m_capacity);
+            QM_LOG(Error, u"Item list %u: capacity %d is no capacity; %d kept", field, capacity, GetCapacity());
     }
     // Every saved item comes back even past a smaller capacity: a damaged number must not cost
     // the player items.

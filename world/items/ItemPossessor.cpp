@@ -27,6 +27,12 @@ void ItemPossessor::RequestItems(ItemTransferResult& result, int32_t /*request*/
     result.Fail(ItemTransferResult::NoCause);
 }
 
+ItemTransferResult ItemPossessor::RemoveItemsByTag(const YDBase::YDString& tag, int32_t count)
+{
+    ItemLocation* location = GetDefaultItemLocation();
+    return location ? location->RemoveItemsByTag(tag, count) : ItemTransferResult();
+}
+
 int32_t ItemPossessor::CountItemsByTag(const YDBase::YDString& tag)
 {
     ItemLocation* location = GetDefaultItemLocation();

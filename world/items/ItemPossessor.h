@@ -29,8 +29,12 @@ public:
     virtual void RequestItems(ItemTransferResult& result, int32_t request, int32_t count);
     // The summed stack sizes of the items with the tag.
     virtual int32_t CountItemsByTag(const YDBase::YDString& tag);
-    // Kept so that every possessor shares one table; no class gives it a body.
-    virtual void OnUnusedPossessorHook() {}
+    // Takes up to `count` units (-1: all) of the items with the tag out of the default location;
+    // the result holds them. An empty result without a location.
+    virtual ItemTransferResult RemoveItemsByTag(const YDBase::YDString& tag, int32_t count);
+    // Told of every move into one of the possessor's locations that chose the place itself; the
+    // party keeps its acquisition marks here.
+    virtual void OnTransferResult(const ItemTransferResult& /*result*/) {}
     // The id of the object that owns the items.
     virtual ObjectId GetPossessorId() const = 0;
     // Where an acquired item goes; null when the possessor has no place for items.

@@ -33,6 +33,12 @@ bool ItemRules::HasTable(int32_t table) const
     return rules && rules->GetManager() && rules->GetManager()->GetTable(table) != nullptr;
 }
 
+bool ItemRules::HasRow(int32_t table, int32_t row) const
+{
+    const CRules* rules = CRules::GetInstance();
+    return rules && rules->Get2DARowIndex(table, row) >= 0;
+}
+
 bool ItemRules::GetInt(int32_t table, int32_t row, uint32_t column, int32_t& out) const
 {
     const CRules* rules = CRules::GetInstance();

@@ -6,9 +6,31 @@
 //
 // Update thread only.
 
+#include "base/hash/Crc32.h"
 #include "base/text/YDString.h"
 
 #include <cstdint>
+
+// Columns of the base-item table (6), by the hash of their lower-case names.
+namespace BaseItemColumn
+{
+inline constexpr uint32_t StackSize = Crc32Wide(u"stacksize");
+inline constexpr uint32_t EquippableSlots = Crc32Wide(u"equippableslots");
+inline constexpr uint32_t RuneSlots = Crc32Wide(u"runeslots");
+inline constexpr uint32_t RuneCount = Crc32Wide(u"runecount");
+inline constexpr uint32_t Type = Crc32Wide(u"type");
+inline constexpr uint32_t ShowMaterial = Crc32Wide(u"showmaterial");
+inline constexpr uint32_t InvSlotWidth = Crc32Wide(u"invslotwidth");
+inline constexpr uint32_t InvSlotHeight = Crc32Wide(u"invslotheight");
+inline constexpr uint32_t DefaultIcon = Crc32Wide(u"defaulticon");
+inline constexpr uint32_t DefaultModel = Crc32Wide(u"defaultmodel");
+inline constexpr uint32_t SoundVariation = Crc32Wide(u"soundvariation");
+inline constexpr uint32_t IsHeavy = Crc32Wide(u"isheavy");
+// Three columns are known by their hash alone: no name that the data shows hashes to these.
+inline constexpr uint32_t VariationTable = 0x43B54707u;
+inline constexpr uint32_t SuppressOnHitVisual = 0x6E6F65B3u;
+inline constexpr uint32_t CommandValue = 0x97F088C1u;
+}
 
 class ItemRules
 {
@@ -26,6 +48,7 @@ public:
     static ItemRules* Install(ItemRules* rules);
 
     virtual bool HasTable(int32_t table) const;
+    virtual bool HasRow(int32_t table, int32_t row) const;
     virtual bool GetInt(int32_t table, int32_t row, uint32_t column, int32_t& out) const;
     virtual bool GetFloat(int32_t table, int32_t row, uint32_t column, float& out) const;
     virtual bool GetString(int32_t table, int32_t row, uint32_t column, YDBase::YDString& out) const;

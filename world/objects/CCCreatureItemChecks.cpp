@@ -99,8 +99,7 @@ bool CCCreature::RunItemPropertyScript(const CCItem& item, int32_t index)
 bool CCCreature::CanEquipInSlot(const CCItem& item, int32_t slot, int32_t* verdictOut)
 {
     int32_t verdict = 0;
-    static const uint32_t equippableSlotsColumn = Crc32Wide(u"equippableslots");
-    const uint32_t slots = static_cast<uint32_t>(item.GetBaseItemColumn(equippableSlotsColumn, 0));
+    const uint32_t slots = item.GetEquippableSlots();
     // Slots past the mask's 32 bits are never equippable.
     const bool slotPossible = slot != 255 && slot >= 0 && slot < 32 && (slots & (1u << slot)) != 0;
     if (slotPossible)
@@ -108,7 +107,7 @@ bool CCCreature::CanEquipInSlot(const CCItem& item, int32_t slot, int32_t* verdi
         const Equipment* equipment = GetEquipment();
         const CCItem* occupant = equipment ? equipment->GetItemInSlot(slot) : nullptr;
         const CCItem* offHand = equipment ? equipment->GetItemInSlot(Equipment::OffHand) : nullptr;
-        const bool twoHanded = slots == ((1u << Equipment::MainHand) | (1u << Equipment::OffHand));
+        const bool twoHanded = slots == (CItem::GetSlotMask(Equipment::MainHand) | CItem::GetSlotMask(Equipment::OffHand));
         if ((occupant && occupant->IsFixed()) || (twoHanded && offHand && offHand->IsFixed()))
             verdict = 0;
         else if (CheckItemPropertyScripts(&item))

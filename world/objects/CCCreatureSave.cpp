@@ -93,14 +93,12 @@ void CCCreature::ReadCreatureLabels(const CResGFF& gff, CResStruct data, uint32_
     }
 }
 
-void CCCreature::LoadEquipmentList(const CResGFF& gff, CResStruct data, bool)
+void CCCreature::LoadEquipmentList(const CResGFF& gff, CResStruct data, bool inventoryLists)
 {
     if (!m_canChangeEquipment.Value())
         return;
     CResList list;
-    if (!gff.GetList(&list, data, "Equip_ItemList"))
-        return;
-    const uint32_t count = gff.GetListCount(list);
+    const uint32_t count = gff.GetList(&list, data, "Equip_ItemList") ? gff.GetListCount(list) : 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         CResStruct entry;
@@ -124,6 +122,8 @@ void CCCreature::LoadEquipmentList(const CResGFF& gff, CResStruct data, bool)
             GetInventory()->AddItem(std::move(item));
         }
     }
+    if (inventoryLists && GetInventory())
+        GetInventory()->LoadItemsFromTemplateList(gff, data);
 }
 
 bool CCCreature::ApplyScriptStartState()

@@ -5,6 +5,7 @@
 #include "base/objects/CGameObjectArray.h"
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
+#include "tests/world/objects/ItemRulesFake.h"
 #include "world/areas/CCArea.h"
 #include "world/areas/TemplateObjectMaker.h"
 #include "world/core/ObjectRegistry.h"
@@ -38,6 +39,7 @@ protected:
         rat.Word(0, "GroupId", GFF32::TypeDWORD, 4);
         folder.Add("c_rat.utc", Bytes(rat, "UTC "));
         Gff32Test::Builder dagger;
+        rules.rowIds.insert({ItemRules::BaseItemTable, 12});
         dagger.Word(0, "BaseItem", GFF32::TypeINT, 12);
         dagger.String(0, "Tag", "rusty_dagger");
         folder.Add("i_dagger.uti", Bytes(dagger, "UTI "));
@@ -72,6 +74,7 @@ protected:
     }
 
     QmTest::ScriptFolder folder;
+    ObjectFakes::TableRules rules;
     CCArea::ObjectMaker previous;
     std::unique_ptr<CCArea> area;
 };

@@ -7,6 +7,7 @@
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
+#include "tests/world/objects/ItemRulesFake.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/items/CCItem.h"
 #include "world/items/ItemLocation.h"
@@ -54,11 +55,15 @@ bool IsRegistered(ObjectId id)
 struct ItemListSave : testing::Test
 {
     QmTest::ScriptFolder folder;
+    ObjectFakes::TableRules rules;
     std::unique_ptr<GFF4Document> doc = std::make_unique<GFF4Document>();
 
     ItemListSave()
     {
         CGameObjectArray::Create();
+        // Base items: 9 a potion that stacks to 20, 3 a gem.
+        rules.ints[{ItemRules::BaseItemTable, 9, BaseItemColumn::StackSize}] = 20;
+        rules.ints[{ItemRules::BaseItemTable, 3, BaseItemColumn::StackSize}] = 1;
         AddTemplate("potion", 9);
         AddTemplate("gem", 3);
 
@@ -292,7 +297,8 @@ TEST_F(ItemListSave, AnIdThatAnotherLocationHoldsLeavesThatItemAlone)
 }
 
 // The seeds of the fuzz target fuzz/ItemLists.cpp, written into $QM_ITEMLISTS_SEEDS: a saved list
-// (with a capacity and a stack), the same list cut short, and item templates whole and cut.
+// (with a capacity and a stack), the same list cut short, labelled item templates whole and cut,
+// and a GFF V4.0 item template.
 TEST_F(ItemListSave, FuzzSeedsWhenAsked)
 {
     const char* folder = std::getenv("QM_ITEMLISTS_SEEDS");
@@ -329,10 +335,31 @@ TEST_F(ItemListSave, FuzzSeedsWhenAsked)
     gff.String(0, "Tag", "gen_im_arrow");
     gff.Word(0, "StackSize", GFF32::TypeWORD, 20);
     gff.Word(0, "Droppable", GFF32::TypeBYTE, 1);
+    gff.Word(0, "OnHitEffectID", GFF32::TypeINT, 17);
+    gff.Word(0, "OnHitPower", GFF32::TypeINT, 2);
+    const uint32_t property = gff.AddStruct(0);
+    gff.Word(property, "PropertyID", GFF32::TypeINT, 5);
+    gff.Word(property, "PropertyPower", GFF32::TypeINT, 3);
+    gff.List(0, "PropertiesList", {property});
     std::vector<uint8_t> uti = gff.Write("UTI ");
     write("template.uti", 1, uti);
     uti.resize(uti.size() / 2);
     write("template-cut.uti", 1, uti);
+
+    // The GFF V4.0 form: base item, stack size and variation.
+    GFF4Document v4;
+    v4.SetFileType(YDBase::FourCC("UTI "), YDBase::FourCC("V4.0"));
+    GFF4StructDefinition top(YDBase::FourCC("ITEM"));
+    top.AddField(1000, GFF4::Int32);
+    top.AddField(1002, GFF4::Int32);
+    top.AddField(1007, GFF4::UInt8);
+    ASSERT_EQ(v4.SetRootStructDefinition(top), 0);
+    ASSERT_TRUE(v4.ApplySchema());
+    v4.GetRootStruct().SetInt32Field(1000, 17);
+    v4.GetRootStruct().SetInt32Field(1002, 12);
+    v4.GetRootStruct().SetByteField(1007, 2);
+    ASSERT_TRUE(v4.Serialize(bytes));
+    write("template-v4.uti", 1, bytes);
 }
 
 TEST_F(ItemListSave, ASaveGivesAtMostFiveRuneSlotsAndAScriptAtMostTenThousandItems)
@@ -364,6 +391,6 @@ TEST_F(ItemListSave, ASaveGivesAtMostFiveRuneSlotsAndAScriptAtMostTenThousandIte
         EXPECT_TRUE(IsRegistered(rune));
 
     std::vector<std::unique_ptr<CCItem>> made;
-    ASSERT_TRUE(CCItem::CreateFromTemplate(ResRef(u"potion"), Str("many"), 2000000000, made));
+    ASSERT_TRUE(CCItem::CreateItems(ResRef(u"potion"), Str("many"), 2000000000, made));
     EXPECT_EQ(made.size(), static_cast<size_t>(CCItem::MaxCreatedItems));
 }

@@ -4,12 +4,16 @@
 #include "resources/gff32/CResGFF.h"
 #include "tests/support/Gff32TestFiles.h"
 #include "world/core/ObjectRegistry.h"
+#include "tests/world/objects/ItemRulesFake.h"
 #include "world/items/CCItem.h"
 #include "world/items/Inventory.h"
+#include "world/items/ItemIterator.h"
 #include "world/items/ItemPossessor.h"
 #include "world/items/ItemTransferFlags.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <memory>
 #include <string>
@@ -57,6 +61,10 @@ struct Holder final : ItemPossessor
         log.push_back("removed " + std::to_string(item.GetId()));
         ItemPossessor::OnItemRemoved(item);
     }
+    void OnTransferResult(const ItemTransferResult& result) override
+    {
+        log.push_back(std::string("transfer ") + (result.Succeeded() ? "ok" : "refused"));
+    }
 
     struct Bag final : ListItemLocation
     {
@@ -81,6 +89,8 @@ TEST_F(Registry, AnItemTemplateGivesBaseItemTagStackAndFlags)
     CResStruct top;
     ASSERT_TRUE(gff.GetTopLevelStruct(&top));
 
+    ObjectFakes::TableRules rules;
+    rules.ints[{ItemRules::BaseItemTable, 17, BaseItemColumn::StackSize}] = 50;
     CCItem item(InvalidObjectId);
     ASSERT_TRUE(item.LoadFromGffStruct(gff, top, 1));
     EXPECT_EQ(item.GetBaseItem(), 17);
@@ -166,6 +176,102 @@ TEST_F(Registry, ALocationDeletesItsItemsAndADeletedItemLeavesItsLocation)
         EXPECT_TRUE(IsRegistered(kept));
     }
     EXPECT_FALSE(IsRegistered(kept));
+}
+
+TEST_F(Registry, APossessorHearsOfMovesAndGivesUpItemsByTag)
+{
+    Holder holder;
+    ListItemLocation loose;
+    ASSERT_TRUE(loose.AddItem(Item(u"gem", 4)).Succeeded());
+    ASSERT_TRUE(loose.AddItem(Item(u"rock")).Succeeded());
+    for (CCItem* item : loose.GetItems())
+        holder.AcquireItem(*item, 0);
+    // The bag holds two: a third move is refused, and the item stays where it was.
+    ASSERT_TRUE(loose.AddItem(Item(u"leaf")).Succeeded());
+    EXPECT_FALSE(holder.AcquireItem(*loose.FindItemByIndex(0), 0).Succeeded());
+    EXPECT_EQ(loose.GetItemCount(), 1);
+    const std::vector<std::string> moves(holder.log.begin(), holder.log.end());
+    EXPECT_EQ(std::count(moves.begin(), moves.end(), "transfer ok"), 2);
+    EXPECT_EQ(moves.back(), "transfer refused");
+
+    ItemTransferResult taken = holder.RemoveItemsByTag(Str(u"gem"), 3);
+    EXPECT_TRUE(taken.Succeeded());
+    EXPECT_EQ(taken.GetCount(), 3);
+    EXPECT_EQ(holder.CountItemsByTag(Str(u"gem")), 1);
+    taken.DestroyItems();
+    EXPECT_TRUE(taken.GetItems().empty());
+}
+
+TEST_F(Registry, AChangedItemTakesThePlaceOfItsNewKindAndTheSizeFollows)
+{
+    ListItemLocation list;
+    for (int i = 0; i < 2; ++i)
+    {
+        auto sword = Item(u"sword");
+        sword->SetMaxStackSize(1);
+        ASSERT_TRUE(list.AddItem(std::move(sword)).Succeeded());
+    }
+    ASSERT_TRUE(list.AddItem(Item(u"shield")).Succeeded());
+    EXPECT_EQ(list.GetSizeAttribute().Value(), 3);
+    CCItem* first = list.FindItemByIndex(0);
+    ASSERT_EQ(first->GetStackingGroup(), list.FindItemByIndex(1)->GetStackingGroup());
+
+    // A damaged sword is no longer of its neighbour's kind: it leaves the group for a new one.
+    first->SetDamaged(1);
+    EXPECT_EQ(first->GetLocation(), &list);
+    EXPECT_EQ(list.GetItemCount(), 3);
+    EXPECT_EQ(list.FindItemByIndex(2), first);
+    EXPECT_GT(first->GetStackingGroup(), list.FindItemByIndex(1)->GetStackingGroup());
+    EXPECT_EQ(ItemTransferFlags::Get(), 0u);
+
+    list.SetSortMode(1);
+    EXPECT_EQ(list.GetSortMode(), 1);
+    ItemTransferResult out = list.RemoveItem(*first, -1);
+    EXPECT_EQ(list.GetSizeAttribute().Value(), 2);
+}
+
+TEST_F(Registry, IteratorsWalkACopyByIndexOrASlotMapInOrder)
+{
+    ListItemLocation list;
+    ASSERT_TRUE(list.AddItem(Item(u"a")).Succeeded());
+    ASSERT_TRUE(list.AddItem(Item(u"b")).Succeeded());
+    std::vector<ObjectId> walked;
+    for (ItemIterator it(list); it.IsValid(); it.Next())
+    {
+        EXPECT_EQ(it.GetDescriptor().index, static_cast<int32_t>(walked.size()));
+        walked.push_back(it.GetItemId());
+        // The walk goes over a copy: the list may change under it.
+        ItemTransferResult gone = list.RemoveItem(*it.GetItem(), -1);
+    }
+    EXPECT_EQ(walked.size(), 2u);
+    EXPECT_EQ(list.GetItemCount(), 0);
+
+    ListItemIteratorImpl back({nullptr});
+    back.Previous();
+    EXPECT_FALSE(back.IsValid());
+    EXPECT_EQ(back.GetItem(), nullptr);
+
+    CCItem ring(InvalidObjectId);
+    CCItem belt(InvalidObjectId);
+    // Slot kinds name the place; the walk itself is the map's.
+    struct SlotWalk final : MapItemIteratorImpl
+    {
+        using MapItemIteratorImpl::MapItemIteratorImpl;
+        ItemLocationDescriptor GetDescriptor() const override { return {}; }
+    };
+    const MapItemIteratorImpl::SlotMap slots{{7, &belt}, {3, &ring}};
+    SlotWalk map(slots);
+    ASSERT_TRUE(map.IsValid());
+    EXPECT_EQ(map.GetSlotKey(), 3);
+    map.Next();
+    EXPECT_EQ(map.GetItem(), &belt);
+    map.Previous();
+    EXPECT_EQ(map.GetItem(), &ring);
+    map.Previous();
+    EXPECT_FALSE(map.IsValid());
+    EXPECT_EQ(map.GetItemId(), InvalidObjectId);
+    const MapItemIteratorImpl::SlotMap none;
+    EXPECT_FALSE(SlotWalk(none).IsValid());
 }
 
 TEST(ItemTransferFlagsTest, TheGuardRestoresTheWordAlsoWhenAnExceptionPasses)

@@ -80,6 +80,15 @@ struct Tables final : ItemRules
         return Find(ints, table, row, column, out);
     }
     bool GetBool(int32_t, int32_t, uint32_t, bool&) const override { return false; }
+    // A row exists when any cell of it is set.
+    bool HasRow(int32_t table, int32_t row) const override
+    {
+        const auto inRow = [&](const auto& cells) {
+            const auto it = cells.lower_bound({table, row, 0u});
+            return it != cells.end() && std::get<0>(it->first) == table && std::get<1>(it->first) == row;
+        };
+        return inRow(ints) || inRow(floats);
+    }
     template <class T>
     static bool Find(const std::map<std::tuple<int32_t, int32_t, uint32_t>, T>& cells, int32_t table, int32_t row,
                      uint32_t column, T& out)

@@ -150,9 +150,10 @@ struct TemplateAppearance : testing::Test, Fixture
     void AddItem(const std::string& name, int32_t baseItem, uint8_t variation, int32_t material)
     {
         Gff32Test::Builder gff;
+        creatures.rules.ints[{ItemRules::BaseItemTable, baseItem, BaseItemColumn::StackSize}] = 1;
         gff.Word(0, "BaseItem", GFF32::TypeINT, static_cast<uint32_t>(baseItem));
         gff.Word(0, "ModelVariation", GFF32::TypeBYTE, variation);
-        gff.Word(0, "MaterialType", GFF32::TypeINT, static_cast<uint32_t>(material));
+        gff.Word(0, "Material", GFF32::TypeINT, static_cast<uint32_t>(material));
         Add(name + ".uti", "UTI ", gff);
     }
     // One equipment entry of a template: its slot, weapon set (-1: none written) and item.

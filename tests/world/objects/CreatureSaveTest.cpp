@@ -10,6 +10,7 @@
 #include "tests/support/CreatureSaveSample.h"
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
+#include "ItemRulesFake.h"
 #include "world/actions/PartyTactics.h"
 #include "world/items/CCItem.h"
 #include "world/items/Equipment.h"
@@ -117,13 +118,16 @@ struct CreatureSave : testing::Test
     AppSystems systems;
     Party party;
     QmTest::ScriptFolder folder;
+    ObjectFakes::TableRules rules;
 
-    // The item templates of the sample's items, each with its own base item.
+    // The item templates of the sample's items, each with its own base item; potions stack to 10.
     CreatureSave()
     {
         for (const auto& [name, baseItem] : {std::pair<const char*, uint32_t>{"sword", 5}, {"bow", 8}, {"plate", 20},
                                              {"potion", 9}, {"letter", 40}})
         {
+            rules.ints[{ItemRules::BaseItemTable, static_cast<int32_t>(baseItem), BaseItemColumn::StackSize}] =
+                baseItem == 9 ? 10 : 1;
             Gff32Test::Builder gff;
             gff.Word(0, "BaseItem", GFF32::TypeINT, baseItem);
             const std::vector<uint8_t> bytes = gff.Write("UTI ");

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -20,6 +21,15 @@ struct TableRules final : ItemRules
     ~TableRules() override { Install(previous); }
 
     bool HasTable(int32_t table) const override { return rows.count(table) != 0; }
+    // A row exists when any cell of it is set, or when it is listed.
+    bool HasRow(int32_t table, int32_t row) const override
+    {
+        const auto inRow = [&](const auto& cells) {
+            const auto it = cells.lower_bound(Cell{table, row, 0u});
+            return it != cells.end() && std::get<0>(it->first) == table && std::get<1>(it->first) == row;
+        };
+        return rowIds.count({table, row}) != 0 || inRow(ints) || inRow(floats) || inRow(strings) || inRow(bools);
+    }
     bool GetInt(int32_t table, int32_t row, uint32_t column, int32_t& out) const override
     {
         return Look(ints, {table, row, column}, out);
@@ -61,6 +71,7 @@ struct TableRules final : ItemRules
     std::map<Cell, std::u16string> strings;
     std::map<Cell, bool> bools;
     std::map<int32_t, int32_t> rows;
+    std::set<std::pair<int32_t, int32_t>> rowIds;
     ItemRules* previous = nullptr;
 };
 
