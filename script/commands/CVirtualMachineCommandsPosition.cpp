@@ -70,7 +70,7 @@ CScriptLocationValue LocationOf(const void* cell)
 // turns (a creature through its movement).
 void ApplyFacing(CCObject& object, const Math::Vector3f& direction)
 {
-    if (!object.IsActiveForEffects())
+    if (!object.IsEffectsActive())
     {
         object.SetOrientation(direction);
         return;
