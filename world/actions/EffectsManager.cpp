@@ -34,7 +34,7 @@ constexpr int32_t DefaultDeathAnimation = 250;
 constexpr int32_t LootShimmerVisual = 1147;
 constexpr int32_t ReactionPriority = 998;
 constexpr int32_t ReactionFlags = 255;
-constexpr uint32_t TelemetryGroup = 0x47414D45u; // GAME
+constexpr uint32_t EffectTelemetryGroup = 0x47414D45u; // GAME
 constexpr uint32_t InjuryTelemetryId = 0x43494E4Au; // CINJ
 constexpr int32_t ReservedInjuryLimit = 5;
 constexpr int32_t CutsceneMode = 5;
@@ -205,14 +205,18 @@ int32_t EffectsManager::ApplyEffect(SEffectsHolder& holder, CGameEffect* effect)
         return holder.IsEffectsActive() ? (this->*apply)(holder, *effect) : Applied;
 
     // The data-driven path.
+    SEffectsHolder::Walk walk(holder);
     EffectList* list = holder.GetEffectList();
     const CGameEffect* top = list ? list->GetTopEffect() : nullptr;
     bool refused = false;
     if (effect->IsClassified())
     {
-        if (top && top->GetPriority() >= effect->GetPriority())
+        // An effect applied again (resumed) may itself be the top: it does not refuse itself.
+        if (top && top != effect && top->GetPriority() >= effect->GetPriority())
         {
             RefuseClassified(*effect, LookupHolder(effect->GetCreatorId()));
+            if (walk.IsOwnerGone())
+                return Refused;
             refused = true;
         }
         else
@@ -228,13 +232,16 @@ int32_t EffectsManager::ApplyEffect(SEffectsHolder& holder, CGameEffect* effect)
                 Distance2D(own, other) > distance + 1.0f)
             {
                 RefuseClassified(*effect, LookupHolder(counterpart));
+                if (walk.IsOwnerGone())
+                    return Refused;
                 refused = true;
             }
         }
     }
     if (!refused)
     {
-        SignalEffectApplied(holder, *effect);
+        if (!SignalEffectApplied(holder, *effect))
+            return Refused;
         if (effect->GetType() == 1016)
             SetType1016Total(holder, effect, nullptr);
     }
@@ -280,8 +287,9 @@ void EffectsManager::RefuseClassified(CGameEffect& effect, SEffectsHolder* creat
                       false);
 }
 
-void EffectsManager::SignalEffectApplied(SEffectsHolder& holder, CGameEffect& effect)
+bool EffectsManager::SignalEffectApplied(SEffectsHolder& holder, CGameEffect& effect)
 {
+    SEffectsHolder::Walk walk(holder);
     if (holder.IsSignallingEvents())
     {
         const ObjectId owner = holder.GetEffectsObjectId();
@@ -295,7 +303,7 @@ void EffectsManager::SignalEffectApplied(SEffectsHolder& holder, CGameEffect& ef
                     ++count;
             });
             if (count > ReservedInjuryLimit)
-                Ydrin::GetOnline().SendTelemetry(TelemetryGroup, InjuryTelemetryId, YDBase::YDString(count, u"%d"), 0);
+                Ydrin::GetOnline().SendTelemetry(EffectTelemetryGroup, InjuryTelemetryId, YDBase::YDString(count, u"%d"), 0);
         }
         CScriptEvent event;
         event.SetEventType(EffectAppliedEvent);
@@ -303,8 +311,11 @@ void EffectsManager::SignalEffectApplied(SEffectsHolder& holder, CGameEffect& ef
         event.SetTarget(owner);
         event.SetPointer(0, &effect);
         holder.SignalEventForEffects(event);
+        if (walk.IsOwnerGone())
+            return false;
     }
     StartEffectVisualAt(holder, effect, nullptr);
+    return true;
 }
 
 // --- removing -----------------------------------------------------------------------------------
@@ -313,8 +324,12 @@ int32_t EffectsManager::RemoveEffect(SEffectsHolder& holder, CGameEffect* effect
 {
     if (!effect || effect->IsMarkedInvalid())
         return Kept;
+    SEffectsHolder::Walk walk(holder);
     effect->SetMarkedInvalid(true);
-    if (RunRemoveHandler(holder, *effect) == Removed)
+    const int32_t result = RunRemoveHandler(holder, *effect);
+    if (walk.IsOwnerGone())
+        return Removed;
+    if (result == Removed)
     {
         holder.MarkEffectsChanged();
         return holder.IsRemovingVisualEffects() ? Removed : Kept;
@@ -334,7 +349,8 @@ int32_t EffectsManager::RunRemoveHandler(SEffectsHolder& holder, CGameEffect& ef
 
 int32_t EffectsManager::RemoveGeneric(SEffectsHolder& holder, CGameEffect& effect)
 {
-    SignalEffectRemoved(holder, effect);
+    if (!SignalEffectRemoved(holder, effect))
+        return Removed;
     StopEffectVisual(holder, effect);
     holder.OnEffectRemoved(effect);
     if (effect.GetType() == 1045 && !holder.IsInDeathPose(false) && !HasOtherActive1045(holder, effect))
@@ -344,16 +360,18 @@ int32_t EffectsManager::RemoveGeneric(SEffectsHolder& holder, CGameEffect& effec
     return Removed;
 }
 
-void EffectsManager::SignalEffectRemoved(SEffectsHolder& holder, CGameEffect& effect)
+bool EffectsManager::SignalEffectRemoved(SEffectsHolder& holder, CGameEffect& effect)
 {
     if (!holder.IsSignallingEvents())
-        return;
+        return true;
+    SEffectsHolder::Walk walk(holder);
     CScriptEvent event;
     event.SetEventType(EffectRemovedEvent);
     event.SetCreator(effect.GetCreatorId());
     event.SetTarget(holder.GetEffectsObjectId());
     event.SetPointer(0, &effect);
     holder.SignalEventForEffects(event);
+    return !walk.IsOwnerGone();
 }
 
 int32_t EffectsManager::RemoveEffects(SEffectsHolder& holder, std::vector<EffectFilter> filters, bool noDefaults)
@@ -672,7 +690,8 @@ int32_t EffectsManager::ApplyDeathPose(SEffectsHolder& holder, CGameEffect& effe
     effect.SetAnimation(animation != 0 ? animation : DefaultDeathAnimation);
     if (!creatureReaction)
         effect.GetSecondaryParameters().SetBool(FollowOrVariant, true);
-    SignalEffectApplied(holder, effect);
+    if (!SignalEffectApplied(holder, effect))
+        return Applied;
     if (!effect.IsMarkedInvalid())
     {
         // Innate visuals pause while the holder lies in its death pose.
@@ -687,7 +706,8 @@ int32_t EffectsManager::ApplyDeathPose(SEffectsHolder& holder, CGameEffect& effe
 
 int32_t EffectsManager::RemoveDeathPose(SEffectsHolder& holder, CGameEffect& effect)
 {
-    SignalEffectRemoved(holder, effect);
+    if (!SignalEffectRemoved(holder, effect))
+        return Removed;
     StopEffectVisual(holder, effect);
     ForEachEffect(holder, [&](CGameEffect& held) {
         if (IsActiveOfType(held, 4, DurationInnate))

@@ -9,6 +9,11 @@
 // Apply codes: 0 applied, 1 not applied, 3 refused or already applied. Remove codes: 1 removed,
 // 3 kept.
 //
+// Applying and removing tell the owner's scripts at once (events 33 and 34), and a script may
+// remove effects or destroy the owner there and then: each operation keeps a walk of the holder's
+// list open (SEffectsHolder::Walk), so erasures wait, and stops as soon as the owner is gone.
+// Callers that go on after an operation check their own walk.
+//
 // EffectFilter: scripts and game code name the effects they mean by filters, each a test of one
 // effect field against a value; an effect passes when it passes every filter of the list.
 //
@@ -92,8 +97,9 @@ public:
 
     int32_t ApplyEffect(SEffectsHolder& holder, CGameEffect* effect);
     // Script event 33 (with the reserved-ability telemetry) while the holder signals events, then
-    // the effect's visual.
-    void SignalEffectApplied(SEffectsHolder& holder, CGameEffect& effect);
+    // the effect's visual. Scripts hear it at once and may take the owner away: false when they
+    // did, and then neither the holder nor its effects may be touched.
+    bool SignalEffectApplied(SEffectsHolder& holder, CGameEffect& effect);
     int32_t RemoveEffect(SEffectsHolder& holder, CGameEffect* effect);
     int32_t RunRemoveHandler(SEffectsHolder& holder, CGameEffect& effect);
     // Removes every effect that passes the filters; unless `noDefaults`, duration types 4, 5 and 6
@@ -126,7 +132,8 @@ private:
     // `creatorHolder`.
     void RefuseClassified(CGameEffect& effect, SEffectsHolder* creatorHolder);
     int32_t RemoveGeneric(SEffectsHolder& holder, CGameEffect& effect);
-    void SignalEffectRemoved(SEffectsHolder& holder, CGameEffect& effect);
+    // Script event 34; false when the scripts took the owner away.
+    bool SignalEffectRemoved(SEffectsHolder& holder, CGameEffect& effect);
     void SendProductOfFactors(SEffectsHolder& holder, const CGameEffect* including, const CGameEffect* excluding,
                               bool opacity);
     bool HasOtherActive1045(SEffectsHolder& holder, const CGameEffect& effect);

@@ -16,15 +16,15 @@
 
 namespace
 {
-constexpr int32_t DeathPoseType = 7;
-constexpr int32_t ShimmerType = 2;
-constexpr int32_t HeldVisualIndex = 5;
-constexpr int32_t VisualRowIndex = 2;
-constexpr int32_t CutsceneGameMode = 5;
-constexpr int32_t DialogGameMode = 4;
-constexpr uint32_t LabelledEffectStruct = YDBase::FourCC("GME1");
+constexpr int32_t HolderDeathPoseType = 7;
+constexpr int32_t HolderShimmerType = 2;
+constexpr int32_t HolderHeldVisualIndex = 5;
+constexpr int32_t HolderVisualRowIndex = 2;
+constexpr int32_t HolderCutsceneMode = 5;
+constexpr int32_t HolderDialogMode = 4;
+constexpr uint32_t HolderLabelledEffectStruct = YDBase::FourCC("GME1");
 
-bool EffectKeyMatches(int32_t wanted, int32_t any, int32_t value)
+bool HolderKeyMatches(int32_t wanted, int32_t any, int32_t value)
 {
     return wanted == any || wanted == value;
 }
@@ -257,12 +257,12 @@ void SEffectsHolder::UpdateEffects()
             if (!effect->IsStarted())
             {
                 const CDataArrays& secondary = effect->GetSecondaryParameters();
-                if (secondary.GetInt(VisualRowIndex) == 0)
+                if (secondary.GetInt(HolderVisualRowIndex) == 0)
                     effect->SetStarted(true);
                 else if (!manager.IsVisualPending(*this, *effect))
                 {
                     manager.SyncVisualDuration(*this, *effect,
-                                               effect->GetType() != 4 || secondary.GetInt(HeldVisualIndex) == 1);
+                                               effect->GetType() != 4 || secondary.GetInt(HolderHeldVisualIndex) == 1);
                     effect->SetStarted(true);
                 }
             }
@@ -277,11 +277,11 @@ void SEffectsHolder::UpdateEffects()
                         return;
                 }
             }
-            if (effect->GetType() == ShimmerType && !effect->IsMarkedInvalid())
+            if (effect->GetType() == HolderShimmerType && !effect->IsMarkedInvalid())
             {
                 WorldObjectServices& services = WorldObjectServices::Get();
                 const int32_t mode = services.GetGameMode();
-                if (services.IsLootShimmerOn() && mode != CutsceneGameMode && mode != DialogGameMode)
+                if (services.IsLootShimmerOn() && mode != HolderCutsceneMode && mode != HolderDialogMode)
                     manager.StartEffectVisual(*this, effect);
                 else
                     manager.StopEffectVisual(*this, *effect);
@@ -358,9 +358,11 @@ void SEffectsHolder::RemoveEffectsOnDestroy()
         Walk walk(*this);
         const int32_t count = list->Count();
         for (int32_t i = 0; i < count; ++i)
+        {
             manager.RemoveEffect(*this, list->At(i));
-        if (walk.IsOwnerGone())
-            return;
+            if (walk.IsOwnerGone())
+                return;
+        }
         // Inside a walk further up (a script of the update destroying its owner) the deletion
         // waits for that walk's end.
         list->Clear();
@@ -374,7 +376,7 @@ void SEffectsHolder::RemoveClassifiedEffects()
 
 void SEffectsHolder::ApplyDeathEffect()
 {
-    auto pose = std::make_unique<CGameEffect>(DeathPoseType);
+    auto pose = std::make_unique<CGameEffect>(HolderDeathPoseType);
     pose->SetDurationType(EffectsManager::DurationProtected);
     pose->SetCreatorId(GetEffectsObjectId());
     pose->SetInt(0, 1);
@@ -412,10 +414,10 @@ void SEffectsHolder::GetEffectsByParameters(std::vector<CGameEffect*>& out, int3
     for (int32_t i = 0; i < list->Count(); ++i)
     {
         CGameEffect* effect = list->At(i);
-        if (!effect->IsMarkedInvalid() && EffectKeyMatches(type, 0, effect->GetType()) &&
+        if (!effect->IsMarkedInvalid() && HolderKeyMatches(type, 0, effect->GetType()) &&
             (creator == InvalidObjectId || creator == effect->GetCreatorId()) &&
-            EffectKeyMatches(ability, 0, effect->GetAbilityId()) && EffectKeyMatches(effectId, -1, effect->GetId()) &&
-            EffectKeyMatches(durationType, 0, effect->GetDurationType()))
+            HolderKeyMatches(ability, 0, effect->GetAbilityId()) && HolderKeyMatches(effectId, -1, effect->GetId()) &&
+            HolderKeyMatches(durationType, 0, effect->GetDurationType()))
             out.push_back(effect);
     }
 }
@@ -554,7 +556,7 @@ bool SEffectsHolder::SaveEffectsToGffV32(CResGFF& gff, CResStruct target)
         if (effect->IsMarkedInvalid())
             continue;
         CResStruct element;
-        written &= gff.AddListElement(&element, list, LabelledEffectStruct) && effect->SaveToGffV32(gff, element);
+        written &= gff.AddListElement(&element, list, HolderLabelledEffectStruct) && effect->SaveToGffV32(gff, element);
     }
     return written;
 }
