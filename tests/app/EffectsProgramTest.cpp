@@ -17,38 +17,38 @@
 
 namespace
 {
-constexpr int16_t Effect = 19;
-constexpr int16_t RemoveAllEffects = 594;
-constexpr int16_t ApplyEffectOnObject = 597;
-constexpr int32_t EffectAppliedEvent = 33;
-constexpr int32_t EffectRemovedEvent = 34;
-constexpr int32_t TimedDuration = 2;
-constexpr int32_t LastingDuration = 3;
+constexpr int16_t FxEffect = 19;
+constexpr int16_t FxRemoveAllEffects = 594;
+constexpr int16_t FxApplyEffectOnObject = 597;
+constexpr int32_t FxAppliedEvent = 33;
+constexpr int32_t FxRemovedEvent = 34;
+constexpr int32_t FxTimedDuration = 2;
+constexpr int32_t FxLastingDuration = 3;
 
-void PushCreature(QmTest::ScriptAssembler& code)
+void PushEffectsCreature(QmTest::ScriptAssembler& code)
 {
     code.Int(0).String("qm_fx").Command(ProgramScript::GetObjectByTag, 2);
 }
 
-// ApplyEffectOnObject(duration type, Effect(type), the creature, seconds, the hero as creator).
-void ApplyTo(QmTest::ScriptAssembler& code, int32_t durationType, int32_t type, float seconds)
+// FxApplyEffectOnObject(duration type, FxEffect(type), the creature, seconds, the hero as creator).
+void ApplyToEffectsCreature(QmTest::ScriptAssembler& code, int32_t durationType, int32_t type, float seconds)
 {
     code.Command(ProgramScript::GetHero, 0).Float(seconds);
-    PushCreature(code);
-    code.Int(type).Command(Effect, 1).Int(durationType).Command(ApplyEffectOnObject, 5);
+    PushEffectsCreature(code);
+    code.Int(type).Command(FxEffect, 1).Int(durationType).Command(FxApplyEffectOnObject, 5);
 }
 
 // On module start: CreateObject(creature, "c_fx", GetLocation(hero), "qm_fx", active 1), then a
 // timed effect of a tenth of a second and a lasting one on it.
-std::string ModuleScript()
+std::string EffectsModuleScript()
 {
     QmTest::ScriptAssembler code;
     ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
     code.Int(1).String("qm_fx").Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
     code.String("c_fx", ScriptCode::TypeResource).Int(1 << 5).Command(ProgramScript::CreateObject, 5);
     code.MoveStackTop(-4);
-    ApplyTo(code, TimedDuration, 5000, 0.1f);
-    ApplyTo(code, LastingDuration, 5001, 0.0f);
+    ApplyToEffectsCreature(code, FxTimedDuration, 5000, 0.1f);
+    ApplyToEffectsCreature(code, FxLastingDuration, 5001, 0.0f);
     code.String("qm-fx applied both").Command(ProgramScript::PrintToLog, 1);
     code.Label("end").Return();
     return code.File();
@@ -56,22 +56,22 @@ std::string ModuleScript()
 
 // The creature's event script: a line for each effect applied; for each removed one a line and the
 // removal of every effect left.
-std::string CreatureScript()
+std::string EffectsCreatureScript()
 {
     QmTest::ScriptAssembler code;
-    ProgramScript::OnEvent(code, EffectAppliedEvent, "removed");
+    ProgramScript::OnEvent(code, FxAppliedEvent, "removed");
     code.String("qm-fx heard applied").Command(ProgramScript::PrintToLog, 1);
     code.Label("removed");
-    ProgramScript::OnEvent(code, EffectRemovedEvent, "end");
+    ProgramScript::OnEvent(code, FxRemovedEvent, "end");
     code.String("qm-fx heard removed").Command(ProgramScript::PrintToLog, 1);
     code.Int(0).Int(0);
-    PushCreature(code);
-    code.Command(RemoveAllEffects, 3);
+    PushEffectsCreature(code);
+    code.Command(FxRemoveAllEffects, 3);
     code.Label("end").Return();
     return code.File();
 }
 
-std::string CreatureTemplate()
+std::string EffectsCreatureTemplate()
 {
     Gff32Test::Builder creature;
     creature.String(0, "Tag", "fx");
@@ -85,9 +85,9 @@ TEST(EffectsProgram, AnExpiryWhoseScriptRemovesEveryEffectEndsCleanly)
 {
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());
-    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ModuleScript()));
-    ASSERT_TRUE(run.WriteModuleFile("data/c_fx.ncs", CreatureScript()));
-    ASSERT_TRUE(run.WriteModuleFile("data/c_fx.utc", CreatureTemplate()));
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", EffectsModuleScript()));
+    ASSERT_TRUE(run.WriteModuleFile("data/c_fx.ncs", EffectsCreatureScript()));
+    ASSERT_TRUE(run.WriteModuleFile("data/c_fx.utc", EffectsCreatureTemplate()));
     ASSERT_TRUE(run.EnableScriptLog());
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
