@@ -58,10 +58,12 @@ struct Registry
     ~Registry() { CGameObjectArray::Destroy(); }
 };
 
+// One function per list size: the table keys figures by function name.
+template <int32_t Effects>
 void BM_EffectsFrame(benchmark::State& state)
 {
     Registry registry;
-    BenchHolder holder(static_cast<int32_t>(state.range(0)));
+    BenchHolder holder(Effects);
     for (auto _ : state)
     {
         holder.UpdateEffects();
@@ -73,12 +75,15 @@ void BM_EffectsFrame(benchmark::State& state)
     // Every effect must still be there: the figure is of a full list.
     state.counters["effects"] = static_cast<double>(holder.effects.Count());
 }
-BENCHMARK(BM_EffectsFrame)->Arg(1)->Arg(8)->Arg(32);
+BENCHMARK(BM_EffectsFrame<1>);
+BENCHMARK(BM_EffectsFrame<8>);
+BENCHMARK(BM_EffectsFrame<32>);
 
+template <int32_t Effects>
 void BM_CopyPointersBaseline(benchmark::State& state)
 {
     Registry registry;
-    BenchHolder holder(static_cast<int32_t>(state.range(0)));
+    BenchHolder holder(Effects);
     std::vector<CGameEffect*> copy;
     for (auto _ : state)
     {
@@ -91,13 +96,15 @@ void BM_CopyPointersBaseline(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK(BM_CopyPointersBaseline)->Arg(1)->Arg(8)->Arg(32);
+BENCHMARK(BM_CopyPointersBaseline<1>);
+BENCHMARK(BM_CopyPointersBaseline<8>);
+BENCHMARK(BM_CopyPointersBaseline<32>);
 }
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter({{"BM_EffectsFrame/1", "BM_CopyPointersBaseline/1"},
-                                         {"BM_EffectsFrame/8", "BM_CopyPointersBaseline/8"},
-                                         {"BM_EffectsFrame/32", "BM_CopyPointersBaseline/32"}});
+    BenchSupport::PairReporter reporter({{"BM_EffectsFrame<1>", "BM_CopyPointersBaseline<1>"},
+                                         {"BM_EffectsFrame<8>", "BM_CopyPointersBaseline<8>"},
+                                         {"BM_EffectsFrame<32>", "BM_CopyPointersBaseline<32>"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }
