@@ -154,11 +154,7 @@ public:
             dialogs->StopDialogs(object);
     }
     void DropFloatingTexts(ObjectId object) override { FloatyManager::GetInstance().DestroyObjectFloaties(object); }
-    void RemoveAllEffects(SEffectsHolder& holder) override { EffectsManager::RemoveEffects(holder, {}, true); }
-    void RemoveEffects(SEffectsHolder& holder, int32_t type, int32_t durationType) override
-    {
-        EffectsManager::RemoveEffects(holder, {{&EffectHasType, type}, {&EffectHasDurationType, durationType}}, true);
-    }
+    bool IsLootShimmerOn() override { return Ydrin::GetOptions().GetBool(u"LootShimmer"); }
     bool IsPlotAssistOn() override { return Ydrin::GetOptions().GetBool(u"PlotAssist"); }
     bool HasPlayerParty() override { return PlayerFollowers() != nullptr; }
     bool IsInPlayerParty(ObjectId object) override

@@ -15,7 +15,6 @@ set(QM_UNITY_SKIP
   world/actions/CSCommandHandler.cpp
   world/actions/EngagementRing.cpp
   world/actions/FactionTable.cpp
-  world/actions/SEffectsHolder.cpp
   world/items/ItemLocationSave.cpp
   world/objects/CCCreatureController.cpp
   world/objects/CCCreatureEquipment.cpp

@@ -434,6 +434,16 @@ bool CResGFF::GetStruct(CResStruct* out, CResStruct handle, const char* label) c
     return true;
 }
 
+bool CResGFF::GetStructAt(CResStruct* out, CResStruct handle, uint32_t position) const
+{
+    FieldEntry field;
+    if (!out || !GetFieldAt(handle, position, field) || field.type != GFF32::TypeStruct ||
+        field.data >= GetStructCount())
+        return false;
+    out->index = field.data;
+    return true;
+}
+
 bool CResGFF::GetList(CResList* out, CResStruct handle, const char* label) const
 {
     FieldEntry field;

@@ -103,6 +103,8 @@ public:
 
     // The struct held by a struct field; false when missing or when the index is not a struct.
     bool GetStruct(CResStruct* out, CResStruct handle, const char* label) const;
+    // The struct held by the field at a position (for a label the struct holds more than once).
+    bool GetStructAt(CResStruct* out, CResStruct handle, uint32_t position) const;
     // A list field; false when missing or when its block's count does not lie in the list table.
     bool GetList(CResList* out, CResStruct handle, const char* label) const;
     // The list's count, cut to the indices the list table holds (logged); 0 when missing.

@@ -227,7 +227,7 @@ int32_t CClientVirtualMachineCommands::ExecuteClientObjectState(int32_t id, int3
     CCObject* placed = ResolvePlacedObject(o.id);
     if (!placed)
         return Push(0);
-    return Push((id == GetActive ? placed->IsActiveForEffects() : placed->IsInteractive()) ? 1 : 0);
+    return Push((id == GetActive ? placed->IsEffectsActive() : placed->IsInteractive()) ? 1 : 0);
 }
 
 int32_t CClientVirtualMachineCommands::ExecuteClientQuitGame(int32_t, int32_t argumentCount)

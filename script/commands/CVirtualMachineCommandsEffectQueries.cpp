@@ -142,8 +142,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandFindEffects(int32_t id, int32_t a
         return ErrorPop;
     std::vector<CGameEffect*> found;
     if (SEffectsHolder* holder = ResolveEffectsHolder(object.id))
-        holder->FindEffects(found, type, static_cast<ObjectId>(creator.id), ability == -1 ? 0 : ability, effectId,
-                            durationType);
+        holder->GetEffectsByParameters(found, type, static_cast<ObjectId>(creator.id), ability == -1 ? 0 : ability,
+                                       effectId, durationType);
     if (id == GetEffects)
         return PushEffectArray(found);
     return Push(found.empty() ? 0 : 1);
@@ -163,7 +163,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetEffectsByCreator(int32_t, int3
     if (CGameObject* area = object ? ResolveAreaOf(*object) : nullptr)
     {
         for (SEffectsHolder* holder : HoldersOfArea(*area))
-            holder->FindEffects(found, type, static_cast<ObjectId>(creator.id), ability, -1, 0);
+            holder->GetEffectsByParameters(found, type, static_cast<ObjectId>(creator.id), ability == -1 ? 0 : ability, -1,
+                                           0);
     }
     return PushEffectArray(found);
 }
@@ -179,7 +180,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandRemoveEffect(int32_t, int32_t)
     if (!holder || !effect || effect->GetDurationType() == EffectsManager::DurationInnate ||
         effect->GetDurationType() == EffectsManager::DurationProtected)
         return 0;
-    EffectsManager::RemoveEffects(*holder, {{&EffectHasId, effect->GetId(), false}}, false);
+    GetEffectsManager()->RemoveEffects(*holder, {{&EffectHasId, effect->GetId(), false}}, false);
     return 0;
 }
 
@@ -201,7 +202,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandRemoveEffectsByParameters(int32_t
         filters.push_back({&EffectHasAbility, ability, false});
     if (creator.id != -1)
         filters.push_back({&EffectHasCreator, creator.id, false});
-    EffectsManager::RemoveEffects(*holder, std::move(filters), false);
+    GetEffectsManager()->RemoveEffects(*holder, std::move(filters), false);
     return 0;
 }
 
@@ -220,7 +221,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandRemoveAllEffects(int32_t, int32_t
         filters.push_back({&EffectHasTableValue, 0, false});
     if (keepAbilityEffects != 0)
         filters.push_back({&EffectHasReservedAbility, 0, true});
-    EffectsManager::RemoveEffects(*holder, std::move(filters), false);
+    GetEffectsManager()->RemoveEffects(*holder, std::move(filters), false);
     return 0;
 }
 
@@ -238,7 +239,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandRemoveEffectsByCreator(int32_t, i
     if (ability != 0)
         filters.push_back({&EffectHasAbility, ability, false});
     for (SEffectsHolder* holder : HoldersOfArea(*area))
-        EffectsManager::RemoveEffects(*holder, filters, false);
+        GetEffectsManager()->RemoveEffects(*holder, filters, false);
     return 0;
 }
 
@@ -275,7 +276,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandRemoveItemVfx(int32_t id, int32_t
     if (id == RemoveItemVfx)
         filters.push_back({&EffectHasId, effectId, false});
     item->SetRemovingVisualEffects(true);
-    EffectsManager::RemoveEffects(*item, std::move(filters), false);
+    GetEffectsManager()->RemoveEffects(*item, std::move(filters), false);
     item->SetRemovingVisualEffects(false);
     return 0;
 }

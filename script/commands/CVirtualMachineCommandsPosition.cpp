@@ -62,7 +62,7 @@ Math::Vector3f StoredFacing(float degrees)
 // turns (a creature through its movement).
 void ApplyFacing(CCObject& object, const Math::Vector3f& direction)
 {
-    if (!object.IsActiveForEffects())
+    if (!object.IsEffectsActive())
     {
         object.SetOrientation(direction);
         return;

@@ -20,7 +20,7 @@ std::vector<CGameEffect*> FindScriptEffects(CGameObject* object, const EffectQue
 {
     std::vector<CGameEffect*> found;
     if (SEffectsHolder* holder = object ? object->AsEffectsHolder() : nullptr)
-        holder->FindEffects(found, query.type, query.creator, query.ability, query.effectId, query.durationType);
+        holder->GetEffectsByParameters(found, query.type, query.creator, query.ability, query.effectId, query.durationType);
     return found;
 }
 

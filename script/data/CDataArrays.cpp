@@ -7,6 +7,7 @@
 #include "script/data/Gff4Values.h"
 
 #include <bit>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -477,10 +478,25 @@ bool CDataArrays::SaveToGffV32(CResGFF& gff, CResStruct parent) const
     return written;
 }
 
-void CDataArrays::LoadFromGffV32(const CResGFF& gff, CResStruct parent)
+void CDataArrays::LoadFromGffV32(const CResGFF& gff, CResStruct parent, uint32_t which)
 {
     CResStruct owner;
-    if (!gff.GetStruct(&owner, parent, V32StructLabel))
+    bool located = false;
+    if (which == 0)
+        located = gff.GetStruct(&owner, parent, V32StructLabel);
+    else
+    {
+        const uint32_t fields = gff.GetFieldCount(parent);
+        for (uint32_t position = 0, seen = 0; position < fields && !located; ++position)
+        {
+            char label[GFF32::LabelSize + 1] = {};
+            if (!gff.GetFieldLabel(parent, position, label) || std::strcmp(label, V32StructLabel) != 0 ||
+                gff.GetFieldType(parent, position) != static_cast<int32_t>(GFF32::TypeStruct))
+                continue;
+            located = seen++ == which && gff.GetStructAt(&owner, parent, position);
+        }
+    }
+    if (!located)
         return;
     bool found = false;
     const CResGFF& g = gff;

@@ -90,8 +90,9 @@ public:
     void LoadFromGffV4(const GFF4Struct& source);
     // Adds the struct "DataArray" to `parent`; false when the file refused a write.
     bool SaveToGffV32(CResGFF& gff, CResStruct parent) const;
-    // Appends the lists of the struct "DataArray" of `parent` to this record's lists.
-    void LoadFromGffV32(const CResGFF& gff, CResStruct parent);
+    // Appends the lists of the struct "DataArray" of `parent` to this record's lists; `which`
+    // picks a later one where the parent holds several (the first is 0).
+    void LoadFromGffV32(const CResGFF& gff, CResStruct parent, uint32_t which = 0);
 
 protected:
     // The one empty string that reads of missing strings hand out.

@@ -8,11 +8,13 @@
 #include "base/app/services/IGraphicsStructures.h"
 #include "base/app/services/IVegetation.h"
 #include "client/GameLayerServices.h"
+#include "client/saves/SaveParticipants.h"
 #include "client/story/CutsceneServices.h"
 #include "gamemodes/InterfaceServices.h"
 #include "gamemodes/PlayerInteraction.h"
 #include "script/ai/AIServices.h"
 #include "story/StoryServices.h"
+#include "world/actions/CGameEffect.h"
 #include "world/areas/CCArea.h"
 #include "world/areas/AreaSoundServices.h"
 #include "world/areas/PartyServices.h"
@@ -205,4 +207,17 @@ TEST_F(ProgramComposition, TheGameLayerAndAIMasterSlotsOfBuiltOwnersAreFilled)
     EXPECT_TRUE(ai.commandHandler) << "the main AI master makes the command handler, the command node source";
     EXPECT_TRUE(ai.effectsManager) << "the main AI master makes the effects manager";
     EXPECT_TRUE(ai.subActionHandler) << "the main AI master makes the sub-action handler, the sub-action node source";
+}
+
+TEST_F(ProgramComposition, TheSavesNextEffectIdIsTheEffectCounter)
+{
+    // A load hands the saved counter back, so effects made after it never take a loaded id.
+    SaveParticipants& save = GetSaveParticipants();
+    ASSERT_TRUE(save.getNextEffectId && save.setNextEffectId);
+    const int32_t before = CGameEffect::PeekNextEffectId();
+    save.setNextEffectId(5000);
+    const CGameEffect made(9);
+    EXPECT_EQ(made.GetId(), 5000);
+    EXPECT_EQ(save.getNextEffectId(), 5001);
+    CGameEffect::SetNextEffectId(before);
 }

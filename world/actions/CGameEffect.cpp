@@ -1,13 +1,22 @@
 #include "world/actions/CGameEffect.h"
 
+#include "base/binary/LittleEndian.h"
+#include "base/hash/Crc32.h"
 #include "resources/gff32/CResGFF.h"
+#include "resources/gff4/GFF4Document.h"
+#include "resources/gff4/GFF4Struct.h"
+#include "resources/gff4/GFF4StructDefinition.h"
 #include "resources/rules/CRules.h"
+#include "world/actions/EffectsManager.h"
 #include "world/core/CGameObject.h"
 
 namespace
 {
 // Effects are made on the update thread only.
 int32_t g_nextEffectId = 1;
+
+constexpr uint32_t GameEffectStructType = YDBase::FourCC("GME1");
+constexpr uint32_t TableFlagColumn = 0x1F420294u;
 
 int32_t TakeEffectId()
 {
@@ -18,12 +27,32 @@ int32_t TakeEffectId()
         g_nextEffectId = 1;
     return id;
 }
+
+// The int cell of the effects table in the type's row; `fallback` when the rules, the row or the
+// cell is missing.
+int32_t EffectsTableInt(int32_t type, uint32_t column, int32_t fallback)
+{
+    int32_t cell = fallback;
+    if (const CRules* rules = CRules::GetInstance())
+    {
+        if (!rules->Get2DAInt(CGameEffect::EffectsTable, type, column, cell))
+            cell = fallback;
+    }
+    return cell;
+}
 }
 
 CGameEffect::CGameEffect(int32_t type) : m_type(type)
 {
-    if (type != 0)
-        m_id = TakeEffectId();
+    if (type == 0)
+        return;
+    m_id = TakeEffectId();
+    if (type >= FirstTableType)
+    {
+        m_animation = EffectsTableInt(type, Crc32Wide(u"animation"), 0);
+        m_priority = EffectsTableInt(type, Crc32Wide(u"priority"), 0);
+        m_flags = EffectsTableInt(type, Crc32Wide(u"flags"), 0);
+    }
 }
 
 CGameEffect::CGameEffect(const CGameEffect& other) = default;
@@ -44,8 +73,130 @@ void CGameEffect::SetNextEffectId(int32_t id)
 
 int32_t CGameEffect::GetPriority() const
 {
-    return m_durationType == 6 ? 999 : m_priority;
+    if (m_durationType == DeathPoseDuration)
+        return DeathPosePriority;
+    return m_animation != 0 || m_type < FirstTableType ? m_priority : 0;
 }
+
+void CGameEffect::AdvanceTime(int32_t milliseconds)
+{
+    // 64 bits: a long frame on a long effect must not wrap past the end.
+    const int64_t time = static_cast<int64_t>(m_time) + milliseconds;
+    m_time = time < m_duration ? static_cast<int32_t>(time) : m_duration;
+}
+
+bool CGameEffect::IsClassified() const
+{
+    if (m_classifiedCache != -1)
+        return m_classifiedCache == 1;
+    bool classified = false;
+    if (m_type == 7)
+        classified = GetInt(0) > 0;
+    else if (m_abilityId != 0 && GetPriority() > 0 && m_animation != 0)
+    {
+        float percentage = 0.0f;
+        if (const CRules* rules = CRules::GetInstance())
+            rules->Get2DAFloat(AbilityEffectsTable, m_abilityId, Crc32Wide(u"percentage"), percentage);
+        classified = percentage > 0.0f;
+    }
+    m_classifiedCache = classified ? 1 : 0;
+    return classified;
+}
+
+int32_t CGameEffect::GetIgnoreDeath() const
+{
+    return EffectsTableInt(m_type, Crc32Wide(u"ignoredeath"), 0);
+}
+
+bool CGameEffect::HasTableFlag() const
+{
+    return EffectsTableInt(m_type, TableFlagColumn, 0) != 0;
+}
+
+void CGameEffect::SetCreatorFromObject(const CGameObject* object)
+{
+    if (!object)
+    {
+        m_creatorId = NoObject;
+        return;
+    }
+    m_creatorId = object->GetId();
+    if (object->GetObjectType() == GameObjectType::AreaOfEffect)
+    {
+        const AreaOfEffectServices& areas = GetAreaOfEffectServices();
+        if (areas.creatorOf)
+            m_creatorId = areas.creatorOf(object->GetId());
+    }
+}
+
+// --- the save form ------------------------------------------------------------------------------
+
+int32_t CGameEffect::DeclareGffStruct(GFF4Document& document)
+{
+    const int32_t parameters = CDataArrays::DeclareGffStruct(document);
+    if (parameters < 0)
+        return -1;
+    GFF4StructDefinition definition(GameEffectStructType);
+    for (uint32_t field : {IdField, TypeField, DurationTypeField, DurationField, TimeField, AnimationField,
+                           PriorityField, AbilityField, AreaOfEffectField, FlagsField})
+        definition.AddField(field, GFF4::Int32);
+    definition.AddField(CreatorField, GFF4::UInt32);
+    definition.AddField(PrimaryField, GFF4::StructFlag | static_cast<uint32_t>(parameters));
+    definition.AddField(SecondaryField, GFF4::StructFlag | static_cast<uint32_t>(parameters));
+    return document.AddStructDefinition(definition);
+}
+
+bool CGameEffect::SaveToGff(GFF4Struct& data) const
+{
+    if (data.IsEmpty())
+        return false;
+    data.SetInt32Field(IdField, m_id);
+    data.SetInt32Field(TypeField, m_type);
+    data.SetInt32Field(DurationTypeField, m_durationType);
+    data.SetInt32Field(DurationField, m_duration);
+    data.SetInt32Field(TimeField, m_time);
+    data.SetInt32Field(AnimationField, m_animation);
+    // The priority as it counts now: a death pose keeps 999, an effect without animation 0.
+    data.SetInt32Field(PriorityField, GetPriority());
+    data.SetUInt32Field(CreatorField, m_creatorId);
+    data.SetInt32Field(AbilityField, m_abilityId);
+    if (data.HasField(AreaOfEffectField))
+        data.SetInt32Field(AreaOfEffectField, m_areaOfEffectId);
+    if (data.HasField(FlagsField))
+        data.SetInt32Field(FlagsField, m_flags);
+    if (const GFF4Struct primary = data.GetStruct(PrimaryField); !primary.IsEmpty())
+        CDataArrays::SaveToGffV4(primary);
+    if (const GFF4Struct secondary = data.GetStruct(SecondaryField); !secondary.IsEmpty())
+        m_secondary.SaveToGffV4(secondary);
+    return true;
+}
+
+bool CGameEffect::LoadFromGff(const GFF4Struct& data)
+{
+    if (data.IsEmpty())
+        return false;
+    m_id = data.GetInt32Field(IdField, m_id);
+    m_type = data.GetInt32Field(TypeField, m_type);
+    m_durationType = data.GetInt32Field(DurationTypeField, m_durationType);
+    m_duration = data.GetInt32Field(DurationField, m_duration);
+    m_time = data.GetInt32Field(TimeField, m_time);
+    m_animation = data.GetInt32Field(AnimationField, m_animation);
+    m_priority = data.GetInt32Field(PriorityField, m_priority);
+    m_creatorId = data.GetUInt32Field(CreatorField, m_creatorId);
+    m_abilityId = data.GetInt32Field(AbilityField, m_abilityId);
+    if (data.HasField(AreaOfEffectField))
+        m_areaOfEffectId = data.GetInt32Field(AreaOfEffectField, m_areaOfEffectId);
+    if (data.HasField(FlagsField) && !data.IsFieldUnset(FlagsField))
+        m_flags = data.GetInt32Field(FlagsField, m_flags);
+    if (const GFF4Struct primary = data.GetStruct(PrimaryField); !primary.IsEmpty() && !data.IsFieldUnset(PrimaryField))
+        CDataArrays::LoadFromGffV4(primary);
+    if (const GFF4Struct secondary = data.GetStruct(SecondaryField);
+        !secondary.IsEmpty() && !data.IsFieldUnset(SecondaryField))
+        m_secondary.LoadFromGffV4(secondary);
+    return true;
+}
+
+// --- the labelled form ----------------------------------------------------------------------------
 
 bool CGameEffect::SaveToGffV32(CResGFF& gff, CResStruct target) const
 {
@@ -86,11 +237,7 @@ void CGameEffect::LoadFromGffV32(const CResGFF& gff, CResStruct source)
     if (found)
         m_abilityId = static_cast<int32_t>(ability);
     CDataArrays::LoadFromGffV32(gff, source);
-}
-
-void CGameEffect::SetCreatorFromObject(const CGameObject* object)
-{
-    m_creatorId = object ? object->GetId() : NoObject;
+    m_secondary.LoadFromGffV32(gff, source, 1);
 }
 
 bool EffectHasId(const CGameEffect& effect, int32_t id)
@@ -118,14 +265,30 @@ bool EffectHasDurationType(const CGameEffect& effect, int32_t durationType)
     return effect.GetDurationType() == durationType;
 }
 
+bool EffectHasRemoved(const CGameEffect& effect, int32_t removed)
+{
+    return (effect.IsMarkedInvalid() ? 1 : 0) == removed;
+}
+
+bool EffectHasInt2(const CGameEffect& effect, int32_t value)
+{
+    return effect.GetInt(2) == value;
+}
+
+bool EffectHasSecondaryIntSet(const CGameEffect& effect, int32_t index)
+{
+    return effect.GetSecondaryParameters().GetInt(index) == 1;
+}
+
+bool EffectIsClassified(const CGameEffect& effect, int32_t)
+{
+    return effect.IsClassified();
+}
+
 bool EffectHasTableValue(const CGameEffect& effect, int32_t value)
 {
-    constexpr int32_t EffectsTable = 136;
     constexpr uint32_t ValueColumn = 0xB2B84870u;
-    int32_t cell = 0;
-    if (const CRules* rules = CRules::GetInstance())
-        rules->Get2DAInt(EffectsTable, effect.GetType(), ValueColumn, cell);
-    return cell == value;
+    return EffectsTableInt(effect.GetType(), ValueColumn, 0) == value;
 }
 
 bool EffectHasReservedAbility(const CGameEffect& effect, int32_t)

@@ -1,19 +1,36 @@
 #include "world/actions/SEffectsHolder.h"
 
+#include "base/binary/LittleEndian.h"
+#include "base/time/WorldTimeDelta.h"
+#include "resources/gff32/CResGFF.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
+#include "script/data/CScriptEvent.h"
 #include "world/actions/CGameEffect.h"
+#include "world/actions/EffectsManager.h"
+#include "world/actions/VisualEffectManager.h"
+#include "world/objects/WorldObjectServices.h"
+
+#include <algorithm>
 
 namespace
 {
-constexpr uint32_t EffectStructType = YDBase::FourCC("GME1");
+constexpr int32_t HolderDeathPoseType = 7;
+constexpr int32_t HolderShimmerType = 2;
+constexpr int32_t HolderHeldVisualIndex = 5;
+constexpr int32_t HolderVisualRowIndex = 2;
+constexpr int32_t HolderCutsceneMode = 5;
+constexpr int32_t HolderDialogMode = 4;
+constexpr uint32_t HolderLabelledEffectStruct = YDBase::FourCC("GME1");
 
-bool Matches(int32_t wanted, int32_t value)
+bool HolderKeyMatches(int32_t wanted, int32_t any, int32_t value)
 {
-    return wanted == 0 || wanted == -1 || wanted == value;
+    return wanted == any || wanted == value;
 }
 }
+
+// --- the effect list ----------------------------------------------------------------------------
 
 EffectList::EffectList() = default;
 EffectList::~EffectList() = default;
@@ -25,28 +42,133 @@ CGameEffect* EffectList::At(int32_t i) const
 
 void EffectList::Add(std::unique_ptr<CGameEffect> effect)
 {
-    if (effect)
-        m_effects.push_back(std::move(effect));
+    if (!effect)
+        return;
+    CGameEffect* added = effect.get();
+    m_effects.push_back(std::move(effect));
+    const int32_t priority = added->GetPriority();
+    if (priority > 0 && !added->IsMarkedInvalid() && (!m_top || priority >= m_top->GetPriority()))
+        m_top = added;
+}
+
+void EffectList::RecomputeTop()
+{
+    m_top = nullptr;
+    for (const std::unique_ptr<CGameEffect>& effect : m_effects)
+    {
+        const int32_t priority = effect->GetPriority();
+        if (priority > 0 && (!m_top || priority >= m_top->GetPriority()))
+            m_top = effect.get();
+    }
+}
+
+void EffectList::EraseAt(size_t index)
+{
+    CGameEffect* effect = m_effects[index].get();
+    if (m_walks > 0)
+    {
+        effect->SetMarkedInvalid(true);
+        if (std::find(m_pendingErase.begin(), m_pendingErase.end(), effect) == m_pendingErase.end())
+            m_pendingErase.push_back(effect);
+        return;
+    }
+    const bool wasTop = effect == m_top;
+    m_effects.erase(m_effects.begin() + static_cast<std::ptrdiff_t>(index));
+    if (wasTop)
+        RecomputeTop();
+}
+
+void EffectList::Erase(CGameEffect* effect)
+{
+    for (size_t i = 0; i < m_effects.size(); ++i)
+    {
+        if (m_effects[i].get() == effect)
+        {
+            EraseAt(i);
+            return;
+        }
+    }
 }
 
 void EffectList::RemoveById(int32_t effectId)
 {
-    std::erase_if(m_effects, [&](const std::unique_ptr<CGameEffect>& effect) { return effect->GetId() == effectId; });
+    for (size_t i = m_effects.size(); i-- > 0;)
+    {
+        if (m_effects[i]->GetId() == effectId)
+            EraseAt(i);
+    }
 }
 
 void EffectList::Clear()
 {
+    if (m_walks > 0)
+    {
+        for (size_t i = m_effects.size(); i-- > 0;)
+            EraseAt(i);
+        return;
+    }
     m_effects.clear();
+    m_top = nullptr;
 }
 
-void SEffectsHolder::UpdateEffects() {}
+void EffectList::EndWalk()
+{
+    if (--m_walks > 0 || m_pendingErase.empty())
+        return;
+    std::vector<const CGameEffect*> pending;
+    pending.swap(m_pendingErase);
+    const bool topGoes = std::find(pending.begin(), pending.end(), m_top) != pending.end();
+    std::erase_if(m_effects, [&](const std::unique_ptr<CGameEffect>& effect) {
+        return std::find(pending.begin(), pending.end(), effect.get()) != pending.end();
+    });
+    if (topGoes)
+        RecomputeTop();
+}
 
-void SEffectsHolder::OnEffectApplied(CGameEffect&) {}
+// --- the holder ---------------------------------------------------------------------------------
+
+SEffectsHolder::~SEffectsHolder()
+{
+    if (m_alive)
+        *m_alive = false;
+}
+
+SEffectsHolder::Walk::Walk(SEffectsHolder& holder) : m_list(holder.GetEffectList())
+{
+    if (!holder.m_alive)
+        holder.m_alive = std::make_shared<bool>(true);
+    m_alive = holder.m_alive;
+    if (m_list)
+        m_list->BeginWalk();
+}
+
+SEffectsHolder::Walk::~Walk()
+{
+    if (*m_alive && m_list)
+        m_list->EndWalk();
+}
+
 void SEffectsHolder::SignalEventForEffects(CScriptEvent&) {}
 void SEffectsHolder::PlayAnimationForEffect(int32_t) {}
-void SEffectsHolder::DestroyVisualEffect(int32_t, int32_t) {}
+void SEffectsHolder::OnEffectAnimation(CGameEffect&) {}
 void SEffectsHolder::SetVisible(bool) {}
-void SEffectsHolder::SetFadeMultiplier(float) {}
+void SEffectsHolder::SetOpacity(float) {}
+
+int32_t SEffectsHolder::CreateVisual(const VisualEffectRequest& request, int32_t)
+{
+    return VisualEffectManager::GetInstance().CreateEffectFor(request, GetEffectsObjectId());
+}
+
+void SEffectsHolder::DestroyVisualEffect(int32_t visualId, int32_t immediate)
+{
+    VisualEffectManager::GetInstance().DestroyEffect(visualId, immediate);
+}
+
+void SEffectsHolder::ShakeScreen(const CGameEffect& effect)
+{
+    VisualEffectManager::GetInstance().ShakeCamera(effect.GetDuration(), effect.GetFloat(0), effect.GetFloat(1),
+                                                   effect.GetFloat(2), effect.GetFloat(3));
+}
 
 IAnimatedModel* SEffectsHolder::GetModelForEffects()
 {
@@ -58,29 +180,219 @@ int32_t SEffectsHolder::GetModelStateIndex()
     return -1;
 }
 
-bool SEffectsHolder::CanReceiveEffects()
+bool SEffectsHolder::CanPlayEffectAnimation()
 {
     return true;
 }
 
-bool SEffectsHolder::IsActiveForEffects()
+bool SEffectsHolder::IsEffectsActive()
 {
     return true;
 }
 
-void SEffectsHolder::ApplyEffect(std::unique_ptr<CGameEffect> effect)
+CCArea* SEffectsHolder::GetEffectsArea(Math::Vector3f&, Math::Vector3f&)
+{
+    return nullptr;
+}
+
+bool SEffectsHolder::ApplyEffect(std::unique_ptr<CGameEffect> effect)
+{
+    if (!effect)
+        return false;
+    EffectList* list = GetEffectList();
+    // The holder owns the effect from here on: without a list it is dropped (and deleted).
+    if (!list)
+        return false;
+    bool secondDeathPose = false;
+    if (effect->GetDurationType() == EffectsManager::DurationProtected)
+    {
+        for (int32_t i = 0; i < list->Count() && !secondDeathPose; ++i)
+            secondDeathPose = IsActiveDeathPose(*list->At(i));
+    }
+    if (secondDeathPose)
+        effect->SetMarkedInvalid(true);
+    else if (!effect->IsMarkedInvalid())
+    {
+        // The manager may signal scripts at once; they must not take the list from under it.
+        Walk walk(*this);
+        const int32_t result = GetEffectsManager()->ApplyEffect(*this, effect.get());
+        if (walk.IsOwnerGone())
+            return false;
+        if (result == EffectsManager::NotApplied)
+            effect->SetMarkedInvalid(true);
+    }
+    const bool applied = !effect->IsMarkedInvalid();
+    list->Add(std::move(effect));
+    MarkEffectsChanged();
+    return applied;
+}
+
+bool SEffectsHolder::IsActiveDeathPose(const CGameEffect& effect)
+{
+    return !effect.IsMarkedInvalid() && effect.GetDurationType() == EffectsManager::DurationProtected;
+}
+
+void SEffectsHolder::UpdateEffects()
 {
     EffectList* list = GetEffectList();
-    if (!list || !effect)
+    if (!list || list->Count() == 0)
         return;
-    CGameEffect& applied = *effect;
-    list->Add(std::move(effect));
-    OnEffectApplied(applied);
+    EffectsManager& manager = *GetEffectsManager();
+    const WorldTimeDelta* delta = GetTimeDelta();
+    const auto elapsed = static_cast<int32_t>(std::min<uint32_t>(delta ? delta->elapsed : 0, INT32_MAX));
+    bool erased = false;
+    {
+        Walk walk(*this);
+        // Effects applied during the walk wait for the next update; erasures wait for its end.
+        const int32_t count = list->Count();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            CGameEffect* effect = list->At(i);
+            if (effect->IsMarkedInvalid())
+            {
+                list->Erase(effect);
+                erased = true;
+                continue;
+            }
+            if (!effect->IsStarted())
+            {
+                const CDataArrays& secondary = effect->GetSecondaryParameters();
+                if (secondary.GetInt(HolderVisualRowIndex) == 0)
+                    effect->SetStarted(true);
+                else if (!manager.IsVisualPending(*this, *effect))
+                {
+                    manager.SyncVisualDuration(*this, *effect,
+                                               effect->GetType() != 4 || secondary.GetInt(HolderHeldVisualIndex) == 1);
+                    effect->SetStarted(true);
+                }
+            }
+            if (effect->GetDurationType() == EffectsManager::DurationTimed && effect->IsStarted())
+            {
+                effect->AdvanceTime(elapsed);
+                if (effect->GetDuration() - effect->GetTime() <= 0)
+                {
+                    manager.RemoveEffect(*this, effect);
+                    // The removal told the scripts at once: they may have destroyed the owner.
+                    if (walk.IsOwnerGone())
+                        return;
+                }
+            }
+            if (effect->GetType() == HolderShimmerType && !effect->IsMarkedInvalid())
+            {
+                WorldObjectServices& services = WorldObjectServices::Get();
+                const int32_t mode = services.GetGameMode();
+                if (services.IsLootShimmerOn() && mode != HolderCutsceneMode && mode != HolderDialogMode)
+                    manager.StartEffectVisual(*this, effect);
+                else
+                    manager.StopEffectVisual(*this, *effect);
+            }
+            if (effect->IsMarkedInvalid() ||
+                (effect->GetDurationType() == EffectsManager::DurationInstant && effect->IsStarted()))
+            {
+                list->Erase(effect);
+                erased = true;
+            }
+        }
+    }
+    if (erased)
+        MarkEffectsChanged();
 }
+
+void SEffectsHolder::SuspendEffects()
+{
+    EffectList* list = GetEffectList();
+    if (!list)
+        return;
+    EffectsManager& manager = *GetEffectsManager();
+    const bool removing = m_removingAll;
+    const bool signal = m_signalEvents;
+    m_removingAll = true;
+    m_signalEvents = false;
+    {
+        Walk walk(*this);
+        const int32_t count = list->Count();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (manager.RunRemoveHandler(*this, *list->At(i)) == EffectsManager::Removed)
+                MarkEffectsChanged();
+            if (walk.IsOwnerGone())
+                return;
+        }
+    }
+    m_removingAll = removing;
+    m_signalEvents = signal;
+}
+
+void SEffectsHolder::ResumeEffects(bool signal)
+{
+    EffectList* list = GetEffectList();
+    if (!list)
+        return;
+    EffectsManager& manager = *GetEffectsManager();
+    m_signalEvents = signal;
+    {
+        Walk walk(*this);
+        const int32_t count = list->Count();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            CGameEffect* effect = list->At(i);
+            const int32_t result = manager.ApplyEffect(*this, effect);
+            if (walk.IsOwnerGone())
+                return;
+            if (result == EffectsManager::NotApplied)
+                list->Erase(effect);
+        }
+    }
+    MarkEffectsChanged();
+    m_signalEvents = true;
+}
+
+void SEffectsHolder::RemoveEffectsOnDestroy()
+{
+    EffectList* list = GetEffectList();
+    if (!list)
+        return;
+    EffectsManager& manager = *GetEffectsManager();
+    m_signalEvents = false;
+    {
+        Walk walk(*this);
+        const int32_t count = list->Count();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            manager.RemoveEffect(*this, list->At(i));
+            if (walk.IsOwnerGone())
+                return;
+        }
+        // Inside a walk further up (a script of the update destroying its owner) the deletion
+        // waits for that walk's end.
+        list->Clear();
+    }
+}
+
+void SEffectsHolder::RemoveClassifiedEffects()
+{
+    GetEffectsManager()->RemoveClassifiedEffects(*this);
+}
+
+void SEffectsHolder::ApplyDeathEffect()
+{
+    auto pose = std::make_unique<CGameEffect>(HolderDeathPoseType);
+    pose->SetDurationType(EffectsManager::DurationProtected);
+    pose->SetCreatorId(GetEffectsObjectId());
+    pose->SetInt(0, 1);
+    ApplyEffect(std::move(pose));
+}
+
+void SEffectsHolder::RemoveDeathEffects()
+{
+    GetEffectsManager()->RemoveEffects(*this, {{&EffectHasDurationType, EffectsManager::DurationProtected}}, true);
+}
+
+// --- queries ------------------------------------------------------------------------------------
 
 uint32_t SEffectsHolder::CollectEffectFlags()
 {
-    uint32_t flags = 0;
+    uint32_t flags = GetOwnFlags();
     if (const EffectList* list = GetEffectList())
     {
         for (int32_t i = 0; i < list->Count(); ++i)
@@ -93,8 +405,8 @@ uint32_t SEffectsHolder::CollectEffectFlags()
     return flags;
 }
 
-void SEffectsHolder::FindEffects(std::vector<CGameEffect*>& out, int32_t type, ObjectId creator, int32_t ability,
-                                 int32_t effectId, int32_t durationType)
+void SEffectsHolder::GetEffectsByParameters(std::vector<CGameEffect*>& out, int32_t type, ObjectId creator,
+                                            int32_t ability, int32_t effectId, int32_t durationType)
 {
     const EffectList* list = GetEffectList();
     if (!list)
@@ -102,18 +414,93 @@ void SEffectsHolder::FindEffects(std::vector<CGameEffect*>& out, int32_t type, O
     for (int32_t i = 0; i < list->Count(); ++i)
     {
         CGameEffect* effect = list->At(i);
-        if (effect->IsMarkedInvalid())
-            continue;
-        if (Matches(type, effect->GetType()) && Matches(static_cast<int32_t>(creator), int32_t(effect->GetCreatorId())) &&
-            Matches(ability, effect->GetAbilityId()) && Matches(effectId, effect->GetId()) &&
-            Matches(durationType, effect->GetDurationType()))
+        if (!effect->IsMarkedInvalid() && HolderKeyMatches(type, 0, effect->GetType()) &&
+            (creator == InvalidObjectId || creator == effect->GetCreatorId()) &&
+            HolderKeyMatches(ability, 0, effect->GetAbilityId()) && HolderKeyMatches(effectId, -1, effect->GetId()) &&
+            HolderKeyMatches(durationType, 0, effect->GetDurationType()))
             out.push_back(effect);
     }
 }
 
+void SEffectsHolder::GetEffectsByFilters(std::vector<CGameEffect*>& out, std::vector<EffectFilter> filters,
+                                         bool keepDefaults)
+{
+    const EffectList* list = GetEffectList();
+    if (!list)
+        return;
+    if (!keepDefaults)
+    {
+        filters.insert(filters.begin(), {{&EffectHasDurationType, EffectsManager::DurationProtected, true},
+                                         {&EffectHasDurationType, EffectsManager::DurationInnate, true},
+                                         {&EffectHasRemoved, 0, false}});
+    }
+    for (int32_t i = 0; i < list->Count(); ++i)
+    {
+        if (EffectMatchesFilters(*list->At(i), filters))
+            out.push_back(list->At(i));
+    }
+}
+
+void SEffectsHolder::GetSustainedAbilityEffects(std::vector<CGameEffect*>& out)
+{
+    GetEffectsByFilters(out,
+                        {{&EffectHasAbility, 0, true},
+                         {&EffectHasDurationType, EffectsManager::DurationInstant, true},
+                         {&EffectHasType, 4, true},
+                         {&EffectHasType, 6, true},
+                         {&EffectHasType, 10, true}},
+                        false);
+}
+
+bool SEffectsHolder::HasEffectOfType(int32_t type)
+{
+    const EffectList* list = GetEffectList();
+    for (int32_t i = 0; list && i < list->Count(); ++i)
+    {
+        if (list->At(i)->GetType() == type)
+            return true;
+    }
+    return false;
+}
+
+bool SEffectsHolder::IsInDeathPose(bool requireVariant)
+{
+    const EffectList* list = GetEffectList();
+    const CGameEffect* top = list ? list->GetTopEffect() : nullptr;
+    if (!top || !IsActiveDeathPose(*top))
+        return false;
+    return !requireVariant || top->GetSecondaryParameters().GetBool(3) == 1;
+}
+
+bool SEffectsHolder::IsCreatorOf(const CGameEffect& effect)
+{
+    return effect.GetCreatorId() == GetEffectsObjectId();
+}
+
+ObjectId SEffectsHolder::GetEffectCounterpart(const CGameEffect& effect)
+{
+    return IsCreatorOf(effect) ? effect.GetObjectId(1) : effect.GetCreatorId();
+}
+
+int32_t SEffectsHolder::GetTopEffectAnimation()
+{
+    const EffectList* list = GetEffectList();
+    const CGameEffect* top = list ? list->GetTopEffect() : nullptr;
+    return top ? top->GetAnimation() : 0;
+}
+
+int32_t SEffectsHolder::GetTopEffectPriority()
+{
+    const EffectList* list = GetEffectList();
+    const CGameEffect* top = list ? list->GetTopEffect() : nullptr;
+    return top ? top->GetPriority() : 0;
+}
+
+// --- save ---------------------------------------------------------------------------------------
+
 void SEffectsHolder::DeclareEffectListField(GFF4StructDefinition& owner, GFF4Document& document)
 {
-    const int32_t index = document.AddStructDefinition(GFF4StructDefinition(EffectStructType));
+    const int32_t index = CGameEffect::DeclareGffStruct(document);
     if (index >= 0)
         owner.AddField(EffectListField, GFF4::ListFlag | GFF4::StructFlag | static_cast<uint32_t>(index));
 }
@@ -121,8 +508,73 @@ void SEffectsHolder::DeclareEffectListField(GFF4StructDefinition& owner, GFF4Doc
 void SEffectsHolder::SaveEffectsToGff(GFF4Struct& data)
 {
     GFF4List list = data.GetList(EffectListField);
-    if (!list.IsEmpty())
-        list.Resize(0);
+    if (list.IsEmpty())
+        return;
+    std::vector<const CGameEffect*> kept;
+    if (const EffectList* effects = GetEffectList())
+    {
+        for (int32_t i = 0; i < effects->Count(); ++i)
+        {
+            if (!effects->At(i)->IsMarkedInvalid())
+                kept.push_back(effects->At(i));
+        }
+    }
+    if (!list.Resize(static_cast<uint32_t>(kept.size())))
+        return;
+    for (uint32_t i = 0; i < kept.size(); ++i)
+    {
+        GFF4Struct element = list.GetStructElement(i);
+        kept[i]->SaveToGff(element);
+    }
 }
 
-void SEffectsHolder::LoadEffectsFromGff(const GFF4Struct&) {}
+void SEffectsHolder::LoadEffectsFromGff(const GFF4Struct& data)
+{
+    EffectList* effects = GetEffectList();
+    const GFF4List list = data.GetList(EffectListField);
+    if (!effects || list.IsEmpty())
+        return;
+    const uint32_t count = list.GetCount();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        auto effect = std::make_unique<CGameEffect>(0);
+        if (effect->LoadFromGff(list.GetStructElement(i)))
+            effects->Add(std::move(effect));
+    }
+}
+
+bool SEffectsHolder::SaveEffectsToGffV32(CResGFF& gff, CResStruct target)
+{
+    CResList list;
+    if (!gff.AddListField(&list, target, "EffectList"))
+        return false;
+    bool written = true;
+    const EffectList* effects = GetEffectList();
+    for (int32_t i = 0; effects && i < effects->Count(); ++i)
+    {
+        const CGameEffect* effect = effects->At(i);
+        if (effect->IsMarkedInvalid())
+            continue;
+        CResStruct element;
+        written &= gff.AddListElement(&element, list, HolderLabelledEffectStruct) && effect->SaveToGffV32(gff, element);
+    }
+    return written;
+}
+
+void SEffectsHolder::LoadEffectsFromGffV32(const CResGFF& gff, CResStruct source)
+{
+    EffectList* effects = GetEffectList();
+    CResList list;
+    if (!effects || !gff.GetList(&list, source, "EffectList"))
+        return;
+    const uint32_t count = gff.GetListCount(list);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        CResStruct element;
+        if (!gff.GetListElement(&element, list, i))
+            continue;
+        auto effect = std::make_unique<CGameEffect>(0);
+        effect->LoadFromGffV32(gff, element);
+        effects->Add(std::move(effect));
+    }
+}

@@ -1,27 +1,38 @@
 #pragma once
-// SEffectsHolder: what the effects system sees of an object that effects can be applied to. The
-// holder keeps the object's effect list; the object fills the operations through which effects
-// reach its model, its events and its state.
+// SEffectsHolder: what the effects system sees of an object that effects can be applied to (every
+// placed object and every area). The holder keeps the object's effect list and answers the
+// questions and hooks that effects need; what effects do lives in the game world's effects
+// manager (EffectsManager.h), which the holder hands its effects to.
 //
-// The effect list and its save form are still the holder's own least form: effects are kept and
-// found, the save writes an empty list and a load restores none; the effects manager that applies,
-// expires and saves effects fills them in.
+// Update thread only.
 
+#include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class CCArea;
 class CGameEffect;
+class CResGFF;
 class CScriptEvent;
 class GFF4Document;
 class GFF4Struct;
 class GFF4StructDefinition;
 class IAnimatedModel;
+struct CResStruct;
+struct EffectFilter;
+struct VisualEffectRequest;
 struct WorldTimeDelta;
 
-// The effects applied to one object, in the order they were applied. The list owns them.
+// The effects applied to one object, in the order they were applied, and the top effect: the one
+// of the highest priority above 0 (the latest of equals) that shows its reaction. The list owns
+// its effects.
+//
+// While a walk over the list runs (the holder's per-frame update), what would delete effects
+// marks them removed instead and the walk's end deletes them, so that nothing the walk or the
+// scripts it signals still point at goes away under them.
 class EffectList
 {
 public:
@@ -32,20 +43,30 @@ public:
 
     int32_t Count() const { return static_cast<int32_t>(m_effects.size()); }
     CGameEffect* At(int32_t i) const;
+    CGameEffect* GetTopEffect() const { return m_top; }
+    // Appends the effect; one of positive priority that is not removed becomes the top when its
+    // priority is at least the top's.
     void Add(std::unique_ptr<CGameEffect> effect);
+    // Deletes the effect (the top is worked out again when it was the top).
+    void Erase(CGameEffect* effect);
     // Deletes every effect with that effect id.
     void RemoveById(int32_t effectId);
-    // Deletes every effect the test selects; the number deleted.
-    template <class Test>
-    int32_t RemoveIf(Test test)
-    {
-        return static_cast<int32_t>(
-            std::erase_if(m_effects, [&](const std::unique_ptr<CGameEffect>& effect) { return test(*effect); }));
-    }
     void Clear();
 
+    // The walk guard: erasures wait until the outermost walk ends.
+    void BeginWalk() { ++m_walks; }
+    void EndWalk();
+    bool IsWalking() const { return m_walks > 0; }
+
 private:
+    void RecomputeTop();
+    // Deletes the effect at once, or marks it for the end of the walk.
+    void EraseAt(size_t index);
+
     std::vector<std::unique_ptr<CGameEffect>> m_effects;
+    CGameEffect* m_top = nullptr;
+    int32_t m_walks = 0;
+    std::vector<const CGameEffect*> m_pendingErase;
 };
 
 class EffectsHolder
@@ -59,26 +80,52 @@ class SEffectsHolder : public EffectsHolder
 public:
     // The effect list of a save struct.
     static constexpr uint32_t EffectListField = 16623;
+    // Restriction bits of effects and owners: no walking, no turning, no acting.
+    static constexpr uint32_t NoWalking = 1;
+    static constexpr uint32_t NoTurning = 2;
+    static constexpr uint32_t NoActing = 4;
 
     SEffectsHolder() = default;
-    ~SEffectsHolder() override = default;
+    ~SEffectsHolder() override;
+    SEffectsHolder(const SEffectsHolder&) = delete;
+    SEffectsHolder& operator=(const SEffectsHolder&) = delete;
 
+    // --- what the owner answers ---
     virtual EffectList* GetEffectList() = 0;
-    virtual void OnEffectApplied(CGameEffect& effect);
     virtual ObjectId GetEffectsObjectId() = 0;
     // The identity of the object's class, shared by every object of it.
     virtual const void* GetEffectsTypeId() = 0;
+    // Restriction bits of the owner itself.
+    virtual uint32_t GetOwnFlags() { return 0; }
+    // The owner handles the script event at once.
     virtual void SignalEventForEffects(CScriptEvent& event);
     virtual WorldTimeDelta* GetTimeDelta() = 0;
     virtual void PlayAnimationForEffect(int32_t animation);
-    virtual void DestroyVisualEffect(int32_t effectId, int32_t value);
+    // An effect with an animation asks the owner to play it.
+    virtual void OnEffectAnimation(CGameEffect& effect);
+    // Asks the visual-effect manager for a visual of the owner; the new visual's id, or
+    // `existingId` when the owner cannot show one now.
+    virtual int32_t CreateVisual(const VisualEffectRequest& request, int32_t existingId);
+    virtual void DestroyVisualEffect(int32_t visualId, int32_t immediate);
+    // Shakes the camera for the effect's Duration with its F0 to F3.
+    virtual void ShakeScreen(const CGameEffect& effect);
     // `hidden` hides the object's model, clear shows it.
     virtual void SetVisible(bool hidden);
-    virtual void SetFadeMultiplier(float multiplier);
+    // The combined factor of the speed effects (types 9 and 11), and of the opacity effects (10).
+    virtual void SetSpeedFactor(float /*factor*/) {}
+    virtual void SetOpacity(float opacity);
     virtual IAnimatedModel* GetModelForEffects();
+    // The model's animation-set kind, -1 without model.
     virtual int32_t GetModelStateIndex();
-    virtual bool CanReceiveEffects();
-    virtual bool IsActiveForEffects();
+    virtual bool CanPlayEffectAnimation();
+    // The owner's commands are enabled and it is not waiting to deactivate.
+    virtual bool IsEffectsActive();
+    // Owner hooks of classified and data-driven effects.
+    virtual void OnEffectApplied(CGameEffect& /*effect*/) {}
+    virtual void OnEffectRemoved(CGameEffect& /*effect*/) {}
+    virtual void OnType1045Started() {}
+    virtual void OnType1045Ended() {}
+    virtual void SetType1016Total(float /*total*/) {}
     // The scale of the effects drawn on the holder; null when the holder has none of its own.
     virtual const float* GetAppearanceEffectScale() { return nullptr; }
     // The holder's effect list changed: a holder that shows its effects rebuilds what it shows.
@@ -87,34 +134,95 @@ public:
     virtual void SetMovementAnimationFlag(bool /*flag*/) {}
     // The upkeep that the holder's sustained abilities cost.
     virtual void SetAbilityUpkeepCost(float /*cost*/) {}
+    // The area the owner stands in (or is), with the owner's position and facing; null when none.
+    virtual CCArea* GetEffectsArea(Math::Vector3f& position, Math::Vector3f& orientation);
+    // Whether the owner is an area (its type-5 effects stand at V0 facing V1).
+    virtual bool IsAreaHolder() const { return false; }
 
     // The reaction effect the holder shows now, by effect id; 0 while it shows none.
     int32_t GetShownEffectId() const { return m_shownEffectId; }
     void SetShownEffectId(int32_t effectId) { m_shownEffectId = effectId; }
-    // Set while visual effects are taken off in a batch: the holder leaves its refresh until the
-    // batch is done.
-    bool IsRemovingVisualEffects() const { return m_removingVisualEffects; }
-    void SetRemovingVisualEffects(bool removing) { m_removingVisualEffects = removing; }
+    // Set while effects are taken off all at once: their visuals go at once instead of fading, and
+    // removed effects leave the list at once.
+    bool IsRemovingVisualEffects() const { return m_removingAll; }
+    void SetRemovingVisualEffects(bool removing) { m_removingAll = removing; }
+    // Clear while effects are suspended or resumed quietly: no script events, no owner hook.
+    bool IsSignallingEvents() const { return m_signalEvents; }
+    void SetSignallingEvents(bool signal) { m_signalEvents = signal; }
 
-    // The timed pass over the holder's effects, once per step of its owner after the owner's world
-    // time delta moved on. Expiry and the effects' own ticks come with the effects manager; until
-    // then effects stay until removed.
+    // A walk over the holder's list that may signal scripts: erasures wait for its end, and it
+    // finds out when a script destroyed the owner (then nothing of the holder may be touched).
+    class Walk
+    {
+    public:
+        explicit Walk(SEffectsHolder& holder);
+        ~Walk();
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+        bool IsOwnerGone() const { return !*m_alive; }
+
+    private:
+        std::shared_ptr<bool> m_alive;
+        EffectList* m_list;
+    };
+
+    // --- operations ---
+    // Hands the effect to the effects manager for this holder; the holder owns it from then on.
+    // False when it was refused (or dropped: no list, the owner went away while it applied).
+    bool ApplyEffect(std::unique_ptr<CGameEffect> effect);
+    // The timed pass over the effects, once per step of the owner after its world time delta
+    // moved on and before its commands run.
     void UpdateEffects();
+    // Runs every effect's remove handler, keeping the effects.
+    void SuspendEffects();
+    // Applies every effect again; `signal` clear keeps the script events quiet.
+    void ResumeEffects(bool signal);
+    // Removes every effect, quietly, and deletes them all (the owner is going away).
+    void RemoveEffectsOnDestroy();
+    // Removes the classified effects (the default filters spare duration types 4, 5 and 6).
+    void RemoveClassifiedEffects();
+    // A death pose (type 7, duration type 6) made by the owner; and the removal of every one.
+    void ApplyDeathEffect();
+    void RemoveDeathEffects();
 
-    // Hands the effect to the holder, which owns it from then on.
-    void ApplyEffect(std::unique_ptr<CGameEffect> effect);
-    // The flags of every valid effect, combined.
+    // --- queries ---
+    // The owner's bits combined with the Flags of every effect that is not removed.
     uint32_t CollectEffectFlags();
-    // Appends the effects that are valid and match every given value (0 or -1 match any).
-    void FindEffects(std::vector<CGameEffect*>& out, int32_t type, ObjectId creator, int32_t ability,
-                     int32_t effectId, int32_t durationType);
+    // Appends the effects that are not removed and match every given key (type 0, creator -1,
+    // ability 0, id -1 and duration type 0 match anything).
+    void GetEffectsByParameters(std::vector<CGameEffect*>& out, int32_t type, ObjectId creator, int32_t ability,
+                                int32_t effectId, int32_t durationType);
+    // Appends the effects that pass the filters; without `keepDefaults` death poses, duration type
+    // 5 and removed effects are left out first.
+    void GetEffectsByFilters(std::vector<CGameEffect*>& out, std::vector<EffectFilter> filters, bool keepDefaults);
+    // Effects of an ability that last (not instant) and are not visuals, death poses or opacity.
+    void GetSustainedAbilityEffects(std::vector<CGameEffect*>& out);
+    bool HasEffectOfType(int32_t type);
+    // The top effect is a death pose that is not removed; `requireVariant` also asks for its B3.
+    bool IsInDeathPose(bool requireVariant);
+    bool IsCreatorOf(const CGameEffect& effect);
+    // The other party of an effect: its O1 when the owner made it, else its creator.
+    ObjectId GetEffectCounterpart(const CGameEffect& effect);
+    int32_t GetTopEffectAnimation();
+    int32_t GetTopEffectPriority();
 
-    // The effect list field of a save struct: a list of effect structs.
+    // --- save ---
+    // The effect list field of a save struct: a list of "GME1".
     static void DeclareEffectListField(GFF4StructDefinition& owner, GFF4Document& document);
+    // Every effect that is not removed, in list order.
     void SaveEffectsToGff(GFF4Struct& data);
+    // Appends the saved effects without applying them (ResumeEffects does).
     void LoadEffectsFromGff(const GFF4Struct& data);
+    // The labelled form: the list "EffectList".
+    bool SaveEffectsToGffV32(CResGFF& gff, CResStruct target);
+    void LoadEffectsFromGffV32(const CResGFF& gff, CResStruct source);
 
 private:
+    static bool IsActiveDeathPose(const CGameEffect& effect);
+
     int32_t m_shownEffectId = 0;
-    bool m_removingVisualEffects = false;
+    bool m_signalEvents = true;
+    bool m_removingAll = false;
+    // Cleared when the holder goes away, for a walk that signalled scripts to find out.
+    std::shared_ptr<bool> m_alive;
 };

@@ -25,6 +25,11 @@ int32_t VisualEffectManager::CreateEffect(int32_t, ObjectId, float)
     return -1;
 }
 
+int32_t VisualEffectManager::CreateEffectFor(const VisualEffectRequest& request, ObjectId owner)
+{
+    return request.hasPosition ? -1 : CreateEffect(request.row, owner, request.scale);
+}
+
 void VisualEffectManager::DestroyEffect(int32_t, int32_t) {}
 
 void VisualEffectManager::RemoveEffectsOfObject(ObjectId, bool) {}

@@ -12,6 +12,7 @@
 #include "script/data/CScriptEvent.h"
 #include "script/vm/CVirtualMachine.h"
 #include "world/actions/CGameEffect.h"
+#include "world/actions/VisualEffectManager.h"
 #include "world/areas/layout/ChunkManager.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/objects/CCObject.h"
@@ -48,7 +49,7 @@ CCArea::~CCArea()
 {
     m_beingDestroyed = true;
     // The effects go first: what they free may still look the area up.
-    m_effects->Clear();
+    RemoveEffectsOnDestroy();
     CGameObject* self = nullptr;
     if (ObjectRegistry::Lookup(GetId(), self) == 0 && self == this)
         ObjectRegistry::UnregisterId(GetId());
@@ -68,6 +69,14 @@ bool CreatureImportanceFilter(int32_t importance, int32_t mode, int32_t flag)
     if (mode == 1)
         return flag == 0 || (flag == 1 && importance == 1);
     return mode == 0 && flag == 0 && importance == 0;
+}
+
+int32_t CCArea::CreateVisual(const VisualEffectRequest& request, int32_t)
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    if (!app || !app->GetModule())
+        return -1;
+    return VisualEffectManager::GetInstance().CreateEffectFor(request, GetId());
 }
 
 int32_t CCArea::UpdateEffectsTime()

@@ -67,8 +67,10 @@ public:
     ObjectId GetEffectsObjectId() override { return GetId(); }
     const void* GetEffectsTypeId() override;
     WorldTimeDelta* GetTimeDelta() override { return m_timeDelta.get(); }
-    // Deletes the area's effects with that effect id.
-    void RemoveEffectById(int32_t effectId) { m_effects->RemoveById(effectId); }
+    bool IsAreaHolder() const override { return true; }
+    CCArea* GetEffectsArea(Math::Vector3f&, Math::Vector3f&) override { return this; }
+    // An area's visuals stand where the effect puts them; -1 without a running module.
+    int32_t CreateVisual(const VisualEffectRequest& request, int32_t existingId) override;
 
     // Moves the area's world time delta on and runs its effects' timed pass; 1. The module's area
     // list reaches it through Update, one area per call in list order.

@@ -47,8 +47,7 @@ public:
     virtual bool HasAbility(ObjectId /*creature*/, int32_t /*ability*/) { return false; }
 
     // --- effects ---
-    // Re-applies (on) or withdraws (off) the effects an object holds; the default re-applies
-    // through the world's effects services and leaves withdrawing to the effects system.
+    // Re-applies (on, quietly) or suspends (off) the effects an object holds.
     virtual void SetHeldEffects(SEffectsHolder& holder, bool on);
 
     // --- the party and the area ---

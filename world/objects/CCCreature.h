@@ -94,7 +94,12 @@ public:
     // creatures comes with the creature's frame update; until then what changes is how the
     // player's party sees it (IsHostile).
     virtual void RequeueGroupPerception(int32_t group);
-    void AITick() override { RunCommandStep(); }
+    // The command step moves the time delta on; the effects follow it in the same step.
+    void AITick() override
+    {
+        RunCommandStep();
+        UpdateEffects();
+    }
     uint32_t IsImmortal() override;
     void* GetActionProgress() override { return &GetActionProgressRecord(); }
     void SetPlotDestination(bool destination) override;

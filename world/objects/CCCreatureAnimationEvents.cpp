@@ -290,7 +290,7 @@ bool CCCreature::PlayLinkedReactionAnimation(const AnimationEvent& /*event*/)
 uint32_t CCCreature::GetLinkedReactionAnimation()
 {
     std::vector<CGameEffect*> links;
-    FindEffects(links, LinkEffectType, 0, 0, 0, 0);
+    GetEffectsByParameters(links, LinkEffectType, InvalidObjectId, 0, -1, 0);
     if (links.empty())
         return 0;
     const CCCreature* linked = FindCreature(links.front()->GetObjectId(0));

@@ -58,7 +58,7 @@ Math::Vector3f Raised(const Math::Vector3f& point, float height)
 
 void CCCreature::CreateCharacterController()
 {
-    if (!IsActiveForEffects() || IsDead())
+    if (!IsEffectsActive() || IsDead())
         return;
     if (GetIndexedIntVariable(ControllerOffVariable) != 0)
         return;

@@ -413,7 +413,7 @@ bool CCCreature::LoadInstance(const CResGFF* gff, CResStruct instance, int32_t, 
 void CCCreature::ApplyStartEffect()
 {
     std::vector<CGameEffect*> existing;
-    FindEffects(existing, StartEffectGuardType, 0, 0, 0, 0);
+    GetEffectsByParameters(existing, StartEffectGuardType, InvalidObjectId, 0, -1, 0);
     if (!existing.empty())
         return;
     auto* effect = new CGameEffect(StartEffectType);
@@ -434,7 +434,7 @@ void CCCreature::UpdateInputContexts()
     input.RemovePendingInputContext(disableInput);
     input.RemovePendingInputContext(disableMovement);
     std::vector<CGameEffect*> effects;
-    FindEffects(effects, 0, 0, 0, 0, 0);
+    GetEffectsByParameters(effects, 0, InvalidObjectId, 0, -1, 0);
     int32_t flags = 0;
     for (const CGameEffect* effect : effects)
         flags |= effect->GetFlags();

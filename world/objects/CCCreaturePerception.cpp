@@ -117,7 +117,7 @@ int32_t CCCreature::UpdateOverlapsAt(const Math::Vector3f& point)
     if (GetAreaId() == InvalidObjectId)
         return 0;
     std::vector<ObjectId> found;
-    if (IsActiveForEffects() && !IsDead())
+    if (IsEffectsActive() && !IsDead())
         CreatureServices::Get().GetVolumesAt(GetAreaId(), point, found);
     return CommitOverlaps(found);
 }
@@ -128,7 +128,7 @@ int32_t CCCreature::UpdateOverlapsInArea(const Math::Vector3f& point, ObjectId a
         return 0;
     CreatureServices& services = CreatureServices::Get();
     std::vector<ObjectId> found;
-    if (IsActiveForEffects() && !IsDead())
+    if (IsEffectsActive() && !IsDead())
         services.GetVolumesAt(area, point, found);
     // The effects a creature carries stay where it stood while it talks.
     if (!IsInActiveConversation())
@@ -229,7 +229,7 @@ void CCCreature::UpdateStatusEffect(bool force)
 {
     CreatureServices& services = CreatureServices::Get();
     int32_t effect = StatusEffectNone;
-    if (services.DoesGameModeShowStatusEffects() && !IsDead() && IsActiveForEffects() &&
+    if (services.DoesGameModeShowStatusEffects() && !IsDead() && IsEffectsActive() &&
         !GetDeactivateAfterAnimation())
     {
         if (IsInParty())

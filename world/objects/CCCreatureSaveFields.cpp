@@ -458,7 +458,7 @@ int32_t CCCreature::LoadFromSaveGff(const GFF4Struct& data)
             LoadStatsFromGff(stats);
     }
     std::vector<CGameEffect*> deathEffects;
-    FindEffects(deathEffects, DeathEffectType, InvalidObjectId, -1, -1, -1);
+    GetEffectsByParameters(deathEffects, DeathEffectType, InvalidObjectId, 0, -1, 0);
     if (!deathEffects.empty() && GetCurrentHealth() > 0)
         ChangeHealth(0, 1);
     if (data.HasField(FollowerSubStateField))

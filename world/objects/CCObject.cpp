@@ -261,7 +261,7 @@ bool CCObject::SetTag(const YDBase::YDString& tag)
 
 bool CCObject::IsTargetable()
 {
-    return IsEnabled() && IsActiveForEffects() && IsInteractive();
+    return IsEnabled() && IsEffectsActive() && IsInteractive();
 }
 
 // --- SEffectsHolder -----------------------------------------------------------------------------
@@ -276,9 +276,11 @@ void CCObject::PlayAnimationForEffect(int32_t animation)
     PlayAnimation(animation, 1.0f, -2.0f, 1);
 }
 
-void CCObject::DestroyVisualEffect(int32_t effectId, int32_t value)
+CCArea* CCObject::GetEffectsArea(Math::Vector3f& position, Math::Vector3f& orientation)
 {
-    VisualEffectManager::GetInstance().DestroyEffect(effectId, value);
+    position = m_position;
+    orientation = Math::Vector3f(m_facing.x, m_facing.y, m_facing.z);
+    return GetAreaObject();
 }
 
 int32_t CCObject::GetModelStateIndex()
@@ -286,12 +288,12 @@ int32_t CCObject::GetModelStateIndex()
     return m_model ? m_model->GetStateIndex() : -1;
 }
 
-bool CCObject::CanReceiveEffects()
+bool CCObject::CanPlayEffectAnimation()
 {
     return GetCurrentCommandType() != CommandTypeNoEffects;
 }
 
-bool CCObject::IsActiveForEffects()
+bool CCObject::IsEffectsActive()
 {
     return m_active && !m_deactivateAfterAnimation;
 }

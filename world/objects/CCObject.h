@@ -215,21 +215,23 @@ public:
     EffectList* GetEffectList() override { return m_effects.get(); }
     ObjectId GetEffectsObjectId() override { return GetId(); }
     const void* GetEffectsTypeId() override;
-    // The effect's reaction: command 32 unless one is there that the effect does not outrank.
-    void OnEffectApplied(CGameEffect& effect) override;
+    // The effect's reaction: a static command 32 at the front, unless one is there that the
+    // effect does not outrank (an instant effect at least as high as the top effect).
+    void OnEffectAnimation(CGameEffect& effect) override;
+    int32_t CreateVisual(const VisualEffectRequest& request, int32_t existingId) override;
+    CCArea* GetEffectsArea(Math::Vector3f& position, Math::Vector3f& orientation) override;
     // A copy of the event (the caller keeps its own) is signalled to the object.
     void SignalEventForEffects(CScriptEvent& event) override;
     WorldTimeDelta* GetTimeDelta() override { return m_timeDelta.get(); }
     void PlayAnimationForEffect(int32_t animation) override;
-    void DestroyVisualEffect(int32_t effectId, int32_t value) override;
     void SetVisible(bool hidden) override;
-    void SetFadeMultiplier(float multiplier) override { m_fadeMultiplier = multiplier; }
+    void SetOpacity(float opacity) override { m_fadeMultiplier = opacity; }
     IAnimatedModel* GetModelForEffects() override { return m_model.get(); }
     int32_t GetModelStateIndex() override;
     // False while the current command is of type 38.
-    bool CanReceiveEffects() override;
+    bool CanPlayEffectAnimation() override;
     // Active and not waiting to deactivate after its animation.
-    bool IsActiveForEffects() override;
+    bool IsEffectsActive() override;
 
     // --- identity and transform ---
     const YDBase::YDString& GetTag() const { return m_tag; }
@@ -563,6 +565,8 @@ public:
     // Creates the visual effect through the manager once the object's model can carry it; the
     // given id back otherwise.
     int32_t CreateVisualEffect(int32_t effectId, float scale);
+    // In an area that is not going away, with its model ready.
+    bool CanShowVisualEffects();
 
     // --- save struct declarations; each class combines the ones it saves ---
     static void DeclareBaseFields(GFF4StructDefinition& definition);

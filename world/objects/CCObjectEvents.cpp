@@ -15,6 +15,7 @@
 #include "script/data/CScriptEvent.h"
 #include "script/vm/CVirtualMachine.h"
 #include "world/actions/CGameEffect.h"
+#include "world/actions/EffectsManager.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
 
@@ -308,16 +309,17 @@ void CCObject::HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, ui
         if (!payload)
             return;
         auto* request = static_cast<CGameEffect*>(payload);
-        // The request may be one of the effects it removes; it must not be deleted twice.
+        // The request may be one of the object's own effects, which the list keeps owning.
         bool listed = false;
         if (EffectList* effects = GetEffectList())
         {
             for (int32_t i = 0; i < effects->Count() && !listed; ++i)
                 listed = effects->At(i) == request;
-            effects->RemoveById(request->GetId());
         }
+        const int32_t effectId = request->GetId();
         if (!listed)
             delete request;
+        GetEffectsManager()->RemoveEffectById(*this, effectId);
         return;
     }
     case 29:
@@ -393,7 +395,7 @@ ObjectId CCObject::FindNearestTaggedObject(const YDBase::YDString& tag, bool inc
         CCObject* placed = object ? object->AsCCObject() : nullptr;
         if (!placed)
             continue;
-        const bool awake = placed->IsActiveForEffects();
+        const bool awake = placed->IsEffectsActive();
         if ((!awake && !includeInactive) || placed->m_areaId != m_areaId || placed->GetTag() != tag)
             continue;
         const Math::Vector3f& a = m_position;
@@ -424,26 +426,14 @@ void CCObject::SignalEventForEffects(CScriptEvent& event)
     SignalEvent(copy);
 }
 
-void CCObject::OnEffectApplied(CGameEffect& effect)
+void CCObject::OnEffectAnimation(CGameEffect& effect)
 {
     EffectList* effects = GetEffectList();
-    if (!effects)
+    if (!effects || effect.GetPriority() <= 0)
         return;
-    bool outranks = false;
-    if (const int32_t shown = GetShownEffectId(); shown != 0 && effect.GetDurationType() == ReactionDurationType)
-    {
-        for (int32_t i = 0; i < effects->Count(); ++i)
-        {
-            const CGameEffect* held = effects->At(i);
-            if (held->GetId() == shown)
-            {
-                outranks = effect.GetPriority() >= held->GetPriority();
-                break;
-            }
-        }
-    }
-    if (effect.GetPriority() <= 0)
-        return;
+    const CGameEffect* top = effects->GetTopEffect();
+    const bool outranks =
+        effect.GetDurationType() == ReactionDurationType && (!top || effect.GetPriority() >= top->GetPriority());
     if (!HasCommandOfType(EffectReactionCommand) || outranks)
         QueueEffectReaction(effect);
 }
@@ -475,6 +465,6 @@ bool CCObject::QueueEffectReaction(const CGameEffect& effect)
         parameters.SetInt(1, effect.GetInt(1));
         parameters.SetObjectId(0, effect.GetObjectId(0));
     }
-    m_commands->PushFront(node);
-    return true;
+    // The add behaviour of the command table decides what happens to the queue.
+    return AddCommandNode(node, 1, -1) != 0;
 }

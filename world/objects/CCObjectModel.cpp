@@ -609,12 +609,25 @@ void CCObject::ClearVisualEffects()
     VisualEffectManager::GetInstance().RemoveEffectsOfObject(GetId(), false);
 }
 
+bool CCObject::CanShowVisualEffects()
+{
+    // Items show their visuals without a model of their own.
+    IPlacementArea* area = GetArea();
+    return area && !area->IsBeingDestroyed() && (IsModelLoaded() || GetObjectType() == GameObjectType::Item);
+}
+
 int32_t CCObject::CreateVisualEffect(int32_t effectId, float scale)
 {
-    IPlacementArea* area = GetArea();
-    if (!area || area->IsBeingDestroyed() || !(IsModelLoaded() || GetObjectType() == GameObjectType::Item))
+    if (!CanShowVisualEffects())
         return effectId;
     return VisualEffectManager::GetInstance().CreateEffect(effectId, GetId(), scale);
+}
+
+int32_t CCObject::CreateVisual(const VisualEffectRequest& request, int32_t existingId)
+{
+    if (!CanShowVisualEffects())
+        return existingId;
+    return VisualEffectManager::GetInstance().CreateEffectFor(request, GetId());
 }
 
 void CCObject::SetVisible(bool hidden)

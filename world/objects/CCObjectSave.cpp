@@ -249,7 +249,7 @@ void CCObject::SaveToGff(GFF4Struct& data)
         data.SetUInt32Field(AnimationField, m_model->GetBaseAnimation());
     if (data.HasField(EffectListField))
         SaveEffectsToGff(data);
-    data.SetByteField(ActiveField, IsActiveForEffects() ? 1 : 0);
+    data.SetByteField(ActiveField, IsEffectsActive() ? 1 : 0);
     data.SetByteField(ImmortalField, static_cast<uint8_t>(m_immortal));
     data.SetByteField(PlotField, m_plot ? 1 : 0);
     data.SetStringField(TemplateField, m_templateName);

@@ -179,7 +179,7 @@ void CCObject::AddToArea(IPlacementArea* area, const Math::Vector3f& position, b
     {
         m_areaId = area->GetAreaObjectId();
         area->AddObject(id, !rejoin);
-        if (IsActiveForEffects() && m_inWorld)
+        if (IsEffectsActive() && m_inWorld)
             AttachModelToScene(area->GetScene());
     }
     area->AddToTeam(id, m_teamId);
@@ -373,7 +373,7 @@ void CCObject::RestoreAfterActivation()
 void CCObject::SetTracked(bool tracked)
 {
     m_tracked = tracked;
-    if (tracked && IsActiveForEffects())
+    if (tracked && IsEffectsActive())
         AddTracked(GetId());
     else
         RemoveTracked(GetId());
@@ -426,7 +426,7 @@ void CCObject::SetInteractive(bool interactive)
 void CCObject::ApplyInteractionEffect()
 {
     std::vector<CGameEffect*> held;
-    FindEffects(held, InteractionEffectType, 0, 0, 0, InteractionDurationType);
+    GetEffectsByParameters(held, InteractionEffectType, InvalidObjectId, 0, -1, InteractionDurationType);
     if (!held.empty())
         return;
     auto* effect = new CGameEffect(InteractionEffectType);

@@ -8,7 +8,9 @@
 #include "client/IGameModeController.h"
 #include "resources/rules/CRules.h"
 #include "world/actions/CGameEffect.h"
+#include "world/actions/EffectsManager.h"
 #include "world/actions/SEffectsHolder.h"
+#include "world/areas/CCParty.h"
 
 #include <cmath>
 #include <memory>
@@ -27,10 +29,27 @@ uint32_t ColumnHash(const char16_t* name)
 
 bool WorldObjectServices::ApplyEffect(SEffectsHolder& holder, CGameEffect* effect)
 {
-    if (!effect)
-        return false;
-    holder.ApplyEffect(std::unique_ptr<CGameEffect>(effect));
-    return true;
+    return holder.ApplyEffect(std::unique_ptr<CGameEffect>(effect));
+}
+
+void WorldObjectServices::RemoveAllEffects(SEffectsHolder& holder)
+{
+    holder.RemoveEffectsOnDestroy();
+}
+
+void WorldObjectServices::ReapplyEffects(SEffectsHolder& holder, int32_t mode)
+{
+    holder.ResumeEffects(mode != 0);
+}
+
+void WorldObjectServices::RemoveClassifiedEffects(SEffectsHolder& holder)
+{
+    holder.RemoveClassifiedEffects();
+}
+
+void WorldObjectServices::RemoveEffects(SEffectsHolder& holder, int32_t type, int32_t durationType)
+{
+    GetEffectsManager()->RemoveEffects(holder, {{&EffectHasType, type}, {&EffectHasDurationType, durationType}}, true);
 }
 
 void WorldObjectServices::AddToUpdateList(ObjectId id)
@@ -63,6 +82,13 @@ ObjectId WorldObjectServices::GetPlayerCreatureId()
 {
     const CClientExoApp* app = CClientExoApp::GetInstance();
     return app ? app->GetPlayerCreatureId() : InvalidObjectId;
+}
+
+ObjectId WorldObjectServices::GetPartyFocusCreatureId()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    const CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    return party ? party->GetFocusCreatureId() : InvalidObjectId;
 }
 
 bool WorldObjectServices::IsObjectInCurrentScene(ObjectId id)

@@ -46,16 +46,21 @@ public:
     // The marker text over the object; an empty text removes it.
     virtual void SetMarkerText(ObjectId, const YDBase::YDString&) {}
 
-    // --- effects ---
-    // Removes every effect of the holder.
-    virtual void RemoveAllEffects(SEffectsHolder&) {}
-    virtual void ReapplyEffects(SEffectsHolder&, int32_t /*mode*/) {}
-    virtual void RemoveClassifiedEffects(SEffectsHolder&) {}
+    // --- effects (through the holder and the game world's effects manager) ---
+    // Removes every effect of the holder, quietly, and deletes them.
+    virtual void RemoveAllEffects(SEffectsHolder& holder);
+    // Applies the holder's effects again; `mode` 1 lets them signal their scripts.
+    virtual void ReapplyEffects(SEffectsHolder& holder, int32_t mode);
+    virtual void RemoveClassifiedEffects(SEffectsHolder& holder);
     // Removes the holder's effects of the type and duration type, past the default duration
     // filters.
-    virtual void RemoveEffects(SEffectsHolder&, int32_t /*type*/, int32_t /*durationType*/) {}
-    // Applies the effect to the holder; false when it was refused.
+    virtual void RemoveEffects(SEffectsHolder& holder, int32_t type, int32_t durationType);
+    // Applies the effect to the holder, which owns it from then on; false when it was refused.
     virtual bool ApplyEffect(SEffectsHolder& holder, CGameEffect* effect);
+    // Adds the object to (or takes it off) the objects that the main camera keeps in view.
+    virtual void KeepInCameraView(ObjectId, bool /*keep*/) {}
+    // The option that shows the shimmer of lootable remains (effect type 2).
+    virtual bool IsLootShimmerOn() { return false; }
 
     // --- the per-frame AI master's update list (the game layer's master, when there is one) ---
     virtual void AddToUpdateList(ObjectId id);
@@ -66,6 +71,8 @@ public:
     // The world's frame time in milliseconds.
     virtual int32_t GetFrameMilliseconds();
     virtual ObjectId GetPlayerCreatureId();
+    // The creature the player's party is focused on; InvalidObjectId without a party.
+    virtual ObjectId GetPartyFocusCreatureId();
     // Whether the object takes part in the running conversation or cutscene.
     virtual bool IsObjectInCurrentScene(ObjectId id);
     // Blends the world's time scale toward the target on behalf of the object.

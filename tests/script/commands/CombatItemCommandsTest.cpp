@@ -37,12 +37,17 @@ std::unique_ptr<CGameEffect> MakeEffect(int32_t type, int32_t durationType, int3
     return effect;
 }
 
+// The types of the effects in force: a removed effect stays, marked, until the holder's next
+// update.
 std::vector<int32_t> Types(CCObject& object)
 {
     std::vector<int32_t> types;
     const EffectList* list = object.GetEffectList();
     for (int32_t i = 0; list && i < list->Count(); ++i)
-        types.push_back(list->At(i)->GetType());
+    {
+        if (!list->At(i)->IsMarkedInvalid())
+            types.push_back(list->At(i)->GetType());
+    }
     return types;
 }
 }
@@ -387,9 +392,9 @@ TEST_F(CombatItemCommands, EffectsByCreatorAreFoundAndRemovedOverTheCreatorsArea
 
     // Removal spares the equipped effect and the effects of other creators and areas.
     ASSERT_EQ(Run(ScriptAssembler().Int(0).Int(c).Command(ObjectOf, 1).Command(139, 2).Return()), 1);
-    EXPECT_EQ(near.GetEffectList()->Count(), 2);
-    EXPECT_EQ(creator.GetEffectList()->Count(), 0);
-    EXPECT_EQ(elsewhere.GetEffectList()->Count(), 1);
+    EXPECT_EQ(Types(near).size(), 2u);
+    EXPECT_EQ(Types(creator).size(), 0u);
+    EXPECT_EQ(Types(elsewhere).size(), 1u);
 }
 
 TEST_F(CombatItemCommands, OnlineOptionsAreReadFromTheOptionsFile)

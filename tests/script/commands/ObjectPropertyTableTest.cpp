@@ -299,7 +299,10 @@ TEST_F(ObjectCommands, TheAreaHoldsTheEffectsAppliedAtItsLocationsAndOnIt)
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[0].i, 1);
     EXPECT_EQ(v[1].i, 0);
-    ASSERT_EQ(area->GetEffectList()->Count(), 1);
-    EXPECT_EQ(area->GetEffectList()->At(0)->GetType(), 8);
+    // The removed effect stays, marked, until the area's next update.
+    ASSERT_EQ(area->GetEffectList()->Count(), 2);
+    EXPECT_TRUE(area->GetEffectList()->At(0)->IsMarkedInvalid());
+    EXPECT_EQ(area->GetEffectList()->At(1)->GetType(), 8);
+    EXPECT_FALSE(area->GetEffectList()->At(1)->IsMarkedInvalid());
 }
 }

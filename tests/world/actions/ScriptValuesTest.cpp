@@ -80,7 +80,7 @@ TEST(CGameEffect, LabelledFormKeepsHeaderAndPrimaryParameters)
     EXPECT_EQ(loaded.GetCreatorId(), 44u);
     EXPECT_EQ(loaded.GetAbilityId(), 300);
     EXPECT_TRUE(loaded.Equals(saved));
-    EXPECT_EQ(loaded.GetSecondaryParameters().GetIntList(), nullptr) << "only the first set is read";
+    EXPECT_EQ(loaded.GetSecondaryParameters().GetInt(2), 7) << "the second set comes back behind the first";
     EXPECT_EQ(loaded.GetPriority(), 0);
     loaded.SetDurationType(6);
     EXPECT_EQ(loaded.GetPriority(), 999);

@@ -173,7 +173,7 @@ TEST_F(Registry, DeathAndTargetability)
         object.SetActive(c.active);
         object.SetDeactivateAfterAnimation(c.waiting);
         EXPECT_EQ(object.IsTargetable(), c.targetable);
-        EXPECT_EQ(object.IsActiveForEffects(), c.active && !c.waiting);
+        EXPECT_EQ(object.IsEffectsActive(), c.active && !c.waiting);
     }
 }
 
@@ -234,10 +234,10 @@ TEST_F(Registry, EffectsCannotReachAnObjectWhoseCurrentCommandForbidsThem)
 {
     CountingNodeSource nodes;
     TestObject object;
-    EXPECT_TRUE(object.CanReceiveEffects());
+    EXPECT_TRUE(object.CanPlayEffectAnimation());
     CommandNode* node = nodes.NewCommandNode();
     node->SetCommandType(38);
     object.GetActionState()->SetCurrentCommand(node);
     EXPECT_EQ(object.GetCurrentCommandType(), 38);
-    EXPECT_FALSE(object.CanReceiveEffects());
+    EXPECT_FALSE(object.CanPlayEffectAnimation());
 }

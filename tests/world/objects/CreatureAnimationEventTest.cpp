@@ -35,7 +35,7 @@ struct CreatureAnimationEvents : testing::Test, Fixture
     std::vector<CGameEffect*> EffectsOf(CCObject& object)
     {
         std::vector<CGameEffect*> found;
-        object.FindEffects(found, 0, InvalidObjectId, 0, 0, 0);
+        object.GetEffectsByParameters(found, 0, InvalidObjectId, 0, -1, 0);
         return found;
     }
     CCItem& Equip(CCCreature& owner, int32_t slot)

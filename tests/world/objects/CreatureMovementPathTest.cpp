@@ -552,7 +552,7 @@ TEST_F(CreatureInstance, StartStateTwoAppliesTheStartEffectUnlessAGuardEffectIsT
 
     EXPECT_TRUE(creature->ApplyScriptStartState());
     std::vector<CGameEffect*> found;
-    creature->FindEffects(found, CCCreature::StartEffectType, 0, 0, 0, 0);
+    creature->GetEffectsByParameters(found, CCCreature::StartEffectType, InvalidObjectId, 0, -1, 0);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0]->GetDurationType(), 3);
     EXPECT_EQ(found[0]->GetCreatorId(), creature->GetId());
@@ -566,7 +566,7 @@ TEST_F(CreatureInstance, StartStateTwoAppliesTheStartEffectUnlessAGuardEffectIsT
     guarded->ApplyEffect(std::make_unique<CGameEffect>(CCCreature::StartEffectGuardType));
     EXPECT_TRUE(guarded->ApplyScriptStartState());
     found.clear();
-    guarded->FindEffects(found, CCCreature::StartEffectType, 0, 0, 0, 0);
+    guarded->GetEffectsByParameters(found, CCCreature::StartEffectType, InvalidObjectId, 0, -1, 0);
     EXPECT_TRUE(found.empty());
 }
 }

@@ -226,34 +226,34 @@ TEST_F(ObjectEvents, AppliedEffectsQueueOneReactionAndEvent14RemovesEffectsById)
 {
     PlacedObjectTest::CountingNodeSource nodes;
     Listener object(log);
-    const auto effect = [](int32_t durationType) {
-        auto made = std::make_unique<CGameEffect>(1);
-        made->SetDurationType(durationType);
-        return made;
-    };
     // Priority 0: no reaction.
-    object.ApplyEffect(effect(2));
+    auto plain = std::make_unique<CGameEffect>(1);
+    plain->SetDurationType(2);
+    object.ApplyEffect(std::move(plain));
     EXPECT_EQ(object.GetCommandQueue().Count(), 0);
-    // A death pose ranks 999: the reaction goes to the front, static, once.
+    // A death pose ranks 999: the reaction goes to the front, static, once; a second pose is
+    // refused.
     object.GetCommandQueue().PushBack(nodes.NewCommandNode());
-    object.ApplyEffect(effect(6));
-    object.ApplyEffect(effect(6));
+    object.ApplyDeathEffect();
+    object.ApplyDeathEffect();
     ASSERT_EQ(object.GetCommandQueue().Count(), 2);
     const CommandNode* reaction = object.GetCommandQueue().Front();
     EXPECT_EQ(reaction->GetCommandType(), 32);
     EXPECT_EQ(reaction->GetStatic(), 1);
     EXPECT_TRUE(object.HasCommandOfType(32));
 
-    // Event 14 removes every effect with the request's id, and consumes the request, which may be
-    // one of them.
+    // Event 14 removes the effect with the request's id, and consumes the request, which may be
+    // one of the object's own; the removed and the refused effects leave at the next update.
     EffectList& effects = *object.GetEffectList();
     ASSERT_EQ(effects.Count(), 3);
-    const int32_t first = effects.At(0)->GetId();
-    object.HandleAIEvent(14, 1, new CGameEffect(*effects.At(1)), 0, 0);
-    ASSERT_EQ(effects.Count(), 2);
-    EXPECT_EQ(effects.At(0)->GetId(), first);
+    object.HandleAIEvent(14, 1, new CGameEffect(*effects.At(0)), 0, 0);
+    EXPECT_TRUE(effects.At(0)->IsMarkedInvalid());
+    object.UpdateEffects();
+    ASSERT_EQ(effects.Count(), 1);
+    EXPECT_EQ(effects.At(0)->GetType(), 7);
     object.HandleAIEvent(14, 1, effects.At(0), 0, 0);
-    EXPECT_EQ(effects.Count(), 1);
+    ASSERT_EQ(effects.Count(), 1);
+    EXPECT_FALSE(effects.At(0)->IsMarkedInvalid()) << "the default filters spare a death pose";
     object.HandleAIEvent(14, 1, nullptr, 0, 0);
 }
 

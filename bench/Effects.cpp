@@ -1,0 +1,110 @@
+// The effects holder on its per-frame path: a holder of 1, 8 or 32 effects of mixed duration types
+// (timed ones that do not run out, lasting, item and innate ones) runs its effect update and is
+// asked four times for its restriction flags, as the movement and action steps of a frame do;
+// beside it, a baseline copies the same effect pointers into a vector and reads one int field of
+// each, in the same run. The table after the run gives each figure against its baseline.
+
+#include "FigureReporter.h"
+
+#include "base/objects/CGameObjectArray.h"
+#include "base/time/WorldTimeDelta.h"
+#include "world/actions/CGameEffect.h"
+#include "world/actions/SEffectsHolder.h"
+#include "world/core/CGameObject.h"
+#include "world/core/ObjectRegistry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct BenchHolder final : CGameObject, SEffectsHolder
+{
+    explicit BenchHolder(int32_t effectCount) : CGameObject(GameObjectType::Placeable, InvalidObjectId)
+    {
+        SetId(ObjectRegistry::Register(InvalidObjectId, this));
+        delta.elapsed = 16;
+        for (int32_t i = 0; i < effectCount; ++i)
+        {
+            const int32_t durationType = 2 + i % 4;
+            auto effect = std::make_unique<CGameEffect>(durationType == 2 ? 9 : 1);
+            effect->SetDurationType(durationType);
+            effect->SetDuration(1 << 30);
+            effect->SetFlags(1 << (i % 3));
+            effect->GetSecondaryParameters().SetFloat(1, 1.0f);
+            ApplyEffect(std::move(effect));
+        }
+    }
+    ~BenchHolder() override
+    {
+        RemoveEffectsOnDestroy();
+        ObjectRegistry::UnregisterId(GetId());
+    }
+    SEffectsHolder* AsEffectsHolder() override { return this; }
+    EffectList* GetEffectList() override { return &effects; }
+    ObjectId GetEffectsObjectId() override { return GetId(); }
+    const void* GetEffectsTypeId() override { return this; }
+    WorldTimeDelta* GetTimeDelta() override { return &delta; }
+
+    EffectList effects;
+    WorldTimeDelta delta;
+};
+
+struct Registry
+{
+    Registry() { CGameObjectArray::Create(); }
+    ~Registry() { CGameObjectArray::Destroy(); }
+};
+
+// One function per list size: the table keys figures by function name.
+template <int32_t Effects>
+void BM_EffectsFrame(benchmark::State& state)
+{
+    Registry registry;
+    BenchHolder holder(Effects);
+    for (auto _ : state)
+    {
+        holder.UpdateEffects();
+        uint32_t flags = 0;
+        for (int i = 0; i < 4; ++i)
+            flags |= holder.CollectEffectFlags();
+        benchmark::DoNotOptimize(flags);
+    }
+    // Every effect must still be there: the figure is of a full list.
+    state.counters["effects"] = static_cast<double>(holder.effects.Count());
+}
+BENCHMARK(BM_EffectsFrame<1>);
+BENCHMARK(BM_EffectsFrame<8>);
+BENCHMARK(BM_EffectsFrame<32>);
+
+template <int32_t Effects>
+void BM_CopyPointersBaseline(benchmark::State& state)
+{
+    Registry registry;
+    BenchHolder holder(Effects);
+    std::vector<CGameEffect*> copy;
+    for (auto _ : state)
+    {
+        copy.clear();
+        for (int32_t i = 0; i < holder.effects.Count(); ++i)
+            copy.push_back(holder.effects.At(i));
+        int32_t sum = 0;
+        for (const CGameEffect* effect : copy)
+            sum += effect->GetFlags();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_CopyPointersBaseline<1>);
+BENCHMARK(BM_CopyPointersBaseline<8>);
+BENCHMARK(BM_CopyPointersBaseline<32>);
+}
+
+int main(int argc, char** argv)
+{
+    BenchSupport::PairReporter reporter({{"BM_EffectsFrame<1>", "BM_CopyPointersBaseline<1>"},
+                                         {"BM_EffectsFrame<8>", "BM_CopyPointersBaseline<8>"},
+                                         {"BM_EffectsFrame<32>", "BM_CopyPointersBaseline<32>"}});
+    return BenchSupport::RunWithTable(argc, argv, reporter);
+}
