@@ -26,6 +26,7 @@ public:
     int32_t GetRenderHeight() const override { return m_height; }
 
     void EnableRendering() override { m_renderingEnabled = true; }
+    bool IsRenderingEnabled() const override { return m_renderingEnabled; }
     bool OpenDevice(Win32::WindowObject* window, int32_t width, int32_t height, bool fullScreen, bool windowed) override;
     void SetClearColor(float red, float green, float blue, float alpha) override;
     void SetDetailLevel(int32_t level) override { m_detailLevel = level; }

@@ -102,6 +102,7 @@ public:
     };
     std::array<Fault, static_cast<size_t>(FaultPoint::Count)> faults{};
     uint32_t pitchAlignment = 0;
+    MeshFault meshFault = MeshFault::None;
     struct QueryScript
     {
         uint32_t pendingPolls = 0;

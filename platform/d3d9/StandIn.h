@@ -140,6 +140,16 @@ enum class FaultPoint
     Count,
 };
 
+// A mesh whose reported layout does not match its buffers, as a broken loader could hand out.
+enum class MeshFault
+{
+    None,
+    // The last declaration element lies past the end of the vertex.
+    ElementPastVertex,
+    // The face count is one more than the index buffer holds.
+    FacesPastIndices,
+};
+
 class Control
 {
 public:
@@ -213,6 +223,9 @@ public:
     // S_OK with `count` (default: the draws between begin and end times 100). One script per end,
     // in order.
     static void ScriptQuery(uint32_t pendingPolls, std::optional<DWORD> count = std::nullopt);
+
+    // ---- Meshes: the next mesh D3DXLoadMeshFromXW makes carries the fault (once).
+    static void SetNextMeshFault(MeshFault fault);
 
     // ---- Counters
     static uint32_t PresentCount(IDirect3DSwapChain9* swapChain);
