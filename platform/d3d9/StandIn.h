@@ -154,7 +154,8 @@ class Control
 {
 public:
     // Forgets every object, the journal, the errors, the faults, the scripts and the hooks, and
-    // restores the default machine. Objects handed out before are invalid afterwards.
+    // restores the default machine; the journal is on afterwards (it is off in a program that never
+    // called this). Objects handed out before are invalid afterwards.
     static void ResetAll();
 
     // The machine: one HAL adapter "StandIn Adapter", desktop X8R8G8B8 1920 x 1080 at 60 Hz,
