@@ -621,6 +621,23 @@ bool D3DGraphicsDriver::LoadXMesh(const char* fileName, Graphics::XMeshLists& li
         ++elementCount;
     }
 
+    // The vertices read must lie inside the vertex buffer, as the indices inside the index buffer.
+    IDirect3DVertexBuffer9* vertexBuffer = nullptr;
+    if (ok && SUCCEEDED(mesh->GetVertexBuffer(&vertexBuffer)))
+    {
+        D3DVERTEXBUFFER_DESC desc{};
+        vertexBuffer->GetDesc(&desc);
+        vertexBuffer->Release();
+        if (uint64_t(vertexCount) * stride > desc.Size)
+        {
+            QM_LOG(Graphics, u"LoadXMesh: \"%hs\": %u vertices of %u bytes overrun the %u-byte vertex buffer", fileName,
+                   vertexCount, stride, desc.Size);
+            ok = false;
+        }
+    }
+    else
+        ok = false;
+
     void* vertexData = nullptr;
     if (ok && SUCCEEDED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertexData)))
     {

@@ -423,6 +423,8 @@ public:
         *buffer = m_indices;
         return D3D_OK;
     }
+    void SetFault(D3D9StandIn::MeshFault fault) { m_fault = fault; }
+
     HRESULT LockVertexBuffer(DWORD flags, void** data) override { return m_vertices->Lock(0, 0, data, flags); }
     HRESULT UnlockVertexBuffer() override { return m_vertices->Unlock(); }
     HRESULT LockIndexBuffer(DWORD flags, void** data) override { return m_indices->Lock(0, 0, data, flags); }
@@ -440,8 +442,6 @@ private:
     DWORD m_faceCount;
     DWORD m_stride;
     DWORD m_options;
-
-public:
     D3D9StandIn::MeshFault m_fault = D3D9StandIn::MeshFault::None;
 };
 
@@ -573,7 +573,7 @@ HRESULT D3DXLoadMeshFromXW(const char16_t* fileName, DWORD options, IDirect3DDev
     {
         D3D9StandIn::World& world = D3D9StandIn::World::Get();
         std::lock_guard<std::mutex> guard(world.lock);
-        made->m_fault = world.meshFault;
+        made->SetFault(world.meshFault);
         world.meshFault = D3D9StandIn::MeshFault::None;
     }
     *mesh = made;

@@ -30,6 +30,15 @@ NvApiState& NvApi()
     return *state;
 }
 
+// Runs `fn` on the state under its lock and returns what it returns.
+template <class Fn>
+auto NvApiWith(Fn fn)
+{
+    NvApiState& s = NvApi();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return fn(s);
+}
+
 NvAPI_Status NvApiEnumGpus(void** handles, uint32_t* count, uint32_t listed, NvAPI_Status status)
 {
     if (!handles || !count)
@@ -143,81 +152,71 @@ namespace NvApiStandIn
 {
 void Control::ResetAll()
 {
-    NvApiState& s = NvApi();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.initialize = NVAPI_OK;
-    s.logical = s.physical = s.afrGroups = 1;
-    s.logicalStatus = s.physicalStatus = s.sliStatus = s.registerStatus = s.multisampleStatus = NVAPI_OK;
-    s.multisample[0] = s.multisample[1] = 0;
-    s.initializeCount = s.registeredId = s.errorMessages = 0;
-    s.initialized = false;
+    NvApiWith([&](NvApiState& s) {
+        s.initialize = NVAPI_OK;
+        s.logical = s.physical = s.afrGroups = 1;
+        s.logicalStatus = s.physicalStatus = s.sliStatus = s.registerStatus = s.multisampleStatus = NVAPI_OK;
+        s.multisample[0] = s.multisample[1] = 0;
+        s.initializeCount = s.registeredId = s.errorMessages = 0;
+        s.initialized = false;
+    });
 }
 
 void Control::SetInitializeStatus(NvAPI_Status status)
 {
-    NvApiState& s = NvApi();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.initialize = status;
+    NvApiWith([&](NvApiState& s) { s.initialize = status; });
 }
 
 void Control::SetLogicalGpus(uint32_t count, NvAPI_Status status)
 {
-    NvApiState& s = NvApi();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.logical = count;
-    s.logicalStatus = status;
+    NvApiWith([&](NvApiState& s) {
+        s.logical = count;
+        s.logicalStatus = status;
+    });
 }
 
 void Control::SetPhysicalGpus(uint32_t count, NvAPI_Status status)
 {
-    NvApiState& s = NvApi();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.physical = count;
-    s.physicalStatus = status;
+    NvApiWith([&](NvApiState& s) {
+        s.physical = count;
+        s.physicalStatus = status;
+    });
 }
 
 void Control::SetSliState(uint32_t afrGroups, NvAPI_Status status)
 {
-    NvApiState& s = NvApi();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.afrGroups = afrGroups;
-    s.sliStatus = status;
+    NvApiWith([&](NvApiState& s) {
+        s.afrGroups = afrGroups;
+        s.sliStatus = status;
+    });
 }
 
 void Control::SetRegisterStatus(NvAPI_Status status)
 {
-    NvApiState& s = NvApi();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.registerStatus = status;
+    NvApiWith([&](NvApiState& s) { s.registerStatus = status; });
 }
 
 void Control::SetMultisampleState(uint32_t first, uint32_t second, NvAPI_Status status)
 {
-    NvApiState& s = NvApi();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.multisample[0] = first;
-    s.multisample[1] = second;
-    s.multisampleStatus = status;
+    NvApiWith([&](NvApiState& s) {
+        s.multisample[0] = first;
+        s.multisample[1] = second;
+        s.multisampleStatus = status;
+    });
 }
 
 uint32_t Control::InitializeCount()
 {
-    NvApiState& s = NvApi();
-    std::lock_guard<std::mutex> guard(s.lock);
-    return s.initializeCount;
+    return NvApiWith([](NvApiState& s) { return s.initializeCount; });
 }
 
 uint32_t Control::RegisteredApplicationId()
 {
-    NvApiState& s = NvApi();
-    std::lock_guard<std::mutex> guard(s.lock);
-    return s.registeredId;
+    return NvApiWith([](NvApiState& s) { return s.registeredId; });
 }
 
 uint32_t Control::ErrorMessageCount()
 {
-    NvApiState& s = NvApi();
-    std::lock_guard<std::mutex> guard(s.lock);
-    return s.errorMessages;
+    return NvApiWith([](NvApiState& s) { return s.errorMessages; });
 }
 }

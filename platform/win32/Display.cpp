@@ -98,6 +98,15 @@ DisplayState& Display()
     return *state;
 }
 
+// Runs `fn` on the state under its lock and returns what it returns.
+template <class Fn>
+auto DisplayWith(Fn fn)
+{
+    DisplayState& state = Display();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return fn(state);
+}
+
 bool DisplayListed(const std::vector<std::string>& names, const char* name)
 {
     return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return DisplayNameEquals(n.c_str(), name); });
@@ -296,135 +305,111 @@ int32_t ExtEscape(DeviceContext context, int32_t escape, int32_t inputSize, cons
 
 void DisplayControl::Reset()
 {
-    DisplayState& state = Display();
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.Defaults();
+    DisplayWith([](DisplayState& state) { state.Defaults(); });
 }
 
 void DisplayControl::SetRegistryMode(std::optional<DisplaySettings> settings)
 {
-    DisplayState& state = Display();
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.registryMode = settings;
-    state.registryFromDesktop = false;
+    DisplayWith([&](DisplayState& state) {
+        state.registryMode = settings;
+        state.registryFromDesktop = false;
+    });
 }
 
 void DisplayControl::SetVersion(uint32_t major, uint32_t minor)
 {
-    DisplayState& state = Display();
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.major = major;
-    state.minor = minor;
+    DisplayWith([&](DisplayState& state) {
+        state.major = major;
+        state.minor = minor;
+    });
 }
 
 void DisplayControl::SetLibraryAvailable(const char* name, bool available)
 {
-    DisplayState& state = Display();
-    std::lock_guard<std::mutex> guard(state.lock);
-    std::erase_if(state.missingLibraries, [&](const std::string& n) { return DisplayNameEquals(n.c_str(), name); });
-    if (!available)
-        state.missingLibraries.emplace_back(name);
+    DisplayWith([&](DisplayState& state) {
+        std::erase_if(state.missingLibraries, [&](const std::string& n) { return DisplayNameEquals(n.c_str(), name); });
+        if (!available)
+            state.missingLibraries.emplace_back(name);
+    });
 }
 
 void DisplayControl::SetEntryPointAvailable(const char* name, bool available)
 {
-    DisplayState& state = Display();
-    std::lock_guard<std::mutex> guard(state.lock);
-    std::erase_if(state.missingEntries, [&](const std::string& n) { return DisplayNameEquals(n.c_str(), name); });
-    if (!available)
-        state.missingEntries.emplace_back(name);
+    DisplayWith([&](DisplayState& state) {
+        std::erase_if(state.missingEntries, [&](const std::string& n) { return DisplayNameEquals(n.c_str(), name); });
+        if (!available)
+            state.missingEntries.emplace_back(name);
+    });
 }
 
 void DisplayControl::SetDisplayDevices(std::vector<Device> devices)
 {
-    DisplayState& state = Display();
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.devices = std::move(devices);
+    DisplayWith([&](DisplayState& state) { state.devices = std::move(devices); });
 }
 
 void DisplayControl::SetCreateDCFails(bool fails)
 {
-    DisplayState& state = Display();
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.createDCFails = fails;
+    DisplayWith([&](DisplayState& state) { state.createDCFails = fails; });
 }
 
 void DisplayControl::SetOpenAdapterStatus(int32_t status)
 {
-    DisplayState& state = Display();
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.openAdapterStatus = status;
+    DisplayWith([&](DisplayState& state) { state.openAdapterStatus = status; });
 }
 
 void DisplayControl::SetKernelEscape(int32_t status, uint32_t count)
 {
-    DisplayState& state = Display();
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.kernelStatus = status;
-    state.kernelCount = count;
+    DisplayWith([&](DisplayState& state) {
+        state.kernelStatus = status;
+        state.kernelCount = count;
+    });
 }
 
 void DisplayControl::SetExtEscape(int32_t result, uint32_t count)
 {
-    DisplayState& state = Display();
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.extResult = result;
-    state.extCount = count;
+    DisplayWith([&](DisplayState& state) {
+        state.extResult = result;
+        state.extCount = count;
+    });
 }
 
 uint32_t DisplayControl::LoadedLibraryCount()
 {
-    DisplayState& state = Display();
-    std::lock_guard<std::mutex> guard(state.lock);
-    return state.loadedLibraries;
+    return DisplayWith([&](DisplayState& state) { return state.loadedLibraries; });
 }
 
 uint32_t DisplayControl::LiveContextCount()
 {
-    DisplayState& state = Display();
-    std::lock_guard<std::mutex> guard(state.lock);
-    return static_cast<uint32_t>(state.contexts.size());
+    return DisplayWith([&](DisplayState& state) { return static_cast<uint32_t>(state.contexts.size()); });
 }
 
 std::vector<uint8_t> DisplayControl::LastKernelEscapeBlock()
 {
-    DisplayState& state = Display();
-    std::lock_guard<std::mutex> guard(state.lock);
-    return state.kernelBlock;
+    return DisplayWith([&](DisplayState& state) { return state.kernelBlock; });
 }
 
 KmtEscape DisplayControl::LastKernelEscape()
 {
-    DisplayState& state = Display();
-    std::lock_guard<std::mutex> guard(state.lock);
-    return state.kernelRequest;
+    return DisplayWith([&](DisplayState& state) { return state.kernelRequest; });
 }
 
 int32_t DisplayControl::LastExtEscapeCode()
 {
-    DisplayState& state = Display();
-    std::lock_guard<std::mutex> guard(state.lock);
-    return state.extCode;
+    return DisplayWith([&](DisplayState& state) { return state.extCode; });
 }
 
 std::vector<uint8_t> DisplayControl::LastExtEscapeInput()
 {
-    DisplayState& state = Display();
-    std::lock_guard<std::mutex> guard(state.lock);
-    return state.extInput;
+    return DisplayWith([&](DisplayState& state) { return state.extInput; });
 }
 
 uint32_t DisplayControl::KernelEscapeCount()
 {
-    DisplayState& state = Display();
-    std::lock_guard<std::mutex> guard(state.lock);
-    return state.kernelEscapes;
+    return DisplayWith([&](DisplayState& state) { return state.kernelEscapes; });
 }
 
 uint32_t DisplayControl::ExtEscapeCount()
 {
-    DisplayState& state = Display();
-    std::lock_guard<std::mutex> guard(state.lock);
-    return state.extEscapes;
+    return DisplayWith([&](DisplayState& state) { return state.extEscapes; });
 }
 }

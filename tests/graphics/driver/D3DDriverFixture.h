@@ -10,6 +10,7 @@
 #include "platform/win32/Display.h"
 #include "platform/win32/Window.h"
 #include "tests/graphics/driver/DriverTestSupport.h"
+#include "tests/platform/d3d9/D3D9Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,17 +36,7 @@ inline D3DDriver::DeviceSettings WindowedSettings(Win32::WindowObject* window, U
     D3DDriver::DeviceSettings settings;
     settings.behaviorFlags = D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED;
     settings.adapterFormat = D3DFMT_X8R8G8B8;
-    D3DPRESENT_PARAMETERS& p = settings.presentParameters;
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.hDeviceWindow = window;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    settings.presentParameters = D3D9Test::WindowedParameters(window, width, height);
     return settings;
 }
 
