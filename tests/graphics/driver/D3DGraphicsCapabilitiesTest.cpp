@@ -10,10 +10,7 @@
 
 namespace
 {
-using DriverTest::D3DDriverFixture;
-using D3D9StandIn::Control;
-
-using CapabilitiesTest = D3DDriverFixture;
+using CapabilitiesTest = DriverTest::D3DDriverFixture;
 
 D3DDriver::D3DGraphicsCapabilitiesDriver& Capabilities(D3DDriver::D3DGraphicsDriver& driver)
 {
@@ -22,11 +19,11 @@ D3DDriver::D3DGraphicsCapabilitiesDriver& Capabilities(D3DDriver::D3DGraphicsDri
 
 void UseAdapter(uint32_t vendorId)
 {
-    D3D9StandIn::MachineProfile profile = Control::DefaultProfile();
+    D3D9StandIn::MachineProfile profile = D3D9StandIn::Control::DefaultProfile();
     D3DADAPTER_IDENTIFIER9& identifier = profile.adapters[0].identifier;
     identifier.VendorId = vendorId;
     std::strcpy(identifier.Description, "Test Adapter 9000");
-    Control::SetProfile(profile);
+    D3D9StandIn::Control::SetProfile(profile);
 }
 
 TEST_F(CapabilitiesTest, VendorAndGpuCountFromTheDriverInterfacesWithTheirLogLines)
@@ -101,7 +98,7 @@ TEST_F(CapabilitiesTest, VendorAndGpuCountFromTheDriverInterfacesWithTheirLogLin
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Control::ResetAll();
+        D3D9StandIn::Control::ResetAll();
         Win32::DisplayControl::Reset();
         NvApiStandIn::Control::ResetAll();
         UseAdapter(c.vendorId);
@@ -171,10 +168,10 @@ TEST_F(CapabilitiesTest, ShaderModelSizesAndTheirRefreshAfterAReset)
     EXPECT_EQ(log.GraphicsLines(),
               std::vector<std::string>{"Failed trying to query number of GPUs. Assuming a single-GPU system."});
 
-    D3D9StandIn::MachineProfile profile = Control::DefaultProfile();
+    D3D9StandIn::MachineProfile profile = D3D9StandIn::Control::DefaultProfile();
     profile.adapters[0].caps[0].MaxTextureWidth = 8192;
     profile.adapters[0].caps[0].MaxAnisotropy = 16;
-    Control::SetProfile(profile);
+    D3D9StandIn::Control::SetProfile(profile);
     MakeDriver();
     D3DDriver::D3DGraphicsCapabilitiesDriver& caps = Capabilities(*driver);
     EXPECT_TRUE(caps.IsShaderModel(3));
@@ -189,8 +186,8 @@ TEST_F(CapabilitiesTest, ShaderModelSizesAndTheirRefreshAfterAReset)
     // A reset reads the caps again; the sizes stay what the device first reported.
     caps.deviceCaps.MaxAnisotropy = 1;
     caps.maxTextureWidth = 1;
-    Control::LoseDevice(Device());
-    Control::MakeNotReset(Device());
+    D3D9StandIn::Control::LoseDevice(Device());
+    D3D9StandIn::Control::MakeNotReset(Device());
     ASSERT_TRUE(driver->RecoverLostDevice());
     EXPECT_EQ(caps.GetMaxAnisotropy(), 16u);
     EXPECT_EQ(caps.maxTextureWidth, 1u);
