@@ -77,7 +77,8 @@ D3DGraphicsDriver::~D3DGraphicsDriver()
         Multithreading::ScopedLock lock(m_resetablesLock);
         for (D3DResetable* resetable : m_resetables)
         {
-            resetable->ReleaseDeviceObjects(m_device);
+            if (!resetable->m_released)
+                resetable->ReleaseDeviceObjects(m_device);
             resetable->m_released = true;
             // Its own destructor must not call back into a driver that is gone.
             resetable->m_registered = false;
@@ -419,10 +420,11 @@ void D3DGraphicsDriver::ReleaseResetables()
         Multithreading::ScopedLock lock(m_resetablesLock);
         const std::vector<D3DResetable*> resetables = m_resetables;
         for (D3DResetable* resetable : resetables)
-        {
-            resetable->ReleaseDeviceObjects(m_device);
-            resetable->m_released = true;
-        }
+            if (!resetable->m_released)
+            {
+                resetable->ReleaseDeviceObjects(m_device);
+                resetable->m_released = true;
+            }
     }
     SetWindowStyle();
 }
@@ -434,11 +436,14 @@ void D3DGraphicsDriver::RestoreResetables()
     {
         Multithreading::ScopedLock lock(m_resetablesLock);
         const std::vector<D3DResetable*> resetables = m_resetables;
+        // Only what was released is made again: a resource made after the release already has
+        // its device objects.
         for (D3DResetable* resetable : resetables)
-        {
-            resetable->OnResetDevice(m_device);
-            resetable->m_released = false;
-        }
+            if (resetable->m_released)
+            {
+                resetable->OnResetDevice(m_device);
+                resetable->m_released = false;
+            }
     }
     m_stateCache.ApplyDefaults(*this);
 }

@@ -175,6 +175,9 @@ public:
     // Adapter, device type or behaviour flags differ from the current settings.
     virtual bool NeedsNewDevice(const DeviceSettings& settings);
     virtual bool SetDeviceSettings(const DeviceSettings& settings);
+    // Around a reset for a display change: every resetable not yet released releases its device
+    // objects (then the window is restyled); with a device, those released make them again and the
+    // default states are applied. A resetable made in between keeps what it made.
     virtual void ReleaseResetables();
     virtual void RestoreResetables();
     // Windowed: the style the window had at construction; full screen: WS_POPUP | WS_VISIBLE |

@@ -49,8 +49,19 @@ D3DGraphicsDriver* D3DGraphicsDriverManager::CreateDriver(Win32::WindowObject* w
     p.AutoDepthStencilFormat = D3DFMT_D24S8;
     p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     IDirect3DDevice9* device = nullptr;
-    const HRESULT created = m_direct3D->CreateDevice(settings.adapterOrdinal, settings.deviceType, window,
-                                                     settings.behaviorFlags, &p, &device);
+    HRESULT created = m_direct3D->CreateDevice(settings.adapterOrdinal, settings.deviceType, window,
+                                               settings.behaviorFlags, &p, &device);
+    if (FAILED(created) && !windowed)
+    {
+        // No display mode of that size: until modes are chosen from the adapter's list, the game
+        // runs in a window of the size rather than not at all.
+        QM_LOG(Graphics, u"No full-screen mode of %d x %d (0x%08X); the game runs in a window", width, height,
+               static_cast<uint32_t>(created));
+        windowed = true;
+        p.Windowed = TRUE;
+        created = m_direct3D->CreateDevice(settings.adapterOrdinal, settings.deviceType, window, settings.behaviorFlags,
+                                           &p, &device);
+    }
     if (FAILED(created) || !device)
     {
         QM_LOG(Graphics, u"The graphics device could not be created (0x%08X)", static_cast<uint32_t>(created));

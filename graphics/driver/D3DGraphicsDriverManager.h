@@ -42,8 +42,9 @@ public:
     bool IsRenderThreadBusy() const override { return false; }
 
     // The device for the window and the driver over it (the kept ramp set, the filter caps and the
-    // pixel aspect ratio read). Null, logged, when Direct3D or the device cannot be created; a
-    // driver made before is destroyed first.
+    // pixel aspect ratio read). A full-screen size the adapter has no mode of gives a window of
+    // that size. Null, logged, when Direct3D or the device cannot be created; a driver made before
+    // is destroyed first.
     D3DGraphicsDriver* CreateDriver(Win32::WindowObject* window, int32_t width, int32_t height, bool windowed);
     void DestroyDriver();
     D3DGraphicsDriver* GetDriver() const { return m_driver.get(); }

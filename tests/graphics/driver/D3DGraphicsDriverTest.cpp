@@ -188,6 +188,22 @@ TEST_F(DriverRecoveryTest, ResetablesRegisterFromManyThreadsAndOutliveTheDriverS
     survivor.reset();
 }
 
+TEST_F(DriverRecoveryTest, ADisplayChangeRecreatesOnlyWhatItReleased)
+{
+    MakeDriver();
+    BufferResetable before(*driver);
+    driver->ReleaseResetables();
+    EXPECT_EQ(before.buffer, nullptr);
+    Control::MakeNotReset(Device());
+    D3DPRESENT_PARAMETERS parameters = driver->GetDeviceSettings().presentParameters;
+    ASSERT_EQ(Device()->Reset(&parameters), D3D_OK);
+    BufferResetable between(*driver);
+    driver->RestoreResetables();
+    EXPECT_EQ(before.events, (std::vector<std::string>{"release", "reset"}));
+    EXPECT_TRUE(between.events.empty());
+    EXPECT_EQ(Control::LiveObjects(ObjectKind::VertexBuffer, D3DPOOL_DEFAULT).size(), 2u);
+}
+
 using DriverFrameTest = D3DDriverFixture;
 
 TEST_F(DriverFrameTest, WithoutADeviceTheDeviceOperationsDoNothing)

@@ -66,6 +66,17 @@ TEST_F(FrontEndDevice, AFrameAfterALostPresentRecoversTheDevice)
     EXPECT_TRUE(Control::Leaks().empty());
 }
 
+TEST_F(FrontEndDevice, AFullScreenSizeWithoutADisplayModeOpensAWindowOfThatSize)
+{
+    D3DDriver::D3DGraphicsDriverManager drivers;
+    Ydrin::GraphicsInternal frontEnd(nullptr, &drivers);
+    ASSERT_TRUE(frontEnd.OpenDevice(window, 1366, 768, true, false));
+    ASSERT_NE(drivers.GetDriver(), nullptr);
+    EXPECT_TRUE(drivers.GetDriver()->IsWindowed());
+    EXPECT_EQ(drivers.GetDriver()->GetDeviceSettings().presentParameters.BackBufferWidth, 1366u);
+    EXPECT_TRUE(drivers.GetDriver()->GetDeviceSettings().presentParameters.Windowed);
+}
+
 TEST_F(FrontEndDevice, ADeviceWithoutShaderModelTwoIsRefused)
 {
     D3D9StandIn::MachineProfile profile = Control::DefaultProfile();
