@@ -84,8 +84,9 @@ public:
 struct GraphicsServices
 {
     GraphicsStructures::SceneSetup scenes;
-    Ydrin::GraphicsInternal graphics{&scenes};
+    // Made before the front end, which opens the device through it, and gone after it.
     D3DDriver::D3DGraphicsDriverManager driver;
+    Ydrin::GraphicsInternal graphics{&scenes, &driver};
 };
 
 // The game layer's one instance, made and deleted through its own CreateInstance and

@@ -50,6 +50,8 @@ struct StreamEntry;
 struct VertexElement;
 // A rectangle locked in a texture's CPU copy: its pitch and first byte.
 struct LockedRect;
+// The lists a ".x" mesh is read into (XMeshLists.h).
+struct XMeshLists;
 // A shader parameter handle.
 using ShaderParameter = const void*;
 
@@ -169,11 +171,9 @@ public:
     virtual uint32_t PackColour(const float* channels) = 0;
     // The stored clear colour as r, g, b, a 0..255.
     virtual void GetClearColour(float& /*red*/, float& /*green*/, float& /*blue*/, float& /*alpha*/) {}
-    virtual bool LoadXMesh(const char* /*fileName*/, void* /*positions*/, void* /*normals*/, void* /*tangents*/,
-                           void* /*binormals*/, void* /*textureCoordinates*/, void* /*indices*/)
-    {
-        return false;
-    }
+    // Reads a ".x" mesh file and appends its vertex elements and indices to the lists; false (the
+    // lists untouched) when the file cannot be read or its layout does not hold together.
+    virtual bool LoadXMesh(const char* /*fileName*/, XMeshLists& /*lists*/) { return false; }
     virtual IDirect3DDevice9* GetDevice() { return nullptr; }
     virtual GraphicsDriver* GetWrappedDriver() { return this; }
 

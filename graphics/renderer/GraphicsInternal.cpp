@@ -4,6 +4,9 @@
 #include "base/app/services/IGameClient.h"
 #include "base/files/FileAccess.h"
 #include "base/log/Log.h"
+#include "graphics/driver/D3DGraphicsDriver.h"
+#include "graphics/driver/D3DGraphicsDriverManager.h"
+#include "graphics/driver/GraphicsCapabilitiesDriver.h"
 #include "resources/images/BlackJpeg.h"
 #include "resources/images/JPGFileAccess.h"
 #include "platform/win32/FailureSwitch.h"
@@ -30,6 +33,21 @@ bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, in
     {
         QM_LOG(Graphics, u"No graphics device could be created");
         return false;
+    }
+    if (m_drivers)
+    {
+        D3DDriver::D3DGraphicsDriver* driver = m_drivers->CreateDriver(window, width, height, !fullScreen);
+        if (!driver)
+        {
+            QM_LOG(Graphics, u"No graphics device could be created");
+            return false;
+        }
+        if (!driver->GetCapabilitiesDriver()->SupportsShaderModel(2))
+        {
+            QM_LOG(Graphics, u"The graphics device does not support shader model 2.0");
+            m_drivers->DestroyDriver();
+            return false;
+        }
     }
     m_window = window;
     m_width = width;
@@ -94,6 +112,15 @@ void GraphicsInternal::SetCaptureFolder(const YDBase::YDString& folder)
 
 void GraphicsInternal::RenderFrame()
 {
+    // The last present found the device lost: recover it before this frame draws. A recovery that
+    // cannot finish yet is tried again after the next present fails.
+    D3DDriver::D3DGraphicsDriver* driver = m_drivers ? m_drivers->GetDriver() : nullptr;
+    if (driver && !GetPresentResult())
+    {
+        if (!driver->RecoverLostDevice())
+            QM_LOG(Graphics, u"The lost graphics device could not be recovered yet");
+        SetPresentResult(true);
+    }
     Ydrin::IGameClient& game = Ydrin::GetGame();
     game.UpdateGUI(std::min(m_frameTime, 0.1f), game.GetWorldFrameTime());
     ++m_framesRendered;
@@ -153,6 +180,8 @@ void GraphicsInternal::EndFrame()
     m_deferredShots.clear();
     if (!m_deviceOpen)
         return;
+    if (D3DDriver::D3DGraphicsDriver* driver = m_drivers ? m_drivers->GetDriver() : nullptr)
+        SetPresentResult(driver->Present());
     ++m_framesEnded;
     // Presenting waits for the display's next refresh.
     const auto now = std::chrono::steady_clock::now();
@@ -188,6 +217,8 @@ bool GraphicsInternal::Shutdown()
         DestroyScene(m_sceneInstances.back());
     m_deviceOpen = false;
     m_window = nullptr;
+    if (m_drivers)
+        m_drivers->DestroyDriver();
     return true;
 }
 }

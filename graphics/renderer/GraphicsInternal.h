@@ -2,9 +2,10 @@
 // The graphics front end (Ydrin::IGraphicsInternal) as the application frame drives it: the
 // device opened for the main window, the frame's time, render and end of frame, scene instances,
 // display changes and shutdown. The renderer itself comes with the graphics system; until then a
-// frame draws nothing, and the end of a frame waits for the next 1/60 s boundary, as presenting
-// with vertical sync does, so that a headless game does not spin a core. The device cannot be
-// opened when the platform's failure switch names "graphics".
+// frame draws nothing, and the end of a frame presents and waits for the next 1/60 s boundary, as
+// presenting with vertical sync does, so that a headless game does not spin a core. The device
+// cannot be opened when the platform's failure switch names "graphics", when Direct3D cannot make
+// one, or when it lacks shader model 2.0.
 
 #include "base/app/services/IGraphicsInternal.h"
 
@@ -12,13 +13,23 @@
 #include <cstdint>
 #include <vector>
 
+namespace D3DDriver
+{
+class D3DGraphicsDriverManager;
+}
+
 namespace Ydrin
 {
 class GraphicsInternal final : public IGraphicsInternal
 {
 public:
-    // Scenes are made by the scene graph, which sits above the renderer.
-    explicit GraphicsInternal(ISceneSetup* scenes = nullptr) : m_scenes(scenes) {}
+    // Scenes are made by the scene graph, which sits above the renderer. With a driver manager the
+    // device is opened through it: its Direct3D driver presents every frame, and a frame after a
+    // present that found the device lost first recovers the device.
+    explicit GraphicsInternal(ISceneSetup* scenes = nullptr, D3DDriver::D3DGraphicsDriverManager* drivers = nullptr)
+        : m_scenes(scenes), m_drivers(drivers)
+    {
+    }
     ~GraphicsInternal() override;
 
     bool ChangeDisplayMode(Win32::WindowObject* window, int32_t height, int32_t width, bool fullScreen) override;
@@ -26,6 +37,7 @@ public:
     int32_t GetRenderHeight() const override { return m_height; }
 
     void EnableRendering() override { m_renderingEnabled = true; }
+    bool IsRenderingEnabled() const override { return m_renderingEnabled; }
     bool OpenDevice(Win32::WindowObject* window, int32_t width, int32_t height, bool fullScreen, bool windowed) override;
     void SetClearColor(float red, float green, float blue, float alpha) override;
     void SetDetailLevel(int32_t level) override { m_detailLevel = level; }
@@ -91,6 +103,7 @@ private:
 
     std::vector<ScreenshotRequest> m_deferredShots;
     ISceneSetup* m_scenes;
+    D3DDriver::D3DGraphicsDriverManager* m_drivers;
     Win32::WindowObject* m_window = nullptr;
     bool m_renderingEnabled = false;
     bool m_deviceOpen = false;

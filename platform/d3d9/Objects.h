@@ -91,7 +91,9 @@ public:
     std::vector<ObjectRecord> records;                // index: id - 1
     std::vector<std::string> errors;
     std::condition_variable errorsChanged;
-    bool journalEnabled = true;
+    // Off in a program that never reset the layer, so that a long game keeps no record of its
+    // calls; ResetAll, which every test starts with, turns it on.
+    bool journalEnabled = false;
     uint64_t journalSequence = 0;
     std::vector<JournalEntry> journal;
     std::function<void(std::string_view)> callHook;
@@ -102,6 +104,7 @@ public:
     };
     std::array<Fault, static_cast<size_t>(FaultPoint::Count)> faults{};
     uint32_t pitchAlignment = 0;
+    MeshFault meshFault = MeshFault::None;
     struct QueryScript
     {
         uint32_t pendingPolls = 0;

@@ -519,6 +519,7 @@ void Control::ResetAll()
         world.callHook = nullptr;
         world.faults = {};
         world.pitchAlignment = 0;
+        world.meshFault = MeshFault::None;
         world.queryScripts.clear();
         world.profile = DefaultProfile();
     }

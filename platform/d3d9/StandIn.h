@@ -140,11 +140,22 @@ enum class FaultPoint
     Count,
 };
 
+// A mesh whose reported layout does not match its buffers, as a broken loader could hand out.
+enum class MeshFault
+{
+    None,
+    // The last declaration element lies past the end of the vertex.
+    ElementPastVertex,
+    // The face count is one more than the index buffer holds.
+    FacesPastIndices,
+};
+
 class Control
 {
 public:
     // Forgets every object, the journal, the errors, the faults, the scripts and the hooks, and
-    // restores the default machine. Objects handed out before are invalid afterwards.
+    // restores the default machine; the journal is on afterwards (it is off in a program that never
+    // called this). Objects handed out before are invalid afterwards.
     static void ResetAll();
 
     // The machine: one HAL adapter "StandIn Adapter", desktop X8R8G8B8 1920 x 1080 at 60 Hz,
@@ -213,6 +224,9 @@ public:
     // S_OK with `count` (default: the draws between begin and end times 100). One script per end,
     // in order.
     static void ScriptQuery(uint32_t pendingPolls, std::optional<DWORD> count = std::nullopt);
+
+    // ---- Meshes: the next mesh D3DXLoadMeshFromXW makes carries the fault (once).
+    static void SetNextMeshFault(MeshFault fault);
 
     // ---- Counters
     static uint32_t PresentCount(IDirect3DSwapChain9* swapChain);

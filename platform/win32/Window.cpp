@@ -211,6 +211,24 @@ bool ShowWindow(WindowHandle window, int32_t showCommand)
     return wasVisible;
 }
 
+uint32_t GetWindowLong(WindowHandle window, int32_t index)
+{
+    std::lock_guard<std::mutex> guard(g_windowsLock);
+    const WindowState* state = Find(window);
+    return state && index == kGwlStyle ? state->style : 0;
+}
+
+uint32_t SetWindowLong(WindowHandle window, int32_t index, uint32_t value)
+{
+    std::lock_guard<std::mutex> guard(g_windowsLock);
+    WindowState* state = Find(window);
+    if (!state || index != kGwlStyle)
+        return 0;
+    const uint32_t previous = state->style;
+    state->style = value;
+    return previous;
+}
+
 bool IsWindowVisible(WindowHandle window)
 {
     std::lock_guard<std::mutex> guard(g_windowsLock);

@@ -55,6 +55,7 @@ constexpr uint32_t kCsVRedraw = 0x0001;
 constexpr uint32_t kCsHRedraw = 0x0002;
 constexpr uint32_t kCsDblClks = 0x0008;
 constexpr uint32_t kWsPopup = 0x80000000u;
+constexpr uint32_t kWsVisible = 0x10000000u;
 constexpr uint32_t kWsDisabled = 0x08000000u;
 constexpr uint32_t kWsBorder = 0x00800000u;
 constexpr uint32_t kWsDlgFrame = 0x00400000u;
@@ -92,6 +93,12 @@ bool IsWindow(WindowHandle window);
 // WM_ERASEBKGND. Returns whether it was visible before.
 bool ShowWindow(WindowHandle window, int32_t showCommand);
 bool IsWindowVisible(WindowHandle window);
+// The window's style word (GetWindowLongW / SetWindowLongW with GWL_STYLE): the word as created or
+// last set, which changes only the word (the frame sizes follow it; visibility does not). The
+// setter returns the previous word; both answer 0 for a window that does not exist.
+constexpr int32_t kGwlStyle = -16;
+uint32_t GetWindowLong(WindowHandle window, int32_t index);
+uint32_t SetWindowLong(WindowHandle window, int32_t index, uint32_t value);
 // Nothing to paint headless: true for a window that exists.
 bool UpdateWindow(WindowHandle window);
 bool SetWindowText(WindowHandle window, const char16_t* text);

@@ -87,6 +87,8 @@ class IGraphicsInternal : public IGraphics
 {
 public:
     virtual void EnableRendering() {}
+    // Whether EnableRendering was called: the driver shows the window after restyling it only then.
+    virtual bool IsRenderingEnabled() const { return false; }
     // Opens the device for the window; false fails the start-up step "Graphics".
     virtual bool OpenDevice(Win32::WindowObject* /*window*/, int32_t /*width*/, int32_t /*height*/, bool /*fullScreen*/,
                             bool /*windowed*/)

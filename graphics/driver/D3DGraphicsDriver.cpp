@@ -1,0 +1,729 @@
+#include "graphics/driver/D3DGraphicsDriver.h"
+
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGameClient.h"
+#include "base/app/services/IGraphicsInternal.h"
+#include "base/log/Log.h"
+#include "base/threads/ScopedLock.h"
+#include "base/threads/Thread.h"
+#include "base/threads/ThreadManager.h"
+#include "graphics/driver/D3DGraphicsCapabilitiesDriver.h"
+#include "graphics/driver/D3DResetable.h"
+#include "graphics/driver/DriverTables.h"
+#include "graphics/driver/XMeshLists.h"
+#include "platform/d3d9/D3DX9Mesh.h"
+#include "platform/win32/Display.h"
+#include "platform/win32/WideText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace D3DDriver
+{
+namespace
+{
+void D3DDriverSleep(uint32_t milliseconds)
+{
+    Multithreading::Sleep(milliseconds);
+}
+
+bool D3DDriverStopping()
+{
+    const Multithreading::ThreadManager* manager = Multithreading::GetThreadManager();
+    return manager && manager->IsStopping();
+}
+
+// The vector of one FLOAT1..FLOAT4 element at its offset; other types leave (0, 0, 0, 1).
+Graphics::XMeshVector D3DDriverReadElement(const uint8_t* vertex, const D3DVERTEXELEMENT9& element)
+{
+    Graphics::XMeshVector value{0.0f, 0.0f, 0.0f, 1.0f};
+    if (element.Type <= D3DDECLTYPE_FLOAT4)
+        std::memcpy(value.data(), vertex + element.Offset, (element.Type + 1u) * sizeof(float));
+    return value;
+}
+}
+
+D3DResetable::D3DResetable(D3DGraphicsDriver& driver) : m_driver(driver)
+{
+    m_driver.RegisterResetable(this);
+}
+
+D3DResetable::~D3DResetable()
+{
+    if (m_registered)
+        m_driver.UnregisterResetable(this);
+}
+
+D3DGraphicsDriver::D3DGraphicsDriver(const DeviceSettings& settings, bool windowed, D3DGraphicsDriverManager* manager,
+                                     Win32::WindowObject* window)
+    : m_settings(std::make_unique<DeviceSettings>(settings)), m_windowed(windowed), m_manager(manager),
+      m_window(window), m_sleep(&D3DDriverSleep)
+{
+    m_resetables.reserve(64);
+    Win32::GetClientRect(window, m_clientRect);
+    Win32::GetWindowRect(window, m_windowRect);
+    m_fullScreenRect = {0, 0, static_cast<int32_t>(settings.presentParameters.BackBufferWidth),
+                        static_cast<int32_t>(settings.presentParameters.BackBufferHeight)};
+    m_windowStyle = Win32::GetWindowLong(window, Win32::kGwlStyle);
+    m_capabilities = std::make_unique<D3DGraphicsCapabilitiesDriver>(*this);
+    std::copy(Graphics::kStateValueTable.begin(), Graphics::kStateValueTable.end(), m_stateValues.begin());
+}
+
+D3DGraphicsDriver::~D3DGraphicsDriver()
+{
+    m_capabilities.reset();
+    {
+        Multithreading::ScopedLock lock(m_resetablesLock);
+        for (D3DResetable* resetable : m_resetables)
+        {
+            if (!resetable->m_released)
+                resetable->ReleaseDeviceObjects(m_device);
+            resetable->m_released = true;
+            // Its own destructor must not call back into a driver that is gone.
+            resetable->m_registered = false;
+        }
+        m_resetables.clear();
+    }
+    if (m_device)
+    {
+        // Every reference still held on the device goes with the driver.
+        while (m_device->Release() > 0)
+        {
+        }
+        m_device = nullptr;
+    }
+}
+
+// ---- Device and window
+
+void D3DGraphicsDriver::GetDisplaySize(int32_t& width, int32_t& height, bool& windowed)
+{
+    windowed = m_windowed;
+    if (m_settings)
+    {
+        width = static_cast<int32_t>(m_settings->presentParameters.BackBufferWidth);
+        height = static_cast<int32_t>(m_settings->presentParameters.BackBufferHeight);
+        return;
+    }
+    D3DDISPLAYMODE mode{};
+    if (m_device)
+        m_device->GetDisplayMode(0, &mode);
+    width = static_cast<int32_t>(mode.Width);
+    height = static_cast<int32_t>(mode.Height);
+}
+
+bool D3DGraphicsDriver::Present()
+{
+    if (!m_device)
+        return false;
+    return m_device->Present(nullptr, nullptr, nullptr, nullptr) != D3DERR_DEVICELOST;
+}
+
+// ---- Clearing
+
+void D3DGraphicsDriver::Clear(uint32_t clearFlags)
+{
+    if (!m_device)
+        return;
+    D3DVIEWPORT9 viewport{};
+    m_device->GetViewport(&viewport);
+    // A viewport that starts right of X 0 is a split-screen or inset view: the clear is of the
+    // whole back buffer. One at X 0 (also with a Y offset) clears only itself.
+    const bool widened = viewport.X != 0;
+    if (widened)
+    {
+        const D3DVIEWPORT9 whole{0, 0, m_settings->presentParameters.BackBufferWidth,
+                                 m_settings->presentParameters.BackBufferHeight, viewport.MinZ, viewport.MaxZ};
+        m_device->SetViewport(&whole);
+    }
+    m_device->Clear(0, nullptr, Graphics::ToD3DClearFlags(clearFlags), m_clearColour, m_clearDepth, m_clearStencil);
+    if (widened)
+        m_device->SetViewport(&viewport);
+}
+
+void D3DGraphicsDriver::SetClearColour(float red, float green, float blue, float alpha)
+{
+    m_clearColour = Graphics::MakeClearColour(red, green, blue, alpha);
+}
+
+void D3DGraphicsDriver::GetClearColour(float& red, float& green, float& blue, float& alpha)
+{
+    const std::array<float, 4> channels = Graphics::ReadClearColour(m_clearColour);
+    red = channels[0];
+    green = channels[1];
+    blue = channels[2];
+    alpha = channels[3];
+}
+
+void D3DGraphicsDriver::SetScissorRect(const RECT& rect)
+{
+    if (m_device)
+        m_device->SetScissorRect(&rect);
+}
+
+// ---- Scenes
+
+void D3DGraphicsDriver::BeginScene()
+{
+    if (!m_device)
+        return;
+    if (!m_inScene)
+    {
+        m_device->BeginScene();
+        m_inScene = true;
+    }
+    m_stateCache.UnbindTextures();
+}
+
+void D3DGraphicsDriver::EndScene()
+{
+    if (!m_device || !m_inScene)
+        return;
+    m_stateCache.Flush();
+    m_device->EndScene();
+    m_inScene = false;
+}
+
+// ---- Resources not built yet: nothing is made, so nothing is ever handed back to destroy.
+
+Graphics::SwapChain* D3DGraphicsDriver::CreateSwapChain(Win32::WindowObject*, int32_t, int32_t, bool, uint32_t, bool)
+{
+    return nullptr;
+}
+Graphics::SwapChain* D3DGraphicsDriver::CreateDefaultSwapChain(bool)
+{
+    return nullptr;
+}
+void D3DGraphicsDriver::DestroySwapChain(Graphics::SwapChain*) {}
+void D3DGraphicsDriver::DestroyViewport(Graphics::IViewport*) {}
+Graphics::VertexRenderStream* D3DGraphicsDriver::CreateVertexStream(const void*, uint32_t, uint32_t, uint32_t, bool,
+                                                                    bool)
+{
+    return nullptr;
+}
+Graphics::IndexRenderStream* D3DGraphicsDriver::CreateIndexStream(const void*, uint32_t, uint32_t, uint32_t)
+{
+    return nullptr;
+}
+void D3DGraphicsDriver::DestroyStream(Graphics::RenderStream*) {}
+Graphics::Batch* D3DGraphicsDriver::CreateIndexedBatch(Graphics::IndexRenderStream*, const Graphics::StreamEntry*,
+                                                       uint32_t, uint32_t, int32_t, uint32_t, uint32_t,
+                                                       const Graphics::VertexElement*, uint32_t, uint32_t, bool)
+{
+    return nullptr;
+}
+Graphics::Batch* D3DGraphicsDriver::CreateBatch(const Graphics::StreamEntry*, uint32_t, uint32_t, uint32_t,
+                                                const Graphics::VertexElement*, uint32_t)
+{
+    return nullptr;
+}
+Graphics::Batch* D3DGraphicsDriver::CreateDriverBatch(const Graphics::StreamEntry*, uint32_t, uint32_t, uint32_t,
+                                                      uint32_t, const Graphics::VertexElement*, uint32_t)
+{
+    return nullptr;
+}
+void D3DGraphicsDriver::DestroyBatch(Graphics::Batch*) {}
+void D3DGraphicsDriver::DrawBatch(Graphics::Batch*, uint32_t, uint32_t, Graphics::RenderStream*,
+                                  Graphics::IndexRenderStream*)
+{
+}
+void D3DGraphicsDriver::DrawBatchPrimitives(Graphics::Batch*, uint32_t, uint32_t, uint32_t, uint32_t,
+                                            Graphics::RenderStream*, Graphics::IndexRenderStream*)
+{
+}
+void D3DGraphicsDriver::DrawBatchIndexedPrimitives(Graphics::Batch*, int32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                                                   uint32_t, uint32_t, Graphics::RenderStream*,
+                                                   Graphics::IndexRenderStream*)
+{
+}
+Graphics::RenderFX* D3DGraphicsDriver::CreateRenderFX(const void*, uint32_t)
+{
+    return nullptr;
+}
+Graphics::PixelShader* D3DGraphicsDriver::CreatePixelShaderFromFile(const char*, uint32_t, uint32_t)
+{
+    return nullptr;
+}
+Graphics::PixelShader* D3DGraphicsDriver::CreatePixelShader(const void*)
+{
+    return nullptr;
+}
+Graphics::VertexShader* D3DGraphicsDriver::CreateVertexShaderFromFile(const char*, uint32_t, uint32_t)
+{
+    return nullptr;
+}
+Graphics::VertexShader* D3DGraphicsDriver::CreateVertexShader(const void*)
+{
+    return nullptr;
+}
+void D3DGraphicsDriver::DestroyShader(Graphics::Shader*) {}
+void D3DGraphicsDriver::SetPixelShader(Graphics::PixelShader*) {}
+void D3DGraphicsDriver::SetVertexShader(Graphics::VertexShader*) {}
+Graphics::Texture* D3DGraphicsDriver::CreateTexture2D(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    return nullptr;
+}
+Graphics::Texture* D3DGraphicsDriver::CreateTextureCubeMap(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    return nullptr;
+}
+Graphics::Texture* D3DGraphicsDriver::CreateTextureVolume(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    return nullptr;
+}
+Graphics::Texture* D3DGraphicsDriver::CreateTextureVolumeFromMemory(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                                                                   uint32_t, const void*, uint32_t)
+{
+    return nullptr;
+}
+void D3DGraphicsDriver::SetTextureLoadSize(int32_t width, int32_t height)
+{
+    m_textureLoadWidth = width;
+    m_textureLoadHeight = height;
+}
+Graphics::Texture* D3DGraphicsDriver::CreateTextureFromMemory(const void*, uint32_t)
+{
+    // The stored size is used once, also by a load that fails.
+    m_textureLoadWidth = m_textureLoadHeight = -1;
+    return nullptr;
+}
+void D3DGraphicsDriver::DestroyTexture(Graphics::Texture*) {}
+void D3DGraphicsDriver::UpdateTexture(Graphics::Texture*, Graphics::Texture*) {}
+void D3DGraphicsDriver::CopyBackBuffer(Graphics::RenderTarget*, uint32_t) {}
+Graphics::RenderTarget* D3DGraphicsDriver::CreateBackBufferTarget(uint32_t, uint32_t)
+{
+    return nullptr;
+}
+Graphics::RenderTarget* D3DGraphicsDriver::CreateRenderTarget(Graphics::Texture*, uint32_t, uint32_t)
+{
+    return nullptr;
+}
+void D3DGraphicsDriver::DestroyRenderTarget(Graphics::RenderTarget*) {}
+void D3DGraphicsDriver::ResetRenderTarget(uint32_t index)
+{
+    if (m_device)
+        m_device->SetRenderTarget(index, nullptr);
+}
+void D3DGraphicsDriver::StretchRenderTarget(Graphics::RenderTarget*, Graphics::RenderTarget*, const RECT*, const RECT*,
+                                            uint32_t)
+{
+}
+
+// ---- States
+
+void D3DGraphicsDriver::SetRenderState(uint32_t id, uint32_t value)
+{
+    m_stateCache.SetEngineRenderState(id, value);
+}
+
+void D3DGraphicsDriver::SetSamplerStateUnchecked(int32_t sampler, uint32_t id, uint32_t value)
+{
+    m_stateCache.SetEngineSamplerState(static_cast<uint32_t>(sampler), id, value);
+}
+
+void D3DGraphicsDriver::SetSamplerState(int32_t sampler, uint32_t id, uint32_t value)
+{
+    if (sampler != -1)
+        SetSamplerStateUnchecked(sampler, id, value);
+}
+
+Graphics::GraphicsCapabilitiesDriver* D3DGraphicsDriver::GetCapabilitiesDriver()
+{
+    return m_capabilities.get();
+}
+
+uint32_t D3DGraphicsDriver::PackColour(const float* channels)
+{
+    return Graphics::PackColourChannels(channels);
+}
+
+// ---- Shader constants
+
+void D3DGraphicsDriver::SetShaderConstants(uint32_t start, const void* data, uint32_t count, bool vertex, bool isFloat)
+{
+    if (vertex)
+        isFloat ? SetVertexShaderConstantF(start, static_cast<const float*>(data), count)
+                : SetVertexShaderConstantI(start, static_cast<const int32_t*>(data), count);
+    else
+        isFloat ? SetPixelShaderConstantF(start, static_cast<const float*>(data), count)
+                : SetPixelShaderConstantI(start, static_cast<const int32_t*>(data), count);
+}
+
+void D3DGraphicsDriver::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count)
+{
+    if (m_device)
+        m_device->SetVertexShaderConstantF(start, data, count);
+}
+
+void D3DGraphicsDriver::SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count)
+{
+    if (m_device)
+        m_device->SetVertexShaderConstantI(start, data, count);
+}
+
+void D3DGraphicsDriver::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count)
+{
+    if (m_device)
+        m_device->SetPixelShaderConstantF(start, data, count);
+}
+
+void D3DGraphicsDriver::SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count)
+{
+    if (m_device)
+        m_device->SetPixelShaderConstantI(start, data, count);
+}
+
+// ---- Gamma
+
+void D3DGraphicsDriver::SetGammaRamp(const uint16_t* red, const uint16_t* green, const uint16_t* blue)
+{
+    if (!m_device || !red || !green || !blue)
+        return;
+    D3DGAMMARAMP ramp;
+    std::memcpy(ramp.red, red, sizeof ramp.red);
+    std::memcpy(ramp.green, green, sizeof ramp.green);
+    std::memcpy(ramp.blue, blue, sizeof ramp.blue);
+    m_device->SetGammaRamp(0, D3DSGR_NO_CALIBRATION, &ramp);
+}
+
+// ---- The driver manager's operations
+
+void D3DGraphicsDriver::SetDevice(IDirect3DDevice9* device)
+{
+    if (m_device)
+        m_device->Release();
+    m_device = device;
+    if (!device)
+        return;
+    D3DCAPS9 caps{};
+    device->GetDeviceCaps(&caps);
+    m_capabilities->SetDeviceCaps(caps);
+    m_stateCache.Attach(device, caps);
+}
+
+bool D3DGraphicsDriver::NeedsNewDevice(const DeviceSettings& settings)
+{
+    return settings.adapterOrdinal != m_settings->adapterOrdinal || settings.deviceType != m_settings->deviceType ||
+           settings.behaviorFlags != m_settings->behaviorFlags;
+}
+
+bool D3DGraphicsDriver::SetDeviceSettings(const DeviceSettings& settings)
+{
+    m_settings = std::make_unique<DeviceSettings>(settings);
+    return true;
+}
+
+void D3DGraphicsDriver::ReleaseResetables()
+{
+    {
+        Multithreading::ScopedLock lock(m_resetablesLock);
+        const std::vector<D3DResetable*> resetables = m_resetables;
+        for (D3DResetable* resetable : resetables)
+            if (!resetable->m_released)
+            {
+                resetable->ReleaseDeviceObjects(m_device);
+                resetable->m_released = true;
+            }
+    }
+    SetWindowStyle();
+}
+
+void D3DGraphicsDriver::RestoreResetables()
+{
+    if (!m_device)
+        return;
+    {
+        Multithreading::ScopedLock lock(m_resetablesLock);
+        const std::vector<D3DResetable*> resetables = m_resetables;
+        // Only what was released is made again: a resource made after the release already has
+        // its device objects.
+        for (D3DResetable* resetable : resetables)
+            if (resetable->m_released)
+            {
+                resetable->OnResetDevice(m_device);
+                resetable->m_released = false;
+            }
+    }
+    m_stateCache.ApplyDefaults(*this);
+}
+
+void D3DGraphicsDriver::SetWindowStyle()
+{
+    constexpr uint32_t kFullScreenStyle = Win32::kWsPopup | Win32::kWsVisible | Win32::kWsSysMenu;
+    Win32::SetWindowLong(m_window, Win32::kGwlStyle, m_windowed ? m_windowStyle : kFullScreenStyle);
+    if (Ydrin::GetGraphics().IsRenderingEnabled())
+        Win32::ShowWindow(m_window, Win32::kSwShow);
+}
+
+void* D3DGraphicsDriver::AfterDeviceReset(IDirect3DDevice9*)
+{
+    return nullptr;
+}
+
+void D3DGraphicsDriver::RegisterResetable(D3DResetable* resetable)
+{
+    Multithreading::ScopedLock lock(m_resetablesLock);
+    m_resetables.push_back(resetable);
+}
+
+void D3DGraphicsDriver::UnregisterResetable(D3DResetable* resetable)
+{
+    Multithreading::ScopedLock lock(m_resetablesLock);
+    std::erase(m_resetables, resetable);
+}
+
+size_t D3DGraphicsDriver::GetResetableCount()
+{
+    Multithreading::ScopedLock lock(m_resetablesLock);
+    return m_resetables.size();
+}
+
+void D3DGraphicsDriver::ReadFilterCaps()
+{
+    if (!m_device)
+        return;
+    D3DCAPS9 caps{};
+    m_device->GetDeviceCaps(&caps);
+    const DWORD filters = caps.TextureFilterCaps;
+    uint32_t first = 1u << 8;
+    if (!(filters & D3DPTFILTERCAPS_MAGFLINEAR))
+        first |= 1u << 1;
+    if (!(filters & D3DPTFILTERCAPS_MAGFANISOTROPIC))
+        first |= 1u << 2;
+    if (!(filters & D3DPTFILTERCAPS_MINFLINEAR))
+        first |= 1u << 4;
+    if (!(filters & D3DPTFILTERCAPS_MINFANISOTROPIC))
+        first |= 1u << 5;
+    if (!(filters & D3DPTFILTERCAPS_MIPFLINEAR))
+        first |= 1u << 7;
+    m_filterMasks[0] = first;
+    m_filterMasks[1] = (1u << 3) | (1u << 4) | (1u << 5);
+}
+
+void D3DGraphicsDriver::UpdatePixelAspectRatio()
+{
+    m_pixelAspectRatio = 1.0f;
+    if (!m_settings || m_settings->presentParameters.Windowed || Ydrin::GetOptions().GetBool(u"DisableAspectRatioCorrection"))
+        return;
+    Win32::DisplaySettings registry;
+    if (!Win32::EnumDisplaySettings(nullptr, Win32::kEnumRegistrySettings, registry))
+        return;
+    if ((registry.fields & (Win32::kDmPelsWidth | Win32::kDmPelsHeight)) != (Win32::kDmPelsWidth | Win32::kDmPelsHeight))
+        return;
+    const double W = registry.pelsWidth, H = registry.pelsHeight;
+    const double w = m_settings->presentParameters.BackBufferWidth, h = m_settings->presentParameters.BackBufferHeight;
+    // A size of 0 from a broken driver or settings would divide by zero: no correction then.
+    if (W == 0 || H == 0 || w == 0 || h == 0)
+        return;
+    const bool rotated = (registry.fields & Win32::kDmDisplayOrientation) &&
+                         (registry.displayOrientation == Win32::kDmdo90 || registry.displayOrientation == Win32::kDmdo270);
+    const double ratio = rotated ? (H / h) / (W / w) : (W / w) / (H / h);
+    if (std::fabs(1.0 - ratio) > 0.05)
+        m_pixelAspectRatio = static_cast<float>(ratio);
+}
+
+// ---- Device loss
+
+bool D3DGraphicsDriver::WaitForResettableDevice()
+{
+    while (true)
+    {
+        const HRESULT result = m_device->TestCooperativeLevel();
+        if (result == D3D_OK || result == D3DERR_DEVICENOTRESET)
+            return true;
+        if (result != D3DERR_DEVICELOST)
+        {
+            QM_LOG(Graphics, u"Device recovery: the device answered 0x%08X; it cannot be reset now",
+                   static_cast<uint32_t>(result));
+            return false;
+        }
+        if (D3DDriverStopping())
+        {
+            QM_LOG(Graphics, u"Device recovery: the program is stopping while the device is lost");
+            return false;
+        }
+        m_sleep(kRecoveryPollMilliseconds);
+    }
+}
+
+bool D3DGraphicsDriver::RecoverLostDevice()
+{
+    m_inScene = false;
+    if (!m_device)
+        return false;
+    {
+        Multithreading::ScopedLock lock(m_resetablesLock);
+        m_deviceLost = true;
+        const std::vector<D3DResetable*> resetables = m_resetables;
+        // A resetable released by an earlier attempt that failed is not released twice.
+        for (D3DResetable* resetable : resetables)
+            if (!resetable->m_released)
+            {
+                resetable->OnLostDevice(m_device);
+                resetable->m_released = true;
+            }
+        if (!WaitForResettableDevice())
+            return false;
+        const HRESULT reset = m_device->Reset(&m_settings->presentParameters);
+        if (FAILED(reset))
+        {
+            // The resetables stay released; the front end tries again on a later frame.
+            QM_LOG(Graphics, u"Device recovery: Reset failed with 0x%08X", static_cast<uint32_t>(reset));
+            return false;
+        }
+        AfterDeviceReset(m_device);
+        for (D3DResetable* resetable : resetables)
+        {
+            resetable->OnResetDevice(m_device);
+            resetable->m_released = false;
+        }
+        m_deviceLost = false;
+    }
+    m_stateCache.ApplyDefaults(*this);
+    SetWindowStyle();
+    return true;
+}
+
+// ---- Meshes
+
+bool D3DGraphicsDriver::LoadXMesh(const char* fileName, Graphics::XMeshLists& lists)
+{
+    if (!m_device || !fileName)
+        return false;
+    const std::u16string wideName = Win32::FromUtf8(fileName);
+    ID3DXMesh* mesh = nullptr;
+    const HRESULT loaded =
+        D3DXLoadMeshFromXW(wideName.c_str(), D3DXMESH_MANAGED, m_device, nullptr, nullptr, nullptr, nullptr, &mesh);
+    if (FAILED(loaded) || !mesh)
+    {
+        const char16_t* why = loaded == D3DXFERR_BADFILETYPE    ? u"only the text form is read"
+                              : loaded == D3DXFERR_FILENOTFOUND ? u"the file cannot be read"
+                                                                : u"the file is cut or malformed";
+        QM_LOG(Graphics, u"LoadXMesh: \"%hs\" is not loaded: %ls (0x%08X)", fileName, why, static_cast<uint32_t>(loaded));
+        return false;
+    }
+
+    // Read into a copy: the caller's lists change only when the whole mesh was read.
+    Graphics::XMeshLists read;
+    bool ok = true;
+    const DWORD vertexCount = mesh->GetNumVertices();
+    const DWORD stride = mesh->GetNumBytesPerVertex();
+    D3DVERTEXELEMENT9 declaration[MAX_FVF_DECL_SIZE];
+    uint32_t elementCount = 0;
+    if (FAILED(mesh->GetDeclaration(declaration)))
+        ok = false;
+    while (ok && elementCount < MAX_FVF_DECL_SIZE && declaration[elementCount].Stream != 0xFF &&
+           declaration[elementCount].Type != D3DDECLTYPE_UNUSED)
+    {
+        const D3DVERTEXELEMENT9& element = declaration[elementCount];
+        if (uint32_t(element.Offset) + Graphics::GetVertexElementSize(element.Type) > stride)
+        {
+            QM_LOG(Graphics, u"LoadXMesh: \"%hs\": element %u (usage %u) at offset %u does not fit the %u-byte vertex",
+                   fileName, elementCount, uint32_t(element.Usage), uint32_t(element.Offset), stride);
+            ok = false;
+        }
+        ++elementCount;
+    }
+
+    // The vertices read must lie inside the vertex buffer, as the indices inside the index buffer.
+    IDirect3DVertexBuffer9* vertexBuffer = nullptr;
+    if (ok && SUCCEEDED(mesh->GetVertexBuffer(&vertexBuffer)))
+    {
+        D3DVERTEXBUFFER_DESC desc{};
+        vertexBuffer->GetDesc(&desc);
+        vertexBuffer->Release();
+        if (uint64_t(vertexCount) * stride > desc.Size)
+        {
+            QM_LOG(Graphics, u"LoadXMesh: \"%hs\": %u vertices of %u bytes overrun the %u-byte vertex buffer", fileName,
+                   vertexCount, stride, desc.Size);
+            ok = false;
+        }
+    }
+    else
+        ok = false;
+
+    void* vertexData = nullptr;
+    if (ok && SUCCEEDED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertexData)))
+    {
+        const auto* bytes = static_cast<const uint8_t*>(vertexData);
+        for (DWORD v = 0; v < vertexCount; ++v)
+        {
+            const uint8_t* vertex = bytes + size_t(v) * stride;
+            uint32_t texcoordList = 0;
+            for (uint32_t e = 0; e < elementCount; ++e)
+            {
+                const D3DVERTEXELEMENT9& element = declaration[e];
+                const Graphics::XMeshVector value = D3DDriverReadElement(vertex, element);
+                switch (element.Usage)
+                {
+                case D3DDECLUSAGE_POSITION: read.positions.push_back(value); break;
+                case D3DDECLUSAGE_NORMAL: read.normals.push_back(value); break;
+                case D3DDECLUSAGE_TANGENT: read.tangents.push_back(value); break;
+                case D3DDECLUSAGE_BINORMAL: read.binormals.push_back(value); break;
+                case D3DDECLUSAGE_TEXCOORD:
+                    if (read.textureCoordinates.size() <= texcoordList)
+                        read.textureCoordinates.resize(texcoordList + 1);
+                    read.textureCoordinates[texcoordList++].push_back(value);
+                    break;
+                default: break;
+                }
+            }
+        }
+        mesh->UnlockVertexBuffer();
+    }
+    else
+        ok = false;
+
+    IDirect3DIndexBuffer9* indexBuffer = nullptr;
+    if (ok && SUCCEEDED(mesh->GetIndexBuffer(&indexBuffer)))
+    {
+        D3DINDEXBUFFER_DESC desc{};
+        indexBuffer->GetDesc(&desc);
+        const uint32_t indexSize = desc.Format == D3DFMT_INDEX32 ? 4 : 2;
+        const uint64_t needed = uint64_t(mesh->GetNumFaces()) * 3 * indexSize;
+        void* indexData = nullptr;
+        if (needed > desc.Size)
+        {
+            QM_LOG(Graphics, u"LoadXMesh: \"%hs\": %u faces need %llu index bytes; the index buffer holds %u", fileName,
+                   mesh->GetNumFaces(), static_cast<unsigned long long>(needed), desc.Size);
+            ok = false;
+        }
+        else if (SUCCEEDED(indexBuffer->Lock(0, 0, &indexData, D3DLOCK_READONLY)))
+        {
+            const size_t count = size_t(mesh->GetNumFaces()) * 3;
+            read.indices.reserve(count);
+            for (size_t i = 0; i < count; ++i)
+            {
+                if (indexSize == 4)
+                    read.indices.push_back(static_cast<const uint32_t*>(indexData)[i]);
+                else
+                    read.indices.push_back(static_cast<const uint16_t*>(indexData)[i]);
+            }
+            indexBuffer->Unlock();
+        }
+        else
+            ok = false;
+        indexBuffer->Release();
+    }
+    else
+        ok = false;
+    mesh->Release();
+    if (!ok)
+        return false;
+
+    auto append = [](std::vector<Graphics::XMeshVector>& to, std::vector<Graphics::XMeshVector>& from) {
+        to.insert(to.end(), from.begin(), from.end());
+    };
+    append(lists.positions, read.positions);
+    append(lists.normals, read.normals);
+    append(lists.tangents, read.tangents);
+    append(lists.binormals, read.binormals);
+    if (lists.textureCoordinates.size() < read.textureCoordinates.size())
+        lists.textureCoordinates.resize(read.textureCoordinates.size());
+    for (size_t i = 0; i < read.textureCoordinates.size(); ++i)
+        append(lists.textureCoordinates[i], read.textureCoordinates[i]);
+    lists.indices.insert(lists.indices.end(), read.indices.begin(), read.indices.end());
+    return true;
+}
+}
