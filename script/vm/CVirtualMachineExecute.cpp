@@ -105,23 +105,31 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
     auto pushInt = [this](int32_t type, int32_t value) { return PushInPlace(type, {.i = value}); };
     auto pushFloat = [this](float value) { return PushInPlace(TypeFloat, {.f = value}); };
 
+    // Positions below this start a whole instruction; one unsigned test stands for the tests of
+    // the end of the run, of the code's end and of the operands' bounds.
+    const uint64_t wholeLimit = wholeEnd >= 0 ? static_cast<uint64_t>(wholeEnd) + 1 : 0;
+
     for (;;)
     {
-        if (position == -1)
-            return 0;
-        if constexpr (Stepping)
+        bool inside = !Stepping && static_cast<uint64_t>(static_cast<int64_t>(position)) < wholeLimit;
+        if (!inside)
         {
-            const int32_t line = stepping->info->LineStartingAt(position);
-            if (line != 0 && line != stepping->startLine &&
-                (!stepping->stepOver || m_returnDepth <= stepping->startDepth))
+            if (position == -1)
                 return 0;
+            if constexpr (Stepping)
+            {
+                const int32_t line = stepping->info->LineStartingAt(position);
+                if (line != 0 && line != stepping->startLine &&
+                    (!stepping->stepOver || m_returnDepth <= stepping->startDepth))
+                    return 0;
+            }
+            if (position < 0 || static_cast<int64_t>(position) + 1 >= reader.Length())
+                return ErrorPosition;
+            inside = position <= wholeEnd;
         }
-        if (position < 0 || static_cast<int64_t>(position) + 1 >= reader.Length())
-            return ErrorPosition;
         if (++m_instructionCounter >= InstructionBudget)
             return ErrorBudget;
 
-        const bool inside = position <= wholeEnd;
         const int8_t opcode = static_cast<int8_t>(*reader.Bytes(position));
         const int32_t type = static_cast<int8_t>(*reader.Bytes(position + 1));
 
