@@ -52,7 +52,11 @@ struct BenchWorld final : AI::EmptyAIWorld
         const auto it = objects.find(id);
         return it == objects.end() ? nullptr : it->second.get();
     }
+    // Nothing is removed during the run, so the count stands, as the object registry's does
+    // between removals.
+    const uint64_t* GetObjectChangeCounter() override { return &changes; }
     std::unordered_map<ObjectId, std::unique_ptr<BenchObject>> objects;
+    uint64_t changes = 0;
 };
 
 constexpr int EventCount = 1000;

@@ -61,14 +61,31 @@ struct Fixture
     std::vector<float> plain;
 };
 
+// The sums are returned rather than handed to DoNotOptimize inside the loop: an accumulator whose
+// address escapes is kept in memory around the property's call, and the loop would then measure
+// that store and reload on every element instead of the read.
+float SumRange(const CreaturePropertySet& set, int32_t firstId)
+{
+    float sum = 0.0f;
+    for (int32_t i = 0; i < PropertiesPerRange; ++i)
+        sum += set.GetPropertyValue(firstId + i);
+    return sum;
+}
+
+float SumPlain(const std::vector<float>& plain)
+{
+    float sum = 0.0f;
+    for (int32_t i = 0; i < PropertiesPerRange; ++i)
+        sum += plain[static_cast<size_t>(i)];
+    return sum;
+}
+
 void ReadRange(benchmark::State& state, int32_t firstId)
 {
     Fixture fixture;
     for (auto _ : state)
     {
-        float sum = 0.0f;
-        for (int32_t i = 0; i < PropertiesPerRange; ++i)
-            sum += fixture.set.GetPropertyValue(firstId + i);
+        float sum = SumRange(fixture.set, firstId);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * PropertiesPerRange);
@@ -97,9 +114,7 @@ void BM_PlainVectorIndex(benchmark::State& state)
     Fixture fixture;
     for (auto _ : state)
     {
-        float sum = 0.0f;
-        for (int32_t i = 0; i < PropertiesPerRange; ++i)
-            sum += fixture.plain[static_cast<size_t>(i)];
+        float sum = SumPlain(fixture.plain);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * PropertiesPerRange);

@@ -3,6 +3,8 @@
 // table. Baselines in the same run: a struct of std::vectors holding the same event values, and a
 // std::unordered_map from name to value for the variables; compare each pair by its ratio.
 
+#include "FigureReporter.h"
+
 #include "script/data/CScriptEvent.h"
 #include "script/data/ScriptVarTable.h"
 
@@ -124,4 +126,11 @@ void BM_UnorderedMapReadWriteBaseline(benchmark::State& state)
 BENCHMARK(BM_UnorderedMapReadWriteBaseline);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    BenchSupport::PairReporter reporter({
+        {"BM_CopyScriptEvent", "BM_CopyVectorStructBaseline"},
+        {"BM_VarTableReadWrite", "BM_UnorderedMapReadWriteBaseline"},
+    });
+    return BenchSupport::RunWithTable(argc, argv, reporter);
+}

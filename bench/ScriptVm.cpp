@@ -1,6 +1,8 @@
 // The interpreter's instruction rate on an integer counting loop of about 130,000 instructions,
 // beside a plain switch-loop interpreter of the same instructions over a std::vector stack, which
 // decodes the same big-endian operands but checks nothing and keeps no typed cells.
+#include "FigureReporter.h"
+
 #include "tests/support/FakeScriptImplementer.h"
 #include "tests/support/ScriptAssembler.h"
 #include "script/vm/CVirtualMachine.h"
@@ -105,4 +107,10 @@ void BM_PlainSwitchLoop(benchmark::State& state)
 BENCHMARK(BM_PlainSwitchLoop);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    BenchSupport::PairReporter reporter({
+        {"BM_VirtualMachineLoop", "BM_PlainSwitchLoop"},
+    });
+    return BenchSupport::RunWithTable(argc, argv, reporter);
+}

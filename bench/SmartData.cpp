@@ -2,6 +2,8 @@
 // path against a chain of std::unordered_map lookups on the same names; SetValue of an unchanged
 // value on a watched attribute against a plain compare and store; and ticking clean token
 // observers against a walk over a vector of the same size.
+#include "FigureReporter.h"
+
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/TokenManager.h"
 #include "messages/smartdata/TokenStringObserver.h"
@@ -172,4 +174,13 @@ BENCHMARK(BM_PlainCompareAndStore);
 BENCHMARK(BM_SetValueUnchanged);
 BENCHMARK(BM_VectorWalk);
 BENCHMARK(BM_TickCleanObservers);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    BenchSupport::PairReporter reporter({
+        {"BM_ResolvePath", "BM_UnorderedMapChain"},
+        {"BM_ResolvePathFromText", "BM_UnorderedMapChain"},
+        {"BM_SetValueUnchanged", "BM_PlainCompareAndStore"},
+        {"BM_TickCleanObservers", "BM_VectorWalk"},
+    });
+    return BenchSupport::RunWithTable(argc, argv, reporter);
+}

@@ -870,6 +870,8 @@ void CClientExoApp::Shutdown()
         delete rules;
     }
     m_objectRegistryAccessor = false;
+    // Lookups by id now find nothing: whoever holds objects it looked up must look again.
+    CGameObjectArray::NoteObjectChange();
     // The client machine stays for a late failure box; its commands go with it at destruction.
     delete g_virtualMachine;
     g_virtualMachine = nullptr;

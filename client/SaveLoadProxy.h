@@ -22,6 +22,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace YDFileAccess
+{
+struct FileListEntry;
+}
+
 class DeleteHeroMessage;
 class DeleteSaveGameMessage;
 class LoadExternalSaveMessage;
@@ -140,13 +145,17 @@ private:
     YDBase::YDString SafeHeroDir() const;
     void Resume();
     YDBase::YDString FindResumeSave() const;
-    // Adds the saves of one type; the slot the next save of that type uses.
-    int32_t ScanSaveSlots(int32_t saveType);
+    // Adds the saves of one type, from the listing of the hero's saves folder (taken once for the
+    // four types); the slot the next save of that type uses.
+    int32_t ScanSaveSlots(int32_t saveType, const std::vector<YDFileAccess::FileListEntry>& savesListing);
     void AddSaveFileInfo(int32_t slot, int32_t saveType, const YDBase::YDString& fileName, int64_t timeStamp,
                          const SaveMetadata& metadata, const YDBase::YDString& screenshot);
     SaveFileInfo* MakeNewSaveEntry() const;
     void CollectHeroCandidates(std::vector<HeroSaveCandidate>& out) const;
-    static void FindNewestSave(const YDBase::YDString& savesFolder, int32_t saveType, HeroSaveCandidate& best);
+    // The newest save of the type in the folder whose listing is given.
+    static void FindNewestSave(const YDBase::YDString& savesFolder,
+                               const std::vector<YDFileAccess::FileListEntry>& savesListing, int32_t saveType,
+                               HeroSaveCandidate& best);
     bool IsExcludedFromImport(const SaveMetadata& metadata) const;
     void AddHeroInfo(const HeroSaveCandidate& candidate, const SaveMetadata& metadata);
     void SelectFirstHero();

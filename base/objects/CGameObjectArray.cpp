@@ -211,7 +211,10 @@ void CGameObjectArray::RemoveAndDelete(YD::WDObject* proxy)
     // rightful holder in place.
     YD::WDObject* const* found = m_table.Find(proxy->GetId());
     if (found && *found == proxy)
+    {
         m_table.Remove(proxy->GetId());
+        NoteObjectChange();
+    }
     delete proxy;
 }
 
@@ -264,6 +267,7 @@ void CGameObjectArray::Clear()
     for (auto& entry : m_table)
         delete entry.value;
     m_table.Clear();
+    NoteObjectChange();
 }
 
 void CGameObjectArray::Reset(uint8_t recreateRanges)

@@ -82,6 +82,12 @@ public:
 
     int32_t GetCount() const { return m_table.Size(); }
 
+    // Counts every change after which an object found by id may no longer be the one under that
+    // id: an entry removed, an entry's object detached, the table cleared. Holders of objects they
+    // looked up (the per-frame AI walk) keep them only while the count stands. Update thread.
+    static const uint64_t& GetObjectChangeCount() { return s_objectChanges; }
+    static void NoteObjectChange() { ++s_objectChanges; }
+
     // The state of a range, for saving and for diagnostics: false when the range does not exist.
     bool GetRangeState(int range, ObjectId& lastIssued, bool& wrapped) const;
     // Takes a saved counter: only a value inside the range (first <= value < last) is taken.
@@ -113,6 +119,8 @@ private:
     ObjectId NextId(int range);
     bool ClaimId(ObjectId id, int range);
     void RemoveAndDelete(YD::WDObject* proxy);
+
+    static inline uint64_t s_objectChanges = 0;
 
     YDBase::YDHashMap<uint32_t, YD::WDObject*> m_table;
     IdRange* m_ranges[RangeCount] = {};

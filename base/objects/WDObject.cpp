@@ -1,5 +1,7 @@
 #include "base/objects/WDObject.h"
 
+#include "base/objects/CGameObjectArray.h"
+
 #include "base/text/YDString.h"
 
 #include <atomic>
@@ -14,6 +16,13 @@ std::atomic<GameObjectProxy::DescribeFunction> g_describe{nullptr};
 void WDObject::Describe(YDBase::YDString& out) const
 {
     out = u"Unknown Type";
+}
+
+void GameObjectProxy::SetGameObject(CGameObject* object)
+{
+    if (m_gameObject && object != m_gameObject)
+        CGameObjectArray::NoteObjectChange();
+    m_gameObject = object;
 }
 
 void GameObjectProxy::SetDescribeFunction(DescribeFunction function)

@@ -66,7 +66,7 @@ public:
     void Describe(YDBase::YDString& out) const override;
 
     CGameObject* GetGameObject() const { return m_gameObject; }
-    void SetGameObject(CGameObject* object) { m_gameObject = object; }
+    void SetGameObject(CGameObject* object);
 
 private:
     CGameObject* m_gameObject = nullptr; // not owned

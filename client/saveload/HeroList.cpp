@@ -114,8 +114,10 @@ void SaveLoadProxy::CollectHeroCandidates(std::vector<HeroSaveCandidate>& out) c
             continue;
         HeroSaveCandidate best;
         const YDString savesFolder = players + entry.name + u"\\Saves";
+        std::vector<YDFileAccess::FileListEntry> slotFolders;
+        YDFileAccess::FindFiles(savesFolder, YDString(u"*"), slotFolders, false);
         for (int32_t type = SaveGameGff::Manual; type <= SaveGameGff::PostCampaign; ++type)
-            FindNewestSave(savesFolder, type, best);
+            FindNewestSave(savesFolder, slotFolders, type, best);
         if (best.slot != -1)
         {
             best.heroFolder = entry.name;
@@ -124,11 +126,13 @@ void SaveLoadProxy::CollectHeroCandidates(std::vector<HeroSaveCandidate>& out) c
     }
 }
 
-void SaveLoadProxy::FindNewestSave(const YDString& savesFolder, int32_t saveType, HeroSaveCandidate& best)
+void SaveLoadProxy::FindNewestSave(const YDString& savesFolder,
+                                   const std::vector<YDFileAccess::FileListEntry>& savesListing, int32_t saveType,
+                                   HeroSaveCandidate& best)
 {
     const YDString prefix = SaveGameGff::GetSaveTypePrefix(saveType);
     std::vector<YDFileAccess::FileListEntry> slotFolders;
-    YDFileAccess::FindFiles(savesFolder, prefix + u"*", slotFolders, false);
+    YDFileAccess::SelectFiles(savesListing, prefix + u"*", slotFolders, false);
     for (const YDFileAccess::FileListEntry& slotFolder : slotFolders)
     {
         if (!slotFolder.isFolder)

@@ -57,12 +57,15 @@ void SaveLoadProxy::RebuildSaveList()
         slot->SetValue(1);
     if (!m_currentHeroDir.Value().IsEmpty())
     {
-        m_openSlot.SetValue(ScanSaveSlots(SaveGameGff::Manual));
+        std::vector<YDFileAccess::FileListEntry> listing;
+        if (const YDString heroDir = SafeHeroDir(); !heroDir.IsEmpty())
+            YDFileAccess::FindFiles(SaveGameGff::GetSavesFolder(heroDir) + u"\\", YDString(u"*"), listing, false);
+        m_openSlot.SetValue(ScanSaveSlots(SaveGameGff::Manual, listing));
         if (m_mode.Value() != SaveScreen)
         {
-            m_autoSaveSlot.SetValue(ScanSaveSlots(SaveGameGff::Automatic));
-            m_quickSaveSlot.SetValue(ScanSaveSlots(SaveGameGff::Quick));
-            m_postCampaignSlot.SetValue(ScanSaveSlots(SaveGameGff::PostCampaign));
+            m_autoSaveSlot.SetValue(ScanSaveSlots(SaveGameGff::Automatic, listing));
+            m_quickSaveSlot.SetValue(ScanSaveSlots(SaveGameGff::Quick, listing));
+            m_postCampaignSlot.SetValue(ScanSaveSlots(SaveGameGff::PostCampaign, listing));
         }
     }
     if (m_mode.Value() == SaveScreen)
@@ -85,7 +88,7 @@ SaveFileInfo* SaveLoadProxy::MakeNewSaveEntry() const
     return entry;
 }
 
-int32_t SaveLoadProxy::ScanSaveSlots(int32_t saveType)
+int32_t SaveLoadProxy::ScanSaveSlots(int32_t saveType, const std::vector<YDFileAccess::FileListEntry>& savesListing)
 {
     const int32_t limit = SaveLoad::HighestSlot(saveType) + 1;
     if (limit == 0)
@@ -97,7 +100,7 @@ int32_t SaveLoadProxy::ScanSaveSlots(int32_t saveType)
     const YDString prefix = SaveGameGff::GetSaveTypePrefix(saveType);
     const YDString savesFolder = SaveGameGff::GetSavesFolder(heroDir) + u"\\";
     std::vector<YDFileAccess::FileListEntry> slotFolders;
-    YDFileAccess::FindFiles(savesFolder, prefix + u"*", slotFolders, true);
+    YDFileAccess::SelectFiles(savesListing, prefix + u"*", slotFolders, true);
     for (const YDFileAccess::FileListEntry& slotFolder : slotFolders)
     {
         if (!slotFolder.isFolder)

@@ -80,6 +80,10 @@ public:
     }
     YDBase::YDString GetMemberName(uint32_t id) override { return LookupPolicy::LookupName(*this, id); }
     bool IsNamedLookup() override { return LookupPolicy::IsNamed; }
+    IAttribute* GetTokenMember(uint32_t crc, const char16_t* text, uint32_t length) override
+    {
+        return LookupPolicy::LookupTokenMember(*this, crc, text, length);
+    }
 
     void NotifyChanged() override
     {

@@ -52,6 +52,11 @@ public:
     virtual YDBase::YDString GetMemberName(uint32_t id) = 0;
     // True only for attribute tables: path resolution then uses a token's CRC directly.
     virtual bool IsNamedLookup() = 0;
+    // One step of a token path: the member that the token (its characters and the CRC of them)
+    // names. An attribute table takes the CRC; a pointer or object-id attribute hands the step to
+    // the table it forwards to, so the token is not hashed again; the others turn the text into
+    // a member id (MemberIdFromName) and take that member.
+    virtual IAttribute* GetTokenMember(uint32_t crc, const char16_t* text, uint32_t length);
     virtual void NotifyChanged() = 0;
     virtual void FromString(const YDBase::YDString& text) = 0;
     virtual YDBase::YDString& ToString(YDBase::YDString& out) = 0;

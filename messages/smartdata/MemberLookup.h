@@ -190,6 +190,12 @@ inline YDBase::YDString IndexName(uint32_t id)
 struct NoMembers
 {
     static constexpr bool IsNamed = false;
+    // A token path's step through the text of the token (IAttribute::GetTokenMember).
+    template <class Self>
+    static IAttribute* LookupTokenMember(Self& self, uint32_t crc, const char16_t* text, uint32_t length)
+    {
+        return self.IAttribute::GetTokenMember(crc, text, length);
+    }
     template <class Self>
     static IAttribute* LookupMember(Self&, uint32_t)
     {
@@ -272,6 +278,11 @@ public:
         return found ? *found : &NullAttribute::Get();
     }
     template <class Self>
+    static IAttribute* LookupTokenMember(Self& self, uint32_t crc, const char16_t*, uint32_t)
+    {
+        return LookupMember(self, crc);
+    }
+    template <class Self>
     static bool LookupHas(Self& self, uint32_t id)
     {
         return self.Value().Contains(id);
@@ -323,6 +334,13 @@ struct ForwardingLookup : NoMembers
     {
         IAttribute* table = Target::Find(self);
         return table ? table->GetMember(id) : &NullAttribute::Get();
+    }
+    // The table names the member as it would for the text (without a table, no id names one).
+    template <class Self>
+    static IAttribute* LookupTokenMember(Self& self, uint32_t crc, const char16_t* text, uint32_t length)
+    {
+        IAttribute* table = Target::Find(self);
+        return table ? table->GetTokenMember(crc, text, length) : &NullAttribute::Get();
     }
     template <class Self>
     static bool LookupHas(Self& self, uint32_t id)

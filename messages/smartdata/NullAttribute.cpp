@@ -17,12 +17,6 @@ const YDBase::YDString& EmptyName()
     return *empty;
 }
 
-NullAttribute& NullAttribute::Get()
-{
-    static NullAttribute* const instance = new NullAttribute();
-    return *instance;
-}
-
 IAttribute* NullAttribute::GetMember(uint32_t)
 {
     return this;

@@ -13,7 +13,12 @@ class NullAttribute final : public IAttribute
 public:
     // Lives for the whole run; it is never destroyed, so attributes with static storage may still
     // hand it out while the process ends.
-    static NullAttribute& Get();
+    // Inline: every step of a token path compares its result with this address.
+    static NullAttribute& Get()
+    {
+        static NullAttribute* const instance = new NullAttribute();
+        return *instance;
+    }
 
     IAttribute* GetMember(uint32_t id) override;
     bool HasMember(uint32_t id) override;

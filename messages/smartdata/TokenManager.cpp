@@ -44,6 +44,11 @@ YDBase::YDString ParsedTokenPath::GetTokenText(int32_t index) const
     return YDBase::YDString(m_text.c_str() + m_tokens[index].start, m_tokens[index].length);
 }
 
+IAttribute* IAttribute::GetTokenMember(uint32_t crc, const char16_t* text, uint32_t length)
+{
+    return IsNamedLookup() ? GetMember(crc) : GetMember(MemberIdFromName(YDBase::YDString(text, length)));
+}
+
 TokenManager& TokenManager::GetInstance()
 {
     // Never destroyed: objects with static storage remove their roots while the process ends.
@@ -179,8 +184,7 @@ IAttribute* TokenManager::ResolveParsed(const ParsedTokenPath& path, YDBase::YDD
     {
         if (chain)
             chain->Add(current);
-        current = current->IsNamedLookup() ? current->GetMember(path.GetTokenCrc(i))
-                                           : current->GetMember(current->MemberIdFromName(path.GetTokenText(i)));
+        current = current->GetTokenMember(path.GetTokenCrc(i), path.GetTokenChars(i), path.GetTokenLength(i));
     }
     if (chain)
         chain->Add(current);

@@ -47,6 +47,9 @@ public:
     bool IsTooLong() const { return m_tooLong; }
     uint32_t GetTokenCrc(int32_t index) const { return m_crcs[index]; }
     YDBase::YDString GetTokenText(int32_t index) const;
+    // The characters of a token, in the path's text (index below the token count).
+    const char16_t* GetTokenChars(int32_t index) const { return m_text.c_str() + m_tokens[index].start; }
+    uint32_t GetTokenLength(int32_t index) const { return m_tokens[index].length; }
 
 private:
     YDBase::YDString m_text;

@@ -498,9 +498,17 @@ bool GFF4Document::Serialize(std::vector<uint8_t>& out)
         PlaceBlock(*m_root, running, placed);
 
     WriteSchema(out);
-    out.resize(static_cast<size_t>(dataOffset + running), 0xFF);
+    // The blocks were placed in rising order without overlap: each is appended after the filler
+    // of its padding, so that every byte of the file is written once.
+    const size_t total = static_cast<size_t>(dataOffset + running);
+    out.reserve(total);
     for (const auto& [block, offset] : placed)
-        if (block->GetSize() != 0)
-            std::memcpy(out.data() + dataOffset + offset, block->GetData(), block->GetSize());
+    {
+        if (block->GetSize() == 0)
+            continue;
+        out.resize(static_cast<size_t>(dataOffset + offset), 0xFF);
+        out.insert(out.end(), block->GetData(), block->GetData() + block->GetSize());
+    }
+    out.resize(total, 0xFF);
     return true;
 }

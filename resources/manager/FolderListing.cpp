@@ -62,16 +62,22 @@ bool FindFiles(const YDBase::YDString& folder, const YDBase::YDString& pattern, 
     std::vector<FileListEntry> items;
     if (!ListFolder(folder, items))
         return false;
+    SelectFiles(items, pattern, out, sort);
+    return true;
+}
+
+void SelectFiles(const std::vector<FileListEntry>& listing, const YDBase::YDString& pattern,
+                 std::vector<FileListEntry>& out, bool sort)
+{
     const size_t first = out.size();
     const bool all = pattern.IsEmpty() || pattern == u"*";
-    for (FileListEntry& item : items)
+    for (const FileListEntry& item : listing)
     {
         if (all || MatchesPattern(item.name.c_str(), pattern.c_str()))
-            out.push_back(std::move(item));
+            out.push_back(item);
     }
     if (sort)
         std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), FileListEntryLess);
-    return true;
 }
 
 bool DeleteFolderTree(const YDBase::YDString& folder, bool deleteFiles, bool removeFolder, bool deleteFilesBelow,

@@ -14,6 +14,10 @@ namespace YDFileAccess
 // listed.
 bool FindFiles(const YDBase::YDString& folder, const YDBase::YDString& pattern, std::vector<FileListEntry>& out,
                bool sort);
+// What FindFiles gives for a pattern, taken from a listing of the whole folder (FindFiles with "*"
+// and without sorting), so that a caller with several patterns for one folder lists it once.
+void SelectFiles(const std::vector<FileListEntry>& listing, const YDBase::YDString& pattern,
+                 std::vector<FileListEntry>& out, bool sort);
 
 // Deletes the folder's files (deleteFiles) and removes the folder (removeFolder, once everything
 // in it went); sub-folders are visited when either of the last two flags is set and treated with

@@ -79,6 +79,12 @@ public:
     virtual int32_t GetGameMode() = 0;
     // The placed object with that id, or null.
     virtual IAIObject* GetAIObject(ObjectId id) = 0;
+    // A count that changes whenever an object GetAIObject found may have gone (its id removed or
+    // given up, the table cleared); read through the pointer, which stays valid while the world
+    // lives. While it stands, an object found earlier is still the one under its id, so the
+    // per-frame walk keeps what it found instead of looking every id up each frame. Null for a
+    // world that keeps no such count: every walk then looks its objects up afresh.
+    virtual const uint64_t* GetObjectChangeCounter() { return nullptr; }
     // The area (type 4) or the module (type 3) with that id, or null.
     virtual IAIEventOwner* GetEventOwner(ObjectId id) = 0;
     virtual IAIEventOwner* GetPlayerArea() = 0;

@@ -32,6 +32,7 @@ int32_t CPerFrameAIMaster::AddObject(ObjectId id)
     if (id == InvalidObjectId)
         return 0;
     m_updateList.push_back(id);
+    m_found.emplace_back();
     return 1;
 }
 
@@ -45,7 +46,7 @@ int32_t CPerFrameAIMaster::RemoveObject(ObjectId id)
     if (m_walking)
         m_deferredRemovals.push_back(id);
     else
-        std::erase(m_updateList, id);
+        RemoveFromUpdateList(id);
     return 1;
 }
 
@@ -137,13 +138,30 @@ void CPerFrameAIMaster::Dispatch(CAIEvent* record)
     ReleasePayload(id, payload, m_world);
 }
 
+inline IAIObject* CPerFrameAIMaster::ObjectAt(size_t index, const uint64_t* changes)
+{
+    const FoundObject& found = m_found[index];
+    if (changes && found.object && found.stamp == *changes) [[likely]]
+        return found.object;
+    return FindObjectAt(index, changes);
+}
+
+IAIObject* CPerFrameAIMaster::FindObjectAt(size_t index, const uint64_t* changes)
+{
+    IAIObject* object = m_world.GetAIObject(m_updateList[index]);
+    // Read after the lookup: a world may tidy its table while it looks.
+    m_found[index] = {object, changes ? *changes : 0};
+    return object;
+}
+
 void CPerFrameAIMaster::Walk(float seconds, bool paused)
 {
     m_walking = true;
     m_cursor = 0;
+    const uint64_t* changes = m_world.GetObjectChangeCounter();
     while (m_cursor < m_updateList.size())
     {
-        IAIObject* object = m_world.GetAIObject(m_updateList[m_cursor]);
+        IAIObject* object = ObjectAt(m_cursor, changes);
         if (!object)
             break;
         ++m_cursor;
@@ -159,7 +177,22 @@ void CPerFrameAIMaster::Walk(float seconds, bool paused)
 void CPerFrameAIMaster::ApplyDeferredRemovals()
 {
     for (const ObjectId id : m_deferredRemovals)
-        std::erase(m_updateList, id);
+        RemoveFromUpdateList(id);
     m_deferredRemovals.clear();
+}
+
+void CPerFrameAIMaster::RemoveFromUpdateList(ObjectId id)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < m_updateList.size(); ++i)
+    {
+        if (m_updateList[i] == id)
+            continue;
+        m_updateList[kept] = m_updateList[i];
+        m_found[kept] = m_found[i];
+        ++kept;
+    }
+    m_updateList.resize(kept);
+    m_found.resize(kept);
 }
 }

@@ -52,10 +52,27 @@ private:
     void ProcessDueEvents();
     void Walk(float seconds, bool paused);
     void ApplyDeferredRemovals();
+    // Every occurrence of the id, with what was found for it.
+    void RemoveFromUpdateList(ObjectId id);
     void Dispatch(CAIEvent* event);
+
+    // What the walk found for one entry of the update list, kept while the world's object change
+    // count stands at `stamp`.
+    struct FoundObject
+    {
+        IAIObject* object = nullptr;
+        uint64_t stamp = 0;
+    };
+
+    // The object of an update-list entry: what was found for it while the world's change count
+    // stands, else looked up (and kept) again.
+    IAIObject* ObjectAt(size_t index, const uint64_t* changes);
+    IAIObject* FindObjectAt(size_t index, const uint64_t* changes);
 
     IAIWorld& m_world;
     std::vector<ObjectId> m_updateList;
+    // Parallel to the update list.
+    std::vector<FoundObject> m_found;
     size_t m_cursor = 0;
     std::vector<ObjectId> m_deferredRemovals;
     AIEventQueue m_queue;

@@ -1,5 +1,6 @@
 #include "script/ai/GameLayerAIWorld.h"
 
+#include "base/objects/CGameObjectArray.h"
 #include "client/CClientExoApp.h"
 #include "world/core/CGameObject.h"
 
@@ -48,6 +49,11 @@ IAIObject* GameLayerAIWorld::GetAIObject(ObjectId id)
     CClientExoApp* app = CClientExoApp::GetInstance();
     CGameObject* object = app ? app->GetGameObject(id) : nullptr;
     return object ? m_cast(object) : nullptr;
+}
+
+const uint64_t* GameLayerAIWorld::GetObjectChangeCounter()
+{
+    return &CGameObjectArray::GetObjectChangeCount();
 }
 
 IAIEventOwner* GameLayerAIWorld::GetEventOwner(ObjectId id)

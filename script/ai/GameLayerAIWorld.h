@@ -21,6 +21,8 @@ public:
     bool IsPaused() override;
     int32_t GetGameMode() override;
     IAIObject* GetAIObject(ObjectId id) override;
+    // The object registry's change count.
+    const uint64_t* GetObjectChangeCounter() override;
     IAIEventOwner* GetEventOwner(ObjectId id) override;
     IAIEventOwner* GetPlayerArea() override;
     IAIEventOwner* GetModule() override;

@@ -43,23 +43,22 @@ void AppendGrowing(YDBase::YDDynArray<T>& list, const T& value)
 
 // A copy keeps the source's capacity as well as its elements.
 template <class T>
-std::unique_ptr<YDBase::YDDynArray<T>> CopyList(const std::unique_ptr<YDBase::YDDynArray<T>>& source, bool keepCapacity)
+ScriptData::OptionalList<T> CopyList(const ScriptData::OptionalList<T>& source, bool keepCapacity)
 {
-    if (!source)
-        return nullptr;
-    if (!keepCapacity)
-        return std::make_unique<YDBase::YDDynArray<T>>(*source);
-    auto copy = std::make_unique<YDBase::YDDynArray<T>>();
-    copy->Reserve(source->Capacity());
+    if (!source || !keepCapacity)
+        return source;
+    ScriptData::OptionalList<T> copy;
+    YDBase::YDDynArray<T>& list = copy.Ensure();
+    list.Reserve(source->Capacity());
     for (const T& value : *source)
-        copy->Add(value);
+        list.Add(value);
     return copy;
 }
 
 // One list's part of the equality: a list only one record has fails; lists of different sizes
 // pass, which is how events have always compared and what scripts expect.
 template <class T>
-bool ListPasses(const std::unique_ptr<YDBase::YDDynArray<T>>& a, const std::unique_ptr<YDBase::YDDynArray<T>>& b)
+bool ListPasses(const ScriptData::OptionalList<T>& a, const ScriptData::OptionalList<T>& b)
 {
     if (!a != !b)
         return false;
@@ -72,7 +71,7 @@ bool ListPasses(const std::unique_ptr<YDBase::YDDynArray<T>>& a, const std::uniq
 }
 
 template <class T>
-const T* At(const std::unique_ptr<YDBase::YDDynArray<T>>& list, uint32_t index)
+const T* At(const ScriptData::OptionalList<T>& list, uint32_t index)
 {
     if (!list || index >= static_cast<uint32_t>(list->Size()))
         return nullptr;
@@ -140,14 +139,6 @@ bool CDataArrays::Equals(const CDataArrays& other) const
            ListPasses(m_ints, other.m_ints) && ListPasses(m_objects, other.m_objects) &&
            ListPasses(m_strings, other.m_strings) && ListPasses(m_vectors, other.m_vectors) &&
            ListPasses(m_quaternions, other.m_quaternions);
-}
-
-template <class T>
-YDBase::YDDynArray<T>& CDataArrays::Ensure(std::unique_ptr<YDBase::YDDynArray<T>>& list)
-{
-    if (!list)
-        list = std::make_unique<YDBase::YDDynArray<T>>();
-    return *list;
 }
 
 template <class T>
@@ -306,7 +297,7 @@ namespace
 // empty one); `write` fills element i.
 template <class T, class Write>
 void SaveList(const GFF4Struct& target, uint32_t label, uint32_t typeId,
-              const std::unique_ptr<YDBase::YDDynArray<T>>& source, Write write)
+              const ScriptData::OptionalList<T>& source, Write write)
 {
     const GFF4List list = ScriptDataGff4::ValueList(target, label, typeId);
     if (list.IsEmpty())
@@ -325,15 +316,13 @@ void SaveList(const GFF4Struct& target, uint32_t label, uint32_t typeId,
 // leaves the list as it is.
 template <class T, class Read>
 void LoadList(const GFF4Struct& source, uint32_t label, uint32_t typeId,
-              std::unique_ptr<YDBase::YDDynArray<T>>& target, Read read)
+              ScriptData::OptionalList<T>& target, Read read)
 {
     const GFF4List list = ScriptDataGff4::ValueList(source, label, typeId);
     const uint32_t count = ScriptDataGff4::ValueCount(list);
     if (count == 0)
         return;
-    if (!target)
-        target = std::make_unique<YDBase::YDDynArray<T>>();
-    target->Clear();
+    target.Ensure().Clear();
     for (uint32_t i = 0; i < count; ++i)
         read(list, i, *target);
 }
@@ -408,7 +397,7 @@ namespace
 // Adds the list field with one element per value when the list has any; `write` fills an element.
 template <class T, class Write>
 bool SaveV32List(CResGFF& gff, CResStruct owner, const char* label,
-                 const std::unique_ptr<YDBase::YDDynArray<T>>& source, Write write)
+                 const ScriptData::OptionalList<T>& source, Write write)
 {
     if (!source || source->IsEmpty())
         return true;

@@ -20,11 +20,66 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 class CResGFF;
 struct CResStruct;
 class GFF4Document;
 class GFF4Struct;
+
+namespace ScriptData
+{
+// A list that may not exist: the elements are held in place, so that a record and its copies
+// pay one allocation per list that has elements and none for the list's own frame.
+template <class T>
+class OptionalList
+{
+public:
+    using List = YDBase::YDDynArray<T>;
+
+    OptionalList() = default;
+    OptionalList(const OptionalList&) = default;
+    OptionalList(OptionalList&& other) noexcept
+        : m_list(std::move(other.m_list)), m_present(std::exchange(other.m_present, false))
+    {
+    }
+    OptionalList& operator=(const OptionalList&) = default;
+    OptionalList& operator=(OptionalList&& other) noexcept
+    {
+        m_list = std::move(other.m_list);
+        m_present = std::exchange(other.m_present, false);
+        return *this;
+    }
+
+    explicit operator bool() const { return m_present; }
+    List* get() { return m_present ? &m_list : nullptr; }
+    const List* get() const { return m_present ? &m_list : nullptr; }
+    List* operator->() { return &m_list; }
+    const List* operator->() const { return &m_list; }
+    List& operator*() { return m_list; }
+    const List& operator*() const { return m_list; }
+
+    // The list, made (empty, without capacity) when it does not exist.
+    List& Ensure()
+    {
+        if (!m_present)
+        {
+            m_list = List();
+            m_present = true;
+        }
+        return m_list;
+    }
+    void reset()
+    {
+        m_list = List();
+        m_present = false;
+    }
+
+private:
+    List m_list;
+    bool m_present = false;
+};
+}
 
 class CDataArrays
 {
@@ -102,15 +157,15 @@ protected:
 
 private:
     template <class T>
-    static YDBase::YDDynArray<T>& Ensure(std::unique_ptr<YDBase::YDDynArray<T>>& list);
+    static YDBase::YDDynArray<T>& Ensure(ScriptData::OptionalList<T>& list) { return list.Ensure(); }
     template <class T>
     static void GrowTo(YDBase::YDDynArray<T>& list, uint32_t index);
 
-    std::unique_ptr<YDBase::YDDynArray<int32_t>> m_ints;
-    std::unique_ptr<YDBase::YDDynArray<float>> m_floats;
-    std::unique_ptr<YDBase::YDDynArray<int32_t>> m_bools;
-    std::unique_ptr<YDBase::YDDynArray<ObjectId>> m_objects;
-    std::unique_ptr<YDBase::YDDynArray<YDBase::YDString>> m_strings;
-    std::unique_ptr<YDBase::YDDynArray<Math::Vector3f>> m_vectors;
-    std::unique_ptr<YDBase::YDDynArray<Math::Quaternion>> m_quaternions;
+    ScriptData::OptionalList<int32_t> m_ints;
+    ScriptData::OptionalList<float> m_floats;
+    ScriptData::OptionalList<int32_t> m_bools;
+    ScriptData::OptionalList<ObjectId> m_objects;
+    ScriptData::OptionalList<YDBase::YDString> m_strings;
+    ScriptData::OptionalList<Math::Vector3f> m_vectors;
+    ScriptData::OptionalList<Math::Quaternion> m_quaternions;
 };

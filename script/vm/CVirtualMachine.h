@@ -174,6 +174,9 @@ private:
     int32_t ExecuteLoop(int32_t& position, const uint8_t* code, int32_t codeLength, const ScriptStepContext* stepping);
     // The situation instructions' capture: a new situation, or null past the run's ceilings.
     CVirtualMachineScript* CaptureSituation();
+    // The interpreter's push of a value held in the cell itself (int, float, object): false past
+    // the run's ceilings, as the stack's own push.
+    bool PushInPlace(int32_t type, CVirtualMachineCellValue value);
 
     YDBase::YDString m_compiledExtension;
     YDBase::YDString m_sourceExtension;

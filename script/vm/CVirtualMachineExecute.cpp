@@ -1,5 +1,9 @@
 // The interpreter loop of CVirtualMachine. Operands are decoded from the code bytes at every
-// execution through the checked reader; there is no translation step.
+// execution; there is no translation step. An instruction that starts at least the longest fixed
+// instruction length before the end of the code has every fixed operand inside the code, which
+// the position test that every instruction passes already shows: its operands are read directly.
+// Only the last few instructions of a script, and string literals (whose length is data), go
+// through the checked reader.
 #include "script/vm/CVirtualMachine.h"
 
 #include "base/math/Truncate.h"
@@ -40,6 +44,37 @@ float IntAsFloat(int32_t v)
 {
     return static_cast<float>(v);
 }
+
+// The longest instruction but string constants (STORE_STATE).
+constexpr int64_t LongestFixedInstruction = 10;
+
+// A fixed operand: read directly when the instruction lies wholly inside the code, else checked.
+template <YDBase::BinaryValue T>
+inline bool ReadOperand(const CodeReader& reader, bool inside, int64_t at, T& out)
+{
+    if (inside)
+    {
+        out = YDBase::LoadBE<T>(reader.Bytes(at));
+        return true;
+    }
+    return reader.Read(at, out);
+}
+
+bool IsInPlaceType(int32_t type)
+{
+    return type == TypeInt || type == TypeFloat || type == TypeObject;
+}
+}
+
+inline bool CVirtualMachine::PushInPlace(int32_t type, CVirtualMachineCellValue value)
+{
+    // The run's cell charge of the stack's own push, without the call.
+    if (m_runCells < MaxRunCells && m_stack.PushIntoRoom(type, value))
+    {
+        ++m_runCells;
+        return true;
+    }
+    return m_stack.PushOwned(type, value);
 }
 
 int32_t CVirtualMachine::Execute(int32_t& position, const uint8_t* code, int32_t codeLength,
@@ -51,39 +86,58 @@ int32_t CVirtualMachine::Execute(int32_t& position, const uint8_t* code, int32_t
 }
 
 template <bool Stepping>
-int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int32_t codeLength,
+int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, int32_t codeLength,
                                      const ScriptStepContext* stepping)
 {
+    // The position lives in a register while the loop runs and goes back to the caller however
+    // the run ends.
+    int32_t position = positionOut;
+    struct PositionWriteBack
+    {
+        int32_t& out;
+        const int32_t& value;
+        ~PositionWriteBack() { out = value; }
+    } writeBack{positionOut, position};
     const CodeReader reader(code, codeLength);
     CVirtualMachineStack& stack = m_stack;
+    // Instructions starting at or before this position hold all their fixed operands.
+    const int64_t wholeEnd = static_cast<int64_t>(reader.Length()) - LongestFixedInstruction;
+    auto pushInt = [this](int32_t type, int32_t value) { return PushInPlace(type, {.i = value}); };
+    auto pushFloat = [this](float value) { return PushInPlace(TypeFloat, {.f = value}); };
+
+    // Positions below this start a whole instruction; one unsigned test stands for the tests of
+    // the end of the run, of the code's end and of the operands' bounds.
+    const uint64_t wholeLimit = wholeEnd >= 0 ? static_cast<uint64_t>(wholeEnd) + 1 : 0;
 
     for (;;)
     {
-        if (position == -1)
-            return 0;
-        if constexpr (Stepping)
+        bool inside = !Stepping && static_cast<uint64_t>(static_cast<int64_t>(position)) < wholeLimit;
+        if (!inside)
         {
-            const int32_t line = stepping->info->LineStartingAt(position);
-            if (line != 0 && line != stepping->startLine &&
-                (!stepping->stepOver || m_returnDepth <= stepping->startDepth))
+            if (position == -1)
                 return 0;
+            if constexpr (Stepping)
+            {
+                const int32_t line = stepping->info->LineStartingAt(position);
+                if (line != 0 && line != stepping->startLine &&
+                    (!stepping->stepOver || m_returnDepth <= stepping->startDepth))
+                    return 0;
+            }
+            if (position < 0 || static_cast<int64_t>(position) + 1 >= reader.Length())
+                return ErrorPosition;
+            inside = position <= wholeEnd;
         }
-        if (position < 0 || static_cast<int64_t>(position) + 1 >= reader.Length())
-            return ErrorPosition;
         if (++m_instructionCounter >= InstructionBudget)
             return ErrorBudget;
 
-        int8_t opcode = 0;
-        int8_t typeByte = 0;
-        reader.Read(position, opcode);
-        reader.Read(position + 1, typeByte);
-        const int32_t type = typeByte;
+        const int8_t opcode = static_cast<int8_t>(*reader.Bytes(position));
+        const int32_t type = static_cast<int8_t>(*reader.Bytes(position + 1));
 
-        // Operand readers: every one is checked; an operand outside the code ends the run.
+        // Operand readers: an operand outside the code ends the run.
         int32_t offset = 0;
         int16_t size16 = 0;
-        auto readOffset = [&](int64_t at) { return reader.Read(position + at, offset); };
-        auto readSize = [&](int64_t at) { return reader.Read(position + at, size16); };
+        auto readOffset = [&](int64_t at) { return ReadOperand(reader, inside, position + at, offset); };
+        auto readSize = [&](int64_t at) { return ReadOperand(reader, inside, position + at, size16); };
 
         switch (opcode)
         {
@@ -112,9 +166,9 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
         {
             bool pushed = false;
             if (type == TypeInt || type == TypeObject)
-                pushed = stack.PushInt(type, type == TypeObject ? -1 : 0);
+                pushed = pushInt(type, type == TypeObject ? -1 : 0);
             else if (type == TypeFloat)
-                pushed = stack.PushInt(type, 0);
+                pushed = pushInt(type, 0);
             else if (IsTextType(type))
                 pushed = stack.ChargeText(0) && stack.PushOwned(type, {.s = new YDBase::YDString()});
             else if (IsEngineStructureType(type))
@@ -141,8 +195,12 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
             if (n < 0 || source < 0 || source + n > count)
                 return ErrorPop;
             for (int64_t i = 0; i < n; ++i)
-                if (!stack.PushCopyOf(static_cast<int32_t>(source + i)))
+            {
+                const CVirtualMachineCell& cell = stack.GetCell(static_cast<int32_t>(source + i));
+                if (!(IsInPlaceType(cell.type) ? PushInPlace(cell.type, cell.value)
+                                               : stack.PushCopyOf(static_cast<int32_t>(source + i))))
                     return ErrorPush;
+            }
             position += 8;
             break;
         }
@@ -151,14 +209,14 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
             if (type == TypeInt || type == TypeFloat || type == TypeObject)
             {
                 int32_t literal = 0;
-                if (!reader.Read(position + 2, literal))
+                if (!ReadOperand(reader, inside, position + 2, literal))
                     return ErrorPosition;
                 if (type == TypeObject)
                 {
                     const bool self = literal == 0 && m_currentLevel >= 0 && m_callerKinds[m_currentLevel] == 1;
                     literal = self ? m_callerIds[m_currentLevel] : -1;
                 }
-                if (!stack.PushInt(type, literal))
+                if (!pushInt(type, literal))
                     return ErrorPush;
                 position += 6;
             }
@@ -184,7 +242,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
         {
             int16_t id = 0;
             uint8_t count = 0;
-            if (!reader.Read(position + 2, id) || !reader.Read(position + 4, count))
+            if (!ReadOperand(reader, inside, position + 2, id) || !ReadOperand(reader, inside, position + 4, count))
                 return ErrorPosition;
             if (!m_implementer)
                 return ErrorNoImplementer;
@@ -195,7 +253,9 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
             if (m_debuggerBreak)
             {
                 m_debuggerBreak = 0;
-                const int32_t debugged = EnterDebugger(position);
+                int32_t resumeAt = position;
+                const int32_t debugged = EnterDebugger(resumeAt);
+                position = resumeAt;
                 if (debugged < 0)
                     return debugged;
             }
@@ -237,7 +297,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
                 r = b == -1 ? 0 : a % b;
                 break;
             }
-            if (!stack.PushInt(TypeInt, r))
+            if (!pushInt(TypeInt, r))
                 return ErrorPush;
             position += 2;
             break;
@@ -290,7 +350,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
                     return ErrorCompare;
             }
             stack.SetCount(count - 2 * n);
-            if (!stack.PushInt(TypeInt, (opcode == EQUAL) == equal ? 1 : 0))
+            if (!pushInt(TypeInt, (opcode == EQUAL) == equal ? 1 : 0))
                 return ErrorPush;
             position += length;
             break;
@@ -319,7 +379,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
             }
             else
                 return ErrorTypeByte;
-            if (!stack.PushInt(TypeInt, r))
+            if (!pushInt(TypeInt, r))
                 return ErrorPush;
             position += 2;
             break;
@@ -350,7 +410,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
                     r = b == -1 ? Wrap(0u - ua) : a / b;
                     break;
                 }
-                if (!stack.PushInt(TypeInt, r))
+                if (!pushInt(TypeInt, r))
                     return ErrorPush;
             }
             else if (type == PairFloatFloat || type == PairIntFloat || type == PairFloatInt)
@@ -378,7 +438,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
                     r = a / b;
                     break;
                 }
-                if (!stack.PushOwned(TypeFloat, {.f = r}))
+                if (!pushFloat(r))
                     return ErrorPush;
             }
             else if (type == PairStringString && opcode == ADD)
@@ -409,7 +469,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
                     !stack.PopFloat(a[2]) || !stack.PopFloat(a[1]) || !stack.PopFloat(a[0]))
                     return ErrorPop;
                 for (int k = 0; k < 3; ++k)
-                    if (!stack.PushOwned(TypeFloat, {.f = opcode == ADD ? a[k] + b[k] : a[k] - b[k]}))
+                    if (!pushFloat(opcode == ADD ? a[k] + b[k] : a[k] - b[k]))
                         return ErrorPush;
             }
             else if ((type == PairVectorFloat || type == PairFloatVector) && (opcode == MULTIPLY || opcode == DIVIDE))
@@ -437,7 +497,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
                         c *= f;
                 }
                 for (const float c : v)
-                    if (!stack.PushOwned(TypeFloat, {.f = c}))
+                    if (!pushFloat(c))
                         return ErrorPush;
             }
             else
@@ -456,7 +516,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
                 int32_t a = 0;
                 if (!stack.PopInt(TypeInt, a))
                     return ErrorPop;
-                if (!stack.PushInt(TypeInt, Wrap(0u - static_cast<uint32_t>(a))))
+                if (!pushInt(TypeInt, Wrap(0u - static_cast<uint32_t>(a))))
                     return ErrorPush;
             }
             else if (type == TypeFloat)
@@ -464,7 +524,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
                 float a = 0;
                 if (!stack.PopFloat(a))
                     return ErrorPop;
-                if (!stack.PushOwned(TypeFloat, {.f = -a}))
+                if (!pushFloat(-a))
                     return ErrorPush;
             }
             else
@@ -480,7 +540,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
             int32_t a = 0;
             if (!stack.PopInt(TypeInt, a))
                 return ErrorPop;
-            if (!stack.PushInt(TypeInt, opcode == COMPLEMENT ? ~a : a == 0))
+            if (!pushInt(TypeInt, opcode == COMPLEMENT ? ~a : a == 0))
                 return ErrorPush;
             position += 2;
             break;
@@ -508,7 +568,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
         {
             int32_t global = 0;
             int32_t local = 0;
-            if (!reader.Read(position + 2, global) || !reader.Read(position + 6, local))
+            if (!ReadOperand(reader, inside, position + 2, global) || !ReadOperand(reader, inside, position + 6, local))
                 return ErrorPosition;
             m_resumePosition = JumpTarget(position, type);
             m_globalBlockSize = global;
@@ -551,8 +611,9 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
             int16_t blockBytes = 0;
             int16_t keepOffsetBytes = 0;
             int16_t keepBytes = 0;
-            if (!reader.Read(position + 2, blockBytes) || !reader.Read(position + 4, keepOffsetBytes) ||
-                !reader.Read(position + 6, keepBytes))
+            if (!ReadOperand(reader, inside, position + 2, blockBytes) ||
+                !ReadOperand(reader, inside, position + 4, keepOffsetBytes) ||
+                !ReadOperand(reader, inside, position + 6, keepBytes))
                 return ErrorPosition;
             const int32_t b = blockBytes / 4;
             const int32_t o = keepOffsetBytes / 4;
@@ -602,7 +663,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
             break;
         }
         case SAVE_BASE:
-            if (!stack.PushInt(TypeInt, stack.GetBasePosition()))
+            if (!pushInt(TypeInt, stack.GetBasePosition()))
                 return ErrorPush;
             stack.SetBasePosition(stack.GetCount() - 1);
             position += 2;
@@ -648,7 +709,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
             if (!m_implementer)
                 return ErrorNoImplementer;
             const int32_t t2 = Wrap(static_cast<uint32_t>(t) + static_cast<uint32_t>(m_implementer->GetSituationStep()));
-            if (!stack.PushInt(TypeInt, t2))
+            if (!pushInt(TypeInt, t2))
                 return ErrorPush;
             CVirtualMachineScript* situation = CaptureSituation();
             if (!situation)
@@ -661,13 +722,13 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
             if (!m_implementer->IsSituationStepLimitReached())
             {
                 m_cleanUp = false;
-                if (!stack.PushInt(TypeInt, 0))
+                if (!pushInt(TypeInt, 0))
                     return ErrorPush;
             }
             else
             {
                 DeleteSituation(situation);
-                if (!stack.PushInt(TypeInt, 1))
+                if (!pushInt(TypeInt, 1))
                     return ErrorPush;
             }
             position += 2;
@@ -710,7 +771,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& position, const uint8_t* code, int
             if (!m_implementer)
                 return ErrorNoImplementer;
             m_implementer->SetSituationStepLimit(Math::TruncateToInt(static_cast<double>(f) * 1000.0));
-            if (!stack.PushInt(TypeInt, a))
+            if (!pushInt(TypeInt, a))
                 return ErrorPush;
             position += 2;
             break;

@@ -87,6 +87,17 @@ public:
     // Pushes a cell whose value is taken over as it is (owned values pass to the stack).
     bool PushOwned(int32_t type, CVirtualMachineCellValue value);
     bool PushInt(int32_t type, int32_t value);
+    // A push into room the stack already has, charging nothing (the caller charged the cell);
+    // false, with nothing pushed, when there is no room.
+    bool PushIntoRoom(int32_t type, CVirtualMachineCellValue value)
+    {
+        if (m_count >= m_capacity)
+            return false;
+        m_cells[m_count].type = type;
+        m_cells[m_count].value = value;
+        ++m_count;
+        return true;
+    }
     // Pushes a deep copy of cell i.
     bool PushCopyOf(int32_t i);
     // Pushes a deep copy of a value.

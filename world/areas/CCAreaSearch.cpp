@@ -112,23 +112,17 @@ bool FindClusterCentre(std::span<const ClusterCandidate> candidates, float radiu
                        int32_t friendlyPenalty, const std::function<uint32_t()>& draw, Math::Vector3f& centre)
 {
     const size_t n = candidates.size();
-    // The upper triangle of the distance table, row by row.
-    std::vector<float> distances;
-    distances.reserve(n * (n > 0 ? n - 1 : 0) / 2);
+    // The whole table, each pairwise distance computed once and mirrored, so that a seed's row
+    // and a member's row are plain arrays.
+    std::vector<float> distances(n * n, 0.0f);
     for (size_t i = 0; i < n; ++i)
         for (size_t j = i + 1; j < n; ++j)
-            distances.push_back(std::sqrt(DistanceSquared(candidates[i].position, candidates[j].position)));
-    const auto distance = [&](size_t a, size_t b) {
-        if (a == b)
-            return 0.0f;
-        if (a > b)
-            std::swap(a, b);
-        // Rows before a hold (n - 1) + (n - 2) + ... + (n - a) entries.
-        return distances[a * (2 * n - a - 1) / 2 + (b - a - 1)];
-    };
+            distances[i * n + j] = distances[j * n + i] =
+                std::sqrt(DistanceSquared(candidates[i].position, candidates[j].position));
 
     std::vector<size_t> members;
     std::vector<size_t> best;
+    members.reserve(n);
     int32_t bestScore = -1;
     bool found = false;
     for (size_t seed = 0; seed < n; ++seed)
@@ -137,15 +131,17 @@ bool FindClusterCentre(std::span<const ClusterCandidate> candidates, float radiu
             continue;
         members.clear();
         int32_t friendlies = 0;
+        const float* fromSeed = distances.data() + seed * n;
         for (size_t i = 0; i < n; ++i)
         {
             if (candidates[i].dead)
                 continue;
-            const float d = distance(i, seed);
+            const float d = fromSeed[i];
             if (d > radius)
                 continue;
+            const float* fromI = distances.data() + i * n;
             if (d != 0.0f &&
-                std::any_of(members.begin(), members.end(), [&](size_t m) { return distance(i, m) > radius; }))
+                std::any_of(members.begin(), members.end(), [&](size_t m) { return fromI[m] > radius; }))
                 continue;
             members.push_back(i);
             if (!candidates[i].hostile)

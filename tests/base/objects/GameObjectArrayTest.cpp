@@ -200,6 +200,36 @@ TEST(GameObjectProxyTest, DescribesItsObject)
     YD::GameObjectProxy::SetDescribeFunction(nullptr);
 }
 
+TEST_F(GameObjectArrayTest, TheChangeCountMovesWhenAnObjectMayNoLongerBeFoundUnderItsId)
+{
+    const uint64_t& changes = CGameObjectArray::GetObjectChangeCount();
+    uint64_t seen = changes;
+    const auto changed = [&] {
+        const bool moved = changes != seen;
+        seen = changes;
+        return moved;
+    };
+    const ObjectId first = registry.RegisterObject(InvalidObjectId, &object);
+    const ObjectId second = registry.RegisterObject(InvalidObjectId, &object);
+    CGameObject* found = nullptr;
+    EXPECT_TRUE(registry.Lookup(first, found));
+    EXPECT_FALSE(changed()) << "registering and looking up change nothing";
+
+    YD::WDObject* held = registry.GetProxy(first);
+    registry.UnregisterId(first);
+    EXPECT_FALSE(changed()) << "the entry stays while a hold is left";
+    held->AsGameObjectProxy()->SetGameObject(nullptr);
+    EXPECT_TRUE(changed()) << "the object detached from its id";
+    registry.ReleaseAndClear(held);
+    EXPECT_TRUE(changed()) << "the entry removed";
+
+    registry.UnregisterId(second);
+    EXPECT_TRUE(changed());
+    registry.RegisterObject(InvalidObjectId, &object);
+    registry.Clear();
+    EXPECT_TRUE(changed());
+}
+
 TEST(GameObjectArrayInstanceTest, CreateAndDestroyTheProcessRegistry)
 {
     EXPECT_EQ(CGameObjectArray::Instance(), nullptr);

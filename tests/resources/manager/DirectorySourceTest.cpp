@@ -204,6 +204,32 @@ TEST_F(DirectorySourceTest, FindFilesMatchesPatternsWithoutCaseAndLeavesTheListA
     EXPECT_TRUE(YDFileAccess::DeleteFolderTree(Wide(scratch / "tree"), true, true, true, true));
     EXPECT_FALSE(fs::exists(scratch / "tree"));
 }
+
+TEST_F(DirectorySourceTest, SelectingFromAWholeListingGivesWhatFindFilesGives)
+{
+    for (const char* name : {"list/Slot_2/x", "list/slot_10/x", "list/AutoSave_1/x", "list/Slot_1/x"})
+        scratch.Write(name, "x");
+    scratch.Write("list/Slot_3.txt", "33");
+    std::vector<YDFileAccess::FileListEntry> whole;
+    ASSERT_TRUE(YDFileAccess::FindFiles(Wide(scratch / "list"), u"*", whole, false));
+    const auto names = [](const std::vector<YDFileAccess::FileListEntry>& items) {
+        std::vector<std::string> out;
+        for (const YDFileAccess::FileListEntry& item : items)
+            out.push_back(Narrow(item.name) + "/" + std::to_string(item.size));
+        return out;
+    };
+    for (const char16_t* pattern : {u"Slot_*", u"auto*", u"*", u"*.txt", u"none*"})
+    {
+        for (const bool sort : {false, true})
+        {
+            std::vector<YDFileAccess::FileListEntry> found;
+            std::vector<YDFileAccess::FileListEntry> selected;
+            ASSERT_TRUE(YDFileAccess::FindFiles(Wide(scratch / "list"), pattern, found, sort));
+            YDFileAccess::SelectFiles(whole, pattern, selected, sort);
+            EXPECT_EQ(names(selected), names(found));
+        }
+    }
+}
 }
 
 namespace

@@ -65,6 +65,7 @@ struct FakeAIWorld final : AI::IAIWorld
     int32_t GetGameMode() override { return gameMode; }
     AI::IAIObject* GetAIObject(ObjectId id) override
     {
+        ++lookups;
         const auto it = objects.find(id);
         return it == objects.end() ? nullptr : it->second.get();
     }
@@ -80,6 +81,7 @@ struct FakeAIWorld final : AI::IAIWorld
     AI::IAIEventOwner* GetModule() override { return hasModule ? &module : nullptr; }
     CVirtualMachine* GetGameMachine() override { return nullptr; }
     CVirtualMachine* GetClientMachine() override { return nullptr; }
+    const uint64_t* GetObjectChangeCounter() override { return countsChanges ? &changes : nullptr; }
 
     Object& Add(ObjectId id)
     {
@@ -87,7 +89,11 @@ struct FakeAIWorld final : AI::IAIWorld
         slot = std::make_unique<Object>(*this, id);
         return *slot;
     }
-    void Destroy(ObjectId id) { objects.erase(id); }
+    void Destroy(ObjectId id)
+    {
+        objects.erase(id);
+        ++changes;
+    }
     void SetDate(int32_t day, int32_t ms) { clock.SetDate(day, ms, false); }
 
     static uint64_t Micros(void* context) { return static_cast<FakeAIWorld*>(context)->micros; }
@@ -99,6 +105,10 @@ struct FakeAIWorld final : AI::IAIWorld
     bool hasArea = false;
     bool hasModule = false;
     uint64_t micros = 0;
+    // A world that counts changes lets the per-frame walk keep the objects it found.
+    bool countsChanges = false;
+    uint64_t changes = 0;
+    int32_t lookups = 0;
     std::map<ObjectId, std::unique_ptr<Object>> objects;
     ObjectId areaId = 900;
     ObjectId moduleId = 901;

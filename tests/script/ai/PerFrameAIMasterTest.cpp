@@ -65,6 +65,35 @@ TEST_F(PerFrameAIMaster, ADestroyedObjectEndsTheWalkForThatFrame)
     EXPECT_EQ(world.log, (Log{"fade 1", "update 1", "fade 3", "update 3", "effects 0", "retired 1"}));
 }
 
+TEST_F(PerFrameAIMaster, AWorldThatCountsChangesIsAskedAgainOnlyAfterAChange)
+{
+    world.countsChanges = true;
+    for (ObjectId id : {1, 2, 3})
+    {
+        world.Add(id);
+        master.AddObject(id);
+    }
+    master.Update();
+    master.Update();
+    EXPECT_EQ(world.lookups, 3);
+
+    // Object 2 is replaced under its id while the walk runs: the walk must reach the new one,
+    // never the one it found before.
+    world.objects[1]->onUpdate = [&] {
+        world.Destroy(2);
+        world.Add(2).onUpdate = [&] { world.log.push_back("replacement 2"); };
+    };
+    world.log.clear();
+    master.Update();
+    EXPECT_EQ(world.log, (Log{"fade 1", "update 1", "fade 2", "update 2", "replacement 2", "fade 3", "update 3",
+                              "effects 0", "retired 1"}));
+
+    world.Destroy(3);
+    world.log.clear();
+    master.Update();
+    EXPECT_EQ(world.log, (Log{"fade 1", "update 1", "fade 2", "update 2", "replacement 2", "effects 0", "retired 1"}));
+}
+
 TEST_F(PerFrameAIMaster, ThePausedStepRefreshesAndFadesButRunsNoEventsOrUpdates)
 {
     world.Add(1);

@@ -164,6 +164,41 @@ TEST_F(VirtualMachineTest, HandBrokenScriptsEndWithTheirCode)
     EXPECT_EQ(machine->GetInstructionCounter(), CVirtualMachine::InstructionBudget);
 }
 
+// Instructions that lie wholly inside the code are decoded without the checked reader; the last
+// ones of a script are not. The same faults behind a long prefix end with the same codes.
+TEST_F(VirtualMachineTest, BrokenEndsBehindALongPrefixEndWithTheirCode)
+{
+    struct Case
+    {
+        const char* what;
+        std::string tail;
+        int32_t error;
+    };
+    std::string prefix;
+    for (int i = 0; i < 16; ++i)
+        prefix += ScriptAssembler().Op(NO_OPERATION).Code();
+    std::string padding;
+    for (int i = 0; i < 8; ++i)
+        padding += ScriptAssembler().Op(NO_OPERATION).Code();
+    const Case cases[] = {
+        {"truncated constant", ScriptAssembler().Int(1).Code().substr(0, 5), 646},
+        {"state cut by a byte", ScriptAssembler().Op(STORE_STATE, 0).I32(0).I16(0).Bytes("\x01").Code(), 646},
+        {"runs off the end", ScriptAssembler().Op(NO_OPERATION).Code(), 646},
+        {"jump into its operand", ScriptAssembler().Op(JUMP).I32(3).Code() + padding, 640},
+        {"jump to the end", ScriptAssembler().Op(JUMP).I32(6 + 16).Code() + padding, 646},
+        {"jump below the start", ScriptAssembler().Op(JUMP).I32(-1000).Code() + padding, 646},
+        {"call cut short", ScriptAssembler().Op(CALL).I16(0).Code(), 646},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string name = "long" + std::to_string(++counter);
+        folder.Add(name + ".ncs", ScriptAssembler::Header() + prefix + c.tail);
+        EXPECT_EQ(machine->RunScriptEvent(W(name), -1, 0, -1), 0) << c.what;
+        EXPECT_EQ(LastError(), c.error) << c.what;
+        EXPECT_EQ(machine->GetStack().GetCount(), 0) << c.what;
+    }
+}
+
 TEST_F(VirtualMachineTest, ARepeatedFailureIsLoggedOnceThenCounted)
 {
     Add("fails", ScriptAssembler().Int(1).Int(0).Binary(DIVIDE).Return());

@@ -12,13 +12,6 @@ namespace
 {
 int32_t s_liveSets = 0;
 
-CreatureProperty* PropertySlot(const std::vector<CreatureProperty*>& array, int32_t index)
-{
-    if (index < 0 || static_cast<size_t>(index) >= array.size())
-        return nullptr;
-    return array[static_cast<size_t>(index)];
-}
-
 void DeleteProperties(std::vector<CreatureProperty*>& array)
 {
     for (CreatureProperty* property : array)
@@ -50,12 +43,6 @@ void LoadPropertyList(const GFF4Struct& data, uint32_t listField, const std::vec
             property->LoadFromGff(element);
     }
 }
-}
-
-std::vector<CreatureProperty*>& CreaturePropertySet::GetSharedProperties()
-{
-    static std::vector<CreatureProperty*> shared;
-    return shared;
 }
 
 std::vector<CreatureProperty*>& CreaturePropertySet::GetTemplates()
@@ -107,35 +94,6 @@ void CreaturePropertySet::LoadSecondSet(bool includeShared)
 void CreaturePropertySet::ClearSecondSet()
 {
     DeleteProperties(m_second);
-}
-
-CreatureProperty* CreaturePropertySet::Find(int32_t id) const
-{
-    if (id < 0)
-        return nullptr;
-    if (id < SecondRangeStart)
-        return PropertySlot(m_own, id);
-    if (id < SharedRangeStart)
-        return PropertySlot(m_second, id - SecondRangeStart);
-    return PropertySlot(GetSharedProperties(), id - SharedRangeStart);
-}
-
-float CreaturePropertySet::GetPropertyValue(int32_t id) const
-{
-    const CreatureProperty* property = Find(id);
-    return property ? property->GetTotal() : 0.0f;
-}
-
-float CreaturePropertySet::GetPropertyBaseValue(int32_t id) const
-{
-    const CreatureProperty* property = Find(id);
-    return property ? property->GetBase() : 0.0f;
-}
-
-float CreaturePropertySet::GetValue(int32_t id) const
-{
-    const CreatureProperty* property = Find(id);
-    return property ? property->GetCurrent() : 0.0f;
 }
 
 float CreaturePropertySet::GetPropertyModifier(int32_t id) const

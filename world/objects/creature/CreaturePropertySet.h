@@ -37,10 +37,24 @@ public:
     CreaturePropertySet& operator=(const CreaturePropertySet&) = delete;
 
     // --- by id; a missing id reads 0 ---
-    float GetPropertyValue(int32_t id) const;
-    float GetPropertyBaseValue(int32_t id) const;
+    // Reads run many times a frame (every rule that asks for a stat): the slot is found by index
+    // in the header, so a read costs the range test, one index and the property's own call.
+    float GetPropertyValue(int32_t id) const
+    {
+        const CreatureProperty* property = Find(id);
+        return property ? property->GetTotal() : 0.0f;
+    }
+    float GetPropertyBaseValue(int32_t id) const
+    {
+        const CreatureProperty* property = Find(id);
+        return property ? property->GetBase() : 0.0f;
+    }
     // The current value; -1 for a kind without one.
-    float GetValue(int32_t id) const;
+    float GetValue(int32_t id) const
+    {
+        const CreatureProperty* property = Find(id);
+        return property ? property->GetCurrent() : 0.0f;
+    }
     float GetPropertyCurrent(int32_t id) const { return GetValue(id); }
     float GetPropertyModifier(int32_t id) const;
     // The kind number, 0 for a missing id.
@@ -54,14 +68,19 @@ public:
     void AddModifierById(int32_t id, float delta);
 
     // The property of the id, or null.
-    CreatureProperty* Find(int32_t id) const;
+    CreatureProperty* Find(int32_t id) const
+    {
+        if (id < SecondRangeStart)
+            return id < 0 ? nullptr : SlotOf(m_own, id);
+        return id < SharedRangeStart ? SlotOf(m_second, id - SecondRangeStart) : SlotOf(s_shared, id - SharedRangeStart);
+    }
 
     // --- the arrays ---
     std::vector<CreatureProperty*>& GetOwnProperties() { return m_own; }
     const std::vector<CreatureProperty*>& GetOwnProperties() const { return m_own; }
     std::vector<CreatureProperty*>& GetSecondProperties() { return m_second; }
     const std::vector<CreatureProperty*>& GetSecondProperties() const { return m_second; }
-    static std::vector<CreatureProperty*>& GetSharedProperties();
+    static std::vector<CreatureProperty*>& GetSharedProperties() { return s_shared; }
     static std::vector<CreatureProperty*>& GetTemplates();
     static int32_t GetLiveSetCount();
     // Appends a clone of every template, bound to this set.
@@ -91,6 +110,14 @@ public:
     void SetDirty(bool dirty) { m_dirty = dirty; }
 
 private:
+    static CreatureProperty* SlotOf(const std::vector<CreatureProperty*>& array, int32_t index)
+    {
+        return static_cast<size_t>(index) < array.size() ? array[static_cast<size_t>(index)] : nullptr;
+    }
+
+    // Constant-initialised, so that a set made during static initialisation finds it ready.
+    static inline std::vector<CreatureProperty*> s_shared;
+
     std::vector<CreatureProperty*> m_own;
     std::vector<CreatureProperty*> m_second;
     bool m_dirty = true;
