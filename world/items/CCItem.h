@@ -51,7 +51,7 @@ public:
 
     CCItem* AsItem() override { return this; }
     void UpdateHostility() override {}
-    void AITick() override {}
+    void AITick() override { RunEffectsAndCommandStep(); }
 
     // Reads the item template `name` (".uti" added when the name has no extension). A non-empty
     // `newTag` replaces the template's tag. False when the template cannot be opened or read.

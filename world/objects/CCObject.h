@@ -420,6 +420,9 @@ public:
     void SetCommandsEnabled(bool enabled) { m_commandsEnabled = enabled; }
     // The object's AI step: refreshes the update timer from the world clock, then UpdateCommands.
     void RunCommandStep();
+    // The AI step of an object with no behaviour of its own (placeables, items, areas of effect):
+    // the update timer, the effects, then the commands.
+    void RunEffectsAndCommandStep();
     // The per-update step: finishes a command whose sub-actions ran out, starts the next one and
     // runs the sub-actions within the time since the last update.
     void UpdateCommands();
@@ -583,7 +586,8 @@ public:
     static void DeclareEffectsField(GFF4StructDefinition& definition, GFF4Document& document);
 
     // Whether a save game is being written or restored right now: only then do objects save and
-    // restore their commands. The loading job holds a scope for the duration.
+    // restore their commands. The running loading job answers (a save, the load of a save); a
+    // scope answers for tools and tests that write or read objects outside any job.
     class SaveGameScope
     {
     public:
@@ -605,9 +609,13 @@ private:
 protected:
     // The creature that plays the player's character accepts the tag "player"; nothing else does.
     virtual bool AcceptsPlayerTag() { return false; }
+    // For objects whose AI step only runs their effects and commands: on the main AI master's
+    // lowest level while they stand active in an area, off its levels otherwise.
+    void UpdateBaseAILevel();
 
 private:
     void RemoveLinks();
+    void RefreshUpdateTimer();
 
     // Published attributes.
     SmartData::ExternalStringAttribute m_tagAttribute;
