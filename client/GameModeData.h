@@ -44,7 +44,10 @@ public:
         StartModule = 8,
     };
 
-    explicit GameModeLoadingData(int16_t kind) : m_kind(kind) {}
+    explicit GameModeLoadingData(int16_t kind)
+        : saveObjectCommands(kind == Save), loadObjectCommands(kind == LoadSave), m_kind(kind)
+    {
+    }
 
     GameModeLoadingData* AsLoadingData() override { return this; }
     int16_t GetKind() const { return m_kind; }
@@ -68,6 +71,11 @@ public:
     YDBase::YDDynArray<YDBase::YDString> names;
     // The save storage stays after the module unloads (a load that follows).
     bool keepSaveStorage = false;
+    // Whether placed objects write their command queues and action states with the save this job
+    // writes, and read them back from the save it loads. Only a save and the load of a save carry
+    // them; other jobs write the empty forms and read none, so objects moved by them start idle.
+    bool saveObjectCommands;
+    bool loadObjectCommands;
 
 private:
     int16_t m_kind;

@@ -143,7 +143,7 @@ void CSCommandHandler::Initialize()
         {18, &CSCommandHandler::StartConversation, generic},
         {19, &CSCommandHandler::StartDone, generic},
         {20, &CSCommandHandler::StartMoveToLocation, deactivating},
-        {21, &CSCommandHandler::StartMoveToObject, generic},
+        {21, &CSCommandHandler::StartMoveToObject, &CSCommandHandler::FinishMovement},
         {22, &CSCommandHandler::StartCopyWithMovement, deactivating},
         {23, &CSCommandHandler::StartIfObject, generic},
         {24, &CSCommandHandler::StartIfObject, generic},
@@ -153,13 +153,13 @@ void CSCommandHandler::Initialize()
         {29, &CSCommandHandler::StartDone, generic},
         {30, &CSCommandHandler::StartDone, generic},
         {31, &CSCommandHandler::StartUseObject, generic},
-        {32, &CSCommandHandler::StartEffectAnimation, generic},
-        {33, &CSCommandHandler::StartCopyWithMovement, generic},
+        {32, &CSCommandHandler::StartEffectAnimation, &CSCommandHandler::FinishEffectAnimation},
+        {33, &CSCommandHandler::StartCopyWithMovement, &CSCommandHandler::FinishMovement},
         {36, &CSCommandHandler::StartCopyAlways, generic},
         {37, &CSCommandHandler::StartSit, generic},
         {39, &CSCommandHandler::StartWeapons, generic},
         {40, &CSCommandHandler::StartWeaponSet, generic},
-        {41, &CSCommandHandler::StartCopy, generic},
+        {41, &CSCommandHandler::StartCopy, &CSCommandHandler::FinishTurn},
         {42, &CSCommandHandler::StartFly, generic},
     };
     for (const Entry& entry : entries)
@@ -227,6 +227,8 @@ int32_t CSCommandHandler::FinishGeneric(CommandNode* node, CCObject* object)
         SendCommandCompleteEvent(node, object);
     if (CCCreature* creature = object->AsCreature())
     {
+        // Whatever the command set the creature walking towards ends with it.
+        creature->GetMovementController().ClearTarget();
         // The command's target is no longer what the creature works towards.
         if (CombatState* combat = creature->GetCombatState())
         {
@@ -404,15 +406,37 @@ int32_t CSCommandHandler::StartConversation(CommandNode* node, CCObject* object)
     CCCreature* creature = object ? object->AsCreature() : nullptr;
     if (!creature)
         return 1;
-    // The partner's conversation offset is not kept yet, so the creature walks up to the usual
-    // distance before it speaks.
     const CDataArrays& p = ParametersOf(node);
-    Params approach = std::make_unique<CDataArrays>();
-    approach->SetObjectId(0, p.GetObjectId(0));
-    approach->SetBool(1, 1);
-    approach->SetFloat(0, std::max(3.0f, creature->GetRadius() + 1.0f));
-    approach->SetInt(2, GetMovementModeForCommand(creature, node->GetCommandType()));
-    object->AddSubAction(MoveToObjectStep, std::move(approach), 0, 0, 0);
+    CCObject* partner = object->LookupObject(p.GetObjectId(0));
+    // The partner's conversation offset (its interaction radius) asks the speaker to stand that
+    // far in front of it; without one the speaker only walks up to talking distance.
+    const float offset = partner ? partner->GetInteractRadius() : 0.0f;
+    if (offset != 0.0f)
+    {
+        const Math::Vector4f& facing = partner->GetFacing();
+        const Math::Vector3f ahead = Math::Vector3f::Normalize(Math::Vector3f(facing.x, facing.y, facing.z));
+        const Math::Vector3f& at = partner->GetPositionValue();
+        const Math::Vector3f stand = at + ahead * (creature->GetRadius() + offset);
+        if ((stand - at).LengthSquared() < (creature->GetPositionValue() - at).LengthSquared())
+        {
+            Params move = std::make_unique<CDataArrays>();
+            move->SetFloat(0, creature->GetRadius());
+            move->SetVector(0, stand);
+            object->AddSubAction(MoveToPointStep, std::move(move), 0, 0, 0);
+            Params face = std::make_unique<CDataArrays>();
+            face->SetVector(0, at);
+            object->AddSubAction(FacePointStep, std::move(face), 0, 0, 0);
+        }
+    }
+    else
+    {
+        Params approach = std::make_unique<CDataArrays>();
+        approach->SetObjectId(0, p.GetObjectId(0));
+        approach->SetBool(1, 1);
+        approach->SetFloat(0, std::max(3.0f, creature->GetRadius() + 1.0f));
+        approach->SetInt(2, GetMovementModeForCommand(creature, node->GetCommandType()));
+        object->AddSubAction(MoveToObjectStep, std::move(approach), 0, 0, 0);
+    }
     Params signal = CopyOf(node);
     signal->SetBool(0, 0);
     object->AddSubAction(ConversationSignalStep, std::move(signal), 0, 0, 0);
@@ -564,10 +588,64 @@ int32_t CSCommandHandler::FinishGenericHandler(CommandNode* node, CCObject* obje
     return FinishGeneric(node, object);
 }
 
+namespace
+{
+constexpr uint8_t PlayAnimationType = 14;
+constexpr float LinkFadeRate = -10.0f;
+constexpr float LinkRateEpsilon = 0.000001f;
+
+// A running paired animation fades out rather than stopping dead.
+void FadeOutObjectLink(CCCreature& creature)
+{
+    ObjectLink& link = creature.GetObjectLink();
+    if (link.rate > LinkRateEpsilon)
+        link.SetRate(LinkFadeRate);
+}
+}
+
 int32_t CSCommandHandler::FinishDeactivating(CommandNode* node, CCObject* object)
 {
+    if (CCCreature* creature = object ? object->AsCreature() : nullptr)
+    {
+        if (node && node->GetCommandType() == PlayAnimationType)
+        {
+            if (node->GetParameters())
+                FadeOutObjectLink(*creature);
+        }
+        else if (m_finishResult != 1)
+            creature->StopMovement(true);
+    }
     const int32_t value = FinishGeneric(node, object);
     if (object && object->GetDeactivateAfterAnimation())
         object->SetActive(false);
     return value;
+}
+
+int32_t CSCommandHandler::FinishMovement(CommandNode* node, CCObject* object)
+{
+    // A move that failed or was cleared leaves no path for the creature to go on walking.
+    if (CCCreature* creature = object ? object->AsCreature() : nullptr; creature && m_finishResult != 1)
+        creature->StopMovement(true);
+    return FinishGeneric(node, object);
+}
+
+int32_t CSCommandHandler::FinishEffectAnimation(CommandNode* node, CCObject* object)
+{
+    if (CCCreature* creature = object ? object->AsCreature() : nullptr; creature && node && node->GetParameters())
+    {
+        FadeOutObjectLink(*creature);
+        creature->GetObjectLink().Release();
+    }
+    return FinishGeneric(node, object);
+}
+
+int32_t CSCommandHandler::FinishTurn(CommandNode* node, CCObject* object)
+{
+    if (CCCreature* creature = object ? object->AsCreature() : nullptr)
+    {
+        MovementController& movement = creature->GetMovementController();
+        movement.MoveBy(Math::Vector3f(0.0f, 0.0f, 0.0f));
+        movement.Stop();
+    }
+    return FinishGeneric(node, object);
 }

@@ -101,7 +101,15 @@ private:
     int32_t StartFly(CommandNode* node, CCObject* object);
     // Finish handlers.
     int32_t FinishGenericHandler(CommandNode* node, CCObject* object);
+    // 14, 20 and 22: a creature's paired animation fades out (14) or its failed move stops (20,
+    // 22); after the generic finish an object marked to deactivate when done does so.
     int32_t FinishDeactivating(CommandNode* node, CCObject* object);
+    // 21 and 33: a creature's failed move stops.
+    int32_t FinishMovement(CommandNode* node, CCObject* object);
+    // 32: the creature's paired animation fades out and its link lets go.
+    int32_t FinishEffectAnimation(CommandNode* node, CCObject* object);
+    // 41: the creature's turn stops.
+    int32_t FinishTurn(CommandNode* node, CCObject* object);
 
     // The sub-action each type that only hands its parameters on queues.
     static int32_t CopyTargetFor(uint8_t type);

@@ -20,7 +20,8 @@ public:
 
     CCAreaOfEffectObject* AsAreaOfEffectObject() override { return this; }
     void UpdateHostility() override {}
-    void AITick() override {}
+    void AITick() override { RunEffectsAndCommandStep(); }
+    void UpdateAILevel() override { UpdateBaseAILevel(); }
 
     int32_t GetAreaEffectFlags() const { return m_areaEffectFlags; }
     void SetAreaEffectFlags(int32_t flags) { m_areaEffectFlags = flags; }

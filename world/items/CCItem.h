@@ -60,7 +60,7 @@ public:
 
     CCItem* AsItem() override { return this; }
     void UpdateHostility() override {}
-    void AITick() override {}
+    void AITick() override { RunEffectsAndCommandStep(); }
     // 16 uses up one unit of the stack (the last one destroys the item); 11 takes a destroyable
     // item out of its location through its possessor before it goes.
     void HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, uint32_t day, uint32_t ms) override;

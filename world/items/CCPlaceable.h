@@ -25,7 +25,8 @@ public:
 
     CCPlaceable* AsPlaceable() override { return this; }
     void UpdateHostility() override {}
-    void AITick() override {}
+    void AITick() override { RunEffectsAndCommandStep(); }
+    void UpdateAILevel() override { UpdateBaseAILevel(); }
 
     // --- template ---
     static constexpr int32_t TemplateResourceType = 2044;

@@ -14,6 +14,7 @@ public:
 
     CCSoundObject* AsSoundObject() override { return this; }
     void UpdateHostility() override {}
+    // A sound object runs no commands.
     void AITick() override {}
 
     virtual void Play() { m_playing = true; }

@@ -94,12 +94,7 @@ public:
     // creatures comes with the creature's frame update; until then what changes is how the
     // player's party sees it (IsHostile).
     virtual void RequeueGroupPerception(int32_t group);
-    // The command step moves the time delta on; the effects follow it in the same step.
-    void AITick() override
-    {
-        RunCommandStep();
-        UpdateEffects();
-    }
+    void AITick() override { RunEffectsAndCommandStep(); }
     uint32_t IsImmortal() override;
     void* GetActionProgress() override { return &GetActionProgressRecord(); }
     void SetPlotDestination(bool destination) override;

@@ -1,6 +1,7 @@
 #include "world/objects/CCObject.h"
 
 #include "client/CClientExoApp.h"
+#include "client/GameModeData.h"
 #include "client/module/CCModule.h"
 #include "script/data/CDataArrays.h"
 #include "world/actions/CommandNode.h"
@@ -52,6 +53,9 @@ CCObject::~CCObject()
     WorldObjectServices& services = WorldObjectServices::Get();
     services.StopAmbientDialogs(id);
     services.DropFloatingTexts(id);
+    // A level that still lists the id would stop its walk there.
+    if (GetAILevel() != -1)
+        services.RemoveFromAILevels(*this);
 
     m_commands->ReleaseAll();
     ReleaseCommandNodeToSource(m_spareCommandNode);
@@ -319,12 +323,27 @@ CCObject::SaveGameScope::~SaveGameScope()
     g_restoringSaveGame = m_previousRestoring;
 }
 
+namespace
+{
+const GameModeLoadingData* RunningLoadingJob()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? app->GetLoadingModeData() : nullptr;
+}
+}
+
 bool CCObject::IsWritingSaveGame()
 {
-    return g_writingSaveGame;
+    if (g_writingSaveGame)
+        return true;
+    const GameModeLoadingData* job = RunningLoadingJob();
+    return job && job->saveObjectCommands;
 }
 
 bool CCObject::IsRestoringSaveGame()
 {
-    return g_restoringSaveGame;
+    if (g_restoringSaveGame)
+        return true;
+    const GameModeLoadingData* job = RunningLoadingJob();
+    return job && job->loadObjectCommands;
 }

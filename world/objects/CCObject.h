@@ -420,8 +420,10 @@ public:
     void SetCommandResult(int32_t result) { m_commandResult = result; }
     bool AreCommandsEnabled() const { return m_commandsEnabled; }
     void SetCommandsEnabled(bool enabled) { m_commandsEnabled = enabled; }
-    // The object's AI step: refreshes the update timer from the world clock, then UpdateCommands.
-    void RunCommandStep();
+    // The AI step of a placed object: refreshes the update timer from the world clock, runs the
+    // effects (an expiry can queue or clear commands), then the commands. Creatures, placeables,
+    // items and areas of effect share it; the creature's frame update will wrap it.
+    void RunEffectsAndCommandStep();
     // The per-update step: finishes a command whose sub-actions ran out, starts the next one and
     // runs the sub-actions within the time since the last update.
     void UpdateCommands();
@@ -587,7 +589,8 @@ public:
     static void DeclareEffectsField(GFF4StructDefinition& definition, GFF4Document& document);
 
     // Whether a save game is being written or restored right now: only then do objects save and
-    // restore their commands. The loading job holds a scope for the duration.
+    // restore their commands. The running loading job answers (a save, the load of a save); a
+    // scope answers for tools and tests that write or read objects outside any job.
     class SaveGameScope
     {
     public:
@@ -609,9 +612,13 @@ private:
 protected:
     // The creature that plays the player's character accepts the tag "player"; nothing else does.
     virtual bool AcceptsPlayerTag() { return false; }
+    // For objects whose AI step only runs their effects and commands: on the main AI master's
+    // lowest level while they stand active in an area, off its levels otherwise.
+    void UpdateBaseAILevel();
 
 private:
     void RemoveLinks();
+    void RefreshUpdateTimer();
 
     // Published attributes.
     SmartData::ExternalStringAttribute m_tagAttribute;

@@ -17,6 +17,7 @@
 #include "world/actions/SubActionNode.h"
 #include "world/items/ItemRules.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/WorldObjectServices.h"
 
 #include <algorithm>
 
@@ -214,12 +215,24 @@ void CCObject::TraceCommand(const YDBase::YDString& text) const
     QM_LOG(AIManager, u"Object %u: %ls", static_cast<uint32_t>(GetId()), text.c_str());
 }
 
-void CCObject::RunCommandStep()
+void CCObject::RefreshUpdateTimer()
 {
     const CClientExoApp* app = CClientExoApp::GetInstance();
     if (const YD::WorldTimer* timer = app ? app->GetWorldTimer() : nullptr; timer && m_timeDelta)
         m_timeDelta->Update(*timer);
+}
+
+void CCObject::RunEffectsAndCommandStep()
+{
+    RefreshUpdateTimer();
+    UpdateEffects();
     UpdateCommands();
+}
+
+void CCObject::UpdateBaseAILevel()
+{
+    const bool placed = GetAreaId() != InvalidObjectId && IsEffectsActive();
+    WorldObjectServices::Get().SetAILevel(*this, placed ? 0 : -1);
 }
 
 void CCObject::UpdateCommands()

@@ -7,6 +7,7 @@
 #include "client/GameLayerServices.h"
 #include "client/IGameModeController.h"
 #include "resources/rules/CRules.h"
+#include "script/ai/CServerAIMaster.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/EffectsManager.h"
 #include "world/actions/SEffectsHolder.h"
@@ -64,6 +65,20 @@ void WorldObjectServices::RemoveFromUpdateList(ObjectId id)
     const CClientExoApp* app = CClientExoApp::GetInstance();
     if (Client::IPerFrameAI* master = app ? app->GetPerFrameAI() : nullptr)
         master->RemoveObject(id);
+}
+
+void WorldObjectServices::SetAILevel(AI::IAIObject& object, int32_t level)
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    if (auto* master = app ? dynamic_cast<AI::CServerAIMaster*>(app->GetAIMaster()) : nullptr)
+        master->SetObjectAILevel(&object, level);
+}
+
+void WorldObjectServices::RemoveFromAILevels(AI::IAIObject& object)
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    if (auto* master = app ? dynamic_cast<AI::CServerAIMaster*>(app->GetAIMaster()) : nullptr)
+        master->RemoveObject(&object);
 }
 
 int32_t WorldObjectServices::GetGameMode()

@@ -1,6 +1,6 @@
 #pragma once
 // The services that placed objects reach beyond the world: ambient dialogue, floating texts, the
-// effects manager, the AI master's update list, the game layer's state (game mode, player
+// effects manager, the AI masters' update list and levels, the game layer's state (game mode, player
 // creature, the running conversation or cutscene, options), the journal's plot lists, the camera,
 // input, the rules table of animations and the animation manager's event queue.
 //
@@ -16,6 +16,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace AI
+{
+class IAIObject;
+}
 class SEffectsHolder;
 class CGameEffect;
 struct AnimationEvent;
@@ -65,6 +69,11 @@ public:
     // --- the per-frame AI master's update list (the game layer's master, when there is one) ---
     virtual void AddToUpdateList(ObjectId id);
     virtual void RemoveFromUpdateList(ObjectId id);
+
+    // --- the main AI master's levels, whose walk gives objects their AI step ---
+    // -1 takes the object off every level.
+    virtual void SetAILevel(AI::IAIObject& object, int32_t level);
+    virtual void RemoveFromAILevels(AI::IAIObject& object);
 
     // --- the game layer ---
     virtual int32_t GetGameMode();

@@ -395,6 +395,13 @@ public:
     bool GetStanceFlag() const { return m_stanceFlag; }
     void SetStanceFlag(bool flag) { m_stanceFlag = flag; }
     void Stop() { m_inMotion = false; }
+    // Ends a move towards a target; the controller keeps no target of its own yet, so this only
+    // stops it. Answers false.
+    bool ClearTarget()
+    {
+        Stop();
+        return false;
+    }
     void SetMovementAnimationFlag(bool flag) { m_movementAnimationFlag = flag; }
     bool GetMovementAnimationFlag() const { return m_movementAnimationFlag; }
     void SetInWorld(bool inWorld) { m_inWorld = inWorld; }

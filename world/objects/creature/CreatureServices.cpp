@@ -2,7 +2,7 @@
 
 #include "client/CClientExoApp.h"
 #include "world/actions/CGameEffect.h"
-#include "script/ai/CServerAIMaster.h"
+#include "world/objects/WorldObjectServices.h"
 #include "world/areas/CCParty.h"
 #include "world/objects/CCCreature.h"
 
@@ -72,9 +72,7 @@ void CreatureServices::AnnounceToParty(ObjectId creature, int32_t event)
 
 void CreatureServices::RemoveFromAILevels(AI::IAIObject& object)
 {
-    const CClientExoApp* app = CClientExoApp::GetInstance();
-    if (auto* master = app ? dynamic_cast<AI::CServerAIMaster*>(app->GetAIMaster()) : nullptr)
-        master->RemoveObject(&object);
+    WorldObjectServices::Get().RemoveFromAILevels(object);
 }
 
 int32_t CreatureServices::AddEventDelayed(int32_t days, int32_t ms, ObjectId caller, ObjectId target,
@@ -87,9 +85,7 @@ int32_t CreatureServices::AddEventDelayed(int32_t days, int32_t ms, ObjectId cal
 
 void CreatureServices::SetAILevel(AI::IAIObject& object, int32_t level)
 {
-    const CClientExoApp* app = CClientExoApp::GetInstance();
-    if (auto* master = app ? dynamic_cast<AI::CServerAIMaster*>(app->GetAIMaster()) : nullptr)
-        master->SetObjectAILevel(&object, level);
+    WorldObjectServices::Get().SetAILevel(object, level);
 }
 
 int32_t CreatureServices::GetPartyRelation(int32_t)

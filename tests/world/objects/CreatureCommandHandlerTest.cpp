@@ -1,0 +1,181 @@
+// The command handler's creature parts: where a speaker stands for a conversation, and what a
+// creature's commands leave behind when they end: a move that failed or was cleared drops its
+// path, a turn stops, a paired animation fades out, and an object marked to deactivate when done
+// does so whatever the result.
+#include "CreatureEventFixture.h"
+
+#include "script/data/CDataArrays.h"
+#include "world/actions/CSCommandHandler.h"
+#include "world/actions/CSSubActionHandler.h"
+#include "world/actions/CommandNode.h"
+#include "world/actions/CommandQueue.h"
+#include "world/actions/SubActionNode.h"
+#include "world/areas/PathGrid.h"
+#include "world/areas/PathfindingSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+using namespace CreatureWorld;
+
+struct CreatureCommandHandler : testing::Test, Fixture
+{
+    // The handlers outlive the creatures, whose nodes go back to their pools.
+    CSCommandHandler commands;
+    CSSubActionHandler subActions;
+    Area area;
+    CellGrid grid{{-10.0f, -10.0f, 0.0f}, 0.5f, 40, 40};
+    Crowd crowd;
+
+    CreatureCommandHandler()
+    {
+        commands.Initialize();
+        subActions.Initialize();
+        PathfindingSystem::GetInstance()->SetGrid(area.GetId(), &grid);
+    }
+    ~CreatureCommandHandler() override { PathfindingSystem::GetInstance()->Release(); }
+
+    // A creature walking a path while a command of the type is current.
+    CCCreature* Running(uint8_t type, std::unique_ptr<CDataArrays> parameters)
+    {
+        CCCreature* creature = crowd.Make(area, {}, 0.5f, 1.8f);
+        EXPECT_EQ(creature->AddCommand(type, std::move(parameters), 0, 0, 0, 0, 0), 1);
+        creature->ExecuteNextCommand();
+        EXPECT_EQ(creature->GetCurrentCommandType(), type);
+        creature->GetAgent().SetPath({{1.0f, 1.0f, 0.0f}, {4.0f, 4.0f, 0.0f}});
+        return creature;
+    }
+};
+
+std::unique_ptr<CDataArrays> Target(ObjectId target)
+{
+    auto parameters = std::make_unique<CDataArrays>();
+    parameters->SetObjectId(0, target);
+    return parameters;
+}
+
+TEST_F(CreatureCommandHandler, ASpeakerStandsInFrontOfAPartnerWithAConversationOffset)
+{
+    struct Case
+    {
+        float offset;
+        Math::Vector3f speakerAt;
+        std::vector<int32_t> steps;
+    };
+    // The partner stands at the origin facing +y; the speaker's radius is 0.5, so with an offset
+    // of 1.5 it stands at (0, 2, 0).
+    const Case cases[] = {
+        {1.5f, {0.0f, 10.0f, 0.0f}, {14, 40, 12}},
+        // Already nearer than the stand point: it speaks from where it is.
+        {1.5f, {0.0f, 1.0f, 0.0f}, {12}},
+        // No offset: it walks up to talking distance of the partner.
+        {0.0f, {0.0f, 10.0f, 0.0f}, {15, 12}},
+    };
+    for (const Case& c : cases)
+    {
+        CCCreature* partner = crowd.Make(area, {}, 0.5f, 1.8f);
+        partner->SetInteractRadius(c.offset);
+        CCCreature* speaker = crowd.Make(area, c.speakerAt, 0.5f, 1.8f);
+        speaker->AddCommand(18, Target(partner->GetId()), 0, 0, 0, 0, 0);
+        speaker->ExecuteNextCommand();
+        const CommandActionState& state = *speaker->GetActionState();
+        std::vector<int32_t> steps;
+        for (int32_t i = 0; i < state.SubActionCount(); ++i)
+            steps.push_back(state.SubActionAt(i)->id);
+        EXPECT_EQ(steps, c.steps) << c.offset << " " << c.speakerAt.y;
+        const CDataArrays* first = state.SubActionAt(0)->parameters.get();
+        ASSERT_NE(first, nullptr);
+        if (c.steps.front() == 14)
+        {
+            EXPECT_EQ(first->GetVector(0), Math::Vector3f(0.0f, 2.0f, 0.0f));
+            EXPECT_FLOAT_EQ(first->GetFloat(0), 0.5f);
+            EXPECT_EQ(state.SubActionAt(1)->parameters->GetVector(0), Math::Vector3f(0.0f, 0.0f, 0.0f));
+        }
+        else if (c.steps.front() == 15)
+        {
+            EXPECT_EQ(first->GetObjectId(0), partner->GetId());
+            EXPECT_FLOAT_EQ(first->GetFloat(0), 3.0f);
+        }
+        EXPECT_EQ(state.SubActionAt(state.SubActionCount() - 1)->parameters->GetObjectId(0), partner->GetId());
+    }
+}
+
+TEST_F(CreatureCommandHandler, AMoveThatDoesNotSucceedDropsItsPath)
+{
+    struct Case
+    {
+        uint8_t type;
+        int32_t result;
+        bool pathKept;
+    };
+    const Case cases[] = {
+        {20, -2, false}, {20, -9, false}, {20, 1, true}, {21, -2, false}, {21, 1, true},
+        {22, -3, false}, {33, -2, false}, {33, 1, true},
+        // Not a move: its end leaves the path alone.
+        {13, -2, true},
+    };
+    for (const Case& c : cases)
+    {
+        CCCreature* creature = Running(c.type, Target(area.GetId()));
+        creature->GetMovementController().SetInMotion(true);
+        ASSERT_EQ(creature->FinishCurrentCommand(c.result, 1, 1, 0), 1);
+        EXPECT_EQ(creature->GetPathPointCount() != 0, c.pathKept) << int(c.type) << " " << c.result;
+        EXPECT_FALSE(creature->GetMovementController().IsInMotion()) << "every end stops the walk towards a target";
+        EXPECT_EQ(creature->GetCurrentCommand(), nullptr);
+    }
+}
+
+TEST_F(CreatureCommandHandler, TurnsStopAndPairedAnimationsFadeOut)
+{
+    CCCreature* turning = Running(41, nullptr);
+    turning->GetMovementController().MoveBy({1.0f, 0.0f, 0.0f});
+    turning->FinishCurrentCommand(1, 1, 1, 0);
+    EXPECT_EQ(turning->GetMovementController().GetWantedDirection(), Math::Vector3f(0.0f, 0.0f, 0.0f));
+
+    struct Case
+    {
+        uint8_t type;
+        bool parameters;
+        float rate;
+        float rateAfter;
+        bool released;
+    };
+    const Case cases[] = {
+        {14, true, 1.0f, -10.0f, false},
+        // A link already still or fading is left as it is.
+        {14, true, 0.0f, 0.0f, false},
+        {14, true, -10.0f, -10.0f, false},
+        {14, false, 1.0f, 1.0f, false},
+        {32, true, 1.0f, -10.0f, true},
+        {32, false, 1.0f, 1.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        CCCreature* creature = Running(c.type, c.parameters ? Target(InvalidObjectId) : nullptr);
+        ObjectLink& link = creature->GetObjectLink();
+        link.targetId = ObjectId(77);
+        link.attached = true;
+        link.rate = c.rate;
+        creature->FinishCurrentCommand(-2, 1, 1, 0);
+        EXPECT_FLOAT_EQ(link.rate, c.rateAfter) << int(c.type) << " " << c.rate;
+        EXPECT_EQ(!link.attached, c.released) << int(c.type);
+    }
+}
+
+TEST_F(CreatureCommandHandler, AMoveMarkedToDeactivateDoesSoWhateverItsResult)
+{
+    for (const int32_t result : {1, -2})
+    {
+        auto parameters = std::make_unique<CDataArrays>();
+        parameters->SetBool(10, true);
+        CCCreature* creature = Running(20, std::move(parameters));
+        ASSERT_TRUE(creature->IsActive());
+        creature->FinishCurrentCommand(result, 1, 1, 0);
+        EXPECT_FALSE(creature->IsActive()) << result;
+    }
+}
+}
