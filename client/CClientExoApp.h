@@ -174,17 +174,17 @@ public:
     CCWayPoint* GetWaypointByObjectId(ObjectId id) const;
     ItemPossessor* GetItemPossessorByObjectId(ObjectId id) const;
 
-    CCModule* GetModule() const;
+    CCModule* GetModule() const override;
     // The module's world map and journal; null without a module.
     WorldMap* GetModuleMemberA() const;
     Journal* GetModuleMemberB() const;
     ObjectId GetModuleId() const { return m_moduleId; }
     void SetModuleId(ObjectId id) { m_moduleId = id; }
-    CCParty* GetPlayerParty() const;
+    CCParty* GetPlayerParty() const override;
     ObjectId GetPlayerCreatureId() const;
     CCCreature* GetPlayerCreature() const;
     // The area the player creature stands in: -1 and null without a player creature or an area.
-    ObjectId GetPlayerAreaId() const;
+    ObjectId GetPlayerAreaId() const override;
     Client::IGameArea* GetPlayerArea() const;
     // Puts every creature of the area on the path-finding grid under where it stands (after the
     // area was loaded).
@@ -264,9 +264,9 @@ public:
     YDBase::YDString GetCreditsFileName() const;
 
     // --- the services ---
-    YD::WorldTimer* GetWorldTimer() const { return m_worldTimer.get(); }
+    YD::WorldTimer* GetWorldTimer() const override { return m_worldTimer.get(); }
     CCPlayer* GetPlayer() const { return m_player.get(); }
-    IGameModeController* GetGameModeController() const { return m_gameModeController.get(); }
+    IGameModeController* GetGameModeController() const override { return m_gameModeController.get(); }
     SaveLoadProxy* GetSaveLoadProxy() const { return m_saveLoad.get(); }
     SaveGameGff* GetSaveGameGff() const { return m_saveGame.get(); }
     ModuleResourceManager* GetModuleResourceManager() const { return m_moduleResources.get(); }
@@ -274,7 +274,7 @@ public:
     void OnTextureLevelChanged(int32_t oldLevel, int32_t newLevel) override;
     Client::IAIMaster* GetAIMaster() const { return m_aiMaster.get(); }
     Client::IPerFrameAI* GetPerFrameAI() const { return m_perFrameAI.get(); }
-    Client::IFactionTable* GetFactionTable() const { return m_factionTable.get(); }
+    Client::IFactionTable* GetFactionTable() const override { return m_factionTable.get(); }
     // A new module's table, made with the module: its description's groups and its save's are
     // loaded into it while the module loads.
     void MakeFactionTable() { m_factionTable = Client::MakeFactionTable(); }

@@ -129,7 +129,7 @@ public:
     virtual float GetRadius() { return 0.0f; }
     // The area the object stands in, or null.
     virtual CCArea* GetAreaObject();
-    virtual void Refresh() { UpdateAILevel(); }
+    void Refresh() override { UpdateAILevel(); }
     virtual bool IsAreaReady();
     virtual void OnRoomChanged();
 
@@ -174,12 +174,12 @@ public:
     virtual bool ApplyModelMode(uint32_t mode);
     virtual void SetModelLayerMask(uint32_t mask);
     virtual void* GetModelLayerState();
-    virtual void SetAILevel(int32_t level) { m_aiLevel = level; }
+    void SetAILevel(int32_t level) override { m_aiLevel = level; }
     virtual void UpdateAILevel() {}
     // Called once an object made from a template has its template name.
     virtual void UpdateHostility() = 0;
     // The object's command and effect step for the AI master.
-    virtual void AITick() = 0;
+    void AITick() override = 0;
     void AIUpdate(float) override {}
     virtual void SetPlot(bool plot) { m_plot = plot; }
     virtual uint32_t IsImmortal() { return m_immortal; }
@@ -258,14 +258,14 @@ public:
     void SetAreaId(ObjectId id) { m_areaId = id; }
 
     // --- flags ---
-    bool IsActive() const { return m_active; }
+    bool IsActive() const override { return m_active; }
     bool IsInWorld() const { return m_inWorld; }
     bool GetDeactivateAfterAnimation() const { return m_deactivateAfterAnimation; }
     void SetDeactivateAfterAnimation(bool value) { m_deactivateAfterAnimation = value; }
     bool IsPlot() const { return m_plot; }
     bool IsDestroyable() const { return m_destroyable; }
-    int32_t GetAILevel() const { return m_aiLevel; }
-    bool IsAILevelSet() const { return m_aiLevelSet != 0; }
+    int32_t GetAILevel() const override { return m_aiLevel; }
+    bool IsAILevelSet() const override { return m_aiLevelSet != 0; }
     // A locked AI level stays where a script put it until the script unlocks it.
     void SetAILevelLock(bool locked) { m_aiLevelSet = locked ? 1 : 0; }
     int32_t GetGroupId() const { return m_groupId; }
@@ -540,13 +540,13 @@ public:
     // for plain objects.
     virtual int32_t GetMarkAnimationLength(int32_t /*mark*/) const { return 0; }
     void SetFadeValue(float value, bool renderFlag);
-    void ApplyFade(bool force);
+    void ApplyFade(bool force) override;
     float GetFadeValue() const { return m_fadeValue; }
     float GetAppliedFade() const { return m_appliedFadeValue; }
     uint8_t GetFadeState() const { return m_fadeState; }
     int32_t GetFadeTarget();
     // One step of the fade over the world's frame time.
-    void UpdateFade();
+    void UpdateFade() override;
     void SetFadeTargetSilently(bool shown);
     void SetFadeState(uint8_t state);
     void ShowAtOnce();
