@@ -51,6 +51,36 @@ uint32_t ManagerDistance(uint32_t a, uint32_t b)
     return a > b ? a - b : b - a;
 }
 
+// The display mode of the combination's adapter format at the smallest distance: the first on
+// ties, an exact match ends the search; null when no mode of the format qualifies.
+template <class Qualifies, class Distance>
+const D3DDISPLAYMODE* ManagerNearestMode(const DeviceCombo& combo, Qualifies qualifies, Distance distance)
+{
+    const D3DDISPLAYMODE* best = nullptr;
+    uint32_t bestDistance = 0;
+    for (const D3DDISPLAYMODE& mode : combo.adapterInfo->displayModes)
+    {
+        if (mode.Format != combo.adapterFormat || !qualifies(mode))
+            continue;
+        const uint32_t d = distance(mode);
+        if (!best || d < bestDistance)
+        {
+            best = &mode;
+            bestDistance = d;
+            if (d == 0)
+                break;
+        }
+    }
+    return best;
+}
+
+// The size of a request that gives none: 640 x 480 for a window, else the desktop's.
+void ManagerDefaultSize(bool windowed, const D3DDISPLAYMODE& desktop, UINT& width, UINT& height)
+{
+    width = windowed ? 640 : desktop.Width;
+    height = windowed ? 480 : desktop.Height;
+}
+
 // Rounded up to 8 MB up to 16 MB, to 32 MB up to 64 MB, else to 64 MB; in MB.
 uint32_t ManagerRoundVideoMemory(uint64_t bytes)
 {
@@ -432,17 +462,12 @@ bool D3DGraphicsDriverManager::BuildPreferredSettings(DeviceSettings& out, const
         p.BackBufferWidth = r.BackBufferWidth;
         p.BackBufferHeight = r.BackBufferHeight;
     }
-    else if (p.Windowed)
-    {
-        p.BackBufferWidth = 640;
-        p.BackBufferHeight = 480;
-    }
     else
     {
         D3DDISPLAYMODE desktop{};
-        m_direct3D->GetAdapterDisplayMode(out.adapterOrdinal, &desktop);
-        p.BackBufferWidth = desktop.Width;
-        p.BackBufferHeight = desktop.Height;
+        if (!p.Windowed)
+            m_direct3D->GetAdapterDisplayMode(out.adapterOrdinal, &desktop);
+        ManagerDefaultSize(p.Windowed != FALSE, desktop, p.BackBufferWidth, p.BackBufferHeight);
     }
     p.BackBufferFormat = rules.backBufferFormat == RuleIgnore ? out.adapterFormat : r.BackBufferFormat;
     p.BackBufferCount = rules.backBufferCount == RuleIgnore ? 1 : r.BackBufferCount;
@@ -566,21 +591,11 @@ float D3DGraphicsDriverManager::ScoreCombo(const DeviceCombo& combo, const Devic
 bool D3DGraphicsDriverManager::FindNearestDisplayMode(const DeviceCombo& combo, D3DDISPLAYMODE wanted,
                                                       D3DDISPLAYMODE& out)
 {
-    const D3DDISPLAYMODE* best = nullptr;
-    uint32_t bestDistance = 0;
-    for (const D3DDISPLAYMODE& mode : combo.adapterInfo->displayModes)
-    {
-        if (mode.Format != combo.adapterFormat)
-            continue;
-        const uint32_t distance = ManagerDistance(mode.Width, wanted.Width) + ManagerDistance(mode.Height, wanted.Height);
-        if (!best || distance < bestDistance)
-        {
-            best = &mode;
-            bestDistance = distance;
-            if (distance == 0)
-                break;
-        }
-    }
+    const D3DDISPLAYMODE* best = ManagerNearestMode(
+        combo, [](const D3DDISPLAYMODE&) { return true; },
+        [&](const D3DDISPLAYMODE& m) {
+            return ManagerDistance(m.Width, wanted.Width) + ManagerDistance(m.Height, wanted.Height);
+        });
     out = best ? *best : wanted;
     return best != nullptr;
 }
@@ -633,16 +648,8 @@ bool D3DGraphicsDriverManager::BuildPresentParameters(DeviceSettings& out, const
             wanted.Width = r.BackBufferWidth;
             wanted.Height = r.BackBufferHeight;
         }
-        else if (combo.windowed)
-        {
-            wanted.Width = 640;
-            wanted.Height = 480;
-        }
         else
-        {
-            wanted.Width = desktop.Width;
-            wanted.Height = desktop.Height;
-        }
+            ManagerDefaultSize(combo.windowed != FALSE, desktop, wanted.Width, wanted.Height);
         D3DDISPLAYMODE nearest{};
         FindNearestDisplayMode(combo, wanted, nearest);
         p.BackBufferWidth = nearest.Width;
@@ -735,28 +742,15 @@ bool D3DGraphicsDriverManager::BuildPresentParameters(DeviceSettings& out, const
     else
     {
         const UINT target = rules.refreshRate == RuleNearest ? r.FullScreen_RefreshRateInHz : desktop.RefreshRate;
-        UINT chosen = 0;
-        if (target != 0)
-        {
-            bool found = false;
-            uint32_t bestDistance = 0;
-            for (const D3DDISPLAYMODE& mode : combo.adapterInfo->displayModes)
-            {
-                if (mode.Format != combo.adapterFormat || mode.Width != p.BackBufferWidth ||
-                    mode.Height != p.BackBufferHeight)
-                    continue;
-                const uint32_t distance = ManagerDistance(mode.RefreshRate, target);
-                if (!found || distance < bestDistance)
-                {
-                    found = true;
-                    bestDistance = distance;
-                    chosen = mode.RefreshRate;
-                    if (distance == 0)
-                        break;
-                }
-            }
-        }
-        p.FullScreen_RefreshRateInHz = chosen;
+        const D3DDISPLAYMODE* nearest =
+            target == 0 ? nullptr
+                        : ManagerNearestMode(
+                              combo,
+                              [&](const D3DDISPLAYMODE& m) {
+                                  return m.Width == p.BackBufferWidth && m.Height == p.BackBufferHeight;
+                              },
+                              [&](const D3DDISPLAYMODE& m) { return ManagerDistance(m.RefreshRate, target); });
+        p.FullScreen_RefreshRateInHz = nearest ? nearest->RefreshRate : 0;
     }
     p.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
     out = built;

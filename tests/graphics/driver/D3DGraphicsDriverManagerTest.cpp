@@ -4,6 +4,7 @@
 // the video memory measured through DirectDraw, and the device facts of the video options.
 
 #include "tests/graphics/driver/ManagerFixture.h"
+#include "tests/platform/d3d9/D3D9Fixture.h"
 
 #include <array>
 #include <bit>
@@ -31,14 +32,8 @@ D3DDriver::SelectionRules CreationRules()
 D3DDriver::DeviceSettings WindowedRequest(UINT width, UINT height)
 {
     D3DDriver::DeviceSettings request;
-    D3DPRESENT_PARAMETERS& p = request.presentParameters;
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = D3DFMT_A8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    request.presentParameters = D3D9Test::WindowedParameters(nullptr, width, height);
+    request.presentParameters.BackBufferFormat = D3DFMT_A8R8G8B8;
     return request;
 }
 

@@ -3,52 +3,27 @@
 // that found the device lost recovers the device first, the video options' facts come from the
 // manager, and shutdown releases, destroys and shuts down in that order.
 
-#include "graphics/driver/D3DGraphicsDriver.h"
-#include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/renderer/GraphicsInternal.h"
-#include "platform/d3d9/StandIn.h"
-#include "platform/ddraw/DDraw.h"
-#include "platform/win32/Window.h"
-
-#include <gtest/gtest.h>
+#include "tests/graphics/driver/ManagerFixture.h"
 
 namespace DeviceLossTestLocal
 {
 using D3D9StandIn::Control;
 using D3DDriver::D3DGraphicsDriverManager;
 
-class FrontEndDevice : public ::testing::Test
+class FrontEndDevice : public DriverTest::ManagerFixture
 {
 protected:
-    void SetUp() override
-    {
-        Control::ResetAll();
-        DDrawStandIn::Control::Reset();
-        D3DDriver::SetRequestedMultisampleType(0);
-        D3DDriver::SetVerticalSyncOn(false);
-        Win32::WindowClass windowClass;
-        windowClass.procedure = &Win32::DefWindowProc;
-        windowClass.name = u"FrontEndDeviceWindow";
-        Win32::RegisterClass(windowClass);
-        window = Win32::CreateWindow(0, u"FrontEndDeviceWindow", u"Test", Win32::kWsPopup, 0, 0, 640, 480, nullptr,
-                                     nullptr);
-        ASSERT_NE(window, nullptr);
-    }
     void TearDown() override
     {
         frontEnd.Shutdown();
         // Whatever a test left: the manager outlives the test, its Direct3D object must not.
-        D3DGraphicsDriverManager::GetInstance()->Shutdown();
-        Win32::DestroyWindow(window);
-        Win32::UnregisterClass(u"FrontEndDeviceWindow");
-        Control::ResetAll();
-        D3DDriver::SetRequestedMultisampleType(0);
-        D3DDriver::SetVerticalSyncOn(false);
+        manager = D3DGraphicsDriverManager::GetInstance();
+        ManagerFixture::TearDown();
     }
 
     static D3DDriver::D3DGraphicsDriver* Driver() { return D3DGraphicsDriverManager::GetInstance()->GetDriver(); }
 
-    Win32::WindowObject* window = nullptr;
     Ydrin::GraphicsInternal frontEnd;
 };
 
