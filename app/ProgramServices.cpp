@@ -81,12 +81,12 @@ public:
 };
 
 // The three groups the application object builds, in its constructor, in this order.
+// The driver manager is the process's one instance, which the front end opens the device through
+// and shuts down with the graphics; the frame reaches it as its graphics driver.
 struct GraphicsServices
 {
     GraphicsStructures::SceneSetup scenes;
-    // Made before the front end, which opens the device through it, and gone after it.
-    D3DDriver::D3DGraphicsDriverManager driver;
-    Ydrin::GraphicsInternal graphics{&scenes, &driver};
+    Ydrin::GraphicsInternal graphics{&scenes};
 };
 
 // The game layer's one instance, made and deleted through its own CreateInstance and
@@ -193,7 +193,8 @@ void RegisterProgramServices()
     factories.groups[static_cast<int>(Ydrin::AppServiceGroup::Graphics)] = [](Ydrin::AppServices& services) {
         auto built = std::make_shared<GraphicsServices>();
         services.graphics = &built->graphics;
-        services.graphicsDriver = &built->driver;
+        // Null without Direct3D: the front end then reports that no device could be created.
+        services.graphicsDriver = D3DDriver::D3DGraphicsDriverManager::GetInstance();
         services.scenes = &built->scenes;
         return std::shared_ptr<void>(built);
     };

@@ -8,6 +8,7 @@
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadManager.h"
 #include "graphics/driver/D3DGraphicsCapabilitiesDriver.h"
+#include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/driver/D3DResetable.h"
 #include "graphics/driver/DriverTables.h"
 #include "graphics/driver/XMeshLists.h"
@@ -118,6 +119,81 @@ bool D3DGraphicsDriver::Present()
     if (!m_device)
         return false;
     return m_device->Present(nullptr, nullptr, nullptr, nullptr) != D3DERR_DEVICELOST;
+}
+
+void D3DGraphicsDriver::SetWindowedRects(const Win32::Rect& client, const Win32::Rect& window)
+{
+    m_clientRect = client;
+    m_windowRect = window;
+}
+
+namespace
+{
+// A display change keeps the adapter and the windowed choice it asks for; the rest is taken as
+// near as the adapter allows.
+SelectionRules D3DDriverDisplayChangeRules(uint32_t resolution)
+{
+    SelectionRules rules;
+    rules.adapterOrdinal = RuleKeep;
+    rules.deviceType = RuleNearest;
+    rules.windowed = RuleKeep;
+    rules.adapterFormat = RuleIgnore;
+    rules.vertexProcessing = RuleNearest;
+    rules.resolution = resolution;
+    rules.backBufferFormat = RuleIgnore;
+    rules.backBufferCount = RuleNearest;
+    rules.multisample = RuleNearest;
+    rules.swapEffect = RuleNearest;
+    rules.depthFormat = RuleNearest;
+    rules.stencilFormat = RuleNearest;
+    rules.presentFlags = RuleNearest;
+    rules.refreshRate = RuleIgnore;
+    rules.presentInterval = RuleIgnore;
+    return rules;
+}
+}
+
+bool D3DGraphicsDriver::ToggleFullScreen()
+{
+    m_windowed = !m_windowed;
+    DeviceSettings settings = *m_settings;
+    D3DPRESENT_PARAMETERS& p = settings.presentParameters;
+    p.Windowed = m_windowed ? TRUE : FALSE;
+    const Win32::Rect& size = m_windowed ? m_clientRect : m_fullScreenRect;
+    const int32_t width = size.right - size.left;
+    const int32_t height = size.bottom - size.top;
+    uint32_t resolution = RuleIgnore;
+    if (width > 0 && height > 0)
+    {
+        p.BackBufferWidth = static_cast<UINT>(width);
+        p.BackBufferHeight = static_cast<UINT>(height);
+        resolution = RuleNearest;
+    }
+    if (!m_manager)
+        return false;
+    return m_manager->SelectDeviceSettings(settings, settings, D3DDriverDisplayChangeRules(resolution), m_window, this,
+                                           true);
+}
+
+bool D3DGraphicsDriver::SetDisplayMode(int32_t& width, int32_t& height, bool windowed)
+{
+    m_windowed = windowed;
+    DeviceSettings settings = *m_settings;
+    D3DPRESENT_PARAMETERS& p = settings.presentParameters;
+    p.Windowed = windowed ? TRUE : FALSE;
+    p.BackBufferWidth = static_cast<UINT>(std::max(width, 0));
+    p.BackBufferHeight = static_cast<UINT>(std::max(height, 0));
+    const bool selected = m_manager && m_manager->SelectDeviceSettings(
+                                           settings, settings, D3DDriverDisplayChangeRules(RuleNearest), m_window, this, true);
+    width = static_cast<int32_t>(settings.presentParameters.BackBufferWidth);
+    height = static_cast<int32_t>(settings.presentParameters.BackBufferHeight);
+    Win32::Rect desktop;
+    Win32::GetClientRect(Win32::GetDesktopWindow(), desktop);
+    Win32::SetWindowPos(m_window, Win32::kHwndNoTopmost, (desktop.right - desktop.left - width) / 2,
+                        (desktop.bottom - desktop.top - height) / 2, 0, 0, Win32::kSwpNoSize);
+    m_stateCache.ApplyDefaults(*this);
+    UpdatePixelAspectRatio();
+    return selected;
 }
 
 // ---- Clearing

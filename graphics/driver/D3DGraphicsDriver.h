@@ -9,7 +9,8 @@
 //
 // The creation operations of device resources (streams, batches, shaders, effects, textures,
 // render targets, swap chains, viewports, the occlusion renderer) answer null until those
-// resources are built; full-screen toggling and display modes come with the driver manager.
+// resources are built. Switching between windowed and full screen and changing the display mode
+// go through the driver manager, which chooses the settings and resets or re-creates the device.
 //
 // Without a device every device operation does nothing and answers false or null. Threads: state
 // and draw operations from one thread at a time; resetables register from any thread.
@@ -49,6 +50,12 @@ public:
     void DestroySwapChain(Graphics::SwapChain* swapChain) override;
     void GetDisplaySize(int32_t& width, int32_t& height, bool& windowed) override;
     Win32::WindowObject* GetWindow() override { return m_window; }
+    // Windowed <-> full screen: the window gets back its last windowed client size, full screen
+    // its last full-screen size; without one the manager chooses. False when no device results.
+    bool ToggleFullScreen() override;
+    // The nearest size the adapter offers is chosen and written back; the window is centred on the
+    // desktop. False when no device results.
+    bool SetDisplayMode(int32_t& width, int32_t& height, bool windowed) override;
     // False exactly when the device reports D3DERR_DEVICELOST.
     bool Present() override;
 
@@ -194,6 +201,14 @@ public:
     void UpdatePixelAspectRatio();
 
     const DeviceSettings& GetDeviceSettings() const { return *m_settings; }
+    // The window's style at construction, which windowed mode keeps.
+    uint32_t GetSavedWindowStyle() const { return m_windowStyle; }
+    // The manager's sizing: the windowed client and window rectangles, the full-screen rectangle.
+    void SetWindowedRects(const Win32::Rect& client, const Win32::Rect& window);
+    void SetFullScreenRect(const Win32::Rect& rect) { m_fullScreenRect = rect; }
+    const Win32::Rect& GetWindowedClientRect() const { return m_clientRect; }
+    const Win32::Rect& GetWindowedWindowRect() const { return m_windowRect; }
+    const Win32::Rect& GetFullScreenRect() const { return m_fullScreenRect; }
     bool IsWindowed() const { return m_windowed; }
     uint32_t GetFirstFilterMask() const { return m_filterMasks[0]; }
     uint32_t GetSecondFilterMask() const { return m_filterMasks[1]; }

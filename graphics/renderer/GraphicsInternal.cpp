@@ -6,10 +6,10 @@
 #include "base/log/Log.h"
 #include "graphics/driver/D3DGraphicsDriver.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
+#include "graphics/driver/DriverTables.h"
 #include "graphics/driver/GraphicsCapabilitiesDriver.h"
 #include "resources/images/BlackJpeg.h"
 #include "resources/images/JPGFileAccess.h"
-#include "platform/win32/FailureSwitch.h"
 #include "platform/win32/Window.h"
 
 #include <algorithm>
@@ -27,42 +27,114 @@ GraphicsInternal::~GraphicsInternal()
     Shutdown();
 }
 
+D3DDriver::D3DGraphicsDriver* GraphicsInternal::Driver() const
+{
+    return m_drivers ? m_drivers->GetDriver() : nullptr;
+}
+
 bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, int32_t height, bool fullScreen, bool)
 {
-    if (Win32::IsServiceFailing("graphics"))
+    D3DDriver::D3DGraphicsDriverManager* drivers = D3DDriver::D3DGraphicsDriverManager::GetInstance();
+    if (!drivers)
     {
         QM_LOG(Graphics, u"No graphics device could be created");
         return false;
     }
-    if (m_drivers)
+    // Shut down with the front end, also when no device opens.
+    m_drivers = drivers;
+    // The size comes from the options file: a size below 1 lets the manager choose, and a window
+    // is never made larger than the desktop.
+    uint32_t wantedWidth = width > 0 ? static_cast<uint32_t>(width) : 0;
+    uint32_t wantedHeight = height > 0 ? static_cast<uint32_t>(height) : 0;
+    if (!fullScreen)
     {
-        D3DDriver::D3DGraphicsDriver* driver = m_drivers->CreateDriver(window, width, height, !fullScreen);
-        if (!driver)
-        {
-            QM_LOG(Graphics, u"No graphics device could be created");
-            return false;
-        }
-        if (!driver->GetCapabilitiesDriver()->SupportsShaderModel(2))
-        {
-            QM_LOG(Graphics, u"The graphics device does not support shader model 2.0");
-            m_drivers->DestroyDriver();
-            return false;
-        }
+        Win32::Rect desktop;
+        Win32::GetClientRect(Win32::GetDesktopWindow(), desktop);
+        wantedWidth = std::min(wantedWidth, static_cast<uint32_t>(std::max(desktop.right - desktop.left, 0)));
+        wantedHeight = std::min(wantedHeight, static_cast<uint32_t>(std::max(desktop.bottom - desktop.top, 0)));
     }
+    D3DDriver::D3DGraphicsDriver* driver =
+        drivers->CreateDriver(window, &wantedWidth, &wantedHeight, 0, !fullScreen, true, true, true, 0, 0);
+    if (!driver)
+    {
+        QM_LOG(Graphics, u"No graphics device could be created");
+        return false;
+    }
+    if (!driver->GetCapabilitiesDriver()->SupportsShaderModel(2))
+    {
+        QM_LOG(Graphics, u"The graphics device does not support shader model 2.0");
+        drivers->ReleaseDriver();
+        drivers->DestroyDriver();
+        return false;
+    }
+    m_shaderModel2Path = !driver->GetCapabilitiesDriver()->SupportsShaderModel(3);
     m_window = window;
-    m_width = width;
-    m_height = height;
-    m_fullScreen = fullScreen;
+    bool windowed = true;
+    driver->GetDisplaySize(m_width, m_height, windowed);
+    m_fullScreen = !windowed;
     m_deviceOpen = true;
     m_nextPresent = std::chrono::steady_clock::now();
-    // The machine's video defaults follow from the adapter once there is one.
-    GetOptions().SetVideoDefaults(m_videoMemory);
+    // The machine's video defaults follow from the adapter.
+    GetOptions().SetVideoDefaults(m_drivers->GetVideoMemoryMB());
     return true;
+}
+
+std::vector<DisplayMode> GraphicsInternal::GetDisplayModes() const
+{
+    std::vector<DisplayMode> modes;
+    if (!m_drivers)
+        return modes;
+    for (const D3DDriver::DisplayModeInfo& mode : m_drivers->GetExternalDeviceCaps().displayModes)
+        modes.push_back(DisplayMode{static_cast<int32_t>(mode.width), static_cast<int32_t>(mode.height),
+                                    static_cast<int32_t>(mode.refreshRate)});
+    return modes;
 }
 
 bool GraphicsInternal::SupportsMultisampleCount(int32_t count) const
 {
-    return std::find(m_multisampleCounts.begin(), m_multisampleCounts.end(), count) != m_multisampleCounts.end();
+    if (!m_drivers || count < 0)
+        return false;
+    const std::vector<uint32_t>& types = m_drivers->GetExternalDeviceCaps().multisampleTypes;
+    return std::find(types.begin(), types.end(), static_cast<uint32_t>(count)) != types.end();
+}
+
+uint32_t GraphicsInternal::GetMaxAnisotropy() const
+{
+    return m_drivers ? m_drivers->GetExternalDeviceCaps().maxAnisotropy : 0;
+}
+
+uint32_t GraphicsInternal::GetVideoMemoryMegabytes() const
+{
+    return m_drivers ? m_drivers->GetVideoMemoryMB() : 0;
+}
+
+void GraphicsInternal::SetMultisampleLevel(int32_t level)
+{
+    m_multisampleLevel = level;
+    D3DDriver::SetRequestedMultisampleType(static_cast<uint32_t>(level));
+}
+
+void GraphicsInternal::SetVerticalSync(bool on)
+{
+    m_verticalSync = on;
+    D3DDriver::SetVerticalSyncOn(on);
+}
+
+uint32_t GraphicsInternal::GetEffectiveMultisampleType() const
+{
+    return std::min(D3DDriver::GetMaxMultisampleType(), D3DDriver::GetRequestedMultisampleType());
+}
+
+void GraphicsInternal::ResetDevice()
+{
+    ++m_deviceResets;
+    if (D3DDriver::D3DGraphicsDriver* driver = Driver())
+        m_drivers->CreateDevice(m_window, driver->GetDeviceSettings(), driver, false);
+}
+
+Graphics::GraphicsDriver* GraphicsInternal::GetDriverForCurrentThread()
+{
+    return Driver();
 }
 
 bool GraphicsInternal::SetMovieSound(bool on)
@@ -73,27 +145,23 @@ bool GraphicsInternal::SetMovieSound(bool on)
     return true;
 }
 
-void GraphicsInternal::SetAdapter(std::vector<DisplayMode> modes, std::vector<int32_t> multisampleCounts,
-                                  uint32_t maxAnisotropy)
-{
-    m_modes = std::move(modes);
-    m_multisampleCounts = std::move(multisampleCounts);
-    m_maxAnisotropy = maxAnisotropy;
-}
-
 bool GraphicsInternal::ChangeDisplayMode(Win32::WindowObject* window, int32_t height, int32_t width, bool fullScreen)
 {
-    if (!m_deviceOpen)
+    D3DDriver::D3DGraphicsDriver* driver = Driver();
+    if (!m_deviceOpen || !driver)
         return false;
-    if (width > 0 && height > 0)
+    if (width <= 0 || height <= 0)
     {
-        m_width = width;
-        m_height = height;
+        width = m_width;
+        height = m_height;
     }
+    const bool changed = driver->SetDisplayMode(width, height, !fullScreen);
+    m_width = width;
+    m_height = height;
     m_fullScreen = fullScreen;
     // The reset device shows its window again, which the platform hid for the change.
     Win32::ShowWindow(window, Win32::kSwShow);
-    return true;
+    return changed;
 }
 
 void GraphicsInternal::SetClearColor(float red, float green, float blue, float alpha)
@@ -114,12 +182,20 @@ void GraphicsInternal::RenderFrame()
 {
     // The last present found the device lost: recover it before this frame draws. A recovery that
     // cannot finish yet is tried again after the next present fails.
-    D3DDriver::D3DGraphicsDriver* driver = m_drivers ? m_drivers->GetDriver() : nullptr;
+    D3DDriver::D3DGraphicsDriver* driver = Driver();
     if (driver && !GetPresentResult())
     {
         if (!driver->RecoverLostDevice())
             QM_LOG(Graphics, u"The lost graphics device could not be recovered yet");
         SetPresentResult(true);
+    }
+    if (driver)
+    {
+        driver->BeginScene();
+        driver->SetClearColour(m_clear[0], m_clear[1], m_clear[2], m_clear[3]);
+        driver->SetClearDepth(1.0f);
+        driver->SetClearStencil(0);
+        driver->Clear(Graphics::ClearColourTarget | Graphics::ClearDepth | Graphics::ClearStencil);
     }
     Ydrin::IGameClient& game = Ydrin::GetGame();
     game.UpdateGUI(std::min(m_frameTime, 0.1f), game.GetWorldFrameTime());
@@ -180,8 +256,11 @@ void GraphicsInternal::EndFrame()
     m_deferredShots.clear();
     if (!m_deviceOpen)
         return;
-    if (D3DDriver::D3DGraphicsDriver* driver = m_drivers ? m_drivers->GetDriver() : nullptr)
+    if (D3DDriver::D3DGraphicsDriver* driver = Driver())
+    {
+        driver->EndScene();
         SetPresentResult(driver->Present());
+    }
     ++m_framesEnded;
     // Presenting waits for the display's next refresh.
     const auto now = std::chrono::steady_clock::now();
@@ -218,7 +297,13 @@ bool GraphicsInternal::Shutdown()
     m_deviceOpen = false;
     m_window = nullptr;
     if (m_drivers)
+    {
+        // The recording driver, once there is one, is deleted between the release and the destroy.
+        m_drivers->ReleaseDriver();
         m_drivers->DestroyDriver();
+        m_drivers->Shutdown();
+        m_drivers = nullptr;
+    }
     return true;
 }
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The graphics front end (Ydrin::IGraphicsInternal) as the application frame drives it: the
-// device opened for the main window, the frame's time, render and end of frame, scene instances,
-// display changes and shutdown. The renderer itself comes with the graphics system; until then a
-// frame draws nothing, and the end of a frame presents and waits for the next 1/60 s boundary, as
-// presenting with vertical sync does, so that a headless game does not spin a core. The device
-// cannot be opened when the platform's failure switch names "graphics", when Direct3D cannot make
-// one, or when it lacks shader model 2.0.
+// device opened for the main window through the driver manager, the frame's time, render and end
+// of frame, scene instances, display changes and shutdown. The renderer itself comes with the
+// graphics system; until then a frame begins, clears and ends a scene on the Direct3D driver and
+// presents, then waits for the next 1/60 s boundary, as presenting with vertical sync does, so
+// that a headless game does not spin a core. The device cannot be opened when Direct3D is missing,
+// when no combination of the adapter serves the request, or when it lacks shader model 2.0. The
+// adapter's facts that the video options list (display modes, multisample types, anisotropy,
+// video memory) are the driver manager's; the options' multisample type and vertical sync go to
+// the manager's process-wide values and take effect at the next device creation or reset.
 
 #include "base/app/services/IGraphicsInternal.h"
 
@@ -15,6 +18,7 @@
 
 namespace D3DDriver
 {
+class D3DGraphicsDriver;
 class D3DGraphicsDriverManager;
 }
 
@@ -23,13 +27,9 @@ namespace Ydrin
 class GraphicsInternal final : public IGraphicsInternal
 {
 public:
-    // Scenes are made by the scene graph, which sits above the renderer. With a driver manager the
-    // device is opened through it: its Direct3D driver presents every frame, and a frame after a
-    // present that found the device lost first recovers the device.
-    explicit GraphicsInternal(ISceneSetup* scenes = nullptr, D3DDriver::D3DGraphicsDriverManager* drivers = nullptr)
-        : m_scenes(scenes), m_drivers(drivers)
-    {
-    }
+    // Scenes are made by the scene graph, which sits above the renderer. A frame after a present
+    // that found the device lost first recovers the device.
+    explicit GraphicsInternal(ISceneSetup* scenes = nullptr) : m_scenes(scenes) {}
     ~GraphicsInternal() override;
 
     bool ChangeDisplayMode(Win32::WindowObject* window, int32_t height, int32_t width, bool fullScreen) override;
@@ -43,21 +43,25 @@ public:
     void SetDetailLevel(int32_t level) override { m_detailLevel = level; }
     void SetTexturePackLevel(int32_t level) override { m_texturePack = level; }
 
-    // The headless adapter: a few common modes, multisample counts 2 and 4, anisotropy up to 16
-    // and 256 MB of video memory unless set otherwise. Renderer settings are kept as told.
-    std::vector<DisplayMode> GetDisplayModes() const override { return m_modes; }
+    // The driver manager's device facts; none before the device is open.
+    std::vector<DisplayMode> GetDisplayModes() const override;
     bool SupportsMultisampleCount(int32_t count) const override;
-    uint32_t GetMaxAnisotropy() const override { return m_maxAnisotropy; }
+    uint32_t GetMaxAnisotropy() const override;
+    uint32_t GetVideoMemoryMegabytes() const override;
     bool SetMovieSound(bool on) override;
-    void ResetDevice() override { ++m_deviceResets; }
+    // Resets the device in place, so that a new multisample type or vertical sync takes effect.
+    void ResetDevice() override;
     void SetShadowsEnabled(bool on) override { m_shadows = on; }
     void SetPostEffectsEnabled(bool on) override { m_postEffects = on; }
-    void SetMultisampleLevel(int32_t level) override { m_multisampleLevel = level; }
-    void SetVerticalSync(bool on) override { m_verticalSync = on; }
-    uint32_t GetVideoMemoryMegabytes() const override { return m_videoMemory; }
+    // The requested multisample type (a negative level asks for the most the device offers).
+    void SetMultisampleLevel(int32_t level) override;
+    void SetVerticalSync(bool on) override;
+    // The smaller of the chosen combination's highest multisample type and the requested one.
+    uint32_t GetEffectiveMultisampleType() const;
+    // Without shader model 3.0 the renderer takes its shader-model-2 path.
+    bool UsesShaderModel2Path() const { return m_shaderModel2Path; }
+    Graphics::GraphicsDriver* GetDriverForCurrentThread() override;
 
-    void SetAdapter(std::vector<DisplayMode> modes, std::vector<int32_t> multisampleCounts, uint32_t maxAnisotropy);
-    void SetVideoMemoryMegabytes(uint32_t megabytes) { m_videoMemory = megabytes; }
     void SetHasMoviePlayer(bool has) { m_hasMoviePlayer = has; }
     int32_t GetDetailLevel() const { return m_detailLevel; }
     int32_t GetTexturePackLevel() const { return m_texturePack; }
@@ -101,9 +105,13 @@ public:
 private:
     bool TakeScreenshot(const ScreenshotRequest& request) const;
 
+    D3DDriver::D3DGraphicsDriver* Driver() const;
+
     std::vector<ScreenshotRequest> m_deferredShots;
     ISceneSetup* m_scenes;
-    D3DDriver::D3DGraphicsDriverManager* m_drivers;
+    // Set while the device is open.
+    D3DDriver::D3DGraphicsDriverManager* m_drivers = nullptr;
+    bool m_shaderModel2Path = false;
     Win32::WindowObject* m_window = nullptr;
     bool m_renderingEnabled = false;
     bool m_deviceOpen = false;
@@ -115,10 +123,6 @@ private:
     int32_t m_height = 0;
     int32_t m_detailLevel = 0;
     int32_t m_texturePack = 0;
-    std::vector<DisplayMode> m_modes{{1024, 768, 60}, {1280, 720, 60}, {1920, 1080, 60}};
-    std::vector<int32_t> m_multisampleCounts{2, 4};
-    uint32_t m_maxAnisotropy = 16;
-    uint32_t m_videoMemory = 256;
     bool m_hasMoviePlayer = true;
     bool m_movieSound = true;
     bool m_shadows = true;

@@ -1,4 +1,5 @@
 #include "platform/d3d9/Objects.h"
+#include "platform/d3d9/Arguments.h"
 
 #include "platform/win32/FailureSwitch.h"
 #include "platform/win32/Trace.h"
@@ -443,7 +444,20 @@ HRESULT Direct3DImpl::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND foc
     if (!device)
         return D3DERR_INVALIDCALL;
     *device = nullptr;
-    if (!parameters || !Adapter(adapter) || !D3D9ValidDeviceType(deviceType))
+    if (!parameters)
+        return D3DERR_INVALIDCALL;
+    {
+        // As asked, before the layer completes them: adapter, type, flags, then the parameters in
+        // their record's order (window as "window" or "null").
+        const D3DPRESENT_PARAMETERS& p = *parameters;
+        NoteDirect3DCall("CreateDevice",
+                         Arguments(adapter, deviceType, behaviorFlags, p.BackBufferWidth, p.BackBufferHeight,
+                                   p.BackBufferFormat, p.BackBufferCount, p.MultiSampleType, p.MultiSampleQuality,
+                                   p.SwapEffect, p.hDeviceWindow ? "window" : "null", p.Windowed,
+                                   p.EnableAutoDepthStencil, p.AutoDepthStencilFormat, p.Flags,
+                                   p.FullScreen_RefreshRateInHz, p.PresentationInterval));
+    }
+    if (!Adapter(adapter) || !D3D9ValidDeviceType(deviceType))
         return D3DERR_INVALIDCALL;
     const D3DCAPS9* caps = Caps(adapter, deviceType);
     if (!caps)

@@ -123,6 +123,9 @@ public:
     std::optional<HRESULT> TakeFault(FaultPoint point, HRESULT realResult);
 };
 
+// Journals a call of the Direct3D object (device id 0) and runs the call hook.
+void NoteDirect3DCall(const char* name, std::string arguments);
+
 // Reference counting shared by every interface class; the count lives in the registry record.
 ULONG AddRefObject(ObjectBase& object);
 ULONG ReleaseObject(ObjectBase& object);

@@ -647,7 +647,8 @@ bool DeviceImpl::journalOn() const
     return world.journalEnabled;
 }
 
-void DeviceImpl::NoteCall(const char* name, std::string arguments)
+// One journal entry for the device (0: the Direct3D object), then the call hook.
+static void NoteJournalCall(uint32_t deviceId, const char* name, std::string arguments)
 {
     World& world = World::Get();
     std::function<void(std::string_view)> hook;
@@ -655,11 +656,21 @@ void DeviceImpl::NoteCall(const char* name, std::string arguments)
         std::lock_guard<std::mutex> guard(world.lock);
         if (world.journalEnabled)
             world.journal.push_back(
-                JournalEntry{++world.journalSequence, Win32::GetCurrentThreadId(), id, name, std::move(arguments)});
+                JournalEntry{++world.journalSequence, Win32::GetCurrentThreadId(), deviceId, name, std::move(arguments)});
         hook = world.callHook;
     }
     if (hook)
         hook(name);
+}
+
+void NoteDirect3DCall(const char* name, std::string arguments)
+{
+    NoteJournalCall(0, name, std::move(arguments));
+}
+
+void DeviceImpl::NoteCall(const char* name, std::string arguments)
+{
+    NoteJournalCall(id, name, std::move(arguments));
 }
 
 void Control::FailNext(FaultPoint point, uint32_t count, std::optional<HRESULT> result)

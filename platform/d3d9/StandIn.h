@@ -111,6 +111,8 @@ struct ObjectRecord
     bool alive = true;
 };
 
+// Device calls carry their device's id; the Direct3D object's CreateDevice carries 0, with the
+// adapter, device type, behaviour flags and the presentation parameters as asked (record order).
 struct JournalEntry
 {
     uint64_t sequence = 0;

@@ -27,6 +27,8 @@ struct WindowState
     bool visible = false;
     bool trackingLeave = false;
     size_t presentedPixels = 0;
+    bool positioned = false;
+    WindowPosCall lastPos;
 };
 
 struct HotKey
@@ -47,6 +49,9 @@ uintptr_t g_foreground = 0;
 uintptr_t g_capture = 0;
 bool g_applicationActive = false;
 std::vector<HotKey> g_hotKeys;
+
+// The desktop window's handle: an id that no created window gets.
+constexpr uintptr_t kDesktopWindowId = ~uintptr_t(0) - 15;
 
 uintptr_t IdOf(WindowHandle window)
 {
@@ -184,7 +189,7 @@ bool DestroyWindow(WindowHandle window)
 bool IsWindow(WindowHandle window)
 {
     std::lock_guard<std::mutex> guard(g_windowsLock);
-    return Find(window) != nullptr;
+    return Find(window) != nullptr || IdOf(window) == kDesktopWindowId;
 }
 
 bool ShowWindow(WindowHandle window, int32_t showCommand)
@@ -285,6 +290,11 @@ std::vector<WindowHandle> GetThreadWindows(uint32_t threadId)
 bool GetWindowRect(WindowHandle window, Rect& rect)
 {
     std::lock_guard<std::mutex> guard(g_windowsLock);
+    if (IdOf(window) == kDesktopWindowId)
+    {
+        rect = g_desktop;
+        return true;
+    }
     const WindowState* state = Find(window);
     if (!state)
         return false;
@@ -295,6 +305,11 @@ bool GetWindowRect(WindowHandle window, Rect& rect)
 bool GetClientRect(WindowHandle window, Rect& rect)
 {
     std::lock_guard<std::mutex> guard(g_windowsLock);
+    if (IdOf(window) == kDesktopWindowId)
+    {
+        rect = g_desktop;
+        return true;
+    }
     const WindowState* state = Find(window);
     if (!state)
         return false;
@@ -327,6 +342,64 @@ bool AdjustWindowRectEx(Rect& rect, uint32_t style, bool /*menu*/, uint32_t /*ex
     rect.right += frame.right;
     rect.bottom += frame.bottom;
     return true;
+}
+
+bool SetWindowPos(WindowHandle window, WindowHandle insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
+                  uint32_t flags)
+{
+    std::lock_guard<std::mutex> guard(g_windowsLock);
+    WindowState* state = Find(window);
+    if (!state)
+        return false;
+    state->positioned = true;
+    state->lastPos = WindowPosCall{insertAfter, x, y, width, height, flags};
+    Rect rect = state->rect;
+    if (!(flags & kSwpNoMove))
+    {
+        rect.right += x - rect.left;
+        rect.bottom += y - rect.top;
+        rect.left = x;
+        rect.top = y;
+    }
+    if (!(flags & kSwpNoSize))
+    {
+        rect.right = rect.left + std::max(width, 0);
+        rect.bottom = rect.top + std::max(height, 0);
+    }
+    state->rect = rect;
+    return true;
+}
+
+bool LastWindowPos(WindowHandle window, WindowPosCall& call)
+{
+    std::lock_guard<std::mutex> guard(g_windowsLock);
+    const WindowState* state = Find(window);
+    if (!state || !state->positioned)
+        return false;
+    call = state->lastPos;
+    return true;
+}
+
+bool GetWindowInfo(WindowHandle window, WindowInfo& info)
+{
+    std::lock_guard<std::mutex> guard(g_windowsLock);
+    const WindowState* state = Find(window);
+    if (!state)
+        return false;
+    const Rect frame = FrameOf(state->style);
+    info.window = state->rect;
+    info.client = Rect{state->rect.left + frame.left, state->rect.top + frame.top, state->rect.right - frame.right,
+                       state->rect.bottom - frame.bottom};
+    info.client.right = std::max(info.client.right, info.client.left);
+    info.client.bottom = std::max(info.client.bottom, info.client.top);
+    info.style = state->style;
+    info.exStyle = state->exStyle;
+    return true;
+}
+
+WindowHandle GetDesktopWindow()
+{
+    return WindowHandleOf(kDesktopWindowId);
 }
 
 bool ScreenToClient(WindowHandle window, Point& point)

@@ -1,7 +1,8 @@
 #pragma once
 // Stands in for the Win32 window manager, headless: window classes (RegisterClassExW,
 // UnregisterClassW), top-level windows and their state (CreateWindowExW, DestroyWindow,
-// ShowWindow, SetWindowTextW, window and client rectangles, AdjustWindowRectEx), activation and
+// ShowWindow, SetWindowTextW, window and client rectangles, AdjustWindowRectEx, SetWindowPos,
+// GetWindowInfo, the desktop window), activation and
 // the foreground window, coordinates, the desktop's work area and display changes, system-wide
 // hot keys (RegisterHotKey), and the pixels a window last showed.
 // Windows keep every state that callers can observe; nothing is drawn. Events that a test of the
@@ -113,6 +114,42 @@ bool GetClientRect(WindowHandle window, Rect& rect);
 bool MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height);
 // Grows a client rectangle to the window rectangle of that style.
 bool AdjustWindowRectEx(Rect& rect, uint32_t style, bool menu, uint32_t exStyle);
+
+// SetWindowPos: moves and sizes the window (a size below 0 counts as 0) unless the flags keep
+// either; the z-order is not kept. Every call is recorded (LastWindowPos) so that callers' rectangles
+// and flags can be seen. No messages are sent.
+constexpr uint32_t kSwpNoSize = 0x0001;
+constexpr uint32_t kSwpNoMove = 0x0002;
+constexpr uint32_t kSwpNoZOrder = 0x0004;
+constexpr uint32_t kSwpAsyncWindowPos = 0x4000;
+// The insert-after handles of the z-order; only recorded.
+inline WindowHandle const kHwndTop = nullptr;
+inline WindowHandle const kHwndNoTopmost = reinterpret_cast<WindowHandle>(intptr_t(-2));
+bool SetWindowPos(WindowHandle window, WindowHandle insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
+                  uint32_t flags);
+struct WindowPosCall
+{
+    WindowHandle insertAfter = nullptr;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t flags = 0;
+};
+// The last SetWindowPos of the window; false when it had none.
+bool LastWindowPos(WindowHandle window, WindowPosCall& call);
+
+// GetWindowInfo: the window and client rectangles in screen coordinates and the styles.
+struct WindowInfo
+{
+    Rect window;
+    Rect client;
+    uint32_t style = 0;
+    uint32_t exStyle = 0;
+};
+bool GetWindowInfo(WindowHandle window, WindowInfo& info);
+// The desktop window: its window and client rectangles are the desktop (0, 0, width, height).
+WindowHandle GetDesktopWindow();
 bool ScreenToClient(WindowHandle window, Point& point);
 bool ClientToScreen(WindowHandle window, Point& point);
 

@@ -12,6 +12,7 @@
 
 namespace Graphics
 {
+class GraphicsDriver;
 class ISceneInstance;
 }
 namespace Math
@@ -113,6 +114,9 @@ public:
                                           float /*firstDistanceScale*/, float /*secondDistanceScale*/)
     {
     }
+
+    // The driver the calling thread must use; null in a program without graphics.
+    virtual Graphics::GraphicsDriver* GetDriverForCurrentThread() { return nullptr; }
 
     virtual void SetFrameTime(float /*frameSeconds*/, double /*totalSeconds*/) {}
     virtual void RenderFrame() {}

@@ -217,7 +217,7 @@ TEST(GraphicsDriver, APresentResultReachesTheFrontEndAndIsReadBack)
 TEST(GraphicsDriver, TheFramesDriverManagerKeepsTheDriversRamp)
 {
     // The options hand any gamma on, a bad ini value too.
-    D3DDriver::D3DGraphicsDriverManager manager;
+    D3DDriver::D3DGraphicsDriverManager& manager = *D3DDriver::D3DGraphicsDriverManager::GetInstance();
     DriverTest::NullDriver driver;
     for (float gamma : {1.0f, 2.25f, -4.5f})
     {
@@ -227,4 +227,5 @@ TEST(GraphicsDriver, TheFramesDriverManagerKeepsTheDriversRamp)
                   driver.ramps.back().red)
             << gamma;
     }
+    manager.Shutdown();
 }

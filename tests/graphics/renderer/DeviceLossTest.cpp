@@ -1,52 +1,41 @@
-// The front end over the driver manager: the device is opened for the window through the Direct3D
-// driver, every frame's end presents, and the frame after a present that found the device lost
-// recovers the device first.
+// The front end over the driver manager: the device is opened for the window through the manager,
+// every frame begins, clears, ends and presents on the Direct3D driver, the frame after a present
+// that found the device lost recovers the device first, the video options' facts come from the
+// manager, and shutdown releases, destroys and shuts down in that order.
 
-#include "graphics/driver/D3DGraphicsDriver.h"
-#include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/renderer/GraphicsInternal.h"
-#include "platform/d3d9/StandIn.h"
-#include "platform/win32/Window.h"
+#include "tests/graphics/driver/ManagerFixture.h"
 
-#include <gtest/gtest.h>
-
-namespace
+namespace DeviceLossTestLocal
 {
 using D3D9StandIn::Control;
+using D3DDriver::D3DGraphicsDriverManager;
 
-class FrontEndDevice : public ::testing::Test
+class FrontEndDevice : public DriverTest::ManagerFixture
 {
 protected:
-    void SetUp() override
-    {
-        Control::ResetAll();
-        Win32::WindowClass windowClass;
-        windowClass.procedure = &Win32::DefWindowProc;
-        windowClass.name = u"FrontEndDeviceWindow";
-        Win32::RegisterClass(windowClass);
-        window = Win32::CreateWindow(0, u"FrontEndDeviceWindow", u"Test", Win32::kWsPopup, 0, 0, 640, 480, nullptr,
-                                     nullptr);
-        ASSERT_NE(window, nullptr);
-    }
     void TearDown() override
     {
-        Win32::DestroyWindow(window);
-        Win32::UnregisterClass(u"FrontEndDeviceWindow");
-        Control::ResetAll();
+        frontEnd.Shutdown();
+        // Whatever a test left: the manager outlives the test, its Direct3D object must not.
+        manager = D3DGraphicsDriverManager::GetInstance();
+        ManagerFixture::TearDown();
     }
 
-    Win32::WindowObject* window = nullptr;
+    static D3DDriver::D3DGraphicsDriver* Driver() { return D3DGraphicsDriverManager::GetInstance()->GetDriver(); }
+
+    Ydrin::GraphicsInternal frontEnd;
 };
 
 TEST_F(FrontEndDevice, AFrameAfterALostPresentRecoversTheDevice)
 {
-    D3DDriver::D3DGraphicsDriverManager drivers;
-    Ydrin::GraphicsInternal frontEnd(nullptr, &drivers);
-    ASSERT_TRUE(frontEnd.OpenDevice(window, 640, 480, false, true));
-    D3DDriver::D3DGraphicsDriver* driver = drivers.GetDriver();
+    ASSERT_TRUE(frontEnd.OpenDevice(window, 1024, 768, false, true));
+    D3DDriver::D3DGraphicsDriver* driver = Driver();
     ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(frontEnd.GetDriverForCurrentThread(), driver);
     IDirect3DDevice9* device = driver->GetDevice();
 
+    frontEnd.RenderFrame();
     frontEnd.EndFrame();
     EXPECT_TRUE(frontEnd.GetPresentResult());
     Control::LoseAtPresent(device, 1);
@@ -61,31 +50,99 @@ TEST_F(FrontEndDevice, AFrameAfterALostPresentRecoversTheDevice)
     EXPECT_TRUE(frontEnd.GetPresentResult());
     frontEnd.EndFrame();
     EXPECT_TRUE(frontEnd.GetPresentResult());
+
+    std::vector<std::string> frame;
+    for (const D3D9StandIn::JournalEntry& entry : Control::Journal())
+        if (entry.name == "BeginScene" || entry.name == "Clear" || entry.name == "EndScene" || entry.name == "Present")
+            frame.push_back(entry.name);
+    ASSERT_GE(frame.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(frame.end() - 4, frame.end()),
+              (std::vector<std::string>{"BeginScene", "Clear", "EndScene", "Present"}));
+
+    D3DGraphicsDriverManager* manager = D3DGraphicsDriverManager::GetInstance();
     frontEnd.Shutdown();
-    EXPECT_EQ(drivers.GetDriver(), nullptr);
+    EXPECT_EQ(manager->GetDriver(), nullptr);
+    EXPECT_EQ(manager->GetDirect3D(), nullptr);
+    EXPECT_TRUE(Control::LiveObjects(D3D9StandIn::ObjectKind::Direct3D).empty());
     EXPECT_TRUE(Control::Leaks().empty());
 }
 
-TEST_F(FrontEndDevice, AFullScreenSizeWithoutADisplayModeOpensAWindowOfThatSize)
+TEST_F(FrontEndDevice, AFullScreenSizeWithoutADisplayModeTakesTheNearestMode)
 {
-    D3DDriver::D3DGraphicsDriverManager drivers;
-    Ydrin::GraphicsInternal frontEnd(nullptr, &drivers);
     ASSERT_TRUE(frontEnd.OpenDevice(window, 1366, 768, true, false));
-    ASSERT_NE(drivers.GetDriver(), nullptr);
-    EXPECT_TRUE(drivers.GetDriver()->IsWindowed());
-    EXPECT_EQ(drivers.GetDriver()->GetDeviceSettings().presentParameters.BackBufferWidth, 1366u);
-    EXPECT_TRUE(drivers.GetDriver()->GetDeviceSettings().presentParameters.Windowed);
+    ASSERT_NE(Driver(), nullptr);
+    EXPECT_FALSE(Driver()->IsWindowed());
+    EXPECT_EQ(frontEnd.GetRenderWidth(), 1280);
+    EXPECT_EQ(frontEnd.GetRenderHeight(), 720);
+}
+
+TEST_F(FrontEndDevice, OutsideSizesStillOpenADevice)
+{
+    struct Case
+    {
+        int32_t width;
+        int32_t height;
+        bool fullScreen;
+        int32_t renderWidth;
+        int32_t renderHeight;
+    };
+    // A window never exceeds the desktop, nor is it below 200 x 200; full screen takes the nearest mode.
+    for (const Case& c : {Case{-5, 0, false, 200, 200}, Case{100000, 100000, false, 1920, 1080},
+                          Case{0, 0, true, 1920, 1080}, Case{-1, 99999, true, 1920, 1080}})
+    {
+        ASSERT_TRUE(frontEnd.OpenDevice(window, c.width, c.height, c.fullScreen, !c.fullScreen)) << c.width;
+        EXPECT_EQ(frontEnd.GetRenderWidth(), c.renderWidth) << c.width;
+        EXPECT_EQ(frontEnd.GetRenderHeight(), c.renderHeight) << c.width;
+        frontEnd.Shutdown();
+    }
 }
 
 TEST_F(FrontEndDevice, ADeviceWithoutShaderModelTwoIsRefused)
 {
     D3D9StandIn::MachineProfile profile = Control::DefaultProfile();
+    // The hardware device offers pixel shader 1.4 only: no combination of it is acceptable.
     profile.adapters[0].caps[0].PixelShaderVersion = D3DPS_VERSION(1, 4);
     Control::SetProfile(profile);
-    D3DDriver::D3DGraphicsDriverManager drivers;
-    Ydrin::GraphicsInternal frontEnd(nullptr, &drivers);
     EXPECT_FALSE(frontEnd.OpenDevice(window, 640, 480, false, true));
-    EXPECT_EQ(drivers.GetDriver(), nullptr);
+    EXPECT_EQ(Driver(), nullptr);
     EXPECT_FALSE(frontEnd.IsDeviceOpen());
+}
+
+TEST_F(FrontEndDevice, TheVideoOptionsFactsComeFromTheManager)
+{
+    EXPECT_TRUE(frontEnd.GetDisplayModes().empty());
+    EXPECT_EQ(frontEnd.GetVideoMemoryMegabytes(), 0u);
+    DDrawStandIn::Control::SetDefaultTotal(120u << 20);
+    frontEnd.SetMultisampleLevel(4);
+    ASSERT_TRUE(frontEnd.OpenDevice(window, 1024, 768, false, true));
+    EXPECT_EQ(frontEnd.GetDisplayModes().size(), 4u);
+    EXPECT_EQ(frontEnd.GetDisplayModes()[0].width, 800);
+    for (int32_t count : {0, 2, 4, 8})
+        EXPECT_TRUE(frontEnd.SupportsMultisampleCount(count)) << count;
+    EXPECT_FALSE(frontEnd.SupportsMultisampleCount(16));
+    EXPECT_EQ(frontEnd.GetMaxAnisotropy(), 16u);
+    EXPECT_EQ(frontEnd.GetVideoMemoryMegabytes(), 128u);
+    EXPECT_EQ(frontEnd.GetEffectiveMultisampleType(), 4u);
+    EXPECT_EQ(Driver()->GetDeviceSettings().presentParameters.MultiSampleType, D3DMULTISAMPLE_4_SAMPLES);
+
+    // The options' new type and vertical sync reach the device through an in-place reset.
+    frontEnd.SetMultisampleLevel(2);
+    frontEnd.SetVerticalSync(true);
+    frontEnd.ResetDevice();
+    const D3DPRESENT_PARAMETERS& p = Driver()->GetDeviceSettings().presentParameters;
+    EXPECT_EQ(p.MultiSampleType, D3DMULTISAMPLE_2_SAMPLES);
+    EXPECT_EQ(p.PresentationInterval, D3DPRESENT_INTERVAL_DEFAULT);
+    EXPECT_EQ(Control::Journal("CreateDevice").size(), 1u);
+    EXPECT_EQ(Control::Journal("Reset").size(), 1u);
+}
+
+TEST_F(FrontEndDevice, ADisplayChangeGoesThroughTheDriver)
+{
+    ASSERT_TRUE(frontEnd.OpenDevice(window, 1024, 768, false, true));
+    EXPECT_TRUE(frontEnd.ChangeDisplayMode(window, 700, 1000, true));
+    EXPECT_FALSE(Driver()->IsWindowed());
+    EXPECT_EQ(frontEnd.GetRenderWidth(), 1024);
+    EXPECT_EQ(frontEnd.GetRenderHeight(), 768);
+    EXPECT_TRUE(Win32::IsWindowVisible(window));
 }
 }

@@ -145,6 +145,68 @@ TEST_F(Win32Windows, FrameAndCoordinates)
     EXPECT_EQ(p.y, 0);
 }
 
+TEST_F(Win32Windows, SetWindowPosMovesAndSizesAsItsFlagsSayAndIsRecorded)
+{
+    constexpr uint32_t style = Win32::kWsCaption;
+    Win32::WindowHandle window = Create(u"Placed", style);
+    Win32::WindowPosCall call;
+    EXPECT_FALSE(Win32::LastWindowPos(window, call));
+    struct Case
+    {
+        int32_t x, y, width, height;
+        uint32_t flags;
+        Win32::Rect expected;
+    };
+    // Created at (100, 100), 300 x 200.
+    const Case cases[] = {
+        {10, 20, 0, 0, Win32::kSwpNoSize, {10, 20, 310, 220}},
+        {0, 0, 500, 400, Win32::kSwpNoMove | Win32::kSwpAsyncWindowPos, {10, 20, 510, 420}},
+        {5, 6, -3, 50, 0, {5, 6, 5, 56}},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(Win32::SetWindowPos(window, Win32::kHwndNoTopmost, c.x, c.y, c.width, c.height, c.flags));
+        Win32::WindowInfo info;
+        ASSERT_TRUE(Win32::GetWindowInfo(window, info));
+        EXPECT_EQ(info.window.left, c.expected.left);
+        EXPECT_EQ(info.window.top, c.expected.top);
+        EXPECT_EQ(info.window.right, c.expected.right);
+        EXPECT_EQ(info.window.bottom, c.expected.bottom);
+        ASSERT_TRUE(Win32::LastWindowPos(window, call));
+        EXPECT_EQ(call.flags, c.flags);
+        EXPECT_EQ(call.insertAfter, Win32::kHwndNoTopmost);
+    }
+    // The client area in screen coordinates, inside the frame (never inverted).
+    ASSERT_TRUE(Win32::SetWindowPos(window, Win32::kHwndTop, 10, 20, 300, 200, 0));
+    Win32::WindowInfo info;
+    ASSERT_TRUE(Win32::GetWindowInfo(window, info));
+    Win32::Rect frame{0, 0, 0, 0};
+    Win32::AdjustWindowRectEx(frame, style, false, 0);
+    EXPECT_EQ(info.client.left, 10 - frame.left);
+    EXPECT_EQ(info.client.top, 20 - frame.top);
+    EXPECT_EQ(info.client.right, 310 - frame.right);
+    EXPECT_EQ(info.style, style);
+    EXPECT_FALSE(Win32::SetWindowPos(nullptr, nullptr, 0, 0, 1, 1, 0));
+    EXPECT_FALSE(Win32::GetWindowInfo(nullptr, info));
+}
+
+TEST_F(Win32Windows, TheDesktopWindowIsTheDesktop)
+{
+    Win32::WindowHandle desktop = Win32::GetDesktopWindow();
+    EXPECT_TRUE(Win32::IsWindow(desktop));
+    Win32::Rect work;
+    Win32::GetDesktopWorkArea(work);
+    Win32::Rect client;
+    ASSERT_TRUE(Win32::GetClientRect(desktop, client));
+    EXPECT_EQ(client.right, work.right);
+    EXPECT_EQ(client.bottom, work.bottom);
+    ASSERT_TRUE(Win32::ChangeDisplaySize(1280, 1024));
+    ASSERT_TRUE(Win32::GetClientRect(desktop, client));
+    EXPECT_EQ(client.right, 1280);
+    EXPECT_EQ(client.bottom, 1024);
+    Win32::ChangeDisplaySize(work.right - work.left, work.bottom - work.top);
+}
+
 TEST_F(Win32Windows, PostedMessagesComeInOrderAndQuitComesLast)
 {
     Win32::WindowHandle a = Create(u"A");
