@@ -167,7 +167,8 @@ ItemTransferResult ItemLocation::PlaceItem(std::unique_ptr<CCItem> item, const I
                 result.AddItem(std::move(item));
                 return result;
             }
-            ItemTransferResult displaced = RemoveItem(*occupant, -1);
+            // The occupant leaves through its own location: a slot kind may keep parts of itself.
+            ItemTransferResult displaced = TakeOut(*occupant);
             result.AddItem(displaced.TakeItem());
         }
     }

@@ -153,6 +153,11 @@ protected:
     virtual void OnRemoved(const ItemTransferResult& /*result*/) {}
     // Deletes every item held; concrete locations call it from their destructors.
     void DeleteAllItems();
+    // Records where the item lies; for kinds that hand an item on to a part of themselves.
+    static void SetItemLocation(CCItem& item, ItemLocation* location);
+    // A saved item that the location refused while loading: logged and deleted here; kinds with a
+    // better place for it override.
+    virtual void OnItemRefused(std::unique_ptr<CCItem> item, const ItemLocationDescriptor& place);
 
 private:
     friend class CCItem;
