@@ -6,6 +6,7 @@
 #include "world/objects/CCCreature.h"
 
 #include "base/globals/WeaponStyles.h"
+#include "script/ai/AIEventPayload.h"
 #include "script/data/CScriptEvent.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/EffectsManager.h"
@@ -15,6 +16,7 @@
 #include "world/items/ItemTransferFlags.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureComponents.h"
+#include "world/objects/creature/CreatureServices.h"
 
 #include <vector>
 
@@ -82,7 +84,9 @@ void QueueSlotScriptEvent(CCCreature& creature, int32_t type, const CCItem& item
     event->SetInt(0, slot);
     if (type == ItemEquippedScriptEvent)
         event->SetInt(1, byInterface ? 1 : 0);
-    creature.SignalEventLater(event);
+    if (CreatureServices::Get().AddEventDelayed(0, 0, creature.GetId(), creature.GetId(), AI::SignalledScriptEvent,
+                                                event) == 0)
+        delete event;
 }
 }
 

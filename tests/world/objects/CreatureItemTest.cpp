@@ -251,7 +251,7 @@ TEST_F(CreatureItems, EquipAndUnequipMessagesClickByTheItemsType)
         {2, false, 19, 20}, {2, true, 21, 22}, {3, false, 23, 24}, {4, false, 25, 26}, {4, true, 23, 24},
         {5, false, 21, 22}, {6, true, 27, 28}, {8, false, 78, 79}, {7, false, 14, 17}, {0, true, 14, 17},
     };
-    uint16_t baseItem = 100;
+    uint16_t baseItem = 200; // past the coin (17) and recipe (108) base items, which the inventory takes apart
     for (const Case& c : cases)
     {
         ++baseItem;
