@@ -130,7 +130,8 @@ void CCCreature::OnItemEquipped(CCItem* item, int32_t slot)
     {
         ItemInterfaceServices::Get().SetHeldEffects(*item, true);
     }
-    if (!IsItemLockedInPlace(*item))
+    // A restored save puts nothing on: the scripts heard of it when it happened.
+    if (!IsItemLockedInPlace(*item) && !restoring)
         QueueSlotScriptEvent(*this, ItemEquippedScriptEvent, *item, slot,
                              (ItemTransferFlags::Get() & ItemTransferFlags::FromInterface) != 0);
 }
@@ -142,7 +143,8 @@ void CCCreature::OnItemUnequipped(CCItem* item, int32_t slot)
     item->SetWielderId(InvalidObjectId);
     m_equipment.NotifyChanged();
     const Equipment* equipment = GetEquipment();
-    if (!(equipment && equipment->IsLoading()))
+    const bool restoring = equipment && equipment->IsLoading();
+    if (!restoring)
         if (CCCreatureStats* stats = GetStats())
             stats->ApplyItemProperties(*item, -1);
     SetItemLook(*item, StealthLook, false, GetId());
@@ -150,7 +152,7 @@ void CCCreature::OnItemUnequipped(CCItem* item, int32_t slot)
     if (m_appearance)
         m_appearance->ForgetPartItem(CAppearance::PartForEquipmentSlot(slot));
     RefreshWeaponStyle();
-    if (!IsItemLockedInPlace(*item))
+    if (!IsItemLockedInPlace(*item) && !restoring)
         QueueSlotScriptEvent(*this, ItemUnequippedScriptEvent, *item, slot, false);
 }
 

@@ -6,6 +6,7 @@
 #include "base/hash/Crc32.h"
 #include "world/items/CCItem.h"
 #include "world/items/ItemInterfaceServices.h"
+#include "world/items/ItemRules.h"
 #include "world/items/Inventory.h"
 #include "world/items/ItemTransferFlags.h"
 #include "world/objects/AbilitySet.h"
@@ -100,7 +101,7 @@ bool CCCreature::EquipItem(CCItem& item, int32_t slot, int32_t weaponSet)
     }
     ScopedItemTransferFlags flags(ItemTransferFlags::Equip);
     const int32_t set = equipment->ResolveWeaponSet(weaponSet);
-    const int32_t kind = item.GetItemType();
+    const int32_t kind = item.GetBaseItemColumn(BaseItemColumn::Type, 0);
     if (kind == AmmunitionKind && !IsItemLockedInPlace(item))
     {
         // A launcher that shoots something else cannot stay with this ammunition.

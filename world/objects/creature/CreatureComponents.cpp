@@ -354,10 +354,10 @@ const WeaponStyle& CombatState::ChooseWeaponStyle(const Equipment& equipment)
     const CCItem* offHand = equipment.GetItemInSlot(Equipment::OffHand);
     Globals::EquippedWeapons weapons;
     weapons.hasMainHand = mainHand != nullptr;
-    weapons.mainHandKind = mainHand ? mainHand->GetItemType() : 0;
+    weapons.mainHandKind = mainHand ? mainHand->GetBaseItemColumn(BaseItemColumn::Type, 0) : 0;
     weapons.mainHandPassesStyleTest = mainHand && mainHand->IsSlotZeroOnly();
     weapons.hasOffHand = offHand != nullptr;
-    weapons.offHandKind = offHand ? offHand->GetItemType() : 0;
+    weapons.offHandKind = offHand ? offHand->GetBaseItemColumn(BaseItemColumn::Type, 0) : 0;
     return Globals::GetWeaponStyleBanks(Globals::SelectWeaponStyle(weapons));
 }
 
@@ -372,7 +372,7 @@ float CombatState::GetWeaponStanceFactor(const Equipment& equipment) const
     if (!AreWeaponsDrawn())
         return 0.0f;
     const CCItem* mainHand = equipment.GetItemInSlot(Equipment::MainHand);
-    const int32_t type = mainHand ? mainHand->GetItemType() : 0;
+    const int32_t type = mainHand ? mainHand->GetBaseItemColumn(BaseItemColumn::Type, 0) : 0;
     return type == SecondLauncherType ? 0.35f : type == FirstLauncherType ? 0.5f : 0.0f;
 }
 
