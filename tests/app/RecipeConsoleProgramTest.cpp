@@ -38,6 +38,9 @@ TEST(RecipeConsoleProgram, AddRecipeTeachesThePlayerPartysInventory)
     EXPECT_TRUE(run.WaitForLogLines("qm-recipe done"));
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
-    EXPECT_EQ(ProgramRun::LoggedValue(run.LogLines(), "qm-recipe answer"), "Added recipe 14");
+    // Without a party, or without the adder, the console answers its usage text instead.
+    EXPECT_EQ(ProgramRun::LoggedValue(run.LogLines(), "qm-recipe answer"), "14");
+    EXPECT_EQ(run.LogLinesWith("Added recipe 14").size(), 1u);
+    EXPECT_TRUE(run.LogLinesWith("AddRecipe [recipe ID]").empty());
 }
 }
