@@ -144,7 +144,8 @@ ItemTransferResult ItemLocation::PlaceItem(std::unique_ptr<CCItem> item, const I
                 return result;
             }
         }
-        if (!merged)
+        // A slot kind stacks only onto the slot named: another slot's stack is no place for it.
+        if (!merged && !ReplacesOccupant())
             merged = MergeIntoStacks(*item);
         if (merged)
         {

@@ -265,6 +265,19 @@ TEST_F(Equipped, ALauncherAsksForDefaultAmmunitionOnlyWithoutItsOwn)
     EXPECT_EQ(equipment.GetItemInSlot(Equipment::Ammunition), &arrows);
 }
 
+TEST_F(Equipped, AmmunitionStacksOnlyOntoTheSlotItGoesTo)
+{
+    rules.ints[{ItemRules::BaseItemTable, Arrows, BaseItemColumn::StackSize}] = 99;
+    CCItem& stored = Wear(Arrows, Equipment::Ammunition, 1);
+    CCItem& loaded = Wear(Arrows, Equipment::Ammunition);
+    EXPECT_EQ(equipment.GetItemInSlot(Equipment::Ammunition), &loaded);
+    EXPECT_EQ(stored.GetStackSize(), 1);
+    CCItem& more = Carry(Arrows);
+    EXPECT_TRUE(creature.EquipItem(more, Equipment::Ammunition, -1));
+    EXPECT_EQ(loaded.GetStackSize(), 2) << "the slot's own stack takes them";
+    EXPECT_EQ(stored.GetStackSize(), 1);
+}
+
 TEST_F(Equipped, EquipMessagesMakeRoomForWhatTheItemNeeds)
 {
     struct Case
