@@ -11,6 +11,8 @@
 #include "base/console/Console.h"
 #include "base/globals/ConsoleCommands.h"
 #include "client/CClientExoApp.h"
+#include "world/areas/CCParty.h"
+#include "world/items/Inventory.h"
 #include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
 #include "client/IPlayerWorld.h"
@@ -166,6 +168,17 @@ void UninstallPlacementServices()
     save.useFemaleTalkTable = nullptr;
 }
 
+// The console's "AddRecipe": the player party's inventory learns the recipe.
+bool AddRecipeToPlayerParty(int32_t recipeId)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    if (!party)
+        return false;
+    party->GetInventory().LearnRecipe(recipeId);
+    return true;
+}
+
 // The splash picture: the program carries no resource section, so it is drawn here, a dark
 // field the size of the original splash.
 Win32::Bitmap SplashBitmap()
@@ -266,6 +279,7 @@ void RegisterProgramServices()
     LoadingWork::RegisterSaveParticipants();
     Client::RegisterModuleServices(&ProgramModuleServices());
     Globals::SetModuleResourceRefresh(&RefreshModuleResources);
+    Globals::SetRecipeAdder(&AddRecipeToPlayerParty);
 }
 
 void UnregisterProgramServices()
@@ -277,6 +291,7 @@ void UnregisterProgramServices()
     UninstallWorldServices();
     Client::RegisterModuleServices(nullptr);
     Globals::SetModuleResourceRefresh(nullptr);
+    Globals::SetRecipeAdder(nullptr);
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
     Client::RegisterPlayerWorld(nullptr);
     CCObject::InstallEventServices(CCObject::EventServices{});

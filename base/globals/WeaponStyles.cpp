@@ -14,14 +14,12 @@ int32_t SelectWeaponStyle(const EquippedWeapons& weapons)
         return -1;
     if (weapons.mainHandPassesStyleTest)
         return 2;
-    if (weapons.hasOffHand)
-    {
-        if (weapons.offHandKind == ShieldKind)
-            return 1;
-        if (weapons.offHandKind == WeaponKind)
-            return 3;
-    }
-    return 0;
+    if (!weapons.hasOffHand)
+        return 0;
+    if (weapons.offHandKind == ShieldKind)
+        return 1;
+    // An off-hand item that is neither a weapon nor a shield leaves the creature without a style.
+    return weapons.offHandKind == WeaponKind ? 3 : -1;
 }
 
 const WeaponStyleBanks& GetWeaponStyleBanks(int32_t style)

@@ -6,20 +6,24 @@
 
 namespace Globals
 {
+// A weapon style: its id, the animation set and overlay set of its combat animations, and its
+// kind number (how many hands it draws: 1 one weapon or weapon and shield, 2 dual weapons, 3
+// two-handed, 0 none).
 struct WeaponStyleBanks
 {
     int32_t style;
     const char16_t* baseBank;
     const char16_t* overlayBank;
+    int32_t kind;
 };
 
 inline constexpr int32_t WeaponStyleCount = 5;
 inline constexpr WeaponStyleBanks WeaponStyleTable[WeaponStyleCount] = {
-    {-1, u"", u""},
-    {0, u"OW.anb", u"OWOverlay.anb"},
-    {1, u"WS.anb", u"WSOverlay.anb"},
-    {2, u"TW.anb", u"TWOverlay.anb"},
-    {3, u"DW.anb", u"DWOverlay.anb"},
+    {-1, u"", u"", 0},
+    {0, u"OW.anb", u"OWOverlay.anb", 1},
+    {1, u"WS.anb", u"WSOverlay.anb", 1},
+    {2, u"TW.anb", u"TWOverlay.anb", 3},
+    {3, u"DW.anb", u"DWOverlay.anb", 2},
 };
 
 // What the style choice looks at in a creature's equipment. The item kinds and the style test
@@ -34,7 +38,7 @@ struct EquippedWeapons
 };
 
 // -1 without a main-hand item of kind 2; 2 when it passes the style test; otherwise by the
-// off-hand item: kind 3 gives 1, kind 2 gives 3, anything else or none gives 0.
+// off-hand item: none gives 0, kind 3 gives 1, kind 2 gives 3, any other item -1.
 int32_t SelectWeaponStyle(const EquippedWeapons& weapons);
 
 // The banks of a style; an unknown style gets the empty banks of style -1.
@@ -43,3 +47,5 @@ const WeaponStyleBanks& GetWeaponStyleBanks(int32_t style);
 // Styles 0 and 1 give 336, 2 gives 337, 3 gives 338, any other 0.
 int32_t GetWeaponStyleNumber(int32_t style);
 }
+
+using WeaponStyle = Globals::WeaponStyleBanks;

@@ -223,7 +223,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetAttackResult(int32_t, int32_t)
         if (results[slot] != AttackResultMiss && impact && impact->GetType() != 0)
         {
             record.impactEffectId = impact->GetId();
-            combat->impactEffects.Store(std::make_unique<CGameEffect>(*impact));
+            combat->AddAttackResult(std::make_unique<CGameEffect>(*impact));
         }
     }
     return 0;
@@ -264,7 +264,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandRetrieveAttackImpactDamageEffect(
         return ErrorPop;
     CCCreature* creature = ResolveCreature(creatureArg.id);
     const CombatState* combat = creature ? creature->GetCombatState() : nullptr;
-    const CGameEffect* stored = combat ? combat->impactEffects.Find(effectId) : nullptr;
+    const CGameEffect* stored = combat ? combat->FindAttackResult(effectId) : nullptr;
     return PushStructure(EffectKind, stored ? new CGameEffect(*stored) : nullptr);
 }
 

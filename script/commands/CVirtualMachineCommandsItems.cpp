@@ -185,11 +185,9 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetItemEquipSlot(int32_t, int32_t
     const CCItem* item = ResolveItem(itemArg.id);
     const CCCreature* wearer = item ? ResolveCreature(static_cast<int32_t>(item->GetPossessorId())) : nullptr;
     const Equipment* equipment = wearer ? wearer->GetEquipment() : nullptr;
-    int32_t slot = 0;
-    int32_t set = 0;
-    if (!equipment || !equipment->FindItemSlot(*item, slot, set))
+    if (!equipment)
         return Push(static_cast<int32_t>(NoSlot));
-    return Push(slot);
+    return Push(equipment->GetItemDescriptor(*item).slot);
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandGetItemPropertyPower(int32_t, int32_t)

@@ -452,7 +452,7 @@ bool GetCreatureProperty(CCCreature& creature, int32_t id, int32_t second, int32
     case GetWeaponsUnsheathed:
     {
         const CombatState* combat = creature.GetCombatState();
-        out = combat && (combat->weaponsDrawn || ((combat->kind == 1 || combat->kind == 3) && combat->drawState)) ? 1 : 0;
+        out = combat && (combat->weaponsDrawn || ((combat->kind == 1 || combat->kind == 3) && combat->AreWeaponsDrawn())) ? 1 : 0;
         return true;
     }
     case IsPerceivingHostile: out = creature.HasHostilePerceived() ? 1 : 0; return true;
@@ -525,12 +525,7 @@ bool SetCreatureProperty(CCCreature& creature, int32_t id, int32_t value)
         return true;
     case SetCreatureIsStatue: creature.SetStatue(value != 0); return true;
     case SetCreatureIsGhost:
-        // A ghost walks through everything: it has no character controller.
-        creature.SetGhost(value != 0);
-        if (value != 0)
-            creature.ReleaseCharacterController();
-        else if (!creature.GetCharacterController())
-            creature.CreateCharacterController();
+        creature.SetEquipmentEffectMode(value != 0);
         return true;
     case SetCreatureCanBeTracked: creature.SetTrackable(value); return true;
     case SetLookAtEnabled: creature.SetHeadTrackingEnabled(value != 0); return true;

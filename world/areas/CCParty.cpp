@@ -9,6 +9,7 @@
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "world/areas/PartyServices.h"
 #include "world/core/ObjectRegistry.h"
+#include "world/items/Inventory.h"
 #include "world/objects/CCCreature.h"
 
 #include <algorithm>
@@ -20,6 +21,8 @@ CCParty::CCParty(ObjectId ownerId, ObjectId partyId)
     if (ObjectRegistry::IsAvailable())
         SetId(ObjectRegistry::Register(GetId(), this));
     SmartData::TokenManager::GetInstance().RegisterRoot(u"Party", this);
+    // The party's own inventory: its coins become money and its recipes known ones.
+    m_inventory = std::make_unique<Inventory>(GetId(), PartyBackpackRows, PartyBackpackColumns);
 }
 
 CCParty::~CCParty()

@@ -15,9 +15,11 @@
 #include "world/core/CGameObject.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class GFF4Document;
+class Inventory;
 class GFF4Struct;
 
 class CCParty final : public CGameObject, public SmartData::SmartObject
@@ -56,6 +58,10 @@ public:
     ObjectId GetFocusCreatureId() const { return m_focusCreature; }
     // Who follows the party and how, as the story's scripts arrange it.
     PartyFollowers& GetFollowers() { return m_followers; }
+    // The party's inventory (its owner is the party): coins added to it become money.
+    Inventory& GetInventory() const { return *m_inventory; }
+    static constexpr int32_t PartyBackpackRows = 9;
+    static constexpr int32_t PartyBackpackColumns = 12;
 
     // Nothing to settle yet before the party is written.
     void PrepareForSave() {}
@@ -71,4 +77,5 @@ private:
     std::vector<ObjectId> m_members;
     ObjectId m_focusCreature = InvalidObjectId;
     PartyFollowers m_followers;
+    std::unique_ptr<Inventory> m_inventory;
 };

@@ -1,7 +1,7 @@
 #pragma once
-// Inventory: a creature's carried items: its backpack (a list limited to rows x columns items), its
-// plot items (a list of its own, without limit, that the backpack's count leaves out), its money
-// and the recipes it knows. The possessor whose callbacks hear of the lists' changes is the owner,
+// Inventory: a creature's or the party's carried items: its backpack (a list limited to rows x
+// columns items), its plot items (a list of its own, without limit, that the backpack's count and
+// walk leave out), its money and the recipes it knows. The possessor whose callbacks hear of the lists' changes is the owner,
 // found by id each time.
 //
 // Update thread only.
@@ -32,6 +32,22 @@ protected:
 private:
     int32_t m_rows;
     int32_t m_columns;
+};
+
+// The storage of a container (a chest, a body bag): a list without limit, owned by the object of
+// the id.
+class ItemRepository final : public ListItemLocation, public DirtyFlaggable
+{
+public:
+    explicit ItemRepository(ObjectId ownerId) : m_ownerId(ownerId) {}
+    ItemPossessor* GetPossessor() const override;
+
+protected:
+    void OnAdded(const ItemTransferResult&) override { SetDirty(true); }
+    void OnRemoved(const ItemTransferResult&) override { SetDirty(true); }
+
+private:
+    ObjectId m_ownerId;
 };
 
 class PlotItems final : public ListItemLocation, public DirtyFlaggable
@@ -67,6 +83,25 @@ public:
     const std::vector<int32_t>& GetKnownRecipes() const { return m_knownRecipes; }
     // Adds the recipe unless it is known.
     void LearnRecipe(int32_t id);
+    // A known recipe (rules table 144) made from the ingredients in the backpack: null, with
+    // nothing used up, when the recipe is unknown, an ingredient is short or the result's template
+    // does not load; else the new item, which the backpack takes.
+    CCItem* CraftItem(int32_t recipeId);
+
+    // --- routing: plot items go to the plot items; coins (base item 17) to the money when the
+    // inventory is the player party's; recipe items (base item 108) become known recipes. Coins
+    // and recipe items taken that way are destroyed (scheduled, as merged stacks are); the result
+    // reports a merge without an item. Everything else is the backpack's.
+    static constexpr uint16_t CoinBaseItem = 17;
+    static constexpr uint16_t RecipeBaseItem = 108;
+    ItemTransferResult AddItem(std::unique_ptr<CCItem> item) override;
+    ItemTransferResult AddItemAt(std::unique_ptr<CCItem> item, const ItemLocationDescriptor& place) override;
+    // A plot item leaves the plot items; coins that are not held here come off the money.
+    ItemTransferResult RemoveItem(CCItem& item, int32_t count) override;
+    // The backpack first; what it lacks (or everything, for -1) from the plot items.
+    ItemTransferResult RemoveItemsByTag(const YDBase::YDString& tag, int32_t count) override;
+    bool CanAddItem(const CCItem& item, const ItemLocationDescriptor& place) const override;
+    ItemLocationDescriptor FindFreeDescriptor(const CCItem& item) const override;
 
     // --- save: backpack (16210, capacity 16226), plot items (16211), money (16212) and recipes
     // (16227) in the owner's struct ---
@@ -77,6 +112,11 @@ public:
     void LoadFromStruct(const GFF4Struct& data);
 
 private:
+    // Where the item goes: 0 backpack, 1 plot items, 2 money, 3 known recipes.
+    int32_t RouteOf(const CCItem& item) const;
+    // Takes a coin or recipe item in; null when it is the backpack's.
+    bool AbsorbItem(std::unique_ptr<CCItem>& item, ItemTransferResult& result);
+
     ObjectId m_ownerId;
     PlotItems m_plotItems;
     Money m_money;

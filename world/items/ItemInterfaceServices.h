@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class ItemTransferResult;
 class SEffectsHolder;
 
 class ItemInterfaceServices : public InstalledService<ItemInterfaceServices>
@@ -57,4 +58,10 @@ public:
     virtual int32_t GetAreaLevel(ObjectId /*area*/) { return 0; }
     // The party's notification list shows that the member's money changed by `difference` copper.
     virtual void NotifyMoneyChanged(ObjectId /*creature*/, int32_t /*difference*/) {}
+    // A party member's equipment changed: game event 1071 after an equip, 1070 after a move to the
+    // backpack, with the move's result, for the module's event listener.
+    virtual void ReportEquipmentChange(ObjectId /*creature*/, int32_t /*gameEvent*/,
+                                       const ItemTransferResult& /*result*/)
+    {
+    }
 };

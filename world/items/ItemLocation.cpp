@@ -144,7 +144,8 @@ ItemTransferResult ItemLocation::PlaceItem(std::unique_ptr<CCItem> item, const I
                 return result;
             }
         }
-        if (!merged)
+        // A slot kind stacks only onto the slot named: another slot's stack is no place for it.
+        if (!merged && !ReplacesOccupant())
             merged = MergeIntoStacks(*item);
         if (merged)
         {
@@ -167,7 +168,8 @@ ItemTransferResult ItemLocation::PlaceItem(std::unique_ptr<CCItem> item, const I
                 result.AddItem(std::move(item));
                 return result;
             }
-            ItemTransferResult displaced = RemoveItem(*occupant, -1);
+            // The occupant leaves through its own location: a slot kind may keep parts of itself.
+            ItemTransferResult displaced = TakeOut(*occupant);
             result.AddItem(displaced.TakeItem());
         }
     }

@@ -101,15 +101,15 @@ public:
     // switched off by the transfer flags, a stackable item first goes into an existing stack of its
     // kind; what does not fit there is placed on its own. On refusal the item comes back in the
     // result's list.
-    ItemTransferResult AddItem(std::unique_ptr<CCItem> item);
+    virtual ItemTransferResult AddItem(std::unique_ptr<CCItem> item);
     // Takes `count` of the item's stack out of this location (-1, 0 or less, or the whole stack:
     // the item itself; an endless stack gives a copy of any positive count and stays); the result
     // holds what was taken out and the count. Fails when the item is not here or the location
     // refuses.
-    ItemTransferResult RemoveItem(CCItem& item, int32_t count);
+    virtual ItemTransferResult RemoveItem(CCItem& item, int32_t count);
     // Takes up to `count` units (-1: all) of the items with the tag out, in index order; the
     // result lists them and sums their count. Succeeds when the whole count was found, or for -1.
-    ItemTransferResult RemoveItemsByTag(const YDBase::YDString& tag, int32_t count);
+    virtual ItemTransferResult RemoveItemsByTag(const YDBase::YDString& tag, int32_t count);
     // Takes the whole item out of its location, the result holding it; an item that lies in no
     // location belongs to nobody, and the result takes it over.
     static ItemTransferResult TakeOut(CCItem& item);
@@ -153,6 +153,11 @@ protected:
     virtual void OnRemoved(const ItemTransferResult& /*result*/) {}
     // Deletes every item held; concrete locations call it from their destructors.
     void DeleteAllItems();
+    // Records where the item lies; for kinds that hand an item on to a part of themselves.
+    static void SetItemLocation(CCItem& item, ItemLocation* location);
+    // A saved item that the location refused while loading: logged and deleted here; kinds with a
+    // better place for it override.
+    virtual void OnItemRefused(std::unique_ptr<CCItem> item, const ItemLocationDescriptor& place);
 
 private:
     friend class CCItem;

@@ -145,11 +145,25 @@ void ItemLocation::LoadItems(const GFF4Struct& data, uint32_t field)
         const ObjectId id = item->GetId();
         const ItemLocationDescriptor place =
             DescriptorFromPosition(element.GetVector3Field(CCObject::PositionField, Math::Vector3f()));
-        // A refused item stays in the result, which deletes it.
-        if (!AddItemAt(std::move(item), place).Succeeded())
-            QM_LOG(Error, u"Item list %u: item %u of element %u has no place here (slot %d, set %d); left out", field,
-                   id, i, place.slot, place.weaponSet);
+        ItemTransferResult added = AddItemAt(std::move(item), place);
+        if (added.Succeeded())
+            continue;
+        QM_LOG(Error, u"Item list %u: item %u of element %u has no place here (slot %d, set %d)", field, id, i,
+               place.slot, place.weaponSet);
+        for (std::unique_ptr<CCItem>& refused : added.TakeItems())
+            OnItemRefused(std::move(refused), place);
     }
+}
+
+void ItemLocation::OnItemRefused(std::unique_ptr<CCItem> item, const ItemLocationDescriptor& /*place*/)
+{
+    if (item)
+        QM_LOG(Error, u"Item list: item %u left out", item->GetId());
+}
+
+void ItemLocation::SetItemLocation(CCItem& item, ItemLocation* location)
+{
+    item.m_location = location;
 }
 
 void ListItemLocation::SaveItems(GFF4Struct& data, uint32_t field) const

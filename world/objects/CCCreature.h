@@ -510,12 +510,35 @@ public:
     void OnItemAdded(CCItem& item) override;
     void OnItemRemoved(CCItem& item) override;
 
-    // Puts the item into the slot of the weapon set (-1: the active set); an item already there
-    // goes to the backpack. False when the slot is unknown or the item could not be placed.
+    // Puts the item into the slot of the weapon set (-1: the active set; slot 255: wherever it
+    // fits); what it displaces goes to the backpack. Ammunition sends a launcher of other
+    // ammunition to the backpack, a weapon or shield (kinds 2, 3, 5) the set's ammunition. False
+    // when the item could not be placed. An item that lay in no location is taken over either way:
+    // refused, it goes to the backpack (default ammunition is deleted).
     bool EquipItem(CCItem& item, int32_t slot, int32_t weaponSet);
     // Takes the item from wherever it is into the backpack; when the backpack cannot take it, it
-    // goes back where it was.
+    // stays where it was. A fixed item stays in its slot and counts as moved; ammunition that left
+    // the equipment is replaced by the launcher's default ammunition.
     ItemTransferResult MoveItemToBackpack(CCItem& item);
+    // Fixed items and default ammunition stay in their slots.
+    static bool IsItemLockedInPlace(const CCItem& item);
+    // The equipment's callbacks: an item entered or left a slot of the active set (stats,
+    // appearance, weapon style, the item's looks, script events 11 and 12).
+    void OnItemEquipped(CCItem* item, int32_t slot);
+    void OnItemUnequipped(CCItem* item, int32_t slot);
+    // The weapon style the active weapons give; on a change the style's animation sets take over.
+    void RefreshWeaponStyle();
+    // The equipment-effect mode (save field 16467): every equipped item carries effect 150004 and
+    // the creature has no character controller.
+    void SetEquipmentEffectMode(bool on);
+    bool IsInEquipmentEffectMode() const { return m_ghost; }
+    // The frame step's refresh of the stealth look of the equipped items, when one is pending.
+    void UpdatePendingStealthLook();
+    void SetStealthLookPending() { m_stealthLookPending = true; }
+    bool IsStealthLookPending() const { return m_stealthLookPending; }
+    // Script event 35 for the ability at once; then the ability's animation set is dropped while a
+    // command runs, or played (animation 137) by a queued command when none does.
+    void SignalAbilityScriptEvent(int32_t abilityId);
     // -1: the next set.
     void SwitchWeaponSet(int32_t set);
     void CreateDefaultAmmunition(uint16_t baseItem, const CCItem* weapon, int32_t weaponSet);
@@ -600,6 +623,8 @@ public:
     // Dresses the appearance in the equipment of the creature template `templateName`, weapon set
     // 1 left out. False when the template cannot be opened or has no equipment list.
     static bool ApplyTemplateEquipmentToAppearance(CAppearance& appearance, const YDBase::YDString& templateName);
+    // The part that the slot dresses takes the item's model data.
+    static void DressAppearancePart(CAppearance& appearance, int32_t slot, const CCItem& item);
 
     bool CheckItemPropertyScripts(const CCItem* item);
     bool MeetsItemRequirement(const CCItem& item, int32_t index) const;
@@ -1209,6 +1234,7 @@ private:
     float m_targetHeight = -1.0f;
     float m_capsuleOffset = 0.0f;
     bool m_ghost = false;
+    bool m_stealthLookPending = false;
     bool m_physicsControlled = false;
 
     // --- command updates and engagement rings ---

@@ -7,6 +7,7 @@
 #include "world/objects/CCCreature.h"
 
 #include "base/hash/Crc32.h"
+#include "base/globals/WeaponStyles.h"
 #include "base/math/CrtRandom.h"
 #include "world/items/CCItem.h"
 #include "world/items/ItemRules.h"
@@ -68,14 +69,6 @@ const YDBase::YDString& BankExtension()
     static const YDBase::YDString extension(u".anb");
     return extension;
 }
-
-// Two banks per weapon stance: the idle bank and its overlay.
-const char16_t* const StanceBanks[4][2] = {
-    {u"OW.anb", u"OWOverlay.anb"},
-    {u"WS.anb", u"WSOverlay.anb"},
-    {u"TW.anb", u"TWOverlay.anb"},
-    {u"DW.anb", u"DWOverlay.anb"},
-};
 
 uint32_t ValueColumn()
 {
@@ -157,7 +150,7 @@ bool CCCreature::HasHumanoidCombatAnimations() const
 
 uint32_t CCCreature::GetStanceAnimation() const
 {
-    const int32_t stance = m_combatState ? m_combatState->stance : -1;
+    const int32_t stance = m_combatState ? m_combatState->GetWeaponStyleId() : -1;
     switch (stance)
     {
     case 0:
@@ -510,13 +503,9 @@ void CCCreature::SwapIdleBanks(bool drawn, int32_t kind)
 {
     if (!m_combatState)
         return;
-    const int32_t stance = m_combatState->stance;
-    YDBase::YDString stanceBanks[2];
-    if (stance >= 0 && stance < 4)
-    {
-        stanceBanks[0] = StanceBanks[stance][0];
-        stanceBanks[1] = StanceBanks[stance][1];
-    }
+    // The style's animation set and its overlay stand in for the idle banks.
+    const WeaponStyle& style = m_combatState->GetWeaponStyle();
+    YDBase::YDString stanceBanks[2] = {YDBase::YDString(style.baseBank), YDBase::YDString(style.overlayBank)};
     const CCItem* mainHand = GetEquipment() ? GetEquipment()->GetItemInSlot(Equipment::MainHand) : nullptr;
     const uint32_t itemColumns[2] = {FirstIdleBankColumn, SecondIdleBankColumn};
     for (int i = 0; i < 2; ++i)
@@ -525,8 +514,8 @@ void CCCreature::SwapIdleBanks(bool drawn, int32_t kind)
             stanceBanks[i] = ItemRules::Get().StringOr(ItemRules::BaseItemTable, mainHand->GetBaseItem(),
                                                        itemColumns[i]);
     }
-    m_combatState->drawState = drawn;
-    m_combatState->drawVariant = (kind == 3 || kind == 5) ? 1 : (kind == 4 || kind == 6) ? 2 : 0;
+    // Kinds 3 and 5 draw the main hand, 4 and 6 the off hand, any other both.
+    m_combatState->SetWeaponsDrawn(drawn, (kind == 3 || kind == 5) ? 1 : (kind == 4 || kind == 6) ? 2 : 0);
 
     IAnimatedModel* model = GetAnimatedModel();
     if (!model || !m_appearance)

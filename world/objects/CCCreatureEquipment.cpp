@@ -66,9 +66,10 @@ void CCCreature::SwitchWeaponSet(int32_t set)
         return;
     if (set == -1)
         set = (equipment->GetActiveWeaponSet() + 1) % count;
-    if (set < 0 || set >= count)
+    if (set < 0 || set >= count || set == equipment->GetActiveWeaponSet())
         return;
-    equipment->SetActiveWeaponSet(set);
+    equipment->SwitchWeaponSet(set);
+    RefreshWeaponStyle();
     ApplyRoomToModel();
 }
 
@@ -91,9 +92,8 @@ void CCCreature::CreateDefaultAmmunition(uint16_t baseItem, const CCItem* weapon
             rules.HasTable(materialTable))
             ammunition->SetMaterial(rules.IntOr(materialTable, weapon->GetMaterial(), AmmunitionMaterialColumn, 1));
     }
-    CCItem& placed = *ammunition.release();
-    if (!EquipItem(placed, Equipment::Ammunition, weaponSet) && !placed.GetLocation())
-        delete &placed;
+    // The equip takes the item over whether or not it finds the slot free.
+    EquipItem(*ammunition.release(), Equipment::Ammunition, weaponSet);
 }
 
 void CCCreature::DestroyDefaultAmmunition(int32_t weaponSet)
@@ -104,7 +104,8 @@ void CCCreature::DestroyDefaultAmmunition(int32_t weaponSet)
     CCItem* ammunition = equipment->GetItemInSlot(Equipment::Ammunition, weaponSet);
     if (!ammunition || !ammunition->IsDefaultAmmo())
         return;
-    ItemTransferResult taken = equipment->RemoveItem(*ammunition, 1);
+    // A stored weapon set holds its ammunition itself.
+    ItemTransferResult taken = ItemLocation::TakeOut(*ammunition);
     // Default ammunition lives only in the slot: what was taken out goes at once.
     taken.TakeItem().reset();
 }

@@ -109,9 +109,8 @@ bool CCCreature::ApplyTemplateEquipmentToAppearance(CAppearance& appearance, con
         bool found = false;
         if (gff.ReadFieldINT(entry, "SetNumber", found, -1) == HiddenWeaponSet)
             continue;
-        const int32_t part = CAppearance::PartForEquipmentSlot(gff.GetStructType(entry));
-        AppearancePart* target = appearance.GetPart(part);
-        if (!target)
+        const int32_t slot = gff.GetStructType(entry);
+        if (!appearance.GetPart(CAppearance::PartForEquipmentSlot(slot)))
             continue;
         const ResRef itemTemplate = gff.ReadFieldResRef(entry, "TemplateResRef", found);
         if (!found)
@@ -120,11 +119,7 @@ bool CCCreature::ApplyTemplateEquipmentToAppearance(CAppearance& appearance, con
         const auto item = std::make_unique<CCItem>(InvalidObjectId);
         if (!item->Load(itemTemplate, false, YDBase::YDString()))
             continue;
-        target->hasItem = true;
-        target->baseItem = item->GetBaseItem();
-        target->variation = item->GetModelVariation();
-        target->material = item->GetMaterial();
-        target->tintIndex = item->GetTint();
+        DressAppearancePart(appearance, slot, *item);
     }
     return true;
 }

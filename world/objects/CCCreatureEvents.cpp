@@ -132,6 +132,8 @@ void CCCreature::SetStealthMode(int32_t mode)
     if (mode == m_stealthMode && !loading)
         return;
     m_stealthMode = mode;
+    // The equipped items take on (or drop) the stealth look in the next frame step.
+    m_stealthLookPending = true;
     float level = 0.0f;
     if (mode != 0)
     {
@@ -362,6 +364,7 @@ void CCCreature::AIUpdate(float seconds)
     m_nextRingUpdate = (m_nextRingUpdate + 1) % EngagementRingSet::RingCount;
     UpdateMovementSounds(seconds);
     UpdateHeadTracking(seconds);
+    UpdatePendingStealthLook();
     // The corpse fade reads how long the creature has lain dead; a corpse kept for ages stops
     // counting at the timer's end rather than wrapping round.
     if (IsDead() && frameMs > 0)

@@ -3,7 +3,10 @@
 
 #include "world/objects/CCCreature.h"
 
+#include "base/hash/Crc32.h"
 #include "world/items/CCItem.h"
+#include "world/items/ItemInterfaceServices.h"
+#include "world/items/ItemRules.h"
 #include "world/items/Inventory.h"
 #include "world/items/ItemTransferFlags.h"
 #include "world/objects/AbilitySet.h"
@@ -59,37 +62,85 @@ void CCCreature::OnItemRemoved(CCItem& item)
     ItemPossessor::OnItemRemoved(item);
 }
 
+namespace
+{
+constexpr int32_t AmmunitionKind = 7;
+// Game events the module's listener hears of a party member's equipment changes.
+constexpr int32_t EquippedGameEvent = 1071;
+constexpr int32_t ToBackpackGameEvent = 1070;
+
+ItemLocationDescriptor EquipmentPlace(int32_t slot, int32_t weaponSet)
+{
+    ItemLocationDescriptor place;
+    place.slot = slot;
+    place.weaponSet = weaponSet;
+    return place;
+}
+
+int32_t AmmunitionBaseItemOf(const CCItem& launcher)
+{
+    static const uint32_t ammoColumn = Crc32Wide(u"ammo");
+    return launcher.GetBaseItemColumn(ammoColumn, 0);
+}
+}
+
+bool CCCreature::IsItemLockedInPlace(const CCItem& item)
+{
+    // Default ammunition belongs to its launcher's slot as much as a fixed item does.
+    return item.IsFixed() || item.IsDefaultAmmo();
+}
+
 bool CCCreature::EquipItem(CCItem& item, int32_t slot, int32_t weaponSet)
 {
     Equipment* equipment = GetEquipment();
-    if (!equipment || slot < 0 || slot >= Equipment::SlotCount)
-        return false;
-    ScopedItemTransferFlags flags(ItemTransferFlags::Equip);
-    if (slot == Equipment::Ammunition && !item.IsDefaultAmmo())
-        DestroyDefaultAmmunition(weaponSet);
-    if (CCItem* displaced = equipment->GetItemInSlot(slot, weaponSet); displaced && displaced != &item)
+    if (!equipment)
     {
-        if (displaced->IsDefaultAmmo())
+        if (!item.GetLocation())
+            delete &item;
+        return false;
+    }
+    ScopedItemTransferFlags flags(ItemTransferFlags::Equip);
+    const int32_t set = equipment->ResolveWeaponSet(weaponSet);
+    const int32_t kind = item.GetBaseItemColumn(BaseItemColumn::Type, 0);
+    if (kind == AmmunitionKind && !IsItemLockedInPlace(item))
+    {
+        // A launcher that shoots something else cannot stay with this ammunition.
+        CCItem* mainHand = equipment->GetItemInSlot(Equipment::MainHand, set);
+        CCItem* offHand = equipment->GetItemInSlot(Equipment::OffHand, set);
+        if (mainHand && AmmunitionBaseItemOf(*mainHand) != static_cast<int32_t>(item.GetBaseItem()))
         {
-            ItemTransferResult taken = equipment->RemoveItem(*displaced, -1);
-            taken.TakeItem().reset();
-        }
-        else if (!MoveItemToBackpack(*displaced).Succeeded())
-        {
-            return false;
+            MoveItemToBackpack(*mainHand);
+            if (offHand)
+                MoveItemToBackpack(*offHand);
         }
     }
-    ItemTransferResult taken = ItemLocation::TakeOut(item);
-    if (!taken.Succeeded())
-        return false;
-    ItemTransferResult placed = equipment->PutItem(taken.TakeItem(), slot, weaponSet);
-    if (placed.Succeeded())
-        return true;
-    // The item could not go in: it goes to the backpack rather than being lost.
-    for (std::unique_ptr<CCItem>& back : placed.TakeItems())
-        if (Inventory* inventory = GetInventory())
-            inventory->AddItem(std::move(back));
-    return false;
+    if (slot == Equipment::Ammunition && !item.IsDefaultAmmo())
+        DestroyDefaultAmmunition(set);
+    ItemTransferResult result = slot == Equipment::NoSlot ? MoveItemTo(item, *equipment)
+                                                          : MoveItem(item, *equipment, EquipmentPlace(slot, weaponSet));
+    const bool equipped = result.Succeeded();
+    Inventory* inventory = GetInventory();
+    // Displaced items (and an item that lay nowhere and was refused) go to the backpack, whatever
+    // room it has; default ammunition lives only in its slot.
+    for (std::unique_ptr<CCItem>& left : result.TakeItems())
+    {
+        if (!left || left->IsDefaultAmmo() || !inventory)
+            continue;
+        ScopedItemTransferFlags anyRoom(ItemTransferFlags::IgnoreCapacity);
+        inventory->AddItem(std::move(left));
+    }
+    if (equipped)
+    {
+        if (kind == 2 || kind == 3 || kind == 5)
+            if (CCItem* ammunition = equipment->GetItemInSlot(Equipment::Ammunition, set);
+                ammunition && !IsItemLockedInPlace(*ammunition))
+                MoveItemToBackpack(*ammunition);
+        if (IsInParty())
+            ItemInterfaceServices::Get().ReportEquipmentChange(GetId(), EquippedGameEvent, result);
+    }
+    if (!IsLoadingFromSave())
+        RefreshWeaponStyle();
+    return equipped;
 }
 
 ItemTransferResult CCCreature::MoveItemToBackpack(CCItem& item)
@@ -100,33 +151,34 @@ ItemTransferResult CCCreature::MoveItemToBackpack(CCItem& item)
     if (item.GetLocation() == inventory)
         return ItemTransferResult();
     ScopedItemTransferFlags flags(ItemTransferFlags::ToBackpack);
-    // Where the item was, so that a backpack that refuses it does not lose it.
-    ItemLocation* previous = item.GetLocation();
     Equipment* equipment = GetEquipment();
-    int32_t slot = -1;
-    int32_t set = -1;
-    const bool worn = equipment && previous == equipment && equipment->FindItemSlot(item, slot, set);
-    ItemTransferResult taken = ItemLocation::TakeOut(item);
-    if (!taken.Succeeded())
-        return taken;
-    ItemTransferResult placed = inventory->AddItem(taken.TakeItem());
-    if (placed.Succeeded())
-        return placed;
-    for (std::unique_ptr<CCItem>& back : placed.TakeItems())
+    const bool fromEquipment = equipment && equipment->ContainsItem(item);
+    const ItemLocationDescriptor from = fromEquipment ? equipment->GetItemDescriptor(item) : ItemLocationDescriptor();
+    if (fromEquipment && IsItemLockedInPlace(item))
+        return ItemTransferResult();
+    const bool ammunition = fromEquipment && from.slot == Equipment::Ammunition;
+    ItemTransferResult result;
+    if (item.GetLocation())
     {
-        if (!previous)
-        {
-            // It lay in no location before: it stays out of every one, as it was.
-            back.release();
-            continue;
-        }
-        ItemTransferResult restored =
-            worn ? equipment->PutItem(std::move(back), slot, set) : previous->AddItem(std::move(back));
-        // What cannot go back either is the caller's to claim.
-        for (std::unique_ptr<CCItem>& stray : restored.TakeItems())
-            placed.AddItem(std::move(stray));
+        // A backpack that refuses the item leaves it where it was.
+        result = MoveItemTo(item, *inventory);
     }
-    return placed;
+    else
+    {
+        // It lay in no location: the backpack takes it over, or it stays out of every one.
+        ItemTransferResult taken = ItemLocation::TakeOut(item);
+        result = inventory->AddItem(taken.TakeItem());
+        for (std::unique_ptr<CCItem>& refused : result.TakeItems())
+            (void)refused.release();
+    }
+    if (result.Succeeded() && ammunition)
+        if (const CCItem* launcher = equipment->GetItemInSlot(Equipment::MainHand, from.weaponSet))
+            if (const int32_t base = AmmunitionBaseItemOf(*launcher); base > 0 && base <= 0xFFFF &&
+                                                                     !equipment->GetItemInSlot(Equipment::Ammunition, from.weaponSet))
+                CreateDefaultAmmunition(static_cast<uint16_t>(base), launcher, from.weaponSet);
+    if (IsInParty())
+        ItemInterfaceServices::Get().ReportEquipmentChange(GetId(), ToBackpackGameEvent, result);
+    return result;
 }
 
 void CCCreature::ReplaceInventory(Inventory* inventory)

@@ -46,7 +46,7 @@ constexpr ItemSounds ItemSoundTable[] = {
 };
 constexpr ItemSounds OtherItemSounds{0, 14, 17, 14, 17};
 
-void PlayItemSound(const CCItem& item, bool equip)
+int32_t ItemSoundCategory(const CCItem& item, bool equip)
 {
     static const uint32_t typeColumn = Crc32Wide(u"type");
     const int32_t type = item.GetBaseItemColumn(typeColumn, 0);
@@ -54,8 +54,11 @@ void PlayItemSound(const CCItem& item, bool equip)
                                      [type](const ItemSounds& sounds) { return sounds.type == type; });
     const ItemSounds& sounds = found != std::end(ItemSoundTable) ? *found : OtherItemSounds;
     const bool flagged = item.GetBaseItemColumn(SecondSoundColumn, 0) != 0;
-    const int32_t category = equip ? (flagged ? sounds.flaggedEquip : sounds.equip)
-                                   : (flagged ? sounds.flaggedUnequip : sounds.unequip);
+    return equip ? (flagged ? sounds.flaggedEquip : sounds.equip) : (flagged ? sounds.flaggedUnequip : sounds.unequip);
+}
+
+void PlayItemSound(int32_t category)
+{
     ItemInterfaceServices::Get().PlaySound(YDBase::YDString(u"Click"), category);
 }
 
@@ -125,13 +128,15 @@ bool CCCreature::HandleMessage(const EquipItemMessage& message)
     CCItem* item = ResolveItem(message.item);
     if (!item)
         return false;
+    // An item that joins the stack in the slot is gone once equipped: its sound is chosen first.
+    const int32_t sound = ItemSoundCategory(*item, true);
     bool equipped = false;
     {
         ScopedItemTransferFlags flags(ItemTransferFlags::FromInterface);
         equipped = EquipItem(*item, static_cast<int32_t>(message.slot), -1);
     }
     if (equipped)
-        PlayItemSound(*item, true);
+        PlayItemSound(sound);
     return true;
 }
 
@@ -140,7 +145,7 @@ bool CCCreature::HandleMessage(const UnequipItemMessage& message)
     CCItem* item = ResolveItem(message.item);
     if (!item)
         return false;
-    PlayItemSound(*item, false);
+    PlayItemSound(ItemSoundCategory(*item, false));
     // A backpack that cannot take the item leaves it on.
     const ItemTransferResult result = MoveItemToBackpack(*item);
     if (!result.Succeeded())

@@ -501,10 +501,11 @@ int32_t CCCreature::LoadFromSaveGff(const GFF4Struct& data)
         }
     }
 
-    if (Equipment* equipment = GetEquipment())
-        equipment->Load(data);
+    // The backpack first: a saved item whose equipment place does not exist goes there.
     if (Inventory* inventory = GetInventory())
         inventory->LoadFromStruct(data);
+    if (Equipment* equipment = GetEquipment())
+        equipment->Load(data);
 
     m_lootContainerId = static_cast<ObjectId>(data.GetUInt32Field(LootContainerField, static_cast<uint32_t>(m_lootContainerId)));
     if (data.HasField(RankField))

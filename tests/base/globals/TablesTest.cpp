@@ -281,6 +281,7 @@ TEST(GlobalsTablesTest, WeaponStyleFollowsTheEquipment)
         {{true, 2, false, true, 3}, 1, u"WS.anb", u"WSOverlay.anb", 336},
         {{true, 2, false, true, 2}, 3, u"DW.anb", u"DWOverlay.anb", 338},
         {{true, 2, false, false, 0}, 0, u"OW.anb", u"OWOverlay.anb", 336},
+        {{true, 2, false, true, 7}, -1, u"", u"", 0},                 // off hand neither weapon nor shield
     };
     for (const Case& c : cases)
     {

@@ -43,6 +43,8 @@ protected:
 
     CCItem& Give(const char16_t* tag, int32_t maxStack = 1, int32_t stack = 1)
     {
+        // The items' base item fits every equipment slot.
+        rules.ints[{6, 0, EquippableSlotsColumn}] = 0xFFFFF;
         auto item = std::make_unique<CCItem>(InvalidObjectId);
         item->SetTag(YDBase::YDString(tag));
         item->SetMaxStackSize(maxStack);
@@ -64,6 +66,7 @@ protected:
         creature->GetActionState()->SetCurrentCommand(node);
     }
 
+    static constexpr uint32_t EquippableSlotsColumn = 0xd5b0ae22u;
     RulesCells rules;
     PartyDouble party;
     InterfaceDouble gui;
@@ -106,7 +109,7 @@ TEST_F(CreatureItemCommands, AttackResultsRecordImpactsExceptForAMiss)
     EXPECT_EQ(combat.attackResults[1].result, 3);
     EXPECT_EQ(static_cast<int32_t>(combat.attackResults[1].targetId), target);
     EXPECT_EQ(combat.attackResults[1].impactEffectId, 0) << "a miss lands no impact";
-    EXPECT_EQ(combat.impactEffects.Count(), 1u);
+    EXPECT_EQ(combat.GetAttackResultCount(), 1u);
 
     // The stored impact comes back by id; the store keeps the last five.
     const int32_t first = combat.attackResults[0].impactEffectId;
@@ -121,7 +124,7 @@ TEST_F(CreatureItemCommands, AttackResultsRecordImpactsExceptForAMiss)
         Obj(more, Id()).Command(691, 5).Return();
         ASSERT_EQ(Run(more), 1);
     }
-    EXPECT_EQ(combat.impactEffects.Count(), 5u);
+    EXPECT_EQ(combat.GetAttackResultCount(), 5u);
     const auto gone = Capture(Obj(ScriptAssembler().Int(first), Id()).Command(695, 2));
     ASSERT_EQ(gone.size(), 1u);
     EXPECT_TRUE(gone[0].empty);

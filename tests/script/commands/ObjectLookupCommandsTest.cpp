@@ -1,6 +1,7 @@
 // The tag lookup, conjuring, ability availability, force-visible, trap, owner item and party pool
 // commands through assembled scripts.
 #include "ObjectCommandsSupport.h"
+#include "tests/script/commands/CombatItemCommandsSupport.h"
 
 #include "client/GameLayerServices.h"
 #include "client/module/CCModule.h"
@@ -224,6 +225,9 @@ TEST_F(ObjectCommands, ForceVisibleAndTrapDetection)
 
 TEST_F(ObjectCommands, AnOwnersItemsByOptionsBaseTypeAndTag)
 {
+    // Base item 3 fits every equipment slot.
+    CommandsTest::RulesCells rules;
+    rules.ints[{6, 3, 0xd5b0ae22u}] = 0xFFFFF;
     auto& hero = Make<TestCreature>({0, 0, 0});
     const auto give = [&](const char16_t* tag, uint16_t baseItem) {
         auto item = std::make_unique<CCItem>(InvalidObjectId);

@@ -1,6 +1,7 @@
 // Stores, factions and teams, the command queue as scripts see it, a creature's items and runes,
 // and sounds and music, from scripts against world objects and recording services.
 #include "tests/script/commands/ServiceCommandsSupport.h"
+#include "tests/script/commands/CombatItemCommandsSupport.h"
 
 #include "messages/game/StoreMessages.h"
 #include "world/actions/CommandQueue.h"
@@ -281,6 +282,9 @@ TEST_F(StoreCommands, AnInteractionQueuesOnBothCreaturesButOnlyOnTheStarterForAP
 
 TEST_F(StoreCommands, ItemsOfACreatureWeaponSetsAndRunes)
 {
+    // The sword's base item fits every equipment slot.
+    CommandsTest::RulesCells rules;
+    rules.ints[{6, 0, 0xd5b0ae22u}] = 0xFFFFF;
     CCCreature creature(InvalidObjectId);
     auto owned = std::make_unique<CCItem>(InvalidObjectId);
     owned->SetTag(YDBase::YDString(u"sword"));

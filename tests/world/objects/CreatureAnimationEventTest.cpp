@@ -41,8 +41,8 @@ struct CreatureAnimationEvents : testing::Test, Fixture
     CCItem& Equip(CCCreature& owner, int32_t slot)
     {
         auto item = std::make_unique<CCItem>(InvalidObjectId);
-        CCItem& placed = *item.release();
-        EXPECT_TRUE(owner.EquipItem(placed, slot, -1));
+        CCItem& placed = *item;
+        EXPECT_TRUE(owner.GetEquipment()->PutItem(std::move(item), slot, -1).Succeeded());
         return placed;
     }
 };
@@ -50,7 +50,7 @@ struct CreatureAnimationEvents : testing::Test, Fixture
 TEST_F(CreatureAnimationEvents, EachEventTypeReachesItsReactionAndReportsWhetherItWasHandled)
 {
     model->nodes["hat"];
-    creature->GetCombatState()->stance = 2;
+    creature->GetCombatState()->SetWeaponStyle(Globals::GetWeaponStyleBanks(2));
     creature->GetObjectLink().targetId = 42;
     struct Case
     {
@@ -334,12 +334,12 @@ TEST_F(CreatureAnimationEvents, StanceEventPlaysTheStanceAnimationAfterLettingGo
     for (const auto& [stanceValue, animation] : stances)
     {
         model->lengths[animation] = 100;
-        creature->GetCombatState()->stance = stanceValue;
+        creature->GetCombatState()->SetWeaponStyle(Globals::GetWeaponStyleBanks(stanceValue));
         EXPECT_TRUE(creature->OnStanceAnimationEvent());
         EXPECT_EQ(model->current, animation);
     }
     EXPECT_EQ(model->anchorReleases, 4);
-    creature->GetCombatState()->stance = 7;
+    creature->GetCombatState()->SetWeaponStyle(Globals::GetWeaponStyleBanks(7));
     EXPECT_FALSE(creature->OnStanceAnimationEvent());
     EXPECT_EQ(model->anchorReleases, 4);
 }
@@ -350,7 +350,7 @@ TEST_F(CreatureAnimationEvents, LinkedReactionFollowsTheStanceOfTheCreatureTheFi
     auto partner = Make(partnerModel);
     Model* bystanderModel = nullptr;
     auto bystander = Make(bystanderModel);
-    bystander->GetCombatState()->stance = 3;
+    bystander->GetCombatState()->SetWeaponStyle(Globals::GetWeaponStyleBanks(3));
     for (uint32_t animation : {364u, 365u, 366u})
         model->lengths[animation] = 100;
     auto link = [&](int32_t type, ObjectId named)
@@ -367,11 +367,11 @@ TEST_F(CreatureAnimationEvents, LinkedReactionFollowsTheStanceOfTheCreatureTheFi
     // Only the first link counts; the reaction goes by the partner's stance, not its own.
     link(CCCreature::LinkEffectType, partner->GetId());
     link(CCCreature::LinkEffectType, bystander->GetId());
-    creature->GetCombatState()->stance = 2;
+    creature->GetCombatState()->SetWeaponStyle(Globals::GetWeaponStyleBanks(2));
     const std::pair<int32_t, uint32_t> stances[] = {{0, 364}, {1, 364}, {2, 365}, {3, 366}, {5, 0}};
     for (const auto& [partnerStance, animation] : stances)
     {
-        partner->GetCombatState()->stance = partnerStance;
+        partner->GetCombatState()->SetWeaponStyle(Globals::GetWeaponStyleBanks(partnerStance));
         model->played.clear();
         EXPECT_EQ(creature->HandleAnimationEvent(Event(32), false), animation != 0) << partnerStance;
         if (animation == 0)

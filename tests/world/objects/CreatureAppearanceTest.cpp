@@ -312,9 +312,7 @@ TEST_F(CreatureModelParts, LayerWeightsFollowArmourGenderAndCombat)
         {
             auto item = std::make_unique<CCItem>(InvalidObjectId);
             item->SetBaseItem(c.armour);
-            CCItem& placed = *item;
-            ASSERT_TRUE(subject.GetInventory()->AddItem(std::move(item)).Succeeded());
-            ASSERT_TRUE(subject.EquipItem(placed, Equipment::BodyArmour, -1));
+            ASSERT_TRUE(subject.GetEquipment()->PutItem(std::move(item), Equipment::BodyArmour, -1).Succeeded());
         }
         subject.GetMovementController().SetInCombat(c.inCombat);
         subject.SetArmourLayerWeight(3.0f);

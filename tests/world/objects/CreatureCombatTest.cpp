@@ -92,7 +92,7 @@ TEST_F(CreatureCombat, EnteringAndLeavingCombatDrawsAndStowsByKindCommandAndMoti
         MakeHumanoid(*creature, c.humanoid);
         CombatState& record = *creature->GetCombatState();
         record.state = c.state == 1 ? 0 : 1;
-        record.drawState = c.drawn;
+        record.SetWeaponsDrawn(c.drawn, 0);
         record.weaponsDrawn = c.keepDrawn;
         record.targetId = 77;
         // The set the creature is in before the change.
@@ -195,7 +195,7 @@ TEST_F(CreatureCombat, AStowOverMovementEndsInTheExplorationSetOnlyOutOfCombat)
     {
         creature->GetMovementController().SetInCombat(true);
         creature->GetCombatState()->state = c.state;
-        creature->GetCombatState()->drawState = c.drawn;
+        creature->GetCombatState()->SetWeaponsDrawn(c.drawn, 0);
         stop.animation = c.animation;
         EXPECT_TRUE(creature->StopEventAnimation(stop));
         EXPECT_EQ(creature->GetMovementController().IsInCombat(), c.combatSet) << c.state << c.drawn;

@@ -106,8 +106,17 @@ struct CreatureItems : testing::Test
     Party party;
     CCCreature creature{InvalidObjectId};
 
+    // The equipment lets an item only into the slots its base item fits; unless a test says
+    // otherwise, every slot.
+    CreatureItems() { FitsEverySlot(0); }
+    void FitsEverySlot(uint16_t baseItem)
+    {
+        rules.ints.emplace(Cell{ItemRules::BaseItemTable, baseItem, Crc32Wide(u"equippableslots")}, 0xFFFFF);
+    }
+
     CCItem& Give(const char16_t* tag, uint16_t baseItem = 1, int32_t stack = 1)
     {
+        FitsEverySlot(baseItem);
         auto item = std::make_unique<CCItem>(InvalidObjectId);
         item->SetTag(YDBase::YDString(tag));
         item->SetBaseItem(baseItem);
@@ -242,7 +251,7 @@ TEST_F(CreatureItems, EquipAndUnequipMessagesClickByTheItemsType)
         {2, false, 19, 20}, {2, true, 21, 22}, {3, false, 23, 24}, {4, false, 25, 26}, {4, true, 23, 24},
         {5, false, 21, 22}, {6, true, 27, 28}, {8, false, 78, 79}, {7, false, 14, 17}, {0, true, 14, 17},
     };
-    uint16_t baseItem = 100;
+    uint16_t baseItem = 200; // past the coin (17) and recipe (108) base items, which the inventory takes apart
     for (const Case& c : cases)
     {
         ++baseItem;
@@ -445,6 +454,7 @@ TEST_F(CreatureItems, AmmunitionIsUsedUpAndReplacedByTheWeaponsDefault)
     constexpr uint32_t UsedUp = 0x015032bbu;
     rules.ints[{6, 10, DefaultAmmunition}] = 20;
     rules.ints[{6, 21, UsedUp}] = 1;
+    FitsEverySlot(20);
     Equip(u"bow", 10, Equipment::MainHand);
 
     // Default ammunition never runs out.

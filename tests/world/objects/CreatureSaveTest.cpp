@@ -253,7 +253,7 @@ TEST_F(CreatureSave, EachStructTypeGivesBackTheFieldsItDeclares)
         EXPECT_EQ(View(equipment.GetItemInSlot(Equipment::BodyArmour)), (ItemView{"plate", 20, 1, self}));
         EXPECT_TRUE(equipment.GetItemInSlot(Equipment::BodyArmour)->IsIrremovable());
         EXPECT_EQ(equipment.GetItemInSlot(Equipment::BodyArmour)->GetMaterial(), 7);
-        EXPECT_EQ(equipment.GetItemCount(), 3);
+        EXPECT_EQ(equipment.GetItems().size(), 3u);
         Inventory& inventory = *loaded->GetInventory();
         ASSERT_EQ(inventory.GetItemCount(), 1);
         const CCItem& potion = *inventory.FindItemByIndex(0);
@@ -468,20 +468,23 @@ TEST_F(CreatureSave, AStructOfAnotherTypeIsRefused)
         EXPECT_EQ(loaded->LoadFromSaveGff(save.Get(label)), 1) << label;
 }
 
-TEST_F(CreatureSave, EquippedItemsWhosePlaceIsDamagedAreLeftOut)
+TEST_F(CreatureSave, EquippedItemsWhosePlaceIsDamagedGoToTheBackpack)
 {
     struct Case
     {
         float slot;
-        int32_t expectedSlot; // -1: the plate is left out
+        float set;
+        int32_t expectedSlot; // -1: the plate is carried in the backpack
     };
     const Case cases[] = {
-        {5.0f, 5},           // another slot: the saved place decides
-        {20.0f, -1},         // past the last slot
-        {-1.0f, -1},         // below the first
-        {0.0f, -1},          // taken by the sword
-        {std::nanf(""), -1}, // no number
-        {4e30f, -1},         // beyond any integer
+        {5.0f, 0.0f, 5},           // another slot: the saved place decides
+        {20.0f, 0.0f, -1},         // past the last slot
+        {25.0f, 0.0f, -1},
+        {3.0f, 1.0f, -1},          // a stored weapon set has three slots
+        {-1.0f, 0.0f, -1},         // below the first
+        {0.0f, 0.0f, -1},          // taken by the sword
+        {std::nanf(""), 0.0f, -1}, // no number
+        {4e30f, 0.0f, -1},         // beyond any integer
     };
     for (const Case& c : cases)
     {
@@ -499,7 +502,7 @@ TEST_F(CreatureSave, EquippedItemsWhosePlaceIsDamagedAreLeftOut)
         {
             GFF4Struct element = items.GetStructElement(i);
             if (Narrow(element.ReadStringField(CCObject::TemplateField, YDBase::YDString())) == "plate")
-                element.SetVector3Field(CCObject::PositionField, {c.slot, 0.0f, 0.0f});
+                element.SetVector3Field(CCObject::PositionField, {c.slot, c.set, 0.0f});
         }
         save.Reload();
 
@@ -507,10 +510,15 @@ TEST_F(CreatureSave, EquippedItemsWhosePlaceIsDamagedAreLeftOut)
         ASSERT_EQ(loaded->LoadFromSaveGff(save.Get(CreatureLabel)), 1);
         const Equipment& equipment = *loaded->GetEquipment();
         EXPECT_EQ(View(equipment.GetItemInSlot(Equipment::MainHand, 0)).templateName, "sword");
-        EXPECT_EQ(equipment.GetItemCount(), c.expectedSlot < 0 ? 1 : 2);
+        EXPECT_EQ(equipment.GetItems().size(), c.expectedSlot < 0 ? 1u : 2u);
         if (c.expectedSlot >= 0)
         {
             EXPECT_EQ(View(equipment.GetItemInSlot(c.expectedSlot)).templateName, "plate");
+        }
+        else
+        {
+            ASSERT_EQ(loaded->GetInventory()->GetItems().size(), 1u);
+            EXPECT_EQ(View(loaded->GetInventory()->GetItems()[0]).templateName, "plate");
         }
     }
 }

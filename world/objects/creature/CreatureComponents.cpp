@@ -2,6 +2,7 @@
 
 #include "base/hash/Crc32.h"
 #include "resources/rules/CRules.h"
+#include "world/core/ObjectRegistry.h"
 #include "world/items/CCItem.h"
 #include "world/items/ItemRules.h"
 #include "world/objects/Ability.h"
@@ -307,4 +308,87 @@ void ActionProgress::SetProgress(float value)
     if (clamped > 0.0f && clamped < 1.0f)
         m_flag = false;
     m_value.SetValue(clamped);
+}
+
+// --- combat state ----------------------------------------------------------------------------------
+
+void CombatState::SetWeaponsDrawn(bool drawn, int32_t which)
+{
+    if (which == 0 || which == 1)
+        m_mainHandDrawn = drawn;
+    if (which == 0 || which == 2)
+        m_offHandDrawn = drawn;
+}
+
+bool CombatState::AreWeaponsDrawn() const
+{
+    switch (GetWeaponStyleId())
+    {
+    case -1:
+    case 0:
+    case 2:
+        return m_mainHandDrawn;
+    case 1:
+    case 3:
+        return m_mainHandDrawn && m_offHandDrawn;
+    default:
+        return false;
+    }
+}
+
+void CombatState::ValidateTarget()
+{
+    if (targetId == InvalidObjectId)
+        return;
+    CGameObject* object = nullptr;
+    CCObject* target = ObjectRegistry::IsAvailable() && ObjectRegistry::Lookup(targetId, object) == 0 && object
+                                 ? object->AsCCObject()
+                                 : nullptr;
+    if (!target || target->IsDead())
+        targetId = InvalidObjectId;
+}
+
+const WeaponStyle& CombatState::ChooseWeaponStyle(const Equipment& equipment)
+{
+    const CCItem* mainHand = equipment.GetItemInSlot(Equipment::MainHand);
+    const CCItem* offHand = equipment.GetItemInSlot(Equipment::OffHand);
+    Globals::EquippedWeapons weapons;
+    weapons.hasMainHand = mainHand != nullptr;
+    weapons.mainHandKind = mainHand ? mainHand->GetBaseItemColumn(BaseItemColumn::Type, 0) : 0;
+    weapons.mainHandPassesStyleTest = mainHand && mainHand->IsSlotZeroOnly();
+    weapons.hasOffHand = offHand != nullptr;
+    weapons.offHandKind = offHand ? offHand->GetBaseItemColumn(BaseItemColumn::Type, 0) : 0;
+    return Globals::GetWeaponStyleBanks(Globals::SelectWeaponStyle(weapons));
+}
+
+void CombatState::SetWeaponStyle(const WeaponStyle& style)
+{
+    m_style = &Globals::GetWeaponStyleBanks(style.style);
+    kind = m_style->kind;
+}
+
+float CombatState::GetWeaponStanceFactor(const Equipment& equipment) const
+{
+    if (!AreWeaponsDrawn())
+        return 0.0f;
+    const CCItem* mainHand = equipment.GetItemInSlot(Equipment::MainHand);
+    const int32_t type = mainHand ? mainHand->GetBaseItemColumn(BaseItemColumn::Type, 0) : 0;
+    return type == SecondLauncherType ? 0.35f : type == FirstLauncherType ? 0.5f : 0.0f;
+}
+
+void CombatState::AddAttackResult(std::unique_ptr<CGameEffect> effect)
+{
+    if (!effect)
+        return;
+    m_attackResults.push_back(std::move(effect));
+    if (m_attackResults.size() > AttackResultCapacity)
+        m_attackResults.pop_front();
+}
+
+const CGameEffect* CombatState::FindAttackResult(int32_t effectId) const
+{
+    for (const auto& effect : m_attackResults)
+        if (effect->GetId() == effectId)
+            return effect.get();
+    return nullptr;
 }

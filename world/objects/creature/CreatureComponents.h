@@ -10,6 +10,8 @@
 #include "base/objects/ObjectId.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "resources/gff32/CResGFF.h"
+#include "base/globals/WeaponStyles.h"
+#include "world/actions/CGameEffect.h"
 #include "world/actions/CombatResults.h"
 #include "world/actions/PartyTactics.h"
 #include "world/areas/PathAgent.h"
@@ -22,6 +24,8 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <memory>
 
 // The interface views whose arrays the creature holds.
 #include "world/objects/CCreatureAttribute.h"
@@ -350,31 +354,63 @@ struct CombatState
     // 1 while in combat.
     int32_t state = 0;
     ObjectId targetId = InvalidObjectId;
+    // The template's and the save's wish to keep the weapons drawn outside combat; the draw and
+    // sheathe code compares it with AreWeaponsDrawn.
     bool weaponsDrawn = false;
+    // The kind number of the weapon style (1 one weapon or weapon and shield, 2 dual weapons, 3
+    // two-handed, 0 none); scripts read it.
     int32_t kind = 0;
     int32_t animationCount = 0;
-    // Weapon stances: 0 one weapon, 1 weapon and shield, 2 two-handed, 3 dual weapons.
-    int32_t stance = 0;
-    // Whether the stance's idle banks stand in for the appearance's, and for which draw: 1 for
-    // kinds 3 and 5, 2 for kinds 4 and 6, else 0.
-    bool drawState = false;
-    int32_t drawVariant = 0;
     // The enemies and how much each threatens the creature.
     ThreatList threats;
     // How long the current attack animation and the aim loop are to take, in milliseconds (0:
-    // their own length); the combat scripts set them.
+    // their own length); the combat scripts set them and every finished command clears them.
     int32_t attackDurationMs = 0;
     int32_t aimLoopDurationMs = 0;
-
-    // Whether the weapons are out now (weaponsDrawn is the template's wish to keep them out).
-    bool AreWeaponsDrawn() const { return drawState; }
-    // What the combat scripts reported for the two attack slots and the current ability, and the
-    // impact effects of the attacks still under way.
+    // What the combat scripts reported for the two attack slots and the current ability.
     std::array<AttackResult, 2> attackResults{};
     AbilityResult abilityResult;
-    StoredImpactEffects impactEffects;
+
+    // Which 0 sets both hands, 1 the main hand, 2 the off hand; other values change nothing.
+    void SetWeaponsDrawn(bool drawn, int32_t which);
+    // Weapon and shield and dual weapons need both hands drawn, the other styles the main hand;
+    // an unknown style is never drawn.
+    bool AreWeaponsDrawn() const;
+    bool IsMainHandDrawn() const { return m_mainHandDrawn; }
+    bool IsOffHandDrawn() const { return m_offHandDrawn; }
+    // Forgets a target that no longer exists or is dead.
+    void ValidateTarget();
+
+    // The style the equipment's active weapons give.
+    static const WeaponStyle& ChooseWeaponStyle(const Equipment& equipment);
+    const WeaponStyle& GetWeaponStyle() const { return *m_style; }
+    int32_t GetWeaponStyleId() const { return m_style->style; }
+    // Stores the style and its kind number.
+    void SetWeaponStyle(const WeaponStyle& style);
+    // How far a drawn weapon in the main hand pushes the creature sideways: 0.35 for item type 6,
+    // 0.5 for type 5, else 0.
+    float GetWeaponStanceFactor(const Equipment& equipment) const;
+
+    // The impact effects of the last attacks, which the damage step asks for by effect id once
+    // the hit lands. Only the last few attacks can still land: a sixth drops the oldest. Null is
+    // ignored.
+    static constexpr size_t AttackResultCapacity = 5;
+    void AddAttackResult(std::unique_ptr<CGameEffect> effect);
+    // The stored effect with the id; null when none.
+    const CGameEffect* FindAttackResult(int32_t effectId) const;
+    size_t GetAttackResultCount() const { return m_attackResults.size(); }
+    const CGameEffect* GetAttackResult(size_t index) const
+    {
+        return index < m_attackResults.size() ? m_attackResults[index].get() : nullptr;
+    }
 
     void Reset() { *this = CombatState(); }
+
+private:
+    bool m_mainHandDrawn = false;
+    bool m_offHandDrawn = false;
+    const WeaponStyle* m_style = &Globals::GetWeaponStyleBanks(-1);
+    std::deque<std::unique_ptr<CGameEffect>> m_attackResults;
 };
 
 // Locomotion, the path agent and the movement animation. Turning an active creature goes through
