@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace CreatureSaveTestLocal
+{
 namespace
 {
 using namespace CreatureWorld;
@@ -513,4 +515,5 @@ TEST_F(CreatureSave, EquippedItemsWhosePlaceIsDamagedAreLeftOut)
             EXPECT_EQ(View(equipment.GetItemInSlot(c.expectedSlot)).templateName, "plate");
         }
     }
+}
 }
