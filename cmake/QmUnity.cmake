@@ -4,34 +4,16 @@
 # when its file-local names cannot be renamed (e.g. a macro it must define before an include);
 # otherwise rename the clashing name or put the file's helpers in a namespace named after the file.
 set(QM_UNITY_SKIP
-  tests/world/areas/CCAreaEventOwnersTest.cpp
-  tests/world/items/ItemListSaveTest.cpp
-  tests/world/objects/AbilitySetChainTest.cpp
-  tests/world/objects/AbilitySetRecordTest.cpp
-  tests/world/objects/CreatureItemTacticsTest.cpp
-  tests/world/objects/CreatureItemTest.cpp
-  tests/world/objects/CreatureSaveTest.cpp
-  tests/world/objects/CreatureTemplateTest.cpp
   world/actions/CSCommandHandler.cpp
-  world/actions/EngagementRing.cpp
-  world/actions/FactionTable.cpp
-  world/items/ItemLocationSave.cpp
-  world/objects/CCCreatureController.cpp
   world/objects/CCCreatureEquipment.cpp
-  world/objects/CCCreatureMovement.cpp
   world/objects/CCCreaturePath.cpp
-  world/objects/CCCreaturePerception.cpp
-  world/objects/CCObjectTransform.cpp
-  world/objects/WorldObjectServices.cpp
-
 )
 
-# Test programs kept out of unity builds as a whole, for now: their files take several helper
-# namespaces in with `using namespace` at file scope (ObjectFakes, CreatureWorld, ...) whose helpers
-# share names, and in a batch every file sees every directive. Putting each file's tests and
-# helpers in a namespace named after the file, with its directives inside, lets them back in
-# (docs/building.md).
-set(QM_UNITY_SKIP_TARGETS test_world_objects)
+# Test programs kept out of unity builds as a whole (none today). A test program belongs here only
+# while its files take helper namespaces in with `using namespace` at file scope: in a batch every
+# file sees every directive. Putting each file's tests and helpers in a namespace named after the
+# file, with its directives inside, lets it back in (docs/building.md).
+set(QM_UNITY_SKIP_TARGETS)
 
 # The standard headers that most files include: parsed once per build into the precompiled header
 # that every library (qm_pch_lib) and every test program (qm_pch_test) starts from. Project headers

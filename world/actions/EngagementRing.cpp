@@ -6,7 +6,7 @@
 namespace
 {
 constexpr float Pi = 3.14159265f;
-constexpr float DegreesToRadians = Pi / 180.0f;
+constexpr float RingDegreesToRadians = Pi / 180.0f;
 constexpr int32_t MinSlots = 4;
 constexpr int32_t MaxSlots = 64;
 }
@@ -50,13 +50,13 @@ bool EngagementRing::HasOccupant() const
 Math::Vector3f EngagementRing::SlotPoint(const Math::Vector3f& centre, size_t slot) const
 {
     // Angle 0 points along +y, as headings do.
-    const float angle = (m_slots[slot].angle + m_orientation) * DegreesToRadians;
+    const float angle = (m_slots[slot].angle + m_orientation) * RingDegreesToRadians;
     return Math::Vector3f(centre.x - std::sin(angle) * m_radius, centre.y + std::cos(angle) * m_radius, centre.z);
 }
 
 Math::Vector3f EngagementRing::SlotPointAt(size_t slot, float radius) const
 {
-    const float angle = (m_slots[slot].angle + m_orientation) * DegreesToRadians;
+    const float angle = (m_slots[slot].angle + m_orientation) * RingDegreesToRadians;
     return Math::Vector3f(m_centre.x - std::sin(angle) * radius, m_centre.y + std::cos(angle) * radius, m_centre.z);
 }
 

@@ -8,7 +8,7 @@
 
 namespace
 {
-CGameObject* Resolve(ObjectId id)
+CGameObject* FindRegistered(ObjectId id)
 {
     CGameObject* object = nullptr;
     if (id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0)
@@ -19,13 +19,13 @@ CGameObject* Resolve(ObjectId id)
 
 CCArea* AreaDirectory::FindAreaObject(ObjectId areaId)
 {
-    CGameObject* object = Resolve(areaId);
+    CGameObject* object = FindRegistered(areaId);
     return object ? object->AsArea() : nullptr;
 }
 
 ObjectId AreaDirectory::GetCreatureAreaId(ObjectId creatureId) const
 {
-    CGameObject* object = Resolve(creatureId);
+    CGameObject* object = FindRegistered(creatureId);
     CCObject* placed = object ? object->AsCCObject() : nullptr;
     return placed ? placed->GetAreaId() : InvalidObjectId;
 }
@@ -37,7 +37,7 @@ Client::IGameArea* AreaDirectory::FindArea(ObjectId areaId) const
 
 Client::IGameArea* AreaDirectory::GetModuleLoadedArea(ObjectId moduleId) const
 {
-    CGameObject* object = Resolve(moduleId);
+    CGameObject* object = FindRegistered(moduleId);
     CCModule* module = object ? object->AsModule() : nullptr;
     CSAreaList* list = module ? module->GetAreaList() : nullptr;
     if (!list)
@@ -53,7 +53,7 @@ Client::IGameArea* AreaDirectory::GetModuleLoadedArea(ObjectId moduleId) const
 
 bool AreaDirectory::PlaceCreature(ObjectId creatureId, ObjectId areaId, const Math::Vector3f& position)
 {
-    CGameObject* object = Resolve(creatureId);
+    CGameObject* object = FindRegistered(creatureId);
     CCObject* placed = object && object->GetObjectType() == GameObjectType::Creature ? object->AsCCObject() : nullptr;
     CCArea* area = FindAreaObject(areaId);
     if (!placed || !area)

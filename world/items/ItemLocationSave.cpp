@@ -15,7 +15,7 @@
 namespace
 {
 // A list location's capacity.
-constexpr uint32_t CapacityField = 16226;
+constexpr uint32_t SavedCapacityField = 16226;
 
 // The item an element stands for: the live item of its id when it lies in no location, else a new
 // item of that id made from the element's template. Null, with the reason logged, when neither can
@@ -170,16 +170,16 @@ void ListItemLocation::SaveItems(GFF4Struct& data, uint32_t field) const
 {
     ItemLocation::SaveItems(data, field);
     if (!data.IsEmpty())
-        data.SetInt32Field(CapacityField, GetCapacity());
+        data.SetInt32Field(SavedCapacityField, GetCapacity());
 }
 
 void ListItemLocation::LoadItems(const GFF4Struct& data, uint32_t field)
 {
     if (data.IsEmpty())
         return;
-    if (!data.IsFieldUnset(CapacityField))
+    if (!data.IsFieldUnset(SavedCapacityField))
     {
-        const int32_t capacity = data.GetInt32Field(CapacityField, GetCapacity());
+        const int32_t capacity = data.GetInt32Field(SavedCapacityField, GetCapacity());
         if (capacity >= -1)
             SetCapacity(capacity);
         else

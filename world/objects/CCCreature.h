@@ -21,16 +21,10 @@
 //
 // Update thread only.
 
-#include "base/app/services/ISoundObjects.h"
-#include "base/binary/LittleEndian.h"
-#include "world/ICharacterController.h"
 #include "world/actions/EngagementRing.h"
 #include "world/items/CreatureMoveRequest.h"
 #include "world/items/ItemPossessor.h"
 #include "world/objects/CCObject.h"
-#include "world/objects/HeadTrackingController.h"
-#include "world/objects/ModelPhysicsScene.h"
-#include "world/objects/PortraitRenderer.h"
 #include "world/objects/creature/CreatureComponents.h"
 #include "world/objects/creature/CreatureMessages.h"
 
@@ -42,11 +36,26 @@
 
 class CCItem;
 class CResGFF;
+class HeadTrackingController;
+class IPortraitRenderer;
 class CommandNode;
 class IConversationVoiceOver;
 class GFF4Document;
 class GFF4StructDefinition;
 struct CResStruct;
+
+// Owned through pointers or named in declarations only: their headers stay with the sources.
+namespace Physics
+{
+class ICharacterController;
+class IPhysicsActor;
+}
+namespace Ydrin
+{
+class ISoundEmitter;
+class ISoundInstance;
+struct SoundParameters;
+}
 
 class CCCreature : public CCObject, public ItemPossessor
 {

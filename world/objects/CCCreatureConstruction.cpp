@@ -6,6 +6,10 @@
 #include "client/CClientExoApp.h"
 #include "messages/core/MessageHandler.h"
 #include "world/actions/VisualEffectManager.h"
+#include "base/app/services/ISoundObjects.h"
+#include "world/ICharacterController.h"
+#include "world/objects/HeadTrackingController.h"
+#include "world/objects/PortraitRenderer.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureServices.h"
 

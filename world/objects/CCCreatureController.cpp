@@ -4,6 +4,7 @@
 #include "world/objects/CCCreature.h"
 
 #include "world/areas/IPlacementArea.h"
+#include "world/ICharacterController.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureServices.h"
 
@@ -12,7 +13,7 @@
 
 namespace
 {
-constexpr float Epsilon = 1e-6f;
+constexpr float ShapeEpsilon = 1e-6f;
 // The capsule starts this small and grows in steps of GrowStep.
 constexpr float InitialSize = 1e-6f;
 constexpr float GrowStep = 0.1f;
@@ -34,7 +35,7 @@ constexpr uint32_t ControllerGroupsMask = 16;
 constexpr uint32_t GrowOverlapMask = 0x11024;
 constexpr uint32_t PlaceOverlapMask = 0x2011134;
 constexpr float FreeSpotRange = 10.0f;
-constexpr int32_t LoadingMode = 9;
+constexpr int32_t LoadingGameMode = 9;
 constexpr uint32_t ControllerOffVariable = 11;
 
 // A table's size that is not a finite positive number counts as no target.
@@ -102,7 +103,7 @@ void CCCreature::CreateCharacterController()
     m_controller->SetGroupsMask(ControllerGroupsMask);
 
     // While loading everything is being placed at once: the saved spots are trusted.
-    if (WorldObjectServices::Get().GetGameMode() != LoadingMode)
+    if (WorldObjectServices::Get().GetGameMode() != LoadingGameMode)
         PlaceCharacterController(true);
     else
         m_controller->Move(Raised(GetPositionValue(), m_capsuleOffset));
@@ -141,11 +142,11 @@ void CCCreature::GrowCharacterController()
     }
     if (radius != m_controller->GetRadius())
         m_controller->SetRadius(radius);
-    if (m_targetRadius != -1.0f && std::fabs(radius - m_targetRadius) <= Epsilon)
+    if (m_targetRadius != -1.0f && std::fabs(radius - m_targetRadius) <= ShapeEpsilon)
         m_targetRadius = -1.0f;
     if (height != m_controller->GetHeight())
         m_controller->SetHeight(height);
-    if (m_targetHeight != -1.0f && std::fabs(height - m_targetHeight) <= Epsilon)
+    if (m_targetHeight != -1.0f && std::fabs(height - m_targetHeight) <= ShapeEpsilon)
         m_targetHeight = -1.0f;
 }
 

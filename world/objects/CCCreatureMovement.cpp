@@ -17,8 +17,8 @@
 
 namespace
 {
-constexpr float Epsilon = 1e-6f;
-constexpr float RadiansToDegrees = 57.29578f;
+constexpr float MovementEpsilon = 1e-6f;
+constexpr float InclineRadiansToDegrees = 57.29578f;
 // Model state bit of a model that must animate every frame.
 constexpr uint32_t AlwaysAnimateBit = 0x20;
 constexpr int32_t AlwaysAnimateAppearance = 14;
@@ -42,7 +42,7 @@ constexpr uint32_t ApproachValidColumn = 0x414a699cu;
 constexpr uint32_t ApproachAngleColumn = 0x85ffd766u;
 constexpr uint32_t ApproachDistanceColumn = 0x909085dau;
 constexpr float ApproachMatchSquared = 2.25f;
-constexpr float DegreesToRadians = 0.01745329f;
+constexpr float ApproachDegreesToRadians = 0.01745329f;
 constexpr uint8_t DrawWeaponsCommand = 39;
 
 // Pitch (about the facing's side axis) and roll (about the facing) of a ground normal, degrees.
@@ -51,8 +51,8 @@ void NormalToPitchRoll(const Math::Vector4f& normal, const Math::Vector3f& facin
     const Math::Vector3f forward = Math::Vector3f::Normalize(Math::Vector3f(facing.x, facing.y, 0.0f));
     const Math::Vector3f side(forward.y, -forward.x, 0.0f);
     const float up = normal.z;
-    pitch = std::atan2(normal.x * forward.x + normal.y * forward.y, up) * RadiansToDegrees;
-    roll = std::atan2(normal.x * side.x + normal.y * side.y, up) * RadiansToDegrees;
+    pitch = std::atan2(normal.x * forward.x + normal.y * forward.y, up) * InclineRadiansToDegrees;
+    roll = std::atan2(normal.x * side.x + normal.y * side.y, up) * InclineRadiansToDegrees;
 }
 
 float EaseToward(float value, float target, float maxStep)
@@ -143,7 +143,7 @@ Math::Vector3f CCCreature::GetSmoothedPoint(float step)
         return position;
     const float distance = Distance2D(m_smoothedPoint, position);
     // A point on the creature (or one far behind it) takes the position: no fraction to move by.
-    if (distance > SmoothingJump || distance < Epsilon)
+    if (distance > SmoothingJump || distance < MovementEpsilon)
     {
         m_smoothedPoint = position;
         return m_smoothedPoint;
@@ -206,7 +206,7 @@ int32_t CCCreature::FindApproachPoint(CCCreature& other)
         rules.GetFloat(table, appearance, ApproachAngleColumn, angle);
         rules.GetFloat(table, appearance, ApproachDistanceColumn, distance);
         // The point lies along the other's facing turned by minus the angle.
-        const float heading = facing - angle * DegreesToRadians;
+        const float heading = facing - angle * ApproachDegreesToRadians;
         const Math::Vector3f point(centre.x - std::sin(heading) * distance, centre.y + std::cos(heading) * distance,
                                    centre.z);
         const float dx = point.x - GetPositionValue().x;
@@ -333,10 +333,10 @@ void CCCreature::ApplyIncline(float seconds)
         speed = m_movement.IsInMotion() ? 0.1f : 1.0f;
         break;
     }
-    const float pitch = std::fabs(m_targetPitch - m_modelPitch) < Epsilon || m_inclineSnap
+    const float pitch = std::fabs(m_targetPitch - m_modelPitch) < MovementEpsilon || m_inclineSnap
                             ? m_targetPitch
                             : EaseToward(m_modelPitch, m_targetPitch, seconds * speed * m_pitchRate);
-    const float roll = std::fabs(m_targetRoll - m_modelRoll) < Epsilon || m_inclineSnap
+    const float roll = std::fabs(m_targetRoll - m_modelRoll) < MovementEpsilon || m_inclineSnap
                            ? m_targetRoll
                            : EaseToward(m_modelRoll, m_targetRoll, seconds * speed * m_rollRate);
     m_modelPitch = pitch;

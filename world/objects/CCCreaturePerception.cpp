@@ -14,11 +14,11 @@
 
 namespace
 {
-constexpr int32_t SignalEventId = 10;
+constexpr int32_t PerceptionSignalEventId = 10;
 constexpr int32_t CombatMode = 1;
 constexpr int32_t InCombatState = 1;
 
-bool Contains(const std::vector<ObjectId>& list, ObjectId id)
+bool ContainsObject(const std::vector<ObjectId>& list, ObjectId id)
 {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
@@ -41,7 +41,7 @@ bool IsEffectArea(ObjectId id)
 // event is freed when the master does not take it.
 void QueueOnSelf(ObjectId self, CScriptEvent* event)
 {
-    if (CreatureServices::Get().AddEventDelayed(0, 0, self, self, SignalEventId, event) == 0)
+    if (CreatureServices::Get().AddEventDelayed(0, 0, self, self, PerceptionSignalEventId, event) == 0)
         delete event;
 }
 }
@@ -136,7 +136,7 @@ int32_t CCCreature::UpdateOverlapsInArea(const Math::Vector3f& point, ObjectId a
         for (const ObjectId carried : m_carriedEffectAreas)
         {
             services.MoveAreaOfEffect(carried, area, point);
-            if (!Contains(found, carried))
+            if (!ContainsObject(found, carried))
                 found.push_back(carried);
         }
     }
@@ -156,7 +156,7 @@ int32_t CCCreature::CommitOverlaps(std::vector<ObjectId>& found)
     if (IsInActiveConversation())
     {
         found.erase(std::remove_if(found.begin(), found.end(),
-                                   [this](ObjectId id) { return !Contains(m_overlaps, id) && IsEffectArea(id); }),
+                                   [this](ObjectId id) { return !ContainsObject(m_overlaps, id) && IsEffectArea(id); }),
                     found.end());
     }
     m_overlaps = std::move(found);
@@ -168,7 +168,7 @@ bool CCCreature::SignalOverlapChanges(const std::vector<ObjectId>& newList)
     bool sent = false;
     for (const ObjectId id : m_overlaps)
     {
-        if (Contains(newList, id))
+        if (ContainsObject(newList, id))
             continue;
         if (CCObject* volume = FindPlaced(id))
         {
@@ -179,7 +179,7 @@ bool CCCreature::SignalOverlapChanges(const std::vector<ObjectId>& newList)
     const bool talking = IsInActiveConversation();
     for (const ObjectId id : newList)
     {
-        if (Contains(m_overlaps, id))
+        if (ContainsObject(m_overlaps, id))
             continue;
         CCObject* volume = FindPlaced(id);
         if (!volume || (talking && IsEffectArea(id)))

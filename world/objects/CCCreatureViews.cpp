@@ -10,6 +10,7 @@
 #include "world/actions/CGameEffect.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
+#include "world/objects/PortraitRenderer.h"
 #include "world/objects/creature/CreatureServices.h"
 
 #include <new>

@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr float DegreesToRadians = 0.017453279f;
+constexpr float TransformDegreesToRadians = 0.017453279f;
 constexpr float NearCameraDistance = 60.0f;
 // The input action whose state the selection marker follows when an object enters or leaves.
 constexpr int32_t SelectionMarkerAction = 45;
@@ -108,7 +108,7 @@ void CCObject::SetOrientation(const Math::Vector3f& facing)
 
 void CCObject::SetFacingDegrees(float degrees)
 {
-    const float radians = degrees * DegreesToRadians;
+    const float radians = degrees * TransformDegreesToRadians;
     SetOrientation(Math::Vector3f(-std::sin(radians), std::cos(radians), 0.0f));
 }
 

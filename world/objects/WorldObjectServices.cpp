@@ -18,14 +18,9 @@
 
 namespace
 {
-constexpr int32_t AnimationTable = 0;
+constexpr int32_t AnimationRulesTable = 0;
 constexpr uint32_t NextAnimationColumn = 0xFFC372E7u;
 constexpr uint32_t FallbackAnimationColumn = 0xC47761F2u;
-
-uint32_t ColumnHash(const char16_t* name)
-{
-    return Crc32Wide(name);
-}
 }
 
 bool WorldObjectServices::ApplyEffect(SEffectsHolder& holder, CGameEffect* effect)
@@ -137,12 +132,12 @@ bool WorldObjectServices::GetAnimationRow(uint32_t animation, AnimationRow& out)
 {
     const CRules* rules = CRules::GetInstance();
     const auto row = static_cast<int32_t>(animation);
-    if (!rules || rules->Get2DARowIndex(AnimationTable, row) < 0)
+    if (!rules || rules->Get2DARowIndex(AnimationRulesTable, row) < 0)
         return false;
     // A missing cell keeps the row's default.
-    rules->Get2DAInt(AnimationTable, row, ColumnHash(u"type"), out.type);
-    rules->Get2DAInt(AnimationTable, row, ColumnHash(u"state"), out.state);
-    rules->Get2DAInt(AnimationTable, row, NextAnimationColumn, out.next);
-    rules->Get2DAInt(AnimationTable, row, FallbackAnimationColumn, out.fallback);
+    rules->Get2DAInt(AnimationRulesTable, row, Crc32Wide(u"type"), out.type);
+    rules->Get2DAInt(AnimationRulesTable, row, Crc32Wide(u"state"), out.state);
+    rules->Get2DAInt(AnimationRulesTable, row, NextAnimationColumn, out.next);
+    rules->Get2DAInt(AnimationRulesTable, row, FallbackAnimationColumn, out.fallback);
     return true;
 }

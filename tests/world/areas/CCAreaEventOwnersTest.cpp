@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace CCAreaEventOwnersTestLocal
+{
 namespace
 {
 struct Placed final : CCObject
@@ -204,5 +206,6 @@ TEST_F(EventOwners, TheMainMastersFrameStepsTheModulesAreasOncePerFrame)
     module->HandleAIEvent(19, module->GetId(), new CDataArrays(), 0, 0);
     app->SetModuleId(InvalidObjectId);
     module.reset();
+}
 }
 }

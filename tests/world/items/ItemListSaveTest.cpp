@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace ItemListSaveTestLocal
+{
 namespace
 {
 constexpr uint32_t ItemsField = 16210;
@@ -393,4 +395,5 @@ TEST_F(ItemListSave, ASaveGivesAtMostFiveRuneSlotsAndAScriptAtMostTenThousandIte
     std::vector<std::unique_ptr<CCItem>> made;
     ASSERT_TRUE(CCItem::CreateItems(ResRef(u"potion"), Str("many"), 2000000000, made));
     EXPECT_EQ(made.size(), static_cast<size_t>(CCItem::MaxCreatedItems));
+}
 }

@@ -3,6 +3,7 @@
 // consumables, and what the base-item row says (slots, size, weight, model and icon names,
 // statistics).
 #include "base/objects/CGameObjectArray.h"
+#include "resources/gff32/CResGFF.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"

@@ -18,6 +18,8 @@
 #include <set>
 #include <vector>
 
+namespace AbilitySetChainTestLocal
+{
 namespace
 {
 using namespace GdaTest;
@@ -245,4 +247,5 @@ TEST_F(AbilityChains, CreatureStatsDrawWhatTheCreatureKnowsAndMayLearn)
               (std::vector<Cell4>{{100, 0, 0, 1}, {101, 0, 1, 2}, {102, 0, 2, 3}, {103, 1, 1, 2}, {120, 2, 0, 2},
                                   {130, 3, 0, 2}}));
     EXPECT_TRUE(stats.HasMember(SmartData::MemberIdOf(u"TalentChains")));
+}
 }

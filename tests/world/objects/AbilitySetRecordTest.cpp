@@ -24,6 +24,8 @@
 #include <optional>
 #include <vector>
 
+namespace AbilitySetRecordTestLocal
+{
 namespace
 {
 using namespace GdaTest;
@@ -445,4 +447,5 @@ TEST_F(AbilityRecords, StatsTakeAbilitiesAwayByMode)
     EXPECT_FALSE(stats.HasAbility(10));
     EXPECT_FALSE(set.IsOnQuickbar(10, NoTag));
     EXPECT_EQ(set.GetSlotSet(0).size(), 1u);
+}
 }

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+namespace AbilitySetTestLocal
+{
 namespace
 {
 const YDBase::YDString NoTag;
@@ -199,4 +201,5 @@ TEST(AbilityObjects, InitialValuesAndCooldownBinding)
     instance.BindCooldown(nullptr);
     EXPECT_FALSE(instance.HasMember(time));
     EXPECT_FALSE(instance.HasMember(fraction));
+}
 }

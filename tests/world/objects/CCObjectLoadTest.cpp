@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 
+namespace CCObjectLoadTestLocal
+{
 using namespace PlacedObjectTest;
 
 namespace
@@ -210,4 +212,5 @@ TEST_F(Registry, PlacedObjectSeedsWhenAsked)
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(save.doc->Serialize(bytes));
     write("creature-save.gff", bytes);
+}
 }

@@ -3,6 +3,8 @@
 #include "script/data/CDataArrays.h"
 #include "world/actions/CommandQueue.h"
 
+namespace CCObjectSaveTestLocal
+{
 using namespace PlacedObjectTest;
 
 namespace
@@ -254,4 +256,5 @@ TEST(PlacedObjectSave, AnEmptyStructLoadsNothing)
 {
     TestObject object;
     EXPECT_EQ(object.LoadFromSaveGff(GFF4Struct()), 0);
+}
 }

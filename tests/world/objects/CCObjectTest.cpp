@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace CCObjectTestLocal
+{
 using namespace PlacedObjectTest;
 
 namespace
@@ -240,4 +242,5 @@ TEST_F(Registry, EffectsCannotReachAnObjectWhoseCurrentCommandForbidsThem)
     object.GetActionState()->SetCurrentCommand(node);
     EXPECT_EQ(object.GetCurrentCommandType(), 38);
     EXPECT_FALSE(object.CanPlayEffectAnimation());
+}
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CreatureActionViewTestLocal
+{
 namespace
 {
 CommandNode* NamedNode(PlacedObjectTest::CountingNodeSource& nodes, uint32_t stringId, const char16_t* icon)
@@ -56,4 +58,5 @@ TEST(CreatureActionViews, FollowTheRunningAndTheWaitingCommand)
     creature.UpdateActionViews();
     EXPECT_TRUE(creature.GetCurrentActionIcon().IsEmpty());
     EXPECT_TRUE(creature.GetPendingActionIcon().IsEmpty());
+}
 }

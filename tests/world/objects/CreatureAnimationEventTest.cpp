@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace CreatureAnimationEventTestLocal
+{
 namespace
 {
 using namespace CreatureAnimation;
@@ -456,5 +458,6 @@ TEST_F(CreatureAnimationEvents, IdleAnimationsArePickedOnlyInTheModesThatShowThe
     }
     game.mode = 2;
     EXPECT_EQ(CCCreature::PickIdleAnimation(), 0u);
+}
 }
 }

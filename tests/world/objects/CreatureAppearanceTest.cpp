@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace CreatureAppearanceTestLocal
+{
 using namespace ObjectFakes;
 
 namespace
@@ -320,4 +322,5 @@ TEST_F(CreatureModelParts, LayerWeightsFollowArmourGenderAndCombat)
         EXPECT_FLOAT_EQ(recording.layerWeights[0], c.layer0) << c.modelType << c.gender << c.armour << c.inCombat;
         EXPECT_FLOAT_EQ(recording.layerWeights[1], c.layer1) << c.modelType << c.gender << c.armour << c.inCombat;
     }
+}
 }

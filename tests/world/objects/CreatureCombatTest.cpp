@@ -7,6 +7,8 @@
 #include "messages/core/MessageManager.h"
 #include "world/objects/HeadTrackingController.h"
 
+namespace CreatureCombatTestLocal
+{
 namespace
 {
 using namespace CreatureAnimation;
@@ -351,5 +353,6 @@ TEST_F(CreatureCombat, SwitchingWeaponSetsEndsAnAttackAndTakesTheNextSet)
     EXPECT_TRUE(Messages::Send(SwitchWeaponSetNowMessage(0), creature.get()));
     EXPECT_NE(creature->GetCurrentCommand(), nullptr);
     EXPECT_EQ(equipment.GetActiveWeaponSet(), first);
+}
 }
 }

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+namespace CreatureCommandHandlerTestLocal
+{
 namespace
 {
 using namespace CreatureWorld;
@@ -177,5 +179,6 @@ TEST_F(CreatureCommandHandler, AMoveMarkedToDeactivateDoesSoWhateverItsResult)
         creature->FinishCurrentCommand(result, 1, 1, 0);
         EXPECT_FALSE(creature->IsActive()) << result;
     }
+}
 }
 }

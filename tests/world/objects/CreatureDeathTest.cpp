@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace CreatureDeathTestLocal
+{
 namespace
 {
 using namespace CreatureWorld;
@@ -364,5 +366,6 @@ TEST_F(CreatureDeath, TheFrameStepCountsTheTimeDeadOnly)
     dead.SetDeadTime(INT32_MAX - 10);
     dead.AIUpdate(0.1f);
     EXPECT_EQ(dead.GetDeadTime(), INT32_MAX);
+}
 }
 }

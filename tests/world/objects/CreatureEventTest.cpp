@@ -10,6 +10,8 @@
 #include <limits>
 #include <tuple>
 
+namespace CreatureEventTestLocal
+{
 namespace
 {
 using namespace CreatureWorld;
@@ -304,5 +306,6 @@ TEST_F(CreatureEvents, ScriptedBaseAnimationFallsBackToALoopAndIgnoresUnusableCe
     model.base = 0;
     creature->ApplyScriptedBaseAnimation();
     EXPECT_EQ(model.base, 0u);
+}
 }
 }

@@ -16,6 +16,8 @@
 
 #include <string>
 
+namespace CreatureItemTacticsTestLocal
+{
 namespace
 {
 using namespace CreatureWorld;
@@ -229,4 +231,5 @@ TEST(AppearanceParts, EquipmentSlotsMapToTheirParts)
     for (int32_t slot = 0; slot < Equipment::SlotCount; ++slot)
         EXPECT_EQ(CAppearance::PartForEquipmentSlot(slot), parts[slot]) << "slot " << slot;
     EXPECT_EQ(CAppearance::PartForEquipmentSlot(-1), CAppearance::NoPart);
+}
 }

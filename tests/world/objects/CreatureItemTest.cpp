@@ -27,6 +27,8 @@
 #include <tuple>
 #include <vector>
 
+namespace CreatureItemTestLocal
+{
 namespace
 {
 using ObjectFakes::Cell;
@@ -720,4 +722,5 @@ TEST_F(CreatureItems, EquipVerdictsPerSlot)
     item.SetDamaged(1);
     EXPECT_FALSE(creature.CanEquipInSlot(item, 0, &verdict));
     EXPECT_EQ(verdict, 2);
+}
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace CreatureMaterialTestLocal
+{
 using namespace ObjectFakes;
 
 namespace
@@ -136,4 +138,5 @@ TEST_F(CreatureMaterials, ReattachingForgetsAFailedWeaponAndPassesAChangedGore)
     appearance.SetGoreLevel(0.8f);
     EXPECT_TRUE(creature.ReattachWeaponParts(next));
     EXPECT_TRUE(sword.floats.empty());
+}
 }

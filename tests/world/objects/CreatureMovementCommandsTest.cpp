@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+namespace CreatureMovementCommandsTestLocal
+{
 namespace
 {
 using namespace CreatureWorld;
@@ -191,5 +193,6 @@ TEST_F(CreatureCommands, PlaceNextToSendsAnIdleCreatureToAFreeSpot)
     EXPECT_EQ(move->GetParameters()->GetVector(0), Math::Vector3f(0.0f, 3.2f, 0.0f));
     // Busy now: a second request is refused.
     EXPECT_FALSE(creature->PlaceNextTo(*other, {0.0f, 2.0f, 0.0f}));
+}
 }
 }

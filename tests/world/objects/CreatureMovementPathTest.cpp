@@ -19,6 +19,8 @@
 
 #include <cmath>
 
+namespace CreatureMovementPathTestLocal
+{
 namespace
 {
 using namespace CreatureWorld;
@@ -659,5 +661,6 @@ TEST_F(CreatureInstance, LoadsFromASaveThroughItsTemplate)
         EXPECT_EQ(loaded->GetTag().ToNarrow().c_str(), std::string("guard"));
         EXPECT_EQ(loaded->GetPositionValue(), Math::Vector3f(1.0f, 2.0f, 3.0f));
     }
+}
 }
 }

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace CreatureMovementTestLocal
+{
 namespace
 {
 using namespace CreatureWorld;
@@ -361,5 +363,6 @@ TEST_F(CreatureMovement, SnappingKeepsTheOwnGroundForAStepTooHighToReach)
     far = {0.0f, 3.0f, 0.0f};
     creature->SnapToGround(far);
     EXPECT_FLOAT_EQ(far.z, 0.0f);
+}
 }
 }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace CreaturePerceptionTestLocal
+{
 namespace
 {
 using namespace CreatureWorld;
@@ -459,5 +461,6 @@ TEST_F(CreaturePerception, RunningOutOfProperty8SignalsEvent64)
     creature->GetStats()->SetPropertyCurrent(CCCreature::SpendableProperty, 0.0f, true);
     creature->GetStats()->SetPropertyCurrent(CCCreature::SpendableProperty, 0.0f, true);
     EXPECT_EQ(services.Types(), (std::vector<int32_t>{64, 64, 64}));
+}
 }
 }

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace CreaturePropertiesTestLocal
+{
 namespace
 {
 struct Row
@@ -425,4 +427,5 @@ TEST_F(SavedProperties, AStructWithoutTheOtherListsKeepsOnlyTheOwnOnesAndBadInde
             EXPECT_NE(loaded.GetPropertyBaseValue(id), 99.0f) << id;
         }
     }
+}
 }

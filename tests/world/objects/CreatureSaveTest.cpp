@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace CreatureSaveTestLocal
+{
 namespace
 {
 using namespace CreatureWorld;
@@ -521,4 +523,5 @@ TEST_F(CreatureSave, EquippedItemsWhosePlaceIsDamagedGoToTheBackpack)
             EXPECT_EQ(View(loaded->GetInventory()->GetItems()[0]).templateName, "plate");
         }
     }
+}
 }

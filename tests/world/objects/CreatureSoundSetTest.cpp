@@ -20,6 +20,8 @@
 #include <tuple>
 #include <vector>
 
+namespace CreatureSoundSetTestLocal
+{
 namespace
 {
 using ObjectFakes::Narrow;
@@ -297,4 +299,5 @@ TEST_F(CreatureSoundSet, TheMessagesAndTheScriptsChooseAndPlayTheSet)
     EXPECT_TRUE(Messages::Send(PlaySoundSetEntryMessage(3), &creature));
     EXPECT_TRUE(Messages::Send(PlaySoundSetEntryMessage(0xffffffffu), &creature));
     EXPECT_EQ(sounds.log, (Log{"play 41"}));
+}
 }

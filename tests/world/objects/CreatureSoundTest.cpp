@@ -5,6 +5,8 @@
 
 #include "base/hash/Crc32.h"
 
+namespace CreatureSoundTestLocal
+{
 namespace
 {
 using namespace CreatureAnimation;
@@ -378,5 +380,6 @@ TEST_F(CreatureSounds, VoiceOverPlaysTheFacialAnimationThroughTheMainEmitter)
         EXPECT_EQ(emitter->stopAlls, 1);
         EXPECT_FALSE(emitter->changed);
     }
+}
 }
 }

@@ -13,6 +13,8 @@
 #include <map>
 #include <vector>
 
+namespace CreatureStatsServicesTestLocal
+{
 namespace
 {
 // The defaults, with the ability types of the rules table given by the test.
@@ -99,4 +101,5 @@ TEST_F(StatsServicesTest, ModalAbilitiesAndPropertyWrites)
     EXPECT_FALSE(stats.SetPropertyBase(3, 1.0f, true));
     EXPECT_FALSE(stats.AddPropertyCurrent(3, 1.0f, true));
     EXPECT_FALSE(stats.IsDirty()) << "a missing property is left alone";
+}
 }

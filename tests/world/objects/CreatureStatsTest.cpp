@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace CreatureStatsTestLocal
+{
 namespace
 {
 void PropertyRow(ObjectFakes::TableRules& rules, int32_t row, const char16_t* type, float max, int32_t nonCombat = 0,
@@ -241,4 +243,5 @@ TEST_F(Stats, TheSaveKeepsThePoolsAndAnEarlierSaveStillGivesItsQuickbar)
     Get().LoadFromGff(earlier.Root());
     EXPECT_EQ(Get().GetAbilitySet().GetSlotSet(0).count(4), 1u);
     EXPECT_EQ(Current(7), 42.0f);
+}
 }

@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+namespace CreatureTemplateTestLocal
+{
 namespace
 {
 using namespace CreatureWorld;
@@ -152,5 +154,6 @@ TEST_F(CreatureTemplate, EquipmentItemsAreEquippedOrHandedToTheBackpack)
     EXPECT_EQ(creature->GetEquipment()->GetItemInSlot(Equipment::MainHand, 0), nullptr);
     ASSERT_EQ(creature->GetInventory()->GetItemCount(), 1);
     EXPECT_NE(creature->GetInventory()->FindItemByTag(YDBase::YDString(u"spare_sword")), nullptr);
+}
 }
 }

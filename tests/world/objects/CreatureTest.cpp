@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace CreatureTestLocal
+{
 namespace
 {
 using ObjectFakes::Num;
@@ -439,5 +441,6 @@ TEST(CreatureAppearance, GenderOutsideOneToThreeIsOne)
         appearance.SetGender(c[0]);
         EXPECT_EQ(appearance.GetGender(), c[1]) << c[0];
     }
+}
 }
 }

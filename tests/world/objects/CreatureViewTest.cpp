@@ -11,6 +11,7 @@
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "world/actions/CGameEffect.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/PortraitRenderer.h"
 #include "world/objects/creature/CreatureServices.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include <optional>
 #include <vector>
 
+namespace CreatureViewTestLocal
+{
 namespace
 {
 struct Counter final : Messages::Observer
@@ -249,5 +252,6 @@ TEST(CreatureViewArrays, MemberNamesAndTestsOfAnArrayOfViews)
     SmartData::IAttribute* view = views.GetMember(3);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetMember(SmartData::MemberIdOf(u"Total"))->AsFloat(), 7.5f);
+}
 }
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace CreatureVisualMarkersTestLocal
+{
 namespace
 {
 using namespace CreatureWorld;
@@ -130,5 +132,6 @@ TEST_F(CreatureMarkers, MarkersAreMadeAndDestroyedOnceAndTheActionFloatyOnlyWith
     creature->UpdateSelectionMarker(false, 0);
     EXPECT_EQ(floaties.log, (std::vector<std::string>{"create 4 for " + id + " -> 12"}));
     EXPECT_EQ(creature->GetMarker(CCCreature::ActionMarker), 12);
+}
 }
 }

@@ -5,6 +5,8 @@
 #include "CreatureVisualFakes.h"
 #include "ItemRulesFake.h"
 
+#include "world/objects/PortraitRenderer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace CreatureVisualStateTestLocal
+{
 namespace
 {
 using namespace CreatureWorld;
@@ -377,5 +381,6 @@ TEST_F(CreatureVisual, ModelPartsTrailAnchorMapFlagsAndPortrait)
     EXPECT_EQ(portrait->calls, (std::vector<std::vector<int32_t>>{{0, 1, 1}}));
     EXPECT_TRUE(creature.ReleasePortraitRenderer());
     EXPECT_EQ(creature.GetPortraitRendererObject(), nullptr);
+}
 }
 }

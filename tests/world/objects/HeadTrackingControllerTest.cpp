@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+namespace HeadTrackingControllerTestLocal
+{
 namespace
 {
 using namespace CreatureWorld;
@@ -397,5 +399,6 @@ TEST_F(HeadTracking, ACoarseDetailLevelDropsTheTargetAndADeadOwnerDoesNothing)
     controller.Update(0.5f);
     EXPECT_FALSE(controller.HasTarget());
     EXPECT_EQ(PartOf(controller, 1).asked.size(), asked);
+}
 }
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace ItemPossessorEventsTestLocal
+{
 namespace
 {
 using PlacedObjectTest::Registry;
@@ -98,4 +100,5 @@ TEST_F(PossessorEvents, AcquiredAndLostItemsAreSignalledQueuedOrAtOnce)
     EXPECT_EQ(master->GetQueue().GetCount(), 0);
     EXPECT_EQ(chest.log.size(), 2u);
     EXPECT_EQ(key->GetPossessorId(), chest.GetId());
+}
 }

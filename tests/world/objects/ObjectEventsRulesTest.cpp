@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace ObjectEventsRulesTestLocal
+{
 namespace
 {
 using namespace GdaTest;
@@ -123,5 +125,6 @@ TEST_F(ObjectEventRules, TheRulesTableScriptWinsOverTheEventsAndTheObjectsOwn)
     event->SetEventType(5);
     object.SignalEvent(event);
     EXPECT_TRUE(g_commands->recorded.empty());
+}
 }
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace ObjectEventsTestLocal
+{
 namespace
 {
 using PlacedObjectTest::Registry;
@@ -265,5 +267,6 @@ TEST_F(ObjectEvents, EffectsSignalACopyOfTheirEvent)
     object.SignalEventForEffects(event);
     EXPECT_EQ(log, std::vector<std::string>{std::to_string(object.GetId()) + ": 33 -1 -"});
     EXPECT_EQ(event.GetTarget(), InvalidObjectId) << "the caller's event is left alone";
+}
 }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ObjectModelTestLocal
+{
 using namespace ObjectFakes;
 
 namespace
@@ -180,4 +182,5 @@ TEST_F(ObjectModel, EventThirtyEightAppliesItsEffectForANonZeroValue)
         EXPECT_EQ(object.HandleAnimationEvent(event, false), c.applied);
         EXPECT_EQ(services.appliedEffects, c.applied ? std::vector<int32_t>{4} : std::vector<int32_t>{});
     }
+}
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace ObjectTransformTestLocal
+{
 using namespace ObjectFakes;
 
 namespace
@@ -201,4 +203,5 @@ TEST_F(ObjectTransform, NearTheCameraUpToSixtyUnits)
     EXPECT_TRUE(object.IsNearCamera());
     services.camera = Math::Vector3f(0, 60.01f, 0);
     EXPECT_FALSE(object.IsNearCamera());
+}
 }
