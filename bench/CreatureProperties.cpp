@@ -1,5 +1,6 @@
 // Reading creature property values by id over the three id ranges (own, second, shared), against
-// indexing a plain std::vector of the same values in the same run.
+// indexing a plain std::vector of the same values in the same run; and the properties' virtual
+// totals alone, read from a plain vector, against the same index.
 
 #include "FigureReporter.h"
 
@@ -80,6 +81,14 @@ float SumPlain(const std::vector<float>& plain)
     return sum;
 }
 
+float SumTotals(const std::vector<const CreatureProperty*>& properties)
+{
+    float sum = 0.0f;
+    for (const CreatureProperty* property : properties)
+        sum += property ? property->GetTotal() : 0.0f;
+    return sum;
+}
+
 void ReadRange(benchmark::State& state, int32_t firstId)
 {
     Fixture fixture;
@@ -109,6 +118,23 @@ void BM_PropertySharedRange(benchmark::State& state)
 }
 BENCHMARK(BM_PropertySharedRange);
 
+// The property's own call alone: the same own-range properties from a plain vector, each read
+// through its virtual total without the id's range test and slot lookup. Its ratio to the plain
+// index is the part of a read by id that the virtual call costs.
+void BM_VirtualTotalOnly(benchmark::State& state)
+{
+    Fixture fixture;
+    std::vector<const CreatureProperty*> properties(fixture.set.GetOwnProperties().begin(),
+                                                    fixture.set.GetOwnProperties().end());
+    for (auto _ : state)
+    {
+        float sum = SumTotals(properties);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * PropertiesPerRange);
+}
+BENCHMARK(BM_VirtualTotalOnly);
+
 void BM_PlainVectorIndex(benchmark::State& state)
 {
     Fixture fixture;
@@ -129,6 +155,7 @@ int main(int argc, char** argv)
         {"BM_PropertyOwnRange", "BM_PlainVectorIndex"},
         {"BM_PropertySecondRange", "BM_PlainVectorIndex"},
         {"BM_PropertySharedRange", "BM_PlainVectorIndex"},
+        {"BM_VirtualTotalOnly", "BM_PlainVectorIndex"},
     });
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

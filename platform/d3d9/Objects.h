@@ -132,8 +132,8 @@ ULONG ReleaseObject(ObjectBase& object);
 std::string ObjectArg(const IUnknown* object);
 ObjectBase* BaseOf(const IUnknown* object);
 
-template <class Interface>
-class StandInObject : public Interface, public ObjectBase
+template <class ComInterface>
+class StandInObject : public ComInterface, public ObjectBase
 {
 public:
     ULONG AddRef() override { return AddRefObject(*this); }

@@ -82,14 +82,14 @@ void CPerFrameAIMaster::Update()
     const AIServices& services = GetAIServices();
     if (m_world.IsPaused())
     {
-        Walk(0.0f, true);
+        Walk<true>(0.0f);
         ApplyDeferredRemovals();
         if (services.updateVisualEffects)
             services.updateVisualEffects(0.0f, false);
         return;
     }
     ProcessDueEvents();
-    Walk(seconds, false);
+    Walk<false>(seconds);
     ApplyDeferredRemovals();
     if (services.updateVisualEffects)
         services.updateVisualEffects(seconds, false);
@@ -154,22 +154,28 @@ IAIObject* CPerFrameAIMaster::FindObjectAt(size_t index, const uint64_t* changes
     return object;
 }
 
-void CPerFrameAIMaster::Walk(float seconds, bool paused)
+template <bool Paused>
+void CPerFrameAIMaster::Walk(float seconds)
 {
     m_walking = true;
-    m_cursor = 0;
     const uint64_t* changes = m_world.GetObjectChangeCounter();
-    while (m_cursor < m_updateList.size())
+    // The size is read anew after every object's update: objects appended during the walk are
+    // reached in the same walk.
+    for (size_t cursor = 0; cursor < m_updateList.size(); ++cursor)
     {
-        IAIObject* object = ObjectAt(m_cursor, changes);
+        IAIObject* object = ObjectAt(cursor, changes);
         if (!object)
             break;
-        ++m_cursor;
-        if (paused)
+        if constexpr (Paused)
+        {
             object->RefreshWhilePaused();
-        object->UpdateFade();
-        if (!paused)
+            object->UpdateFade();
+        }
+        else
+        {
+            object->UpdateFade();
             object->AIUpdate(seconds);
+        }
     }
     m_walking = false;
 }

@@ -6,9 +6,9 @@
 // runs the paused step instead: no events, no per-frame updates, only what the objects refresh
 // while paused and their fade steps.
 //
-// The walk over the update list keeps its cursor in the master, so that objects appended while
-// it runs are reached in the same walk; removals asked for during the walk wait until it ends.
-// Its queue is not saved.
+// The walk over the update list reads the list's size after every object, so that objects
+// appended while it runs are reached in the same walk; removals asked for during the walk wait
+// until it ends. Its queue is not saved.
 //
 // Update thread only.
 
@@ -50,7 +50,8 @@ private:
     // Milliseconds of world time since the previous update (0 on the first).
     uint32_t StepFrameTimer();
     void ProcessDueEvents();
-    void Walk(float seconds, bool paused);
+    template <bool Paused>
+    void Walk(float seconds);
     void ApplyDeferredRemovals();
     // Every occurrence of the id, with what was found for it.
     void RemoveFromUpdateList(ObjectId id);
@@ -73,7 +74,6 @@ private:
     std::vector<ObjectId> m_updateList;
     // Parallel to the update list.
     std::vector<FoundObject> m_found;
-    size_t m_cursor = 0;
     std::vector<ObjectId> m_deferredRemovals;
     AIEventQueue m_queue;
     // The world time at the previous update.

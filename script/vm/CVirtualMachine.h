@@ -176,7 +176,7 @@ private:
     CVirtualMachineScript* CaptureSituation();
     // The interpreter's push of a value held in the cell itself (int, float, object): false past
     // the run's ceilings, as the stack's own push.
-    bool PushInPlace(int32_t type, CVirtualMachineCellValue value);
+    [[gnu::always_inline]] bool PushInPlace(int32_t type, CVirtualMachineCellValue value);
 
     YDBase::YDString m_compiledExtension;
     YDBase::YDString m_sourceExtension;

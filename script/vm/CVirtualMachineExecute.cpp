@@ -15,6 +15,7 @@
 #include "script/vm/ScriptStepContext.h"
 
 #include <cstring>
+#include <type_traits>
 
 using namespace ScriptCode;
 
@@ -47,6 +48,10 @@ float IntAsFloat(int32_t v)
 
 // The longest instruction but string constants (STORE_STATE).
 constexpr int64_t LongestFixedInstruction = 10;
+
+// What one instruction's step gives when the run goes on; every result a run ends with is 0 or
+// negative.
+constexpr int32_t GoOn = 1;
 
 // A fixed operand: read directly when the instruction lies wholly inside the code, else checked.
 template <YDBase::BinaryValue T>
@@ -102,49 +107,38 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
     CVirtualMachineStack& stack = m_stack;
     // Instructions starting at or before this position hold all their fixed operands.
     const int64_t wholeEnd = static_cast<int64_t>(reader.Length()) - LongestFixedInstruction;
-    auto pushInt = [this](int32_t type, int32_t value) { return PushInPlace(type, {.i = value}); };
-    auto pushFloat = [this](float value) { return PushInPlace(TypeFloat, {.f = value}); };
+    auto pushInt = [this](int32_t type, int32_t value)
+                       __attribute__((always_inline)) { return PushInPlace(type, {.i = value}); };
+    auto pushFloat = [this](float value) __attribute__((always_inline)) { return PushInPlace(TypeFloat, {.f = value}); };
 
     // Positions below this start a whole instruction; one unsigned test stands for the tests of
     // the end of the run, of the code's end and of the operands' bounds.
     const uint64_t wholeLimit = wholeEnd >= 0 ? static_cast<uint64_t>(wholeEnd) + 1 : 0;
 
-    for (;;)
-    {
-        bool inside = !Stepping && static_cast<uint64_t>(static_cast<int64_t>(position)) < wholeLimit;
-        if (!inside)
-        {
-            if (position == -1)
-                return 0;
-            if constexpr (Stepping)
-            {
-                const int32_t line = stepping->info->LineStartingAt(position);
-                if (line != 0 && line != stepping->startLine &&
-                    (!stepping->stepOver || m_returnDepth <= stepping->startDepth))
-                    return 0;
-            }
-            if (position < 0 || static_cast<int64_t>(position) + 1 >= reader.Length())
-                return ErrorPosition;
-            inside = position <= wholeEnd;
-        }
-        if (++m_instructionCounter >= InstructionBudget)
-            return ErrorBudget;
+    // The instruction count lives in a register too. It is stored for every instruction, so that
+    // whatever an instruction calls sees the true count, and read back after the calls that run
+    // instructions of their own (a command may run a script; the debugger steps this one).
+    int32_t instructions = m_instructionCounter;
 
+    // One instruction. `Inside` says that the instruction lies wholly inside the code, so that
+    // its fixed operands are read directly; the two forms are made once each, so that the usual
+    // form tests nothing per operand. GoOn, or what the run ends with.
+    auto step = [&](auto insideTag) __attribute__((always_inline)) -> int32_t {
+        constexpr bool inside = decltype(insideTag)::value;
         const int8_t opcode = static_cast<int8_t>(*reader.Bytes(position));
         const int32_t type = static_cast<int8_t>(*reader.Bytes(position + 1));
 
         // Operand readers: an operand outside the code ends the run.
         int32_t offset = 0;
         int16_t size16 = 0;
-        auto readOffset = [&](int64_t at) { return ReadOperand(reader, inside, position + at, offset); };
-        auto readSize = [&](int64_t at) { return ReadOperand(reader, inside, position + at, size16); };
 
         switch (opcode)
         {
         case COPY_DOWN_TOP:
         case COPY_DOWN_BASE:
         {
-            if (!readOffset(2) || !readSize(6))
+            if (!ReadOperand(reader, inside, position + 2, offset) ||
+                !ReadOperand(reader, inside, position + 6, size16))
                 return ErrorPosition;
             const int64_t n = size16 / 4;
             const int64_t count = stack.GetCount();
@@ -187,7 +181,8 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
         case COPY_TOP:
         case COPY_BASE:
         {
-            if (!readOffset(2) || !readSize(6))
+            if (!ReadOperand(reader, inside, position + 2, offset) ||
+                !ReadOperand(reader, inside, position + 6, size16))
                 return ErrorPosition;
             const int64_t n = size16 / 4;
             const int64_t count = stack.GetCount();
@@ -247,6 +242,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
             if (!m_implementer)
                 return ErrorNoImplementer;
             const int32_t result = m_implementer->RunCommand(id, count);
+            instructions = m_instructionCounter;
             if (result < 0)
                 return result;
             position += 5;
@@ -255,6 +251,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
                 m_debuggerBreak = 0;
                 int32_t resumeAt = position;
                 const int32_t debugged = EnterDebugger(resumeAt);
+                instructions = m_instructionCounter;
                 position = resumeAt;
                 if (debugged < 0)
                     return debugged;
@@ -311,7 +308,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
             int32_t length = 2;
             if (type == PairStructure)
             {
-                if (!readSize(2))
+                if (!ReadOperand(reader, inside, position + 2, size16))
                     return ErrorPosition;
                 bytes = size16;
                 length = 4;
@@ -547,7 +544,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
         }
         case MOVE_STACK_TOP:
         {
-            if (!readOffset(2))
+            if (!ReadOperand(reader, inside, position + 2, offset))
                 return ErrorPosition;
             const int64_t count = static_cast<int64_t>(stack.GetCount()) + offset / 4;
             if (count < 0)
@@ -577,12 +574,12 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
             break;
         }
         case JUMP:
-            if (!readOffset(2))
+            if (!ReadOperand(reader, inside, position + 2, offset))
                 return ErrorPosition;
             position = JumpTarget(position, offset);
             break;
         case CALL:
-            if (!readOffset(2))
+            if (!ReadOperand(reader, inside, position + 2, offset))
                 return ErrorPosition;
             if (m_returnDepth + 1 >= ReturnStackSize)
                 return ErrorPush;
@@ -593,7 +590,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
         case JUMP_IF_ZERO:
         case JUMP_IF_NOT_ZERO:
         {
-            if (!readOffset(2))
+            if (!ReadOperand(reader, inside, position + 2, offset))
                 return ErrorPosition;
             int32_t a = 0;
             if (!stack.PopInt(TypeInt, a))
@@ -643,7 +640,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
         case DECREMENT_BASE_RELATIVE:
         case INCREMENT_BASE_RELATIVE:
         {
-            if (!readOffset(2))
+            if (!ReadOperand(reader, inside, position + 2, offset))
                 return ErrorPosition;
             if (type == TypeInt)
             {
@@ -739,7 +736,8 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
         case LOAD_ELEMENT_TOP:
         case LOAD_ELEMENT_BASE:
         {
-            if (!readOffset(2) || !readSize(6))
+            if (!ReadOperand(reader, inside, position + 2, offset) ||
+                !ReadOperand(reader, inside, position + 6, size16))
                 return ErrorPosition;
             const bool top = opcode == STORE_ELEMENT_TOP || opcode == LOAD_ELEMENT_TOP;
             const int64_t arrayCell = (top ? stack.GetCount() : stack.GetBasePosition()) + static_cast<int64_t>(offset / 4);
@@ -779,5 +777,38 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
         default:
             return ErrorOpcode;
         }
+        return GoOn;
+    };
+
+    for (;;)
+    {
+        int32_t result = 0;
+        if (!Stepping && static_cast<uint64_t>(static_cast<int64_t>(position)) < wholeLimit)
+        {
+            m_instructionCounter = ++instructions;
+            if (instructions >= InstructionBudget)
+                return ErrorBudget;
+            result = step(std::true_type{});
+        }
+        else
+        {
+            if (position == -1)
+                return 0;
+            if constexpr (Stepping)
+            {
+                const int32_t line = stepping->info->LineStartingAt(position);
+                if (line != 0 && line != stepping->startLine &&
+                    (!stepping->stepOver || m_returnDepth <= stepping->startDepth))
+                    return 0;
+            }
+            if (position < 0 || static_cast<int64_t>(position) + 1 >= reader.Length())
+                return ErrorPosition;
+            m_instructionCounter = ++instructions;
+            if (instructions >= InstructionBudget)
+                return ErrorBudget;
+            result = step(std::false_type{});
+        }
+        if (result != GoOn)
+            return result;
     }
 }

@@ -84,12 +84,14 @@ public:
     int32_t LoadArrayElement(int32_t arrayCell, int32_t targetCell, uint32_t index);
 
     // --- Cell primitives of the interpreter and the machine's stack operations ---
+    // The smallest ones are always inlined: the interpreter's loop is too large for the compiler
+    // to inline them of its own accord, and a call per push or pop would cost more than the push.
     // Pushes a cell whose value is taken over as it is (owned values pass to the stack).
     bool PushOwned(int32_t type, CVirtualMachineCellValue value);
     bool PushInt(int32_t type, int32_t value);
     // A push into room the stack already has, charging nothing (the caller charged the cell);
     // false, with nothing pushed, when there is no room.
-    bool PushIntoRoom(int32_t type, CVirtualMachineCellValue value)
+    [[gnu::always_inline]] bool PushIntoRoom(int32_t type, CVirtualMachineCellValue value)
     {
         if (m_count >= m_capacity)
             return false;
@@ -113,14 +115,14 @@ public:
     // Takes the top cell off without releasing its value (which passes to the caller).
     CVirtualMachineCell TakeTop() { return m_cells[--m_count]; }
     // Pops the top cell when it has the type.
-    bool PopInt(int32_t type, int32_t& out)
+    [[gnu::always_inline]] bool PopInt(int32_t type, int32_t& out)
     {
         if (m_count <= 0 || m_cells[m_count - 1].type != type)
             return false;
         out = m_cells[--m_count].value.i;
         return true;
     }
-    bool PopFloat(float& out)
+    [[gnu::always_inline]] bool PopFloat(float& out)
     {
         if (m_count <= 0 || m_cells[m_count - 1].type != 4)
             return false;

@@ -22,6 +22,17 @@ TEST_F(VirtualMachineTest, NestedRunsStopAtTenLevels)
     EXPECT_EQ(fake.GetCallerId(), 5);
 }
 
+// The outermost run's budget covers what its commands run: the nested run's three instructions
+// are counted beside the outer run's four, also once the outer loop goes on after the command.
+TEST_F(VirtualMachineTest, NestedRunsCountTowardTheOuterBudget)
+{
+    Add("inner", ScriptAssembler().Int(1).MoveStackTop(-4).Return());
+    Add("outer", ScriptAssembler().String("inner").Command(3, 1).MoveStackTop(-4).Return());
+    EXPECT_EQ(machine->RunScriptEvent(W("outer"), -1, 0, -1), 1);
+    EXPECT_EQ(fake.started.size(), 2u);
+    EXPECT_EQ(machine->GetInstructionCounter(), 7);
+}
+
 TEST_F(VirtualMachineTest, SituationsCaptureTheirBlocksAndResume)
 {
     // STORE_STATE with a global block of 2 cells and a local block of 1: [1 2 | base 3 ... 4].
