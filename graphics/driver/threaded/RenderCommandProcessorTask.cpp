@@ -114,6 +114,18 @@ RenderCommandProcessorTask::RenderCommandProcessorTask(ThreadedGraphicsDriver* r
 
 Multithreading::TaskResult RenderCommandProcessorTask::Run(float /*budgetSeconds*/)
 {
+    // Counted before the stop is read: WaitForRunsToEnd, which reads the count after setting the
+    // stop, either sees this run or this run sees the stop.
+    m_activeRuns.fetch_add(1);
+    const Multithreading::TaskResult result =
+        m_stopped.load() ? Multithreading::TaskResultSucceeded : RunOnce();
+    if (m_activeRuns.fetch_sub(1) == 1)
+        m_activeRuns.notify_all();
+    return result;
+}
+
+Multithreading::TaskResult RenderCommandProcessorTask::RunOnce()
+{
     if (!m_recorder || !m_recorder->IsRenderThread())
         return Multithreading::TaskResultSucceeded;
     CommandBuffer* buffer = m_recorder->GetCommandBuffer();
@@ -533,7 +545,15 @@ void RenderCommandProcessorTask::WaitUntilDrained()
 
 void RenderCommandProcessorTask::WakeForStop()
 {
+    if (m_stopped.exchange(true))
+        return;
     if (CommandBuffer* buffer = m_recorder ? m_recorder->GetCommandBuffer() : nullptr)
         buffer->SignalStop();
+}
+
+void RenderCommandProcessorTask::WaitForRunsToEnd()
+{
+    for (int32_t runs = m_activeRuns.load(); runs != 0; runs = m_activeRuns.load())
+        m_activeRuns.wait(runs);
 }
 }

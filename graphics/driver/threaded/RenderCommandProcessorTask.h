@@ -10,6 +10,7 @@
 
 #include "base/threads/Task.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Graphics
@@ -39,14 +40,22 @@ public:
     // up without rewinding when the threads stop.
     void WaitUntilDrained();
     // Wakes both sides for a stop: the render thread's run returns 3, a producer's wait returns
-    // without rewinding, and later waits return at once.
+    // without rewinding, and later waits and runs return at once.
     void WakeForStop();
+    // After WakeForStop: waits until no run is in progress. From then on a run (one the render
+    // thread's worker still had queued) touches neither driver, so both may be deleted; the task
+    // itself lives until the render thread has ended.
+    void WaitForRunsToEnd();
 
     Graphics::GraphicsDriver* GetWrappedDriver() const { return m_wrapped; }
     ThreadedGraphicsDriver* GetRecordingDriver() const { return m_recorder; }
 
 private:
+    Multithreading::TaskResult RunOnce();
+
     Graphics::GraphicsDriver* m_wrapped;
     ThreadedGraphicsDriver* m_recorder;
+    std::atomic<bool> m_stopped{false};
+    std::atomic<int32_t> m_activeRuns{0};
 };
 }

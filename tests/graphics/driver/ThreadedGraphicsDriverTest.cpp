@@ -526,6 +526,36 @@ TEST_F(ThreadedDriverTest, AStopDuringTheWaitDropsTheCommandInsideTheSpace)
     EXPECT_EQ(rig.recorder.GetDroppedCommandCount(), 2u);
 }
 
+TEST_F(ThreadedDriverTest, AfterTheStopTheRecordingDriverMayGoBeforeTheRenderThreadsLastRun)
+{
+    CallLog wrapped;
+    std::atomic<int32_t> renderId{-1};
+    auto recorder = std::make_unique<ThreadedGraphicsDriver>(
+        &wrapped, ThreadedGraphicsDriver::ThreadQueries{[&] { return renderId.load(); }, [] { return false; }});
+    RenderCommandProcessorTask task(recorder.get());
+    std::atomic<bool> deleted{false};
+    std::atomic<int32_t> lastResult{0};
+    std::thread render(
+        [&]
+        {
+            renderId = static_cast<int32_t>(Multithreading::GetCurrentThreadId());
+            while (task.Run(0.0f) == Multithreading::TaskResultRunAgain)
+            {
+            }
+            deleted.wait(false);
+            // A run that the render thread's worker still had queued.
+            lastResult = task.Run(0.0f);
+        });
+    recorder->Clear(1);
+    task.WakeForStop();
+    task.WaitForRunsToEnd();
+    recorder.reset();
+    deleted = true;
+    deleted.notify_one();
+    render.join();
+    EXPECT_EQ(lastResult.load(), Multithreading::TaskResultSucceeded);
+}
+
 TEST_F(ThreadedDriverTest, ARecordingCallFromASecondThreadIsDropped)
 {
 #ifndef NDEBUG
