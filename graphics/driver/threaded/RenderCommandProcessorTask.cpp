@@ -138,8 +138,15 @@ Multithreading::TaskResult RenderCommandProcessorTask::RunOnce()
         CpuRelax();
     if (buffer->pending.load(std::memory_order_acquire) == 0 && !m_recorder->IsStopping())
         buffer->pending.wait(0, std::memory_order_acquire);
-    while (buffer->PendingCount() > 0)
-        ExecuteCommand(*buffer);
+    // Commands are counted off in runs rather than one by one, so that the producer's increments
+    // and these decrements do not fight over the count's cache line for every command; each is
+    // still counted only after its replay is done.
+    for (int32_t count = buffer->PendingCount(); count > 0; count = buffer->PendingCount())
+    {
+        for (int32_t i = 0; i < count; ++i)
+            ReplayCommand(*buffer);
+        Retire(*buffer, count);
+    }
     const bool stopping = CommandBuffer::StopOf(buffer->pending.load(std::memory_order_acquire)) ||
                           m_recorder->IsStopping();
     return stopping ? Multithreading::TaskResultSucceeded : Multithreading::TaskResultRunAgain;
@@ -151,6 +158,19 @@ void RenderCommandProcessorTask::SkipInlineData(CommandBuffer& buffer, uint32_t 
 }
 
 void RenderCommandProcessorTask::ExecuteCommand(CommandBuffer& buffer)
+{
+    ReplayCommand(buffer);
+    Retire(buffer, 1);
+}
+
+void RenderCommandProcessorTask::Retire(CommandBuffer& buffer, int32_t count)
+{
+    const int32_t before = buffer.pending.fetch_sub(count, std::memory_order_release);
+    if (CommandBuffer::CountOf(before) == count)
+        buffer.pending.notify_all();
+}
+
+void RenderCommandProcessorTask::ReplayCommand(CommandBuffer& buffer)
 {
     Graphics::GraphicsDriver& driver = *m_wrapped;
     CommandReader in(buffer.read, buffer.End());
@@ -518,9 +538,6 @@ void RenderCommandProcessorTask::ExecuteCommand(CommandBuffer& buffer)
     {
         buffer.read = in.Position();
     }
-    const int32_t before = buffer.pending.fetch_sub(1, std::memory_order_release);
-    if (CommandBuffer::CountOf(before) == 1)
-        buffer.pending.notify_all();
 }
 
 void RenderCommandProcessorTask::WaitUntilDrained()

@@ -52,6 +52,10 @@ public:
 
 private:
     Multithreading::TaskResult RunOnce();
+    // Replays the command at the read pointer without counting it.
+    void ReplayCommand(CommandBuffer& buffer);
+    // Counts replayed commands off the pending count; the drain's waiter is woken at 0.
+    static void Retire(CommandBuffer& buffer, int32_t count);
 
     Graphics::GraphicsDriver* m_wrapped;
     ThreadedGraphicsDriver* m_recorder;
