@@ -172,6 +172,17 @@ public:
     virtual void SetPresentResult(bool presented) { m_presentResult = presented; }
     virtual bool GetPresentResult() const { return m_presentResult; }
 
+    // --- drivers per thread ---
+    // The driver the calling thread draws through: the update thread gets the recording driver
+    // while the multi-threaded renderer is on, every other thread the Direct3D driver. Null in a
+    // program without graphics.
+    virtual Graphics::GraphicsDriver* GetDriverForCurrentThread() { return nullptr; }
+    // The driver through which frames are submitted (the recording driver); null without graphics.
+    virtual Graphics::GraphicsDriver* GetSubmissionDriver() { return nullptr; }
+    // Waits until the render thread has replayed every recorded command and the command buffer
+    // is rewound; returns at once without a render thread, and when the threads are stopping.
+    virtual void WaitForRenderCommands() {}
+
 private:
     bool m_presentResult = true;
 };
