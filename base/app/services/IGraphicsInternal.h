@@ -115,9 +115,6 @@ public:
     {
     }
 
-    // The driver the calling thread must use; null in a program without graphics.
-    virtual Graphics::GraphicsDriver* GetDriverForCurrentThread() { return nullptr; }
-
     virtual void SetFrameTime(float /*frameSeconds*/, double /*totalSeconds*/) {}
     virtual void RenderFrame() {}
     // Presents the frame, or keeps the loading-screen task running.
