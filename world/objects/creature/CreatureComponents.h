@@ -585,7 +585,8 @@ public:
 
 private:
     ObjectLinkState& EnsureState();
-    void RefreshOwnNodes();
+    // The nodes of this link, with its target resolved by the caller.
+    void RefreshOwnNodes(CCCreature* target);
 
     CCCreature* m_owner = nullptr;
     std::unique_ptr<ObjectLinkState> m_state;

@@ -57,14 +57,16 @@ ObjectLinkState* ObjectLink::Attach(bool mode)
     return &state;
 }
 
-void ObjectLink::RefreshOwnNodes()
+void ObjectLink::RefreshOwnNodes(CCCreature* target)
 {
     if (!m_state || m_state->targetId == InvalidObjectId)
         return;
-    IAnimatedModel* targetModel = LinkModelOf(CCCreature::Find(m_state->targetId));
+    IAnimatedModel* targetModel = LinkModelOf(target);
     IAnimatedModel* ownModel = LinkModelOf(m_owner);
     m_state->targetNode = targetModel ? targetModel->FindSkeletonNode(IAnimatedModel::AlignmentNodeKind) : nullptr;
-    m_state->rootNode = ownModel ? ownModel->FindNode(YDBase::YDString(u"root")) : nullptr;
+    // Looked up every aligned frame: the name is made once.
+    static const YDBase::YDString rootName(u"root");
+    m_state->rootNode = ownModel ? ownModel->FindNode(rootName) : nullptr;
 }
 
 void ObjectLink::RefreshNodes()
@@ -73,9 +75,10 @@ void ObjectLink::RefreshNodes()
     {
         CCCreature* source = CCCreature::Find(sourceId);
         if (source && source->GetObjectLink().Targets(m_owner->GetId()))
-            source->GetObjectLink().RefreshOwnNodes();
+            source->GetObjectLink().RefreshOwnNodes(m_owner);
     }
-    RefreshOwnNodes();
+    if (m_state)
+        RefreshOwnNodes(CCCreature::Find(m_state->targetId));
 }
 
 void ObjectLink::SetRate(float rate)
@@ -200,7 +203,7 @@ bool ObjectLink::AlignStep(float seconds, const Math::Vector3f& position, const 
 {
     CCCreature* target = m_state ? CCCreature::Find(m_state->targetId) : nullptr;
     if (target)
-        RefreshOwnNodes();
+        RefreshOwnNodes(target);
     if (!target || !m_state->targetNode || !m_state->rootNode)
     {
         SetRate(0.0f);
