@@ -3,6 +3,7 @@
 #include "world/actions/CommandQueue.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/CCObject.h"
+#include "world/objects/IAnimatedModel.h"
 
 #include "base/log/Log.h"
 #include "script/data/CDataArrays.h"
@@ -235,6 +236,9 @@ int32_t CSCommandHandler::FinishGeneric(CommandNode* node, CCObject* object)
             combat->aimLoopDurationMs = 0;
             combat->attackDurationMs = 0;
         }
+        // A paired animation's window and held placement end with the command that started it.
+        if (IAnimatedModel* model = creature->GetAnimatedModel())
+            model->GetAlignment().ClearFlags();
     }
     return 1;
 }
@@ -591,16 +595,6 @@ int32_t CSCommandHandler::FinishGenericHandler(CommandNode* node, CCObject* obje
 namespace
 {
 constexpr uint8_t PlayAnimationType = 14;
-constexpr float LinkFadeRate = -10.0f;
-constexpr float LinkRateEpsilon = 0.000001f;
-
-// A running paired animation fades out rather than stopping dead.
-void FadeOutObjectLink(CCCreature& creature)
-{
-    ObjectLink& link = creature.GetObjectLink();
-    if (link.rate > LinkRateEpsilon)
-        link.SetRate(LinkFadeRate);
-}
 }
 
 int32_t CSCommandHandler::FinishDeactivating(CommandNode* node, CCObject* object)
@@ -610,7 +604,7 @@ int32_t CSCommandHandler::FinishDeactivating(CommandNode* node, CCObject* object
         if (node && node->GetCommandType() == PlayAnimationType)
         {
             if (node->GetParameters())
-                FadeOutObjectLink(*creature);
+                creature->GetObjectLink().BlendOut();
         }
         else if (m_finishResult != 1)
             creature->StopMovement(true);
@@ -633,7 +627,7 @@ int32_t CSCommandHandler::FinishEffectAnimation(CommandNode* node, CCObject* obj
 {
     if (CCCreature* creature = object ? object->AsCreature() : nullptr; creature && node && node->GetParameters())
     {
-        FadeOutObjectLink(*creature);
+        creature->GetObjectLink().BlendOut();
         creature->GetObjectLink().Release();
     }
     return FinishGeneric(node, object);

@@ -165,6 +165,7 @@ public:
     CreatureMoveRequest& GetMoveRequest() { return m_moveRequest; }
     HandsRecord& GetHands() { return m_hands; }
     ObjectLink& GetObjectLink() { return m_objectLink; }
+    const ObjectLink& GetObjectLink() const { return m_objectLink; }
     // Made on first use, and from then on published as "ActionProgress".
     ActionProgress& GetActionProgressRecord();
     bool HasActionProgress() const { return m_actionProgress != nullptr; }
@@ -1127,7 +1128,7 @@ private:
     SmartData::ShortArrayAttribute m_minimizedSkillHeaders;
     SmartData::ShortArrayAttribute m_minimizedTalentHeaders;
 
-    ObjectLink m_objectLink;
+    ObjectLink m_objectLink{this};
     SmartData::FloatAttribute m_abilityUpkeepCost{0.0f};
 
     // Timing and state.

@@ -336,11 +336,8 @@ bool CCCreature::OnLinkRateEvent(const AnimationEvent& event)
 {
     if (m_objectLink.targetId == InvalidObjectId || !CreatureStanceServices::Get().IsObjectLinkEnabled())
         return true;
-    // Event texts are data: a text that is no finite number must not carry NaN into the linked
-    // positions.
-    float rate = event.text.ToFloat();
-    if (!std::isfinite(rate))
-        rate = 0.0f;
+    // Event texts are data: the link takes a rate that is no finite number as 0.
+    const float rate = event.text.ToFloat();
     if (rate > 0.0f)
         m_objectLink.Attach(event.type == 37);
     m_objectLink.SetRate(rate);
@@ -349,8 +346,8 @@ bool CCCreature::OnLinkRateEvent(const AnimationEvent& event)
 
 bool CCCreature::BeginRootMotion()
 {
-    if (IAnimatedModel* model = GetAnimatedModel(); model && model->GetHitReaction())
-        model->GetHitReaction()->hold = true;
+    if (IAnimatedModel* model = GetAnimatedModel())
+        model->GetAlignment().SetHold(true);
     SetCharacterControllerHold(0);
     SetRootMotionFlag();
     return true;

@@ -227,6 +227,11 @@ CCCreature::~CCCreature()
     WorldObjectServices& objectServices = WorldObjectServices::Get();
     CreatureServices& services = CreatureServices::Get();
 
+    // While the whole creature still stands: the creature aligning to this one lets go, and this
+    // one lets go of its own target.
+    m_objectLink.Release();
+    m_objectLink.SetRate(0.0f);
+
     DeleteElements(m_attributes);
     DeleteElements(m_classRanks);
     DeleteElements(m_heroicStats);

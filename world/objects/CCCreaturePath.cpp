@@ -12,6 +12,7 @@
 #include "resources/gff32/CResGFF.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "script/data/CDataArrays.h"
+#include "world/actions/AnimationAlignment.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/CommandNode.h"
 #include "world/areas/Formation.h"
@@ -29,8 +30,6 @@
 namespace
 {
 constexpr float Epsilon = 1e-6f;
-// A link that pulls toward its target has arrived this close to it.
-constexpr float LinkArrival = 0.05f;
 
 CCObject* FindObject(ObjectId id)
 {
@@ -46,19 +45,6 @@ float SquaredDistance(const Math::Vector3f& a, const Math::Vector3f& b)
     return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
-// One step of a link that pulls toward its target, by at most `distance`; true on arrival.
-bool StepLinkToward(const Math::Vector3f& from, const Math::Vector3f& to, float distance, Math::Vector3f& out)
-{
-    const Math::Vector3f way = to - from;
-    const float length = way.Length();
-    if (length <= distance || length <= LinkArrival)
-    {
-        out = to;
-        return true;
-    }
-    out = from + way * (distance / length);
-    return (to - out).Length() <= LinkArrival;
-}
 }
 
 // --- path agent --------------------------------------------------------------------------------
@@ -104,29 +90,39 @@ void CCCreature::UpdateModelTransform(float seconds)
         return;
     const Math::Vector3f start = GetPositionValue();
     const Math::Vector4f facing = GetFacing();
-    Math::Vector3f anchorPosition = start;
-    Math::Vector4f rootFacing = facing;
-    const auto milliseconds = static_cast<int32_t>(std::lround(seconds * 1000.0f));
-    const bool anchored = model->StepRootMotion(start, facing, milliseconds, anchorPosition, rootFacing);
+    Math::Vector4f anchor(start.x, start.y, start.z, 0.0f);
+    Math::Quaternion rotation = AlignmentMath::FacingRotation(facing);
+    const bool anchored = model->StepRootMotion(seconds * 1000.0f, anchor, rotation);
 
-    CCObject* target = FindObject(m_objectLink.targetId);
-    const float rate = m_objectLink.rate;
-    const bool linked = target && std::fabs(rate) > Epsilon;
-    if (!linked && !anchored)
+    const float rate = m_objectLink.GetRate();
+    if (!anchored && std::fabs(rate) <= Epsilon)
         return;
 
-    Math::Vector3f position = anchored ? anchorPosition : start;
+    Math::Vector3f position(anchor.x, anchor.y, anchor.z);
     Math::Vector3f direction(facing.x, facing.y, 0.0f);
-    if (linked && rate > Epsilon)
+    bool blendingBack = false;
+    LinkPlacement placed;
+    if (rate > Epsilon)
     {
-        // A link that follows the animation takes the root motion as it comes.
-        position = anchorPosition;
-        direction = Math::Vector3f(rootFacing.x, rootFacing.y, 0.0f);
+        if (m_objectLink.AlignStep(seconds, position, rotation, placed))
+        {
+            position = placed.position;
+            direction = placed.rotation.GetYAxis();
+        }
+        else if (!anchored)
+            return;
     }
-    else if (linked)
+    else if (rate < -Epsilon)
     {
-        StepLinkToward(position, target->GetPositionValue(), -rate * seconds, position);
+        // Back to where the creature stood when the link took it, at the rate's magnitude.
+        const ObjectLinkState& state = *m_objectLink.GetState();
+        m_objectLink.Approach(seconds, position, rotation, state.homePosition, AlignmentMath::FacingRotation(state.homeFacing), -1.0f,
+                              placed);
+        position = placed.position;
+        direction = placed.rotation.GetYAxis();
+        blendingBack = true;
     }
+    direction.z = 0.0f;
 
     if (IPlacementArea* area = GetArea())
     {
@@ -142,10 +138,13 @@ void CCCreature::UpdateModelTransform(float seconds)
     if (Math::HorizontalLength(direction) > Epsilon)
         SetOrientation(Math::Vector3f::Normalize(direction));
 
-    if (linked && rate < -Epsilon)
+    if (blendingBack)
     {
-        Math::Vector3f next;
-        if (StepLinkToward(GetPositionValue(), target->GetPositionValue(), 0.0f, next))
+        // Stepped once more from where the creature now stands, so that it arrives this frame.
+        const ObjectLinkState& state = *m_objectLink.GetState();
+        LinkPlacement check;
+        if (m_objectLink.Approach(0.0f, GetPositionValue(), AlignmentMath::FacingRotation(GetFacing()), state.homePosition,
+                                  AlignmentMath::FacingRotation(state.homeFacing), -1.0f, check))
             m_objectLink.SetRate(0.0f);
     }
 }

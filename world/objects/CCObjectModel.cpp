@@ -5,6 +5,7 @@
 #include "world/objects/CCObject.h"
 
 #include "base/math/CrtRandom.h"
+#include "world/actions/AnimationAlignment.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/VisualEffectManager.h"
 #include "world/areas/IPlacementArea.h"
@@ -293,15 +294,16 @@ void CCObject::UpdateModelTransform(float seconds)
 {
     if (!m_model)
         return;
-    Math::Vector3f position = m_position;
-    Math::Vector4f facing = m_facing;
-    const auto milliseconds = static_cast<int32_t>(std::lround(seconds * 1000.0f));
-    if (!m_model->StepRootMotion(m_position, m_facing, milliseconds, position, facing))
+    Math::Vector4f position(m_position.x, m_position.y, m_position.z, 0.0f);
+    Math::Quaternion rotation = AlignmentMath::FacingRotation(m_facing);
+    if (!m_model->StepRootMotion(seconds * 1000.0f, position, rotation))
         return;
+    const Math::Vector3f moved(position.x, position.y, position.z);
     if (m_rootMotion)
-        SetPosition(position, false);
+        SetPosition(moved, false);
     else
-        MoveAlongRootMotion(seconds, position, m_orientation);
+        MoveAlongRootMotion(seconds, moved, m_orientation);
+    const Math::Vector3f facing = rotation.GetYAxis();
     SetOrientation(Math::Vector3f::Normalize(Math::Vector3f(facing.x, facing.y, 0.0f)));
 }
 

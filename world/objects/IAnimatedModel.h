@@ -4,13 +4,15 @@
 // interface only. Until an object has a model every model operation answers as for "no model".
 //
 // The operations past the first block have bodies that answer as a model with nothing loaded: it
-// knows no animation, plays nothing, runs no layer, reports no root motion and ignores what it is
-// told. A model implements what it supports.
+// knows no animation, plays nothing, runs no layer and ignores what it is told. A model implements
+// what it supports. Every model owns the alignment record that its root motion runs through; the
+// animation system starts it when a model plays an animation that moves it.
 
 #include "base/math/Quaternion.h"
 #include "base/math/Vector3f.h"
 #include "base/math/Vector4f.h"
 #include "base/text/YDString.h"
+#include "world/actions/AnimationAlignment.h"
 
 #include <array>
 #include <cstdint>
@@ -57,6 +59,7 @@ public:
     virtual ~IModelNode() = default;
 
     virtual Math::Vector3f GetWorldPosition() const = 0;
+    virtual Math::Quaternion GetWorldRotation() const { return {}; }
     virtual uint32_t GetRenderFlags() const { return 0; }
     virtual void SetRenderFlags(uint32_t /*flags*/) {}
     // Called after the hidden flag changed.
@@ -147,13 +150,14 @@ public:
     virtual bool IsInScene(void* /*scene*/) const { return false; }
     virtual void AttachToScene(void* /*scene*/) {}
     virtual void DetachFromScene() {}
-    // Steps the root motion over the milliseconds from the given placement; false when the
-    // animation moves nothing, else the new placement in the outputs.
-    virtual bool StepRootMotion(const Math::Vector3f& /*position*/, const Math::Vector4f& /*facing*/,
-                                int32_t /*milliseconds*/, Math::Vector3f& /*newPosition*/,
-                                Math::Vector4f& /*newFacing*/)
+    // The record that the model's root motion runs through.
+    AnimationAlignment& GetAlignment() { return m_alignment; }
+    const AnimationAlignment& GetAlignment() const { return m_alignment; }
+    // Steps the root motion over the frame's milliseconds; the caller fills the outputs with the
+    // current placement. False when the model moves nothing, else the new placement is in them.
+    bool StepRootMotion(float milliseconds, Math::Vector4f& position, Math::Quaternion& rotation)
     {
-        return false;
+        return m_alignment.Step(position, rotation, milliseconds);
     }
 
     // --- the render object ---
@@ -185,6 +189,9 @@ public:
     virtual bool HasNodeSet() const { return false; }
     virtual bool HasSkeleton() const { return false; }
     virtual IModelNode* FindNode(const YDBase::YDString& /*name*/) { return nullptr; }
+    // The skeleton's first node of a kind (3: the node a paired animation aligns the partner to).
+    static constexpr int32_t AlignmentNodeKind = 3;
+    virtual IModelNode* FindSkeletonNode(int32_t /*kind*/) { return nullptr; }
     // The world position of the model's origin.
     virtual Math::Vector3f GetOrigin() const { return {}; }
     virtual void SetSkeletonScale(float /*x*/, float /*y*/, float /*z*/) {}
@@ -235,7 +242,7 @@ public:
     virtual std::vector<IMaterialInstance*> GetAttachedMaterials(int32_t /*slot*/) { return {}; }
 
     // --- hit reactions, holds, attachments, voice and event sounds ---
-    // The flinch a hit gives the body. `hold` also stands for root motion that an animation holds.
+    // The flinch a hit gives the body.
     struct HitReaction
     {
         bool active = false;
@@ -260,4 +267,7 @@ public:
     }
     // Told of every sound an animation event played, with the event's name.
     virtual void OnEventSound(const YDBase::YDString& /*sound*/, const YDBase::YDString& /*eventName*/) {}
+
+private:
+    AnimationAlignment m_alignment;
 };

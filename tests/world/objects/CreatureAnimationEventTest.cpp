@@ -249,6 +249,9 @@ TEST_F(CreatureAnimationEvents, VisualEffectsFollowTheModelModeAndTheBodyEffectP
 
 TEST_F(CreatureAnimationEvents, LinkRateComesFromTheEventTextAndOnlyAFiniteRateCounts)
 {
+    Model* targetModel = nullptr;
+    std::unique_ptr<CCCreature> target = Make(targetModel, {0.0f, 3.0f, 0.0f});
+    ObjectFakes::GiveLinkNodes(*model, *targetModel);
     struct Case
     {
         int32_t type;
@@ -256,39 +259,40 @@ TEST_F(CreatureAnimationEvents, LinkRateComesFromTheEventTextAndOnlyAFiniteRateC
         bool switchOn;
         float rate;
         bool attached;
-        bool reverse;
+        bool mode;
     };
+    // Each case starts from a link aligning at 0.25 in the facing mode.
     const Case cases[] = {
         {34, u"0.5", true, 0.5f, true, false}, {37, u"2", true, 2.0f, true, true},
         {34, u"0", true, 0.0f, false, false},  {34, u"nan", true, 0.0f, false, false},
-        {34, u"inf", true, 0.0f, false, false}, {34, u"-1", true, -1.0f, false, false},
+        {34, u"inf", true, 0.0f, false, false}, {34, u"-1", true, -1.0f, true, false},
         // With the switch off the link keeps what it had.
-        {34, u"3", false, 0.25f, false, false},
+        {34, u"3", false, 0.25f, true, false},
     };
+    ObjectLink& link = creature->GetObjectLink();
     for (const Case& c : cases)
     {
-        ObjectLink& link = creature->GetObjectLink();
-        link = ObjectLink();
-        link.targetId = 42;
-        link.rate = 0.25f;
+        link.SetRate(0.0f);
+        ASSERT_NE(ObjectFakes::StartLink(*creature, *target, 0.25f), nullptr);
         stance.linkSwitch = c.switchOn;
         EXPECT_TRUE(creature->OnLinkRateEvent(Event(c.type, c.text)));
-        EXPECT_EQ(link.rate, c.rate) << Text(YDBase::YDString(c.text));
-        EXPECT_TRUE(std::isfinite(link.rate));
-        EXPECT_EQ(link.attached, c.attached) << Text(YDBase::YDString(c.text));
-        EXPECT_EQ(link.reverse, c.reverse);
+        EXPECT_EQ(link.GetRate(), c.rate) << Text(YDBase::YDString(c.text));
+        EXPECT_EQ(link.Targets(target->GetId()), c.attached) << Text(YDBase::YDString(c.text));
+        EXPECT_EQ(link.GetState()->mode, c.mode) << Text(YDBase::YDString(c.text));
+        EXPECT_EQ(target->GetObjectLink().sourceId, c.attached ? creature->GetId() : InvalidObjectId);
     }
-    // No linked object: nothing changes.
-    creature->GetObjectLink() = ObjectLink();
+    // No linked object: nothing starts.
+    link.SetRate(0.0f);
+    link.targetId = InvalidObjectId;
     stance.linkSwitch = true;
     EXPECT_TRUE(creature->OnLinkRateEvent(Event(34, u"1")));
-    EXPECT_FALSE(creature->GetObjectLink().attached);
+    EXPECT_EQ(link.GetRate(), 0.0f);
 }
 
 TEST_F(CreatureAnimationEvents, RootMotionHoldsAndNodeHidingChangesOnlyWhatDiffers)
 {
     EXPECT_TRUE(creature->BeginRootMotion());
-    EXPECT_TRUE(model->reaction.hold);
+    EXPECT_TRUE(model->GetAlignment().IsHolding());
     EXPECT_EQ(creature->GetCharacterControllerHold(), 0);
     EXPECT_TRUE(creature->IsRootMotionSet());
     EXPECT_TRUE(creature->EndRootMotion());

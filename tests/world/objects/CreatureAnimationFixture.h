@@ -89,6 +89,11 @@ struct Model final : IAnimatedModel
         const auto found = nodes.find(Text(name));
         return found == nodes.end() ? nullptr : &found->second;
     }
+    IModelNode* FindSkeletonNode(int32_t kind) override
+    {
+        const auto found = skeleton.find(kind);
+        return found == skeleton.end() ? nullptr : &found->second;
+    }
     HitReaction* GetHitReaction() override { return &reaction; }
     bool GetAttachmentPosition(int32_t slot, Math::Vector3f& out) const override
     {
@@ -131,6 +136,7 @@ struct Model final : IAnimatedModel
     std::map<uint32_t, int32_t> lengths;
     std::map<uint32_t, int32_t> layerStates;
     std::map<std::string, Node> nodes;
+    std::map<int32_t, Node> skeleton;
     uint32_t current = 1;
     uint32_t mode = 0;
     Math::Vector3f origin{0.0f, 0.0f, 0.0f};

@@ -148,6 +148,9 @@ TEST_F(CreatureCombat, PlayingAnAnimationEndsTheLinkSwitchesSetsAndMarksTheIncli
     game.animations[5].state = 2;
     game.animations[1].state = 2;
     ObjectLink& link = creature->GetObjectLink();
+    Model* targetModel = nullptr;
+    std::unique_ptr<CCCreature> target = Make(targetModel, {0.0f, 3.0f, 0.0f});
+    ObjectFakes::GiveLinkNodes(*model, *targetModel);
     struct Case
     {
         int32_t animation;
@@ -166,13 +169,11 @@ TEST_F(CreatureCombat, PlayingAnAnimationEndsTheLinkSwitchesSetsAndMarksTheIncli
     };
     for (const Case& c : cases)
     {
-        link = ObjectLink();
-        link.targetId = 42;
-        link.rate = 1.0f;
-        link.attached = true;
+        link.SetRate(0.0f);
+        ASSERT_NE(ObjectFakes::StartLink(*creature, *target, 1.0f), nullptr);
         EXPECT_EQ(creature->PlayAnimation(c.animation, 1.0f, -1.0f, c.reset), c.result) << c.animation;
-        EXPECT_EQ(link.attached, c.linkKept) << c.animation;
-        EXPECT_EQ(link.rate, c.linkKept ? 1.0f : 0.0f) << c.animation;
+        EXPECT_EQ(link.Targets(target->GetId()), c.linkKept) << c.animation;
+        EXPECT_EQ(link.GetRate(), c.linkKept ? 1.0f : 0.0f) << c.animation;
         EXPECT_EQ(creature->GetMovementController().IsInCombat(), c.combatSet) << c.animation;
     }
 }

@@ -158,13 +158,22 @@ TEST_F(CreatureCommandHandler, TurnsStopAndPairedAnimationsFadeOut)
     for (const Case& c : cases)
     {
         CCCreature* creature = Running(c.type, c.parameters ? Target(InvalidObjectId) : nullptr);
+        CCCreature* target = crowd.Make(area, {0.0f, 3.0f, 0.0f}, 0.5f, 1.8f);
+        CCCreature* partner = crowd.Make(area, {0.0f, -3.0f, 0.0f}, 0.5f, 1.8f);
+        ObjectFakes::Model& model = ObjectFakes::GiveModel(*creature);
+        ObjectFakes::GiveLinkNodes(model, ObjectFakes::GiveModel(*target));
+        ObjectFakes::GiveLinkNodes(ObjectFakes::GiveModel(*partner), model);
+        // The creature aligns to the target, the partner to the creature.
         ObjectLink& link = creature->GetObjectLink();
-        link.targetId = ObjectId(77);
-        link.attached = true;
-        link.rate = c.rate;
+        if (c.rate != 0.0f)
+        {
+            ASSERT_NE(ObjectFakes::StartLink(*creature, *target, 1.0f), nullptr);
+            link.SetRate(c.rate);
+        }
+        ASSERT_NE(ObjectFakes::StartLink(*partner, *creature, 1.0f), nullptr);
         creature->FinishCurrentCommand(-2, 1, 1, 0);
-        EXPECT_FLOAT_EQ(link.rate, c.rateAfter) << int(c.type) << " " << c.rate;
-        EXPECT_EQ(!link.attached, c.released) << int(c.type);
+        EXPECT_FLOAT_EQ(link.GetRate(), c.rateAfter) << int(c.type) << " " << c.rate;
+        EXPECT_EQ(partner->GetObjectLink().GetRate() == 0.0f, c.released) << int(c.type);
     }
 }
 

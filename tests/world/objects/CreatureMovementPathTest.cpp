@@ -8,6 +8,7 @@
 #include "resources/gff32/CResGFF.h"
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
+#include "tests/support/ScriptedAnimation.h"
 #include "script/data/ScriptVarTable.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/CommandNode.h"
@@ -25,8 +26,7 @@ namespace
 {
 using namespace CreatureWorld;
 
-// A model whose root motion moves by a fixed step and turns to a fixed facing, and which can
-// refuse a path region.
+// A model whose root motion follows a scripted animation, and which can refuse a path region.
 struct RootMotionModel final : IAnimatedModel
 {
     Math::Quaternion GetOrientation() const override { return {}; }
@@ -39,23 +39,10 @@ struct RootMotionModel final : IAnimatedModel
     uint32_t GetModelValue() const override { return 0; }
     void SetHidden(bool) override {}
     int32_t GetStateIndex() const override { return 0; }
-    bool StepRootMotion(const Math::Vector3f& position, const Math::Vector4f&, int32_t milliseconds,
-                        Math::Vector3f& newPosition, Math::Vector4f& newFacing) override
-    {
-        steps.push_back(milliseconds);
-        if (!moves)
-            return false;
-        newPosition = position + step;
-        newFacing = Math::Vector4f(facing.x, facing.y, 0.0f, 0.0f);
-        return true;
-    }
     bool AcceptPathRegion(int32_t) override { return acceptsRegion; }
 
-    bool moves = false;
-    Math::Vector3f step{0.0f, 1.0f, 0.0f};
-    Math::Vector3f facing{1.0f, 0.0f, 0.0f};
+    QmTest::ScriptedAnimation animation;
     bool acceptsRegion = true;
-    std::vector<int32_t> steps;
 };
 
 // A creature that records where its root motion would take it.
@@ -140,7 +127,7 @@ TEST_F(CreaturePath, PathAgentTakesTheBodyAndPlansOnlyForALivingActiveCreature)
     EXPECT_EQ(creature->GetAgent().GetRequestCount(), requests);
 }
 
-TEST_F(CreaturePath, ModelTransformFollowsTheAnchorAndTheObjectLink)
+TEST_F(CreaturePath, ModelTransformFollowsTheRootMotionOntoTheGround)
 {
     auto walker = std::make_unique<Walker>();
     walker->SetAreaId(area.GetId());
@@ -148,44 +135,21 @@ TEST_F(CreaturePath, ModelTransformFollowsTheAnchorAndTheObjectLink)
     auto owned = std::make_unique<RootMotionModel>();
     RootMotionModel& model = *owned;
     walker->CreateAnimatedModel(std::move(owned));
-    CCCreature* target = Make({0.0f, 10.0f, 0.0f});
     area.slope = 0.5f;
 
-    // Neither anchor nor link: nothing moves.
+    // Neither root motion nor link: nothing moves.
     walker->UpdateModelTransform(0.5f);
     EXPECT_TRUE(walker->moves.empty());
-    EXPECT_EQ(model.steps, std::vector<int32_t>{500});
 
-    // The anchor moves the creature onto the ground there; its own facing stays.
-    model.moves = true;
+    // An animation that walks one unit along +y each half second and turns the root: the
+    // creature follows onto the ground there, and without a link keeps its own facing.
+    model.animation.velocity = {0.0f, 0.002f, 0.0f};
+    model.animation.headingPerMs = 0.18f;
+    model.GetAlignment().Start(&model.animation, {0.0f, 0.0f, 0.0f, 0.0f}, {}, 1.0f);
     walker->UpdateModelTransform(0.5f);
     ASSERT_EQ(walker->moves.size(), 1u);
     EXPECT_EQ(walker->moves[0].second, Math::Vector3f(0.0f, 1.0f, 0.5f));
     EXPECT_FLOAT_EQ(walker->GetFacing().y, 1.0f);
-
-    // A link that follows the animation takes the root motion's turn as well.
-    walker->GetObjectLink().targetId = target->GetId();
-    walker->GetObjectLink().rate = 1.0f;
-    walker->UpdateModelTransform(0.5f);
-    EXPECT_FLOAT_EQ(walker->GetFacing().x, 1.0f);
-
-    // A link that pulls moves toward its target at its rate, keeps the facing, and ends on arrival.
-    model.moves = false;
-    walker->SetOrientation({0.0f, 1.0f, 0.0f});
-    walker->GetObjectLink().rate = -4.0f;
-    walker->UpdateModelTransform(0.5f);
-    EXPECT_EQ(walker->moves.back().second, Math::Vector3f(0.0f, 2.0f, 1.0f));
-    EXPECT_FLOAT_EQ(walker->GetFacing().y, 1.0f);
-    EXPECT_EQ(walker->GetObjectLink().rate, -4.0f);
-    walker->SetPosition({0.0f, 9.0f, 0.0f}, true);
-    walker->UpdateModelTransform(0.5f);
-    EXPECT_EQ(walker->moves.back().second, Math::Vector3f(0.0f, 10.0f, 5.0f));
-    // The walker did not move itself (its root motion is recorded only): the link is still pulling.
-    EXPECT_EQ(walker->GetObjectLink().rate, -4.0f);
-    walker->SetPosition({0.0f, 10.0f, 0.0f}, true);
-    walker->UpdateModelTransform(0.5f);
-    EXPECT_EQ(walker->GetObjectLink().rate, 0.0f);
-    EXPECT_EQ(walker->GetObjectLink().targetId, InvalidObjectId);
     // Its health goes before it.
     crowd.healths.front().reset();
 }

@@ -403,10 +403,13 @@ TEST_F(Creature, CreatureOnlyAnswers)
     EXPECT_EQ(creature.GetMarkAnimationLength(31), 250);
     EXPECT_EQ(creature.GetMarkAnimationLength(33), 0);
 
-    creature.GetObjectLink().targetId = 9;
-    creature.GetObjectLink().rate = 2.0f;
+    CCCreature target(InvalidObjectId);
+    ObjectFakes::GiveLinkNodes(model, ObjectFakes::GiveModel(target));
+    ASSERT_NE(ObjectFakes::StartLink(creature, target, 2.0f), nullptr);
     creature.ReleasePlacementLinks();
-    EXPECT_EQ(creature.GetObjectLink().targetId, InvalidObjectId);
+    EXPECT_EQ(creature.GetObjectLink().GetRate(), 0.0f);
+    EXPECT_FALSE(creature.GetObjectLink().Targets(target.GetId()));
+    EXPECT_EQ(target.GetObjectLink().sourceId, InvalidObjectId);
 }
 
 TEST_F(Creature, ActionProgressClampsAndClearsItsFlagBetweenTheEnds)

@@ -9,6 +9,7 @@
 #include "world/areas/IPlacementArea.h"
 #include "world/core/CGameObject.h"
 #include "world/core/ObjectRegistry.h"
+#include "world/objects/CCCreature.h"
 #include "world/objects/CCObject.h"
 #include "world/objects/IAnimatedModel.h"
 #include "world/objects/IMaterialInstance.h"
@@ -80,12 +81,14 @@ struct Material final : IMaterialInstance
 struct Node final : IModelNode
 {
     Math::Vector3f GetWorldPosition() const override { return position; }
+    Math::Quaternion GetWorldRotation() const override { return rotation; }
     uint32_t GetRenderFlags() const override { return flags; }
     void SetRenderFlags(uint32_t value) override { flags = value; }
     void UpdateOcclusionFlags() override { ++occlusionUpdates; }
     IMaterialInstance* GetMaterialInstance() override { return material; }
 
     Math::Vector3f position;
+    Math::Quaternion rotation;
     uint32_t flags = 0;
     int occlusionUpdates = 0;
     Material* material = nullptr;
@@ -166,6 +169,11 @@ struct Model final : IAnimatedModel
         const auto found = nodes.find(Narrow(name));
         return found == nodes.end() ? nullptr : &found->second;
     }
+    IModelNode* FindSkeletonNode(int32_t kind) override
+    {
+        const auto found = skeleton.find(kind);
+        return found == skeleton.end() ? nullptr : &found->second;
+    }
     Math::Vector3f GetOrigin() const override { return position; }
     void SetSkeletonScale(float x, float y, float z) override
     {
@@ -241,6 +249,8 @@ struct Model final : IAnimatedModel
 
     bool loaded = false;
     std::map<std::string, Node> nodes;
+    // Skeleton nodes by kind.
+    std::map<int32_t, Node> skeleton;
     uint32_t modelFlags = 0;
     int32_t partMeshResult = 1;
     std::vector<std::string> banks;
@@ -361,6 +371,25 @@ struct World
 };
 
 // The object with a recording model; the model stays owned by the object.
+// Gives the two models the nodes an object link aligns through: the owner's "root" and the
+// target's alignment node. Works for any test model with `nodes` by name and `skeleton` by kind.
+template <typename OwnerModel, typename TargetModel>
+void GiveLinkNodes(OwnerModel& owner, TargetModel& target)
+{
+    owner.nodes["root"];
+    target.skeleton[IAnimatedModel::AlignmentNodeKind];
+}
+
+// Links `owner` to `target` and sets the rate; the link's state, or null when the target is gone.
+inline ObjectLinkState* StartLink(CCCreature& owner, const CCCreature& target, float rate, bool mode = false)
+{
+    ObjectLink& link = owner.GetObjectLink();
+    link.targetId = target.GetId();
+    ObjectLinkState* state = link.Attach(mode);
+    link.SetRate(rate);
+    return state;
+}
+
 inline Model& GiveModel(CCObject& object)
 {
     auto model = std::make_unique<Model>();

@@ -11,6 +11,7 @@
 #include "script/ai/CServerAIMaster.h"
 #include "script/ai/GameLayerAIWorld.h"
 #include "tests/support/FrozenWorldClock.h"
+#include "tests/support/ScriptedAnimation.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
 #include "world/objects/CCObject.h"
@@ -80,6 +81,8 @@ struct CountingNodeSource final : ICommandNodeSource
     int released = 0;
 };
 
+// A model that records what it is told; its alignment record is the real one, which follows the
+// model's scripted animation.
 struct RecordingModel final : IAnimatedModel
 {
     Math::Quaternion GetOrientation() const override { return orientation; }
@@ -97,6 +100,7 @@ struct RecordingModel final : IAnimatedModel
     int32_t GetStateIndex() const override { return 4; }
     bool CanPlay(uint32_t) const override { return true; }
 
+    QmTest::ScriptedAnimation animation;
     Math::Quaternion orientation;
     uint32_t baseAnimation = 0;
     std::vector<std::string> calls;

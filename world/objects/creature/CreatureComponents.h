@@ -6,7 +6,9 @@
 //
 // Update thread only.
 
+#include "base/math/Quaternion.h"
 #include "base/math/Vector3f.h"
+#include "base/math/Vector4f.h"
 #include "base/objects/ObjectId.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "resources/gff32/CResGFF.h"
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <deque>
 #include <memory>
 
@@ -523,31 +526,103 @@ private:
     int32_t m_currentId = 0;
 };
 
-// A link of the creature's animation to another object; a rate of 0 releases it.
-struct ObjectLink
+// What a running object link knows of its two ends.
+struct ObjectLinkState
 {
+    // The target is kept by id and resolved at every step: a creature may be the target of
+    // several links but records only one of them as its source, so a destroyed target ends the
+    // others' links through the failed lookup rather than leave them a pointer to it.
     ObjectId targetId = InvalidObjectId;
-    ObjectId sourceId = InvalidObjectId;
+    // The target model's alignment node and the owner model's "root" node.
+    IModelNode* targetNode = nullptr;
+    IModelNode* rootNode = nullptr;
+    // Positive: align at this speed (units per second), above SnapRate at once; negative: blend
+    // back at the absolute speed; 0: inactive.
     float rate = 0.0f;
-    bool attached = false;
-    bool reverse = false;
+    // The alignment has reached the target node and now follows it exactly.
+    bool arrived = false;
+    // Set: the owner's root node takes the heading of the target node; clear: the owner faces
+    // the target creature.
+    bool mode = false;
+    // Factor on the offset between the two nodes.
+    float scale = 1.0f;
+    // Where the owner stood when the link became active; blending back returns it there.
+    Math::Vector3f homePosition{0.0f, 0.0f, 0.0f};
+    Math::Vector4f homeFacing{0.0f, 1.0f, 0.0f, 0.0f};
+};
 
-    // Starts the linked animation, the other way round when `reversed`.
-    void Attach(bool reversed)
-    {
-        attached = true;
-        reverse = reversed;
-    }
-    void Release()
-    {
-        attached = false;
-        targetId = InvalidObjectId;
-    }
+// A placement that an object link computes for its owner's model.
+struct LinkPlacement
+{
+    Math::Vector3f position{0.0f, 0.0f, 0.0f};
+    Math::Quaternion rotation{};
+};
 
-    void SetRate(float value)
-    {
-        rate = value;
-        if (value == 0.0f)
-            targetId = InvalidObjectId;
-    }
+// The creature's link of its model to a node of another creature's model, for paired animations:
+// it names the creature it aligns to (the target) and remembers which creature aligns to it (the
+// source). The creature's model transform applies it each frame while its rate is not 0.
+class ObjectLink
+{
+public:
+    // A rate counts as non-zero above this magnitude.
+    static constexpr float RateEpsilon = 0.000001f;
+    static constexpr float SnapRate = 99.0f;
+    static constexpr float BlendOutRate = -10.0f;
+    // The float column of a rules row that scales a paired attack's node offset.
+    static constexpr uint32_t ScaleColumn = 0xE639A8C5u;
+    // The model state in which a paired attack may set the scale.
+    static constexpr int32_t ScalingModelState = 3;
+
+    explicit ObjectLink(CCCreature* owner = nullptr) : m_owner(owner) {}
+    ~ObjectLink();
+    ObjectLink(const ObjectLink&) = delete;
+    ObjectLink& operator=(const ObjectLink&) = delete;
+
+    // Resolves the target and starts a link to it (`mode` as in ObjectLinkState); null when the
+    // target does not exist.
+    ObjectLinkState* Attach(bool mode);
+    // Looks the model nodes of this link, and of the source's link when it targets the owner, up
+    // again.
+    void RefreshNodes();
+    // A rate that is no finite number counts as 0; see ObjectLinkState::rate.
+    void SetRate(float rate);
+    // A link that is aligning starts blending back.
+    void BlendOut();
+    // Ends the link of the creature that aligns to the owner.
+    void Release();
+    // Neither this link nor the source's link to the owner is aligning.
+    bool IsIdle() const;
+    void SetScale(float scale);
+    // Takes the scale from the rules table's row when the creature's model is in the scaling state
+    // and the cell is above 0.
+    void SetScaleFromTable(int32_t table, int32_t row, ObjectId creature);
+
+    // One frame of alignment from the current placement toward the target node; false (and the
+    // link ended) when the target or a node is gone.
+    bool AlignStep(float seconds, const Math::Vector3f& position, const Math::Quaternion& rotation,
+                   LinkPlacement& out);
+    // Moves from `from` toward `to` at the rate times `sign` and turns the same share of the way;
+    // true (with the placement left at `from` and turned to `toRotation`) once within reach.
+    bool Approach(float seconds, const Math::Vector3f& from, const Math::Quaternion& fromRotation,
+                  const Math::Vector3f& to, const Math::Quaternion& toRotation, float sign, LinkPlacement& out) const;
+
+    float GetRate() const { return m_state ? m_state->rate : 0.0f; }
+    bool IsActive() const { return std::fabs(GetRate()) > RateEpsilon; }
+    // Whether the link's state names the creature as its target.
+    bool Targets(ObjectId creature) const;
+    const ObjectLinkState* GetState() const { return m_state.get(); }
+    CCCreature* GetOwner() const { return m_owner; }
+
+    // The creature to align to; written by the code that starts a paired animation.
+    ObjectId targetId = InvalidObjectId;
+    // The creature whose link targets this creature; written by that creature's Attach.
+    ObjectId sourceId = InvalidObjectId;
+
+private:
+    ObjectLinkState& EnsureState();
+    // The nodes of this link, with its target resolved by the caller.
+    void RefreshOwnNodes(CCCreature* target);
+
+    CCCreature* m_owner = nullptr;
+    std::unique_ptr<ObjectLinkState> m_state;
 };

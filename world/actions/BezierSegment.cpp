@@ -1,0 +1,56 @@
+#include "world/actions/BezierSegment.h"
+
+#include <cmath>
+
+namespace
+{
+// The cubic's Bernstein form; each product is its own float expression, rounded before the next
+// (the build does not fuse multiply and add).
+float BezierCubic(float a, float b, float c, float d, float t)
+{
+    const float u = 1.0f - t;
+    const float uu = u * u;
+    const float tt = t * t;
+    const float uuu = uu * u;
+    const float ttt = tt * t;
+    const float wb = 3.0f * uu * t;
+    const float wc = 3.0f * u * tt;
+    return uuu * a + wb * b + wc * c + ttt * d;
+}
+}
+
+float BezierSegment::FindParameter(const BezierSegment& segment, float x)
+{
+    float low = 0.0f;
+    float high = 1.0f;
+    float t = 0.5f;
+    for (int32_t halving = 0; halving < MaxHalvings; ++halving)
+    {
+        t = low + (high - low) * 0.5f;
+        const float d = BezierCubic(segment.p0.x, segment.p1.x, segment.p2.x, segment.p3.x, t) - x;
+        if (std::fabs(d) <= Tolerance)
+            return t;
+        if (d > 0.0f)
+            high = t;
+        else
+            low = t;
+    }
+    return t;
+}
+
+float BezierSegment::Evaluate(const BezierSegment& segment, float x)
+{
+    const float t = FindParameter(segment, x);
+    return BezierCubic(segment.p0.y, segment.p1.y, segment.p2.y, segment.p3.y, t);
+}
+
+float BezierSegment::EvaluateSlope(const BezierSegment& segment, float x)
+{
+    const float t = FindParameter(segment, x);
+    const float tt = t * t;
+    const float w0 = -3.0f + 6.0f * t - 3.0f * tt;
+    const float w1 = 3.0f - 12.0f * t + 9.0f * tt;
+    const float w2 = 6.0f * t - 9.0f * tt;
+    const float w3 = 3.0f * tt;
+    return w0 * segment.p0.y + w1 * segment.p1.y + w2 * segment.p2.y + w3 * segment.p3.y;
+}
