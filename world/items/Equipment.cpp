@@ -15,7 +15,7 @@ constexpr uint32_t ActiveWeaponSetField = 16218;
 constexpr uint32_t ItemsField = 16219;
 }
 
-Equipment::Equipment(CCCreature& creature) : m_creature(creature)
+Equipment::Equipment(CCCreature& creature) : ItemLocation(creature.GetId()), m_creature(creature)
 {
     DeclareAttribute(u"ActiveWeaponSet", m_activeWeaponSet);
 }

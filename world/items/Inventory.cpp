@@ -3,8 +3,6 @@
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
-#include "world/core/CGameObject.h"
-#include "world/core/ObjectRegistry.h"
 #include "world/items/ItemSaveValues.h"
 
 #include <algorithm>
@@ -15,24 +13,6 @@ constexpr uint32_t BackpackField = 16210;
 constexpr uint32_t PlotItemsField = 16211;
 constexpr uint32_t CapacityField = 16226;
 constexpr uint32_t RecipesField = 16227;
-
-ItemPossessor* PossessorOf(ObjectId owner)
-{
-    CGameObject* object = nullptr;
-    if (!ObjectRegistry::IsAvailable() || ObjectRegistry::Lookup(owner, object) != 0 || !object)
-        return nullptr;
-    return object->AsItemPossessor();
-}
-}
-
-ItemPossessor* PlotItems::GetPossessor() const
-{
-    return PossessorOf(m_ownerId);
-}
-
-ItemPossessor* Inventory::GetPossessor() const
-{
-    return PossessorOf(m_ownerId);
 }
 
 void Inventory::LearnRecipe(int32_t id)
