@@ -32,3 +32,18 @@ bool AnimBase::PlayFacialAnimation(const YDBase::YDString& facialAnimation, cons
     m_facialAnimation = facialAnimation;
     return true;
 }
+
+bool AnimBase::LoadByName(uint32_t, const YDBase::YDString& name, const Math::Vector3f&,
+                          const Math::Quaternion& orientation)
+{
+    if (name.IsEmpty())
+        return false;
+    m_loadedName = name;
+    m_orientation = orientation;
+    return true;
+}
+
+std::unique_ptr<IAnimatedModel> AnimBase::Create()
+{
+    return std::make_unique<AnimBase>();
+}

@@ -9,6 +9,7 @@
 #include "world/objects/IAnimatedModel.h"
 
 #include <map>
+#include <memory>
 
 class AnimBase : public IAnimatedModel
 {
@@ -41,6 +42,17 @@ public:
                              Ydrin::ISoundEmitter* emitter, bool settingIsZero, int32_t argument) override;
     const YDBase::YDString& GetFacialAnimation() const { return m_facialAnimation; }
 
+    // --- a model loaded by name ---
+    // Without model assets the model keeps the name and placement it was loaded with; an empty
+    // name loads nothing.
+    bool LoadByName(uint32_t owner, const YDBase::YDString& name, const Math::Vector3f& position,
+                    const Math::Quaternion& orientation) override;
+    YDBase::YDString GetLoadedName() const override { return m_loadedName; }
+    void ReleaseResources() override { m_loadedName.clear(); }
+
+    // A new model with nothing loaded, as the world's model factory makes them.
+    static std::unique_ptr<IAnimatedModel> Create();
+
 private:
     Math::Quaternion m_orientation{};
     uint32_t m_baseAnimation = 0;
@@ -52,4 +64,5 @@ private:
     std::map<int32_t, Math::Vector3f> m_attachments;
     bool m_anchored = false;
     YDBase::YDString m_facialAnimation;
+    YDBase::YDString m_loadedName;
 };

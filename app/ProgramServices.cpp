@@ -4,6 +4,7 @@
 #include "app/WorldServices.h"
 
 #include "FMOD/AudioDirector.h"
+#include "animation/AnimBase.h"
 #include "animation/FacialAnimationManager.h"
 #include "animation/PartLookAtController.h"
 #include "base/app/PlatformWin32.h"
@@ -54,6 +55,7 @@
 #include "world/areas/PlayerWorld.h"
 #include "world/areas/WorldQuery.h"
 #include "world/items/CProjectileManager.h"
+#include "world/objects/AnimatedModelFactory.h"
 #include "world/objects/CCObject.h"
 #include "world/objects/PartLookAt.h"
 
@@ -273,6 +275,7 @@ void RegisterProgramServices()
     };
     CCObject::InstallEventServices(objectEvents);
     InstallPartLookAtFactory(&Animation::CreatePartLookAtController);
+    InstallAnimatedModelFactory(&AnimBase::Create);
 
     for (const LoadingWork::Work& work : LoadingWork::AllWork())
         GameModeLoading::RegisterWork(work.kind, work.steps);
@@ -296,6 +299,7 @@ void UnregisterProgramServices()
     Client::RegisterPlayerWorld(nullptr);
     CCObject::InstallEventServices(CCObject::EventServices{});
     InstallPartLookAtFactory(nullptr);
+    InstallAnimatedModelFactory(nullptr);
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});
 }
 }

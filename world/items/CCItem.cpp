@@ -11,6 +11,10 @@
 #include "world/actions/CGameEffect.h"
 #include "world/actions/SEffectsHolder.h"
 #include "world/core/ObjectRegistry.h"
+#include "world/objects/AnimatedModelFactory.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/IAnimatedModel.h"
+#include "world/items/Equipment.h"
 #include "world/items/ItemLocation.h"
 #include "world/items/ItemRules.h"
 #include "world/items/ItemTransferResult.h"
@@ -51,6 +55,9 @@ constexpr int32_t ItemBaseStatTable = 110;
 constexpr int32_t ConsumableType = 7;
 // A template's on-hit fields name no property with this id.
 constexpr int32_t NoOnHitEffect = 200000;
+// The wielder's model attachments that show a held item.
+constexpr int32_t MainHandAttachment = 3;
+constexpr int32_t OffHandAttachment = 4;
 
 void ReportMissingBaseItem(const CCItem& item, const char16_t* form)
 {
@@ -189,6 +196,65 @@ CCItem::~CCItem()
     // entry.
     if (m_location)
         m_location->OnItemDeleted(*this);
+    CCItem::ReleaseModel();
+}
+
+bool CCItem::LoadModel(const YDBase::YDString& name)
+{
+    if (!CCObject::GetAnimatedModel())
+        if (std::unique_ptr<IAnimatedModel> made = MakeAnimatedModel())
+            CreateAnimatedModel(std::move(made));
+    IAnimatedModel* model = CCObject::GetAnimatedModel();
+    if (!model || name.IsEmpty())
+        return false;
+    if (model->GetLoadedName() == name)
+        return true;
+    model->ReleaseResources();
+    if (model->LoadByName(GetId(), name, GetPositionValue(), GetOrientation()))
+        return true;
+    const YDBase::YDString fallback =
+        ItemRules::Get().StringOr(ItemRules::BaseItemTable, GetBaseItem(), BaseItemColumn::DefaultModel);
+    QM_LOG(Warning, u"Items: item %u cannot load model \"%ls\"%ls", GetId(), name.c_str(),
+           fallback.IsEmpty() ? u"" : u"; its base item's default model stands in");
+    if (!fallback.IsEmpty())
+        (void)model->LoadByName(GetId(), fallback, GetPositionValue(), GetOrientation());
+    return false;
+}
+
+void CCItem::ReleaseModel()
+{
+    if (IAnimatedModel* model = CCObject::GetAnimatedModel())
+        model->ReleaseResources();
+}
+
+IAnimatedModel* CCItem::GetAnimatedModel() const
+{
+    if (m_wielderId == InvalidObjectId)
+        return nullptr;
+    // The lookup is the object's own (tests stand in for it); it changes nothing.
+    CCObject* wielder = const_cast<CCItem*>(this)->LookupObject(m_wielderId);
+    IAnimatedModel* model = wielder ? wielder->GetAnimatedModel() : nullptr;
+    if (!model)
+        return nullptr;
+    const CCCreature* creature = wielder->AsCreature();
+    const Equipment* equipment = creature ? creature->GetEquipment() : nullptr;
+    int32_t attachment = -1;
+    if (equipment && equipment->GetItemInSlot(Equipment::MainHand) == this)
+        attachment = MainHandAttachment;
+    else if (equipment && (equipment->GetItemInSlot(Equipment::OffHand) == this ||
+                           equipment->GetItemInSlot(Equipment::Ammunition) == this))
+        attachment = OffHandAttachment;
+    if (attachment >= 0 && model->HasModelFlag(IAnimatedModel::HoldsWeaponsFlag))
+        return model->GetAttachmentModel(attachment);
+    return model;
+}
+
+CCArea* CCItem::GetAreaObject()
+{
+    if (!m_location || m_location->GetOwnerId() == InvalidObjectId)
+        return nullptr;
+    CCObject* owner = LookupObject(m_location->GetOwnerId());
+    return owner ? owner->GetAreaObject() : nullptr;
 }
 
 void CCItem::SetBaseItem(uint16_t baseItem)

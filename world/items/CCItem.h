@@ -81,6 +81,21 @@ public:
     // template when the data is one, else a labelled one. A non-empty `newTag` replaces the
     // template's tag. False when the template cannot be opened or read.
     virtual bool Load(const ResRef& name, bool fromSave, const YDBase::YDString& newTag);
+    // Loads the named model into the item's own model object (made when it has none). A model that
+    // already holds the name stays; on failure the base item's default model is loaded in its place.
+    // True only when the named model is loaded.
+    virtual bool LoadModel(const YDBase::YDString& name);
+    // The item's own model lets go of what it holds.
+    virtual void ReleaseModel();
+    // An item is seen through its wielder's model: the weapon in the main hand as the model's
+    // attachment 3, in the off hand or the ammunition slot as attachment 4 (when the wielder's model
+    // holds weapons), any other equipped item as the wielder's own model. Null when nobody wields
+    // it or the wielder has no model.
+    IAnimatedModel* GetAnimatedModel() const override;
+    // The area of the object whose location holds the item; null when it lies in no location or
+    // that location's owner is no placed object.
+    CCArea* GetAreaObject() override;
+
     // Reads a labelled item template's struct. False when the base item has no row in the
     // base-item table.
     bool LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint32_t flag) override;

@@ -179,7 +179,8 @@ private:
 // --- Equipment ---------------------------------------------------------------------------------------
 
 Equipment::Equipment(CCCreature& creature)
-    : m_creature(creature), m_slots(creature.GetId(), NoSlot), m_placeholder(InvalidObjectId, NoSlot)
+    : ItemLocation(creature.GetId()), m_creature(creature), m_slots(creature.GetId(), NoSlot),
+      m_placeholder(InvalidObjectId, NoSlot)
 {
     DeclareAttribute(u"ActiveWeaponSet", m_activeWeaponSet);
     for (int32_t slot = 0; slot < SlotCount; ++slot)

@@ -32,14 +32,12 @@ class GFF4StructDefinition;
 class SlotItemLocation : public ItemLocation
 {
 public:
-    SlotItemLocation(ObjectId ownerId, int32_t noSlot) : m_ownerId(ownerId), m_noSlot(noSlot) {}
+    SlotItemLocation(ObjectId ownerId, int32_t noSlot) : ItemLocation(ownerId), m_noSlot(noSlot) {}
     ~SlotItemLocation() override;
 
     // Adds an empty slot unless it exists.
     void AddSlot(int32_t slot) { m_slots.emplace(slot, nullptr); }
     bool HasSlot(int32_t slot) const { return m_slots.count(slot) != 0; }
-    ObjectId GetOwnerId() const { return m_ownerId; }
-    void SetOwnerId(ObjectId id) { m_ownerId = id; }
     // The possessor that hears of the slots' changes; null for none.
     void SetPossessor(ItemPossessor* possessor) { m_possessor = possessor; }
     ItemPossessor* GetPossessor() const override { return m_possessor; }
@@ -77,7 +75,6 @@ protected:
 private:
     friend class Equipment;
 
-    ObjectId m_ownerId;
     int32_t m_noSlot;
     ItemPossessor* m_possessor = nullptr;
     MapItemIteratorImpl::SlotMap m_slots;

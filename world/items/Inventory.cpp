@@ -3,8 +3,6 @@
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
-#include "world/core/CGameObject.h"
-#include "world/core/ObjectRegistry.h"
 #include "base/hash/Crc32.h"
 #include "base/log/Log.h"
 #include "client/CClientExoApp.h"
@@ -54,29 +52,6 @@ void DiscardTakenItem(std::unique_ptr<CCItem> item)
     if (app && app->GetAIMaster())
         item.release()->ScheduleDestroy(0.0f);
 }
-
-ItemPossessor* PossessorOf(ObjectId owner)
-{
-    CGameObject* object = nullptr;
-    if (!ObjectRegistry::IsAvailable() || ObjectRegistry::Lookup(owner, object) != 0 || !object)
-        return nullptr;
-    return object->AsItemPossessor();
-}
-}
-
-ItemPossessor* ItemRepository::GetPossessor() const
-{
-    return PossessorOf(m_ownerId);
-}
-
-ItemPossessor* PlotItems::GetPossessor() const
-{
-    return PossessorOf(m_ownerId);
-}
-
-ItemPossessor* Inventory::GetPossessor() const
-{
-    return PossessorOf(m_ownerId);
 }
 
 void Inventory::LearnRecipe(int32_t id)
@@ -130,7 +105,7 @@ int32_t Inventory::RouteOf(const CCItem& item) const
 {
     if (item.IsPlot())
         return ToPlotItems;
-    if (item.GetBaseItem() == CoinBaseItem && IsPlayerParty(m_ownerId))
+    if (item.GetBaseItem() == CoinBaseItem && IsPlayerParty(GetOwnerId()))
         return ToMoney;
     if (item.GetBaseItem() == RecipeBaseItem)
         return ToRecipes;

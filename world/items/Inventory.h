@@ -21,7 +21,10 @@ class GFF4StructDefinition;
 class Backpack : public ListItemLocation, public DirtyFlaggable
 {
 public:
-    Backpack(int32_t rows, int32_t columns) : ListItemLocation(rows * columns), m_rows(rows), m_columns(columns) {}
+    Backpack(int32_t rows, int32_t columns, ObjectId ownerId = InvalidObjectId)
+        : ListItemLocation(rows * columns, ownerId), m_rows(rows), m_columns(columns)
+    {
+    }
     int32_t GetBackpackRows() const { return m_rows; }
     int32_t GetBackpackColumns() const { return m_columns; }
 
@@ -39,22 +42,17 @@ private:
 class ItemRepository final : public ListItemLocation, public DirtyFlaggable
 {
 public:
-    explicit ItemRepository(ObjectId ownerId) : m_ownerId(ownerId) {}
-    ItemPossessor* GetPossessor() const override;
+    explicit ItemRepository(ObjectId ownerId) : ListItemLocation(-1, ownerId) {}
 
 protected:
     void OnAdded(const ItemTransferResult&) override { SetDirty(true); }
     void OnRemoved(const ItemTransferResult&) override { SetDirty(true); }
-
-private:
-    ObjectId m_ownerId;
 };
 
 class PlotItems final : public ListItemLocation, public DirtyFlaggable
 {
 public:
-    explicit PlotItems(ObjectId ownerId) : m_ownerId(ownerId) {}
-    ItemPossessor* GetPossessor() const override;
+    explicit PlotItems(ObjectId ownerId) : ListItemLocation(-1, ownerId) {}
     // Plot items keep no capacity in a save.
     void SaveItems(GFF4Struct& data, uint32_t field) const override { ItemLocation::SaveItems(data, field); }
     void LoadItems(const GFF4Struct& data, uint32_t field) override { ItemLocation::LoadItems(data, field); }
@@ -62,23 +60,18 @@ public:
 protected:
     void OnAdded(const ItemTransferResult&) override { SetDirty(true); }
     void OnRemoved(const ItemTransferResult&) override { SetDirty(true); }
-
-private:
-    ObjectId m_ownerId;
 };
 
 class Inventory final : public SmartData::SmartObject, public Backpack
 {
 public:
     Inventory(ObjectId ownerId, int32_t backpackRows, int32_t backpackColumns)
-        : Backpack(backpackRows, backpackColumns), m_ownerId(ownerId), m_plotItems(ownerId)
+        : Backpack(backpackRows, backpackColumns, ownerId), m_plotItems(ownerId)
     {
     }
-    ObjectId GetOwnerId() const { return m_ownerId; }
     Backpack& GetBackpack() { return *this; }
     PlotItems& GetPlotItems() { return m_plotItems; }
     Money& GetMoney() { return m_money; }
-    ItemPossessor* GetPossessor() const override;
 
     const std::vector<int32_t>& GetKnownRecipes() const { return m_knownRecipes; }
     // Adds the recipe unless it is known.
@@ -117,7 +110,6 @@ private:
     // Takes a coin or recipe item in; null when it is the backpack's.
     bool AbsorbItem(std::unique_ptr<CCItem>& item, ItemTransferResult& result);
 
-    ObjectId m_ownerId;
     PlotItems m_plotItems;
     Money m_money;
     std::vector<int32_t> m_knownRecipes;

@@ -1,5 +1,7 @@
 #include "world/items/ItemLocation.h"
 
+#include "world/core/CGameObject.h"
+#include "world/core/ObjectRegistry.h"
 #include "world/items/CCItem.h"
 #include "world/items/ItemIterator.h"
 #include "world/items/ItemPossessor.h"
@@ -14,6 +16,15 @@ int32_t SavedPlaceWord(float value, int32_t none)
     if (!std::isfinite(value) || std::fabs(value) >= 9.2e18f)
         return none;
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(value))));
+}
+
+ItemPossessor* ItemLocation::GetPossessor() const
+{
+    CGameObject* owner = nullptr;
+    if (m_ownerId == InvalidObjectId || !ObjectRegistry::IsAvailable() ||
+        ObjectRegistry::Lookup(m_ownerId, owner) != 0 || !owner)
+        return nullptr;
+    return owner->AsItemPossessor();
 }
 
 std::unique_ptr<ItemIteratorImpl> ItemLocation::CreateIterator() const

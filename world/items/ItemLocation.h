@@ -37,7 +37,8 @@ void DeclareItemListField(GFF4StructDefinition& definition, GFF4Document& docume
 class ItemLocation
 {
 public:
-    ItemLocation() = default;
+    // `ownerId`: the game object the location belongs to, -1 for none.
+    explicit ItemLocation(ObjectId ownerId = InvalidObjectId) : m_ownerId(ownerId) {}
     ItemLocation(const ItemLocation&) = delete;
     ItemLocation& operator=(const ItemLocation&) = delete;
     virtual ~ItemLocation() = default;
@@ -48,8 +49,10 @@ public:
     virtual CCItem* FindItemByIndex(int32_t index) const = 0;
     // Whether the item may be taken out.
     virtual bool CanRemoveItem(const CCItem& /*item*/) const { return true; }
-    // The possessor whose item callbacks hear of the location's changes; null for none.
-    virtual ItemPossessor* GetPossessor() const { return nullptr; }
+    ObjectId GetOwnerId() const { return m_ownerId; }
+    // The possessor whose item callbacks hear of the location's changes: by default the owner,
+    // found by its id each time, when it is one; null for none.
+    virtual ItemPossessor* GetPossessor() const;
     // The item a container keeps where its coins lie, or null; only a placeable's contents have
     // such a place.
     virtual CCItem* GetItemAtMoneyPosition() const { return nullptr; }
@@ -162,6 +165,7 @@ protected:
 private:
     friend class CCItem;
     void OnItemDeleted(CCItem& item);
+    ObjectId m_ownerId;
     // The stack that takes the item whole, else null (partial merges on the way stay).
     CCItem* MergeIntoStacks(CCItem& item);
     void FinishAdd(CCItem& item, ItemTransferResult& result);
@@ -183,8 +187,11 @@ ItemTransferResult MoveItemsTo(const std::vector<CCItem*>& items, ItemLocation& 
 class ListItemLocation : public ItemLocation
 {
 public:
-    // -1: no limit.
-    explicit ListItemLocation(int32_t capacity = -1) : m_capacity(capacity) {}
+    // A capacity of -1: no limit.
+    explicit ListItemLocation(int32_t capacity = -1, ObjectId ownerId = InvalidObjectId)
+        : ItemLocation(ownerId), m_capacity(capacity)
+    {
+    }
     ~ListItemLocation() override;
 
     int32_t GetItemCount() const override { return static_cast<int32_t>(m_items.size()); }

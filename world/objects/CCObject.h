@@ -375,7 +375,9 @@ public:
     const CommandActionState* GetActionState() const { return m_actionState.get(); }
     ScriptVarTable& GetVariables() { return m_variables; }
     ScriptVarTable* GetScriptVariables() override { return &m_variables; }
-    IAnimatedModel* GetAnimatedModel() const { return m_model.get(); }
+    // The model the object shows itself with: its own, except for kinds that are shown by another
+    // object's model (an equipped item by its wielder's).
+    virtual IAnimatedModel* GetAnimatedModel() const { return m_model.get(); }
     void SetAnimatedModel(std::unique_ptr<IAnimatedModel> model);
 
     // --- the command queue (CCObjectCommands.cpp) ---

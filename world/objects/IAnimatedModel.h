@@ -268,6 +268,20 @@ public:
     // Told of every sound an animation event played, with the event's name.
     virtual void OnEventSound(const YDBase::YDString& /*sound*/, const YDBase::YDString& /*eventName*/) {}
 
+    // --- a model loaded by name (items) ---
+    // Loads the named model for the owner at the placement; false when it cannot be had.
+    virtual bool LoadByName(uint32_t /*owner*/, const YDBase::YDString& /*name*/, const Math::Vector3f& /*position*/,
+                            const Math::Quaternion& /*orientation*/)
+    {
+        return false;
+    }
+    // The name of the model loaded now; empty when none is.
+    virtual YDBase::YDString GetLoadedName() const { return {}; }
+    // Lets go of what the loaded model holds; the model object stays.
+    virtual void ReleaseResources() {}
+    // The model of the object held in the attachment slot (3 main hand, 4 off hand), or null.
+    virtual IAnimatedModel* GetAttachmentModel(int32_t /*slot*/) { return nullptr; }
+
 private:
     AnimationAlignment m_alignment;
 };
