@@ -17,6 +17,7 @@
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/StandIn.h"
 #include "platform/win32/Window.h"
+#include "tests/graphics/driver/NullDriver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,109 +41,7 @@ using Renderer::RenderCommandProcessorTask;
 using Renderer::ThreadedGraphicsDriver;
 
 // Every operation does nothing: what is measured is the recording and the replay's dispatch.
-class IdleDriver final : public Graphics::GraphicsDriver
-{
-public:
-    Graphics::SwapChain* CreateSwapChain(Win32::WindowObject*, int32_t, int32_t, bool, uint32_t, bool) override
-    {
-        return nullptr;
-    }
-    Graphics::SwapChain* CreateDefaultSwapChain(bool) override { return nullptr; }
-    void DestroySwapChain(Graphics::SwapChain*) override {}
-    void GetDisplaySize(int32_t& w, int32_t& h, bool& windowed) override { w = h = 0, windowed = true; }
-    Win32::WindowObject* GetWindow() override { return nullptr; }
-    bool Present() override { return true; }
-    void Clear(uint32_t) override {}
-    void SetClearColour(float, float, float, float) override {}
-    void SetClearDepth(float) override {}
-    void SetClearStencil(uint32_t) override {}
-    Graphics::IViewport* CreateViewport() override { return nullptr; }
-    void DestroyViewport(Graphics::IViewport*) override {}
-    void SetScissorRect(const RECT&) override {}
-    void BeginScene() override {}
-    void EndScene() override {}
-    bool IsBusy() override { return false; }
-    Graphics::VertexRenderStream* CreateVertexStream(const void*, uint32_t, uint32_t, uint32_t, bool, bool) override
-    {
-        return nullptr;
-    }
-    Graphics::IndexRenderStream* CreateIndexStream(const void*, uint32_t, uint32_t, uint32_t) override
-    {
-        return nullptr;
-    }
-    void DestroyStream(Graphics::RenderStream*) override {}
-    Graphics::Batch* CreateIndexedBatch(Graphics::IndexRenderStream*, const Graphics::StreamEntry*, uint32_t, uint32_t,
-                                        int32_t, uint32_t, uint32_t, const Graphics::VertexElement*, uint32_t, uint32_t,
-                                        bool) override
-    {
-        return nullptr;
-    }
-    Graphics::Batch* CreateBatch(const Graphics::StreamEntry*, uint32_t, uint32_t, uint32_t,
-                                 const Graphics::VertexElement*, uint32_t) override
-    {
-        return nullptr;
-    }
-    Graphics::Batch* CreateDriverBatch(const Graphics::StreamEntry*, uint32_t, uint32_t, uint32_t, uint32_t,
-                                       const Graphics::VertexElement*, uint32_t) override
-    {
-        return nullptr;
-    }
-    void DestroyBatch(Graphics::Batch*) override {}
-    void DrawBatch(Graphics::Batch*, uint32_t, uint32_t, Graphics::RenderStream*, Graphics::IndexRenderStream*) override {}
-    void DrawBatchPrimitives(Graphics::Batch*, uint32_t, uint32_t, uint32_t, uint32_t, Graphics::RenderStream*,
-                             Graphics::IndexRenderStream*) override
-    {
-    }
-    void DrawBatchIndexedPrimitives(Graphics::Batch*, int32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                    uint32_t, Graphics::RenderStream*, Graphics::IndexRenderStream*) override
-    {
-    }
-    Graphics::RenderFX* CreateRenderFX(const void*, uint32_t) override { return nullptr; }
-    Graphics::PixelShader* CreatePixelShaderFromFile(const char*, uint32_t, uint32_t) override { return nullptr; }
-    Graphics::PixelShader* CreatePixelShader(const void*) override { return nullptr; }
-    Graphics::VertexShader* CreateVertexShaderFromFile(const char*, uint32_t, uint32_t) override { return nullptr; }
-    Graphics::VertexShader* CreateVertexShader(const void*) override { return nullptr; }
-    void DestroyShader(Graphics::Shader*) override {}
-    void SetPixelShader(Graphics::PixelShader*) override {}
-    void SetVertexShader(Graphics::VertexShader*) override {}
-    void SetRenderState(uint32_t, uint32_t) override {}
-    void SetSamplerStateUnchecked(int32_t, uint32_t, uint32_t) override {}
-    void SetSamplerState(int32_t, uint32_t, uint32_t) override {}
-    Graphics::GraphicsCapabilitiesDriver* GetCapabilitiesDriver() override { return nullptr; }
-    Graphics::Texture* CreateTexture2D(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override
-    {
-        return nullptr;
-    }
-    Graphics::Texture* CreateTextureCubeMap(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override { return nullptr; }
-    Graphics::Texture* CreateTextureVolume(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override
-    {
-        return nullptr;
-    }
-    Graphics::Texture* CreateTextureVolumeFromMemory(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                     const void*, uint32_t) override
-    {
-        return nullptr;
-    }
-    void SetTextureLoadSize(int32_t, int32_t) override {}
-    Graphics::Texture* CreateTextureFromMemory(const void*, uint32_t) override { return nullptr; }
-    void DestroyTexture(Graphics::Texture*) override {}
-    void UpdateTexture(Graphics::Texture*, Graphics::Texture*) override {}
-    void CopyBackBuffer(Graphics::RenderTarget*, uint32_t) override {}
-    Graphics::RenderTarget* CreateBackBufferTarget(uint32_t, uint32_t) override { return nullptr; }
-    Graphics::RenderTarget* CreateRenderTarget(Graphics::Texture*, uint32_t, uint32_t) override { return nullptr; }
-    void DestroyRenderTarget(Graphics::RenderTarget*) override {}
-    void ResetRenderTarget(uint32_t) override {}
-    void StretchRenderTarget(Graphics::RenderTarget*, Graphics::RenderTarget*, const RECT*, const RECT*,
-                             uint32_t) override
-    {
-    }
-    uint32_t PackColour(const float*) override { return 0; }
-    void SetShaderConstants(uint32_t, const void*, uint32_t, bool, bool) override {}
-    void SetVertexShaderConstantF(uint32_t, const float*, uint32_t) override {}
-    void SetVertexShaderConstantI(uint32_t, const int32_t*, uint32_t) override {}
-    void SetPixelShaderConstantF(uint32_t, const float*, uint32_t) override {}
-    void SetPixelShaderConstantI(uint32_t, const int32_t*, uint32_t) override {}
-};
+using IdleDriver = DriverTest::NullDriver;
 
 ThreadedGraphicsDriver::ThreadQueries NoRenderThread()
 {
