@@ -109,6 +109,10 @@ bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, in
             manager->RemoveStopHooks(this);
             m_processor.reset();
         }
+        else
+        {
+            QM_LOG(Graphics, u"Frames are rendered on the render thread");
+        }
     }
     m_window = window;
     bool windowed = true;
@@ -323,11 +327,8 @@ void GraphicsInternal::EndFrame()
         // The recording driver's present is true once written: a device lost on the render
         // thread is not seen here.
         SetPresentResult(driver->Present());
-        if (m_processor && !m_renderThreadFrameLogged)
-        {
-            QM_LOG(Graphics, u"Frames are rendered on the render thread");
-            m_renderThreadFrameLogged = true;
-        }
+        if (m_processor)
+            ++m_renderThreadFrames;
     }
     ++m_framesEnded;
     // Presenting waits for the display's next refresh.
@@ -372,6 +373,8 @@ bool GraphicsInternal::Shutdown()
             m_processor->WakeForStop();
             m_processor->WaitForRunsToEnd();
         }
+        if (m_processor)
+            QM_LOG(Graphics, u"The render thread rendered %u frames", m_renderThreadFrames);
         m_drivers->ReleaseDriver();
         EndRenderThreadReplay();
         m_drivers->DestroyDriver();

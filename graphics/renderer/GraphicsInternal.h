@@ -140,7 +140,7 @@ private:
     bool m_deviceOpen = false;
     bool m_fullScreen = false;
     bool m_multiThreaded = false;
-    bool m_renderThreadFrameLogged = false;
+    uint32_t m_renderThreadFrames = 0;
     bool m_windowChange = false;
     bool m_keepCinematics = false;
     int32_t m_width = 0;

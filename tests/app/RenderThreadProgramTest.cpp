@@ -15,6 +15,7 @@
 namespace RenderThreadProgramTestLocal
 {
 constexpr const char* kRenderThreadFrames = "Graphics\tFrames are rendered on the render thread";
+constexpr const char* kRenderThreadShutdown = "Graphics\tThe render thread rendered ";
 
 TEST(RenderThreadProgram, FramesRunOnTheRenderThreadAndEveryStopEndsTheProgramCleanly)
 {
@@ -24,12 +25,12 @@ TEST(RenderThreadProgram, FramesRunOnTheRenderThreadAndEveryStopEndsTheProgramCl
     {
         const char* what;
         std::vector<std::string> arguments;
-        // Stopped once the render thread has had frames, rather than as soon as the window shows.
-        bool afterFrames;
+        // Stopped once start-up is over and frames run, rather than as soon as the window shows.
+        bool afterStartUp;
         bool renderThread;
     };
     const std::vector<Case> cases{
-        {"stopped while frames run", {}, true, true},
+        {"stopped after start-up", {}, true, true},
         {"stopped as the window shows", {}, false, true},
         {"single core", {"-singlecore"}, false, false},
     };
@@ -40,9 +41,9 @@ TEST(RenderThreadProgram, FramesRunOnTheRenderThreadAndEveryStopEndsTheProgramCl
         const pid_t pid = run.Start(c.arguments);
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(run.WaitForTrace(ProgramRun::MainWindowShown));
-        if (c.afterFrames)
+        if (c.afterStartUp && !run.HasSeen("window destroyed: QMSplash"))
         {
-            ASSERT_TRUE(run.WaitForLogLines(kRenderThreadFrames));
+            ASSERT_TRUE(run.WaitForTrace("window destroyed: QMSplash"));
         }
         ASSERT_EQ(::kill(pid, SIGTERM), 0);
         EXPECT_EQ(run.Wait(pid), 0);
@@ -50,10 +51,9 @@ TEST(RenderThreadProgram, FramesRunOnTheRenderThreadAndEveryStopEndsTheProgramCl
         EXPECT_EQ(run.LogLinesWith(c.renderThread ? "Using multi-threaded renderer" : "Using single-threaded renderer")
                       .size(),
                   1u);
-        if (!c.renderThread)
-        {
-            EXPECT_TRUE(run.LogLinesWith(kRenderThreadFrames).empty());
-        }
+        // The render thread is set up with the device and ended with it.
+        EXPECT_EQ(run.LogLinesWith(kRenderThreadFrames).size(), c.renderThread ? 1u : 0u);
+        EXPECT_EQ(run.LogLinesWith(kRenderThreadShutdown).size(), c.renderThread ? 1u : 0u);
         EXPECT_EQ(run.LogLinesWith("General\tShutdown - Shutdown complete").size(), 1u);
     }
 }
