@@ -193,6 +193,21 @@ void ThreadManager::StopAll()
     // A shared queue is released once for every thread that serves it.
     for (TaskQueue* queue : m_queueByThread)
         queue->GetSemaphore().Release(1);
+    std::lock_guard<std::mutex> lock(m_stopHookLock);
+    for (const auto& [owner, hook] : m_stopHooks)
+        hook();
+}
+
+void ThreadManager::AddStopHook(const void* owner, std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(m_stopHookLock);
+    m_stopHooks.emplace_back(owner, std::move(hook));
+}
+
+void ThreadManager::RemoveStopHooks(const void* owner)
+{
+    std::lock_guard<std::mutex> lock(m_stopHookLock);
+    std::erase_if(m_stopHooks, [owner](const auto& entry) { return entry.first == owner; });
 }
 
 bool ThreadManager::IsStopping() const

@@ -14,6 +14,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace YDBase
@@ -57,8 +60,13 @@ public:
 
     // Resumes every thread, then sleeps until the stop event.
     void RunUntilStopped();
-    // Sets the stop event and wakes every thread once.
+    // Sets the stop event, wakes every thread once and runs the stop hooks.
     void StopAll();
+    // A hook runs on every StopAll, on the stopping thread, for whoever sleeps outside the task
+    // queues (the render thread waits on its command count). Removing it waits for a hook that is
+    // running, so that its owner may then be deleted.
+    void AddStopHook(const void* owner, std::function<void()> hook);
+    void RemoveStopHooks(const void* owner);
     bool IsStopping() const;
     void WaitForStop();
     bool ResetStop();
@@ -95,6 +103,8 @@ private:
     std::vector<TaskQueue*> m_queueByThread;
     mutable Event m_stop{false, true};
     std::atomic<bool> m_final{false};
+    std::mutex m_stopHookLock;
+    std::vector<std::pair<const void*, std::function<void()>>> m_stopHooks;
 };
 
 // The process-wide manager, or null.

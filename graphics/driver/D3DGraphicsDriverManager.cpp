@@ -252,6 +252,20 @@ Graphics::GraphicsDriver* D3DGraphicsDriverManager::GetGraphicsDriver()
     return Ydrin::GetGraphics().GetDriverForCurrentThread();
 }
 
+void D3DGraphicsDriverManager::FlushThreadedDriver()
+{
+    ++m_flushes;
+    Ydrin::GetGraphics().WaitForRenderCommands();
+}
+
+bool D3DGraphicsDriverManager::IsRenderThreadBusy() const
+{
+    // Only the recording driver's busy is a count of waiting commands; the Direct3D driver's is
+    // being inside a scene.
+    Graphics::GraphicsDriver* driver = Ydrin::GetGraphics().GetSubmissionDriver();
+    return driver && driver != m_driver && driver->IsBusy();
+}
+
 void D3DGraphicsDriverManager::SetGammaRamp(float brightness, float contrast, float gamma)
 {
     m_ramp = Graphics::BuildGammaRamp(brightness, contrast, gamma);

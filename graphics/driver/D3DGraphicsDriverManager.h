@@ -107,10 +107,12 @@ public:
     void QueryVideoMemory();
 
     // ---- Ydrin::IGraphicsDriver
-    void FlushThreadedDriver() override { ++m_flushes; }
+    // Waits until the render thread has replayed every recorded command.
+    void FlushThreadedDriver() override;
     // Kept, and set through the driver's SetGamma once a driver exists.
     void SetGammaRamp(float brightness, float contrast, float gamma) override;
-    bool IsRenderThreadBusy() const override { return false; }
+    // True while recorded commands wait for the render thread.
+    bool IsRenderThreadBusy() const override;
 
     D3DGraphicsDriver* GetDriver() const { return m_driver; }
     int32_t GetDriverRefCount() const { return m_driverRefCount; }

@@ -8,8 +8,12 @@
 #include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/driver/DriverTables.h"
 #include "graphics/driver/GraphicsCapabilitiesDriver.h"
+#include "graphics/driver/threaded/RenderCommandProcessorTask.h"
+#include "graphics/driver/threaded/ThreadedGraphicsDriver.h"
+#include "base/threads/ThreadManager.h"
 #include "resources/images/BlackJpeg.h"
 #include "resources/images/JPGFileAccess.h"
+#include "platform/win32/MessageQueue.h"
 #include "platform/win32/Window.h"
 
 #include <algorithm>
@@ -22,9 +26,29 @@ namespace
 constexpr auto kPresentInterval = std::chrono::microseconds(16667);
 }
 
+GraphicsInternal::GraphicsInternal(ISceneSetup* scenes) : m_scenes(scenes)
+{
+}
+
 GraphicsInternal::~GraphicsInternal()
 {
     Shutdown();
+}
+
+void GraphicsInternal::EndRenderThreadReplay()
+{
+    if (m_processor)
+    {
+        Multithreading::ThreadManager* manager = Multithreading::GetThreadManager();
+        if (manager)
+        {
+            manager->RemoveStopHooks(this);
+            if (!manager->RemoveTask(m_processor.get()))
+                m_endedProcessor = std::move(m_processor);
+        }
+        m_processor.reset();
+    }
+    m_recorder.reset();
 }
 
 D3DDriver::D3DGraphicsDriver* GraphicsInternal::Driver() const
@@ -68,6 +92,28 @@ bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, in
         return false;
     }
     m_shaderModel2Path = !driver->GetCapabilitiesDriver()->SupportsShaderModel(3);
+    m_recorder = std::make_unique<Renderer::ThreadedGraphicsDriver>(driver);
+    Multithreading::ThreadManager* manager = Multithreading::GetThreadManager();
+    if (m_multiThreaded && manager && m_recorder->GetCommandBuffer())
+    {
+        m_processor = std::make_unique<Renderer::RenderCommandProcessorTask>(m_recorder.get());
+        // An idle render thread sleeps on its command count, which the task queues never wake:
+        // every stop must wake it, or the threads' end would wait for it forever.
+        Renderer::RenderCommandProcessorTask* processor = m_processor.get();
+        manager->AddStopHook(this, [processor] { processor->WakeForStop(); });
+        if (manager->IsStopping())
+            processor->WakeForStop();
+        if (!manager->QueueTask(processor))
+        {
+            QM_LOG(Graphics, u"The render thread could not be started: rendering on one thread");
+            manager->RemoveStopHooks(this);
+            m_processor.reset();
+        }
+        else
+        {
+            QM_LOG(Graphics, u"Frames are rendered on the render thread");
+        }
+    }
     m_window = window;
     bool windowed = true;
     driver->GetDisplaySize(m_width, m_height, windowed);
@@ -128,13 +174,30 @@ uint32_t GraphicsInternal::GetEffectiveMultisampleType() const
 void GraphicsInternal::ResetDevice()
 {
     ++m_deviceResets;
+    WaitForRenderCommands();
     if (D3DDriver::D3DGraphicsDriver* driver = Driver())
         m_drivers->CreateDevice(m_window, driver->GetDeviceSettings(), driver, false);
 }
 
 Graphics::GraphicsDriver* GraphicsInternal::GetDriverForCurrentThread()
 {
+    if (m_processor && m_recorder && Win32::GetCurrentThreadId() == m_mainThreadId)
+        return m_recorder.get();
     return Driver();
+}
+
+Graphics::GraphicsDriver* GraphicsInternal::GetSubmissionDriver()
+{
+    // Without a render thread nothing would replay what the recording driver wrote.
+    if (m_processor && m_recorder)
+        return m_recorder.get();
+    return Driver();
+}
+
+void GraphicsInternal::WaitForRenderCommands()
+{
+    if (m_processor)
+        m_processor->WaitUntilDrained();
 }
 
 bool GraphicsInternal::SetMovieSound(bool on)
@@ -155,6 +218,7 @@ bool GraphicsInternal::ChangeDisplayMode(Win32::WindowObject* window, int32_t he
         width = m_width;
         height = m_height;
     }
+    WaitForRenderCommands();
     const bool changed = driver->SetDisplayMode(width, height, !fullScreen);
     m_width = width;
     m_height = height;
@@ -182,14 +246,15 @@ void GraphicsInternal::RenderFrame()
 {
     // The last present found the device lost: recover it before this frame draws. A recovery that
     // cannot finish yet is tried again after the next present fails.
-    D3DDriver::D3DGraphicsDriver* driver = Driver();
-    if (driver && !GetPresentResult())
+    D3DDriver::D3DGraphicsDriver* device = Driver();
+    if (device && !GetPresentResult())
     {
-        if (!driver->RecoverLostDevice())
+        WaitForRenderCommands();
+        if (!device->RecoverLostDevice())
             QM_LOG(Graphics, u"The lost graphics device could not be recovered yet");
         SetPresentResult(true);
     }
-    if (driver)
+    if (Graphics::GraphicsDriver* driver = device ? GetSubmissionDriver() : nullptr)
     {
         driver->BeginScene();
         driver->SetClearColour(m_clear[0], m_clear[1], m_clear[2], m_clear[3]);
@@ -256,10 +321,14 @@ void GraphicsInternal::EndFrame()
     m_deferredShots.clear();
     if (!m_deviceOpen)
         return;
-    if (D3DDriver::D3DGraphicsDriver* driver = Driver())
+    if (Graphics::GraphicsDriver* driver = Driver() ? GetSubmissionDriver() : nullptr)
     {
         driver->EndScene();
+        // The recording driver's present is true once written: a device lost on the render
+        // thread is not seen here.
         SetPresentResult(driver->Present());
+        if (m_processor)
+            ++m_renderThreadFrames;
     }
     ++m_framesEnded;
     // Presenting waits for the display's next refresh.
@@ -298,8 +367,16 @@ bool GraphicsInternal::Shutdown()
     m_window = nullptr;
     if (m_drivers)
     {
-        // The recording driver, once there is one, is deleted between the release and the destroy.
+        WaitForRenderCommands();
+        if (m_processor)
+        {
+            m_processor->WakeForStop();
+            m_processor->WaitForRunsToEnd();
+        }
+        if (m_processor)
+            QM_LOG(Graphics, u"The render thread rendered %u frames", m_renderThreadFrames);
         m_drivers->ReleaseDriver();
+        EndRenderThreadReplay();
         m_drivers->DestroyDriver();
         m_drivers->Shutdown();
         m_drivers = nullptr;

@@ -14,7 +14,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+namespace Renderer
+{
+class RenderCommandProcessorTask;
+class ThreadedGraphicsDriver;
+}
 
 namespace D3DDriver
 {
@@ -29,7 +36,7 @@ class GraphicsInternal final : public IGraphicsInternal
 public:
     // Scenes are made by the scene graph, which sits above the renderer. A frame after a present
     // that found the device lost first recovers the device.
-    explicit GraphicsInternal(ISceneSetup* scenes = nullptr) : m_scenes(scenes) {}
+    explicit GraphicsInternal(ISceneSetup* scenes = nullptr);
     ~GraphicsInternal() override;
 
     bool ChangeDisplayMode(Win32::WindowObject* window, int32_t height, int32_t width, bool fullScreen) override;
@@ -61,6 +68,10 @@ public:
     // Without shader model 3.0 the renderer takes its shader-model-2 path.
     bool UsesShaderModel2Path() const { return m_shaderModel2Path; }
     Graphics::GraphicsDriver* GetDriverForCurrentThread() override;
+    Graphics::GraphicsDriver* GetSubmissionDriver() override;
+    void WaitForRenderCommands() override;
+    // Whether the render thread replays this front end's frames.
+    bool HasRenderThread() const { return m_processor != nullptr; }
 
     void SetHasMoviePlayer(bool has) { m_hasMoviePlayer = has; }
     int32_t GetDetailLevel() const { return m_detailLevel; }
@@ -106,6 +117,18 @@ private:
     bool TakeScreenshot(const ScreenshotRequest& request) const;
 
     D3DDriver::D3DGraphicsDriver* Driver() const;
+    // Stops the render thread's replay for good and deletes the recording driver; the task itself
+    // is deleted here only when it was still waiting in its queue, else with the front end, after
+    // the render thread has ended.
+    void EndRenderThreadReplay();
+
+    // The Direct3D driver wrapped in the recording driver while the device is open; with the
+    // multi-threaded renderer the render thread replays what it records.
+    std::unique_ptr<Renderer::ThreadedGraphicsDriver> m_recorder;
+    std::unique_ptr<Renderer::RenderCommandProcessorTask> m_processor;
+    // A stopped task the render thread's worker may still hold; it points at deleted drivers and
+    // only answers that it is stopped.
+    std::unique_ptr<Renderer::RenderCommandProcessorTask> m_endedProcessor;
 
     std::vector<ScreenshotRequest> m_deferredShots;
     ISceneSetup* m_scenes;
@@ -117,6 +140,7 @@ private:
     bool m_deviceOpen = false;
     bool m_fullScreen = false;
     bool m_multiThreaded = false;
+    uint32_t m_renderThreadFrames = 0;
     bool m_windowChange = false;
     bool m_keepCinematics = false;
     int32_t m_width = 0;

@@ -186,6 +186,24 @@ TEST(ThreadManagerTest, StopDrainsEveryQueuedTaskOnThePool)
         EXPECT_EQ(task->runs, 1u);
 }
 
+TEST(ThreadManagerTest, StopHooksRunOnEveryStopUntilTheirOwnerRemovesThem)
+{
+    TestManager manager(0);
+    int first = 0;
+    int second = 0;
+    manager.AddStopHook(&first, [&first] { ++first; });
+    manager.AddStopHook(&second, [&second] { ++second; });
+    manager.StopAll();
+    ASSERT_TRUE(manager.ResetStop());
+    manager.RemoveStopHooks(&first);
+    manager.StopAll();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    manager.RemoveStopHooks(&second);
+    manager.DrainAndShutdown();
+    EXPECT_EQ(second, 2);
+}
+
 TEST(ThreadManagerTest, FinishThreadsRunsLeftoversOnTheCallingThread)
 {
     std::vector<std::string> journal;
