@@ -96,7 +96,8 @@ public:
     {
         CommandBuffer& buffer = Buffer();
         std::vector<uint32_t> words((buffer.write - buffer.space) / 4);
-        std::memcpy(words.data(), buffer.space, words.size() * 4);
+        if (!words.empty())
+            std::memcpy(words.data(), buffer.space, words.size() * 4);
         return words;
     }
     // Replays everything pending on this thread.
