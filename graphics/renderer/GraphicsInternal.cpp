@@ -325,7 +325,7 @@ void GraphicsInternal::EndFrame()
     {
         driver->EndScene();
         // The recording driver's present is true once written: a device lost on the render
-        // thread is not seen here.
+        // thread is recovered there, not here.
         SetPresentResult(driver->Present());
         if (m_processor)
             ++m_renderThreadFrames;

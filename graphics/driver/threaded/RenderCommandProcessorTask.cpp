@@ -186,8 +186,11 @@ void RenderCommandProcessorTask::ReplayCommand(CommandBuffer& buffer)
         driver.EndScene();
         break;
     case OpPresent:
-        // A lost device is found and handled on this thread by the device-loss handling.
-        driver.Present();
+        // The producer's present is true once recorded: a lost device is seen only here, so it is
+        // recovered here, before the next frame's commands draw. A recovery that cannot finish
+        // yet is tried again after the next present fails.
+        if (!driver.Present() && !driver.RecoverLostDevice())
+            QM_LOG(Graphics, u"Render thread: the lost graphics device could not be recovered yet");
         break;
     case OpClear:
     {

@@ -708,14 +708,19 @@ TEST_F(ThreadedDriverTest, AScriptedRunGivesTheDeviceTheSameCallsDirectAndReplay
     EXPECT_EQ(DeviceCalls(), direct);
 }
 
-TEST_F(ThreadedDriverTest, PresentIsTrueWhileTheDeviceIsLost)
+TEST_F(ThreadedDriverTest, PresentIsTrueWhileTheDeviceIsLostAndTheReplayRecoversIt)
 {
     MakeDriver();
     D3D9StandIn::Control::LoseDevice(Device());
     EXPECT_FALSE(driver->Present());
+    // The device can be reset after two polls: the replaying thread waits for it and resets.
+    D3D9StandIn::Control::NotResetAfterPolls(Device(), 2);
     Rig rig(driver.get());
     EXPECT_TRUE(rig.recorder.Present());
+    EXPECT_EQ(JournalCount("Reset"), 0u);
     rig.ReplayHere();
     EXPECT_EQ(rig.Buffer().PendingCount(), 0);
+    EXPECT_FALSE(driver->IsDeviceLost());
+    EXPECT_EQ(JournalCount("Reset"), 1u);
 }
 }
