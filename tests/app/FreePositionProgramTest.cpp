@@ -11,10 +11,8 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 namespace FreePositionProgramTestLocal
 {
@@ -24,12 +22,6 @@ constexpr int32_t CreatureTypeMask = 1 << 5;
 constexpr int16_t GetPosition = 21;
 constexpr int16_t SetPosition = 22;
 constexpr int16_t GetDistanceBetweenObjects = 37;
-
-std::string Template(const Gff32Test::Builder& builder, const char* type)
-{
-    const std::vector<uint8_t> bytes = builder.Write(type);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // Arguments go on the stack last first.
 std::string FreeSpotScript()
@@ -72,7 +64,7 @@ bool WriteModule(const ProgramRun& run)
 {
     Gff32Test::Builder foe;
     foe.String(0, "Tag", "testfoe");
-    return run.WriteFixture() && run.WriteModuleFile("data/c_testfoe.utc", Template(foe, "UTC ")) &&
+    return run.WriteFixture() && run.WriteModuleFile("data/c_testfoe.utc", ProgramScript::TemplateFile(foe, "UTC ")) &&
            run.WriteModuleFile("data/testmod_events.ncs", FreeSpotScript()) && run.EnableScriptLog();
 }
 
@@ -89,13 +81,7 @@ TEST(FreePositionProgram, ACreatureSentOntoAnotherStandsOnAFreePlaceBesideIt)
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     // The script prints its last value after the module started; nothing else announces it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::vector<std::string> lines = run.LogLines();
-    while (Value(lines, "moved").empty() && std::chrono::steady_clock::now() < deadline)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        lines = run.LogLines();
-    }
+    const std::vector<std::string> lines = run.WaitForLoggedValue("qm-free moved");
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 
