@@ -1,6 +1,7 @@
-// A module script in the running program moves a creature onto the spot where another stands,
-// asking for a free spot: the creature is put on a free place next to it, not on top of it. Its
-// distance from the other after the move is printed ("qm-free moved", value on the line after).
+// A module script in the running program moves a creature it made onto the spot where the hero
+// stands, asking for a free spot: the creature is put on a free place next to the hero, not on top
+// of it. Its distance from the hero after the move is printed ("qm-free moved", value on the line
+// after).
 
 #include "ProgramRun.h"
 
@@ -22,6 +23,10 @@ constexpr int32_t CreatureTypeMask = 1 << 5;
 constexpr int16_t GetPosition = 21;
 constexpr int16_t SetPosition = 22;
 constexpr int16_t GetDistanceBetweenObjects = 37;
+constexpr int16_t SetCreatureProperty = 740;
+constexpr int32_t HealthProperty = 7;
+constexpr int32_t BaseValue = 2;
+constexpr int32_t CurrentValue = 3;
 
 // Arguments go on the stack last first.
 std::string FreeSpotScript()
@@ -40,17 +45,20 @@ std::string FreeSpotScript()
     const auto printDistance = [&] {
         code.Int(3).Int(0);
         byTag("qm_free_b");
-        byTag("qm_free_a");
+        code.Command(ProgramScript::GetHero, 0);
         code.Command(GetDistanceBetweenObjects, 2).Command(ProgramScript::FloatToString, 3);
         code.Command(ProgramScript::PrintToLog, 1);
     };
 
     ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
-    make("qm_free_a");
+    // The hero is given health: a creature without any counts as dead, and the dead stand in
+    // nobody's way.
+    for (const int32_t kind : {BaseValue, CurrentValue})
+        code.Int(kind).Float(50.0f).Int(HealthProperty).Command(ProgramScript::GetHero, 0).Command(SetCreatureProperty, 4);
     make("qm_free_b");
-    // SetPosition(b, GetPosition(a), find a free spot).
+    // SetPosition(b, GetPosition(hero), find a free spot).
     code.Int(1);
-    byTag("qm_free_a");
+    code.Command(ProgramScript::GetHero, 0);
     code.Command(GetPosition, 1);
     byTag("qm_free_b");
     code.Command(SetPosition, 3);
@@ -74,7 +82,7 @@ std::string Value(const std::vector<std::string>& lines, const std::string& name
 }
 }
 
-TEST(FreePositionProgram, ACreatureSentOntoAnotherStandsOnAFreePlaceBesideIt)
+TEST(FreePositionProgram, ACreatureSentOntoTheHeroStandsOnAFreePlaceBesideIt)
 {
     ProgramRun run;
     ASSERT_TRUE(WriteModule(run));
@@ -89,7 +97,7 @@ TEST(FreePositionProgram, ACreatureSentOntoAnotherStandsOnAFreePlaceBesideIt)
     ASSERT_FALSE(moved.empty()) << "the script did not reach its end";
     // Cells of the open ground are 0.5: the free place lies a half-cell step or two away.
     const double distance = std::atof(moved.c_str());
-    EXPECT_GT(distance, 0.2) << "the creature stands on the other";
-    EXPECT_LT(distance, 1.5) << "the free place is not beside the other";
+    EXPECT_GT(distance, 0.2) << "the creature stands on the hero";
+    EXPECT_LT(distance, 1.5) << "the free place is not beside the hero";
 }
 }
