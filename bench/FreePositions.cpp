@@ -1,7 +1,8 @@
 // The area's free-position search on a 200 x 200 grid of cells of 0.5 with 30 % of the cells
 // blocked and 100 creatures standing on it, with radius 5 and 20: the typical case (random wanted
-// points) and the worst (a wanted point walled in beyond the radius, so that every candidate is
-// tested), each against a loop over as many candidates doing only a cell lookup. The creature
+// points) and the worst (a wanted point in a blocked cell amid open ground, so that every
+// candidate is tested in full), each against a loop over as many candidates doing only a cell
+// lookup. The creature
 // corridor test on the x-sorted creature list against a linear scan of every creature. And one
 // ring's frame with 20 attackers (blocked arc, occupants, approach slots) against 20 x 40 trivial
 // slot tests. The table after the run gives each figure against its baseline.
@@ -50,10 +51,13 @@ struct World
         for (int32_t row = 0; row < Cells; ++row)
             for (int32_t column = 0; column < Cells; ++column)
                 grid.SetBlocked(column, row, percent(random) < 30);
-        // A walled-in block of 50 x 50 units for the worst case, around (25, 25).
+        // The worst case: open ground of 50 x 50 units around (25, 25), whose own cell is blocked.
+        // Every candidate passes the stand, box and creature tests and then fails the way back to
+        // the wanted point, so the search runs to its bound with the full cost of each candidate.
         for (int32_t row = 0; row < 100; ++row)
             for (int32_t column = 0; column < 100; ++column)
-                grid.SetBlocked(column, row, true);
+                grid.SetBlocked(column, row, false);
+        grid.SetBlocked(50, 50, true);
         PathfindingSystem::GetInstance()->SetGrid(area.GetId(), &grid);
         agent.SetRadius(0.25f, area.GetId());
         std::uniform_real_distribution<float> coordinate(50.0f, 100.0f);
