@@ -147,7 +147,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetMeleeRingPosition(int32_t, int
     CCCreature* found = ResolveCreature(creature.id);
     if (!found || ring < 0 || ring >= EngagementRingSet::RingCount)
         return Push(Math::Vector3f(0.0f, 0.0f, 0.0f));
-    return Push(found->GetEngagementRings()[ring].GetCentre());
+    return Push(found->GetEngagementRings()[ring].centre);
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandGetItemSubItems(int32_t, int32_t)
@@ -173,9 +173,10 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetCreaturesInMeleeRing(int32_t, 
     CCCreature* found = ResolveCreature(creature.id);
     if (found && ring >= 0 && ring < EngagementRingSet::RingCount)
     {
+        // The script's angles are in the creature's own frame; the rings lie in the world's.
         const Math::Vector4f& f = found->GetFacing();
-        const float facing = Math::SignedAngleDegrees({f.x, f.y, f.z}, {0.0f, 1.0f, 0.0f});
-        found->GetEngagementRings()[ring].ListCreaturesInSector(facing + startAngle, facing + endAngle, listed);
+        const float facing = Math::HeadingDegrees({f.x, f.y, 0.0f});
+        found->GetEngagementRings()[ring].CollectOccupants(facing + startAngle, facing + endAngle, listed);
         if (hostileOnly == 1)
         {
             const Client::IFactionTable* factions = m_gameLayer ? m_gameLayer->GetFactionTable() : nullptr;

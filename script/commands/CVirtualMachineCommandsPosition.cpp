@@ -12,6 +12,7 @@
 #include "script/vm/CVirtualMachine.h"
 #include "world/actions/CScriptLocationValue.h"
 #include "world/areas/IPlacementArea.h"
+#include "world/areas/PathAgent.h"
 #include "world/core/CGameObject.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/objects/CCObject.h"
@@ -117,7 +118,9 @@ void CVirtualMachineCommands::MovePlacedObject(CCObject& object, const Math::Vec
     // A follower sent onto the player's own spot would take its formation point there; no
     // creature has one yet, so the target stands.
     Math::Vector3f found;
-    if (area->FindFreePosition(target, FreeSpotRange, object.GetPathAgent(), object.GetRadius(), found) != 1)
+    // A creature's opaque path agent is its PathAgent.
+    const auto* agent = static_cast<const PathAgent*>(object.GetPathAgent());
+    if (area->FindFreePosition(target, FreeSpotRange, agent, true, &found, true, true, 0.0f) != 1)
         return;
     if (releaseLinks)
     {
@@ -341,8 +344,11 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetSafeLocation(int32_t, int32_t)
     CScriptLocationValue location = LocationOf(l.Get());
     if (IPlacementArea* area = FindPlacementArea(location.area))
     {
+        // A body of standing size that stands in nobody's way and heads for nothing.
+        PathAgent query;
+        query.SetRadius(StandingRadius, location.area);
         Math::Vector3f found;
-        if (area->FindFreePosition(location.position, SafeSpotRange, nullptr, StandingRadius, found) == 1)
+        if (area->FindFreePosition(location.position, SafeSpotRange, &query, true, &found, true, false, 0.0f) == 1)
             location.position = found;
     }
     return PushStructure(LocationKind, NewLocation(*this, location));

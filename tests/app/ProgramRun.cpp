@@ -172,6 +172,18 @@ bool ProgramRun::WaitForLogLines(const std::string& text, size_t count) const
     return true;
 }
 
+std::vector<std::string> ProgramRun::WaitForLoggedValue(const std::string& label) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<std::string> lines = LogLines();
+    while (LoggedValue(lines, label).empty() && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        lines = LogLines();
+    }
+    return lines;
+}
+
 std::vector<std::string> ProgramRun::LogLines() const
 {
     const std::string bytes = ReadFile(LogPath());

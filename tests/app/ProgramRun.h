@@ -58,6 +58,8 @@ public:
     // The program announces little of a running game but its log: the log is read again until
     // `count` lines contain `text`; false when a minute passes first (a hang, not a wait).
     bool WaitForLogLines(const std::string& text, size_t count = 1) const;
+    // The log's lines once LoggedValue finds a value under `label`, or when a minute has passed.
+    std::vector<std::string> WaitForLoggedValue(const std::string& label) const;
     static std::string ReadFile(const std::string& path);
     // ydtool's print of a GFF file with blanks and line breaks taken out, so that a test can look
     // for "\"FIELD\":VALUE"; empty when the tool cannot run.

@@ -2,9 +2,12 @@
 // Engine command ids and the module-event preamble for the module scripts the program tests write
 // with the test assembler.
 
+#include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptAssembler.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace ProgramScript
 {
@@ -36,6 +39,13 @@ constexpr int16_t GetCreatureBodyBag = 827;
 
 constexpr int32_t ModuleStartEvent = 19;
 constexpr int32_t ModulePreLoadEvent = 63;
+
+// The bytes of a template file of the type ("UTC ", "UTP ", ...) for WriteModuleFile.
+inline std::string TemplateFile(const Gff32Test::Builder& builder, const char* type)
+{
+    const std::vector<uint8_t> bytes = builder.Write(type);
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // Jumps to `otherwise` unless the current event is of `type`.
 inline void OnEvent(QmTest::ScriptAssembler& code, int32_t type, const char* otherwise)

@@ -13,19 +13,11 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace
 {
 constexpr int32_t CreatureTypeMask = 1 << 5;
-
-std::string Template(const Gff32Test::Builder& builder, const char* type)
-{
-    const std::vector<uint8_t> bytes = builder.Write(type);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // Arguments go on the stack last first.
 std::string MadeCreaturesScript()
@@ -78,8 +70,8 @@ bool WriteModule(const ProgramRun& run)
     foe.Word(0, "GroupId", GFF32::TypeDWORD, 4);
     Gff32Test::Builder bag;
     bag.String(0, "Tag", "body_bag");
-    return run.WriteFixture() && run.WriteModuleFile("data/c_testfoe.utc", Template(foe, "UTC ")) &&
-           run.WriteModuleFile("data/gen_ip_bodybag.utp", Template(bag, "UTP ")) &&
+    return run.WriteFixture() && run.WriteModuleFile("data/c_testfoe.utc", ProgramScript::TemplateFile(foe, "UTC ")) &&
+           run.WriteModuleFile("data/gen_ip_bodybag.utp", ProgramScript::TemplateFile(bag, "UTP ")) &&
            run.WriteModuleFile("data/testmod_events.ncs", MadeCreaturesScript()) && run.EnableScriptLog();
 }
 
@@ -96,13 +88,7 @@ TEST(ScriptMadeCreaturesProgram, MadeCreaturesOfHostileGroupsAreHostileAndABodyB
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     // The script prints its last value after the module started; nothing else announces it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::vector<std::string> lines = run.LogLines();
-    while (Value(lines, "body-bag").empty() && std::chrono::steady_clock::now() < deadline)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        lines = run.LogLines();
-    }
+    const std::vector<std::string> lines = run.WaitForLoggedValue("qm-made body-bag");
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 

@@ -161,11 +161,13 @@ void CCArea::AddObject(ObjectId id, bool)
 {
     if (id != InvalidObjectId)
         AddOnce(m_objects, id);
+    m_creatureOrderStale = true;
 }
 
 void CCArea::RemoveObject(ObjectId id)
 {
     Erase(m_objects, id);
+    m_creatureOrderStale = true;
 }
 
 void CCArea::AddToTeam(ObjectId id, int32_t team)
@@ -196,12 +198,6 @@ bool CCArea::GetGroundHeight(const Math::Vector3f&, float& height, Math::Vector4
     height = 0.0f;
     normal = Math::Vector4f{0.0f, 0.0f, 1.0f, 0.0f};
     return true;
-}
-
-int32_t CCArea::FindFreePosition(const Math::Vector3f& target, float, const void*, float, Math::Vector3f& found)
-{
-    found = target;
-    return 1;
 }
 
 int32_t CCArea::AddObstacle(ObjectId id, const Math::Vector3f& point, float radius)

@@ -7,7 +7,8 @@
 // Placed objects join and leave it through IPlacementArea: it keeps their ids in join order and
 // the teams they belong to. Until the area has a walk mesh, rooms and a collision scene, it answers
 // as an open flat area: the ground is at height 0 everywhere, there are no rooms and no scene,
-// every spot is safe and free and nothing blocks a sweep.
+// every spot is safe and nothing blocks a sweep. Free positions are searched on the area's path
+// grid (open ground without one) and kept clear of its creatures.
 //
 // It owns the timed events and script events addressed to it (event 1 resumes a stored situation
 // with the area as object; script events run its event script) and takes the main AI master's
@@ -34,8 +35,10 @@
 #include <set>
 #include <vector>
 
+class CCCreature;
 class CCObject;
 class CScriptEvent;
+class PathAgent;
 class IAreaLayout;
 namespace YD
 {
@@ -114,14 +117,14 @@ public:
     void RemoveObject(ObjectId id) override;
     void AddToTeam(ObjectId id, int32_t team) override;
     void RemoveFromTeam(ObjectId id, int32_t team) override;
-    void OnObjectMoved(ObjectId, const Math::Vector3f&) override {}
+    void OnObjectMoved(ObjectId, const Math::Vector3f&) override { m_creatureOrderStale = true; }
     bool GetGroundHeight(const Math::Vector3f& point, float& height, Math::Vector4f& normal) override;
     IAreaRoom* FindRoomAt(const Math::Vector3f&) override { return nullptr; }
     void* GetScene() override { return nullptr; }
     void SetCurrentRoom(IAreaRoom*) override {}
     bool IsPositionSafe(const Math::Vector3f&, float) override { return true; }
-    int32_t FindFreePosition(const Math::Vector3f& target, float range, const void* agent, float radius,
-                             Math::Vector3f& found) override;
+    int32_t FindFreePosition(const Math::Vector3f& wanted, float maxRadius, const PathAgent* agent, bool checkWay,
+                             Math::Vector3f* out, bool snapWanted, bool checkCreatures, float startRadius) override;
     bool SweepTest(const Math::Vector3f&, const Math::Vector3f&, ObjectId, uint32_t) override { return true; }
     int32_t AddObstacle(ObjectId id, const Math::Vector3f& point, float radius) override;
     int32_t RemoveObstacle(int32_t handle) override;
@@ -167,6 +170,52 @@ public:
     // The placed objects whose position lies within the sphere, in list order. Until the area has
     // a collision scene this is what the scene's sphere report would give.
     void ListObjectsInSphere(const Math::Vector3f& centre, float radius, std::vector<ObjectId>& out) const;
+
+    // --- free positions, creatures in the way and zones at a point (CCAreaSearch.cpp) ---
+    // The search tests the wanted point, then squares of growing half-size (steps of half the path
+    // grid's cell) around it; a tiny cell could make that endless, so it gives up after this many
+    // candidates, enough for a radius of 20 on cells of 0.25.
+    static constexpr int32_t MaxFreePositionCandidates = 321 * 321;
+    // The static geometry a body must not stand in when a search checks the way.
+    static constexpr uint32_t StaticGeometryMask = 0x2011124u;
+    // How far along x a creature may stand from a segment and still be tested against it.
+    static constexpr float CreatureSearchMargin = 6.0f;
+    // Free for the agent: the path grid takes it, its body's box meets no static geometry and,
+    // with `checkCreatures`, the box's diagonal passes clear of other creatures.
+    bool IsPositionFree(const Math::Vector3f& point, const PathAgent* agent, bool checkCreatures);
+    // True when the segment passes clear of every other living, enabled creature (the agent's
+    // owner and the id it ignores never block). On a block the blocker goes to `blockerId`. With
+    // `reportFirst` a creature standing at the segment's start lets it pass; with
+    // `companionsPass` so does one whose body overlaps the body of the agent's target.
+    bool IsSegmentClearOfCreatures(float x0, float y0, float x1, float y1, const PathAgent* agent, bool reportFirst,
+                                   ObjectId* blockerId, bool companionsPass);
+    // Free positions ahead of the origin along the direction and beside that line, nearest first;
+    // else the plain search around the origin.
+    int32_t FindFreePositionAlongDirection(const Math::Vector3f& origin, const Math::Vector3f& direction,
+                                           float maxDistance, const PathAgent* agent, bool checkWay,
+                                           Math::Vector3f* out);
+    // A free position on growing circles around the origin that a straight walk reaches, angles
+    // nearest the direction first from a random start offset.
+    bool FindFreePositionInFan(const Math::Vector3f& origin, const Math::Vector3f& direction, float maxDistance,
+                               const PathAgent* agent, Math::Vector3f* out);
+    // The fan search's own generator state, so that a test or a replay can fix its offsets.
+    void SeedFanSearch(uint32_t state) { m_fanRandomState = state; }
+    // The creatures other than `self` whose body reaches into the sphere around it; with
+    // `onlyFlagged` only those that take part in creature collisions (living, in the world).
+    void GatherCreaturesInRoomSphere(CCCreature& self, float radius, bool onlyFlagged,
+                                     std::vector<CCCreature*>& result);
+    // Of those within self's radius + 1, the ones ahead on the way to `target` or touched by
+    // self's swept body.
+    void GatherCreaturesAhead(CCCreature& self, const Math::Vector3f& target, bool onlyFlagged,
+                              std::vector<CCCreature*>& result);
+    // Appends, in the zone list's order, the zones whose shape holds the point and that the result
+    // lacks; true when anything was appended. Zones whose object is gone are skipped.
+    bool GatherZonesContainingPoint(const Math::Vector3f& point, std::vector<ObjectId>& result) const override;
+    // The zone list: triggers (but reverb and audio volumes) and areas of effect add themselves
+    // when they join the area and leave it when they go.
+    void AddZone(ObjectId id);
+    void RemoveZone(ObjectId id);
+    const std::vector<ObjectId>& GetZoneIds() const { return m_zones; }
 
     // --- pools and object creation (CCAreaObjects.cpp) ---
     bool HasPool(const YDBase::YDString& templateName) const { return m_pools.count(templateName) != 0; }
@@ -233,4 +282,16 @@ private:
     int32_t m_nextObstacle = 0;
     std::unique_ptr<EffectList> m_effects;
     std::unique_ptr<WorldTimeDelta> m_timeDelta;
+    std::vector<ObjectId> m_zones;
+    uint32_t m_fanRandomState = 1;
+
+    // The area's creatures sorted by x, made again when one joins, leaves or moves.
+    struct CreatureByX
+    {
+        float x;
+        ObjectId id;
+    };
+    const std::vector<CreatureByX>& CreaturesByX();
+    std::vector<CreatureByX> m_creaturesByX;
+    bool m_creatureOrderStale = true;
 };

@@ -1,8 +1,14 @@
 #include "world/areas/CCAreaSearch.h"
 
+#include "base/log/Log.h"
+#include "base/math/Angles.h"
+#include "base/math/CrtRandom.h"
 #include "base/math/GroundDistance.h"
 #include "base/math/Intersection2D.h"
+#include "world/ICharacterController.h"
 #include "world/areas/CCArea.h"
+#include "world/areas/PathAgent.h"
+#include "world/areas/PathfindingSystem.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/CCObject.h"
@@ -232,4 +238,447 @@ void CCArea::ListObjectsInSphere(const Math::Vector3f& centre, float radius, std
         if (object && AreaSearch::DistanceSquared(object->GetPositionValue(), centre) <= limit)
             out.push_back(id);
     }
+}
+
+// --- free positions -------------------------------------------------------------------------------
+
+namespace AreaSearch
+{
+bool CircleTouchesSegment(float x0, float y0, float x1, float y1, float cx, float cy, float reach)
+{
+    const float minX = std::min(x0, x1);
+    const float maxX = std::max(x0, x1);
+    const float dx = x1 - x0;
+    const float dy = y1 - y0;
+    if (std::fabs(dx) <= SegmentEpsilon)
+    {
+        const float minY = std::min(y0, y1);
+        const float maxY = std::max(y0, y1);
+        if (cy >= minY && cy <= maxY && std::fabs(cx - x0) <= reach)
+            return true;
+        const float nearY = std::fabs(cy - y0) < std::fabs(cy - y1) ? y0 : y1;
+        const float ex = cx - x0;
+        const float ey = cy - nearY;
+        return ex * ex + ey * ey <= reach * reach;
+    }
+    const float length = std::sqrt(dx * dx + dy * dy);
+    const float ux = dx / length;
+    const float uy = dy / length;
+    // Distance from the centre to the segment's line, and the chord the circle cuts from it.
+    const float along = (cx - x0) * ux + (cy - y0) * uy;
+    const float across = (cx - x0) * uy - (cy - y0) * ux;
+    if (!(std::fabs(across) < reach))
+        return false;
+    const float halfChord = std::sqrt(reach * reach - across * across);
+    const float footX = x0 + ux * along;
+    const float chordMin = footX - halfChord * std::fabs(ux);
+    const float chordMax = footX + halfChord * std::fabs(ux);
+    return chordMax >= minX && chordMin <= maxX;
+}
+}
+
+namespace
+{
+PathfindingSystem& AreaPaths()
+{
+    return *PathfindingSystem::GetInstance();
+}
+
+bool FiniteVector(const Math::Vector3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A creature that takes part in the corridor tests: alive, active, and with its path agent set up
+// (an agent without a radius is switched off).
+bool CreatureStandsInTheWay(CCCreature& creature)
+{
+    return !creature.IsDead() && creature.IsActive() && creature.GetAgent().GetRadius() > 0.0f;
+}
+
+// Counts the candidates of one search and gives up, once, with a line in the log.
+struct CandidateBudget
+{
+    int32_t used = 0;
+    bool Spend(const char16_t* search)
+    {
+        if (++used <= CCArea::MaxFreePositionCandidates)
+            return true;
+        if (used == CCArea::MaxFreePositionCandidates + 1)
+            QM_LOG(Warning, u"Areas: %ls gave up after %d candidates", search, CCArea::MaxFreePositionCandidates);
+        return false;
+    }
+};
+
+// How many steps of `step` fit into `length`, counted so that float error cannot add or lose one.
+int64_t StepsWithin(double length, double step)
+{
+    return static_cast<int64_t>(std::floor(length / step + 1e-4));
+}
+}
+
+const std::vector<CCArea::CreatureByX>& CCArea::CreaturesByX()
+{
+    if (!m_creatureOrderStale)
+        return m_creaturesByX;
+    m_creaturesByX.clear();
+    for (const ObjectId id : m_objects)
+    {
+        CCObject* object = Placed(id);
+        if (object && object->AsCreature())
+            m_creaturesByX.push_back(CreatureByX{object->GetPositionValue().x, id});
+    }
+    std::stable_sort(m_creaturesByX.begin(), m_creaturesByX.end(),
+                     [](const CreatureByX& a, const CreatureByX& b) { return a.x < b.x; });
+    m_creatureOrderStale = false;
+    return m_creaturesByX;
+}
+
+bool CCArea::IsSegmentClearOfCreatures(float x0, float y0, float x1, float y1, const PathAgent* agent,
+                                       bool reportFirst, ObjectId* blockerId, bool companionsPass)
+{
+    if (std::fabs(x1 - x0) <= AreaSearch::SegmentEpsilon && std::fabs(y1 - y0) <= AreaSearch::SegmentEpsilon)
+        return true;
+    if (!agent)
+        return false;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return false;
+    const float clearance = agent->GetRadius() + 0.01f;
+    const float minX = std::min(x0, x1) - CreatureSearchMargin;
+    const float maxX = std::max(x0, x1) + CreatureSearchMargin;
+    const std::vector<CreatureByX>& sorted = CreaturesByX();
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), minX,
+                               [](const CreatureByX& entry, float x) { return entry.x < x; });
+    CCCreature* target = nullptr;
+    for (; it != sorted.end() && it->x <= maxX; ++it)
+    {
+        if (it->id == agent->GetOwnerId() || it->id == agent->GetIgnoredId())
+            continue;
+        CCCreature* creature = CCCreature::Find(it->id);
+        if (!creature || !CreatureStandsInTheWay(*creature))
+            continue;
+        const Math::Vector3f& at = creature->GetPositionValue();
+        const float reach = creature->GetAgent().GetRadius() + clearance;
+        if (!AreaSearch::CircleTouchesSegment(x0, y0, x1, y1, at.x, at.y, reach))
+            continue;
+        if (reportFirst)
+        {
+            const float sx = at.x - x0;
+            const float sy = at.y - y0;
+            if (sx * sx + sy * sy <= reach * reach)
+                continue;
+        }
+        if (blockerId)
+            *blockerId = it->id;
+        if (companionsPass)
+        {
+            if (!target)
+                target = CCCreature::Find(agent->GetIgnoredId());
+            if (target && target != creature)
+            {
+                const float radii = creature->GetAgent().GetRadius() + target->GetAgent().GetRadius();
+                if (radii > Distance2D(at, target->GetPositionValue()))
+                    continue;
+            }
+        }
+        return false;
+    }
+    return true;
+}
+
+bool CCArea::IsPositionFree(const Math::Vector3f& point, const PathAgent* agent, bool checkCreatures)
+{
+    if (!agent || !FiniteVector(point))
+        return false;
+    PathfindingSystem& paths = AreaPaths();
+    const float r = agent->GetRadius();
+    if (!paths.CanStand(GetId(), point, r))
+        return false;
+    if (paths.OverlapsStaticBox(GetId(), Math::Vector3f(point.x - r, point.y - r, point.z),
+                                Math::Vector3f(point.x + r, point.y + r, point.z + 2.0f * r)))
+        return false;
+    return !checkCreatures ||
+           IsSegmentClearOfCreatures(point.x - r, point.y - r, point.x + r, point.y + r, agent, false, nullptr, false);
+}
+
+int32_t CCArea::FindFreePosition(const Math::Vector3f& wanted, float maxRadius, const PathAgent* agent, bool checkWay,
+                                 Math::Vector3f* out, bool snapWanted, bool checkCreatures, float startRadius)
+{
+    if (!agent || !out)
+        return 0;
+    Math::Vector3f c = wanted;
+    Math::Vector4f normal;
+    if (snapWanted)
+        GetGroundHeight(c, c.z, normal);
+    if (!FiniteVector(c))
+    {
+        QM_LOG(Error, u"Areas: a free position was asked for near a point that is not finite");
+        return 0;
+    }
+    if (!std::isfinite(maxRadius) || !std::isfinite(startRadius))
+    {
+        QM_LOG(Error, u"Areas: a free-position search with a radius that is not finite was refused");
+        *out = c;
+        return 0;
+    }
+    if (startRadius == 0.0f && IsPositionFree(c, agent, checkCreatures))
+    {
+        *out = c;
+        return 1;
+    }
+    if (checkWay)
+    {
+        if (Physics::IPhysicsScene* physics = GetPhysicsScene())
+        {
+            const float r = std::min(agent->GetRadius(), 0.15f);
+            const Math::Vector3f raised(c.x, c.y, c.z + r + 0.5f + 0.000001f);
+            if (physics->OverlapCapsule(raised, raised, r, StaticGeometryMask, {}))
+            {
+                *out = c;
+                return 0;
+            }
+        }
+    }
+    PathfindingSystem& paths = AreaPaths();
+    const float s = paths.GetCellSize(GetId()) * 0.5f;
+    if (!(s > 0.0f) || !std::isfinite(s))
+    {
+        *out = c;
+        return 0;
+    }
+    const float firstHalf = startRadius > 0.0f ? startRadius : s;
+    if (maxRadius < firstHalf)
+        return 0;
+
+    CandidateBudget budget;
+    const auto accept = [&](float x, float y) {
+        Math::Vector3f candidate(x, y, c.z);
+        paths.GetHeight(GetId(), candidate, candidate.z);
+        if (!IsPositionFree(candidate, agent, checkCreatures))
+            return false;
+        if (checkWay && !paths.AreConnected(GetId(), c, candidate))
+            return false;
+        GetGroundHeight(candidate, candidate.z, normal);
+        *out = candidate;
+        return true;
+    };
+    const int64_t rings = StepsWithin(static_cast<double>(maxRadius) - firstHalf, s) + 1;
+    for (int64_t ring = 0; ring < rings; ++ring)
+    {
+        // Every coordinate from whole steps off the start, so no error builds up across a search.
+        const double h = static_cast<double>(firstHalf) + static_cast<double>(s) * static_cast<double>(ring);
+        const int64_t across = StepsWithin(2.0 * h, s);
+        const float low = static_cast<float>(c.y - h);
+        const float high = static_cast<float>(c.y + h);
+        for (int64_t i = 0; i <= across; ++i)
+        {
+            const float x = static_cast<float>(c.x - h + static_cast<double>(s) * static_cast<double>(i));
+            if (!budget.Spend(u"a free-position search") || accept(x, low))
+                return budget.used <= MaxFreePositionCandidates ? 1 : 0;
+            if (!budget.Spend(u"a free-position search") || accept(x, high))
+                return budget.used <= MaxFreePositionCandidates ? 1 : 0;
+        }
+        const float left = static_cast<float>(c.x - h);
+        const float right = static_cast<float>(c.x + h);
+        for (int64_t i = 1; i < across; ++i)
+        {
+            const float y = static_cast<float>(c.y - h + static_cast<double>(s) * static_cast<double>(i));
+            if (!budget.Spend(u"a free-position search") || accept(left, y))
+                return budget.used <= MaxFreePositionCandidates ? 1 : 0;
+            if (!budget.Spend(u"a free-position search") || accept(right, y))
+                return budget.used <= MaxFreePositionCandidates ? 1 : 0;
+        }
+    }
+    return 0;
+}
+
+int32_t CCArea::FindFreePositionAlongDirection(const Math::Vector3f& origin, const Math::Vector3f& direction,
+                                               float maxDistance, const PathAgent* agent, bool checkWay,
+                                               Math::Vector3f* out)
+{
+    if (!agent || !out)
+        return 0;
+    const float length = Math::HorizontalLength(direction);
+    const Math::Vector3f dir = length > 0.0f && std::isfinite(length)
+                                   ? Math::Vector3f(direction.x / length, direction.y / length, 0.0f)
+                                   : Math::Vector3f(0.0f, 0.0f, 0.0f);
+    PathfindingSystem& paths = AreaPaths();
+    const float s = paths.GetCellSize(GetId()) * 0.5f;
+    Math::Vector4f normal;
+    const bool stepped = s > 0.0f && std::isfinite(s);
+    Math::Vector3f first(origin.x + dir.x * (stepped ? s : 0.0f), origin.y + dir.y * (stepped ? s : 0.0f), origin.z);
+    GetGroundHeight(first, first.z, normal);
+    if (!stepped)
+    {
+        *out = first;
+        return 0;
+    }
+    if (IsPositionFree(first, agent, false))
+    {
+        *out = first;
+        return 1;
+    }
+    if (std::isfinite(maxDistance) && length > 0.0f)
+    {
+        const Math::Vector3f side(dir.y, -dir.x, 0.0f);
+        CandidateBudget budget;
+        const int64_t steps = StepsWithin(maxDistance, s);
+        for (int64_t k = 1; k <= steps; ++k)
+        {
+            const double l = static_cast<double>(s) * static_cast<double>(k);
+            const int64_t n = static_cast<int64_t>(std::floor((l + 0.01) / s));
+            for (int64_t i = -n; i <= n; ++i)
+            {
+                if (!budget.Spend(u"a free-position search along a direction"))
+                    return 0;
+                Math::Vector3f candidate(static_cast<float>(origin.x + dir.x * l + side.x * static_cast<double>(i)),
+                                         static_cast<float>(origin.y + dir.y * l + side.y * static_cast<double>(i)),
+                                         origin.z);
+                GetGroundHeight(candidate, candidate.z, normal);
+                if (IsPositionFree(candidate, agent, false))
+                {
+                    *out = candidate;
+                    return 1;
+                }
+            }
+        }
+    }
+    return FindFreePosition(origin, maxDistance, agent, checkWay, out, true, false, 0.0f);
+}
+
+bool CCArea::FindFreePositionInFan(const Math::Vector3f& origin, const Math::Vector3f& direction, float maxDistance,
+                                   const PathAgent* agent, Math::Vector3f* out)
+{
+    if (!agent || !out)
+        return false;
+    PathfindingSystem& paths = AreaPaths();
+    const float s = paths.GetCellSize(GetId()) * 0.5f;
+    if (!(s > 0.0f) || !std::isfinite(s))
+    {
+        *out = origin;
+        return false;
+    }
+    if (!std::isfinite(maxDistance) || !FiniteVector(origin))
+        return false;
+    const float heading = Math::HorizontalLength(direction) > 0.0f
+                              ? Math::HeadingDegrees(Math::Vector3f(direction.x, direction.y, 0.0f))
+                              : 0.0f;
+    const float firstRadius = std::min(s, maxDistance);
+    if (!(firstRadius > 0.0f))
+        return false;
+    Math::Vector4f normal;
+    CandidateBudget budget;
+    const auto tryAt = [&](float l, float degrees) {
+        const Math::Vector3f way = Math::DirectionFromHeadingDegrees(degrees);
+        Math::Vector3f candidate(origin.x + way.x * l, origin.y + way.y * l, origin.z);
+        GetGroundHeight(candidate, candidate.z, normal);
+        if (!IsPositionFree(candidate, agent, false) || !paths.AreConnected(GetId(), origin, candidate))
+            return false;
+        *out = candidate;
+        return true;
+    };
+    const int64_t rings = StepsWithin(static_cast<double>(maxDistance) - firstRadius, s) + 1;
+    for (int64_t ring = 0; ring < rings; ++ring)
+    {
+        const float l = firstRadius + s * static_cast<float>(ring);
+        const int32_t step = static_cast<int32_t>(
+            std::clamp(std::floor(static_cast<double>(s) * 360.0 / (8.0 * l)), 5.0, 120.0));
+        const float offset = static_cast<float>(YDBase::CrtRandom::Step(m_fanRandomState) % 60 - 45);
+        for (int32_t a = 0; a < 180; a += step)
+        {
+            if (!budget.Spend(u"a free-position search in a fan"))
+                return false;
+            if (tryAt(l, heading + offset + static_cast<float>(a)))
+                return true;
+            if (a > 5 && tryAt(l, heading + offset - static_cast<float>(a)))
+                return true;
+        }
+    }
+    return false;
+}
+
+// --- creatures near self ---------------------------------------------------------------------------
+
+void CCArea::GatherCreaturesInRoomSphere(CCCreature& self, float radius, bool onlyFlagged,
+                                         std::vector<CCCreature*>& result)
+{
+    if (!std::isfinite(radius))
+        return;
+    const Math::Vector3f& centre = self.GetPositionValue();
+    for (const CreatureByX& entry : CreaturesByX())
+    {
+        if (entry.id == self.GetId())
+            continue;
+        CCCreature* creature = CCCreature::Find(entry.id);
+        if (!creature || (onlyFlagged && !CreatureStandsInTheWay(*creature)))
+            continue;
+        const float reach = radius + creature->GetRadius();
+        if (AreaSearch::DistanceSquared(creature->GetPositionValue(), centre) < reach * reach)
+            result.push_back(creature);
+    }
+}
+
+void CCArea::GatherCreaturesAhead(CCCreature& self, const Math::Vector3f& target, bool onlyFlagged,
+                                  std::vector<CCCreature*>& result)
+{
+    const size_t first = result.size();
+    const float selfRadius = self.GetRadius();
+    GatherCreaturesInRoomSphere(self, selfRadius + 1.0f, onlyFlagged, result);
+    const Math::Vector3f& from = self.GetPositionValue();
+    const Math::Vector3f way = target - from;
+    const auto ahead = [&](CCCreature* creature) {
+        const Math::Vector3f& at = creature->GetPositionValue();
+        const Math::Vector3f to = at - from;
+        if (to.x * way.x + to.y * way.y < 0.0f)
+            return false;
+        const float otherRadius = creature->GetRadius();
+        // The swept body: the centre line, and for wide bodies both side lines too.
+        if (Math::CircleTouchesSegment2D(from, target, at, otherRadius + (selfRadius > 0.2f ? 0.0f : selfRadius)))
+            return true;
+        if (selfRadius > 0.2f)
+        {
+            const float length = Math::HorizontalLength(way);
+            if (length > 0.0f)
+            {
+                const Math::Vector3f side(way.y / length * selfRadius, -way.x / length * selfRadius, 0.0f);
+                if (Math::CircleTouchesSegment2D(from + side, target + side, at, otherRadius) ||
+                    Math::CircleTouchesSegment2D(from - side, target - side, at, otherRadius))
+                    return true;
+            }
+        }
+        return Distance2D(at, target) < otherRadius;
+    };
+    result.erase(std::remove_if(result.begin() + static_cast<std::ptrdiff_t>(first), result.end(),
+                                [&](CCCreature* creature) { return !ahead(creature); }),
+                 result.end());
+}
+
+// --- zones -----------------------------------------------------------------------------------------
+
+void CCArea::AddZone(ObjectId id)
+{
+    if (id != InvalidObjectId && std::find(m_zones.begin(), m_zones.end(), id) == m_zones.end())
+        m_zones.push_back(id);
+}
+
+void CCArea::RemoveZone(ObjectId id)
+{
+    m_zones.erase(std::remove(m_zones.begin(), m_zones.end(), id), m_zones.end());
+}
+
+bool CCArea::GatherZonesContainingPoint(const Math::Vector3f& point, std::vector<ObjectId>& result) const
+{
+    bool appended = false;
+    for (const ObjectId id : m_zones)
+    {
+        if (std::find(result.begin(), result.end(), id) != result.end())
+            continue;
+        CCObject* zone = Placed(id);
+        if (zone && zone->ContainsPoint(point))
+        {
+            result.push_back(id);
+            appended = true;
+        }
+    }
+    return appended;
 }

@@ -91,6 +91,15 @@ void WalkNearest(size_t size, size_t start, bool offerStart, const Math::Vector3
     }
 }
 
+// Two ends closer than this in both x and y make no segment.
+constexpr float SegmentEpsilon = 0.000001f;
+
+// Whether a circle of radius `reach` around (cx, cy) touches the segment: for a slanted segment the
+// centre lies closer than `reach` to its line and the chord the circle cuts from the line overlaps
+// the segment's x range; for an upright one the centre lies beside it within `reach` or within
+// `reach` of its nearer end.
+bool CircleTouchesSegment(float x0, float y0, float x1, float y1, float cx, float cy, float reach);
+
 // Shapes of the shape searches around a location.
 enum class Shape : int32_t
 {

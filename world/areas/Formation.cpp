@@ -52,7 +52,8 @@ void ComputeFormationPosition(const FormationQuery& query, Math::Vector3f& out)
     }
     Math::Vector3f found;
     if (query.area &&
-        query.area->FindFreePosition(place, query.radius * SearchRadii, query.agent, query.radius, found) == 1 &&
+        query.area->FindFreePosition(place, query.radius * SearchRadii, query.agent, false, &found, true, true, 0.0f) ==
+            1 &&
         (!paths || paths->CanReach(query.areaId, found) == paths->CanReach(query.areaId, query.leaderPosition)))
     {
         out = found;

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CGameObject;
+class PathAgent;
 namespace Physics
 {
 class IPhysicsScene;
@@ -71,11 +72,15 @@ public:
     // --- queries ---
     // Whether a standing shape of the radius fits at the position.
     virtual bool IsPositionSafe(const Math::Vector3f& position, float radius) = 0;
-    // A free standing spot for a shape of `radius` within `range` of the target: 1 and the spot in
-    // `found`, anything else when none was found. `agent` is the path agent of the creature that
-    // will stand there (null: a query of that radius that ignores no object).
-    virtual int32_t FindFreePosition(const Math::Vector3f& target, float range, const void* agent, float radius,
-                                     Math::Vector3f& found) = 0;
+    // A free standing position for the agent near the wanted point: 1 and the position in `out`;
+    // 0 when none was found (`out` then holds the wanted point when the search could not run, and
+    // is untouched when it ran out of candidates). `checkWay` also asks for an open straight way
+    // from the wanted point, `snapWanted` puts the wanted point on the ground first,
+    // `checkCreatures` keeps clear of other creatures, and a `startRadius` above 0 skips the point
+    // itself and the squares inside that half-size.
+    virtual int32_t FindFreePosition(const Math::Vector3f& wanted, float maxRadius, const PathAgent* agent,
+                                     bool checkWay, Math::Vector3f* out, bool snapWanted, bool checkCreatures,
+                                     float startRadius) = 0;
     // True when nothing that blocks is hit between the points (the ignored object never blocks).
     virtual bool SweepTest(const Math::Vector3f& from, const Math::Vector3f& to, ObjectId ignored,
                            uint32_t collisionMask) = 0;
@@ -88,6 +93,12 @@ public:
     virtual int32_t RemoveObstacle(int32_t /*handle*/) { return 0; }
     // The ids of the objects standing in the area, in the order they joined.
     virtual void ListObjects(std::vector<ObjectId>& /*out*/) const {}
+    // Appends, in the area's order, the zones (triggers, areas of effect) whose shape holds the
+    // point and that the list lacks; true when anything was appended.
+    virtual bool GatherZonesContainingPoint(const Math::Vector3f& /*point*/, std::vector<ObjectId>& /*result*/) const
+    {
+        return false;
+    }
 
     // --- physics ---
     // The physics scene of the area's scene, or null (creatures then get no controller).

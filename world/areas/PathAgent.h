@@ -43,6 +43,9 @@ public:
     int32_t GetDetailLevel() const { return m_detailLevel; }
     void SetOwnerId(ObjectId owner) { m_owner = owner; }
     ObjectId GetOwnerId() const { return m_owner; }
+    // The object the agent heads for: it never counts as standing in the way.
+    void SetIgnoredId(ObjectId id) { m_ignored = id; }
+    ObjectId GetIgnoredId() const { return m_ignored; }
 
     // Asks for a plan from the point; the agent is busy until the plan is taken.
     void RequestPlan(const Math::Vector3f& from, ObjectId area, bool flag, bool running);
@@ -67,6 +70,7 @@ private:
     int32_t m_detailLevel = 0;
     ObjectId m_area = InvalidObjectId;
     ObjectId m_owner = InvalidObjectId;
+    ObjectId m_ignored = InvalidObjectId;
     bool m_hasRequest = false;
     bool m_paused = false;
     int32_t m_requests = 0;

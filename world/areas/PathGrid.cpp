@@ -39,6 +39,8 @@ void CellGrid::SetCellHeight(int32_t column, int32_t row, float height)
 
 bool CellGrid::FindCell(const Math::Vector3f& point, int32_t& column, int32_t& row) const
 {
+    if (!(m_cellSize > 0.0f) || !std::isfinite(m_cellSize))
+        return false;
     const float x = std::floor((point.x - m_origin.x) / m_cellSize);
     const float y = std::floor((point.y - m_origin.y) / m_cellSize);
     if (!(x >= 0.0f && y >= 0.0f && x < static_cast<float>(m_columns) && y < static_cast<float>(m_rows)))
@@ -102,6 +104,8 @@ bool CellGrid::IsBlocked(const Math::Vector3f& point) const
 
 bool CellGrid::AreConnected(const Math::Vector3f& a, const Math::Vector3f& b) const
 {
+    if (!(m_cellSize > 0.0f) || !std::isfinite(m_cellSize))
+        return false;
     const float length = Distance2D(b, a);
     const float wanted = std::ceil(length / m_cellSize * LineSamplesPerCell);
     const int32_t samples =
@@ -123,4 +127,56 @@ bool CellGrid::GetHeight(const Math::Vector3f& point, float& height) const
         return false;
     height = m_heights[Index(column, row)];
     return true;
+}
+
+bool CellGrid::CanStand(const Math::Vector3f& point, float radius) const
+{
+    int32_t column = 0;
+    int32_t row = 0;
+    if (!FindCell(point, column, row) || m_blocked[Index(column, row)] != 0)
+        return false;
+    const float r = std::isfinite(radius) ? std::max(radius, 0.0f) : 0.0f;
+    // Only the cells under the body's square, clipped to the grid, so a tiny cell costs no more
+    // than the grid holds.
+    const auto first = [&](float v, float origin, int32_t count) {
+        return std::clamp(static_cast<int32_t>(std::floor((v - origin) / m_cellSize)), 0, count - 1);
+    };
+    const int32_t c0 = first(point.x - r, m_origin.x, m_columns);
+    const int32_t c1 = first(point.x + r, m_origin.x, m_columns);
+    const int32_t r0 = first(point.y - r, m_origin.y, m_rows);
+    const int32_t r1 = first(point.y + r, m_origin.y, m_rows);
+    // A body reaching off the grid stands partly on nothing.
+    if (point.x - r < m_origin.x || point.y - r < m_origin.y ||
+        point.x + r >= m_origin.x + m_cellSize * static_cast<float>(m_columns) ||
+        point.y + r >= m_origin.y + m_cellSize * static_cast<float>(m_rows))
+        return false;
+    for (int32_t y = r0; y <= r1; ++y)
+    {
+        for (int32_t x = c0; x <= c1; ++x)
+        {
+            if (m_blocked[Index(x, y)] == 0)
+                continue;
+            // The nearest point of the blocked cell to the body's centre.
+            const float left = m_origin.x + m_cellSize * static_cast<float>(x);
+            const float bottom = m_origin.y + m_cellSize * static_cast<float>(y);
+            const float nx = std::clamp(point.x, left, left + m_cellSize) - point.x;
+            const float ny = std::clamp(point.y, bottom, bottom + m_cellSize) - point.y;
+            if (nx * nx + ny * ny < r * r)
+                return false;
+        }
+    }
+    return true;
+}
+
+void CellGrid::AddStaticBox(const Math::Vector3f& min, const Math::Vector3f& max)
+{
+    m_boxes.push_back(StaticBox{min, max});
+}
+
+bool CellGrid::OverlapsStaticBox(const Math::Vector3f& min, const Math::Vector3f& max) const
+{
+    return std::any_of(m_boxes.begin(), m_boxes.end(), [&](const StaticBox& box) {
+        return min.x < box.max.x && max.x > box.min.x && min.y < box.max.y && max.y > box.min.y &&
+               min.z < box.max.z && max.z > box.min.z;
+    });
 }

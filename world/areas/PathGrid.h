@@ -1,7 +1,8 @@
 #pragma once
 // The path grid of an area as the world's queries read it: which connected region a point lies
-// in, whether a point's cell is blocked, whether two points are joined by a straight walkable
-// line, and the walkable height at a point.
+// in, whether a point's cell is blocked, whether a body of a radius may stand at a point, whether
+// two points are joined by a straight walkable line, the walkable height at a point, and the
+// static boxes (walls, pillars) that stand on it.
 //
 // CellGrid is the plain form: square cells over a rectangle, each open or blocked, each with a
 // height. Regions are the 4-connected groups of open cells, found again after a change. The
@@ -26,6 +27,12 @@ public:
     virtual bool AreConnected(const Math::Vector3f& a, const Math::Vector3f& b) const = 0;
     // False (height unchanged) off the grid.
     virtual bool GetHeight(const Math::Vector3f& point, float& height) const = 0;
+    // The side of a cell; the free-position searches step by half of it.
+    virtual float GetCellSize() const = 0;
+    // True when every cell that a body of the radius around the point touches is open.
+    virtual bool CanStand(const Math::Vector3f& point, float radius) const = 0;
+    // True when the box (corners min and max) overlaps static geometry standing on the grid.
+    virtual bool OverlapsStaticBox(const Math::Vector3f& min, const Math::Vector3f& max) const = 0;
 };
 
 class CellGrid final : public IPathGrid
@@ -36,6 +43,11 @@ public:
 
     void SetBlocked(int32_t column, int32_t row, bool blocked);
     void SetCellHeight(int32_t column, int32_t row, float height);
+    // Any size is kept as given; a size that is 0, negative or not finite puts every point off
+    // the grid, which is how a broken navigation mesh reads.
+    void SetCellSize(float cellSize) { m_cellSize = cellSize; }
+    // A static box standing on the grid; its cells stay as they are.
+    void AddStaticBox(const Math::Vector3f& min, const Math::Vector3f& max);
     // The cell under the point; false off the grid.
     bool FindCell(const Math::Vector3f& point, int32_t& column, int32_t& row) const;
 
@@ -43,8 +55,16 @@ public:
     bool IsBlocked(const Math::Vector3f& point) const override;
     bool AreConnected(const Math::Vector3f& a, const Math::Vector3f& b) const override;
     bool GetHeight(const Math::Vector3f& point, float& height) const override;
+    float GetCellSize() const override { return m_cellSize; }
+    bool CanStand(const Math::Vector3f& point, float radius) const override;
+    bool OverlapsStaticBox(const Math::Vector3f& min, const Math::Vector3f& max) const override;
 
 private:
+    struct StaticBox
+    {
+        Math::Vector3f min;
+        Math::Vector3f max;
+    };
     size_t Index(int32_t column, int32_t row) const
     {
         return static_cast<size_t>(row) * static_cast<size_t>(m_columns) + static_cast<size_t>(column);
@@ -57,6 +77,7 @@ private:
     int32_t m_rows;
     std::vector<uint8_t> m_blocked;
     std::vector<float> m_heights;
+    std::vector<StaticBox> m_boxes;
     mutable std::vector<int32_t> m_regions;
     mutable bool m_regionsStale = true;
 };

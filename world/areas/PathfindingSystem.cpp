@@ -63,3 +63,21 @@ bool PathfindingSystem::GetHeight(ObjectId area, const Math::Vector3f& point, fl
     const IPathGrid* grid = FindGrid(area);
     return grid && grid->GetHeight(point, height);
 }
+
+float PathfindingSystem::GetCellSize(ObjectId area) const
+{
+    const IPathGrid* grid = FindGrid(area);
+    return grid ? grid->GetCellSize() : OpenGroundCellSize;
+}
+
+bool PathfindingSystem::CanStand(ObjectId area, const Math::Vector3f& point, float radius) const
+{
+    const IPathGrid* grid = FindGrid(area);
+    return !grid || grid->CanStand(point, radius);
+}
+
+bool PathfindingSystem::OverlapsStaticBox(ObjectId area, const Math::Vector3f& min, const Math::Vector3f& max) const
+{
+    const IPathGrid* grid = FindGrid(area);
+    return grid && grid->OverlapsStaticBox(min, max);
+}

@@ -38,6 +38,14 @@ public:
     bool AreConnected(ObjectId area, const Math::Vector3f& a, const Math::Vector3f& b) const;
     // False (height unchanged) where the grid has none.
     bool GetHeight(ObjectId area, const Math::Vector3f& point, float& height) const;
+    // The grid's cell size; open ground reads as cells of OpenGroundCellSize, so that searches
+    // there step as on a grid of common size.
+    float GetCellSize(ObjectId area) const;
+    static constexpr float OpenGroundCellSize = 0.5f;
+    // Whether a body of the radius may stand at the point (open ground: anywhere).
+    bool CanStand(ObjectId area, const Math::Vector3f& point, float radius) const;
+    // Whether the box overlaps the static geometry on the area's grid (open ground: never).
+    bool OverlapsStaticBox(ObjectId area, const Math::Vector3f& min, const Math::Vector3f& max) const;
 
 private:
     PathfindingSystem() = default;

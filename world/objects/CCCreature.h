@@ -432,8 +432,9 @@ public:
     bool PlaceNextTo(CCCreature& other, const Math::Vector3f& point);
     void SetupEngagementRings();
     void UpdateEngagementRing(int32_t ring);
-    // Blocks the slots of a ring that the path grid says cannot be stood on: all of them when the
-    // centre is blocked, else those cut across by a blocked cell or on too steep a slope.
+    // Marks the arcs of a ring that the path grid says cannot be reached: none when a body of the
+    // ring's radius may stand on the centre, else those cut across by a blocked cell; and those
+    // whose midpoint lies on too steep a slope.
     void BlockUnreachableSlots(EngagementRing& ring);
     EngagementRingSet& GetEngagementRings() { return m_rings; }
     // The creatures this one perceives, entered into its rings.
@@ -445,6 +446,8 @@ public:
     static constexpr float MinPathAgentRadius = 0.1f;
     static constexpr float EngageReach = 1.5f;
     static constexpr float EngageStanceReach = 0.25f;
+    // How far from a reserved place on a target's ring the attacker still counts as standing on it.
+    static constexpr float ReservedPlaceReach = 0.5f;
     static constexpr float NearbyPlaceableRange = 5.0f;
     static constexpr uint8_t FollowCommand = 18;
     static constexpr uint8_t LinkedCommand = 37;
@@ -461,16 +464,23 @@ public:
     // The target of the combat state when this creature can strike it from where it stands and
     // from `point`; false (target unchanged) otherwise.
     bool CanEngage(ObjectId& target, const Math::Vector3f& point, bool facingCheck);
-    using CCObject::GetApproachPosition;
-    // Reserves a slot of the target creature's first ring for this creature and gives its point;
-    // mode 1 keeps a slot held already. False when the target is no creature or no slot is free.
-    bool GetApproachPosition(ObjectId target, Math::Vector3f& out, int32_t mode);
-    // The centre of a ring: the creature's position moved along its facing by the ring's float
-    // parameter.
-    Math::Vector3f GetAttachmentPoint(int32_t ring) const;
-    // Lays every ring that has slots around its attachment point again.
-    void RefreshAttachmentPoints();
+    // A place on this creature's engagement rings for the approacher: the rings are searched with
+    // the approacher's area, position, radius and its own ring 0's approach offset while its path
+    // request is held; with `reserve` the place is taken. False when the approacher is gone or no
+    // ring has room.
+    bool GetApproachPosition(ObjectId approacher, Math::Vector3f& out, bool reserve) override;
+    // The approacher's side: asks the target (any placed object) where this creature should stand.
+    bool RequestApproachPosition(ObjectId target, Math::Vector3f& out, bool reserve);
+    // Every built ring is laid around where the creature stands now.
+    void PlaceEngagementRings();
+    // Gives up what this creature holds on the target's rings.
     void ReleaseRingSlotOn(ObjectId target);
+    // Gives up what this creature holds on the rings of every creature of its area.
+    void ReleaseRingsInArea();
+    // Joining an area sizes the path agent and lays out the engagement rings for the creature's
+    // appearance; leaving it gives up every place held on the rings there.
+    void AddToArea(IPlacementArea* area, const Math::Vector3f& position, bool rejoin) override;
+    void RemoveFromArea() override;
     // The first placeable of the area near the path's goal that lets the creature interact from
     // there; -1 for none.
     ObjectId FindNearbyPlaceable();
@@ -786,7 +796,8 @@ public:
     // Recompute the volumes that hold the creature and signal the changes; 1 when the list changed.
     int32_t UpdateOverlapsAt(const Math::Vector3f& point);
     int32_t UpdateOverlapsInArea(const Math::Vector3f& point, ObjectId area);
-    bool SignalOverlapChanges(const std::vector<ObjectId>& newList);
+    // Signals the zones left and entered against the stored set; true when any was signalled.
+    bool UpdateTriggerContacts(const std::vector<ObjectId>& newList);
     const std::vector<ObjectId>& GetOverlaps() const { return m_overlaps; }
     const std::vector<ObjectId>& GetCarriedEffectAreas() const { return m_carriedEffectAreas; }
     void AddCarriedEffectArea(ObjectId id) { m_carriedEffectAreas.push_back(id); }

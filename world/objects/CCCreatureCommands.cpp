@@ -257,8 +257,8 @@ bool CCCreature::PlaceNextTo(CCCreature& other, const Math::Vector3f& point)
     const float radii = GetRadius() + other.GetRadius();
     const Math::Vector3f target(point.x + direction.x * radii, point.y + direction.y * radii, point.z);
     Math::Vector3f found;
-    if (area->FindFreePosition(target, other.GetRadius() * 5.0f, other.GetMovementController().GetPathAgent(),
-                               other.GetRadius(), found) != 1)
+    if (area->FindFreePosition(target, other.GetRadius() * 5.0f, &other.GetAgent(), false, &found, true, true, 0.0f) !=
+        1)
         return false;
     other.QueueCommand20(found, 1, 0.0f, 0, 0, 1, 0);
     return true;
@@ -272,26 +272,25 @@ void CCCreature::SetupEngagementRings()
     const ItemRules& rules = ItemRules::Get();
     const float radius = GetRadius();
     const int32_t appearance = m_appearance ? m_appearance->GetAppearanceType() : 0;
-    float extentA = 0.0f;
-    float extentB = 0.0f;
-    float floatParameter = 0.0f;
-    bool flag = false;
-    rules.GetFloat(CAppearance::AppearanceTable, appearance, RingExtentAColumn, extentA);
-    rules.GetFloat(CAppearance::AppearanceTable, appearance, RingExtentBColumn, extentB);
-    rules.GetFloat(CAppearance::AppearanceTable, appearance, RingFloatColumn, floatParameter);
-    rules.GetBool(CAppearance::AppearanceTable, appearance, RingFlagColumn, flag);
-    if (!std::isfinite(floatParameter))
-        floatParameter = 0.0f;
-    floatParameter = std::clamp(floatParameter, -RingFloatLimit, RingFloatLimit);
+    float arcStart = 0.0f;
+    float arcEnd = 0.0f;
+    float offset = 0.0f;
+    bool alwaysActive = false;
+    rules.GetFloat(CAppearance::AppearanceTable, appearance, RingExtentAColumn, arcStart);
+    rules.GetFloat(CAppearance::AppearanceTable, appearance, RingExtentBColumn, arcEnd);
+    rules.GetFloat(CAppearance::AppearanceTable, appearance, RingFloatColumn, offset);
+    rules.GetBool(CAppearance::AppearanceTable, appearance, RingFlagColumn, alwaysActive);
+    if (!std::isfinite(offset))
+        offset = 0.0f;
+    offset = std::clamp(offset, -RingFloatLimit, RingFloatLimit);
 
     EngagementRing& first = m_rings[0];
-    first.resetWord = 0;
-    first.baseDistance = radius + ReachMargin;
+    first.radius = radius + ReachMargin;
     first.Rebuild();
-    first.extentA = extentA;
-    first.extentB = extentB;
-    first.floatParameter = floatParameter * RingFloatFactor;
-    first.flag = flag;
+    first.blockedArcStart = arcStart;
+    first.blockedArcEnd = arcEnd;
+    first.approachOffset = offset * RingFloatFactor;
+    first.alwaysActive = alwaysActive;
 
     static const uint32_t radiusColumn = Crc32Wide(u"radius");
     for (int32_t i = 1; i < EngagementRingSet::RingCount; ++i)
@@ -299,79 +298,114 @@ void CCCreature::SetupEngagementRings()
         const int32_t table = FirstRingTable + i - 1;
         if (!rules.HasTable(table))
             continue;
-        int32_t intParameter = 0;
-        if (!rules.GetInt(table, appearance, RingIntColumn, intParameter))
+        int32_t levelTag = 0;
+        if (!rules.GetInt(table, appearance, RingIntColumn, levelTag))
             break;
         EngagementRing& ring = m_rings[i];
         float ringRadius = 0.0f;
         rules.GetFloat(table, appearance, radiusColumn, ringRadius);
-        ring.resetWord = 0;
-        ring.baseDistance = ringRadius + ReachMargin;
+        ring.radius = ringRadius + ReachMargin;
         ring.Rebuild();
-        rules.GetFloat(table, appearance, RingExtentAColumn, ring.extentA);
-        rules.GetFloat(table, appearance, RingExtentBColumn, ring.extentB);
-        rules.GetBool(table, appearance, RingFlagColumn, ring.flag);
-        ring.intParameter = intParameter;
+        rules.GetFloat(table, appearance, RingExtentAColumn, ring.blockedArcStart);
+        rules.GetFloat(table, appearance, RingExtentBColumn, ring.blockedArcEnd);
+        rules.GetBool(table, appearance, RingFlagColumn, ring.alwaysActive);
+        ring.levelTag = levelTag;
     }
-    RefreshAttachmentPoints();
+    PlaceEngagementRings();
+}
+
+namespace
+{
+// A living creature still standing in the owner's area; ids of the dead and the gone must not keep
+// slots taken.
+bool RingIdStillStands(ObjectId id, ObjectId areaId)
+{
+    CCCreature* other = CCCreature::Find(id);
+    return other && !other->IsDead() && other->GetAreaId() == areaId;
+}
+
+void DropStaleRingIds(EngagementRing& ring, ObjectId areaId)
+{
+    std::vector<ObjectId> stale;
+    const auto check = [&](ObjectId id) {
+        if (id != InvalidObjectId && std::find(stale.begin(), stale.end(), id) == stale.end() &&
+            !RingIdStillStands(id, areaId))
+            stale.push_back(id);
+    };
+    for (const RingSegment& segment : ring.GetSegments())
+    {
+        check(segment.occupant);
+        check(segment.occupantMargin);
+        check(segment.reservation);
+        check(segment.reservationMargin);
+    }
+    for (const ObjectId id : ring.GetApproachers())
+        check(id);
+    for (const ObjectId id : stale)
+    {
+        ring.ReleaseOccupant(id);
+        ring.ReleaseApproacher(id);
+    }
+}
 }
 
 void CCCreature::UpdateEngagementRing(int32_t index)
 {
     if (index < 0 || index >= EngagementRingSet::RingCount)
         return;
-    // Out of the world nothing moves the creature but a placement: keep the rings where it is.
-    if (!IsInWorld())
-        RefreshAttachmentPoints();
     EngagementRing& ring = m_rings[index];
-    if (!ring.HasOccupant() && !ring.flag)
+    if (!ring.IsBuilt())
+        return;
+    DropStaleRingIds(ring, GetAreaId());
+    ring.sizeClass = 0;
+    if (!ring.HasApproachers() && !ring.alwaysActive)
     {
-        ring.Clear();
+        ring.Reset();
         return;
     }
-    ring.SetOrientation(HeadingDegrees(GetFacing()));
+    ring.centre = GetPositionValue();
+    ring.MarkBlockedArc(HeadingDegrees(GetFacing()));
     BlockUnreachableSlots(ring);
-    const Math::Vector3f& centre = ring.GetCentre();
     for (const ObjectId id : m_perceived)
     {
         if (id == GetId())
-            break;
-        if (CCCreature* other = CCCreature::Find(id))
-            ring.AddOccupant(id, centre, other->GetPositionValue(), other->GetRadius());
+            continue;
+        CCCreature* other = CCCreature::Find(id);
+        if (other && !other->IsDead())
+            ring.RegisterOccupant(id, other->GetPositionValue(), other->GetRadius());
     }
 }
 
 void CCCreature::BlockUnreachableSlots(EngagementRing& ring)
 {
-    std::vector<EngagementSlot>& slots = ring.GetSlots();
-    for (EngagementSlot& slot : slots)
-        slot.blocked = false;
+    std::vector<RingSegment>& segments = ring.GetSegments();
+    for (RingSegment& segment : segments)
+        segment.unreachable = false;
     const PathfindingSystem* paths = PathfindingSystem::GetExisting();
     if (!paths)
         return;
     const ObjectId area = GetAreaId();
-    const Math::Vector3f& centre = ring.GetCentre();
-    if (paths->IsBlocked(area, centre))
+    const Math::Vector3f& centre = ring.centre;
+    if (!paths->CanStand(area, centre, ring.radius))
     {
-        ring.MarkBlocked();
-        return;
+        for (size_t i = 0; i < segments.size(); ++i)
+        {
+            const int32_t slot = static_cast<int32_t>(i);
+            if (!segments[i].blocked && !paths->AreConnected(area, centre, ring.GetArcPoint(slot, ring.radius)))
+                segments[i].unreachable = true;
+        }
     }
-    for (size_t i = 0; i < slots.size(); ++i)
-    {
-        if (!slots[i].InUse() && !paths->AreConnected(area, ring.SlotInnerPoint(i), ring.SlotOuterPoint(i)))
-            slots[i].blocked = true;
-    }
-    // A slot up or down a slope steeper than a creature can fight on is no place to stand.
+    // An arc up or down a slope steeper than a creature can fight on is no place to stand.
     const float steepTangent = std::tan(SteepSlotDegrees * DegreesToRadians);
-    for (size_t i = 0; i < slots.size(); ++i)
+    for (size_t i = 0; i < segments.size(); ++i)
     {
-        if (slots[i].blocked)
+        if (segments[i].unreachable)
             continue;
-        Math::Vector3f point = ring.GetSlotPoint(i);
+        Math::Vector3f point = ring.GetArcPoint(static_cast<int32_t>(i), ring.radius);
         if (!paths->GetHeight(area, point, point.z))
             continue;
         const float across = Distance2D(point, centre);
         if (std::fabs(point.z - centre.z) > across * steepTangent)
-            slots[i].blocked = true;
+            segments[i].unreachable = true;
     }
 }

@@ -175,7 +175,9 @@ bool CCCreature::PlaceCharacterController(bool forced)
     if ((forced || ControllerOverlapsAt(&point)) && area)
     {
         Math::Vector3f found;
-        if (area->FindFreePosition(point, FreeSpotRange, m_movement.GetPathAgent(), GetRadius(), found) == 1)
+        PathAgent& agent = GetAgent();
+        agent.SetOwnerId(GetId());
+        if (area->FindFreePosition(point, FreeSpotRange, &agent, false, &found, true, true, 0.0f) == 1)
         {
             m_placing = true;
             SetPosition(found, false);

@@ -163,12 +163,15 @@ bool CCCreature::CanEngage(ObjectId& targetOut, const Math::Vector3f& point, boo
     float targetRadius = target->GetRadius();
     if (CCCreature* creature = target->AsCreature())
     {
-        const EngagementRing& ring = creature->GetEngagementRings()[0];
-        const int32_t slot = ring.FindSlotOf(GetId());
-        if (slot >= 0)
+        // A reserved place on the target's rings replaces its body: the place is what is reached.
+        EngagementRingSet& rings = creature->GetEngagementRings();
+        for (int32_t i = 0; i < EngagementRingSet::RingCount; ++i)
         {
-            where = ring.GetSlotPoint(static_cast<size_t>(slot));
-            targetRadius = ring.GetSlotDistance();
+            if (rings[i].GetReservedPoint(GetId(), where))
+            {
+                targetRadius = ReservedPlaceReach;
+                break;
+            }
         }
     }
     if (HasRangedWeaponInMainHand())
@@ -189,49 +192,82 @@ bool CCCreature::CanEngage(ObjectId& targetOut, const Math::Vector3f& point, boo
     return true;
 }
 
-bool CCCreature::GetApproachPosition(ObjectId targetId, Math::Vector3f& out, int32_t mode)
+bool CCCreature::GetApproachPosition(ObjectId approacherId, Math::Vector3f& out, bool reserve)
 {
-    CCCreature* target = Find(targetId);
-    if (!target)
+    CCCreature* approacher = Find(approacherId);
+    if (!approacher)
         return false;
-    PathAgent& agent = target->GetAgent();
-    // The ring changes under a plan in flight: hold it, and plan again once the slot is taken.
+    PathAgent& agent = approacher->GetAgent();
+    // A plan in flight would run against rings that change under it: hold it, and plan again
+    // once the place is known.
     const bool paused = agent.IsBusy();
     if (paused)
         agent.Pause();
-    EngagementRing& ring = target->GetEngagementRings()[0];
-    ring.SetCentre(target->GetAttachmentPoint(0));
-    const int32_t slot = ring.FindApproachSlot(GetId(), GetPositionValue(), mode == 1);
-    if (slot >= 0)
-        out = ring.GetSlotPoint(static_cast<size_t>(slot));
+    const bool found = EngagementRing::FindApproachSlot(
+        m_rings, out, approacherId, approacher->GetAreaId(), approacher->GetPositionValue(), approacher->GetRadius(),
+        approacher->GetEngagementRings()[0].approachOffset, reserve);
     if (paused)
-        target->RequestPathUpdate();
-    return slot >= 0;
+        approacher->RequestPathUpdate();
+    return found;
 }
 
-Math::Vector3f CCCreature::GetAttachmentPoint(int32_t ring) const
+bool CCCreature::RequestApproachPosition(ObjectId targetId, Math::Vector3f& out, bool reserve)
 {
-    const Math::Vector3f& position = GetPositionValue();
-    if (ring < 0 || ring >= EngagementRingSet::RingCount)
-        return position;
-    const float offset = m_rings[ring].floatParameter;
-    const Math::Vector4f& facing = GetFacing();
-    return Math::Vector3f(position.x + facing.x * offset, position.y + facing.y * offset, position.z);
+    CCObject* target = FindObject(targetId);
+    return target && target != this && target->GetApproachPosition(GetId(), out, reserve);
 }
 
-void CCCreature::RefreshAttachmentPoints()
+void CCCreature::PlaceEngagementRings()
 {
     for (int32_t i = 0; i < EngagementRingSet::RingCount; ++i)
-    {
-        if (!m_rings[i].GetSlots().empty())
-            m_rings[i].SetCentre(GetAttachmentPoint(i));
-    }
+        m_rings[i].centre = GetPositionValue();
 }
 
 void CCCreature::ReleaseRingSlotOn(ObjectId targetId)
 {
-    if (CCCreature* target = Find(targetId))
-        target->GetEngagementRings()[0].ReleaseSlot(GetId());
+    CCCreature* target = Find(targetId);
+    if (!target)
+        return;
+    EngagementRingSet& rings = target->GetEngagementRings();
+    for (int32_t i = 0; i < EngagementRingSet::RingCount; ++i)
+        rings[i].ReleaseApproacher(GetId());
+}
+
+void CCCreature::ReleaseRingsInArea()
+{
+    IPlacementArea* area = GetArea();
+    if (!area)
+        return;
+    std::vector<ObjectId> ids;
+    area->ListObjects(ids);
+    for (const ObjectId id : ids)
+    {
+        CCCreature* other = id == GetId() ? nullptr : Find(id);
+        if (!other)
+            continue;
+        EngagementRingSet& rings = other->GetEngagementRings();
+        for (int32_t i = 0; i < EngagementRingSet::RingCount; ++i)
+        {
+            rings[i].ReleaseApproacher(GetId());
+            rings[i].ReleaseOccupant(GetId());
+        }
+    }
+}
+
+void CCCreature::AddToArea(IPlacementArea* area, const Math::Vector3f& position, bool rejoin)
+{
+    const bool joining = area && (rejoin || GetAreaId() != area->GetAreaObjectId());
+    CCObject::AddToArea(area, position, rejoin);
+    if (!joining)
+        return;
+    SetupPathAgent();
+    SetupEngagementRings();
+}
+
+void CCCreature::RemoveFromArea()
+{
+    ReleaseRingsInArea();
+    CCObject::RemoveFromArea();
 }
 
 // --- placeables, path region and area registration -----------------------------------------------

@@ -5,6 +5,7 @@
 #include "world/objects/CCCreature.h"
 
 #include "script/data/CScriptEvent.h"
+#include "world/areas/IPlacementArea.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreaturePropertySet.h"
@@ -112,13 +113,23 @@ void CCCreature::ListPerceived(std::vector<ObjectId>& out, int32_t hostileOnly) 
 
 // --- volume overlaps -----------------------------------------------------------------------------
 
+namespace
+{
+// The zones of the area that hold the point, in the area's order.
+void GatherZonesAt(ObjectId areaId, const Math::Vector3f& point, std::vector<ObjectId>& found)
+{
+    if (const IPlacementArea* area = FindPlacementArea(areaId))
+        area->GatherZonesContainingPoint(point, found);
+}
+}
+
 int32_t CCCreature::UpdateOverlapsAt(const Math::Vector3f& point)
 {
     if (GetAreaId() == InvalidObjectId)
         return 0;
     std::vector<ObjectId> found;
     if (IsEffectsActive() && !IsDead())
-        CreatureServices::Get().GetVolumesAt(GetAreaId(), point, found);
+        GatherZonesAt(GetAreaId(), point, found);
     return CommitOverlaps(found);
 }
 
@@ -129,7 +140,7 @@ int32_t CCCreature::UpdateOverlapsInArea(const Math::Vector3f& point, ObjectId a
     CreatureServices& services = CreatureServices::Get();
     std::vector<ObjectId> found;
     if (IsEffectsActive() && !IsDead())
-        services.GetVolumesAt(area, point, found);
+        GatherZonesAt(area, point, found);
     // The effects a creature carries stay where it stood while it talks.
     if (!IsInActiveConversation())
     {
@@ -148,7 +159,7 @@ int32_t CCCreature::CommitOverlaps(std::vector<ObjectId>& found)
 {
     if (m_overlaps.empty() && found.empty())
         return 0;
-    if (!SignalOverlapChanges(found))
+    if (!UpdateTriggerContacts(found))
         return 0;
     // An area of effect entered during a conversation stays out of the list, so that the first
     // update after the conversation sends its enter event; keeping it would swallow that event
@@ -163,7 +174,7 @@ int32_t CCCreature::CommitOverlaps(std::vector<ObjectId>& found)
     return 1;
 }
 
-bool CCCreature::SignalOverlapChanges(const std::vector<ObjectId>& newList)
+bool CCCreature::UpdateTriggerContacts(const std::vector<ObjectId>& newList)
 {
     bool sent = false;
     for (const ObjectId id : m_overlaps)

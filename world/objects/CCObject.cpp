@@ -182,7 +182,7 @@ bool CCObject::IsWithinReach(ObjectId, const Math::Vector3f&)
     return true;
 }
 
-bool CCObject::GetApproachPosition(ObjectId, Math::Vector3f& out, float, float, float)
+bool CCObject::GetApproachPosition(ObjectId, Math::Vector3f& out, bool)
 {
     out = m_position;
     return true;

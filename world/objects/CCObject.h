@@ -125,7 +125,9 @@ public:
     virtual int32_t LoadFromSaveGff(const GFF4Struct& data);
     virtual void ClearVisualEffects();
     virtual bool IsDeadAndInteractive() { return false; }
-    virtual bool GetApproachPosition(ObjectId approacher, Math::Vector3f& out, float a, float b, float c);
+    // Where the approacher should stand to reach this object; with `reserve` the place is held
+    // for it. A plain object answers its own position.
+    virtual bool GetApproachPosition(ObjectId approacher, Math::Vector3f& out, bool reserve);
     virtual float GetRadius() { return 0.0f; }
     // The area the object stands in, or null.
     virtual CCArea* GetAreaObject();
@@ -188,6 +190,8 @@ public:
     virtual void* GetActionProgress() { return nullptr; }
     virtual void ClearRootMotionFlag() { m_rootMotion = false; }
     virtual void SignalEventWithObject(bool flag, ObjectId creator, ObjectId target, int32_t value, bool immediate);
+    // Whether the point lies inside the object's shape: the zone searches of the area ask it.
+    // Only zones (triggers, areas of effect) have a shape that holds points.
     virtual bool ContainsPoint(const Math::Vector3f&) { return false; }
     virtual void SetPlotDestination(bool) {}
     virtual void SetTrackedFlag(bool) {}

@@ -103,11 +103,12 @@ struct LayoutArea final : CGameObject, IPlacementArea
     void* GetScene() override { return nullptr; }
     void SetCurrentRoom(IAreaRoom*) override {}
     bool IsPositionSafe(const Math::Vector3f&, float) override { return true; }
-    int32_t FindFreePosition(const Math::Vector3f&, float, const void*, float, Math::Vector3f& found) override
+    int32_t FindFreePosition(const Math::Vector3f&, float, const PathAgent*, bool, Math::Vector3f* found, bool, bool,
+                             float) override
     {
         if (!freeSpot)
             return 0;
-        found = *freeSpot;
+        *found = *freeSpot;
         return 1;
     }
     bool SweepTest(const Math::Vector3f&, const Math::Vector3f&, ObjectId, uint32_t) override { return true; }

@@ -120,7 +120,7 @@ TEST_F(ObjectCommands, LookupCommandsPopTheirArgumentsAndPushTheirDefaults)
 TEST_F(ObjectCommands, MeleeRingPositionIsTheRingsCentreWhileTheRingExists)
 {
     auto& knight = Make<TestCreature>({0, 0, 0});
-    knight.GetEngagementRings()[9].SetCentre({1.0f, 2.0f, 3.0f});
+    knight.GetEngagementRings()[9].centre = {1.0f, 2.0f, 3.0f};
     for (const auto& [ring, expected] : {std::pair{9, Math::Vector3f(1.0f, 2.0f, 3.0f)},
                                          {10, Math::Vector3f(0.0f, 0.0f, 0.0f)}, {-1, Math::Vector3f(0.0f, 0.0f, 0.0f)}})
     {
@@ -295,9 +295,12 @@ TEST_F(ObjectCommands, MeleeRingListsTheSectorAroundTheFacingOnceEach)
 {
     auto& knight = Make<TestCreature>({0, 0, 0});
     const ObjectId a = 41, b = 42, c = 43;
-    std::vector<EngagementSlot>& slots = knight.GetEngagementRings()[2].GetSlots();
-    for (const auto& [angle, occupant] : {std::pair{10.0f, a}, {20.0f, a}, {90.0f, b}, {350.0f, c}, {200.0f, InvalidObjectId}})
-        slots.push_back({angle, false, occupant});
+    EngagementRing& ring = knight.GetEngagementRings()[2];
+    ring.radius = 1.0f;
+    ring.Rebuild();
+    // Slots of 9 degrees from heading 0 (+y), growing towards -x.
+    for (const auto& [slot, occupant] : {std::pair{1, a}, {2, a}, {30, b}, {39, c}})
+        ring.GetSegments()[static_cast<size_t>(slot)].occupant = occupant;
     HostileFactions factions;
     factions.hostile = {{knight.GetId(), a}, {b, knight.GetId()}};
     FactionLayer layer;
@@ -314,13 +317,16 @@ TEST_F(ObjectCommands, MeleeRingListsTheSectorAroundTheFacingOnceEach)
         std::vector<int32_t> expected;
     };
     const Case cases[] = {
-        {{0, 1, 0}, -20.0f, 30.0f, 0, 2, {41, 43}},
+        // In slot order from the sector's start.
+        {{0, 1, 0}, -20.0f, 30.0f, 0, 2, {43, 41}},
         {{0, 1, 0}, -20.0f, 30.0f, 1, 2, {41}},
-        {{0, 1, 0}, -20.0f, 30.0f, 2, 2, {41, 43}},
-        // Facing east turns the sector a quarter round.
+        {{0, 1, 0}, -20.0f, 30.0f, 2, 2, {43, 41}},
+        // Facing east (heading 270) turns the sector onto slot 30.
         {{1, 0, 0}, -5.0f, 5.0f, 0, 2, {42}},
         {{0, 1, 0}, 0.0f, 360.0f, 0, 2, {41, 42, 43}},
-        {{0, 1, 0}, 30.0f, -30.0f, 0, 2, {}},
+        {{0, 1, 0}, -180.0f, 180.0f, 0, 2, {42, 43, 41}},
+        // From 30 round to 330 the long way.
+        {{0, 1, 0}, 30.0f, -30.0f, 0, 2, {42}},
         {{0, 1, 0}, -20.0f, 30.0f, 0, 3, {}},
         {{0, 1, 0}, -20.0f, 30.0f, 0, 10, {}},
     };

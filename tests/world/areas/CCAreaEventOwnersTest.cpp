@@ -126,13 +126,11 @@ TEST_F(EventOwners, APlacedObjectJoinsAndLeavesAnOpenFlatArea)
     EXPECT_EQ(area.GetObjectIds(), (std::vector<ObjectId>{id, other.GetId()}));
     EXPECT_EQ(area.GetTeam(3), std::vector<ObjectId>{id});
 
-    // The ground is flat at 0; every spot is safe and free, and nothing blocks.
+    // The ground is flat at 0; every spot is safe, and nothing blocks.
     object->UpdateGroundCache();
     EXPECT_TRUE(object->IsGroundCacheValid());
     EXPECT_EQ(object->GetGroundHeight(), 0.0f);
-    Math::Vector3f spot;
-    EXPECT_EQ(area.FindFreePosition(Math::Vector3f(1.0f, 2.0f, 3.0f), 5.0f, nullptr, 0.5f, spot), 1);
-    EXPECT_EQ(spot.x, 1.0f);
+    const Math::Vector3f spot(1.0f, 2.0f, 0.0f);
     EXPECT_TRUE(area.IsPositionSafe(spot, 0.5f));
     EXPECT_TRUE(area.SweepTest(spot, Math::Vector3f(), InvalidObjectId, ~0u));
     EXPECT_EQ(area.FindRoomAt(spot), nullptr);

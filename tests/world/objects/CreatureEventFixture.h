@@ -332,13 +332,25 @@ struct Area final : CGameObject, IPlacementArea
     void* GetScene() override { return nullptr; }
     void SetCurrentRoom(IAreaRoom*) override {}
     bool IsPositionSafe(const Math::Vector3f&, float) override { return true; }
-    int32_t FindFreePosition(const Math::Vector3f& target, float range, const void*, float, Math::Vector3f& found) override
+    int32_t FindFreePosition(const Math::Vector3f& target, float range, const PathAgent*, bool, Math::Vector3f* found,
+                             bool, bool, float) override
     {
         searches.emplace_back(target, range);
         if (!freeSpot)
             return 0;
-        found = *freeSpot;
+        *found = *freeSpot;
         return 1;
+    }
+    bool GatherZonesContainingPoint(const Math::Vector3f& point, std::vector<ObjectId>& result) const override
+    {
+        zoneQueries.emplace_back(GetId(), point);
+        const size_t before = result.size();
+        for (const ObjectId id : zones)
+        {
+            if (std::find(result.begin(), result.end(), id) == result.end())
+                result.push_back(id);
+        }
+        return result.size() > before;
     }
     bool SweepTest(const Math::Vector3f& from, const Math::Vector3f& to, ObjectId, uint32_t mask) override
     {
@@ -354,6 +366,9 @@ struct Area final : CGameObject, IPlacementArea
     }
     int32_t RemoveObstacle(int32_t handle) override { return obstacles.erase(handle) != 0 ? 1 : 0; }
 
+    // The zones that hold every point, and the points asked for.
+    std::vector<ObjectId> zones;
+    mutable std::vector<std::pair<ObjectId, Math::Vector3f>> zoneQueries;
     struct Sweep
     {
         Math::Vector3f from;

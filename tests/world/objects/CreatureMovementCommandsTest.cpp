@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace CreatureMovementCommandsTestLocal
@@ -148,31 +150,34 @@ TEST_F(CreatureCommands, RingsComeFromTheTablesAndStopAtAMissingRow)
 
     creature->SetupEngagementRings();
     EngagementRingSet& rings = creature->GetEngagementRings();
-    EXPECT_FLOAT_EQ(rings[0].baseDistance, 1.7f);
-    EXPECT_FLOAT_EQ(rings[0].GetRadius(), 1.8f);
-    EXPECT_FLOAT_EQ(rings[0].extentA, 1.5f);
-    // The float parameter is clamped to 0.5 before its factor.
-    EXPECT_FLOAT_EQ(rings[0].floatParameter, 0.3f);
-    EXPECT_FLOAT_EQ(rings[1].baseDistance, 3.2f);
-    EXPECT_EQ(rings[1].intParameter, 4);
-    EXPECT_FLOAT_EQ(rings[2].baseDistance, 4.2f);
-    EXPECT_EQ(rings[3].baseDistance, 0.0f);
-    EXPECT_EQ(rings[4].baseDistance, 0.0f);
+    // Radius 0.5 + 1.2, grown by 0.1 when built.
+    EXPECT_FLOAT_EQ(rings[0].radius, 1.8f);
+    EXPECT_FLOAT_EQ(rings[0].blockedArcStart, 1.5f);
+    // The approach offset is clamped to 0.5 before its factor.
+    EXPECT_FLOAT_EQ(rings[0].approachOffset, 0.3f);
+    EXPECT_FLOAT_EQ(rings[1].radius, 3.3f);
+    EXPECT_EQ(rings[1].levelTag, 4);
+    EXPECT_FLOAT_EQ(rings[2].radius, 4.3f);
+    EXPECT_FALSE(rings[3].IsBuilt());
+    EXPECT_FALSE(rings[4].IsBuilt());
     // Set-up ended at table 128: 129 is never read.
-    EXPECT_EQ(rings[5].baseDistance, 0.0f);
+    EXPECT_FALSE(rings[5].IsBuilt());
 
-    // A ring with neither occupant nor flag is cleared; a perceived creature occupies its slots.
+    const auto occupied = [](const EngagementRing& ring) {
+        return std::any_of(ring.GetSegments().begin(), ring.GetSegments().end(),
+                           [](const RingSegment& segment) { return segment.occupant != InvalidObjectId; });
+    };
+    // An always-active ring takes in the perceived creatures standing at it; an idle one is reset.
     auto other = MakeCreature(&area, {0.0f, 3.3f, 0.0f});
     other->GetAppearance()->SetSize(0.5f, 1.8f);
+    Health living(*other);
     creature->GetPerceivedCreatures() = {other->GetId()};
-    rings[1].flag = true;
+    rings[1].alwaysActive = true;
     creature->UpdateEngagementRing(1);
-    EXPECT_TRUE(rings[1].HasOccupant());
-    rings[1].flag = false;
-    creature->GetPerceivedCreatures().clear();
-    rings[1].Clear();
+    EXPECT_TRUE(occupied(rings[1]));
+    rings[1].alwaysActive = false;
     creature->UpdateEngagementRing(1);
-    EXPECT_FALSE(rings[1].HasOccupant());
+    EXPECT_FALSE(occupied(rings[1]));
 }
 
 TEST_F(CreatureCommands, PlaceNextToSendsAnIdleCreatureToAFreeSpot)

@@ -201,7 +201,7 @@ TEST_F(CreaturePath, EngageNeedsAnActiveTargetWithinReachAndInFront)
     fighter->GetMovementController().SetStanceFlag(false);
     target->SetupEngagementRings();
     Math::Vector3f slot;
-    ASSERT_TRUE(fighter->GetApproachPosition(target->GetId(), slot, 0));
+    ASSERT_TRUE(fighter->RequestApproachPosition(target->GetId(), slot, true));
     EXPECT_TRUE(fighter->CanEngage(engaged, {}, false));
 
     // An inactive target, or one without a model, cannot be engaged.
@@ -212,46 +212,65 @@ TEST_F(CreaturePath, EngageNeedsAnActiveTargetWithinReachAndInFront)
     EXPECT_FALSE(fighter->CanEngage(engaged, {}, false));
 }
 
-TEST_F(CreaturePath, ApproachSlotsAreReservedNearestFirstAndReleased)
+TEST_F(CreaturePath, ApproachersTakeNeighbouringRunsAndTheDeadGiveThemUp)
 {
     CCCreature* target = Make({0.0f, 0.0f, 0.0f});
     target->SetupEngagementRings();
     CCCreature* north = Make({0.0f, 5.0f, 0.0f});
     CCCreature* alsoNorth = Make({0.2f, 5.0f, 0.0f});
+    EngagementRing& ring = target->GetEngagementRings()[0];
+    const auto runOf = [&](ObjectId id) {
+        std::vector<int32_t> slots;
+        for (const RingSegment& segment : ring.GetSegments())
+            if (segment.reservation == id)
+                slots.push_back(segment.slot);
+        return slots;
+    };
+
+    // A body of 0.5 stands 1.8 - 0.1 + 0.5 out and needs three slots, at the middle slot's arc.
     Math::Vector3f first;
-    ASSERT_TRUE(north->GetApproachPosition(target->GetId(), first, 0));
-    // Slot 0 faces +y, on the ring's radius (0.5 + 1.2 + 0.1).
-    EXPECT_NEAR(first.x, 0.0f, 1e-5f);
-    EXPECT_NEAR(first.y, 1.8f, 1e-5f);
+    ASSERT_TRUE(north->RequestApproachPosition(target->GetId(), first, true));
+    EXPECT_EQ(runOf(north->GetId()), (std::vector<int32_t>{0, 1, 39}));
+    EXPECT_NEAR(first.x, -2.2f * std::sin(4.5f * 3.14159265f / 180.0f), 1e-4f);
+    EXPECT_NEAR(first.y, 2.2f * std::cos(4.5f * 3.14159265f / 180.0f), 1e-4f);
+    // The second, from slot 39's bearing, takes the nearest run clear of the first's and its
+    // two-slot margin, trying the lower side first.
     Math::Vector3f second;
-    ASSERT_TRUE(alsoNorth->GetApproachPosition(target->GetId(), second, 0));
-    EXPECT_NE(second, first);
-    EXPECT_LT(second.y, first.y);
-    EXPECT_GT(second.y, 0.0f);
+    ASSERT_TRUE(alsoNorth->RequestApproachPosition(target->GetId(), second, true));
+    EXPECT_EQ(runOf(alsoNorth->GetId()), (std::vector<int32_t>{34, 35, 36}));
+    // Asking again keeps the place: the approacher's own marks count as free for it.
+    Math::Vector3f again;
+    ASSERT_TRUE(north->RequestApproachPosition(target->GetId(), again, true));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(ring.GetApproachers().size(), 2u);
 
-    // Mode 1 keeps the slot held; mode 0 chooses again from where the approacher stands.
-    north->SetPosition({0.0f, -5.0f, 0.0f}, true);
-    Math::Vector3f kept;
-    ASSERT_TRUE(north->GetApproachPosition(target->GetId(), kept, 1));
-    EXPECT_EQ(kept, first);
-    Math::Vector3f moved;
-    ASSERT_TRUE(north->GetApproachPosition(target->GetId(), moved, 0));
-    EXPECT_LT(moved.y, 0.0f);
+    // The approacher's busy plan is held for the query and asked again after it.
+    north->GetAgent().RequestPlan({}, area.GetId(), false, false);
+    const int32_t requests = north->GetAgent().GetRequestCount();
+    ASSERT_TRUE(north->RequestApproachPosition(target->GetId(), again, true));
+    EXPECT_EQ(north->GetAgent().GetRequestCount(), requests + 1);
+    EXPECT_TRUE(north->GetAgent().IsBusy());
 
-    // A busy plan of the target is held for the query and asked again after it.
-    target->GetAgent().RequestPlan({}, area.GetId(), false, false);
-    const int32_t requests = target->GetAgent().GetRequestCount();
-    ASSERT_TRUE(north->GetApproachPosition(target->GetId(), moved, 1));
-    EXPECT_EQ(target->GetAgent().GetRequestCount(), requests + 1);
-    EXPECT_TRUE(target->GetAgent().IsBusy());
+    // Killing the first frees its slots at the target's next update of that ring.
+    crowd.healths[1]->current = 0.0f;
+    target->UpdateEngagementRing(0);
+    EXPECT_TRUE(runOf(north->GetId()).empty());
+    for (const RingSegment& segment : ring.GetSegments())
+        EXPECT_NE(segment.reservationMargin, north->GetId()) << segment.slot;
+    EXPECT_EQ(ring.GetApproachers(), std::vector<ObjectId>{alsoNorth->GetId()});
+    // A creature leaving the area gives up what it holds on the rings of those standing there.
+    area.listed = {target->GetId(), alsoNorth->GetId()};
+    alsoNorth->RemoveFromArea();
+    EXPECT_TRUE(runOf(alsoNorth->GetId()).empty());
+    EXPECT_FALSE(ring.HasApproachers());
 
-    const EngagementRing& ring = target->GetEngagementRings()[0];
-    north->ReleaseRingSlotOn(target->GetId());
-    EXPECT_EQ(ring.FindSlotOf(north->GetId()), -1);
-    EXPECT_GE(ring.FindSlotOf(alsoNorth->GetId()), 0);
-    // Only creatures have rings.
+    // A plain object answers its own position; nothing approaches itself.
     ObjectFakes::Placed chest;
-    EXPECT_FALSE(north->GetApproachPosition(chest.GetId(), moved, 0));
+    chest.SetPosition({3.0f, 4.0f, 0.0f}, true);
+    Math::Vector3f there;
+    ASSERT_TRUE(north->RequestApproachPosition(chest.GetId(), there, true));
+    EXPECT_EQ(there, Math::Vector3f(3.0f, 4.0f, 0.0f));
+    EXPECT_FALSE(target->RequestApproachPosition(target->GetId(), there, true));
 }
 
 TEST_F(CreaturePath, NearbyPlaceableIsTheFirstWithinFiveOfTheGoalThatAcceptsIt)
@@ -369,29 +388,28 @@ TEST_F(CreaturePath, FollowAndLinkedCommandsCarryTheirParameters)
     EXPECT_EQ(creature->GetLinkedCommandParameters().v, 9);
 }
 
-TEST_F(CreaturePath, RingSlotsAreBlockedByTheGrid)
+TEST_F(CreaturePath, RingArcsAreUnreachableAcrossWallsAndSteepGround)
 {
     CCCreature* creature = Make();
     creature->SetupEngagementRings();
     EngagementRing& ring = creature->GetEngagementRings()[0];
-    ring.flag = true;
-    const size_t count = ring.GetSlots().size();
-    ASSERT_GT(count, 4u);
-    // Slot indices by the direction they face: angles grow counter-clockwise from +y.
+    ring.alwaysActive = true;
+    // Slot 0 faces +y, slot 20 -y.
     const size_t north = 0;
-    const size_t south = count / 2;
+    const size_t south = 20;
+    const auto unreachable = [&](size_t slot) { return ring.GetSegments()[slot].unreachable; };
 
-    // Open flat grid: nothing blocked.
+    // Open flat grid: every arc reachable.
     creature->UpdateEngagementRing(0);
-    for (const EngagementSlot& slot : ring.GetSlots())
-        EXPECT_FALSE(slot.blocked);
+    for (const RingSegment& segment : ring.GetSegments())
+        EXPECT_FALSE(segment.unreachable);
 
-    // A wall across the north slot's reach blocks it and leaves the south one.
+    // A wall across the north arcs' way cuts them off and leaves the south ones.
     for (int32_t column = 0; column < 40; ++column)
         grid.SetBlocked(column, 23, true);
     creature->UpdateEngagementRing(0);
-    EXPECT_TRUE(ring.GetSlots()[north].blocked);
-    EXPECT_FALSE(ring.GetSlots()[south].blocked);
+    EXPECT_TRUE(unreachable(north));
+    EXPECT_FALSE(unreachable(south));
 
     // Ground rising 5 over the ring's 1.8 to the north is steeper than 60 degrees; 2 is not.
     for (int32_t column = 0; column < 40; ++column)
@@ -399,7 +417,7 @@ TEST_F(CreaturePath, RingSlotsAreBlockedByTheGrid)
     struct Case
     {
         float rise;
-        bool blocked;
+        bool unreachable;
     };
     for (const Case c : {Case{5.0f, true}, Case{2.0f, false}, Case{-5.0f, true}})
     {
@@ -409,20 +427,20 @@ TEST_F(CreaturePath, RingSlotsAreBlockedByTheGrid)
                 grid.SetCellHeight(column, row, c.rise);
         }
         creature->UpdateEngagementRing(0);
-        EXPECT_EQ(ring.GetSlots()[north].blocked, c.blocked) << c.rise;
-        EXPECT_FALSE(ring.GetSlots()[south].blocked);
+        EXPECT_EQ(unreachable(north), c.unreachable) << c.rise;
+        EXPECT_FALSE(unreachable(south));
     }
 
-    // A centre in a blocked cell blocks the whole ring.
+    // A centre in a blocked cell reaches no arc.
     grid.SetBlocked(20, 20, true);
     creature->UpdateEngagementRing(0);
-    for (const EngagementSlot& slot : ring.GetSlots())
-        EXPECT_TRUE(slot.blocked);
+    for (const RingSegment& segment : ring.GetSegments())
+        EXPECT_TRUE(segment.unreachable);
 
-    // Out of the world the rings follow the creature.
+    // An active ring is laid around where the creature stands.
     creature->SetPosition({3.0f, 3.0f, 0.0f}, true);
     creature->UpdateEngagementRing(0);
-    EXPECT_EQ(ring.GetCentre(), Math::Vector3f(3.0f, 3.0f, 0.0f));
+    EXPECT_EQ(ring.centre, Math::Vector3f(3.0f, 3.0f, 0.0f));
 }
 
 TEST_F(CreaturePath, FormationPointIsThePartyPlaceBehindTheLeader)

@@ -39,11 +39,6 @@ struct PerceptionGame final : CreatureServices
         return 1;
     }
     bool AreHostile(ObjectId a, ObjectId b) override { return hostile.count({a, b}) || hostile.count({b, a}); }
-    void GetVolumesAt(ObjectId area, const Math::Vector3f& point, std::vector<ObjectId>& out) override
-    {
-        asked.emplace_back(area, point);
-        out = volumes;
-    }
     void MoveAreaOfEffect(ObjectId effectArea, ObjectId, const Math::Vector3f&) override { moved.push_back(effectArea); }
     bool DoesGameModeShowStatusEffects() override { return showStatus; }
     bool GetBodyBagState(ObjectId bag, bool& usable, bool& hasItems) override
@@ -68,8 +63,6 @@ struct PerceptionGame final : CreatureServices
     std::set<ObjectId> party;
     std::set<std::pair<ObjectId, ObjectId>> hostile;
     std::vector<QueuedEvent> queued;
-    std::vector<ObjectId> volumes;
-    std::vector<std::pair<ObjectId, Math::Vector3f>> asked;
     std::vector<ObjectId> moved;
     bool showStatus = true;
     ObjectId bodyBag = InvalidObjectId;
@@ -256,14 +249,14 @@ TEST_F(CreaturePerception, EnterAndExitEventsFollowTheVolumesAtTheUpdatePoint)
     const Math::Vector3f point(4.0f, 5.0f, 0.0f);
 
     EXPECT_EQ(self->UpdateOverlapsAt(point), 0);
-    ASSERT_EQ(services.asked.size(), 1u);
-    EXPECT_EQ(services.asked[0].first, area.GetId());
-    EXPECT_EQ(services.asked[0].second, point);
+    ASSERT_EQ(area.zoneQueries.size(), 1u);
+    EXPECT_EQ(area.zoneQueries[0].first, area.GetId());
+    EXPECT_EQ(area.zoneQueries[0].second, point);
 
-    services.volumes = {trigger, effect};
+    area.zones = {trigger, effect};
     EXPECT_EQ(self->UpdateOverlapsAt(point), 1);
     EXPECT_EQ(self->UpdateOverlapsAt(point), 0);
-    services.volumes = {effect};
+    area.zones = {effect};
     EXPECT_EQ(self->UpdateOverlapsAt(point), 1);
     const std::vector<std::pair<ObjectId, int32_t>> expected{{trigger, 8}, {effect, 8}, {trigger, 9}};
     EXPECT_EQ(signals, expected);
@@ -276,7 +269,7 @@ TEST_F(CreaturePerception, EnterAndExitEventsFollowTheVolumesAtTheUpdatePoint)
     EXPECT_EQ(signals.back(), (std::pair<ObjectId, int32_t>{effect, 9}));
     EXPECT_TRUE(self->GetOverlaps().empty());
     self->SetAreaId(InvalidObjectId);
-    services.volumes = {trigger};
+    area.zones = {trigger};
     EXPECT_EQ(self->UpdateOverlapsAt(point), 0);
 }
 
@@ -286,7 +279,7 @@ TEST_F(CreaturePerception, AnAreaOfEffectEnteredDuringAConversationIsEnteredAfte
     const ObjectId trigger = MakeVolume(GameObjectType::Trigger);
     const ObjectId effect = MakeVolume(GameObjectType::AreaOfEffect);
     const Math::Vector3f point(0.0f, 0.0f, 0.0f);
-    services.volumes = {trigger};
+    area.zones = {trigger};
     self->UpdateOverlapsAt(point);
     signals.clear();
 
@@ -294,12 +287,12 @@ TEST_F(CreaturePerception, AnAreaOfEffectEnteredDuringAConversationIsEnteredAfte
     game.inScene.insert(self->GetId());
     // Leaving the trigger and stepping into the effect in one update: only the exit is sent,
     // and the effect waits.
-    services.volumes = {effect};
+    area.zones = {effect};
     EXPECT_EQ(self->UpdateOverlapsAt(point), 1);
     EXPECT_EQ(signals, (std::vector<std::pair<ObjectId, int32_t>>{{trigger, 9}}));
     EXPECT_EQ(self->UpdateOverlapsAt(point), 0);
     // Triggers are entered even while talking.
-    services.volumes = {effect, trigger};
+    area.zones = {effect, trigger};
     EXPECT_EQ(self->UpdateOverlapsAt(point), 1);
     EXPECT_EQ(signals.back(), (std::pair<ObjectId, int32_t>{trigger, 8}));
 

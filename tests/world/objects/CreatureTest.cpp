@@ -73,7 +73,11 @@ struct RecordingArea final : CGameObject, IPlacementArea
     void* GetScene() override { return nullptr; }
     void SetCurrentRoom(IAreaRoom*) override {}
     bool IsPositionSafe(const Math::Vector3f&, float) override { return true; }
-    int32_t FindFreePosition(const Math::Vector3f&, float, const void*, float, Math::Vector3f&) override { return 0; }
+    int32_t FindFreePosition(const Math::Vector3f&, float, const PathAgent*, bool, Math::Vector3f*, bool, bool,
+                             float) override
+    {
+        return 0;
+    }
     bool SweepTest(const Math::Vector3f&, const Math::Vector3f&, ObjectId, uint32_t) override { return true; }
 
     std::vector<std::string>& log;

@@ -294,13 +294,13 @@ struct Area final : CGameObject, IPlacementArea
     void* GetScene() override { return &scene; }
     void SetCurrentRoom(IAreaRoom*) override {}
     bool IsPositionSafe(const Math::Vector3f&, float) override { return safe; }
-    int32_t FindFreePosition(const Math::Vector3f& target, float range, const void*, float,
-                             Math::Vector3f& found) override
+    int32_t FindFreePosition(const Math::Vector3f& target, float range, const PathAgent*, bool, Math::Vector3f* found,
+                             bool, bool, float) override
     {
         log.push_back("free spot within " + Num(range));
         if (!freeSpot)
             return 0;
-        found = *freeSpot;
+        *found = *freeSpot;
         (void)target;
         return 1;
     }

@@ -110,8 +110,6 @@ public:
     // --- perception, volumes and targeting ---
     // Whether the faction table holds the two objects hostile; false without a faction table.
     virtual bool AreHostile(ObjectId /*a*/, ObjectId /*b*/) { return false; }
-    // The areas of effect and triggers of the area whose volume contains the point.
-    virtual void GetVolumesAt(ObjectId /*area*/, const Math::Vector3f& /*point*/, std::vector<ObjectId>& /*out*/) {}
     // Moves an area of effect that a creature carries along to the point of the area.
     virtual void MoveAreaOfEffect(ObjectId /*effectArea*/, ObjectId /*area*/, const Math::Vector3f& /*point*/) {}
     // Whether the current game mode shows the creatures' status effects.
