@@ -48,6 +48,13 @@ void SetThreadManager(ThreadManager* manager)
     g_threadManager.store(manager, std::memory_order_release);
 }
 
+bool IsUpdateThread()
+{
+    const ThreadManager* manager = GetThreadManager();
+    const uint32_t update = manager ? manager->GetUpdateThreadId() : 0;
+    return update == 0 || update == GetCurrentThreadId();
+}
+
 ThreadManager::ThreadManager()
 {
     m_queues.push_back(new TaskQueue());
@@ -228,6 +235,8 @@ bool ThreadManager::ResetStop()
 int ThreadManager::RunConsumerLoop(Thread& thread)
 {
     const int32_t index = thread.GetIndex();
+    if (thread.IsFirstThread())
+        SetUpdateThreadId(GetCurrentThreadId());
     for (;;)
     {
         Task* task = DequeueTask(index);
