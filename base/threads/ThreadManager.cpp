@@ -235,7 +235,9 @@ bool ThreadManager::ResetStop()
 int ThreadManager::RunConsumerLoop(Thread& thread)
 {
     const int32_t index = thread.GetIndex();
-    if (thread.IsFirstThread())
+    // The thread that serves the update queue records itself.
+    if (TaskQueue* update = GetQueue(TaskKindUpdate);
+        update && static_cast<size_t>(index) < m_queueByThread.size() && m_queueByThread[static_cast<size_t>(index)] == update)
         SetUpdateThreadId(GetCurrentThreadId());
     for (;;)
     {

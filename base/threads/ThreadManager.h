@@ -79,8 +79,8 @@ public:
     bool ClearQueues();
 
     int32_t GetThreadCount() const { return static_cast<int32_t>(m_threads.size()); }
-    // The system id of the thread that runs the game's update (the first thread records itself
-    // when it starts; 0 until then). Code that may run on a loading thread compares with it.
+    // The system id of the thread that runs the game's update (the thread serving the update queue
+    // records itself when it starts; 0 until then). Code that may run on a loading thread compares with it.
     uint32_t GetUpdateThreadId() const { return m_updateThreadId.load(std::memory_order_acquire); }
     void SetUpdateThreadId(uint32_t id) { m_updateThreadId.store(id, std::memory_order_release); }
     Thread* GetThread(int32_t index) const;
