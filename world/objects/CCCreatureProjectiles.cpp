@@ -126,17 +126,10 @@ void CCCreature::FireAttackProjectile()
     const ObjectId targetId = parameters ? parameters->GetObjectId(0) : InvalidObjectId;
     const Math::Vector3f targetPoint =
         parameters && parameters->GetVectorList() ? parameters->GetVector(0) : Math::Vector3f{};
-    if (CCObject* target = LookupObject(targetId); target && !target->IsInWorld())
-    {
-        // An object out of the world is aimed at where it stood.
-        projectile->SetTarget(InvalidObjectId);
-        projectile->SetTargetPoint(target->GetPositionValue());
-    }
-    else
-    {
-        projectile->SetTarget(targetId);
-        projectile->SetTargetPoint(target ? target->GetPositionValue() : targetPoint);
-    }
+    // The arrow homes on the object; without one it flies at the command's point.
+    CCObject* target = LookupObject(targetId);
+    projectile->SetTarget(target ? targetId : InvalidObjectId);
+    projectile->SetTargetPoint(target ? target->GetPositionValue() : targetPoint);
 
     if (CombatState* combat = GetCombatState())
     {
