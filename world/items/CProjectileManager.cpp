@@ -114,6 +114,12 @@ void CProjectileManager::FinishLoad(CProjectile* projectile, IPlacementArea* are
         delete projectile;
         return;
     }
+    if (projectile->GetLifeState() == CProjectile::LifeFinished)
+    {
+        // No model could be had: activating it would bring it back to life without one.
+        DestroyProjectile(projectile->GetId());
+        return;
+    }
     projectile->Activate(area);
     if (projectile->GetTarget() == InvalidObjectId)
         return;

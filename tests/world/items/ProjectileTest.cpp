@@ -64,8 +64,8 @@ struct ProjectileWorld
         projectile->SetTargetPoint(target.GetPositionValue());
         projectile->SetWeaponAttack({attackResult, target.GetId(), 77});
         projectile->SetBaseItem(9);
-        manager.LoadProjectile(projectile, nullptr);
         projectile->ReleaseFromLauncher();
+        manager.LoadProjectile(projectile, nullptr);
         return projectile;
     }
     // Frames until the projectile leaves flight (or the limit).
@@ -370,6 +370,32 @@ TEST(Projectile, CombatAsksTheProjectileForItsTargetAndAbility)
     EXPECT_TRUE(combat.GetProjectileAbility(projectile->GetId(), ability, point));
     EXPECT_EQ(ability, 301);
     EXPECT_FALSE(combat.GetProjectileTarget(999999, target, point));
+}
+
+TEST(ProjectileLoading, AModelThatCannotBeHadEndsTheProjectile)
+{
+    ProjectileWorld world;
+    world.rules.strings.erase({Table, Kind, ProjectileColumn::ModelName});
+    ProjectileCache::Get().GetEntry(Kind)->Load();
+    struct FailingFactory
+    {
+        static std::unique_ptr<IAnimatedModel> Make()
+        {
+            auto model = std::make_unique<RecordingModel>();
+            model->failLoad = true;
+            return model;
+        }
+    };
+    const AnimatedModelFactory previous = InstallAnimatedModelFactory(&FailingFactory::Make);
+    CProjectile* projectile = world.manager.CreateProjectile();
+    InstallAnimatedModelFactory(previous);
+    projectile->SetKind(Kind);
+    projectile->SetCreator(world.launcher.GetId());
+    const ObjectId id = projectile->GetId();
+    world.manager.LoadProjectile(projectile, nullptr);
+    EXPECT_FALSE(Exists(id));
+    EXPECT_FALSE(world.manager.IsRegistered(id));
+    EXPECT_TRUE(world.creatures.posted.empty());
 }
 
 TEST(ProjectileLoading, DestroyedWhileItsModelLoadsIsDeletedWhenTheLoadReturns)
