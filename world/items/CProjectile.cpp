@@ -49,6 +49,12 @@ CProjectile::CProjectile(ObjectId requestedId) : CCObject(GameObjectType::Projec
         CreateAnimatedModel(std::move(model));
 }
 
+CProjectile* CProjectile::Find(ObjectId id)
+{
+    CGameObject* object = nullptr;
+    return ObjectRegistry::Lookup(id, object) == 0 ? object->AsProjectile() : nullptr;
+}
+
 CProjectile::~CProjectile()
 {
     StopFlightSound();

@@ -66,6 +66,8 @@ public:
     explicit CProjectile(ObjectId requestedId = InvalidObjectId);
     ~CProjectile() override;
 
+    // The projectile registered under the id, or null.
+    static CProjectile* Find(ObjectId id);
     CProjectile* AsProjectile() override { return this; }
     void UpdateHostility() override {}
     // A projectile runs no commands: the manager steps it.

@@ -38,8 +38,7 @@ CProjectileManager* CProjectileManager::GetInstance()
 
 CProjectile* CProjectileManager::Find(ObjectId id)
 {
-    CGameObject* object = nullptr;
-    return ObjectRegistry::Lookup(id, object) == 0 ? object->AsProjectile() : nullptr;
+    return CProjectile::Find(id);
 }
 
 bool CProjectileManager::IsLoadingScreen()

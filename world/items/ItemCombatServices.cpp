@@ -1,20 +1,10 @@
 #include "world/items/ItemCombatServices.h"
 
-#include "world/core/ObjectRegistry.h"
 #include "world/items/CProjectile.h"
-
-namespace
-{
-CProjectile* FindProjectileForCombat(ObjectId id)
-{
-    CGameObject* object = nullptr;
-    return ObjectRegistry::Lookup(id, object) == 0 ? object->AsProjectile() : nullptr;
-}
-}
 
 bool ItemCombatServices::GetProjectileAbility(ObjectId id, int32_t& abilityId, Math::Vector3f& target)
 {
-    CProjectile* projectile = FindProjectileForCombat(id);
+    CProjectile* projectile = CProjectile::Find(id);
     if (!projectile || !projectile->IsFromAbility())
         return false;
     abilityId = projectile->GetAbilityAttack().abilityId;
@@ -24,7 +14,7 @@ bool ItemCombatServices::GetProjectileAbility(ObjectId id, int32_t& abilityId, M
 
 bool ItemCombatServices::GetProjectileTarget(ObjectId id, ObjectId& target, Math::Vector3f& point)
 {
-    CProjectile* projectile = FindProjectileForCombat(id);
+    CProjectile* projectile = CProjectile::Find(id);
     if (!projectile)
         return false;
     target = projectile->GetTarget();

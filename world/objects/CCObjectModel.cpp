@@ -9,7 +9,6 @@
 #include "world/actions/CGameEffect.h"
 #include "world/actions/VisualEffectManager.h"
 #include "world/areas/IPlacementArea.h"
-#include "world/core/ObjectRegistry.h"
 #include "world/items/CProjectile.h"
 #include "world/objects/IAnimatedModel.h"
 #include "world/objects/WorldObjectServices.h"
@@ -346,9 +345,7 @@ bool CCObject::HandleAnimEventType10(const AnimationEvent&)
         return true;
     const ObjectId id = pending.front();
     pending.erase(pending.begin());
-    CGameObject* object = nullptr;
-    CProjectile* projectile = ObjectRegistry::Lookup(id, object) == 0 ? object->AsProjectile() : nullptr;
-    if (projectile)
+    if (CProjectile* projectile = CProjectile::Find(id))
     {
         projectile->ReleaseFromLauncher();
         if (projectile->HasWeaponRelease())

@@ -14,6 +14,7 @@
 #include "client/GameLayerServices.h"
 #include "script/data/CScriptEvent.h"
 #include "tests/world/objects/ItemRulesFake.h"
+#include "world/core/ObjectRegistry.h"
 #include "world/objects/AnimatedModelFactory.h"
 #include "world/objects/CCObject.h"
 #include "world/objects/IAnimatedModel.h"

@@ -123,9 +123,7 @@ TEST_F(RangedAttack, ReleaseHoldsTheArrowUntilTheLaunchEventThenItHitsAndFades)
     Event(9);
     ASSERT_EQ(archer->GetPendingProjectiles().size(), 1u);
     const ObjectId id = archer->GetPendingProjectiles().front();
-    CGameObject* object = nullptr;
-    ASSERT_EQ(ObjectRegistry::Lookup(id, object), 0);
-    CProjectile* arrow = object->AsProjectile();
+    CProjectile* arrow = CProjectile::Find(id);
     ASSERT_NE(arrow, nullptr);
     EXPECT_EQ(arrow->GetKind(), ArrowKind);
     EXPECT_EQ(arrow->GetTarget(), target.GetId());
@@ -160,9 +158,8 @@ TEST_F(RangedAttack, AnAbilityFiresItsOwnProjectileOrLandsAtOnce)
     Command(25, FireAbility);
     Event(9);
     ASSERT_EQ(archer->GetPendingProjectiles().size(), 1u);
-    CGameObject* object = nullptr;
-    ASSERT_EQ(ObjectRegistry::Lookup(archer->GetPendingProjectiles().front(), object), 0);
-    CProjectile* bolt = object->AsProjectile();
+    CProjectile* bolt = CProjectile::Find(archer->GetPendingProjectiles().front());
+    ASSERT_NE(bolt, nullptr);
     EXPECT_TRUE(bolt->IsFromAbility());
     EXPECT_EQ(bolt->GetAbilityAttack().abilityId, FireAbility);
     EXPECT_FALSE(bolt->HasWeaponRelease());
