@@ -19,11 +19,13 @@
 #include "world/actions/CSCommandHandler.h"
 #include "world/actions/CSSubActionHandler.h"
 #include "world/actions/EffectsManager.h"
+#include "world/actions/VisualEffectManager.h"
 #include "world/areas/CCArea.h"
 #include "world/areas/CCParty.h"
 #include "world/areas/PartyServices.h"
 #include "world/areas/TemplateObjectMaker.h"
 #include "world/core/ObjectRegistry.h"
+#include "world/items/CProjectileManager.h"
 #include "world/items/ItemInterfaceServices.h"
 #include "world/items/PlaceableBodyBags.h"
 #include "world/objects/AbilitySet.h"
@@ -288,6 +290,8 @@ struct Installed
     ProgramStoryServices story;
     PlaceableBodyBags bodyBags;
     CAmbientDialogManager ambientDialogs;
+    // Made at installation and deleted at removal, while the object registry still stands.
+    std::unique_ptr<WorldVisualEffectManager> visuals;
 };
 
 Installed& Services()
@@ -318,6 +322,17 @@ void InstallWorldServices(Client::GameLayerFactories& game)
     ai.commandHandler = []() -> std::unique_ptr<AI::ICommandHandler> { return CSCommandHandler::Create(); };
     ai.subActionHandler = []() -> std::unique_ptr<AI::ISubActionHandler> { return CSSubActionHandler::Create(); };
     ai.effectsManager = []() -> std::unique_ptr<AI::IEffectsManager> { return std::make_unique<EffectsManager>(); };
+    // The frame's closing steps: the visual effects after the objects, then the projectiles.
+    services.visuals = std::make_unique<WorldVisualEffectManager>();
+    VisualEffectManager::SetInstance(services.visuals.get());
+    ai.updateVisualEffects = [](float seconds, bool force) {
+        if (auto* visuals = dynamic_cast<WorldVisualEffectManager*>(&VisualEffectManager::GetInstance()))
+            visuals->Update(seconds, force);
+    };
+    ai.updateProjectiles = [](float seconds) {
+        if (CProjectileManager* projectiles = CProjectileManager::GetInstance())
+            projectiles->Update(seconds);
+    };
     AI::RegisterAIServices(ai);
 
     game.clearAbilityCaches = &::ClearAbilityCaches;
@@ -336,5 +351,7 @@ void UninstallWorldServices()
     CAmbientDialogManager::SetInstance(nullptr);
     CCArea::InstallObjectMaker(nullptr);
     AI::RegisterAIServices(AI::AIServices{});
+    VisualEffectManager::SetInstance(nullptr);
+    Services().visuals.reset();
 }
 }

@@ -279,6 +279,7 @@ public:
     // loaded into it while the module loads.
     void MakeFactionTable() { m_factionTable = Client::MakeFactionTable(); }
     Client::IProjectileManager* GetProjectileManager() const { return m_projectiles.get(); }
+    Client::IWorldQuery* GetWorldQuery() const { return m_worldQuery.get(); }
     Client::INetLayer* GetNetLayer() const { return m_netLayer.get(); }
     const SmartData::StringAttribute& GetVersionString() const { return m_versionString; }
 

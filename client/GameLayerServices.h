@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CResGFF;
 class CScriptEvent;
@@ -139,11 +140,33 @@ public:
     virtual void SnapCreatureToGrid(ObjectId /*creatureId*/) {}
 };
 
+// What a ray met first.
+struct RayHit
+{
+    Math::Vector3f point{0.0f, 0.0f, 0.0f};
+    // -1: world geometry.
+    ObjectId object = InvalidObjectId;
+    // The surface's collision flags (0x1000: no impact sound) and material.
+    uint32_t surfaceFlags = 0;
+    int32_t material = 0;
+};
+
 // Ray and sweep queries against the world.
 class IWorldQuery
 {
 public:
     virtual ~IWorldQuery() = default;
+    // The first hit of the segment among the collision groups of the mask; false when none.
+    virtual bool RayCast(const Math::Vector3f& /*from*/, const Math::Vector3f& /*to*/, uint32_t /*mask*/,
+                         RayHit& /*hit*/)
+    {
+        return false;
+    }
+    // The objects of the mask's groups that the segment passes through, appended once each.
+    virtual void SweepObjects(const Math::Vector3f& /*from*/, const Math::Vector3f& /*to*/, uint32_t /*mask*/,
+                              std::vector<ObjectId>& /*out*/)
+    {
+    }
 };
 
 // The engine's network layer.

@@ -67,6 +67,9 @@ public:
     virtual void NotifyPauseChanged(bool paused) = 0;
     // The camera rig's pose of this frame; null while no mode runs.
     virtual const CameraPose* GetActiveCamera() const = 0;
+    // Shakes the current mode's camera for the seconds with the four strengths (the first two
+    // tilt the view); nothing while no mode runs.
+    virtual void ShakeCamera(float /*seconds*/, float /*a*/, float /*b*/, float /*c*/, float /*d*/) {}
     // The scene fade's level (0 black .. 1 clear) of this frame, and whether a fade was started
     // since the area last handed it to its scene (which clears the flag).
     virtual float GetSceneFadeLevel() const { return 1.0f; }

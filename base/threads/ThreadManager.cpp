@@ -48,6 +48,13 @@ void SetThreadManager(ThreadManager* manager)
     g_threadManager.store(manager, std::memory_order_release);
 }
 
+bool IsUpdateThread()
+{
+    const ThreadManager* manager = GetThreadManager();
+    const uint32_t update = manager ? manager->GetUpdateThreadId() : 0;
+    return update == 0 || update == GetCurrentThreadId();
+}
+
 ThreadManager::ThreadManager()
 {
     m_queues.push_back(new TaskQueue());
@@ -228,6 +235,10 @@ bool ThreadManager::ResetStop()
 int ThreadManager::RunConsumerLoop(Thread& thread)
 {
     const int32_t index = thread.GetIndex();
+    // The thread that serves the update queue records itself.
+    if (TaskQueue* update = GetQueue(TaskKindUpdate);
+        update && static_cast<size_t>(index) < m_queueByThread.size() && m_queueByThread[static_cast<size_t>(index)] == update)
+        SetUpdateThreadId(GetCurrentThreadId());
     for (;;)
     {
         Task* task = DequeueTask(index);

@@ -79,6 +79,10 @@ public:
     bool ClearQueues();
 
     int32_t GetThreadCount() const { return static_cast<int32_t>(m_threads.size()); }
+    // The system id of the thread that runs the game's update (the thread serving the update queue
+    // records itself when it starts; 0 until then). Code that may run on a loading thread compares with it.
+    uint32_t GetUpdateThreadId() const { return m_updateThreadId.load(std::memory_order_acquire); }
+    void SetUpdateThreadId(uint32_t id) { m_updateThreadId.store(id, std::memory_order_release); }
     Thread* GetThread(int32_t index) const;
     // The queue that serves a kind, or null.
     TaskQueue* GetQueue(int32_t kind) const;
@@ -103,6 +107,7 @@ private:
     std::vector<TaskQueue*> m_queueByThread;
     mutable Event m_stop{false, true};
     std::atomic<bool> m_final{false};
+    std::atomic<uint32_t> m_updateThreadId{0};
     std::mutex m_stopHookLock;
     std::vector<std::pair<const void*, std::function<void()>>> m_stopHooks;
 };
@@ -110,4 +115,7 @@ private:
 // The process-wide manager, or null.
 ThreadManager* GetThreadManager();
 void SetThreadManager(ThreadManager* manager);
+// Whether the calling thread runs the game's update: true without a manager or before the update
+// thread is known, since everything then runs on the one thread there is.
+bool IsUpdateThread();
 }

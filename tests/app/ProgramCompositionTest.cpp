@@ -15,10 +15,12 @@
 #include "script/ai/AIServices.h"
 #include "story/StoryServices.h"
 #include "world/actions/CGameEffect.h"
+#include "world/actions/VisualEffectManager.h"
 #include "world/areas/CCArea.h"
 #include "world/areas/AreaSoundServices.h"
 #include "world/areas/PartyServices.h"
 #include "world/items/BodyBagServices.h"
+#include "world/items/CProjectileManager.h"
 #include "world/items/ItemCombatServices.h"
 #include "world/items/ItemInterfaceServices.h"
 #include "world/objects/WorldObjectServices.h"
@@ -207,6 +209,11 @@ TEST_F(ProgramComposition, TheGameLayerAndAIMasterSlotsOfBuiltOwnersAreFilled)
     EXPECT_TRUE(ai.commandHandler) << "the main AI master makes the command handler, the command node source";
     EXPECT_TRUE(ai.effectsManager) << "the main AI master makes the effects manager";
     EXPECT_TRUE(ai.subActionHandler) << "the main AI master makes the sub-action handler, the sub-action node source";
+    EXPECT_TRUE(ai.updateVisualEffects && ai.updateProjectiles) << "the frame steps the visual effects and projectiles";
+    EXPECT_NE(dynamic_cast<WorldVisualEffectManager*>(&VisualEffectManager::GetInstance()), nullptr)
+        << "the world's visual effect manager is installed";
+    const std::unique_ptr<Client::IProjectileManager> projectiles = game.projectileManager();
+    EXPECT_NE(dynamic_cast<CProjectileManager*>(projectiles.get()), nullptr);
 }
 
 TEST_F(ProgramComposition, TheSavesNextEffectIdIsTheEffectCounter)

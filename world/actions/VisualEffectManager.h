@@ -1,12 +1,21 @@
 #pragma once
-// VisualEffectManager: the visual effects that objects create and destroy. The manager proper
-// (loading, placement, per-frame update) installs itself over this one; until it does, the one
-// made on first use creates nothing and has nothing to destroy, shake or show.
+// VisualEffectManager: the visual effects that objects create and destroy. The one made on first
+// use creates nothing and has nothing to destroy, shake or show (tools and hand-built worlds); the
+// program installs WorldVisualEffectManager, which makes, loads, places, steps, retires and
+// destroys visual-effect objects.
 
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
+#include "world/items/VisualEffectCache.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+class CCVisualEffect;
+class IAnimatedModel;
+template <class Node>
+class NodePool;
 
 // What an effect asks to be shown.
 struct VisualEffectRequest
@@ -55,4 +64,101 @@ public:
     // The milliseconds of one of the effect's phase animations (501 start, 502 loop, 503 end);
     // negative when it has none.
     virtual int32_t GetEffectAnimationLength(int32_t /*id*/, int32_t /*animation*/) { return -1; }
+};
+
+// The manager of the running game. Visual-effect objects live in slots of a locked pool (first
+// block 20). Loading a visual's model runs on the loading thread (LoadVFXTask) and comes back to
+// the update thread (FinalizeVFXTask); a visual destroyed while it loads is dropped only when the
+// load comes back. Finished visuals stay in a retired cache of 16 (one per row, oldest out first)
+// so that their row's resources stay loaded.
+//
+// Update thread only, apart from the load task.
+class WorldVisualEffectManager : public VisualEffectManager
+{
+public:
+    static constexpr uint32_t FirstPoolBlock = 20;
+    static constexpr uint32_t RetiredCapacity = 16;
+    static constexpr int32_t LoadingGameMode = 9;
+    // Kinds of a creation: 1 waits for AdvanceEffect, 2 loads at once.
+    static constexpr int32_t KindHeld = 1;
+    static constexpr int32_t KindImmediate = 2;
+
+    using TickSource = uint32_t (*)();
+
+    WorldVisualEffectManager();
+    ~WorldVisualEffectManager() override;
+
+    // The live visual with `existingId`, else a new one for the request (the owner's model, or
+    // `model` when given); -1 when none could be made.
+    int32_t Create(const VisualEffectRequest& request, ObjectId owner, int32_t existingId, IAnimatedModel* model);
+    // Ends the visual (immediate: at once); false when no active visual has the id.
+    bool EndEffect(int32_t id, bool immediate);
+    CCVisualEffect* FindEffect(int32_t id) const;
+    void CollectEffectsOfObject(ObjectId object, std::vector<CCVisualEffect*>& out) const;
+    void MoveAttachedEffects(IAnimatedModel& from, IAnimatedModel& to);
+    // New visuals of the same rows (only those of `rows` when given) for the new owner.
+    void RecreateAttachedEffects(IAnimatedModel& model, ObjectId newOwner, const std::vector<int32_t>* rows);
+    void Update(float seconds, bool force);
+    void DestroyAll();
+    void ClearCache();
+
+    // Binds the visual to its row and loads its model and animation set; safe on the loading
+    // thread with a pinned row.
+    static bool LoadVisual(CCVisualEffect& visual, const VisualEffectRequest& request, IAnimatedModel* model,
+                           float scale, const VisualEffectCache::VisualEffectEntry* row);
+    // Called by the load tasks.
+    void LoadResources(CCVisualEffect* visual, const VisualEffectRequest& request, IAnimatedModel* model,
+                       float scale);
+    void Finalize(CCVisualEffect* visual, ObjectId owner, bool success, bool fromTask);
+
+    size_t GetActiveCount() const { return m_active.size(); }
+    size_t GetRetiredCount() const { return m_retired.size(); }
+    bool IsRetired(const CCVisualEffect* visual) const;
+    const std::vector<ObjectId>& GetLoadingIds() const { return m_loading; }
+    uint32_t GetPoolUsedCount() const;
+    void SetTickSource(TickSource source) { m_tick = source; }
+
+    // --- the face the effects, creatures and areas call ---
+    int32_t CreateEffect(int32_t row, ObjectId owner, float scale) override;
+    int32_t CreateEffectFor(const VisualEffectRequest& request, ObjectId owner) override;
+    void DestroyEffect(int32_t id, int32_t immediate) override { EndEffect(id, immediate != 0); }
+    void RemoveEffectsOfObject(ObjectId id, bool graceful) override;
+    void SetEffectsOfObjectVisible(ObjectId id, bool visible) override;
+    void ShakeCamera(int32_t milliseconds, float a, float b, float c, float d) override;
+    void AdvanceEffect(int32_t id) override;
+    void ShowEffect(ObjectId owner, int32_t id) override;
+    bool HasEffect(int32_t id) override { return FindEffect(id) != nullptr; }
+    bool IsEffectLoading(int32_t id) override;
+    bool GetEffectLooping(int32_t id, bool& looping) override;
+    int32_t GetEffectAnimationLength(int32_t id, int32_t animation) override;
+
+protected:
+    // The scene a finished load joins: the owner's area's, else the graphics front end's current
+    // one; null drops the visual.
+    virtual void* FindScene(CCVisualEffect& visual, ObjectId owner);
+
+private:
+    struct Slot;
+    struct Retired
+    {
+        uint32_t tick = 0;
+        CCVisualEffect* visual = nullptr;
+    };
+
+    CCVisualEffect* MakeVisual();
+    // Runs the destructor and gives the slot back.
+    void FreeVisual(CCVisualEffect* visual);
+    void RemoveFromActive(CCVisualEffect* visual);
+    bool IsLoadingId(ObjectId id) const;
+    void DestroyAtOnce(CCVisualEffect* visual);
+    void Retire(CCVisualEffect* visual);
+    void Drop(CCVisualEffect* visual);
+    void PlaceAtOwner(CCVisualEffect& visual, ObjectId owner);
+
+    std::unique_ptr<NodePool<Slot>> m_pool;
+    std::vector<CCVisualEffect*> m_active;
+    std::vector<ObjectId> m_loading;
+    std::vector<Retired> m_retired;
+    uint32_t m_retiredCapacity = RetiredCapacity;
+    TickSource m_tick;
 };

@@ -1,8 +1,7 @@
 #pragma once
 // What combat asks of items and projectiles: an item's on-hit properties applied for an attack,
-// and the ability and target of a projectile in flight. The item and projectile layers
-// install an implementation; until they do, no item has on-hit properties and no projectile is in
-// flight.
+// and the ability and target of a projectile in flight. The item layer installs an implementation;
+// until it does, no item has on-hit properties. Projectiles answer for themselves.
 //
 // Update thread only.
 
@@ -31,16 +30,10 @@ public:
     virtual void ApplyOnHitProperties(CCItem& /*item*/, const OnHitAttack& /*attack*/, ObjectId /*holder*/) {}
     // The material value of a placeable that a weapon strikes; false for anything else.
     virtual bool GetPlaceableMaterial(ObjectId /*placeable*/, int32_t& /*out*/) { return false; }
-    // The ability and the target point of the projectile; false when it is not in flight or holds
+    // The ability and the target point of the projectile; false when it does not exist or holds
     // no ability.
-    virtual bool GetProjectileAbility(ObjectId /*projectile*/, int32_t& /*abilityId*/, Math::Vector3f& /*target*/)
-    {
-        return false;
-    }
+    virtual bool GetProjectileAbility(ObjectId projectile, int32_t& abilityId, Math::Vector3f& target);
     // What the projectile flies at: its target object, or -1 and the point it aims at; false when
-    // it is not in flight.
-    virtual bool GetProjectileTarget(ObjectId /*projectile*/, ObjectId& /*target*/, Math::Vector3f& /*point*/)
-    {
-        return false;
-    }
+    // it does not exist.
+    virtual bool GetProjectileTarget(ObjectId projectile, ObjectId& target, Math::Vector3f& point);
 };

@@ -894,6 +894,11 @@ public:
     bool SetNodeHiddenEvent(const AnimationEvent& event);
     // The release of a projectile: the ability script hears of it at once.
     bool HandleAnimEventType10(const AnimationEvent& event) override;
+    // Animation event 9 of an attack or ability: the creature fires its projectile.
+    void HandleAnimEventType9() override { FireAttackProjectile(); }
+    // Makes the projectile of the current attack (command 1) or ability (command 25), held at the
+    // hand until event 10 releases it; an ability without one applies at once.
+    void FireAttackProjectile();
     // An animation that stops: a stow over movement ends in the exploration set.
     bool StopEventAnimation(const AnimationEvent& event) override;
     void StartHitReaction(const Math::Vector4f& direction);

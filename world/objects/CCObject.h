@@ -145,7 +145,12 @@ public:
     void HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, uint32_t day, uint32_t ms) override;
     virtual void PlaySurfaceSound(int32_t, const Math::Vector3f&) {}
     virtual void OnCommandStarted(uint8_t) {}
+    // Animation event 9: the attack's release frame (the creature fires its projectile).
     virtual void HandleAnimEventType9() {}
+    // A projectile of that impact type hit the object at the point.
+    virtual void OnProjectileImpact(int32_t /*impactType*/, const Math::Vector3f& /*point*/) {}
+    // The launch event released a projectile that asks for the launcher's weapon release.
+    virtual void OnWeaponReleased() {}
     virtual void RefillAmmunition() {}
     // `rejoin` makes the object leave and join again even when it stands in that area.
     virtual void AddToArea(IPlacementArea* area, const Math::Vector3f& position, bool rejoin);

@@ -9,6 +9,7 @@
 #include "world/actions/CGameEffect.h"
 #include "world/actions/VisualEffectManager.h"
 #include "world/areas/IPlacementArea.h"
+#include "world/items/CProjectile.h"
 #include "world/objects/IAnimatedModel.h"
 #include "world/objects/WorldObjectServices.h"
 
@@ -337,11 +338,19 @@ bool CCObject::HandleAnimationEvent(const AnimationEvent& event, bool skip)
 
 bool CCObject::HandleAnimEventType10(const AnimationEvent&)
 {
-    // The projectile that waited for this launch event leaves the queue; launching it is the
-    // projectile's own step.
+    // The projectile that waited for this launch event leaves the queue and flies; launching it
+    // is the projectile's own step.
     std::vector<ObjectId>& pending = GetPendingProjectiles();
-    if (!pending.empty())
-        pending.erase(pending.begin());
+    if (pending.empty())
+        return true;
+    const ObjectId id = pending.front();
+    pending.erase(pending.begin());
+    if (CProjectile* projectile = CProjectile::Find(id))
+    {
+        projectile->ReleaseFromLauncher();
+        if (projectile->HasWeaponRelease())
+            OnWeaponReleased();
+    }
     return true;
 }
 

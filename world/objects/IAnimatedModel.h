@@ -282,6 +282,46 @@ public:
     // The model of the object held in the attachment slot (3 main hand, 4 off hand), or null.
     virtual IAnimatedModel* GetAttachmentModel(int32_t /*slot*/) { return nullptr; }
 
+    // --- projectiles and visual effects ---
+    // The model's hook points: by index, and by name; null when the model has no such hook.
+    virtual IModelNode* GetHook(int32_t /*index*/) { return nullptr; }
+    virtual IModelNode* GetHookByName(const YDBase::YDString& /*name*/) { return nullptr; }
+    // The model's bounds in its own frame (y along its length); false without loaded geometry.
+    virtual bool GetBounds(Math::Vector3f& /*low*/, Math::Vector3f& /*high*/) const { return false; }
+    // Hangs the model on another model's node with a local offset and rotation; false when refused.
+    virtual bool AttachToNode(IModelNode& /*node*/, const Math::Vector3f& /*offset*/,
+                              const Math::Quaternion& /*rotation*/)
+    {
+        return false;
+    }
+    // Takes the model off the node it hangs on (nothing when it hangs on none).
+    virtual void DetachFromNode() {}
+    // Whether the model hangs on a node of `parent`.
+    virtual bool IsAttachedUnder(const IAnimatedModel& /*parent*/) const { return false; }
+    // Hangs `child` under this model as a child node; false when the model does not take it.
+    virtual bool AttachChild(IAnimatedModel& /*child*/) { return false; }
+    // Switches the spawning of every particle emitter node of the model.
+    virtual void SetEmittersEnabled(bool /*enabled*/) {}
+    virtual void SetPhysicsEnabled(bool /*enabled*/) {}
+    // 0 invisible .. 1 opaque.
+    virtual void SetOpacity(float /*opacity*/) {}
+    virtual void SetScale(float /*scale*/) {}
+    virtual void SetTint(const Math::Vector4f& /*colour*/) {}
+    virtual void SetModelFlag(uint32_t /*flag*/) {}
+    // Lets a playing animation (the effects' 500 to 503) run to its end instead of looping.
+    virtual void EndAnimation(uint32_t /*animation*/) {}
+    // Loads an animation set file (name ending in ".anb"); false when it cannot be had.
+    virtual bool LoadAnimationSet(const YDBase::YDString& /*fileName*/) { return false; }
+    // Loads a visual effect's model for the owner; with `target` it is laid over that model (a
+    // crust when `crust` is set).
+    virtual bool LoadEffectModel(uint32_t /*owner*/, const YDBase::YDString& /*name*/, IAnimatedModel* /*target*/,
+                                 bool /*crust*/)
+    {
+        return false;
+    }
+    // The owner's model shows that visual effect (-1: none).
+    virtual void DisplayEffect(int32_t /*effectId*/) {}
+
 private:
     AnimationAlignment m_alignment;
 };

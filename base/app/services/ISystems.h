@@ -138,6 +138,8 @@ public:
                                 const YDBase::YDString& /*eventText*/, std::vector<YDBase::YDString>& /*out*/)
     {
     }
+    // The impact sound of a projectile's impact type on a surface material, at a point.
+    virtual void PlayImpactSound(int32_t /*impactType*/, int32_t /*material*/, const Math::Vector3f& /*position*/) {}
     // Plays the sound on the emitter; `parameter` is the director's own parameter number (0: none).
     virtual void PlayOnEmitter(ISoundEmitter& /*emitter*/, const YDBase::YDString& /*name*/, int32_t /*parameter*/) {}
 };

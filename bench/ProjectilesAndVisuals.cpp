@@ -1,0 +1,148 @@
+// One frame of 500 guided projectiles in flight without collision tests, and one frame of 200
+// running visual effects, each beside a loop over the same objects' positions in the same run. The
+// table after the run gives each frame's time and its ratio to the position loop.
+
+#include "FigureReporter.h"
+
+#include "tests/world/items/ProjectileFakes.h"
+#include "world/actions/VisualEffectManager.h"
+#include "world/items/CCVisualEffect.h"
+#include "world/items/CProjectile.h"
+#include "world/items/CProjectileManager.h"
+#include "world/items/ProjectileCache.h"
+#include "world/items/VisualEffectCache.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int ProjectileCount = 500;
+constexpr int VisualCount = 200;
+constexpr int32_t BenchKind = 3;
+constexpr int32_t BenchRow = 4;
+// Short frames keep the projectiles far from their targets for the whole run.
+constexpr float BenchFrameSeconds = 1e-6f;
+
+std::unique_ptr<IAnimatedModel> MakePhasedModel()
+{
+    auto model = std::make_unique<ProjectileFakes::RecordingModel>();
+    model->lengths = {{500, 1000}, {502, 1000}, {501, 1000}, {503, 1000}};
+    return model;
+}
+
+struct AnyScene final : WorldVisualEffectManager
+{
+    void* FindScene(CCVisualEffect&, ObjectId) override { return &scene; }
+    int scene = 0;
+};
+
+struct Flight
+{
+    Flight()
+    {
+        InstallAnimatedModelFactory(&MakePhasedModel);
+        const int32_t table = ProjectileCache::Table;
+        rules.strings[{table, BenchKind, ProjectileColumn::ModelName}] = u"arrow";
+        rules.floats[{table, BenchKind, ProjectileColumn::InitialSpeed}] = 20.0f;
+        rules.floats[{table, BenchKind, ProjectileColumn::MinSpeed}] = 10.0f;
+        rules.floats[{table, BenchKind, ProjectileColumn::TopSpeed}] = 30.0f;
+        rules.floats[{table, BenchKind, ProjectileColumn::Acceleration}] = 5.0f;
+        ProjectileCache::Get().GetEntry(BenchKind)->Load();
+        rules.strings[{VisualEffectCache::Table, BenchRow, VisualEffectColumn::ModelName1}] = u"glow";
+        rules.rows[VisualEffectCache::Table] = 10;
+        VisualEffectCache::Get().GetEntry(BenchRow)->Load();
+
+        for (int i = 0; i < ProjectileCount; ++i)
+        {
+            CProjectile* projectile = projectiles.CreateProjectile();
+            projectile->SetKind(BenchKind);
+            projectile->SetStartPoint({static_cast<float>(i), 0.0f, 1.0f});
+            projectile->SetTargetPoint({static_cast<float>(i), 500.0f, 1.0f});
+            projectile->ReleaseFromLauncher();
+            projectiles.LoadProjectile(projectile, nullptr);
+            flying.push_back(projectile);
+        }
+        projectiles.Update(BenchFrameSeconds);  // the launch frame
+        for (int i = 0; i < VisualCount; ++i)
+        {
+            VisualEffectRequest request;
+            request.row = BenchRow;
+            request.hasPosition = true;
+            request.position = {static_cast<float>(i), 1.0f, 0.0f};
+            request.kind = WorldVisualEffectManager::KindImmediate;
+            running.push_back(visuals.FindEffect(visuals.CreateEffectFor(request, InvalidObjectId)));
+        }
+    }
+    ~Flight() { InstallAnimatedModelFactory(nullptr); }
+
+    ProjectileFakes::ObjectTable registry;
+    ObjectFakes::TableRules rules;
+    ProjectileFakes::Game game;
+    CProjectileManager projectiles;
+    AnyScene visuals;
+    std::vector<CProjectile*> flying;
+    std::vector<CCVisualEffect*> running;
+};
+
+Flight& TheFlight()
+{
+    static Flight flight;
+    return flight;
+}
+
+void BM_GuidedProjectilesFrame(benchmark::State& state)
+{
+    Flight& flight = TheFlight();
+    for (auto _ : state)
+        flight.projectiles.Update(BenchFrameSeconds);
+    state.SetItemsProcessed(state.iterations() * ProjectileCount);
+}
+BENCHMARK(BM_GuidedProjectilesFrame);
+
+void BM_ProjectilePositionLoop(benchmark::State& state)
+{
+    Flight& flight = TheFlight();
+    for (auto _ : state)
+    {
+        Math::Vector3f sum;
+        for (const CProjectile* projectile : flight.flying)
+            sum += projectile->GetPositionValue();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * ProjectileCount);
+}
+BENCHMARK(BM_ProjectilePositionLoop);
+
+void BM_RunningVisualsFrame(benchmark::State& state)
+{
+    Flight& flight = TheFlight();
+    for (auto _ : state)
+        flight.visuals.Update(1.0f / 60.0f, false);
+    state.SetItemsProcessed(state.iterations() * VisualCount);
+}
+BENCHMARK(BM_RunningVisualsFrame);
+
+void BM_VisualPositionLoop(benchmark::State& state)
+{
+    Flight& flight = TheFlight();
+    for (auto _ : state)
+    {
+        Math::Vector3f sum;
+        for (const CCVisualEffect* visual : flight.running)
+            sum += visual->GetPositionValue();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * VisualCount);
+}
+BENCHMARK(BM_VisualPositionLoop);
+}
+
+int main(int argc, char** argv)
+{
+    BenchSupport::PairReporter reporter({{"BM_GuidedProjectilesFrame", "BM_ProjectilePositionLoop"},
+                                         {"BM_RunningVisualsFrame", "BM_VisualPositionLoop"}});
+    return BenchSupport::RunWithTable(argc, argv, reporter);
+}
