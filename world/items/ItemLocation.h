@@ -62,15 +62,20 @@ public:
     virtual std::unique_ptr<ItemIteratorImpl> CreateIterator() const;
     // The item's id at the index, -1 when there is none.
     ObjectId GetItemIdAt(int32_t index) const;
-    // The first item with the tag (exact text), or null.
+    // The first of the own items with the tag (exact text), or null.
     CCItem* FindItemByTag(const YDBase::YDString& tag) const;
-    // The summed stack sizes of the items with the tag (a stackable item counts its stack, any
-    // other item 1).
+    // The summed stack sizes of the own items with the tag (a stackable item counts its stack,
+    // any other item 1).
     int32_t CountItemsByTag(const YDBase::YDString& tag) const;
-    // Every item held, in index order.
+    // Every item the location's walk reaches, in its order.
     std::vector<CCItem*> GetItems() const;
-    // Appends every item held, in index order.
+    // Appends every item the location's walk reaches, in its order.
     void CollectItems(std::vector<CCItem*>& out) const;
+    // The items the location keeps in its own storage, in its order. They are the walk's items
+    // except for a location whose walk goes on into a part of its own (an inventory's plot items):
+    // finding and counting by tag, merging, removal by tag, saving and emptying act on these.
+    std::vector<CCItem*> GetOwnItems() const;
+    virtual void CollectOwnItems(std::vector<CCItem*>& out) const { CollectItems(out); }
     // Every item held may be dropped from now on (a creature that dies leaves them to be looted).
     void MakeAllItemsDroppable();
     // Told when a held item's marks changed (ability, damage, removal marks); list kinds put it
@@ -221,6 +226,7 @@ public:
     ItemLocationDescriptor GetItemDescriptor(const CCItem& item) const override;
     // Over a copy of the list.
     std::unique_ptr<ItemIteratorImpl> CreateIterator() const override;
+    void CollectOwnItems(std::vector<CCItem*>& out) const override;
     Math::Vector3f PositionFromDescriptor(const ItemLocationDescriptor& place) const override;
     // A saved place that names no index takes the place the location chooses.
     ItemLocationDescriptor DescriptorFromPosition(const Math::Vector3f& position) const override;
