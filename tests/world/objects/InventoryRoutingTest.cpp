@@ -195,6 +195,19 @@ TEST_F(Inventories, TheWalkGoesOnIntoThePlotItemsWhileCountingAndMergingStayInTh
     EXPECT_EQ(inventory.GetPlotItems().GetItemCount(), 0);
 }
 
+TEST_F(Inventories, ANewInventoryTakesOverTheBackpackThePlotItemsAndTheMoney)
+{
+    CCItem* herb = Put(Make(u"herb", 1, 2));
+    CCItem* letter = Put(Make(u"letter", 3, 1, true));
+    inventory.GetMoney().Add(30);
+    auto* next = new Inventory(creature.GetId(), 2, 2);
+    creature.ReplaceInventory(next); // the old inventory is gone from here on
+    ASSERT_EQ(creature.GetInventory(), next);
+    EXPECT_EQ(herb->GetLocation(), static_cast<ItemLocation*>(next));
+    EXPECT_EQ(letter->GetLocation(), &next->GetPlotItems());
+    EXPECT_EQ(next->GetMoney().GetTotal(), 30);
+}
+
 TEST_F(Inventories, PlotItemsLeaveTheSavedBackpackAsItWas)
 {
     Put(Make(u"herb", 1, 3));
