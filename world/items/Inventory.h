@@ -73,7 +73,7 @@ public:
     PlotItems& GetPlotItems() { return m_plotItems; }
     Money& GetMoney() { return m_money; }
 
-    // Published as "KnownRecipes": the crafting screen watches it.
+    // Published as "KnownRecipes" for the interface.
     const YDBase::YDDynArray<int32_t>& GetKnownRecipes() const { return m_knownRecipes.Value(); }
     SmartData::IntListValueAttribute& GetKnownRecipesAttribute() { return m_knownRecipes; }
     bool KnowsRecipe(int32_t id) const { return m_knownRecipes.Value().Contains(id); }

@@ -115,7 +115,7 @@ public:
     // holds what was taken out and the count. Fails when the item is not here or the location
     // refuses.
     virtual ItemTransferResult RemoveItem(CCItem& item, int32_t count);
-    // Takes up to `count` units (-1: all) of the items with the tag out, in index order; the
+    // Takes up to `count` units (-1: all) of the own items with the tag out, in order; the
     // result lists them and sums their count. Succeeds when the whole count was found, or for -1.
     virtual ItemTransferResult RemoveItemsByTag(const YDBase::YDString& tag, int32_t count);
     // Takes the whole item out of its location, the result holding it; an item that lies in no
@@ -124,7 +124,7 @@ public:
     // Moves every item into the target, each to the place the target chooses; the items the target
     // refused stay here. Fails when any was refused.
     ItemTransferResult TransferAllItems(ItemLocation& target);
-    // Takes every item out, as RemoveItem does, and deletes it; an item the location keeps stays.
+    // Takes every own item out, as RemoveItem does, and deletes it; an item the location keeps stays.
     void DestroyAllItems();
     // --- places, for the kinds that have them (ItemLocationSave.cpp) ---
     // Where the item lies here; the default descriptor for a kind without places.
@@ -137,7 +137,7 @@ public:
     virtual ItemTransferResult AddItemAt(std::unique_ptr<CCItem> item, const ItemLocationDescriptor& place);
 
     // --- save (ItemLocationSave.cpp) ---
-    // Writes every item but default ammunition into the "ITL1" list `field`, each with its place
+    // Writes every own item but default ammunition into the "ITL1" list `field`, each with its place
     // in its position. Nothing without that list field.
     virtual void SaveItems(GFF4Struct& data, uint32_t field) const;
     // Empties the list `field` when the struct has it.

@@ -84,6 +84,16 @@ struct Inventories : testing::Test, Fixture
         item->SetPlot(plot);
         return item;
     }
+    // A row of the recipe table: herbs and vials make the template's item.
+    void Recipe(int32_t row, int32_t herbs, int32_t vials, const char16_t* made)
+    {
+        rules.rows[RecipeTable] = 1;
+        rules.ints[{RecipeTable, row, Crc32Wide(u"count1")}] = herbs;
+        rules.strings[{RecipeTable, row, Crc32Wide(u"ingredient1")}] = u"herb";
+        rules.ints[{RecipeTable, row, Crc32Wide(u"count2")}] = vials;
+        rules.strings[{RecipeTable, row, Crc32Wide(u"ingredient2")}] = u"vial";
+        rules.strings[{RecipeTable, row, Crc32Wide(u"itemcreated")}] = made;
+    }
     // Adds the item, which must not merge, and answers where it lies.
     CCItem* Put(std::unique_ptr<CCItem> item)
     {
@@ -137,12 +147,7 @@ TEST_F(Inventories, RemovingByTagTakesFromThePlotItemsWhatTheBackpackLacks)
 
 TEST_F(Inventories, CraftingUsesNothingWhenItCannotMakeTheItem)
 {
-    rules.rows[RecipeTable] = 1;
-    rules.ints[{RecipeTable, 3, Crc32Wide(u"count1")}] = 2;
-    rules.strings[{RecipeTable, 3, Crc32Wide(u"ingredient1")}] = u"herb";
-    rules.ints[{RecipeTable, 3, Crc32Wide(u"count2")}] = 1;
-    rules.strings[{RecipeTable, 3, Crc32Wide(u"ingredient2")}] = u"vial";
-    rules.strings[{RecipeTable, 3, Crc32Wide(u"itemcreated")}] = u"no_such_potion";
+    Recipe(3, 2, 1, u"no_such_potion");
     ASSERT_TRUE(inventory.AddItem(Make(u"herb", 1, 5)).Succeeded());
     // The vial lies among the plot items, which crafting never uses.
     ASSERT_TRUE(inventory.AddItem(Make(u"vial", 2, 1, true)).Succeeded());
@@ -267,12 +272,7 @@ TEST_F(Inventories, CraftingUsesUpTheIngredientsAndPutsTheProductInTheBackpack)
     const std::vector<uint8_t> bytes = gff.Write("UTI ");
     folder.Add("potion.uti", std::string(bytes.begin(), bytes.end()));
     rules.ints[{ItemRules::BaseItemTable, PotionBaseItem, BaseItemColumn::StackSize}] = 5;
-    rules.rows[RecipeTable] = 1;
-    rules.ints[{RecipeTable, 6, Crc32Wide(u"count1")}] = 3;
-    rules.strings[{RecipeTable, 6, Crc32Wide(u"ingredient1")}] = u"herb";
-    rules.ints[{RecipeTable, 6, Crc32Wide(u"count2")}] = 1;
-    rules.strings[{RecipeTable, 6, Crc32Wide(u"ingredient2")}] = u"vial";
-    rules.strings[{RecipeTable, 6, Crc32Wide(u"itemcreated")}] = u"potion";
+    Recipe(6, 3, 1, u"potion");
 
     // Three herbs from two stacks, one of two vials (which do not stack); the plot items' herbs
     // are never used.
