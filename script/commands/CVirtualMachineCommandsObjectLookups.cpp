@@ -91,8 +91,10 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetItemsInInventory(int32_t, int3
 
 std::vector<ObjectId> CVirtualMachineCommands::ListOwnerItems(CGameObject* owner, const OwnerItemQuery& query)
 {
-    // Equipment first, then the inventory: scripts walk the list in that order.
+    // Equipment first, then the inventory: scripts walk the list in that order. The inventory's
+    // walk goes on into its plot items; its own items are the backpack alone.
     std::vector<const ItemLocation*> locations;
+    const ItemLocation* backpack = nullptr;
     bool creature = false;
     if (owner)
     {
@@ -104,7 +106,8 @@ std::vector<ObjectId> CVirtualMachineCommands::ListOwnerItems(CGameObject* owner
             if (query.options != 2)
             {
                 Inventory* inventory = asCreature->GetInventory();
-                locations.push_back(inventory && query.backpackOnly ? &inventory->GetBackpack() : inventory);
+                locations.push_back(inventory);
+                backpack = query.backpackOnly ? inventory : nullptr;
             }
         }
         else if (owner->AsPlaceable() || (query.stores && owner->AsStore()))
@@ -120,7 +123,7 @@ std::vector<ObjectId> CVirtualMachineCommands::ListOwnerItems(CGameObject* owner
     {
         if (!location)
             continue;
-        for (const CCItem* item : location->GetItems())
+        for (const CCItem* item : location == backpack ? location->GetOwnItems() : location->GetItems())
         {
             if (creature && query.baseItemType != 0 && item->GetBaseItem() != query.baseItemType)
                 continue;

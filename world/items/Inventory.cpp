@@ -8,6 +8,7 @@
 #include "client/CClientExoApp.h"
 #include "world/areas/CCParty.h"
 #include "world/items/CCItem.h"
+#include "world/items/ItemIterator.h"
 #include "world/items/ItemRules.h"
 #include "world/items/ItemSaveValues.h"
 #include "world/items/ItemTransferFlags.h"
@@ -54,10 +55,25 @@ void DiscardTakenItem(std::unique_ptr<CCItem> item)
 }
 }
 
+Inventory::Inventory(ObjectId ownerId, int32_t backpackRows, int32_t backpackColumns)
+    : Backpack(backpackRows, backpackColumns, ownerId), m_plotItems(ownerId)
+{
+    DeclareAttribute(u"KnownRecipes", m_knownRecipes);
+}
+
 void Inventory::LearnRecipe(int32_t id)
 {
-    if (std::find(m_knownRecipes.begin(), m_knownRecipes.end(), id) == m_knownRecipes.end())
-        m_knownRecipes.push_back(id);
+    if (KnowsRecipe(id))
+        return;
+    m_knownRecipes.MutableValue().Add(id);
+    m_knownRecipes.NotifyChanged();
+}
+
+std::unique_ptr<ItemIteratorImpl> Inventory::CreateIterator() const
+{
+    std::vector<CCItem*> items = GetOwnItems();
+    m_plotItems.CollectOwnItems(items);
+    return std::make_unique<ListItemIteratorImpl>(std::move(items));
 }
 
 void Inventory::DeclareFields(GFF4StructDefinition& definition, GFF4Document& document)
@@ -76,7 +92,8 @@ void Inventory::SaveToStruct(GFF4Struct& data) const
     SaveItems(data, BackpackField);
     m_plotItems.SaveItems(data, PlotItemsField);
     m_money.Save(data);
-    ItemSaveValues::WriteIntList(data, RecipesField, m_knownRecipes);
+    const YDBase::YDDynArray<int32_t>& known = m_knownRecipes.Value();
+    ItemSaveValues::WriteIntList(data, RecipesField, std::vector<int32_t>(known.begin(), known.end()));
 }
 
 void Inventory::ClearInStruct(GFF4Struct& data) const
@@ -96,9 +113,11 @@ void Inventory::LoadFromStruct(const GFF4Struct& data)
     std::vector<int32_t> recipes;
     if (!ItemSaveValues::ReadIntList(data, RecipesField, recipes))
         return;
-    m_knownRecipes.clear();
+    YDBase::YDDynArray<int32_t> known;
     for (const int32_t id : recipes)
-        LearnRecipe(id);
+        if (!known.Contains(id))
+            known.Add(id);
+    m_knownRecipes.SetValue(known);
 }
 
 int32_t Inventory::RouteOf(const CCItem& item) const
@@ -207,8 +226,7 @@ ItemLocationDescriptor Inventory::FindFreeDescriptor(const CCItem& item) const
 CCItem* Inventory::CraftItem(int32_t recipeId)
 {
     const ItemRules& rules = ItemRules::Get();
-    if (std::find(m_knownRecipes.begin(), m_knownRecipes.end(), recipeId) == m_knownRecipes.end() ||
-        !rules.HasTable(RecipeTable))
+    if (!KnowsRecipe(recipeId) || !rules.HasTable(RecipeTable))
         return nullptr;
     struct Ingredient
     {
@@ -228,23 +246,10 @@ CCItem* Inventory::CraftItem(int32_t recipeId)
         if (ingredient.count > 0)
             ingredients.push_back(ingredient);
     }
-    // Only the backpack's own items count: plot items are never used up.
-    const auto backpackItems = [this] {
-        std::vector<CCItem*> items;
-        for (int32_t i = 0, n = GetItemCount(); i < n; ++i)
-            if (CCItem* item = FindItemByIndex(i))
-                items.push_back(item);
-        return items;
-    };
+    // Counting and finding by tag see the backpack alone: plot items are never used up.
     for (const Ingredient& ingredient : ingredients)
-    {
-        int64_t held = 0;
-        for (const CCItem* item : backpackItems())
-            if (item->GetTag() == ingredient.tag)
-                held += item->IsStackable() ? item->GetStackSize() : 1;
-        if (held < ingredient.count)
+        if (CountItemsByTag(ingredient.tag) < ingredient.count)
             return nullptr;
-    }
     const YDBase::YDString created = rules.StringOr(RecipeTable, recipeId, Crc32Wide(u"itemcreated"));
     auto item = std::make_unique<CCItem>(InvalidObjectId);
     if (created.IsEmpty() || !item->Load(ResRef(created), false, YDBase::YDString()))
@@ -258,13 +263,7 @@ CCItem* Inventory::CraftItem(int32_t recipeId)
         int32_t wanted = ingredient.count;
         while (wanted > 0)
         {
-            CCItem* source = nullptr;
-            for (CCItem* candidate : backpackItems())
-                if (candidate->GetTag() == ingredient.tag)
-                {
-                    source = candidate;
-                    break;
-                }
+            CCItem* source = FindItemByTag(ingredient.tag);
             if (!source)
                 break;
             const int32_t units = source->IsStackable() ? std::min(source->GetStackSize(), wanted) : 1;

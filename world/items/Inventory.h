@@ -1,12 +1,15 @@
 #pragma once
 // Inventory: a creature's or the party's carried items: its backpack (a list limited to rows x
-// columns items), its plot items (a list of its own, without limit, that the backpack's count and
-// walk leave out), its money and the recipes it knows. The possessor whose callbacks hear of the lists' changes is the owner,
-// found by id each time.
+// columns items), its plot items (a list of its own, without limit, that the backpack's count
+// leaves out), its money and the recipes it knows. The inventory is the backpack: what a list
+// location does to its own items (counting, finding by tag, merging, removing by tag, saving) it
+// does to the backpack alone; only its walk (CreateIterator, GetItems) goes on into the plot items.
+// The possessor whose callbacks hear of the lists' changes is the owner, found by id each time.
 //
 // Update thread only.
 
 #include "base/objects/ObjectId.h"
+#include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/SmartObject.h"
 #include "world/items/ItemLocation.h"
 #include "world/items/Money.h"
@@ -65,16 +68,16 @@ protected:
 class Inventory final : public SmartData::SmartObject, public Backpack
 {
 public:
-    Inventory(ObjectId ownerId, int32_t backpackRows, int32_t backpackColumns)
-        : Backpack(backpackRows, backpackColumns, ownerId), m_plotItems(ownerId)
-    {
-    }
+    Inventory(ObjectId ownerId, int32_t backpackRows, int32_t backpackColumns);
     Backpack& GetBackpack() { return *this; }
     PlotItems& GetPlotItems() { return m_plotItems; }
     Money& GetMoney() { return m_money; }
 
-    const std::vector<int32_t>& GetKnownRecipes() const { return m_knownRecipes; }
-    // Adds the recipe unless it is known.
+    // Published as "KnownRecipes" for the interface.
+    const YDBase::YDDynArray<int32_t>& GetKnownRecipes() const { return m_knownRecipes.Value(); }
+    SmartData::IntListValueAttribute& GetKnownRecipesAttribute() { return m_knownRecipes; }
+    bool KnowsRecipe(int32_t id) const { return m_knownRecipes.Value().Contains(id); }
+    // Adds the recipe unless it is known; the attribute's observers hear of an addition.
     void LearnRecipe(int32_t id);
     // A known recipe (rules table 144) made from the ingredients in the backpack: null, with
     // nothing used up, when the recipe is unknown, an ingredient is short or the result's template
@@ -95,6 +98,8 @@ public:
     ItemTransferResult RemoveItemsByTag(const YDBase::YDString& tag, int32_t count) override;
     bool CanAddItem(const CCItem& item, const ItemLocationDescriptor& place) const override;
     ItemLocationDescriptor FindFreeDescriptor(const CCItem& item) const override;
+    // Over a snapshot of the backpack's items, then the plot items.
+    std::unique_ptr<ItemIteratorImpl> CreateIterator() const override;
 
     // --- save: backpack (16210, capacity 16226), plot items (16211), money (16212) and recipes
     // (16227) in the owner's struct ---
@@ -112,5 +117,5 @@ private:
 
     PlotItems m_plotItems;
     Money m_money;
-    std::vector<int32_t> m_knownRecipes;
+    SmartData::IntListValueAttribute m_knownRecipes;
 };

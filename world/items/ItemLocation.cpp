@@ -40,8 +40,8 @@ ObjectId ItemLocation::GetItemIdAt(int32_t index) const
 
 CCItem* ItemLocation::FindItemByTag(const YDBase::YDString& tag) const
 {
-    for (ItemIterator it(*this); it.IsValid(); it.Next())
-        if (CCItem* item = it.GetItem(); item && item->GetTag() == tag)
+    for (CCItem* item : GetOwnItems())
+        if (item->GetTag() == tag)
             return item;
     return nullptr;
 }
@@ -49,8 +49,8 @@ CCItem* ItemLocation::FindItemByTag(const YDBase::YDString& tag) const
 int32_t ItemLocation::CountItemsByTag(const YDBase::YDString& tag) const
 {
     int64_t count = 0;
-    for (ItemIterator it(*this); it.IsValid(); it.Next())
-        if (const CCItem* item = it.GetItem(); item && item->GetTag() == tag)
+    for (const CCItem* item : GetOwnItems())
+        if (item->GetTag() == tag)
             count += item->IsStackable() ? item->GetStackSize() : 1;
     return static_cast<int32_t>(std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
 }
@@ -68,6 +68,13 @@ void ItemLocation::CollectItems(std::vector<CCItem*>& out) const
     for (ItemIterator it(*this); it.IsValid(); it.Next())
         if (CCItem* item = it.GetItem())
             out.push_back(item);
+}
+
+std::vector<CCItem*> ItemLocation::GetOwnItems() const
+{
+    std::vector<CCItem*> items;
+    CollectOwnItems(items);
+    return items;
 }
 
 void ItemLocation::MakeAllItemsDroppable()
@@ -111,7 +118,7 @@ ItemTransferResult ItemLocation::AddItemAnywhere(std::unique_ptr<CCItem> item)
 
 CCItem* ItemLocation::MergeIntoStacks(CCItem& item)
 {
-    for (CCItem* stack : GetItems())
+    for (CCItem* stack : GetOwnItems())
     {
         if (stack == &item || stack->GetId() == item.GetId() || !item.CanStackWith(*stack))
             continue;
@@ -253,7 +260,7 @@ ItemTransferResult ItemLocation::RemoveItemsByTag(const YDBase::YDString& tag, i
     const bool unlimited = count == -1;
     int32_t remaining = unlimited ? std::numeric_limits<int32_t>::max() : std::max(count, 0);
     int32_t removed = 0;
-    for (CCItem* item : GetItems())
+    for (CCItem* item : GetOwnItems())
     {
         if (!unlimited && remaining <= 0)
             break;
@@ -291,7 +298,7 @@ ItemTransferResult ItemLocation::TransferAllItems(ItemLocation& target)
 
 void ItemLocation::DestroyAllItems()
 {
-    for (CCItem* item : GetItems())
+    for (CCItem* item : GetOwnItems())
         RemoveItem(*item, -1);
 }
 
@@ -442,6 +449,11 @@ ItemLocationDescriptor ListItemLocation::FindFreeDescriptor(const CCItem& item) 
 std::unique_ptr<ItemIteratorImpl> ListItemLocation::CreateIterator() const
 {
     return std::make_unique<ListItemIteratorImpl>(m_items);
+}
+
+void ListItemLocation::CollectOwnItems(std::vector<CCItem*>& out) const
+{
+    out.insert(out.end(), m_items.begin(), m_items.end());
 }
 
 ItemLocationDescriptor ListItemLocation::GetItemDescriptor(const CCItem& item) const

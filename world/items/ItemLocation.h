@@ -62,15 +62,20 @@ public:
     virtual std::unique_ptr<ItemIteratorImpl> CreateIterator() const;
     // The item's id at the index, -1 when there is none.
     ObjectId GetItemIdAt(int32_t index) const;
-    // The first item with the tag (exact text), or null.
+    // The first of the own items with the tag (exact text), or null.
     CCItem* FindItemByTag(const YDBase::YDString& tag) const;
-    // The summed stack sizes of the items with the tag (a stackable item counts its stack, any
-    // other item 1).
+    // The summed stack sizes of the own items with the tag (a stackable item counts its stack,
+    // any other item 1).
     int32_t CountItemsByTag(const YDBase::YDString& tag) const;
-    // Every item held, in index order.
+    // Every item the location's walk reaches, in its order.
     std::vector<CCItem*> GetItems() const;
-    // Appends every item held, in index order.
+    // Appends every item the location's walk reaches, in its order.
     void CollectItems(std::vector<CCItem*>& out) const;
+    // The items the location keeps in its own storage, in its order. They are the walk's items
+    // except for a location whose walk goes on into a part of its own (an inventory's plot items):
+    // finding and counting by tag, merging, removal by tag, saving and emptying act on these.
+    std::vector<CCItem*> GetOwnItems() const;
+    virtual void CollectOwnItems(std::vector<CCItem*>& out) const { CollectItems(out); }
     // Every item held may be dropped from now on (a creature that dies leaves them to be looted).
     void MakeAllItemsDroppable();
     // Told when a held item's marks changed (ability, damage, removal marks); list kinds put it
@@ -110,7 +115,7 @@ public:
     // holds what was taken out and the count. Fails when the item is not here or the location
     // refuses.
     virtual ItemTransferResult RemoveItem(CCItem& item, int32_t count);
-    // Takes up to `count` units (-1: all) of the items with the tag out, in index order; the
+    // Takes up to `count` units (-1: all) of the own items with the tag out, in order; the
     // result lists them and sums their count. Succeeds when the whole count was found, or for -1.
     virtual ItemTransferResult RemoveItemsByTag(const YDBase::YDString& tag, int32_t count);
     // Takes the whole item out of its location, the result holding it; an item that lies in no
@@ -119,7 +124,7 @@ public:
     // Moves every item into the target, each to the place the target chooses; the items the target
     // refused stay here. Fails when any was refused.
     ItemTransferResult TransferAllItems(ItemLocation& target);
-    // Takes every item out, as RemoveItem does, and deletes it; an item the location keeps stays.
+    // Takes every own item out, as RemoveItem does, and deletes it; an item the location keeps stays.
     void DestroyAllItems();
     // --- places, for the kinds that have them (ItemLocationSave.cpp) ---
     // Where the item lies here; the default descriptor for a kind without places.
@@ -132,7 +137,7 @@ public:
     virtual ItemTransferResult AddItemAt(std::unique_ptr<CCItem> item, const ItemLocationDescriptor& place);
 
     // --- save (ItemLocationSave.cpp) ---
-    // Writes every item but default ammunition into the "ITL1" list `field`, each with its place
+    // Writes every own item but default ammunition into the "ITL1" list `field`, each with its place
     // in its position. Nothing without that list field.
     virtual void SaveItems(GFF4Struct& data, uint32_t field) const;
     // Empties the list `field` when the struct has it.
@@ -221,6 +226,7 @@ public:
     ItemLocationDescriptor GetItemDescriptor(const CCItem& item) const override;
     // Over a copy of the list.
     std::unique_ptr<ItemIteratorImpl> CreateIterator() const override;
+    void CollectOwnItems(std::vector<CCItem*>& out) const override;
     Math::Vector3f PositionFromDescriptor(const ItemLocationDescriptor& place) const override;
     // A saved place that names no index takes the place the location chooses.
     ItemLocationDescriptor DescriptorFromPosition(const Math::Vector3f& position) const override;

@@ -93,7 +93,7 @@ void ItemLocation::SaveItems(GFF4Struct& data, uint32_t field) const
     if (list.IsEmpty())
         return;
     // Default ammunition belongs to the launcher that makes it, and is made again on load.
-    std::vector<CCItem*> items = GetItems();
+    std::vector<CCItem*> items = GetOwnItems();
     std::erase_if(items, [](const CCItem* item) { return item->IsDefaultAmmo(); });
     // Elements of an earlier save must not lend their values to fields an item leaves unwritten.
     if (!list.Resize(0) || !list.Resize(static_cast<uint32_t>(items.size())))

@@ -235,7 +235,7 @@ CCItem* CCCreature::FindBackpackItemByAbility(uint32_t ability, const YDBase::YD
     if (!inventory)
         return nullptr;
     CCItem* first = nullptr;
-    for (CCItem* item : inventory->GetItems())
+    for (CCItem* item : inventory->GetOwnItems())
     {
         if (item->GetAbilityId() != ability)
             continue;
@@ -250,7 +250,7 @@ CCItem* CCCreature::FindBackpackItemByAbility(uint32_t ability, const YDBase::YD
 int32_t CCCreature::CountItemsWith(const ItemLocation& location, const std::function<bool(const CCItem&)>& predicate)
 {
     int32_t count = 0;
-    for (const CCItem* item : location.GetItems())
+    for (const CCItem* item : location.GetOwnItems())
         count += predicate(*item) ? 1 : 0;
     return count;
 }

@@ -242,28 +242,45 @@ TEST_F(ObjectCommands, AnOwnersItemsByOptionsBaseTypeAndTag)
     const int32_t potion = static_cast<int32_t>(give(u"Potion", 9)->GetId());
     const int32_t lowerSword = static_cast<int32_t>(give(u"sword", 3)->GetId());
     ASSERT_TRUE(hero.EquipItem(*equipped, 0, -1));
+    auto plot = std::make_unique<CCItem>(InvalidObjectId);
+    plot->SetTag(YDBase::YDString(u"letter"));
+    plot->SetBaseItem(40);
+    plot->SetPlot(true);
+    const int32_t letter = static_cast<int32_t>(plot->GetId());
+    ASSERT_TRUE(hero.GetInventory()->AddItem(std::move(plot)).Succeeded());
 
+    // The inventory lists its plot items after the backpack, unless the backpack alone is asked
+    // for (-1: the argument is left out).
     struct Case
     {
         int32_t options;
         int32_t baseItem;
         const char* tag;
+        int32_t backpackOnly;
         std::vector<int32_t> expected;
     };
     const Case cases[] = {
-        {0, 0, "", {potion, lowerSword}},         {-3, 0, "", {potion, lowerSword}},
-        {1, 0, "", {sword, potion, lowerSword}},  {2, 0, "", {sword}},
-        {1, 3, "", {sword, lowerSword}},          {1, 0, "sword", {lowerSword}},
-        {1, 9, "Sword", {}},
+        {0, 0, "", -1, {potion, lowerSword, letter}},
+        {-3, 0, "", -1, {potion, lowerSword, letter}},
+        {1, 0, "", -1, {sword, potion, lowerSword, letter}},
+        {1, 0, "", 0, {sword, potion, lowerSword, letter}},
+        {1, 0, "", 1, {sword, potion, lowerSword}},
+        {0, 0, "", 1, {potion, lowerSword}},
+        {2, 0, "", 1, {sword}},
+        {1, 3, "", -1, {sword, lowerSword}},
+        {1, 0, "sword", -1, {lowerSword}},
+        {1, 9, "Sword", -1, {}},
     };
     for (const Case& c : cases)
     {
         ScriptAssembler code;
+        if (c.backpackOnly >= 0)
+            code.Int(c.backpackOnly);
         code.String(c.tag).Int(c.baseItem).Int(c.options);
-        PushObject(code, hero).Command(ItemsInInventory, 4);
+        PushObject(code, hero).Command(ItemsInInventory, c.backpackOnly >= 0 ? 5 : 4);
         const Captured v = One(code);
         EXPECT_EQ(v.type, TypeArrayObject);
-        EXPECT_EQ(Ids(v), c.expected) << c.options << " " << c.baseItem << " " << c.tag;
+        EXPECT_EQ(Ids(v), c.expected) << c.options << " " << c.baseItem << " " << c.tag << " " << c.backpackOnly;
     }
     equipped->SetSubItems({static_cast<ObjectId>(potion), static_cast<ObjectId>(lowerSword)});
     ScriptAssembler subItems;

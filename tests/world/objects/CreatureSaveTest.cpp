@@ -268,7 +268,7 @@ TEST_F(CreatureSave, EachStructTypeGivesBackTheFieldsItDeclares)
         ASSERT_EQ(inventory.GetPlotItems().GetItemCount(), 1);
         EXPECT_EQ(View(inventory.GetPlotItems().FindItemByIndex(0)), (ItemView{"letter", 40, 1, self}));
         EXPECT_TRUE(inventory.GetPlotItems().FindItemByIndex(0)->IsPlot());
-        EXPECT_EQ(inventory.GetKnownRecipes(), std::vector<int32_t>{31});
+        EXPECT_EQ(inventory.GetKnownRecipes(), YDBase::YDDynArray<int32_t>{31});
         EXPECT_EQ(loaded->GetLootContainerId(), ObjectId(77));
         EXPECT_EQ(loaded->GetTreasureCategory(), 9);
         EXPECT_FLOAT_EQ(loaded->GetHeartbeatInterval(), 6.0f);
