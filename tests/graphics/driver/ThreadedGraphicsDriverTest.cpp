@@ -152,14 +152,14 @@ public:
     {
         Note("SetShaderValue " + std::string(static_cast<const char*>(data), size));
     }
-    void DrawBatch(Graphics::Batch* batch, uint32_t instances, uint32_t offset, Graphics::RenderStream* single,
+    void DrawBatch(Graphics::Batch* batch, uint32_t instances, uint32_t offset, const Graphics::StreamEntry* single,
                    Graphics::IndexRenderStream* index) override
     {
         Note("DrawBatch " + Name(batch) + " " + std::to_string(instances) + " " + std::to_string(offset) + " " +
              Name(single) + " " + Name(index));
     }
     void DrawBatchPrimitives(Graphics::Batch* batch, uint32_t startVertex, uint32_t primitives, uint32_t instances,
-                             uint32_t offset, Graphics::RenderStream* single,
+                             uint32_t offset, const Graphics::StreamEntry* single,
                              Graphics::IndexRenderStream* index) override
     {
         Note("DrawBatchPrimitives " + Name(batch) + " " + std::to_string(startVertex) + " " +
@@ -168,7 +168,7 @@ public:
     }
     void DrawBatchIndexedPrimitives(Graphics::Batch* batch, int32_t baseVertex, uint32_t minimumIndex,
                                     uint32_t vertexCount, uint32_t startIndex, uint32_t primitives, uint32_t instances,
-                                    uint32_t offset, Graphics::RenderStream* single,
+                                    uint32_t offset, const Graphics::StreamEntry* single,
                                     Graphics::IndexRenderStream* index) override
     {
         Note("DrawBatchIndexedPrimitives " + Name(batch) + " " + std::to_string(baseVertex) + " " +
@@ -304,7 +304,7 @@ TEST_F(ThreadedDriverTest, CommandsAreWrittenAsTheirWords)
          [](auto& d) { d.SetShaderValue(Fake<Graphics::Shader>(0x1122334455667788), Fake<const void>(0x99), "abcdef", 6); },
          Join({{22}, AddressWords(0x1122334455667788), AddressWords(0x99), {6, 0x64636261, 0x6665}})},
         {"self-drawn batch",
-         [](auto& d) { d.DrawBatch(Fake<Graphics::Batch>(0x100), 2, 3, Fake<Graphics::RenderStream>(0x40), nullptr); },
+         [](auto& d) { d.DrawBatch(Fake<Graphics::Batch>(0x100), 2, 3, Fake<const Graphics::StreamEntry>(0x40), nullptr); },
          Join({{17}, AddressWords(0x100), AddressWords(0x40), AddressWords(0), {2, 3}})},
         {"driver-drawn batch",
          [](auto& d) { d.DrawBatch(Fake<Graphics::Batch>(0x200), 2, 3, nullptr, nullptr); },
@@ -351,7 +351,7 @@ TEST_F(ThreadedDriverTest, ReplayPassesEveryWordBackInItsPlace)
     rig.recorder.DestroyTexture(texture);
     rig.recorder.SetShaderValue(nullptr, nullptr, "abcdef", 6);
     rig.recorder.Clear(5);
-    rig.recorder.DrawBatch(Fake<Graphics::Batch>(0x100), 2, 3, Fake<Graphics::RenderStream>(0x40),
+    rig.recorder.DrawBatch(Fake<Graphics::Batch>(0x100), 2, 3, Fake<const Graphics::StreamEntry>(0x40),
                            Fake<Graphics::IndexRenderStream>(0x50));
     rig.recorder.DrawBatch(Fake<Graphics::Batch>(0x200), 2, 3, nullptr, nullptr);
     rig.recorder.DrawBatch(Fake<Graphics::Batch>(0x300), 2, 3, nullptr, nullptr);
