@@ -207,6 +207,11 @@ T* Fake(uintptr_t address)
     return reinterpret_cast<T*>(address);
 }
 
+size_t JournalCount(const char* name)
+{
+    return D3D9StandIn::Control::Journal(name).size();
+}
+
 // Batches 0x100 (self-drawn), 0x200 (driver-drawn) and 0x300 (driver-drawn, indexed) and stream
 // 0x400 with a 64-byte CPU copy under its own copy lock.
 class FakeResources final : public Renderer::RecordedResources
