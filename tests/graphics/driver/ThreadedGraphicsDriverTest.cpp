@@ -11,6 +11,7 @@
 #include "graphics/driver/threaded/RenderCommandProcessorTask.h"
 #include "graphics/driver/threaded/ThreadedGraphicsDriver.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
+#include "tests/graphics/driver/RecordingRig.h"
 
 #include <gtest/gtest.h>
 
@@ -30,90 +31,8 @@ using Renderer::CommandBuffer;
 using Renderer::RenderCommandProcessorTask;
 using Renderer::ThreadedGraphicsDriver;
 
-// The front end's wait, reaching the processor's drain as the program's front end does.
-class DrainingFrontEnd final : public Ydrin::IGraphicsInternal
-{
-public:
-    void WaitForRenderCommands() override
-    {
-        ++waits;
-        if (task)
-            task->WaitUntilDrained();
-    }
-    RenderCommandProcessorTask* task = nullptr;
-    int waits = 0;
-};
-
-// A recording driver over `wrapped`, its processor and a render thread that runs the processor
-// until it finishes, as the render thread's worker does.
-class Rig
-{
-public:
-    explicit Rig(Graphics::GraphicsDriver* wrapped)
-        : recorder(wrapped,
-                   ThreadedGraphicsDriver::ThreadQueries{[this] { return renderThreadId.load(); },
-                                                         [this] { return stopping.load(); }}),
-          task(&recorder)
-    {
-        frontEnd.task = &task;
-        Ydrin::AppServices services;
-        services.graphics = &frontEnd;
-        Ydrin::RegisterAppServices(services);
-    }
-    ~Rig()
-    {
-        StopRenderThread();
-        Ydrin::RegisterAppServices({});
-    }
-
-    void StartRenderThread()
-    {
-        std::atomic<bool> started{false};
-        renderThread = std::thread(
-            [this, &started]
-            {
-                renderThreadId = static_cast<int32_t>(Multithreading::GetCurrentThreadId());
-                started = true;
-                started.notify_one();
-                while (task.Run(0.0f) == Multithreading::TaskResultRunAgain)
-                {
-                }
-            });
-        started.wait(false);
-    }
-    void StopRenderThread()
-    {
-        if (!renderThread.joinable())
-            return;
-        stopping = true;
-        task.WakeForStop();
-        renderThread.join();
-    }
-
-    CommandBuffer& Buffer() { return *recorder.GetCommandBuffer(); }
-    // The words written so far.
-    std::vector<uint32_t> Words()
-    {
-        CommandBuffer& buffer = Buffer();
-        std::vector<uint32_t> words((buffer.write - buffer.space) / 4);
-        if (!words.empty())
-            std::memcpy(words.data(), buffer.space, words.size() * 4);
-        return words;
-    }
-    // Replays everything pending on this thread.
-    void ReplayHere()
-    {
-        while (Buffer().PendingCount() > 0)
-            task.ExecuteCommand(Buffer());
-    }
-
-    std::atomic<int32_t> renderThreadId{-1};
-    std::atomic<bool> stopping{false};
-    ThreadedGraphicsDriver recorder;
-    RenderCommandProcessorTask task;
-    DrainingFrontEnd frontEnd;
-    std::thread renderThread;
-};
+using DrainingFrontEnd = DriverTest::DrainingFrontEnd;
+using Rig = DriverTest::RecordingRig;
 
 // A driver that notes the calls that reach it, one text each.
 class CallLog : public DriverTest::NullDriver
