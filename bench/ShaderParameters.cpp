@@ -5,9 +5,8 @@
 // program.
 #include "graphics/driver/D3DGraphicsDriver.h"
 #include "graphics/driver/D3DShader.h"
-#include "graphics/driver/DeviceSettings.h"
 #include "platform/d3d9/StandIn.h"
-#include "platform/win32/Window.h"
+#include "tests/graphics/driver/HeadlessDriver.h"
 #include "tests/platform/d3d9/ShaderBlobs.h"
 
 #include <benchmark/benchmark.h>
@@ -28,30 +27,9 @@ ShaderBenchRig& Rig()
 {
     static ShaderBenchRig rig = [] {
         ShaderBenchRig r;
-        Win32::WindowClass windowClass;
-        windowClass.procedure = &Win32::DefWindowProc;
-        windowClass.name = u"ShaderBenchWindow";
-        Win32::RegisterClass(windowClass);
-        HWND window =
-            Win32::CreateWindow(0, u"ShaderBenchWindow", u"Bench", Win32::kWsPopup, 0, 0, 64, 64, nullptr, nullptr);
-        D3DDriver::DeviceSettings settings;
-        settings.behaviorFlags = D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED;
-        D3DPRESENT_PARAMETERS& p = settings.presentParameters;
-        p.BackBufferWidth = 64;
-        p.BackBufferHeight = 64;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window;
-        p.Windowed = TRUE;
-        IDirect3D9* direct3D = Direct3DCreate9(D3D_SDK_VERSION);
-        IDirect3DDevice9* device = nullptr;
-        if (!direct3D || direct3D->CreateDevice(0, D3DDEVTYPE_HAL, window, settings.behaviorFlags,
-                                                &settings.presentParameters, &device) != D3D_OK)
-            std::abort();
+        r.driver = DriverTest::MakeHeadlessDriver(u"ShaderBenchWindow",
+                                                  D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED);
         D3D9StandIn::Control::SetJournalEnabled(false);
-        r.driver = new D3DDriver::D3DGraphicsDriver(settings, true, nullptr, window);
-        r.driver->SetDevice(device);
         using namespace ShaderBlobs;
         const std::vector<DWORD> code = MakeCode(
             D3DVS_VERSION(3, 0), {{"WorldViewProj", D3DXRS_FLOAT4, 0, 4, Matrix(D3DXPC_MATRIX_COLUMNS), {}},

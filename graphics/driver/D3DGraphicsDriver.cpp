@@ -291,6 +291,35 @@ Graphics::IViewport* D3DGraphicsDriver::CreateViewport()
 
 // ---- Streams and batches
 
+namespace
+{
+// The part of a stream's creation after the device buffer's: the answer is checked, the stream
+// is built around the buffer and filled with the creation data, if any.
+template <class Stream, class Buffer, class Make>
+Stream* D3DDriverFinishStream(const char16_t* what, uint32_t size, HRESULT result, Buffer* buffer, bool hasData,
+                              Make make)
+{
+    if (FAILED(result) || !buffer)
+    {
+        QM_LOG(Graphics, u"The device refused a %ls buffer of %u bytes (0x%08X)", what, size,
+               static_cast<uint32_t>(result));
+        return nullptr;
+    }
+    Stream* stream = make();
+    if (!stream)
+    {
+        buffer->Release();
+        return nullptr;
+    }
+    if (hasData && !stream->UploadCopyRange(0, 0, 0))
+    {
+        delete stream;
+        return nullptr;
+    }
+    return stream;
+}
+}
+
 Graphics::VertexRenderStream* D3DGraphicsDriver::CreateVertexStream(const void* data, uint32_t size, uint32_t usage,
                                                                     uint32_t frequencyDivider, bool perInstanceData,
                                                                     bool indexedGeometry)
@@ -303,25 +332,10 @@ Graphics::VertexRenderStream* D3DGraphicsDriver::CreateVertexStream(const void* 
     const DWORD d3dUsage = Graphics::TranslateUsageFlags(usage);
     IDirect3DVertexBuffer9* buffer = nullptr;
     const HRESULT result = m_device->CreateVertexBuffer(size, d3dUsage, 0, D3DPOOL_DEFAULT, &buffer, nullptr);
-    if (FAILED(result) || !buffer)
-    {
-        QM_LOG(Graphics, u"CreateVertexStream: the device refused a vertex buffer of %u bytes (0x%08X)", size,
-               static_cast<uint32_t>(result));
-        return nullptr;
-    }
-    auto* stream = new (std::nothrow)
-        D3DVertexStreamDriver(*this, buffer, size, d3dUsage, data, frequencyDivider, perInstanceData, indexedGeometry);
-    if (!stream)
-    {
-        buffer->Release();
-        return nullptr;
-    }
-    if (data && !stream->UploadCopyRange(0, 0, 0))
-    {
-        DestroyStream(stream);
-        return nullptr;
-    }
-    return stream;
+    return D3DDriverFinishStream<D3DVertexStreamDriver>(u"vertex", size, result, buffer, data != nullptr, [&] {
+        return new (std::nothrow) D3DVertexStreamDriver(*this, buffer, size, d3dUsage, data, frequencyDivider,
+                                                        perInstanceData, indexedGeometry);
+    });
 }
 
 Graphics::IndexRenderStream* D3DGraphicsDriver::CreateIndexStream(const void* data, uint32_t size, uint32_t usage,
@@ -336,24 +350,9 @@ Graphics::IndexRenderStream* D3DGraphicsDriver::CreateIndexStream(const void* da
     const D3DFORMAT format = indexFormat == 1 ? D3DFMT_INDEX32 : D3DFMT_INDEX16;
     IDirect3DIndexBuffer9* buffer = nullptr;
     const HRESULT result = m_device->CreateIndexBuffer(size, d3dUsage, format, D3DPOOL_DEFAULT, &buffer, nullptr);
-    if (FAILED(result) || !buffer)
-    {
-        QM_LOG(Graphics, u"CreateIndexStream: the device refused an index buffer of %u bytes (0x%08X)", size,
-               static_cast<uint32_t>(result));
-        return nullptr;
-    }
-    auto* stream = new (std::nothrow) D3DIndexStreamDriver(*this, buffer, size, d3dUsage, format, data);
-    if (!stream)
-    {
-        buffer->Release();
-        return nullptr;
-    }
-    if (data && !stream->UploadCopyRange(0, 0, 0))
-    {
-        DestroyStream(stream);
-        return nullptr;
-    }
-    return stream;
+    return D3DDriverFinishStream<D3DIndexStreamDriver>(u"index", size, result, buffer, data != nullptr, [&] {
+        return new (std::nothrow) D3DIndexStreamDriver(*this, buffer, size, d3dUsage, format, data);
+    });
 }
 
 void D3DGraphicsDriver::DestroyStream(Graphics::RenderStream* stream)

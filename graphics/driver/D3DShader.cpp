@@ -20,13 +20,33 @@ std::string D3DShaderNarrow(const char16_t* text)
         narrow.push_back(static_cast<char>(*text & 0xFF));
     return narrow;
 }
+
+HRESULT D3DShaderMake(IDirect3DDevice9* device, const DWORD* code, IDirect3DPixelShader9** shader)
+{
+    return device && code ? device->CreatePixelShader(code, shader) : D3DERR_INVALIDCALL;
+}
+
+HRESULT D3DShaderMake(IDirect3DDevice9* device, const DWORD* code, IDirect3DVertexShader9** shader)
+{
+    return device && code ? device->CreateVertexShader(code, shader) : D3DERR_INVALIDCALL;
+}
 }
 
 template <class Base, class DeviceShader>
 D3DShaderCommon<Base, DeviceShader>::D3DShaderCommon(D3DGraphicsDriver& driver, IDirect3DDevice9* device,
-                                                     StateCache& cache)
+                                                     StateCache& cache, const void* code)
     : D3DResetable(driver), m_device(device), m_stateCache(cache)
 {
+    CreateFromCode(static_cast<const DWORD*>(code));
+}
+
+template <class Base, class DeviceShader>
+D3DShaderCommon<Base, DeviceShader>::D3DShaderCommon(D3DGraphicsDriver& driver, IDirect3DDevice9* device,
+                                                     StateCache& cache, const char16_t* fileName,
+                                                     const char16_t* entryPoint, const char16_t* profile)
+    : D3DResetable(driver), m_device(device), m_stateCache(cache)
+{
+    CompileFromFile(fileName, entryPoint, profile);
 }
 
 template <class Base, class DeviceShader>
@@ -52,7 +72,7 @@ const char16_t* D3DShaderCommon<Base, DeviceShader>::Name() const
 template <class Base, class DeviceShader>
 void D3DShaderCommon<Base, DeviceShader>::CreateFromCode(const DWORD* code)
 {
-    const HRESULT made = code ? MakeDeviceShader(m_device, code, &m_shader) : D3DERR_INVALIDCALL;
+    const HRESULT made = D3DShaderMake(m_device, code, &m_shader);
     UINT size = 0;
     if (FAILED(made) || !m_shader || FAILED(m_shader->GetFunction(nullptr, &size)) || size == 0)
     {
@@ -111,7 +131,7 @@ void D3DShaderCommon<Base, DeviceShader>::CompileFromFile(const char16_t* fileNa
         return;
     }
     const auto* code = static_cast<const DWORD*>(m_compileOutput->GetBufferPointer());
-    if (SUCCEEDED(MakeDeviceShader(m_device, code, &m_shader)) && m_shader)
+    if (SUCCEEDED(D3DShaderMake(m_device, code, &m_shader)) && m_shader)
         m_codeCopy.assign(reinterpret_cast<const uint8_t*>(code),
                           reinterpret_cast<const uint8_t*>(code) + m_compileOutput->GetBufferSize());
     else
@@ -195,8 +215,7 @@ void D3DShaderCommon<Base, DeviceShader>::OnResetDevice(IDirect3DDevice9* device
     if (m_shader || m_codeCopy.empty())
         return;
     m_device = device;
-    if (!device || FAILED(MakeDeviceShader(device, reinterpret_cast<const DWORD*>(m_codeCopy.data()), &m_shader)) ||
-        !m_shader)
+    if (FAILED(D3DShaderMake(device, reinterpret_cast<const DWORD*>(m_codeCopy.data()), &m_shader)) || !m_shader)
     {
         m_shader = nullptr;
         QM_LOG(Graphics, u"A %ls could not be made again after the device reset; it stays released", Name());
@@ -208,25 +227,6 @@ template class D3DShaderCommon<Graphics::PixelShader, IDirect3DPixelShader9>;
 template class D3DShaderCommon<Graphics::VertexShader, IDirect3DVertexShader9>;
 
 // ---- Pixel shaders
-
-D3DPixelShader::D3DPixelShader(D3DGraphicsDriver& driver, IDirect3DDevice9* device, StateCache& cache,
-                               const void* code)
-    : D3DShaderCommon(driver, device, cache)
-{
-    CreateFromCode(static_cast<const DWORD*>(code));
-}
-
-D3DPixelShader::D3DPixelShader(D3DGraphicsDriver& driver, IDirect3DDevice9* device, StateCache& cache,
-                               const char16_t* fileName, const char16_t* entryPoint, const char16_t* profile)
-    : D3DShaderCommon(driver, device, cache)
-{
-    CompileFromFile(fileName, entryPoint, profile);
-}
-
-HRESULT D3DPixelShader::MakeDeviceShader(IDirect3DDevice9* device, const DWORD* code, IDirect3DPixelShader9** shader)
-{
-    return device ? device->CreatePixelShader(code, shader) : D3DERR_INVALIDCALL;
-}
 
 void D3DPixelShader::WriteFloat(uint32_t start, const void* data, uint32_t count)
 {
@@ -262,26 +262,6 @@ void D3DPixelShader::SetBool(const void* handle, bool value)
 }
 
 // ---- Vertex shaders
-
-D3DVertexShader::D3DVertexShader(D3DGraphicsDriver& driver, IDirect3DDevice9* device, StateCache& cache,
-                                 const void* code)
-    : D3DShaderCommon(driver, device, cache)
-{
-    CreateFromCode(static_cast<const DWORD*>(code));
-}
-
-D3DVertexShader::D3DVertexShader(D3DGraphicsDriver& driver, IDirect3DDevice9* device, StateCache& cache,
-                                 const char16_t* fileName, const char16_t* entryPoint, const char16_t* profile)
-    : D3DShaderCommon(driver, device, cache)
-{
-    CompileFromFile(fileName, entryPoint, profile);
-}
-
-HRESULT D3DVertexShader::MakeDeviceShader(IDirect3DDevice9* device, const DWORD* code,
-                                          IDirect3DVertexShader9** shader)
-{
-    return device ? device->CreateVertexShader(code, shader) : D3DERR_INVALIDCALL;
-}
 
 void D3DVertexShader::WriteFloat(uint32_t start, const void* data, uint32_t count)
 {

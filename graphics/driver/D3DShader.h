@@ -57,15 +57,16 @@ public:
     const std::string& GetEntryPoint() const { return m_entryPoint; }
     const std::string& GetProfile() const { return m_profile; }
 
-protected:
-    D3DShaderCommon(D3DGraphicsDriver& driver, IDirect3DDevice9* device, StateCache& cache);
+    // From compiled code: the device shader, a copy of the code and its constant table.
+    D3DShaderCommon(D3DGraphicsDriver& driver, IDirect3DDevice9* device, StateCache& cache, const void* code);
+    // Compiled from a source file (no compiler here: the shader stays without a device shader).
+    D3DShaderCommon(D3DGraphicsDriver& driver, IDirect3DDevice9* device, StateCache& cache, const char16_t* fileName,
+                    const char16_t* entryPoint, const char16_t* profile);
 
-    // Makes the device shader from code, keeps a copy of the code and reads its constant table.
+protected:
     void CreateFromCode(const DWORD* code);
-    // Compiles the file (no compiler here: the shader stays without a device shader).
     void CompileFromFile(const char16_t* fileName, const char16_t* entryPoint, const char16_t* profile);
     const char16_t* Name() const;
-    virtual HRESULT MakeDeviceShader(IDirect3DDevice9* device, const DWORD* code, DeviceShader** shader) = 0;
     // The float/integer/boolean writes of a packed or raw block.
     virtual void WriteFloat(uint32_t start, const void* data, uint32_t count) = 0;
     virtual void WriteInteger(uint32_t start, const void* data, uint32_t count) = 0;
@@ -92,17 +93,12 @@ protected:
 class D3DPixelShader final : public D3DShaderCommon<Graphics::PixelShader, IDirect3DPixelShader9>
 {
 public:
-    // From compiled code.
-    D3DPixelShader(D3DGraphicsDriver& driver, IDirect3DDevice9* device, StateCache& cache, const void* code);
-    // From a source file.
-    D3DPixelShader(D3DGraphicsDriver& driver, IDirect3DDevice9* device, StateCache& cache, const char16_t* fileName,
-                   const char16_t* entryPoint, const char16_t* profile);
+    using D3DShaderCommon::D3DShaderCommon;
 
     // One boolean register holding the value, whatever the parameter's packing.
     void SetBool(const void* parameter, bool value) override;
 
 private:
-    HRESULT MakeDeviceShader(IDirect3DDevice9* device, const DWORD* code, IDirect3DPixelShader9** shader) override;
     void WriteFloat(uint32_t start, const void* data, uint32_t count) override;
     void WriteInteger(uint32_t start, const void* data, uint32_t count) override;
     void WriteBoolean(const ShaderParameter& parameter, const void* data, uint32_t byteSize) override;
@@ -112,15 +108,12 @@ private:
 class D3DVertexShader final : public D3DShaderCommon<Graphics::VertexShader, IDirect3DVertexShader9>
 {
 public:
-    D3DVertexShader(D3DGraphicsDriver& driver, IDirect3DDevice9* device, StateCache& cache, const void* code);
-    D3DVertexShader(D3DGraphicsDriver& driver, IDirect3DDevice9* device, StateCache& cache, const char16_t* fileName,
-                    const char16_t* entryPoint, const char16_t* profile);
+    using D3DShaderCommon::D3DShaderCommon;
 
     // The value as 4 bytes through the packing path.
     void SetBool(const void* parameter, bool value) override;
 
 private:
-    HRESULT MakeDeviceShader(IDirect3DDevice9* device, const DWORD* code, IDirect3DVertexShader9** shader) override;
     void WriteFloat(uint32_t start, const void* data, uint32_t count) override;
     void WriteInteger(uint32_t start, const void* data, uint32_t count) override;
     void WriteBoolean(const ShaderParameter& parameter, const void* data, uint32_t byteSize) override;

@@ -187,7 +187,28 @@ size_t ShaderCtabWalk(const DWORD* function, const uint8_t** body, size_t* bodyS
     return 0;
 }
 
-class ShaderConstantTable final : public ID3DXConstantTable
+// The reference count of the D3DX objects that belong to no device.
+template <class Interface>
+class ShaderCounted : public Interface
+{
+public:
+    ULONG AddRef() override { return ++m_count; }
+    ULONG Release() override
+    {
+        const ULONG left = --m_count;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+protected:
+    virtual ~ShaderCounted() = default;
+
+private:
+    std::atomic<ULONG> m_count{1};
+};
+
+class ShaderConstantTable final : public ShaderCounted<ID3DXConstantTable>
 {
 public:
     ShaderConstantTable(std::vector<uint8_t> body) : m_body(std::move(body)) {}
@@ -198,14 +219,6 @@ public:
         return reader.Read(m_creator, m_version, m_nodes, m_top);
     }
 
-    ULONG AddRef() override { return ++m_count; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_count;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     void* GetBufferPointer() override { return m_body.data(); }
     DWORD GetBufferSize() override { return static_cast<DWORD>(m_body.size()); }
     HRESULT GetDesc(D3DXCONSTANTTABLE_DESC* desc) override
@@ -255,7 +268,7 @@ public:
     }
 
 private:
-    ~ShaderConstantTable() = default;
+    ~ShaderConstantTable() override = default;
 
     D3DXHANDLE Handle(size_t at) const { return reinterpret_cast<D3DXHANDLE>(&m_nodes[at]); }
     const ShaderCtabNode* Node(D3DXHANDLE handle) const
@@ -273,7 +286,6 @@ private:
         return node ? &node->members : nullptr;
     }
 
-    std::atomic<ULONG> m_count{1};
     std::vector<uint8_t> m_body;
     std::string m_creator;
     DWORD m_version = 0;
@@ -281,24 +293,15 @@ private:
     std::vector<size_t> m_top;
 };
 
-class ShaderTextBuffer final : public ID3DXBuffer
+class ShaderTextBuffer final : public ShaderCounted<ID3DXBuffer>
 {
 public:
     explicit ShaderTextBuffer(std::string text) : m_text(std::move(text)) {}
-    ULONG AddRef() override { return ++m_count; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_count;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     void* GetBufferPointer() override { return m_text.data(); }
     DWORD GetBufferSize() override { return static_cast<DWORD>(m_text.size() + 1); }
 
 private:
-    ~ShaderTextBuffer() = default;
-    std::atomic<ULONG> m_count{1};
+    ~ShaderTextBuffer() override = default;
     std::string m_text;
 };
 }
