@@ -3,8 +3,8 @@
 // sets them on the device of the Direct3D driver that made the viewport, at once, past the state
 // cache and the command buffer.
 
-#include "graphics/driver/Batch.h"
 #include "graphics/driver/Token.h"
+#include "graphics/driver/Viewport.h"
 
 namespace D3DDriver
 {

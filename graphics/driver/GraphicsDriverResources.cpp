@@ -9,6 +9,7 @@
 #include "graphics/driver/GraphicsDriver.h"
 #include "graphics/driver/RenderStream.h"
 #include "graphics/driver/Shader.h"
+#include "graphics/driver/Viewport.h"
 
 namespace Graphics
 {

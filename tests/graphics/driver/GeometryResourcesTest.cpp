@@ -4,6 +4,7 @@
 #include "graphics/driver/D3DBatch.h"
 #include "graphics/driver/D3DStreams.h"
 #include "graphics/driver/D3DVertexDeclaration.h"
+#include "graphics/driver/D3DViewport.h"
 #include "graphics/driver/MemoryFootprint.h"
 #include "graphics/driver/VertexInput.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
