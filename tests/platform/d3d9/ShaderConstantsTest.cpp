@@ -5,7 +5,9 @@
 #include "tests/platform/d3d9/D3D9Fixture.h"
 #include "tests/platform/d3d9/ShaderBlobs.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 namespace ShaderConstantsTestLocal
@@ -162,5 +164,44 @@ TEST_F(ShaderFunctionsTest, CompilingFailsWithAnErrorTextAndEffectsAreDeviceObje
     device->Release();
     d3d->Release();
     EXPECT_TRUE(Control::Errors().empty());
+}
+
+// The seeds of the fuzz target fuzz/ShaderConstants.cpp, written into $QM_SHADERCONSTANTS_SEEDS.
+TEST(ShaderConstantsTest, FuzzSeedsWhenAsked)
+{
+    const char* folder = std::getenv("QM_SHADERCONSTANTS_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "QM_SHADERCONSTANTS_SEEDS not set";
+    const auto write = [&](const char* name, const std::vector<DWORD>& code) {
+        std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(code.data()), static_cast<std::streamsize>(code.size() * 4));
+    };
+    const std::vector<Constant> common{
+        {"WorldViewProj", D3DXRS_FLOAT4, 0, 4, Matrix(D3DXPC_MATRIX_COLUMNS), {}},
+        {"EyeDirection", D3DXRS_FLOAT4, 4, 1, Float(3), {}},
+        {"Offsets", D3DXRS_FLOAT4, 5, 3, Float(2, 3), {}},
+        {"Fade", D3DXRS_FLOAT4, 8, 1, Float(1), {}},
+        {"Diffuse", D3DXRS_SAMPLER, 2, 1, Sampler(), {}},
+        {"Steps", D3DXRS_INT4, 1, 1, Type{D3DXPC_VECTOR, D3DXPT_INT, 1, 4, 1, {}}, {}},
+        {"UseFog", D3DXRS_BOOL, 3, 1, Bool(), {}},
+    };
+    write("vertex_common", MakeCode(D3DVS_VERSION(3, 0), common));
+    write("pixel_common", MakeCode(D3DPS_VERSION(2, 0), common));
+    Type light{D3DXPC_STRUCT, D3DXPT_VOID, 1, 3, 2, {{"colour", Float(4)}, {"range", Float(1)}}};
+    const std::vector<Constant> structs{{"Tint", D3DXRS_FLOAT4, 4, 2, Float(4, 2), {1, 2, 3, 4, 5, 6, 7, 8}},
+                                        {"Lights", D3DXRS_FLOAT4, 6, 4, light, {}}};
+    write("struct_defaults", MakeCode(D3DVS_VERSION(3, 0), structs));
+    Body bad = MakeBody(structs);
+    bad.PatchWord(bad.typeInfo[1] + 12, DWORD(bad.bytes.size() - 4));
+    write("bad_members", MakeCode(D3DVS_VERSION(3, 0), bad));
+    Body loop = MakeBody(structs);
+    DWORD members = 0;
+    std::memcpy(&members, loop.bytes.data() + loop.typeInfo[1] + 12, 4);
+    loop.PatchWord(members + 4, DWORD(loop.typeInfo[1]));
+    write("endless_nesting", MakeCode(D3DVS_VERSION(3, 0), loop));
+    Body name = MakeBody(common);
+    name.PatchWord(name.constantInfo[2], 0xFFFFFF);
+    write("bad_name", MakeCode(D3DPS_VERSION(3, 0), name));
+    write("no_table", {D3DVS_VERSION(2, 0), D3DSIO_END});
 }
 }
