@@ -15,20 +15,6 @@ namespace ShaderTestLocal
 using namespace ShaderBlobs;
 using D3D9StandIn::Control;
 
-// The parameters of the tests' vertex shader; the pixel shader has the same with its own version.
-std::vector<Constant> CommonConstants()
-{
-    return {
-        {"WorldViewProj", D3DXRS_FLOAT4, 0, 4, Matrix(D3DXPC_MATRIX_COLUMNS), {}},
-        {"EyeDirection", D3DXRS_FLOAT4, 4, 1, Float(3), {}},
-        {"Offsets", D3DXRS_FLOAT4, 5, 3, Float(2, 3), {}},
-        {"Fade", D3DXRS_FLOAT4, 8, 1, Float(1), {}},
-        {"Diffuse", D3DXRS_SAMPLER, 2, 1, Sampler(), {}},
-        {"Steps", D3DXRS_INT4, 1, 1, Type{D3DXPC_VECTOR, D3DXPT_INT, 1, 4, 1, {}}, {}},
-        {"UseFog", D3DXRS_BOOL, 3, 1, Bool(), {}},
-    };
-}
-
 class ShaderTest : public DriverTest::D3DDriverFixture
 {
 protected:

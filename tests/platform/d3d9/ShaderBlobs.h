@@ -49,6 +49,21 @@ inline Type Bool()
     return Type{D3DXPC_SCALAR, D3DXPT_BOOL, 1, 1, 1, {}};
 }
 
+// The parameters the tests' shaders share: a column-major matrix, a float3, a float2[3], a float,
+// a sampler, an int4 and a bool.
+inline std::vector<Constant> CommonConstants()
+{
+    return {
+        {"WorldViewProj", D3DXRS_FLOAT4, 0, 4, Matrix(D3DXPC_MATRIX_COLUMNS), {}},
+        {"EyeDirection", D3DXRS_FLOAT4, 4, 1, Float(3), {}},
+        {"Offsets", D3DXRS_FLOAT4, 5, 3, Float(2, 3), {}},
+        {"Fade", D3DXRS_FLOAT4, 8, 1, Float(1), {}},
+        {"Diffuse", D3DXRS_SAMPLER, 2, 1, Sampler(), {}},
+        {"Steps", D3DXRS_INT4, 1, 1, Type{D3DXPC_VECTOR, D3DXPT_INT, 1, 4, 1, {}}, {}},
+        {"UseFog", D3DXRS_BOOL, 3, 1, Bool(), {}},
+    };
+}
+
 // The "CTAB" body and where its records lie.
 struct Body
 {

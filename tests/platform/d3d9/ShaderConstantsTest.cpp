@@ -176,15 +176,7 @@ TEST(ShaderConstantsTest, FuzzSeedsWhenAsked)
         std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
             .write(reinterpret_cast<const char*>(code.data()), static_cast<std::streamsize>(code.size() * 4));
     };
-    const std::vector<Constant> common{
-        {"WorldViewProj", D3DXRS_FLOAT4, 0, 4, Matrix(D3DXPC_MATRIX_COLUMNS), {}},
-        {"EyeDirection", D3DXRS_FLOAT4, 4, 1, Float(3), {}},
-        {"Offsets", D3DXRS_FLOAT4, 5, 3, Float(2, 3), {}},
-        {"Fade", D3DXRS_FLOAT4, 8, 1, Float(1), {}},
-        {"Diffuse", D3DXRS_SAMPLER, 2, 1, Sampler(), {}},
-        {"Steps", D3DXRS_INT4, 1, 1, Type{D3DXPC_VECTOR, D3DXPT_INT, 1, 4, 1, {}}, {}},
-        {"UseFog", D3DXRS_BOOL, 3, 1, Bool(), {}},
-    };
+    const std::vector<Constant> common = CommonConstants();
     write("vertex_common", MakeCode(D3DVS_VERSION(3, 0), common));
     write("pixel_common", MakeCode(D3DPS_VERSION(2, 0), common));
     Type light{D3DXPC_STRUCT, D3DXPT_VOID, 1, 3, 2, {{"colour", Float(4)}, {"range", Float(1)}}};
