@@ -3,11 +3,11 @@
 #include "FuzzScratchFile.h"
 
 #include "graphics/driver/D3DGraphicsDriver.h"
-#include "graphics/driver/DeviceSettings.h"
 #include "graphics/driver/XMeshLists.h"
 #include "platform/d3d9/D3DX9Mesh.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Window.h"
+#include "tests/graphics/driver/HeadlessDriver.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,32 +18,8 @@ namespace
 {
 D3DDriver::D3DGraphicsDriver& FuzzDriver()
 {
-    static D3DDriver::D3DGraphicsDriver* driver = [] {
-        Win32::WindowClass windowClass;
-        windowClass.procedure = &Win32::DefWindowProc;
-        windowClass.name = u"XMeshFuzzWindow";
-        Win32::RegisterClass(windowClass);
-        Win32::WindowObject* window =
-            Win32::CreateWindow(0, u"XMeshFuzzWindow", u"Fuzz", Win32::kWsPopup, 0, 0, 64, 64, nullptr, nullptr);
-        D3DDriver::DeviceSettings settings;
-        settings.behaviorFlags = D3DCREATE_HARDWARE_VERTEXPROCESSING;
-        D3DPRESENT_PARAMETERS& p = settings.presentParameters;
-        p.BackBufferWidth = 64;
-        p.BackBufferHeight = 64;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window;
-        p.Windowed = TRUE;
-        IDirect3D9* direct3D = Direct3DCreate9(D3D_SDK_VERSION);
-        IDirect3DDevice9* device = nullptr;
-        if (!direct3D || direct3D->CreateDevice(0, D3DDEVTYPE_HAL, window, settings.behaviorFlags,
-                                                &settings.presentParameters, &device) != D3D_OK)
-            std::abort();
-        auto* made = new D3DDriver::D3DGraphicsDriver(settings, true, nullptr, window);
-        made->SetDevice(device);
-        return made;
-    }();
+    static D3DDriver::D3DGraphicsDriver* driver =
+        DriverTest::MakeHeadlessDriver(u"XMeshFuzzWindow", D3DCREATE_HARDWARE_VERTEXPROCESSING);
     return *driver;
 }
 }

@@ -8,17 +8,24 @@
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadManager.h"
 #include "graphics/driver/D3DGraphicsCapabilitiesDriver.h"
+#include "graphics/driver/D3DBatch.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/driver/D3DResetable.h"
+#include "graphics/driver/D3DShader.h"
+#include "graphics/driver/D3DStreams.h"
+#include "graphics/driver/D3DVertexDeclaration.h"
+#include "graphics/driver/D3DViewport.h"
 #include "graphics/driver/DriverTables.h"
 #include "graphics/driver/XMeshLists.h"
 #include "platform/d3d9/D3DX9Mesh.h"
+#include "platform/d3d9/D3DX9Shader.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/WideText.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace D3DDriver
 {
@@ -272,70 +279,263 @@ Graphics::SwapChain* D3DGraphicsDriver::CreateDefaultSwapChain(bool)
     return nullptr;
 }
 void D3DGraphicsDriver::DestroySwapChain(Graphics::SwapChain*) {}
-void D3DGraphicsDriver::DestroyViewport(Graphics::IViewport*) {}
-Graphics::VertexRenderStream* D3DGraphicsDriver::CreateVertexStream(const void*, uint32_t, uint32_t, uint32_t, bool,
-                                                                    bool)
+void D3DGraphicsDriver::DestroyViewport(Graphics::IViewport* viewport)
 {
-    return nullptr;
+    delete static_cast<D3DViewport*>(viewport);
 }
-Graphics::IndexRenderStream* D3DGraphicsDriver::CreateIndexStream(const void*, uint32_t, uint32_t, uint32_t)
+
+Graphics::IViewport* D3DGraphicsDriver::CreateViewport()
 {
-    return nullptr;
+    return new (std::nothrow) D3DViewport(*this);
 }
-void D3DGraphicsDriver::DestroyStream(Graphics::RenderStream*) {}
-Graphics::Batch* D3DGraphicsDriver::CreateIndexedBatch(Graphics::IndexRenderStream*, const Graphics::StreamEntry*,
-                                                       uint32_t, uint32_t, int32_t, uint32_t, uint32_t,
-                                                       const Graphics::VertexElement*, uint32_t, uint32_t, bool)
+
+// ---- Streams and batches
+
+namespace
 {
-    return nullptr;
-}
-Graphics::Batch* D3DGraphicsDriver::CreateBatch(const Graphics::StreamEntry*, uint32_t, uint32_t, uint32_t,
-                                                const Graphics::VertexElement*, uint32_t)
+// The part of a stream's creation after the device buffer's: the answer is checked, the stream
+// is built around the buffer and filled with the creation data, if any.
+template <class Stream, class Buffer, class Make>
+Stream* D3DDriverFinishStream(const char16_t* what, uint32_t size, HRESULT result, Buffer* buffer, bool hasData,
+                              Make make)
 {
-    return nullptr;
+    if (FAILED(result) || !buffer)
+    {
+        QM_LOG(Graphics, u"The device refused a %ls buffer of %u bytes (0x%08X)", what, size,
+               static_cast<uint32_t>(result));
+        return nullptr;
+    }
+    Stream* stream = make();
+    if (!stream)
+    {
+        buffer->Release();
+        return nullptr;
+    }
+    if (hasData && !stream->UploadCopyRange(0, 0, 0))
+    {
+        delete stream;
+        return nullptr;
+    }
+    return stream;
 }
-Graphics::Batch* D3DGraphicsDriver::CreateDriverBatch(const Graphics::StreamEntry*, uint32_t, uint32_t, uint32_t,
-                                                      uint32_t, const Graphics::VertexElement*, uint32_t)
+}
+
+Graphics::VertexRenderStream* D3DGraphicsDriver::CreateVertexStream(const void* data, uint32_t size, uint32_t usage,
+                                                                    uint32_t frequencyDivider, bool perInstanceData,
+                                                                    bool indexedGeometry)
 {
-    return nullptr;
+    if (!m_device || size == 0)
+    {
+        QM_LOG(Graphics, u"CreateVertexStream: no stream of %u bytes without a device or without a size", size);
+        return nullptr;
+    }
+    const DWORD d3dUsage = Graphics::TranslateUsageFlags(usage);
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    const HRESULT result = m_device->CreateVertexBuffer(size, d3dUsage, 0, D3DPOOL_DEFAULT, &buffer, nullptr);
+    return D3DDriverFinishStream<D3DVertexStreamDriver>(u"vertex", size, result, buffer, data != nullptr, [&] {
+        return new (std::nothrow) D3DVertexStreamDriver(*this, buffer, size, d3dUsage, data, frequencyDivider,
+                                                        perInstanceData, indexedGeometry);
+    });
 }
-void D3DGraphicsDriver::DestroyBatch(Graphics::Batch*) {}
-void D3DGraphicsDriver::DrawBatch(Graphics::Batch*, uint32_t, uint32_t, Graphics::RenderStream*,
-                                  Graphics::IndexRenderStream*)
+
+Graphics::IndexRenderStream* D3DGraphicsDriver::CreateIndexStream(const void* data, uint32_t size, uint32_t usage,
+                                                                  uint32_t indexFormat)
 {
+    if (!m_device || size == 0)
+    {
+        QM_LOG(Graphics, u"CreateIndexStream: no stream of %u bytes without a device or without a size", size);
+        return nullptr;
+    }
+    const DWORD d3dUsage = Graphics::TranslateUsageFlags(usage);
+    const D3DFORMAT format = indexFormat == 1 ? D3DFMT_INDEX32 : D3DFMT_INDEX16;
+    IDirect3DIndexBuffer9* buffer = nullptr;
+    const HRESULT result = m_device->CreateIndexBuffer(size, d3dUsage, format, D3DPOOL_DEFAULT, &buffer, nullptr);
+    return D3DDriverFinishStream<D3DIndexStreamDriver>(u"index", size, result, buffer, data != nullptr, [&] {
+        return new (std::nothrow) D3DIndexStreamDriver(*this, buffer, size, d3dUsage, format, data);
+    });
 }
-void D3DGraphicsDriver::DrawBatchPrimitives(Graphics::Batch*, uint32_t, uint32_t, uint32_t, uint32_t,
-                                            Graphics::RenderStream*, Graphics::IndexRenderStream*)
+
+void D3DGraphicsDriver::DestroyStream(Graphics::RenderStream* stream)
 {
+    // The stream forgets its buffer in the state cache before releasing it.
+    delete stream;
 }
-void D3DGraphicsDriver::DrawBatchIndexedPrimitives(Graphics::Batch*, int32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                   uint32_t, uint32_t, Graphics::RenderStream*,
-                                                   Graphics::IndexRenderStream*)
+
+Graphics::Batch* D3DGraphicsDriver::MakeBatch(int32_t kind, bool indexed, const Graphics::StreamEntry* streams,
+                                              uint32_t elementCount, uint32_t primitiveKind, int32_t startVertex,
+                                              const Graphics::VertexElement* elements, Graphics::IndexRenderStream* indices,
+                                              uint32_t startIndex, uint32_t minimumIndex, uint32_t vertexCount)
 {
+    if (!m_device)
+        return nullptr;
+    const std::optional<D3DPRIMITIVETYPE> type = Graphics::TranslatePrimitiveKind(primitiveKind);
+    if (!type)
+    {
+        QM_LOG(Graphics, u"A batch of primitive kind %u (none of 0 to 5) is not created", primitiveKind);
+        return nullptr;
+    }
+    auto declaration = std::make_unique<D3DVertexDeclaration>(*this);
+    if (!declaration->Build(elements, m_device))
+        return nullptr;
+    const uint32_t primitives = Graphics::PrimitiveCount(elementCount, *type);
+    std::unique_ptr<D3DBatch> batch;
+    if (indexed)
+        batch = std::make_unique<D3DBatchIndex>(kind, primitives, *type, startVertex, vertexCount, startIndex,
+                                                minimumIndex, std::move(declaration));
+    else
+        batch = std::make_unique<D3DBatch>(kind, false, primitives, *type, startVertex, std::move(declaration));
+    batch->SetInputMask(Graphics::BuildVertexInputMask(elements));
+    // The stream list has no count of its own: it ends with the first entry without a stream.
+    for (uint32_t i = 0; streams && i < StateCache::kMaxStreams && streams[i].stream; ++i)
+        batch->AddStream(streams[i].stream, streams[i].streamIndex, streams[i].offset, streams[i].stride, false);
+    if (indexed)
+        batch->SetIndexStream(indices);
+    return batch.release();
 }
-Graphics::RenderFX* D3DGraphicsDriver::CreateRenderFX(const void*, uint32_t)
+
+Graphics::Batch* D3DGraphicsDriver::CreateIndexedBatch(Graphics::IndexRenderStream* indices,
+                                                       const Graphics::StreamEntry* streams, uint32_t elementCount,
+                                                       uint32_t primitiveKind, int32_t baseVertex, uint32_t startIndex,
+                                                       uint32_t minimumIndex, const Graphics::VertexElement* elements,
+                                                       uint32_t vertexCount, uint32_t, bool driverDrawn)
 {
-    return nullptr;
+    return MakeBatch(driverDrawn ? Graphics::Batch::kDriverDrawnIndexedKind : Graphics::Batch::kIndexedKind, true,
+                     streams, elementCount, primitiveKind, baseVertex, elements, indices, startIndex, minimumIndex,
+                     vertexCount);
 }
-Graphics::PixelShader* D3DGraphicsDriver::CreatePixelShaderFromFile(const char*, uint32_t, uint32_t)
+
+Graphics::Batch* D3DGraphicsDriver::CreateBatch(const Graphics::StreamEntry* streams, uint32_t elementCount,
+                                                uint32_t primitiveKind, uint32_t startVertex,
+                                                const Graphics::VertexElement* elements, uint32_t)
 {
-    return nullptr;
+    return MakeBatch(Graphics::Batch::kPlainKind, false, streams, elementCount, primitiveKind,
+                     static_cast<int32_t>(startVertex), elements, nullptr, 0, 0, 0);
 }
-Graphics::PixelShader* D3DGraphicsDriver::CreatePixelShader(const void*)
+
+Graphics::Batch* D3DGraphicsDriver::CreateDriverBatch(const Graphics::StreamEntry* streams, uint32_t elementCount,
+                                                      uint32_t primitiveKind, uint32_t, uint32_t startVertex,
+                                                      const Graphics::VertexElement* elements, uint32_t)
 {
-    return nullptr;
+    return MakeBatch(Graphics::Batch::kDriverDrawnKind, false, streams, elementCount, primitiveKind,
+                     static_cast<int32_t>(startVertex), elements, nullptr, 0, 0, 0);
 }
-Graphics::VertexShader* D3DGraphicsDriver::CreateVertexShaderFromFile(const char*, uint32_t, uint32_t)
+
+void D3DGraphicsDriver::DestroyBatch(Graphics::Batch* batch)
 {
-    return nullptr;
+    // The batch's declaration forgets itself in the state cache before it is released.
+    delete batch;
 }
-Graphics::VertexShader* D3DGraphicsDriver::CreateVertexShader(const void*)
+
+void D3DGraphicsDriver::DrawBatch(Graphics::Batch* batch, uint32_t instanceCount, uint32_t offsetOverride,
+                                  const Graphics::StreamEntry* singleStreamOverride,
+                                  Graphics::IndexRenderStream* indexStreamOverride)
 {
-    return nullptr;
+    if (!batch || !m_device)
+        return;
+    if (!(batch->GetKind() & Graphics::Batch::kDriverDrawnBit))
+    {
+        static_cast<D3DBatch*>(batch)->Draw(m_stateCache, instanceCount, offsetOverride, singleStreamOverride,
+                                            indexStreamOverride);
+        return;
+    }
+    if (batch->IsIndexed())
+        DrawBatchIndexedPrimitives(batch, batch->GetStartVertex(), batch->GetMinIndex(), batch->GetVertexCount(),
+                                   batch->GetStartIndex(), batch->GetPrimitiveCount(), instanceCount, offsetOverride,
+                                   singleStreamOverride, indexStreamOverride);
+    else
+        DrawBatchPrimitives(batch, static_cast<uint32_t>(batch->GetStartVertex()), batch->GetPrimitiveCount(),
+                            instanceCount, offsetOverride, singleStreamOverride, indexStreamOverride);
 }
-void D3DGraphicsDriver::DestroyShader(Graphics::Shader*) {}
-void D3DGraphicsDriver::SetPixelShader(Graphics::PixelShader*) {}
-void D3DGraphicsDriver::SetVertexShader(Graphics::VertexShader*) {}
+
+void D3DGraphicsDriver::DrawBatchPrimitives(Graphics::Batch* batch, uint32_t startVertex, uint32_t primitiveCount,
+                                            uint32_t instanceCount, uint32_t offsetOverride,
+                                            const Graphics::StreamEntry* singleStreamOverride,
+                                            Graphics::IndexRenderStream* indexStreamOverride)
+{
+    if (!batch || !m_device)
+        return;
+    static_cast<D3DBatch*>(batch)->DrawPrimitives(m_stateCache, startVertex, primitiveCount, instanceCount,
+                                                  offsetOverride, singleStreamOverride, indexStreamOverride);
+}
+
+void D3DGraphicsDriver::DrawBatchIndexedPrimitives(Graphics::Batch* batch, int32_t baseVertex, uint32_t minimumIndex,
+                                                   uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount,
+                                                   uint32_t instanceCount, uint32_t offsetOverride,
+                                                   const Graphics::StreamEntry* singleStreamOverride,
+                                                   Graphics::IndexRenderStream* indexStreamOverride)
+{
+    if (!batch || !m_device)
+        return;
+    static_cast<D3DBatch*>(batch)->DrawIndexedPrimitives(m_stateCache, baseVertex, minimumIndex, vertexCount,
+                                                         startIndex, primitiveCount, instanceCount, offsetOverride,
+                                                         singleStreamOverride, indexStreamOverride);
+}
+
+// ---- Shaders and effects
+
+Graphics::RenderFX* D3DGraphicsDriver::CreateRenderFX(const void* source, uint32_t size)
+{
+    if (!m_device)
+        return nullptr;
+    ID3DXEffect* effect = nullptr;
+    const HRESULT result =
+        D3DXCreateEffect(m_device, source, size, nullptr, nullptr, 0, nullptr, &effect, nullptr);
+    if (FAILED(result) || !effect)
+    {
+        QM_LOG(Graphics, u"CreateRenderFX: no effect from %u bytes of effect data (0x%08X)", size,
+               static_cast<uint32_t>(result));
+        return nullptr;
+    }
+    return new (std::nothrow) D3DRenderFX(effect);
+}
+
+Graphics::PixelShader* D3DGraphicsDriver::CreatePixelShaderFromFile(const char16_t* fileName,
+                                                                    const char16_t* entryPoint, const char16_t* profile)
+{
+    if (!m_device)
+        return nullptr;
+    return new (std::nothrow) D3DPixelShader(*this, m_device, m_stateCache, fileName, entryPoint, profile);
+}
+
+Graphics::PixelShader* D3DGraphicsDriver::CreatePixelShader(const void* code)
+{
+    if (!m_device)
+        return nullptr;
+    return new (std::nothrow) D3DPixelShader(*this, m_device, m_stateCache, code);
+}
+
+Graphics::VertexShader* D3DGraphicsDriver::CreateVertexShaderFromFile(const char16_t* fileName,
+                                                                      const char16_t* entryPoint,
+                                                                      const char16_t* profile)
+{
+    if (!m_device)
+        return nullptr;
+    return new (std::nothrow) D3DVertexShader(*this, m_device, m_stateCache, fileName, entryPoint, profile);
+}
+
+Graphics::VertexShader* D3DGraphicsDriver::CreateVertexShader(const void* code)
+{
+    if (!m_device)
+        return nullptr;
+    return new (std::nothrow) D3DVertexShader(*this, m_device, m_stateCache, code);
+}
+
+void D3DGraphicsDriver::DestroyShader(Graphics::Shader* shader)
+{
+    // The shader makes the state cache forget its device shader before releasing it.
+    delete shader;
+}
+
+void D3DGraphicsDriver::SetPixelShader(Graphics::PixelShader* shader)
+{
+    m_stateCache.SetPixelShader(shader ? static_cast<D3DPixelShader*>(shader)->GetDeviceShader() : nullptr);
+}
+
+void D3DGraphicsDriver::SetVertexShader(Graphics::VertexShader* shader)
+{
+    m_stateCache.SetVertexShader(shader ? static_cast<D3DVertexShader*>(shader)->GetDeviceShader() : nullptr);
+}
+
 Graphics::Texture* D3DGraphicsDriver::CreateTexture2D(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
 {
     return nullptr;
@@ -517,8 +717,9 @@ void D3DGraphicsDriver::RestoreResetables()
         for (D3DResetable* resetable : resetables)
             if (resetable->m_released)
             {
-                resetable->OnResetDevice(m_device);
+                // Cleared first: a resource that cannot make its objects again marks itself.
                 resetable->m_released = false;
+                resetable->OnResetDevice(m_device);
             }
     }
     m_stateCache.ApplyDefaults(*this);
@@ -651,8 +852,8 @@ bool D3DGraphicsDriver::RecoverLostDevice()
         AfterDeviceReset(m_device);
         for (D3DResetable* resetable : resetables)
         {
-            resetable->OnResetDevice(m_device);
             resetable->m_released = false;
+            resetable->OnResetDevice(m_device);
         }
         m_deviceLost = false;
     }

@@ -67,7 +67,7 @@ public:
     void SetClearStencil(uint32_t stencil) override { m_clearStencil = stencil; }
     void GetClearColour(float& red, float& green, float& blue, float& alpha) override;
 
-    Graphics::IViewport* CreateViewport() override { return nullptr; }
+    Graphics::IViewport* CreateViewport() override;
     void DestroyViewport(Graphics::IViewport* viewport) override;
     void SetScissorRect(const RECT& rect) override;
 
@@ -96,23 +96,25 @@ public:
                                        const Graphics::VertexElement* elements, uint32_t unused2) override;
     void DestroyBatch(Graphics::Batch* batch) override;
     void DrawBatch(Graphics::Batch* batch, uint32_t instanceCount, uint32_t offsetOverride,
-                   Graphics::RenderStream* singleStreamOverride,
+                   const Graphics::StreamEntry* singleStreamOverride,
                    Graphics::IndexRenderStream* indexStreamOverride) override;
     void DrawBatchPrimitives(Graphics::Batch* batch, uint32_t startVertex, uint32_t primitiveCount,
                              uint32_t instanceCount, uint32_t offsetOverride,
-                             Graphics::RenderStream* singleStreamOverride,
+                             const Graphics::StreamEntry* singleStreamOverride,
                              Graphics::IndexRenderStream* indexStreamOverride) override;
     void DrawBatchIndexedPrimitives(Graphics::Batch* batch, int32_t baseVertex, uint32_t minimumIndex,
                                     uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount,
                                     uint32_t instanceCount, uint32_t offsetOverride,
-                                    Graphics::RenderStream* singleStreamOverride,
+                                    const Graphics::StreamEntry* singleStreamOverride,
                                     Graphics::IndexRenderStream* indexStreamOverride) override;
 
     // ---- Shaders and effects (built with those resources)
     Graphics::RenderFX* CreateRenderFX(const void* source, uint32_t size) override;
-    Graphics::PixelShader* CreatePixelShaderFromFile(const char* fileName, uint32_t first, uint32_t second) override;
+    Graphics::PixelShader* CreatePixelShaderFromFile(const char16_t* fileName, const char16_t* entryPoint,
+                                                     const char16_t* profile) override;
     Graphics::PixelShader* CreatePixelShader(const void* code) override;
-    Graphics::VertexShader* CreateVertexShaderFromFile(const char* fileName, uint32_t first, uint32_t second) override;
+    Graphics::VertexShader* CreateVertexShaderFromFile(const char16_t* fileName, const char16_t* entryPoint,
+                                                       const char16_t* profile) override;
     Graphics::VertexShader* CreateVertexShader(const void* code) override;
     void DestroyShader(Graphics::Shader* shader) override;
     void SetPixelShader(Graphics::PixelShader* shader) override;
@@ -218,6 +220,12 @@ public:
     void SetRecoverySleep(SleepFunction sleep) { m_sleep = sleep; }
 
 private:
+    // The three batch creations: null (logged) for an unknown primitive kind or a declaration the
+    // device refuses. The stream list ends with the first entry without a stream.
+    Graphics::Batch* MakeBatch(int32_t kind, bool indexed, const Graphics::StreamEntry* streams, uint32_t elementCount,
+                               uint32_t primitiveKind, int32_t startVertex, const Graphics::VertexElement* elements,
+                               Graphics::IndexRenderStream* indices, uint32_t startIndex, uint32_t minimumIndex,
+                               uint32_t vertexCount);
     // Waits until the device can be reset; false (logged) when it cannot be.
     bool WaitForResettableDevice();
 

@@ -32,6 +32,9 @@ public:
 
 protected:
     D3DGraphicsDriver& GetDriver() const { return m_driver; }
+    // From OnResetDevice: the device objects could not be made again, so the resource stays
+    // released (and is offered the next reset again).
+    void MarkReleased() { m_released = true; }
 
 private:
     friend class D3DGraphicsDriver;

@@ -118,6 +118,32 @@ std::optional<D3DTEXTUREFILTERTYPE> TranslateFilter(uint32_t value)
     return static_cast<D3DTEXTUREFILTERTYPE>(kStateValueTable[kSamplerValueBase + value]);
 }
 
+namespace
+{
+DWORD DriverTablesTranslateBits(uint32_t bits, const DWORD* table, uint32_t count)
+{
+    DWORD result = 0;
+    for (uint32_t bit = 0; bit < count; ++bit)
+        if (bits & (1u << bit))
+            result |= table[bit];
+    return result;
+}
+}
+
+DWORD TranslateUsageFlags(uint32_t usage)
+{
+    static constexpr DWORD kUsageBits[] = {D3DUSAGE_DYNAMIC, D3DUSAGE_WRITEONLY, D3DUSAGE_AUTOGENMIPMAP,
+                                           D3DUSAGE_RENDERTARGET};
+    return DriverTablesTranslateBits(usage, kUsageBits, static_cast<uint32_t>(std::size(kUsageBits)));
+}
+
+DWORD TranslateLockFlags(uint32_t flags)
+{
+    static constexpr DWORD kLockBits[] = {D3DLOCK_DISCARD,         D3DLOCK_READONLY,    D3DLOCK_DONOTWAIT,
+                                          D3DLOCK_NO_DIRTY_UPDATE, D3DLOCK_NOOVERWRITE, D3DLOCK_NOSYSLOCK};
+    return DriverTablesTranslateBits(flags, kLockBits, static_cast<uint32_t>(std::size(kLockBits)));
+}
+
 uint32_t GetVertexElementSize(uint32_t type)
 {
     static constexpr uint32_t kSizes[] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8};

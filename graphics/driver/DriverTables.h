@@ -58,6 +58,12 @@ std::optional<D3DSamplerState> TranslateSamplerState(uint32_t id, uint32_t value
 // A filter given as a sampler value (5 none, 6 point, 7 linear, ...); empty and logged when outside.
 std::optional<D3DTEXTUREFILTERTYPE> TranslateFilter(uint32_t value);
 
+// Engine usage flags (1 dynamic, 2 write-only, 4 automatic mipmaps, 8 render target) and engine
+// lock flags (1 discard, 2 read-only, 4 do-not-wait, 8 no dirty update, 0x10 no overwrite, 0x20
+// no system lock) as Direct3D bits, translated bit by bit; unknown bits are dropped.
+DWORD TranslateUsageFlags(uint32_t usage);
+DWORD TranslateLockFlags(uint32_t flags);
+
 // The byte size of a Direct3D vertex element type (D3DDECLTYPE order); 0 for D3DDECLTYPE_UNUSED
 // and anything past it.
 uint32_t GetVertexElementSize(uint32_t type);

@@ -112,21 +112,24 @@ public:
                                      uint32_t unused2) = 0;
     virtual void DestroyBatch(Batch* batch) = 0;
     virtual void DrawBatch(Batch* batch, uint32_t instanceCount, uint32_t offsetOverride,
-                           RenderStream* singleStreamOverride, IndexRenderStream* indexStreamOverride) = 0;
+                           const StreamEntry* singleStreamOverride, IndexRenderStream* indexStreamOverride) = 0;
     virtual void DrawBatchPrimitives(Batch* batch, uint32_t startVertex, uint32_t primitiveCount,
                                      uint32_t instanceCount, uint32_t offsetOverride,
-                                     RenderStream* singleStreamOverride, IndexRenderStream* indexStreamOverride) = 0;
+                                     const StreamEntry* singleStreamOverride, IndexRenderStream* indexStreamOverride) = 0;
     virtual void DrawBatchIndexedPrimitives(Batch* batch, int32_t baseVertex, uint32_t minimumIndex,
                                             uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount,
                                             uint32_t instanceCount, uint32_t offsetOverride,
-                                            RenderStream* singleStreamOverride,
+                                            const StreamEntry* singleStreamOverride,
                                             IndexRenderStream* indexStreamOverride) = 0;
 
     // ---- Shaders and effects
     virtual RenderFX* CreateRenderFX(const void* source, uint32_t size) = 0;
-    virtual PixelShader* CreatePixelShaderFromFile(const char* fileName, uint32_t first, uint32_t second) = 0;
+    // The entry point and profile names are the engine's wide strings.
+    virtual PixelShader* CreatePixelShaderFromFile(const char16_t* fileName, const char16_t* entryPoint,
+                                                   const char16_t* profile) = 0;
     virtual PixelShader* CreatePixelShader(const void* code) = 0;
-    virtual VertexShader* CreateVertexShaderFromFile(const char* fileName, uint32_t first, uint32_t second) = 0;
+    virtual VertexShader* CreateVertexShaderFromFile(const char16_t* fileName, const char16_t* entryPoint,
+                                                     const char16_t* profile) = 0;
     virtual VertexShader* CreateVertexShader(const void* code) = 0;
     virtual void DestroyShader(Shader* shader) = 0;
     virtual void SetPixelShader(PixelShader* shader) = 0;

@@ -1,10 +1,15 @@
-// The abstract driver's operations on one resource. Each calls the resource's own operation; the
-// resource classes (font renderers, swap chains, render targets, viewports, shaders, textures,
-// streams) are not part of the build yet, so no driver can hand one out and these bodies have
-// nothing to reach: they do nothing and answer "none". Each resource replaces its bodies here when
-// it is built; the swap-chain presents then pass their result to ReportPresentResult.
+// The abstract driver's operations on one resource. Each calls the resource's own operation.
+// Viewports, streams and shaders are built; the other resource classes (font renderers, swap
+// chains, render targets, textures) are not part of the build yet, so no driver can hand one out
+// and their bodies have nothing to reach: they do nothing and answer "none". Each resource replaces its bodies here
+// when it is built; the swap-chain presents then pass their result to ReportPresentResult.
 
+#include "base/log/Log.h"
+#include "graphics/driver/Batch.h"
 #include "graphics/driver/GraphicsDriver.h"
+#include "graphics/driver/RenderStream.h"
+#include "graphics/driver/Shader.h"
+#include "graphics/driver/Viewport.h"
 
 namespace Graphics
 {
@@ -17,30 +22,86 @@ void GraphicsDriver::SetSwapChainTarget(SwapChain*) {}
 void GraphicsDriver::PresentSwapChainRect(SwapChain*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
 void GraphicsDriver::PresentSwapChain(SwapChain*) {}
 void GraphicsDriver::SetRenderTarget(RenderTarget*, uint32_t, bool, bool) {}
-void GraphicsDriver::SetViewport(IViewport*) {}
-int32_t GraphicsDriver::GetShaderSamplerIndex(Shader*, const char*)
+void GraphicsDriver::SetViewport(IViewport* viewport)
 {
-    return -1;
+    if (viewport)
+        viewport->Apply();
 }
-ShaderParameter GraphicsDriver::GetShaderParameter(Shader*, const char*)
+int32_t GraphicsDriver::GetShaderSamplerIndex(Shader* shader, const char* parameterName)
 {
-    return nullptr;
+    return shader ? shader->GetRegisterIndex(parameterName) : -1;
+}
+ShaderParameter GraphicsDriver::GetShaderParameter(Shader* shader, const char* parameterName)
+{
+    return shader ? shader->FindParameter(parameterName) : nullptr;
 }
 void GraphicsDriver::SetTexture(Texture*, uint32_t) {}
 void GraphicsDriver::SetTextureIfValidStage(Texture*, int32_t) {}
-void GraphicsDriver::SetShaderBool(Shader*, ShaderParameter, bool) {}
-void GraphicsDriver::SetShaderMatrix(Shader*, ShaderParameter, const void*) {}
-void GraphicsDriver::SetShaderVector(Shader*, ShaderParameter, const void*) {}
-void GraphicsDriver::SetShaderFloat4(Shader*, ShaderParameter, float, float, float, float) {}
-void GraphicsDriver::SetShaderFloat(Shader*, ShaderParameter, float) {}
-void GraphicsDriver::SetShaderValue(Shader*, ShaderParameter, const void*, uint32_t) {}
+void GraphicsDriver::SetShaderBool(Shader* shader, ShaderParameter parameter, bool value)
+{
+    if (shader)
+        shader->SetBool(parameter, value);
+}
+void GraphicsDriver::SetShaderMatrix(Shader* shader, ShaderParameter parameter, const void* matrix)
+{
+    if (shader)
+        shader->SetMatrix(parameter, matrix);
+}
+void GraphicsDriver::SetShaderVector(Shader* shader, ShaderParameter parameter, const void* vector)
+{
+    if (shader)
+        shader->SetVector(parameter, vector);
+}
+void GraphicsDriver::SetShaderFloat4(Shader* shader, ShaderParameter parameter, float x, float y, float z, float w)
+{
+    const float vector[4] = {x, y, z, w};
+    if (shader)
+        shader->SetVector(parameter, vector);
+}
+void GraphicsDriver::SetShaderFloat(Shader* shader, ShaderParameter parameter, float value)
+{
+    if (shader)
+        shader->SetFloat(parameter, &value);
+}
+void GraphicsDriver::SetShaderValue(Shader* shader, ShaderParameter parameter, const void* data, uint32_t size)
+{
+    if (shader)
+        shader->SetParameter(parameter, data, size);
+}
 void GraphicsDriver::SaveSwapChainImage(SwapChain*, const YDBase::YDString&, const uint32_t (&)[8]) {}
 void GraphicsDriver::SaveRenderTargetImage(RenderTarget*, const YDBase::YDString&, const uint32_t (&)[6]) {}
-void* GraphicsDriver::LockStream(RenderStream*, uint32_t, uint32_t, uint32_t)
+void* GraphicsDriver::LockStream(RenderStream* stream, uint32_t offset, uint32_t size, uint32_t flags)
 {
-    return nullptr;
+    if (!stream)
+        return nullptr;
+    uint8_t* copy = stream->GetCpuCopy();
+    // A read-only lock of a current copy needs no device buffer.
+    if ((flags & LockReadOnly) && copy && !stream->cpuCopyStale)
+    {
+        uint32_t rangeSize = 0;
+        if (!StreamRangeFits(offset, size, stream->GetLength(), rangeSize))
+        {
+            QM_LOG(Graphics, u"A stream lock of %u bytes at %u lies outside its %u bytes", size, offset,
+                   stream->GetLength());
+            return nullptr;
+        }
+        stream->lockFields = Renderer::StreamLockFields{size, offset, flags};
+        return copy + offset;
+    }
+    return stream->Lock(offset, size, flags);
 }
-void GraphicsDriver::UnlockStream(RenderStream*) {}
+
+void GraphicsDriver::UnlockStream(RenderStream* stream)
+{
+    if (!stream)
+        return;
+    if (stream->lockFields.flags & LockReadOnly)
+    {
+        stream->lockFields = Renderer::StreamLockFields{};
+        return;
+    }
+    stream->Unlock();
+}
 void GraphicsDriver::LockTextureRect(Texture*, uint32_t, const RECT*, LockedRect&, uint32_t) {}
 void GraphicsDriver::UnlockTextureRect(Texture*, uint32_t, const RECT*, const LockedRect&, uint32_t) {}
 }

@@ -387,6 +387,11 @@ HRESULT StateCache::SetPixelShaderConstantI(UINT start, const int* data, UINT co
     return m_device ? m_device->SetPixelShaderConstantI(start, data, count) : D3DERR_INVALIDCALL;
 }
 
+HRESULT StateCache::SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count)
+{
+    return m_device ? m_device->SetPixelShaderConstantB(start, data, count) : D3DERR_INVALIDCALL;
+}
+
 void StateCache::ApplyDefaults(Graphics::GraphicsDriver& driver)
 {
     SetVertexShader(nullptr, true);

@@ -150,6 +150,7 @@ public:
     HRESULT SetVertexShaderConstantI(UINT start, const int* data, UINT count);
     HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count);
     HRESULT SetPixelShaderConstantI(UINT start, const int* data, UINT count);
+    HRESULT SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count);
 
     // Forces the device's default pipeline state (with the driver's maximum anisotropy) and
     // flushes, so that the device and the applied block agree again after a device change.

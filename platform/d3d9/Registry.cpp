@@ -78,6 +78,7 @@ std::string_view KindName(ObjectKind kind)
     case ObjectKind::VertexShader: return "vertex shader";
     case ObjectKind::PixelShader: return "pixel shader";
     case ObjectKind::Query: return "query";
+    case ObjectKind::Effect: return "effect";
     }
     return "object";
 }

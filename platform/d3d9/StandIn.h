@@ -87,6 +87,8 @@ enum class ObjectKind
     VertexShader,
     PixelShader,
     Query,
+    // D3DX effects (D3DX9Shader.h).
+    Effect,
 };
 std::string_view KindName(ObjectKind kind);
 

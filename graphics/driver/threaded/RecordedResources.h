@@ -7,9 +7,10 @@
 // and the replay of the upload holds it while it reads the CPU copy, so the render thread never
 // reads a copy that the producer is writing.
 //
-// The resource classes install their answers when they are built (SetRecordedResources); until
-// then the base answers as for resources that do not exist: no kind, no copy, no lock, nothing to
-// upload. Install before the recording driver is used; the table is not locked.
+// With nothing installed the driver's own answers stand: streams and batches answer from the
+// classes themselves; textures, not built yet, answer as the base does for resources that do not
+// exist (no copy, no lock, nothing to upload). Tests install their own table
+// (SetRecordedResources) before the recording driver is used; the table is not locked.
 
 #include <cstdint>
 
@@ -85,7 +86,7 @@ public:
     }
 };
 
-// The installed answers, or the base's; never null. Null installs the base again.
+// The installed answers, or the driver's own; never null. Null puts the driver's own back.
 RecordedResources& GetRecordedResources();
 void SetRecordedResources(RecordedResources* resources);
 }

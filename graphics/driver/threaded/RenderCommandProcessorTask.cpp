@@ -317,7 +317,7 @@ void RenderCommandProcessorTask::ReplayCommand(CommandBuffer& buffer)
     case OpDrawBatchIndexedPrimitives:
     {
         auto* batch = in.Address<Graphics::Batch>();
-        auto* singleStream = in.Address<Graphics::RenderStream>();
+        auto* singleStream = in.Address<const Graphics::StreamEntry>();
         auto* indexStream = in.Address<Graphics::IndexRenderStream>();
         uint32_t numbers[5] = {};
         const int count = opcode == OpDrawBatch ? 0 : opcode == OpDrawBatchPrimitives ? 2 : 5;

@@ -9,6 +9,7 @@
 #include "base/threads/Mutex.h"
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadManager.h"
+#include "graphics/driver/RenderStream.h"
 #include "graphics/driver/threaded/RecordedResources.h"
 #include "platform/d3d9/D3D9.h"
 
@@ -365,7 +366,7 @@ void ThreadedGraphicsDriver::DestroyBatch(Graphics::Batch* batch)
 }
 
 void ThreadedGraphicsDriver::DrawBatch(Graphics::Batch* batch, uint32_t instanceCount, uint32_t offsetOverride,
-                                       Graphics::RenderStream* singleStreamOverride,
+                                       const Graphics::StreamEntry* singleStreamOverride,
                                        Graphics::IndexRenderStream* indexStreamOverride)
 {
     RecordedResources& resources = GetRecordedResources();
@@ -416,10 +417,11 @@ Graphics::RenderFX* ThreadedGraphicsDriver::CreateRenderFX(const void* source, u
     return m_wrapped->CreateRenderFX(source, size);
 }
 
-Graphics::PixelShader* ThreadedGraphicsDriver::CreatePixelShaderFromFile(const char* fileName, uint32_t first,
-                                                                         uint32_t second)
+Graphics::PixelShader* ThreadedGraphicsDriver::CreatePixelShaderFromFile(const char16_t* fileName,
+                                                                         const char16_t* entryPoint,
+                                                                         const char16_t* profile)
 {
-    return m_wrapped->CreatePixelShaderFromFile(fileName, first, second);
+    return m_wrapped->CreatePixelShaderFromFile(fileName, entryPoint, profile);
 }
 
 Graphics::PixelShader* ThreadedGraphicsDriver::CreatePixelShader(const void* code)
@@ -427,10 +429,11 @@ Graphics::PixelShader* ThreadedGraphicsDriver::CreatePixelShader(const void* cod
     return m_wrapped->CreatePixelShader(code);
 }
 
-Graphics::VertexShader* ThreadedGraphicsDriver::CreateVertexShaderFromFile(const char* fileName, uint32_t first,
-                                                                           uint32_t second)
+Graphics::VertexShader* ThreadedGraphicsDriver::CreateVertexShaderFromFile(const char16_t* fileName,
+                                                                           const char16_t* entryPoint,
+                                                                           const char16_t* profile)
 {
-    return m_wrapped->CreateVertexShaderFromFile(fileName, first, second);
+    return m_wrapped->CreateVertexShaderFromFile(fileName, entryPoint, profile);
 }
 
 Graphics::VertexShader* ThreadedGraphicsDriver::CreateVertexShader(const void* code)
@@ -799,8 +802,8 @@ void* ThreadedGraphicsDriver::LockStream(Graphics::RenderStream* stream, uint32_
     uint8_t* copy = resources.GetStreamCpuCopy(stream);
     if (!fields || !copy)
         return nullptr;
-    const uint64_t end = uint64_t{offset} + size;
-    if (end > resources.GetStreamSize(stream))
+    uint32_t rangeSize = 0;
+    if (!Graphics::StreamRangeFits(offset, size, resources.GetStreamSize(stream), rangeSize))
     {
         QM_LOG(Graphics, u"Threaded driver: a stream lock of %u bytes at %u lies outside the stream", size, offset);
         // The caller's unlock that follows then uploads nothing.

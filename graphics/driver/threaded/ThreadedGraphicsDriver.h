@@ -103,23 +103,25 @@ public:
     // Records 17 for a self-drawn batch, 18 or 35 (with the batch's draw numbers read now) for a
     // driver-drawn one.
     void DrawBatch(Graphics::Batch* batch, uint32_t instanceCount, uint32_t offsetOverride,
-                   Graphics::RenderStream* singleStreamOverride,
+                   const Graphics::StreamEntry* singleStreamOverride,
                    Graphics::IndexRenderStream* indexStreamOverride) override;
     // Only the replay of DrawBatch draws primitives: called here they do nothing.
-    void DrawBatchPrimitives(Graphics::Batch*, uint32_t, uint32_t, uint32_t, uint32_t, Graphics::RenderStream*,
+    void DrawBatchPrimitives(Graphics::Batch*, uint32_t, uint32_t, uint32_t, uint32_t, const Graphics::StreamEntry*,
                              Graphics::IndexRenderStream*) override
     {
     }
     void DrawBatchIndexedPrimitives(Graphics::Batch*, int32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                    uint32_t, Graphics::RenderStream*, Graphics::IndexRenderStream*) override
+                                    uint32_t, const Graphics::StreamEntry*, Graphics::IndexRenderStream*) override
     {
     }
 
     // ---- Shaders and effects
     Graphics::RenderFX* CreateRenderFX(const void* source, uint32_t size) override;
-    Graphics::PixelShader* CreatePixelShaderFromFile(const char* fileName, uint32_t first, uint32_t second) override;
+    Graphics::PixelShader* CreatePixelShaderFromFile(const char16_t* fileName, const char16_t* entryPoint,
+                                                     const char16_t* profile) override;
     Graphics::PixelShader* CreatePixelShader(const void* code) override;
-    Graphics::VertexShader* CreateVertexShaderFromFile(const char* fileName, uint32_t first, uint32_t second) override;
+    Graphics::VertexShader* CreateVertexShaderFromFile(const char16_t* fileName, const char16_t* entryPoint,
+                                                       const char16_t* profile) override;
     Graphics::VertexShader* CreateVertexShader(const void* code) override;
     void DestroyShader(Graphics::Shader* shader) override;
     void SetPixelShader(Graphics::PixelShader* shader) override;

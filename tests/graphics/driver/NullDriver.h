@@ -64,19 +64,25 @@ public:
         return nullptr;
     }
     void DestroyBatch(Graphics::Batch*) override {}
-    void DrawBatch(Graphics::Batch*, uint32_t, uint32_t, Graphics::RenderStream*, Graphics::IndexRenderStream*) override {}
-    void DrawBatchPrimitives(Graphics::Batch*, uint32_t, uint32_t, uint32_t, uint32_t, Graphics::RenderStream*,
+    void DrawBatch(Graphics::Batch*, uint32_t, uint32_t, const Graphics::StreamEntry*, Graphics::IndexRenderStream*) override {}
+    void DrawBatchPrimitives(Graphics::Batch*, uint32_t, uint32_t, uint32_t, uint32_t, const Graphics::StreamEntry*,
                              Graphics::IndexRenderStream*) override
     {
     }
     void DrawBatchIndexedPrimitives(Graphics::Batch*, int32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                    uint32_t, Graphics::RenderStream*, Graphics::IndexRenderStream*) override
+                                    uint32_t, const Graphics::StreamEntry*, Graphics::IndexRenderStream*) override
     {
     }
     Graphics::RenderFX* CreateRenderFX(const void*, uint32_t) override { return nullptr; }
-    Graphics::PixelShader* CreatePixelShaderFromFile(const char*, uint32_t, uint32_t) override { return nullptr; }
+    Graphics::PixelShader* CreatePixelShaderFromFile(const char16_t*, const char16_t*, const char16_t*) override
+    {
+        return nullptr;
+    }
     Graphics::PixelShader* CreatePixelShader(const void*) override { return nullptr; }
-    Graphics::VertexShader* CreateVertexShaderFromFile(const char*, uint32_t, uint32_t) override { return nullptr; }
+    Graphics::VertexShader* CreateVertexShaderFromFile(const char16_t*, const char16_t*, const char16_t*) override
+    {
+        return nullptr;
+    }
     Graphics::VertexShader* CreateVertexShader(const void*) override { return nullptr; }
     void DestroyShader(Graphics::Shader*) override {}
     void SetPixelShader(Graphics::PixelShader*) override {}

@@ -11,6 +11,7 @@
 #include "graphics/driver/threaded/RenderCommandProcessorTask.h"
 #include "graphics/driver/threaded/ThreadedGraphicsDriver.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
+#include "tests/graphics/driver/RecordingRig.h"
 
 #include <gtest/gtest.h>
 
@@ -30,90 +31,8 @@ using Renderer::CommandBuffer;
 using Renderer::RenderCommandProcessorTask;
 using Renderer::ThreadedGraphicsDriver;
 
-// The front end's wait, reaching the processor's drain as the program's front end does.
-class DrainingFrontEnd final : public Ydrin::IGraphicsInternal
-{
-public:
-    void WaitForRenderCommands() override
-    {
-        ++waits;
-        if (task)
-            task->WaitUntilDrained();
-    }
-    RenderCommandProcessorTask* task = nullptr;
-    int waits = 0;
-};
-
-// A recording driver over `wrapped`, its processor and a render thread that runs the processor
-// until it finishes, as the render thread's worker does.
-class Rig
-{
-public:
-    explicit Rig(Graphics::GraphicsDriver* wrapped)
-        : recorder(wrapped,
-                   ThreadedGraphicsDriver::ThreadQueries{[this] { return renderThreadId.load(); },
-                                                         [this] { return stopping.load(); }}),
-          task(&recorder)
-    {
-        frontEnd.task = &task;
-        Ydrin::AppServices services;
-        services.graphics = &frontEnd;
-        Ydrin::RegisterAppServices(services);
-    }
-    ~Rig()
-    {
-        StopRenderThread();
-        Ydrin::RegisterAppServices({});
-    }
-
-    void StartRenderThread()
-    {
-        std::atomic<bool> started{false};
-        renderThread = std::thread(
-            [this, &started]
-            {
-                renderThreadId = static_cast<int32_t>(Multithreading::GetCurrentThreadId());
-                started = true;
-                started.notify_one();
-                while (task.Run(0.0f) == Multithreading::TaskResultRunAgain)
-                {
-                }
-            });
-        started.wait(false);
-    }
-    void StopRenderThread()
-    {
-        if (!renderThread.joinable())
-            return;
-        stopping = true;
-        task.WakeForStop();
-        renderThread.join();
-    }
-
-    CommandBuffer& Buffer() { return *recorder.GetCommandBuffer(); }
-    // The words written so far.
-    std::vector<uint32_t> Words()
-    {
-        CommandBuffer& buffer = Buffer();
-        std::vector<uint32_t> words((buffer.write - buffer.space) / 4);
-        if (!words.empty())
-            std::memcpy(words.data(), buffer.space, words.size() * 4);
-        return words;
-    }
-    // Replays everything pending on this thread.
-    void ReplayHere()
-    {
-        while (Buffer().PendingCount() > 0)
-            task.ExecuteCommand(Buffer());
-    }
-
-    std::atomic<int32_t> renderThreadId{-1};
-    std::atomic<bool> stopping{false};
-    ThreadedGraphicsDriver recorder;
-    RenderCommandProcessorTask task;
-    DrainingFrontEnd frontEnd;
-    std::thread renderThread;
-};
+using DrainingFrontEnd = DriverTest::DrainingFrontEnd;
+using Rig = DriverTest::RecordingRig;
 
 // A driver that notes the calls that reach it, one text each.
 class CallLog : public DriverTest::NullDriver
@@ -152,14 +71,14 @@ public:
     {
         Note("SetShaderValue " + std::string(static_cast<const char*>(data), size));
     }
-    void DrawBatch(Graphics::Batch* batch, uint32_t instances, uint32_t offset, Graphics::RenderStream* single,
+    void DrawBatch(Graphics::Batch* batch, uint32_t instances, uint32_t offset, const Graphics::StreamEntry* single,
                    Graphics::IndexRenderStream* index) override
     {
         Note("DrawBatch " + Name(batch) + " " + std::to_string(instances) + " " + std::to_string(offset) + " " +
              Name(single) + " " + Name(index));
     }
     void DrawBatchPrimitives(Graphics::Batch* batch, uint32_t startVertex, uint32_t primitives, uint32_t instances,
-                             uint32_t offset, Graphics::RenderStream* single,
+                             uint32_t offset, const Graphics::StreamEntry* single,
                              Graphics::IndexRenderStream* index) override
     {
         Note("DrawBatchPrimitives " + Name(batch) + " " + std::to_string(startVertex) + " " +
@@ -168,7 +87,7 @@ public:
     }
     void DrawBatchIndexedPrimitives(Graphics::Batch* batch, int32_t baseVertex, uint32_t minimumIndex,
                                     uint32_t vertexCount, uint32_t startIndex, uint32_t primitives, uint32_t instances,
-                                    uint32_t offset, Graphics::RenderStream* single,
+                                    uint32_t offset, const Graphics::StreamEntry* single,
                                     Graphics::IndexRenderStream* index) override
     {
         Note("DrawBatchIndexedPrimitives " + Name(batch) + " " + std::to_string(baseVertex) + " " +
@@ -205,6 +124,11 @@ template <class T>
 T* Fake(uintptr_t address)
 {
     return reinterpret_cast<T*>(address);
+}
+
+size_t JournalCount(const char* name)
+{
+    return D3D9StandIn::Control::Journal(name).size();
 }
 
 // Batches 0x100 (self-drawn), 0x200 (driver-drawn) and 0x300 (driver-drawn, indexed) and stream
@@ -304,7 +228,7 @@ TEST_F(ThreadedDriverTest, CommandsAreWrittenAsTheirWords)
          [](auto& d) { d.SetShaderValue(Fake<Graphics::Shader>(0x1122334455667788), Fake<const void>(0x99), "abcdef", 6); },
          Join({{22}, AddressWords(0x1122334455667788), AddressWords(0x99), {6, 0x64636261, 0x6665}})},
         {"self-drawn batch",
-         [](auto& d) { d.DrawBatch(Fake<Graphics::Batch>(0x100), 2, 3, Fake<Graphics::RenderStream>(0x40), nullptr); },
+         [](auto& d) { d.DrawBatch(Fake<Graphics::Batch>(0x100), 2, 3, Fake<const Graphics::StreamEntry>(0x40), nullptr); },
          Join({{17}, AddressWords(0x100), AddressWords(0x40), AddressWords(0), {2, 3}})},
         {"driver-drawn batch",
          [](auto& d) { d.DrawBatch(Fake<Graphics::Batch>(0x200), 2, 3, nullptr, nullptr); },
@@ -351,7 +275,7 @@ TEST_F(ThreadedDriverTest, ReplayPassesEveryWordBackInItsPlace)
     rig.recorder.DestroyTexture(texture);
     rig.recorder.SetShaderValue(nullptr, nullptr, "abcdef", 6);
     rig.recorder.Clear(5);
-    rig.recorder.DrawBatch(Fake<Graphics::Batch>(0x100), 2, 3, Fake<Graphics::RenderStream>(0x40),
+    rig.recorder.DrawBatch(Fake<Graphics::Batch>(0x100), 2, 3, Fake<const Graphics::StreamEntry>(0x40),
                            Fake<Graphics::IndexRenderStream>(0x50));
     rig.recorder.DrawBatch(Fake<Graphics::Batch>(0x200), 2, 3, nullptr, nullptr);
     rig.recorder.DrawBatch(Fake<Graphics::Batch>(0x300), 2, 3, nullptr, nullptr);

@@ -1,0 +1,67 @@
+#pragma once
+// The engine's vertex layout as callers describe it and what is derived from it: the engine
+// vertex element (six words; a list ends with an element whose stream is -1), the summary of the
+// vertex inputs a layout supplies (Graphics::VertexInputMask, which the material system compares
+// with the inputs a shader reads), the engine primitive kinds and the primitive count of an
+// element count.
+
+#include "platform/d3d9/D3D9.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace Graphics
+{
+struct VertexElement
+{
+    int32_t stream;
+    int32_t offset;
+    // D3DDECLTYPE numbering, 0 to 17.
+    int32_t type;
+    // D3DDECLUSAGE numbering, 0 to 13.
+    int32_t usage;
+    int32_t usageIndex;
+    // Not read.
+    int32_t reserved;
+};
+
+// The end marker of an element list.
+inline constexpr int32_t kVertexElementEnd = -1;
+// The longest list a declaration takes (the device's limit).
+inline constexpr uint32_t kMaxVertexElements = 64;
+
+// The vertex inputs a layout supplies: a bit per usage, per TEXCOORD usage index and per COLOR
+// usage index. Usages and indices past the bits' width are not recorded.
+struct VertexInputMask
+{
+    uint32_t usageBits = 0;
+    uint32_t texcoordBits = 0;
+    uint8_t colorBits = 0;
+
+    void Merge(const VertexInputMask& other);
+    void AddUsage(uint32_t usage);
+    void AddTexcoord(uint32_t index);
+    void AddColor(uint32_t index);
+    void SetUsageBits(uint32_t bits) { usageBits = bits; }
+    void SetColorBits(uint8_t bits) { colorBits = bits; }
+    bool HasUsage(uint32_t usage) const { return usage < 32 && (usageBits >> usage) & 1u; }
+    bool operator==(const VertexInputMask&) const = default;
+};
+
+// Clears the three outputs; false for a null list. Otherwise ORs each element's usage bit into
+// the usage bits, for TEXCOORD the bit of its usage index into the texcoord bits and for COLOR the
+// bit of its usage index into the colour bits, and returns true. At most kMaxVertexElements
+// elements are read: a list without its end marker stops there.
+bool BuildVertexInputMask(const VertexElement* elements, uint32_t& usageBits, uint32_t& texcoordBits,
+                          uint8_t& colorBits);
+VertexInputMask BuildVertexInputMask(const VertexElement* elements);
+
+// The engine primitive kinds: 0 triangle list, 1 strip, 2 fan, 3 line list, 4 line strip,
+// 5 point list. Empty for any other kind.
+std::optional<D3DPRIMITIVETYPE> TranslatePrimitiveKind(uint32_t kind);
+
+// The primitives of n elements: point list n, line list n / 2, line strip n - 1, triangle list
+// n / 3, strip and fan n - 2; a strip or fan of fewer than 3 elements and a line strip of none
+// have 0 (never a count wrapped below zero); any other type 0.
+uint32_t PrimitiveCount(uint32_t elementCount, D3DPRIMITIVETYPE type);
+}
