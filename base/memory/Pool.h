@@ -230,8 +230,9 @@ protected:
 
     void InsertFree(BlockHeader* block);
     void UnlinkFree(BlockHeader* block);
-    // Frees a live block found by FindLiveBlock, merging it with free neighbours. Under the lock.
-    void FreeBlock(BlockHeader* block);
+    // Frees a live block found by FindLiveBlock (or one a thread cache gives back), merging it with
+    // free neighbours. Under the lock.
+    virtual void FreeBlock(BlockHeader* block);
     // Logs an address that an operation ignored. It is declared before the pool's lock is taken,
     // so that the line is written after the lock is given back: the log may allocate, and another
     // thread may hold the log's lock while it waits for this pool.

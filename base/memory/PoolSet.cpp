@@ -96,12 +96,16 @@ PoolSet* g_set = nullptr;
 // last static destructors still find their pools.
 alignas(PoolSet) unsigned char g_setStorage[sizeof(PoolSet)];
 alignas(ThreadCaches) unsigned char g_frontStorage[sizeof(ThreadCaches)];
+alignas(ThreadCaches) unsigned char g_stringsFrontStorage[sizeof(ThreadCaches)];
 }
 
 void PoolSet::EnableThreadCaches()
 {
     if (m_main.HasMemory())
         m_front = ::new (static_cast<void*>(g_frontStorage)) ThreadCaches(m_main);
+    // The Strings pool's front lives in the pool itself (it serves its Allocate and Free).
+    if (m_strings.HasMemory())
+        ::new (static_cast<void*>(g_stringsFrontStorage)) ThreadCaches(m_strings, &StringPool::LocalCache);
 }
 
 PoolSet* PoolSet::Get()

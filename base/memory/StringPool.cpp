@@ -11,6 +11,16 @@
 
 namespace YDPrivate
 {
+namespace
+{
+thread_local constinit ThreadCaches::Cache t_stringCache{};
+}
+
+ThreadCaches::Cache& StringPool::LocalCache()
+{
+    return t_stringCache;
+}
+
 bool StringPool::Format()
 {
     Multithreading::ScopedLock lock(m_lock);
@@ -62,6 +72,13 @@ QM_POOL_TAGS void* StringPool::Allocate(size_t size, uint8_t category, uint8_t k
         alignmentExponent = static_cast<int32_t>(m_defaultAlignmentExponent);
     if (size == 0 || size >= LargePayload || alignmentExponent < 0 || alignmentExponent > MaxAlignmentExponent)
         return nullptr;
+    // A cached block keeps the tags it had; the engine's strings all come untagged.
+    if (m_front && size <= ThreadCaches::MaxRequest && category == 0 && key == 255 &&
+        alignmentExponent == static_cast<int32_t>(m_defaultAlignmentExponent))
+    {
+        if (void* p = m_front->Take(size))
+            return p;
+    }
     Multithreading::ScopedLock lock(m_lock);
     if (!m_firstBlock)
         return nullptr;
@@ -99,7 +116,8 @@ QM_POOL_TAGS Pool::BlockHeader* StringPool::FindLiveBlock(const void* pointer, I
             good = (offset - m_largeBase) % LargeBlock == 0 && (offset - m_largeBase) / LargeBlock < m_largeCarved;
         }
         good = good && block->size == size && (block->flags & FlagUsed) && FooterOf(block)->size == size &&
-               FooterOf(block)->requested != 0 && FooterOf(block)->requested <= size - Overhead;
+               FooterOf(block)->requested != 0 && FooterOf(block)->requested <= size - Overhead &&
+               block->previousFree != CachedBlock;
     }
     if (!good)
     {
@@ -113,11 +131,16 @@ QM_POOL_TAGS void StringPool::Free(void* pointer)
 {
     if (!pointer)
         return;
+    if (m_front && m_front->Put(pointer))
+        return;
     IgnoredAddress ignored("Free", this);
     Multithreading::ScopedLock lock(m_lock);
-    BlockHeader* block = FindLiveBlock(pointer, ignored);
-    if (!block)
-        return;
+    if (BlockHeader* block = FindLiveBlock(pointer, ignored))
+        FreeBlock(block);
+}
+
+QM_POOL_TAGS void StringPool::FreeBlock(BlockHeader* block)
+{
     PoisonBytes(block, block->size);
     const uint8_t alignment = block->alignmentExponent;
     SetBlock(block, block->size, 0, 0);
@@ -157,6 +180,7 @@ QM_POOL_TAGS void* StringPool::Reallocate(void* pointer, size_t size)
 uint32_t StringPool::GetLargestFreeBlock()
 {
     Multithreading::ScopedLock lock(m_lock);
+    CachesHeld held(*this);
     if (m_freeLists[LargeClass] != NoBlock || m_largeCarved < m_largeCount)
         return LargeBlock;
     if (m_freeLists[SmallClass] != NoBlock || m_smallCarved < m_smallCount)
@@ -167,6 +191,7 @@ uint32_t StringPool::GetLargestFreeBlock()
 uint32_t StringPool::GetFreeBytes()
 {
     Multithreading::ScopedLock lock(m_lock);
+    CachesHeld held(*this);
     return Pool::GetFreeBytes() + (m_smallCount - m_smallCarved) * SmallBlock +
            (m_largeCount - m_largeCarved) * LargeBlock;
 }
@@ -174,6 +199,7 @@ uint32_t StringPool::GetFreeBytes()
 QM_POOL_TAGS void StringPool::Walk(BlockVisitor visit, void* context)
 {
     Multithreading::ScopedLock lock(m_lock);
+    CachesHeld held(*this);
     if (!m_firstBlock)
         return;
     BlockHeader pending{0, 0, 255, static_cast<uint8_t>(m_defaultAlignmentExponent), 0, NoBlock, NoBlock};

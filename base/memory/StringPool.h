@@ -9,8 +9,14 @@
 // The blocks are carved on first use, in address order, rather than all at Format: the layout is
 // the same, but a process that never fills the pool never touches (and never pays for) the pages
 // it does not use.
+//
+// With a front (the process's pool set gives it one), each thread keeps the blocks it frees in a
+// cache of its own and takes them again for texts of the same size without the lock, as the Main
+// Pool's threads do: copying and dropping a short text then neither locks nor searches. Whatever
+// reads the pool whole gives the cached blocks back first, so its figures see them as free.
 
 #include "base/memory/Pool.h"
+#include "base/memory/ThreadCache.h"
 
 namespace YDPrivate
 {
@@ -39,10 +45,15 @@ public:
     void Walk(BlockVisitor visit, void* context) override;
 
     uint32_t GetSmallBlockCount() const { return m_smallCount; }
+
+    // The calling thread's cache for the front of the Strings pool.
+    static ThreadCaches::Cache& LocalCache();
     uint32_t GetLargeBlockCount() const { return m_largeCount; }
 
 protected:
     BlockHeader* FindLiveBlock(const void* pointer, IgnoredAddress& ignored) override;
+    // Back into its size's free list: the blocks never merge.
+    void FreeBlock(BlockHeader* block) override;
 
 private:
     BlockHeader* Take(bool large);

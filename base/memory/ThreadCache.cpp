@@ -12,16 +12,10 @@ namespace YDPrivate
 thread_local constinit ThreadCaches::Cache t_threadCache{};
 bool ThreadCaches::s_asymmetric = false;
 
-namespace
-{
-ThreadCaches* g_front = nullptr;
-}
-
-ThreadCaches::ThreadCaches(Pool& pool) : m_pool(pool)
+ThreadCaches::ThreadCaches(Pool& pool, LocalCache local) : m_pool(pool), m_local(local)
 {
     s_asymmetric = Multithreading::AsymmetricFence::Available();
     pthread_key_create(&m_threadEnd, &ThreadEnded);
-    g_front = this;
     m_pool.SetFront(this);
 }
 
@@ -40,6 +34,7 @@ bool ThreadCaches::Open(Cache& cache)
     cache.minimumBlockSize = m_pool.m_minimumBlockSize;
     cache.first = m_pool.m_firstBlock;
     cache.usable = m_pool.m_usableSize;
+    cache.front = this;
     cache.state = CacheOpen;
     pthread_mutex_unlock(&m_registryLock);
     pthread_setspecific(m_threadEnd, &cache);
@@ -48,18 +43,18 @@ bool ThreadCaches::Open(Cache& cache)
 
 void* ThreadCaches::Take(size_t size)
 {
-    Cache& cache = t_threadCache;
+    Cache& cache = m_local();
     if (cache.state == CacheUnopened && !Open(cache))
         return nullptr;
-    return TakeOpen(size);
+    return TakeOpenIn(cache, size);
 }
 
 bool ThreadCaches::Put(void* pointer)
 {
-    Cache& cache = t_threadCache;
+    Cache& cache = m_local();
     if (cache.state == CacheUnopened && !Open(cache))
         return false;
-    return PutOpen(pointer, 0);
+    return PutOpenIn(cache, pointer, 0);
 }
 
 QM_POOL_TAGS void ThreadCaches::GiveBack(Pool::BlockHeader* chain)
@@ -118,7 +113,7 @@ void ThreadCaches::ReleaseAll()
 void ThreadCaches::ThreadEnded(void* data)
 {
     Cache* cache = static_cast<Cache*>(data);
-    ThreadCaches* front = g_front;
+    ThreadCaches* front = cache->front;
     pthread_mutex_lock(&front->m_registryLock);
     if (cache->previous)
         cache->previous->next = cache->next;

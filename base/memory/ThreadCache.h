@@ -1,5 +1,6 @@
 #pragma once
-// YDPrivate::ThreadCaches: the fast path in front of a pool (the process's Main Pool). Each
+// YDPrivate::ThreadCaches: the fast path in front of a pool (the process's Main Pool, and the
+// Strings pool with a front and thread-local caches of its own). Each
 // thread keeps the small blocks it frees in a cache of its own, one list per requested size, and
 // hands them out again to requests of the same size without taking the pool's lock. A cached block
 // keeps its place, size and tags in the pool: it is flagged used there and marked as cached in its
@@ -70,12 +71,19 @@ public:
         uint32_t usable;
         Cache* previous;
         Cache* next;
+        // The front the cache is open with.
+        ThreadCaches* front;
         // The cached blocks of each requested size, linked through their next-free offsets.
         Pool::BlockHeader* lists[MaxRequest + 1];
     };
 
-    // One front per process: the thread-local caches serve this pool only.
-    explicit ThreadCaches(Pool& pool);
+    // The calling thread's cache of one front; each front has a thread-local cache of its own.
+    using LocalCache = Cache& (*)();
+    static Cache& MainCache();
+
+    // One front per pool and thread-local cache: the caches reached through `local` serve this
+    // pool only. The Main Pool's is MainCache, which the allocator's inlined hot path uses.
+    explicit ThreadCaches(Pool& pool, LocalCache local = &MainCache);
     ThreadCaches(const ThreadCaches&) = delete;
     ThreadCaches& operator=(const ThreadCaches&) = delete;
 
@@ -89,6 +97,9 @@ public:
     // block marked by a dump) or the cache is full or not open: the pool frees it then, with its
     // checks.
     static bool PutOpen(void* pointer, size_t requested);
+    // The same over a given thread's cache.
+    static void* TakeOpenIn(Cache& cache, size_t size);
+    static bool PutOpenIn(Cache& cache, void* pointer, size_t requested);
 
     // TakeOpen and PutOpen that open the calling thread's cache on its first use.
     void* Take(size_t size);
@@ -112,6 +123,7 @@ private:
     static bool s_asymmetric;
 
     Pool& m_pool;
+    LocalCache m_local;
     pthread_key_t m_threadEnd;
     pthread_mutex_t m_registryLock = PTHREAD_MUTEX_INITIALIZER;
     Cache* m_first = nullptr;
@@ -143,9 +155,23 @@ inline bool ThreadCaches::Enter(Cache& cache)
     return false;
 }
 
+inline ThreadCaches::Cache& ThreadCaches::MainCache()
+{
+    return t_threadCache;
+}
+
 QM_POOL_TAGS inline void* ThreadCaches::TakeOpen(size_t size)
 {
-    Cache& cache = t_threadCache;
+    return TakeOpenIn(t_threadCache, size);
+}
+
+QM_POOL_TAGS inline bool ThreadCaches::PutOpen(void* pointer, size_t requested)
+{
+    return PutOpenIn(t_threadCache, pointer, requested);
+}
+
+QM_POOL_TAGS inline void* ThreadCaches::TakeOpenIn(Cache& cache, size_t size)
+{
     if (!Enter(cache))
         return nullptr;
     Pool::BlockHeader* block = cache.lists[size];
@@ -166,9 +192,8 @@ QM_POOL_TAGS inline void* ThreadCaches::TakeOpen(size_t size)
     return payload;
 }
 
-QM_POOL_TAGS inline bool ThreadCaches::PutOpen(void* pointer, size_t requested)
+QM_POOL_TAGS inline bool ThreadCaches::PutOpenIn(Cache& cache, void* pointer, size_t requested)
 {
-    Cache& cache = t_threadCache;
     char* const payload = static_cast<char*>(pointer);
     // Where the block's header lies in the pool; an address below the first payload wraps round.
     const uintptr_t offset = reinterpret_cast<uintptr_t>(payload) - reinterpret_cast<uintptr_t>(cache.first) - Pool::HeaderSize;

@@ -69,6 +69,75 @@ bool IsInPlaceType(int32_t type)
 {
     return type == TypeInt || type == TypeFloat || type == TypeObject;
 }
+
+// The result of an instruction over two ints: logic, bits, shifts, arithmetic or a comparison;
+// false for a division or modulo by zero.
+[[gnu::always_inline]] inline bool IntPairResult(int32_t opcode, int32_t a, int32_t b, int32_t& r)
+{
+    const uint32_t ua = static_cast<uint32_t>(a);
+    const uint32_t ub = static_cast<uint32_t>(b);
+    const uint32_t shift = ub & 31u;
+    switch (opcode)
+    {
+    case LOGICAL_AND: r = a != 0 && b != 0; break;
+    case LOGICAL_OR: r = a != 0 || b != 0; break;
+    case BITWISE_OR: r = a | b; break;
+    case BITWISE_XOR: r = a ^ b; break;
+    case BITWISE_AND: r = a & b; break;
+    case SHIFT_LEFT: r = Wrap(ua << shift); break;
+    // Rounds toward zero: the magnitude is shifted and the sign put back.
+    case SHIFT_RIGHT: r = a >= 0 ? Wrap(ua >> shift) : Wrap(0u - ((0u - ua) >> shift)); break;
+    case SHIFT_RIGHT_ARITHMETIC: r = a >> shift; break;
+    case ADD: r = Wrap(ua + ub); break;
+    case SUBTRACT: r = Wrap(ua - ub); break;
+    case MULTIPLY: r = Wrap(ua * ub); break;
+    case DIVIDE:
+        if (b == 0)
+            return false;
+        // The one quotient that does not fit wraps to itself.
+        r = b == -1 ? Wrap(0u - ua) : a / b;
+        break;
+    case MODULO:
+        if (b == 0)
+            return false;
+        r = b == -1 ? 0 : a % b;
+        break;
+    case GREATER_OR_EQUAL: r = a >= b; break;
+    case GREATER: r = a > b; break;
+    case LESS: r = a < b; break;
+    default: r = a <= b; break;
+    }
+    return true;
+}
+
+// A comparison of two floats (a NaN compares false with everything).
+[[gnu::always_inline]] inline int32_t FloatComparison(int32_t opcode, float a, float b)
+{
+    return opcode == GREATER_OR_EQUAL ? a >= b : opcode == GREATER ? a > b : opcode == LESS ? a < b : a <= b;
+}
+
+// Single-precision arithmetic; false for a divisor exactly zero.
+[[gnu::always_inline]] inline bool FloatArithmetic(int32_t opcode, float a, float b, float& r)
+{
+    switch (opcode)
+    {
+    case ADD: r = a + b; break;
+    case SUBTRACT: r = a - b; break;
+    case MULTIPLY: r = a * b; break;
+    default:
+        if (b == 0.0f)
+            return false;
+        r = a / b;
+        break;
+    }
+    return true;
+}
+
+// Whether two in-place cells hold equal values, by the upper cell's type.
+[[gnu::always_inline]] inline bool InPlaceCellsEqual(const CVirtualMachineCell& upper, const CVirtualMachineCell& lower)
+{
+    return upper.type == TypeFloat ? upper.value.f == lower.value.f : upper.value.i == lower.value.i;
+}
 }
 
 inline bool CVirtualMachine::PushInPlace(int32_t type, CVirtualMachineCellValue value)
@@ -119,6 +188,12 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
     // whatever an instruction calls sees the true count, and read back after the calls that run
     // instructions of their own (a command may run a script; the debugger steps this one).
     int32_t instructions = m_instructionCounter;
+
+    // Object constant 0 is the calling object where the level has one; every other is -1.
+    auto objectLiteral = [this](int32_t literal) __attribute__((always_inline)) {
+        const bool self = literal == 0 && m_currentLevel >= 0 && m_callerKinds[m_currentLevel] == 1;
+        return self ? m_callerIds[m_currentLevel] : -1;
+    };
 
     // One instruction. `Inside` says that the instruction lies wholly inside the code, so that
     // its fixed operands are read directly; the two forms are made once each, so that the usual
@@ -207,10 +282,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
                 if (!ReadOperand(reader, inside, position + 2, literal))
                     return ErrorPosition;
                 if (type == TypeObject)
-                {
-                    const bool self = literal == 0 && m_currentLevel >= 0 && m_callerKinds[m_currentLevel] == 1;
-                    literal = self ? m_callerIds[m_currentLevel] : -1;
-                }
+                    literal = objectLiteral(literal);
                 if (!pushInt(type, literal))
                     return ErrorPush;
                 position += 6;
@@ -274,26 +346,9 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
             int32_t a = 0;
             if (!stack.PopInt(TypeInt, b) || !stack.PopInt(TypeInt, a))
                 return ErrorPop;
-            const uint32_t ua = static_cast<uint32_t>(a);
-            const uint32_t shift = static_cast<uint32_t>(b) & 31u;
             int32_t r = 0;
-            switch (opcode)
-            {
-            case LOGICAL_AND: r = a != 0 && b != 0; break;
-            case LOGICAL_OR: r = a != 0 || b != 0; break;
-            case BITWISE_OR: r = a | b; break;
-            case BITWISE_XOR: r = a ^ b; break;
-            case BITWISE_AND: r = a & b; break;
-            case SHIFT_LEFT: r = Wrap(ua << shift); break;
-            // Rounds toward zero: the magnitude is shifted and the sign put back.
-            case SHIFT_RIGHT: r = a >= 0 ? Wrap(ua >> shift) : Wrap(0u - ((0u - ua) >> shift)); break;
-            case SHIFT_RIGHT_ARITHMETIC: r = a >> shift; break;
-            default:
-                if (b == 0)
-                    return ErrorDivision;
-                r = b == -1 ? 0 : a % b;
-                break;
-            }
+            if (!IntPairResult(opcode, a, b, r))
+                return ErrorDivision;
             if (!pushInt(TypeInt, r))
                 return ErrorPush;
             position += 2;
@@ -324,11 +379,8 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
                 const CVirtualMachineCell& lower = stack.GetCell(count - 1 - n - i);
                 // The upper cell's type decides; a lower cell that does not hold a value of that
                 // kind is simply unequal.
-                const bool lowerInPlace = lower.type == TypeInt || lower.type == TypeFloat || lower.type == TypeObject;
-                if (upper.type == TypeInt || upper.type == TypeObject)
-                    equal = lowerInPlace && upper.value.i == lower.value.i;
-                else if (upper.type == TypeFloat)
-                    equal = lowerInPlace && upper.value.f == lower.value.f;
+                if (IsInPlaceType(upper.type))
+                    equal = IsInPlaceType(lower.type) && InPlaceCellsEqual(upper, lower);
                 else if (IsTextType(upper.type))
                 {
                     const YDBase::YDString empty;
@@ -364,7 +416,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
                 int32_t a = 0;
                 if (!stack.PopInt(TypeInt, b) || !stack.PopInt(TypeInt, a))
                     return ErrorPop;
-                r = opcode == GREATER_OR_EQUAL ? a >= b : opcode == GREATER ? a > b : opcode == LESS ? a < b : a <= b;
+                IntPairResult(opcode, a, b, r);
             }
             else if (type == PairFloatFloat)
             {
@@ -372,7 +424,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
                 float a = 0;
                 if (!stack.PopFloat(b) || !stack.PopFloat(a))
                     return ErrorPop;
-                r = opcode == GREATER_OR_EQUAL ? a >= b : opcode == GREATER ? a > b : opcode == LESS ? a < b : a <= b;
+                r = FloatComparison(opcode, a, b);
             }
             else
                 return ErrorTypeByte;
@@ -392,21 +444,9 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
                 int32_t a = 0;
                 if (!stack.PopInt(TypeInt, b) || !stack.PopInt(TypeInt, a))
                     return ErrorPop;
-                const uint32_t ua = static_cast<uint32_t>(a);
-                const uint32_t ub = static_cast<uint32_t>(b);
                 int32_t r = 0;
-                switch (opcode)
-                {
-                case ADD: r = Wrap(ua + ub); break;
-                case SUBTRACT: r = Wrap(ua - ub); break;
-                case MULTIPLY: r = Wrap(ua * ub); break;
-                default:
-                    if (b == 0)
-                        return ErrorDivision;
-                    // The one quotient that does not fit wraps to itself.
-                    r = b == -1 ? Wrap(0u - ua) : a / b;
-                    break;
-                }
+                if (!IntPairResult(opcode, a, b, r))
+                    return ErrorDivision;
                 if (!pushInt(TypeInt, r))
                     return ErrorPush;
             }
@@ -424,17 +464,8 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
                 if (type == PairIntFloat)
                     a = IntAsFloat(i);
                 float r = 0;
-                switch (opcode)
-                {
-                case ADD: r = a + b; break;
-                case SUBTRACT: r = a - b; break;
-                case MULTIPLY: r = a * b; break;
-                default:
-                    if (b == 0.0f)
-                        return ErrorDivision;
-                    r = a / b;
-                    break;
-                }
+                if (!FloatArithmetic(opcode, a, b, r))
+                    return ErrorDivision;
                 if (!pushFloat(r))
                     return ErrorPush;
             }
@@ -780,35 +811,353 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
         return GoOn;
     };
 
-    for (;;)
-    {
-        int32_t result = 0;
-        if (!Stepping && static_cast<uint64_t>(static_cast<int64_t>(position)) < wholeLimit)
+    // The top of the stack, the run's cell charge and the instruction count live in locals while
+    // the loop runs the usual forms of the commonest instructions below: whole instructions over
+    // cells that hold their value in place (int, float, object), which call nothing, copy nothing
+    // and need no room the stack does not have. Anything else, and every case of these that would
+    // fail, goes through `step` as it stands, with the locals stored first and read back after it,
+    // so that its result and error code are those of the one general form.
+    CVirtualMachineCell* cells = stack.m_cells;
+    int64_t count = stack.m_count;
+    int64_t capacity = stack.m_capacity;
+    uint64_t runCells = m_runCells;
+    auto storeLocals = [&]() __attribute__((always_inline)) {
+        stack.m_count = static_cast<int32_t>(count);
+        m_runCells = runCells;
+        m_instructionCounter = instructions;
+    };
+    auto loadLocals = [&]() __attribute__((always_inline)) {
+        cells = stack.m_cells;
+        count = stack.m_count;
+        capacity = stack.m_capacity;
+        runCells = m_runCells;
+        instructions = m_instructionCounter;
+    };
+    // Room for n more cells that the run may still charge.
+    auto hasRoom = [&](int64_t n) __attribute__((always_inline)) {
+        return count + n <= capacity && runCells + static_cast<uint64_t>(n) <= MaxRunCells;
+    };
+    auto topIs = [&](int64_t depth, int32_t type) __attribute__((always_inline)) {
+        return count >= depth && cells[count - depth].type == type;
+    };
+    // Cells [first, first + n) all hold their value in place.
+    auto allInPlace = [&](int64_t first, int64_t n) __attribute__((always_inline)) {
+        for (int64_t i = first; i < first + n; ++i)
+            if (!IsInPlaceType(cells[i].type))
+                return false;
+        return true;
+    };
+    // An instruction that is not whole, the end of the run, a bad position; with the debugger,
+    // every instruction.
+    auto generalStep = [&]() __attribute__((always_inline)) -> int32_t {
+        storeLocals();
+        if (position == -1)
+            return 0;
+        if constexpr (Stepping)
         {
-            m_instructionCounter = ++instructions;
-            if (instructions >= InstructionBudget)
-                return ErrorBudget;
-            result = step(std::true_type{});
-        }
-        else
-        {
-            if (position == -1)
+            const int32_t line = stepping->info->LineStartingAt(position);
+            if (line != 0 && line != stepping->startLine && (!stepping->stepOver || m_returnDepth <= stepping->startDepth))
                 return 0;
-            if constexpr (Stepping)
-            {
-                const int32_t line = stepping->info->LineStartingAt(position);
-                if (line != 0 && line != stepping->startLine &&
-                    (!stepping->stepOver || m_returnDepth <= stepping->startDepth))
-                    return 0;
-            }
-            if (position < 0 || static_cast<int64_t>(position) + 1 >= reader.Length())
-                return ErrorPosition;
-            m_instructionCounter = ++instructions;
-            if (instructions >= InstructionBudget)
-                return ErrorBudget;
-            result = step(std::false_type{});
         }
+        if (position < 0 || static_cast<int64_t>(position) + 1 >= reader.Length())
+            return ErrorPosition;
+        m_instructionCounter = ++instructions;
+        if (instructions >= InstructionBudget)
+            return ErrorBudget;
+        const int32_t result = step(std::false_type{});
+        loadLocals();
+        return result;
+    };
+
+    if constexpr (Stepping)
+    {
+        for (;;)
+        {
+            const int32_t result = generalStep();
+            if (result != GoOn)
+                return result;
+        }
+    }
+    else
+    {
+        // Each form ends with its own dispatch of the next instruction, so that the processor
+        // predicts each jump from the instruction before it.
+        static const void* const forms[256] = {
+            &&general, &&copyDown, &&general, &&copy, &&constant, &&general, &&intPair, &&intPair,
+            &&intPair, &&intPair, &&intPair, &&equality, &&equality, &&pair, &&pair, &&pair,
+            &&pair, &&intPair, &&intPair, &&intPair, &&pair, &&pair, &&pair, &&pair,
+            &&intPair, &&negate, &&intUnary, &&moveTop, &&general, &&jump, &&call, &&jumpIf,
+            &&ret, &&general, &&intUnary, &&step, &&step, &&jumpIf, &&copyDown, &&copy,
+            &&step, &&step, &&saveBase, &&restoreBase, &&general, &&noOperation, &&general, &&general,
+            &&general, &&general, &&general, &&general, &&general, &&general, &&general,
+#define QM_VM_GENERAL8 &&general, &&general, &&general, &&general, &&general, &&general, &&general, &&general,
+            // Bytes above the last opcode: the general form reports them.
+            &&general, QM_VM_GENERAL8 QM_VM_GENERAL8 QM_VM_GENERAL8 QM_VM_GENERAL8 QM_VM_GENERAL8
+            QM_VM_GENERAL8 QM_VM_GENERAL8 QM_VM_GENERAL8 QM_VM_GENERAL8 QM_VM_GENERAL8 QM_VM_GENERAL8
+            QM_VM_GENERAL8 QM_VM_GENERAL8 QM_VM_GENERAL8 QM_VM_GENERAL8 QM_VM_GENERAL8 QM_VM_GENERAL8
+            QM_VM_GENERAL8 QM_VM_GENERAL8 QM_VM_GENERAL8 QM_VM_GENERAL8 QM_VM_GENERAL8 QM_VM_GENERAL8
+            QM_VM_GENERAL8 QM_VM_GENERAL8
+#undef QM_VM_GENERAL8
+        };
+        static_assert(sizeof(forms) / sizeof(forms[0]) == 256, "one form for every byte");
+        const uint8_t* at = nullptr;
+        int32_t opcode = 0;
+        int32_t type = 0;
+#define QM_VM_NEXT()                                                                                        \
+    do                                                                                                      \
+    {                                                                                                       \
+        if (static_cast<uint64_t>(static_cast<int64_t>(position)) >= wholeLimit) [[unlikely]]              \
+            goto edge;                                                                                      \
+        if (++instructions >= InstructionBudget) [[unlikely]]                                               \
+            goto budget;                                                                                    \
+        at = code + position;                                                                               \
+        opcode = at[0];                                                                                     \
+        type = static_cast<int8_t>(at[1]);                                                                  \
+        goto* forms[opcode];                                                                                \
+    } while (false)
+
+        QM_VM_NEXT();
+
+    general:
+    {
+        storeLocals();
+        const int32_t result = step(std::true_type{});
+        loadLocals();
         if (result != GoOn)
             return result;
+        QM_VM_NEXT();
+    }
+    edge:
+    {
+        const int32_t result = generalStep();
+        if (result != GoOn)
+            return result;
+        QM_VM_NEXT();
+    }
+    budget:
+        storeLocals();
+        return ErrorBudget;
+
+    constant:
+        if (IsInPlaceType(type) && hasRoom(1))
+        {
+            const int32_t literal = YDBase::LoadBE<int32_t>(at + 2);
+            cells[count].type = type;
+            cells[count].value.i = type == TypeObject ? objectLiteral(literal) : literal;
+            ++count;
+            ++runCells;
+            position += 6;
+            QM_VM_NEXT();
+        }
+        goto general;
+    copy:
+    {
+        const int16_t bytes = YDBase::LoadBE<int16_t>(at + 6);
+        const int64_t source =
+            (opcode == COPY_TOP ? count : stack.m_base) + static_cast<int64_t>(YDBase::LoadBE<int32_t>(at + 2) / 4);
+        if (bytes == 4)
+        {
+            // The usual copy of one value.
+            if (source >= 0 && source < count && hasRoom(1) && IsInPlaceType(cells[source].type))
+            {
+                cells[count++] = cells[source];
+                ++runCells;
+                position += 8;
+                QM_VM_NEXT();
+            }
+            goto general;
+        }
+        const int64_t n = bytes / 4;
+        if (n >= 0 && source >= 0 && source + n <= count && hasRoom(n) && allInPlace(source, n))
+        {
+            for (int64_t i = 0; i < n; ++i)
+                cells[count + i] = cells[source + i];
+            count += n;
+            runCells += static_cast<uint64_t>(n);
+            position += 8;
+            QM_VM_NEXT();
+        }
+        goto general;
+    }
+    copyDown:
+    {
+        const int64_t n = YDBase::LoadBE<int16_t>(at + 6) / 4;
+        const int64_t target =
+            (opcode == COPY_DOWN_TOP ? count : stack.m_base) + static_cast<int64_t>(YDBase::LoadBE<int32_t>(at + 2) / 4);
+        if (n >= 0 && target >= 0 && n <= count && target + n <= count && allInPlace(count - n, n) && allInPlace(target, n))
+        {
+            for (int64_t i = 0; i < n; ++i)
+                cells[target + i] = cells[count - n + i];
+            position += 8;
+            QM_VM_NEXT();
+        }
+        goto general;
+    }
+    moveTop:
+    {
+        const int64_t newCount = count + YDBase::LoadBE<int32_t>(at + 2) / 4;
+        if (newCount >= count)
+        {
+            position += 6;
+            QM_VM_NEXT();
+        }
+        if (newCount >= 0 && allInPlace(newCount, count - newCount))
+        {
+            count = newCount;
+            position += 6;
+            QM_VM_NEXT();
+        }
+        goto general;
+    }
+    jump:
+        position = JumpTarget(position, YDBase::LoadBE<int32_t>(at + 2));
+        QM_VM_NEXT();
+    jumpIf:
+        if (topIs(1, TypeInt))
+        {
+            const int32_t a = cells[--count].value.i;
+            position =
+                (a == 0) == (opcode == JUMP_IF_ZERO) ? JumpTarget(position, YDBase::LoadBE<int32_t>(at + 2)) : position + 6;
+            QM_VM_NEXT();
+        }
+        goto general;
+    call:
+        if (m_returnDepth + 1 < ReturnStackSize)
+        {
+            m_returnStack[m_returnDepth++] = position + 6;
+            m_frameCounts[m_returnDepth] = static_cast<int32_t>(count);
+            position = JumpTarget(position, YDBase::LoadBE<int32_t>(at + 2));
+            QM_VM_NEXT();
+        }
+        goto general;
+    ret:
+        if (m_returnDepth > 0)
+        {
+            position = m_returnStack[--m_returnDepth];
+            QM_VM_NEXT();
+        }
+        goto general;
+    step:
+    {
+        // Increments and decrements; a type byte other than int changes nothing.
+        if (type != TypeInt)
+        {
+            position += 6;
+            QM_VM_NEXT();
+        }
+        const bool top = opcode == DECREMENT_TOP_RELATIVE || opcode == INCREMENT_TOP_RELATIVE;
+        const int64_t cell = (top ? count : stack.m_base) + static_cast<int64_t>(YDBase::LoadBE<int32_t>(at + 2) / 4);
+        if (cell >= 0 && cell < count)
+        {
+            CVirtualMachineCell& c = cells[cell];
+            if (c.type == TypeInt)
+            {
+                const bool up = opcode == INCREMENT_TOP_RELATIVE || opcode == INCREMENT_BASE_RELATIVE;
+                const uint32_t v = static_cast<uint32_t>(c.value.i);
+                c.value.i = Wrap(up ? v + 1u : v - 1u);
+            }
+            position += 6;
+            QM_VM_NEXT();
+        }
+        goto general;
+    }
+    // Two operands popped and one result pushed: the result takes the left operand's cell,
+    // charged as the push it stands for.
+    intPair:
+        if (type == PairIntInt && runCells < MaxRunCells && topIs(1, TypeInt) && topIs(2, TypeInt))
+        {
+            int32_t r = 0;
+            if (IntPairResult(opcode, cells[count - 2].value.i, cells[count - 1].value.i, r))
+            {
+                --count;
+                cells[count - 1].value.i = r;
+                ++runCells;
+                position += 2;
+                QM_VM_NEXT();
+            }
+        }
+        goto general;
+    pair:
+        // Arithmetic and comparisons, which also take two floats.
+        if (type != PairFloatFloat)
+            goto intPair;
+        if (runCells < MaxRunCells && topIs(1, TypeFloat) && topIs(2, TypeFloat))
+        {
+            const float a = cells[count - 2].value.f;
+            const float b = cells[count - 1].value.f;
+            CVirtualMachineCell& result = cells[count - 2];
+            if (opcode <= LESS_OR_EQUAL)
+            {
+                result.type = TypeInt;
+                result.value.i = FloatComparison(opcode, a, b);
+            }
+            else if (!FloatArithmetic(opcode, a, b, result.value.f))
+                goto general;
+            --count;
+            ++runCells;
+            position += 2;
+            QM_VM_NEXT();
+        }
+        goto general;
+    equality:
+        if ((type == PairIntInt || type == PairFloatFloat || type == PairObjectObject) && runCells < MaxRunCells &&
+            count >= 2 && allInPlace(count - 2, 2))
+        {
+            const bool equal = InPlaceCellsEqual(cells[count - 1], cells[count - 2]);
+            --count;
+            cells[count - 1].type = TypeInt;
+            cells[count - 1].value.i = (opcode == EQUAL) == equal ? 1 : 0;
+            ++runCells;
+            position += 2;
+            QM_VM_NEXT();
+        }
+        goto general;
+    negate:
+        if (runCells < MaxRunCells && (type == TypeInt || type == TypeFloat) && topIs(1, type))
+        {
+            CVirtualMachineCell& c = cells[count - 1];
+            if (type == TypeInt)
+                c.value.i = Wrap(0u - static_cast<uint32_t>(c.value.i));
+            else
+                c.value.f = -c.value.f;
+            ++runCells;
+            position += 2;
+            QM_VM_NEXT();
+        }
+        goto general;
+    intUnary:
+        if (runCells < MaxRunCells && type == TypeInt && topIs(1, TypeInt))
+        {
+            int32_t& a = cells[count - 1].value.i;
+            a = opcode == COMPLEMENT ? ~a : a == 0;
+            ++runCells;
+            position += 2;
+            QM_VM_NEXT();
+        }
+        goto general;
+    saveBase:
+        if (hasRoom(1))
+        {
+            cells[count].type = TypeInt;
+            cells[count].value.i = stack.m_base;
+            stack.m_base = static_cast<int32_t>(count++);
+            ++runCells;
+            position += 2;
+            QM_VM_NEXT();
+        }
+        goto general;
+    restoreBase:
+        // A base outside the stack is bad byte code, which the general form reports.
+        if (topIs(1, TypeInt) && cells[count - 1].value.i >= 0 && cells[count - 1].value.i < count)
+        {
+            stack.m_base = cells[--count].value.i;
+            position += 2;
+            QM_VM_NEXT();
+        }
+        goto general;
+    noOperation:
+        position += 2;
+        QM_VM_NEXT();
+#undef QM_VM_NEXT
     }
 }

@@ -136,6 +136,10 @@ public:
     bool ChargeText(uint64_t characters);
 
 private:
+    // The interpreter keeps the count in a register while it runs the instructions that only
+    // touch cells holding their value in place, and stores it back before anything else.
+    friend class CVirtualMachine;
+
     bool Reserve(int32_t cells);
     bool ChargeCells(uint64_t cells);
     int32_t CellLimit() const;

@@ -1,4 +1,4 @@
-// The Main Pool's per-thread caches seen from outside: blocks that move between threads, figures
+// The per-thread caches of the Main Pool and the Strings pool seen from outside: blocks that move between threads, figures
 // and leak listings that ignore what is cached, second frees, and (in an AddressSanitizer build)
 // writes past a pooled block.
 #include "base/memory/Allocation.h"
@@ -184,6 +184,54 @@ TEST(ThreadCaches, ManyThreadsAndFiguresReadMeanwhileLeaveTheMainPoolAsItBegan)
         EXPECT_EQ(failures[t], 0);
     // Alignment slack taken by live blocks aside, as it began.
     EXPECT_LT(MainPoolUsed(), before + 256);
+}
+
+// The Strings pool has caches of its own in front of it, with the same rules.
+uint32_t StringsPoolUsed()
+{
+    uint32_t used = 0, size = 0;
+    YDPrivate::GetPoolStatistics(&used, &size, nullptr, YDPrivate::PoolIdStrings);
+    return used;
+}
+
+void* TakeText(size_t bytes)
+{
+    return YDPrivate::AllocateInPool(bytes, YDPrivate::PoolIdStrings, u"test", __LINE__);
+}
+
+TEST(ThreadCaches, TheStringsPoolServesAFreedTextAgainCountsItFreeAndRefusesASecondFree)
+{
+    // Sizes no engine string of the test program takes: 61 and 91 characters with their ends.
+    constexpr size_t kSmall = 124, kLarge = 184;
+    const uint32_t before = StringsPoolUsed();
+    std::promise<void> freed;
+    std::promise<void> finish;
+    std::future<void> freedSeen = freed.get_future();
+    std::shared_future<void> finishSeen = finish.get_future().share();
+    std::thread owner([&] {
+        void* text = TakeText(kSmall);
+        YDPrivate::Free(text);
+        void* again = TakeText(kSmall);
+        EXPECT_EQ(again, text) << "a freed text's block is served again from the thread's cache";
+        EXPECT_EQ(YDPrivate::GetAllocationSize(again), kSmall);
+        YDPrivate::Free(again);
+        YDPrivate::Free(again); // a second free: it must not enter the cache twice
+        void* a = TakeText(kSmall);
+        void* b = TakeText(kSmall);
+        EXPECT_NE(a, b);
+        YDPrivate::Free(a);
+        YDPrivate::Free(b);
+        for (int i = 0; i < 20; ++i)
+            YDPrivate::Free(TakeText(kLarge));
+        freed.set_value();
+        finishSeen.wait();
+    });
+    freedSeen.wait();
+    // The owner is alive with its cache full, yet what it cached counts as free.
+    EXPECT_EQ(StringsPoolUsed(), before);
+    finish.set_value();
+    owner.join();
+    EXPECT_EQ(StringsPoolUsed(), before);
 }
 #endif
 

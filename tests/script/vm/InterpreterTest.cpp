@@ -2,8 +2,13 @@
 // equality, type bytes, copies and cuts, arrays and the run results.
 #include "tests/script/vm/VmTestSupport.h"
 
+#include "script/vm/ScriptDebugInfo.h"
+#include "script/vm/ScriptStepContext.h"
+
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace VmTest
 {
@@ -336,6 +341,110 @@ TEST_F(VirtualMachineTest, RunResults)
     EXPECT_EQ(Run(ScriptAssembler().Int(1).Stop()), 1);
     EXPECT_EQ(LastError(), 0);
     EXPECT_EQ(fake.started.back(), lastName);
+}
+
+// Whole instructions over int, float and object cells run in a short form of their own; the same
+// instructions when the debugger steps, and every instruction the short form does not take, run in
+// the general form. Each body runs both ways over the same starting stack and must end alike:
+// the same result and position, the same cells.
+TEST_F(VirtualMachineTest, TheShortFormsMatchTheGeneralForms)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<ScriptAssembler> bodies;
+    for (uint8_t op : {LOGICAL_AND, LOGICAL_OR, BITWISE_OR, BITWISE_XOR, BITWISE_AND, SHIFT_LEFT, SHIFT_RIGHT,
+                       SHIFT_RIGHT_ARITHMETIC, ADD, SUBTRACT, MULTIPLY, DIVIDE, MODULO, GREATER_OR_EQUAL, GREATER,
+                       LESS, LESS_OR_EQUAL, EQUAL, NOT_EQUAL})
+    {
+        for (auto [a, b] : {std::pair{-7, 2}, {IntMin, -1}, {5, 0}, {-5, 33}})
+            bodies.push_back(ScriptAssembler().Int(a).Int(b).Binary(op));
+        bodies.push_back(ScriptAssembler().Float(7.5f).Float(-2.0f).Binary(op, 0x21));
+        bodies.push_back(ScriptAssembler().Float(nan).Float(nan).Binary(op, 0x21));
+        bodies.push_back(ScriptAssembler().Float(1.0f).Float(0.0f).Binary(op, 0x21));
+        bodies.push_back(ScriptAssembler().Int(1).Float(2.0f).Binary(op));          // a float where an int belongs
+        bodies.push_back(ScriptAssembler().Float(1.0f).Int(2).Binary(op, 0x21));
+        bodies.push_back(ScriptAssembler().Object(1).Int(-1).Binary(op, 0x22));
+        bodies.push_back(ScriptAssembler().Int(3).Binary(op));                       // one operand
+    }
+    for (uint8_t op : {NEGATE, COMPLEMENT, LOGICAL_NOT})
+        for (int8_t type : {3, 4, 6})
+        {
+            bodies.push_back(ScriptAssembler().Int(IntMin).Op(op, type));
+            bodies.push_back(ScriptAssembler().Float(2.5f).Op(op, type));
+            bodies.push_back(ScriptAssembler().Op(op, type));
+        }
+    for (int32_t literal : {0, 1, 5})
+        bodies.push_back(ScriptAssembler().Object(literal).Int(literal));
+    for (auto [offset, size] : {std::pair{-4, 4}, {-12, 12}, {-8, 4}, {-16, 4}, {-4, 8}, {0, 4}, {-4, -4}, {-8, 0}})
+    {
+        bodies.push_back(ScriptAssembler().Int(1).Float(2.0f).Object(3).CopyTop(offset, static_cast<int16_t>(size)));
+        bodies.push_back(ScriptAssembler().Int(1).String("s").Int(3).CopyTop(offset, static_cast<int16_t>(size)));
+        bodies.push_back(ScriptAssembler().Int(1).Float(2.0f).Object(3).CopyDownTop(offset, static_cast<int16_t>(size)));
+        bodies.push_back(ScriptAssembler().Int(1).String("s").Int(3).CopyDownTop(offset, static_cast<int16_t>(size)));
+        bodies.push_back(ScriptAssembler().Int(1).Op(SAVE_BASE).Int(2).Int(3).CopyBase(offset, static_cast<int16_t>(size)));
+        bodies.push_back(
+            ScriptAssembler().Int(1).Op(SAVE_BASE).Int(2).Int(3).CopyDownBase(offset, static_cast<int16_t>(size)));
+    }
+    for (int32_t offset : {4, 0, -4, -8, -12, -13})
+    {
+        bodies.push_back(ScriptAssembler().Int(1).Int(2).MoveStackTop(offset));
+        bodies.push_back(ScriptAssembler().Int(1).String("s").MoveStackTop(offset));
+        for (uint8_t op : {INCREMENT_TOP_RELATIVE, DECREMENT_TOP_RELATIVE, INCREMENT_BASE_RELATIVE, DECREMENT_BASE_RELATIVE})
+        {
+            bodies.push_back(ScriptAssembler().Int(IntMin).Float(1.0f).Int(7).Step(op, offset));
+            bodies.push_back(ScriptAssembler().Int(1).Step(op, offset, 4));
+        }
+    }
+    for (int32_t base : {-1, 0, 1, 2})
+        bodies.push_back(ScriptAssembler().Int(5).Op(SAVE_BASE).Int(base).Op(RESTORE_BASE));
+    bodies.push_back(ScriptAssembler().Float(0.0f).Op(RESTORE_BASE));
+    for (uint8_t op : {JUMP_IF_ZERO, JUMP_IF_NOT_ZERO})
+    {
+        for (int32_t v : {0, 1})
+            bodies.push_back(ScriptAssembler().Int(v).Jump(op, "x").Int(10).Label("x").Int(20));
+        bodies.push_back(ScriptAssembler().Float(0.0f).Jump(op, "x").Label("x"));
+    }
+    bodies.push_back(ScriptAssembler().Call("f").Int(2).Jump("end").Label("f").Int(1).Return().Label("end"));
+    bodies.push_back(ScriptAssembler().Return());
+    bodies.push_back(ScriptAssembler().Op(NO_OPERATION).Int(4));
+
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        // Padding after the body makes all of its instructions whole; the run ends past the code.
+        std::string code = bodies[i].Code();
+        for (int k = 0; k < 8; ++k)
+            code += ScriptAssembler().Op(NO_OPERATION).Code();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(code.data());
+        const auto length = static_cast<int32_t>(code.size());
+        struct End
+        {
+            int32_t result, position, depth, base;
+            std::vector<std::pair<int32_t, int32_t>> cells;
+        };
+        auto run = [&](const ScriptStepContext* stepping) {
+            End end{};
+            end.result = machine->Execute(end.position, bytes, length, stepping);
+            end.depth = machine->GetReturnDepth();
+            CVirtualMachineStack& stack = machine->GetStack();
+            end.base = stack.GetBasePosition();
+            for (int32_t c = 0; c < stack.GetCount(); ++c)
+            {
+                const CVirtualMachineCell& cell = stack.GetCell(c);
+                const bool text = cell.type == TypeString;
+                end.cells.emplace_back(cell.type, text ? static_cast<int32_t>(cell.value.s->Length()) : cell.value.i);
+            }
+            stack.ClearStack();
+            return end;
+        };
+        const ScriptDebugInfo noLines;
+        const ScriptStepContext everyInstruction{&noLines, 0, 0, false};
+        const End general = run(&everyInstruction);
+        const End usual = run(nullptr);
+        EXPECT_EQ(usual.result, general.result) << "body " << i;
+        EXPECT_EQ(usual.position, general.position) << "body " << i;
+        EXPECT_EQ(usual.depth, general.depth) << "body " << i;
+        EXPECT_EQ(usual.base, general.base) << "body " << i;
+        EXPECT_EQ(usual.cells, general.cells) << "body " << i;
+    }
 }
 }
 }
