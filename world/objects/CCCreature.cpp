@@ -1,6 +1,7 @@
 // The creature's versions of the placed-object operations.
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 
 #include "client/CClientExoApp.h"
 #include "world/areas/CCParty.h"

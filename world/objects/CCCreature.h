@@ -814,7 +814,6 @@ public:
     static constexpr uint32_t PlayerCreatureStructType = YDBase::FourCC("CRP1");
     static constexpr uint32_t ClassRankStructType = YDBase::FourCC("CSR1");
     static constexpr uint32_t HeaderStructType = YDBase::FourCC("CMA1");
-    static constexpr uint32_t AppearanceStructType = YDBase::FourCC("APL1");
     // The blocks of fields that the struct types combine, after the placed object's own.
     static void DeclareCommonSaveFields(GFF4StructDefinition& definition, GFF4Document& document);
     static void DeclarePartySaveFields(GFF4StructDefinition& definition, GFF4Document& document);

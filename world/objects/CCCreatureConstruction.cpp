@@ -1,6 +1,7 @@
 // Construction in two phases, the class's set-up for messages and the interface, and destruction.
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 
 #include "messages/smartdata/MemberNames.h"
 #include "client/CClientExoApp.h"

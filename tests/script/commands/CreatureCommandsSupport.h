@@ -7,6 +7,7 @@
 
 #include "world/areas/PartyNotifications.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 #include "world/objects/creature/AppearanceServices.h"
 #include "world/objects/creature/CreatureServices.h"
 #include "world/objects/creature/CreatureStatsServices.h"

@@ -1,6 +1,7 @@
 #include "world/objects/creature/CreatureStatsServices.h"
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 #include "world/objects/creature/CreatureServices.h"
 
 #include <algorithm>
