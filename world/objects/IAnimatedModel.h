@@ -291,6 +291,15 @@ public:
     // The model of the object held in the attachment slot (3 main hand, 4 off hand), or null.
     virtual IAnimatedModel* GetAttachmentModel(int32_t /*slot*/) { return nullptr; }
 
+    // --- animation sets (layered by weapon, item and appearance) ---
+    // Adds a set with the priority; `asBase` also makes it the model's base set.
+    virtual void AddAnimationSet(const YDBase::YDString& /*name*/, uint32_t /*priority*/, bool /*asBase*/) {}
+    virtual void RemoveAnimationSet(const YDBase::YDString& /*name*/, uint32_t /*priority*/) {}
+    // The resource name of the set the current animation came from; empty when none.
+    virtual YDBase::YDString GetCurrentAnimationSetName() const { return {}; }
+    // Clears the model's three animation-state bytes.
+    virtual void ClearAnimationState() {}
+
 private:
     AnimationAlignment m_alignment;
 };

@@ -80,7 +80,9 @@ struct StatsServices final : CreatureStatsServices
     void ApplyAppearance(CCCreature& creature, const CAppearance& appearance) override
     {
         applied.push_back(appearance.GetAppearanceType());
-        CreatureStatsServices::ApplyAppearance(creature, appearance);
+        // As a model built at once would leave it.
+        if (CAppearance* own = creature.GetAppearance())
+            own->CopyFrom(appearance);
     }
     int32_t GetModelTypeCode(const CAppearance& appearance) override { return modelCodes[appearance.GetAppearanceType()]; }
     bool GetAppearanceRestriction(CCCreature&, uint8_t& mask) override

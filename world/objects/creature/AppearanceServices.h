@@ -26,6 +26,8 @@ public:
     virtual bool ResourceExists(const YDBase::YDString& name);
     // The bytes of the named resource, read at once; false when it is missing or fails to load.
     virtual bool ReadResource(const YDBase::YDString& name, std::vector<uint8_t>& out);
+    // The head morph bytes of the player's data; false when it keeps none.
+    virtual bool GetPlayerHeadMorph(std::vector<uint8_t>& /*out*/) { return false; }
     // The client's opacity switch: while it is off every appearance reads opacity 0.
     virtual bool IsOpacityShown() { return true; }
     // The model name of the base item in the variation; empty when it has none.
