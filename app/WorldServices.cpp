@@ -29,6 +29,7 @@
 #include "world/objects/AbilitySet.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/WorldObjectServices.h"
+#include "world/objects/creature/AppearanceCache.h"
 #include "world/objects/creature/AppearanceServices.h"
 #include "world/objects/creature/CreatureServices.h"
 
@@ -320,7 +321,12 @@ void InstallWorldServices(Client::GameLayerFactories& game)
     ai.effectsManager = []() -> std::unique_ptr<AI::IEffectsManager> { return std::make_unique<EffectsManager>(); };
     AI::RegisterAIServices(ai);
 
-    game.clearAbilityCaches = &::ClearAbilityCaches;
+    // The appearance rows a module's creatures decoded go with its rules tables.
+    AppearanceCache::Instance();
+    game.clearAbilityCaches = [] {
+        ::ClearAbilityCaches();
+        AppearanceCache::Instance().Clear();
+    };
 }
 
 void UninstallWorldServices()
