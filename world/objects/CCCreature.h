@@ -538,6 +538,8 @@ public:
     void OnItemUnequipped(CCItem* item, int32_t slot);
     // The weapon style the active weapons give; on a change the style's animation sets take over.
     void RefreshWeaponStyle();
+    // The style the equipment makes when it differs from the combat state's; null otherwise.
+    const WeaponStyle* FindChangedWeaponStyle() const;
     // The equipment-effect mode (save field 16467): every equipped item carries effect 150004 and
     // the creature has no character controller.
     void SetEquipmentEffectMode(bool on);

@@ -85,13 +85,11 @@ void CCCreature::ApplyItemAnimationSets(const CCItem& item, int32_t kind)
 
 void CCCreature::RefreshWeaponAnimationSets()
 {
-    const Equipment* equipment = GetEquipment();
-    if (!m_combatState || !equipment)
+    const WeaponStyle* changed = FindChangedWeaponStyle();
+    if (!changed)
         return;
-    const WeaponStyle& style = CombatState::ChooseWeaponStyle(*equipment);
+    const WeaponStyle& style = *changed;
     const WeaponStyle& previous = m_combatState->GetWeaponStyle();
-    if (style.style == previous.style)
-        return;
     m_combatState->SetWeaponStyle(style);
     ApplyAnimationSet(RemoveAnimationSetKind, YDBase::YDString(previous.baseBank));
     ApplyAnimationSet(RemoveAnimationSetKind, YDBase::YDString(previous.overlayBank));

@@ -157,15 +157,22 @@ void CCCreature::OnItemUnequipped(CCItem* item, int32_t slot)
         QueueSlotScriptEvent(*this, ItemUnequippedScriptEvent, *item, slot, false);
 }
 
-void CCCreature::RefreshWeaponStyle()
+const WeaponStyle* CCCreature::FindChangedWeaponStyle() const
 {
     const Equipment* equipment = GetEquipment();
     if (!m_combatState || !equipment)
-        return;
+        return nullptr;
     const WeaponStyle& style = CombatState::ChooseWeaponStyle(*equipment);
-    const WeaponStyle& previous = m_combatState->GetWeaponStyle();
-    if (style.style == previous.style)
+    return style.style == m_combatState->GetWeaponStyle().style ? nullptr : &style;
+}
+
+void CCCreature::RefreshWeaponStyle()
+{
+    const WeaponStyle* changed = FindChangedWeaponStyle();
+    if (!changed)
         return;
+    const WeaponStyle& style = *changed;
+    const WeaponStyle& previous = m_combatState->GetWeaponStyle();
     // Drawn weapons play the style's sets in place of the idle banks: the new style's take over.
     IAnimatedModel* model = GetAnimatedModel();
     if (model && m_combatState->AreWeaponsDrawn())
