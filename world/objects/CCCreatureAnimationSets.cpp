@@ -26,7 +26,7 @@ constexpr uint32_t CopyAppliedInt = 0;
 constexpr uint32_t CopySetInt = 1;
 constexpr uint32_t CopyControllerInt = 2;
 constexpr uint32_t CopyThroughLinkInt = 3;
-constexpr int32_t IdleAnimation = 1;
+constexpr int32_t AnimationSetIdle = 1;
 
 // The set name without its ".anb", as the model names the set its animation came from.
 YDBase::YDString SetStem(const YDBase::YDString& name)
@@ -58,7 +58,7 @@ void CCCreature::ApplyAnimationSet(int32_t kind, const YDBase::YDString& name, b
         if (model->GetCurrentAnimationSetName().EqualsNoCase(SetStem(name)))
         {
             const uint32_t current = model->GetCurrentAnimation();
-            PlayAnimation(static_cast<int32_t>(model->CanPlay(current) ? current : IdleAnimation), 1.0f, -2.0f, 0);
+            PlayAnimation(static_cast<int32_t>(model->CanPlay(current) ? current : AnimationSetIdle), 1.0f, -2.0f, 0);
         }
     }
 }
@@ -161,5 +161,5 @@ void CCCreature::OnAnimationCopyEffectRemoved(CGameEffect& effect)
         effect.SetInt(CopyControllerInt, 0);
     }
     effect.SetInt(CopyAppliedInt, 0);
-    PlayAnimation(IdleAnimation, 1.0f, -2.0f, 0);
+    PlayAnimation(AnimationSetIdle, 1.0f, -2.0f, 0);
 }

@@ -24,7 +24,7 @@ constexpr uint32_t AppearanceTypeField = 16321;
 constexpr uint32_t GenderField = 16322;
 constexpr uint32_t OpacityField = 16324;
 constexpr uint32_t SavedFlagField = 16325;
-constexpr uint32_t HeraldryField = 16326;
+constexpr uint32_t AppearanceHeraldryField = 16326;
 constexpr uint32_t SecondaryTypeField = 16327;
 constexpr uint32_t HeadMorphNameField = 16328;
 
@@ -467,7 +467,7 @@ GFF4StructDefinition CAppearance::DefineGffStruct(uint32_t structType)
     GFF4StructDefinition definition(structType);
     definition.AddField(OpacityField, GFF4::Float);
     definition.AddField(SavedFlagField, GFF4::UInt8);
-    definition.AddField(HeraldryField, GFF4::ListFlag | GFF4::UInt8);
+    definition.AddField(AppearanceHeraldryField, GFF4::ListFlag | GFF4::UInt8);
     if (structType == CreatureStructType || structType == PlayerStructType)
     {
         definition.AddField(AppearanceTypeField, GFF4::UInt16);
@@ -493,7 +493,7 @@ void CAppearance::SaveToGff(GFF4Struct& data) const
         data.SetFloatField(OpacityField, GetOpacity());
     if (data.HasField(SavedFlagField))
         data.SetByteField(SavedFlagField, m_savedFlag ? 1 : 0);
-    const GFF4List heraldry = ScriptDataGff4::ValueList(data, HeraldryField, GFF4::UInt8);
+    const GFF4List heraldry = ScriptDataGff4::ValueList(data, AppearanceHeraldryField, GFF4::UInt8);
     if (ScriptDataGff4::ResizeValues(heraldry, ItemSlotCount))
     {
         for (uint32_t i = 0; i < ItemSlotCount; ++i)
@@ -526,7 +526,7 @@ void CAppearance::LoadFromGff(const GFF4Struct& data)
         SetOpacity(data.GetFloatField(OpacityField, GetOpacity()));
     if (data.HasField(SavedFlagField))
         m_savedFlag = data.GetByteField(SavedFlagField, 0) != 0;
-    const GFF4List heraldry = ScriptDataGff4::ValueList(data, HeraldryField, GFF4::UInt8);
+    const GFF4List heraldry = ScriptDataGff4::ValueList(data, AppearanceHeraldryField, GFF4::UInt8);
     if (!heraldry.IsEmpty())
     {
         for (AppearancePart& part : m_parts)

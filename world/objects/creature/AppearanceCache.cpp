@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr uint32_t AnimationSetColumn = 0xDE80B418u;
+constexpr uint32_t CachedAnimationSetColumn = 0xDE80B418u;
 constexpr uint32_t RowFlagColumn = 0xB0EAC96Bu;
 constexpr uint32_t ModelTypeMaskColumn = 0x9274062Du;
 constexpr uint32_t SecondValueColumn = 0x88D2A3E7u;
@@ -39,7 +39,7 @@ void AppearanceCache::AppearanceEntry::Load()
     constexpr int32_t table = CAppearance::AppearanceTable;
     m_record = AppearanceTypeRecord();
     rules.GetString(table, row, Crc32Wide(u"modeltree"), m_record.modelTree);
-    rules.GetString(table, row, AnimationSetColumn, m_record.animationSet);
+    rules.GetString(table, row, CachedAnimationSetColumn, m_record.animationSet);
     rules.GetString(table, row, Crc32Wide(u"overlaytree"), m_record.overlayTree);
     rules.GetString(table, row, Crc32Wide(u"overridetree"), m_record.overrideTree);
     rules.GetString(table, row, Crc32Wide(u"ambientoverride"), m_record.ambientOverride);
