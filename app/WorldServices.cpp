@@ -31,6 +31,7 @@
 #include "world/objects/AbilitySet.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/WorldObjectServices.h"
+#include "world/objects/creature/AppearanceCache.h"
 #include "world/objects/creature/AppearanceServices.h"
 #include "world/objects/creature/CreatureServices.h"
 
@@ -335,7 +336,12 @@ void InstallWorldServices(Client::GameLayerFactories& game)
     };
     AI::RegisterAIServices(ai);
 
-    game.clearAbilityCaches = &::ClearAbilityCaches;
+    // The appearance rows a module's creatures decoded go with its rules tables.
+    AppearanceCache::Instance();
+    game.clearAbilityCaches = [] {
+        ::ClearAbilityCaches();
+        AppearanceCache::Instance().Clear();
+    };
 }
 
 void UninstallWorldServices()

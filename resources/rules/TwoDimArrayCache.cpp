@@ -54,3 +54,17 @@ void TwoDimArrayCache::Release(int32_t key)
         m_index.erase(it);
     }
 }
+
+void TwoDimArrayCache::Clear()
+{
+    for (auto it = m_entries.begin(); it != m_entries.end();)
+    {
+        if ((*it)->m_refCount != 0)
+        {
+            ++it;
+            continue;
+        }
+        m_index.erase((*it)->m_key);
+        it = m_entries.erase(it);
+    }
+}

@@ -48,6 +48,8 @@ public:
     uint32_t GetEntryCount() const { return static_cast<uint32_t>(m_entries.size()); }
     // Without creating one: the cached entry of the key, or null.
     Entry* Find(int32_t key) const;
+    // Forgets every entry nobody references (the rows they were decoded from are gone).
+    void Clear();
 
 protected:
     virtual std::unique_ptr<Entry> CreateEntry() = 0;

@@ -17,6 +17,7 @@
 #include "world/items/CCItem.h"
 #include "world/items/Equipment.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 #include "world/objects/creature/CreatureComponents.h"
 #include "world/objects/creature/CreaturePropertySet.h"
 

@@ -5,6 +5,7 @@
 #include "world/areas/PartyNotifications.h"
 #include "world/core/CGameObject.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 #include "world/objects/creature/CreatureStatsServices.h"
 
 #include <algorithm>

@@ -22,6 +22,7 @@
 #include "world/items/Equipment.h"
 #include "world/items/Inventory.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 
 #include <memory>
 

@@ -12,6 +12,7 @@
 #include "world/core/ObjectRegistry.h"
 #include "world/objects/AbilitySet.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 #include "world/objects/creature/CreatureComponents.h"
 
 #include "messages/smartdata/TokenManager.h"

@@ -1,6 +1,8 @@
 // The creature's versions of the placed-object operations.
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
+#include "world/objects/IModelBuilder.h"
 
 #include "client/CClientExoApp.h"
 #include "world/areas/CCParty.h"
@@ -165,6 +167,8 @@ void CCCreature::SetTagFromTemplate(const YDBase::YDString& tag)
 
 void CCCreature::ReleaseModelResources()
 {
+    if (IModelBuilder* builder = IModelBuilder::Get())
+        builder->CancelRequests(GetId());
     m_pendingAppearance.reset();
     m_movement.ReleaseModel();
 }

@@ -548,6 +548,8 @@ public:
     void OnItemUnequipped(CCItem* item, int32_t slot);
     // The weapon style the active weapons give; on a change the style's animation sets take over.
     void RefreshWeaponStyle();
+    // The style the equipment makes when it differs from the combat state's; null otherwise.
+    const WeaponStyle* FindChangedWeaponStyle() const;
     // The equipment-effect mode (save field 16467): every equipped item carries effect 150004 and
     // the creature has no character controller.
     void SetEquipmentEffectMode(bool on);
@@ -663,6 +665,41 @@ public:
     int32_t GetRacialType() const;
     // Animation of the combat state's current stance.
     uint32_t GetStanceAnimation() const;
+
+    // --- applying an appearance and assembling the model (CCCreatureModel.cpp) ---
+    // 1 when nothing had to be done or the change was started or completed; 0 when the model
+    // could not be built (the old model and appearance stay).
+    int32_t SetAppearance(const CAppearance& appearance, bool asynchronous, bool keepBase, bool force);
+    bool FinishAppearanceChange(const CAppearance& appearance, bool changed, bool keepBase, bool rebuilt);
+    bool BuildModel(CAppearance& appearance, IAnimatedModel& model, bool asynchronous, ObjectId owner);
+    bool AssembleModel(CAppearance& appearance, IAnimatedModel& model);
+    void CollectTints(CAppearance& appearance, IAnimatedModel& model);
+    void ApplyPartColour(const CAppearance& appearance, IAnimatedModel& model);
+    // The model's load completion: stage 0 finishes the pending appearance, 1 puts the head morph on.
+    void OnModelLoaded(int32_t stage);
+    // The completion as the model builder calls it: a creature that is gone is left alone.
+    static void OnModelLoadedFor(ObjectId owner, int32_t stage);
+    const CAppearance* GetPendingAppearance() const { return m_pendingAppearance.get(); }
+    // Dresses the appearance in what the equipment holds now and applies it when the look changed.
+    void RefreshEquipmentAppearance();
+    bool ApplyAppearanceToModel(const CAppearance& appearance);
+    void CollectModels(std::vector<void*>& out) override;
+
+    // --- animation sets (CCCreatureAnimationSets.cpp) ---
+    // Kinds: 0 adds, 1 adds as the base set, 2 removes.
+    static constexpr int32_t AddAnimationSetKind = 0;
+    static constexpr int32_t BaseAnimationSetKind = 1;
+    static constexpr int32_t RemoveAnimationSetKind = 2;
+    void ApplyAnimationSet(int32_t kind, const YDBase::YDString& name, bool remember = false);
+    void RemoveRememberedAnimationSets();
+    const std::vector<YDBase::YDString>& GetRememberedAnimationSets() const { return m_rememberedAnimationSets; }
+    void ApplyItemAnimationSets(const CCItem& item, int32_t kind);
+    void RefreshWeaponAnimationSets();
+    void ApplyWeaponAnimationSets(int32_t kind);
+    void OnAnimationCopyEffectApplied(CGameEffect& effect);
+    void OnAnimationCopyEffectRemoved(CGameEffect& effect);
+    void OnEffectApplied(CGameEffect& effect) override;
+    void OnEffectRemoved(CGameEffect& effect) override;
 
     // --- appearance parts, weapon models and animation sets (CCCreatureAppearance.cpp) ---
     // The node of the part; "<chest>" stands for the first of the body-armour, robe and clothes
@@ -825,7 +862,6 @@ public:
     static constexpr uint32_t PlayerCreatureStructType = YDBase::FourCC("CRP1");
     static constexpr uint32_t ClassRankStructType = YDBase::FourCC("CSR1");
     static constexpr uint32_t HeaderStructType = YDBase::FourCC("CMA1");
-    static constexpr uint32_t AppearanceStructType = YDBase::FourCC("APL1");
     // The blocks of fields that the struct types combine, after the placed object's own.
     static void DeclareCommonSaveFields(GFF4StructDefinition& definition, GFF4Document& document);
     static void DeclarePartySaveFields(GFF4StructDefinition& definition, GFF4Document& document);
@@ -1163,6 +1199,12 @@ private:
     std::unique_ptr<CAppearance> m_appearance;
     // A new appearance waiting for its model.
     std::unique_ptr<CAppearance> m_pendingAppearance;
+    // What the pending appearance's change carries to its finish.
+    bool m_pendingChanged = false;
+    bool m_pendingKeepBase = false;
+    std::vector<YDBase::YDString> m_rememberedAnimationSets;
+    // The other creature's set that an animation-copy effect made this one's base.
+    YDBase::YDString m_copiedAnimationSet;
     std::unique_ptr<DirectMovementController> m_directMovement;
     MovementController m_movement;
     CreatureMoveRequest m_moveRequest{*this};

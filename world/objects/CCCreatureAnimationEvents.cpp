@@ -4,6 +4,7 @@
 // effect helpers.
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 
 #include "base/math/CrtRandom.h"
 #include "base/math/GroundDistance.h"

@@ -5,6 +5,7 @@
 // that goes with the look, its sound set.
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 
 #include "base/hash/Crc32.h"
 #include "base/globals/WeaponStyles.h"

@@ -3,6 +3,7 @@
 // rings.
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 
 #include "base/hash/Crc32.h"
 #include "base/math/GroundDistance.h"

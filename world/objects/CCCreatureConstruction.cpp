@@ -1,6 +1,8 @@
 // Construction in two phases, the class's set-up for messages and the interface, and destruction.
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
+#include "world/objects/IModelBuilder.h"
 
 #include "messages/smartdata/MemberNames.h"
 #include "client/CClientExoApp.h"
@@ -258,6 +260,9 @@ CCCreature::~CCCreature()
         services.DestroyTemporaryContainer(m_lootContainerId);
 
     m_appearance.reset();
+    // A model load still out for this creature must not come back to it.
+    if (IModelBuilder* builder = IModelBuilder::Get())
+        builder->CancelRequests(GetId());
     m_pendingAppearance.reset();
 
     delete m_stats.Value();

@@ -3,6 +3,7 @@
 // equipment layout by tag.
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 
 #include "world/items/CCItem.h"
 #include "world/items/ItemInterfaceServices.h"

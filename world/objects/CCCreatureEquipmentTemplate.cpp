@@ -2,6 +2,7 @@
 // of looking into containers, and dressing an appearance in a creature template's equipment.
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 
 #include "base/log/Log.h"
 #include "resources/gff32/CResGFF.h"
@@ -110,7 +111,7 @@ bool CCCreature::ApplyTemplateEquipmentToAppearance(CAppearance& appearance, con
         if (gff.ReadFieldINT(entry, "SetNumber", found, -1) == HiddenWeaponSet)
             continue;
         const int32_t slot = gff.GetStructType(entry);
-        if (!appearance.GetPart(CAppearance::PartForEquipmentSlot(slot)))
+        if (!appearance.GetPart(CAppearance::ItemSlotFromEquipmentSlot(slot)))
             continue;
         const ResRef itemTemplate = gff.ReadFieldResRef(entry, "TemplateResRef", found);
         if (!found)

@@ -4,6 +4,7 @@
 // ability with the animation set that comes with it.
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 
 #include "base/globals/WeaponStyles.h"
 #include "script/ai/AIEventPayload.h"
@@ -150,21 +151,28 @@ void CCCreature::OnItemUnequipped(CCItem* item, int32_t slot)
     SetItemLook(*item, StealthLook, false, GetId());
     SetItemLook(*item, EquipmentEffectModeLook, false, GetId());
     if (m_appearance)
-        m_appearance->ForgetPartItem(CAppearance::PartForEquipmentSlot(slot));
+        m_appearance->ClearItemSlot(slot, item);
     RefreshWeaponStyle();
     if (!IsItemLockedInPlace(*item) && !restoring)
         QueueSlotScriptEvent(*this, ItemUnequippedScriptEvent, *item, slot, false);
 }
 
-void CCCreature::RefreshWeaponStyle()
+const WeaponStyle* CCCreature::FindChangedWeaponStyle() const
 {
     const Equipment* equipment = GetEquipment();
     if (!m_combatState || !equipment)
-        return;
+        return nullptr;
     const WeaponStyle& style = CombatState::ChooseWeaponStyle(*equipment);
-    const WeaponStyle& previous = m_combatState->GetWeaponStyle();
-    if (style.style == previous.style)
+    return style.style == m_combatState->GetWeaponStyle().style ? nullptr : &style;
+}
+
+void CCCreature::RefreshWeaponStyle()
+{
+    const WeaponStyle* changed = FindChangedWeaponStyle();
+    if (!changed)
         return;
+    const WeaponStyle& style = *changed;
+    const WeaponStyle& previous = m_combatState->GetWeaponStyle();
     // Drawn weapons play the style's sets in place of the idle banks: the new style's take over.
     IAnimatedModel* model = GetAnimatedModel();
     if (model && m_combatState->AreWeaponsDrawn())
@@ -180,14 +188,7 @@ void CCCreature::RefreshWeaponStyle()
 
 void CCCreature::DressAppearancePart(CAppearance& appearance, int32_t slot, const CCItem& item)
 {
-    AppearancePart* part = appearance.GetPart(CAppearance::PartForEquipmentSlot(slot));
-    if (!part)
-        return;
-    part->hasItem = true;
-    part->baseItem = item.GetBaseItem();
-    part->variation = item.GetModelVariation();
-    part->material = item.GetMaterial();
-    part->tintIndex = item.GetTint();
+    appearance.SetItemSlot(slot, item);
 }
 
 void CCCreature::SetEquipmentEffectMode(bool on)

@@ -3,6 +3,7 @@
 // held weapons' materials, and the weapon parts re-attached for a new appearance.
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 
 #include "world/items/CCItem.h"
 #include "world/items/ItemInterfaceServices.h"

@@ -2,6 +2,7 @@
 // the smoothed follow point and the incline of the model on sloped ground.
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 
 #include "base/math/GroundDistance.h"
 #include "script/data/CDataArrays.h"

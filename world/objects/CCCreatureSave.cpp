@@ -2,6 +2,7 @@
 // load. The save structs are in CCCreatureSaveFields.cpp.
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 
 #include "base/hash/Crc32.h"
 #include "base/math/CrtRandom.h"

@@ -9,9 +9,10 @@
 //
 // The equipment, the inventory and the tactics declare, write and read their own fields. The
 // stats save their properties, ability lists and ability set (the struct "CRS1"), the appearance
-// its type and gender.
+// its own struct.
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 
 #include "base/log/Log.h"
 
@@ -84,11 +85,6 @@ constexpr std::array<uint32_t, PortraitProperties::FramingValueCount> FramingFie
 constexpr uint32_t PortraitTintField = 16334;
 constexpr uint32_t PortraitPoseField = 16335;
 
-// The appearance struct.
-constexpr uint32_t AppearanceTypeField = 16321;
-constexpr uint32_t SecondaryTypeField = 16327;
-constexpr uint32_t GenderField = 16322;
-
 // Follower states that leave the creature active in its area.
 constexpr int32_t ActiveFollowerState = 1;
 constexpr int32_t ActiveFollowerStateAlt = 7;
@@ -110,31 +106,13 @@ void DeclareStatsField(GFF4StructDefinition& definition, GFF4Document& document)
         definition.AddField(StatsField, GFF4::StructFlag | GFF4::ReferenceFlag | static_cast<uint32_t>(stats));
 }
 
-void DeclareAppearanceField(GFF4StructDefinition& definition, GFF4Document& document)
+// The appearance struct goes inline; an area's creature saves "APL1", a party member "APP1" with
+// its head morph's name.
+void DeclareAppearanceField(GFF4StructDefinition& definition, GFF4Document& document, uint32_t structType)
 {
-    GFF4StructDefinition appearance(CCCreature::AppearanceStructType);
-    appearance.AddField(AppearanceTypeField, GFF4::UInt16);
-    appearance.AddField(SecondaryTypeField, GFF4::UInt16);
-    appearance.AddField(GenderField, GFF4::UInt8);
-    const int32_t index = document.AddStructDefinition(appearance);
+    const int32_t index = CAppearance::DeclareGffStruct(document, structType);
     if (index >= 0)
         definition.AddField(AppearanceField, GFF4::StructFlag | static_cast<uint32_t>(index));
-}
-
-void SaveAppearance(const CAppearance& appearance, GFF4Struct& data)
-{
-    const auto type = static_cast<uint16_t>(appearance.GetAppearanceType());
-    data.SetUInt16Field(AppearanceTypeField, type);
-    data.SetUInt16Field(SecondaryTypeField, type);
-    data.SetByteField(GenderField, appearance.GetGender());
-}
-
-void LoadAppearance(CAppearance& appearance, const GFF4Struct& data)
-{
-    if (data.HasField(AppearanceTypeField))
-        appearance.SetAppearanceType(data.GetUInt16Field(AppearanceTypeField, 0));
-    if (data.HasField(GenderField))
-        appearance.SetGender(data.GetByteField(GenderField, appearance.GetGender()));
 }
 
 using DeclareBlock = void (*)(GFF4StructDefinition&, GFF4Document&);
@@ -241,7 +219,7 @@ void CCCreature::DeclarePartySaveFields(GFF4StructDefinition& definition, GFF4Do
 void CCCreature::DeclareCreatureSaveFields(GFF4StructDefinition& definition, GFF4Document& document)
 {
     DeclareStatsField(definition, document);
-    DeclareAppearanceField(definition, document);
+    DeclareAppearanceField(definition, document, CAppearance::CreatureStructType);
     definition.AddField(LeashPointField, GFF4::Vector3);
     definition.AddField(LeashRadiusField, GFF4::Float);
     definition.AddField(PoolNameField, GFF4::String);
@@ -252,7 +230,7 @@ void CCCreature::DeclareCreatureSaveFields(GFF4StructDefinition& definition, GFF
 
 void CCCreature::DeclareFollowerSaveFields(GFF4StructDefinition& definition, GFF4Document& document)
 {
-    DeclareAppearanceField(definition, document);
+    DeclareAppearanceField(definition, document, CAppearance::PlayerStructType);
 }
 
 void CCCreature::DeclarePlayerSaveFields(GFF4StructDefinition& definition, GFF4Document&)
@@ -390,7 +368,7 @@ void CCCreature::SaveToGff(GFF4Struct& data)
     data.SetUInt32Field(RankField, static_cast<uint32_t>(m_rank.Value()));
     data.SetInt32Field(TreasureField, m_treasureCategory);
     if (GFF4Struct appearance = data.GetStruct(AppearanceField); !appearance.IsEmpty() && m_appearance)
-        SaveAppearance(*m_appearance, appearance);
+        m_appearance->SaveToGff(appearance);
     data.SetStringField(TemplateSoundSetField, m_soundSetName);
     data.SetStringField(CurrentSoundSetField, m_currentSoundSetName);
     if (const PortraitProperties* portrait = m_portraitProperties.Value())
@@ -512,7 +490,7 @@ int32_t CCCreature::LoadFromSaveGff(const GFF4Struct& data)
         m_rank.SetValue(static_cast<int32_t>(data.GetUInt32Field(RankField, 0)));
     m_treasureCategory = data.GetInt32Field(TreasureField, m_treasureCategory);
     if (const GFF4Struct appearance = data.GetStruct(AppearanceField); !appearance.IsEmpty() && m_appearance)
-        LoadAppearance(*m_appearance, appearance);
+        m_appearance->LoadFromGff(appearance);
     if (data.HasField(TemplateSoundSetField))
         m_soundSetName = data.ReadStringField(TemplateSoundSetField, m_soundSetName);
     if (data.HasField(CurrentSoundSetField))

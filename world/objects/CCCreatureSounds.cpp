@@ -3,6 +3,7 @@
 // the per-frame step of its emitters, reverb environment and gait.
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/ISystems.h"

@@ -39,14 +39,23 @@ struct AnimationEvent
     YDBase::YDString text;
 };
 
-// A tint as the parts of a model take it: a name and ten colours; colour 3 is the facial hair.
+// A tint set as the parts of a model take it: a name and ten colours c0 to c9 in storage order; c0
+// and c1 start at zero and the others at (1, 1, 1, 1); colour 3 is the facial hair.
 struct TintRecord
 {
     static constexpr int32_t ColourCount = 10;
     static constexpr int32_t FacialHairColour = 3;
 
     YDBase::YDString name;
-    std::array<Math::Vector4f, ColourCount> colours{};
+    std::array<Math::Vector4f, ColourCount> colours = InitialColours();
+
+    static constexpr std::array<Math::Vector4f, ColourCount> InitialColours()
+    {
+        std::array<Math::Vector4f, ColourCount> colours{};
+        for (int32_t i = 2; i < ColourCount; ++i)
+            colours[static_cast<size_t>(i)] = Math::Vector4f(1.0f, 1.0f, 1.0f, 1.0f);
+        return colours;
+    }
 };
 
 // One node of a model's node set.
@@ -321,6 +330,15 @@ public:
     }
     // The owner's model shows that visual effect (-1: none).
     virtual void DisplayEffect(int32_t /*effectId*/) {}
+
+    // --- animation sets (layered by weapon, item and appearance) ---
+    // Adds a set with the priority; `asBase` also makes it the model's base set.
+    virtual void AddAnimationSet(const YDBase::YDString& /*name*/, uint32_t /*priority*/, bool /*asBase*/) {}
+    virtual void RemoveAnimationSet(const YDBase::YDString& /*name*/, uint32_t /*priority*/) {}
+    // The resource name of the set the current animation came from; empty when none.
+    virtual YDBase::YDString GetCurrentAnimationSetName() const { return {}; }
+    // Clears the model's three animation-state bytes.
+    virtual void ClearAnimationState() {}
 
 private:
     AnimationAlignment m_alignment;

@@ -1,4 +1,5 @@
 #include "base/containers/PooledLockedList.h"
+#include "world/objects/creature/Appearance.h"
 #include "base/globals/AppearanceNames.h"
 #include "base/globals/EntryObjects.h"
 #include "base/globals/GameModeDefaults.h"

@@ -2,6 +2,7 @@
 // and those that read a creature's property entries and gore level or write its tactics.
 
 #include "tests/script/commands/ClientSeamCommandsSupport.h"
+#include "world/objects/creature/Appearance.h"
 #include "tests/script/commands/CreatureCommandsSupport.h"
 #include "tests/script/commands/FlowCommandsSupport.h"
 

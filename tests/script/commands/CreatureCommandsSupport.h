@@ -7,6 +7,7 @@
 
 #include "world/areas/PartyNotifications.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 #include "world/objects/creature/AppearanceServices.h"
 #include "world/objects/creature/CreatureServices.h"
 #include "world/objects/creature/CreatureStatsServices.h"
@@ -79,7 +80,9 @@ struct StatsServices final : CreatureStatsServices
     void ApplyAppearance(CCCreature& creature, const CAppearance& appearance) override
     {
         applied.push_back(appearance.GetAppearanceType());
-        CreatureStatsServices::ApplyAppearance(creature, appearance);
+        // As a model built at once would leave it.
+        if (CAppearance* own = creature.GetAppearance())
+            own->CopyFrom(appearance);
     }
     int32_t GetModelTypeCode(const CAppearance& appearance) override { return modelCodes[appearance.GetAppearanceType()]; }
     bool GetAppearanceRestriction(CCCreature&, uint8_t& mask) override

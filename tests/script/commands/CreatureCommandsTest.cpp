@@ -2,6 +2,7 @@
 // scripts through the game machine against a real creature whose properties, stats services and
 // party are doubles.
 #include "CreatureCommandsSupport.h"
+#include "world/objects/creature/Appearance.h"
 
 #include "script/commands/EngineCommandTable.h"
 

@@ -6,6 +6,7 @@
 // code. The runtime generator is seeded, so random delays and picks repeat.
 
 #include "CreatureEventFixture.h"
+#include "world/objects/creature/Appearance.h"
 #include "ItemRulesFake.h"
 #include "PlacedObjectFixture.h"
 

@@ -5,6 +5,7 @@
 #include "ObjectTransformFakes.h"
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 #include "world/objects/creature/AppearanceServices.h"
 
 #include <set>

@@ -3,6 +3,7 @@
 // the range included), releasing the bag, forwarding mouse-over and highlight, and the dead time
 // the frame step counts.
 #include "CreatureEventFixture.h"
+#include "world/objects/creature/Appearance.h"
 #include "ItemRulesFake.h"
 
 #include "world/items/BodyBagServices.h"

@@ -16,6 +16,7 @@
 #include "world/core/ObjectRegistry.h"
 #include "world/items/ItemRules.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureServices.h"
 

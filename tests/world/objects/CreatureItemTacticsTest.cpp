@@ -1,6 +1,7 @@
 // A creature's tactics helpers, its side of locks and containers, and an appearance dressed in the
 // equipment of a ".utc" template whose items come from ".uti" templates.
 #include "CreatureEventFixture.h"
+#include "world/objects/creature/Appearance.h"
 #include "ItemContainerFake.h"
 
 #include "tests/support/Gff32TestFiles.h"
@@ -217,7 +218,7 @@ TEST_F(TemplateAppearance, AMissingTemplateOrEquipmentListFails)
 
     CAppearance appearance;
     EXPECT_FALSE(CCCreature::ApplyTemplateEquipmentToAppearance(appearance, YDBase::YDString(u"nobody")));
-    EXPECT_EQ(appearance.GetGender(), 1);
+    EXPECT_EQ(appearance.GetGender(), 0);
     // Without a list the appearance is still read from the template.
     EXPECT_FALSE(CCCreature::ApplyTemplateEquipmentToAppearance(appearance, YDBase::YDString(u"peasant")));
     EXPECT_EQ(appearance.GetGender(), 3);
@@ -229,7 +230,7 @@ TEST(AppearanceParts, EquipmentSlotsMapToTheirParts)
 {
     const int32_t parts[] = {3, 4, 4, 255, 0, 5, 2, 1, 6, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
     for (int32_t slot = 0; slot < Equipment::SlotCount; ++slot)
-        EXPECT_EQ(CAppearance::PartForEquipmentSlot(slot), parts[slot]) << "slot " << slot;
-    EXPECT_EQ(CAppearance::PartForEquipmentSlot(-1), CAppearance::NoPart);
+        EXPECT_EQ(CAppearance::ItemSlotFromEquipmentSlot(slot), parts[slot]) << "slot " << slot;
+    EXPECT_EQ(CAppearance::ItemSlotFromEquipmentSlot(-1), CAppearance::NoPart);
 }
 }

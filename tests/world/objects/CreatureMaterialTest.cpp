@@ -2,6 +2,7 @@
 // record into the tint-mask colours, the gore threshold, and weapon parts re-attached for a new
 // appearance.
 #include "CreatureAppearanceFixture.h"
+#include "world/objects/creature/Appearance.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,12 @@ TEST_F(CreatureMaterials, TattooElementsFeedTheTintAsFarAsTheArrayReaches)
     struct Case
     {
         size_t elements;
-        // Colours 2 to 5 afterwards (0: left alone).
+        // Colours 2 to 5 afterwards (1: left at a new tint set's value).
         float colours[4];
     };
     const Case cases[] = {
-        {0, {0, 0, 0, 0}},
-        {3, {0, 2, 3, 0}},
+        {0, {1, 1, 1, 1}},
+        {3, {1, 2, 3, 1}},
         {5, {5, 2, 3, 4}},
         {8, {5, 2, 3, 4}},
     };
@@ -59,7 +60,7 @@ TEST_F(CreatureMaterials, TattooElementsFeedTheTintAsFarAsTheArrayReaches)
     CCCreature::ReadTattooParameters(&model, 3, tint);
     material.arrays.clear();
     CCCreature::ReadTattooParameters(&model, 2, tint);
-    EXPECT_EQ(tint.colours[3].x, 0.0f);
+    EXPECT_EQ(tint.colours[3].x, 1.0f);
 }
 
 TEST_F(CreatureMaterials, TintMaskTakesWhatTheArrayHasRoomFor)

@@ -2,6 +2,7 @@
 // its move destination, the health flags, world membership, the reset of a pooled creature and
 // the engagement rings built from the rules tables.
 #include "CreatureEventFixture.h"
+#include "world/objects/creature/Appearance.h"
 #include "PlacedObjectFixture.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"

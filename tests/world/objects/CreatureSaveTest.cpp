@@ -284,7 +284,7 @@ TEST_F(CreatureSave, EachStructTypeGivesBackTheFieldsItDeclares)
         EXPECT_EQ(loaded->IsNoPermDeath(), creatureBlock);
         EXPECT_EQ(loaded->GetDeathTimer(), creatureBlock ? 4500 : 0);
         EXPECT_EQ(loaded->GetAppearance()->GetAppearanceType(), label != PlayerLabel ? 12 : 0);
-        EXPECT_EQ(loaded->GetAppearance()->GetGender(), label != PlayerLabel ? 2 : 1);
+        EXPECT_EQ(loaded->GetAppearance()->GetGender(), label != PlayerLabel ? 2 : 0);
 
         // The party block of "CRL1" and "CRP1".
         const bool partyBlock = label != CreatureLabel;

@@ -2,6 +2,7 @@
 // sound event, footsteps and body sounds on their instances, surface and foley sounds, voice-over,
 // stopping, and the per-frame step of emitters, environment and gait.
 #include "CreatureAnimationFixture.h"
+#include "world/objects/creature/Appearance.h"
 
 #include "base/hash/Crc32.h"
 

@@ -1,6 +1,7 @@
 // A creature read from a ".utc" template made by the GFF V3.2 test writer: its labels in order,
 // the defaults that absent labels keep, the sound-set name, the start state and a missing template.
 #include "CreatureEventFixture.h"
+#include "world/objects/creature/Appearance.h"
 
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"

@@ -11,6 +11,7 @@
 #include "script/ai/CServerAIMaster.h"
 #include "script/ai/GameLayerAIWorld.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 #include "world/objects/creature/CreatureServices.h"
 
 #include "tests/support/CreaturePropertyFake.h"

@@ -1,5 +1,6 @@
 #include "world/objects/creature/AppearanceServices.h"
 
+#include "resources/manager/ResourceHandle.h"
 #include "resources/manager/ResourceManager.h"
 #include "world/items/ItemInterfaceServices.h"
 
@@ -29,6 +30,16 @@ AppearanceServices* AppearanceServices::Install(AppearanceServices* services)
 bool AppearanceServices::ResourceExists(const YDBase::YDString& name)
 {
     return YDResMan::ResourceManager::Instance().ResourceExists(name);
+}
+
+bool AppearanceServices::ReadResource(const YDBase::YDString& name, std::vector<uint8_t>& out)
+{
+    const YDResMan::ResourceHandle handle = YDResMan::RequestResourceAndWait(name, 1);
+    const uint8_t* data = handle.GetData();
+    if (!data)
+        return false;
+    out.assign(data, data + handle.GetSize());
+    return true;
 }
 
 bool AppearanceServices::IsGoreShown()

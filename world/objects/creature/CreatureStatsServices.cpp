@@ -1,6 +1,7 @@
 #include "world/objects/creature/CreatureStatsServices.h"
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 #include "world/objects/creature/CreatureServices.h"
 
 #include <algorithm>
@@ -118,13 +119,13 @@ bool CreatureStatsServices::IsModelBuilt(CCCreature& creature)
 
 void CreatureStatsServices::ApplyAppearance(CCCreature& creature, const CAppearance& appearance)
 {
-    if (CAppearance* own = creature.GetAppearance())
-        *own = appearance;
+    // The model loads in the background; the appearance is the creature's once it has.
+    creature.SetAppearance(appearance, true, false, false);
 }
 
 int32_t CreatureStatsServices::GetModelTypeCode(const CAppearance& appearance)
 {
-    return appearance.GetTypeRecord().modelType;
+    return appearance.GetModelTypeCode();
 }
 
 bool CreatureStatsServices::GetAppearanceRestriction(CCCreature&, uint8_t&)
