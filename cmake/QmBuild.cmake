@@ -22,10 +22,16 @@ endif()
 # QM_UNITY_BATCH, so that a batch reads its headers once; precompiled headers give every file of a
 # library or test program the standard library (and GoogleTest) already parsed.
 option(QM_UNITY "Compile the libraries and test programs in unity batches" ON)
-set(QM_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
+# Larger batches cost less in all (a third less at 32 than at 8) but rebuild more after a one-file
+# change; -DQM_UNITY_BATCH=8 suits a long editing session. CI builds with the default.
+set(QM_UNITY_BATCH 32 CACHE STRING "Files per unity batch")
 option(QM_PCH "Precompiled headers for the libraries and test programs" ON)
 # Debug information is most of what the compiler writes; the test command builds without it.
 option(QM_DEBUG_INFO "Keep the build type's debug information (-g)" ON)
+# The test programs' own code (assertion macros, fixtures, one template per case) is most of what
+# the optimiser works on in a build, and the tests run as fast without it: the libraries they test
+# keep the build type's level. Empty leaves the test programs at the build type's level too.
+set(QM_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation level of the test programs' own code")
 
 # Fuzz build: libFuzzer steers by the coverage of the code under test, so every library and
 # program is instrumented, not only the fuzz targets (which add -fsanitize=fuzzer themselves). It

@@ -42,7 +42,7 @@ constexpr int32_t MainHandSlot = 0;
 constexpr int32_t HeldOutsideSetsSlot = 13;
 constexpr uint32_t EquipSlotCount = 20;
 
-constexpr int32_t GetActive = 94;
+constexpr int32_t GetEffectsActive = 94;
 constexpr int32_t GetCombatStateValue = 118;
 constexpr int32_t GetStealthMode = 127;
 
@@ -228,7 +228,7 @@ int32_t CClientVirtualMachineCommands::ExecuteClientObjectState(int32_t id, int3
     CCObject* placed = ResolvePlacedObject(o.id);
     if (!placed)
         return Push(0);
-    return Push((id == GetActive ? placed->IsEffectsActive() : placed->IsInteractive()) ? 1 : 0);
+    return Push((id == GetEffectsActive ? placed->IsEffectsActive() : placed->IsInteractive()) ? 1 : 0);
 }
 
 int32_t CClientVirtualMachineCommands::ExecuteClientQuitGame(int32_t, int32_t argumentCount)

@@ -43,7 +43,7 @@ enum StoreCommand : int32_t
     CommandResetReaction = 669,
     CommandGetPreviousCommand = 20,
     CommandGetCommandByIndex = 536,
-    CommandEquipItem = 392,
+    EquipItem = 392,
     CommandAddItemSubItem = 822,
 };
 
@@ -346,13 +346,13 @@ int32_t CVirtualMachineCommands::ExecuteCommandEquipItem(int32_t id, int32_t)
         return ErrorPop;
     int32_t slot = 0;
     int32_t weaponSet = 0;
-    if (id == CommandEquipItem && !PopTwoIntegers(slot, weaponSet))
+    if (id == EquipItem && !PopTwoIntegers(slot, weaponSet))
         return ErrorPop;
     CCCreature* creature = CreatureOf(ResolveObject(creatureArg.id));
     CCItem* item = ItemOf(ResolveObject(itemArg.id));
     if (!creature || !item)
         return Push(0);
-    if (id == CommandEquipItem)
+    if (id == EquipItem)
         return Push(creature->EquipItem(*item, slot, weaponSet) ? 1 : 0);
     const ItemTransferResult moved = creature->MoveItemToBackpack(*item);
     return Push(moved.Succeeded() ? 1 : 0);
