@@ -145,13 +145,18 @@ TEST(Projectile, BallisticPitchTakesTheArcTheFlagAsksFor)
         world.SetFloat(ProjectileColumn::InitialSpeed, 10.0f);
         world.SetFloat(ProjectileColumn::Mass, c.mass);
         world.target.SetPosition({0.0f, c.distance, 0.0f}, true);
-        CProjectile* projectile = world.Fire();
-        projectile->SetHighArc(c.highArc);
+        CProjectile* fired = world.Fire();
+        fired->SetHighArc(c.highArc);
+        const ObjectId id = fired->GetId();
         world.manager.Update(0.05f);  // the launch reads speed and mass
+        // A target out of reach ends the flight in the same frame: the manager has destroyed it.
+        CProjectile* projectile = CProjectile::Find(id);
+        EXPECT_EQ(projectile == nullptr, c.dropped) << c.distance << " " << c.mass << " " << c.highArc;
+        if (!projectile)
+            continue;
         const float pitch = projectile->GetBallisticPitch();
         EXPECT_NEAR(pitch, c.pitch, 0.02f) << c.distance << " " << c.mass << " " << c.highArc;
         EXPECT_FALSE(std::isnan(pitch));
-        EXPECT_EQ(projectile->GetLifeState() == CProjectile::LifeFinished, c.dropped);
     }
 }
 
