@@ -5,7 +5,7 @@
 
 In a unity build the files of a target are compiled in batches, one file after the other in one
 translation unit, so helpers in anonymous namespaces, `static` functions and file-scope constants
-of two files meet. Which files share a batch changes whenever a file is added, so this looks at
+of two files meet (and the values of unscoped enumerations among them). Which files share a batch changes whenever a file is added, so this looks at
 every pair in the target, not only today's batches. It reads the batches CMake wrote into the
 configured build folder (CMakeFiles/<target>.dir/Unity/) and scans the sources with a rough parser:
 it may list a harmless overload or an alias to the same type, and it misses clashes hidden behind
@@ -43,8 +43,14 @@ def file_local_names(path):
                 scope = "".join(k[3:] + "::" for k in stack if k.startswith("ns:"))
                 decl = (re.match(r"(?:template\s*<.*?>\s*)?(?:struct|class|enum\s+class|enum|union)\s+(\w+)", stmt, re.S)
                         or re.match(r"using\s+(\w+)\s*=", stmt))
+                if tok == "{" and re.match(r"enum\b(?!\s+(?:class|struct)\b)", stmt):
+                    # An unscoped enumeration's values are file-local names of their own.
+                    body = text[m.end():text.find("}", m.end())]
+                    names.update(scope + e.group(1) for e in re.finditer(r"(?:^|,)\s*(\w+)", body))
                 if decl:
                     names.add(scope + decl.group(1))
+                elif re.fullmatch(r"enum(?:\s*:\s*[\w:]+)?", stmt):
+                    pass
                 else:
                     words = re.findall(r"[\w~]+", re.split(r"[(=\[]", stmt, 1)[0])
                     if words and words[-1] != "operator":
