@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -18,7 +19,7 @@ CellGrid::CellGrid(const Math::Vector3f& origin, float cellSize, int32_t columns
       m_columns(std::max(columns, 0)), m_rows(std::max(rows, 0))
 {
     const size_t count = static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows);
-    m_blocked.assign(count, 0);
+    m_cells.assign(count, 0);
     m_heights.assign(count, 0.0f);
 }
 
@@ -26,8 +27,80 @@ void CellGrid::SetBlocked(int32_t column, int32_t row, bool blocked)
 {
     if (column < 0 || row < 0 || column >= m_columns || row >= m_rows)
         return;
-    m_blocked[Index(column, row)] = blocked ? 1 : 0;
-    m_regionsStale = true;
+    SetCellType(row, column, blocked ? 8 : 0);
+}
+
+uint8_t CellGrid::GetCellType(int32_t row, int32_t column) const
+{
+    return IsInside(row, column) ? static_cast<uint8_t>(m_cells[Index(column, row)] & 0x0F) : uint8_t{9};
+}
+
+void CellGrid::SetCellType(int32_t row, int32_t column, uint8_t type)
+{
+    if (!IsInside(row, column))
+        return;
+    uint8_t& cell = m_cells[Index(column, row)];
+    const bool wasBlocked = (cell & 0x0F) >= 8;
+    cell = static_cast<uint8_t>((cell & 0xF0) | (type & 0x0F));
+    if (wasBlocked != ((cell & 0x0F) >= 8))
+        m_regionsStale = true;
+}
+
+int32_t CellGrid::GetAvoidanceCount(int32_t row, int32_t column) const
+{
+    return IsInside(row, column) ? (m_cells[Index(column, row)] >> 4) & 0x03 : 0;
+}
+
+bool CellGrid::IsCrowded(int32_t row, int32_t column) const
+{
+    return IsInside(row, column) && (m_cells[Index(column, row)] >> 6) != 0;
+}
+
+void CellGrid::ChangeCount(int32_t row, int32_t column, int shift, int step)
+{
+    if (!IsInside(row, column))
+        return;
+    uint8_t& cell = m_cells[Index(column, row)];
+    const int count = std::clamp(((cell >> shift) & 0x03) + step, 0, 3);
+    cell = static_cast<uint8_t>((cell & ~(0x03 << shift)) | (count << shift));
+}
+
+void CellGrid::AddAvoidance(int32_t row, int32_t column) { ChangeCount(row, column, 4, 1); }
+void CellGrid::RemoveAvoidance(int32_t row, int32_t column) { ChangeCount(row, column, 4, -1); }
+void CellGrid::AddCrowd(int32_t row, int32_t column) { ChangeCount(row, column, 6, 1); }
+void CellGrid::RemoveCrowd(int32_t row, int32_t column) { ChangeCount(row, column, 6, -1); }
+
+int32_t CellGrid::CellIndexOf(float value, float origin) const
+{
+    // Centres sit half a cell in from the lower edges, so the nearest-centre rule is the edge rule.
+    const float offset = m_cellSize * 0.5f;
+    const float index = (value - offset - origin) / m_cellSize + 0.5f;
+    if (!std::isfinite(index))
+        return -1;
+    if (index < 0.0f)
+        return 0;
+    return index >= 2147483520.0f ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(index);
+}
+
+int32_t CellGrid::GetRow(const Math::Vector3f& point) const { return CellIndexOf(point.y, m_origin.y); }
+int32_t CellGrid::GetColumn(const Math::Vector3f& point) const { return CellIndexOf(point.x, m_origin.x); }
+
+Math::Vector3f CellGrid::GetCellCentre(int32_t row, int32_t column) const
+{
+    if (!IsInside(row, column))
+        return m_origin;
+    const float offset = m_cellSize * 0.5f;
+    return Math::Vector3f(m_origin.x + static_cast<float>(column) * m_cellSize + offset,
+                          m_origin.y + static_cast<float>(row) * m_cellSize + offset, 0.0f);
+}
+
+Math::Vector3f CellGrid::GetCellPoint(int32_t row, int32_t column) const
+{
+    if (!IsInside(row, column))
+        return m_origin;
+    Math::Vector3f point = GetCellCentre(row, column);
+    point.z = m_heights[Index(column, row)];
+    return point;
 }
 
 void CellGrid::SetCellHeight(int32_t column, int32_t row, float height)
@@ -52,12 +125,12 @@ bool CellGrid::FindCell(const Math::Vector3f& point, int32_t& column, int32_t& r
 
 void CellGrid::FindRegions() const
 {
-    m_regions.assign(m_blocked.size(), -1);
+    m_regions.assign(m_cells.size(), -1);
     int32_t next = 0;
     std::vector<size_t> open;
-    for (size_t start = 0; start < m_blocked.size(); ++start)
+    for (size_t start = 0; start < m_cells.size(); ++start)
     {
-        if (m_blocked[start] || m_regions[start] >= 0)
+        if (CellBlocked(start) || m_regions[start] >= 0)
             continue;
         m_regions[start] = next;
         open.push_back(start);
@@ -73,7 +146,7 @@ void CellGrid::FindRegions() const
                 if (c < 0 || r < 0 || c >= m_columns || r >= m_rows)
                     continue;
                 const size_t index = Index(c, r);
-                if (m_blocked[index] || m_regions[index] >= 0)
+                if (CellBlocked(index) || m_regions[index] >= 0)
                     continue;
                 m_regions[index] = next;
                 open.push_back(index);
@@ -99,7 +172,7 @@ bool CellGrid::IsBlocked(const Math::Vector3f& point) const
 {
     int32_t column = 0;
     int32_t row = 0;
-    return !FindCell(point, column, row) || m_blocked[Index(column, row)] != 0;
+    return !FindCell(point, column, row) || CellBlocked(Index(column, row));
 }
 
 bool CellGrid::AreConnected(const Math::Vector3f& a, const Math::Vector3f& b) const
@@ -133,7 +206,7 @@ bool CellGrid::CanStand(const Math::Vector3f& point, float radius) const
 {
     int32_t column = 0;
     int32_t row = 0;
-    if (!FindCell(point, column, row) || m_blocked[Index(column, row)] != 0)
+    if (!FindCell(point, column, row) || CellBlocked(Index(column, row)))
         return false;
     const float r = std::isfinite(radius) ? std::max(radius, 0.0f) : 0.0f;
     // Only the cells under the body's square, clipped to the grid, so a tiny cell costs no more
@@ -154,7 +227,7 @@ bool CellGrid::CanStand(const Math::Vector3f& point, float radius) const
     {
         for (int32_t x = c0; x <= c1; ++x)
         {
-            if (m_blocked[Index(x, y)] == 0)
+            if (!CellBlocked(Index(x, y)))
                 continue;
             // The nearest point of the blocked cell to the body's centre.
             const float left = m_origin.x + m_cellSize * static_cast<float>(x);

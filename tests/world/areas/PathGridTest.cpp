@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 // 10 x 10 cells of 1 unit from the origin.
@@ -50,6 +52,76 @@ TEST(PathGrid, RegionsAreTheOpenGroupsAndFollowChanges)
     grid.SetBlocked(-1, 0, true);
     grid.SetBlocked(0, 10, true);
     EXPECT_FALSE(grid.IsBlocked({0.5f, 9.5f, 0.0f}));
+}
+
+TEST(PathGrid, CellBytesKeepTypeAndBothCountsApart)
+{
+    CellGrid grid({-2.0f, 4.0f, 0.0f}, 0.5f, 6, 4);
+    // Counts saturate at 3 and 0 without touching the type or each other.
+    for (int i = 0; i < 5; ++i)
+        grid.AddAvoidance(1, 2);
+    grid.AddCrowd(1, 2);
+    grid.SetCellType(1, 2, 7);
+    EXPECT_EQ(grid.GetAvoidanceCount(1, 2), 3);
+    EXPECT_TRUE(grid.IsCrowded(1, 2));
+    EXPECT_EQ(grid.GetCellType(1, 2), 7);
+    EXPECT_TRUE(grid.IsWalkable(1, 2));
+    for (int i = 0; i < 5; ++i)
+        grid.RemoveAvoidance(1, 2);
+    grid.RemoveCrowd(1, 2);
+    EXPECT_EQ(grid.GetAvoidanceCount(1, 2), 0);
+    EXPECT_FALSE(grid.IsCrowded(1, 2));
+    EXPECT_EQ(grid.GetCellType(1, 2), 7);
+
+    // Type 8 blocks and splits regions; a stamp cleared back to 1 opens the cell again.
+    const Math::Vector3f centre = grid.GetCellCentre(1, 2);
+    EXPECT_FLOAT_EQ(centre.x, -0.75f);
+    EXPECT_FLOAT_EQ(centre.y, 4.75f);
+    grid.SetCellType(1, 2, 8);
+    EXPECT_TRUE(grid.IsBlocked(centre));
+    EXPECT_EQ(grid.GetRegion(centre), -1);
+    grid.SetCellType(1, 2, 1);
+    EXPECT_FALSE(grid.IsBlocked(centre));
+    EXPECT_GE(grid.GetRegion(centre), 0);
+
+    // Outside the grid: neutral answers, setters ignored.
+    struct Outside
+    {
+        int32_t row;
+        int32_t column;
+    };
+    for (const Outside& cell : {Outside{-1, 0}, Outside{0, -1}, Outside{4, 0}, Outside{0, 6}})
+    {
+        grid.SetCellType(cell.row, cell.column, 2);
+        grid.AddAvoidance(cell.row, cell.column);
+        EXPECT_EQ(grid.GetCellType(cell.row, cell.column), 9);
+        EXPECT_FALSE(grid.IsWalkable(cell.row, cell.column));
+        EXPECT_EQ(grid.GetAvoidanceCount(cell.row, cell.column), 0);
+        EXPECT_EQ(grid.GetCellPoint(cell.row, cell.column), Math::Vector3f(-2.0f, 4.0f, 0.0f));
+    }
+
+    // Positions to cells: before the corner is row or column 0, past the far side is not clamped,
+    // and a position that is not finite finds no cell.
+    struct Position
+    {
+        float x;
+        float y;
+        int32_t column;
+        int32_t row;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Position positions[] = {
+        {-2.0f, 4.0f, 0, 0}, {-1.51f, 4.49f, 0, 0}, {-1.5f, 4.5f, 1, 1}, {-3.0f, 1.0f, 0, 0},
+        {2.0f, 9.0f, 8, 10}, {nan, 4.2f, -1, 0},
+    };
+    for (const Position& p : positions)
+    {
+        EXPECT_EQ(grid.GetColumn({p.x, p.y, 0.0f}), p.column) << p.x;
+        EXPECT_EQ(grid.GetRow({p.x, p.y, 0.0f}), p.row) << p.y;
+    }
+    grid.SetCellHeight(2, 3, 1.25f);
+    EXPECT_FLOAT_EQ(grid.GetCellPoint(3, 2).z, 1.25f);
+    EXPECT_FLOAT_EQ(grid.GetCellCentre(3, 2).z, 0.0f);
 }
 
 TEST(PathGrid, StraightConnectionsAndHeights)
