@@ -445,23 +445,38 @@ bool CDataArrays::SaveToGffV32(CResGFF& gff, CResStruct parent) const
         return false;
     }
     CResGFF& g = gff;
-    const bool written =
-        SaveV32List(g, owner, "BoolList", m_bools,
-                    [&g](CResStruct e, int32_t v) { return g.WriteFieldBYTE(e, static_cast<uint8_t>(v), "Value"); }) &
-        SaveV32List(g, owner, "FloatList", m_floats, [&g](CResStruct e, float v) { return g.WriteFieldFLOAT(e, v, "Value"); }) &
-        SaveV32List(g, owner, "IntList", m_ints, [&g](CResStruct e, int32_t v) { return g.WriteFieldINT(e, v, "Value"); }) &
-        SaveV32List(g, owner, "ObjectList", m_objects,
-                    [&g](CResStruct e, ObjectId v) { return g.WriteFieldDWORD(e, v, "Value"); }) &
-        SaveV32List(g, owner, "QuatList", m_quaternions,
-                    [&g](CResStruct e, const Math::Quaternion& v) {
-                        return g.WriteFieldFLOAT(e, v.x, "x") & g.WriteFieldFLOAT(e, v.y, "y") &
-                               g.WriteFieldFLOAT(e, v.z, "z") & g.WriteFieldFLOAT(e, v.w, "w");
-                    }) &
-        SaveV32List(g, owner, "StringList", m_strings,
-                    [&g](CResStruct e, const YDBase::YDString& v) { return g.WriteFieldString(e, v, "Value"); }) &
-        SaveV32List(g, owner, "VectorList", m_vectors, [&g](CResStruct e, const Math::Vector3f& v) {
-            return g.WriteFieldFLOAT(e, v.x, "x") & g.WriteFieldFLOAT(e, v.y, "y") & g.WriteFieldFLOAT(e, v.z, "z");
-        });
+    // Every list and field is written even after one fails, in field order: the file's layout
+    // must not depend on which write failed.
+    bool written = SaveV32List(g, owner, "BoolList", m_bools, [&g](CResStruct e, int32_t v) {
+        return g.WriteFieldBYTE(e, static_cast<uint8_t>(v), "Value");
+    });
+    written = SaveV32List(g, owner, "FloatList", m_floats,
+                          [&g](CResStruct e, float v) { return g.WriteFieldFLOAT(e, v, "Value"); }) &&
+              written;
+    written = SaveV32List(g, owner, "IntList", m_ints,
+                          [&g](CResStruct e, int32_t v) { return g.WriteFieldINT(e, v, "Value"); }) &&
+              written;
+    written = SaveV32List(g, owner, "ObjectList", m_objects,
+                          [&g](CResStruct e, ObjectId v) { return g.WriteFieldDWORD(e, v, "Value"); }) &&
+              written;
+    written = SaveV32List(g, owner, "QuatList", m_quaternions,
+                          [&g](CResStruct e, const Math::Quaternion& v) {
+                              bool ok = g.WriteFieldFLOAT(e, v.x, "x");
+                              ok = g.WriteFieldFLOAT(e, v.y, "y") && ok;
+                              ok = g.WriteFieldFLOAT(e, v.z, "z") && ok;
+                              return g.WriteFieldFLOAT(e, v.w, "w") && ok;
+                          }) &&
+              written;
+    written = SaveV32List(g, owner, "StringList", m_strings,
+                          [&g](CResStruct e, const YDBase::YDString& v) { return g.WriteFieldString(e, v, "Value"); }) &&
+              written;
+    written = SaveV32List(g, owner, "VectorList", m_vectors,
+                          [&g](CResStruct e, const Math::Vector3f& v) {
+                              bool ok = g.WriteFieldFLOAT(e, v.x, "x");
+                              ok = g.WriteFieldFLOAT(e, v.y, "y") && ok;
+                              return g.WriteFieldFLOAT(e, v.z, "z") && ok;
+                          }) &&
+              written;
     if (!written)
         QM_LOG(Script, u"Typed value list: not every element of DataArray could be written");
     return written;
