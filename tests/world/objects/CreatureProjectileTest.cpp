@@ -163,10 +163,18 @@ TEST_F(RangedAttack, AnAbilityFiresItsOwnProjectileOrLandsAtOnce)
     EXPECT_TRUE(bolt->IsFromAbility());
     EXPECT_EQ(bolt->GetAbilityAttack().abilityId, FireAbility);
     EXPECT_FALSE(bolt->HasWeaponRelease());
+    // The archer's record of the ability counts its hits; the impact event carries the count.
+    AttackRecord& record = archer->GetCurrentAttackRecord();
+    record.abilityId = FireAbility;
+    record.hitCounter = 3;
     Event(10);
     for (int i = 0; i < 40 && bolt->GetFlightState() == CProjectile::FlightFlying; ++i)
         manager.Update(0.05f);
-    EXPECT_EQ(Posted(CProjectile::AbilityImpactEvent).size(), 1u);
+    const std::vector<PostedEvent> impacts = Posted(CProjectile::AbilityImpactEvent);
+    ASSERT_EQ(impacts.size(), 1u);
+    EXPECT_EQ(impacts[0].int2, 3);
+    EXPECT_EQ(impacts[0].object1, InvalidObjectId) << "no item lends the ability";
+    EXPECT_EQ(record.hitCounter, 4);
 
     // Anything else than an attack or an ability fires nothing.
     archer->GetActionState()->ReleaseAll();
