@@ -16,9 +16,6 @@
 
 namespace AppearanceChangeProgramTestLocal
 {
-constexpr int16_t GetAppearanceType = 150;
-constexpr int16_t SetAppearanceType = 178;
-constexpr int32_t CreatureTypeMask = 1 << 5;
 constexpr int32_t BaseAppearance = -1;
 
 void PushShape(QmTest::ScriptAssembler& code)
@@ -31,7 +28,8 @@ void PrintType(QmTest::ScriptAssembler& code, const char* name)
 {
     code.String(std::string("qm-look ") + name).Command(ProgramScript::PrintToLog, 1);
     PushShape(code);
-    code.Command(GetAppearanceType, 1).Command(ProgramScript::IntToString, 1).Command(ProgramScript::PrintToLog, 1);
+    code.Command(ProgramScript::GetAppearanceType, 1).Command(ProgramScript::IntToString, 1);
+    code.Command(ProgramScript::PrintToLog, 1);
 }
 
 // SetAppearanceType(the creature, type, setBase). Arguments go on the stack last first.
@@ -39,17 +37,14 @@ void SetType(QmTest::ScriptAssembler& code, int32_t type, int32_t setBase)
 {
     code.Int(setBase).Int(type);
     PushShape(code);
-    code.Command(SetAppearanceType, 3);
+    code.Command(ProgramScript::SetAppearanceType, 3);
 }
 
 std::string AppearanceModuleScript()
 {
     QmTest::ScriptAssembler code;
     ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
-    // CreateObject(creature, "c_qmshape", GetLocation(hero), "qm_shape", active), its result dropped.
-    code.Int(1).String("qm_shape").Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
-    code.String("c_qmshape", ScriptCode::TypeResource).Int(CreatureTypeMask).Command(ProgramScript::CreateObject, 5);
-    code.MoveStackTop(-4);
+    ProgramScript::MakeCreatureBesideHero(code, "c_qmshape", "qm_shape");
     PrintType(code, "template");
     SetType(code, 7, 0);
     PrintType(code, "changed");

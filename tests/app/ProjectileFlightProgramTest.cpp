@@ -2,9 +2,9 @@
 // start the script makes an archer and a target from creature templates and fires projectile kind
 // 1 of the fixture's projectile table (a homing arrow of 20 units a second) from a point 20 units
 // away at the target, the archer as its owner. The program has no model assets, so nothing of the
-// arrow is drawn; what it does show is the flight itself (the arrow's place when fired and when it
-// hit) and the weapon impact event (29) that reaches the archer's event script, naming the arrow as
-// its creator and the archer as its owner. Each value is printed to the log on the line after
+// arrow is drawn; what it does show is the flight itself (the arrow ends where the target stands,
+// 20 units from its start) and the weapon impact event (29) that reaches the archer's event script,
+// naming the arrow as its creator and the archer as its owner. Each value is printed to the log on the line after
 // its name ("qm-flight NAME").
 
 #include "ProgramRun.h"
@@ -20,14 +20,6 @@
 
 namespace ProjectileFlightProgramTestLocal
 {
-constexpr int16_t GetPosition = 21;
-constexpr int16_t Vector = 41;
-constexpr int16_t VectorToString = 55;
-constexpr int16_t GetEventCreator = 109;
-constexpr int16_t GetEventObject = 117;
-constexpr int16_t GetTag = 209;
-constexpr int16_t FireHomingProjectile = 370;
-constexpr int32_t CreatureTypeMask = 1 << 5;
 constexpr int32_t WeaponImpactEvent = 29;
 constexpr int32_t ArrowKind = 1;
 
@@ -41,32 +33,25 @@ void ByTag(QmTest::ScriptAssembler& code, const char* tag)
     code.Int(0).String(tag).Command(ProgramScript::GetObjectByTag, 2);
 }
 
-// CreateObject(creature, resource, GetLocation(hero), tag, active), its result dropped.
-void Make(QmTest::ScriptAssembler& code, const char* resource, const char* tag)
-{
-    code.Int(1).String(tag).Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
-    code.String(resource, ScriptCode::TypeResource).Int(CreatureTypeMask).Command(ProgramScript::CreateObject, 5);
-    code.MoveStackTop(-4);
-}
-
 // On module start: the archer and the target beside the hero, the target's place, then
-// FireHomingProjectile(1, Vector(target x, target y - 20, target z), target, 0, archer) and where
-// the arrow is right after. Arguments go on the stack last first.
+// FireHomingProjectile(1, Vector(target x, target y - 20, target z), target, 0, archer) and the
+// arrow's id. Arguments go on the stack last first.
 std::string FlightModuleScript()
 {
     QmTest::ScriptAssembler code;
     ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
-    Make(code, "c_qmarcher", "qm_archer");
-    Make(code, "c_qmtarget", "qm_target");
+    ProgramScript::MakeCreatureBesideHero(code, "c_qmarcher", "qm_archer");
+    ProgramScript::MakeCreatureBesideHero(code, "c_qmtarget", "qm_target");
     Label(code, "target-at");
     ByTag(code, "qm_target");
-    code.Command(GetPosition, 1).Command(VectorToString, 1).Command(ProgramScript::PrintToLog, 1);
+    code.Command(ProgramScript::GetPosition, 1).Command(ProgramScript::VectorToString, 1);
+    code.Command(ProgramScript::PrintToLog, 1);
     // The hero stands at (1, 2, 0), so the arrow starts at (1, -18, 0).
     ByTag(code, "qm_archer");
     code.Int(0);
     ByTag(code, "qm_target");
-    code.Float(0.0f).Float(-18.0f).Float(1.0f).Command(Vector, 3);
-    code.Int(ArrowKind).Command(FireHomingProjectile, 5);
+    code.Float(0.0f).Float(-18.0f).Float(1.0f).Command(ProgramScript::Vector, 3);
+    code.Int(ArrowKind).Command(ProgramScript::FireHomingProjectile, 5);
     Label(code, "fired");
     code.Command(ProgramScript::ObjectToString, 1).Command(ProgramScript::PrintToLog, 1);
     code.Label("end").Return();
@@ -80,14 +65,15 @@ std::string ArcherScript()
     QmTest::ScriptAssembler code;
     ProgramScript::OnEvent(code, WeaponImpactEvent, "end");
     Label(code, "impact-creator");
-    code.Command(ProgramScript::GetCurrentEvent, 0).Command(GetEventCreator, 1);
+    code.Command(ProgramScript::GetCurrentEvent, 0).Command(ProgramScript::GetEventCreator, 1);
     code.Command(ProgramScript::ObjectToString, 1).Command(ProgramScript::PrintToLog, 1);
     Label(code, "impact-owner");
-    code.Int(0).Command(ProgramScript::GetCurrentEvent, 0).Command(GetEventObject, 2);
-    code.Command(GetTag, 1).Command(ProgramScript::PrintToLog, 1);
+    code.Int(0).Command(ProgramScript::GetCurrentEvent, 0).Command(ProgramScript::GetEventObject, 2);
+    code.Command(ProgramScript::GetTag, 1).Command(ProgramScript::PrintToLog, 1);
     Label(code, "impact-at");
-    code.Command(ProgramScript::GetCurrentEvent, 0).Command(GetEventCreator, 1).Command(GetPosition, 1);
-    code.Command(VectorToString, 1).Command(ProgramScript::PrintToLog, 1);
+    code.Command(ProgramScript::GetCurrentEvent, 0).Command(ProgramScript::GetEventCreator, 1);
+    code.Command(ProgramScript::GetPosition, 1);
+    code.Command(ProgramScript::VectorToString, 1).Command(ProgramScript::PrintToLog, 1);
     code.Label("end").Return();
     return code.File();
 }
