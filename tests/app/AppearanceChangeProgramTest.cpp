@@ -53,6 +53,8 @@ std::string AppearanceModuleScript()
     SetType(code, 9, 1);
     SetType(code, BaseAppearance, 0);
     PrintType(code, "new-base");
+    // A last line of its own: the log may be read while the one before is half written.
+    code.String("qm-look done").Command(ProgramScript::PrintToLog, 1);
     code.Label("end").Return();
     return code.File();
 }
@@ -81,7 +83,8 @@ TEST(AppearanceChangeProgram, AScriptChangesACreaturesTypeAndReturnsItToTheBase)
     ASSERT_TRUE(run.EnableScriptLog());
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
-    const std::vector<std::string> lines = run.WaitForLoggedValue("qm-look new-base");
+    EXPECT_TRUE(run.WaitForLogLines("qm-look done")) << "the script did not reach its end";
+    const std::vector<std::string> lines = run.LogLines();
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 

@@ -16,7 +16,9 @@
 
 #include <signal.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace ProjectileFlightProgramTestLocal
 {
@@ -74,6 +76,8 @@ std::string ArcherScript()
     code.Command(ProgramScript::GetCurrentEvent, 0).Command(ProgramScript::GetEventCreator, 1);
     code.Command(ProgramScript::GetPosition, 1);
     code.Command(ProgramScript::VectorToString, 1).Command(ProgramScript::PrintToLog, 1);
+    // A last line of its own: the log may be read while the one before is half written.
+    Label(code, "impact-done");
     code.Label("end").Return();
     return code.File();
 }
@@ -90,6 +94,15 @@ std::string CreatureTemplate(const char* tag, const char* script)
 std::string Value(const std::vector<std::string>& lines, const std::string& name)
 {
     return ProgramRun::LoggedValue(lines, "qm-flight " + name);
+}
+
+std::vector<float> Numbers(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<float> out;
+    for (float value = 0.0f; in >> value;)
+        out.push_back(value);
+    return out;
 }
 
 // A printed vector ("x y z"): the whole line after the name, past the log's channel column.
@@ -116,8 +129,9 @@ TEST(ProjectileFlightProgram, AFiredArrowFliesToItsTargetAndItsOwnerHearsTheHit)
     ASSERT_TRUE(run.EnableScriptLog());
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
-    // The archer's script prints its last value once the arrow has arrived.
-    const std::vector<std::string> lines = run.WaitForLoggedValue("qm-flight impact-at");
+    // The archer's script prints its last line once the arrow has arrived.
+    EXPECT_TRUE(run.WaitForLogLines("qm-flight impact-done")) << "the arrow never arrived";
+    const std::vector<std::string> lines = run.LogLines();
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 
@@ -127,9 +141,13 @@ TEST(ProjectileFlightProgram, AFiredArrowFliesToItsTargetAndItsOwnerHearsTheHit)
     EXPECT_NE(fired, "ffffffff") << "the arrow is a real object";
     EXPECT_EQ(Value(lines, "impact-creator"), fired) << "the arrow reports its own hit";
     EXPECT_EQ(Value(lines, "impact-owner"), "qm_archer") << "the event names whom it reports to";
-    // It flew the 20 units from its start and stands where the target stands.
-    const std::string target = VectorValue(lines, "target-at");
-    ASSERT_FALSE(target.empty());
-    EXPECT_EQ(VectorValue(lines, "impact-at"), target);
+    // It flew the 20 units from its start and stands where the target stands: a homing arrow hits
+    // once it is within a hundredth of a unit.
+    const std::vector<float> target = Numbers(VectorValue(lines, "target-at"));
+    const std::vector<float> hit = Numbers(VectorValue(lines, "impact-at"));
+    ASSERT_EQ(target.size(), 3u);
+    ASSERT_EQ(hit.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(hit[i], target[i], 0.01f) << "coordinate " << i;
 }
 }
