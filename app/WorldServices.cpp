@@ -341,6 +341,12 @@ void InstallWorldServices(Client::GameLayerFactories& game)
     game.clearAbilityCaches = [] {
         ::ClearAbilityCaches();
         AppearanceCache::Instance().Clear();
+        // No visual outlives its module, and the retired ones hold the module's resources.
+        if (WorldVisualEffectManager* visuals = Services().visuals.get())
+        {
+            visuals->DestroyAll();
+            visuals->ClearCache();
+        }
     };
 }
 

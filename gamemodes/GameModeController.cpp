@@ -418,6 +418,23 @@ const CameraPose* GameModeController::GetActiveCamera() const
     return m_currentMode ? &m_pose : nullptr;
 }
 
+void GameModeController::ShakeCamera(float seconds, float a, float b, float c, float d)
+{
+    if (!m_currentMode)
+        return;
+    m_shakeRequest = {seconds, {a, b, c, d}};
+    m_shakeRequested = true;
+}
+
+bool GameModeController::TakeRequestedShake(CameraShakeRequest& out)
+{
+    if (!m_shakeRequested)
+        return false;
+    out = m_shakeRequest;
+    m_shakeRequested = false;
+    return true;
+}
+
 bool GameModeController::HasPendingSwitch() const
 {
     if (IsBlocked())

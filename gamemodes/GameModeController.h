@@ -77,6 +77,20 @@ public:
     void ExitAllModes() override;
     void Shutdown() override;
 
+    // A camera shake the world asked for (an effect's duration in seconds and its four strengths),
+    // kept for the camera rig to take up; the rig's own shake is not built yet.
+    struct CameraShakeRequest
+    {
+        float seconds = 0.0f;
+        float strengths[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    };
+    // Nothing while no mode runs; a newer request replaces one not taken yet.
+    void ShakeCamera(float seconds, float a, float b, float c, float d) override;
+    // The request not taken yet, or null.
+    const CameraShakeRequest* GetRequestedShake() const { return m_shakeRequested ? &m_shakeRequest : nullptr; }
+    // Hands the request over and forgets it; false when there is none.
+    bool TakeRequestedShake(CameraShakeRequest& out);
+
     // One switch step: takes the next request that can run and enters its mode.
     void ApplyPendingGameMode();
     bool IsLoading() const { return m_currentIndex == GameModeNumber::Loading; }
@@ -151,6 +165,8 @@ private:
     float m_sceneFadeLevel = 0.0f;
     bool m_sceneFadeChanged = false;
     CameraPose m_pose;
+    CameraShakeRequest m_shakeRequest;
+    bool m_shakeRequested = false;
     bool m_registered = false;
 };
 

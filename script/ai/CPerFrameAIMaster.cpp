@@ -97,8 +97,10 @@ void CPerFrameAIMaster::Update()
         services.deleteRetiredAnimations(1);
     if (services.updateProjectiles)
     {
+        // The clock's last frame delta: the time elapsed since this frame's reading is only the
+        // few microseconds the frame has run so far.
         const YD::WorldTimer* clock = m_world.GetWorldTimer();
-        const float lastFrame = clock ? clock->GetElapsed() : 0.0f;
+        const float lastFrame = clock ? clock->GetDelta() : 0.0f;
         if (lastFrame > 0.0f)
             services.updateProjectiles(lastFrame);
     }

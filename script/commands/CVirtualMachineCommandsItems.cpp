@@ -5,7 +5,6 @@
 #include "script/commands/CVirtualMachineCommands.h"
 
 #include "client/CClientExoApp.h"
-#include "resources/gff32/CExoGFF.h"
 #include "resources/resref/ResRef.h"
 #include "world/core/CGameObject.h"
 #include "world/core/ObjectRegistry.h"
@@ -38,7 +37,6 @@ constexpr int32_t BackpackMaximum = 125;
 constexpr uint32_t ScriptTransferFlag = 0x10;
 // Added to it when a script asks for items to arrive without a notice.
 constexpr uint32_t SilentTransferFlag = 0x4;
-constexpr int32_t CreatureTemplateResourceType = 2027;
 
 constexpr int32_t AreaLevelTable = 225;
 constexpr uint32_t TargetLevelColumn = 0x39E0446Fu;
@@ -528,18 +526,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandLoadItemsFromTemplate(int32_t, in
     int32_t includeInventory = 0;
     if (!PopArguments(creatureArg, templateName, includeInventory))
         return ErrorPop;
-    CCCreature* creature = ResolveCreature(creatureArg.id);
-    if (!creature)
-        return 0;
-    CExoGFF gff(ResRef(templateName), CreatureTemplateResourceType);
-    CResStruct top;
-    if (!gff.IsLoaded() || !gff.GetTopLevelStruct(&top))
-        return 0;
-    // The items go the way of every removal, so that the creature hears of them.
-    if (Equipment* equipment = creature->GetEquipment())
-        equipment->DestroyAllItems();
-    if (Inventory* inventory = includeInventory != 0 ? creature->GetInventory() : nullptr)
-        inventory->DestroyAllItems();
-    creature->LoadEquipmentList(gff, top, includeInventory != 0);
+    if (CCCreature* creature = ResolveCreature(creatureArg.id))
+        creature->ReloadEquipmentFromTemplate(templateName, includeInventory != 0);
     return 0;
 }

@@ -12,18 +12,27 @@
 namespace ProgramScript
 {
 constexpr int16_t PrintToLog = 5;
+constexpr int16_t GetPosition = 21;
+constexpr int16_t Vector = 41;
 constexpr int16_t IntToString = 50;
 constexpr int16_t FloatToString = 52;
 constexpr int16_t ObjectToString = 54;
+constexpr int16_t VectorToString = 55;
 constexpr int16_t GetCurrentEvent = 108;
+constexpr int16_t GetEventCreator = 109;
 constexpr int16_t GetEventType = 111;
+constexpr int16_t GetEventObject = 117;
+constexpr int16_t GetAppearanceType = 150;
+constexpr int16_t SetAppearanceType = 178;
 constexpr int16_t GetThreatValueByObjectId = 198;
 constexpr int16_t UpdateThreatTable = 204;
+constexpr int16_t GetTag = 209;
 constexpr int16_t GetObjectByTag = 211;
 constexpr int16_t CreateItemOnObject = 212;
 constexpr int16_t GetItemStackSize = 300;
 constexpr int16_t CreateObject = 306;
 constexpr int16_t LoadItemsFromTemplate = 340;
+constexpr int16_t FireHomingProjectile = 370;
 constexpr int16_t RemoveItemsByTag = 379;
 constexpr int16_t CountItemsByTag = 380;
 constexpr int16_t GetLocation = 457;
@@ -39,12 +48,21 @@ constexpr int16_t GetCreatureBodyBag = 827;
 
 constexpr int32_t ModuleStartEvent = 19;
 constexpr int32_t ModulePreLoadEvent = 63;
+constexpr int32_t CreatureObjectMask = 1 << 5;
 
 // The bytes of a template file of the type ("UTC ", "UTP ", ...) for WriteModuleFile.
 inline std::string TemplateFile(const Gff32Test::Builder& builder, const char* type)
 {
     const std::vector<uint8_t> bytes = builder.Write(type);
     return std::string(bytes.begin(), bytes.end());
+}
+
+// CreateObject(creature, template, GetLocation(hero), tag, active), its result dropped.
+inline void MakeCreatureBesideHero(QmTest::ScriptAssembler& code, const char* resource, const char* tag)
+{
+    code.Int(1).String(tag).Command(GetHero, 0).Command(GetLocation, 1);
+    code.String(resource, ScriptCode::TypeResource).Int(CreatureObjectMask).Command(CreateObject, 5);
+    code.MoveStackTop(-4);
 }
 
 // Jumps to `otherwise` unless the current event is of `type`.

@@ -13,11 +13,14 @@
 #include "messages/core/MessageManager.h"
 #include "messages/game/GameFlowMessages.h"
 #include "script/data/CScriptEvent.h"
+#include "world/actions/VisualEffectManager.h"
 #include "world/core/CGameObject.h"
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace GameModeControllerTestLocal
 {
@@ -406,6 +409,28 @@ TEST_F(Controller, ExitAllModesLeavesNoModeEvenAnUnfinishedOverlay)
     EXPECT_EQ(app->GetActiveCamera(), nullptr);
     Frame(0.016f);
     EXPECT_EQ(Modes().GetCurrentGameMode(), GameModeNumber::None);
+}
+
+TEST_F(Controller, AShakeTheWorldAsksForWaitsForTheRigOnlyWhileAModeRuns)
+{
+    // The world asks through its visual effect manager, in milliseconds.
+    WorldVisualEffectManager visuals;
+    visuals.ShakeCamera(1500, 1.0f, 2.0f, 3.0f, 4.0f);
+    EXPECT_EQ(Modes().GetRequestedShake(), nullptr) << "no mode runs before the first frame";
+
+    Frame(0.016f);
+    visuals.ShakeCamera(500, 0.5f, 0.0f, 0.0f, 0.0f);
+    visuals.ShakeCamera(1500, 1.0f, 2.0f, 3.0f, 4.0f);
+    GameModeController::CameraShakeRequest shake;
+    ASSERT_TRUE(Modes().TakeRequestedShake(shake)) << "the newer request is the one kept";
+    EXPECT_FLOAT_EQ(shake.seconds, 1.5f);
+    EXPECT_EQ(std::vector<float>(std::begin(shake.strengths), std::end(shake.strengths)),
+              (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f}));
+    EXPECT_FALSE(Modes().TakeRequestedShake(shake));
+
+    Modes().ExitAllModes();
+    visuals.ShakeCamera(1500, 1.0f, 2.0f, 3.0f, 4.0f);
+    EXPECT_EQ(Modes().GetRequestedShake(), nullptr);
 }
 
 TEST_F(Controller, ModesOutsideTheTableAreRefusedWithOneLogLine)

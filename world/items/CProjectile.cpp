@@ -15,6 +15,7 @@
 #include "world/items/CProjectileManager.h"
 #include "world/items/ItemRules.h"
 #include "world/objects/AnimatedModelFactory.h"
+#include "world/objects/CCCreature.h"
 #include "world/objects/IAnimatedModel.h"
 #include "world/objects/creature/CreatureServices.h"
 
@@ -577,6 +578,8 @@ void CProjectile::SendAbilityImpactEvent(ObjectId creator, const std::vector<Obj
     event->SetVector(0, GetPositionValue());
     event->SetVector(1, m_aim.GetYAxis());
     event->SetScriptName(YDBase::YDString(u"ability_core"));
+    if (CCCreature* creature = CCCreature::Find(creator))
+        creature->AddAbilityDataToEvent(*event, m_abilityAttack.abilityId);
     PostToCreator(event, creator);
 }
 

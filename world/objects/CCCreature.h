@@ -682,6 +682,14 @@ public:
     const CAppearance* GetPendingAppearance() const { return m_pendingAppearance.get(); }
     // Dresses the appearance in what the equipment holds now and applies it when the look changed.
     void RefreshEquipmentAppearance();
+    // The creature's appearance dressed in what its equipment holds now.
+    CAppearance DressedAppearance() const;
+    // Destroys the equipped items (and with `includeInventory` the backpack's), equips the
+    // "Equip_ItemList" of the creature template `templateName` again and applies the dressed
+    // appearance with force. False when the template cannot be opened.
+    bool ReloadEquipmentFromTemplate(const YDBase::YDString& templateName, bool includeInventory);
+    // Before a rebuild: a model without a detail level gets one.
+    void PrepareModelForRebuild(IAnimatedModel& model);
     bool ApplyAppearanceToModel(const CAppearance& appearance);
     void CollectModels(std::vector<void*>& out) override;
 
@@ -696,6 +704,9 @@ public:
     void ApplyItemAnimationSets(const CCItem& item, int32_t kind);
     void RefreshWeaponAnimationSets();
     void ApplyWeaponAnimationSets(int32_t kind);
+    // The short blend into the sets of the hands after they changed.
+    static constexpr float WeaponSetBlendSeconds = 0.05f;
+    void StartWeaponSetBlend();
     void OnAnimationCopyEffectApplied(CGameEffect& effect);
     void OnAnimationCopyEffectRemoved(CGameEffect& effect);
     void OnEffectApplied(CGameEffect& effect) override;
@@ -935,6 +946,13 @@ public:
     // Makes the projectile of the current attack (command 1) or ability (command 25), held at the
     // hand until event 10 releases it; an ability without one applies at once.
     void FireAttackProjectile();
+    // --- projectile hits and ability data (CCCreatureProjectileImpact.cpp) ---
+    // A projectile of the impact type hit the creature: the impact sounds on the creature's own
+    // surface at the point.
+    void OnProjectileImpact(int32_t impactType, const Math::Vector3f& point) override;
+    // The creature's side of an ability impact event: the item of an item ability (object 1) and,
+    // while the creature's ability record is that ability's, its hit count (integer 2).
+    void AddAbilityDataToEvent(CScriptEvent& event, int32_t abilityId);
     // An animation that stops: a stow over movement ends in the exploration set.
     bool StopEventAnimation(const AnimationEvent& event) override;
     void StartHitReaction(const Math::Vector4f& direction);

@@ -251,12 +251,11 @@ bool CCCreature::OnAbilityImpactEvent(const AnimationEvent* event)
     script->SetEventType(AbilityImpactScriptEvent);
     script->SetCreator(GetId());
     script->SetObjectId(0, GetId());
-    script->SetObjectId(1, kind == ItemAbilityKind ? record.itemId : InvalidObjectId);
     script->SetObjectId(2, record.targetId);
     script->SetTarget(record.targetId);
     script->SetInt(0, record.abilityId);
     script->SetInt(1, record.value);
-    script->SetInt(2, record.hitCounter++);
+    AddAbilityDataToEvent(*script, record.abilityId);
     if (!record.eventText.IsEmpty())
         script->SetInt(3, record.eventText.Find(u"Left") >= 0 ? 1 : 0);
     script->SetVector(0, record.position);

@@ -9,7 +9,9 @@
 #include "world/items/CCItem.h"
 #include "world/items/Equipment.h"
 #include "world/items/ItemRules.h"
+#include "world/objects/HeadTrackingController.h"
 #include "world/objects/creature/Appearance.h"
+#include "world/objects/creature/CreatureComponents.h"
 
 #include <algorithm>
 
@@ -19,7 +21,6 @@ constexpr uint32_t AnimationSetPriority = 15;
 // The two sets of a base item; an item that fits slot 4 keeps its second one.
 constexpr uint32_t ItemSetColumns[2] = {0x8BF8FC78u, 0x543CC507u};
 constexpr int32_t KeepsSecondSetSlotBit = 0x10;
-constexpr float ItemSetBlendSeconds = 0.05f;
 // Effect integers of an animation copy: 0 applied, 1 the borrowed set, 2 the controller held,
 // 3 play through the object link.
 constexpr uint32_t CopyAppliedInt = 0;
@@ -27,6 +28,8 @@ constexpr uint32_t CopySetInt = 1;
 constexpr uint32_t CopyControllerInt = 2;
 constexpr uint32_t CopyThroughLinkInt = 3;
 constexpr int32_t AnimationSetIdle = 1;
+// The rules table of paired animations whose row (the animation) scales the link's node offset.
+constexpr int32_t PairedAnimationTable = 101;
 
 // The set name without its ".anb", as the model names the set its animation came from.
 YDBase::YDString SetStem(const YDBase::YDString& name)
@@ -61,6 +64,14 @@ void CCCreature::ApplyAnimationSet(int32_t kind, const YDBase::YDString& name, b
             PlayAnimation(static_cast<int32_t>(model->CanPlay(current) ? current : AnimationSetIdle), 1.0f, -2.0f, 0);
         }
     }
+    // The head's parts may have come or gone with the set.
+    if (HeadTrackingController* tracking = FindHeadTrackingController())
+        tracking->ResetParts();
+}
+
+void CCCreature::StartWeaponSetBlend()
+{
+    SetModelLayerWeight(0, false, 0.0f, WeaponSetBlendSeconds);
 }
 
 void CCCreature::RemoveRememberedAnimationSets()
@@ -77,7 +88,7 @@ void CCCreature::ApplyItemAnimationSets(const CCItem& item, int32_t kind)
     ApplyAnimationSet(kind, rules.StringOr(ItemRules::BaseItemTable, item.GetBaseItem(), ItemSetColumns[0]));
     if ((item.GetBaseItemColumn(BaseItemColumn::EquippableSlots, 0) & KeepsSecondSetSlotBit) != 0)
     {
-        SetModelLayerWeight(0, false, 0.0f, ItemSetBlendSeconds);
+        StartWeaponSetBlend();
         return;
     }
     ApplyAnimationSet(kind, rules.StringOr(ItemRules::BaseItemTable, item.GetBaseItem(), ItemSetColumns[1]));
@@ -138,8 +149,22 @@ void CCCreature::OnAnimationCopyEffectApplied(CGameEffect& effect)
     IAnimatedModel* model = GetAnimatedModel();
     if (model)
         model->ClearAnimationState();
-    if (effect.GetInt(CopyThroughLinkInt) != 0 && model)
-        PlayAnimation(static_cast<int32_t>(model->GetBaseAnimation()), 1.0f, -2.0f, 0);
+    if (effect.GetInt(CopyThroughLinkInt) != 0)
+    {
+        // The creature is carried by the other: its model aligns to the other's node while the
+        // effect's animation plays.
+        m_objectLink.targetId = effect.GetObjectId(0);
+        if (m_objectLink.Attach(false))
+        {
+            m_objectLink.SetScaleFromTable(PairedAnimationTable, effect.GetAnimation(), GetId());
+            m_objectLink.SetRate(1.0f);
+        }
+        PlayAnimation(effect.GetAnimation(), 1.0f, -2.0f, 0);
+    }
+    else
+    {
+        CCObject::OnEffectApplied(effect);
+    }
     effect.SetInt(CopyAppliedInt, 1);
     effect.SetInt(CopyControllerInt, 1);
     SetCharacterControllerHold(0);

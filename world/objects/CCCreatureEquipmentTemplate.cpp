@@ -8,6 +8,8 @@
 #include "resources/gff32/CResGFF.h"
 #include "script/data/CDataArrays.h"
 #include "world/items/CCItem.h"
+#include "world/items/Equipment.h"
+#include "world/items/Inventory.h"
 #include "world/items/ItemRules.h"
 
 #include <memory>
@@ -20,6 +22,22 @@ constexpr uint32_t AbilityTypeColumn = 0xe1a8f4eau;
 constexpr int32_t TargetedItemAbility = 4;
 // Template equipment in this weapon set stays out of the appearance.
 constexpr int32_t HiddenWeaponSet = 1;
+
+ResRef CreatureTemplateRef(const YDBase::YDString& templateName)
+{
+    ResRef resource;
+    resource.SetFromString(templateName);
+    return resource;
+}
+
+// The template's top struct; false (logged) when the template cannot be read.
+bool OpenEquipmentTemplate(const CResGFF& gff, CResStruct& top, const YDBase::YDString& templateName)
+{
+    if (gff.IsLoaded() && gff.GetTopLevelStruct(&top))
+        return true;
+    QM_LOG(Error, u"Creature template \"%ls\": cannot be opened for its equipment", templateName.c_str());
+    return false;
+}
 }
 
 // --- tactics helpers -----------------------------------------------------------------------------
@@ -86,16 +104,10 @@ bool CCCreature::IsPlaceableInventoryEmpty(CGameObject* placeable)
 
 bool CCCreature::ApplyTemplateEquipmentToAppearance(CAppearance& appearance, const YDBase::YDString& templateName)
 {
-    ResRef resource;
-    resource.SetFromString(templateName);
-    CResGFF gff(TemplateResourceType, "UTC ", resource);
+    CResGFF gff(TemplateResourceType, "UTC ", CreatureTemplateRef(templateName));
     CResStruct top;
-    if (!gff.IsLoaded() || !gff.GetTopLevelStruct(&top))
-    {
-        QM_LOG(Error, u"Creature template \"%ls\": cannot be opened for its equipment",
-               templateName.c_str());
+    if (!OpenEquipmentTemplate(gff, top, templateName))
         return false;
-    }
     appearance.LoadFromTemplate(gff, top);
     CResList list;
     if (!gff.GetList(&list, top, "Equip_ItemList"))
@@ -122,5 +134,24 @@ bool CCCreature::ApplyTemplateEquipmentToAppearance(CAppearance& appearance, con
             continue;
         DressAppearancePart(appearance, slot, *item);
     }
+    return true;
+}
+
+// --- reloading the equipment of a template -----------------------------------------------------
+
+bool CCCreature::ReloadEquipmentFromTemplate(const YDBase::YDString& templateName, bool includeInventory)
+{
+    CResGFF gff(TemplateResourceType, "UTC ", CreatureTemplateRef(templateName));
+    CResStruct top;
+    if (!OpenEquipmentTemplate(gff, top, templateName))
+        return false;
+    // The items go the way of every removal, so that the creature hears of them.
+    if (Equipment* equipment = GetEquipment())
+        equipment->DestroyAllItems();
+    if (Inventory* inventory = includeInventory ? GetInventory() : nullptr)
+        inventory->DestroyAllItems();
+    LoadEquipmentList(gff, top, includeInventory);
+    if (m_appearance)
+        SetAppearance(DressedAppearance(), true, false, true);
     return true;
 }

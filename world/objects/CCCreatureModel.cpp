@@ -8,9 +8,12 @@
 
 #include "base/hash/Crc32.h"
 #include "world/items/CCItem.h"
+#include "world/items/CProjectileManager.h"
 #include "world/items/Equipment.h"
 #include "world/items/ItemRules.h"
+#include "world/objects/HeadTrackingController.h"
 #include "world/objects/IModelBuilder.h"
+#include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/Appearance.h"
 #include "world/objects/creature/AppearanceServices.h"
 
@@ -30,6 +33,8 @@ constexpr std::array<int32_t, 3> ColouredParts = {2, 3, 5};
 constexpr std::array<int32_t, 6> TintedParts = {0, 1, 2, 3, 5, 4};
 constexpr int32_t HeadPart = 1;
 constexpr int32_t PlayerCharType = 1;
+constexpr int32_t LoadingModeNumber = 9;
+constexpr int32_t CoarsestDetailLevel = 3;
 
 const YDBase::YDString& MeshSlot()
 {
@@ -72,21 +77,36 @@ bool CollectModelResources(CAppearance& appearance, bool asynchronous, std::vect
 
 int32_t CCCreature::SetAppearance(const CAppearance& appearance, bool asynchronous, bool keepBase, bool force)
 {
-    IModelBuilder* builder = IModelBuilder::Get();
-    if (!builder || !m_appearance)
+    if (!m_appearance)
         return 1;
     IAnimatedModel* model = GetAnimatedModel();
     if (!model)
         return 0;
     const bool changed = force || appearance.GetAppearanceType() != m_appearance->GetAppearanceType() ||
                          appearance.GetGender() != m_appearance->GetGender();
+    IModelBuilder* builder = IModelBuilder::Get();
+    if (!builder)
+    {
+        // Nothing can be built, but the creature still takes the look: its type, size, sound set
+        // and sets are what scripts and the rules see.
+        m_pendingAppearance.reset();
+        return FinishAppearanceChange(appearance, changed, keepBase, false) ? 1 : 0;
+    }
 
     // The copy that is built: the pending appearance while the resources load.
     auto building = std::make_unique<CAppearance>(appearance);
     if (!keepBase)
     {
-        if (changed && !TypeHasHumanoidCombat(appearance.GetAppearanceType()))
-            ApplyWeaponAnimationSets(RemoveAnimationSetKind);
+        PrepareModelForRebuild(*model);
+        if (changed)
+        {
+            // Arrows stuck in the old model's hooks and the visuals on it go with it.
+            if (CProjectileManager* projectiles = CProjectileManager::GetInstance())
+                projectiles->DestroyProjectilesStuckIn(GetId());
+            ClearVisualEffects();
+            if (!TypeHasHumanoidCombat(appearance.GetAppearanceType()))
+                ApplyWeaponAnimationSets(RemoveAnimationSetKind);
+        }
         // A change still loading for an earlier appearance is dropped with it.
         builder->CancelRequests(GetId());
         if (asynchronous)
@@ -105,6 +125,32 @@ int32_t CCCreature::SetAppearance(const CAppearance& appearance, bool asynchrono
     if (!asynchronous || keepBase)
         return FinishAppearanceChange(building ? *building : appearance, changed, keepBase, !keepBase) ? 1 : 0;
     return 1;
+}
+
+void CCCreature::PrepareModelForRebuild(IAnimatedModel& model)
+{
+    IModelBuilder* builder = IModelBuilder::Get();
+    if (!builder || builder->GetDetailLevel(model) >= 0)
+        return;
+    int32_t level = CoarsestDetailLevel;
+    if (WorldObjectServices::Get().GetPlayerCreatureId() == GetId())
+        level = 0;
+    else if (WorldObjectServices::Get().GetGameMode() == LoadingModeNumber)
+        level = builder->GetLoadingDetailLevel(model);
+    else
+    {
+        // The coarsest level the model's resources offer.
+        const uint32_t unavailable = builder->GetUnavailableDetailLevels(model);
+        for (int32_t candidate = CoarsestDetailLevel; candidate >= 0; --candidate)
+        {
+            if ((unavailable & (1u << candidate)) == 0)
+            {
+                level = candidate;
+                break;
+            }
+        }
+    }
+    builder->SetDetailLevel(model, level);
 }
 
 bool CCCreature::BuildModel(CAppearance& appearance, IAnimatedModel& model, bool asynchronous, ObjectId owner)
@@ -245,7 +291,7 @@ void CCCreature::OnModelLoaded(int32_t stage)
 
 bool CCCreature::FinishAppearanceChange(const CAppearance& appearance, bool changed, bool keepBase, bool /*rebuilt*/)
 {
-    if (!IModelBuilder::Get() || !m_appearance)
+    if (!m_appearance)
         return true;
     IAnimatedModel* model = GetAnimatedModel();
     if (!model)
@@ -287,20 +333,27 @@ bool CCCreature::FinishAppearanceChange(const CAppearance& appearance, bool chan
         {
             RefreshWeaponAnimationSets();
             ApplyWeaponAnimationSets(AddAnimationSetKind);
+            StartWeaponSetBlend();
         }
     }
     if (!keepBase)
+    {
+        // The head turns on the new model's parts, and only while the creature lives.
+        SetHeadTrackingEnabled(!IsDead());
+        if (HeadTrackingController* tracking = FindHeadTrackingController())
+            tracking->ResetParts();
         PlayAnimation(static_cast<int32_t>(model->GetBaseAnimation()), 1.0f, -1.0f, 0);
+    }
     ApplyAppearanceToModel(*m_appearance);
     return true;
 }
 
-void CCCreature::RefreshEquipmentAppearance()
+CAppearance CCCreature::DressedAppearance() const
 {
-    const Equipment* equipment = GetEquipment();
-    if (!m_appearance || !equipment)
-        return;
     CAppearance dressed = *m_appearance;
+    const Equipment* equipment = GetEquipment();
+    if (!equipment)
+        return dressed;
     for (int32_t slot = 0; slot < CAppearance::ItemSlotCount; ++slot)
         dressed.ForgetPartItem(slot);
     for (int32_t slot = 0; slot < Equipment::SlotCount; ++slot)
@@ -308,14 +361,16 @@ void CCCreature::RefreshEquipmentAppearance()
         if (const CCItem* item = equipment->GetItemInSlot(slot))
             dressed.SetItemSlot(slot, *item);
     }
-    if (!dressed.Differs(*m_appearance))
+    return dressed;
+}
+
+void CCCreature::RefreshEquipmentAppearance()
+{
+    if (!m_appearance || !GetEquipment())
         return;
-    if (SetAppearance(dressed, true, false, false) == 1 && !IModelBuilder::Get())
-    {
-        // Without a model builder there is nothing to load: the look is the creature's at once.
-        for (int32_t slot = 0; slot < CAppearance::ItemSlotCount; ++slot)
-            *m_appearance->GetPart(slot) = *dressed.GetPart(slot);
-    }
+    const CAppearance dressed = DressedAppearance();
+    if (dressed.Differs(*m_appearance))
+        SetAppearance(dressed, true, false, false);
 }
 
 bool CCCreature::ApplyAppearanceToModel(const CAppearance& appearance)

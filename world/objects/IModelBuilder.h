@@ -76,4 +76,13 @@ public:
 
     // Called after a node's hidden flag changed.
     virtual void RefreshOcclusion(IAnimatedModel& /*model*/) {}
+
+    // --- level of detail ---
+    // Levels 0 (finest) to 3. A model that has none yet answers -1.
+    virtual int32_t GetDetailLevel(IAnimatedModel& /*model*/) { return 0; }
+    // Bit n set: level n is not available for the model's resources.
+    virtual uint32_t GetUnavailableDetailLevels(IAnimatedModel& /*model*/) { return 0; }
+    // The level the loading screen picks for a model loaded under it.
+    virtual int32_t GetLoadingDetailLevel(IAnimatedModel& /*model*/) { return 0; }
+    virtual void SetDetailLevel(IAnimatedModel& /*model*/, int32_t /*level*/) {}
 };

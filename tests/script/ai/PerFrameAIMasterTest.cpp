@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 using AITest::FakeAIWorld;
@@ -20,6 +22,9 @@ struct PerFrameAIMaster : ::testing::Test
         };
         services.deleteRetiredAnimations = [this](int32_t which) {
             world.log.push_back("retired " + std::to_string(which));
+        };
+        services.updateProjectiles = [this](float seconds) {
+            world.log.push_back("projectiles " + std::to_string(static_cast<int>(seconds * 1000.0f + 0.5f)));
         };
         AI::RegisterAIServices(services);
     }
@@ -122,5 +127,18 @@ TEST_F(PerFrameAIMaster, EventsPostedWhileProcessingRunInTheSameStepOnlyWhenDue)
     master.Update();
     EXPECT_EQ(world.log, (Log{"event 28 1>1", "event 28 1>1", "effects 0", "retired 1"}));
     EXPECT_EQ(master.GetQueue().GetCount(), 1);
+}
+
+TEST_F(PerFrameAIMaster, ProjectilesStepByTheClocksLastFrameAndNotAtAllWithoutOne)
+{
+    master.Update();
+    EXPECT_TRUE(std::none_of(world.log.begin(), world.log.end(),
+                             [](const std::string& line) { return line.rfind("projectiles", 0) == 0; }))
+        << "no frame yet";
+    // A frame of 20 ms on the world clock.
+    world.clock.Update(50.0f);
+    world.log.clear();
+    master.Update();
+    EXPECT_EQ(world.log.back(), "projectiles 20");
 }
 }

@@ -25,8 +25,10 @@
 #include "world/actions/VisualEffectManager.h"
 #include "world/areas/CCArea.h"
 #include "world/core/ObjectRegistry.h"
+#include "world/objects/CCCreature.h"
 #include "world/objects/IAnimatedModel.h"
 #include "world/objects/WorldObjectServices.h"
+#include "world/objects/creature/Appearance.h"
 
 #include <gtest/gtest.h>
 
@@ -961,5 +963,89 @@ TEST_F(Effects, TheLabelledListKeepsWhatIsNotRemoved)
     loaded.LoadEffectsFromGffV32(*file.gff, file.Top());
     ASSERT_EQ(loaded.Types(), std::vector<int32_t>{9});
     EXPECT_FLOAT_EQ(loaded.effects.At(0)->GetSecondaryParameters().GetFloat(1), 0.5f);
+}
+
+// --- the animation copy on a creature ----------------------------------------------------------
+
+struct CopyNode final : IModelNode
+{
+    Math::Vector3f GetWorldPosition() const override { return {}; }
+};
+
+// Records what a creature's model is asked of its sets and what it plays; it has the nodes an
+// object link aligns through.
+struct CopyModel final : IAnimatedModel
+{
+    IModelNode* FindNode(const YDBase::YDString&) override { return &node; }
+    IModelNode* FindSkeletonNode(int32_t) override { return &node; }
+    Math::Quaternion GetOrientation() const override { return {}; }
+    uint32_t GetBaseAnimation() const override { return 0; }
+    void SetBaseAnimation(uint32_t) override {}
+    void StartAnimation(uint32_t animation, float, float, float, const YDBase::YDString&, const YDBase::YDString&,
+                        bool) override
+    {
+        log.push_back("play " + std::to_string(animation));
+    }
+    void* GetRenderObject() override { return this; }
+    uint32_t GetModelValue() const override { return 0; }
+    void SetHidden(bool) override {}
+    int32_t GetStateIndex() const override { return 1; }
+    bool CanPlay(uint32_t) const override { return true; }
+    int32_t GetAnimationLength(uint32_t) const override { return 1000; }
+    void AddAnimationSet(const YDBase::YDString& name, uint32_t, bool asBase) override
+    {
+        log.push_back((asBase ? "base set " : "add set ") + std::string(name.ToNarrow().c_str()));
+    }
+    void RemoveAnimationSet(const YDBase::YDString& name, uint32_t) override
+    {
+        log.push_back("remove set " + std::string(name.ToNarrow().c_str()));
+    }
+    CopyNode node;
+    std::vector<std::string> log;
+};
+
+TEST_F(Effects, AnAnimationCopyAppliedAndRemovedByTheManagerGivesBackSetCollisionAndPlacement)
+{
+    CCCreature carrier(InvalidObjectId);
+    carrier.GetAppearance()->GetTypeRecord().animationSet = YDBase::YDString(u"ogre_set");
+    carrier.CreateAnimatedModel(std::make_unique<CopyModel>());
+    for (const bool throughLink : {false, true})
+    {
+        SCOPED_TRACE(throughLink);
+        CCCreature rider(InvalidObjectId);
+        auto owned = std::make_unique<CopyModel>();
+        CopyModel& model = *owned;
+        rider.CreateAnimatedModel(std::move(owned));
+
+        auto effect = std::make_unique<CGameEffect>(ReactionType);
+        effect->SetDurationType(3);
+        effect->SetAbilityId(ClassifiedAbility);
+        effect->SetObjectId(0, carrier.GetId());
+        effect->SetInt(3, throughLink ? 1 : 0);
+        CGameEffect* applied = effect.get();
+        ASSERT_TRUE(rider.ApplyEffect(std::move(effect)));
+        EXPECT_EQ(applied->GetInt(0), 1);
+        EXPECT_EQ(applied->GetInt(1), 1);
+        EXPECT_EQ(applied->GetInt(2), 1);
+        // The carried rider neither collides nor places its own controller.
+        EXPECT_EQ(rider.GetCharacterControllerHold(), 0);
+        EXPECT_TRUE(rider.IsRootMotionSet());
+        ASSERT_FALSE(model.log.empty());
+        EXPECT_EQ(model.log.front(), "base set ogre_set");
+        // Carried through the link, the rider plays the effect's own animation aligned to the carrier.
+        EXPECT_EQ(rider.GetObjectLink().GetRate(), throughLink ? 1.0f : 0.0f);
+        EXPECT_EQ(model.log.back() == "play 600", throughLink);
+
+        model.log.clear();
+        rider.RemoveClassifiedEffects();
+        EXPECT_EQ(applied->GetInt(0), 0);
+        EXPECT_EQ(applied->GetInt(1), 0);
+        EXPECT_EQ(applied->GetInt(2), 0);
+        EXPECT_FALSE(rider.IsRootMotionSet());
+        EXPECT_EQ(rider.GetCharacterControllerHold(), 1);
+        ASSERT_FALSE(model.log.empty());
+        EXPECT_EQ(model.log.front(), "remove set ogre_set");
+        EXPECT_EQ(model.log.back(), "play 1");
+    }
 }
 }

@@ -63,6 +63,9 @@ struct PostedEvent
     ObjectId target;
     int32_t eventId;
     int32_t scriptEventType;
+    // The script event's object 1 and integer 2.
+    ObjectId object1;
+    int32_t int2;
 };
 
 // Rules cells by (table, row, column) and the tables that exist.
@@ -117,7 +120,8 @@ struct CreatureGame final : CreatureServices
     int32_t AddEventDelayed(int32_t, int32_t, ObjectId caller, ObjectId target, int32_t eventId, void* payload) override
     {
         const auto* event = static_cast<CScriptEvent*>(payload);
-        posted.push_back({caller, target, eventId, event ? event->GetEventType() : -1});
+        posted.push_back({caller, target, eventId, event ? event->GetEventType() : -1,
+                          event ? event->GetObjectId(1) : InvalidObjectId, event ? event->GetInt(2) : 0});
         delete event;
         return 1;
     }

@@ -3,11 +3,13 @@
 // appearance; and the animation sets the creature layers on its model.
 
 #include "AppearanceFixture.h"
+#include "CreatureVisualFakes.h"
 #include "ObjectTransformFakes.h"
 
 #include "world/actions/CGameEffect.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/IModelBuilder.h"
+#include "world/objects/WorldObjectServices.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,10 @@ struct SetModel final : IAnimatedModel
     }
     YDBase::YDString GetCurrentAnimationSetName() const override { return YDBase::YDString(currentSet.c_str()); }
     void ClearAnimationState() override { log.push_back("clear state"); }
+    void SetLayerWeightByIndex(int32_t layer, bool, float, float blendTime) override
+    {
+        log.push_back("blend " + std::to_string(layer) + " " + std::to_string(blendTime).substr(0, 4));
+    }
 
     std::vector<std::string> log;
     std::set<uint32_t> known;
@@ -117,6 +123,10 @@ struct RecordingBuilder final : IModelBuilder
     void ApplyMaterials(IAnimatedModel&) override { calls.push_back("materials"); }
     std::shared_ptr<IHeadMorph> LoadHeadMorph(const YDBase::YDString&, bool) override { return nullptr; }
     std::shared_ptr<IHeadMorph> ParseHeadMorph(const std::vector<uint8_t>&) override { return nullptr; }
+    int32_t GetDetailLevel(IAnimatedModel&) override { return level; }
+    uint32_t GetUnavailableDetailLevels(IAnimatedModel&) override { return unavailable; }
+    int32_t GetLoadingDetailLevel(IAnimatedModel&) override { return 2; }
+    void SetDetailLevel(IAnimatedModel&, int32_t value) override { level = value; }
 
     // Runs the completions queued so far.
     void Complete()
@@ -136,7 +146,30 @@ struct RecordingBuilder final : IModelBuilder
     std::vector<std::string> calls;
     std::vector<Pending> pending;
     bool meshResult = true;
+    int32_t level = 0;
+    uint32_t unavailable = 0;
     IModelBuilder* previous = nullptr;
+};
+
+// The player's creature and the game mode, and the visuals the creature clears.
+struct Game final : WorldObjectServices
+{
+    Game() { previous = Install(this); }
+    ~Game() override { Install(previous); }
+    int32_t GetGameMode() override { return mode; }
+    ObjectId GetPlayerCreatureId() override { return player; }
+    WorldObjectServices* previous = nullptr;
+    int32_t mode = 0;
+    ObjectId player = InvalidObjectId;
+};
+
+struct Visuals final : VisualEffectManager
+{
+    Visuals() { previous = SetInstance(this); }
+    ~Visuals() override { SetInstance(previous); }
+    void RemoveEffectsOfObject(ObjectId id, bool) override { removed.push_back(id); }
+    VisualEffectManager* previous = nullptr;
+    std::vector<ObjectId> removed;
 };
 
 class CreatureModel : public ::testing::Test, protected AppearanceWorld
@@ -172,6 +205,8 @@ protected:
     }
 
     ObjectFakes::World world;
+    Game game;
+    Visuals visuals;
     RecordingBuilder builder;
     std::unique_ptr<CCCreature> creature;
     SetModel* model = nullptr;
@@ -316,5 +351,92 @@ TEST_F(CreatureModel, AnAnimationCopyBorrowsTheOthersSetAndGivesItBack)
     own.SetObjectId(0, creature->GetId());
     creature->OnEffectApplied(own);
     EXPECT_EQ(own.GetInt(0), 0);
+}
+
+TEST_F(CreatureModel, ARebuildGivesAModelWithoutADetailLevelOneAndClearsTheOldModelsVisuals)
+{
+    struct Case
+    {
+        const char* what;
+        bool player;
+        int32_t mode;
+        uint32_t unavailable;
+        int32_t level;
+    };
+    const Case cases[] = {
+        {"the player's creature is drawn finest", true, 9, 0x8u, 0},
+        {"a loading screen picks its own", false, 9, 0x8u, 2},
+        {"the coarsest the resources offer", false, 0, 0x8u, 2},
+        {"only the finest offered", false, 0, 0xEu, 0},
+        {"nothing offered: the coarsest", false, 0, 0xFu, 3},
+    };
+    for (const Case& c : cases)
+    {
+        game.player = c.player ? creature->GetId() : InvalidObjectId;
+        game.mode = c.mode;
+        builder.unavailable = c.unavailable;
+        builder.level = -1;
+        visuals.removed.clear();
+        ASSERT_EQ(creature->SetAppearance(Look(3), false, false, true), 1) << c.what;
+        EXPECT_EQ(builder.level, c.level) << c.what;
+        EXPECT_EQ(visuals.removed, std::vector<ObjectId>{creature->GetId()}) << c.what;
+    }
+    // A model that has its level keeps it, and an unchanged look keeps the visuals.
+    builder.level = 1;
+    visuals.removed.clear();
+    ASSERT_EQ(creature->SetAppearance(Look(3), false, false, false), 1);
+    EXPECT_EQ(builder.level, 1);
+    EXPECT_TRUE(visuals.removed.empty());
+}
+
+TEST_F(CreatureModel, WithoutAModelBuilderTheLookIsTheCreaturesAtOnce)
+{
+    IModelBuilder* installed = IModelBuilder::Install(nullptr);
+    EXPECT_EQ(creature->SetAppearance(Look(3), true, false, true), 1);
+    EXPECT_EQ(creature->GetAppearance()->GetAppearanceType(), 3);
+    EXPECT_EQ(creature->GetPendingAppearance(), nullptr);
+    // Without a model there is still nothing to apply it to.
+    CCCreature bare(InvalidObjectId);
+    EXPECT_EQ(bare.SetAppearance(Look(3), true, false, true), 0);
+    EXPECT_NE(bare.GetAppearance()->GetAppearanceType(), 3);
+    IModelBuilder::Install(installed);
+}
+
+TEST_F(CreatureModel, SetChangesResetTheHeadsPartsAndAHumanoidLookBlendsIntoItsWeaponSets)
+{
+    VisualFakes::Parts parts;
+    creature->GetHeadTrackingController();
+    ASSERT_FALSE(parts.made.empty());
+    const Math::Quaternion turned(0.0f, 0.0f, 0.6f, 0.8f);
+    const auto turnAll = [&] {
+        for (VisualFakes::Part* part : parts.made)
+            part->rotation = turned;
+    };
+    const auto allAtRest = [&] {
+        for (VisualFakes::Part* part : parts.made)
+            if (part->rotation.w != 1.0f || part->rotation.z != 0.0f)
+                return false;
+        return true;
+    };
+    turnAll();
+    creature->ApplyAnimationSet(CCCreature::AddAnimationSetKind, YDBase::YDString(u"dance"));
+    EXPECT_TRUE(allAtRest());
+    turnAll();
+    creature->ApplyAnimationSet(CCCreature::RemoveAnimationSetKind, YDBase::YDString(u"dance"));
+    EXPECT_TRUE(allAtRest());
+    // An empty name changes nothing.
+    turnAll();
+    creature->ApplyAnimationSet(CCCreature::AddAnimationSetKind, YDBase::YDString());
+    EXPECT_FALSE(allAtRest());
+
+    // A humanoid type: its weapon sets come with a short blend, and the head turns again.
+    String(2, 3, 0xDE80B418u, u"combat_humanoid");
+    creature->SetHeadTrackingEnabled(creature->IsDead());
+    turnAll();
+    model->log.clear();
+    ASSERT_EQ(creature->SetAppearance(Look(3), false, false, true), 1);
+    EXPECT_NE(std::find(model->log.begin(), model->log.end(), "blend 0 0.05"), model->log.end());
+    EXPECT_EQ(creature->IsHeadTrackingEnabled(), !creature->IsDead());
+    EXPECT_TRUE(allAtRest());
 }
 }

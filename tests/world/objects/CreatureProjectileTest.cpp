@@ -16,6 +16,9 @@
 #include "world/items/Inventory.h"
 #include "world/items/ProjectileCache.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/IModelBuilder.h"
+#include "world/objects/creature/Appearance.h"
+#include "world/objects/creature/AppearanceCache.h"
 #include "world/objects/creature/CreatureComponents.h"
 
 #include <gtest/gtest.h>
@@ -163,15 +166,82 @@ TEST_F(RangedAttack, AnAbilityFiresItsOwnProjectileOrLandsAtOnce)
     EXPECT_TRUE(bolt->IsFromAbility());
     EXPECT_EQ(bolt->GetAbilityAttack().abilityId, FireAbility);
     EXPECT_FALSE(bolt->HasWeaponRelease());
+    // The archer's record of the ability counts its hits; the impact event carries the count.
+    AttackRecord& record = archer->GetCurrentAttackRecord();
+    record.abilityId = FireAbility;
+    record.hitCounter = 3;
     Event(10);
     for (int i = 0; i < 40 && bolt->GetFlightState() == CProjectile::FlightFlying; ++i)
         manager.Update(0.05f);
-    EXPECT_EQ(Posted(CProjectile::AbilityImpactEvent).size(), 1u);
+    const std::vector<PostedEvent> impacts = Posted(CProjectile::AbilityImpactEvent);
+    ASSERT_EQ(impacts.size(), 1u);
+    EXPECT_EQ(impacts[0].int2, 3);
+    EXPECT_EQ(impacts[0].object1, InvalidObjectId) << "no item lends the ability";
+    EXPECT_EQ(record.hitCounter, 4);
 
     // Anything else than an attack or an ability fires nothing.
     archer->GetActionState()->ReleaseAll();
     Command(3);
     Event(9);
     EXPECT_TRUE(archer->GetPendingProjectiles().empty());
+}
+
+// A model builder that builds whatever it is asked at once.
+struct AnyBuilder final : IModelBuilder
+{
+    AnyBuilder() { previous = Install(this); }
+    ~AnyBuilder() override { Install(previous); }
+    bool RequestResources(IAnimatedModel&, const std::vector<YDBase::YDString>&, bool, ObjectId, Completion) override
+    {
+        return true;
+    }
+    bool BeginBuild(IAnimatedModel&, int32_t) override { return true; }
+    bool SetMesh(IAnimatedModel&, const YDBase::YDString&, const YDBase::YDString&) override { return true; }
+    bool SetPart(IAnimatedModel&, int32_t, const YDBase::YDString&, bool) override { return true; }
+    void SetPartTint(IAnimatedModel&, int32_t, const TintRecord&) override {}
+    bool SetMorph(IAnimatedModel&, const IHeadMorph&) override { return true; }
+    void FixAnchors(IAnimatedModel&) override {}
+    void ApplyMaterials(IAnimatedModel&) override {}
+    std::shared_ptr<IHeadMorph> LoadHeadMorph(const YDBase::YDString&, bool) override { return nullptr; }
+    std::shared_ptr<IHeadMorph> ParseHeadMorph(const std::vector<uint8_t>&) override { return nullptr; }
+    IModelBuilder* previous = nullptr;
+};
+
+TEST_F(RangedAttack, ANewModelDropsTheArrowsStuckInTheOldOne)
+{
+    AppearanceCache::Instance().Clear();
+    for (const int32_t type : {3, 4})
+        rules.strings[{ItemRules::AppearanceTable, type, Crc32Wide(u"modeltype")}] = u"w";
+    rules.floats[{ProjectileCache::Table, ArrowKind, ProjectileColumn::LingerTime}] = 5.0f;
+    ProjectileCache::Get().GetEntry(ArrowKind)->Load();
+    AnyBuilder builder;
+    auto victim = MakeCreature(nullptr, {0.0f, 10.0f, 0.0f});
+    victim->CreateAnimatedModel(std::make_unique<ProjectileFakes::RecordingModel>());
+    ProjectileFakes::ModelOf(*victim)->hooks[1].position = victim->GetPositionValue();
+    CAppearance look = *victim->GetAppearance();
+    look.SetAppearanceType(3);
+    ASSERT_EQ(victim->SetAppearance(look, false, false, false), 1);
+
+    CProjectile* arrow = manager.CreateProjectile();
+    arrow->SetKind(ArrowKind);
+    arrow->SetStartPoint({0.0f, 0.0f, 0.0f});
+    arrow->SetTarget(victim->GetId());
+    arrow->SetTargetPoint(victim->GetPositionValue());
+    arrow->SetImpactHook(1);
+    arrow->ReleaseFromLauncher();
+    manager.LoadProjectile(arrow, nullptr);
+    for (int i = 0; i < 40 && arrow->GetFlightState() == CProjectile::FlightFlying; ++i)
+        manager.Update(0.05f);
+    ASSERT_TRUE(arrow->IsStuck());
+    const ObjectId id = arrow->GetId();
+
+    // The same look again keeps the arrow; another type rebuilds the model without it.
+    ASSERT_EQ(victim->SetAppearance(look, false, false, false), 1);
+    EXPECT_TRUE(manager.IsRegistered(id));
+    look.SetAppearanceType(4);
+    ASSERT_EQ(victim->SetAppearance(look, false, false, false), 1);
+    EXPECT_FALSE(manager.IsRegistered(id));
+    EXPECT_FALSE(ProjectileFakes::Exists(id));
+    AppearanceCache::Instance().Clear();
 }
 }

@@ -254,6 +254,9 @@ TEST_F(CreatureSounds, SurfaceSoundsReadTheLabelOfTheAppearancesMaterial)
     audio.log.lines.clear();
     creature->PlaySurfaceSound(2, {4.0f, 0.0f, 0.0f});
     EXPECT_TRUE(audio.log.lines.empty());
+    // A projectile's impact type is the row it sounds on the creature's surface, where it hit.
+    creature->OnProjectileImpact(1, {5.0f, 0.0f, 0.0f});
+    EXPECT_EQ(audio.log.lines, std::vector<std::string>{"play fallback at 5"});
 }
 
 TEST_F(CreatureSounds, FoleyPlaysOnceTheCreatureMovedFartherThanTheRandomDistance)

@@ -156,5 +156,50 @@ TEST_F(CreatureTemplate, EquipmentItemsAreEquippedOrHandedToTheBackpack)
     ASSERT_EQ(creature->GetInventory()->GetItemCount(), 1);
     EXPECT_NE(creature->GetInventory()->FindItemByTag(YDBase::YDString(u"spare_sword")), nullptr);
 }
+TEST_F(CreatureTemplate, ReloadingATemplatesEquipmentReplacesTheItemsAndDressesTheLook)
+{
+    creatures.rules.ints[{ItemRules::BaseItemTable, 3, Crc32Wide(u"equippableslots")}] = 1 << Equipment::MainHand;
+    creatures.rules.ints[{ItemRules::BaseItemTable, 20, Crc32Wide(u"equippableslots")}] = 1 << Equipment::BodyArmour;
+    Gff32Test::Builder gff;
+    const uint32_t plate = gff.AddStruct(Equipment::BodyArmour);
+    gff.Word(plate, "BaseItem", GFF32::TypeINT, 20);
+    gff.String(plate, "Tag", "plate");
+    gff.List(0, "Equip_ItemList", {plate});
+    Add("knight", gff);
+
+    auto creature = MakeCreature(nullptr);
+    creature->CreateAnimatedModel(std::make_unique<ObjectFakes::Model>());
+    const auto give = [&](const char16_t* tag, int32_t slot) {
+        auto item = std::make_unique<CCItem>(InvalidObjectId);
+        item->SetBaseItem(3);
+        item->SetTag(YDBase::YDString(tag));
+        CCItem& placed = *item;
+        ASSERT_TRUE(creature->GetInventory()->AddItem(std::move(item)).Succeeded());
+        if (slot >= 0)
+            ASSERT_TRUE(creature->EquipItem(placed, slot, -1));
+    };
+    give(u"old_sword", Equipment::MainHand);
+    give(u"pack_item", -1);
+
+    // A template that cannot be read changes nothing.
+    EXPECT_FALSE(creature->ReloadEquipmentFromTemplate(YDBase::YDString(u"nobody"), true));
+    EXPECT_NE(creature->GetEquipment()->GetItemInSlot(Equipment::MainHand), nullptr);
+
+    // Without the backpack: the pack keeps its item.
+    ASSERT_TRUE(creature->ReloadEquipmentFromTemplate(YDBase::YDString(u"knight"), false));
+    EXPECT_EQ(creature->GetEquipment()->GetItemInSlot(Equipment::MainHand), nullptr);
+    const CCItem* worn = creature->GetEquipment()->GetItemInSlot(Equipment::BodyArmour);
+    ASSERT_NE(worn, nullptr);
+    EXPECT_EQ(Narrow(worn->GetTag()), "plate");
+    EXPECT_NE(creature->GetInventory()->FindItemByTag(YDBase::YDString(u"pack_item")), nullptr);
+    // The look is dressed in the new armour.
+    const AppearancePart* body = creature->GetAppearance()->GetPart(0);
+    EXPECT_TRUE(body->hasItem);
+    EXPECT_EQ(body->baseItem, 20);
+
+    ASSERT_TRUE(creature->ReloadEquipmentFromTemplate(YDBase::YDString(u"knight"), true));
+    EXPECT_EQ(creature->GetInventory()->FindItemByTag(YDBase::YDString(u"pack_item")), nullptr);
+    EXPECT_NE(creature->GetEquipment()->GetItemInSlot(Equipment::BodyArmour), nullptr);
+}
 }
 }
