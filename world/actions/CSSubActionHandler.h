@@ -110,6 +110,8 @@ private:
     int32_t GoToPoint(SubActionNode* node, CCObject* actor);
     // The walking steps of sub-actions 14 and 15 up to the movement step.
     int32_t StartWalk(SubActionNode* node, CCCreature* creature, CCArea* area, bool arrivalCounts);
+    // The target (or its slot) moved: the walk heads for where it is now.
+    bool RetargetWalk(CCCreature* creature, CDataArrays& parameters, CCArea* area, const Math::Vector3f& where);
 
     int32_t Generic(SubActionNode* node, CCObject* actor);
     int32_t WaitForAnimation(SubActionNode* node, CCObject* actor);

@@ -33,8 +33,8 @@ int32_t CSSubActionHandler::s_stallLimitMs = 1000;
 namespace
 {
 constexpr float WalkEpsilon = 0.000001f;
-constexpr int32_t NoWalkingFlag = 1;
-constexpr int32_t RouteEvent = 79;
+constexpr int32_t WalkForbiddenFlag = 1;
+constexpr int32_t RoutePointReachedEvent = 79;
 constexpr int32_t FollowWaitStep = 36;
 constexpr int32_t FollowGenericStep = 41;
 constexpr int32_t MoveToPointStepId = 14;
@@ -86,13 +86,13 @@ bool IsDeadWalkTarget(CCObject* object)
     return creature && creature->IsDead();
 }
 
-int32_t StepMilliseconds(CCObject& actor)
+int32_t WalkStepMilliseconds(CCObject& actor)
 {
     const WorldTimeDelta* delta = actor.GetTimeDelta();
     return delta ? static_cast<int32_t>(delta->elapsed) : 0;
 }
 
-Math::Vector3f OnGround(CCObject& actor, const Math::Vector3f& point)
+Math::Vector3f WalkPointOnGround(CCObject& actor, const Math::Vector3f& point)
 {
     Math::Vector3f grounded = point;
     IPlacementArea* area = actor.GetArea();
@@ -103,20 +103,20 @@ Math::Vector3f OnGround(CCObject& actor, const Math::Vector3f& point)
     return grounded;
 }
 
-Math::Vector3f FlatDirection(const Math::Vector3f& from, const Math::Vector3f& to)
+Math::Vector3f WalkFlatDirection(const Math::Vector3f& from, const Math::Vector3f& to)
 {
     const Math::Vector3f d(to.x - from.x, to.y - from.y, 0.0f);
     const float length = Math::HorizontalLength(d);
     return length < WalkEpsilon ? Math::Vector3f(0.0f, 0.0f, 0.0f) : Math::Vector3f(d.x / length, d.y / length, 0.0f);
 }
 
-bool IsInCombat(const CCCreature& creature)
+bool IsWalkerFighting(const CCCreature& creature)
 {
     const CombatState* combat = creature.GetCombatState();
     return combat && combat->state != 0;
 }
 
-void StopWalker(CCCreature& creature)
+void StopWalkingCreature(CCCreature& creature)
 {
     MovementController& controller = creature.GetMovementController();
     controller.Stop();
@@ -124,7 +124,7 @@ void StopWalker(CCCreature& creature)
 }
 
 // The distances F0 (farthest) and F1 (nearest) made sane and the band between them.
-void ClampWalkBand(CDataArrays& p)
+void ClampWalkingBand(CDataArrays& p)
 {
     const float far = std::max(p.GetFloat(0), 0.0f);
     const float near = std::clamp(p.GetFloat(1), 0.0f, far);
@@ -133,7 +133,7 @@ void ClampWalkBand(CDataArrays& p)
     p.SetFloat(2, std::max(far - near, 0.0f));
 }
 
-bool WithinBand(const Math::Vector3f& from, const Math::Vector3f& to, float near, float far)
+bool IsWithinWalkingBand(const Math::Vector3f& from, const Math::Vector3f& to, float near, float far)
 {
     const float d = Distance2D(from, to);
     return d <= far + CSSubActionHandler::ArrivalTolerance &&
@@ -142,14 +142,14 @@ bool WithinBand(const Math::Vector3f& from, const Math::Vector3f& to, float near
 
 // The party's view of the walker and a blocker: who is a member, who is controlled, who comes
 // first in the order.
-const PartyFollowers* PlayerPartyFollowers()
+const PartyFollowers* WalkingPartyFollowers()
 {
     const CClientExoApp* app = CClientExoApp::GetInstance();
     CCParty* party = app ? app->GetPlayerParty() : nullptr;
     return party ? &party->GetFollowers() : nullptr;
 }
 
-int32_t PlaceInParty(const PartyFollowers& party, ObjectId id)
+int32_t WalkingPlaceInParty(const PartyFollowers& party, ObjectId id)
 {
     const std::vector<ObjectId>& members = party.GetActiveParty();
     const auto found = std::find(members.begin(), members.end(), id);
@@ -157,7 +157,7 @@ int32_t PlaceInParty(const PartyFollowers& party, ObjectId id)
 }
 
 // The closest point of the walker's way ahead to the other's position.
-Math::Vector3f MeetingPoint(const Math::Vector3f& from, const Math::Vector3f& ahead, const Math::Vector3f& other)
+Math::Vector3f WalkMeetingPoint(const Math::Vector3f& from, const Math::Vector3f& ahead, const Math::Vector3f& other)
 {
     const float length = ahead.x * ahead.x + ahead.y * ahead.y;
     if (length < WalkEpsilon)
@@ -211,7 +211,7 @@ bool MovementController::Advance(MovementRecord& record)
     record.position = position;
     if (record.hasFacingTarget)
     {
-        const Math::Vector3f toTarget = FlatDirection(position, record.facingTarget);
+        const Math::Vector3f toTarget = WalkFlatDirection(position, record.facingTarget);
         if (Math::HorizontalLength(toTarget) > WalkEpsilon)
             record.facing = toTarget;
     }
@@ -233,7 +233,7 @@ bool CSSubActionHandler::IsMovementHeld(CCCreature* actor)
 {
     if (!actor)
         return false;
-    if (actor->CollectEffectFlags() & NoWalkingFlag)
+    if (actor->CollectEffectFlags() & WalkForbiddenFlag)
         return true;
     const CommandNode* command = actor->GetCurrentCommand();
     if (!command || command->GetPlayerIssued() != 0 || !actor->GetMovementController().IsHoldingPosition())
@@ -292,7 +292,7 @@ bool CSSubActionHandler::FindApproachPoint(CCCreature* actor, const Math::Vector
     if (Distance2D(from, centre) < WalkEpsilon)
         start = static_cast<float>(NextRandom() % 720 - 360);
     else
-        start = Math::HeadingDegrees(FlatDirection(centre, from));
+        start = Math::HeadingDegrees(WalkFlatDirection(centre, from));
     int32_t step = Math::TruncateToInt(actor->GetRadius() * 360.0f / (radius * ApproachStepFactor));
     step = std::min(step, ApproachMaxStep);
     if (step <= ApproachMinStep - 1)
@@ -362,7 +362,7 @@ bool CSSubActionHandler::ChooseDestination(CCCreature* actor, CDataArrays& p, CC
         const Math::Vector3f position = actor->GetPositionValue();
         const float near = p.GetFloat(1);
         const float far = p.GetFloat(0);
-        const Math::Vector3f towards = FlatDirection(target, position);
+        const Math::Vector3f towards = WalkFlatDirection(target, position);
         const Math::Vector3f wanted(target.x + towards.x * near, target.y + towards.y * near, target.z);
         PathAgent* agent = &actor->GetAgent();
         if (area->FindFreePosition(wanted, std::max(far - near, FreeSearchMinimum), agent, false, &chosen, true, true,
@@ -393,7 +393,7 @@ int32_t CSSubActionHandler::MoveStep(SubActionNode* node, CCCreature* actor, flo
     CDataArrays& p = node->EnsureParameters();
     PathAgent& agent = actor->GetAgent();
     MovementController& controller = actor->GetMovementController();
-    const int32_t stepMs = StepMilliseconds(*actor);
+    const int32_t stepMs = WalkStepMilliseconds(*actor);
     agent.AdvanceWait(stepMs);
     if (agent.GetState() == PathAgent::StateWaiting)
         return 0;
@@ -465,7 +465,7 @@ int32_t CSSubActionHandler::MoveStep(SubActionNode* node, CCCreature* actor, flo
         if (result == 0 && (agent.GetCurrentPoint() <= 1 || !controller.IsInMotion()))
         {
             controller.SetDirectControl(false);
-            const bool run = (p.GetBool(1) != 0 || IsInCombat(*actor)) && !controller.IsRunForbidden();
+            const bool run = (p.GetBool(1) != 0 || IsWalkerFighting(*actor)) && !controller.IsRunForbidden();
             controller.SetRunning(run);
         }
     }
@@ -510,7 +510,7 @@ int32_t CSSubActionHandler::MoveStep(SubActionNode* node, CCCreature* actor, flo
         const Math::Vector3f way(ahead.x / aheadLength * look, ahead.y / aheadLength * look, 0.0f);
         std::vector<CCCreature*> inWay;
         area->GatherCreaturesAhead(*actor, position + way, true, inWay);
-        const PartyFollowers* party = PlayerPartyFollowers();
+        const PartyFollowers* party = WalkingPartyFollowers();
         const bool walkerMember = party && party->IsActiveMember(actor->GetId());
         const ObjectId player = CClientExoApp::GetInstance() ? CClientExoApp::GetInstance()->GetPlayerCreatureId()
                                                              : InvalidObjectId;
@@ -521,7 +521,7 @@ int32_t CSSubActionHandler::MoveStep(SubActionNode* node, CCCreature* actor, flo
                 other->GetId() == agent.GetIgnoredId())
                 continue;
             const bool otherMember = party && party->IsActiveMember(other->GetId());
-            const Math::Vector3f meeting = MeetingPoint(position, way, other->GetPositionValue());
+            const Math::Vector3f meeting = WalkMeetingPoint(position, way, other->GetPositionValue());
             bool blocks = false;
             if (walkerMember && otherMember)
             {
@@ -551,9 +551,9 @@ int32_t CSSubActionHandler::MoveStep(SubActionNode* node, CCCreature* actor, flo
             bool decided = false;
             if (walkerMember && party && party->IsActiveMember(first->GetId()))
             {
-                const int32_t controlled = PlaceInParty(*party, party->GetControlled());
-                const int32_t walkerPlace = PlaceInParty(*party, actor->GetId()) - controlled;
-                const int32_t blockerPlace = PlaceInParty(*party, first->GetId()) - controlled;
+                const int32_t controlled = WalkingPlaceInParty(*party, party->GetControlled());
+                const int32_t walkerPlace = WalkingPlaceInParty(*party, actor->GetId()) - controlled;
+                const int32_t blockerPlace = WalkingPlaceInParty(*party, first->GetId()) - controlled;
                 around = actor->GetId() == party->GetControlled() || std::abs(walkerPlace) < std::abs(blockerPlace);
                 decided = true;
             }
@@ -572,9 +572,20 @@ int32_t CSSubActionHandler::MoveStep(SubActionNode* node, CCCreature* actor, flo
     // Arrival and stalls.
     if (result == 0)
     {
-        const bool arrived =
-            Distance2D(actor->GetPositionValue(), p.GetVector(1)) <= p.GetFloat(2) + tolerance;
-        if (flags & MoveArrive)
+        bool arrived = Distance2D(actor->GetPositionValue(), p.GetVector(1)) <= p.GetFloat(2) + tolerance;
+        // Arrival that wants a clear line to a creature target: out of sight, the band narrows by
+        // a unit and the walk goes on while it still has room, else it fails.
+        CCCreature* watched = p.GetBool(7) != 0 ? CCCreature::Find(p.GetObjectId(0)) : nullptr;
+        if (arrived && watched && watched != actor &&
+            !actor->CanSee(watched->GetId(), false, actor->GetAreaId(), true, actor->GetPositionValue()))
+        {
+            p.SetFloat(2, std::max(p.GetFloat(2) - 1.0f, 0.0f));
+            if (Distance2D(actor->GetPositionValue(), watched->GetPositionValue()) < p.GetFloat(2))
+                arrived = false;
+            else
+                result = -6;
+        }
+        if (result == 0 && (flags & MoveArrive))
         {
             if (arrived)
                 result = 1;
@@ -602,7 +613,7 @@ int32_t CSSubActionHandler::MoveStep(SubActionNode* node, CCCreature* actor, flo
         }
     }
     if (result != 0)
-        StopWalker(*actor);
+        StopWalkingCreature(*actor);
     if ((result == 0 || result == 2) && IsMovementHeld(actor))
         result = -8;
     return result;
@@ -612,6 +623,23 @@ int32_t CSSubActionHandler::MoveStep(SubActionNode* node, CCCreature* actor, flo
 
 namespace
 {
+void ArmWalkGiveUp(MovementController& controller, const CDataArrays& p)
+{
+    if (p.GetFloat(5) > 0.0f)
+        controller.ArmGiveUpTimer(static_cast<int32_t>(p.GetFloat(5) * 1000.0f));
+}
+
+// A walk to O0 within F0 (and no nearer than `near`) at the front, running as B1 says.
+void QueueWalkToObject(CCCreature& creature, const CDataArrays& p, float near)
+{
+    auto walk = std::make_unique<CDataArrays>();
+    walk->SetObjectId(0, p.GetObjectId(0));
+    walk->SetFloat(0, p.GetFloat(0));
+    walk->SetFloat(1, near);
+    walk->SetBool(1, p.GetBool(1));
+    creature.AddSubAction(MoveToObjectStepId, std::move(walk), 1, 1, 0);
+}
+
 CCCreature* LivingWalker(CCObject* actor)
 {
     CCCreature* creature = actor ? actor->AsCreature() : nullptr;
@@ -623,16 +651,24 @@ int32_t CSSubActionHandler::StartWalk(SubActionNode* node, CCCreature* creature,
 {
     CDataArrays& p = node->EnsureParameters();
     p.SetVector(2, creature->GetPositionValue());
-    const Math::Vector3f target = OnGround(*creature, p.GetVector(0));
+    const Math::Vector3f target = WalkPointOnGround(*creature, p.GetVector(0));
     p.SetVector(0, target);
     p.SetVector(1, target);
-    ClampWalkBand(p);
-    if (arrivalCounts && WithinBand(creature->GetPositionValue(), target, p.GetFloat(1), p.GetFloat(0)))
+    ClampWalkingBand(p);
+    if (arrivalCounts && IsWithinWalkingBand(creature->GetPositionValue(), target, p.GetFloat(1), p.GetFloat(0)))
         return 1;
     SwitchCombatStance(creature, p.GetInt(2), false);
     if (!ChooseDestination(creature, p, area))
         return -4;
     return 0;
+}
+
+bool CSSubActionHandler::RetargetWalk(CCCreature* creature, CDataArrays& p, CCArea* area, const Math::Vector3f& where)
+{
+    p.SetVector(0, where);
+    p.SetVector(3, where);
+    p.SetVector(1, where);
+    return ChooseDestination(creature, p, area);
 }
 
 int32_t CSSubActionHandler::MoveToPoint(SubActionNode* node, CCObject* actor)
@@ -668,8 +704,7 @@ int32_t CSSubActionHandler::MoveToObject(SubActionNode* node, CCObject* actor)
     const Math::Vector3f where = target->GetPositionValue();
     if (p.GetBool(0) == 0 && p.GetBool(4) == 0)
     {
-        if (p.GetFloat(5) > 0.0f)
-            controller.ArmGiveUpTimer(static_cast<int32_t>(p.GetFloat(5) * 1000.0f));
+        ArmWalkGiveUp(controller, p);
         p.SetVector(0, where);
         p.SetVector(3, where);
         const int32_t started = StartWalk(node, creature, area, p.GetFloat(4) == 0.0f);
@@ -677,16 +712,11 @@ int32_t CSSubActionHandler::MoveToObject(SubActionNode* node, CCObject* actor)
             return started;
         return MoveStep(node, creature, ArrivalTolerance, MoveSteer | MoveArrive | 1);
     }
-    if (p.GetBool(5) == 0 && HasTargetMoved(p, where, controller.GetRemainingPathLength(creature->GetPositionValue())))
-    {
-        p.SetVector(0, where);
-        p.SetVector(3, where);
-        p.SetVector(1, where);
-        if (!ChooseDestination(creature, p, area))
-            return -4;
-    }
+    if (p.GetBool(5) == 0 && HasTargetMoved(p, where, controller.GetRemainingPathLength(creature->GetPositionValue())) &&
+        !RetargetWalk(creature, p, area, where))
+        return -4;
     p.SetVector(0, where);
-    if (controller.AdvanceGiveUpTimer(StepMilliseconds(*creature)))
+    if (controller.AdvanceGiveUpTimer(WalkStepMilliseconds(*creature)))
         return -10;
     return MoveStep(node, creature, ArrivalTolerance, MoveSteer | MoveArrive | 1);
 }
@@ -706,11 +736,10 @@ int32_t CSSubActionHandler::ApproachToFight(SubActionNode* node, CCObject* actor
     if (creatureTarget && !target->GetApproachPosition(creature->GetId(), slot, true))
         return -5;
     MovementController& controller = creature->GetMovementController();
-    const int32_t stepMs = StepMilliseconds(*creature);
+    const int32_t stepMs = WalkStepMilliseconds(*creature);
     if (p.GetBool(0) == 0 && p.GetBool(4) == 0)
     {
-        if (p.GetFloat(5) > 0.0f)
-            controller.ArmGiveUpTimer(static_cast<int32_t>(p.GetFloat(5) * 1000.0f));
+        ArmWalkGiveUp(controller, p);
         p.SetVector(0, slot);
         p.SetVector(3, slot);
         p.SetVector(1, slot);
@@ -728,7 +757,7 @@ int32_t CSSubActionHandler::ApproachToFight(SubActionNode* node, CCObject* actor
     }
     else
     {
-        if (creature->CollectEffectFlags() & NoWalkingFlag)
+        if (creature->CollectEffectFlags() & WalkForbiddenFlag)
             return -8;
         bool reask = false;
         if (!creatureTarget)
@@ -742,14 +771,9 @@ int32_t CSSubActionHandler::ApproachToFight(SubActionNode* node, CCObject* actor
                 reask = Distance2D(slot, p.GetVector(1)) > ApproachSlotDrift;
             }
         }
-        if (reask || HasTargetMoved(p, slot, controller.GetRemainingPathLength(creature->GetPositionValue())))
-        {
-            p.SetVector(0, slot);
-            p.SetVector(3, slot);
-            p.SetVector(1, slot);
-            if (!ChooseDestination(creature, p, area))
-                return -4;
-        }
+        if ((reask || HasTargetMoved(p, slot, controller.GetRemainingPathLength(creature->GetPositionValue()))) &&
+            !RetargetWalk(creature, p, area, slot))
+            return -4;
         p.SetVector(0, slot);
         const PathAgent& agent = creature->GetAgent();
         if (creatureTarget && agent.GetPointCount() > 0 && Distance2D(agent.GetPath().back(), slot) <= PathEndsAtSlot)
@@ -790,7 +814,7 @@ int32_t CSSubActionHandler::SteerFromInput(SubActionNode* node, CCObject* actor)
         agent.Suspend();
         SwitchCombatStance(creature, p.GetInt(2), false);
     }
-    const PartyFollowers* party = PlayerPartyFollowers();
+    const PartyFollowers* party = WalkingPartyFollowers();
     const bool controlled = !party || party->GetControlled() == creature->GetId();
     // A move heading below 0 is the input letting go.
     const bool wantsToMove = p.GetFloat(0) >= 0.0f;
@@ -802,7 +826,7 @@ int32_t CSSubActionHandler::SteerFromInput(SubActionNode* node, CCObject* actor)
         controller.SetDirectInput(move, facing);
         controller.SetDirectControl(true);
         controller.SetRunning(p.GetBool(1) != 0 && !controller.IsRunForbidden());
-        const float step = controller.GetSpeed() * static_cast<float>(StepMilliseconds(*creature)) / 1000.0f;
+        const float step = controller.GetSpeed() * static_cast<float>(WalkStepMilliseconds(*creature)) / 1000.0f;
         const Math::Vector3f position = creature->GetPositionValue();
         if (wantsToMove)
         {
@@ -811,7 +835,7 @@ int32_t CSSubActionHandler::SteerFromInput(SubActionNode* node, CCObject* actor)
                                        true, inWay);
             const Math::Vector3f next(position.x + move.x * step, position.y + move.y * step, position.z);
             if (inWay.empty() && agent.CanStandAt(next))
-                creature->SetPosition(OnGround(*creature, next), false);
+                creature->SetPosition(WalkPointOnGround(*creature, next), false);
             controller.SetInMotion(true);
         }
         else
@@ -855,11 +879,11 @@ int32_t CSSubActionHandler::WalkRoute(SubActionNode* node, CCObject* actor)
         p.SetBool(3, 1);
         p.SetBool(4, 1);
         p.SetBool(14, 1);
-        ClampWalkBand(p);
+        ClampWalkingBand(p);
         for (int32_t i = 0; i < count; ++i)
         {
             Math::Vector3f free;
-            const Math::Vector3f point = OnGround(*creature, p.GetVector(static_cast<uint32_t>(FirstRoutePoint + i)));
+            const Math::Vector3f point = WalkPointOnGround(*creature, p.GetVector(static_cast<uint32_t>(FirstRoutePoint + i)));
             if (area->FindFreePosition(point, std::max(p.GetFloat(0) - p.GetFloat(1), FreeSearchMinimum),
                                        &creature->GetAgent(), false, &free, true, false, 0.0f) == 1)
                 p.SetVector(static_cast<uint32_t>(FirstRoutePoint + i), free);
@@ -878,7 +902,7 @@ int32_t CSSubActionHandler::WalkRoute(SubActionNode* node, CCObject* actor)
     if (stepped == 0 && Distance2D(creature->GetPositionValue(), point) > band + ArrivalTolerance)
         return 0;
     auto* event = new CScriptEvent();
-    event->SetEventType(RouteEvent);
+    event->SetEventType(RoutePointReachedEvent);
     event->SetInt(0, index);
     event->SetInt(1, count);
     creature->SignalEvent(event);
@@ -887,7 +911,7 @@ int32_t CSSubActionHandler::WalkRoute(SubActionNode* node, CCObject* actor)
     {
         if (p.GetBool(15) == 0)
         {
-            StopWalker(*creature);
+            StopWalkingCreature(*creature);
             return 1;
         }
         next = 0;
@@ -947,11 +971,11 @@ int32_t CSSubActionHandler::JumpToObject(SubActionNode* node, CCObject* actor)
     const CClientExoApp* app = CClientExoApp::GetInstance();
     const ObjectId player = app ? app->GetPlayerCreatureId() : InvalidObjectId;
     CCCreature* targetCreature = target->AsCreature();
-    const PartyFollowers* party = PlayerPartyFollowers();
+    const PartyFollowers* party = WalkingPartyFollowers();
     if (targetCreature && target->GetId() == player && party && party->IsActiveMember(creature->GetId()))
     {
         creature->GetFormationPoint(*targetCreature, point);
-        facing = FlatDirection(point, target->GetPositionValue());
+        facing = WalkFlatDirection(point, target->GetPositionValue());
     }
     else if (targetCreature)
     {
@@ -1001,7 +1025,7 @@ int32_t CSSubActionHandler::JumpToLocation(SubActionNode* node, CCObject* actor)
     Math::Vector3f point = p.GetVector(0);
     const CClientExoApp* app = CClientExoApp::GetInstance();
     CCCreature* player = app ? CCCreature::Find(app->GetPlayerCreatureId()) : nullptr;
-    const PartyFollowers* party = PlayerPartyFollowers();
+    const PartyFollowers* party = WalkingPartyFollowers();
     if (player && player != creature && party && party->IsActiveMember(creature->GetId()) &&
         Distance2D(point, player->GetPositionValue()) <= PartyNearPlayer)
         creature->GetFormationPoint(*player, point);
@@ -1031,12 +1055,7 @@ int32_t CSSubActionHandler::KeepWithin(SubActionNode* node, CCObject* actor)
         return -1;
     if (Distance2D(creature->GetPositionValue(), target->GetPositionValue()) <= p.GetFloat(0) + ArrivalTolerance)
         return 1;
-    auto walk = std::make_unique<CDataArrays>();
-    walk->SetObjectId(0, p.GetObjectId(0));
-    walk->SetFloat(0, p.GetFloat(0));
-    walk->SetFloat(1, 0.0f);
-    walk->SetBool(1, p.GetBool(1));
-    creature->AddSubAction(MoveToObjectStepId, std::move(walk), 1, 1, 0);
+    QueueWalkToObject(*creature, p, 0.0f);
     return 0;
 }
 
@@ -1047,14 +1066,9 @@ int32_t CSSubActionHandler::KeepBetween(SubActionNode* node, CCObject* actor)
     CCObject* target = FindWalkTarget(p.GetObjectId(0));
     if (!creature || !target)
         return -7;
-    if (WithinBand(creature->GetPositionValue(), target->GetPositionValue(), p.GetFloat(1), p.GetFloat(0)))
+    if (IsWithinWalkingBand(creature->GetPositionValue(), target->GetPositionValue(), p.GetFloat(1), p.GetFloat(0)))
         return 1;
-    auto walk = std::make_unique<CDataArrays>();
-    walk->SetObjectId(0, p.GetObjectId(0));
-    walk->SetFloat(0, p.GetFloat(0));
-    walk->SetFloat(1, p.GetFloat(1));
-    walk->SetBool(1, p.GetBool(1));
-    creature->AddSubAction(MoveToObjectStepId, std::move(walk), 1, 1, 0);
+    QueueWalkToObject(*creature, p, p.GetFloat(1));
     return 0;
 }
 

@@ -21,73 +21,73 @@
 
 namespace
 {
-using SlotTable = std::array<std::array<float, 2>, FormationSlotCount>;
+using FormationSlotTable = std::array<std::array<float, 2>, FormationSlotCount>;
 
-constexpr SlotTable DefaultFormation = {{{-1.5f, -1.0f}, {1.5f, -1.0f}, {0.0f, -2.5f}, {-1.5f, -4.0f}, {1.5f, -4.0f},
+constexpr FormationSlotTable DefaultFormation = {{{-1.5f, -1.0f}, {1.5f, -1.0f}, {0.0f, -2.5f}, {-1.5f, -4.0f}, {1.5f, -4.0f},
                                          {-3.0f, -2.0f}, {3.0f, -2.0f}, {-1.0f, -3.0f}, {1.0f, -3.0f}, {-3.5f, -1.0f},
                                          {3.5f, -1.0f}}};
-constexpr SlotTable CloseFormation = {{{-1.0f, -0.5f}, {1.0f, -0.5f}, {0.0f, -1.0f}, {-2.0f, -1.0f}, {2.0f, -1.0f},
+constexpr FormationSlotTable CloseFormation = {{{-1.0f, -0.5f}, {1.0f, -0.5f}, {0.0f, -1.0f}, {-2.0f, -1.0f}, {2.0f, -1.0f},
                                        {-3.0f, -1.0f}, {3.0f, -1.0f}, {-1.0f, -2.0f}, {1.0f, -2.0f}, {-3.0f, -2.0f},
                                        {3.0f, -2.0f}}};
-constexpr SlotTable Formation1 = {{{-1.38f, -0.88f}, {1.38f, -0.88f}, {0.0f, -2.13f}, {-1.63f, -3.25f},
+constexpr FormationSlotTable Formation1 = {{{-1.38f, -0.88f}, {1.38f, -0.88f}, {0.0f, -2.13f}, {-1.63f, -3.25f},
                                    {1.63f, -3.25f}, {-3.0f, -1.75f}, {3.0f, -1.75f}, {-1.0f, -2.75f}, {1.0f, -2.75f},
                                    {-3.38f, -1.25f}, {3.38f, -1.25f}}};
-constexpr SlotTable Formation2 = {{{-1.25f, -0.75f}, {1.25f, -0.75f}, {0.0f, -1.75f}, {-1.75f, -2.5f}, {1.75f, -2.5f},
+constexpr FormationSlotTable Formation2 = {{{-1.25f, -0.75f}, {1.25f, -0.75f}, {0.0f, -1.75f}, {-1.75f, -2.5f}, {1.75f, -2.5f},
                                    {-3.0f, -1.5f}, {3.0f, -1.5f}, {-1.0f, -2.5f}, {1.0f, -2.5f}, {-3.25f, -1.5f},
                                    {3.25f, -1.5f}}};
-constexpr SlotTable Formation3 = {{{-1.13f, -0.63f}, {1.13f, -0.63f}, {0.0f, -1.38f}, {-1.88f, -1.75f},
+constexpr FormationSlotTable Formation3 = {{{-1.13f, -0.63f}, {1.13f, -0.63f}, {0.0f, -1.38f}, {-1.88f, -1.75f},
                                    {1.88f, -1.75f}, {-3.0f, -1.25f}, {3.0f, -1.25f}, {-1.0f, -2.25f}, {1.0f, -2.25f},
                                    {-3.13f, -1.75f}, {3.13f, -1.75f}}};
-constexpr int32_t CloseTableSelector = 4;
+constexpr int32_t FormationCloseSelector = 4;
 
-const SlotTable& FormationTableFor(int32_t table)
+const FormationSlotTable& FormationTableFor(int32_t table)
 {
     switch (table)
     {
     case 1: return Formation1;
     case 2: return Formation2;
     case 3: return Formation3;
-    case CloseTableSelector: return CloseFormation;
+    case FormationCloseSelector: return CloseFormation;
     default: return DefaultFormation;
     }
 }
 
-bool IsTableSlot(int32_t slot)
+bool IsFormationTableSlot(int32_t slot)
 {
     return slot >= 0 && slot < FormationSlotCount;
 }
 
 // Free-point searches of the formation around the leader and back towards it.
-constexpr float FarSlotSearchRadius = 4.0f;
-constexpr float CloseSearchRadius = 5.0f;
-constexpr float BackTowardsLeader = 2.0f;
-constexpr float CatchUpStart = 2.0f;
-constexpr float CatchUpSpan = 2.5f;
-constexpr float FacingFallbackLength = 0.99f;
-constexpr float FollowTolerance = 0.000001f;
-constexpr float OutOfReach = 1.0f;
-constexpr uint8_t MoveCommandType = 20;
-constexpr uint8_t DeathblowCommandType = 38;
-constexpr uint8_t AnimationCommandType = 14;
-constexpr int32_t MoveStepId = 14;
-constexpr int32_t FollowStatePlaying = 1;
-constexpr int32_t FollowStateReturning = 7;
-constexpr int32_t ExploreMode = 0;
-constexpr int32_t CombatMode = 1;
+constexpr float FormationFarSearchRadius = 4.0f;
+constexpr float FormationCloseSearchRadius = 5.0f;
+constexpr float FormationBackTowardsLeader = 2.0f;
+constexpr float FormationCatchUpStart = 2.0f;
+constexpr float FormationCatchUpSpan = 2.5f;
+constexpr float FormationFacingFallback = 0.99f;
+constexpr float FormationFollowTolerance = 0.000001f;
+constexpr float FormationOutOfReach = 1.0f;
+constexpr uint8_t FormationMoveCommand = 20;
+constexpr uint8_t FormationDeathblowCommand = 38;
+constexpr uint8_t FormationAnimationCommand = 14;
+constexpr int32_t FormationMoveStep = 14;
+constexpr int32_t FormationStatePlaying = 1;
+constexpr int32_t FormationStateReturning = 7;
+constexpr int32_t FormationExploreMode = 0;
+constexpr int32_t FormationCombatMode = 1;
 
-Math::Vector3f FlatUnit(const Math::Vector3f& v)
+Math::Vector3f FormationFlatUnit(const Math::Vector3f& v)
 {
     const float length = Math::HorizontalLength(v);
     return length < 1e-6f ? Math::Vector3f(0.0f, 1.0f, 0.0f) : Math::Vector3f(v.x / length, v.y / length, 0.0f);
 }
 
-Math::Vector3f FacingOf(const CCObject& object)
+Math::Vector3f FormationFacingOf(const CCObject& object)
 {
     const Math::Vector4f& facing = object.GetFacing();
     return Math::Vector3f(facing.x, facing.y, 0.0f);
 }
 
-bool FreePointAroundLeader(CCArea* area, const Math::Vector3f& leaderPosition, float maxRadius, CCCreature* follower,
+bool FormationFreePointAroundLeader(CCArea* area, const Math::Vector3f& leaderPosition, float maxRadius, CCCreature* follower,
                            float startRadius, Math::Vector3f& out)
 {
     out = leaderPosition;
@@ -97,15 +97,12 @@ bool FreePointAroundLeader(CCArea* area, const Math::Vector3f& leaderPosition, f
            1;
 }
 
-// The sub-action that carries a move command's destination: its walking step when it has one.
-SubActionNode* MoveStepOf(CCCreature& creature)
+// The walking step that carries a running move command's destination; null once it has ended
+// (the command then only turns or waits).
+SubActionNode* FormationMoveStepOf(CCCreature& creature)
 {
     CommandActionState* state = creature.GetActionState();
-    if (!state)
-        return nullptr;
-    if (SubActionNode* step = state->FindSubAction(MoveStepId))
-        return step;
-    return state->SubActionAt(0);
+    return state ? state->FindSubAction(FormationMoveStep) : nullptr;
 }
 
 CCArea* FormationAreaOf(const CCObject& object)
@@ -116,7 +113,7 @@ CCArea* FormationAreaOf(const CCObject& object)
                : nullptr;
 }
 
-FormationOptions OptionsOf(const CCParty& party)
+FormationOptions FormationOptionsOf(const CCParty& party)
 {
     return FormationOptions{party.GetFormationSelector(), party.GetFormationMirror()};
 }
@@ -124,7 +121,7 @@ FormationOptions OptionsOf(const CCParty& party)
 
 std::array<float, 2> FormationSlotOffset(int32_t table, int32_t slot)
 {
-    if (!IsTableSlot(slot))
+    if (!IsFormationTableSlot(slot))
         return {0.0f, 0.0f};
     return FormationTableFor(table)[static_cast<size_t>(slot)];
 }
@@ -143,11 +140,11 @@ bool ComputeFormationPosition(ObjectId followerId, const Math::Vector3f& leaderP
                               Math::Vector3f& out, bool close, const FormationOptions& options)
 {
     // Slots past the tables stand anywhere free near the leader.
-    if (!IsTableSlot(slot))
-        return FreePointAroundLeader(area, leaderPosition, FarSlotSearchRadius, follower, 0.0f, out);
+    if (!IsFormationTableSlot(slot))
+        return FormationFreePointAroundLeader(area, leaderPosition, FormationFarSearchRadius, follower, 0.0f, out);
     const int32_t place = options.mirror ? slot : FormationMirrorSlot(slot);
-    const std::array<float, 2> offset = FormationSlotOffset(close ? CloseTableSelector : options.selector, place);
-    const Math::Vector3f forward = FlatUnit(leaderFacing);
+    const std::array<float, 2> offset = FormationSlotOffset(close ? FormationCloseSelector : options.selector, place);
+    const Math::Vector3f forward = FormationFlatUnit(leaderFacing);
     const Math::Vector3f right(forward.y, -forward.x, 0.0f);
     out = Math::Vector3f(leaderPosition.x + right.x * offset[0] + forward.x * offset[1],
                          leaderPosition.y + right.y * offset[0] + forward.y * offset[1], leaderPosition.z);
@@ -159,7 +156,7 @@ bool ComputeFormationPosition(ObjectId followerId, const Math::Vector3f& leaderP
     if (!agent.CanStandAt(out))
     {
         Math::Vector3f found = out;
-        usable = area->FindFreePositionAlongDirection(out, FlatUnit(leaderPosition - out), BackTowardsLeader, &agent,
+        usable = area->FindFreePositionAlongDirection(out, FormationFlatUnit(leaderPosition - out), FormationBackTowardsLeader, &agent,
                                                       false, &found) == 1;
         out = found;
     }
@@ -187,12 +184,12 @@ bool ComputeFormationPosition(ObjectId followerId, const Math::Vector3f& leaderP
         paths.Plan(probe, out, leaderPosition, CCArea::PathPlanBudgetSeconds) == PathfindingSystem::PlanFound)
         return true;
     const float startRadius = follower->GetRadius() + (leader ? leader->GetRadius() : 0.0f);
-    return FreePointAroundLeader(area, leaderPosition, CloseSearchRadius, follower, startRadius, out);
+    return FormationFreePointAroundLeader(area, leaderPosition, FormationCloseSearchRadius, follower, startRadius, out);
 }
 
 float FormationSlotDistance(int32_t slot)
 {
-    if (!IsTableSlot(slot))
+    if (!IsFormationTableSlot(slot))
         return FormationFarSlotDistance;
     const std::array<float, 2>& offset = DefaultFormation[static_cast<size_t>(slot)];
     return std::sqrt(offset[0] * offset[0] + offset[1] * offset[1]);
@@ -211,13 +208,13 @@ void FormationUpdateCatchUp(CCCreature& leader, CCCreature& follower)
         return;
     const Math::Vector3f d = leader.GetPositionValue() - follower.GetPositionValue();
     const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (distance <= CatchUpStart)
+    if (distance <= FormationCatchUpStart)
         return;
     const CClientExoApp* app = CClientExoApp::GetInstance();
     const IGameModeController* modes = app ? app->GetGameModeController() : nullptr;
     if (modes && modes->IsOnScreen(follower.GetPositionValue()))
         return;
-    follower.GetMovementController().SetCatchUp((distance - CatchUpStart) / CatchUpSpan);
+    follower.GetMovementController().SetCatchUp((distance - FormationCatchUpStart) / FormationCatchUpSpan);
 }
 
 bool FormationGetFollowPoint(CCCreature& follower, CCCreature& leader, int32_t slot, bool close,
@@ -225,11 +222,11 @@ bool FormationGetFollowPoint(CCCreature& follower, CCCreature& leader, int32_t s
 {
     const Math::Vector3f leaderPosition = leader.GetPositionValue();
     CCArea* area = FormationAreaOf(leader);
-    if (!IsTableSlot(slot))
-        return FreePointAroundLeader(area, leaderPosition, FarSlotSearchRadius, &follower, 0.0f, out);
+    if (!IsFormationTableSlot(slot))
+        return FormationFreePointAroundLeader(area, leaderPosition, FormationFarSearchRadius, &follower, 0.0f, out);
     Math::Vector3f facing = leader.GetMovementController().GetWantedDirection();
-    if (Math::HorizontalLength(facing) < FacingFallbackLength)
-        facing = FacingOf(leader);
+    if (Math::HorizontalLength(facing) < FormationFacingFallback)
+        facing = FormationFacingOf(leader);
     return ComputeFormationPosition(follower.GetId(), leaderPosition, facing, slot, &follower, area, out, close, options);
 }
 
@@ -248,18 +245,18 @@ bool FormationIsOutOfPlace(const std::array<float, FormationSlotCount>& distance
     if (leaderMoving && leaderAgent.IsFollowing() && leaderAgent.GetPointCount() > 1 &&
         leaderAgent.GetCurrentPoint() < leaderAgent.GetPointCount())
         reference = leaderAgent.GetPath()[static_cast<size_t>(leaderAgent.GetCurrentPoint())];
-    const float slotDistance = IsTableSlot(slot) ? distances[static_cast<size_t>(slot)] : FormationFarSlotDistance;
+    const float slotDistance = IsFormationTableSlot(slot) ? distances[static_cast<size_t>(slot)] : FormationFarSlotDistance;
     const float allowed =
         follower.GetRadius() + slotDistance + FormationFollowMargin + (leaderMoving ? 0.0f : FormationStandingMargin);
     if (Distance2D(follower.GetPositionValue(), reference) < allowed)
         return false;
-    if (leader.GetCurrentCommandType() == DeathblowCommandType || leader.GetAreaId() != follower.GetAreaId() ||
+    if (leader.GetCurrentCommandType() == FormationDeathblowCommand || leader.GetAreaId() != follower.GetAreaId() ||
         follower.IsDead())
         return false;
     if (const CCParty* party = CClientExoApp::GetInstance() ? CClientExoApp::GetInstance()->GetPlayerParty() : nullptr)
     {
         const PartyFollowers::Status* status = const_cast<CCParty*>(party)->GetFollowers().FindStatus(follower.GetId());
-        if (status && status->state != FollowStatePlaying && status->state != FollowStateReturning)
+        if (status && status->state != FormationStatePlaying && status->state != FormationStateReturning)
             return false;
     }
     const CombatState* combat = follower.GetCombatState();
@@ -271,15 +268,15 @@ bool FormationIsOutOfPlace(const std::array<float, FormationSlotCount>& distance
     const CommandNode* command = current ? current : follower.GetCommandQueue().Front();
     switch (command ? command->GetCommandType() : 0)
     {
-    case MoveCommandType:
+    case FormationMoveCommand:
     {
-        const SubActionNode* step = current ? MoveStepOf(follower) : nullptr;
+        const SubActionNode* step = current ? FormationMoveStepOf(follower) : nullptr;
         const CDataArrays* p = step ? step->parameters.get() : command->GetParameters();
         moves = !(p && p->GetBool(6) != 0);
         break;
     }
     case 0:
-    case AnimationCommandType: moves = true; break;
+    case FormationAnimationCommand: moves = true; break;
     default: moves = false; break;
     }
     if (!moves && !follower.IsDead())
@@ -294,13 +291,13 @@ void FormationUpdateFollowers(CCParty& party)
     if (!leader || leader->IsDead())
         return;
     const int32_t mode = app->GetGameMode();
-    if (mode != ExploreMode && mode != CombatMode)
+    if (mode != FormationExploreMode && mode != FormationCombatMode)
         return;
     PartyFollowers& followers = party.GetFollowers();
     if (party.IsHoldingPosition())
         return;
     std::vector<ObjectId> order = party.GetFormationOrder();
-    const FormationOptions options = OptionsOf(party);
+    const FormationOptions options = FormationOptionsOf(party);
     int32_t slot = -1;
     for (const ObjectId id : order)
     {
@@ -317,22 +314,20 @@ void FormationUpdateFollowers(CCParty& party)
             continue;
         Math::Vector3f point;
         FormationGetFollowPoint(*member, *leader, slot, false, options, point);
-        if (Distance2D(point, member->GetPositionValue()) <= OutOfReach)
+        if (Distance2D(point, member->GetPositionValue()) <= FormationOutOfReach)
             continue;
         if (FormationIsNearby(*leader, *member))
         {
             FormationUpdateCatchUp(*leader, *member);
-            if (member->GetCurrentCommandType() == MoveCommandType)
+            SubActionNode* step = member->GetCurrentCommandType() == FormationMoveCommand ? FormationMoveStepOf(*member) : nullptr;
+            if (step)
             {
-                if (SubActionNode* step = MoveStepOf(*member))
-                {
-                    CDataArrays& p = step->EnsureParameters();
-                    p.SetVector(0, point);
-                    p.SetVector(1, point);
-                    p.SetBool(3, 1);
-                    p.SetBool(1, 1);
-                    p.SetBool(6, 0);
-                }
+                CDataArrays& p = step->EnsureParameters();
+                p.SetVector(0, point);
+                p.SetVector(1, point);
+                p.SetBool(3, 1);
+                p.SetBool(1, 1);
+                p.SetBool(6, 0);
                 continue;
             }
             // Earlier follow orders still queued would walk the member back to old places: the
@@ -341,20 +336,20 @@ void FormationUpdateFollowers(CCParty& party)
             for (int32_t i = queue.Count() - 1; i >= 0; --i)
             {
                 if (queue.At(i) && queue.At(i) != member->GetCurrentCommand() &&
-                    queue.At(i)->GetCommandType() == MoveCommandType)
+                    queue.At(i)->GetCommandType() == FormationMoveCommand)
                     member->RemoveCommandAt(static_cast<uint16_t>(i));
             }
             auto move = std::make_unique<CDataArrays>();
             move->SetVector(0, point);
-            move->SetFloat(0, FollowTolerance);
+            move->SetFloat(0, FormationFollowTolerance);
             move->SetBool(1, 1);
-            member->AddCommand(MoveCommandType, std::move(move), 0, 0, 0, 0, 0);
+            member->AddCommand(FormationMoveCommand, std::move(move), 0, 0, 0, 0, 0);
             continue;
         }
         Math::Vector3f close;
         FormationGetFollowPoint(*member, *leader, slot, true, options, close);
         member->ClearAllCommands();
-        member->SetOrientation(FacingOf(*leader));
+        member->SetOrientation(FormationFacingOf(*leader));
         member->AddJumpToLocationCommand(close, leader->GetAreaId(), 0, 0, 0);
     }
 }
