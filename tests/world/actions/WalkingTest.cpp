@@ -351,6 +351,80 @@ TEST_F(Walking, FollowingKeepsOneTrailingWalk)
     }
 }
 
+TEST_F(Walking, KeepingNearAnObjectOrPointWalksOnlyWhenOutsideTheBand)
+{
+    Walker& walker = Place({0.0f, 0.0f, 0.0f});
+    Walker& other = Place({3.0f, 0.0f, 0.0f});
+    CCArea elsewhere{YDBase::YDString(u"elsewhere"), InvalidObjectId};
+    Walker& away = Place({3.0f, 0.0f, 0.0f});
+    away.RemoveFromArea();
+    away.AddToArea(&elsewhere, {3.0f, 0.0f, 0.0f}, false);
+    struct Case
+    {
+        int32_t id;
+        ObjectId target;
+        float far;
+        float near;
+        Math::Vector3f point;
+        int32_t result;
+        int32_t added;
+    };
+    const Case cases[] = {
+        // 44: within F0 (+0.05) done, else a walk to the object in front; another area fails.
+        {44, other.GetId(), 3.0f, 0.0f, {}, 1, 0},
+        {44, other.GetId(), 2.0f, 0.0f, {}, 0, 15},
+        {44, away.GetId(), 5.0f, 0.0f, {}, -1, 0},
+        {44, InvalidObjectId, 5.0f, 0.0f, {}, -7, 0},
+        // 45: between F1 (-0.05) and F0 (+0.05).
+        {45, other.GetId(), 4.0f, 2.96f, {}, 1, 0},
+        {45, other.GetId(), 5.0f, 3.5f, {}, 0, 15},
+        // 46: 0.04 from the point is there already; farther, a wait of 300 ms and a walk.
+        {46, InvalidObjectId, 0.0f, 0.0f, {0.04f, 0.0f, 0.0f}, 1, 0},
+        {46, InvalidObjectId, 0.0f, 0.0f, {2.0f, 0.0f, 0.0f}, 0, 36},
+    };
+    for (const Case& c : cases)
+    {
+        walker.ClearAllCommands();
+        ASSERT_EQ(walker.AddCommand(13, std::make_unique<CDataArrays>(), 0, 0, 0, 0, 0), 1);
+        walker.ExecuteNextCommand();
+        walker.GetActionState()->ReleasePendingSubActions();
+        auto node = Step(c.id);
+        node->parameters->SetObjectId(0, c.target);
+        node->parameters->SetFloat(0, c.far);
+        node->parameters->SetFloat(1, c.near);
+        node->parameters->SetVector(0, c.point);
+        EXPECT_EQ(subActions.Dispatch(&walker, node.get()), c.result) << c.id << " " << c.far;
+        EXPECT_EQ(walker.GetFirstSubActionId(), c.added) << c.id << " " << c.far;
+    }
+    away.RemoveFromArea();
+}
+
+TEST_F(Walking, JumpsLandOnAFreeSpotNearTheTarget)
+{
+    Walker& walker = Place({0.0f, 0.0f, 0.0f});
+    Walker& target = Place({5.0f, 5.0f, 0.0f});
+    // Beside a creature on a bearing of the handler's generator, at the sum of both radii.
+    auto toObject = Step(32);
+    toObject->parameters->SetObjectId(0, target.GetId());
+    EXPECT_EQ(subActions.Dispatch(&walker, toObject.get()), 1);
+    const float apart = Flat(walker.GetPositionValue(), target.GetPositionValue());
+    EXPECT_GE(apart, 0.75f);
+    EXPECT_LT(apart, 2.0f);
+    // To a location of an area, facing along V1.
+    auto toPoint = Step(33);
+    toPoint->parameters->SetObjectId(0, area.GetId());
+    toPoint->parameters->SetVector(0, {-3.0f, 2.0f, 0.0f});
+    toPoint->parameters->SetVector(1, {1.0f, 0.0f, 0.0f});
+    EXPECT_EQ(subActions.Dispatch(&walker, toPoint.get()), 1);
+    EXPECT_LT(Flat(walker.GetPositionValue(), {-3.0f, 2.0f, 0.0f}), 0.01f);
+    EXPECT_NEAR(walker.GetFacing().x, 1.0f, 1e-5f);
+    // No area, no jump; and a creature does not jump onto itself.
+    toPoint->parameters->SetObjectId(0, InvalidObjectId);
+    EXPECT_EQ(subActions.Dispatch(&walker, toPoint.get()), -1);
+    toObject->parameters->SetObjectId(0, walker.GetId());
+    EXPECT_EQ(subActions.Dispatch(&walker, toObject.get()), -3);
+}
+
 TEST_F(Walking, AreaPathRequestsMoveUnusableEndsAndFollowOnce)
 {
     Walker& walker = Place({0.0f, 0.0f, 0.0f});
