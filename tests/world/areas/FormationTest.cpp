@@ -10,6 +10,8 @@
 #include "world/actions/CSSubActionHandler.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
+#include "world/actions/SubActionNode.h"
+#include "world/areas/PathAgent.h"
 #include "world/areas/CCArea.h"
 #include "world/areas/CCParty.h"
 #include "world/areas/Formation.h"
@@ -287,6 +289,40 @@ TEST_F(PartyFormation, TheFollowStepDropsOldMovesButKeepsOtherCommands)
     }
     EXPECT_EQ(moves, 1);
     EXPECT_TRUE(scriptKept);
+}
+
+TEST_F(PartyFormation, InsideThePartyTheControlledMemberGoesAroundAndTheOthersWait)
+{
+    Member& leader = Join({0.0f, 0.0f, 0.0f});
+    Member& member = Join({0.6f, 0.0f, 0.0f});
+    ASSERT_EQ(party->GetFollowers().GetControlled(), leader.GetId());
+    // Runs a walk for a short planning step and then a step that meets the other member; the
+    // result of the step that ended it, or of the second.
+    const auto walk = [&](Member& walker, const Math::Vector3f& to, bool stopAtPlayer) {
+        auto node = std::make_unique<SubActionNode>();
+        node->id = 14;
+        node->parameters = std::make_unique<CDataArrays>();
+        node->parameters->SetVector(0, to);
+        node->parameters->SetBool(12, stopAtPlayer ? 1 : 0);
+        walker.GetAgent().Reset();
+        walker.GetAgent().SetState(PathAgent::StateFree);
+        walker.GetTimeDelta()->elapsed = 10;
+        if (const int32_t first = subActions.Dispatch(&walker, node.get()); first != 0)
+            return first;
+        walker.GetTimeDelta()->elapsed = 250;
+        return subActions.Dispatch(&walker, node.get());
+    };
+    EXPECT_EQ(walk(leader, {8.0f, 0.0f, 0.0f}, false), 0);
+    EXPECT_EQ(leader.GetAgent().GetState(), PathAgent::StateGoAround);
+
+    leader.SetPosition({0.0f, 0.0f, 0.0f}, true);
+    member.SetPosition({0.6f, 0.0f, 0.0f}, true);
+    EXPECT_EQ(walk(member, {-8.0f, 0.0f, 0.0f}, false), 0);
+    EXPECT_EQ(member.GetAgent().GetState(), PathAgent::StateWaiting);
+    // Told to stop at the player's creature, the member ends its walk there instead.
+    member.SetPosition({0.6f, 0.0f, 0.0f}, true);
+    EXPECT_EQ(walk(member, {-8.0f, 0.0f, 0.0f}, true), 1);
+    EXPECT_FALSE(member.GetMovementController().IsInMotion());
 }
 }
 }
