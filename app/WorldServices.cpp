@@ -334,6 +334,12 @@ void InstallWorldServices(Client::GameLayerFactories& game)
         if (CProjectileManager* projectiles = CProjectileManager::GetInstance())
             projectiles->Update(seconds);
     };
+    // The player's party sends its followers after the leader once the objects have stepped.
+    ai.updateParty = [] {
+        CClientExoApp* app = CClientExoApp::GetInstance();
+        if (CCParty* party = app ? app->GetPlayerParty() : nullptr)
+            party->Update();
+    };
     AI::RegisterAIServices(ai);
 
     // The appearance rows a module's creatures decoded go with its rules tables.

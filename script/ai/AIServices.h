@@ -55,6 +55,9 @@ struct AIServices
     std::function<void(float seconds, bool flag)> updateVisualEffects;
     std::function<void(int32_t which)> deleteRetiredAnimations;
     std::function<void(float seconds)> updateProjectiles;
+    // The player's party after the objects' steps (followers sent after the leader); not while
+    // the game is paused.
+    std::function<void()> updateParty;
 };
 
 // Replaces the whole table; an empty table unregisters everything.

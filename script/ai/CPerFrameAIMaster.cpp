@@ -91,6 +91,8 @@ void CPerFrameAIMaster::Update()
     ProcessDueEvents();
     Walk<false>(seconds);
     ApplyDeferredRemovals();
+    if (services.updateParty)
+        services.updateParty();
     if (services.updateVisualEffects)
         services.updateVisualEffects(seconds, false);
     if (services.deleteRetiredAnimations)

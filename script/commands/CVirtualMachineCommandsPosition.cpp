@@ -16,7 +16,9 @@
 #include "world/core/CGameObject.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/objects/CCObject.h"
+#include "world/objects/CCCreature.h"
 #include "world/objects/WorldObjectServices.h"
+#include "world/objects/creature/CreatureServices.h"
 
 #include <cmath>
 
@@ -25,6 +27,8 @@ namespace
 constexpr int32_t CommandGetArea = 223;
 constexpr float DegreesPerRadian = 57.295826f;
 constexpr float FreeSpotRange = 5.0f;
+// A target this close to the player counts as the player's own spot.
+constexpr float FormationSpotRange = 0.1f;
 constexpr float SafeSpotRange = 20.0f;
 constexpr float StandingRadius = 0.5f;
 // Lines of sight run at eye height.
@@ -115,12 +119,24 @@ void CVirtualMachineCommands::MovePlacedObject(CCObject& object, const Math::Vec
     IPlacementArea* area = object.GetArea();
     if (!area)
         return;
-    // A follower sent onto the player's own spot would take its formation point there; no
-    // creature has one yet, so the target stands.
+    // A party follower sent onto the player's own spot takes its formation point behind the
+    // player instead of crowding it.
+    Math::Vector3f wanted = target;
+    const ObjectId playerId = WorldObjectServices::Get().GetPlayerCreatureId();
+    CCCreature* creature = object.AsCreature();
+    CCCreature* player = CCCreature::Find(playerId);
+    if (creature && player && player != creature && CreatureServices::Get().IsInPlayerParty(creature->GetId()))
+    {
+        const Math::Vector3f& at = player->GetPositionValue();
+        const float dx = target.x - at.x;
+        const float dy = target.y - at.y;
+        if (dx * dx + dy * dy < FormationSpotRange * FormationSpotRange)
+            creature->GetFormationPoint(*player, wanted);
+    }
     Math::Vector3f found;
     // A creature's opaque path agent is its PathAgent.
     const auto* agent = static_cast<const PathAgent*>(object.GetPathAgent());
-    if (area->FindFreePosition(target, FreeSpotRange, agent, true, &found, true, true, 0.0f) != 1)
+    if (area->FindFreePosition(wanted, FreeSpotRange, agent, true, &found, true, true, 0.0f) != 1)
         return;
     if (releaseLinks)
     {

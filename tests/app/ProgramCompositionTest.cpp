@@ -211,6 +211,7 @@ TEST_F(ProgramComposition, TheGameLayerAndAIMasterSlotsOfBuiltOwnersAreFilled)
     EXPECT_TRUE(ai.effectsManager) << "the main AI master makes the effects manager";
     EXPECT_TRUE(ai.subActionHandler) << "the main AI master makes the sub-action handler, the sub-action node source";
     EXPECT_TRUE(ai.updateVisualEffects && ai.updateProjectiles) << "the frame steps the visual effects and projectiles";
+    EXPECT_TRUE(ai.updateParty) << "the frame sends the party's followers after the leader";
     EXPECT_NE(dynamic_cast<WorldVisualEffectManager*>(&VisualEffectManager::GetInstance()), nullptr)
         << "the world's visual effect manager is installed";
     const std::unique_ptr<Client::IProjectileManager> projectiles = game.projectileManager();

@@ -60,6 +60,18 @@ void CSSubActionHandler::Initialize()
     for (Handler& entry : m_tableB)
         entry = nullptr;
     m_tableA[3] = &CSSubActionHandler::WaitForAnimation;
+    // Walking.
+    m_tableA[4] = &CSSubActionHandler::ApproachToFight;
+    m_tableA[14] = &CSSubActionHandler::MoveToPoint;
+    m_tableA[15] = &CSSubActionHandler::MoveToObject;
+    m_tableA[16] = &CSSubActionHandler::SteerFromInput;
+    m_tableA[27] = &CSSubActionHandler::FollowObject;
+    m_tableA[32] = &CSSubActionHandler::JumpToObject;
+    m_tableA[33] = &CSSubActionHandler::JumpToLocation;
+    m_tableA[44] = &CSSubActionHandler::KeepWithin;
+    m_tableA[45] = &CSSubActionHandler::KeepBetween;
+    m_tableA[46] = &CSSubActionHandler::GoToPoint;
+    m_tableA[52] = &CSSubActionHandler::WalkRoute;
     m_tableA[12] = &CSSubActionHandler::SignalConversation;
     m_tableA[29] = &CSSubActionHandler::Generic;
     m_tableA[34] = &CSSubActionHandler::CreatureOnly;

@@ -18,6 +18,13 @@
 #include <set>
 
 class ActionProgress;
+class CCArea;
+class CCCreature;
+class CDataArrays;
+namespace Math
+{
+class Vector3f;
+}
 
 using SubActionNodePool = NodePool<SubActionNode>;
 
@@ -55,7 +62,57 @@ public:
     void ReleaseSubActionNode(SubActionNode* node) override;
     SubActionNodePool& GetNodePool() { return m_pool; }
 
+    // --- walking (MovementStep.cpp) ---
+    // Flags of the movement step: steer the controller, check arrival and stalls, plan from V4.
+    static constexpr int32_t MoveSteer = 2;
+    static constexpr int32_t MoveArrive = 4;
+    static constexpr int32_t MoveFromV4 = 8;
+    static constexpr float ArrivalTolerance = 0.05f;
+    static constexpr float BlockerLookAhead = 0.25f;
+    static constexpr float StallDistanceSquared = 0.0004f;
+    static constexpr int32_t StallCountedStepMs = 300;
+    static constexpr float TargetMovedFar = 4.0f;
+    static constexpr float TargetMovedTolerance = 1.5f;
+    static constexpr int32_t ApproachReaskMs = 1500;
+    static constexpr int32_t ReplanWaitMs = 200;
+    // Stalls longer than this (doubled outside combat) end a walk.
+    static int32_t s_stallLimitMs;
+    // The walking step every walking sub-action ends in: a result code.
+    int32_t MoveStep(SubActionNode* node, CCCreature* actor, float tolerance, int32_t flags);
+    // Writes V1 and sets B3; false when no destination can be found.
+    bool ChooseDestination(CCCreature* actor, CDataArrays& parameters, CCArea* area);
+    // Walking forbidden by effects, or held by the creature's and its party's hold.
+    static bool IsMovementHeld(CCCreature* actor);
+    // Whether the target moved from where the destination was chosen for it (V3, V0).
+    static bool HasTargetMoved(const CDataArrays& parameters, const Math::Vector3f& targetPosition, float remaining);
+    // Draw (1) or sheathe (2) the weapons for the walk; 0 leaves them.
+    void SwitchCombatStance(CCCreature* creature, int32_t wanted, bool immediate);
+    // A point on the circle of `radius` around `centre` that the walker can stand on and reach.
+    bool FindApproachPoint(CCCreature* actor, const Math::Vector3f& centre, float radius, Math::Vector3f& out);
+    // The go-around rolls, waits, bearings and jitter of the walking steps: the engine's generator
+    // on a state of the handler's own, so that a test or a replay fixes them.
+    void SeedRandom(uint32_t state) { m_randomState = state; }
+    int32_t NextRandom();
+
 private:
+    uint32_t m_randomState = 1;
+
+    int32_t MoveToPoint(SubActionNode* node, CCObject* actor);
+    int32_t MoveToObject(SubActionNode* node, CCObject* actor);
+    int32_t ApproachToFight(SubActionNode* node, CCObject* actor);
+    int32_t SteerFromInput(SubActionNode* node, CCObject* actor);
+    int32_t WalkRoute(SubActionNode* node, CCObject* actor);
+    int32_t FollowObject(SubActionNode* node, CCObject* actor);
+    int32_t JumpToObject(SubActionNode* node, CCObject* actor);
+    int32_t JumpToLocation(SubActionNode* node, CCObject* actor);
+    int32_t KeepWithin(SubActionNode* node, CCObject* actor);
+    int32_t KeepBetween(SubActionNode* node, CCObject* actor);
+    int32_t GoToPoint(SubActionNode* node, CCObject* actor);
+    // The walking steps of sub-actions 14 and 15 up to the movement step.
+    int32_t StartWalk(SubActionNode* node, CCCreature* creature, CCArea* area, bool arrivalCounts);
+    // The target (or its slot) moved: the walk heads for where it is now.
+    bool RetargetWalk(CCCreature* creature, CDataArrays& parameters, CCArea* area, const Math::Vector3f& where);
+
     int32_t Generic(SubActionNode* node, CCObject* actor);
     int32_t WaitForAnimation(SubActionNode* node, CCObject* actor);
     int32_t SignalConversation(SubActionNode* node, CCObject* actor);

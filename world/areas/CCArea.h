@@ -217,6 +217,16 @@ public:
     void RemoveZone(ObjectId id);
     const std::vector<ObjectId>& GetZoneIds() const { return m_zones; }
 
+    // --- path requests of walkers (CCAreaPaths.cpp) ---
+    // The creature's plan to the destination, from `startOverride` when given: 1 found (the agent
+    // follows it), 2, 3, 4 and 7 still being planned (ask again), 5 and 8 no path, 6 the goal
+    // cannot be used. A request still being planned is kept on the agent and carried on.
+    int32_t RequestPath(CCCreature* creature, const Math::Vector3f& destination, const Math::Vector3f* startOverride);
+    // The planner's work budget in seconds per request; a walker that started over more than three
+    // times in a row gets up to twice as much.
+    static constexpr float PathPlanBudgetSeconds = 0.003f;
+    static float s_pathPlanFactor;
+
     // --- pools and object creation (CCAreaObjects.cpp) ---
     bool HasPool(const YDBase::YDString& templateName) const { return m_pools.count(templateName) != 0; }
     // Keeps `count` objects of the template ready for CreateObject; false when the template has a

@@ -23,6 +23,7 @@ CCParty::CCParty(ObjectId ownerId, ObjectId partyId)
     SmartData::TokenManager::GetInstance().RegisterRoot(u"Party", this);
     // The party's own inventory: its coins become money and its recipes known ones.
     m_inventory = std::make_unique<Inventory>(GetId(), PartyBackpackRows, PartyBackpackColumns);
+    FormationFillSlotDistances(m_slotDistances);
 }
 
 CCParty::~CCParty()
@@ -110,4 +111,20 @@ int32_t CCParty::CompareMemberOrder(ObjectId a, ObjectId b) const
     if (first == m_members.end() || second == m_members.end())
         return 0;
     return first < second ? -1 : (first > second ? 1 : 0);
+}
+
+void CCParty::Update()
+{
+    FormationUpdateFollowers(*this);
+}
+
+std::vector<ObjectId> CCParty::GetFormationOrder() const
+{
+    std::vector<ObjectId> order = m_followers.GetActiveParty();
+    for (const ObjectId id : m_followers.GetNonPartyFollowers())
+    {
+        if (std::find(order.begin(), order.end(), id) == order.end())
+            order.push_back(id);
+    }
+    return order;
 }

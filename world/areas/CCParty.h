@@ -11,6 +11,7 @@
 
 #include "base/binary/LittleEndian.h"
 #include "messages/smartdata/SmartObject.h"
+#include "world/areas/Formation.h"
 #include "world/areas/PartyFollowers.h"
 #include "world/core/CGameObject.h"
 
@@ -72,7 +73,28 @@ public:
     // "PRTY": the party id (field 23). Its index, -1 when refused.
     static int32_t DeclareSaveStruct(GFF4Document& document);
 
+    // --- following the leader in formation ---
+    // The per-frame step: followers out of place walk to their formation points.
+    void Update();
+    // Everyone who walks behind the leader, in formation order: the active party, then the
+    // non-party followers.
+    std::vector<ObjectId> GetFormationOrder() const;
+    const std::array<float, FormationSlotCount>& GetSlotDistances() const { return m_slotDistances; }
+    // The party holds its position: nobody follows the leader.
+    bool IsHoldingPosition() const { return m_holdPosition; }
+    void SetHoldingPosition(bool hold) { m_holdPosition = hold; }
+    // The table for ordinary following and whether slots keep their sides (game options).
+    int32_t GetFormationSelector() const { return m_formationSelector; }
+    void SetFormationSelector(int32_t selector) { m_formationSelector = selector; }
+    bool GetFormationMirror() const { return m_formationMirror; }
+    void SetFormationMirror(bool mirror) { m_formationMirror = mirror; }
+
 private:
+    std::array<float, FormationSlotCount> m_slotDistances{};
+    bool m_holdPosition = false;
+    int32_t m_formationSelector = 0;
+    bool m_formationMirror = false;
+
     ObjectId m_ownerId;
     std::vector<ObjectId> m_members;
     ObjectId m_focusCreature = InvalidObjectId;

@@ -81,6 +81,7 @@ public:
     // False when already one, or a follower.
     bool AddNonPartyFollower(ObjectId creature);
     bool RemoveNonPartyFollower(ObjectId creature);
+    const std::vector<ObjectId>& GetNonPartyFollowers() const { return m_nonPartyFollowers; }
 
     Approval* FindApproval(ObjectId creature);
     // Creates the record when needed.

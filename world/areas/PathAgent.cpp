@@ -1,11 +1,22 @@
 #include "world/areas/PathAgent.h"
 
+#include "base/math/GroundDistance.h"
+#include "world/areas/PathfindingSystem.h"
+
+PathAgent::PathAgent() = default;
+PathAgent::~PathAgent() = default;
+
 void PathAgent::Reset()
 {
     m_hasRequest = false;
     m_paused = false;
     m_request = PlanRequest{};
     m_path.clear();
+    m_following = false;
+    m_failed = false;
+    m_displaced = false;
+    m_current = 0;
+    ClearSavedRequest();
 }
 
 void PathAgent::RequestPlan(const Math::Vector3f& from, ObjectId area, bool flag, bool running)
@@ -24,4 +35,54 @@ void PathAgent::SetPath(const std::vector<Math::Vector3f>& points)
 Math::Vector3f PathAgent::GetGoal() const
 {
     return m_path.empty() ? m_request.from : m_path.back();
+}
+
+bool PathAgent::AdvanceWait(int32_t ms)
+{
+    if (m_state != StateReplanning && m_state != StateWaiting)
+        return false;
+    m_waitMs -= ms;
+    if (m_waitMs > 0)
+        return false;
+    m_waitMs = 0;
+    m_state = StateFree;
+    return true;
+}
+
+void PathAgent::ClearSavedRequest()
+{
+    m_hasSaved = false;
+    m_saved = SavedRequest{};
+    m_search.reset();
+}
+
+void PathAgent::SetSearch(std::unique_ptr<PathSearch> search)
+{
+    m_search = std::move(search);
+}
+
+void PathAgent::Follow(const std::vector<Math::Vector3f>& points)
+{
+    m_path = points;
+    m_following = !points.empty();
+    m_failed = false;
+    // The first point is where the walk starts; the walker heads for the one after it.
+    m_current = points.size() > 1 ? 1 : 0;
+    ClearSavedRequest();
+}
+
+bool PathAgent::CanStandAt(const Math::Vector3f& point) const
+{
+    const PathfindingSystem* paths = PathfindingSystem::GetExisting();
+    return !paths || paths->CanStand(m_area, point, m_radius);
+}
+
+float PathAgent::RemainingLength(const Math::Vector3f& from) const
+{
+    if (!m_following || m_current < 0 || m_current >= GetPointCount())
+        return 0.0f;
+    float length = Math::HorizontalLength(m_path[static_cast<size_t>(m_current)] - from);
+    for (size_t i = static_cast<size_t>(m_current) + 1; i < m_path.size(); ++i)
+        length += Math::HorizontalLength(m_path[i] - m_path[i - 1]);
+    return length;
 }

@@ -14,11 +14,19 @@
 #include "base/objects/ObjectId.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+struct PathSearch;
 
 class PathAgent
 {
 public:
+    PathAgent();
+    ~PathAgent();
+    PathAgent(const PathAgent&) = delete;
+    PathAgent& operator=(const PathAgent&) = delete;
+
     struct PlanRequest
     {
         Math::Vector3f from{0.0f, 0.0f, 0.0f};
@@ -64,7 +72,73 @@ public:
     // The path's last point; the request's start without a path.
     Math::Vector3f GetGoal() const;
 
+    // --- walking: the agent's state, its wait, the saved request and the path being followed ---
+    // 0 free; 2 asked to go around a blocker (the walker plans again next step); 3 waiting for a
+    // new plan to settle; 4 waiting (a blocker ahead, a conversation).
+    static constexpr int32_t StateFree = 0;
+    static constexpr int32_t StateGoAround = 2;
+    static constexpr int32_t StateReplanning = 3;
+    static constexpr int32_t StateWaiting = 4;
+    int32_t GetState() const { return m_state; }
+    void SetState(int32_t state) { m_state = state; }
+    // The state with a timer in milliseconds; the timer's end puts the agent back to free.
+    void SetStateWithTimer(int32_t state, int32_t ms)
+    {
+        m_state = state;
+        m_waitMs = ms;
+    }
+    int32_t GetWaitMs() const { return m_waitMs; }
+    // Counts the timer of states 3 and 4 down; true when the agent became free by it.
+    bool AdvanceWait(int32_t ms);
+    // A start, goal and direction kept from a request that is still being planned, so that the
+    // next call carries on with the same one instead of starting a new plan.
+    struct SavedRequest
+    {
+        Math::Vector3f start{0.0f, 0.0f, 0.0f};
+        Math::Vector3f goal{0.0f, 0.0f, 0.0f};
+        Math::Vector3f direction{0.0f, 0.0f, 0.0f};
+    };
+    bool HasSavedRequest() const { return m_hasSaved; }
+    const SavedRequest& GetSavedRequest() const { return m_saved; }
+    void SaveRequest(const SavedRequest& request)
+    {
+        m_saved = request;
+        m_hasSaved = true;
+    }
+    void ClearSavedRequest();
+    // The plan in flight of a budgeted search, kept between calls; null when none runs.
+    PathSearch* GetSearch() const { return m_search.get(); }
+    void SetSearch(std::unique_ptr<PathSearch> search);
+    // A path that was planned and is being walked: the index of the point walked towards.
+    bool IsFollowing() const { return m_following; }
+    // Takes the points as the path and walks it from its first point.
+    void Follow(const std::vector<Math::Vector3f>& points);
+    bool HasFailed() const { return m_failed; }
+    void MarkFailed() { m_failed = true; }
+    int32_t GetCurrentPoint() const { return m_current; }
+    void SetCurrentPoint(int32_t index) { m_current = index; }
+    // Whether the agent may stand at the point of its area (its radius on the area's grid).
+    bool CanStandAt(const Math::Vector3f& point) const;
+    // Holds the request while something moves the agent's neighbours; Resume lets it go on.
+    void Suspend() { Pause(); }
+    void Resume() { m_paused = false; }
+    // Displaced: the planner moved the start off a spot the agent could not stand on.
+    bool IsDisplaced() const { return m_displaced; }
+    void SetDisplaced(bool displaced) { m_displaced = displaced; }
+    // The length still to walk from the point along the path's remaining points.
+    float RemainingLength(const Math::Vector3f& from) const;
+
 private:
+    int32_t m_state = StateFree;
+    int32_t m_waitMs = 0;
+    bool m_hasSaved = false;
+    SavedRequest m_saved;
+    std::unique_ptr<PathSearch> m_search;
+    bool m_following = false;
+    bool m_failed = false;
+    bool m_displaced = false;
+    int32_t m_current = 0;
+
     float m_radius = 0.0f;
     float m_height = 0.0f;
     int32_t m_detailLevel = 0;

@@ -10,7 +10,12 @@
 #include "client/GameLayerServices.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <unordered_map>
+#include <vector>
+
+class PathAgent;
 
 class IPathGrid;
 
@@ -47,9 +52,71 @@ public:
     // Whether the box overlaps the static geometry on the area's grid (open ground: never).
     bool OverlapsStaticBox(ObjectId area, const Math::Vector3f& min, const Math::Vector3f& max) const;
 
+    // --- plans for walkers ---
+    // Plan results: 1 found (the agent follows the path), 2 still being planned (the budget ran
+    // out; ask again with the same request), 5 no path, 6 the goal cannot be used, 8 nothing to
+    // plan for. 3, 4 and 7 are the navigation meshes' (still planning at a coarser level, an
+    // abstract route found that wants refining, the request queued): a grid never gives them, a
+    // test world scripts them.
+    static constexpr int32_t PlanFound = 1;
+    static constexpr int32_t PlanPending = 2;
+    static constexpr int32_t PlanNoPath = 5;
+    static constexpr int32_t PlanBadGoal = 6;
+    static constexpr int32_t PlanNothing = 8;
+    // Cells a budgeted plan expands per millisecond of its budget: the budget is counted in work,
+    // not in clock time, so that a plan ends the same way on every machine.
+    static constexpr int32_t CellsPerMillisecond = 2000;
+    // The straight way: when the agent may stand at the goal and every cell between is open, the
+    // two points become its path. False leaves the agent as it was.
+    bool QuickPlan(PathAgent& agent, const Math::Vector3f& start, const Math::Vector3f& goal) const;
+    // A search over the grid's cells within the budget (seconds of work), carried on by the next
+    // call with the same request while it gives 2.
+    int32_t Plan(PathAgent& agent, const Math::Vector3f& start, const Math::Vector3f& goal, float budgetSeconds);
+    // A body of the radius walking straight from start to goal: every cell on the way open and the
+    // heights along it never stepping by more than `stepHeight`.
+    bool SweepStraight(ObjectId area, const Math::Vector3f& start, const Math::Vector3f& goal, float radius,
+                       float stepHeight) const;
+    // The shape the next plans are for.
+    void SetPlanShape(float radius, bool large)
+    {
+        m_planRadius = radius;
+        m_planLarge = large;
+    }
+    float GetPlanRadius() const { return m_planRadius; }
+    bool IsPlanLarge() const { return m_planLarge; }
+    // Test worlds: the area's next plans answer with these results in turn (1 takes the straight
+    // way as the path), before any quick plan; an empty list ends the script.
+    void ScriptPlanResults(ObjectId area, std::vector<int32_t> results);
+    bool HasScriptedResults(ObjectId area) const;
+    int32_t GetPlanCount() const { return m_plans; }
+
 private:
+    float m_planRadius = 0.0f;
+    bool m_planLarge = false;
+    int32_t m_plans = 0;
+    std::map<ObjectId, std::deque<int32_t>> m_scripted;
+
     PathfindingSystem() = default;
     ~PathfindingSystem() override = default;
 
     std::map<ObjectId, const IPathGrid*> m_grids;
+};
+
+// The state of a budgeted plan between calls: the cells reached, their costs and the frontier.
+struct PathSearch
+{
+    struct Cell
+    {
+        float cost = 0.0f;
+        int64_t parent = 0;
+        bool closed = false;
+    };
+    Math::Vector3f start{0.0f, 0.0f, 0.0f};
+    Math::Vector3f goal{0.0f, 0.0f, 0.0f};
+    float step = 0.0f;
+    // The lattice point the search starts from: the one whose square holds the start.
+    int64_t first = 0;
+    std::unordered_map<int64_t, Cell> cells;
+    // (estimate, key), the smallest first.
+    std::vector<std::pair<float, int64_t>> frontier;
 };

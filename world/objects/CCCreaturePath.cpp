@@ -15,6 +15,9 @@
 #include "world/actions/AnimationAlignment.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/CommandNode.h"
+#include "client/CClientExoApp.h"
+#include "world/areas/CCArea.h"
+#include "world/areas/CCParty.h"
 #include "world/areas/Formation.h"
 #include "world/areas/IPlacementArea.h"
 #include "world/areas/PathfindingSystem.h"
@@ -376,16 +379,19 @@ bool CCCreature::GetFormationPoint(CCCreature& leader, Math::Vector3f& out)
 {
     if (!IsShown() || WorldObjectServices::Get().GetPlayerCreatureId() == GetId())
         return false;
-    FormationQuery query;
-    query.leaderPosition = leader.GetPositionValue();
-    query.leaderDirection = Math::Vector3f(leader.GetFacing().x, leader.GetFacing().y, 0.0f);
-    query.order = CreatureServices::Get().GetFormationOrder(GetId(), leader.GetId());
-    query.checkReach = true;
-    query.areaId = GetAreaId();
-    query.area = GetArea();
-    query.agent = &GetAgent();
-    query.radius = GetRadius();
-    ComputeFormationPosition(query, out);
+    // Order 1, the first follower after the leader, stands in slot 0.
+    const int32_t slot = std::max(CreatureServices::Get().GetFormationOrder(GetId(), leader.GetId()), 1) - 1;
+    FormationOptions options;
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    if (const CCParty* party = app ? app->GetPlayerParty() : nullptr)
+        options = FormationOptions{party->GetFormationSelector(), party->GetFormationMirror()};
+    CGameObject* area = nullptr;
+    CCArea* placed = ObjectRegistry::IsAvailable() && ObjectRegistry::Lookup(GetAreaId(), area) == 0 && area
+                         ? area->AsArea()
+                         : nullptr;
+    const Math::Vector4f& facing = leader.GetFacing();
+    ComputeFormationPosition(GetId(), leader.GetPositionValue(), Math::Vector3f(facing.x, facing.y, 0.0f), slot, this,
+                             placed, out, false, options);
     return true;
 }
 

@@ -122,6 +122,9 @@ public:
     virtual void OnPositionChanged(const Math::Vector3f& previous, bool flag);
     virtual void OnOrientationChanged();
     virtual bool IsWithinReach(ObjectId target, const Math::Vector3f& point);
+    // Whether a walking creature of the radius can get past this object at the point where their
+    // ways meet (MovementStep.cpp).
+    virtual bool CanPass(float walkerRadius, const Math::Vector3f& meetingPoint);
     virtual int32_t LoadFromSaveGff(const GFF4Struct& data);
     virtual void ClearVisualEffects();
     virtual bool IsDeadAndInteractive() { return false; }

@@ -4,6 +4,8 @@
 #include "CommandsTestSupport.h"
 
 #include "tests/world/objects/ObjectTransformFakes.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/creature/CreatureServices.h"
 
 #include <cmath>
 
@@ -157,5 +159,44 @@ TEST_F(PositionCommands, SetPositionWithAFreeSpotIsExactForAPlaceable)
     Self(free.Int(1).Vector(2.5f, 3.5f, 1)).Command(SetPosition, 3);
     Capture(free, Id(creature));
     EXPECT_EQ(creature.GetPositionValue(), Math::Vector3f(50, 50, 0));
+}
+
+TEST_F(PositionCommands, APartyFollowerSetOntoThePlayersSpotTakesItsFormationPoint)
+{
+    struct Party final : CreatureServices
+    {
+        Party() { previous = Install(this); }
+        ~Party() override { Install(previous); }
+        bool IsInPlayerParty(ObjectId id) override { return id == member; }
+        CreatureServices* previous = nullptr;
+        ObjectId member = InvalidObjectId;
+    } party;
+    Area area;
+    area.freeSpot = Math::Vector3f(50, 50, 0);
+    CCCreature player(InvalidObjectId);
+    CCCreature follower(InvalidObjectId);
+    player.AddToArea(&area, Math::Vector3f(2, 2, 0), false);
+    player.SetPosition(Math::Vector3f(2, 2, 0), true);
+    follower.AddToArea(&area, Math::Vector3f(0, 0, 0), false);
+    follower.SetShown(true);
+    services.player = player.GetId();
+    party.member = follower.GetId();
+    const auto setOnto = [&](const Math::Vector3f& target) {
+        ScriptAssembler set;
+        Self(set.Int(1).Vector(target.x, target.y, target.z)).Command(SetPosition, 3);
+        Capture(set, Id(follower));
+        return area.searchedFrom;
+    };
+    // The player's spot: the search starts from the first slot behind the player (its sides
+    // swapped, 1.5 right and 1 back of a player facing +y).
+    const Math::Vector3f slot = setOnto(Math::Vector3f(2.05f, 2, 0));
+    EXPECT_NEAR(slot.x, 3.5f, 1e-4f);
+    EXPECT_NEAR(slot.y, 1.0f, 1e-4f);
+    // Anywhere else, and for a creature outside the party, the target stands.
+    EXPECT_EQ(setOnto(Math::Vector3f(4, 4, 0)), Math::Vector3f(4, 4, 0));
+    party.member = InvalidObjectId;
+    EXPECT_EQ(setOnto(Math::Vector3f(2, 2, 0)), Math::Vector3f(2, 2, 0));
+    player.RemoveFromArea();
+    follower.RemoveFromArea();
 }
 }

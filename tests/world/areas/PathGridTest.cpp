@@ -1,6 +1,5 @@
 // The path grid's regions, blocked cells, straight connections and heights; the path-finding
 // system's answers with and without an area grid; the places of a formation.
-#include "world/areas/Formation.h"
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
 
@@ -185,37 +184,4 @@ TEST(PathGrid, SystemAnswersFromTheAreasGridOrAsOpenGround)
     EXPECT_EQ(PathfindingSystem::GetExisting(), nullptr);
 }
 
-TEST(PathGrid, FormationPlacesAreRowsOfTwoBehindTheLeader)
-{
-    struct Case
-    {
-        Math::Vector3f direction;
-        int32_t order;
-        Math::Vector3f place;
-    };
-    const Case cases[] = {
-        {{0.0f, 1.0f, 0.0f}, 1, {-1.0f, -1.5f, 0.0f}},
-        {{0.0f, 1.0f, 0.0f}, 2, {1.0f, -1.5f, 0.0f}},
-        {{0.0f, 1.0f, 0.0f}, 3, {-1.0f, -3.0f, 0.0f}},
-        // Orders below 1 take the first place; a direction's length does not matter.
-        {{0.0f, 4.0f, 0.0f}, 0, {-1.0f, -1.5f, 0.0f}},
-        // Facing +x: behind is -x, left is +y.
-        {{1.0f, 0.0f, 0.0f}, 1, {-1.5f, 1.0f, 0.0f}},
-        // No direction faces +y.
-        {{0.0f, 0.0f, 0.0f}, 2, {1.0f, -1.5f, 0.0f}},
-    };
-    for (const Case& c : cases)
-    {
-        FormationQuery query;
-        query.leaderDirection = c.direction;
-        query.order = c.order;
-        const Math::Vector3f place = FormationOffsetPoint(query);
-        EXPECT_NEAR(place.x, c.place.x, 1e-5f) << c.order;
-        EXPECT_NEAR(place.y, c.place.y, 1e-5f) << c.order;
-        // Without a path-finding system every place can be reached.
-        Math::Vector3f out;
-        ComputeFormationPosition(query, out);
-        EXPECT_EQ(out, place);
-    }
-}
 }

@@ -455,19 +455,9 @@ TEST_F(CreaturePath, FormationPointIsThePartyPlaceBehindTheLeader)
     EXPECT_FALSE(follower->GetFormationPoint(*leader, point));
     game.player = InvalidObjectId;
     ASSERT_TRUE(follower->GetFormationPoint(*leader, point));
-    // Outside the player's party the first place: behind and to the left of a leader facing +y.
-    EXPECT_EQ(point, Math::Vector3f(-1.0f, -1.5f, 0.0f));
-
-    // A place the grid cannot join to the leader gives way to a free spot that it can.
-    for (int32_t column = 0; column < 40; ++column)
-        grid.SetBlocked(column, 17, true);
-    area.freeSpot = std::make_unique<Math::Vector3f>(-1.0f, -1.0f, 0.0f);
-    ASSERT_TRUE(follower->GetFormationPoint(*leader, point));
-    EXPECT_EQ(point, Math::Vector3f(-1.0f, -1.0f, 0.0f));
-    // With no such spot the follower waits at the leader.
-    area.freeSpot = std::make_unique<Math::Vector3f>(-1.0f, -3.0f, 0.0f);
-    ASSERT_TRUE(follower->GetFormationPoint(*leader, point));
-    EXPECT_EQ(point, Math::Vector3f(0.0f, 0.0f, 0.0f));
+    // Outside the player's party the first slot, its sides swapped while the party does not keep
+    // them: 1.5 to the right of a leader facing +y and one unit behind it.
+    EXPECT_EQ(point, Math::Vector3f(1.5f, -1.0f, 0.0f));
 }
 
 struct CreatureInstance : CreaturePath

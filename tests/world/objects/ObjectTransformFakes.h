@@ -298,15 +298,17 @@ struct Area final : CGameObject, IPlacementArea
                              bool, bool, float) override
     {
         log.push_back("free spot within " + Num(range));
+        searchedFrom = target;
         if (!freeSpot)
             return 0;
         *found = *freeSpot;
-        (void)target;
         return 1;
     }
     bool SweepTest(const Math::Vector3f&, const Math::Vector3f&, ObjectId, uint32_t) override { return clear; }
 
     int scene = 0;
+    // The point the last free-spot search started from.
+    Math::Vector3f searchedFrom{0.0f, 0.0f, 0.0f};
     float ground = 0.0f;
     bool safe = true;
     bool clear = true;

@@ -329,7 +329,91 @@ public:
     void HandleAnimationEvent(const AnimationEvent&) { ++m_animationEvents; }
     int32_t GetAnimationEventCount() const { return m_animationEvents; }
 
+    // --- walking along the path agent's points (the movement step) ---
+    // What one advance needs: where the creature stands, how long the step is, and the object it
+    // keeps facing (-1: none).
+    struct MovementRecord
+    {
+        Math::Vector3f position{0.0f, 0.0f, 0.0f};
+        Math::Vector3f facing{0.0f, 1.0f, 0.0f};
+        float seconds = 0.0f;
+        Math::Vector3f facingTarget{0.0f, 0.0f, 0.0f};
+        bool hasFacingTarget = false;
+    };
+    // Walking and running speeds in units per second; a catch-up value adds to them in proportion.
+    static constexpr float WalkSpeed = 1.6f;
+    static constexpr float RunSpeed = 4.0f;
+    // Moves the record's position along the agent's path by the step's distance, passing points as
+    // it reaches them; turns the facing along the way (or to the facing target). False when there
+    // is nothing to walk (no path, suspended, or the path's end reached: the controller stops).
+    bool Advance(MovementRecord& record);
+    bool IsRunning() const { return m_running; }
+    void SetRunning(bool running) { m_running = running; }
+    bool IsDirectControl() const { return m_directControl; }
+    void SetDirectControl(bool direct) { m_directControl = direct; }
+    bool IsSuspended() const { return m_suspended; }
+    void SetSuspended(bool suspended) { m_suspended = suspended; }
+    // Walking forbidden to run (an encumbered or wounded gait).
+    bool IsRunForbidden() const { return m_runForbidden; }
+    void SetRunForbidden(bool forbidden) { m_runForbidden = forbidden; }
+    // The object kept faced while walking; -1 releases it.
+    ObjectId GetFacingTargetId() const { return m_facingTarget; }
+    void SetFacingTargetId(ObjectId id) { m_facingTarget = id; }
+    // Direct control (the player's input): the move and facing directions.
+    void SetDirectInput(const Math::Vector3f& move, const Math::Vector3f& facing)
+    {
+        m_wantedDirection = move;
+        m_wantedFacing = facing;
+    }
+    const Math::Vector3f& GetWantedFacing() const { return m_wantedFacing; }
+    // A follower left behind walks faster by this share of its speed; 0 at its own pace.
+    float GetCatchUp() const { return m_catchUp; }
+    void SetCatchUp(float value) { m_catchUp = value; }
+    float GetSpeed() const { return (m_running ? RunSpeed : WalkSpeed) * (1.0f + m_catchUp); }
+    // The length still to walk along the path.
+    float GetRemainingPathLength(const Math::Vector3f& from) const { return m_pathAgent.RemainingLength(from); }
+
+    // --- walking state the sub-actions keep on the creature ---
+    // Large creatures neither check nor count as blockers.
+    bool IsLarge() const { return m_large; }
+    void SetLarge(bool large) { m_large = large; }
+    // How often the current walk was started over in a row (the stall watch counts only from the
+    // second start, the planner grants more work from the fourth).
+    int32_t GetRepeatCounter() const { return m_repeatCounter; }
+    void SetRepeatCounter(int32_t count) { m_repeatCounter = count; }
+    // The give-up timer of a walk to an object, in milliseconds while armed.
+    void ArmGiveUpTimer(int32_t ms)
+    {
+        m_giveUpMs = ms;
+        m_giveUpArmed = true;
+    }
+    void DisarmGiveUpTimer() { m_giveUpArmed = false; }
+    // Counts the timer down; true once it has run out.
+    bool AdvanceGiveUpTimer(int32_t ms)
+    {
+        if (!m_giveUpArmed)
+            return false;
+        m_giveUpMs -= ms;
+        return m_giveUpMs <= 0;
+    }
+    // The creature holds its position while not ordered by the player (with the party's hold).
+    bool IsHoldingPosition() const { return m_hold; }
+    void SetHoldingPosition(bool hold) { m_hold = hold; }
+
 private:
+    bool m_running = false;
+    bool m_directControl = false;
+    bool m_suspended = false;
+    bool m_runForbidden = false;
+    ObjectId m_facingTarget = InvalidObjectId;
+    Math::Vector3f m_wantedFacing{0.0f, 0.0f, 0.0f};
+    float m_catchUp = 0.0f;
+    bool m_large = false;
+    int32_t m_repeatCounter = 0;
+    int32_t m_giveUpMs = 0;
+    bool m_giveUpArmed = false;
+    bool m_hold = false;
+
     bool m_inCombat = false;
     int32_t m_locomotionMode = 0;
     Math::Vector3f m_wantedDirection{0.0f, 0.0f, 0.0f};

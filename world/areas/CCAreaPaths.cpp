@@ -1,0 +1,108 @@
+// The area's path requests: a walker's start and goal made standable, a quick straight plan, then
+// a budgeted search, with the straight walk deciding where the search gives up on level ground.
+
+#include "world/areas/CCArea.h"
+
+#include "base/math/GroundDistance.h"
+#include "world/areas/PathAgent.h"
+#include "world/areas/PathfindingSystem.h"
+#include "world/objects/CCCreature.h"
+
+#include <algorithm>
+#include <cmath>
+
+float CCArea::s_pathPlanFactor = 1.0f;
+
+namespace
+{
+// A goal the agent may not stand on moves back towards the start by up to this much; a start by
+// up to the fan's radius, else along the way.
+constexpr float PathGoalShift = 2.0f;
+constexpr float PathStartShift = 5.0f;
+// Level enough for the straight walk to decide, and the step it may climb.
+constexpr float PathLevelHeight = 0.5f;
+constexpr int32_t PathRepeatsBeforeMoreBudget = 3;
+
+bool IsPlanStillRunning(int32_t result)
+{
+    return result == 2 || result == 3 || result == 4 || result == 7;
+}
+}
+
+int32_t CCArea::RequestPath(CCCreature* creature, const Math::Vector3f& destination, const Math::Vector3f* startOverride)
+{
+    if (!creature)
+        return PathfindingSystem::PlanNothing;
+    PathAgent& agent = creature->GetAgent();
+    if (agent.IsFollowing())
+        return PathfindingSystem::PlanFound;
+    PathfindingSystem& paths = *PathfindingSystem::GetInstance();
+    MovementController& controller = creature->GetMovementController();
+    paths.SetPlanShape(agent.GetRadius(), controller.IsLarge());
+
+    PathAgent::SavedRequest request;
+    if (agent.HasSavedRequest())
+        request = agent.GetSavedRequest();
+    else
+    {
+        request.start = startOverride ? *startOverride : creature->GetPositionValue();
+        request.goal = destination;
+        request.direction = Math::Vector3f::Normalize(request.goal - request.start);
+        Math::Vector3f moved;
+        if (!agent.CanStandAt(request.goal) &&
+            FindFreePositionAlongDirection(request.goal, request.direction * -1.0f, PathGoalShift, &agent, false, &moved) == 1)
+            request.goal = moved;
+        if (!agent.CanStandAt(request.start))
+        {
+            if (FindFreePositionInFan(request.start, request.direction, PathStartShift, &agent, &moved))
+            {
+                request.start = moved;
+                agent.SetDisplaced(true);
+            }
+            else if (FindFreePositionAlongDirection(request.start, request.direction, PathStartShift, &agent, false,
+                                                    &moved) == 1)
+            {
+                request.start = moved;
+                creature->SetPosition(moved, true);
+            }
+        }
+        agent.SaveRequest(request);
+    }
+
+    // The agents of the walker and of its target hold still while the plan runs.
+    CCCreature* target = CCCreature::Find(agent.GetIgnoredId());
+    PathAgent* targetAgent = target && target != creature ? &target->GetAgent() : nullptr;
+    const bool targetWasPaused = targetAgent && targetAgent->IsPaused();
+    agent.Suspend();
+    if (targetAgent)
+        targetAgent->Suspend();
+
+    int32_t result = PathfindingSystem::PlanFound;
+    if (!paths.QuickPlan(agent, request.start, request.goal))
+    {
+        const int32_t repeats = controller.GetRepeatCounter();
+        const float share =
+            repeats > PathRepeatsBeforeMoreBudget ? static_cast<float>(std::min(repeats - 2, 2)) : 1.0f;
+        result = paths.Plan(agent, request.start, request.goal, PathPlanBudgetSeconds * s_pathPlanFactor * share);
+        const bool kept = result == 1 || IsPlanStillRunning(result) || result == 6;
+        // On level ground a straight walk has the last word over a search that found nothing.
+        if (!kept && std::fabs(request.start.z - request.goal.z) <= PathLevelHeight)
+        {
+            result = PathfindingSystem::PlanNoPath;
+            if (paths.SweepStraight(GetId(), request.start, request.goal, agent.GetRadius(), PathLevelHeight))
+            {
+                agent.Follow({request.start, request.goal});
+                result = PathfindingSystem::PlanFound;
+            }
+        }
+    }
+
+    agent.Resume();
+    if (targetAgent && !targetWasPaused)
+        targetAgent->Resume();
+    if (result == PathfindingSystem::PlanNoPath)
+        agent.MarkFailed();
+    if (!IsPlanStillRunning(result))
+        agent.ClearSavedRequest();
+    return result;
+}
