@@ -366,6 +366,28 @@ TEST_F(TextureTest, DeviceLossKeepsManagedTexelsAndRemakesScaledTargets)
     EXPECT_TRUE(Control::Errors().empty());
 }
 
+TEST_F(TextureTest, ARecordedBindMarksTheTargetBoundAtOnceAndTheReplayBindsIt)
+{
+    Graphics::Texture2D* drawn = Make2D(16, 16, 1, Graphics::UsageRenderTarget, Graphics::PoolDefault);
+    ASSERT_NE(drawn, nullptr);
+    Graphics::RenderTarget* target = driver->CreateRenderTarget(drawn, 0, 0);
+    ASSERT_NE(target, nullptr);
+    drawn->SetRenderTarget(target);
+    const auto boundSurface = [this] {
+        IDirect3DSurface9* bound = nullptr;
+        Device()->GetRenderTarget(0, &bound);
+        if (bound)
+            bound->Release();
+        return bound;
+    };
+    DriverTest::RecordingRig rig(driver.get());
+    rig.recorder.SetRenderTarget(target, 0, true, false);
+    EXPECT_TRUE(target->flags & Graphics::RenderTarget::Bound);
+    EXPECT_NE(boundSurface(), target->GetColourSurface());
+    rig.ReplayHere();
+    EXPECT_EQ(boundSurface(), target->GetColourSurface());
+}
+
 // The front end's part: the table of bound targets, checked while the target's surfaces still live.
 class BoundTableFrontEnd final : public Ydrin::IGraphicsInternal
 {
