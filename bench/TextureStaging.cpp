@@ -7,7 +7,7 @@
 #include "graphics/driver/Texture.h"
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/StandIn.h"
-#include "platform/win32/Window.h"
+#include "tests/graphics/driver/HeadlessDriver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,35 +25,9 @@ constexpr size_t kLevelBytes = size_t{kSide} * kSide * 4;
 struct StagingDevice
 {
     StagingDevice()
+        : driver(DriverTest::MakeHeadlessDriver(u"TextureStagingBench",
+                                                D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED))
     {
-        Win32::WindowClass windowClass;
-        windowClass.procedure = &Win32::DefWindowProc;
-        windowClass.name = u"TextureStagingBench";
-        Win32::RegisterClass(windowClass);
-        window = Win32::CreateWindow(0, u"TextureStagingBench", u"Bench", Win32::kWsPopup, 0, 0, 640, 480, nullptr,
-                                     nullptr);
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DDriver::DeviceSettings settings;
-        settings.behaviorFlags = D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED;
-        settings.adapterFormat = D3DFMT_X8R8G8B8;
-        D3DPRESENT_PARAMETERS& p = settings.presentParameters;
-        p.BackBufferWidth = 640;
-        p.BackBufferHeight = 480;
-        p.BackBufferFormat = D3DFMT_X8R8G8B8;
-        p.BackBufferCount = 1;
-        p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        p.hDeviceWindow = window;
-        p.Windowed = TRUE;
-        p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        IDirect3DDevice9* device = nullptr;
-        if (!d3d || d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, settings.behaviorFlags, &p,
-                                      &device) != D3D_OK)
-        {
-            std::fprintf(stderr, "no device\n");
-            std::exit(1);
-        }
-        driver = std::make_unique<D3DDriver::D3DGraphicsDriver>(settings, true, nullptr, window);
-        driver->SetDevice(device);
         D3D9StandIn::Control::SetJournalEnabled(false);
         texture = static_cast<Graphics::Texture2D*>(
             driver->CreateTexture2D(kSide, kSide, 1, 0, 3, Graphics::PoolDefault));
@@ -63,8 +37,6 @@ struct StagingDevice
             std::exit(1);
         }
     }
-    Win32::WindowObject* window = nullptr;
-    IDirect3D9* d3d = nullptr;
     std::unique_ptr<D3DDriver::D3DGraphicsDriver> driver;
     Graphics::Texture2D* texture = nullptr;
 };

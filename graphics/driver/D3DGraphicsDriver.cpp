@@ -82,7 +82,7 @@ D3DGraphicsDriver::D3DGraphicsDriver(const DeviceSettings& settings, bool window
 D3DGraphicsDriver::~D3DGraphicsDriver()
 {
     m_capabilities.reset();
-    D3DStagingCache::ReleaseAll();
+    D3DStagingCache::ReleaseAll(m_device);
     {
         Multithreading::ScopedLock lock(m_resetablesLock);
         for (D3DResetable* resetable : m_resetables)
@@ -539,7 +539,7 @@ void D3DGraphicsDriver::SetVertexShader(Graphics::VertexShader* shader)
 }
 
 Graphics::TextureInternal* D3DGraphicsDriver::CreateTextureVolumeFromMemory(uint32_t, uint32_t, uint32_t, uint32_t,
-                                                                           uint32_t, uint32_t, const void*, uint32_t)
+                                                                            uint32_t, uint32_t, const void*, uint32_t)
 {
     return nullptr;
 }
@@ -636,6 +636,8 @@ void D3DGraphicsDriver::SetGammaRamp(const uint16_t* red, const uint16_t* green,
 
 void D3DGraphicsDriver::SetDevice(IDirect3DDevice9* device)
 {
+    if (m_device && m_device != device)
+        D3DStagingCache::ReleaseAll(m_device);
     if (m_device)
         m_device->Release();
     m_device = device;

@@ -9,8 +9,9 @@
 //
 // The creation operations of device resources not built yet (swap chains, textures from file
 // data, the occlusion renderer) answer null. Textures and render targets are D3DTexture.h's and
-// D3DRenderTarget.h's; the staging textures of default-pool writes are released with the driver. Switching between windowed and full screen and changing the display mode
-// go through the driver manager, which chooses the settings and resets or re-creates the device.
+// D3DRenderTarget.h's; the staging textures of default-pool writes are released with the driver.
+// Switching between windowed and full screen and changing the display mode go through the driver
+// manager, which chooses the settings and resets or re-creates the device.
 //
 // Without a device every device operation does nothing and answers false or null. Threads: state
 // and draw operations from one thread at a time; resetables register from any thread.
@@ -131,14 +132,14 @@ public:
     // render target lives in the default pool without D3DUSAGE_DYNAMIC; any other default-pool 2D
     // texture gets it, a managed one never. Volumes are managed.
     Graphics::TextureInternal* CreateTexture2D(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                       uint32_t format, uint32_t pool) override;
+                                               uint32_t format, uint32_t pool) override;
     Graphics::TextureInternal* CreateTextureCubeMap(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
-                                            uint32_t pool) override;
+                                                    uint32_t pool) override;
     Graphics::TextureInternal* CreateTextureVolume(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
-                                           uint32_t usage, uint32_t format) override;
+                                                   uint32_t usage, uint32_t format) override;
     Graphics::TextureInternal* CreateTextureVolumeFromMemory(uint32_t width, uint32_t height, uint32_t depth,
-                                                     uint32_t levels, uint32_t usage, uint32_t format,
-                                                     const void* data, uint32_t size) override;
+                                                             uint32_t levels, uint32_t usage, uint32_t format,
+                                                             const void* data, uint32_t size) override;
     void SetTextureLoadSize(int32_t width, int32_t height) override;
     Graphics::TextureInternal* CreateTextureFromMemory(const void* data, uint32_t size) override;
     void DestroyTexture(Graphics::TextureInternal* texture) override;

@@ -50,6 +50,20 @@ std::optional<D3DTextureRequest> D3DDriverCheckTextureRequest(const char16_t* wh
     return D3DTextureRequest{*translated, *d3dPool};
 }
 
+// The texture object around the Direct3D texture, which it takes over; without one (no memory) the
+// Direct3D texture is let go.
+template <class Texture, class Made>
+Graphics::TextureInternal* D3DDriverFinishTexture(Made* made, Texture* texture, uint32_t format)
+{
+    if (!made)
+    {
+        texture->Release();
+        return nullptr;
+    }
+    made->SetFormat(format);
+    return made;
+}
+
 void D3DDriverLogRefused(const char16_t* what, uint32_t format, HRESULT result)
 {
     QM_LOG(Graphics, u"%ls: the device refused a texture in format %u (0x%08X)", what, format,
@@ -83,13 +97,7 @@ Graphics::TextureInternal* D3DGraphicsDriver::CreateTexture2D(uint32_t width, ui
         D3DTexture2D(texture, static_cast<int32_t>(width), static_cast<int32_t>(height), levels, d3dUsage,
                      request->format.d3dFormat, static_cast<int32_t>(request->format.bytesPerTexel),
                      static_cast<int32_t>(request->pool), *this);
-    if (!made)
-    {
-        texture->Release();
-        return nullptr;
-    }
-    made->SetFormat(format);
-    return made;
+    return D3DDriverFinishTexture(made, texture, format);
 }
 
 Graphics::TextureInternal* D3DGraphicsDriver::CreateTextureCubeMap(uint32_t edge, uint32_t levels, uint32_t usage,
@@ -114,13 +122,7 @@ Graphics::TextureInternal* D3DGraphicsDriver::CreateTextureCubeMap(uint32_t edge
         D3DTextureCubeMap(texture, static_cast<int32_t>(edge), levels, d3dUsage, request->format.d3dFormat,
                           static_cast<int32_t>(request->format.bytesPerTexel), static_cast<int32_t>(request->pool),
                           *this);
-    if (!made)
-    {
-        texture->Release();
-        return nullptr;
-    }
-    made->SetFormat(format);
-    return made;
+    return D3DDriverFinishTexture(made, texture, format);
 }
 
 Graphics::TextureInternal* D3DGraphicsDriver::CreateTextureVolume(uint32_t width, uint32_t height, uint32_t depth,
@@ -144,13 +146,7 @@ Graphics::TextureInternal* D3DGraphicsDriver::CreateTextureVolume(uint32_t width
         D3DTextureVolume(texture, static_cast<int32_t>(width), static_cast<int32_t>(height),
                          static_cast<int32_t>(depth), levels, request->format.d3dFormat,
                          static_cast<int32_t>(request->format.bytesPerTexel), *this);
-    if (!made)
-    {
-        texture->Release();
-        return nullptr;
-    }
-    made->SetFormat(format);
-    return made;
+    return D3DDriverFinishTexture(made, texture, format);
 }
 
 void D3DGraphicsDriver::DestroyTexture(Graphics::TextureInternal* texture)

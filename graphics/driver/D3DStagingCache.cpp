@@ -20,7 +20,7 @@ struct D3DStagingCache::Entry
 
 namespace
 {
-using StagingKey = std::tuple<uint32_t, uint32_t, D3DFORMAT>;
+using StagingKey = std::tuple<IDirect3DDevice9*, uint32_t, uint32_t, D3DFORMAT>;
 
 struct StagingTable
 {
@@ -44,7 +44,7 @@ D3DStagingCache::Entry* D3DStagingCache::Acquire(IDirect3DDevice9* device, uint3
     Entry* entry = nullptr;
     {
         Multithreading::ScopedLock guard(table.lock);
-        std::unique_ptr<Entry>& slot = table.entries[StagingKey{width, height, format}];
+        std::unique_ptr<Entry>& slot = table.entries[StagingKey{device, width, height, format}];
         if (!slot)
         {
             IDirect3DTexture9* texture = nullptr;
@@ -52,7 +52,7 @@ D3DStagingCache::Entry* D3DStagingCache::Acquire(IDirect3DDevice9* device, uint3
                 device->CreateTexture(width, height, 1, 0, format, D3DPOOL_SYSTEMMEM, &texture, nullptr);
             if (FAILED(result) || !texture)
             {
-                table.entries.erase(StagingKey{width, height, format});
+                table.entries.erase(StagingKey{device, width, height, format});
                 QM_LOG(Graphics, u"No staging texture of %u x %u in format %u (0x%08X)", width, height,
                        static_cast<uint32_t>(format), static_cast<uint32_t>(result));
                 return nullptr;
@@ -78,14 +78,23 @@ IDirect3DTexture9* D3DStagingCache::TextureOf(Entry* entry)
     return entry ? entry->texture : nullptr;
 }
 
-void D3DStagingCache::ReleaseAll()
+void D3DStagingCache::ReleaseAll(IDirect3DDevice9* device)
 {
+    if (!device)
+        return;
     StagingTable& table = Staging();
     Multithreading::ScopedLock guard(table.lock);
-    for (auto& [key, entry] : table.entries)
-        if (entry->texture)
-            entry->texture->Release();
-    table.entries.clear();
+    for (auto it = table.entries.begin(); it != table.entries.end();)
+    {
+        if (std::get<0>(it->first) != device)
+        {
+            ++it;
+            continue;
+        }
+        if (it->second->texture)
+            it->second->texture->Release();
+        it = table.entries.erase(it);
+    }
 }
 
 size_t D3DStagingCache::GetEntryCount()
@@ -107,7 +116,10 @@ void D3DStagedLocks::Lock(IDirect3DDevice9* device, uint32_t face, uint32_t leve
         return;
     D3DLOCKED_RECT staged{};
     // The staging level is addressed at the caller's rectangle, which the unlock then uploads alone.
-    const HRESULT result = entry->texture->LockRect(0, &staged, &rect, flags);
+    // Discard and no-overwrite speak of a dynamic texture's renaming: a system-memory texture has
+    // none and refuses them.
+    const HRESULT result =
+        entry->texture->LockRect(0, &staged, &rect, flags & ~static_cast<DWORD>(D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE));
     if (FAILED(result) || !staged.pBits)
     {
         QM_LOG(Graphics, u"The staging texture of %u x %u would not lock (0x%08X)", levelWidth, levelHeight,

@@ -1,7 +1,9 @@
 #pragma once
 // The system-memory staging textures through which default-pool textures are written: one per
-// (width, height, Direct3D format), one level, no usage, made on first use and kept until the
-// Direct3D driver is destroyed (they live in system memory and outlive device resets). The loaders
+// (width, height, Direct3D format) of a device, one level, no usage, made on first use and kept
+// until the Direct3D driver lets go of its device (they live in system memory and outlive device
+// resets). The device is part of the key so that a texture never stages through another device's
+// texture when the driver manager replaces the device. The loaders
 // of the file and streaming threads share them, so each entry has its own lock, held by a writer
 // from its Lock to its Unlock: two writes of one size and format never interleave, while writes of
 // other sizes go on beside them.
@@ -33,8 +35,9 @@ public:
     // Gives back the lock Acquire took.
     static void Release(Entry* entry);
     static IDirect3DTexture9* TextureOf(Entry* entry);
-    // Releases every staging texture (the Direct3D driver's destruction).
-    static void ReleaseAll();
+    // Releases every staging texture of the device (the Direct3D driver's destruction, or its
+    // change of device).
+    static void ReleaseAll(IDirect3DDevice9* device);
     static size_t GetEntryCount();
 };
 

@@ -83,10 +83,11 @@ D3DTextureMixIn::D3DTextureMixIn(D3DGraphicsDriver& driver) : m_d3dDriver(driver
 {
 }
 
-void D3DTextureMixIn::BindBaseTexture(int32_t stage)
+bool D3DTextureMixIn::BindBaseTexture(int32_t stage)
 {
     if (stage >= 0)
         m_samplerCache.SetTexture(static_cast<DWORD>(stage), GetBaseTexture(), false);
+    return true;
 }
 
 template <class Texture>
@@ -97,6 +98,14 @@ void D3DTextureMixIn::ReleaseBaseTexture(Texture*& texture)
     m_samplerCache.Forget(texture);
     texture->Release();
     texture = nullptr;
+}
+
+void D3DTextureMixIn::ReportBaseTexture(Graphics::DeviceMemoryCollector& collector,
+                                        Graphics::IMemoryFootprint& footprint)
+{
+    uint32_t systemBytes = 0, videoBytes = 0;
+    footprint.GetMemoryFootprint(systemBytes, videoBytes);
+    collector.Add(GetBaseTexture(), videoBytes);
 }
 
 void D3DTextureMixIn::DestroyRenderTarget(Graphics::TextureInternal& texture)
@@ -122,19 +131,6 @@ D3DTexture2D::~D3DTexture2D()
 {
     DestroyRenderTarget(*this);
     ReleaseBaseTexture(m_texture);
-}
-
-bool D3DTexture2D::SetOnStage(uint32_t stage)
-{
-    BindBaseTexture(static_cast<int32_t>(stage));
-    return true;
-}
-
-void D3DTexture2D::ReportDeviceMemory(Graphics::DeviceMemoryCollector& collector)
-{
-    uint32_t systemBytes = 0, videoBytes = 0;
-    GetMemoryFootprint(systemBytes, videoBytes);
-    collector.Add(m_texture, videoBytes);
 }
 
 void D3DTexture2D::GetMemoryFootprint(uint32_t& systemBytes, uint32_t& videoBytes)
@@ -248,19 +244,6 @@ D3DTextureCubeMap::~D3DTextureCubeMap()
     ReleaseBaseTexture(m_cubeTexture);
 }
 
-bool D3DTextureCubeMap::SetOnStage(uint32_t stage)
-{
-    BindBaseTexture(static_cast<int32_t>(stage));
-    return true;
-}
-
-void D3DTextureCubeMap::ReportDeviceMemory(Graphics::DeviceMemoryCollector& collector)
-{
-    uint32_t systemBytes = 0, videoBytes = 0;
-    GetMemoryFootprint(systemBytes, videoBytes);
-    collector.Add(m_cubeTexture, videoBytes);
-}
-
 void D3DTextureCubeMap::GetMemoryFootprint(uint32_t& systemBytes, uint32_t& videoBytes)
 {
     systemBytes = static_cast<uint32_t>(sizeof(*this));
@@ -341,19 +324,6 @@ D3DTextureVolume::~D3DTextureVolume()
 {
     DestroyRenderTarget(*this);
     ReleaseBaseTexture(m_volumeTexture);
-}
-
-bool D3DTextureVolume::SetOnStage(uint32_t stage)
-{
-    BindBaseTexture(static_cast<int32_t>(stage));
-    return true;
-}
-
-void D3DTextureVolume::ReportDeviceMemory(Graphics::DeviceMemoryCollector& collector)
-{
-    uint32_t systemBytes = 0, videoBytes = 0;
-    GetMemoryFootprint(systemBytes, videoBytes);
-    collector.Add(m_volumeTexture, videoBytes);
 }
 
 void D3DTextureVolume::GetMemoryFootprint(uint32_t& systemBytes, uint32_t& videoBytes)

@@ -35,7 +35,9 @@ public:
 
 protected:
     // The Direct3D texture requested on the stage (not forced); a negative stage binds nothing.
-    void BindBaseTexture(int32_t stage);
+    bool BindBaseTexture(int32_t stage);
+    // The Direct3D texture and the footprint's device bytes, into the collector.
+    void ReportBaseTexture(Graphics::DeviceMemoryCollector& collector, Graphics::IMemoryFootprint& footprint);
     // Makes the state cache forget the Direct3D texture, then releases it.
     template <class Texture>
     void ReleaseBaseTexture(Texture*& texture);
@@ -60,12 +62,15 @@ public:
     D3DFORMAT GetD3DFormat() const { return m_d3dFormat; }
 
     void BindToStage(int32_t stage) override { BindBaseTexture(stage); }
-    bool SetOnStage(uint32_t stage) override;
+    bool SetOnStage(uint32_t stage) override { return BindBaseTexture(static_cast<int32_t>(stage)); }
     int32_t GetWidth() override { return m_width; }
     int32_t GetHeight() override { return m_height; }
     int32_t GetPool() override { return m_poolKind; }
     int32_t GetBytesPerTexel() override { return m_bytesPerTexel; }
-    void ReportDeviceMemory(Graphics::DeviceMemoryCollector& collector) override;
+    void ReportDeviceMemory(Graphics::DeviceMemoryCollector& collector) override
+    {
+        ReportBaseTexture(collector, *this);
+    }
     bool HasDeviceTexture() override { return m_texture != nullptr; }
     void Lock(uint32_t level, const RECT* rect, Graphics::LockedRect& locked, uint32_t flags) override;
     void Unlock(uint32_t level) override;
@@ -102,11 +107,14 @@ public:
     DWORD GetUsage() const { return m_usage; }
 
     void BindToStage(int32_t stage) override { BindBaseTexture(stage); }
-    bool SetOnStage(uint32_t stage) override;
+    bool SetOnStage(uint32_t stage) override { return BindBaseTexture(static_cast<int32_t>(stage)); }
     int32_t GetEdgeLength() override { return m_edgeLength; }
     int32_t GetPool() override { return m_poolKind; }
     int32_t GetBytesPerTexel() override { return m_bytesPerTexel; }
-    void ReportDeviceMemory(Graphics::DeviceMemoryCollector& collector) override;
+    void ReportDeviceMemory(Graphics::DeviceMemoryCollector& collector) override
+    {
+        ReportBaseTexture(collector, *this);
+    }
     bool HasDeviceTexture() override { return m_cubeTexture != nullptr; }
     void Lock(uint32_t face, uint32_t level, const RECT* rect, Graphics::LockedRect& locked, uint32_t flags) override;
     void Unlock(uint32_t face, uint32_t level) override;
@@ -136,12 +144,15 @@ public:
     IDirect3DBaseTexture9* GetBaseTexture() override { return m_volumeTexture; }
 
     void BindToStage(int32_t stage) override { BindBaseTexture(stage); }
-    bool SetOnStage(uint32_t stage) override;
+    bool SetOnStage(uint32_t stage) override { return BindBaseTexture(static_cast<int32_t>(stage)); }
     int32_t GetWidth() override { return m_width; }
     int32_t GetHeight() override { return m_height; }
     int32_t GetDepth() override { return m_depth; }
     int32_t GetBytesPerTexel() override { return m_bytesPerTexel; }
-    void ReportDeviceMemory(Graphics::DeviceMemoryCollector& collector) override;
+    void ReportDeviceMemory(Graphics::DeviceMemoryCollector& collector) override
+    {
+        ReportBaseTexture(collector, *this);
+    }
     bool HasDeviceTexture() override { return m_volumeTexture != nullptr; }
     void Lock(uint32_t level, const D3DBOX* box, Graphics::LockedBox& locked, uint32_t flags) override;
     void Unlock(uint32_t level) override;

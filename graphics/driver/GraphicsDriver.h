@@ -144,14 +144,14 @@ public:
 
     // ---- Textures and render targets
     virtual TextureInternal* CreateTexture2D(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                     uint32_t format, uint32_t pool) = 0;
+                                             uint32_t format, uint32_t pool) = 0;
     virtual TextureInternal* CreateTextureCubeMap(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
-                                          uint32_t pool) = 0;
+                                                  uint32_t pool) = 0;
     virtual TextureInternal* CreateTextureVolume(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
-                                         uint32_t usage, uint32_t format) = 0;
+                                                 uint32_t usage, uint32_t format) = 0;
     virtual TextureInternal* CreateTextureVolumeFromMemory(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
-                                                   uint32_t usage, uint32_t format, const void* data,
-                                                   uint32_t size) = 0;
+                                                           uint32_t usage, uint32_t format, const void* data,
+                                                           uint32_t size) = 0;
     // Negative: the file's own size.
     virtual void SetTextureLoadSize(int32_t width, int32_t height) = 0;
     virtual TextureInternal* CreateTextureFromMemory(const void* data, uint32_t size) = 0;

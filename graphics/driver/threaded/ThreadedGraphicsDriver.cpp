@@ -500,27 +500,27 @@ Graphics::GraphicsCapabilitiesDriver* ThreadedGraphicsDriver::GetCapabilitiesDri
 // ---- Textures and render targets
 
 Graphics::TextureInternal* ThreadedGraphicsDriver::CreateTexture2D(uint32_t width, uint32_t height, uint32_t levels,
-                                                           uint32_t usage, uint32_t format, uint32_t pool)
+                                                                   uint32_t usage, uint32_t format, uint32_t pool)
 {
     return m_wrapped->CreateTexture2D(width, height, levels, usage, format, pool);
 }
 
 Graphics::TextureInternal* ThreadedGraphicsDriver::CreateTextureCubeMap(uint32_t edge, uint32_t levels, uint32_t usage,
-                                                                uint32_t format, uint32_t pool)
+                                                                        uint32_t format, uint32_t pool)
 {
     return m_wrapped->CreateTextureCubeMap(edge, levels, usage, format, pool);
 }
 
 Graphics::TextureInternal* ThreadedGraphicsDriver::CreateTextureVolume(uint32_t width, uint32_t height, uint32_t depth,
-                                                               uint32_t levels, uint32_t usage, uint32_t format)
+                                                                       uint32_t levels, uint32_t usage, uint32_t format)
 {
     return m_wrapped->CreateTextureVolume(width, height, depth, levels, usage, format);
 }
 
 Graphics::TextureInternal* ThreadedGraphicsDriver::CreateTextureVolumeFromMemory(uint32_t width, uint32_t height,
-                                                                         uint32_t depth, uint32_t levels,
-                                                                         uint32_t usage, uint32_t format,
-                                                                         const void* data, uint32_t size)
+                                                                                 uint32_t depth, uint32_t levels,
+                                                                                 uint32_t usage, uint32_t format,
+                                                                                 const void* data, uint32_t size)
 {
     return m_wrapped->CreateTextureVolumeFromMemory(width, height, depth, levels, usage, format, data, size);
 }

@@ -137,14 +137,14 @@ public:
 
     // ---- Textures and render targets
     Graphics::TextureInternal* CreateTexture2D(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                       uint32_t format, uint32_t pool) override;
+                                               uint32_t format, uint32_t pool) override;
     Graphics::TextureInternal* CreateTextureCubeMap(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
-                                            uint32_t pool) override;
+                                                    uint32_t pool) override;
     Graphics::TextureInternal* CreateTextureVolume(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
-                                           uint32_t usage, uint32_t format) override;
+                                                   uint32_t usage, uint32_t format) override;
     Graphics::TextureInternal* CreateTextureVolumeFromMemory(uint32_t width, uint32_t height, uint32_t depth,
-                                                     uint32_t levels, uint32_t usage, uint32_t format,
-                                                     const void* data, uint32_t size) override;
+                                                             uint32_t levels, uint32_t usage, uint32_t format,
+                                                             const void* data, uint32_t size) override;
     void SetTextureLoadSize(int32_t width, int32_t height) override;
     Graphics::TextureInternal* CreateTextureFromMemory(const void* data, uint32_t size) override;
     void DestroyTexture(Graphics::TextureInternal* texture) override;

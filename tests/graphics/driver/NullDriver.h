@@ -104,7 +104,7 @@ public:
         return nullptr;
     }
     Graphics::TextureInternal* CreateTextureVolumeFromMemory(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                     const void*, uint32_t) override
+                                                             const void*, uint32_t) override
     {
         return nullptr;
     }
