@@ -196,8 +196,39 @@ TEST_F(TextureTest, DefaultPoolLevelsGoThroughAStagingTextureOfTheLevelSize)
     EXPECT_EQ(locked.bits, nullptr);
     texture->Unlock(3);
 
+    // A cube face goes through the staging texture of its edge, only the locked rectangle uploaded.
+    Graphics::TextureInternal* made = driver->CreateTextureCubeMap(4, 1, 0, kA8R8G8B8, Graphics::PoolDefault);
+    ASSERT_NE(made, nullptr);
+    textures.push_back(made);
+    auto* cube = static_cast<Graphics::TextureCubeMap*>(made);
+    const RECT inner{1, 1, 3, 3};
+    cube->Lock(2, 0, &inner, locked, 0);
+    ASSERT_NE(locked.bits, nullptr);
+    std::memset(locked.bits, 0x77, 8);
+    std::memset(static_cast<uint8_t*>(locked.bits) + locked.pitch, 0x77, 8);
+    cube->Unlock(2, 0);
+    IDirect3DSurface9* face = nullptr;
+    ASSERT_EQ(static_cast<D3DDriver::D3DTextureCubeMap*>(cube)->GetCubeTexture()->GetCubeMapSurface(
+                  D3DCUBEMAP_FACE_POSITIVE_Y, 0, &face),
+              D3D_OK);
+    std::vector<uint8_t> expected(4 * 4 * 4, 0);
+    for (int row = 1; row < 3; ++row)
+        std::memset(expected.data() + (row * 4 + 1) * 4, 0x77, 8);
+    EXPECT_EQ(Control::SurfaceBytes(face), expected);
+    face->Release();
+
+    // A read-only lock reads the staging texture and writes nothing back.
+    FillLevel(*texture, 0, 0x12);
+    Graphics::TextureInternal* sameSize = Make2D(4, 16, 1, 0, Graphics::PoolDefault);
+    ASSERT_NE(sameSize, nullptr);
+    FillLevel(*static_cast<Graphics::Texture2D*>(sameSize), 0, 0xEE);
+    texture->Lock(0, nullptr, locked, Graphics::LockReadOnly);
+    ASSERT_NE(locked.bits, nullptr);
+    texture->Unlock(0);
+    EXPECT_EQ(LevelBytes(texture), std::vector<uint8_t>(4 * 16 * 4, 0x12));
+
     // The staging textures go with the driver.
-    EXPECT_EQ(D3DDriver::D3DStagingCache::GetEntryCount(), 1u);
+    EXPECT_EQ(D3DDriver::D3DStagingCache::GetEntryCount(), 3u);
     for (Graphics::TextureInternal* made : textures)
         driver->DestroyTexture(made);
     textures.clear();
@@ -446,7 +477,9 @@ TEST_F(TextureTest, TargetsBindTheirSurfacesAndLeaveTheBoundTableFirstWhenDestro
     EXPECT_EQ(depth, backBuffer->GetDepthSurface());
     depth->Release();
     driver->CopyBackBuffer(target, 0);
-    EXPECT_EQ(Control::Journal("StretchRect").size(), 1u);
+    const RECT half{0, 0, 16, 8};
+    driver->StretchRenderTarget(backBuffer, target, nullptr, &half, 7);
+    EXPECT_EQ(Control::Journal("StretchRect").size(), 2u);
 
     driver->DestroyRenderTarget(target);
     ASSERT_EQ(frontEnd.removed.size(), 1u);
