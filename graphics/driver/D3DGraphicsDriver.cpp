@@ -12,6 +12,7 @@
 #include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/driver/D3DResetable.h"
 #include "graphics/driver/D3DShader.h"
+#include "graphics/driver/D3DStagingCache.h"
 #include "graphics/driver/D3DStreams.h"
 #include "graphics/driver/D3DVertexDeclaration.h"
 #include "graphics/driver/D3DViewport.h"
@@ -81,6 +82,7 @@ D3DGraphicsDriver::D3DGraphicsDriver(const DeviceSettings& settings, bool window
 D3DGraphicsDriver::~D3DGraphicsDriver()
 {
     m_capabilities.reset();
+    D3DStagingCache::ReleaseAll(m_device);
     {
         Multithreading::ScopedLock lock(m_resetablesLock);
         for (D3DResetable* resetable : m_resetables)
@@ -536,20 +538,8 @@ void D3DGraphicsDriver::SetVertexShader(Graphics::VertexShader* shader)
     m_stateCache.SetVertexShader(shader ? static_cast<D3DVertexShader*>(shader)->GetDeviceShader() : nullptr);
 }
 
-Graphics::Texture* D3DGraphicsDriver::CreateTexture2D(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
-{
-    return nullptr;
-}
-Graphics::Texture* D3DGraphicsDriver::CreateTextureCubeMap(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
-{
-    return nullptr;
-}
-Graphics::Texture* D3DGraphicsDriver::CreateTextureVolume(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
-{
-    return nullptr;
-}
-Graphics::Texture* D3DGraphicsDriver::CreateTextureVolumeFromMemory(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                                   uint32_t, const void*, uint32_t)
+Graphics::TextureInternal* D3DGraphicsDriver::CreateTextureVolumeFromMemory(uint32_t, uint32_t, uint32_t, uint32_t,
+                                                                            uint32_t, uint32_t, const void*, uint32_t)
 {
     return nullptr;
 }
@@ -558,32 +548,11 @@ void D3DGraphicsDriver::SetTextureLoadSize(int32_t width, int32_t height)
     m_textureLoadWidth = width;
     m_textureLoadHeight = height;
 }
-Graphics::Texture* D3DGraphicsDriver::CreateTextureFromMemory(const void*, uint32_t)
+Graphics::TextureInternal* D3DGraphicsDriver::CreateTextureFromMemory(const void*, uint32_t)
 {
     // The stored size is used once, also by a load that fails.
     m_textureLoadWidth = m_textureLoadHeight = -1;
     return nullptr;
-}
-void D3DGraphicsDriver::DestroyTexture(Graphics::Texture*) {}
-void D3DGraphicsDriver::UpdateTexture(Graphics::Texture*, Graphics::Texture*) {}
-void D3DGraphicsDriver::CopyBackBuffer(Graphics::RenderTarget*, uint32_t) {}
-Graphics::RenderTarget* D3DGraphicsDriver::CreateBackBufferTarget(uint32_t, uint32_t)
-{
-    return nullptr;
-}
-Graphics::RenderTarget* D3DGraphicsDriver::CreateRenderTarget(Graphics::Texture*, uint32_t, uint32_t)
-{
-    return nullptr;
-}
-void D3DGraphicsDriver::DestroyRenderTarget(Graphics::RenderTarget*) {}
-void D3DGraphicsDriver::ResetRenderTarget(uint32_t index)
-{
-    if (m_device)
-        m_device->SetRenderTarget(index, nullptr);
-}
-void D3DGraphicsDriver::StretchRenderTarget(Graphics::RenderTarget*, Graphics::RenderTarget*, const RECT*, const RECT*,
-                                            uint32_t)
-{
 }
 
 // ---- States
@@ -667,6 +636,8 @@ void D3DGraphicsDriver::SetGammaRamp(const uint16_t* red, const uint16_t* green,
 
 void D3DGraphicsDriver::SetDevice(IDirect3DDevice9* device)
 {
+    if (m_device && m_device != device)
+        D3DStagingCache::ReleaseAll(m_device);
     if (m_device)
         m_device->Release();
     m_device = device;

@@ -7,10 +7,11 @@
 // and recovers a lost device: every registered D3DResetable is released before and re-created
 // after the reset, all under the resetables lock.
 //
-// The creation operations of device resources (streams, batches, shaders, effects, textures,
-// render targets, swap chains, viewports, the occlusion renderer) answer null until those
-// resources are built. Switching between windowed and full screen and changing the display mode
-// go through the driver manager, which chooses the settings and resets or re-creates the device.
+// The creation operations of device resources not built yet (swap chains, textures from file
+// data, the occlusion renderer) answer null. Textures and render targets are D3DTexture.h's and
+// D3DRenderTarget.h's; the staging textures of default-pool writes are released with the driver.
+// Switching between windowed and full screen and changing the display mode go through the driver
+// manager, which chooses the settings and resets or re-creates the device.
 //
 // Without a device every device operation does nothing and answers false or null. Threads: state
 // and draw operations from one thread at a time; resetables register from any thread.
@@ -126,28 +127,33 @@ public:
     void SetSamplerState(int32_t sampler, uint32_t id, uint32_t value) override;
     Graphics::GraphicsCapabilitiesDriver* GetCapabilitiesDriver() override;
 
-    // ---- Textures and render targets (built with those resources)
-    Graphics::Texture* CreateTexture2D(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                       uint32_t format, uint32_t pool) override;
-    Graphics::Texture* CreateTextureCubeMap(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
-                                            uint32_t pool) override;
-    Graphics::Texture* CreateTextureVolume(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
-                                           uint32_t usage, uint32_t format) override;
-    Graphics::Texture* CreateTextureVolumeFromMemory(uint32_t width, uint32_t height, uint32_t depth,
-                                                     uint32_t levels, uint32_t usage, uint32_t format,
-                                                     const void* data, uint32_t size) override;
+    // ---- Textures and render targets (D3DGraphicsDriverTextures.cpp). Creation refuses (null,
+    // logged) an unknown format or pool, a size of 0 and more levels than the chain has. A 2D
+    // render target lives in the default pool without D3DUSAGE_DYNAMIC; any other default-pool 2D
+    // texture gets it, a managed one never. Volumes are managed.
+    Graphics::TextureInternal* CreateTexture2D(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                               uint32_t format, uint32_t pool) override;
+    Graphics::TextureInternal* CreateTextureCubeMap(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                                                    uint32_t pool) override;
+    Graphics::TextureInternal* CreateTextureVolume(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                                                   uint32_t usage, uint32_t format) override;
+    Graphics::TextureInternal* CreateTextureVolumeFromMemory(uint32_t width, uint32_t height, uint32_t depth,
+                                                             uint32_t levels, uint32_t usage, uint32_t format,
+                                                             const void* data, uint32_t size) override;
     void SetTextureLoadSize(int32_t width, int32_t height) override;
-    Graphics::Texture* CreateTextureFromMemory(const void* data, uint32_t size) override;
-    void DestroyTexture(Graphics::Texture* texture) override;
-    void UpdateTexture(Graphics::Texture* source, Graphics::Texture* destination) override;
+    Graphics::TextureInternal* CreateTextureFromMemory(const void* data, uint32_t size) override;
+    void DestroyTexture(Graphics::TextureInternal* texture) override;
+    void UpdateTexture(Graphics::TextureInternal* source, Graphics::TextureInternal* destination) override;
     void CopyBackBuffer(Graphics::RenderTarget* target, uint32_t backBufferIndex) override;
     Graphics::RenderTarget* CreateBackBufferTarget(uint32_t backBufferIndex, uint32_t unused) override;
-    Graphics::RenderTarget* CreateRenderTarget(Graphics::Texture* texture, uint32_t depthKind,
+    Graphics::RenderTarget* CreateRenderTarget(Graphics::TextureInternal* texture, uint32_t depthKind,
                                                uint32_t depthFormat) override;
     void DestroyRenderTarget(Graphics::RenderTarget* target) override;
     void ResetRenderTarget(uint32_t index) override;
     void StretchRenderTarget(Graphics::RenderTarget* source, Graphics::RenderTarget* destination,
                              const RECT* sourceRect, const RECT* destinationRect, uint32_t filter) override;
+    // Null unbinds the stage.
+    void SetTexture(Graphics::TextureInternal* texture, uint32_t stage) override;
 
     uint32_t PackColour(const float* channels) override;
     bool LoadXMesh(const char* fileName, Graphics::XMeshLists& lists) override;

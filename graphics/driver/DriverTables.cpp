@@ -144,6 +144,61 @@ DWORD TranslateLockFlags(uint32_t flags)
     return DriverTablesTranslateBits(flags, kLockBits, static_cast<uint32_t>(std::size(kLockBits)));
 }
 
+const std::array<TextureFormat, kTextureFormatCount> kTextureFormatTable = {{
+    {D3DFMT_INDEX16, 2},      {D3DFMT_INDEX32, 4},       {D3DFMT_R8G8B8, 3},        {D3DFMT_A8R8G8B8, 4},
+    {D3DFMT_X8R8G8B8, 4},     {D3DFMT_A8, 1},            {D3DFMT_A2B10G10R10, 4},   {D3DFMT_A8B8G8R8, 4},
+    {D3DFMT_X8B8G8R8, 4},     {D3DFMT_G16R16, 4},        {D3DFMT_A2R10G10B10, 4},   {D3DFMT_A16B16G16R16, 8},
+    {D3DFMT_L8, 1},           {D3DFMT_L16, 2},           {D3DFMT_A8L8, 2},          {D3DFMT_V8U8, 2},
+    {D3DFMT_Q8W8V8U8, 4},     {D3DFMT_V16U16, 4},        {D3DFMT_Q16W16V16U16, 8},  {D3DFMT_CxV8U8, 2},
+    {D3DFMT_X8L8V8U8, 4},     {D3DFMT_A2W10V10U10, 4},   {D3DFMT_DXT1, 8},          {D3DFMT_DXT2, 16},
+    {D3DFMT_DXT3, 16},        {D3DFMT_DXT4, 16},         {D3DFMT_DXT5, 16},         {D3DFMT_D32, 4},
+    {D3DFMT_D24S8, 4},        {D3DFMT_D24X8, 4},         {D3DFMT_VERTEXDATA, 0},    {D3DFMT_R16F, 2},
+    {D3DFMT_G16R16F, 4},      {D3DFMT_A16B16G16R16F, 8}, {D3DFMT_R32F, 4},          {D3DFMT_G32R32F, 8},
+    {D3DFMT_A32B32G32R32F, 16}, {D3DFMT_A4R4G4B4, 2},    {D3DFMT_FORCE_DWORD, 16},  {D3DFMT_FORCE_DWORD, 8},
+    {D3DFMT_ATI2, 16},
+}};
+
+std::optional<TextureFormat> TranslateTextureFormat(uint32_t format)
+{
+    if (format >= kTextureFormatCount)
+    {
+        QM_LOG(Graphics, u"Engine pixel format %u is not one of the %u formats", format, kTextureFormatCount);
+        return std::nullopt;
+    }
+    if (kTextureFormatTable[format].d3dFormat == D3DFMT_FORCE_DWORD)
+    {
+        QM_LOG(Graphics, u"Engine pixel format %u has no Direct3D format", format);
+        return std::nullopt;
+    }
+    return kTextureFormatTable[format];
+}
+
+std::optional<uint32_t> FindTextureFormat(D3DFORMAT format)
+{
+    if (format == D3DFMT_FORCE_DWORD)
+        return std::nullopt;
+    for (uint32_t i = 0; i < kTextureFormatCount; ++i)
+        if (kTextureFormatTable[i].d3dFormat == format)
+            return i;
+    return std::nullopt;
+}
+
+bool IsBlockCompressed(D3DFORMAT format)
+{
+    return format == D3DFMT_DXT1 || format == D3DFMT_DXT2 || format == D3DFMT_DXT3 || format == D3DFMT_DXT4 ||
+           format == D3DFMT_DXT5 || format == D3DFMT_ATI2;
+}
+
+std::optional<D3DPOOL> TranslatePool(uint32_t pool)
+{
+    if (pool > PoolScratch)
+    {
+        QM_LOG(Graphics, u"Pool kind %u is not one of 0 (default) to 3 (scratch)", pool);
+        return std::nullopt;
+    }
+    return static_cast<D3DPOOL>(pool);
+}
+
 uint32_t GetVertexElementSize(uint32_t type)
 {
     static constexpr uint32_t kSizes[] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8};

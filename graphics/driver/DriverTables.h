@@ -64,6 +64,43 @@ std::optional<D3DTEXTUREFILTERTYPE> TranslateFilter(uint32_t value);
 DWORD TranslateUsageFlags(uint32_t usage);
 DWORD TranslateLockFlags(uint32_t flags);
 
+// ---- Texture formats and pools
+// The engine's pixel formats: index -> Direct3D format and bytes per texel (per 4 x 4 block for
+// the block-compressed formats). Formats 38 and 39 have no Direct3D format on this device family.
+inline constexpr uint32_t kTextureFormatCount = 41;
+struct TextureFormat
+{
+    D3DFORMAT d3dFormat;
+    uint32_t bytesPerTexel;
+};
+extern const std::array<TextureFormat, kTextureFormatCount> kTextureFormatTable;
+// Empty (and logged) for an index outside the table or one without a Direct3D format.
+std::optional<TextureFormat> TranslateTextureFormat(uint32_t format);
+// The engine index of a Direct3D format of the table; empty when it has none.
+std::optional<uint32_t> FindTextureFormat(D3DFORMAT format);
+// DXT1 to DXT5 and ATI2: sizes count in 4 x 4 blocks.
+bool IsBlockCompressed(D3DFORMAT format);
+
+// Engine pool kinds: 0 default, 1 managed, 2 system memory, 3 scratch; the Direct3D pool is the
+// same number. Empty (and logged) for any other.
+enum TexturePool : uint32_t
+{
+    PoolDefault = 0,
+    PoolManaged = 1,
+    PoolSystemMemory = 2,
+    PoolScratch = 3,
+};
+std::optional<D3DPOOL> TranslatePool(uint32_t pool);
+
+// Engine usage bits of textures.
+enum TextureUsage : uint32_t
+{
+    UsageDynamic = 1u << 0,
+    UsageWriteOnly = 1u << 1,
+    UsageAutoGenMipMap = 1u << 2,
+    UsageRenderTarget = 1u << 3,
+};
+
 // The byte size of a Direct3D vertex element type (D3DDECLTYPE order); 0 for D3DDECLTYPE_UNUSED
 // and anything past it.
 uint32_t GetVertexElementSize(uint32_t type);

@@ -40,7 +40,7 @@ class RenderStream;
 class RenderTarget;
 class Shader;
 class SwapChain;
-class Texture;
+class TextureInternal;
 class VertexRenderStream;
 class VertexShader;
 
@@ -143,23 +143,23 @@ public:
     virtual GraphicsCapabilitiesDriver* GetCapabilitiesDriver() = 0;
 
     // ---- Textures and render targets
-    virtual Texture* CreateTexture2D(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                     uint32_t format, uint32_t pool) = 0;
-    virtual Texture* CreateTextureCubeMap(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
-                                          uint32_t pool) = 0;
-    virtual Texture* CreateTextureVolume(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
-                                         uint32_t usage, uint32_t format) = 0;
-    virtual Texture* CreateTextureVolumeFromMemory(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
-                                                   uint32_t usage, uint32_t format, const void* data,
-                                                   uint32_t size) = 0;
+    virtual TextureInternal* CreateTexture2D(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                             uint32_t format, uint32_t pool) = 0;
+    virtual TextureInternal* CreateTextureCubeMap(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                                                  uint32_t pool) = 0;
+    virtual TextureInternal* CreateTextureVolume(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                                                 uint32_t usage, uint32_t format) = 0;
+    virtual TextureInternal* CreateTextureVolumeFromMemory(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                                                           uint32_t usage, uint32_t format, const void* data,
+                                                           uint32_t size) = 0;
     // Negative: the file's own size.
     virtual void SetTextureLoadSize(int32_t width, int32_t height) = 0;
-    virtual Texture* CreateTextureFromMemory(const void* data, uint32_t size) = 0;
-    virtual void DestroyTexture(Texture* texture) = 0;
-    virtual void UpdateTexture(Texture* source, Texture* destination) = 0;
+    virtual TextureInternal* CreateTextureFromMemory(const void* data, uint32_t size) = 0;
+    virtual void DestroyTexture(TextureInternal* texture) = 0;
+    virtual void UpdateTexture(TextureInternal* source, TextureInternal* destination) = 0;
     virtual void CopyBackBuffer(RenderTarget* target, uint32_t backBufferIndex) = 0;
     virtual RenderTarget* CreateBackBufferTarget(uint32_t backBufferIndex, uint32_t unused) = 0;
-    virtual RenderTarget* CreateRenderTarget(Texture* texture, uint32_t depthKind, uint32_t depthFormat) = 0;
+    virtual RenderTarget* CreateRenderTarget(TextureInternal* texture, uint32_t depthKind, uint32_t depthFormat) = 0;
     virtual void DestroyRenderTarget(RenderTarget* target) = 0;
     virtual void ResetRenderTarget(uint32_t index) = 0;
     // The filter is a sampler value (5 none, 6 point, 7 linear, ...).
@@ -189,8 +189,8 @@ public:
     virtual void SetViewport(IViewport* viewport);
     virtual int32_t GetShaderSamplerIndex(Shader* shader, const char* parameterName);
     virtual ShaderParameter GetShaderParameter(Shader* shader, const char* parameterName);
-    virtual void SetTexture(Texture* texture, uint32_t stage);
-    virtual void SetTextureIfValidStage(Texture* texture, int32_t stage);
+    virtual void SetTexture(TextureInternal* texture, uint32_t stage);
+    virtual void SetTextureIfValidStage(TextureInternal* texture, int32_t stage);
     virtual void SetShaderConstants(uint32_t start, const void* data, uint32_t count, bool vertex, bool isFloat) = 0;
     virtual void SetShaderBool(Shader* shader, ShaderParameter parameter, bool value);
     virtual void SetShaderMatrix(Shader* shader, ShaderParameter parameter, const void* matrix);
@@ -216,9 +216,9 @@ public:
     virtual bool RecoverLostDevice() { return true; }
     virtual OcclusionRenderer* GetOcclusionRenderer() { return nullptr; }
     virtual void ReleaseOcclusionRenderer(uint32_t /*unused*/) {}
-    virtual void LockTextureRect(Texture* texture, uint32_t level, const RECT* rect, LockedRect& locked,
+    virtual void LockTextureRect(TextureInternal* texture, uint32_t level, const RECT* rect, LockedRect& locked,
                                  uint32_t unused);
-    virtual void UnlockTextureRect(Texture* texture, uint32_t level, const RECT* rect, const LockedRect& locked,
+    virtual void UnlockTextureRect(TextureInternal* texture, uint32_t level, const RECT* rect, const LockedRect& locked,
                                    uint32_t flags);
 
     // ---- Gamma, anisotropy, aspect

@@ -1,15 +1,19 @@
 // The abstract driver's operations on one resource. Each calls the resource's own operation.
-// Viewports, streams and shaders are built; the other resource classes (font renderers, swap
-// chains, render targets, textures) are not part of the build yet, so no driver can hand one out
-// and their bodies have nothing to reach: they do nothing and answer "none". Each resource replaces its bodies here
-// when it is built; the swap-chain presents then pass their result to ReportPresentResult.
+// Viewports, streams, shaders, textures and render targets are built; the other resource classes
+// (font renderers, swap chains) are not part of the build yet, so no driver can hand one out and
+// their bodies have nothing to reach: they do nothing and answer "none". Each resource replaces its
+// bodies here when it is built; the swap-chain presents then pass their result to
+// ReportPresentResult. Saving a render target's image comes with the screenshots.
 
 #include "base/log/Log.h"
 #include "graphics/driver/Batch.h"
 #include "graphics/driver/GraphicsDriver.h"
 #include "graphics/driver/RenderStream.h"
+#include "graphics/driver/RenderTarget.h"
 #include "graphics/driver/Shader.h"
+#include "graphics/driver/Texture.h"
 #include "graphics/driver/Viewport.h"
+#include "platform/d3d9/D3D9.h"
 
 namespace Graphics
 {
@@ -21,7 +25,13 @@ void GraphicsDriver::DestroyFontRenderer(FontRenderer*) {}
 void GraphicsDriver::SetSwapChainTarget(SwapChain*) {}
 void GraphicsDriver::PresentSwapChainRect(SwapChain*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
 void GraphicsDriver::PresentSwapChain(SwapChain*) {}
-void GraphicsDriver::SetRenderTarget(RenderTarget*, uint32_t, bool, bool) {}
+void GraphicsDriver::SetRenderTarget(RenderTarget* target, uint32_t index, bool colour, bool depth)
+{
+    if (!target)
+        return;
+    target->Bind(index, colour, depth);
+    target->flags |= RenderTarget::Bound;
+}
 void GraphicsDriver::SetViewport(IViewport* viewport)
 {
     if (viewport)
@@ -35,8 +45,17 @@ ShaderParameter GraphicsDriver::GetShaderParameter(Shader* shader, const char* p
 {
     return shader ? shader->FindParameter(parameterName) : nullptr;
 }
-void GraphicsDriver::SetTexture(Texture*, uint32_t) {}
-void GraphicsDriver::SetTextureIfValidStage(Texture*, int32_t) {}
+void GraphicsDriver::SetTexture(TextureInternal* texture, uint32_t stage)
+{
+    if (texture)
+        texture->BindToStage(static_cast<int32_t>(stage));
+}
+void GraphicsDriver::SetTextureIfValidStage(TextureInternal* texture, int32_t stage)
+{
+    // The texture's bind leaves a negative stage alone.
+    if (texture)
+        texture->BindToStage(stage);
+}
 void GraphicsDriver::SetShaderBool(Shader* shader, ShaderParameter parameter, bool value)
 {
     if (shader)
@@ -102,6 +121,42 @@ void GraphicsDriver::UnlockStream(RenderStream* stream)
     }
     stream->Unlock();
 }
-void GraphicsDriver::LockTextureRect(Texture*, uint32_t, const RECT*, LockedRect&, uint32_t) {}
-void GraphicsDriver::UnlockTextureRect(Texture*, uint32_t, const RECT*, const LockedRect&, uint32_t) {}
+namespace
+{
+Texture2D* GraphicsDriverTexture2D(TextureInternal* texture)
+{
+    if (!texture)
+        return nullptr;
+    if (texture->GetType() != TextureKind2D)
+    {
+        QM_LOG(Graphics, u"A texture rectangle lock of a texture of kind %d (only 2D textures keep a CPU copy)",
+               texture->GetType());
+        return nullptr;
+    }
+    return static_cast<Texture2D*>(texture);
+}
+}
+
+void GraphicsDriver::LockTextureRect(TextureInternal* texture, uint32_t level, const RECT* rect, LockedRect& locked,
+                                     uint32_t)
+{
+    locked = LockedRect{};
+    if (Texture2D* texture2D = GraphicsDriverTexture2D(texture))
+        texture2D->LockCopyRect(level, rect, locked);
+}
+
+void GraphicsDriver::UnlockTextureRect(TextureInternal* texture, uint32_t level, const RECT*, const LockedRect& locked,
+                                       uint32_t flags)
+{
+    // A refused lock holds nothing: there is nothing to upload or give back.
+    if (!texture || !locked.bits || texture->GetType() != TextureKind2D)
+        return;
+    auto* texture2D = static_cast<Texture2D*>(texture);
+    RECT area{};
+    uint32_t span = 0;
+    // The rectangle the lock handed out, written row by row at the level's own pitch.
+    if (texture2D->TakeLockedCopyRect(area, span))
+        texture2D->UploadCopyRect(level, area, flags);
+    texture2D->UnlockCopy();
+}
 }

@@ -11,6 +11,7 @@
 // the manager's process-wide values and take effect at the next device creation or reset.
 
 #include "base/app/services/IGraphicsInternal.h"
+#include "graphics/driver/BoundRenderTargets.h"
 
 #include <chrono>
 #include <cstdint>
@@ -113,6 +114,10 @@ public:
     bool RequestScreenshot(const ScreenshotRequest& request) override;
     size_t GetDeferredScreenshotCount() const { return m_deferredShots.size(); }
 
+    // The renderer's bound render targets (five slots); a destroyed target leaves them first.
+    Graphics::BoundRenderTargets& GetBoundRenderTargets() { return m_boundTargets; }
+    void RemoveBoundRenderTarget(Graphics::RenderTarget* target) override { m_boundTargets.Remove(target); }
+
 private:
     bool TakeScreenshot(const ScreenshotRequest& request) const;
 
@@ -131,6 +136,7 @@ private:
     std::unique_ptr<Renderer::RenderCommandProcessorTask> m_endedProcessor;
 
     std::vector<ScreenshotRequest> m_deferredShots;
+    Graphics::BoundRenderTargets m_boundTargets;
     ISceneSetup* m_scenes;
     // Set while the device is open.
     D3DDriver::D3DGraphicsDriverManager* m_drivers = nullptr;

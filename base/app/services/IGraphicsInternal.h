@@ -14,6 +14,7 @@ namespace Graphics
 {
 class GraphicsDriver;
 class ISceneInstance;
+class RenderTarget;
 }
 namespace Math
 {
@@ -179,6 +180,11 @@ public:
     // Waits until the render thread has replayed every recorded command and the command buffer
     // is rewound; returns at once without a render thread, and when the threads are stopping.
     virtual void WaitForRenderCommands() {}
+
+    // --- bound render targets ---
+    // A render target being destroyed leaves the renderer's table of bound targets first, so
+    // that nothing binds it again.
+    virtual void RemoveBoundRenderTarget(Graphics::RenderTarget* /*target*/) {}
 
 private:
     bool m_presentResult = true;

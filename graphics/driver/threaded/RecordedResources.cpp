@@ -2,6 +2,7 @@
 
 #include "graphics/driver/Batch.h"
 #include "graphics/driver/RenderStream.h"
+#include "graphics/driver/Texture.h"
 
 #include <atomic>
 
@@ -9,8 +10,13 @@ namespace Renderer
 {
 namespace
 {
-// The answers of the driver's own streams and batches; textures answer as the base until they
-// are built.
+// The answers of the driver's own streams, batches and textures. Only 2D textures keep a CPU copy.
+Graphics::Texture2D* RecordedTexture2D(Graphics::TextureInternal* texture)
+{
+    return texture && texture->GetType() == Graphics::TextureKind2D ? static_cast<Graphics::Texture2D*>(texture)
+                                                                     : nullptr;
+}
+
 class DriverRecordedResources final : public RecordedResources
 {
 public:
@@ -44,7 +50,22 @@ public:
     {
         return stream ? &stream->GetCopyLock() : nullptr;
     }
-    using RecordedResources::GetCopyLock;
+    Multithreading::Mutex* GetCopyLock(Graphics::TextureInternal* texture) override
+    {
+        Graphics::Texture2D* texture2D = RecordedTexture2D(texture);
+        return texture2D ? &texture2D->GetCopyLock() : nullptr;
+    }
+    bool TakeLockedCopyRect(Graphics::TextureInternal* texture, RECT& rect, uint32_t& span) override
+    {
+        Graphics::Texture2D* texture2D = RecordedTexture2D(texture);
+        return texture2D && texture2D->TakeLockedCopyRect(rect, span);
+    }
+    void UploadTextureRect(Graphics::TextureInternal* texture, uint32_t level, const RECT& rect, uint32_t flags,
+                           uint32_t) override
+    {
+        if (Graphics::Texture2D* texture2D = RecordedTexture2D(texture))
+            texture2D->UploadCopyRect(level, rect, flags);
+    }
 };
 
 DriverRecordedResources g_driverRecordedResources;

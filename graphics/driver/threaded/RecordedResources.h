@@ -7,9 +7,8 @@
 // and the replay of the upload holds it while it reads the CPU copy, so the render thread never
 // reads a copy that the producer is writing.
 //
-// With nothing installed the driver's own answers stand: streams and batches answer from the
-// classes themselves; textures, not built yet, answer as the base does for resources that do not
-// exist (no copy, no lock, nothing to upload). Tests install their own table
+// With nothing installed the driver's own answers stand: streams, batches and 2D textures answer
+// from the classes themselves (other texture kinds have no CPU copy). Tests install their own table
 // (SetRecordedResources) before the recording driver is used; the table is not locked.
 
 #include <cstdint>
@@ -19,8 +18,7 @@ namespace Graphics
 {
 class Batch;
 class RenderStream;
-class Texture;
-struct LockedRect;
+class TextureInternal;
 }
 namespace Multithreading
 {
@@ -73,14 +71,18 @@ public:
     {
     }
 
-    // The resource's CPU-copy lock (made on first use); null when it has none.
+    // The resource's CPU-copy lock; null when it has none.
     virtual Multithreading::Mutex* GetCopyLock(Graphics::RenderStream* /*stream*/) { return nullptr; }
-    virtual Multithreading::Mutex* GetCopyLock(Graphics::Texture* /*texture*/) { return nullptr; }
-    // The span size that a CPU-copy lock of a texture remembered.
-    virtual uint32_t GetLockedSpanSize(const Graphics::LockedRect& /*locked*/) { return 0; }
-    // Locks the rectangle of the level, copies the span from the same rectangle of the CPU copy
-    // and unlocks. Called on the render thread with the copy lock held.
-    virtual void UploadTextureRect(Graphics::Texture* /*texture*/, uint32_t /*level*/, const RECT& /*rect*/,
+    virtual Multithreading::Mutex* GetCopyLock(Graphics::TextureInternal* /*texture*/) { return nullptr; }
+    // The rectangle and span of the CPU-copy lock the caller holds on a texture, which is then
+    // forgotten; false when the caller holds none (its lock was refused).
+    virtual bool TakeLockedCopyRect(Graphics::TextureInternal* /*texture*/, RECT& /*rect*/, uint32_t& /*span*/)
+    {
+        return false;
+    }
+    // Copies the rectangle of the CPU copy into the same rectangle of the level (lock, copy row by
+    // row, unlock). Called on the render thread with the copy lock held.
+    virtual void UploadTextureRect(Graphics::TextureInternal* /*texture*/, uint32_t /*level*/, const RECT& /*rect*/,
                                    uint32_t /*flags*/, uint32_t /*spanSize*/)
     {
     }

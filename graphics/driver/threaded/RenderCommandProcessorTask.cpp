@@ -298,7 +298,7 @@ void RenderCommandProcessorTask::ReplayCommand(CommandBuffer& buffer)
     }
     case OpSetTexture:
     {
-        auto* texture = in.Address<Graphics::Texture>();
+        auto* texture = in.Address<Graphics::TextureInternal>();
         const uint32_t stage = in.Word();
         if (!in.Broken())
             driver.SetTexture(texture, stage);
@@ -417,7 +417,7 @@ void RenderCommandProcessorTask::ReplayCommand(CommandBuffer& buffer)
         case OpDestroyStream: driver.DestroyStream(static_cast<Graphics::RenderStream*>(object)); break;
         case OpDestroyBatch: driver.DestroyBatch(static_cast<Graphics::Batch*>(object)); break;
         case OpDestroyShader: driver.DestroyShader(static_cast<Graphics::Shader*>(object)); break;
-        case OpDestroyTexture: driver.DestroyTexture(static_cast<Graphics::Texture*>(object)); break;
+        case OpDestroyTexture: driver.DestroyTexture(static_cast<Graphics::TextureInternal*>(object)); break;
         case OpDestroyRenderTarget: driver.DestroyRenderTarget(static_cast<Graphics::RenderTarget*>(object)); break;
         default: driver.DestroyFontRenderer(static_cast<Graphics::FontRenderer*>(object)); break;
         }
@@ -463,7 +463,7 @@ void RenderCommandProcessorTask::ReplayCommand(CommandBuffer& buffer)
     }
     case OpUnlockTextureRect:
     {
-        auto* texture = in.Address<Graphics::Texture>();
+        auto* texture = in.Address<Graphics::TextureInternal>();
         const uint32_t level = in.Word();
         RECT rect;
         rect.left = static_cast<LONG>(in.Word());

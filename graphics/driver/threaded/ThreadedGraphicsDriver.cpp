@@ -10,6 +10,8 @@
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadManager.h"
 #include "graphics/driver/RenderStream.h"
+#include "graphics/driver/RenderTarget.h"
+#include "graphics/driver/Texture.h"
 #include "graphics/driver/threaded/RecordedResources.h"
 #include "platform/d3d9/D3D9.h"
 
@@ -497,28 +499,28 @@ Graphics::GraphicsCapabilitiesDriver* ThreadedGraphicsDriver::GetCapabilitiesDri
 
 // ---- Textures and render targets
 
-Graphics::Texture* ThreadedGraphicsDriver::CreateTexture2D(uint32_t width, uint32_t height, uint32_t levels,
-                                                           uint32_t usage, uint32_t format, uint32_t pool)
+Graphics::TextureInternal* ThreadedGraphicsDriver::CreateTexture2D(uint32_t width, uint32_t height, uint32_t levels,
+                                                                   uint32_t usage, uint32_t format, uint32_t pool)
 {
     return m_wrapped->CreateTexture2D(width, height, levels, usage, format, pool);
 }
 
-Graphics::Texture* ThreadedGraphicsDriver::CreateTextureCubeMap(uint32_t edge, uint32_t levels, uint32_t usage,
-                                                                uint32_t format, uint32_t pool)
+Graphics::TextureInternal* ThreadedGraphicsDriver::CreateTextureCubeMap(uint32_t edge, uint32_t levels, uint32_t usage,
+                                                                        uint32_t format, uint32_t pool)
 {
     return m_wrapped->CreateTextureCubeMap(edge, levels, usage, format, pool);
 }
 
-Graphics::Texture* ThreadedGraphicsDriver::CreateTextureVolume(uint32_t width, uint32_t height, uint32_t depth,
-                                                               uint32_t levels, uint32_t usage, uint32_t format)
+Graphics::TextureInternal* ThreadedGraphicsDriver::CreateTextureVolume(uint32_t width, uint32_t height, uint32_t depth,
+                                                                       uint32_t levels, uint32_t usage, uint32_t format)
 {
     return m_wrapped->CreateTextureVolume(width, height, depth, levels, usage, format);
 }
 
-Graphics::Texture* ThreadedGraphicsDriver::CreateTextureVolumeFromMemory(uint32_t width, uint32_t height,
-                                                                         uint32_t depth, uint32_t levels,
-                                                                         uint32_t usage, uint32_t format,
-                                                                         const void* data, uint32_t size)
+Graphics::TextureInternal* ThreadedGraphicsDriver::CreateTextureVolumeFromMemory(uint32_t width, uint32_t height,
+                                                                                 uint32_t depth, uint32_t levels,
+                                                                                 uint32_t usage, uint32_t format,
+                                                                                 const void* data, uint32_t size)
 {
     return m_wrapped->CreateTextureVolumeFromMemory(width, height, depth, levels, usage, format, data, size);
 }
@@ -528,12 +530,12 @@ void ThreadedGraphicsDriver::SetTextureLoadSize(int32_t width, int32_t height)
     m_wrapped->SetTextureLoadSize(width, height);
 }
 
-Graphics::Texture* ThreadedGraphicsDriver::CreateTextureFromMemory(const void* data, uint32_t size)
+Graphics::TextureInternal* ThreadedGraphicsDriver::CreateTextureFromMemory(const void* data, uint32_t size)
 {
     return m_wrapped->CreateTextureFromMemory(data, size);
 }
 
-void ThreadedGraphicsDriver::DestroyTexture(Graphics::Texture* texture)
+void ThreadedGraphicsDriver::DestroyTexture(Graphics::TextureInternal* texture)
 {
     if (IsRenderThread())
         return m_wrapped->DestroyTexture(texture);
@@ -550,7 +552,7 @@ Graphics::RenderTarget* ThreadedGraphicsDriver::CreateBackBufferTarget(uint32_t 
     return m_wrapped->CreateBackBufferTarget(backBufferIndex, unused);
 }
 
-Graphics::RenderTarget* ThreadedGraphicsDriver::CreateRenderTarget(Graphics::Texture* texture, uint32_t depthKind,
+Graphics::RenderTarget* ThreadedGraphicsDriver::CreateRenderTarget(Graphics::TextureInternal* texture, uint32_t depthKind,
                                                                    uint32_t depthFormat)
 {
     return m_wrapped->CreateRenderTarget(texture, depthKind, depthFormat);
@@ -632,6 +634,9 @@ void ThreadedGraphicsDriver::SetRenderTarget(Graphics::RenderTarget* target, uin
 {
     QM_RECORD(4 * kWord + kAddress, "SetRenderTarget",
               w.Word(OpSetRenderTarget).Address(target).Word(index).Flag(colour).Flag(depth));
+    // The caller sees the target bound at once; the replay binds it on the device.
+    if (target)
+        target->flags |= Graphics::RenderTarget::Bound;
 }
 
 void ThreadedGraphicsDriver::SetViewport(Graphics::IViewport* viewport)
@@ -650,12 +655,12 @@ Graphics::ShaderParameter ThreadedGraphicsDriver::GetShaderParameter(Graphics::S
     return m_wrapped->GetShaderParameter(shader, parameterName);
 }
 
-void ThreadedGraphicsDriver::SetTexture(Graphics::Texture* texture, uint32_t stage)
+void ThreadedGraphicsDriver::SetTexture(Graphics::TextureInternal* texture, uint32_t stage)
 {
     QM_RECORD(2 * kWord + kAddress, "SetTexture", w.Word(OpSetTexture).Address(texture).Word(stage));
 }
 
-void ThreadedGraphicsDriver::SetTextureIfValidStage(Graphics::Texture* texture, int32_t stage)
+void ThreadedGraphicsDriver::SetTextureIfValidStage(Graphics::TextureInternal* texture, int32_t stage)
 {
     if (stage >= 0)
         SetTexture(texture, static_cast<uint32_t>(stage));
@@ -847,22 +852,29 @@ void ThreadedGraphicsDriver::ReleaseOcclusionRenderer(uint32_t unused)
     m_wrapped->ReleaseOcclusionRenderer(unused);
 }
 
-void ThreadedGraphicsDriver::LockTextureRect(Graphics::Texture* texture, uint32_t level, const RECT* rect,
+void ThreadedGraphicsDriver::LockTextureRect(Graphics::TextureInternal* texture, uint32_t level, const RECT* rect,
                                              Graphics::LockedRect& locked, uint32_t unused)
 {
-    if (Multithreading::Mutex* lock = GetRecordedResources().GetCopyLock(texture))
-        lock->Lock();
+    // The texture's copy lock is taken by the CPU-copy lock and held until UnlockTextureRect, so
+    // that the replay of an earlier upload never reads the rectangle the caller is writing now.
     Graphics::GraphicsDriver::LockTextureRect(texture, level, rect, locked, unused);
 }
 
-void ThreadedGraphicsDriver::UnlockTextureRect(Graphics::Texture* texture, uint32_t level, const RECT* rect,
+void ThreadedGraphicsDriver::UnlockTextureRect(Graphics::TextureInternal* texture, uint32_t level, const RECT*,
                                                const Graphics::LockedRect& locked, uint32_t flags)
 {
+    // A refused lock holds nothing and uploads nothing.
+    if (!texture || !locked.bits)
+        return;
     RecordedResources& resources = GetRecordedResources();
+    // The rectangle the lock handed out, not the caller's: they can only differ by a caller's fault.
+    RECT area{};
+    uint32_t span = 0;
+    const bool held = resources.TakeLockedCopyRect(texture, area, span);
     if (Multithreading::Mutex* lock = resources.GetCopyLock(texture))
         lock->Unlock();
-    const RECT area = rect ? *rect : RECT{};
-    const uint32_t span = resources.GetLockedSpanSize(locked);
+    if (!held)
+        return;
     QM_RECORD(8 * kWord + kAddress, "UnlockTextureRect",
               w.Word(OpUnlockTextureRect)
                   .Address(texture)

@@ -136,22 +136,22 @@ public:
     Graphics::GraphicsCapabilitiesDriver* GetCapabilitiesDriver() override;
 
     // ---- Textures and render targets
-    Graphics::Texture* CreateTexture2D(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                       uint32_t format, uint32_t pool) override;
-    Graphics::Texture* CreateTextureCubeMap(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
-                                            uint32_t pool) override;
-    Graphics::Texture* CreateTextureVolume(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
-                                           uint32_t usage, uint32_t format) override;
-    Graphics::Texture* CreateTextureVolumeFromMemory(uint32_t width, uint32_t height, uint32_t depth,
-                                                     uint32_t levels, uint32_t usage, uint32_t format,
-                                                     const void* data, uint32_t size) override;
+    Graphics::TextureInternal* CreateTexture2D(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                               uint32_t format, uint32_t pool) override;
+    Graphics::TextureInternal* CreateTextureCubeMap(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                                                    uint32_t pool) override;
+    Graphics::TextureInternal* CreateTextureVolume(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                                                   uint32_t usage, uint32_t format) override;
+    Graphics::TextureInternal* CreateTextureVolumeFromMemory(uint32_t width, uint32_t height, uint32_t depth,
+                                                             uint32_t levels, uint32_t usage, uint32_t format,
+                                                             const void* data, uint32_t size) override;
     void SetTextureLoadSize(int32_t width, int32_t height) override;
-    Graphics::Texture* CreateTextureFromMemory(const void* data, uint32_t size) override;
-    void DestroyTexture(Graphics::Texture* texture) override;
-    void UpdateTexture(Graphics::Texture*, Graphics::Texture*) override {}
+    Graphics::TextureInternal* CreateTextureFromMemory(const void* data, uint32_t size) override;
+    void DestroyTexture(Graphics::TextureInternal* texture) override;
+    void UpdateTexture(Graphics::TextureInternal*, Graphics::TextureInternal*) override {}
     void CopyBackBuffer(Graphics::RenderTarget* target, uint32_t backBufferIndex) override;
     Graphics::RenderTarget* CreateBackBufferTarget(uint32_t backBufferIndex, uint32_t unused) override;
-    Graphics::RenderTarget* CreateRenderTarget(Graphics::Texture* texture, uint32_t depthKind,
+    Graphics::RenderTarget* CreateRenderTarget(Graphics::TextureInternal* texture, uint32_t depthKind,
                                                uint32_t depthFormat) override;
     void DestroyRenderTarget(Graphics::RenderTarget* target) override;
     void ResetRenderTarget(uint32_t index) override;
@@ -176,9 +176,9 @@ public:
     void SetViewport(Graphics::IViewport* viewport) override;
     int32_t GetShaderSamplerIndex(Graphics::Shader* shader, const char* parameterName) override;
     Graphics::ShaderParameter GetShaderParameter(Graphics::Shader* shader, const char* parameterName) override;
-    void SetTexture(Graphics::Texture* texture, uint32_t stage) override;
+    void SetTexture(Graphics::TextureInternal* texture, uint32_t stage) override;
     // A negative stage does nothing.
-    void SetTextureIfValidStage(Graphics::Texture* texture, int32_t stage) override;
+    void SetTextureIfValidStage(Graphics::TextureInternal* texture, int32_t stage) override;
     // The count x 16 bytes of constants are copied into the command.
     void SetShaderConstants(uint32_t start, const void* data, uint32_t count, bool vertex, bool isFloat) override;
     void SetShaderBool(Graphics::Shader* shader, Graphics::ShaderParameter parameter, bool value) override;
@@ -210,9 +210,9 @@ public:
     void ReleaseOcclusionRenderer(uint32_t unused) override;
     // Takes the texture's copy lock and locks its CPU copy; UnlockTextureRect releases it and
     // records the upload of the span.
-    void LockTextureRect(Graphics::Texture* texture, uint32_t level, const RECT* rect, Graphics::LockedRect& locked,
+    void LockTextureRect(Graphics::TextureInternal* texture, uint32_t level, const RECT* rect, Graphics::LockedRect& locked,
                          uint32_t unused) override;
-    void UnlockTextureRect(Graphics::Texture* texture, uint32_t level, const RECT* rect,
+    void UnlockTextureRect(Graphics::TextureInternal* texture, uint32_t level, const RECT* rect,
                            const Graphics::LockedRect& locked, uint32_t flags) override;
 
     // The three ramps are copied into a 1536-byte block that the replay frees.

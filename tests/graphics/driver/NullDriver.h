@@ -91,30 +91,30 @@ public:
     void SetSamplerStateUnchecked(int32_t, uint32_t, uint32_t) override {}
     void SetSamplerState(int32_t, uint32_t, uint32_t) override {}
     Graphics::GraphicsCapabilitiesDriver* GetCapabilitiesDriver() override { return nullptr; }
-    Graphics::Texture* CreateTexture2D(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override
+    Graphics::TextureInternal* CreateTexture2D(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override
     {
         return nullptr;
     }
-    Graphics::Texture* CreateTextureCubeMap(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override
+    Graphics::TextureInternal* CreateTextureCubeMap(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override
     {
         return nullptr;
     }
-    Graphics::Texture* CreateTextureVolume(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override
+    Graphics::TextureInternal* CreateTextureVolume(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override
     {
         return nullptr;
     }
-    Graphics::Texture* CreateTextureVolumeFromMemory(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                     const void*, uint32_t) override
+    Graphics::TextureInternal* CreateTextureVolumeFromMemory(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                                                             const void*, uint32_t) override
     {
         return nullptr;
     }
     void SetTextureLoadSize(int32_t, int32_t) override {}
-    Graphics::Texture* CreateTextureFromMemory(const void*, uint32_t) override { return nullptr; }
-    void DestroyTexture(Graphics::Texture*) override {}
-    void UpdateTexture(Graphics::Texture*, Graphics::Texture*) override {}
+    Graphics::TextureInternal* CreateTextureFromMemory(const void*, uint32_t) override { return nullptr; }
+    void DestroyTexture(Graphics::TextureInternal*) override {}
+    void UpdateTexture(Graphics::TextureInternal*, Graphics::TextureInternal*) override {}
     void CopyBackBuffer(Graphics::RenderTarget*, uint32_t) override {}
     Graphics::RenderTarget* CreateBackBufferTarget(uint32_t, uint32_t) override { return nullptr; }
-    Graphics::RenderTarget* CreateRenderTarget(Graphics::Texture*, uint32_t, uint32_t) override { return nullptr; }
+    Graphics::RenderTarget* CreateRenderTarget(Graphics::TextureInternal*, uint32_t, uint32_t) override { return nullptr; }
     void DestroyRenderTarget(Graphics::RenderTarget*) override {}
     void ResetRenderTarget(uint32_t) override {}
     void StretchRenderTarget(Graphics::RenderTarget*, Graphics::RenderTarget*, const RECT*, const RECT*,

@@ -50,11 +50,11 @@ public:
     {
         Note("SetSamplerState " + std::to_string(sampler) + " " + std::to_string(id) + " " + std::to_string(value));
     }
-    void SetTexture(Graphics::Texture* texture, uint32_t stage) override
+    void SetTexture(Graphics::TextureInternal* texture, uint32_t stage) override
     {
         Note("SetTexture " + Name(texture) + " " + std::to_string(stage));
     }
-    void DestroyTexture(Graphics::Texture* texture) override { Note("DestroyTexture " + Name(texture)); }
+    void DestroyTexture(Graphics::TextureInternal* texture) override { Note("DestroyTexture " + Name(texture)); }
     void StretchRenderTarget(Graphics::RenderTarget*, Graphics::RenderTarget*, const RECT* source,
                              const RECT* destination, uint32_t filter) override
     {
@@ -270,7 +270,7 @@ TEST_F(ThreadedDriverTest, ReplayPassesEveryWordBackInItsPlace)
 {
     CallLog wrapped;
     Rig rig(&wrapped);
-    Graphics::Texture* texture = Fake<Graphics::Texture>(0x70);
+    Graphics::TextureInternal* texture = Fake<Graphics::TextureInternal>(0x70);
     rig.recorder.SetTexture(texture, 3);
     rig.recorder.DestroyTexture(texture);
     rig.recorder.SetShaderValue(nullptr, nullptr, "abcdef", 6);
@@ -323,7 +323,7 @@ TEST_F(ThreadedDriverTest, RenderThreadDestroysAtOnceAndOtherCallsFollowTheirThr
     CallLog wrapped;
     Rig rig(&wrapped);
     rig.renderThreadId = static_cast<int32_t>(Multithreading::GetCurrentThreadId());
-    rig.recorder.DestroyTexture(Fake<Graphics::Texture>(0x70));
+    rig.recorder.DestroyTexture(Fake<Graphics::TextureInternal>(0x70));
     rig.recorder.SetClearStencil(3);
     EXPECT_EQ(wrapped.calls, std::vector<std::string>{"DestroyTexture #112"});
     EXPECT_EQ(rig.Buffer().PendingCount(), 0);

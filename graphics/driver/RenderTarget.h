@@ -1,0 +1,50 @@
+#pragma once
+// Graphics::RenderTarget: a surface the driver draws into, either a back buffer of the device or
+// level 0 of a 2D texture, with its depth-stencil surface if any. Made by the driver's
+// CreateBackBufferTarget and CreateRenderTarget and ended by DestroyRenderTarget; a texture that
+// has a render target ends it when the texture itself is destroyed.
+//
+// widthScale and heightScale (-1 until set) size a texture target relative to the back buffer:
+// the renderer's frame-buffer resources set them, and the target is made again at that share of
+// the new back buffer after a device reset.
+
+#include "graphics/driver/MemoryFootprint.h"
+#include "graphics/driver/Token.h"
+
+#include <cstdint>
+
+struct IDirect3DSurface9;
+
+namespace Graphics
+{
+class IViewport;
+
+class RenderTarget : public General::Token, public IMemoryFootprint
+{
+public:
+    enum Flags : uint32_t
+    {
+        HasStencil = 1u << 0,
+        HasDepth = 1u << 1,
+        HasColour = 1u << 2,
+        // Set by the driver's SetRenderTarget, cleared by ClearBoundFlag.
+        Bound = 1u << 8,
+    };
+
+    virtual int32_t GetWidth() { return width; }
+    virtual int32_t GetHeight() { return height; }
+    // Binds the colour surface at `index` and the depth surface as asked; a target without depth
+    // bound at index 0 unbinds the device's depth surface.
+    virtual void Bind(uint32_t index, bool colour, bool depth) = 0;
+    virtual void ClearBoundFlag() { flags &= ~Bound; }
+    virtual IDirect3DSurface9* GetColourSurface() = 0;
+    virtual IDirect3DSurface9* GetDepthSurface() = 0;
+
+    float widthScale = -1.0f;
+    float heightScale = -1.0f;
+    IViewport* viewport = nullptr;
+    uint32_t flags = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+}
