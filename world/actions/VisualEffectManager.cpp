@@ -6,6 +6,7 @@
 #include "client/CClientExoApp.h"
 #include "client/IGameModeController.h"
 #include "world/actions/NodePool.h"
+#include "world/areas/CCArea.h"
 #include "world/areas/IPlacementArea.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/items/CCItem.h"

@@ -176,7 +176,9 @@ TEST_F(CreatureTemplate, ReloadingATemplatesEquipmentReplacesTheItemsAndDressesT
         CCItem& placed = *item;
         ASSERT_TRUE(creature->GetInventory()->AddItem(std::move(item)).Succeeded());
         if (slot >= 0)
+        {
             ASSERT_TRUE(creature->EquipItem(placed, slot, -1));
+        }
     };
     give(u"old_sword", Equipment::MainHand);
     give(u"pack_item", -1);
