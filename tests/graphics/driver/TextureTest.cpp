@@ -8,6 +8,7 @@
 #include "graphics/driver/D3DStagingCache.h"
 #include "graphics/driver/D3DTexture.h"
 #include "graphics/driver/DriverTables.h"
+#include "graphics/driver/RenderStream.h"
 #include "graphics/driver/RenderTarget.h"
 #include "graphics/driver/Texture.h"
 #include "graphics/driver/Viewport.h"
