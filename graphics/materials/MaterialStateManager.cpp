@@ -9,6 +9,7 @@
 #include "resources/xml/XMLParser.h"
 
 #include <atomic>
+#include <bit>
 #include <string>
 
 namespace Graphics
@@ -74,10 +75,24 @@ MaterialStateManager::MaterialStateManager()
         return;
     for (const DeviceStateEntry& entry : defaults->GetDeviceStates())
         if (entry.state < m_deviceDefaults.size())
+        {
             m_deviceDefaults[entry.state] = entry.value;
+            m_deviceHasDefault |= uint64_t{1} << entry.state;
+        }
     for (const SamplerStateEntry& entry : defaults->GetSamplerStates())
         if (!entry.byName)
-            m_samplerDefaults[entry.samplerRegister * 12 + entry.state] = entry.value;
+        {
+            const uint32_t slot = entry.samplerRegister * 12 + entry.state;
+            m_samplerDefaults[slot] = entry.value;
+            m_samplerHasDefault[slot / 64] |= uint64_t{1} << (slot % 64);
+        }
+    // A default written as the marker itself counts as none.
+    for (uint32_t i = 0; i < m_deviceDefaults.size(); ++i)
+        if (m_deviceDefaults[i] == kNoDefault)
+            m_deviceHasDefault &= ~(uint64_t{1} << i);
+    for (uint32_t slot = 0; slot < kSamplerSlots; ++slot)
+        if (m_samplerDefaults[slot] == kNoDefault)
+            m_samplerHasDefault[slot / 64] &= ~(uint64_t{1} << (slot % 64));
 }
 
 MaterialStateManager::~MaterialStateManager() = default;
@@ -155,37 +170,44 @@ MaterialStatePointer MaterialStateManager::GetState(const YDBase::YDString& name
 
 void MaterialStateManager::Apply(const MaterialStatePointer& statePointer)
 {
-    MaterialState* state = statePointer.Get();
+    const MaterialState* state = statePointer.Get();
     if (!state)
         return;
     const int32_t mask = state->GetUsedSamplers();
-    const bool same = m_current.Get() == state && m_currentMask == mask;
-    if (!same)
+    const auto isCurrent = [&]
+    {
+        return m_currentState == state && m_currentSerial == state->GetSerialNumber() && m_currentMask == mask;
+    };
+    if (!isCurrent())
     {
         m_currentFlags ^= 1;
-        m_deviceFlags[m_currentFlags].fill(false);
-        m_samplerFlags[m_currentFlags].fill(false);
+        m_deviceFlags[m_currentFlags] = 0;
+        m_samplerFlags[m_currentFlags].fill(0);
     }
     GraphicsDriver* driver = GetMaterialDriverForCurrentThread();
     if (!driver)
         return;
     if (alphaMaximum)
     {
-        m_current.Reset();
+        m_currentState = nullptr;
         m_currentMask = -1;
     }
-    if (m_current.Get() == state && m_currentMask == mask)
+    if (isCurrent())
         return;
-    m_current = statePointer;
+    m_currentState = state;
+    m_currentSerial = state->GetSerialNumber();
     m_currentMask = mask;
 
-    std::array<bool, 51>& deviceFlags = m_deviceFlags[m_currentFlags];
-    std::array<bool, kSamplerSlots>& samplerFlags = m_samplerFlags[m_currentFlags];
+    uint64_t& deviceFlags = m_deviceFlags[m_currentFlags];
+    std::array<uint64_t, kSamplerWords>& samplerFlags = m_samplerFlags[m_currentFlags];
     for (const DeviceStateEntry& entry : state->GetDeviceStates())
     {
         // Entries appended by hand may name any number: only the 51 states have a flag.
-        if (entry.state < deviceFlags.size())
-            deviceFlags[entry.state] = m_deviceDefaults[entry.state] != entry.value;
+        if (entry.state < m_deviceDefaults.size())
+        {
+            const uint64_t bit = uint64_t{1} << entry.state;
+            deviceFlags = m_deviceDefaults[entry.state] != entry.value ? deviceFlags | bit : deviceFlags & ~bit;
+        }
         driver->SetRenderState(entry.state, entry.value);
     }
     for (const SamplerStateEntry& entry : state->GetSamplerStates())
@@ -194,17 +216,27 @@ void MaterialStateManager::Apply(const MaterialStatePointer& statePointer)
         if (samplerRegister >= kMaterialSamplerRegisters)
             continue;
         const uint32_t slot = samplerRegister * 12 + entry.state;
-        samplerFlags[slot] = m_samplerDefaults[slot] != entry.value;
+        const uint64_t bit = uint64_t{1} << (slot % 64);
+        uint64_t& word = samplerFlags[slot / 64];
+        word = m_samplerDefaults[slot] != entry.value ? word | bit : word & ~bit;
         driver->SetSamplerState(static_cast<int32_t>(samplerRegister), entry.state, entry.value);
     }
 
+    // Back to the default: what the previous state changed, this one leaves alone, and has one.
     const int previous = m_currentFlags ^ 1;
-    for (uint32_t i = 0; i < deviceFlags.size(); ++i)
-        if (m_deviceDefaults[i] != kNoDefault && m_deviceFlags[previous][i] && !deviceFlags[i])
-            driver->SetRenderState(i, m_deviceDefaults[i]);
-    for (uint32_t slot = 0; slot < kSamplerSlots; ++slot)
-        if (m_samplerDefaults[slot] != kNoDefault && m_samplerFlags[previous][slot] && !samplerFlags[slot])
+    for (uint64_t restore = m_deviceFlags[previous] & ~deviceFlags & m_deviceHasDefault; restore != 0;
+         restore &= restore - 1)
+    {
+        const auto i = static_cast<uint32_t>(std::countr_zero(restore));
+        driver->SetRenderState(i, m_deviceDefaults[i]);
+    }
+    for (size_t w = 0; w < kSamplerWords; ++w)
+        for (uint64_t restore = m_samplerFlags[previous][w] & ~samplerFlags[w] & m_samplerHasDefault[w]; restore != 0;
+             restore &= restore - 1)
+        {
+            const auto slot = static_cast<uint32_t>(w * 64 + std::countr_zero(restore));
             driver->SetSamplerState(static_cast<int32_t>(slot / 12), slot % 12, m_samplerDefaults[slot]);
+        }
 
     if (alphaMaximum)
     {

@@ -77,15 +77,22 @@ private:
     // array does not re-register them.
     std::vector<std::unique_ptr<MaterialStatePointer>> m_cache;
     MaterialStatePointer m_defaultState;
-    MaterialStatePointer m_current;
+    // The state applied last, known by address and serial number (a new state at a freed one's
+    // address has another serial), so that applying takes no lock.
+    const MaterialState* m_currentState = nullptr;
+    uint32_t m_currentSerial = 0;
     int32_t m_currentMask = -1;
     GraphicsDriver* m_driver = nullptr;
     std::array<uint32_t, 51> m_deviceDefaults{};
     std::array<uint32_t, kSamplerSlots> m_samplerDefaults{};
-    // Current and previous flags; a flag is set when the state applied gives that state a value
-    // other than its default.
-    std::array<bool, 51> m_deviceFlags[2]{};
-    std::array<bool, kSamplerSlots> m_samplerFlags[2]{};
+    // Bit sets over the 51 device states and the 192 sampler slots: which have a default, and the
+    // current and previous flags (set when the state applied gives that state a value other than
+    // its default).
+    static constexpr size_t kSamplerWords = kSamplerSlots / 64;
+    uint64_t m_deviceHasDefault = 0;
+    std::array<uint64_t, kSamplerWords> m_samplerHasDefault{};
+    uint64_t m_deviceFlags[2]{};
+    std::array<uint64_t, kSamplerWords> m_samplerFlags[2]{};
     int m_currentFlags = 0;
 };
 }

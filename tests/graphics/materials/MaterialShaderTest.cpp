@@ -4,6 +4,7 @@
 #include "graphics/driver/Shader.h"
 #include "graphics/materials/MaterialShader.h"
 #include "graphics/materials/MaterialShaderManager.h"
+#include "graphics/renderer/GraphicsInternal.h"
 #include "tests/graphics/materials/MaterialTestSupport.h"
 #include "tools/fixtures/CompiledShaderWriter.h"
 
@@ -91,7 +92,10 @@ TEST_F(ShaderCache, TheSimplePixelShaderReplacesLaterPixelRequestsOnly)
 {
     MaterialShaderManager& manager = MaterialShaderManager::GetInstance();
     MaterialPixelShaderPointer before = manager.GetPixelShader(Wide("Water.psh"));
-    MaterialShaderManager::SetSimplePixelShader(true);
+    // The program's start-up hands the option inverted to the front end, which sets the switch.
+    Ydrin::GraphicsInternal frontEndOfTheProgram;
+    frontEndOfTheProgram.SetDebugOption(u"EnableFullPixelShaders", true);
+    EXPECT_TRUE(MaterialShaderManager::IsSimplePixelShader());
     MaterialPixelShaderPointer water = manager.GetPixelShader(Wide("Water.psh"));
     MaterialPixelShaderPointer missing = manager.GetPixelShader(Wide("NoSuchFile.psh"));
     ASSERT_NE(water.Get(), nullptr);
@@ -104,7 +108,7 @@ TEST_F(ShaderCache, TheSimplePixelShaderReplacesLaterPixelRequestsOnly)
     MaterialVertexShaderPointer vertex = manager.GetVertexShader(Wide("with blank.vsh"));
     ASSERT_NE(vertex.Get(), nullptr);
     EXPECT_TRUE(vertex->GetName() == Wide("with blank.vsh"));
-    MaterialShaderManager::SetSimplePixelShader(false);
+    frontEndOfTheProgram.SetDebugOption(u"EnableFullPixelShaders", false);
     EXPECT_EQ(manager.GetPixelShader(Wide("Water.psh")).Get(), before.Get());
 }
 
