@@ -56,8 +56,9 @@ MaterialShader::~MaterialShader()
 
 void MaterialShader::GetMemoryFootprint(uint32_t& systemBytes, uint32_t& videoBytes)
 {
-    systemBytes = static_cast<uint32_t>(sizeof(*this)) + 2 * m_name.Length() + m_codeSize;
-    videoBytes = m_codeSize;
+    const uint32_t codeSize = GetCodeSize();
+    systemBytes = static_cast<uint32_t>(sizeof(*this)) + 2 * m_name.Length() + codeSize;
+    videoBytes = codeSize;
 }
 
 bool MaterialShader::IsValid()
@@ -71,7 +72,7 @@ bool MaterialShader::IsValid()
 bool MaterialShader::Create(const void* code, uint32_t size)
 {
     ReleaseDriverShader();
-    m_codeSize = size;
+    m_codeSize.store(size, std::memory_order_relaxed);
     // The driver reads code up to its end token without a length: it gets an aligned copy that is
     // known to end within the file's bytes.
     std::vector<uint32_t> words((size + 3) / 4, 0);

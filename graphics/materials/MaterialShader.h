@@ -49,7 +49,7 @@ public:
     const YDBase::YDString& GetName() const { return m_name; }
     Shader* GetDriverShader() const { return m_driverShader.load(std::memory_order_acquire); }
     uint32_t GetSerialNumber() const { return m_serial; }
-    uint32_t GetCodeSize() const { return m_codeSize; }
+    uint32_t GetCodeSize() const { return m_codeSize.load(std::memory_order_relaxed); }
     GraphicsDriver* GetDriver() const { return m_driver; }
     // Hands the collector to the driver shader.
     void CollectResources(DeviceMemoryCollector& collector);
@@ -68,7 +68,7 @@ private:
     std::atomic<bool> m_valid{true};
     uint32_t m_serial;
     std::atomic<Shader*> m_driverShader{nullptr};
-    uint32_t m_codeSize = 0;
+    std::atomic<uint32_t> m_codeSize{0};
 };
 
 class MaterialPixelShader final : public MaterialShader,

@@ -2,6 +2,7 @@
 
 #include "base/globals/GraphicsNames.h"
 #include "graphics/materials/MaterialFileName.h"
+#include "graphics/materials/MaterialManagerInstance.h"
 #include "resources/manager/ResourceHandle.h"
 
 #include <string>
@@ -12,8 +13,7 @@ namespace
 {
 constexpr uint32_t kMaterialShaderReadPriority = 3;
 
-std::mutex g_shaderManagerLock;
-std::atomic<MaterialShaderManager*> g_shaderManager{nullptr};
+MaterialManagerInstance<MaterialShaderManager> g_shaderManager;
 std::atomic<bool> g_simplePixelShader{false};
 
 YDResMan::ResourceHandle ReadMaterialShaderFile(const YDBase::YDString& name, const char16_t* defaultFile)
@@ -37,22 +37,12 @@ Kind* FindMaterialShader(
 
 MaterialShaderManager& MaterialShaderManager::GetInstance()
 {
-    if (MaterialShaderManager* manager = g_shaderManager.load(std::memory_order_acquire))
-        return *manager;
-    std::lock_guard<std::mutex> guard(g_shaderManagerLock);
-    MaterialShaderManager* manager = g_shaderManager.load(std::memory_order_relaxed);
-    if (!manager)
-    {
-        manager = new MaterialShaderManager();
-        g_shaderManager.store(manager, std::memory_order_release);
-    }
-    return *manager;
+    return g_shaderManager.Get([] { return new MaterialShaderManager(); });
 }
 
 void MaterialShaderManager::DestroyInstance()
 {
-    std::lock_guard<std::mutex> guard(g_shaderManagerLock);
-    delete g_shaderManager.exchange(nullptr, std::memory_order_acq_rel);
+    g_shaderManager.Destroy();
 }
 
 MaterialShaderManager::~MaterialShaderManager() = default;
@@ -152,8 +142,9 @@ void MaterialShaderManager::AddFootprints(Cache<Kind>& cache, uint32_t& systemBy
     std::lock_guard<std::mutex> guard(cache.lock);
     for (const auto& entry : cache.entries)
     {
-        const Multithreading::TypedSynchSafePointer<Kind> shader(entry->Get());
-        if (!shader.Get())
+        const Multithreading::TypedSynchSafePointer<Kind> held(entry->Get());
+        Kind* shader = held.Get();
+        if (!shader)
             continue;
         uint32_t bytes = 0;
         uint32_t video = 0;

@@ -4,6 +4,7 @@
 #include "graphics/driver/GraphicsDriver.h"
 #include "graphics/materials/MaterialDrivers.h"
 #include "graphics/materials/MaterialFileName.h"
+#include "graphics/materials/MaterialManagerInstance.h"
 #include "graphics/materials/MaterialStateBuilderXML2.h"
 #include "resources/manager/ResourceHandle.h"
 #include "resources/xml/XMLParser.h"
@@ -18,9 +19,7 @@ namespace
 {
 constexpr uint32_t kMaterialStateReadPriority = 3;
 
-std::mutex g_stateManagerLock;
-// Read without the lock by every apply; written under it.
-std::atomic<MaterialStateManager*> g_stateManager{nullptr};
+MaterialManagerInstance<MaterialStateManager> g_stateManager;
 
 // The state read from the file, or null when the file is missing or does not parse.
 MaterialStatePointer ReadMaterialStateFile(const YDBase::YDString& fileName, GraphicsDriver* driver)
@@ -44,22 +43,12 @@ MaterialStatePointer ReadMaterialStateFile(const YDBase::YDString& fileName, Gra
 
 MaterialStateManager& MaterialStateManager::GetInstance()
 {
-    if (MaterialStateManager* manager = g_stateManager.load(std::memory_order_acquire))
-        return *manager;
-    std::lock_guard<std::mutex> guard(g_stateManagerLock);
-    MaterialStateManager* manager = g_stateManager.load(std::memory_order_relaxed);
-    if (!manager)
-    {
-        manager = new MaterialStateManager();
-        g_stateManager.store(manager, std::memory_order_release);
-    }
-    return *manager;
+    return g_stateManager.Get([] { return new MaterialStateManager(); });
 }
 
 void MaterialStateManager::DestroyInstance()
 {
-    std::lock_guard<std::mutex> guard(g_stateManagerLock);
-    delete g_stateManager.exchange(nullptr, std::memory_order_acq_rel);
+    g_stateManager.Destroy();
 }
 
 MaterialStateManager::MaterialStateManager()

@@ -8,9 +8,7 @@
 #include "tests/graphics/materials/MaterialTestSupport.h"
 #include "tools/fixtures/CompiledShaderWriter.h"
 
-#include <atomic>
 #include <set>
-#include <thread>
 
 namespace MaterialShaderTestLocal
 {
@@ -174,25 +172,17 @@ TEST_F(ShaderCache, ThreadsAskingForTheSameNamesShareOneShaderPerName)
     constexpr int kThreads = 8;
     std::vector<std::vector<MaterialPixelShaderPointer>> pixel(kThreads);
     std::vector<std::vector<MaterialVertexShaderPointer>> vertex(kThreads);
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back(
-            [&, t]
-            {
-                ready.fetch_add(1);
-                while (ready.load() < kThreads)
-                    std::this_thread::yield();
-                for (int round = 0; round < 10; ++round)
-                    for (size_t n = 0; n < names.size(); ++n)
-                    {
-                        const YDBase::YDString name = Wide(names[(n + t) % names.size()]);
-                        pixel[t].push_back(manager.GetPixelShader(name));
-                        vertex[t].push_back(manager.GetVertexShader(name));
-                    }
-            });
-    for (std::thread& thread : threads)
-        thread.join();
+    RunTogether(kThreads,
+                [&](int t)
+                {
+                    for (int round = 0; round < 10; ++round)
+                        for (size_t n = 0; n < names.size(); ++n)
+                        {
+                            const YDBase::YDString name = Wide(names[(n + t) % names.size()]);
+                            pixel[t].push_back(manager.GetPixelShader(name));
+                            vertex[t].push_back(manager.GetVertexShader(name));
+                        }
+                });
     std::set<Graphics::MaterialPixelShader*> pixels;
     std::set<Graphics::MaterialVertexShader*> vertices;
     for (int t = 0; t < kThreads; ++t)

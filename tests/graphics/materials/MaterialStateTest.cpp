@@ -9,9 +9,7 @@
 #include "tests/graphics/materials/MaterialTestSupport.h"
 #include "tools/fixtures/CompiledShaderWriter.h"
 
-#include <atomic>
 #include <set>
-#include <thread>
 
 namespace MaterialStateTestLocal
 {
@@ -197,21 +195,13 @@ TEST_F(StateCache, ThreadsAskingForTheSameNamesShareOneStatePerName)
     MaterialStateManager& manager = MaterialStateManager::GetInstance();
     constexpr int kThreads = 8;
     std::vector<std::vector<MaterialStatePointer>> got(kThreads);
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back(
-            [&, t]
-            {
-                ready.fetch_add(1);
-                while (ready.load() < kThreads)
-                    std::this_thread::yield();
-                for (int round = 0; round < 20; ++round)
-                    for (size_t n = 0; n < names.size(); ++n)
-                        got[t].push_back(manager.GetState(Wide(names[(n + t) % names.size()])));
-            });
-    for (std::thread& thread : threads)
-        thread.join();
+    RunTogether(kThreads,
+                [&](int t)
+                {
+                    for (int round = 0; round < 20; ++round)
+                        for (size_t n = 0; n < names.size(); ++n)
+                            got[t].push_back(manager.GetState(Wide(names[(n + t) % names.size()])));
+                });
     std::set<Graphics::MaterialState*> distinct;
     for (const auto& list : got)
         for (const MaterialStatePointer& state : list)

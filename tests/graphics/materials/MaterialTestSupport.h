@@ -16,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace MaterialTest
 {
@@ -42,6 +46,24 @@ inline void EndMaterialManagers()
     Graphics::MaterialShaderManager::DestroyInstance();
     Graphics::MaterialShaderManager::SetSimplePixelShader(false);
     Multithreading::DeferredReleaseQueue::Instance().Flush(true);
+}
+
+// Runs body(t) on `count` threads released together, as material-building workers would ask.
+inline void RunTogether(int count, const std::function<void(int)>& body)
+{
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < count; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                ready.fetch_add(1);
+                while (ready.load() < count)
+                    std::this_thread::yield();
+                body(t);
+            });
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 class MaterialFixture : public ::testing::Test
