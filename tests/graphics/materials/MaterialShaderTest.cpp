@@ -8,6 +8,8 @@
 #include "tests/graphics/materials/MaterialTestSupport.h"
 #include "tools/fixtures/CompiledShaderWriter.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <set>
 
 namespace MaterialShaderTestLocal
@@ -201,5 +203,43 @@ TEST_F(ShaderCache, ThreadsAskingForTheSameNamesShareOneShaderPerName)
     EXPECT_EQ(manager.GetVertexCacheSize(), 2u);
     EXPECT_EQ(driver.Log("CreatePixelShader").size(), 2u);
     EXPECT_EQ(driver.Log("CreateVertexShader").size(), 2u);
+}
+}
+
+namespace MaterialShaderTestLocal
+{
+// Writes the seeds of fuzz/corpus/MaterialShaderFxo and fuzz/corpus/MaterialStateXml into the
+// folder named by QM_MATERIAL_SEEDS (which holds both corpus folders).
+TEST(MaterialSeeds, WriteTheFuzzSeedsWhenAsked)
+{
+    const char* folder = std::getenv("QM_MATERIAL_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "QM_MATERIAL_SEEDS not set";
+    const auto put = [&](const std::string& path, const std::string& bytes)
+    { std::ofstream(std::string(folder) + "/" + path, std::ios::binary) << bytes; };
+    using namespace ShaderBlobs;
+    const std::string shaders = "MaterialShaderFxo/";
+    put(shaders + "samplers.fxo", PixelShaderFile({{"diffuse", 2}, {"ripples", 17}, {"s0", 0}}));
+    put(shaders + "vertex.fxo", VertexShaderFile());
+    const std::string cut = PixelShaderFile({{"diffuse", 1}});
+    put(shaders + "cut.fxo", cut.substr(0, cut.size() - 4));
+    put(shaders + "model2.fxo",
+        CodeBytes(MakeCode(D3DPS_VERSION(2, 0), std::vector<Constant>{{"Samp15", D3DXRS_SAMPLER, 15, 1, Sampler(), {}}})));
+    put(shaders + "empty.fxo", "");
+    const std::string states = "MaterialStateXml/";
+    put(states + "blend.xml", Fixtures::MaterialStateFile{"Blend.sta", {}}
+                                  .DeviceState("DS_ALPHABLENDENABLE", "TRUE")
+                                  .DeviceState("DS_SRCBLEND", "BLEND_SRCALPHA")
+                                  .DeviceState("DS_DESTBLEND", "BLEND_INVSRCALPHA")
+                                  .DeviceState("DS_ALPHAREF", "0x80")
+                                  .DeviceState("DS_FOGCOLOR", "0.5")
+                                  .DeviceState("DS_STENCILMASK", "-1")
+                                  .SamplerStage(0, "SAMP_ADDRESSU", "TEXADD_CLAMP")
+                                  .SamplerStage(16, "SAMP_ADDRESSV", "TEXADD_WRAP")
+                                  .NamedSampler("diffuse", "SAMP_MINFILTER", "TEXFILT_ANISOTROPIC")
+                                  .Xml());
+    put(states + "carry.xml",
+        R"(<Root><Meta><MaterialState ID="Carry"><DeviceState State="DS_ZENABLE" Value="ZBUFFER_USEW"/><DeviceState State="DS_ZWRITEENABLE"/><samplerstate stage="3" state="SAMP_MAGFILTER" value="7"/><SamplerState Value="1"/><MaterialState Name="Second"/></MaterialState></Meta></Root>)");
+    put(states + "broken.xml", "<MaterialState><DeviceState State=\"DS_ZENABLE\"");
 }
 }
