@@ -7,7 +7,7 @@
 #include "graphics/driver/D3DShader.h"
 #include "platform/d3d9/StandIn.h"
 #include "tests/graphics/driver/HeadlessDriver.h"
-#include "tests/platform/d3d9/ShaderBlobs.h"
+#include "tools/fixtures/CompiledShaderWriter.h"
 
 #include <benchmark/benchmark.h>
 

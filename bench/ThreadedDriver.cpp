@@ -17,7 +17,7 @@
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/StandIn.h"
 #include "platform/win32/Window.h"
-#include "tests/graphics/driver/NullDriver.h"
+#include "tests/support/NullGraphicsDriver.h"
 
 #include <benchmark/benchmark.h>
 

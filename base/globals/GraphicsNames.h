@@ -18,6 +18,11 @@ inline constexpr char16_t FallbackMaterialLibrary[] = u"Default_Missing.mat";
 inline constexpr char16_t MaterialStateExtension[] = u".xml";
 inline constexpr char16_t DefaultMaterialStateFile[] = u"DefaultState.sta";
 inline constexpr char16_t CompiledShaderExtension[] = u".fxo";
+// Shader files of the material shaders: the defaults stand in for a badly formed name, and the
+// simple pixel shader replaces every pixel shader while the front end's switch is on.
+inline constexpr char16_t DefaultVertexShaderFile[] = u"DefaultVertexShader.vsh.fxo";
+inline constexpr char16_t DefaultPixelShaderFile[] = u"DefaultPixelShader.psh.fxo";
+inline constexpr char16_t SimplePixelShaderName[] = u"SimplePixelShader.psh";
 inline constexpr char16_t DefaultMaterialName[] = u"Default";
 inline constexpr char16_t BlackCubeMapTexture[] = u"default_blackcubemap";
 

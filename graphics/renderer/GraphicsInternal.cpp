@@ -10,6 +10,7 @@
 #include "graphics/driver/GraphicsCapabilitiesDriver.h"
 #include "graphics/driver/threaded/RenderCommandProcessorTask.h"
 #include "graphics/driver/threaded/ThreadedGraphicsDriver.h"
+#include "graphics/materials/MaterialShaderManager.h"
 #include "base/threads/ThreadManager.h"
 #include "resources/images/BlackJpeg.h"
 #include "resources/images/JPGFileAccess.h"
@@ -177,6 +178,12 @@ void GraphicsInternal::ResetDevice()
     WaitForRenderCommands();
     if (D3DDriver::D3DGraphicsDriver* driver = Driver())
         m_drivers->CreateDevice(m_window, driver->GetDeviceSettings(), driver, false);
+}
+
+void GraphicsInternal::SetDebugOption(const char16_t* name, bool on)
+{
+    if (name && YDBase::YDString(name) == YDBase::YDString(u"EnableFullPixelShaders"))
+        Graphics::MaterialShaderManager::SetSimplePixelShader(on);
 }
 
 Graphics::GraphicsDriver* GraphicsInternal::GetDriverForCurrentThread()

@@ -50,6 +50,9 @@ public:
     void SetClearColor(float red, float green, float blue, float alpha) override;
     void SetDetailLevel(int32_t level) override { m_detailLevel = level; }
     void SetTexturePackLevel(int32_t level) override { m_texturePack = level; }
+    // "EnableFullPixelShaders" arrives inverted: on, every pixel shader asked for from then on is
+    // the simple one (the material shader manager's switch). Other switches change nothing yet.
+    void SetDebugOption(const char16_t* name, bool on) override;
 
     // The driver manager's device facts; none before the device is open.
     std::vector<DisplayMode> GetDisplayModes() const override;

@@ -6,7 +6,7 @@
 #include "base/log/Log.h"
 #include "base/text/YDString.h"
 #include "graphics/driver/GraphicsDriver.h"
-#include "tests/graphics/driver/NullDriver.h"
+#include "tests/support/NullGraphicsDriver.h"
 #include "tests/base/files/TestFolder.h"
 
 #include <gtest/gtest.h>

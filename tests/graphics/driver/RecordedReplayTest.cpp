@@ -8,7 +8,7 @@
 #include "graphics/driver/D3DStreams.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
 #include "tests/graphics/driver/RecordingRig.h"
-#include "tests/platform/d3d9/ShaderBlobs.h"
+#include "tools/fixtures/CompiledShaderWriter.h"
 
 #include <cstring>
 

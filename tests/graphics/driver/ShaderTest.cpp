@@ -4,7 +4,7 @@
 #include "graphics/driver/D3DShader.h"
 #include "graphics/driver/MemoryFootprint.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
-#include "tests/platform/d3d9/ShaderBlobs.h"
+#include "tools/fixtures/CompiledShaderWriter.h"
 
 #include <array>
 #include <numeric>

@@ -3,7 +3,7 @@
 
 #include "platform/d3d9/D3DX9Shader.h"
 #include "tests/platform/d3d9/D3D9Fixture.h"
-#include "tests/platform/d3d9/ShaderBlobs.h"
+#include "tools/fixtures/CompiledShaderWriter.h"
 
 #include <cstdlib>
 #include <cstring>

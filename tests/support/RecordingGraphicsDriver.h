@@ -1,0 +1,307 @@
+#pragma once
+// A graphics driver double for the layers above the driver: every call it implements is written to
+// a log as one line of text with its arguments ("SetRenderState(11, 1)"), constant data copied at
+// the call, so that tests compare exact call sequences. Its capabilities are set by the test
+// (shader model 2.0 or 3.0, float render targets, the largest texture). The shaders it creates
+// answer from a constant table: the one the test scripted for that exact code, else the "CTAB"
+// table of the code itself (as tools/fixtures/CompiledShaderWriter.h writes it); code without an
+// end token, or scripted as refused, gives an unusable shader, as the device's refusal does. Calls
+// it does not log answer as the no-op driver does. Kept free of the test framework.
+//
+// Every later graphics layer extends this one double with the calls it needs; none keeps its own.
+
+#include "graphics/driver/GraphicsCapabilitiesDriver.h"
+#include "graphics/driver/MemoryFootprint.h"
+#include "graphics/driver/Shader.h"
+#include "platform/d3d9/D3DX9Shader.h"
+#include "tests/support/NullGraphicsDriver.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace QmTest
+{
+// The constant table of a scripted shader: names (ASCII case ignored, as the driver's table) to
+// registers; samplers are what GetShaderSamplerIndex answers.
+struct ScriptedShaderTable
+{
+    std::map<std::string, int32_t> samplers;
+    std::map<std::string, int32_t> parameters;
+    // The driver refuses the code: the shader it returns is unusable.
+    bool refused = false;
+};
+
+class RecordingCapabilities final : public Graphics::GraphicsCapabilitiesDriver
+{
+public:
+    bool IsAvailable() override { return true; }
+    bool IsShaderModel(uint32_t major) override { return shaderModel == major; }
+    bool SupportsShaderModel(uint32_t major) override { return shaderModel >= major; }
+    uint32_t GetMaxSimultaneousTextures() override { return 16; }
+    uint32_t GetMaxAnisotropy() override { return 16; }
+
+    uint32_t shaderModel = 3;
+    bool floatTargets = true;
+};
+
+template <class Base>
+class RecordingShader final : public Base
+{
+public:
+    RecordingShader(uint32_t id, ScriptedShaderTable table) : id(id), m_table(std::move(table)) {}
+
+    const void* FindParameter(const char* name) override
+    {
+        auto found = Find(m_table.parameters, name);
+        return found ? &found->second : nullptr;
+    }
+    void SetParameter(const void*, const void*, uint32_t) override {}
+    void SetBool(const void*, bool) override {}
+    void SetMatrix(const void*, const void*) override {}
+    void SetVector(const void*, const void*) override {}
+    void SetFloat(const void*, const void*) override {}
+    bool IsValid() override { return !m_table.refused && !lost; }
+    int32_t GetRegisterIndex(const char* name) override
+    {
+        auto found = Find(m_table.samplers, name);
+        if (!found)
+            found = Find(m_table.parameters, name);
+        return found ? found->second : -1;
+    }
+    void ReportDeviceMemory(Graphics::DeviceMemoryCollector& collector) override { collector.Add(this, 64); }
+
+    // The driver's number of this shader in the log ("PS1", "VS2").
+    const uint32_t id;
+    // Reports itself unusable, as a shader of a lost device.
+    bool lost = false;
+
+private:
+    const std::pair<const std::string, int32_t>* Find(const std::map<std::string, int32_t>& map, const char* name)
+    {
+        for (const auto& entry : map)
+        {
+            if (entry.first.size() != std::strlen(name))
+                continue;
+            bool same = true;
+            for (size_t i = 0; i < entry.first.size() && same; ++i)
+                same = std::tolower(static_cast<unsigned char>(entry.first[i])) ==
+                       std::tolower(static_cast<unsigned char>(name[i]));
+            if (same)
+                return &entry;
+        }
+        return nullptr;
+    }
+
+    ScriptedShaderTable m_table;
+};
+
+using RecordingPixelShader = RecordingShader<Graphics::PixelShader>;
+using RecordingVertexShader = RecordingShader<Graphics::VertexShader>;
+
+class RecordingGraphicsDriver : public DriverTest::NullDriver
+{
+public:
+    ~RecordingGraphicsDriver() override = default;
+
+    // ---- Scripting
+    // Shaders made from exactly this code (the bytes of a ".fxo" file) answer from the table.
+    void ScriptShader(const std::string& code, ScriptedShaderTable table)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_scripts[code] = std::move(table);
+    }
+
+    // ---- The log
+    std::vector<std::string> Log()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_log;
+    }
+    // The lines that start with the prefix.
+    std::vector<std::string> Log(const std::string& prefix)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<std::string> lines;
+        for (const std::string& line : m_log)
+            if (line.rfind(prefix, 0) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+    void ClearLog()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_log.clear();
+    }
+    // Shaders created and not destroyed.
+    size_t LiveShaderCount()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_liveShaders.size();
+    }
+
+    RecordingCapabilities capabilities;
+
+    // ---- Logged calls
+    Graphics::GraphicsCapabilitiesDriver* GetCapabilitiesDriver() override { return &capabilities; }
+    void BeginScene() override { Write("BeginScene()"); }
+    void EndScene() override { Write("EndScene()"); }
+    bool Present() override
+    {
+        Write("Present()");
+        return true;
+    }
+    void Clear(uint32_t flags) override { Write(Format("Clear(%u)", flags)); }
+    void SetRenderState(uint32_t id, uint32_t value) override { Write(Format("SetRenderState(%u, %u)", id, value)); }
+    void SetSamplerState(int32_t sampler, uint32_t id, uint32_t value) override
+    {
+        Write(Format("SetSamplerState(%d, %u, %u)", sampler, id, value));
+    }
+    void SetSamplerStateUnchecked(int32_t sampler, uint32_t id, uint32_t value) override
+    {
+        Write(Format("SetSamplerStateUnchecked(%d, %u, %u)", sampler, id, value));
+    }
+    Graphics::PixelShader* CreatePixelShader(const void* code) override
+    {
+        return MakeShader<RecordingPixelShader>(code, "PS", "CreatePixelShader");
+    }
+    Graphics::VertexShader* CreateVertexShader(const void* code) override
+    {
+        return MakeShader<RecordingVertexShader>(code, "VS", "CreateVertexShader");
+    }
+    void DestroyShader(Graphics::Shader* shader) override
+    {
+        if (!shader)
+            return;
+        Write("DestroyShader(" + ShaderName(shader) + ")");
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_liveShaders.erase(shader);
+        }
+        delete shader;
+    }
+    void SetPixelShader(Graphics::PixelShader* shader) override { Write("SetPixelShader(" + ShaderName(shader) + ")"); }
+    void SetVertexShader(Graphics::VertexShader* shader) override
+    {
+        Write("SetVertexShader(" + ShaderName(shader) + ")");
+    }
+    void SetShaderConstants(uint32_t start, const void* data, uint32_t count, bool vertex, bool isFloat) override
+    {
+        Write(Format("SetShaderConstants(%u, %u, %s, %s)", start, count, vertex ? "vertex" : "pixel",
+                     isFloat ? "float" : "int") +
+              Words(data, count * 4));
+    }
+    void SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) override
+    {
+        Write(Format("SetVertexShaderConstantF(%u, %u)", start, count) + Words(data, count * 4));
+    }
+    void SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) override
+    {
+        Write(Format("SetPixelShaderConstantF(%u, %u)", start, count) + Words(data, count * 4));
+    }
+    void SetTexture(Graphics::Texture* texture, uint32_t stage) override
+    {
+        Write(Format("SetTexture(%p, %u)", static_cast<void*>(texture), stage));
+    }
+
+protected:
+    void Write(std::string line)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_log.push_back(std::move(line));
+    }
+
+private:
+    template <class... Args>
+    static std::string Format(const char* format, Args... args)
+    {
+        char text[256];
+        std::snprintf(text, sizeof text, format, args...);
+        return text;
+    }
+    // The words of the data, copied now, as " [a b c]" in hexadecimal.
+    static std::string Words(const void* data, uint32_t count)
+    {
+        if (!data)
+            return " [null]";
+        std::string text = " [";
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            uint32_t word = 0;
+            std::memcpy(&word, static_cast<const uint8_t*>(data) + i * 4, 4);
+            text += Format(i ? " %08x" : "%08x", word);
+        }
+        return text + "]";
+    }
+    std::string ShaderName(Graphics::Shader* shader)
+    {
+        if (!shader)
+            return "null";
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto found = m_liveShaders.find(shader);
+        return found != m_liveShaders.end() ? found->second : "unknown";
+    }
+    // The code's own constant table: samplers at their sampler index, the rest at their register.
+    static ScriptedShaderTable ReadTable(const DWORD* code)
+    {
+        ScriptedShaderTable table;
+        ID3DXConstantTable* constants = nullptr;
+        if (FAILED(D3DXGetShaderConstantTable(code, &constants)) || !constants)
+            return table;
+        for (UINT i = 0;; ++i)
+        {
+            D3DXHANDLE handle = constants->GetConstant(nullptr, i);
+            D3DXCONSTANT_DESC desc{};
+            UINT count = 1;
+            if (!handle || FAILED(constants->GetConstantDesc(handle, &desc, &count)))
+                break;
+            if (desc.RegisterSet == D3DXRS_SAMPLER)
+                table.samplers[desc.Name] = static_cast<int32_t>(constants->GetSamplerIndex(handle));
+            else
+                table.parameters[desc.Name] = static_cast<int32_t>(desc.RegisterIndex);
+        }
+        constants->Release();
+        return table;
+    }
+
+    template <class Kind>
+    Kind* MakeShader(const void* code, const char* prefix, const char* call)
+    {
+        ScriptedShaderTable table;
+        std::string name;
+        Kind* shader = nullptr;
+        const UINT size = code ? D3DXGetShaderSize(static_cast<const DWORD*>(code)) : 0;
+        if (size == 0)
+            table.refused = true;
+        else
+            table = ReadTable(static_cast<const DWORD*>(code));
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (size != 0)
+            {
+                auto found = m_scripts.find(std::string(static_cast<const char*>(code), size));
+                if (found != m_scripts.end())
+                    table = found->second;
+            }
+            const uint32_t id = ++m_shaderCount;
+            name = prefix + std::to_string(id);
+            shader = new Kind(id, table);
+            m_liveShaders[shader] = name;
+        }
+        Write(std::string(call) + "() -> " + name);
+        return shader;
+    }
+
+    std::mutex m_lock;
+    std::vector<std::string> m_log;
+    std::map<std::string, ScriptedShaderTable> m_scripts;
+    std::map<Graphics::Shader*, std::string> m_liveShaders;
+    uint32_t m_shaderCount = 0;
+};
+}
