@@ -144,6 +144,12 @@ bool FindClusterCentre(std::span<const ClusterCandidate> candidates, float radiu
         for (size_t j = i + 1; j < n; ++j)
             distances[i * n + j] = distances[j * n + i] = DistanceSquared(candidates[i].position, candidates[j].position);
 
+    // Living candidates as 0 or 1, so that those within a seed's reach are gathered without a
+    // branch per candidate: most are out of reach, and a branch on each is often mispredicted.
+    std::vector<uint8_t> living(n);
+    for (size_t i = 0; i < n; ++i)
+        living[i] = candidates[i].dead ? 0 : 1;
+    std::vector<size_t> inReach(n);
     std::vector<size_t> members;
     std::vector<size_t> best;
     members.reserve(n);
@@ -153,18 +159,21 @@ bool FindClusterCentre(std::span<const ClusterCandidate> candidates, float radiu
     {
         if (!candidates[seed].hostile || candidates[seed].dead)
             continue;
-        members.clear();
-        int32_t friendlies = 0;
         const float* fromSeed = distances.data() + seed * n;
+        // The living candidates within reach of the seed, in the candidates' order.
+        size_t reachCount = 0;
         for (size_t i = 0; i < n; ++i)
         {
-            if (candidates[i].dead)
-                continue;
-            const float d = fromSeed[i];
-            if (d > reach)
-                continue;
+            inReach[reachCount] = i;
+            reachCount += static_cast<size_t>(living[i] & static_cast<uint8_t>(!(fromSeed[i] > reach)));
+        }
+        members.clear();
+        int32_t friendlies = 0;
+        for (size_t k = 0; k < reachCount; ++k)
+        {
+            const size_t i = inReach[k];
             const float* fromI = distances.data() + i * n;
-            if (d != 0.0f &&
+            if (fromSeed[i] != 0.0f &&
                 std::any_of(members.begin(), members.end(), [&](size_t m) { return fromI[m] > reach; }))
                 continue;
             members.push_back(i);
