@@ -18,20 +18,21 @@ namespace
 {
 constexpr int32_t PropertiesPerRange = 200;
 
-struct Property final : CreatureProperty
+// The kinds a rules table makes, bound to the set; their rows derive nothing, as most rows do, so
+// a read by id takes the stored total. The simple, attribute and depletable kinds take turns.
+CreatureProperty* MakeProperty(CreaturePropertySet* owner, int32_t i, float value)
 {
-    explicit Property(float value_) : value(value_) {}
-    int32_t GetKind() const override { return CreaturePropertyKind::Attribute; }
-    CreatureProperty* Clone(CreaturePropertySet*) const override { return new Property(value); }
-    uint32_t GetGffStructType() const override { return 0; }
-    float GetTotal() const override { return value; }
-    void SetBase(float base) override { value = base; }
-    float GetBase() const override { return value; }
-    float GetCurrent() const override { return value; }
-    void SetCurrent(float current) override { value = current; }
-
-    float value;
-};
+    CreatureProperty* property = nullptr;
+    switch (i % 3)
+    {
+    case 0: property = new CreaturePropertySimple(0, owner); break;
+    case 1: property = new CreaturePropertyAttribute(0, owner); break;
+    default: property = new CreaturePropertyDepletable(0, owner); break;
+    }
+    property->SetRange(-1.0e6f, 1.0e6f);
+    property->SetBase(value);
+    return property;
+}
 
 // One set with PropertiesPerRange properties in each range; every fifth slot is empty.
 struct Fixture
@@ -46,7 +47,8 @@ struct Fixture
             {
                 // The set owns its own and second arrays; the shared one is emptied below.
                 const auto value = static_cast<float>(range * PropertiesPerRange + i);
-                ranges[range]->push_back(i % 5 == 4 ? nullptr : new Property(value));
+                CreaturePropertySet* owner = range == 2 ? nullptr : &set;
+                ranges[range]->push_back(i % 5 == 4 ? nullptr : MakeProperty(owner, i, value));
                 plain.push_back(i % 5 == 4 ? 0.0f : value);
             }
         }
@@ -64,8 +66,10 @@ struct Fixture
 
 // The sums are returned rather than handed to DoNotOptimize inside the loop: an accumulator whose
 // address escapes is kept in memory around the property's call, and the loop would then measure
-// that store and reload on every element instead of the read.
-float SumRange(const CreaturePropertySet& set, int32_t firstId)
+// that store and reload on every element instead of the read. Each sum is its own function for
+// the same reason: inlined into the timing loop, the rare call of a computed property made the
+// compiler keep the accumulator in memory across the whole loop, not only around that call.
+[[gnu::noinline]] float SumRange(const CreaturePropertySet& set, int32_t firstId)
 {
     float sum = 0.0f;
     for (int32_t i = 0; i < PropertiesPerRange; ++i)
@@ -73,7 +77,7 @@ float SumRange(const CreaturePropertySet& set, int32_t firstId)
     return sum;
 }
 
-float SumPlain(const std::vector<float>& plain)
+[[gnu::noinline]] float SumPlain(const std::vector<float>& plain)
 {
     float sum = 0.0f;
     for (int32_t i = 0; i < PropertiesPerRange; ++i)
@@ -81,7 +85,7 @@ float SumPlain(const std::vector<float>& plain)
     return sum;
 }
 
-float SumTotals(const std::vector<const CreatureProperty*>& properties)
+[[gnu::noinline]] float SumTotals(const std::vector<const CreatureProperty*>& properties)
 {
     float sum = 0.0f;
     for (const CreatureProperty* property : properties)
@@ -120,7 +124,7 @@ BENCHMARK(BM_PropertySharedRange);
 
 // The property's own call alone: the same own-range properties from a plain vector, each read
 // through its virtual total without the id's range test and slot lookup. Its ratio to the plain
-// index is the part of a read by id that the virtual call costs.
+// index is what a read by id would cost if it always made the call.
 void BM_VirtualTotalOnly(benchmark::State& state)
 {
     Fixture fixture;

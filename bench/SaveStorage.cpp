@@ -4,6 +4,11 @@
 // file, flush, rename). Reading: LoadFromFile with its size cap, header and version checks and its
 // bookkeeping, against a plain read of the same file into memory. The closing lines give each as
 // a ratio to its baseline.
+//
+// Both writes run twice: as the game writes, every file and folder flushed to the disk, and with
+// the flushes skipped, so that the table shows what keeping a save whole through a crash costs.
+// The program's own fsync stands in for the C library's while it runs (the platform layer links
+// against it) and counts the calls.
 #include "base/core/CoreServices.h"
 #include "base/files/FileAccess.h"
 #include "base/files/PathCategories.h"
@@ -15,6 +20,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +34,41 @@
 
 namespace
 {
+std::atomic<bool> g_flushesSkipped{false};
+std::atomic<int64_t> g_flushes{0};
+}
+
+extern "C" int fsync(int fd)
+{
+    g_flushes.fetch_add(1, std::memory_order_relaxed);
+    if (g_flushesSkipped.load(std::memory_order_relaxed))
+        return 0;
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+namespace
+{
+// Skips the flushes for one benchmark and counts those its writes asked for.
+class FlushMode
+{
+public:
+    FlushMode(benchmark::State& state, bool skipped) : m_state(state), m_start(g_flushes.load())
+    {
+        g_flushesSkipped = skipped;
+    }
+    ~FlushMode()
+    {
+        g_flushesSkipped = false;
+        if (m_state.iterations() > 0)
+            m_state.counters["flushes"] =
+                static_cast<double>(g_flushes.load() - m_start) / static_cast<double>(m_state.iterations());
+    }
+
+private:
+    benchmark::State& m_state;
+    int64_t m_start;
+};
+
 // Visited areas in the large save; each entry holds its name and id.
 constexpr uint32_t kAreaCount = 100000;
 
@@ -79,9 +123,10 @@ World& TheWorld()
     return world;
 }
 
-void BM_WriteSave(benchmark::State& state)
+void WriteSave(benchmark::State& state, bool flushesSkipped)
 {
     World& world = TheWorld();
+    const FlushMode mode(state, flushesSkipped);
     for (auto _ : state)
     {
         world.storage.BuildMetadata(YDBase::YDString(u"bench"));
@@ -90,13 +135,25 @@ void BM_WriteSave(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(world.saveBytes.size()));
 }
+
+void BM_WriteSave(benchmark::State& state)
+{
+    WriteSave(state, false);
+}
 BENCHMARK(BM_WriteSave)->Unit(benchmark::kMillisecond);
 
-void BM_WriteFileSafely(benchmark::State& state)
+void BM_WriteSaveUnflushed(benchmark::State& state)
+{
+    WriteSave(state, true);
+}
+BENCHMARK(BM_WriteSaveUnflushed)->Unit(benchmark::kMillisecond);
+
+void WriteFileSafely(benchmark::State& state, bool flushesSkipped)
 {
     World& world = TheWorld();
     YDBase::YDString path;
     path.AssignNarrow((world.folder + "/plain.das").c_str());
+    const FlushMode mode(state, flushesSkipped);
     for (auto _ : state)
     {
         if (!YDFileAccess::WriteFileSafely(path, world.saveBytes.data(), world.saveBytes.size()))
@@ -104,7 +161,18 @@ void BM_WriteFileSafely(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(world.saveBytes.size()));
 }
+
+void BM_WriteFileSafely(benchmark::State& state)
+{
+    WriteFileSafely(state, false);
+}
 BENCHMARK(BM_WriteFileSafely)->Unit(benchmark::kMillisecond);
+
+void BM_WriteFileSafelyUnflushed(benchmark::State& state)
+{
+    WriteFileSafely(state, true);
+}
+BENCHMARK(BM_WriteFileSafelyUnflushed)->Unit(benchmark::kMillisecond);
 
 void BM_LoadFromFile(benchmark::State& state)
 {
@@ -142,22 +210,30 @@ public:
         std::printf("save size: %zu bytes\n", TheWorld().saveBytes.size());
         const std::pair<const char*, const char*> pairs[] = {
             {"BM_WriteSave", "BM_WriteFileSafely"},
+            {"BM_WriteSaveUnflushed", "BM_WriteFileSafelyUnflushed"},
+            {"BM_WriteSave", "BM_WriteSaveUnflushed"},
+            {"BM_WriteFileSafely", "BM_WriteFileSafelyUnflushed"},
             {"BM_LoadFromFile", "BM_PlainRead"},
         };
+        // Real time, since a flush is mostly waiting for the disk; CPU time beside it.
         for (const auto& [name, baseline] : pairs)
         {
             const auto found = m_times.find(name);
             const auto base = m_times.find(baseline);
             if (found != m_times.end() && base != m_times.end())
-                std::printf("%s against %s: %.2fx\n", name, baseline, found->second / base->second);
+                std::printf("%s against %s: %.2fx real, %.2fx CPU\n", name, baseline,
+                            found->second.first / base->second.first, found->second.second / base->second.second);
         }
     }
 
 protected:
-    void OnFigure(const Run& run) override { m_times[run.run_name.function_name] = run.GetAdjustedRealTime(); }
+    void OnFigure(const Run& run) override
+    {
+        m_times[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    }
 
 private:
-    std::map<std::string, double> m_times;
+    std::map<std::string, std::pair<double, double>> m_times;
 };
 }
 

@@ -3,10 +3,53 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 namespace
 {
+// Names are short: zlib's per-call setup costs more than its speed wins back on a few dozen bytes,
+// so up to this many characters a wide text takes a table walk of its own, two characters a step.
+constexpr size_t ShortWideText = 64;
+
+// Slice-by-4 tables of the same polynomial: Crc4Tables[0] is the byte table, and each further
+// table carries a byte one more step through the register.
+constexpr std::array<std::array<uint32_t, 256>, 4> MakeCrc4Tables()
+{
+    std::array<std::array<uint32_t, 256>, 4> tables{};
+    for (uint32_t n = 0; n < 256; ++n)
+    {
+        uint32_t crc = n;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        tables[0][n] = crc;
+    }
+    for (size_t t = 1; t < 4; ++t)
+        for (uint32_t n = 0; n < 256; ++n)
+            tables[t][n] = (tables[t - 1][n] >> 8) ^ tables[0][tables[t - 1][n] & 0xFF];
+    return tables;
+}
+constexpr std::array<std::array<uint32_t, 256>, 4> Crc4Tables = MakeCrc4Tables();
+
+// The characters as UTF-16LE bytes, whatever the host's byte order.
+uint32_t ShortWideCrc(const char16_t* text, size_t length)
+{
+    const auto& t = Crc4Tables;
+    uint32_t crc = 0xFFFFFFFFu;
+    size_t i = 0;
+    for (; i + 2 <= length; i += 2)
+    {
+        crc ^= static_cast<uint32_t>(text[i]) | (static_cast<uint32_t>(text[i + 1]) << 16);
+        crc = t[3][crc & 0xFF] ^ t[2][(crc >> 8) & 0xFF] ^ t[1][(crc >> 16) & 0xFF] ^ t[0][crc >> 24];
+    }
+    if (i < length)
+    {
+        crc ^= static_cast<uint32_t>(text[i]);
+        crc = (crc >> 16) ^ t[1][crc & 0xFF] ^ t[0][(crc >> 8) & 0xFF];
+    }
+    return ~crc;
+}
+
 // zlib takes 32-bit lengths; longer inputs go through in slices.
 constexpr size_t MaxSlice = size_t(1) << 30;
 
@@ -32,6 +75,8 @@ uint32_t Crc32(const void* data, size_t length)
 
 uint32_t Crc32Detail::WideAtRunTime(const char16_t* text, size_t length)
 {
+    if (length <= ShortWideText)
+        return ShortWideCrc(text, length);
     uLong crc = crc32(0L, Z_NULL, 0);
     if constexpr (std::endian::native == std::endian::little)
     {

@@ -18,30 +18,34 @@ RootAttribute* AsOwnedRoot(IAttribute* attribute)
 
 ParsedTokenPath::ParsedTokenPath(const YDBase::YDString& text, char16_t separator) : m_text(text)
 {
-    const uint32_t length = static_cast<uint32_t>(m_text.Length());
+    SplitText(m_text.c_str(), static_cast<uint32_t>(m_text.Length()), separator, m_split);
+}
+
+void ParsedTokenPath::SplitText(const char16_t* text, uint32_t length, char16_t separator, Split& split)
+{
     uint32_t start = 0;
     for (uint32_t at = 0; at <= length; ++at)
     {
-        if (at < length && m_text[at] != separator)
+        if (at < length && text[at] != separator)
             continue;
         if (at > start)
         {
-            if (m_count < MaxTokens)
-                m_tokens[m_count++] = Token{start, at - start};
+            if (split.count < MaxTokens)
+                split.tokens[split.count++] = Token{start, at - start};
             else
-                m_tooLong = true;
+                split.tooLong = true;
         }
         start = at + 1;
     }
-    for (int32_t i = 0; i < m_count; ++i)
-        m_crcs[i] = Crc32Wide(m_text.c_str() + m_tokens[i].start, m_tokens[i].length);
+    for (int32_t i = 0; i < split.count; ++i)
+        split.crcs[i] = Crc32Wide(text + split.tokens[i].start, split.tokens[i].length);
 }
 
 YDBase::YDString ParsedTokenPath::GetTokenText(int32_t index) const
 {
-    if (index < 0 || index >= m_count)
+    if (index < 0 || index >= m_split.count)
         return YDBase::YDString();
-    return YDBase::YDString(m_text.c_str() + m_tokens[index].start, m_tokens[index].length);
+    return YDBase::YDString(GetTokenChars(index), GetTokenLength(index));
 }
 
 IAttribute* IAttribute::GetTokenMember(uint32_t crc, const char16_t* text, uint32_t length)
@@ -147,14 +151,22 @@ void TokenManager::ListRootMemberNames(YDBase::YDDynArray<YDBase::YDString>& nam
 
 IAttribute* TokenManager::Resolve(const YDBase::YDString& text, YDBase::YDDynArray<IAttribute*>* chain)
 {
-    return ResolveParsed(ParsedTokenPath(text), chain);
+    ParsedTokenPath::Split split;
+    ParsedTokenPath::SplitText(text.c_str(), static_cast<uint32_t>(text.Length()), u'.', split);
+    return ResolveSplit(text.c_str(), split, chain);
 }
 
 IAttribute* TokenManager::ResolveParsed(const ParsedTokenPath& path, YDBase::YDDynArray<IAttribute*>* chain)
 {
-    if (path.GetTokenCount() == 0)
+    return ResolveSplit(path.GetText().c_str(), path.m_split, chain);
+}
+
+IAttribute* TokenManager::ResolveSplit(const char16_t* text, const ParsedTokenPath::Split& path,
+                                       YDBase::YDDynArray<IAttribute*>* chain)
+{
+    if (path.count == 0)
         return nullptr;
-    if (path.IsTooLong())
+    if (path.tooLong)
     {
         // Cutting the path would land reads and writes on a shallower attribute than written.
         if (chain)
@@ -165,26 +177,27 @@ IAttribute* TokenManager::ResolveParsed(const ParsedTokenPath& path, YDBase::YDD
     IAttribute* current = nullptr;
     for (IAttribute* table : m_rootTables)
     {
-        current = table->GetMember(path.GetTokenCrc(0));
+        current = table->GetMember(path.crcs[0]);
         if (!IsMissing(current))
             break;
     }
     if (IsMissing(current))
     {
-        SetRoot(path.GetTokenCrc(0), m_placeholder.get());
+        SetRoot(path.crcs[0], m_placeholder.get());
         if (chain)
         {
-            chain->Add(m_rootTable.GetMember(path.GetTokenCrc(0)));
+            chain->Add(m_rootTable.GetMember(path.crcs[0]));
             chain->Add(current);
         }
         return current;
     }
 
-    for (int32_t i = 1; i < path.GetTokenCount() && !IsMissing(current); ++i)
+    for (int32_t i = 1; i < path.count && !IsMissing(current); ++i)
     {
         if (chain)
             chain->Add(current);
-        current = current->GetTokenMember(path.GetTokenCrc(i), path.GetTokenChars(i), path.GetTokenLength(i));
+        const ParsedTokenPath::Token& token = path.tokens[i];
+        current = current->GetTokenMember(path.crcs[i], text + token.start, token.length);
     }
     if (chain)
         chain->Add(current);

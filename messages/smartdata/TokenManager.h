@@ -42,21 +42,31 @@ public:
     ParsedTokenPath(const YDBase::YDString& text, char16_t separator = u'.');
 
     const YDBase::YDString& GetText() const { return m_text; }
-    int32_t GetTokenCount() const { return m_count; }
+    int32_t GetTokenCount() const { return m_split.count; }
     // True when the text had more than MaxTokens tokens; such a path resolves to nothing.
-    bool IsTooLong() const { return m_tooLong; }
-    uint32_t GetTokenCrc(int32_t index) const { return m_crcs[index]; }
+    bool IsTooLong() const { return m_split.tooLong; }
+    uint32_t GetTokenCrc(int32_t index) const { return m_split.crcs[index]; }
     YDBase::YDString GetTokenText(int32_t index) const;
     // The characters of a token, in the path's text (index below the token count).
-    const char16_t* GetTokenChars(int32_t index) const { return m_text.c_str() + m_tokens[index].start; }
-    uint32_t GetTokenLength(int32_t index) const { return m_tokens[index].length; }
+    const char16_t* GetTokenChars(int32_t index) const { return m_text.c_str() + m_split.tokens[index].start; }
+    uint32_t GetTokenLength(int32_t index) const { return m_split.tokens[index].length; }
 
 private:
+    friend class TokenManager;
+
+    // The tokens of a text, held apart from the text so that a path resolved once is split over
+    // the caller's characters without copying them.
+    struct Split
+    {
+        Token tokens[MaxTokens]{};
+        uint32_t crcs[MaxTokens]{};
+        int32_t count = 0;
+        bool tooLong = false;
+    };
+    static void SplitText(const char16_t* text, uint32_t length, char16_t separator, Split& split);
+
     YDBase::YDString m_text;
-    Token m_tokens[MaxTokens]{};
-    uint32_t m_crcs[MaxTokens]{};
-    int32_t m_count = 0;
-    bool m_tooLong = false;
+    Split m_split;
 };
 
 class TokenManager
@@ -94,6 +104,11 @@ public:
     IAttribute* Resolve(const YDBase::YDString& text, YDBase::YDDynArray<IAttribute*>* chain = nullptr);
     IAttribute* ResolveParsed(const ParsedTokenPath& path, YDBase::YDDynArray<IAttribute*>* chain = nullptr);
 
+private:
+    IAttribute* ResolveSplit(const char16_t* text, const ParsedTokenPath::Split& path,
+                             YDBase::YDDynArray<IAttribute*>* chain);
+
+public:
     // Ticks every token observer once (TokenStringObserver.h), with the frame's time step.
     void TickObservers(float frameTime);
 

@@ -69,7 +69,7 @@ void TokenStringObserver::Rebind()
 {
     DetachAll();
     YDBase::YDDynArray<IAttribute*> chain;
-    m_resolved = TokenManager::GetInstance().ResolveParsed(ParsedTokenPath(m_path), &chain);
+    m_resolved = TokenManager::GetInstance().Resolve(m_path, &chain);
     bool reachedEnd = true;
     for (IAttribute* attribute : chain)
     {

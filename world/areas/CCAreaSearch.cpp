@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -114,18 +115,41 @@ bool InShape(int32_t shape, const Math::Vector3f& position, float radius, const 
     return false;
 }
 
+// The largest squared distance whose float square root is no more than `radius`: since the
+// root is correctly rounded and never falls as its argument grows, sqrt(x) > radius exactly when
+// x > this bound, and the cluster search compares squares without taking a single root. A
+// negative radius gives -1 (every distance is beyond it) and NaN stays NaN (none is).
+static float SquaredReachOf(float radius)
+{
+    if (!(radius >= 0.0f))
+        return radius < 0.0f ? -1.0f : radius;
+    const float infinity = std::numeric_limits<float>::infinity();
+    float bound = radius * radius;
+    while (std::sqrt(bound) > radius)
+        bound = std::nextafter(bound, 0.0f);
+    while (bound < infinity && std::sqrt(std::nextafter(bound, infinity)) <= radius)
+        bound = std::nextafter(bound, infinity);
+    return bound;
+}
+
 bool FindClusterCentre(std::span<const ClusterCandidate> candidates, float radius, int32_t minHostiles,
                        int32_t friendlyPenalty, const std::function<uint32_t()>& draw, Math::Vector3f& centre)
 {
     const size_t n = candidates.size();
-    // The whole table, each pairwise distance computed once and mirrored, so that a seed's row
-    // and a member's row are plain arrays.
+    const float reach = SquaredReachOf(radius);
+    // The whole table of squared distances, each pair computed once and mirrored, so that a
+    // seed's row and a member's row are plain arrays. A distance is 0 exactly when its square is.
     std::vector<float> distances(n * n, 0.0f);
     for (size_t i = 0; i < n; ++i)
         for (size_t j = i + 1; j < n; ++j)
-            distances[i * n + j] = distances[j * n + i] =
-                std::sqrt(DistanceSquared(candidates[i].position, candidates[j].position));
+            distances[i * n + j] = distances[j * n + i] = DistanceSquared(candidates[i].position, candidates[j].position);
 
+    // Living candidates as 0 or 1, so that those within a seed's reach are gathered without a
+    // branch per candidate: most are out of reach, and a branch on each is often mispredicted.
+    std::vector<uint8_t> living(n);
+    for (size_t i = 0; i < n; ++i)
+        living[i] = candidates[i].dead ? 0 : 1;
+    std::vector<size_t> inReach(n);
     std::vector<size_t> members;
     std::vector<size_t> best;
     members.reserve(n);
@@ -135,19 +159,22 @@ bool FindClusterCentre(std::span<const ClusterCandidate> candidates, float radiu
     {
         if (!candidates[seed].hostile || candidates[seed].dead)
             continue;
-        members.clear();
-        int32_t friendlies = 0;
         const float* fromSeed = distances.data() + seed * n;
+        // The living candidates within reach of the seed, in the candidates' order.
+        size_t reachCount = 0;
         for (size_t i = 0; i < n; ++i)
         {
-            if (candidates[i].dead)
-                continue;
-            const float d = fromSeed[i];
-            if (d > radius)
-                continue;
+            inReach[reachCount] = i;
+            reachCount += static_cast<size_t>(living[i] & static_cast<uint8_t>(!(fromSeed[i] > reach)));
+        }
+        members.clear();
+        int32_t friendlies = 0;
+        for (size_t k = 0; k < reachCount; ++k)
+        {
+            const size_t i = inReach[k];
             const float* fromI = distances.data() + i * n;
-            if (d != 0.0f &&
-                std::any_of(members.begin(), members.end(), [&](size_t m) { return fromI[m] > radius; }))
+            if (fromSeed[i] != 0.0f &&
+                std::any_of(members.begin(), members.end(), [&](size_t m) { return fromI[m] > reach; }))
                 continue;
             members.push_back(i);
             if (!candidates[i].hostile)

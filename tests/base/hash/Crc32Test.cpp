@@ -59,6 +59,23 @@ TEST(Crc32Test, WideHashesUtf16LittleEndianBytesOfTheGivenLength)
     EXPECT_EQ(Crc32Wide(text.c_str(), text.size()), Crc32(le.data(), le.size()));
     EXPECT_EQ(Crc32Wide(text.c_str(), 3), Crc32(le.data(), 6));
     EXPECT_NE(Crc32Wide(u"ID"), Crc32Wide(u"id")); // no case folding
+
+    // Short names and long texts take different paths; every length across the border agrees
+    // with the bytes' own checksum, odd lengths and characters of every value included.
+    std::u16string random(200, u'\0');
+    std::mt19937 rng(11);
+    for (char16_t& c : random)
+        c = static_cast<char16_t>(rng());
+    for (size_t length = 0; length <= random.size(); ++length)
+    {
+        std::vector<unsigned char> bytes;
+        for (size_t i = 0; i < length; ++i)
+        {
+            bytes.push_back(static_cast<unsigned char>(random[i] & 0xFF));
+            bytes.push_back(static_cast<unsigned char>(random[i] >> 8));
+        }
+        EXPECT_EQ(Crc32Wide(random.c_str(), length), Crc32(bytes.data(), bytes.size())) << length;
+    }
 }
 
 // Column and member names are hashed by the compiler where the source names them; the value must

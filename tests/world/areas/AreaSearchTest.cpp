@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <set>
@@ -363,4 +364,19 @@ TEST(AreaSearch, ClusterCentre)
     // Penalty 50 with one friendly: only draws of 50 or more accept.
     EXPECT_FALSE(AreaSearch::FindClusterCentre(mixed, 2.0f, 1, 50, [] { return 149u; }, centre));
     EXPECT_TRUE(AreaSearch::FindClusterCentre(mixed, 2.0f, 1, 50, [] { return 150u; }, centre));
+
+    // The radius is compared with the distance as a float root gives it: a partner whose squared
+    // distance lies just above 4 but whose root rounds to 2 is within a radius of 2, and one step
+    // further out it is not. A negative radius holds no one, not even the seed on its own place,
+    // and a NaN radius shuts no one out.
+    const auto pair = [](float y) {
+        return std::vector<ClusterCandidate>{{{0, 0, 0}, true, false}, {{1.00000095f, y, 0}, true, false}};
+    };
+    ASSERT_GT(1.00000095f * 1.00000095f + 1.73205042f * 1.73205042f, 4.0f);
+    EXPECT_TRUE(AreaSearch::FindClusterCentre(pair(1.73205042f), 2.0f, 2, 0, always, centre));
+    EXPECT_FALSE(AreaSearch::FindClusterCentre(pair(1.73205054f), 2.0f, 2, 0, always, centre));
+    EXPECT_FALSE(AreaSearch::FindClusterCentre(pair(1.0f), -1.0f, 1, 0, always, centre));
+    const std::vector<ClusterCandidate> stacked = {{{3, 3, 0}, true, false}, {{3, 3, 0}, true, false}};
+    EXPECT_FALSE(AreaSearch::FindClusterCentre(stacked, -1.0f, 1, 0, always, centre));
+    EXPECT_TRUE(AreaSearch::FindClusterCentre(pair(100.0f), std::numeric_limits<float>::quiet_NaN(), 2, 0, always, centre));
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -210,6 +211,63 @@ TEST(CreatureProperties, EachDerivedFunctionReadsTheAttributesAndAFunctionReadin
     EXPECT_EQ(CreaturePropertySet::GetTemplates()[2]->GetTotal(), 0.0f);
 }
 
+// A read by id skips the property's call where its row derives nothing; it must give the call's
+// result bit for bit, negative zero and NaN included, and keep the call where a function derives.
+TEST(CreatureProperties, AReadByIdGivesTheKindsOwnTotalBitForBit)
+{
+    PropertyRules tables;
+    std::vector<Row> rows = {{u"SIMPLE", u"zero"}};
+    for (int i = 1; i <= 6; ++i)
+        rows.push_back(Attribute());
+    const int32_t firstTested = static_cast<int32_t>(rows.size());
+    for (const char16_t* kind : {u"SIMPLE", u"ATTRIBUTE", u"DEPLETABLE", u"DERIVED"})
+    {
+        for (const int32_t link : {0, 1, 3, 7, 10, 12, -1})
+        {
+            rows.push_back({kind, u"plain", link, -5.0f, 20.0f});
+            rows.push_back({kind, u"crossed", link, 30.0f, 10.0f});
+            rows.push_back({kind, u"open", link, std::nullopt, std::nullopt});
+        }
+    }
+    tables.Table(CreatureProperty::TemplateTable, rows);
+    CreaturePropertySet set;
+    SetBases(set, {{1, 20.0f}, {2, 14.0f}, {3, 36.0f}});
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = std::numeric_limits<float>::max();
+    const std::pair<float, float> values[] = {{-0.0f, -0.0f}, {-0.0f, 0.0f}, {0.0f, -0.0f}, {nan, 1.0f},
+                                              {1.0f, nan},    {50.0f, -60.0f}, {big, big},  {7.5f, 2.25f}};
+    const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+    for (const auto& [base, modifier] : values)
+    {
+        for (int32_t id = firstTested; id < static_cast<int32_t>(rows.size()); ++id)
+        {
+            set.SetBaseById(id, base);
+            set.SetModifierById(id, modifier);
+            const CreatureProperty* property = set.Find(id);
+            ASSERT_NE(property, nullptr);
+            EXPECT_EQ(bits(set.GetPropertyValue(id)), bits(property->GetTotal()))
+                << "id " << id << " base " << base << " modifier " << modifier;
+            set.AddModifierById(id, 0.5f);
+            EXPECT_EQ(bits(set.GetPropertyValue(id)), bits(property->GetTotal())) << "after adding, id " << id;
+        }
+    }
+    // A new range is followed too.
+    for (int32_t id = firstTested; id < static_cast<int32_t>(rows.size()); ++id)
+    {
+        set.Find(id)->SetRange(1.0f, 2.0f);
+        EXPECT_EQ(bits(set.GetPropertyValue(id)), bits(set.Find(id)->GetTotal())) << "new range, id " << id;
+    }
+    // Link 1 derives from attributes 1 and 2 (5 + 2); link 3 derives nothing.
+    set.Find(firstTested + 3)->SetRange(-5.0f, 20.0f);
+    set.Find(firstTested + 6)->SetRange(-5.0f, 20.0f);
+    set.SetBaseById(firstTested + 3, 1.0f);
+    set.SetModifierById(firstTested + 3, 0.0f);
+    EXPECT_EQ(set.GetPropertyValue(firstTested + 3), 8.0f);
+    set.SetBaseById(firstTested + 6, 1.0f);
+    EXPECT_EQ(set.GetPropertyValue(firstTested + 6), 1.0f);
+}
+
 TEST(CreatureProperties, RegenerationAddsTheRateTotalDownToTheMinimumAndOnlyWhereItCan)
 {
     PropertyRules tables;
@@ -394,6 +452,7 @@ TEST_F(SavedProperties, OnlyChangedPropertiesAreAddedAndASecondSaveUpdatesThem)
     EXPECT_EQ(loaded.GetPropertyBaseValue(7), 80.0f);
     EXPECT_EQ(loaded.GetValue(7), 30.0f);
     EXPECT_EQ(loaded.GetPropertyBaseValue(2), 12.0f);
+    EXPECT_EQ(loaded.GetPropertyValue(2), loaded.Find(2)->GetTotal()) << "the read by id follows a load";
     EXPECT_EQ(loaded.GetPropertyBaseValue(1000), 4.0f);
     EXPECT_FALSE(loaded.IsDirty());
 }

@@ -104,11 +104,6 @@ int32_t CreaturePropertyKind::FromKeyword(const YDBase::YDString& keyword)
     return Simple;
 }
 
-float ClampToRange(float value, float upper, float lower)
-{
-    return std::min(upper, std::max(value, lower));
-}
-
 // --- the base and the derived bonus -------------------------------------------------------------
 
 void CreatureProperty::SetName(const YDBase::YDString& name)
@@ -207,6 +202,14 @@ float DerivedFunctionality::Compute() const
     return value;
 }
 
+bool DerivedFunctionality::DerivesNothing(int32_t index)
+{
+    if (index < 0 || index >= FunctionCount)
+        return true;
+    const Function function = DerivedFunctionTable[index];
+    return !function || function == DerivedNothing;
+}
+
 const DerivedFunctionality::Function* DerivedFunctionality::GetTable()
 {
     return DerivedFunctionTable;
@@ -239,29 +242,29 @@ CreatureProperty* CreaturePropertySimple::Clone(CreaturePropertySet* owner) cons
 
 float CreaturePropertySimple::GetTotal() const
 {
-    return ClampToRange(Compute() + m_base, GetUpper(), GetLower());
+    return ClampToRange(Compute() + StoredBase(), GetUpper(), GetLower());
 }
 
 void CreaturePropertySimple::SetBase(float value)
 {
-    m_base = value;
+    StoreBase(value);
     MarkOwnerDirty();
 }
 
 void CreaturePropertySimple::SaveToGff(GFF4Struct& data) const
 {
-    data.SetFloatField(BaseField, m_base);
+    data.SetFloatField(BaseField, StoredBase());
 }
 
 void CreaturePropertySimple::LoadFromGff(const GFF4Struct& data)
 {
-    m_base = ReadPropertyFloat(data, BaseField, m_base);
+    StoreBase(ReadPropertyFloat(data, BaseField, StoredBase()));
 }
 
 void CreaturePropertySimple::CommitChanges()
 {
     CreatureProperty::CommitChanges();
-    m_committedBase = m_base;
+    m_committedBase = StoredBase();
 }
 
 // --- attribute ------------------------------------------------------------------------------------
@@ -273,25 +276,25 @@ CreatureProperty* CreaturePropertyAttribute::Clone(CreaturePropertySet* owner) c
 
 float CreaturePropertyAttribute::GetTotal() const
 {
-    return ClampToRange(GetBase() + Compute() + m_modifier, GetUpper(), GetLower());
+    return ClampToRange(GetBase() + Compute() + StoredModifier(), GetUpper(), GetLower());
 }
 
 void CreaturePropertyAttribute::SaveToGff(GFF4Struct& data) const
 {
     CreaturePropertySimple::SaveToGff(data);
-    data.SetFloatField(ModifierField, m_modifier);
+    data.SetFloatField(ModifierField, StoredModifier());
 }
 
 void CreaturePropertyAttribute::LoadFromGff(const GFF4Struct& data)
 {
     CreaturePropertySimple::LoadFromGff(data);
-    m_modifier = ReadPropertyFloat(data, ModifierField, m_modifier);
+    StoreModifier(ReadPropertyFloat(data, ModifierField, StoredModifier()));
 }
 
 void CreaturePropertyAttribute::CommitChanges()
 {
     CreaturePropertySimple::CommitChanges();
-    m_committedModifier = m_modifier;
+    m_committedModifier = StoredModifier();
 }
 
 // --- depletable -----------------------------------------------------------------------------------

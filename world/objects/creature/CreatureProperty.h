@@ -40,7 +40,12 @@ struct CreaturePropertyKind
 };
 
 // min(upper, max(value, lower)): a range whose lower bound exceeds its upper one gives the upper.
-float ClampToRange(float value, float upper, float lower);
+// Inline because every read of a stored total ends in it.
+inline float ClampToRange(float value, float upper, float lower)
+{
+    const float raised = value < lower ? lower : value;
+    return raised < upper ? raised : upper;
+}
 
 class CreatureProperty
 {
@@ -71,6 +76,9 @@ public:
     // A copy of every field, bound to `owner` (null: to the copied property's owner).
     virtual CreatureProperty* Clone(CreaturePropertySet* owner) const = 0;
     virtual float GetTotal() const = 0;
+    // GetTotal without the call where the total is the stored base and modifier in range: rules
+    // ask for totals many times a frame, and most rows of the rules tables derive nothing.
+    float ReadTotal() const { return m_totalIsStored ? m_storedTotal : GetTotal(); }
     virtual void SetBase(float) {}
     virtual float GetBase() const { return 0.0f; }
     virtual float GetModifier() const { return 0.0f; }
@@ -103,6 +111,7 @@ public:
     {
         m_lower = lower;
         m_upper = upper;
+        RefreshStoredTotal();
     }
 
     // The property of the keyword's kind, empty, with the name cut to NameCapacity characters,
@@ -125,15 +134,39 @@ protected:
     CreatureProperty(const CreatureProperty&) = default;
     CreatureProperty& operator=(const CreatureProperty&) = default;
 
+    // The simple and attribute kinds keep their base and modifier here, beside the range, and
+    // every write goes through StoreBase, StoreModifier or SetRange, which keep the stored total
+    // ClampToRange((base + 0) + modifier). A kind that marks its total stored promises that this is
+    // exactly its GetTotal (SetTotalIsStored); base and modifier stay 0 in a kind without them.
+    float StoredBase() const { return m_base; }
+    float StoredModifier() const { return m_modifier; }
+    void StoreBase(float value)
+    {
+        m_base = value;
+        RefreshStoredTotal();
+    }
+    void StoreModifier(float value)
+    {
+        m_modifier = value;
+        RefreshStoredTotal();
+    }
+    void SetTotalIsStored(bool stored) { m_totalIsStored = stored; }
+
 private:
     void SetName(const YDBase::YDString& name);
+    void RefreshStoredTotal() { m_storedTotal = ClampToRange((m_base + 0.0f) + m_modifier, m_upper, m_lower); }
 
+    // First, so that a read by id finds both in the object's first cache line.
+    float m_storedTotal = 0.0f;
+    bool m_totalIsStored = false;
     char16_t m_name[NameCapacity] = {};
     uint8_t m_nameLength = 0;
     float m_lower = 0.0f;
     float m_committedLower = 0.0f;
     float m_upper = 0.0f;
     float m_committedUpper = 0.0f;
+    float m_base = 0.0f;
+    float m_modifier = 0.0f;
 };
 
 // The functions a property's derived bonus comes from, by the "enginelink" of its row. An entry
@@ -150,6 +183,9 @@ public:
 
     int32_t GetDerivedIndex() const { return m_derivedIndex; }
     CreaturePropertySet* GetOwner() const { return m_owner; }
+    // True when Compute gives 0 whatever the owner holds: an index that names no function, or
+    // the function that derives nothing.
+    static bool DerivesNothing(int32_t index);
 
     static const Function* GetTable();
     // A clone's binding to its new set.
@@ -171,21 +207,23 @@ protected:
 class CreaturePropertySimple : public CreatureProperty, public DerivedFunctionality
 {
 public:
-    CreaturePropertySimple(int32_t index, CreaturePropertySet* owner) : DerivedFunctionality(index, owner) {}
+    CreaturePropertySimple(int32_t index, CreaturePropertySet* owner) : DerivedFunctionality(index, owner)
+    {
+        SetTotalIsStored(DerivesNothing(index));
+    }
 
     int32_t GetKind() const override { return CreaturePropertyKind::Simple; }
     CreatureProperty* Clone(CreaturePropertySet* owner) const override;
     float GetTotal() const override;
     void SetBase(float value) override;
-    float GetBase() const override { return m_base; }
+    float GetBase() const override { return StoredBase(); }
     uint32_t GetGffStructType() const override { return SimpleStructType; }
-    bool IsChanged() const override { return CreatureProperty::IsChanged() || m_base != m_committedBase; }
+    bool IsChanged() const override { return CreatureProperty::IsChanged() || StoredBase() != m_committedBase; }
     void SaveToGff(GFF4Struct& data) const override;
     void LoadFromGff(const GFF4Struct& data) override;
     void CommitChanges() override;
 
 protected:
-    float m_base = 0.0f;
     float m_committedBase = 0.0f;
 };
 
@@ -197,20 +235,19 @@ public:
     int32_t GetKind() const override { return CreaturePropertyKind::Attribute; }
     CreatureProperty* Clone(CreaturePropertySet* owner) const override;
     float GetTotal() const override;
-    float GetModifier() const override { return m_modifier; }
-    void AddModifier(float delta) override { m_modifier += delta; }
-    void SetModifier(float value) override { m_modifier = value; }
+    float GetModifier() const override { return StoredModifier(); }
+    void AddModifier(float delta) override { StoreModifier(StoredModifier() + delta); }
+    void SetModifier(float value) override { StoreModifier(value); }
     uint32_t GetGffStructType() const override { return AttributeStructType; }
     bool IsChanged() const override
     {
-        return CreaturePropertySimple::IsChanged() || m_modifier != m_committedModifier;
+        return CreaturePropertySimple::IsChanged() || StoredModifier() != m_committedModifier;
     }
     void SaveToGff(GFF4Struct& data) const override;
     void LoadFromGff(const GFF4Struct& data) override;
     void CommitChanges() override;
 
 protected:
-    float m_modifier = 0.0f;
     float m_committedModifier = 0.0f;
 };
 
@@ -261,7 +298,10 @@ private:
 class CreaturePropertyDerived final : public CreatureProperty, public DerivedFunctionality
 {
 public:
-    CreaturePropertyDerived(int32_t index, CreaturePropertySet* owner) : DerivedFunctionality(index, owner) {}
+    CreaturePropertyDerived(int32_t index, CreaturePropertySet* owner) : DerivedFunctionality(index, owner)
+    {
+        SetTotalIsStored(DerivesNothing(index));
+    }
 
     int32_t GetKind() const override { return CreaturePropertyKind::Derived; }
     CreatureProperty* Clone(CreaturePropertySet* owner) const override;

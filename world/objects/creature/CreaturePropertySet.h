@@ -38,11 +38,12 @@ public:
 
     // --- by id; a missing id reads 0 ---
     // Reads run many times a frame (every rule that asks for a stat): the slot is found by index
-    // in the header, so a read costs the range test, one index and the property's own call.
+    // in the header, so a read costs the range test, one index and, for a property whose total
+    // is stored, no call at all.
     float GetPropertyValue(int32_t id) const
     {
         const CreatureProperty* property = Find(id);
-        return property ? property->GetTotal() : 0.0f;
+        return property ? property->ReadTotal() : 0.0f;
     }
     float GetPropertyBaseValue(int32_t id) const
     {
