@@ -172,6 +172,7 @@ private:
     uint8_t m_durationType = 3;
     int32_t m_spellLevel = 0;
     bool m_attachPending = false;
+    bool m_following = false;
     std::vector<Math::Vector4f> m_corners;
     int32_t m_areaEffectId = 0;
     int32_t m_ability = 0;

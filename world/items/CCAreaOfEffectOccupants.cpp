@@ -282,6 +282,8 @@ void CCAreaOfEffectObject::OnPositionChanged(const Math::Vector3f& previous, boo
         return;
     // The corners go with the rectangle, or a moved rectangle would judge where it stood.
     PlaceCorners();
+    if (m_following)
+        return;
     const Math::Vector3f current = GetPositionValue();
     UpdateOccupants(&current, &previous);
 }
@@ -293,7 +295,10 @@ void CCAreaOfEffectObject::FollowLinkedObject(ObjectId areaId, const Math::Vecto
         return;
     linked->RemoveOverlap(GetId());
     ExitAll();
+    // Everyone left above; the sweep of the move would only send them in and out once more.
+    m_following = true;
     SetPosition(position, true);
+    m_following = false;
     linked->AddOverlap(GetId());
     UpdateOccupants(nullptr, nullptr);
 }
