@@ -227,7 +227,8 @@ bool CCSoundObject::LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint3
 {
     if (!gff.IsLoaded())
         return false;
-    const bool loaded = CCObject::LoadFromGffStruct(gff, data, flag);
+    // Every label has its default: a readable struct is a loaded sound.
+    CCObject::LoadFromGffStruct(gff, data, flag);
     bool found = false;
     const int32_t active = gff.ReadFieldINT(data, "Active", found, m_active ? 1 : 0);
     if (found)
@@ -243,7 +244,7 @@ bool CCSoundObject::LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint3
     m_coneVolume = gff.ReadFieldFLOAT(data, "ConeVolume", found, 0.0f);
     m_priority = gff.ReadFieldINT(data, "Priority", found, 0);
     m_occludable = gff.ReadFieldINT(data, "Occludable", found, 0) != 0;
-    return loaded;
+    return true;
 }
 
 bool CCSoundObject::LoadInstance(const CResGFF& gff, CResStruct data)

@@ -168,7 +168,7 @@ void CCTriggerAudioReverb::OnExit(bool player)
     const std::vector<ObjectId>& entered = area->GetEnteredReverbs();
     if (entered.empty())
     {
-        area->RestoreReverb(-1.0f);
+        area->RestoreReverb(0.0f);
         return;
     }
     CCTrigger* last = KindTriggerById(entered.back());
@@ -243,7 +243,8 @@ int32_t CCTriggerAudioVolume::LoadFromSaveGff(const GFF4Struct& data)
         const GFF4Struct element = list.GetStructElement(i);
         if (element.IsEmpty())
             continue;
-        const ObjectId requested = element.GetUInt32Field(CGameObject::ObjectIdField, InvalidObjectId);
+        const ObjectId requested =
+            static_cast<ObjectId>(element.GetInt32Field(CGameObject::ObjectIdField, static_cast<int32_t>(InvalidObjectId)));
         auto sound = std::make_unique<CCSoundObjectPannable>(this, requested);
         if (!sound->LoadFromSave(element))
             continue;
