@@ -224,8 +224,9 @@ public:
     void AddToArea(IPlacementArea* area, const Math::Vector3f& position, bool rejoin) override;
     void RemoveFromArea() override;
 
-    // The farthest vertex from the position, plus the margin.
+    // The farthest vertex from the position, plus the margin; worked out when the volume is loaded.
     float GetReach() const { return m_reach; }
+    void UpdateReach();
     const std::vector<ObjectId>& GetSoundObjectIds() const { return m_soundObjects; }
 
 private:

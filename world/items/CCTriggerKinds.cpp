@@ -275,8 +275,13 @@ void CCTriggerAudioVolume::SaveToGff(GFF4Struct& data)
 bool CCTriggerAudioVolume::LoadFromArea(const CResGFF* gff, const CResStruct* instance, const GFF4Struct* saved)
 {
     const bool loaded = CCTrigger::LoadFromArea(gff, instance, saved);
-    if (!loaded)
-        return loaded;
+    if (loaded)
+        UpdateReach();
+    return loaded;
+}
+
+void CCTriggerAudioVolume::UpdateReach()
+{
     float reach = 0.0f;
     const Math::Vector3f& at = GetPositionValue();
     for (const Math::Vector4f& v : GetVertices())
@@ -287,7 +292,6 @@ bool CCTriggerAudioVolume::LoadFromArea(const CResGFF* gff, const CResStruct* in
         reach = std::max(reach, std::sqrt(dx * dx + dy * dy + dz * dz));
     }
     m_reach = reach + ReachMargin;
-    return loaded;
 }
 
 void CCTriggerAudioVolume::AddToArea(IPlacementArea* area, const Math::Vector3f& position, bool rejoin)
