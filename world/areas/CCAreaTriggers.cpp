@@ -3,6 +3,7 @@
 // x order that the areas of effect sweep over.
 #include "world/areas/CCArea.h"
 
+#include "world/areas/AreaSoundServices.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/items/CCTrigger.h"
 #include "world/objects/CCObject.h"
@@ -48,6 +49,14 @@ std::unique_ptr<CCTrigger> CCArea::CreateTrigger(int32_t kind)
     default:
         return std::make_unique<CCTrigger>(InvalidObjectId);
     }
+}
+
+YDBase::YDString AreaSoundServices::GetSoundEnvironment(ObjectId areaId, const Math::Vector3f& point)
+{
+    CGameObject* object = nullptr;
+    if (areaId == InvalidObjectId || ObjectRegistry::Lookup(areaId, object) != 0 || !object || !object->AsArea())
+        return {};
+    return object->AsArea()->GetReverbPresetAt(point);
 }
 
 YDBase::YDString CCArea::GetReverbPresetAt(const Math::Vector3f& point) const
