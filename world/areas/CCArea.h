@@ -118,7 +118,8 @@ public:
     void RemoveObject(ObjectId id) override;
     void AddToTeam(ObjectId id, int32_t team) override;
     void RemoveFromTeam(ObjectId id, int32_t team) override;
-    void OnObjectMoved(ObjectId, const Math::Vector3f&) override { m_creatureOrderStale = true; }
+    // Only a creature's move changes the creatures' x order (CCAreaTriggers.cpp).
+    void OnObjectMoved(ObjectId id, const Math::Vector3f& previous) override;
     bool GetGroundHeight(const Math::Vector3f& point, float& height, Math::Vector4f& normal) override;
     IAreaRoom* FindRoomAt(const Math::Vector3f&) override { return nullptr; }
     void* GetScene() override { return nullptr; }

@@ -22,14 +22,6 @@ void RemoveAreaListId(std::vector<ObjectId>& list, ObjectId id)
 {
     std::erase(list, id);
 }
-
-CCTrigger* AreaTriggerById(ObjectId id)
-{
-    CGameObject* object = nullptr;
-    if (id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
-        return nullptr;
-    return object->AsTrigger();
-}
 }
 
 std::unique_ptr<CCTrigger> CCArea::CreateTrigger(int32_t kind)
@@ -65,7 +57,7 @@ YDBase::YDString CCArea::GetReverbPresetAt(const Math::Vector3f& point) const
     float bestExtent = 0.0f;
     for (const ObjectId id : m_reverbTriggers)
     {
-        CCTrigger* trigger = AreaTriggerById(id);
+        CCTrigger* trigger = CCTrigger::Find(id);
         CCTriggerAudioReverb* reverb = trigger ? trigger->AsAudioReverb() : nullptr;
         if (!reverb || !reverb->IsPointInside(point.x, point.y))
             continue;
@@ -89,7 +81,7 @@ void CCArea::UpdateAudioVolumes(const Math::Vector3f& listener)
     m_listenerVolumes.clear();
     for (const ObjectId id : m_audioVolumes)
     {
-        const CCTrigger* volume = AreaTriggerById(id);
+        const CCTrigger* volume = CCTrigger::Find(id);
         if (volume && volume->IsPointInside(listener.x, listener.y))
             m_listenerVolumes.push_back(id);
     }
@@ -98,6 +90,14 @@ void CCArea::UpdateAudioVolumes(const Math::Vector3f& listener)
 bool CCArea::IsListenerInVolume(ObjectId id) const
 {
     return std::find(m_listenerVolumes.begin(), m_listenerVolumes.end(), id) != m_listenerVolumes.end();
+}
+
+void CCArea::OnObjectMoved(ObjectId id, const Math::Vector3f&)
+{
+    // Zones move every frame over a crowd that stands still: their moves keep the order.
+    CGameObject* object = nullptr;
+    if (ObjectRegistry::Lookup(id, object) != 0 || !object || object->AsCreature())
+        m_creatureOrderStale = true;
 }
 
 void CCArea::ListCreaturesInXRange(float minX, float maxX, std::vector<ObjectId>& out)

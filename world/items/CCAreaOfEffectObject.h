@@ -123,7 +123,7 @@ public:
     // Every listed creature inside the shape leaves, with its exit at once.
     void ExitAll();
     // The ids of the area's creatures listed inside, in the area's creature order.
-    void GetCreaturesInside(std::vector<ObjectId>& out) const;
+    void GetCreaturesInside(std::vector<ObjectId>& out);
     // The linked object moved: the zone follows it into that area and position.
     void FollowLinkedObject(ObjectId area, const Math::Vector3f& position);
     // Joins the linked object's lists and asks to enter its area at the next update.
@@ -150,6 +150,8 @@ public:
     static CCAreaOfEffectObject* Find(ObjectId id);
 
 private:
+    // Every creature of the area, in x order.
+    void ListAreaCreatures(std::vector<ObjectId>& out);
     // Reads table 96's label into the tag and the display name; false without the row.
     bool ApplyRowLabel();
     void PlaceCorners();

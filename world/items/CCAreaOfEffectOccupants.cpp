@@ -20,15 +20,7 @@ constexpr int32_t AoeDialogGameMode = 4;
 // How far before the swept range a creature may stand and still be judged.
 constexpr float AoeSweepMargin = 0.5f;
 
-CCArea* AreaOfEffectAreaById(ObjectId id)
-{
-    CGameObject* object = nullptr;
-    if (id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
-        return nullptr;
-    return object->AsArea();
-}
-
-float SquaredDistance(const Math::Vector3f& a, const Math::Vector3f& b)
+float AoeSquaredDistance(const Math::Vector3f& a, const Math::Vector3f& b)
 {
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
@@ -37,15 +29,15 @@ float SquaredDistance(const Math::Vector3f& a, const Math::Vector3f& b)
 }
 
 // The squared distance from the point to the segment from a to b.
-float SquaredDistanceToSegment(const Math::Vector3f& point, const Math::Vector3f& a, const Math::Vector3f& b)
+float AoeSquaredDistanceToSegment(const Math::Vector3f& point, const Math::Vector3f& a, const Math::Vector3f& b)
 {
     const Math::Vector3f ab(b.x - a.x, b.y - a.y, b.z - a.z);
     const float lengthSquared = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
     if (lengthSquared <= 0.0f)
-        return SquaredDistance(point, a);
+        return AoeSquaredDistance(point, a);
     float t = ((point.x - a.x) * ab.x + (point.y - a.y) * ab.y + (point.z - a.z) * ab.z) / lengthSquared;
     t = std::clamp(t, 0.0f, 1.0f);
-    return SquaredDistance(point, Math::Vector3f(a.x + t * ab.x, a.y + t * ab.y, a.z + t * ab.z));
+    return AoeSquaredDistance(point, Math::Vector3f(a.x + t * ab.x, a.y + t * ab.y, a.z + t * ab.z));
 }
 
 // A creature the shape may judge: present, taking part in the world and alive.
@@ -108,7 +100,7 @@ void CCAreaOfEffectObject::PlaceCorners()
 
 bool CCAreaOfEffectObject::Contains(const Math::Vector3f& point) const
 {
-    if (SquaredDistance(point, GetPositionValue()) > m_radius * m_radius)
+    if (AoeSquaredDistance(point, GetPositionValue()) > m_radius * m_radius)
         return false;
     if (m_shape == CircleShape)
         return true;
@@ -137,7 +129,7 @@ void CCAreaOfEffectObject::Notify(CCCreature& creature, bool enter)
 
 void CCAreaOfEffectObject::UpdateOccupants(const Math::Vector3f* newCentre, const Math::Vector3f* oldCentre)
 {
-    CCArea* area = AreaOfEffectAreaById(GetAreaId());
+    CCArea* area = GetAreaObject();
     if (!area)
         return;
     const Math::Vector3f centre = oldCentre ? *oldCentre : GetPositionValue();
@@ -162,17 +154,17 @@ void CCAreaOfEffectObject::UpdateOccupants(const Math::Vector3f* newCentre, cons
         if (m_shape == CircleShape && newCentre)
         {
             // A fast circle may jump over a creature: it passed when the sweep touched it.
-            if (!listed && SquaredDistanceToSegment(at, centre, *newCentre) <= radiusSquared &&
-                SquaredDistance(at, *newCentre) > radiusSquared)
+            if (!listed && AoeSquaredDistanceToSegment(at, centre, *newCentre) <= radiusSquared &&
+                AoeSquaredDistance(at, *newCentre) > radiusSquared)
             {
                 creature->AddOverlap(self);
                 Notify(*creature, true);
                 listed = true;
             }
-            inside = SquaredDistance(at, *newCentre) <= radiusSquared;
+            inside = AoeSquaredDistance(at, *newCentre) <= radiusSquared;
         }
         else if (m_shape == CircleShape)
-            inside = SquaredDistance(at, centre) <= radiusSquared;
+            inside = AoeSquaredDistance(at, centre) <= radiusSquared;
         else
             inside = Contains(at);
         if (inside && !listed)
@@ -190,14 +182,18 @@ void CCAreaOfEffectObject::UpdateOccupants(const Math::Vector3f* newCentre, cons
     }
 }
 
+void CCAreaOfEffectObject::ListAreaCreatures(std::vector<ObjectId>& out)
+{
+    out.clear();
+    if (CCArea* area = GetAreaObject())
+        area->ListCreaturesInXRange(-std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                                    out);
+}
+
 void CCAreaOfEffectObject::ExitAll()
 {
-    CCArea* area = AreaOfEffectAreaById(GetAreaId());
-    if (!area)
-        return;
     std::vector<ObjectId> creatures;
-    area->ListCreaturesInXRange(-std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                                creatures);
+    ListAreaCreatures(creatures);
     const ObjectId self = GetId();
     for (const ObjectId id : creatures)
     {
@@ -211,15 +207,11 @@ void CCAreaOfEffectObject::ExitAll()
     }
 }
 
-void CCAreaOfEffectObject::GetCreaturesInside(std::vector<ObjectId>& out) const
+void CCAreaOfEffectObject::GetCreaturesInside(std::vector<ObjectId>& out)
 {
-    out.clear();
-    CCArea* area = AreaOfEffectAreaById(GetAreaId());
-    if (!area)
-        return;
     std::vector<ObjectId> creatures;
-    area->ListCreaturesInXRange(-std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                                creatures);
+    ListAreaCreatures(creatures);
+    out.clear();
     for (const ObjectId id : creatures)
     {
         const CCCreature* creature = CCCreature::Find(id);
@@ -232,15 +224,16 @@ void CCAreaOfEffectObject::GetCreaturesInside(std::vector<ObjectId>& out) const
 
 void CCAreaOfEffectObject::AddToArea(IPlacementArea* area, const Math::Vector3f& position, bool rejoin)
 {
-    CCArea* target = area ? AreaOfEffectAreaById(area->GetAreaObjectId()) : nullptr;
-    if (target && !rejoin && GetAreaId() == target->GetId())
+    CCArea* target = area && !rejoin && GetAreaId() == area->GetAreaObjectId() ? GetAreaObject() : nullptr;
+    if (target)
     {
         const std::vector<ObjectId>& listed = target->GetAreaOfEffectIds();
         if (std::find(listed.begin(), listed.end(), GetId()) != listed.end())
             return;
     }
     CCObject::AddToArea(area, position, rejoin);
-    if (!target || GetAreaId() != target->GetId())
+    target = GetAreaObject();
+    if (!target)
         return;
     PlaceCorners();
     if (m_pathGridStamp && m_stampedCells.empty())
@@ -260,7 +253,7 @@ void CCAreaOfEffectObject::AddToArea(IPlacementArea* area, const Math::Vector3f&
 
 void CCAreaOfEffectObject::RemoveFromArea()
 {
-    if (CCArea* area = AreaOfEffectAreaById(GetAreaId()))
+    if (CCArea* area = GetAreaObject())
     {
         ExitAll();
         CCObject::RemoveFromArea();

@@ -27,14 +27,6 @@ constexpr float PannableStep = 0.25f;
 
 uint32_t g_pannableTimerState = 1;
 
-CCArea* SoundAreaById(ObjectId id)
-{
-    CGameObject* object = nullptr;
-    if (id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
-        return nullptr;
-    return object->AsArea();
-}
-
 float SoundDistance(const Math::Vector3f& a, const Math::Vector3f& b)
 {
     const float dx = a.x - b.x;
@@ -144,7 +136,7 @@ void CCSoundObject::Play()
     if (!m_emitter)
         return;
     m_playing = true;
-    if (CCArea* area = SoundAreaById(GetAreaId()))
+    if (CCArea* area = GetAreaObject())
         m_reverbZone = area->GetReverbPresetAt(GetPositionValue());
     m_emitter->SetName(m_reverbZone);
     m_emitter->Start();
@@ -193,13 +185,13 @@ void CCSoundObject::AIUpdate(float)
 void CCSoundObject::AddToArea(IPlacementArea* area, const Math::Vector3f& position, bool rejoin)
 {
     CCObject::AddToArea(area, position, rejoin);
-    if (CCArea* target = SoundAreaById(GetAreaId()))
+    if (CCArea* target = GetAreaObject())
         target->AddSoundObject(GetId());
 }
 
 void CCSoundObject::RemoveFromArea()
 {
-    if (CCArea* area = SoundAreaById(GetAreaId()))
+    if (CCArea* area = GetAreaObject())
     {
         area->RemoveSoundObject(GetId());
         area->RemoveObject(GetId());
@@ -388,7 +380,7 @@ void CCSoundObjectPannable::AIUpdate(float seconds)
     const float d = SoundDistance(m_volume->GetPositionValue(), listener);
     if (m_volume->GetReach() < d - emitter->GetMaxDistance())
         return;
-    CCArea* area = SoundAreaById(GetAreaId());
+    CCArea* area = GetAreaObject();
     if (!area)
         return;
     if (area->IsListenerInVolume(m_volume->GetId()))

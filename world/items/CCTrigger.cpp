@@ -23,18 +23,18 @@ namespace
 constexpr uint32_t TriggerGeometryStructType = 3;
 constexpr int32_t TriggerAIEvent = 10;
 
-CCArea* TriggerAreaById(ObjectId id)
-{
-    CGameObject* object = nullptr;
-    if (id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
-        return nullptr;
-    return object->AsArea();
-}
-
 Math::Vector3f TriggerPoint(const Math::Vector4f& v)
 {
     return Math::Vector3f(v.x, v.y, v.z);
 }
+}
+
+CCTrigger* CCTrigger::Find(ObjectId id)
+{
+    CGameObject* object = nullptr;
+    if (id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
+        return nullptr;
+    return object->AsTrigger();
 }
 
 CCTrigger::CCTrigger(ObjectId requestedId) : CCObject(GameObjectType::Trigger, requestedId)
@@ -165,9 +165,6 @@ void CCTrigger::AddToArea(IPlacementArea* area, const Math::Vector3f& position, 
 {
     if (area)
     {
-        CCArea* target = TriggerAreaById(area->GetAreaObjectId());
-        if (target && !AsAudioReverb())
-            target->AddTrigger(GetId());
         if (!m_addedToArea && !IsEventSwitchedOff(FirstJoinEventType))
         {
             auto* event = new CScriptEvent();
@@ -178,11 +175,13 @@ void CCTrigger::AddToArea(IPlacementArea* area, const Math::Vector3f& position, 
         m_addedToArea = true;
     }
     CCObject::AddToArea(area, position, rejoin);
+    if (CCArea* target = GetAreaObject(); target && !AsAudioReverb())
+        target->AddTrigger(GetId());
 }
 
 void CCTrigger::RemoveFromArea()
 {
-    if (CCArea* area = TriggerAreaById(GetAreaId()))
+    if (CCArea* area = GetAreaObject())
         area->RemoveTrigger(GetId());
     CCObject::RemoveFromArea();
 }

@@ -56,6 +56,8 @@ public:
     ~CCTrigger() override;
 
     CCTrigger* AsTrigger() override { return this; }
+    // The trigger with the id, or null.
+    static CCTrigger* Find(ObjectId id);
     void UpdateHostility() override {}
     // The command step: a trigger has no visual update.
     void AITick() override { RunEffectsAndCommandStep(); }
@@ -120,6 +122,8 @@ protected:
     static int32_t DeclareKindStruct(GFF4Document& document, int32_t kind);
     // The base labels without the post-load hook of the kinds.
     bool LoadTriggerLabels(const CResGFF& gff, CResStruct data, uint32_t flag);
+    // A trap shows no cursor of its own.
+    void ClearCursor() { m_cursor = 0; }
 
 private:
     YDBase::YDString m_linkedTo;

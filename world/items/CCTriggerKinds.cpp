@@ -18,30 +18,6 @@ namespace
 {
 constexpr int32_t TriggerLoadingGameMode = 9;
 constexpr uint32_t SoundListStructType = 6;
-
-CCArea* KindAreaById(ObjectId id)
-{
-    CGameObject* object = nullptr;
-    if (id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
-        return nullptr;
-    return object->AsArea();
-}
-
-CCTrigger* KindTriggerById(ObjectId id)
-{
-    CGameObject* object = nullptr;
-    if (id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
-        return nullptr;
-    return object->AsTrigger();
-}
-
-CCSoundObject* KindSoundById(ObjectId id)
-{
-    CGameObject* object = nullptr;
-    if (id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
-        return nullptr;
-    return object->AsSoundObject();
-}
 }
 
 // --- trap --------------------------------------------------------------------------------------
@@ -56,6 +32,7 @@ bool CCTriggerTrap::LoadFromGffStruct(const CResGFF& gff, CResStruct data, uint3
     m_detectable = gff.ReadFieldBYTE(data, "TrapDetectable", found, 0) != 0;
     m_disarm = gff.ReadFieldBYTE(data, "TrapDisarm", found, 0);
     m_detection = gff.ReadFieldBYTE(data, "TrapDetection", found, 0);
+    ClearCursor();
     return loaded;
 }
 
@@ -95,7 +72,7 @@ void CCTriggerAreaTransition::SaveToGff(GFF4Struct& data)
 
 CCTriggerAudioReverb::~CCTriggerAudioReverb()
 {
-    if (CCArea* area = KindAreaById(GetAreaId()))
+    if (CCArea* area = GetAreaObject())
         area->RemoveEnteredReverb(GetId());
 }
 
@@ -134,13 +111,13 @@ void CCTriggerAudioReverb::SaveToGff(GFF4Struct& data)
 void CCTriggerAudioReverb::AddToArea(IPlacementArea* area, const Math::Vector3f& position, bool rejoin)
 {
     CCTrigger::AddToArea(area, position, rejoin);
-    if (CCArea* target = KindAreaById(GetAreaId()))
+    if (CCArea* target = GetAreaObject())
         target->AddReverbTrigger(GetId());
 }
 
 void CCTriggerAudioReverb::RemoveFromArea()
 {
-    if (CCArea* area = KindAreaById(GetAreaId()))
+    if (CCArea* area = GetAreaObject())
         area->RemoveReverbTrigger(GetId());
     CCTrigger::RemoveFromArea();
 }
@@ -150,7 +127,7 @@ void CCTriggerAudioReverb::OnEnter(bool player)
     if (!player)
         return;
     Ydrin::GetAudio().SetReverbPreset(m_reverbPreset, 0.0f, -1.0f);
-    if (CCArea* area = KindAreaById(GetAreaId()))
+    if (CCArea* area = GetAreaObject())
         area->PushEnteredReverb(GetId());
 }
 
@@ -158,7 +135,7 @@ void CCTriggerAudioReverb::OnExit(bool player)
 {
     if (!player)
         return;
-    CCArea* area = KindAreaById(GetAreaId());
+    CCArea* area = GetAreaObject();
     if (!area)
     {
         Ydrin::GetAudio().SetReverbPreset(YDBase::YDString(), 0.0f, -1.0f);
@@ -171,7 +148,7 @@ void CCTriggerAudioReverb::OnExit(bool player)
         area->RestoreReverb(0.0f);
         return;
     }
-    CCTrigger* last = KindTriggerById(entered.back());
+    CCTrigger* last = CCTrigger::Find(entered.back());
     if (CCTriggerAudioReverb* reverb = last ? last->AsAudioReverb() : nullptr)
         Ydrin::GetAudio().SetReverbPreset(reverb->GetReverbPreset(), 0.0f, -1.0f);
 }
@@ -180,7 +157,7 @@ void CCTriggerAudioReverb::OnExit(bool player)
 
 CCTriggerAudioVolume::~CCTriggerAudioVolume()
 {
-    if (CCArea* area = KindAreaById(GetAreaId()))
+    if (CCArea* area = GetAreaObject())
         area->RemoveAudioVolume(GetId());
     DeleteSoundObjects();
 }
@@ -190,7 +167,7 @@ void CCTriggerAudioVolume::DeleteSoundObjects()
     const std::vector<ObjectId> owned = std::move(m_soundObjects);
     m_soundObjects.clear();
     for (const ObjectId id : owned)
-        delete KindSoundById(id);
+        delete CCSoundObject::Find(id);
 }
 
 void CCTriggerAudioVolume::AdoptSoundObject(CCSoundObject* sound)
@@ -263,7 +240,7 @@ void CCTriggerAudioVolume::SaveToGff(GFF4Struct& data)
         return;
     for (const ObjectId id : m_soundObjects)
     {
-        CCSoundObject* sound = KindSoundById(id);
+        CCSoundObject* sound = CCSoundObject::Find(id);
         if (!sound)
             continue;
         GFF4Struct element = list.Append();
@@ -297,24 +274,24 @@ void CCTriggerAudioVolume::UpdateReach()
 void CCTriggerAudioVolume::AddToArea(IPlacementArea* area, const Math::Vector3f& position, bool rejoin)
 {
     CCTriggerAudioReverb::AddToArea(area, position, rejoin);
-    CCArea* target = KindAreaById(GetAreaId());
+    CCArea* target = GetAreaObject();
     if (!target)
         return;
     target->AddAudioVolume(GetId());
     for (const ObjectId id : m_soundObjects)
     {
-        if (CCSoundObject* sound = KindSoundById(id))
+        if (CCSoundObject* sound = CCSoundObject::Find(id))
             sound->AddToArea(area, sound->GetPositionValue(), false);
     }
 }
 
 void CCTriggerAudioVolume::RemoveFromArea()
 {
-    if (CCArea* area = KindAreaById(GetAreaId()))
+    if (CCArea* area = GetAreaObject())
         area->RemoveAudioVolume(GetId());
     for (const ObjectId id : m_soundObjects)
     {
-        if (CCSoundObject* sound = KindSoundById(id))
+        if (CCSoundObject* sound = CCSoundObject::Find(id))
             sound->RemoveFromArea();
     }
     CCTriggerAudioReverb::RemoveFromArea();
