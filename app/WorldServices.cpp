@@ -25,6 +25,7 @@
 #include "world/areas/PartyServices.h"
 #include "world/areas/TemplateObjectMaker.h"
 #include "world/core/ObjectRegistry.h"
+#include "world/items/CCAreaOfEffectObject.h"
 #include "world/items/CProjectileManager.h"
 #include "world/items/ItemInterfaceServices.h"
 #include "world/items/PlaceableBodyBags.h"
@@ -341,6 +342,8 @@ void InstallWorldServices(Client::GameLayerFactories& game)
             party->Update();
     };
     AI::RegisterAIServices(ai);
+    // Type-5 effects make their areas of effect through the area-of-effect objects.
+    AreaOfEffects::RegisterEffectFactory();
 
     // The appearance rows a module's creatures decoded go with its rules tables.
     AppearanceCache::Instance();
@@ -369,6 +372,7 @@ void UninstallWorldServices()
     CAmbientDialogManager::SetInstance(nullptr);
     CCArea::InstallObjectMaker(nullptr);
     AI::RegisterAIServices(AI::AIServices{});
+    AreaOfEffects::UnregisterEffectFactory();
     VisualEffectManager::SetInstance(nullptr);
     Services().visuals.reset();
 }

@@ -37,6 +37,7 @@
 
 class CCCreature;
 class CCObject;
+class CCTrigger;
 class CScriptEvent;
 class PathAgent;
 class IAreaLayout;
@@ -102,8 +103,8 @@ public:
     // Rooms and their render resources come with the area layout; until then there is nothing to
     // rebuild.
     void InvalidateRoomRenderStates() override {}
-    // The ambient volumes come with the area's triggers; until then none follows the listener.
-    void UpdateAudioVolumes(const Math::Vector3f&) override {}
+    // Which audio volumes hold the listener (CCAreaTriggers.cpp).
+    void UpdateAudioVolumes(const Math::Vector3f& listener) override;
     bool HasPendingRooms() const override;
 
     // The layout named by the area file's "Layout"; null for an area that names none.
@@ -117,7 +118,8 @@ public:
     void RemoveObject(ObjectId id) override;
     void AddToTeam(ObjectId id, int32_t team) override;
     void RemoveFromTeam(ObjectId id, int32_t team) override;
-    void OnObjectMoved(ObjectId, const Math::Vector3f&) override { m_creatureOrderStale = true; }
+    // Only a creature's move changes the creatures' x order (CCAreaTriggers.cpp).
+    void OnObjectMoved(ObjectId id, const Math::Vector3f& previous) override;
     bool GetGroundHeight(const Math::Vector3f& point, float& height, Math::Vector4f& normal) override;
     IAreaRoom* FindRoomAt(const Math::Vector3f&) override { return nullptr; }
     void* GetScene() override { return nullptr; }
@@ -238,13 +240,45 @@ public:
     using ObjectMaker = std::function<CCObject*(int32_t type, const YDBase::YDString& templateName)>;
     static ObjectMaker InstallObjectMaker(ObjectMaker maker);
     CCObject* CreateObject(int32_t type, const YDBase::YDString& templateName, const Math::Vector3f& position);
+    // --- triggers, areas of effect, reverb zones and audio volumes (CCAreaTriggers.cpp) ---
+    // A new trigger of the kind: 1 area transition, 2 trap, 3 reverb, 4 audio volume, 5 music
+    // volume, any other number a plain trigger.
+    static std::unique_ptr<CCTrigger> CreateTrigger(int32_t kind);
+    // The reverb preset at the point: the smallest reverb zone (x extent times y extent) that
+    // holds it, else the area's own.
+    YDBase::YDString GetReverbPresetAt(const Math::Vector3f& point) const;
+    // The ids of the creatures whose x lies in [minX, maxX], in x order.
+    void ListCreaturesInXRange(float minX, float maxX, std::vector<ObjectId>& out);
+    void AddAreaOfEffect(ObjectId id);
+    void RemoveAreaOfEffect(ObjectId id);
+    const std::vector<ObjectId>& GetAreaOfEffectIds() const { return m_areasOfEffect; }
+    // Every trigger but reverb zones and audio volumes; they are zones as well.
+    void AddTrigger(ObjectId id);
+    void RemoveTrigger(ObjectId id);
+    const std::vector<ObjectId>& GetTriggerIds() const { return m_triggers; }
+    // Reverb zones and audio volumes of the area.
+    void AddReverbTrigger(ObjectId id);
+    void RemoveReverbTrigger(ObjectId id);
+    const std::vector<ObjectId>& GetReverbTriggerIds() const { return m_reverbTriggers; }
+    // The reverb zones the listener entered, the last entered last.
+    void PushEnteredReverb(ObjectId id);
+    void RemoveEnteredReverb(ObjectId id);
+    const std::vector<ObjectId>& GetEnteredReverbs() const { return m_enteredReverbs; }
+    void AddAudioVolume(ObjectId id);
+    void RemoveAudioVolume(ObjectId id);
+    const std::vector<ObjectId>& GetAudioVolumeIds() const { return m_audioVolumes; }
+    // The audio volumes that held the listener at its last update.
+    bool IsListenerInVolume(ObjectId id) const;
+    void AddSoundObject(ObjectId id);
+    void RemoveSoundObject(ObjectId id);
+    const std::vector<ObjectId>& GetSoundObjectIds() const { return m_soundObjects; }
+
     // --- sounds and music volumes by tag (CCAreaSounds.cpp) ---
     // Every sound object of the area with the tag is activated or deactivated.
     void ActivateSoundsByTag(const YDBase::YDString& tag, bool active);
-    // Every music volume of the area with the tag takes the state. The volumes themselves come
-    // with the area's triggers; the state is kept by tag until then.
+    // Every music volume of the area with the tag takes the state as its enter state.
     void SetMusicVolumeStateByTag(const YDBase::YDString& tag, int32_t state);
-    // -1 for a tag no script has set.
+    // The enter state of the first music volume with the tag; -1 when the area has none.
     int32_t GetMusicVolumeStateByTag(const YDBase::YDString& tag) const;
 
     // --- AI::IAIEventOwner ---
@@ -282,7 +316,6 @@ private:
     std::vector<ObjectId> m_objects;
     std::map<YDBase::YDString, int32_t> m_pools;
     std::map<int32_t, std::vector<ObjectId>> m_teams;
-    std::map<YDBase::YDString, int32_t> m_musicVolumeStates;
     YDBase::YDString m_eventScript;
     CScriptEvent* m_currentEvent = nullptr;
     CDataArrays* m_forwardedEvent = nullptr;
@@ -294,6 +327,13 @@ private:
     std::unique_ptr<WorldTimeDelta> m_timeDelta;
     std::vector<ObjectId> m_zones;
     uint32_t m_fanRandomState = 1;
+    std::vector<ObjectId> m_areasOfEffect;
+    std::vector<ObjectId> m_triggers;
+    std::vector<ObjectId> m_reverbTriggers;
+    std::vector<ObjectId> m_enteredReverbs;
+    std::vector<ObjectId> m_audioVolumes;
+    std::vector<ObjectId> m_listenerVolumes;
+    std::vector<ObjectId> m_soundObjects;
 
     // The area's creatures sorted by x, made again when one joins, leaves or moves.
     struct CreatureByX

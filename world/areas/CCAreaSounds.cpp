@@ -2,6 +2,7 @@
 
 #include "world/core/ObjectRegistry.h"
 #include "world/items/CCSoundObject.h"
+#include "world/items/CCTrigger.h"
 
 void CCArea::ActivateSoundsByTag(const YDBase::YDString& tag, bool active)
 {
@@ -12,17 +13,33 @@ void CCArea::ActivateSoundsByTag(const YDBase::YDString& tag, bool active)
             continue;
         CCSoundObject* sound = object->AsSoundObject();
         if (sound && sound->GetTag() == tag)
-            sound->SetSoundActive(active);
+            sound->SetActiveFlag(active);
     }
 }
 
 void CCArea::SetMusicVolumeStateByTag(const YDBase::YDString& tag, int32_t state)
 {
-    m_musicVolumeStates[tag] = state;
+    for (const ObjectId id : m_triggers)
+    {
+        CGameObject* object = nullptr;
+        if (ObjectRegistry::Lookup(id, object) != 0 || !object || !object->AsTrigger())
+            continue;
+        CCTriggerAudioMusicVolume* music = object->AsTrigger()->AsAudioMusicVolume();
+        if (music && music->GetTag() == tag)
+            music->SetEnterState(state);
+    }
 }
 
 int32_t CCArea::GetMusicVolumeStateByTag(const YDBase::YDString& tag) const
 {
-    const auto found = m_musicVolumeStates.find(tag);
-    return found == m_musicVolumeStates.end() ? -1 : found->second;
+    for (const ObjectId id : m_triggers)
+    {
+        CGameObject* object = nullptr;
+        if (ObjectRegistry::Lookup(id, object) != 0 || !object || !object->AsTrigger())
+            continue;
+        const CCTriggerAudioMusicVolume* music = object->AsTrigger()->AsAudioMusicVolume();
+        if (music && music->GetTag() == tag)
+            return music->GetEnterState();
+    }
+    return -1;
 }

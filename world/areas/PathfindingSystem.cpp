@@ -39,6 +39,23 @@ void PathfindingSystem::SetGrid(ObjectId area, const IPathGrid* grid)
         m_grids.erase(area);
 }
 
+void PathfindingSystem::SetCellGrid(ObjectId area, CellGrid* grid)
+{
+    SetGrid(area, grid);
+    if (grid)
+        m_cellGrids[area] = grid;
+    else
+        m_cellGrids.erase(area);
+}
+
+CellGrid* PathfindingSystem::FindCellGrid(ObjectId area) const
+{
+    const auto found = m_cellGrids.find(area);
+    if (found == m_cellGrids.end() || FindGrid(area) != found->second)
+        return nullptr;
+    return found->second;
+}
+
 const IPathGrid* PathfindingSystem::FindGrid(ObjectId area) const
 {
     const auto found = m_grids.find(area);

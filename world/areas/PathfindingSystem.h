@@ -17,6 +17,7 @@
 
 class PathAgent;
 
+class CellGrid;
 class IPathGrid;
 
 class PathfindingSystem final : public Client::IPathfinder
@@ -36,6 +37,11 @@ public:
     // The grid is not owned; null takes the area's grid out.
     void SetGrid(ObjectId area, const IPathGrid* grid);
     const IPathGrid* FindGrid(ObjectId area) const;
+    // A cell grid handed in this way is the area's grid and also takes the stamps of its areas
+    // of effect; null takes it out.
+    void SetCellGrid(ObjectId area, CellGrid* grid);
+    // Null when the area's grid was not handed in as a cell grid.
+    CellGrid* FindCellGrid(ObjectId area) const;
 
     // The region that holds the point; -1 where the grid cannot be reached.
     int32_t CanReach(ObjectId area, const Math::Vector3f& point) const;
@@ -100,6 +106,7 @@ private:
     ~PathfindingSystem() override = default;
 
     std::map<ObjectId, const IPathGrid*> m_grids;
+    std::map<ObjectId, CellGrid*> m_cellGrids;
 };
 
 // The state of a budgeted plan between calls: the cells reached, their costs and the frontier.

@@ -4,6 +4,9 @@
 #include "resources/resref/ResRef.h"
 #include "world/items/CCItem.h"
 #include "world/items/CCPlaceable.h"
+#include "resources/gff32/CResGFF.h"
+#include "world/items/CCSoundObject.h"
+#include "world/items/CCWayPoint.h"
 #include "world/objects/CCCreature.h"
 
 #include <memory>
@@ -39,6 +42,32 @@ CCObject* MakeObjectFromTemplate(int32_t type, const YDBase::YDString& templateN
     }
     case GameObjectType::Placeable:
         return CCPlaceable::CreateFromTemplate(templateName, YDBase::YDString()).release();
+    case GameObjectType::Waypoint:
+    case GameObjectType::SoundObject:
+    {
+        // Waypoints ("utw") and sound objects ("uts") read their template as their instance.
+        const bool waypoint = static_cast<GameObjectType>(type) == GameObjectType::Waypoint;
+        ResRef name;
+        name.SetFromString(templateName);
+        const CResGFF gff(waypoint ? 2058 : 2035, waypoint ? "UTW " : "UTS ", name);
+        CResStruct top;
+        if (!gff.IsLoaded() || !gff.GetTopLevelStruct(&top))
+        {
+            QM_LOG(Warning, u"Areas: no %ls template \"%ls\"", waypoint ? u"waypoint" : u"sound", templateName.c_str());
+            return nullptr;
+        }
+        if (waypoint)
+        {
+            auto made = std::make_unique<CCWayPoint>(InvalidObjectId);
+            made->SetTemplateName(templateName);
+            made->LoadInstance(&gff, &top, nullptr);
+            return made.release();
+        }
+        auto made = std::make_unique<CCSoundObject>(InvalidObjectId);
+        made->SetTemplateName(templateName);
+        made->LoadInstance(gff, top);
+        return made.release();
+    }
     default:
         QM_LOG(Warning, u"Areas: objects of type %d are not made from templates", type);
         return nullptr;

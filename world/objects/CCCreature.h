@@ -849,6 +849,21 @@ public:
     const std::vector<ObjectId>& GetOverlaps() const { return m_overlaps; }
     const std::vector<ObjectId>& GetCarriedEffectAreas() const { return m_carriedEffectAreas; }
     void AddCarriedEffectArea(ObjectId id) { m_carriedEffectAreas.push_back(id); }
+    // Areas of effect list and unlist a creature in its overlap list themselves when they move
+    // over it, so that each enter and exit is signalled once whoever moved.
+    bool HasOverlap(ObjectId id) const
+    {
+        for (const ObjectId listed : m_overlaps)
+            if (listed == id)
+                return true;
+        return false;
+    }
+    void AddOverlap(ObjectId id)
+    {
+        if (!HasOverlap(id))
+            m_overlaps.push_back(id);
+    }
+    void RemoveOverlap(ObjectId id) { std::erase(m_overlaps, id); }
     void RemoveCarriedEffectArea(ObjectId id);
     bool IsTargetable() override;
     bool IsLootableBody();

@@ -367,6 +367,8 @@ public:
     // The event signalled to the object this one listens to, while the forward runs.
     CDataArrays* GetForwardedEventData() const { return m_forwardedEventData; }
     bool IsDestroyScheduled() const { return m_destroyScheduled; }
+    // An owned area of effect takes its destruction back and leaves it to its effect's removal.
+    void ClearDestroyScheduled() { m_destroyScheduled = false; }
     // Whether the command being carried out or a queued one is of the type.
     bool HasCommandOfType(uint8_t type) const;
     // Queues the effect's reaction (command 32), static and at the front; false when no command
@@ -626,6 +628,8 @@ private:
 protected:
     // The creature that plays the player's character accepts the tag "player"; nothing else does.
     virtual bool AcceptsPlayerTag() { return false; }
+    // Moves the object's world time delta on to now (elapsed since the last step).
+    void AdvanceTimeDelta() { RefreshUpdateTimer(); }
     // For objects whose AI step only runs their effects and commands: on the main AI master's
     // lowest level while they stand active in an area, off its levels otherwise.
     void UpdateBaseAILevel();

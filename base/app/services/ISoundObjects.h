@@ -5,6 +5,7 @@
 // sound event to the audio director.
 
 #include "base/math/Vector3f.h"
+#include "base/math/Vector4f.h"
 #include "base/text/YDString.h"
 
 #include <cstdint>
@@ -24,6 +25,26 @@ struct SoundParameters
     bool operator==(const SoundParameters&) const = default;
 };
 
+// The settings of a sound event that a placed sound object adjusts before it starts: the event's
+// own values until then. Volumes are factors (1 the event's level), distances in world units,
+// cone angles in degrees, times in milliseconds.
+struct SoundEventProperties
+{
+    float volume = 1.0f;
+    float pitch = 0.0f;
+    int32_t fadeIn = 0;
+    int32_t fadeOut = 0;
+    // The time the event keeps sounding after its fade-out.
+    int32_t afterFadeOut = 0;
+    float minDistance = 1.0f;
+    float maxDistance = 1.0f;
+    float coneInside = 360.0f;
+    float coneOutside = 360.0f;
+    float coneOutsideVolume = 1.0f;
+
+    bool operator==(const SoundEventProperties&) const = default;
+};
+
 class ISoundInstance
 {
 public:
@@ -40,6 +61,25 @@ public:
     virtual bool Start() = 0;
     // The name of the resource the started event plays.
     virtual YDBase::YDString GetPlayingResource() const = 0;
+
+    // --- free-standing instances, which a placed sound object positions itself ---
+    // Binds the event; `positional` off plays it at the listener. False when the event cannot be
+    // had. `instances` and `flags` are the audio layer's own values (1 and 0 for a sound object).
+    virtual bool Init(const YDBase::YDString& /*eventName*/, int32_t /*instances*/, bool /*positional*/,
+                      int32_t /*flags*/)
+    {
+        return false;
+    }
+    // Block 0 is the event's main settings, block 1 those of its panned layer; false when the
+    // instance has no such block.
+    virtual bool GetProperties(int32_t /*block*/, SoundEventProperties& /*out*/) const { return false; }
+    virtual void SetProperties(int32_t /*block*/, const SoundEventProperties& /*properties*/) {}
+    // The reverb zone the instance sounds in.
+    virtual void SetName(const YDBase::YDString& /*zone*/) {}
+    virtual void SetPosition(const Math::Vector3f& /*position*/) {}
+    virtual void SetOrientation(const Math::Vector4f& /*orientation*/) {}
+    virtual void SetOcclusion(bool /*occludable*/) {}
+    virtual float GetMaxDistance() const { return 0.0f; }
 };
 
 class ISoundEmitter

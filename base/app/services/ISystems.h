@@ -121,6 +121,13 @@ public:
     // Applies the named reverb preset (empty: none) over the fade, in seconds; `parameter` is the
     // director's own value for the change.
     virtual void SetReverbPreset(const YDBase::YDString& /*name*/, float /*fadeSeconds*/, float /*parameter*/) {}
+    // The music system moves to the state after the delay, in seconds.
+    virtual void SetMusicState(int32_t /*state*/, float /*delaySeconds*/) {}
+    // The director's own state; 9 while its sounds are held (nothing may start then).
+    static constexpr int32_t HeldState = 9;
+    virtual int32_t GetState() const { return 0; }
+    // A free-standing sound instance, which a sound object positions itself; null headless.
+    virtual std::unique_ptr<ISoundInstance> CreateSoundInstance() { return nullptr; }
     // --- sounds of game objects ---
     // A sound event at a point of the world on behalf of the owner.
     virtual void PlaySound(const YDBase::YDString& /*eventName*/, const Math::Vector3f& /*position*/,

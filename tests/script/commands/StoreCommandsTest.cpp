@@ -8,6 +8,7 @@
 #include "world/areas/CCArea.h"
 #include "world/items/CCItem.h"
 #include "world/items/CCSoundObject.h"
+#include "world/items/CCTrigger.h"
 #include "world/items/Equipment.h"
 #include "world/items/Inventory.h"
 #include "world/items/Store.h"
@@ -18,6 +19,15 @@ namespace StoreCommandsTestLocal
 namespace
 {
 using namespace CommandsTest;
+
+// Headless a sound object has no emitter and plays nothing: the commands' requests are recorded.
+struct HeardSound final : CCSoundObject
+{
+    HeardSound() : CCSoundObject(InvalidObjectId) {}
+    void Play() override { playing = true; }
+    void Stop() override { playing = false; }
+    bool playing = false;
+};
 
 struct TestStore final : CCObject, ::Store
 {
@@ -341,8 +351,11 @@ TEST_F(StoreCommands, SoundsMusicAndThePlayerAreasTags)
 {
     services.Register();
     CCArea area(YDBase::YDString(u"forest"), InvalidObjectId);
-    CCSoundObject birds(InvalidObjectId);
-    CCSoundObject river(InvalidObjectId);
+    HeardSound birds;
+    HeardSound river;
+    CCTriggerAudioMusicVolume cave(InvalidObjectId);
+    ASSERT_TRUE(cave.SetTag(YDBase::YDString(u"cave")));
+    cave.AddToArea(&area, {0.0f, 0.0f, 0.0f}, false);
     ASSERT_TRUE(birds.SetTag(YDBase::YDString(u"birds")));
     ASSERT_TRUE(river.SetTag(YDBase::YDString(u"river")));
     area.AddObject(birds.GetId(), false);
@@ -361,12 +374,12 @@ TEST_F(StoreCommands, SoundsMusicAndThePlayerAreasTags)
         .Command(485, 1);
     code.Int(0).String("birds").Command(487, 2).Int(2).String("cave").Command(488, 2);
     EXPECT_TRUE(Values(code).empty());
-    EXPECT_TRUE(birds.IsPlaying());
-    EXPECT_FALSE(river.IsPlaying());
+    EXPECT_TRUE(birds.playing);
+    EXPECT_FALSE(river.playing);
     EXPECT_EQ(services.audio.calls, (std::vector<std::string>{"play boom 1.000000 2.000000 3.000000 0 -1", "stop boom",
                                                               "intensity 3.000000 0.000000"}));
     EXPECT_TRUE(birds.IsSoundActive()) << "no player area yet";
-    EXPECT_EQ(area.GetMusicVolumeStateByTag(YDBase::YDString(u"cave")), -1);
+    EXPECT_EQ(area.GetMusicVolumeStateByTag(YDBase::YDString(u"cave")), 0);
 
     game.playerArea = area.GetId();
     Values(ScriptAssembler().Int(0).String("birds").Command(487, 2).Int(2).String("cave").Command(488, 2));

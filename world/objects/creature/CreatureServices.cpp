@@ -4,6 +4,7 @@
 #include "world/actions/CGameEffect.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/areas/CCParty.h"
+#include "world/items/CCAreaOfEffectObject.h"
 #include "world/objects/CCCreature.h"
 
 namespace
@@ -122,4 +123,10 @@ int32_t CreatureServices::GetEffectElapsed(const CGameEffect& effect)
 bool CreatureServices::IsEffectConsideredHostile(const CGameEffect&)
 {
     return false;
+}
+
+void CreatureServices::MoveAreaOfEffect(ObjectId effectArea, ObjectId area, const Math::Vector3f& point)
+{
+    if (CCAreaOfEffectObject* carried = CCAreaOfEffectObject::Find(effectArea))
+        carried->FollowLinkedObject(area, point);
 }

@@ -111,7 +111,7 @@ public:
     // Whether the faction table holds the two objects hostile; false without a faction table.
     virtual bool AreHostile(ObjectId /*a*/, ObjectId /*b*/) { return false; }
     // Moves an area of effect that a creature carries along to the point of the area.
-    virtual void MoveAreaOfEffect(ObjectId /*effectArea*/, ObjectId /*area*/, const Math::Vector3f& /*point*/) {}
+    virtual void MoveAreaOfEffect(ObjectId effectArea, ObjectId area, const Math::Vector3f& point);
     // Whether the current game mode shows the creatures' status effects.
     virtual bool DoesGameModeShowStatusEffects() { return false; }
     // Whether the current game mode lets the interface mark the creature as selectable.

@@ -1,5 +1,6 @@
 #include "world/objects/creature/CreatureStatsServices.h"
 
+#include "world/items/CCAreaOfEffectObject.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/Appearance.h"
 #include "world/objects/creature/CreatureServices.h"
@@ -138,9 +139,10 @@ int32_t CreatureStatsServices::GetPlaceableAppearance(CGameObject&)
     return -1;
 }
 
-int32_t CreatureStatsServices::GetAreaOfEffectAbility(ObjectId)
+int32_t CreatureStatsServices::GetAreaOfEffectAbility(ObjectId areaOfEffect)
 {
-    return 0;
+    const CCAreaOfEffectObject* object = CCAreaOfEffectObject::Find(areaOfEffect);
+    return object ? object->GetAbility() : 0;
 }
 
 bool CreatureStatsServices::IsPartyFollower(ObjectId creature)

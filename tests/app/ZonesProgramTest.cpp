@@ -1,0 +1,115 @@
+// An area of effect cast by a module script in the running program: on module start a creature is
+// made beside the hero and a cloud of the module's area-effect table (rules table 96) is applied at
+// the hero's location. The type-5 effect makes the cloud through the program's area-of-effect
+// maker; the cloud's own script hears its creation once, in its first update, and the program goes
+// on to a clean exit. (Creatures made from bare templates have no health yet and count as dead, so
+// nobody here is judged to enter: the enter and exit events are shown in tests/world/items.)
+
+#include "ProgramRun.h"
+#include "ProgramScripts.h"
+
+#include "tests/resources/rules/GdaTestFiles.h"
+#include "tests/support/Gff32TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+namespace ZonesProgramTestLocal
+{
+constexpr int16_t GetEventTarget = 126;
+constexpr int16_t GetTag = 209;
+constexpr int16_t ApplyEffectAtLocation = 596;
+constexpr int16_t EffectAreaOfEffect = 634;
+constexpr int32_t LastingDuration = 3;
+constexpr int32_t CreationEvent = 74;
+constexpr int32_t EnterEvent = 8;
+constexpr int32_t CloudRow = 1;
+
+std::string Bytes(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The module's rules: table 96 is "qm_zones", whose row 1 is a circle of radius 4.
+std::string ZoneMaster()
+{
+    using namespace GdaTest;
+    Table table;
+    table.columns = {{H(u"ID"), Kind::Int}, {H(u"worksheet"), Kind::String}};
+    table.rows = {{I(96), S(u"qm_zones")}};
+    return Bytes(Write(table));
+}
+
+std::string ZoneTable()
+{
+    using namespace GdaTest;
+    Table table;
+    table.columns = {{H(u"ID"), Kind::Int},     {H(u"shape"), Kind::String}, {H(u"radius"), Kind::Float},
+                     {H(u"width"), Kind::Float}, {H(u"length"), Kind::Float}, {H(u"label"), Kind::String}};
+    table.rows = {{I(CloudRow), S(u"C"), F(4.0f), F(0.0f), F(0.0f), S(u"qm_cloud")}};
+    return Bytes(Write(table));
+}
+
+// On module start: CreateObject(creature, "c_walker", GetLocation(hero), "qm_walker", active), then
+// ApplyEffectAtLocation(lasting, EffectAreaOfEffect(row 1, "a_cloud"), GetLocation(hero), 0, hero).
+std::string ZonesModuleScript()
+{
+    QmTest::ScriptAssembler code;
+    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    code.Int(1).String("qm_walker").Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
+    code.String("c_walker", ScriptCode::TypeResource).Int(1 << 5).Command(ProgramScript::CreateObject, 5);
+    code.MoveStackTop(-4);
+    code.Command(ProgramScript::GetHero, 0).Float(0.0f);
+    code.Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
+    code.String("a_cloud", ScriptCode::TypeResource).Int(CloudRow).Command(EffectAreaOfEffect, 2);
+    code.Int(LastingDuration).Command(ApplyEffectAtLocation, 5);
+    code.String("qm-zone cast").Command(ProgramScript::PrintToLog, 1);
+    code.Label("end").Return();
+    return code.File();
+}
+
+// The cloud's script: a line on its creation; on each enter a line, then the tag of who entered.
+std::string CloudScript()
+{
+    QmTest::ScriptAssembler code;
+    ProgramScript::OnEvent(code, CreationEvent, "enter");
+    code.String("qm-zone created").Command(ProgramScript::PrintToLog, 1);
+    code.Label("enter");
+    ProgramScript::OnEvent(code, EnterEvent, "end");
+    code.String("qm-zone entered by").Command(ProgramScript::PrintToLog, 1);
+    code.Command(ProgramScript::GetCurrentEvent, 0).Command(GetEventTarget, 1).Command(GetTag, 1);
+    code.Command(ProgramScript::PrintToLog, 1);
+    code.Label("end").Return();
+    return code.File();
+}
+
+std::string WalkerTemplate()
+{
+    Gff32Test::Builder creature;
+    creature.String(0, "Tag", "qm_walker");
+    return Bytes(creature.Write("UTC "));
+}
+
+TEST(ZonesProgram, ACloudCastAtTheHeroHearsItsCreationOnce)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(run.WriteModuleFile("data/m2da_qmzones.gda", ZoneMaster()));
+    ASSERT_TRUE(run.WriteModuleFile("data/qm_zones.gda", ZoneTable()));
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ZonesModuleScript()));
+    ASSERT_TRUE(run.WriteModuleFile("data/a_cloud.ncs", CloudScript()));
+    ASSERT_TRUE(run.WriteModuleFile("data/c_walker.utc", WalkerTemplate()));
+    ASSERT_TRUE(run.EnableScriptLog());
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForLogLines("qm-zone cast"));
+    EXPECT_TRUE(run.WaitForLogLines("qm-zone created")) << "the cast made no area of effect";
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    EXPECT_EQ(run.LogLinesWith("qm-zone created").size(), 1u);
+}
+}

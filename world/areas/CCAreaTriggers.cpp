@@ -1,0 +1,178 @@
+// The area's zones: its areas of effect and triggers (both also in the zone list), its reverb zones
+// and audio volumes, the reverb zones the listener entered, its sound objects, and the creatures in
+// x order that the areas of effect sweep over.
+#include "world/areas/CCArea.h"
+
+#include "world/areas/AreaSoundServices.h"
+#include "world/core/ObjectRegistry.h"
+#include "world/items/CCTrigger.h"
+#include "world/objects/CCObject.h"
+
+#include <algorithm>
+
+namespace
+{
+void AddAreaListId(std::vector<ObjectId>& list, ObjectId id)
+{
+    if (id != InvalidObjectId && std::find(list.begin(), list.end(), id) == list.end())
+        list.push_back(id);
+}
+
+void RemoveAreaListId(std::vector<ObjectId>& list, ObjectId id)
+{
+    std::erase(list, id);
+}
+}
+
+std::unique_ptr<CCTrigger> CCArea::CreateTrigger(int32_t kind)
+{
+    switch (kind)
+    {
+    case CCTrigger::AreaTransitionKind:
+        return std::make_unique<CCTriggerAreaTransition>(InvalidObjectId);
+    case CCTrigger::TrapKind:
+        return std::make_unique<CCTriggerTrap>(InvalidObjectId);
+    case CCTrigger::AudioReverbKind:
+        return std::make_unique<CCTriggerAudioReverb>(InvalidObjectId);
+    case CCTrigger::AudioVolumeKind:
+        return std::make_unique<CCTriggerAudioVolume>(InvalidObjectId);
+    case CCTrigger::AudioMusicVolumeKind:
+        return std::make_unique<CCTriggerAudioMusicVolume>(InvalidObjectId);
+    default:
+        return std::make_unique<CCTrigger>(InvalidObjectId);
+    }
+}
+
+YDBase::YDString AreaSoundServices::GetSoundEnvironment(ObjectId areaId, const Math::Vector3f& point)
+{
+    CGameObject* object = nullptr;
+    if (areaId == InvalidObjectId || ObjectRegistry::Lookup(areaId, object) != 0 || !object || !object->AsArea())
+        return {};
+    return object->AsArea()->GetReverbPresetAt(point);
+}
+
+YDBase::YDString CCArea::GetReverbPresetAt(const Math::Vector3f& point) const
+{
+    const CCTriggerAudioReverb* best = nullptr;
+    float bestExtent = 0.0f;
+    for (const ObjectId id : m_reverbTriggers)
+    {
+        CCTrigger* trigger = CCTrigger::Find(id);
+        CCTriggerAudioReverb* reverb = trigger ? trigger->AsAudioReverb() : nullptr;
+        if (!reverb || !reverb->IsPointInside(point.x, point.y))
+            continue;
+        float minX = 0.0f;
+        float minY = 0.0f;
+        float maxX = 0.0f;
+        float maxY = 0.0f;
+        reverb->GetBounds(minX, minY, maxX, maxY);
+        const float extent = (maxX - minX) * (maxY - minY);
+        if (!best || extent < bestExtent)
+        {
+            best = reverb;
+            bestExtent = extent;
+        }
+    }
+    return best ? best->GetReverbPreset() : m_reverbPreset;
+}
+
+void CCArea::UpdateAudioVolumes(const Math::Vector3f& listener)
+{
+    m_listenerVolumes.clear();
+    for (const ObjectId id : m_audioVolumes)
+    {
+        const CCTrigger* volume = CCTrigger::Find(id);
+        if (volume && volume->IsPointInside(listener.x, listener.y))
+            m_listenerVolumes.push_back(id);
+    }
+}
+
+bool CCArea::IsListenerInVolume(ObjectId id) const
+{
+    return std::find(m_listenerVolumes.begin(), m_listenerVolumes.end(), id) != m_listenerVolumes.end();
+}
+
+void CCArea::OnObjectMoved(ObjectId id, const Math::Vector3f&)
+{
+    // Zones move every frame over a crowd that stands still: their moves keep the order.
+    CGameObject* object = nullptr;
+    if (ObjectRegistry::Lookup(id, object) != 0 || !object || object->AsCreature())
+        m_creatureOrderStale = true;
+}
+
+void CCArea::ListCreaturesInXRange(float minX, float maxX, std::vector<ObjectId>& out)
+{
+    out.clear();
+    const std::vector<CreatureByX>& sorted = CreaturesByX();
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), minX,
+                               [](const CreatureByX& entry, float x) { return entry.x < x; });
+    for (; it != sorted.end() && it->x <= maxX; ++it)
+        out.push_back(it->id);
+}
+
+void CCArea::AddAreaOfEffect(ObjectId id)
+{
+    AddAreaListId(m_areasOfEffect, id);
+    AddZone(id);
+}
+
+void CCArea::RemoveAreaOfEffect(ObjectId id)
+{
+    RemoveAreaListId(m_areasOfEffect, id);
+    RemoveZone(id);
+}
+
+void CCArea::AddTrigger(ObjectId id)
+{
+    AddAreaListId(m_triggers, id);
+    AddZone(id);
+}
+
+void CCArea::RemoveTrigger(ObjectId id)
+{
+    RemoveAreaListId(m_triggers, id);
+    RemoveZone(id);
+}
+
+void CCArea::AddReverbTrigger(ObjectId id)
+{
+    AddAreaListId(m_reverbTriggers, id);
+}
+
+void CCArea::RemoveReverbTrigger(ObjectId id)
+{
+    RemoveAreaListId(m_reverbTriggers, id);
+    RemoveEnteredReverb(id);
+}
+
+void CCArea::PushEnteredReverb(ObjectId id)
+{
+    if (id != InvalidObjectId)
+        m_enteredReverbs.push_back(id);
+}
+
+void CCArea::RemoveEnteredReverb(ObjectId id)
+{
+    RemoveAreaListId(m_enteredReverbs, id);
+}
+
+void CCArea::AddAudioVolume(ObjectId id)
+{
+    AddAreaListId(m_audioVolumes, id);
+}
+
+void CCArea::RemoveAudioVolume(ObjectId id)
+{
+    RemoveAreaListId(m_audioVolumes, id);
+    RemoveAreaListId(m_listenerVolumes, id);
+}
+
+void CCArea::AddSoundObject(ObjectId id)
+{
+    AddAreaListId(m_soundObjects, id);
+}
+
+void CCArea::RemoveSoundObject(ObjectId id)
+{
+    RemoveAreaListId(m_soundObjects, id);
+}
