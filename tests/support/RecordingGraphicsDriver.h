@@ -205,7 +205,7 @@ public:
     {
         Write(Format("SetPixelShaderConstantF(%u, %u)", start, count) + Words(data, count * 4));
     }
-    void SetTexture(Graphics::Texture* texture, uint32_t stage) override
+    void SetTexture(Graphics::TextureInternal* texture, uint32_t stage) override
     {
         Write(Format("SetTexture(%p, %u)", static_cast<void*>(texture), stage));
     }
