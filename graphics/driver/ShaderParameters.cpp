@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace D3DDriver
 {
@@ -33,10 +34,17 @@ bool ShaderLayoutOf(ID3DXConstantTable& table, D3DXHANDLE handle, ShaderElementL
     UINT count = 1;
     if (FAILED(table.GetConstantDesc(handle, &desc, &count)) || count != 1 || desc.RegisterSet > D3DXRS_SAMPLER)
         return false;
+    // The table comes with the shader's code: sizes whose bytes or registers do not fit 32 bits
+    // are a damaged table, not a constant.
+    const uint64_t byteSize = uint64_t{desc.Elements} * desc.Columns * desc.Rows * 4;
+    const uint64_t registers = uint64_t{desc.Rows} * desc.Elements;
+    if (byteSize > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ||
+        registers > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+        return false;
     layout.rows = static_cast<int32_t>(desc.Rows);
     layout.columns = static_cast<int32_t>(desc.Columns);
     layout.elements = static_cast<int32_t>(desc.Elements);
-    layout.byteSize = layout.elements * layout.columns * layout.rows * 4;
+    layout.byteSize = static_cast<int32_t>(byteSize);
     layout.mode = desc.Class == D3DXPC_MATRIX_COLUMNS                    ? 2
                   : (desc.Columns > 3 || (desc.Rows == 1 && desc.Elements == 1)) ? 1
                                                                           : 0;
@@ -49,7 +57,7 @@ bool ShaderLayoutOf(ID3DXConstantTable& table, D3DXHANDLE handle, ShaderElementL
     {
         layout.registerIndex = static_cast<int32_t>(desc.RegisterIndex);
         layout.registerCount =
-            desc.Columns > 4 ? static_cast<int32_t>(desc.Bytes / 16) : static_cast<int32_t>(desc.Rows * desc.Elements);
+            desc.Columns > 4 ? static_cast<int32_t>(desc.Bytes / 16) : static_cast<int32_t>(registers);
     }
     return true;
 }
