@@ -7,11 +7,15 @@
 
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
+#include "base/text/YDString.h"
 #include "client/GameLayerServices.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
+class CellGrid;
+class GFF4StructView;
 class IPathGrid;
 
 class PathfindingSystem final : public Client::IPathfinder
@@ -47,7 +51,38 @@ public:
     // Whether the box overlaps the static geometry on the area's grid (open ground: never).
     bool OverlapsStaticBox(ObjectId area, const Math::Vector3f& min, const Math::Vector3f& max) const;
 
+    // --- placeable walkmeshes ---
+    // The fields of a footprint grid struct, as a placeable's walkmesh file lists them.
+    static constexpr uint32_t FootprintColumnsField = 3086;
+    static constexpr uint32_t FootprintRowsField = 3087;
+    static constexpr uint32_t FootprintCellSizeField = 3088;
+    static constexpr uint32_t FootprintOriginField = 3090;
+    static constexpr uint32_t FootprintCellsField = 3092;
+    // A footprint grid read from its struct: columns, rows, cell size (at least 0.01), the corner
+    // in the owner's frame and one cell byte per cell (only the type is kept). Null, with a log line
+    // naming `source`, when a count is not positive or the cell bytes are not columns x rows.
+    static std::unique_ptr<CellGrid> ReadFootprintGrid(const GFF4StructView& data, const YDBase::YDString& source);
+    // An area whose grid placeables may stamp: registered for the queries as SetGrid does, and
+    // kept for the stamps below. Null takes it out.
+    void SetCellGrid(ObjectId area, CellGrid* grid);
+    CellGrid* FindCellGrid(ObjectId area) const;
+    // A placeable's footprint (a small grid in its own frame, +y along its facing) laid over the
+    // area's grid at the position: mode 0 writes each footprint cell's type into the area cells
+    // that are still walkable (below 8), mode 1 gives the blocking types 7 and 8 back as 1. Other
+    // modes, and areas without a stampable grid, do nothing.
+    void StampPlaceableFootprint(ObjectId area, const Math::Vector3f& position, const Math::Vector3f& facing,
+                                 const CellGrid& footprint, int32_t mode);
+    // The same walk over the footprint: mode 0 raises the avoidance count of each covered area
+    // cell, mode 1 lowers it (both saturate).
+    void StampPlaceableAvoidance(ObjectId area, const Math::Vector3f& position, const Math::Vector3f& facing,
+                                 const CellGrid& footprint, int32_t mode);
+
 private:
+    template <class CellStep>
+    void WalkPlaceableFootprint(ObjectId area, const Math::Vector3f& position, const Math::Vector3f& facing,
+                                const CellGrid& footprint, CellStep step);
+    std::map<ObjectId, CellGrid*> m_cellGrids;
+
     PathfindingSystem() = default;
     ~PathfindingSystem() override = default;
 

@@ -5,6 +5,9 @@
 #include "world/objects/WorldObjectServices.h"
 #include "world/areas/CCParty.h"
 #include "world/objects/CCCreature.h"
+#include "world/core/ObjectRegistry.h"
+#include "world/items/CCPlaceable.h"
+#include "world/items/ItemLocation.h"
 
 namespace
 {
@@ -122,4 +125,18 @@ int32_t CreatureServices::GetEffectElapsed(const CGameEffect& effect)
 bool CreatureServices::IsEffectConsideredHostile(const CGameEffect&)
 {
     return false;
+}
+
+bool CreatureServices::GetBodyBagState(ObjectId bag, bool& usable, bool& hasItems)
+{
+    CGameObject* object = nullptr;
+    if (!ObjectRegistry::IsAvailable() || ObjectRegistry::Lookup(bag, object) != 0 || !object)
+        return false;
+    CCPlaceable* placeable = object->AsPlaceable();
+    if (!placeable)
+        return false;
+    usable = placeable->IsUsable();
+    const ItemLocation* items = placeable->GetDefaultItemLocation();
+    hasItems = items && items->GetItemCount() > 0;
+    return true;
 }
