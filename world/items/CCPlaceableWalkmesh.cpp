@@ -79,7 +79,7 @@ void CCPlaceable::LoadWalkmesh()
     if (!ItemRules::Get().GetString(AppearanceTable, m_appearance, modelColumn, model))
         return;
     m_walkmeshRead = true;
-    const YDBase::YDString base = YDBase::YDString::Formatted(u"%ls_%ld", model.c_str(), static_cast<long>(m_appearance));
+    const YDBase::YDString base = YDBase::YDString::Formatted(u"%ls_%d", model.c_str(), m_appearance);
     if (!IsPlaceableResourceName(base))
     {
         QM_LOG(Error, u"Placeables: \"%ls\" cannot name a walkmesh", base.c_str());
