@@ -28,6 +28,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -753,5 +757,47 @@ TEST_F(PlaceableWorld, OnlyTheTwoFlagPairsOfAContactReachThePlaceable)
         EXPECT_EQ(AvoidedCells(), c.avoidance);
         EXPECT_EQ(crate.WasTouched(), c.touched);
     }
+}
+
+// Writes the seed corpus of the placeable fuzz target: QM_PLACEABLE_SEEDS=<fuzz/corpus/Placeable>.
+TEST_F(PlaceableWorld, FuzzSeedsWhenAsked)
+{
+    const char* seeds = std::getenv("QM_PLACEABLE_SEEDS");
+    if (!seeds)
+        GTEST_SKIP() << "QM_PLACEABLE_SEEDS not set";
+    const auto write = [&](const char* name, uint8_t reader, const std::vector<uint8_t>& bytes, size_t keep) {
+        std::ofstream out(std::string(seeds) + "/" + name, std::ios::binary);
+        out.put(static_cast<char>(reader));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(std::min(keep, bytes.size())));
+    };
+    const std::vector<uint8_t> walkmesh = WalkmeshFile({{4, 2, 8}, {4, 1, 7}});
+    write("crate.pwk", 0, walkmesh, walkmesh.size());
+    write("short-cells.pwk", 0, WalkmeshFile({{4, 2, 8, 5}}), SIZE_MAX);
+    write("truncated.pwk", 0, walkmesh, walkmesh.size() / 2);
+
+    CCPlaceable& chest = MakeCrate();
+    Put(chest);
+    chest.SetPickLock(20);
+    GFF4Document document;
+    GFF4StructDefinition root(YDBase::FourCC("PLC1"));
+    CCPlaceable::DeclareSaveFields(root, document);
+    ASSERT_GE(document.SetRootStructDefinition(root), 0);
+    ASSERT_TRUE(document.ApplySchema());
+    GFF4Struct data = document.GetRootStruct();
+    chest.SaveToGff(data);
+    std::vector<uint8_t> save;
+    ASSERT_TRUE(document.Serialize(save));
+    write("chest-save.gff", 1, save, save.size());
+    write("truncated-save.gff", 1, save, save.size() - 40);
+
+    Gff32Test::Builder gff;
+    gff.Word(0, "Appearance", GFF32::TypeDWORD, Crate);
+    gff.Word(0, "Health", GFF32::TypeSHORT, 12);
+    gff.Word(0, "DieWhenEmpty", GFF32::TypeBYTE, 1);
+    gff.Word(0, "InitialState", GFF32::TypeINT, 1);
+    const std::vector<uint8_t> utp = gff.Write("UTP ");
+    write("chest.utp", 2, utp, utp.size());
+    write("truncated.utp", 2, utp, utp.size() - 10);
 }
 }
