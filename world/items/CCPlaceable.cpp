@@ -5,6 +5,9 @@
 
 #include "base/hash/Crc32.h"
 #include "base/log/Log.h"
+#include "messages/core/MessageHandler.h"
+#include "messages/game/InterfaceMessages.h"
+#include "messages/game/StoryMessages.h"
 #include "resources/rules/CRules.h"
 #include "resources/rules/PlaceableStateTable.h"
 #include "script/data/CScriptEvent.h"
@@ -33,28 +36,65 @@ constexpr int32_t AcquireItemGameEvent = 25;
 constexpr float NearCameraDistance = 50.0f;
 constexpr float RemovalFadeDelayMs = 3000.0f;
 
-CGameObject* ResolvePlaceableNeighbour(ObjectId id)
-{
-    CGameObject* object = nullptr;
-    if (id == InvalidObjectId || !ObjectRegistry::IsAvailable() || ObjectRegistry::Lookup(id, object) != 0)
-        return nullptr;
-    return object;
-}
-
 CCCreature* ResolvePlaceableCreature(ObjectId id)
 {
-    CGameObject* object = ResolvePlaceableNeighbour(id);
+    CGameObject* object = ObjectRegistry::Find(id);
     return object ? object->AsCreature() : nullptr;
 }
 }
+
+QM_DEFINE_RECEIVER_TYPE(CCPlaceable, CCObject)
 
 CCPlaceable::CCPlaceable(ObjectId requestedId) : CCObject(GameObjectType::Placeable, requestedId)
 {
     InitDefaults();
 }
 
+void CCPlaceable::RegisterMessageHandlers()
+{
+    Messages::RegisterMemberHandler<CCPlaceable, DisplayFloatyMessage>(&CCPlaceable::HandleMessage);
+    Messages::RegisterMemberHandler<CCPlaceable, InventoryClosedMessage>(&CCPlaceable::HandleMessage);
+    Messages::RegisterMemberHandler<CCPlaceable, AcquireItemMessage>(&CCPlaceable::HandleMessage);
+}
+
+bool CCPlaceable::HandleMessage(const DisplayFloatyMessage& message)
+{
+    PlaceableServices::Get().CreateFloaty(GetId(), 4, message.text, static_cast<int32_t>(message.kind), message.duration);
+    return true;
+}
+
+bool CCPlaceable::HandleMessage(const InventoryClosedMessage&)
+{
+    CheckEmptyContainer();
+    return true;
+}
+
+bool CCPlaceable::HandleMessage(const AcquireItemMessage& message)
+{
+    CGameObject* object = ObjectRegistry::Find(static_cast<ObjectId>(message.item));
+    CCItem* item = object ? object->AsItem() : nullptr;
+    if (!item)
+        return false;
+    ScopedItemTransferFlags flags(ItemTransferFlags::PlayerDrop);
+    ItemLocation* previous = item->GetLocation();
+    ItemTransferResult result = AcquireItem(*item, ItemTransferFlags::Get());
+    if (!result.Succeeded())
+    {
+        for (std::unique_ptr<CCItem>& back : result.TakeItems())
+        {
+            // An item that lay in no location stays out of every one, as it was.
+            if (!previous)
+                back.release();
+            else
+                previous->AddItem(std::move(back));
+        }
+    }
+    return true;
+}
+
 void CCPlaceable::InitDefaults()
 {
+    InitClass();
     m_unregistered = GetId() == InvalidObjectId;
     m_repository = std::make_unique<ItemRepository>(GetId());
 }
@@ -167,12 +207,10 @@ void CCPlaceable::ChangeHealth(int32_t value, int32_t)
     {
         if (m_repository->GetItemCount() == 0)
             SetInteractive(false);
+        // Cleared while the health still says alive, which the stamp tests. The model's door
+        // component opens once models carry one.
         if (IsRemovedWhenDead())
-        {
-            // Cleared while the health still says alive, which the stamp tests.
             StampWalkmesh(m_state, 1);
-            m_doorComponentMode = 1;
-        }
     }
     m_currentHealth = value;
 }
@@ -340,7 +378,7 @@ void CCPlaceable::HandleAIEvent(int32_t eventId, ObjectId caller, void* payload,
     if (eventId == AcquireItemGameEvent)
     {
         const auto id = static_cast<ObjectId>(reinterpret_cast<uintptr_t>(payload));
-        CGameObject* object = ResolvePlaceableNeighbour(id);
+        CGameObject* object = ObjectRegistry::Find(id);
         if (CCItem* item = object ? object->AsItem() : nullptr)
             AcquireItem(*item, 0);
         return;
@@ -414,7 +452,7 @@ void CCPlaceable::OnPositionChanged(const Math::Vector3f& previous, bool flag)
 void CCPlaceable::RefreshMapState()
 {
     int32_t level = -1;
-    if (ResolvePlaceableNeighbour(GetId()) == this && GetAreaId() != InvalidObjectId && IsEffectsActive())
+    if (ObjectRegistry::Find(GetId()) == this && GetAreaId() != InvalidObjectId && IsEffectsActive())
     {
         level = 0;
         WorldObjectServices& services = WorldObjectServices::Get();
@@ -427,7 +465,7 @@ void CCPlaceable::RefreshMapState()
 
 bool CCPlaceable::IsWithinReach(ObjectId actorId, const Math::Vector3f& point)
 {
-    CGameObject* object = ResolvePlaceableNeighbour(actorId);
+    CGameObject* object = ObjectRegistry::Find(actorId);
     CCObject* actor = object ? object->AsCCObject() : nullptr;
     if (!actor)
         return false;

@@ -19,8 +19,11 @@
 #include <memory>
 #include <vector>
 
+class AcquireItemMessage;
 class CellGrid;
 class CCCreature;
+class DisplayFloatyMessage;
+class InventoryClosedMessage;
 class GFF4Document;
 class GFF4StructDefinition;
 class ItemRepository;
@@ -28,6 +31,8 @@ class PlaceableStateTable;
 
 class CCPlaceable : public CCObject, public ItemPossessor
 {
+    QM_DECLARE_RECEIVER_TYPE(CCPlaceable)
+
 public:
     // `requestedId` -1 asks the registry for a new id.
     explicit CCPlaceable(ObjectId requestedId);
@@ -167,6 +172,15 @@ public:
     void UpdateHighlightFloaty(bool force);
     int32_t GetHighlightFloaty() const { return m_highlightFloaty; }
     float GetHeight() const { return m_height; }
+
+    // --- message handlers, in their registration order ---
+    // A floaty of kind 4 over the placeable with the message's text and values.
+    bool HandleMessage(const DisplayFloatyMessage& message);
+    // The container screen closed: an emptied container may go.
+    bool HandleMessage(const InventoryClosedMessage& message);
+    // The item moves into the placeable, or back where it came from when refused; false for an id
+    // that names no item.
+    bool HandleMessage(const AcquireItemMessage& message);
 
     // --- physics contacts (reported by CPhysicsTriggerReport) ---
     // A character's shape entered the trigger shape: the occupancy marks go and script event 16

@@ -145,9 +145,8 @@ void CCPlaceable::ApplyDoorVisibility(bool force)
 {
     if (!IsDoor())
         return;
+    // The model's door component follows `blocking` once models carry one.
     const bool blocking = IsStateBlockingVisibility();
-    if (IAnimatedModel* model = GetAnimatedModel())
-        model->SetRenderFlag(0x100000u, !blocking);
     const int32_t mode = WorldObjectServices::Get().GetGameMode();
     const bool opaque = blocking || (!force && (mode == DialogGameMode || mode == CutsceneGameMode));
     SetOpacity(opaque ? 1.0f : 0.6f);

@@ -277,10 +277,9 @@ CCPlaceable::ApproachPoints CCPlaceable::ComputeApproachPoints(const Math::Vecto
 
 bool CCPlaceable::GetApproachPosition(ObjectId actorId, Math::Vector3f& out, float actorRadius, bool skipPathTest)
 {
-    CGameObject* object = nullptr;
     CCArea* area = GetAreaObject();
-    if (!area || !ObjectRegistry::IsAvailable() || ObjectRegistry::Lookup(actorId, object) != 0 || !object ||
-        !object->AsCCObject())
+    CGameObject* object = ObjectRegistry::Find(actorId);
+    if (!area || !object || !object->AsCCObject())
         return false;
     CCObject& actor = *object->AsCCObject();
     const Math::Vector3f from = actor.GetPositionValue();

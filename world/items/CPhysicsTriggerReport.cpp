@@ -27,11 +27,8 @@ CCPlaceable* CPhysicsTriggerReport::OwnerPlaceable(const Physics::TriggerShape& 
 {
     if (CGameObject* owner = OwnerObject(shape))
         return owner->AsPlaceable();
-    CGameObject* object = nullptr;
-    if (shape.ownerId == InvalidObjectId || !ObjectRegistry::IsAvailable() ||
-        ObjectRegistry::Lookup(shape.ownerId, object) != 0 || !object)
-        return nullptr;
-    return object->AsPlaceable();
+    CGameObject* object = ObjectRegistry::Find(shape.ownerId);
+    return object ? object->AsPlaceable() : nullptr;
 }
 
 void CPhysicsTriggerReport::Wake(const Physics::TriggerShape& a, const Physics::TriggerShape& b)

@@ -26,9 +26,7 @@ bool ItemCombatServices::GetProjectileTarget(ObjectId id, ObjectId& target, Math
 
 bool ItemCombatServices::GetPlaceableMaterial(ObjectId placeable, int32_t& out)
 {
-    CGameObject* object = nullptr;
-    if (!ObjectRegistry::IsAvailable() || ObjectRegistry::Lookup(placeable, object) != 0 || !object)
-        return false;
-    const CCPlaceable* found = object->AsPlaceable();
+    CGameObject* object = ObjectRegistry::Find(placeable);
+    const CCPlaceable* found = object ? object->AsPlaceable() : nullptr;
     return found && found->GetMaterial(out);
 }

@@ -8,6 +8,7 @@
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
+#include "messages/game/StoryMessages.h"
 #include "resources/rules/G2DA.h"
 #include "script/data/Gff4Values.h"
 #include "resources/rules/PlaceableStateTable.h"
@@ -275,6 +276,27 @@ TEST_F(PlaceableWorld, TheStateWalkmeshIsStampedSwappedAndClearedInTheAreaGrid)
     EXPECT_EQ(grid.GetCellType(10, 8), 1);
 }
 
+TEST_F(PlaceableWorld, DeathClearsTheWalkmeshOnlyOfAppearancesRemovedOnDeath)
+{
+    for (const bool removed : {false, true})
+    {
+        rules.bools[{CCPlaceable::AppearanceTable, Crate, Crc32Wide(u"removewhendead")}] = removed;
+        CCPlaceable& crate = MakeCrate();
+        crate.AddToArea(&area, {0.0f, 0.0f, 0.0f}, false);
+        ASSERT_EQ(BlockedCells(), 8);
+        crate.ChangeHealth(0, 1);
+        EXPECT_EQ(BlockedCells(), removed ? 0 : 8);
+        crate.SetActive(false);
+        crate.SetActive(true);
+        EXPECT_EQ(BlockedCells(), removed ? 0 : 8) << "a dead removed placeable stamps nothing again";
+        crate.SetStateTable(&DoorStates(true));
+        crate.RefreshState();
+        EXPECT_EQ(crate.IsDestroyScheduled(), removed);
+        placeables.clear();
+        EXPECT_EQ(BlockedCells(), 0);
+    }
+}
+
 TEST_F(PlaceableWorld, FootprintHoldsWholeCellsAroundThePlaceableWhateverItsFacing)
 {
     CCPlaceable& crate = MakeCrate();
@@ -506,8 +528,19 @@ TEST_F(PlaceableWorld, EmptiedContainersGoAwayOnlyWhenTheySaySo)
     // The container screen closing on an already empty DieWhenEmpty container does the same.
     CCPlaceable& empty = MakeCrate();
     empty.SetDieWhenEmpty(true);
-    empty.CheckEmptyContainer();
+    EXPECT_TRUE(empty.HandleMessage(InventoryClosedMessage()));
     EXPECT_TRUE(empty.IsDestroyScheduled());
+
+    // The interface drops an item into a container; an id that names no item is refused.
+    CCPlaceable& chest = MakeCrate();
+    std::unique_ptr<CCItem> loose = CCItem::CreateFromTemplate(ResRef(u"gem"), YDBase::YDString());
+    ASSERT_TRUE(loose);
+    EXPECT_FALSE(chest.HandleMessage(AcquireItemMessage(static_cast<uint32_t>(InvalidObjectId))));
+    EXPECT_TRUE(chest.HandleMessage(AcquireItemMessage(static_cast<uint32_t>(loose->GetId()))));
+    if (chest.GetRepository().GetItemCount() == 1)
+        loose.release();
+    EXPECT_EQ(chest.GetRepository().GetItemCount(), 1);
+    EXPECT_TRUE(chest.CCObject::IsInteractive());
 }
 
 TEST_F(PlaceableWorld, HealthAtZeroKeepsAPlaceableOffTheActiveLevel)

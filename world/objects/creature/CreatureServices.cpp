@@ -129,10 +129,8 @@ bool CreatureServices::IsEffectConsideredHostile(const CGameEffect&)
 
 bool CreatureServices::GetBodyBagState(ObjectId bag, bool& usable, bool& hasItems)
 {
-    CGameObject* object = nullptr;
-    if (!ObjectRegistry::IsAvailable() || ObjectRegistry::Lookup(bag, object) != 0 || !object)
-        return false;
-    CCPlaceable* placeable = object->AsPlaceable();
+    CGameObject* object = ObjectRegistry::Find(bag);
+    CCPlaceable* placeable = object ? object->AsPlaceable() : nullptr;
     if (!placeable)
         return false;
     usable = placeable->IsUsable();
