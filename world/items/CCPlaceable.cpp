@@ -32,9 +32,9 @@ namespace
 constexpr int32_t PlaceableAddedEvent = 3;
 constexpr int32_t PlaceableContactEvent = 16;
 constexpr int32_t PlaceableTouchedEvent = 77;
-constexpr int32_t AcquireItemGameEvent = 25;
-constexpr float NearCameraDistance = 50.0f;
-constexpr float RemovalFadeDelayMs = 3000.0f;
+constexpr int32_t PlaceableAcquireItemGameEvent = 25;
+constexpr float PlaceableNearCameraDistance = 50.0f;
+constexpr float PlaceableRemovalFadeDelayMs = 3000.0f;
 
 CCCreature* ResolvePlaceableCreature(ObjectId id)
 {
@@ -205,7 +205,7 @@ void CCPlaceable::ChangeHealth(int32_t value, int32_t)
 {
     if (value <= 0)
     {
-        if (m_repository->GetItemCount() == 0)
+        if (const ItemLocation* items = GetDefaultItemLocation(); !items || items->GetItemCount() == 0)
             SetInteractive(false);
         // Cleared while the health still says alive, which the stamp tests. The model's door
         // component opens once models carry one.
@@ -221,7 +221,7 @@ bool CCPlaceable::HandleAnimEventType13(const AnimationEvent& event)
     if (m_currentHealth < 1 && IsRemovedWhenDead())
     {
         SetFadeTargetSilently(false);
-        ScheduleDestroy(RemovalFadeDelayMs);
+        ScheduleDestroy(PlaceableRemovalFadeDelayMs);
     }
     return CCObject::HandleAnimEventType13(event);
 }
@@ -235,7 +235,8 @@ ItemLocation* CCPlaceable::GetDefaultItemLocation()
 
 CCItem* CCPlaceable::FindItemByTag(const YDBase::YDString& tag)
 {
-    return m_repository ? m_repository->FindItemByTag(tag) : nullptr;
+    ItemLocation* items = GetDefaultItemLocation();
+    return items ? items->FindItemByTag(tag) : nullptr;
 }
 
 void CCPlaceable::OnItemAdded(CCItem& item)
@@ -252,7 +253,8 @@ void CCPlaceable::OnItemRemoved(CCItem& item)
 
 int32_t CCPlaceable::CheckEmptyContainer()
 {
-    const int32_t count = m_repository ? m_repository->GetItemCount() : 0;
+    const ItemLocation* items = GetDefaultItemLocation();
+    const int32_t count = items ? items->GetItemCount() : 0;
     if (m_emptyCheck && count == 0)
     {
         SetInteractive(false);
@@ -276,7 +278,8 @@ int32_t CCPlaceable::CheckEmptyContainer()
 
 bool CCPlaceable::IsLootable()
 {
-    if (!CCObject::IsInteractive() || !m_repository || m_repository->GetItemCount() == 0)
+    const ItemLocation* items = GetDefaultItemLocation();
+    if (!CCObject::IsInteractive() || !items || items->GetItemCount() == 0)
         return false;
     const uint16_t action = GetStateAction(0);
     return action == 3 || action == 11;
@@ -375,7 +378,7 @@ bool CCPlaceable::FireTrapProjectile()
 
 void CCPlaceable::HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, uint32_t day, uint32_t ms)
 {
-    if (eventId == AcquireItemGameEvent)
+    if (eventId == PlaceableAcquireItemGameEvent)
     {
         const auto id = static_cast<ObjectId>(reinterpret_cast<uintptr_t>(payload));
         CGameObject* object = ObjectRegistry::Find(id);
@@ -506,7 +509,7 @@ bool CCPlaceable::IsNearCamera()
     Math::Vector3f camera;
     if (!WorldObjectServices::Get().GetCameraPosition(camera))
         return false;
-    return (camera - GetPositionValue()).Length() <= NearCameraDistance;
+    return (camera - GetPositionValue()).Length() <= PlaceableNearCameraDistance;
 }
 
 void CCPlaceable::UpdateHighlightFloaty(bool force)

@@ -20,7 +20,7 @@ namespace
 {
 constexpr uint32_t PlaceableSaveStructType = YDBase::FourCC("PLC1");
 // Template loads that come from a save leave the inventory to the save.
-constexpr uint32_t SaveLoadFlags = 9;
+constexpr uint32_t PlaceableSaveLoadFlags = 9;
 }
 
 bool CCPlaceable::LoadTemplate(const YDBase::YDString& name, bool fromSave, const YDBase::YDString& tag)
@@ -32,7 +32,7 @@ bool CCPlaceable::LoadTemplate(const YDBase::YDString& name, bool fromSave, cons
     if (!gff.IsLoaded() || !gff.GetTopLevelStruct(&top))
         return false;
     SetTemplateName(name);
-    LoadFromGffStruct(gff, top, fromSave ? SaveLoadFlags : 1u);
+    LoadFromGffStruct(gff, top, fromSave ? PlaceableSaveLoadFlags : 1u);
     if (!tag.IsEmpty())
         SetTag(tag);
     return true;

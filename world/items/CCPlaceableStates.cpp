@@ -19,13 +19,13 @@
 
 namespace
 {
-constexpr int32_t PlotLootAction = 4;
-constexpr int32_t DoorVariable = 12;
-constexpr int32_t DialogGameMode = 4;
-constexpr int32_t CutsceneGameMode = 5;
-constexpr int32_t SoundAnimationEvent = 27;
-constexpr int32_t EndAnimationEvent = 13;
-constexpr float DegreesToRadians = 0.01745328f;
+constexpr int32_t PlaceablePlotLootAction = 4;
+constexpr int32_t PlaceableDoorVariable = 12;
+constexpr int32_t PlaceableDialogGameMode = 4;
+constexpr int32_t PlaceableCutsceneGameMode = 5;
+constexpr int32_t PlaceableSoundAnimationEvent = 27;
+constexpr int32_t PlaceableEndAnimationEvent = 13;
+constexpr float PlaceableDegreesToRadians = 0.01745328f;
 
 float WrapPlaceableDegrees(float degrees)
 {
@@ -60,7 +60,7 @@ uint16_t CCPlaceable::GetStateAction(int32_t slot)
     if (!m_stateTable)
         return 0;
     const uint16_t action = m_stateTable->GetActionKey(m_state, slot);
-    return action == PlotLootAction && IsPlot() ? 0 : action;
+    return action == PlaceablePlotLootAction && IsPlot() ? 0 : action;
 }
 
 void CCPlaceable::ChangeState(uint16_t state, bool force)
@@ -148,7 +148,7 @@ void CCPlaceable::ApplyDoorVisibility(bool force)
     // The model's door component follows `blocking` once models carry one.
     const bool blocking = IsStateBlockingVisibility();
     const int32_t mode = WorldObjectServices::Get().GetGameMode();
-    const bool opaque = blocking || (!force && (mode == DialogGameMode || mode == CutsceneGameMode));
+    const bool opaque = blocking || (!force && (mode == PlaceableDialogGameMode || mode == PlaceableCutsceneGameMode));
     SetOpacity(opaque ? 1.0f : 0.6f);
 }
 
@@ -158,7 +158,7 @@ bool CCPlaceable::HasDoorDestination()
         return false;
     const auto& strings = GetVariables().GetVariables(SCRIPTVAR_STRING);
     const YDBase::YDString* text =
-        DoorVariable < static_cast<int32_t>(strings.size()) ? strings[DoorVariable].value.text : nullptr;
+        PlaceableDoorVariable < static_cast<int32_t>(strings.size()) ? strings[PlaceableDoorVariable].value.text : nullptr;
     const YDBase::YDString destination = text ? *text : YDBase::YDString();
     return !destination.IsEmpty() && !destination.EqualsNoCase(u"none");
 }
@@ -190,7 +190,7 @@ void CCPlaceable::UpdateTurning(float seconds)
         heading = m_targetFacing;
         m_turning = false;
     }
-    const float angle = heading * DegreesToRadians;
+    const float angle = heading * PlaceableDegreesToRadians;
     SetOrientation({std::sin(-angle), std::cos(-angle), 0.0f});
 }
 
@@ -252,7 +252,7 @@ void CCPlaceable::AIUpdate(float seconds)
 
 bool CCPlaceable::HandleAnimationEvent(const AnimationEvent& event, bool skip)
 {
-    if (event.type == SoundAnimationEvent)
+    if (event.type == PlaceableSoundAnimationEvent)
     {
         const YDBase::YDString column = event.text.Trim(u" \t").ToLower();
         if (column.IsEmpty())
@@ -262,7 +262,7 @@ bool CCPlaceable::HandleAnimationEvent(const AnimationEvent& event, bool skip)
             PlaceableServices::Get().PlaySound(sound, GetPositionValue(), true);
         return true;
     }
-    if (event.type == EndAnimationEvent && IsDoor())
+    if (event.type == PlaceableEndAnimationEvent && IsDoor())
         m_doorTransition = false;
     return CCObject::HandleAnimationEvent(event, skip);
 }

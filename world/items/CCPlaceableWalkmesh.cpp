@@ -25,10 +25,10 @@
 
 namespace
 {
-constexpr uint32_t WalkmeshListField = 3016;
-constexpr uint32_t WalkmeshPriority = 3;
+constexpr uint32_t PlaceableWalkmeshListField = 3016;
+constexpr uint32_t PlaceableWalkmeshPriority = 3;
 // A walkmesh file is small; more states than this is a damaged list, not a placeable.
-constexpr uint32_t MaxWalkmeshStates = 256;
+constexpr uint32_t PlaceableMaxWalkmeshStates = 256;
 
 // A resource name is at most 32 characters of letters, digits, '_' and '-'; anything else (a path,
 // a drive, a wild card) is refused before it reaches the resource manager.
@@ -47,7 +47,7 @@ bool IsPlaceableResourceName(const YDBase::YDString& name)
     return true;
 }
 
-Math::Vector3f FacingOf(const CCObject& object)
+Math::Vector3f PlaceableFacingOf(const CCObject& object)
 {
     const Math::Vector4f& facing = object.GetFacing();
     return {facing.x, facing.y, facing.z};
@@ -64,8 +64,8 @@ std::vector<std::shared_ptr<CellGrid>> CCPlaceable::ReadWalkmeshFile(const uint8
         return grids;
     }
     const GFF4StructView root = GFF4StructView::GetRootStruct(data, size);
-    const GFF4ListView list = root.GetListByLabel(WalkmeshListField);
-    const uint32_t count = std::min(list.IsEmpty() ? 0u : list.GetCount(), MaxWalkmeshStates);
+    const GFF4ListView list = root.GetListByLabel(PlaceableWalkmeshListField);
+    const uint32_t count = std::min(list.IsEmpty() ? 0u : list.GetCount(), PlaceableMaxWalkmeshStates);
     grids.resize(count);
     for (uint32_t i = 0; i < count; ++i)
         grids[i] = PathfindingSystem::ReadFootprintGrid(list.GetElement(i), name);
@@ -86,7 +86,7 @@ void CCPlaceable::LoadWalkmesh()
         return;
     }
     const YDBase::YDString name = base + u".pwk";
-    YDResMan::ResourceHandle resource = YDResMan::RequestResourceAndWait(name, WalkmeshPriority);
+    YDResMan::ResourceHandle resource = YDResMan::RequestResourceAndWait(name, PlaceableWalkmeshPriority);
     if (!resource.GetData())
         return;
     m_walkmeshes = ReadWalkmeshFile(resource.GetData(), resource.GetSize(), name);
@@ -111,7 +111,7 @@ void CCPlaceable::StampWalkmesh(int32_t state, int32_t mode)
     PathfindingSystem* paths = PathfindingSystem::GetExisting();
     if (!paths || !MayStampWalkmesh(state))
         return;
-    paths->StampPlaceableFootprint(GetAreaId(), GetPositionValue(), FacingOf(*this), *GetWalkmesh(state), mode);
+    paths->StampPlaceableFootprint(GetAreaId(), GetPositionValue(), PlaceableFacingOf(*this), *GetWalkmesh(state), mode);
 }
 
 void CCPlaceable::SetObstacleFlag(bool flag, bool force)
@@ -130,14 +130,14 @@ void CCPlaceable::MarkWalkmeshCells()
 {
     PathfindingSystem* paths = PathfindingSystem::GetExisting();
     if (paths && GetWalkmesh(m_state) && GetAreaId() != InvalidObjectId)
-        paths->StampPlaceableAvoidance(GetAreaId(), GetPositionValue(), FacingOf(*this), *GetWalkmesh(m_state), 0);
+        paths->StampPlaceableAvoidance(GetAreaId(), GetPositionValue(), PlaceableFacingOf(*this), *GetWalkmesh(m_state), 0);
 }
 
 void CCPlaceable::UnmarkWalkmeshCells()
 {
     PathfindingSystem* paths = PathfindingSystem::GetExisting();
     if (paths && GetWalkmesh(m_state) && GetAreaId() != InvalidObjectId)
-        paths->StampPlaceableAvoidance(GetAreaId(), GetPositionValue(), FacingOf(*this), *GetWalkmesh(m_state), 1);
+        paths->StampPlaceableAvoidance(GetAreaId(), GetPositionValue(), PlaceableFacingOf(*this), *GetWalkmesh(m_state), 1);
 }
 
 bool CCPlaceable::IsPointInFootprint(const Math::Vector3f& point) const
@@ -148,7 +148,7 @@ bool CCPlaceable::IsPointInFootprint(const Math::Vector3f& point) const
     const int32_t lastRow = grid->GetRowCount() - 1;
     const int32_t lastColumn = grid->GetColumnCount() - 1;
     const float half = grid->GetCellSize() * 0.5f;
-    const Math::Quaternion rotation = Math::RotationBetween(Math::Vector3f::UnitY(), FacingOf(*this));
+    const Math::Quaternion rotation = Math::RotationBetween(Math::Vector3f::UnitY(), PlaceableFacingOf(*this));
     const std::array<Math::Vector3f, 4> corners = {
         grid->GetCellCentre(0, 0) + Math::Vector3f{-half, -half, 0.0f},
         grid->GetCellCentre(0, lastColumn) + Math::Vector3f{half, -half, 0.0f},
@@ -215,7 +215,7 @@ CCPlaceable::ApproachPoints CCPlaceable::ComputeApproachPoints(const Math::Vecto
         return result;
     const int32_t lastRow = grid->GetRowCount() - 1;
     const int32_t lastColumn = grid->GetColumnCount() - 1;
-    const Math::Vector3f facing = FacingOf(*this);
+    const Math::Vector3f facing = PlaceableFacingOf(*this);
     const Math::Quaternion rotation = Math::RotationBetween(Math::Vector3f::UnitY(), facing);
     const Math::Vector3f& origin = GetPositionValue();
     // The corners sit half a unit outside the corner cells' centres whatever the cell size: the
