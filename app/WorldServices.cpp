@@ -29,6 +29,11 @@
 #include "world/items/CProjectileManager.h"
 #include "world/items/ItemInterfaceServices.h"
 #include "world/items/PlaceableBodyBags.h"
+#include "messages/game/InterfaceMessages.h"
+#include "messages/smartdata/TokenManager.h"
+#include "world/items/CCPlaceable.h"
+#include "world/items/CPhysicsTriggerReport.h"
+#include "world/items/PlaceableServices.h"
 #include "world/objects/AbilitySet.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/WorldObjectServices.h"
@@ -281,6 +286,43 @@ private:
     static CCModule* Module() { return Game() ? Game()->GetModule() : nullptr; }
 };
 
+// --- placeables: their sounds, floaties and the container screen -------------------------------
+class ProgramPlaceableServices final : public PlaceableServices
+{
+public:
+    void PlaySound(const YDBase::YDString& soundEvent, const Math::Vector3f& point, bool positioned) override
+    {
+        if (positioned)
+            Ydrin::GetAudio().PlaySound(soundEvent, point, 0, InvalidObjectId);
+        else
+            Ydrin::GetAudio().PlaySound(soundEvent);
+    }
+    int32_t CreateFloaty(ObjectId placeable, int32_t kind, const YDBase::YDString&, int32_t, float) override
+    {
+        return FloatyManager::GetInstance().CreateObjectFloaty(placeable, kind);
+    }
+    void DestroyFloaty(int32_t floaty) override { FloatyManager::GetInstance().DestroyFloaty(floaty); }
+    ObjectId GetShownContainer() override
+    {
+        SmartData::TokenManager* tokens = SmartData::TokenManager::GetExisting();
+        SmartData::SmartObject* shown = tokens ? tokens->GetRootObject(YDBase::YDString(ContainerToken)) : nullptr;
+        auto* placeable = dynamic_cast<CCPlaceable*>(shown);
+        return placeable ? placeable->GetId() : InvalidObjectId;
+    }
+    void CloseContainerScreen() override
+    {
+        if (IGUISystem* gui = Game() ? Game()->GetGUISystem() : nullptr)
+            gui->OfferMessage(HideFullScreenGUIMessage());
+        SmartData::TokenManager* tokens = SmartData::TokenManager::GetExisting();
+        SmartData::SmartObject* shown = tokens ? tokens->GetRootObject(YDBase::YDString(ContainerToken)) : nullptr;
+        if (const int64_t id = shown ? tokens->FindRootId(shown) : -1; id >= 0)
+            tokens->RemoveRoot(static_cast<uint32_t>(id));
+    }
+
+private:
+    static constexpr const char16_t* ContainerToken = u"Container";
+};
+
 struct Installed
 {
     ProgramCreatureServices creatures;
@@ -291,6 +333,8 @@ struct Installed
     ProgramInterfaceServices interface;
     ProgramStoryServices story;
     PlaceableBodyBags bodyBags;
+    ProgramPlaceableServices placeables;
+    CPhysicsTriggerReport triggerReport;
     CAmbientDialogManager ambientDialogs;
     // Made at installation and deleted at removal, while the object registry still stands.
     std::unique_ptr<WorldVisualEffectManager> visuals;
@@ -314,6 +358,8 @@ void InstallWorldServices(Client::GameLayerFactories& game)
     InterfaceServices::Install(&services.interface);
     StoryServices::Install(&services.story);
     BodyBagServices::Install(&services.bodyBags);
+    PlaceableServices::Install(&services.placeables);
+    Physics::SetTriggerReport(&services.triggerReport);
     CAmbientDialogManager::SetInstance(&services.ambientDialogs);
     // Scripts and dead creatures make their objects from templates through the areas.
     CCArea::InstallObjectMaker(&MakeObjectFromTemplate);
@@ -369,6 +415,8 @@ void UninstallWorldServices()
     InterfaceServices::Install(nullptr);
     StoryServices::Install(nullptr);
     BodyBagServices::Install(nullptr);
+    PlaceableServices::Install(nullptr);
+    Physics::SetTriggerReport(nullptr);
     CAmbientDialogManager::SetInstance(nullptr);
     CCArea::InstallObjectMaker(nullptr);
     AI::RegisterAIServices(AI::AIServices{});

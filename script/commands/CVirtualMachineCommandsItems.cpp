@@ -462,7 +462,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetPlaceableState(int32_t, int32_
     if (!PopArguments(placeableArg, state))
         return ErrorPop;
     if (CCPlaceable* placeable = ResolvePlaceable(placeableArg.id))
-        placeable->ChangeState(state, InvalidObjectId);
+        placeable->ChangeState(static_cast<uint16_t>(state), false);
     return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "world/areas/AreaSoundServices.h"
 #include "world/areas/PartyServices.h"
 #include "world/items/BodyBagServices.h"
+#include "world/items/PlaceableServices.h"
 #include "world/items/CProjectileManager.h"
 #include "world/items/ItemCombatServices.h"
 #include "world/items/ItemInterfaceServices.h"
@@ -75,6 +76,7 @@ const std::vector<Seam>& Seams()
         {"SoundSetServices", nullptr, "the audio director loads no sound sets yet"},
         {"ItemCombatServices", nullptr, "on-hit item properties and projectiles in flight are not built"},
         {"BodyBagServices", &IsInstalled<BodyBagServices>},
+        {"PlaceableServices", &IsInstalled<PlaceableServices>},
         {"AreaSoundServices", nullptr, "the areas' sound volumes and grid sound types are not built"},
         {"PlayerInteraction", nullptr, "the explore, combat and conversation modes' orders are not built"},
         {"CutsceneServices", nullptr, "the cutscene player is not built"},

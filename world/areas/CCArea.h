@@ -281,6 +281,46 @@ public:
     // The enter state of the first music volume with the tag; -1 when the area has none.
     int32_t GetMusicVolumeStateByTag(const YDBase::YDString& tag) const;
 
+    // --- placeables, door links and room states (CCAreaPlaceables.cpp) ---
+    // The placeables standing in the area, in the order they joined; one entry per id.
+    void AddPlaceable(ObjectId id);
+    void RemovePlaceable(ObjectId id);
+    const std::vector<ObjectId>& GetPlaceableIds() const { return m_placeables; }
+    // A door between two rooms links them while it stands here; the link follows the door's
+    // visibility blocking. Re-linking the same door replaces its link.
+    void LinkRoomsByDoor(int32_t room1, int32_t room2, ObjectId door);
+    struct DoorLink
+    {
+        int32_t room1;
+        int32_t room2;
+        ObjectId door;
+    };
+    const std::vector<DoorLink>& GetDoorLinks() const { return m_doorLinks; }
+    // The door links must be evaluated again (a door changed state).
+    void MarkRoomLinksChanged() { m_roomLinksChanged = true; }
+    bool AreRoomLinksChanged() const { return m_roomLinksChanged; }
+    void ClearRoomLinksChanged() { m_roomLinksChanged = false; }
+    // The ids of the objects the area loaded from its file or save; an object that leaves is
+    // forgotten, so that a later save does not list it twice.
+    void AddLoadedObject(ObjectId id);
+    void ForgetLoadedObject(ObjectId id);
+    const std::vector<ObjectId>& GetLoadedObjectIds() const { return m_loadedObjects; }
+    // A room's light level and visibility state (0 hidden, 1 shown, 2 fading); rooms the area has
+    // no record of read as light 0 and state 1 until the layout gives them.
+    struct RoomState
+    {
+        float lightLevel = 0.0f;
+        int32_t state = 1;
+    };
+    void SetRoomState(int32_t room, const RoomState& state) { m_roomStates[room] = state; }
+    // False (the output unchanged) for a room without a record.
+    bool GetRoomState(int32_t room, RoomState& out) const;
+    // The layout kind: 1 exterior, 2 interior, 0 without a layout.
+    int32_t GetLayoutKind() const;
+    // Whether an actor may stand at the point to use the door: open ground anywhere; on a grid the
+    // point's cell must be walkable and reached from the actor's side.
+    bool CheckDoorApproach(const Math::Vector3f& point, const Math::Vector3f& from) const;
+
     // --- AI::IAIEventOwner ---
     void HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, uint32_t day, uint32_t ms) override;
     // The tracked-creature lists this keeps sorted come with the creatures' perception; until then
@@ -334,6 +374,11 @@ private:
     std::vector<ObjectId> m_audioVolumes;
     std::vector<ObjectId> m_listenerVolumes;
     std::vector<ObjectId> m_soundObjects;
+    std::vector<ObjectId> m_placeables;
+    std::vector<DoorLink> m_doorLinks;
+    bool m_roomLinksChanged = false;
+    std::vector<ObjectId> m_loadedObjects;
+    std::map<int32_t, RoomState> m_roomStates;
 
     // The area's creatures sorted by x, made again when one joins, leaves or moves.
     struct CreatureByX

@@ -7,17 +7,20 @@
 
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
+#include "base/text/YDString.h"
 #include "client/GameLayerServices.h"
 
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 class PathAgent;
 
 class CellGrid;
+class GFF4StructView;
 class IPathGrid;
 
 class PathfindingSystem final : public Client::IPathfinder
@@ -96,11 +99,37 @@ public:
     bool HasScriptedResults(ObjectId area) const;
     int32_t GetPlanCount() const { return m_plans; }
 
+
+    // --- placeable walkmeshes ---
+    // The fields of a footprint grid struct, as a placeable's walkmesh file lists them.
+    static constexpr uint32_t FootprintColumnsField = 3086;
+    static constexpr uint32_t FootprintRowsField = 3087;
+    static constexpr uint32_t FootprintCellSizeField = 3088;
+    static constexpr uint32_t FootprintOriginField = 3090;
+    static constexpr uint32_t FootprintCellsField = 3092;
+    // A footprint grid read from its struct: columns, rows, cell size (at least 0.01), the corner
+    // in the owner's frame and one cell byte per cell (only the type is kept). Null, with a log line
+    // naming `source`, when a count is not positive or the cell bytes are not columns x rows.
+    static std::unique_ptr<CellGrid> ReadFootprintGrid(const GFF4StructView& data, const YDBase::YDString& source);
+    // A placeable's footprint (a small grid in its own frame, +y along its facing) laid over the
+    // area's grid at the position: mode 0 writes each footprint cell's type into the area cells
+    // that are still walkable (below 8), mode 1 gives the blocking types 7 and 8 back as 1. Other
+    // modes, and areas without a stampable grid, do nothing.
+    void StampPlaceableFootprint(ObjectId area, const Math::Vector3f& position, const Math::Vector3f& facing,
+                                 const CellGrid& footprint, int32_t mode);
+    // The same walk over the footprint: mode 0 raises the avoidance count of each covered area
+    // cell, mode 1 lowers it (both saturate).
+    void StampPlaceableAvoidance(ObjectId area, const Math::Vector3f& position, const Math::Vector3f& facing,
+                                 const CellGrid& footprint, int32_t mode);
+
 private:
     float m_planRadius = 0.0f;
     bool m_planLarge = false;
     int32_t m_plans = 0;
     std::map<ObjectId, std::deque<int32_t>> m_scripted;
+    template <class CellStep>
+    void WalkPlaceableFootprint(ObjectId area, const Math::Vector3f& position, const Math::Vector3f& facing,
+                                const CellGrid& footprint, CellStep step);
 
     PathfindingSystem() = default;
     ~PathfindingSystem() override = default;

@@ -23,6 +23,12 @@ public:
     // 0 when an object was found, 1 when not (the invalid id, an id never issued, an entry whose
     // object was detached); `object` is null in the second case.
     static uint8_t Lookup(ObjectId id, CGameObject*& object);
+    // The object of the id, or null (also without a registry).
+    static CGameObject* Find(ObjectId id)
+    {
+        CGameObject* object = nullptr;
+        return Lookup(id, object) == 0 ? object : nullptr;
+    }
 
     // Detaches the entry's object (reported in `object`) and removes the id. Always false.
     static bool Unregister(ObjectId id, CGameObject*& object);

@@ -29,7 +29,7 @@ public:
     // The item applies its on-hit properties for the attack on behalf of the holder.
     virtual void ApplyOnHitProperties(CCItem& /*item*/, const OnHitAttack& /*attack*/, ObjectId /*holder*/) {}
     // The material value of a placeable that a weapon strikes; false for anything else.
-    virtual bool GetPlaceableMaterial(ObjectId /*placeable*/, int32_t& /*out*/) { return false; }
+    virtual bool GetPlaceableMaterial(ObjectId placeable, int32_t& out);
     // The ability and the target point of the projectile; false when it does not exist or holds
     // no ability.
     virtual bool GetProjectileAbility(ObjectId projectile, int32_t& abilityId, Math::Vector3f& target);

@@ -258,13 +258,14 @@ TEST_F(ClientObjectCommands, RowsSharingAnEngineHandlerAnswerAsTheirEngineComman
         EXPECT_EQ(left[0].i, row.expected) << row.command;
     }
 
-    // The state setter pops both arguments and the state getter reads what it stored.
+    // The state setter pops both arguments; a chest without a state table has no state 2 to
+    // change to, so the getter still reads state 0.
     ScriptAssembler state;
     PushObject(state.Int(2), chest).Command(121, 2);
     PushObject(state, chest).Command(126, 1);
     const auto stored = Capture(state);
     ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0].i, 2);
+    EXPECT_EQ(stored[0].i, 0);
 
     // Two-object queries without their creature answer 0 and leave the stack balanced.
     ScriptAssembler pairs;

@@ -125,11 +125,9 @@ struct Contents final : ListItemLocation
     int32_t moneyIndex = -1;
 };
 
-struct Chest final : CCPlaceable, ItemPossessor
+struct Chest final : CCPlaceable
 {
     Chest() : CCPlaceable(InvalidObjectId) {}
-    ItemPossessor* AsItemPossessor() override { return this; }
-    ObjectId GetPossessorId() const override { return GetId(); }
     ItemLocation* GetDefaultItemLocation() override { return &contents; }
     Contents contents;
 };

@@ -391,7 +391,7 @@ TEST_F(CreatureItemCommands, PlaceableValuesAndState)
     EXPECT_EQ(values[1].i, 40);
     EXPECT_EQ(values[2].i, 3);
     EXPECT_EQ(values[3].i, 8);
-    EXPECT_EQ(values[4].i, 2);
+    EXPECT_EQ(values[4].i, 0) << "a placeable without a state table has no states to change to";
     EXPECT_EQ(values[5].i, -1);
     EXPECT_EQ(placeable->GetLastActionResult().action, 6);
     EXPECT_TRUE(placeable->GetLastActionResult().success);

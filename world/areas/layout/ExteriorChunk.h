@@ -12,6 +12,11 @@
 #include <memory>
 #include <vector>
 
+namespace Graphics
+{
+class ISceneInstance;
+}
+
 namespace YD
 {
 class CExteriorChunk;

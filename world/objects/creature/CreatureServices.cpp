@@ -6,6 +6,9 @@
 #include "world/areas/CCParty.h"
 #include "world/items/CCAreaOfEffectObject.h"
 #include "world/objects/CCCreature.h"
+#include "world/core/ObjectRegistry.h"
+#include "world/items/CCPlaceable.h"
+#include "world/items/ItemLocation.h"
 
 namespace
 {
@@ -129,4 +132,16 @@ void CreatureServices::MoveAreaOfEffect(ObjectId effectArea, ObjectId area, cons
 {
     if (CCAreaOfEffectObject* carried = CCAreaOfEffectObject::Find(effectArea))
         carried->FollowLinkedObject(area, point);
+}
+
+bool CreatureServices::GetBodyBagState(ObjectId bag, bool& usable, bool& hasItems)
+{
+    CGameObject* object = ObjectRegistry::Find(bag);
+    CCPlaceable* placeable = object ? object->AsPlaceable() : nullptr;
+    if (!placeable)
+        return false;
+    usable = placeable->IsUsable();
+    const ItemLocation* items = placeable->GetDefaultItemLocation();
+    hasItems = items && items->GetItemCount() > 0;
+    return true;
 }

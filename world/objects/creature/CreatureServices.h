@@ -118,7 +118,7 @@ public:
     virtual bool DoesGameModeShowSelection(ObjectId /*creature*/) { return true; }
     // The body bag placeable: false when there is none; else whether it can be used and whether
     // its item location holds anything.
-    virtual bool GetBodyBagState(ObjectId /*bag*/, bool& /*usable*/, bool& /*hasItems*/) { return false; }
+    virtual bool GetBodyBagState(ObjectId bag, bool& usable, bool& hasItems);
     // Whether the creature still has loot to hand out.
     virtual bool HasLoot(ObjectId /*creature*/) { return false; }
 };

@@ -1,6 +1,7 @@
 #include "world/objects/creature/CreatureStatsServices.h"
 
 #include "world/items/CCAreaOfEffectObject.h"
+#include "world/items/CCPlaceable.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/Appearance.h"
 #include "world/objects/creature/CreatureServices.h"
@@ -134,9 +135,10 @@ bool CreatureStatsServices::GetAppearanceRestriction(CCCreature&, uint8_t&)
     return false;
 }
 
-int32_t CreatureStatsServices::GetPlaceableAppearance(CGameObject&)
+int32_t CreatureStatsServices::GetPlaceableAppearance(CGameObject& object)
 {
-    return -1;
+    const CCPlaceable* placeable = object.AsPlaceable();
+    return placeable ? placeable->GetAppearance() : -1;
 }
 
 int32_t CreatureStatsServices::GetAreaOfEffectAbility(ObjectId areaOfEffect)
