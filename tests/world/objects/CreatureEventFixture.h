@@ -127,6 +127,18 @@ struct CreatureGame final : CreatureServices
     {
         messages.emplace_back(stringId, messageStringId);
     }
+    // Hostility by creature pair and by group pair, either order.
+    bool AreHostile(ObjectId a, ObjectId b) override
+    {
+        return hostilePairs.count({a, b}) != 0 || hostilePairs.count({b, a}) != 0;
+    }
+    bool AreGroupsHostile(int32_t a, int32_t b) override
+    {
+        return hostileGroups.count({a, b}) != 0 || hostileGroups.count({b, a}) != 0;
+    }
+    float GetPartyPerceptionRadius() override { return partyRadius; }
+    void NoteKnownCreature(ObjectId creature) override { known.push_back(creature); }
+    int32_t GetCorpseCountOption() override { return corpseCount; }
     void SetTimer(int32_t row, float value)
     {
         rules.floats[{CCCreature::TimerTable, row, Crc32Wide(u"value")}] = value;
@@ -139,6 +151,11 @@ struct CreatureGame final : CreatureServices
     std::map<ObjectId, int32_t> levels;
     std::vector<std::pair<uint32_t, uint32_t>> messages;
     Tables rules;
+    std::set<std::pair<ObjectId, ObjectId>> hostilePairs;
+    std::set<std::pair<int32_t, int32_t>> hostileGroups;
+    float partyRadius = 0.0f;
+    std::vector<ObjectId> known;
+    int32_t corpseCount = 3;
 };
 
 struct Audio final : Ydrin::IAudioDirector
