@@ -482,7 +482,7 @@ public:
     // Gives up what this creature holds on the rings of every creature of its area.
     void ReleaseRingsInArea();
     // Joining an area sizes the path agent and lays out the engagement rings for the creature's
-    // appearance; leaving it gives up every place held on the rings there.
+    // appearance; leaving it gives up every place held on the rings there (CCCreatureArea.cpp).
     void AddToArea(IPlacementArea* area, const Math::Vector3f& position, bool rejoin) override;
     void RemoveFromArea() override;
     // The first placeable of the area near the path's goal that lets the creature interact from
@@ -1424,6 +1424,13 @@ public:
     void PropagateGroupChange(int32_t oldGroup, int32_t newGroup);
     void SetActive(bool active) override;
     bool IsDeadAndInteractive() override;
+    // Moves the creature towards the target through its character controller: sliding down ground
+    // steeper than 60 degrees, falling, and trying a blocked move once more without a step. Without
+    // a controller the creature stands at the target on the ground.
+    void MoveWithCharacterController(float seconds, const Math::Vector3f& target);
+    float GetSlideSpeed() const { return m_slideSpeed; }
+    static constexpr uint32_t ControllerMoveGroups = 0x02011134u;
+    static constexpr float ControllerStepOffset = 0.5f;
     // The interface data of a party member, rebuilt on the next frame step.
     void MarkPartyInterfaceDirty() { m_partyInterfaceDirty = true; }
     void RefreshPartyInterfaceData();
@@ -1438,6 +1445,9 @@ private:
     // Lost perception of `other`: event 26 and the end of combat where due.
     void OnPerceptionLost(ObjectId other);
     bool m_lootDone = false;
+    float m_slideSpeed = 0.0f;
+    // Set once the creature joined an area: script event 3 tells of the first entry only.
+    bool m_enteredArea = false;
     bool m_partyInterfaceDirty = true;
     int32_t m_perceptionTimerMs = 0;
     std::vector<ObjectId> m_changedPerception;

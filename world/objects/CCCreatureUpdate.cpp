@@ -7,7 +7,9 @@
 
 #include "world/objects/CCCreature.h"
 
+#include "client/IGameModeController.h"
 #include "script/data/CScriptEvent.h"
+#include "world/ICharacterController.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/CommandNode.h"
 #include "world/items/Inventory.h"
@@ -21,7 +23,6 @@
 
 namespace
 {
-constexpr int32_t CreatureUpdateDialogueMode = 4;
 constexpr int32_t CreatureUpdateSignalEvent = 10;
 // The creature's integer variable 1 holds its AI flags: bit 0 runs the proximity check (and the
 // idle step with it), bit 6 keeps the check from looking for the party.
@@ -104,6 +105,49 @@ void CCCreature::UpdateVisuals(float seconds)
     CCObject::UpdateVisuals(seconds);
 }
 
+// --- moving through the character controller ------------------------------------------------------
+
+void CCCreature::MoveWithCharacterController(float seconds, const Math::Vector3f& target)
+{
+    if (!m_controller)
+    {
+        Math::Vector3f point = target;
+        SnapToGround(point);
+        SetPosition(point, false);
+        return;
+    }
+    const Math::Vector3f& at = GetPositionValue();
+    Math::Vector3f move(target.x - at.x, target.y - at.y, 0.0f);
+    if (!IsGroundCacheValid())
+        UpdateGroundCache();
+    // Ground steeper than 60 degrees lets the creature slide, faster the longer it stays on it.
+    const Math::Vector4f& normal = GetGroundNormal();
+    static const float steepestUp = std::cos(1.0471967f) + 1e-6f;
+    if (normal.z < steepestUp)
+    {
+        m_slideSpeed = std::min(20.0f, m_slideSpeed + 5.0f * seconds);
+        const float across = std::sqrt(normal.x * normal.x + normal.y * normal.y);
+        if (m_slideSpeed > 0.01f && across > 0.0f)
+        {
+            const float step = seconds * m_slideSpeed / across;
+            move.x += normal.x * step;
+            move.y += normal.y * step;
+        }
+    }
+    else
+    {
+        m_slideSpeed *= std::clamp(1.0f - 3.0f * seconds, 0.1f, 0.9f);
+    }
+    move.z = -9.81f;
+    if ((m_controller->MoveBy(move, ControllerMoveGroups, 0.001f, 1.0f) & Physics::ICharacterController::MoveBlocked) != 0)
+    {
+        m_controller->SetStepOffset(0.0f);
+        m_controller->MoveBy(move, ControllerMoveGroups, 0.001f, 1.0f);
+        m_controller->SetStepOffset(ControllerStepOffset);
+    }
+    SyncPositionFromController();
+}
+
 // --- AI step --------------------------------------------------------------------------------------
 
 void CCCreature::UpdateBehaviour()
@@ -111,7 +155,7 @@ void CCCreature::UpdateBehaviour()
     if (!IsActive())
         return;
     const int32_t mode = WorldObjectServices::Get().GetGameMode();
-    if (mode == 0 || (mode == CreatureUpdateDialogueMode && IsInActiveConversation()))
+    if (mode == GameModeNumber::None || (mode == GameModeNumber::Dialog && IsInActiveConversation()))
         return;
     RefreshUpdateTimer();
     const int32_t frameMs = GetTimeDelta() ? static_cast<int32_t>(std::min<uint32_t>(GetTimeDelta()->elapsed, INT32_MAX)) : 0;

@@ -236,6 +236,20 @@ struct Controller final : Physics::ICharacterController
         Note("release");
         return releaseAnswer;
     }
+    // Moves by the displacement (a fall stops on the ground at height 0) and answers the queued
+    // flags, else none.
+    uint32_t MoveBy(const Math::Vector3f& displacement, uint32_t groups, float, float) override
+    {
+        displacements.push_back({displacement, groups, stepOffset});
+        position = position + displacement;
+        position.z = std::max(position.z, 0.0f);
+        if (moveFlags.empty())
+            return 0;
+        const uint32_t flags = moveFlags.front();
+        moveFlags.erase(moveFlags.begin());
+        return flags;
+    }
+    void SetStepOffset(float offset) override { stepOffset = offset; }
     void Note(const char* what)
     {
         if (trail)
@@ -259,6 +273,15 @@ struct Controller final : Physics::ICharacterController
     uint32_t groupsMask = 0;
     std::vector<Math::Vector3f> moves;
     std::vector<int32_t> holdStates;
+    struct Displacement
+    {
+        Math::Vector3f move;
+        uint32_t groups;
+        float stepOffset;
+    };
+    std::vector<Displacement> displacements;
+    std::vector<uint32_t> moveFlags;
+    float stepOffset = -1.0f;
 };
 
 // Static boxes and vertical capsules; every capsule a test asks about is vertical, so the

@@ -122,11 +122,15 @@ TEST_F(CreatureFrame, LeashCountdownAndDecayRunWithTheAIStepOnly)
     EXPECT_EQ(CountPosted(LeashEvent), 1);
 
     // Without a game mode, or inactive, the AI step does nothing.
-    creature.SetCountdown(1000);
-    creature.StartCountdown();
-    game.mode = 0;
-    creature.UpdateBehaviour();
-    EXPECT_EQ(creature.GetCountdown(), 1000);
+    for (const bool active : {true, false})
+    {
+        creature.SetCountdown(1000);
+        creature.StartCountdown();
+        game.mode = active ? -1 : 0;
+        creature.SetActive(active);
+        creature.UpdateBehaviour();
+        EXPECT_EQ(creature.GetCountdown(), 1000);
+    }
 }
 
 TEST_F(CreatureFrame, ACorpseDecaysInTheFrameStepInTheWorldAndInTheAIStepOutOfIt)
@@ -402,6 +406,45 @@ TEST_F(CreatureFrame, DeactivatingAPartyMemberOnlyClearsItsHoldFlag)
     EXPECT_FALSE(stranger.IsActive());
     stranger.SetActive(true);
     EXPECT_TRUE(stranger.IsActive());
+}
+
+TEST_F(CreatureFrame, TheControllerMoveSlidesOnSteepGroundAndRetriesABlockedMove)
+{
+    CCCreature& creature = Make();
+    creature.GetAppearance()->SetSize(0.4f, 1.8f);
+    creature.CreateCharacterController();
+    ASSERT_NE(area.physics.last, nullptr);
+    Controller& controller = *area.physics.last;
+
+    // Walkable ground: the move along the ground and a fall, against the creature's groups.
+    creature.MoveWithCharacterController(0.1f, {1.0f, 0.0f, 0.0f});
+    ASSERT_EQ(controller.displacements.size(), 1u);
+    EXPECT_EQ(controller.displacements[0].move, Math::Vector3f(1.0f, 0.0f, -9.81f));
+    EXPECT_EQ(controller.displacements[0].groups, CCCreature::ControllerMoveGroups);
+    EXPECT_EQ(creature.GetSlideSpeed(), 0.0f);
+
+    // Ground rising along +y more steeply than 60 degrees: the slide grows by 5 a second and pulls
+    // down the slope (-y).
+    area.slope = 2.0f;
+    const Math::Vector3f here = creature.GetPositionValue();
+    for (const float expected : {0.5f, 1.0f})
+    {
+        creature.SetPosition(here, true);
+        creature.MoveWithCharacterController(0.1f, here);
+        EXPECT_FLOAT_EQ(creature.GetSlideSpeed(), expected);
+        EXPECT_NEAR(controller.displacements.back().move.y, -0.1f * expected, 1e-5f);
+    }
+
+    // Back on walkable ground the slide fades; a blocked move is tried once more without a step.
+    area.slope = 0.0f;
+    controller.moveFlags = {Physics::ICharacterController::MoveBlocked};
+    const size_t before = controller.displacements.size();
+    creature.SetPosition(here, true);
+    creature.MoveWithCharacterController(0.1f, here);
+    EXPECT_FLOAT_EQ(creature.GetSlideSpeed(), 0.7f);
+    ASSERT_EQ(controller.displacements.size(), before + 2);
+    EXPECT_EQ(controller.displacements[before + 1].stepOffset, 0.0f);
+    EXPECT_EQ(controller.stepOffset, CCCreature::ControllerStepOffset);
 }
 
 TEST_F(CreatureFrame, ACombatTargetDestroyedBetweenUpdatesReadsNull)
