@@ -1431,9 +1431,13 @@ public:
     float GetSlideSpeed() const { return m_slideSpeed; }
     static constexpr uint32_t ControllerMoveGroups = 0x02011134u;
     static constexpr float ControllerStepOffset = 0.5f;
-    // The interface data of a party member, rebuilt on the next frame step.
-    void MarkPartyInterfaceDirty() { m_partyInterfaceDirty = true; }
+    // The interface data of a party member, rebuilt on the next frame step after its effects
+    // changed (MarkEffectsChanged).
     void RefreshPartyInterfaceData();
+    bool IsParalyzed() const { return m_paralyzed.Value(); }
+    bool IsPoisoned() const { return m_poisoned.Value(); }
+    bool IsSummonedCreature() const { return m_isSummonedCreature.Value(); }
+    ObjectId GetSummonedCreatureId() const { return static_cast<ObjectId>(m_summonedCreatureId.Value()); }
     // The creature that the combat state names, as the frame step last found it; null once that
     // creature is gone.
     CCCreature* GetCombatTarget() const { return m_combatTarget.Value(); }
@@ -1448,7 +1452,6 @@ private:
     float m_slideSpeed = 0.0f;
     // Set once the creature joined an area: script event 3 tells of the first entry only.
     bool m_enteredArea = false;
-    bool m_partyInterfaceDirty = true;
     int32_t m_perceptionTimerMs = 0;
     std::vector<ObjectId> m_changedPerception;
     float m_aiFlagTimerMs = 0.0f;

@@ -12,7 +12,6 @@
 #include "world/ICharacterController.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/CommandNode.h"
-#include "world/items/Inventory.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureServices.h"
 
@@ -231,7 +230,8 @@ void CCCreature::OnHealthChanged(float before, bool notify)
             StopForEffects();
         ClearPerception();
         if (partyMember)
-            MarkPartyInterfaceDirty();
+            MarkEffectsChanged();
+        // A death effect brings its own pose.
         if (!HasEffectOfType(DeathEffectType))
             ApplyDeathEffect();
         m_isDead.SetValue(true);
@@ -248,7 +248,7 @@ void CCCreature::OnHealthChanged(float before, bool notify)
         corpses.erase(std::remove(corpses.begin(), corpses.end(), GetId()), corpses.end());
         SetOpacity(1.0f);
         if (partyMember)
-            MarkPartyInterfaceDirty();
+            MarkEffectsChanged();
         if (GetIndexedIntVariable(DeadAtStartVariable) == 1)
         {
             auto& ints = GetVariables().GetVariables(SCRIPTVAR_INT);
@@ -263,9 +263,9 @@ void CCCreature::OnHealthChanged(float before, bool notify)
 
 void CCCreature::RefreshPartyInterfaceData()
 {
-    if (!m_partyInterfaceDirty)
+    if (!m_effectsChanged)
         return;
-    m_partyInterfaceDirty = false;
+    m_effectsChanged = false;
     if (!CreatureServices::Get().IsInPlayerParty(GetId()))
         return;
     m_paralyzed.SetValue(HasEffectOfType(ParalyzedEffectType));

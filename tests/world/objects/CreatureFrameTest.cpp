@@ -447,6 +447,39 @@ TEST_F(CreatureFrame, TheControllerMoveSlidesOnSteepGroundAndRetriesABlockedMove
     EXPECT_EQ(controller.stepOffset, CCCreature::ControllerStepOffset);
 }
 
+TEST_F(CreatureFrame, APartyMembersInterfaceDataFollowsItsEffectsOnTheNextFrame)
+{
+    CCCreature& member = Make();
+    creatures.party.insert(member.GetId());
+    CCCreature& stranger = Make();
+    const auto add = [](CCCreature& creature, int32_t type, ObjectId first = InvalidObjectId,
+                        ObjectId second = InvalidObjectId) {
+        auto effect = std::make_unique<CGameEffect>(type);
+        effect->SetObjectId(0, first);
+        effect->SetObjectId(1, second);
+        creature.GetEffectList()->Add(std::move(effect));
+        creature.MarkEffectsChanged();
+    };
+    add(member, CCCreature::ParalyzedEffectType);
+    add(member, CCCreature::PoisonedEffectType);
+    // The summon effect names the member itself first: it summoned the second creature.
+    add(member, CCCreature::SummonEffectType, member.GetId(), 4321);
+    add(stranger, CCCreature::ParalyzedEffectType);
+    member.AIUpdate(0.016f);
+    stranger.AIUpdate(0.016f);
+    EXPECT_TRUE(member.IsParalyzed());
+    EXPECT_TRUE(member.IsPoisoned());
+    EXPECT_FALSE(member.IsSummonedCreature());
+    EXPECT_EQ(member.GetSummonedCreatureId(), ObjectId(4321));
+    EXPECT_FALSE(stranger.IsParalyzed()) << "only party members";
+
+    // A second summon effect: neither summoned nor summoner.
+    add(member, CCCreature::SummonEffectType, 99, 98);
+    member.AIUpdate(0.016f);
+    EXPECT_FALSE(member.IsSummonedCreature());
+    EXPECT_EQ(member.GetSummonedCreatureId(), InvalidObjectId);
+}
+
 TEST_F(CreatureFrame, ACombatTargetDestroyedBetweenUpdatesReadsNull)
 {
     CCCreature& attacker = Make();
