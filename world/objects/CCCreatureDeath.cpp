@@ -289,5 +289,5 @@ void CCCreature::MoveLootToContainer(CCObject& container)
 
 bool CCCreature::IsDeadAndInteractive()
 {
-    return IsLootableBody() && IsDead() && CCObject::IsInteractive();
+    return IsLootableBody() && IsDead() && m_selectable;
 }

@@ -22,7 +22,6 @@
 
 namespace
 {
-constexpr int32_t CreatureUpdateSignalEvent = 10;
 // The creature's integer variable 1 holds its AI flags: bit 0 runs the proximity check (and the
 // idle step with it), bit 6 keeps the check from looking for the party.
 constexpr uint32_t AIFlagsVariable = 1;
