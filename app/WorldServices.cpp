@@ -150,6 +150,12 @@ public:
         const Client::IFactionTable* factions = Factions();
         return factions && factions->AreCreaturesHostile(a, b) != 0;
     }
+    // The creature frame's group-change propagation.
+    bool AreGroupsHostile(int32_t group1, int32_t group2) override
+    {
+        const Client::IFactionTable* factions = Factions();
+        return factions && factions->GetGroupHostility(group1, group2) == 1;
+    }
 };
 
 // Placed objects: their effects go through the effects manager, their ambient dialogues through

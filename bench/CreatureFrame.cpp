@@ -2,11 +2,16 @@
 // growth of a capsule at full size) for 1,000 creatures standing in one area, against a loop of one
 // empty virtual call per creature in the same run. The table after the run gives the figure per
 // creature and its ratio to the baseline.
+//
+// The whole frame: 200 creatures in one area (50 in the player's party, 150 at detail levels 0 to
+// 3), each with 3 effects and a threat list of 5, run their frame step and their AI step for 600
+// frames of 16 ms, against the same walk with one virtual call per object that adds the frame time.
 
 #include "EmptyVirtualCall.h"
 #include "FigureReporter.h"
 
 #include "tests/world/objects/CreatureEventFixture.h"
+#include "world/actions/CGameEffect.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,6 +73,102 @@ void BM_CreatureFrameSteps(benchmark::State& state)
 }
 BENCHMARK(BM_CreatureFrameSteps);
 
+constexpr int FrameCreatureCount = 200;
+constexpr int FramePartyCount = 50;
+constexpr int FramesPerRun = 600;
+constexpr int EffectsPerCreature = 3;
+constexpr int ThreatsPerCreature = 5;
+constexpr float FrameStepSeconds = 0.016f;
+
+struct FrameScene
+{
+    FrameScene()
+    {
+        for (int i = 0; i < FrameCreatureCount; ++i)
+        {
+            const Math::Vector3f at(static_cast<float>(i % 20) * 4.0f, static_cast<float>(i / 20) * 4.0f, 0.0f);
+            creatures.push_back(CreatureWorld::MakeCreature(&area, at));
+            CCCreature& creature = *creatures.back();
+            healths.push_back(std::make_unique<CreatureWorld::Health>(creature));
+            area.listed.push_back(creature.GetId());
+            if (i < FramePartyCount)
+                world.creatures.party.insert(creature.GetId());
+            else
+                creature.SetModelMode(static_cast<uint32_t>(i % 4));
+            for (int e = 0; e < EffectsPerCreature; ++e)
+            {
+                auto effect = std::make_unique<CGameEffect>(1000 + e);
+                effect->SetDurationType(2);
+                creature.GetEffectList()->Add(std::move(effect));
+            }
+            creature.GetCombatState()->state = 1;
+        }
+        for (int i = 0; i < FrameCreatureCount; ++i)
+        {
+            for (int t = 1; t <= ThreatsPerCreature; ++t)
+            {
+                const ObjectId other = creatures[static_cast<size_t>((i + t) % FrameCreatureCount)]->GetId();
+                creatures[static_cast<size_t>(i)]->GetCombatState()->threats.AddThreat(other, 1000.0f);
+            }
+        }
+    }
+
+    CreatureWorld::Fixture world;
+    CreatureWorld::Area area;
+    std::vector<std::unique_ptr<CCCreature>> creatures;
+    std::vector<std::unique_ptr<CreatureWorld::Health>> healths;
+};
+
+// One iteration is 600 frames of the whole walk.
+void BM_CreatureFrameAndAIStep(benchmark::State& state)
+{
+    FrameScene scene;
+    for (auto _ : state)
+    {
+        for (int frame = 0; frame < FramesPerRun; ++frame)
+        {
+            for (auto& creature : scene.creatures)
+                creature->AIUpdate(FrameStepSeconds);
+            for (auto& creature : scene.creatures)
+            {
+                creature->GetTimeDelta()->elapsed = FrameMs;
+                creature->AITick();
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * FrameCreatureCount * FramesPerRun);
+}
+BENCHMARK(BM_CreatureFrameAndAIStep)->Unit(benchmark::kMillisecond);
+
+struct FrameTimeStep
+{
+    virtual ~FrameTimeStep() = default;
+    virtual void Add(float seconds) { total += seconds; }
+    float total = 0.0f;
+};
+
+void BM_FrameTimeVirtualCall(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<FrameTimeStep>> steps;
+    for (int i = 0; i < FrameCreatureCount; ++i)
+        steps.push_back(std::make_unique<FrameTimeStep>());
+    for (auto _ : state)
+    {
+        for (int frame = 0; frame < FramesPerRun; ++frame)
+        {
+            for (auto& step : steps)
+            {
+                FrameTimeStep* called = step.get();
+                benchmark::DoNotOptimize(called);
+                called->Add(FrameStepSeconds);
+            }
+        }
+    }
+    benchmark::DoNotOptimize(steps.front()->total);
+    state.SetItemsProcessed(state.iterations() * FrameCreatureCount * FramesPerRun);
+}
+BENCHMARK(BM_FrameTimeVirtualCall)->Unit(benchmark::kMillisecond);
+
 void BM_EmptyVirtualCall(benchmark::State& state)
 {
     BenchSupport::RunEmptyVirtualCalls(state, CreatureCount);
@@ -86,6 +187,15 @@ public:
         std::printf("\nns per frame of %d creatures\n", CreatureCount);
         std::printf("%-24s %10.1f  (%.1f ns per creature, %.1fx of %.1f)\n", "BM_CreatureFrameSteps", steps->second,
                     steps->second / CreatureCount, steps->second / base->second, base->second);
+        const auto frame = m_times.find("BM_CreatureFrameAndAIStep");
+        const auto frameBase = m_times.find("BM_FrameTimeVirtualCall");
+        if (frame == m_times.end() || frameBase == m_times.end())
+            return;
+        // The figures are per iteration: 600 frames of 200 creatures, in the unit of the run (ms).
+        const double perCreatureUs = frame->second * 1000.0 / (FramesPerRun * FrameCreatureCount);
+        std::printf("%-24s %10.3f ms per 600 frames  (%.3f us per creature and frame, %.1fx of %.3f ms)\n",
+                    "BM_CreatureFrameAndAIStep", frame->second, perCreatureUs, frame->second / frameBase->second,
+                    frameBase->second);
     }
 
 protected:

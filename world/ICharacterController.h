@@ -64,6 +64,16 @@ public:
     virtual std::unique_ptr<IPhysicsActor> DetachCarriedActor() { return nullptr; }
     // Gives the controller back to its scene before its owner deletes it; the scene's answer.
     virtual int32_t Release() { return 1; }
+    // The collision flag of a move that could not go the whole way.
+    static constexpr uint32_t MoveBlocked = 0x1;
+    // Moves by the displacement, colliding with the active groups; the move's collision flags.
+    // The base puts the controller at the end point and reports a refused placement as blocked.
+    virtual uint32_t MoveBy(const Math::Vector3f& displacement, uint32_t /*activeGroups*/, float /*minDistance*/,
+                            float /*sharpness*/)
+    {
+        return Move(GetPosition() + displacement) ? 0u : MoveBlocked;
+    }
+    virtual void SetStepOffset(float /*offset*/) {}
 };
 
 // One hit of a ray: where, the room of the shape hit (-1: none) and the shape's flags (bit 2: a

@@ -171,7 +171,7 @@ public:
                                       std::vector<ObjectId>& out) const;
     // The placed objects whose position lies within the sphere, in list order. Until the area has
     // a collision scene this is what the scene's sphere report would give.
-    void ListObjectsInSphere(const Math::Vector3f& centre, float radius, std::vector<ObjectId>& out) const;
+    void ListObjectsInSphere(const Math::Vector3f& centre, float radius, std::vector<ObjectId>& out) const override;
 
     // --- free positions, creatures in the way and zones at a point (CCAreaSearch.cpp) ---
     // The search tests the wanted point, then squares of growing half-size (steps of half the path

@@ -2,6 +2,7 @@
 
 #include "world/core/CGameObject.h"
 #include "world/core/ObjectRegistry.h"
+#include "world/objects/CCObject.h"
 
 IPlacementArea* AsPlacementArea(CGameObject* object)
 {
@@ -18,4 +19,24 @@ IPlacementArea* FindPlacementArea(ObjectId areaId)
     if (areaId == InvalidObjectId || ObjectRegistry::Lookup(areaId, object) != 0)
         return nullptr;
     return AsPlacementArea(object);
+}
+
+void IPlacementArea::ListObjectsInSphere(const Math::Vector3f& centre, float radius, std::vector<ObjectId>& out) const
+{
+    out.clear();
+    std::vector<ObjectId> objects;
+    ListObjects(objects);
+    const float limit = radius * radius;
+    for (const ObjectId id : objects)
+    {
+        CGameObject* object = nullptr;
+        if (ObjectRegistry::Lookup(id, object) != 0 || !object)
+            continue;
+        const CCObject* placed = object->AsCCObject();
+        if (!placed)
+            continue;
+        const Math::Vector3f offset = placed->GetPositionValue() - centre;
+        if (offset.x * offset.x + offset.y * offset.y + offset.z * offset.z <= limit)
+            out.push_back(id);
+    }
 }

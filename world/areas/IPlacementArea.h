@@ -100,6 +100,13 @@ public:
         return false;
     }
 
+    // --- perception ---
+    // The ids of the placed objects that stand within `radius` of the centre, in list order (the
+    // base walks ListObjects).
+    virtual void ListObjectsInSphere(const Math::Vector3f& centre, float radius, std::vector<ObjectId>& out) const;
+    // Whether the room graph lets an eye at `from` see `to`; an area without rooms sees everywhere.
+    virtual bool AreRoomsVisible(const Math::Vector3f& /*from*/, const Math::Vector3f& /*to*/) { return true; }
+
     // --- physics ---
     // The physics scene of the area's scene, or null (creatures then get no controller).
     virtual Physics::IPhysicsScene* GetPhysicsScene() { return nullptr; }

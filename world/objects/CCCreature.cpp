@@ -101,12 +101,6 @@ void CCCreature::UpdateHostility()
     CCCreature::RequeueGroupPerception(GetGroupId());
 }
 
-void CCCreature::RequeueGroupPerception(int32_t)
-{
-    CreatureServices& services = CreatureServices::Get();
-    m_isHostile.SetValue(services.HasPlayerParty() && services.GetPartyRelation(GetGroupId()) == 1);
-}
-
 uint32_t CCCreature::IsImmortal()
 {
     return CCObject::IsImmortal() != 0 || GetCurrentCommandType() == NoDeathCommandType ? 1u : 0u;

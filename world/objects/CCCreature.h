@@ -98,12 +98,12 @@ public:
     void SetEnabled(bool enabled) override;
     bool IsEnabled() override;
     void UpdateHostility() override;
-    // The faction table changed the hostility between this creature's group and the group: the
-    // creature judges the creatures it knows of that group again. Re-queueing its perceived
-    // creatures comes with the creature's frame update; until then what changes is how the
-    // player's party sees it (IsHostile).
+    // The faction table changed the hostility between this creature's group and the group: every
+    // perceived creature of that group enters the changed list, and for the party's own group
+    // IsHostile is set again.
     virtual void RequeueGroupPerception(int32_t group);
-    void AITick() override { RunEffectsAndCommandStep(); }
+    // The AI master's AI step: UpdateBehaviour.
+    void AITick() override { UpdateBehaviour(); }
     uint32_t IsImmortal() override;
     void* GetActionProgress() override { return &GetActionProgressRecord(); }
     void SetPlotDestination(bool destination) override;
@@ -201,6 +201,7 @@ public:
     void SetShown(bool shown) { m_shown = shown; }
     float GetThrottleAccumulator() const { return m_throttleAccumulator; }
     void SetThrottleAccumulator(float value) { m_throttleAccumulator = value; }
+    // The loot container is the body bag that SpawnBodyBag makes: one id, saved with the creature.
     ObjectId GetLootContainerId() const { return m_lootContainerId; }
     void SetLootContainerId(ObjectId id) { m_lootContainerId = id; }
     uint32_t GetModelModeRequest() const { return m_modelMode; }
@@ -292,12 +293,12 @@ public:
     float GetSoundLevel(int32_t instance) const { return m_soundLevels[instance]; }
     bool AreSoundParametersDirty() const { return m_soundParametersDirty; }
     void SetMessageStringId(uint32_t id) { m_messageStringId = id; }
-    // The per-frame update: clocks and timers, leash, incline, AI-step throttle, controller growth
-    // and the engagement ring. `seconds` is the frame time.
+    // The frame step (CCCreatureUpdate.cpp): past the throttle, movement, visuals, head tracking,
+    // the corpse step, stats and interface data. `seconds` is the frame time.
     void AIUpdate(float seconds) override;
-    // Whether the last AIUpdate let the AI step run, and the elapsed time it ran with.
-    bool DidLastAIStepRun() const { return m_lastAIStepRan; }
-    float GetLastAIStepSeconds() const { return m_lastAIStepSeconds; }
+    // Whether the last AIUpdate ran past its throttle, and the summed time it ran with.
+    bool DidLastFrameStepRun() const { return m_lastAIStepRan; }
+    float GetLastFrameStepSeconds() const { return m_lastAIStepSeconds; }
 
     // --- template labels (CCCreatureSave.cpp) ---
     // The template's labels in their reading order; each read keeps the current value as default.
@@ -340,6 +341,9 @@ public:
     // As CanSee from this creature's position, then stealth and the line of sight decide;
     // `stealthDetected` is set for a hostile creature hidden by its stealth.
     bool CanPerceive(ObjectId other, bool forced, ObjectId area, bool roomVisible, bool& stealthDetected);
+    // Whether nothing blocks the line between the two eye points (1.8 above each position); with
+    // `throughRooms` the area's room graph must also let this one see the other.
+    bool HasClearSightLine(const CCCreature& other, bool throughRooms);
     // The nearest of the other creature's approach points (1 to 5) within 1.5 of this one; 0 for
     // none.
     int32_t FindApproachPoint(CCCreature& other);
@@ -478,7 +482,7 @@ public:
     // Gives up what this creature holds on the rings of every creature of its area.
     void ReleaseRingsInArea();
     // Joining an area sizes the path agent and lays out the engagement rings for the creature's
-    // appearance; leaving it gives up every place held on the rings there.
+    // appearance; leaving it gives up every place held on the rings there (CCCreatureArea.cpp).
     void AddToArea(IPlacementArea* area, const Math::Vector3f& position, bool rejoin) override;
     void RemoveFromArea() override;
     // The first placeable of the area near the path's goal that lets the creature interact from
@@ -876,8 +880,8 @@ public:
     int32_t GetLoopingStatusEffect() const { return m_loopingStatusEffect; }
     // Property 8 (mana or stamina) changed from `before`: script event 64 when it ran out now.
     void OnManaOrStaminaChanged(float before);
-    // Health changed from `before`; `notify` as the stats' writer was asked. Nothing yet: the
-    // frame update's reaction to health comes with it.
+    // Health changed from `before`; `notify` as the stats' writer was asked: crossing zero runs
+    // the death or the revival (CCCreatureUpdate.cpp).
     void OnHealthChanged(float before, bool notify);
 
     // --- the save structs (CCCreatureSave.cpp, CCCreatureSaveFields.cpp) ---
@@ -1129,9 +1133,7 @@ public:
     void HastenCorpseFade(int32_t delay);
     void SetMouseOver(bool over) override;
     void SetHighlightRequest(bool request) override;
-    ObjectId GetBodyBagId() const { return m_bodyBagId; }
-    int32_t GetDeadTime() const { return m_deadTime; }
-    void SetDeadTime(int32_t ms) { m_deadTime = ms; }
+    ObjectId GetBodyBagId() const { return m_lootContainerId; }
     bool IsCorpseFadeForced() const { return m_corpseFadeForced; }
     void SetNoPermDeath(bool value) { m_noPermDeath = value; }
 
@@ -1409,7 +1411,81 @@ private:
     int32_t m_partyMarker = -1;
     int32_t m_loopingEffectId = -1;
     bool m_weaponTrail = false;
-    ObjectId m_bodyBagId = InvalidObjectId;
-    int32_t m_deadTime = 0;
     bool m_corpseFadeForced = false;
+
+    // --- frame step, AI step, perception refresh, corpse and area membership
+    // (CCCreatureUpdate.cpp, CCCreaturePerception.cpp, CCCreatureDeath.cpp, CCCreatureArea.cpp) ---
+public:
+    // Corpse timings beside the module's corpse time.
+    static constexpr int32_t LootContainerMs = 1500;
+    static constexpr int32_t LootContainerMinimumMs = 15000;
+    // The effect whose integer 3 says that the death was the kind that leaves a corpse to decay.
+    static constexpr int32_t DeathEffectType = 6;
+    static constexpr int32_t LostPerceptionEventType = 26;
+    static constexpr int32_t EnteredAreaEventType = 3;
+    static constexpr int32_t ProximityEventType = 1026;
+    static constexpr int32_t IntervalEventType = 81;
+    static constexpr int32_t AIFlagProximityMs = 3000;
+    static constexpr float ProximityRange = 2500.0f;
+    // Party interface data: effects that paralyse and poison, and the effect flag that keeps the
+    // equipment fixed.
+    static constexpr int32_t ParalyzedEffectType = 8;
+    static constexpr int32_t PoisonedEffectType = 1025;
+    static constexpr uint32_t NoEquipmentChangeFlag = 0x200;
+    // The AI step: effects, perception, the combat state, leash, idle and the command step.
+    void UpdateBehaviour();
+    // Nothing while dead; then the placed object's visual step.
+    void UpdateVisuals(float seconds) override;
+    // The corpse timer of a dead creature (see CCCreatureDeath.cpp).
+    void CorpseStep(int32_t frameMs);
+    // The entry count the corpse list keeps, from the corpse-count option.
+    static int32_t GetCorpseListLimit();
+    // False when nothing was done; `final` destroys the creature at once.
+    bool CreateLootContainer(bool final);
+    void MoveLootToContainer(CCObject& container);
+    bool IsLootContainerDone() const { return m_lootDone; }
+    // Perception refresh: the changed list, the perceived set's re-test and the periodic scan.
+    void UpdatePerception(int32_t frameMs);
+    // One scan of the area around the creature; true when anything changed.
+    bool ScanPerception();
+    void ClearPerception();
+    void AddToChangedList(ObjectId other);
+    const std::vector<ObjectId>& GetChangedList() const { return m_changedPerception; }
+    int32_t GetPerceptionTimer() const { return m_perceptionTimerMs; }
+    void SetPerceptionTimer(int32_t ms) { m_perceptionTimerMs = ms; }
+    void SetGroupId(int32_t group) override;
+    void PropagateGroupChange(int32_t oldGroup, int32_t newGroup);
+    void SetActive(bool active) override;
+    bool IsDeadAndInteractive() override;
+    // Moves the creature towards the target through its character controller: sliding down ground
+    // steeper than 60 degrees, falling, and trying a blocked move once more without a step. Without
+    // a controller the creature stands at the target on the ground.
+    void MoveWithCharacterController(float seconds, const Math::Vector3f& target);
+    float GetSlideSpeed() const { return m_slideSpeed; }
+    static constexpr uint32_t ControllerMoveGroups = 0x02011134u;
+    static constexpr float ControllerStepOffset = 0.5f;
+    // The interface data of a party member, rebuilt on the next frame step after its effects
+    // changed (MarkEffectsChanged).
+    void RefreshPartyInterfaceData();
+    bool IsParalyzed() const { return m_paralyzed.Value(); }
+    bool IsPoisoned() const { return m_poisoned.Value(); }
+    bool IsSummonedCreature() const { return m_isSummonedCreature.Value(); }
+    ObjectId GetSummonedCreatureId() const { return static_cast<ObjectId>(m_summonedCreatureId.Value()); }
+    // The creature that the combat state names, as the frame step last found it; null once that
+    // creature is gone.
+    CCCreature* GetCombatTarget() const { return m_combatTarget.Value(); }
+
+private:
+    void SetCombatTargetPointer(CCCreature* target);
+    // Takes the creature out of every combat target pointer before it is freed.
+    void ReleaseCombatTargetPointers();
+    // Lost perception of `other`: event 26 and the end of combat where due.
+    void OnPerceptionLost(ObjectId other);
+    bool m_lootDone = false;
+    float m_slideSpeed = 0.0f;
+    // Set once the creature joined an area: script event 3 tells of the first entry only.
+    bool m_enteredArea = false;
+    int32_t m_perceptionTimerMs = 0;
+    std::vector<ObjectId> m_changedPerception;
+    float m_aiFlagTimerMs = 0.0f;
 };

@@ -233,6 +233,8 @@ CCCreature::~CCCreature()
     // one lets go of its own target.
     m_objectLink.Release();
     m_objectLink.SetRate(0.0f);
+    // No creature's combat target may point at this one once it is freed, nor this one's at any.
+    ReleaseCombatTargetPointers();
 
     DeleteElements(m_attributes);
     DeleteElements(m_classRanks);

@@ -1,5 +1,5 @@
 // The creature's game events, template loading, stealth, AI level and clocks (leash, idle,
-// retaliation, countdown, heartbeat), its pool entry and its per-frame update.
+// retaliation, countdown, heartbeat) and its pool entry.
 
 #include "world/objects/CCCreature.h"
 
@@ -341,41 +341,6 @@ void CCCreature::SignalObjectEvent(ObjectId other)
 }
 
 // --- the per-frame update ----------------------------------------------------------------------
-
-void CCCreature::AIUpdate(float seconds)
-{
-    const int32_t frameMs = static_cast<int32_t>(seconds * 1000.0f);
-    // The idle timer runs only while the creature idles: the fidget step counts it.
-    if (m_retaliationTimer > 0)
-        m_retaliationTimer -= frameMs;
-    TickCountdown(frameMs);
-    if (m_heartbeatInterval > 0.0f)
-        m_heartbeatElapsed += seconds;
-    CheckLeash(frameMs);
-    ApplyIncline(seconds);
-    float elapsed = seconds;
-    m_lastAIStepRan = ThrottleUpdate(elapsed);
-    m_lastAIStepSeconds = m_lastAIStepRan ? elapsed : 0.0f;
-    GrowCharacterController();
-    UpdateIdleFidget(frameMs);
-    DecayThreat(frameMs);
-    // One ring a frame keeps the cost of the ten rings flat.
-    UpdateEngagementRing(m_nextRingUpdate);
-    m_nextRingUpdate = (m_nextRingUpdate + 1) % EngagementRingSet::RingCount;
-    UpdateMovementSounds(seconds);
-    UpdateHeadTracking(seconds);
-    UpdatePendingStealthLook();
-    // The corpse fade reads how long the creature has lain dead; a corpse kept for ages stops
-    // counting at the timer's end rather than wrapping round.
-    if (IsDead() && frameMs > 0)
-        m_deadTime = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(m_deadTime) + frameMs, INT32_MAX));
-    // The stats' clock runs for combatants only; their interface views follow once a frame.
-    CCCreatureStats* stats = GetStats();
-    if (stats && m_combatant == 0)
-        stats->RegenerationTick(frameMs, IsInCombat());
-    if (stats)
-        stats->UpdateAttributeViews();
-}
 
 int32_t CCCreature::GetIndexedIntVariable(uint32_t index)
 {

@@ -181,10 +181,20 @@ bool CCCreature::CanPerceive(ObjectId other, bool forced, ObjectId area, bool ro
     }
     if (forced)
         return true;
+    return HasClearSightLine(*target, false);
+}
+
+bool CCCreature::HasClearSightLine(const CCCreature& other, bool throughRooms)
+{
     IPlacementArea* placement = GetArea();
+    if (!placement)
+        return false;
     const Math::Vector3f raise(0.0f, 0.0f, LineOfSightRaise);
-    return placement && placement->SweepTest(GetPositionValue() + raise, target->GetPositionValue() + raise, other,
-                                             LineOfSightMask);
+    const Math::Vector3f from = GetPositionValue() + raise;
+    const Math::Vector3f to = other.GetPositionValue() + raise;
+    if (throughRooms && !placement->AreRoomsVisible(from, to))
+        return false;
+    return placement->SweepTest(from, to, other.GetId(), LineOfSightMask);
 }
 
 int32_t CCCreature::FindApproachPoint(CCCreature& other)

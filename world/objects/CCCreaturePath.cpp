@@ -257,22 +257,6 @@ void CCCreature::ReleaseRingsInArea()
     }
 }
 
-void CCCreature::AddToArea(IPlacementArea* area, const Math::Vector3f& position, bool rejoin)
-{
-    const bool joining = area && (rejoin || GetAreaId() != area->GetAreaObjectId());
-    CCObject::AddToArea(area, position, rejoin);
-    if (!joining)
-        return;
-    SetupPathAgent();
-    SetupEngagementRings();
-}
-
-void CCCreature::RemoveFromArea()
-{
-    ReleaseRingsInArea();
-    CCObject::RemoveFromArea();
-}
-
 // --- placeables, path region and area registration -----------------------------------------------
 
 ObjectId CCCreature::FindNearbyPlaceable()

@@ -111,6 +111,169 @@ void CCCreature::ListPerceived(std::vector<ObjectId>& out, int32_t hostileOnly) 
     }
 }
 
+// --- perception refresh ---------------------------------------------------------------------------
+
+void CCCreature::AddToChangedList(ObjectId other)
+{
+    if (other != GetId() && !ContainsObject(m_changedPerception, other))
+        m_changedPerception.push_back(other);
+}
+
+void CCCreature::ClearPerception()
+{
+    m_perceived.clear();
+    m_changedPerception.clear();
+}
+
+void CCCreature::UpdatePerception(int32_t frameMs)
+{
+    if (GetAreaId() == InvalidObjectId || IsDead() || !IsEffectsActive())
+        return;
+    m_perceptionTimerMs -= frameMs;
+    const bool due = m_perceptionTimerMs <= 0;
+    const ObjectId area = GetAreaId();
+
+    // A changed creature is judged again: gone, it is lost; still seen, its hostility is signalled
+    // anew; unseen, it may be perceived now.
+    std::vector<ObjectId> changed;
+    changed.swap(m_changedPerception);
+    for (const ObjectId id : changed)
+    {
+        CCCreature* other = Find(id);
+        const bool sees = other && CanSee(id, true, area, true, GetPositionValue());
+        if (m_perceived.count(id) != 0)
+        {
+            if (sees)
+                SignalPerception(*other, 1, 0);
+        }
+        else if (sees && (!IsHostileTo(id) || HasClearSightLine(*other, true)))
+        {
+            AddPerceived(*other, other->GetStealthMode() != 0 && IsHostileTo(id));
+        }
+    }
+
+    std::vector<ObjectId> lost;
+    for (const ObjectId id : m_perceived)
+    {
+        if (!CanSee(id, true, area, true, GetPositionValue()))
+            lost.push_back(id);
+    }
+    for (const ObjectId id : lost)
+    {
+        m_perceived.erase(id);
+        OnPerceptionLost(id);
+    }
+
+    if (due && !ScanPerception())
+        m_perceptionTimerMs = 0;
+}
+
+void CCCreature::OnPerceptionLost(ObjectId other)
+{
+    const CCCreature* target = Find(other);
+    const bool hostile = IsHostileTo(other);
+    if (hostile && m_combatState)
+        m_combatState->threats.Remove(other);
+    if (!IsEventEnabled(LostPerceptionEventType))
+        return;
+    // A creature gone inactive, or a scripted bystander outside combatant creatures, leaves quietly.
+    if (target && (!target->IsActive() || (m_combatant == 0 && target->GetCombatant() == 1)))
+        return;
+    auto* event = new CScriptEvent();
+    event->SetEventType(LostPerceptionEventType);
+    event->SetCreator(GetId());
+    event->SetObjectId(0, other);
+    event->SetInt(0, hostile ? 1 : 0);
+    QueueOnSelf(GetId(), event);
+}
+
+bool CCCreature::ScanPerception()
+{
+    IPlacementArea* area = GetArea();
+    if (!area)
+        return false;
+    CreatureServices& services = CreatureServices::Get();
+    const float ownRange = PerceptionRange;
+    const float partyRadius = WorldObjectServices::Get().GetPlayerCreatureId() == GetId()
+                                  ? services.GetPartyPerceptionRadius()
+                                  : 0.0f;
+    const float sphere = partyRadius > 0.0f ? partyRadius : ownRange;
+    std::vector<ObjectId> candidates;
+    area->ListObjectsInSphere(GetPositionValue(), sphere, candidates);
+
+    bool changed = false;
+    for (const ObjectId id : candidates)
+    {
+        if (id == GetId() || m_perceived.count(id) != 0)
+            continue;
+        CCCreature* other = Find(id);
+        if (!other || other->IsDead() || !other->IsActive())
+            continue;
+        const Math::Vector3f offset = other->GetPositionValue() - GetPositionValue();
+        const bool inRange =
+            offset.x * offset.x + offset.y * offset.y + offset.z * offset.z <= ownRange * ownRange;
+        if (!inRange)
+        {
+            services.NoteKnownCreature(id);
+            continue;
+        }
+        const bool hostile = IsHostileTo(id);
+        if (hostile && !HasClearSightLine(*other, true))
+            continue;
+        // A hidden enemy in sight is signalled but not kept: the next scan meets it again.
+        AddPerceived(*other, hostile && other->GetStealthMode() != 0);
+        changed = true;
+    }
+    return changed;
+}
+
+void CCCreature::SetGroupId(int32_t group)
+{
+    const int32_t old = GetGroupId();
+    CCObject::SetGroupId(group);
+    PropagateGroupChange(old, group);
+}
+
+void CCCreature::PropagateGroupChange(int32_t oldGroup, int32_t newGroup)
+{
+    CreatureServices& services = CreatureServices::Get();
+    m_isHostile.SetValue(services.HasPlayerParty() && services.GetPartyRelation(newGroup) == 1);
+    if (oldGroup == newGroup)
+        return;
+    // Whether hostility towards a creature differs between the two groups.
+    const auto relationDiffers = [&services, oldGroup, newGroup](const CCCreature& other) {
+        return services.AreGroupsHostile(oldGroup, other.GetGroupId()) !=
+               services.AreGroupsHostile(newGroup, other.GetGroupId());
+    };
+    for (const ObjectId id : m_perceived)
+    {
+        if (const CCCreature* other = Find(id); other && relationDiffers(*other))
+            AddToChangedList(id);
+    }
+    const IPlacementArea* area = GetArea();
+    if (!area)
+        return;
+    std::vector<ObjectId> objects;
+    area->ListObjects(objects);
+    for (const ObjectId id : objects)
+    {
+        CCCreature* other = id != GetId() ? Find(id) : nullptr;
+        if (other && other->m_perceived.count(GetId()) != 0 && relationDiffers(*other))
+            other->AddToChangedList(GetId());
+    }
+}
+
+void CCCreature::RequeueGroupPerception(int32_t group)
+{
+    for (const ObjectId id : m_perceived)
+    {
+        if (const CCCreature* other = Find(id); other && other->GetGroupId() == group)
+            AddToChangedList(id);
+    }
+    CreatureServices& services = CreatureServices::Get();
+    m_isHostile.SetValue(services.HasPlayerParty() && services.GetPartyRelation(GetGroupId()) == 1);
+}
+
 // --- volume overlaps -----------------------------------------------------------------------------
 
 namespace
@@ -287,6 +450,3 @@ void CCCreature::OnManaOrStaminaChanged(float before)
     QueueOnSelf(GetId(), event);
 }
 
-void CCCreature::OnHealthChanged(float, bool)
-{
-}

@@ -238,6 +238,7 @@ public:
     void PlayAnimationForEffect(int32_t animation) override;
     void SetVisible(bool hidden) override;
     void SetOpacity(float opacity) override { m_fadeMultiplier = opacity; }
+    float GetOpacity() const { return m_fadeMultiplier; }
     IAnimatedModel* GetModelForEffects() override { return m_model.get(); }
     int32_t GetModelStateIndex() override;
     // False while the current command is of type 38.
@@ -634,9 +635,11 @@ protected:
     // lowest level while they stand active in an area, off its levels otherwise.
     void UpdateBaseAILevel();
 
+    // Reads the world clock into the object's time delta.
+    void RefreshUpdateTimer();
+
 private:
     void RemoveLinks();
-    void RefreshUpdateTimer();
 
     // Published attributes.
     SmartData::ExternalStringAttribute m_tagAttribute;

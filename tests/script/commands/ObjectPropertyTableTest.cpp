@@ -126,7 +126,7 @@ struct PropertyTable : ObjectCommands
         v[BarLocked] = bars.Value();
         v[PropertyBase] = static_cast<int32_t>(property->base);
         v[PropertyCurrent] = static_cast<int32_t>(property->current);
-        v[CorpseDeadTime] = creature.GetDeadTime();
+        v[CorpseDeadTime] = creature.GetDeathTimer();
         v[ItemDroppable] = item.IsDroppable();
         v[ItemDamaged] = item.GetDamaged();
         v[AoeFlags] = aoe.GetAreaEffectFlags();

@@ -326,16 +326,21 @@ TEST_F(CreatureCombat, ThreatFadesWhileInCombatAndNeverGoesBelowZero)
     EXPECT_EQ(threats.GetObjectIdAt(0), 6);
 }
 
-TEST_F(CreatureCombat, TheFrameStepRunsTheFidgetTheDecayAndTheMovementSounds)
+TEST_F(CreatureCombat, TheFrameStepRunsTheMovementSoundsAndTheAIStepTheDecay)
 {
     FixedProperty decay(*creature, CCCreature::ThreatDecayProperty, -10.0f);
     creature->GetCombatState()->state = 1;
     creature->GetCombatState()->threats.AddThreat(5, 20.0f);
     creature->GetMovementController().SetLocomotionMode(2);
     creature->AIUpdate(0.5f);
-    EXPECT_EQ(creature->GetCombatState()->threats.GetTotalOf(5), 15.0f);
+    EXPECT_EQ(creature->GetCombatState()->threats.GetTotalOf(5), 20.0f) << "the frame step leaves the threat alone";
     EXPECT_FLOAT_EQ(creature->GetWalkRunValue(), 0.5f);
     EXPECT_EQ(audio.emitters.size(), 2u);
+
+    // The AI step advances the combat state by the world time it was given.
+    creature->GetTimeDelta()->elapsed = 500;
+    creature->UpdateBehaviour();
+    EXPECT_EQ(creature->GetCombatState()->threats.GetTotalOf(5), 15.0f);
 }
 
 TEST_F(CreatureCombat, SwitchingWeaponSetsEndsAnAttackAndTakesTheNextSet)

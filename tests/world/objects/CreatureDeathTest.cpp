@@ -6,6 +6,7 @@
 #include "world/objects/creature/Appearance.h"
 #include "ItemRulesFake.h"
 
+#include "world/actions/CGameEffect.h"
 #include "world/items/BodyBagServices.h"
 #include "world/items/CCItem.h"
 #include "world/items/Equipment.h"
@@ -300,10 +301,10 @@ TEST_F(CreatureDeath, HasteningSetsTheDeadTimeSoTheFadeStartsAfterTheDelay)
     {
         SCOPED_TRACE(c.name);
         CCCreature& creature = Make(true);
-        creature.SetDeadTime(c.deadTime);
+        creature.SetDeathTimer(c.deadTime);
         creature.HastenCorpseFade(c.delay);
         EXPECT_TRUE(creature.IsCorpseFadeForced());
-        EXPECT_EQ(creature.GetDeadTime(), c.expected);
+        EXPECT_EQ(creature.GetDeathTimer(), c.expected);
     }
 }
 
@@ -314,7 +315,7 @@ TEST_F(CreatureDeath, AVanishingCreatureIsHastenedOnEverySpawnAttempt)
     creature.SpawnBodyBag(false);
     EXPECT_TRUE(bags.made.empty());
     EXPECT_TRUE(creature.IsCorpseFadeForced());
-    EXPECT_EQ(creature.GetDeadTime(), 60000 - 2000 - 1000 - 1);
+    EXPECT_EQ(creature.GetDeathTimer(), 60000 - 2000 - 1000 - 1);
 }
 
 TEST_F(CreatureDeath, ReleasingTheBagEndsTheInteractionAndHastensAFadingCorpse)
@@ -335,7 +336,7 @@ TEST_F(CreatureDeath, ReleasingTheBagEndsTheInteractionAndHastensAFadingCorpse)
     kept.ReleaseBodyBag(true);
     EXPECT_EQ(kept.GetBodyBagId(), InvalidObjectId);
     EXPECT_TRUE(kept.IsCorpseFadeForced());
-    EXPECT_EQ(kept.GetDeadTime(), 57999);
+    EXPECT_EQ(kept.GetDeathTimer(), 57999);
 }
 
 TEST_F(CreatureDeath, MouseOverAndHighlightReachTheBag)
@@ -355,18 +356,27 @@ TEST_F(CreatureDeath, MouseOverAndHighlightReachTheBag)
 TEST_F(CreatureDeath, TheFrameStepCountsTheTimeDeadOnly)
 {
     GameServices game;
+    // The frame step runs the corpse step of a creature in the world whose death leaves a corpse.
+    const auto decaying = [](CCCreature& creature) {
+        creature.SetInWorld(true);
+        auto death = std::make_unique<CGameEffect>(CCCreature::DeathEffectType);
+        death->SetInt(3, 1);
+        creature.GetEffectList()->Add(std::move(death));
+    };
     CCCreature& alive = Make(false);
+    decaying(alive);
     alive.AIUpdate(0.1f);
-    EXPECT_EQ(alive.GetDeadTime(), 0);
+    EXPECT_EQ(alive.GetDeathTimer(), 0);
 
     CCCreature& dead = Make(true);
+    decaying(dead);
     dead.AIUpdate(0.1f);
     dead.AIUpdate(0.25f);
-    EXPECT_EQ(dead.GetDeadTime(), 350);
+    EXPECT_EQ(dead.GetDeathTimer(), 350);
 
-    dead.SetDeadTime(INT32_MAX - 10);
+    dead.SetDeathTimer(INT32_MAX - 10);
     dead.AIUpdate(0.1f);
-    EXPECT_EQ(dead.GetDeadTime(), INT32_MAX);
+    EXPECT_EQ(dead.GetDeathTimer(), INT32_MAX);
 }
 }
 }

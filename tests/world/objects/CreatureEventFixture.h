@@ -131,6 +131,18 @@ struct CreatureGame final : CreatureServices
     {
         messages.emplace_back(stringId, messageStringId);
     }
+    // Hostility by creature pair and by group pair, either order.
+    bool AreHostile(ObjectId a, ObjectId b) override
+    {
+        return hostilePairs.count({a, b}) != 0 || hostilePairs.count({b, a}) != 0;
+    }
+    bool AreGroupsHostile(int32_t a, int32_t b) override
+    {
+        return hostileGroups.count({a, b}) != 0 || hostileGroups.count({b, a}) != 0;
+    }
+    float GetPartyPerceptionRadius() override { return partyRadius; }
+    void NoteKnownCreature(ObjectId creature) override { known.push_back(creature); }
+    int32_t GetCorpseCountOption() override { return corpseCount; }
     void SetTimer(int32_t row, float value)
     {
         rules.floats[{CCCreature::TimerTable, row, Crc32Wide(u"value")}] = value;
@@ -143,6 +155,11 @@ struct CreatureGame final : CreatureServices
     std::map<ObjectId, int32_t> levels;
     std::vector<std::pair<uint32_t, uint32_t>> messages;
     Tables rules;
+    std::set<std::pair<ObjectId, ObjectId>> hostilePairs;
+    std::set<std::pair<int32_t, int32_t>> hostileGroups;
+    float partyRadius = 0.0f;
+    std::vector<ObjectId> known;
+    int32_t corpseCount = 3;
 };
 
 struct Audio final : Ydrin::IAudioDirector
@@ -223,6 +240,20 @@ struct Controller final : Physics::ICharacterController
         Note("release");
         return releaseAnswer;
     }
+    // Moves by the displacement (a fall stops on the ground at height 0) and answers the queued
+    // flags, else none.
+    uint32_t MoveBy(const Math::Vector3f& displacement, uint32_t groups, float, float) override
+    {
+        displacements.push_back({displacement, groups, stepOffset});
+        position = position + displacement;
+        position.z = std::max(position.z, 0.0f);
+        if (moveFlags.empty())
+            return 0;
+        const uint32_t flags = moveFlags.front();
+        moveFlags.erase(moveFlags.begin());
+        return flags;
+    }
+    void SetStepOffset(float offset) override { stepOffset = offset; }
     void Note(const char* what)
     {
         if (trail)
@@ -246,6 +277,15 @@ struct Controller final : Physics::ICharacterController
     uint32_t groupsMask = 0;
     std::vector<Math::Vector3f> moves;
     std::vector<int32_t> holdStates;
+    struct Displacement
+    {
+        Math::Vector3f move;
+        uint32_t groups;
+        float stepOffset;
+    };
+    std::vector<Displacement> displacements;
+    std::vector<uint32_t> moveFlags;
+    float stepOffset = -1.0f;
 };
 
 // Static boxes and vertical capsules; every capsule a test asks about is vertical, so the

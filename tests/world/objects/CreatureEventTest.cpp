@@ -150,6 +150,8 @@ TEST_F(CreatureEvents, RetaliationTimerStartsOnlyAcrossThePartyLine)
     creatures.SetTimer(11, 3000.9f);
     auto member = MakeCreature(&area);
     member->SetInParty(true);
+    // The frame step takes IsInParty from the party's list.
+    creatures.party.insert(member->GetId());
     auto stranger = MakeCreature(&area);
     auto friendOfParty = MakeCreature(&area);
     creatures.party.insert(friendOfParty->GetId());

@@ -11,6 +11,7 @@
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
 #include "ItemRulesFake.h"
+#include "world/actions/CGameEffect.h"
 #include "world/actions/PartyTactics.h"
 #include "world/items/CCItem.h"
 #include "world/items/Equipment.h"
@@ -457,6 +458,30 @@ TEST_F(CreatureSave, EmptyStructsListsAndUnsetFields)
     EXPECT_EQ(loaded->GetLeashRadius(), 3.0f);
     EXPECT_TRUE(loaded->IsNoPermDeath());
     EXPECT_FALSE(loaded->HasPoolEntry());
+}
+
+TEST_F(CreatureSave, AFadingCorpseContinuesFromItsSavedTimer)
+{
+    auto corpse = MakeCreature(nullptr);
+    Health dead(*corpse, 0.0f);
+    auto death = std::make_unique<CGameEffect>(CCCreature::DeathEffectType);
+    death->SetInt(3, 1);
+    corpse->GetEffectList()->Add(std::move(death));
+    corpse->CorpseStep(58500);
+    EXPECT_FLOAT_EQ(corpse->GetOpacity(), 0.75f);
+    CreatureSaveDocument save;
+    GFF4Struct data = save.Get(CreatureLabel);
+    corpse->SaveToGff(data);
+    save.Reload();
+
+    auto loaded = MakeCreature(nullptr);
+    Health loadedDead(*loaded, 0.0f);
+    ASSERT_EQ(loaded->LoadFromSaveGff(save.Get(CreatureLabel)), 1);
+    EXPECT_EQ(loaded->GetDeathTimer(), 58500);
+    ASSERT_EQ(loaded->GetEffectList()->Count(), 1) << "the death comes back with the creature's effects";
+    loaded->CorpseStep(100);
+    EXPECT_EQ(loaded->GetDeathTimer(), 58600);
+    EXPECT_FLOAT_EQ(loaded->GetOpacity(), 0.7f);
 }
 
 TEST_F(CreatureSave, AStructOfAnotherTypeIsRefused)

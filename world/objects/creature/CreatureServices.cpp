@@ -41,6 +41,22 @@ bool CreatureServices::IsPartyPerceivingHostile()
     return false;
 }
 
+ObjectId CreatureServices::FindPartyMemberNear(const Math::Vector3f& point, float rangeSquared)
+{
+    for (const ObjectId member : GetPlayerPartyMembers())
+    {
+        const CCCreature* creature = CCCreature::Find(member);
+        if (!creature)
+            continue;
+        const Math::Vector3f& at = creature->GetPositionValue();
+        const float dx = at.x - point.x;
+        const float dy = at.y - point.y;
+        if (dx * dx + dy * dy <= rangeSquared)
+            return member;
+    }
+    return InvalidObjectId;
+}
+
 bool CreatureServices::IsInPlayerParty(ObjectId creature)
 {
     const CCParty* party = PlayerParty();

@@ -110,6 +110,8 @@ public:
     // --- perception, volumes and targeting ---
     // Whether the faction table holds the two objects hostile; false without a faction table.
     virtual bool AreHostile(ObjectId /*a*/, ObjectId /*b*/) { return false; }
+    // Whether the faction table holds the two groups hostile; false without a faction table.
+    virtual bool AreGroupsHostile(int32_t /*group1*/, int32_t /*group2*/) { return false; }
     // Moves an area of effect that a creature carries along to the point of the area.
     virtual void MoveAreaOfEffect(ObjectId effectArea, ObjectId area, const Math::Vector3f& point);
     // Whether the current game mode shows the creatures' status effects.
@@ -121,4 +123,14 @@ public:
     virtual bool GetBodyBagState(ObjectId bag, bool& usable, bool& hasItems);
     // Whether the creature still has loot to hand out.
     virtual bool HasLoot(ObjectId /*creature*/) { return false; }
+    // --- the creature's frame and AI steps ---
+    // The first member of the player's party whose squared ground distance to the point is within
+    // `rangeSquared`; -1 for none.
+    virtual ObjectId FindPartyMemberNear(const Math::Vector3f& point, float rangeSquared);
+    // The corpse-count option (0 to 3) that sets how many decaying corpses are kept.
+    virtual int32_t GetCorpseCountOption() { return 3; }
+    // The party's perception radius for the creature the player leads (0: the creature's own
+    // range), and the party's list of creatures it knows of without perceiving them.
+    virtual float GetPartyPerceptionRadius() { return 0.0f; }
+    virtual void NoteKnownCreature(ObjectId /*creature*/) {}
 };

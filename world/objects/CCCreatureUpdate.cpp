@@ -1,0 +1,322 @@
+// The creature's two per-frame operations. The frame step (AIUpdate) runs for every creature in
+// the AI master's update list, throttled by detail level: movement, visuals, head tracking, the
+// corpse step of a creature in the world, stats and the interface data. The AI step
+// (UpdateBehaviour, the AITick of the AI levels) runs for active creatures within the AI budget:
+// effects, perception, the combat state, the leash and idle steps, the interval event and the
+// command step. Also here: what health crossing zero does, and the combat target pointer.
+
+#include "world/objects/CCCreature.h"
+
+#include "client/IGameModeController.h"
+#include "script/data/CScriptEvent.h"
+#include "world/ICharacterController.h"
+#include "world/actions/CGameEffect.h"
+#include "world/actions/CommandNode.h"
+#include "world/objects/WorldObjectServices.h"
+#include "world/objects/creature/CreatureServices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <set>
+
+namespace
+{
+// The creature's integer variable 1 holds its AI flags: bit 0 runs the proximity check (and the
+// idle step with it), bit 6 keeps the check from looking for the party.
+constexpr uint32_t AIFlagsVariable = 1;
+constexpr int32_t AIFlagProximity = 0x1;
+constexpr int32_t AIFlagNoPartySearch = 0x40;
+// Variable 4 of 1: the creature starts dead; a revival clears it.
+constexpr uint32_t DeadAtStartVariable = 4;
+
+int32_t FrameMilliseconds(float seconds)
+{
+    if (!(seconds > 0.0f))
+        return 0;
+    const float ms = seconds * 1000.0f;
+    return ms >= 2147483647.0f ? INT32_MAX : static_cast<int32_t>(ms);
+}
+
+// The creatures whose combat target pointer is set: a creature that goes clears the pointers to
+// itself from this set before it is freed. Update thread only.
+std::set<CCCreature*>& CombatTargetHolders()
+{
+    static std::set<CCCreature*> holders;
+    return holders;
+}
+}
+
+// --- frame step -----------------------------------------------------------------------------------
+
+void CCCreature::AIUpdate(float seconds)
+{
+    float elapsed = seconds;
+    m_lastAIStepRan = ThrottleUpdate(elapsed);
+    m_lastAIStepSeconds = m_lastAIStepRan ? elapsed : 0.0f;
+    if (!m_lastAIStepRan)
+    {
+        // A throttled frame only lets the model's events through.
+        ProcessAnimationEvents(false);
+        return;
+    }
+    const int32_t frameMs = FrameMilliseconds(elapsed);
+    CreatureServices& services = CreatureServices::Get();
+    if (m_combatant == 0)
+        SetInParty(services.IsInPlayerParty(GetId()));
+
+    if (m_retaliationTimer > 0)
+        m_retaliationTimer -= frameMs;
+    ApplyIncline(elapsed);
+    GrowCharacterController();
+    ProcessAnimationEvents(false);
+    UpdateVisuals(elapsed);
+    // One ring a frame keeps the cost of the ten rings flat.
+    UpdateEngagementRing(m_nextRingUpdate);
+    m_nextRingUpdate = (m_nextRingUpdate + 1) % EngagementRingSet::RingCount;
+    // The walk/run blend and the emitters follow the movement.
+    UpdateMovementSounds(elapsed);
+    UpdateHeadTracking(elapsed);
+    // Out of the world the AI step runs the corpse step instead.
+    if (IsInWorld())
+        CorpseStep(frameMs);
+
+    if (m_combatant == 0)
+    {
+        m_isDead.SetValue(IsDead());
+        SetCombatTargetPointer(m_combatState ? Find(m_combatState->targetId) : nullptr);
+        if (CCCreatureStats* stats = GetStats())
+        {
+            stats->RegenerationTick(frameMs, IsInCombat());
+            stats->UpdateAttributeViews();
+        }
+        UpdateStatusEffect(false);
+        RefreshPartyInterfaceData();
+        UpdatePendingStealthLook();
+    }
+}
+
+void CCCreature::UpdateVisuals(float seconds)
+{
+    if (IsDead())
+        return;
+    CCObject::UpdateVisuals(seconds);
+}
+
+// --- moving through the character controller ------------------------------------------------------
+
+void CCCreature::MoveWithCharacterController(float seconds, const Math::Vector3f& target)
+{
+    if (!m_controller)
+    {
+        Math::Vector3f point = target;
+        SnapToGround(point);
+        SetPosition(point, false);
+        return;
+    }
+    const Math::Vector3f& at = GetPositionValue();
+    Math::Vector3f move(target.x - at.x, target.y - at.y, 0.0f);
+    if (!IsGroundCacheValid())
+        UpdateGroundCache();
+    // Ground steeper than 60 degrees lets the creature slide, faster the longer it stays on it.
+    const Math::Vector4f& normal = GetGroundNormal();
+    static const float steepestUp = std::cos(1.0471967f) + 1e-6f;
+    if (normal.z < steepestUp)
+    {
+        m_slideSpeed = std::min(20.0f, m_slideSpeed + 5.0f * seconds);
+        const float across = std::sqrt(normal.x * normal.x + normal.y * normal.y);
+        if (m_slideSpeed > 0.01f && across > 0.0f)
+        {
+            const float step = seconds * m_slideSpeed / across;
+            move.x += normal.x * step;
+            move.y += normal.y * step;
+        }
+    }
+    else
+    {
+        m_slideSpeed *= std::clamp(1.0f - 3.0f * seconds, 0.1f, 0.9f);
+    }
+    move.z = -9.81f;
+    if ((m_controller->MoveBy(move, ControllerMoveGroups, 0.001f, 1.0f) & Physics::ICharacterController::MoveBlocked) != 0)
+    {
+        m_controller->SetStepOffset(0.0f);
+        m_controller->MoveBy(move, ControllerMoveGroups, 0.001f, 1.0f);
+        m_controller->SetStepOffset(ControllerStepOffset);
+    }
+    SyncPositionFromController();
+}
+
+// --- AI step --------------------------------------------------------------------------------------
+
+void CCCreature::UpdateBehaviour()
+{
+    if (!IsActive())
+        return;
+    const int32_t mode = WorldObjectServices::Get().GetGameMode();
+    if (mode == GameModeNumber::None || (mode == GameModeNumber::Dialog && IsInActiveConversation()))
+        return;
+    RefreshUpdateTimer();
+    const int32_t frameMs = GetTimeDelta() ? static_cast<int32_t>(std::min<uint32_t>(GetTimeDelta()->elapsed, INT32_MAX)) : 0;
+    CreatureServices& services = CreatureServices::Get();
+
+    const bool partyMember = services.IsInPlayerParty(GetId());
+    const int32_t aiFlags = partyMember ? 0 : GetIndexedIntVariable(AIFlagsVariable);
+    if ((aiFlags & AIFlagProximity) != 0)
+    {
+        m_aiFlagTimerMs += static_cast<float>(frameMs);
+        if (m_aiFlagTimerMs > static_cast<float>(AIFlagProximityMs))
+        {
+            m_aiFlagTimerMs = 0.0f;
+            const ObjectId member = (aiFlags & AIFlagNoPartySearch) != 0
+                                        ? InvalidObjectId
+                                        : services.FindPartyMemberNear(GetPositionValue(), ProximityRange);
+            if (member != InvalidObjectId)
+            {
+                auto* event = new CScriptEvent();
+                event->SetEventType(ProximityEventType);
+                event->SetObjectId(0, member);
+                SignalEvent(event);
+            }
+        }
+        UpdateIdleFidget(frameMs);
+    }
+
+    UpdateEffects();
+    if (!IsInWorld())
+        CorpseStep(frameMs);
+
+    if (m_combatant == 0)
+    {
+        UpdatePerception(frameMs);
+        // A statue keeps still: no combat clock, leash or idle.
+        if (!m_statue)
+        {
+            DecayThreat(frameMs);
+            TickCountdown(frameMs);
+            CheckLeash(frameMs);
+            if ((aiFlags & AIFlagProximity) == 0)
+                UpdateIdleFidget(frameMs);
+        }
+    }
+
+    if (m_heartbeatInterval > 0.0f)
+    {
+        m_heartbeatElapsed += static_cast<float>(frameMs) * 0.001f;
+        if (m_heartbeatElapsed > m_heartbeatInterval)
+        {
+            auto* event = new CScriptEvent();
+            event->SetEventType(IntervalEventType);
+            event->SetFloat(0, m_heartbeatElapsed);
+            m_heartbeatElapsed = 0.0f;
+            SignalEvent(event);
+        }
+    }
+    UpdateCommands();
+}
+
+// --- health crossing zero -------------------------------------------------------------------------
+
+void CCCreature::OnHealthChanged(float before, bool notify)
+{
+    const int32_t now = GetCurrentHealth();
+    CreatureServices& services = CreatureServices::Get();
+    const bool partyMember = services.IsInPlayerParty(GetId());
+    if (before > 0.0f && now <= 0)
+    {
+        const CommandNode* current = GetCurrentCommand();
+        const bool held = (current && current->GetCommandType() == NoDeathCommandType) || GetDeactivateAfterAnimation();
+        if (notify && !held)
+            StopForEffects();
+        ClearPerception();
+        if (partyMember)
+            MarkEffectsChanged();
+        // A death effect brings its own pose.
+        if (!HasEffectOfType(DeathEffectType))
+            ApplyDeathEffect();
+        m_isDead.SetValue(true);
+    }
+    else if (before <= 0.0f && now > 0)
+    {
+        ClearAllCommands();
+        if (notify)
+            RestartForEffects();
+        // A revived creature's corpse is gone: the next death starts a new timer and a new container.
+        m_deathTimerMs = 0;
+        m_lootDone = false;
+        std::vector<ObjectId>& corpses = GetDecayingCorpses();
+        corpses.erase(std::remove(corpses.begin(), corpses.end(), GetId()), corpses.end());
+        SetOpacity(1.0f);
+        if (partyMember)
+            MarkEffectsChanged();
+        if (GetIndexedIntVariable(DeadAtStartVariable) == 1)
+        {
+            auto& ints = GetVariables().GetVariables(SCRIPTVAR_INT);
+            GetVariables().SetInt(ints[DeadAtStartVariable].name, 0, false, true);
+        }
+        RemoveDeathEffects();
+        m_isDead.SetValue(false);
+    }
+}
+
+// --- party interface data -------------------------------------------------------------------------
+
+void CCCreature::RefreshPartyInterfaceData()
+{
+    if (!m_effectsChanged)
+        return;
+    m_effectsChanged = false;
+    if (!CreatureServices::Get().IsInPlayerParty(GetId()))
+        return;
+    m_paralyzed.SetValue(HasEffectOfType(ParalyzedEffectType));
+    m_poisoned.SetValue(HasEffectOfType(PoisonedEffectType));
+    const uint32_t flags = CollectEffectFlags();
+    m_canChangeEquipment.SetValue((flags & NoEquipmentChangeFlag) == 0);
+    RebuildEffectList();
+    std::vector<CGameEffect*> summons;
+    GetEffectsByParameters(summons, SummonEffectType, InvalidObjectId, 0, -1, 0);
+    bool summoned = false;
+    uint32_t summoner = static_cast<uint32_t>(InvalidObjectId);
+    if (summons.size() == 1)
+    {
+        if (summons.front()->GetObjectId(0) == GetId())
+            summoner = summons.front()->GetObjectId(1);
+        else
+            summoned = true;
+    }
+    m_isSummonedCreature.SetValue(summoned);
+    m_summonedCreatureId.SetValue(summoner);
+}
+
+// --- combat target --------------------------------------------------------------------------------
+
+void CCCreature::SetCombatTargetPointer(CCCreature* target)
+{
+    if (target == this)
+        target = nullptr;
+    if (m_combatTarget.Value() == target)
+        return;
+    m_combatTarget.SetValue(target);
+    if (target)
+        CombatTargetHolders().insert(this);
+    else
+        CombatTargetHolders().erase(this);
+}
+
+void CCCreature::ReleaseCombatTargetPointers()
+{
+    std::set<CCCreature*>& holders = CombatTargetHolders();
+    holders.erase(this);
+    for (auto it = holders.begin(); it != holders.end();)
+    {
+        CCCreature* holder = *it;
+        if (holder->m_combatTarget.Value() == this)
+        {
+            holder->m_combatTarget.SetValue(nullptr);
+            it = holders.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
