@@ -30,7 +30,7 @@ public:
     virtual void SetOwner(ObjectId bag, ObjectId owner);
     // The placeable's own activation.
     virtual void Activate(ObjectId /*bag*/, bool /*active*/) {}
-    // The corpse's goods are in the bag: the placeable becomes the creature's body bag (by default
-    // only its lootable creature is recorded, as SetOwner does).
-    virtual void TurnIntoBodyBag(ObjectId bag, ObjectId creature) { SetOwner(bag, creature); }
+    // The corpse's goods are in the bag: the placeable becomes the creature's body bag (its
+    // corpse look and space, on the ground where the creature lies).
+    virtual void TurnIntoBodyBag(ObjectId bag, ObjectId creature);
 };

@@ -10,6 +10,8 @@
 #include "world/areas/TemplateObjectMaker.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/items/CCItem.h"
+#include "world/items/Inventory.h"
+#include "world/items/ItemLocation.h"
 #include "world/items/CCPlaceable.h"
 #include "world/items/PlaceableBodyBags.h"
 #include "world/objects/CCCreature.h"
@@ -161,6 +163,27 @@ TEST_F(TemplateObjects, ADeadCreaturesBodyBagIsAPlaceableOfTheAreaHoldingItsLoot
 
     rat->SpawnBodyBag(true);
     EXPECT_EQ(rat->GetBodyBagId(), bagId) << "a second call places the same bag again";
+
+    // The corpse's droppable goods move into the bag, and the bag turns into the creature's.
+    const auto give = [&](const char16_t* tag, bool droppable) {
+        auto item = std::make_unique<CCItem>(InvalidObjectId);
+        item->SetBaseItem(3);
+        item->SetTag(YDBase::YDString(tag));
+        item->SetDroppable(droppable);
+        EXPECT_TRUE(rat->GetInventory()->AddItem(std::move(item)).Succeeded());
+    };
+    give(u"rat_tail", true);
+    give(u"rat_soul", false);
+    rat->MoveLootToContainer(*bag);
+    BodyBagServices::Get().TurnIntoBodyBag(bagId, rat->GetId());
+    const ItemLocation* held = bag->GetDefaultItemLocation();
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(held->GetItemCount(), 1u);
+    std::vector<CCItem*> bagItems;
+    rat->GetInventory()->CollectItems(bagItems);
+    ASSERT_EQ(bagItems.size(), 1u) << "what cannot be dropped stays on the corpse";
+    EXPECT_EQ(bagItems[0]->GetTag(), YDBase::YDString(u"rat_soul"));
+    EXPECT_FALSE(bag->IsBodyBag()) << "a turned bag is the creature's loot, no longer an empty bag";
 
     delete bag;
     delete rat;
