@@ -485,6 +485,9 @@ public:
     // appearance; leaving it gives up every place held on the rings there (CCCreatureArea.cpp).
     void AddToArea(IPlacementArea* area, const Math::Vector3f& position, bool rejoin) override;
     void RemoveFromArea() override;
+    // The character controller follows a position set from outside once it is more than 0.05
+    // away (or always when forced): placed on free ground, or put there as it is while loading.
+    void OnPositionChanged(const Math::Vector3f& previous, bool forced) override;
     // The first placeable of the area near the path's goal that lets the creature interact from
     // there; -1 for none.
     ObjectId FindNearbyPlaceable();
@@ -1461,6 +1464,8 @@ public:
     // steeper than 60 degrees, falling, and trying a blocked move once more without a step. Without
     // a controller the creature stands at the target on the ground.
     void MoveWithCharacterController(float seconds, const Math::Vector3f& target);
+    // One step of a walk from `previous` to `position` through the character controller.
+    void MoveTo(float seconds, const Math::Vector3f& position, const Math::Vector3f& previous);
     float GetSlideSpeed() const { return m_slideSpeed; }
     static constexpr uint32_t ControllerMoveGroups = 0x02011134u;
     static constexpr float ControllerStepOffset = 0.5f;

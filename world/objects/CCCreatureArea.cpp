@@ -45,6 +45,14 @@ void CCCreature::RemoveFromArea()
     ReleaseRingsInArea();
     if (GetAreaId() != InvalidObjectId)
         ClearAllCommands();
+    // The areas of effect the creature carries leave with it; AddToArea brings them back.
+    for (const ObjectId effectArea : m_ownAreaEffects)
+    {
+        CCObject* carried = LookupObject(effectArea);
+        if (carried && carried->GetArea())
+            carried->RemoveFromArea();
+    }
+    ReleaseAttachedController();
     CCObject::RemoveFromArea();
 }
 

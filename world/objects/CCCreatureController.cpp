@@ -37,6 +37,8 @@ constexpr uint32_t PlaceOverlapMask = 0x2011134;
 constexpr float FreeSpotRange = 10.0f;
 constexpr int32_t LoadingGameMode = 9;
 constexpr uint32_t ControllerOffVariable = 11;
+// The capsule follows the creature's position once they are this far apart.
+constexpr float ControllerFollowDistance = 0.05f;
 
 // A table's size that is not a finite positive number counts as no target.
 float SaneTarget(float target)
@@ -202,15 +204,56 @@ void CCCreature::SyncPositionFromController()
     Math::Vector3f point = Raised(m_controller->GetPosition(), -m_capsuleOffset);
     if (m_targetHeight != -1.0f)
         point.z += (m_targetHeight - m_controller->GetHeight()) / 2.0f;
+    // The controller is where the position comes from here: it must not be sent after itself.
+    const bool wasPlacing = m_placing;
+    m_placing = true;
     if (!m_controller->CollidedBelow())
     {
         SetPosition(Math::Vector3f(point.x, point.y, GetPositionValue().z), false);
+        m_placing = wasPlacing;
         PlaceCharacterController(false);
     }
     else if (point != GetPositionValue())
     {
         SetPosition(point, false);
     }
+    m_placing = wasPlacing;
+}
+
+void CCCreature::OnPositionChanged(const Math::Vector3f& previous, bool forced)
+{
+    // A creature put somewhere by a script, a load or a jump takes its capsule along; small
+    // differences are the capsule's own settling and are left alone.
+    if (m_controller && !m_placing)
+    {
+        const Math::Vector3f at = Raised(m_controller->GetPosition(), -m_capsuleOffset);
+        const Math::Vector3f& position = GetPositionValue();
+        const float dx = at.x - position.x;
+        const float dy = at.y - position.y;
+        const float dz = at.z - position.z;
+        if (forced || dx * dx + dy * dy + dz * dz > ControllerFollowDistance * ControllerFollowDistance)
+        {
+            // While loading everything is being placed at once: the saved spots are trusted.
+            if (WorldObjectServices::Get().GetGameMode() != LoadingGameMode)
+            {
+                m_placing = true;
+                PlaceCharacterController(false);
+                m_placing = false;
+            }
+            else
+            {
+                m_controller->Move(Raised(position, m_capsuleOffset));
+            }
+        }
+    }
+    CCObject::OnPositionChanged(previous, forced);
+}
+
+void CCCreature::MoveTo(float seconds, const Math::Vector3f& position, const Math::Vector3f&)
+{
+    // The walk keeps no distance along its path that an overshooting step could hand back, so
+    // the step goes to the physics as it is.
+    MoveWithCharacterController(seconds, position);
 }
 
 void CCCreature::StopForEffects()

@@ -8,6 +8,7 @@
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
 #include "world/actions/CGameEffect.h"
+#include "world/items/CCAreaOfEffectObject.h"
 #include "world/items/CCItem.h"
 #include "world/items/Equipment.h"
 #include "world/items/Inventory.h"
@@ -445,6 +446,68 @@ TEST_F(CreatureFrame, TheControllerMoveSlidesOnSteepGroundAndRetriesABlockedMove
     ASSERT_EQ(controller.displacements.size(), before + 2);
     EXPECT_EQ(controller.displacements[before + 1].stepOffset, 0.0f);
     EXPECT_EQ(controller.stepOffset, CCCreature::ControllerStepOffset);
+}
+
+TEST_F(CreatureFrame, TheControllerFollowsAPositionSetFromOutsideButNotItsOwnMoves)
+{
+    CCCreature& creature = Make();
+    creature.GetAppearance()->SetSize(0.4f, 1.8f);
+    creature.CreateCharacterController();
+    ASSERT_NE(area.physics.last, nullptr);
+    Controller& controller = *area.physics.last;
+    const float offset = controller.GetPosition().z - creature.GetPositionValue().z;
+    ASSERT_GT(offset, 0.0f);
+
+    // A settling difference of 0.05 or less leaves the capsule; a larger one takes it along.
+    const size_t placed = controller.moves.size();
+    creature.SetPosition({0.04f, 0.0f, 0.0f}, false);
+    EXPECT_EQ(controller.moves.size(), placed);
+    creature.SetPosition({2.0f, 1.0f, 0.0f}, false);
+    ASSERT_EQ(controller.moves.size(), placed + 1);
+    EXPECT_EQ(controller.GetPosition(), Math::Vector3f(2.0f, 1.0f, offset));
+
+    // Forced, even the smallest difference is followed.
+    creature.OnPositionChanged(creature.GetPositionValue(), true);
+    EXPECT_EQ(controller.moves.size(), placed + 2);
+
+    // While loading the capsule is put at the spot as it is, with no search for free ground.
+    game.mode = 9;
+    area.freeSpot = std::make_unique<Math::Vector3f>(7.0f, 7.0f, 0.0f);
+    const size_t searches = area.searches.size();
+    creature.SetPosition({5.0f, 0.0f, 1.0f}, false);
+    EXPECT_EQ(controller.GetPosition(), Math::Vector3f(5.0f, 0.0f, 1.0f + offset));
+    EXPECT_EQ(area.searches.size(), searches);
+    game.mode = 1;
+    area.freeSpot.reset();
+
+    // A move through the physics is the capsule's own: the position follows it, not the reverse.
+    controller.position = Math::Vector3f(5.0f, 0.0f, offset);
+    creature.SetPosition({5.0f, 0.0f, 0.0f}, true);
+    const size_t before = controller.moves.size();
+    creature.MoveTo(0.1f, {6.0f, 0.0f, 0.0f}, creature.GetPositionValue());
+    EXPECT_EQ(controller.moves.size(), before);
+    EXPECT_FLOAT_EQ(creature.GetPositionValue().x, 6.0f);
+}
+
+TEST_F(CreatureFrame, LeavingTheAreaTakesTheOwnedZonesAlongAndReleasesTheController)
+{
+    CCCreature& creature = Make();
+    creature.GetAppearance()->SetSize(0.4f, 1.8f);
+    creature.CreateCharacterController();
+    ASSERT_NE(creature.GetCharacterController(), nullptr);
+    CCAreaOfEffectObject aura(InvalidObjectId);
+    aura.SetAreaId(area.GetId());
+    CCAreaOfEffectObject elsewhere(InvalidObjectId);
+    creature.AddOwnAreaOfEffect(aura.GetId());
+    creature.AddOwnAreaOfEffect(elsewhere.GetId());
+    // An id whose zone is already gone is passed over.
+    creature.AddOwnAreaOfEffect(aura.GetId() + 1000);
+
+    creature.RemoveFromArea();
+    EXPECT_EQ(aura.GetAreaId(), InvalidObjectId);
+    EXPECT_EQ(elsewhere.GetAreaId(), InvalidObjectId);
+    EXPECT_EQ(creature.GetCharacterController(), nullptr);
+    EXPECT_EQ(creature.GetAreaId(), InvalidObjectId);
 }
 
 TEST_F(CreatureFrame, APartyMembersInterfaceDataFollowsItsEffectsOnTheNextFrame)
