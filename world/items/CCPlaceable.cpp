@@ -35,6 +35,15 @@ constexpr int32_t PlaceableTouchedEvent = 77;
 constexpr int32_t PlaceableAcquireItemGameEvent = 25;
 constexpr float PlaceableNearCameraDistance = 50.0f;
 constexpr float PlaceableRemovalFadeDelayMs = 3000.0f;
+// A trap item's eleventh integer variable travels with the projectile it fires, as an
+// ammunition's does with a creature's arrow.
+constexpr uint32_t PlaceableTrapValueVariable = 10;
+
+int32_t TrapItemExtraValue(CCItem& item)
+{
+    const auto& ints = item.GetVariables().GetVariables(SCRIPTVAR_INT);
+    return PlaceableTrapValueVariable < ints.size() ? ints[PlaceableTrapValueVariable].value.i : 0;
+}
 
 CCCreature* ResolvePlaceableCreature(ObjectId id)
 {
@@ -95,8 +104,25 @@ bool CCPlaceable::HandleMessage(const AcquireItemMessage& message)
 void CCPlaceable::InitDefaults()
 {
     InitClass();
+    DeclareAttribute(u"IsPlaceable", m_isPlaceable);
+    DeclareAttribute(u"PlaceableName", m_placeableName);
+    DeclareAttribute(u"PrimaryAction", m_primaryAction);
+    DeclareAttribute(u"SecondaryAction", m_secondaryAction);
+    DeclareAttribute(u"Inventory", m_inventory);
     m_unregistered = GetId() == InvalidObjectId;
     m_repository = std::make_unique<ItemRepository>(GetId());
+    m_inventory.SetValue(m_repository.get());
+}
+
+int32_t SlotCount(ItemRepository* const& repository)
+{
+    return repository ? repository->GetItemCount() : 0;
+}
+
+SmartData::SmartObject* SlotObject(ItemRepository* const& repository, int32_t slot)
+{
+    CCItem* item = repository ? repository->FindItemByIndex(slot) : nullptr;
+    return item ? static_cast<SmartData::SmartObject*>(item) : nullptr;
 }
 
 CCPlaceable::CCPlaceable(const CCPlaceable& source, CloneTag) : CCObject(GameObjectType::Placeable, InvalidObjectId)
@@ -104,6 +130,7 @@ CCPlaceable::CCPlaceable(const CCPlaceable& source, CloneTag) : CCObject(GameObj
     InitDefaults();
     SetTag(source.GetTag());
     CCObject::SetName(source.GetName());
+    m_placeableName.SetValue(source.m_placeableName.Value());
     SetTemplateName(source.GetTemplateName());
     SetPosition(source.GetPositionValue(), true);
     const Math::Vector4f& facing = source.GetFacing();
@@ -133,8 +160,8 @@ CCPlaceable::CCPlaceable(const CCPlaceable& source, CloneTag) : CCObject(GameObj
     m_trapCreator = source.m_trapCreator;
     m_popupText = source.m_popupText;
     m_artMode = source.m_artMode;
-    m_primaryAction = source.m_primaryAction;
-    m_secondaryAction = source.m_secondaryAction;
+    m_primaryAction.SetValue(source.m_primaryAction.Value());
+    m_secondaryAction.SetValue(source.m_secondaryAction.Value());
     m_bodyBag = source.m_bodyBag;
     m_lootableObjectId = source.m_lootableObjectId;
     m_corpseAppearance = source.m_corpseAppearance;
@@ -182,6 +209,7 @@ CCPlaceable::~CCPlaceable()
     m_walkmeshes.clear();
     m_usePoints.reset();
     SetStateTable(nullptr);
+    m_inventory.SetValue(nullptr);
     m_repository.reset();
 }
 
@@ -242,12 +270,14 @@ CCItem* CCPlaceable::FindItemByTag(const YDBase::YDString& tag)
 void CCPlaceable::OnItemAdded(CCItem& item)
 {
     ItemPossessor::OnItemAdded(item);
+    m_inventory.NotifyChanged();
     SetInteractive(true);
 }
 
 void CCPlaceable::OnItemRemoved(CCItem& item)
 {
     ItemPossessor::OnItemRemoved(item);
+    m_inventory.NotifyChanged();
     CheckEmptyContainer();
 }
 
@@ -369,6 +399,9 @@ bool CCPlaceable::FireTrapProjectile()
         shot->SetCreator(GetId());
         shot->SetLauncher(GetId());
         shot->SetBaseItem(item->GetBaseItem());
+        // The projectile column names the row of the projectile table: the projectile's kind.
+        shot->SetKind(projectile);
+        shot->SetExtraValue(TrapItemExtraValue(*item));
         GetPendingProjectiles().push_back(shot->GetId());
         manager->LoadProjectile(shot, GetArea());
         return true;
@@ -485,6 +518,7 @@ bool CCPlaceable::IsWithinReach(ObjectId actorId, const Math::Vector3f& point)
 void CCPlaceable::SetName(const TlkString& name)
 {
     CCObject::SetName(name);
+    m_placeableName.SetValue(name);
 }
 
 void CCPlaceable::SetEnabled(bool enabled)

@@ -29,6 +29,11 @@ class GFF4StructDefinition;
 class ItemRepository;
 class PlaceableStateTable;
 
+// The interface walks a placeable's contents through its "Inventory" attribute: the items by
+// index, found beside the repository's type for the attribute's indexed lookup.
+int32_t SlotCount(ItemRepository* const& repository);
+SmartData::SmartObject* SlotObject(ItemRepository* const& repository, int32_t slot);
+
 class CCPlaceable : public CCObject, public ItemPossessor
 {
     QM_DECLARE_RECEIVER_TYPE(CCPlaceable)
@@ -205,8 +210,8 @@ public:
     // The current state's action of the slot (0 or 1); action 4 reads 0 on a plot placeable.
     uint16_t GetStateAction(int32_t slot);
     void UpdateActionTexts(bool enabled);
-    const YDBase::YDString& GetPrimaryActionText() const { return m_primaryAction; }
-    const YDBase::YDString& GetSecondaryActionText() const { return m_secondaryAction; }
+    const YDBase::YDString& GetPrimaryActionText() const { return m_primaryAction.Value().GetText(); }
+    const YDBase::YDString& GetSecondaryActionText() const { return m_secondaryAction.Value().GetText(); }
     const PlaceableStateTable* GetStateTable() const { return m_stateTable; }
     // Takes a reference on the table (null: none) and gives the old one back.
     void SetStateTable(PlaceableStateTable* table);
@@ -341,6 +346,17 @@ private:
     void QueueScriptEvent(int32_t type, ObjectId object, const Math::Vector3f* point);
     YDBase::YDString AppearanceString(uint32_t column) const;
 
+    using InventoryAttribute = SmartData::Attribute<ItemRepository*, SmartData::IndexedPointerMemberLookup,
+                                                    SmartData::InternalStorage, SmartData::ObserverNotification>;
+
+    // What the interface reads, published in this order: "IsPlaceable", "PlaceableName" (the
+    // object's name), "PrimaryAction" and "SecondaryAction" (the current state's action texts),
+    // "Inventory" (the repository below).
+    SmartData::BoolAttribute m_isPlaceable{true};
+    SmartData::TlkStringAttribute m_placeableName;
+    SmartData::TlkStringAttribute m_primaryAction;
+    SmartData::TlkStringAttribute m_secondaryAction;
+    InventoryAttribute m_inventory{nullptr};
     bool m_trapDetected = false;
     uint16_t m_state = 0;
     uint16_t m_currentAction = 0;
@@ -363,8 +379,6 @@ private:
     ObjectId m_trapCreator = InvalidObjectId;
     YDBase::YDString m_popupText;
     YDBase::YDString m_artMode;
-    YDBase::YDString m_primaryAction;
-    YDBase::YDString m_secondaryAction;
     bool m_bodyBag = false;
     ObjectId m_lootableObjectId = InvalidObjectId;
     uint16_t m_corpseAppearance = 0;

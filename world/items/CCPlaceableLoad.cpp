@@ -274,6 +274,8 @@ int32_t CCPlaceable::LoadFromSaveGff(const GFF4Struct& data)
     m_addedToArea = true;
     m_state = data.GetUInt16Field(StateField, m_state);
     CCObject::LoadFromSaveGff(data);
+    // A save may carry the name as plain text, which the base stores without the name setter.
+    m_placeableName.SetValue(GetName());
     SetMaxHealth(data.GetInt32Field(MaxHealthField, m_maxHealth));
     ChangeHealth(data.GetInt32Field(CurrentHealthField, m_currentHealth), 1);
     SetInteractive(data.GetByteField(InteractiveField, CCObject::IsInteractive() ? 1 : 0) != 0);

@@ -118,7 +118,7 @@ void CCPlaceable::UpdateActionTexts(bool enabled)
 {
     const auto text = [](uint16_t action, bool useEnabled) {
         if (action == 0)
-            return YDBase::YDString();
+            return TlkString();
         static const uint32_t strref = Crc32Wide(u"strref");
         static const uint32_t disabledStrref = Crc32Wide(u"disabledstrref");
         static const uint32_t label = Crc32Wide(u"label");
@@ -127,13 +127,16 @@ void CCPlaceable::UpdateActionTexts(bool enabled)
         int32_t id = 0;
         rules.GetInt(ActionTable, action, useEnabled ? strref : disabledStrref, id);
         if (id != 0)
-            return TlkString(static_cast<uint32_t>(id)).GetText();
+            return TlkString(static_cast<uint32_t>(id));
+        // No talk-table text: the interface shows the table's label, marked as untranslated.
         YDBase::YDString name;
         rules.GetString(ActionTable, action, useEnabled ? label : disabledLabel, name);
-        return YDBase::YDString(u"?") + name;
+        TlkString literal;
+        literal.SetText(YDBase::YDString(u"?") + name);
+        return literal;
     };
-    m_primaryAction = text(GetStateAction(0), enabled);
-    m_secondaryAction = text(GetStateAction(1), true);
+    m_primaryAction.SetValue(text(GetStateAction(0), enabled));
+    m_secondaryAction.SetValue(text(GetStateAction(1), true));
 }
 
 bool CCPlaceable::IsStateBlockingVisibility()

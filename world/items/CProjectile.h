@@ -85,6 +85,7 @@ public:
     void SetLauncher(ObjectId launcher) { m_launcher = launcher; }
     ObjectId GetLauncher() const { return m_launcher; }
     void SetCreator(ObjectId creator) { m_creator = creator; }
+    ObjectId GetCreator() const { return m_creator; }
     void SetLaunchHook(int32_t hook) { m_launchHook = hook; }
     void SetAttachOffset(float offset) { m_attachOffset = offset; }
     void SetFlightEffectKind(int32_t kind) { m_flightEffectKind = kind; }
@@ -92,6 +93,10 @@ public:
     void SetFromAbility(bool fromAbility) { m_fromAbility = fromAbility; }
     bool IsFromAbility() const { return m_fromAbility; }
     void SetBaseItem(int32_t baseItem) { m_baseItem = baseItem; }
+    int32_t GetBaseItem() const { return m_baseItem; }
+    // A value the launching item carries with its projectile (a trap item's integer 10).
+    void SetExtraValue(int32_t value) { m_extraValue = value; }
+    int32_t GetExtraValue() const { return m_extraValue; }
     void SetWeaponRelease(bool release) { m_weaponRelease = release; }
     bool HasWeaponRelease() const { return m_weaponRelease; }
     void SetWeaponAttack(const AttackResult& attack) { m_weaponAttack = attack; }
@@ -201,6 +206,7 @@ private:
     int32_t m_impactHook = 0;
     int32_t m_flightEffectKind = 0;
     int32_t m_baseItem = 0;
+    int32_t m_extraValue = 0;
     int32_t m_launchHook = 2;
     bool m_fromAbility = false;
     bool m_highArc = false;

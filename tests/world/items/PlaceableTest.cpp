@@ -9,6 +9,7 @@
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "messages/game/StoryMessages.h"
+#include "messages/smartdata/TokenManager.h"
 #include "resources/rules/G2DA.h"
 #include "script/data/Gff4Values.h"
 #include "resources/rules/PlaceableStateTable.h"
@@ -472,6 +473,46 @@ TEST_F(PlaceableWorld, ActionsReadFromTheTableUpToItsVisibilityColumn)
     EXPECT_EQ(plain.GetStateAction(0), 0) << "without blockvis there are no action triples";
     plain.RefreshState();
     EXPECT_FALSE(plain.CCObject::IsInteractive()) << "a state without actions cannot be used";
+}
+
+// The interface reads a placeable by token paths: what it is, its name, the current state's two
+// action texts and its items by index, following the placeable as these change.
+TEST_F(PlaceableWorld, TheInterfaceReadsNameActionsAndItemsByTokenPath)
+{
+    rules.ints[{CCPlaceable::ActionTable, 1, Crc32Wide(u"strref")}] = 0;
+    rules.strings[{CCPlaceable::ActionTable, 1, Crc32Wide(u"label")}] = u"Open";
+    CCPlaceable& crate = MakeCrate();
+    SmartData::TokenManager& tokens = SmartData::TokenManager::GetInstance();
+    tokens.RegisterRoot(u"TestCrate", &crate);
+    const auto read = [&](const char16_t* path) {
+        SmartData::IAttribute* attribute = tokens.Resolve(YDBase::YDString(path));
+        return attribute ? std::string(attribute->ToString().ToNarrow().c_str()) : std::string("<none>");
+    };
+    EXPECT_EQ(tokens.Resolve(YDBase::YDString(u"TestCrate.IsPlaceable"))->AsFloat(), 1.0f);
+    EXPECT_EQ(read(u"TestCrate.PrimaryAction"), "") << "no state table, no actions";
+    EXPECT_EQ(tokens.Resolve(YDBase::YDString(u"TestCrate.Inventory"))->MemberCount(), 0);
+
+    crate.SetName(TlkString(u"Old crate"));
+    crate.SetStateTable(&DoorStates(true));
+    crate.UpdateActionTexts(true);
+    EXPECT_EQ(read(u"TestCrate.PlaceableName"), "Old crate");
+    EXPECT_EQ(read(u"TestCrate.PrimaryAction"), "?Open");
+    EXPECT_EQ(read(u"TestCrate.SecondaryAction"), "");
+
+    CCItem& gem = Put(crate);
+    EXPECT_EQ(tokens.Resolve(YDBase::YDString(u"TestCrate.Inventory"))->MemberCount(), 1);
+    EXPECT_EQ(tokens.Resolve(YDBase::YDString(u"TestCrate.Inventory.0.BaseItemID")),
+              gem.GetMember(SmartData::MemberIdOf(YDBase::YDString(u"BaseItemID"))));
+    EXPECT_EQ(read(u"TestCrate.Inventory.1.BaseItemID"), read(u"TestCrate.NoSuchName")) << "past the last item";
+
+    // A clone publishes its own values, with its own (empty) inventory.
+    std::unique_ptr<CCObject> copy(crate.Clone());
+    tokens.RegisterRoot(u"TestCrateCopy", copy.get());
+    EXPECT_EQ(read(u"TestCrateCopy.PlaceableName"), "Old crate");
+    EXPECT_EQ(read(u"TestCrateCopy.PrimaryAction"), "?Open");
+    EXPECT_EQ(tokens.Resolve(YDBase::YDString(u"TestCrateCopy.Inventory"))->MemberCount(), 0);
+    copy.reset();
+    tokens.RemoveRoot(SmartData::MemberIdOf(YDBase::YDString(u"TestCrate")));
 }
 
 TEST_F(PlaceableWorld, TurningMovesAtTheTurnRateAndSnapsWithout)

@@ -1,9 +1,14 @@
 // Projectiles: the impact hooks an attack result aims at, the ballistic aim, guided flight and its
 // ends (overshoot, miss, world hit, pass-through hits, the launcher, a missing hook), linger and
 // fade, and the model load on a real loading thread with destruction while it runs.
+#include "base/hash/Crc32.h"
 #include "tests/world/items/ProjectileFakes.h"
+#include "world/items/CCItem.h"
+#include "world/items/CCPlaceable.h"
 #include "world/items/CProjectile.h"
 #include "world/items/CProjectileManager.h"
+#include "world/items/Inventory.h"
+#include "world/items/ItemRules.h"
 #include "world/items/ItemCombatServices.h"
 #include "world/items/ProjectileCache.h"
 
@@ -452,5 +457,46 @@ TEST(ProjectileLoading, LoadsInTheBackgroundOrAtOnceOnALoadingScreen)
         EXPECT_EQ(ModelOf(*projectile)->animationSet, "arrow.anb");
         EXPECT_TRUE(projectile->GetImpactHook() != 0);
     }
+}
+
+// A trap device fires the first item of its inventory whose base item names a projectile; the
+// item's eleventh integer goes along with the shot.
+TEST(PlaceableTrap, FiresTheFirstItemWithAProjectileAndCarriesItsValue)
+{
+    ProjectileWorld world;
+    constexpr int32_t Plain = 3;
+    constexpr int32_t Bolt = 4;
+    for (const int32_t base : {Plain, Bolt})
+        world.rules.ints[{ItemRules::BaseItemTable, base, BaseItemColumn::StackSize}] = 1;
+    world.rules.ints[{ItemRules::BaseItemTable, Bolt, Crc32Wide(u"projectile")}] = Kind;
+
+    CCPlaceable trap(InvalidObjectId);
+    EXPECT_FALSE(trap.FireTrapProjectile()) << "an empty trap has nothing to fire";
+
+    const auto add = [&](int32_t base, int32_t integers, int32_t first) {
+        auto item = std::make_unique<CCItem>(InvalidObjectId);
+        item->SetBaseItem(base);
+        for (int32_t i = 0; i < integers; ++i)
+        {
+            const char16_t name[] = {u'v', static_cast<char16_t>(u'a' + i), 0};
+            item->GetVariables().FindOrCreate(ScriptVarTable::Name(YDBase::YDString(name)), SCRIPTVAR_INT, true)->value.i =
+                first + i;
+        }
+        EXPECT_TRUE(trap.GetRepository().AddItem(std::move(item)).Succeeded());
+    };
+    add(Plain, 11, 100);
+    EXPECT_FALSE(trap.FireTrapProjectile()) << "no item names a projectile";
+    EXPECT_TRUE(trap.GetPendingProjectiles().empty());
+
+    add(Bolt, 11, 200);
+    ASSERT_TRUE(trap.FireTrapProjectile());
+    ASSERT_EQ(trap.GetPendingProjectiles().size(), 1u);
+    CProjectile* shot = CProjectile::Find(trap.GetPendingProjectiles().back());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->GetKind(), Kind);
+    EXPECT_EQ(shot->GetBaseItem(), Bolt);
+    EXPECT_EQ(shot->GetExtraValue(), 210);
+    EXPECT_EQ(shot->GetCreator(), trap.GetId());
+    EXPECT_EQ(shot->GetLifeState(), CProjectile::LifeActive);
 }
 }
