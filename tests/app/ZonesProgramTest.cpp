@@ -1,9 +1,10 @@
 // An area of effect cast by a module script in the running program: on module start a creature is
-// made beside the hero and a cloud of the module's area-effect table (rules table 96) is applied at
-// the hero's location. The type-5 effect makes the cloud through the program's area-of-effect
-// maker; the cloud's own script hears its creation once, in its first update, and the program goes
-// on to a clean exit. (Creatures made from bare templates have no health yet and count as dead, so
-// nobody here is judged to enter: the enter and exit events are shown in tests/world/items.)
+// made beside the hero, both are given health (a creature with none counts as dead and no zone
+// judges it), and a cloud of the module's area-effect table (rules table 96) is applied at the
+// hero's location. The type-5 effect makes the cloud through the program's area-of-effect maker;
+// the cloud's own script hears its creation once, in its first update, and hears the hero (placed
+// in the world at the module's entry point) and the creature enter, once each, naming them; the
+// program goes on to a clean exit.
 
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
@@ -15,6 +16,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,10 @@ constexpr int32_t LastingDuration = 3;
 constexpr int32_t CreationEvent = 74;
 constexpr int32_t EnterEvent = 8;
 constexpr int32_t CloudRow = 1;
+constexpr int16_t SetCreatureProperty = 740;
+constexpr int32_t HealthProperty = 7;
+constexpr int32_t BaseValue = 2;
+constexpr int32_t CurrentValue = 3;
 
 std::string Bytes(const std::vector<uint8_t>& bytes)
 {
@@ -54,7 +60,21 @@ std::string ZoneTable()
     return Bytes(Write(table));
 }
 
-// On module start: CreateObject(creature, "c_walker", GetLocation(hero), "qm_walker", active), then
+// SetCreatureProperty(creature, health, 50, base) and (.., current): the health a module gives the
+// creatures it makes, as a template only names who they are.
+template <typename PushCreature>
+void GiveHealth(QmTest::ScriptAssembler& code, PushCreature&& pushCreature)
+{
+    for (const int32_t kind : {BaseValue, CurrentValue})
+    {
+        code.Int(kind).Float(50.0f).Int(HealthProperty);
+        pushCreature();
+        code.Command(SetCreatureProperty, 4);
+    }
+}
+
+// On module start: CreateObject(creature, "c_walker", GetLocation(hero), "qm_walker", active), health
+// for the hero and the walker, then
 // ApplyEffectAtLocation(lasting, EffectAreaOfEffect(row 1, "a_cloud"), GetLocation(hero), 0, hero).
 std::string ZonesModuleScript()
 {
@@ -63,6 +83,8 @@ std::string ZonesModuleScript()
     code.Int(1).String("qm_walker").Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
     code.String("c_walker", ScriptCode::TypeResource).Int(1 << 5).Command(ProgramScript::CreateObject, 5);
     code.MoveStackTop(-4);
+    GiveHealth(code, [&] { code.Command(ProgramScript::GetHero, 0); });
+    GiveHealth(code, [&] { code.Int(0).String("qm_walker").Command(ProgramScript::GetObjectByTag, 2); });
     code.Command(ProgramScript::GetHero, 0).Float(0.0f);
     code.Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
     code.String("a_cloud", ScriptCode::TypeResource).Int(CloudRow).Command(EffectAreaOfEffect, 2);
@@ -87,6 +109,24 @@ std::string CloudScript()
     return code.File();
 }
 
+// The tags logged after each "qm-zone entered by" line, sorted.
+std::vector<std::string> EnteredTags(const std::vector<std::string>& lines)
+{
+    const std::string label = "qm-zone entered by";
+    std::vector<std::string> tags;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+    {
+        const std::string& line = lines[i];
+        if (line.size() < label.size() || line.compare(line.size() - label.size(), label.size(), label) != 0)
+            continue;
+        const std::string& next = lines[i + 1];
+        const size_t space = next.find_last_of(" \t");
+        tags.push_back(space == std::string::npos ? next : next.substr(space + 1));
+    }
+    std::sort(tags.begin(), tags.end());
+    return tags;
+}
+
 std::string WalkerTemplate()
 {
     Gff32Test::Builder creature;
@@ -94,7 +134,7 @@ std::string WalkerTemplate()
     return Bytes(creature.Write("UTC "));
 }
 
-TEST(ZonesProgram, ACloudCastAtTheHeroHearsItsCreationOnce)
+TEST(ZonesProgram, ACloudCastOverTheHeroAndACreatureHearsItsCreationAndEachEnterOnce)
 {
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());
@@ -108,8 +148,10 @@ TEST(ZonesProgram, ACloudCastAtTheHeroHearsItsCreationOnce)
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(run.WaitForLogLines("qm-zone cast"));
     EXPECT_TRUE(run.WaitForLogLines("qm-zone created")) << "the cast made no area of effect";
+    EXPECT_TRUE(run.WaitForLogLines("qm-zone entered by", 2)) << "the cloud heard nobody enter";
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
     EXPECT_EQ(run.LogLinesWith("qm-zone created").size(), 1u);
+    EXPECT_EQ(EnteredTags(run.LogLines()), (std::vector<std::string>{"player", "qm_walker"}));
 }
 }

@@ -59,5 +59,8 @@ bool AreaDirectory::PlaceCreature(ObjectId creatureId, ObjectId areaId, const Ma
     if (!placed || !area)
         return false;
     placed->AddToArea(area, position, false);
+    // The player's creature is made from its template or its save with no place in a scene: only
+    // here does it step into the world, where zones, perception and the update list see it.
+    placed->SetActive(true);
     return true;
 }
