@@ -174,6 +174,12 @@ const YDBase::YDDynArray<ScriptVariable>& ScriptVarTable::GetVariables(uint8_t t
     return type < ScriptVarTypeCount ? m_variables[type] : none;
 }
 
+int32_t ScriptVarTable::GetIntAt(uint32_t index) const
+{
+    const YDBase::YDDynArray<ScriptVariable>& ints = GetVariables(SCRIPTVAR_INT);
+    return index < ints.size() ? ints[index].value.i : 0;
+}
+
 // --- reads -------------------------------------------------------------------------------------
 
 int32_t ScriptVarTable::GetInt(const YDBase::NameRef& name) const

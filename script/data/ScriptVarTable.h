@@ -95,6 +95,9 @@ public:
     ScriptVariable* FindOrCreate(const YDBase::NameRef& name, uint8_t type, bool create);
     // The variables of one type in insertion order.
     const YDBase::YDDynArray<ScriptVariable>& GetVariables(uint8_t type) const;
+    // The integer variable at a position of insertion order, 0 past the end: rules read some
+    // variables by their place rather than by name.
+    int32_t GetIntAt(uint32_t index) const;
 
     // --- reads: the value, or the type's value for a missing variable ---
     int32_t GetInt(const YDBase::NameRef& name) const;

@@ -41,8 +41,7 @@ constexpr uint32_t PlaceableTrapValueVariable = 10;
 
 int32_t TrapItemExtraValue(CCItem& item)
 {
-    const auto& ints = item.GetVariables().GetVariables(SCRIPTVAR_INT);
-    return PlaceableTrapValueVariable < ints.size() ? ints[PlaceableTrapValueVariable].value.i : 0;
+    return item.GetVariables().GetIntAt(PlaceableTrapValueVariable);
 }
 
 CCCreature* ResolvePlaceableCreature(ObjectId id)

@@ -344,8 +344,7 @@ void CCCreature::SignalObjectEvent(ObjectId other)
 
 int32_t CCCreature::GetIndexedIntVariable(uint32_t index)
 {
-    const auto& ints = GetVariables().GetVariables(SCRIPTVAR_INT);
-    return index < ints.size() ? ints[index].value.i : 0;
+    return GetVariables().GetIntAt(index);
 }
 
 float CCCreature::TimerTableValue(int32_t row)

@@ -31,8 +31,7 @@ constexpr uint32_t AbilityProjectileValueColumn = 0xC4D9FED5u;
 
 int32_t IndexedItemInt(CCItem& item, uint32_t index)
 {
-    const auto& ints = item.GetVariables().GetVariables(SCRIPTVAR_INT);
-    return index < ints.size() ? ints[index].value.i : 0;
+    return item.GetVariables().GetIntAt(index);
 }
 
 CProjectileManager* ProjectilesOfGame()
