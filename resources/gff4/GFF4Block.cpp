@@ -2,6 +2,7 @@
 
 #include "base/binary/LittleEndian.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -41,7 +42,7 @@ bool GFF4Block::Resize(uint64_t size, uint32_t padding, uint32_t alignment)
     m_alignment = alignment;
     m_padding = padding;
     if (size < m_size)
-        m_children.erase(m_children.lower_bound(static_cast<uint32_t>(size)), m_children.end());
+        m_children.erase(LowerBound(static_cast<uint32_t>(size)), m_children.end());
     m_size = static_cast<uint32_t>(size);
     return true;
 }
@@ -68,12 +69,14 @@ bool GFF4Block::ShiftBytes(uint32_t from, int64_t delta)
     {
         const int64_t s = slot;
         if (s >= from && s < from + moved)
-            kept.emplace(static_cast<uint32_t>(s + delta), std::move(child));
+            kept.emplace_back(static_cast<uint32_t>(s + delta), std::move(child));
         else if (delta < 0 && s < destination)
-            kept.emplace(slot, std::move(child));
+            kept.emplace_back(slot, std::move(child));
         else if (delta > 0 && s < from)
-            kept.emplace(slot, std::move(child));
+            kept.emplace_back(slot, std::move(child));
     }
+    // The kept entries keep their order: the moved run shifts as one piece into the room that the
+    // destroyed entries left, so the slots stay sorted.
     m_children.swap(kept);
     return true;
 }
@@ -100,29 +103,46 @@ bool GFF4Block::IsRangeUnset(uint64_t offset, uint64_t count) const
     for (uint64_t i = 0; i < count; ++i)
         if (m_data[offset + i] != 0xFF)
             return false;
-    const auto child = m_children.lower_bound(static_cast<uint32_t>(offset));
+    const auto child = LowerBound(static_cast<uint32_t>(offset));
     return child == m_children.end() || child->first >= offset + count;
+}
+
+GFF4Block::Children::iterator GFF4Block::LowerBound(uint32_t slot)
+{
+    return std::lower_bound(m_children.begin(), m_children.end(), slot,
+                            [](const Children::value_type& entry, uint32_t key) { return entry.first < key; });
+}
+
+GFF4Block::Children::const_iterator GFF4Block::LowerBound(uint32_t slot) const
+{
+    return std::lower_bound(m_children.begin(), m_children.end(), slot,
+                            [](const Children::value_type& entry, uint32_t key) { return entry.first < key; });
 }
 
 GFF4Block* GFF4Block::GetChildBlock(uint32_t slot) const
 {
-    const auto found = m_children.find(slot);
-    return found == m_children.end() ? nullptr : found->second.get();
+    const auto found = LowerBound(slot);
+    return found == m_children.end() || found->first != slot ? nullptr : found->second.get();
 }
 
 void GFF4Block::SetChildBlock(uint32_t slot, std::unique_ptr<GFF4Block> child)
 {
-    if (child)
-        m_children[slot] = std::move(child);
-    else
-        m_children.erase(slot);
+    // Children are mostly added in rising slot order, so the end is tried first.
+    const auto at = !m_children.empty() && m_children.back().first < slot ? m_children.end() : LowerBound(slot);
+    const bool present = at != m_children.end() && at->first == slot;
+    if (child && present)
+        at->second = std::move(child);
+    else if (child)
+        m_children.emplace(at, slot, std::move(child));
+    else if (present)
+        m_children.erase(at);
     WriteDWord(slot, 0xFFFFFFFFu);
 }
 
 std::unique_ptr<GFF4Block> GFF4Block::DetachChildBlock(uint32_t slot)
 {
-    const auto found = m_children.find(slot);
-    if (found == m_children.end())
+    const auto found = LowerBound(slot);
+    if (found == m_children.end() || found->first != slot)
         return nullptr;
     std::unique_ptr<GFF4Block> child = std::move(found->second);
     m_children.erase(found);

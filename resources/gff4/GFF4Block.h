@@ -9,8 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class GFF4Document;
 
@@ -25,7 +26,9 @@ struct GFF4BlockLayout
 class GFF4Block
 {
 public:
-    using Children = std::map<uint32_t, std::unique_ptr<GFF4Block>>;
+    // Sorted by slot. A flat array rather than a tree: a save holds tens of thousands of blocks,
+    // most with a few children added in slot order, and serialising walks every one of them.
+    using Children = std::vector<std::pair<uint32_t, std::unique_ptr<GFF4Block>>>;
 
     GFF4Block(GFF4Document* document, uint32_t typeAndFlags) : m_document(document), m_typeAndFlags(typeAndFlags) {}
     ~GFF4Block();
@@ -70,6 +73,9 @@ public:
 
 private:
     void Release();
+    // The first entry whose slot is not below `slot`.
+    Children::iterator LowerBound(uint32_t slot);
+    Children::const_iterator LowerBound(uint32_t slot) const;
 
     GFF4Document* m_document;
     uint32_t m_typeAndFlags;
