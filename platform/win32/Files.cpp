@@ -521,14 +521,16 @@ bool ListFolder(const char16_t* folder, std::vector<FolderEntry>& entries)
     DIR* dir = ::opendir(p.c_str());
     if (!dir)
         return false;
-    const std::string prefix = p.back() == '/' ? p : p + "/";
+    // Entries are looked up relative to the open folder: the kernel then resolves one name per
+    // entry instead of walking the whole path again, which is most of a listing's cost.
+    const int folderFd = ::dirfd(dir);
     while (dirent* e = ::readdir(dir))
     {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..")
+        const char* name = e->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
         struct stat st;
-        if (::lstat((prefix + name).c_str(), &st) != 0)
+        if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // removed meanwhile
         FolderEntry entry;
         entry.name = FromUtf8(name);
@@ -536,7 +538,7 @@ bool ListFolder(const char16_t* folder, std::vector<FolderEntry>& entries)
         // A link reports what it points at, so that callers that follow links (resource folders)
         // keep doing so; a dangling link stays listed, so that a folder holding one can be emptied.
         struct stat target;
-        if (entry.link && ::stat((prefix + name).c_str(), &target) == 0)
+        if (entry.link && ::fstatat(folderFd, name, &target, 0) == 0)
             st = target;
         else if (entry.link)
             st.st_size = 0;
