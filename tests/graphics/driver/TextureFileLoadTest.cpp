@@ -8,6 +8,7 @@
 #include "graphics/driver/Texture.h"
 #include "graphics/driver/textures/TextureFileLoading.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
+#include "tests/support/TextureFileWriter.h"
 
 #include <cstring>
 #include <fstream>
@@ -18,95 +19,7 @@ namespace TextureFileLoadTestLocal
 {
 using D3D9StandIn::Control;
 using D3D9StandIn::ObjectKind;
-using Bytes = std::vector<uint8_t>;
-
-constexpr uint32_t kRGB = 0x40, kAlpha = 0x1, kFourCC = 0x4;
-
-constexpr uint32_t FourCC(const char (&text)[5])
-{
-    return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 | uint32_t(uint8_t(text[2])) << 16 |
-           uint32_t(uint8_t(text[3])) << 24;
-}
-
-// A pixel format as the file states it, with what one block takes in the file.
-struct PixelFormat
-{
-    uint32_t flags;
-    uint32_t fourCC;
-    uint32_t bits;
-    uint32_t masks[4];
-    uint32_t block;
-    uint32_t blockBytes;
-};
-constexpr PixelFormat kArgb32{kRGB | kAlpha, 0, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 1, 4};
-constexpr PixelFormat kRgb24{kRGB, 0, 24, {0xFF0000, 0xFF00, 0xFF, 0}, 1, 3};
-constexpr PixelFormat kDxt1{kFourCC, FourCC("DXT1"), 0, {}, 4, 8};
-constexpr PixelFormat kDxt5{kFourCC, FourCC("DXT5"), 0, {}, 4, 16};
-
-// A DDS file: the header words that matter, then texel bytes counting up from 1 (or as many as
-// `dataBytes` says).
-struct DDSFile
-{
-    PixelFormat format = kArgb32;
-    uint32_t width = 4;
-    uint32_t height = 4;
-    uint32_t depth = 0;
-    uint32_t levels = 1;
-    bool mipFlag = true;
-    uint32_t caps2 = 0;
-    uint32_t magic = TexManager::kDDSMagic;
-    uint32_t headerSize = 124;
-    uint32_t flags = 0x1 | 0x2 | 0x4 | 0x1000;
-    int64_t dataBytes = -1;
-};
-
-uint64_t LevelSize(const PixelFormat& format, uint32_t width, uint32_t height, uint32_t depth = 1)
-{
-    return uint64_t((width + format.block - 1) / format.block) * ((height + format.block - 1) / format.block) * depth *
-           format.blockBytes;
-}
-
-uint64_t ChainSize(const PixelFormat& format, uint32_t width, uint32_t height, uint32_t depth, uint32_t levels)
-{
-    uint64_t bytes = 0;
-    for (uint32_t level = 0; level < levels; ++level)
-        bytes += LevelSize(format, std::max(1u, width >> level), std::max(1u, height >> level),
-                           std::max(1u, depth >> level));
-    return bytes;
-}
-
-void PutWord(Bytes& bytes, size_t offset, uint32_t value)
-{
-    std::memcpy(bytes.data() + offset, &value, 4);
-}
-
-Bytes MakeDDS(const DDSFile& file)
-{
-    const bool cube = (file.caps2 & 0x200) != 0;
-    const uint64_t data = file.dataBytes >= 0 ? uint64_t(file.dataBytes)
-                                              : ChainSize(file.format, file.width, file.height,
-                                                          std::max(1u, file.depth), file.levels) *
-                                                    (cube ? 6 : 1);
-    Bytes bytes(128 + data);
-    PutWord(bytes, 0, file.magic);
-    PutWord(bytes, 4, file.headerSize);
-    PutWord(bytes, 8, file.flags | (file.mipFlag ? 0x20000 : 0));
-    PutWord(bytes, 12, file.height);
-    PutWord(bytes, 16, file.width);
-    PutWord(bytes, 24, file.depth);
-    PutWord(bytes, 28, file.levels);
-    PutWord(bytes, 76, 32);
-    PutWord(bytes, 80, file.format.flags);
-    PutWord(bytes, 84, file.format.fourCC);
-    PutWord(bytes, 88, file.format.bits);
-    for (int i = 0; i < 4; ++i)
-        PutWord(bytes, 92 + 4 * i, file.format.masks[i]);
-    PutWord(bytes, 108, 0x1000 | (file.caps2 ? 0x8 : 0));
-    PutWord(bytes, 112, file.caps2);
-    for (size_t i = 128; i < bytes.size(); ++i)
-        bytes[i] = static_cast<uint8_t>(i - 127);
-    return bytes;
-}
+using namespace TextureFileWriter;
 
 Bytes ReadFile(const std::string& name)
 {
@@ -270,12 +183,12 @@ TEST_P(TextureFileLoadTest, DDSFilesCreateTheTexturesTheirHeadersDescribe)
          4096, 1, ObjectKind::Texture, 8, 2, 4, D3DFMT_A8R8G8B8},
         {"cube without all faces", {.levels = 2, .caps2 = 0x200 | 0x400 | 0x800}, 1, 4096, 1, ObjectKind::Texture, 4,
          4, 2, D3DFMT_A8R8G8B8},
-        {"cube", {.levels = 2, .caps2 = 0xFE00}, 1, 4096, 1, ObjectKind::CubeTexture, 4, 4, 2, D3DFMT_A8R8G8B8},
-        {"volume", {.depth = 2, .levels = 3, .caps2 = 0x200000}, 1, 4096, 0, ObjectKind::VolumeTexture, 4, 4, 3,
+        {"cube", {.levels = 2, .caps2 = kCubeAllFaces}, 1, 4096, 1, ObjectKind::CubeTexture, 4, 4, 2, D3DFMT_A8R8G8B8},
+        {"volume", {.depth = 2, .levels = 3, .caps2 = kVolume}, 1, 4096, 0, ObjectKind::VolumeTexture, 4, 4, 3,
          D3DFMT_A8R8G8B8},
-        {"volume of depth 1 is 2D", {.depth = 1, .levels = 1, .caps2 = 0x200000}, 1, 4096, 1, ObjectKind::Texture, 4,
+        {"volume of depth 1 is 2D", {.depth = 1, .levels = 1, .caps2 = kVolume}, 1, 4096, 1, ObjectKind::Texture, 4,
          4, 1, D3DFMT_A8R8G8B8},
-        {"large volume through D3DX", {.width = 8, .height = 8, .depth = 8, .levels = 4, .caps2 = 0x200000}, 1, 6, 1,
+        {"large volume through D3DX", {.width = 8, .height = 8, .depth = 8, .levels = 4, .caps2 = kVolume}, 1, 6, 1,
          ObjectKind::VolumeTexture, 4, 4, 3, D3DFMT_A8R8G8B8},
     };
     for (const CreationCase& c : cases)
@@ -351,7 +264,7 @@ TEST_P(TextureFileLoadTest, EveryCubeFaceAndVolumeLevelHoldsItsFileBytes)
 TEST_P(TextureFileLoadTest, AVolumeOverTheDeviceLimitIsShrunkByD3DXFromItsLowerLevels)
 {
     Caps().maxVolumeExtent = 6; // lowered to 4, a power of two
-    const DDSFile file{.width = 8, .height = 8, .depth = 8, .levels = 4, .caps2 = 0x200000};
+    const DDSFile file{.width = 8, .height = 8, .depth = 8, .levels = 4, .caps2 = kVolume};
     const Bytes bytes = MakeDDS(file);
     Control::ClearJournal();
     Graphics::TextureInternal* volume = DDS(bytes);
@@ -420,10 +333,10 @@ TEST_P(TextureFileLoadTest, RefusedDDSFilesGiveNullWithALogLine)
         {"other masks", {.format = otherMasks}},
         {"zero width", {.width = 0}},
         {"zero height", {.height = 0}},
-        {"cube over the device", {.width = 8, .height = 8, .caps2 = 0xFE00}},
+        {"cube over the device", {.width = 8, .height = 8, .caps2 = kCubeAllFaces}},
         {"short level", {.levels = 2, .dataBytes = 64 + 15}},
-        {"short face", {.levels = 1, .caps2 = 0xFE00, .dataBytes = 64 * 5 + 63}},
-        {"short volume", {.depth = 4, .caps2 = 0x200000, .dataBytes = 255}},
+        {"short face", {.levels = 1, .caps2 = kCubeAllFaces, .dataBytes = 64 * 5 + 63}},
+        {"short volume", {.depth = 4, .caps2 = kVolume, .dataBytes = 255}},
     };
     Caps().maxTextureWidth = Caps().maxTextureHeight = 4;
     for (const Refusal& refusal : refusals)
