@@ -104,7 +104,7 @@ inline Bytes MakeDDS(const DDSFile& file)
 // A true-colour TGA header (type 10 when run-length, else 2) followed by `body`.
 inline Bytes MakeTGA(uint16_t width, uint16_t height, uint8_t bits, bool runLength, const Bytes& body)
 {
-    Bytes bytes(18, 0);
+    Bytes bytes(18 + body.size(), 0);
     bytes[2] = runLength ? 10 : 2;
     bytes[12] = uint8_t(width);
     bytes[13] = uint8_t(width >> 8);
@@ -112,7 +112,8 @@ inline Bytes MakeTGA(uint16_t width, uint16_t height, uint8_t bits, bool runLeng
     bytes[15] = uint8_t(height >> 8);
     bytes[16] = bits;
     bytes[17] = bits == 32 ? 8 : 0;
-    bytes.insert(bytes.end(), body.begin(), body.end());
+    if (!body.empty())
+        std::memcpy(bytes.data() + 18, body.data(), body.size());
     return bytes;
 }
 }

@@ -246,6 +246,15 @@ TEST_P(TextureFileLoadTest, EveryCubeFaceAndVolumeLevelHoldsItsFileBytes)
         EXPECT_EQ(DeviceLevel(cube, 1, face), Slice(cubeFile, 128 + face * 80 + 64, 16)) << face;
     }
 
+    // Without all six face flags the file is a 2D texture of the first face's levels.
+    Bytes partialCube = cubeFile;
+    partialCube[113] &= 0x7F; // no -Z face
+    Graphics::TextureInternal* flat = DDS(partialCube);
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(RecordOf(flat).kind, ObjectKind::Texture);
+    EXPECT_EQ(DeviceLevel(flat, 0), Slice(cubeFile, 128, 64));
+    EXPECT_EQ(DeviceLevel(flat, 1), Slice(cubeFile, 128 + 64, 16));
+
     const Bytes volumeFile = ReadFile("volume_a8r8g8b8_4x4x4_3lv.dds");
     Graphics::TextureInternal* volume = DDS(volumeFile);
     ASSERT_NE(volume, nullptr);
