@@ -538,11 +538,6 @@ void D3DGraphicsDriver::SetVertexShader(Graphics::VertexShader* shader)
     m_stateCache.SetVertexShader(shader ? static_cast<D3DVertexShader*>(shader)->GetDeviceShader() : nullptr);
 }
 
-Graphics::TextureInternal* D3DGraphicsDriver::CreateTextureVolumeFromMemory(uint32_t, uint32_t, uint32_t, uint32_t,
-                                                                            uint32_t, uint32_t, const void*, uint32_t)
-{
-    return nullptr;
-}
 void D3DGraphicsDriver::SetTextureLoadSize(int32_t width, int32_t height)
 {
     m_textureLoadWidth = width;

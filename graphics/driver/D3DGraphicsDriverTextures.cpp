@@ -6,6 +6,7 @@
 #include "graphics/driver/D3DRenderTarget.h"
 #include "graphics/driver/D3DTexture.h"
 #include "graphics/driver/DriverTables.h"
+#include "platform/d3d9/D3DX9Tex.h"
 
 #include <algorithm>
 #include <new>
@@ -145,6 +146,35 @@ Graphics::TextureInternal* D3DGraphicsDriver::CreateTextureVolume(uint32_t width
     auto* made = new (std::nothrow)
         D3DTextureVolume(texture, static_cast<int32_t>(width), static_cast<int32_t>(height),
                          static_cast<int32_t>(depth), levels, request->format.d3dFormat,
+                         static_cast<int32_t>(request->format.bytesPerTexel), *this);
+    return D3DDriverFinishTexture(made, texture, format);
+}
+
+Graphics::TextureInternal* D3DGraphicsDriver::CreateTextureVolumeFromMemory(uint32_t width, uint32_t height,
+                                                                            uint32_t depth, uint32_t levels,
+                                                                            uint32_t usage, uint32_t format,
+                                                                            const void* data, uint32_t size)
+{
+    std::optional<D3DTextureRequest> request =
+        D3DDriverCheckTextureRequest(u"CreateTextureVolumeFromMemory", m_device, std::max({width, height, depth}),
+                                     std::min({width, height, depth}), 0, format, Graphics::PoolManaged);
+    if (!request)
+        return nullptr;
+    IDirect3DVolumeTexture9* texture = nullptr;
+    const HRESULT result = D3DXCreateVolumeTextureFromFileInMemoryEx(
+        m_device, data, size, width, height, depth, levels, Graphics::TranslateUsageFlags(usage),
+        request->format.d3dFormat, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
+    if (FAILED(result) || !texture)
+    {
+        D3DDriverLogRefused(u"CreateTextureVolumeFromMemory", format, result);
+        return nullptr;
+    }
+    // The file's levels decide the size within the one asked for, and how many levels there are.
+    D3DVOLUME_DESC desc{};
+    texture->GetLevelDesc(0, &desc);
+    auto* made = new (std::nothrow)
+        D3DTextureVolume(texture, static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height),
+                         static_cast<int32_t>(desc.Depth), texture->GetLevelCount(), request->format.d3dFormat,
                          static_cast<int32_t>(request->format.bytesPerTexel), *this);
     return D3DDriverFinishTexture(made, texture, format);
 }
