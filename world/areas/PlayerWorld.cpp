@@ -29,7 +29,10 @@ int32_t PlayerWorld::DefinePartyStruct(GFF4Document& document)
 
 CCParty* PlayerWorld::CreateParty(ObjectId ownerId, ObjectId partyId)
 {
-    return new (std::nothrow) CCParty(ownerId, partyId);
+    CCParty* party = new (std::nothrow) CCParty(static_cast<int32_t>(ownerId), partyId);
+    if (party)
+        party->RegisterWithTokenManager();
+    return party;
 }
 
 void PlayerWorld::DeleteParty(CCParty* party)
@@ -49,7 +52,7 @@ void PlayerWorld::GetPartyMembers(const CCParty& party, std::vector<ObjectId>& o
 
 void PlayerWorld::AddPartyMember(CCParty& party, ObjectId creatureId)
 {
-    party.AddMember(creatureId, 1);
+    party.SetFollowerState(creatureId, 1);
 }
 
 ObjectId PlayerWorld::GetPartyFocusCreatureId(const CCParty& party)
