@@ -18,8 +18,9 @@ TEST(PartyFollowers, FollowerStatesMoveCreaturesBetweenTheLists)
     PartyFollowers party([&](ObjectId id) { return charType[id]; });
     for (ObjectId id : {4u, 2u, 3u, 1u})
         party.SetFollowerState(id, 1);
-    // The hero leads; companions by CharType; CharType 0 last.
-    EXPECT_EQ(party.GetActiveParty(), (std::vector<ObjectId>{1, 3, 2, 4}));
+    // The hero's kind goes first; another kind before the first member of a greater kind (a
+    // CharType 0 member is of none), so the first joiner of kind 0 keeps its place.
+    EXPECT_EQ(party.GetActiveParty(), (std::vector<ObjectId>{1, 4, 3, 2}));
     EXPECT_EQ(party.GetLeader(), 4u) << "the first to join leads";
 
     struct Case
