@@ -76,15 +76,15 @@ void QueueModuleEvent(int32_t eventType, const int32_t* value)
 {
     CClientExoApp* app = CClientExoApp::GetInstance();
     CCModule* module = app ? app->GetModule() : nullptr;
-    Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr;
-    if (!module || !master)
+    if (!module)
         return;
     auto* event = new CScriptEvent();
     event->SetEventType(eventType);
     if (value)
         event->SetInt(0, *value);
+    // Without the AI master the event is not taken, and goes.
     const ObjectId moduleId = module->GetId();
-    if (master->AddEventDelayed(0, 0, moduleId, moduleId, ModuleEventKind, event) == 0)
+    if (CreatureServices::Get().AddEventDelayed(0, 0, moduleId, moduleId, ModuleEventKind, event) == 0)
         delete event;
 }
 
@@ -192,6 +192,8 @@ void CCParty::DeclarePartyAttributes()
     // "SelectedChar" sits beside "Party" on the token root, so the interface reaches it directly.
     SmartData::MemberTableAttribute& root = SmartData::TokenManager::GetInstance().GetRootTable();
     const uint32_t selectedChar = SmartData::MemberIdOf(YDBase::YDString(u"SelectedChar"));
+    // The newest party takes the name over (the table would keep the first holder).
+    root.RemoveMember(selectedChar);
     root.AddMember(selectedChar, &m_selectedChar);
     root.RegisterMemberName(YDBase::YDString(u"SelectedChar"), selectedChar);
 }
