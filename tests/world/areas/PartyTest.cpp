@@ -121,11 +121,14 @@ protected:
     void DestroyParty()
     {
         const std::vector<ObjectId> active = party ? party->GetMemberIds() : std::vector<ObjectId>();
-        app->GetPlayer()->DestroyParty();
-        party = nullptr;
+        std::vector<Fellow*> others;
         for (Fellow* fellow : fellows)
             if (std::find(active.begin(), active.end(), fellow->GetId()) == active.end())
-                delete fellow;
+                others.push_back(fellow);
+        app->GetPlayer()->DestroyParty();
+        party = nullptr;
+        for (Fellow* fellow : others)
+            delete fellow;
         fellows.clear();
     }
     ObjectId Join(uint8_t charType = 0)
