@@ -109,6 +109,9 @@ protected:
     void TearDown() override
     {
         DestroyParty();
+        // The module takes the player's party with it: it goes after the party.
+        app->SetModuleId(InvalidObjectId);
+        module.reset();
         Notifications::Get().Clear();
         GameLayerWithPlayerWorld::TearDown();
     }
@@ -116,6 +119,12 @@ protected:
     {
         fellows.push_back(new Fellow(charType));
         return *fellows.back();
+    }
+    // The party's module events go to a module.
+    void UseModule()
+    {
+        module = std::make_unique<CCModule>(YDBase::YDString(u"party_module"));
+        app->SetModuleId(module->GetId());
     }
     // The player's party goes with its active members; the test deletes the other creatures.
     void DestroyParty()
@@ -153,6 +162,7 @@ protected:
     int32_t Clicks() const { return static_cast<int32_t>(std::count(Calls().begin(), Calls().end(), "sound 43 Click")); }
 
     RecordingCreatureServices creatures;
+    std::unique_ptr<CCModule> module;
     // Commands need their handlers to be queued.
     CSCommandHandler commands;
     CSSubActionHandler subActions;
@@ -510,8 +520,7 @@ TEST_F(Party, AMemberWithoutASlotSetsOutAtOnce)
 
 TEST_F(Party, TimedUpdateWaitsASecondAfterAFormationTurn)
 {
-    CCModule module(YDBase::YDString(u"party_module"));
-    app->SetModuleId(module.GetId());
+    UseModule();
     auto backpackEvents = [&] {
         return std::count_if(creatures.events.begin(), creatures.events.end(),
                              [](const std::string& e) { return e.rfind("event 85 ", 0) == 0; });
@@ -530,13 +539,11 @@ TEST_F(Party, TimedUpdateWaitsASecondAfterAFormationTurn)
     EXPECT_EQ(backpackEvents(), 1) << "the turn put the refresh a second away";
     party->UpdateTimers(0.5f);
     EXPECT_EQ(backpackEvents(), 2);
-    app->SetModuleId(InvalidObjectId);
 }
 
 TEST_F(Party, MoneyChangesRaiseOneEventPerUpdate)
 {
-    CCModule module(YDBase::YDString(u"party_module"));
-    app->SetModuleId(module.GetId());
+    UseModule();
     const ObjectId a = Join(1), b = Join(2);
     for (const ObjectId id : {a, b})
         CCCreature::Find(id)->GetInventory()->GetMoney().SetDirty(true);
@@ -545,7 +552,6 @@ TEST_F(Party, MoneyChangesRaiseOneEventPerUpdate)
                             [](const std::string& e) { return e.rfind("event 99 ", 0) == 0; }),
               1);
     EXPECT_FALSE(CCCreature::Find(b)->GetInventory()->GetMoney().IsDirty()) << "both notified";
-    app->SetModuleId(InvalidObjectId);
 }
 
 // --- messages ------------------------------------------------------------------------------------
