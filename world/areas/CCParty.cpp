@@ -356,16 +356,11 @@ void CCParty::OnNonPartyFollowerLeft(ObjectId id)
 
 // --- the follower records --------------------------------------------------------------------------
 
+// A record's field, or the value of a creature without a record.
 int32_t CCParty::GetFollowerState(ObjectId creature) const
 {
     const PartyFollowers::PartyFollowerRecord* record = m_followers.FindStatus(creature);
     return record ? record->state : 0;
-}
-
-void CCParty::SetFollowerSubstate(ObjectId creature, int32_t value)
-{
-    if (PartyFollowers::PartyFollowerRecord* record = m_followers.FindStatus(creature))
-        record->subState = value;
 }
 
 int32_t CCParty::GetFollowerSubstate(ObjectId creature) const
@@ -374,28 +369,32 @@ int32_t CCParty::GetFollowerSubstate(ObjectId creature) const
     return record ? record->subState : 0;
 }
 
-void CCParty::SetFollowerLocked(ObjectId creature, bool locked)
-{
-    if (PartyFollowers::PartyFollowerRecord* record = m_followers.FindStatus(creature))
-        record->locked = locked;
-}
-
 bool CCParty::IsFollowerLocked(ObjectId creature) const
 {
     const PartyFollowers::PartyFollowerRecord* record = m_followers.FindStatus(creature);
     return record && record->locked;
 }
 
-void CCParty::SetFollowPartyLeader(ObjectId creature, bool follow)
-{
-    if (PartyFollowers::PartyFollowerRecord* record = m_followers.FindStatus(creature))
-        record->followLeader = follow;
-}
-
 bool CCParty::GetFollowPartyLeader(ObjectId creature) const
 {
     const PartyFollowers::PartyFollowerRecord* record = m_followers.FindStatus(creature);
     return !record || record->followLeader;
+}
+
+// The setters change nothing for a creature without a record.
+void CCParty::SetFollowerSubstate(ObjectId creature, int32_t value)
+{
+    SetRecordField(creature, [value](PartyFollowers::PartyFollowerRecord& r) { r.subState = value; });
+}
+
+void CCParty::SetFollowerLocked(ObjectId creature, bool locked)
+{
+    SetRecordField(creature, [locked](PartyFollowers::PartyFollowerRecord& r) { r.locked = locked; });
+}
+
+void CCParty::SetFollowPartyLeader(ObjectId creature, bool follow)
+{
+    SetRecordField(creature, [follow](PartyFollowers::PartyFollowerRecord& r) { r.followLeader = follow; });
 }
 
 // --- leader and hero -------------------------------------------------------------------------------

@@ -226,6 +226,12 @@ private:
     void OnNonPartyFollowerJoined(ObjectId creature) override;
     void OnNonPartyFollowerLeft(ObjectId creature) override;
 
+    template <class Change>
+    void SetRecordField(ObjectId creature, Change change)
+    {
+        if (PartyFollowers::PartyFollowerRecord* record = m_followers.FindStatus(creature))
+            change(*record);
+    }
     void DeclarePartyAttributes();
     // selectedCreatures again from the selected ids, then the change is handled.
     void PublishSelection();

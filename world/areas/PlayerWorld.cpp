@@ -3,6 +3,7 @@
 #include <new>
 
 #include "client/CCPlayer.h"
+#include "client/CClientExoApp.h"
 #include "client/saves/SaveParticipants.h"
 #include "resources/gff32/CResGFF.h"
 #include "resources/gff4/GFF4Struct.h"
@@ -189,7 +190,11 @@ void PlayerWorld::NotifyPlayerObjectChanged(CCObject& object, bool isPlayerObjec
 
 void PlayerWorld::NotifyAreaOfPlayer(ObjectId, bool)
 {
-    // Areas learn of the player once the area objects exist.
+    // Areas learn of the player once the area objects exist; the party looks at once whether the
+    // player's creature now stands in a camp.
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    if (CCParty* party = app ? app->GetPlayerParty() : nullptr)
+        party->RefreshCampState();
 }
 
 YDBase::YDString PlayerWorld::GetAreaName(ObjectId areaId)
