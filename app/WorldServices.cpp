@@ -81,7 +81,7 @@ public:
     bool GetFollowerStatus(ObjectId creature, FollowerStatus& out) override
     {
         const PartyFollowers* party = PlayerFollowers();
-        const PartyFollowers::Status* status = party ? party->FindStatus(creature) : nullptr;
+        const PartyFollowers::PartyFollowerRecord* status = party ? party->FindStatus(creature) : nullptr;
         if (!status)
             return false;
         out.state = status->state;
@@ -98,12 +98,12 @@ public:
     void RestoreFollowerState(ObjectId creature, int32_t state) override
     {
         if (PartyFollowers* party = PlayerFollowers(); party && state != 0)
-            party->ApplyFollowerState(creature, state);
+            party->SetFollowerState(creature, state);
     }
     void RestoreFollowerValues(ObjectId creature, const FollowerStatus& values) override
     {
         PartyFollowers* party = PlayerFollowers();
-        PartyFollowers::Status* status = party ? party->FindStatus(creature) : nullptr;
+        PartyFollowers::PartyFollowerRecord* status = party ? party->FindStatus(creature) : nullptr;
         if (!status)
             return;
         status->state = values.state;
@@ -116,22 +116,12 @@ public:
         if (PartyFollowers* party = PlayerFollowers())
             party->AddNonPartyFollower(creature);
     }
-    // A creature that can no longer be controlled leaves the player without one: the first living
-    // controllable member of the active party takes over.
+    // A creature that can no longer be controlled leaves the selection; the last one selected hands
+    // it to the next controllable member.
     void OnControllableCleared(ObjectId creature) override
     {
-        PartyFollowers* party = PlayerFollowers();
-        if (!party || (party->GetControlled() != creature && party->GetControlled() != InvalidObjectId))
-            return;
-        PartyServices& services = PartyServices::Get();
-        for (const ObjectId member : party->GetActiveParty())
-        {
-            if (member != creature && party->IsControllable(member) && !services.IsDead(member))
-            {
-                party->SetControlled(member);
-                return;
-            }
-        }
+        if (CCParty* party = Game() ? Game()->GetPlayerParty() : nullptr)
+            party->Deselect(creature);
     }
     int32_t GetPartyRelation(int32_t group) override
     {
@@ -201,20 +191,40 @@ public:
     void ReloadTalkTables(bool female) override { PreferTalkTables(female); }
 };
 
+// The party commands act on the local player's party: control, order and talk tables through its
+// selection, party bar and leader; group moves and formation places through its formation.
 class ProgramPartyServices final : public PartyServices
 {
 public:
     void SetControlled(ObjectId creature) override
     {
-        if (PartyFollowers* party = PlayerFollowers(); party && party->IsActiveMember(creature))
-            party->SetControlled(creature);
+        if (CCParty* party = Party(); party && party->IsActiveMember(creature))
+            party->SelectOnly(creature, false);
+    }
+    void RefreshPartyOrder() override
+    {
+        if (CCParty* party = Party())
+            party->RefreshPartyBar();
     }
     void ReloadTalkTables(bool female) override { PreferTalkTables(female); }
     void ResetNonPartyFollower(ObjectId creature) override
     {
-        if (PartyFollowers* party = PlayerFollowers())
+        if (CCParty* party = Party())
             party->RemoveNonPartyFollower(creature);
     }
+    void MoveSelectionTo(const Math::Vector3f& target, int32_t flag) override
+    {
+        if (CCParty* party = Party())
+            party->MoveSelectionTo(target, flag != 0);
+    }
+    bool GetWouldBePosition(ObjectId creature, Math::Vector3f& out) override
+    {
+        CCParty* party = Party();
+        return party && party->GetFormationPositionFromPlayer(creature, out);
+    }
+
+private:
+    static CCParty* Party() { return Game() ? Game()->GetPlayerParty() : nullptr; }
 };
 
 // The game flow as the interface script commands see it: the game-mode controller, the options,
@@ -387,11 +397,18 @@ void InstallWorldServices(Client::GameLayerFactories& game)
         if (CProjectileManager* projectiles = CProjectileManager::GetInstance())
             projectiles->Update(seconds);
     };
-    // The player's party sends its followers after the leader once the objects have stepped.
+    // The player's party refreshes its members' views once the objects have stepped.
     ai.updateParty = [] {
         CClientExoApp* app = CClientExoApp::GetInstance();
         if (CCParty* party = app ? app->GetPlayerParty() : nullptr)
             party->Update();
+    };
+    // The party's formation clock runs on the frame time of the creature the player leads.
+    ai.updatePartyTimers = [](float seconds) {
+        CClientExoApp* app = CClientExoApp::GetInstance();
+        CCParty* party = app ? app->GetPlayerParty() : nullptr;
+        if (party && app->GetPlayerCreature())
+            party->UpdateTimers(seconds);
     };
     AI::RegisterAIServices(ai);
     // Type-5 effects make their areas of effect through the area-of-effect objects.

@@ -55,9 +55,11 @@ struct AIServices
     std::function<void(float seconds, bool flag)> updateVisualEffects;
     std::function<void(int32_t which)> deleteRetiredAnimations;
     std::function<void(float seconds)> updateProjectiles;
-    // The player's party after the objects' steps (followers sent after the leader); not while
+    // The player's party refreshes its members' views after the objects' steps; not while
     // the game is paused.
     std::function<void()> updateParty;
+    // The party's timed step, with the frame's seconds.
+    std::function<void(float)> updatePartyTimers;
 };
 
 // Replaces the whole table; an empty table unregisters everything.

@@ -93,6 +93,8 @@ void CPerFrameAIMaster::Update()
     ApplyDeferredRemovals();
     if (services.updateParty)
         services.updateParty();
+    if (services.updatePartyTimers)
+        services.updatePartyTimers(seconds);
     if (services.updateVisualEffects)
         services.updateVisualEffects(seconds, false);
     if (services.deleteRetiredAnimations)

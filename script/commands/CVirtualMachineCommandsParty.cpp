@@ -54,7 +54,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandPartyMembership(int32_t id, int32
         return ErrorPop;
     PartyFollowers* party = Party();
     if (party && IsCreatureId(creature.id))
-        party->ApplyFollowerState(ObjectIdOf(creature.id), id == 396 ? 1 : 0);
+        party->SetFollowerState(ObjectIdOf(creature.id), id == 396 ? 1 : 0);
     return 0;
 }
 
@@ -73,7 +73,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetFollowerStatus(int32_t id, int
     if (!Pop(creature))
         return ErrorPop;
     PartyFollowers* party = Party();
-    const PartyFollowers::Status* status = party ? party->FindStatus(ObjectIdOf(creature.id)) : nullptr;
+    const PartyFollowers::PartyFollowerRecord* status = party ? party->FindStatus(ObjectIdOf(creature.id)) : nullptr;
     if (id == 768)
     {
         // A creature that never followed would follow the leader.
@@ -101,7 +101,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetFollowerStatus(int32_t id, int
     if (!PopArguments(creature, value))
         return ErrorPop;
     PartyFollowers* party = Party();
-    PartyFollowers::Status* status = party ? party->FindStatus(ObjectIdOf(creature.id)) : nullptr;
+    PartyFollowers::PartyFollowerRecord* status = party ? party->FindStatus(ObjectIdOf(creature.id)) : nullptr;
     if (!status)
         return 0;
     if (id == 144)
@@ -149,7 +149,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetFollowerState(int32_t, int32_t
         }
     }
     if (IsCreatureId(creature.id))
-        party->ApplyFollowerState(who, state);
+        party->SetFollowerState(who, state);
     return 0;
 }
 

@@ -1,68 +1,191 @@
 #pragma once
-// CCParty: the player's party (game object type 16). It lists its members by id and knows its
-// focus creature, the hero being played (the player character), whom it makes the local player's
-// player object. The interface reaches it as the token root "Party"; saves hold it as "PRTY".
+// CCParty: the player's party (game object type 16). Its member lists (the pool with its follower
+// records, the active party, the non-party followers, the selection, the leader and the hero) are
+// its PartyFollowers; the party does what joining, leaving and being selected mean for the
+// creatures, keeps the party bar, the shared inventory and the formation timing, and publishes it
+// all to the interface: as the token root "Party" (29 attributes) and "SelectedChar" beside it.
+// Saves hold it as "PRTY".
 //
-// This is its first form: members, focus creature and the party struct with its id; who follows
-// and who is selected are kept in its PartyFollowers. The party picker and the party's messages
-// join it later in this class.
+// The local player makes it through Client::IPlayerWorld::CreateParty, which also registers it
+// with the token manager. Creatures are named by id and looked up each time; ids that no longer
+// name a creature are passed over.
 //
 // Update thread only.
 
 #include "base/binary/LittleEndian.h"
+#include "base/math/Vector3f.h"
+#include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/SmartObject.h"
 #include "world/areas/Formation.h"
 #include "world/areas/PartyFollowers.h"
 #include "world/core/CGameObject.h"
+#include "world/items/ItemPossessor.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class C2DASource;
+class CCArea;
+class CCCreature;
 class GFF4Document;
 class Inventory;
 class GFF4Struct;
+class HideAlertMessage;
+class HideUberAlertMessage;
+class SelectCharacterMessage;
+class SelectNextCharacterMessage;
+class SelectPreviousCharacterMessage;
+class SelectPartyMemberIndexMessage;
+class ToggleFullPartySelectMessage;
+class ToggleHoldPartyMessage;
+class ApplyPartyPickerChangesMessage;
+class ToggleRunWalkMessage;
 
-class CCParty final : public CGameObject, public SmartData::SmartObject
+class CCParty final : public CGameObject, public SmartData::SmartObject, public ItemPossessor, private PartyFollowers::Hooks
 {
+    QM_DECLARE_RECEIVER_TYPE(CCParty)
+
 public:
     static constexpr uint32_t PartyStructType = YDBase::FourCC("PRTY");
+    static constexpr int32_t PartyBarSlots = 4;
+    // Script events the party raises on the module.
+    static constexpr int32_t BackpackFullEvent = 85;
+    static constexpr int32_t MoneyChangedEvent = 99;
+    static constexpr int32_t CreatureSelectedEvent = 89;
+    static constexpr int32_t TrainingSelectOtherStep = 1060;
+    // Effect flags that keep a selected creature out of a group move: movement or input blocked.
+    static constexpr uint32_t GroupMoveBlockingFlags = 0x1u | 0x80u;
 
-    // `partyId` -1 asks the registry for a new id. Registers the party as the token root "Party".
-    CCParty(ObjectId ownerId, ObjectId partyId);
+    // `partyId` -1 asks the registry for a new id. The party is usable once
+    // RegisterWithTokenManager has run.
+    CCParty(int32_t ownerPlayerId, ObjectId partyId);
     ~CCParty() override;
 
     CCParty* Clone() const override { return nullptr; }
 
-    ObjectId GetOwnerId() const { return m_ownerId; }
-    const std::vector<ObjectId>& GetMemberIds() const { return m_members; }
-    int32_t GetMemberCount() const { return static_cast<int32_t>(m_members.size()); }
-    // Adds the creature once; the first member becomes the focus creature and the local player's
-    // player object. False for -1 or a member already listed.
-    bool AddMember(ObjectId creatureId, int32_t flag);
-    // Takes the creature out of the member list; the creature itself stays (not RemoveMember: that
-    // name is the attribute table's, which the party is as a SmartObject). When it was the focus
-    // creature the party has none until the next member joins. False when it was not listed.
-    bool RemovePartyMember(ObjectId creatureId);
-    bool IsMember(ObjectId creatureId) const;
-    // Orders two members by their places in the member list: negative when `a` comes first,
-    // positive when `b` does, 0 when they are the same or either is not a member.
-    int32_t CompareMemberOrder(ObjectId a, ObjectId b) const;
+    // Publishes the party as the token root "Party" and starts watching its selection.
+    void RegisterWithTokenManager();
 
-    // The kinds of member change that OnMemberEvent carries.
-    static constexpr int32_t MemberAdded = 0;
-    static constexpr int32_t MemberRemoved = 1;
-    // A member change by kind: 0 adds the creature, 1 removes it. Other kinds concern the follower
-    // states, which the party does not keep yet; they change nothing.
-    void OnMemberEvent(ObjectId creatureId, int32_t event);
-    // The player character; -1 while the party has none.
-    ObjectId GetFocusCreatureId() const { return m_focusCreature; }
-    // Who follows the party and how, as the story's scripts arrange it.
+    int32_t GetOwnerId() const { return m_ownerPlayerId; }
+
+    // --- membership (the lists are the followers') ---
     PartyFollowers& GetFollowers() { return m_followers; }
-    // The party's inventory (its owner is the party): coins added to it become money.
+    const PartyFollowers& GetFollowers() const { return m_followers; }
+    // The active party, in party order.
+    const std::vector<ObjectId>& GetMemberIds() const { return m_followers.GetActiveParty(); }
+    int32_t GetMemberCount() const { return static_cast<int32_t>(GetMemberIds().size()); }
+    void SetFollowerState(ObjectId creature, int32_t state) { m_followers.SetFollowerState(creature, state); }
+    bool AddToPool(ObjectId creature, int32_t state) { return m_followers.AddToPool(creature, state); }
+    bool RemoveFromPool(ObjectId creature, bool force) { return m_followers.RemoveFromPool(creature, force); }
+    bool AddActiveMember(ObjectId creature) { return m_followers.AddActiveMember(creature); }
+    bool RemoveActiveMember(ObjectId creature, bool force) { return m_followers.RemoveActiveMember(creature, force); }
+    bool AddNonPartyFollower(ObjectId creature) { return m_followers.AddNonPartyFollower(creature); }
+    bool RemoveNonPartyFollower(ObjectId creature) { return m_followers.RemoveNonPartyFollower(creature); }
+    // A creature being destroyed leaves every list; the party does nothing more to it.
+    void ForgetMember(ObjectId creature);
+    bool IsInPool(ObjectId creature) const { return m_followers.IsInPool(creature); }
+    bool IsActiveMember(ObjectId creature) const { return m_followers.IsActiveMember(creature); }
+    bool IsNonPartyFollower(ObjectId creature) const { return m_followers.IsNonPartyFollower(creature); }
+    bool IsSelected(ObjectId creature) const { return m_followers.IsSelected(creature); }
+    int32_t IndexOfActiveMember(ObjectId creature) const { return m_followers.IndexOfActiveMember(creature); }
+    bool HasFollowerRecord(ObjectId creature) const { return m_followers.FindStatus(creature) != nullptr; }
+    int32_t GetFollowerState(ObjectId creature) const;
+    void SetFollowerSubstate(ObjectId creature, int32_t value);
+    int32_t GetFollowerSubstate(ObjectId creature) const;
+    void SetFollowerLocked(ObjectId creature, bool locked);
+    bool IsFollowerLocked(ObjectId creature) const;
+    void SetFollowPartyLeader(ObjectId creature, bool follow);
+    bool GetFollowPartyLeader(ObjectId creature) const;
+    // The leader moves to the front of the active party; the talk tables follow its gender.
+    void SetLeader(ObjectId creature);
+    void SetHero(CCCreature* creature);
+    ObjectId GetLeaderId() const { return m_followers.GetLeader(); }
+    ObjectId GetHeroId() const { return m_followers.GetHero(); }
+    // The player character is the hero.
+    ObjectId GetFocusCreatureId() const { return GetHeroId(); }
+    const YDBase::YDString& GetHeroName() const { return m_heroName; }
+    const YDBase::YDString& GetHeroBackgroundName() const { return m_heroBackgroundName; }
+    const YDBase::YDString& GetDogName() const { return m_dogName; }
+    YDBase::YDString GetHeroTitle() const;
+    // The camp flag from the area of the player's creature (its integer variable 5).
+    void RefreshCampState();
+    bool IsInCamp() const { return m_inCamp.Value(); }
+    // Nothing yet: the party's share of the survival skill comes with the tracked creatures.
+    void UpdateSurvival() {}
+
+    // --- selection ---
+    bool SelectCreature(ObjectId creature, bool adding);
+    bool SelectOnly(ObjectId creature, bool playClick);
+    bool AddToSelection(ObjectId creature);
+    // Checks the whole list before anything changes.
+    bool SetSelection(const std::vector<ObjectId>& creatures, bool replace);
+    bool Deselect(ObjectId creature);
+    bool CycleSelection(int32_t step);
+    void ToggleFullPartySelect();
+    void SelectAllSelectable();
+    void SelectFirstSelectable();
+    void RestoreSelectionAfterLoad();
+    void SetPendingSelectedId(ObjectId creature) { m_pendingSelectedId = creature; }
+    void OnSelectionChanged();
+    void FocusOnCreature(ObjectId creature);
+    void RefreshPartyBar();
+    void CollectSelectedWithoutFlags(uint32_t mask, std::vector<CCCreature*>& out) const;
+
+    // --- group moves and formation ---
+    void MoveSelectionTo(const Math::Vector3f& target, bool run);
+    int32_t GetFormationIndex(ObjectId creature, ObjectId leader) const;
+    bool GetFormationPosition(ObjectId creature, ObjectId leader, Math::Vector3f& out) const;
+    bool GetFormationPositionFromPlayer(ObjectId creature, Math::Vector3f& out) const;
+    void SnapMembersToFormation();
+
+    // Everyone who walks behind the leader, in formation order: the active party, then the
+    // non-party followers.
+    std::vector<ObjectId> GetFormationOrder() const;
+    const std::array<float, FormationSlotCount>& GetSlotDistances() const { return m_slotDistances; }
+    // The party holds its position: nobody follows the leader.
+    bool IsHoldingPosition() const { return m_holdPositions.Value(); }
+    void SetHoldingPosition(bool hold) { m_holdPositions.SetValue(hold); }
+    // The table for ordinary following and which side slots take; a formation turn swaps sides.
+    int32_t GetFormationSelector() const { return m_formationSelector; }
+    void SetFormationSelector(int32_t selector) { m_formationSelector = selector; }
+    bool GetFormationMirror() const { return m_formationMirror; }
+    void SetFormationMirror(bool mirror) { m_formationMirror = mirror; }
+    bool IsRunning() const { return m_running; }
+
+    // --- updates ---
+    // The per-frame member refresh: stats views, inventory notices, action display.
+    void Update();
+    // The half-second formation refresh and the backpack-full event; the player's creature's frame
+    // time.
+    void UpdateTimers(float seconds);
+    // After a turn the formation waits a whole second before it is refreshed again.
+    void TurnFormation();
+    void ForceFormationRefresh() { m_formationTimer = 0.5f; }
+    void SetBackpackFullPending() { m_backpackFullPending = true; }
+
+    // --- queries ---
     Inventory& GetInventory() const { return *m_inventory; }
     static constexpr int32_t PartyBackpackRows = 9;
     static constexpr int32_t PartyBackpackColumns = 12;
+    int32_t GetLevelCap() const { return m_levelCap; }
+    // The highest level whose experience (table 164, column "xp") stays within the maximum of
+    // table 98 (row 19, column "max"); 0 without either table.
+    static int32_t ComputeLevelCap(const C2DASource* limits, const C2DASource* experience);
+    void CollectMemberRooms(std::vector<int32_t>& rooms, bool refresh);
+    bool IsAnyMemberPerceivingHostile() const;
+    // `radiusSquared` is compared with the squared horizontal distance as it is.
+    bool FindMemberWithin(const Math::Vector3f& position, float radiusSquared, ObjectId& out) const;
+    uint32_t GetSelectionEffectFlags() const;
+    void SetBackpackSort(int32_t sort);
+    void SetCapturedOnDeath(bool value) { m_followers.SetCapturedOnDeath(value); }
+    CCArea* GetPlayerCreatureArea() const;
+    // The player's creature, as the client sees it; -1 when none.
+    ObjectId GetPlayerCreature() override;
+
+    // --- ItemPossessor ---
+    ObjectId GetPossessorId() const override { return GetId(); }
+    ItemLocation* GetDefaultItemLocation() override;
 
     // Nothing to settle yet before the party is written.
     void PrepareForSave() {}
@@ -73,31 +196,84 @@ public:
     // "PRTY": the party id (field 23). Its index, -1 when refused.
     static int32_t DeclareSaveStruct(GFF4Document& document);
 
-    // --- following the leader in formation ---
-    // The per-frame step: followers out of place walk to their formation points.
-    void Update();
-    // Everyone who walks behind the leader, in formation order: the active party, then the
-    // non-party followers.
-    std::vector<ObjectId> GetFormationOrder() const;
-    const std::array<float, FormationSlotCount>& GetSlotDistances() const { return m_slotDistances; }
-    // The party holds its position: nobody follows the leader.
-    bool IsHoldingPosition() const { return m_holdPosition; }
-    void SetHoldingPosition(bool hold) { m_holdPosition = hold; }
-    // The table for ordinary following and whether slots keep their sides (game options).
-    int32_t GetFormationSelector() const { return m_formationSelector; }
-    void SetFormationSelector(int32_t selector) { m_formationSelector = selector; }
-    bool GetFormationMirror() const { return m_formationMirror; }
-    void SetFormationMirror(bool mirror) { m_formationMirror = mirror; }
+    // Fields other parts of the game read and write.
+    std::vector<uint32_t> spokenLines;
+    bool portraitsDirty = true;
+    bool backpackFullReported = false;
+
+    // --- message handlers ---
+    bool HandleMessage(const SelectCharacterMessage& message);
+    bool HandleMessage(const SelectNextCharacterMessage& message);
+    bool HandleMessage(const SelectPreviousCharacterMessage& message);
+    bool HandleMessage(const SelectPartyMemberIndexMessage& message);
+    bool HandleMessage(const ToggleFullPartySelectMessage& message);
+    bool HandleMessage(const ToggleHoldPartyMessage& message);
+    bool HandleMessage(const HideAlertMessage& message);
+    bool HandleMessage(const HideUberAlertMessage& message);
+    bool HandleMessage(const ApplyPartyPickerChangesMessage& message);
+    bool HandleMessage(const ToggleRunWalkMessage& message);
 
 private:
+    // PartyFollowers::Hooks
+    bool Resolves(ObjectId creature) override;
+    void SelectOnly(ObjectId creature) override { SelectOnly(creature, false); }
+    void OnJoinedPool(ObjectId creature) override;
+    void OnLeftPool(ObjectId creature) override;
+    void OnJoiningActive(ObjectId creature) override;
+    void OnJoinedActive(ObjectId creature) override;
+    void OnLeavingActive(ObjectId creature) override;
+    void OnLeftActive(ObjectId creature) override;
+    void OnNonPartyFollowerJoined(ObjectId creature) override;
+    void OnNonPartyFollowerLeft(ObjectId creature) override;
+
+    template <class Change>
+    void SetRecordField(ObjectId creature, Change change)
+    {
+        if (PartyFollowers::PartyFollowerRecord* record = m_followers.FindStatus(creature))
+            change(*record);
+    }
+    void DeclarePartyAttributes();
+    // selectedCreatures again from the selected ids, then the change is handled.
+    void PublishSelection();
+    bool IsControllableLiving(ObjectId creature);
+    void RefreshMemberViews(CCCreature& creature, bool& moneyEventRaised);
+
     std::array<float, FormationSlotCount> m_slotDistances{};
-    bool m_holdPosition = false;
     int32_t m_formationSelector = 0;
     bool m_formationMirror = false;
+    float m_formationTimer = 0.0f;
+    float m_formationTime = 0.0f;
 
-    ObjectId m_ownerId;
-    std::vector<ObjectId> m_members;
-    ObjectId m_focusCreature = InvalidObjectId;
+    int32_t m_ownerPlayerId;
+    int32_t m_groupId = 0;
+    ObjectId m_pendingSelectedId = InvalidObjectId;
+    int32_t m_levelCap = 0;
+    bool m_running = true;
+    bool m_backpackFullPending = false;
+    bool m_registered = false;
+    ObjectId m_forgetting = InvalidObjectId;
+    YDBase::YDString m_heroName;
+    YDBase::YDString m_heroBackgroundName;
+    YDBase::YDString m_dogName;
+
     PartyFollowers m_followers;
     std::unique_ptr<Inventory> m_inventory;
+
+    SmartData::BoolAttribute m_quickbarLocked{false};
+    SmartData::BoolAttribute m_holdPositions{false};
+    SmartData::FloatAttribute m_quickbarExpandValue{0.0f};
+    SmartData::ObjectIdArrayAttribute m_members;
+    SmartData::BoolArrayAttribute m_memberSelected;
+    SmartData::ObjectIdArrayAttribute m_summons;
+    SmartData::BoolArrayAttribute m_summonSelected;
+    SmartData::IntAttribute m_selectableMemberCount{0};
+    SmartData::IntAttribute m_selectedCount{0};
+    SmartData::ObjectIdAttribute m_selectedChar{static_cast<uint32_t>(InvalidObjectId)};
+    SmartData::SmartObjectArrayAttribute m_selectedCreatures;
+    SmartData::UIntAttribute m_maxMembers{4u};
+    SmartData::IntAttribute m_survivalSkill{0};
+    SmartData::BoolAttribute m_inCamp{false};
+    SmartData::ObjectIdArrayAttribute m_trackedCreatures;
+    SmartData::SmartObjectArrayAttribute m_partyPickerList;
+    SmartData::SmartObjectArrayAttribute m_approval;
 };

@@ -255,7 +255,7 @@ bool FormationIsOutOfPlace(const std::array<float, FormationSlotCount>& distance
         return false;
     if (const CCParty* party = CClientExoApp::GetInstance() ? CClientExoApp::GetInstance()->GetPlayerParty() : nullptr)
     {
-        const PartyFollowers::Status* status = const_cast<CCParty*>(party)->GetFollowers().FindStatus(follower.GetId());
+        const PartyFollowers::PartyFollowerRecord* status = const_cast<CCParty*>(party)->GetFollowers().FindStatus(follower.GetId());
         if (status && status->state != FormationStatePlaying && status->state != FormationStateReturning)
             return false;
     }
@@ -307,7 +307,7 @@ void FormationUpdateFollowers(CCParty& party)
         CCCreature* member = CCCreature::Find(id);
         if (!member)
             continue;
-        const PartyFollowers::Status* status = followers.FindStatus(id);
+        const PartyFollowers::PartyFollowerRecord* status = followers.FindStatus(id);
         if (status && !status->followLeader)
             continue;
         if (slot >= FormationSlotCount || !FormationIsOutOfPlace(party.GetSlotDistances(), *member, *leader, slot))

@@ -13,6 +13,7 @@ void Notifications::AddTacticSlotsAlert(ObjectId creature, int32_t count)
     if (IsAlertPending(TacticSlotsAlert))
         return;
     m_alerts.push_back(Alert{TacticSlotsAlert, creature, count});
+    Publish();
 }
 
 void Notifications::AddAbilityLearned(ObjectId creature, int32_t abilityType, int32_t ability)
@@ -23,4 +24,63 @@ void Notifications::AddAbilityLearned(ObjectId creature, int32_t abilityType, in
 bool Notifications::IsAlertPending(int32_t kind) const
 {
     return std::any_of(m_alerts.begin(), m_alerts.end(), [kind](const Alert& a) { return a.kind == kind; });
+}
+
+void Notifications::Publish()
+{
+    YDBase::YDDynArray<int32_t> kinds;
+    for (const Alert& alert : m_alerts)
+        kinds.Add(alert.kind);
+    m_alertsAttribute.SetValue(kinds);
+    YDBase::YDDynArray<int32_t> uber;
+    if (m_uberAlertShown)
+        uber.Add(1);
+    m_uberAlertsAttribute.SetValue(uber);
+}
+
+void Notifications::HideAlert(int32_t kind)
+{
+    std::erase_if(m_alerts, [kind](const Alert& a) { return a.kind == kind; });
+    if (kind == MemberAlert)
+        m_memberAlertIds.clear();
+    Publish();
+}
+
+void Notifications::ShowUberAlert()
+{
+    m_uberAlertShown = true;
+    Publish();
+}
+
+void Notifications::HideUberAlert()
+{
+    m_uberAlertShown = false;
+    Publish();
+}
+
+void Notifications::AddMemberToAlert(ObjectId creature)
+{
+    if (creature == InvalidObjectId || std::find(m_memberAlertIds.begin(), m_memberAlertIds.end(), creature) != m_memberAlertIds.end())
+        return;
+    m_memberAlertIds.push_back(creature);
+    if (!IsAlertPending(MemberAlert))
+        m_alerts.push_back(Alert{MemberAlert, creature, 0});
+    Publish();
+}
+
+void Notifications::RemoveMemberFromAlert(ObjectId creature)
+{
+    const auto found = std::find(m_memberAlertIds.begin(), m_memberAlertIds.end(), creature);
+    if (found == m_memberAlertIds.end())
+        return;
+    m_memberAlertIds.erase(found);
+    if (m_memberAlertIds.empty())
+    {
+        HideAlert(MemberAlert);
+        return;
+    }
+    for (Alert& alert : m_alerts)
+        if (alert.kind == MemberAlert)
+            alert.creature = m_memberAlertIds.front();
+    Publish();
 }

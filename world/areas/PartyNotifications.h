@@ -8,6 +8,7 @@
 // Update thread only.
 
 #include "base/objects/ObjectId.h"
+#include "messages/smartdata/AttributeTypes.h"
 
 #include <cstdint>
 #include <vector>
@@ -45,9 +46,37 @@ public:
     {
         m_alerts.clear();
         m_learned.clear();
+        m_memberAlertIds.clear();
+        m_uberAlertShown = false;
+        Publish();
     }
 
+    // --- what the party does with the alerts ---
+    // The alert naming members whose tactics or levels need the player.
+    static constexpr int32_t MemberAlert = 4;
+    // The interface retired the alerts of that kind.
+    void HideAlert(int32_t kind);
+    void ShowUberAlert();
+    void HideUberAlert();
+    bool IsUberAlertShown() const { return m_uberAlertShown; }
+    // The members the member alert names; it is posted when the first is added.
+    void AddMemberToAlert(ObjectId creature);
+    // A member that left the party leaves the member alert too; the alert goes with its last one
+    // and otherwise names the first that remains.
+    void RemoveMemberFromAlert(ObjectId creature);
+    const std::vector<ObjectId>& GetMemberAlertIds() const { return m_memberAlertIds; }
+    // The pending alert kinds and the uber alert as the interface reads them (the party publishes
+    // them as "Alerts" and "UberAlerts").
+    SmartData::IntListValueAttribute& GetAlertsAttribute() { return m_alertsAttribute; }
+    SmartData::IntListValueAttribute& GetUberAlertsAttribute() { return m_uberAlertsAttribute; }
+
 private:
+    void Publish();
+
+    std::vector<ObjectId> m_memberAlertIds;
+    bool m_uberAlertShown = false;
+    SmartData::IntListValueAttribute m_alertsAttribute;
+    SmartData::IntListValueAttribute m_uberAlertsAttribute;
     std::vector<Alert> m_alerts;
     std::vector<LearnedAbility> m_learned;
 };

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "client/CCPlayer.h"
+#include "client/CClientExoApp.h"
 #include "client/saves/SaveParticipants.h"
 #include "resources/gff32/CResGFF.h"
 #include "resources/gff4/GFF4Struct.h"
@@ -29,7 +30,10 @@ int32_t PlayerWorld::DefinePartyStruct(GFF4Document& document)
 
 CCParty* PlayerWorld::CreateParty(ObjectId ownerId, ObjectId partyId)
 {
-    return new (std::nothrow) CCParty(ownerId, partyId);
+    CCParty* party = new (std::nothrow) CCParty(static_cast<int32_t>(ownerId), partyId);
+    if (party)
+        party->RegisterWithTokenManager();
+    return party;
 }
 
 void PlayerWorld::DeleteParty(CCParty* party)
@@ -49,7 +53,7 @@ void PlayerWorld::GetPartyMembers(const CCParty& party, std::vector<ObjectId>& o
 
 void PlayerWorld::AddPartyMember(CCParty& party, ObjectId creatureId)
 {
-    party.AddMember(creatureId, 1);
+    party.SetFollowerState(creatureId, 1);
 }
 
 ObjectId PlayerWorld::GetPartyFocusCreatureId(const CCParty& party)
@@ -186,7 +190,11 @@ void PlayerWorld::NotifyPlayerObjectChanged(CCObject& object, bool isPlayerObjec
 
 void PlayerWorld::NotifyAreaOfPlayer(ObjectId, bool)
 {
-    // Areas learn of the player once the area objects exist.
+    // Areas learn of the player once the area objects exist; the party looks at once whether the
+    // player's creature now stands in a camp.
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    if (CCParty* party = app ? app->GetPlayerParty() : nullptr)
+        party->RefreshCampState();
 }
 
 YDBase::YDString PlayerWorld::GetAreaName(ObjectId areaId)

@@ -175,5 +175,5 @@ void CCCreature::OnLoadFinished()
     CClientExoApp* app = CClientExoApp::GetInstance();
     CCParty* party = app ? app->GetPlayerParty() : nullptr;
     if (party && party->GetFocusCreatureId() == InvalidObjectId)
-        party->AddMember(GetId(), 1);
+        party->SetFollowerState(GetId(), 1);
 }

@@ -17,9 +17,10 @@ TEST(PartyFollowers, FollowerStatesMoveCreaturesBetweenTheLists)
     std::map<ObjectId, int32_t> charType = {{1, 1}, {2, 3}, {3, 2}, {4, 0}};
     PartyFollowers party([&](ObjectId id) { return charType[id]; });
     for (ObjectId id : {4u, 2u, 3u, 1u})
-        party.ApplyFollowerState(id, 1);
-    // The hero leads; companions by CharType; CharType 0 last.
-    EXPECT_EQ(party.GetActiveParty(), (std::vector<ObjectId>{1, 3, 2, 4}));
+        party.SetFollowerState(id, 1);
+    // The hero's kind goes first; another kind before the first member of a greater kind (a
+    // CharType 0 member is of none), so the first joiner of kind 0 keeps its place.
+    EXPECT_EQ(party.GetActiveParty(), (std::vector<ObjectId>{1, 4, 3, 2}));
     EXPECT_EQ(party.GetLeader(), 4u) << "the first to join leads";
 
     struct Case
@@ -37,7 +38,7 @@ TEST(PartyFollowers, FollowerStatesMoveCreaturesBetweenTheLists)
     };
     for (const Case& c : cases)
     {
-        party.ApplyFollowerState(c.creature, c.state);
+        party.SetFollowerState(c.creature, c.state);
         EXPECT_EQ(party.IsActiveMember(c.creature), c.active) << c.creature << " state " << c.state;
         EXPECT_EQ(party.IsFollower(c.creature), c.follower) << c.creature << " state " << c.state;
         if (c.follower)
@@ -48,13 +49,13 @@ TEST(PartyFollowers, FollowerStatesMoveCreaturesBetweenTheLists)
 
     // The only member of the active party stays a member and a follower.
     PartyFollowers alone([](ObjectId) { return 0; });
-    alone.ApplyFollowerState(9, 1);
-    alone.ApplyFollowerState(9, 0);
+    alone.SetFollowerState(9, 1);
+    alone.SetFollowerState(9, 0);
     EXPECT_TRUE(alone.IsActiveMember(9));
     EXPECT_TRUE(alone.IsFollower(9));
     // A non-party follower becomes a follower without joining.
     alone.AddNonPartyFollower(10);
-    alone.ApplyFollowerState(10, 1);
+    alone.SetFollowerState(10, 1);
     EXPECT_TRUE(alone.IsFollower(10));
     EXPECT_FALSE(alone.IsActiveMember(10));
     EXPECT_FALSE(alone.AddNonPartyFollower(9)) << "a follower is no non-party follower";
@@ -68,7 +69,7 @@ TEST_F(PartyCommands, FollowerStateSendsJoinAndLeaveTelemetryForListedCompanions
     world.Add(static_cast<int32_t>(dog), 6, true, "gen00fl_dog");
     world.Add(static_cast<int32_t>(stranger), 6, true, "gen00fl_stranger");
     const ObjectId hero = Creature();
-    party.party.ApplyFollowerState(hero, 1);
+    party.party.SetFollowerState(hero, 1);
     rules.rows[RecordingStory::PickerTable] = 2;
     rules.strings[{RecordingStory::PickerTable, 0, Column(u"tag")}] = u"gen00fl_cat";
     rules.strings[{RecordingStory::PickerTable, 1, Column(u"tag")}] = u"gen00fl_dog";
@@ -103,7 +104,7 @@ TEST_F(PartyCommands, FollowerStateSendsJoinAndLeaveTelemetryForListedCompanions
 TEST_F(PartyCommands, StatusGettersAndSettersUseExistingEntriesOnly)
 {
     const ObjectId follower = Creature(), never = Creature();
-    party.party.ApplyFollowerState(follower, 3);
+    party.party.SetFollowerState(follower, 3);
     ScriptAssembler code;
     Obj(code.Int(1), static_cast<int32_t>(never)).Command(SetFollowerLocked, 2);
     Obj(code.Int(1), static_cast<int32_t>(follower)).Command(SetFollowerLocked, 2);
@@ -126,7 +127,7 @@ TEST_F(PartyCommands, StatusGettersAndSettersUseExistingEntriesOnly)
 TEST_F(PartyCommands, ApprovalClampsAndNotifiesFollowers)
 {
     const ObjectId follower = Creature(), outsider = Creature();
-    party.party.ApplyFollowerState(follower, 1);
+    party.party.SetFollowerState(follower, 1);
     struct Case
     {
         int32_t start;
@@ -162,8 +163,8 @@ TEST_F(PartyCommands, ApprovalClampsAndNotifiesFollowers)
 TEST_F(PartyCommands, LeaderMovesToTheFrontAndSelectsTheTalkTableVariant)
 {
     const ObjectId first = Creature(), second = Creature();
-    party.party.ApplyFollowerState(first, 1);
-    party.party.ApplyFollowerState(second, 1);
+    party.party.SetFollowerState(first, 1);
+    party.party.SetFollowerState(second, 1);
     party.female = second;
     ScriptAssembler code;
     Obj(code, static_cast<int32_t>(second)).Command(SetPartyLeader, 1);
@@ -181,7 +182,7 @@ TEST_F(PartyCommands, ControlPassesToTheFirstLivingControllableMember)
     const ObjectId a = Creature(), b = Creature(), c = Creature();
     for (ObjectId id : {a, b, c})
     {
-        party.party.ApplyFollowerState(id, 1);
+        party.party.SetFollowerState(id, 1);
         party.party.SetControllable(id, true);
     }
     party.dead[b] = true;

@@ -164,10 +164,10 @@ protected:
         member.SetInWorld(true);
         member.SetShown(true);
         member.GetTimeDelta()->elapsed = 100;
-        party->AddMember(member.GetId(), 0);
+        party->SetFollowerState(member.GetId(), 1);
         return member;
     }
-    // One frame: everyone's commands run, then the party's follow step.
+    // One frame: everyone's commands run, then the party's formation refresh.
     void Step()
     {
         for (const std::unique_ptr<Member>& member : members)
@@ -177,7 +177,7 @@ protected:
             if (member->RunSubActions(100) != 0)
                 member->FinishCurrentCommand(1, 1, 1, 0);
         }
-        party->Update();
+        FormationUpdateFollowers(*party);
     }
 
     CSCommandHandler commands;
@@ -274,7 +274,7 @@ TEST_F(PartyFormation, TheFollowStepDropsOldMovesButKeepsOtherCommands)
     ASSERT_NE(script, nullptr);
     script->SetId(20);
     member.AddCommandNode(script, 0, 0);
-    party->Update();
+    FormationUpdateFollowers(*party);
     CommandQueue& queue = member.GetCommandQueue();
     int32_t moves = 0;
     bool scriptKept = false;

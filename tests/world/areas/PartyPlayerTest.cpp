@@ -110,8 +110,8 @@ TEST_F(LocalPlayer, FailedImportKeepsTheHeroAndTheParty)
     EXPECT_EQ(party->GetFocusCreatureId(), heroId);
 }
 
-// A creature that is destroyed leaves the party's list, and the hero's place falls free for the
-// next member; the creatures that stay keep theirs.
+// A creature that is destroyed leaves every list of the party, and the hero's place falls free for
+// the next hero; the creatures that stay keep theirs.
 TEST_F(LocalPlayer, ADestroyedMemberLeavesTheParty)
 {
     CCPlayer& player = *app->GetPlayer();
@@ -119,31 +119,20 @@ TEST_F(LocalPlayer, ADestroyedMemberLeavesTheParty)
     CCCreature* hero = MakeHero();
     const ObjectId heroId = hero->GetId();
     CCCreature* companion = world.NewCreature(InvalidObjectId, 0, 0);
-    ASSERT_TRUE(party->AddMember(companion->GetId(), 1));
+    party->SetFollowerState(companion->GetId(), 1);
     const ObjectId companionId = companion->GetId();
-
-    // The follower lists are the same party: the hero, the active party and its size agree.
-    const PartyFollowers& followers = party->GetFollowers();
-    EXPECT_EQ(followers.GetHero(), heroId);
-    EXPECT_EQ(followers.GetActiveParty().size(), 2u);
+    EXPECT_EQ(party->GetHeroId(), heroId);
+    EXPECT_EQ(party->GetMemberIds(), (std::vector<ObjectId>{heroId, companionId}));
+    EXPECT_TRUE(party->IsInPool(companionId));
 
     world.DeleteCreature(companion, true);
     EXPECT_EQ(party->GetMemberIds(), std::vector<ObjectId>{heroId});
+    EXPECT_FALSE(party->IsInPool(companionId));
     EXPECT_EQ(party->GetFocusCreatureId(), heroId);
-    EXPECT_EQ(followers.GetActiveParty(), std::vector<ObjectId>{heroId});
 
     world.DeleteCreature(hero, true);
     EXPECT_TRUE(party->GetMemberIds().empty());
     EXPECT_EQ(party->GetFocusCreatureId(), InvalidObjectId);
-    EXPECT_TRUE(followers.GetActiveParty().empty());
-    EXPECT_EQ(followers.GetHero(), InvalidObjectId);
-    EXPECT_FALSE(party->RemovePartyMember(heroId)) << "gone once";
-
-    // The member events: 0 adds, 1 removes; the next member becomes the focus creature.
-    party->OnMemberEvent(companionId, CCParty::MemberAdded);
-    EXPECT_EQ(party->GetFocusCreatureId(), companionId);
-    party->OnMemberEvent(companionId, 7);
-    EXPECT_TRUE(party->IsMember(companionId)) << "a follower-state change keeps the member";
-    party->OnMemberEvent(companionId, CCParty::MemberRemoved);
-    EXPECT_FALSE(party->IsMember(companionId));
+    EXPECT_EQ(party->GetFollowers().GetPoolSize(), 0);
+    EXPECT_TRUE(party->GetFollowers().GetSelected().empty());
 }

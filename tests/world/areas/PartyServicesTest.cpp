@@ -24,8 +24,8 @@ TEST_F(PartyServicesDefaults, FindThePlayersPartyAndOrderByCharType)
     CCCreature* hero = world.NewCreature(InvalidObjectId, 0, 0);
     hero->SetCharType(1);
     PartyFollowers& followers = party->GetFollowers();
-    followers.ApplyFollowerState(companion->GetId(), 1);
-    followers.ApplyFollowerState(hero->GetId(), 1);
+    followers.SetFollowerState(companion->GetId(), 1);
+    followers.SetFollowerState(hero->GetId(), 1);
     EXPECT_EQ(followers.GetActiveParty(), (std::vector<ObjectId>{hero->GetId(), companion->GetId()}));
     EXPECT_EQ(services.GetCharType(hero->GetId()), 1);
     EXPECT_EQ(services.GetCharType(InvalidObjectId), 0);

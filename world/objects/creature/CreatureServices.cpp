@@ -60,18 +60,18 @@ ObjectId CreatureServices::FindPartyMemberNear(const Math::Vector3f& point, floa
 bool CreatureServices::IsInPlayerParty(ObjectId creature)
 {
     const CCParty* party = PlayerParty();
-    return party && party->IsMember(creature);
+    return party && party->IsActiveMember(creature);
 }
 
 int32_t CreatureServices::GetFormationOrder(ObjectId creature, ObjectId leader)
 {
     const CCParty* party = PlayerParty();
-    if (!party || !party->IsMember(creature) || !party->IsMember(leader) || creature == leader)
+    if (!party || !party->IsActiveMember(creature) || !party->IsActiveMember(leader) || creature == leader)
         return 0;
     int32_t order = 1;
     for (const ObjectId member : party->GetMemberIds())
     {
-        if (member != leader && party->CompareMemberOrder(member, creature) < 0)
+        if (member != leader && party->IndexOfActiveMember(member) < party->IndexOfActiveMember(creature))
             ++order;
     }
     return order;
@@ -80,14 +80,14 @@ int32_t CreatureServices::GetFormationOrder(ObjectId creature, ObjectId leader)
 void CreatureServices::RemoveFromParty(ObjectId creature)
 {
     if (CCParty* party = PlayerParty())
-        party->RemovePartyMember(creature);
+        party->ForgetMember(creature);
 }
 
 void CreatureServices::AnnounceToParty(ObjectId creature, int32_t event)
 {
     CCParty* party = PlayerParty();
-    if (party && !party->IsMember(creature))
-        party->OnMemberEvent(creature, event);
+    if (party && event == 1 && !party->IsActiveMember(creature))
+        party->RefreshPartyBar();
 }
 
 void CreatureServices::RemoveFromAILevels(AI::IAIObject& object)

@@ -133,4 +133,32 @@ public:
     // range), and the party's list of creatures it knows of without perceiving them.
     virtual float GetPartyPerceptionRadius() { return 0.0f; }
     virtual void NoteKnownCreature(ObjectId /*creature*/) {}
+
+    // --- what the party's membership and selection mean for a creature ---
+    // The steps the party takes on a creature that joins or leaves it, beyond what the creature
+    // offers itself (the party sets groups, activity, model mode, selection marks, portraits and
+    // plot markers directly): the party tactics and shared inventory on joining the pool, the
+    // controlling player, map state and removed-from-party mark with the active party, the party
+    // floaty and the follower data. The party calls them in its own order.
+    enum class PartyStep
+    {
+        JoinedPool,
+        LeftPool,
+        JoinedActive,
+        LeftActive,
+        JoinedAsFollower,
+        LeftAsFollower,
+        // The controlled creature changed: the old one stops its direct-control mover, the new one
+        // re-applies its input-blocking states.
+        LostControl,
+        GainedControl,
+    };
+    virtual void OnPartyStep(ObjectId /*creature*/, PartyStep /*step*/) {}
+    // Whether the creature's attached state record is active (its group moves go five times as
+    // fast).
+    virtual bool IsStateRecordActive(ObjectId /*creature*/) { return false; }
+    // Whether the creature sees the other with its own perception range and its line test.
+    virtual bool SeesWithinPerception(ObjectId /*creature*/, ObjectId /*other*/) { return false; }
+    // The creature's background (the row of "background_defaults"); 0 without stats.
+    virtual int32_t GetBackground(ObjectId /*creature*/) { return 0; }
 };
