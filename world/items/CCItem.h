@@ -197,6 +197,7 @@ public:
     bool IsNewlyAcquired() const { return m_newlyAcquired.Value(); }
     void SetNewlyAcquired(bool value) { m_newlyAcquired.SetValue(value); }
     int32_t GetInventorySubgroup() const { return m_inventorySubgroup; }
+    void SetInventorySubgroup(int32_t subgroup) { m_inventorySubgroup = subgroup; }
     int32_t GetBodyTint() const { return m_bodyTint; }
     int32_t GetBodyTintMask() const { return m_bodyTintMask; }
 

@@ -61,6 +61,8 @@ public:
     Store& operator=(const Store&) = delete;
     ~Store() override;
 
+    // The SmartData copy: a new store of the same settings.
+    CCObject* Clone() const override { return new Store(*this); }
     Store* AsStore() override { return this; }
     ItemPossessor* AsItemPossessor() override { return this; }
     void UpdateHostility() override {}
