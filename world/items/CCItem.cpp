@@ -559,6 +559,7 @@ bool CCItem::CanMergeWith(const CCItem& other) const
 {
     if (GetTag() != other.GetTag() || GetMaterial() != other.GetMaterial() || GetAbilityId() != other.GetAbilityId() ||
         GetDamaged() != other.GetDamaged() || IsIndestructible() != other.IsIndestructible() ||
+        GetStoreFlag() != other.GetStoreFlag() ||
         IsIrremovable() != other.IsIrremovable() || m_properties.size() != other.m_properties.size())
         return false;
     return std::all_of(m_properties.begin(), m_properties.end(), [&other](const Property& mine) {

@@ -162,9 +162,9 @@ public:
     // A copy of this item holding `count` of this stack. A store's endless stack keeps its own
     // count and may give any positive count.
     std::unique_ptr<CCItem> SplitStack(int32_t count);
-    // Whether the two are interchangeable: equal tag, material, ability, damage and removal marks,
-    // and the same properties with the same powers in any order. Stack sizes, names, endless stock
-    // and runes do not count.
+    // Whether the two are interchangeable: equal tag, material, ability, damage, removal and store
+    // marks (what a store visit traded stays apart until the visit ends), and the same properties
+    // with the same powers in any order. Stack sizes, names, endless stock and runes do not count.
     bool CanMergeWith(const CCItem& other) const;
     // Whether this item can go onto the target's stack: both stackable, the target not full, the
     // two interchangeable.

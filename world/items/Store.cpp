@@ -483,6 +483,7 @@ void Store::DeclareSaveFields(GFF4StructDefinition& definition, GFF4Document& do
     definition.AddField(WillNotBuyField, GFF4::ListFlag | GFF4::UInt32);
     definition.AddField(WillOnlyBuyField, GFF4::ListFlag | GFF4::UInt32);
     DeclareItemListField(definition, document, InventoryField);
+    definition.AddField(InventorySizeField, GFF4::Int32);
 }
 
 int32_t Store::DeclareSaveStruct(GFF4Document& document)
@@ -516,12 +517,16 @@ int32_t Store::LoadFromSaveGff(const GFF4Struct& data)
     m_markUp.SetValue(data.GetInt32Field(MarkUpField, GetMarkUp()));
     m_storeGold = data.GetInt32Field(StoreGoldField, m_storeGold);
     m_maxBuyPrice = data.GetInt32Field(MaxBuyPriceField, m_maxBuyPrice);
-    std::vector<int32_t> values;
-    if (ItemSaveValues::ReadIntList(data, WillNotBuyField, values, GFF4::UInt32))
-        m_willNotBuy.insert(m_willNotBuy.end(), values.begin(), values.end());
-    values.clear();
-    if (ItemSaveValues::ReadIntList(data, WillOnlyBuyField, values, GFF4::UInt32))
-        m_willOnlyBuy.insert(m_willOnlyBuy.end(), values.begin(), values.end());
+    // The saved lists join the template's; an entry both hold is kept once, so that the lists do
+    // not grow with every save and load.
+    for (const auto& [field, list] : {std::pair{WillNotBuyField, &m_willNotBuy}, std::pair{WillOnlyBuyField, &m_willOnlyBuy}})
+    {
+        std::vector<int32_t> values;
+        if (ItemSaveValues::ReadIntList(data, field, values, GFF4::UInt32))
+            for (const int32_t value : values)
+                if (!Contains(*list, value))
+                    list->push_back(value);
+    }
     if (data.HasField(InventoryField))
         m_repository->LoadItems(data, InventoryField);
     m_repository->SetCapacity(-1);

@@ -53,6 +53,7 @@ public:
     static constexpr uint32_t WillNotBuyField = 16154;
     static constexpr uint32_t WillOnlyBuyField = 16155;
     static constexpr uint32_t InventoryField = 16156;
+    static constexpr uint32_t InventorySizeField = 16226;
 
     // `requestedId` -1 asks the registry for a new id.
     explicit Store(ObjectId requestedId = InvalidObjectId);
