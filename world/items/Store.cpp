@@ -351,6 +351,7 @@ bool Store::HandleMessage(const SellItemMessage& message)
 
 bool Store::HandleMessage(const OpenStoreMessage&)
 {
+    QM_LOG(General, u"Stores: store %u (\"%ls\") opens its screen", GetId(), GetTag().c_str());
     SmartData::TokenManager::GetInstance().RegisterRoot(u"Store", this);
     ItemInterfaceServices::Get().SendToInterface(SetFullScreenGUIMessage(YDBase::YDString(u"Store")));
     return true;
