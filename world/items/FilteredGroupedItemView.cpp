@@ -157,6 +157,8 @@ void FilteredGroupedItemView::SetCreature(ObjectId creature)
 void FilteredGroupedItemView::Rebuild(ItemLocation* location)
 {
     ItemLocation* source = location ? location : m_location;
+    for (std::unique_ptr<Entry>& entry : m_entries)
+        m_spareEntries.push_back(std::move(entry));
     m_entries.clear();
     if (!source)
     {
@@ -197,7 +199,16 @@ void FilteredGroupedItemView::Rebuild(ItemLocation* location)
         }
         else
         {
-            auto row = std::make_unique<Entry>();
+            std::unique_ptr<Entry> row;
+            if (m_spareEntries.empty())
+            {
+                row = std::make_unique<Entry>();
+            }
+            else
+            {
+                row = std::move(m_spareEntries.back());
+                m_spareEntries.pop_back();
+            }
             row->SetItemId(item.GetId());
             row->SetGroupSize(1);
             m_entries.push_back(std::move(row));

@@ -13,13 +13,13 @@
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/MemberLookup.h"
 #include "world/items/ItemFilter.h"
+#include "world/objects/AbilityInstance.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 
-class AbilityInstance;
 class ItemLocation;
 
 class FilteredGroupedItemView : public SmartData::SmartObject, public SmartData::IIndexedSmartObjects
@@ -85,6 +85,8 @@ private:
     ItemLocation* m_location = nullptr;
     const ItemFilter* m_filter = nullptr;
     std::vector<std::unique_ptr<Entry>> m_entries;
+    // Rows of earlier builds, kept for the next: a row object is costly to make.
+    std::vector<std::unique_ptr<Entry>> m_spareEntries;
     ObjectId m_creature = InvalidObjectId;
     // The filters of every key; shared by the copies of a view.
     std::shared_ptr<const std::map<int32_t, std::unique_ptr<ItemFilter>>> m_filters;

@@ -17,6 +17,7 @@
 #include "base/objects/ObjectId.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/MemberLookup.h"
+#include "world/items/Inventory.h"
 #include "world/items/ItemPossessor.h"
 #include "world/objects/CCObject.h"
 
@@ -30,7 +31,6 @@ class CCItem;
 class CloseStoreMessage;
 class GFF4Document;
 class GFF4StructDefinition;
-class ItemRepository;
 class OpenStoreMessage;
 class SellItemMessage;
 

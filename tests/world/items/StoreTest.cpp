@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -344,9 +347,10 @@ struct StoreFiles : Stores
         gff.Word(entry, "Infinite", GFF32::TypeBYTE, 1);
         gff.List(shelf, "ItemList", {entry});
         gff.List(0, "StoreList", {shelf});
-        const std::vector<uint8_t> store = gff.Write("UTM ");
-        folder.Add("apothecary.utm", std::string(store.begin(), store.end()));
+        templateBytes = gff.Write("UTM ");
+        folder.Add("apothecary.utm", std::string(templateBytes.begin(), templateBytes.end()));
     }
+    std::vector<uint8_t> templateBytes;
 };
 
 TEST_F(StoreFiles, ATemplateGivesSettingsAndGoods)
@@ -413,6 +417,36 @@ TEST_F(StoreFiles, TheSaveStructKeepsSettingsListsAndGoods)
     ASSERT_EQ(copy.GetInventory().GetItemCount(), 2);
     EXPECT_EQ(copy.GetInventory().CountItemsByTag(YDBase::YDString(u"tonic")), 2);
     EXPECT_EQ(copy.GetInventory().GetCapacity(), -1);
+}
+
+// Writes the seeds of the store fuzz target (fuzz/Store.cpp) into the folder the variable names.
+TEST_F(StoreFiles, FuzzSeedsWhenAsked)
+{
+    const char* seeds = std::getenv("QM_STORE_SEEDS");
+    if (!seeds)
+        GTEST_SKIP() << "QM_STORE_SEEDS not set";
+    const auto write = [&](const char* name, uint8_t reader, const std::vector<uint8_t>& bytes, size_t keep) {
+        std::ofstream out(std::string(seeds) + "/" + name, std::ios::binary);
+        out.put(static_cast<char>(reader));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(std::min(keep, bytes.size())));
+    };
+    write("apothecary.utm", 1, templateBytes, templateBytes.size());
+    write("truncated.utm", 1, templateBytes, templateBytes.size() / 2);
+
+    Store made;
+    ASSERT_TRUE(made.LoadTemplate(YDBase::YDString(u"apothecary"), false));
+    GFF4Document document;
+    GFF4StructDefinition root(Store::SaveStructType);
+    Store::DeclareSaveFields(root, document);
+    ASSERT_GE(document.SetRootStructDefinition(root), 0);
+    ASSERT_TRUE(document.ApplySchema());
+    GFF4Struct data = document.GetRootStruct();
+    made.SaveToGff(data);
+    std::vector<uint8_t> save;
+    ASSERT_TRUE(document.Serialize(save));
+    write("apothecary-save.gff", 0, save, save.size());
+    write("truncated-save.gff", 0, save, save.size() - 40);
 }
 }
 }
