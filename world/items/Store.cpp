@@ -63,7 +63,7 @@ void ReadBaseItemList(const CResGFF& gff, CResStruct data, const char* label, st
     }
 }
 
-bool Contains(const std::vector<int32_t>& list, int32_t value)
+bool StoreListContains(const std::vector<int32_t>& list, int32_t value)
 {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -181,9 +181,9 @@ bool Store::WillBuyItem(const CCItem& item, int32_t count) const
     bool accepted = true;
     // A refusal list makes the acceptance list irrelevant.
     if (!m_willNotBuy.empty())
-        accepted = !Contains(m_willNotBuy, baseItem);
+        accepted = !StoreListContains(m_willNotBuy, baseItem);
     else if (!m_willOnlyBuy.empty())
-        accepted = Contains(m_willOnlyBuy, baseItem);
+        accepted = StoreListContains(m_willOnlyBuy, baseItem);
     if (!accepted)
         return false;
     const int32_t price = GetBuyPrice(item, count);
@@ -525,7 +525,7 @@ int32_t Store::LoadFromSaveGff(const GFF4Struct& data)
         std::vector<int32_t> values;
         if (ItemSaveValues::ReadIntList(data, field, values, GFF4::UInt32))
             for (const int32_t value : values)
-                if (!Contains(*list, value))
+                if (!StoreListContains(*list, value))
                     list->push_back(value);
     }
     if (data.HasField(InventoryField))
