@@ -4,6 +4,8 @@
 #include "base/app/services/ISystems.h"
 #include "client/CCPlayer.h"
 #include "client/CClientExoApp.h"
+#include "client/CClientOptions.h"
+#include "client/options/DebugOptions.h"
 #include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
@@ -172,7 +174,15 @@ public:
 class ProgramItemInterfaceServices final : public ItemInterfaceServices
 {
 public:
-    bool IsOptionOn(const YDBase::YDString& name) override { return Ydrin::GetOptions().GetBool(name.c_str()); }
+    bool IsOptionOn(const YDBase::YDString& name) override
+    {
+        if (Ydrin::GetOptions().GetBool(name.c_str()))
+            return true;
+        // The development switches ("DisableItemGrouping", ...) live in the live options' own set.
+        CClientOptions* live = GetLiveClientOptions();
+        SmartData::IAttribute* debug = live ? live->GetDebugOptions().Find(name) : nullptr;
+        return debug && debug->AsFloat() != 0.0f;
+    }
     bool IsFollower(ObjectId creature) override
     {
         const PartyFollowers* party = PlayerFollowers();

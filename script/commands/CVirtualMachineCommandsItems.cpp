@@ -170,8 +170,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandRemoveItemProperty(int32_t, int32
         return 0;
     if (CCCreature* wearer = ResolveCreature(static_cast<int32_t>(item->GetPossessorId())))
         wearer->RemoveItemProperty(*item, property);
-    else if (const int32_t index = item->FindProperty(property); index >= 0)
-        item->RemovePropertyAt(index);
+    else
+        item->RemoveProperty(property);
     return 0;
 }
 
@@ -196,7 +196,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetItemPropertyPower(int32_t, int
     if (!PopArguments(itemArg, property, includeRunes))
         return ErrorPop;
     const CCItem* item = ResolveItem(itemArg.id);
-    return Push(item ? item->GetPropertyPower(property, includeRunes == 1) : 0);
+    return Push(item ? item->SumPropertyPower(property, includeRunes == 1) : 0);
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandMoveItem(int32_t, int32_t)

@@ -96,7 +96,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandStoreValue(int32_t id, int32_t)
             return 0;
         switch (id)
         {
-        case CommandStoreSetMoney: store->SetMoney(value); break;
+        case CommandStoreSetMoney: store->SetStoreGold(value); break;
         case CommandStoreSetMaxBuyPrice: store->SetMaxBuyPrice(value); break;
         case CommandStoreSetMarkUp: store->SetMarkUp(value); break;
         default: store->SetMarkDown(value); break;
@@ -106,7 +106,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandStoreValue(int32_t id, int32_t)
     const Store* store = StoreOf(ResolvePlacedObject(object.id));
     switch (id)
     {
-    case CommandStoreGetMoney: return Push(store ? store->GetMoney() : -1);
+    case CommandStoreGetMoney: return Push(store ? store->GetStoreGold() : -1);
     case CommandStoreGetMaxBuyPrice: return Push(store ? store->GetMaxBuyPrice() : -1);
     case CommandStoreGetMarkUp: return Push(store ? store->GetMarkUp() : 100);
     default: return Push(store ? store->GetMarkDown() : 100);
@@ -370,13 +370,13 @@ int32_t CVirtualMachineCommands::ExecuteCommandItemSubItem(int32_t id, int32_t)
         if (!PopArguments(rune, slot))
             return ErrorPop;
         if (CCItem* item = ItemOf(ResolveObject(itemArg.id)))
-            item->HandleMessage(AttachRuneToItemMessage(rune.id, slot));
+            item->AttachRune(static_cast<ObjectId>(rune.id), slot);
         return 0;
     }
     int32_t slot = 0;
     if (!Pop(slot))
         return ErrorPop;
     if (CCItem* item = ItemOf(ResolveObject(itemArg.id)))
-        item->HandleMessage(DetachRuneFromItemMessage(slot));
+        item->DetachRune(slot);
     return 0;
 }

@@ -74,7 +74,7 @@ const std::vector<Seam>& Seams()
         {"CreatureStanceServices", nullptr, "the stats' idle block and the shared impact ability table are not built"},
         {"CreatureStatsServices", nullptr, "the creature's rules-data owners (stats, abilities) are not built"},
         {"SoundSetServices", nullptr, "the audio director loads no sound sets yet"},
-        {"ItemCombatServices", nullptr, "on-hit item properties and projectiles in flight are not built"},
+        {"ItemCombatServices", nullptr, "its defaults are the owners: projectiles and placeables answer for themselves"},
         {"BodyBagServices", &IsInstalled<BodyBagServices>},
         {"PlaceableServices", &IsInstalled<PlaceableServices>},
         {"AreaSoundServices", nullptr, "the areas' sound volumes and grid sound types are not built"},

@@ -7,6 +7,7 @@
 #include "resources/gff32/CResGFF.h"
 #include "world/items/CCSoundObject.h"
 #include "world/items/CCWayPoint.h"
+#include "world/items/Store.h"
 #include "world/objects/CCCreature.h"
 
 #include <memory>
@@ -42,6 +43,14 @@ CCObject* MakeObjectFromTemplate(int32_t type, const YDBase::YDString& templateN
     }
     case GameObjectType::Placeable:
         return CCPlaceable::CreateFromTemplate(templateName, YDBase::YDString()).release();
+    case GameObjectType::Store:
+    {
+        auto store = std::make_unique<Store>(InvalidObjectId);
+        if (!store->LoadTemplate(templateName, false))
+            return nullptr;
+        store->EnterTagInModule();
+        return store.release();
+    }
     case GameObjectType::Waypoint:
     case GameObjectType::SoundObject:
     {

@@ -68,12 +68,14 @@ void ReportMissingBaseItem(const CCItem& item, const char16_t* form)
 
 CCItem::CCItem(ObjectId requestedId) : CCObject(GameObjectType::Item, requestedId)
 {
+    InitClass();
     DeclareItemAttributes();
     ResetState();
 }
 
 CCItem::CCItem(const CCItem& source) : CCObject(GameObjectType::Item, InvalidObjectId), CItem(source)
 {
+    InitClass();
     DeclareItemAttributes();
     m_maxStackSize = source.m_maxStackSize;
     m_stackSize.SetValue(source.GetStackSize());
@@ -184,14 +186,13 @@ void CCItem::CopyFrom(const CCItem& source, bool copyVariables)
     m_storeFlag.SetValue(source.GetStoreFlag());
     m_inventorySubgroup = source.m_inventorySubgroup;
     m_properties = source.m_properties;
-    m_requirements = source.m_requirements;
     PublishBaseItemAttributes();
 }
 
 CCItem::~CCItem()
 {
     RemoveTagFromModule();
-    m_restoredRunes.clear();
+    m_heldRunes.clear();
     // Whoever deletes an item takes it out of its location, so that no location keeps a dangling
     // entry.
     if (m_location)
@@ -510,14 +511,6 @@ std::unique_ptr<CCItem> CCItem::SplitStack(int32_t count)
     return part;
 }
 
-void CCItem::SetMaterial(int32_t row)
-{
-    if (row == m_material.Value())
-        return;
-    m_material.SetValue(row);
-    ComputeCost();
-}
-
 int32_t CCItem::GetMaterialRow() const
 {
     return ItemRules::Get().IntOr(ItemMaterialTypeTable, GetMaterial(), Crc32Wide(u"material"), 0);
@@ -566,6 +559,7 @@ bool CCItem::CanMergeWith(const CCItem& other) const
 {
     if (GetTag() != other.GetTag() || GetMaterial() != other.GetMaterial() || GetAbilityId() != other.GetAbilityId() ||
         GetDamaged() != other.GetDamaged() || IsIndestructible() != other.IsIndestructible() ||
+        GetStoreFlag() != other.GetStoreFlag() ||
         IsIrremovable() != other.IsIrremovable() || m_properties.size() != other.m_properties.size())
         return false;
     return std::all_of(m_properties.begin(), m_properties.end(), [&other](const Property& mine) {
@@ -600,53 +594,6 @@ bool CCItem::AbsorbStack(CCItem& source)
     return false;
 }
 
-bool CCItem::AddProperty(int32_t id, int32_t power)
-{
-    if (FindProperty(id) >= 0)
-        return false;
-    m_properties.push_back({id, power});
-    return true;
-}
-
-int32_t CCItem::FindProperty(int32_t id) const
-{
-    for (size_t i = 0; i < m_properties.size(); ++i)
-        if (m_properties[i].id == id)
-            return static_cast<int32_t>(i);
-    return -1;
-}
-
-bool CCItem::HasRulesProperty() const
-{
-    constexpr int32_t TimerTable = 105;
-    constexpr int32_t WaiverRow = 18;
-    static const uint32_t valueColumn = Crc32Wide(u"value");
-    float cell = 0.0f;
-    // Table data: a cell that no property id can be names none.
-    if (!ItemRules::Get().GetFloat(TimerTable, WaiverRow, valueColumn, cell) || !std::isfinite(cell) ||
-        cell <= -2147483649.0f || cell >= 2147483648.0f)
-        return false;
-    return FindProperty(static_cast<int32_t>(cell)) >= 0;
-}
-
-bool CCItem::RemovePropertyAt(int32_t index)
-{
-    if (index < 0 || static_cast<size_t>(index) >= m_properties.size())
-        return false;
-    m_properties.erase(m_properties.begin() + index);
-    return true;
-}
-
-void CCItem::ApplyLastProperty(ObjectId /*wearer*/)
-{
-    NotifyChanged();
-}
-
-void CCItem::RemovePropertyEffects(int32_t /*index*/, ObjectId /*wearer*/)
-{
-    NotifyChanged();
-}
-
 bool CCItem::HasRuneAttached() const
 {
     return std::any_of(m_runeSlots.begin(), m_runeSlots.end(), [](ObjectId rune) { return rune != InvalidObjectId; });
@@ -658,48 +605,6 @@ CCItem* CCItem::Find(ObjectId id)
     if (id == InvalidObjectId || !ObjectRegistry::IsAvailable() || ObjectRegistry::Lookup(id, object) != 0 || !object)
         return nullptr;
     return object->AsItem();
-}
-
-void CCItem::CollectPropertyIds(std::vector<int32_t>& out, bool includeRunes) const
-{
-    const auto collect = [&out](const CCItem& item) {
-        for (const Property& property : item.m_properties)
-        {
-            if (std::find(out.begin(), out.end(), property.id) == out.end())
-                out.push_back(property.id);
-        }
-    };
-    collect(*this);
-    if (!includeRunes)
-        return;
-    for (ObjectId slot : m_runeSlots)
-    {
-        if (const CCItem* rune = Find(slot))
-            collect(*rune);
-    }
-}
-
-int32_t CCItem::GetPropertyPower(int32_t id, bool includeRunes) const
-{
-    const auto sum = [id](const CCItem& item) {
-        int32_t power = 0;
-        for (const Property& property : item.m_properties)
-        {
-            if (property.id == id)
-                power += property.power;
-        }
-        return power;
-    };
-    int32_t power = sum(*this);
-    if (includeRunes)
-    {
-        for (ObjectId slot : m_runeSlots)
-        {
-            if (const CCItem* rune = Find(slot))
-                power += sum(*rune);
-        }
-    }
-    return power;
 }
 
 void CCItem::AddPendingVisualEffect(std::unique_ptr<CGameEffect> effect)

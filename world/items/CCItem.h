@@ -3,6 +3,11 @@
 // object for its id, tag, name, variables and effects, but it normally lives in an item location
 // (an inventory, the equipment, a container), which owns it.
 //
+// Properties (CCItemProperties.cpp) are rows of the item-property table (107) with a power. While
+// the item is equipped each one puts a lasting effect on the wielder, or, for on-hit properties,
+// shows a visual on the item and tells the wielder's scripts of every hit. Runes (CCItemRunes.cpp)
+// are items held in rune slots whose properties count as the host's.
+//
 // The base-item half (row, variation, model and icon names, slots) is CItem. An item is read from
 // a labelled item template (".uti") or a GFF V4.0 one, from an entry of a template's item list,
 // and from its save struct "ITL1". Its properties, runes and requirements are kept in their least
@@ -21,6 +26,8 @@
 
 class AttachRuneToItemMessage;
 class DetachRuneFromItemMessage;
+class RepairItemMessage;
+struct OnHitAttack;
 
 class CGameEffect;
 class GFF4Document;
@@ -29,21 +36,22 @@ class ItemLocation;
 
 class CCItem : public CCObject, public CItem
 {
+    QM_DECLARE_RECEIVER_TYPE(CCItem)
+
 public:
     // `AbilityID` of an item that grants none.
     static constexpr uint32_t NoAbility = 200000;
     // The resource type of item templates (".uti").
     static constexpr int32_t TemplateResourceType = 2025;
 
+    // One property, with the effect it put on the wielder and the visual it put on the item
+    // while equipped (-1: none); those two are made again at every equip.
     struct Property
     {
         int32_t id = 0;
         int32_t power = 0;
-    };
-    struct Requirement
-    {
-        int32_t propertyId = 0;
-        float minimum = 0.0f;
+        int32_t effectId = -1;
+        int32_t visualId = -1;
     };
 
     // Game events an item handles itself.
@@ -154,9 +162,9 @@ public:
     // A copy of this item holding `count` of this stack. A store's endless stack keeps its own
     // count and may give any positive count.
     std::unique_ptr<CCItem> SplitStack(int32_t count);
-    // Whether the two are interchangeable: equal tag, material, ability, damage and removal marks,
-    // and the same properties with the same powers in any order. Stack sizes, names, endless stock
-    // and runes do not count.
+    // Whether the two are interchangeable: equal tag, material, ability, damage, removal and store
+    // marks (what a store visit traded stays apart until the visit ends), and the same properties
+    // with the same powers in any order. Stack sizes, names, endless stock and runes do not count.
     bool CanMergeWith(const CCItem& other) const;
     // Whether this item can go onto the target's stack: both stackable, the target not full, the
     // two interchangeable.
@@ -189,6 +197,7 @@ public:
     bool IsNewlyAcquired() const { return m_newlyAcquired.Value(); }
     void SetNewlyAcquired(bool value) { m_newlyAcquired.SetValue(value); }
     int32_t GetInventorySubgroup() const { return m_inventorySubgroup; }
+    void SetInventorySubgroup(int32_t subgroup) { m_inventorySubgroup = subgroup; }
     int32_t GetBodyTint() const { return m_bodyTint; }
     int32_t GetBodyTintMask() const { return m_bodyTintMask; }
 
@@ -214,7 +223,8 @@ public:
 
     // --- material ---
     int32_t GetMaterial() const { return m_material.Value(); }
-    // A new material changes the cost with it.
+    // A new material: an equipped item's statistics and look follow on the wielder, runes in slots
+    // the material no longer has are deleted, and the cost is worked out again.
     void SetMaterial(int32_t row);
     // The row of the material-progression table; 0 for an item without progression.
     int32_t GetMaterialProgression() const { return m_materialProgression.Value(); }
@@ -224,23 +234,52 @@ public:
     // kinds that do come with the base-item handling.
     bool NeedsOffHandAbility() const { return false; }
 
-    // --- properties and requirements ---
+    // --- properties and requirements (CCItemProperties.cpp) ---
     const std::vector<Property>& GetProperties() const { return m_properties; }
-    const std::vector<Requirement>& GetRequirements() const { return m_requirements; }
-    // Adds the property; false (nothing changes) when the item has it already.
-    bool AddProperty(int32_t id, int32_t power);
-    // Index of the first property with the id, -1 when none.
+    // Appends the property; false (nothing changes) when the item has the id already.
+    bool AddProperty(int32_t id, int32_t power, int32_t effectId = -1, int32_t visualId = -1);
+    // Erases the property with the id (later ones move down); an absent id changes nothing.
+    void RemoveProperty(int32_t id);
+    // Index of the property with the id, -1 when none.
     int32_t FindProperty(int32_t id) const;
+    bool HasProperty(int32_t id) const { return FindProperty(id) >= 0; }
     // Whether the item carries the property that waives its requirements: the one whose id row 18
     // of the timer table (105) names. False when the table does not name one.
     bool HasRulesProperty() const;
-    bool RemovePropertyAt(int32_t index);
-    void AddRequirement(int32_t propertyId, float minimum) { m_requirements.push_back({propertyId, minimum}); }
-    // Applies the last property to the wearer, and withdraws a property's effects from it. The
-    // effects themselves come with the property handling; until then the item only tells its
-    // observers.
-    void ApplyLastProperty(ObjectId wearer);
-    void RemovePropertyEffects(int32_t index, ObjectId wearer);
+    // The powers of the properties with the id, with the attached runes' (at any depth) when asked.
+    int32_t SumPropertyPower(int32_t id, bool includeRunes) const;
+    // Appends the property ids not yet in `out`, in their order, then the runes' when asked.
+    void CollectPropertyIds(std::vector<int32_t>& out, bool includeRunes) const;
+
+    // Puts every property's effect on the wielder and its visual on the item, then the runes'
+    // with the same host: `host` is the equipped item, which the effects name as their creator.
+    void ApplyAllProperties(CCObject& wielder, CCItem& host);
+    void ApplyProperty(CCObject& wielder, CCItem& host, int32_t index);
+    // Removes every lasting effect that `creator` (-1: this item) made, from the wielder and from
+    // this item, the on-hit visual, and the same in the runes.
+    void RemoveAllPropertyEffects(CCObject& wielder, ObjectId creator);
+    // Removes the effect and the visual of one property.
+    void RemovePropertyEffects(CCObject& wielder, int32_t index);
+    // The on-hit visual of the equipped `host`: the strongest on-hit property among the host's own
+    // and its runes' shows (the later of equal powers).
+    void ApplyOnHitVisual(CCItem& host, int32_t index, int32_t id, int32_t power);
+    void RemoveOnHitVisual(CCItem& host);
+    // Shows the last on-hit property of this item, else of the first rune that has one; false
+    // when none has.
+    bool RefreshOnHitVisual(CCItem& host);
+    // Queues script event 65 to the item for each on-hit property (and each rune's) of a hit that
+    // `owner` made or took.
+    void SignalOnHitProperties(const OnHitAttack& attack, ObjectId owner);
+
+    // Requirement 0 or 1 of the base item (table 6), with the material's modifier; a wielder that
+    // knows ability 17023 and is stronger in property 4 than in 1 meets a property-1 requirement
+    // with property 4. False, with 0 and 0, for any other index or without the table.
+    bool GetRequirement(int32_t which, int32_t& property, float& value, const CCObject* wielder) const;
+    // 0, 1 or 2: how many requirement columns of the base item are set.
+    int32_t GetRequirementCount() const;
+    // Clears the damage, also while equipped, with the interface's click.
+    bool Repair();
+    bool HandleMessage(const RepairItemMessage& message);
 
     // --- users ---
     // 0: no limit.
@@ -250,10 +289,18 @@ public:
     void AddUser(ObjectId id) { m_users.push_back(id); }
 
     // --- runes (CCItemRunes.cpp) ---
-    // Takes the rune into the slot when the slot is empty.
+    // The rune slots the item has: none unless its integer variable 13 is set, else the base
+    // item's and the material's "RuneCount", at most MaxRuneSlots.
+    int32_t GetRuneSlotCount() const;
+    // Takes the rune out of its location into the empty slot; the item holds it from then on. A
+    // rune that is this item, or that holds this item at any depth, is refused.
+    bool AttachRune(ObjectId rune, int32_t slot);
+    // Gives the rune of the slot to the player party's inventory; it stays when refused there.
+    bool DetachRune(int32_t slot);
     bool HandleMessage(const AttachRuneToItemMessage& message);
-    // Takes the rune out of the slot.
     bool HandleMessage(const DetachRuneFromItemMessage& message);
+    // Whether `item` is this one or sits among its runes at any depth.
+    bool HoldsAsRune(const CCItem& item) const;
     // The rune in the slot, -1 for an empty one.
     ObjectId GetRune(int32_t slot) const;
     // --- script-facing data: heraldry, flags, value, runes, pending visual effects ---
@@ -269,11 +316,6 @@ public:
     const std::vector<ObjectId>& GetRuneSlots() const { return m_runeSlots; }
     void SetRuneSlots(std::vector<ObjectId> slots) { m_runeSlots = std::move(slots); }
     bool HasRuneAttached() const;
-    // The distinct property ids in their first order, with those of the attached runes after them
-    // when asked.
-    void CollectPropertyIds(std::vector<int32_t>& out, bool includeRunes) const;
-    // The sum of the powers of the properties with the id, with the attached runes' when asked.
-    int32_t GetPropertyPower(int32_t id, bool includeRunes) const;
     // The item's value for a stat id, as its properties add up; 0 until properties carry stats.
     virtual float GetStat(int32_t /*stat*/) const { return 0.0f; }
     // Visual effects added while the item has no possessor to show them; the one of highest
@@ -341,7 +383,6 @@ private:
     int32_t m_userLimit = 0;
     std::vector<ObjectId> m_users;
     std::vector<Property> m_properties;
-    std::vector<Requirement> m_requirements;
     ItemLocation* m_location = nullptr;
     bool m_destroying = false;
     ObjectId m_wielderId = InvalidObjectId;
@@ -382,6 +423,9 @@ private:
     int32_t m_baseCost = 0;
     int32_t m_activeOnHitProperty = NoOnHitProperty;
     uint32_t m_activeOnHitPower = 0;
-    // Runes that a save brought back; the item deletes them with itself.
-    std::vector<std::unique_ptr<CCItem>> m_restoredRunes;
+    // The attached runes the item owns (attached, or brought back by a save); it deletes them with
+    // itself.
+    std::vector<std::unique_ptr<CCItem>> m_heldRunes;
+    std::unique_ptr<CCItem> ReleaseHeldRune(ObjectId id);
+    void ResizeRuneSlots(size_t count);
 };

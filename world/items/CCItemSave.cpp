@@ -190,9 +190,9 @@ int32_t CCItem::LoadFromSaveGff(const GFF4Struct& data)
     // An item loaded again gives up the runes its last load made.
     if (runeCount > 0)
     {
-        for (const std::unique_ptr<CCItem>& rune : m_restoredRunes)
+        for (const std::unique_ptr<CCItem>& rune : m_heldRunes)
             std::replace(m_runeSlots.begin(), m_runeSlots.end(), rune->GetId(), InvalidObjectId);
-        m_restoredRunes.clear();
+        m_heldRunes.clear();
     }
     if (runeCount > m_runeSlots.size())
         m_runeSlots.resize(runeCount, InvalidObjectId);
@@ -210,7 +210,7 @@ int32_t CCItem::LoadFromSaveGff(const GFF4Struct& data)
         }
         rune->SetTemplateName(name);
         m_runeSlots[i] = rune->GetId();
-        m_restoredRunes.push_back(std::move(rune));
+        m_heldRunes.push_back(std::move(rune));
     }
     EnterTagInModule();
     return 1;

@@ -52,6 +52,11 @@ protected:
     void OnRemoved(const ItemTransferResult&) override { SetDirty(true); }
 };
 
+// The interface walks a repository (a placeable's or a store's "Inventory") by index through the
+// attribute's indexed lookup, which finds these beside the type (defined in CCPlaceable.cpp).
+int32_t SlotCount(ItemRepository* const& repository);
+SmartData::SmartObject* SlotObject(ItemRepository* const& repository, int32_t slot);
+
 class PlotItems final : public ListItemLocation, public DirtyFlaggable
 {
 public:

@@ -1,7 +1,7 @@
 #pragma once
-// What combat asks of items and projectiles: an item's on-hit properties applied for an attack,
-// and the ability and target of a projectile in flight. The item layer installs an implementation;
-// until it does, no item has on-hit properties. Projectiles answer for themselves.
+// What combat asks of projectiles and placeables: the ability and target of a projectile in flight
+// and the material a weapon strikes. Projectiles and placeables answer for themselves; an item's
+// on-hit properties are the item's own (CCItem::SignalOnHitProperties).
 //
 // Update thread only.
 
@@ -26,8 +26,6 @@ class ItemCombatServices : public InstalledService<ItemCombatServices>
 public:
     virtual ~ItemCombatServices() = default;
 
-    // The item applies its on-hit properties for the attack on behalf of the holder.
-    virtual void ApplyOnHitProperties(CCItem& /*item*/, const OnHitAttack& /*attack*/, ObjectId /*holder*/) {}
     // The material value of a placeable that a weapon strikes; false for anything else.
     virtual bool GetPlaceableMaterial(ObjectId placeable, int32_t& out);
     // The ability and the target point of the projectile; false when it does not exist or holds

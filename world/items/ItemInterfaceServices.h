@@ -12,8 +12,14 @@
 
 #include <cstdint>
 
+class Inventory;
 class ItemTransferResult;
 class SEffectsHolder;
+
+namespace Messages
+{
+class Message;
+}
 
 class ItemInterfaceServices : public InstalledService<ItemInterfaceServices>
 {
@@ -36,6 +42,11 @@ public:
     }
     // A boolean game option by name ("ShowPartyDamageNumbers", ...).
     virtual bool IsOptionOn(const YDBase::YDString& /*name*/) { return false; }
+    // Offers the message to the interface's handlers (the store screen, the full-screen panels);
+    // false when no interface took it.
+    virtual bool SendToInterface(const Messages::Message& message);
+    // A telemetry record, when the application runs; the online service decides whether it goes.
+    virtual void SendTelemetry(uint32_t group, uint32_t id, const YDBase::YDString& text);
 
     // --- the creature's stats ---
     virtual void RefreshAbilityInterface(ObjectId /*creature*/) {}
@@ -52,6 +63,8 @@ public:
     virtual void SetHeldEffects(SEffectsHolder& holder, bool on);
 
     // --- the party and the area ---
+    // The player party's inventory (its backpack, money and known recipes); null without a party.
+    virtual Inventory* GetPlayerPartyInventory();
     // Whether the creature is in the player party's follower list.
     virtual bool IsFollower(ObjectId /*creature*/) { return false; }
     // The level value of the area; 0 without one.

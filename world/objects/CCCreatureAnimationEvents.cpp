@@ -57,7 +57,7 @@ void PostToSelf(ObjectId self, CScriptEvent* event)
 void ApplyOnHit(CCItem* item, const AttackRecord& record, ObjectId holder)
 {
     if (item)
-        ItemCombatServices::Get().ApplyOnHitProperties(*item, {record.kind, record.value, record.targetId}, holder);
+        item->SignalOnHitProperties({record.kind, record.value, record.targetId}, holder);
 }
 
 // A reaction takes the model off whatever anchor holds it, so that it plays where the creature

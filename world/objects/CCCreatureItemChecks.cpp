@@ -37,7 +37,7 @@ bool CCCreature::CheckItemPropertyScripts(const CCItem* item)
         return false;
     if (!item->HasRulesProperty())
     {
-        for (int32_t i = 0, n = static_cast<int32_t>(item->GetRequirements().size()); i < n; ++i)
+        for (int32_t i = 0, n = item->GetRequirementCount(); i < n; ++i)
             if (!MeetsItemRequirement(*item, i))
                 return false;
     }
@@ -62,20 +62,20 @@ bool CCCreature::CheckItemPropertyScripts(const CCItem* item)
 
 bool CCCreature::MeetsItemRequirement(const CCItem& item, int32_t index) const
 {
-    const std::vector<CCItem::Requirement>& requirements = item.GetRequirements();
-    if (index < 0 || static_cast<size_t>(index) >= requirements.size())
+    int32_t propertyId = 0;
+    float minimum = 0.0f;
+    if (index < 0 || index >= item.GetRequirementCount() || !item.GetRequirement(index, propertyId, minimum, this))
         return true;
-    const CCItem::Requirement& requirement = requirements[static_cast<size_t>(index)];
     float value = 0.0f;
     if (const CCCreatureStats* stats = GetStats())
-        if (const CreatureProperty* property = stats->GetProperties().Find(requirement.propertyId))
+        if (const CreatureProperty* property = stats->GetProperties().Find(propertyId))
             value = property->GetCurrent();
     if (!CreatureServices::Get().HasPlayerParty())
         return true;
     // Only followers are held to requirements, and a value of 0 counts as not tracked.
     if (!ItemInterfaceServices::Get().IsFollower(GetId()))
         return true;
-    return !(value >= RequirementEpsilon && value < requirement.minimum);
+    return !(value >= RequirementEpsilon && value < minimum);
 }
 
 bool CCCreature::RunItemPropertyScript(const CCItem& item, int32_t index)
@@ -131,8 +131,8 @@ bool CCCreature::CanEquipInSlot(const CCItem& item, int32_t slot, int32_t* verdi
 
 void CCCreature::AddItemProperty(CCItem& item, int32_t id, int32_t value)
 {
-    if (item.AddProperty(id, value))
-        item.ApplyLastProperty(GetId());
+    if (item.AddProperty(id, value) && item.GetWielderId() == GetId())
+        item.ApplyProperty(*this, item, static_cast<int32_t>(item.GetProperties().size()) - 1);
 }
 
 void CCCreature::RemoveItemProperty(CCItem& item, int32_t id)
@@ -140,6 +140,6 @@ void CCCreature::RemoveItemProperty(CCItem& item, int32_t id)
     const int32_t index = item.FindProperty(id);
     if (index < 0)
         return;
-    item.RemovePropertyEffects(index, GetId());
-    item.RemovePropertyAt(index);
+    item.RemovePropertyEffects(*this, index);
+    item.RemoveProperty(id);
 }

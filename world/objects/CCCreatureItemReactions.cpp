@@ -117,6 +117,9 @@ void CCCreature::OnItemEquipped(CCItem* item, int32_t slot)
     if (m_canChangeEquipment.Value() && !restoring)
         if (CCCreatureStats* stats = GetStats())
             stats->ApplyItemProperties(*item, 1);
+    // A restored save brings the property effects back with the creature's own effects.
+    if (!restoring)
+        item->ApplyAllProperties(*this, *item);
     if (m_appearance)
         DressAppearancePart(*m_appearance, slot, *item);
     RefreshWeaponStyle();
@@ -148,6 +151,8 @@ void CCCreature::OnItemUnequipped(CCItem* item, int32_t slot)
     if (!restoring)
         if (CCCreatureStats* stats = GetStats())
             stats->ApplyItemProperties(*item, -1);
+    if (!restoring)
+        item->RemoveAllPropertyEffects(*this, InvalidObjectId);
     SetItemLook(*item, StealthLook, false, GetId());
     SetItemLook(*item, EquipmentEffectModeLook, false, GetId());
     if (m_appearance)

@@ -3,7 +3,10 @@
 #include "tests/script/commands/ServiceCommandsSupport.h"
 #include "tests/script/commands/CombatItemCommandsSupport.h"
 
+#include "messages/game/InterfaceMessages.h"
 #include "messages/game/StoreMessages.h"
+#include "messages/smartdata/TokenManager.h"
+#include "script/data/ScriptVarTable.h"
 #include "world/actions/CommandQueue.h"
 #include "world/areas/CCArea.h"
 #include "world/items/CCItem.h"
@@ -11,6 +14,7 @@
 #include "world/items/CCTrigger.h"
 #include "world/items/Equipment.h"
 #include "world/items/Inventory.h"
+#include "world/items/ItemInterfaceServices.h"
 #include "world/items/Store.h"
 #include "world/objects/CCCreature.h"
 
@@ -29,18 +33,21 @@ struct HeardSound final : CCSoundObject
     bool playing = false;
 };
 
-struct TestStore final : CCObject, ::Store
+// The party's inventory that detached runes go to, and the panels the interface was asked for.
+struct RunesAndPanels final : ItemInterfaceServices
 {
-    TestStore() : CCObject(GameObjectType::Store, InvalidObjectId) { PublishAttributes(*this); }
-    ::Store* AsStore() override { return this; }
-    void UpdateHostility() override {}
-    void AITick() override {}
-    bool HandleMessage(const OpenStoreMessage&) override
+    RunesAndPanels() { previous = Install(this); }
+    ~RunesAndPanels() override { Install(previous); }
+    Inventory* GetPlayerPartyInventory() override { return party; }
+    bool SendToInterface(const Messages::Message& message) override
     {
-        ++opened;
+        if (const auto* panel = dynamic_cast<const SetFullScreenGUIMessage*>(&message))
+            panels.push_back(panel->panel);
         return true;
     }
-    int opened = 0;
+    ItemInterfaceServices* previous = nullptr;
+    Inventory* party = nullptr;
+    std::vector<YDBase::YDString> panels;
 };
 
 class StoreCommands : public ServiceCommandsFixture
@@ -74,7 +81,8 @@ protected:
 
 TEST_F(StoreCommands, StoreValuesStartUnsetAndEachAttributeKeepsItsOwn)
 {
-    TestStore store;
+    RunesAndPanels gui;
+    ::Store store;
     TestPlacedObject& plain = objects.Placed();
     const int32_t s = TestWorld::Id(store);
     ScriptAssembler code;
@@ -97,7 +105,8 @@ TEST_F(StoreCommands, StoreValuesStartUnsetAndEachAttributeKeepsItsOwn)
     PushObject(code, TestWorld::Id(plain)).Command(447, 1);
     PushObject(code, TestWorld::Id(plain)).Command(452, 1);
     EXPECT_EQ(Ints(Values(code)), (std::vector<int32_t>{-1, -1, 500, 2000, 120, 100, 80, 100}));
-    EXPECT_EQ(store.opened, 1) << "only the store opens";
+    EXPECT_EQ(gui.panels, std::vector<YDBase::YDString>{YDBase::YDString(u"Store")}) << "only the store opens";
+    EXPECT_EQ(SmartData::TokenManager::GetInstance().GetRootObject(YDBase::YDString(u"Store")), &store);
     EXPECT_EQ(store.GetIntByName(YDBase::YDString(u"MarkUp")), 120) << "the interface reads the published value";
 }
 
@@ -331,20 +340,37 @@ TEST_F(StoreCommands, ItemsOfACreatureWeaponSetsAndRunes)
     ASSERT_TRUE(machine->StackPopObject(found));
     EXPECT_EQ(found, -1);
 
+    // Two rune slots: the base item's count, open because the sword's integer variable 13 is set.
+    RunesAndPanels gui;
+    gui.party = creature.GetInventory();
+    rules.ints[{6, 0, Crc32Wide(u"runecount")}] = 2;
+    for (int i = 0; i <= 13; ++i)
+        sword.GetVariables().SetInt(ScriptVarTable::Name(YDBase::YDString((std::u16string(u"v") + static_cast<char16_t>(u'a' + i)).c_str())), 1,
+                                    true, false);
+    std::vector<int32_t> runeIds;
+    for (const char16_t* tag : {u"rune1", u"rune2"})
+    {
+        auto rune = std::make_unique<CCItem>(InvalidObjectId);
+        rune->SetTag(YDBase::YDString(tag));
+        runeIds.push_back(TestWorld::Id(*rune));
+        ASSERT_TRUE(creature.GetInventory()->AddItem(std::move(rune)).Succeeded());
+    }
     ScriptAssembler runes;
-    runes.Int(1);
-    PushObject(runes, 55);
-    PushObject(runes, s).Command(822, 3);
-    runes.Int(1);
-    PushObject(runes, 66);
-    PushObject(runes, s).Command(822, 3);
+    for (const int32_t rune : runeIds)
+    {
+        runes.Int(1);
+        PushObject(runes, rune);
+        PushObject(runes, s).Command(822, 3);
+    }
     Values(runes);
-    EXPECT_EQ(sword.GetRune(1), 55u) << "a filled slot keeps its rune";
+    EXPECT_EQ(sword.GetRune(1), static_cast<ObjectId>(runeIds[0])) << "a filled slot keeps its rune";
+    EXPECT_EQ(CCItem::Find(static_cast<ObjectId>(runeIds[0]))->GetLocation(), nullptr) << "the sword holds it";
     ScriptAssembler detach;
     detach.Int(1);
     PushObject(detach, s).Command(823, 2);
     Values(detach);
     EXPECT_EQ(sword.GetRune(1), InvalidObjectId);
+    EXPECT_EQ(CCItem::Find(static_cast<ObjectId>(runeIds[0]))->GetLocation(), creature.GetInventory());
 }
 
 TEST_F(StoreCommands, SoundsMusicAndThePlayerAreasTags)

@@ -91,6 +91,11 @@ TEST_F(CreatureAnimationEvents, HitPostsItsScriptEventAndAppliesOnHitPropertiesU
     CCItem& sword = Equip(*creature, Equipment::MainHand);
     CCItem& dagger = Equip(*creature, Equipment::OffHand);
     CCItem& armour = Equip(*target, Equipment::BodyArmour);
+    // One on-hit property on each: every item that reacts tells its scripts (event 65).
+    constexpr int32_t OnHitProperty = 7;
+    rules.ints[{107, OnHitProperty, Crc32Wide(u"iptype")}] = 2;
+    for (CCItem* item : {&sword, &dagger, &armour})
+        item->AddProperty(OnHitProperty, 1);
     struct Case
     {
         const char16_t* text;
@@ -109,21 +114,26 @@ TEST_F(CreatureAnimationEvents, HitPostsItsScriptEventAndAppliesOnHitPropertiesU
     for (const Case& c : cases)
     {
         creatures.posted.clear();
-        itemCombat.onHit.clear();
         AttackRecord* main = creature->GetHandRecord(0);
         AttackRecord* off = creature->GetHandRecord(1);
         *main = Attack(target->GetId(), c.mainKind, 11);
         *off = Attack(target->GetId(), c.offKind, 12);
         EXPECT_TRUE(creature->OnHitEvent(Held(Event(1, c.text))));
-        ASSERT_EQ(creatures.posted.size(), c.posted) << Text(YDBase::YDString(c.text));
+        std::vector<CreatureWorld::PostedEvent> hits;
+        std::vector<ObjectId> items;
+        for (const CreatureWorld::PostedEvent& posted : creatures.posted)
+        {
+            if (posted.scriptEventType == 65)
+                items.push_back(posted.caller);
+            else
+                hits.push_back(posted);
+        }
+        ASSERT_EQ(hits.size(), c.posted) << Text(YDBase::YDString(c.text));
         if (c.posted)
         {
-            EXPECT_EQ(creatures.posted[0].scriptEventType, CCCreature::HitScriptEvent);
-            EXPECT_EQ(creatures.posted[0].eventId, 10);
+            EXPECT_EQ(hits[0].scriptEventType, CCCreature::HitScriptEvent);
+            EXPECT_EQ(hits[0].eventId, 10);
         }
-        std::vector<ObjectId> items;
-        for (const auto& hit : itemCombat.onHit)
-            items.push_back(hit.item);
         EXPECT_EQ(items, c.items) << c.mainKind;
     }
 }

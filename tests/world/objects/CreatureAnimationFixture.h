@@ -321,10 +321,6 @@ struct ItemCombat final : ItemCombatServices
 {
     ItemCombat() { previous = Install(this); }
     ~ItemCombat() override { Install(previous); }
-    void ApplyOnHitProperties(CCItem& item, const OnHitAttack& attack, ObjectId holder) override
-    {
-        onHit.push_back({item.GetId(), attack.kind, holder});
-    }
     bool GetPlaceableMaterial(ObjectId placeable, int32_t& out) override
     {
         if (placeable != placeableId)
@@ -338,14 +334,7 @@ struct ItemCombat final : ItemCombatServices
         target = {1.0f, 2.0f, 3.0f};
         return projectileAbility != 0;
     }
-    struct Hit
-    {
-        ObjectId item;
-        int32_t kind;
-        ObjectId holder;
-    };
     ItemCombatServices* previous = nullptr;
-    std::vector<Hit> onHit;
     ObjectId placeableId = 9999;
     int32_t placeableMaterial = 0;
     int32_t projectileAbility = 0;

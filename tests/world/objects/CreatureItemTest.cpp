@@ -116,6 +116,13 @@ struct CreatureItems : testing::Test
         rules.ints.emplace(Cell{ItemRules::BaseItemTable, baseItem, Crc32Wide(u"equippableslots")}, 0xFFFFF);
     }
 
+    // The base item's first requirement: the property at least the value.
+    void RequireOfBaseItem(int32_t baseItem, int32_t property, float value)
+    {
+        rules.rows[ItemRules::BaseItemTable] = 2;
+        rules.ints[{ItemRules::BaseItemTable, baseItem, Crc32Wide(u"reqprop1")}] = property;
+        rules.floats[{ItemRules::BaseItemTable, baseItem, Crc32Wide(u"reqprop1val")}] = value;
+    }
     CCItem& Give(const char16_t* tag, uint16_t baseItem = 1, int32_t stack = 1)
     {
         FitsEverySlot(baseItem);
@@ -604,7 +611,7 @@ TEST_F(CreatureItems, ItemChecksForDamageRequirementsAndScripts)
     item.SetDamaged(0);
 
     // Requirements bind only followers, and a value of 0 passes.
-    item.AddRequirement(2, 10.0f);
+    RequireOfBaseItem(1, 2, 10.0f);
     party.exists = true;
     EXPECT_TRUE(creature.MeetsItemRequirement(item, 0));
     gui.follower = true;
@@ -626,7 +633,7 @@ TEST_F(CreatureItems, ItemChecksForDamageRequirementsAndScripts)
 TEST_F(CreatureItems, TheWaivingPropertySparesAnItemItsRequirements)
 {
     CCItem& item = Give(u"staff");
-    item.AddRequirement(2, 10.0f);
+    RequireOfBaseItem(1, 2, 10.0f);
     QmTest::PlaceProperty(creature.GetStats()->GetProperties(), 2, 2, 5.0f, 5.0f);
     party.exists = true;
     gui.follower = true;

@@ -1,0 +1,133 @@
+// A store in the running program: a module script makes one from its "utm" template beside the
+// hero, opens its screen and reads its settings and goods back; each answer is printed to the log
+// on the line after its name ("qm-store NAME").
+
+#include "ProgramRun.h"
+
+#include "tests/resources/rules/GdaTestFiles.h"
+#include "tests/support/Gff32TestFiles.h"
+#include "ProgramScripts.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+namespace StoreProgramTestLocal
+{
+constexpr int16_t AddGold = 406;
+constexpr int16_t GetGold = 408;
+constexpr int16_t OpenStore = 447;
+constexpr int16_t StoreGetMoney = 448;
+constexpr int16_t StoreGetMarkUp = 452;
+constexpr int32_t StoreObjectMask = 1 << 4;
+
+std::string StoreScript()
+{
+    QmTest::ScriptAssembler code;
+    const auto label = [&](const char* name) {
+        code.String(std::string("qm-store ") + name).Command(ProgramScript::PrintToLog, 1);
+    };
+    const auto printInt = [&] { code.Command(ProgramScript::IntToString, 1).Command(ProgramScript::PrintToLog, 1); };
+    const auto store = [&] { code.Int(0).String("qm_store").Command(ProgramScript::GetObjectByTag, 2); };
+
+    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    // AddGold(500, GetHero(), FALSE).
+    code.Int(0).Command(ProgramScript::GetHero, 0).Int(500).Command(AddGold, 3);
+    // OpenStore(CreateObject(OBJECT_TYPE_STORE, "qm_store", GetLocation(GetHero()), "", TRUE)).
+    code.Int(1).String("").Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
+    code.String("qm_store", ScriptCode::TypeResource).Int(StoreObjectMask).Command(ProgramScript::CreateObject, 5);
+    code.Command(OpenStore, 1);
+    label("markup");
+    store();
+    code.Command(StoreGetMarkUp, 1);
+    printInt();
+    label("gold");
+    store();
+    code.Command(StoreGetMoney, 1);
+    printInt();
+    label("goods");
+    code.String("qm_potion");
+    store();
+    code.Command(ProgramScript::CountItemsByTag, 2);
+    printInt();
+    label("hero-gold");
+    code.Command(ProgramScript::GetHero, 0).Command(GetGold, 1);
+    printInt();
+    label("done");
+    code.Label("end").Return();
+    return code.File();
+}
+
+std::string AsString(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The module's rules: base item 17 (potions) stacks to 20 in the base-item table (6).
+std::string BaseItemMaster()
+{
+    using namespace GdaTest;
+    Table table;
+    table.columns = {{H(u"ID"), Kind::Int}, {H(u"worksheet"), Kind::String}};
+    table.rows = {{I(6), S(u"qmstorebaseitems")}};
+    return AsString(Write(table));
+}
+
+std::string BaseItemTable()
+{
+    using namespace GdaTest;
+    Table table;
+    table.columns = {{H(u"ID"), Kind::Int}, {H(u"StackSize"), Kind::Int}};
+    table.rows = {{I(17), I(20)}};
+    return AsString(Write(table));
+}
+
+// A store that sells at 150 % from 1000 copper of its own, with endless potions on its shelf.
+std::string StoreTemplate()
+{
+    Gff32Test::Builder gff;
+    gff.String(0, "Tag", "qm_store");
+    gff.Word(0, "MarkUp", GFF32::TypeINT, 150);
+    gff.Word(0, "StoreGold", GFF32::TypeINT, 1000);
+    const uint32_t shelf = gff.AddStruct(0);
+    const uint32_t entry = gff.AddStruct(0);
+    gff.ResRef(entry, "InventoryRes", "i_qmpotion");
+    gff.Word(entry, "StackSize", GFF32::TypeINT, 5);
+    gff.Word(entry, "Infinite", GFF32::TypeBYTE, 1);
+    gff.List(shelf, "ItemList", {entry});
+    gff.List(0, "StoreList", {shelf});
+    return AsString(gff.Write("UTM "));
+}
+
+bool WriteStoreModule(const ProgramRun& run)
+{
+    Gff32Test::Builder potion;
+    potion.Word(0, "BaseItem", GFF32::TypeINT, 17);
+    potion.String(0, "Tag", "qm_potion");
+    potion.Word(0, "Cost", GFF32::TypeINT, 20);
+    return run.WriteFixture() && run.WriteModuleFile("data/m2da_qmstore.gda", BaseItemMaster()) &&
+           run.WriteModuleFile("data/qmstorebaseitems.gda", BaseItemTable()) &&
+           run.WriteModuleFile("data/i_qmpotion.uti", AsString(potion.Write("UTI "))) &&
+           run.WriteModuleFile("data/qm_store.utm", StoreTemplate()) &&
+           run.WriteModuleFile("data/testmod_events.ncs", StoreScript()) && run.EnableScriptLog();
+}
+
+TEST(StoreProgram, AScriptMakesAndOpensAStoreFromItsTemplate)
+{
+    ProgramRun run;
+    ASSERT_TRUE(WriteStoreModule(run));
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForLogLines("qm-store done"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    const std::vector<std::string> lines = run.LogLines();
+    EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-store markup"), "150");
+    EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-store gold"), "1000");
+    EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-store goods"), "5");
+    EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-store hero-gold"), "500");
+}
+}
