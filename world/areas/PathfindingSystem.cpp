@@ -369,17 +369,20 @@ void PathfindingSystem::StampFootprint(bool remove, ObjectId area, const Math::V
     const int32_t ownColumn = grid->GetColumn(position);
     const float cellSize = grid->GetCellSize();
     const size_t maskBits = maskBytes * 8;
+    // Cell centres computed here rather than per cell: the stamps run for every agent every frame.
+    const Math::Vector3f& origin = grid->GetOrigin();
+    const float firstX = origin.x + grid->GetOffset() - position.x;
+    const float firstY = origin.y + grid->GetOffset() - position.y;
     size_t bit = 0;
     for (int32_t row = r0; row <= r1; ++row)
     {
+        const float dy = firstY + static_cast<float>(row) * cellSize;
         for (int32_t column = c0; column <= c1; ++column)
         {
             bool inner = row == ownRow && column == ownColumn;
             if (!inner)
             {
-                const Math::Vector3f centre = grid->GetCellCentre(row, column);
-                const float dx = centre.x - position.x;
-                const float dy = centre.y - position.y;
+                const float dx = firstX + static_cast<float>(column) * cellSize;
                 const float d2 = dx * dx + dy * dy;
                 inner = d2 <= radius * radius || d2 - radius * radius < cellSize * cellSize * 0.5f;
                 if (!inner && (d2 > reach * reach || group))
