@@ -2,6 +2,8 @@
 // zones, the faults of a damaged grid struct, the world's point queries, the path-finding
 // system's registry and its stamps.
 #include "tests/support/PathGridFixture.h"
+#include "base/app/services/ISceneInstance.h"
+#include "world/ICharacterController.h"
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/pathfinding/PathRegionAbstraction.h"
@@ -416,5 +418,66 @@ TEST(PathGrid, PlaceableFootprintsTurnWithTheirFacingAndAReloadStartsUnstamped)
     paths->AddAreaGrid(4, 4, PathGridFixture::LayoutPathStruct(layout), u"shared");
     EXPECT_EQ(paths->FindGrid(4)->GetCellType(5, 7), 8);
     PathfindingSystem::DestroyInstance();
+}
+
+// A physics scene whose every ray meets the same hits.
+struct GroundPhysics final : Physics::IPhysicsScene
+{
+    std::unique_ptr<Physics::ICharacterController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc&) override
+    {
+        return nullptr;
+    }
+    bool OverlapCapsule(const Math::Vector3f&, const Math::Vector3f&, float, uint32_t,
+                        const std::vector<ObjectId>&) override
+    {
+        return false;
+    }
+    void RaycastAll(const Math::Vector3f& start, const Math::Vector3f& direction, uint32_t mask,
+                    std::vector<Physics::RayHit>& out) override
+    {
+        starts.push_back(start);
+        directions.push_back(direction);
+        masks.push_back(mask);
+        out.insert(out.end(), hits.begin(), hits.end());
+    }
+    std::vector<Physics::RayHit> hits;
+    std::vector<Math::Vector3f> starts;
+    std::vector<Math::Vector3f> directions;
+    std::vector<uint32_t> masks;
+};
+
+struct GroundScene final : Graphics::ISceneInstance
+{
+    Physics::IPhysicsScene* GetPhysicsScene() override { return physics; }
+    Physics::IPhysicsScene* physics = nullptr;
+};
+
+TEST(PathGrid, CellPointsProjectedToTheHighestGroundHit)
+{
+    GridSpec spec = TenByTen();
+    spec.origin = {0.0f, 0.0f, 7.0f};
+    spec.map[2][3] = '4';
+    Loaded loaded(spec);
+    GroundPhysics physics;
+    GroundScene scene;
+    scene.physics = &physics;
+    // Hits below and above; one farther than the ray reaches is not used.
+    physics.hits = {{{3.5f, 2.5f, 1.0f}, -1, 0}, {{3.5f, 2.5f, 2.5f}, -1, 0x2000000}, {{3.5f, 2.5f, -2e6f}, -1, 0}};
+    const Math::Vector3f projected = loaded.grid.GetCellPoint(2, 3, true, &scene);
+    EXPECT_EQ(projected, Math::Vector3f(3.5f, 2.5f, 2.5f));
+    ASSERT_EQ(physics.starts.size(), 1u);
+    EXPECT_EQ(physics.starts[0], Math::Vector3f(3.5f, 2.5f, 8.0f)) << "one unit above the origin's height";
+    EXPECT_EQ(physics.directions[0], Math::Vector3f(0.0f, 0.0f, -1.0f));
+    EXPECT_EQ(physics.masks[0], PathGrid::GroundRayFlags);
+    EXPECT_EQ(loaded.grid.GetCellPoint(2, 3).z, 4.0f) << "without projection the cell's height";
+
+    // Nothing hit keeps the origin's height; a scene without physics fails the query.
+    physics.hits.clear();
+    EXPECT_EQ(loaded.grid.GetCellPoint(2, 3, true, &scene).z, 7.0f);
+    Math::Vector3f point(1.0f, 1.0f, 3.0f);
+    EXPECT_FALSE(loaded.grid.ProjectToGround(point, &scene));
+    scene.physics = nullptr;
+    EXPECT_FALSE(loaded.grid.ProjectToGround(point, &scene));
+    EXPECT_EQ(point.z, 3.0f);
 }
 }
