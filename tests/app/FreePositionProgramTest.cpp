@@ -84,18 +84,26 @@ std::string Value(const std::vector<std::string>& lines, const std::string& name
 }
 }
 
-TEST(FreePositionProgram, ACreatureSentOntoTheHeroStandsOnAFreePlaceBesideIt)
+// Runs the program on the module and gives the distance the script printed; empty when the
+// program did not start or the script did not reach its end.
+std::string RunAndReadMoved(ProgramRun& run)
 {
-    ProgramRun run;
-    ASSERT_TRUE(WriteModule(run));
     const pid_t pid = run.Start({"-autologin=testmod"});
-    ASSERT_GT(pid, 0);
+    EXPECT_GT(pid, 0);
+    if (pid <= 0)
+        return {};
     // The script prints its last value after the module started; nothing else announces it.
     const std::vector<std::string> lines = run.WaitForLoggedValue("qm-free moved");
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
+    return Value(lines, "moved");
+}
 
-    const std::string moved = Value(lines, "moved");
+TEST(FreePositionProgram, ACreatureSentOntoTheHeroStandsOnAFreePlaceBesideIt)
+{
+    ProgramRun run;
+    ASSERT_TRUE(WriteModule(run));
+    const std::string moved = RunAndReadMoved(run);
     ASSERT_FALSE(moved.empty()) << "the script did not reach its end";
     // Cells of the open ground are 0.5: the free place lies a half-cell step or two away.
     const double distance = std::atof(moved.c_str());
@@ -117,13 +125,7 @@ TEST(FreePositionProgram, TheAreasLayoutGridSetsTheStepOfTheSearch)
     PathGridFixture::GridSpec grid = PathGridFixture::OpenGrid({-50.0f, -50.0f, 0.0f}, 4.0f, 25, 25);
     const std::vector<uint8_t> layout = PathGridFixture::WriteLayout(grid);
     ASSERT_TRUE(run.WriteModuleFile("data/qm_grid.arl", std::string(layout.begin(), layout.end())));
-    const pid_t pid = run.Start({"-autologin=testmod"});
-    ASSERT_GT(pid, 0);
-    const std::vector<std::string> lines = run.WaitForLoggedValue("qm-free moved");
-    EXPECT_EQ(::kill(pid, SIGTERM), 0);
-    EXPECT_EQ(run.Wait(pid), 0);
-
-    const std::string moved = Value(lines, "moved");
+    const std::string moved = RunAndReadMoved(run);
     ASSERT_FALSE(moved.empty()) << "the script did not reach its end";
     const double distance = std::atof(moved.c_str());
     EXPECT_GE(distance, 1.9) << "the search stepped as on open ground: the grid is not the area's";

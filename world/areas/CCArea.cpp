@@ -130,11 +130,13 @@ bool CCArea::Load()
                 return false;
             }
             m_layout = std::move(layout);
-            // Path grid: the layout's grid is registered while the area holds the layout.
+            // Path grid: the layout's grid is registered while the area holds the layout. A grid of
+            // an earlier load reads the heights of the layout just replaced, so it goes first.
             const YDResMan::ResourceHandle& document = m_layout->GetDocument();
             const GFF4StructView root = GFF4StructView::GetRootStruct(document.GetData(), document.GetSize());
-            PathfindingSystem::GetInstance()->AddAreaGrid(
-                GetId(), GetId(), ReadStructField(root, PathGrid::LayoutPathField), layoutName);
+            PathfindingSystem& paths = *PathfindingSystem::GetInstance();
+            paths.RemoveAreaGrid(GetId());
+            paths.AddAreaGrid(GetId(), GetId(), ReadStructField(root, PathGrid::LayoutPathField), layoutName);
             // End of path grid.
         }
         m_reverbPreset = file.ReadFieldString(top, "ReverbPreset", found);

@@ -319,8 +319,12 @@ int32_t PathGrid::GetZoneId(int32_t row, int32_t column) const
 {
     if (!IsInside(row, column) || (!m_zoneIds8 && !m_zoneIds16))
         return -1;
-    const size_t index = static_cast<size_t>(row >> m_zoneShift) * static_cast<size_t>(m_zoneWidth) +
-                         static_cast<size_t>(column >> m_zoneShift);
+    // Sides that are no multiple of the zone's cells leave their last cells beyond the map.
+    const int32_t zoneRow = row >> m_zoneShift;
+    const int32_t zoneColumn = column >> m_zoneShift;
+    if (zoneRow >= m_zoneHeight || zoneColumn >= m_zoneWidth)
+        return -1;
+    const size_t index = static_cast<size_t>(zoneRow) * static_cast<size_t>(m_zoneWidth) + static_cast<size_t>(zoneColumn);
     int32_t zone = 0;
     if (m_zoneIds8)
         zone = m_zoneIds8[index];

@@ -197,6 +197,12 @@ TEST(PathGrid, LoadRulesAndDamagedGridStructs)
     EXPECT_EQ(twelve.grid.GetZoneWidth(), 4);
     EXPECT_EQ(twelve.grid.GetZoneId(5, 5), 4);
     EXPECT_EQ(twelve.grid.GetZoneId(0, 0), -1) << "255 is no zone";
+    // Two entries fit shift 3 (1 x 2 zones of 8 cells): rows 8 to 11 lie beyond the map.
+    zoned.zones8 = {3, 4};
+    Loaded coarse(zoned);
+    EXPECT_EQ(coarse.grid.GetZoneShift(), 3);
+    EXPECT_EQ(coarse.grid.GetZoneId(7, 15), 4);
+    EXPECT_EQ(coarse.grid.GetZoneId(11, 15), -1);
 
     // Cell size 0 is 0.01; an explicit offset is kept.
     GridSpec small = TenByTen();
