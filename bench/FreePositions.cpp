@@ -14,6 +14,7 @@
 #include "world/areas/CCArea.h"
 #include "world/areas/CCAreaSearch.h"
 #include "world/areas/PathAgent.h"
+#include "tests/support/PathGridFixture.h"
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/objects/CCCreature.h"
@@ -58,7 +59,6 @@ struct World
             for (int32_t column = 0; column < 100; ++column)
                 grid.SetBlocked(column, row, false);
         grid.SetBlocked(50, 50, true);
-        PathfindingSystem::GetInstance()->SetGrid(area.GetId(), &grid);
         agent.SetRadius(0.25f, area.GetId());
         std::uniform_real_distribution<float> coordinate(50.0f, 100.0f);
         for (int32_t i = 0; i < CreatureCount; ++i)
@@ -77,7 +77,7 @@ struct World
 
     Registry registry;
     CCArea area{YDBase::YDString(u"bench"), InvalidObjectId};
-    CellGrid grid{{0.0f, 0.0f, 0.0f}, CellSize, Cells, Cells};
+    PathGridFixture::AreaGrid grid{area.GetId(), PathGridFixture::OpenGrid({0.0f, 0.0f, 0.0f}, CellSize, Cells, Cells)};
     PathAgent agent;
     std::vector<std::unique_ptr<Standing>> creatures;
     std::vector<Math::Vector3f> positions;
@@ -139,7 +139,7 @@ void BM_CellLookups(benchmark::State& state, float radius)
         {
             const Math::Vector3f point(25.0f - radius + static_cast<float>(i % side) * 0.25f,
                                        25.0f - radius + static_cast<float>(i / side) * 0.25f, 0.0f);
-            blocked += world.grid.IsBlocked(point) ? 1 : 0;
+            blocked += world.grid->IsBlocked(point) ? 1 : 0;
         }
         benchmark::DoNotOptimize(blocked);
     }

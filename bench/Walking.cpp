@@ -12,6 +12,7 @@
 #include "world/actions/SubActionNode.h"
 #include "world/areas/CCArea.h"
 #include "world/areas/PathAgent.h"
+#include "tests/support/PathGridFixture.h"
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/objects/CCCreature.h"
@@ -54,13 +55,12 @@ struct WalkWorld
         for (int32_t row = 0; row < Cells; ++row)
             for (int32_t column = 0; column < Cells; ++column)
                 grid.SetBlocked(column, row, percent(random) < 10);
-        PathfindingSystem::GetInstance()->SetGrid(area.GetId(), &grid);
         std::uniform_real_distribution<float> coordinate(1.0f, Cells * CellSize - 1.0f);
         const auto openPoint = [&] {
             for (;;)
             {
                 const Math::Vector3f point(coordinate(random), coordinate(random), 0.0f);
-                if (grid.CanStand(point, 0.3f))
+                if (grid->CanStand(point, 0.3f))
                     return point;
             }
         };
@@ -106,7 +106,7 @@ struct WalkWorld
     Registry registry;
     CSSubActionHandler subActions;
     CCArea area{YDBase::YDString(u"bench"), InvalidObjectId};
-    CellGrid grid{{0.0f, 0.0f, 0.0f}, CellSize, Cells, Cells};
+    PathGridFixture::AreaGrid grid{area.GetId(), PathGridFixture::OpenGrid({0.0f, 0.0f, 0.0f}, CellSize, Cells, Cells)};
     std::vector<std::unique_ptr<BenchWalker>> walkers;
     std::vector<Math::Vector3f> starts;
     std::vector<std::vector<Math::Vector3f>> destinations;

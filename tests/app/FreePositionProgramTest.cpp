@@ -6,6 +6,8 @@
 #include "ProgramRun.h"
 
 #include "tests/support/Gff32TestFiles.h"
+// Path grid.
+#include "tests/support/PathGridFixture.h"
 #include "ProgramScripts.h"
 
 #include <gtest/gtest.h>
@@ -82,22 +84,51 @@ std::string Value(const std::vector<std::string>& lines, const std::string& name
 }
 }
 
-TEST(FreePositionProgram, ACreatureSentOntoTheHeroStandsOnAFreePlaceBesideIt)
+// Runs the program on the module and gives the distance the script printed; empty when the
+// program did not start or the script did not reach its end.
+std::string RunAndReadMoved(ProgramRun& run)
 {
-    ProgramRun run;
-    ASSERT_TRUE(WriteModule(run));
     const pid_t pid = run.Start({"-autologin=testmod"});
-    ASSERT_GT(pid, 0);
+    EXPECT_GT(pid, 0);
+    if (pid <= 0)
+        return {};
     // The script prints its last value after the module started; nothing else announces it.
     const std::vector<std::string> lines = run.WaitForLoggedValue("qm-free moved");
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
+    return Value(lines, "moved");
+}
 
-    const std::string moved = Value(lines, "moved");
+TEST(FreePositionProgram, ACreatureSentOntoTheHeroStandsOnAFreePlaceBesideIt)
+{
+    ProgramRun run;
+    ASSERT_TRUE(WriteModule(run));
+    const std::string moved = RunAndReadMoved(run);
     ASSERT_FALSE(moved.empty()) << "the script did not reach its end";
     // Cells of the open ground are 0.5: the free place lies a half-cell step or two away.
     const double distance = std::atof(moved.c_str());
     EXPECT_GT(distance, 0.2) << "the creature stands on the hero";
     EXPECT_LT(distance, 1.5) << "the free place is not beside the hero";
+}
+
+// Path grid: the area names a layout whose path grid has cells of 4 units, registered when the
+// area loads; the free-place search steps by half a cell of that grid, so the creature lands two
+// units or more from the hero instead of the half-unit step of open ground.
+TEST(FreePositionProgram, TheAreasLayoutGridSetsTheStepOfTheSearch)
+{
+    ProgramRun run;
+    ASSERT_TRUE(WriteModule(run));
+    Gff32Test::Builder area;
+    area.String(0, "Tag", "testarea");
+    area.String(0, "Layout", "qm_grid");
+    ASSERT_TRUE(run.WriteModuleFile("data/testarea.are", ProgramScript::TemplateFile(area, "ARE ")));
+    PathGridFixture::GridSpec grid = PathGridFixture::OpenGrid({-50.0f, -50.0f, 0.0f}, 4.0f, 25, 25);
+    const std::vector<uint8_t> layout = PathGridFixture::WriteLayout(grid);
+    ASSERT_TRUE(run.WriteModuleFile("data/qm_grid.arl", std::string(layout.begin(), layout.end())));
+    const std::string moved = RunAndReadMoved(run);
+    ASSERT_FALSE(moved.empty()) << "the script did not reach its end";
+    const double distance = std::atof(moved.c_str());
+    EXPECT_GE(distance, 1.9) << "the search stepped as on open ground: the grid is not the area's";
+    EXPECT_LT(distance, 6.0);
 }
 }

@@ -10,4 +10,6 @@ int RunErfCommand(int argc, char** argv);
 int RunGdaCommand(int argc, char** argv);
 int RunTlkCommand(int argc, char** argv);
 int RunNcsCommand(int argc, char** argv);
+// Path grid.
+int RunPathGridCommand(int argc, char** argv);
 }

@@ -21,6 +21,7 @@ const Command Commands[] = {
     {"gda", "gda FILE        print a GDA rule table as JSON", &YDTool::RunGdaCommand},
     {"tlk", "tlk FILE [ID]   print a talk table, or one of its strings", &YDTool::RunTlkCommand},
     {"ncs", "ncs FILE        list a compiled script's instructions", &YDTool::RunNcsCommand},
+    {"pathgrid", "pathgrid FILE   print an area layout's path grid and its regions as JSON", &YDTool::RunPathGridCommand},
 };
 
 void PrintUsage()

@@ -14,6 +14,10 @@
 #include "world/actions/CGameEffect.h"
 #include "world/actions/VisualEffectManager.h"
 #include "world/areas/layout/ChunkManager.h"
+// Path grid.
+#include "world/areas/PathGrid.h"
+#include "world/areas/PathfindingSystem.h"
+#include "world/areas/layout/RoomLayout.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/objects/CCObject.h"
 
@@ -48,6 +52,9 @@ CCArea::CCArea(const YDBase::YDString& resourceName, ObjectId id)
 CCArea::~CCArea()
 {
     m_beingDestroyed = true;
+    // Path grid: taken out before the layout that holds its heights goes.
+    if (PathfindingSystem* paths = PathfindingSystem::GetExisting())
+        paths->RemoveAreaGrid(GetId());
     // The effects go first: what they free may still look the area up.
     RemoveEffectsOnDestroy();
     CGameObject* self = nullptr;
@@ -123,6 +130,14 @@ bool CCArea::Load()
                 return false;
             }
             m_layout = std::move(layout);
+            // Path grid: the layout's grid is registered while the area holds the layout. A grid of
+            // an earlier load reads the heights of the layout just replaced, so it goes first.
+            const YDResMan::ResourceHandle& document = m_layout->GetDocument();
+            const GFF4StructView root = GFF4StructView::GetRootStruct(document.GetData(), document.GetSize());
+            PathfindingSystem& paths = *PathfindingSystem::GetInstance();
+            paths.RemoveAreaGrid(GetId());
+            paths.AddAreaGrid(GetId(), GetId(), ReadStructField(root, PathGrid::LayoutPathField), layoutName);
+            // End of path grid.
         }
         m_reverbPreset = file.ReadFieldString(top, "ReverbPreset", found);
     }

@@ -35,78 +35,111 @@ void PathfindingSystem::Release()
     delete this;
 }
 
-void PathfindingSystem::SetGrid(ObjectId area, const IPathGrid* grid)
+void PathfindingSystem::DestroyInstance()
 {
-    if (grid)
-        m_grids[area] = grid;
-    else
-        m_grids.erase(area);
-    // A grid handed in for queries only is no longer the one the stamps wrote to.
-    m_cellGrids.erase(area);
+    if (g_instance)
+        g_instance->Release();
 }
 
-void PathfindingSystem::SetCellGrid(ObjectId area, CellGrid* grid)
+PathfindingSystem::~PathfindingSystem() = default;
+
+bool PathfindingSystem::AddAreaGrid(ObjectId area, ObjectId secondKey, const GFF4StructView& layout,
+                                    const YDBase::YDString& resourceName)
 {
-    SetGrid(area, grid);
-    if (grid)
-        m_cellGrids[area] = grid;
-    else
-        m_cellGrids.erase(area);
+    if (m_grids.count(area) != 0)
+        return true;
+    PathGridEntry entry;
+    entry.grid = std::make_unique<PathGrid>();
+    entry.area = area;
+    entry.secondKey = secondKey;
+    entry.grid->LoadFromLayout(layout, true, resourceName);
+    m_grids.emplace(area, std::move(entry));
+    return true;
 }
 
-CellGrid* PathfindingSystem::FindCellGrid(ObjectId area) const
+bool PathfindingSystem::RemoveAreaGrid(ObjectId area)
 {
-    const auto found = m_cellGrids.find(area);
-    if (found == m_cellGrids.end() || FindGrid(area) != found->second)
-        return nullptr;
-    return found->second;
+    m_grids.erase(area);
+    return true;
 }
 
-const IPathGrid* PathfindingSystem::FindGrid(ObjectId area) const
+const PathGridEntry* PathfindingSystem::FindEntry(ObjectId area) const
 {
     const auto found = m_grids.find(area);
-    return found == m_grids.end() ? nullptr : found->second;
+    return found == m_grids.end() ? nullptr : &found->second;
+}
+
+PathGrid* PathfindingSystem::FindGrid(ObjectId area) const
+{
+    const PathGridEntry* entry = FindEntry(area);
+    return entry && entry->grid && entry->grid->IsPresent() ? entry->grid.get() : nullptr;
+}
+
+float PathfindingSystem::GetStepHeight(ObjectId area) const
+{
+    const PathGrid* grid = FindGrid(area);
+    return grid ? grid->GetStepHeight() : 1.0f;
+}
+
+float PathfindingSystem::GetGroundHeight(ObjectId area, const Math::Vector3f& position) const
+{
+    const PathGrid* grid = FindGrid(area);
+    return grid ? grid->GetHeight(grid->GetRow(position), grid->GetColumn(position)) : 0.0f;
+}
+
+bool PathfindingSystem::GetCellInfo(ObjectId area, const Math::Vector3f& position, int32_t* tag, int32_t* zone) const
+{
+    const PathGrid* grid = FindGrid(area);
+    if (!grid)
+        return false;
+    const int32_t row = grid->GetRow(position);
+    const int32_t column = grid->GetColumn(position);
+    if (tag)
+        *tag = grid->GetCellTag(row, column);
+    if (zone)
+        *zone = grid->GetZoneId(row, column);
+    return true;
 }
 
 int32_t PathfindingSystem::CanReach(ObjectId area, const Math::Vector3f& point) const
 {
-    const IPathGrid* grid = FindGrid(area);
+    const PathGrid* grid = FindGrid(area);
     return grid ? grid->GetRegion(point) : OpenRegion;
 }
 
 bool PathfindingSystem::IsBlocked(ObjectId area, const Math::Vector3f& point) const
 {
-    const IPathGrid* grid = FindGrid(area);
+    const PathGrid* grid = FindGrid(area);
     return grid && grid->IsBlocked(point);
 }
 
 bool PathfindingSystem::AreConnected(ObjectId area, const Math::Vector3f& a, const Math::Vector3f& b) const
 {
-    const IPathGrid* grid = FindGrid(area);
+    const PathGrid* grid = FindGrid(area);
     return !grid || grid->AreConnected(a, b);
 }
 
 bool PathfindingSystem::GetHeight(ObjectId area, const Math::Vector3f& point, float& height) const
 {
-    const IPathGrid* grid = FindGrid(area);
+    const PathGrid* grid = FindGrid(area);
     return grid && grid->GetHeight(point, height);
 }
 
 float PathfindingSystem::GetCellSize(ObjectId area) const
 {
-    const IPathGrid* grid = FindGrid(area);
+    const PathGrid* grid = FindGrid(area);
     return grid ? grid->GetCellSize() : OpenGroundCellSize;
 }
 
 bool PathfindingSystem::CanStand(ObjectId area, const Math::Vector3f& point, float radius) const
 {
-    const IPathGrid* grid = FindGrid(area);
+    const PathGrid* grid = FindGrid(area);
     return !grid || grid->CanStand(point, radius);
 }
 
 bool PathfindingSystem::OverlapsStaticBox(ObjectId area, const Math::Vector3f& min, const Math::Vector3f& max) const
 {
-    const IPathGrid* grid = FindGrid(area);
+    const PathGrid* grid = FindGrid(area);
     return grid && grid->OverlapsStaticBox(min, max);
 }
 
@@ -154,7 +187,7 @@ bool PathfindingSystem::QuickPlan(PathAgent& agent, const Math::Vector3f& start,
     const ObjectId area = agent.GetAreaId();
     if (HasScriptedResults(area))
         return false;
-    const IPathGrid* grid = FindGrid(area);
+    const PathGrid* grid = FindGrid(area);
     if (grid && (!grid->CanStand(goal, agent.GetRadius()) || !grid->AreConnected(start, goal)))
         return false;
     agent.Follow({start, goal});
@@ -175,7 +208,7 @@ int32_t PathfindingSystem::Plan(PathAgent& agent, const Math::Vector3f& start, c
             agent.Follow({start, goal});
         return result;
     }
-    const IPathGrid* grid = FindGrid(area);
+    const PathGrid* grid = FindGrid(area);
     if (!grid)
     {
         agent.Follow({start, goal});
@@ -266,7 +299,7 @@ int32_t PathfindingSystem::Plan(PathAgent& agent, const Math::Vector3f& start, c
 bool PathfindingSystem::SweepStraight(ObjectId area, const Math::Vector3f& start, const Math::Vector3f& goal,
                                       float radius, float stepHeight) const
 {
-    const IPathGrid* grid = FindGrid(area);
+    const PathGrid* grid = FindGrid(area);
     if (!grid)
         return true;
     if (!grid->AreConnected(start, goal) || !grid->CanStand(goal, radius))
@@ -301,13 +334,102 @@ bool PathfindingSystem::HasScriptedResults(ObjectId area) const
     return found != m_scripted.end() && !found->second.empty();
 }
 
-// --- placeable walkmeshes ------------------------------------------------------------------------
+// --- stamps ------------------------------------------------------------------------------------
+
+int32_t PathfindingSystem::GetFootprintMaskBytes(ObjectId area, float reach) const
+{
+    const PathGrid* grid = FindGrid(area);
+    if (!grid)
+        return -1;
+    const float side = std::ceil(2.0f * reach / grid->GetCellSize());
+    // A reach that is not finite or no cell could hold records nothing.
+    if (!(side > 0.0f) || side > 46340.0f)
+        return 0;
+    const int64_t cells = static_cast<int64_t>(side) * static_cast<int64_t>(side);
+    return static_cast<int32_t>((cells + 7) / 8);
+}
+
+void PathfindingSystem::StampFootprint(bool remove, ObjectId area, const Math::Vector3f& position, float radius,
+                                       bool group, bool occupancy, uint8_t* mask, size_t maskBytes)
+{
+    PathGrid* grid = FindGrid(area);
+    if (!grid || !mask)
+        return;
+    const float reach = radius + (occupancy ? 0.5f : 1.0f);
+    const Math::Vector3f low(position.x - reach, position.y - reach, position.z);
+    const Math::Vector3f high(position.x + reach, position.y + reach, position.z);
+    const int32_t r0 = grid->GetRow(low);
+    const int32_t c0 = grid->GetColumn(low);
+    const int32_t r1 = grid->GetRow(high);
+    const int32_t c1 = grid->GetColumn(high);
+    // A position no cell can hold (not finite, or beyond any index) stamps nothing.
+    if (r0 < 0 || c0 < 0 || r1 < 0 || c1 < 0)
+        return;
+    const int32_t ownRow = grid->GetRow(position);
+    const int32_t ownColumn = grid->GetColumn(position);
+    const float cellSize = grid->GetCellSize();
+    const size_t maskBits = maskBytes * 8;
+    // Cell centres computed here rather than per cell: the stamps run for every agent every frame.
+    const Math::Vector3f& origin = grid->GetOrigin();
+    const float firstX = origin.x + grid->GetOffset() - position.x;
+    const float firstY = origin.y + grid->GetOffset() - position.y;
+    size_t bit = 0;
+    for (int32_t row = r0; row <= r1; ++row)
+    {
+        const float dy = firstY + static_cast<float>(row) * cellSize;
+        for (int32_t column = c0; column <= c1; ++column)
+        {
+            bool inner = row == ownRow && column == ownColumn;
+            if (!inner)
+            {
+                const float dx = firstX + static_cast<float>(column) * cellSize;
+                const float d2 = dx * dx + dy * dy;
+                inner = d2 <= radius * radius || d2 - radius * radius < cellSize * cellSize * 0.5f;
+                if (!inner && (d2 > reach * reach || group))
+                    continue;
+            }
+            if (bit >= maskBits)
+                return;
+            uint8_t& byte = mask[bit / 8];
+            const uint8_t flag = static_cast<uint8_t>(1u << (bit % 8));
+            ++bit;
+            if (!grid->IsInside(row, column))
+                continue;
+            const bool crowd = !inner || occupancy;
+            if (!remove)
+            {
+                const uint8_t type = grid->GetCellType(row, column);
+                if (type >= 7 || type == 6)
+                {
+                    byte = static_cast<uint8_t>(byte & ~flag);
+                    continue;
+                }
+                byte = static_cast<uint8_t>(byte | flag);
+                if (crowd)
+                    grid->AddCrowd(row, column);
+                else
+                    grid->SetCellType(row, column, group ? 5 : 6);
+            }
+            else if ((byte & flag) != 0)
+            {
+                if (crowd)
+                    grid->RemoveCrowd(row, column);
+                else
+                {
+                    const uint8_t type = grid->GetCellType(row, column);
+                    if (type == 5 || type == 6)
+                        grid->SetCellType(row, column, 1);
+                }
+            }
+        }
+    }
+}
 
 template <class CellStep>
 void PathfindingSystem::WalkPlaceableFootprint(ObjectId area, const Math::Vector3f& position,
-                                               const Math::Vector3f& facing, const CellGrid& footprint, CellStep step)
+                                               const Math::Vector3f& facing, const PathGrid& footprint, CellStep step)
 {
-    CellGrid* grid = FindCellGrid(area);
+    PathGrid* grid = FindGrid(area);
     if (!grid)
         return;
     const Math::Quaternion rotation = Math::RotationBetween(Math::Vector3f::UnitY(), facing);
@@ -326,19 +448,19 @@ void PathfindingSystem::WalkPlaceableFootprint(ObjectId area, const Math::Vector
 }
 
 void PathfindingSystem::StampPlaceableFootprint(ObjectId area, const Math::Vector3f& position,
-                                                const Math::Vector3f& facing, const CellGrid& footprint, int32_t mode)
+                                                const Math::Vector3f& facing, const PathGrid& footprint, int32_t mode)
 {
     if (mode == 0)
     {
         WalkPlaceableFootprint(area, position, facing, footprint,
-                               [](CellGrid& grid, int32_t row, int32_t column, uint8_t type) {
+                               [](PathGrid& grid, int32_t row, int32_t column, uint8_t type) {
                                    if (grid.GetCellType(row, column) < 8)
                                        grid.SetCellType(row, column, type);
                                });
     }
     else if (mode == 1)
     {
-        WalkPlaceableFootprint(area, position, facing, footprint, [](CellGrid& grid, int32_t row, int32_t column, uint8_t) {
+        WalkPlaceableFootprint(area, position, facing, footprint, [](PathGrid& grid, int32_t row, int32_t column, uint8_t) {
             const uint8_t type = grid.GetCellType(row, column);
             if (type == 7 || type == 8)
                 grid.SetCellType(row, column, 1);
@@ -347,11 +469,11 @@ void PathfindingSystem::StampPlaceableFootprint(ObjectId area, const Math::Vecto
 }
 
 void PathfindingSystem::StampPlaceableAvoidance(ObjectId area, const Math::Vector3f& position,
-                                                const Math::Vector3f& facing, const CellGrid& footprint, int32_t mode)
+                                                const Math::Vector3f& facing, const PathGrid& footprint, int32_t mode)
 {
     if (mode != 0 && mode != 1)
         return;
-    WalkPlaceableFootprint(area, position, facing, footprint, [mode](CellGrid& grid, int32_t row, int32_t column, uint8_t) {
+    WalkPlaceableFootprint(area, position, facing, footprint, [mode](PathGrid& grid, int32_t row, int32_t column, uint8_t) {
         if (mode == 0)
             grid.AddAvoidance(row, column);
         else
@@ -359,33 +481,19 @@ void PathfindingSystem::StampPlaceableAvoidance(ObjectId area, const Math::Vecto
     });
 }
 
-std::unique_ptr<CellGrid> PathfindingSystem::ReadFootprintGrid(const GFF4StructView& data, const YDBase::YDString& source)
+std::unique_ptr<PathGrid> PathfindingSystem::ReadFootprintGrid(const GFF4StructView& data, const YDBase::YDString& source)
 {
-    const int32_t columns = data.GetInt32ByLabel(FootprintColumnsField, 0);
-    const int32_t rows = data.GetInt32ByLabel(FootprintRowsField, 0);
-    const GFF4ListView cells = data.GetListByLabel(FootprintCellsField);
-    const uint32_t bytes = cells.IsEmpty() ? 0u : cells.GetCount();
-    // The counts come from a file: a grid that does not match its own cell bytes would be read
-    // past them or stamped half empty.
-    if (columns <= 0 || rows <= 0 ||
-        static_cast<int64_t>(columns) * static_cast<int64_t>(rows) != static_cast<int64_t>(bytes))
+    auto grid = std::make_unique<PathGrid>();
+    // A footprint without cell bytes would stamp every cell it covers as blocked; one with more
+    // bytes than cells was written for other sides.
+    const GFF4ListView cells = data.GetListByLabel(PathGrid::CellsField);
+    const int64_t cellCount = static_cast<int64_t>(data.GetInt32ByLabel(PathGrid::WidthField, 0)) *
+                              static_cast<int64_t>(data.GetInt32ByLabel(PathGrid::HeightField, 0));
+    if (!grid->Load(data, false, true, source) || !grid->HasCells() || cells.GetCount() != cellCount)
     {
-        QM_LOG(Error, u"Walkmesh \"%ls\": a grid of %d columns and %d rows has %u cell bytes; it is not used",
-               source.c_str(), columns, rows, bytes);
+        QM_LOG(Error, u"Walkmesh \"%ls\": a grid of %d columns and %d rows without its cell bytes; it is not used",
+               source.c_str(), data.GetInt32ByLabel(PathGrid::WidthField, 0), data.GetInt32ByLabel(PathGrid::HeightField, 0));
         return nullptr;
-    }
-    float cellSize = data.GetFloatByLabel(FootprintCellSizeField, 0.0f);
-    if (!(cellSize >= 0.01f) || !std::isfinite(cellSize))
-        cellSize = 0.01f;
-    const Math::Vector3f origin = data.GetVector3ByLabel(FootprintOriginField, Math::Vector3f{0.0f, 0.0f, 0.0f});
-    auto grid = std::make_unique<CellGrid>(origin, cellSize, columns, rows);
-    for (int32_t row = 0; row < rows; ++row)
-    {
-        for (int32_t column = 0; column < columns; ++column)
-        {
-            const GFF4StructView cell = cells.GetValueView(static_cast<uint32_t>(row * columns + column));
-            grid->SetCellType(row, column, cell.ReadValue<uint8_t>(0, 0));
-        }
     }
     return grid;
 }

@@ -1,15 +1,17 @@
 #pragma once
-// PathfindingSystem: the path-finding singleton, made on first use and released when the game
-// layer shuts down; a later use makes it again. The grids come with the areas' navigation meshes:
-// each area hands its grid in when it is ready and takes it back before it goes. An area without
-// a grid is open ground: one region, nothing blocked, every straight line walkable, and no height
-// of its own (callers keep the height they have).
+// PathfindingSystem: the path-finding singleton, made on first use and destroyed when the game
+// layer shuts down; a later use makes it again. It keeps one path grid per loaded area, keyed by
+// the area's id: the area registers its layout's grid when it loads (the grid is read and its
+// regions read or built then) and removes it before it releases the layout. An area without a
+// grid, or whose grid has no cells across or down, is open ground: one region, nothing blocked,
+// every straight line walkable, and no height of its own (callers keep the height they have).
 
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 #include "client/GameLayerServices.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -19,9 +21,16 @@
 
 class PathAgent;
 
-class CellGrid;
 class GFF4StructView;
-class IPathGrid;
+class PathGrid;
+
+// A registered grid: the grid with its regions, the area's id and the second key the area gives.
+struct PathGridEntry
+{
+    std::unique_ptr<PathGrid> grid;
+    ObjectId area = InvalidObjectId;
+    ObjectId secondKey = InvalidObjectId;
+};
 
 class PathfindingSystem final : public Client::IPathfinder
 {
@@ -36,15 +45,27 @@ public:
 
     // Deletes the singleton.
     void Release() override;
+    // Deletes the singleton when there is one.
+    static void DestroyInstance();
 
-    // The grid is not owned; null takes the area's grid out.
-    void SetGrid(ObjectId area, const IPathGrid* grid);
-    const IPathGrid* FindGrid(ObjectId area) const;
-    // A cell grid handed in this way is the area's grid and also takes the stamps of its areas
-    // of effect; null takes it out.
-    void SetCellGrid(ObjectId area, CellGrid* grid);
-    // Null when the area's grid was not handed in as a cell grid.
-    CellGrid* FindCellGrid(ObjectId area) const;
+    // Reads the grid of a layout's struct 3020 (its field 3110) with its regions and keeps it for
+    // the area. An area that has an entry keeps it unchanged. True either way; a layout without a
+    // usable grid leaves the area open ground.
+    bool AddAreaGrid(ObjectId area, ObjectId secondKey, const GFF4StructView& layout,
+                     const YDBase::YDString& resourceName);
+    // Deletes the area's grid with its regions. True either way.
+    bool RemoveAreaGrid(ObjectId area);
+    // The area's grid; null for an area without one (or with an empty one).
+    PathGrid* FindGrid(ObjectId area) const;
+    // The entry as registered, empty grids included.
+    const PathGridEntry* FindEntry(ObjectId area) const;
+
+    // The grid's step height; 1 for open ground.
+    float GetStepHeight(ObjectId area) const;
+    // The height of the cell under the position; 0 for open ground.
+    float GetGroundHeight(ObjectId area, const Math::Vector3f& position) const;
+    // The tag and zone id of the cell under the position; false for open ground.
+    bool GetCellInfo(ObjectId area, const Math::Vector3f& position, int32_t* tag, int32_t* zone) const;
 
     // The region that holds the point; -1 where the grid cannot be reached.
     int32_t CanReach(ObjectId area, const Math::Vector3f& point) const;
@@ -100,27 +121,32 @@ public:
     int32_t GetPlanCount() const { return m_plans; }
 
 
-    // --- placeable walkmeshes ---
-    // The fields of a footprint grid struct, as a placeable's walkmesh file lists them.
-    static constexpr uint32_t FootprintColumnsField = 3086;
-    static constexpr uint32_t FootprintRowsField = 3087;
-    static constexpr uint32_t FootprintCellSizeField = 3088;
-    static constexpr uint32_t FootprintOriginField = 3090;
-    static constexpr uint32_t FootprintCellsField = 3092;
-    // A footprint grid read from its struct: columns, rows, cell size (at least 0.01), the corner
-    // in the owner's frame and one cell byte per cell (only the type is kept). Null, with a log line
-    // naming `source`, when a count is not positive or the cell bytes are not columns x rows.
-    static std::unique_ptr<CellGrid> ReadFootprintGrid(const GFF4StructView& data, const YDBase::YDString& source);
+    // --- stamps ---
+    // Bytes of the mask that a footprint stamp of the reach (the agent's radius + 1) records: one
+    // bit per cell of a square of ceil(2 x reach / cell size) cells a side; -1 for open ground.
+    int32_t GetFootprintMaskBytes(ObjectId area, float reach) const;
+    // An agent's footprint: the cells near enough to the position become type 6 (group 0) or 5
+    // (group set), and those in the outer ring (margin 1, or 0.5 when occupied) or any cell when
+    // occupied are crowded instead. The mask records which cells were stamped, so that removal
+    // (with the same position, radius, group, occupancy and mask) undoes exactly those; gates and
+    // cells already type 6 are never stamped. Cells past the mask's end are not visited.
+    void StampFootprint(bool remove, ObjectId area, const Math::Vector3f& position, float radius, bool group,
+                        bool occupancy, uint8_t* mask, size_t maskBytes);
+
+    // A placeable's footprint grid (its walkmesh struct, in the same fields as an area grid): the
+    // arrays copied, no regions. Null, with a log line naming `source`, when it has no cells across
+    // or down, or its cell bytes do not cover them.
+    static std::unique_ptr<PathGrid> ReadFootprintGrid(const GFF4StructView& data, const YDBase::YDString& source);
     // A placeable's footprint (a small grid in its own frame, +y along its facing) laid over the
     // area's grid at the position: mode 0 writes each footprint cell's type into the area cells
     // that are still walkable (below 8), mode 1 gives the blocking types 7 and 8 back as 1. Other
-    // modes, and areas without a stampable grid, do nothing.
+    // modes, and open ground, do nothing.
     void StampPlaceableFootprint(ObjectId area, const Math::Vector3f& position, const Math::Vector3f& facing,
-                                 const CellGrid& footprint, int32_t mode);
+                                 const PathGrid& footprint, int32_t mode);
     // The same walk over the footprint: mode 0 raises the avoidance count of each covered area
     // cell, mode 1 lowers it (both saturate).
     void StampPlaceableAvoidance(ObjectId area, const Math::Vector3f& position, const Math::Vector3f& facing,
-                                 const CellGrid& footprint, int32_t mode);
+                                 const PathGrid& footprint, int32_t mode);
 
 private:
     float m_planRadius = 0.0f;
@@ -129,13 +155,12 @@ private:
     std::map<ObjectId, std::deque<int32_t>> m_scripted;
     template <class CellStep>
     void WalkPlaceableFootprint(ObjectId area, const Math::Vector3f& position, const Math::Vector3f& facing,
-                                const CellGrid& footprint, CellStep step);
+                                const PathGrid& footprint, CellStep step);
 
     PathfindingSystem() = default;
-    ~PathfindingSystem() override = default;
+    ~PathfindingSystem() override;
 
-    std::map<ObjectId, const IPathGrid*> m_grids;
-    std::map<ObjectId, CellGrid*> m_cellGrids;
+    std::map<ObjectId, PathGridEntry> m_grids;
 };
 
 // The state of a budgeted plan between calls: the cells reached, their costs and the frontier.

@@ -20,7 +20,7 @@
 
 class CCArea;
 class CCCreature;
-class CellGrid;
+class PathGrid;
 
 class CCAreaOfEffectObject : public CCObject
 {
@@ -155,7 +155,7 @@ private:
     // Reads table 96's label into the tag and the display name; false without the row.
     bool ApplyRowLabel();
     void PlaceCorners();
-    void StampGrid(CellGrid& grid);
+    void StampGrid(PathGrid& grid);
     void UnstampGrid();
     void Notify(CCCreature& creature, bool enter);
     // The linked object's area and position: the zone goes along.

@@ -240,7 +240,7 @@ void CCAreaOfEffectObject::AddToArea(IPlacementArea* area, const Math::Vector3f&
     {
         if (PathfindingSystem* paths = PathfindingSystem::GetExisting())
         {
-            if (CellGrid* grid = paths->FindCellGrid(target->GetId()))
+            if (PathGrid* grid = paths->FindGrid(target->GetId()))
             {
                 m_stampedArea = target->GetId();
                 StampGrid(*grid);
@@ -298,7 +298,7 @@ void CCAreaOfEffectObject::FollowLinkedObject(ObjectId areaId, const Math::Vecto
 
 // --- path grid ---------------------------------------------------------------------------------
 
-void CCAreaOfEffectObject::StampGrid(CellGrid& grid)
+void CCAreaOfEffectObject::StampGrid(PathGrid& grid)
 {
     const float cellSize = grid.GetCellSize();
     if (!(cellSize > 0.0f) || !std::isfinite(cellSize) || !std::isfinite(m_radius))
@@ -332,9 +332,9 @@ void CCAreaOfEffectObject::StampGrid(CellGrid& grid)
 
 void CCAreaOfEffectObject::UnstampGrid()
 {
-    CellGrid* grid = nullptr;
+    PathGrid* grid = nullptr;
     if (PathfindingSystem* paths = PathfindingSystem::GetExisting(); paths && m_stampedArea != InvalidObjectId)
-        grid = paths->FindCellGrid(m_stampedArea);
+        grid = paths->FindGrid(m_stampedArea);
     while (!m_stampedCells.empty())
     {
         const uint32_t cell = m_stampedCells.back();

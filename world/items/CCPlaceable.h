@@ -20,7 +20,7 @@
 #include <vector>
 
 class AcquireItemMessage;
-class CellGrid;
+class PathGrid;
 class CCCreature;
 class DisplayFloatyMessage;
 class InventoryClosedMessage;
@@ -253,10 +253,10 @@ public:
     void LoadWalkmesh();
     // The file's grids, element i being the walkmesh of state i; a grid that does not hold its own
     // cell bytes is refused (logged) and leaves its state without one.
-    static std::vector<std::shared_ptr<CellGrid>> ReadWalkmeshFile(const uint8_t* data, size_t size,
+    static std::vector<std::shared_ptr<PathGrid>> ReadWalkmeshFile(const uint8_t* data, size_t size,
                                                                    const YDBase::YDString& name);
-    void SetWalkmeshes(std::vector<std::shared_ptr<CellGrid>> grids) { m_walkmeshes = std::move(grids); }
-    const CellGrid* GetWalkmesh(int32_t state) const;
+    void SetWalkmeshes(std::vector<std::shared_ptr<PathGrid>> grids) { m_walkmeshes = std::move(grids); }
+    const PathGrid* GetWalkmesh(int32_t state) const;
     int32_t GetWalkmeshCount() const { return static_cast<int32_t>(m_walkmeshes.size()); }
     // Mode 0 stamps the state's walkmesh into the area's grid, mode 1 clears it.
     void StampWalkmesh(int32_t state, int32_t mode);
@@ -397,7 +397,7 @@ private:
     std::unique_ptr<ItemRepository> m_repository;
     PlaceableStateTable* m_stateTable = nullptr;
     // Shared with the placeable's clones.
-    std::vector<std::shared_ptr<CellGrid>> m_walkmeshes;
+    std::vector<std::shared_ptr<PathGrid>> m_walkmeshes;
     bool m_walkmeshRead = false;
     std::shared_ptr<std::vector<Math::Vector3f>> m_usePoints;
     int32_t m_roomId1 = -1;

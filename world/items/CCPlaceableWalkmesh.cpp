@@ -54,10 +54,10 @@ Math::Vector3f PlaceableFacingOf(const CCObject& object)
 }
 }
 
-std::vector<std::shared_ptr<CellGrid>> CCPlaceable::ReadWalkmeshFile(const uint8_t* data, size_t size,
+std::vector<std::shared_ptr<PathGrid>> CCPlaceable::ReadWalkmeshFile(const uint8_t* data, size_t size,
                                                                      const YDBase::YDString& name)
 {
-    std::vector<std::shared_ptr<CellGrid>> grids;
+    std::vector<std::shared_ptr<PathGrid>> grids;
     if (!data || size <= GFF4::HeaderSize || !GFF4StructView::IsReadableFile(data, size))
     {
         QM_LOG(Error, u"Placeables: walkmesh \"%ls\" is not a GFF V4.0 file", name.c_str());
@@ -92,7 +92,7 @@ void CCPlaceable::LoadWalkmesh()
     m_walkmeshes = ReadWalkmeshFile(resource.GetData(), resource.GetSize(), name);
 }
 
-const CellGrid* CCPlaceable::GetWalkmesh(int32_t state) const
+const PathGrid* CCPlaceable::GetWalkmesh(int32_t state) const
 {
     return state >= 0 && state < static_cast<int32_t>(m_walkmeshes.size()) ? m_walkmeshes[state].get() : nullptr;
 }
@@ -142,7 +142,7 @@ void CCPlaceable::UnmarkWalkmeshCells()
 
 bool CCPlaceable::IsPointInFootprint(const Math::Vector3f& point) const
 {
-    const CellGrid* grid = GetWalkmesh(m_state);
+    const PathGrid* grid = GetWalkmesh(m_state);
     if (!grid || grid->GetRowCount() <= 0 || grid->GetColumnCount() <= 0)
         return false;
     const int32_t lastRow = grid->GetRowCount() - 1;
@@ -210,7 +210,7 @@ bool CCPlaceable::SegmentIntersect2D(const Math::Vector3f& a1, const Math::Vecto
 CCPlaceable::ApproachPoints CCPlaceable::ComputeApproachPoints(const Math::Vector3f& actor, float actorRadius)
 {
     ApproachPoints result;
-    const CellGrid* grid = GetWalkmesh(m_state);
+    const PathGrid* grid = GetWalkmesh(m_state);
     if (!grid || grid->GetRowCount() <= 0 || grid->GetColumnCount() <= 0)
         return result;
     const int32_t lastRow = grid->GetRowCount() - 1;

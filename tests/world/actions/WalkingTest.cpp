@@ -12,6 +12,7 @@
 #include "world/actions/SubActionNode.h"
 #include "world/areas/CCArea.h"
 #include "world/areas/PathAgent.h"
+#include "tests/support/PathGridFixture.h"
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/objects/CCCreature.h"
@@ -65,7 +66,7 @@ struct Walking : testing::Test
     CSCommandHandler commands;
     CSSubActionHandler subActions;
     CCArea area{YDBase::YDString(u"walking"), InvalidObjectId};
-    CellGrid grid{{-10.0f, -10.0f, 0.0f}, 0.5f, 40, 40};
+    PathGridFixture::AreaGrid grid{area.GetId(), PathGridFixture::OpenGrid({-10.0f, -10.0f, 0.0f}, 0.5f, 40, 40)};
     std::vector<std::unique_ptr<Walker>> walkers;
 
     Walking()
@@ -73,7 +74,6 @@ struct Walking : testing::Test
         commands.Initialize();
         subActions.Initialize();
         subActions.SeedRandom(7);
-        PathfindingSystem::GetInstance()->SetGrid(area.GetId(), &grid);
     }
     ~Walking() override
     {
@@ -99,7 +99,7 @@ struct Walking : testing::Test
         {
             int32_t column = 0;
             int32_t row = 0;
-            ASSERT_TRUE(grid.FindCell({x + 0.25f, y + 0.25f, 0.0f}, column, row));
+            ASSERT_TRUE(grid->FindCell({x + 0.25f, y + 0.25f, 0.0f}, column, row));
             grid.SetBlocked(column, row, true);
         }
     }
@@ -147,7 +147,7 @@ TEST_F(Walking, AWalkToAPointArrivesOrAlreadyStandsThere)
     EXPECT_FALSE(walker.GetMovementController().IsInMotion());
     // Every point of the way lies on open ground.
     for (const Math::Vector3f& point : walker.GetAgent().GetPath())
-        EXPECT_FALSE(grid.IsBlocked(point)) << point.x << ", " << point.y;
+        EXPECT_FALSE(grid->IsBlocked(point)) << point.x << ", " << point.y;
 }
 
 TEST_F(Walking, PlanResultsBecomeStepResults)
@@ -434,7 +434,7 @@ TEST_F(Walking, AreaPathRequestsMoveUnusableEndsAndFollowOnce)
         Wall(x, -0.5f, 0.5f);
     EXPECT_EQ(area.RequestPath(&walker, {4.75f, 0.25f, 0.0f}, nullptr), 1);
     ASSERT_TRUE(agent.IsFollowing());
-    EXPECT_FALSE(grid.IsBlocked(agent.GetGoal()));
+    EXPECT_FALSE(grid->IsBlocked(agent.GetGoal()));
     // Already following: the path stands.
     const std::vector<Math::Vector3f> path = agent.GetPath();
     EXPECT_EQ(area.RequestPath(&walker, {-4.0f, 0.0f, 0.0f}, nullptr), 1);
@@ -457,11 +457,11 @@ TEST_F(Walking, AreaPathRequestsMoveUnusableEndsAndFollowOnce)
 TEST_F(Walking, ABudgetedPlanCarriesOnAcrossCalls)
 {
     // A long wall with one gap far away: more cells than one budget expands.
-    CellGrid wide{{-100.0f, -100.0f, 0.0f}, 0.5f, 400, 400};
-    PathfindingSystem& paths = *PathfindingSystem::GetInstance();
-    paths.SetGrid(area.GetId(), &wide);
+    PathGridFixture::GridSpec spec = PathGridFixture::OpenGrid({-100.0f, -100.0f, 0.0f}, 0.5f, 400, 400);
     for (int32_t row = 0; row < 399; ++row)
-        wide.SetBlocked(200, row, true);
+        spec.map[static_cast<size_t>(row)][200] = '#';
+    grid.Replace(spec);
+    PathfindingSystem& paths = *PathfindingSystem::GetInstance();
     Walker& walker = Place({-1.0f, -99.0f, 0.0f});
     int32_t result = 2;
     int32_t calls = 0;

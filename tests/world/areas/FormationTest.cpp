@@ -15,6 +15,7 @@
 #include "world/areas/CCArea.h"
 #include "world/areas/CCParty.h"
 #include "world/areas/Formation.h"
+#include "tests/support/PathGridFixture.h"
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/objects/CCCreature.h"
@@ -143,7 +144,7 @@ protected:
         commands.Initialize();
         subActions.Initialize();
         area = std::make_unique<CCArea>(YDBase::YDString(u"meadow"), InvalidObjectId);
-        PathfindingSystem::GetInstance()->SetGrid(area->GetId(), &grid);
+        grid.emplace(area->GetId(), PathGridFixture::OpenGrid({-50.0f, -50.0f, 0.0f}, 0.5f, 200, 200));
         app->GetPlayer()->CreateParty(InvalidObjectId);
         party = app->GetPlayerParty();
     }
@@ -151,6 +152,7 @@ protected:
     {
         members.clear();
         area.reset();
+        grid.reset();
         PathfindingSystem::GetInstance()->Release();
         g_modes = nullptr;
         GameLayerWithPlayerWorld::TearDown();
@@ -182,7 +184,7 @@ protected:
 
     CSCommandHandler commands;
     CSSubActionHandler subActions;
-    CellGrid grid{{-50.0f, -50.0f, 0.0f}, 0.5f, 200, 200};
+    std::optional<PathGridFixture::AreaGrid> grid;
     std::unique_ptr<CCArea> area;
     CCParty* party = nullptr;
     std::vector<std::unique_ptr<Member>> members;

@@ -5,6 +5,7 @@
 #include "world/areas/CCArea.h"
 #include "world/areas/CCAreaSearch.h"
 #include "world/areas/PathAgent.h"
+#include "tests/support/PathGridFixture.h"
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/objects/CCCreature.h"
@@ -55,13 +56,12 @@ struct FreePositions : testing::Test
         ~Registry() { CGameObjectArray::Destroy(); }
     } registry;
     CCArea area{YDBase::YDString(u"fixture"), InvalidObjectId};
-    CellGrid grid{{-5.0f, -5.0f, 0.0f}, 0.5f, 20, 20};
+    PathGridFixture::AreaGrid grid{area.GetId(), PathGridFixture::OpenGrid({-5.0f, -5.0f, 0.0f}, 0.5f, 20, 20)};
     PathAgent agent;
     std::vector<std::unique_ptr<Standing>> creatures;
 
     FreePositions()
     {
-        PathfindingSystem::GetInstance()->SetGrid(area.GetId(), &grid);
         agent.SetRadius(0.1f, area.GetId());
     }
     ~FreePositions() override
@@ -78,7 +78,7 @@ struct FreePositions : testing::Test
             {
                 int32_t column = 0;
                 int32_t row = 0;
-                ASSERT_TRUE(grid.FindCell({x + 0.25f, y + 0.25f, 0.0f}, column, row));
+                ASSERT_TRUE(grid->FindCell({x + 0.25f, y + 0.25f, 0.0f}, column, row));
                 grid.SetBlocked(column, row, true);
             }
     }
@@ -123,7 +123,7 @@ TEST_F(FreePositions, CandidatesRunFromThePointOutwardsLowerEdgeFirst)
     EXPECT_EQ(out, Math::Vector3f(-0.75f, 1.25f, 0.0f));
 
     // A static box over the upper side is as good as a wall: the lower edge goes on rightwards.
-    grid.AddStaticBox({-5.0f, 1.0f, 0.0f}, {5.0f, 5.0f, 3.0f});
+    grid->AddStaticBox({-5.0f, 1.0f, 0.0f}, {5.0f, 5.0f, 3.0f});
     ASSERT_EQ(Find(wanted, 5.0f, out), 1);
     EXPECT_EQ(out, Math::Vector3f(-0.25f, -0.75f, 0.0f));
 }
@@ -144,9 +144,10 @@ TEST_F(FreePositions, SearchesThatCannotRunLeaveTheWantedPointOrNothing)
     const Case cases[] = {
         // The first half-size is 0.25: a smaller radius tests no ring.
         {"radius below a cell", 0.5f, 0.2f, 0, false},
-        {"no cells", 0.0f, 5.0f, 0, true},
-        {"negative cells", -1.0f, 5.0f, 0, true},
-        {"cells not finite", std::numeric_limits<float>::infinity(), 5.0f, 0, true},
+        // A cell size below 0.01 or not finite loads as 0.01: every point off the grid.
+        {"no cells", 0.0f, 5.0f, 0, false},
+        {"negative cells", -1.0f, 5.0f, 0, false},
+        {"cells not finite", std::numeric_limits<float>::infinity(), 5.0f, 0, false},
         {"radius not finite", 0.5f, std::numeric_limits<float>::infinity(), 0, true},
         {"radius not a number", 0.5f, NAN, 0, true},
         // Cells of a millionth put every point off the grid; the search ends at its bound.
@@ -154,12 +155,16 @@ TEST_F(FreePositions, SearchesThatCannotRunLeaveTheWantedPointOrNothing)
     };
     for (const Case& c : cases)
     {
-        grid.SetCellSize(c.cellSize);
+        PathGridFixture::GridSpec spec = PathGridFixture::OpenGrid({-5.0f, -5.0f, 0.0f}, c.cellSize, 20, 20);
+        spec.map[10][10] = '#';
+        grid.Replace(spec);
         Math::Vector3f out = untouched;
         EXPECT_EQ(Find(wanted, c.maxRadius, out), c.result) << c.name;
         EXPECT_EQ(out, c.outIsWanted ? wanted : untouched) << c.name;
     }
-    grid.SetCellSize(0.5f);
+    PathGridFixture::GridSpec spec = PathGridFixture::OpenGrid({-5.0f, -5.0f, 0.0f}, 0.5f, 20, 20);
+    spec.map[10][10] = '#';
+    grid.Replace(spec);
     Math::Vector3f out;
     EXPECT_EQ(area.FindFreePosition(wanted, 5.0f, nullptr, false, &out, false, false, 0.0f), 0);
     EXPECT_EQ(area.FindFreePosition(wanted, 5.0f, &agent, false, nullptr, false, false, 0.0f), 0);

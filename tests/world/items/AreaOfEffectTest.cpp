@@ -10,6 +10,7 @@
 #include "world/actions/CGameEffect.h"
 #include "world/actions/EffectsManager.h"
 #include "world/areas/CCArea.h"
+#include "tests/support/PathGridFixture.h"
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/items/CCAreaOfEffectObject.h"
@@ -230,8 +231,7 @@ TEST_F(AreasOfEffect, ARestoredZoneKeepsItsValuesAndFiresNoCreationEvent)
 TEST_F(AreasOfEffect, ACloudCastByAnEffectStampsItsWholeRadiusInCellsAndLeavesNoneBehind)
 {
     // A grid of 0.5-unit cells over 0..20; a cloud of radius 2.5 reaches five cells out.
-    CellGrid grid({0.0f, 0.0f, 0.0f}, 0.5f, 40, 40);
-    PathfindingSystem::GetInstance()->SetCellGrid(area.GetId(), &grid);
+    PathGridFixture::AreaGrid grid(area.GetId(), PathGridFixture::OpenGrid({0.0f, 0.0f, 0.0f}, 0.5f, 40, 40));
     constexpr int32_t CloudRow = 4;
     rules.strings[{CCAreaOfEffectObject::AreaEffectTable, CloudRow, Crc32Wide(u"shape")}] = u"C";
     rules.floats[{CCAreaOfEffectObject::AreaEffectTable, CloudRow, Crc32Wide(u"radius")}] = 2.5f;
@@ -257,14 +257,14 @@ TEST_F(AreasOfEffect, ACloudCastByAnEffectStampsItsWholeRadiusInCellsAndLeavesNo
     cloud->SetPathGridStamp(true);
     cloud->AddToArea(&area, {10.0f, 10.0f, 0.0f}, false);
     int32_t stamped = 0;
-    for (int32_t row = 0; row < grid.GetRowCount(); ++row)
+    for (int32_t row = 0; row < grid->GetRowCount(); ++row)
     {
-        for (int32_t column = 0; column < grid.GetColumnCount(); ++column)
+        for (int32_t column = 0; column < grid->GetColumnCount(); ++column)
         {
-            const Math::Vector3f centre = grid.GetCellCentre(row, column);
+            const Math::Vector3f centre = grid->GetCellCentre(row, column);
             const bool within = (centre.x - 10.0f) * (centre.x - 10.0f) + (centre.y - 10.0f) * (centre.y - 10.0f) <=
                                 2.5f * 2.5f;
-            EXPECT_EQ(grid.GetAvoidanceCount(row, column), within ? 1 : 0) << row << "," << column;
+            EXPECT_EQ(grid->GetAvoidanceCount(row, column), within ? 1 : 0) << row << "," << column;
             stamped += within ? 1 : 0;
         }
     }
@@ -278,9 +278,9 @@ TEST_F(AreasOfEffect, ACloudCastByAnEffectStampsItsWholeRadiusInCellsAndLeavesNo
     cloud->HandleAIEvent(11, id, nullptr, 0, 0);
     EXPECT_EQ(CCAreaOfEffectObject::Find(id), nullptr);
     EXPECT_FALSE(inside.HasOverlap(id));
-    for (int32_t row = 0; row < grid.GetRowCount(); ++row)
-        for (int32_t column = 0; column < grid.GetColumnCount(); ++column)
-            ASSERT_EQ(grid.GetAvoidanceCount(row, column), 0);
+    for (int32_t row = 0; row < grid->GetRowCount(); ++row)
+        for (int32_t column = 0; column < grid->GetColumnCount(); ++column)
+            ASSERT_EQ(grid->GetAvoidanceCount(row, column), 0);
     AreaOfEffects::UnregisterEffectFactory();
 }
 

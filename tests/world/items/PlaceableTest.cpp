@@ -18,6 +18,7 @@
 #include "tests/support/ScriptFolder.h"
 #include "tests/world/objects/ItemRulesFake.h"
 #include "world/areas/CCArea.h"
+#include "tests/support/PathGridFixture.h"
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/items/CCItem.h"
@@ -92,11 +93,11 @@ std::vector<uint8_t> WalkmeshFile(const std::vector<GridShape>& grids)
     GFF4Document document;
     document.SetFileType(YDBase::FourCC("PWK "), YDBase::FourCC("V1.0"));
     GFF4StructDefinition grid(YDBase::FourCC("GRID"));
-    grid.AddField(PathfindingSystem::FootprintColumnsField, GFF4::Int32);
-    grid.AddField(PathfindingSystem::FootprintRowsField, GFF4::Int32);
-    grid.AddField(PathfindingSystem::FootprintCellSizeField, GFF4::Float);
-    grid.AddField(PathfindingSystem::FootprintOriginField, GFF4::Vector3);
-    grid.AddField(PathfindingSystem::FootprintCellsField, GFF4::ListFlag | GFF4::UInt8);
+    grid.AddField(PathGrid::WidthField, GFF4::Int32);
+    grid.AddField(PathGrid::HeightField, GFF4::Int32);
+    grid.AddField(PathGrid::CellSizeField, GFF4::Float);
+    grid.AddField(PathGrid::OriginField, GFF4::Vector3);
+    grid.AddField(PathGrid::CellsField, GFF4::ListFlag | GFF4::UInt8);
     const int32_t gridIndex = document.AddStructDefinition(grid);
     GFF4StructDefinition root(YDBase::FourCC("PWK "));
     root.AddField(3016, GFF4::ListFlag | GFF4::StructFlag | static_cast<uint32_t>(gridIndex));
@@ -106,14 +107,14 @@ std::vector<uint8_t> WalkmeshFile(const std::vector<GridShape>& grids)
     for (const GridShape& shape : grids)
     {
         GFF4Struct element = list.Append();
-        element.SetInt32Field(PathfindingSystem::FootprintColumnsField, shape.columns);
-        element.SetInt32Field(PathfindingSystem::FootprintRowsField, shape.rows);
-        element.SetFloatField(PathfindingSystem::FootprintCellSizeField, 0.5f);
-        element.SetVector3Field(PathfindingSystem::FootprintOriginField,
+        element.SetInt32Field(PathGrid::WidthField, shape.columns);
+        element.SetInt32Field(PathGrid::HeightField, shape.rows);
+        element.SetFloatField(PathGrid::CellSizeField, 0.5f);
+        element.SetVector3Field(PathGrid::OriginField,
                                 {-0.25f * static_cast<float>(shape.columns), -0.25f * static_cast<float>(shape.rows), 0.0f});
         const uint32_t count = shape.bytes >= 0 ? static_cast<uint32_t>(shape.bytes)
                                                 : static_cast<uint32_t>(shape.columns * shape.rows);
-        const GFF4List cells = ScriptDataGff4::ValueList(element, PathfindingSystem::FootprintCellsField, GFF4::UInt8);
+        const GFF4List cells = ScriptDataGff4::ValueList(element, PathGrid::CellsField, GFF4::UInt8);
         EXPECT_TRUE(ScriptDataGff4::ResizeValues(cells, count));
         for (uint32_t i = 0; i < count; ++i)
             *ScriptDataGff4::ValueAt(cells, i) = shape.type;
@@ -165,12 +166,11 @@ struct PlaceableWorld : testing::Test
     RecordingWorld world;
     RecordingPlaceableServices services;
     CCArea area{YDBase::YDString(u"fixture"), InvalidObjectId};
-    CellGrid grid{{-5.0f, -5.0f, 0.0f}, 0.5f, 20, 20};
+    PathGridFixture::AreaGrid grid{area.GetId(), PathGridFixture::OpenGrid({-5.0f, -5.0f, 0.0f}, 0.5f, 20, 20)};
     std::vector<std::unique_ptr<CCPlaceable>> placeables;
 
     PlaceableWorld()
     {
-        PathfindingSystem::GetInstance()->SetCellGrid(area.GetId(), &grid);
         rules.strings[{CCPlaceable::AppearanceTable, Crate, ModelColumn}] = u"plc_crate";
         rules.strings[{CCPlaceable::AppearanceTable, Door, ModelColumn}] = u"plc_door";
         rules.ints[{CCPlaceable::AppearanceTable, Door, Crc32Wide(u"basetype")}] = 1;
@@ -214,25 +214,25 @@ struct PlaceableWorld : testing::Test
     int32_t BlockedCells() const
     {
         int32_t count = 0;
-        for (int32_t row = 0; row < grid.GetRowCount(); ++row)
-            for (int32_t column = 0; column < grid.GetColumnCount(); ++column)
-                count += grid.GetCellType(row, column) >= 7 ? 1 : 0;
+        for (int32_t row = 0; row < grid->GetRowCount(); ++row)
+            for (int32_t column = 0; column < grid->GetColumnCount(); ++column)
+                count += grid->GetCellType(row, column) >= 7 ? 1 : 0;
         return count;
     }
     int32_t AvoidedCells() const
     {
         int32_t count = 0;
-        for (int32_t row = 0; row < grid.GetRowCount(); ++row)
-            for (int32_t column = 0; column < grid.GetColumnCount(); ++column)
-                count += grid.GetAvoidanceCount(row, column);
+        for (int32_t row = 0; row < grid->GetRowCount(); ++row)
+            for (int32_t column = 0; column < grid->GetColumnCount(); ++column)
+                count += grid->GetAvoidanceCount(row, column);
         return count;
     }
     void ClearAvoidance()
     {
-        for (int32_t row = 0; row < grid.GetRowCount(); ++row)
-            for (int32_t column = 0; column < grid.GetColumnCount(); ++column)
-                while (grid.GetAvoidanceCount(row, column) > 0)
-                    grid.RemoveAvoidance(row, column);
+        for (int32_t row = 0; row < grid->GetRowCount(); ++row)
+            for (int32_t column = 0; column < grid->GetColumnCount(); ++column)
+                while (grid->GetAvoidanceCount(row, column) > 0)
+                    grid->RemoveAvoidance(row, column);
     }
     static CCItem& Put(CCPlaceable& placeable)
     {
@@ -258,14 +258,14 @@ TEST_F(PlaceableWorld, TheStateWalkmeshIsStampedSwappedAndClearedInTheAreaGrid)
 
     crate.AddToArea(&area, {0.0f, 0.0f, 0.0f}, false);
     EXPECT_EQ(BlockedCells(), 8);
-    EXPECT_EQ(grid.GetCellType(9, 8), 8);
-    EXPECT_EQ(grid.GetCellType(10, 11), 8);
-    EXPECT_EQ(grid.GetCellType(9, 12), 0);
+    EXPECT_EQ(grid->GetCellType(9, 8), 8);
+    EXPECT_EQ(grid->GetCellType(10, 11), 8);
+    EXPECT_EQ(grid->GetCellType(9, 12), 0);
 
     crate.ChangeState(1, false);
     EXPECT_EQ(BlockedCells(), 4) << "the open state's single row replaces the closed block";
-    EXPECT_EQ(grid.GetCellType(10, 8), 7) << "a gate cell of the single row at y 0";
-    EXPECT_EQ(grid.GetCellType(9, 8), 1) << "the closed block's cells are given back";
+    EXPECT_EQ(grid->GetCellType(10, 8), 7) << "a gate cell of the single row at y 0";
+    EXPECT_EQ(grid->GetCellType(9, 8), 1) << "the closed block's cells are given back";
 
     crate.SetActive(false);
     EXPECT_EQ(BlockedCells(), 0);
@@ -274,7 +274,7 @@ TEST_F(PlaceableWorld, TheStateWalkmeshIsStampedSwappedAndClearedInTheAreaGrid)
 
     placeables.clear();
     EXPECT_EQ(BlockedCells(), 0) << "a destroyed placeable gives its cells back";
-    EXPECT_EQ(grid.GetCellType(10, 8), 1);
+    EXPECT_EQ(grid->GetCellType(10, 8), 1);
 }
 
 TEST_F(PlaceableWorld, DeathClearsTheWalkmeshOnlyOfAppearancesRemovedOnDeath)
@@ -442,11 +442,11 @@ TEST_F(PlaceableWorld, StateChangesNeedATableAndANewStateOrForce)
     crate.SetStateTable(&DoorStates(true));
     crate.ChangeState(0, false);
     EXPECT_EQ(BlockedCells(), 8);
-    grid.SetCellType(9, 8, 0);
+    grid->SetCellType(9, 8, 0);
     crate.ChangeState(0, false);
-    EXPECT_EQ(grid.GetCellType(9, 8), 0) << "the same state without force swaps nothing";
+    EXPECT_EQ(grid->GetCellType(9, 8), 0) << "the same state without force swaps nothing";
     crate.ChangeState(0, true);
-    EXPECT_EQ(grid.GetCellType(9, 8), 8) << "forced, the state is posed and stamped again";
+    EXPECT_EQ(grid->GetCellType(9, 8), 8) << "forced, the state is posed and stamped again";
 
     crate.DoStateAction(0, true, false);
     EXPECT_EQ(crate.GetState(), 0) << "action 0 leads nowhere";

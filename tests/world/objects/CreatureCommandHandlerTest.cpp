@@ -10,6 +10,7 @@
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
 #include "world/actions/SubActionNode.h"
+#include "tests/support/PathGridFixture.h"
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
 
@@ -30,14 +31,13 @@ struct CreatureCommandHandler : testing::Test, Fixture
     CSCommandHandler commands;
     CSSubActionHandler subActions;
     Area area;
-    CellGrid grid{{-10.0f, -10.0f, 0.0f}, 0.5f, 40, 40};
+    PathGridFixture::AreaGrid grid{area.GetId(), PathGridFixture::OpenGrid({-10.0f, -10.0f, 0.0f}, 0.5f, 40, 40)};
     Crowd crowd;
 
     CreatureCommandHandler()
     {
         commands.Initialize();
         subActions.Initialize();
-        PathfindingSystem::GetInstance()->SetGrid(area.GetId(), &grid);
     }
     ~CreatureCommandHandler() override { PathfindingSystem::GetInstance()->Release(); }
 

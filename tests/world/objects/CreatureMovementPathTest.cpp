@@ -13,6 +13,7 @@
 #include "world/actions/CGameEffect.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
+#include "tests/support/PathGridFixture.h"
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
 
@@ -66,9 +67,9 @@ struct CreaturePath : testing::Test, Fixture
 {
     PlacedObjectTest::CountingNodeSource nodes;
     Area area;
-    CellGrid grid{{-10.0f, -10.0f, 0.0f}, 0.5f, 40, 40};
+    PathGridFixture::AreaGrid grid{area.GetId(), PathGridFixture::OpenGrid({-10.0f, -10.0f, 0.0f}, 0.5f, 40, 40)};
 
-    CreaturePath() { PathfindingSystem::GetInstance()->SetGrid(area.GetId(), &grid); }
+    CreaturePath() = default;
     ~CreaturePath() override { PathfindingSystem::GetInstance()->Release(); }
 
     CCCreature* Make(const Math::Vector3f& at = {0.0f, 0.0f, 0.0f}, float radius = 0.5f)
@@ -421,11 +422,11 @@ TEST_F(CreaturePath, RingArcsAreUnreachableAcrossWallsAndSteepGround)
     };
     for (const Case c : {Case{5.0f, true}, Case{2.0f, false}, Case{-5.0f, true}})
     {
-        for (int32_t column = 0; column < 40; ++column)
-        {
-            for (int32_t row = 22; row < 40; ++row)
-                grid.SetCellHeight(column, row, c.rise);
-        }
+        PathGridFixture::GridSpec sloped = PathGridFixture::OpenGrid({-10.0f, -10.0f, 0.0f}, 0.5f, 40, 40);
+        sloped.rawHeights.assign(40 * 40, 0);
+        for (size_t cell = 22 * 40; cell < 40 * 40; ++cell)
+            sloped.rawHeights[cell] = static_cast<int16_t>(c.rise * 16.0f);
+        grid.Replace(sloped);
         creature->UpdateEngagementRing(0);
         EXPECT_EQ(unreachable(north), c.unreachable) << c.rise;
         EXPECT_FALSE(unreachable(south));
