@@ -183,7 +183,7 @@ bool CCCreature::CreateTactics()
 {
     if (m_tactics.Value())
         return false;
-    m_tactics.SetValue(new (std::nothrow) PartyTactics());
+    m_tactics.SetValue(new (std::nothrow) PartyTactics(GetId()));
     return m_tactics.Value() != nullptr;
 }
 
