@@ -326,14 +326,18 @@ void PartyTactics::RegisterMessageHandlers()
 
 PartyTactics::PartyTactics(ObjectId owner) : m_owner(owner)
 {
-    // The tactics screen makes these messages by name.
-    MessageCatalogue& catalogue = MessageCatalogue::GetInterfaceCatalogue();
-    catalogue.Register<DirtyPresetMessage>();
-    catalogue.Register<LoadPresetMessage>();
-    catalogue.Register<SavePresetMessage>();
-    catalogue.Register<SetBehaviourMessage>();
-    catalogue.Register<RefreshTacticsDataMessage>();
-    catalogue.Register<ValidateActionMessage>();
+    // The tactics screen makes these messages by name; the first tactics enter them.
+    static const bool catalogued = [] {
+        MessageCatalogue& catalogue = MessageCatalogue::GetInterfaceCatalogue();
+        catalogue.Register<DirtyPresetMessage>();
+        catalogue.Register<LoadPresetMessage>();
+        catalogue.Register<SavePresetMessage>();
+        catalogue.Register<SetBehaviourMessage>();
+        catalogue.Register<RefreshTacticsDataMessage>();
+        catalogue.Register<ValidateActionMessage>();
+        return true;
+    }();
+    (void)catalogued;
     InitClass();
     DeclareAttributes();
     m_customPresets.resize(static_cast<size_t>(std::max(0, m_numCustomSlots.Value())));

@@ -47,6 +47,9 @@ bool CCParty::AddMember(ObjectId creatureId, int32_t)
     {
         if (CCCreature* creature = object->AsCreature(); creature && creature->GetStats())
             creature->GetStats()->LoadSecondProperties();
+        // A member's tactics: the tactics screen and the party's scripts read and set them.
+        if (CCCreature* creature = object->AsCreature())
+            creature->CreateTactics();
     }
     // The follower lists are the party's second record of the same members: scripts read the
     // hero, the party list and its size from them.

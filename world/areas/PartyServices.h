@@ -51,6 +51,10 @@ public:
     // The position the creature would take beside the player's creature; false when none.
     virtual bool GetWouldBePosition(ObjectId /*creature*/, Math::Vector3f& /*out*/) { return false; }
 
+    // The party's gait: direct steering runs at full input, else walks. Running until the party
+    // keeps a walk toggle of its own.
+    virtual bool IsPartyRunning() { return true; }
+
     // --- creatures ---
     virtual int32_t GetCharType(ObjectId creature);
     // Template fields "Package" (ai false) and "PackageAI" (ai true).

@@ -422,6 +422,7 @@ TEST_F(CreatureCommands, TacticSlotsResizeEveryListAndAlertOnGains)
     tactics.AddPresetId(1);
     ASSERT_EQ(tactics.GetPresetIds().size(), 2u);
     EXPECT_TRUE(Set(SetNumTactics, {O(id), I(3)}));
+    tactics.SetEnabled(false);
     EXPECT_EQ(Int(GetNumTactics, {O(id)}), 0) << "disabled tactics count none";
     tactics.SetEnabled(true);
     EXPECT_EQ(Int(GetNumTactics, {O(id)}), 3);
