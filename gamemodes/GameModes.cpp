@@ -90,16 +90,13 @@ bool GameModeExplore::HandleMessage(const CameraZoomOutMessage&)
 
 void GameModeExplore::Update(float frameSeconds)
 {
-    CGameObject* object = nullptr;
-    const ObjectId controlled = PartyServices::Get().GetPlayerCreature();
-    if (controlled != InvalidObjectId && ObjectRegistry::IsAvailable() && ObjectRegistry::Lookup(controlled, object) == 0 &&
-        object && object->AsCreature())
+    // The controlled creature follows the player's steering.
+    CGameObject* object = ObjectRegistry::Find(PartyServices::Get().GetPlayerCreature());
+    CCCreature* controlled = object ? object->AsCreature() : nullptr;
+    if (DirectMovementController* steering = controlled ? controlled->GetDirectMovementController() : nullptr)
     {
-        if (DirectMovementController* steering = object->AsCreature()->GetDirectMovementController())
-        {
-            steering->Update(frameSeconds, GetActiveCameraController(), m_handlingCamera);
-            steering->StopIfIdle();
-        }
+        steering->Update(frameSeconds, GetActiveCameraController(), m_handlingCamera);
+        steering->StopIfIdle();
     }
     GameMode::Update(frameSeconds);
 }

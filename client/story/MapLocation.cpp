@@ -43,6 +43,11 @@ void MapLocation::AddConnection(int32_t otherLocation, int32_t trail, int32_t tr
 
 int32_t MapLocation::DeclareSaveStruct(GFF4Document& document)
 {
+    return document.AddStructDefinition(BuildSaveStruct());
+}
+
+GFF4StructDefinition MapLocation::BuildSaveStruct()
+{
     GFF4StructDefinition definition(StructType);
     CGameObject::DeclareGffFields(definition);
     definition.AddField(NameField, GFF4::TalkString);
@@ -51,7 +56,7 @@ int32_t MapLocation::DeclareSaveStruct(GFF4Document& document)
     definition.AddField(LastStateField, GFF4::Int8);
     definition.AddField(RecentlyActivatedField, GFF4::Int8);
     definition.AddField(ExtraFlagField, GFF4::Int8);
-    return document.AddStructDefinition(definition);
+    return definition;
 }
 
 void MapLocation::SaveToGff(GFF4Struct& data)

@@ -17,6 +17,7 @@
 
 class GFF4Document;
 class GFF4Struct;
+class GFF4StructDefinition;
 
 // A trail of the world map that ends at a location: the location at its other end and the trail,
 // as indexes into the map object's lists, and how many points the trail has. Stored as the map
@@ -85,6 +86,8 @@ public:
     static constexpr uint32_t ExtraFlagField = 16792;
     // The definition's index in the document; -1 when refused.
     static int32_t DeclareSaveStruct(GFF4Document& document);
+    // The "MAPL" definition, its fields in declaration order.
+    static GFF4StructDefinition BuildSaveStruct();
     void SaveToGff(GFF4Struct& data) override;
     // The name, last state and extra flag only where stored; an empty stored name keeps the name.
     void LoadFromGff(const GFF4Struct& data);

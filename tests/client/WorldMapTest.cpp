@@ -4,6 +4,7 @@
 #include "client/story/MapObject.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
+#include "resources/gff4/GFF4StructDef.h"
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "tests/support/TextOf.h"
 
@@ -58,20 +59,44 @@ struct MapDocument
 
 TEST(WorldMap, LocationStructHoldsSevenFieldsInOrder)
 {
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{23, 5},    {16798, 17}, {16787, 14}, {16788, 1},
+                                                                 {16793, 1}, {16789, 1},  {16792, 1}};
+    const GFF4StructDefinition built = MapLocation::BuildSaveStruct();
+    EXPECT_EQ(built.GetStructType(), MapLocation::StructType);
+    std::vector<std::pair<uint32_t, uint32_t>> declared;
+    for (const GFF4FieldEntry& field : built.GetFields())
+        declared.emplace_back(field.label, field.typeAndFlags);
+    EXPECT_EQ(declared, expected);
+
+    // A written map holds its locations with those fields and no others.
     MapDocument file;
     auto map = MakeMap({u"camp"});
     GFF4Struct data = file.Map();
     map->SaveToGff(data);
-    const GFF4Struct location = file.Location(0);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(file.doc.Serialize(bytes));
+    GFF4Document reloaded;
+    ASSERT_TRUE(reloaded.Load(bytes.data(), bytes.size()));
+    const GFF4Struct location =
+        reloaded.GetRootStruct().GetStruct(MapLabel).GetList(MapObject::LocationsField).GetStructElement(0);
     ASSERT_FALSE(location.IsEmpty());
     EXPECT_EQ(location.GetStructType(), MapLocation::StructType);
-    const GFF4StructDefinition* definition = location.Definition();
-    ASSERT_NE(definition, nullptr);
-    std::vector<std::pair<uint32_t, uint32_t>> fields;
-    for (const GFF4FieldEntry& field : definition->GetFields())
-        fields.emplace_back(field.label, field.typeAndFlags);
-    EXPECT_EQ(fields, (std::vector<std::pair<uint32_t, uint32_t>>{
-                          {23, 5}, {16798, 17}, {16787, 14}, {16788, 1}, {16793, 1}, {16789, 1}, {16792, 1}}));
+    for (const auto& [label, type] : expected)
+    {
+        const GFF4FieldEntry* field = location.FindField(label);
+        ASSERT_NE(field, nullptr) << label;
+        EXPECT_EQ(field->typeAndFlags, type) << label;
+    }
+    bool found = false;
+    for (uint32_t index = 0; index < 8; ++index)
+    {
+        const GFF4StructDef stored = GFF4StructDef::FromBuffer(bytes.data(), bytes.size(), index);
+        if (stored.IsEmpty() || stored.GetStructType() != MapLocation::StructType)
+            continue;
+        found = true;
+        EXPECT_EQ(stored.GetFieldCount(), 7u);
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST(WorldMap, LocationsSaveAndLoad)

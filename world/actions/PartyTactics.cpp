@@ -85,10 +85,8 @@ int32_t TargetTypeMask(int32_t targetType)
 
 CCCreature* TacticsCreature(ObjectId id)
 {
-    CGameObject* object = nullptr;
-    if (id == InvalidObjectId || !ObjectRegistry::IsAvailable() || ObjectRegistry::Lookup(id, object) != 0 || !object)
-        return nullptr;
-    return object->AsCreature();
+    CGameObject* object = ObjectRegistry::Find(id);
+    return object ? object->AsCreature() : nullptr;
 }
 
 CCParty* TacticsParty()
@@ -483,8 +481,8 @@ void PartyTactics::ApplyPresetId(int32_t id)
             owner->SignalEventLater(event);
         }
     }
-    m_presetIndex.SetValue(static_cast<int32_t>(found - ids.begin()));
-    m_presetType.SetValue(PresetScript);
+    m_presetIndex.MutableValue() = static_cast<int32_t>(found - ids.begin());
+    m_presetType.MutableValue() = PresetScript;
     m_presetType.NotifyChanged();
     m_presetIndex.NotifyChanged();
     m_tactics.NotifyChanged();

@@ -20,12 +20,13 @@ bool ActionActive(int32_t action)
     return Ydrin::GetInput().IsActionActive(action);
 }
 
-CCCreature* SteeringCreature(ObjectId id)
+// The player's creature: mostly the steered one itself.
+CCCreature* SteeringCreature(CCCreature& steered, ObjectId id)
 {
-    CGameObject* object = nullptr;
-    if (id == InvalidObjectId || !ObjectRegistry::IsAvailable() || ObjectRegistry::Lookup(id, object) != 0 || !object)
-        return nullptr;
-    return object->AsCreature();
+    if (id == steered.GetId() && id != InvalidObjectId)
+        return &steered;
+    CGameObject* object = ObjectRegistry::Find(id);
+    return object ? object->AsCreature() : nullptr;
 }
 
 bool IsZero(const Math::Vector3f& v)
@@ -69,7 +70,7 @@ void DirectMovementController::Stop()
 Math::Vector3f DirectMovementController::ReadKeyboardInput() const
 {
     PartyServices& party = PartyServices::Get();
-    if (CCCreature* player = SteeringCreature(party.GetPlayerCreature()))
+    if (CCCreature* player = SteeringCreature(m_creature, party.GetPlayerCreature()))
         if ((player->CollectEffectFlags() & NoWalkingFlags) != 0)
             return {};
     if (!party.GetPlayerParty())
@@ -155,7 +156,7 @@ void DirectMovementController::Update(float seconds, IDirectMovementCamera* came
         {
             m_cameraSteering = false;
             // The camera was swung round an idle player: the player turns to look where it looks.
-            CCCreature* player = SteeringCreature(PartyServices::Get().GetPlayerCreature());
+            CCCreature* player = SteeringCreature(m_creature, PartyServices::Get().GetPlayerCreature());
             if (player && camera && player->GetMovementController().GetLocomotionMode() == 0 && !player->IsDead())
             {
                 const Math::Vector4f& facing = player->GetFacing();

@@ -179,6 +179,8 @@ TEST_F(ClientSeamCommands, SetTacticEntryWritesTheEntryWithoutAskingTheTactics)
     CommandsTest::RecordingParty party;
     party.tacticAllowed = false;
     party.tactics.resize(3);
+    for (PartyServices::TacticEntry& row : party.tactics)
+        row.SetEnabled(false);
 
     // Arguments in script order: creature, entry, enabled, target type, condition, command, parameter.
     const auto set = [&](int32_t creature, int32_t entry, int32_t enabled) {

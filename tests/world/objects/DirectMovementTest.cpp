@@ -5,6 +5,7 @@
 #include "base/app/services/AppServices.h"
 #include "base/app/services/ISystems.h"
 #include "base/math/Angles.h"
+#include "base/objects/CGameObjectArray.h"
 #include "world/areas/PartyFollowers.h"
 #include "world/areas/PartyServices.h"
 #include "world/objects/CCCreature.h"
@@ -67,6 +68,13 @@ struct Party final : PartyServices
     PartyServices* previous = nullptr;
 };
 
+// Ids for the creature, so that the party can name it as the player's.
+struct Registry
+{
+    Registry() { CGameObjectArray::Create(); }
+    ~Registry() { CGameObjectArray::Destroy(); }
+};
+
 class DirectMovement : public ::testing::Test
 {
 protected:
@@ -76,6 +84,7 @@ protected:
     void Frame(float seconds = 0.1f) { Controller().Update(seconds, &camera, false); }
     float DirectionHeading() { return Math::WrapAngleDegrees(Math::HeadingDegrees(Controller().GetDirection()), 0.0f, 360.0f); }
 
+    Registry registry;
     ScriptedInput input;
     ScriptedCamera camera;
     Party party;
@@ -117,7 +126,9 @@ TEST_F(DirectMovement, KeysGiveDirectionMagnitudeAndGait)
         EXPECT_NEAR(Controller().GetMagnitude(), c.magnitude, 1e-5f);
         EXPECT_EQ(Locomotion(), c.locomotion);
         if (c.magnitude > 0.0f)
+        {
             EXPECT_NEAR(Controller().GetMovementHeading(), c.movementHeading, 1e-3f);
+        }
         input.active.clear();
         Frame();
     }
