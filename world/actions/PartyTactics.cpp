@@ -55,7 +55,7 @@ constexpr uint32_t EntryConditionIdField = 16819;
 constexpr uint32_t IdColumn = 0x66FBC936u;
 constexpr uint32_t AvailableColumn = 0x2A1AF533u;
 constexpr uint32_t PerMemberColumn = 0x1F36EA4Eu;
-constexpr uint32_t TypeColumn = 0x12A02374u;
+constexpr uint32_t TargetTypeColumn = 0x12A02374u;
 constexpr uint32_t TargetMaskColumn = 0x77485DB5u;
 constexpr uint32_t OwnTargetColumn = 0x8A2E61DFu;
 constexpr uint32_t BaseConditionColumn = 0x56BB2EC7u;
@@ -109,7 +109,7 @@ ObjectId PartyHero(const CCParty* party)
 int32_t TargetMaskOf(const ItemRules& rules, int32_t targetType)
 {
     int32_t mask = 0;
-    return rules.GetInt(PartyTactics::TargetTable, targetType, TypeColumn, mask) ? mask : 0;
+    return rules.GetInt(PartyTactics::TargetTable, targetType, TargetTypeColumn, mask) ? mask : 0;
 }
 
 // Appends one entry to the outputs; true when the caller may stop (no output to fill).
@@ -137,7 +137,7 @@ std::vector<int32_t> KnownAbilities(CCCreature& creature)
     return abilities;
 }
 
-bool Contains(const std::vector<int32_t>& list, int32_t value)
+bool TacticsListContains(const std::vector<int32_t>& list, int32_t value)
 {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -444,7 +444,7 @@ std::vector<int32_t> PartyTactics::GetPresetIds() const
 
 void PartyTactics::AddPresetId(int32_t id)
 {
-    if (Contains(GetPresetIds(), id))
+    if (TacticsListContains(GetPresetIds(), id))
         return;
     m_presetIds.MutableValue().Add(SmartData::IntAttribute(id));
     m_presetIds.NotifyChanged();
@@ -833,13 +833,13 @@ bool PartyTactics::ValidateCommand(ObjectId creature, int32_t targetType, int32_
 {
     std::vector<int32_t> commands;
     ListActions(creature, targetType, baseCondition, &commands);
-    if (Contains(commands, command))
+    if (TacticsListContains(commands, command))
         return true;
     if (command == PartyTacticEntry::UseAbilityCommand)
     {
         std::vector<int32_t> abilities;
         ListAbilities(creature, targetType, baseCondition, &abilities);
-        return Contains(abilities, parameter);
+        return TacticsListContains(abilities, parameter);
     }
     if (command == PartyTacticEntry::UseItemCommand && item != InvalidObjectId)
     {
