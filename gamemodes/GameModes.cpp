@@ -1,7 +1,16 @@
 #include "gamemodes/GameModes.h"
 
+#include "client/CClientExoApp.h"
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
+#include "gamemodes/GameModeController.h"
+#include "gamemodes/camera/CameraControllerExplore.h"
+#include "messages/core/MessageHandler.h"
+#include "messages/game/MovementMessages.h"
+#include "world/areas/PartyServices.h"
+#include "world/core/ObjectRegistry.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/DirectMovementController.h"
 
 namespace
 {
@@ -48,6 +57,55 @@ void GameModeExplore::OnEnter()
     m_cameraOrientationY.SetValue(entry.cameraOrientationY);
     m_cameraPivotPositionX.SetValue(entry.cameraPivotPositionX);
     m_cameraPivotPositionY.SetValue(entry.cameraPivotPositionY);
+}
+
+QM_DEFINE_RECEIVER_TYPE(GameModeExplore, GameMode)
+
+void GameModeExplore::RegisterMessageHandlers()
+{
+    Messages::RegisterMemberHandler<GameModeExplore, CameraZoomInMessage>(&GameModeExplore::HandleMessage);
+    Messages::RegisterMemberHandler<GameModeExplore, CameraZoomOutMessage>(&GameModeExplore::HandleMessage);
+}
+
+CameraControllerBase* GameModeExplore::GetActiveCameraController()
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    auto* controller = app ? dynamic_cast<GameModeController*>(app->GetGameModeController()) : nullptr;
+    return controller ? &controller->GetExploreCameraController() : nullptr;
+}
+
+bool GameModeExplore::HandleMessage(const CameraZoomInMessage&)
+{
+    if (CameraControllerBase* camera = GetActiveCameraController())
+        camera->AddZoomInStep();
+    return true;
+}
+
+bool GameModeExplore::HandleMessage(const CameraZoomOutMessage&)
+{
+    if (CameraControllerBase* camera = GetActiveCameraController())
+        camera->AddZoomOutStep();
+    return true;
+}
+
+void GameModeExplore::Update(float frameSeconds)
+{
+    // The controlled creature follows the player's steering.
+    CGameObject* object = ObjectRegistry::Find(PartyServices::Get().GetPlayerCreature());
+    CCCreature* controlled = object ? object->AsCreature() : nullptr;
+    if (DirectMovementController* steering = controlled ? controlled->GetDirectMovementController() : nullptr)
+    {
+        steering->Update(frameSeconds, GetActiveCameraController(), m_handlingCamera);
+        steering->StopIfIdle();
+    }
+    GameMode::Update(frameSeconds);
+}
+
+void GameModeExplore::UpdateCamera(float frameSeconds)
+{
+    if (CameraControllerBase* camera = GetActiveCameraController())
+        camera->UpdateZoomSteps();
+    GameMode::UpdateCamera(frameSeconds);
 }
 
 GameModeBasePlaceholder::GameModeBasePlaceholder(int32_t number, GameCamera* rig)

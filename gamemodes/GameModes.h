@@ -12,12 +12,30 @@
 #include <functional>
 #include <memory>
 
+class CameraControllerBase;
+class CameraZoomInMessage;
+class CameraZoomOutMessage;
+
 // Mode 0.
 class GameModeExplore final : public GameMode
 {
+    QM_DECLARE_RECEIVER_TYPE(GameModeExplore)
+
 public:
     explicit GameModeExplore(GameCamera* rig);
     void OnEnter() override;
+    // Steers the controlled creature from the player's input, then runs the base frame.
+    void Update(float frameSeconds) override;
+    void UpdateCamera(float frameSeconds) override;
+    // Zoom steps for the camera the player looks through; both report handled.
+    bool HandleMessage(const CameraZoomInMessage& message);
+    bool HandleMessage(const CameraZoomOutMessage& message);
+    // Raised once the mode turns the camera itself: the steering no longer turns an idle player
+    // toward it.
+    bool IsHandlingCamera() const { return m_handlingCamera; }
+    void SetHandlingCamera(bool handling) { m_handlingCamera = handling; }
+    // The explore camera of the game-mode controller; null without one.
+    static CameraControllerBase* GetActiveCameraController();
     bool IsBaseMode() const override { return true; }
     bool IsExploreFamily() const override { return true; }
     bool AllowsAmbientDialogue() const override { return true; }
@@ -35,6 +53,7 @@ private:
     SmartData::FloatAttribute m_cameraOrientationY{0.0f};
     SmartData::FloatAttribute m_cameraPivotPositionX{0.0f};
     SmartData::FloatAttribute m_cameraPivotPositionY{0.0f};
+    bool m_handlingCamera = false;
 };
 
 // Modes 1, 2, 6 and 7: base modes with their table's answers.

@@ -1,25 +1,59 @@
 #pragma once
-// CameraControllerBase: what every camera controller shares: the rig it steers and the snap
-// request that turns the view behind the followed creature at its next update (asked for when a
-// cutscene, a movie or a load hands the view back to the player).
+// CameraControllerBase: what every camera controller shares: the rig it steers, the snap request
+// that turns the view behind the followed creature at its next update (asked for when a cutscene,
+// a movie or a load hands the view back to the player), the yaw and the follow swing that the
+// player's direct steering reads and sets, and the zoom steps that arrive between two updates
+// (single wheel clicks; a held zoom action zooms continuously instead).
+
+#include "world/objects/DirectMovementController.h"
+
+#include <cstdint>
 
 class GameCamera;
 
-class CameraControllerBase
+class CameraControllerBase : public IDirectMovementCamera
 {
 public:
+    // The game's zoom actions.
+    static constexpr int32_t ZoomInAction = 23;
+    static constexpr int32_t ZoomOutAction = 24;
+
     explicit CameraControllerBase(GameCamera& rig) : m_rig(rig) {}
-    virtual ~CameraControllerBase() = default;
+    ~CameraControllerBase() override = default;
     CameraControllerBase(const CameraControllerBase&) = delete;
     CameraControllerBase& operator=(const CameraControllerBase&) = delete;
 
-    virtual void Update(float /*frameSeconds*/) { m_snapPending = false; }
+    // The camera's frame: the snap is taken and the zoom steps are used up.
+    virtual void Update(float frameSeconds);
+    // The frame's zoom is the steps gathered since the last update, unless a zoom action is held;
+    // the steps are used up either way. Until the explore camera's orbit turns a snap into a
+    // move, its mode runs only this part, so a snap request waits for it.
+    void UpdateZoomSteps();
 
     void RequestSnap() { m_snapPending = true; }
     bool IsSnapPending() const { return m_snapPending; }
     GameCamera& GetRig() const { return m_rig; }
 
+    // A step is skipped while the continuous zoom of the same direction is held.
+    void AddZoomInStep();
+    void AddZoomOutStep();
+    int32_t GetPendingZoomSteps() const { return m_pendingZoomSteps; }
+    // The zoom that the last update took from the steps (positive in).
+    int32_t GetFrameZoomSteps() const { return m_frameZoomSteps; }
+
+    float GetYaw() const override { return m_yaw; }
+    void SetYaw(float degrees) { m_yaw = degrees; }
+    float GetFollowTimer() const override { return m_followTimer; }
+    void SetFollowTimer(float seconds) override { m_followTimer = seconds; }
+    bool IsFollowing() const override { return m_following; }
+    void SetFollowing(bool following) override { m_following = following; }
+
 private:
     GameCamera& m_rig;
     bool m_snapPending = false;
+    int32_t m_pendingZoomSteps = 0;
+    int32_t m_frameZoomSteps = 0;
+    float m_yaw = 0.0f;
+    float m_followTimer = -1.0f;
+    bool m_following = false;
 };

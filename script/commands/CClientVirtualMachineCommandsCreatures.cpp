@@ -17,6 +17,7 @@
 #include "world/items/CCItem.h"
 #include "world/items/Equipment.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/DirectMovementController.h"
 #include "world/objects/creature/Appearance.h"
 #include "world/objects/creature/CreatureComponents.h"
 #include "world/objects/creature/CreaturePropertySet.h"
@@ -276,8 +277,8 @@ int32_t CClientVirtualMachineCommands::ExecuteClientMovePlayerTo(int32_t, int32_
     PartyServices& party = PartyServices::Get();
     CCCreature* player =
         party.GetPlayerParty() ? ResolveCreature(static_cast<int32_t>(party.GetPlayerCreature())) : nullptr;
-    if (player)
-        player->GetMoveRequest().MoveTo(target);
+    if (DirectMovementController* steering = player ? player->GetDirectMovementController() : nullptr)
+        steering->MoveToClickedPoint(target);
     return 0;
 }
 

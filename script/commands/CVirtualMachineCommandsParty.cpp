@@ -343,24 +343,24 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetTactic(int32_t id, int32_t)
     switch (id)
     {
     case 374:
-        return Push(tactic ? tactic->itemTag : YDBase::YDString());
+        return Push(tactic ? tactic->GetItemTag() : YDBase::YDString());
     case 372:
-        return Push(ObjectArg{tactic ? static_cast<int32_t>(tactic->target) : NoObject});
+        return Push(ObjectArg{tactic ? static_cast<int32_t>(tactic->GetTargetId()) : NoObject});
     case 373:
-        return Push(ObjectArg{tactic ? static_cast<int32_t>(tactic->conditionObject) : NoObject});
+        return Push(ObjectArg{tactic ? static_cast<int32_t>(tactic->GetConditionId()) : NoObject});
     case 774:
-        return Push(tactic && tactic->enabled && tactic->condition != 0 && tactic->command != 0 &&
-                            tactic->targetType != 0
+        return Push(tactic && tactic->IsEnabled() && tactic->GetCondition() != 0 && tactic->GetCommand() != 0 &&
+                            tactic->GetTargetType() != 0
                         ? 1
                         : 0);
     case 775:
-        return Push(tactic ? tactic->targetType : 0);
+        return Push(tactic ? tactic->GetTargetType() : 0);
     case 776:
-        return Push(tactic ? tactic->condition : 0);
+        return Push(tactic ? tactic->GetCondition() : 0);
     case 777:
-        return Push(tactic ? tactic->command : 0);
+        return Push(tactic ? tactic->GetCommand() : 0);
     default:
-        return Push(tactic ? tactic->commandParameter : 0);
+        return Push(tactic ? tactic->GetCommandParameter() : 0);
     }
 }
 

@@ -137,7 +137,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandTacticPreset(int32_t id, int32_t)
     if (PartyTactics* tactics = TacticsOf(ResolveObject(creature.id)))
     {
         if (id == CommandSetTacticPresetId)
-            tactics->SetActivePresetId(presetId);
+            tactics->ApplyPresetId(presetId);
         else
             tactics->AddPresetId(presetId);
     }

@@ -10,6 +10,7 @@
 #include "gamemodes/GameModeLoading.h"
 #include "gamemodes/GameModes.h"
 #include "gamemodes/camera/CameraControllerExplore.h"
+#include "messages/game/MovementMessages.h"
 #include "messages/core/MessageManager.h"
 #include "messages/game/GameFlowMessages.h"
 #include "script/data/CScriptEvent.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace GameModeControllerTestLocal
@@ -612,5 +614,47 @@ TEST_F(Screenshots, NamesFoldersAndMetadataOrderFollowTheMessage)
                                                    "Description=Words", "Title=A title", "HeroClassID=", "Aspect=1.5"}));
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder / "User"));
+}
+
+// Zoom steps reach the explore camera through the explore mode's handlers and gather until the
+// camera's next update; a step is ignored while its own zoom action is held.
+TEST_F(Controller, ZoomStepsGatherBetweenCameraUpdates)
+{
+    struct ZoomInput final : Ydrin::IInputSystem
+    {
+        bool IsActionActive(int32_t action) override { return held.count(action) != 0; }
+        std::set<int32_t> held;
+    } zoomInput;
+    Use(graphics, &zoomInput);
+    GameMode* explore = Modes().GetMode(GameModeNumber::Explore);
+    ASSERT_NE(explore, nullptr);
+    explore->InitClass();
+    CameraControllerBase& camera = Modes().GetExploreCameraController();
+    const auto zoom = [&](bool in) {
+        if (in)
+            return Messages::Send(CameraZoomInMessage(), explore);
+        return Messages::Send(CameraZoomOutMessage(), explore);
+    };
+
+    for (bool in : {true, true, false, true})
+        EXPECT_TRUE(zoom(in));
+    EXPECT_EQ(camera.GetPendingZoomSteps(), 2);
+    camera.UpdateZoomSteps();
+    EXPECT_EQ(camera.GetFrameZoomSteps(), 2);
+    EXPECT_EQ(camera.GetPendingZoomSteps(), 0);
+    camera.UpdateZoomSteps();
+    EXPECT_EQ(camera.GetFrameZoomSteps(), 0);
+
+    zoomInput.held = {CameraControllerBase::ZoomInAction};
+    EXPECT_TRUE(zoom(true));
+    EXPECT_EQ(camera.GetPendingZoomSteps(), 0) << "zooming in continuously already";
+    EXPECT_TRUE(zoom(false));
+    EXPECT_EQ(camera.GetPendingZoomSteps(), -1) << "the other direction still counts";
+    camera.UpdateZoomSteps();
+    EXPECT_EQ(camera.GetFrameZoomSteps(), 0) << "a held zoom ignores the steps";
+    EXPECT_EQ(camera.GetPendingZoomSteps(), 0);
+    zoomInput.held = {CameraControllerBase::ZoomOutAction};
+    EXPECT_TRUE(zoom(false));
+    EXPECT_EQ(camera.GetPendingZoomSteps(), 0);
 }
 }

@@ -65,20 +65,18 @@ inline void FillTactics(PartyTactics& tactics)
 {
     tactics.SetEnabled(true);
     tactics.SetNumTactics(2);
-    PartyTactics::Entry& entry = tactics.GetTacticsList()[0];
-    entry.enabled = true;
-    entry.targetType = 3;
-    entry.target = 0x20;
-    entry.condition = 300;
-    entry.conditionObject = 0x21;
-    entry.command = 7;
-    entry.commandParameter = 77;
-    entry.itemTag = YDBase::YDString(u"potion_heal");
-    entry.itemTemplate = YDBase::YDString(u"potion");
-    tactics.GetCustomPresets()[1][0].command = 4;
+    PartyTacticEntry& entry = *tactics.GetEntry(0);
+    entry.Assign(true, 3, 300, 7, 77);
+    entry.SetTargetId(0x20);
+    entry.SetConditionId(0x21);
+    entry.SetItemTag(YDBase::YDString(u"potion_heal"));
+    entry.SetItemTemplate(YDBase::YDString(u"potion"));
+    entry.SetEnabled(true);
+    tactics.GetEntry(1)->SetEnabled(false);
+    tactics.GetCustomPreset(1)[0]->SetCommand(4);
     tactics.AddPresetId(5);
     tactics.AddPresetId(9);
-    tactics.SetActivePresetId(9);
+    tactics.SetPreset(PartyTactics::PresetScript, 1);
 }
 
 // Every creature field of the save set away from what a fresh creature holds.

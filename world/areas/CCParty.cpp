@@ -272,6 +272,8 @@ void CCParty::OnJoinedPool(ObjectId id)
     // also the shared) properties.
     if (creature->GetStats())
         creature->GetStats()->LoadSecondProperties();
+    // A member's tactics: the tactics screen and the party's scripts read and set them.
+    creature->CreateTactics();
     PartyStep(id, CreatureServices::PartyStep::JoinedPool);
     if (creature->GetCharType() == 1)
         SetHero(creature);

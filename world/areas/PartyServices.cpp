@@ -61,3 +61,27 @@ ObjectId PartyServices::GetArea(ObjectId creature)
     CCCreature* found = Creature(creature);
     return found ? found->GetAreaId() : InvalidObjectId;
 }
+
+// --- tactics ---
+
+bool PartyServices::GetTacticsEnabled(ObjectId creature, bool& enabled)
+{
+    const PartyTactics* tactics = PartyTactics::GetForCreature(creature);
+    if (!tactics)
+        return false;
+    enabled = tactics->IsEnabled();
+    return true;
+}
+
+PartyServices::TacticEntry* PartyServices::GetTacticEntry(ObjectId creature, int32_t index)
+{
+    return PartyTactics::GetEntryOfCreature(creature, index);
+}
+
+bool PartyServices::IsTacticAllowed(ObjectId creature, int32_t targetType, int32_t conditionClass, int32_t command,
+                                    int32_t parameter)
+{
+    // A script's use-item row names its item by the parameter (-1 none).
+    return PartyTactics::ValidateCommand(creature, targetType, conditionClass, command, parameter,
+                                         static_cast<ObjectId>(parameter));
+}

@@ -20,7 +20,7 @@ class PartyServices : public InstalledService<PartyServices>
 {
 public:
     // One tactics entry of a creature, as the script commands see it.
-    using TacticEntry = PartyTactics::Entry;
+    using TacticEntry = PartyTacticEntry;
     // Where an inventory moves.
     enum class ItemPlace
     {
@@ -51,6 +51,10 @@ public:
     // The position the creature would take beside the player's creature; false when none.
     virtual bool GetWouldBePosition(ObjectId /*creature*/, Math::Vector3f& /*out*/) { return false; }
 
+    // The party's gait: direct steering runs at full input, else walks. Running until the party
+    // keeps a walk toggle of its own.
+    virtual bool IsPartyRunning() { return true; }
+
     // --- creatures ---
     virtual int32_t GetCharType(ObjectId creature);
     // Template fields "Package" (ai false) and "PackageAI" (ai true).
@@ -64,19 +68,16 @@ public:
     virtual void SetRoamPosition(ObjectId /*creature*/, const Math::Vector3f& /*position*/) {}
     virtual void SetRoamRadius(ObjectId /*creature*/, float /*radius*/) {}
 
-    // --- tactics: entries from 0 ---
+    // --- tactics: entries from 0; by default the creature's own PartyTactics answer ---
     // False when the creature has no tactics.
-    virtual bool GetTacticsEnabled(ObjectId /*creature*/, bool& /*enabled*/) { return false; }
+    virtual bool GetTacticsEnabled(ObjectId creature, bool& enabled);
     // Null when the creature, its tactics or the entry is missing.
-    virtual TacticEntry* GetTacticEntry(ObjectId /*creature*/, int32_t /*index*/) { return nullptr; }
+    virtual TacticEntry* GetTacticEntry(ObjectId creature, int32_t index);
     // Whether the command may be used by the creature on that target type under that class of
     // condition; ability (4) and item (7) commands also check the parameter against the creature's
     // lists.
-    virtual bool IsTacticAllowed(ObjectId /*creature*/, int32_t /*targetType*/, int32_t /*conditionClass*/,
-                                 int32_t /*command*/, int32_t /*parameter*/)
-    {
-        return false;
-    }
+    virtual bool IsTacticAllowed(ObjectId creature, int32_t targetType, int32_t conditionClass, int32_t command,
+                                 int32_t parameter);
 
     // --- items: moves every item from one place to the other ---
     virtual void MoveItems(ItemPlace /*from*/, ObjectId /*fromOwner*/, ItemPlace /*to*/, ObjectId /*toOwner*/) {}

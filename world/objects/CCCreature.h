@@ -22,7 +22,6 @@
 // Update thread only.
 
 #include "world/actions/EngagementRing.h"
-#include "world/items/CreatureMoveRequest.h"
 #include "world/items/ItemPossessor.h"
 #include "world/objects/CCObject.h"
 #include "world/objects/creature/CreatureComponents.h"
@@ -161,8 +160,13 @@ public:
     bool CreateTactics();
     DirectMovementController* GetDirectMovementController() const { return m_directMovement.get(); }
     MovementController& GetMovementController() { return m_movement; }
-    // The player's walk orders while this creature is the one under control.
-    CreatureMoveRequest& GetMoveRequest() { return m_moveRequest; }
+    // --- direct steering (CCCreatureDirectMovement.cpp) ---
+    // The player steers the creature: it walks (or runs) along the movement heading, facing the
+    // facing heading, through the steering sub-action of a follow-path command, which takes the
+    // later orders as they come.
+    void TakeMovementOrder(float movementHeading, float facingHeading, float cameraHeading, bool run);
+    // The steering input let go: the steering sub-action stops the creature.
+    void ReleaseMovementOrder();
     HandsRecord& GetHands() { return m_hands; }
     ObjectLink& GetObjectLink() { return m_objectLink; }
     const ObjectLink& GetObjectLink() const { return m_objectLink; }
@@ -1245,7 +1249,6 @@ private:
     YDBase::YDString m_copiedAnimationSet;
     std::unique_ptr<DirectMovementController> m_directMovement;
     MovementController m_movement;
-    CreatureMoveRequest m_moveRequest{*this};
     HandsRecord m_hands;
     std::unique_ptr<ActionProgress> m_actionProgress;
     std::unique_ptr<CombatState> m_combatState;

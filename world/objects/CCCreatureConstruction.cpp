@@ -10,6 +10,7 @@
 #include "world/actions/VisualEffectManager.h"
 #include "base/app/services/ISoundObjects.h"
 #include "world/ICharacterController.h"
+#include "world/objects/DirectMovementController.h"
 #include "world/objects/HeadTrackingController.h"
 #include "world/objects/PortraitRenderer.h"
 #include "world/objects/WorldObjectServices.h"
@@ -58,7 +59,7 @@ void CCCreature::CreateComponents()
 {
     InitClass();
 
-    m_directMovement.reset(new (std::nothrow) DirectMovementController());
+    m_directMovement.reset(new (std::nothrow) DirectMovementController(*this));
     m_appearance.reset(new (std::nothrow) CAppearance());
 
     m_userSelected.SetValue(false);
@@ -183,7 +184,7 @@ bool CCCreature::CreateTactics()
 {
     if (m_tactics.Value())
         return false;
-    m_tactics.SetValue(new (std::nothrow) PartyTactics());
+    m_tactics.SetValue(new (std::nothrow) PartyTactics(GetId()));
     return m_tactics.Value() != nullptr;
 }
 

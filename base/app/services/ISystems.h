@@ -200,6 +200,10 @@ public:
     virtual void SetPrimaryActionBindings(bool /*swapped*/) {}
     // Whether the numbered action is active in the current input context; never without input.
     virtual bool IsActionActive(int32_t /*action*/) { return false; }
+    // The analog value of the numbered action (a stick's axis, -1 to 1); 0 without input.
+    virtual float GetActionValue(int32_t /*action*/) { return 0.0f; }
+    // How far the input bound to the numbered action moved this frame; 0 without input.
+    virtual float GetActionDelta(int32_t /*action*/) { return 0.0f; }
 
     // --- the game modes' input ---
     // The named actions, the game modes' input contexts with their message bindings and the

@@ -179,6 +179,8 @@ TEST_F(ClientSeamCommands, SetTacticEntryWritesTheEntryWithoutAskingTheTactics)
     CommandsTest::RecordingParty party;
     party.tacticAllowed = false;
     party.tactics.resize(3);
+    for (PartyServices::TacticEntry& row : party.tactics)
+        row.SetEnabled(false);
 
     // Arguments in script order: creature, entry, enabled, target type, condition, command, parameter.
     const auto set = [&](int32_t creature, int32_t entry, int32_t enabled) {
@@ -189,15 +191,15 @@ TEST_F(ClientSeamCommands, SetTacticEntryWritesTheEntryWithoutAskingTheTactics)
     };
     EXPECT_EQ(set(hero.Id(), 2, 5), 0u);
     const PartyServices::TacticEntry& written = party.tactics[1];
-    EXPECT_TRUE(written.enabled);
-    EXPECT_EQ(written.targetType, 2);
-    EXPECT_EQ(written.condition, 31);
-    EXPECT_EQ(written.command, 4);
-    EXPECT_EQ(written.commandParameter, 55);
+    EXPECT_TRUE(written.IsEnabled());
+    EXPECT_EQ(written.GetTargetType(), 2);
+    EXPECT_EQ(written.GetCondition(), 31);
+    EXPECT_EQ(written.GetCommand(), 4);
+    EXPECT_EQ(written.GetCommandParameter(), 55);
     EXPECT_TRUE(party.calls.empty()) << "no check against the tactics tables";
 
     EXPECT_EQ(set(hero.Id(), 2, 0), 0u);
-    EXPECT_FALSE(party.tactics[1].enabled);
+    EXPECT_FALSE(party.tactics[1].IsEnabled());
 
     // Entries outside the list and objects that are no creature change nothing.
     for (const auto& [creature, entry] : {std::pair{hero.Id(), 0}, std::pair{hero.Id(), 4},
@@ -205,7 +207,7 @@ TEST_F(ClientSeamCommands, SetTacticEntryWritesTheEntryWithoutAskingTheTactics)
     {
         EXPECT_EQ(set(creature, entry, 1), 0u);
         for (int32_t i = 0; i < 3; ++i)
-            EXPECT_FALSE(party.tactics[static_cast<size_t>(i)].enabled) << creature << " " << entry;
+            EXPECT_FALSE(party.tactics[static_cast<size_t>(i)].IsEnabled()) << creature << " " << entry;
     }
 }
 }

@@ -420,8 +420,9 @@ TEST_F(CreatureCommands, TacticSlotsResizeEveryListAndAlertOnGains)
     tactics.AddPresetId(1);
     tactics.AddPresetId(2);
     tactics.AddPresetId(1);
-    ASSERT_EQ(tactics.GetPresets().size(), 2u);
+    ASSERT_EQ(tactics.GetPresetIds().size(), 2u);
     EXPECT_TRUE(Set(SetNumTactics, {O(id), I(3)}));
+    tactics.SetEnabled(false);
     EXPECT_EQ(Int(GetNumTactics, {O(id)}), 0) << "disabled tactics count none";
     tactics.SetEnabled(true);
     EXPECT_EQ(Int(GetNumTactics, {O(id)}), 3);
@@ -445,8 +446,8 @@ TEST_F(CreatureCommands, TacticSlotsResizeEveryListAndAlertOnGains)
     {
         EXPECT_TRUE(Set(SetNumTactics, {O(id), I(c.count), I(c.alert)}));
         EXPECT_EQ(Int(GetNumTactics, {O(id)}), c.expected) << c.count;
-        for (const PartyTactics::Preset& preset : tactics.GetPresets())
-            EXPECT_EQ(preset.tactics.size(), static_cast<size_t>(c.expected)) << c.count;
+        for (int32_t slot = 0; slot < tactics.GetNumCustomSlots(); ++slot)
+            EXPECT_EQ(tactics.GetCustomPreset(slot).Size(), c.expected) << c.count;
         EXPECT_EQ(Notifications::Get().GetAlerts().size(), c.alerts) << c.count;
     }
     const Notifications::Alert& alert = Notifications::Get().GetAlerts()[0];

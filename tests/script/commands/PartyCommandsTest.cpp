@@ -200,7 +200,7 @@ TEST_F(PartyCommands, TacticEntriesAreCheckedThroughTheRulesTables)
 {
     const ObjectId creature = Creature();
     party.tactics.resize(2);
-    party.tactics[0].itemTag = W("potion");
+    party.tactics[0].SetItemTag(W("potion"));
     // Condition 5: class through its base row 2; target type 1; command 4.
     rules.ints[{137, 5, 0x2A1AF533u}] = 50;
     rules.ints[{137, 5, 0x56BB2EC7u}] = 2;
@@ -216,17 +216,17 @@ TEST_F(PartyCommands, TacticEntriesAreCheckedThroughTheRulesTables)
     };
     write(2, 6, 4); // no row for condition 6
     write(2, 5, 3); // no row for command 3
-    EXPECT_EQ(party.tactics[1].command, 0);
+    EXPECT_EQ(party.tactics[1].GetCommand(), 0);
     party.tacticAllowed = false;
     write(2, 5, 4);
-    EXPECT_EQ(party.tactics[1].command, 0);
+    EXPECT_EQ(party.tactics[1].GetCommand(), 0);
     party.tacticAllowed = true;
     write(2, 5, 4);
     EXPECT_EQ(party.calls.back(), "tactic check 1 8 4 77");
-    EXPECT_TRUE(party.tactics[1].enabled);
-    EXPECT_EQ(party.tactics[1].condition, 5);
-    EXPECT_EQ(party.tactics[1].command, 4);
-    EXPECT_EQ(party.tactics[1].commandParameter, 77);
+    EXPECT_TRUE(party.tactics[1].IsEnabled());
+    EXPECT_EQ(party.tactics[1].GetCondition(), 5);
+    EXPECT_EQ(party.tactics[1].GetCommand(), 4);
+    EXPECT_EQ(party.tactics[1].GetCommandParameter(), 77);
 
     ScriptAssembler read;
     Obj(read.Int(2), static_cast<int32_t>(creature)).Command(IsTacticEnabled, 2);

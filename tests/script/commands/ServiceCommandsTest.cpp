@@ -239,21 +239,26 @@ TEST_F(ServiceCommands, TacticsPresetsOfACreature)
     CCCreature untrained(InvalidObjectId);
     const int32_t id = TestWorld::Id(creature);
     ScriptAssembler code;
+    // A preset that was never added is not applied.
     code.Int(7);
     PushObject(code, id).Command(366, 2);
+    PushObject(code, id).Command(365, 1);
     for (int32_t preset : {3, 4, 3})
     {
         code.Int(preset);
         PushObject(code, id).Command(367, 2);
     }
+    code.Int(4);
+    PushObject(code, id).Command(366, 2);
     PushObject(code, id).Command(365, 1);
     code.Int(9);
     PushObject(code, TestWorld::Id(untrained)).Command(366, 2);
     PushObject(code, TestWorld::Id(untrained)).Command(365, 1);
     const std::vector<Captured> values = Values(code);
-    ASSERT_EQ(values.size(), 2u);
-    EXPECT_EQ(values[0].i, 7);
-    EXPECT_EQ(values[1].i, 0) << "a creature without tactics has no preset";
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].i, 0);
+    EXPECT_EQ(values[1].i, 4);
+    EXPECT_EQ(values[2].i, 0) << "a creature without tactics has no preset";
     EXPECT_EQ(creature.GetTactics()->GetPresetIds(), (std::vector<int32_t>{3, 4}));
 }
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace
+namespace PartyTacticsSaveTestLocal
 {
 constexpr uint32_t OwnerLabel = 1;
 
@@ -31,7 +31,6 @@ void RoundTrip(const PartyTactics& saved, PartyTactics& loaded)
     GFF4Document reloaded;
     ASSERT_TRUE(reloaded.Load(bytes.data(), bytes.size()));
     loaded.LoadFromGff(reloaded.GetRootStruct().GetStruct(OwnerLabel));
-}
 }
 
 TEST(PartyTacticsSave, OnlyAnUnchangedScriptPresetStaysActive)
@@ -58,7 +57,7 @@ TEST(PartyTacticsSave, OnlyAnUnchangedScriptPresetStaysActive)
         saved.SetNumTactics(1);
         saved.AddPresetId(5);
         saved.AddPresetId(c.active == 0 ? 9 : c.active);
-        saved.SetActivePresetId(c.active);
+        saved.ApplyPresetId(c.active);
         saved.SetDirty(c.dirty);
         PartyTactics loaded;
         RoundTrip(saved, loaded);
@@ -66,22 +65,21 @@ TEST(PartyTacticsSave, OnlyAnUnchangedScriptPresetStaysActive)
         EXPECT_EQ(loaded.GetPresetType(), c.expectedType);
         EXPECT_EQ(loaded.GetPresetIndex(), c.expectedType == PartyTactics::PresetScript ? 1 : 0);
         EXPECT_EQ(loaded.IsDirty(), c.dirty);
-        // Every script preset follows the live list's length.
-        ASSERT_EQ(loaded.GetPresets().size(), 2u);
-        EXPECT_EQ(loaded.GetPresets()[1].tactics.size(), 1u);
+        EXPECT_EQ(loaded.GetPresetIds().size(), 2u);
+        EXPECT_EQ(loaded.GetNumTactics(), 1);
     }
 }
 
-TEST(PartyTacticsSave, CustomSlotsBeyondTheObjectsAreNotRead)
+TEST(PartyTacticsSave, CustomSlotsKeepTheirRowsAndLength)
 {
     PartyTactics saved;
     saved.SetNumTactics(2);
-    saved.GetCustomPresets().push_back(std::vector<PartyTactics::Entry>(5));
-    saved.GetCustomPresets()[2][1].command = 4;
+    saved.GetCustomPreset(2)[1]->SetCommand(4);
     PartyTactics loaded;
     RoundTrip(saved, loaded);
-    ASSERT_EQ(loaded.GetCustomPresets().size(), 3u);
-    ASSERT_EQ(loaded.GetCustomPresets()[2].size(), 2u);
-    EXPECT_EQ(loaded.GetCustomPresets()[2][1].command, 4);
-    EXPECT_EQ(loaded.GetTacticsList().size(), 2u);
+    ASSERT_EQ(loaded.GetNumCustomSlots(), 3);
+    ASSERT_EQ(loaded.GetCustomPreset(2).Size(), 2);
+    EXPECT_EQ(loaded.GetCustomPreset(2)[1]->GetCommand(), 4);
+    EXPECT_EQ(loaded.GetNumTactics(), 2);
+}
 }

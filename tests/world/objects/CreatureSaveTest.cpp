@@ -193,9 +193,10 @@ using TacticRow = std::tuple<bool, int32_t, ObjectId, int32_t, ObjectId, int32_t
 std::vector<TacticRow> Entries(PartyTactics& tactics)
 {
     std::vector<TacticRow> rows;
-    for (const PartyTactics::Entry& e : tactics.GetTacticsList())
-        rows.emplace_back(e.enabled, e.targetType, e.target, e.condition, e.conditionObject, e.command,
-                          e.commandParameter, Narrow(e.itemTag), Narrow(e.itemTemplate));
+    for (const PartyTacticEntry* e : tactics.GetTacticsList())
+        rows.emplace_back(e->IsEnabled(), e->GetTargetType(), e->GetTargetId(), e->GetCondition(), e->GetConditionId(),
+                          e->GetCommand(), e->GetCommandParameter(), Narrow(e->GetItemTag()),
+                          Narrow(e->GetItemTemplate()));
     return rows;
 }
 
@@ -296,10 +297,10 @@ TEST_F(CreatureSave, EachStructTypeGivesBackTheFieldsItDeclares)
             EXPECT_TRUE(tactics->IsEnabled());
             EXPECT_EQ(Entries(*tactics),
                       (std::vector<TacticRow>{{true, 3, 0x20, 300, 0x21, 7, 77, "potion_heal", "potion"},
-                                              {false, 0, InvalidObjectId, 0, InvalidObjectId, 0, 0, "", ""}}));
-            ASSERT_EQ(tactics->GetCustomPresets().size(), 3u);
-            ASSERT_EQ(tactics->GetCustomPresets()[1].size(), 2u);
-            EXPECT_EQ(tactics->GetCustomPresets()[1][0].command, 4);
+                                              {false, 0, 0u, 0, 0u, 0, 0, "", ""}}));
+            ASSERT_EQ(tactics->GetNumCustomSlots(), 3);
+            ASSERT_EQ(tactics->GetCustomPreset(1).Size(), 2);
+            EXPECT_EQ(tactics->GetCustomPreset(1)[0]->GetCommand(), 4);
             EXPECT_EQ(tactics->GetPresetIds(), (std::vector<int32_t>{5, 9}));
             EXPECT_EQ(tactics->GetActivePresetId(), 9);
         }

@@ -432,10 +432,8 @@ struct HeadTracking
     std::array<bool, 3> flags{};
 };
 
-// Steers the creature directly (scripted and cutscene moves); it holds nothing of its own yet.
-class DirectMovementController
-{
-};
+// The player's direct steering of the creature (DirectMovementController.h).
+class DirectMovementController;
 
 // One hand's attack, or the current target.
 struct AttackRecord

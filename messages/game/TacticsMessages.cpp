@@ -1,0 +1,3 @@
+#include "messages/game/TacticsMessages.h"
+
+QM_DEFINE_GAME_MESSAGES(QM_TACTICS_MESSAGES)
