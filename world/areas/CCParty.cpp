@@ -46,7 +46,7 @@ bool CCParty::AddMember(ObjectId creatureId, int32_t)
     if (ObjectRegistry::IsAvailable() && ObjectRegistry::Lookup(creatureId, object) == 0 && object)
     {
         if (CCCreature* creature = object->AsCreature(); creature && creature->GetStats())
-            creature->GetStats()->LoadSecondProperties();
+            creature->GetStats()->CreateAbilitySet();
     }
     // The follower lists are the party's second record of the same members: scripts read the
     // hero, the party list and its size from them.

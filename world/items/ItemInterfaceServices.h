@@ -1,8 +1,8 @@
 #pragma once
 // What item handling reaches beyond the world: the interface's click sound and callbacks into its
-// movies, floating texts, the display options, the stats' quick slots and ability display, the
-// party's follower list and the level of an area. The game layer installs the implementation;
-// until it does, the default one below does nothing and answers "no".
+// movies, floating texts, the display options, the party's follower list and the level of an
+// area. The game layer installs the implementation; until it does, the default one below does
+// nothing and answers "no".
 //
 // Update thread only.
 
@@ -36,16 +36,6 @@ public:
     }
     // A boolean game option by name ("ShowPartyDamageNumbers", ...).
     virtual bool IsOptionOn(const YDBase::YDString& /*name*/) { return false; }
-
-    // --- the creature's stats ---
-    virtual void RefreshAbilityInterface(ObjectId /*creature*/) {}
-    virtual void AssignQuickslot(ObjectId /*creature*/, int32_t /*slot*/, int32_t /*kind*/,
-                                 const YDBase::YDString& /*text*/, const YDBase::YDString& /*resource*/)
-    {
-    }
-    // Whether the stats report the state in which items with abilities cannot be used.
-    virtual bool IsItemUseBlocked(ObjectId /*creature*/) { return false; }
-    virtual bool HasAbility(ObjectId /*creature*/, int32_t /*ability*/) { return false; }
 
     // --- effects ---
     // Re-applies (on, quietly) or suspends (off) the effects an object holds.
