@@ -471,8 +471,12 @@ void AbilitySet::ForEachAbility(int32_t type, CCCreatureStats& stats, Tell tell)
     std::vector<Told> told;
     for (const AbilityInstance* instance : GetList(type).Value())
     {
-        if (instance && instance->GetAbilityId() >= 0)
-            told.push_back({instance->GetAbilityId(), instance->sourceItem.Value()});
+        if (!instance || instance->GetAbilityId() < 0)
+            continue;
+        // An item ability is handed on only with the item that grants it.
+        if (tell == Tell::Add && type == ItemAbility && instance->sourceItem.Value() == InvalidObjectId)
+            continue;
+        told.push_back({instance->GetAbilityId(), instance->sourceItem.Value()});
     }
     for (const Told& ability : told)
     {

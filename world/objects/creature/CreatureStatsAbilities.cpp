@@ -23,7 +23,7 @@
 
 namespace
 {
-constexpr uint32_t AbilityTypeColumn = Crc32Wide(u"abilitytype");
+constexpr uint32_t StatsAbilityTypeColumn = Crc32Wide(u"abilitytype");
 constexpr uint32_t AbilityConditionsColumn = Crc32Wide(u"conditions");
 constexpr uint32_t AbilityConditionModeColumn = Crc32Wide(u"condition_mode");
 constexpr uint32_t AbilityGuiTypeColumn = Crc32Wide(u"guitype");
@@ -65,7 +65,7 @@ constexpr uint32_t BlocksAllAbilities = 0x80u;
 constexpr int32_t CostModifierProperty = 41;
 constexpr int32_t FreeCostAbility = 10700;
 // Use-ability commands, and the first sub-actions during which the same ability cannot start.
-constexpr uint8_t UseAbilityCommand = 25;
+constexpr uint8_t StatsUseAbilityCommand = 25;
 constexpr int32_t UseAbilitySubAction = 37;
 constexpr int32_t CastSubAction = 7;
 // The effect whose ability is kept when effect-bound abilities are switched off.
@@ -113,7 +113,7 @@ int32_t CCCreatureStats::GetAbilityType(int32_t abilityId, int32_t type)
 {
     if (type != 0)
         return type;
-    return ItemRules::Get().IntOr(AbilitySet::AbilityTable, abilityId, AbilityTypeColumn, 0);
+    return ItemRules::Get().IntOr(AbilitySet::AbilityTable, abilityId, StatsAbilityTypeColumn, 0);
 }
 
 bool CCCreatureStats::HasAbility(int32_t abilityId) const
@@ -470,7 +470,7 @@ int32_t CCCreatureStats::CanActivateAbility(int32_t abilityId, int32_t* error, c
         return 0;
     // The same ability cannot start again while its use is getting under way.
     const CommandNode* current = m_creature.GetCurrentCommand();
-    if (current && current->GetCommandType() == UseAbilityCommand && current->GetParameters() &&
+    if (current && current->GetCommandType() == StatsUseAbilityCommand && current->GetParameters() &&
         current->GetParameters()->GetInt(0) == abilityId)
     {
         const int32_t first = m_creature.GetFirstSubActionId();
@@ -569,7 +569,7 @@ void CCCreatureStats::RemoveQueuedAbilityUses(int32_t abilityId)
         const CommandNode* node = m_creature.GetQueuedCommand(i);
         if (!node)
             break;
-        if (node->GetCommandType() == UseAbilityCommand && node->GetParameters() &&
+        if (node->GetCommandType() == StatsUseAbilityCommand && node->GetParameters() &&
             node->GetParameters()->GetInt(0) == abilityId)
             ids.push_back(node->GetId());
     }
@@ -583,7 +583,7 @@ void CCCreatureStats::UpdateQueuedAbilityMarks()
         return;
     std::vector<std::pair<uint32_t, int32_t>> pending;
     const auto mark = [&](const CommandNode* node) {
-        if (node && node->GetCommandType() == UseAbilityCommand && node->GetParameters())
+        if (node && node->GetCommandType() == StatsUseAbilityCommand && node->GetParameters())
             pending.emplace_back(static_cast<uint32_t>(node->GetParameters()->GetInt(0)), 1);
     };
     mark(m_creature.GetCurrentCommand());
