@@ -411,6 +411,22 @@ TEST(AbilityCooldownClock, NegativeTimesAndEntriesThatRunOut)
     EXPECT_EQ(own->Fraction().Value(), 0.0f);
     EXPECT_EQ(cooldowns.Find(5, YDBase::YDString()), own) << "still known";
 
+    // An entry going away unbinds the instances that still follow it: removed while idle, or run
+    // out after it was no longer known.
+    const uint32_t cooldownTime = SmartData::MemberIdOf(u"CooldownTime");
+    AbilityInstance idle, running;
+    idle.BindCooldown(cooldowns.GetOrCreate(7, YDBase::YDString()));
+    running.BindCooldown(cooldowns.GetOrCreate(8, YDBase::YDString()));
+    cooldowns.Start(8, 1.0f, YDBase::YDString());
+    cooldowns.Remove(7, YDBase::YDString());
+    cooldowns.Remove(8, YDBase::YDString());
+    EXPECT_EQ(idle.GetCooldown(), nullptr);
+    EXPECT_FALSE(idle.HasMember(cooldownTime));
+    ASSERT_NE(running.GetCooldown(), nullptr) << "still running";
+    cooldowns.Tick(1.0f);
+    EXPECT_EQ(running.GetCooldown(), nullptr);
+    EXPECT_FALSE(running.HasMember(cooldownTime));
+
     // Several entries run out in the same tick, whatever their places; the others go on in order.
     std::vector<AbilityCooldown*> entries;
     for (int32_t id = 10; id < 20; ++id)
@@ -449,9 +465,8 @@ TEST_F(Abilities, RemovingAbilitiesInEachModeLeavesNoInstanceOnADeletedEntry)
             ASSERT_TRUE(own.AddAbility(40, 0, ring->GetId()));
             own.SetQuickSlot(0, 40, YDBase::YDString(u"ring"), true, ring->GetId());
             own.SetQuickSlot(1, 10, YDBase::YDString(), false, InvalidObjectId);
-            AbilityInstance* talent = own.GetAbilityInstance(10, YDBase::YDString());
-            AbilityInstance* granted = own.GetAbilityInstance(40, YDBase::YDString(u"ring"));
-            ASSERT_TRUE(talent && granted);
+            ASSERT_TRUE(own.GetAbilityInstance(10, YDBase::YDString()) &&
+                        own.GetAbilityInstance(40, YDBase::YDString(u"ring")));
             if (running)
             {
                 own.StartCooldown(10, 1.0f, YDBase::YDString());
@@ -459,11 +474,17 @@ TEST_F(Abilities, RemovingAbilitiesInEachModeLeavesNoInstanceOnADeletedEntry)
             }
             own.RemoveAbility(10, 0, YDBase::YDString(), mode);
             own.RemoveAbility(40, 0, YDBase::YDString(u"ring"), mode);
+            // Without a frame to wait for, an instance the set lets go of is deleted at once: only
+            // those still in the set are read (the item ability on its quick slot, and every
+            // instance after a refresh).
             for (int32_t frame = 0; frame < 3; ++frame)
             {
                 own.TickCooldowns(0.6f);
-                for (AbilityInstance* instance : {talent, granted})
+                for (AbilityInstance* instance : {own.GetAbilityInstance(10, YDBase::YDString()),
+                                                  own.GetAbilityInstance(40, YDBase::YDString(u"ring"))})
                 {
+                    if (!instance)
+                        continue;
                     if (instance->HasMember(cooldownTime))
                     {
                         EXPECT_GE(instance->GetMember(cooldownTime)->AsFloat(), 0.0f);
