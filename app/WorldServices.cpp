@@ -307,6 +307,12 @@ public:
         target.waypointTag = entryPoint;
         module->RequestAreaListSwap(target);
     }
+    // Creature abilities: the module's training control hears of the steps the player reaches.
+    void SignalTrainingStep(int32_t step) override
+    {
+        if (Client::ITrainingState* training = Client::GetTrainingState())
+            training->SignalTrainingStep(step);
+    }
 
 private:
     static CCModule* Module() { return Game() ? Game()->GetModule() : nullptr; }

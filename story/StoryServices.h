@@ -89,6 +89,9 @@ public:
     // --- training tutorial: false without module ---
     virtual bool SetTrainingMode(int32_t /*mode*/) { return false; }
     virtual bool BeginTrainingStep(int32_t /*step*/, int32_t /*value1*/, int32_t /*value2*/) { return false; }
+    // The module's tutorial control hears that the player reached a training step; nothing
+    // without one.
+    virtual void SignalTrainingStep(int32_t /*step*/) {}
 
     // --- journal ---
     virtual void SetStoryPlot(const YDBase::YDString& /*resRef*/) {}

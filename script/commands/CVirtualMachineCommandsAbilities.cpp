@@ -14,23 +14,8 @@ constexpr int16_t GetHasAbility = 252, AddAbility = 253, RemoveAbility = 254;
 
 // Abilities that come with items: only the items give and take them.
 constexpr int32_t ItemAbilityType = AbilitySet::ItemAbility;
-constexpr int32_t FirstListType = AbilitySet::Talent;
-constexpr int32_t LastListType = AbilitySet::Skill;
-
-// The abilities of list type 1 to 3, or of all three (0) in that order; none for any other type.
-std::vector<int32_t> CollectAbilities(CCCreatureStats& stats, int32_t type)
-{
-    std::vector<int32_t> abilities;
-    CreatureStatsServices& services = CreatureStatsServices::Get();
-    if (type == 0)
-    {
-        for (int32_t each = FirstListType; each <= LastListType; ++each)
-            services.GetAbilities(stats, each, abilities);
-    }
-    else if (type >= FirstListType && type <= LastListType)
-        services.GetAbilities(stats, type, abilities);
-    return abilities;
-}
+// Scripts take an ability away keeping its quick slots.
+constexpr int32_t ScriptRemoval = CCCreatureStats::KeepQuickSlots;
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandAbility(int32_t id, int32_t argumentCount)
@@ -43,23 +28,22 @@ int32_t CVirtualMachineCommands::ExecuteCommandAbility(int32_t id, int32_t argum
     if (Passed(argumentCount, 2) && !Pop(notify))
         return ErrorPop;
 
-    CreatureStatsServices& services = CreatureStatsServices::Get();
     CCCreature* found = ResolveCreature(creature.id);
     CCCreatureStats* stats = found ? found->GetStats() : nullptr;
-    int32_t type = 0;
-    const bool known = ability > 0 && stats && services.GetAbilityType(ability, type);
+    const int32_t type = ability > 0 ? CCCreatureStats::GetAbilityType(ability, 0) : 0;
+    const bool known = stats && type != 0;
     if (id == GetHasAbility)
-        return Push(known && services.HasAbility(*stats, ability, type) ? 1 : 0);
+        return Push(known && stats->KnowsAbility(ability, type) ? 1 : 0);
     if (!known || type == ItemAbilityType)
         return 0;
     if (id == AddAbility)
     {
-        services.AddAbility(*stats, ability, type);
-        if (notify != 0 && services.IsPartyFollower(found->GetId()))
+        stats->AddAbility(ability, type, InvalidObjectId);
+        if (notify != 0 && CreatureStatsServices::Get().IsPartyFollower(found->GetId()))
             Notifications::Get().AddAbilityLearned(found->GetId(), type, ability);
     }
     else if (id == RemoveAbility)
-        services.RemoveAbility(*stats, ability, type);
+        stats->RemoveAbility(ability, type, YDBase::YDString(), ScriptRemoval);
     return 0;
 }
 
@@ -71,7 +55,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetModalAbility(int32_t, int32_t)
     if (!PopArguments(creature, ability, active))
         return ErrorPop;
     if (CCCreatureStats* stats = ResolveCreatureStats(creature.id))
-        CreatureStatsServices::Get().SetModalAbility(*stats, ability, active != 0);
+        stats->SetAbilityActive(ability, active != 0, false);
     return 0;
 }
 
@@ -84,8 +68,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandIsModalAbilityActive(int32_t, int
     const CCCreatureStats* stats = ResolveCreatureStats(creature.id);
     if (!stats)
         return Push(0);
-    const std::vector<int32_t>& active = stats->GetActiveAbilities();
-    return Push(std::find(active.begin(), active.end(), ability) != active.end() ? 1 : 0);
+    return Push(stats->IsAbilityActive(ability) ? 1 : 0);
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandClearAbilityList(int32_t, int32_t argumentCount)
@@ -96,19 +79,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandClearAbilityList(int32_t, int32_t
     int32_t list = 0;
     if (Passed(argumentCount, 1) && !Pop(list))
         return ErrorPop;
-    CCCreatureStats* stats = ResolveCreatureStats(creature.id);
-    if (!stats)
-        return 0;
-    CreatureStatsServices& services = CreatureStatsServices::Get();
-    for (int32_t type = FirstListType; type <= LastListType; ++type)
-    {
-        if (list != 0 && list != type)
-            continue;
-        std::vector<int32_t> abilities;
-        services.GetAbilities(*stats, type, abilities);
-        for (int32_t ability : abilities)
-            services.RemoveAbility(*stats, ability, type);
-    }
+    if (CCCreatureStats* stats = ResolveCreatureStats(creature.id))
+        stats->RemoveAllAbilities(list);
     return 0;
 }
 
@@ -123,7 +95,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetCooldown(int32_t, int32_t argu
     if (Passed(argumentCount, 3) && !Pop(item))
         return ErrorPop;
     if (CCCreatureStats* stats = ResolveCreatureStats(creature.id))
-        CreatureStatsServices::Get().SetCooldown(*stats, ability, seconds, item);
+        stats->StartCooldown(ability, seconds, item);
     return 0;
 }
 
@@ -137,7 +109,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetRemainingCooldown(int32_t, int
     if (Passed(argumentCount, 2) && !Pop(item))
         return ErrorPop;
     CCCreatureStats* stats = ResolveCreatureStats(creature.id);
-    return Push(stats ? CreatureStatsServices::Get().GetRemainingCooldown(*stats, ability, item) : 0.0f);
+    return Push(stats ? stats->GetCooldownRemaining(ability, item) : 0.0f);
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandSetQuickSlot(int32_t, int32_t argumentCount)
@@ -151,7 +123,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetQuickSlot(int32_t, int32_t arg
     if (Passed(argumentCount, 3) && !Pop(item))
         return ErrorPop;
     if (CCCreatureStats* stats = ResolveCreatureStats(creature.id))
-        CreatureStatsServices::Get().AssignQuickSlot(*stats, slot, ability, item);
+        stats->SetQuickSlot(slot, ability, item, !item.IsEmpty(), InvalidObjectId);
     return 0;
 }
 
@@ -164,10 +136,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetQuickSlot(int32_t, int32_t)
     CCCreatureStats* stats = ResolveCreatureStats(creature.id);
     if (!stats)
         return Push(0);
-    const AbilitySet& set = stats->GetAbilitySet();
-    const AbilitySet::SlotSet& bar = set.GetSlotSet(set.GetCurrentSlotSet());
-    const auto entry = bar.find(slot);
-    return Push(entry != bar.end() && entry->second ? static_cast<int32_t>(entry->second->abilityId) : 0);
+    const AbilitySet::Entry* entry = stats->GetQuickSlotRecord(slot);
+    return Push(entry ? static_cast<int32_t>(entry->abilityId) : 0);
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandSetAutoLevelUp(int32_t, int32_t)
@@ -177,7 +147,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetAutoLevelUp(int32_t, int32_t)
     if (!PopArguments(creature, value))
         return ErrorPop;
     if (CCCreatureStats* stats = ResolveCreatureStats(creature.id))
-        stats->GetAbilitySet().GetAutoLevelUp().SetValue(value);
+        stats->SetAutoLevelUp(value);
     return 0;
 }
 
@@ -185,7 +155,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetAutoLevelUp(int32_t, int32_t)
 {
     return PushForCreature<int32_t>(0, [](CCCreature& c) {
         CCCreatureStats* stats = c.GetStats();
-        return stats ? stats->GetAbilitySet().GetAutoLevelUp().Value() : 0;
+        return stats ? stats->GetAutoLevelUp() : 0;
     });
 }
 
@@ -197,7 +167,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandCanUseConditionedAbility(int32_t,
     if (!PopArguments(creature, ability, mask))
         return ErrorPop;
     CCCreatureStats* stats = ResolveCreatureStats(creature.id);
-    const bool usable = stats && CreatureStatsServices::Get().CheckAbilityConditions(*stats, ability, mask) == 1;
+    const bool usable = stats && stats->CheckConditions(ability, mask, nullptr) == 1;
     return Push(usable ? 1 : 0);
 }
 
@@ -211,12 +181,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetAbilityList(int32_t, int32_t)
     CCCreatureStats* stats = ResolveCreatureStats(creature.id);
     if (!stats)
         return PushIntArray({});
-    std::vector<int32_t> abilities = CollectAbilities(*stats, type);
-    if (usableOnly != 0)
-    {
-        CreatureStatsServices& services = CreatureStatsServices::Get();
-        std::erase_if(abilities, [&](int32_t ability) { return !services.IsAbilityUsable(*stats, ability); });
-    }
+    std::vector<int32_t> abilities;
+    stats->CollectAbilities(abilities, type, usableOnly != 0);
     return PushIntArray(abilities);
 }
 
@@ -250,10 +216,11 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetConditionedAbilities(int32_t, 
     std::vector<int32_t> failing;
     if (stats)
     {
-        CreatureStatsServices& services = CreatureStatsServices::Get();
-        for (int32_t ability : CollectAbilities(*stats, 0))
+        std::vector<int32_t> known;
+        stats->CollectAbilities(known, 0, false);
+        for (int32_t ability : known)
         {
-            if (services.CheckAbilityConditions(*stats, ability, mask) != 1)
+            if (stats->CheckConditions(ability, mask, nullptr) != 1)
                 failing.push_back(ability);
         }
     }

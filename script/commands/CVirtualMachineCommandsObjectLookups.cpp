@@ -51,7 +51,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandIsAbilityAvailable(int32_t, int32
     if (!PopArguments(creature, ability))
         return ErrorPop;
     CCCreatureStats* stats = ResolveCreatureStats(creature.id);
-    return Push(stats && CreatureStatsServices::Get().IsAbilityAvailable(*stats, ability) ? 1 : 0);
+    return Push(stats && stats->CanActivateAbility(ability, nullptr, YDBase::YDString()) == 1 ? 1 : 0);
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandSetForceVisible(int32_t, int32_t)

@@ -512,12 +512,12 @@ bool SetCreatureProperty(CCCreature& creature, int32_t id, int32_t value)
     case SetStealthEnabled: creature.SetStealthMode(value); return true;
     case SetQuickSlotBar:
         // Five bars; the set marks a changed bar for rebuilding.
-        if (value < 5 && creature.GetStats())
-            creature.GetStats()->GetAbilitySet().SetCurrentSlotSet(value);
+        if (creature.GetStats())
+            creature.GetStats()->SetQuickbarPage(value);
         return true;
     case LockQuickSlotBar:
         if (creature.GetStats())
-            creature.GetStats()->GetAbilitySet().SetValue(value > 0);
+            creature.GetStats()->SetQuickbarLocked(value > 0);
         return true;
     case ClearProperties:
         if (creature.GetStats())

@@ -115,6 +115,7 @@ inline void Fill(CCCreature& creature)
     creature.CreateTactics();
     FillTactics(*creature.GetTactics());
     FillItems(creature);
+    creature.GetStats()->CreateAbilitySet();
     creature.GetStats()->GetAbilitySet().SetEntry(7, 300, YDBase::YDString(u"t"), YDBase::YDString());
 }
 }

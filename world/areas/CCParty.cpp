@@ -268,10 +268,10 @@ void CCParty::OnJoinedPool(ObjectId id)
     CCCreature* creature = PartyCreature(id);
     if (!creature)
         return;
-    // A party member keeps abilities of its own, and with them the second (for the hero's kind
-    // also the shared) properties.
+    // A party member keeps abilities of its own in its ability set (the quickbar), and with them
+    // the second (for the hero's kind also the shared) properties.
     if (creature->GetStats())
-        creature->GetStats()->LoadSecondProperties();
+        creature->GetStats()->CreateAbilitySet();
     // A member's tactics: the tactics screen and the party's scripts read and set them.
     creature->CreateTactics();
     PartyStep(id, CreatureServices::PartyStep::JoinedPool);

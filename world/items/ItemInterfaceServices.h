@@ -1,8 +1,8 @@
 #pragma once
 // What item handling reaches beyond the world: the interface's click sound and callbacks into its
-// movies, floating texts, the display options, the stats' quick slots and ability display, the
-// party's follower list and the level of an area. The game layer installs the implementation;
-// until it does, the default one below does nothing and answers "no".
+// movies, floating texts, the display options, the party's follower list and the level of an
+// area. The game layer installs the implementation; until it does, the default one below does
+// nothing and answers "no".
 //
 // Update thread only.
 
@@ -47,16 +47,6 @@ public:
     virtual bool SendToInterface(const Messages::Message& message);
     // A telemetry record, when the application runs; the online service decides whether it goes.
     virtual void SendTelemetry(uint32_t group, uint32_t id, const YDBase::YDString& text);
-
-    // --- the creature's stats ---
-    virtual void RefreshAbilityInterface(ObjectId /*creature*/) {}
-    virtual void AssignQuickslot(ObjectId /*creature*/, int32_t /*slot*/, int32_t /*kind*/,
-                                 const YDBase::YDString& /*text*/, const YDBase::YDString& /*resource*/)
-    {
-    }
-    // Whether the stats report the state in which items with abilities cannot be used.
-    virtual bool IsItemUseBlocked(ObjectId /*creature*/) { return false; }
-    virtual bool HasAbility(ObjectId /*creature*/, int32_t /*ability*/) { return false; }
 
     // --- effects ---
     // Re-applies (on, quietly) or suspends (off) the effects an object holds.

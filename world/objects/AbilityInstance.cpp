@@ -23,7 +23,12 @@ AbilityInstance::AbilityInstance()
     DeclareAttribute(u"PendingActivation", pendingActivation);
 }
 
-AbilityInstance::~AbilityInstance() = default;
+AbilityInstance::~AbilityInstance()
+{
+    // The entry may outlive the instance (a frame's deletion list): it must not keep a pointer to it.
+    if (m_cooldown)
+        m_cooldown->RemoveBinder(this);
+}
 
 int32_t AbilityInstance::GetAbilityId() const
 {
@@ -37,10 +42,12 @@ void AbilityInstance::BindCooldown(AbilityCooldown* entry)
     {
         RemoveMember(SmartData::MemberIdOf(u"CooldownTime"));
         RemoveMember(SmartData::MemberIdOf(u"CooldownPercentage"));
+        m_cooldown->RemoveBinder(this);
     }
     m_cooldown = entry;
     if (entry)
     {
+        entry->AddBinder(this);
         DeclareAttribute(u"CooldownTime", entry->RemainingTime());
         DeclareAttribute(u"CooldownPercentage", entry->Fraction());
     }

@@ -31,7 +31,8 @@ public:
     int32_t GetAbilityId() const;
 
     // Publishes the entry's attributes as "CooldownTime" and "CooldownPercentage" in place of the
-    // previous entry's; null unbinds. The entry is not owned.
+    // previous entry's; null unbinds. The entry is not owned; it knows its instances and unbinds
+    // them before it is deleted.
     void BindCooldown(AbilityCooldown* entry);
     AbilityCooldown* GetCooldown() const { return m_cooldown; }
     // For an item ability whose item is gone but which stays on a quick slot.

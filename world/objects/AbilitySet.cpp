@@ -2,6 +2,7 @@
 
 #include "base/hash/Crc32.h"
 #include "base/log/Log.h"
+#include "messages/smartdata/MemberNames.h"
 #include "client/CClientExoApp.h"
 #include "client/module/CCModule.h"
 #include "resources/gff4/GFF4Document.h"
@@ -14,6 +15,7 @@
 #include "world/objects/Ability.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/items/CCItem.h"
+#include "world/items/ItemRules.h"
 #include "world/objects/AbilityCooldown.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/CreatureComponents.h"
@@ -114,9 +116,8 @@ int32_t GetAbilityType(uint32_t abilityId, int32_t presetType)
 {
     if (presetType != 0)
         return presetType;
-    const CRules* rules = CRules::GetInstance();
     int32_t type = 0;
-    if (!rules || !rules->Get2DAInt(AbilitySet::AbilityTable, static_cast<int32_t>(abilityId), Column(u"abilitytype"), type))
+    if (!ItemRules::Get().GetInt(AbilitySet::AbilityTable, static_cast<int32_t>(abilityId), Column(u"abilitytype"), type))
         return 0;
     return type;
 }
@@ -138,9 +139,8 @@ Ability* GetAbilityRecord(uint32_t abilityId)
     Records& cache = RecordCache();
     if (auto found = cache.find(abilityId); found != cache.end())
         return found->second.get();
-    const CRules* rules = CRules::GetInstance();
-    if (!rules)
-        return nullptr;
+    // Read through the item rules, which are the game's own unless a test installed others.
+    const ItemRules* rules = &ItemRules::Get();
 
     const int32_t row = static_cast<int32_t>(abilityId);
     const int32_t table = AbilitySet::AbilityTable;
@@ -150,25 +150,25 @@ Ability* GetAbilityRecord(uint32_t abilityId)
     float cooldown = 0.0f, cost = 0.0f, upkeep = 0.0f;
     YDBase::YDString label, icon;
     const bool complete =
-        rules->Get2DAInt(table, row, Column(u"abilitytype"), type) &&
-        rules->Get2DAInt(table, row, Column(u"usetype"), useType) &&
-        rules->Get2DAInt(table, row, Column(u"showinchargen"), showInChargen) &&
-        rules->Get2DAString(table, row, Column(u"label"), label) &&
-        rules->Get2DAString(table, row, Column(u"icon"), icon) &&
-        rules->Get2DAInt(table, row, Column(u"prereqability"), prereq) &&
-        rules->Get2DAInt(table, row, Column(u"prereqlevel"), prereqLevel) &&
-        rules->Get2DAInt(table, row, Column(u"prereqattribute"), prereqAttribute) &&
-        rules->Get2DAInt(table, row, 0x7CFE85D1u, prereqValue) &&
-        rules->Get2DAInt(table, row, Column(u"guitype"), guiType) &&
-        rules->Get2DAInt(table, row, Column(u"conditions"), conditions) &&
-        rules->Get2DAInt(table, row, Column(u"condition_mode"), conditionMode) &&
-        rules->Get2DAFloat(table, row, Column(u"cooldown"), cooldown) &&
-        rules->Get2DAFloat(table, row, Column(u"cost"), cost) &&
-        rules->Get2DAFloat(table, row, Column(u"costupkeep"), upkeep) &&
-        rules->Get2DAInt(table, row, Column(u"namestrref"), nameRef) &&
-        rules->Get2DAInt(table, row, Column(u"descstrref"), descRef) &&
-        rules->Get2DAInt(table, row, Column(u"tooltipstrref"), tooltipRef) &&
-        rules->Get2DAInt(table, row, 0x0F642429u, unstored);
+        rules->GetInt(table, row, Column(u"abilitytype"), type) &&
+        rules->GetInt(table, row, Column(u"usetype"), useType) &&
+        rules->GetInt(table, row, Column(u"showinchargen"), showInChargen) &&
+        rules->GetString(table, row, Column(u"label"), label) &&
+        rules->GetString(table, row, Column(u"icon"), icon) &&
+        rules->GetInt(table, row, Column(u"prereqability"), prereq) &&
+        rules->GetInt(table, row, Column(u"prereqlevel"), prereqLevel) &&
+        rules->GetInt(table, row, Column(u"prereqattribute"), prereqAttribute) &&
+        rules->GetInt(table, row, 0x7CFE85D1u, prereqValue) &&
+        rules->GetInt(table, row, Column(u"guitype"), guiType) &&
+        rules->GetInt(table, row, Column(u"conditions"), conditions) &&
+        rules->GetInt(table, row, Column(u"condition_mode"), conditionMode) &&
+        rules->GetFloat(table, row, Column(u"cooldown"), cooldown) &&
+        rules->GetFloat(table, row, Column(u"cost"), cost) &&
+        rules->GetFloat(table, row, Column(u"costupkeep"), upkeep) &&
+        rules->GetInt(table, row, Column(u"namestrref"), nameRef) &&
+        rules->GetInt(table, row, Column(u"descstrref"), descRef) &&
+        rules->GetInt(table, row, Column(u"tooltipstrref"), tooltipRef) &&
+        rules->GetInt(table, row, 0x0F642429u, unstored);
     if (!complete)
         return nullptr;
 
@@ -196,7 +196,7 @@ Ability* GetAbilityRecord(uint32_t abilityId)
     record->tooltipStrRef.SetValue(tooltipRef);
     // The GUI type's row may be absent: the ability then needs no combat training.
     bool training = false;
-    if (rules->Get2DABool(AbilitySet::GuiTypeTable, guiType, Column(u"combattraining"), training))
+    if (rules->GetBool(AbilitySet::GuiTypeTable, guiType, Column(u"combattraining"), training))
         record->requiresCombatTraining.SetValue(training);
     Ability* result = record.get();
     cache[abilityId] = std::move(record);
@@ -282,6 +282,53 @@ void AbilitySet::PublishMembers(SmartData::SmartObject& owner)
     owner.DeclareAttribute(u"TalentChains", m_talentChains);
     owner.DeclareAttribute(u"SpellChains", m_spellChains);
     owner.DeclareAttribute(u"SkillChains", m_skillChains);
+}
+
+void AbilitySet::WithdrawMembers(SmartData::SmartObject& owner)
+{
+    for (const char16_t* name : {u"QuickSlots", u"QuickbarExpandValue", u"QuickbarLocked", u"AutoLevelUp",
+                                 u"PromptAutoLevelUp", u"Spells", u"Talents", u"Skills", u"ItemAbilities",
+                                 u"TalentChains", u"SpellChains", u"SkillChains"})
+    {
+        const uint32_t member = SmartData::MemberIdOf(name);
+        if (owner.HasMember(member))
+            owner.RemoveMember(member);
+    }
+}
+
+void AbilitySet::Reset()
+{
+    for (InstanceList* list : {&m_spells, &m_talents, &m_skills, &m_itemAbilities})
+    {
+        // Other code of this frame may still read an instance.
+        for (AbilityInstance* instance : list->Value())
+            DeleteAbilityInstanceAtEndOfFrame(instance);
+        list->MutableValue().Clear();
+        list->NotifyChanged();
+    }
+    for (ChainList* chains : {&m_talentChains, &m_spellChains, &m_skillChains})
+    {
+        DeleteAll(*chains);
+        chains->NotifyChanged();
+    }
+    for (int32_t slot = 0; slot < QuickSlotCount; ++slot)
+        ClearSlot(slot);
+    for (SlotSet& set : m_slotSets)
+        set.clear();
+    m_currentSet = 0;
+    m_rebuild = 0;
+    m_pending.clear();
+    m_autoLevelUp.SetValue(0);
+    SetValue(false);
+    m_moduleNames = YDBase::YDString();
+    m_moduleCodes = YDBase::YDString();
+}
+
+AbilitySet::Entry* AbilitySet::FindEntry(int32_t slot)
+{
+    SlotSet& set = m_slotSets[static_cast<size_t>(m_currentSet)];
+    const auto found = set.find(slot);
+    return found != set.end() ? found->second.get() : nullptr;
 }
 
 AbilitySet::InstanceList& AbilitySet::GetList(int32_t type)
@@ -424,8 +471,12 @@ void AbilitySet::ForEachAbility(int32_t type, CCCreatureStats& stats, Tell tell)
     std::vector<Told> told;
     for (const AbilityInstance* instance : GetList(type).Value())
     {
-        if (instance && instance->GetAbilityId() >= 0)
-            told.push_back({instance->GetAbilityId(), instance->sourceItem.Value()});
+        if (!instance || instance->GetAbilityId() < 0)
+            continue;
+        // An item ability is handed on only with the item that grants it.
+        if (tell == Tell::Add && type == ItemAbility && instance->sourceItem.Value() == InvalidObjectId)
+            continue;
+        told.push_back({instance->GetAbilityId(), instance->sourceItem.Value()});
     }
     for (const Told& ability : told)
     {

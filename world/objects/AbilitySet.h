@@ -78,6 +78,8 @@ public:
         uint32_t abilityId = 0;
         YDBase::YDString tag;
         YDBase::YDString templateName;
+        // The item that lends an item ability; not saved, the tag finds it again.
+        ObjectId itemId = InvalidObjectId;
         int32_t errorCode = -1;
         bool errorChanged = true;
     };
@@ -177,6 +179,13 @@ public:
 
     // Publishes the members in a member table under their interface names.
     void PublishMembers(SmartData::SmartObject& owner);
+    // Takes the members (and the names the set's interface may have added) out again.
+    static void WithdrawMembers(SmartData::SmartObject& owner);
+    // Back to a set that holds nothing: instances, chains, quick slots and choices go.
+    void Reset();
+    // The current page's record of the slot; null when none.
+    Entry* FindEntry(int32_t slot);
+    void MarkChanged() { m_rebuild = 1; }
 
 private:
     void ClearSlot(int32_t slot);

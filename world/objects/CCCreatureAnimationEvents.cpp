@@ -245,7 +245,7 @@ bool CCCreature::OnAbilityImpactEvent(const AnimationEvent* event)
         return false;
     CreatureStanceServices& services = CreatureStanceServices::Get();
     services.NoteAbilityImpact(record.abilityId);
-    const int32_t kind = services.GetAbilityKind(record.abilityId);
+    const int32_t kind = CCCreatureStats::GetAbilityType(record.abilityId, 0);
 
     auto* script = new CScriptEvent();
     script->SetEventType(AbilityImpactScriptEvent);

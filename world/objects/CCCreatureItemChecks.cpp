@@ -31,9 +31,10 @@ bool CCCreature::CheckItemPropertyScripts(const CCItem* item)
 {
     if (!item || item->GetDamaged() != 0)
         return false;
-    ItemInterfaceServices& services = ItemInterfaceServices::Get();
-    if (item->GetAbilityId() != CCItem::NoAbility && !m_canChangeEquipment.Value() &&
-        services.IsItemUseBlocked(GetId()))
+    // A creature held in a modal stance with an animation set of its own uses no item abilities
+    // while it may not change its equipment.
+    if (item->GetAbilityId() != CCItem::NoAbility && !m_canChangeEquipment.Value() && GetStats() &&
+        GetStats()->HasActiveBlendTreeAbility())
         return false;
     if (!item->HasRulesProperty())
     {
@@ -116,7 +117,7 @@ bool CCCreature::CanEquipInSlot(const CCItem& item, int32_t slot, int32_t* verdi
             if (slot == Equipment::OffHand &&
                 item.NeedsOffHandAbility() &&
                 ItemInterfaceServices::Get().IsFollower(GetId()) &&
-                !ItemInterfaceServices::Get().HasAbility(GetId(), OffHandAbility))
+                !(GetStats() && GetStats()->KnowsAbility(OffHandAbility, 0)))
                 verdict = 2;
         }
         else

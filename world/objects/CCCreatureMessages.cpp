@@ -117,7 +117,8 @@ bool CCCreature::HandleMessage(const DropItemMessage& message)
     if (!result.Succeeded())
         return false;
     std::unique_ptr<CCItem> dropped = result.TakeItem();
-    ItemInterfaceServices::Get().RefreshAbilityInterface(GetId());
+    if (CCCreatureStats* stats = GetStats())
+        stats->RefreshAbilitySet();
     // A dropped item is destroyed, not placed in the world.
     dropped.reset();
     return true;
@@ -194,9 +195,13 @@ bool CCCreature::HandleMessage(const DisplayFloatyMessage& message)
 
 bool CCCreature::HandleMessage(const SetQuickslotMessage& message)
 {
-    ItemInterfaceServices& services = ItemInterfaceServices::Get();
-    services.AssignQuickslot(GetId(), message.slot, message.kind, message.text, message.resource);
-    services.RefreshAbilityInterface(GetId());
+    // The message's kind is the ability (0 empties the slot) and its text the granting item's tag.
+    if (CCCreatureStats* stats = GetStats())
+    {
+        stats->SetQuickSlot(message.slot, static_cast<int32_t>(message.kind), message.text, !message.text.IsEmpty(),
+                            InvalidObjectId);
+        stats->RefreshAbilitySet();
+    }
     return true;
 }
 

@@ -25,7 +25,7 @@ void CCCreature::AddAbilityDataToEvent(CScriptEvent& event, int32_t abilityId)
 {
     AttackRecord& record = m_hands.target;
     const bool current = abilityId != 0 && record.abilityId == abilityId;
-    const int32_t kind = CreatureStanceServices::Get().GetAbilityKind(abilityId);
+    const int32_t kind = CCCreatureStats::GetAbilityType(abilityId, 0);
     event.SetObjectId(AbilityItemObject, current && kind == ItemLentAbilityKind ? record.itemId : InvalidObjectId);
     if (current)
         event.SetInt(AbilityHitCountInt, record.hitCounter++);

@@ -88,7 +88,9 @@ void CCCreature::AIUpdate(float seconds)
         if (CCCreatureStats* stats = GetStats())
         {
             stats->RegenerationTick(frameMs, IsInCombat());
+            stats->TickCooldowns(elapsed);
             stats->UpdateAttributeViews();
+            stats->UpdateQuickSlots();
         }
         UpdateStatusEffect(false);
         RefreshPartyInterfaceData();

@@ -30,42 +30,6 @@ struct StatsServices final : CreatureStatsServices
     StatsServices() { previous = Install(this); }
     ~StatsServices() override { Install(previous); }
 
-    bool GetAbilityType(int32_t ability, int32_t& type) override
-    {
-        const auto found = types.find(ability);
-        if (found == types.end())
-            return false;
-        type = found->second;
-        return true;
-    }
-    bool HasAbility(CCCreatureStats&, int32_t ability, int32_t type) override { return known.count({type, ability}) != 0; }
-    void AddAbility(CCCreatureStats&, int32_t ability, int32_t type) override { known.insert({type, ability}); }
-    void RemoveAbility(CCCreatureStats&, int32_t ability, int32_t type) override { known.erase({type, ability}); }
-    void GetAbilities(CCCreatureStats&, int32_t type, std::vector<int32_t>& out) override
-    {
-        for (const auto& [t, ability] : known)
-            if (t == type)
-                out.push_back(ability);
-    }
-    void SetCooldown(CCCreatureStats&, int32_t ability, float seconds, const YDBase::YDString& item) override
-    {
-        cooldowns[{ability, CommandsTest::N(item)}] = seconds;
-    }
-    float GetRemainingCooldown(CCCreatureStats&, int32_t ability, const YDBase::YDString& item) override
-    {
-        const auto found = cooldowns.find({ability, CommandsTest::N(item)});
-        return found == cooldowns.end() ? 0.0f : found->second;
-    }
-    int32_t CheckAbilityConditions(CCCreatureStats&, int32_t ability, int32_t mask) override
-    {
-        const auto found = conditions.find(ability);
-        return found == conditions.end() || (found->second & mask) == 0 ? 1 : 0;
-    }
-    bool IsAbilityUsable(CCCreatureStats&, int32_t ability) override { return unusable.count(ability) == 0; }
-    void AssignQuickSlot(CCCreatureStats&, int32_t slot, int32_t ability, const YDBase::YDString& item) override
-    {
-        calls.push_back("slot " + std::to_string(slot) + " " + std::to_string(ability) + " " + CommandsTest::N(item));
-    }
     void LoadSoundSet(CCCreature& creature, const YDBase::YDString& name) override
     {
         calls.push_back("sound set " + std::to_string(creature.GetId()) + " " + CommandsTest::N(name));
@@ -98,11 +62,6 @@ struct StatsServices final : CreatureStatsServices
     bool IsPartyFollower(ObjectId creature) override { return followers.count(creature) != 0; }
     int32_t GetPartyMaxLevel() override { return maxLevel; }
 
-    std::map<int32_t, int32_t> types;
-    std::set<std::pair<int32_t, int32_t>> known;
-    std::map<std::pair<int32_t, std::string>, float> cooldowns;
-    std::map<int32_t, int32_t> conditions;
-    std::set<int32_t> unusable;
     std::vector<std::string> calls;
     CCCreature* preview = nullptr;
     bool modelBuilt = false;

@@ -3,6 +3,8 @@
 // party are doubles.
 #include "CreatureCommandsSupport.h"
 #include "world/objects/creature/Appearance.h"
+#include "base/hash/Crc32.h"
+#include "tests/world/objects/ItemRulesFake.h"
 
 #include "script/commands/EngineCommandTable.h"
 
@@ -291,12 +293,32 @@ TEST_F(CreatureCommands, BackgroundIndexFromRaceClassAndBackground)
     EXPECT_EQ(Int(BackgroundIndex, {O(hero.Id())}), 2301);
 }
 
+namespace
+{
+// The abilities the stats know, as (type, id).
+std::set<std::pair<int32_t, int32_t>> Known(const CCCreatureStats& stats)
+{
+    std::set<std::pair<int32_t, int32_t>> known;
+    for (int32_t type = 1; type <= 4; ++type)
+        for (const int32_t id : stats.GetAbilityList(type))
+            known.insert({type, id});
+    return known;
+}
+
+void Types(ObjectFakes::TableRules& rules, std::initializer_list<std::pair<int32_t, int32_t>> types)
+{
+    for (const auto& [id, type] : types)
+        rules.ints[{AbilitySet::AbilityTable, id, Crc32Wide(u"abilitytype")}] = type;
+}
+}
+
 TEST_F(CreatureCommands, AbilitiesAreKnownLearnedAndForgottenByType)
 {
+    ObjectFakes::TableRules rules;
     TestCreature hero;
     const int32_t id = hero.Id();
-    stats.types = {{10, 1}, {20, 2}, {30, 3}, {40, 4}};
-    stats.known.insert({4, 40});
+    Types(rules, {{10, 1}, {20, 2}, {30, 3}, {40, 4}});
+    hero.Stats().GetAbilityList(AbilitySet::ItemAbility).push_back(40);
 
     struct Case
     {
@@ -312,8 +334,8 @@ TEST_F(CreatureCommands, AbilitiesAreKnownLearnedAndForgottenByType)
         EXPECT_EQ(Int(GetHasAbility, {O(id), I(c.ability)}), c.ability == 40 ? 1 : 0) << c.ability;
     }
     // Ability 0 is never had, whatever the rules say of it.
-    stats.types[0] = 1;
-    stats.known.insert({1, 0});
+    Types(rules, {{0, 1}});
+    hero.Stats().GetAbilityList(AbilitySet::Talent).push_back(0);
     EXPECT_EQ(Int(GetHasAbility, {O(id), I(0)}), 0);
 
     // Only a follower learning with notice posts to the party.
@@ -329,14 +351,26 @@ TEST_F(CreatureCommands, AbilitiesAreKnownLearnedAndForgottenByType)
 
 TEST_F(CreatureCommands, ClearingAbilityListsAndReadingThem)
 {
+    ObjectFakes::TableRules rules;
     TestCreature hero;
     const int32_t id = hero.Id();
+    CCCreatureStats& own = hero.Stats();
+    Types(rules, {{10, 1}, {11, 1}, {20, 2}, {30, 3}, {40, 4}});
+    // 10 needs a shield; 30 a shield or a launcher in hand.
+    rules.ints[{AbilitySet::AbilityTable, 10, Crc32Wide(u"conditions")}] = 0x2;
+    rules.ints[{AbilitySet::AbilityTable, 30, Crc32Wide(u"conditions")}] = 0x6;
+    const auto learnAll = [&] {
+        for (const int32_t ability : {10, 11, 20, 30})
+            own.AddAbility(ability, 0, InvalidObjectId);
+        if (own.GetAbilityList(AbilitySet::ItemAbility).empty())
+            own.GetAbilityList(AbilitySet::ItemAbility).push_back(40);
+    };
+    learnAll();
     const std::set<std::pair<int32_t, int32_t>> all{{1, 10}, {1, 11}, {2, 20}, {3, 30}, {4, 40}};
-    stats.unusable = {11};
-    stats.conditions = {{10, 0x2}, {30, 0x6}};
-    stats.known = all;
+    ASSERT_EQ(Known(own), all);
+    own.StartCooldown(10, 5.0f, YDBase::YDString());
     EXPECT_EQ(Array(GetAbilityList, id, {0, 0}), (std::vector<int32_t>{10, 11, 20, 30}));
-    EXPECT_EQ(Array(GetAbilityList, id, {1, 1}), (std::vector<int32_t>{10}));
+    EXPECT_EQ(Array(GetAbilityList, id, {1, 1}), (std::vector<int32_t>{10})) << "only what cools down";
     EXPECT_EQ(Array(GetAbilityList, id, {3, 0}), (std::vector<int32_t>{30}));
     EXPECT_EQ(Array(GetAbilityList, id, {4, 0}), (std::vector<int32_t>{}));
     EXPECT_EQ(Array(ConditionedAbilities, id, {0x4}), (std::vector<int32_t>{30}));
@@ -354,13 +388,13 @@ TEST_F(CreatureCommands, ClearingAbilityListsAndReadingThem)
     };
     for (const Case& c : cases)
     {
-        stats.known = all;
+        learnAll();
         EXPECT_TRUE(Set(ClearAbilityList, {O(id), I(c.list)}));
-        EXPECT_EQ(stats.known, c.left) << c.list;
+        EXPECT_EQ(Known(own), c.left) << c.list;
     }
-    stats.known = all;
+    learnAll();
     EXPECT_TRUE(Set(ClearAbilityList, {O(id)}));
-    EXPECT_EQ(stats.known, (std::set<std::pair<int32_t, int32_t>>{{4, 40}})) << "the list defaults to all three";
+    EXPECT_EQ(Known(own), (std::set<std::pair<int32_t, int32_t>>{{4, 40}})) << "the list defaults to all three";
 }
 
 TEST_F(CreatureCommands, AbilitiesOfTheAreasOfEffectAroundTheCreature)
@@ -388,15 +422,25 @@ TEST_F(CreatureCommands, ModalAbilitiesCooldownsQuickSlotsAndAutoLevelUp)
     EXPECT_EQ(Int(IsModalActive, {O(id), I(12)}), 0);
     EXPECT_EQ(Int(IsModalActive, {O(id), I(13)}), 1);
 
+    // A cooldown runs only for an ability the creature knows, item abilities by their item.
+    ObjectFakes::TableRules rules;
+    Types(rules, {{12, 1}, {14, 1}});
+    ASSERT_TRUE(hero.Stats().AddAbility(12, 0, InvalidObjectId));
     EXPECT_TRUE(Set(SetCooldown, {O(id), I(12), F(4.5f)}));
     EXPECT_TRUE(Set(SetCooldown, {O(id), I(12), F(2.0f), S("potion")}));
+    EXPECT_TRUE(Set(SetCooldown, {O(id), I(13), F(2.0f)}));
     EXPECT_EQ(Float(GetCooldown, {O(id), I(12)}), 4.5f);
-    EXPECT_EQ(Float(GetCooldown, {O(id), I(12), S("potion")}), 2.0f);
+    EXPECT_EQ(Float(GetCooldown, {O(id), I(12), S("potion")}), 0.0f);
     EXPECT_EQ(Float(GetCooldown, {O(id), I(13)}), 0.0f);
 
-    EXPECT_TRUE(Set(SetQuickSlot, {O(id), I(-1), I(12)}));
+    // The quickbar belongs to creatures with an ability set (party members).
+    EXPECT_TRUE(Set(SetQuickSlot, {O(id), I(2), I(12)}));
+    EXPECT_EQ(Int(GetQuickSlot, {O(id), I(2)}), 0);
+    hero.Stats().CreateAbilitySet();
+    EXPECT_TRUE(Set(SetQuickSlot, {O(id), I(2), I(12)}));
     EXPECT_TRUE(Set(SetQuickSlot, {O(id), I(3), I(14), S("potion")}));
-    EXPECT_EQ(stats.calls, (std::vector<std::string>{"slot -1 12 ", "slot 3 14 potion"}));
+    EXPECT_EQ(Int(GetQuickSlot, {O(id), I(2)}), 12);
+    EXPECT_EQ(Int(GetQuickSlot, {O(id), I(3)}), 0) << "the creature holds no potion";
     AbilitySet& set = hero.Stats().GetAbilitySet();
     set.SetEntry(4, 77, YDBase::YDString(), YDBase::YDString());
     EXPECT_EQ(Int(GetQuickSlot, {O(id), I(4)}), 77);

@@ -204,6 +204,7 @@ TEST_F(ObjectCommands, SharedGetterAndSetterFallThroughByKind)
         EXPECT_EQ(One(code).i, c.expected) << c.id;
     }
     // Five quick-slot bars: 5 or more changes nothing.
+    thief.GetStats()->CreateAbilitySet();
     AbilitySet& bars = thief.GetStats()->GetAbilitySet();
     for (const auto& [bar, shown] : std::vector<std::pair<int32_t, int32_t>>{{2, 2}, {5, 2}, {-1, 2}, {4, 4}})
     {

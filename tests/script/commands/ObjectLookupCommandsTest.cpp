@@ -12,7 +12,8 @@
 #include "world/items/CCItem.h"
 #include "world/items/CCPlaceable.h"
 #include "world/items/Inventory.h"
-#include "world/objects/creature/CreatureStatsServices.h"
+#include "base/hash/Crc32.h"
+#include "tests/world/objects/ItemRulesFake.h"
 
 #include <cmath>
 #include <set>
@@ -42,15 +43,6 @@ struct ModuleLayer final : FakeGameLayer
 {
     CCModule* GetModule() const override { return module; }
     CCModule* module = nullptr;
-};
-
-struct AvailableAbilities final : CreatureStatsServices
-{
-    AvailableAbilities() { previous = Install(this); }
-    ~AvailableAbilities() override { Install(previous); }
-    bool IsAbilityAvailable(CCCreatureStats&, int32_t ability) override { return available.count(ability) != 0; }
-    std::set<int32_t> available;
-    CreatureStatsServices* previous = nullptr;
 };
 
 struct PoolParty final : PartyServices
@@ -168,8 +160,11 @@ TEST_F(ObjectCommands, TagLookupTakesTheNthEntryOfThatTagOnly)
 
 TEST_F(ObjectCommands, ConjuringAndAbilityAvailabilityOfACreature)
 {
-    AvailableAbilities abilities;
-    abilities.available = {5};
+    // Ability 6 costs more than the creature has.
+    ObjectFakes::TableRules rules;
+    rules.ints[{AbilitySet::AbilityTable, 5, Crc32Wide(u"abilitytype")}] = AbilitySet::Talent;
+    rules.ints[{AbilitySet::AbilityTable, 6, Crc32Wide(u"abilitytype")}] = AbilitySet::Talent;
+    rules.floats[{AbilitySet::AbilityTable, 6, Crc32Wide(u"cost")}] = 10.0f;
     auto& mage = Make<TestCreature>({0, 0, 0});
     auto& door = Make({1, 0, 0});
 

@@ -84,15 +84,10 @@ struct PropertyTable : ObjectCommands
         creature.SetShownEffectId(death->GetId());
         creature.GetEffectList()->Add(std::move(death));
         // Two talents and a skill.
-        static Ability records[3];
-        for (int32_t i = 0; i < 3; ++i)
-        {
-            records[i].id.SetValue(static_cast<uint32_t>(30 + i));
-            auto* instance = new AbilityInstance();
-            instance->abilityTemplate.SetValue(&records[i]);
-            creature.GetStats()->GetAbilitySet().GetList(i < 2 ? AbilitySet::Talent : AbilitySet::Skill).MutableValue().Add(
-                instance);
-        }
+        // The creature is a party member's, with a quickbar.
+        creature.GetStats()->CreateAbilitySet();
+        creature.GetStats()->GetAbilityList(AbilitySet::Talent) = {30, 31};
+        creature.GetStats()->GetAbilityList(AbilitySet::Skill) = {32};
         // A reset gives the lower bound held to the upper one: 4.
         property = &QmTest::PlaceProperty(creature.GetStats()->GetProperties(), 0, 3, 5.0f, 5.0f);
         property->SetRange(7.0f, 4.0f);

@@ -239,6 +239,7 @@ TEST_F(AbilityChains, CreatureStatsDrawWhatTheCreatureKnowsAndMayLearn)
 {
     CCCreature creature(InvalidObjectId);
     CCCreatureStats& stats = *creature.GetStats();
+    stats.CreateAbilitySet();
     ASSERT_TRUE(stats.AddAbility(100, 0, InvalidObjectId));
     stats.RebuildAbilityChains(AbilitySet::Talent, 0);
     // 101 and 103 follow the known 100; 102 waits for 101; 120 and 130 need nothing known; the

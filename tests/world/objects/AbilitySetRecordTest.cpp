@@ -300,6 +300,9 @@ TEST_F(AbilityRecords, QuickbarEntriesWithoutAnInstanceShowTheItemTemplate)
     Load(0);
     ObjectFakes::TableRules itemRules;
     itemRules.strings[{ItemRules::BaseItemTable, 7, Crc32Wide(u"defaulticon")}] = u"i_staff";
+    // Ability records are read through the installed rules too.
+    ObjectFakes::AddAbilityRow(itemRules, 13, AbilitySet::ItemAbility);
+    ObjectFakes::AddAbilityRow(itemRules, 11, AbilitySet::Spell);
     AbilitySet set;
     set.SetEntry(0, 13, Text(u"fs"), Text(u"flame_sword"));
     set.SetEntry(1, 13, Text(u"ps"), Text(u"plain_staff"));
@@ -361,6 +364,8 @@ TEST_F(AbilityRecords, TheStatsAreToldOfEveryAbilityInListOrder)
     CCCreature pupil(InvalidObjectId);
     CCCreatureStats& from = *teacher.GetStats();
     CCCreatureStats& to = *pupil.GetStats();
+    from.CreateAbilitySet();
+    to.CreateAbilitySet();
 
     // A known ability is added again only when another item grants it.
     struct Add
@@ -424,6 +429,7 @@ TEST_F(AbilityRecords, StatsTakeAbilitiesAwayByMode)
     auto sword = MakeItem(u"sword", u"gen_sword", u"Sword", u"i");
     CCCreature creature(InvalidObjectId);
     CCCreatureStats& stats = *creature.GetStats();
+    stats.CreateAbilitySet();
     AbilitySet& set = stats.GetAbilitySet();
     ASSERT_TRUE(stats.AddAbility(13, 0, sword->GetId()));
     ASSERT_TRUE(stats.AddAbility(10, 0, InvalidObjectId));

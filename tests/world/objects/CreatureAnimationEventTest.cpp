@@ -329,7 +329,7 @@ TEST_F(CreatureAnimationEvents, AbilityImpactQueuesTheAbilityScriptEventOncePerP
     record.abilityId = 300;
     record.targetId = 55;
     record.itemId = 66;
-    stance.abilityKinds[300] = 4;
+    rules.ints[{AbilitySet::AbilityTable, 300, 0xE1A8F4EAu}] = AbilitySet::ItemAbility; // "abilitytype"
     // A late event of an animation that no longer plays is taken and ignored.
     EXPECT_TRUE(creature->OnAbilityImpactEvent(Held(Event(7, u"", 99))));
     EXPECT_TRUE(creatures.posted.empty());

@@ -303,7 +303,6 @@ struct Stance final : CreatureStanceServices
         users.push_back({item, creature});
         return 1;
     }
-    int32_t GetAbilityKind(int32_t ability) override { return abilityKinds.count(ability) ? abilityKinds[ability] : 0; }
 
     CreatureStanceServices* previous = nullptr;
     bool maySound = true;
@@ -314,7 +313,6 @@ struct Stance final : CreatureStanceServices
     bool idleBlocked = false;
     std::vector<int32_t> impacts;
     std::vector<std::pair<ObjectId, ObjectId>> users;
-    std::map<int32_t, int32_t> abilityKinds;
 };
 
 struct ItemCombat final : ItemCombatServices

@@ -54,12 +54,6 @@ struct RecordingInterface final : ItemInterfaceServices
         log.push_back("floaty " + Narrow(text) + " " + std::to_string(type));
     }
     bool IsOptionOn(const YDBase::YDString& name) override { return options.count(Narrow(name)) != 0; }
-    void RefreshAbilityInterface(ObjectId) override { log.push_back("abilities"); }
-    void AssignQuickslot(ObjectId, int32_t slot, int32_t kind, const YDBase::YDString&,
-                         const YDBase::YDString& resource) override
-    {
-        log.push_back("quickslot " + std::to_string(slot) + " " + std::to_string(kind) + " " + Narrow(resource));
-    }
     bool IsFollower(ObjectId) override { return follower; }
     void SetHeldEffects(SEffectsHolder& holder, bool on) override
     {
@@ -197,7 +191,7 @@ TEST_F(CreatureItems, ADropDestroysTheItem)
     EXPECT_TRUE(Messages::Send(DropItemMessage(id), &creature));
     EXPECT_FALSE(IsRegistered(id));
     EXPECT_EQ(creature.GetInventory()->GetItemCount(), 0);
-    EXPECT_EQ(gui.log, std::vector<std::string>{"abilities"});
+    EXPECT_TRUE(gui.log.empty()) << "the creature's own ability set is refreshed";
 
     // An item in no location counts as taken out.
     CCItem* loose = new CCItem(InvalidObjectId);
@@ -241,9 +235,15 @@ TEST_F(CreatureItems, DamageFloatiesFollowTheOptions)
 
 TEST_F(CreatureItems, AQuickSlotMessageReachesTheStats)
 {
+    // The kind is the ability; a text names the item that must grant it.
+    rules.ints[{AbilitySet::AbilityTable, 4, Crc32Wide(u"abilitytype")}] = AbilitySet::Talent;
+    creature.GetStats()->CreateAbilitySet();
     EXPECT_TRUE(Messages::Send(
         SetQuickslotMessage(0, 3, 4, YDBase::YDString(u"x"), YDBase::YDString(u"gen_im_potion")), &creature));
-    EXPECT_EQ(gui.log, (std::vector<std::string>{"quickslot 3 4 gen_im_potion", "abilities"}));
+    EXPECT_EQ(creature.GetStats()->GetQuickSlotRecord(3), nullptr) << "the creature has no item tagged x";
+    EXPECT_TRUE(Messages::Send(SetQuickslotMessage(0, 3, 4, YDBase::YDString(), YDBase::YDString()), &creature));
+    ASSERT_NE(creature.GetStats()->GetQuickSlotRecord(3), nullptr);
+    EXPECT_EQ(creature.GetStats()->GetQuickSlotRecord(3)->abilityId, 4u);
 }
 
 TEST_F(CreatureItems, EquipAndUnequipMessagesClickByTheItemsType)
@@ -383,15 +383,8 @@ TEST_F(CreatureItems, SwitchingTheWeaponSetMovesPassivesToTheNewWeaponsStyle)
     Equip(u"sword", 40, Equipment::MainHand, 0);
     Equip(u"bow", 41, Equipment::MainHand, 1);
 
-    static Ability records[2];
     CCCreatureStats& stats = *creature.GetStats();
-    for (int32_t i = 0; i < 2; ++i)
-    {
-        records[i].id.SetValue(static_cast<uint32_t>(30 + i));
-        auto* instance = new AbilityInstance();
-        instance->abilityTemplate.SetValue(&records[i]);
-        stats.GetAbilitySet().GetList(AbilitySet::Talent).MutableValue().Add(instance);
-    }
+    stats.GetAbilityList(AbilitySet::Talent) = {30, 31};
     // Health at full, and property 3.
     std::vector<std::string> log;
     LoggedProperty& health =
@@ -648,28 +641,23 @@ TEST_F(CreatureItems, TheWaivingPropertySparesAnItemItsRequirements)
     EXPECT_FALSE(creature.CheckItemPropertyScripts(&item)) << "the waiver does not mend a damaged item";
 }
 
-TEST_F(CreatureItems, AbilitiesCountByListAndModalGroup)
+TEST_F(CreatureItems, AbilitiesCountByListAndGuiType)
 {
-    constexpr uint32_t GroupColumn = 0xE443ACF6u;
-    static Ability records[3];
-    for (int32_t i = 0; i < 3; ++i)
-    {
-        records[i].id.SetValue(static_cast<uint32_t>(60 + i));
-        auto* instance = new AbilityInstance();
-        instance->abilityTemplate.SetValue(&records[i]);
-        creature.GetStats()->GetAbilitySet().GetList(i == 0 ? AbilitySet::Spell : AbilitySet::Talent).MutableValue().Add(
-            instance);
-    }
-    rules.ints[{AbilitySet::AbilityTable, 60, GroupColumn}] = 5;
-    rules.ints[{AbilitySet::AbilityTable, 61, GroupColumn}] = 5;
+    ClearAbilityCaches();
+    ObjectFakes::AddAbilityRow(rules, 60, AbilitySet::Spell, 5);
+    ObjectFakes::AddAbilityRow(rules, 61, AbilitySet::Talent, 5);
+    ObjectFakes::AddAbilityRow(rules, 62, AbilitySet::Talent, 7);
     CCCreatureStats& stats = *creature.GetStats();
+    for (const int32_t id : {60, 61, 62})
+        ASSERT_TRUE(stats.AddAbility(id, 0, InvalidObjectId)) << id;
     struct Case
     {
-        int32_t type, group, count;
+        int32_t type, guiType, count;
     };
     for (const Case c : {Case{0, 0, 3}, Case{AbilitySet::Talent, 0, 2}, Case{0, 5, 2}, Case{AbilitySet::Talent, 5, 1},
                          Case{AbilitySet::Skill, 0, 0}, Case{-1, 0, 0}, Case{5, 0, 0}})
-        EXPECT_EQ(stats.CountAbilities(c.type, c.group), c.count) << c.type << " " << c.group;
+        EXPECT_EQ(stats.CountAbilities(c.type, c.guiType), c.count) << c.type << " " << c.guiType;
+    ClearAbilityCaches();
 }
 
 TEST_F(CreatureItems, OwnInventoryTacticsQuickSlotItemsAndOwnEffects)
@@ -686,12 +674,7 @@ TEST_F(CreatureItems, OwnInventoryTacticsQuickSlotItemsAndOwnEffects)
     EXPECT_TRUE(creature.CreateTactics()) << "released tactics can be made again";
 
     // The last item of an ability gone: the stats let the item ability go.
-    static Ability record;
-    record.id.SetValue(50u);
-    auto* instance = new AbilityInstance();
-    instance->abilityTemplate.SetValue(&record);
-    AbilitySet& abilities = creature.GetStats()->GetAbilitySet();
-    abilities.GetList(AbilitySet::ItemAbility).MutableValue().Add(instance);
+    creature.GetStats()->GetAbilityList(AbilitySet::ItemAbility).push_back(50);
     ASSERT_TRUE(creature.GetStats()->KnowsAbility(50, AbilitySet::ItemAbility));
     creature.OnQuickslotItemGone(50, YDBase::YDString(), false);
     EXPECT_FALSE(creature.GetStats()->KnowsAbility(50, AbilitySet::ItemAbility));

@@ -240,6 +240,8 @@ TEST_F(Stats, TheSaveKeepsThePoolsAndAnEarlierSaveStillGivesItsQuickbar)
     GFF4Struct earlierRoot = earlier.Root();
     quickbar.SaveToGff(earlierRoot);
     earlier.Reload();
+    // A party member's set.
+    Get().CreateAbilitySet();
     Get().LoadFromGff(earlier.Root());
     EXPECT_EQ(Get().GetAbilitySet().GetSlotSet(0).count(4), 1u);
     EXPECT_EQ(Current(7), 42.0f);

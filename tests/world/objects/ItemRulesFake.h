@@ -2,6 +2,7 @@
 // Rules tables for item and creature tests: cells keyed by (table, row, column), installed for the
 // fake's lifetime.
 
+#include "base/hash/Crc32.h"
 #include "world/items/ItemRules.h"
 
 #include <cstdint>
@@ -74,5 +75,29 @@ struct TableRules final : ItemRules
     std::set<std::pair<int32_t, int32_t>> rowIds;
     ItemRules* previous = nullptr;
 };
+
+// A row of the abilities table (1) with every column an ability's record reads, so that the
+// record, and with it the ability's instances, can be made.
+inline void AddAbilityRow(TableRules& rules, int32_t id, int32_t type, int32_t guiType = 0, int32_t conditions = 0,
+                          float cost = 0.0f)
+{
+    constexpr int32_t table = 1;
+    for (const char16_t* column : {u"showinchargen", u"prereqability", u"prereqlevel", u"prereqattribute",
+                                   u"condition_mode", u"namestrref", u"descstrref", u"tooltipstrref"})
+        rules.ints[{table, id, Crc32Wide(column)}] = 0;
+    // The prerequisite's value and a column the record reads without keeping, known by hash.
+    rules.ints[{table, id, 0x7CFE85D1u}] = 0;
+    rules.ints[{table, id, 0x0F642429u}] = 0;
+    rules.ints[{table, id, Crc32Wide(u"abilitytype")}] = type;
+    rules.ints[{table, id, Crc32Wide(u"usetype")}] = 1;
+    rules.ints[{table, id, Crc32Wide(u"guitype")}] = guiType;
+    rules.ints[{table, id, Crc32Wide(u"conditions")}] = conditions;
+    rules.floats[{table, id, Crc32Wide(u"cooldown")}] = 0.0f;
+    rules.floats[{table, id, Crc32Wide(u"cost")}] = cost;
+    rules.floats[{table, id, Crc32Wide(u"costupkeep")}] = 0.0f;
+    rules.strings[{table, id, Crc32Wide(u"label")}] = u"ability";
+    rules.strings[{table, id, Crc32Wide(u"icon")}] = u"icon";
+    rules.rows[table] = rules.rows[table] + 1;
+}
 
 }

@@ -6,6 +6,7 @@
 #include "world/items/CCItem.h"
 #include "world/items/ItemRules.h"
 #include "world/objects/Ability.h"
+#include "world/objects/AbilityCooldowns.h"
 #include "world/objects/AbilityInstance.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/CreatureStatsServices.h"
@@ -51,88 +52,9 @@ CCCreatureStats::CCCreatureStats(CCCreature& creature) : m_creature(creature)
     DeclareAttribute(u"ClassName", m_className);
     DeclareAttribute(u"RaceName", m_raceName);
     DeclareAttribute(u"Race", m_race);
-    m_abilities.PublishMembers(*this);
 }
 
 CCCreatureStats::~CCCreatureStats() = default;
-
-bool CCCreatureStats::HasAbility(int32_t abilityId) const
-{
-    auto& abilities = const_cast<AbilitySet&>(m_abilities);
-    const YDBase::YDString anyTag;
-    for (int32_t type : {AbilitySet::Talent, AbilitySet::Spell, AbilitySet::Skill, AbilitySet::ItemAbility})
-    {
-        if (abilities.FindInstance(static_cast<uint32_t>(abilityId), abilities.GetList(type), anyTag))
-            return true;
-    }
-    return false;
-}
-
-int32_t CCCreatureStats::CountAbilities(int32_t type, int32_t group)
-{
-    // The modal group of an ability: column "condition_group" of the ability table.
-    constexpr uint32_t GroupColumn = 0xE443ACF6u;
-    if (type < 0 || type > AbilitySet::ItemAbility)
-        return 0;
-    int32_t count = 0;
-    for (int32_t listType : {AbilitySet::Talent, AbilitySet::Spell, AbilitySet::Skill, AbilitySet::ItemAbility})
-    {
-        if (type != 0 && listType != type)
-            continue;
-        const YDBase::YDDynArray<AbilityInstance*>& list = m_abilities.GetList(listType).Value();
-        for (AbilityInstance* instance : list)
-        {
-            if (group == 0 ||
-                ItemRules::Get().IntOr(AbilitySet::AbilityTable, instance->GetAbilityId(), GroupColumn, 0) == group)
-                ++count;
-        }
-    }
-    return count;
-}
-
-bool CCCreatureStats::KnowsAbility(int32_t abilityId, int32_t type) const
-{
-    type = GetAbilityType(static_cast<uint32_t>(abilityId), type);
-    if (type == 0)
-        return false;
-    auto& abilities = const_cast<AbilitySet&>(m_abilities);
-    return abilities.FindInstance(static_cast<uint32_t>(abilityId), abilities.GetList(type), YDBase::YDString()) !=
-           nullptr;
-}
-
-bool CCCreatureStats::AddAbility(int32_t abilityId, int32_t type, ObjectId sourceItem)
-{
-    type = GetAbilityType(static_cast<uint32_t>(abilityId), type);
-    if (type == 0)
-        return false;
-    // Every item that grants an ability gives it an instance of its own.
-    const bool grantedByAnotherItem = type == AbilitySet::ItemAbility && sourceItem != InvalidObjectId;
-    if (KnowsAbility(abilityId, type) && !grantedByAnotherItem)
-        return false;
-    // Cooldown entries come with the stats' cooldown clock; until then instances follow none.
-    if (!m_abilities.AddAbility(static_cast<uint32_t>(abilityId), type, sourceItem, nullptr))
-        return false;
-    NotifyChanged();
-    return true;
-}
-
-void CCCreatureStats::RemoveAbility(int32_t abilityId, int32_t type, const YDBase::YDString& tag, int32_t mode)
-{
-    type = GetAbilityType(static_cast<uint32_t>(abilityId), type);
-    if (!KnowsAbility(abilityId, type))
-        return;
-    const auto id = static_cast<uint32_t>(abilityId);
-    if (mode == FullRemoval && type != AbilitySet::ItemAbility)
-    {
-        while (m_abilities.IsOnQuickbar(id, tag))
-            m_abilities.RemoveFromQuickbar(id, tag);
-    }
-    // An item ability left on the quickbar outlives its item's cooldown entry.
-    if (mode != RefreshOnly && type == AbilitySet::ItemAbility && m_abilities.IsOnQuickbar(id, tag))
-        m_abilities.ReleaseCooldown(id, type, tag);
-    m_abilities.RemoveAbility(id, type, tag);
-    NotifyChanged();
-}
 
 void CCCreatureStats::RebuildAbilityChains(int32_t type, uint32_t flags)
 {
@@ -188,13 +110,10 @@ void CCCreatureStats::UpdateWeaponStyle()
         return;
     for (int32_t type : {AbilitySet::Talent, AbilitySet::Spell, AbilitySet::Skill, AbilitySet::ItemAbility})
     {
-        const YDBase::YDDynArray<AbilityInstance*> instances = m_abilities.GetList(type).Value();
-        for (const AbilityInstance* instance : instances)
+        for (const int32_t id : GetAbilityList(type))
         {
-            if (!instance)
-                continue;
-            ApplyPassiveModifiers(instance->GetAbilityId(), m_weaponStyle, false);
-            ApplyPassiveModifiers(instance->GetAbilityId(), style, true);
+            ApplyPassiveModifiers(id, m_weaponStyle, false);
+            ApplyPassiveModifiers(id, style, true);
         }
     }
     m_weaponStyle = style;

@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <vector>
 
+class AbilityCooldowns;
 class CAppearance;
 class CCCreature;
 class CCItem;
@@ -154,22 +155,126 @@ public:
     // false when the creature has no such property.
     bool SetPropertyCurrent(int32_t id, float value, bool notify);
 
-    // The abilities and the quickbar, published under the stats' names.
+    // The abilities and the quickbar, published under the stats' names while the creature has
+    // them (HasAbilitySet); without, the set stays empty.
     AbilitySet& GetAbilitySet() { return m_abilities; }
     const AbilitySet& GetAbilitySet() const { return m_abilities; }
     // Whether the creature knows the ability (of any type).
     bool HasAbility(int32_t abilityId) const;
     // Whether the list of the ability's type (`type`, or the rules' when 0) holds it.
     bool KnowsAbility(int32_t abilityId, int32_t type) const;
-    // Adds the ability to the list of its type (`type`, or the rules' when 0), an item ability with
-    // the item that grants it; a known ability is added again only as an item ability granted by
-    // another item. True when an instance was added or refreshed.
+    // Adds the ability to the list of its type (the rules' type; `type` is not consulted), an
+    // item ability with the item that grants it; a known ability is added again only as an item
+    // ability granted by another item. True when the ability was new or an instance was added.
     bool AddAbility(int32_t abilityId, int32_t type, ObjectId sourceItem);
-    // The abilities of the type's list (0: of all four lists); with a group other than 0 only
-    // those of that modal group. 0 for a type that names no list.
-    int32_t CountAbilities(int32_t type, int32_t group);
+    // The abilities of the type's list (0: of all four lists); with a GUI type other than 0 only
+    // those whose record has that GUI type. 0 for a type that names no list.
+    int32_t CountAbilities(int32_t type, int32_t guiType);
     // Takes the ability (of the source tag, any when empty) away in the given mode.
     void RemoveAbility(int32_t abilityId, int32_t type, const YDBase::YDString& tag, int32_t mode);
+
+    // --- the ability side (CreatureStatsAbilities.cpp, CreatureStatsQuickSlots.cpp) ---
+    // Talk-table ids of the reasons an ability cannot be used; NoReason for a failure without
+    // text, Usable for none.
+    static constexpr int32_t Usable = -1;
+    static constexpr int32_t NoReason = 0;
+    static constexpr int32_t NeedsLauncherError = 222425;
+    static constexpr int32_t NeedsMeleeWeaponError = 222426;
+    static constexpr int32_t NeedsShieldError = 222427;
+    static constexpr int32_t NeedsTwoWeaponsError = 315522;
+    static constexpr int32_t NeedsMainHandWeaponError = 378484;
+    static constexpr int32_t WrongModelTypeError = 383166;
+    static constexpr int32_t ClassOneError = 383167;
+    static constexpr int32_t ClassTwoError = 383168;
+    static constexpr int32_t ClassThreeError = 383169;
+    static constexpr int32_t NeedsAbilityError = 310917;
+    static constexpr int32_t ItemAbilityNotHeldError = 244342;
+    static constexpr int32_t BlockedByEffectsError = 223888;
+    static constexpr int32_t NoManaError = 376267;
+    static constexpr int32_t NoStaminaError = 376268;
+    static constexpr int32_t AlreadyInUseError = 395779;
+    // "Status" of a modal switch that changed nothing.
+    static constexpr int32_t UnchangedStatus = -2147483647 - 1;
+
+    // The ids the creature knows of a type; 2 to 4 by number, every other number gives the
+    // talents.
+    std::vector<int32_t>& GetAbilityList(int32_t type);
+    const std::vector<int32_t>& GetAbilityList(int32_t type) const;
+    // `type` when not 0, else the ability's "abilitytype", else 0.
+    static int32_t GetAbilityType(int32_t abilityId, int32_t type);
+    // With an ability set: whether an item that is still there grants the ability with the tag
+    // (that very item unless `item` is -1); without one, whether the creature knows it.
+    bool HasAbility(int32_t abilityId, const YDBase::YDString& tag, ObjectId item);
+    // Type 0 empties the talents, spells and skills; 1 to 3 that list; item abilities only go
+    // with their items.
+    void RemoveAllAbilities(int32_t type);
+    // The template's "SpellList", "TalentList" and "SkillList".
+    void LoadTemplateAbilities(const CResGFF& gff, CResStruct data);
+    bool MeetsPrerequisites(int32_t abilityId) const;
+    // 1 when the ability's conditions within the mask hold (or none apply), else 0 with the
+    // reason's talk-table id in `error` when given.
+    int32_t CheckConditions(int32_t abilityId, int32_t mask, int32_t* error) const;
+    // 1 when the creature may use the ability now (an active one may always be switched off),
+    // else 0 with the reason in `error` when given.
+    int32_t CanActivateAbility(int32_t abilityId, int32_t* error, const YDBase::YDString& tag);
+    // Switches a modal ability, announcing it with the animation set's on (136) or off (137)
+    // animation when the hands allow it.
+    void SetAbilityActive(int32_t abilityId, bool on, bool silent);
+    bool IsAbilityActive(int32_t abilityId) const;
+    bool HasActiveBlendTreeAbility() const;
+    void CollectFailingActiveAbilities(std::vector<int32_t>& out, int32_t mask) const;
+    // Switches off the active abilities that conflict: auto-cancelled ones, those of the
+    // ability's group, and with `effectBound` every one but the ability of the creature's first
+    // effect 1004.
+    void DeactivateConflictingAbilities(bool autoCancelOnly, int32_t abilityId, bool effectBound);
+    // Drops the queued use-ability commands (type 25) of the ability.
+    void RemoveQueuedAbilityUses(int32_t abilityId);
+    // Marks the abilities of the queued and current use-ability commands on the ability set.
+    void UpdateQueuedAbilityMarks();
+    // Script event 73 for an item ability gained (1) or lost (-1).
+    void SignalItemAbilityEvent(int32_t abilityId, int32_t change, ObjectId source);
+    // Appends list 1, 2 or 3, or all three in that order for 0; with `onlyCoolingDown` only the
+    // abilities whose own cooldown still runs. False (and nothing) for any other list.
+    bool CollectAbilities(std::vector<int32_t>& out, int32_t list, bool onlyCoolingDown);
+    AbilityInstance* GetAbilityInstance(int32_t abilityId, const YDBase::YDString& tag);
+    // The instance's "Status"; -1 without ability set or instance.
+    int32_t GetAbilityStatus(int32_t abilityId);
+    void SetAbilityActiveMark(int32_t abilityId, int32_t value);
+    // Gives another creature every ability of this set's list of the type, item abilities with
+    // their items.
+    void CopyAbilitiesTo(int32_t type, CCCreature& creature);
+    // Takes the set's list of the type away from its own creature, keeping quick slots.
+    void RemoveAbilitySetList(int32_t type, CCCreature& creature);
+
+    // --- cooldowns ---
+    AbilityCooldowns& GetCooldowns();
+    void StartCooldown(int32_t abilityId, float seconds, const YDBase::YDString& source);
+    // 0 without entry.
+    float GetCooldownRemaining(int32_t abilityId, const YDBase::YDString& source);
+    void TickCooldowns(float seconds);
+
+    // --- the ability set and the quickbar ---
+    // The party makes the set present for its members (with their second properties) and
+    // absent again; an absent set saves nothing and answers as empty.
+    void CreateAbilitySet();
+    void ReleaseAbilitySet();
+    bool HasAbilitySet() const { return m_hasAbilitySet; }
+    int32_t GetAutoLevelUp() const;
+    void SetAutoLevelUp(int32_t value);
+    void SetQuickbarLocked(bool locked);
+    // Pages 0 to 4.
+    void SetQuickbarPage(int32_t page);
+    void RefreshAbilitySet();
+    // Ability 0 clears the slot; slot -1 takes the first free one; slots 50 and above change
+    // nothing. With `takeSourceFromItem`, an invalid item id is looked up by the tag.
+    void SetQuickSlot(int32_t slot, int32_t abilityId, const YDBase::YDString& tag, bool takeSourceFromItem,
+                      ObjectId sourceItem);
+    // The current page's record of the slot; null when none.
+    const AbilitySet::Entry* GetQuickSlotRecord(int32_t slot) const;
+    // One slot a frame is checked; at the end of the page every changed code is handed on.
+    void UpdateQuickSlots();
+    void RefreshQuickSlotErrors();
+    int32_t GetQuickSlotCursor() const { return m_quickSlotCursor; }
     // Refills the chain list of a talent (1), spell (2) or skill (3) type with the abilities whose
     // flags hold every bit of `flags`, drawn as this creature knows them or may learn them.
     void RebuildAbilityChains(int32_t type, uint32_t flags);
@@ -219,6 +324,21 @@ private:
     bool m_dirty = false;
     AbilitySet m_abilities;
     int32_t m_weaponStyle = NoWeaponStyle;
+
+    // --- the ability side ---
+    // Checks one quick slot's record of the current page; true when its code changed.
+    bool ValidateQuickSlot(int32_t slot);
+    // The animation set the ability's GUI type plays with; empty when none.
+    static YDBase::YDString GetAbilityAnimationSet(int32_t abilityId);
+    void CountAnimationSet(int32_t abilityId, int32_t delta);
+    void PublishAbilitySetAttributes();
+
+    std::unique_ptr<AbilityCooldowns> m_cooldowns;
+    std::array<std::vector<int32_t>, 4> m_abilityLists;
+    std::vector<std::pair<YDBase::YDString, int32_t>> m_animationSetCounts;
+    bool m_hasAbilitySet = false;
+    bool m_loadingTemplate = false;
+    int32_t m_quickSlotCursor = 0;
 };
 
 // Whether the creature fights, whom it attacks and how its weapons are held.

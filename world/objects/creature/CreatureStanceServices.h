@@ -49,6 +49,4 @@ public:
     virtual void NoteAbilityImpact(int32_t /*abilityId*/) {}
     // Enters the creature among the users of the item's ability; the answer of the item.
     virtual int32_t AddItemAbilityUser(ObjectId /*item*/, ObjectId /*creature*/) { return 0; }
-    // The kind of the ability (4: an item ability), 0 when unknown.
-    virtual int32_t GetAbilityKind(int32_t /*abilityId*/) { return 0; }
 };

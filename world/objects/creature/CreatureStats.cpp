@@ -269,6 +269,7 @@ bool CCCreatureStats::LoadFromTemplate(const CResGFF& gff, CResStruct data, uint
     SetClass(GetProperty27Base());
     bool found = false;
     m_startingPackage = gff.ReadFieldBYTE(data, "StartingPackage", found, m_startingPackage);
+    LoadTemplateAbilities(gff, data);
     const uint8_t perception = gff.ReadFieldBYTE(data, "PerceptionClass", found, static_cast<uint8_t>(m_perceptionClass));
     if (found)
     {
@@ -302,13 +303,10 @@ void CCCreatureStats::ApplyStylePassives(bool apply)
         return;
     for (int32_t type : {AbilitySet::Talent, AbilitySet::Spell, AbilitySet::Skill, AbilitySet::ItemAbility})
     {
-        const YDBase::YDDynArray<AbilityInstance*> instances = m_abilities.GetList(type).Value();
-        for (const AbilityInstance* instance : instances)
+        for (const int32_t id : GetAbilityList(type))
         {
-            if (!instance)
-                continue;
-            ApplyPassiveModifiers(instance->GetAbilityId(), apply ? NoWeaponStyle : m_weaponStyle, false);
-            ApplyPassiveModifiers(instance->GetAbilityId(), apply ? m_weaponStyle : NoWeaponStyle, true);
+            ApplyPassiveModifiers(id, apply ? NoWeaponStyle : m_weaponStyle, false);
+            ApplyPassiveModifiers(id, apply ? m_weaponStyle : NoWeaponStyle, true);
         }
     }
 }
@@ -324,17 +322,12 @@ void CCCreatureStats::SaveToGff(GFF4Struct& data)
     m_properties.SaveToGff(data, IncludesSharedProperties());
     for (const auto& [field, type] : StatsAbilityLists)
     {
-        std::vector<int32_t> ids;
-        for (const AbilityInstance* instance : m_abilities.GetList(type).Value())
-        {
-            if (instance)
-                ids.push_back(instance->GetAbilityId());
-        }
-        ItemSaveValues::WriteIntList(data, field, ids, GFF4::UInt32);
+        ItemSaveValues::WriteIntList(data, field, GetAbilityList(type), GFF4::UInt32);
     }
     if (data.HasField(ActiveAbilitiesField))
         ItemSaveValues::WriteIntList(data, ActiveAbilitiesField, m_activeAbilities);
-    m_abilities.SaveToGff(data);
+    if (m_hasAbilitySet)
+        m_abilities.SaveToGff(data);
     ApplyStylePassives(true);
     // Taking the passives out may have held the pools to a lower total for a moment.
     if (m_properties.GetValue(HealthProperty) != health)
@@ -347,10 +340,13 @@ void CCCreatureStats::LoadFromGff(const GFF4Struct& data)
 {
     if (data.IsEmpty())
         return;
-    // Only a creature that kept abilities of its own saved second properties: it has them again
-    // even when the party takes it back only after this load.
-    if (data.GetGenericList(CreaturePropertySet::SecondListField).GetCount() > 0)
-        LoadSecondProperties();
+    // Only a creature that kept abilities of its own saved second properties: it has them (and
+    // its quickbar) again even when the party takes it back only after this load.
+    bool keptAbilities = data.GetGenericList(CreaturePropertySet::SecondListField).GetCount() > 0;
+    for (const uint32_t field : AbilitySet::SlotSetFields)
+        keptAbilities = keptAbilities || data.GetList(field).GetCount() > 0;
+    if (keptAbilities)
+        CreateAbilitySet();
     m_properties.LoadFromGff(data, IncludesSharedProperties());
     for (const auto& [field, type] : StatsAbilityLists)
     {
@@ -362,6 +358,12 @@ void CCCreatureStats::LoadFromGff(const GFF4Struct& data)
     }
     std::vector<int32_t> active;
     if (data.HasField(ActiveAbilitiesField) && ItemSaveValues::ReadIntList(data, ActiveAbilitiesField, active))
-        m_activeAbilities = active;
-    m_abilities.LoadFromGff(data);
+    {
+        m_activeAbilities.clear();
+        // Restored quietly: the creature was in these modes when it was saved.
+        for (const int32_t ability : active)
+            SetAbilityActive(ability, true, true);
+    }
+    if (m_hasAbilitySet)
+        m_abilities.LoadFromGff(data);
 }
