@@ -12,6 +12,7 @@
 #include "base/binary/LittleEndian.h"
 #include "messages/smartdata/SmartObject.h"
 #include "world/areas/Formation.h"
+#include "world/areas/PartyPlotManager.h"
 #include "world/areas/PartyFollowers.h"
 #include "world/core/CGameObject.h"
 
@@ -22,6 +23,7 @@
 class GFF4Document;
 class Inventory;
 class GFF4Struct;
+class GFF4StructDefinition;
 
 class CCParty final : public CGameObject, public SmartData::SmartObject
 {
@@ -89,7 +91,20 @@ public:
     bool GetFormationMirror() const { return m_formationMirror; }
     void SetFormationMirror(bool mirror) { m_formationMirror = mirror; }
 
+    // --- the plot manager: the story side's, made on first need and destroyed with the party ---
+    // True when the party has one (made now, with every plot file loaded, when it had none).
+    bool EnsurePlotManager();
+    // Null until made.
+    IPartyPlotManager* GetPlotManager() const { return m_plotManager.get(); }
+    // Field 16400 of "PRTY", the manager's "PLMR": declared with the party struct, written and read
+    // with the party.
+    static void DeclarePlotManagerField(GFF4StructDefinition& definition, GFF4Document& document);
+    void SavePlotManager(const GFF4Struct& data);
+    void LoadPlotManager(const GFF4Struct& data);
+
 private:
+    std::unique_ptr<IPartyPlotManager> m_plotManager;
+
     std::array<float, FormationSlotCount> m_slotDistances{};
     bool m_holdPosition = false;
     int32_t m_formationSelector = 0;

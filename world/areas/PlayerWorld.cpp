@@ -66,6 +66,7 @@ void PlayerWorld::SaveParty(CCParty& party, GFF4Struct& data)
 {
     party.PrepareForSave();
     party.SaveToGff(data);
+    party.SavePlotManager(data);
 }
 
 CCCreature* PlayerWorld::NewCreature(ObjectId requestedId, ObjectId ownerId, uint8_t charType)
