@@ -317,7 +317,7 @@ TlkString PlotManager::GetRootPlotName(const YDString& plot) const
         const GFF4StructView entry = EntryOf(*record);
         if (PlotFileView::GetType(entry) != GroupType)
             title = PlotFileView::GetTitle(entry);
-        record = FindPlot(PlotFileView::GetParentGuid(entry));
+        record = ParentOf(entry);
     }
     return title;
 }
@@ -331,9 +331,16 @@ YDString PlotManager::GetRootPlotResRef(const YDString& plot) const
         const GFF4StructView entry = EntryOf(*record);
         if (PlotFileView::GetType(entry) != GroupType)
             name = PlotFileView::GetName(entry);
-        record = FindPlot(PlotFileView::GetParentGuid(entry));
+        record = ParentOf(entry);
     }
     return name;
+}
+
+const PlotRecord* PlotManager::ParentOf(const GFF4StructView& entry) const
+{
+    // An empty parent names none: no search by name for it.
+    const YDString parent = PlotFileView::GetParentGuid(entry);
+    return parent.IsEmpty() ? nullptr : FindPlot(parent);
 }
 
 bool PlotManager::GetPlotPausesGame(const YDString& plot) const
