@@ -173,6 +173,17 @@ public:
     void DropFloatingTexts(ObjectId object) override { FloatyManager::GetInstance().DestroyObjectFloaties(object); }
     bool IsLootShimmerOn() override { return Ydrin::GetOptions().GetBool(u"LootShimmer"); }
     bool IsPlotAssistOn() override { return Ydrin::GetOptions().GetBool(u"PlotAssist"); }
+    // An object that comes or goes changes the journal's marker lists.
+    void RebuildPlotDestinations() override
+    {
+        if (Journal* journal = Game() ? Game()->GetJournal() : nullptr)
+            journal->UpdatePlotDestinations();
+    }
+    void RebuildPlotGivers() override
+    {
+        if (Journal* journal = Game() ? Game()->GetJournal() : nullptr)
+            journal->UpdatePlotGivers();
+    }
     bool HasPlayerParty() override { return PlayerFollowers() != nullptr; }
     bool IsInPlayerParty(ObjectId object) override
     {

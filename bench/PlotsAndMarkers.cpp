@@ -96,15 +96,21 @@ Plots& AllPlots()
     return *plots;
 }
 
-void BM_GetPlotFlagByGuid(benchmark::State& state)
+// Reads one flag of every plot in shuffled order, each named through `names`.
+void ReadFlags(benchmark::State& state, const std::vector<YDBase::YDString> Plots::*names)
 {
     Plots& plots = AllPlots();
     uint32_t next = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(plots.manager.GetPlotFlag(plots.guids[plots.order[next]], 3, false, InvalidObjectId));
+        benchmark::DoNotOptimize(plots.manager.GetPlotFlag((plots.*names)[plots.order[next]], 3, false, InvalidObjectId));
         next = next + 1 == PlotCount ? 0 : next + 1;
     }
+}
+
+void BM_GetPlotFlagByGuid(benchmark::State& state)
+{
+    ReadFlags(state, &Plots::guids);
 }
 BENCHMARK(BM_GetPlotFlagByGuid);
 
@@ -122,13 +128,7 @@ BENCHMARK(BM_UnorderedMapLookup);
 
 void BM_GetPlotFlagByName(benchmark::State& state)
 {
-    Plots& plots = AllPlots();
-    uint32_t next = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(plots.manager.GetPlotFlag(plots.names[plots.order[next]], 3, false, InvalidObjectId));
-        next = next + 1 == PlotCount ? 0 : next + 1;
-    }
+    ReadFlags(state, &Plots::names);
 }
 BENCHMARK(BM_GetPlotFlagByName);
 

@@ -62,6 +62,10 @@ void CClientExoApp::RefreshCreatureAppearances()
 void CClientExoApp::RefreshPlotMarkers()
 {
     ForEachGameObject(m_objectRegistryAccessor, &CGameObject::OnPlotAssistChanged);
+    // The journal's marker lists follow the option too.
+    CCModule* module = GetModule();
+    if (Client::IModuleJournal* journal = module ? module->GetJournal() : nullptr)
+        journal->RefreshMarkers();
 }
 
 CGameObject* CClientExoApp::GetGameObject(ObjectId id) const

@@ -6,7 +6,7 @@
 
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
-#include "resources/gff4/GFF4StructDefinition.h"
+#include "tools/fixtures/SaveStructSlot.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!input.Load(data, size))
         return 0;
     const GFF4Struct root = input.GetRootStruct();
-    const GFF4Struct jrnl = root.HasField(OpenQuestsLabel) ? root : root.GetStruct(16000);
+    const GFF4Struct jrnl = root.HasField(OpenQuestsLabel) ? root : root.GetStruct(Fixtures::SaveSlotField);
 
     StoryFuzz::QuietJournalWorld world;
     Journal journal(&world);
@@ -46,13 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         journal.GetQuestGroupOf(entry->resRef.Value());
 
     GFF4Document saved;
-    saved.SetRootStructDefinition(GFF4StructDefinition(YDBase::FourCC("ROOT")));
-    const int32_t index = Journal::DeclareSaveStructs(saved);
-    GFF4StructDefinition top(YDBase::FourCC("ROOT"));
-    top.AddField(16000, GFF4::StructFlag | static_cast<uint32_t>(index));
-    if (index < 0 || saved.SetRootStructDefinition(top) != 0 || !saved.ApplySchema())
+    GFF4Struct slot = Fixtures::NewSaveSlot(saved, &Journal::DeclareSaveStructs);
+    if (slot.IsEmpty())
         std::abort();
-    GFF4Struct slot = saved.GetRootStruct().GetStruct(16000);
     journal.SaveToGff(slot);
     std::vector<uint8_t> bytes;
     if (!saved.Serialize(bytes))
@@ -61,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!reread.Load(bytes.data(), bytes.size()))
         std::abort();
     Journal copy(&world);
-    copy.LoadFromGff(reread.GetRootStruct().GetStruct(16000));
+    copy.LoadFromGff(reread.GetRootStruct().GetStruct(Fixtures::SaveSlotField));
     if (!SameEntries(copy.GetPendingEntries(), journal.GetPendingEntries()) ||
         copy.GetDestinationMap() != journal.GetDestinationMap() || copy.GetPlotGroups().Size() != journal.GetPlotGroups().Size() ||
         copy.GetStoryText().GetText() != journal.GetStoryText().GetText())

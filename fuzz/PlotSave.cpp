@@ -5,28 +5,12 @@
 
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
-#include "resources/gff4/GFF4StructDefinition.h"
+#include "tools/fixtures/SaveStructSlot.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
-
-namespace
-{
-GFF4Struct SaveInto(GFF4Document& document, PlotManager& manager)
-{
-    document.SetRootStructDefinition(GFF4StructDefinition(YDBase::FourCC("ROOT")));
-    const int32_t index = PlotManager::DeclareSaveStructs(document);
-    GFF4StructDefinition root(YDBase::FourCC("ROOT"));
-    root.AddField(16000, GFF4::StructFlag | static_cast<uint32_t>(index));
-    if (index < 0 || document.SetRootStructDefinition(root) != 0 || !document.ApplySchema())
-        std::abort();
-    GFF4Struct slot = document.GetRootStruct().GetStruct(16000);
-    manager.SaveState(slot);
-    return slot;
-}
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -34,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!input.Load(data, size))
         return 0;
     const GFF4Struct root = input.GetRootStruct();
-    const GFF4Struct plmr = root.HasField(PlotManager::EntryListLabel) ? root : root.GetStruct(16000);
+    const GFF4Struct plmr = root.HasField(PlotManager::EntryListLabel) ? root : root.GetStruct(Fixtures::SaveSlotField);
 
     StoryFuzz::QuietPlotWorld world;
     PlotManager manager(&world);
@@ -43,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         manager.GetPlotFlag(manager.GetRecord(i).guid, i % 130, true, InvalidObjectId);
 
     GFF4Document saved;
-    SaveInto(saved, manager);
+    GFF4Struct slot = Fixtures::NewSaveSlot(saved, &PlotManager::DeclareSaveStructs);
+    if (slot.IsEmpty())
+        std::abort();
+    manager.SaveState(slot);
     std::vector<uint8_t> bytes;
     if (!saved.Serialize(bytes))
         std::abort();
@@ -51,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!reread.Load(bytes.data(), bytes.size()))
         std::abort();
     PlotManager copy(&world);
-    copy.LoadState(reread.GetRootStruct().GetStruct(16000));
+    copy.LoadState(reread.GetRootStruct().GetStruct(Fixtures::SaveSlotField));
     if (copy.GetRecordCount() != manager.GetRecordCount())
         std::abort();
     for (int32_t i = 0; i < manager.GetRecordCount(); ++i)

@@ -27,6 +27,8 @@ public:
     virtual Journal* AsJournal() = 0;
     virtual void SaveToGff(GFF4Struct& jrnl) = 0;
     virtual void LoadFromGff(const GFF4Struct& jrnl) = 0;
+    // Rebuilds the quest givers' and destinations' marker lists.
+    virtual void RefreshMarkers() = 0;
     // The text the save summary and the loading screen show.
     virtual const TlkString& GetStoryText() const = 0;
 };

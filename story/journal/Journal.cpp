@@ -153,6 +153,18 @@ CClientExoApp* App()
 {
     return CClientExoApp::GetInstance();
 }
+
+// A new entry with the values every entry starts from; null when memory runs out.
+JournalEntry* NewEntry(const YDString& resRef, const TlkString& name, const TlkString& description)
+{
+    auto* entry = new (std::nothrow) JournalEntry();
+    if (!entry)
+        return nullptr;
+    entry->resRef.SetValue(resRef);
+    entry->name.SetValue(name);
+    entry->description.SetValue(description);
+    return entry;
+}
 }
 
 // --- the objects of the journal -----------------------------------------------------------------
@@ -450,12 +462,9 @@ void Journal::UpdatePlotEntry(const YDString& resRef, const TlkString& name, con
             return;
         }
     }
-    auto* entry = new (std::nothrow) JournalEntry();
+    JournalEntry* entry = NewEntry(resRef, name, description);
     if (!entry)
         return;
-    entry->resRef.SetValue(resRef);
-    entry->name.SetValue(name);
-    entry->description.SetValue(description);
     entry->areaTag.SetValue(areaTag);
     entry->plotGroup.SetValue(plotGroup);
     entry->completed.SetValue(completed);
@@ -510,12 +519,9 @@ void Journal::AdoptPendingChildren(const YDString& resRef)
 void Journal::AddPendingEntry(const YDString& resRef, const TlkString& name, const TlkString& description,
                               const YDString& parentPlot, const YDString& areaTag, const YDString& offerId)
 {
-    auto* entry = new (std::nothrow) JournalEntry();
+    JournalEntry* entry = NewEntry(resRef, name, description);
     if (!entry)
         return;
-    entry->resRef.SetValue(resRef);
-    entry->name.SetValue(name);
-    entry->description.SetValue(description);
     entry->parentPlot.SetValue(parentPlot);
     entry->areaTag.SetValue(areaTag);
     entry->offerId.SetValue(offerId);
@@ -527,7 +533,7 @@ void Journal::CompletePlot(const YDString& resRef, bool postEvent)
     JournalEntry* entry = FindListed(resRef);
     if (!entry)
         return;
-    entry->completed.SetValue(true);
+    entry->completed.MutableValue() = true;
     entry->completed.NotifyChanged();
     if (!entry->parentPlot.Value().IsEmpty())
         return;
@@ -542,7 +548,7 @@ void Journal::CompletePlot(const YDString& resRef, bool postEvent)
     }
     for (JournalEntry* member : family)
     {
-        member->updated.SetValue(false);
+        member->updated.MutableValue() = false;
         member->updated.NotifyChanged();
         RemoveAt(m_plotList.MutableValue(), IndexOf(m_plotList.Value(), member));
         m_plotList.NotifyChanged();

@@ -116,6 +116,11 @@ public:
     void SaveToGff(GFF4Struct& jrnl) override;
     void LoadFromGff(const GFF4Struct& jrnl) override;
     const TlkString& GetStoryText() const override { return m_storyText; }
+    void RefreshMarkers() override
+    {
+        UpdatePlotGivers();
+        UpdatePlotDestinations();
+    }
 
     // --- quest entries ---
     // Adds a quest, or gives the open quest of the same title the new text. A completed title

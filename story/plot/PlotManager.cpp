@@ -307,33 +307,31 @@ YDString PlotManager::GetGuid(const YDString& plot)
     return record ? PlotFileView::GetGuid(EntryOf(*record)) : YDString();
 }
 
-TlkString PlotManager::GetRootPlotName(const YDString& plot) const
+const PlotRecord* PlotManager::RootRecordOf(const YDString& plot) const
 {
-    TlkString title;
+    // The topmost plot of the chain that is no group; a chain that loops ends within the count.
+    const PlotRecord* root = nullptr;
     const PlotRecord* record = FindPlot(plot);
-    // A parent chain that loops comes back within the record count.
     for (size_t step = 0; record && record->HasResource() && step < m_records.size(); ++step)
     {
         const GFF4StructView entry = EntryOf(*record);
         if (PlotFileView::GetType(entry) != GroupType)
-            title = PlotFileView::GetTitle(entry);
+            root = record;
         record = ParentOf(entry);
     }
-    return title;
+    return root;
+}
+
+TlkString PlotManager::GetRootPlotName(const YDString& plot) const
+{
+    const PlotRecord* root = RootRecordOf(plot);
+    return root ? PlotFileView::GetTitle(EntryOf(*root)) : TlkString();
 }
 
 YDString PlotManager::GetRootPlotResRef(const YDString& plot) const
 {
-    YDString name;
-    const PlotRecord* record = FindPlot(plot);
-    for (size_t step = 0; record && record->HasResource() && step < m_records.size(); ++step)
-    {
-        const GFF4StructView entry = EntryOf(*record);
-        if (PlotFileView::GetType(entry) != GroupType)
-            name = PlotFileView::GetName(entry);
-        record = ParentOf(entry);
-    }
-    return name;
+    const PlotRecord* root = RootRecordOf(plot);
+    return root ? PlotFileView::GetName(EntryOf(*root)) : YDString();
 }
 
 const PlotRecord* PlotManager::ParentOf(const GFF4StructView& entry) const

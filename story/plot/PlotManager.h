@@ -164,6 +164,7 @@ private:
     GFF4StructView EntryOf(const PlotRecord& record) const;
     PlotRecord* FindRecord(const YDBase::YDString& plot);
     const PlotRecord* ParentOf(const GFF4StructView& entry) const;
+    const PlotRecord* RootRecordOf(const YDBase::YDString& plot) const;
     void IndexFile(int32_t fileIndex);
     // One flag's set; false when it set nothing (the plot, its entry or the flag is missing).
     // `chainNext` is set when the flag belongs to a tutorial plot whose next flag waits.

@@ -76,6 +76,9 @@ void RunAndQuit(ProgramRun& run, const std::vector<std::string>& arguments, cons
 void ExpectPlotAndQuestIn(const fs::path& slot)
 {
     const std::string save = ProgramRun::PrintGff((slot / "savegame.das").string());
+    // The tool shows the party's "PLMR" (16400) and the module's "JRNL" (16504).
+    EXPECT_NE(save.find("\"16400\":{\"16401\":["), std::string::npos);
+    EXPECT_NE(save.find("\"16504\":{\"16505\":["), std::string::npos);
     EXPECT_NE(save.find("\"G-QM-QUEST\""), std::string::npos) << "the party's plot flags are saved";
     EXPECT_NE(save.find("\"qm_quest\""), std::string::npos) << "the journal's quest entry is saved";
     EXPECT_NE(save.find("Theprogram'squestbegins"), std::string::npos) << save.substr(0, 3000);

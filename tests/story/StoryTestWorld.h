@@ -9,6 +9,7 @@
 #include "story/journal/Journal.h"
 #include "story/plot/PlotManager.h"
 #include "tools/fixtures/PlotFileWriter.h"
+#include "tools/fixtures/SaveStructSlot.h"
 #include "world/objects/CCObject.h"
 
 #include <map>
@@ -189,17 +190,7 @@ struct SaveDocument
     GFF4Document document;
     GFF4Struct slot;
 
-    explicit SaveDocument(int32_t (*declare)(GFF4Document&))
-    {
-        // The root keeps index 0; the owner's structs follow it.
-        document.SetRootStructDefinition(GFF4StructDefinition(YDBase::FourCC("ROOT")));
-        const int32_t index = declare(document);
-        GFF4StructDefinition root(YDBase::FourCC("ROOT"));
-        root.AddField(16000, GFF4::StructFlag | static_cast<uint32_t>(index));
-        document.SetRootStructDefinition(root);
-        document.ApplySchema();
-        slot = document.GetRootStruct().GetStruct(16000);
-    }
+    explicit SaveDocument(int32_t (*declare)(GFF4Document&)) : slot(Fixtures::NewSaveSlot(document, declare)) {}
     // The document through its file bytes, as a load reads it.
     GFF4Struct Reloaded(GFF4Document& into)
     {

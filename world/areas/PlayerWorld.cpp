@@ -29,7 +29,12 @@ int32_t PlayerWorld::DefinePartyStruct(GFF4Document& document)
 
 CCParty* PlayerWorld::CreateParty(ObjectId ownerId, ObjectId partyId)
 {
-    return new (std::nothrow) CCParty(ownerId, partyId);
+    CCParty* party = new (std::nothrow) CCParty(ownerId, partyId);
+    // A new game's party starts its story at once: the plot files fill the module's journal with
+    // the quest groups and the codex. A loaded one merges its saved flags over these.
+    if (party)
+        party->EnsurePlotManager();
+    return party;
 }
 
 void PlayerWorld::DeleteParty(CCParty* party)
