@@ -74,9 +74,10 @@ bool PlotManager::Environment::RunPlotScript(const ScriptCall& call)
     event.SetInt(4, call.flag >= StoredFlagCount ? 1 : 0);
     event.SetInt(5, call.type);
     event.SetObjectId(0, call.objectId);
-    player->RunScriptWithEvent(&event, call.script);
+    // A script that did not run leaves the machine's last result from another script.
+    const bool ran = player->RunScriptWithEvent(&event, call.script) == 1;
     int32_t type = 0, value = 0;
-    if (machine->GetReturnValue(type, value) == 1)
+    if (ran && machine->GetReturnValue(type, value) == 1)
         return value != 0;
     return true;
 }
