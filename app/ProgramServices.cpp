@@ -45,6 +45,8 @@
 #include "script/ai/GameLayerAIWorld.h"
 #include "script/commands/CClientVirtualMachineCommands.h"
 #include "script/commands/CVirtualMachineCommands.h"
+#include "story/journal/Journal.h"
+#include "story/plot/PlotManager.h"
 #include "resources/tlk/CTlkTable.h"
 #include "client/SaveGameGff.h"
 #include "world/actions/CGameEffect.h"
@@ -283,6 +285,9 @@ void RegisterProgramServices()
     Client::RegisterModuleServices(&ProgramModuleServices());
     Globals::SetModuleResourceRefresh(&RefreshModuleResources);
     Globals::SetRecipeAdder(&AddRecipeToPlayerParty);
+    // The story's owners below it: the party's plot manager and the module's journal.
+    RegisterPlotManagerFactory();
+    RegisterJournalFactory();
 }
 
 void UnregisterProgramServices()
@@ -295,6 +300,8 @@ void UnregisterProgramServices()
     Client::RegisterModuleServices(nullptr);
     Globals::SetModuleResourceRefresh(nullptr);
     Globals::SetRecipeAdder(nullptr);
+    SetPartyPlotManagerFactory(PartyPlotManagerFactory{});
+    Client::SetModuleJournalFactory(Client::ModuleJournalFactory{});
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
     Client::RegisterPlayerWorld(nullptr);
     CCObject::InstallEventServices(CCObject::EventServices{});

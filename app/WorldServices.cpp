@@ -17,6 +17,8 @@
 #include "script/ai/CServerAIMaster.h"
 #include "story/CAmbientDialogManager.h"
 #include "story/StoryServices.h"
+#include "story/journal/Journal.h"
+#include "story/plot/PlotManager.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/CSCommandHandler.h"
 #include "world/actions/CSSubActionHandler.h"
@@ -163,6 +165,17 @@ public:
     void DropFloatingTexts(ObjectId object) override { FloatyManager::GetInstance().DestroyObjectFloaties(object); }
     bool IsLootShimmerOn() override { return Ydrin::GetOptions().GetBool(u"LootShimmer"); }
     bool IsPlotAssistOn() override { return Ydrin::GetOptions().GetBool(u"PlotAssist"); }
+    // An object that comes or goes changes the journal's marker lists.
+    void RebuildPlotDestinations() override
+    {
+        if (Journal* journal = Game() ? Game()->GetJournal() : nullptr)
+            journal->UpdatePlotDestinations();
+    }
+    void RebuildPlotGivers() override
+    {
+        if (Journal* journal = Game() ? Game()->GetJournal() : nullptr)
+            journal->UpdatePlotGivers();
+    }
     bool HasPlayerParty() override { return PlayerFollowers() != nullptr; }
     bool IsInPlayerParty(ObjectId object) override
     {
@@ -314,8 +327,60 @@ public:
             training->SignalTrainingStep(step);
     }
 
+    // --- plots and the journal: the player party's plot manager, the module's journal ---
+    Plots* GetPlotManager(ObjectId) override
+    {
+        CCParty* party = Game() ? Game()->GetPlayerParty() : nullptr;
+        if (!party || !party->EnsurePlotManager())
+            return nullptr;
+        return dynamic_cast<PlotManager*>(party->GetPlotManager());
+    }
+    void SetStoryPlot(const YDBase::YDString& resRef) override
+    {
+        if (Journal* journal = CurrentJournal())
+            journal->SetStoryPlot(resRef);
+    }
+    bool IsQuestGroup(const YDBase::YDString& name) override
+    {
+        const Journal* journal = CurrentJournal();
+        return journal && journal->IsPlotGroup(name);
+    }
+    void CloseQuestGroup(const YDBase::YDString& name) override
+    {
+        if (Journal* journal = CurrentJournal())
+            journal->CloseQuestGroup(name, false);
+    }
+    void CloseQuest(const YDBase::YDString& name) override
+    {
+        if (Journal* journal = CurrentJournal())
+            journal->CompletePlot(name, false);
+    }
+    void RemoveQuest(const YDBase::YDString& name) override
+    {
+        if (Journal* journal = CurrentJournal())
+            journal->RemoveQuest(name);
+    }
+    // The flag is the object's; the journal lists the object while it is set.
+    void SetPlotGiver(ObjectId id, bool giver) override
+    {
+        CGameObject* found = Game() ? Game()->GetGameObject(id) : nullptr;
+        CCObject* object = found ? found->AsCCObject() : nullptr;
+        if (!object || object->IsPlotGiver() == giver)
+            return;
+        object->SetPlotGiverFlag(giver);
+        if (Journal* journal = CurrentJournal())
+        {
+            if (giver)
+                journal->AddPlotGiver(id);
+            else
+                journal->RemovePlotGiver(id);
+        }
+        object->UpdatePlotMarker();
+    }
+
 private:
     static CCModule* Module() { return Game() ? Game()->GetModule() : nullptr; }
+    static Journal* CurrentJournal() { return Game() ? Game()->GetJournal() : nullptr; }
 };
 
 // --- placeables: their sounds, floaties and the container screen -------------------------------

@@ -177,7 +177,8 @@ public:
     CCModule* GetModule() const override;
     // The module's world map and journal; null without a module.
     WorldMap* GetModuleMemberA() const;
-    Journal* GetModuleMemberB() const;
+    // The current module's journal; null without a module or when it has none.
+    Journal* GetJournal() const;
     ObjectId GetModuleId() const { return m_moduleId; }
     void SetModuleId(ObjectId id) { m_moduleId = id; }
     CCParty* GetPlayerParty() const override;

@@ -5,6 +5,8 @@
 #include "world/core/CGameObject.h"
 #include "base/objects/CGameObjectArray.h"
 #include "client/CCPlayer.h"
+#include "client/module/CCModule.h"
+#include "client/module/ModuleJournal.h"
 #include "client/GameLayerServices.h"
 #include "client/IGameArea.h"
 
@@ -60,6 +62,10 @@ void CClientExoApp::RefreshCreatureAppearances()
 void CClientExoApp::RefreshPlotMarkers()
 {
     ForEachGameObject(m_objectRegistryAccessor, &CGameObject::OnPlotAssistChanged);
+    // The journal's marker lists follow the option too.
+    CCModule* module = GetModule();
+    if (Client::IModuleJournal* journal = module ? module->GetJournal() : nullptr)
+        journal->RefreshMarkers();
 }
 
 CGameObject* CClientExoApp::GetGameObject(ObjectId id) const
@@ -168,13 +174,15 @@ SmartData::IAttribute* CClientExoApp::FindObjectAttributes(uint32_t objectId)
 
 WorldMap* CClientExoApp::GetModuleMemberA() const
 {
-    // The module object keeps its world map and journal; until it does, no module has either.
+    // The module object keeps its world map; until it does, no module has one.
     return nullptr;
 }
 
-Journal* CClientExoApp::GetModuleMemberB() const
+Journal* CClientExoApp::GetJournal() const
 {
-    return nullptr;
+    CCModule* module = GetModule();
+    Client::IModuleJournal* journal = module ? module->GetJournal() : nullptr;
+    return journal ? journal->AsJournal() : nullptr;
 }
 
 ObjectId CClientExoApp::GetPlayerAreaId() const

@@ -62,6 +62,8 @@ CCModule::CCModule(const YDString& name)
     m_moduleName = name;
     // A loaded game keeps the module's id, which the saved objects and events refer to.
     SetId(ObjectRegistry::Register(SavedModuleId(), this));
+    if (const Client::ModuleJournalFactory& journals = Client::GetModuleJournalFactory(); journals.create)
+        m_journal = journals.create();
 }
 
 CCModule::~CCModule()

@@ -20,6 +20,7 @@
 #include "base/text/YDString.h"
 #include "base/time/WorldTimeDelta.h"
 #include "client/module/CResIFO.h"
+#include "client/module/ModuleJournal.h"
 #include "resources/gff4/GFF4StructView.h"
 #include "resources/manager/ResourceHandle.h"
 #include "script/ai/AIWorld.h"
@@ -217,6 +218,9 @@ public:
     uint8_t GetModuleFlag() const { return m_moduleFlag; }
     void SetModuleFlag(uint8_t flag) { m_moduleFlag = flag; }
 
+    // --- the journal: made with the module through the journal factory; null without one ---
+    Client::IModuleJournal* GetJournal() const { return m_journal.get(); }
+
 private:
     struct TagEntry
     {
@@ -268,4 +272,6 @@ private:
     CDataArrays* m_forwardedEvent = nullptr;
     uint8_t m_debugging = 1;
     uint8_t m_moduleFlag = 0;
+    // Released after the destructor's body has let the party and its plot manager go.
+    std::unique_ptr<Client::IModuleJournal> m_journal;
 };

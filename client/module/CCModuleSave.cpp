@@ -1,8 +1,8 @@
 // The module's part of a save game: the struct "MODU" in field 16000 of the save document. It
 // holds the module's id and name, the place to resume (area list, area, position and facing), the
-// corpse decay time, the module's script variables and the faction groups (field 16450). The
-// journal, world map, army control and ambient dialogue write their own fields once those owners
-// come with the story layer; until then their steps are skipped.
+// corpse decay time, the module's script variables, the faction groups (field 16450) and the
+// journal (field 16504, "JRNL"). The world map, army control and ambient dialogue write their own
+// fields once those owners come with the story layer; until then their steps are skipped.
 #include "client/module/CCModule.h"
 
 #include "base/log/Log.h"
@@ -89,6 +89,14 @@ int32_t CCModule::DeclareSaveStruct(GFF4Document& document)
         factions = madeForDeclaring.get();
     if (factions)
         factions->DeclareGffStructs(definition, document);
+    // The journal's struct: every journal declares the same, so none need exist yet.
+    if (const Client::ModuleJournalFactory& journals = Client::GetModuleJournalFactory(); journals.declareSaveStructs)
+    {
+        const int32_t journal = journals.declareSaveStructs(document);
+        if (journal < 0)
+            return -1;
+        definition.AddField(Client::IModuleJournal::SaveField, GFF4::StructFlag | static_cast<uint32_t>(journal));
+    }
     return document.AddStructDefinition(definition);
 }
 
@@ -123,6 +131,11 @@ void CCModule::SaveState()
     data.SetInt32Field(kCorpseDecayLabel, m_corpseDecayMs);
     if (ScriptVarTable::HasSavedTable(data))
         m_variables.WriteV4(data);
+    if (m_journal)
+    {
+        if (GFF4Struct journal = data.GetStruct(Client::IModuleJournal::SaveField); !journal.IsEmpty())
+            m_journal->SaveToGff(journal);
+    }
     if (const Client::IFactionTable* factions = Factions())
         factions->SaveToGff(data);
 }
@@ -143,5 +156,10 @@ bool CCModule::RestoreFromSave()
         m_variables.LoadV4(data, true, true);
     if (Client::IFactionTable* factions = Factions())
         factions->LoadFromSave(data);
+    if (m_journal)
+    {
+        if (const GFF4Struct journal = data.GetStruct(Client::IModuleJournal::SaveField); !journal.IsEmpty())
+            m_journal->LoadFromGff(journal);
+    }
     return !data.ReadStringField(SaveGameGff::kModuleNameLabel, YDString()).IsEmpty();
 }

@@ -124,6 +124,8 @@ bool DescribePlayer(SaveMetadataFacts& facts)
     {
         facts.hasModule = true;
         facts.moduleName = module->GetModuleName();
+        if (const Client::IModuleJournal* journal = module->GetJournal())
+            facts.storyText = journal->GetStoryText().GetText();
     }
     if (CCPlayer* player = app ? app->GetPlayer() : nullptr)
         facts.secondsPlayed = static_cast<int32_t>(player->GetTimePlayed());

@@ -35,6 +35,7 @@
     X(MakeDonationMessage) \
     X(MarkCodexAsReadMessage) \
     X(MarkAllCodexAsReadMessage) \
+    X(SetActiveQuestMessage) \
     X(PerformDefaultActionOnTargetMessage) \
     X(PerformSecondaryActionOnTargetMessage) \
     X(PreMoveCharacterToLocationMessage) \

@@ -29,6 +29,7 @@
     M0(ClearChanterBoardMessage)                                                                                      \
     M1(MarkCodexAsReadMessage, YDBase::YDString, entry)                                                               \
     M0(MarkAllCodexAsReadMessage)                                                                                     \
+    M1(SetActiveQuestMessage, YDBase::YDString, resRef)                                                               \
     M1(WorldMapClosedMessage, uint32_t, result)                                                                       \
     M0(WorldMapPreTransitionMessage)                                                                                  \
     M0(WorldMapSwapMapsMessage)                                                                                       \

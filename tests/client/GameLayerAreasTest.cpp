@@ -230,6 +230,6 @@ TEST_F(GameLayerAreas, ClientScriptsRunForThePlayerCreatureInItsArea)
 TEST_F(GameLayerAreas, WithoutAModuleItHasNoWorldMapOrJournal)
 {
     EXPECT_EQ(app->GetModuleMemberA(), nullptr);
-    EXPECT_EQ(app->GetModuleMemberB(), nullptr);
+    EXPECT_EQ(app->GetJournal(), nullptr);
 }
 }

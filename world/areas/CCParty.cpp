@@ -988,6 +988,7 @@ ItemLocation* CCParty::GetDefaultItemLocation()
 
 bool CCParty::LoadFromGff(const GFF4Struct& data)
 {
+    LoadPlotManager(data);
     return !data.IsEmpty();
 }
 
@@ -995,6 +996,7 @@ int32_t CCParty::DeclareSaveStruct(GFF4Document& document)
 {
     GFF4StructDefinition definition(PartyStructType);
     CGameObject::DeclareGffFields(definition);
+    DeclarePlotManagerField(definition, document);
     return document.AddStructDefinition(definition);
 }
 
@@ -1059,4 +1061,39 @@ bool CCParty::HandleMessage(const ToggleRunWalkMessage&)
 {
     m_running = !m_running;
     return true;
+}
+
+// --- the plot manager ---
+
+bool CCParty::EnsurePlotManager()
+{
+    if (!m_plotManager)
+    {
+        if (const PartyPlotManagerFactory& factory = GetPartyPlotManagerFactory(); factory.create)
+            m_plotManager = factory.create();
+    }
+    return m_plotManager != nullptr;
+}
+
+void CCParty::DeclarePlotManagerField(GFF4StructDefinition& definition, GFF4Document& document)
+{
+    const PartyPlotManagerFactory& factory = GetPartyPlotManagerFactory();
+    const int32_t index = factory.declareSaveStructs ? factory.declareSaveStructs(document) : -1;
+    if (index >= 0)
+        definition.AddField(IPartyPlotManager::SaveField, GFF4::StructFlag | static_cast<uint32_t>(index));
+}
+
+void CCParty::SavePlotManager(const GFF4Struct& data)
+{
+    GFF4Struct plmr = data.GetStruct(IPartyPlotManager::SaveField);
+    if (m_plotManager && !plmr.IsEmpty())
+        m_plotManager->SaveState(plmr);
+}
+
+void CCParty::LoadPlotManager(const GFF4Struct& data)
+{
+    // A party saved with a plot manager gets one before its flags are merged in.
+    const GFF4Struct plmr = data.GetStruct(IPartyPlotManager::SaveField);
+    if (!plmr.IsEmpty() && EnsurePlotManager())
+        m_plotManager->LoadState(plmr);
 }

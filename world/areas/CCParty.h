@@ -17,6 +17,7 @@
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/SmartObject.h"
 #include "world/areas/Formation.h"
+#include "world/areas/PartyPlotManager.h"
 #include "world/areas/PartyFollowers.h"
 #include "world/core/CGameObject.h"
 #include "world/items/ItemPossessor.h"
@@ -41,6 +42,7 @@ class ToggleFullPartySelectMessage;
 class ToggleHoldPartyMessage;
 class ApplyPartyPickerChangesMessage;
 class ToggleRunWalkMessage;
+class GFF4StructDefinition;
 
 class CCParty final : public CGameObject, public SmartData::SmartObject, public ItemPossessor, private PartyFollowers::Hooks
 {
@@ -213,6 +215,17 @@ public:
     bool HandleMessage(const ApplyPartyPickerChangesMessage& message);
     bool HandleMessage(const ToggleRunWalkMessage& message);
 
+    // --- the plot manager: the story side's, made on first need and destroyed with the party ---
+    // True when the party has one (made now, with every plot file loaded, when it had none).
+    bool EnsurePlotManager();
+    // Null until made.
+    IPartyPlotManager* GetPlotManager() const { return m_plotManager.get(); }
+    // Field 16400 of "PRTY", the manager's "PLMR": declared with the party struct, written and read
+    // with the party.
+    static void DeclarePlotManagerField(GFF4StructDefinition& definition, GFF4Document& document);
+    void SavePlotManager(const GFF4Struct& data);
+    void LoadPlotManager(const GFF4Struct& data);
+
 private:
     // PartyFollowers::Hooks
     bool Resolves(ObjectId creature) override;
@@ -237,6 +250,7 @@ private:
     void PublishSelection();
     bool IsControllableLiving(ObjectId creature);
     void RefreshMemberViews(CCCreature& creature, bool& moneyEventRaised);
+    std::unique_ptr<IPartyPlotManager> m_plotManager;
 
     std::array<float, FormationSlotCount> m_slotDistances{};
     int32_t m_formationSelector = 0;

@@ -84,3 +84,28 @@ void Notifications::RemoveMemberFromAlert(ObjectId creature)
             alert.creature = m_memberAlertIds.front();
     Publish();
 }
+
+// --- quest alerts ---
+
+void Notifications::AddQuestAlert(const YDBase::YDString& plot, const YDBase::YDString& title, int32_t alertKind)
+{
+    QuestAlertEntry alert;
+    alert.questResRef = plot;
+    alert.questName = title;
+    alert.integerArg = alertKind;
+    m_questAlerts.push_back(alert);
+}
+
+void Notifications::SetQuestUberAlert(const YDBase::YDString& plot, const YDBase::YDString& title, bool completed,
+                                      bool wasUber, bool loading)
+{
+    // A load replays the flags of a game already played: no banner for news the player has seen.
+    if (loading)
+        return;
+    m_uberAlert.type = QuestAlert;
+    m_uberAlert.questResRef = plot;
+    m_uberAlert.questName = title;
+    m_uberAlert.questCompleted = completed;
+    m_uberAlert.wasUber = wasUber;
+    ShowUberAlert();
+}

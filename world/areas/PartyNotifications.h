@@ -9,6 +9,7 @@
 
 #include "base/objects/ObjectId.h"
 #include "messages/smartdata/AttributeTypes.h"
+#include "base/text/YDString.h"
 
 #include <cstdint>
 #include <vector>
@@ -39,6 +40,38 @@ public:
     void AddTacticSlotsAlert(ObjectId creature, int32_t count);
     void AddAbilityLearned(ObjectId creature, int32_t abilityType, int32_t ability);
 
+    // --- quest alerts: a quest's news and the large quest banner ---
+    static constexpr int32_t QuestAlert = 1;
+    struct QuestAlertEntry
+    {
+        int32_t type = QuestAlert;
+        YDBase::YDString questResRef;
+        YDBase::YDString questName;
+        bool questCompleted = false;
+        // The plot's alert kind.
+        int32_t integerArg = 0;
+    };
+    struct QuestUberAlert
+    {
+        int32_t type = 0; // 0: none set
+        YDBase::YDString questResRef;
+        YDBase::YDString questName;
+        bool questCompleted = false;
+        bool wasUber = false;
+    };
+    // A new quest: appended to the alerts.
+    void AddQuestAlert(const YDBase::YDString& plot, const YDBase::YDString& title, int32_t alertKind);
+    // The banner of a quest's news or completion; nothing while a game loads (`loading`).
+    void SetQuestUberAlert(const YDBase::YDString& plot, const YDBase::YDString& title, bool completed, bool wasUber,
+                           bool loading);
+    const std::vector<QuestAlertEntry>& GetQuestAlerts() const { return m_questAlerts; }
+    const QuestUberAlert& GetQuestUberAlert() const { return m_uberAlert; }
+    void ClearQuestAlerts()
+    {
+        m_questAlerts.clear();
+        m_uberAlert = QuestUberAlert{};
+    }
+
     bool IsAlertPending(int32_t kind) const;
     const std::vector<Alert>& GetAlerts() const { return m_alerts; }
     const std::vector<LearnedAbility>& GetLearnedAbilities() const { return m_learned; }
@@ -48,6 +81,7 @@ public:
         m_learned.clear();
         m_memberAlertIds.clear();
         m_uberAlertShown = false;
+        ClearQuestAlerts();
         Publish();
     }
 
@@ -79,4 +113,6 @@ private:
     SmartData::IntListValueAttribute m_uberAlertsAttribute;
     std::vector<Alert> m_alerts;
     std::vector<LearnedAbility> m_learned;
+    std::vector<QuestAlertEntry> m_questAlerts;
+    QuestUberAlert m_uberAlert;
 };

@@ -33,6 +33,10 @@ CCParty* PlayerWorld::CreateParty(ObjectId ownerId, ObjectId partyId)
     CCParty* party = new (std::nothrow) CCParty(static_cast<int32_t>(ownerId), partyId);
     if (party)
         party->RegisterWithTokenManager();
+    // A new game's party starts its story at once: the plot files fill the module's journal with
+    // the quest groups and the codex. A loaded one merges its saved flags over these.
+    if (party)
+        party->EnsurePlotManager();
     return party;
 }
 
@@ -70,6 +74,7 @@ void PlayerWorld::SaveParty(CCParty& party, GFF4Struct& data)
 {
     party.PrepareForSave();
     party.SaveToGff(data);
+    party.SavePlotManager(data);
 }
 
 CCCreature* PlayerWorld::NewCreature(ObjectId requestedId, ObjectId ownerId, uint8_t charType)

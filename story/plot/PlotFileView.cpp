@@ -1,0 +1,77 @@
+#include "story/plot/PlotFileView.h"
+
+PlotFileView::PlotFileView(const uint8_t* data, size_t size)
+{
+    if (data && size > 0)
+        m_root = GFF4StructView::GetRootStruct(data, size);
+}
+
+uint32_t PlotFileView::GetPlotEntryCount() const
+{
+    return ListCount(m_root, PlotListLabel);
+}
+
+GFF4StructView PlotFileView::GetPlotEntry(uint32_t i) const
+{
+    return ListElement(m_root, PlotListLabel, i);
+}
+
+GFF4StructView PlotFileView::FindFlagEntry(const GFF4StructView& entry, int32_t flag)
+{
+    const uint32_t count = ListCount(entry, FlagListLabel);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        GFF4StructView element = ListElement(entry, FlagListLabel, i);
+        if (!element.IsEmpty() && element.GetInt32ByLabel(FlagIndexLabel, -1) == flag)
+            return element;
+    }
+    return {};
+}
+
+int32_t PlotFileView::GetFlagIndexAt(const GFF4StructView& entry, uint32_t i)
+{
+    if (i >= ListCount(entry, FlagListLabel))
+        return -1;
+    const GFF4StructView element = ListElement(entry, FlagListLabel, i);
+    return element.IsEmpty() ? -1 : element.GetInt32ByLabel(FlagIndexLabel, -1);
+}
+
+uint32_t PlotFileView::GetDestinationCount(const GFF4StructView& flagEntry)
+{
+    return ListCount(flagEntry, DestinationListLabel);
+}
+
+GFF4StructView PlotFileView::GetDestinationEntry(const GFF4StructView& flagEntry, uint32_t i)
+{
+    return ListElement(flagEntry, DestinationListLabel, i);
+}
+
+TlkString PlotFileView::Talk(const GFF4StructView& view, uint32_t label)
+{
+    if (view.IsEmpty())
+        return TlkString();
+    return view.GetTalkString(view.GetStructDef().FindField(label), TlkString());
+}
+
+uint32_t PlotFileView::ListCount(const GFF4StructView& owner, uint32_t label)
+{
+    if (owner.IsEmpty())
+        return 0;
+    const GFF4ListView list = owner.GetListByLabel(label);
+    return list.IsEmpty() ? 0 : list.GetCount();
+}
+
+GFF4StructView PlotFileView::ListElement(const GFF4StructView& owner, uint32_t label, uint32_t i)
+{
+    if (owner.IsEmpty())
+        return {};
+    const GFF4ListView list = owner.GetListByLabel(label);
+    if (list.IsEmpty() || i >= list.GetCount())
+        return {};
+    const uint32_t type = list.GetElementType();
+    if (!GFF4::IsStruct(type))
+        return {};
+    if (GFF4::IsReference(type))
+        return GFF4StructView::ResolveOffset(list.GetReferenceAt(i));
+    return list.GetElement(i);
+}
