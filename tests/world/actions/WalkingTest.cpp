@@ -461,7 +461,6 @@ TEST_F(Walking, ABudgetedPlanCarriesOnAcrossCalls)
     for (int32_t row = 0; row < 399; ++row)
         spec.map[static_cast<size_t>(row)][200] = '#';
     grid.Replace(spec);
-    PathfindingSystem& paths = *PathfindingSystem::GetInstance();
     Walker& walker = Place({-1.0f, -99.0f, 0.0f});
     int32_t result = 2;
     int32_t calls = 0;

@@ -116,9 +116,9 @@ protected:
             *member = world.NewCreature(InvalidObjectId, 0, 0);
             ASSERT_TRUE((*member)->CreateTactics());
         }
-        party->AddMember(hero->GetId(), 0);
         for (CCCreature* member : {hero, ally, other})
-            party->GetFollowers().ApplyFollowerState(member->GetId(), 1);
+            party->SetFollowerState(member->GetId(), 1);
+        party->SetHero(hero);
         ASSERT_EQ(party->GetFocusCreatureId(), hero->GetId());
         for (uint32_t id : {200u, 201u, 202u, 203u})
             Learn(*hero, id);
