@@ -12,6 +12,7 @@
 #include "world/ICharacterController.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/CommandNode.h"
+#include "world/areas/PathAgent.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureServices.h"
 
@@ -100,6 +101,33 @@ void CCCreature::UpdateVisuals(float seconds)
 {
     if (IsDead())
         return;
+    // The walk advances here, once per frame step with the frame's own time: the walking
+    // sub-actions only plan, steer and judge arrival, so a command step that runs more or less
+    // often than the frame cannot change the pace.
+    MovementController& controller = m_movement;
+    if (controller.IsInMotion() && !controller.IsDirectControl() && !controller.IsSuspended() &&
+        controller.GetAgent().GetState() != PathAgent::StateWaiting)
+    {
+        MovementController::MovementRecord record;
+        const Math::Vector3f previous = GetPositionValue();
+        record.position = previous;
+        const Math::Vector4f& facing = GetFacing();
+        record.facing = Math::Vector3f(facing.x, facing.y, 0.0f);
+        record.seconds = seconds;
+        if (CCObject* faced = controller.GetFacingTargetId() != InvalidObjectId
+                                  ? LookupObject(controller.GetFacingTargetId())
+                                  : nullptr)
+        {
+            record.facingTarget = faced->GetPositionValue();
+            record.hasFacingTarget = true;
+        }
+        if (controller.Advance(record))
+        {
+            MoveTo(seconds, record.position, previous);
+            if (record.facing.x * record.facing.x + record.facing.y * record.facing.y > 1e-12f)
+                SetOrientation(record.facing);
+        }
+    }
     CCObject::UpdateVisuals(seconds);
 }
 

@@ -167,9 +167,12 @@ protected:
         party->AddMember(member.GetId(), 0);
         return member;
     }
-    // One frame: everyone's commands run, then the party's follow step.
+    // One frame: everyone's frame step walks, everyone's commands run, then the party's follow
+    // step.
     void Step()
     {
+        for (const std::unique_ptr<Member>& member : members)
+            member->UpdateVisuals(0.1f);
         for (const std::unique_ptr<Member>& member : members)
         {
             if (!member->GetCurrentCommand())

@@ -245,6 +245,8 @@ struct Controller final : Physics::ICharacterController
     uint32_t MoveBy(const Math::Vector3f& displacement, uint32_t groups, float, float) override
     {
         displacements.push_back({displacement, groups, stepOffset});
+        if (held)
+            return 0;
         position = position + displacement;
         position.z = std::max(position.z, 0.0f);
         if (moveFlags.empty())
@@ -286,6 +288,8 @@ struct Controller final : Physics::ICharacterController
     std::vector<Displacement> displacements;
     std::vector<uint32_t> moveFlags;
     float stepOffset = -1.0f;
+    // Something in the way: moves are recorded but go nowhere.
+    bool held = false;
 };
 
 // Static boxes and vertical capsules; every capsule a test asks about is vertical, so the

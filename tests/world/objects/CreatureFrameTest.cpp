@@ -8,6 +8,7 @@
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
 #include "world/actions/CGameEffect.h"
+#include "world/areas/PathAgent.h"
 #include "world/items/CCAreaOfEffectObject.h"
 #include "world/items/CCItem.h"
 #include "world/items/Equipment.h"
@@ -446,6 +447,39 @@ TEST_F(CreatureFrame, TheControllerMoveSlidesOnSteepGroundAndRetriesABlockedMove
     ASSERT_EQ(controller.displacements.size(), before + 2);
     EXPECT_EQ(controller.displacements[before + 1].stepOffset, 0.0f);
     EXPECT_EQ(controller.stepOffset, CCCreature::ControllerStepOffset);
+}
+
+TEST_F(CreatureFrame, TheWalkAdvancesOncePerFrameAndTakesBackWhatThePhysicsHeld)
+{
+    CCCreature& creature = Make();
+    MovementController& walk = creature.GetMovementController();
+    PathAgent& agent = creature.GetAgent();
+    agent.SetPath({{0.0f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.0f}, {0.5f, 2.0f, 0.0f}});
+    agent.SetCurrentPoint(1);
+    walk.SetInMotion(true);
+
+    // Half a second at walking pace, however often the AI step runs in that frame: round the
+    // corner and 0.3 up the second leg, facing along it.
+    creature.AIUpdate(0.5f);
+    creature.UpdateBehaviour();
+    creature.UpdateBehaviour();
+    EXPECT_NEAR(creature.GetPositionValue().x, 0.5f, 1e-4f);
+    EXPECT_NEAR(creature.GetPositionValue().y, 0.8f - 0.5f, 1e-4f);
+    EXPECT_NEAR(creature.GetFacing().y, 1.0f, 1e-4f);
+    EXPECT_EQ(agent.GetCurrentPoint(), 2);
+
+    // A body held by the physics has not passed the corner it was walked round: the walk hands
+    // the corner back and keeps going.
+    creature.SetPosition({0.0f, 0.0f, 0.0f}, true);
+    agent.SetCurrentPoint(1);
+    creature.GetAppearance()->SetSize(0.4f, 1.8f);
+    creature.CreateCharacterController();
+    ASSERT_NE(area.physics.last, nullptr);
+    area.physics.last->held = true;
+    creature.AIUpdate(0.5f);
+    EXPECT_NEAR(creature.GetPositionValue().x, 0.0f, 1e-4f);
+    EXPECT_EQ(agent.GetCurrentPoint(), 1);
+    EXPECT_TRUE(walk.IsInMotion());
 }
 
 TEST_F(CreatureFrame, TheControllerFollowsAPositionSetFromOutsideButNotItsOwnMoves)

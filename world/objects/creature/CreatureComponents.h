@@ -347,6 +347,9 @@ public:
     // it reaches them; turns the facing along the way (or to the facing target). False when there
     // is nothing to walk (no path, suspended, or the path's end reached: the controller stops).
     bool Advance(MovementRecord& record);
+    // Gives back the last `distance` of an advance that ended at `reached`: the path points
+    // passed within it count as not reached again, and the walk goes on towards them.
+    void Rewind(float distance, const Math::Vector3f& reached);
     bool IsRunning() const { return m_running; }
     void SetRunning(bool running) { m_running = running; }
     bool IsDirectControl() const { return m_directControl; }
