@@ -105,6 +105,7 @@ void CCCreature::UpdateVisuals(float seconds)
     // sub-actions only plan, steer and judge arrival, so a command step that runs more or less
     // often than the frame cannot change the pace.
     MovementController& controller = m_movement;
+    AdvanceActionCountdown(seconds);
     if (controller.IsInMotion() && !controller.IsDirectControl() && !controller.IsSuspended() &&
         controller.GetAgent().GetState() != PathAgent::StateWaiting)
     {
@@ -129,6 +130,28 @@ void CCCreature::UpdateVisuals(float seconds)
         }
     }
     CCObject::UpdateVisuals(seconds);
+}
+
+void CCCreature::AdvanceActionCountdown(float seconds)
+{
+    MovementController& controller = m_movement;
+    const int32_t state = controller.GetMovementState();
+    if (state != MovementController::StateTimedAction && state != MovementController::StateTimedHalt)
+        return;
+    const float left = controller.GetActionCountdown() - seconds * 1000.0f;
+    if (left < 1.0f)
+    {
+        controller.SetMovementState(state == MovementController::StateTimedHalt ? MovementController::StateMoving
+                                                                                : MovementController::StateIdle);
+        return;
+    }
+    controller.SetMovementState(state, left);
+    // A timed halt keeps a walking or running creature where it is until it runs out.
+    if (state == MovementController::StateTimedHalt && controller.GetLocomotionMode() != 0)
+    {
+        controller.GetAgent().Reset();
+        controller.Stop();
+    }
 }
 
 // --- moving through the character controller ------------------------------------------------------

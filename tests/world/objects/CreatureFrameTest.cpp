@@ -482,6 +482,41 @@ TEST_F(CreatureFrame, TheWalkAdvancesOncePerFrameAndTakesBackWhatThePhysicsHeld)
     EXPECT_TRUE(walk.IsInMotion());
 }
 
+TEST_F(CreatureFrame, TimedMovementStatesFallBackWhenTheirCountdownRunsOut)
+{
+    using MC = MovementController;
+    const struct
+    {
+        int32_t state;
+        float countdownMs;
+        int32_t locomotion;
+        int32_t after;
+        bool walkStops;
+    } cases[] = {
+        {MC::StateTimedAction, 100.0f, 1, MC::StateIdle, false},        // ran out
+        {MC::StateTimedAction, 100.5f, 1, MC::StateIdle, false},        // below 1 ms left
+        {MC::StateTimedAction, 300.0f, 1, MC::StateTimedAction, false}, // still counting
+        {MC::StateTimedHalt, 100.0f, 1, MC::StateMoving, false},
+        {MC::StateTimedHalt, 300.0f, 1, MC::StateTimedHalt, true}, // a halt holds a walker
+        {MC::StateTimedHalt, 300.0f, 0, MC::StateTimedHalt, false},
+        {MC::StateMoving, 50.0f, 1, MC::StateMoving, false},
+    };
+    for (const auto& c : cases)
+    {
+        CCCreature& creature = Make();
+        MovementController& walk = creature.GetMovementController();
+        walk.GetAgent().SetPath({{0.0f, 0.0f, 0.0f}, {0.0f, 5.0f, 0.0f}});
+        walk.GetAgent().SetCurrentPoint(1);
+        walk.SetInMotion(true);
+        walk.SetLocomotionMode(c.locomotion);
+        walk.SetMovementState(c.state, c.countdownMs);
+        creature.UpdateVisuals(0.1f);
+        EXPECT_EQ(walk.GetMovementState(), c.after) << c.state << " " << c.countdownMs;
+        EXPECT_EQ(walk.GetAgent().GetPointCount() == 0, c.walkStops) << c.state << " " << c.countdownMs;
+        EXPECT_EQ(creature.GetPositionValue().y == 0.0f, c.walkStops) << c.state << " " << c.countdownMs;
+    }
+}
+
 TEST_F(CreatureFrame, TheControllerFollowsAPositionSetFromOutsideButNotItsOwnMoves)
 {
     CCCreature& creature = Make();
