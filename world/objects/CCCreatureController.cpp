@@ -248,6 +248,13 @@ void CCCreature::OnPositionChanged(const Math::Vector3f& previous, bool forced)
         }
     }
     CCObject::OnPositionChanged(previous, forced);
+    UpdateRoom();
+    WorldObjectServices& world = WorldObjectServices::Get();
+    if (GetId() == world.GetPlayerCreatureId())
+        world.OnPlayerMoved(GetPositionValue());
+    // A creature put somewhere leaves no trail behind it.
+    if (!forced)
+        world.ExtendMapTrail(GetId(), previous, GetPositionValue());
 }
 
 void CCCreature::MoveTo(float seconds, const Math::Vector3f& position, const Math::Vector3f& previous)

@@ -238,7 +238,8 @@ void CCCreature::UpdateBehaviour()
 
     if (m_combatant == 0)
     {
-        UpdatePerception(frameMs);
+        if (WorldObjectServices::Get().IsPerceptionAllowed())
+            UpdatePerception(frameMs);
         // A statue keeps still: no combat clock, leash or idle.
         if (!m_statue)
         {

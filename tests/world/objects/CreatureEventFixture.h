@@ -40,6 +40,15 @@ struct GameServices final : WorldObjectServices
     int32_t GetGameMode() override { return mode; }
     int32_t GetFrameMilliseconds() override { return 16; }
     ObjectId GetPlayerCreatureId() override { return player; }
+    bool IsPerceptionAllowed() override { return perception; }
+    void OnPlayerMoved(const Math::Vector3f& position) override { playerMoves.push_back(position); }
+    void ExtendMapTrail(ObjectId creature, const Math::Vector3f&, const Math::Vector3f& to) override
+    {
+        trails.push_back({creature, to});
+    }
+    bool perception = true;
+    std::vector<Math::Vector3f> playerMoves;
+    std::vector<std::pair<ObjectId, Math::Vector3f>> trails;
     bool IsObjectInCurrentScene(ObjectId id) override { return inScene.count(id) != 0; }
     bool GetAnimationRow(uint32_t animation, AnimationRow& out) override
     {

@@ -351,6 +351,37 @@ TEST_F(CreatureFrame, AScanPerceivesVisibleAndFriendlyCreaturesAndOnlyListsThose
     EXPECT_FALSE(self.ScanPerception()) << "nothing new";
 }
 
+TEST_F(CreatureFrame, TheAIStepRefreshesPerceptionOnlyWhereTheGameModeAllowsIt)
+{
+    CCCreature& self = Make();
+    CCCreature& friendly = Make(30.0f, {10.0f, 0.0f, 0.0f});
+    area.listed = {self.GetId(), friendly.GetId()};
+    for (const bool allowed : {false, true})
+    {
+        game.perception = allowed;
+        self.UpdateBehaviour();
+        EXPECT_EQ(self.GetPerceivedCreatures().count(friendly.GetId()), allowed ? 1u : 0u) << allowed;
+    }
+}
+
+TEST_F(CreatureFrame, AMoveTellsThePlayersPositionAndExtendsTheTrailUnlessForced)
+{
+    CCCreature& hero = Make();
+    CCCreature& other = Make(30.0f, {5.0f, 0.0f, 0.0f});
+    game.player = hero.GetId();
+    game.playerMoves.clear();
+    game.trails.clear();
+    hero.SetPosition({1.0f, 0.0f, 0.0f}, false);
+    other.SetPosition({6.0f, 0.0f, 0.0f}, false);
+    // A forced placing (entering an area, a load) leaves no trail.
+    hero.OnPositionChanged({1.0f, 0.0f, 0.0f}, true);
+    EXPECT_EQ(game.playerMoves, (std::vector<Math::Vector3f>{{1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}}));
+    ASSERT_EQ(game.trails.size(), 2u);
+    EXPECT_EQ(game.trails[0].first, hero.GetId());
+    EXPECT_EQ(game.trails[1].first, other.GetId());
+    EXPECT_EQ(game.trails[1].second, Math::Vector3f(6.0f, 0.0f, 0.0f));
+}
+
 TEST_F(CreatureFrame, APerceivedCreatureOutOfSightIsLostWithEvent26)
 {
     CCCreature& self = Make();
