@@ -63,6 +63,9 @@ public:
     // The kind of the loading mode's current work (0 without one, or once it has ended); -1 when
     // there is no loading mode.
     virtual int32_t GetLoadingOperationKind() const { return -1; }
+    // Whether creatures refresh what they perceive while the current mode runs; modes that have
+    // no answer of their own let them.
+    virtual bool AllowsPerception() const { return true; }
     // Tells the current mode that the game paused or resumed.
     virtual void NotifyPauseChanged(bool paused) = 0;
     // The camera rig's pose of this frame; null while no mode runs.

@@ -45,6 +45,26 @@ if(DEFINED GFF32)
   endif()
 endif()
 
+# The saved structs of the zone objects in the fuzz corpus: each seed is the fuzz target's choice
+# byte followed by a GFF V4.0 document whose file type names the object's struct.
+if(DEFINED ZONES)
+  foreach(case "saved-trigger;TRGR" "saved-transition;TRAT" "saved-trap;TRTP" "saved-reverb;TRAR"
+               "saved-audio-volume;TRAV" "saved-music-volume;TRAM" "saved-sound;SND1" "saved-waypoint;WPT1"
+               "saved-area-of-effect;AOE1")
+    list(GET case 0 seed)
+    list(GET case 1 struct)
+    execute_process(COMMAND tail -c +2 ${ZONES}/${seed} OUTPUT_FILE ${WORK}/${seed}.gff RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "cannot take the document out of the seed ${seed}")
+    endif()
+    execute_process(COMMAND ${YDTOOL} gff ${WORK}/${seed}.gff RESULT_VARIABLE rc
+                    OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0 OR NOT out MATCHES "\"fileType\": \"${struct}\"")
+      message(FATAL_ERROR "ydtool gff ${seed} (${rc}) printed:\n${out}${err}\nexpected the file type ${struct}")
+    endif()
+  endforeach()
+endif()
+
 # Refusals with their reason: files whose shared targets would print without end (V4.0 references
 # and V3.2 lists), texts and tables cut short by the end of the file, a file too large to read, a
 # folder and a missing path. Each must end with status 1 and a message, never an abort.

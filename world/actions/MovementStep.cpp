@@ -222,6 +222,27 @@ bool MovementController::Advance(MovementRecord& record)
     return true;
 }
 
+void MovementController::Rewind(float distance, const Math::Vector3f& reached)
+{
+    const std::vector<Math::Vector3f>& path = m_pathAgent.GetPath();
+    int32_t index = std::min(m_pathAgent.GetCurrentPoint(), static_cast<int32_t>(path.size()));
+    Math::Vector3f from = reached;
+    float left = distance;
+    while (index > 0 && left > 0.0f)
+    {
+        const Math::Vector3f& passed = path[static_cast<size_t>(index - 1)];
+        const float leg = Distance2D(from, passed);
+        if (leg >= left)
+            break;
+        left -= leg;
+        from = passed;
+        --index;
+    }
+    m_pathAgent.SetCurrentPoint(index);
+    if (index < static_cast<int32_t>(path.size()))
+        m_inMotion = true;
+}
+
 // --- the generator, the hold and the stance ---------------------------------------------------
 
 int32_t CSSubActionHandler::NextRandom()
@@ -396,7 +417,11 @@ int32_t CSSubActionHandler::MoveStep(SubActionNode* node, CCCreature* actor, flo
     const int32_t stepMs = WalkStepMilliseconds(*actor);
     agent.AdvanceWait(stepMs);
     if (agent.GetState() == PathAgent::StateWaiting)
+    {
+        // A waiting walker stands until its timer runs out.
+        controller.Stop();
         return 0;
+    }
     const Math::Vector3f lastCheck = p.GetVector(2);
     int32_t result = 0;
 
@@ -476,29 +501,19 @@ int32_t CSSubActionHandler::MoveStep(SubActionNode* node, CCCreature* actor, flo
         p.SetBool(0, 1);
         CCObject* faced = p.GetBool(2) == 0 ? FindWalkTarget(p.GetObjectId(0)) : nullptr;
         controller.SetFacingTargetId(faced ? faced->GetId() : InvalidObjectId);
-        if (!controller.IsSuspended())
-        {
-            MovementController::MovementRecord record;
-            record.position = actor->GetPositionValue();
-            const Math::Vector4f& facing = actor->GetFacing();
-            record.facing = Math::Vector3f(facing.x, facing.y, 0.0f);
-            record.seconds = static_cast<float>(stepMs) / 1000.0f;
-            if (faced)
-            {
-                record.facingTarget = faced->GetPositionValue();
-                record.hasFacingTarget = true;
-            }
-            if (controller.Advance(record))
-            {
-                actor->SetPosition(record.position, false);
-                if (Math::HorizontalLength(record.facing) > WalkEpsilon)
-                    actor->SetOrientation(record.facing);
-            }
-        }
+        // The creature's frame step walks the points; the step only sets the controller going.
+        if (!controller.IsSuspended() && agent.GetCurrentPoint() < agent.GetPointCount())
+            controller.SetInMotion(true);
         p.SetVector(2, actor->GetPositionValue());
         p.SetInt(0, agent.GetCurrentPoint());
-        if (agent.GetCurrentPoint() < agent.GetPointCount())
-            ahead = agent.GetPath()[static_cast<size_t>(agent.GetCurrentPoint())] - actor->GetPositionValue();
+        // The way ahead leads to the first point the walker does not already stand on.
+        const std::vector<Math::Vector3f>& path = agent.GetPath();
+        for (size_t next = static_cast<size_t>(std::max(agent.GetCurrentPoint(), 0)); next < path.size(); ++next)
+        {
+            ahead = path[next] - actor->GetPositionValue();
+            if (Math::HorizontalLength(ahead) > WalkEpsilon)
+                break;
+        }
     }
 
     // Creatures in the way.

@@ -12,6 +12,8 @@
 #include "resources/rules/PlaceableStateTable.h"
 #include "script/data/CScriptEvent.h"
 #include "world/areas/CCArea.h"
+#include "world/areas/PartyFollowers.h"
+#include "world/areas/PartyServices.h"
 #include "world/areas/PathGrid.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/items/CCItem.h"
@@ -34,6 +36,8 @@ constexpr int32_t PlaceableContactEvent = 16;
 constexpr int32_t PlaceableTouchedEvent = 77;
 constexpr int32_t PlaceableAcquireItemGameEvent = 25;
 constexpr float PlaceableNearCameraDistance = 50.0f;
+// The layout kind of an interior of rooms.
+constexpr int32_t PlaceableInteriorLayout = 2;
 constexpr float PlaceableRemovalFadeDelayMs = 3000.0f;
 // A trap item's eleventh integer variable travels with the projectile it fires, as an
 // ammunition's does with a creature's arrow.
@@ -542,7 +546,26 @@ bool CCPlaceable::IsNearCamera()
     Math::Vector3f camera;
     if (!WorldObjectServices::Get().GetCameraPosition(camera))
         return false;
-    return (camera - GetPositionValue()).Length() <= PlaceableNearCameraDistance;
+    if ((camera - GetPositionValue()).Length() > PlaceableNearCameraDistance)
+        return false;
+    // Indoors only what stands in a room of the party (or a door onto one) counts as near.
+    const CCArea* area = GetAreaObject();
+    return !area || area->GetLayoutKind() != PlaceableInteriorLayout || IsInPartyRoom();
+}
+
+bool CCPlaceable::IsInPartyRoom() const
+{
+    const PartyFollowers* party = PartyServices::Get().GetPlayerParty();
+    if (!party)
+        return false;
+    for (const ObjectId id : party->GetActiveParty())
+    {
+        const CCCreature* member = CCCreature::Find(id);
+        const int32_t room = member ? member->GetRoomIndex() : -1;
+        if (room != -1 && (room == GetRoomIndex() || room == m_roomId1 || room == m_roomId2))
+            return true;
+    }
+    return false;
 }
 
 void CCPlaceable::UpdateHighlightFloaty(bool force)

@@ -173,6 +173,9 @@ public:
     void SetActive(bool active) override;
     // The near-camera rule of placed objects, within 50 of the camera.
     bool IsNearCamera() override;
+    // Whether a member of the player's active party stands in this placeable's room or in a room
+    // that it links; false without a party.
+    bool IsInPartyRoom() const;
     // Keeps one highlight floaty while the placeable may show it; destroys it otherwise.
     void UpdateHighlightFloaty(bool force);
     int32_t GetHighlightFloaty() const { return m_highlightFloaty; }

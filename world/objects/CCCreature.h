@@ -1469,6 +1469,8 @@ public:
     void MoveWithCharacterController(float seconds, const Math::Vector3f& target);
     // One step of a walk from `previous` to `position` through the character controller.
     void MoveTo(float seconds, const Math::Vector3f& position, const Math::Vector3f& previous);
+    // Counts the movement state's timed action down by the frame (states 3 and 4).
+    void AdvanceActionCountdown(float seconds);
     float GetSlideSpeed() const { return m_slideSpeed; }
     static constexpr uint32_t ControllerMoveGroups = 0x02011134u;
     static constexpr float ControllerStepOffset = 0.5f;

@@ -3,6 +3,7 @@
 
 #include "world/objects/CCCreature.h"
 
+#include "base/math/GroundDistance.h"
 #include "world/areas/IPlacementArea.h"
 #include "world/ICharacterController.h"
 #include "world/objects/WorldObjectServices.h"
@@ -247,13 +248,25 @@ void CCCreature::OnPositionChanged(const Math::Vector3f& previous, bool forced)
         }
     }
     CCObject::OnPositionChanged(previous, forced);
+    UpdateRoom();
+    WorldObjectServices& world = WorldObjectServices::Get();
+    if (GetId() == world.GetPlayerCreatureId())
+        world.OnPlayerMoved(GetPositionValue());
+    // A creature put somewhere leaves no trail behind it.
+    if (!forced)
+        world.ExtendMapTrail(GetId(), previous, GetPositionValue());
 }
 
-void CCCreature::MoveTo(float seconds, const Math::Vector3f& position, const Math::Vector3f&)
+void CCCreature::MoveTo(float seconds, const Math::Vector3f& position, const Math::Vector3f& previous)
 {
-    // The walk keeps no distance along its path that an overshooting step could hand back, so
-    // the step goes to the physics as it is.
     MoveWithCharacterController(seconds, position);
+    // The movement controller walked its points as far as the step allowed; a body that the
+    // physics held short of that has not passed the points behind the shortfall, and the walk
+    // hands them back rather than cutting the corner on the next frame.
+    const float planned = Distance2D(previous, position);
+    const float walked = Distance2D(previous, GetPositionValue());
+    if (planned - walked > ControllerFollowDistance)
+        m_movement.Rewind(planned - walked, position);
 }
 
 void CCCreature::StopForEffects()

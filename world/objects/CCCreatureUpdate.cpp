@@ -12,6 +12,7 @@
 #include "world/ICharacterController.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/CommandNode.h"
+#include "world/areas/PathAgent.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureServices.h"
 
@@ -102,7 +103,57 @@ void CCCreature::UpdateVisuals(float seconds)
 {
     if (IsDead())
         return;
+    // The walk advances here, once per frame step with the frame's own time: the walking
+    // sub-actions only plan, steer and judge arrival, so a command step that runs more or less
+    // often than the frame cannot change the pace.
+    MovementController& controller = m_movement;
+    AdvanceActionCountdown(seconds);
+    if (controller.IsInMotion() && !controller.IsDirectControl() && !controller.IsSuspended() &&
+        controller.GetAgent().GetState() != PathAgent::StateWaiting)
+    {
+        MovementController::MovementRecord record;
+        const Math::Vector3f previous = GetPositionValue();
+        record.position = previous;
+        const Math::Vector4f& facing = GetFacing();
+        record.facing = Math::Vector3f(facing.x, facing.y, 0.0f);
+        record.seconds = seconds;
+        if (CCObject* faced = controller.GetFacingTargetId() != InvalidObjectId
+                                  ? LookupObject(controller.GetFacingTargetId())
+                                  : nullptr)
+        {
+            record.facingTarget = faced->GetPositionValue();
+            record.hasFacingTarget = true;
+        }
+        if (controller.Advance(record))
+        {
+            MoveTo(seconds, record.position, previous);
+            if (record.facing.x * record.facing.x + record.facing.y * record.facing.y > 1e-12f)
+                SetOrientation(record.facing);
+        }
+    }
     CCObject::UpdateVisuals(seconds);
+}
+
+void CCCreature::AdvanceActionCountdown(float seconds)
+{
+    MovementController& controller = m_movement;
+    const int32_t state = controller.GetMovementState();
+    if (state != MovementController::StateTimedAction && state != MovementController::StateTimedHalt)
+        return;
+    const float left = controller.GetActionCountdown() - seconds * 1000.0f;
+    if (left < 1.0f)
+    {
+        controller.SetMovementState(state == MovementController::StateTimedHalt ? MovementController::StateMoving
+                                                                                : MovementController::StateIdle);
+        return;
+    }
+    controller.SetMovementState(state, left);
+    // A timed halt keeps a walking or running creature where it is until it runs out.
+    if (state == MovementController::StateTimedHalt && controller.GetLocomotionMode() != 0)
+    {
+        controller.GetAgent().Reset();
+        controller.Stop();
+    }
 }
 
 // --- moving through the character controller ------------------------------------------------------
@@ -189,7 +240,8 @@ void CCCreature::UpdateBehaviour()
 
     if (m_combatant == 0)
     {
-        UpdatePerception(frameMs);
+        if (WorldObjectServices::Get().IsPerceptionAllowed())
+            UpdatePerception(frameMs);
         // A statue keeps still: no combat clock, leash or idle.
         if (!m_statue)
         {

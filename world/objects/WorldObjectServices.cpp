@@ -82,6 +82,13 @@ int32_t WorldObjectServices::GetGameMode()
     return app ? app->GetGameMode() : 0;
 }
 
+bool WorldObjectServices::IsPerceptionAllowed()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    const IGameModeController* modes = app ? app->GetGameModeController() : nullptr;
+    return !modes || modes->AllowsPerception();
+}
+
 int32_t WorldObjectServices::GetFrameMilliseconds()
 {
     const CClientExoApp* app = CClientExoApp::GetInstance();

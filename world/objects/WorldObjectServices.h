@@ -104,6 +104,17 @@ public:
     virtual bool ProjectToScreen(const Math::Vector3f& /*point*/, float& /*x*/, float& /*y*/) { return false; }
     virtual bool IsInputActionActive(int32_t action);
 
+    // --- creatures on the move ---
+    // Whether the current game mode lets creatures refresh their perception (the game-mode
+    // controller's answer; true without one).
+    virtual bool IsPerceptionAllowed();
+    // The player's creature moved: the graphics front end follows its position. Nothing until a
+    // front end asks for it.
+    virtual void OnPlayerMoved(const Math::Vector3f& /*position*/) {}
+    // A creature's trail on the area map runs on from `from` to `to`; nothing until the map keeps
+    // trails.
+    virtual void ExtendMapTrail(ObjectId /*creature*/, const Math::Vector3f& /*from*/, const Math::Vector3f& /*to*/) {}
+
     // --- animation ---
     // The row of rules table 0 for the animation; false (row unchanged) when there is none.
     virtual bool GetAnimationRow(uint32_t animation, AnimationRow& out);

@@ -110,13 +110,20 @@ struct Walking : testing::Test
         node->parameters = std::make_unique<CDataArrays>();
         return node;
     }
-    // Runs the node until it ends, at most `limit` times; its last result.
+    // One frame of the walker: its frame step walks what the last step planned, then the step
+    // runs.
+    int32_t Frame(Walker& walker, SubActionNode& node)
+    {
+        walker.UpdateVisuals(static_cast<float>(walker.GetTimeDelta()->elapsed) / 1000.0f);
+        return subActions.Dispatch(&walker, &node);
+    }
+    // Runs the node until it ends, at most `limit` frames; its last result.
     int32_t RunUntilDone(Walker& walker, SubActionNode& node, int32_t limit, int32_t* runs = nullptr)
     {
         int32_t result = 0;
         int32_t i = 0;
         for (; i < limit && result == 0; ++i)
-            result = subActions.Dispatch(&walker, &node);
+            result = Frame(walker, node);
         if (runs)
             *runs = i;
         return result;
@@ -249,7 +256,7 @@ TEST_F(Walking, BlockersAheadAreWalkedAroundByChanceOrWaitedFor)
             subActions.SeedRandom(seed);
             uint32_t state = seed;
             const int32_t roll = YDBase::CrtRandom::Step(state) % 100;
-            ASSERT_EQ(subActions.Dispatch(&walker, node.get()), 0);
+            ASSERT_EQ(Frame(walker, *node), 0);
             const PathAgent& agent = walker.GetAgent();
             if (roll <= c.chance)
             {
@@ -280,11 +287,13 @@ TEST_F(Walking, AWaitingWalkerStandsUntilItsTimerRunsOut)
     const Math::Vector3f stood = walker.GetPositionValue();
     walker.GetAgent().SetStateWithTimer(PathAgent::StateWaiting, 250);
     walker.GetTimeDelta()->elapsed = 100;
-    EXPECT_EQ(subActions.Dispatch(&walker, node.get()), 0);
-    EXPECT_EQ(subActions.Dispatch(&walker, node.get()), 0);
+    EXPECT_EQ(Frame(walker, *node), 0);
+    EXPECT_EQ(Frame(walker, *node), 0);
+    EXPECT_EQ(Frame(walker, *node), 0);
     EXPECT_EQ(walker.GetPositionValue(), stood);
-    EXPECT_EQ(subActions.Dispatch(&walker, node.get()), 0);
     EXPECT_EQ(walker.GetAgent().GetState(), PathAgent::StateFree);
+    // The wait is over: the next frame walks on.
+    EXPECT_EQ(Frame(walker, *node), 0);
     EXPECT_GT(walker.GetPositionValue().x, stood.x);
 }
 

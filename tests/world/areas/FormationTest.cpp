@@ -169,9 +169,12 @@ protected:
         party->SetFollowerState(member.GetId(), 1);
         return member;
     }
-    // One frame: everyone's commands run, then the party's formation refresh.
+    // One frame: everyone's frame step walks, everyone's commands run, then the party's formation
+    // refresh.
     void Step()
     {
+        for (const std::unique_ptr<Member>& member : members)
+            member->UpdateVisuals(0.1f);
         for (const std::unique_ptr<Member>& member : members)
         {
             if (!member->GetCurrentCommand())

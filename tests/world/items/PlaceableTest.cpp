@@ -19,6 +19,9 @@
 #include "tests/world/objects/ItemRulesFake.h"
 #include "world/areas/CCArea.h"
 #include "tests/support/PathGridFixture.h"
+#include "world/areas/IPlacementArea.h"
+#include "world/areas/PartyFollowers.h"
+#include "world/areas/PartyServices.h"
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/items/CCItem.h"
@@ -55,8 +58,14 @@ struct RecordingWorld final : WorldObjectServices
     void SetAILevel(AI::IAIObject& object, int32_t level) override { levels[object.GetAIObjectId()] = level; }
     void RemoveFromAILevels(AI::IAIObject&) override {}
     ObjectId GetPlayerCreatureId() override { return player; }
+    bool GetCameraPosition(Math::Vector3f& out) override
+    {
+        out = camera;
+        return true;
+    }
     std::map<ObjectId, int32_t> levels;
     ObjectId player = InvalidObjectId;
+    Math::Vector3f camera{0.0f, 0.0f, 10.0f};
     WorldObjectServices* previous = nullptr;
 };
 
@@ -647,6 +656,90 @@ TEST_F(PlaceableWorld, TemplateLabelsAndReach)
         actor.SetPosition(c.actor, true);
         EXPECT_EQ(chest.IsWithinReach(actor.GetId(), c.point), c.reach) << c.actor.x << " " << c.point.x;
     }
+}
+
+// The player's party as the party services hand it out.
+struct PartyOf final : PartyServices
+{
+    PartyOf() { previous = Install(this); }
+    ~PartyOf() override { Install(previous); }
+    PartyFollowers* GetPlayerParty() override { return &followers; }
+    PartyFollowers followers{[](ObjectId) { return 0; }};
+    PartyServices* previous = nullptr;
+};
+
+struct RoomOf final : IAreaRoom
+{
+    explicit RoomOf(int32_t index) : index(index) {}
+    int32_t GetRoomIndex() const override { return index; }
+    int32_t index;
+};
+
+TEST_F(PlaceableWorld, IndoorsOnlyPlaceablesInThePartysRoomsAreNearTheCamera)
+{
+    // An interior: an area whose layout file holds no rooms yet.
+    Gff32Test::Builder areaFile;
+    areaFile.String(0, "Layout", "hall_layout");
+    const std::vector<uint8_t> areaBytes = areaFile.Write("ARE ");
+    folder.Add("hall.are", std::string(areaBytes.begin(), areaBytes.end()));
+    GFF4Document layout;
+    GFF4StructDefinition root(0);
+    root.AddField(3122, GFF4::UInt8);
+    ASSERT_EQ(layout.SetRootStructDefinition(root), 0);
+    ASSERT_TRUE(layout.ApplySchema());
+    layout.GetRootStruct().SetByteField(3122, 0);
+    std::vector<uint8_t> layoutBytes;
+    ASSERT_TRUE(layout.Serialize(layoutBytes));
+    folder.Add("hall_layout.arl", std::string(layoutBytes.begin(), layoutBytes.end()));
+    CCArea hall(YDBase::YDString(u"hall"), InvalidObjectId);
+    ASSERT_TRUE(hall.Load());
+    ASSERT_EQ(hall.GetLayoutKind(), 2);
+
+    PartyOf party;
+    Living member;
+    party.followers.AddToActiveParty(member.GetId());
+    CCPlaceable& crate = MakeCrate();
+    // A door between rooms 7 and 8.
+    AddTemplate("gate", Crate, [](Gff32Test::Builder& gff) {
+        gff.Word(0, "RoomID1", GFF32::TypeINT, 7);
+        gff.Word(0, "RoomID2", GFF32::TypeINT, 8);
+    });
+    CCPlaceable& gate = Make("gate");
+    const struct
+    {
+        bool indoors;
+        CCPlaceable* placeable;
+        int32_t placeableRoom;
+        int32_t memberRoom;
+        float cameraHeight;
+        bool near;
+    } cases[] = {
+        {false, &crate, 3, 5, 10.0f, true},  // outdoors the distance alone counts
+        {false, &crate, 3, 3, 51.0f, false}, // past 50 from the camera
+        {true, &crate, 3, 3, 10.0f, true},   // the party's room
+        {true, &crate, 3, 5, 10.0f, false},  // another room
+        {true, &crate, 3, -1, 10.0f, false}, // a member in no room
+        {true, &gate, 3, 8, 10.0f, true},    // a room the door leads to
+    };
+    for (const auto& c : cases)
+    {
+        c.placeable->AddToArea(c.indoors ? &hall : &area, {0.0f, 0.0f, 0.0f}, false);
+        RoomOf placeableRoom(c.placeableRoom);
+        RoomOf memberRoom(c.memberRoom);
+        c.placeable->SetRoom(&placeableRoom);
+        member.SetRoom(c.memberRoom < 0 ? nullptr : &memberRoom);
+        world.camera = {0.0f, 0.0f, c.cameraHeight};
+        EXPECT_EQ(c.placeable->IsNearCamera(), c.near) << c.indoors << " " << c.memberRoom;
+        c.placeable->SetRoom(nullptr);
+        member.SetRoom(nullptr);
+        c.placeable->RemoveFromArea();
+    }
+    // Indoors without a party nothing is near.
+    party.followers.ClearActiveParty();
+    crate.AddToArea(&hall, {0.0f, 0.0f, 0.0f}, false);
+    world.camera = {0.0f, 0.0f, 10.0f};
+    EXPECT_FALSE(crate.IsNearCamera());
+    crate.RemoveFromArea();
 }
 
 TEST_F(PlaceableWorld, ThePlotFlagHidesActionFourFromLooting)

@@ -40,6 +40,15 @@ struct GameServices final : WorldObjectServices
     int32_t GetGameMode() override { return mode; }
     int32_t GetFrameMilliseconds() override { return 16; }
     ObjectId GetPlayerCreatureId() override { return player; }
+    bool IsPerceptionAllowed() override { return perception; }
+    void OnPlayerMoved(const Math::Vector3f& position) override { playerMoves.push_back(position); }
+    void ExtendMapTrail(ObjectId creature, const Math::Vector3f&, const Math::Vector3f& to) override
+    {
+        trails.push_back({creature, to});
+    }
+    bool perception = true;
+    std::vector<Math::Vector3f> playerMoves;
+    std::vector<std::pair<ObjectId, Math::Vector3f>> trails;
     bool IsObjectInCurrentScene(ObjectId id) override { return inScene.count(id) != 0; }
     bool GetAnimationRow(uint32_t animation, AnimationRow& out) override
     {
@@ -245,6 +254,8 @@ struct Controller final : Physics::ICharacterController
     uint32_t MoveBy(const Math::Vector3f& displacement, uint32_t groups, float, float) override
     {
         displacements.push_back({displacement, groups, stepOffset});
+        if (held)
+            return 0;
         position = position + displacement;
         position.z = std::max(position.z, 0.0f);
         if (moveFlags.empty())
@@ -286,6 +297,8 @@ struct Controller final : Physics::ICharacterController
     std::vector<Displacement> displacements;
     std::vector<uint32_t> moveFlags;
     float stepOffset = -1.0f;
+    // Something in the way: moves are recorded but go nowhere.
+    bool held = false;
 };
 
 // Static boxes and vertical capsules; every capsule a test asks about is vertical, so the

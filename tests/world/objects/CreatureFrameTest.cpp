@@ -8,6 +8,7 @@
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
 #include "world/actions/CGameEffect.h"
+#include "world/areas/PathAgent.h"
 #include "world/items/CCAreaOfEffectObject.h"
 #include "world/items/CCItem.h"
 #include "world/items/Equipment.h"
@@ -350,6 +351,37 @@ TEST_F(CreatureFrame, AScanPerceivesVisibleAndFriendlyCreaturesAndOnlyListsThose
     EXPECT_FALSE(self.ScanPerception()) << "nothing new";
 }
 
+TEST_F(CreatureFrame, TheAIStepRefreshesPerceptionOnlyWhereTheGameModeAllowsIt)
+{
+    CCCreature& self = Make();
+    CCCreature& friendly = Make(30.0f, {10.0f, 0.0f, 0.0f});
+    area.listed = {self.GetId(), friendly.GetId()};
+    for (const bool allowed : {false, true})
+    {
+        game.perception = allowed;
+        self.UpdateBehaviour();
+        EXPECT_EQ(self.GetPerceivedCreatures().count(friendly.GetId()), allowed ? 1u : 0u) << allowed;
+    }
+}
+
+TEST_F(CreatureFrame, AMoveTellsThePlayersPositionAndExtendsTheTrailUnlessForced)
+{
+    CCCreature& hero = Make();
+    CCCreature& other = Make(30.0f, {5.0f, 0.0f, 0.0f});
+    game.player = hero.GetId();
+    game.playerMoves.clear();
+    game.trails.clear();
+    hero.SetPosition({1.0f, 0.0f, 0.0f}, false);
+    other.SetPosition({6.0f, 0.0f, 0.0f}, false);
+    // A forced placing (entering an area, a load) leaves no trail.
+    hero.OnPositionChanged({1.0f, 0.0f, 0.0f}, true);
+    EXPECT_EQ(game.playerMoves, (std::vector<Math::Vector3f>{{1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}}));
+    ASSERT_EQ(game.trails.size(), 2u);
+    EXPECT_EQ(game.trails[0].first, hero.GetId());
+    EXPECT_EQ(game.trails[1].first, other.GetId());
+    EXPECT_EQ(game.trails[1].second, Math::Vector3f(6.0f, 0.0f, 0.0f));
+}
+
 TEST_F(CreatureFrame, APerceivedCreatureOutOfSightIsLostWithEvent26)
 {
     CCCreature& self = Make();
@@ -446,6 +478,74 @@ TEST_F(CreatureFrame, TheControllerMoveSlidesOnSteepGroundAndRetriesABlockedMove
     ASSERT_EQ(controller.displacements.size(), before + 2);
     EXPECT_EQ(controller.displacements[before + 1].stepOffset, 0.0f);
     EXPECT_EQ(controller.stepOffset, CCCreature::ControllerStepOffset);
+}
+
+TEST_F(CreatureFrame, TheWalkAdvancesOncePerFrameAndTakesBackWhatThePhysicsHeld)
+{
+    CCCreature& creature = Make();
+    MovementController& walk = creature.GetMovementController();
+    PathAgent& agent = creature.GetAgent();
+    agent.SetPath({{0.0f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.0f}, {0.5f, 2.0f, 0.0f}});
+    agent.SetCurrentPoint(1);
+    walk.SetInMotion(true);
+
+    // Half a second at walking pace, however often the AI step runs in that frame: round the
+    // corner and 0.3 up the second leg, facing along it.
+    creature.AIUpdate(0.5f);
+    creature.UpdateBehaviour();
+    creature.UpdateBehaviour();
+    EXPECT_NEAR(creature.GetPositionValue().x, 0.5f, 1e-4f);
+    EXPECT_NEAR(creature.GetPositionValue().y, 0.8f - 0.5f, 1e-4f);
+    EXPECT_NEAR(creature.GetFacing().y, 1.0f, 1e-4f);
+    EXPECT_EQ(agent.GetCurrentPoint(), 2);
+
+    // A body held by the physics has not passed the corner it was walked round: the walk hands
+    // the corner back and keeps going.
+    creature.SetPosition({0.0f, 0.0f, 0.0f}, true);
+    agent.SetCurrentPoint(1);
+    creature.GetAppearance()->SetSize(0.4f, 1.8f);
+    creature.CreateCharacterController();
+    ASSERT_NE(area.physics.last, nullptr);
+    area.physics.last->held = true;
+    creature.AIUpdate(0.5f);
+    EXPECT_NEAR(creature.GetPositionValue().x, 0.0f, 1e-4f);
+    EXPECT_EQ(agent.GetCurrentPoint(), 1);
+    EXPECT_TRUE(walk.IsInMotion());
+}
+
+TEST_F(CreatureFrame, TimedMovementStatesFallBackWhenTheirCountdownRunsOut)
+{
+    using MC = MovementController;
+    const struct
+    {
+        int32_t state;
+        float countdownMs;
+        int32_t locomotion;
+        int32_t after;
+        bool walkStops;
+    } cases[] = {
+        {MC::StateTimedAction, 100.0f, 1, MC::StateIdle, false},        // ran out
+        {MC::StateTimedAction, 100.5f, 1, MC::StateIdle, false},        // below 1 ms left
+        {MC::StateTimedAction, 300.0f, 1, MC::StateTimedAction, false}, // still counting
+        {MC::StateTimedHalt, 100.0f, 1, MC::StateMoving, false},
+        {MC::StateTimedHalt, 300.0f, 1, MC::StateTimedHalt, true}, // a halt holds a walker
+        {MC::StateTimedHalt, 300.0f, 0, MC::StateTimedHalt, false},
+        {MC::StateMoving, 50.0f, 1, MC::StateMoving, false},
+    };
+    for (const auto& c : cases)
+    {
+        CCCreature& creature = Make();
+        MovementController& walk = creature.GetMovementController();
+        walk.GetAgent().SetPath({{0.0f, 0.0f, 0.0f}, {0.0f, 5.0f, 0.0f}});
+        walk.GetAgent().SetCurrentPoint(1);
+        walk.SetInMotion(true);
+        walk.SetLocomotionMode(c.locomotion);
+        walk.SetMovementState(c.state, c.countdownMs);
+        creature.UpdateVisuals(0.1f);
+        EXPECT_EQ(walk.GetMovementState(), c.after) << c.state << " " << c.countdownMs;
+        EXPECT_EQ(walk.GetAgent().GetPointCount() == 0, c.walkStops) << c.state << " " << c.countdownMs;
+        EXPECT_EQ(creature.GetPositionValue().y == 0.0f, c.walkStops) << c.state << " " << c.countdownMs;
+    }
 }
 
 TEST_F(CreatureFrame, TheControllerFollowsAPositionSetFromOutsideButNotItsOwnMoves)

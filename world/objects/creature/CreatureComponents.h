@@ -467,6 +467,9 @@ public:
     // it reaches them; turns the facing along the way (or to the facing target). False when there
     // is nothing to walk (no path, suspended, or the path's end reached: the controller stops).
     bool Advance(MovementRecord& record);
+    // Gives back the last `distance` of an advance that ended at `reached`: the path points
+    // passed within it count as not reached again, and the walk goes on towards them.
+    void Rewind(float distance, const Math::Vector3f& reached);
     bool IsRunning() const { return m_running; }
     void SetRunning(bool running) { m_running = running; }
     bool IsDirectControl() const { return m_directControl; }
@@ -520,7 +523,24 @@ public:
     bool IsHoldingPosition() const { return m_hold; }
     void SetHoldingPosition(bool hold) { m_hold = hold; }
 
+    // --- the movement state and its action countdown ---
+    // States 3 and 4 are timed actions: 3 falls back to 0 and 4 to 2 once the countdown (in
+    // milliseconds) has run out.
+    static constexpr int32_t StateIdle = 0;
+    static constexpr int32_t StateMoving = 2;
+    static constexpr int32_t StateTimedAction = 3;
+    static constexpr int32_t StateTimedHalt = 4;
+    int32_t GetMovementState() const { return m_movementState; }
+    float GetActionCountdown() const { return m_actionCountdownMs; }
+    void SetMovementState(int32_t state, float countdownMs = 0.0f)
+    {
+        m_movementState = state;
+        m_actionCountdownMs = countdownMs;
+    }
+
 private:
+    int32_t m_movementState = StateIdle;
+    float m_actionCountdownMs = 0.0f;
     bool m_running = false;
     bool m_directControl = false;
     bool m_suspended = false;
