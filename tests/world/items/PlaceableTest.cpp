@@ -697,7 +697,7 @@ TEST_F(PlaceableWorld, IndoorsOnlyPlaceablesInThePartysRoomsAreNearTheCamera)
 
     PartyOf party;
     Living member;
-    party.followers.AddToActiveParty(member.GetId());
+    party.followers.AddActiveMember(member.GetId());
     CCPlaceable& crate = MakeCrate();
     // A door between rooms 7 and 8.
     AddTemplate("gate", Crate, [](Gff32Test::Builder& gff) {
@@ -735,7 +735,7 @@ TEST_F(PlaceableWorld, IndoorsOnlyPlaceablesInThePartysRoomsAreNearTheCamera)
         c.placeable->RemoveFromArea();
     }
     // Indoors without a party nothing is near.
-    party.followers.ClearActiveParty();
+    party.followers.RemoveActiveMember(member.GetId(), true);
     crate.AddToArea(&hall, {0.0f, 0.0f, 0.0f}, false);
     world.camera = {0.0f, 0.0f, 10.0f};
     EXPECT_FALSE(crate.IsNearCamera());
