@@ -79,20 +79,21 @@ Graphics::TextureInternal* TexturePool::CreatePooledTexture(const Key& key)
     return texture;
 }
 
-void TexturePool::Track(Graphics::TextureInternal* texture, int32_t sign)
+TexturePool::Entry TexturePool::Track(Graphics::TextureInternal* texture, bool free)
 {
-    uint32_t objectBytes = 0;
-    uint32_t deviceBytes = 0;
-    texture->GetMemoryFootprint(objectBytes, deviceBytes);
-    m_objectBytes += sign * static_cast<int64_t>(objectBytes);
-    m_deviceBytes += sign * static_cast<int64_t>(deviceBytes);
+    Entry entry{texture, free, 0, 0};
+    texture->GetMemoryFootprint(entry.objectBytes, entry.deviceBytes);
+    m_objectBytes += entry.objectBytes;
+    m_deviceBytes += entry.deviceBytes;
+    return entry;
 }
 
-void TexturePool::DropTexture(Graphics::TextureInternal* texture)
+void TexturePool::DropTexture(const Entry& entry)
 {
-    texture->SetPooled(false);
-    Track(texture, -1);
-    DestroyDeviceTexture(texture);
+    entry.texture->SetPooled(false);
+    m_objectBytes -= entry.objectBytes;
+    m_deviceBytes -= entry.deviceBytes;
+    DestroyDeviceTexture(entry.texture);
 }
 
 Graphics::TextureInternal* TexturePool::Acquire(uint32_t width, uint32_t height, uint32_t levels, uint32_t format,
@@ -123,8 +124,7 @@ Graphics::TextureInternal* TexturePool::Acquire(uint32_t width, uint32_t height,
     Graphics::TextureInternal* texture = CreatePooledTexture(key);
     if (!texture)
         return nullptr;
-    Track(texture, 1);
-    entries.push_back({texture, false});
+    entries.push_back(Track(texture, false));
     return texture;
 }
 
@@ -162,8 +162,9 @@ void TexturePool::Release(Graphics::TextureInternal* texture)
         {
             if (it->free)
                 --m_freeCount;
+            const Entry lost = *it;
             entries.erase(it);
-            DropTexture(texture);
+            DropTexture(lost);
         }
         return;
     }
@@ -182,11 +183,11 @@ void TexturePool::Evict(int32_t maximum)
                 ++it;
                 continue;
             }
-            Graphics::TextureInternal* texture = it->texture;
+            const Entry evicted = *it;
             it = entries.erase(it);
             --m_freeCount;
             ++removed;
-            DropTexture(texture);
+            DropTexture(evicted);
         }
         if (m_freeCount <= 0 || removed >= maximum)
             break;
@@ -197,8 +198,8 @@ void TexturePool::Clear()
 {
     Multithreading::ScopedLock guard(m_lock);
     for (auto& [key, entries] : m_entries)
-        for (Entry& entry : entries)
-            DropTexture(entry.texture);
+        for (const Entry& entry : entries)
+            DropTexture(entry);
     m_entries.clear();
     m_freeCount = 0;
 }
@@ -217,8 +218,7 @@ void TexturePool::Prefill()
                        record.key.height);
                 break;
             }
-            Track(texture, 1);
-            m_entries[record.key].push_back({texture, true});
+            m_entries[record.key].push_back(Track(texture, true));
             ++m_freeCount;
         }
     }
@@ -246,7 +246,7 @@ void TexturePool::RecreateFreeTextures()
                 ++it;
                 continue;
             }
-            DropTexture(it->texture);
+            DropTexture(*it);
             Graphics::TextureInternal* fresh = CreatePooledTexture(key);
             if (!fresh)
             {
@@ -254,8 +254,7 @@ void TexturePool::RecreateFreeTextures()
                 --m_freeCount;
                 continue;
             }
-            Track(fresh, 1);
-            it->texture = fresh;
+            *it = Track(fresh, true);
             ++it;
         }
     }

@@ -82,11 +82,14 @@ private:
     {
         Graphics::TextureInternal* texture = nullptr;
         bool free = false;
+        // The footprint counted when the texture joined: a lost texture reports less on leaving.
+        uint32_t objectBytes = 0;
+        uint32_t deviceBytes = 0;
     };
 
     Graphics::TextureInternal* CreatePooledTexture(const Key& key);
-    void Track(Graphics::TextureInternal* texture, int32_t sign);
-    void DropTexture(Graphics::TextureInternal* texture);
+    Entry Track(Graphics::TextureInternal* texture, bool free);
+    void DropTexture(const Entry& entry);
 
     std::vector<PrefillRecord> m_prefill;
     bool m_noGrow = false;
