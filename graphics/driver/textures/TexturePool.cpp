@@ -198,8 +198,21 @@ void TexturePool::Clear()
 {
     Multithreading::ScopedLock guard(m_lock);
     for (auto& [key, entries] : m_entries)
+    {
         for (const Entry& entry : entries)
-            DropTexture(entry);
+        {
+            if (entry.free)
+            {
+                DropTexture(entry);
+                continue;
+            }
+            // A texture in use still belongs to its texture object, which destroys it when it
+            // lets go; the pool only stops tracking it.
+            entry.texture->SetPooled(false);
+            m_objectBytes -= entry.objectBytes;
+            m_deviceBytes -= entry.deviceBytes;
+        }
+    }
     m_entries.clear();
     m_freeCount = 0;
 }

@@ -58,6 +58,7 @@ public:
     void Release(Graphics::TextureInternal* texture);
     // Destroys up to `maximum` free textures, keys in order and each key's oldest first.
     void Evict(int32_t maximum);
+    // Destroys the free textures and stops tracking those in use (their holders destroy them).
     void Clear();
     void Prefill();
     // Clear and Prefill, when the pool is on.

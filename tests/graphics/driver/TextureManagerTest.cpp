@@ -6,8 +6,12 @@
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/threads/DeferredReleaseQueue.h"
+#include "base/threads/TaskQueue.h"
+#include "base/threads/Thread.h"
+#include "base/threads/ThreadManager.h"
 #include "graphics/driver/DriverTables.h"
 #include "graphics/driver/Texture.h"
+#include "graphics/driver/textures/TextureLoadQueue.h"
 #include "graphics/driver/textures/TextureManager.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
 #include "tests/support/NullGraphicsDriver.h"
@@ -45,8 +49,43 @@ class FrontEnd final : public Ydrin::IGraphicsInternal
 public:
     Graphics::GraphicsDriver* GetDriverForCurrentThread() override { return threadDriver; }
     Graphics::GraphicsDriver* GetSubmissionDriver() override { return submissionDriver; }
+    bool IsLoadingScreenActive() const override { return loadingScreen; }
     Graphics::GraphicsDriver* threadDriver = nullptr;
     Graphics::GraphicsDriver* submissionDriver = nullptr;
+    bool loadingScreen = false;
+};
+
+// A thread manager whose streaming queue is served by nobody: loads wait in it until the test
+// runs them, and the calling thread is the update thread.
+class ManualStreamingQueue final : public Multithreading::ThreadManager
+{
+public:
+    ManualStreamingQueue()
+    {
+        SetQueue(Multithreading::TaskKindStreaming, &m_queue);
+        SetUpdateThreadId(Multithreading::GetCurrentThreadId());
+        Multithreading::SetThreadManager(this);
+    }
+    ~ManualStreamingQueue() override { Multithreading::SetThreadManager(nullptr); }
+    void StartThreads(bool) override {}
+
+    uint32_t QueuedCount()
+    {
+        m_queue.GetLock().Lock(-1);
+        const uint32_t count = m_queue.GetCount();
+        m_queue.GetLock().Unlock();
+        return count;
+    }
+    bool RunNext()
+    {
+        m_queue.GetLock().Lock(-1);
+        Multithreading::Task* task = m_queue.PopFront();
+        m_queue.GetLock().Unlock();
+        return task && task->RunNow() != Multithreading::TaskResultRunAgain;
+    }
+
+private:
+    Multithreading::TaskQueue m_queue;
 };
 
 std::string AsText(const Bytes& bytes)
@@ -256,5 +295,68 @@ TEST_F(TextureManagerTest, TextureQualityChangeReloadsIntoTheSameObjects)
 
     Manager().SetTextureQuality(2);
     EXPECT_EQ(WidthOf(bark), 8);
+}
+
+class TextureBackgroundLoadTest : public TextureManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        TextureManagerTest::SetUp();
+        TextureManager::SetRenderingEnabled(true);
+        frontEnd.loadingScreen = true;
+        Add("wall.dds", SolidDDS(8, 1, 0x33));
+    }
+    void TearDown() override
+    {
+        TextureManager::DestroyInstance();
+        threads.reset();
+        TextureManagerTest::TearDown();
+    }
+
+    std::optional<ManualStreamingQueue> threads{std::in_place};
+};
+
+TEST_F(TextureBackgroundLoadTest, PlaceholderShowsTheTransparentTexelUntilItsTaskRan)
+{
+    const TexturePointer wall = Manager().GetTexture(u"wall", 1, true);
+    ASSERT_NE(wall.Get(), nullptr);
+    EXPECT_EQ(wall->GetDeviceTexture(), Manager().GetDefaultDeviceTexture());
+    EXPECT_EQ(threads->QueuedCount(), 1u);
+    // The same name asked again shares the placeholder instead of queueing a second load.
+    EXPECT_EQ(Manager().GetTexture(u"wall", 1, true).Get(), wall.Get());
+
+    ASSERT_TRUE(threads->RunNext());
+    EXPECT_EQ(WidthOf(wall), 8);
+    EXPECT_TRUE(wall->OwnsDeviceTexture());
+    Manager().FlushPendingLoads();
+    EXPECT_EQ(Manager().GetLoadQueue().GetQueuedCount(), 0u);
+
+    // Without the caller's permission the load happens at once.
+    Add("floor.dds", SolidDDS(4, 1, 0x44));
+    EXPECT_EQ(WidthOf(Manager().GetTexture(u"floor", 1, false)), 4);
+}
+
+TEST_F(TextureBackgroundLoadTest, DestroyAndFlushReturnWithLoadsStillQueued)
+{
+    const TexturePointer wall = Manager().GetTexture(u"wall", 1, true);
+    ASSERT_EQ(threads->QueuedCount(), 1u);
+    // Nobody will run the task once the threads stop: the flush gives up instead of waiting.
+    threads->StopAll();
+    Manager().FlushPendingLoads();
+    EXPECT_EQ(Manager().GetLoadQueue().GetQueuedCount(), 0u);
+    EXPECT_EQ(wall->GetDeviceTexture(), Manager().GetDefaultDeviceTexture());
+    bool logged = false;
+    for (const std::string& line : log.GraphicsLines())
+        logged = logged || line.find("FlushAll: the threads are stopping") != std::string::npos;
+    EXPECT_TRUE(logged);
+    threads->ResetStop();
+
+    // A queued load is withdrawn when the manager goes, so no task is left to run on freed memory.
+    Add("door.dds", SolidDDS(4, 1, 0x55));
+    const TexturePointer door = Manager().GetTexture(u"door", 1, true);
+    ASSERT_EQ(threads->QueuedCount(), 1u);
+    TextureManager::DestroyInstance();
+    EXPECT_EQ(threads->QueuedCount(), 0u);
 }
 }
