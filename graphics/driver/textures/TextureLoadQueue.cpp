@@ -1,6 +1,5 @@
 #include "graphics/driver/textures/TextureLoadQueue.h"
 
-#include "base/globals/GraphicsNames.h"
 #include "base/log/Log.h"
 #include "base/threads/ScopedLock.h"
 #include "base/threads/Thread.h"
@@ -11,24 +10,6 @@
 
 namespace TexManager
 {
-namespace
-{
-bool TextureLoadThreadsStopping()
-{
-    const Multithreading::ThreadManager* manager = Multithreading::GetThreadManager();
-    return manager && manager->IsStopping();
-}
-
-YDBase::YDString TextureLoadLowerCase(const YDBase::YDString& name)
-{
-    YDBase::YDString lower = name;
-    for (char16_t& c : lower)
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-    return lower;
-}
-}
-
 // ---- The task
 
 TextureLoadTask::TextureLoadTask(TextureManager& manager)
@@ -41,7 +22,7 @@ TextureLoadTask::~TextureLoadTask() = default;
 void TextureLoadTask::Prepare(const YDBase::YDString& name, Graphics::Texture* placeholder, int32_t poolKind,
                               const YDResMan::ResourceHandle& resource)
 {
-    m_name = name.Find(u'.') < 0 ? name + Globals::TextureExtensions[0] : name;
+    m_name = TextureDDSResourceName(name);
     m_placeholder.Assign(placeholder);
     m_poolKind = poolKind;
     m_resource = resource;
@@ -68,7 +49,7 @@ Multithreading::Task* TextureLoadTask::OnDequeue(Multithreading::TaskQueue& queu
 Multithreading::TaskResult TextureLoadTask::Run(float /*budgetSeconds*/)
 {
     m_started.store(true, std::memory_order_release);
-    if (!TextureLoadThreadsStopping() && m_resource.GetState() == YDResMan::Resource::StateLoading)
+    if (!TextureThreadsStopping() && m_resource.GetState() == YDResMan::Resource::StateLoading)
         return Multithreading::TaskResultRunAgain;
     if (m_resource.GetState() == YDResMan::Resource::StateLoaded)
     {
@@ -139,7 +120,7 @@ TextureLoadQueue::QueueLoad(const YDBase::YDString& name, int32_t poolKind, cons
     Multithreading::ScopedLock guard(m_lock);
     TextureLoadTask* task = AllocateTask();
     task->Prepare(name, placeholder.Get(), poolKind, resource);
-    m_queued.FindOrAdd(TextureLoadLowerCase(name)) = task;
+    m_queued.FindOrAdd(LowerCaseTextureName(name)) = task;
     if (!threads || !threads->QueueTask(task))
     {
         // Nothing runs queued work: load here, so that the placeholder is not left empty.

@@ -37,22 +37,10 @@ Graphics::GraphicsDriver* TextureManagerThreadDriver()
     return Ydrin::GetGraphics().GetDriverForCurrentThread();
 }
 
-bool TextureManagerThreadsStopping()
-{
-    const Multithreading::ThreadManager* manager = Multithreading::GetThreadManager();
-    return manager && manager->IsStopping();
-}
-
 uint32_t TextureManagerUpdateThreadId()
 {
     const Multithreading::ThreadManager* manager = Multithreading::GetThreadManager();
     return manager ? manager->GetUpdateThreadId() : 0;
-}
-
-// The resource name with ".dds" when it has no extension: what a reload or a queued load reads.
-YDBase::YDString TextureManagerDDSName(const YDBase::YDString& name)
-{
-    return name.Find(u'.') < 0 ? name + Globals::TextureExtensions[0] : name;
 }
 
 void TextureManagerRIMReload(void* texture, const uint8_t* bytes, uint32_t size)
@@ -75,16 +63,33 @@ ImageKind GetImageKind(const YDBase::YDString& name)
     return ImageKindOther;
 }
 
+YDBase::YDString LowerCaseTextureName(const YDBase::YDString& name)
+{
+    YDBase::YDString lower = name;
+    for (char16_t& c : lower)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    return lower;
+}
+
 YDBase::YDString NormaliseTextureName(const YDBase::YDString& name)
 {
-    YDBase::YDString key = name;
+    YDBase::YDString key = LowerCaseTextureName(name);
     const int dot = key.Find(u'.');
     if (dot >= 0)
         key.SetLength(static_cast<YDBase::YDString::size_type>(dot));
-    for (char16_t& c : key)
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
     return key;
+}
+
+YDBase::YDString TextureDDSResourceName(const YDBase::YDString& name)
+{
+    return name.Find(u'.') < 0 ? name + Globals::TextureExtensions[0] : name;
+}
+
+bool TextureThreadsStopping()
+{
+    const Multithreading::ThreadManager* manager = Multithreading::GetThreadManager();
+    return manager && manager->IsStopping();
 }
 
 // ---- Life
@@ -235,7 +240,7 @@ TexturePointer TextureManager::GetTexture(const YDBase::YDString& name, int32_t 
         while (OtherThreadLoads(key))
         {
             guard.Unlock();
-            if (TextureManagerThreadsStopping())
+            if (TextureThreadsStopping())
             {
                 QM_LOG(Graphics, u"GetTexture: gave up waiting for \"%ls\", the threads are stopping", key.c_str());
                 return TexturePointer();
@@ -511,7 +516,7 @@ void TextureManager::ReloadTextures(bool onlyLost)
             if (!device || device->HasDeviceTexture())
                 continue;
         }
-        const YDResMan::ResourceHandle resource = YDResMan::RequestResourceAndWait(TextureManagerDDSName(name), 3);
+        const YDResMan::ResourceHandle resource = YDResMan::RequestResourceAndWait(TextureDDSResourceName(name), 3);
         if (!resource.IsEmpty())
             CreateTextureFromData(name, resource, texture, 1);
     }

@@ -52,6 +52,13 @@ enum ImageKind : int32_t
 ImageKind GetImageKind(const YDBase::YDString& name);
 // The cache key of a name: A-Z lower-cased, cut at the first '.'.
 YDBase::YDString NormaliseTextureName(const YDBase::YDString& name);
+// The resource name with ".dds" when it has none: what a reload or a queued load reads, so that
+// those always take the data as DDS.
+YDBase::YDString TextureDDSResourceName(const YDBase::YDString& name);
+// A-Z lower-cased, everything else kept.
+YDBase::YDString LowerCaseTextureName(const YDBase::YDString& name);
+// True once the thread manager stops: waits for another thread's load give up then.
+bool TextureThreadsStopping();
 
 class TextureManager : public Graphics::IMemoryFootprint, private TextureLoadContext
 {
