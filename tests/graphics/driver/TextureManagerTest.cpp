@@ -19,6 +19,7 @@
 #include "tests/support/ScriptFolder.h"
 #include "tests/support/TextureFileWriter.h"
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 #include <string>
@@ -295,6 +296,35 @@ TEST_F(TextureManagerTest, TextureQualityChangeReloadsIntoTheSameObjects)
 
     Manager().SetTextureQuality(2);
     EXPECT_EQ(WidthOf(bark), 8);
+}
+
+TEST_F(TextureManagerTest, DeviceLossReloadRefillsTheSameObjects)
+{
+    frontEnd.SetUseDefaultPool(true);
+    TextureManager::SetRenderingEnabled(true);
+    Add("bark.dds", SolidDDS(8, 1, 0x22));
+    Add("leaf.dds", SolidDDS(4, 1, 0x11));
+    const TexturePointer bark = Manager().GetTexture(u"bark", 0, false);
+    const TexturePointer leaf = Manager().GetTexture(u"leaf", 0, false);
+    ASSERT_NE(bark.Get(), nullptr);
+    ASSERT_NE(leaf.Get(), nullptr);
+    Graphics::TextureInternal* lostDevice = bark->GetDeviceTexture();
+    ASSERT_EQ(lostDevice->GetPool(), Graphics::PoolDefault);
+
+    driver->ReleaseResetables();
+    ASSERT_FALSE(lostDevice->HasDeviceTexture());
+    journal.destroyed.clear();
+    Manager().ReloadTextures(true);
+
+    for (const TexturePointer* texture : {&bark, &leaf})
+    {
+        ASSERT_NE((*texture)->GetDeviceTexture(), nullptr);
+        EXPECT_TRUE((*texture)->GetDeviceTexture()->HasDeviceTexture());
+    }
+    EXPECT_EQ(Manager().FindTexture(u"bark").Get(), bark.Get());
+    EXPECT_EQ(WidthOf(bark), 8);
+    // The lost device texture went through the submission driver.
+    EXPECT_NE(std::find(journal.destroyed.begin(), journal.destroyed.end(), lostDevice), journal.destroyed.end());
 }
 
 class TextureBackgroundLoadTest : public TextureManagerTest
