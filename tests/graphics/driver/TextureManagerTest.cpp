@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -388,5 +389,33 @@ TEST_F(TextureBackgroundLoadTest, DestroyAndFlushReturnWithLoadsStillQueued)
     ASSERT_EQ(threads->QueuedCount(), 1u);
     TextureManager::DestroyInstance();
     EXPECT_EQ(threads->QueuedCount(), 0u);
+}
+
+TEST_F(TextureBackgroundLoadTest, LoadBeyondTheFirstBlockFlushesTheQueuedOnesFirst)
+{
+    YDResMan::ResourceHandle resource = YDResMan::RequestResourceAndWait(u"wall.dds", 2);
+    ASSERT_FALSE(resource.IsEmpty());
+    TexManager::TextureLoadQueue& queue = Manager().GetLoadQueue();
+    std::vector<TexturePointer> placeholders;
+    for (size_t i = 0; i < TexManager::TextureLoadQueue::kFirstBlock; ++i)
+        placeholders.push_back(queue.QueueLoad(u"wall.dds", 1, resource));
+    ASSERT_EQ(threads->QueuedCount(), TexManager::TextureLoadQueue::kFirstBlock);
+
+    // The streaming thread runs the queue while the next load waits for all of it.
+    std::atomic<bool> stop{false};
+    std::thread streaming(
+        [&]
+        {
+            while (!stop.load())
+                if (!threads->RunNext())
+                    Multithreading::Yield();
+        });
+    placeholders.push_back(queue.QueueLoad(u"wall.dds", 1, resource));
+    EXPECT_LE(queue.GetQueuedCount(), 1u);
+    EXPECT_EQ(queue.GetAllocatedCount(), TexManager::TextureLoadQueue::kFirstBlock);
+    EXPECT_EQ(WidthOf(placeholders.front()), 8);
+    Manager().FlushPendingLoads();
+    stop.store(true);
+    streaming.join();
 }
 }
