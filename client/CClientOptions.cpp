@@ -839,7 +839,7 @@ void CClientOptions::ApplyChanges()
     if (Changed(u"GraphicsDetailLevel"))
         graphics.SetDetailLevel(GetInt(u"GraphicsDetailLevel"));
     if (Changed(u"TexturePack"))
-        graphics.SetTexturePackLevel(GetInt(u"TexturePack"));
+        graphics.SetTextureQuality(GetInt(u"TexturePack"));
 
     ApplyAudioSettings();
 

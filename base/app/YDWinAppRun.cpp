@@ -220,7 +220,7 @@ bool YDWinApp::InitGraphics()
         height = static_cast<int32_t>(m_height);
     graphics.SetMainThreadId(Win32::GetCurrentThreadId());
     graphics.SetDetailLevel(std::clamp(options.GetInt(u"GraphicsDetailLevel"), 0, 3));
-    graphics.SetTexturePackLevel(options.GetInt(u"TexturePack"));
+    graphics.SetTextureQuality(options.GetInt(u"TexturePack"));
     graphics.SetDebugOption(u"EnableDefaultPoolTextures", options.GetBool(u"EnableDefaultPoolTextures"));
     graphics.SetDebugOption(u"EnableCharacterLightRig", options.GetBool(u"EnableCharacterLightRig"));
     graphics.SetDefaultSubmissionQueue(options.GetString(u"DefaultSubmissionQueue"));

@@ -16,6 +16,7 @@
 #include "resources/images/JPGFileAccess.h"
 #include "platform/win32/MessageQueue.h"
 #include "platform/win32/Window.h"
+#include "graphics/driver/textures/TextureManager.h"
 
 #include <algorithm>
 #include <thread>
@@ -121,6 +122,9 @@ bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, in
     m_fullScreen = !windowed;
     m_deviceOpen = true;
     m_nextPresent = std::chrono::steady_clock::now();
+    // The texture manager registers the "dds" resource helper and makes its placeholder texel on
+    // the open device.
+    TexManager::TextureManager::GetInstance()->SetMipSkip(m_texturePack == 0 ? 2 : 1);
     // The machine's video defaults follow from the adapter.
     GetOptions().SetVideoDefaults(m_drivers->GetVideoMemoryMB());
     return true;
@@ -178,12 +182,35 @@ void GraphicsInternal::ResetDevice()
     WaitForRenderCommands();
     if (D3DDriver::D3DGraphicsDriver* driver = Driver())
         m_drivers->CreateDevice(m_window, driver->GetDeviceSettings(), driver, false);
+    ReloadLostTextures();
+}
+
+void GraphicsInternal::EnableRendering()
+{
+    m_renderingEnabled = true;
+    TexManager::TextureManager::SetRenderingEnabled(true);
+}
+
+void GraphicsInternal::SetTextureQuality(int32_t level)
+{
+    m_texturePack = level;
+    // Before the device opens this only sets the texture manager's first mip skip.
+    if (TexManager::TextureManager::Exists())
+        TexManager::TextureManager::GetInstance()->SetTextureQuality(level);
+}
+
+void GraphicsInternal::ReloadLostTextures()
+{
+    if (TexManager::TextureManager::Exists())
+        TexManager::TextureManager::GetInstance()->ReloadTextures(true);
 }
 
 void GraphicsInternal::SetDebugOption(const char16_t* name, bool on)
 {
     if (name && YDBase::YDString(name) == YDBase::YDString(u"EnableFullPixelShaders"))
         Graphics::MaterialShaderManager::SetSimplePixelShader(on);
+    if (name && YDBase::YDString(name) == YDBase::YDString(u"EnableDefaultPoolTextures"))
+        SetUseDefaultPool(on);
 }
 
 Graphics::GraphicsDriver* GraphicsInternal::GetDriverForCurrentThread()
@@ -232,6 +259,7 @@ bool GraphicsInternal::ChangeDisplayMode(Win32::WindowObject* window, int32_t he
     m_fullScreen = fullScreen;
     // The reset device shows its window again, which the platform hid for the change.
     Win32::ShowWindow(window, Win32::kSwShow);
+    ReloadLostTextures();
     return changed;
 }
 
@@ -259,6 +287,8 @@ void GraphicsInternal::RenderFrame()
         WaitForRenderCommands();
         if (!device->RecoverLostDevice())
             QM_LOG(Graphics, u"The lost graphics device could not be recovered yet");
+        else
+            ReloadLostTextures();
         SetPresentResult(true);
     }
     if (Graphics::GraphicsDriver* driver = device ? GetSubmissionDriver() : nullptr)
@@ -372,6 +402,8 @@ bool GraphicsInternal::Shutdown()
         DestroyScene(m_sceneInstances.back());
     m_deviceOpen = false;
     m_window = nullptr;
+    // Queued loads end and every texture goes back through the drivers while they still exist.
+    TexManager::TextureManager::DestroyInstance();
     if (m_drivers)
     {
         WaitForRenderCommands();

@@ -44,12 +44,12 @@ public:
     int32_t GetRenderWidth() const override { return m_width; }
     int32_t GetRenderHeight() const override { return m_height; }
 
-    void EnableRendering() override { m_renderingEnabled = true; }
+    void EnableRendering() override;
     bool IsRenderingEnabled() const override { return m_renderingEnabled; }
     bool OpenDevice(Win32::WindowObject* window, int32_t width, int32_t height, bool fullScreen, bool windowed) override;
     void SetClearColor(float red, float green, float blue, float alpha) override;
     void SetDetailLevel(int32_t level) override { m_detailLevel = level; }
-    void SetTexturePackLevel(int32_t level) override { m_texturePack = level; }
+    void SetTextureQuality(int32_t level) override;
     // "EnableFullPixelShaders" arrives inverted: on, every pixel shader asked for from then on is
     // the simple one (the material shader manager's switch). Other switches change nothing yet.
     void SetDebugOption(const char16_t* name, bool on) override;
@@ -129,6 +129,8 @@ private:
     // is deleted here only when it was still waiting in its queue, else with the front end, after
     // the render thread has ended.
     void EndRenderThreadReplay();
+    // After a device reset or a display change: textures whose device object was lost are read again.
+    void ReloadLostTextures();
 
     // The Direct3D driver wrapped in the recording driver while the device is open; with the
     // multi-threaded renderer the render thread replays what it records.

@@ -99,7 +99,8 @@ public:
     }
     virtual void SetClearColor(float /*red*/, float /*green*/, float /*blue*/, float /*alpha*/) {}
     virtual void SetDetailLevel(int32_t /*level*/) {}
-    virtual void SetTexturePackLevel(int32_t /*level*/) {}
+    // The video option "TexturePack": 0 drops the top level of DDS textures, which are then read again.
+    virtual void SetTextureQuality(int32_t /*level*/) {}
     // The debug switches of the options, by option name.
     virtual void SetDebugOption(const char16_t* /*name*/, bool /*on*/) {}
     virtual void SetDefaultSubmissionQueue(const YDBase::YDString& /*queue*/) {}
@@ -186,8 +187,15 @@ public:
     // that nothing binds it again.
     virtual void RemoveBoundRenderTarget(Graphics::RenderTarget* /*target*/) {}
 
+    // --- textures ---
+    // Textures go to the default pool (lost with the device and read again after a reset)
+    // instead of the managed one.
+    virtual void SetUseDefaultPool(bool on) { m_useDefaultPoolTextures = on; }
+    virtual bool UsesDefaultPoolTextures() const { return m_useDefaultPoolTextures; }
+
 private:
     bool m_presentResult = true;
+    bool m_useDefaultPoolTextures = false;
 };
 
 // The graphics driver manager and the driver of the calling thread.

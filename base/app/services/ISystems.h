@@ -234,6 +234,9 @@ public:
     virtual void InstallAllocators() {}
     // The game's GUI system, owned by the game client once handed to it.
     virtual IGUISystem* CreateGUISystem() { return nullptr; }
+    // The textures were read again: the interface renderer takes the new device textures of the
+    // images it keeps.
+    virtual void RefreshImageTextures() {}
 };
 
 class IAddInsManager

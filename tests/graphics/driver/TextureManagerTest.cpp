@@ -1,0 +1,421 @@
+// The texture manager over the headless device and a resource folder: names and their shared
+// entries, the extension order, the "default_missing" fallback and its end, undecodable data,
+// created textures, the weak caches, the pool (reuse, lost textures, eviction, every destruction
+// through the submission driver) and a reload on a texture-quality change.
+
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGraphicsInternal.h"
+#include "base/threads/DeferredReleaseQueue.h"
+#include "base/threads/TaskQueue.h"
+#include "base/threads/Thread.h"
+#include "base/threads/ThreadManager.h"
+#include "graphics/driver/DriverTables.h"
+#include "graphics/driver/Texture.h"
+#include "graphics/driver/textures/TextureLoadQueue.h"
+#include "graphics/driver/textures/TextureManager.h"
+#include "tests/graphics/driver/D3DDriverFixture.h"
+#include "tests/support/NullGraphicsDriver.h"
+#include "tests/support/ScopedAppService.h"
+#include "tests/support/ScriptFolder.h"
+#include "tests/support/TextureFileWriter.h"
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+#include <thread>
+#include <string>
+#include <vector>
+
+namespace TextureManagerTestLocal
+{
+using namespace TextureFileWriter;
+using TexManager::TextureManager;
+using TexManager::TexturePointer;
+
+// The submission driver: keeps a journal of the textures destroyed through it, then destroys them
+// on the device's driver as the render thread's replay would.
+class JournalDriver final : public DriverTest::NullDriver
+{
+public:
+    void DestroyTexture(Graphics::TextureInternal* texture) override
+    {
+        destroyed.push_back(texture);
+        target->DestroyTexture(texture);
+    }
+    Graphics::GraphicsDriver* target = nullptr;
+    std::vector<Graphics::TextureInternal*> destroyed;
+};
+
+class FrontEnd final : public Ydrin::IGraphicsInternal
+{
+public:
+    Graphics::GraphicsDriver* GetDriverForCurrentThread() override { return threadDriver; }
+    Graphics::GraphicsDriver* GetSubmissionDriver() override { return submissionDriver; }
+    bool IsLoadingScreenActive() const override { return loadingScreen; }
+    Graphics::GraphicsDriver* threadDriver = nullptr;
+    Graphics::GraphicsDriver* submissionDriver = nullptr;
+    bool loadingScreen = false;
+};
+
+// A thread manager whose streaming queue is served by nobody: loads wait in it until the test
+// runs them, and the calling thread is the update thread.
+class ManualStreamingQueue final : public Multithreading::ThreadManager
+{
+public:
+    ManualStreamingQueue()
+    {
+        SetQueue(Multithreading::TaskKindStreaming, &m_queue);
+        SetUpdateThreadId(Multithreading::GetCurrentThreadId());
+        Multithreading::SetThreadManager(this);
+    }
+    ~ManualStreamingQueue() override { Multithreading::SetThreadManager(nullptr); }
+    void StartThreads(bool) override {}
+
+    uint32_t QueuedCount()
+    {
+        m_queue.GetLock().Lock(-1);
+        const uint32_t count = m_queue.GetCount();
+        m_queue.GetLock().Unlock();
+        return count;
+    }
+    bool RunNext()
+    {
+        m_queue.GetLock().Lock(-1);
+        Multithreading::Task* task = m_queue.PopFront();
+        m_queue.GetLock().Unlock();
+        return task && task->RunNow() != Multithreading::TaskResultRunAgain;
+    }
+
+private:
+    Multithreading::TaskQueue m_queue;
+};
+
+std::string AsText(const Bytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+Bytes SolidDDS(uint32_t size, uint32_t levels, uint8_t value)
+{
+    DDSFile file;
+    file.width = file.height = size;
+    file.levels = levels;
+    Bytes bytes = MakeDDS(file);
+    std::fill(bytes.begin() + 128, bytes.end(), value);
+    return bytes;
+}
+
+class TextureManagerTest : public DriverTest::D3DDriverFixture
+{
+protected:
+    void SetUp() override
+    {
+        D3DDriverFixture::SetUp();
+        MakeDriver();
+        journal.target = driver.get();
+        frontEnd.threadDriver = driver.get();
+        frontEnd.submissionDriver = &journal;
+        folder.emplace();
+    }
+    void TearDown() override
+    {
+        TextureManager::DestroyInstance();
+        folder.reset();
+        Multithreading::DeferredReleaseQueue::Instance().Flush(true);
+        TextureManager::SetRenderingEnabled(false);
+        D3DDriverFixture::TearDown();
+    }
+
+    void Add(const std::string& name, const Bytes& bytes) { folder->Add(name, AsText(bytes)); }
+    TextureManager& Manager() { return *TextureManager::GetInstance(); }
+    TexturePointer Get(const char16_t* name) { return Manager().GetTexture(name, 1, false); }
+    static int32_t WidthOf(const TexturePointer& texture)
+    {
+        return texture.Get() && texture->GetDeviceTexture() ? texture->GetDeviceTexture()->GetWidth() : -1;
+    }
+
+    JournalDriver journal;
+    FrontEnd frontEnd;
+    QmTest::ScopedAppService<Ydrin::IGraphicsInternal> graphics{&Ydrin::AppServices::graphics, &frontEnd};
+    std::optional<QmTest::ScriptFolder> folder;
+};
+
+TEST(TextureNamesTest, NormalisedKeysAndImageKinds)
+{
+    EXPECT_EQ(TexManager::NormaliseTextureName(u"Rock_01.DDS"), YDBase::YDString(u"rock_01"));
+    EXPECT_EQ(TexManager::NormaliseTextureName(u"A.b.C"), YDBase::YDString(u"a"));
+    EXPECT_EQ(TexManager::NormaliseTextureName(u""), YDBase::YDString(u""));
+    const std::pair<const char16_t*, TexManager::ImageKind> kinds[] = {
+        {u"x.DDS", TexManager::ImageKindDDS}, {u"x.tga", TexManager::ImageKindTGA},
+        {u"x.Png", TexManager::ImageKindPNG}, {u"x.jpg", TexManager::ImageKindJPEG},
+        {u".dds", TexManager::ImageKindOther}, {u"x.bmp", TexManager::ImageKindOther},
+    };
+    for (const auto& [name, kind] : kinds)
+        EXPECT_EQ(TexManager::GetImageKind(name), kind) << YDBase::YDString(name).ToNarrow().c_str();
+}
+
+TEST_F(TextureManagerTest, NamesShareOneEntryAndFallBackInOrder)
+{
+    Add("rock_01.dds", SolidDDS(8, 1, 0x40));
+    // Only a TGA: the name without extension finds it after ".dds" was tried.
+    Add("moss.tga", MakeTGA(2, 2, 32, false, Bytes(16, 0x7F)));
+    Add("default_missing.dds", SolidDDS(4, 1, 0xFF));
+
+    const TexturePointer first = Get(u"Rock_01.DDS");
+    ASSERT_NE(first.Get(), nullptr);
+    EXPECT_EQ(Get(u"rock_01").Get(), first.Get());
+    EXPECT_EQ(WidthOf(first), 8);
+    EXPECT_EQ(Manager().GetTextureName(first.Get()), YDBase::YDString(u"rock_01"));
+    EXPECT_EQ(Manager().GetTextureWidthByName(u"rock_01"), 8);
+    EXPECT_EQ(Manager().GetTextureHeightByName(u"nothing"), -1);
+
+    const TexturePointer moss = Get(u"moss");
+    EXPECT_EQ(WidthOf(moss), 2);
+
+    const TexturePointer missing = Get(u"no_such_texture");
+    ASSERT_NE(missing.Get(), nullptr);
+    EXPECT_EQ(missing.Get(), Get(u"default_missing").Get());
+
+    // The fallback is shared by every missing name and counted once.
+    uint32_t objectBefore = 0, deviceBefore = 0, objectAfter = 0, deviceAfter = 0;
+    Manager().GetMemoryFootprint(objectBefore, deviceBefore);
+    const TexturePointer other = Get(u"another_missing");
+    Manager().GetMemoryFootprint(objectAfter, deviceAfter);
+    EXPECT_EQ(other.Get(), missing.Get());
+    EXPECT_EQ(deviceAfter, deviceBefore);
+
+    // Forgetting drops the names that only show the fallback.
+    Manager().ForgetMissingTextures();
+    EXPECT_EQ(Manager().FindTexture(u"no_such_texture").Get(), nullptr);
+    EXPECT_EQ(Manager().FindTexture(u"default_missing").Get(), missing.Get());
+}
+
+TEST_F(TextureManagerTest, MissingFallbackAndUndecodableDataGiveNull)
+{
+    EXPECT_EQ(Get(u"no_such_texture").Get(), nullptr);
+    EXPECT_EQ(Manager().FindTexture(u"no_such_texture").Get(), nullptr);
+
+    Add("broken.dds", Bytes{'D', 'D', 'S', ' ', 1, 2, 3});
+    Add("default_missing.dds", SolidDDS(4, 1, 0xFF));
+    EXPECT_EQ(Get(u"broken").Get(), nullptr);
+    EXPECT_EQ(Manager().FindTexture(u"broken").Get(), nullptr);
+
+    // An empty name shows the placeholder texel without owning it.
+    const TexturePointer empty = Get(u"");
+    ASSERT_NE(empty.Get(), nullptr);
+    EXPECT_EQ(empty->GetDeviceTexture(), Manager().GetDefaultDeviceTexture());
+    EXPECT_FALSE(empty->OwnsDeviceTexture());
+}
+
+TEST_F(TextureManagerTest, CachesAreWeakAndCreatedNamesAreUnique)
+{
+    Add("rock.dds", SolidDDS(4, 1, 0x10));
+    {
+        const TexturePointer rock = Get(u"rock");
+        ASSERT_NE(rock.Get(), nullptr);
+        EXPECT_EQ(Manager().CreateNamedTexture(u"rock", 4, 4, 1, 0, 3).Get(), nullptr);
+    }
+    Multithreading::DeferredReleaseQueue::Instance().Flush(true);
+    EXPECT_EQ(Manager().FindTexture(u"rock").Get(), nullptr);
+
+    const TexturePointer created = Manager().CreateNamedTexture(u"canvas", 16, 8, 1, 0, 3);
+    ASSERT_NE(created.Get(), nullptr);
+    EXPECT_EQ(Manager().FindTexture(u"canvas").Get(), created.Get());
+    EXPECT_EQ(Manager().CreateNamedTexture(u"canvas", 16, 8, 1, 0, 3).Get(), nullptr);
+    EXPECT_EQ(Manager().CreateRenderTexture(u"canvas", 16, 8, 1, 3, false, false, true).Get(), nullptr);
+
+    const TexturePointer target = Manager().CreateRenderTexture(u"target", 16, 8, 1, 3, true, false, true);
+    ASSERT_NE(target.Get(), nullptr);
+    ASSERT_NE(target->GetDeviceTexture(), nullptr);
+    EXPECT_NE(target->GetDeviceTexture()->GetRenderTarget(), nullptr);
+}
+
+TEST_F(TextureManagerTest, PoolReusesEvictsAndDestroysThroughTheSubmissionDriver)
+{
+    TexManager::TexturePool& pool = Manager().GetTexturePool();
+
+    // Off until rendering is enabled: a release destroys in command order, not at once.
+    Graphics::TextureInternal* loose = pool.Acquire(8, 8, 1, 3, 1);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_FALSE(loose->IsPooled());
+    pool.Release(loose);
+    EXPECT_EQ(journal.destroyed, std::vector<Graphics::TextureInternal*>{loose});
+
+    TextureManager::SetRenderingEnabled(true);
+    Graphics::TextureInternal* a = pool.Acquire(8, 8, 1, 3, 1);
+    Graphics::TextureInternal* b = pool.Acquire(8, 8, 1, 3, 1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(a->IsPooled());
+    pool.Release(a);
+    EXPECT_EQ(pool.GetFreeCount(), 1);
+    EXPECT_EQ(pool.Acquire(8, 8, 1, 3, 1), a);
+    EXPECT_EQ(pool.GetFreeCount(), 0);
+
+    // A different key never takes a free texture of another.
+    pool.Release(a);
+    Graphics::TextureInternal* c = pool.Acquire(4, 4, 1, 3, 1);
+    EXPECT_NE(c, a);
+    pool.Release(b);
+    pool.Release(c);
+    EXPECT_EQ(pool.GetFreeCount(), 3);
+    EXPECT_GT(pool.GetDeviceBytes(), 0);
+
+    journal.destroyed.clear();
+    pool.Evict(INT_MAX);
+    EXPECT_EQ(pool.GetFreeCount(), 0);
+    EXPECT_EQ(pool.GetTrackedCount(), 0u);
+    EXPECT_EQ(journal.destroyed.size(), 3u);
+    EXPECT_EQ(pool.GetDeviceBytes(), 0);
+}
+
+TEST_F(TextureManagerTest, PooledTextureThatLostItsDeviceObjectLeavesThePool)
+{
+    TextureManager::SetRenderingEnabled(true);
+    TexManager::TexturePool& pool = Manager().GetTexturePool();
+    // A default-pool texture loses its device object when the device is reset.
+    Graphics::TextureInternal* texture = pool.Acquire(8, 8, 1, 3, Graphics::PoolDefault);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_TRUE(texture->HasDeviceTexture());
+    driver->ReleaseResetables();
+    ASSERT_FALSE(texture->HasDeviceTexture());
+    pool.Release(texture);
+    EXPECT_EQ(pool.GetTrackedCount(), 0u);
+    EXPECT_EQ(journal.destroyed, std::vector<Graphics::TextureInternal*>{texture});
+}
+
+TEST_F(TextureManagerTest, TextureQualityChangeReloadsIntoTheSameObjects)
+{
+    Add("bark.dds", SolidDDS(8, 2, 0x22));
+    const TexturePointer bark = Get(u"bark");
+    ASSERT_EQ(WidthOf(bark), 8);
+
+    Manager().SetTextureQuality(0);
+    EXPECT_EQ(Manager().GetMipSkip(), 2);
+    EXPECT_EQ(Get(u"bark").Get(), bark.Get());
+    EXPECT_EQ(WidthOf(bark), 4);
+
+    Manager().SetTextureQuality(2);
+    EXPECT_EQ(WidthOf(bark), 8);
+}
+
+TEST_F(TextureManagerTest, DeviceLossReloadRefillsTheSameObjects)
+{
+    frontEnd.SetUseDefaultPool(true);
+    TextureManager::SetRenderingEnabled(true);
+    Add("bark.dds", SolidDDS(8, 1, 0x22));
+    Add("leaf.dds", SolidDDS(4, 1, 0x11));
+    const TexturePointer bark = Manager().GetTexture(u"bark", 0, false);
+    const TexturePointer leaf = Manager().GetTexture(u"leaf", 0, false);
+    ASSERT_NE(bark.Get(), nullptr);
+    ASSERT_NE(leaf.Get(), nullptr);
+    Graphics::TextureInternal* lostDevice = bark->GetDeviceTexture();
+    ASSERT_EQ(lostDevice->GetPool(), Graphics::PoolDefault);
+
+    driver->ReleaseResetables();
+    ASSERT_FALSE(lostDevice->HasDeviceTexture());
+    journal.destroyed.clear();
+    Manager().ReloadTextures(true);
+
+    for (const TexturePointer* texture : {&bark, &leaf})
+    {
+        ASSERT_NE((*texture)->GetDeviceTexture(), nullptr);
+        EXPECT_TRUE((*texture)->GetDeviceTexture()->HasDeviceTexture());
+    }
+    EXPECT_EQ(Manager().FindTexture(u"bark").Get(), bark.Get());
+    EXPECT_EQ(WidthOf(bark), 8);
+    // The lost device texture went through the submission driver.
+    EXPECT_NE(std::find(journal.destroyed.begin(), journal.destroyed.end(), lostDevice), journal.destroyed.end());
+}
+
+class TextureBackgroundLoadTest : public TextureManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        TextureManagerTest::SetUp();
+        TextureManager::SetRenderingEnabled(true);
+        frontEnd.loadingScreen = true;
+        Add("wall.dds", SolidDDS(8, 1, 0x33));
+    }
+    void TearDown() override
+    {
+        TextureManager::DestroyInstance();
+        threads.reset();
+        TextureManagerTest::TearDown();
+    }
+
+    std::optional<ManualStreamingQueue> threads{std::in_place};
+};
+
+TEST_F(TextureBackgroundLoadTest, PlaceholderShowsTheTransparentTexelUntilItsTaskRan)
+{
+    const TexturePointer wall = Manager().GetTexture(u"wall", 1, true);
+    ASSERT_NE(wall.Get(), nullptr);
+    EXPECT_EQ(wall->GetDeviceTexture(), Manager().GetDefaultDeviceTexture());
+    EXPECT_EQ(threads->QueuedCount(), 1u);
+    // The same name asked again shares the placeholder instead of queueing a second load.
+    EXPECT_EQ(Manager().GetTexture(u"wall", 1, true).Get(), wall.Get());
+
+    ASSERT_TRUE(threads->RunNext());
+    EXPECT_EQ(WidthOf(wall), 8);
+    EXPECT_TRUE(wall->OwnsDeviceTexture());
+    Manager().FlushPendingLoads();
+    EXPECT_EQ(Manager().GetLoadQueue().GetQueuedCount(), 0u);
+
+    // Without the caller's permission the load happens at once.
+    Add("floor.dds", SolidDDS(4, 1, 0x44));
+    EXPECT_EQ(WidthOf(Manager().GetTexture(u"floor", 1, false)), 4);
+}
+
+TEST_F(TextureBackgroundLoadTest, DestroyAndFlushReturnWithLoadsStillQueued)
+{
+    const TexturePointer wall = Manager().GetTexture(u"wall", 1, true);
+    ASSERT_EQ(threads->QueuedCount(), 1u);
+    // Nobody will run the task once the threads stop: the flush gives up instead of waiting.
+    threads->StopAll();
+    Manager().FlushPendingLoads();
+    EXPECT_EQ(Manager().GetLoadQueue().GetQueuedCount(), 0u);
+    EXPECT_EQ(wall->GetDeviceTexture(), Manager().GetDefaultDeviceTexture());
+    bool logged = false;
+    for (const std::string& line : log.GraphicsLines())
+        logged = logged || line.find("FlushAll: the threads are stopping") != std::string::npos;
+    EXPECT_TRUE(logged);
+    threads->ResetStop();
+
+    // A queued load is withdrawn when the manager goes, so no task is left to run on freed memory.
+    Add("door.dds", SolidDDS(4, 1, 0x55));
+    const TexturePointer door = Manager().GetTexture(u"door", 1, true);
+    ASSERT_EQ(threads->QueuedCount(), 1u);
+    TextureManager::DestroyInstance();
+    EXPECT_EQ(threads->QueuedCount(), 0u);
+}
+
+TEST_F(TextureBackgroundLoadTest, LoadBeyondTheFirstBlockFlushesTheQueuedOnesFirst)
+{
+    YDResMan::ResourceHandle resource = YDResMan::RequestResourceAndWait(u"wall.dds", 2);
+    ASSERT_FALSE(resource.IsEmpty());
+    TexManager::TextureLoadQueue& queue = Manager().GetLoadQueue();
+    std::vector<TexturePointer> placeholders;
+    for (size_t i = 0; i < TexManager::TextureLoadQueue::kFirstBlock; ++i)
+        placeholders.push_back(queue.QueueLoad(u"wall.dds", 1, resource));
+    ASSERT_EQ(threads->QueuedCount(), TexManager::TextureLoadQueue::kFirstBlock);
+
+    // The streaming thread runs the queue while the next load waits for all of it.
+    std::atomic<bool> stop{false};
+    std::thread streaming(
+        [&]
+        {
+            while (!stop.load())
+                if (!threads->RunNext())
+                    Multithreading::Yield();
+        });
+    placeholders.push_back(queue.QueueLoad(u"wall.dds", 1, resource));
+    EXPECT_LE(queue.GetQueuedCount(), 1u);
+    EXPECT_EQ(queue.GetAllocatedCount(), TexManager::TextureLoadQueue::kFirstBlock);
+    EXPECT_EQ(WidthOf(placeholders.front()), 8);
+    Manager().FlushPendingLoads();
+    stop.store(true);
+    streaming.join();
+}
+}
