@@ -6,7 +6,6 @@
 
 #include "ProgramRun.h"
 
-#include "tests/resources/rules/GdaTestFiles.h"
 #include "tests/support/Gff32TestFiles.h"
 #include "ProgramScripts.h"
 
@@ -62,25 +61,6 @@ std::string AsString(const std::vector<uint8_t>& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The module's rules: base item 17 (arrows) stacks to 20 in the base-item table (6).
-std::string BaseItemMaster()
-{
-    using namespace GdaTest;
-    Table table;
-    table.columns = {{H(u"ID"), Kind::Int}, {H(u"worksheet"), Kind::String}};
-    table.rows = {{I(6), S(u"qmbaseitems")}};
-    return AsString(Write(table));
-}
-
-std::string BaseItemTable()
-{
-    using namespace GdaTest;
-    Table table;
-    table.columns = {{H(u"ID"), Kind::Int}, {H(u"StackSize"), Kind::Int}};
-    table.rows = {{I(17), I(20)}};
-    return AsString(Write(table));
-}
-
 // A creature template whose item list holds two entries of arrows, 4 and 3, which join one stack.
 std::string PackTemplate()
 {
@@ -102,8 +82,8 @@ bool WriteItemModule(const ProgramRun& run)
     arrow.Word(0, "BaseItem", GFF32::TypeINT, 17);
     arrow.String(0, "Tag", "qm_arrow");
     arrow.Word(0, "StackSize", GFF32::TypeINT, 1);
-    return run.WriteFixture() && run.WriteModuleFile("data/m2da_qmitems.gda", BaseItemMaster()) &&
-           run.WriteModuleFile("data/qmbaseitems.gda", BaseItemTable()) &&
+    // Base item 17 (arrows) stacks to 20.
+    return run.WriteFixture() && run.WriteBaseItemStackSizes("qmitems", "qmbaseitems", {{17, 20}}) &&
            run.WriteModuleFile("data/i_qmarrow.uti", AsString(arrow.Write("UTI "))) &&
            run.WriteModuleFile("data/qm_pack.utc", PackTemplate()) &&
            run.WriteModuleFile("data/testmod_events.ncs", ItemScript()) && run.EnableScriptLog();

@@ -1,5 +1,7 @@
 #include "ProgramRun.h"
 
+#include "tests/resources/rules/GdaTestFiles.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -254,6 +256,23 @@ bool ProgramRun::WriteModuleFile(const std::string& relative, const std::string&
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
     return static_cast<bool>(out);
+}
+
+bool ProgramRun::WriteBaseItemStackSizes(const std::string& master, const std::string& sheet,
+                                         const std::vector<std::pair<int32_t, int32_t>>& stackSizes) const
+{
+    using namespace GdaTest;
+    Table masterTable;
+    masterTable.columns = {{H(u"ID"), Kind::Int}, {H(u"worksheet"), Kind::String}};
+    masterTable.rows = {{I(6), S(std::u16string(sheet.begin(), sheet.end()))}};
+    Table baseItems;
+    baseItems.columns = {{H(u"ID"), Kind::Int}, {H(u"StackSize"), Kind::Int}};
+    for (const auto& [baseItem, stackSize] : stackSizes)
+        baseItems.rows.push_back({I(baseItem), I(stackSize)});
+    const std::vector<uint8_t> masterBytes = Write(masterTable);
+    const std::vector<uint8_t> tableBytes = Write(baseItems);
+    return WriteModuleFile("data/m2da_" + master + ".gda", std::string(masterBytes.begin(), masterBytes.end())) &&
+           WriteModuleFile("data/" + sheet + ".gda", std::string(tableBytes.begin(), tableBytes.end()));
 }
 
 bool ProgramRun::EnableScriptLog() const

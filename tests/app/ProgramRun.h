@@ -6,7 +6,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ProgramRun
@@ -28,6 +30,10 @@ public:
     // Writes a file below the fixture's module folder ("testmod"), e.g. a template or the module's
     // event script ("data/testmod_events.ncs") in place of the fixture's own.
     bool WriteModuleFile(const std::string& relative, const std::string& bytes) const;
+    // Gives the module a base-item table (rules table 6) named `sheet`, with a stack size for
+    // each listed base item, and the table master "data/m2da_<master>.gda" that names it.
+    bool WriteBaseItemStackSizes(const std::string& master, const std::string& sheet,
+                                 const std::vector<std::pair<int32_t, int32_t>>& stackSizes) const;
     // Turns the log's "Script" channel on (it is off unless the log switches file in the program's
     // folder says otherwise), so that what scripts print reaches the log.
     bool EnableScriptLog() const;

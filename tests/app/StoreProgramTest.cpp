@@ -4,7 +4,6 @@
 
 #include "ProgramRun.h"
 
-#include "tests/resources/rules/GdaTestFiles.h"
 #include "tests/support/Gff32TestFiles.h"
 #include "ProgramScripts.h"
 
@@ -66,25 +65,6 @@ std::string AsString(const std::vector<uint8_t>& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The module's rules: base item 17 (potions) stacks to 20 in the base-item table (6).
-std::string BaseItemMaster()
-{
-    using namespace GdaTest;
-    Table table;
-    table.columns = {{H(u"ID"), Kind::Int}, {H(u"worksheet"), Kind::String}};
-    table.rows = {{I(6), S(u"qmstorebaseitems")}};
-    return AsString(Write(table));
-}
-
-std::string BaseItemTable()
-{
-    using namespace GdaTest;
-    Table table;
-    table.columns = {{H(u"ID"), Kind::Int}, {H(u"StackSize"), Kind::Int}};
-    table.rows = {{I(17), I(20)}};
-    return AsString(Write(table));
-}
-
 // A store that sells at 150 % from 1000 copper of its own, with endless potions on its shelf.
 std::string StoreTemplate()
 {
@@ -108,8 +88,8 @@ bool WriteStoreModule(const ProgramRun& run)
     potion.Word(0, "BaseItem", GFF32::TypeINT, 17);
     potion.String(0, "Tag", "qm_potion");
     potion.Word(0, "Cost", GFF32::TypeINT, 20);
-    return run.WriteFixture() && run.WriteModuleFile("data/m2da_qmstore.gda", BaseItemMaster()) &&
-           run.WriteModuleFile("data/qmstorebaseitems.gda", BaseItemTable()) &&
+    // Base item 17 (potions) stacks to 20.
+    return run.WriteFixture() && run.WriteBaseItemStackSizes("qmstore", "qmstorebaseitems", {{17, 20}}) &&
            run.WriteModuleFile("data/i_qmpotion.uti", AsString(potion.Write("UTI "))) &&
            run.WriteModuleFile("data/qm_store.utm", StoreTemplate()) &&
            run.WriteModuleFile("data/testmod_events.ncs", StoreScript()) && run.EnableScriptLog();
