@@ -119,7 +119,12 @@ void CCPlaceable::AttachModelToScene(void* scene)
             model->SetDoorComponentParameter(PlaceableDoorComponentParameter);
         if (m_doorComponentMode == -1)
         {
-            m_doorComponentMode = model->GetDoorComponentMode();
+            // A walkmesh stamped before the model told its mode would never be cleared once the
+            // mode forbids stamping, so it goes first.
+            const int32_t mode = model->GetDoorComponentMode();
+            if (mode != -1 && (mode & 1) != 0 && !IsDoor())
+                StampWalkmesh(m_state, 1);
+            m_doorComponentMode = mode;
             StampWalkmesh(m_state, 0);
         }
     }
