@@ -375,6 +375,8 @@ void CCPlaceable::TurnIntoBodyBag(CCCreature& creature)
     ResolveCorpseAppearance(&creature);
     SetIsBodyBag(false);
     LoadModel(GetCorpseModel(&creature), false);
+    if (IPlacementArea* creatureArea = creature.GetArea())
+        AttachModelToScene(creatureArea->GetScene());
     const Math::Vector4f& facing = creature.GetFacing();
     SetOrientation({facing.x, facing.y, facing.z});
     Math::Vector3f position = GetPositionValue();

@@ -1256,4 +1256,20 @@ TEST_F(PlaceableModelWorld, TheModelLearnsItsRoomsAndTheirLight)
     crate.SetRoom(nullptr);
     crate.RemoveFromArea();
 }
+
+TEST_F(PlaceableModelWorld, ABodyBagTakesTheCorpseModelOfItsCreature)
+{
+    CCPlaceable& bag = MakeCrate();
+    RecordingModel& model = ModelOf(bag);
+    bag.SetIsBodyBag(true);
+    Put(bag);
+    Living rat;
+    rat.AddToArea(&area, {1.0f, 1.0f, 0.0f}, false);
+    bag.TurnIntoBodyBag(rat);
+    ASSERT_EQ(model.requests.size(), 2u);
+    EXPECT_EQ(model.requests[1].name, YDBase::YDString(CCPlaceable::DefaultCorpseModel).ToNarrow().c_str());
+    EXPECT_FALSE(model.requests[1].async);
+    EXPECT_TRUE(bag.IsModelLoaded());
+    rat.RemoveFromArea();
+}
 }
