@@ -8,7 +8,8 @@
 // The class is spread over files by concern: CCPlaceable.cpp (life, health, containers and body
 // bags, area membership, contacts), CCPlaceableLoad.cpp (template, area instance, save struct),
 // CCPlaceableStates.cpp (states, action texts, turning, per-frame update, sounds) and
-// CCPlaceableWalkmesh.cpp (walkmesh files, stamps, footprint, approach positions).
+// CCPlaceableWalkmesh.cpp (walkmesh files, stamps, footprint, approach positions) and
+// CCPlaceableModel.cpp (the model: loading, readiness, use points, height, door component).
 //
 // Update thread only.
 
