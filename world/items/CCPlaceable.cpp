@@ -24,6 +24,7 @@
 #include "world/items/ItemTransferFlags.h"
 #include "world/items/PlaceableServices.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/IAnimatedModel.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/Appearance.h"
 
@@ -238,10 +239,12 @@ void CCPlaceable::ChangeHealth(int32_t value, int32_t)
     {
         if (const ItemLocation* items = GetDefaultItemLocation(); !items || items->GetItemCount() == 0)
             SetInteractive(false);
-        // Cleared while the health still says alive, which the stamp tests. The model's door
-        // component opens once models carry one.
+        // Cleared while the health still says alive, which the stamp tests.
         if (IsRemovedWhenDead())
+        {
             StampWalkmesh(m_state, 1);
+            SetModelOcclusion(false);
+        }
     }
     m_currentHealth = value;
 }
@@ -371,6 +374,9 @@ void CCPlaceable::TurnIntoBodyBag(CCCreature& creature)
         return;
     ResolveCorpseAppearance(&creature);
     SetIsBodyBag(false);
+    LoadModel(GetCorpseModel(&creature), false);
+    if (IPlacementArea* creatureArea = creature.GetArea())
+        AttachModelToScene(creatureArea->GetScene());
     const Math::Vector4f& facing = creature.GetFacing();
     SetOrientation({facing.x, facing.y, facing.z});
     Math::Vector3f position = GetPositionValue();
@@ -461,6 +467,11 @@ void CCPlaceable::AddToArea(IPlacementArea* area, const Math::Vector3f& position
         {
             gameArea->LinkRoomsByDoor(m_roomId1, m_roomId2, GetId());
             m_ownRoom = false;
+            if (IAnimatedModel* model = CCObject::GetAnimatedModel(); model && m_modelLoaded)
+            {
+                model->SetModelFlag(IAnimatedModel::BetweenRoomsFlag);
+                model->SetRoomIds(m_roomId1, m_roomId2);
+            }
         }
     }
     if (area && IsEffectsActive())

@@ -8,7 +8,8 @@
 // The class is spread over files by concern: CCPlaceable.cpp (life, health, containers and body
 // bags, area membership, contacts), CCPlaceableLoad.cpp (template, area instance, save struct),
 // CCPlaceableStates.cpp (states, action texts, turning, per-frame update, sounds) and
-// CCPlaceableWalkmesh.cpp (walkmesh files, stamps, footprint, approach positions).
+// CCPlaceableWalkmesh.cpp (walkmesh files, stamps, footprint, approach positions) and
+// CCPlaceableModel.cpp (the model: loading, readiness, use points, height, door component).
 //
 // Update thread only.
 
@@ -293,6 +294,25 @@ public:
     // The use points of the model; the placeable's position when it has none.
     Math::Vector3f GetNearestUsePoint(const Math::Vector3f& position) const;
     void SetUsePoints(std::vector<Math::Vector3f> points);
+
+    // --- the model (CCPlaceableModel.cpp) ---
+    // The kind a placeable's model is loaded as.
+    static constexpr int32_t ModelKind = 4;
+    // Requests the named model; true when it already holds that name or the load was accepted,
+    // the rest following in OnModelLoaded.
+    bool LoadModel(const YDBase::YDString& name, bool async);
+    // The model is ready: poses the current state, collects use points, sets the height.
+    void OnModelLoaded(bool failed);
+    void UnloadModel();
+    bool IsModelLoaded() const { return m_modelLoaded; }
+    // The model's use nodes as points (w of 0 read as 1).
+    void CollectUsePoints();
+    // The appearance's "height" when set, else the top of the model's bounds above the placeable.
+    float ComputeHeight();
+    void AttachModelToScene(void* scene) override;
+    // A door's model hides what lies behind it only while its state blocks visibility.
+    void SetModelOcclusion(bool blocking);
+    int32_t GetDoorComponentMode() const { return m_doorComponentMode; }
     int32_t GetUsePointCount() const { return m_usePoints ? static_cast<int32_t>(m_usePoints->size()) : 0; }
 
     // --- template values ---

@@ -170,20 +170,26 @@ bool CCPlaceable::LoadFromArea(const CResGFF* gff, const CResStruct* instance, c
     return loaded;
 }
 
-void CCPlaceable::FinishLoading(bool)
+void CCPlaceable::FinishLoading(bool async)
 {
     static const uint32_t occlusionColumn = Crc32Wide(u"occlusionfactor");
     ItemRules::Get().GetFloat(AppearanceTable, m_appearance, occlusionColumn, m_occlusionFactor);
     UpdateActionTexts(true);
     EnterTagInModule();
-    // The model comes with the placeable's model handling; until it does, the state is posed and
-    // the walkmesh stamped as for a placeable without a model.
-    ChangeState(m_state, true);
-    SetActive(IsEffectsActive());
-    m_height = 0.0f;
-    static const uint32_t heightColumn = Crc32Wide(u"height");
-    ItemRules::Get().GetFloat(AppearanceTable, m_appearance, heightColumn, m_height);
-    m_modelLoaded = true;
+    // A placeable with a model finishes when the model is ready; one without is posed here.
+    YDBase::YDString model;
+    if (!m_bodyBag)
+    {
+        static const uint32_t modelColumn = Crc32Wide(u"modelname");
+        model = m_lootableObjectId == InvalidObjectId ? AppearanceString(modelColumn) : GetCorpseModel(nullptr);
+    }
+    if (model.IsEmpty() || !LoadModel(model, async))
+    {
+        ChangeState(m_state, true);
+        SetActive(IsEffectsActive());
+        m_height = ComputeHeight();
+        m_modelLoaded = true;
+    }
     if (IsLootable())
         ApplyInteractionEffect();
     else

@@ -148,8 +148,8 @@ void CCPlaceable::ApplyDoorVisibility(bool force)
 {
     if (!IsDoor())
         return;
-    // The model's door component follows `blocking` once models carry one.
     const bool blocking = IsStateBlockingVisibility();
+    SetModelOcclusion(blocking);
     const int32_t mode = WorldObjectServices::Get().GetGameMode();
     const bool opaque = blocking || (!force && (mode == PlaceableDialogGameMode || mode == PlaceableCutsceneGameMode));
     SetOpacity(opaque ? 1.0f : 0.6f);
@@ -226,8 +226,9 @@ void CCPlaceable::AIUpdate(float seconds)
             }
             if (std::fabs(room.lightLevel - m_roomLightLevel) > 0.000001f)
             {
-                // The model takes the level once models carry their rooms' lighting.
                 m_roomLightLevel = room.lightLevel;
+                if (IAnimatedModel* model = CCObject::GetAnimatedModel())
+                    model->SetLightLevel(m_roomLightLevel);
             }
             roomState = room.state;
         }

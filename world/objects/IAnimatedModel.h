@@ -340,6 +340,52 @@ public:
     // Clears the model's three animation-state bytes.
     virtual void ClearAnimationState() {}
 
+    // --- placeables: loading with a ready callback, use nodes, doors, rooms and light ---
+    // Told with the owner's id when a requested load finished (`failed` when it did not); the
+    // owner is looked up by that id, so a callback after the owner went finds nothing.
+    using ReadyCallback = void (*)(uint32_t owner, bool failed);
+    void SetReadyCallback(ReadyCallback callback, uint32_t owner)
+    {
+        m_readyCallback = callback;
+        m_readyOwner = owner;
+    }
+    // Loads the named model for the owner as an object of the kind; with `async` the load may
+    // finish later. The ready callback runs when it finishes, which for a model that loads at once
+    // is before this returns. False when the load was refused.
+    virtual bool RequestLoad(uint32_t owner, const YDBase::YDString& name, int32_t /*kind*/,
+                             const Math::Vector3f& position, const Math::Quaternion& orientation, bool /*async*/)
+    {
+        if (!LoadByName(owner, name, position, orientation))
+            return false;
+        NotifyReady(false);
+        return true;
+    }
+    // Names the animation tree the model runs (`priority` as the tree's own).
+    virtual void SetAnimationTree(const YDBase::YDString& /*name*/, int32_t /*priority*/) {}
+    // The use nodes, where an actor stands to use the object: homogeneous world points.
+    virtual int32_t GetUseNodeCount() const { return 0; }
+    virtual Math::Vector4f GetUseNode(int32_t /*index*/) const { return {}; }
+    // The bounding box's corners in world space; false without loaded geometry.
+    virtual bool GetWorldBounds(Math::Vector3f& /*low*/, Math::Vector3f& /*high*/) const { return false; }
+    // The door component: the part of a door's model that hides what lies behind it.
+    virtual bool HasDoorComponent() const { return false; }
+    virtual int32_t GetDoorComponentMode() const { return -1; }
+    virtual void SetDoorComponentMode(int32_t /*mode*/) {}
+    virtual void SetDoorComponentParameter(float /*value*/) {}
+    // The flag of a model that stands between two rooms, and those rooms' ids.
+    static constexpr uint32_t BetweenRoomsFlag = 0x100000;
+    virtual void SetRoomIds(int32_t /*first*/, int32_t /*second*/) {}
+    virtual void SetLightLevel(float /*level*/) {}
+
+protected:
+    void NotifyReady(bool failed)
+    {
+        if (m_readyCallback)
+            m_readyCallback(m_readyOwner, failed);
+    }
+
 private:
     AnimationAlignment m_alignment;
+    ReadyCallback m_readyCallback = nullptr;
+    uint32_t m_readyOwner = 0;
 };

@@ -29,7 +29,9 @@
 #include "world/items/CPhysicsTriggerReport.h"
 #include "world/items/Inventory.h"
 #include "world/items/PlaceableServices.h"
+#include "world/objects/AnimatedModelFactory.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/IAnimatedModel.h"
 #include "world/objects/WorldObjectServices.h"
 
 #include <gtest/gtest.h>
@@ -966,5 +968,308 @@ TEST_F(PlaceableWorld, FuzzSeedsWhenAsked)
     const std::vector<uint8_t> utp = gff.Write("UTP ");
     write("chest.utp", 2, utp, utp.size());
     write("truncated.utp", 2, utp, utp.size() - 10);
+}
+// --- the model ------------------------------------------------------------------------------------
+
+// What the next models are made with.
+struct ModelPlan
+{
+    bool hold = false;
+    bool refuse = false;
+    std::vector<Math::Vector4f> useNodes;
+    bool hasBounds = false;
+    Math::Vector3f low;
+    Math::Vector3f high;
+    int32_t doorMode = -1;
+};
+
+struct RecordingModel final : IAnimatedModel
+{
+    explicit RecordingModel(const ModelPlan& plan) : plan(plan) {}
+    Math::Quaternion GetOrientation() const override { return {}; }
+    uint32_t GetBaseAnimation() const override { return 0; }
+    void SetBaseAnimation(uint32_t) override {}
+    void StartAnimation(uint32_t, float, float, float, const YDBase::YDString&, const YDBase::YDString&,
+                        bool) override
+    {
+    }
+    void* GetRenderObject() override { return nullptr; }
+    uint32_t GetModelValue() const override { return 0; }
+    void SetHidden(bool) override {}
+    int32_t GetStateIndex() const override { return 0; }
+
+    struct Request
+    {
+        uint32_t owner;
+        std::string name;
+        int32_t kind;
+        bool async;
+    };
+    bool RequestLoad(uint32_t owner, const YDBase::YDString& name, int32_t kind, const Math::Vector3f&,
+                     const Math::Quaternion&, bool async) override
+    {
+        requests.push_back({owner, name.ToNarrow().c_str(), kind, async});
+        if (plan.refuse)
+            return false;
+        loaded = name;
+        if (!plan.hold)
+            NotifyReady(false);
+        return true;
+    }
+    void Finish(bool failed) { NotifyReady(failed); }
+    YDBase::YDString GetLoadedName() const override { return loaded; }
+    void ReleaseResources() override { loaded.clear(); }
+    void SetAnimationTree(const YDBase::YDString& name, int32_t priority) override
+    {
+        tree = name.ToNarrow().c_str();
+        treePriority = priority;
+    }
+    int32_t GetUseNodeCount() const override { return static_cast<int32_t>(plan.useNodes.size()); }
+    Math::Vector4f GetUseNode(int32_t index) const override { return plan.useNodes[static_cast<size_t>(index)]; }
+    bool GetWorldBounds(Math::Vector3f& low, Math::Vector3f& high) const override
+    {
+        low = plan.low;
+        high = plan.high;
+        return plan.hasBounds;
+    }
+    bool HasDoorComponent() const override { return plan.doorMode != -1; }
+    int32_t GetDoorComponentMode() const override { return plan.doorMode; }
+    void SetDoorComponentMode(int32_t mode) override { doorModes.push_back(mode); }
+    void SetDoorComponentParameter(float value) override { doorParameter = value; }
+    void SetModelFlag(uint32_t flag) override { flags |= flag; }
+    void SetRoomIds(int32_t first, int32_t second) override { rooms = {first, second}; }
+    void SetLightLevel(float level) override { lightLevels.push_back(level); }
+    bool AcceptPathRegion(int32_t value) override
+    {
+        region = value;
+        return true;
+    }
+    bool IsInScene(void* value) const override { return scene == value; }
+    void AttachToScene(void* value) override { scene = value; }
+
+    ModelPlan plan;
+    std::vector<Request> requests;
+    YDBase::YDString loaded;
+    std::string tree;
+    int32_t treePriority = 0;
+    std::vector<int32_t> doorModes;
+    float doorParameter = 0.0f;
+    uint32_t flags = 0;
+    std::pair<int32_t, int32_t> rooms{-1, -1};
+    std::vector<float> lightLevels;
+    int32_t region = -99;
+    void* scene = nullptr;
+};
+
+ModelPlan g_plan;
+std::vector<RecordingModel*> g_models;
+
+std::unique_ptr<IAnimatedModel> MakeRecordingModel()
+{
+    auto model = std::make_unique<RecordingModel>(g_plan);
+    g_models.push_back(model.get());
+    return model;
+}
+
+struct PlaceableModelWorld : PlaceableWorld
+{
+    PlaceableModelWorld()
+    {
+        g_plan = {};
+        g_models.clear();
+        previous = InstallAnimatedModelFactory(&MakeRecordingModel);
+    }
+    ~PlaceableModelWorld() override
+    {
+        placeables.clear();
+        g_models.clear();
+        InstallAnimatedModelFactory(previous);
+    }
+    static RecordingModel& ModelOf(CCPlaceable& placeable)
+    {
+        return static_cast<RecordingModel&>(*placeable.CCObject::GetAnimatedModel());
+    }
+    AnimatedModelFactory previous = nullptr;
+};
+
+TEST_F(PlaceableModelWorld, TheModelFinishesThePlaceableWhenItIsReady)
+{
+    g_plan.hold = true;
+    g_plan.useNodes = {{1.0f, 2.0f, 0.0f, 0.0f}, {2.0f, 4.0f, 6.0f, 2.0f}};
+    g_plan.hasBounds = true;
+    g_plan.low = {-1.0f, -1.0f, -0.5f};
+    g_plan.high = {1.0f, 1.0f, 2.5f};
+    rules.strings[{CCPlaceable::AppearanceTable, Crate, Crc32Wide(u"blendtree")}] = u"crate_tree";
+    CCPlaceable& crate = MakeCrate();
+    RecordingModel& model = ModelOf(crate);
+    ASSERT_EQ(model.requests.size(), 1u);
+    EXPECT_EQ(model.requests[0].owner, crate.GetId());
+    EXPECT_EQ(model.requests[0].name, "plc_crate");
+    EXPECT_EQ(model.requests[0].kind, CCPlaceable::ModelKind);
+    EXPECT_FALSE(crate.IsModelLoaded()) << "a held load finishes later";
+    EXPECT_EQ(crate.GetUsePointCount(), 0);
+
+    model.Finish(true);
+    EXPECT_FALSE(crate.IsModelLoaded()) << "a failed load finishes nothing";
+    model.Finish(false);
+    EXPECT_TRUE(crate.IsModelLoaded());
+    EXPECT_EQ(model.tree, "crate_tree");
+    EXPECT_EQ(model.treePriority, 5);
+    ASSERT_EQ(crate.GetUsePointCount(), 2);
+    const Math::Vector3f first = crate.GetNearestUsePoint({1.0f, 2.0f, -1.0f});
+    EXPECT_FLOAT_EQ(first.z, 0.0f) << "w 0 reads as 1";
+    const Math::Vector3f second = crate.GetNearestUsePoint({1.0f, 2.0f, 4.0f});
+    EXPECT_FLOAT_EQ(second.x, 1.0f);
+    EXPECT_FLOAT_EQ(second.z, 3.0f) << "divided by w";
+    EXPECT_FLOAT_EQ(crate.GetHeight(), 2.5f) << "the top of the bounds above the placeable";
+
+    // The name it holds is not asked for again; another name replaces it.
+    EXPECT_TRUE(crate.LoadModel(u"plc_crate", false));
+    EXPECT_EQ(model.requests.size(), 1u);
+    EXPECT_TRUE(crate.LoadModel(u"plc_barrel", true));
+    ASSERT_EQ(model.requests.size(), 2u);
+    EXPECT_TRUE(model.requests[1].async);
+    EXPECT_FALSE(crate.IsModelLoaded());
+}
+
+TEST_F(PlaceableModelWorld, HeightComesFromTheAppearanceOrTheModelsBounds)
+{
+    const struct
+    {
+        bool column;
+        float columnHeight;
+        bool bounds;
+        float height;
+    } cases[] = {
+        {true, 1.75f, true, 1.75f}, // the column wins
+        {true, 0.0f, true, 2.0f},   // a zero column falls back to the bounds
+        {false, 0.0f, true, 2.0f},  // no column
+        {false, 0.0f, false, 0.0f}, // no bounds either
+    };
+    for (const auto& c : cases)
+    {
+        rules.floats.erase({CCPlaceable::AppearanceTable, Crate, Crc32Wide(u"height")});
+        if (c.column)
+            rules.floats[{CCPlaceable::AppearanceTable, Crate, Crc32Wide(u"height")}] = c.columnHeight;
+        g_plan.hasBounds = c.bounds;
+        g_plan.high = {0.0f, 0.0f, 3.0f};
+        CCPlaceable& crate = MakeCrate();
+        crate.SetPosition({0.0f, 0.0f, 1.0f}, true);
+        EXPECT_FLOAT_EQ(crate.ComputeHeight(), c.height) << c.column << " " << c.columnHeight << " " << c.bounds;
+    }
+}
+
+TEST_F(PlaceableModelWorld, AModelThatIsRefusedLeavesThePlaceablePosedWithoutIt)
+{
+    g_plan.refuse = true;
+    rules.floats[{CCPlaceable::AppearanceTable, Crate, Crc32Wide(u"height")}] = 1.5f;
+    CCPlaceable& crate = MakeCrate();
+    EXPECT_EQ(ModelOf(crate).requests.size(), 1u);
+    EXPECT_TRUE(crate.IsModelLoaded());
+    EXPECT_FLOAT_EQ(crate.GetHeight(), 1.5f);
+}
+
+TEST_F(PlaceableModelWorld, TheDoorComponentFollowsTheDoorsVisibility)
+{
+    folder.Add("plc_door_8.pwk", AsString(WalkmeshFile({{4, 1, 8}})));
+    rules.ints[{CCPlaceable::AppearanceTable, Door, Crc32Wide(u"doorcomponent")}] = 1;
+    rules.bools[{CCPlaceable::AppearanceTable, Door, Crc32Wide(u"removewhendead")}] = true;
+    g_plan.doorMode = 3;
+    AddTemplate("door", Door, [](Gff32Test::Builder& gff) { gff.Word(0, "Health", GFF32::TypeSHORT, 10); });
+    CCPlaceable& door = Make("door");
+    door.SetStateTable(&DoorStates(true));
+    door.AddToArea(&area, {0.0f, 0.0f, 0.0f}, false);
+    RecordingModel& model = ModelOf(door);
+    int32_t scene = 0;
+    door.AttachModelToScene(&scene);
+    EXPECT_EQ(model.scene, &scene);
+    EXPECT_FLOAT_EQ(model.doorParameter, 0.2f);
+    EXPECT_EQ(door.GetDoorComponentMode(), 3);
+    EXPECT_EQ(model.region, PathfindingSystem::GetExisting()->CanReach(area.GetId(), door.GetPositionValue()));
+    EXPECT_EQ(BlockedCells(), 4) << "a door stamps whatever its mode";
+    ASSERT_FALSE(model.doorModes.empty());
+    EXPECT_EQ(model.doorModes.back(), 3) << "closed: the model's own mode";
+    door.ChangeState(1, false);
+    EXPECT_EQ(model.doorModes.back(), 1) << "open: the view passes";
+    door.ChangeState(0, false);
+    EXPECT_EQ(model.doorModes.back(), 3);
+    door.ChangeHealth(0, 1);
+    EXPECT_EQ(model.doorModes.back(), 1) << "a door removed on death no longer hides anything";
+    EXPECT_EQ(BlockedCells(), 0);
+}
+
+TEST_F(PlaceableModelWorld, ANonDoorWhoseModelForbidsStampingBlocksNothing)
+{
+    const struct
+    {
+        int32_t mode;
+        bool joinsTheWorldLater;
+        int32_t blocked;
+    } cases[] = {
+        {2, false, 8},
+        {1, false, 0}, // the model is attached, and its mode known, before the stamp
+        {1, true, 0},  // stamped before the model was attached: cleared once the mode is known
+        {2, true, 8},
+    };
+    for (const auto& c : cases)
+    {
+        g_plan.doorMode = c.mode;
+        CCPlaceable& crate = MakeCrate();
+        if (c.joinsTheWorldLater)
+            crate.SetInWorld(false);
+        crate.AddToArea(&area, {0.0f, 0.0f, 0.0f}, false);
+        if (c.joinsTheWorldLater)
+        {
+            EXPECT_EQ(BlockedCells(), 8);
+            crate.SetInWorld(true);
+        }
+        EXPECT_EQ(BlockedCells(), c.blocked) << c.mode << " " << c.joinsTheWorldLater;
+        placeables.clear();
+        EXPECT_EQ(BlockedCells(), 0) << c.mode << " " << c.joinsTheWorldLater;
+    }
+}
+
+TEST_F(PlaceableModelWorld, TheModelLearnsItsRoomsAndTheirLight)
+{
+    AddTemplate("gate", Crate, [](Gff32Test::Builder& gff) {
+        gff.Word(0, "RoomID1", GFF32::TypeINT, 7);
+        gff.Word(0, "RoomID2", GFF32::TypeINT, 8);
+    });
+    CCPlaceable& gate = Make("gate");
+    gate.SetStateTable(&DoorStates(true));
+    gate.AddToArea(&area, {0.0f, 0.0f, 0.0f}, false);
+    EXPECT_EQ(ModelOf(gate).flags & IAnimatedModel::BetweenRoomsFlag, IAnimatedModel::BetweenRoomsFlag);
+    EXPECT_EQ(ModelOf(gate).rooms, std::make_pair(7, 8));
+    gate.RemoveFromArea();
+
+    CCPlaceable& crate = MakeCrate();
+    crate.AddToArea(&area, {0.0f, 0.0f, 0.0f}, false);
+    RoomOf room(3);
+    crate.SetRoom(&room);
+    area.SetRoomState(3, {0.4f, 1});
+    crate.AIUpdate(0.1f);
+    crate.AIUpdate(0.1f);
+    area.SetRoomState(3, {0.7f, 1});
+    crate.AIUpdate(0.1f);
+    EXPECT_EQ(ModelOf(crate).lightLevels, (std::vector<float>{0.4f, 0.7f})) << "only changes are pushed";
+    EXPECT_EQ(ModelOf(crate).rooms, std::make_pair(-1, -1)) << "a placeable of one room has no room ids";
+    crate.SetRoom(nullptr);
+    crate.RemoveFromArea();
+}
+
+TEST_F(PlaceableModelWorld, ABodyBagTakesTheCorpseModelOfItsCreature)
+{
+    CCPlaceable& bag = MakeCrate();
+    RecordingModel& model = ModelOf(bag);
+    bag.SetIsBodyBag(true);
+    Put(bag);
+    Living rat;
+    rat.AddToArea(&area, {1.0f, 1.0f, 0.0f}, false);
+    bag.TurnIntoBodyBag(rat);
+    ASSERT_EQ(model.requests.size(), 2u);
+    EXPECT_EQ(model.requests[1].name, YDBase::YDString(CCPlaceable::DefaultCorpseModel).ToNarrow().c_str());
+    EXPECT_FALSE(model.requests[1].async);
+    EXPECT_TRUE(bag.IsModelLoaded());
+    rat.RemoveFromArea();
 }
 }
