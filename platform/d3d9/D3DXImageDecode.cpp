@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t kD3DXPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 uint32_t D3DXPngWord(const uint8_t* bytes)
 {
@@ -127,7 +127,7 @@ bool D3DXJpegRun(jpeg_decompress_struct& info, D3DXJpegError& error, const uint8
 
 bool D3DXIsPNG(const uint8_t* data, size_t size)
 {
-    return data && size >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0;
+    return data && size >= sizeof kD3DXPngSignature && std::memcmp(data, kD3DXPngSignature, sizeof kD3DXPngSignature) == 0;
 }
 
 bool D3DXIsJPEG(const uint8_t* data, size_t size)
@@ -145,7 +145,7 @@ bool D3DXDecodePNG(const uint8_t* data, size_t size, D3DXDecodedImage& out)
     out = {};
     if (!D3DXIsPNG(data, size))
         return false;
-    size_t at = sizeof kPngSignature;
+    size_t at = sizeof kD3DXPngSignature;
     uint32_t width = 0, height = 0, channels = 0;
     std::vector<uint8_t> packed;
     bool header = false, ended = false;
@@ -159,8 +159,16 @@ bool D3DXDecodePNG(const uint8_t* data, size_t size, D3DXDecodedImage& out)
         const uint8_t* type = data + at + 4;
         const uint8_t* body = type + 4;
         const uLong crc = crc32(crc32(0, nullptr, 0), type, length + 4);
+        // A damaged ancillary chunk is dropped, as readers commonly do; a damaged critical one
+        // damages the image.
+        const bool ancillary = (type[0] & 0x20) != 0;
         if (crc != D3DXPngWord(body + length))
-            return false;
+        {
+            if (!ancillary || !header)
+                return false;
+            at += size_t(length) + 12;
+            continue;
+        }
         if (std::memcmp(type, "IHDR", 4) == 0)
         {
             if (header || length != 13)
@@ -180,7 +188,7 @@ bool D3DXDecodePNG(const uint8_t* data, size_t size, D3DXDecodedImage& out)
             packed.insert(packed.end(), body, body + length);
         else if (std::memcmp(type, "IEND", 4) == 0)
             ended = true;
-        else if (!(type[0] & 0x20))
+        else if (!ancillary)
             return false; // a critical chunk this reader does not know, e.g. a palette
         at += size_t(length) + 12;
     }

@@ -3,7 +3,8 @@
 // and tests reach them without a device. Each answers the texels as A8R8G8B8 words (blue first in
 // memory), rows top to bottom, or false for anything it does not read; it never reads past
 // `size` and refuses images whose texels would not fit kD3DXDecodeMaxTexels.
-//  - PNG: 8-bit grey, RGB and RGBA, not interlaced, every chunk's checksum checked.
+//  - PNG: 8-bit grey, RGB and RGBA, not interlaced; a critical chunk must match its checksum, a
+//    damaged ancillary chunk is dropped.
 //  - JPEG: baseline and progressive, grey or colour (not CMYK).
 
 #include <cstddef>

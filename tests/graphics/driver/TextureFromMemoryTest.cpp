@@ -176,7 +176,7 @@ TEST_P(TextureFromMemoryTest, WhatTheLoaderDoesNotReadIsRefusedAndTheLoadSizeIsS
     Bytes cutPng = ReadKeptFile("png_rgb_7x5_imagemagick.png");
     cutPng.resize(cutPng.size() - 20);
     Bytes badChecksum = ReadKeptFile("png_rgb_7x5_imagemagick.png");
-    badChecksum[40] ^= 0x10;
+    badChecksum[30] ^= 0x10; // the header chunk's checksum
     Bytes cutJpeg = ReadKeptFile("jpeg_rgb_7x5_imagemagick.jpg");
     cutJpeg.resize(cutJpeg.size() / 2);
     const struct
