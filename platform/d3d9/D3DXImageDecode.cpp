@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <jerror.h>
 #include <jpeglib.h>
 #include <zlib.h>
 
@@ -75,6 +76,7 @@ struct D3DXJpegError
 {
     jpeg_error_mgr manager;
     std::jmp_buf back;
+    bool cut = false;
 };
 
 [[noreturn]] void D3DXJpegFail(j_common_ptr info)
@@ -82,8 +84,12 @@ struct D3DXJpegError
     std::longjmp(reinterpret_cast<D3DXJpegError*>(info->err)->back, 1);
 }
 
-void D3DXJpegQuiet(j_common_ptr, int)
+// libjpeg only warns when the data ends early and pads the rest of the image; a cut file is
+// refused like a cut PNG instead of showing grey rows.
+void D3DXJpegWarning(j_common_ptr info, int level)
 {
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<D3DXJpegError*>(info->err)->cut = true;
 }
 
 void D3DXJpegNoMessage(j_common_ptr)
@@ -121,7 +127,7 @@ bool D3DXJpegRun(jpeg_decompress_struct& info, D3DXJpegError& error, const uint8
             target[x] = D3DXArgb(0xFF, row[x * 3], row[x * 3 + 1], row[x * 3 + 2]);
     }
     jpeg_finish_decompress(&info);
-    return true;
+    return !error.cut;
 }
 }
 
@@ -232,7 +238,7 @@ bool D3DXDecodeJPEG(const uint8_t* data, size_t size, D3DXDecodedImage& out)
     D3DXJpegError error{};
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = D3DXJpegFail;
-    error.manager.emit_message = D3DXJpegQuiet;
+    error.manager.emit_message = D3DXJpegWarning;
     error.manager.output_message = D3DXJpegNoMessage;
     jpeg_create_decompress(&info);
     std::vector<uint8_t> row;

@@ -5,7 +5,7 @@
 // `size` and refuses images whose texels would not fit kD3DXDecodeMaxTexels.
 //  - PNG: 8-bit grey, RGB and RGBA, not interlaced; a critical chunk must match its checksum, a
 //    damaged ancillary chunk is dropped.
-//  - JPEG: baseline and progressive, grey or colour (not CMYK).
+//  - JPEG: baseline and progressive, grey or colour (not CMYK); a file cut short is refused.
 
 #include <cstddef>
 #include <cstdint>

@@ -179,6 +179,9 @@ TEST_P(TextureFromMemoryTest, WhatTheLoaderDoesNotReadIsRefusedAndTheLoadSizeIsS
     badChecksum[30] ^= 0x10; // the header chunk's checksum
     Bytes cutJpeg = ReadKeptFile("jpeg_rgb_7x5_imagemagick.jpg");
     cutJpeg.resize(cutJpeg.size() / 2);
+    // Cut inside the scan: libjpeg alone would pad the image with grey.
+    Bytes cutJpegScan = ReadKeptFile("jpeg_rgb_7x5_imagemagick.jpg");
+    cutJpegScan.resize(cutJpegScan.size() - 12);
     const struct
     {
         const char* what;
@@ -190,6 +193,7 @@ TEST_P(TextureFromMemoryTest, WhatTheLoaderDoesNotReadIsRefusedAndTheLoadSizeIsS
         {"a cut PNG", cutPng},
         {"a PNG with a wrong checksum", badChecksum},
         {"a cut JPEG", cutJpeg},
+        {"a JPEG cut inside its scan", cutJpegScan},
         {"nothing", Bytes{}},
     };
     for (const auto& c : cases)
