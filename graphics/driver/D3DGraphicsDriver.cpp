@@ -543,12 +543,6 @@ void D3DGraphicsDriver::SetTextureLoadSize(int32_t width, int32_t height)
     m_textureLoadWidth = width;
     m_textureLoadHeight = height;
 }
-Graphics::TextureInternal* D3DGraphicsDriver::CreateTextureFromMemory(const void*, uint32_t)
-{
-    // The stored size is used once, also by a load that fails.
-    m_textureLoadWidth = m_textureLoadHeight = -1;
-    return nullptr;
-}
 
 // ---- States
 

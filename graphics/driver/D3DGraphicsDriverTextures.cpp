@@ -7,6 +7,7 @@
 #include "graphics/driver/D3DTexture.h"
 #include "graphics/driver/DriverTables.h"
 #include "platform/d3d9/D3DX9Tex.h"
+#include "platform/d3d9/D3DXImageDecode.h"
 
 #include <algorithm>
 #include <new>
@@ -176,6 +177,40 @@ Graphics::TextureInternal* D3DGraphicsDriver::CreateTextureVolumeFromMemory(uint
         D3DTextureVolume(texture, static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height),
                          static_cast<int32_t>(desc.Depth), texture->GetLevelCount(), request->format.d3dFormat,
                          static_cast<int32_t>(request->format.bytesPerTexel), *this);
+    return D3DDriverFinishTexture(made, texture, format);
+}
+
+Graphics::TextureInternal* D3DGraphicsDriver::CreateTextureFromMemory(const void* data, uint32_t size)
+{
+    // The stored size is used once, also by a load that fails.
+    const UINT width = m_textureLoadWidth > 0 ? static_cast<UINT>(m_textureLoadWidth) : D3DX_DEFAULT;
+    const UINT height = m_textureLoadHeight > 0 ? static_cast<UINT>(m_textureLoadHeight) : D3DX_DEFAULT;
+    m_textureLoadWidth = m_textureLoadHeight = -1;
+    if (!m_device || !data)
+        return nullptr;
+    // DDS files have their own loader, which keeps their format, levels and kind; taken here they
+    // would lose all three.
+    if (D3DXIsDDS(static_cast<const uint8_t*>(data), size))
+    {
+        QM_LOG(Graphics, u"CreateTextureFromMemory: a DDS file goes through the DDS loader, not here");
+        return nullptr;
+    }
+    IDirect3DTexture9* texture = nullptr;
+    const HRESULT result =
+        D3DXCreateTextureFromFileInMemoryEx(m_device, data, size, width, height, D3DX_DEFAULT, 0, D3DFMT_A8R8G8B8,
+                                            D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture);
+    if (FAILED(result) || !texture)
+    {
+        QM_LOG(Graphics, u"CreateTextureFromMemory: %u bytes are no image this loader reads (0x%08X)", size,
+               static_cast<uint32_t>(result));
+        return nullptr;
+    }
+    D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(0, &desc);
+    const uint32_t format = Graphics::FindTextureFormat(D3DFMT_A8R8G8B8).value_or(0);
+    auto* made = new (std::nothrow)
+        D3DTexture2D(texture, static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height),
+                     texture->GetLevelCount(), 0, D3DFMT_A8R8G8B8, 4, static_cast<int32_t>(D3DPOOL_MANAGED), *this);
     return D3DDriverFinishTexture(made, texture, format);
 }
 

@@ -17,6 +17,11 @@
 inline constexpr UINT D3DX_DEFAULT = 0xFFFFFFFFu;
 inline constexpr DWORD D3DX_FILTER_NONE = 1;
 
+// D3DXCreateTextureFromFileInMemoryEx, headless, reads PNG (8-bit grey, RGB, RGBA; not
+// interlaced) and JPEG files into an A8R8G8B8 texture (the asked format must be that or
+// D3DFMT_UNKNOWN). The image is scaled by point sampling to the asked size (0 or D3DX_DEFAULT:
+// the file's); every level of the asked count (0 or D3DX_DEFAULT: the full chain) is point-sampled
+// from the image. A DDS file is recognised but not read: D3DXERR_INVALIDDATA, like anything else.
 struct D3DXIMAGE_INFO;
 struct PALETTEENTRY;
 
@@ -25,3 +30,9 @@ HRESULT D3DXCreateVolumeTextureFromFileInMemoryEx(IDirect3DDevice9* device, cons
                                                   D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
                                                   D3DCOLOR colorKey, D3DXIMAGE_INFO* sourceInfo,
                                                   PALETTEENTRY* palette, IDirect3DVolumeTexture9** volumeTexture);
+
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT dataSize, UINT width,
+                                            UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                            DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
+                                            D3DXIMAGE_INFO* sourceInfo, PALETTEENTRY* palette,
+                                            IDirect3DTexture9** texture);

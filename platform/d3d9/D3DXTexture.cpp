@@ -1,6 +1,8 @@
-// D3DXCreateVolumeTextureFromFileInMemoryEx over DDS volume files (D3DX9Tex.h).
+// D3DXCreateVolumeTextureFromFileInMemoryEx over DDS volume files and
+// D3DXCreateTextureFromFileInMemoryEx over PNG and JPEG files (D3DX9Tex.h).
 
 #include "platform/d3d9/D3DX9Tex.h"
+#include "platform/d3d9/D3DXImageDecode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -148,5 +150,58 @@ HRESULT D3DXCreateVolumeTextureFromFileInMemoryEx(IDirect3DDevice9* device, cons
         texture->UnlockBox(level);
     }
     *volumeTexture = texture;
+    return D3D_OK;
+}
+
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* data, UINT dataSize, UINT width,
+                                            UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                            DWORD, DWORD, D3DCOLOR, D3DXIMAGE_INFO*, PALETTEENTRY*,
+                                            IDirect3DTexture9** texture)
+{
+    if (!texture)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    if (!device || !data)
+        return D3DERR_INVALIDCALL;
+    if (format != D3DFMT_UNKNOWN && format != D3DFMT_A8R8G8B8)
+        return D3DXERR_INVALIDDATA;
+    const auto* file = static_cast<const uint8_t*>(data);
+    D3DXDecodedImage image;
+    const bool decoded = D3DXIsPNG(file, dataSize)    ? D3DXDecodePNG(file, dataSize, image)
+                         : D3DXIsJPEG(file, dataSize) ? D3DXDecodeJPEG(file, dataSize, image)
+                                                      : false;
+    if (!decoded)
+        return D3DXERR_INVALIDDATA;
+    const UINT w = D3DXAsked(width, image.width), h = D3DXAsked(height, image.height);
+    if (uint64_t(w) * h > kD3DXDecodeMaxTexels)
+        return D3DXERR_INVALIDDATA;
+    UINT chain = 1;
+    for (UINT side = std::max(w, h); side > 1; side /= 2)
+        ++chain;
+    const UINT levels = std::min(chain, D3DXAsked(mipLevels, chain));
+    IDirect3DTexture9* made = nullptr;
+    const HRESULT result = device->CreateTexture(w, h, levels, usage, D3DFMT_A8R8G8B8, pool, &made, nullptr);
+    if (FAILED(result) || !made)
+        return FAILED(result) ? result : D3DERR_INVALIDCALL;
+    UINT lw = w, lh = h;
+    for (UINT level = 0; level < levels; ++level, lw = D3DXHalf(lw), lh = D3DXHalf(lh))
+    {
+        D3DLOCKED_RECT locked{};
+        if (FAILED(made->LockRect(level, &locked, nullptr, 0)))
+        {
+            made->Release();
+            return D3DERR_INVALIDCALL;
+        }
+        // Point sampling: each texel takes the image texel under its top-left corner.
+        for (UINT y = 0; y < lh; ++y)
+        {
+            const uint32_t* source = image.texels.data() + size_t(uint64_t(y) * image.height / lh) * image.width;
+            auto* target = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch);
+            for (UINT x = 0; x < lw; ++x)
+                target[x] = source[uint64_t(x) * image.width / lw];
+        }
+        made->UnlockRect(level);
+    }
+    *texture = made;
     return D3D_OK;
 }

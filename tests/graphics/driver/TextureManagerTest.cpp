@@ -9,6 +9,7 @@
 #include "base/threads/TaskQueue.h"
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadManager.h"
+#include "graphics/driver/D3DTexture.h"
 #include "graphics/driver/DriverTables.h"
 #include "graphics/driver/Texture.h"
 #include "graphics/driver/textures/TextureLoadQueue.h"
@@ -19,8 +20,12 @@
 #include "tests/support/ScriptFolder.h"
 #include "tests/support/TextureFileWriter.h"
 
+#include <png.h>
+
 #include <algorithm>
 #include <climits>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <thread>
 #include <string>
@@ -205,6 +210,48 @@ TEST_F(TextureManagerTest, MissingFallbackAndUndecodableDataGiveNull)
     ASSERT_NE(empty.Get(), nullptr);
     EXPECT_EQ(empty->GetDeviceTexture(), Manager().GetDefaultDeviceTexture());
     EXPECT_FALSE(empty->OwnsDeviceTexture());
+}
+
+// Only a PNG or only a JPEG under a name: ".dds" and ".tga" are tried first and missed, and the
+// texture holds the libraries' decode in A8R8G8B8 order; a PNG that does not decode is no entry.
+TEST_F(TextureManagerTest, ANameFoundOnlyAsPngOrJpegHoldsTheDecodedTexels)
+{
+    const auto kept = [](const std::string& name) {
+        std::ifstream in(std::string(QM_SOURCE_DIR) + "/tests/data/textures/" + name, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const Bytes png = kept("png_rgba_7x5_imagemagick.png");
+    const Bytes jpeg = kept("jpeg_rgb_7x5_imagemagick.jpg");
+    ASSERT_FALSE(png.empty());
+    ASSERT_FALSE(jpeg.empty());
+    Add("lichen.png", png);
+    Add("bark_detail.jpg", jpeg);
+    Bytes broken = png;
+    broken.resize(png.size() / 2);
+    Add("torn.png", broken);
+
+    png_image reference{};
+    reference.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&reference, png.data(), png.size()));
+    reference.format = PNG_FORMAT_BGRA;
+    Bytes expected(PNG_IMAGE_SIZE(reference));
+    ASSERT_TRUE(png_image_finish_read(&reference, nullptr, expected.data(), 0, nullptr));
+
+    const TexturePointer lichen = Get(u"Lichen");
+    ASSERT_NE(lichen.Get(), nullptr);
+    ASSERT_NE(lichen->GetDeviceTexture(), nullptr);
+    EXPECT_EQ(WidthOf(lichen), 7);
+    auto* mixIn = dynamic_cast<D3DDriver::D3DTextureMixIn*>(lichen->GetDeviceTexture());
+    ASSERT_NE(mixIn, nullptr);
+    IDirect3DSurface9* surface = nullptr;
+    static_cast<IDirect3DTexture9*>(mixIn->GetBaseTexture())->GetSurfaceLevel(0, &surface);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(D3D9StandIn::Control::SurfaceBytes(surface), expected);
+    surface->Release();
+
+    EXPECT_EQ(WidthOf(Get(u"bark_detail")), 7);
+    EXPECT_EQ(Get(u"torn").Get(), nullptr);
+    EXPECT_EQ(Manager().FindTexture(u"torn").Get(), nullptr);
 }
 
 TEST_F(TextureManagerTest, CachesAreWeakAndCreatedNamesAreUnique)
