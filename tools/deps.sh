@@ -5,8 +5,9 @@
 # Packages already installed are left alone; nothing is fetched when all are there.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ ccache pkg-config zlib1g-dev libexpat1-dev libtinyxml-dev nlohmann-json3-dev libssl-dev)
-test_packages=("${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev libjpeg62-turbo-dev libpng-dev
+build_packages=(cmake ninja-build g++ ccache pkg-config zlib1g-dev libexpat1-dev libtinyxml-dev nlohmann-json3-dev libssl-dev
+                libjpeg62-turbo-dev)
+test_packages=("${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
                libeigen3-dev python3)
 
 case "${1:-}" in
