@@ -6,6 +6,8 @@
 #include "world/items/CCPlaceable.h"
 #include "resources/gff32/CResGFF.h"
 #include "world/items/CCSoundObject.h"
+#include "world/items/CCTrigger.h"
+#include "world/areas/CCArea.h"
 #include "world/items/CCWayPoint.h"
 #include "world/items/Store.h"
 #include "world/objects/CCCreature.h"
@@ -43,6 +45,19 @@ CCObject* MakeObjectFromTemplate(int32_t type, const YDBase::YDString& templateN
     }
     case GameObjectType::Placeable:
         return CCPlaceable::CreateFromTemplate(templateName, YDBase::YDString()).release();
+    case GameObjectType::Trigger:
+    {
+        // A template made trigger is a plain zone: the kinds come from an area's data, which names
+        // them; a script asks for a "utt" only to lay an outline with its scripts.
+        std::unique_ptr<CCTrigger> trigger = CCArea::CreateTrigger(CCTrigger::PlainKind);
+        if (!trigger->LoadTemplate(templateName, false))
+        {
+            QM_LOG(Warning, u"Areas: no trigger template \"%ls\"", templateName.c_str());
+            return nullptr;
+        }
+        trigger->EnterTagInModule();
+        return trigger.release();
+    }
     case GameObjectType::Store:
     {
         auto store = std::make_unique<Store>(InvalidObjectId);

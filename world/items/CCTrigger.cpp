@@ -174,6 +174,20 @@ void CCTrigger::AddToArea(IPlacementArea* area, const Math::Vector3f& position, 
         }
         m_addedToArea = true;
     }
+    // The outline is kept in world space from the position it was read at; a trigger a script
+    // places elsewhere (a template read at the origin) carries its outline along.
+    const Math::Vector3f from = GetPositionValue();
+    if (position.x != from.x || position.y != from.y || position.z != from.z)
+    {
+        for (Math::Vector4f& vertex : m_vertices)
+        {
+            vertex.x += position.x - from.x;
+            vertex.y += position.y - from.y;
+            vertex.z += position.z - from.z;
+        }
+        m_minX = m_maxX = m_minY = m_maxY = 0.0f;
+        m_nearestCached = false;
+    }
     CCObject::AddToArea(area, position, rejoin);
     if (CCArea* target = GetAreaObject(); target && !AsAudioReverb())
         target->AddTrigger(GetId());

@@ -249,6 +249,10 @@ void CCCreature::OnPositionChanged(const Math::Vector3f& previous, bool forced)
     }
     CCObject::OnPositionChanged(previous, forced);
     UpdateRoom();
+    // The triggers and areas of effect the creature stands in follow its steps: each zone walked
+    // into or out of hears it once. While loading the saved lists are trusted as they stand.
+    if (GetAreaId() != InvalidObjectId && WorldObjectServices::Get().GetGameMode() != LoadingGameMode)
+        UpdateOverlapsInArea(GetPositionValue(), GetAreaId());
     WorldObjectServices& world = WorldObjectServices::Get();
     if (GetId() == world.GetPlayerCreatureId())
         world.OnPlayerMoved(GetPositionValue());

@@ -110,7 +110,9 @@ TEST_F(AreasOfEffect, AFastCircleEntersAndLeavesWhatItPassesOver)
     // not a second time by the zone.
     signals.clear();
     aside.SetPosition({10.0f, 1.5f, 0.0f}, true);
-    aside.AddOverlap(zone->GetId());
+    EXPECT_EQ(signals, Expect({{&aside, 8}}));
+    EXPECT_TRUE(aside.HasOverlap(zone->GetId()));
+    signals.clear();
     zone->UpdateOccupants(nullptr, nullptr);
     EXPECT_TRUE(signals.empty());
 
