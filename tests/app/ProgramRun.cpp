@@ -275,6 +275,22 @@ bool ProgramRun::WriteBaseItemStackSizes(const std::string& master, const std::s
            WriteModuleFile("data/" + sheet + ".gda", std::string(tableBytes.begin(), tableBytes.end()));
 }
 
+bool ProgramRun::WriteCircleZoneTable(int32_t row, float radius) const
+{
+    using namespace GdaTest;
+    Table masterTable;
+    masterTable.columns = {{H(u"ID"), Kind::Int}, {H(u"worksheet"), Kind::String}};
+    masterTable.rows = {{I(96), S(u"qm_zones")}};
+    Table zones;
+    zones.columns = {{H(u"ID"), Kind::Int},     {H(u"shape"), Kind::String}, {H(u"radius"), Kind::Float},
+                     {H(u"width"), Kind::Float}, {H(u"length"), Kind::Float}, {H(u"label"), Kind::String}};
+    zones.rows = {{I(row), S(u"C"), F(radius), F(0.0f), F(0.0f), S(u"qm_cloud")}};
+    const std::vector<uint8_t> masterBytes = Write(masterTable);
+    const std::vector<uint8_t> zoneBytes = Write(zones);
+    return WriteModuleFile("data/m2da_qmzones.gda", std::string(masterBytes.begin(), masterBytes.end())) &&
+           WriteModuleFile("data/qm_zones.gda", std::string(zoneBytes.begin(), zoneBytes.end()));
+}
+
 bool ProgramRun::EnableScriptLog() const
 {
     std::ofstream switches(ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);

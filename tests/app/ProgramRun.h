@@ -34,6 +34,9 @@ public:
     // each listed base item, and the table master "data/m2da_<master>.gda" that names it.
     bool WriteBaseItemStackSizes(const std::string& master, const std::string& sheet,
                                  const std::vector<std::pair<int32_t, int32_t>>& stackSizes) const;
+    // Gives the module its zone table (rules table 96, "qm_zones") with one row: a circle of the
+    // radius, labelled "qm_cloud".
+    bool WriteCircleZoneTable(int32_t row, float radius) const;
     // Turns the log's "Script" channel on (it is off unless the log switches file in the program's
     // folder says otherwise), so that what scripts print reaches the log.
     bool EnableScriptLog() const;

@@ -8,7 +8,6 @@
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
 
-#include "tests/resources/rules/GdaTestFiles.h"
 #include "tests/support/Gff32TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -40,36 +39,11 @@ constexpr int32_t CommandCompleteEvent = 36;
 constexpr int32_t TriggerObjectMask = 1 << 7;
 constexpr int32_t CloudRow = 1;
 
-std::string Bytes(const std::vector<uint8_t>& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
-
 uint32_t FloatBits(float value)
 {
     uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
-}
-
-// Rules table 96 is "qm_zones"; its row 1 is a circle of radius 1.
-std::string ZoneMaster()
-{
-    using namespace GdaTest;
-    Table table;
-    table.columns = {{H(u"ID"), Kind::Int}, {H(u"worksheet"), Kind::String}};
-    table.rows = {{I(96), S(u"qm_zones")}};
-    return Bytes(Write(table));
-}
-
-std::string ZoneTable()
-{
-    using namespace GdaTest;
-    Table table;
-    table.columns = {{H(u"ID"), Kind::Int},     {H(u"shape"), Kind::String}, {H(u"radius"), Kind::Float},
-                     {H(u"width"), Kind::Float}, {H(u"length"), Kind::Float}, {H(u"label"), Kind::String}};
-    table.rows = {{I(CloudRow), S(u"C"), F(1.0f), F(0.0f), F(0.0f), S(u"qm_cloud")}};
-    return Bytes(Write(table));
 }
 
 // A 1 x 2 rectangle about the trigger's own position.
@@ -189,8 +163,8 @@ TEST(ZoneWalkProgram, AWalkerThroughATriggerAndACloudIsHeardEnteringAndLeavingEa
 {
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());
-    ASSERT_TRUE(run.WriteModuleFile("data/m2da_qmzones.gda", ZoneMaster()));
-    ASSERT_TRUE(run.WriteModuleFile("data/qm_zones.gda", ZoneTable()));
+    // Rules table 96 is "qm_zones"; its cloud row is a circle of radius 1.
+    ASSERT_TRUE(run.WriteCircleZoneTable(CloudRow, 1.0f));
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ModuleScript()));
     ASSERT_TRUE(run.WriteModuleFile("data/c_walker.ncs", WalkerScript()));
     ASSERT_TRUE(run.WriteModuleFile("data/c_walker.utc", WalkerTemplate()));

@@ -9,7 +9,6 @@
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
 
-#include "tests/resources/rules/GdaTestFiles.h"
 #include "tests/support/Gff32TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -38,26 +37,6 @@ constexpr int32_t CurrentValue = 3;
 std::string Bytes(const std::vector<uint8_t>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
-}
-
-// The module's rules: table 96 is "qm_zones", whose row 1 is a circle of radius 4.
-std::string ZoneMaster()
-{
-    using namespace GdaTest;
-    Table table;
-    table.columns = {{H(u"ID"), Kind::Int}, {H(u"worksheet"), Kind::String}};
-    table.rows = {{I(96), S(u"qm_zones")}};
-    return Bytes(Write(table));
-}
-
-std::string ZoneTable()
-{
-    using namespace GdaTest;
-    Table table;
-    table.columns = {{H(u"ID"), Kind::Int},     {H(u"shape"), Kind::String}, {H(u"radius"), Kind::Float},
-                     {H(u"width"), Kind::Float}, {H(u"length"), Kind::Float}, {H(u"label"), Kind::String}};
-    table.rows = {{I(CloudRow), S(u"C"), F(4.0f), F(0.0f), F(0.0f), S(u"qm_cloud")}};
-    return Bytes(Write(table));
 }
 
 // SetCreatureProperty(creature, health, 50, base) and (.., current): the health a module gives the
@@ -138,8 +117,8 @@ TEST(ZonesProgram, ACloudCastOverTheHeroAndACreatureHearsItsCreationAndEachEnter
 {
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());
-    ASSERT_TRUE(run.WriteModuleFile("data/m2da_qmzones.gda", ZoneMaster()));
-    ASSERT_TRUE(run.WriteModuleFile("data/qm_zones.gda", ZoneTable()));
+    // Rules table 96 is "qm_zones"; its cloud row is a circle of radius 4.
+    ASSERT_TRUE(run.WriteCircleZoneTable(CloudRow, 4.0f));
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ZonesModuleScript()));
     ASSERT_TRUE(run.WriteModuleFile("data/a_cloud.ncs", CloudScript()));
     ASSERT_TRUE(run.WriteModuleFile("data/c_walker.utc", WalkerTemplate()));
