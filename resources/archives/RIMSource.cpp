@@ -416,7 +416,8 @@ bool RIMSource::ReloadGpuTextures()
             range.storedSize = entry->GetLoadedSize();
             if (!ErfFormat::EntryInRegion(range, start, size))
                 continue;
-            if (void* texture = entry->GetData())
+            // Only an entry the texture handler converted holds a texture to refill.
+            if (void* texture = entry->IsHandled() ? entry->GetData() : nullptr)
                 reload(texture, block + (range.offset - start), range.storedSize);
         }
     }

@@ -102,6 +102,9 @@ public:
     bool IsRemoved() const { return m_removed.load(std::memory_order_seq_cst); }
     bool IsExternal() const { return m_external; }
     bool IsProcessed() const { return m_processed; }
+    // True when the type handler converted the data, so GetData gives the handler's object; an entry
+    // processed while no handler was registered for its extension keeps the bytes it read.
+    bool IsHandled() const { return m_handled; }
     // The state as last refreshed, without polling.
     int32_t GetStoredState() const { return m_state.load(std::memory_order_acquire); }
 

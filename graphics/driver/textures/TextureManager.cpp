@@ -156,6 +156,9 @@ TextureManager::~TextureManager()
     m_loadQueue->Shutdown();
     m_loadQueue.reset();
     YDResMan::RIMSource::SetTextureReloadFunction(nullptr);
+    // Left registered, the helper would refuse every ".dds" read after the manager is gone and
+    // mark it failed, so a manager made later could not load those entries.
+    YD::PureResourceHelper::Register(Globals::TextureResourceTypeName, nullptr);
     m_pool.Clear();
     DestroyDeviceTexture(m_defaultDeviceTexture);
     m_defaultDeviceTexture = nullptr;
@@ -336,7 +339,6 @@ TexturePointer TextureManager::CreateTextureFromData(const YDBase::YDString& nam
                                                      const YDResMan::ResourceHandle& resource,
                                                      Graphics::Texture* existing, int32_t poolKind)
 {
-    (void)poolKind;
     TexturePointer result;
     if (!resource.LockSource())
     {
@@ -358,6 +360,13 @@ TexturePointer TextureManager::CreateTextureFromData(const YDBase::YDString& nam
             break;
         default:
         {
+            if (!resource.GetEntry()->IsHandled())
+            {
+                // Read before the "dds" helper was registered (a module archive loaded before the
+                // manager existed): the entry holds the file's bytes.
+                result = LoadDDSTexture(data, size, existing, poolKind);
+                break;
+            }
             // The "dds" helper has turned the bytes into a safe pointer to the resource's texture.
             const auto* owned = reinterpret_cast<const TexturePointer*>(data);
             Graphics::Texture* loaded = owned->Get();

@@ -19,6 +19,13 @@
 #include "tests/support/ScopedAppService.h"
 #include "tests/support/ScriptFolder.h"
 #include "tests/support/TextureFileWriter.h"
+#include "tests/support/ErfWriter.h"
+#include "tests/support/ScratchFolder.h"
+#include "base/files/PathCategories.h"
+#include "resources/archives/ErfSource.h"
+#include "resources/manager/ResourceManager.h"
+#include "resources/manager/Resource.h"
+#include "resources/manager/ResourceSource.h"
 
 #include <png.h>
 
@@ -464,5 +471,52 @@ TEST_F(TextureBackgroundLoadTest, LoadBeyondTheFirstBlockFlushesTheQueuedOnesFir
     Manager().FlushPendingLoads();
     stop.store(true);
     streaming.join();
+}
+
+TEST_F(TextureBackgroundLoadTest, ModuleArchiveTexturesLoadAtOnceAndThoseReadBeforeTheManagerDecode)
+{
+    // A texture served from a module archive is refilled from the archive's block when the device
+    // is lost, which a placeholder waiting in the streaming queue would miss.
+    YDResMan::ResourceManager& resources = YDResMan::ResourceManager::Instance();
+    YDResMan::RegisterArchiveSourceFactories(resources);
+    QmTest::ScratchFolder scratch;
+    // Each module's textures lie in its ".gpu.rim" companion, read with it.
+    scratch.Write("mods/early.rim", AsText(QmTest::WriteErf({{"early.gda", "rows"}})));
+    scratch.Write("mods/early.gpu.rim", AsText(QmTest::WriteErf({{"early.dds", AsText(SolidDDS(4, 1, 0x77))}})));
+    scratch.Write("mods/cliffs.rim", AsText(QmTest::WriteErf({{"cliffs.gda", "rows"}})));
+    scratch.Write("mods/cliffs.gpu.rim", AsText(QmTest::WriteErf({{"cliff.dds", AsText(SolidDDS(16, 1, 0x66))}})));
+    scratch.Write("mods/listed.txt", "x");
+    YDBase::GetPathCategories()->Add(u"TEXTURERIMTEST", QmTest::ScriptFolder::Wide(scratch.Path() + "/mods/"));
+    ASSERT_TRUE(resources.AddSource(u"TEXTURERIMTEST:", YDResMan::SourceKindFolderTree, 100007));
+    // An archive read before the manager registered its "dds" helper keeps the file's bytes.
+    TextureManager::DestroyInstance();
+    ASSERT_TRUE(resources.LoadRIM(u"early.rim", false, nullptr, nullptr, -1, -1, -1));
+    Manager();
+    ASSERT_TRUE(resources.LoadRIM(u"cliffs.rim", false, nullptr, nullptr, -1, -1, -1));
+
+    {
+        const TexturePointer cliff = Manager().GetTexture(u"cliff", 1, true);
+        const TexturePointer early = Manager().GetTexture(u"early", 1, true);
+        EXPECT_EQ(threads->QueuedCount(), 0u);
+        EXPECT_EQ(WidthOf(cliff), 16);
+        EXPECT_EQ(WidthOf(early), 4);
+        // The same manager still queues a loose file's load.
+        EXPECT_EQ(Manager().GetTexture(u"wall", 1, true)->GetDeviceTexture(), Manager().GetDefaultDeviceTexture());
+        EXPECT_EQ(threads->QueuedCount(), 1u);
+        EXPECT_TRUE(threads->RunNext());
+        // Refilling from the archives after a device loss skips the entry that holds bytes.
+        resources.ReloadGpuTextures();
+    }
+    TextureManager::DestroyInstance();
+    for (YDResMan::ResourceSource* source : resources.GetSources())
+    {
+        if (source->GetName() != u"TEXTURERIMTEST:" || source->IsDisabled())
+            continue;
+        while (source->GetRefCount() > 1)
+            source->Release();
+        resources.DeleteSource(source);
+        break;
+    }
+    resources.Update(0);
 }
 }
