@@ -156,9 +156,6 @@ TextureManager::~TextureManager()
     m_loadQueue->Shutdown();
     m_loadQueue.reset();
     YDResMan::RIMSource::SetTextureReloadFunction(nullptr);
-    // Left registered, the helper would refuse every ".dds" read after the manager is gone and
-    // mark it failed, so a manager made later could not load those entries.
-    YD::PureResourceHelper::Register(Globals::TextureResourceTypeName, nullptr);
     m_pool.Clear();
     DestroyDeviceTexture(m_defaultDeviceTexture);
     m_defaultDeviceTexture = nullptr;

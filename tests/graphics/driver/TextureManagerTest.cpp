@@ -25,6 +25,7 @@
 #include "resources/archives/ErfSource.h"
 #include "resources/manager/ResourceManager.h"
 #include "resources/manager/Resource.h"
+#include "resources/manager/PureResourceHelper.h"
 #include "resources/manager/ResourceSource.h"
 
 #include <png.h>
@@ -133,6 +134,8 @@ protected:
     {
         TextureManager::DestroyInstance();
         folder.reset();
+        // Once the entries it converted are gone, as at the program's end.
+        YD::PureResourceHelper::Register(u"dds", nullptr);
         Multithreading::DeferredReleaseQueue::Instance().Flush(true);
         TextureManager::SetRenderingEnabled(false);
         D3DDriverFixture::TearDown();
@@ -486,10 +489,17 @@ TEST_F(TextureBackgroundLoadTest, ModuleArchiveTexturesLoadAtOnceAndThoseReadBef
     scratch.Write("mods/cliffs.rim", AsText(QmTest::WriteErf({{"cliffs.gda", "rows"}})));
     scratch.Write("mods/cliffs.gpu.rim", AsText(QmTest::WriteErf({{"cliff.dds", AsText(SolidDDS(16, 1, 0x66))}})));
     scratch.Write("mods/listed.txt", "x");
-    YDBase::GetPathCategories()->Add(u"TEXTURERIMTEST", QmTest::ScriptFolder::Wide(scratch.Path() + "/mods/"));
-    ASSERT_TRUE(resources.AddSource(u"TEXTURERIMTEST:", YDResMan::SourceKindFolderTree, 100007));
-    // An archive read before the manager registered its "dds" helper keeps the file's bytes.
+    // A category of each run's own: the scratch folder is new every time.
+    static int runs = 0;
+    const std::string category = "TEXTURERIMTEST" + std::to_string(++runs);
+    YDBase::GetPathCategories()->Add(QmTest::ScriptFolder::Wide(category),
+                                     QmTest::ScriptFolder::Wide(scratch.Path() + "/mods/"));
+    const YDBase::YDString sourceName = QmTest::ScriptFolder::Wide(category + ":");
+    ASSERT_TRUE(resources.AddSource(sourceName, YDResMan::SourceKindFolderTree, 100007));
+    // An archive read before any manager registered its "dds" helper (as at start-up) keeps the
+    // file's bytes.
     TextureManager::DestroyInstance();
+    YD::PureResourceHelper::Register(u"dds", nullptr);
     ASSERT_TRUE(resources.LoadRIM(u"early.rim", false, nullptr, nullptr, -1, -1, -1));
     Manager();
     ASSERT_TRUE(resources.LoadRIM(u"cliffs.rim", false, nullptr, nullptr, -1, -1, -1));
@@ -508,9 +518,11 @@ TEST_F(TextureBackgroundLoadTest, ModuleArchiveTexturesLoadAtOnceAndThoseReadBef
         resources.ReloadGpuTextures();
     }
     TextureManager::DestroyInstance();
+    EXPECT_TRUE(resources.UnloadRIM(u"early.rim"));
+    EXPECT_TRUE(resources.UnloadRIM(u"cliffs.rim"));
     for (YDResMan::ResourceSource* source : resources.GetSources())
     {
-        if (source->GetName() != u"TEXTURERIMTEST:" || source->IsDisabled())
+        if (source->GetName() != sourceName || source->IsDisabled())
             continue;
         while (source->GetRefCount() > 1)
             source->Release();
