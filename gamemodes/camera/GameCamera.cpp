@@ -171,7 +171,8 @@ void GameCamera::Update(float frameSeconds)
     float remaining = seconds;
     for (int32_t i = 0; i < steps; ++i)
     {
-        const float step = std::min(remaining, SubStepSeconds);
+        // Rounding can leave the last step a hair below zero; time never runs backward.
+        const float step = std::clamp(remaining, 0.0f, SubStepSeconds);
         for (size_t index = 0; index < m_behaviours.size();)
         {
             if (StepBehaviour(*m_behaviours[index], step))
