@@ -631,6 +631,26 @@ TEST_F(Rig, FreePositionsAndTheBlockedReport)
     EXPECT_TRUE(controller.IsBlocked());
 }
 
+TEST_F(Rig, TheSteeringReadsAndWritesTheRigThroughTheExploreCamera)
+{
+    CameraControllerExplore controller(camera);
+    IDirectMovementCamera& steering = controller;
+    // An orbit on +X of its target looks toward -X: heading 90.
+    camera.orbitYaw = 0.0f;
+    EXPECT_NEAR(steering.GetYaw(), 90.0f, 1e-4f);
+    EXPECT_FALSE(steering.IsFollowing());
+    EXPECT_LT(steering.GetFollowTimer(), 0.0f);
+
+    steering.SetFollowTimer(0.5f);
+    EXPECT_TRUE(camera.IsYawFollowDelayRunning());
+    EXPECT_EQ(camera.yawFollowDelay, 0.5f);
+    steering.SetFollowing(true);
+    EXPECT_TRUE(camera.yawFollowsPosition);
+    // Following, the heading is where the camera looks.
+    camera.orientation = Math::QuaternionFromEulerDegrees(-30.0f, 0, 0);
+    EXPECT_NEAR(steering.GetYaw(), -30.0f, 1e-3f);
+}
+
 TEST_F(Rig, ThePoolServesBusyFramesWithoutGrowingAndIgnoresStrangeReleases)
 {
     OrbitTheOrigin();
