@@ -63,7 +63,7 @@ bool CameraEasingAdvances(int32_t easing)
     return easing >= 0 && easing <= 3;
 }
 
-const CCObject* PlacedCameraObject(ObjectId id)
+CCObject* PlacedCameraObject(ObjectId id)
 {
     if (id == InvalidObjectId)
         return nullptr;
@@ -745,7 +745,7 @@ void GameCamera::Fade(float seconds)
     const float change = FadeRate * seconds;
     for (auto entry = m_fadeTargets.begin(); entry != m_fadeTargets.end();)
     {
-        CCObject* object = const_cast<CCObject*>(PlacedCameraObject(entry->first));
+        CCObject* object = PlacedCameraObject(entry->first);
         const float current = object ? object->GetFadeValue() : 1.0f;
         const float target = entry->second;
         const float next = current < target ? std::min(current + change, target) : std::max(current - change, target);
@@ -784,7 +784,7 @@ void GameCamera::Release(float seconds)
         }
     }
     pullIn = next;
-    pullInSpeed += seconds * (collisionMode == 2 ? 300.0f : 10.0f);
+    pullInSpeed += seconds * (collisionMode == 2 ? FastReleaseAcceleration : ReleaseAcceleration);
 }
 
 void GameCamera::StepShake(float seconds)

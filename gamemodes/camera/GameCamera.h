@@ -142,6 +142,9 @@ public:
     static constexpr float WideFreeRadius = 2.5f;
     static constexpr float PullInSpeed = 15.0f;
     static constexpr float MaxReleaseSpeed = 15.0f;
+    // Collision mode 2 lets go of walls quickly; the others ease back out.
+    static constexpr float ReleaseAcceleration = 10.0f;
+    static constexpr float FastReleaseAcceleration = 300.0f;
     static constexpr float NearLensOpacity = 0.05f;
     static constexpr float FadeRate = 5.0f;
     static constexpr float Tiny = 1e-6f;

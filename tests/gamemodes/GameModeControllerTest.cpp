@@ -439,6 +439,46 @@ TEST_F(Controller, AShakeTheWorldAsksForStartsOnTheRigOnlyWhileAModeRuns)
     EXPECT_EQ(pose->offsets[1], Modes().GetCameraRig().GetShakeOffset().y);
 }
 
+TEST_F(Controller, TheSceneCameraTakesTheRigsPoseAndItsZoomOnlyWhileAnOrbitRunsOutsideTheSceneModes)
+{
+    struct SceneCamera final : Ydrin::IGraphicsInternal
+    {
+        bool HasActiveCamera() const override { return true; }
+        void SetActiveCameraView(const Math::Vector3f& at, const Math::Quaternion&, float fovRadians,
+                                 const float (&)[4]) override
+        {
+            position = at;
+            fieldOfView = fovRadians;
+        }
+        void SetActiveCameraScalar(float value) override { scalars.push_back(value); }
+        Math::Vector3f position;
+        float fieldOfView = 0.0f;
+        std::vector<float> scalars;
+    } scene;
+    Use(scene, nullptr);
+
+    Frame(0.016f);
+    GameCamera& rig = Modes().GetCameraRig();
+    const Math::Vector3f origin(0, 0, 0);
+    rig.position = {5, 0, 0};
+    rig.zoom = 0.25f;
+    rig.fov = 45.0f;
+    rig.StartOrbit(InvalidObjectId, origin, 5.0f, 5.0f, 1.5707964f, &origin);
+    Frame(0.016f);
+    EXPECT_EQ(scene.scalars, (std::vector<float>{0.75f}));
+    EXPECT_NEAR(scene.position.x, 5.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(scene.fieldOfView, 45.0f * 0.01745328f);
+
+    rig.ClearBehaviours();
+    Frame(0.016f);
+    EXPECT_EQ(scene.scalars.size(), 1u) << "no orbit, no zoom value";
+
+    Record(GameModeNumber::Dialog, false);
+    Modes().SetGameMode(GameModeNumber::Dialog, 0, nullptr);
+    Frame(0.016f);
+    EXPECT_EQ(scene.scalars, (std::vector<float>{0.75f, 0.0f})) << "conversations and cutscenes hand 0";
+}
+
 TEST_F(Controller, ModesOutsideTheTableAreRefusedWithOneLogLine)
 {
     Frame(0.016f);
