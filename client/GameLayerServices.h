@@ -167,6 +167,31 @@ public:
                               std::vector<ObjectId>& /*out*/)
     {
     }
+    // The sphere queries of the camera. Without a current area with physics they find nothing
+    // (and RayTest, which answers whether the segment is clear, answers false).
+    // Sweeps a sphere of the radius from -> to; the contact nearest to `from` (pick 0) or the
+    // farthest (pick 1), with hit.point the sphere's centre at contact.
+    virtual bool SweepSphere(const Math::Vector3f& /*from*/, const Math::Vector3f& /*to*/, float /*radius*/,
+                             uint32_t /*mask*/, int32_t /*pick*/, RayHit& /*hit*/)
+    {
+        return false;
+    }
+    // True when the segment hits nothing of the mask's groups.
+    virtual bool RayTest(const Math::Vector3f& /*from*/, const Math::Vector3f& /*to*/, uint32_t /*mask*/)
+    {
+        return false;
+    }
+    // True when a shape of the mask's groups overlaps the sphere; the first one goes to `hit`.
+    virtual bool OverlapSphere(const Math::Vector3f& /*centre*/, float /*radius*/, uint32_t /*mask*/,
+                               RayHit& /*hit*/)
+    {
+        return false;
+    }
+    // The object id of every shape overlapping the sphere (-1 for scenery), appended.
+    virtual void GatherInSphere(const Math::Vector3f& /*centre*/, float /*radius*/, uint32_t /*mask*/,
+                                std::vector<ObjectId>& /*out*/)
+    {
+    }
 };
 
 // The engine's network layer.

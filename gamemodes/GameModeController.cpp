@@ -131,6 +131,7 @@ void GameModeController::Initialize(int32_t startMode)
     m_rig->Reset();
     if (!m_exploreCamera)
         m_exploreCamera = std::make_unique<CameraControllerExplore>(*m_rig);
+    m_rig->SetBlockedReceiver(m_exploreCamera.get());
 
     CreateModes();
 
@@ -420,19 +421,20 @@ const CameraPose* GameModeController::GetActiveCamera() const
 
 void GameModeController::ShakeCamera(float seconds, float a, float b, float c, float d)
 {
-    if (!m_currentMode)
-        return;
-    m_shakeRequest = {seconds, {a, b, c, d}};
-    m_shakeRequested = true;
+    if (m_currentMode && m_rig)
+        m_rig->StartShake(a, b, c, d, seconds);
 }
 
-bool GameModeController::TakeRequestedShake(CameraShakeRequest& out)
+void GameModeController::AddCameraKeptInView(uint32_t objectId)
 {
-    if (!m_shakeRequested)
-        return false;
-    out = m_shakeRequest;
-    m_shakeRequested = false;
-    return true;
+    if (m_rig)
+        m_rig->AddKeptInView(static_cast<ObjectId>(objectId));
+}
+
+void GameModeController::RemoveCameraKeptInView(uint32_t objectId)
+{
+    if (m_rig)
+        m_rig->RemoveKeptInView(static_cast<ObjectId>(objectId));
 }
 
 bool GameModeController::HasPendingSwitch() const

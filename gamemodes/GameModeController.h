@@ -77,19 +77,13 @@ public:
     void ExitAllModes() override;
     void Shutdown() override;
 
-    // A camera shake the world asked for (an effect's duration in seconds and its four strengths),
-    // kept for the camera rig to take up; the rig's own shake is not built yet.
-    struct CameraShakeRequest
-    {
-        float seconds = 0.0f;
-        float strengths[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    };
-    // Nothing while no mode runs; a newer request replaces one not taken yet.
+    // The world's shake (an effect's seconds and its four strengths: the x and y frequencies, then
+    // the x and y amplitudes) starts on the rig; refused there while one runs, and nothing while no
+    // mode runs.
     void ShakeCamera(float seconds, float a, float b, float c, float d) override;
-    // The request not taken yet, or null.
-    const CameraShakeRequest* GetRequestedShake() const { return m_shakeRequested ? &m_shakeRequest : nullptr; }
-    // Hands the request over and forgets it; false when there is none.
-    bool TakeRequestedShake(CameraShakeRequest& out);
+    // The rig's list of objects kept in view.
+    void AddCameraKeptInView(uint32_t objectId) override;
+    void RemoveCameraKeptInView(uint32_t objectId) override;
 
     // One switch step: takes the next request that can run and enters its mode.
     void ApplyPendingGameMode();
@@ -165,8 +159,6 @@ private:
     float m_sceneFadeLevel = 0.0f;
     bool m_sceneFadeChanged = false;
     CameraPose m_pose;
-    CameraShakeRequest m_shakeRequest;
-    bool m_shakeRequested = false;
     bool m_registered = false;
 };
 

@@ -25,6 +25,22 @@ const Quaternion& Quaternion::Zero()
     return value;
 }
 
+Quaternion& Quaternion::Normalize()
+{
+    const float squared = x * x + y * y + z * z + w * w;
+    if (squared < SmallLengthSquared)
+    {
+        *this = Identity();
+        return *this;
+    }
+    const float r = FastReciprocalSqrt(squared);
+    x *= r;
+    y *= r;
+    z *= r;
+    w *= r;
+    return *this;
+}
+
 Vector3f Quaternion::GetXAxis() const
 {
     return {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + w * z), 2.0f * (x * z - w * y)};

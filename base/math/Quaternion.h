@@ -23,6 +23,11 @@ public:
 
     Quaternion Conjugate() const { return {-x, -y, -z, w}; }
 
+    // Scales to unit length in place through the refined reciprocal-square-root estimate, so that
+    // every machine gets the same bits. A squared length below 1e-6 holds no direction worth
+    // keeping and becomes the identity rather than zero (a zero rotation would collapse the view).
+    Quaternion& Normalize();
+
     // The columns of the rotation matrix, in the one-minus-twice-the-squares form (the quaternion
     // is not normalised first).
     Vector3f GetXAxis() const;

@@ -2,6 +2,7 @@
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/ISystems.h"
+#include "gamemodes/camera/GameCamera.h"
 
 void CameraControllerBase::Update(float /*frameSeconds*/)
 {
@@ -27,4 +28,29 @@ void CameraControllerBase::AddZoomOutStep()
 {
     if (!Ydrin::GetInput().IsActionActive(ZoomOutAction))
         --m_pendingZoomSteps;
+}
+
+float CameraControllerBase::GetYaw() const
+{
+    return m_rig.GetHeading();
+}
+
+float CameraControllerBase::GetFollowTimer() const
+{
+    return m_rig.yawFollowDelay;
+}
+
+void CameraControllerBase::SetFollowTimer(float seconds)
+{
+    m_rig.yawFollowDelay = seconds;
+}
+
+bool CameraControllerBase::IsFollowing() const
+{
+    return m_rig.yawFollowsPosition;
+}
+
+void CameraControllerBase::SetFollowing(bool following)
+{
+    m_rig.yawFollowsPosition = following;
 }

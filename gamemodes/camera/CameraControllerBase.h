@@ -1,9 +1,10 @@
 #pragma once
 // CameraControllerBase: what every camera controller shares: the rig it steers, the snap request
 // that turns the view behind the followed creature at its next update (asked for when a cutscene,
-// a movie or a load hands the view back to the player), the yaw and the follow swing that the
-// player's direct steering reads and sets, and the zoom steps that arrive between two updates
-// (single wheel clicks; a held zoom action zooms continuously instead).
+// a movie or a load hands the view back to the player), the zoom steps that arrive between two
+// updates (single wheel clicks; a held zoom action zooms continuously instead), and the blocked
+// flag the rig raises when its position overlaps the world. The yaw and the follow swing that the
+// player's direct steering reads and sets are the rig's: the controller only passes them on.
 
 #include "world/objects/DirectMovementController.h"
 
@@ -41,19 +42,21 @@ public:
     // The zoom that the last update took from the steps (positive in).
     int32_t GetFrameZoomSteps() const { return m_frameZoomSteps; }
 
-    float GetYaw() const override { return m_yaw; }
-    void SetYaw(float degrees) { m_yaw = degrees; }
-    float GetFollowTimer() const override { return m_followTimer; }
-    void SetFollowTimer(float seconds) override { m_followTimer = seconds; }
-    bool IsFollowing() const override { return m_following; }
-    void SetFollowing(bool following) override { m_following = following; }
+    // The rig's heading, its yaw-follow delay and its follow flag.
+    float GetYaw() const override;
+    float GetFollowTimer() const override;
+    void SetFollowTimer(float seconds) override;
+    bool IsFollowing() const override;
+    void SetFollowing(bool following) override;
+
+    // Raised by the rig when collision mode 3 finds its position taken.
+    void SetBlocked(bool blocked) { m_blocked = blocked; }
+    bool IsBlocked() const { return m_blocked; }
 
 private:
     GameCamera& m_rig;
     bool m_snapPending = false;
     int32_t m_pendingZoomSteps = 0;
     int32_t m_frameZoomSteps = 0;
-    float m_yaw = 0.0f;
-    float m_followTimer = -1.0f;
-    bool m_following = false;
+    bool m_blocked = false;
 };

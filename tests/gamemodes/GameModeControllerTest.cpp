@@ -10,6 +10,7 @@
 #include "gamemodes/GameModeLoading.h"
 #include "gamemodes/GameModes.h"
 #include "gamemodes/camera/CameraControllerExplore.h"
+#include "gamemodes/camera/GameCamera.h"
 #include "messages/game/MovementMessages.h"
 #include "messages/core/MessageManager.h"
 #include "messages/game/GameFlowMessages.h"
@@ -413,26 +414,69 @@ TEST_F(Controller, ExitAllModesLeavesNoModeEvenAnUnfinishedOverlay)
     EXPECT_EQ(Modes().GetCurrentGameMode(), GameModeNumber::None);
 }
 
-TEST_F(Controller, AShakeTheWorldAsksForWaitsForTheRigOnlyWhileAModeRuns)
+TEST_F(Controller, AShakeTheWorldAsksForStartsOnTheRigOnlyWhileAModeRuns)
 {
     // The world asks through its visual effect manager, in milliseconds.
     WorldVisualEffectManager visuals;
     visuals.ShakeCamera(1500, 1.0f, 2.0f, 3.0f, 4.0f);
-    EXPECT_EQ(Modes().GetRequestedShake(), nullptr) << "no mode runs before the first frame";
+    EXPECT_EQ(Modes().GetCameraRig().GetShake().duration, 0.0f) << "no mode runs before the first frame";
 
     Frame(0.016f);
+    visuals.ShakeCamera(1500, 1.0f, 2.0f, 3.0f, 4.0f);
     visuals.ShakeCamera(500, 0.5f, 0.0f, 0.0f, 0.0f);
-    visuals.ShakeCamera(1500, 1.0f, 2.0f, 3.0f, 4.0f);
-    GameModeController::CameraShakeRequest shake;
-    ASSERT_TRUE(Modes().TakeRequestedShake(shake)) << "the newer request is the one kept";
-    EXPECT_FLOAT_EQ(shake.seconds, 1.5f);
-    EXPECT_EQ(std::vector<float>(std::begin(shake.strengths), std::end(shake.strengths)),
+    const CameraShake& shake = Modes().GetCameraRig().GetShake();
+    EXPECT_FLOAT_EQ(shake.duration, 1.5f) << "the second shake is refused while the first runs";
+    EXPECT_EQ((std::vector<float>{shake.xFrequency, shake.yFrequency, shake.xAmplitude, shake.yAmplitude}),
               (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f}));
-    EXPECT_FALSE(Modes().TakeRequestedShake(shake));
 
-    Modes().ExitAllModes();
-    visuals.ShakeCamera(1500, 1.0f, 2.0f, 3.0f, 4.0f);
-    EXPECT_EQ(Modes().GetRequestedShake(), nullptr);
+    // The frame's pose carries the offset; the game layer tilts the scene camera by it.
+    Frame(0.1f);
+    Frame(0.1f);
+    const CameraPose* pose = app->GetActiveCamera();
+    ASSERT_NE(pose, nullptr);
+    EXPECT_NE(pose->offsets[0], 0.0f);
+    EXPECT_EQ(pose->offsets[0], Modes().GetCameraRig().GetShakeOffset().x);
+    EXPECT_EQ(pose->offsets[1], Modes().GetCameraRig().GetShakeOffset().y);
+}
+
+TEST_F(Controller, TheSceneCameraTakesTheRigsPoseAndItsZoomOnlyWhileAnOrbitRunsOutsideTheSceneModes)
+{
+    struct SceneCamera final : Ydrin::IGraphicsInternal
+    {
+        bool HasActiveCamera() const override { return true; }
+        void SetActiveCameraView(const Math::Vector3f& at, const Math::Quaternion&, float fovRadians,
+                                 const float (&)[4]) override
+        {
+            position = at;
+            fieldOfView = fovRadians;
+        }
+        void SetActiveCameraScalar(float value) override { scalars.push_back(value); }
+        Math::Vector3f position;
+        float fieldOfView = 0.0f;
+        std::vector<float> scalars;
+    } scene;
+    Use(scene, nullptr);
+
+    Frame(0.016f);
+    GameCamera& rig = Modes().GetCameraRig();
+    const Math::Vector3f origin(0, 0, 0);
+    rig.position = {5, 0, 0};
+    rig.zoom = 0.25f;
+    rig.fov = 45.0f;
+    rig.StartOrbit(InvalidObjectId, origin, 5.0f, 5.0f, 1.5707964f, &origin);
+    Frame(0.016f);
+    EXPECT_EQ(scene.scalars, (std::vector<float>{0.75f}));
+    EXPECT_NEAR(scene.position.x, 5.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(scene.fieldOfView, 45.0f * 0.01745328f);
+
+    rig.ClearBehaviours();
+    Frame(0.016f);
+    EXPECT_EQ(scene.scalars.size(), 1u) << "no orbit, no zoom value";
+
+    Record(GameModeNumber::Dialog, false);
+    Modes().SetGameMode(GameModeNumber::Dialog, 0, nullptr);
+    Frame(0.016f);
+    EXPECT_EQ(scene.scalars, (std::vector<float>{0.75f, 0.0f})) << "conversations and cutscenes hand 0";
 }
 
 TEST_F(Controller, ModesOutsideTheTableAreRefusedWithOneLogLine)

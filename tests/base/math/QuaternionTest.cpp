@@ -182,3 +182,30 @@ TEST(Quaternion, FromDirectionTurnsMinusZTowardsTheDirection)
         ExpectClose(Math::QuaternionRotate(q, {0, 0, -1}), d, 1e-4f);
     }
 }
+
+TEST(Quaternion, NormalizeKeepsTheDirectionAndTurnsNothingIntoTheIdentity)
+{
+    for (const Quaternion& tiny : {Quaternion(0, 0, 0, 0), Quaternion(0.0005f, 0, 0, -0.0005f)})
+        EXPECT_EQ(Quaternion(tiny).Normalize(), Quaternion::Identity());
+
+    // Lengths far from 1 as well as near it: the one Newton step must hold the bound everywhere.
+    MathOracle::Random random;
+    double worst = 0.0;
+    for (int i = 0; i < 10000; ++i)
+    {
+        const float scale = std::exp2(random.Uniform(-9.0f, 9.0f));
+        const Quaternion q(random.Uniform(-1, 1) * scale, random.Uniform(-1, 1) * scale,
+                           random.Uniform(-1, 1) * scale, random.Uniform(-1, 1) * scale);
+        const double length = std::sqrt(static_cast<double>(q.x) * q.x + static_cast<double>(q.y) * q.y +
+                                        static_cast<double>(q.z) * q.z + static_cast<double>(q.w) * q.w);
+        if (length * length < 1e-6)
+            continue;
+        const Quaternion n = Quaternion(q).Normalize();
+        const float exact[4] = {static_cast<float>(q.x / length), static_cast<float>(q.y / length),
+                                static_cast<float>(q.z / length), static_cast<float>(q.w / length)};
+        const float got[4] = {n.x, n.y, n.z, n.w};
+        for (int c = 0; c < 4; ++c)
+            worst = std::max(worst, std::fabs(static_cast<double>(got[c]) - exact[c]));
+    }
+    EXPECT_LE(worst, std::exp2(-11.0));
+}
