@@ -123,18 +123,15 @@ public:
     static constexpr int32_t QuestCompletedEvent = 98;
     static constexpr int32_t CodexUnlockedEvent = 100;
     static constexpr int32_t MaxConversations = 25;
-    static constexpr int32_t PlotTypeTable = 108;
+    // Rules table 108 (plot types, with the codex column) and table 116 (board offers, with the plot
+    // and offer-flag columns) are the plot manager's as well: its constants name them.
     static constexpr int32_t ChanterBoardTable = 115;
-    static constexpr int32_t ChanterOfferTable = 116;
-    static constexpr uint32_t CodexTypeColumn = 0xEB84EE4Du;
     static constexpr uint32_t PlotTypeNameColumn = 0xA4227C06u;
     static constexpr uint32_t BoardTextureColumn = 0xDD5E6F00u;
     static constexpr uint32_t BoardHeaderTextColumn = 0xB49CA166u;
     static constexpr uint32_t BoardHeaderStrRefColumn = 0x46E25C69u;
     static constexpr uint32_t OfferBoardColumn = 0xE24463FFu;
-    static constexpr uint32_t OfferFlagColumn = 0x9623699Du;
     static constexpr uint32_t OfferAcceptFlagColumn = 0x861798A2u;
-    static constexpr uint32_t OfferPlotColumn = 0x67CF4C46u;
     // The telemetry of a spell-combination entry seen for the first time: group GAME, event CDSC.
     static constexpr uint32_t CodexTelemetryGroup = 0x47414D45u;
     static constexpr uint32_t SpellComboTelemetryCode = 0x43445343u;

@@ -159,13 +159,13 @@ void ConversationRecord::AddLine(uint32_t speakerStrRef, uint32_t lineStrRef, bo
 
 void Journal::BuildCodexGroups()
 {
-    if (const C2DASource* types = m_environment->GetRulesTable(PlotTypeTable))
+    if (const C2DASource* types = m_environment->GetRulesTable(PlotManager::PlotTypeTable))
     {
         for (int32_t row = 0; row < types->GetRowCount(); ++row)
         {
             int32_t isCodex = 0;
             int32_t nameStrRef = 0;
-            if (!types->GetIntAtRow(row, CodexTypeColumn, isCodex) ||
+            if (!types->GetIntAtRow(row, PlotManager::CodexTypeColumn, isCodex) ||
                 !types->GetIntAtRow(row, PlotTypeNameColumn, nameStrRef) || isCodex == 0)
                 continue;
             if (auto* group = new (std::nothrow) CodexGroup(TlkString(static_cast<uint32_t>(nameStrRef)), row))
@@ -347,7 +347,7 @@ void Journal::OpenChanterBoard(int32_t boardId)
     const bool ok = boards->GetString(boardId, BoardTextureColumn, texture) &&
                     boards->GetString(boardId, BoardHeaderTextColumn, headerText) &&
                     boards->GetInt(boardId, BoardHeaderStrRefColumn, headerStrRef);
-    const C2DASource* offers = ok ? m_environment->GetRulesTable(ChanterOfferTable) : nullptr;
+    const C2DASource* offers = ok ? m_environment->GetRulesTable(PlotManager::CodexExceptionTable) : nullptr;
     if (!offers)
         return;
     // The board is announced already; its header and texture are filled in quietly.
@@ -370,8 +370,9 @@ void Journal::OpenChanterBoard(int32_t boardId)
         int32_t offerFlag = 0;
         int32_t acceptFlag = 0;
         YDString plot;
-        if (!offers->GetInt(rowId, OfferFlagColumn, offerFlag) || !offers->GetInt(rowId, OfferAcceptFlagColumn, acceptFlag) ||
-            !offers->GetString(rowId, OfferPlotColumn, plot))
+        if (!offers->GetInt(rowId, PlotManager::ExceptionFlagColumn, offerFlag) ||
+            !offers->GetInt(rowId, OfferAcceptFlagColumn, acceptFlag) ||
+            !offers->GetString(rowId, PlotManager::ExceptionPlotColumn, plot))
             continue;
         if (IsPlotCompleted(plot))
             continue;

@@ -5,7 +5,6 @@
 
 #include "messages/MessageCatalogue.h"
 #include "messages/core/MessageManager.h"
-#include "messages/core/Observer.h"
 #include "messages/game/StoryMessages.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +18,6 @@ using YDBase::YDString;
 
 constexpr int32_t OfferFlag = 0;
 constexpr int32_t AcceptFlag = 1;
-
-TlkString Text(const char16_t* text)
-{
-    TlkString talk;
-    talk.InitFromText(YDString(text));
-    return talk;
-}
 
 GdaTest::Table BoardTable()
 {
@@ -46,9 +38,9 @@ GdaTest::Table OfferTable()
     Table table;
     table.columns = {{H(u"ID"), Kind::Int},
                      {Journal::OfferBoardColumn, Kind::Int},
-                     {Journal::OfferFlagColumn, Kind::Int},
+                     {PlotManager::ExceptionFlagColumn, Kind::Int},
                      {Journal::OfferAcceptFlagColumn, Kind::Int},
-                     {Journal::OfferPlotColumn, Kind::String}};
+                     {PlotManager::ExceptionPlotColumn, Kind::String}};
     int32_t id = 10;
     for (const auto& [board, plot] : std::vector<std::pair<int32_t, std::u16string>>{
              {7, u"ch_new"}, {7, u"ch_done"}, {7, u"ch_open"}, {7, u"ch_hidden"}, {7, u"ch_unknown"},
@@ -62,14 +54,8 @@ struct BoardWorld : RecordingJournalWorld
     BoardWorld()
     {
         AddTable(Journal::ChanterBoardTable, BoardTable());
-        AddTable(Journal::ChanterOfferTable, OfferTable());
+        AddTable(PlotManager::CodexExceptionTable, OfferTable());
     }
-};
-
-struct CountingObserver final : Messages::Observer
-{
-    int32_t count = 0;
-    void OnNotify(const Messages::Message&) override { ++count; }
 };
 
 struct Board : testing::Test
@@ -155,7 +141,7 @@ TEST_F(Board, TheBoardListsItsOpenOffersWithItsHeaderAndTexture)
     }
 
     BoardWorld withoutOffers;
-    withoutOffers.tables.erase(Journal::ChanterOfferTable);
+    withoutOffers.tables.erase(PlotManager::CodexExceptionTable);
     withoutOffers.plots = &manager;
     Journal other(&withoutOffers);
     other.OpenChanterBoard(7);

@@ -6,7 +6,6 @@
 
 #include "messages/MessageCatalogue.h"
 #include "messages/core/MessageManager.h"
-#include "messages/core/Observer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +18,10 @@ namespace
 using namespace StoryTest;
 using YDBase::YDString;
 
-TlkString Text(const char16_t* text)
-{
-    TlkString talk;
-    talk.InitFromText(YDString(text));
-    return talk;
-}
-
-struct CountingObserver final : Messages::Observer
-{
-    int32_t count = 0;
-    void OnNotify(const Messages::Message&) override { ++count; }
-};
-
 // The journal reads table 108 when it is made: the world has it first.
 struct CodexWorld : RecordingJournalWorld
 {
-    CodexWorld() { AddTable(Journal::PlotTypeTable, PlotTypeTable()); }
+    CodexWorld() { AddTable(PlotManager::PlotTypeTable, PlotTypeTable()); }
 };
 
 // Groups 1, 2, 4 and 5 from the table; entries in 1 and 4, none in 2 or 5.
@@ -233,57 +219,59 @@ TEST_F(Codex, TheJournalScreensPathsResolveThroughTheTokenManager)
     EXPECT_EQ(read(u"Journal.CodexGroups.0.CodexList.1.Descriptions.3"), "<missing>");
 }
 
+// A journal and the plot manager that fills its codex from the route plots.
+struct CodexGame
+{
+    RecordingPlotWorld plotWorld;
+    CodexWorld journalWorld;
+    Journal journal{&journalWorld};
+    PlotManager manager{&plotWorld};
+
+    CodexGame()
+    {
+        plotWorld.journal = &journal;
+        AddPlots(manager, RoutePlots());
+    }
+    const CodexEntry& Lore() const { return *journal.GetCodexGroups()[0]->codexList.Value()[0]; }
+    void Restore(SaveDocument& save)
+    {
+        GFF4Document loaded;
+        manager.LoadState(save.Reloaded(loaded));
+    }
+};
+
 // The plot manager's save keeps the new marks; a fresh journal and manager restore pages and marks.
 TEST(CodexSave, NewMarksAndPagesComeBackThroughThePlotManagersSave)
 {
     Registry registry;
-    RecordingPlotWorld plotWorld;
-    CodexWorld journalWorld;
-    Journal journal(&journalWorld);
-    PlotManager manager(&plotWorld);
-    plotWorld.journal = &journal;
-    AddPlots(manager, RoutePlots());
-    ASSERT_EQ(journal.GetCodexGroups().Size(), 1);
-
-    manager.SetPlotFlag(W(u"cdx_lore"), 1, true, false, InvalidObjectId);
-    EXPECT_EQ(journalWorld.news, std::vector<std::string>({"alert cdx_lore 'Lore'",
-                                                           "event100 cdx_lore 1 " +
-                                                               std::to_string(TlkString::NoStringId) + " " +
-                                                               std::to_string(TlkString::NoStringId)}));
+    CodexGame game;
+    ASSERT_EQ(game.journal.GetCodexGroups().Size(), 1);
+    game.manager.SetPlotFlag(W(u"cdx_lore"), 1, true, false, InvalidObjectId);
+    const std::string none = std::to_string(TlkString::NoStringId);
+    EXPECT_EQ(game.journalWorld.news,
+              std::vector<std::string>({"alert cdx_lore 'Lore'", "event100 cdx_lore 1 " + none + " " + none}));
     SaveDocument save(&PlotManager::DeclareSaveStructs);
-    manager.SaveState(save.slot);
+    game.manager.SaveState(save.slot);
 
-    RecordingPlotWorld freshPlotWorld;
-    CodexWorld freshJournalWorld;
-    Journal fresh(&freshJournalWorld);
-    PlotManager freshManager(&freshPlotWorld);
-    freshPlotWorld.journal = &fresh;
-    AddPlots(freshManager, RoutePlots());
-    GFF4Document loaded;
-    freshManager.LoadState(save.Reloaded(loaded));
-    const CodexEntry& entry = *fresh.GetCodexGroups()[0]->codexList.Value()[0];
+    CodexGame restored;
+    restored.Restore(save);
+    const CodexEntry& entry = restored.Lore();
     ASSERT_EQ(entry.descriptions.Value().Size(), 2);
     EXPECT_EQ(Narrow(entry.descriptions.Value()[1].Value().GetText()), "Lore B");
     EXPECT_TRUE(entry.updated.Value());
     EXPECT_FALSE(entry.locked.Value());
-    EXPECT_TRUE(freshJournalWorld.news.empty()) << "a restore raises no news";
+    EXPECT_TRUE(restored.journalWorld.news.empty()) << "a restore raises no news";
 
     // Read before the next save: the mark is gone from it.
     std::unique_ptr<Messages::Message> message(
         MessageCatalogue::GetInterfaceCatalogue().MessageFromText(W(u"MarkAllCodexAsReadMessage")));
-    ASSERT_TRUE(message && Messages::Send(*message, &fresh));
+    ASSERT_TRUE(message && Messages::Send(*message, &restored.journal));
     SaveDocument again(&PlotManager::DeclareSaveStructs);
-    freshManager.SaveState(again.slot);
-    RecordingPlotWorld thirdPlotWorld;
-    CodexWorld thirdJournalWorld;
-    Journal third(&thirdJournalWorld);
-    PlotManager thirdManager(&thirdPlotWorld);
-    thirdPlotWorld.journal = &third;
-    AddPlots(thirdManager, RoutePlots());
-    GFF4Document reread;
-    thirdManager.LoadState(again.Reloaded(reread));
-    EXPECT_FALSE(third.GetCodexGroups()[0]->codexList.Value()[0]->updated.Value());
-    EXPECT_FALSE(third.GetCodexGroups()[0]->codexList.Value()[0]->locked.Value());
+    restored.manager.SaveState(again.slot);
+    CodexGame third;
+    third.Restore(again);
+    EXPECT_FALSE(third.Lore().updated.Value());
+    EXPECT_FALSE(third.Lore().locked.Value());
 }
 }
 }

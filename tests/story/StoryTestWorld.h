@@ -3,6 +3,7 @@
 // the plot files of every route, and save documents for the "PLMR" and "JRNL" round trips.
 
 #include "base/objects/CGameObjectArray.h"
+#include "messages/core/Observer.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
@@ -32,6 +33,20 @@ inline std::string Narrow(const YDBase::YDString& text)
 {
     return std::string(text.begin(), text.end());
 }
+
+inline TlkString Text(const char16_t* text)
+{
+    TlkString talk;
+    talk.InitFromText(YDBase::YDString(text));
+    return talk;
+}
+
+// Counts the notifications of what it watches.
+struct CountingObserver final : Messages::Observer
+{
+    int32_t count = 0;
+    void OnNotify(const Messages::Message&) override { ++count; }
+};
 
 // Plot types of the rules table the tests answer for.
 constexpr int32_t CodexType = 5;
@@ -161,7 +176,7 @@ inline GdaTest::Table PlotTypeTable()
 {
     using namespace GdaTest;
     Table table;
-    table.columns = {{H(u"ID"), Kind::Int}, {Journal::CodexTypeColumn, Kind::Int}, {Journal::PlotTypeNameColumn, Kind::Int}};
+    table.columns = {{H(u"ID"), Kind::Int}, {PlotManager::CodexTypeColumn, Kind::Int}, {Journal::PlotTypeNameColumn, Kind::Int}};
     for (int32_t row = 0; row <= TutorialType; ++row)
     {
         const bool codex = row == 1 || row == 2 || row == 4 || row == CodexType;
