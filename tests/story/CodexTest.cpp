@@ -240,10 +240,15 @@ struct CodexGame
     }
 };
 
-// The plot manager's save keeps the new marks; a fresh journal and manager restore pages and marks.
-TEST(CodexSave, NewMarksAndPagesComeBackThroughThePlotManagersSave)
+struct CodexSave : testing::Test
 {
+    static void SetUpTestSuite() { MessageCatalogue::RegisterGameMessages(); }
     Registry registry;
+};
+
+// The plot manager's save keeps the new marks; a fresh journal and manager restore pages and marks.
+TEST_F(CodexSave, NewMarksAndPagesComeBackThroughThePlotManagersSave)
+{
     CodexGame game;
     ASSERT_EQ(game.journal.GetCodexGroups().Size(), 1);
     game.manager.SetPlotFlag(W(u"cdx_lore"), 1, true, false, InvalidObjectId);
