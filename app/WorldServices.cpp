@@ -377,6 +377,12 @@ public:
         }
         object->UpdatePlotMarker();
     }
+    // The chanter board: the journal builds it from the rules tables before the screen opens.
+    void SelectChanterBoard(int32_t board) override
+    {
+        if (Journal* journal = CurrentJournal())
+            journal->OpenChanterBoard(board);
+    }
 
 private:
     static CCModule* Module() { return Game() ? Game()->GetModule() : nullptr; }

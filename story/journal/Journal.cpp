@@ -5,16 +5,21 @@
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
 #include "client/module/CCModule.h"
+#include "gamemodes/InterfaceServices.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/game/StoryMessages.h"
 #include "messages/smartdata/TokenManager.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
+#include "resources/rules/C2DAManager.h"
+#include "resources/rules/CRules.h"
+#include "resources/rules/M2DA.h"
 #include "script/data/CScriptEvent.h"
 #include "script/data/Gff4Values.h"
 #include "story/plot/PlotManager.h"
 #include "world/areas/CCParty.h"
+#include "world/areas/PartyNotifications.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/objects/CCObject.h"
 
@@ -64,6 +69,9 @@ constexpr uint32_t ActiveQuestLabel = 16510;
 constexpr uint32_t GroupsLabel = 16525;
 
 uint16_t g_groupPriorityCounter = PlotGroup::NoPriority;
+
+// The GameModeLoading mode: a load replays flags the player has seen, without their banners.
+constexpr int32_t JournalLoadingGameMode = 9;
 
 template <class P>
 int32_t IndexOf(const YDBase::YDDynArray<P*>& list, const P* item)
@@ -237,19 +245,72 @@ PlotManager* Journal::Environment::GetPlotManager()
     return party ? dynamic_cast<PlotManager*>(party->GetPlotManager()) : nullptr;
 }
 
-void Journal::Environment::PostQuestCompleted(const YDString& title)
+// The script events of the journal reach the module's event script through the AI master.
+static void QueueJournalModuleEvent(std::unique_ptr<CScriptEvent> event)
 {
     CClientExoApp* app = App();
     CCModule* module = app ? app->GetModule() : nullptr;
     Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr;
     if (!module || !master)
         return;
-    auto event = std::make_unique<CScriptEvent>();
-    event->SetEventType(QuestCompletedEvent);
     event->SetCreator(module->GetId());
     event->SetTarget(module->GetId());
-    event->SetString(0, title);
     master->QueueScriptEventNow(std::move(event), module->GetId(), module->GetId());
+}
+
+void Journal::Environment::PostQuestCompleted(const YDString& title)
+{
+    auto event = std::make_unique<CScriptEvent>();
+    event->SetEventType(QuestCompletedEvent);
+    event->SetString(0, title);
+    QueueJournalModuleEvent(std::move(event));
+}
+
+const C2DASource* Journal::Environment::GetRulesTable(int32_t table)
+{
+    const CRules* rules = CRules::GetInstance();
+    const C2DAManager* manager = rules ? rules->GetManager() : nullptr;
+    return manager ? manager->GetTable(table) : nullptr;
+}
+
+bool Journal::Environment::HasPlayerParty()
+{
+    CClientExoApp* app = App();
+    return app && app->GetPlayerParty();
+}
+
+ObjectId Journal::Environment::GetPlayerCreatureId()
+{
+    CClientExoApp* app = App();
+    return app ? app->GetPlayerCreatureId() : InvalidObjectId;
+}
+
+void Journal::Environment::AddCodexAlert(const YDString& resRef, const YDString& name)
+{
+    Notifications::Get().AddCodexAlert(resRef, name);
+}
+
+void Journal::Environment::SetCodexUberAlert(const YDString& resRef)
+{
+    CClientExoApp* app = App();
+    Notifications::Get().SetCodexUberAlert(resRef, app && app->GetGameMode() == JournalLoadingGameMode);
+}
+
+void Journal::Environment::SendTelemetry(uint32_t group, uint32_t code, const YDString& text)
+{
+    InterfaceServices::Get().SendTelemetry(group, code, text);
+}
+
+void Journal::Environment::PostCodexUnlocked(const YDString& resRef, bool firstUnlock, uint32_t nameStrRef,
+                                             uint32_t textStrRef)
+{
+    auto event = std::make_unique<CScriptEvent>();
+    event->SetEventType(CodexUnlockedEvent);
+    event->SetString(0, resRef);
+    event->SetInt(0, firstUnlock ? 1 : 0);
+    event->SetInt(1, static_cast<int32_t>(nameStrRef));
+    event->SetInt(2, static_cast<int32_t>(textStrRef));
+    QueueJournalModuleEvent(std::move(event));
 }
 
 // --- construction -------------------------------------------------------------------------------
@@ -259,6 +320,10 @@ QM_DEFINE_RECEIVER_TYPE(Journal, SmartData::SmartObject)
 void Journal::RegisterMessageHandlers()
 {
     Messages::RegisterMemberHandler<Journal, SetActiveQuestMessage>(&Journal::HandleMessage);
+    Messages::RegisterMemberHandler<Journal, AcceptChantersQuestMessage>(&Journal::HandleMessage);
+    Messages::RegisterMemberHandler<Journal, ClearChanterBoardMessage>(&Journal::HandleMessage);
+    Messages::RegisterMemberHandler<Journal, MarkCodexAsReadMessage>(&Journal::HandleMessage);
+    Messages::RegisterMemberHandler<Journal, MarkAllCodexAsReadMessage>(&Journal::HandleMessage);
 }
 
 Journal::Journal(Environment* environment) : m_environment(environment)
@@ -275,6 +340,7 @@ Journal::Journal(Environment* environment) : m_environment(environment)
     m_storyText = TlkString();
     DeclareAttributes();
     SmartData::TokenManager::GetInstance().RegisterRoot(JournalToken, this);
+    BuildCodexGroups();
 }
 
 Journal::Journal(const Journal& other)
@@ -323,6 +389,14 @@ Journal::~Journal()
 
 void Journal::DestroyOwned()
 {
+    delete m_chanterBoard.Value();
+    m_chanterBoard.MutableValue() = nullptr;
+    for (CodexGroup* group : m_codexGroups.Value())
+        delete group;
+    m_codexGroups.MutableValue().Clear();
+    for (ConversationRecord* record : m_conversations.Value())
+        delete record;
+    m_conversations.MutableValue().Clear();
     for (PlotTip* tip : m_plotDestinations.Value())
         delete tip;
     m_plotDestinations.MutableValue().Clear();
@@ -812,9 +886,25 @@ void Journal::SaveToGff(GFF4Struct& jrnl)
             }
         }
     }
-    // The conversation history is the codex's to fill: an empty list until it is built.
-    if (GFF4List conversations = jrnl.GetList(ConversationsLabel); !conversations.IsEmpty())
-        conversations.Resize(0);
+    const YDBase::YDDynArray<ConversationRecord*>& records = m_conversations.Value();
+    if (GFF4List conversations = jrnl.GetList(ConversationsLabel);
+        !conversations.IsEmpty() && conversations.Resize(static_cast<uint32_t>(records.Size())))
+    {
+        for (int32_t i = 0; i < records.Size(); ++i)
+        {
+            const YDBase::YDDynArray<ConversationLine*>& lines = records[i]->conversationLines.Value();
+            GFF4List saved = conversations.GetStructElement(static_cast<uint32_t>(i)).GetList(LinesLabel);
+            if (saved.IsEmpty() || !saved.Resize(static_cast<uint32_t>(lines.Size())))
+                continue;
+            for (int32_t l = 0; l < lines.Size(); ++l)
+            {
+                GFF4Struct element = saved.GetStructElement(static_cast<uint32_t>(l));
+                element.SetUInt32Field(SpeakerLabel, lines[l]->speaker.Value());
+                element.SetUInt32Field(LineLabel, lines[l]->line.Value());
+                element.SetByteField(PlayerLineLabel, lines[l]->player.Value() ? 1 : 0);
+            }
+        }
+    }
 
     if (GFF4List groups = jrnl.GetList(GroupsLabel);
         !groups.IsEmpty() && groups.Resize(static_cast<uint32_t>(m_plotGroups.Value().Size())))
@@ -898,6 +988,27 @@ void Journal::LoadFromGff(const GFF4Struct& jrnl)
             const uint32_t guidCount = ScriptDataGff4::ValueCount(guids);
             for (uint32_t g = 0; g < guidCount; ++g)
                 AddPlotDestination(tag, ScriptDataGff4::StringAt(guids, g), false);
+        }
+    }
+    {
+        // Saved newest first: restoring from the last puts the newest in front again.
+        const GFF4List conversations = jrnl.GetList(ConversationsLabel);
+        for (uint32_t i = conversations.GetCount(); i-- > 0;)
+        {
+            const GFF4List lines = conversations.GetStructElement(i).GetList(LinesLabel);
+            const uint32_t lineCount = lines.GetCount();
+            if (lineCount == 0)
+                continue;
+            BeginConversationRecord();
+            for (uint32_t l = 0; l < lineCount; ++l)
+            {
+                const GFF4Struct line = lines.GetStructElement(l);
+                const uint32_t said = line.GetUInt32Field(LineLabel, 0);
+                if (line.GetByteField(PlayerLineLabel, 0) != 0)
+                    AddPlayerConversationLine(said);
+                else
+                    AddConversationLine(line.GetUInt32Field(SpeakerLabel, 0), said);
+            }
         }
     }
     m_storyText = jrnl.GetTalkStringField(StoryTextLabel, TlkString());

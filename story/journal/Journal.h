@@ -8,14 +8,16 @@
 // The plot manager drives it whenever a plot flag is set; scripts close and remove quests; the
 // creatures add and remove themselves as quest givers. It never polls.
 //
-// The codex, the chanter board and the conversation history share the object: their published
-// lists and save fields are here, and their operations are declared here and filled by the codex.
+// The codex, the chanter board and the conversation history (JournalModels.h) live in the journal
+// too; their operations are in JournalCodex.cpp. The conversation history is saved with the
+// journal; the codex is rebuilt from the plots, whose manager keeps its new marks.
 //
 // Update thread only.
 
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 #include "client/module/ModuleJournal.h"
+#include "story/journal/JournalModels.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/SmartObject.h"
 #include "resources/tlk/TlkString.h"
@@ -25,9 +27,14 @@
 #include <memory>
 #include <vector>
 
+class AcceptChantersQuestMessage;
+class C2DASource;
 class CCObject;
+class ClearChanterBoardMessage;
 class GFF4Document;
 class GFF4Struct;
+class MarkAllCodexAsReadMessage;
+class MarkCodexAsReadMessage;
 class PlotManager;
 class SetActiveQuestMessage;
 
@@ -97,10 +104,37 @@ public:
         virtual void PostQuestCompleted(const YDBase::YDString& title);
         // Copies the story text into the loading screen.
         virtual void ShowLoadingText(const TlkString& /*text*/) {}
+
+        // --- what the codex and the chanter board reach ---
+        // A rules table by id, null when it does not exist.
+        virtual const C2DASource* GetRulesTable(int32_t table);
+        virtual bool HasPlayerParty();
+        // The player's creature, which accepting a chanter offer names as the acting object.
+        virtual ObjectId GetPlayerCreatureId();
+        // The party's alert of a newly unlocked entry, and its codex banner.
+        virtual void AddCodexAlert(const YDBase::YDString& resRef, const YDBase::YDString& name);
+        virtual void SetCodexUberAlert(const YDBase::YDString& resRef);
+        virtual void SendTelemetry(uint32_t group, uint32_t code, const YDBase::YDString& text);
+        // Queues the script event "codex unlocked" (100) for the module.
+        virtual void PostCodexUnlocked(const YDBase::YDString& resRef, bool firstUnlock, uint32_t nameStrRef,
+                                       uint32_t textStrRef);
     };
 
     static constexpr int32_t QuestCompletedEvent = 98;
+    static constexpr int32_t CodexUnlockedEvent = 100;
     static constexpr int32_t MaxConversations = 25;
+    // Rules table 108 (plot types, with the codex column) and table 116 (board offers, with the plot
+    // and offer-flag columns) are the plot manager's as well: its constants name them.
+    static constexpr int32_t ChanterBoardTable = 115;
+    static constexpr uint32_t PlotTypeNameColumn = 0xA4227C06u;
+    static constexpr uint32_t BoardTextureColumn = 0xDD5E6F00u;
+    static constexpr uint32_t BoardHeaderTextColumn = 0xB49CA166u;
+    static constexpr uint32_t BoardHeaderStrRefColumn = 0x46E25C69u;
+    static constexpr uint32_t OfferBoardColumn = 0xE24463FFu;
+    static constexpr uint32_t OfferAcceptFlagColumn = 0x861798A2u;
+    // The telemetry of a spell-combination entry seen for the first time: group GAME, event CDSC.
+    static constexpr uint32_t CodexTelemetryGroup = 0x47414D45u;
+    static constexpr uint32_t SpellComboTelemetryCode = 0x43445343u;
     // The title of the group that collects the quests of no group.
     static constexpr uint32_t UngroupedTitleStringId = 350199;
 
@@ -176,14 +210,35 @@ public:
     ObjectId GetPlotDestination(int32_t i) const;
     const YDBase::YDDynArray<PlotTip*>& GetPlotDestinations() const { return m_plotDestinations.Value(); }
 
-    // --- the codex's part, filled by the codex ---
-    void AddCodexEntry(int32_t /*type*/, const YDBase::YDString& /*name*/, const TlkString& /*title*/) {}
-    void UpdateCodexEntry(const YDBase::YDString& /*name*/, int32_t /*flag*/, const TlkString& /*text*/,
-                          bool /*markNew*/, bool /*notify*/, bool /*popup*/)
-    {
-    }
-    void SortCodex() {}
-    YDBase::YDDynArray<YDBase::YDString> GetNewCodexEntries() const { return {}; }
+    // --- the codex ---
+    // A codex plot's entry, in the group of its plot type; none without that group.
+    void AddCodexEntry(int32_t plotType, const YDBase::YDString& resRef, const TlkString& name);
+    // After the plots loaded: empty groups go, entries are ordered by resref and numbered from 1
+    // across the groups.
+    void SortCodex();
+    // A codex flag was set (or restored from a save): the entry's page unlocks, with the alerts,
+    // telemetry and script event of the news when `notify`.
+    void UpdateCodexEntry(const YDBase::YDString& resRef, int32_t flagIndex, const TlkString& text, bool markNew,
+                          bool notify, bool popup);
+    // The resrefs of the entries marked new, group by group, as the plot manager saves them.
+    YDBase::YDDynArray<YDBase::YDString> GetNewCodexEntries() const;
+    void RefreshCodexUpdated();
+    // The plot type of the group listing the resref, 0 when none does.
+    int32_t GetCodexGroupIdOf(const YDBase::YDString& resRef) const;
+    const YDBase::YDDynArray<CodexGroup*>& GetCodexGroups() const { return m_codexGroups.Value(); }
+    bool IsCodexUpdated() const { return m_codexUpdated.Value(); }
+
+    // --- the chanter board ---
+    void OpenChanterBoard(int32_t boardId);
+    void ClearChanterBoard();
+    ChanterBoard* GetChanterBoard() const { return m_chanterBoard.Value(); }
+
+    // --- the conversation history, newest first ---
+    void BeginConversationRecord();
+    // Speaker 0xFFFFFFFF: the speaker object no longer exists.
+    void AddConversationLine(uint32_t speakerStrRef, uint32_t lineStrRef);
+    void AddPlayerConversationLine(uint32_t lineStrRef);
+    const YDBase::YDDynArray<ConversationRecord*>& GetConversations() const { return m_conversations.Value(); }
 
     // --- save ---
     static int32_t DeclareSaveStructs(GFF4Document& document);
@@ -193,11 +248,16 @@ public:
     static void SetGroupPriorityCounter(uint16_t value);
 
     bool HandleMessage(const SetActiveQuestMessage& message);
+    bool HandleMessage(const AcceptChantersQuestMessage& message);
+    bool HandleMessage(const ClearChanterBoardMessage& message);
+    bool HandleMessage(const MarkCodexAsReadMessage& message);
+    bool HandleMessage(const MarkAllCodexAsReadMessage& message);
 
 private:
     using EntryList = SmartData::ObjectArrayAttribute<JournalEntry>;
 
     void DeclareAttributes();
+    void BuildCodexGroups();
     void DestroyOwned();
     JournalEntry* FindListed(const YDBase::YDString& resRef) const;
     JournalEntry* FindCompleted(const YDBase::YDString& resRef) const;
@@ -215,15 +275,15 @@ private:
     EntryList m_completedPlots;
     YDBase::YDDynArray<JournalEntry*> m_pendingEntries;
     SmartData::ObjectArrayAttribute<PlotGroup> m_plotGroups;
-    SmartData::SmartObjectArrayAttribute m_codexGroups;
+    SmartData::ObjectArrayAttribute<CodexGroup> m_codexGroups;
     SmartData::ObjectPointerAttribute<JournalEntry> m_activePlot;
-    SmartData::ObjectPointerAttribute<SmartData::SmartObject> m_chanterBoard;
+    SmartData::ObjectPointerAttribute<ChanterBoard> m_chanterBoard;
     SmartData::BoolAttribute m_codexUpdated;
     std::vector<ObjectId> m_plotGiverIds;
     std::map<YDBase::YDString, std::vector<YDBase::YDString>> m_destinationMap;
     SmartData::ObjectArrayAttribute<CCObject> m_plotGivers;
     SmartData::ObjectArrayAttribute<PlotTip> m_plotDestinations;
-    SmartData::SmartObjectArrayAttribute m_conversations;
+    SmartData::ObjectArrayAttribute<ConversationRecord> m_conversations;
     TlkString m_storyText;
     YDBase::YDString m_storyPlot;
 };

@@ -13,13 +13,6 @@ namespace
 using namespace StoryTest;
 using YDBase::YDString;
 
-TlkString Text(const char16_t* text)
-{
-    TlkString talk;
-    talk.InitFromText(YDString(text));
-    return talk;
-}
-
 struct Quests : testing::Test
 {
     Registry registry;

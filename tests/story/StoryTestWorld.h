@@ -3,12 +3,15 @@
 // the plot files of every route, and save documents for the "PLMR" and "JRNL" round trips.
 
 #include "base/objects/CGameObjectArray.h"
+#include "messages/core/Observer.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
+#include "resources/rules/G2DA.h"
 #include "story/journal/Journal.h"
 #include "story/plot/PlotManager.h"
 #include "tools/fixtures/PlotFileWriter.h"
+#include "tests/resources/rules/GdaTestFiles.h"
 #include "tools/fixtures/SaveStructSlot.h"
 #include "world/objects/CCObject.h"
 
@@ -30,6 +33,20 @@ inline std::string Narrow(const YDBase::YDString& text)
 {
     return std::string(text.begin(), text.end());
 }
+
+inline TlkString Text(const char16_t* text)
+{
+    TlkString talk;
+    talk.InitFromText(YDBase::YDString(text));
+    return talk;
+}
+
+// Counts the notifications of what it watches.
+struct CountingObserver final : Messages::Observer
+{
+    int32_t count = 0;
+    void OnNotify(const Messages::Message&) override { ++count; }
+};
 
 // Plot types of the rules table the tests answer for.
 constexpr int32_t CodexType = 5;
@@ -112,7 +129,61 @@ struct RecordingJournalWorld : Journal::Environment
     }
     PlotManager* GetPlotManager() override { return plots; }
     void PostQuestCompleted(const YDBase::YDString& title) override { completedEvents.push_back(Narrow(title)); }
+
+    // The codex and the chanter board: rules tables by id, and what reached the party, the
+    // telemetry and the module's script events, in order.
+    // The tables read their bytes in place: the bytes live beside them.
+    std::map<int32_t, std::pair<std::vector<uint8_t>, std::unique_ptr<G2DA>>> tables;
+    bool party = true;
+    ObjectId playerCreature = InvalidObjectId;
+    std::vector<std::string> news;
+
+    void AddTable(int32_t id, const GdaTest::Table& table)
+    {
+        auto& [bytes, loaded] = tables[id];
+        bytes = GdaTest::Write(table);
+        loaded = std::make_unique<G2DA>(W(u"table"));
+        if (!loaded->LoadFromBuffer(bytes.data(), bytes.size()))
+            tables.erase(id);
+    }
+    const C2DASource* GetRulesTable(int32_t id) override
+    {
+        const auto found = tables.find(id);
+        return found == tables.end() ? nullptr : found->second.second.get();
+    }
+    bool HasPlayerParty() override { return party; }
+    ObjectId GetPlayerCreatureId() override { return playerCreature; }
+    void AddCodexAlert(const YDBase::YDString& resRef, const YDBase::YDString& name) override
+    {
+        news.push_back("alert " + Narrow(resRef) + " '" + Narrow(name) + "'");
+    }
+    void SetCodexUberAlert(const YDBase::YDString& resRef) override { news.push_back("banner " + Narrow(resRef)); }
+    void SendTelemetry(uint32_t group, uint32_t code, const YDBase::YDString& text) override
+    {
+        news.push_back("telemetry " + std::to_string(group) + " " + std::to_string(code) + " " + Narrow(text));
+    }
+    void PostCodexUnlocked(const YDBase::YDString& resRef, bool firstUnlock, uint32_t nameStrRef,
+                           uint32_t textStrRef) override
+    {
+        news.push_back("event100 " + Narrow(resRef) + " " + std::to_string(firstUnlock) + " " +
+                       std::to_string(nameStrRef) + " " + std::to_string(textStrRef));
+    }
 };
+
+// Rules table 108 with a column per hash the codex reads: codex types 1, 2 (no plots in the tests),
+// 4 and the route plots' CodexType; the others are not codex types. Row ids equal row indices.
+inline GdaTest::Table PlotTypeTable()
+{
+    using namespace GdaTest;
+    Table table;
+    table.columns = {{H(u"ID"), Kind::Int}, {PlotManager::CodexTypeColumn, Kind::Int}, {Journal::PlotTypeNameColumn, Kind::Int}};
+    for (int32_t row = 0; row <= TutorialType; ++row)
+    {
+        const bool codex = row == 1 || row == 2 || row == 4 || row == CodexType;
+        table.rows.push_back({I(row), I(codex ? 1 : 0), I(400 + row)});
+    }
+    return table;
+}
 
 // The object registry the markers take their ids from.
 struct Registry

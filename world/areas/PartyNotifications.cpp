@@ -109,3 +109,24 @@ void Notifications::SetQuestUberAlert(const YDBase::YDString& plot, const YDBase
     m_uberAlert.wasUber = wasUber;
     ShowUberAlert();
 }
+
+// --- codex alerts ---
+
+void Notifications::AddCodexAlert(const YDBase::YDString& resRef, const YDBase::YDString& name)
+{
+    QuestAlertEntry alert;
+    alert.type = CodexAlert;
+    alert.questResRef = resRef;
+    alert.questName = name;
+    m_questAlerts.push_back(alert);
+}
+
+void Notifications::SetCodexUberAlert(const YDBase::YDString& resRef, bool loading)
+{
+    if (loading)
+        return;
+    m_uberAlert = QuestUberAlert{};
+    m_uberAlert.type = CodexAlert;
+    m_uberAlert.questResRef = resRef;
+    ShowUberAlert();
+}

@@ -72,6 +72,14 @@ public:
         m_uberAlert = QuestUberAlert{};
     }
 
+    // --- codex alerts: a newly unlocked codex entry and the codex banner ---
+    // They share the quest alerts' list and banner, told apart by their type.
+    static constexpr int32_t CodexAlert = 2;
+    // A codex entry the player has not seen: appended to the alerts with its name.
+    void AddCodexAlert(const YDBase::YDString& resRef, const YDBase::YDString& name);
+    // The codex banner names the entry alone; nothing while a game loads (`loading`).
+    void SetCodexUberAlert(const YDBase::YDString& resRef, bool loading);
+
     bool IsAlertPending(int32_t kind) const;
     const std::vector<Alert>& GetAlerts() const { return m_alerts; }
     const std::vector<LearnedAbility>& GetLearnedAbilities() const { return m_learned; }
