@@ -333,7 +333,7 @@ bool CSSubActionHandler::FindApproachPoint(CCCreature* actor, const Math::Vector
             return false;
         probe.Reset();
         if (!paths.QuickPlan(probe, from, candidate) &&
-            paths.Plan(probe, from, candidate, CCArea::PathPlanBudgetSeconds) != PathfindingSystem::PlanFound)
+            paths.PlanToEnd(probe, from, candidate, CCArea::PathPlanBudgetSeconds) != PathfindingSystem::PlanFound)
             return false;
         const bool strict = paths.CanStand(agent.GetAreaId(), candidate, agent.GetRadius()) &&
                             area->IsPositionFree(candidate, &agent, true);
