@@ -127,7 +127,7 @@ TEST(PathSearchTest, GridStepsAndCosts)
         {"a diagonal run of three steps costs 1.5 each", Cell(0, 0), Cell(3, 3), Cell(3, 3), false, 4.5f},
         {"with bare distances", Cell(0, 4), Cell(4, 0), Cell(0, 0), true, 6.0f},
         {"into the gate: 8, and a blocked corner", Cell(1, 1), Cell(1, 2), Cell(4, 4), false, 1.0f + 8.0f},
-        {"beside the gate (corner) and the wall (corner)", Cell(2, 0), Cell(2, 1), Cell(4, 4), false, 1.0f + 1.0f},
+        {"a gate and a wall at its corners", Cell(2, 0), Cell(2, 1), Cell(4, 4), false, 1.0f + 1.0f + 1.0f},
         {"the same step as the goal pays nothing", Cell(1, 1), Cell(1, 2), Cell(1, 2), false, 1.0f},
         {"no step, no cost", Cell(2, 2), Cell(2, 2), Cell(4, 4), false, 0.0f},
     };
@@ -137,13 +137,13 @@ TEST(PathSearchTest, GridStepsAndCosts)
         EXPECT_FLOAT_EQ(environment.GetCost(c.from, c.to, c.goal), c.cost) << c.name;
     }
     environment.distanceOnly = false;
-    // Stamps, crowds and avoidance on the target cell.
+    // Stamps, crowds and avoidance on the target cell; corners off the grid count as blocked.
     map.grid.SetCellType(4, 4, 6);
-    EXPECT_FLOAT_EQ(environment.GetCost(Cell(4, 3), Cell(4, 4), Cell(0, 0)), 1.0f + 7.0f);
+    EXPECT_FLOAT_EQ(environment.GetCost(Cell(4, 3), Cell(4, 4), Cell(0, 0)), 1.0f + 7.0f + 3.0f);
     EXPECT_FLOAT_EQ(environment.GetCost(Cell(4, 3), Cell(4, 4), Cell(4, 4)), 1.0f) << "no penalty into the goal";
     map.grid.AddCrowd(4, 0);
     map.grid.AddAvoidance(4, 0);
-    EXPECT_FLOAT_EQ(environment.GetCost(Cell(4, 1), Cell(4, 0), Cell(0, 0)), 1.0f + 3.0f + 2.0f);
+    EXPECT_FLOAT_EQ(environment.GetCost(Cell(4, 1), Cell(4, 0), Cell(0, 0)), 1.0f + 3.0f + 2.0f + 3.0f);
     environment.avoidCrowd = true;
     next.clear();
     environment.GetSuccessors(Cell(4, 1), next);
@@ -312,13 +312,14 @@ TEST(PathSearchTest, AbstractLevelsUseTheTrueDiagonalAndCorridors)
                     static_cast<float>(std::abs(std::abs(x1 - x0) - std::abs(y1 - y0))),
                 1e-3f);
 
-    // A corridor of the first super sector keeps the steps inside it.
+    // A corridor of the first super sector keeps the steps from its edge inside it.
+    const uint32_t edge = 1u << 16;
     std::vector<uint32_t> next;
-    regions.GetSuccessors(first, next);
+    regions.GetSuccessors(edge, next);
     const size_t all = next.size();
     regions.SetCorridor({0u});
     next.clear();
-    regions.GetSuccessors(first, next);
+    regions.GetSuccessors(edge, next);
     EXPECT_LT(next.size(), all);
     for (const uint32_t n : next)
         EXPECT_EQ(abstraction.GetSuperSectorIndex(static_cast<int32_t>(n >> 16)), 0);
