@@ -604,6 +604,10 @@ int32_t CSSubActionHandler::MoveStep(SubActionNode* node, CCCreature* actor, flo
         {
             if (arrived)
                 result = 1;
+            else if (agent.IsFollowing() && !agent.ReachesGoal() && agent.GetCurrentPoint() >= agent.GetPointCount())
+                // The planner gave up short of the goal and the walker stands where its points end:
+                // there is no way on, as when the plan found none.
+                result = -4;
             else
             {
                 const bool moved = (actor->GetPositionValue() - lastCheck).LengthSquared() >= StallDistanceSquared;

@@ -110,7 +110,7 @@ int32_t PathfindingSystem::CanReach(ObjectId area, const Math::Vector3f& point) 
     const PathRegionAbstraction* abstraction = grid->GetAbstraction();
     const int32_t row = grid->GetRow(point);
     const int32_t column = grid->GetColumn(point);
-    if (!abstraction || !grid->IsInside(row, column))
+    if (!abstraction || !grid->IsOnGrid(row, column))
         return -1;
     const int32_t region = abstraction->FindRegion(column, row);
     if (region < 0)

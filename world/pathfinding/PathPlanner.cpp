@@ -191,7 +191,9 @@ int32_t PathPlanner::PlanAbstract(const Math::Vector3f& start, const Math::Vecto
     const int32_t startColumn = m_grid->GetColumn(start);
     const int32_t goalRow = m_grid->GetRow(goal);
     const int32_t goalColumn = m_grid->GetColumn(goal);
-    if (!m_grid->IsInside(startRow, startColumn) || !m_grid->IsInside(goalRow, goalColumn))
+    // A cell blocked outright belongs to no region, even in a sector whose one region the
+    // abstraction answers for every cell.
+    if (!m_grid->IsOnGrid(startRow, startColumn) || !m_grid->IsOnGrid(goalRow, goalColumn))
         return NoRegion;
     const int32_t startSector = abstraction.GetSectorIndex(startColumn, startRow);
     const int32_t goalSector = abstraction.GetSectorIndex(goalColumn, goalRow);

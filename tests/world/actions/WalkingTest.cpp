@@ -181,8 +181,10 @@ TEST_F(Walking, PlanResultsBecomeStepResults)
         EXPECT_EQ(node->parameters->GetBool(4) != 0, c.pending) << c.plan;
         if (c.pending)
         {
-            // Asked again on the next step, which the grid now answers.
-            EXPECT_EQ(subActions.Dispatch(&walker, node.get()), 0) << c.plan;
+            // Asked again on the next steps, which the planner answers (3 and 4 on its way) until
+            // the path is found.
+            for (int32_t call = 0; call < 100 && node->parameters->GetBool(4) != 0; ++call)
+                EXPECT_EQ(subActions.Dispatch(&walker, node.get()), 0) << c.plan;
             EXPECT_EQ(node->parameters->GetBool(4), 0) << c.plan;
             EXPECT_TRUE(walker.GetAgent().IsFollowing()) << c.plan;
         }
@@ -441,7 +443,10 @@ TEST_F(Walking, AreaPathRequestsMoveUnusableEndsAndFollowOnce)
     // A goal inside a blocked block moves back towards the start onto open ground.
     for (float x = 4.0f; x <= 5.0f; x += 0.5f)
         Wall(x, -0.5f, 0.5f);
-    EXPECT_EQ(area.RequestPath(&walker, {4.75f, 0.25f, 0.0f}, nullptr), 1);
+    int32_t moved = 3;
+    for (int32_t call = 0; call < 100 && (moved == 3 || moved == 4); ++call)
+        moved = area.RequestPath(&walker, {4.75f, 0.25f, 0.0f}, nullptr);
+    EXPECT_EQ(moved, 1);
     ASSERT_TRUE(agent.IsFollowing());
     EXPECT_FALSE(grid->IsBlocked(agent.GetGoal()));
     // Already following: the path stands.
@@ -458,7 +463,13 @@ TEST_F(Walking, AreaPathRequestsMoveUnusableEndsAndFollowOnce)
         Wall(x, -2.0f, -2.0f);
         Wall(x, 1.5f, 1.5f);
     }
-    EXPECT_EQ(area.RequestPath(&walker, {-6.0f, 0.0f, 0.0f}, nullptr), 5);
+    // The walls came after the regions were read, so the route leads through them: its legs miss
+    // their targets and the planner gives up with points that stop short.
+    int32_t walledIn = 3;
+    for (int32_t call = 0; call < 100 && (walledIn == 3 || walledIn == 4); ++call)
+        walledIn = area.RequestPath(&walker, {-6.0f, 0.0f, 0.0f}, nullptr);
+    EXPECT_EQ(walledIn, 1);
+    EXPECT_FALSE(agent.ReachesGoal());
     EXPECT_TRUE(agent.HasFailed());
     EXPECT_EQ(area.RequestPath(nullptr, {0.0f, 0.0f, 0.0f}, nullptr), 8);
 }
@@ -467,13 +478,14 @@ TEST_F(Walking, ABudgetedPlanCarriesOnAcrossCalls)
 {
     // A long wall with one gap far away: more cells than one budget expands.
     PathGridFixture::GridSpec spec = PathGridFixture::OpenGrid({-100.0f, -100.0f, 0.0f}, 0.5f, 400, 400);
+    // Blocked outright, so that the grid's regions part at the wall and the route goes round.
     for (int32_t row = 0; row < 399; ++row)
-        spec.map[static_cast<size_t>(row)][200] = '#';
+        spec.map[static_cast<size_t>(row)][200] = 'X';
     grid.Replace(spec);
     Walker& walker = Place({-1.0f, -99.0f, 0.0f});
     int32_t result = 2;
     int32_t calls = 0;
-    while (result == 2 && calls < 100)
+    while ((result == 2 || result == 3 || result == 4) && calls < 2000)
     {
         result = area.RequestPath(&walker, {1.0f, -99.0f, 0.0f}, nullptr);
         ++calls;

@@ -253,7 +253,8 @@ TEST(PathGrid, RegistryKeepsOneGridPerAreaAndOpenGroundElsewhere)
 {
     PathfindingSystem* paths = PathfindingSystem::GetInstance();
     GridSpec spec = TenByTen();
-    spec.map[0][0] = '#';
+    // Blocked outright: no region holds it (a type-8 cell may be stepped out of and keeps one).
+    spec.map[0][0] = 'X';
     spec.map[2][3] = '3';
     {
         PathGridFixture::AreaGrid five(5, spec);

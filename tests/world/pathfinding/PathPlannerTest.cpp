@@ -243,14 +243,15 @@ float OctileOptimum(const PathGrid& grid, int32_t r0, int32_t c0, int32_t r1, in
     return -1.0f;
 }
 
-// The cells under samples half a cell apart along the segment are walkable.
+// The cells under samples half a cell apart from the segment's start are walkable (a line may
+// clip the corner of a blocked cell between two samples).
 bool CentresOpen(const PathGrid& grid, const Math::Vector3f& a, const Math::Vector3f& b)
 {
     const float length = std::hypot(b.x - a.x, b.y - a.y);
-    const int32_t samples = static_cast<int32_t>(length / (grid.GetCellSize() * 0.5f));
-    for (int32_t i = 0; i <= samples; ++i)
+    const float half = grid.GetCellSize() * 0.5f;
+    for (int32_t i = 0; static_cast<float>(i) * half <= length; ++i)
     {
-        const float t = samples == 0 ? 0.0f : static_cast<float>(i) / static_cast<float>(samples);
+        const float t = length > 0.0f ? static_cast<float>(i) * half / length : 0.0f;
         const Math::Vector3f point(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z);
         if (!grid.IsWalkable(grid.GetRow(point), grid.GetColumn(point)))
             return false;
