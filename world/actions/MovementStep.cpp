@@ -611,7 +611,9 @@ int32_t CSSubActionHandler::MoveStep(SubActionNode* node, CCCreature* actor, flo
             else
             {
                 const bool moved = (actor->GetPositionValue() - lastCheck).LengthSquared() >= StallDistanceSquared;
-                if (!moved && p.GetBool(8) != 0)
+                // A walker waiting for its plan is not stalled: a long plan takes many frames.
+                const bool planning = p.GetBool(4) != 0 && !agent.IsFollowing();
+                if (!moved && p.GetBool(8) != 0 && !planning)
                 {
                     controller.SetRepeatCounter(controller.GetRepeatCounter() + 1);
                     if (controller.GetRepeatCounter() > 1 && stepMs < StallCountedStepMs)

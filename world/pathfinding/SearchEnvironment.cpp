@@ -35,6 +35,19 @@ bool RepresentativeUnusable(const PathGrid& grid, int32_t row, int32_t column, b
                 return true;
     return false;
 }
+// What a representative adds to the step into its region: `unit` (twice the region level's block
+// side) when its cell is avoided, and again when a walker cannot use it as a waypoint.
+float RepresentativePenalty(const PathGrid* grid, int32_t row, int32_t column, bool strict, float unit)
+{
+    if (!grid)
+        return 0.0f;
+    float penalty = 0.0f;
+    if (grid->GetAvoidanceCount(row, column) != 0)
+        penalty += unit;
+    if (grid->IsPresent() && RepresentativeUnusable(*grid, row, column, strict))
+        penalty += unit;
+    return penalty;
+}
 }
 
 SearchEnvironment::~SearchEnvironment() = default;
@@ -168,18 +181,9 @@ float MapAbstractionSearchEnvironment::GetCost(uint32_t from, uint32_t to, uint3
     const float base = OctileDistance(tx - fx, ty - fy, 1.4142135f);
     if (to == goal || base == 0.0f)
         return base;
-    float cost = base;
-    const float twice = 2.0f * static_cast<float>(m_abstraction.GetSectorSize());
-    if (m_abstraction.GetRegionCount(NodeColumn(to)) != 1)
-        cost += 1.0f;
-    if (m_grid)
-    {
-        if (m_grid->GetAvoidanceCount(ty, tx) != 0)
-            cost += twice;
-        if (m_grid->IsPresent() && RepresentativeUnusable(*m_grid, ty, tx, strict))
-            cost += twice;
-    }
-    return cost;
+    const float extra = m_abstraction.GetRegionCount(NodeColumn(to)) != 1 ? 1.0f : 0.0f;
+    return base + extra +
+           RepresentativePenalty(m_grid, ty, tx, strict, 2.0f * static_cast<float>(m_abstraction.GetSectorSize()));
 }
 
 // --- super regions ------------------------------------------------------------------------------
@@ -200,15 +204,6 @@ float MapSuperAbstractionSearchEnvironment::GetCost(uint32_t from, uint32_t to, 
     const float base = OctileDistance(tx - fx, ty - fy, 1.4142135f);
     if (to == goal || base == 0.0f)
         return base;
-    float cost = base;
-    const float twice = 4.0f * static_cast<float>(m_abstraction.GetSectorSize());
-    if (m_grid)
-    {
-        if (m_grid->GetAvoidanceCount(ty, tx) != 0)
-            cost += twice;
-        if (m_grid->IsPresent() && RepresentativeUnusable(*m_grid, ty, tx, false))
-            cost += twice;
-    }
-    return cost;
+    return base + RepresentativePenalty(m_grid, ty, tx, false, 4.0f * static_cast<float>(m_abstraction.GetSectorSize()));
 }
 }

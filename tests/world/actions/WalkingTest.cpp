@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -153,6 +154,48 @@ TEST_F(Walking, AWalkToAPointArrivesOrAlreadyStandsThere)
     EXPECT_GT(walker.GetAgent().GetPointCount(), 2);
     EXPECT_FALSE(walker.GetMovementController().IsInMotion());
     // Every point of the way lies on open ground.
+    for (const Math::Vector3f& point : walker.GetAgent().GetPath())
+        EXPECT_FALSE(grid->IsBlocked(point)) << point.x << ", " << point.y;
+}
+
+TEST_F(Walking, AWalkAcrossTwoRegionsAsksThroughTheRouteAndArrives)
+{
+    // A wall blocked outright across the grid at x = 2 with a gap at its top: two regions joined
+    // only round the wall's end.
+    PathGridFixture::GridSpec spec = PathGridFixture::OpenGrid({-10.0f, -10.0f, 0.0f}, 0.5f, 40, 40);
+    for (size_t row = 0; row < 32; ++row)
+        spec.map[row][24] = 'X';
+    grid.Replace(spec);
+    PathfindingSystem& paths = *PathfindingSystem::GetInstance();
+
+    // The area's requests: an abstract route (4), legs and smoothing (3), then the path (1).
+    Walker& probe = Place({0.0f, 0.0f, 0.0f});
+    std::vector<int32_t> codes;
+    for (int32_t call = 0; call < 200 && (codes.empty() || codes.back() == 3 || codes.back() == 4); ++call)
+        codes.push_back(area.RequestPath(&probe, {4.0f, 0.0f, 0.0f}, nullptr));
+    EXPECT_EQ(codes.back(), 1);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 4), codes.end());
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 3), codes.end());
+    EXPECT_TRUE(probe.GetAgent().ReachesGoal());
+    probe.RemoveFromArea();
+
+    // The movement step keeps asking while the plan runs, the frames it waits counting as no
+    // stall, then walks it to the end.
+    Walker& walker = Place({0.0f, 0.0f, 0.0f});
+    auto walk = Step(14);
+    walk->parameters->SetVector(0, {4.0f, 0.0f, 0.0f});
+    const int32_t plansBefore = paths.GetPlanCount();
+    bool pendingSeen = false;
+    int32_t result = 0;
+    for (int32_t frame = 0; frame < 600 && result == 0; ++frame)
+    {
+        result = Frame(walker, *walk);
+        pendingSeen = pendingSeen || walk->parameters->GetBool(4) != 0;
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(pendingSeen);
+    EXPECT_GT(paths.GetPlanCount() - plansBefore, 2);
+    EXPECT_LT(Flat(walker.GetPositionValue(), {4.0f, 0.0f, 0.0f}), 0.06f);
     for (const Math::Vector3f& point : walker.GetAgent().GetPath())
         EXPECT_FALSE(grid->IsBlocked(point)) << point.x << ", " << point.y;
 }

@@ -6,6 +6,7 @@
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/pathfinding/PathPlanner.h"
+#include "world/pathfinding/PathRegionAbstraction.h"
 #include "world/pathfinding/PathRequest.h"
 #include "world/pathfinding/SearchEnvironment.h"
 
@@ -25,18 +26,7 @@ int64_t FrozenClock(void*)
     return 0;
 }
 
-struct Map
-{
-    std::vector<uint8_t> bytes;
-    PathGrid grid;
-    explicit Map(const std::vector<std::string>& rows)
-    {
-        GridSpec spec;
-        spec.map = rows;
-        bytes = PathGridFixture::WriteLayout(spec);
-        grid.LoadFromLayout(PathGridFixture::LayoutPathStruct(bytes), true, u"test");
-    }
-};
+using Map = PathGridFixture::LoadedGrid;
 
 struct Planner
 {
@@ -178,6 +168,35 @@ TEST(PathPlannerTest, GateStopsTheLegAndLowDetailSkipsSmoothing)
             EXPECT_EQ(walk.cornerIndex, 0) << "no corner was cut";
         }
     }
+}
+
+TEST(PathPlannerTest, ALongSuperRouteIsPlannedToItsMiddleAndExtendedAtTheTenthStep)
+{
+    // A long hall of super sectors in one row; one blocked cell keeps the straight line out.
+    std::vector<std::string> rows = PathGridFixture::OpenMap(480, 16);
+    rows[8][240] = 'X';
+    Map map(rows);
+    const PathRegionAbstraction& abstraction = *map.grid.GetAbstraction();
+    Planner p(map.grid);
+    PathRequest request;
+    const Math::Vector3f start = At(map.grid, 8, 2);
+    const Math::Vector3f goal = At(map.grid, 8, 477);
+    ASSERT_EQ(p.planner.Step(start, goal, request), 4);
+    ASSERT_GT(request.superRoute.size(), 25u);
+    const uint32_t middle = request.superRoute[request.superRoute.size() / 2];
+    ASSERT_EQ(p.planner.Step(start, goal, request), 4);
+    const auto superSectorOf = [&](uint32_t node) {
+        return static_cast<uint32_t>(abstraction.GetSuperSectorIndex(static_cast<int32_t>(node >> 16)));
+    };
+    EXPECT_EQ(superSectorOf(request.route.back()), middle >> 16) << "the region route ends mid-way";
+    while (request.steps < 9)
+        EXPECT_EQ(p.planner.Step(start, goal, request), 3);
+    EXPECT_EQ(p.planner.Step(start, goal, request), 4) << "extended at the tenth step";
+    const uint32_t goalSector = static_cast<uint32_t>(abstraction.GetSectorIndex(477, 8));
+    EXPECT_EQ(request.route.back() >> 16, goalSector);
+    EXPECT_EQ(p.Run(start, goal, request).back(), 1);
+    EXPECT_TRUE(request.reachedGoal);
+    EXPECT_EQ(request.points.back(), goal);
 }
 
 // Rooms joined by doors one or two cells wide, walls of outright blocked cells.

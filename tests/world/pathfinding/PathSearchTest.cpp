@@ -31,18 +31,7 @@ int64_t FrozenClock(void*)
     return 0;
 }
 
-struct Map
-{
-    std::vector<uint8_t> bytes;
-    PathGrid grid;
-    explicit Map(const std::vector<std::string>& rows)
-    {
-        GridSpec spec;
-        spec.map = rows;
-        bytes = PathGridFixture::WriteLayout(spec);
-        grid.LoadFromLayout(PathGridFixture::LayoutPathStruct(bytes), true, u"test");
-    }
-};
+using Map = PathGridFixture::LoadedGrid;
 
 uint32_t Cell(int32_t row, int32_t column)
 {
