@@ -50,6 +50,11 @@ struct Walker final : CCCreature
     float radius = 0.4f;
 };
 
+int64_t FrozenClock(void*)
+{
+    return 0;
+}
+
 float Flat(const Math::Vector3f& a, const Math::Vector3f& b)
 {
     return std::hypot(a.x - b.x, a.y - b.y);
@@ -75,6 +80,9 @@ struct Walking : testing::Test
         commands.Initialize();
         subActions.Initialize();
         subActions.SeedRandom(7);
+        // The planner's searches never run out of time here, however busy the machine: a leg cut
+        // short by the clock would change the path from run to run.
+        PathfindingSystem::GetInstance()->SetClock(&FrozenClock, nullptr);
     }
     ~Walking() override
     {
