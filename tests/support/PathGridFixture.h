@@ -173,6 +173,24 @@ inline GFF4StructView GridStruct(const std::vector<uint8_t>& bytes)
     return ReadStructField(LayoutPathStruct(bytes), PathGrid::LayoutGridField);
 }
 
+// A grid read from a spec's layout bytes, with its regions, kept beside the bytes it reads.
+struct LoadedGrid
+{
+    std::vector<uint8_t> bytes;
+    PathGrid grid;
+    explicit LoadedGrid(const GridSpec& spec, bool withAbstraction = true) : bytes(WriteLayout(spec))
+    {
+        grid.LoadFromLayout(LayoutPathStruct(bytes), withAbstraction, u"test");
+    }
+    explicit LoadedGrid(const std::vector<std::string>& map) : LoadedGrid(MapSpec(map)) {}
+    static GridSpec MapSpec(const std::vector<std::string>& map)
+    {
+        GridSpec spec;
+        spec.map = map;
+        return spec;
+    }
+};
+
 // A map of `rows` lines of `columns` characters.
 inline std::vector<std::string> OpenMap(int32_t columns, int32_t rows, char c = '.')
 {

@@ -300,7 +300,8 @@ bool EngagementRing::PlaceTest(ObjectId areaId, float distance, int32_t slot, fl
     const PathfindingSystem* paths = PathfindingSystem::GetExisting();
     if (!paths)
         return true;
-    paths->GetHeight(areaId, point, point.z);
+    if (paths->FindGrid(areaId))
+        point.z = paths->GetGroundHeight(areaId, point);
     const float across = Distance2D(point, centre);
     if (std::fabs(point.z - centre.z) > across * std::tan(MaxSlopeDegrees * RingRadiansPerDegree))
         return false;

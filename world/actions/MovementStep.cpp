@@ -333,7 +333,7 @@ bool CSSubActionHandler::FindApproachPoint(CCCreature* actor, const Math::Vector
             return false;
         probe.Reset();
         if (!paths.QuickPlan(probe, from, candidate) &&
-            paths.Plan(probe, from, candidate, CCArea::PathPlanBudgetSeconds) != PathfindingSystem::PlanFound)
+            paths.PlanToEnd(probe, from, candidate, CCArea::PathPlanBudgetSeconds) != PathfindingSystem::PlanFound)
             return false;
         const bool strict = paths.CanStand(agent.GetAreaId(), candidate, agent.GetRadius()) &&
                             area->IsPositionFree(candidate, &agent, true);
@@ -604,10 +604,16 @@ int32_t CSSubActionHandler::MoveStep(SubActionNode* node, CCCreature* actor, flo
         {
             if (arrived)
                 result = 1;
+            else if (agent.IsFollowing() && !agent.ReachesGoal() && agent.GetCurrentPoint() >= agent.GetPointCount())
+                // The planner gave up short of the goal and the walker stands where its points end:
+                // there is no way on, as when the plan found none.
+                result = -4;
             else
             {
                 const bool moved = (actor->GetPositionValue() - lastCheck).LengthSquared() >= StallDistanceSquared;
-                if (!moved && p.GetBool(8) != 0)
+                // A walker waiting for its plan is not stalled: a long plan takes many frames.
+                const bool planning = p.GetBool(4) != 0 && !agent.IsFollowing();
+                if (!moved && p.GetBool(8) != 0 && !planning)
                 {
                     controller.SetRepeatCounter(controller.GetRepeatCounter() + 1);
                     if (controller.GetRepeatCounter() > 1 && stepMs < StallCountedStepMs)

@@ -100,7 +100,7 @@ int32_t CCArea::RequestPath(CCCreature* creature, const Math::Vector3f& destinat
     agent.Resume();
     if (targetAgent && !targetWasPaused)
         targetAgent->Resume();
-    if (result == PathfindingSystem::PlanNoPath)
+    if (result == PathfindingSystem::PlanNoPath || (result == PathfindingSystem::PlanFound && !agent.ReachesGoal()))
         agent.MarkFailed();
     if (!IsPlanStillRunning(result))
         agent.ClearSavedRequest();

@@ -65,8 +65,8 @@ int32_t CCArea::GetLayoutKind() const
 
 bool CCArea::CheckDoorApproach(const Math::Vector3f& point, const Math::Vector3f& from) const
 {
-    const PathfindingSystem* paths = PathfindingSystem::GetExisting();
+    PathfindingSystem* paths = PathfindingSystem::GetExisting();
     if (!paths)
         return true;
-    return !paths->IsBlocked(GetId(), point) && paths->AreConnected(GetId(), from, point);
+    return !paths->IsBlocked(GetId(), point) && paths->TestStraightLineInArea(GetId(), from, point, true, true);
 }

@@ -480,10 +480,11 @@ int32_t CCArea::FindFreePosition(const Math::Vector3f& wanted, float maxRadius, 
     CandidateBudget budget;
     const auto accept = [&](float x, float y) {
         Math::Vector3f candidate(x, y, c.z);
-        paths.GetHeight(GetId(), candidate, candidate.z);
+        if (paths.FindGrid(GetId()))
+            candidate.z = paths.GetGroundHeight(GetId(), candidate);
         if (!IsPositionFree(candidate, agent, checkCreatures))
             return false;
-        if (checkWay && !paths.AreConnected(GetId(), c, candidate))
+        if (checkWay && !paths.TestStraightLineInArea(GetId(), c, candidate, true, true))
             return false;
         GetGroundHeight(candidate, candidate.z, normal);
         *out = candidate;
@@ -599,7 +600,7 @@ bool CCArea::FindFreePositionInFan(const Math::Vector3f& origin, const Math::Vec
         const Math::Vector3f way = Math::DirectionFromHeadingDegrees(degrees);
         Math::Vector3f candidate(origin.x + way.x * l, origin.y + way.y * l, origin.z);
         GetGroundHeight(candidate, candidate.z, normal);
-        if (!IsPositionFree(candidate, agent, false) || !paths.AreConnected(GetId(), origin, candidate))
+        if (!IsPositionFree(candidate, agent, false) || !paths.TestStraightLineInArea(GetId(), origin, candidate, true, true))
             return false;
         *out = candidate;
         return true;

@@ -181,7 +181,7 @@ bool ComputeFormationPosition(ObjectId followerId, const Math::Vector3f& leaderP
     probe.SetIgnoredId(leader ? leader->GetId() : InvalidObjectId);
     PathfindingSystem& paths = *PathfindingSystem::GetInstance();
     if (paths.QuickPlan(probe, out, leaderPosition) ||
-        paths.Plan(probe, out, leaderPosition, CCArea::PathPlanBudgetSeconds) == PathfindingSystem::PlanFound)
+        paths.PlanToEnd(probe, out, leaderPosition, CCArea::PathPlanBudgetSeconds) == PathfindingSystem::PlanFound)
         return true;
     const float startRadius = follower->GetRadius() + (leader ? leader->GetRadius() : 0.0f);
     return FormationFreePointAroundLeader(area, leaderPosition, FormationCloseSearchRadius, follower, startRadius, out);

@@ -2,6 +2,7 @@
 
 #include "base/math/GroundDistance.h"
 #include "world/areas/PathfindingSystem.h"
+#include "world/pathfinding/PathRequest.h"
 
 PathAgent::PathAgent() = default;
 PathAgent::~PathAgent() = default;
@@ -53,17 +54,29 @@ void PathAgent::ClearSavedRequest()
 {
     m_hasSaved = false;
     m_saved = SavedRequest{};
-    m_search.reset();
+    m_pathRequest.reset();
 }
 
-void PathAgent::SetSearch(std::unique_ptr<PathSearch> search)
+PathRequest& PathAgent::PreparePathRequest(const Math::Vector3f& start, const Math::Vector3f& goal)
 {
-    m_search = std::move(search);
+    if (!m_pathRequest || !m_pathRequest->GetState() || !(m_pathStart == start) || !(m_pathGoal == goal))
+    {
+        m_pathRequest = std::make_unique<PathRequest>();
+        m_pathStart = start;
+        m_pathGoal = goal;
+    }
+    return *m_pathRequest;
 }
 
-void PathAgent::Follow(const std::vector<Math::Vector3f>& points)
+void PathAgent::ClearPathRequest()
+{
+    m_pathRequest.reset();
+}
+
+void PathAgent::Follow(const std::vector<Math::Vector3f>& points, bool reachesGoal)
 {
     m_path = points;
+    m_reachesGoal = reachesGoal;
     m_following = !points.empty();
     m_failed = false;
     // The first point is where the walk starts; the walker heads for the one after it.

@@ -1,8 +1,9 @@
 #pragma once
 // PathAgent: one creature's presence on the path grid of its area. It carries the shape the grid
 // plans for (radius, height, detail level), its owner, the last plan request and the path that
-// answered it. The planner itself comes with the areas' navigation meshes; until then a request
-// is kept as asked and the path stays as the planner (or a test) leaves it.
+// answered it. A request is planned by the path-finding service's planner over several calls,
+// and the agent follows the points once it finishes (a test world may script the results
+// instead).
 //
 // A busy agent is one whose plan is in flight; queries that move the owner's neighbours pause it
 // so that the plan does not run against a layout that is about to change, and request it again
@@ -17,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-struct PathSearch;
+class PathRequest;
 
 class PathAgent
 {
@@ -106,13 +107,21 @@ public:
         m_hasSaved = true;
     }
     void ClearSavedRequest();
-    // The plan in flight of a budgeted search, kept between calls; null when none runs.
-    PathSearch* GetSearch() const { return m_search.get(); }
-    void SetSearch(std::unique_ptr<PathSearch> search);
+    // The planner's request in flight, kept between calls while it plans from the same start to
+    // the same goal; a new start or goal starts a new one. Null when none runs.
+    PathRequest* GetPathRequest() const { return m_pathRequest.get(); }
+    PathRequest& PreparePathRequest(const Math::Vector3f& start, const Math::Vector3f& goal);
+    void ClearPathRequest();
+    // The planner's agent group: whose footprints the agent's plans go around.
+    void SetAgentGroup(bool group) { m_agentGroup = group; }
+    bool GetAgentGroup() const { return m_agentGroup; }
+    // Whether the path followed ends at the goal asked for; a planner that gave up keeps the
+    // points it found, which lead only part of the way.
+    bool ReachesGoal() const { return m_reachesGoal; }
     // A path that was planned and is being walked: the index of the point walked towards.
     bool IsFollowing() const { return m_following; }
     // Takes the points as the path and walks it from its first point.
-    void Follow(const std::vector<Math::Vector3f>& points);
+    void Follow(const std::vector<Math::Vector3f>& points, bool reachesGoal = true);
     bool HasFailed() const { return m_failed; }
     void MarkFailed() { m_failed = true; }
     int32_t GetCurrentPoint() const { return m_current; }
@@ -133,7 +142,11 @@ private:
     int32_t m_waitMs = 0;
     bool m_hasSaved = false;
     SavedRequest m_saved;
-    std::unique_ptr<PathSearch> m_search;
+    std::unique_ptr<PathRequest> m_pathRequest;
+    Math::Vector3f m_pathStart{0.0f, 0.0f, 0.0f};
+    Math::Vector3f m_pathGoal{0.0f, 0.0f, 0.0f};
+    bool m_agentGroup = false;
+    bool m_reachesGoal = true;
     bool m_following = false;
     bool m_failed = false;
     bool m_displaced = false;

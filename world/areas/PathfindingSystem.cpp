@@ -2,6 +2,7 @@
 
 #include "world/areas/PathAgent.h"
 #include "world/areas/PathGrid.h"
+#include "world/pathfinding/PathRegionAbstraction.h"
 
 #include "base/log/Log.h"
 #include "base/math/Quaternion.h"
@@ -104,25 +105,24 @@ bool PathfindingSystem::GetCellInfo(ObjectId area, const Math::Vector3f& positio
 int32_t PathfindingSystem::CanReach(ObjectId area, const Math::Vector3f& point) const
 {
     const PathGrid* grid = FindGrid(area);
-    return grid ? grid->GetRegion(point) : OpenRegion;
+    if (!grid)
+        return OpenRegion;
+    const PathRegionAbstraction* abstraction = grid->GetAbstraction();
+    const int32_t row = grid->GetRow(point);
+    const int32_t column = grid->GetColumn(point);
+    if (!abstraction || !grid->IsOnGrid(row, column))
+        return -1;
+    const int32_t region = abstraction->FindRegion(column, row);
+    if (region < 0)
+        return -1;
+    return static_cast<int32_t>((static_cast<uint32_t>(abstraction->GetSectorIndex(column, row)) << 16) |
+                                static_cast<uint32_t>(region));
 }
 
 bool PathfindingSystem::IsBlocked(ObjectId area, const Math::Vector3f& point) const
 {
     const PathGrid* grid = FindGrid(area);
     return grid && grid->IsBlocked(point);
-}
-
-bool PathfindingSystem::AreConnected(ObjectId area, const Math::Vector3f& a, const Math::Vector3f& b) const
-{
-    const PathGrid* grid = FindGrid(area);
-    return !grid || grid->AreConnected(a, b);
-}
-
-bool PathfindingSystem::GetHeight(ObjectId area, const Math::Vector3f& point, float& height) const
-{
-    const PathGrid* grid = FindGrid(area);
-    return grid && grid->GetHeight(point, height);
 }
 
 float PathfindingSystem::GetCellSize(ObjectId area) const
@@ -143,53 +143,156 @@ bool PathfindingSystem::OverlapsStaticBox(ObjectId area, const Math::Vector3f& m
     return grid && grid->OverlapsStaticBox(min, max);
 }
 
-// --- plans for walkers ---------------------------------------------------------------------------
+// --- path requests and line tests ----------------------------------------------------------------
+
+PathfindingSystem::PathfindingSystem() : m_timer(std::make_unique<YD::ITimer>()) {}
+
+void PathfindingSystem::SetClock(YD::MicrosecondClock clock, void* context)
+{
+    m_timer = std::make_unique<YD::ITimer>(clock, context);
+}
+
+int32_t PathfindingSystem::RequestPath(const PathLocation& start, const Math::Vector3f& goal, ObjectId owner,
+                                       PathRequest* request, float budgetSeconds)
+{
+    if (!request || !request->GetState())
+        return PlanNothing;
+    if (request->GetPointCount() == 0)
+    {
+        PathRequestState& state = *request->GetState();
+        state.expansions = 0;
+        state.agentData = nullptr;
+        state.agentListA.clear();
+        state.agentListB.clear();
+        state.agentValueA = 0;
+    }
+    return StepPath(start, goal, owner, *request, budgetSeconds);
+}
+
+int32_t PathfindingSystem::StepPath(const PathLocation& start, const Math::Vector3f& goal, ObjectId,
+                                    PathRequest& request, float budgetSeconds)
+{
+    const PathGrid* grid = FindGrid(start.area);
+    if (!grid || !request.GetState())
+        return PlanNothing;
+    m_planner.SetTimeLimit(budgetSeconds);
+    m_planner.SetTimer(m_timer.get());
+    m_planner.SetRadius(request.GetState()->radius);
+    m_planner.SetGrid(grid);
+    return m_planner.Step(start.position, goal, request);
+}
+
+bool PathfindingSystem::TestStraightLine(const PathLocation& start, const Math::Vector3f& end, bool allowOwnType,
+                                         bool ignoreAvoidance)
+{
+    return TestStraightLineInArea(start.area, start.position, end, allowOwnType, ignoreAvoidance);
+}
+
+bool PathfindingSystem::TestStraightLineInArea(ObjectId area, const Math::Vector3f& start, const Math::Vector3f& end,
+                                               bool allowOwnType, bool ignoreAvoidance)
+{
+    const PathGrid* grid = FindGrid(area);
+    if (!grid)
+        return true;
+    m_planner.SetGrid(grid);
+    return m_planner.TestStraightLine(start, end, allowOwnType, ignoreAvoidance);
+}
 
 namespace
 {
-int64_t PathSearchKey(int32_t i, int32_t j)
+bool PathPointUnbounded(float value)
 {
-    return (static_cast<int64_t>(i) << 32) ^ static_cast<int64_t>(static_cast<uint32_t>(j));
-}
-int32_t PathSearchColumn(int64_t key)
-{
-    return static_cast<int32_t>(key >> 32);
-}
-int32_t PathSearchRow(int64_t key)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(key & 0xFFFFFFFF));
-}
-// The lattice's points are the centres of squares of the cell size laid from the world origin:
-// the centres of the grid's own cells wherever its corner lies on a whole number of cells.
-Math::Vector3f PathSearchPoint(const PathSearch& search, int64_t key)
-{
-    return Math::Vector3f(search.step * (static_cast<float>(PathSearchColumn(key)) + 0.5f),
-                          search.step * (static_cast<float>(PathSearchRow(key)) + 0.5f), search.start.z);
-}
-int64_t PathSearchKeyAt(const Math::Vector3f& point, float step)
-{
-    return PathSearchKey(static_cast<int32_t>(std::floor(point.x / step)), static_cast<int32_t>(std::floor(point.y / step)));
-}
-float PathSearchEstimate(const Math::Vector3f& a, const Math::Vector3f& b)
-{
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
-bool PathSearchFrontierOrder(const std::pair<float, int64_t>& a, const std::pair<float, int64_t>& b)
-{
-    // A heap keeps the largest on top; the cheapest estimate must come out first, ties by key so
-    // that every run expands the same cells.
-    return a.first != b.first ? a.first > b.first : a.second > b.second;
+    return std::isnan(value) || std::isinf(value);
 }
 }
 
-bool PathfindingSystem::QuickPlan(PathAgent& agent, const Math::Vector3f& start, const Math::Vector3f& goal) const
+bool PathfindingSystem::IsAreaFree(ObjectId area, const Math::Vector3f& point, float radius, bool countType6,
+                                   bool countAvoidance) const
+{
+    const PathGrid* grid = FindGrid(area);
+    if (!grid)
+        return false;
+    const float low = point.x - radius;
+    const float high = point.x + radius;
+    if ((PathPointUnbounded(low) && !(low < 0.0f)) || (PathPointUnbounded(high) && !(high > 0.0f)))
+        return true;
+    const int32_t r0 = grid->GetRow(Math::Vector3f(low, point.y - radius, 0.0f));
+    const int32_t c0 = grid->GetColumn(Math::Vector3f(low, point.y - radius, 0.0f));
+    const int32_t r1 = grid->GetRow(Math::Vector3f(high, point.y + radius, 0.0f));
+    const int32_t c1 = grid->GetColumn(Math::Vector3f(high, point.y + radius, 0.0f));
+    if (r0 < 0 || c0 < 0 || r1 < 0 || c1 < 0)
+        return true;
+    const float cellSize = grid->GetCellSize();
+    // Only the cells of the grid can hold obstacles: the scan is clipped to them.
+    for (int32_t row = r0; row <= std::min(r1, grid->GetRowCount() - 1); ++row)
+    {
+        for (int32_t column = c0; column <= std::min(c1, grid->GetColumnCount() - 1); ++column)
+        {
+            const uint8_t type = grid->GetCellType(row, column);
+            const bool obstacle = type >= 7 || (countType6 && type == 6) ||
+                                  (countAvoidance && grid->GetAvoidanceCount(row, column) != 0);
+            if (!obstacle)
+                continue;
+            const Math::Vector3f centre = grid->GetCellCentre(row, column);
+            const float d = std::hypot(centre.x - point.x, centre.y - point.y);
+            if (d <= radius || d < cellSize)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool PathfindingSystem::IsTriangleClear(ObjectId area, const Math::Vector3f& a, const Math::Vector3f& b,
+                                        const Math::Vector3f& c) const
+{
+    const PathGrid* grid = FindGrid(area);
+    if (!grid)
+        return false;
+    const float minX = std::min({a.x, b.x, c.x});
+    const float maxX = std::max({a.x, b.x, c.x});
+    const float minY = std::min({a.y, b.y, c.y});
+    const float maxY = std::max({a.y, b.y, c.y});
+    if (!std::isfinite(minX) || !std::isfinite(maxX))
+        return true;
+    const int32_t r0 = grid->GetRow(Math::Vector3f(minX, minY, 0.0f));
+    const int32_t c0 = grid->GetColumn(Math::Vector3f(minX, minY, 0.0f));
+    const int32_t r1 = grid->GetRow(Math::Vector3f(maxX, maxY, 0.0f));
+    const int32_t c1 = grid->GetColumn(Math::Vector3f(maxX, maxY, 0.0f));
+    if (r0 < 0 || c0 < 0 || r1 < 0 || c1 < 0)
+        return true;
+    // Right of or on a directed edge (x right, y up): the cross product is not positive.
+    const auto rightOf = [](const Math::Vector3f& from, const Math::Vector3f& to, const Math::Vector3f& p) {
+        return (to.x - from.x) * (p.y - from.y) - (to.y - from.y) * (p.x - from.x) <= 0.0f;
+    };
+    for (int32_t row = r0; row <= std::min(r1, grid->GetRowCount() - 1); ++row)
+    {
+        for (int32_t column = c0; column <= std::min(c1, grid->GetColumnCount() - 1); ++column)
+        {
+            if (grid->GetCellType(row, column) < 7)
+                continue;
+            const Math::Vector3f p = grid->GetCellPoint(row, column);
+            if (rightOf(a, b, p) && rightOf(b, c, p) && rightOf(c, a, p))
+                return false;
+        }
+    }
+    return true;
+}
+
+// --- plans for walkers ---------------------------------------------------------------------------
+
+bool PathfindingSystem::QuickPlan(PathAgent& agent, const Math::Vector3f& start, const Math::Vector3f& goal)
 {
     const ObjectId area = agent.GetAreaId();
     if (HasScriptedResults(area))
         return false;
     const PathGrid* grid = FindGrid(area);
-    if (grid && (!grid->CanStand(goal, agent.GetRadius()) || !grid->AreConnected(start, goal)))
-        return false;
+    if (grid)
+    {
+        m_planner.SetAgentGroup(agent.GetAgentGroup());
+        m_planner.SetRadius(agent.GetRadius());
+        if (!grid->CanStand(goal, agent.GetRadius()) || !TestStraightLineInArea(area, start, goal, false, false))
+            return false;
+    }
     agent.Follow({start, goal});
     return true;
 }
@@ -214,85 +317,35 @@ int32_t PathfindingSystem::Plan(PathAgent& agent, const Math::Vector3f& start, c
         agent.Follow({start, goal});
         return PlanFound;
     }
-    const float radius = agent.GetRadius();
-    const float step = grid->GetCellSize();
-    if (!(step > 0.0f) || grid->GetRegion(start) < 0)
-        return PlanNothing;
-    if (!grid->CanStand(goal, radius) || grid->GetRegion(goal) < 0)
-        return PlanBadGoal;
-    if (grid->GetRegion(goal) != grid->GetRegion(start))
-        return PlanNoPath;
-
-    PathSearch* search = agent.GetSearch();
-    if (!search || search->start != start || search->goal != goal || search->step != step)
+    PathRequest& request = agent.PreparePathRequest(start, goal);
+    request.GetState()->radius = agent.GetRadius();
+    // A body wider than a cell keeps clear of crowds and of representatives beside walls.
+    request.wideAgent = grid->GetCellSize() < agent.GetRadius();
+    m_planner.SetAgentGroup(agent.GetAgentGroup());
+    const PathLocation from{start, Math::Vector3f(0.0f, 1.0f, 0.0f), area};
+    const int32_t result = RequestPath(from, goal, agent.GetOwnerId(), &request, budgetSeconds);
+    if (result == PlanFound)
     {
-        auto fresh = std::make_unique<PathSearch>();
-        fresh->start = start;
-        fresh->goal = goal;
-        fresh->step = step;
-        fresh->first = PathSearchKeyAt(start, step);
-        fresh->cells[fresh->first] = PathSearch::Cell{0.0f, fresh->first, false};
-        fresh->frontier.emplace_back(PathSearchEstimate(start, goal), fresh->first);
-        search = fresh.get();
-        agent.SetSearch(std::move(fresh));
+        agent.Follow(request.points, request.reachedGoal);
+        return result;
     }
+    if (result != PlanWorking && result != PlanRouteFound)
+        agent.ClearPathRequest();
+    return result;
+}
 
-    static constexpr int32_t Offsets[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-    int64_t budget = std::max<int64_t>(1, static_cast<int64_t>(budgetSeconds * 1000.0f * CellsPerMillisecond));
-    while (!search->frontier.empty())
+int32_t PathfindingSystem::PlanToEnd(PathAgent& agent, const Math::Vector3f& start, const Math::Vector3f& goal,
+                                     float budgetSeconds)
+{
+    for (int32_t call = 0; call < MaxProbeSteps; ++call)
     {
-        if (budget-- <= 0)
-            return PlanPending;
-        std::pop_heap(search->frontier.begin(), search->frontier.end(), PathSearchFrontierOrder);
-        const int64_t key = search->frontier.back().second;
-        search->frontier.pop_back();
-        PathSearch::Cell& cell = search->cells[key];
-        if (cell.closed)
-            continue;
-        cell.closed = true;
-        const Math::Vector3f point = PathSearchPoint(*search, key);
-        if (PathSearchEstimate(point, goal) <= step && grid->AreConnected(point, goal))
-        {
-            // Back from the goal, then only the turns that a straight line cannot cut.
-            std::vector<Math::Vector3f> cells{goal};
-            for (int64_t at = key;; at = search->cells[at].parent)
-            {
-                cells.push_back(PathSearchPoint(*search, at));
-                if (at == search->first)
-                    break;
-            }
-            cells.push_back(start);
-            std::reverse(cells.begin(), cells.end());
-            std::vector<Math::Vector3f> path{start};
-            size_t anchor = 0;
-            while (anchor + 1 < cells.size())
-            {
-                size_t next = cells.size() - 1;
-                while (next > anchor + 1 && !grid->AreConnected(cells[anchor], cells[next]))
-                    --next;
-                path.push_back(cells[next]);
-                anchor = next;
-            }
-            agent.Follow(path);
-            return PlanFound;
-        }
-        const float cost = cell.cost;
-        for (const auto& offset : Offsets)
-        {
-            const int64_t next = PathSearchKey(PathSearchColumn(key) + offset[0], PathSearchRow(key) + offset[1]);
-            const Math::Vector3f nextPoint = PathSearchPoint(*search, next);
-            const float nextCost = cost + step * (offset[0] != 0 && offset[1] != 0 ? 1.41421356f : 1.0f);
-            auto found = search->cells.find(next);
-            if (found != search->cells.end() && (found->second.closed || found->second.cost <= nextCost))
-                continue;
-            if (!grid->CanStand(nextPoint, radius) || !grid->AreConnected(point, nextPoint))
-                continue;
-            search->cells[next] = PathSearch::Cell{nextCost, key, false};
-            search->frontier.emplace_back(nextCost + PathSearchEstimate(nextPoint, goal), next);
-            std::push_heap(search->frontier.begin(), search->frontier.end(), PathSearchFrontierOrder);
-        }
+        const int32_t result = Plan(agent, start, goal, budgetSeconds);
+        if (result == PlanFound)
+            return agent.ReachesGoal() ? PlanFound : PlanNoPath;
+        if (result != PlanPending && result != PlanWorking && result != PlanRouteFound)
+            return result;
     }
-    agent.SetSearch(nullptr);
+    agent.ClearPathRequest();
     return PlanNoPath;
 }
 
@@ -305,7 +358,7 @@ bool PathfindingSystem::SweepStraight(ObjectId area, const Math::Vector3f& start
     if (!grid->AreConnected(start, goal) || !grid->CanStand(goal, radius))
         return false;
     const float step = grid->GetCellSize();
-    const float length = PathSearchEstimate(start, goal);
+    const float length = std::hypot(goal.x - start.x, goal.y - start.y);
     if (!(step > 0.0f))
         return false;
     const int32_t count = std::min(100000, static_cast<int32_t>(length / step) + 1);

@@ -9,7 +9,10 @@
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
+#include "base/time/ITimer.h"
 #include "client/GameLayerServices.h"
+#include "world/pathfinding/PathPlanner.h"
+#include "world/pathfinding/PathRequest.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -67,12 +70,41 @@ public:
     // The tag and zone id of the cell under the position; false for open ground.
     bool GetCellInfo(ObjectId area, const Math::Vector3f& position, int32_t* tag, int32_t* zone) const;
 
-    // The region that holds the point; -1 where the grid cannot be reached.
+    // The region node (sector << 16) | region under the point; -1 where no region holds it (off
+    // the grid, a blocked cell, a grid without regions); OpenRegion for open ground.
     int32_t CanReach(ObjectId area, const Math::Vector3f& point) const;
     bool IsBlocked(ObjectId area, const Math::Vector3f& point) const;
-    bool AreConnected(ObjectId area, const Math::Vector3f& a, const Math::Vector3f& b) const;
-    // False (height unchanged) where the grid has none.
-    bool GetHeight(ObjectId area, const Math::Vector3f& point, float& height) const;
+
+    // --- path requests and line tests
+    // One step of the planner for the request (step codes of PathPlanner): 8 for a request without
+    // state, or an area without a grid. A request without points starts afresh: its state's
+    // expansions, agent data, lists and first value are reset first. The planner's agent group is
+    // the caller's to write before; the radius comes from the request's state.
+    int32_t RequestPath(const PathLocation& start, const Math::Vector3f& goal, ObjectId owner, PathRequest* request,
+                        float budgetSeconds);
+    int32_t StepPath(const PathLocation& start, const Math::Vector3f& goal, ObjectId owner, PathRequest& request,
+                     float budgetSeconds);
+    // The planner's straight-line walk test on the start's area (see PathPlanner::TestStraightLine),
+    // for the planner's agent group and radius as the caller wrote them. An area without a grid is
+    // open ground: every line there is walkable.
+    bool TestStraightLine(const PathLocation& start, const Math::Vector3f& end, bool allowOwnType,
+                          bool ignoreAvoidance);
+    bool TestStraightLineInArea(ObjectId area, const Math::Vector3f& start, const Math::Vector3f& end,
+                                bool allowOwnType, bool ignoreAvoidance);
+    // Whether no obstacle cell (type 7 and up; type 6 and avoided cells when asked) lies within the
+    // radius of the point, or within one cell of it: a radius of 0 still keeps a cell's width.
+    // False for an area without a grid.
+    bool IsAreaFree(ObjectId area, const Math::Vector3f& point, float radius, bool countType6,
+                    bool countAvoidance) const;
+    // Whether no cell of type 7 and up lies inside the triangle. Only a triangle given clockwise
+    // (x right, y up) can reject a cell: callers that want both windings pass the points so.
+    // False for an area without a grid.
+    bool IsTriangleClear(ObjectId area, const Math::Vector3f& a, const Math::Vector3f& b,
+                         const Math::Vector3f& c) const;
+    PathPlanner& GetPlanner() { return m_planner; }
+    // The clock the searches' time limits are measured on; tests hand in their own.
+    void SetClock(YD::MicrosecondClock clock, void* context);
+    YD::ITimer& GetTimer() { return *m_timer; }
     // The grid's cell size; open ground reads as cells of OpenGroundCellSize, so that searches
     // there step as on a grid of common size.
     float GetCellSize(ObjectId area) const;
@@ -83,25 +115,27 @@ public:
     bool OverlapsStaticBox(ObjectId area, const Math::Vector3f& min, const Math::Vector3f& max) const;
 
     // --- plans for walkers ---
-    // Plan results: 1 found (the agent follows the path), 2 still being planned (the budget ran
-    // out; ask again with the same request), 5 no path, 6 the goal cannot be used, 8 nothing to
-    // plan for. 3, 4 and 7 are the navigation meshes' (still planning at a coarser level, an
-    // abstract route found that wants refining, the request queued): a grid never gives them, a
-    // test world scripts them.
+    // Plan results: 1 found (the agent follows the path), 2 still being planned, 3 work done and
+    // 4 an abstract route found (both: ask again with the same request), 5 no path, 6 a gate on
+    // the way or a goal that cannot be used, 8 nothing to plan for (start or goal in no region).
     static constexpr int32_t PlanFound = 1;
     static constexpr int32_t PlanPending = 2;
+    static constexpr int32_t PlanWorking = 3;
+    static constexpr int32_t PlanRouteFound = 4;
     static constexpr int32_t PlanNoPath = 5;
     static constexpr int32_t PlanBadGoal = 6;
     static constexpr int32_t PlanNothing = 8;
-    // Cells a budgeted plan expands per millisecond of its budget: the budget is counted in work,
-    // not in clock time, so that a plan ends the same way on every machine.
-    static constexpr int32_t CellsPerMillisecond = 2000;
-    // The straight way: when the agent may stand at the goal and every cell between is open, the
-    // two points become its path. False leaves the agent as it was.
-    bool QuickPlan(PathAgent& agent, const Math::Vector3f& start, const Math::Vector3f& goal) const;
-    // A search over the grid's cells within the budget (seconds of work), carried on by the next
-    // call with the same request while it gives 2.
+    // The straight way: when the agent may stand at the goal and the straight line there is
+    // walkable, the two points become its path. False leaves the agent as it was.
+    bool QuickPlan(PathAgent& agent, const Math::Vector3f& start, const Math::Vector3f& goal);
+    // One planner step for the agent's request within the budget (seconds per search), carried on
+    // by the next call with the same start and goal while it gives 3 or 4. On 1 the agent follows
+    // the points; whether they reach the goal is the agent's `ReachesGoal`.
     int32_t Plan(PathAgent& agent, const Math::Vector3f& start, const Math::Vector3f& goal, float budgetSeconds);
+    // Plan called until it ends, each call bounded by the budget: for probes that need an answer
+    // now. The calls are bounded too; a plan still running after them counts as no path.
+    int32_t PlanToEnd(PathAgent& agent, const Math::Vector3f& start, const Math::Vector3f& goal, float budgetSeconds);
+    static constexpr int32_t MaxProbeSteps = 200;
     // A body of the radius walking straight from start to goal: every cell on the way open and the
     // heights along it never stepping by more than `stepHeight`.
     bool SweepStraight(ObjectId area, const Math::Vector3f& start, const Math::Vector3f& goal, float radius,
@@ -157,27 +191,10 @@ private:
     void WalkPlaceableFootprint(ObjectId area, const Math::Vector3f& position, const Math::Vector3f& facing,
                                 const PathGrid& footprint, CellStep step);
 
-    PathfindingSystem() = default;
+    PathfindingSystem();
     ~PathfindingSystem() override;
 
     std::map<ObjectId, PathGridEntry> m_grids;
-};
-
-// The state of a budgeted plan between calls: the cells reached, their costs and the frontier.
-struct PathSearch
-{
-    struct Cell
-    {
-        float cost = 0.0f;
-        int64_t parent = 0;
-        bool closed = false;
-    };
-    Math::Vector3f start{0.0f, 0.0f, 0.0f};
-    Math::Vector3f goal{0.0f, 0.0f, 0.0f};
-    float step = 0.0f;
-    // The lattice point the search starts from: the one whose square holds the start.
-    int64_t first = 0;
-    std::unordered_map<int64_t, Cell> cells;
-    // (estimate, key), the smallest first.
-    std::vector<std::pair<float, int64_t>> frontier;
+    PathPlanner m_planner;
+    std::unique_ptr<YD::ITimer> m_timer;
 };

@@ -382,7 +382,7 @@ void CCCreature::BlockUnreachableSlots(EngagementRing& ring)
     std::vector<RingSegment>& segments = ring.GetSegments();
     for (RingSegment& segment : segments)
         segment.unreachable = false;
-    const PathfindingSystem* paths = PathfindingSystem::GetExisting();
+    PathfindingSystem* paths = PathfindingSystem::GetExisting();
     if (!paths)
         return;
     const ObjectId area = GetAreaId();
@@ -392,7 +392,7 @@ void CCCreature::BlockUnreachableSlots(EngagementRing& ring)
         for (size_t i = 0; i < segments.size(); ++i)
         {
             const int32_t slot = static_cast<int32_t>(i);
-            if (!segments[i].blocked && !paths->AreConnected(area, centre, ring.GetArcPoint(slot, ring.radius)))
+            if (!segments[i].blocked && !paths->TestStraightLineInArea(area, centre, ring.GetArcPoint(slot, ring.radius), true, true))
                 segments[i].unreachable = true;
         }
     }
@@ -403,8 +403,9 @@ void CCCreature::BlockUnreachableSlots(EngagementRing& ring)
         if (segments[i].unreachable)
             continue;
         Math::Vector3f point = ring.GetArcPoint(static_cast<int32_t>(i), ring.radius);
-        if (!paths->GetHeight(area, point, point.z))
+        if (!paths->FindGrid(area))
             continue;
+        point.z = paths->GetGroundHeight(area, point);
         const float across = Distance2D(point, centre);
         if (std::fabs(point.z - centre.z) > across * steepTangent)
             segments[i].unreachable = true;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -49,6 +50,11 @@ struct Walker final : CCCreature
     float radius = 0.4f;
 };
 
+int64_t FrozenClock(void*)
+{
+    return 0;
+}
+
 float Flat(const Math::Vector3f& a, const Math::Vector3f& b)
 {
     return std::hypot(a.x - b.x, a.y - b.y);
@@ -74,6 +80,9 @@ struct Walking : testing::Test
         commands.Initialize();
         subActions.Initialize();
         subActions.SeedRandom(7);
+        // The planner's searches never run out of time here, however busy the machine: a leg cut
+        // short by the clock would change the path from run to run.
+        PathfindingSystem::GetInstance()->SetClock(&FrozenClock, nullptr);
     }
     ~Walking() override
     {
@@ -157,6 +166,48 @@ TEST_F(Walking, AWalkToAPointArrivesOrAlreadyStandsThere)
         EXPECT_FALSE(grid->IsBlocked(point)) << point.x << ", " << point.y;
 }
 
+TEST_F(Walking, AWalkAcrossTwoRegionsAsksThroughTheRouteAndArrives)
+{
+    // A wall blocked outright across the grid at x = 2 with a gap at its top: two regions joined
+    // only round the wall's end.
+    PathGridFixture::GridSpec spec = PathGridFixture::OpenGrid({-10.0f, -10.0f, 0.0f}, 0.5f, 40, 40);
+    for (size_t row = 0; row < 32; ++row)
+        spec.map[row][24] = 'X';
+    grid.Replace(spec);
+    PathfindingSystem& paths = *PathfindingSystem::GetInstance();
+
+    // The area's requests: an abstract route (4), legs and smoothing (3), then the path (1).
+    Walker& probe = Place({0.0f, 0.0f, 0.0f});
+    std::vector<int32_t> codes;
+    for (int32_t call = 0; call < 200 && (codes.empty() || codes.back() == 3 || codes.back() == 4); ++call)
+        codes.push_back(area.RequestPath(&probe, {4.0f, 0.0f, 0.0f}, nullptr));
+    EXPECT_EQ(codes.back(), 1);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 4), codes.end());
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 3), codes.end());
+    EXPECT_TRUE(probe.GetAgent().ReachesGoal());
+    probe.RemoveFromArea();
+
+    // The movement step keeps asking while the plan runs, the frames it waits counting as no
+    // stall, then walks it to the end.
+    Walker& walker = Place({0.0f, 0.0f, 0.0f});
+    auto walk = Step(14);
+    walk->parameters->SetVector(0, {4.0f, 0.0f, 0.0f});
+    const int32_t plansBefore = paths.GetPlanCount();
+    bool pendingSeen = false;
+    int32_t result = 0;
+    for (int32_t frame = 0; frame < 600 && result == 0; ++frame)
+    {
+        result = Frame(walker, *walk);
+        pendingSeen = pendingSeen || walk->parameters->GetBool(4) != 0;
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(pendingSeen);
+    EXPECT_GT(paths.GetPlanCount() - plansBefore, 2);
+    EXPECT_LT(Flat(walker.GetPositionValue(), {4.0f, 0.0f, 0.0f}), 0.06f);
+    for (const Math::Vector3f& point : walker.GetAgent().GetPath())
+        EXPECT_FALSE(grid->IsBlocked(point)) << point.x << ", " << point.y;
+}
+
 TEST_F(Walking, PlanResultsBecomeStepResults)
 {
     struct Case
@@ -181,8 +232,10 @@ TEST_F(Walking, PlanResultsBecomeStepResults)
         EXPECT_EQ(node->parameters->GetBool(4) != 0, c.pending) << c.plan;
         if (c.pending)
         {
-            // Asked again on the next step, which the grid now answers.
-            EXPECT_EQ(subActions.Dispatch(&walker, node.get()), 0) << c.plan;
+            // Asked again on the next steps, which the planner answers (3 and 4 on its way) until
+            // the path is found.
+            for (int32_t call = 0; call < 100 && node->parameters->GetBool(4) != 0; ++call)
+                EXPECT_EQ(subActions.Dispatch(&walker, node.get()), 0) << c.plan;
             EXPECT_EQ(node->parameters->GetBool(4), 0) << c.plan;
             EXPECT_TRUE(walker.GetAgent().IsFollowing()) << c.plan;
         }
@@ -441,7 +494,10 @@ TEST_F(Walking, AreaPathRequestsMoveUnusableEndsAndFollowOnce)
     // A goal inside a blocked block moves back towards the start onto open ground.
     for (float x = 4.0f; x <= 5.0f; x += 0.5f)
         Wall(x, -0.5f, 0.5f);
-    EXPECT_EQ(area.RequestPath(&walker, {4.75f, 0.25f, 0.0f}, nullptr), 1);
+    int32_t moved = 3;
+    for (int32_t call = 0; call < 100 && (moved == 3 || moved == 4); ++call)
+        moved = area.RequestPath(&walker, {4.75f, 0.25f, 0.0f}, nullptr);
+    EXPECT_EQ(moved, 1);
     ASSERT_TRUE(agent.IsFollowing());
     EXPECT_FALSE(grid->IsBlocked(agent.GetGoal()));
     // Already following: the path stands.
@@ -458,7 +514,13 @@ TEST_F(Walking, AreaPathRequestsMoveUnusableEndsAndFollowOnce)
         Wall(x, -2.0f, -2.0f);
         Wall(x, 1.5f, 1.5f);
     }
-    EXPECT_EQ(area.RequestPath(&walker, {-6.0f, 0.0f, 0.0f}, nullptr), 5);
+    // The walls came after the regions were read, so the route leads through them: its legs miss
+    // their targets and the planner gives up with points that stop short.
+    int32_t walledIn = 3;
+    for (int32_t call = 0; call < 100 && (walledIn == 3 || walledIn == 4); ++call)
+        walledIn = area.RequestPath(&walker, {-6.0f, 0.0f, 0.0f}, nullptr);
+    EXPECT_EQ(walledIn, 1);
+    EXPECT_FALSE(agent.ReachesGoal());
     EXPECT_TRUE(agent.HasFailed());
     EXPECT_EQ(area.RequestPath(nullptr, {0.0f, 0.0f, 0.0f}, nullptr), 8);
 }
@@ -467,13 +529,14 @@ TEST_F(Walking, ABudgetedPlanCarriesOnAcrossCalls)
 {
     // A long wall with one gap far away: more cells than one budget expands.
     PathGridFixture::GridSpec spec = PathGridFixture::OpenGrid({-100.0f, -100.0f, 0.0f}, 0.5f, 400, 400);
+    // Blocked outright, so that the grid's regions part at the wall and the route goes round.
     for (int32_t row = 0; row < 399; ++row)
-        spec.map[static_cast<size_t>(row)][200] = '#';
+        spec.map[static_cast<size_t>(row)][200] = 'X';
     grid.Replace(spec);
     Walker& walker = Place({-1.0f, -99.0f, 0.0f});
     int32_t result = 2;
     int32_t calls = 0;
-    while (result == 2 && calls < 100)
+    while ((result == 2 || result == 3 || result == 4) && calls < 2000)
     {
         result = area.RequestPath(&walker, {1.0f, -99.0f, 0.0f}, nullptr);
         ++calls;

@@ -253,7 +253,8 @@ TEST(PathGrid, RegistryKeepsOneGridPerAreaAndOpenGroundElsewhere)
 {
     PathfindingSystem* paths = PathfindingSystem::GetInstance();
     GridSpec spec = TenByTen();
-    spec.map[0][0] = '#';
+    // Blocked outright: no region holds it (a type-8 cell may be stepped out of and keeps one).
+    spec.map[0][0] = 'X';
     spec.map[2][3] = '3';
     {
         PathGridFixture::AreaGrid five(5, spec);
@@ -262,7 +263,7 @@ TEST(PathGrid, RegistryKeepsOneGridPerAreaAndOpenGroundElsewhere)
         EXPECT_EQ(paths->CanReach(5, corner), -1);
         EXPECT_TRUE(paths->IsBlocked(5, corner));
         EXPECT_FALSE(paths->IsBlocked(7, corner));
-        EXPECT_FALSE(paths->AreConnected(5, corner, {3.0f, 3.0f, 0.0f}));
+        EXPECT_FALSE(paths->TestStraightLineInArea(5, corner, {3.0f, 3.0f, 0.0f}, false, false));
         EXPECT_FLOAT_EQ(paths->GetGroundHeight(5, {3.5f, 2.5f, 0.0f}), 3.0f);
         EXPECT_FLOAT_EQ(paths->GetStepHeight(5), 1.0f);
         EXPECT_NE(paths->FindGrid(5)->GetAbstraction(), nullptr) << "registered grids have their regions";
@@ -276,10 +277,8 @@ TEST(PathGrid, RegistryKeepsOneGridPerAreaAndOpenGroundElsewhere)
         // Another area has no grid: open ground, one region, no height of its own.
         EXPECT_EQ(paths->CanReach(6, corner), PathfindingSystem::OpenRegion);
         EXPECT_FALSE(paths->IsBlocked(6, corner));
-        EXPECT_TRUE(paths->AreConnected(6, corner, {300.0f, 3.0f, 0.0f}));
-        float height = 2.0f;
-        EXPECT_FALSE(paths->GetHeight(6, corner, height));
-        EXPECT_EQ(height, 2.0f);
+        EXPECT_TRUE(paths->TestStraightLineInArea(6, corner, {300.0f, 3.0f, 0.0f}, false, false));
+        EXPECT_EQ(paths->GetGroundHeight(6, corner), 0.0f);
         EXPECT_EQ(paths->GetCellSize(6), 0.5f);
         EXPECT_EQ(paths->GetFootprintMaskBytes(6, 1.0f), -1);
         EXPECT_FALSE(paths->GetCellInfo(6, corner, nullptr, nullptr));
