@@ -13,6 +13,7 @@
 #include "graphics/driver/GraphicsCapabilitiesDriver.h"
 #include "graphics/driver/MemoryFootprint.h"
 #include "graphics/driver/Shader.h"
+#include "graphics/driver/ShaderParameters.h"
 #include "platform/d3d9/D3DX9Shader.h"
 #include "tests/support/NullGraphicsDriver.h"
 
@@ -36,6 +37,8 @@ struct ScriptedShaderTable
     std::map<std::string, int32_t> parameters;
     // The driver refuses the code: the shader it returns is unusable.
     bool refused = false;
+    // The non-sampler constants as the code's table describes them (empty when scripted).
+    D3DDriver::ShaderConstantList constants;
 };
 
 class RecordingCapabilities final : public Graphics::GraphicsCapabilitiesDriver
@@ -76,6 +79,7 @@ public:
         return found ? found->second : -1;
     }
     void ReportDeviceMemory(Graphics::DeviceMemoryCollector& collector) override { collector.Add(this, 64); }
+    const D3DDriver::ShaderConstantList* GetConstantDescription() override { return &m_table.constants; }
 
     // The driver's number of this shader in the log ("PS1", "VS2").
     const uint32_t id;
@@ -209,6 +213,20 @@ public:
     {
         Write(Format("SetTexture(%p, %u)", static_cast<void*>(texture), stage));
     }
+    // The constant by its register (a handle of these shaders points at it); the bytes copied now.
+    void SetShaderValue(Graphics::Shader* shader, Graphics::ShaderParameter parameter, const void* data,
+                        uint32_t size) override
+    {
+        const int32_t reg = parameter ? *static_cast<const int32_t*>(parameter) : -1;
+        Write("SetShaderValue(" + ShaderName(shader) + Format(", r%d, %u)", reg, size) + Words(data, size / 4));
+    }
+    void DrawBatch(Graphics::Batch* batch, uint32_t instanceCount, uint32_t offsetOverride,
+                   const Graphics::StreamEntry* singleStream, Graphics::IndexRenderStream* indexStream) override
+    {
+        Write(Format("DrawBatch(%p, %u, %d, %p, %p)", static_cast<void*>(batch), instanceCount,
+                     static_cast<int32_t>(offsetOverride), static_cast<const void*>(singleStream),
+                     static_cast<void*>(indexStream)));
+    }
 
 protected:
     void Write(std::string line)
@@ -254,6 +272,7 @@ private:
         ID3DXConstantTable* constants = nullptr;
         if (FAILED(D3DXGetShaderConstantTable(code, &constants)) || !constants)
             return table;
+        table.constants.Build(*constants);
         for (UINT i = 0;; ++i)
         {
             D3DXHANDLE handle = constants->GetConstant(nullptr, i);
