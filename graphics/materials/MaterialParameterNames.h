@@ -20,6 +20,9 @@ public:
 
     static MaterialParameterNames& GetInstance();
 
+    // A registry of its own (tests); the program names everything in GetInstance's.
+    MaterialParameterNames() = default;
+
     // The name's number; a name not seen before gets the next one.
     int32_t GetId(const YDBase::YDString& name);
     // The name's number, or kNoId when it was never entered (nothing is added).
@@ -28,8 +31,6 @@ public:
     YDBase::YDString GetName(int32_t id);
 
 private:
-    MaterialParameterNames() = default;
-
     Multithreading::Mutex m_lock;
     YDBase::YDHashMap<YDBase::YDString, int32_t> m_ids;
     YDBase::YDHashMap<int32_t, YDBase::YDString> m_names;

@@ -232,7 +232,7 @@ bool MaterialPass::Validate()
         MaterialArtParameter* a = m_artParameters[i];
         if (!a)
             continue;
-        if (!a->IsValid())
+        if (!a->Validate())
             m_valid = false;
         for (size_t k = i + 1; k < m_artParameters.size(); ++k)
         {

@@ -37,8 +37,6 @@ struct ScriptedShaderTable
     std::map<std::string, int32_t> parameters;
     // The driver refuses the code: the shader it returns is unusable.
     bool refused = false;
-    // The non-sampler constants as the code's table describes them (empty when scripted).
-    D3DDriver::ShaderConstantList constants;
 };
 
 class RecordingCapabilities final : public Graphics::GraphicsCapabilitiesDriver
@@ -58,7 +56,11 @@ template <class Base>
 class RecordingShader final : public Base
 {
 public:
-    RecordingShader(uint32_t id, ScriptedShaderTable table) : id(id), m_table(std::move(table)) {}
+    // `constants`: the non-sampler constants as the code's own table describes them.
+    RecordingShader(uint32_t id, ScriptedShaderTable table, D3DDriver::ShaderConstantList constants = {})
+        : id(id), m_table(std::move(table)), m_constants(std::move(constants))
+    {
+    }
 
     const void* FindParameter(const char* name) override
     {
@@ -79,7 +81,7 @@ public:
         return found ? found->second : -1;
     }
     void ReportDeviceMemory(Graphics::DeviceMemoryCollector& collector) override { collector.Add(this, 64); }
-    const D3DDriver::ShaderConstantList* GetConstantDescription() override { return &m_table.constants; }
+    const D3DDriver::ShaderConstantList* GetConstantDescription() override { return &m_constants; }
 
     // The driver's number of this shader in the log ("PS1", "VS2").
     const uint32_t id;
@@ -104,6 +106,7 @@ private:
     }
 
     ScriptedShaderTable m_table;
+    D3DDriver::ShaderConstantList m_constants;
 };
 
 using RecordingPixelShader = RecordingShader<Graphics::PixelShader>;
@@ -266,13 +269,13 @@ private:
         return found != m_liveShaders.end() ? found->second : "unknown";
     }
     // The code's own constant table: samplers at their sampler index, the rest at their register.
-    static ScriptedShaderTable ReadTable(const DWORD* code)
+    static ScriptedShaderTable ReadTable(const DWORD* code, D3DDriver::ShaderConstantList& list)
     {
         ScriptedShaderTable table;
         ID3DXConstantTable* constants = nullptr;
         if (FAILED(D3DXGetShaderConstantTable(code, &constants)) || !constants)
             return table;
-        table.constants.Build(*constants);
+        list.Build(*constants);
         for (UINT i = 0;; ++i)
         {
             D3DXHANDLE handle = constants->GetConstant(nullptr, i);
@@ -293,13 +296,14 @@ private:
     Kind* MakeShader(const void* code, const char* prefix, const char* call)
     {
         ScriptedShaderTable table;
+        D3DDriver::ShaderConstantList constants;
         std::string name;
         Kind* shader = nullptr;
         const UINT size = code ? D3DXGetShaderSize(static_cast<const DWORD*>(code)) : 0;
         if (size == 0)
             table.refused = true;
         else
-            table = ReadTable(static_cast<const DWORD*>(code));
+            table = ReadTable(static_cast<const DWORD*>(code), constants);
         {
             std::lock_guard<std::mutex> guard(m_lock);
             if (size != 0)
@@ -310,7 +314,7 @@ private:
             }
             const uint32_t id = ++m_shaderCount;
             name = prefix + std::to_string(id);
-            shader = new Kind(id, table);
+            shader = new Kind(id, table, constants);
             m_liveShaders[shader] = name;
         }
         Write(std::string(call) + "() -> " + name);
