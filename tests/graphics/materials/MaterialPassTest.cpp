@@ -10,6 +10,7 @@
 #include "graphics/materials/RenderContextValues.h"
 #include "graphics/materials/ShaderConstantBlock.h"
 #include "graphics/driver/textures/EngineTexture.h"
+#include "graphics/renderer/GraphicsInternal.h"
 #include "graphics/renderer/RenderContext.h"
 #include "graphics/renderer/RendererSettings.h"
 #include "tests/graphics/materials/MaterialTestSupport.h"
@@ -406,6 +407,12 @@ TEST(MaterialLogicTest, DetailLevelFlagsAndShaderModel)
         EXPECT_EQ(Renderer::GetGraphicsDetailLevel(), 2);
         EXPECT_TRUE(MaterialLogicBlock(MEDIUM).Test(&driver)) << outside;
     }
+    // The program's front end keeps no level of its own: the options' value goes to the renderer.
+    Ydrin::GraphicsInternal frontEndOfTheProgram;
+    frontEndOfTheProgram.SetDetailLevel(9);
+    EXPECT_EQ(frontEndOfTheProgram.GetDetailLevel(), 2);
+    frontEndOfTheProgram.SetDetailLevel(1);
+    EXPECT_EQ(Renderer::GetGraphicsDetailLevel(), 1);
     Renderer::SetGraphicsDetailLevel(0);
     EXPECT_EQ(Renderer::GetRenderContext().ambientBias.x, 0.2f);
     Renderer::SetGraphicsDetailLevel(Renderer::kDefaultDetailLevel);
