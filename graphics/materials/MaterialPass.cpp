@@ -119,6 +119,28 @@ int64_t StreamIndex(const YDBase::YDString& semantic, uint32_t prefixLength)
     const long long value = std::strtoll(rest.c_str(), nullptr, 0);
     return errno == ERANGE ? -1 : value;
 }
+
+// One shader of a pass: none when the pass holds one already (a pass loads once) or names none, or
+// the manager has no such file; a shader the device could not make invalidates the pass.
+template <class Kind, class Get>
+bool LoadPassShader(Multithreading::TypedSynchSafePointer<Kind>& held, Shader*& driverShader,
+                    const YDBase::YDString& name, bool& valid, Get get)
+{
+    driverShader = nullptr;
+    if (held.Get() || name.IsEmpty())
+        return false;
+    Multithreading::TypedSynchSafePointer<Kind> shader = get(name);
+    if (!shader.Get())
+        return false;
+    if (!shader->IsValid())
+    {
+        valid = false;
+        return false;
+    }
+    held = shader;
+    driverShader = shader->GetDriverShader();
+    return true;
+}
 }
 
 uint32_t GetMaterialDrawCounter()
@@ -251,38 +273,16 @@ bool MaterialPass::Validate()
 
 bool MaterialPass::LoadVertexShader()
 {
-    m_vertexDriverShader = nullptr;
-    if (m_vertexShader.Get() || m_vertexShaderName.IsEmpty())
-        return false;
-    MaterialVertexShaderPointer shader = MaterialShaderManager::GetInstance().GetVertexShader(m_vertexShaderName);
-    if (!shader.Get())
-        return false;
-    if (!shader->IsValid())
-    {
-        m_valid = false;
-        return false;
-    }
-    m_vertexShader = shader;
-    m_vertexDriverShader = shader->GetDriverShader();
-    return true;
+    return LoadPassShader(m_vertexShader, m_vertexDriverShader, m_vertexShaderName, m_valid,
+                          [](const YDBase::YDString& name)
+                          { return MaterialShaderManager::GetInstance().GetVertexShader(name); });
 }
 
 bool MaterialPass::LoadPixelShader()
 {
-    m_pixelDriverShader = nullptr;
-    if (m_pixelShader.Get() || m_pixelShaderName.IsEmpty())
-        return false;
-    MaterialPixelShaderPointer shader = MaterialShaderManager::GetInstance().GetPixelShader(m_pixelShaderName);
-    if (!shader.Get())
-        return false;
-    if (!shader->IsValid())
-    {
-        m_valid = false;
-        return false;
-    }
-    m_pixelShader = shader;
-    m_pixelDriverShader = shader->GetDriverShader();
-    return true;
+    return LoadPassShader(m_pixelShader, m_pixelDriverShader, m_pixelShaderName, m_valid,
+                          [](const YDBase::YDString& name)
+                          { return MaterialShaderManager::GetInstance().GetPixelShader(name); });
 }
 
 bool MaterialPass::Load()
