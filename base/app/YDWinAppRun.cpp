@@ -219,7 +219,8 @@ bool YDWinApp::InitGraphics()
     if (m_height != 0)
         height = static_cast<int32_t>(m_height);
     graphics.SetMainThreadId(Win32::GetCurrentThreadId());
-    graphics.SetDetailLevel(std::clamp(options.GetInt(u"GraphicsDetailLevel"), 0, 3));
+    // The renderer stores a level outside 0 to 3 as 2, the level whose settings apply to it.
+    graphics.SetDetailLevel(options.GetInt(u"GraphicsDetailLevel"));
     graphics.SetTextureQuality(options.GetInt(u"TexturePack"));
     graphics.SetDebugOption(u"EnableDefaultPoolTextures", options.GetBool(u"EnableDefaultPoolTextures"));
     graphics.SetDebugOption(u"EnableCharacterLightRig", options.GetBool(u"EnableCharacterLightRig"));

@@ -48,6 +48,7 @@ public:
     void OnResetDevice(IDirect3DDevice9* device) override;
 
     const ShaderConstantList& GetConstantList() const { return m_constantList; }
+    const ShaderConstantList* GetConstantDescription() override { return &m_constantList; }
     const ShaderParameterTable& GetParameters() const { return m_parameters; }
     // The register index of a parameter handle, or -1 for none.
     int32_t GetParameterRegister(const void* parameter) const;

@@ -11,6 +11,11 @@
 
 #include <cstdint>
 
+namespace D3DDriver
+{
+class ShaderConstantList;
+}
+
 namespace Graphics
 {
 class DeviceMemoryCollector;
@@ -36,6 +41,9 @@ public:
     // The parameter's first register (a sampler's sampler index), or -1.
     virtual int32_t GetRegisterIndex(const char* name) = 0;
     virtual void ReportDeviceMemory(DeviceMemoryCollector& collector) = 0;
+    // The non-sampler constants of the code's table (register set, first register, count, matrix
+    // order), which material passes lay their constant blocks out from; null without a table.
+    virtual const D3DDriver::ShaderConstantList* GetConstantDescription() { return nullptr; }
 
 protected:
     explicit Shader(int32_t kind) : m_shaderKind(kind) {}

@@ -10,7 +10,8 @@
 #include "graphics/driver/GraphicsCapabilitiesDriver.h"
 #include "graphics/driver/threaded/RenderCommandProcessorTask.h"
 #include "graphics/driver/threaded/ThreadedGraphicsDriver.h"
-#include "graphics/materials/MaterialShaderManager.h"
+#include "graphics/materials/ShaderConstantBlock.h"
+#include "graphics/renderer/RendererSettings.h"
 #include "base/threads/ThreadManager.h"
 #include "resources/images/BlackJpeg.h"
 #include "resources/images/JPGFileAccess.h"
@@ -191,6 +192,16 @@ void GraphicsInternal::EnableRendering()
     TexManager::TextureManager::SetRenderingEnabled(true);
 }
 
+void GraphicsInternal::SetDetailLevel(int32_t level)
+{
+    Renderer::SetGraphicsDetailLevel(level);
+}
+
+int32_t GraphicsInternal::GetDetailLevel() const
+{
+    return Renderer::GetGraphicsDetailLevel();
+}
+
 void GraphicsInternal::SetTextureQuality(int32_t level)
 {
     m_texturePack = level;
@@ -208,7 +219,7 @@ void GraphicsInternal::ReloadLostTextures()
 void GraphicsInternal::SetDebugOption(const char16_t* name, bool on)
 {
     if (name && YDBase::YDString(name) == YDBase::YDString(u"EnableFullPixelShaders"))
-        Graphics::MaterialShaderManager::SetSimplePixelShader(on);
+        Renderer::SetSimplePixelShader(on);
     if (name && YDBase::YDString(name) == YDBase::YDString(u"EnableDefaultPoolTextures"))
         SetUseDefaultPool(on);
 }
@@ -291,6 +302,10 @@ void GraphicsInternal::RenderFrame()
             ReloadLostTextures();
         SetPresentResult(true);
     }
+    // The previous frame's recorded commands are done here, so the constant data they were
+    // recorded from can be written over.
+    WaitForRenderCommands();
+    Graphics::ShaderConstantBuffer::GetInstance().ResetFrame();
     if (Graphics::GraphicsDriver* driver = device ? GetSubmissionDriver() : nullptr)
     {
         driver->BeginScene();

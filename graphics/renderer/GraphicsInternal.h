@@ -48,10 +48,11 @@ public:
     bool IsRenderingEnabled() const override { return m_renderingEnabled; }
     bool OpenDevice(Win32::WindowObject* window, int32_t width, int32_t height, bool fullScreen, bool windowed) override;
     void SetClearColor(float red, float green, float blue, float alpha) override;
-    void SetDetailLevel(int32_t level) override { m_detailLevel = level; }
+    // The renderer's detail level (RendererSettings.h), which materials test.
+    void SetDetailLevel(int32_t level) override;
     void SetTextureQuality(int32_t level) override;
     // "EnableFullPixelShaders" arrives inverted: on, every pixel shader asked for from then on is
-    // the simple one (the material shader manager's switch). Other switches change nothing yet.
+    // the simple one (the renderer's simple-pixel-shader setting). Other switches change nothing yet.
     void SetDebugOption(const char16_t* name, bool on) override;
 
     // The driver manager's device facts; none before the device is open.
@@ -78,7 +79,7 @@ public:
     bool HasRenderThread() const { return m_processor != nullptr; }
 
     void SetHasMoviePlayer(bool has) { m_hasMoviePlayer = has; }
-    int32_t GetDetailLevel() const { return m_detailLevel; }
+    int32_t GetDetailLevel() const;
     int32_t GetTexturePackLevel() const { return m_texturePack; }
     bool AreShadowsEnabled() const { return m_shadows; }
     bool ArePostEffectsEnabled() const { return m_postEffects; }
@@ -156,7 +157,6 @@ private:
     bool m_keepCinematics = false;
     int32_t m_width = 0;
     int32_t m_height = 0;
-    int32_t m_detailLevel = 0;
     int32_t m_texturePack = 0;
     bool m_hasMoviePlayer = true;
     bool m_movieSound = true;

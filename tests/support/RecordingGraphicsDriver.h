@@ -13,6 +13,7 @@
 #include "graphics/driver/GraphicsCapabilitiesDriver.h"
 #include "graphics/driver/MemoryFootprint.h"
 #include "graphics/driver/Shader.h"
+#include "graphics/driver/ShaderParameters.h"
 #include "platform/d3d9/D3DX9Shader.h"
 #include "tests/support/NullGraphicsDriver.h"
 
@@ -55,7 +56,11 @@ template <class Base>
 class RecordingShader final : public Base
 {
 public:
-    RecordingShader(uint32_t id, ScriptedShaderTable table) : id(id), m_table(std::move(table)) {}
+    // `constants`: the non-sampler constants as the code's own table describes them.
+    RecordingShader(uint32_t id, ScriptedShaderTable table, D3DDriver::ShaderConstantList constants = {})
+        : id(id), m_table(std::move(table)), m_constants(std::move(constants))
+    {
+    }
 
     const void* FindParameter(const char* name) override
     {
@@ -76,6 +81,7 @@ public:
         return found ? found->second : -1;
     }
     void ReportDeviceMemory(Graphics::DeviceMemoryCollector& collector) override { collector.Add(this, 64); }
+    const D3DDriver::ShaderConstantList* GetConstantDescription() override { return &m_constants; }
 
     // The driver's number of this shader in the log ("PS1", "VS2").
     const uint32_t id;
@@ -100,6 +106,7 @@ private:
     }
 
     ScriptedShaderTable m_table;
+    D3DDriver::ShaderConstantList m_constants;
 };
 
 using RecordingPixelShader = RecordingShader<Graphics::PixelShader>;
@@ -209,6 +216,20 @@ public:
     {
         Write(Format("SetTexture(%p, %u)", static_cast<void*>(texture), stage));
     }
+    // The constant by its register (a handle of these shaders points at it); the bytes copied now.
+    void SetShaderValue(Graphics::Shader* shader, Graphics::ShaderParameter parameter, const void* data,
+                        uint32_t size) override
+    {
+        const int32_t reg = parameter ? *static_cast<const int32_t*>(parameter) : -1;
+        Write("SetShaderValue(" + ShaderName(shader) + Format(", r%d, %u)", reg, size) + Words(data, size / 4));
+    }
+    void DrawBatch(Graphics::Batch* batch, uint32_t instanceCount, uint32_t offsetOverride,
+                   const Graphics::StreamEntry* singleStream, Graphics::IndexRenderStream* indexStream) override
+    {
+        Write(Format("DrawBatch(%p, %u, %d, %p, %p)", static_cast<void*>(batch), instanceCount,
+                     static_cast<int32_t>(offsetOverride), static_cast<const void*>(singleStream),
+                     static_cast<void*>(indexStream)));
+    }
 
 protected:
     void Write(std::string line)
@@ -248,12 +269,13 @@ private:
         return found != m_liveShaders.end() ? found->second : "unknown";
     }
     // The code's own constant table: samplers at their sampler index, the rest at their register.
-    static ScriptedShaderTable ReadTable(const DWORD* code)
+    static ScriptedShaderTable ReadTable(const DWORD* code, D3DDriver::ShaderConstantList& list)
     {
         ScriptedShaderTable table;
         ID3DXConstantTable* constants = nullptr;
         if (FAILED(D3DXGetShaderConstantTable(code, &constants)) || !constants)
             return table;
+        list.Build(*constants);
         for (UINT i = 0;; ++i)
         {
             D3DXHANDLE handle = constants->GetConstant(nullptr, i);
@@ -274,13 +296,14 @@ private:
     Kind* MakeShader(const void* code, const char* prefix, const char* call)
     {
         ScriptedShaderTable table;
+        D3DDriver::ShaderConstantList constants;
         std::string name;
         Kind* shader = nullptr;
         const UINT size = code ? D3DXGetShaderSize(static_cast<const DWORD*>(code)) : 0;
         if (size == 0)
             table.refused = true;
         else
-            table = ReadTable(static_cast<const DWORD*>(code));
+            table = ReadTable(static_cast<const DWORD*>(code), constants);
         {
             std::lock_guard<std::mutex> guard(m_lock);
             if (size != 0)
@@ -291,7 +314,7 @@ private:
             }
             const uint32_t id = ++m_shaderCount;
             name = prefix + std::to_string(id);
-            shader = new Kind(id, table);
+            shader = new Kind(id, table, constants);
             m_liveShaders[shader] = name;
         }
         Write(std::string(call) + "() -> " + name);

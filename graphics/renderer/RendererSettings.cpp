@@ -1,0 +1,69 @@
+#include "graphics/renderer/RendererSettings.h"
+
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGraphicsInternal.h"
+#include "graphics/materials/MaterialShaderManager.h"
+#include "graphics/renderer/RenderContext.h"
+
+#include <atomic>
+
+namespace Renderer
+{
+namespace
+{
+// Read by technique selection on whatever thread loads materials.
+std::atomic<int32_t> g_detailLevel{kDefaultDetailLevel};
+std::atomic<bool> g_materialOption{true};
+std::atomic<bool> g_colourDepthPass{false};
+}
+
+void SetGraphicsDetailLevel(int32_t level)
+{
+    Ydrin::GetGraphics().WaitForRenderCommands();
+    if (level < 0 || level > 3)
+        level = kDefaultDetailLevel;
+    g_detailLevel.store(level, std::memory_order_relaxed);
+    const float bias = level == 0 ? 0.2f : 0.0f;
+    GetRenderContext().ambientBias = {bias, bias, bias, 1.0f};
+}
+
+int32_t GetGraphicsDetailLevel()
+{
+    return g_detailLevel.load(std::memory_order_relaxed);
+}
+
+bool IsRenderingEnabled()
+{
+    return Ydrin::GetGraphics().IsRenderingEnabled();
+}
+
+void SetMaterialOption(bool on)
+{
+    g_materialOption.store(on, std::memory_order_relaxed);
+}
+
+bool GetMaterialOption()
+{
+    return g_materialOption.load(std::memory_order_relaxed);
+}
+
+void SetSimplePixelShader(bool on)
+{
+    Graphics::MaterialShaderManager::SetSimplePixelShader(on);
+}
+
+bool IsSimplePixelShader()
+{
+    return Graphics::MaterialShaderManager::IsSimplePixelShader();
+}
+
+void SetColourDepthPass(bool on)
+{
+    g_colourDepthPass.store(on, std::memory_order_relaxed);
+}
+
+bool IsColourDepthPass()
+{
+    return g_colourDepthPass.load(std::memory_order_relaxed);
+}
+}

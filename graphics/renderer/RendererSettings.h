@@ -1,0 +1,36 @@
+#pragma once
+// The renderer's process-wide graphics settings that the material system and the front end read:
+// the detail level (0 lowest to 3), the material option, the simple-pixel-shader switch and the
+// colour-depth-pass flag; whether rendering is enabled is the front end's own and is read from it.
+//
+// The detail level comes from the options ("GraphicsDetailLevel"), which a player can edit: a
+// level outside 0 to 3 is stored as 2, the level whose settings apply to every such value, so that
+// what the logic blocks of materials test agrees with what the renderer does. The level changes only
+// after the render thread has run every recorded command.
+
+#include <cstdint>
+
+namespace Renderer
+{
+inline constexpr int32_t kDefaultDetailLevel = 2;
+
+// Waits for the render thread, stores the level (2 for one outside 0 to 3) and writes its ambient
+// bias into the render context: 0.2 grey at level 0, none above; alpha 1.
+void SetGraphicsDetailLevel(int32_t level);
+int32_t GetGraphicsDetailLevel();
+
+// Whether the front end has rendering enabled (false without a front end).
+bool IsRenderingEnabled();
+
+// True at start; material instances choose their light-map names by it.
+void SetMaterialOption(bool on);
+bool GetMaterialOption();
+
+// Every pixel shader asked for from now on is the simple one (the shader manager's switch).
+void SetSimplePixelShader(bool on);
+bool IsSimplePixelShader();
+
+// The depth pre-pass also writes colour; off at start.
+void SetColourDepthPass(bool on);
+bool IsColourDepthPass();
+}
