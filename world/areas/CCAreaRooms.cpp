@@ -1,0 +1,229 @@
+// Which rooms of an interior area are shown: the rooms the party stands in, the rooms those see
+// through open portals (a portal is open unless every door registered on it blocks), and the
+// rooms seen before, half shown. Also the per-frame pass over the reverb zones and audio volumes
+// that hold the listener.
+#include "world/areas/CCArea.h"
+
+#include "client/CClientExoApp.h"
+#include "resources/gff4/GFF4Struct.h"
+#include "script/data/Gff4Values.h"
+#include "world/areas/CCParty.h"
+#include "world/areas/IAreaLayout.h"
+#include "world/areas/layout/ChunkManager.h"
+#include "world/areas/layout/RoomLayout.h"
+#include "world/core/ObjectRegistry.h"
+#include "world/items/CCPlaceable.h"
+#include "world/items/CCTrigger.h"
+
+#include <algorithm>
+
+namespace
+{
+bool RoomListHas(const std::vector<int32_t>& list, int32_t id)
+{
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+bool TriggerListHas(const std::vector<ObjectId>& list, ObjectId id)
+{
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+// Interior rooms fade: 0 hidden, 1 shown, 2 seen before.
+constexpr int32_t kRoomHidden = 0;
+constexpr int32_t kRoomShown = 1;
+constexpr int32_t kRoomVisited = 2;
+}
+
+void CCArea::RegisterPortalPlaceable(ObjectId placeable, int32_t room1, int32_t room2)
+{
+    std::vector<ObjectId>& doors = m_portalPlaceables[{std::min(room1, room2), std::max(room1, room2)}];
+    if (!TriggerListHas(doors, placeable))
+        doors.push_back(placeable);
+    m_roomsDirty = true;
+}
+
+void CCArea::GetPortalPlaceables(int32_t room1, int32_t room2, std::vector<ObjectId>& out) const
+{
+    const auto found = m_portalPlaceables.find({std::min(room1, room2), std::max(room1, room2)});
+    if (found == m_portalPlaceables.end())
+        return;
+    for (const ObjectId id : found->second)
+    {
+        CGameObject* object = nullptr;
+        if (ObjectRegistry::Lookup(id, object) == 0 && object && object->AsPlaceable())
+            out.push_back(id);
+    }
+}
+
+bool CCArea::SearchPortals(IRoomLayout* room, IRoomLayout* start, int32_t target)
+{
+    if (!room || !start)
+        return false;
+    m_searchScratch.push_back(room->GetId());
+    if (room != start && !start->IsVisibleFrom(room->GetId()))
+        return false;
+    std::vector<ObjectId> doors;
+    for (const int32_t next : room->GetSecondIdList())
+    {
+        if (RoomListHas(m_searchScratch, next))
+            continue;
+        doors.clear();
+        GetPortalPlaceables(room->GetId(), next, doors);
+        bool open = doors.empty();
+        for (size_t i = 0; !open && i < doors.size(); ++i)
+        {
+            CGameObject* object = nullptr;
+            ObjectRegistry::Lookup(doors[i], object);
+            CCPlaceable* door = object ? object->AsPlaceable() : nullptr;
+            open = door && !door->IsStateBlockingVisibility();
+        }
+        if (!open)
+            continue;
+        if (next == target)
+            return true;
+        if (IRoomLayout* neighbour = m_layout ? m_layout->FindRoomById(next) : nullptr;
+            neighbour && SearchPortals(neighbour, start, target))
+            return true;
+    }
+    return false;
+}
+
+bool CCArea::IsRoomVisibleFrom(IRoomLayout* from, int32_t id)
+{
+    IRoomLayout* room = m_layout ? m_layout->FindRoomById(id) : nullptr;
+    if (!from || !room)
+        return false;
+    if (room->GetSecondIdList().empty() && from->IsVisibleFrom(id))
+        return true;
+    m_searchScratch.clear();
+    return SearchPortals(from, from, id);
+}
+
+void CCArea::UpdateRoomVisibility(const std::vector<int32_t>& occupied)
+{
+    if (!m_layout || m_layout->GetRoomCount() == 0)
+        return;
+    m_roomsDirty = false;
+    std::vector<int32_t> seen;
+    for (const int32_t id : occupied)
+    {
+        IRoomLayout* room = m_layout->FindRoomById(id);
+        if (!room)
+            continue;
+        if (!RoomListHas(seen, id))
+            seen.push_back(id);
+        for (const int32_t visible : room->GetVisibleRooms())
+        {
+            if (!RoomListHas(seen, visible) && IsRoomVisibleFrom(room, visible))
+                seen.push_back(visible);
+        }
+    }
+    for (const int32_t id : seen)
+    {
+        if (!RoomListHas(m_visitedRooms, id))
+            m_visitedRooms.push_back(id);
+    }
+    for (int32_t i = 0; i < m_layout->GetRoomCount(); ++i)
+    {
+        IRoomLayout* room = m_layout->GetRoom(i);
+        if (!room)
+            continue;
+        const bool shown = RoomListHas(seen, room->GetId());
+        const bool visited = !shown && RoomListHas(m_visitedRooms, room->GetId());
+        room->SetFadeTarget(shown ? kRoomShown : visited ? kRoomVisited : kRoomHidden, false);
+        room->SetModelsTranslucent(shown || visited);
+    }
+}
+
+void CCArea::ApplyLayoutPass(const GFF4Struct* saved)
+{
+    if (!m_layout)
+        return;
+    for (int32_t i = 0; i < m_layout->GetRoomCount(); ++i)
+    {
+        if (IRoomLayout* room = m_layout->GetRoom(i))
+            room->SetFadeTarget(kRoomHidden, false);
+    }
+    if (saved && !saved->IsEmpty() && saved->HasField(SavedVisitedRoomsField))
+    {
+        const GFF4List rooms = ScriptDataGff4::ValueList(*saved, SavedVisitedRoomsField, GFF4::Int32);
+        for (uint32_t i = 0, n = ScriptDataGff4::ValueCount(rooms); i < n; ++i)
+        {
+            const int32_t id = static_cast<int32_t>(rooms.GetDWordAt(i));
+            if (!RoomListHas(m_visitedRooms, id))
+                m_visitedRooms.push_back(id);
+            if (IRoomLayout* room = m_layout->FindRoomById(id))
+                room->SetFadeTarget(kRoomVisited, false);
+        }
+    }
+    m_searchScratch.reserve(static_cast<size_t>(m_layout->GetRoomCount()));
+}
+
+void CCArea::FrameUpdate(float frameSeconds)
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    if (m_visibilityEnabled && party)
+    {
+        m_newPartyRooms.clear();
+        party->CollectMemberRooms(m_newPartyRooms, false);
+        if (m_newPartyRooms != m_partyRooms)
+        {
+            m_roomsDirty = true;
+            m_partyRooms = m_newPartyRooms;
+        }
+        if (m_roomsDirty)
+            UpdateRoomVisibility(m_partyRooms);
+    }
+    if (m_layout && m_layout->GetKind() == IAreaLayout::KindInterior)
+    {
+        for (int32_t i = 0; i < m_layout->GetRoomCount(); ++i)
+        {
+            if (IRoomLayout* room = m_layout->GetRoom(i))
+                room->UpdateFade(frameSeconds);
+        }
+    }
+}
+
+void CCArea::UpdateAudioTriggers(const Math::Vector3f& listener)
+{
+    m_listenerVolumes.clear();
+    for (const ObjectId id : m_audioVolumes)
+    {
+        const CCTrigger* volume = CCTrigger::Find(id);
+        if (volume && volume->IsPointInside(listener.x, listener.y))
+            m_listenerVolumes.push_back(id);
+    }
+    std::vector<ObjectId>& current = m_listenerTriggers[0];
+    std::vector<ObjectId>& previous = m_listenerTriggers[1];
+    previous.clear();
+    current.swap(previous);
+    for (const ObjectId id : m_reverbTriggers)
+    {
+        if (IsListenerInVolume(id))
+        {
+            current.push_back(id);
+            continue;
+        }
+        const CCTrigger* trigger = CCTrigger::Find(id);
+        if (trigger && trigger->IsPointInside(listener.x, listener.y))
+            current.push_back(id);
+    }
+    for (const ObjectId id : current)
+    {
+        if (!TriggerListHas(previous, id))
+        {
+            if (CCTrigger* trigger = CCTrigger::Find(id))
+                trigger->OnEnter(true);
+        }
+    }
+    for (const ObjectId id : previous)
+    {
+        if (!TriggerListHas(current, id))
+        {
+            if (CCTrigger* trigger = CCTrigger::Find(id))
+                trigger->OnExit(true);
+        }
+    }
+}
