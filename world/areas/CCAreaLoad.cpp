@@ -263,7 +263,7 @@ int32_t CCArea::LoadPlaceables(CResStruct top, const GFF4Struct* saved)
         bool loaded = placeable->LoadFromArea(element ? this : nullptr, element, save, true, YDBase::YDString());
         // An instance whose template is another file still stands where the area file puts it.
         if (loaded && element)
-            loaded = placeable->LoadFromGffStruct(*this, *element, 2);
+            placeable->CCObject::LoadFromGffStruct(*this, *element, 2);
         if (!loaded)
             return;
         if (save)
@@ -420,8 +420,11 @@ int32_t CCArea::LoadCreatures(CResStruct top, const GFF4Struct* saved)
         if (!found || !CreatureImportanceFilter(importance, fileLevel, fileMode))
             continue;
         auto creature = std::make_unique<CCCreature>(InvalidObjectId);
-        if (creature->LoadInstance(this, element, 0, nullptr, 0))
-            keep(std::move(creature));
+        if (!creature->LoadInstance(this, element, 0, nullptr, 0))
+            continue;
+        // The instance's own placement, whichever file its template is.
+        creature->CCObject::LoadFromGffStruct(*this, element, 2);
+        keep(std::move(creature));
     }
     return 1;
 }
