@@ -140,6 +140,9 @@ void CCArea::ApplyLayoutPass(const GFF4Struct* saved)
 {
     if (!m_layout)
         return;
+    // The rooms come into being as the layout is attached. The area has no scene of its own yet,
+    // so the layout is attached without one; its content waits for the scene.
+    m_layout->Attach(static_cast<Graphics::ISceneInstance*>(GetScene()));
     for (int32_t i = 0; i < m_layout->GetRoomCount(); ++i)
     {
         if (IRoomLayout* room = m_layout->GetRoom(i))
