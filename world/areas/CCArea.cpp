@@ -97,6 +97,7 @@ void CCArea::Unload()
         paths->RemoveAreaGrid(GetId());
     m_expansions.clear();
     m_portalPlaceables.clear();
+    m_roomsById.clear();
     m_listenerTriggers[0].clear();
     m_listenerTriggers[1].clear();
 }

@@ -35,6 +35,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CCCreature;
@@ -523,6 +525,13 @@ private:
     int32_t m_colourGradingRow = 0;
     std::vector<uint8_t> m_exploredBytes;
     bool m_unloaded = false;
+    // The rooms of the attached layout by id, and the rooms one portal search has entered.
+    std::unordered_map<int32_t, IRoomLayout*> m_roomsById;
+    std::unordered_set<int32_t> m_searchEntered;
+    std::vector<IRoomLayout*> m_searchQueue;
+    IRoomLayout* FindLayoutRoom(int32_t id) const;
+    // Every room a portal search from `start` would find, whatever its target.
+    void CollectPortalReach(IRoomLayout* start, std::unordered_set<int32_t>& reached);
 
     void QueuePresenceEvent(int32_t eventType, ObjectId creature);
 };

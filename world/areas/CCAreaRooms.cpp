@@ -56,17 +56,24 @@ void CCArea::GetPortalPlaceables(int32_t room1, int32_t room2, std::vector<Objec
     }
 }
 
+IRoomLayout* CCArea::FindLayoutRoom(int32_t id) const
+{
+    const auto found = m_roomsById.find(id);
+    return found == m_roomsById.end() ? nullptr : found->second;
+}
+
 bool CCArea::SearchPortals(IRoomLayout* room, IRoomLayout* start, int32_t target)
 {
     if (!room || !start)
         return false;
     m_searchScratch.push_back(room->GetId());
+    m_searchEntered.insert(room->GetId());
     if (room != start && !start->IsVisibleFrom(room->GetId()))
         return false;
     std::vector<ObjectId> doors;
     for (const int32_t next : room->GetSecondIdList())
     {
-        if (RoomListHas(m_searchScratch, next))
+        if (m_searchEntered.count(next) != 0)
             continue;
         doors.clear();
         GetPortalPlaceables(room->GetId(), next, doors);
@@ -82,8 +89,7 @@ bool CCArea::SearchPortals(IRoomLayout* room, IRoomLayout* start, int32_t target
             continue;
         if (next == target)
             return true;
-        if (IRoomLayout* neighbour = m_layout ? m_layout->FindRoomById(next) : nullptr;
-            neighbour && SearchPortals(neighbour, start, target))
+        if (IRoomLayout* neighbour = FindLayoutRoom(next); neighbour && SearchPortals(neighbour, start, target))
             return true;
     }
     return false;
@@ -91,13 +97,52 @@ bool CCArea::SearchPortals(IRoomLayout* room, IRoomLayout* start, int32_t target
 
 bool CCArea::IsRoomVisibleFrom(IRoomLayout* from, int32_t id)
 {
-    IRoomLayout* room = m_layout ? m_layout->FindRoomById(id) : nullptr;
+    IRoomLayout* room = FindLayoutRoom(id);
     if (!from || !room)
         return false;
     if (room->GetSecondIdList().empty() && from->IsVisibleFrom(id))
         return true;
     m_searchScratch.clear();
+    m_searchEntered.clear();
     return SearchPortals(from, from, id);
+}
+
+void CCArea::CollectPortalReach(IRoomLayout* start, std::unordered_set<int32_t>& reached)
+{
+    // What a portal search from `start` enters does not depend on the room it looks for, so one
+    // walk answers every target at once: a target is found when an entered room has an open
+    // portal to it.
+    reached.clear();
+    m_searchEntered.clear();
+    m_searchEntered.insert(start->GetId());
+    m_searchQueue.assign(1, start);
+    std::vector<ObjectId> doors;
+    for (size_t at = 0; at < m_searchQueue.size(); ++at)
+    {
+        IRoomLayout* room = m_searchQueue[at];
+        for (const int32_t next : room->GetSecondIdList())
+        {
+            if (m_searchEntered.count(next) != 0)
+                continue;
+            doors.clear();
+            GetPortalPlaceables(room->GetId(), next, doors);
+            bool open = doors.empty();
+            for (size_t i = 0; !open && i < doors.size(); ++i)
+            {
+                CGameObject* object = nullptr;
+                ObjectRegistry::Lookup(doors[i], object);
+                CCPlaceable* door = object ? object->AsPlaceable() : nullptr;
+                open = door && !door->IsStateBlockingVisibility();
+            }
+            if (!open)
+                continue;
+            reached.insert(next);
+            m_searchEntered.insert(next);
+            IRoomLayout* neighbour = FindLayoutRoom(next);
+            if (neighbour && start->IsVisibleFrom(next))
+                m_searchQueue.push_back(neighbour);
+        }
+    }
 }
 
 void CCArea::UpdateRoomVisibility(const std::vector<int32_t>& occupied)
@@ -106,16 +151,22 @@ void CCArea::UpdateRoomVisibility(const std::vector<int32_t>& occupied)
         return;
     m_roomsDirty = false;
     std::vector<int32_t> seen;
+    std::unordered_set<int32_t> reached;
     for (const int32_t id : occupied)
     {
-        IRoomLayout* room = m_layout->FindRoomById(id);
+        IRoomLayout* room = FindLayoutRoom(id);
         if (!room)
             continue;
         if (!RoomListHas(seen, id))
             seen.push_back(id);
+        CollectPortalReach(room, reached);
         for (const int32_t visible : room->GetVisibleRooms())
         {
-            if (!RoomListHas(seen, visible) && IsRoomVisibleFrom(room, visible))
+            // As IsRoomVisibleFrom answers for each pair.
+            const IRoomLayout* other = FindLayoutRoom(visible);
+            const bool shown = other && ((other->GetSecondIdList().empty() && room->IsVisibleFrom(visible)) ||
+                                         reached.count(visible) != 0);
+            if (shown && !RoomListHas(seen, visible))
                 seen.push_back(visible);
         }
     }
@@ -143,10 +194,14 @@ void CCArea::ApplyLayoutPass(const GFF4Struct* saved)
     // The rooms come into being as the layout is attached. The area has no scene of its own yet,
     // so the layout is attached without one; its content waits for the scene.
     m_layout->Attach(static_cast<Graphics::ISceneInstance*>(GetScene()));
+    m_roomsById.clear();
     for (int32_t i = 0; i < m_layout->GetRoomCount(); ++i)
     {
         if (IRoomLayout* room = m_layout->GetRoom(i))
+        {
             room->SetFadeTarget(kRoomHidden, false);
+            m_roomsById.emplace(room->GetId(), room);
+        }
     }
     if (saved && !saved->IsEmpty() && saved->HasField(SavedVisitedRoomsField))
     {
@@ -156,7 +211,7 @@ void CCArea::ApplyLayoutPass(const GFF4Struct* saved)
             const int32_t id = static_cast<int32_t>(rooms.GetDWordAt(i));
             if (!RoomListHas(m_visitedRooms, id))
                 m_visitedRooms.push_back(id);
-            if (IRoomLayout* room = m_layout->FindRoomById(id))
+            if (IRoomLayout* room = FindLayoutRoom(id))
                 room->SetFadeTarget(kRoomVisited, false);
         }
     }

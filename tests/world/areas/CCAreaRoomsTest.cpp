@@ -231,6 +231,11 @@ TEST_F(AreaRooms, ShownRoomsAgreeWithABreadthFirstWalkOnRandomGraphs)
         for (int32_t n = std::uniform_int_distribution<int32_t>(1, 3)(random); n > 0; --n)
             occupied.push_back(std::uniform_int_distribution<int32_t>(1, graph.rooms)(random));
         const std::set<int32_t> first = ShownByWalk(graph, occupied);
+        // The pair question answers as the pass does, one search per pair.
+        IRoomLayout* from = area->GetLayout()->FindRoomById(occupied[0]);
+        for (const int32_t id : graph.visible.count(occupied[0]) ? graph.visible.at(occupied[0]) : std::vector<int32_t>{})
+            EXPECT_EQ(area->IsRoomVisibleFrom(from, id), ShownByWalk(graph, {occupied[0]}).count(id) != 0)
+                << "round " << round << " from " << occupied[0] << " to " << id;
         area->UpdateRoomVisibility(occupied);
         EXPECT_FALSE(area->AreRoomsDirty());
         for (int32_t id = 1; id <= graph.rooms; ++id)
