@@ -390,8 +390,7 @@ public:
     bool AddPendingObjects();
     // Without a loading mode to poll it, the area list's start places whatever is still pending.
     void StartObjects() override;
-    // The layout's physics state (".bin": a 32-bit count and that many bytes) and its streaming
-    // start at the focus.
+    // The layout's streaming starts at the focus (the loading mode calls it once the area is loaded).
     void StartLayout(const Math::Vector3f& focus);
     // The area's saved struct: objects by list, importance level, explored bytes, visited rooms.
     void SaveState(GFF4Struct& entry) override;
@@ -530,6 +529,8 @@ private:
     std::unordered_set<int32_t> m_searchEntered;
     std::vector<IRoomLayout*> m_searchQueue;
     IRoomLayout* FindLayoutRoom(int32_t id) const;
+    // `doors` is scratch for the portal's registered placeables.
+    bool IsPortalOpen(int32_t room1, int32_t room2, std::vector<ObjectId>& doors) const;
     // Every room a portal search from `start` would find, whatever its target.
     void CollectPortalReach(IRoomLayout* start, std::unordered_set<int32_t>& reached);
 

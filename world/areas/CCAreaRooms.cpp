@@ -56,6 +56,24 @@ void CCArea::GetPortalPlaceables(int32_t room1, int32_t room2, std::vector<Objec
     }
 }
 
+bool CCArea::IsPortalOpen(int32_t room1, int32_t room2, std::vector<ObjectId>& doors) const
+{
+    // A portal without doors is open, and so is one with any door that does not block the view.
+    doors.clear();
+    GetPortalPlaceables(room1, room2, doors);
+    if (doors.empty())
+        return true;
+    for (const ObjectId id : doors)
+    {
+        CGameObject* object = nullptr;
+        ObjectRegistry::Lookup(id, object);
+        CCPlaceable* door = object ? object->AsPlaceable() : nullptr;
+        if (door && !door->IsStateBlockingVisibility())
+            return true;
+    }
+    return false;
+}
+
 IRoomLayout* CCArea::FindLayoutRoom(int32_t id) const
 {
     const auto found = m_roomsById.find(id);
@@ -75,17 +93,7 @@ bool CCArea::SearchPortals(IRoomLayout* room, IRoomLayout* start, int32_t target
     {
         if (m_searchEntered.count(next) != 0)
             continue;
-        doors.clear();
-        GetPortalPlaceables(room->GetId(), next, doors);
-        bool open = doors.empty();
-        for (size_t i = 0; !open && i < doors.size(); ++i)
-        {
-            CGameObject* object = nullptr;
-            ObjectRegistry::Lookup(doors[i], object);
-            CCPlaceable* door = object ? object->AsPlaceable() : nullptr;
-            open = door && !door->IsStateBlockingVisibility();
-        }
-        if (!open)
+        if (!IsPortalOpen(room->GetId(), next, doors))
             continue;
         if (next == target)
             return true;
@@ -124,17 +132,7 @@ void CCArea::CollectPortalReach(IRoomLayout* start, std::unordered_set<int32_t>&
         {
             if (m_searchEntered.count(next) != 0)
                 continue;
-            doors.clear();
-            GetPortalPlaceables(room->GetId(), next, doors);
-            bool open = doors.empty();
-            for (size_t i = 0; !open && i < doors.size(); ++i)
-            {
-                CGameObject* object = nullptr;
-                ObjectRegistry::Lookup(doors[i], object);
-                CCPlaceable* door = object ? object->AsPlaceable() : nullptr;
-                open = door && !door->IsStateBlockingVisibility();
-            }
-            if (!open)
+            if (!IsPortalOpen(room->GetId(), next, doors))
                 continue;
             reached.insert(next);
             m_searchEntered.insert(next);
@@ -284,4 +282,12 @@ void CCArea::UpdateAudioTriggers(const Math::Vector3f& listener)
                 trigger->OnExit(true);
         }
     }
+}
+
+void CCArea::StartLayout(const Math::Vector3f& focus)
+{
+    // The layout's stored physics state (".bin") has no physics scene to go to until the area has
+    // its scene; streaming starts at the focus all the same.
+    if (m_layout)
+        m_layout->Start(Math::Vector4f(focus.x, focus.y, focus.z, 1.0f));
 }
