@@ -161,6 +161,8 @@ void InstallPlacementServices(Client::GameLayerFactories& game)
         if (CTlkTable* table = CTlkTable::GetInstance())
             table->SetPreferredGender(female);
     };
+    // Areas: each area's entry of the save is the area's own struct, objects and all.
+    SaveSchema::RegisterDeclaration(SaveSchema::Owner::AreaEntry, &CCArea::DefineSaveStruct);
 }
 
 void UninstallPlacementServices()
@@ -170,6 +172,7 @@ void UninstallPlacementServices()
     save.setNextEffectId = nullptr;
     save.getEnabledAddIns = nullptr;
     save.useFemaleTalkTable = nullptr;
+    SaveSchema::RegisterDeclaration(SaveSchema::Owner::AreaEntry, nullptr);
 }
 
 // The console's "AddRecipe": the player party's inventory learns the recipe.

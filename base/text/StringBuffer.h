@@ -54,6 +54,6 @@ inline uint32_t TextLength(const CharT* text, uint32_t limit)
     return n;
 }
 
-// The system's wide-character classification: a letter or a digit of any script.
+// A letter or a digit of the common scripts, from a fixed table (no locale is consulted).
 bool IsLetterOrDigit(char16_t c);
 }

@@ -44,15 +44,30 @@ bool IsLetterOrDigit(char16_t c)
 {
     if (c < 0x80)
         return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-    // A lone surrogate unit is no character.
-    if (c >= 0xD800 && c <= 0xDFFF)
-        return false;
-    // The classification must not depend on the process locale (which the program never sets),
-    // so it asks a Unicode locale of its own; without one only ASCII classifies.
-    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-    if (!unicode)
-        return false;
-    return iswalnum_l(static_cast<wint_t>(c), unicode) != 0;
+    // A fixed table of the letter and digit blocks of the scripts the game's texts use: the answer
+    // must not depend on which locales the machine has installed (the process never sets one).
+    struct Range
+    {
+        char16_t first;
+        char16_t last;
+    };
+    static constexpr Range kLettersAndDigits[] = {
+        {0x00AA, 0x00AA}, {0x00B5, 0x00B5}, {0x00BA, 0x00BA}, {0x00C0, 0x00D6}, {0x00D8, 0x00F6},
+        {0x00F8, 0x02C1}, {0x0386, 0x0386}, {0x0388, 0x03F5}, {0x03F7, 0x0481}, {0x048A, 0x052F},
+        {0x0531, 0x0556}, {0x0561, 0x0587}, {0x05D0, 0x05EA}, {0x0620, 0x064A}, {0x0660, 0x0669},
+        {0x06F0, 0x06F9}, {0x0904, 0x0939}, {0x0966, 0x096F}, {0x0E01, 0x0E30}, {0x0E50, 0x0E59},
+        {0x10A0, 0x10FF}, {0x1100, 0x11FF}, {0x1E00, 0x1FBC}, {0x3041, 0x3096}, {0x30A1, 0x30FA},
+        {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFF10, 0xFF19},
+        {0xFF21, 0xFF3A}, {0xFF41, 0xFF5A},
+    };
+    for (const Range& range : kLettersAndDigits)
+    {
+        if (c < range.first)
+            return false;
+        if (c <= range.last)
+            return true;
+    }
+    return false;
 }
 }
 

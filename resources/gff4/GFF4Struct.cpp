@@ -1,5 +1,6 @@
 #include "resources/gff4/GFF4Struct.h"
 
+#include "base/log/Log.h"
 #include "resources/gff4/GFF4Block.h"
 #include "resources/gff4/GFF4Document.h"
 
@@ -405,6 +406,28 @@ GFF4Struct GFF4List::Append()
         return GFF4Struct(created, 0, index);
     }
     return GetStructElement(count);
+}
+
+bool GFF4List::SetDWordAt(uint32_t i, uint32_t value) const
+{
+    GFF4Block* list = GetListBlock();
+    if (!list)
+        return false;
+    const uint64_t offset = 4 + uint64_t(i) * ElementSize();
+    if (i >= list->GetCount() || !list->Contains(offset, 4))
+    {
+        QM_LOG(Error, u"GFF4: element %u of a list of %u values is out of range", i, list->GetCount());
+        return false;
+    }
+    return list->WriteDWord(offset, value);
+}
+
+uint32_t GFF4List::GetDWordAt(uint32_t i) const
+{
+    const GFF4Block* list = GetListBlock();
+    if (!list)
+        return 0;
+    return list->ReadDWord(4 + uint64_t(i) * ElementSize(), 0);
 }
 
 uint32_t GFF4GenericSlot::GetTargetType() const

@@ -145,6 +145,11 @@ public:
     // Adds one element and returns the handle on it (for a list of struct references, a new
     // struct that the element points at).
     GFF4Struct Append();
+    // Elements of a list of 32-bit values, at byte 4 + i * element size of the list block. The
+    // setter changes nothing (logged) unless i is below the count and the 4 bytes lie inside the
+    // block: callers resize first. The getter answers 0 when there is no such element.
+    bool SetDWordAt(uint32_t i, uint32_t value) const;
+    uint32_t GetDWordAt(uint32_t i) const;
 
 private:
     uint32_t ElementSize() const;

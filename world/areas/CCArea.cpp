@@ -18,15 +18,22 @@
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/areas/layout/RoomLayout.h"
+#include "client/SaveGameGff.h"
+#include "resources/gff4/GFF4Struct.h"
+#include "script/data/Gff4Values.h"
+#include "resources/gff4/GFF4StructView.h"
+#include "world/areas/CCParty.h"
 #include "world/core/ObjectRegistry.h"
+#include "world/objects/CCCreature.h"
 #include "world/objects/CCObject.h"
+#include "world/objects/WorldObjectServices.h"
+#include "world/objects/creature/CreatureServices.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace
 {
-constexpr int32_t kAreaResourceType = 2012;
 // Scripts run for the area as their calling object.
 constexpr int32_t kAreaCallerKind = 1;
 
@@ -43,23 +50,56 @@ void AddOnce(std::vector<ObjectId>& ids, ObjectId id)
 }
 
 CCArea::CCArea(const YDBase::YDString& resourceName, ObjectId id)
-    : CGameObject(GameObjectType::Area, id), m_resourceName(YDResMan::LowerCaseName(resourceName)),
-      m_tag(m_resourceName), m_effects(std::make_unique<EffectList>()), m_timeDelta(std::make_unique<WorldTimeDelta>())
+    : CGameObject(GameObjectType::Area, id), CResARE(ResRef(YDResMan::LowerCaseName(resourceName))),
+      m_resourceName(YDResMan::LowerCaseName(resourceName)), m_tag(m_resourceName),
+      m_effects(std::make_unique<EffectList>()), m_timeDelta(std::make_unique<WorldTimeDelta>())
 {
     SetId(ObjectRegistry::Register(id, this));
+    m_partyRooms.reserve(4);
+    m_newPartyRooms.reserve(4);
 }
 
 CCArea::~CCArea()
 {
     m_beingDestroyed = true;
-    // Path grid: taken out before the layout that holds its heights goes.
-    if (PathfindingSystem* paths = PathfindingSystem::GetExisting())
-        paths->RemoveAreaGrid(GetId());
+    Unload();
     // The effects go first: what they free may still look the area up.
     RemoveEffectsOnDestroy();
     CGameObject* self = nullptr;
     if (ObjectRegistry::Lookup(GetId(), self) == 0 && self == this)
         ObjectRegistry::UnregisterId(GetId());
+}
+
+void CCArea::Unload()
+{
+    // The module may have unloaded the area before deleting it: a second call finds nothing to do.
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_active = false;
+    // Objects still waiting for their models were never placed: they go with the area.
+    for (const ObjectId id : m_pendingPlaceables)
+    {
+        CGameObject* object = nullptr;
+        if (ObjectRegistry::Lookup(id, object) == 0 && object)
+            delete object;
+    }
+    for (const ObjectId id : m_pendingCreatures)
+    {
+        CGameObject* object = nullptr;
+        if (ObjectRegistry::Lookup(id, object) == 0 && object)
+            delete object;
+    }
+    m_pendingPlaceables.clear();
+    m_pendingCreatures.clear();
+    // Path grid: taken out before the layout that holds its heights goes.
+    if (PathfindingSystem* paths = PathfindingSystem::GetExisting())
+        paths->RemoveAreaGrid(GetId());
+    m_expansions.clear();
+    m_portalPlaceables.clear();
+    m_roomsById.clear();
+    m_listenerTriggers[0].clear();
+    m_listenerTriggers[1].clear();
 }
 
 const void* CCArea::GetEffectsTypeId()
@@ -102,47 +142,76 @@ void CCArea::RestoreReverb(float fadeSeconds) const
 
 bool CCArea::Load()
 {
-    const YDBase::YDString fileName = m_resourceName + u"." + YDResMan::GetExtension(kAreaResourceType);
+    const YDBase::YDString fileName = m_resourceName + u"." + YDResMan::GetExtension(CResARE::ResourceType);
     if (m_resourceName.IsEmpty() || !YDResMan::ResourceManager::Instance().ResourceExists(fileName))
     {
         QM_LOG(Error, u"Areas: no area resource \"%ls\"", fileName.c_str());
         return false;
     }
-    const CResGFF file(kAreaResourceType, "ARE ", ResRef(m_resourceName));
-    if (file.IsLoaded())
+    // A file that does not read as an area file leaves the area empty under its resource name.
+    const bool readable = CResGFF::IsLoaded();
+    if (!readable)
+        QM_LOG(Warning, u"Areas: \"%ls\" does not read as an area file (%hs)", fileName.c_str(), GetLoadFault());
+    CResStruct top;
+    GetTopLevelStruct(&top);
+    if (readable)
+        ReadProperties(top);
+    if (readable && !LoadLayout(top))
+        return false;
+
+    // The saved state of an area the save has seen replaces its instance lists.
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    const SaveGameGff* save = app ? app->GetSaveGameGff() : nullptr;
+    GFF4Struct savedEntry = save ? save->FindAreaEntry(m_resourceName) : GFF4Struct();
+    const bool useSaved = !savedEntry.IsEmpty() && savedEntry.HasField(ObjectIdField) &&
+                          savedEntry.GetDWordField(ObjectIdField, InvalidObjectId) != InvalidObjectId;
+    m_loadedFromSave = useSaved;
+    if (readable || useSaved)
+        LoadObjects(top, useSaved ? &savedEntry : nullptr);
+    ApplyLayoutPass(useSaved ? &savedEntry : nullptr);
+    if (useSaved && savedEntry.HasField(SavedExploredField))
     {
-        CResStruct top;
-        file.GetTopLevelStruct(&top);
-        bool found = false;
-        const YDBase::YDString tag = file.ReadFieldString(top, "Tag", found);
-        if (found && !tag.IsEmpty())
-            m_tag = tag;
-        m_displayName = file.ReadFieldLocString(top, "Name", found).GetText();
-        const YDBase::YDString layoutName = file.ReadFieldString(top, "Layout", found);
-        if (found && !layoutName.IsEmpty())
+        const GFF4List explored = ScriptDataGff4::ValueList(savedEntry, SavedExploredField, GFF4::UInt8);
+        m_exploredBytes.clear();
+        for (uint32_t i = 0, n = ScriptDataGff4::ValueCount(explored); i < n; ++i)
         {
-            // An area that names a layout it cannot read cannot be shown: its load fails.
-            auto layout = std::make_unique<YD::ChunkManager>();
-            if (!layout->Load(layoutName))
-            {
-                QM_LOG(Error, u"Areas: area \"%ls\" cannot read its layout \"%ls\"", m_resourceName.c_str(),
-                       layoutName.c_str());
-                return false;
-            }
-            m_layout = std::move(layout);
-            // Path grid: the layout's grid is registered while the area holds the layout. A grid of
-            // an earlier load reads the heights of the layout just replaced, so it goes first.
-            const YDResMan::ResourceHandle& document = m_layout->GetDocument();
-            const GFF4StructView root = GFF4StructView::GetRootStruct(document.GetData(), document.GetSize());
-            PathfindingSystem& paths = *PathfindingSystem::GetInstance();
-            paths.RemoveAreaGrid(GetId());
-            paths.AddAreaGrid(GetId(), GetId(), ReadStructField(root, PathGrid::LayoutPathField), layoutName);
-            // End of path grid.
+            if (const uint8_t* at = ScriptDataGff4::ValueAt(explored, i))
+                m_exploredBytes.push_back(*at);
         }
-        m_reverbPreset = file.ReadFieldString(top, "ReverbPreset", found);
     }
     m_loaded = true;
     return true;
+}
+
+bool CCArea::LoadLayout(CResStruct top)
+{
+    bool found = false;
+    m_layoutName = ReadFieldString(top, "Layout", found);
+    if (m_layoutName.IsEmpty())
+        return true;
+    // An area that names a layout it cannot read cannot be shown: its load fails.
+    auto layout = std::make_unique<YD::ChunkManager>();
+    if (!layout->Load(m_layoutName))
+    {
+        QM_LOG(Error, u"Areas: area \"%ls\" cannot read its layout \"%ls\"", m_resourceName.c_str(),
+               m_layoutName.c_str());
+        return false;
+    }
+    m_layout = std::move(layout);
+    LoadPathGrid();
+    return true;
+}
+
+void CCArea::LoadPathGrid()
+{
+    // Path grid: the layout's grid is registered while the area holds the layout. A grid of an
+    // earlier load reads the heights of the layout just replaced, so it goes first.
+    const YDResMan::ResourceHandle& document = m_layout->GetDocument();
+    const GFF4StructView root = GFF4StructView::GetRootStruct(document.GetData(), document.GetSize());
+    PathfindingSystem& paths = *PathfindingSystem::GetInstance();
+    paths.RemoveAreaGrid(GetId());
+    paths.AddAreaGrid(GetId(), GetId(), ReadStructField(root, PathGrid::LayoutPathField), m_layoutName);
+    // End of path grid.
 }
 
 IAreaLayout* CCArea::GetLayout() const
@@ -172,17 +241,71 @@ void CCArea::GetCreatureIds(YDBase::YDDynArray<ObjectId>& out) const
 
 // --- placement ----------------------------------------------------------------------------------
 
-void CCArea::AddObject(ObjectId id, bool)
+void CCArea::AddObject(ObjectId id, bool announce)
 {
-    if (id != InvalidObjectId)
-        AddOnce(m_objects, id);
+    CGameObject* object = nullptr;
+    if (id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
+        return;
+    // Joining again is leaving first: the player's creature re-entering posts 9, then 8.
+    if (std::find(m_objects.begin(), m_objects.end(), id) != m_objects.end())
+        RemoveObject(id);
+    m_objects.push_back(id);
     m_creatureOrderStale = true;
+    if (object->AsCreature() && id == WorldObjectServices::Get().GetPlayerCreatureId())
+    {
+        if (announce)
+            QueuePresenceEvent(AreaEnteredEvent, id);
+        OnPlayerPresence(true);
+    }
 }
 
 void CCArea::RemoveObject(ObjectId id)
 {
+    const bool present = std::find(m_objects.begin(), m_objects.end(), id) != m_objects.end();
     Erase(m_objects, id);
     m_creatureOrderStale = true;
+    CGameObject* object = nullptr;
+    if (!present || id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
+        return;
+    CCCreature* creature = object->AsCreature();
+    if (!creature || creature->IsDead() || id != WorldObjectServices::Get().GetPlayerCreatureId())
+        return;
+    QueuePresenceEvent(AreaLeftEvent, id);
+    OnPlayerPresence(false);
+}
+
+void CCArea::QueuePresenceEvent(int32_t eventType, ObjectId creature)
+{
+    if (!IsEventEnabled(eventType))
+        return;
+    auto* event = new CScriptEvent();
+    event->SetEventType(eventType);
+    event->SetObjectId(0, creature);
+    if (CreatureServices::Get().AddEventDelayed(0, 0, creature, GetId(), AI::SignalledScriptEvent, event) == 0)
+        delete event;
+}
+
+void CCArea::OnPlayerPresence(bool entered)
+{
+    if (entered && !m_playerPresent)
+    {
+        const CClientExoApp* app = CClientExoApp::GetInstance();
+        if (CCParty* party = app ? app->GetPlayerParty() : nullptr)
+            party->backpackFullReported = false;
+    }
+    m_playerPresent = entered;
+    for (const ObjectId id : m_objects)
+    {
+        CGameObject* object = nullptr;
+        if (ObjectRegistry::Lookup(id, object) == 0 && object && object->AsCCObject())
+            object->AsCCObject()->Refresh();
+    }
+    if (!entered)
+        return;
+    RestoreReverb(0.0f);
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    if (CCParty* party = app ? app->GetPlayerParty() : nullptr)
+        party->RefreshCampState();
 }
 
 void CCArea::AddToTeam(ObjectId id, int32_t team)

@@ -21,6 +21,8 @@
 
 #include "base/text/YDString.h"
 #include "client/IGameArea.h"
+#include "resources/gff32/CResARE.h"
+#include "script/data/ScriptVarTable.h"
 #include "client/module/ModuleServices.h"
 #include "script/ai/AIWorld.h"
 #include "script/data/ScriptEventList.h"
@@ -33,14 +35,20 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CCCreature;
 class CCObject;
+class CCPlaceable;
+class GFF4Document;
+class GFF4Struct;
 class CCTrigger;
 class CScriptEvent;
 class PathAgent;
 class IAreaLayout;
+class IRoomLayout;
 namespace YD
 {
 class ChunkManager;
@@ -53,6 +61,7 @@ class ChunkManager;
 bool CreatureImportanceFilter(int32_t importance, int32_t mode, int32_t flag);
 
 class CCArea final : public CGameObject,
+                     public CResARE,
                      public Client::IModuleArea,
                      public Client::IGameArea,
                      public IPlacementArea,
@@ -103,7 +112,7 @@ public:
     // Rooms and their render resources come with the area layout; until then there is nothing to
     // rebuild.
     void InvalidateRoomRenderStates() override {}
-    // Which audio volumes hold the listener (CCAreaTriggers.cpp).
+    // The client's per-frame listener pass: UpdateAudioTriggers (CCAreaRooms.cpp).
     void UpdateAudioVolumes(const Math::Vector3f& listener) override;
     bool HasPendingRooms() const override;
 
@@ -286,20 +295,8 @@ public:
     void AddPlaceable(ObjectId id);
     void RemovePlaceable(ObjectId id);
     const std::vector<ObjectId>& GetPlaceableIds() const { return m_placeables; }
-    // A door between two rooms links them while it stands here; the link follows the door's
-    // visibility blocking. Re-linking the same door replaces its link.
-    void LinkRoomsByDoor(int32_t room1, int32_t room2, ObjectId door);
-    struct DoorLink
-    {
-        int32_t room1;
-        int32_t room2;
-        ObjectId door;
-    };
-    const std::vector<DoorLink>& GetDoorLinks() const { return m_doorLinks; }
-    // The door links must be evaluated again (a door changed state).
-    void MarkRoomLinksChanged() { m_roomLinksChanged = true; }
-    bool AreRoomLinksChanged() const { return m_roomLinksChanged; }
-    void ClearRoomLinksChanged() { m_roomLinksChanged = false; }
+    // Room visibility must be worked out again (a door between rooms changed state).
+    void MarkRoomLinksChanged() { m_roomsDirty = true; }
     // The ids of the objects the area loaded from its file or save; an object that leaves is
     // forgotten, so that a later save does not list it twice.
     void AddLoadedObject(ObjectId id);
@@ -345,6 +342,114 @@ public:
     // The event signalled to the object the area listens to, while the forward runs; else null.
     CDataArrays* GetForwardedEventData() const { return m_forwardedEvent; }
 
+    // --- area resource, instance lists and the saved state (CCAreaLoad.cpp, CCAreaSave.cpp) ---
+    struct Identity
+    {
+        int32_t id = 0;
+        int32_t creatorId = 0;
+        uint32_t version = 0;
+    };
+    struct Stage
+    {
+        Math::Vector3f position{0.0f, 0.0f, 0.0f};
+        Math::Vector3f facing{0.0f, 1.0f, 0.0f};
+        YDBase::YDString tag;
+        YDBase::YDString fileName;
+    };
+    // Fields of the area's saved struct "ARE1".
+    static constexpr uint32_t SavedPlaceablesField = 16010;
+    static constexpr uint32_t SavedCreaturesField = 16011;
+    static constexpr uint32_t SavedTriggersField = 16012;
+    static constexpr uint32_t SavedAreasOfEffectField = 16013;
+    static constexpr uint32_t SavedWaypointsField = 16015;
+    static constexpr uint32_t SavedExploredField = 16016;
+    static constexpr uint32_t SavedStoresField = 16017;
+    static constexpr uint32_t SavedVisitedRoomsField = 16018;
+    static constexpr uint32_t SavedSoundsField = 16019;
+    static constexpr uint32_t SavedImportanceField = 16020;
+    static constexpr uint32_t SavedTriggerKindField = 16112;
+    static constexpr uint32_t SavedCreatureImportanceField = 16263;
+    // The top-level table of the area file; 1 (the expansion list never fails to allocate here).
+    int32_t ReadProperties(CResStruct top);
+    // Variables, event settings and the seven instance lists; with a saved struct its lists replace
+    // the file's.
+    void LoadObjects(CResStruct top, const GFF4Struct* saved);
+    int32_t LoadWaypoints(CResStruct top, const GFF4Struct* saved);
+    int32_t LoadPlaceables(CResStruct top, const GFF4Struct* saved);
+    int32_t LoadTriggers(CResStruct top, const GFF4Struct* saved);
+    int32_t LoadCreatures(CResStruct top, const GFF4Struct* saved);
+    int32_t LoadSoundObjects(CResStruct top, const GFF4Struct* saved);
+    int32_t LoadStores(CResStruct top, const GFF4Struct* saved);
+    int32_t LoadAreaOfEffectObjects(CResStruct top, const GFF4Struct* saved);
+    // Up to three reverb presets the area's sounds prepare for: its own, then the presets of its
+    // reverb zones by weight (an audio volume weighs 0.15, another reverb zone 1).
+    void SelectReverbPresets();
+    const std::vector<YDBase::YDString>& GetReverbPresets() const { return m_reverbPresets; }
+    // Places the placeables whose models are ready, and the creatures once every placeable is
+    // placed; true while any remains pending.
+    bool AddPendingObjects();
+    // Without a loading mode to poll it, the area list's start places whatever is still pending.
+    void StartObjects() override;
+    // The layout's streaming starts at the focus (the loading mode calls it once the area is loaded).
+    void StartLayout(const Math::Vector3f& focus);
+    // The area's saved struct: objects by list, importance level, explored bytes, visited rooms.
+    void SaveState(GFF4Struct& entry) override;
+    void Save();
+    // The definition "ARE1" with its fields in save order; its index in the document.
+    static int32_t DefineSaveStruct(GFF4Document& document);
+    // The level creatures of the area were chosen for: 1 high detail, 0 low, -1 unknown.
+    int32_t GetCreatureImportanceLevel() const { return m_importanceLevel; }
+    // 1 when the client's "GraphicsDetailLevel" is 2 or more, else 0.
+    static int32_t CurrentImportanceLevel();
+    bool IsLoadedFromSave() const { return m_loadedFromSave; }
+    const Identity& GetIdentity() const { return m_identity; }
+    const std::vector<int32_t>& GetExpansionIds() const { return m_expansions; }
+    const std::vector<Stage>& GetStages() const { return m_stages; }
+    const YDBase::YDString& GetComments() const { return m_comments; }
+    const YDBase::YDString& GetMusicPreset() const { return m_musicPreset; }
+    const YDBase::YDString& GetLayoutName() const { return m_layoutName; }
+    uint32_t GetFlags() const { return m_flags; }
+    bool IsNoRest() const { return m_noRest; }
+    uint16_t GetLoadScreenId() const { return m_loadScreen; }
+    int32_t GetNorth() const { return m_north; }
+    const std::vector<ObjectId>& GetTrapIds() const { return m_trapIds; }
+    size_t GetPendingObjectCount() const { return m_pendingPlaceables.size() + m_pendingCreatures.size(); }
+    ScriptVarTable* GetScriptVariables() override { return &m_variables; }
+    int32_t GetColourGradingRow() const { return m_colourGradingRow; }
+
+    // --- load steps, unload and the player's presence with script events 8 and 9 ---
+    static constexpr int32_t AreaEnteredEvent = 8;
+    static constexpr int32_t AreaLeftEvent = 9;
+    bool LoadLayout(CResStruct top);
+    void LoadPathGrid();
+    // Room fades from the save's visited rooms (all hidden without a save).
+    void ApplyLayoutPass(const GFF4Struct* saved);
+    // Takes out what the area placed and registered; safe to call again (the destructor does).
+    void Unload();
+    void Detach() override { Unload(); }
+    bool IsEventEnabled(int32_t eventType) const { return !IsEventSwitchedOff(eventType); }
+    bool IsPlayerPresent() const { return m_playerPresent; }
+    void OnPlayerPresence(bool entered);
+
+    // --- room visibility through portals (CCAreaRooms.cpp) ---
+    // A door between two rooms; rooms become dirty.
+    void RegisterPortalPlaceable(ObjectId placeable, int32_t room1, int32_t room2);
+    // Appends the registered placeables of the pair that still resolve to placeables.
+    void GetPortalPlaceables(int32_t room1, int32_t room2, std::vector<ObjectId>& out) const;
+    // The rooms seen from the occupied rooms fade in, visited ones stay half shown, the rest out.
+    void UpdateRoomVisibility(const std::vector<int32_t>& occupied);
+    bool IsRoomVisibleFrom(IRoomLayout* from, int32_t id);
+    // Depth first from `room` towards `target` through open portals, each room once per search.
+    bool SearchPortals(IRoomLayout* room, IRoomLayout* start, int32_t target);
+    const std::vector<int32_t>& GetVisitedRooms() const { return m_visitedRooms; }
+    bool AreRoomsDirty() const { return m_roomsDirty; }
+    void SetVisibilityEnabled(bool on) { m_visibilityEnabled = on; }
+    void FrameUpdate(float frameSeconds) override;
+
+    // --- audio triggers: which reverb zones and volumes hold the listener ---
+    void UpdateAudioTriggers(const Math::Vector3f& listener);
+    const std::vector<ObjectId>& GetTriggersHoldingListener() const { return m_listenerTriggers[0]; }
+
 private:
     YDBase::YDString m_resourceName;
     YDBase::YDString m_tag;
@@ -375,8 +480,6 @@ private:
     std::vector<ObjectId> m_listenerVolumes;
     std::vector<ObjectId> m_soundObjects;
     std::vector<ObjectId> m_placeables;
-    std::vector<DoorLink> m_doorLinks;
-    bool m_roomLinksChanged = false;
     std::vector<ObjectId> m_loadedObjects;
     std::map<int32_t, RoomState> m_roomStates;
 
@@ -389,4 +492,47 @@ private:
     const std::vector<CreatureByX>& CreaturesByX();
     std::vector<CreatureByX> m_creaturesByX;
     bool m_creatureOrderStale = true;
+
+    // --- area resource, instance lists, presence, rooms and audio triggers ---
+    YDBase::YDString m_comments;
+    Identity m_identity;
+    YDBase::YDString m_layoutName;
+    std::vector<int32_t> m_expansions;
+    bool m_loadedFromSave = false;
+    uint16_t m_loadScreen = 0;
+    int32_t m_importanceLevel = -1;
+    std::vector<ObjectId> m_pendingPlaceables;
+    std::vector<ObjectId> m_pendingCreatures;
+    ScriptVarTable m_variables;
+    bool m_playerPresent = false;
+    std::vector<ObjectId> m_trapIds;
+    std::vector<ObjectId> m_listenerTriggers[2];
+    bool m_visibilityEnabled = true;
+    std::vector<YDBase::YDString> m_reverbPresets;
+    YDBase::YDString m_musicPreset;
+    bool m_active = false;
+    std::vector<int32_t> m_visitedRooms;
+    std::vector<int32_t> m_searchScratch;
+    bool m_roomsDirty = true;
+    std::vector<int32_t> m_partyRooms;
+    std::vector<int32_t> m_newPartyRooms;
+    std::map<std::pair<int32_t, int32_t>, std::vector<ObjectId>> m_portalPlaceables;
+    uint32_t m_flags = 0;
+    bool m_noRest = false;
+    int32_t m_north = 0;
+    std::vector<Stage> m_stages;
+    int32_t m_colourGradingRow = 0;
+    std::vector<uint8_t> m_exploredBytes;
+    bool m_unloaded = false;
+    // The rooms of the attached layout by id, and the rooms one portal search has entered.
+    std::unordered_map<int32_t, IRoomLayout*> m_roomsById;
+    std::unordered_set<int32_t> m_searchEntered;
+    std::vector<IRoomLayout*> m_searchQueue;
+    IRoomLayout* FindLayoutRoom(int32_t id) const;
+    // `doors` is scratch for the portal's registered placeables.
+    bool IsPortalOpen(int32_t room1, int32_t room2, std::vector<ObjectId>& doors) const;
+    // Every room a portal search from `start` would find, whatever its target.
+    void CollectPortalReach(IRoomLayout* start, std::unordered_set<int32_t>& reached);
+
+    void QueuePresenceEvent(int32_t eventType, ObjectId creature);
 };

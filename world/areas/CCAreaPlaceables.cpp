@@ -1,4 +1,4 @@
-// The area's placeables: its list of them, the rooms that doors link, the objects it loaded, room
+// The area's placeables: its list of them, the objects it loaded, room
 // light levels and states, and the door approach test.
 
 #include "world/areas/CCArea.h"
@@ -17,24 +17,6 @@ void CCArea::AddPlaceable(ObjectId id)
 void CCArea::RemovePlaceable(ObjectId id)
 {
     m_placeables.erase(std::remove(m_placeables.begin(), m_placeables.end(), id), m_placeables.end());
-    m_doorLinks.erase(std::remove_if(m_doorLinks.begin(), m_doorLinks.end(),
-                                     [id](const DoorLink& link) { return link.door == id; }),
-                      m_doorLinks.end());
-}
-
-void CCArea::LinkRoomsByDoor(int32_t room1, int32_t room2, ObjectId door)
-{
-    for (DoorLink& link : m_doorLinks)
-    {
-        if (link.door == door)
-        {
-            link = {room1, room2, door};
-            m_roomLinksChanged = true;
-            return;
-        }
-    }
-    m_doorLinks.push_back({room1, room2, door});
-    m_roomLinksChanged = true;
 }
 
 void CCArea::AddLoadedObject(ObjectId id)

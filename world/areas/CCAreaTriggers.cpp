@@ -78,13 +78,7 @@ YDBase::YDString CCArea::GetReverbPresetAt(const Math::Vector3f& point) const
 
 void CCArea::UpdateAudioVolumes(const Math::Vector3f& listener)
 {
-    m_listenerVolumes.clear();
-    for (const ObjectId id : m_audioVolumes)
-    {
-        const CCTrigger* volume = CCTrigger::Find(id);
-        if (volume && volume->IsPointInside(listener.x, listener.y))
-            m_listenerVolumes.push_back(id);
-    }
+    UpdateAudioTriggers(listener);
 }
 
 bool CCArea::IsListenerInVolume(ObjectId id) const

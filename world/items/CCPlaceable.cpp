@@ -465,7 +465,7 @@ void CCPlaceable::AddToArea(IPlacementArea* area, const Math::Vector3f& position
             blocking = blocking || m_stateTable->GetFlag(state);
         if (blocking && m_roomId1 != m_roomId2)
         {
-            gameArea->LinkRoomsByDoor(m_roomId1, m_roomId2, GetId());
+            gameArea->RegisterPortalPlaceable(GetId(), m_roomId1, m_roomId2);
             m_ownRoom = false;
             if (IAnimatedModel* model = CCObject::GetAnimatedModel(); model && m_modelLoaded)
             {

@@ -344,6 +344,12 @@ public:
     void SetPopupText(const YDBase::YDString& text) { m_popupText = text; }
     bool IsStatic() const { return m_static; }
     int32_t GetRoomId(int32_t which) const { return which == 0 ? m_roomId1 : m_roomId2; }
+    // The area gives a saved placeable the rooms of its file's placeable at the same spot.
+    void SetRoomIds(int32_t first, int32_t second)
+    {
+        m_roomId1 = first;
+        m_roomId2 = second;
+    }
     bool HasOwnRoom() const { return m_ownRoom; }
     // The material that weapons striking the placeable sound like: the appearance's "material".
     bool GetMaterial(int32_t& out) const;
