@@ -73,6 +73,9 @@ public:
     // Shakes the current mode's camera for the seconds with the four strengths (the first two
     // tilt the view); nothing while no mode runs.
     virtual void ShakeCamera(float /*seconds*/, float /*a*/, float /*b*/, float /*c*/, float /*d*/) {}
+    // The main camera's list of objects it keeps in view (deathblows, effects).
+    virtual void AddCameraKeptInView(uint32_t /*objectId*/) {}
+    virtual void RemoveCameraKeptInView(uint32_t /*objectId*/) {}
     // The scene fade's level (0 black .. 1 clear) of this frame, and whether a fade was started
     // since the area last handed it to its scene (which clears the flag).
     virtual float GetSceneFadeLevel() const { return 1.0f; }

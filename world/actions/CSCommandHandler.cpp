@@ -123,7 +123,7 @@ void CSCommandHandler::Initialize()
     };
     const Handler generic = &CSCommandHandler::FinishGenericHandler;
     const Handler deactivating = &CSCommandHandler::FinishDeactivating;
-    // Types 1, 25 and 38 (attack, ability, deathblow) and 34 and 35 have no handlers here.
+    // Types 34 and 35 have no handlers; attack, ability and deathblow fill theirs below.
     const Entry entries[] = {
         {2, &CSCommandHandler::StartNothing, generic},
         {3, &CSCommandHandler::StartNothing, generic},
@@ -168,6 +168,7 @@ void CSCommandHandler::Initialize()
         m_execute[entry.type] = entry.start;
         m_finish[entry.type] = entry.finish;
     }
+    InitializeCombatCommands();
     for (uint32_t type : {18u, 20u, 22u, 21u, 31u, 33u})
     {
         if (std::find(m_moveTypes.begin(), m_moveTypes.end(), type) == m_moveTypes.end())

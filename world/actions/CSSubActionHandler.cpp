@@ -80,7 +80,7 @@ void CSSubActionHandler::Initialize()
     m_tableA[41] = &CSSubActionHandler::Generic;
     m_tableA[49] = &CSSubActionHandler::Generic;
     m_tableA[50] = &CSSubActionHandler::RunCommandHandler;
-    // Table B (attack, ability use) comes with those commands.
+    InitializeActionHandlers();
     m_tracked.insert(ConjureStep);
     static const uint32_t groupColumns[] = {0xE4D64BCEu, Crc32Wide(u"weaponwield")};
     m_attackAnimations.Build(AttackAnimationTable, groupColumns, {}, {});

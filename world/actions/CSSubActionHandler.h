@@ -17,6 +17,8 @@
 #include <memory>
 #include <set>
 
+#include "base/objects/ObjectId.h"
+
 class ActionProgress;
 class CCArea;
 class CCCreature;
@@ -112,6 +114,45 @@ private:
     int32_t StartWalk(SubActionNode* node, CCCreature* creature, CCArea* area, bool arrivalCounts);
     // The target (or its slot) moved: the walk heads for where it is now.
     bool RetargetWalk(CCCreature* creature, CDataArrays& parameters, CCArea* area, const Math::Vector3f& where);
+
+    // --- animation, turning, attacks (SubActionsAnimation.cpp, SubActionsCombat.cpp) ---
+    int32_t PlayAnimationPhases(SubActionNode* node, CCObject* actor);
+    int32_t DrawOrSheathe(SubActionNode* node, CCObject* actor);
+    int32_t ChangeAnimationSet(SubActionNode* node, CCObject* actor);
+    int32_t Conjure(SubActionNode* node, CCObject* actor);
+    int32_t TurnToObject(SubActionNode* node, CCObject* actor);
+    int32_t TurnToPoint(SubActionNode* node, CCObject* actor);
+    int32_t TurnAlong(SubActionNode* node, CCObject* actor);
+    // The turn of 39, 40 and 42 towards the direction.
+    int32_t Turn(SubActionNode* node, CCObject* actor, const Math::Vector3f& direction);
+    int32_t StepToPoint(SubActionNode* node, CCObject* actor);
+    int32_t TurnSideOn(SubActionNode* node, CCObject* actor);
+    int32_t MeleeSwing(SubActionNode* node, CCObject* actor);
+    int32_t RangedAttack(SubActionNode* node, CCObject* actor);
+    int32_t HoldAim(SubActionNode* node, CCObject* actor);
+    int32_t UseAbility(SubActionNode* node, CCObject* actor);
+    // Table B.
+    int32_t AttackCommand(SubActionNode* node, CCObject* actor);
+    int32_t UseAbilityCommand(SubActionNode* node, CCObject* actor);
+    // The aim, hold and release of a shot at O0 (or V0).
+    void QueueShot(CCObject& actor, ObjectId target, const Math::Vector3f& point);
+    // Script event 35: whether the scripts let the actor go on (they answer 1).
+    static bool AskScriptsToAttack(CCObject& actor, ObjectId target, int32_t commandType, int32_t ability,
+                                   ObjectId item, const Math::Vector3f& point);
+
+    // --- items, placeables, poses, effect animations (SubActionsItems.cpp) ---
+    int32_t DropItem(SubActionNode* node, CCObject* actor);
+    int32_t PickUpItem(SubActionNode* node, CCObject* actor);
+    int32_t EquipItemStep(SubActionNode* node, CCObject* actor);
+    int32_t MoveToBackpack(SubActionNode* node, CCObject* actor);
+    int32_t UsePlaceable(SubActionNode* node, CCObject* actor);
+    int32_t SwitchWeaponSetStep(SubActionNode* node, CCObject* actor);
+    int32_t GiveToPossessor(SubActionNode* node, CCObject* actor);
+    int32_t TakeIntoPossessor(SubActionNode* node, CCObject* actor);
+    int32_t EffectAnimation(SubActionNode* node, CCObject* actor);
+    int32_t TakePose(SubActionNode* node, CCObject* actor);
+    // Fills the entries of the two files above.
+    void InitializeActionHandlers();
 
     int32_t Generic(SubActionNode* node, CCObject* actor);
     int32_t WaitForAnimation(SubActionNode* node, CCObject* actor);
