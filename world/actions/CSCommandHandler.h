@@ -93,7 +93,9 @@ public:
     const RowPatternIndex& GetDeathblowIndex() const { return m_deathblows; }
     // A deathblow row for the keys, 0 when none matches.
     int32_t LookupDeathblowRow(int32_t weapon, int32_t variant, int32_t appearance, int32_t wield,
-                               int32_t special) const;
+                               int32_t special);
+    // Builds the deathblow index from rules table 102; false while the table is not there.
+    bool BuildDeathblowIndex();
     // The conjure total of an ability use: the loop count times the loop's length plus the start
     // animation's length, or the start's length plus a caller's seconds; kept within 32 bits.
     static int32_t ConjureTotal(int32_t startMs, int32_t loopMs, int32_t loopCount, float callerSeconds);

@@ -137,15 +137,23 @@ void CSCommandHandler::InitializeCombatCommands()
     m_finish[FightUseAbilityType] = &CSCommandHandler::FinishUseAbility;
     m_execute[CCCreature::NoDeathCommandType] = &CSCommandHandler::StartDeathblow;
     m_finish[CCCreature::NoDeathCommandType] = &CSCommandHandler::FinishDeathblow;
+    BuildDeathblowIndex();
+}
+
+bool CSCommandHandler::BuildDeathblowIndex()
+{
     static const uint32_t weapon[] = {FightDeathblowWeaponColumn};
     static const uint32_t placement[] = {Crc32Wide(u"position"), Crc32Wide(u"appearance"), Crc32Wide(u"weaponwield")};
     static const uint32_t special[] = {FightDeathblowSpecialColumn};
-    m_deathblows.Build(DeathblowTable, weapon, placement, special);
+    return m_deathblows.Build(DeathblowTable, weapon, placement, special);
 }
 
 int32_t CSCommandHandler::LookupDeathblowRow(int32_t weapon, int32_t variant, int32_t appearance, int32_t wield,
-                                             int32_t special) const
+                                             int32_t special)
 {
+    // The module's rules may come after the handler was made.
+    if (!m_deathblows.IsBuilt())
+        BuildDeathblowIndex();
     const int32_t first[] = {weapon};
     const int32_t second[] = {variant, appearance, wield};
     const int32_t third[] = {special};
@@ -524,8 +532,12 @@ int32_t CSCommandHandler::StartDeathblow(CommandNode* node, CCObject* object)
         pose->SetCreatorId(attacker->GetId());
         pose->SetInt(0, row != 0 ? row : 1);
         pose->SetInt(1, row != 0 ? 1 : 0);
+        // The holder reads the variant mark from B3; I3 carries it for the effect's scripts.
         if (variant != 0)
+        {
             pose->GetSecondaryParameters().SetInt(3, 1);
+            pose->GetSecondaryParameters().SetBool(3, 1);
+        }
         victim->ApplyEffect(std::move(pose));
         const YDBase::YDString line = victim->GetDeathblowVoiceLine();
         if (!line.IsEmpty())

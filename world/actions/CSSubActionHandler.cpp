@@ -82,8 +82,13 @@ void CSSubActionHandler::Initialize()
     m_tableA[50] = &CSSubActionHandler::RunCommandHandler;
     InitializeActionHandlers();
     m_tracked.insert(ConjureStep);
+    BuildAttackAnimationIndex();
+}
+
+bool CSSubActionHandler::BuildAttackAnimationIndex()
+{
     static const uint32_t groupColumns[] = {0xE4D64BCEu, Crc32Wide(u"weaponwield")};
-    m_attackAnimations.Build(AttackAnimationTable, groupColumns, {}, {});
+    return m_attackAnimations.Build(AttackAnimationTable, groupColumns, {}, {});
 }
 
 int32_t CSSubActionHandler::Dispatch(CCObject* actor, SubActionNode* node)

@@ -59,6 +59,8 @@ public:
     bool HasHandler(int32_t id) const { return id >= 0 && id < SubActionIdCount && m_tableA[id] != nullptr; }
     bool IsProgressTracked(int32_t id) const { return m_tracked.count(id) != 0; }
     const RowPatternIndex& GetAttackAnimationIndex() const { return m_attackAnimations; }
+    // Builds the swing index from rules table 104; false while the table is not there.
+    bool BuildAttackAnimationIndex();
 
     SubActionNode* NewSubActionNode() override;
     void ReleaseSubActionNode(SubActionNode* node) override;

@@ -160,11 +160,17 @@ int32_t CSSubActionHandler::MeleeSwing(SubActionNode* node, CCObject* actor)
             return -1;
         const int32_t variant = p.GetInt(2) != 0 ? p.GetInt(2) : 1;
         const int32_t keys[] = {variant, CombatAnyWield};
+        // The module's rules may come after the handler was made: the index is built once they
+        // are there.
+        if (!m_attackAnimations.IsBuilt())
+            BuildAttackAnimationIndex();
         const int32_t row = m_attackAnimations.PickRandom(keys, {}, {});
         int32_t animation = 0;
         if (row == 0 || !ItemRules::Get().GetInt(CombatSwingTable, row, CombatAttackerAnimationColumn, animation) ||
             animation <= 0)
             return 1;
+        actor->TraceCommand(YDBase::YDString::Formatted(u"Swing at %u: animation %d (row %d)",
+                                                        static_cast<uint32_t>(target->GetId()), animation, row));
         const int32_t duration = creature->PlayAnimationTimed(static_cast<uint32_t>(animation));
         if (duration > 0)
         {

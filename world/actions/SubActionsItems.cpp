@@ -346,7 +346,7 @@ int32_t CSSubActionHandler::EffectAnimation(SubActionNode* node, CCObject* actor
             p.SetInt(5, effect->GetAbilityId());
             p.SetObjectId(2, actor->GetEffectCounterpart(*effect));
             p.SetObjectId(3, static_cast<ObjectId>(effect->GetCreatorId()));
-            p.SetBool(3, effect->GetSecondaryParameters().GetInt(3) != 0 ? 1 : 0);
+            p.SetBool(3, effect->GetSecondaryParameters().GetBool(3) != 0 ? 1 : 0);
             p.SetBool(6, 0);
         }
         p.SetInt(0, effect->GetType());
