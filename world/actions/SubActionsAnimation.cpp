@@ -255,6 +255,8 @@ int32_t CSSubActionHandler::Conjure(SubActionNode* node, CCObject* actor)
         const int32_t animation = p.GetInt(5);
         if (animation == 0)
             return 1;
+        actor->TraceCommand(YDBase::YDString::Formatted(u"Conjure of ability %d: animation %d for %d ms", p.GetInt(1),
+                                                        animation, p.GetInt(4)));
         if (p.GetInt(3) != 0)
         {
             if (EffectsManager* effects = GetEffectsManager())
