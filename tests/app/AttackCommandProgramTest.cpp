@@ -116,7 +116,7 @@ TEST(AttackCommandProgram, AnAttackerWalksUpSwingsAndHearsItsCommandEnd)
     {
         // The script's prints and the commands' trace.
         std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
-        switches << "[LogTypes]\r\nScript=1\r\nAIManager=1\r\n";
+        switches << "[LogTypes]\r\nScript=1\r\nAI Manager=1\r\n";
         ASSERT_TRUE(static_cast<bool>(switches));
     }
     const pid_t pid = run.Start({"-autologin=testmod"});
@@ -125,7 +125,10 @@ TEST(AttackCommandProgram, AnAttackerWalksUpSwingsAndHearsItsCommandEnd)
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
     EXPECT_EQ(run.LogLinesWith("qm-attack queued").size(), 1u);
-    EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-attack done"), "1") << "the attack ends with success";
+    std::string trace;
+    for (const std::string& line : run.LogLinesWith("Object "))
+        trace += line + "\n";
+    EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-attack done"), "1") << "the attack ends with success\n" << trace;
     const std::vector<std::string> swings = run.LogLinesWith(": animation " + std::to_string(SwingAnimation));
     EXPECT_EQ(swings.size(), 1u) << "one swing with the table's animation";
 }

@@ -114,7 +114,7 @@ TEST(UseAbilityProgram, AConjuredAbilityRunsItsCoreScriptAndEndsTheCommand)
     ASSERT_TRUE(WriteAbilityRow(run));
     {
         std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
-        switches << "[LogTypes]\r\nScript=1\r\nAIManager=1\r\n";
+        switches << "[LogTypes]\r\nScript=1\r\nAI Manager=1\r\n";
         ASSERT_TRUE(static_cast<bool>(switches));
     }
     const pid_t pid = run.Start({"-autologin=testmod"});

@@ -6,6 +6,7 @@
 
 #include "base/math/Angles.h"
 #include "base/math/Truncate.h"
+#include "base/time/WorldTimeDelta.h"
 #include "script/data/CDataArrays.h"
 #include "script/data/CScriptEvent.h"
 #include "world/actions/AnimationRequests.h"
@@ -34,6 +35,7 @@ constexpr uint32_t AnimNoActing = 4;
 // How many automatic follow-ups a play length counts at most.
 constexpr int32_t AnimChainLimit = 5;
 constexpr float AnimTurnDoneDegrees = 1.0f;
+constexpr float AnimTurnDegreesPerSecond = 540.0f;
 constexpr float AnimTinyLength = 0.000001f;
 // The step height a short step may climb, as a level walk.
 constexpr float StepStraightHeight = 0.5f;
@@ -305,6 +307,12 @@ int32_t CSSubActionHandler::Turn(SubActionNode* node, CCObject* actor, const Mat
         return 1;
     }
     controller.MoveBy(Math::Vector3f::Normalize(flat));
+    // The controller keeps the wanted direction but does not turn a standing creature: the turn
+    // steps it round here, by the frame's share of a steady rate.
+    const WorldTimeDelta* delta = actor->GetTimeDelta();
+    const float step = AnimTurnDegreesPerSecond * static_cast<float>(delta ? delta->elapsed : 0) / 1000.0f;
+    const float turned = std::fabs(difference) <= step ? difference : std::copysign(step, difference);
+    actor->SetOrientation(Math::DirectionFromHeadingDegrees(AnimHeadingOf(actor->GetFacing()) + turned));
     return 0;
 }
 

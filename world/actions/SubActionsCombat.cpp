@@ -157,7 +157,13 @@ int32_t CSSubActionHandler::MeleeSwing(SubActionNode* node, CCObject* actor)
         const Math::Vector3f to = target->GetPositionValue() - actor->GetPositionValue();
         if (target == actor || std::fabs(Math::ElevationAngle(to)) > CombatSteepestDegrees ||
             !creature->IsInMeleeRange(target->GetId()))
+        {
+            actor->TraceCommand(YDBase::YDString::Formatted(
+                u"Swing at %u refused: out of reach or too steep (%.2f away, %.1f degrees)",
+                static_cast<uint32_t>(target->GetId()), std::sqrt(Math::LengthSquared2D(to)),
+                static_cast<double>(Math::ElevationAngle(to))));
             return -1;
+        }
         const int32_t variant = p.GetInt(2) != 0 ? p.GetInt(2) : 1;
         const int32_t keys[] = {variant, CombatAnyWield};
         // The module's rules may come after the handler was made: the index is built once they

@@ -39,6 +39,20 @@ struct Thing final : CCObject
     int32_t GetCurrentHealth() override { return 1; }
 };
 
+// A creature whose scripts answer every event signalled for an answer with `answer`.
+struct Answering final : CCCreature
+{
+    Answering() : CCCreature(InvalidObjectId) {}
+    int32_t SignalEventForAnswer(CScriptEvent* event) override
+    {
+        asked.push_back(event->GetEventType());
+        delete event;
+        return answer;
+    }
+    int32_t answer = 1;
+    std::vector<int32_t> asked;
+};
+
 struct SubActionStep
 {
     int32_t id;
@@ -55,6 +69,8 @@ struct CombatCommands : testing::Test, Fixture
 
     CSCommandHandler commands;
     CSSubActionHandler subActions;
+    // Held here so that it outlives the crowd that gives it health.
+    Answering answering;
     CreatureWorld::Crowd crowd;
 
     CCCreature* Place(const Math::Vector3f& at, Model** model = nullptr)
@@ -76,6 +92,22 @@ struct CombatCommands : testing::Test, Fixture
         for (int32_t i = 0; i < state.SubActionCount(); ++i)
             steps.push_back({state.SubActionAt(i)->id, state.SubActionAt(i)->parameters.get()});
         return steps;
+    }
+    // The ids of the sub-actions of the creature's current command.
+    static std::vector<int32_t> Queued(CCCreature& creature)
+    {
+        std::vector<int32_t> ids;
+        const CommandActionState& state = *creature.GetActionState();
+        for (int32_t i = 0; i < state.SubActionCount(); ++i)
+            ids.push_back(state.SubActionAt(i)->id);
+        return ids;
+    }
+    // A command of type 19 (nothing of its own) is current, for sub-actions to be added to.
+    static void Busy(CCCreature& creature)
+    {
+        creature.GetActionState()->ReleaseAll();
+        creature.AddCommand(19, nullptr, 0, 0, 0, 0, 0);
+        creature.ExecuteNextCommand();
     }
     static std::vector<int32_t> Ids(const std::vector<SubActionStep>& steps)
     {
@@ -365,6 +397,110 @@ TEST_F(CombatCommands, EffectAnimationsWaitForAnEffectAndADeathblowMarkerSignals
     const std::string& text = systems.online.telemetry.back().text;
     EXPECT_EQ(text.rfind("%s%n/", 0), 0u) << "the tag is text, not a format: " << text;
     EXPECT_NE(text.find("/0.00/0.00/0.00"), std::string::npos) << text;
+}
+
+TEST_F(CombatCommands, AnAbilityUseGoesOnOnlyWhenTheScriptsAllowItAndTheItemHasRoom)
+{
+    Answering& caster = answering;
+    caster.SetPosition({0.0f, 0.0f, 0.0f}, true);
+    caster.SetAreaId(area.GetId());
+    crowd.Adopt(caster, 0.5f, 1.8f);
+    CCCreature* other = Place({3.0f, 0.0f, 0.0f});
+    Ability(310, 1, CSCommandHandler::TargetSelf, 0);
+    Ability(311, 4, CSCommandHandler::TargetSelf, 0);
+    auto wand = std::make_unique<CCItem>(InvalidObjectId);
+    CCItem& item = *wand;
+    ASSERT_TRUE(caster.GetInventory()->AddItem(std::move(wand)).Succeeded());
+    item.SetUserLimit(1);
+    struct Case
+    {
+        const char* name;
+        int32_t ability;
+        int32_t answer;
+        bool otherUser;
+        std::vector<int32_t> queued;
+    };
+    const Case cases[] = {
+        {"allowed", 310, 1, false, {7, 8}},
+        {"vetoed", 310, 0, false, {}},
+        {"item with room", 311, 1, false, {7, 8}},
+        {"item full", 311, 1, true, {}},
+    };
+    for (const Case& c : cases)
+    {
+        Busy(caster);
+        caster.answer = c.answer;
+        caster.asked.clear();
+        while (!item.GetUsers().empty())
+            item.RemoveUser(item.GetUsers().front());
+        if (c.otherUser)
+            item.AddUser(other->GetId());
+        auto node = Node(50);
+        node->parameters->SetInt(0, 25);
+        node->parameters->SetInt(1, c.ability);
+        node->parameters->SetObjectId(0, caster.GetId());
+        node->parameters->SetObjectId(1, item.GetId());
+        EXPECT_EQ(subActions.Dispatch(&caster, node.get()), 1) << c.name;
+        EXPECT_EQ(Queued(caster), c.queued) << c.name;
+        EXPECT_EQ(caster.asked, (std::vector<int32_t>{35})) << c.name;
+        if (c.ability == 311 && !c.otherUser)
+            EXPECT_EQ(item.GetUsers(), (std::vector<ObjectId>{caster.GetId()})) << c.name;
+    }
+    caster.GetActionState()->ReleaseAll();
+}
+
+TEST_F(CombatCommands, AnAimFitsTheAttackTimeOnlyWhenTheCreatureHasOne)
+{
+    Model* model = nullptr;
+    CCCreature* archer = Place({0.0f, 0.0f, 0.0f}, &model);
+    CCCreature* target = Place({0.9f, 0.0f, 0.0f});
+    model->lengths[249] = 600;
+    for (const int32_t attackMs : {0, -5, 300})
+    {
+        Busy(*archer);
+        archer->GetCombatState()->attackDurationMs = attackMs;
+        auto node = Node(2);
+        node->parameters->SetObjectId(0, target->GetId());
+        node->parameters->SetInt(2, 4);
+        ASSERT_EQ(subActions.Dispatch(archer, node.get()), 1) << attackMs;
+        ASSERT_EQ(Queued(*archer), (std::vector<int32_t>{37, 6, 37})) << attackMs;
+        const CDataArrays& aim = *archer->GetActionState()->SubActionAt(0)->parameters;
+        EXPECT_EQ(aim.GetInt(0), 249);
+        EXPECT_FLOAT_EQ(aim.GetFloat(3), attackMs > 0 ? 2.0f : 0.0f) << attackMs;
+        EXPECT_EQ(archer->GetActionState()->SubActionAt(2)->parameters->GetInt(0), 243);
+    }
+    archer->GetActionState()->ReleaseAll();
+}
+
+TEST_F(CombatCommands, APlayedAnimationGoesOnToItsFollowUpAndEnds)
+{
+    Model* model = nullptr;
+    CCCreature* creature = Place({0.0f, 0.0f, 0.0f}, &model);
+    model->lengths[10] = 300;
+    model->lengths[11] = 200;
+    AnimationRow start;
+    start.next = 11;
+    game.animations[10] = start;
+    auto node = Node(37);
+    node->parameters->SetInt(0, 10);
+    node->parameters->SetBool(4, 1);
+    EXPECT_EQ(subActions.Dispatch(creature, node.get()), 0);
+    EXPECT_EQ(node->duration, 300) << "with a loop to come the start plays for its own length";
+    node->elapsed = 300;
+    EXPECT_EQ(subActions.Dispatch(creature, node.get()), 0);
+    EXPECT_EQ(node->parameters->GetInt(3), 2) << "a follow-up that does not loop plays once, as the exit";
+    EXPECT_EQ(node->duration, 200);
+    node->elapsed = 200;
+    EXPECT_EQ(subActions.Dispatch(creature, node.get()), 1);
+    std::vector<uint32_t> played;
+    for (const Model::Play& play : model->played)
+        played.push_back(play.animation);
+    EXPECT_EQ(played, (std::vector<uint32_t>{10}))
+        << "without an overlap the follow-up follows on by itself in the model";
+
+    // A phase that no animation plays in is refused.
+    node->parameters->SetInt(3, 5);
+    EXPECT_EQ(subActions.Dispatch(creature, node.get()), -3);
 }
 }
 }
