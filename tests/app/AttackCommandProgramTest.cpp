@@ -84,7 +84,7 @@ std::string CreatureTemplate(const char* tag, const char* script)
     return ProgramScript::TemplateFile(creature, "UTC ");
 }
 
-// Rules table 104, the swings: one row for a plain attack (kind 1) with any weapon style.
+// Rules table 104, the swings: row 1 for a plain attack (kind 1) with any weapon style.
 bool WriteSwingTable(const ProgramRun& run)
 {
     using namespace GdaTest;
@@ -96,7 +96,8 @@ bool WriteSwingTable(const ProgramRun& run)
                       {0xE4D64BCEu, Kind::Int},
                       {H(u"weaponwield"), Kind::Int},
                       {H(u"attackeranimation"), Kind::Int}};
-    swings.rows = {{I(1), I(1), I(3), I(SwingAnimation)}};
+    // The index reads the rows by id from 0 up to the row count; row 0 is never picked.
+    swings.rows = {{I(0), I(0), I(0), I(0)}, {I(1), I(1), I(3), I(SwingAnimation)}};
     const std::vector<uint8_t> masterBytes = Write(master);
     const std::vector<uint8_t> swingBytes = Write(swings);
     return run.WriteModuleFile("data/m2da_qmswings.gda", std::string(masterBytes.begin(), masterBytes.end())) &&
@@ -130,6 +131,6 @@ TEST(AttackCommandProgram, AnAttackerWalksUpSwingsAndHearsItsCommandEnd)
         trace += line + "\n";
     EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-attack done"), "1") << "the attack ends with success\n" << trace;
     const std::vector<std::string> swings = run.LogLinesWith(": animation " + std::to_string(SwingAnimation));
-    EXPECT_EQ(swings.size(), 1u) << "one swing with the table's animation";
+    EXPECT_EQ(swings.size(), 1u) << "one swing with the table's animation\n" << trace;
 }
 }

@@ -174,7 +174,11 @@ int32_t CSSubActionHandler::MeleeSwing(SubActionNode* node, CCObject* actor)
         int32_t animation = 0;
         if (row == 0 || !ItemRules::Get().GetInt(CombatSwingTable, row, CombatAttackerAnimationColumn, animation) ||
             animation <= 0)
+        {
+            actor->TraceCommand(YDBase::YDString::Formatted(u"Swing at %u: no swing for kind %d (row %d)",
+                                                            static_cast<uint32_t>(target->GetId()), variant, row));
             return 1;
+        }
         actor->TraceCommand(YDBase::YDString::Formatted(u"Swing at %u: animation %d (row %d)",
                                                         static_cast<uint32_t>(target->GetId()), animation, row));
         const int32_t duration = creature->PlayAnimationTimed(static_cast<uint32_t>(animation));
