@@ -67,18 +67,6 @@ namespace
 {
 using Params = std::unique_ptr<CDataArrays>;
 
-Params CopyOf(const CommandNode* node)
-{
-    const CDataArrays* own = node ? node->GetParameters() : nullptr;
-    return own ? std::make_unique<CDataArrays>(*own) : std::make_unique<CDataArrays>();
-}
-
-const CDataArrays& ParametersOf(const CommandNode* node)
-{
-    static const CDataArrays none;
-    const CDataArrays* own = node ? node->GetParameters() : nullptr;
-    return own ? *own : none;
-}
 
 // Sub-action ids the start handlers queue.
 enum SubAction : int32_t
@@ -106,6 +94,19 @@ enum SubAction : int32_t
 };
 
 constexpr uint8_t MoveToLocationCommand = 20;
+}
+
+std::unique_ptr<CDataArrays> CSCommandHandler::CopyOf(const CommandNode* node)
+{
+    const CDataArrays* own = node ? node->GetParameters() : nullptr;
+    return own ? std::make_unique<CDataArrays>(*own) : std::make_unique<CDataArrays>();
+}
+
+const CDataArrays& CSCommandHandler::ParametersOf(const CommandNode* node)
+{
+    static const CDataArrays none;
+    const CDataArrays* own = node ? node->GetParameters() : nullptr;
+    return own ? *own : none;
 }
 
 void CSCommandHandler::Initialize()

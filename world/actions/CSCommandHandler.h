@@ -27,6 +27,7 @@
 using CommandNodePool = NodePool<CommandNode>;
 
 class CCCreature;
+class CDataArrays;
 
 class CSCommandHandler final : public ICommandNodeSource, public AI::ICommandHandler
 {
@@ -152,6 +153,11 @@ private:
     // Fills the attack, ability and deathblow entries of the tables and builds the deathblow index.
     void InitializeCombatCommands();
     RowPatternIndex m_deathblows;
+
+    // A copy of the node's parameters for a sub-action (empty ones when it has none), and the
+    // node's parameters to read (an empty set when it has none).
+    static std::unique_ptr<CDataArrays> CopyOf(const CommandNode* node);
+    static const CDataArrays& ParametersOf(const CommandNode* node);
 
     // The sub-action each type that only hands its parameters on queues.
     static int32_t CopyTargetFor(uint8_t type);

@@ -107,19 +107,6 @@ bool FightUsesRangedWeapon(CCCreature& creature)
     return creature.HasHumanoidCombatAnimations() && (type == FightBowType || type == FightCrossbowType);
 }
 
-const CDataArrays& CombatParametersOf(const CommandNode* node)
-{
-    static const CDataArrays none;
-    const CDataArrays* own = node ? node->GetParameters() : nullptr;
-    return own ? *own : none;
-}
-
-CombatParams CombatCopyOf(const CommandNode* node)
-{
-    const CDataArrays* own = node ? node->GetParameters() : nullptr;
-    return own ? std::make_unique<CDataArrays>(*own) : std::make_unique<CDataArrays>();
-}
-
 // A conjure visual names its row in I0 (the visual manager keeps it in I2 as well).
 bool EffectIsConjureVisual(const CGameEffect& effect, int32_t visual)
 {
@@ -215,7 +202,7 @@ int32_t CSCommandHandler::ConjureTotal(int32_t startMs, int32_t loopMs, int32_t 
 int32_t CSCommandHandler::StartAttack(CommandNode* node, CCObject* object)
 {
     CCCreature* creature = object ? object->AsCreature() : nullptr;
-    const CDataArrays& p = CombatParametersOf(node);
+    const CDataArrays& p = ParametersOf(node);
     CCObject* target = creature ? object->LookupObject(p.GetObjectId(0)) : nullptr;
     if (!target)
         return 0;
@@ -243,7 +230,7 @@ int32_t CSCommandHandler::StartAttack(CommandNode* node, CCObject* object)
     approach->SetInt(2, 1);
     approach->SetFloat(5, p.GetFloat(5));
     object->AddSubAction(ranged ? FightMoveToObjectStep : FightApproachStep, std::move(approach), 0, 0, 0);
-    CombatParams attack = CombatCopyOf(node);
+    CombatParams attack = CopyOf(node);
     attack->SetInt(0, FightAttackType);
     attack->SetInt(1, ranged ? 1 : 0);
     attack->SetInt(2, p.GetInt(2));
@@ -365,7 +352,7 @@ int32_t CSCommandHandler::StartUseAbility(CommandNode* node, CCObject* object)
                                  std::move(face), 0, 0, 0);
         }
     }
-    CombatParams use = CombatCopyOf(node);
+    CombatParams use = CopyOf(node);
     int32_t conjure = 0;
     int32_t loopRow = 0;
     int32_t visual = 0;
@@ -424,7 +411,7 @@ int32_t CSCommandHandler::FinishUseAbility(CommandNode* node, CCObject* object)
 {
     if (CCCreature* creature = object ? object->AsCreature() : nullptr)
     {
-        const int32_t ability = CombatParametersOf(node).GetInt(0);
+        const int32_t ability = ParametersOf(node).GetInt(0);
         if (m_finishResult != 1)
         {
             const int32_t visual =

@@ -15,13 +15,6 @@ CSSubActionHandler* g_installedSubActions = nullptr;
 constexpr int32_t AttackAnimationTable = 104;
 constexpr int32_t ConjureStep = 7;
 
-// Plain objects have no health of their own to lose; only a creature can be dead here.
-bool IsDeadCreature(CCObject* object)
-{
-    CCCreature* creature = object ? object->AsCreature() : nullptr;
-    return creature && creature->IsDead();
-}
-
 const CDataArrays& ParametersOfStep(const SubActionNode* node)
 {
     static const CDataArrays none;
@@ -113,6 +106,12 @@ int32_t CSSubActionHandler::Dispatch(CCObject* actor, SubActionNode* node)
     if (progress && tracked)
         UpdateProgress(progress, node, result);
     return result;
+}
+
+bool CSSubActionHandler::IsDeadCreature(CCObject* object)
+{
+    CCCreature* creature = object ? object->AsCreature() : nullptr;
+    return creature && creature->IsDead();
 }
 
 int32_t CSSubActionHandler::GetRemainingTime(const SubActionNode* node)

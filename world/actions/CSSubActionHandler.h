@@ -52,6 +52,8 @@ public:
     // Fills both tables, the tracked set and the attack animation index.
     void Initialize() override;
     int32_t Dispatch(CCObject* actor, SubActionNode* node) override;
+    // Only a creature can be dead here: plain objects have no health of their own to lose.
+    static bool IsDeadCreature(CCObject* object);
     // Duration minus elapsed for a timed node, else 0.
     static int32_t GetRemainingTime(const SubActionNode* node);
     // 1 sets the progress to 1, 0 to the node's own progress, any other result to 0.

@@ -53,12 +53,6 @@ constexpr float CombatSlotStepDegrees = 30.0f;
 constexpr float CombatSteepestDegrees = 60.0f;
 constexpr float CombatAimConeDegrees = 67.5f;
 
-bool CombatIsDead(CCObject* object)
-{
-    CCCreature* creature = object ? object->AsCreature() : nullptr;
-    return creature && creature->IsDead();
-}
-
 float CombatFacingAngleTo(CCObject& actor, const Math::Vector3f& point)
 {
     const Math::Vector4f& facing = actor.GetFacing();
@@ -152,7 +146,7 @@ int32_t CSSubActionHandler::MeleeSwing(SubActionNode* node, CCObject* actor)
     if (p.GetBool(0) == 0)
     {
         CCObject* target = actor->LookupObject(p.GetObjectId(0));
-        if (!target || CombatIsDead(target))
+        if (!target || IsDeadCreature(target))
             return -7;
         const Math::Vector3f to = target->GetPositionValue() - actor->GetPositionValue();
         if (target == actor || std::fabs(Math::ElevationAngle(to)) > CombatSteepestDegrees ||
@@ -218,7 +212,7 @@ int32_t CSSubActionHandler::RangedAttack(SubActionNode* node, CCObject* actor)
         return -8;
     const CDataArrays& p = node->EnsureParameters();
     CCObject* target = actor->LookupObject(p.GetObjectId(0));
-    if (!target || CombatIsDead(target))
+    if (!target || IsDeadCreature(target))
         return -7;
     if (p.GetInt(2) != 0)
     {
@@ -251,7 +245,7 @@ int32_t CSSubActionHandler::HoldAim(SubActionNode* node, CCObject* actor)
         CCObject* target = actor->LookupObject(p.GetObjectId(0));
         if (!target)
             return -1;
-        if (CombatIsDead(target))
+        if (IsDeadCreature(target))
             return -7;
         point = target->GetPositionValue();
     }
@@ -277,7 +271,7 @@ int32_t CSSubActionHandler::UseAbility(SubActionNode* node, CCObject* actor)
         rules.IntOr(ItemRules::AbilityTable, ability, CombatRangeColumn, 0) == 0)
     {
         CCObject* target = actor->LookupObject(targetId);
-        if (!target || CombatIsDead(target))
+        if (!target || IsDeadCreature(target))
             return -1;
     }
     const bool itemAbility =
@@ -331,7 +325,7 @@ int32_t CSSubActionHandler::AttackCommand(SubActionNode* node, CCObject* actor)
         return -1;
     const CDataArrays& p = node->EnsureParameters();
     CCObject* target = actor->LookupObject(p.GetObjectId(0));
-    if (!target || CombatIsDead(target))
+    if (!target || IsDeadCreature(target))
         return -7;
     CCCreature* creature = actor->AsCreature();
     if (creature && creature->GetCombatState() && !creature->GetCombatState()->AreWeaponsDrawn())

@@ -54,12 +54,6 @@ CCCreature* ItemsLivingCreature(CCObject* actor)
     return creature && !creature->IsDead() ? creature : nullptr;
 }
 
-bool ItemsIsDead(CCObject* object)
-{
-    CCCreature* creature = object ? object->AsCreature() : nullptr;
-    return creature && creature->IsDead();
-}
-
 // The first run of a pick-up or a drop: the reach plays before the item moves.
 bool ItemsReachFirst(SubActionNode* node, CCObject& actor)
 {
@@ -140,7 +134,7 @@ int32_t CSSubActionHandler::GiveToPossessor(SubActionNode* node, CCObject* actor
     CCItem* item = CCItem::Find(p.GetObjectId(0));
     CCObject* target = actor ? actor->LookupObject(p.GetObjectId(1)) : nullptr;
     ItemPossessor* possessor = target ? target->AsItemPossessor() : nullptr;
-    if (!item || !actor || ItemsIsDead(actor) || !possessor || ItemsIsDead(target))
+    if (!item || !actor || IsDeadCreature(actor) || !possessor || IsDeadCreature(target))
         return -3;
     return possessor->AcquireItem(*item, 0).Succeeded() ? 1 : -1;
 }
@@ -149,7 +143,7 @@ int32_t CSSubActionHandler::TakeIntoPossessor(SubActionNode* node, CCObject* act
 {
     CCItem* item = CCItem::Find(node->EnsureParameters().GetObjectId(0));
     ItemPossessor* possessor = actor ? actor->AsItemPossessor() : nullptr;
-    if (!item || !possessor || ItemsIsDead(actor))
+    if (!item || !possessor || IsDeadCreature(actor))
         return -3;
     return possessor->AcquireItem(*item, 0).Succeeded() ? 1 : -1;
 }

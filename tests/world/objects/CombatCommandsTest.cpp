@@ -401,6 +401,13 @@ TEST_F(CombatCommands, EffectAnimationsWaitForAnEffectAndADeathblowMarkerSignals
 
 TEST_F(CombatCommands, AnAbilityUseGoesOnOnlyWhenTheScriptsAllowItAndTheItemHasRoom)
 {
+    // The program's stance services: the item itself keeps its users.
+    struct ItemUsers final : CreatureStanceServices
+    {
+        ItemUsers() { previous = Install(this); }
+        ~ItemUsers() override { Install(previous); }
+        CreatureStanceServices* previous = nullptr;
+    } itemUsers;
     Answering& caster = answering;
     caster.SetPosition({0.0f, 0.0f, 0.0f}, true);
     caster.SetAreaId(area.GetId());
@@ -444,7 +451,9 @@ TEST_F(CombatCommands, AnAbilityUseGoesOnOnlyWhenTheScriptsAllowItAndTheItemHasR
         EXPECT_EQ(Queued(caster), c.queued) << c.name;
         EXPECT_EQ(caster.asked, (std::vector<int32_t>{35})) << c.name;
         if (c.ability == 311 && !c.otherUser)
+        {
             EXPECT_EQ(item.GetUsers(), (std::vector<ObjectId>{caster.GetId()})) << c.name;
+        }
     }
     caster.GetActionState()->ReleaseAll();
 }
