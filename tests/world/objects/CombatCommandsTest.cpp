@@ -511,5 +511,72 @@ TEST_F(CombatCommands, APlayedAnimationGoesOnToItsFollowUpAndEnds)
     node->parameters->SetInt(3, 5);
     EXPECT_EQ(subActions.Dispatch(creature, node.get()), -3);
 }
+
+TEST_F(CombatCommands, ADeathblowOnAVictimAlreadyInADeathPoseRunsWithoutIt)
+{
+    CCCreature* attacker = Place({0.0f, 0.0f, 0.0f});
+    CCCreature* victim = Place({1.0f, 0.0f, 0.0f});
+    MakeHumanoid(*attacker, true);
+    rules.ints[{6, 40, BaseItemColumn::CommandValue}] = 1;
+    auto sword = std::make_unique<CCItem>(InvalidObjectId);
+    sword->SetBaseItem(40);
+    ASSERT_TRUE(attacker->GetEquipment()->PutItem(std::move(sword), Equipment::MainHand, -1).Succeeded());
+    victim->ApplyDeathEffect();
+    ASSERT_TRUE(victim->IsInDeathPose(false));
+    const int32_t effectsBefore = victim->GetEffectList()->Count();
+    auto p = std::make_unique<CDataArrays>();
+    p->SetObjectId(0, victim->GetId());
+    const std::vector<SubActionStep> steps = Start(*attacker, 38, std::move(p));
+    ASSERT_EQ(Ids(steps), (std::vector<int32_t>{37}));
+    EXPECT_EQ(steps[0].parameters->GetInt(0), 107) << "no row: the plain deathblow";
+    EXPECT_EQ(steps[0].parameters->GetObjectId(0), InvalidObjectId) << "no partner to align with";
+    EXPECT_EQ(victim->GetEffectList()->Count(), effectsBefore) << "no second death pose";
+    EXPECT_FALSE(attacker->IsInSpecialStance());
+    EXPECT_EQ(attacker->GetCurrentCommand()->GetParameters()->GetBool(1), 0);
+    attacker->GetActionState()->ReleaseAll();
+}
+
+TEST_F(CombatCommands, AFailedAbilityUseTakesBackItsConjureVisualAndTheItemsClaim)
+{
+    Model* model = nullptr;
+    CCCreature* caster = Place({0.0f, 0.0f, 0.0f}, &model);
+    model->lengths[1] = 500;
+    Ability(320, 4, CSCommandHandler::TargetSelf, 0);
+    rules.ints[{AbilityTable, 320, Crc32Wide(u"conjurevfx")}] = 9;
+    auto wand = std::make_unique<CCItem>(InvalidObjectId);
+    CCItem& item = *wand;
+    ASSERT_TRUE(caster->GetInventory()->AddItem(std::move(wand)).Succeeded());
+    item.AddUser(caster->GetId());
+    caster->GetPendingAbility().ability = 320;
+    caster->GetPendingAbility().item = item.GetId();
+    auto visual = std::make_unique<CGameEffect>(4);
+    visual->SetDurationType(2);
+    visual->SetDuration(5000);
+    visual->SetAbilityId(320);
+    visual->SetInt(0, 9);
+    ASSERT_TRUE(caster->ApplyEffect(std::move(visual)));
+    auto other = std::make_unique<CGameEffect>(4);
+    other->SetDurationType(2);
+    other->SetDuration(5000);
+    other->SetAbilityId(321);
+    other->SetInt(0, 9);
+    ASSERT_TRUE(caster->ApplyEffect(std::move(other)));
+    auto p = std::make_unique<CDataArrays>();
+    p->SetInt(0, 320);
+    caster->AddCommand(25, std::move(p), 0, 0, 0, 0, 0);
+    caster->ExecuteNextCommand();
+    ASSERT_EQ(caster->GetCurrentCommandType(), 25);
+    ASSERT_EQ(caster->FinishCurrentCommand(-1, 1, 1, 0), 1);
+    std::vector<int32_t> abilities;
+    for (int32_t i = 0; i < caster->GetEffectList()->Count(); ++i)
+    {
+        if (!caster->GetEffectList()->At(i)->IsMarkedInvalid())
+            abilities.push_back(caster->GetEffectList()->At(i)->GetAbilityId());
+    }
+    EXPECT_EQ(abilities, (std::vector<int32_t>{321})) << "only this ability's conjure visual goes";
+    EXPECT_TRUE(item.GetUsers().empty());
+    ASSERT_FALSE(model->played.empty());
+    EXPECT_EQ(model->played.back().animation, 1u) << "back to the default idle";
+}
 }
 }
