@@ -67,18 +67,6 @@ namespace
 {
 using Params = std::unique_ptr<CDataArrays>;
 
-Params CopyOf(const CommandNode* node)
-{
-    const CDataArrays* own = node ? node->GetParameters() : nullptr;
-    return own ? std::make_unique<CDataArrays>(*own) : std::make_unique<CDataArrays>();
-}
-
-const CDataArrays& ParametersOf(const CommandNode* node)
-{
-    static const CDataArrays none;
-    const CDataArrays* own = node ? node->GetParameters() : nullptr;
-    return own ? *own : none;
-}
 
 // Sub-action ids the start handlers queue.
 enum SubAction : int32_t
@@ -108,6 +96,19 @@ enum SubAction : int32_t
 constexpr uint8_t MoveToLocationCommand = 20;
 }
 
+std::unique_ptr<CDataArrays> CSCommandHandler::CopyOf(const CommandNode* node)
+{
+    const CDataArrays* own = node ? node->GetParameters() : nullptr;
+    return own ? std::make_unique<CDataArrays>(*own) : std::make_unique<CDataArrays>();
+}
+
+const CDataArrays& CSCommandHandler::ParametersOf(const CommandNode* node)
+{
+    static const CDataArrays none;
+    const CDataArrays* own = node ? node->GetParameters() : nullptr;
+    return own ? *own : none;
+}
+
 void CSCommandHandler::Initialize()
 {
     for (uint8_t type = 0; type < CommandTypeCount; ++type)
@@ -123,7 +124,7 @@ void CSCommandHandler::Initialize()
     };
     const Handler generic = &CSCommandHandler::FinishGenericHandler;
     const Handler deactivating = &CSCommandHandler::FinishDeactivating;
-    // Types 1, 25 and 38 (attack, ability, deathblow) and 34 and 35 have no handlers here.
+    // Types 34 and 35 have no handlers; attack, ability and deathblow fill theirs below.
     const Entry entries[] = {
         {2, &CSCommandHandler::StartNothing, generic},
         {3, &CSCommandHandler::StartNothing, generic},
@@ -168,6 +169,7 @@ void CSCommandHandler::Initialize()
         m_execute[entry.type] = entry.start;
         m_finish[entry.type] = entry.finish;
     }
+    InitializeCombatCommands();
     for (uint32_t type : {18u, 20u, 22u, 21u, 31u, 33u})
     {
         if (std::find(m_moveTypes.begin(), m_moveTypes.end(), type) == m_moveTypes.end())

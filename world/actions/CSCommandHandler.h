@@ -11,8 +11,11 @@
 // It is also the AI master's command handler: starting a command makes the node the object's
 // current command and queues the sub-actions that carry it out; finishing it keeps the node as
 // the object's previous command and tells the scripts (event 36). The attack, ability and
-// deathblow types (1, 25, 38) have no handlers yet: they are refused like types 34 and 35.
+// deathblow types (1, 25, 38) choose between ranged and melee approaches, test the ability's
+// target rules, time the conjuring and pick a deathblow animation (CSCommandHandlerCombat.cpp).
 
+#include "base/objects/ObjectId.h"
+#include "resources/rules/RowPatternIndex.h"
 #include "script/ai/AIServices.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/NodePool.h"
@@ -24,6 +27,7 @@
 using CommandNodePool = NodePool<CommandNode>;
 
 class CCCreature;
+class CDataArrays;
 
 class CSCommandHandler final : public ICommandNodeSource, public AI::ICommandHandler
 {
@@ -69,6 +73,34 @@ public:
     int32_t GetFinishResult() const { return m_finishResult; }
     int32_t GetFinishExtra() const { return m_finishExtra; }
 
+    // --- attack, ability and deathblow (CSCommandHandlerCombat.cpp) ---
+    // Target bits of an ability's "targettype".
+    static constexpr uint8_t TargetSelf = 0x01;
+    static constexpr uint8_t TargetFriendly = 0x02;
+    static constexpr uint8_t TargetHostile = 0x04;
+    static constexpr uint8_t TargetPlaceable = 0x08;
+    static constexpr uint8_t TargetAreaOfEffect = 0x10;
+    static constexpr uint8_t TargetGround = 0x20;
+    static constexpr uint8_t TargetDead = 0x40;
+    static constexpr uint8_t TargetPartyMember = 0x80;
+    static constexpr int32_t DeathblowTable = 102;
+    // Whether an ability with the target bits may be aimed by the caster at the target; -1 is a
+    // point on the ground.
+    static bool IsValidAbilityTarget(ObjectId caster, ObjectId target, uint8_t targetType);
+    // Whether the weapons are drawn for the ability: a bow in the main hand draws only for
+    // abilities of type 2; otherwise the ability's "autodraw".
+    static int32_t GetAbilityAutoDraw(CCCreature& creature, int32_t abilityId);
+    // The rows of the deathblow table by weapon key; position, appearance and wield; special key.
+    const RowPatternIndex& GetDeathblowIndex() const { return m_deathblows; }
+    // A deathblow row for the keys, 0 when none matches.
+    int32_t LookupDeathblowRow(int32_t weapon, int32_t variant, int32_t appearance, int32_t wield,
+                               int32_t special);
+    // Builds the deathblow index from rules table 102; false while the table is not there.
+    bool BuildDeathblowIndex();
+    // The conjure total of an ability use: the loop count times the loop's length plus the start
+    // animation's length, or the start's length plus a caller's seconds; kept within 32 bits.
+    static int32_t ConjureTotal(int32_t startMs, int32_t loopMs, int32_t loopCount, float callerSeconds);
+
     CommandNode* NewCommandNode() override;
     CommandNode* AcquireCommandNode() override;
     void ReleaseCommandNode(CommandNode* node) override;
@@ -110,6 +142,22 @@ private:
     int32_t FinishEffectAnimation(CommandNode* node, CCObject* object);
     // 41: the creature's turn stops.
     int32_t FinishTurn(CommandNode* node, CCObject* object);
+
+    // --- attack, ability and deathblow (CSCommandHandlerCombat.cpp) ---
+    int32_t StartAttack(CommandNode* node, CCObject* object);
+    int32_t StartUseAbility(CommandNode* node, CCObject* object);
+    int32_t StartDeathblow(CommandNode* node, CCObject* object);
+    int32_t FinishAttack(CommandNode* node, CCObject* object);
+    int32_t FinishUseAbility(CommandNode* node, CCObject* object);
+    int32_t FinishDeathblow(CommandNode* node, CCObject* object);
+    // Fills the attack, ability and deathblow entries of the tables and builds the deathblow index.
+    void InitializeCombatCommands();
+    RowPatternIndex m_deathblows;
+
+    // A copy of the node's parameters for a sub-action (empty ones when it has none), and the
+    // node's parameters to read (an empty set when it has none).
+    static std::unique_ptr<CDataArrays> CopyOf(const CommandNode* node);
+    static const CDataArrays& ParametersOf(const CommandNode* node);
 
     // The sub-action each type that only hands its parameters on queues.
     static int32_t CopyTargetFor(uint8_t type);

@@ -15,13 +15,6 @@ CSSubActionHandler* g_installedSubActions = nullptr;
 constexpr int32_t AttackAnimationTable = 104;
 constexpr int32_t ConjureStep = 7;
 
-// Plain objects have no health of their own to lose; only a creature can be dead here.
-bool IsDeadCreature(CCObject* object)
-{
-    CCCreature* creature = object ? object->AsCreature() : nullptr;
-    return creature && creature->IsDead();
-}
-
 const CDataArrays& ParametersOfStep(const SubActionNode* node)
 {
     static const CDataArrays none;
@@ -80,10 +73,15 @@ void CSSubActionHandler::Initialize()
     m_tableA[41] = &CSSubActionHandler::Generic;
     m_tableA[49] = &CSSubActionHandler::Generic;
     m_tableA[50] = &CSSubActionHandler::RunCommandHandler;
-    // Table B (attack, ability use) comes with those commands.
+    InitializeActionHandlers();
     m_tracked.insert(ConjureStep);
+    BuildAttackAnimationIndex();
+}
+
+bool CSSubActionHandler::BuildAttackAnimationIndex()
+{
     static const uint32_t groupColumns[] = {0xE4D64BCEu, Crc32Wide(u"weaponwield")};
-    m_attackAnimations.Build(AttackAnimationTable, groupColumns, {}, {});
+    return m_attackAnimations.Build(AttackAnimationTable, groupColumns, {}, {});
 }
 
 int32_t CSSubActionHandler::Dispatch(CCObject* actor, SubActionNode* node)
@@ -108,6 +106,12 @@ int32_t CSSubActionHandler::Dispatch(CCObject* actor, SubActionNode* node)
     if (progress && tracked)
         UpdateProgress(progress, node, result);
     return result;
+}
+
+bool CSSubActionHandler::IsDeadCreature(CCObject* object)
+{
+    CCCreature* creature = object ? object->AsCreature() : nullptr;
+    return creature && creature->IsDead();
 }
 
 int32_t CSSubActionHandler::GetRemainingTime(const SubActionNode* node)

@@ -17,6 +17,8 @@
 #include <memory>
 #include <set>
 
+#include "base/objects/ObjectId.h"
+
 class ActionProgress;
 class CCArea;
 class CCCreature;
@@ -50,6 +52,8 @@ public:
     // Fills both tables, the tracked set and the attack animation index.
     void Initialize() override;
     int32_t Dispatch(CCObject* actor, SubActionNode* node) override;
+    // Only a creature can be dead here: plain objects have no health of their own to lose.
+    static bool IsDeadCreature(CCObject* object);
     // Duration minus elapsed for a timed node, else 0.
     static int32_t GetRemainingTime(const SubActionNode* node);
     // 1 sets the progress to 1, 0 to the node's own progress, any other result to 0.
@@ -57,6 +61,8 @@ public:
     bool HasHandler(int32_t id) const { return id >= 0 && id < SubActionIdCount && m_tableA[id] != nullptr; }
     bool IsProgressTracked(int32_t id) const { return m_tracked.count(id) != 0; }
     const RowPatternIndex& GetAttackAnimationIndex() const { return m_attackAnimations; }
+    // Builds the swing index from rules table 104; false while the table is not there.
+    bool BuildAttackAnimationIndex();
 
     SubActionNode* NewSubActionNode() override;
     void ReleaseSubActionNode(SubActionNode* node) override;
@@ -112,6 +118,45 @@ private:
     int32_t StartWalk(SubActionNode* node, CCCreature* creature, CCArea* area, bool arrivalCounts);
     // The target (or its slot) moved: the walk heads for where it is now.
     bool RetargetWalk(CCCreature* creature, CDataArrays& parameters, CCArea* area, const Math::Vector3f& where);
+
+    // --- animation, turning, attacks (SubActionsAnimation.cpp, SubActionsCombat.cpp) ---
+    int32_t PlayAnimationPhases(SubActionNode* node, CCObject* actor);
+    int32_t DrawOrSheathe(SubActionNode* node, CCObject* actor);
+    int32_t ChangeAnimationSet(SubActionNode* node, CCObject* actor);
+    int32_t Conjure(SubActionNode* node, CCObject* actor);
+    int32_t TurnToObject(SubActionNode* node, CCObject* actor);
+    int32_t TurnToPoint(SubActionNode* node, CCObject* actor);
+    int32_t TurnAlong(SubActionNode* node, CCObject* actor);
+    // The turn of 39, 40 and 42 towards the direction.
+    int32_t Turn(SubActionNode* node, CCObject* actor, const Math::Vector3f& direction);
+    int32_t StepToPoint(SubActionNode* node, CCObject* actor);
+    int32_t TurnSideOn(SubActionNode* node, CCObject* actor);
+    int32_t MeleeSwing(SubActionNode* node, CCObject* actor);
+    int32_t RangedAttack(SubActionNode* node, CCObject* actor);
+    int32_t HoldAim(SubActionNode* node, CCObject* actor);
+    int32_t UseAbility(SubActionNode* node, CCObject* actor);
+    // Table B.
+    int32_t AttackCommand(SubActionNode* node, CCObject* actor);
+    int32_t UseAbilityCommand(SubActionNode* node, CCObject* actor);
+    // The aim, hold and release of a shot at O0 (or V0).
+    void QueueShot(CCObject& actor, ObjectId target, const Math::Vector3f& point);
+    // Script event 35: whether the scripts let the actor go on (they answer 1).
+    static bool AskScriptsToAttack(CCObject& actor, ObjectId target, int32_t commandType, int32_t ability,
+                                   ObjectId item, const Math::Vector3f& point);
+
+    // --- items, placeables, poses, effect animations (SubActionsItems.cpp) ---
+    int32_t DropItem(SubActionNode* node, CCObject* actor);
+    int32_t PickUpItem(SubActionNode* node, CCObject* actor);
+    int32_t EquipItemStep(SubActionNode* node, CCObject* actor);
+    int32_t MoveToBackpack(SubActionNode* node, CCObject* actor);
+    int32_t UsePlaceable(SubActionNode* node, CCObject* actor);
+    int32_t SwitchWeaponSetStep(SubActionNode* node, CCObject* actor);
+    int32_t GiveToPossessor(SubActionNode* node, CCObject* actor);
+    int32_t TakeIntoPossessor(SubActionNode* node, CCObject* actor);
+    int32_t EffectAnimation(SubActionNode* node, CCObject* actor);
+    int32_t TakePose(SubActionNode* node, CCObject* actor);
+    // Fills the entries of the two files above.
+    void InitializeActionHandlers();
 
     int32_t Generic(SubActionNode* node, CCObject* actor);
     int32_t WaitForAnimation(SubActionNode* node, CCObject* actor);

@@ -287,6 +287,8 @@ public:
     void SetUserLimit(int32_t limit) { m_userLimit = limit; }
     const std::vector<ObjectId>& GetUsers() const { return m_users; }
     void AddUser(ObjectId id) { m_users.push_back(id); }
+    // Every entry of the creature leaves the list.
+    void RemoveUser(ObjectId id) { std::erase(m_users, id); }
 
     // --- runes (CCItemRunes.cpp) ---
     // The rune slots the item has: none unless its integer variable 13 is set, else the base

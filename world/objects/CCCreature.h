@@ -1485,7 +1485,58 @@ public:
     // creature is gone.
     CCCreature* GetCombatTarget() const { return m_combatTarget.Value(); }
 
+    // --- attacks, abilities, deathblows and poses: what their sub-actions keep on the creature ---
+    // The pose the creature holds with a partner (a seat, a paired stance); row 0 is no pose.
+    struct PoseState
+    {
+        int32_t row = 0;
+        int32_t variant = 0;
+        int32_t loops = 0;
+        bool keepGoing = false;
+    };
+    PoseState& GetPoseState() { return m_poseState; }
+    // The ability use under way, as its script event reports it.
+    struct PendingAbility
+    {
+        int32_t ability = 0;
+        int32_t value = 0;
+        ObjectId item = InvalidObjectId;
+        ObjectId target = InvalidObjectId;
+        Math::Vector3f point{0.0f, 0.0f, 0.0f};
+    };
+    PendingAbility& GetPendingAbility() { return m_pendingAbility; }
+    // The animation set of the line the creature says as it deals a deathblow; empty for none.
+    virtual YDBase::YDString GetDeathblowVoiceLine() { return {}; }
+    // Where the creature stands as seen by the victim: 1 ahead of it, 2 on its right, 3 behind
+    // it, 4 on its left.
+    virtual int32_t GetAttackDirection(ObjectId victim);
+    // Whether the creature's body turns side-on to strike a target beside it; no appearance the
+    // rules data describes does yet.
+    virtual bool AllowsSideAttacks() { return false; }
+    // Set while the creature plays a deathblow with its victim.
+    bool IsInSpecialStance() const { return m_specialStance; }
+    void SetSpecialStance(bool on) { m_specialStance = on; }
+    // Set while a mirrored effect animation pairs the creature with another.
+    bool IsInPairedAnimation() const { return m_pairedAnimation; }
+    void SetPairedAnimation(bool on) { m_pairedAnimation = on; }
+    // The abilities whose cues (sounds, visuals started by the use) still run.
+    void AddAbilityCue(int32_t ability) { m_abilityCues.insert(ability); }
+    void ReleaseAbilityCue(int32_t ability) { m_abilityCues.erase(ability); }
+    bool HasAbilityCue(int32_t ability) const { return m_abilityCues.count(ability) != 0; }
+    // The creature's dying step has run (its published dead flag).
+    bool IsDeadFlagSet() const { return m_isDead.Value(); }
+    // The animation lock that sub-actions hold while an animation must not be cut off.
+    bool IsAnimationLocked() const { return m_animationLock; }
+    void SetAnimationLocked(bool locked) { m_animationLock = locked; }
+
 private:
+    PoseState m_poseState;
+    PendingAbility m_pendingAbility;
+    std::set<int32_t> m_abilityCues;
+    bool m_specialStance = false;
+    bool m_pairedAnimation = false;
+    bool m_animationLock = false;
+
     void SetCombatTargetPointer(CCCreature* target);
     // Takes the creature out of every combat target pointer before it is freed.
     void ReleaseCombatTargetPointers();

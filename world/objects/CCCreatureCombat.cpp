@@ -4,6 +4,7 @@
 
 #include "world/objects/CCCreature.h"
 
+#include "base/math/Angles.h"
 #include "base/math/CrtRandom.h"
 #include "world/actions/CommandNode.h"
 #include "world/objects/WorldObjectServices.h"
@@ -200,4 +201,25 @@ void CCCreature::DecayThreat(int32_t frameMs)
             rate = property->GetTotal();
     }
     m_combatState->threats.Update(rate * static_cast<float>(frameMs) * 0.001f, GetPositionValue());
+}
+
+// --- the side a blow comes from ----------------------------------------------------------------
+
+int32_t CCCreature::GetAttackDirection(ObjectId victim)
+{
+    CCObject* other = LookupObject(victim);
+    if (!other || other == this)
+        return 1;
+    const Math::Vector4f& facing = other->GetFacing();
+    const Math::Vector3f ahead(facing.x, facing.y, 0.0f);
+    const Math::Vector3f toAttacker = GetPositionValue() - other->GetPositionValue();
+    if (Math::LengthSquared2D(toAttacker) < 0.000001f || Math::LengthSquared2D(ahead) < 0.000001f)
+        return 1;
+    // Positive angles lie counter-clockwise of the victim's facing: on its left.
+    const float angle = Math::SignedAngleDegrees(ahead, Math::Vector3f(toAttacker.x, toAttacker.y, 0.0f));
+    if (angle > -45.0f && angle < 45.0f)
+        return 1;
+    if (angle >= 135.0f || angle <= -135.0f)
+        return 3;
+    return angle < 0.0f ? 2 : 4;
 }

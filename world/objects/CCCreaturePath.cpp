@@ -206,6 +206,9 @@ bool CCCreature::GetApproachPosition(ObjectId approacherId, Math::Vector3f& out,
     const bool paused = agent.IsBusy();
     if (paused)
         agent.Pause();
+    // The rings stand where the creature stands now: a script, a jump or its own walk may have
+    // moved it since they were last refreshed.
+    PlaceEngagementRings();
     const bool found = EngagementRing::FindApproachSlot(
         m_rings, out, approacherId, approacher->GetAreaId(), approacher->GetPositionValue(), approacher->GetRadius(),
         approacher->GetEngagementRings()[0].approachOffset, reserve);

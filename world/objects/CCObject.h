@@ -356,6 +356,9 @@ public:
     // Takes the event: runs the script for it with the event as current event data, then tells the
     // listeners of its type.
     void RunEventScript(CScriptEvent* event, const YDBase::YDString& scriptName);
+    // Takes the event and signals it at once; the int the object's script answered with, 0 when
+    // no script ran or it answered nothing (scripts that may veto an action answer 1 to allow it).
+    virtual int32_t SignalEventForAnswer(CScriptEvent* event);
     // Runs the named script with the data as current event data; the run's result.
     int32_t RunScriptWithEvent(CDataArrays* data, const YDBase::YDString& scriptName);
     bool StartConversation(ObjectId listener, const YDBase::YDString& conversation);
@@ -713,6 +716,8 @@ private:
     CDataArrays* m_forwardedEventData = nullptr;
     // The event data scripts read: a running event (borrowed) or the kept data of event 29.
     CDataArrays* m_currentEvent = nullptr;
+    // What the last script run for a signalled event answered (SignalEventForAnswer).
+    int32_t m_lastEventAnswer = 0;
     int32_t m_aiLevel = -1;
     int32_t m_aiLevelSet = 0;
     std::unique_ptr<WorldTimeDelta> m_timeDelta;

@@ -142,6 +142,13 @@ void CCObject::SignalEvent(CScriptEvent* event)
     RunEventScript(event, script);
 }
 
+int32_t CCObject::SignalEventForAnswer(CScriptEvent* event)
+{
+    m_lastEventAnswer = 0;
+    SignalEvent(event);
+    return m_lastEventAnswer;
+}
+
 void CCObject::RunEventScript(CScriptEvent* event, const YDBase::YDString& scriptName)
 {
     if (!event)
@@ -156,7 +163,13 @@ void CCObject::RunEventScript(CScriptEvent* event, const YDBase::YDString& scrip
         if (event->GetTarget() == InvalidObjectId)
             event->SetTarget(self);
         if (CVirtualMachine* machine = CClientExoApp::GetVirtualMachine())
-            machine->RunScriptEvent(scriptName, static_cast<int32_t>(self), ObjectCallerKind, type);
+        {
+            int32_t answerType = 0;
+            int32_t answer = 0;
+            if (machine->RunScriptEvent(scriptName, static_cast<int32_t>(self), ObjectCallerKind, type) == 1 &&
+                machine->GetReturnValue(answerType, answer) == 1)
+                m_lastEventAnswer = answer;
+        }
         if (type == ResourceSourceEvent)
         {
             // Scripts build these events themselves, so the number is checked before a source

@@ -131,6 +131,9 @@ public:
     // Whether the model's data for the animation carries the mark.
     virtual bool HasMark(uint32_t /*animation*/, int32_t /*mark*/) const { return false; }
     virtual uint32_t GetCurrentAnimation() const { return 0; }
+    // A number of the model's data for the animation (35: the turn it carries out by itself, 36:
+    // the time its feet leave the ground); false when the data holds none.
+    virtual bool GetAnimationInfo(uint32_t /*animation*/, int32_t /*field*/, float& /*out*/) const { return false; }
     virtual bool IsPlaying() const { return false; }
 
     // --- layers ---

@@ -114,6 +114,30 @@ bool WorldObjectServices::IsObjectInCurrentScene(ObjectId id)
     return app && app->IsObjectInScene(id);
 }
 
+void WorldObjectServices::KeepInCameraView(ObjectId id, bool keep)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    IGameModeController* controller = app ? app->GetGameModeController() : nullptr;
+    if (!controller)
+        return;
+    if (keep)
+        controller->AddCameraKeptInView(id);
+    else
+        controller->RemoveCameraKeptInView(id);
+}
+
+void WorldObjectServices::AddDeathblowCreature(ObjectId id)
+{
+    if (CClientExoApp* app = CClientExoApp::GetInstance())
+        app->AddTimeScaleRequester(id);
+}
+
+void WorldObjectServices::RemoveDeathblowCreature(ObjectId id)
+{
+    if (CClientExoApp* app = CClientExoApp::GetInstance())
+        app->RemoveTimeScaleRequester(id);
+}
+
 void WorldObjectServices::BlendTimeScale(float target, float seconds, ObjectId requester)
 {
     if (CClientExoApp* app = CClientExoApp::GetInstance())

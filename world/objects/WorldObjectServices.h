@@ -62,7 +62,12 @@ public:
     // Applies the effect to the holder, which owns it from then on; false when it was refused.
     virtual bool ApplyEffect(SEffectsHolder& holder, CGameEffect* effect);
     // Adds the object to (or takes it off) the objects that the main camera keeps in view.
-    virtual void KeepInCameraView(ObjectId, bool /*keep*/) {}
+    virtual void KeepInCameraView(ObjectId id, bool keep);
+    // The creatures in a deathblow: the application's time-scale requesters, one list.
+    virtual void AddDeathblowCreature(ObjectId id);
+    virtual void RemoveDeathblowCreature(ObjectId id);
+    // Whether the game's options let a victim with a special deathblow get it.
+    virtual bool AllowsSpecialDeathblows() { return true; }
     // The option that shows the shimmer of lootable remains (effect type 2).
     virtual bool IsLootShimmerOn() { return false; }
 

@@ -243,7 +243,7 @@ TEST_F(CommandRunner, AHandlerThatKeepsAddingFinishingStepsEndsTheUpdate)
 
 TEST_F(CommandRunner, CommandsWithoutHandlersOrOutsideTheTableAreNotStarted)
 {
-    for (uint8_t type : {uint8_t{34}, uint8_t{35}, uint8_t{1}, uint8_t{200}})
+    for (uint8_t type : {uint8_t{34}, uint8_t{35}, uint8_t{200}})
     {
         object.AddCommand(type, nullptr, 0, 0, 0, 0, 1);
         Update(10);

@@ -47,6 +47,7 @@ public:
     virtual bool DoStatsBlockIdling(ObjectId /*creature*/) { return false; }
     // The shared table of recent abilities hears of an ability's impact.
     virtual void NoteAbilityImpact(int32_t /*abilityId*/) {}
-    // Enters the creature among the users of the item's ability; the answer of the item.
-    virtual int32_t AddItemAbilityUser(ObjectId /*item*/, ObjectId /*creature*/) { return 0; }
+    // Enters the creature among the users of the item's ability: 1 when it is listed (already, or
+    // now, under the item's user limit), 0 when the item is gone or full.
+    virtual int32_t AddItemAbilityUser(ObjectId item, ObjectId creature);
 };
