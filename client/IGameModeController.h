@@ -76,6 +76,9 @@ public:
     // The camera's list of objects kept in view (deathblows, effects that follow the camera).
     virtual void AddCameraKeptInView(uint32_t /*objectId*/) {}
     virtual void RemoveCameraKeptInView(uint32_t /*objectId*/) {}
+    // The player's creature walks on its own: the camera eases after it for the seconds unless it
+    // already eases or the combat mode runs. A negative value ends the ease (the walk was refused).
+    virtual void RequestCameraFollowEase(float /*seconds*/) {}
     // The scene fade's level (0 black .. 1 clear) of this frame, and whether a fade was started
     // since the area last handed it to its scene (which clears the flag).
     virtual float GetSceneFadeLevel() const { return 1.0f; }

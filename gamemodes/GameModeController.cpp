@@ -437,6 +437,16 @@ void GameModeController::RemoveCameraKeptInView(uint32_t objectId)
         m_rig->RemoveKeptInView(static_cast<ObjectId>(objectId));
 }
 
+void GameModeController::RequestCameraFollowEase(float seconds)
+{
+    if (!m_rig)
+        return;
+    if (seconds < 0.0f)
+        m_rig->yawFollowDelay = -1.0f;
+    else if (GetCurrentGameMode() != GameModeNumber::Combat && !m_rig->IsYawFollowDelayRunning())
+        m_rig->yawFollowDelay = seconds;
+}
+
 bool GameModeController::HasPendingSwitch() const
 {
     if (IsBlocked())

@@ -83,6 +83,7 @@ public:
     void ShakeCamera(float seconds, float a, float b, float c, float d) override;
     // The rig's list of objects kept in view.
     void AddCameraKeptInView(uint32_t objectId) override;
+    void RequestCameraFollowEase(float seconds) override;
     void RemoveCameraKeptInView(uint32_t objectId) override;
 
     // One switch step: takes the next request that can run and enters its mode.

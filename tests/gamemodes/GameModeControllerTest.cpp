@@ -439,6 +439,25 @@ TEST_F(Controller, AShakeTheWorldAsksForStartsOnTheRigOnlyWhileAModeRuns)
     EXPECT_EQ(pose->offsets[1], Modes().GetCameraRig().GetShakeOffset().y);
 }
 
+TEST_F(Controller, TheWalkingPlayerEasesTheCameraOutsideCombatAndARefusedStepEndsTheEase)
+{
+    Frame(0.016f);
+    GameCamera& rig = Modes().GetCameraRig();
+    Modes().RequestCameraFollowEase(0.5f);
+    EXPECT_FLOAT_EQ(rig.yawFollowDelay, 0.5f);
+    rig.yawFollowDelay = 0.2f;
+    Modes().RequestCameraFollowEase(0.5f);
+    EXPECT_FLOAT_EQ(rig.yawFollowDelay, 0.2f) << "an ease that runs is not restarted";
+    Modes().RequestCameraFollowEase(-1.0f);
+    EXPECT_FLOAT_EQ(rig.yawFollowDelay, -1.0f);
+
+    Modes().SetGameMode(GameModeNumber::Combat, 0, nullptr);
+    Frame(0.016f);
+    ASSERT_EQ(Modes().GetCurrentGameMode(), GameModeNumber::Combat);
+    Modes().RequestCameraFollowEase(0.5f);
+    EXPECT_FALSE(rig.IsYawFollowDelayRunning()) << "the combat camera does not follow the walk";
+}
+
 TEST_F(Controller, TheSceneCameraTakesTheRigsPoseAndItsZoomOnlyWhileAnOrbitRunsOutsideTheSceneModes)
 {
     struct SceneCamera final : Ydrin::IGraphicsInternal

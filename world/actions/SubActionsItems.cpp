@@ -3,6 +3,7 @@
 // the death by a deathblow among them.
 #include "world/actions/CSSubActionHandler.h"
 
+#include "base/app/services/AppServices.h"
 #include "base/app/services/ISystems.h"
 #include "base/hash/Crc32.h"
 #include "base/math/Angles.h"
@@ -25,6 +26,7 @@
 #include "world/objects/CCObject.h"
 #include "world/objects/IAnimatedModel.h"
 #include "world/objects/WorldObjectServices.h"
+#include "world/objects/creature/Appearance.h"
 #include "world/objects/creature/CreatureServices.h"
 
 #include <algorithm>

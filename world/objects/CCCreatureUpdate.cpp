@@ -30,6 +30,8 @@ constexpr int32_t AIFlagProximity = 0x1;
 constexpr int32_t AIFlagNoPartySearch = 0x40;
 // Variable 4 of 1: the creature starts dead; a revival clears it.
 constexpr uint32_t DeadAtStartVariable = 4;
+// How long the camera eases after the player's creature once it starts walking.
+constexpr float CameraFollowEaseSeconds = 0.5f;
 
 int32_t FrameMilliseconds(float seconds)
 {
@@ -124,12 +126,17 @@ void CCCreature::UpdateVisuals(float seconds)
             record.facingTarget = faced->GetPositionValue();
             record.hasFacingTarget = true;
         }
-        if (controller.Advance(record))
+        const bool accepted = controller.Advance(record);
+        if (accepted)
         {
             MoveTo(seconds, record.position, previous);
             if (record.facing.x * record.facing.x + record.facing.y * record.facing.y > 1e-12f)
                 SetOrientation(record.facing);
         }
+        // The camera swings after the player's creature as it walks, and stops when it is held.
+        WorldObjectServices& world = WorldObjectServices::Get();
+        if (GetId() == world.GetPlayerCreatureId())
+            world.RequestCameraFollowEase(accepted ? CameraFollowEaseSeconds : -1.0f);
     }
     CCObject::UpdateVisuals(seconds);
 }
@@ -284,6 +291,8 @@ void CCCreature::OnHealthChanged(float before, bool notify)
         ClearPerception();
         if (partyMember)
             MarkEffectsChanged();
+        // The dead leave whatever they held a pose with (a seat, a paired stance): row 0 is none.
+        m_poseState = PoseState{};
         // A death effect brings its own pose.
         if (!HasEffectOfType(DeathEffectType))
             ApplyDeathEffect();

@@ -126,6 +126,13 @@ void WorldObjectServices::KeepInCameraView(ObjectId id, bool keep)
         controller->RemoveCameraKeptInView(id);
 }
 
+void WorldObjectServices::RequestCameraFollowEase(float seconds)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    if (IGameModeController* controller = app ? app->GetGameModeController() : nullptr)
+        controller->RequestCameraFollowEase(seconds);
+}
+
 void WorldObjectServices::AddDeathblowCreature(ObjectId id)
 {
     if (CClientExoApp* app = CClientExoApp::GetInstance())

@@ -116,6 +116,8 @@ public:
     // The player's creature moved: the graphics front end follows its position. Nothing until a
     // front end asks for it.
     virtual void OnPlayerMoved(const Math::Vector3f& /*position*/) {}
+    // The player's creature walked (or, negative, was refused its step): the camera's follow ease.
+    virtual void RequestCameraFollowEase(float seconds);
     // A creature's trail on the area map runs on from `from` to `to`; nothing until the map keeps
     // trails.
     virtual void ExtendMapTrail(ObjectId /*creature*/, const Math::Vector3f& /*from*/, const Math::Vector3f& /*to*/) {}

@@ -9,6 +9,7 @@
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 
 #include <gtest/gtest.h>
 

@@ -301,10 +301,12 @@ TEST_F(CreatureFrame, HealthCrossingZeroRunsDeathAndRevivalOnce)
     CCCreature& creature = Make(5.0f);
     creature.GetPerceivedCreatures().insert(12345);
     Health& health = HealthOf(creature);
+    creature.GetPoseState() = {3, 1, 2, true};
 
     health.current = 0.0f;
     creature.OnHealthChanged(5.0f, true);
     EXPECT_TRUE(creature.GetPerceivedCreatures().empty());
+    EXPECT_EQ(creature.GetPoseState().row, 0) << "the dead hold no pose";
     EXPECT_TRUE(creature.IsInDeathPose(false));
     const int32_t effects = creature.GetEffectList()->Count();
 
