@@ -842,7 +842,7 @@ void ThreadedGraphicsDriver::UnlockStream(Graphics::RenderStream* stream)
               w.Word(OpUnlockStream).Address(stream).Word(locked.offset).Word(size).Word(locked.flags));
 }
 
-Graphics::OcclusionRenderer* ThreadedGraphicsDriver::GetOcclusionRenderer()
+Renderer::IUmbraRenderer* ThreadedGraphicsDriver::GetOcclusionRenderer()
 {
     return m_wrapped->GetOcclusionRenderer();
 }
