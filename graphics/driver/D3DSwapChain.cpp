@@ -181,8 +181,8 @@ void D3DSwapChain::SaveAtOnce(const YDBase::YDString& fileName, int32_t imageTyp
         QM_LOG(Graphics, u"Screenshot %ls: the region lies outside the back buffer", fileName.c_str());
         return;
     }
-    if (WriteSurfaceImage(fileName, imageType, m_backBuffer, &rect, metadata))
-        QM_LOG(Graphics, u"Screenshot %ls written", fileName.c_str());
+    // Failures are logged; a success is not, as movie capture writes one image every frame.
+    WriteSurfaceImage(fileName, imageType, m_backBuffer, &rect, metadata);
 }
 
 void D3DSwapChain::SaveInBackground(const YDBase::YDString& fileName, int32_t imageType, int32_t thumbnail,
