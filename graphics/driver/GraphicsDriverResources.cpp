@@ -105,6 +105,16 @@ void GraphicsDriver::SetShaderValue(Shader* shader, ShaderParameter parameter, c
     if (shader)
         shader->SetParameter(parameter, data, size);
 }
+namespace
+{
+// x, y, width, height as the save words carry them.
+ImageRegion GraphicsDriverSaveRegion(const uint32_t* words)
+{
+    return ImageRegion{static_cast<int32_t>(words[0]), static_cast<int32_t>(words[1]), static_cast<int32_t>(words[2]),
+                       static_cast<int32_t>(words[3])};
+}
+}
+
 void GraphicsDriver::SaveSwapChainImage(SwapChain* swapChain, const YDBase::YDString& fileName,
                                         const uint32_t (&words)[8])
 {
@@ -112,10 +122,8 @@ void GraphicsDriver::SaveSwapChainImage(SwapChain* swapChain, const YDBase::YDSt
     ImageMetadataPointer metadata = TakeImageMetadata(words[6]);
     if (!swapChain)
         return;
-    const ImageRegion region{static_cast<int32_t>(words[2]), static_cast<int32_t>(words[3]),
-                             static_cast<int32_t>(words[4]), static_cast<int32_t>(words[5])};
-    swapChain->SaveScreenshot(fileName, static_cast<int32_t>(words[0]), static_cast<int32_t>(words[1]), region,
-                              std::move(metadata), words[7] != 0, -1);
+    swapChain->SaveScreenshot(fileName, static_cast<int32_t>(words[0]), static_cast<int32_t>(words[1]),
+                              GraphicsDriverSaveRegion(words + 2), std::move(metadata), words[7] != 0, -1);
 }
 void GraphicsDriver::SaveRenderTargetImage(RenderTarget* target, const YDBase::YDString& fileName,
                                            const uint32_t (&words)[6])
@@ -123,9 +131,7 @@ void GraphicsDriver::SaveRenderTargetImage(RenderTarget* target, const YDBase::Y
     ImageMetadataPointer metadata = TakeImageMetadata(words[5]);
     if (!target)
         return;
-    const ImageRegion region{static_cast<int32_t>(words[1]), static_cast<int32_t>(words[2]),
-                             static_cast<int32_t>(words[3]), static_cast<int32_t>(words[4])};
-    target->SaveToFile(fileName, static_cast<int32_t>(words[0]), region, std::move(metadata));
+    target->SaveToFile(fileName, static_cast<int32_t>(words[0]), GraphicsDriverSaveRegion(words + 1), std::move(metadata));
 }
 void* GraphicsDriver::LockStream(RenderStream* stream, uint32_t offset, uint32_t size, uint32_t flags)
 {

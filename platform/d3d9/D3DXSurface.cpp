@@ -498,11 +498,10 @@ UINT D3DXSide(UINT asked, bool powerOfTwo, bool blocks, UINT maximum)
 }
 }
 
-using namespace D3D9StandIn;
-
 HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT mipLevels, DWORD usage,
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture)
 {
+    using namespace D3D9StandIn;
     if (!texture)
         return D3DERR_INVALIDCALL;
     *texture = nullptr;
@@ -528,6 +527,7 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* destSurface, const PALETTE
                                    IDirect3DSurface9* sourceSurface, const PALETTEENTRY*, const RECT* sourceRect, DWORD,
                                    D3DCOLOR)
 {
+    using namespace D3D9StandIn;
     SurfaceImpl* to = D3DXSurfaceImpl(destSurface);
     SurfaceImpl* from = D3DXSurfaceImpl(sourceSurface);
     if (!to || !from)
@@ -555,6 +555,7 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* destSurface, const PALETTE
 HRESULT D3DXSaveSurfaceToFileW(const char16_t* destFile, D3DXIMAGE_FILEFORMAT destFormat,
                                IDirect3DSurface9* sourceSurface, const PALETTEENTRY*, const RECT* sourceRect)
 {
+    using namespace D3D9StandIn;
     SurfaceImpl* surface = D3DXSurfaceImpl(sourceSurface);
     if (!destFile || !surface || !D3DXWritesFormat(destFormat))
         return D3DERR_INVALIDCALL;
@@ -572,6 +573,7 @@ HRESULT D3DXSaveSurfaceToFileW(const char16_t* destFile, D3DXIMAGE_FILEFORMAT de
 HRESULT D3DXSaveTextureToFileW(const char16_t* destFile, D3DXIMAGE_FILEFORMAT destFormat,
                                IDirect3DBaseTexture9* sourceTexture, const PALETTEENTRY*)
 {
+    using namespace D3D9StandIn;
     auto* texture = dynamic_cast<TextureImpl*>(BaseOf(sourceTexture));
     if (!destFile || !texture || !texture->device || texture->device->gone || !D3DXWritesFormat(destFormat) ||
         texture->surfaces.empty())
