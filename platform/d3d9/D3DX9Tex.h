@@ -62,9 +62,10 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
 
 // D3DXLoadSurfaceFromSurface: copies a rectangle (null: the whole surface) of any pool into a
 // rectangle of another surface, converting the format, scaling by point sampling whatever the
-// filter. Sources: A8R8G8B8, X8R8G8B8, A8B8G8R8, X8B8G8R8, R8G8B8, R5G6B5 and DXT1; destinations:
-// those without DXT1 decoding plus DXT1, which is encoded block by block with the block's smallest
-// and largest colour as end points and the four-colour palette between them. Palettes and the
+// filter. Sources and destinations: A8R8G8B8, X8R8G8B8, A8B8G8R8, X8B8G8R8, R8G8B8, R5G6B5 and
+// DXT1. DXT1 is written in whole blocks (the rectangle starts on a block and ends on one or at the
+// surface's edge), each with the block's per-channel smallest and largest colour as end points and
+// every texel on the nearest of the four-colour palette between them. Palettes and the
 // colour key are not used. A rectangle outside its surface, a locked surface or another format
 // answers D3DERR_INVALIDCALL.
 HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* destSurface, const PALETTEENTRY* destPalette,

@@ -9,6 +9,7 @@
 #include "platform/win32/Files.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 

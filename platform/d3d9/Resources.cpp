@@ -1220,7 +1220,7 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
     // The rectangles as "left top right bottom", so that tests can see which part was copied where.
     Note("StretchRect", [&] {
         const auto text = [](const RECT* r) {
-            return r ? Arguments(r->left) + " " + std::to_string(r->top) + " " + std::to_string(r->right) + " " +
+            return r ? std::to_string(r->left) + " " + std::to_string(r->top) + " " + std::to_string(r->right) + " " +
                            std::to_string(r->bottom)
                      : std::string("null");
         };
