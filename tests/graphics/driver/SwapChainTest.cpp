@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace SwapChainTestLocal
@@ -467,6 +468,29 @@ TEST_F(SwapChainTest, ABackgroundSaveWritesTheCapturedPixelsAfterADeviceResetBef
     EXPECT_TRUE(dxt1);
     EXPECT_EQ(dds.width, 128u);
     EXPECT_EQ(dds.height, 64u);
+}
+
+TEST_F(SwapChainTest, TheFileThreadWritesWhileTheFrameGoesOn)
+{
+    Open(96, 64);
+    for (int i = 0; i < 8; ++i)
+        Save("frame" + std::to_string(i) + ".png", Graphics::ImageTypePng, 0, {}, 0, true);
+    std::thread fileThread([this] {
+        while (files.RunNext())
+        {
+        }
+    });
+    // The frame's own device calls meanwhile: clears, presents and more captures.
+    for (int i = 0; i < 20; ++i)
+    {
+        driver->Clear(Graphics::ClearColourTarget);
+        chain->Present();
+    }
+    fileThread.join();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(PatternDistance(ReadPng(PathOf("frame" + std::to_string(i) + ".png")), 0, 0), 0) << i;
+    EXPECT_TRUE(Control::LiveObjects(ObjectKind::Texture).empty());
+    EXPECT_TRUE(Control::Errors().empty());
 }
 
 TEST_F(SwapChainTest, AnAdditionalChainFollowsItsWindowAcrossAResetAndKeepsTheBoundDepthWithoutItsOwn)
