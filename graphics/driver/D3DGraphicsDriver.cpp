@@ -11,6 +11,8 @@
 #include "graphics/driver/D3DBatch.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/driver/D3DResetable.h"
+#include "graphics/driver/D3DSwapChain.h"
+#include "graphics/driver/D3DUmbraRenderer.h"
 #include "graphics/driver/D3DShader.h"
 #include "graphics/driver/D3DStagingCache.h"
 #include "graphics/driver/D3DStreams.h"
@@ -81,6 +83,8 @@ D3DGraphicsDriver::D3DGraphicsDriver(const DeviceSettings& settings, bool window
 
 D3DGraphicsDriver::~D3DGraphicsDriver()
 {
+    // Before the resetables are let go, so that the renderer unregisters itself.
+    m_occlusion.reset();
     m_capabilities.reset();
     D3DStagingCache::ReleaseAll(m_device);
     {
@@ -272,15 +276,58 @@ void D3DGraphicsDriver::EndScene()
 
 // ---- Resources not built yet: nothing is made, so nothing is ever handed back to destroy.
 
-Graphics::SwapChain* D3DGraphicsDriver::CreateSwapChain(Win32::WindowObject*, int32_t, int32_t, bool, uint32_t, bool)
+Graphics::SwapChain* D3DGraphicsDriver::CreateSwapChain(Win32::WindowObject* window, int32_t width, int32_t height,
+                                                        bool depthSurface, uint32_t, bool copySwap)
 {
-    return nullptr;
+    if (!window || width <= 0 || height <= 0)
+    {
+        QM_LOG(Graphics, u"A swap chain of %d x %d for no window or no size is refused", width, height);
+        return nullptr;
+    }
+    IDirect3DSwapChain9* chain = nullptr;
+    IDirect3DSurface9* depth = nullptr;
+    if (!D3DSwapChain::CreateAdditional(m_device, window, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                        depthSurface, copySwap, chain, depth))
+        return nullptr;
+    return new D3DSwapChain(chain, *this, window, depth, copySwap);
 }
-Graphics::SwapChain* D3DGraphicsDriver::CreateDefaultSwapChain(bool)
+
+Graphics::SwapChain* D3DGraphicsDriver::CreateDefaultSwapChain(bool copySwap)
 {
-    return nullptr;
+    IDirect3DSwapChain9* chain = nullptr;
+    if (!m_device || FAILED(m_device->GetSwapChain(0, &chain)) || !chain)
+        return nullptr;
+    IDirect3DSurface9* depth = nullptr;
+    if (FAILED(m_device->GetDepthStencilSurface(&depth)))
+        depth = nullptr;
+    return new D3DSwapChain(chain, *this, nullptr, depth, copySwap);
 }
-void D3DGraphicsDriver::DestroySwapChain(Graphics::SwapChain*) {}
+
+void D3DGraphicsDriver::DestroySwapChain(Graphics::SwapChain* swapChain)
+{
+    delete static_cast<D3DSwapChain*>(swapChain);
+}
+
+Renderer::IUmbraRenderer* D3DGraphicsDriver::GetOcclusionRenderer()
+{
+    Multithreading::ScopedLock lock(m_occlusionLock);
+    if (!m_occlusion && m_device)
+        m_occlusion = std::make_unique<D3DUmbraRenderer>(m_device, *this);
+    return m_occlusion.get();
+}
+
+void D3DGraphicsDriver::ReleaseOcclusionRenderer(uint32_t)
+{
+    Multithreading::ScopedLock lock(m_occlusionLock);
+    m_occlusion.reset();
+}
+
+void D3DGraphicsDriver::FlushOcclusionRenderer()
+{
+    Multithreading::ScopedLock lock(m_occlusionLock);
+    if (m_occlusion)
+        m_occlusion->DrawDebugLines();
+}
 void D3DGraphicsDriver::DestroyViewport(Graphics::IViewport* viewport)
 {
     delete static_cast<D3DViewport*>(viewport);

@@ -7,8 +7,7 @@
 // and recovers a lost device: every registered D3DResetable is released before and re-created
 // after the reset, all under the resetables lock.
 //
-// The creation operations of device resources not built yet (swap chains, textures from file
-// data, the occlusion renderer) answer null. Textures and render targets are D3DTexture.h's and
+// Swap chains are D3DSwapChain.h's, the occlusion renderer D3DUmbraRenderer.h's. Textures and render targets are D3DTexture.h's and
 // D3DRenderTarget.h's; the staging textures of default-pool writes are released with the driver.
 // Switching between windowed and full screen and changing the display mode go through the driver
 // manager, which chooses the settings and resets or re-creates the device.
@@ -32,6 +31,7 @@ namespace D3DDriver
 class D3DGraphicsCapabilitiesDriver;
 class D3DGraphicsDriverManager;
 class D3DResetable;
+class D3DUmbraRenderer;
 
 class D3DGraphicsDriver : public Graphics::GraphicsDriver
 {
@@ -174,6 +174,12 @@ public:
     // stopping, or the reset fails; the front end tries again on a later frame.
     bool RecoverLostDevice() override;
 
+    // ---- Occlusion: the renderer is made on first use (none without a device) and lives until
+    // ReleaseOcclusionRenderer or the driver's end; the flush draws its gathered debug lines.
+    Renderer::IUmbraRenderer* GetOcclusionRenderer() override;
+    void ReleaseOcclusionRenderer(uint32_t unused) override;
+    void FlushOcclusionRenderer() override;
+
     // ---- Gamma, anisotropy, aspect
     // Three 256-entry ramps, set on swap chain 0 without calibration.
     void SetGammaRamp(const uint16_t* red, const uint16_t* green, const uint16_t* blue) override;
@@ -260,5 +266,7 @@ private:
     int32_t m_textureLoadHeight = -1;
     float m_pixelAspectRatio = 1.0f;
     SleepFunction m_sleep;
+    std::unique_ptr<D3DUmbraRenderer> m_occlusion;
+    Multithreading::Mutex m_occlusionLock;
 };
 }

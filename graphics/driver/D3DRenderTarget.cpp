@@ -4,6 +4,7 @@
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/log/Log.h"
 #include "graphics/driver/D3DGraphicsDriver.h"
+#include "graphics/driver/D3DSaveSurfaceTask.h"
 #include "graphics/driver/D3DTexture.h"
 #include "graphics/driver/Viewport.h"
 
@@ -230,5 +231,23 @@ void D3DRenderTarget::OnResetDevice(IDirect3DDevice9* device)
     width = newWidth;
     height = newHeight;
     ResizeViewport();
+}
+
+bool D3DRenderTarget::SaveToFile(const YDBase::YDString& fileName, int32_t imageType,
+                                 const Graphics::ImageRegion& region, Graphics::ImageMetadataPointer metadata)
+{
+    D3DSURFACE_DESC desc{};
+    if (!m_colourSurface || FAILED(m_colourSurface->GetDesc(&desc)))
+    {
+        QM_LOG(Graphics, u"Image %ls: the render target has no colour surface", fileName.c_str());
+        return false;
+    }
+    RECT rect{};
+    if (!ClipImageRegion(region, desc.Width, desc.Height, rect))
+    {
+        QM_LOG(Graphics, u"Image %ls: the region lies outside the render target", fileName.c_str());
+        return false;
+    }
+    return WriteSurfaceImage(fileName, imageType, m_colourSurface, &rect, metadata.get());
 }
 }

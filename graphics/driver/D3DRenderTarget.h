@@ -42,6 +42,9 @@ public:
     void Bind(uint32_t index, bool colour, bool depth) override;
     IDirect3DSurface9* GetColourSurface() override { return m_colourSurface; }
     IDirect3DSurface9* GetDepthSurface() override { return m_depthSurface; }
+    // A region reaching past the surface is clipped to it; one wholly outside writes nothing.
+    bool SaveToFile(const YDBase::YDString& fileName, int32_t imageType, const Graphics::ImageRegion& region,
+                    Graphics::ImageMetadataPointer metadata) override;
     void GetMemoryFootprint(uint32_t& systemBytes, uint32_t& videoBytes) override;
 
     void OnLostDevice(IDirect3DDevice9* device) override { ReleaseDeviceObjects(device); }

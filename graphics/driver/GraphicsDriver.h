@@ -25,6 +25,10 @@ namespace YDBase
 {
 class YDString;
 }
+namespace Renderer
+{
+class IUmbraRenderer;
+}
 
 namespace Graphics
 {
@@ -33,7 +37,6 @@ class FontRenderer;
 class GraphicsCapabilitiesDriver;
 class IndexRenderStream;
 class IViewport;
-class OcclusionRenderer;
 class PixelShader;
 class RenderFX;
 class RenderStream;
@@ -214,7 +217,7 @@ public:
 
     // ---- Device loss and occlusion
     virtual bool RecoverLostDevice() { return true; }
-    virtual OcclusionRenderer* GetOcclusionRenderer() { return nullptr; }
+    virtual Renderer::IUmbraRenderer* GetOcclusionRenderer() { return nullptr; }
     virtual void ReleaseOcclusionRenderer(uint32_t /*unused*/) {}
     virtual void LockTextureRect(TextureInternal* texture, uint32_t level, const RECT* rect, LockedRect& locked,
                                  uint32_t unused);

@@ -1,9 +1,12 @@
-// The abstract driver's operations on one resource. Each calls the resource's own operation.
-// Viewports, streams, shaders, textures and render targets are built; the other resource classes
-// (font renderers, swap chains) are not part of the build yet, so no driver can hand one out and
-// their bodies have nothing to reach: they do nothing and answer "none". Each resource replaces its
-// bodies here when it is built; the swap-chain presents then pass their result to
-// ReportPresentResult. Saving a render target's image comes with the screenshots.
+// The abstract driver's operations on one resource. Each calls the resource's own operation. Font
+// renderers are not part of the build yet, so no driver can hand one out: their creation answers
+// "none". The swap-chain presents pass their result to ReportPresentResult.
+//
+// The save operations' words: a swap chain's are the image type, the thumbnail flag, the region
+// (x, y, width, height), the metadata ticket (ImageSave.h) and the in-background flag, and the
+// chain is asked for the back buffer's own format; a render target's are the image type, the region
+// and the metadata ticket. A rectangle present's fifth word would be a window, which a 32-bit word
+// cannot name in a 64-bit program: the chain presents into its own window.
 
 #include "base/log/Log.h"
 #include "graphics/driver/Batch.h"
@@ -11,6 +14,7 @@
 #include "graphics/driver/RenderStream.h"
 #include "graphics/driver/RenderTarget.h"
 #include "graphics/driver/Shader.h"
+#include "graphics/driver/SwapChain.h"
 #include "graphics/driver/Texture.h"
 #include "graphics/driver/Viewport.h"
 #include "platform/d3d9/D3D9.h"
@@ -22,9 +26,23 @@ FontRenderer* GraphicsDriver::CreateFontRenderer(const char16_t*, uint32_t, uint
     return nullptr;
 }
 void GraphicsDriver::DestroyFontRenderer(FontRenderer*) {}
-void GraphicsDriver::SetSwapChainTarget(SwapChain*) {}
-void GraphicsDriver::PresentSwapChainRect(SwapChain*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
-void GraphicsDriver::PresentSwapChain(SwapChain*) {}
+void GraphicsDriver::SetSwapChainTarget(SwapChain* swapChain)
+{
+    if (swapChain)
+        swapChain->MakeCurrent();
+}
+void GraphicsDriver::PresentSwapChainRect(SwapChain* swapChain, uint32_t first, uint32_t second, uint32_t third,
+                                          uint32_t fourth, uint32_t)
+{
+    if (swapChain)
+        ReportPresentResult(swapChain->PresentRect(static_cast<int32_t>(first), static_cast<int32_t>(second),
+                                                   static_cast<int32_t>(third), static_cast<int32_t>(fourth), nullptr));
+}
+void GraphicsDriver::PresentSwapChain(SwapChain* swapChain)
+{
+    if (swapChain)
+        ReportPresentResult(swapChain->Present());
+}
 void GraphicsDriver::SetRenderTarget(RenderTarget* target, uint32_t index, bool colour, bool depth)
 {
     if (!target)
@@ -87,8 +105,34 @@ void GraphicsDriver::SetShaderValue(Shader* shader, ShaderParameter parameter, c
     if (shader)
         shader->SetParameter(parameter, data, size);
 }
-void GraphicsDriver::SaveSwapChainImage(SwapChain*, const YDBase::YDString&, const uint32_t (&)[8]) {}
-void GraphicsDriver::SaveRenderTargetImage(RenderTarget*, const YDBase::YDString&, const uint32_t (&)[6]) {}
+namespace
+{
+// x, y, width, height as the save words carry them.
+ImageRegion GraphicsDriverSaveRegion(const uint32_t* words)
+{
+    return ImageRegion{static_cast<int32_t>(words[0]), static_cast<int32_t>(words[1]), static_cast<int32_t>(words[2]),
+                       static_cast<int32_t>(words[3])};
+}
+}
+
+void GraphicsDriver::SaveSwapChainImage(SwapChain* swapChain, const YDBase::YDString& fileName,
+                                        const uint32_t (&words)[8])
+{
+    // Taken also without a chain, so that the metadata does not stay parked.
+    ImageMetadataPointer metadata = TakeImageMetadata(words[6]);
+    if (!swapChain)
+        return;
+    swapChain->SaveScreenshot(fileName, static_cast<int32_t>(words[0]), static_cast<int32_t>(words[1]),
+                              GraphicsDriverSaveRegion(words + 2), std::move(metadata), words[7] != 0, -1);
+}
+void GraphicsDriver::SaveRenderTargetImage(RenderTarget* target, const YDBase::YDString& fileName,
+                                           const uint32_t (&words)[6])
+{
+    ImageMetadataPointer metadata = TakeImageMetadata(words[5]);
+    if (!target)
+        return;
+    target->SaveToFile(fileName, static_cast<int32_t>(words[0]), GraphicsDriverSaveRegion(words + 1), std::move(metadata));
+}
 void* GraphicsDriver::LockStream(RenderStream* stream, uint32_t offset, uint32_t size, uint32_t flags)
 {
     if (!stream)

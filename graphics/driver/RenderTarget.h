@@ -8,12 +8,17 @@
 // the renderer's frame-buffer resources set them, and the target is made again at that share of
 // the new back buffer after a device reset.
 
+#include "graphics/driver/ImageSave.h"
 #include "graphics/driver/MemoryFootprint.h"
 #include "graphics/driver/Token.h"
 
 #include <cstdint>
 
 struct IDirect3DSurface9;
+namespace YDBase
+{
+class YDString;
+}
 
 namespace Graphics
 {
@@ -39,6 +44,13 @@ public:
     virtual void ClearBoundFlag() { flags &= ~Bound; }
     virtual IDirect3DSurface9* GetColourSurface() = 0;
     virtual IDirect3DSurface9* GetDepthSurface() = 0;
+    // Writes the colour surface, or the region of it, as an image file of the type; the call owns
+    // the metadata. False (logged) when no file was written.
+    virtual bool SaveToFile(const YDBase::YDString& /*fileName*/, int32_t /*imageType*/,
+                            const ImageRegion& /*region*/, ImageMetadataPointer /*metadata*/)
+    {
+        return false;
+    }
 
     float widthScale = -1.0f;
     float heightScale = -1.0f;

@@ -8,6 +8,8 @@
 #include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/driver/DriverTables.h"
 #include "graphics/driver/GraphicsCapabilitiesDriver.h"
+#include "graphics/driver/ImageSave.h"
+#include "graphics/driver/SwapChain.h"
 #include "graphics/driver/threaded/RenderCommandProcessorTask.h"
 #include "graphics/driver/threaded/ThreadedGraphicsDriver.h"
 #include "graphics/materials/ShaderConstantBlock.h"
@@ -288,6 +290,43 @@ void GraphicsInternal::SetCaptureFolder(const YDBase::YDString& folder)
     m_captureFrame = 0;
 }
 
+void GraphicsInternal::CaptureFrame(Graphics::GraphicsDriver& driver)
+{
+    if (!m_captureChain)
+    {
+        // Made on the Direct3D driver itself: creation never waits for the render thread.
+        if (D3DDriver::D3DGraphicsDriver* device = Driver())
+            m_captureChain = device->CreateDefaultSwapChain(false);
+        if (!m_captureChain)
+        {
+            QM_LOG(Graphics, u"Movie capture: the device's swap chain cannot be captured");
+            m_captureFolder = YDBase::YDString();
+            return;
+        }
+    }
+    // At once, not on the file thread: the frames are written in order and all of them are on
+    // the disk when the program ends, which a fixed-rate capture can afford.
+    if (m_captureFrame == 0)
+        QM_LOG(Graphics, u"Movie capture: frames are written to %ls", m_captureFolder.c_str());
+    const uint32_t words[8] = {Graphics::ImageTypeTga, 0, 0, 0, 0, 0, 0, 0};
+    driver.SaveSwapChainImage(m_captureChain,
+                              YDBase::YDString::Formatted(u"%ls%05i.tga", m_captureFolder.c_str(), m_captureFrame),
+                              words);
+    ++m_captureFrame;
+}
+
+void GraphicsInternal::DestroyCaptureChain()
+{
+    if (!m_captureChain)
+        return;
+    // The render thread may still replay saves of it.
+    WaitForRenderCommands();
+    QM_LOG(Graphics, u"Movie capture: %u frames captured", m_captureFrame);
+    if (D3DDriver::D3DGraphicsDriver* device = Driver())
+        device->DestroySwapChain(m_captureChain);
+    m_captureChain = nullptr;
+}
+
 void GraphicsInternal::RenderFrame()
 {
     // The last present found the device lost: recover it before this frame draws. A recovery that
@@ -376,6 +415,8 @@ void GraphicsInternal::EndFrame()
     if (Graphics::GraphicsDriver* driver = Driver() ? GetSubmissionDriver() : nullptr)
     {
         driver->EndScene();
+        if (!m_captureFolder.IsEmpty())
+            CaptureFrame(*driver);
         // The recording driver's present is true once written: a device lost on the render
         // thread is recovered there, not here.
         SetPresentResult(driver->Present());
@@ -421,6 +462,7 @@ bool GraphicsInternal::Shutdown()
     TexManager::TextureManager::DestroyInstance();
     if (m_drivers)
     {
+        DestroyCaptureChain();
         WaitForRenderCommands();
         if (m_processor)
         {

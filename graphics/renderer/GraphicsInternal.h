@@ -29,6 +29,10 @@ namespace D3DDriver
 class D3DGraphicsDriver;
 class D3DGraphicsDriverManager;
 }
+namespace Graphics
+{
+class SwapChain;
+}
 
 namespace Ydrin
 {
@@ -88,7 +92,10 @@ public:
     bool IsMovieSoundOn() const { return m_movieSound; }
     uint32_t GetDeviceResets() const { return m_deviceResets; }
     void SetMainThreadId(uint32_t threadId) override { m_mainThreadId = threadId; }
+    // Movie capture: from then on every frame's image is written into the folder as a numbered TGA
+    // file ("00000.tga", "00001.tga", ...) through the device's own swap chain, before it is shown.
     void SetCaptureFolder(const YDBase::YDString& folder) override;
+    uint32_t GetCapturedFrames() const { return m_captureFrame; }
     void SetKeepCinematicEffects(bool keep) override { m_keepCinematics = keep; }
     void SetFrameTime(float frameSeconds, double totalSeconds) override;
     // The frame step: the interface's frame first, which delivers the posted messages.
@@ -132,6 +139,9 @@ private:
     void EndRenderThreadReplay();
     // After a device reset or a display change: textures whose device object was lost are read again.
     void ReloadLostTextures();
+    // Movie capture: the frame's image goes to the next numbered file.
+    void CaptureFrame(Graphics::GraphicsDriver& driver);
+    void DestroyCaptureChain();
 
     // The Direct3D driver wrapped in the recording driver while the device is open; with the
     // multi-threaded renderer the render thread replays what it records.
@@ -172,6 +182,8 @@ private:
     double m_totalTime = 0.0;
     uint32_t m_captureFrame = 0;
     YDBase::YDString m_captureFolder;
+    // The device's own swap chain, wrapped while movie capture is on.
+    Graphics::SwapChain* m_captureChain = nullptr;
     uint32_t m_framesRendered = 0;
     uint32_t m_framesEnded = 0;
     std::chrono::steady_clock::time_point m_nextPresent{};

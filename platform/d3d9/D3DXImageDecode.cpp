@@ -1,6 +1,7 @@
 // PNG through zlib and JPEG through libjpeg into A8R8G8B8 texels (D3DXImageDecode.h).
 
 #include "platform/d3d9/D3DXImageDecode.h"
+#include "platform/d3d9/D3DXJpeg.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -71,29 +72,12 @@ uint32_t D3DXArgb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
-// libjpeg reports errors through a callback that must not return: it jumps back to the decode.
-struct D3DXJpegError
-{
-    jpeg_error_mgr manager;
-    std::jmp_buf back;
-    bool cut = false;
-};
-
-[[noreturn]] void D3DXJpegFail(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<D3DXJpegError*>(info->err)->back, 1);
-}
-
 // libjpeg only warns when the data ends early and pads the rest of the image; a cut file is
 // refused like a cut PNG instead of showing grey rows.
 void D3DXJpegWarning(j_common_ptr info, int level)
 {
     if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
         reinterpret_cast<D3DXJpegError*>(info->err)->cut = true;
-}
-
-void D3DXJpegNoMessage(j_common_ptr)
-{
 }
 
 // Everything that lives across the jump is plain data set before it, so longjmp skips no destructor.

@@ -1217,7 +1217,15 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
                                 const RECT* destRect, D3DTEXTUREFILTERTYPE filter)
 {
     DeviceCall call(this);
-    Note("StretchRect", [&] { return Arguments(ObjectArg(source), ObjectArg(dest), filter); });
+    // The rectangles as "left top right bottom", so that tests can see which part was copied where.
+    Note("StretchRect", [&] {
+        const auto text = [](const RECT* r) {
+            return r ? std::to_string(r->left) + " " + std::to_string(r->top) + " " + std::to_string(r->right) + " " +
+                           std::to_string(r->bottom)
+                     : std::string("null");
+        };
+        return Arguments(ObjectArg(source), ObjectArg(dest), filter, text(sourceRect), text(destRect));
+    });
     auto* from = dynamic_cast<SurfaceImpl*>(BaseOf(source));
     auto* to = dynamic_cast<SurfaceImpl*>(BaseOf(dest));
     if (!IsInside(from) || !IsInside(to) || from == to || from->desc.Pool != D3DPOOL_DEFAULT ||

@@ -10,14 +10,12 @@
 
 #include "base/files/FileAccess.h"
 #include "base/text/YDString.h"
+#include "resources/images/ImageMetadata.h"
 
 #include <cstdint>
-#include <map>
 
 namespace YDFileAccess
 {
-using ImageMetadata = std::map<YDBase::YDString, YDBase::YDString>;
-
 class JPGFileAccess : public FileAccess
 {
 public:

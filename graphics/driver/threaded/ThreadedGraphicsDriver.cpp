@@ -8,6 +8,7 @@
 #include "base/text/YDString.h"
 #include "base/threads/Mutex.h"
 #include "base/threads/Thread.h"
+#include "graphics/driver/ImageSave.h"
 #include "base/threads/ThreadManager.h"
 #include "graphics/driver/RenderStream.h"
 #include "graphics/driver/RenderTarget.h"
@@ -770,6 +771,8 @@ void ThreadedGraphicsDriver::SaveSwapChainImage(Graphics::SwapChain* swapChain, 
     if (!FitsFileNameField(fileName))
     {
         Drop("SaveSwapChainImage", u"the file name is longer than 511 characters");
+        // The save's metadata would otherwise stay parked for good.
+        Graphics::TakeImageMetadata(words[6]);
         return;
     }
     QM_RECORD(9 * kWord + kAddress + kFileNameBytes, "SaveSwapChainImage", {
@@ -788,6 +791,7 @@ void ThreadedGraphicsDriver::SaveRenderTargetImage(Graphics::RenderTarget* targe
     if (!FitsFileNameField(fileName))
     {
         Drop("SaveRenderTargetImage", u"the file name is longer than 511 characters");
+        Graphics::TakeImageMetadata(words[5]);
         return;
     }
     QM_RECORD(7 * kWord + kAddress + kFileNameBytes, "SaveRenderTargetImage", {
@@ -842,7 +846,7 @@ void ThreadedGraphicsDriver::UnlockStream(Graphics::RenderStream* stream)
               w.Word(OpUnlockStream).Address(stream).Word(locked.offset).Word(size).Word(locked.flags));
 }
 
-Graphics::OcclusionRenderer* ThreadedGraphicsDriver::GetOcclusionRenderer()
+Renderer::IUmbraRenderer* ThreadedGraphicsDriver::GetOcclusionRenderer()
 {
     return m_wrapped->GetOcclusionRenderer();
 }

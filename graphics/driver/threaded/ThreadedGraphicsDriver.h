@@ -206,7 +206,7 @@ public:
     void UnlockStream(Graphics::RenderStream* stream) override;
 
     bool RecoverLostDevice() override { return true; }
-    Graphics::OcclusionRenderer* GetOcclusionRenderer() override;
+    Renderer::IUmbraRenderer* GetOcclusionRenderer() override;
     void ReleaseOcclusionRenderer(uint32_t unused) override;
     // Takes the texture's copy lock and locks its CPU copy; UnlockTextureRect releases it and
     // records the upload of the span.

@@ -72,11 +72,11 @@ protected:
     }
 
     // The machine is read when the Direct3D object is made: set a profile before.
-    void MakeDriver(bool withDevice = true)
+    void MakeDriver(bool withDevice = true, UINT width = 640, UINT height = 480)
     {
         direct3D = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(direct3D, nullptr);
-        D3DDriver::DeviceSettings settings = WindowedSettings(window);
+        D3DDriver::DeviceSettings settings = WindowedSettings(window, width, height);
         driver = std::make_unique<D3DDriver::D3DGraphicsDriver>(settings, true, nullptr, window);
         driver->SetRecoverySleep(&RecordSleep);
         if (!withDevice)
