@@ -245,6 +245,26 @@ public:
         CCParty* party = Party();
         return party && party->GetFormationPositionFromPlayer(creature, out);
     }
+    // The store and restore commands: the party keeps the record of where each item came from.
+    void MoveItems(ItemPlace from, ObjectId fromOwner, ItemPlace to, ObjectId toOwner) override
+    {
+        CCParty* party = Party();
+        const bool storing = to == ItemPlace::Placeable;
+        CGameObject* object = nullptr;
+        const ObjectId placeableId = storing ? toOwner : fromOwner;
+        CCPlaceable* placeable = ObjectRegistry::Lookup(placeableId, object) == 0 && object
+                                     ? dynamic_cast<CCPlaceable*>(object)
+                                     : nullptr;
+        if (!party || !placeable)
+            return;
+        const ItemPlace own = storing ? from : to;
+        CCCreature* follower = CCCreature::Find(storing ? fromOwner : toOwner);
+        if (own == ItemPlace::PartyInventory)
+            storing ? party->StorePartyInventory(*placeable) : party->RestorePartyInventory(*placeable);
+        else if (own == ItemPlace::Equipment && follower)
+            storing ? party->StoreFollowerInventory(*follower, *placeable)
+                    : party->RestoreFollowerInventory(*follower, *placeable);
+    }
 
 private:
     static CCParty* Party() { return Game() ? Game()->GetPlayerParty() : nullptr; }
@@ -489,7 +509,11 @@ void InstallWorldServices(Client::GameLayerFactories& game)
         CClientExoApp* app = CClientExoApp::GetInstance();
         CCParty* party = app ? app->GetPlayerParty() : nullptr;
         if (party && app->GetPlayerCreature())
+        {
             party->UpdateTimers(seconds);
+            // The map's tracked creatures follow what the members perceive, frame by frame.
+            party->UpdateTrackedCreatures(seconds);
+        }
     };
     AI::RegisterAIServices(ai);
     // Type-5 effects make their areas of effect through the area-of-effect objects.

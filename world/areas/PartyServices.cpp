@@ -62,6 +62,20 @@ ObjectId PartyServices::GetArea(ObjectId creature)
     return found ? found->GetAreaId() : InvalidObjectId;
 }
 
+void PartyServices::ForgetStoredItem(ObjectId item)
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    if (CCParty* party = app ? app->GetPlayerParty() : nullptr)
+        party->ForgetStoredItem(item);
+}
+
+bool PartyServices::IsPlaceableNearParty(CCPlaceable& placeable)
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    return party && party->IsPlaceableNearParty(placeable);
+}
+
 // --- tactics ---
 
 bool PartyServices::GetTacticsEnabled(ObjectId creature, bool& enabled)
