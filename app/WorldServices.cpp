@@ -104,16 +104,16 @@ public:
         if (PartyFollowers* party = PlayerFollowers(); party && state != 0)
             party->SetFollowerState(creature, state);
     }
+    // The record's values through the party's setters; the state came back with the creature's
+    // membership and stays as it is.
     void RestoreFollowerValues(ObjectId creature, const FollowerStatus& values) override
     {
-        PartyFollowers* party = PlayerFollowers();
-        PartyFollowers::PartyFollowerRecord* status = party ? party->FindStatus(creature) : nullptr;
-        if (!status)
+        CCParty* party = Game() ? Game()->GetPlayerParty() : nullptr;
+        if (!party)
             return;
-        status->state = values.state;
-        status->subState = values.subState;
-        status->locked = values.locked != 0;
-        status->followLeader = values.followPartyLeader != 0;
+        party->SetFollowerSubstate(creature, values.subState);
+        party->SetFollowerLocked(creature, values.locked != 0);
+        party->SetFollowPartyLeader(creature, values.followPartyLeader != 0);
     }
     void RestoreNonPartyFollower(ObjectId creature) override
     {

@@ -192,6 +192,8 @@ public:
     ObjectId GetPlayerCreature() override;
 
     // --- ItemPossessor ---
+    // The inventory finds its possessor by the party's id.
+    ItemPossessor* AsItemPossessor() override { return this; }
     ObjectId GetPossessorId() const override { return GetId(); }
     ItemLocation* GetDefaultItemLocation() override;
 

@@ -101,8 +101,8 @@ void CCParty::RevokeItemAbility(CCItem& item)
     CCCreatureStats* firstStats = first ? first->GetStats() : nullptr;
     if (!firstStats || !firstStats->HasAbility(static_cast<int32_t>(ability), item.GetTag(), item.GetId()))
         return;
-    Inventory* inventory = first->GetInventory() ? first->GetInventory() : m_inventory.get();
-    const std::vector<CCItem*> carried = inventory ? ItemsOf(inventory->GetBackpack()) : std::vector<CCItem*>();
+    // Every pool member carries the party's inventory.
+    const std::vector<CCItem*> carried = m_inventory ? ItemsOf(m_inventory->GetBackpack()) : std::vector<CCItem*>();
     CCItem* sameTag = nullptr;
     bool carriedElsewhere = false;
     for (CCItem* other : carried)
