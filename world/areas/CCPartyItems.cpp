@@ -26,19 +26,19 @@ namespace
 constexpr int32_t AbilityCarriedElsewhere = 2;
 constexpr int32_t AbilityGone = 3;
 
-bool IsBackpackFull(const Inventory* inventory)
+bool IsPartyBackpackFull(const Inventory* inventory)
 {
     return inventory && inventory->GetCapacity() >= 0 && inventory->GetItemCount() >= inventory->GetCapacity();
 }
 
-int32_t CurrentGameMode()
+int32_t PartyItemsGameMode()
 {
     const CClientExoApp* app = CClientExoApp::GetInstance();
     const IGameModeController* modes = app ? app->GetGameModeController() : nullptr;
     return modes ? modes->GetCurrentGameMode() : 0;
 }
 
-std::vector<CCItem*> ItemsOf(const ItemLocation& location)
+std::vector<CCItem*> PartyItemsOf(const ItemLocation& location)
 {
     std::vector<CCItem*> items;
     location.CollectOwnItems(items);
@@ -51,14 +51,14 @@ void CCParty::OnItemAdded(CCItem& item)
 {
     ItemPossessor::OnItemAdded(item);
     const uint32_t flags = ItemTransferFlags::Get();
-    if (IsBackpackFull(m_inventory.get()))
+    if (IsPartyBackpackFull(m_inventory.get()))
         m_backpackFullPending = true;
     if (!(flags & ItemTransferFlags::Silent))
     {
         if (CCCreature* player = CCCreature::Find(GetPlayerCreature()))
             player->SignalItemAdded(item);
         if (!(flags & NoAcquireAlertFlag))
-            Notifications::Get().AddItemAcquiredAlert(CurrentGameMode());
+            Notifications::Get().AddItemAcquiredAlert(PartyItemsGameMode());
     }
     if (!(flags & ItemTransferFlags::Loading))
         item.SetNewlyAcquired(true);
@@ -102,7 +102,7 @@ void CCParty::RevokeItemAbility(CCItem& item)
     if (!firstStats || !firstStats->HasAbility(static_cast<int32_t>(ability), item.GetTag(), item.GetId()))
         return;
     // Every pool member carries the party's inventory.
-    const std::vector<CCItem*> carried = m_inventory ? ItemsOf(m_inventory->GetBackpack()) : std::vector<CCItem*>();
+    const std::vector<CCItem*> carried = m_inventory ? PartyItemsOf(m_inventory->GetBackpack()) : std::vector<CCItem*>();
     CCItem* sameTag = nullptr;
     bool carriedElsewhere = false;
     for (CCItem* other : carried)
@@ -136,7 +136,7 @@ void CCParty::RevokeItemAbility(CCItem& item)
 
 void CCParty::CheckBackpackFull(bool flag)
 {
-    if (backpackFullReported || flag || !CClientExoApp::GetInstance() || !IsBackpackFull(m_inventory.get()))
+    if (backpackFullReported || flag || !CClientExoApp::GetInstance() || !IsPartyBackpackFull(m_inventory.get()))
         return;
     CCCreature* player = CCCreature::Find(GetPlayerCreature());
     const CCArea* area = player ? AreaDirectory::FindAreaObject(player->GetAreaId()) : nullptr;
@@ -157,7 +157,7 @@ void CCParty::StorePartyInventory(CCPlaceable& placeable)
 {
     if (!m_inventory)
         return;
-    const std::vector<CCItem*> items = ItemsOf(m_inventory->GetBackpack());
+    const std::vector<CCItem*> items = PartyItemsOf(m_inventory->GetBackpack());
     for (const CCItem* item : items)
         m_storedItems[item->GetId()] = StoredItemRecord{GetId(), 0, 0};
     {
@@ -174,7 +174,7 @@ void CCParty::StoreFollowerInventory(CCCreature& follower, CCPlaceable& placeabl
     Equipment* equipment = follower.GetEquipment();
     if (!equipment)
         return;
-    const std::vector<CCItem*> items = ItemsOf(*equipment);
+    const std::vector<CCItem*> items = PartyItemsOf(*equipment);
     for (const CCItem* item : items)
     {
         const ItemLocationDescriptor place = equipment->GetItemDescriptor(*item);
@@ -193,7 +193,7 @@ void CCParty::RestorePartyInventory(CCPlaceable& placeable)
 {
     if (!m_inventory)
         return;
-    std::vector<CCItem*> items = ItemsOf(placeable.GetRepository());
+    std::vector<CCItem*> items = PartyItemsOf(placeable.GetRepository());
     std::erase_if(items, [&](const CCItem* item) {
         const auto found = m_storedItems.find(item->GetId());
         return found == m_storedItems.end() || found->second.ownerId != GetId();
@@ -212,7 +212,7 @@ void CCParty::RestoreFollowerInventory(CCCreature& follower, CCPlaceable& placea
     Equipment* equipment = follower.GetEquipment();
     if (!equipment)
         return;
-    std::vector<CCItem*> items = ItemsOf(placeable.GetRepository());
+    std::vector<CCItem*> items = PartyItemsOf(placeable.GetRepository());
     std::erase_if(items, [&](const CCItem* item) {
         const auto found = m_storedItems.find(item->GetId());
         return found == m_storedItems.end() || found->second.ownerId != follower.GetId();
