@@ -1,6 +1,6 @@
 // A companion's approval in the running program: the module's start script makes a companion,
 // takes it into the party, enables its approval and raises it to 42, and reads it back. The quit's
-// automatic save holds the party's "PRTY" with the companion's own struct in its follower list and
+// save holds the party's "PRTY" with the companion's own struct in its follower list and
 // the approval entry; a game resumed from that save brings both back, so its own save holds them
 // again.
 
@@ -34,12 +34,7 @@ std::string ModuleScript()
     QmTest::ScriptAssembler code;
     const auto byTag = [&](const char* tag) { code.Int(0).String(tag).Command(ProgramScript::GetObjectByTag, 2); };
     ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
-    // CreateObject(creature, "c_testfriend", GetLocation(hero), "qm_friend", active), its result dropped.
-    code.Int(1).String("qm_friend").Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
-    code.String("c_testfriend", ScriptCode::TypeResource)
-        .Int(ProgramScript::CreatureObjectMask)
-        .Command(ProgramScript::CreateObject, 5);
-    code.MoveStackTop(-4);
+    ProgramScript::MakeCreatureBesideHero(code, "c_testfriend", "qm_friend");
     code.Command(ProgramScript::GetHero, 0);
     byTag("qm_friend");
     code.Command(AddToParty, 2);
@@ -57,11 +52,16 @@ std::string ModuleScript()
     return code.File();
 }
 
-// Runs the program until the quit's automatic save of kind `work` has finished.
-void RunAndQuit(ProgramRun& run, const std::vector<std::string>& arguments, const char* work)
+// Runs the program until its start (work of kind `work`) has finished and, in a new game, the
+// script has printed the approval; then quits, which saves.
+void RunAndQuit(ProgramRun& run, const std::vector<std::string>& arguments, const char* work, bool newGame)
 {
     const pid_t pid = run.Start(arguments);
     ASSERT_GT(pid, 0);
+    if (newGame)
+    {
+        EXPECT_FALSE(ProgramRun::LoggedValue(run.WaitForLoggedValue("qm-approval"), "qm-approval").empty());
+    }
     EXPECT_TRUE(run.WaitForLogLines(std::string("Loading: work of kind ") + work + " finished", 1));
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
@@ -114,13 +114,13 @@ TEST(PartyApprovalProgram, AnApprovalSetByAScriptOutlivesASaveAndLoad)
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ModuleScript()));
     ASSERT_TRUE(run.EnableScriptLog());
 
-    RunAndQuit(run, {"-autologin=testmod"}, "8");
+    RunAndQuit(run, {"-autologin=testmod"}, "8", true);
     EXPECT_EQ(ProgramRun::LoggedValue(run.LogLines(), "qm-approval"), "42") << "the approval reads back";
     const fs::path saves = fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves";
     ExpectCompanionAndApprovalIn(saves / "AutoSave_1");
 
     // The resumed game's script does not run again: what its save holds came back with the load.
-    RunAndQuit(run, {"-autoload"}, "2");
+    RunAndQuit(run, {"-autoload"}, "2", false);
     ExpectCompanionAndApprovalIn(saves / "AutoSave_2");
 }
 }

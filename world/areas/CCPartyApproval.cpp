@@ -12,12 +12,7 @@
 
 void CCParty::PublishPickerList()
 {
-    YDBase::YDDynArray<SmartData::SmartObject*> rows;
-    rows.Reserve(static_cast<int32_t>(m_pickerEntries.size()));
-    for (const std::unique_ptr<PartyPickerEntry>& entry : m_pickerEntries)
-        rows.Add(entry.get());
-    m_partyPickerList.MutableValue() = std::move(rows);
-    m_partyPickerList.NotifyChanged();
+    PublishPartyEntries(m_pickerEntries, m_partyPickerList);
 }
 
 void CCParty::ClearPartyPickerList()

@@ -10,6 +10,8 @@
 #include "messages/smartdata/AttributeTypes.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class PartyMemberApproval final : public SmartData::SmartObject
 {
@@ -58,3 +60,16 @@ private:
     // The creature itself, so that the interface reads its attributes through the row.
     SmartData::SmartObjectAttribute m_object{nullptr};
 };
+
+// The interface's list of objects a party list owns, in the list's order; its observers hear of
+// it even when the list is unchanged.
+template <class Entry>
+void PublishPartyEntries(const std::vector<std::unique_ptr<Entry>>& entries, SmartData::SmartObjectArrayAttribute& list)
+{
+    YDBase::YDDynArray<SmartData::SmartObject*> objects;
+    objects.Reserve(static_cast<int32_t>(entries.size()));
+    for (const std::unique_ptr<Entry>& entry : entries)
+        objects.Add(entry.get());
+    list.MutableValue() = std::move(objects);
+    list.NotifyChanged();
+}

@@ -224,12 +224,7 @@ PartyFollowers::Approval* PartyFollowers::FindApproval(ObjectId creature)
 
 void PartyFollowers::PublishApprovals()
 {
-    YDBase::YDDynArray<SmartData::SmartObject*> entries;
-    entries.Reserve(static_cast<int32_t>(m_approvals.size()));
-    for (const std::unique_ptr<Approval>& a : m_approvals)
-        entries.Add(a.get());
-    m_approvalList.MutableValue() = std::move(entries);
-    m_approvalList.NotifyChanged();
+    PublishPartyEntries(m_approvals, m_approvalList);
 }
 
 void PartyFollowers::SetApprovalEnabled(ObjectId creature, bool enabled)

@@ -116,6 +116,12 @@ void PlayerWorld::FinishCreatureLoad(CCCreature& creature, const YDBase::YDStrin
 {
     creature.SetTemplateName(templateName);
     creature.OnLoadFinished();
+    // The player's creature comes back after the followers a loaded party brought: the first of
+    // those to rejoin took the control, which goes back to the creature the save had selected
+    // before the player's creature is placed.
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    if (CCParty* party = app ? app->GetPlayerParty() : nullptr)
+        party->RestoreSelectionAfterLoad();
 }
 
 void PlayerWorld::SaveCreature(CCCreature& creature, GFF4Struct& data)

@@ -207,6 +207,15 @@ protected:
         item->SetAbilityId(ability);
         return item;
     }
+    // The hero (the player's creature) and a follower, both in the active party.
+    std::pair<CCCreature*, CCCreature*> HeroAndFollower()
+    {
+        CCCreature& hero = Make(u"hero", 1);
+        CCCreature& follower = Make(u"follower");
+        party->SetFollowerState(hero.GetId(), 1);
+        party->SetFollowerState(follower.GetId(), 1);
+        return {&hero, &follower};
+    }
     CCItem& Add(const char16_t* tag, uint32_t ability = CCItem::NoAbility)
     {
         std::unique_ptr<CCItem> item = Item(tag, ability);
@@ -350,10 +359,9 @@ TEST_F(PartyOperations, NewItemMarksAlertsAndTheBackpackFullEventFollowTheTransf
 
 TEST_F(PartyOperations, ARemovedItemsAbilityIsTiedAgainOrGivenUp)
 {
-    CCCreature& hero = Make(u"hero", 1);
-    CCCreature& follower = Make(u"follower");
-    party->SetFollowerState(hero.GetId(), 1);
-    party->SetFollowerState(follower.GetId(), 1);
+    auto [heroPtr, followerPtr] = HeroAndFollower();
+    CCCreature& hero = *heroPtr;
+    CCCreature& follower = *followerPtr;
     struct Case
     {
         const char* name;
@@ -385,10 +393,7 @@ TEST_F(PartyOperations, ARemovedItemsAbilityIsTiedAgainOrGivenUp)
 
 TEST_F(PartyOperations, StoredItemsComeBackToTheirOwnersAndPlaces)
 {
-    CCCreature& hero = Make(u"hero", 1);
-    CCCreature& follower = Make(u"follower");
-    party->SetFollowerState(hero.GetId(), 1);
-    party->SetFollowerState(follower.GetId(), 1);
+    CCCreature& follower = *HeroAndFollower().second;
     auto chest = std::make_unique<CCPlaceable>(InvalidObjectId);
     CCItem& kept = Add(u"kept");
     CCItem& taken = Add(u"taken");
@@ -433,10 +438,9 @@ TEST_F(PartyOperations, StoredItemsComeBackToTheirOwnersAndPlaces)
 
 TEST_F(PartyOperations, SurvivalRanksSetTheRangeBonusAndDetails)
 {
-    CCCreature& hero = Make(u"hero", 1);
-    CCCreature& follower = Make(u"follower");
-    party->SetFollowerState(hero.GetId(), 1);
-    party->SetFollowerState(follower.GetId(), 1);
+    auto [heroPtr, followerPtr] = HeroAndFollower();
+    CCCreature& hero = *heroPtr;
+    CCCreature& follower = *followerPtr;
     struct Case
     {
         const char* name;
@@ -477,10 +481,9 @@ TEST_F(PartyOperations, SurvivalRanksSetTheRangeBonusAndDetails)
 
 TEST_F(PartyOperations, TrackedCreaturesLeaveOutThePlayersCreatureAndRepeatNobody)
 {
-    CCCreature& hero = Make(u"hero", 1);
-    CCCreature& follower = Make(u"follower");
-    party->SetFollowerState(hero.GetId(), 1);
-    party->SetFollowerState(follower.GetId(), 1);
+    auto [heroPtr, followerPtr] = HeroAndFollower();
+    CCCreature& hero = *heroPtr;
+    CCCreature& follower = *followerPtr;
     ASSERT_EQ(app->GetPlayerCreatureId(), hero.GetId());
     CCCreature& wolf = Make(u"wolf");
     CCCreature& ally = Make(u"ally");
