@@ -237,11 +237,5 @@ void CCParty::RestoreFollowerInventory(CCCreature& follower, CCPlaceable& placea
 
 bool CCParty::IsPlaceableNearParty(CCPlaceable& placeable)
 {
-    std::vector<int32_t> rooms;
-    CollectMemberRooms(rooms, false);
-    for (const int32_t room : rooms)
-        if (room == placeable.GetRoomIndex() || room == placeable.GetLinkedRoomId(0) ||
-            room == placeable.GetLinkedRoomId(1))
-            return true;
-    return false;
+    return PartyServices::IsPlaceableNearMembers(m_followers.GetActiveParty(), placeable);
 }

@@ -3,6 +3,7 @@
 #include "client/CClientExoApp.h"
 #include "world/areas/CCParty.h"
 #include "world/core/ObjectRegistry.h"
+#include "world/items/CCPlaceable.h"
 #include "world/objects/CCCreature.h"
 
 namespace
@@ -71,9 +72,21 @@ void PartyServices::ForgetStoredItem(ObjectId item)
 
 bool PartyServices::IsPlaceableNearParty(CCPlaceable& placeable)
 {
-    const CClientExoApp* app = CClientExoApp::GetInstance();
-    CCParty* party = app ? app->GetPlayerParty() : nullptr;
-    return party && party->IsPlaceableNearParty(placeable);
+    const PartyFollowers* party = GetPlayerParty();
+    return party && IsPlaceableNearMembers(party->GetActiveParty(), placeable);
+}
+
+bool PartyServices::IsPlaceableNearMembers(const std::vector<ObjectId>& members, CCPlaceable& placeable)
+{
+    for (const ObjectId id : members)
+    {
+        const CCCreature* member = Creature(id);
+        const int32_t room = member ? member->GetRoomIndex() : -1;
+        if (room != -1 && (room == placeable.GetRoomIndex() || room == placeable.GetLinkedRoomId(0) ||
+                           room == placeable.GetLinkedRoomId(1)))
+            return true;
+    }
+    return false;
 }
 
 // --- tactics ---

@@ -87,8 +87,11 @@ public:
     // --- the player party's stored items and rooms; by default the local player's party answers ---
     // An item left a placeable: a record the party kept for it goes.
     virtual void ForgetStoredItem(ObjectId item);
-    // Whether the placeable stands in a room of an active member, or is a door onto one.
+    // Whether the placeable stands in a room of an active member of the player's party, or is a
+    // door onto one.
     virtual bool IsPlaceableNearParty(CCPlaceable& placeable);
+    // The same for the members given, the rooms as they last were.
+    static bool IsPlaceableNearMembers(const std::vector<ObjectId>& members, CCPlaceable& placeable);
 
     // --- the interface's share of the party ---
     // The inventory screens read the party's items and abilities again.
