@@ -104,16 +104,16 @@ public:
         if (PartyFollowers* party = PlayerFollowers(); party && state != 0)
             party->SetFollowerState(creature, state);
     }
+    // The record's values through the party's setters; the state came back with the creature's
+    // membership and stays as it is.
     void RestoreFollowerValues(ObjectId creature, const FollowerStatus& values) override
     {
-        PartyFollowers* party = PlayerFollowers();
-        PartyFollowers::PartyFollowerRecord* status = party ? party->FindStatus(creature) : nullptr;
-        if (!status)
+        CCParty* party = Game() ? Game()->GetPlayerParty() : nullptr;
+        if (!party)
             return;
-        status->state = values.state;
-        status->subState = values.subState;
-        status->locked = values.locked != 0;
-        status->followLeader = values.followPartyLeader != 0;
+        party->SetFollowerSubstate(creature, values.subState);
+        party->SetFollowerLocked(creature, values.locked != 0);
+        party->SetFollowPartyLeader(creature, values.followPartyLeader != 0);
     }
     void RestoreNonPartyFollower(ObjectId creature) override
     {
@@ -244,6 +244,26 @@ public:
     {
         CCParty* party = Party();
         return party && party->GetFormationPositionFromPlayer(creature, out);
+    }
+    // The store and restore commands: the party keeps the record of where each item came from.
+    void MoveItems(ItemPlace from, ObjectId fromOwner, ItemPlace to, ObjectId toOwner) override
+    {
+        CCParty* party = Party();
+        const bool storing = to == ItemPlace::Placeable;
+        CGameObject* object = nullptr;
+        const ObjectId placeableId = storing ? toOwner : fromOwner;
+        CCPlaceable* placeable = ObjectRegistry::Lookup(placeableId, object) == 0 && object
+                                     ? dynamic_cast<CCPlaceable*>(object)
+                                     : nullptr;
+        if (!party || !placeable)
+            return;
+        const ItemPlace own = storing ? from : to;
+        CCCreature* follower = CCCreature::Find(storing ? fromOwner : toOwner);
+        if (own == ItemPlace::PartyInventory)
+            storing ? party->StorePartyInventory(*placeable) : party->RestorePartyInventory(*placeable);
+        else if (own == ItemPlace::Equipment && follower)
+            storing ? party->StoreFollowerInventory(*follower, *placeable)
+                    : party->RestoreFollowerInventory(*follower, *placeable);
     }
 
 private:
@@ -495,7 +515,11 @@ void InstallWorldServices(Client::GameLayerFactories& game)
         CClientExoApp* app = CClientExoApp::GetInstance();
         CCParty* party = app ? app->GetPlayerParty() : nullptr;
         if (party && app->GetPlayerCreature())
+        {
             party->UpdateTimers(seconds);
+            // The map's tracked creatures follow what the members perceive, frame by frame.
+            party->UpdateTrackedCreatures(seconds);
+        }
     };
     AI::RegisterAIServices(ai);
     // Type-5 effects make their areas of effect through the area-of-effect objects.

@@ -380,7 +380,7 @@ bool CCPlayer::ImportPlayerFromSave(const GFF4Struct& creatureStruct, const GFF4
         }
     }
     if (!members.empty() && !appearanceOnly)
-        g_world->LoadParty(*m_party, partyStruct);
+        g_world->LoadPartyPlotsAndInventory(*m_party, partyStruct);
 
     if (members.empty() || !creature || !IsPartyPlayerCreature(m_party, *creature))
     {

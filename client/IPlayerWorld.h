@@ -90,6 +90,9 @@ public:
     virtual bool LoadParty(CCParty& party, const GFF4Struct& data) = 0;
     // Writes the party into its struct, after its preparation for a save.
     virtual void SaveParty(CCParty& party, GFF4Struct& data) = 0;
+    // A hero imported from a save of its own brings the party's plots and inventory, not its
+    // followers.
+    virtual void LoadPartyPlotsAndInventory(CCParty& /*party*/, const GFF4Struct& /*data*/) {}
 
     // --- creatures ---
     // A creature under the requested id (-1: a new id), owned by `ownerId`, of that CharType.

@@ -245,12 +245,9 @@ int32_t CVirtualMachineCommands::ExecuteCommandAdjustFollowerApproval(int32_t, i
     if (Passed(argumentCount, 2) && !Pop(notify))
         return ErrorPop;
     PartyFollowers* party = Party();
-    PartyFollowers::Approval* approval = party ? party->FindApproval(ObjectIdOf(creature.id)) : nullptr;
-    if (!approval)
+    if (!party || !party->FindApproval(ObjectIdOf(creature.id)))
         return 0;
-    // Summed in 64 bits: a large delta must clamp, not wrap round to the other end.
-    const int64_t sum = static_cast<int64_t>(approval->value) + delta;
-    approval->value = static_cast<int32_t>(std::clamp<int64_t>(sum, -100, 100));
+    party->AdjustApproval(ObjectIdOf(creature.id), delta);
     if (notify != 0 && party->IsFollower(ObjectIdOf(creature.id)))
         PartyServices::Get().NotifyApprovalChange(ObjectIdOf(creature.id), delta);
     return 0;
@@ -261,9 +258,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetFollowerApproval(int32_t, int3
     ObjectArg creature;
     if (!Pop(creature))
         return ErrorPop;
-    PartyFollowers* party = Party();
-    const PartyFollowers::Approval* approval = party ? party->FindApproval(ObjectIdOf(creature.id)) : nullptr;
-    return Push(approval ? approval->value : 0);
+    const PartyFollowers* party = Party();
+    return Push(party ? party->GetApproval(ObjectIdOf(creature.id)) : 0);
 }
 
 int32_t CVirtualMachineCommands::ExecuteCommandSetFollowerApprovalRecord(int32_t id, int32_t)
@@ -276,16 +272,9 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetFollowerApprovalRecord(int32_t
     if (!party || !IsCreatureId(creature.id))
         return 0;
     if (id == 382)
-    {
-        if (value != 0)
-            party->EnsureApproval(ObjectIdOf(creature.id)).enabled = true;
-        else if (PartyFollowers::Approval* approval = party->FindApproval(ObjectIdOf(creature.id)))
-            approval->enabled = false;
-    }
-    else if (PartyFollowers::Approval* approval = party->FindApproval(ObjectIdOf(creature.id)))
-    {
-        approval->description = static_cast<uint32_t>(value);
-    }
+        party->SetApprovalEnabled(ObjectIdOf(creature.id), value != 0);
+    else
+        party->SetApprovalDescription(ObjectIdOf(creature.id), TlkString(static_cast<uint32_t>(value)));
     return 0;
 }
 

@@ -69,23 +69,6 @@ void PartyStep(ObjectId creature, CreatureServices::PartyStep step)
     CreatureServices::Get().OnPartyStep(creature, step);
 }
 
-// Script events of the party go to the module, from the module.
-void QueueModuleEvent(int32_t eventType, const int32_t* value)
-{
-    CClientExoApp* app = CClientExoApp::GetInstance();
-    CCModule* module = app ? app->GetModule() : nullptr;
-    if (!module)
-        return;
-    auto* event = new CScriptEvent();
-    event->SetEventType(eventType);
-    if (value)
-        event->SetInt(0, *value);
-    // Without the AI master the event is not taken, and goes.
-    const ObjectId moduleId = module->GetId();
-    if (CreatureServices::Get().AddEventDelayed(0, 0, moduleId, moduleId, ModuleEventKind, event) == 0)
-        delete event;
-}
-
 float HorizontalDistanceSquared(const Math::Vector3f& a, const Math::Vector3f& b)
 {
     const float dx = a.x - b.x;
@@ -113,6 +96,25 @@ void OrderGroupMove(CCCreature& creature, const Math::Vector3f& target, bool run
 }
 
 QM_DEFINE_RECEIVER_TYPE(CCParty, SmartData::SmartObject)
+
+// Script events of the party go to the module, from the module.
+void CCParty::QueueModuleEvent(int32_t eventType, const int32_t* value, ObjectId object)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    CCModule* module = app ? app->GetModule() : nullptr;
+    if (!module)
+        return;
+    auto* event = new CScriptEvent();
+    event->SetEventType(eventType);
+    if (value)
+        event->SetInt(0, *value);
+    if (object != InvalidObjectId)
+        event->SetObjectId(0, object);
+    // Without the AI master the event is not taken, and goes.
+    const ObjectId moduleId = module->GetId();
+    if (CreatureServices::Get().AddEventDelayed(0, 0, moduleId, moduleId, ModuleEventKind, event) == 0)
+        delete event;
+}
 
 void CCParty::RegisterMessageHandlers()
 {
@@ -186,7 +188,7 @@ void CCParty::DeclarePartyAttributes()
     DeclareAttribute(u"PartyPickerGUIStatus", m_followers.GetPartyPickerStatusAttribute());
     DeclareAttribute(u"MaxMembers", m_maxMembers);
     DeclareAttribute(u"SurvivalSkill", m_survivalSkill);
-    DeclareAttribute(u"Approval", m_approval);
+    DeclareAttribute(u"Approval", m_followers.GetApprovalAttribute());
     // "SelectedChar" sits beside "Party" on the token root, so the interface reaches it directly.
     SmartData::MemberTableAttribute& root = SmartData::TokenManager::GetInstance().GetRootTable();
     const uint32_t selectedChar = SmartData::MemberIdOf(YDBase::YDString(u"SelectedChar"));
@@ -218,6 +220,7 @@ CCParty::~CCParty()
     while (m_followers.GetPoolSize() > 0)
         m_followers.RemoveFromPool(m_followers.GetPoolMembers().front(), true);
     m_followers.SetHooks(nullptr);
+    ClearPartyPickerList();
     m_inventory.reset();
     if (ObjectRegistry::IsAvailable())
         ObjectRegistry::UnregisterId(GetId());
@@ -986,20 +989,6 @@ ItemLocation* CCParty::GetDefaultItemLocation()
     return m_inventory.get();
 }
 
-bool CCParty::LoadFromGff(const GFF4Struct& data)
-{
-    LoadPlotManager(data);
-    return !data.IsEmpty();
-}
-
-int32_t CCParty::DeclareSaveStruct(GFF4Document& document)
-{
-    GFF4StructDefinition definition(PartyStructType);
-    CGameObject::DeclareGffFields(definition);
-    DeclarePlotManagerField(definition, document);
-    return document.AddStructDefinition(definition);
-}
-
 // --- messages ----------------------------------------------------------------------------------
 
 bool CCParty::HandleMessage(const SelectCharacterMessage& message)
@@ -1053,7 +1042,7 @@ bool CCParty::HandleMessage(const HideUberAlertMessage&)
 
 bool CCParty::HandleMessage(const ApplyPartyPickerChangesMessage&)
 {
-    // The party picker's rows are applied by the picker itself until the party keeps them.
+    ApplyPartyPickerChanges();
     return true;
 }
 

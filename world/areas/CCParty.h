@@ -4,7 +4,9 @@
 // its PartyFollowers; the party does what joining, leaving and being selected mean for the
 // creatures, keeps the party bar, the shared inventory and the formation timing, and publishes it
 // all to the interface: as the token root "Party" (29 attributes) and "SelectedChar" beside it.
-// Saves hold it as "PRTY".
+// Saves hold it as "PRTY" (CCPartySave.cpp); approvals and the party picker's rows are in
+// CCPartyApproval.cpp, what items arriving and leaving mean and the stored inventories in
+// CCPartyItems.cpp, the survival skill and the tracked creatures in CCPartySurvival.cpp.
 //
 // The local player makes it through Client::IPlayerWorld::CreateParty, which also registers it
 // with the token manager. Creatures are named by id and looked up each time; ids that no longer
@@ -23,12 +25,16 @@
 #include "world/items/ItemPossessor.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class C2DASource;
 class CCArea;
 class CCCreature;
+class CCItem;
+class CCPlaceable;
 class GFF4Document;
 class Inventory;
 class GFF4Struct;
@@ -113,8 +119,8 @@ public:
     // The camp flag from the area of the player's creature (its integer variable 5).
     void RefreshCampState();
     bool IsInCamp() const { return m_inCamp.Value(); }
-    // Nothing yet: the party's share of the survival skill comes with the tracked creatures.
-    void UpdateSurvival() {}
+    // The survival state again from the living active members (CCPartySurvival.cpp).
+    void UpdateSurvival();
 
     // --- selection ---
     bool SelectCreature(ObjectId creature, bool adding);
@@ -186,17 +192,22 @@ public:
     ObjectId GetPlayerCreature() override;
 
     // --- ItemPossessor ---
+    // The inventory finds its possessor by the party's id.
+    ItemPossessor* AsItemPossessor() override { return this; }
     ObjectId GetPossessorId() const override { return GetId(); }
     ItemLocation* GetDefaultItemLocation() override;
 
-    // Nothing to settle yet before the party is written.
-    void PrepareForSave() {}
-    // The party from its save struct: its id was taken when the party was made, and its members
-    // rejoin as they are loaded.
-    bool LoadFromGff(const GFF4Struct& data);
-
-    // "PRTY": the party id (field 23). Its index, -1 when refused.
-    static int32_t DeclareSaveStruct(GFF4Document& document);
+    // --- the save (CCPartySave.cpp) ---
+    // "APRV", "PTIT" and "PTNI", then "PRTY" over them; the index of "PRTY", -1 when refused.
+    static int32_t RegisterSaveStructs(GFF4Document& document);
+    // Into the struct the save storage handed out; an empty handle writes nothing. Membership is
+    // each creature's own: a follower's "CRL1" carries its state and record.
+    void Save(GFF4Struct& data);
+    // From the struct the load storage handed out; an empty handle reads nothing. False for an
+    // empty handle.
+    bool Load(const GFF4Struct& data);
+    // The player object's own restore of the hero and party: the plot manager and the inventory.
+    void LoadPlotsAndInventory(const GFF4Struct& data);
 
     // Fields other parts of the game read and write.
     std::vector<uint32_t> spokenLines;
@@ -225,6 +236,80 @@ public:
     static void DeclarePlotManagerField(GFF4StructDefinition& definition, GFF4Document& document);
     void SavePlotManager(const GFF4Struct& data);
     void LoadPlotManager(const GFF4Struct& data);
+
+    // --- approvals and the party picker (CCPartyApproval.cpp) ---
+    void SetApprovalEnabled(ObjectId creature, bool enabled) { m_followers.SetApprovalEnabled(creature, enabled); }
+    void AdjustApproval(ObjectId creature, int64_t delta) { m_followers.AdjustApproval(creature, delta); }
+    void SetApprovalDescription(ObjectId creature, const TlkString& text)
+    {
+        m_followers.SetApprovalDescription(creature, text);
+    }
+    int32_t GetApproval(ObjectId creature) const { return m_followers.GetApproval(creature); }
+    // The picker table's name when the module names none.
+    static constexpr const char16_t* DefaultPartyPickerTable = u"partypicker";
+    static constexpr int32_t PickerTagColumn = 2;
+    static constexpr int32_t HeroPickerState = 7;
+    static constexpr int32_t PickerJoinedEvent = 66;
+    static constexpr int32_t PickerLeftEvent = 67;
+    static constexpr int32_t PickerClosedEvent = 71;
+    // The hero's row, then per row of the picker table the pool members of its tag, or one row
+    // for a companion not yet recruited.
+    void BuildPartyPickerList();
+    void ClearPartyPickerList();
+    // The scripts hear of each row moved into (66) or out of (67) the party, then that the picker
+    // closed (71); the scripts change the follower states.
+    void ApplyPartyPickerChanges();
+    const std::vector<std::unique_ptr<PartyPickerEntry>>& GetPartyPickerEntries() const { return m_pickerEntries; }
+
+    // --- items and stored inventories (CCPartyItems.cpp) ---
+    // What a placeable keeps of an item stored from the party (owner: the party) or a follower
+    // (owner: the follower, with the slot and weapon set it was equipped in).
+    struct StoredItemRecord
+    {
+        ObjectId ownerId = InvalidObjectId;
+        int32_t slot = 0;
+        int32_t weaponSet = 0;
+        bool operator==(const StoredItemRecord&) const = default;
+    };
+    // Item-transfer bits the party reads: an add that raises no alert; and the bulk move of the
+    // store and restore operations.
+    static constexpr uint32_t NoAcquireAlertFlag = 0x4;
+    static constexpr uint32_t BulkTransferFlag = 0x100;
+    // Backpack full, once per area visit.
+    static constexpr const char16_t* BackpackFullTelemetryFormat = u"%s/%.2f/%.2f";
+    void OnItemAdded(CCItem& item) override;
+    void OnItemRemoved(CCItem& item) override;
+    // The inventory grew: telemetry once per area visit when the backpack is full.
+    void CheckBackpackFull(bool flag);
+    void GrantItemAbility(CCItem& item);
+    void RevokeItemAbility(CCItem& item);
+    void StorePartyInventory(CCPlaceable& placeable);
+    void StoreFollowerInventory(CCCreature& follower, CCPlaceable& placeable);
+    void RestorePartyInventory(CCPlaceable& placeable);
+    void RestoreFollowerInventory(CCCreature& follower, CCPlaceable& placeable);
+    void ForgetStoredItem(ObjectId item) { m_storedItems.erase(item); }
+    bool IsPlaceableNearParty(CCPlaceable& placeable);
+    const std::map<ObjectId, StoredItemRecord>& GetStoredItems() const { return m_storedItems; }
+    bool IsBackpackFullPending() const { return m_backpackFullPending; }
+
+    // --- survival and tracking (CCPartySurvival.cpp) ---
+    static constexpr int32_t SurvivalTable = 112;
+    static constexpr int32_t RangePercentTable = 134;
+    static constexpr int32_t RangePercentRow = 16;
+    static constexpr int32_t TrackingAbility = 4050;
+    static constexpr int32_t BestSurvivalAbility = 100054;
+    static constexpr uint8_t TrackingAbilityFlag = 0x20;
+    static constexpr int32_t TrackedDisplayKind = 42;
+    // The creatures the map shows as tracked: the members but the player's creature, what they
+    // perceive that is hostile or shown as an ally, and the kept set.
+    void UpdateTrackedCreatures(float seconds);
+    int32_t GetSurvivalRank() const { return m_survivalRank; }
+    int32_t GetTrackingBonus() const { return m_trackingBonus; }
+    float GetTrackingRange() const { return m_trackingRange; }
+    uint8_t GetTrackingFlags() const { return m_trackingFlags; }
+    // Kept as tracked until the survival rank drops to 0; the code that tracks adds to it.
+    std::set<uint32_t>& GetTrackedSet() { return m_trackedSet; }
+    std::vector<ObjectId> GetTrackedCreatures() const;
 
 private:
     // PartyFollowers::Hooks
@@ -289,5 +374,17 @@ private:
     SmartData::BoolAttribute m_inCamp{false};
     SmartData::ObjectIdArrayAttribute m_trackedCreatures;
     SmartData::SmartObjectArrayAttribute m_partyPickerList;
-    SmartData::SmartObjectArrayAttribute m_approval;
+
+    void PublishPickerList();
+    // A script event for the module, from the module, with an int (`value`) or an object entry.
+    static void QueueModuleEvent(int32_t eventType, const int32_t* value, ObjectId object = InvalidObjectId);
+    std::vector<std::unique_ptr<PartyPickerEntry>> m_pickerEntries;
+    std::map<ObjectId, StoredItemRecord> m_storedItems;
+
+    // The survival state.
+    int32_t m_survivalRank = 0;
+    std::set<uint32_t> m_trackedSet;
+    int32_t m_trackingBonus = 0;
+    float m_trackingRange = 0.0f;
+    uint8_t m_trackingFlags = 0;
 };

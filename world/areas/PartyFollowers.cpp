@@ -216,18 +216,52 @@ bool PartyFollowers::IsSelected(ObjectId creature) const
 
 PartyFollowers::Approval* PartyFollowers::FindApproval(ObjectId creature)
 {
-    for (Approval& a : m_approvals)
-        if (a.creature == creature)
-            return &a;
+    for (const std::unique_ptr<Approval>& a : m_approvals)
+        if (a->GetCreature() == creature)
+            return a.get();
     return nullptr;
 }
 
-PartyFollowers::Approval& PartyFollowers::EnsureApproval(ObjectId creature)
+void PartyFollowers::PublishApprovals()
 {
-    if (Approval* found = FindApproval(creature))
-        return *found;
-    m_approvals.push_back(Approval{creature});
-    return m_approvals.back();
+    PublishPartyEntries(m_approvals, m_approvalList);
+}
+
+void PartyFollowers::SetApprovalEnabled(ObjectId creature, bool enabled)
+{
+    const auto found = std::find_if(m_approvals.begin(), m_approvals.end(),
+                                    [&](const std::unique_ptr<Approval>& a) { return a->GetCreature() == creature; });
+    if (enabled && found == m_approvals.end())
+        m_approvals.push_back(std::make_unique<Approval>(creature));
+    else if (!enabled && found != m_approvals.end())
+    {
+        // The interface lets go of the entry before it is deleted.
+        std::unique_ptr<Approval> gone = std::move(*found);
+        m_approvals.erase(found);
+        PublishApprovals();
+        return;
+    }
+    PublishApprovals();
+}
+
+void PartyFollowers::AdjustApproval(ObjectId creature, int64_t delta)
+{
+    if (Approval* approval = FindApproval(creature))
+        approval->Adjust(delta);
+    m_approvalList.NotifyChanged();
+}
+
+void PartyFollowers::SetApprovalDescription(ObjectId creature, const TlkString& text)
+{
+    if (Approval* approval = FindApproval(creature))
+        approval->SetDescription(text);
+    m_approvalList.NotifyChanged();
+}
+
+int32_t PartyFollowers::GetApproval(ObjectId creature) const
+{
+    const Approval* approval = const_cast<PartyFollowers*>(this)->FindApproval(creature);
+    return approval ? approval->GetValue() : 0;
 }
 
 std::vector<ObjectId> PartyFollowers::GetPoolMembers() const

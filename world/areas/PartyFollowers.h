@@ -16,9 +16,11 @@
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 #include "messages/smartdata/AttributeTypes.h"
+#include "world/areas/PartyApproval.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -34,13 +36,7 @@ public:
         bool locked = false;
         bool followLeader = true;
     };
-    struct Approval
-    {
-        ObjectId creature = InvalidObjectId;
-        int32_t value = 0;
-        bool enabled = false;
-        uint32_t description = 0;
-    };
+    using Approval = PartyMemberApproval;
     using CharTypeLookup = std::function<int32_t(ObjectId)>;
 
     // What the owner of the lists does with the creatures as they join and leave, in the order the
@@ -117,9 +113,20 @@ public:
     bool RemoveNonPartyFollower(ObjectId creature);
     const std::vector<ObjectId>& GetNonPartyFollowers() const { return m_nonPartyFollowers; }
 
+    // --- approvals: at most one entry per id; an entry outlives the companion's leaving the pool ---
+    // The first entry of the id; null when none.
     Approval* FindApproval(ObjectId creature);
-    // Creates the record when needed.
-    Approval& EnsureApproval(ObjectId creature);
+    // Enabling makes the entry when there is none, disabling deletes it; the interface hears of
+    // it either way.
+    void SetApprovalEnabled(ObjectId creature, bool enabled);
+    // The entry's value moves by `delta` within [-100, 100]; an id without an entry changes nothing.
+    void AdjustApproval(ObjectId creature, int64_t delta);
+    void SetApprovalDescription(ObjectId creature, const TlkString& text);
+    // 0 without an entry.
+    int32_t GetApproval(ObjectId creature) const;
+    // The entries in the order they were made, as "Approval" lists them.
+    const std::vector<std::unique_ptr<Approval>>& GetApprovals() const { return m_approvals; }
+    SmartData::SmartObjectArrayAttribute& GetApprovalAttribute() { return m_approvalList; }
 
     ObjectId GetLeader() const { return static_cast<ObjectId>(m_leader.Value()); }
     void SetLeader(ObjectId creature) { m_leader.SetValue(static_cast<uint32_t>(creature)); }
@@ -151,6 +158,7 @@ private:
     bool Resolves(ObjectId creature) const;
     int32_t CharTypeOf(ObjectId creature) const { return m_charType ? m_charType(creature) : 0; }
     void PublishPool();
+    void PublishApprovals();
 
     CharTypeLookup m_charType;
     Hooks* m_hooks = nullptr;
@@ -158,7 +166,8 @@ private:
     std::vector<PartyFollowerRecord> m_records;
     std::vector<ObjectId> m_controllable;
     std::vector<ObjectId> m_nonPartyFollowers;
-    std::vector<Approval> m_approvals;
+    std::vector<std::unique_ptr<Approval>> m_approvals;
+    SmartData::SmartObjectArrayAttribute m_approvalList;
     std::vector<ObjectId> m_selected;
     SmartData::ObjectIdArrayAttribute m_pool;
     SmartData::ObjectIdAttribute m_leader{static_cast<uint32_t>(InvalidObjectId)};

@@ -21,6 +21,14 @@ void Notifications::AddAbilityLearned(ObjectId creature, int32_t abilityType, in
     m_learned.push_back(LearnedAbility{creature, abilityType, ability});
 }
 
+void Notifications::AddItemAcquiredAlert(int32_t gameMode)
+{
+    if (gameMode == NoItemAlertGameMode || IsAlertPending(ItemAcquiredAlert))
+        return;
+    m_alerts.push_back(Alert{ItemAcquiredAlert});
+    Publish();
+}
+
 bool Notifications::IsAlertPending(int32_t kind) const
 {
     return std::any_of(m_alerts.begin(), m_alerts.end(), [kind](const Alert& a) { return a.kind == kind; });

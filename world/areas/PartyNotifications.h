@@ -112,6 +112,12 @@ public:
     SmartData::IntListValueAttribute& GetAlertsAttribute() { return m_alertsAttribute; }
     SmartData::IntListValueAttribute& GetUberAlertsAttribute() { return m_uberAlertsAttribute; }
 
+    // --- item alerts: an item the party acquired ---
+    static constexpr int32_t ItemAcquiredAlert = 3;
+    // Not in game mode 9, and only while none is pending.
+    static constexpr int32_t NoItemAlertGameMode = 9;
+    void AddItemAcquiredAlert(int32_t gameMode);
+
 private:
     void Publish();
 

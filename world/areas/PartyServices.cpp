@@ -3,6 +3,7 @@
 #include "client/CClientExoApp.h"
 #include "world/areas/CCParty.h"
 #include "world/core/ObjectRegistry.h"
+#include "world/items/CCPlaceable.h"
 #include "world/objects/CCCreature.h"
 
 namespace
@@ -60,6 +61,32 @@ ObjectId PartyServices::GetArea(ObjectId creature)
 {
     CCCreature* found = Creature(creature);
     return found ? found->GetAreaId() : InvalidObjectId;
+}
+
+void PartyServices::ForgetStoredItem(ObjectId item)
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    if (CCParty* party = app ? app->GetPlayerParty() : nullptr)
+        party->ForgetStoredItem(item);
+}
+
+bool PartyServices::IsPlaceableNearParty(CCPlaceable& placeable)
+{
+    const PartyFollowers* party = GetPlayerParty();
+    return party && IsPlaceableNearMembers(party->GetActiveParty(), placeable);
+}
+
+bool PartyServices::IsPlaceableNearMembers(const std::vector<ObjectId>& members, CCPlaceable& placeable)
+{
+    for (const ObjectId id : members)
+    {
+        const CCCreature* member = Creature(id);
+        const int32_t room = member ? member->GetRoomIndex() : -1;
+        if (room != -1 && (room == placeable.GetRoomIndex() || room == placeable.GetLinkedRoomId(0) ||
+                           room == placeable.GetLinkedRoomId(1)))
+            return true;
+    }
+    return false;
 }
 
 // --- tactics ---

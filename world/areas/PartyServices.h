@@ -13,7 +13,9 @@
 #include "world/actions/PartyTactics.h"
 
 #include <cstdint>
+#include <vector>
 
+class CCPlaceable;
 class PartyFollowers;
 
 class PartyServices : public InstalledService<PartyServices>
@@ -81,4 +83,24 @@ public:
 
     // --- items: moves every item from one place to the other ---
     virtual void MoveItems(ItemPlace /*from*/, ObjectId /*fromOwner*/, ItemPlace /*to*/, ObjectId /*toOwner*/) {}
+
+    // --- the player party's stored items and rooms; by default the local player's party answers ---
+    // An item left a placeable: a record the party kept for it goes.
+    virtual void ForgetStoredItem(ObjectId item);
+    // Whether the placeable stands in a room of an active member of the player's party, or is a
+    // door onto one.
+    virtual bool IsPlaceableNearParty(CCPlaceable& placeable);
+    // The same for the members given, the rooms as they last were.
+    static bool IsPlaceableNearMembers(const std::vector<ObjectId>& members, CCPlaceable& placeable);
+
+    // --- the interface's share of the party ---
+    // The inventory screens read the party's items and abilities again.
+    virtual void ForceInventoryRefresh() {}
+    // The map's tracked creatures (the player's creature last) with their display kind and the
+    // frame time; false when the interface takes no such list.
+    virtual bool ShowTrackedCreatures(const std::vector<ObjectId>& /*creatures*/, int32_t /*displayKind*/,
+                                      float /*seconds*/)
+    {
+        return false;
+    }
 };

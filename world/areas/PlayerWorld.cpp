@@ -25,7 +25,7 @@ int32_t PlayerWorld::DefinePlayerStructs(GFF4Document& document)
 
 int32_t PlayerWorld::DefinePartyStruct(GFF4Document& document)
 {
-    return CCParty::DeclareSaveStruct(document);
+    return CCParty::RegisterSaveStructs(document);
 }
 
 CCParty* PlayerWorld::CreateParty(ObjectId ownerId, ObjectId partyId)
@@ -67,14 +67,17 @@ ObjectId PlayerWorld::GetPartyFocusCreatureId(const CCParty& party)
 
 bool PlayerWorld::LoadParty(CCParty& party, const GFF4Struct& data)
 {
-    return party.LoadFromGff(data);
+    return party.Load(data);
 }
 
 void PlayerWorld::SaveParty(CCParty& party, GFF4Struct& data)
 {
-    party.PrepareForSave();
-    party.SaveToGff(data);
-    party.SavePlotManager(data);
+    party.Save(data);
+}
+
+void PlayerWorld::LoadPartyPlotsAndInventory(CCParty& party, const GFF4Struct& data)
+{
+    party.LoadPlotsAndInventory(data);
 }
 
 CCCreature* PlayerWorld::NewCreature(ObjectId requestedId, ObjectId ownerId, uint8_t charType)
@@ -113,6 +116,12 @@ void PlayerWorld::FinishCreatureLoad(CCCreature& creature, const YDBase::YDStrin
 {
     creature.SetTemplateName(templateName);
     creature.OnLoadFinished();
+    // The player's creature comes back after the followers a loaded party brought: the first of
+    // those to rejoin took the control, which goes back to the creature the save had selected
+    // before the player's creature is placed.
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    if (CCParty* party = app ? app->GetPlayerParty() : nullptr)
+        party->RestoreSelectionAfterLoad();
 }
 
 void PlayerWorld::SaveCreature(CCCreature& creature, GFF4Struct& data)

@@ -18,6 +18,7 @@ public:
     ObjectId GetPartyFocusCreatureId(const CCParty& party) override;
     bool LoadParty(CCParty& party, const GFF4Struct& data) override;
     void SaveParty(CCParty& party, GFF4Struct& data) override;
+    void LoadPartyPlotsAndInventory(CCParty& party, const GFF4Struct& data) override;
 
     CCCreature* NewCreature(ObjectId requestedId, ObjectId ownerId, uint8_t charType) override;
     void DeleteCreature(CCCreature* creature, bool withOwnAreaEffects) override;

@@ -283,6 +283,8 @@ void CCPlaceable::OnItemAdded(CCItem& item)
 void CCPlaceable::OnItemRemoved(CCItem& item)
 {
     ItemPossessor::OnItemRemoved(item);
+    // An item the party stored here is the party's to restore no longer.
+    PartyServices::Get().ForgetStoredItem(item.GetId());
     m_inventory.NotifyChanged();
     CheckEmptyContainer();
 }
@@ -566,17 +568,7 @@ bool CCPlaceable::IsNearCamera()
 
 bool CCPlaceable::IsInPartyRoom() const
 {
-    const PartyFollowers* party = PartyServices::Get().GetPlayerParty();
-    if (!party)
-        return false;
-    for (const ObjectId id : party->GetActiveParty())
-    {
-        const CCCreature* member = CCCreature::Find(id);
-        const int32_t room = member ? member->GetRoomIndex() : -1;
-        if (room != -1 && (room == GetRoomIndex() || room == m_roomId1 || room == m_roomId2))
-            return true;
-    }
-    return false;
+    return PartyServices::Get().IsPlaceableNearParty(const_cast<CCPlaceable&>(*this));
 }
 
 void CCPlaceable::UpdateHighlightFloaty(bool force)

@@ -177,6 +177,8 @@ public:
     // Whether a member of the player's active party stands in this placeable's room or in a room
     // that it links; false without a party.
     bool IsInPartyRoom() const;
+    // The two rooms a door between rooms links (-1: none).
+    int32_t GetLinkedRoomId(int32_t which) const { return GetRoomId(which); }
     // Keeps one highlight floaty while the placeable may show it; destroys it otherwise.
     void UpdateHighlightFloaty(bool force);
     int32_t GetHighlightFloaty() const { return m_highlightFloaty; }

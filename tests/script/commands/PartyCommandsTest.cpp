@@ -137,7 +137,9 @@ TEST_F(PartyCommands, ApprovalClampsAndNotifiesFollowers)
                  {100, INT32_MIN, -100}, {-100, INT32_MAX, 100}};
     for (const Case& c : cases)
     {
-        party.party.EnsureApproval(follower).value = c.start;
+        party.party.SetApprovalEnabled(follower, false);
+        party.party.SetApprovalEnabled(follower, true);
+        party.party.AdjustApproval(follower, c.start);
         ScriptAssembler code;
         Obj(code.Int(0).Int(c.delta), static_cast<int32_t>(follower)).Command(AdjustApproval, 3);
         Obj(code, static_cast<int32_t>(follower)).Command(GetApproval, 1);
