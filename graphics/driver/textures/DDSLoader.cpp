@@ -3,6 +3,7 @@
 
 #include "base/log/Log.h"
 #include "graphics/driver/GraphicsCapabilitiesDriver.h"
+#include "graphics/driver/DriverTables.h"
 #include "graphics/driver/GraphicsDriver.h"
 #include "graphics/driver/Texture.h"
 #include "graphics/driver/textures/TextureFileLoading.h"

@@ -6,6 +6,7 @@
 #include "base/threads/TaskQueue.h"
 #include "base/threads/ThreadManager.h"
 #include "graphics/driver/D3DSwapChain.h"
+#include "graphics/driver/DriverTables.h"
 #include "graphics/driver/ImageSave.h"
 #include "graphics/driver/RenderTarget.h"
 #include "graphics/driver/SwapChain.h"
