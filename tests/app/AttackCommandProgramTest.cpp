@@ -114,12 +114,8 @@ TEST(AttackCommandProgram, AnAttackerWalksUpSwingsAndHearsItsCommandEnd)
     ASSERT_TRUE(run.WriteModuleFile("data/c_attacker.utc", CreatureTemplate("qm_attacker", "c_attacker")));
     ASSERT_TRUE(run.WriteModuleFile("data/c_victim.utc", CreatureTemplate("qm_victim", nullptr)));
     ASSERT_TRUE(WriteSwingTable(run));
-    {
-        // The script's prints and the commands' trace.
-        std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
-        switches << "[LogTypes]\r\nScript=1\r\nAI Manager=1\r\n";
-        ASSERT_TRUE(static_cast<bool>(switches));
-    }
+    // The script's prints and the commands' trace.
+    ASSERT_TRUE(run.EnableScriptLog(true));
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     const std::vector<std::string> lines = run.WaitForLoggedValue("qm-attack done");

@@ -291,10 +291,12 @@ bool ProgramRun::WriteCircleZoneTable(int32_t row, float radius) const
            WriteModuleFile("data/qm_zones.gda", std::string(zoneBytes.begin(), zoneBytes.end()));
 }
 
-bool ProgramRun::EnableScriptLog() const
+bool ProgramRun::EnableScriptLog(bool commandTrace) const
 {
     std::ofstream switches(ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
     switches << "[LogTypes]\r\nScript=1\r\n";
+    if (commandTrace)
+        switches << "AI Manager=1\r\n";
     return static_cast<bool>(switches);
 }
 

@@ -38,8 +38,9 @@ public:
     // radius, labelled "qm_cloud".
     bool WriteCircleZoneTable(int32_t row, float radius) const;
     // Turns the log's "Script" channel on (it is off unless the log switches file in the program's
-    // folder says otherwise), so that what scripts print reaches the log.
-    bool EnableScriptLog() const;
+    // folder says otherwise), so that what scripts print reaches the log; with `commandTrace` the
+    // "AI Manager" channel too, where objects trace their commands.
+    bool EnableScriptLog(bool commandTrace = false) const;
     // The value a script printed on the line after the line ending in `label`; empty when it is
     // not there (yet).
     static std::string LoggedValue(const std::vector<std::string>& lines, const std::string& label);

@@ -112,11 +112,8 @@ TEST(UseAbilityProgram, AConjuredAbilityRunsItsCoreScriptAndEndsTheCommand)
     ASSERT_TRUE(run.WriteModuleFile("data/c_caster.utc", CasterTemplate()));
     ASSERT_TRUE(run.WriteModuleFile("data/ability_core.ncs", AbilityCoreScript()));
     ASSERT_TRUE(WriteAbilityRow(run));
-    {
-        std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
-        switches << "[LogTypes]\r\nScript=1\r\nAI Manager=1\r\n";
-        ASSERT_TRUE(static_cast<bool>(switches));
-    }
+    // The script's prints and the commands' trace.
+    ASSERT_TRUE(run.EnableScriptLog(true));
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     const std::vector<std::string> lines = run.WaitForLoggedValue("qm-ability done");

@@ -88,13 +88,16 @@ TEST(WalkingProgram, AScriptedMoveWalksTheCreatureToItsPoint)
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ModuleScript()));
     ASSERT_TRUE(run.WriteModuleFile("data/c_walker.ncs", WalkerScript()));
     ASSERT_TRUE(run.WriteModuleFile("data/c_walker.utc", WalkerTemplate()));
-    ASSERT_TRUE(run.EnableScriptLog());
+    ASSERT_TRUE(run.EnableScriptLog(true));
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     const std::vector<std::string> lines = run.WaitForLoggedValue("qm-walk done");
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
     EXPECT_EQ(run.LogLinesWith("qm-walk queued").size(), 1u);
+    // A walk that arrives ends its command as a success, not as a failed action.
+    for (const std::string& line : run.LogLinesWith("Action Failed"))
+        ADD_FAILURE() << line;
 
     // The line after the label ends with the three coordinates.
     std::string where;
