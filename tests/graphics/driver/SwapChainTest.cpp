@@ -13,6 +13,7 @@
 #include "resources/images/JPGFileAccess.h"
 #include "tests/base/files/TestFolder.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
+#include "tests/graphics/driver/ManualTaskQueue.h"
 
 #include <jpeglib.h>
 #include <png.h>
@@ -32,41 +33,11 @@ using D3D9StandIn::Control;
 using D3D9StandIn::ObjectKind;
 using Bytes = std::vector<uint8_t>;
 
-// A thread manager whose file queue nobody serves: saves wait in it until the test runs them.
-class ManualFileQueue final : public Multithreading::ThreadManager
+// Saves wait in the file queue until the test runs them.
+class ManualFileQueue : public DriverTest::ManualTaskQueue
 {
 public:
-    ManualFileQueue()
-    {
-        SetQueue(Multithreading::TaskKindFileIO, &m_queue);
-        Multithreading::SetThreadManager(this);
-    }
-    ~ManualFileQueue() override
-    {
-        while (RunNext())
-        {
-        }
-        Multithreading::SetThreadManager(nullptr);
-    }
-    void StartThreads(bool) override {}
-
-    uint32_t QueuedCount()
-    {
-        m_queue.GetLock().Lock(-1);
-        const uint32_t count = m_queue.GetCount();
-        m_queue.GetLock().Unlock();
-        return count;
-    }
-    bool RunNext()
-    {
-        m_queue.GetLock().Lock(-1);
-        Multithreading::Task* task = m_queue.PopFront();
-        m_queue.GetLock().Unlock();
-        return task && task->RunNow() != Multithreading::TaskResultRunAgain;
-    }
-
-private:
-    Multithreading::TaskQueue m_queue;
+    ManualFileQueue() : ManualTaskQueue(Multithreading::TaskKindFileIO, true) {}
 };
 
 // The pattern of the back buffers: every texel a different, smooth colour.

@@ -15,6 +15,7 @@
 #include "graphics/driver/textures/TextureLoadQueue.h"
 #include "graphics/driver/textures/TextureManager.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
+#include "tests/graphics/driver/ManualTaskQueue.h"
 #include "tests/support/NullGraphicsDriver.h"
 #include "tests/support/ScopedAppService.h"
 #include "tests/support/ScriptFolder.h"
@@ -70,37 +71,12 @@ public:
     bool loadingScreen = false;
 };
 
-// A thread manager whose streaming queue is served by nobody: loads wait in it until the test
-// runs them, and the calling thread is the update thread.
-class ManualStreamingQueue final : public Multithreading::ThreadManager
+// Loads wait in the streaming queue until the test runs them; the calling thread is the update
+// thread.
+class ManualStreamingQueue : public DriverTest::ManualTaskQueue
 {
 public:
-    ManualStreamingQueue()
-    {
-        SetQueue(Multithreading::TaskKindStreaming, &m_queue);
-        SetUpdateThreadId(Multithreading::GetCurrentThreadId());
-        Multithreading::SetThreadManager(this);
-    }
-    ~ManualStreamingQueue() override { Multithreading::SetThreadManager(nullptr); }
-    void StartThreads(bool) override {}
-
-    uint32_t QueuedCount()
-    {
-        m_queue.GetLock().Lock(-1);
-        const uint32_t count = m_queue.GetCount();
-        m_queue.GetLock().Unlock();
-        return count;
-    }
-    bool RunNext()
-    {
-        m_queue.GetLock().Lock(-1);
-        Multithreading::Task* task = m_queue.PopFront();
-        m_queue.GetLock().Unlock();
-        return task && task->RunNow() != Multithreading::TaskResultRunAgain;
-    }
-
-private:
-    Multithreading::TaskQueue m_queue;
+    ManualStreamingQueue() : ManualTaskQueue(Multithreading::TaskKindStreaming, false) {}
 };
 
 std::string AsText(const Bytes& bytes)
