@@ -281,7 +281,9 @@ int32_t CSSubActionHandler::TakePose(SubActionNode* node, CCObject* actor)
         p.SetBool(0, 1);
     }
     p.SetInt(3, phase);
-    const int32_t animation = PoseAnimation(table, pose.row, phase, pose.variant, false);
+    // The actor plays one column family and a creature partner the other: with the synchronised
+    // family the actor leads and the partner is aligned to it.
+    const int32_t animation = PoseAnimation(table, pose.row, phase, pose.variant, sync);
     if (animation == 0)
         return -3;
     IAnimatedModel* model = actor->GetAnimatedModel();

@@ -46,11 +46,14 @@ struct Answering final : CCCreature
     int32_t SignalEventForAnswer(CScriptEvent* event) override
     {
         asked.push_back(event->GetEventType());
+        askedAbout.push_back({event->GetInt(0), event->GetObjectId(1)});
         delete event;
         return answer;
     }
     int32_t answer = 1;
     std::vector<int32_t> asked;
+    // The command type and the target of each question.
+    std::vector<std::pair<int32_t, ObjectId>> askedAbout;
 };
 
 struct SubActionStep
@@ -577,6 +580,325 @@ TEST_F(CombatCommands, AFailedAbilityUseTakesBackItsConjureVisualAndTheItemsClai
     EXPECT_TRUE(item.GetUsers().empty());
     ASSERT_FALSE(model->played.empty());
     EXPECT_EQ(model->played.back().animation, 1u) << "back to the default idle";
+}
+
+TEST_F(CombatCommands, ASideOnTurnAsksTheScriptsFirstAndTurnsTheTargetToTheNearerSide)
+{
+    Answering& attacker = answering;
+    attacker.SetPosition({0.0f, 0.0f, 0.0f}, true);
+    attacker.SetAreaId(area.GetId());
+    crowd.Adopt(attacker, 0.5f, 1.8f);
+    attacker.SetOrientation({0.0f, 1.0f, 0.0f});
+    // Headings grow counter-clockwise from +y: +x lies at -90, 60 degrees to the right at -60.
+    CCCreature* right = Place({std::sin(60.0f * 3.14159265f / 180.0f), std::cos(60.0f * 3.14159265f / 180.0f), 0.0f});
+    CCCreature* left = Place({-2.0f, 0.0f, 0.0f});
+    struct Case
+    {
+        const char* name;
+        CCCreature* target;
+        int32_t answer;
+        int32_t result;
+        int32_t animation;
+        float heading;
+    };
+    const Case cases[] = {
+        {"target on the right", right, 1, 1, 179, 30.0f},
+        {"target on the left", left, 1, 1, 180, 0.0f},
+        {"vetoed by the scripts", right, 0, -1, 0, 0.0f},
+        {"any answer but 1 is a veto", right, 2, -1, 0, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Busy(attacker);
+        attacker.answer = c.answer;
+        attacker.askedAbout.clear();
+        auto node = Node(13);
+        node->parameters->SetObjectId(0, c.target->GetId());
+        EXPECT_EQ(subActions.Dispatch(&attacker, node.get()), c.result) << c.name;
+        EXPECT_EQ(attacker.askedAbout, (std::vector<std::pair<int32_t, ObjectId>>{{1, c.target->GetId()}}))
+            << c.name << ": one question, as an attack on the target";
+        if (c.result != 1)
+        {
+            EXPECT_TRUE(Queued(attacker).empty()) << c.name << ": a vetoed attack turns nowhere";
+            continue;
+        }
+        ASSERT_EQ(Queued(attacker), (std::vector<int32_t>{37})) << c.name;
+        const CDataArrays& play = *attacker.GetActionState()->SubActionAt(0)->parameters;
+        EXPECT_EQ(play.GetInt(0), c.animation) << c.name;
+        EXPECT_EQ(play.GetBool(2), 1) << c.name;
+        EXPECT_NEAR(play.GetFloat(2), c.heading, 0.01f) << c.name;
+        EXPECT_FLOAT_EQ(play.GetFloat(1), 0.25f) << c.name;
+    }
+
+    // A creature that may not turn or act is not asked at all; a missing target fails before.
+    for (const uint32_t flags : {2u, 4u})
+    {
+        Busy(attacker);
+        attacker.askedAbout.clear();
+        auto forbid = std::make_unique<CGameEffect>(20);
+        forbid->SetFlags(flags);
+        forbid->SetDurationType(3);
+        ASSERT_TRUE(attacker.ApplyEffect(std::move(forbid)));
+        auto node = Node(13);
+        node->parameters->SetObjectId(0, right->GetId());
+        EXPECT_EQ(subActions.Dispatch(&attacker, node.get()), -8) << flags;
+        EXPECT_TRUE(attacker.askedAbout.empty()) << flags;
+        attacker.GetEffectList()->Clear();
+    }
+    auto node = Node(13);
+    node->parameters->SetObjectId(0, ObjectId(0x7FFF0000));
+    EXPECT_EQ(subActions.Dispatch(&attacker, node.get()), -7);
+    attacker.GetActionState()->ReleaseAll();
+}
+
+TEST_F(CombatCommands, ADrawOrSheatheGivesWayToTheEffectThatForbidsItAndPlaysTheHandsVariant)
+{
+    Model* model = nullptr;
+    CCCreature* creature = Place({0.0f, 0.0f, 0.0f}, &model);
+    for (uint32_t animation : {100u, 101u, 177u, 178u})
+        model->lengths[animation] = 500;
+    CombatState& combat = *creature->GetCombatState();
+    struct Case
+    {
+        const char* name;
+        int32_t draw;
+        int32_t effect;
+        bool offHand;
+        int32_t animation;
+    };
+    const Case cases[] = {
+        {"draw", 1, 0, false, 100},
+        {"draw, off-hand set", 1, 0, true, 177},
+        {"draw under 108", 1, 108, false, 0},
+        {"draw under 109", 1, 109, false, 100},
+        {"sheathe", 0, 0, false, 101},
+        {"sheathe, off-hand set", 0, 0, true, 178},
+        {"sheathe under 109", 0, 109, false, 0},
+        {"sheathe under 108", 0, 108, false, 101},
+    };
+    for (const Case& c : cases)
+    {
+        Busy(*creature);
+        creature->GetEffectList()->Clear();
+        combat.SetWeaponsDrawn(c.draw == 0, 0);
+        creature->GetHands().offHand.itemId = c.offHand ? ObjectId(0x7FFF0001) : InvalidObjectId;
+        if (c.effect != 0)
+        {
+            auto forbid = std::make_unique<CGameEffect>(c.effect);
+            forbid->SetDurationType(3);
+            creature->ApplyEffect(std::move(forbid));
+        }
+        auto node = Node(48);
+        node->parameters->SetInt(0, c.draw);
+        EXPECT_EQ(subActions.Dispatch(creature, node.get()), 1) << c.name;
+        if (c.animation == 0)
+        {
+            EXPECT_TRUE(Queued(*creature).empty()) << c.name;
+            EXPECT_EQ(combat.AreWeaponsDrawn(), c.draw == 0) << c.name << ": the weapons stay as they were";
+            continue;
+        }
+        ASSERT_EQ(Queued(*creature), (std::vector<int32_t>{37, 5})) << c.name;
+        const CommandActionState& state = *creature->GetActionState();
+        EXPECT_EQ(state.SubActionAt(0)->parameters->GetInt(0), c.animation) << c.name;
+        EXPECT_EQ(state.SubActionAt(0)->parameters->GetBool(3), 1) << c.name;
+        EXPECT_EQ(state.SubActionAt(1)->parameters->GetBool(0), 1) << c.name << ": the sets come back afterwards";
+        EXPECT_EQ(combat.AreWeaponsDrawn(), c.draw == 1) << c.name;
+    }
+
+    // Already in the wanted state: nothing to play.
+    Busy(*creature);
+    creature->GetEffectList()->Clear();
+    combat.SetWeaponsDrawn(true, 0);
+    auto node = Node(48);
+    node->parameters->SetInt(0, 1);
+    EXPECT_EQ(subActions.Dispatch(creature, node.get()), 1);
+    EXPECT_TRUE(Queued(*creature).empty());
+    creature->GetActionState()->ReleaseAll();
+}
+
+TEST_F(CombatCommands, APickUpReachesFirstAndTakesOnlyAnItemThatLiesInNoLocation)
+{
+    CCCreature* creature = Place({0.0f, 0.0f, 0.0f});
+    CCCreature* holder = Place({2.0f, 0.0f, 0.0f});
+    auto held = std::make_unique<CCItem>(InvalidObjectId);
+    CCItem& carried = *held;
+    ASSERT_TRUE(holder->GetInventory()->AddItem(std::move(held)).Succeeded());
+    // A loose item belongs to whoever picks it up; until then the test keeps it.
+    auto* loose = new CCItem(InvalidObjectId);
+    const ObjectId looseId = loose->GetId();
+
+    auto pickUp = [&](CCCreature& who, ObjectId item, std::unique_ptr<SubActionNode>& node) {
+        if (!node)
+        {
+            node = Node(18);
+            node->parameters->SetObjectId(0, item);
+        }
+        return subActions.Dispatch(&who, node.get());
+    };
+    std::unique_ptr<SubActionNode> node;
+    Busy(*creature);
+    EXPECT_EQ(pickUp(*creature, carried.GetId(), node), -3) << "an item in another creature's pack";
+    EXPECT_EQ(carried.GetPossessorId(), holder->GetId());
+    node.reset();
+    EXPECT_EQ(pickUp(*creature, ObjectId(0x7FFF0000), node), -3) << "no such item";
+    node.reset();
+    EXPECT_TRUE(Queued(*creature).empty());
+
+    // A full pack refuses the item; it stays loose and whole.
+    creature->GetInventory()->SetCapacity(0);
+    EXPECT_EQ(pickUp(*creature, looseId, node), 0);
+    ASSERT_EQ(Queued(*creature), (std::vector<int32_t>{37}));
+    EXPECT_EQ(creature->GetActionState()->SubActionAt(0)->parameters->GetInt(0), 65535) << "the reach plays first";
+    EXPECT_EQ(pickUp(*creature, looseId, node), -1);
+    ASSERT_EQ(CCItem::Find(looseId), loose);
+    EXPECT_EQ(loose->GetLocation(), nullptr);
+
+    creature->GetInventory()->SetCapacity(20);
+    node.reset();
+    Busy(*creature);
+    EXPECT_EQ(pickUp(*creature, looseId, node), 0);
+    EXPECT_EQ(pickUp(*creature, looseId, node), 1);
+    EXPECT_EQ(loose->GetPossessorId(), creature->GetId());
+    node.reset();
+    EXPECT_EQ(pickUp(*creature, looseId, node), -3) << "picked up once, it lies in a location now";
+
+    crowd.healths[0]->current = 0.0f;
+    node.reset();
+    EXPECT_EQ(pickUp(*creature, looseId, node), -3) << "the dead pick up nothing";
+    creature->GetActionState()->ReleaseAll();
+}
+
+TEST_F(CombatCommands, AnEffectAnimationWithoutEffectsOrParametersChangesNothing)
+{
+    Model* model = nullptr;
+    CCCreature* creature = Place({0.0f, 0.0f, 0.0f}, &model);
+    auto node = Node(51);
+    node->parameters->SetInt(4, 3);
+    node->duration = 250;
+    for (int run = 0; run < 2; ++run)
+        EXPECT_EQ(subActions.Dispatch(creature, node.get()), 0) << run;
+    EXPECT_EQ(node->parameters->GetInt(4), 3);
+    EXPECT_EQ(node->parameters->GetInt(0), 0);
+    EXPECT_EQ(node->parameters->GetBool(0), 0);
+    EXPECT_EQ(node->duration, 250);
+    EXPECT_TRUE(model->played.empty());
+    EXPECT_FALSE(creature->IsAnimationLocked());
+    EXPECT_GT(creature->GetCurrentHealth(), 0);
+
+    auto bare = std::make_unique<SubActionNode>();
+    bare->id = 51;
+    EXPECT_EQ(subActions.Dispatch(creature, bare.get()), -1);
+}
+
+TEST_F(CombatCommands, APoseEntersHoldsAndLeavesWithItsPartnerPlayingTheOtherSide)
+{
+    Model* model = nullptr;
+    Model* partnerModel = nullptr;
+    CCCreature* creature = Place({0.0f, 0.0f, 0.0f}, &model);
+    CCCreature* partner = Place({1.0f, 0.0f, 0.0f}, &partnerModel);
+    Thing seat(GameObjectType::Placeable);
+    constexpr int32_t Row = 7;
+    // Plain cells 500.., synchronised ones 510.. in the creature table, 520.. in the object table.
+    const char16_t* const columns[] = {u"enter", u"pose1", u"pose2", u"exit"};
+    const char16_t* const syncColumns[] = {u"entersync", u"posesync1", u"posesync2", u"exitsync"};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        rules.ints[{124, Row, Crc32Wide(columns[i])}] = 500 + i;
+        rules.ints[{124, Row, Crc32Wide(syncColumns[i])}] = 510 + i;
+        rules.ints[{123, Row, Crc32Wide(columns[i])}] = 520 + i;
+        for (Model* m : {model, partnerModel})
+        {
+            m->lengths[static_cast<uint32_t>(500 + i)] = 400 - 100 * i;
+            m->lengths[static_cast<uint32_t>(510 + i)] = 400 - 100 * i;
+            m->lengths[static_cast<uint32_t>(520 + i)] = 400 - 100 * i;
+        }
+    }
+    struct Pose
+    {
+        ObjectId partner;
+        int32_t variant;
+        int32_t loops;
+        bool keepGoing;
+        bool plain;
+    };
+    auto start = [&](const Pose& pose) {
+        creature->GetPoseState() = {};
+        model->played.clear();
+        partnerModel->played.clear();
+        auto node = Node(53);
+        node->parameters->SetObjectId(0, pose.partner);
+        node->parameters->SetInt(0, Row);
+        node->parameters->SetInt(1, pose.variant);
+        node->parameters->SetInt(2, pose.loops);
+        node->parameters->SetBool(4, pose.keepGoing ? 1 : 0);
+        node->parameters->SetBool(2, pose.plain ? 1 : 0);
+        return node;
+    };
+    // Runs the node until it ends; each run's phase and what the two played, as "phase:own/partner".
+    auto runOut = [&](std::unique_ptr<SubActionNode>& node, int32_t& result) {
+        std::vector<std::string> steps;
+        for (int run = 0; run < 6; ++run)
+        {
+            const size_t own = model->played.size();
+            const size_t other = partnerModel->played.size();
+            result = subActions.Dispatch(creature, node.get());
+            if (result != 0)
+                return steps;
+            std::string step = std::to_string(node->parameters->GetInt(3)) + ":";
+            step += model->played.size() > own ? std::to_string(model->played.back().animation) : "-";
+            step += "/";
+            step += partnerModel->played.size() > other ? std::to_string(partnerModel->played.back().animation) : "-";
+            steps.push_back(step);
+            node->elapsed = node->duration;
+        }
+        return steps;
+    };
+
+    struct Case
+    {
+        const char* name;
+        Pose pose;
+        std::vector<std::string> steps;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"plain columns: enter, hold, leave", {partner->GetId(), 1, 1, true, true}, {"0:500/510", "1:501/511", "2:503/513"}, 1},
+        {"synchronised columns on the actor", {partner->GetId(), 1, 1, true, false}, {"0:510/500", "1:511/501", "2:513/503"}, 1},
+        {"stays in the pose", {partner->GetId(), 2, 1, false, true}, {"0:500/510", "1:502/512"}, 1},
+        {"an endless hold ends only from outside", {partner->GetId(), 1, -1, true, true}, {"0:500/510", "1:501/511"}, 2},
+        {"no loops: the hold is done at once", {partner->GetId(), 1, 0, true, true}, {"0:500/510", "2:503/513"}, 1},
+        {"no variant and no leaving", {partner->GetId(), 0, 1, false, true}, {"0:500/510"}, 1},
+        {"an object's seat", {seat.GetId(), 1, 1, true, false}, {"0:520/-", "1:521/-", "2:523/-"}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        auto node = start(c.pose);
+        int32_t result = 0;
+        EXPECT_EQ(runOut(node, result), c.steps) << c.name;
+        EXPECT_EQ(result, c.result) << c.name;
+    }
+
+    // A variant changed on the creature while it holds the pose switches the hold at once.
+    auto node = start({partner->GetId(), 1, 1, true, true});
+    ASSERT_EQ(subActions.Dispatch(creature, node.get()), 0);
+    node->elapsed = node->duration;
+    ASSERT_EQ(subActions.Dispatch(creature, node.get()), 0);
+    ASSERT_EQ(node->parameters->GetInt(3), 1);
+    creature->GetPoseState().variant = 2;
+    node->elapsed = 0;
+    EXPECT_EQ(subActions.Dispatch(creature, node.get()), 0);
+    EXPECT_EQ(node->parameters->GetInt(1), 2);
+    EXPECT_EQ(model->played.back().animation, 502u);
+
+    // What the pose cannot run without.
+    node = start({ObjectId(0x7FFF0000), 1, 1, true, true});
+    EXPECT_EQ(subActions.Dispatch(creature, node.get()), -7) << "no partner";
+    rules.ints.erase({124, Row, Crc32Wide(u"enter")});
+    node = start({partner->GetId(), 1, 1, true, true});
+    EXPECT_EQ(subActions.Dispatch(creature, node.get()), -3) << "no animation for the phase";
+    auto bare = std::make_unique<SubActionNode>();
+    bare->id = 53;
+    EXPECT_EQ(subActions.Dispatch(creature, bare.get()), -3) << "no parameters";
 }
 }
 }
