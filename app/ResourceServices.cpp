@@ -2,6 +2,7 @@
 
 #include "resources/archives/ErfSource.h"
 #include "resources/manager/DirectorySource.h"
+#include "resources/manager/PureResourceHelper.h"
 #include "resources/manager/ResourceManager.h"
 
 namespace Quellmoor
@@ -37,6 +38,11 @@ bool ResourceServices::LoadRIM(const YDBase::YDString& fileName, uint32_t priori
 {
     // Asynchronous, without a completion task, in the pools of the loading thread.
     return YDResMan::ResourceManager::Instance().LoadRIM(fileName, true, nullptr, nullptr, priority, -1, -1);
+}
+
+void ResourceServices::ReleaseTypeHandlers()
+{
+    YD::PureResourceHelper::UnregisterAll();
 }
 
 bool ResourceServices::UnloadRIM(const YDBase::YDString& fileName)

@@ -15,6 +15,7 @@ public:
     bool AddSource(const YDBase::YDString& path, int32_t kind, uint32_t priority, bool withExclusions,
                    bool watched) override;
     bool RemoveSource(const YDBase::YDString& path) override;
+    void ReleaseTypeHandlers() override;
     bool Update(int32_t flag) override;
     bool LoadRIM(const YDBase::YDString& fileName, uint32_t priority) override;
     bool UnloadRIM(const YDBase::YDString& fileName) override;

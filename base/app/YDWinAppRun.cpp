@@ -563,6 +563,7 @@ bool YDWinApp::Shutdown()
 
     log(u"Resource Manager");
     step(RemoveResourceSources(), u"Shutdown of resource manager failed");
+    Ydrin::GetResources().ReleaseTypeHandlers();
 
     Ydrin::GetOptions().Delete();
     log(u"Utilities");

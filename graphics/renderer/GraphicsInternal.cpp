@@ -458,8 +458,6 @@ bool GraphicsInternal::Shutdown()
         DestroyScene(m_sceneInstances.back());
     m_deviceOpen = false;
     m_window = nullptr;
-    // Queued loads end and every texture goes back through the drivers while they still exist.
-    TexManager::TextureManager::DestroyInstance();
     if (m_drivers)
     {
         DestroyCaptureChain();
@@ -471,12 +469,16 @@ bool GraphicsInternal::Shutdown()
         }
         if (m_processor)
             QM_LOG(Graphics, u"The render thread rendered %u frames", m_renderThreadFrames);
-        m_drivers->ReleaseDriver();
         EndRenderThreadReplay();
+        // Queued loads end and every texture goes back to the device's driver while it exists;
+        // with the render thread gone nothing is recorded that no replay would run.
+        TexManager::TextureManager::DestroyInstance();
+        m_drivers->ReleaseDriver();
         m_drivers->DestroyDriver();
         m_drivers->Shutdown();
         m_drivers = nullptr;
     }
+    TexManager::TextureManager::DestroyInstance();
     return true;
 }
 }

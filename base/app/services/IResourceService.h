@@ -29,6 +29,9 @@ public:
         return true;
     }
     virtual bool RemoveSource(const YDBase::YDString& /*path*/) { return true; }
+    // The type handlers (textures from ".dds" and the like) go once no source is left to hold
+    // what they converted: the program's last resource step.
+    virtual void ReleaseTypeHandlers() {}
     virtual bool Update(int32_t /*flag*/) { return true; }
     virtual bool LoadRIM(const YDBase::YDString& /*fileName*/, uint32_t /*priority*/) { return true; }
     virtual bool UnloadRIM(const YDBase::YDString& /*fileName*/) { return true; }
