@@ -203,12 +203,7 @@ bool SEffectsHolder::ApplyEffect(std::unique_ptr<CGameEffect> effect)
     // The holder owns the effect from here on: without a list it is dropped (and deleted).
     if (!list)
         return false;
-    bool secondDeathPose = false;
-    if (effect->GetDurationType() == EffectsManager::DurationProtected)
-    {
-        for (int32_t i = 0; i < list->Count() && !secondDeathPose; ++i)
-            secondDeathPose = IsActiveDeathPose(*list->At(i));
-    }
+    const bool secondDeathPose = effect->GetDurationType() == EffectsManager::DurationProtected && GetDeathPose();
     if (secondDeathPose)
         effect->SetMarkedInvalid(true);
     else if (!effect->IsMarkedInvalid())
@@ -470,6 +465,17 @@ bool SEffectsHolder::IsInDeathPose(bool requireVariant)
     if (!top || !IsActiveDeathPose(*top))
         return false;
     return !requireVariant || top->GetSecondaryParameters().GetBool(3) == 1;
+}
+
+CGameEffect* SEffectsHolder::GetDeathPose()
+{
+    const EffectList* list = GetEffectList();
+    for (int32_t i = 0; list && i < list->Count(); ++i)
+    {
+        if (IsActiveDeathPose(*list->At(i)))
+            return list->At(i);
+    }
+    return nullptr;
 }
 
 bool SEffectsHolder::IsCreatorOf(const CGameEffect& effect)

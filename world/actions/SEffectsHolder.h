@@ -200,6 +200,8 @@ public:
     bool HasEffectOfType(int32_t type);
     // The top effect is a death pose that is not removed; `requireVariant` also asks for its B3.
     bool IsInDeathPose(bool requireVariant);
+    // The holder's death pose that is not removed, wherever it stands in the list; null when none.
+    CGameEffect* GetDeathPose();
     bool IsCreatorOf(const CGameEffect& effect);
     // The other party of an effect: its O1 when the owner made it, else its creator.
     ObjectId GetEffectCounterpart(const CGameEffect& effect);

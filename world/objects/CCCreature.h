@@ -1425,8 +1425,8 @@ public:
     // Corpse timings beside the module's corpse time.
     static constexpr int32_t LootContainerMs = 1500;
     static constexpr int32_t LootContainerMinimumMs = 15000;
-    // The effect whose integer 3 says that the death was the kind that leaves a corpse to decay.
-    static constexpr int32_t DeathEffectType = 6;
+    // Integer 3 of the death pose set to 1: the death leaves a corpse to decay.
+    static constexpr uint32_t DecayingCorpseInt = 3;
     static constexpr int32_t LostPerceptionEventType = 26;
     static constexpr int32_t EnteredAreaEventType = 3;
     static constexpr int32_t ProximityEventType = 1026;

@@ -183,10 +183,9 @@ void CCCreature::CorpseStep(int32_t frameMs)
 {
     if (!IsDead())
         return;
-    // Only a death that leaves a corpse to decay (integer 3 of the death effect) counts.
-    std::vector<CGameEffect*> deaths;
-    GetEffectsByParameters(deaths, DeathEffectType, InvalidObjectId, 0, -1, 0);
-    if (deaths.empty() || deaths.front()->GetInt(3) != 1)
+    // Only a death that leaves a corpse to decay counts: the death pose's integer 3 says so.
+    const CGameEffect* pose = GetDeathPose();
+    if (!pose || pose->GetInt(DecayingCorpseInt) != 1)
         return;
     m_objectLink.SetRate(0.0f);
     if (!CanCorpseFade())

@@ -88,8 +88,6 @@ constexpr uint32_t PortraitPoseField = 16335;
 // Follower states that leave the creature active in its area.
 constexpr int32_t ActiveFollowerState = 1;
 constexpr int32_t ActiveFollowerStateAlt = 7;
-// The effect type that says the creature is dead.
-constexpr int32_t DeathEffectType = 6;
 
 uint32_t ListOf(int32_t structIndex)
 {
@@ -435,9 +433,7 @@ int32_t CCCreature::LoadFromSaveGff(const GFF4Struct& data)
         if (!stats.IsEmpty())
             LoadStatsFromGff(stats);
     }
-    std::vector<CGameEffect*> deathEffects;
-    GetEffectsByParameters(deathEffects, DeathEffectType, InvalidObjectId, 0, -1, 0);
-    if (!deathEffects.empty() && GetCurrentHealth() > 0)
+    if (GetDeathPose() && GetCurrentHealth() > 0)
         ChangeHealth(0, 1);
     if (data.HasField(FollowerSubStateField))
     {

@@ -293,8 +293,8 @@ void CCCreature::OnHealthChanged(float before, bool notify)
             MarkEffectsChanged();
         // The dead leave whatever they held a pose with (a seat, a paired stance): row 0 is none.
         m_poseState = PoseState{};
-        // A death effect brings its own pose.
-        if (!HasEffectOfType(DeathEffectType))
+        // A death pose already given (by a script or a deathblow) stands: a holder keeps one.
+        if (!GetDeathPose())
             ApplyDeathEffect();
         m_isDead.SetValue(true);
     }

@@ -359,9 +359,7 @@ TEST_F(CreatureDeath, TheFrameStepCountsTheTimeDeadOnly)
     // The frame step runs the corpse step of a creature in the world whose death leaves a corpse.
     const auto decaying = [](CCCreature& creature) {
         creature.SetInWorld(true);
-        auto death = std::make_unique<CGameEffect>(CCCreature::DeathEffectType);
-        death->SetInt(3, 1);
-        creature.GetEffectList()->Add(std::move(death));
+        GiveDecayingDeathPose(creature);
     };
     CCCreature& alive = Make(false);
     decaying(alive);

@@ -11,6 +11,8 @@
 #include "base/app/services/ISystems.h"
 #include "base/hash/Crc32.h"
 #include "script/data/CScriptEvent.h"
+#include "world/actions/CGameEffect.h"
+#include "world/actions/EffectsManager.h"
 #include "world/ICharacterController.h"
 #include "world/areas/IPlacementArea.h"
 #include "world/core/ObjectRegistry.h"
@@ -492,6 +494,16 @@ inline std::unique_ptr<CCCreature> MakeCreature(Area* area, const Math::Vector3f
     if (area)
         creature->SetAreaId(area->GetId());
     return creature;
+}
+
+// A death pose (type 7, duration type 6) whose integer 3 leaves the corpse to decay, put into the
+// creature's list as a save brings it back, without the pose's apply step.
+inline void GiveDecayingDeathPose(CCCreature& creature)
+{
+    auto pose = std::make_unique<CGameEffect>(7);
+    pose->SetDurationType(EffectsManager::DurationProtected);
+    pose->SetInt(CCCreature::DecayingCorpseInt, 1);
+    creature.GetEffectList()->Add(std::move(pose));
 }
 
 // Living creatures of a size standing in an area, each with its health property.

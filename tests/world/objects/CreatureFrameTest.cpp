@@ -57,17 +57,10 @@ struct CreatureFrame : testing::Test, Fixture
         }
         throw std::logic_error("no health");
     }
-    // A death whose corpse decays (integer 3 of the death effect).
-    static void GiveDecayingDeath(CCCreature& creature)
-    {
-        auto death = std::make_unique<CGameEffect>(CCCreature::DeathEffectType);
-        death->SetInt(3, 1);
-        creature.GetEffectList()->Add(std::move(death));
-    }
     CCCreature& MakeCorpse()
     {
         CCCreature& corpse = Make(0.0f);
-        GiveDecayingDeath(corpse);
+        GiveDecayingDeathPose(corpse);
         return corpse;
     }
     int CountPosted(int32_t scriptEvent) const
@@ -140,7 +133,7 @@ TEST_F(CreatureFrame, ACorpseDecaysInTheFrameStepInTheWorldAndInTheAIStepOutOfIt
     // Entering the world takes the effects again, so the death comes after it.
     CCCreature& corpse = Make(0.0f);
     corpse.SetInWorld(true);
-    GiveDecayingDeath(corpse);
+    GiveDecayingDeathPose(corpse);
     corpse.GetTimeDelta()->elapsed = 700;
 
     corpse.AIUpdate(1.0f);
@@ -154,11 +147,23 @@ TEST_F(CreatureFrame, ACorpseDecaysInTheFrameStepInTheWorldAndInTheAIStepOutOfIt
     corpse.UpdateBehaviour();
     EXPECT_EQ(corpse.GetDeathTimer(), 1700);
 
-    // A living creature, and a dead one whose death leaves no decaying corpse, count nothing.
+    // A living creature, and dead ones whose death leaves no decaying corpse, count nothing: no
+    // death pose, a pose without integer 3, or integer 3 on another effect (a lasting screen
+    // shake, effect type 6).
+    const auto withEffect = [&](int32_t type, int32_t duration, int32_t decaying) -> CCCreature& {
+        CCCreature& dead = Make(0.0f);
+        auto effect = std::make_unique<CGameEffect>(type);
+        effect->SetDurationType(duration);
+        effect->SetInt(CCCreature::DecayingCorpseInt, decaying);
+        dead.GetEffectList()->Add(std::move(effect));
+        return dead;
+    };
     CCCreature& alive = Make();
-    GiveDecayingDeath(alive);
+    GiveDecayingDeathPose(alive);
     CCCreature& kept = Make(0.0f);
-    for (CCCreature* creature : {&alive, &kept})
+    CCCreature& plainPose = withEffect(7, EffectsManager::DurationProtected, 0);
+    CCCreature& shaken = withEffect(6, EffectsManager::DurationPermanent, 1);
+    for (CCCreature* creature : {&alive, &kept, &plainPose, &shaken})
     {
         creature->CorpseStep(5000);
         EXPECT_EQ(creature->GetDeathTimer(), 0);

@@ -465,9 +465,7 @@ TEST_F(CreatureSave, AFadingCorpseContinuesFromItsSavedTimer)
 {
     auto corpse = MakeCreature(nullptr);
     Health dead(*corpse, 0.0f);
-    auto death = std::make_unique<CGameEffect>(CCCreature::DeathEffectType);
-    death->SetInt(3, 1);
-    corpse->GetEffectList()->Add(std::move(death));
+    GiveDecayingDeathPose(*corpse);
     corpse->CorpseStep(58500);
     EXPECT_FLOAT_EQ(corpse->GetOpacity(), 0.75f);
     CreatureSaveDocument save;
@@ -483,6 +481,34 @@ TEST_F(CreatureSave, AFadingCorpseContinuesFromItsSavedTimer)
     loaded->CorpseStep(100);
     EXPECT_EQ(loaded->GetDeathTimer(), 58600);
     EXPECT_FLOAT_EQ(loaded->GetOpacity(), 0.7f);
+}
+
+TEST_F(CreatureSave, ALoadedDeathPoseKillsALivingCreatureAndNoOtherEffectDoes)
+{
+    struct Case
+    {
+        int32_t type;
+        int32_t duration;
+        int32_t healthAfter;
+    };
+    // A lasting screen shake (effect type 6) is no death.
+    for (const Case c : {Case{7, EffectsManager::DurationProtected, 0}, Case{6, EffectsManager::DurationPermanent, 30}})
+    {
+        auto saved = MakeCreature(nullptr);
+        Health living(*saved);
+        auto effect = std::make_unique<CGameEffect>(c.type);
+        effect->SetDurationType(c.duration);
+        saved->GetEffectList()->Add(std::move(effect));
+        CreatureSaveDocument save;
+        GFF4Struct data = save.Get(CreatureLabel);
+        saved->SaveToGff(data);
+        save.Reload();
+
+        auto loaded = MakeCreature(nullptr);
+        Health loadedHealth(*loaded);
+        ASSERT_EQ(loaded->LoadFromSaveGff(save.Get(CreatureLabel)), 1);
+        EXPECT_EQ(loaded->GetCurrentHealth(), c.healthAfter) << "effect type " << c.type;
+    }
 }
 
 TEST_F(CreatureSave, AStructOfAnotherTypeIsRefused)
