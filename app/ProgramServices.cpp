@@ -45,6 +45,7 @@
 #include "script/ai/GameLayerAIWorld.h"
 #include "script/commands/CClientVirtualMachineCommands.h"
 #include "script/commands/CVirtualMachineCommands.h"
+#include "story/guidance/Minimap.h"
 #include "story/journal/Journal.h"
 #include "story/plot/PlotManager.h"
 #include "resources/tlk/CTlkTable.h"
@@ -291,6 +292,8 @@ void RegisterProgramServices()
     // The story's owners below it: the party's plot manager and the module's journal.
     RegisterPlotManagerFactory();
     RegisterJournalFactory();
+    // The areas' minimaps.
+    RegisterMinimapFactory();
 }
 
 void UnregisterProgramServices()
@@ -305,6 +308,7 @@ void UnregisterProgramServices()
     Globals::SetRecipeAdder(nullptr);
     SetPartyPlotManagerFactory(PartyPlotManagerFactory{});
     Client::SetModuleJournalFactory(Client::ModuleJournalFactory{});
+    SetAreaMinimapFactory(nullptr);
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
     Client::RegisterPlayerWorld(nullptr);
     CCObject::InstallEventServices(CCObject::EventServices{});

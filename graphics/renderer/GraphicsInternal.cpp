@@ -21,6 +21,8 @@
 #include "platform/win32/Window.h"
 #include "graphics/driver/textures/TextureManager.h"
 
+#include <map>
+
 #include <algorithm>
 #include <thread>
 
@@ -31,8 +33,41 @@ namespace
 constexpr auto kPresentInterval = std::chrono::microseconds(16667);
 }
 
-GraphicsInternal::GraphicsInternal(ISceneSetup* scenes) : m_scenes(scenes)
+struct GraphicsInternal::HeldTextures
 {
+    std::map<uint32_t, TexManager::TexturePointer> textures;
+    uint32_t nextHandle = 1;
+};
+
+GraphicsInternal::GraphicsInternal(ISceneSetup* scenes)
+    : m_heldTextures(std::make_unique<HeldTextures>()), m_scenes(scenes)
+{
+}
+
+uint32_t GraphicsInternal::HoldTexture(const YDBase::YDString& name)
+{
+    if (name.IsEmpty())
+        return 0;
+    TexManager::TexturePointer texture = TexManager::TextureManager::GetInstance()->GetTexture(name, 0, false);
+    if (!texture.Get())
+        return 0;
+    const uint32_t handle = m_heldTextures->nextHandle;
+    // Handle 0 means "none"; a wrapped counter skips it and any handle still held.
+    do
+        m_heldTextures->nextHandle = m_heldTextures->nextHandle == UINT32_MAX ? 1 : m_heldTextures->nextHandle + 1;
+    while (m_heldTextures->textures.count(m_heldTextures->nextHandle) != 0);
+    m_heldTextures->textures.emplace(handle, std::move(texture));
+    return handle;
+}
+
+void GraphicsInternal::ReleaseHeldTexture(uint32_t handle)
+{
+    m_heldTextures->textures.erase(handle);
+}
+
+size_t GraphicsInternal::GetHeldTextureCount() const
+{
+    return m_heldTextures->textures.size();
 }
 
 GraphicsInternal::~GraphicsInternal()
@@ -454,6 +489,7 @@ void GraphicsInternal::DestroyScene(Graphics::ISceneInstance* scene)
 bool GraphicsInternal::Shutdown()
 {
     // Also after a device that never opened.
+    m_heldTextures->textures.clear();
     while (!m_sceneInstances.empty())
         DestroyScene(m_sceneInstances.back());
     m_deviceOpen = false;

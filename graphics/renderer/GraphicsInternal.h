@@ -129,7 +129,15 @@ public:
     Graphics::BoundRenderTargets& GetBoundRenderTargets() { return m_boundTargets; }
     void RemoveBoundRenderTarget(Graphics::RenderTarget* target) override { m_boundTargets.Remove(target); }
 
+    // Textures held by handle for callers below the graphics; all are let go at shutdown, before
+    // the texture manager.
+    uint32_t HoldTexture(const YDBase::YDString& name) override;
+    void ReleaseHeldTexture(uint32_t handle) override;
+    size_t GetHeldTextureCount() const;
+
 private:
+    struct HeldTextures;
+    std::unique_ptr<HeldTextures> m_heldTextures;
     bool TakeScreenshot(const ScreenshotRequest& request) const;
 
     D3DDriver::D3DGraphicsDriver* Driver() const;

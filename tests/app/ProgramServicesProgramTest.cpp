@@ -32,7 +32,7 @@ std::vector<std::string> WaitForScript(const ProgramRun& run)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::vector<std::string> lines = run.LogLines();
-    while ((LoggedValue(lines, "tagged-area").empty() || LoggedValue(lines, "mode-changed-from").empty()) &&
+    while ((LoggedValue(lines, "area-by-tag").empty() || LoggedValue(lines, "mode-changed-from").empty()) &&
            std::chrono::steady_clock::now() < deadline)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -72,6 +72,8 @@ TEST(ProgramServicesProgram, AModuleScriptReachesTheHeroTheGameModeTheTimePlayed
     // The player creature carries the tag "player" in the module's tag table and stands in the
     // starting area of the new game.
     EXPECT_EQ(LoggedValue(lines, "tagged-area"), "testarea");
+    // The area is in the tag table under its own tag.
+    EXPECT_EQ(LoggedValue(lines, "area-by-tag"), "testarea");
     // The module hears of the game-mode change that ended the load: explore, left loading.
     EXPECT_EQ(LoggedValue(lines, "mode-changed"), "0");
     EXPECT_EQ(LoggedValue(lines, "mode-changed-from"), "9");

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace PathGridFixture
@@ -43,6 +44,8 @@ struct GridSpec
     int32_t sectorSize = 16;
     std::vector<uint32_t> entries;
     std::vector<uint8_t> pool;
+    // The layout's area bounds (root fields 3138 and 3139), written when set.
+    std::optional<std::pair<Math::Vector3f, Math::Vector3f>> areaBounds;
 };
 
 inline uint8_t CellByteOf(char c)
@@ -112,6 +115,11 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
     const int32_t pathIndex = builder.AddStructDefinition(path);
     GFF4StructDefinition root(YDBase::FourCC("ROOT"));
     root.AddField(PathGrid::LayoutPathField, GFF4::StructFlag | static_cast<uint32_t>(pathIndex));
+    if (spec.areaBounds)
+    {
+        root.AddField(3138, GFF4::Vector3);
+        root.AddField(3139, GFF4::Vector3);
+    }
     builder.SetRootStructDefinition(root);
 
     const uint32_t cellList = builder.AllocateUInt8List(static_cast<uint32_t>(cells.size()), cells.data());
@@ -130,6 +138,13 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
         spec.stored ? builder.AllocateUInt8List(static_cast<uint32_t>(spec.pool.size()), spec.pool.data()) : 0;
 
     GFF4BuildCursor top = builder.GetRootCursor();
+    if (spec.areaBounds)
+    {
+        const float low[3] = {spec.areaBounds->first.x, spec.areaBounds->first.y, spec.areaBounds->first.z};
+        const float high[3] = {spec.areaBounds->second.x, spec.areaBounds->second.y, spec.areaBounds->second.z};
+        top.WriteFloats(top.FindField(3138), low, 3);
+        top.WriteFloats(top.FindField(3139), high, 3);
+    }
     GFF4BuildCursor pathCursor = top.GetFieldCursor(top.FindField(PathGrid::LayoutPathField));
     GFF4BuildCursor g = pathCursor.GetFieldCursor(pathCursor.FindField(PathGrid::LayoutGridField));
     g.WriteValueByLabel<int32_t>(PathGrid::WidthField, spec.width.value_or(columns));

@@ -5,6 +5,7 @@
 #include "base/log/Log.h"
 #include "base/time/WorldTimer.h"
 #include "client/CClientExoApp.h"
+#include "client/module/CCModule.h"
 #include "resources/gff32/CResGFF.h"
 #include "resources/manager/ResourceManager.h"
 #include "resources/types/ResourceTypes.h"
@@ -14,6 +15,7 @@
 #include "world/actions/CGameEffect.h"
 #include "world/actions/VisualEffectManager.h"
 #include "world/areas/layout/ChunkManager.h"
+#include "world/areas/AreaMinimap.h"
 // Path grid.
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
@@ -57,6 +59,7 @@ CCArea::CCArea(const YDBase::YDString& resourceName, ObjectId id)
     SetId(ObjectRegistry::Register(id, this));
     m_partyRooms.reserve(4);
     m_newPartyRooms.reserve(4);
+    DeclareAreaAttributes();
 }
 
 CCArea::~CCArea()
@@ -76,7 +79,8 @@ void CCArea::Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    m_active = false;
+    SetActive(false);
+    OnMinimapPresence(false);
     // Objects still waiting for their models were never placed: they go with the area.
     for (const ObjectId id : m_pendingPlaceables)
     {
@@ -96,6 +100,14 @@ void CCArea::Unload()
     if (PathfindingSystem* paths = PathfindingSystem::GetExisting())
         paths->RemoveAreaGrid(GetId());
     m_expansions.clear();
+    // The tag leaves the module that took it, unless that module has gone already.
+    if (m_taggedModuleId != InvalidObjectId)
+    {
+        CGameObject* module = nullptr;
+        if (ObjectRegistry::Lookup(m_taggedModuleId, module) == 0 && module && module->AsModule())
+            module->AsModule()->RemoveObjectTag(m_tag, GetId());
+        m_taggedModuleId = InvalidObjectId;
+    }
     m_portalPlaceables.clear();
     m_roomsById.clear();
     m_listenerTriggers[0].clear();
@@ -156,6 +168,8 @@ bool CCArea::Load()
     GetTopLevelStruct(&top);
     if (readable)
         ReadProperties(top);
+    m_nameAttribute.SetValue(m_displayName);
+    m_northAttribute.SetValue(m_north);
     if (readable && !LoadLayout(top))
         return false;
 
@@ -168,17 +182,14 @@ bool CCArea::Load()
     m_loadedFromSave = useSaved;
     if (readable || useSaved)
         LoadObjects(top, useSaved ? &savedEntry : nullptr);
-    ApplyLayoutPass(useSaved ? &savedEntry : nullptr);
-    if (useSaved && savedEntry.HasField(SavedExploredField))
+    // Scripts find the area by its tag.
+    if (CCModule* module = app ? app->GetModule() : nullptr)
     {
-        const GFF4List explored = ScriptDataGff4::ValueList(savedEntry, SavedExploredField, GFF4::UInt8);
-        m_exploredBytes.clear();
-        for (uint32_t i = 0, n = ScriptDataGff4::ValueCount(explored); i < n; ++i)
-        {
-            if (const uint8_t* at = ScriptDataGff4::ValueAt(explored, i))
-                m_exploredBytes.push_back(*at);
-        }
+        module->AddObjectTag(m_tag, GetId());
+        m_taggedModuleId = module->GetId();
     }
+    ApplyLayoutPass(useSaved ? &savedEntry : nullptr);
+    SetUpMinimap(useSaved ? &savedEntry : nullptr);
     m_loaded = true;
     return true;
 }
@@ -285,6 +296,13 @@ void CCArea::QueuePresenceEvent(int32_t eventType, ObjectId creature)
         delete event;
 }
 
+void CCArea::SetActive(bool on)
+{
+    // The area shows its world through the main scene until areas have scenes of their own, so
+    // only the flag changes hands here.
+    m_active = on;
+}
+
 void CCArea::OnPlayerPresence(bool entered)
 {
     if (entered && !m_playerPresent)
@@ -300,6 +318,7 @@ void CCArea::OnPlayerPresence(bool entered)
         if (ObjectRegistry::Lookup(id, object) == 0 && object && object->AsCCObject())
             object->AsCCObject()->Refresh();
     }
+    OnMinimapPresence(entered);
     if (!entered)
         return;
     RestoreReverb(0.0f);

@@ -24,6 +24,8 @@
 #include "resources/gff32/CResARE.h"
 #include "script/data/ScriptVarTable.h"
 #include "client/module/ModuleServices.h"
+#include "messages/smartdata/AttributeTypes.h"
+#include "messages/smartdata/SmartObject.h"
 #include "script/ai/AIWorld.h"
 #include "script/data/ScriptEventList.h"
 #include "world/actions/SEffectsHolder.h"
@@ -48,6 +50,8 @@ class CCTrigger;
 class CScriptEvent;
 class PathAgent;
 class IAreaLayout;
+class IAreaMinimap;
+class OnMinimapScaleChangedMessage;
 class IRoomLayout;
 namespace YD
 {
@@ -61,6 +65,7 @@ class ChunkManager;
 bool CreatureImportanceFilter(int32_t importance, int32_t mode, int32_t flag);
 
 class CCArea final : public CGameObject,
+                     public SmartData::SmartObject,
                      public CResARE,
                      public Client::IModuleArea,
                      public Client::IGameArea,
@@ -69,8 +74,13 @@ class CCArea final : public CGameObject,
                      public SEffectsHolder
 {
 public:
+    QM_DECLARE_RECEIVER_TYPE(CCArea)
+
+public:
     CCArea(const YDBase::YDString& resourceName, ObjectId id);
     ~CCArea() override;
+    // An area owns its layout, lists and scene: nothing copies one.
+    CCArea* Clone() const override { return nullptr; }
 
     CCArea* AsArea() override { return this; }
 
@@ -446,6 +456,36 @@ public:
     void SetVisibilityEnabled(bool on) { m_visibilityEnabled = on; }
     void FrameUpdate(float frameSeconds) override;
 
+    // --- the interface's data, the minimap and the scene (CCAreaMinimap.cpp, CCAreaScene.cpp) ---
+    // The area's published attributes: "ResRef", "Name", "Minimap", "North" and the minimap's
+    // rectangle "MinimapBottom", "MinimapLeft", "MinimapTop", "MinimapRight", "MinimapWidth",
+    // "MinimapHeight".
+    static constexpr uint32_t MinimapMinField = 3138;
+    static constexpr uint32_t MinimapMaxField = 3139;
+    static constexpr uint32_t MinimapSizeField = 3137;
+    const YDBase::YDString& GetMinimapTextureName() const { return m_minimapNameAttribute.Value(); }
+    float GetMinimapBottom() const { return m_minimapBottom.Value(); }
+    float GetMinimapLeft() const { return m_minimapLeft.Value(); }
+    float GetMinimapTop() const { return m_minimapTop.Value(); }
+    float GetMinimapRight() const { return m_minimapRight.Value(); }
+    float GetMinimapWidth() const { return m_minimapWidth.Value(); }
+    float GetMinimapHeight() const { return m_minimapHeight.Value(); }
+    const YDBase::YDString& GetPublishedResRef() const { return m_resRefAttribute.Value(); }
+    // The minimap from its description file ("<layout>_mmi.gff") or the layout's bounds, with what
+    // the area and its linked areas explored.
+    void SetUpMinimap(const GFF4Struct* saved);
+    // The explored bytes of an area's saved struct (field 16016); empty when it has none.
+    static std::vector<uint8_t> ReadMinimapExplored(const GFF4Struct& saved);
+    // Null until the area loaded, and without the story side's minimap.
+    IAreaMinimap* GetMinimap() const { return m_minimap.get(); }
+    float GetMinimapScale() const { return m_minimapScale; }
+    bool HandleMessage(const OnMinimapScaleChangedMessage& message);
+    // 0 while the area holds no minimap texture.
+    uint32_t GetHeldMinimapTexture() const { return m_minimapTexture; }
+    // The area's scene becomes the one shown (or none), and its colour grading the current one.
+    void SetActive(bool on);
+    bool IsActive() const { return m_active; }
+
     // --- audio triggers: which reverb zones and volumes hold the listener ---
     void UpdateAudioTriggers(const Math::Vector3f& listener);
     const std::vector<ObjectId>& GetTriggersHoldingListener() const { return m_listenerTriggers[0]; }
@@ -522,7 +562,24 @@ private:
     int32_t m_north = 0;
     std::vector<Stage> m_stages;
     int32_t m_colourGradingRow = 0;
-    std::vector<uint8_t> m_exploredBytes;
+    // The interface's view of the area and its minimap.
+    SmartData::StringAttribute m_resRefAttribute;
+    SmartData::StringAttribute m_nameAttribute;
+    SmartData::StringAttribute m_minimapNameAttribute;
+    SmartData::IntAttribute m_northAttribute{0};
+    SmartData::FloatAttribute m_minimapBottom{0.0f};
+    SmartData::FloatAttribute m_minimapLeft{0.0f};
+    SmartData::FloatAttribute m_minimapTop{0.0f};
+    SmartData::FloatAttribute m_minimapRight{0.0f};
+    SmartData::FloatAttribute m_minimapWidth{0.0f};
+    SmartData::FloatAttribute m_minimapHeight{0.0f};
+    std::unique_ptr<IAreaMinimap> m_minimap;
+    uint32_t m_minimapTexture = 0;
+    // The module whose tag index holds the area's tag.
+    ObjectId m_taggedModuleId = InvalidObjectId;
+    float m_minimapScale = 0.0f;
+    void DeclareAreaAttributes();
+    void OnMinimapPresence(bool entered);
     bool m_unloaded = false;
     // The rooms of the attached layout by id, and the rooms one portal search has entered.
     std::unordered_map<int32_t, IRoomLayout*> m_roomsById;

@@ -459,7 +459,7 @@ int32_t CCArea::LoadSoundObjects(CResStruct top, const GFF4Struct* saved)
 int32_t CCArea::LoadStores(CResStruct top, const GFF4Struct* saved)
 {
     auto load = [&](const CResStruct* element, const GFF4Struct* save) {
-        auto store = std::make_unique<Store>(InvalidObjectId);
+        auto store = std::make_unique<::Store>(InvalidObjectId);
         if (store->LoadInstance(element ? this : nullptr, element, save))
             AreaPlace(*store.release(), *this);
     };

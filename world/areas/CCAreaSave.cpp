@@ -5,6 +5,8 @@
 // its file's (CCAreaLoad.cpp).
 #include "world/areas/CCArea.h"
 
+#include "world/areas/AreaMinimap.h"
+
 #include "base/log/Log.h"
 #include "client/CClientExoApp.h"
 #include "client/SaveGameGff.h"
@@ -164,12 +166,13 @@ void CCArea::SaveState(GFF4Struct& entry)
     if (entry.HasField(SavedExploredField))
     {
         const GFF4List explored = ScriptDataGff4::ValueList(entry, SavedExploredField, GFF4::UInt8);
-        if (ScriptDataGff4::ResizeValues(explored, static_cast<uint32_t>(m_exploredBytes.size())))
+        const uint32_t count = m_minimap ? static_cast<uint32_t>(m_minimap->GetExploredByteCount()) : 0;
+        if (ScriptDataGff4::ResizeValues(explored, count))
         {
-            for (uint32_t i = 0; i < m_exploredBytes.size(); ++i)
+            for (uint32_t i = 0; i < count; ++i)
             {
                 if (uint8_t* at = ScriptDataGff4::ValueAt(explored, i))
-                    *at = m_exploredBytes[i];
+                    *at = m_minimap->GetExploredBits()[i];
             }
         }
     }

@@ -2,6 +2,9 @@
 // and audio volumes, the reverb zones the listener entered, its sound objects, and the creatures in
 // x order that the areas of effect sweep over.
 #include "world/areas/CCArea.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/WorldObjectServices.h"
+#include "world/areas/AreaMinimap.h"
 
 #include "world/areas/AreaSoundServices.h"
 #include "world/core/ObjectRegistry.h"
@@ -92,6 +95,9 @@ void CCArea::OnObjectMoved(ObjectId id, const Math::Vector3f&)
     CGameObject* object = nullptr;
     if (ObjectRegistry::Lookup(id, object) != 0 || !object || object->AsCreature())
         m_creatureOrderStale = true;
+    // The player's steps explore the minimap.
+    if (m_minimap && object && object->AsCreature() && id == WorldObjectServices::Get().GetPlayerCreatureId())
+        m_minimap->MarkExplored(object->AsCreature()->GetPositionValue());
 }
 
 void CCArea::ListCreaturesInXRange(float minX, float maxX, std::vector<ObjectId>& out)

@@ -5,6 +5,7 @@
 
 #include "resources/rules/C2DAManager.h"
 #include "resources/rules/C2DASource.h"
+#include "resources/rules/M2DA.h"
 #include "resources/rules/CRules.h"
 #include "world/areas/AreaDirectory.h"
 #include "world/areas/PartyServices.h"

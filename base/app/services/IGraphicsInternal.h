@@ -157,6 +157,12 @@ public:
     {
     }
 
+    // --- textures held for callers below the graphics ---
+    // The texture of the name, loaded at once, kept until ReleaseHeldTexture (an area holds its
+    // minimap's while the player is there); 0 when no texture was loaded.
+    virtual uint32_t HoldTexture(const YDBase::YDString& /*name*/) { return 0; }
+    virtual void ReleaseHeldTexture(uint32_t /*handle*/) {}
+
     // --- screenshots ---
     // Takes a picture of the frame into the file: a JPEG (format 4) carrying the metadata pairs.
     // With either deferral flag the front end keeps the request and takes the picture at the end

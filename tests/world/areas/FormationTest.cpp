@@ -1,6 +1,7 @@
 // Formation positions: the slot tables with their mirroring and close table, the slot distances,
 // the out-of-place test, the catch-up of a follower left behind on and off screen, and the party's
 // follow step walking a party of four after its leader.
+#include "client/IGameModeController.h"
 #include "PlayerWorldFixture.h"
 #include "base/math/GroundDistance.h"
 #include "client/CCPlayer.h"
