@@ -20,7 +20,7 @@ struct LookAtStore
     bool edited = false;
 };
 
-LookAtStore& Store()
+LookAtStore& LookAtStoreInstance()
 {
     static LookAtStore store;
     return store;
@@ -38,18 +38,19 @@ float WholeAngleDegrees(float halfCosine)
 }
 
 // A turn limit is never negative and never beyond either side of its range.
-void LimitTurns(LookAtSettings& record)
+void LimitLookAtTurns(LookAtSettings& record)
 {
     record.maxYawTurn = std::max(0.0f, std::min({std::max(record.maxYawTurn, 0.0f), record.yawMax, -record.yawMin}));
     record.maxPitchTurn =
         std::max(0.0f, std::min({std::max(record.maxPitchTurn, 0.0f), record.pitchMax, -record.pitchMin}));
 }
 
-LookAtSettings ReadRecord(const ItemRules& rules, int32_t row)
+LookAtSettings ReadLookAtRecord(const ItemRules& rules, int32_t row)
 {
+    // A cell that is no number counts as missing.
     const auto degrees = [&](uint32_t column) {
-        const float degrees = rules.FloatOr(LookAtSettings::Table, row, column, 0.0f);
-        return std::isfinite(degrees) ? degrees : 0.0f;
+        const float value = rules.FloatOr(LookAtSettings::Table, row, column, 0.0f);
+        return std::isfinite(value) ? value : 0.0f;
     };
     LookAtSettings record;
     record.levelAnimation = rules.IntOr(LookAtSettings::Table, row, LookAtSettings::LevelAnimationColumn, 0);
@@ -65,11 +66,11 @@ LookAtSettings ReadRecord(const ItemRules& rules, int32_t row)
     record.maxSpeed = degrees(LookAtSettings::MaxSpeedColumn) * Math::RadiansPerDegree;
     record.nearCos = HalfAngleCosine(degrees(LookAtSettings::NearAngleColumn));
     record.farCos = HalfAngleCosine(degrees(LookAtSettings::FarAngleColumn));
-    LimitTurns(record);
+    LimitLookAtTurns(record);
     return record;
 }
 
-LookAtDegrees MirrorOf(const LookAtSettings& record)
+LookAtDegrees LookAtMirrorOf(const LookAtSettings& record)
 {
     LookAtDegrees degrees;
     degrees.minSpeed = record.minSpeed * Math::DegreesPerRadian;
@@ -81,7 +82,7 @@ LookAtDegrees MirrorOf(const LookAtSettings& record)
     return degrees;
 }
 
-void Load(LookAtStore& store)
+void LoadLookAtStore(LookAtStore& store)
 {
     const ItemRules& rules = ItemRules::Get();
     if (!rules.HasTable(LookAtSettings::Table))
@@ -89,17 +90,17 @@ void Load(LookAtStore& store)
                LookAtSettings::Table);
     for (int32_t row = 0; row < LookAtSettings::RecordCount; ++row)
     {
-        store.records[static_cast<size_t>(row)] = ReadRecord(rules, row);
-        store.degrees[static_cast<size_t>(row)] = MirrorOf(store.records[static_cast<size_t>(row)]);
+        store.records[static_cast<size_t>(row)] = ReadLookAtRecord(rules, row);
+        store.degrees[static_cast<size_t>(row)] = LookAtMirrorOf(store.records[static_cast<size_t>(row)]);
     }
     store.loaded = true;
 }
 
-LookAtStore& LoadedStore()
+LookAtStore& LoadedLookAtStore()
 {
-    LookAtStore& store = Store();
+    LookAtStore& store = LookAtStoreInstance();
     if (!store.loaded)
-        Load(store);
+        LoadLookAtStore(store);
     return store;
 }
 }
@@ -109,34 +110,34 @@ const LookAtSettings& GetLookAtSettings(int32_t index)
     static const LookAtSettings none{};
     if (index < 0 || index >= LookAtSettings::RecordCount)
         return none;
-    return LoadedStore().records[static_cast<size_t>(index)];
+    return LoadedLookAtStore().records[static_cast<size_t>(index)];
 }
 
 void ReloadLookAtSettings()
 {
-    Load(Store());
+    LoadLookAtStore(LookAtStoreInstance());
 }
 
 LookAtDegrees* GetLookAtDegrees(int32_t index)
 {
     if (index < 0 || index >= LookAtSettings::RecordCount)
         return nullptr;
-    return &LoadedStore().degrees[static_cast<size_t>(index)];
+    return &LoadedLookAtStore().degrees[static_cast<size_t>(index)];
 }
 
 void SetLookAtDegreesEdited(bool edited)
 {
-    Store().edited = edited;
+    LookAtStoreInstance().edited = edited;
 }
 
 bool IsLookAtDegreesEdited()
 {
-    return Store().edited;
+    return LookAtStoreInstance().edited;
 }
 
 void ApplyLookAtDegrees()
 {
-    LookAtStore& store = Store();
+    LookAtStore& store = LookAtStoreInstance();
     if (!store.edited || !store.loaded)
         return;
     for (size_t i = 0; i < store.records.size(); ++i)

@@ -12,14 +12,14 @@ namespace Animation
 {
 namespace
 {
-bool IsFinite(const Math::Quaternion& q)
+bool IsFiniteRotation(const Math::Quaternion& q)
 {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 
 // The unit axis of a turn; a vanishing one (the two directions in line) is the vertical, so that a
 // target straight behind is turned toward sideways and never by pitching over the top.
-Math::Vector3f TurnAxis(const Math::Vector3f& from, const Math::Vector3f& to)
+Math::Vector3f LookTurnAxis(const Math::Vector3f& from, const Math::Vector3f& to)
 {
     const Math::Vector3f axis = Math::Vector3f::Cross(from, to);
     if (axis.LengthSquared() <= Math::SmallLengthSquared)
@@ -28,7 +28,7 @@ Math::Vector3f TurnAxis(const Math::Vector3f& from, const Math::Vector3f& to)
 }
 
 // numerator / divisor, or `fallback` for a divisor too small to divide by.
-float SafeRatio(float numerator, float divisor, float fallback)
+float RatioOr(float numerator, float divisor, float fallback)
 {
     return std::fabs(divisor) < PartLookAtController::SmallDivisor ? fallback : numerator / divisor;
 }
@@ -66,7 +66,7 @@ Math::Quaternion PartLookAtController::LimitTurn(const Math::Quaternion& wanted)
     // direction onto the wanted one; how vertical that axis is weighs the yaw limit against the
     // pitch limit.
     const Math::Vector3f axis =
-        TurnAxis(Math::Vector3f::UnitY(), Math::Vector3f::Normalize(wanted.GetYAxis()));
+        LookTurnAxis(Math::Vector3f::UnitY(), Math::Vector3f::Normalize(wanted.GetYAxis()));
     const float vertical = std::fabs(axis.z);
     const float maxTurn = (1.0f - vertical) * settings.maxPitchTurn + vertical * settings.maxYawTurn;
     if (!(std::cos(maxTurn * 0.5f) > std::fabs(wanted.w)))
@@ -103,7 +103,7 @@ void PartLookAtController::StepToward(const Math::Quaternion& wanted, float seco
             const float between = std::acos(std::clamp(
                 Math::Dot(Math::Vector3f::Normalize(from), Math::Vector3f::Normalize(to)), -1.0f, 1.0f));
             const Math::Quaternion turn =
-                Math::Quaternion::FromAxisAngle(TurnAxis(from, to), std::min(step, between));
+                Math::Quaternion::FromAxisAngle(LookTurnAxis(from, to), std::min(step, between));
             m_current = Math::QuaternionMultiply(turn, m_current);
             m_current.Normalize();
             return;
@@ -124,7 +124,7 @@ void PartLookAtController::Update(float seconds, const Math::Quaternion& wanted,
     const LookAtSettings& settings = *m_settings;
     // A step backward in time or a rotation that is no rotation moves nothing.
     const float dt = std::isfinite(seconds) ? std::max(seconds, 0.0f) : 0.0f;
-    StepToward(LimitTurn(IsFinite(wanted) ? wanted : m_current), dt);
+    StepToward(LimitTurn(IsFiniteRotation(wanted) ? wanted : m_current), dt);
 
     const float yaw = std::min(std::max(m_current.GetYaw() * Math::RadiansPerDegree, settings.yawMin), settings.yawMax);
     const float pitch =
@@ -139,11 +139,11 @@ void PartLookAtController::Send(float yaw, float pitch, bool immediate)
     float up = 0.0f;
     float down = 0.0f;
     if (pitch > 0.0f)
-        up = SafeRatio(pitch, settings.pitchMax, 0.0f);
+        up = RatioOr(pitch, settings.pitchMax, 0.0f);
     else
-        down = SafeRatio(pitch, settings.pitchMin, 0.0f);
+        down = RatioOr(pitch, settings.pitchMin, 0.0f);
     const float level = 1.0f - (up + down);
-    const float time = SweepTime(SafeRatio(yaw - settings.yawMin, settings.yawMax - settings.yawMin, 0.5f));
+    const float time = SweepTime(RatioOr(yaw - settings.yawMin, settings.yawMax - settings.yawMin, 0.5f));
     const std::array<float, 4> weights = {level, up, down, time};
 
     if (!immediate)

@@ -16,13 +16,13 @@
 
 namespace
 {
-CCObject* FindPlacedObject(ObjectId id)
+CCObject* FindOrderedObject(ObjectId id)
 {
     CGameObject* object = ObjectRegistry::Find(id);
     return object ? object->AsCCObject() : nullptr;
 }
 
-CCItem* FindItem(ObjectId id)
+CCItem* FindOrderedItem(ObjectId id)
 {
     CGameObject* object = ObjectRegistry::Find(id);
     return object ? object->AsItem() : nullptr;
@@ -35,7 +35,7 @@ PlayerInteractionCommands::PlayerInteractionCommands(const GameModeController* m
 
 void PlayerInteractionCommands::SignalInteraction(ObjectId actor, ObjectId target)
 {
-    CCObject* object = FindPlacedObject(actor);
+    CCObject* object = FindOrderedObject(actor);
     if (!object)
         return;
     auto* event = new CScriptEvent();
@@ -84,8 +84,8 @@ bool PlayerInteractionCommands::UseObject(ObjectId user, ObjectId target, int32_
 
 void PlayerInteractionCommands::Talk(ObjectId speaker, ObjectId target, const YDBase::YDString& conversation)
 {
-    CCObject* talker = FindPlacedObject(speaker);
-    CCObject* listener = FindPlacedObject(target);
+    CCObject* talker = FindOrderedObject(speaker);
+    CCObject* listener = FindOrderedObject(target);
     if (!talker || !listener)
         return;
     // Someone hostile does not talk: the order ends before the actor's scripts hear of it.
@@ -117,7 +117,7 @@ void PlayerInteractionCommands::UseAbility(int32_t ability, ObjectId caster, Obj
         stats->SetAbilityActive(ability, false, false);
         return;
     }
-    if (const CCItem* used = FindItem(item); used && !creature->CheckItemPropertyScripts(used))
+    if (const CCItem* used = FindOrderedItem(item); used && !creature->CheckItemPropertyScripts(used))
         return;
 
     const int32_t eventType = ItemRules::Get().IntOr(ItemRules::AbilityTable, ability, AbilityEventColumn, 0);

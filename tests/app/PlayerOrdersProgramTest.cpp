@@ -21,7 +21,6 @@ namespace PlayerOrdersProgramTestLocal
 {
 namespace
 {
-constexpr int16_t GetEventInteger = 113;
 constexpr int16_t SetCreatureProperty = 740;
 constexpr int32_t HealthProperty = 7;
 constexpr int32_t PlayerCommandEvent = 94;
@@ -81,12 +80,8 @@ std::string ClientScript()
 std::string OrderedScript()
 {
     QmTest::ScriptAssembler code;
-    code.String("qm-orders event").Command(ProgramScript::PrintToLog, 1);
-    code.Command(ProgramScript::GetCurrentEvent, 0).Command(ProgramScript::GetEventType, 1);
-    code.Command(ProgramScript::IntToString, 1).Command(ProgramScript::PrintToLog, 1);
-    code.String("qm-orders integer").Command(ProgramScript::PrintToLog, 1);
-    code.Int(0).Command(ProgramScript::GetCurrentEvent, 0).Command(GetEventInteger, 2);
-    code.Command(ProgramScript::IntToString, 1).Command(ProgramScript::PrintToLog, 1);
+    ProgramScript::LogEventType(code, "qm-orders event");
+    ProgramScript::LogEventInteger(code, "qm-orders integer", 0);
     code.String("qm-orders creator").Command(ProgramScript::PrintToLog, 1);
     code.Command(ProgramScript::GetCurrentEvent, 0).Command(ProgramScript::GetEventCreator, 1);
     code.Command(ProgramScript::ObjectToString, 1).Command(ProgramScript::PrintToLog, 1);

@@ -2,6 +2,7 @@
 // (the interaction event after every order, the use event, the player-command event that every
 // player command raises) and the AI master's queue, on creatures that record what reaches them.
 #include "tests/world/objects/CreatureEventFixture.h"
+#include "tests/world/objects/PlacedObjectFixture.h"
 
 #include "gamemodes/PlayerInteractionCommands.h"
 #include "script/data/CDataArrays.h"
@@ -80,20 +81,10 @@ struct Game final : CreatureServices
     CreatureServices* previous = nullptr;
 };
 
-struct NodeSource final : ICommandNodeSource
-{
-    NodeSource() { previous = SetCommandNodeSource(this); }
-    ~NodeSource() override { SetCommandNodeSource(previous); }
-    CommandNode* NewCommandNode() override { return new CommandNode(); }
-    CommandNode* AcquireCommandNode() override { return new CommandNode(); }
-    void ReleaseCommandNode(CommandNode* node) override { delete node; }
-    ICommandNodeSource* previous = nullptr;
-};
-
 struct PlayerOrders : testing::Test, Fixture
 {
     std::vector<std::string> log;
-    NodeSource nodes;
+    PlacedObjectTest::CountingNodeSource nodes;
     Game game{log};
     Actor hero{log};
     Actor other{log};
