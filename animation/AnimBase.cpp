@@ -43,6 +43,50 @@ bool AnimBase::LoadByName(uint32_t, const YDBase::YDString& name, const Math::Ve
     return true;
 }
 
+int32_t AnimBase::GetAnimationLength(uint32_t animation) const
+{
+    const auto found = m_lengths.find(animation);
+    return found == m_lengths.end() ? 0 : found->second;
+}
+
+bool AnimBase::PrepareBlendAnimation(uint32_t animation)
+{
+    if (m_lengths.count(animation) == 0)
+        return false;
+    m_blendAnimations.try_emplace(animation);
+    return true;
+}
+
+void AnimBase::StartBlendAnimation(uint32_t animation, float weight)
+{
+    const auto found = m_blendAnimations.find(animation);
+    if (found == m_blendAnimations.end())
+        return;
+    found->second.started = true;
+    found->second.weight = weight;
+}
+
+void AnimBase::SetBlendAnimationWeight(uint32_t animation, float weight, float)
+{
+    // Without playback there is no fade: the weight is where the fade ends.
+    const auto found = m_blendAnimations.find(animation);
+    if (found != m_blendAnimations.end() && found->second.started)
+        found->second.weight = weight;
+}
+
+void AnimBase::SetBlendAnimationTime(uint32_t animation, float seconds)
+{
+    const auto found = m_blendAnimations.find(animation);
+    if (found != m_blendAnimations.end() && found->second.started)
+        found->second.seconds = seconds;
+}
+
+const AnimBase::BlendAnimation* AnimBase::GetBlendAnimation(uint32_t animation) const
+{
+    const auto found = m_blendAnimations.find(animation);
+    return found == m_blendAnimations.end() ? nullptr : &found->second;
+}
+
 std::unique_ptr<IAnimatedModel> AnimBase::Create()
 {
     return std::make_unique<AnimBase>();

@@ -50,6 +50,23 @@ public:
     YDBase::YDString GetLoadedName() const override { return m_loadedName; }
     void ReleaseResources() override { m_loadedName.clear(); }
 
+    // --- animation lengths and the weighted (look-at) animations ---
+    // Without banks the model knows the animations it is told of, with their lengths in ms.
+    void SetAnimationLength(uint32_t animation, int32_t milliseconds) { m_lengths[animation] = milliseconds; }
+    int32_t GetAnimationLength(uint32_t animation) const override;
+    bool PrepareBlendAnimation(uint32_t animation) override;
+    void StartBlendAnimation(uint32_t animation, float weight) override;
+    void SetBlendAnimationWeight(uint32_t animation, float weight, float blendTime) override;
+    void SetBlendAnimationTime(uint32_t animation, float seconds) override;
+    struct BlendAnimation
+    {
+        bool started = false;
+        float weight = 0.0f;
+        float seconds = 0.0f;
+    };
+    // Null for an animation never readied.
+    const BlendAnimation* GetBlendAnimation(uint32_t animation) const;
+
     // A new model with nothing loaded, as the world's model factory makes them.
     static std::unique_ptr<IAnimatedModel> Create();
 
@@ -65,4 +82,7 @@ private:
     bool m_anchored = false;
     YDBase::YDString m_facialAnimation;
     YDBase::YDString m_loadedName;
+    // --- animation lengths and the weighted (look-at) animations ---
+    std::map<uint32_t, int32_t> m_lengths;
+    std::map<uint32_t, BlendAnimation> m_blendAnimations;
 };

@@ -17,6 +17,7 @@
 #include "gamemodes/GameMode.h"
 #include "gamemodes/GameModeLoading.h"
 #include "gamemodes/GameModes.h"
+#include "gamemodes/PlayerInteractionCommands.h"
 #include "gamemodes/camera/CameraControllerExplore.h"
 #include "gamemodes/camera/GameCamera.h"
 #include "messages/MessageCatalogue.h"
@@ -106,10 +107,16 @@ void GameModeController::RegisterMessageHandlers()
 GameModeController::GameModeController()
 {
     DeclareAttribute(kCurrentGameModeName, m_currentGameMode);
+    m_playerInteraction = std::make_unique<PlayerInteractionCommands>(this);
+    m_previousInteraction = PlayerInteraction::Install(m_playerInteraction.get());
 }
 
 GameModeController::~GameModeController()
 {
+    // The orders go first: nothing may reach the modes through them while those are taken down.
+    if (&PlayerInteraction::Get() == m_playerInteraction.get())
+        PlayerInteraction::Install(m_previousInteraction);
+    m_playerInteraction.reset();
     Shutdown();
 }
 

@@ -25,6 +25,8 @@
 class CameraControllerExplore;
 class GameCamera;
 class GameMode;
+class PlayerInteraction;
+class PlayerInteractionCommands;
 class LoadGameMessage;
 class OpenConsoleMessage;
 class PauseMessage;
@@ -161,6 +163,11 @@ private:
     bool m_sceneFadeChanged = false;
     CameraPose m_pose;
     bool m_registered = false;
+
+    // --- player orders ---
+    // The controller's PlayerInteraction, installed for its life over the one before.
+    std::unique_ptr<PlayerInteractionCommands> m_playerInteraction;
+    PlayerInteraction* m_previousInteraction = nullptr;
 };
 
 // The text of a game object's name; empty when there is no such object.

@@ -3,8 +3,8 @@
 // talk to, use an ability, and pick a reply in the running conversation. Client scripts give
 // these orders as the player would (tutorials and scripted clicks), so they must go the same way
 // as the interface's: into the actor's command queue with the notices the actor's scripts expect.
-// The explore and combat modes and the conversation mode install the implementation; until they
-// do, the default stands for a game without them and does nothing.
+// The game-mode controller installs the implementation (PlayerInteractionCommands) for its life;
+// without a controller the default stands for a game without modes and does nothing.
 //
 // Update thread only.
 
@@ -21,7 +21,7 @@ public:
     virtual ~PlayerInteraction() = default;
 
     virtual void Attack(ObjectId /*actor*/, ObjectId /*target*/) {}
-    // `state`: what the target offers now (its interaction state).
+    // Uses the object; `state` is the action, what the target offers now (its interaction state).
     virtual void Interact(ObjectId /*actor*/, ObjectId /*target*/, int32_t /*state*/) {}
     virtual void Talk(ObjectId /*actor*/, ObjectId /*target*/, const YDBase::YDString& /*conversation*/) {}
     // `item` -1: the ability is not used through an item.
@@ -31,4 +31,6 @@ public:
     }
     // The conversation mode takes the reply; false when it did not apply it.
     virtual bool ChooseResponse(int32_t /*response*/) { return false; }
+    // Tells the actor's scripts that the player gave it an order about the target (-1: none).
+    virtual void SignalInteraction(ObjectId /*actor*/, ObjectId /*target*/) {}
 };

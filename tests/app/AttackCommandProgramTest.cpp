@@ -21,7 +21,6 @@ namespace AttackCommandProgramTestLocal
 namespace
 {
 constexpr int16_t SetPosition = 22;
-constexpr int16_t GetEventInteger = 113;
 constexpr int16_t AddCommand = 533;
 constexpr int16_t CommandAttack = 566;
 constexpr int16_t SetCreatureProperty = 740;
@@ -68,9 +67,7 @@ std::string AttackerScript()
 {
     QmTest::ScriptAssembler code;
     ProgramScript::OnEvent(code, CommandCompleteEvent, "end");
-    code.String("qm-attack done").Command(ProgramScript::PrintToLog, 1);
-    code.Int(1).Command(ProgramScript::GetCurrentEvent, 0).Command(GetEventInteger, 2);
-    code.Command(ProgramScript::IntToString, 1).Command(ProgramScript::PrintToLog, 1);
+    ProgramScript::LogEventInteger(code, "qm-attack done", 1);
     code.Label("end").Return();
     return code.File();
 }

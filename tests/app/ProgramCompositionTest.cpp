@@ -78,7 +78,7 @@ const std::vector<Seam>& Seams()
         {"BodyBagServices", &IsInstalled<BodyBagServices>},
         {"PlaceableServices", &IsInstalled<PlaceableServices>},
         {"AreaSoundServices", nullptr, "the areas' sound volumes and grid sound types are not built"},
-        {"PlayerInteraction", nullptr, "the explore, combat and conversation modes' orders are not built"},
+        {"PlayerInteraction", nullptr, "the game-mode controller installs its own for its life, after start-up"},
         {"CutsceneServices", nullptr, "the cutscene player is not built"},
         {"IModelBuilder", nullptr, "the model-asset side's model building is not built: creatures keep the model they have"},
         {"ItemRules", nullptr, "its default reads the game's rules object: the default is the owner"},

@@ -21,6 +21,7 @@ constexpr int16_t VectorToString = 55;
 constexpr int16_t GetCurrentEvent = 108;
 constexpr int16_t GetEventCreator = 109;
 constexpr int16_t GetEventType = 111;
+constexpr int16_t GetEventInteger = 113;
 constexpr int16_t GetEventObject = 117;
 constexpr int16_t GetAppearanceType = 150;
 constexpr int16_t SetAppearanceType = 178;
@@ -63,6 +64,22 @@ inline void MakeCreatureBesideHero(QmTest::ScriptAssembler& code, const char* re
     code.Int(1).String(tag).Command(GetHero, 0).Command(GetLocation, 1);
     code.String(resource, ScriptCode::TypeResource).Int(CreatureObjectMask).Command(CreateObject, 5);
     code.MoveStackTop(-4);
+}
+
+// Logs `label`, then on the next line (where LoggedValue reads it) the current event's type.
+inline void LogEventType(QmTest::ScriptAssembler& code, const char* label)
+{
+    code.String(label).Command(PrintToLog, 1);
+    code.Command(GetCurrentEvent, 0).Command(GetEventType, 1);
+    code.Command(IntToString, 1).Command(PrintToLog, 1);
+}
+
+// Logs `label`, then on the next line the current event's integer `index`.
+inline void LogEventInteger(QmTest::ScriptAssembler& code, const char* label, int32_t index)
+{
+    code.String(label).Command(PrintToLog, 1);
+    code.Int(index).Command(GetCurrentEvent, 0).Command(GetEventInteger, 2);
+    code.Command(IntToString, 1).Command(PrintToLog, 1);
 }
 
 // Jumps to `otherwise` unless the current event is of `type`.

@@ -21,7 +21,6 @@ namespace UseAbilityProgramTestLocal
 {
 namespace
 {
-constexpr int16_t GetEventInteger = 113;
 constexpr int16_t AddCommand = 533;
 constexpr int16_t CommandUseAbility = 582;
 constexpr int16_t SetCreatureProperty = 740;
@@ -59,9 +58,7 @@ std::string CasterScript()
     code.Int(1).Return();
     code.Label("done");
     ProgramScript::OnEvent(code, CommandCompleteEvent, "end");
-    code.String("qm-ability done").Command(ProgramScript::PrintToLog, 1);
-    code.Int(1).Command(ProgramScript::GetCurrentEvent, 0).Command(GetEventInteger, 2);
-    code.Command(ProgramScript::IntToString, 1).Command(ProgramScript::PrintToLog, 1);
+    ProgramScript::LogEventInteger(code, "qm-ability done", 1);
     code.Label("end").Return();
     return code.File();
 }
@@ -70,12 +67,8 @@ std::string CasterScript()
 std::string AbilityCoreScript()
 {
     QmTest::ScriptAssembler code;
-    code.String("qm-core event").Command(ProgramScript::PrintToLog, 1);
-    code.Command(ProgramScript::GetCurrentEvent, 0).Command(ProgramScript::GetEventType, 1);
-    code.Command(ProgramScript::IntToString, 1).Command(ProgramScript::PrintToLog, 1);
-    code.String("qm-core ability").Command(ProgramScript::PrintToLog, 1);
-    code.Int(0).Command(ProgramScript::GetCurrentEvent, 0).Command(GetEventInteger, 2);
-    code.Command(ProgramScript::IntToString, 1).Command(ProgramScript::PrintToLog, 1);
+    ProgramScript::LogEventType(code, "qm-core event");
+    ProgramScript::LogEventInteger(code, "qm-core ability", 0);
     code.Return();
     return code.File();
 }

@@ -9,6 +9,7 @@
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/GameModeLoading.h"
 #include "gamemodes/GameModes.h"
+#include "gamemodes/PlayerInteractionCommands.h"
 #include "gamemodes/camera/CameraControllerExplore.h"
 #include "gamemodes/camera/GameCamera.h"
 #include "messages/game/MovementMessages.h"
@@ -81,6 +82,11 @@ public:
     bool IsFinished() const override { return finished; }
     bool YieldsToQueuedMode() const override { return yields; }
     int16_t GetSubState() const override { return subState; }
+    bool ChooseResponse(int32_t response) override
+    {
+        Calls().push_back("response " + std::to_string(response));
+        return true;
+    }
 
     bool base;
     bool needsData = false;
@@ -230,6 +236,28 @@ TEST_F(Controller, BaseModesReplaceThePendingRequestWhileAnOverlayRuns)
     // The pending request was used up: nothing more happens.
     Frame(0.016f);
     EXPECT_TRUE(Switches().empty());
+}
+
+TEST_F(Controller, ThePlayersOrdersAreTheControllersForItsLifeAndRepliesGoToTheDialogMode)
+{
+    PlayerInteraction* installed = &PlayerInteraction::Get();
+    EXPECT_NE(dynamic_cast<PlayerInteractionCommands*>(installed), nullptr);
+    {
+        GameModeController second;
+        EXPECT_NE(&PlayerInteraction::Get(), installed);
+    }
+    EXPECT_EQ(&PlayerInteraction::Get(), installed) << "the one before comes back";
+
+    Record(GameModeNumber::Dialog, false);
+    Frame(0.016f);
+    Calls().clear();
+    EXPECT_FALSE(PlayerInteraction::Get().ChooseResponse(2)) << "no conversation runs";
+    Modes().SetGameMode(GameModeNumber::Dialog, 0, nullptr);
+    Frame(0.016f);
+    ASSERT_EQ(app->GetGameMode(), GameModeNumber::Dialog);
+    Calls().clear();
+    EXPECT_TRUE(PlayerInteraction::Get().ChooseResponse(2));
+    EXPECT_EQ(Calls(), std::vector<std::string>{"response 2"});
 }
 
 TEST_F(Controller, ValueZeroForTheRunningModeIsANoOpAndValueOneReentersIt)

@@ -380,6 +380,16 @@ public:
     virtual void SetRoomIds(int32_t /*first*/, int32_t /*second*/) {}
     virtual void SetLightLevel(float /*level*/) {}
 
+    // --- look-at sweeps: looping animations scrubbed by time and blended by weight ---
+    // Readies the animation for weighted playing; false when the model cannot resolve it.
+    virtual bool PrepareBlendAnimation(uint32_t /*animation*/) { return false; }
+    // Starts a readied animation at the weight.
+    virtual void StartBlendAnimation(uint32_t /*animation*/, float /*weight*/) {}
+    // Fades the animation's weight over the blend time in seconds (negative: the model's own).
+    virtual void SetBlendAnimationWeight(uint32_t /*animation*/, float /*weight*/, float /*blendTime*/) {}
+    // Puts the animation at the time, in seconds from its start.
+    virtual void SetBlendAnimationTime(uint32_t /*animation*/, float /*seconds*/) {}
+
 protected:
     void NotifyReady(bool failed)
     {
