@@ -45,6 +45,11 @@ GameModeExplore::GameModeExplore(GameCamera* rig) : GameMode(GameModeNumber::Exp
 void GameModeExplore::OnEnter()
 {
     GameMode::OnEnter();
+    if (CameraControllerBase* camera = GetActiveCameraController())
+    {
+        camera->SetFollowedCreature(PartyServices::Get().GetPlayerCreature());
+        camera->Activate();
+    }
     const Globals::ExploreModeAttributes& entry = Globals::ExploreModeAttributesAtEntry;
     m_guiTargetedPlayer.SetValue(entry.guiTargetedPlayer);
     m_inTargetingMode.SetValue(entry.inTargetingMode);
@@ -101,10 +106,20 @@ void GameModeExplore::Update(float frameSeconds)
     GameMode::Update(frameSeconds);
 }
 
+// The explore family's camera step: the controller follows the player's creature and runs its
+// frame before the rig runs its own.
+static void StepExploreCamera(float frameSeconds)
+{
+    if (CameraControllerBase* camera = GameModeExplore::GetActiveCameraController())
+    {
+        camera->SetFollowedCreature(PartyServices::Get().GetPlayerCreature());
+        camera->Update(frameSeconds);
+    }
+}
+
 void GameModeExplore::UpdateCamera(float frameSeconds)
 {
-    if (CameraControllerBase* camera = GetActiveCameraController())
-        camera->UpdateZoomSteps();
+    StepExploreCamera(frameSeconds);
     GameMode::UpdateCamera(frameSeconds);
 }
 
@@ -121,6 +136,13 @@ bool GameModeBasePlaceholder::WantsWorldUpdate() const
 bool GameModeBasePlaceholder::IsExploreFamily() const
 {
     return GetNumber() == GameModeNumber::Combat;
+}
+
+void GameModeBasePlaceholder::UpdateCamera(float frameSeconds)
+{
+    if (IsExploreFamily())
+        StepExploreCamera(frameSeconds);
+    GameMode::UpdateCamera(frameSeconds);
 }
 
 GameModeOverlayPlaceholder::GameModeOverlayPlaceholder(int32_t number, GameCamera* rig)
