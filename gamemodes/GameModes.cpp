@@ -5,6 +5,7 @@
 #include "client/IGameModeController.h"
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/camera/CameraControllerExplore.h"
+#include "gamemodes/camera/GameCamera.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/game/MovementMessages.h"
 #include "world/areas/PartyServices.h"
@@ -121,6 +122,17 @@ void GameModeExplore::UpdateCamera(float frameSeconds)
 {
     StepExploreCamera(frameSeconds);
     GameMode::UpdateCamera(frameSeconds);
+    // The interface's map reads where the camera stands, looks and pivots.
+    GameCamera* rig = GetRig();
+    CameraControllerBase* camera = GetActiveCameraController();
+    if (!rig || !camera)
+        return;
+    m_cameraPositionX.SetValue(rig->position.x);
+    m_cameraPositionY.SetValue(rig->position.y);
+    m_cameraOrientationY.SetValue(rig->orientation.GetYaw());
+    const Math::Vector3f pivot = camera->GetFocusPoint();
+    m_cameraPivotPositionX.SetValue(pivot.x);
+    m_cameraPivotPositionY.SetValue(pivot.y);
 }
 
 GameModeBasePlaceholder::GameModeBasePlaceholder(int32_t number, GameCamera* rig)

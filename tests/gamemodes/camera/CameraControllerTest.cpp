@@ -8,6 +8,8 @@
 #include "base/app/IPlatform.h"
 #include "base/math/Angles.h"
 #include "gamemodes/GameModeController.h"
+#include "gamemodes/GameMode.h"
+#include "gamemodes/InterfaceServices.h"
 #include "gamemodes/OnScreenTests.h"
 #include "gamemodes/camera/CameraControllerExplore.h"
 #include "gamemodes/camera/GameCamera.h"
@@ -810,5 +812,30 @@ TEST_F(Cameras, SettlingLeavesTheRigBehindThePlayersCreatureInOneCall)
     const float before = rig().position.x;
     Step(Frame60);
     EXPECT_NEAR(rig().position.x, before, 1e-3f) << "already settled";
+}
+
+TEST_F(Cameras, TheExploreModeStepsTheCameraAndPublishesItsPoseAndAScriptZoomReachesIt)
+{
+    std::vector<CCCreature*> party = MakeParty({{5, 7, 0}});
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(Frame60);
+    ASSERT_EQ(Modes().GetCurrentGameMode(), GameModeNumber::Explore);
+    EXPECT_EQ(camera().followedCreatureId, party[0]->GetId()) << "the mode hands the camera the player's creature";
+    EXPECT_EQ(camera().GetFocusPoint(), Vector3f(5, 7, 0));
+    GameMode& explore = *Modes().GetMode(GameModeNumber::Explore);
+    const auto published = [&explore](const char16_t* name) {
+        SmartData::IAttribute& table = explore;
+        return table.GetMember(table.MemberIdFromName(YDBase::YDString(name)))->AsFloat();
+    };
+    EXPECT_FLOAT_EQ(published(u"CameraPivotPositionX"), 5.0f);
+    EXPECT_FLOAT_EQ(published(u"CameraPivotPositionY"), 7.0f);
+    EXPECT_FLOAT_EQ(published(u"CameraPositionX"), rig().position.x);
+    EXPECT_FLOAT_EQ(published(u"CameraPositionY"), rig().position.y);
+
+    // The script command's zoom (0 .. 1 becomes -1 .. 1) sets the camera's zoom value.
+    InterfaceServices::Get().SetCameraZoom(-1.0f);
+    EXPECT_FLOAT_EQ(camera().zoomValue, -1.0f);
+    InterfaceServices::Get().SetCameraZoom(7.0f);
+    EXPECT_FLOAT_EQ(camera().zoomValue, 1.0f) << "kept within the bounds";
 }
 }
