@@ -22,7 +22,7 @@ float CameraDebugOptionValue(CClientOptions& options, const char16_t* name, floa
 }
 }
 
-float CameraEase(float value, float target, float frameSeconds, float timeConstant)
+float CameraApproach(float value, float target, float frameSeconds, float timeConstant)
 {
     const float d = std::fabs(target - value);
     if (d < 1e-6f)
@@ -174,7 +174,7 @@ void CameraControllerBase::UpdateLookHeight(float frameSeconds)
 {
     CCCreature* followed = GetFollowedCreature();
     const float target = followed ? HeadHeightOf(*followed) : 0.0f;
-    lookHeight = CameraEase(lookHeight, target, frameSeconds, LookHeightSeconds);
+    lookHeight = CameraApproach(lookHeight, target, frameSeconds, LookHeightSeconds);
 }
 
 // --- the frame -----------------------------------------------------------------------------------

@@ -42,7 +42,7 @@ struct CameraInputOptions
 
 // One step of the cameras' easing toward a target: min(d dt / tau, d) of the distance d, landing
 // on the target once closer than 1e-6 (an exponential approach with the time constant tau).
-float CameraEase(float value, float target, float frameSeconds, float timeConstant);
+float CameraApproach(float value, float target, float frameSeconds, float timeConstant);
 
 class CameraControllerBase : public IDirectMovementCamera
 {

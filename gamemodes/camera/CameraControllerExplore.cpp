@@ -29,18 +29,13 @@ float ExploreRadians(float degrees)
     return degrees * CameraControllerBase::DegreesToRadians;
 }
 
-Math::Vector3f Flat(Math::Vector3f v)
+Math::Vector3f ExploreFlat(Math::Vector3f v)
 {
     v.z = 0.0f;
     return v;
 }
 
-float LengthSquared(const Math::Vector3f& v)
-{
-    return Math::Dot(v, v);
-}
-
-float EaseSeconds(float distance, float longest)
+float ExploreEaseSeconds(float distance, float longest)
 {
     return std::max(CameraControllerExplore::LongestEaseSeconds * (1.0f - distance / longest),
                     CameraControllerExplore::ShortestEaseSeconds);
@@ -48,7 +43,7 @@ float EaseSeconds(float distance, float longest)
 
 // Where the ray meets the horizontal plane at the height; false when it runs along the plane or
 // meets it behind its origin, where the hit would be at infinity or on the wrong side.
-bool HitGroundPlane(const Math::Vector3f& origin, const Math::Vector3f& direction, float height, Math::Vector3f& hit)
+bool ExploreHitGroundPlane(const Math::Vector3f& origin, const Math::Vector3f& direction, float height, Math::Vector3f& hit)
 {
     if (std::fabs(direction.z) < 1e-6f)
         return false;
@@ -215,7 +210,7 @@ void CameraControllerExplore::UpdatePitchForView(float frameSeconds)
         return;
     }
     const float target = tacticalBlocked ? BlockedTacticalPitchDegrees : TacticalPitchDegrees;
-    tacticalPitch = CameraEase(tacticalPitch, target, frameSeconds, TacticalPitchSeconds);
+    tacticalPitch = CameraApproach(tacticalPitch, target, frameSeconds, TacticalPitchSeconds);
     zoom1Pitch = ExploreRadians(tacticalPitch);
     rig.SetPitch(ExploreRadians(OutermostPitchDegrees));
     savedPitch = NoSavedPitch;
@@ -392,7 +387,7 @@ void CameraControllerExplore::OnFollowTargetChanged(CCCreature* newCreature, CCC
     if (!newCreature)
         return;
     if (viewState == 1)
-        panOffset = Flat(focusPoint - newCreature->GetPositionValue());
+        panOffset = ExploreFlat(focusPoint - newCreature->GetPositionValue());
     else if (oldCreature)
         OnLeaderChanged(*newCreature, oldCreature);
     lastLeaderPosition = newCreature->GetPositionValue();
@@ -411,7 +406,7 @@ void CameraControllerExplore::OnLeaderChanged(CCCreature& newCreature, CCCreatur
             heightTransition.Stop();
             return;
         }
-        const float seconds = EaseSeconds(d, LeaderEaseDistance);
+        const float seconds = ExploreEaseSeconds(d, LeaderEaseDistance);
         leaderTransition.Init(leaderTransition.current, to, seconds);
         heightTransition.Init(heightTransition.current, headHeight, seconds);
         return;
@@ -422,7 +417,7 @@ void CameraControllerExplore::OnLeaderChanged(CCCreature& newCreature, CCCreatur
     const float d = Math::Vector3f::Distance(from, to);
     if (d > LeaderEaseDistance)
         return;
-    const float seconds = EaseSeconds(d, LeaderEaseDistance);
+    const float seconds = ExploreEaseSeconds(d, LeaderEaseDistance);
     leaderTransition.Init(from, to, seconds);
     heightTransition.Init(lookHeight, headHeight, seconds);
 }
@@ -481,7 +476,7 @@ void CameraControllerExplore::UpdateTacticalGroundHeight(float frameSeconds, con
         sum += z;
     }
     const float target = std::max(highest - TacticalGroundDrop, sum / static_cast<float>(party.size()));
-    tacticalGroundHeight = CameraEase(tacticalGroundHeight, target, frameSeconds, TacticalGroundSeconds);
+    tacticalGroundHeight = CameraApproach(tacticalGroundHeight, target, frameSeconds, TacticalGroundSeconds);
 }
 
 void CameraControllerExplore::UpdatePan(float frameSeconds, CCCreature& leader, const std::vector<PartyEntry>& party)
@@ -492,7 +487,7 @@ void CameraControllerExplore::UpdatePan(float frameSeconds, CCCreature& leader, 
     if (zoomValue > zoomMin)
     {
         // Panning belongs to the outermost zoom; zooming in goes back to the leader.
-        if (LengthSquared(panOffset + dragOffset) != 0.0f)
+        if ((panOffset + dragOffset).LengthSquared() != 0.0f)
             RecentreOnLeader(leader);
         return;
     }
@@ -501,7 +496,7 @@ void CameraControllerExplore::UpdatePan(float frameSeconds, CCCreature& leader, 
     if (!onScreen)
         return;
 
-    panForward = Math::Vector3f::Normalize(Flat(GetRig().orientation.GetYAxis()));
+    panForward = Math::Vector3f::Normalize(ExploreFlat(GetRig().orientation.GetYAxis()));
     panRight = Math::Vector3f::Cross(panForward, Math::Vector3f(0.0f, 0.0f, 1.0f));
 
     float yaw = 0.0f;
@@ -523,14 +518,14 @@ void CameraControllerExplore::RecentreOnLeader(const CCCreature& leader)
     const Math::Vector3f to = leader.GetPositionValue();
     const float d = Math::Vector3f::Distance(focusPoint, to);
     if (d <= RecentreDistance)
-        leaderTransition.Init(focusPoint, to, EaseSeconds(d, RecentreDistance));
+        leaderTransition.Init(focusPoint, to, ExploreEaseSeconds(d, RecentreDistance));
     dragOffset = {0.0f, 0.0f, 0.0f};
     panOffset = {0.0f, 0.0f, 0.0f};
 }
 
 void CameraControllerExplore::ReturnToParty(float frameSeconds, bool partyOnScreen, const std::vector<PartyEntry>& party)
 {
-    if (LengthSquared(panOffset) < 1e-6f)
+    if (panOffset.LengthSquared() < 1e-6f)
     {
         panReturnSpeed = 0.0f;
         return;
@@ -539,7 +534,7 @@ void CameraControllerExplore::ReturnToParty(float frameSeconds, bool partyOnScre
     float best = std::numeric_limits<float>::max();
     for (const PartyEntry& member : party)
     {
-        const float d = LengthSquared(Flat(member.creature->GetPositionValue() - focusPoint));
+        const float d = ExploreFlat(member.creature->GetPositionValue() - focusPoint).LengthSquared();
         if (d < best)
         {
             best = d;
@@ -591,13 +586,13 @@ void CameraControllerExplore::PanStep(float frameSeconds, float panX, float panY
                                  cursorDirection) &&
                 camera.ScreenRay(static_cast<float>(dragAnchorX), static_cast<float>(dragAnchorY), anchorOrigin,
                                  anchorDirection) &&
-                HitGroundPlane(cursorOrigin, cursorDirection, focusPoint.z, cursorHit) &&
-                HitGroundPlane(anchorOrigin, anchorDirection, focusPoint.z, anchorHit))
+                ExploreHitGroundPlane(cursorOrigin, cursorDirection, focusPoint.z, cursorHit) &&
+                ExploreHitGroundPlane(anchorOrigin, anchorDirection, focusPoint.z, anchorHit))
                 candidateDrag = anchorHit - cursorHit;
         }
     }
     // The focus stays put while the leader walks.
-    candidatePan += Flat(lastLeaderPosition - leader.GetPositionValue());
+    candidatePan += ExploreFlat(lastLeaderPosition - leader.GetPositionValue());
 
     const Math::Vector3f total = candidatePan + candidateDrag;
     if (IsPartyOnScreen(leader, party, &total) && IsPanPositionClear(total))
@@ -629,8 +624,8 @@ bool CameraControllerExplore::IsPartyOnScreen(CCCreature& leader, const std::vec
         return false;
     Math::Vector3f s(0.0f, 0.0f, 0.0f);
     if (shift)
-        s = Flat(focusPoint - (leader.GetPositionValue() + *shift));
-    const Math::Vector3f dir = LengthSquared(s) > 1e-12f ? Math::Vector3f::Normalize(s) : Math::Vector3f(0.0f, 0.0f, 0.0f);
+        s = ExploreFlat(focusPoint - (leader.GetPositionValue() + *shift));
+    const Math::Vector3f dir = s.LengthSquared() > 1e-12f ? Math::Vector3f::Normalize(s) : Math::Vector3f(0.0f, 0.0f, 0.0f);
     const auto shows = [&](CCCreature& member) {
         const Math::Vector3f offset = s + dir * (member.GetRadius() + BodyAllowance);
         return OnScreen::IsObjectOnScreen(camera, member, &offset, 0, 0);
@@ -651,7 +646,7 @@ void CameraControllerExplore::KeepPartyInView(CCCreature& leader, const std::vec
     }
     Graphics::PinholeCamera camera;
     const bool hasCamera = GetScreenCamera(camera);
-    const Math::Vector3f r = Flat(lastLeaderPosition - leader.GetPositionValue());
+    const Math::Vector3f r = ExploreFlat(lastLeaderPosition - leader.GetPositionValue());
     const bool leaderShows = hasCamera && OnScreen::IsObjectOnScreen(camera, leader, nullptr, 0, 0);
     bool hold = !leaderShows;
     if (hasCamera && IsHostileOnScreen(leader, party))
@@ -670,8 +665,8 @@ void CameraControllerExplore::KeepPartyInView(CCCreature& leader, const std::vec
     }
     if (hold)
         panOffset += r;
-    const Math::Vector3f f = Flat(focusPoint - leader.GetPositionValue());
-    if (LengthSquared(panOffset) > LengthSquared(f))
+    const Math::Vector3f f = ExploreFlat(focusPoint - leader.GetPositionValue());
+    if (panOffset.LengthSquared() > f.LengthSquared())
         panOffset = f;
 }
 
