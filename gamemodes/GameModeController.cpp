@@ -17,6 +17,7 @@
 #include "gamemodes/GameMode.h"
 #include "gamemodes/GameModeLoading.h"
 #include "gamemodes/GameModes.h"
+#include "gamemodes/OnScreenTests.h"
 #include "gamemodes/PlayerInteractionCommands.h"
 #include "gamemodes/camera/CameraControllerExplore.h"
 #include "gamemodes/camera/GameCamera.h"
@@ -30,6 +31,7 @@
 #include "messages/smartdata/TokenManager.h"
 #include "resources/manager/ResourceManager.h"
 #include "script/data/CScriptEvent.h"
+#include "world/areas/PartyServices.h"
 #include "world/objects/CCObject.h"
 
 #include <algorithm>
@@ -137,7 +139,7 @@ void GameModeController::Initialize(int32_t startMode)
         m_rig = std::make_unique<GameCamera>();
     m_rig->Reset();
     if (!m_exploreCamera)
-        m_exploreCamera = std::make_unique<CameraControllerExplore>(*m_rig);
+        m_exploreCamera = std::make_unique<CameraControllerExplore>(*m_rig, this);
     m_rig->SetBlockedReceiver(m_exploreCamera.get());
 
     CreateModes();
@@ -511,6 +513,30 @@ void GameModeController::LeaveCurrentMode()
 void GameModeController::SendPlayTimeTelemetry()
 {
     GameMode::ReportModeTimes();
+}
+
+bool GameModeController::IsOnScreen(const Math::Vector3f& point) const
+{
+    return OnScreen::IsPointOnScreen(point, 0, 0);
+}
+
+float GameModeController::DistanceFromCameraPivot(const Math::Vector3f& point) const
+{
+    return OnScreen::DistanceFromCameraPivot(point);
+}
+
+void GameModeController::SettleCamera()
+{
+    if (!m_exploreCamera)
+        return;
+    // A time step far beyond any frame: every ease, spring and transition lands.
+    constexpr float SettleSeconds = 65505.0f;
+    CameraControllerExplore& camera = *m_exploreCamera;
+    camera.SetFollowedCreature(PartyServices::Get().GetPlayerCreature());
+    camera.SnapBehindFollowed();
+    camera.Activate();
+    camera.Update(SettleSeconds);
+    m_rig->Update(SettleSeconds);
 }
 
 void GameModeController::ExitAllModes()

@@ -78,6 +78,10 @@ public:
     void ClearSceneFadeChanged() override { m_sceneFadeChanged = false; }
     void ExitAllModes() override;
     void Shutdown() override;
+    // Through the explore camera's own projection (OnScreenTests.h).
+    bool IsOnScreen(const Math::Vector3f& point) const override;
+    float DistanceFromCameraPivot(const Math::Vector3f& point) const override;
+    void SettleCamera() override;
 
     // The world's shake (an effect's seconds and its four strengths: the x and y frequencies, then
     // the x and y amplitudes) starts on the rig; refused there while one runs, and nothing while no
@@ -109,6 +113,8 @@ public:
     size_t GetQueuedCount() const { return m_queue.size(); }
     GameCamera& GetCameraRig() const { return *m_rig; }
     CameraControllerExplore& GetExploreCameraController() const { return *m_exploreCamera; }
+    // Null before Initialize.
+    CameraControllerExplore* FindExploreCameraController() const { return m_exploreCamera.get(); }
     const Math::Fader& GetSceneFade() const { return m_sceneFade; }
 
     bool HandleMessage(const Messages::GameMessage& message);

@@ -5,6 +5,7 @@
 #include "client/IGameModeController.h"
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/camera/CameraControllerExplore.h"
+#include "gamemodes/camera/GameCamera.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/game/MovementMessages.h"
 #include "world/areas/PartyServices.h"
@@ -45,6 +46,11 @@ GameModeExplore::GameModeExplore(GameCamera* rig) : GameMode(GameModeNumber::Exp
 void GameModeExplore::OnEnter()
 {
     GameMode::OnEnter();
+    if (CameraControllerBase* camera = GetActiveCameraController())
+    {
+        camera->SetFollowedCreature(PartyServices::Get().GetPlayerCreature());
+        camera->Activate();
+    }
     const Globals::ExploreModeAttributes& entry = Globals::ExploreModeAttributesAtEntry;
     m_guiTargetedPlayer.SetValue(entry.guiTargetedPlayer);
     m_inTargetingMode.SetValue(entry.inTargetingMode);
@@ -101,11 +107,32 @@ void GameModeExplore::Update(float frameSeconds)
     GameMode::Update(frameSeconds);
 }
 
+// The explore family's camera step: the controller follows the player's creature and runs its
+// frame before the rig runs its own.
+static void StepExploreCamera(float frameSeconds)
+{
+    if (CameraControllerBase* camera = GameModeExplore::GetActiveCameraController())
+    {
+        camera->SetFollowedCreature(PartyServices::Get().GetPlayerCreature());
+        camera->Update(frameSeconds);
+    }
+}
+
 void GameModeExplore::UpdateCamera(float frameSeconds)
 {
-    if (CameraControllerBase* camera = GetActiveCameraController())
-        camera->UpdateZoomSteps();
+    StepExploreCamera(frameSeconds);
     GameMode::UpdateCamera(frameSeconds);
+    // The interface's map reads where the camera stands, looks and pivots.
+    GameCamera* rig = GetRig();
+    CameraControllerBase* camera = GetActiveCameraController();
+    if (!rig || !camera)
+        return;
+    m_cameraPositionX.SetValue(rig->position.x);
+    m_cameraPositionY.SetValue(rig->position.y);
+    m_cameraOrientationY.SetValue(rig->orientation.GetYaw());
+    const Math::Vector3f pivot = camera->GetFocusPoint();
+    m_cameraPivotPositionX.SetValue(pivot.x);
+    m_cameraPivotPositionY.SetValue(pivot.y);
 }
 
 GameModeBasePlaceholder::GameModeBasePlaceholder(int32_t number, GameCamera* rig)
@@ -121,6 +148,13 @@ bool GameModeBasePlaceholder::WantsWorldUpdate() const
 bool GameModeBasePlaceholder::IsExploreFamily() const
 {
     return GetNumber() == GameModeNumber::Combat;
+}
+
+void GameModeBasePlaceholder::UpdateCamera(float frameSeconds)
+{
+    if (IsExploreFamily())
+        StepExploreCamera(frameSeconds);
+    GameMode::UpdateCamera(frameSeconds);
 }
 
 GameModeOverlayPlaceholder::GameModeOverlayPlaceholder(int32_t number, GameCamera* rig)

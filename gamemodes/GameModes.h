@@ -23,6 +23,7 @@ class GameModeExplore final : public GameMode
 
 public:
     explicit GameModeExplore(GameCamera* rig);
+    // The explore camera follows the player's creature and is activated for the area.
     void OnEnter() override;
     // Steers the controlled creature from the player's input, then runs the base frame.
     void Update(float frameSeconds) override;
@@ -65,6 +66,8 @@ public:
     bool WantsWorldUpdate() const override;
     bool IsExploreFamily() const override;
     bool AllowsAmbientDialogue() const override { return IsExploreFamily(); }
+    // The combat mode steps the explore camera.
+    void UpdateCamera(float frameSeconds) override;
 };
 
 // Modes 3, 5, 10, 11 and 12: overlays that run while their state says so.

@@ -109,7 +109,9 @@ public:
     virtual void SetPaused(bool /*paused*/) {}
     // The mode object of the current mode stores it, arms its timer and updates its cursor.
     virtual void StartTargetRequest(const TargetRequest& /*request*/) {}
-    virtual void SetCameraZoom(float /*zoom*/) {}
+    // The explore camera's zoom value (-1 outermost .. 1 innermost), kept within its bounds;
+    // nothing before the game-mode controller exists. Installed services inherit it.
+    virtual void SetCameraZoom(float zoom);
     virtual void SetCharGenLevelUp(bool /*levelUp*/) {}
 
     // --- options, saves, time ---

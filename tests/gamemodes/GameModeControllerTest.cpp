@@ -505,6 +505,10 @@ TEST_F(Controller, TheSceneCameraTakesTheRigsPoseAndItsZoomOnlyWhileAnOrbitRunsO
     Use(scene, nullptr);
 
     Frame(0.016f);
+    // The fixed camera leaves the rig to the test; the explore camera would steer its orbit.
+    Modes().SetGameMode(GameModeNumber::Fixed, 0, nullptr);
+    Frame(0.016f);
+    scene.scalars.clear();
     GameCamera& rig = Modes().GetCameraRig();
     const Math::Vector3f origin(0, 0, 0);
     rig.position = {5, 0, 0};
@@ -621,6 +625,9 @@ TEST_F(Controller, TheIdleCursorHidesAtOnceAndComesBackWhenMoved)
     }
     EXPECT_EQ(cursor, (std::vector<std::string>{"cursor released", "cursor hidden_cursor", "cursor hidden_cursor",
                                                  "cursor standard"}));
+    // A recording explore mode keeps the request where the test sees it: the real one's camera
+    // step takes it in the same frame.
+    Record(GameModeNumber::Explore, true);
     movie->SetRunning(false);
     Frame(0.016f);
     EXPECT_TRUE(Modes().GetExploreCameraController().IsSnapPending());
