@@ -3,6 +3,7 @@
 #include "client/CClientExoApp.h"
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
+#include "client/ILodRecycler.h"
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/camera/CameraControllerExplore.h"
 #include "messages/core/MessageHandler.h"
@@ -101,6 +102,12 @@ void GameModeExplore::Update(float frameSeconds)
     GameMode::Update(frameSeconds);
 }
 
+void GameModeExplore::ApplyLodSettings()
+{
+    GameMode::ApplyLodSettings();
+    ILodRecycler::Get().SetRawDistances(true);
+}
+
 void GameModeExplore::UpdateCamera(float frameSeconds)
 {
     if (CameraControllerBase* camera = GetActiveCameraController())
@@ -111,6 +118,13 @@ void GameModeExplore::UpdateCamera(float frameSeconds)
 GameModeBasePlaceholder::GameModeBasePlaceholder(int32_t number, GameCamera* rig)
     : GameMode(number, rig, number == GameModeNumber::Combat || number == GameModeNumber::Dead, false)
 {
+}
+
+void GameModeBasePlaceholder::ApplyLodSettings()
+{
+    GameMode::ApplyLodSettings();
+    if (IsExploreFamily())
+        ILodRecycler::Get().SetRawDistances(true);
 }
 
 bool GameModeBasePlaceholder::WantsWorldUpdate() const
@@ -166,6 +180,14 @@ bool GameModeOverlayPlaceholder::WantsWorldUpdate() const
 bool GameModeOverlayPlaceholder::UpdatesLevelOfDetail() const
 {
     return GetNumber() != GameModeNumber::Cutscene || !m_moviePlaying;
+}
+
+void GameModeOverlayPlaceholder::ApplyLodSettings()
+{
+    if (GetNumber() == GameModeNumber::Cutscene)
+        ApplyLodBands(CutsceneLodBands);
+    else
+        GameMode::ApplyLodSettings();
 }
 
 void GameModeOverlayPlaceholder::UpdateCursor(float frameSeconds)
