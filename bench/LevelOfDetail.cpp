@@ -6,8 +6,8 @@
 
 #include "base/objects/CGameObjectArray.h"
 #include "graphics/renderer/LodManager.h"
+#include "tests/support/StubAnimatedModel.h"
 #include "world/objects/CCObject.h"
-#include "world/objects/IAnimatedModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,24 +21,6 @@ namespace
 {
 constexpr size_t kObjects = 3000;
 constexpr ObjectId kArea = 77;
-
-struct BenchModel final : IAnimatedModel
-{
-    explicit BenchModel(const Math::Vector3f& at) : origin(at) {}
-    Math::Quaternion GetOrientation() const override { return {}; }
-    uint32_t GetBaseAnimation() const override { return 0; }
-    void SetBaseAnimation(uint32_t) override {}
-    void StartAnimation(uint32_t, float, float, float, const YDBase::YDString&, const YDBase::YDString&,
-                        bool) override
-    {
-    }
-    void* GetRenderObject() override { return nullptr; }
-    uint32_t GetModelValue() const override { return 0; }
-    void SetHidden(bool) override {}
-    int32_t GetStateIndex() const override { return 0; }
-    Math::Vector3f GetOrigin() const override { return origin; }
-    Math::Vector3f origin;
-};
 
 struct BenchObject final : CCObject
 {
@@ -86,7 +68,7 @@ struct Scene
             positions.push_back(at);
             auto object = std::make_unique<BenchObject>();
             object->SetAreaId(kArea);
-            object->CreateAnimatedModel(std::make_unique<BenchModel>(at));
+            object->CreateAnimatedModel(std::make_unique<QmTest::StubAnimatedModel>(at));
             environment.objects[object->GetId()] = object.get();
             objects.push_back(std::move(object));
         }

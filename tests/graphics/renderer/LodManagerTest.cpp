@@ -4,6 +4,7 @@
 #include "base/objects/CGameObjectArray.h"
 #include "client/ILodRecycler.h"
 #include "graphics/renderer/LodManager.h"
+#include "tests/support/StubAnimatedModel.h"
 #include "world/objects/CCObject.h"
 #include "world/objects/IAnimatedModel.h"
 
@@ -20,21 +21,8 @@ namespace LodManagerTestLocal
 {
 constexpr ObjectId PlayerArea = 500;
 
-struct LodModel final : IAnimatedModel
+struct LodModel final : QmTest::StubAnimatedModel
 {
-    Math::Quaternion GetOrientation() const override { return {}; }
-    uint32_t GetBaseAnimation() const override { return 0; }
-    void SetBaseAnimation(uint32_t) override {}
-    void StartAnimation(uint32_t, float, float, float, const YDBase::YDString&, const YDBase::YDString&,
-                        bool) override
-    {
-    }
-    void* GetRenderObject() override { return nullptr; }
-    uint32_t GetModelValue() const override { return 0; }
-    void SetHidden(bool) override {}
-    int32_t GetStateIndex() const override { return 0; }
-
-    Math::Vector3f GetOrigin() const override { return origin; }
     bool IsLoading() const override { return loading; }
     float GetSizeValue() const override { return size; }
     void SetLodLevel(int32_t value) override { level = value; }
@@ -47,7 +35,6 @@ struct LodModel final : IAnimatedModel
             order->push_back(owner);
     }
 
-    Math::Vector3f origin{0.0f, 0.0f, 0.0f};
     bool loading = false;
     float size = 0.0f;
     int32_t level = -1;
@@ -314,6 +301,12 @@ TEST_F(LodManagerTest, RegistrationIsCountedAndRefusedForBadLevelsIdsAndCoarseOb
     EXPECT_FLOAT_EQ(manager->GetLevel(0).registered, 0.0f);
     EXPECT_TRUE(ModelOf(object).released.empty()) << "a release does not unload";
 
+    // Level 3 takes everything: it has no band or budget of its own to set.
+    manager->SetLevel(3, 5.0f, 5.0f);
+    manager->SetLevel(-1, 5.0f, 5.0f);
+    EXPECT_EQ(manager->GetLevel(3).threshold, 0.0f);
+    EXPECT_EQ(manager->GetLevel(3).budget, 0.0f);
+    EXPECT_EQ(manager->GetLevel(0).threshold, 10.0f);
     EXPECT_FALSE(manager->Register(3, object.GetId()));
     EXPECT_FALSE(manager->Register(-1, object.GetId()));
     EXPECT_FALSE(manager->Register(0, InvalidObjectId));
