@@ -16,6 +16,7 @@
 #include "tests/resources/rules/GdaTestFiles.h"
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
+#include "tests/support/StubAnimatedModel.h"
 #include "tests/world/objects/ItemRulesFake.h"
 #include "world/areas/CCArea.h"
 #include "tests/support/PathGridFixture.h"
@@ -987,20 +988,9 @@ struct ModelPlan
     int32_t doorMode = -1;
 };
 
-struct RecordingModel final : IAnimatedModel
+struct RecordingModel final : QmTest::StubAnimatedModel
 {
     explicit RecordingModel(const ModelPlan& plan) : plan(plan) {}
-    Math::Quaternion GetOrientation() const override { return {}; }
-    uint32_t GetBaseAnimation() const override { return 0; }
-    void SetBaseAnimation(uint32_t) override {}
-    void StartAnimation(uint32_t, float, float, float, const YDBase::YDString&, const YDBase::YDString&,
-                        bool) override
-    {
-    }
-    void* GetRenderObject() override { return nullptr; }
-    uint32_t GetModelValue() const override { return 0; }
-    void SetHidden(bool) override {}
-    int32_t GetStateIndex() const override { return 0; }
 
     struct Request
     {
