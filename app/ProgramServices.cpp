@@ -26,6 +26,7 @@
 #include "gamemodes/GameModeLoading.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/renderer/GraphicsInternal.h"
+#include "graphics/renderer/LodManager.h"
 #include "graphics/renderer/ScreenFadeController.h"
 #include "graphics/models/HeadlessGraphicsStructures.h"
 #include "graphics/scene/HeadlessVegetation.h"
@@ -206,6 +207,15 @@ Win32::Bitmap SplashBitmap()
 }
 }
 
+namespace
+{
+std::unique_ptr<LodManager>& ProgramLodManager()
+{
+    static std::unique_ptr<LodManager> manager;
+    return manager;
+}
+}
+
 void RegisterProgramServices()
 {
     Win32::RegisterBitmapResource(Ydrin::PlatformWin32::kSplashBitmap, SplashBitmap());
@@ -247,6 +257,9 @@ void RegisterProgramServices()
     GraphicsStructures::GraphicsStructuresManager::Install(&graphicsStructures);
     static GraphicsStructures::HeadlessVegetation vegetation;
     GraphicsStructures::VegetationServices::Install(&vegetation);
+    // The level-of-detail manager, one per run, fresh for each registration.
+    ProgramLodManager() = std::make_unique<LodManager>();
+    ILodRecycler::Install(ProgramLodManager().get());
 
     Client::GameLayerFactories game;
     game.gameModeController = [] { return std::make_unique<GameModeController>(); };
@@ -300,6 +313,8 @@ void UnregisterProgramServices()
 {
     GraphicsStructures::GraphicsStructuresManager::Install(nullptr);
     GraphicsStructures::VegetationServices::Install(nullptr);
+    ILodRecycler::Install(nullptr);
+    ProgramLodManager().reset();
     UninstallPlacementServices();
     GetSaveParticipants() = SaveParticipants{};
     UninstallWorldServices();

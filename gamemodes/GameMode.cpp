@@ -8,6 +8,7 @@
 #include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
+#include "client/ILodRecycler.h"
 #include "client/SaveLoadProxy.h"
 #include "client/module/CCModule.h"
 #include "gamemodes/GameModeController.h"
@@ -59,6 +60,8 @@ void GameMode::OnEnter()
     InitClass();
     SmartData::TokenManager::GetInstance().RegisterRoot(kModeTokenName, this);
     ApplyLodSettings();
+    // A mode sees the scene its own way: the levels are decided again at the next frame.
+    ILodRecycler::Get().RequestEvaluation();
     CClientExoApp* app = CClientExoApp::GetInstance();
     if (SaveLoadProxy* saveLoad = app ? app->GetSaveLoadProxy() : nullptr; saveLoad && (m_disablesSaving || m_enablesSaving))
     {
@@ -81,6 +84,8 @@ void GameMode::OnExit(int32_t /*next*/)
 void GameMode::Update(float frameSeconds)
 {
     UpdateCamera(frameSeconds);
+    if (UpdatesLevelOfDetail())
+        ILodRecycler::Get().Update(frameSeconds);
     UpdateCursorOverGUIContext();
     UpdateCursor(frameSeconds);
     if (!UpdatesModule())
@@ -88,6 +93,19 @@ void GameMode::Update(float frameSeconds)
     CClientExoApp* app = CClientExoApp::GetInstance();
     if (CCModule* module = app ? app->GetModule() : nullptr)
         module->Update(frameSeconds);
+}
+
+void GameMode::ApplyLodSettings()
+{
+    ApplyLodBands(NormalLodBands);
+}
+
+void GameMode::ApplyLodBands(const LodBands& bands)
+{
+    ILodRecycler& manager = ILodRecycler::Get();
+    for (int32_t level = 0; level < LodBands::Count; ++level)
+        manager.SetLevel(level, bands.threshold[level], bands.budget[level]);
+    manager.SetRawDistances(false);
 }
 
 void GameMode::OnPauseChanged(bool /*paused*/)

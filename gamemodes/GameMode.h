@@ -32,6 +32,18 @@ struct GameModeTimeTable
     std::array<uint32_t, Count> milliseconds{};
 };
 
+// The thresholds and memory budgets of levels 0 to 2 that a mode gives the level-of-detail
+// manager. A level-1 threshold of 0 leaves no object at level 1.
+struct LodBands
+{
+    static constexpr int32_t Count = 3;
+    float threshold[Count];
+    float budget[Count];
+};
+inline constexpr LodBands NormalLodBands{{10.0f, 0.0f, 29.0f}, {10.0f, 0.0f, 10.0f}};
+// A cutscene frames its actors from farther away.
+inline constexpr LodBands CutsceneLodBands{{19.0f, 0.0f, 39.0f}, {10.0f, 0.0f, 10.0f}};
+
 class GameMode : public SmartData::SmartObject
 {
     QM_DECLARE_RECEIVER_TYPE(GameMode)
@@ -74,8 +86,10 @@ public:
     virtual void FocusCamera() {}
     // 1: an ability waits for its target.
     virtual int32_t GetCursorMode() const { return 0; }
-    // The level-of-detail bands of the mode; the manager comes with the renderer.
-    virtual void ApplyLodSettings() {}
+    // The level-of-detail bands of the mode, with distances scaled; called on entry.
+    virtual void ApplyLodSettings();
+    // Sets the bands, with distances scaled.
+    static void ApplyLodBands(const LodBands& bands);
     virtual void UpdateCursor(float frameSeconds);
     virtual void UpdateCursorOverGUIContext();
 

@@ -5,6 +5,7 @@
 #include "client/CClientExoApp.h"
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
+#include "client/ILodRecycler.h"
 #include "client/module/ModuleServices.h"
 
 #include <map>
@@ -91,6 +92,12 @@ void GameModeLoading::OnExit(int32_t next)
     m_steps = nullptr;
     m_finished = true;
     GameMode::OnExit(next);
+}
+
+void GameModeLoading::ApplyLodSettings()
+{
+    GameMode::ApplyLodSettings();
+    ILodRecycler::Get().SetRawDistances(true);
 }
 
 void GameModeLoading::Update(float frameSeconds)

@@ -53,6 +53,8 @@ public:
     bool WantsWorldUpdate() const override { return false; }
     bool UpdatesModule() const override { return false; }
     bool UpdatesLevelOfDetail() const override { return m_updatesLevelOfDetail; }
+    // The normal bands, with raw distances.
+    void ApplyLodSettings() override;
     int16_t GetSubState() const override { return m_kind; }
     bool SetSubState(int16_t kind) override;
     // A step lets a queued request in before the work has ended.

@@ -3,6 +3,7 @@
 #include "client/CClientExoApp.h"
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
+#include "client/ILodRecycler.h"
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/camera/CameraControllerExplore.h"
 #include "gamemodes/camera/GameCamera.h"
@@ -118,6 +119,12 @@ static void StepExploreCamera(float frameSeconds)
     }
 }
 
+void GameModeExplore::ApplyLodSettings()
+{
+    GameMode::ApplyLodSettings();
+    ILodRecycler::Get().SetRawDistances(true);
+}
+
 void GameModeExplore::UpdateCamera(float frameSeconds)
 {
     StepExploreCamera(frameSeconds);
@@ -138,6 +145,13 @@ void GameModeExplore::UpdateCamera(float frameSeconds)
 GameModeBasePlaceholder::GameModeBasePlaceholder(int32_t number, GameCamera* rig)
     : GameMode(number, rig, number == GameModeNumber::Combat || number == GameModeNumber::Dead, false)
 {
+}
+
+void GameModeBasePlaceholder::ApplyLodSettings()
+{
+    GameMode::ApplyLodSettings();
+    if (IsExploreFamily())
+        ILodRecycler::Get().SetRawDistances(true);
 }
 
 bool GameModeBasePlaceholder::WantsWorldUpdate() const
@@ -200,6 +214,14 @@ bool GameModeOverlayPlaceholder::WantsWorldUpdate() const
 bool GameModeOverlayPlaceholder::UpdatesLevelOfDetail() const
 {
     return GetNumber() != GameModeNumber::Cutscene || !m_moviePlaying;
+}
+
+void GameModeOverlayPlaceholder::ApplyLodSettings()
+{
+    if (GetNumber() == GameModeNumber::Cutscene)
+        ApplyLodBands(CutsceneLodBands);
+    else
+        GameMode::ApplyLodSettings();
 }
 
 void GameModeOverlayPlaceholder::UpdateCursor(float frameSeconds)

@@ -41,6 +41,8 @@ public:
     bool IsExploreFamily() const override { return true; }
     bool AllowsAmbientDialogue() const override { return true; }
     bool ShowsSelectionMarkers() const override { return true; }
+    // The normal bands, with raw distances.
+    void ApplyLodSettings() override;
 
 private:
     SmartData::UIntAttribute m_guiTargetedPlayer{0};
@@ -68,6 +70,8 @@ public:
     bool AllowsAmbientDialogue() const override { return IsExploreFamily(); }
     // The combat mode steps the explore camera.
     void UpdateCamera(float frameSeconds) override;
+    // The combat mode measures raw distances as the explore mode does.
+    void ApplyLodSettings() override;
 };
 
 // Modes 3, 5, 10, 11 and 12: overlays that run while their state says so.
@@ -89,6 +93,8 @@ public:
     bool YieldsToQueuedMode() const override;
     bool WantsWorldUpdate() const override;
     bool UpdatesLevelOfDetail() const override;
+    // The cutscene mode's bands; the others keep the normal ones.
+    void ApplyLodSettings() override;
     void UpdateCursor(float frameSeconds) override;
     const YDBase::YDString& GetCutsceneFile() const { return m_cutsceneFile; }
 

@@ -15,6 +15,22 @@ namespace
 std::atomic<int32_t> g_detailLevel{kDefaultDetailLevel};
 std::atomic<bool> g_materialOption{true};
 std::atomic<bool> g_colourDepthPass{false};
+std::atomic<float> g_nearDetailDistance{60.0f};
+
+float NearDetailDistanceOf(int32_t level)
+{
+    switch (level)
+    {
+    case 0:
+        return 30.0f;
+    case 1:
+        return 35.0f;
+    case 3:
+        return 60.0f;
+    default:
+        return 50.0f;
+    }
+}
 }
 
 void SetGraphicsDetailLevel(int32_t level)
@@ -23,6 +39,7 @@ void SetGraphicsDetailLevel(int32_t level)
     if (level < 0 || level > 3)
         level = kDefaultDetailLevel;
     g_detailLevel.store(level, std::memory_order_relaxed);
+    g_nearDetailDistance.store(NearDetailDistanceOf(level), std::memory_order_relaxed);
     const float bias = level == 0 ? 0.2f : 0.0f;
     GetRenderContext().ambientBias = {bias, bias, bias, 1.0f};
 }
@@ -30,6 +47,11 @@ void SetGraphicsDetailLevel(int32_t level)
 int32_t GetGraphicsDetailLevel()
 {
     return g_detailLevel.load(std::memory_order_relaxed);
+}
+
+float GetNearDetailDistance()
+{
+    return g_nearDetailDistance.load(std::memory_order_relaxed);
 }
 
 bool IsRenderingEnabled()

@@ -18,6 +18,9 @@ inline constexpr int32_t kDefaultDetailLevel = 2;
 // bias into the render context: 0.2 grey at level 0, none above; alpha 1.
 void SetGraphicsDetailLevel(int32_t level);
 int32_t GetGraphicsDetailLevel();
+// Creatures nearer than this (60 until a level is set) keep their full detail; it follows the
+// detail level: 30, 35, 50 and 60 for levels 0 to 3.
+float GetNearDetailDistance();
 
 // Whether the front end has rendering enabled (false without a front end).
 bool IsRenderingEnabled();

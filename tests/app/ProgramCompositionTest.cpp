@@ -8,6 +8,7 @@
 #include "base/app/services/IGraphicsStructures.h"
 #include "base/app/services/IVegetation.h"
 #include "client/GameLayerServices.h"
+#include "client/ILodRecycler.h"
 #include "client/saves/SaveParticipants.h"
 #include "client/story/CutsceneServices.h"
 #include "gamemodes/InterfaceServices.h"
@@ -84,6 +85,7 @@ const std::vector<Seam>& Seams()
         {"ItemRules", nullptr, "its default reads the game's rules object: the default is the owner"},
         {"GraphicsStructuresManager", &IsInstalled<GraphicsStructures::GraphicsStructuresManager>},
         {"VegetationServices", &IsInstalled<GraphicsStructures::VegetationServices>},
+        {"ILodRecycler", &IsInstalled<ILodRecycler>},
     };
     return seams;
 }

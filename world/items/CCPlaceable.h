@@ -306,6 +306,11 @@ public:
     // The model is ready: poses the current state, collects use points, sets the height.
     void OnModelLoaded(bool failed);
     void UnloadModel();
+    // --- level of detail of the model ---
+    // With deferred model loading the level is left to the level-of-detail pass: a model is
+    // requested without one. Off unless the application turns it on.
+    static void SetDeferredModelLoading(bool deferred);
+    static bool IsDeferredModelLoading();
     bool IsModelLoaded() const { return m_modelLoaded; }
     // The model's use nodes as points (w of 0 read as 1).
     void CollectUsePoints();

@@ -4,10 +4,13 @@
 #include "world/items/CCPlaceable.h"
 
 #include "base/hash/Crc32.h"
+#include "client/IGameModeController.h"
+#include "client/ILodRecycler.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/items/ItemRules.h"
 #include "world/objects/AnimatedModelFactory.h"
 #include "world/objects/IAnimatedModel.h"
+#include "world/objects/WorldObjectServices.h"
 #include "world/core/ObjectRegistry.h"
 
 #include <algorithm>
@@ -20,6 +23,8 @@ constexpr int32_t PlaceableAnimationTreePriority = 5;
 constexpr float PlaceableDoorComponentParameter = 0.2f;
 // The model's door mode while the door lets the view through.
 constexpr int32_t PlaceableOpenDoorMode = 1;
+
+bool g_placeableDeferredModelLoading = false;
 
 // The model reports by id: a placeable destroyed while its model loaded is simply not found.
 void OnPlaceableModelReady(uint32_t owner, bool failed)
@@ -46,7 +51,25 @@ bool CCPlaceable::LoadModel(const YDBase::YDString& name, bool async)
     if (model->GetLoadedName() == name)
         return true;
     UnloadModel();
+    if (!IsDeferredModelLoading())
+    {
+        // The level is known before the load, so that the model fetches that level's data first.
+        // While the game loads the player may not stand in the area yet: any area counts then.
+        UpdateLodRegistration();
+        const bool loading = WorldObjectServices::Get().GetGameMode() == GameModeNumber::Loading;
+        SetLodLevel(ILodRecycler::Get().GetLevelFor(*this, loading));
+    }
     return model->RequestLoad(GetId(), name, ModelKind, GetPositionValue(), GetOrientation(), async);
+}
+
+void CCPlaceable::SetDeferredModelLoading(bool deferred)
+{
+    g_placeableDeferredModelLoading = deferred;
+}
+
+bool CCPlaceable::IsDeferredModelLoading()
+{
+    return g_placeableDeferredModelLoading;
 }
 
 void CCPlaceable::UnloadModel()

@@ -149,6 +149,12 @@ public:
     bool HandleMessage(const HideAbilityHeaderMessage& message);
     bool HandleMessage(const ShowAbilityHeaderMessage& message);
 
+    // --- level of detail: the creature view the score weighs ---
+    bool IsLodCreature() const override { return true; }
+    bool HasLodAppearance() const override { return m_appearance != nullptr; }
+    // The party lists hold the creature by its own id.
+    void GetLodHeldIds(std::vector<ObjectId>& out) const override { out.push_back(GetId()); }
+
     // --- parts (null for a descriptor creature) ---
     CAppearance* GetAppearance() const { return m_appearance.get(); }
     CCCreatureStats* GetStats() const { return m_stats.Value(); }

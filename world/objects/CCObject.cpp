@@ -2,6 +2,7 @@
 
 #include "client/CClientExoApp.h"
 #include "client/GameModeData.h"
+#include "client/ILodRecycler.h"
 #include "client/module/CCModule.h"
 #include "script/data/CDataArrays.h"
 #include "world/actions/CommandNode.h"
@@ -56,6 +57,9 @@ CCObject::~CCObject()
     // A level that still lists the id would stop its walk there.
     if (GetAILevel() != -1)
         services.RemoveFromAILevels(*this);
+    // The manager keeps ids only; one left behind would be scored until the next evaluation.
+    if (TakesPartInLod())
+        ILodRecycler::Get().RemoveObject(id);
 
     m_commands->ReleaseAll();
     ReleaseCommandNodeToSource(m_spareCommandNode);

@@ -590,6 +590,31 @@ public:
     // In an area that is not going away, with its model ready.
     bool CanShowVisualEffects();
 
+    // --- level of detail (CCObjectLod.cpp): what the level-of-detail manager asks of an object ---
+    // Creatures and placeables take part: they join the manager's object list while active.
+    bool TakesPartInLod() const;
+    // Adds the object to the manager's list when it is active and takes part, else takes it out.
+    void UpdateLodRegistration();
+    // The memory the object's model holds for its current level, which the level's budget counts;
+    // the model's owner reports it.
+    float GetLodMemory() const { return m_lodMemory; }
+    void SetLodMemory(float memory) { m_lodMemory = memory; }
+    int32_t GetLodLevel() const { return m_lodLevel; }
+    // Keeps the level and hands it to the model, which shows it at its next refresh.
+    void SetLodLevel(int32_t level);
+    // Lets the model apply the level it holds.
+    void RefreshLodLevel();
+    // Full detail (faces, fine parts) for objects close by or of the party.
+    void SetLodDetail(bool detailed);
+    bool IsLodDetailed() const { return m_lodDetailed; }
+    // The creature view the score weighs: only creatures have one.
+    virtual bool IsLodCreature() const { return false; }
+    virtual bool HasLodAppearance() const { return false; }
+    // The ids the creature holds that the player's party may list.
+    virtual void GetLodHeldIds(std::vector<ObjectId>& /*out*/) const {}
+    // Objects whose data asks to be drawn at half distance count as twice as near.
+    virtual bool IsDrawnAtHalfDistance() const { return false; }
+
     // --- save struct declarations; each class combines the ones it saves ---
     static void DeclareBaseFields(GFF4StructDefinition& definition);
     static void DeclareTemplateField(GFF4StructDefinition& definition);
@@ -755,4 +780,9 @@ private:
     bool m_highlightRequest = false;
     bool m_highlightC = false;
     bool m_inUpdateList = false;
+
+    // Level of detail.
+    float m_lodMemory = 0.0f;
+    int32_t m_lodLevel = 0;
+    bool m_lodDetailed = false;
 };

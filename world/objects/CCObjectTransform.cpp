@@ -179,6 +179,7 @@ void CCObject::AddToArea(IPlacementArea* area, const Math::Vector3f& position, b
     {
         m_areaId = area->GetAreaObjectId();
         area->AddObject(id, !rejoin);
+        UpdateLodRegistration();
         if (IsEffectsActive() && m_inWorld)
             AttachModelToScene(area->GetScene());
     }
@@ -329,6 +330,7 @@ void CCObject::SetActive(bool active)
             services.RebuildPlotGivers();
     }
     UpdateAILevel();
+    UpdateLodRegistration();
 
     if (!active)
         SetInWorld(false);

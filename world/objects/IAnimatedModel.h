@@ -389,6 +389,20 @@ public:
     virtual void SetBlendAnimationWeight(uint32_t /*animation*/, float /*weight*/, float /*blendTime*/) {}
     // Puts the animation at the time, in seconds from its start.
     virtual void SetBlendAnimationTime(uint32_t /*animation*/, float /*seconds*/) {}
+    // --- level of detail (a model with nothing loaded: not loading, no size, one level) ---
+    // The distance to the model is measured from its origin (GetOrigin).
+    // While one of the model's load slots is still busy.
+    virtual bool IsLoading() const { return false; }
+    // The model's size value, which the level-of-detail score compares with a standing figure;
+    // 0 for a model without one.
+    virtual float GetSizeValue() const { return 0.0f; }
+    // The level (0 richest to 3) the model is to show, and the step that shows it; a model without
+    // the level's data tries the others in ILodRecycler::GetLodFallbackOrder's order.
+    virtual void SetLodLevel(int32_t /*level*/) {}
+    virtual void ApplyLodLevel() {}
+    virtual void SetLodDetail(bool /*detailed*/) {}
+    // Drops the data the model holds for the level (its budget needed the memory).
+    virtual void ReleaseLevel(int32_t /*level*/) {}
 
 protected:
     void NotifyReady(bool failed)

@@ -16,6 +16,7 @@
 #include "tests/resources/rules/GdaTestFiles.h"
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
+#include "tests/support/StubAnimatedModel.h"
 #include "tests/world/objects/ItemRulesFake.h"
 #include "world/areas/CCArea.h"
 #include "tests/support/PathGridFixture.h"
@@ -26,6 +27,8 @@
 #include "world/areas/PathfindingSystem.h"
 #include "world/items/CCItem.h"
 #include "world/items/CCPlaceable.h"
+#include "client/ILodRecycler.h"
+#include "client/IGameModeController.h"
 #include "world/items/CPhysicsTriggerReport.h"
 #include "world/items/Inventory.h"
 #include "world/items/PlaceableServices.h"
@@ -65,9 +68,11 @@ struct RecordingWorld final : WorldObjectServices
         out = camera;
         return true;
     }
+    int32_t GetGameMode() override { return mode; }
     std::map<ObjectId, int32_t> levels;
     ObjectId player = InvalidObjectId;
     Math::Vector3f camera{0.0f, 0.0f, 10.0f};
+    int32_t mode = -1;
     WorldObjectServices* previous = nullptr;
 };
 
@@ -983,20 +988,9 @@ struct ModelPlan
     int32_t doorMode = -1;
 };
 
-struct RecordingModel final : IAnimatedModel
+struct RecordingModel final : QmTest::StubAnimatedModel
 {
     explicit RecordingModel(const ModelPlan& plan) : plan(plan) {}
-    Math::Quaternion GetOrientation() const override { return {}; }
-    uint32_t GetBaseAnimation() const override { return 0; }
-    void SetBaseAnimation(uint32_t) override {}
-    void StartAnimation(uint32_t, float, float, float, const YDBase::YDString&, const YDBase::YDString&,
-                        bool) override
-    {
-    }
-    void* GetRenderObject() override { return nullptr; }
-    uint32_t GetModelValue() const override { return 0; }
-    void SetHidden(bool) override {}
-    int32_t GetStateIndex() const override { return 0; }
 
     struct Request
     {
@@ -1017,6 +1011,7 @@ struct RecordingModel final : IAnimatedModel
         return true;
     }
     void Finish(bool failed) { NotifyReady(failed); }
+    void SetLodLevel(int32_t level) override { lodLevels.push_back(level); }
     YDBase::YDString GetLoadedName() const override { return loaded; }
     void ReleaseResources() override { loaded.clear(); }
     void SetAnimationTree(const YDBase::YDString& name, int32_t priority) override
@@ -1059,6 +1054,7 @@ struct RecordingModel final : IAnimatedModel
     std::vector<float> lightLevels;
     int32_t region = -99;
     void* scene = nullptr;
+    std::vector<int32_t> lodLevels;
 };
 
 ModelPlan g_plan;
@@ -1130,6 +1126,50 @@ TEST_F(PlaceableModelWorld, TheModelFinishesThePlaceableWhenItIsReady)
     ASSERT_EQ(model.requests.size(), 2u);
     EXPECT_TRUE(model.requests[1].async);
     EXPECT_FALSE(crate.IsModelLoaded());
+}
+
+// The level-of-detail manager as the placeable sees it: its answer, and what it was asked.
+struct AnsweringRecycler final : ILodRecycler
+{
+    AnsweringRecycler() { previous = Install(this); }
+    ~AnsweringRecycler() override { Install(previous); }
+    int32_t GetLevelFor(CCObject& object, bool anyArea) override
+    {
+        asked.push_back({object.GetId(), anyArea});
+        return 2;
+    }
+    void AddObject(ObjectId object) override { added.push_back(object); }
+    std::vector<std::pair<ObjectId, bool>> asked;
+    std::vector<ObjectId> added;
+    ILodRecycler* previous = nullptr;
+};
+
+TEST_F(PlaceableModelWorld, TheModelIsRequestedAtTheManagersLevelUnlessLoadingIsDeferred)
+{
+    AnsweringRecycler recycler;
+    g_plan.hold = true;
+    CCPlaceable& crate = MakeCrate();
+    RecordingModel& model = ModelOf(crate);
+    ASSERT_EQ(model.requests.size(), 1u);
+    ASSERT_EQ(recycler.asked.size(), 1u);
+    EXPECT_EQ(recycler.asked[0], std::make_pair(crate.GetId(), false)) << "the player's area only";
+    EXPECT_EQ(crate.GetLodLevel(), 2);
+    EXPECT_EQ(model.lodLevels, std::vector<int32_t>{2}) << "before the load";
+    EXPECT_EQ(recycler.added, std::vector<ObjectId>{crate.GetId()}) << "an active placeable joins the pass";
+
+    // While the game loads, any area counts.
+    world.mode = GameModeNumber::Loading;
+    EXPECT_TRUE(crate.LoadModel(u"plc_barrel", true));
+    ASSERT_EQ(recycler.asked.size(), 2u);
+    EXPECT_TRUE(recycler.asked[1].second);
+
+    // Deferred loading leaves the level to the pass.
+    CCPlaceable::SetDeferredModelLoading(true);
+    EXPECT_TRUE(crate.LoadModel(u"plc_chest", false));
+    CCPlaceable::SetDeferredModelLoading(false);
+    EXPECT_EQ(model.requests.size(), 3u);
+    EXPECT_EQ(recycler.asked.size(), 2u);
+    EXPECT_EQ(model.lodLevels.size(), 2u);
 }
 
 TEST_F(PlaceableModelWorld, HeightComesFromTheAppearanceOrTheModelsBounds)
