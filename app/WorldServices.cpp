@@ -160,7 +160,7 @@ public:
     void StopAmbientDialogs(ObjectId object) override
     {
         if (CAmbientDialogManager* dialogs = CAmbientDialogManager::GetInstance())
-            dialogs->StopDialogs(object);
+            dialogs->StopDialogs(object, false, false);
     }
     void DropFloatingTexts(ObjectId object) override { FloatyManager::GetInstance().DestroyObjectFloaties(object); }
     bool IsLootShimmerOn() override { return Ydrin::GetOptions().GetBool(u"LootShimmer"); }
