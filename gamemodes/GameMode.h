@@ -78,6 +78,8 @@ public:
     virtual void ApplyLodSettings() {}
     virtual void UpdateCursor(float frameSeconds);
     virtual void UpdateCursorOverGUIContext();
+    // The player's reply n in the running conversation; false where no conversation takes it.
+    virtual bool ChooseResponse(int32_t /*response*/) { return false; }
 
     // The cursor disappears once it has stood still for three seconds, and shows "standard" again
     // when it moves (dialogue, cutscene and movie modes). Entry counts as three seconds still.
