@@ -1,6 +1,5 @@
 #include "gamemodes/GameModeDialog.h"
 
-#include "base/hash/Crc32.h"
 #include "base/log/Log.h"
 #include "client/IGameModeController.h"
 #include "gamemodes/InterfaceServices.h"
@@ -279,7 +278,7 @@ void GameModeDialog::ShowStatement(ObjectId speaker, int32_t line)
         StopSpeakerVoice();
     if (!m_current)
         return;
-    const YDString text = m_current->GetLineTextString(line);
+    const YDString text = LineText(line);
     m_env->AddConversationLine(m_env->GetNameStringId(speaker), m_current->GetLineStringId(line));
     m_statementLine = line;
     m_speakerId = speaker;
@@ -366,6 +365,14 @@ void GameModeDialog::SetNPCLine(const YDString& text, bool hasVoiceOver)
 void GameModeDialog::NotifyNPCLineFinished()
 {
     m_env->InvokeCallback(YDString(u"conversation"), YDString(u"Conversation.OnNPCLineFinished"), YDString());
+}
+
+YDString GameModeDialog::LineText(int32_t line)
+{
+    YDString text = m_current ? m_current->GetLineTextString(line) : YDString();
+    if (text.IsEmpty() && m_current && m_current->GetLineStringId(line) != TlkString::NoStringId)
+        text = m_env->GetTalkText(m_current->GetLineStringId(line));
+    return text;
 }
 
 bool GameModeDialog::ReplyEnds(int32_t index) const
@@ -553,7 +560,7 @@ void GameModeDialog::AddResponse(int32_t index)
     if (index != GameModeDialogData::EndReply && m_current && m_current->HasLineText(index))
     {
         const int32_t icon = m_current->GetReplyIcon(index);
-        const YDString text = m_current->GetLineTextString(index);
+        const YDString text = LineText(index);
         response->text.SetValue(icon > 0 ? u"(" + GetResponseIconText(icon) + u") " + text : text);
         response->icon.SetValue(icon);
     }
@@ -719,7 +726,7 @@ void GameModeDialog::SetupDepthOfField()
     const C2DASource* parameters = m_env->GetRulesTable(DepthOfFieldParameterTable);
     if (!values || !parameters)
         return;
-    const uint32_t focusColumn = Crc32Wide(u"focusdistance");
+    const uint32_t focusColumn = C2DASource::HashColumnName(u"FocusDistance");
     int32_t row = -1;
     for (int32_t r = 0; r < values->GetRowCount(); ++r)
     {
@@ -733,15 +740,14 @@ void GameModeDialog::SetupDepthOfField()
     // Without such a row there is nothing to set.
     if (row < 0)
         return;
-    const uint32_t parameterColumn = Crc32Wide(u"parameter");
+    const uint32_t parameterColumn = C2DASource::HashColumnName(u"Parameter");
     for (int32_t p = 0; p < parameters->GetRowCount(); ++p)
     {
         YDString name;
         if (!parameters->GetStringAtRow(p, parameterColumn, name) || name.IsEmpty())
             continue;
-        const YDString lower = name.ToLower();
         float value = 0.0f;
-        if (values->GetFloatAtRow(row, Crc32Wide(lower.c_str()), value))
+        if (values->GetFloatAtRow(row, C2DASource::HashColumnName(name.c_str()), value))
         {
             m_depthOfField.emplace_back(name, value);
             m_env->SetDepthOfFieldParameter(name, value);

@@ -239,6 +239,8 @@ private:
     bool ReplyEnds(int32_t index) const;
     void AddResponse(int32_t index);
     void StopSpeakerVoice();
+    // The line's literal text, else its talk-table text.
+    YDBase::YDString LineText(int32_t line);
     void DeleteLineCutscene();
     void ShowStatementClose(ObjectId speaker, int32_t line, const YDBase::YDString& text);
 

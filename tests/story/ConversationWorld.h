@@ -158,7 +158,14 @@ struct World final : CConversation::Environment
         log.push_back("ambient line " + std::to_string(line) + " by " + std::to_string(speaker));
         return ambientPlays;
     }
-    GameModeDialogData::DialogueMode* GetDialogueMode() override { return hasMode ? &mode : nullptr; }
+    // A real dialogue mode takes the recording one's place when set.
+    GameModeDialogData::DialogueMode* realMode = nullptr;
+    GameModeDialogData::DialogueMode* GetDialogueMode() override
+    {
+        if (realMode)
+            return realMode;
+        return hasMode ? &mode : nullptr;
+    }
 };
 
 inline Fixtures::ConversationLine Npc(const std::string& text, std::vector<uint32_t> children = {})
