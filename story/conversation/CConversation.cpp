@@ -48,7 +48,7 @@ bool CConversation::Open(ObjectId ownerId, ObjectId listenerId, const YDString& 
     m_listenerId = listenerId;
     if (!m_env->LoadFile(m_resref, m_handle, m_bytes))
     {
-        QM_LOG(Warning, u"Conversations: \"%ls\" did not load", m_resref.c_str());
+        QM_LOG(Error, u"Conversations: \"%ls\" did not load", m_resref.c_str());
         return false;
     }
     const uint8_t* data = m_handle.IsEmpty() ? m_bytes.data() : m_handle.GetData();
@@ -56,7 +56,7 @@ bool CConversation::Open(ObjectId ownerId, ObjectId listenerId, const YDString& 
     m_file = ConversationFile(data, size);
     if (m_file.IsEmpty())
     {
-        QM_LOG(Warning, u"Conversations: \"%ls\" is no readable conversation file", m_resref.c_str());
+        QM_LOG(Error, u"Conversations: \"%ls\" is no readable conversation file", m_resref.c_str());
         return false;
     }
     return true;
@@ -561,7 +561,7 @@ bool CConversation::GetVoiceOverPath(uint32_t stringId, const YDString& folder, 
 {
     if (!IsPlainFolder(folder))
     {
-        QM_LOG(Warning, u"Conversations: \"%ls\" names the voice-over folder \"%ls\", which is no plain relative folder; "
+        QM_LOG(Error, u"Conversations: \"%ls\" names the voice-over folder \"%ls\", which is no plain relative folder; "
                         u"no voice-over",
                m_resref.c_str(), folder.c_str());
         return false;

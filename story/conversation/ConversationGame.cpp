@@ -257,7 +257,7 @@ void CConversation::Environment::StartAmbientDialog(ObjectId owner, CConversatio
     if (CAmbientDialogManager* dialogs = CAmbientDialogManager::GetInstance())
         dialogs->StartDialog(owner, conversation, wasInDialogMode);
     else
-        QM_LOG(Warning, u"Conversations: \"%ls\" turned ambient without an ambient dialogue manager",
+        QM_LOG(Error, u"Conversations: \"%ls\" turned ambient without an ambient dialogue manager",
                conversation ? conversation->GetName().c_str() : u"");
 }
 
