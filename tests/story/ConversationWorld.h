@@ -56,7 +56,7 @@ struct RecordingMode final : GameModeDialogData::DialogueMode
     void SetLineTimer(float seconds) override { timer = seconds; }
 };
 
-struct World final : CConversation::Environment
+struct World : CConversation::Environment
 {
     std::vector<std::string> log;
     std::map<std::string, std::vector<uint8_t>> files;
