@@ -16,6 +16,8 @@
 #include "script/vm/CVirtualMachine.h"
 #include "story/CAmbientDialogManager.h"
 #include "story/plot/PlotManager.h"
+#include "world/actions/CGameEffect.h"
+#include "world/actions/EffectsManager.h"
 #include "world/areas/CCArea.h"
 #include "world/areas/CCParty.h"
 #include "world/core/ObjectRegistry.h"
@@ -33,6 +35,8 @@ constexpr uint32_t ConversationPriority = 3;
 constexpr int32_t FemaleGender = 2;
 // The idle animation a released creature falls back to.
 constexpr int32_t ReleaseAnimation = 1;
+// The effects that a corpse loses when a conversation or cutscene begins.
+constexpr int32_t CorpseEffectType = 2;
 
 CCObject* ConversationPlacedObject(ObjectId id)
 {
@@ -242,8 +246,24 @@ void CConversation::Environment::ResetLookAt(ObjectId) {}
 
 void CConversation::Environment::RemoveCorpseEffects()
 {
-    // The effects manager's removal by effect type comes with the effects of corpses; until then
-    // a corpse keeps what it wears.
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    CCCreature* player = app ? app->GetPlayerCreature() : nullptr;
+    CGameObject* found = player ? app->GetGameObject(player->GetAreaId()) : nullptr;
+    CCArea* area = found ? found->AsArea() : nullptr;
+    EffectsManager* effects = GetEffectsManager();
+    if (!area || !effects)
+        return;
+    const std::vector<ObjectId> ids = area->GetObjectIds();
+    for (const ObjectId id : ids)
+    {
+        CCCreature* creature = ConversationCreature(id);
+        if (!creature || !creature->IsDead() || !creature->IsDeadAndInteractive())
+            continue;
+        EffectFilter ofType;
+        ofType.predicate = [](const CGameEffect& effect, int32_t type) { return effect.GetType() == type; };
+        ofType.value = CorpseEffectType;
+        effects->RemoveEffects(*creature, {ofType}, true);
+    }
 }
 
 void CConversation::Environment::StopAmbientDialogs(ObjectId object)
