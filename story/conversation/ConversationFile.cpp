@@ -1,6 +1,7 @@
 #include "story/conversation/ConversationFile.h"
 
 #include "base/binary/LittleEndian.h"
+#include "story/StoryGffLists.h"
 
 bool ConversationFile::IsConversationFile(const uint8_t* data, size_t size)
 {
@@ -20,14 +21,14 @@ ConversationFile::ConversationFile(const uint8_t* data, size_t size)
 
 int32_t ConversationFile::GetLineCount() const
 {
-    return static_cast<int32_t>(ListCount(m_root, LineListLabel));
+    return static_cast<int32_t>(StoryGff::ListCount(m_root, LineListLabel));
 }
 
 GFF4StructView ConversationFile::GetLine(int32_t line) const
 {
     if (line < 0)
         return {};
-    return ListElement(m_root, LineListLabel, static_cast<uint32_t>(line));
+    return StoryGff::ListElement(m_root, LineListLabel, static_cast<uint32_t>(line));
 }
 
 uint32_t ConversationFile::GetLineType(int32_t line) const
@@ -41,7 +42,7 @@ uint32_t ConversationFile::GetLineType(int32_t line) const
 
 uint32_t ConversationFile::GetStartCount() const
 {
-    return ListCount(m_root, StartListLabel);
+    return StoryGff::ListCount(m_root, StartListLabel);
 }
 
 int32_t ConversationFile::GetStartAt(uint32_t i) const
@@ -51,7 +52,7 @@ int32_t ConversationFile::GetStartAt(uint32_t i) const
 
 uint32_t ConversationFile::GetChildCount(int32_t line) const
 {
-    return ListCount(GetLine(line), ChildListLabel);
+    return StoryGff::ListCount(GetLine(line), ChildListLabel);
 }
 
 int32_t ConversationFile::GetChildAt(int32_t line, uint32_t i) const
@@ -61,12 +62,12 @@ int32_t ConversationFile::GetChildAt(int32_t line, uint32_t i) const
 
 uint32_t ConversationFile::GetSwitchCount(int32_t line) const
 {
-    return ListCount(GetLine(line), SwitchListLabel);
+    return StoryGff::ListCount(GetLine(line), SwitchListLabel);
 }
 
 bool ConversationFile::GetSwitchAt(int32_t line, uint32_t i, YDBase::YDString& tag, int32_t& mode) const
 {
-    const GFF4StructView element = ListElement(GetLine(line), SwitchListLabel, i);
+    const GFF4StructView element = StoryGff::ListElement(GetLine(line), SwitchListLabel, i);
     if (element.IsEmpty())
         return false;
     tag = element.GetStringByLabel(SwitchTagLabel, {});
@@ -147,34 +148,6 @@ GFF4StructView ConversationFile::StructField(const GFF4StructView& owner, uint32
     reference.offset = owner.ReadFieldWord(entry);
     reference.typeAndFlags = target;
     return GFF4StructView::ResolveOffset(reference);
-}
-
-uint32_t ConversationFile::ListCount(const GFF4StructView& owner, uint32_t label)
-{
-    if (owner.IsEmpty())
-        return 0;
-    const GFF4ListView list = owner.GetListByLabel(label);
-    return list.IsEmpty() ? 0 : list.GetCount();
-}
-
-GFF4StructView ConversationFile::ListElement(const GFF4StructView& owner, uint32_t label, uint32_t i)
-{
-    if (owner.IsEmpty())
-        return {};
-    const GFF4ListView list = owner.GetListByLabel(label);
-    if (list.IsEmpty() || i >= list.GetCount())
-        return {};
-    const uint32_t type = list.GetElementType();
-    if (GFF4::IsGeneric(type) && GFF4::IsReference(type))
-    {
-        const GFF4UnresolvedReference reference = list.GetGenericReferenceAt(i);
-        return GFF4::IsStruct(reference.typeAndFlags) ? GFF4StructView::ResolveOffset(reference) : GFF4StructView();
-    }
-    if (!GFF4::IsStruct(type))
-        return {};
-    if (GFF4::IsReference(type))
-        return GFF4StructView::ResolveOffset(list.GetReferenceAt(i));
-    return list.GetElement(i);
 }
 
 int32_t ConversationFile::IntElement(const GFF4StructView& owner, uint32_t label, uint32_t i)

@@ -103,11 +103,6 @@ public:
     // The line's cutscene reference: its struct type ("CUT ", "CUTR" or 0) and the view on it.
     uint32_t GetCutsceneReference(int32_t line, GFF4StructView& target) const;
 
-    // Element i of a list field, whether its elements are embedded, referenced or generic
-    // references; empty when missing or not a struct.
-    static GFF4StructView ListElement(const GFF4StructView& owner, uint32_t label, uint32_t i);
-    static uint32_t ListCount(const GFF4StructView& owner, uint32_t label);
-
 private:
     // An embedded or referenced struct field; empty when missing.
     static GFF4StructView StructField(const GFF4StructView& owner, uint32_t label);
