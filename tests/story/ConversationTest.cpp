@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace ConversationTestLocal
 {
@@ -382,5 +385,59 @@ TEST(Conversation, AnAmbientLineHandsTheConversationOver)
     auto ambientStart = OpenTalk(alone, spec);
     EXPECT_FALSE(ambientStart->ChooseStartLine()) << "an ambient start needs no dialogue mode";
     EXPECT_EQ(ambientStart->GetStartLine(), 2);
+}
+// Writes the seeds of the conversation fuzz target (fuzz/corpus/Conversation) into the folder
+// QM_CONVERSATION_SEEDS names: a full route, the same file cut in half, a ring of hidden lines and
+// indices outside the line list with a refused voice-over folder.
+TEST(ConversationSeeds, WriteTheFuzzSeedsWhenAsked)
+{
+    const char* folder = std::getenv("QM_CONVERSATION_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "QM_CONVERSATION_SEEDS not set";
+    const auto save = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    ConversationFileSpec spec;
+    spec.starts = {9, 0, 1};
+    spec.lines = {Npc("Hello", {2, 3, 4}), Npc("", {5}), Reply("Yes", {5}), Reply("", {6}), Reply("No", {7}),
+                  Npc("Really?", {3}), Npc("", {}), Npc("Bye")};
+    spec.lines[0].condition.script = "ab";
+    spec.lines[0].condition.plot = "q_talk";
+    spec.lines[0].once = CConversation::OncePerConversation;
+    spec.lines[1].hidden = true;
+    spec.lines[2].firstReply = true;
+    spec.lines[2].icon = 3;
+    spec.lines[2].action.script = "pay";
+    spec.lines[4].once = CConversation::OncePerGame;
+    spec.lines[4].textId = 600;
+    spec.lines[5].speaker = "HENCH:alistan";
+    spec.lines[5].switches = {{"guard", 1}, {"morra", 4}};
+    spec.lines[5].cutscene = "CUTR";
+    spec.lines[5].cutsceneFile = "cut_talk";
+    spec.lines[6].ambient = true;
+    spec.lines[6].text = "psst";
+    spec.lines[7].speaker = "HENCHxxxx2";
+    spec.lines[7].textOnly = true;
+    spec.endAction.script = "bye";
+    spec.endAction.plot = "q_talk";
+    const std::vector<uint8_t> route = Fixtures::WriteConversationFile(spec);
+    save("route.dlg", route);
+    save("cut.dlg", std::vector<uint8_t>(route.begin(), route.begin() + static_cast<std::ptrdiff_t>(route.size() / 2)));
+    ConversationFileSpec ring;
+    ring.starts = {0};
+    ring.lines.push_back(Npc("Start", {1}));
+    for (uint32_t i = 1; i <= 600; ++i)
+    {
+        ConversationLine line = Npc("", {i == 600 ? 1u : i + 1});
+        line.hidden = true;
+        ring.lines.push_back(line);
+    }
+    save("hidden-ring.dlg", Fixtures::WriteConversationFile(ring));
+    ConversationFileSpec bad;
+    bad.starts = {0xFFFFFFFFu, 40, 0};
+    bad.lines = {Npc("x", {77, 0xFFFFFFF0u, 1}), Reply("y", {0, 99})};
+    bad.voiceOverFolder = "../../etc";
+    save("bad-indices.dlg", Fixtures::WriteConversationFile(bad));
 }
 }
