@@ -1,5 +1,6 @@
 #include "app/ProgramServices.h"
 
+#include "app/DialogueServices.h"
 #include "app/ResourceServices.h"
 #include "app/WorldServices.h"
 
@@ -283,9 +284,11 @@ void RegisterProgramServices()
     Client::RegisterGameLayerFactories(game);
     static PlayerWorld playerWorld;
     Client::RegisterPlayerWorld(&playerWorld);
-    // Placed objects search their area's object list; conversations need the dialogue data, which
-    // comes with the conversation layer, so until then none starts.
+    // Placed objects search their area's object list and start their conversations in the
+    // dialogue mode, which the controller makes through its factory slot.
     CCObject::EventServices objectEvents;
+    objectEvents.createConversationData = &CreateConversationData;
+    InstallDialogueServices();
     objectEvents.areaObjects = [](ObjectId areaId, std::vector<ObjectId>& out) {
         CClientExoApp* app = CClientExoApp::GetInstance();
         CGameObject* object = app ? app->GetGameObject(areaId) : nullptr;
@@ -327,6 +330,7 @@ void UnregisterProgramServices()
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
     Client::RegisterPlayerWorld(nullptr);
     CCObject::InstallEventServices(CCObject::EventServices{});
+    UninstallDialogueServices();
     InstallPartLookAtFactory(nullptr);
     InstallAnimatedModelFactory(nullptr);
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});

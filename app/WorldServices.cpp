@@ -1,5 +1,7 @@
 #include "app/WorldServices.h"
 
+#include "app/DialogueServices.h"
+
 #include "base/app/services/AppServices.h"
 #include "base/app/services/ISystems.h"
 #include "client/CCPlayer.h"
@@ -160,7 +162,7 @@ public:
     void StopAmbientDialogs(ObjectId object) override
     {
         if (CAmbientDialogManager* dialogs = CAmbientDialogManager::GetInstance())
-            dialogs->StopDialogs(object);
+            dialogs->StopDialogs(object, false, false);
     }
     void DropFloatingTexts(ObjectId object) override { FloatyManager::GetInstance().DestroyObjectFloaties(object); }
     bool IsLootShimmerOn() override { return Ydrin::GetOptions().GetBool(u"LootShimmer"); }
@@ -402,6 +404,23 @@ public:
     {
         if (Journal* journal = CurrentJournal())
             journal->OpenChanterBoard(board);
+    }
+
+    // --- conversations: the globals the running condition or action set, the object's template ---
+    bool HasDefaultConversation(ObjectId object) override
+    {
+        CGameObject* found = Game() ? Game()->GetGameObject(object) : nullptr;
+        const CCObject* placed = found ? found->AsCCObject() : nullptr;
+        return placed && !placed->GetConversation().ToString().IsEmpty();
+    }
+    int32_t GetConversationEntryParameter() override { return Game() ? Game()->GetConversationEntryParameter() : 0; }
+    bool IsDialogAmbient() override { return Game() && Game()->IsConversationAmbient(); }
+    void StartSlideShow(const YDBase::YDString& name) override
+    {
+        if (!Game())
+            return;
+        if (GameModeData* data = CreateConversationData(InvalidObjectId, InvalidObjectId, name, true))
+            Game()->RequestGameMode(GameModeNumber::Dialog, 1, data);
     }
 
 private:

@@ -276,6 +276,15 @@ public:
     Client::IAIMaster* GetAIMaster() const { return m_aiMaster.get(); }
     Client::IPerFrameAI* GetPerFrameAI() const { return m_perFrameAI.get(); }
     Client::IFactionTable* GetFactionTable() const override { return m_factionTable.get(); }
+
+    // --- conversations: what a condition or action script of a conversation line reads ---
+    void SetConversationGlobals(int32_t entryParameter, bool ambient)
+    {
+        m_conversationEntryParameter = entryParameter;
+        m_conversationAmbient = ambient;
+    }
+    int32_t GetConversationEntryParameter() const { return m_conversationEntryParameter; }
+    bool IsConversationAmbient() const { return m_conversationAmbient; }
     // A new module's table, made with the module: its description's groups and its save's are
     // loaded into it while the module loads.
     void MakeFactionTable() { m_factionTable = Client::MakeFactionTable(); }
@@ -338,6 +347,8 @@ private:
     std::unique_ptr<YD::WorldTimer> m_worldTimer;
     bool m_worldPaused = false;
     uint32_t m_userPauseStamp = 0;
+    int32_t m_conversationEntryParameter = 0;
+    bool m_conversationAmbient = false;
     uint32_t m_pausedTimeTotal = 0;
     std::unique_ptr<Client::IProjectileManager> m_projectiles;
     std::unique_ptr<Client::IWorldQuery> m_worldQuery;

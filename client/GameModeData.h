@@ -4,6 +4,7 @@
 // payload; a payload that is dropped, replaced or refused is released and deleted at once.
 
 #include "base/containers/YDDynArray.h"
+#include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 
 #include <cstdint>
@@ -99,15 +100,94 @@ public:
     YDBase::YDString file;
 };
 
-// The conversation of the dialogue mode (mode 4). The conversation itself is the story side's;
-// the payload only owns it until the dialogue mode takes it.
+// The conversation of the dialogue mode (mode 4). The conversation itself is the story side's,
+// above the game modes: the dialogue mode reaches it through `Conversation`, a line's cutscene
+// through `LineCutscene`, and the conversation reaches the mode back through `DialogueMode`. The
+// payload owns the conversation until the dialogue mode takes it.
 class GameModeDialogData : public GameModeData
 {
 public:
+    // A line index that stands for "the conversation ends here" among the replies.
+    static constexpr int32_t EndReply = -1;
+
+    // The cutscene that a conversation line plays in place of the close-up. The cutscene player
+    // implements it; without one no line has a cutscene.
+    class LineCutscene
+    {
+    public:
+        virtual ~LineCutscene() = default;
+        // Puts the cutscene on the stage of that name (empty: where it stands) and starts it.
+        virtual void PlaceOnStage(const YDBase::YDString& /*stage*/) {}
+        virtual void Play() {}
+        // False once it has ended.
+        virtual bool Update(float /*seconds*/) { return false; }
+        virtual bool IsFinished() const { return true; }
+        // Whether it plays (state 3); only a playing cutscene skips to a marker.
+        virtual bool IsPlaying() const { return false; }
+        // False when no skip marker lies ahead.
+        virtual bool SkipToNextMarker() { return false; }
+        virtual void SetSkipped() {}
+        virtual bool IsParticipant(ObjectId /*object*/) const { return false; }
+        virtual float GetDuration() const { return 0.0f; }
+        // Header flag 5018: a text-only line keeps its own short time, and a Continue is offered.
+        virtual bool HasTextOnlyTiming() const { return false; }
+        // The box of the participants, corners (x, y, z) low then high; false when it has none.
+        virtual bool GetParticipantBox(float* /*low*/, float* /*high*/) const { return false; }
+    };
+
+    // What the dialogue mode asks of its conversation. Line indices index the conversation's line
+    // list; an index outside it reads as an empty line.
     class Conversation
     {
     public:
         virtual ~Conversation() = default;
+        virtual bool ChooseStartLine() { return false; }
+        virtual bool Begin() { return false; }
+        virtual bool Advance(int32_t /*reply*/) { return false; }
+        virtual bool GatherReplies(int32_t /*npcLine*/) { return false; }
+        virtual YDBase::YDString GetName() const { return {}; }
+        virtual ObjectId GetOwnerId() const { return InvalidObjectId; }
+        virtual int32_t GetLineCount() const { return 0; }
+        // The talk-table string id of the line's text (-1 none) and its literal text.
+        virtual uint32_t GetLineStringId(int32_t /*line*/) const { return 0xFFFFFFFFu; }
+        virtual YDBase::YDString GetLineTextString(int32_t /*line*/) const { return {}; }
+        virtual bool HasLineText(int32_t /*line*/) const { return false; }
+        virtual int32_t GetSpeakerAnimation(int32_t /*line*/) const { return -1; }
+        virtual bool GetEndAnimationFlag(int32_t /*line*/) const { return false; }
+        virtual int32_t GetReplyIcon(int32_t /*line*/) const { return 0; }
+        virtual bool IsFirstReply(int32_t /*line*/) const { return false; }
+        virtual YDBase::YDString GetStageName(int32_t /*line*/) const { return {}; }
+        virtual YDBase::YDString GetSlideshowPicture(int32_t /*line*/) const { return {}; }
+        virtual bool IsTextOnlyLine(int32_t /*line*/) const { return false; }
+        virtual YDBase::YDString GetVoiceOverFolder() const { return {}; }
+        // False when the folder is refused or there is no voice for the line.
+        virtual bool GetVoiceOverPath(uint32_t /*stringId*/, YDBase::YDString& /*path*/, YDBase::YDString& /*name*/)
+        {
+            return false;
+        }
+        // The line's cutscene, made and started for it; null when it has none.
+        virtual std::unique_ptr<LineCutscene> StartLineCutscene(int32_t /*line*/) { return nullptr; }
+        virtual bool IsParticipant(ObjectId /*object*/) const { return false; }
+        virtual void AddParticipant(ObjectId /*object*/) {}
+        virtual bool TakeParticipant(ObjectId /*object*/) { return true; }
+        virtual void PurgeMarkedParticipants() {}
+        virtual bool ReleaseParticipants(bool /*onlyMarked*/) { return true; }
+        virtual void RemoveCorpseEffects() {}
+    };
+
+    // The dialogue mode as its conversation calls it.
+    class DialogueMode
+    {
+    public:
+        virtual ~DialogueMode() = default;
+        virtual bool StartConversation() = 0;
+        virtual void ShowStatement(ObjectId speaker, int32_t line) = 0;
+        virtual void EndConversation() = 0;
+        // The conversation turned ambient: the mode lets go of it without destroying it.
+        virtual void DetachConversation(Conversation* conversation) = 0;
+        virtual void SetResponses(const YDBase::YDDynArray<int32_t>& replies, bool continueFlag) = 0;
+        virtual void SetCurrentNPCLine(int32_t line) = 0;
+        virtual void SetLineTimer(float seconds) = 0;
     };
 
     GameModeDialogData(int32_t value, std::unique_ptr<Conversation> conversation)
@@ -116,7 +196,14 @@ public:
     }
     void Release() override { conversation.reset(); }
     GameModeDialogData* AsDialogData() override { return this; }
+    bool IsSlideShow() const { return value == 1; }
 
+    // The payload of a conversation started by an object (owner and listener) or a slide show (no
+    // owner); null when the conversation does not open. Made by the story side.
+    static GameModeDialogData* CreateForConversation(ObjectId ownerId, ObjectId listenerId,
+                                                     const YDBase::YDString& name, int32_t slideShow);
+
+    // 1 for a slide show, else 0.
     int32_t value;
     std::unique_ptr<Conversation> conversation;
 };

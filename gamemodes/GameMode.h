@@ -92,6 +92,8 @@ public:
     static void ApplyLodBands(const LodBands& bands);
     virtual void UpdateCursor(float frameSeconds);
     virtual void UpdateCursorOverGUIContext();
+    // The player's reply n in the running conversation; false where no conversation takes it.
+    virtual bool ChooseResponse(int32_t /*response*/) { return false; }
 
     // --- player orders ---
     // The reply the player picked in the running conversation; false when the mode took none.

@@ -1,5 +1,7 @@
 #include "gamemodes/GameModeController.h"
 
+#include "gamemodes/GameModeDialog.h"
+
 #include "base/app/YDWinApp.h"
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
@@ -579,6 +581,13 @@ bool GameModeController::ReplaceMode(int32_t number, std::unique_ptr<GameMode> m
         return false;
     m_modes[number] = std::move(mode);
     return true;
+}
+
+bool GameModeController::IsObjectInScene(ObjectId objectId) const
+{
+    const auto* dialogue = m_currentIndex == GameModeNumber::Dialog ? dynamic_cast<const GameModeDialog*>(m_currentMode)
+                                                                    : nullptr;
+    return dialogue && dialogue->IsObjectInDialogue(objectId);
 }
 
 GameMode* GameModeController::GetMode(int32_t number) const

@@ -91,6 +91,8 @@ public:
     void AddCameraKeptInView(uint32_t objectId) override;
     void RequestCameraFollowEase(float seconds) override;
     void RemoveCameraKeptInView(uint32_t objectId) override;
+    // The running conversation's participants (the dialogue mode's answer).
+    bool IsObjectInScene(ObjectId objectId) const override;
 
     // One switch step: takes the next request that can run and enters its mode.
     void ApplyPendingGameMode();

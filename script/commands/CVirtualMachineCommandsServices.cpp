@@ -117,7 +117,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandClearAmbientDialogs(int32_t, int3
     if (!Pop(speaker))
         return ErrorPop;
     if (CAmbientDialogManager* dialogs = CAmbientDialogManager::GetInstance())
-        dialogs->StopDialogs(static_cast<ObjectId>(speaker.id));
+        dialogs->StopDialogs(static_cast<ObjectId>(speaker.id), static_cast<ObjectId>(speaker.id) == InvalidObjectId, false);
     return Push(1);
 }
 

@@ -1,5 +1,7 @@
 #include "story/plot/PlotFileView.h"
 
+#include "story/StoryGffLists.h"
+
 PlotFileView::PlotFileView(const uint8_t* data, size_t size)
 {
     if (data && size > 0)
@@ -55,23 +57,10 @@ TlkString PlotFileView::Talk(const GFF4StructView& view, uint32_t label)
 
 uint32_t PlotFileView::ListCount(const GFF4StructView& owner, uint32_t label)
 {
-    if (owner.IsEmpty())
-        return 0;
-    const GFF4ListView list = owner.GetListByLabel(label);
-    return list.IsEmpty() ? 0 : list.GetCount();
+    return StoryGff::ListCount(owner, label);
 }
 
 GFF4StructView PlotFileView::ListElement(const GFF4StructView& owner, uint32_t label, uint32_t i)
 {
-    if (owner.IsEmpty())
-        return {};
-    const GFF4ListView list = owner.GetListByLabel(label);
-    if (list.IsEmpty() || i >= list.GetCount())
-        return {};
-    const uint32_t type = list.GetElementType();
-    if (!GFF4::IsStruct(type))
-        return {};
-    if (GFF4::IsReference(type))
-        return GFF4StructView::ResolveOffset(list.GetReferenceAt(i));
-    return list.GetElement(i);
+    return StoryGff::ListElement(owner, label, i);
 }

@@ -267,7 +267,7 @@ TEST_F(ServiceCommands, AmbientDialoguesStopBySpeakerOrAll)
     CAmbientDialogManager dialogs;
     CAmbientDialogManager::SetInstance(&dialogs);
     for (ObjectId speaker : {5u, 6u, 5u})
-        dialogs.StartDialog(speaker);
+        dialogs.StartDialog(speaker, nullptr, false);
     ScriptAssembler code;
     PushObject(code, 5).Command(626, 1);
     std::vector<Captured> values = Values(code);
