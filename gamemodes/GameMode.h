@@ -95,10 +95,6 @@ public:
     // The player's reply n in the running conversation; false where no conversation takes it.
     virtual bool ChooseResponse(int32_t /*response*/) { return false; }
 
-    // --- player orders ---
-    // The reply the player picked in the running conversation; false when the mode took none.
-    virtual bool ChooseResponse(int32_t /*response*/) { return false; }
-
     // The cursor disappears once it has stood still for three seconds, and shows "standard" again
     // when it moves (dialogue, cutscene and movie modes). Entry counts as three seconds still.
     void UpdateIdleCursor(float frameSeconds);
