@@ -32,14 +32,6 @@ constexpr float SightTargetTolerance = 0.1f;
 constexpr float SweepObjectLift = 0.500001f;
 // Placeable base types whose object shapes block the area's sweeps.
 constexpr uint8_t SweepBlockingPlaceableTypes[] = {1, 8};
-
-CGameObject* QueriedObject(uint32_t id)
-{
-    CGameObject* object = nullptr;
-    if (static_cast<ObjectId>(id) == InvalidObjectId || ObjectRegistry::Lookup(static_cast<ObjectId>(id), object) != 0)
-        return nullptr;
-    return object;
-}
 }
 
 Physics::IPhysicsScene* CCArea::GetPhysicsScene()
@@ -129,7 +121,7 @@ bool CCArea::SweepTest(const Math::Vector3f& from, const Math::Vector3f& to, Mat
     if ((hit.tagBits & ObjectShapeTag) != 0)
     {
         // Only doors and the like stand in the way of a sweep; other placeables' shapes do not.
-        CGameObject* object = QueriedObject(hit.objectId);
+        CCObject* object = ResolveListed(static_cast<ObjectId>(hit.objectId));
         CCPlaceable* placeable = object ? object->AsPlaceable() : nullptr;
         if (placeable && placeable->GetBaseType() != SweepBlockingPlaceableTypes[0] &&
             placeable->GetBaseType() != SweepBlockingPlaceableTypes[1])

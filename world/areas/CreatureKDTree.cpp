@@ -1,0 +1,184 @@
+#include "world/areas/CreatureKDTree.h"
+
+#include "world/objects/CCCreature.h"
+
+#include <algorithm>
+
+namespace
+{
+float KDCoordinate(const KDCreatureNode* node, int32_t axis)
+{
+    return axis == 1 ? node->position.y : node->position.x;
+}
+}
+
+void KDCreatureNode::Init(CCCreature* who, const Math::Vector3f& where, uint32_t state, const RoomSightMask* in)
+{
+    creature = who;
+    flags = state;
+    position = where;
+    hasRoom = in != nullptr;
+    room = in ? *in : RoomSightMask();
+    low = false;
+}
+
+void KDCreatureBranch::Init(IKDNode* lowChild, IKDNode* highChild, int32_t splitAxis, float splitValue)
+{
+    low = lowChild;
+    high = highChild;
+    axis = splitAxis;
+    split = splitValue;
+    room = RoomSightMask();
+    for (const IKDNode* child : {lowChild, highChild})
+    {
+        if (!child)
+            continue;
+        if (child->IsBranch())
+            room.AddVisible(static_cast<const KDCreatureBranch*>(child)->room);
+        else if (static_cast<const KDCreatureNode*>(child)->hasRoom)
+            room.AddVisible(static_cast<const KDCreatureNode*>(child)->room);
+    }
+}
+
+KDCreatureNode* CreatureKDTree::TakeLeaf()
+{
+    if (m_leafCursor == m_leaves.size())
+        m_leaves.push_back(std::make_unique<KDCreatureNode>());
+    return m_leaves[m_leafCursor++].get();
+}
+
+KDCreatureBranch* CreatureKDTree::TakeBranch()
+{
+    if (m_branchCursor == m_branches.size())
+        m_branches.push_back(std::make_unique<KDCreatureBranch>());
+    return m_branches[m_branchCursor++].get();
+}
+
+void CreatureKDTree::Rebuild(const std::vector<Input>& inputs)
+{
+    m_leafCursor = 0;
+    m_branchCursor = 0;
+    m_root = nullptr;
+    m_byX.clear();
+    m_byY.clear();
+    for (const Input& input : inputs)
+    {
+        if (!input.creature || !input.room)
+            continue;
+        KDCreatureNode* leaf = TakeLeaf();
+        leaf->Init(input.creature, input.position, input.flags, input.room);
+        m_byX.push_back(leaf);
+        m_byY.push_back(leaf);
+    }
+    // Stable sorts keep equal coordinates in creature-list order, so a rebuild over the same
+    // creatures gives the same tree.
+    std::stable_sort(m_byX.begin(), m_byX.end(),
+                     [](const KDCreatureNode* a, const KDCreatureNode* b) { return a->position.x < b->position.x; });
+    std::stable_sort(m_byY.begin(), m_byY.end(),
+                     [](const KDCreatureNode* a, const KDCreatureNode* b) { return a->position.y < b->position.y; });
+    m_scratch.resize(m_byX.size());
+    m_root = Build(0, m_byX.size(), 0);
+}
+
+IKDNode* CreatureKDTree::Build(size_t begin, size_t end, int32_t axis)
+{
+    if (begin == end)
+        return nullptr;
+    if (end - begin == 1)
+        return m_byX[begin];
+    std::vector<KDCreatureNode*>& primary = axis == 1 ? m_byY : m_byX;
+    std::vector<KDCreatureNode*>& other = axis == 1 ? m_byX : m_byY;
+    // Split at the midpoint of the coordinate range: the head and every entry below the midpoint
+    // go low. Equal coordinates leave the head alone low, so the high part is never empty.
+    const float first = KDCoordinate(primary[begin], axis);
+    const float last = KDCoordinate(primary[end - 1], axis);
+    const float middle = first + (last - first) * 0.5f;
+    size_t lowEnd = begin + 1;
+    while (lowEnd < end && KDCoordinate(primary[lowEnd], axis) < middle)
+        ++lowEnd;
+    if (lowEnd == end)
+        lowEnd = end - 1;
+    const float split = KDCoordinate(primary[lowEnd - 1], axis);
+    // The other order is partitioned by each leaf's side, not by comparing with the split: equal
+    // coordinates on both sides of it would otherwise put a leaf in both parts or in neither.
+    for (size_t i = begin; i < end; ++i)
+        primary[i]->low = i < lowEnd;
+    size_t out = begin;
+    for (size_t i = begin; i < end; ++i)
+        if (other[i]->low)
+            m_scratch[out++] = other[i];
+    for (size_t i = begin; i < end; ++i)
+        if (!other[i]->low)
+            m_scratch[out++] = other[i];
+    std::copy(m_scratch.begin() + static_cast<std::ptrdiff_t>(begin),
+              m_scratch.begin() + static_cast<std::ptrdiff_t>(end), other.begin() + static_cast<std::ptrdiff_t>(begin));
+    IKDNode* low = Build(begin, lowEnd, 1 - axis);
+    IKDNode* high = Build(lowEnd, end, 1 - axis);
+    KDCreatureBranch* branch = TakeBranch();
+    branch->Init(low, high, axis, split);
+    return branch;
+}
+
+const std::vector<CreatureKDTree::Entry>& CreatureKDTree::Gather(const RoomSightMask& query, const Math::Vector3f& centre,
+                                                                 float radius)
+{
+    m_results.clear();
+    m_counters = Counters();
+    if (m_root)
+        GatherInNode(m_root, query, centre, radius * radius);
+    return m_results;
+}
+
+int32_t CreatureKDTree::GatherInNode(const IKDNode* node, const RoomSightMask& query, const Math::Vector3f& centre,
+                                     float radiusSquared)
+{
+    if (!node)
+        return 0;
+    if (node->IsBranch())
+    {
+        const auto* branch = static_cast<const KDCreatureBranch*>(node);
+        if (!branch->room.VisibleIntersects(query))
+        {
+            ++m_counters.branchesPruned;
+            return 0;
+        }
+        ++m_counters.branchesDescended;
+        const float d = branch->split - (branch->axis == 1 ? centre.y : centre.x);
+        const IKDNode* nearer = d >= 0.0f ? branch->low : branch->high;
+        const IKDNode* farther = d >= 0.0f ? branch->high : branch->low;
+        int32_t found = GatherInNode(nearer, query, centre, radiusSquared);
+        if (radiusSquared >= d * d)
+            found += GatherInNode(farther, query, centre, radiusSquared);
+        return found;
+    }
+    const auto* leaf = static_cast<const KDCreatureNode*>(node);
+    if (!leaf->creature || (leaf->flags & KDCreatureNode::Dead) != 0 || (leaf->flags & KDCreatureNode::Active) == 0 ||
+        !leaf->hasRoom || !leaf->room.IntersectsVisible(query))
+    {
+        ++m_counters.leavesRejected;
+        return 0;
+    }
+    ++m_counters.leavesTested;
+    const Math::Vector3f& at = leaf->creature->GetPositionValue();
+    const float dx = at.x - centre.x;
+    const float dy = at.y - centre.y;
+    const float dz = at.z - centre.z;
+    if (dx * dx + dy * dy + dz * dz > radiusSquared)
+        return 0;
+    m_results.push_back({leaf->creature, leaf->flags});
+    return 1;
+}
+
+bool CreatureKDTree::Remove(const CCCreature* creature)
+{
+    bool removed = false;
+    for (size_t i = 0; i < m_leafCursor; ++i)
+    {
+        if (creature && m_leaves[i]->creature == creature)
+        {
+            m_leaves[i]->creature = nullptr;
+            removed = true;
+        }
+    }
+    return removed;
+}
