@@ -649,6 +649,8 @@ private:
     // --- collision scene, creature tree, object lists, pools, markers ---
     // The placed object behind a listed id; null for one that no longer resolves.
     static CCObject* ResolveListed(ObjectId id);
+    // Makes, parks and tags the pool's creature of the slot; null when the template fails.
+    CCCreature* FillPoolSlot(const YDBase::YDString& name, std::vector<ObjectId>& slots, size_t slot);
     Physics::IPhysicsScene* m_physicsScene = nullptr;
     CreatureKDTree m_creatureTree;
     std::vector<CreatureKDTree::Input> m_treeInputs;

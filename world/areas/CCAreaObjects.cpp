@@ -147,23 +147,28 @@ void CCArea::AddToPool(const YDBase::YDString& templateName, ObjectId id)
         m_poolSlots[templateName].push_back(id);
 }
 
+CCCreature* CCArea::FillPoolSlot(const YDBase::YDString& name, std::vector<ObjectId>& slots, size_t slot)
+{
+    CCObject* made = SpawnObject(static_cast<int32_t>(GameObjectType::Creature), name,
+                                 Math::Vector3f(PoolParkingCoordinate, PoolParkingCoordinate, 0.0f));
+    CCCreature* creature = made ? made->AsCreature() : nullptr;
+    if (!creature)
+        return nullptr;
+    slots[slot] = creature->GetId();
+    creature->CreatePoolEntry(name);
+    creature->SetTag(PoolTag(name, slot));
+    creature->SetActive(false);
+    return creature;
+}
+
 void CCArea::FillPools()
 {
     for (auto& [name, slots] : m_poolSlots)
     {
         for (size_t slot = 0; slot < slots.size(); ++slot)
         {
-            if (slots[slot] != InvalidObjectId)
-                continue;
-            CCObject* made = SpawnObject(static_cast<int32_t>(GameObjectType::Creature), name,
-                                         Math::Vector3f(PoolParkingCoordinate, PoolParkingCoordinate, 0.0f));
-            CCCreature* creature = made ? made->AsCreature() : nullptr;
-            if (!creature)
-                continue;
-            slots[slot] = creature->GetId();
-            creature->CreatePoolEntry(name);
-            creature->SetTag(PoolTag(name, slot));
-            creature->SetActive(false);
+            if (slots[slot] == InvalidObjectId)
+                FillPoolSlot(name, slots, slot);
         }
     }
 }
@@ -215,20 +220,33 @@ CCArea::ObjectMaker CCArea::InstallObjectMaker(ObjectMaker maker)
 
 CCObject* CCArea::CreateObject(int32_t type, const YDBase::YDString& templateName, const Math::Vector3f& position)
 {
-    const std::vector<ObjectId>* pool = FindPool(templateName);
-    if (!pool)
+    const auto pool = m_poolSlots.find(templateName);
+    if (pool == m_poolSlots.end())
         return SpawnObject(type, templateName, position);
-    for (const ObjectId id : *pool)
+    std::vector<ObjectId>& slots = pool->second;
+    CCCreature* handed = nullptr;
+    for (const ObjectId id : slots)
     {
         CCObject* object = ResolveListed(id);
         CCCreature* creature = object ? object->AsCreature() : nullptr;
-        if (!creature || !creature->IsPoolWaiting())
-            continue;
-        creature->SetPoolWaiting(false);
-        creature->SetPosition(position, true);
-        return creature;
+        if (creature && creature->IsPoolWaiting())
+        {
+            handed = creature;
+            break;
+        }
     }
-    return nullptr;
+    // A slot no loading step filled (a pool made after the area's objects started) makes its
+    // creature now rather than leave the script with nothing.
+    for (size_t slot = 0; !handed && slot < slots.size(); ++slot)
+    {
+        if (slots[slot] == InvalidObjectId)
+            handed = FillPoolSlot(templateName, slots, slot);
+    }
+    if (!handed)
+        return nullptr;
+    handed->SetPoolWaiting(false);
+    handed->SetPosition(position, true);
+    return handed;
 }
 
 // --- markers ----------------------------------------------------------------------------------------

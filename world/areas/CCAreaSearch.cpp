@@ -47,13 +47,26 @@ bool TagMatches(const YDBase::YDString& tag, const YDBase::YDString& wanted)
     return true;
 }
 
-// The position of a listed id, for the walk; false when it no longer resolves.
+// The position of a listed id, for the walk; false when it no longer resolves. The walk asks for
+// an entry's position and then whether it passes the filter: the object resolved for the first
+// is kept for the second, so each candidate costs one registry look-up.
 struct ListedPosition
 {
     const std::vector<ObjectId>& ids;
+    mutable size_t resolvedIndex = static_cast<size_t>(-1);
+    mutable CCObject* resolved = nullptr;
+    CCObject* At(size_t i) const
+    {
+        if (i != resolvedIndex)
+        {
+            resolved = Placed(ids[i]);
+            resolvedIndex = i;
+        }
+        return resolved;
+    }
     bool operator()(size_t i, Math::Vector3f& out) const
     {
-        CCObject* object = Placed(ids[i]);
+        CCObject* object = At(i);
         if (!object)
             return false;
         out = object->GetPositionValue();
@@ -218,13 +231,14 @@ void CCArea::FindNearestObjects(CCObject& origin, const NearestFilter& filter, i
     if (found == m_objectsByX.end())
         return;
     const size_t start = static_cast<size_t>(found - m_objectsByX.begin());
+    const ListedPosition positionOf{m_objectsByX};
     const auto accept = [&](size_t i) {
-        CCObject* candidate = Placed(m_objectsByX[i]);
+        CCObject* candidate = positionOf.At(i);
         return candidate && MatchesObjectFilter(*candidate, origin, filter);
     };
     std::vector<AreaSearch::NearestHit> hits;
     AreaSearch::WalkNearest(m_objectsByX.size(), start, filter.includeSelf, origin.GetPositionValue(), count,
-                            ListedPosition{m_objectsByX}, accept, hits);
+                            positionOf, accept, hits);
     CollectIds(m_objectsByX, hits, out);
 }
 
@@ -253,7 +267,7 @@ void CCArea::FindNearestObjectsToPosition(const Math::Vector3f& position, int32_
         }
     }
     const auto accept = [&](size_t i) {
-        CCObject* candidate = Placed(m_objectsByX[i]);
+        CCObject* candidate = positionOf.At(i);
         return candidate && candidate->IsOfTypeMask(static_cast<uint32_t>(typeMask));
     };
     std::vector<AreaSearch::NearestHit> hits;

@@ -42,16 +42,12 @@ void KDCreatureBranch::Init(IKDNode* lowChild, IKDNode* highChild, int32_t split
 
 KDCreatureNode* CreatureKDTree::TakeLeaf()
 {
-    if (m_leafCursor == m_leaves.size())
-        m_leaves.push_back(std::make_unique<KDCreatureNode>());
-    return m_leaves[m_leafCursor++].get();
+    return &m_leaves[m_leafCursor++];
 }
 
 KDCreatureBranch* CreatureKDTree::TakeBranch()
 {
-    if (m_branchCursor == m_branches.size())
-        m_branches.push_back(std::make_unique<KDCreatureBranch>());
-    return m_branches[m_branchCursor++].get();
+    return &m_branches[m_branchCursor++];
 }
 
 void CreatureKDTree::Rebuild(const std::vector<Input>& inputs)
@@ -61,6 +57,15 @@ void CreatureKDTree::Rebuild(const std::vector<Input>& inputs)
     m_root = nullptr;
     m_byX.clear();
     m_byY.clear();
+    // The pools grow here, before any node is handed out, so that no pointer into them moves;
+    // n leaves never need more than n - 1 branches.
+    size_t count = 0;
+    for (const Input& input : inputs)
+        count += input.creature && input.room ? 1 : 0;
+    if (m_leaves.size() < count)
+        m_leaves.resize(count);
+    if (count > 1 && m_branches.size() < count - 1)
+        m_branches.resize(count - 1);
     for (const Input& input : inputs)
     {
         if (!input.creature || !input.room)
@@ -132,41 +137,50 @@ const std::vector<CreatureKDTree::Entry>& CreatureKDTree::Gather(const RoomSight
 int32_t CreatureKDTree::GatherInNode(const IKDNode* node, const RoomSightMask& query, const Math::Vector3f& centre,
                                      float radiusSquared)
 {
-    if (!node)
-        return 0;
-    if (node->IsBranch())
+    int32_t found = 0;
+    // The descent keeps its own stack: the tree is only as balanced as the creatures stand.
+    m_stack.clear();
+    m_stack.push_back(node);
+    while (!m_stack.empty())
     {
-        const auto* branch = static_cast<const KDCreatureBranch*>(node);
-        if (!branch->room.VisibleIntersects(query))
+        node = m_stack.back();
+        m_stack.pop_back();
+        if (!node)
+            continue;
+        if (node->branch)
         {
-            ++m_counters.branchesPruned;
-            return 0;
+            const auto* branch = static_cast<const KDCreatureBranch*>(node);
+            if (!branch->room.VisibleIntersects(query))
+            {
+                ++m_counters.branchesPruned;
+                continue;
+            }
+            ++m_counters.branchesDescended;
+            const float d = branch->split - (branch->axis == 1 ? centre.y : centre.x);
+            // The nearer child is visited first: pushed last.
+            if (radiusSquared >= d * d)
+                m_stack.push_back(d >= 0.0f ? branch->high : branch->low);
+            m_stack.push_back(d >= 0.0f ? branch->low : branch->high);
+            continue;
         }
-        ++m_counters.branchesDescended;
-        const float d = branch->split - (branch->axis == 1 ? centre.y : centre.x);
-        const IKDNode* nearer = d >= 0.0f ? branch->low : branch->high;
-        const IKDNode* farther = d >= 0.0f ? branch->high : branch->low;
-        int32_t found = GatherInNode(nearer, query, centre, radiusSquared);
-        if (radiusSquared >= d * d)
-            found += GatherInNode(farther, query, centre, radiusSquared);
-        return found;
+        const auto* leaf = static_cast<const KDCreatureNode*>(node);
+        if (!leaf->creature || (leaf->flags & KDCreatureNode::Dead) != 0 ||
+            (leaf->flags & KDCreatureNode::Active) == 0 || !leaf->hasRoom || !leaf->room.IntersectsVisible(query))
+        {
+            ++m_counters.leavesRejected;
+            continue;
+        }
+        ++m_counters.leavesTested;
+        const Math::Vector3f& at = leaf->creature->GetPositionValue();
+        const float dx = at.x - centre.x;
+        const float dy = at.y - centre.y;
+        const float dz = at.z - centre.z;
+        if (dx * dx + dy * dy + dz * dz > radiusSquared)
+            continue;
+        m_results.push_back({leaf->creature, leaf->flags});
+        ++found;
     }
-    const auto* leaf = static_cast<const KDCreatureNode*>(node);
-    if (!leaf->creature || (leaf->flags & KDCreatureNode::Dead) != 0 || (leaf->flags & KDCreatureNode::Active) == 0 ||
-        !leaf->hasRoom || !leaf->room.IntersectsVisible(query))
-    {
-        ++m_counters.leavesRejected;
-        return 0;
-    }
-    ++m_counters.leavesTested;
-    const Math::Vector3f& at = leaf->creature->GetPositionValue();
-    const float dx = at.x - centre.x;
-    const float dy = at.y - centre.y;
-    const float dz = at.z - centre.z;
-    if (dx * dx + dy * dy + dz * dz > radiusSquared)
-        return 0;
-    m_results.push_back({leaf->creature, leaf->flags});
-    return 1;
+    return found;
 }
 
 bool CreatureKDTree::Remove(const CCCreature* creature)
@@ -174,9 +188,9 @@ bool CreatureKDTree::Remove(const CCCreature* creature)
     bool removed = false;
     for (size_t i = 0; i < m_leafCursor; ++i)
     {
-        if (creature && m_leaves[i]->creature == creature)
+        if (creature && m_leaves[i].creature == creature)
         {
-            m_leaves[i]->creature = nullptr;
+            m_leaves[i].creature = nullptr;
             removed = true;
         }
     }

@@ -5,7 +5,7 @@
 // of their creatures' visible rooms, so a gather prunes whole subtrees that cannot see the asker.
 //
 // Nodes come from two pools that keep their nodes from frame to frame: a rebuild allocates only
-// when the area holds more creatures than ever before.
+// when the area holds more creatures with a room than ever before.
 //
 // The tree is built from the creatures' positions at the rebuild; gathers test each creature's
 // position as it is when asked. A creature that leaves the area is taken out of its leaf directly
@@ -28,6 +28,8 @@ class IKDNode
 public:
     virtual ~IKDNode() = default;
     virtual bool IsBranch() const = 0;
+    // The same answer without a call, for the descent that asks it at every node.
+    bool branch = false;
 };
 
 class KDCreatureNode final : public IKDNode
@@ -54,6 +56,7 @@ public:
 class KDCreatureBranch final : public IKDNode
 {
 public:
+    KDCreatureBranch() { branch = true; }
     bool IsBranch() const override { return true; }
     void Init(IKDNode* lowChild, IKDNode* highChild, int32_t splitAxis, float splitValue);
 
@@ -115,8 +118,9 @@ private:
     int32_t GatherInNode(const IKDNode* node, const RoomSightMask& query, const Math::Vector3f& centre, float radiusSquared);
 
     IKDNode* m_root = nullptr;
-    std::vector<std::unique_ptr<KDCreatureNode>> m_leaves;
-    std::vector<std::unique_ptr<KDCreatureBranch>> m_branches;
+    // Kept side by side, so that a descent walks memory close together.
+    std::vector<KDCreatureNode> m_leaves;
+    std::vector<KDCreatureBranch> m_branches;
     size_t m_leafCursor = 0;
     size_t m_branchCursor = 0;
     // The leaves by x and by y, and scratch for a partition.
@@ -124,5 +128,6 @@ private:
     std::vector<KDCreatureNode*> m_byY;
     std::vector<KDCreatureNode*> m_scratch;
     std::vector<Entry> m_results;
+    std::vector<const IKDNode*> m_stack;
     Counters m_counters;
 };

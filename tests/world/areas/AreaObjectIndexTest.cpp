@@ -184,6 +184,13 @@ TEST_F(Index, PoolsAreFilledParkedAndHandedOut)
     failNext = false;
     area->FillPools();
     EXPECT_NE((*area->FindPool(u"late.utc"))[0], InvalidObjectId);
+    // A pool nothing filled makes its creature on the first request.
+    services.gameMode = 9;
+    ASSERT_TRUE(area->CreatePool(u"fresh.utc", 1));
+    CCObject* fresh = area->CreateObject(6, u"fresh.utc", {4, 4, 0});
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->GetTag(), YDBase::YDString(u"pool_fresh0"));
+    EXPECT_EQ(fresh->GetPositionValue().x, 4.0f);
     // An unpooled template is spawned.
     EXPECT_NE(area->CreateObject(6, u"c_wolf.utc", {1, 2, 0}), nullptr);
     area.reset();
