@@ -40,6 +40,10 @@ std::string NearestScript()
     make("qm_other", 400.0f);
     make("qm_pick", 260.0f);
     make("qm_probe", 200.0f);
+    code.String("qm-nearest probe").Command(ProgramScript::PrintToLog, 1);
+    code.Int(0).String("qm_probe").Command(ProgramScript::GetObjectByTag, 2);
+    code.Command(ProgramScript::GetPosition, 1).Command(ProgramScript::VectorToString, 1);
+    code.Command(ProgramScript::PrintToLog, 1);
     code.String("qm-nearest pick").Command(ProgramScript::PrintToLog, 1);
     code.Int(0).String("qm_pick");
     code.Int(0).String("qm_probe").Command(ProgramScript::GetObjectByTag, 2);
@@ -48,6 +52,21 @@ std::string NearestScript()
     code.Command(ProgramScript::PrintToLog, 1);
     code.Label("end").Return();
     return code.File();
+}
+
+// The whole line printed after the label (a vector prints as three numbers).
+std::string PrintedAfter(const std::vector<std::string>& lines, const std::string& label)
+{
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+    {
+        const size_t at = lines[i].find(label);
+        if (at != std::string::npos && at + label.size() == lines[i].size())
+        {
+            const size_t tab = lines[i + 1].find('\t');
+            return tab == std::string::npos ? lines[i + 1] : lines[i + 1].substr(tab + 1);
+        }
+    }
+    return {};
 }
 }
 
@@ -65,8 +84,8 @@ TEST(NearestObjectsProgram, TheNearestTaggedCreatureIsFoundByWhereItStands)
     const std::vector<std::string> lines = run.WaitForLoggedValue("qm-nearest pick");
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
-    const std::string position = ProgramRun::LoggedValue(lines, "qm-nearest pick");
+    const std::string position = PrintedAfter(lines, "qm-nearest pick");
     ASSERT_FALSE(position.empty()) << "the script did not reach its end";
-    EXPECT_NE(position.find("204"), std::string::npos) << position;
-    EXPECT_EQ(position.find("260"), std::string::npos) << position;
+    EXPECT_EQ(PrintedAfter(lines, "qm-nearest probe").rfind("200.", 0), 0u) << "the probe stands where it was made";
+    EXPECT_EQ(position.rfind("204.", 0), 0u) << position;
 }
