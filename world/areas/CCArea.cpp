@@ -261,6 +261,7 @@ void CCArea::AddObject(ObjectId id, bool announce)
     if (std::find(m_objects.begin(), m_objects.end(), id) != m_objects.end())
         RemoveObject(id);
     m_objects.push_back(id);
+    ClassifyObject(id);
     m_creatureOrderStale = true;
     if (object->AsCreature() && id == WorldObjectServices::Get().GetPlayerCreatureId())
     {
@@ -274,11 +275,14 @@ void CCArea::RemoveObject(ObjectId id)
 {
     const bool present = std::find(m_objects.begin(), m_objects.end(), id) != m_objects.end();
     Erase(m_objects, id);
+    RemoveFromObjectLists(id);
     m_creatureOrderStale = true;
     CGameObject* object = nullptr;
     if (!present || id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
         return;
     CCCreature* creature = object->AsCreature();
+    if (creature)
+        RemoveCreatureFromKDTree(creature);
     if (!creature || creature->IsDead() || id != WorldObjectServices::Get().GetPlayerCreatureId())
         return;
     QueuePresenceEvent(AreaLeftEvent, id);
@@ -329,18 +333,29 @@ void CCArea::OnPlayerPresence(bool entered)
 
 void CCArea::AddToTeam(ObjectId id, int32_t team)
 {
-    if (id != InvalidObjectId)
-        AddOnce(m_teams[team], id);
+    if (id == InvalidObjectId)
+        return;
+    AddOnce(m_teams[team], id);
+    // The index by object type leaves out objects of no team.
+    CGameObject* object = nullptr;
+    if (team != -1 && ObjectRegistry::Lookup(id, object) == 0 && object)
+        AddOnce(GetTeamIndex(static_cast<uint8_t>(object->GetObjectType()))[team], id);
 }
 
 void CCArea::RemoveFromTeam(ObjectId id, int32_t team)
 {
-    const auto found = m_teams.find(team);
-    if (found == m_teams.end())
-        return;
-    Erase(found->second, id);
-    if (found->second.empty())
-        m_teams.erase(found);
+    const auto dropFrom = [&](std::map<int32_t, std::vector<ObjectId>>& teams) {
+        const auto found = teams.find(team);
+        if (found == teams.end())
+            return;
+        Erase(found->second, id);
+        if (found->second.empty())
+            teams.erase(found);
+    };
+    dropFrom(m_teams);
+    // The object may be gone from the registry already: every type's index is looked at.
+    for (auto& entry : m_teamsByType)
+        dropFrom(entry.second);
 }
 
 const std::vector<ObjectId>& CCArea::GetTeam(int32_t team) const
@@ -348,13 +363,6 @@ const std::vector<ObjectId>& CCArea::GetTeam(int32_t team) const
     static const std::vector<ObjectId> none;
     const auto found = m_teams.find(team);
     return found == m_teams.end() ? none : found->second;
-}
-
-bool CCArea::GetGroundHeight(const Math::Vector3f&, float& height, Math::Vector4f& normal)
-{
-    height = 0.0f;
-    normal = Math::Vector4f{0.0f, 0.0f, 1.0f, 0.0f};
-    return true;
 }
 
 int32_t CCArea::AddObstacle(ObjectId id, const Math::Vector3f& point, float radius)

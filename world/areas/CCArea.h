@@ -29,6 +29,7 @@
 #include "script/ai/AIWorld.h"
 #include "script/data/ScriptEventList.h"
 #include "world/actions/SEffectsHolder.h"
+#include "world/areas/CreatureKDTree.h"
 #include "world/areas/IPlacementArea.h"
 #include "world/core/CGameObject.h"
 
@@ -44,10 +45,12 @@
 class CCCreature;
 class CCObject;
 class CCPlaceable;
+class CCPlayer;
 class GFF4Document;
 class GFF4Struct;
 class CCTrigger;
 class CScriptEvent;
+class CWalkHitInfo;
 class PathAgent;
 class IAreaLayout;
 class IAreaMinimap;
@@ -146,7 +149,10 @@ public:
     bool IsPositionSafe(const Math::Vector3f&, float) override { return true; }
     int32_t FindFreePosition(const Math::Vector3f& wanted, float maxRadius, const PathAgent* agent, bool checkWay,
                              Math::Vector3f* out, bool snapWanted, bool checkCreatures, float startRadius) override;
-    bool SweepTest(const Math::Vector3f&, const Math::Vector3f&, ObjectId, uint32_t) override { return true; }
+    bool SweepTest(const Math::Vector3f& from, const Math::Vector3f& to, ObjectId ignored, uint32_t mask) override
+    {
+        return SweepTest(from, to, nullptr, ignored, mask);
+    }
     int32_t AddObstacle(ObjectId id, const Math::Vector3f& point, float radius) override;
     int32_t RemoveObstacle(int32_t handle) override;
     void ListObjects(std::vector<ObjectId>& out) const override { out = m_objects; }
@@ -249,13 +255,15 @@ public:
     static float s_pathPlanFactor;
 
     // --- pools and object creation (CCAreaObjects.cpp) ---
-    bool HasPool(const YDBase::YDString& templateName) const { return m_pools.count(templateName) != 0; }
-    // Keeps `count` objects of the template ready for CreateObject; false when the template has a
-    // pool already or the count is not positive.
+    bool HasPool(const YDBase::YDString& templateName) const { return m_poolSlots.count(templateName) != 0; }
+    // Keeps `count` (1 to 50) creatures of the template ready for CreateObject; refused outside
+    // the loading mode and for a template that has a pool already.
     bool CreatePool(const YDBase::YDString& templateName, int32_t count);
+    // The pool's slot count; 0 for an unpooled template.
     int32_t GetPoolSize(const YDBase::YDString& templateName) const;
-    // Makes an object of the type from the template and places it here; null when it cannot be
-    // made. The world's object factory installs the maker; until then nothing is made.
+    // Makes an object of the type from the template and places it here (SpawnObject); a pooled
+    // template hands out its first waiting creature instead, null when all are out. The world's
+    // object factory installs the maker; until then nothing is made.
     using ObjectMaker = std::function<CCObject*(int32_t type, const YDBase::YDString& templateName)>;
     static ObjectMaker InstallObjectMaker(ObjectMaker maker);
     CCObject* CreateObject(int32_t type, const YDBase::YDString& templateName, const Math::Vector3f& position);
@@ -264,7 +272,7 @@ public:
     // volume, any other number a plain trigger.
     static std::unique_ptr<CCTrigger> CreateTrigger(int32_t kind);
     // The reverb preset at the point: the smallest reverb zone (x extent times y extent) that
-    // holds it, else the area's own.
+    // holds it, else the area's own. A zone of 9999999 square units or more never wins.
     YDBase::YDString GetReverbPresetAt(const Math::Vector3f& point) const;
     // The ids of the creatures whose x lies in [minX, maxX], in x order.
     void ListCreaturesInXRange(float minX, float maxX, std::vector<ObjectId>& out);
@@ -293,10 +301,12 @@ public:
     const std::vector<ObjectId>& GetSoundObjectIds() const { return m_soundObjects; }
 
     // --- sounds and music volumes by tag (CCAreaSounds.cpp) ---
-    // Every sound object of the area with the tag is activated or deactivated.
-    void ActivateSoundsByTag(const YDBase::YDString& tag, bool active);
-    // Every music volume of the area with the tag takes the state as its enter state.
-    void SetMusicVolumeStateByTag(const YDBase::YDString& tag, int32_t state);
+    // Every sound object of the area with the tag (compared exactly) is switched on or off; true
+    // when any had the tag.
+    bool ActivateSoundsByTag(const YDBase::YDString& tag, bool active);
+    // Every music volume of the area with the tag (compared exactly) takes the state as its
+    // enter state; true when any had the tag.
+    bool SetMusicVolumeStateByTag(const YDBase::YDString& tag, int32_t state);
     // The enter state of the first music volume with the tag; -1 when the area has none.
     int32_t GetMusicVolumeStateByTag(const YDBase::YDString& tag) const;
 
@@ -328,11 +338,152 @@ public:
     // point's cell must be walkable and reached from the actor's side.
     bool CheckDoorApproach(const Math::Vector3f& point, const Math::Vector3f& from) const;
 
+    // --- collision scene, sight, sweeps, ground and walk tests (CCAreaQueries.cpp) ---
+    // The physics scene the area's collision questions go to: the one handed to it, else the
+    // scene its layout is attached to; null when there is none (the area then answers as open
+    // flat ground: nothing blocks, the ground lies at 0).
+    Physics::IPhysicsScene* GetPhysicsScene() override;
+    void SetPhysicsScene(Physics::IPhysicsScene* scene) { m_physicsScene = scene; }
+    // Collision masks of the area's own tests.
+    static constexpr uint32_t SightMask = 36;
+    static constexpr uint32_t InteriorGroundMask = 0x2000000u;
+    static constexpr uint32_t WalkObjectMask = 33624372u;
+    static constexpr uint32_t WideWalkObjectMask = 33624356u;
+    // Tag bits the tests read: an object's shape, a creature's own body, ground one must not
+    // stand on.
+    static constexpr uint32_t ObjectShapeTag = 0x4u;
+    static constexpr uint32_t BodyTag = 0x10u;
+    static constexpr uint32_t NotGroundTag = 0x1000000u;
+    // A straight walk from start to end: true when the segment meets nothing of the sight mask.
+    // Otherwise `first` and `last` (when given) receive the first and last hit points, `info` the
+    // first hit. Without a physics scene the line is clear.
+    bool TestWalkLine(const Math::Vector3f& start, const Math::Vector3f& end, Math::Vector3f* first,
+                      Math::Vector3f* last, CWalkHitInfo* info);
+    // The line a body walks, lifted by the step height, its end on the ground under `end` and at
+    // most the path grid's step above the start: 1 clear, -1 blocked.
+    int32_t TestWalkStep(const Math::Vector3f& start, const Math::Vector3f& end, float stepHeight, CWalkHitInfo* info);
+    // TestWalkStep along the centre line and the two lanes `halfWidth` to each side: the first
+    // result other than 1, else 1.
+    int32_t TestWalkCorridor(const Math::Vector3f& start, const Math::Vector3f& end, float halfWidth,
+                             float stepHeight, CWalkHitInfo* info);
+    // The step height of the area's path grid; 1 without a grid.
+    float GetPathGridScale() const;
+    // The Part's form of the ground query: the height under the point (its own z when nothing is
+    // found), with `found` and the normal.
+    float GetGroundHeightAt(const Math::Vector3f& point, bool& found, Math::Vector3f& normal);
+    // Whether the way between the points is clear; a block's point goes to `hitPoint`.
+    bool SweepTest(const Math::Vector3f& from, const Math::Vector3f& to, Math::Vector3f* hitPoint, ObjectId ignored,
+                   uint32_t mask);
+    bool LineOfSight(const Math::Vector3f& from, const Math::Vector3f& to);
+    bool LineOfSightBetween(const Math::Vector3f& from, const Math::Vector3f& to, ObjectId ignored, float fromHeight,
+                            float toHeight, uint32_t mask);
+    bool CreatureCanSeePoint(CCCreature& creature, const Math::Vector3f& point, ObjectId ignored);
+    bool CreatureCanSeePlaceable(CCCreature& creature, CCObject& target, ObjectId ignored,
+                                 const Math::Vector3f* overridePoint);
+    // Whether the agent's body may move from -> to past objects (its owner's own body passes).
+    bool SweepObject(const Math::Vector3f& from, const Math::Vector3f& to, const PathAgent* agent, bool wide);
+
+    // --- creature KD tree, rooms, reverb at a point, stage points, the x order (CCAreaSpatial.cpp) ---
+    // Rebuilt by the world pass before objects update (AIFrameStep), from the creatures that
+    // have a room.
+    void RebuildCreatureKDTree();
+    // The living, active creatures within the sphere whose rooms the mask's room sees; callers
+    // pass the mask of the room under the asker (GetRoomMask). The list is overwritten by the
+    // next gather.
+    const std::vector<CreatureKDTree::Entry>& GatherCreaturesInSphere(const RoomSightMask& mask,
+                                                                      const Math::Vector3f& centre, float radius);
+    // A creature leaving the area is skipped by gathers until the next rebuild.
+    void RemoveCreatureFromKDTree(CCCreature* creature);
+    const CreatureKDTree& GetCreatureKDTree() const { return m_creatureTree; }
+    // The room's own index and the rooms it sees through the layout; empty for -1 and indices
+    // past 127.
+    RoomSightMask GetRoomMask(int32_t roomIndex) const;
+    // The layout's rooms: under a point (null without layout), by table index, by id.
+    IRoomLayout* FindLayoutRoomAt(const Math::Vector3f& point) const;
+    int32_t GetRoomIndexAt(const Math::Vector3f& point) const;
+    IRoomLayout* GetRoom(int32_t index) const;
+    IRoomLayout* FindRoomById(int32_t id) const;
+    int32_t GetRoomCount() const;
+    bool IsExteriorLayout() const { return GetLayoutKind() == 1; }
+    // The first index of the x-ordered list whose object's x is at least `x`; false when every
+    // object lies below it or an id met on the way no longer resolves.
+    bool FindSortedObjectIndex(size_t& index, float x) const;
+    // Moves the object within the x order after its x changed.
+    void ResortObject(ObjectId id);
+    const std::vector<ObjectId>& GetObjectIdsByX() const { return m_objectsByX; }
+
+    // --- object lists, team index, pools, markers, iteration and services (CCAreaObjects.cpp) ---
+    // Files the object in the static or mobile list by its type and in the x order.
+    void ClassifyObject(ObjectId id);
+    void RemoveFromObjectLists(ObjectId id);
+    const std::vector<ObjectId>& GetStaticObjectIds() const { return m_staticObjects; }
+    const std::vector<ObjectId>& GetMobileObjectIds() const { return m_mobileObjects; }
+    // Team id -> ids for one object type; made empty on first use.
+    std::map<int32_t, std::vector<ObjectId>>& GetTeamIndex(uint8_t objectType) { return m_teamsByType[objectType]; }
+    // Pools hold at most this many creatures.
+    static constexpr int32_t MaxPoolSlots = 50;
+    // Where pooled creatures wait, far from anything a player reaches.
+    static constexpr float PoolParkingCoordinate = 65505.0f;
+    // How long SpawnObject waits for a template's resources still preloading before it loads
+    // the template anyway, in milliseconds.
+    static int32_t s_preloadWaitMilliseconds;
+    // Whether the resources of a template name are still preloading; none installed: never.
+    using PreloadQuery = std::function<bool(const YDBase::YDString& templateName)>;
+    static PreloadQuery InstallPreloadQuery(PreloadQuery query);
+    // The pool's slot list of a template (ids, -1 free); null for an unpooled template.
+    const std::vector<ObjectId>* FindPool(const YDBase::YDString& templateName) const;
+    void AddToPool(const YDBase::YDString& templateName, ObjectId id);
+    // Makes every empty pool slot's creature, parks it, tags it "pool_<name><slot>" and
+    // deactivates it; the loading mode runs it.
+    void FillPools();
+    // A creature or placeable made from its template and placed on the ground at the position;
+    // null for another type or a template that does not load.
+    CCObject* SpawnObject(int32_t type, const YDBase::YDString& templateName, const Math::Vector3f& position);
+    // Markers: pooled visual effects that creatures hold; the effect's id.
+    static constexpr int32_t MarkerEffectType = 30000;
+    int32_t AcquireMarker(int32_t owner, const Math::Vector3f& position, const Math::Vector3f& facing);
+    void ReleaseMarker(int32_t owner);
+    struct Marker
+    {
+        int32_t effectId = -1;
+        int32_t owner = -1;
+        bool free = false;
+    };
+    const std::vector<Marker>& GetMarkers() const { return m_markers; }
+    // One cursor over the x-ordered list: a nested iteration restarts the outer one.
+    bool GetFirstObject(ObjectId& id);
+    bool GetNextObject(ObjectId& id);
+    void DestroyObjectById(ObjectId id);
+    void RemoveMobileObject(ObjectId id);
+    // The filter of the nearest-object searches.
+    bool MatchesObjectFilter(CCObject& object, CCObject& origin, const NearestFilter& filter) const;
+
+    // --- sound objects and music (CCAreaSounds.cpp) ---
+    // Every sound object on or off; the music starts the area's theme or falls silent.
+    void SetSoundsActive(bool active);
+
+    // --- cutscene stage and the area's own events (CCAreaEvents.cpp) ---
+    // Freezes and hides the rooms; the party is hidden, the others enabled as asked.
+    void EnterCutsceneStage(bool enableOthers);
+    void LeaveCutsceneStage();
+    bool IsCutsceneStage() const { return m_cutsceneStage; }
+    void RunOwnEventScript(CScriptEvent* event);
+    // Kind 1 resumes the stored situation it carries for the area; other kinds run the area's
+    // script with the event (nothing without one). The area takes the payload.
+    void HandleEvent(int32_t kind, ObjectId caller, void* payload);
+    static constexpr int32_t PartyEnteredEvent = 40;
+    static constexpr int32_t PartyEnteredFromSaveEvent = 41;
+    // The loading mode tells the player's area that the party is in it: event 41 after a load
+    // from a save, else 40, created by the player's creature.
+    void SignalPartyEntered(const CCPlayer* player, bool fromSave);
+    ScriptEventList* FindEventListener(int32_t eventType);
+    void UnregisterEventListener(ObjectId id, int32_t eventType) { RemoveEventListener(id, eventType); }
+
     // --- AI::IAIEventOwner ---
     void HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, uint32_t day, uint32_t ms) override;
-    // The tracked-creature lists this keeps sorted come with the creatures' perception; until then
-    // an area has nothing to do per frame.
-    void AIFrameStep() override {}
+    // The world pass's step for the player's area, before objects update: the creature tree is
+    // built anew for the frame's gathers.
+    void AIFrameStep() override { RebuildCreatureKDTree(); }
     void HandleForwardedEvent(CScriptEvent* event, CDataArrays* forwarded) override;
 
     // --- script events (CCAreaEvents.cpp) ---
@@ -366,6 +517,9 @@ public:
         YDBase::YDString tag;
         YDBase::YDString fileName;
     };
+    // The stage point of the tag nearest the point on the ground plane; an empty stage when the
+    // area has none of that tag.
+    const Stage& FindNearestStagePoint(const YDBase::YDString& tag, const Math::Vector3f& point) const;
     // Fields of the area's saved struct "ARE1".
     static constexpr uint32_t SavedPlaceablesField = 16010;
     static constexpr uint32_t SavedCreaturesField = 16011;
@@ -499,7 +653,6 @@ private:
     bool m_loaded = false;
     bool m_beingDestroyed = false;
     std::vector<ObjectId> m_objects;
-    std::map<YDBase::YDString, int32_t> m_pools;
     std::map<int32_t, std::vector<ObjectId>> m_teams;
     YDBase::YDString m_eventScript;
     CScriptEvent* m_currentEvent = nullptr;
@@ -532,6 +685,25 @@ private:
     const std::vector<CreatureByX>& CreaturesByX();
     std::vector<CreatureByX> m_creaturesByX;
     bool m_creatureOrderStale = true;
+
+    // --- collision scene, creature tree, object lists, pools, markers ---
+    // The placed object behind a listed id; null for one that no longer resolves.
+    static CCObject* ResolveListed(ObjectId id);
+    // Makes, parks and tags the pool's creature of the slot; null when the template fails.
+    CCCreature* FillPoolSlot(const YDBase::YDString& name, std::vector<ObjectId>& slots, size_t slot);
+    Physics::IPhysicsScene* m_physicsScene = nullptr;
+    CreatureKDTree m_creatureTree;
+    std::vector<CreatureKDTree::Input> m_treeInputs;
+    std::vector<RoomSightMask> m_treeRoomMasks;
+    std::vector<ObjectId> m_objectsByX;
+    std::vector<ObjectId> m_staticObjects;
+    std::vector<ObjectId> m_mobileObjects;
+    std::map<uint8_t, std::map<int32_t, std::vector<ObjectId>>> m_teamsByType;
+    // Template name -> the pool's creature ids, -1 for a slot not filled yet.
+    std::map<YDBase::YDString, std::vector<ObjectId>> m_poolSlots;
+    std::vector<Marker> m_markers;
+    size_t m_iterationCursor = 0;
+    bool m_cutsceneStage = false;
 
     // --- area resource, instance lists, presence, rooms and audio triggers ---
     YDBase::YDString m_comments;

@@ -566,4 +566,6 @@ void CCArea::StartObjects()
             AreaPlace(*creature, *this);
     }
     m_pendingCreatures.clear();
+    // Pools made while the area loaded get their creatures before play starts.
+    FillPools();
 }

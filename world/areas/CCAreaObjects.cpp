@@ -1,6 +1,17 @@
+// The area's object lists by kind and by x, its team index, the pools of ready-made creatures,
+// the markers its creatures hold, object creation and the one iteration cursor.
 #include "world/areas/CCArea.h"
 
+#include "base/log/Log.h"
+#include "world/actions/VisualEffectManager.h"
+#include "world/core/ObjectRegistry.h"
+#include "world/objects/CCCreature.h"
 #include "world/objects/CCObject.h"
+#include "world/objects/WorldObjectServices.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -9,20 +20,195 @@ CCArea::ObjectMaker& Maker()
     static CCArea::ObjectMaker maker;
     return maker;
 }
+
+CCArea::PreloadQuery& Preloading()
+{
+    static CCArea::PreloadQuery query;
+    return query;
 }
+
+bool IsStaticType(GameObjectType type)
+{
+    switch (type)
+    {
+    case GameObjectType::Store:
+    case GameObjectType::Trigger:
+    case GameObjectType::Placeable:
+    case GameObjectType::AreaOfEffect:
+    case GameObjectType::Waypoint:
+    case GameObjectType::SoundObject:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsMobileType(GameObjectType type)
+{
+    return type == GameObjectType::Creature || type == GameObjectType::Item || type == GameObjectType::Projectile;
+}
+
+void AddListedOnce(std::vector<ObjectId>& ids, ObjectId id)
+{
+    if (std::find(ids.begin(), ids.end(), id) == ids.end())
+        ids.push_back(id);
+}
+
+void EraseListed(std::vector<ObjectId>& ids, ObjectId id)
+{
+    const auto found = std::find(ids.begin(), ids.end(), id);
+    if (found != ids.end())
+        ids.erase(found);
+}
+
+// "pool_" with the template's name less its extension and the slot: only a "." among the last
+// four characters marks an extension, so a short name without one is kept whole.
+YDBase::YDString PoolTag(const YDBase::YDString& templateName, size_t slot)
+{
+    const std::u16string name(templateName.c_str(), templateName.Length());
+    size_t keep = name.size();
+    const size_t from = name.size() >= 4 ? name.size() - 4 : 0;
+    const size_t dot = name.find_last_of(u'.');
+    if (dot != std::u16string::npos && dot >= from)
+        keep = dot;
+    std::u16string tag = u"pool_" + name.substr(0, keep);
+    for (const char c : std::to_string(slot))
+        tag.push_back(static_cast<char16_t>(c));
+    return YDBase::YDString(tag.c_str());
+}
+}
+
+int32_t CCArea::s_preloadWaitMilliseconds = 2000;
+
+CCObject* CCArea::ResolveListed(ObjectId id)
+{
+    CGameObject* object = nullptr;
+    if (id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
+        return nullptr;
+    return object->AsCCObject();
+}
+
+// --- object lists -----------------------------------------------------------------------------------
+
+void CCArea::ClassifyObject(ObjectId id)
+{
+    CCObject* object = ResolveListed(id);
+    if (!object)
+        return;
+    const GameObjectType type = object->GetObjectType();
+    if (IsStaticType(type))
+        AddListedOnce(m_staticObjects, id);
+    else if (IsMobileType(type))
+        AddListedOnce(m_mobileObjects, id);
+    if (std::find(m_objectsByX.begin(), m_objectsByX.end(), id) != m_objectsByX.end())
+        return;
+    size_t at = 0;
+    if (FindSortedObjectIndex(at, object->GetPositionValue().x))
+        m_objectsByX.insert(m_objectsByX.begin() + static_cast<std::ptrdiff_t>(at), id);
+    else
+        m_objectsByX.push_back(id);
+}
+
+void CCArea::RemoveFromObjectLists(ObjectId id)
+{
+    EraseListed(m_objectsByX, id);
+    EraseListed(m_mobileObjects, id);
+    EraseListed(m_staticObjects, id);
+}
+
+// --- pools ----------------------------------------------------------------------------------------
 
 bool CCArea::CreatePool(const YDBase::YDString& templateName, int32_t count)
 {
-    if (count < 1 || HasPool(templateName))
+    // Pools are filled while the area loads; later they would stall the frame.
+    constexpr int32_t LoadingGameMode = 9;
+    if (WorldObjectServices::Get().GetGameMode() != LoadingGameMode || count < 1 || count > MaxPoolSlots ||
+        HasPool(templateName))
         return false;
-    m_pools[templateName] = count;
+    m_poolSlots[templateName].assign(static_cast<size_t>(count), InvalidObjectId);
     return true;
 }
 
 int32_t CCArea::GetPoolSize(const YDBase::YDString& templateName) const
 {
-    const auto found = m_pools.find(templateName);
-    return found == m_pools.end() ? 0 : found->second;
+    const std::vector<ObjectId>* pool = FindPool(templateName);
+    return pool ? static_cast<int32_t>(pool->size()) : 0;
+}
+
+const std::vector<ObjectId>* CCArea::FindPool(const YDBase::YDString& templateName) const
+{
+    const auto found = m_poolSlots.find(templateName);
+    return found == m_poolSlots.end() ? nullptr : &found->second;
+}
+
+void CCArea::AddToPool(const YDBase::YDString& templateName, ObjectId id)
+{
+    if (!templateName.IsEmpty())
+        m_poolSlots[templateName].push_back(id);
+}
+
+CCCreature* CCArea::FillPoolSlot(const YDBase::YDString& name, std::vector<ObjectId>& slots, size_t slot)
+{
+    CCObject* made = SpawnObject(static_cast<int32_t>(GameObjectType::Creature), name,
+                                 Math::Vector3f(PoolParkingCoordinate, PoolParkingCoordinate, 0.0f));
+    CCCreature* creature = made ? made->AsCreature() : nullptr;
+    if (!creature)
+        return nullptr;
+    slots[slot] = creature->GetId();
+    creature->CreatePoolEntry(name);
+    creature->SetTag(PoolTag(name, slot));
+    creature->SetActive(false);
+    return creature;
+}
+
+void CCArea::FillPools()
+{
+    for (auto& [name, slots] : m_poolSlots)
+    {
+        for (size_t slot = 0; slot < slots.size(); ++slot)
+        {
+            if (slots[slot] == InvalidObjectId)
+                FillPoolSlot(name, slots, slot);
+        }
+    }
+}
+
+CCArea::PreloadQuery CCArea::InstallPreloadQuery(PreloadQuery query)
+{
+    PreloadQuery previous = std::move(Preloading());
+    Preloading() = std::move(query);
+    return previous;
+}
+
+CCObject* CCArea::SpawnObject(int32_t type, const YDBase::YDString& templateName, const Math::Vector3f& position)
+{
+    if (!Maker())
+        return nullptr;
+    if (type == static_cast<int32_t>(GameObjectType::Creature) && Preloading() && Preloading()(templateName))
+    {
+        // A creature whose resources are still coming in loads faster once they are there, but
+        // a preload that never ends must not hang the game: past the limit the load goes on.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_preloadWaitMilliseconds);
+        while (Preloading()(templateName))
+        {
+            if (std::chrono::steady_clock::now() >= limit)
+            {
+                QM_LOG(Warning, u"Areas: \"%ls\" still preloading after %d ms; loading it anyway",
+                       templateName.c_str(), s_preloadWaitMilliseconds);
+                break;
+            }
+            std::this_thread::yield();
+        }
+    }
+    CCObject* object = Maker()(type, templateName);
+    if (!object)
+        return nullptr;
+    // On the ground when the area has a collision scene to find it in; as asked otherwise.
+    bool found = false;
+    Math::Vector3f normal;
+    const float ground = GetGroundHeightAt(position, found, normal);
+    object->AddToArea(this, Math::Vector3f(position.x, position.y, found ? ground : position.z), false);
+    return object;
 }
 
 CCArea::ObjectMaker CCArea::InstallObjectMaker(ObjectMaker maker)
@@ -34,15 +220,111 @@ CCArea::ObjectMaker CCArea::InstallObjectMaker(ObjectMaker maker)
 
 CCObject* CCArea::CreateObject(int32_t type, const YDBase::YDString& templateName, const Math::Vector3f& position)
 {
-    if (!Maker())
+    const auto pool = m_poolSlots.find(templateName);
+    if (pool == m_poolSlots.end())
+        return SpawnObject(type, templateName, position);
+    std::vector<ObjectId>& slots = pool->second;
+    CCCreature* handed = nullptr;
+    for (const ObjectId id : slots)
+    {
+        CCObject* object = ResolveListed(id);
+        CCCreature* creature = object ? object->AsCreature() : nullptr;
+        if (creature && creature->IsPoolWaiting())
+        {
+            handed = creature;
+            break;
+        }
+    }
+    // A slot no loading step filled (a pool made after the area's objects started) makes its
+    // creature now rather than leave the script with nothing.
+    for (size_t slot = 0; !handed && slot < slots.size(); ++slot)
+    {
+        if (slots[slot] == InvalidObjectId)
+            handed = FillPoolSlot(templateName, slots, slot);
+    }
+    if (!handed)
         return nullptr;
-    CCObject* object = Maker()(type, templateName);
-    if (!object)
-        return nullptr;
-    // A pooled template hands out one of its prepared objects.
-    const auto pool = m_pools.find(templateName);
-    if (pool != m_pools.end() && pool->second > 0)
-        --pool->second;
-    object->AddToArea(this, position, false);
-    return object;
+    handed->SetPoolWaiting(false);
+    handed->SetPosition(position, true);
+    return handed;
+}
+
+// --- markers ----------------------------------------------------------------------------------------
+
+int32_t CCArea::AcquireMarker(int32_t owner, const Math::Vector3f& position, const Math::Vector3f& facing)
+{
+    for (Marker& marker : m_markers)
+    {
+        if (!marker.free)
+            continue;
+        marker.free = false;
+        marker.owner = owner;
+        if (CCObject* effect = ResolveListed(static_cast<ObjectId>(marker.effectId)))
+        {
+            effect->SetPosition(position, true);
+            effect->SetOrientation(facing);
+            effect->SetEnabled(true);
+        }
+        return marker.effectId;
+    }
+    VisualEffectRequest request;
+    request.row = MarkerEffectType;
+    request.scale = 1.0f;
+    request.hasPosition = true;
+    request.position = position;
+    request.hasOrientation = true;
+    request.orientation = facing;
+    const int32_t id = VisualEffectManager::GetInstance().CreateEffectFor(request, GetId());
+    if (CCObject* effect = ResolveListed(static_cast<ObjectId>(id)))
+        effect->SetEnabled(true);
+    m_markers.push_back({id, owner, false});
+    return id;
+}
+
+void CCArea::ReleaseMarker(int32_t owner)
+{
+    for (Marker& marker : m_markers)
+    {
+        if (marker.free || marker.owner != owner)
+            continue;
+        if (CCObject* effect = ResolveListed(static_cast<ObjectId>(marker.effectId)))
+            effect->SetEnabled(false);
+        marker.free = true;
+        marker.owner = -1;
+        return;
+    }
+}
+
+// --- iteration and removal --------------------------------------------------------------------------
+
+bool CCArea::GetFirstObject(ObjectId& id)
+{
+    if (m_objectsByX.empty())
+        return false;
+    m_iterationCursor = 0;
+    id = m_objectsByX[0];
+    return true;
+}
+
+bool CCArea::GetNextObject(ObjectId& id)
+{
+    if (m_iterationCursor >= m_objectsByX.size())
+        return false;
+    ++m_iterationCursor;
+    if (m_iterationCursor >= m_objectsByX.size())
+        return false;
+    id = m_objectsByX[m_iterationCursor];
+    return true;
+}
+
+void CCArea::DestroyObjectById(ObjectId id)
+{
+    if (CCObject* object = ResolveListed(id))
+        delete object;
+}
+
+void CCArea::RemoveMobileObject(ObjectId id)
+{
+    DestroyObjectById(id);
+    EraseListed(m_mobileObjects, id);
 }

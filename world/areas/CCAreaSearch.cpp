@@ -47,40 +47,26 @@ bool TagMatches(const YDBase::YDString& tag, const YDBase::YDString& wanted)
     return true;
 }
 
-bool PassesNearestFilter(CCObject& origin, CCObject& candidate, const CCArea::NearestFilter& filter)
-{
-    if (filter.tag.IsEmpty() && (!candidate.IsActive() || candidate.IsDestroyScheduled()))
-        return false;
-    if (!candidate.IsOfTypeMask(static_cast<uint32_t>(filter.typeMask)))
-        return false;
-    if (!filter.tag.IsEmpty() && !TagMatches(candidate.GetTag(), filter.tag))
-        return false;
-    if (filter.group != -1 && candidate.GetGroupId() != filter.group)
-        return false;
-    if (filter.hostile)
-    {
-        CCCreature* self = origin.AsCreature();
-        if (!self || !candidate.AsCreature() || !self->IsHostileTo(candidate.GetId()))
-            return false;
-    }
-    if (filter.living && candidate.IsDead())
-        return false;
-    if (filter.perceived)
-    {
-        CCCreature* self = origin.AsCreature();
-        if (!self || self->GetPerceivedCreatures().count(candidate.GetId()) == 0)
-            return false;
-    }
-    return true;
-}
-
-// The position of a listed id, for the walk; false when it no longer resolves.
+// The position of a listed id, for the walk; false when it no longer resolves. The walk asks for
+// an entry's position and then whether it passes the filter: the object resolved for the first
+// is kept for the second, so each candidate costs one registry look-up.
 struct ListedPosition
 {
     const std::vector<ObjectId>& ids;
+    mutable size_t resolvedIndex = static_cast<size_t>(-1);
+    mutable CCObject* resolved = nullptr;
+    CCObject* At(size_t i) const
+    {
+        if (i != resolvedIndex)
+        {
+            resolved = Placed(ids[i]);
+            resolvedIndex = i;
+        }
+        return resolved;
+    }
     bool operator()(size_t i, Math::Vector3f& out) const
     {
-        CCObject* object = Placed(ids[i]);
+        CCObject* object = At(i);
         if (!object)
             return false;
         out = object->GetPositionValue();
@@ -210,49 +196,83 @@ bool FindClusterCentre(std::span<const ClusterCandidate> candidates, float radiu
 }
 }
 
+bool CCArea::MatchesObjectFilter(CCObject& candidate, CCObject& origin, const NearestFilter& filter) const
+{
+    if (filter.tag.IsEmpty() && (!candidate.IsActive() || candidate.IsDestroyScheduled()))
+        return false;
+    if (!candidate.IsOfTypeMask(static_cast<uint32_t>(filter.typeMask)))
+        return false;
+    if (!filter.tag.IsEmpty() && !TagMatches(candidate.GetTag(), filter.tag))
+        return false;
+    if (filter.group != -1 && candidate.GetGroupId() != filter.group)
+        return false;
+    if (filter.hostile)
+    {
+        CCCreature* self = origin.AsCreature();
+        if (!self || !candidate.AsCreature() || !self->IsHostileTo(candidate.GetId()))
+            return false;
+    }
+    if (filter.living && candidate.IsDead())
+        return false;
+    if (filter.perceived)
+    {
+        CCCreature* self = origin.AsCreature();
+        if (!self || self->GetPerceivedCreatures().count(candidate.GetId()) == 0)
+            return false;
+    }
+    return true;
+}
+
 void CCArea::FindNearestObjects(CCObject& origin, const NearestFilter& filter, int32_t count,
                                 std::vector<ObjectId>& out) const
 {
     out.clear();
-    const auto found = std::find(m_objects.begin(), m_objects.end(), origin.GetId());
-    if (found == m_objects.end())
+    const auto found = std::find(m_objectsByX.begin(), m_objectsByX.end(), origin.GetId());
+    if (found == m_objectsByX.end())
         return;
-    const size_t start = static_cast<size_t>(found - m_objects.begin());
+    const size_t start = static_cast<size_t>(found - m_objectsByX.begin());
+    const ListedPosition positionOf{m_objectsByX};
     const auto accept = [&](size_t i) {
-        CCObject* candidate = Placed(m_objects[i]);
-        return candidate && PassesNearestFilter(origin, *candidate, filter);
+        CCObject* candidate = positionOf.At(i);
+        return candidate && MatchesObjectFilter(*candidate, origin, filter);
     };
     std::vector<AreaSearch::NearestHit> hits;
-    AreaSearch::WalkNearest(m_objects.size(), start, filter.includeSelf, origin.GetPositionValue(), count,
-                            ListedPosition{m_objects}, accept, hits);
-    CollectIds(m_objects, hits, out);
+    AreaSearch::WalkNearest(m_objectsByX.size(), start, filter.includeSelf, origin.GetPositionValue(), count,
+                            positionOf, accept, hits);
+    CollectIds(m_objectsByX, hits, out);
 }
 
 void CCArea::FindNearestObjectsToPosition(const Math::Vector3f& position, int32_t typeMask, int32_t count,
                                           std::vector<ObjectId>& out) const
 {
     out.clear();
-    if (m_objects.empty())
+    if (m_objectsByX.empty())
         return;
-    const ListedPosition positionOf{m_objects};
-    // The first object not left of the position; the last one when all are.
-    size_t start = m_objects.size() - 1;
-    Math::Vector3f p;
-    for (size_t i = 0; i < m_objects.size(); ++i)
+    const ListedPosition positionOf{m_objectsByX};
+    // The first object not left of the position by binary search; the last one when every
+    // object lies left of it, so that a point beyond them all still finds the nearest. An id
+    // that no longer resolves stops the binary search: then the list is walked instead.
+    size_t start = m_objectsByX.size() - 1;
+    if (!FindSortedObjectIndex(start, position.x))
     {
-        if (positionOf(i, p) && p.x >= position.x)
+        start = m_objectsByX.size() - 1;
+        Math::Vector3f p;
+        for (size_t i = 0; i < m_objectsByX.size(); ++i)
         {
-            start = i;
-            break;
+            if (positionOf(i, p) && p.x >= position.x)
+            {
+                start = i;
+                break;
+            }
         }
     }
     const auto accept = [&](size_t i) {
-        CCObject* candidate = Placed(m_objects[i]);
+        CCObject* candidate = positionOf.At(i);
         return candidate && candidate->IsOfTypeMask(static_cast<uint32_t>(typeMask));
     };
     std::vector<AreaSearch::NearestHit> hits;
-    AreaSearch::WalkNearest(m_objects.size(), start, true, position, count, positionOf, accept, hits);
-    CollectIds(m_objects, hits, out);
+    AreaSearch::WalkNearest(m_objectsByX.size(), start, true, position, count, positionOf, accept, hits);
+    CollectIds(m_objectsByX, hits, out);
 }
 
 void CCArea::ListObjectsInSphere(const Math::Vector3f& centre, float radius, std::vector<ObjectId>& out) const

@@ -4,8 +4,9 @@
 #include "world/items/CCSoundObject.h"
 #include "world/items/CCTrigger.h"
 
-void CCArea::ActivateSoundsByTag(const YDBase::YDString& tag, bool active)
+bool CCArea::ActivateSoundsByTag(const YDBase::YDString& tag, bool active)
 {
+    bool matched = false;
     for (const ObjectId id : m_objects)
     {
         CGameObject* object = nullptr;
@@ -13,12 +14,17 @@ void CCArea::ActivateSoundsByTag(const YDBase::YDString& tag, bool active)
             continue;
         CCSoundObject* sound = object->AsSoundObject();
         if (sound && sound->GetTag() == tag)
+        {
             sound->SetActiveFlag(active);
+            matched = true;
+        }
     }
+    return matched;
 }
 
-void CCArea::SetMusicVolumeStateByTag(const YDBase::YDString& tag, int32_t state)
+bool CCArea::SetMusicVolumeStateByTag(const YDBase::YDString& tag, int32_t state)
 {
+    bool matched = false;
     for (const ObjectId id : m_triggers)
     {
         CGameObject* object = nullptr;
@@ -26,8 +32,12 @@ void CCArea::SetMusicVolumeStateByTag(const YDBase::YDString& tag, int32_t state
             continue;
         CCTriggerAudioMusicVolume* music = object->AsTrigger()->AsAudioMusicVolume();
         if (music && music->GetTag() == tag)
+        {
             music->SetEnterState(state);
+            matched = true;
+        }
     }
+    return matched;
 }
 
 int32_t CCArea::GetMusicVolumeStateByTag(const YDBase::YDString& tag) const
@@ -42,4 +52,14 @@ int32_t CCArea::GetMusicVolumeStateByTag(const YDBase::YDString& tag) const
             return music->GetEnterState();
     }
     return -1;
+}
+
+void CCArea::SetSoundsActive(bool active)
+{
+    for (const ObjectId id : m_soundObjects)
+    {
+        CGameObject* object = nullptr;
+        if (ObjectRegistry::Lookup(id, object) == 0 && object && object->AsSoundObject())
+            object->AsSoundObject()->SetActive(active);
+    }
 }

@@ -57,7 +57,7 @@ YDBase::YDString AreaSoundServices::GetSoundEnvironment(ObjectId areaId, const M
 YDBase::YDString CCArea::GetReverbPresetAt(const Math::Vector3f& point) const
 {
     const CCTriggerAudioReverb* best = nullptr;
-    float bestExtent = 0.0f;
+    float bestExtent = 9999999.0f;
     for (const ObjectId id : m_reverbTriggers)
     {
         CCTrigger* trigger = CCTrigger::Find(id);
@@ -70,7 +70,7 @@ YDBase::YDString CCArea::GetReverbPresetAt(const Math::Vector3f& point) const
         float maxY = 0.0f;
         reverb->GetBounds(minX, minY, maxX, maxY);
         const float extent = (maxX - minX) * (maxY - minY);
-        if (!best || extent < bestExtent)
+        if (extent < bestExtent)
         {
             best = reverb;
             bestExtent = extent;
@@ -91,6 +91,7 @@ bool CCArea::IsListenerInVolume(ObjectId id) const
 
 void CCArea::OnObjectMoved(ObjectId id, const Math::Vector3f&)
 {
+    ResortObject(id);
     // Zones move every frame over a crowd that stands still: their moves keep the order.
     CGameObject* object = nullptr;
     if (ObjectRegistry::Lookup(id, object) != 0 || !object || object->AsCreature())

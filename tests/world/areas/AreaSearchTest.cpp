@@ -52,7 +52,7 @@ YDBase::YDString Text(const char16_t* s)
     return YDBase::YDString(s);
 }
 
-// A random area: objects on a coarse grid (so that many distances tie), joined in x order.
+// A random area: objects on a coarse grid (so that many distances tie), joined in random order.
 struct RandomArea
 {
     explicit RandomArea(uint32_t seed, size_t count = 1000)
@@ -92,7 +92,8 @@ struct RandomArea
                                    static_cast<float>(coordinate(random) % 3));
             made.push_back({object, p});
         }
-        std::stable_sort(made.begin(), made.end(), [](const Made& a, const Made& b) { return a.position.x < b.position.x; });
+        // They join in no particular order: the area keeps its own x order.
+        std::shuffle(made.begin(), made.end(), random);
         for (const Made& m : made)
         {
             m.object->SetPosition(m.position, true);
@@ -195,7 +196,7 @@ bool OraclePasses(CCObject& origin, CCObject& candidate, const CCArea::NearestFi
 TEST(AreaSearch, NearestObjectsAgreeWithTheOracle)
 {
     RandomArea scene(20261216);
-    const std::vector<ObjectId>& list = scene.area.GetObjectIds();
+    const std::vector<ObjectId>& list = scene.area.GetObjectIdsByX();
     std::mt19937 random(7);
     const int32_t counts[] = {-5, 0, 1, 2, 3, 10, 50, 2000, 2147483647};
     const int32_t masks[] = {-1, 1 << 5, 1 << 6, (1 << 9) | (1 << 12), 0};
@@ -234,7 +235,7 @@ TEST(AreaSearch, NearestObjectsAgreeWithTheOracle)
 TEST(AreaSearch, NearestObjectsToAPositionAgreeWithTheOracle)
 {
     RandomArea scene(99);
-    const std::vector<ObjectId>& list = scene.area.GetObjectIds();
+    const std::vector<ObjectId>& list = scene.area.GetObjectIdsByX();
     std::mt19937 random(3);
     for (int round = 0; round < 200; ++round)
     {

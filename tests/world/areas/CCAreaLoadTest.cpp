@@ -457,4 +457,43 @@ TEST_F(AreaLoad, AListenerCrossingAnAudioVolumeIsHeardEnteringAndLeavingOnce)
         EXPECT_EQ(area->GetEnteredReverbs(), step.entered) << "listener at " << step.x;
     }
 }
+
+TEST_F(AreaLoad, TheNearestStagePointOfATagIsFoundOnTheGroundPlane)
+{
+    Gff32Test::Builder b;
+    struct Point
+    {
+        const char* tag;
+        float x;
+        float z;
+    };
+    std::vector<uint32_t> stages;
+    for (const Point& p : {Point{"a", 0, 50}, Point{"a", 3, 0}, Point{"b", 1, 0}, Point{"a", -3, 0}})
+    {
+        const uint32_t stage = b.AddStruct(0);
+        b.Word(stage, "XPosition", GFF32::TypeFLOAT, F(p.x));
+        b.Word(stage, "ZPosition", GFF32::TypeFLOAT, F(p.z));
+        b.String(stage, "Tag", p.tag);
+        stages.push_back(stage);
+    }
+    b.List(0, "StageList", stages);
+    CCArea& loaded = LoadArea(b);
+    struct Case
+    {
+        const char16_t* tag;
+        float x;
+        float foundX;
+        float foundZ;
+    };
+    // Heights do not count; "A" is not "a"; a tag with no stage gives the empty stage.
+    for (const Case& c : {Case{u"a", 0.1f, 0, 50}, Case{u"a", 2, 3, 0}, Case{u"a", -2.5f, -3, 0}, Case{u"b", 9, 1, 0},
+                          Case{u"A", 0, 0, 0}, Case{u"c", 0, 0, 0}})
+    {
+        const CCArea::Stage& stage = loaded.FindNearestStagePoint(c.tag, {c.x, 0, 0});
+        EXPECT_EQ(stage.position.x, c.foundX) << c.x;
+        EXPECT_EQ(stage.position.z, c.foundZ) << c.x;
+    }
+    EXPECT_TRUE(loaded.FindNearestStagePoint(u"c", {0, 0, 0}).tag.IsEmpty());
+    area.reset();
+}
 }
