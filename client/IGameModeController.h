@@ -106,4 +106,8 @@ public:
     virtual void Shutdown() = 0;
     // Takes the screenshot the message describes and files it.
     virtual bool HandleMessage(const TakeScreenshotMessage& /*message*/) { return false; }
+
+    // --- path agents: how far a point lies from where the camera looks (plans of big creatures
+    // far from it take less detail) ---
+    virtual float DistanceFromCameraPivot(const Math::Vector3f& /*point*/) const { return 0.0f; }
 };
