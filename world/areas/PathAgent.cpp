@@ -146,18 +146,39 @@ void PathAgent::SetGoal(ObjectId area, const Math::Vector3f& position, const Mat
 int32_t PathAgent::RequestPath(float budgetSeconds)
 {
     PathfindingSystem* service = GetService();
-    if (!service)
-        return PathfindingSystem::PlanNoPath;
-    PathRequest& path = GetPathObject();
+    return service ? RequestPathWith(*service, budgetSeconds) : PathfindingSystem::PlanNoPath;
+}
+
+int32_t PathAgent::RequestPathWith(PathfindingSystem& service, float budgetSeconds)
+{
+    const ObjectId area = m_start.area;
+    int32_t scripted = 0;
+    if (service.TakeScriptedResult(area, scripted))
+    {
+        if (scripted == PathfindingSystem::PlanFound)
+            Follow({m_start.position, m_goalLocation.position});
+        return scripted;
+    }
+    if (!service.FindGrid(area))
+    {
+        Follow({m_start.position, m_goalLocation.position});
+        return PathfindingSystem::PlanFound;
+    }
+    PathRequest& path = PreparePathRequest(m_start.position, m_goalLocation.position);
     path.lowDetail = m_body->sizeClass > PathAgentLowDetailSizeClass &&
                      CameraPivotDistance(m_goalLocation.position) > PathAgentLowDetailDistance;
     if (PathRequestState* state = path.GetState())
         state->radius = m_body->radius;
-    if (service->GetCellSize(m_start.area) < m_body->radius)
-        m_wideAgent = path.wideAgent = true;
-    const int32_t code = service->RequestPath(m_start, m_goalLocation.position, m_body->owner, &path, budgetSeconds);
+    // A body wider than a cell keeps clear of crowds and of representatives beside walls.
+    if (service.GetCellSize(area) < m_body->radius)
+        m_wideAgent = true;
+    path.wideAgent = m_wideAgent;
+    service.GetPlanner().SetAgentGroup(m_body->agentGroup);
+    const int32_t code = service.RequestPath(m_start, m_goalLocation.position, m_body->owner, &path, budgetSeconds);
     if (code == PathfindingSystem::PlanFound)
         Follow(path.points, path.reachedGoal);
+    else if (code != PathfindingSystem::PlanWorking && code != PathfindingSystem::PlanRouteFound)
+        ClearPathRequest();
     return code;
 }
 
@@ -347,6 +368,7 @@ PathRequest& PathAgent::PreparePathRequest(const Math::Vector3f& start, const Ma
     if (!m_pathRequest || !m_pathRequest->GetState() || !(m_pathStart == start) || !(m_pathGoal == goal))
     {
         m_pathRequest = std::make_unique<PathRequest>();
+        m_pathRequest->wideAgent = m_wideAgent;
         m_pathStart = start;
         m_pathGoal = goal;
     }

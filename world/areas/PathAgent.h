@@ -112,6 +112,10 @@ public:
     // 2, 3, 4 and 7 ask again, 5 failed, 6 a gate, 8 nothing to plan for); 5 without a service,
     // the path untouched. The planner's points are followed once the code is 1.
     int32_t RequestPath(float budgetSeconds);
+    // The same step through the given service (probes and planners that hold no service of their
+    // own). A test world's scripted answer comes first; an area without a grid is open ground,
+    // the straight way its path.
+    int32_t RequestPathWith(PathfindingSystem& service, float budgetSeconds);
     // The straight line from start to goal for the body's radius; false without a service.
     bool TestDirectPath(bool allowOwnType, bool ignoreAvoidance);
     // Whether half the body's radius is free at the point; true without a service.
