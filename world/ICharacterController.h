@@ -1,12 +1,14 @@
 #pragma once
 // The physics scene as the world's objects use it: capsule character controllers that keep
-// creatures out of each other and out of the static world, the capsule overlap test, and the
-// all-hits ray by which an area's layout finds the room under a point. The
+// creatures out of each other and out of the static world, the capsule overlap test, the
+// all-hits ray by which an area's layout finds the room under a point, and the segment, ray,
+// sphere and sweep queries of the world queries and the area's sight and walk tests. The
 // physics layer implements it behind an area's scene; an area without a physics scene gives its
 // creatures no controller.
 //
 // Update thread only.
 
+#include "base/math/CollisionObject.h"
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 #include "world/objects/ModelPhysicsScene.h"
@@ -99,5 +101,44 @@ public:
     // groups in the mask, appended in the order the scene reports them.
     virtual void RaycastAll(const Math::Vector3f& start, const Math::Vector3f& direction, uint32_t groupMask,
                             std::vector<RayHit>& hits) = 0;
+
+    // --- queries that report whole hit records (Math::CollisionOutputParameter) ---
+    // Each takes the groups of the mask and reports hits ordered by distance from the query's
+    // start. A scene that has no such query answers as if nothing were hit.
+    // The closest hit of the segment; false for a segment shorter than SegmentEpsilon.
+    virtual bool SegmentClosest(const Math::Vector3f& /*from*/, const Math::Vector3f& /*to*/, uint32_t /*groupMask*/,
+                                Math::CollisionOutputParameter& /*hit*/)
+    {
+        return false;
+    }
+    // Every hit of the segment, appended; `option` is the caller's, handed to the scene.
+    virtual void SegmentAll(const Math::Vector3f& /*from*/, const Math::Vector3f& /*to*/, uint32_t /*groupMask*/,
+                            int32_t /*option*/, std::vector<Math::CollisionOutputParameter>& /*hits*/)
+    {
+    }
+    // The closest hit of the ray from start along direction, without a distance limit.
+    virtual bool RayClosest(const Math::Vector3f& /*start*/, const Math::Vector3f& /*direction*/,
+                            uint32_t /*groupMask*/, Math::CollisionOutputParameter& /*hit*/)
+    {
+        return false;
+    }
+    // Every hit of that ray, appended, each with its room id (-1 none) and flags.
+    virtual void RayAll(const Math::Vector3f& /*start*/, const Math::Vector3f& /*direction*/, uint32_t /*groupMask*/,
+                        std::vector<Math::CollisionOutputParameter>& /*hits*/)
+    {
+    }
+    // Every shape overlapping the sphere, appended (tag bits: the query's mask).
+    virtual void OverlapSphere(const Math::Vector3f& /*centre*/, float /*radius*/, uint32_t /*groupMask*/,
+                               std::vector<Math::CollisionOutputParameter>& /*hits*/)
+    {
+    }
+    // Every contact of a capsule (axis a-b, radius) swept by `motion`; each hit's point lies on
+    // the shape touched and its normal points back at the capsule.
+    virtual void SweepCapsule(const Math::Vector3f& /*a*/, const Math::Vector3f& /*b*/, float /*radius*/,
+                              const Math::Vector3f& /*motion*/, uint32_t /*groupMask*/,
+                              std::vector<Math::CollisionOutputParameter>& /*hits*/)
+    {
+    }
+    static constexpr float SegmentEpsilon = 1e-6f;
 };
 }

@@ -3,17 +3,54 @@
 // the transform and its inverse in step so that segment tests can work in the volume's own space.
 
 #include "base/math/Matrix4x4f.h"
+#include "base/math/Vector3f.h"
 
 #include <cstdint>
 
 namespace Math
 {
-// The caller's record of a collision query. The volumes read only `keepEnd`: when it is set, a hit
-// does not shorten the caller's segment.
+class PhysicsObjectHandle;
+
+// One hit of a collision query, as the physics scene fills it, and the caller's options for the
+// volumes' own segment tests. The volumes read only `keepEnd`: when it is set, a hit does not
+// shorten the caller's segment.
 class CollisionOutputParameter
 {
 public:
+    // Which of the fields below the scene filled.
+    static constexpr uint32_t HasPoint = 0x1;
+    static constexpr uint32_t HasNormal = 0x2;
+    static constexpr uint32_t HasTagBits = 0x4;
+    static constexpr uint32_t HasOwnerData = 0x8;
+    static constexpr uint32_t HasObjectId = 0x10;
+
     virtual ~CollisionOutputParameter() = default;
+    CollisionOutputParameter() = default;
+    CollisionOutputParameter(const CollisionOutputParameter&) = default;
+    CollisionOutputParameter& operator=(const CollisionOutputParameter&) = default;
+
+    uint32_t validity = 0;
+    Vector3f point{0.0f, 0.0f, 0.0f};
+    Vector3f normal{0.0f, 0.0f, 1.0f};
+    // The collision tag bits of the shape hit (of an overlap: the query's mask).
+    uint32_t tagBits = 0;
+    // A value the physics layer decodes from the shape's owner.
+    uint32_t ownerData = 0;
+    // The game object behind the shape; -1 (all bits) for scenery.
+    uint32_t objectId = 0xFFFFFFFFu;
+    // The hit's own flags and one further value, which walk tests hand on.
+    uint32_t flags = 0;
+    float value = 0.0f;
+    // Decoded from the shape's user data; the second is handed on as shape data.
+    int32_t userData[2] = {-1, -1};
+    // The room of the shape hit, -1 for none.
+    int32_t roomId = -1;
+    // Distance along the query from its start, which orders the hits of one query.
+    float distance = 0.0f;
+    // Set by the scene on hits a ground query may pass over (flag 0x2000000 hits never are).
+    bool ignorable = false;
+    // The physics object that owns the shape, null when the scene gives none.
+    PhysicsObjectHandle* physicsObject = nullptr;
 
     bool keepEnd = false;
 };

@@ -331,13 +331,6 @@ const std::vector<ObjectId>& CCArea::GetTeam(int32_t team) const
     return found == m_teams.end() ? none : found->second;
 }
 
-bool CCArea::GetGroundHeight(const Math::Vector3f&, float& height, Math::Vector4f& normal)
-{
-    height = 0.0f;
-    normal = Math::Vector4f{0.0f, 0.0f, 1.0f, 0.0f};
-    return true;
-}
-
 int32_t CCArea::AddObstacle(ObjectId id, const Math::Vector3f& point, float radius)
 {
     // Handles are never handed out twice, so a stale one cannot remove a newer entry.

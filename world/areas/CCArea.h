@@ -46,6 +46,7 @@ class GFF4Document;
 class GFF4Struct;
 class CCTrigger;
 class CScriptEvent;
+class CWalkHitInfo;
 class PathAgent;
 class IAreaLayout;
 class IRoomLayout;
@@ -136,7 +137,10 @@ public:
     bool IsPositionSafe(const Math::Vector3f&, float) override { return true; }
     int32_t FindFreePosition(const Math::Vector3f& wanted, float maxRadius, const PathAgent* agent, bool checkWay,
                              Math::Vector3f* out, bool snapWanted, bool checkCreatures, float startRadius) override;
-    bool SweepTest(const Math::Vector3f&, const Math::Vector3f&, ObjectId, uint32_t) override { return true; }
+    bool SweepTest(const Math::Vector3f& from, const Math::Vector3f& to, ObjectId ignored, uint32_t mask) override
+    {
+        return SweepTest(from, to, nullptr, ignored, mask);
+    }
     int32_t AddObstacle(ObjectId id, const Math::Vector3f& point, float radius) override;
     int32_t RemoveObstacle(int32_t handle) override;
     void ListObjects(std::vector<ObjectId>& out) const override { out = m_objects; }
@@ -318,6 +322,51 @@ public:
     // point's cell must be walkable and reached from the actor's side.
     bool CheckDoorApproach(const Math::Vector3f& point, const Math::Vector3f& from) const;
 
+    // --- collision scene, sight, sweeps, ground and walk tests (CCAreaQueries.cpp) ---
+    // The physics scene the area's collision questions go to: the one handed to it, else the
+    // scene its layout is attached to; null when there is none (the area then answers as open
+    // flat ground: nothing blocks, the ground lies at 0).
+    Physics::IPhysicsScene* GetPhysicsScene() override;
+    void SetPhysicsScene(Physics::IPhysicsScene* scene) { m_physicsScene = scene; }
+    // Collision masks of the area's own tests.
+    static constexpr uint32_t SightMask = 36;
+    static constexpr uint32_t InteriorGroundMask = 0x2000000u;
+    static constexpr uint32_t WalkObjectMask = 33624372u;
+    static constexpr uint32_t WideWalkObjectMask = 33624356u;
+    // Tag bits the tests read: an object's shape, a creature's own body, ground one must not
+    // stand on.
+    static constexpr uint32_t ObjectShapeTag = 0x4u;
+    static constexpr uint32_t BodyTag = 0x10u;
+    static constexpr uint32_t NotGroundTag = 0x1000000u;
+    // A straight walk from start to end: true when the segment meets nothing of the sight mask.
+    // Otherwise `first` and `last` (when given) receive the first and last hit points, `info` the
+    // first hit. Without a physics scene the line is clear.
+    bool TestWalkLine(const Math::Vector3f& start, const Math::Vector3f& end, Math::Vector3f* first,
+                      Math::Vector3f* last, CWalkHitInfo* info);
+    // The line a body walks, lifted by the step height, its end on the ground under `end` and at
+    // most the path grid's step above the start: 1 clear, -1 blocked.
+    int32_t TestWalkStep(const Math::Vector3f& start, const Math::Vector3f& end, float stepHeight, CWalkHitInfo* info);
+    // TestWalkStep along the centre line and the two lanes `halfWidth` to each side: the first
+    // result other than 1, else 1.
+    int32_t TestWalkCorridor(const Math::Vector3f& start, const Math::Vector3f& end, float halfWidth,
+                             float stepHeight, CWalkHitInfo* info);
+    // The step height of the area's path grid; 1 without a grid.
+    float GetPathGridScale() const;
+    // The Part's form of the ground query: the height under the point (its own z when nothing is
+    // found), with `found` and the normal.
+    float GetGroundHeightAt(const Math::Vector3f& point, bool& found, Math::Vector3f& normal);
+    // Whether the way between the points is clear; a block's point goes to `hitPoint`.
+    bool SweepTest(const Math::Vector3f& from, const Math::Vector3f& to, Math::Vector3f* hitPoint, ObjectId ignored,
+                   uint32_t mask);
+    bool LineOfSight(const Math::Vector3f& from, const Math::Vector3f& to);
+    bool LineOfSightBetween(const Math::Vector3f& from, const Math::Vector3f& to, ObjectId ignored, float fromHeight,
+                            float toHeight, uint32_t mask);
+    bool CreatureCanSeePoint(CCCreature& creature, const Math::Vector3f& point, ObjectId ignored);
+    bool CreatureCanSeePlaceable(CCCreature& creature, CCObject& target, ObjectId ignored,
+                                 const Math::Vector3f* overridePoint);
+    // Whether the agent's body may move from -> to past objects (its owner's own body passes).
+    bool SweepObject(const Math::Vector3f& from, const Math::Vector3f& to, const PathAgent* agent, bool wide);
+
     // --- AI::IAIEventOwner ---
     void HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, uint32_t day, uint32_t ms) override;
     // The tracked-creature lists this keeps sorted come with the creatures' perception; until then
@@ -492,6 +541,9 @@ private:
     const std::vector<CreatureByX>& CreaturesByX();
     std::vector<CreatureByX> m_creaturesByX;
     bool m_creatureOrderStale = true;
+
+    // --- collision scene ---
+    Physics::IPhysicsScene* m_physicsScene = nullptr;
 
     // --- area resource, instance lists, presence, rooms and audio triggers ---
     YDBase::YDString m_comments;
