@@ -460,7 +460,7 @@ int32_t CSSubActionHandler::MoveStep(SubActionNode* node, CCCreature* actor, flo
         if (p.GetObjectId(0) != InvalidObjectId)
             agent.SetIgnoredId(p.GetObjectId(0));
         const Math::Vector3f from = p.GetVector(4);
-        const int32_t planned = area->RequestPath(actor, p.GetVector(1), (flags & MoveFromV4) ? &from : nullptr);
+        const int32_t planned = area->RequestCreaturePath(actor, p.GetVector(1), (flags & MoveFromV4) ? &from : nullptr);
         p.SetBool(3, 0);
         switch (planned)
         {

@@ -39,8 +39,8 @@ struct AnimationEvent
     YDBase::YDString text;
     // --- locomotion: the animation's own name when the model gives it (the id is then read from
     // the animation table's names), and the second text of events that carry two ---
-    YDBase::YDString animationName;
-    YDBase::YDString secondText;
+    YDBase::YDString animationName{};
+    YDBase::YDString secondText{};
 };
 
 // A tint set as the parts of a model take it: a name and ten colours c0 to c9 in storage order; c0
