@@ -137,7 +137,7 @@ int32_t CCArea::RequestCreaturePath(CCCreature* creature, const Math::Vector3f& 
 
     own.Restore(creature->GetPositionValue(), GetId(), controller.IsInMotion());
     if (target)
-        targetFootprint.Restore(target->GetPositionValue(), GetId(), target->GetMovementController().IsInMotion());
+        targetFootprint.Restore(target->GetPositionValue(), GetId(), target->GetAgent().GetBody().occupancy);
     agent.Resume();
     if (targetAgent && !targetWasPaused)
         targetAgent->Resume();
