@@ -20,6 +20,12 @@ constexpr uint32_t WalkSpeed = 0x958F23C8u, RunSpeed = 0xA0DCD78Cu;
 constexpr uint16_t Row = 3;
 constexpr ObjectId AreaId = 0x7100;
 
+// The planner's searches never run out of time, however busy the machine.
+int64_t StoppedPlannerClock(void*)
+{
+    return 0;
+}
+
 struct Movement : testing::Test
 {
     Movement()
@@ -29,6 +35,7 @@ struct Movement : testing::Test
         rules.floats[{2, Row, RunSpeed}] = 6.0f;
         controller.SetAppearanceRow(Row);
     }
+    ~Movement() override { PathfindingSystem::DestroyInstance(); }
     MovementFrame Frame(const Math::Vector3f& position, const Math::Vector3f& facing, int32_t ms = 33)
     {
         MovementFrame frame;
@@ -224,6 +231,7 @@ TEST_F(Movement, AWalkerOnAPlannedPathReachesItsGoalOverWalkableCells)
     spec.map = map;
     PathGridFixture::AreaGrid grid(AreaId, spec);
     PathfindingSystem* service = PathfindingSystem::GetInstance();
+    service->SetClock(&StoppedPlannerClock, nullptr);
     controller.SetPathService(service);
     PathAgent& agent = controller.GetAgent();
     agent.SetRadius(0.4f, AreaId);
