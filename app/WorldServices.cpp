@@ -40,6 +40,7 @@
 #include "world/items/CCPlaceable.h"
 #include "world/items/CPhysicsTriggerReport.h"
 #include "world/items/PlaceableServices.h"
+#include "world/movement/RowNameTable.h"
 #include "world/objects/AbilitySet.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/WorldObjectServices.h"
@@ -549,6 +550,8 @@ void InstallWorldServices(Client::GameLayerFactories& game)
     game.clearAbilityCaches = [] {
         ::ClearAbilityCaches();
         AppearanceCache::Instance().Clear();
+        // The animation names come from the module's rules tables.
+        RowNameTable::Instance().Clear();
         // No visual outlives its module, and the retired ones hold the module's resources.
         if (WorldVisualEffectManager* visuals = Services().visuals.get())
         {

@@ -108,7 +108,8 @@ public:
     virtual bool HandleMessage(const TakeScreenshotMessage& /*message*/) { return false; }
 
     // --- the explore camera ---
-    // The distance in the ground plane from the point to the explore camera's focus; 0 without it.
+    // The distance in the ground plane from the point to the explore camera's focus; 0 without it
+    // (path agents plan big creatures far from it with less detail).
     virtual float DistanceFromCameraPivot(const Math::Vector3f& /*point*/) const { return 0.0f; }
     // The explore camera follows the player's creature and settles behind it at once, with the
     // rig (an area that has just placed the player).

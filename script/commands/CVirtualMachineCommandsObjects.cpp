@@ -27,6 +27,7 @@
 #include "world/items/CCItem.h"
 #include "world/items/CCPlaceable.h"
 #include "world/items/ItemRules.h"
+#include "world/movement/RulesLookups.h"
 #include "world/objects/WorldObjectServices.h"
 
 #include <algorithm>
@@ -794,13 +795,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandPlayOverlayAnimation(int32_t, int
     if (!placed)
         return 0;
     // Some animations take the whole body: no overlay plays over them.
-    constexpr int32_t AnimationTable = 0;
-    constexpr uint32_t BlocksOverlayColumn = 0xE991BD51u;
-    int32_t blocks = -1;
-    if (!ItemRules::Get().GetInt(AnimationTable, static_cast<int32_t>(placed->GetCurrentAnimation()),
-                                 BlocksOverlayColumn, blocks))
-        blocks = -1;
-    if (blocks != 1)
+    if (RulesLookups::GetTable0ValueC(static_cast<int32_t>(placed->GetCurrentAnimation())) != 1)
         placed->PlayOverlayAnimation(static_cast<uint32_t>(animation), restart != 0, 5.0f);
     return 0;
 }

@@ -640,7 +640,7 @@ int32_t CSCommandHandler::FinishTurn(CommandNode* node, CCObject* object)
     if (CCCreature* creature = object ? object->AsCreature() : nullptr)
     {
         MovementController& movement = creature->GetMovementController();
-        movement.MoveBy(Math::Vector3f(0.0f, 0.0f, 0.0f));
+        movement.SetDesiredDirection(Math::Vector3f(0.0f, 0.0f, 0.0f));
         movement.Stop();
     }
     return FinishGeneric(node, object);

@@ -179,8 +179,8 @@ bool MovementController::Advance(MovementRecord& record)
 {
     if (m_suspended)
         return false;
-    const std::vector<Math::Vector3f>& path = m_pathAgent.GetPath();
-    int32_t index = m_pathAgent.GetCurrentPoint();
+    const std::vector<Math::Vector3f>& path = GetAgent().GetPath();
+    int32_t index = GetAgent().GetCurrentPoint();
     if (path.empty() || index < 0 || index >= static_cast<int32_t>(path.size()))
     {
         Stop();
@@ -207,7 +207,7 @@ bool MovementController::Advance(MovementRecord& record)
         position = Math::Vector3f(position.x + to.x * t, position.y + to.y * t, position.z + to.z * t);
         left = 0.0f;
     }
-    m_pathAgent.SetCurrentPoint(index);
+    GetAgent().SetCurrentPoint(index);
     record.position = position;
     if (record.hasFacingTarget)
     {
@@ -224,8 +224,8 @@ bool MovementController::Advance(MovementRecord& record)
 
 void MovementController::Rewind(float distance, const Math::Vector3f& reached)
 {
-    const std::vector<Math::Vector3f>& path = m_pathAgent.GetPath();
-    int32_t index = std::min(m_pathAgent.GetCurrentPoint(), static_cast<int32_t>(path.size()));
+    const std::vector<Math::Vector3f>& path = GetAgent().GetPath();
+    int32_t index = std::min(GetAgent().GetCurrentPoint(), static_cast<int32_t>(path.size()));
     Math::Vector3f from = reached;
     float left = distance;
     while (index > 0 && left > 0.0f)
@@ -238,7 +238,7 @@ void MovementController::Rewind(float distance, const Math::Vector3f& reached)
         from = passed;
         --index;
     }
-    m_pathAgent.SetCurrentPoint(index);
+    GetAgent().SetCurrentPoint(index);
     if (index < static_cast<int32_t>(path.size()))
         m_inMotion = true;
 }
@@ -460,7 +460,7 @@ int32_t CSSubActionHandler::MoveStep(SubActionNode* node, CCCreature* actor, flo
         if (p.GetObjectId(0) != InvalidObjectId)
             agent.SetIgnoredId(p.GetObjectId(0));
         const Math::Vector3f from = p.GetVector(4);
-        const int32_t planned = area->RequestPath(actor, p.GetVector(1), (flags & MoveFromV4) ? &from : nullptr);
+        const int32_t planned = area->RequestCreaturePath(actor, p.GetVector(1), (flags & MoveFromV4) ? &from : nullptr);
         p.SetBool(3, 0);
         switch (planned)
         {

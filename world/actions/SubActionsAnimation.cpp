@@ -302,11 +302,11 @@ int32_t CSSubActionHandler::Turn(SubActionNode* node, CCObject* actor, const Mat
     MovementController& controller = creature->GetMovementController();
     if (done)
     {
-        controller.MoveBy(Math::Vector3f(0.0f, 0.0f, 0.0f));
+        controller.SetDesiredDirection(Math::Vector3f(0.0f, 0.0f, 0.0f));
         controller.Stop();
         return 1;
     }
-    controller.MoveBy(Math::Vector3f::Normalize(flat));
+    controller.SetDesiredDirection(Math::Vector3f::Normalize(flat));
     // The controller keeps the wanted direction but does not turn a standing creature: the turn
     // steps it round here, by the frame's share of a steady rate.
     const WorldTimeDelta* delta = actor->GetTimeDelta();

@@ -246,11 +246,14 @@ public:
 
     // --- path requests of walkers (CCAreaPaths.cpp) ---
     // The creature's plan to the destination, from `startOverride` when given: 1 found (the agent
-    // follows it), 2, 3, 4 and 7 still being planned (ask again), 5 and 8 no path, 6 the goal
-    // cannot be used. A request still being planned is kept on the agent and carried on.
-    int32_t RequestPath(CCCreature* creature, const Math::Vector3f& destination, const Math::Vector3f* startOverride);
-    // The planner's work budget in seconds per request; a walker that started over more than three
-    // times in a row gets up to twice as much.
+    // follows it), 2, 3, 4 and 7 still being planned (ask again), 5 and 8 no path (8 also without
+    // a creature), 6 the goal cannot be used. A request still being planned is kept on the agent
+    // and carried on. The footprints of the creature and of the creature it walks to are lifted
+    // while it plans and put back after.
+    int32_t RequestCreaturePath(CCCreature* creature, const Math::Vector3f& destination,
+                                const Math::Vector3f* startOverride);
+    // The planner's work budget in seconds per request, doubled for creatures of AI level above 3;
+    // a walker that started over more than three times in a row gets up to twice as much again.
     static constexpr float PathPlanBudgetSeconds = 0.003f;
     static float s_pathPlanFactor;
 

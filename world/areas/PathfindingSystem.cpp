@@ -302,36 +302,19 @@ int32_t PathfindingSystem::Plan(PathAgent& agent, const Math::Vector3f& start, c
 {
     ++m_plans;
     const ObjectId area = agent.GetAreaId();
+    agent.SetStart(area, start, Math::Vector3f(0.0f, 1.0f, 0.0f));
+    agent.SetGoal(area, goal, Math::Vector3f::Normalize(goal - start));
+    return agent.RequestPathWith(*this, budgetSeconds);
+}
+
+bool PathfindingSystem::TakeScriptedResult(ObjectId area, int32_t& result)
+{
     const auto scripted = m_scripted.find(area);
-    if (scripted != m_scripted.end() && !scripted->second.empty())
-    {
-        const int32_t result = scripted->second.front();
-        scripted->second.pop_front();
-        if (result == PlanFound)
-            agent.Follow({start, goal});
-        return result;
-    }
-    const PathGrid* grid = FindGrid(area);
-    if (!grid)
-    {
-        agent.Follow({start, goal});
-        return PlanFound;
-    }
-    PathRequest& request = agent.PreparePathRequest(start, goal);
-    request.GetState()->radius = agent.GetRadius();
-    // A body wider than a cell keeps clear of crowds and of representatives beside walls.
-    request.wideAgent = grid->GetCellSize() < agent.GetRadius();
-    m_planner.SetAgentGroup(agent.GetAgentGroup());
-    const PathLocation from{start, Math::Vector3f(0.0f, 1.0f, 0.0f), area};
-    const int32_t result = RequestPath(from, goal, agent.GetOwnerId(), &request, budgetSeconds);
-    if (result == PlanFound)
-    {
-        agent.Follow(request.points, request.reachedGoal);
-        return result;
-    }
-    if (result != PlanWorking && result != PlanRouteFound)
-        agent.ClearPathRequest();
-    return result;
+    if (scripted == m_scripted.end() || scripted->second.empty())
+        return false;
+    result = scripted->second.front();
+    scripted->second.pop_front();
+    return true;
 }
 
 int32_t PathfindingSystem::PlanToEnd(PathAgent& agent, const Math::Vector3f& start, const Math::Vector3f& goal,

@@ -152,6 +152,8 @@ public:
     // way as the path), before any quick plan; an empty list ends the script.
     void ScriptPlanResults(ObjectId area, std::vector<int32_t> results);
     bool HasScriptedResults(ObjectId area) const;
+    // The area's next scripted result, taken off the script; false when none is left.
+    bool TakeScriptedResult(ObjectId area, int32_t& result);
     int32_t GetPlanCount() const { return m_plans; }
 
 

@@ -127,7 +127,7 @@ bool CCCreature::IsNearCamera()
 void CCCreature::TurnToDirection(const Math::Vector3f& direction)
 {
     // The movement step turns the creature toward the wanted direction at its own pace.
-    m_movement.MoveBy(direction);
+    m_movement.SetDesiredDirection(direction);
 }
 
 ObjectId CCCreature::GetAttackTarget()

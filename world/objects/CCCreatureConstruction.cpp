@@ -8,6 +8,7 @@
 #include "client/CClientExoApp.h"
 #include "messages/core/MessageHandler.h"
 #include "world/actions/VisualEffectManager.h"
+#include "world/areas/PathfindingSystem.h"
 #include "base/app/services/ISoundObjects.h"
 #include "world/ICharacterController.h"
 #include "world/objects/DirectMovementController.h"
@@ -24,6 +25,8 @@ QM_DEFINE_RECEIVER_TYPE(CCCreature, CCObject)
 CCCreature::CCCreature(ObjectId requestedId, int32_t, int32_t) : CCObject(GameObjectType::Creature, requestedId)
 {
     CreateComponents();
+    // The path agents plan through the game's path-finding service, once the game layer made it.
+    m_movement.SetPathService(PathfindingSystem::GetExisting());
 }
 
 CCCreature::CCCreature(DescriptorTag) : CCObject(GameObjectType::Creature, InvalidObjectId)

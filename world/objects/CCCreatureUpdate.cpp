@@ -138,6 +138,22 @@ void CCCreature::UpdateVisuals(float seconds)
         if (GetId() == world.GetPlayerCreatureId())
             world.RequestCameraFollowEase(accepted ? CameraFollowEaseSeconds : -1.0f);
     }
+    // A standing creature asked to face elsewhere turns in place through its controller, which
+    // returns to idle once it faces there.
+    if (controller.GetLocomotionMode() == LocomotionTurnInPlace && !controller.IsInMotion() &&
+        !controller.IsDirectControl())
+    {
+        MovementFrame frame;
+        const Math::Vector3f position = GetPositionValue();
+        frame.position = Math::Vector4f(position.x, position.y, position.z, 0.0f);
+        const Math::Vector4f& facing = GetFacing();
+        frame.facing = Math::Vector3f::Normalize(Math::Vector3f(facing.x, facing.y, 0.0f));
+        frame.milliseconds = static_cast<int32_t>(seconds * 1000.0f);
+        frame.area = GetAreaObject();
+        const Math::Vector3f before = frame.facing;
+        if (controller.Update(frame) && !(frame.facing == before))
+            SetOrientation(frame.facing);
+    }
     CCObject::UpdateVisuals(seconds);
 }
 

@@ -37,6 +37,10 @@ struct AnimationEvent
     uint32_t animation = 0;
     // The event's text (a number, a render event name, ...).
     YDBase::YDString text;
+    // --- locomotion: the animation's own name when the model gives it (the id is then read from
+    // the animation table's names), and the second text of events that carry two ---
+    YDBase::YDString animationName{};
+    YDBase::YDString secondText{};
 };
 
 // A tint set as the parts of a model take it: a name and ten colours c0 to c9 in storage order; c0
@@ -403,6 +407,41 @@ public:
     virtual void SetLodDetail(bool /*detailed*/) {}
     // Drops the data the model holds for the level (its budget needed the memory).
     virtual void ReleaseLevel(int32_t /*level*/) {}
+    // --- locomotion: the named nodes of the animation tree, the locomotion clips and the one-off
+    // start, stop and turn animations that the movement animation controller drives ---
+    // What the model knows of an animation by id: its duration and the root motion it carries.
+    struct AnimationMotion
+    {
+        float durationSeconds = 0.0f;
+        Math::Vector3f rootTranslation{0.0f, 0.0f, 0.0f};
+        Math::Quaternion rootRotation{};
+    };
+    virtual void SetNodeWeight(const YDBase::YDString& /*node*/, float /*weight*/, float /*blendTime*/) {}
+    virtual float GetNodeWeight(const YDBase::YDString& /*node*/) const { return 0.0f; }
+    // Starts the clips with the weight at the offset (seconds); Stop stops them.
+    virtual void StartClips(const std::vector<YDBase::YDString>& /*clips*/, float /*weight*/, float /*offset*/) {}
+    virtual void StopClips(const std::vector<YDBase::YDString>& /*clips*/) {}
+    virtual void SetClipRate(const YDBase::YDString& /*clip*/, float /*rate*/) {}
+    virtual void PlayOneOff(uint32_t /*animation*/, float /*rate*/) {}
+    virtual void StopOneOff() {}
+    // The one-off playing now (0 none) and its milliseconds still to play.
+    virtual uint32_t GetOneOffAnimation() const { return 0; }
+    virtual int32_t GetOneOffRemainingMs() const { return 0; }
+    virtual bool IsPlayingOneOff() const { return false; }
+    // False for an animation the model's set does not know.
+    virtual bool FindAnimationMotion(uint32_t /*animation*/, AnimationMotion& /*out*/) const { return false; }
+    virtual bool HasAnimation(uint32_t /*animation*/) const { return false; }
+    // Exchanges the normal and the alternate locomotion set nodes.
+    virtual void SwapSetNodes() {}
+    virtual void SetTransitionBlend(float /*value*/) {}
+    virtual void SetRootMotionScale(float /*scale*/) {}
+    virtual void SetRotationScale(float /*scale*/) {}
+    // The base layer of the locomotion tree: reset while standing, restored with a blend.
+    virtual void ResetBaseLayer() {}
+    virtual void RestoreBaseLayer(float /*blendTime*/) {}
+    // Whether the model can strafe (it has the alternate set's sideways clips).
+    virtual bool SupportsStrafing() const { return false; }
+    // --- end of locomotion ---
 
 protected:
     void NotifyReady(bool failed)

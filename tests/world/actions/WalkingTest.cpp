@@ -180,7 +180,7 @@ TEST_F(Walking, AWalkAcrossTwoRegionsAsksThroughTheRouteAndArrives)
     Walker& probe = Place({0.0f, 0.0f, 0.0f});
     std::vector<int32_t> codes;
     for (int32_t call = 0; call < 200 && (codes.empty() || codes.back() == 3 || codes.back() == 4); ++call)
-        codes.push_back(area.RequestPath(&probe, {4.0f, 0.0f, 0.0f}, nullptr));
+        codes.push_back(area.RequestCreaturePath(&probe, {4.0f, 0.0f, 0.0f}, nullptr));
     EXPECT_EQ(codes.back(), 1);
     EXPECT_NE(std::find(codes.begin(), codes.end(), 4), codes.end());
     EXPECT_NE(std::find(codes.begin(), codes.end(), 3), codes.end());
@@ -496,13 +496,13 @@ TEST_F(Walking, AreaPathRequestsMoveUnusableEndsAndFollowOnce)
         Wall(x, -0.5f, 0.5f);
     int32_t moved = 3;
     for (int32_t call = 0; call < 100 && (moved == 3 || moved == 4); ++call)
-        moved = area.RequestPath(&walker, {4.75f, 0.25f, 0.0f}, nullptr);
+        moved = area.RequestCreaturePath(&walker, {4.75f, 0.25f, 0.0f}, nullptr);
     EXPECT_EQ(moved, 1);
     ASSERT_TRUE(agent.IsFollowing());
     EXPECT_FALSE(grid->IsBlocked(agent.GetGoal()));
     // Already following: the path stands.
     const std::vector<Math::Vector3f> path = agent.GetPath();
-    EXPECT_EQ(area.RequestPath(&walker, {-4.0f, 0.0f, 0.0f}, nullptr), 1);
+    EXPECT_EQ(area.RequestCreaturePath(&walker, {-4.0f, 0.0f, 0.0f}, nullptr), 1);
     EXPECT_EQ(agent.GetPath(), path);
 
     // Walled in on every side: no way out, and the agent is marked as failed.
@@ -518,11 +518,11 @@ TEST_F(Walking, AreaPathRequestsMoveUnusableEndsAndFollowOnce)
     // their targets and the planner gives up with points that stop short.
     int32_t walledIn = 3;
     for (int32_t call = 0; call < 100 && (walledIn == 3 || walledIn == 4); ++call)
-        walledIn = area.RequestPath(&walker, {-6.0f, 0.0f, 0.0f}, nullptr);
+        walledIn = area.RequestCreaturePath(&walker, {-6.0f, 0.0f, 0.0f}, nullptr);
     EXPECT_EQ(walledIn, 1);
     EXPECT_FALSE(agent.ReachesGoal());
     EXPECT_TRUE(agent.HasFailed());
-    EXPECT_EQ(area.RequestPath(nullptr, {0.0f, 0.0f, 0.0f}, nullptr), 8);
+    EXPECT_EQ(area.RequestCreaturePath(nullptr, {0.0f, 0.0f, 0.0f}, nullptr), 8);
 }
 
 TEST_F(Walking, ABudgetedPlanCarriesOnAcrossCalls)
@@ -538,7 +538,7 @@ TEST_F(Walking, ABudgetedPlanCarriesOnAcrossCalls)
     int32_t calls = 0;
     while ((result == 2 || result == 3 || result == 4) && calls < 2000)
     {
-        result = area.RequestPath(&walker, {1.0f, -99.0f, 0.0f}, nullptr);
+        result = area.RequestCreaturePath(&walker, {1.0f, -99.0f, 0.0f}, nullptr);
         ++calls;
     }
     EXPECT_EQ(result, 1);

@@ -134,7 +134,7 @@ TEST_F(CreatureCommandHandler, AMoveThatDoesNotSucceedDropsItsPath)
 TEST_F(CreatureCommandHandler, TurnsStopAndPairedAnimationsFadeOut)
 {
     CCCreature* turning = Running(41, nullptr);
-    turning->GetMovementController().MoveBy({1.0f, 0.0f, 0.0f});
+    turning->GetMovementController().SetDesiredDirection({1.0f, 0.0f, 0.0f});
     turning->FinishCurrentCommand(1, 1, 1, 0);
     EXPECT_EQ(turning->GetMovementController().GetWantedDirection(), Math::Vector3f(0.0f, 0.0f, 0.0f));
 

@@ -204,7 +204,7 @@ TEST_F(DirectMovement, CameraFollowAndIdleTurn)
     EXPECT_NEAR(Math::WrapAngleDegrees(Math::HeadingDegrees(wanted), 0.0f, 360.0f), 180.0f, 1e-3f);
 
     // Not while the explore mode handles the camera itself.
-    creature.GetMovementController().MoveBy({0.0f, 0.0f, 0.0f});
+    creature.GetMovementController().SetDesiredDirection({0.0f, 0.0f, 0.0f});
     input.active = {Steering::CameraRightAction};
     Controller().Update(0.1f, &camera, true);
     input.active.clear();
