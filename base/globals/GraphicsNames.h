@@ -15,9 +15,8 @@ inline constexpr char16_t LightmapOffsetAndScaleParameter[] = u"mml_vLightmapOff
 inline constexpr char16_t FailedMaterialObjectReplacement[] = u"Default_Miss02";
 inline constexpr char16_t FallbackMaterialObject[] = u"Default_Miss01.mao";
 inline constexpr char16_t FallbackMaterialLibrary[] = u"Default_Missing.mat";
-// Material object files: the ".mao" name, and the XML form of it that is tried first.
+// Material object files: the ".mao" name, whose XML form (XmlSourceExtension added) is tried first.
 inline constexpr char16_t MaterialObjectExtension[] = u".mao";
-inline constexpr char16_t MaterialXmlExtension[] = u".xml";
 // The material libraries read when graphics start, in this order.
 inline constexpr const char16_t* PreloadedMaterialLibraries[] = {
     u"Default_BadStream.mat", u"Default_Missing.mat", u"Black.mat", u"Canopy.mat", u"Cloth.mat",

@@ -195,8 +195,8 @@ MaterialPointer MaterialManager::LoadLibrary(const YDBase::YDString& name, Graph
 {
     Multithreading::ScopedLock guard(m_lock);
     const YDBase::YDString fileName = MaterialFileNameOrDefault(
-        name, Globals::MaterialXmlExtension,
-        YDBase::YDString(Globals::FallbackMaterialLibrary) + Globals::MaterialXmlExtension);
+        name, Globals::XmlSourceExtension,
+        YDBase::YDString(Globals::FallbackMaterialLibrary) + Globals::XmlSourceExtension);
     MaterialPointer material = ReadMaterialLibraryFile(fileName);
     if (Material* loaded = material.Get())
     {

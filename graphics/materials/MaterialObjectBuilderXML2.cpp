@@ -271,7 +271,7 @@ MaterialObjectPointer ReadMaterialObjectFile(const YDBase::YDString& name, Graph
             ? name
             : name + Globals::MaterialObjectExtension;
     YDResMan::ResourceHandle resource =
-        YDResMan::RequestResourceAndWait(base + Globals::MaterialXmlExtension, kMaterialObjectReadPriority);
+        YDResMan::RequestResourceAndWait(base + Globals::XmlSourceExtension, kMaterialObjectReadPriority);
     if (resource.IsEmpty() || !resource.GetData())
         resource = YDResMan::RequestResourceAndWait(base, kMaterialObjectReadPriority);
     MaterialObjectPointer result;
