@@ -15,6 +15,19 @@ inline constexpr char16_t LightmapOffsetAndScaleParameter[] = u"mml_vLightmapOff
 inline constexpr char16_t FailedMaterialObjectReplacement[] = u"Default_Miss02";
 inline constexpr char16_t FallbackMaterialObject[] = u"Default_Miss01.mao";
 inline constexpr char16_t FallbackMaterialLibrary[] = u"Default_Missing.mat";
+// Material object files: the ".mao" name, whose XML form (XmlSourceExtension added) is tried first.
+inline constexpr char16_t MaterialObjectExtension[] = u".mao";
+// The material libraries read when graphics start, in this order.
+inline constexpr const char16_t* PreloadedMaterialLibraries[] = {
+    u"Default_BadStream.mat", u"Default_Missing.mat", u"Black.mat", u"Canopy.mat", u"Cloth.mat",
+    u"Clouds.mat", u"QMBloom.mat", u"QMDistortion.mat", u"QMDistortionMask.mat", u"dof.mat",
+    u"DistortionMaskDiffuse.mat", u"Eye.mat", u"Face.mat", u"Fade.mat", u"GeneralGui.mat",
+    u"HSLMatrix.mat", u"Lava.mat", u"LightProbeProj.mat", u"MixGUI.mat", u"Prop.mat",
+    u"Sky.mat", u"Static.mat", u"Terrain.mat", u"VFX.mat", u"Vista.mat",
+    u"Water.mat", u"Weapon.mat", u"Weapontrail.mat", u"SPT_Billboards0.mat", u"SPT_Fronds.mat",
+    u"SPT_Branch.mat", u"SPT_LeafCards.mat", u"SPT_LeafMesh.mat", u"ScreenSpace.mat", u"GaussianBlur.mat",
+    u"GUIMaterial.mat", u"GUIMaterial_MaxAlpha.mat", u"GUIMaterial_MinAlpha.mat", u"HairAlpha.mat", u"Character.mat",
+};
 inline constexpr char16_t MaterialStateExtension[] = u".xml";
 inline constexpr char16_t DefaultMaterialStateFile[] = u"DefaultState.sta";
 inline constexpr char16_t CompiledShaderExtension[] = u".fxo";
@@ -29,6 +42,8 @@ inline constexpr char16_t BlackCubeMapTexture[] = u"default_blackcubemap";
 // --- Textures ---
 inline constexpr const char16_t* TextureExtensions[] = {u".dds", u".tga", u".png", u".jpg"};
 inline constexpr char16_t MissingTexture[] = u"default_missing";
+// A light map's placeholder before rendering is enabled.
+inline constexpr char16_t BlackTexture[] = u"Default_Black";
 inline constexpr char16_t GpuMemoryOverTexture[] = u"gpumemoryover.dds";
 inline constexpr char16_t TextureResourceTypeName[] = u"dds";
 

@@ -11,10 +11,9 @@ bool IsArtTextSpace(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
+}
 
-// The whitespace-separated numbers of a library value; a word that does not start as a number
-// counts as 0, as the library's own tools read it.
-std::vector<float> ReadArtFloats(const YDBase::YDString& text)
+std::vector<float> ReadMaterialFloats(const YDBase::YDString& text)
 {
     std::vector<float> values;
     const char16_t* at = text.c_str();
@@ -36,9 +35,11 @@ std::vector<float> ReadArtFloats(const YDBase::YDString& text)
     return values;
 }
 
+namespace
+{
 float ReadArtFloat(const YDBase::YDString& text, float fallback)
 {
-    const std::vector<float> values = ReadArtFloats(text);
+    const std::vector<float> values = ReadMaterialFloats(text);
     return values.empty() ? fallback : values.front();
 }
 }
@@ -93,7 +94,7 @@ bool MaterialArtFloat::Validate()
 void MaterialArtVector4f::SetDefault(const YDBase::YDString& text)
 {
     m_elements.clear();
-    const std::vector<float> values = ReadArtFloats(text);
+    const std::vector<float> values = ReadMaterialFloats(text);
     for (size_t i = 0; i < values.size(); i += 4)
     {
         float group[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -108,7 +109,7 @@ void MaterialArtMatrix4x4f::SetDefault(const YDBase::YDString& text)
 {
     if (text.IsEmpty())
         return;
-    const std::vector<float> values = ReadArtFloats(text);
+    const std::vector<float> values = ReadMaterialFloats(text);
     for (size_t i = 0; i < values.size() && i < 16; ++i)
         m_matrix.m[i] = values[i];
     m_hasValue = 1;

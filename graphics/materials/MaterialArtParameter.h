@@ -30,6 +30,10 @@ enum MaterialParameterKind : int32_t
     kParamEffectTexture = 8,
 };
 
+// The whitespace-separated numbers of a material value text; a word that does not start as a number
+// counts as 0, as the material tools read it.
+std::vector<float> ReadMaterialFloats(const YDBase::YDString& text);
+
 inline bool IsValueParameterKind(int32_t kind)
 {
     return kind >= kParamFloat && kind <= kParamMatrix;
@@ -98,6 +102,13 @@ public:
     void SetDefault(const YDBase::YDString& text) override;
 
     void SetElementCount(uint32_t count) { m_elementCount = count; }
+    // A default longer than the element count is cut to it (the library reader does this once,
+    // so that material objects validating against the pass only read it).
+    void CutToElementCount()
+    {
+        if (m_elements.size() > m_elementCount)
+            m_elements.resize(m_elementCount);
+    }
     uint32_t GetElementCount() const { return m_elementCount; }
     const std::vector<Math::Vector4f>& GetElements() const { return m_elements; }
 

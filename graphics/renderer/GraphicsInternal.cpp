@@ -12,7 +12,9 @@
 #include "graphics/driver/SwapChain.h"
 #include "graphics/driver/threaded/RenderCommandProcessorTask.h"
 #include "graphics/driver/threaded/ThreadedGraphicsDriver.h"
+#include "graphics/materials/MaterialManager.h"
 #include "graphics/materials/ShaderConstantBlock.h"
+#include "base/threads/DeferredReleaseQueue.h"
 #include "graphics/renderer/RendererSettings.h"
 #include "base/threads/ThreadManager.h"
 #include "resources/images/BlackJpeg.h"
@@ -165,6 +167,10 @@ bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, in
     TexManager::TextureManager::GetInstance()->SetMipSkip(m_texturePack == 0 ? 2 : 1);
     // The machine's video defaults follow from the adapter.
     GetOptions().SetVideoDefaults(m_drivers->GetVideoMemoryMB());
+    // The start-up material libraries, read once the device can take their shaders.
+    Graphics::MaterialManager& materials = Graphics::MaterialManager::GetInstance();
+    materials.PreloadLibraries();
+    QM_LOG(Graphics, u"%u material libraries loaded", static_cast<uint32_t>(materials.GetLibraryCount()));
     return true;
 }
 
@@ -221,6 +227,9 @@ void GraphicsInternal::ResetDevice()
     if (D3DDriver::D3DGraphicsDriver* driver = Driver())
         m_drivers->CreateDevice(m_window, driver->GetDeviceSettings(), driver, false);
     ReloadLostTextures();
+    // The new device needs the materials' shaders made again, and their passes built on them.
+    if (m_deviceOpen)
+        Graphics::MaterialManager::GetInstance().ReloadShaders();
 }
 
 void GraphicsInternal::EnableRendering()
@@ -231,7 +240,16 @@ void GraphicsInternal::EnableRendering()
 
 void GraphicsInternal::SetDetailLevel(int32_t level)
 {
+    const int32_t before = Renderer::GetGraphicsDetailLevel();
+    // Waits for the render thread before the level changes.
     Renderer::SetGraphicsDetailLevel(level);
+    // Techniques are chosen by detail level: the libraries choose again, and the material objects
+    // take the values their new passes ask for.
+    if (Renderer::GetGraphicsDetailLevel() != before && m_deviceOpen)
+    {
+        Graphics::MaterialManager::GetInstance().ReselectTechniques();
+        Graphics::MaterialObjectManager::GetInstance().ReloadAll();
+    }
 }
 
 int32_t GraphicsInternal::GetDetailLevel() const
@@ -506,6 +524,11 @@ bool GraphicsInternal::Shutdown()
         if (m_processor)
             QM_LOG(Graphics, u"The render thread rendered %u frames", m_renderThreadFrames);
         EndRenderThreadReplay();
+        // The libraries and the objects' cache let go, and what nothing holds any more goes while
+        // the device that made its shaders still exists.
+        Graphics::MaterialManager::GetInstance().ReleaseAll();
+        Graphics::MaterialObjectManager::GetInstance().Clear();
+        Multithreading::DeferredReleaseQueue::Instance().Flush(true);
         // Queued loads end and every texture goes back to the device's driver while it exists;
         // with the render thread gone nothing is recorded that no replay would run.
         TexManager::TextureManager::DestroyInstance();

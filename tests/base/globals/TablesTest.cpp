@@ -130,6 +130,8 @@ TEST(GlobalsTablesTest, GraphicsAndGameNames)
         {Globals::FailedMaterialObjectReplacement, u"Default_Miss02"},
         {Globals::FallbackMaterialObject, u"Default_Miss01.mao"},
         {Globals::FallbackMaterialLibrary, u"Default_Missing.mat"},
+        {Globals::MaterialObjectExtension, u".mao"},
+        {Globals::BlackTexture, u"Default_Black"},
         {Globals::MaterialStateExtension, u".xml"},
         {Globals::DefaultMaterialStateFile, u"DefaultState.sta"},
         {Globals::CompiledShaderExtension, u".fxo"},

@@ -7,6 +7,7 @@
 #include "graphics/renderer/GraphicsInternal.h"
 #include "tests/graphics/materials/MaterialTestSupport.h"
 #include "tools/fixtures/CompiledShaderWriter.h"
+#include "tools/fixtures/MaterialFixtureSet.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -241,5 +242,36 @@ TEST(MaterialSeeds, WriteTheFuzzSeedsWhenAsked)
     put(states + "carry.xml",
         R"(<Root><Meta><MaterialState ID="Carry"><DeviceState State="DS_ZENABLE" Value="ZBUFFER_USEW"/><DeviceState State="DS_ZWRITEENABLE"/><samplerstate stage="3" state="SAMP_MAGFILTER" value="7"/><SamplerState Value="1"/><MaterialState Name="Second"/></MaterialState></Meta></Root>)");
     put(states + "broken.xml", "<MaterialState><DeviceState State=\"DS_ZENABLE\"");
+
+    using namespace Fixtures::MaterialLibraryXml;
+    const std::string libraries = "MaterialLibraryXml/";
+    put(libraries + "set.xml", Fixtures::MaterialSetLibrary("Static.mat").Document());
+    put(libraries + "sets.xml",
+        Library("Sets.mat",
+                {Element("ParameterSet", {{"Name", "Common"}}, {Parameter("p", "Float", "1"), Internal("W", "Matrix4x4f", "View")}),
+                 Semantic("Default", "opaque, LowLOD",
+                          {Logic({Element("LogicTest", {{"Detail", "LOW"}, {"ShaderModel", "2"}}),
+                                  Technique("T", {Pass("V.vsh", "P.psh", "S.sta",
+                                                       {Element("ParameterSetRef", {{"Ref", "common"}}), Parameter("p", "Float", "2"),
+                                                        Parameter("a", "Vector4fArray", "1 2 3 4 5 6 7 8", {{"Size", "999999"}}),
+                                                        Element("EffectParameter", {{"Name", "e"}, {"EffectID", "Bloom"}})})}),
+                                  Technique("Second", {}), Logic({Technique("Fallback", {})})})}),
+                 Semantic("Effect", "", {Logic({Technique("E", {Element("Pass", {{"Effect", "qm_bloom"}}, {Element("Stage", {{"id", "Blur"}})})})})})})
+            .Document());
+    put(libraries + "ignored.xml",
+        R"(<Semantic Name="Root"/><Material Name="M"><Material Name="Inner"/><Logic/><Meta><Semantic Name="Default"><Logic><Technique><Technique/></Technique></Logic></Semantic></Meta><Bogus><Pass/></Bogus></Material>)");
+    put(libraries + "broken.xml", "<Material Name=\"cut\"><Semantic Name=\"Default\"><Logic>");
+    const std::string objects = "MaterialObjectXml/";
+    put(objects + "set.xml", Fixtures::MaterialSetObject(0).Xml());
+    put(objects + "values.xml", Fixtures::MaterialObjectFile{"Rock", "Prop.mat", {}}
+                                    .Value("Vector4fArray", "Waves", "1 2 3 4 5 6")
+                                    .Value("Matrix4x4f", "M", "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1")
+                                    .Value("Float", "Glow", "x")
+                                    .Texture("mml_tLightmap", "lm.dds", true)
+                                    .Named("Override", "Other")
+                                    .Xml());
+    put(objects + "nested.xml",
+        R"(<MaterialObject Name="A"><DefaultSemantic Name="Shadow"/><MaterialObject Name="B"><Float Value="1" Name="f"><Float Name="g" Value="2"/></Float></MaterialObject><Meta><SoundType Name="s" Value="-7"/></Meta></MaterialObject>)");
+    put(objects + "broken.xml", "<MaterialObject><Float Name=\"Glow\"");
 }
 }

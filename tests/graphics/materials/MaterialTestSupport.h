@@ -7,6 +7,8 @@
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/threads/DeferredReleaseQueue.h"
+#include "graphics/driver/textures/TextureManager.h"
+#include "graphics/materials/MaterialManager.h"
 #include "graphics/materials/MaterialShaderManager.h"
 #include "graphics/materials/MaterialStateManager.h"
 #include "tests/support/RecordingGraphicsDriver.h"
@@ -42,6 +44,11 @@ inline YDBase::YDString Wide(const std::string& text)
 // Ends the managers and deletes what they and the test let go of.
 inline void EndMaterialManagers()
 {
+    // Objects and libraries first: they hold the states and shaders.
+    Graphics::MaterialObjectManager::DestroyInstance();
+    Graphics::MaterialManager::DestroyInstance();
+    Multithreading::DeferredReleaseQueue::Instance().Flush(true);
+    TexManager::TextureManager::DestroyInstance();
     Graphics::MaterialStateManager::DestroyInstance();
     Graphics::MaterialShaderManager::DestroyInstance();
     Graphics::MaterialShaderManager::SetSimplePixelShader(false);

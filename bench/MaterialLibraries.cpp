@@ -1,0 +1,188 @@
+// Reading the material set from memory: the 40 start-up libraries, 400 material objects over them
+// and their state files, each document through its reader (the library's stack machine, the
+// material object reader in create mode, the state reader), beside Expat with empty handlers over
+// the same bytes, the least any reader can cost, in the same run. The libraries' shaders and
+// states and the objects' libraries come from a resource folder written once, so after the first
+// round they are cache hits, as in play; the materials and objects built are deleted between
+// rounds outside the measured time.
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGraphicsInternal.h"
+#include "base/core/CoreServices.h"
+#include "base/files/PathCategories.h"
+#include "base/threads/DeferredReleaseQueue.h"
+#include "graphics/materials/MaterialBuilderXML2.h"
+#include "graphics/materials/MaterialObjectBuilderXML2.h"
+#include "graphics/materials/MaterialStateBuilderXML2.h"
+#include "resources/manager/DirectorySource.h"
+#include "resources/manager/ResourceHandle.h"
+#include "resources/manager/ResourceManager.h"
+#include "resources/xml/XMLParser.h"
+#include "tests/support/NullGraphicsDriver.h"
+#include "tools/fixtures/MaterialFixtureSet.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr size_t kBenchMaterialObjects = 400;
+
+class MaterialBenchFrontEnd final : public Ydrin::IGraphicsInternal
+{
+public:
+    Graphics::GraphicsDriver* GetDriverForCurrentThread() override { return &driver; }
+    Graphics::GraphicsDriver* GetSubmissionDriver() override { return &driver; }
+    DriverTest::NullDriver driver;
+};
+
+enum class MaterialBenchKind
+{
+    Library,
+    Object,
+    State,
+};
+
+struct MaterialBenchDocument
+{
+    MaterialBenchKind kind;
+    std::string bytes;
+};
+
+struct MaterialBenchRig
+{
+    MaterialBenchFrontEnd frontEnd;
+    std::vector<MaterialBenchDocument> documents;
+    int64_t bytes = 0;
+};
+
+YDBase::YDString MaterialBenchWide(const std::string& text)
+{
+    YDBase::YDString wide;
+    wide.AssignNarrow(text.c_str());
+    return wide;
+}
+
+MaterialBenchRig& GetMaterialBenchRig()
+{
+    static MaterialBenchRig* rig = []
+    {
+        auto* made = new MaterialBenchRig();
+        Ydrin::AppServices services;
+        services.graphics = &made->frontEnd;
+        Ydrin::RegisterAppServices(services);
+
+        std::string folder = (std::filesystem::temp_directory_path() / "qmbenchmaterialsXXXXXX").string();
+        if (!::mkdtemp(folder.data()))
+            std::abort();
+        for (const Fixtures::MaterialSetFile& file : Fixtures::MaterialSetFiles(kBenchMaterialObjects))
+        {
+            std::ofstream(folder + "/" + file.name, std::ios::binary) << file.bytes;
+            const bool state = file.name.find(".sta.") != std::string::npos;
+            const bool object = file.name.find(".mao.") != std::string::npos;
+            const bool shader = file.name.find(".fxo") != std::string::npos;
+            if (shader)
+                continue;
+            made->documents.push_back({state    ? MaterialBenchKind::State
+                                       : object ? MaterialBenchKind::Object
+                                                : MaterialBenchKind::Library,
+                                       file.bytes});
+            made->bytes += static_cast<int64_t>(file.bytes.size());
+        }
+
+        YDBase::CoreServices::Create();
+        YDResMan::ResourceManager& manager = YDResMan::ResourceManager::Instance();
+        YDResMan::RegisterDirectorySourceFactories(manager);
+        YDBase::GetPathCategories()->Add(MaterialBenchWide("BENCHMATERIALS"), MaterialBenchWide(folder + "/"));
+        manager.AddSource(MaterialBenchWide("BENCHMATERIALS:"), YDResMan::SourceKindFolder, 1);
+        YDResMan::SetSynchronousRequestCheck([] { return true; });
+        return made;
+    }();
+    return *rig;
+}
+
+// Reads one document through its reader; the result is deleted with the next flush.
+void ReadMaterialBenchDocument(const MaterialBenchDocument& document, Graphics::GraphicsDriver* driver)
+{
+    XMLParser2::XMLParser* parser =
+        XMLParser2::CreateParser(document.bytes.data(), static_cast<uint32_t>(document.bytes.size()));
+    switch (document.kind)
+    {
+    case MaterialBenchKind::Library:
+    {
+        Graphics::MaterialBuilderXML2 builder(parser);
+        if (!parser->Parse() || !builder.GetResult().Get())
+            std::abort();
+        break;
+    }
+    case MaterialBenchKind::Object:
+    {
+        Graphics::MaterialObjectBuilderXML2 builder(parser, driver);
+        Graphics::MaterialObjectPointer object;
+        if (!parser->Parse() || (object.Assign(builder.GetResult()), !object.Get()))
+            std::abort();
+        break;
+    }
+    case MaterialBenchKind::State:
+    {
+        Graphics::MaterialStateBuilderXML2 builder(parser, driver);
+        Graphics::MaterialStatePointer state;
+        if (!parser->Parse() || (builder.GetResult(state), !state.Get()))
+            std::abort();
+        break;
+    }
+    }
+    XMLParser2::DestroyParser(parser);
+}
+
+class EmptyMaterialBenchBuilder final : public XMLParser2::IBuilder
+{
+public:
+    void StartElement(const char16_t*, const char16_t**) override {}
+    void EndElement(const char16_t*) override {}
+    void CharacterData(const char16_t*, int) override {}
+};
+
+void BM_ReadTheMaterialSet(benchmark::State& state)
+{
+    MaterialBenchRig& rig = GetMaterialBenchRig();
+    Graphics::GraphicsDriver* driver = &rig.frontEnd.driver;
+    for (auto _ : state)
+    {
+        for (const MaterialBenchDocument& document : rig.documents)
+            ReadMaterialBenchDocument(document, driver);
+        state.PauseTiming();
+        Multithreading::DeferredReleaseQueue::Instance().Flush(true);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * rig.bytes);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rig.documents.size()));
+}
+
+void BM_ExpatWithEmptyHandlers(benchmark::State& state)
+{
+    MaterialBenchRig& rig = GetMaterialBenchRig();
+    for (auto _ : state)
+        for (const MaterialBenchDocument& document : rig.documents)
+        {
+            XMLParser2::XMLParser* parser =
+                XMLParser2::CreateParser(document.bytes.data(), static_cast<uint32_t>(document.bytes.size()));
+            EmptyMaterialBenchBuilder builder;
+            XMLParser2::AttachBuilder(parser->GetExpatParser(), &builder);
+            if (!parser->Parse())
+                std::abort();
+            XMLParser2::DestroyParser(parser);
+        }
+    state.SetBytesProcessed(state.iterations() * rig.bytes);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rig.documents.size()));
+}
+}
+
+BENCHMARK(BM_ReadTheMaterialSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpatWithEmptyHandlers)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
