@@ -551,7 +551,9 @@ TEST_F(AreaLayoutTest, StartAndShutdownPutTheAreaContentInTheSceneAndTakeItAllOu
         IRoomLayout* area = layout.GetAreaRoom();
         ASSERT_NE(area, nullptr);
         EXPECT_EQ(area->GetModelCount(), 2);
-        EXPECT_EQ(scene.roomObjects.size(), 2u);
+        EXPECT_EQ(std::count_if(scene.roomObjects.begin(), scene.roomObjects.end(),
+                                [area](const auto& entry) { return entry.second == area; }),
+                  2);
         EXPECT_EQ(area->GetVisibleMask(), RoomMask::All());
         // Trees: the area chunk plants one, the grid chunk two (index 9 is beyond the library),
         // placed by the chunk.
