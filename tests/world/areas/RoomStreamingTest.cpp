@@ -5,6 +5,11 @@
 #include "base/objects/CGameObjectArray.h"
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
+#include "resources/archives/ErfSource.h"
+#include "resources/manager/DirectorySource.h"
+#include "resources/manager/ResourceManager.h"
+#include "resources/manager/ResourceSource.h"
+#include "tests/support/ErfWriter.h"
 #include "tests/support/IdleGameModeController.h"
 #include "tests/support/ScriptFolder.h"
 #include "tests/world/areas/LayoutFixture.h"
@@ -133,6 +138,55 @@ TEST_F(RoomStreamingTest, RequestsLoadInTheBackgroundKeepThePendingSetAndInstall
     EXPECT_EQ(models.live.load(), 0);
     EXPECT_TRUE(scene.roomObjects.empty());
     layout->Shutdown();
+}
+
+TEST_F(RoomStreamingTest, RequestsWaitForTheArchiveAndARoomThatWentIsNeverTouched)
+{
+    LayoutStreamingTest::StreamingThreads threads;
+    models.OpenAll();
+    YDResMan::ResourceManager& resources = YDResMan::ResourceManager::Instance();
+    YDResMan::RegisterArchiveSourceFactories(resources);
+    const std::vector<uint8_t> archive = QmTest::WriteErf({{"table.txt", "table"}});
+    files.Add("keep_10.rim", std::string(archive.begin(), archive.end()));
+    const auto registerArchive = [&] {
+        for (YDResMan::ResourceSource* source : resources.GetSources())
+        {
+            if (dynamic_cast<YDResMan::DirectorySource*>(source))
+                resources.RegisterRIM(source, u"keep_10.rim", source->GetPriority(), archive.size());
+        }
+    };
+    registerArchive();
+
+    auto layout = MakeLayout();
+    CRoom& hall = RoomOf(*layout, 10);
+    hall.ApplyStreamRequest(StreamRequest::LoadInBackground, layout.get());
+    ASSERT_TRUE(hall.IsArchiveLoadPending());
+    EXPECT_EQ(hall.GetState(), IRoomLayout::StateLoading);
+    // Nothing is decided while the archive loads: not an unload either.
+    hall.ApplyStreamRequest(StreamRequest::Unload, layout.get());
+    EXPECT_EQ(hall.GetState(), IRoomLayout::StateLoading);
+    EXPECT_EQ(hall.GetLastRequest(), StreamRequest::LoadInBackground);
+    // The archive's completion runs on the update thread and starts the construction.
+    EXPECT_EQ(threads.RunUpdateTasks(), 1);
+    EXPECT_FALSE(hall.IsArchiveLoadPending());
+    ASSERT_TRUE(hall.WaitForConstruction(kWaitMs));
+    hall.UpdateStreaming(0.0f, layout.get());
+    EXPECT_EQ(hall.GetState(), IRoomLayout::StateLoaded);
+    EXPECT_EQ(models.live.load(), 3);
+    hall.ApplyStreamRequest(StreamRequest::Unload, layout.get());
+    EXPECT_EQ(models.live.load(), 0);
+    layout.reset();
+
+    // A layout that goes while its room's completion waits: the completion is withdrawn, or finds
+    // no room when it runs.
+    registerArchive();
+    layout = MakeLayout();
+    RoomOf(*layout, 10).ApplyStreamRequest(StreamRequest::LoadInBackground, layout.get());
+    layout.reset();
+    threads.RunUpdateTasks();
+    EXPECT_EQ(models.TasksMade(), 3u);
+    EXPECT_EQ(models.live.load(), 0);
+    resources.UnloadRIM(u"keep_10.rim");
 }
 
 TEST_F(RoomStreamingTest, LoadNowBuildsAtOnceAndRoomsWithoutModelsOrWithFailedOnesSettle)
