@@ -333,7 +333,9 @@ protected:
         CClientExoApp::CreateInstance();
         app = CClientExoApp::GetInstance();
         app->Initialize();
-        app->SetGUISystem(&gui);
+        // The game layer owns its GUI system.
+        gui = new ScreenLog;
+        app->SetGUISystem(gui);
         controller = s_controller;
     }
     ~CatchUpTest() override
@@ -350,7 +352,7 @@ protected:
     static inline ModeController* s_controller = nullptr;
     CClientExoApp* app = nullptr;
     ModeController* controller = nullptr;
-    ScreenLog gui;
+    ScreenLog* gui = nullptr;
 };
 
 TEST_F(CatchUpTest, AFocusJumpPausesBehindTheWaitScreenUntilNothingLoads)
@@ -378,13 +380,13 @@ TEST_F(CatchUpTest, AFocusJumpPausesBehindTheWaitScreenUntilNothingLoads)
     EXPECT_TRUE(app->IsPaused());
     // Catch-up builds nothing at once: the tile's model goes to the worker, behind the wait screen.
     ASSERT_TRUE(tile.HasConstructionTask());
-    EXPECT_EQ(gui.calls, std::vector<std::string>{"show 33"});
+    EXPECT_EQ(gui->calls, std::vector<std::string>{"show 33"});
     models.OpenAll();
     ASSERT_TRUE(tile.WaitForConstruction(kWaitMs));
     layout->Update();
     layout->Update();
     EXPECT_FALSE(layout->IsCatchingUp());
-    EXPECT_EQ(gui.calls, (std::vector<std::string>{"show 33", "hide 33"}));
+    EXPECT_EQ(gui->calls, (std::vector<std::string>{"show 33", "hide 33"}));
     EXPECT_FALSE(app->IsPaused());
 
     // Paused by the player: catch-up ends without resuming.
