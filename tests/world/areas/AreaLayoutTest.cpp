@@ -25,15 +25,9 @@ using LayoutTest::GffNode;
 
 namespace
 {
+using LayoutTest::Row;
 using V3 = Math::Vector3f;
 using V4 = Math::Vector4f;
-
-GffNode Row(int32_t id, const char16_t* name, V3 a, V3 b)
-{
-    GffNode row;
-    row.Add(3031, id).Add(3033, std::u16string(name)).Add(3140, a).Add(3141, b);
-    return row;
-}
 
 GffNode ModelEntry(const char16_t* model, float radius)
 {

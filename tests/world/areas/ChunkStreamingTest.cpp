@@ -31,19 +31,14 @@
 namespace ChunkStreamingTestLocal
 {
 using LayoutTest::GffNode;
+using LayoutTest::Row;
 using LayoutStreamingTest::GatedModels;
+using LayoutStreamingTest::ModeController;
 using V3 = Math::Vector3f;
 using V4 = Math::Vector4f;
 using Manager = YDResMan::ResourceManager;
 
 constexpr int kWaitMs = 20000;
-
-GffNode Row(int32_t id, const char16_t* name, V3 a, V3 b)
-{
-    GffNode row;
-    row.Add(3031, id).Add(3033, std::u16string(name)).Add(3140, a).Add(3141, b);
-    return row;
-}
 
 // A tile entry centred on the origin.
 GffNode TileEntry(const char16_t* model, float radius)
@@ -253,7 +248,6 @@ TEST_F(ChunkStreamingTest, TheDetailedLevelWaitsForItsArchiveWhateverItsState)
         EXPECT_FALSE(chunk.EnsureLevelArchive(0, true));
     }
     resources.SetRIMState(u"field_0.rim", Manager::RIMRegistered);
-    YD::CExteriorChunk::SetLevelArchiveWait(YD::CExteriorChunk::DefaultLevelArchiveWaitSeconds);
 
     // A tile whose archive is not in stays where it is and tries again.
     resources.SetRIMState(u"field_0.rim", Manager::RIMLoading);
@@ -263,6 +257,7 @@ TEST_F(ChunkStreamingTest, TheDetailedLevelWaitsForItsArchiveWhateverItsState)
     tile.UpdateStreaming(0.0f, V4(10, 0, 0, 1), *layout);
     EXPECT_EQ(tile.GetCurrentLevel(), 1);
     resources.SetRIMState(u"field_0.rim", Manager::RIMRegistered);
+    YD::CExteriorChunk::SetLevelArchiveWait(YD::CExteriorChunk::DefaultLevelArchiveWaitSeconds);
 
     // Uses never go below 0.
     chunk.ReleaseLevelUse(0);
@@ -301,12 +296,6 @@ TEST_F(ChunkStreamingTest, TilesGoWithTheirTasksRunningOrNeverQueued)
 
 // The game layer the frame step talks to: a mode the test sets, the pause and a GUI that records
 // the screens shown and hidden.
-struct ModeController final : QmTest::IdleGameModeController
-{
-    int32_t GetCurrentGameMode() const override { return mode; }
-    int32_t mode = 0;
-};
-
 struct ScreenLog final : IGUISystem
 {
     void ShowScreen(int32_t id) override { calls.push_back("show " + std::to_string(id)); }

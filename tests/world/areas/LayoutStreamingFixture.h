@@ -8,6 +8,7 @@
 #include "base/threads/TaskQueue.h"
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadManager.h"
+#include "tests/support/IdleGameModeController.h"
 
 #include <atomic>
 #include <deque>
@@ -16,6 +17,13 @@
 
 namespace LayoutStreamingTest
 {
+// A game layer whose controller answers the mode the test sets.
+struct ModeController final : QmTest::IdleGameModeController
+{
+    int32_t GetCurrentGameMode() const override { return mode; }
+    int32_t mode = 0;
+};
+
 struct LiveObject final : Graphics::IBaseObject
 {
     LiveObject(std::atomic<int32_t>* live, uint32_t flags) : liveCount(live)

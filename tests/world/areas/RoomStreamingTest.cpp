@@ -25,17 +25,12 @@
 namespace RoomStreamingTestLocal
 {
 using LayoutTest::GffNode;
+using LayoutTest::Row;
 using LayoutStreamingTest::GatedModels;
+using LayoutStreamingTest::ModeController;
 using V3 = Math::Vector3f;
 
 constexpr int kWaitMs = 20000;
-
-GffNode Row(int32_t id, const char16_t* name, V3 a, V3 b)
-{
-    GffNode row;
-    row.Add(3031, id).Add(3033, std::u16string(name)).Add(3140, a).Add(3141, b);
-    return row;
-}
 
 GffNode Model(const char16_t* name)
 {
@@ -43,13 +38,6 @@ GffNode Model(const char16_t* name)
     entry.Add(4, V3(1, 2, 3)).Add(3063, std::u16string(name));
     return entry;
 }
-
-// A game layer whose controller answers the mode the test sets.
-struct ModeController final : QmTest::IdleGameModeController
-{
-    int32_t GetCurrentGameMode() const override { return mode; }
-    int32_t mode = 0;
-};
 
 class RoomStreamingTest : public ::testing::Test
 {

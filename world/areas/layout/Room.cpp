@@ -2,12 +2,13 @@
 
 #include "base/app/services/ISceneInstance.h"
 #include "base/hash/Crc32.h"
+#include "base/log/Log.h"
+#include "base/threads/ThreadManager.h"
 #include "resources/manager/ResourceManager.h"
 #include "world/areas/IAreaLayout.h"
 #include "world/areas/layout/LayoutDocument.h"
 #include "world/areas/layout/LayoutLabels.h"
 #include "world/areas/layout/LayoutPolicy.h"
-#include "base/threads/ThreadManager.h"
 
 #include <algorithm>
 
@@ -154,6 +155,18 @@ void CRoom::OnRoomArchiveLoaded()
 
 void CRoom::UpdateStreaming(float, IAreaLayout* layout)
 {
+    if (m_archiveLoadPending && m_loadingTask &&
+        YDResMan::ResourceManager::Instance().HasRIMLoadFailed(m_archiveName))
+    {
+        // A load that failed on the streaming thread may never queue its completion: the room
+        // would wait for ever and refuse every request. It builds from what is present, as after a
+        // refused request; a completion that still comes finds itself no longer waited for.
+        QM_LOG(Warning, u"Areas: the room archive \"%ls\" failed to load; the room builds without it",
+               m_archiveName.c_str());
+        m_loadingTask = nullptr;
+        m_archiveLoadPending = false;
+        OnRoomArchiveLoaded();
+    }
     if (!m_constructionPending || !m_batch || !m_batch->IsDone())
         return;
     for (size_t i = 0; i < m_tasks.size() && i < m_slots.size(); ++i)
