@@ -84,6 +84,8 @@ const std::vector<Seam>& Seams()
         {"ItemRules", nullptr, "its default reads the game's rules object: the default is the owner"},
         {"GraphicsStructuresManager", &IsInstalled<GraphicsStructures::GraphicsStructuresManager>},
         {"VegetationServices", &IsInstalled<GraphicsStructures::VegetationServices>},
+        {"LevelOfDetailRecycling", nullptr, "the renderer's level-of-detail manager is not built"},
+        {"ModelDependencyServices", nullptr, "the model assets and the material system are not built"},
     };
     return seams;
 }
