@@ -86,6 +86,7 @@ const std::vector<Seam>& Seams()
         {"GraphicsStructuresManager", &IsInstalled<GraphicsStructures::GraphicsStructuresManager>},
         {"VegetationServices", &IsInstalled<GraphicsStructures::VegetationServices>},
         {"ILodRecycler", &IsInstalled<ILodRecycler>},
+        {"ModelDependencyServices", nullptr, "the model assets and the material system are not built"},
     };
     return seams;
 }

@@ -240,6 +240,9 @@ void CCArea::FrameUpdate(float frameSeconds)
                 room->UpdateFade(frameSeconds);
         }
     }
+    // The layout keeps its own frame time from the tick count.
+    if (m_layout)
+        m_layout->Update();
 }
 
 void CCArea::UpdateAudioTriggers(const Math::Vector3f& listener)

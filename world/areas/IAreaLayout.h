@@ -102,6 +102,16 @@ public:
     // Whether rooms must finish loading before play may go on; the layout's streaming fills the
     // set. Any thread.
     bool HasPendingRooms() const;
+    // A room asked to load now while it was loading keeps play paused until it is installed or
+    // unloaded. Any thread.
+    void AddPendingRoom(const IRoomLayout& room);
+    void RemovePendingRoom(const IRoomLayout& room);
+
+    // A number no other layout of the process has: work that outlives a layout (a room's archive
+    // load) names its room by (generation, table index) and finds it again only while both hold.
+    uint64_t GetGeneration() const { return m_generation; }
+    // The living layout of that generation, or null. Update thread only, as layouts die there.
+    static IAreaLayout* FindByGeneration(uint64_t generation);
 
     int32_t GetKind() const { return m_kind; }
     const YDBase::YDString& GetName() const { return m_name; }
@@ -154,6 +164,8 @@ protected:
 
 private:
     void ReadAtmosphere(const GFF4StructView& root);
+
+    uint64_t m_generation;
 
     YDBase::YDString m_skyDomeModel;
     YDBase::YDString m_windResource;

@@ -1,5 +1,7 @@
 #include "world/areas/WorldQuery.h"
 
+#include "client/module/ModuleServices.h"
+
 #include "client/CClientExoApp.h"
 #include "client/module/CCModule.h"
 #include "world/ICharacterController.h"

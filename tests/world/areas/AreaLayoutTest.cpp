@@ -25,15 +25,9 @@ using LayoutTest::GffNode;
 
 namespace
 {
+using LayoutTest::Row;
 using V3 = Math::Vector3f;
 using V4 = Math::Vector4f;
-
-GffNode Row(int32_t id, const char16_t* name, V3 a, V3 b)
-{
-    GffNode row;
-    row.Add(3031, id).Add(3033, std::u16string(name)).Add(3140, a).Add(3141, b);
-    return row;
-}
 
 GffNode ModelEntry(const char16_t* model, float radius)
 {
@@ -551,7 +545,9 @@ TEST_F(AreaLayoutTest, StartAndShutdownPutTheAreaContentInTheSceneAndTakeItAllOu
         IRoomLayout* area = layout.GetAreaRoom();
         ASSERT_NE(area, nullptr);
         EXPECT_EQ(area->GetModelCount(), 2);
-        EXPECT_EQ(scene.roomObjects.size(), 2u);
+        EXPECT_EQ(std::count_if(scene.roomObjects.begin(), scene.roomObjects.end(),
+                                [area](const auto& entry) { return entry.second == area; }),
+                  2);
         EXPECT_EQ(area->GetVisibleMask(), RoomMask::All());
         // Trees: the area chunk plants one, the grid chunk two (index 9 is beyond the library),
         // placed by the chunk.

@@ -161,6 +161,14 @@ inline std::string GffBytes(GffNode root)
     return GffWriter().Write(std::move(root));
 }
 
+// A row of a layout's room table: id, name and two corners.
+inline GffNode Row(int32_t id, const char16_t* name, Math::Vector3f a, Math::Vector3f b)
+{
+    GffNode row;
+    row.Add(3031, id).Add(3033, std::u16string(name)).Add(3140, a).Add(3141, b);
+    return row;
+}
+
 // Renderable objects that count how many are alive.
 struct CountedObject final : Graphics::IBaseObject
 {

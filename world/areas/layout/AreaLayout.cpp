@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace Labels = LayoutLabels;
 
@@ -36,10 +38,45 @@ RoomRecord ReadRoomRow(const GFF4StructView& row)
 }
 }
 
-IAreaLayout::IAreaLayout() = default;
+namespace
+{
+struct LayoutRegistry
+{
+    std::mutex lock;
+    std::map<uint64_t, IAreaLayout*> layouts;
+    uint64_t next = 1;
+};
+
+LayoutRegistry& Layouts()
+{
+    static LayoutRegistry registry;
+    return registry;
+}
+}
+
+IAreaLayout::IAreaLayout()
+{
+    LayoutRegistry& registry = Layouts();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    m_generation = registry.next++;
+    registry.layouts[m_generation] = this;
+}
+
+IAreaLayout* IAreaLayout::FindByGeneration(uint64_t generation)
+{
+    LayoutRegistry& registry = Layouts();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    const auto it = registry.layouts.find(generation);
+    return it == registry.layouts.end() ? nullptr : it->second;
+}
 
 IAreaLayout::~IAreaLayout()
 {
+    {
+        LayoutRegistry& registry = Layouts();
+        std::lock_guard<std::mutex> guard(registry.lock);
+        registry.layouts.erase(m_generation);
+    }
     IAreaLayout::Clear();
     m_document.Release();
 }
@@ -95,6 +132,18 @@ bool IAreaLayout::HasPendingRooms() const
 {
     std::lock_guard<std::recursive_mutex> guard(m_pendingLock);
     return !m_pendingRooms.empty();
+}
+
+void IAreaLayout::AddPendingRoom(const IRoomLayout& room)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_pendingLock);
+    m_pendingRooms.insert(room.GetId());
+}
+
+void IAreaLayout::RemovePendingRoom(const IRoomLayout& room)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_pendingLock);
+    m_pendingRooms.erase(room.GetId());
 }
 
 int32_t IAreaLayout::GetRoomIdAt(int32_t index) const

@@ -1,15 +1,23 @@
 #include "world/areas/layout/ChunkManager.h"
 
+#include "client/ILodRecycler.h"
+
 #include "base/app/YDWinApp.h"
 #include "base/app/services/IGraphicsStructures.h"
 #include "base/app/services/ISceneInstance.h"
 #include "base/app/services/IVegetation.h"
+#include "base/app/services/ISystems.h"
 #include "base/log/Log.h"
+#include "base/time/WorldTimer.h"
+#include "client/CClientExoApp.h"
 #include "resources/manager/ResourceManager.h"
 #include "world/areas/layout/ExteriorChunk.h"
 #include "world/areas/layout/LayoutDocument.h"
 #include "world/areas/layout/LayoutPolicy.h"
 #include "world/areas/layout/Room.h"
+
+#include <algorithm>
+#include <chrono>
 
 namespace YD
 {
@@ -22,6 +30,143 @@ constexpr double IndoorFar = 120.0;
 constexpr int32_t MaskedRooms = 128;
 // The sourced archive's state once loaded.
 constexpr int32_t ArchiveLoaded = 2;
+// One step of this length makes the level-of-detail manager recycle at once.
+constexpr float ForcedRecycleSeconds = 1000.0f;
+constexpr int32_t ExploreMode = 0;
+
+uint32_t SystemTickClock()
+{
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+ChunkManager::TickClock g_tickClock = &SystemTickClock;
+
+float FocusDistanceSquared(const Math::Vector4f& a, const Math::Vector4f& b)
+{
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    const float dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+}
+
+void ChunkManager::SetTickClock(TickClock clock)
+{
+    g_tickClock = clock ? clock : &SystemTickClock;
+}
+
+void ChunkManager::Update()
+{
+    const uint32_t tick = g_tickClock();
+    // Unsigned, so that a counter that wrapped since the last frame still gives a short frame.
+    const float frameSeconds = std::min(static_cast<float>(tick - m_lastTick) * 0.001f, MaxFrameSeconds);
+    m_lastTick = tick;
+    if (!m_attached)
+        return;
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    if (GetKind() == KindExterior && m_treeLibrary)
+    {
+        m_treeLibrary->Advance(frameSeconds);
+        if (!app || !app->IsPaused())
+        {
+            YD::WorldTimer* clock = app ? app->GetWorldTimer() : nullptr;
+            m_treeLibrary->SetWindTime(clock ? static_cast<double>(clock->GetWorldMicroseconds()) * 1e-6
+                                             : static_cast<double>(frameSeconds));
+        }
+    }
+    if (!m_externalFocus)
+    {
+        const Math::Vector4f previous = m_streamFocus;
+        for (StreamFocusRecord* record : m_focusRecords)
+        {
+            if (record && record->active)
+            {
+                m_streamFocus = record->position;
+                break;
+            }
+        }
+        if (!m_catchUp && CurrentGameModeForLayout() == ExploreMode &&
+            FocusDistanceSquared(previous, m_streamFocus) > JumpDistanceSquared)
+            BeginCatchUp();
+    }
+    for (std::unique_ptr<IRoomLayout>& room : m_rooms)
+    {
+        if (room)
+            room->UpdateStreaming(frameSeconds, this);
+    }
+    m_activeFocusRecords.clear();
+    for (StreamFocusRecord* record : m_focusRecords)
+    {
+        if (record && record->active)
+            m_activeFocusRecords.push_back(record);
+    }
+    for (std::unique_ptr<IRoomLayout>& room : m_rooms)
+    {
+        if (!room || room->GetState() == IRoomLayout::StateFailed)
+            continue;
+        int32_t code = StreamRequest::Keep;
+        if (m_roomPolicy)
+            code = m_roomPolicy->Decide(this, nullptr, *room);
+        room->ApplyStreamRequest(code, this);
+    }
+    if (m_catchUp)
+        UpdateCatchUp();
+}
+
+void ChunkManager::BeginCatchUp()
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    m_catchUp = true;
+    m_waitScreenShown = false;
+    m_lodFlushed = false;
+    m_pausedBeforeCatchUp = app && app->IsPaused();
+    if (app)
+        app->SetPaused(true, false);
+}
+
+void ChunkManager::UpdateCatchUp()
+{
+    if (!m_lodFlushed)
+    {
+        // A long step runs an evaluation and a recycling pass at once.
+        ILodRecycler::Get().Update(ForcedRecycleSeconds);
+        m_lodFlushed = true;
+    }
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    IGUISystem* gui = app ? app->GetGUISystem() : nullptr;
+    const int32_t loading = CountLoadingRooms();
+    if (loading > 0 && !m_waitScreenShown)
+    {
+        if (gui)
+            gui->ShowScreen(CatchUpScreen);
+        m_waitScreenShown = true;
+    }
+    if (loading != 0)
+        return;
+    m_catchUp = false;
+    if (m_waitScreenShown && gui)
+        gui->HideScreen(CatchUpScreen);
+    m_waitScreenShown = false;
+    if (!m_pausedBeforeCatchUp && app)
+        app->SetPaused(false, false);
+}
+
+int32_t ChunkManager::CountLoadingRooms() const
+{
+    int32_t count = 0;
+    for (const std::unique_ptr<IRoomLayout>& room : m_rooms)
+    {
+        if (room && room->IsLoading())
+            ++count;
+    }
+    return count;
+}
+
+void ChunkManager::SetExternalFocus(bool on, const Math::Vector4f& secondary)
+{
+    m_externalFocus = on;
+    m_secondaryFocus = secondary;
 }
 
 ChunkManager::ChunkManager() = default;
@@ -231,6 +376,10 @@ void ChunkManager::DropWind()
 
 void ChunkManager::SetStreamFocus(StreamFocusRecord* record)
 {
+    if (record && !m_catchUp && CurrentGameModeForLayout() == ExploreMode && !m_focusRecords.empty() &&
+        m_focusRecords.front() &&
+        FocusDistanceSquared(m_focusRecords.front()->position, record->position) > JumpDistanceSquared)
+        BeginCatchUp();
     m_focusRecords.clear();
     if (record)
         m_focusRecords.push_back(record);
@@ -273,6 +422,22 @@ void ChunkManager::Shutdown()
         m_scene->SetLayout(nullptr);
     m_focusRecords.clear();
     m_activeFocusRecords.clear();
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_pendingLock);
+        m_pendingRooms.clear();
+    }
+    // A layout that goes while catching up must not leave the game paused behind the wait screen.
+    if (m_catchUp)
+    {
+        CClientExoApp* app = CClientExoApp::GetInstance();
+        IGUISystem* gui = app ? app->GetGUISystem() : nullptr;
+        if (m_waitScreenShown && gui)
+            gui->HideScreen(CatchUpScreen);
+        if (!m_pausedBeforeCatchUp && app)
+            app->SetPaused(false, false);
+        m_catchUp = false;
+        m_waitScreenShown = false;
+    }
     m_scene = nullptr;
     m_attached = false;
 }

@@ -8,14 +8,11 @@
 
 #include <cmath>
 
-namespace
-{
-int32_t CurrentGameModeForPolicy()
+int32_t CurrentGameModeForLayout()
 {
     CClientExoApp* app = CClientExoApp::GetInstance();
     IGameModeController* controller = app ? app->GetGameModeController() : nullptr;
     return controller ? controller->GetCurrentGameMode() : GameModeNumber::None;
-}
 }
 
 int32_t CCameraFixedPolicy::Decide(const IAreaLayout*, const Math::Vector3f* viewer, const IRoomLayout& room) const
@@ -61,7 +58,7 @@ int32_t IndoorStreamPolicy::Decide(const IAreaLayout* layout, const Math::Vector
     if (d < m_nearSquared)
         return StreamRequest::LoadNow;
     if (d < m_lowSquared)
-        return CurrentGameModeForPolicy() == GameModeNumber::Loading ? StreamRequest::LoadNow
+        return CurrentGameModeForLayout() == GameModeNumber::Loading ? StreamRequest::LoadNow
                                                                      : StreamRequest::LoadInBackground;
     if (d > m_highSquared)
         return StreamRequest::Unload;

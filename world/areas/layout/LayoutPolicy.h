@@ -25,6 +25,10 @@ inline constexpr int32_t LoadNow = 5;
 inline constexpr int32_t RecordOnly = 7;
 }
 
+// The game-mode controller's current mode, or -1 without a game layer or controller: what
+// streaming asks to tell the loading mode (9) and exploration (0) apart.
+int32_t CurrentGameModeForLayout();
+
 class ILayoutPolicy
 {
 public:
