@@ -139,6 +139,9 @@ public:
                               std::vector<Math::CollisionOutputParameter>& /*hits*/)
     {
     }
+    // Stored physics state (a layout's ".bin" with flag 0, a static-geometry ".OPF" with flag 1);
+    // false when the scene took none.
+    virtual bool LoadState(const uint8_t* /*bytes*/, uint32_t /*size*/, uint32_t /*flag*/) { return false; }
     static constexpr float SegmentEpsilon = 1e-6f;
 };
 }

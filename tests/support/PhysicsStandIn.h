@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace PhysicsStandIn
@@ -40,6 +41,13 @@ public:
     std::vector<Shape> shapes;
     // The masks of every query, in order.
     std::vector<uint32_t> masks;
+    // Every stored state handed over: its bytes and flag.
+    std::vector<std::pair<std::vector<uint8_t>, uint32_t>> states;
+    bool LoadState(const uint8_t* bytes, uint32_t size, uint32_t flag) override
+    {
+        states.emplace_back(std::vector<uint8_t>(bytes, bytes + size), flag);
+        return true;
+    }
 
     Shape& AddBox(const Math::Vector3f& low, const Math::Vector3f& high, uint32_t tags,
                   ObjectId object = InvalidObjectId)

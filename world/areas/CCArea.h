@@ -557,8 +557,13 @@ public:
     bool AddPendingObjects();
     // Without a loading mode to poll it, the area list's start places whatever is still pending.
     void StartObjects() override;
-    // The layout's streaming starts at the focus (the loading mode calls it once the area is loaded).
+    // The layout's stored physics state goes to the area's physics scene, then the layout's
+    // streaming starts at the focus (the loading mode calls it once the area is loaded).
     void StartLayout(const Math::Vector3f& focus);
+    // "<layout>.bin" handed to the scene's state loader; false when there is none, or its count
+    // runs past the file (logged).
+    bool LoadLayoutState(Physics::IPhysicsScene& physics);
+    static constexpr uint32_t LayoutStatePriority = 3;
     // The area's saved struct: objects by list, importance level, explored bytes, visited rooms.
     void SaveState(GFF4Struct& entry) override;
     void Save();

@@ -3,6 +3,10 @@
 // rooms seen before, half shown. Also the per-frame pass over the reverb zones and audio volumes
 // that hold the listener.
 #include "world/areas/CCArea.h"
+#include "base/log/Log.h"
+#include "world/ICharacterController.h"
+#include "resources/manager/ResourceManager.h"
+#include "resources/manager/ResourceHandle.h"
 
 #include "client/CClientExoApp.h"
 #include "resources/gff4/GFF4Struct.h"
@@ -289,8 +293,31 @@ void CCArea::UpdateAudioTriggers(const Math::Vector3f& listener)
 
 void CCArea::StartLayout(const Math::Vector3f& focus)
 {
-    // The layout's stored physics state (".bin") has no physics scene to go to until the area has
-    // its scene; streaming starts at the focus all the same.
+    if (Physics::IPhysicsScene* physics = m_layout ? GetPhysicsScene() : nullptr)
+        LoadLayoutState(*physics);
     if (m_layout)
         m_layout->Start(Math::Vector4f(focus.x, focus.y, focus.z, 1.0f));
+}
+
+bool CCArea::LoadLayoutState(Physics::IPhysicsScene& physics)
+{
+    // "<layout>.bin": a 32-bit byte count, then that many bytes of physics state. A layout without
+    // one has nothing stored.
+    const YDBase::YDString name = m_layoutName + u".bin";
+    if (m_layoutName.IsEmpty() || !YDResMan::ResourceManager::Instance().ResourceExists(name))
+        return false;
+    const YDResMan::ResourceHandle file = YDResMan::RequestResourceAndWait(name, LayoutStatePriority);
+    const uint8_t* data = file.GetData();
+    const uint32_t size = data ? file.GetSize() : 0;
+    uint32_t count = 0;
+    if (size >= 4)
+        count = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+                static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+    if (size < 4 || count > size - 4)
+    {
+        QM_LOG(Error, u"Areas: the physics state \"%ls\" is cut short (%u bytes for a count of %u); it is skipped",
+               name.c_str(), size, count);
+        return false;
+    }
+    return physics.LoadState(data + 4, count, 0);
 }
