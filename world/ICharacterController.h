@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+class GFF4StructView;
+
 namespace Physics
 {
 // What every controller description holds.
@@ -142,6 +144,9 @@ public:
     // Stored physics state (a layout's ".bin" with flag 0, a static-geometry ".OPF" with flag 1);
     // false when the scene took none.
     virtual bool LoadState(const uint8_t* /*bytes*/, uint32_t /*size*/, uint32_t /*flag*/) { return false; }
+    // The static geometry a layout describes (its struct 3020); false when the scene took none.
+    virtual bool LoadStaticGeometry(const GFF4StructView& /*geometry*/) { return false; }
+    virtual bool HasStaticGeometry() const { return false; }
     static constexpr float SegmentEpsilon = 1e-6f;
 };
 }

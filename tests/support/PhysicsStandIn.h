@@ -48,6 +48,15 @@ public:
         states.emplace_back(std::vector<uint8_t>(bytes, bytes + size), flag);
         return true;
     }
+    // Static geometry descriptions handed over; with `takesGeometry` the scene then has some.
+    int32_t geometryLoads = 0;
+    bool takesGeometry = false;
+    bool LoadStaticGeometry(const GFF4StructView&) override
+    {
+        ++geometryLoads;
+        return takesGeometry;
+    }
+    bool HasStaticGeometry() const override { return takesGeometry && geometryLoads > 0; }
 
     Shape& AddBox(const Math::Vector3f& low, const Math::Vector3f& high, uint32_t tags,
                   ObjectId object = InvalidObjectId)

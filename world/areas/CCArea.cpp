@@ -1,4 +1,6 @@
 #include "world/areas/CCArea.h"
+#include "resources/manager/ResourceHandle.h"
+#include "world/ICharacterController.h"
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/ISystems.h"
@@ -210,7 +212,32 @@ bool CCArea::LoadLayout(CResStruct top)
     }
     m_layout = std::move(layout);
     LoadPathGrid();
+    LoadStaticPhysics();
     return true;
+}
+
+void CCArea::LoadStaticPhysics()
+{
+    Physics::IPhysicsScene* physics = m_layout ? GetPhysicsScene() : nullptr;
+    if (!physics)
+        return;
+    const YDResMan::ResourceHandle& document = m_layout->GetDocument();
+    if (document.GetData() && GFF4StructView::IsReadableFile(document.GetData(), document.GetSize()))
+    {
+        const GFF4StructView root = GFF4StructView::GetRootStruct(document.GetData(), document.GetSize());
+        const GFF4StructView geometry = ReadStructField(root, PathGrid::LayoutPathField);
+        if (!geometry.IsEmpty())
+            physics->LoadStaticGeometry(geometry);
+    }
+    if (physics->HasStaticGeometry())
+        return;
+    // Without geometry in the layout, a stored state of the static geometry may stand beside it.
+    const YDBase::YDString stored = m_layoutName + u".OPF";
+    if (!YDResMan::ResourceManager::Instance().ResourceExists(stored))
+        return;
+    const YDResMan::ResourceHandle file = YDResMan::RequestResourceAndWait(stored, LayoutStatePriority);
+    if (file.GetData())
+        physics->LoadState(file.GetData(), file.GetSize(), 1);
 }
 
 void CCArea::LoadPathGrid()

@@ -594,6 +594,9 @@ public:
     static constexpr int32_t AreaLeftEvent = 9;
     bool LoadLayout(CResStruct top);
     void LoadPathGrid();
+    // The layout's static geometry (struct 3020) to the physics scene, else "<layout>.OPF" to its
+    // state loader.
+    void LoadStaticPhysics();
     // Room fades from the save's visited rooms (all hidden without a save).
     void ApplyLayoutPass(const GFF4Struct* saved);
     // Takes out what the area placed and registered; safe to call again (the destructor does).

@@ -1,9 +1,11 @@
 // The layout's stored physics state: "<layout>.bin" holds a 32-bit byte count and that many bytes,
 // which go to the area's physics scene when the layout starts; a count that runs past the file, a
-// file too short for its count and a missing file hand over nothing.
+// file too short for its count and a missing file hand over nothing. The layout's static geometry
+// goes to the scene as it loads, and "<layout>.OPF" only when the scene still has none.
 
 #include "base/objects/CGameObjectArray.h"
 #include "tests/support/Gff32TestFiles.h"
+#include "tests/support/PathGridFixture.h"
 #include "tests/support/PhysicsStandIn.h"
 #include "tests/support/ScriptFolder.h"
 #include "tests/world/areas/LayoutFixture.h"
@@ -80,6 +82,59 @@ TEST(AreaLayoutState, TheStoredStateReachesThePhysicsSceneOnlyWhenItsCountFits)
             physics.states.clear();
             area.StartLayout(Math::Vector3f{0.0f, 0.0f, 0.0f});
             EXPECT_EQ(physics.states.size(), c.loaded ? 1u : 0u) << c.name;
+        }
+        CGameObjectArray::Destroy();
+    }
+}
+
+TEST(AreaLayoutState, StaticGeometryFromTheLayoutElseTheStoredOne)
+{
+    struct Case
+    {
+        const char* name;
+        bool layoutHasGeometry;
+        bool sceneTakesIt;
+        int32_t geometryLoads;
+        bool storedLoaded;
+    } cases[] = {
+        {"geometry taken", true, true, 1, false},
+        {"geometry refused", true, false, 1, true},
+        {"no geometry in the layout", false, false, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        CGameObjectArray::Create();
+        {
+            QmTest::ScriptFolder folder;
+            if (c.layoutHasGeometry)
+            {
+                const std::vector<uint8_t> grid =
+                    PathGridFixture::WriteLayout(PathGridFixture::OpenGrid({0.0f, 0.0f, 0.0f}, 1.0f, 4, 4));
+                folder.Add("lay.arl", std::string(grid.begin(), grid.end()));
+            }
+            else
+            {
+                GffNode layout;
+                layout.Add(3122, uint8_t(0));
+                folder.Add("lay.arl", LayoutTest::GffBytes(layout));
+            }
+            folder.Add("lay.OPF", "opf");
+            Gff32Test::Builder file;
+            file.String(0, "Layout", "lay");
+            const std::vector<uint8_t> bytes = file.Write("ARE ");
+            folder.Add("field.are", std::string(bytes.begin(), bytes.end()));
+            PhysicsStandIn::Scene physics;
+            physics.takesGeometry = c.sceneTakesIt;
+            CCArea area(u"field", InvalidObjectId);
+            area.SetPhysicsScene(&physics);
+            ASSERT_TRUE(area.Load()) << c.name;
+            EXPECT_EQ(physics.geometryLoads, c.geometryLoads) << c.name;
+            ASSERT_EQ(physics.states.size(), c.storedLoaded ? 1u : 0u) << c.name;
+            if (c.storedLoaded)
+            {
+                EXPECT_EQ(physics.states[0].first, (std::vector<uint8_t>{'o', 'p', 'f'})) << c.name;
+                EXPECT_EQ(physics.states[0].second, 1u) << c.name;
+            }
         }
         CGameObjectArray::Destroy();
     }
