@@ -9,6 +9,7 @@
 #include "resources/rules/CRules.h"
 #include "script/data/CScriptEvent.h"
 #include "tests/resources/rules/GdaTestFiles.h"
+#include "tests/support/AbilityTable.h"
 #include "tests/support/ScriptFolder.h"
 #include "world/areas/AreaDirectory.h"
 #include "world/areas/CCArea.h"
@@ -40,26 +41,13 @@ void NoPause(uint32_t)
 constexpr int32_t ItemAbility = 500;
 constexpr int32_t PickerTableId = 9000;
 
-std::vector<Cell> AbilityRow(int32_t id, int32_t type)
-{
-    return {I(id), I(type), I(1), I(1), S(u"ability"), S(u"ico"), I(-1), I(1), I(-1), I(-1), I(1),
-            I(0),  I(0),    F(0.0f), F(0.0f), F(0.0f), I(1), I(2), I(3), I(0), I(0)};
-}
-
 Table Abilities()
 {
     Table table;
-    table.columns = {
-        {H(u"ID"), Kind::Int},           {H(u"abilitytype"), Kind::Int},    {H(u"usetype"), Kind::Int},
-        {H(u"showinchargen"), Kind::Int}, {H(u"label"), Kind::String},      {H(u"icon"), Kind::String},
-        {H(u"prereqability"), Kind::Int}, {H(u"prereqlevel"), Kind::Int},    {H(u"prereqattribute"), Kind::Int},
-        {0x7CFE85D1u, Kind::Int},         {H(u"guitype"), Kind::Int},        {H(u"conditions"), Kind::Int},
-        {H(u"condition_mode"), Kind::Int}, {H(u"cooldown"), Kind::Float},    {H(u"cost"), Kind::Float},
-        {H(u"costupkeep"), Kind::Float},  {H(u"namestrref"), Kind::Int},     {H(u"descstrref"), Kind::Int},
-        {H(u"tooltipstrref"), Kind::Int}, {0x0F642429u, Kind::Int},          {H(u"flags"), Kind::Int},
-    };
-    table.rows = {AbilityRow(ItemAbility, 4), AbilityRow(4050, 3), AbilityRow(100051, 3), AbilityRow(100052, 3),
-                  AbilityRow(100053, 3), AbilityRow(100054, 3)};
+    table.columns = AbilityRulesTable::Columns();
+    for (const auto& [id, type] : {std::pair{ItemAbility, 4}, {4050, 3}, {100051, 3}, {100052, 3}, {100053, 3},
+                                   {100054, 3}})
+        table.rows.push_back(AbilityRulesTable::Row(id, type));
     return table;
 }
 

@@ -5,6 +5,7 @@
 #include "resources/rules/C2DAManager.h"
 #include "resources/rules/CRules.h"
 #include "tests/resources/rules/GdaTestFiles.h"
+#include "tests/support/AbilityTable.h"
 #include "tests/support/ScriptFolder.h"
 #include "world/objects/Ability.h"
 #include "world/objects/AbilityGUIInfo.h"
@@ -30,26 +31,12 @@ void NoPause(uint32_t)
 
 constexpr uint32_t KnownOnlyColumn = 0x6CCFCDDCu;
 
-std::vector<Cell> AbilityRow(int32_t id, int32_t type, int32_t prereq, int32_t guiType, int32_t flags)
-{
-    return {I(id), I(type),    I(1), I(1), S(u"ability"), S(u"ico"), I(prereq), I(1), I(-1), I(-1), I(guiType),
-            I(0),  I(0),       F(0.0f), F(0.0f), F(0.0f), I(1),      I(2),      I(3), I(0),  I(flags)};
-}
-
 // Talents 100 > 101 > 102 and 100 > 103; a group 110 over 111; 120, 130 and 140 behind the GUI
 // types 2 to 4 of table 111; 150 without a GUI type; one spell, 200.
 Table Abilities()
 {
     Table table;
-    table.columns = {
-        {H(u"ID"), Kind::Int},           {H(u"abilitytype"), Kind::Int},    {H(u"usetype"), Kind::Int},
-        {H(u"showinchargen"), Kind::Int}, {H(u"label"), Kind::String},      {H(u"icon"), Kind::String},
-        {H(u"prereqability"), Kind::Int}, {H(u"prereqlevel"), Kind::Int},    {H(u"prereqattribute"), Kind::Int},
-        {0x7CFE85D1u, Kind::Int},         {H(u"guitype"), Kind::Int},        {H(u"conditions"), Kind::Int},
-        {H(u"condition_mode"), Kind::Int}, {H(u"cooldown"), Kind::Float},    {H(u"cost"), Kind::Float},
-        {H(u"costupkeep"), Kind::Float},  {H(u"namestrref"), Kind::Int},     {H(u"descstrref"), Kind::Int},
-        {H(u"tooltipstrref"), Kind::Int}, {0x0F642429u, Kind::Int},          {H(u"flags"), Kind::Int},
-    };
+    table.columns = AbilityRulesTable::Columns();
     struct Spec
     {
         int32_t id, type, prereq, guiType, flags;
@@ -60,7 +47,7 @@ Table Abilities()
         {140, 1, -1, 4, 0},  {150, 1, -1, 0, 0}, {200, 2, -1, 1, 0},
     };
     for (const Spec& spec : specs)
-        table.rows.push_back(AbilityRow(spec.id, spec.type, spec.prereq, spec.guiType, spec.flags));
+        table.rows.push_back(AbilityRulesTable::Row(spec.id, spec.type, spec.prereq, spec.guiType, spec.flags));
     return table;
 }
 
