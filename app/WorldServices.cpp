@@ -165,6 +165,11 @@ public:
         if (CAmbientDialogManager* dialogs = CAmbientDialogManager::GetInstance())
             dialogs->StopDialogs(object, false, false);
     }
+    void StopAllAmbientDialogs() override
+    {
+        if (CAmbientDialogManager* dialogs = CAmbientDialogManager::GetInstance())
+            dialogs->StopDialogs(InvalidObjectId, true, false);
+    }
     void DropFloatingTexts(ObjectId object) override { FloatyManager::GetInstance().DestroyObjectFloaties(object); }
     bool IsLootShimmerOn() override { return Ydrin::GetOptions().GetBool(u"LootShimmer"); }
     bool IsPlotAssistOn() override { return Ydrin::GetOptions().GetBool(u"PlotAssist"); }

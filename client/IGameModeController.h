@@ -11,6 +11,7 @@
 class GameModeData;
 class GameModeLoadingData;
 class TakeScreenshotMessage;
+struct ModuleEntryPoint;
 
 // The game modes by number.
 namespace GameModeNumber
@@ -114,4 +115,11 @@ public:
     // The explore camera follows the player's creature and settles behind it at once, with the
     // rig (an area that has just placed the player).
     virtual void SettleCamera() {}
+
+    // --- the running load, as the area being loaded asks for it ---
+    // Where the loading mode places the party (null while no load runs, or when the module's own
+    // entry holds).
+    virtual const ModuleEntryPoint* GetLoadingEntry() const { return nullptr; }
+    // The running load restores a save (objects come from their saved lists, not the area's own).
+    virtual bool IsLoadingFromSave() const { return false; }
 };

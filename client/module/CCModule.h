@@ -45,18 +45,22 @@ namespace Client
 class IModuleArea;
 }
 
+// Where a new game or a transition without a target starts. Declared outside the module so that
+// the game-mode controller's interface can name it without the module's header.
+struct ModuleEntryPoint
+{
+    YDBase::YDString areaList;
+    YDBase::YDString area;
+    YDBase::YDString waypointTag;
+    Math::Vector3f position;
+    Math::Vector3f facing;
+};
+
 class CCModule final : public CGameObject, public CResIFO, public AI::IAIEventOwner
 {
 public:
     // Where a new game or a transition without a target starts.
-    struct EntryPoint
-    {
-        YDBase::YDString areaList;
-        YDBase::YDString area;
-        YDBase::YDString waypointTag;
-        Math::Vector3f position;
-        Math::Vector3f facing;
-    };
+    using EntryPoint = ModuleEntryPoint;
 
     // The identity of a module described by its module description.
     struct Identity

@@ -45,6 +45,8 @@ public:
 
     // Stops every ambient dialogue that involves the object.
     virtual void StopAmbientDialogs(ObjectId) {}
+    // Every ambient dialogue ends (a load begins).
+    virtual void StopAllAmbientDialogs() {}
     // Drops the object's floating texts.
     virtual void DropFloatingTexts(ObjectId) {}
     // The marker text over the object; an empty text removes it.
