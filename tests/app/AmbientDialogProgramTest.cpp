@@ -66,6 +66,31 @@ std::string StartScript()
     return code.File();
 }
 
+// Spoken by the hero, so it is heard and each line stays up: lines with talk-table ids 9001 and
+// 9002, each logging itself when it is shown.
+std::string HeardFile()
+{
+    Fixtures::ConversationFileSpec spec;
+    spec.starts = {0};
+    Fixtures::ConversationLine first;
+    first.ambient = true;
+    first.speaker = "PLAYER";
+    first.textId = 9001;
+    first.action.script = "qm_amb_first";
+    first.children = {1};
+    Fixtures::ConversationLine reply;
+    reply.reply = true;
+    reply.text = "...";
+    reply.children = {2};
+    Fixtures::ConversationLine second = first;
+    second.textId = 9002;
+    second.action.script = "qm_amb_second";
+    second.children = {};
+    spec.lines = {first, reply, second};
+    const std::vector<uint8_t> bytes = Fixtures::WriteConversationFile(spec);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 std::string PrintScript(const char* text)
 {
     QmTest::ScriptAssembler code;
@@ -109,5 +134,32 @@ TEST(AmbientDialogProgram, AnAmbientConversationPlaysWithoutTheDialogueModeAndEn
     EXPECT_GE(first, 0);
     EXPECT_GT(second, first);
     EXPECT_GT(ended, second);
+}
+
+TEST(AmbientDialogProgram, ADialogueRunningAtTheSaveStartsAgainAfterTheLoad)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(run.WriteModuleFile("data/qm_amb.dlg", HeardFile()));
+    ASSERT_TRUE(run.WriteModuleFile("data/qm_amb_first.ncs", PrintScript("qm-amb first line")));
+    ASSERT_TRUE(run.WriteModuleFile("data/qm_amb_second.ncs", PrintScript("qm-amb second line")));
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", StartScript()));
+    ASSERT_TRUE(run.EnableScriptLog());
+
+    pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(run.WaitForLogLines("qm-amb first line", 1));
+    // Quitting saves the game while the first line is still up.
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    EXPECT_EQ(run.LogLinesWith("qm-amb second line").size(), 0u);
+
+    // From now on nothing begins the conversation: only the save can bring it back.
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", PrintScript("qm-amb quiet")));
+    pid = run.Start({"-autoload"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForLogLines("qm-amb first line", 2)) << "the saved dialogue starts again at its line";
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
 }
 }
