@@ -181,7 +181,7 @@ TEST(AmbientDialog, PausingOrLeavingThePlayModesSetsEveryLineTimerToZero)
     }
 }
 
-TEST(AmbientDialog, TheOlderOfTwoDialoguesGivesUpAShareSpeaker)
+TEST(AmbientDialog, TheOlderOfTwoDialoguesGivesUpASharedSpeaker)
 {
     // The guard's conversation speaks through the innkeeper, who owns a dialogue of his own.
     ConversationFileSpec innkeeper = Chain({AmbientLine("Ale!"), AmbientLine("More ale!")});
