@@ -6,6 +6,8 @@
 
 #include "base/app/services/ISystems.h"
 
+#include <map>
+
 class AudioDirector final : public Ydrin::IAudioDirector
 {
 public:
@@ -24,6 +26,11 @@ public:
     std::unique_ptr<Ydrin::ISoundEmitter> CreateEmitter() override;
     std::unique_ptr<Ydrin::ISoundInstance> CreateInstance(Ydrin::ISoundEmitter& emitter) override;
 
+    // Event groups keep their user counts; there is nothing to load without an output device.
+    bool LoadEventGroup(const YDBase::YDString& group) override;
+    bool UnloadEventGroup(const YDBase::YDString& group, bool force) override;
+    int32_t GetEventGroupUsers(const YDBase::YDString& group) const;
+
     bool IsStarted() const { return m_started; }
 
     static AudioDirector& Get();
@@ -34,4 +41,5 @@ private:
     bool m_musicDisabled = false;
     bool m_occlusion = true;
     Ydrin::AudioVolumeSettings m_volumes;
+    std::map<YDBase::YDString, int32_t> m_eventGroups;
 };

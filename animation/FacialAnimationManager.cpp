@@ -15,7 +15,14 @@ bool FacialAnimationManager::Initialize()
 bool FacialAnimationManager::Shutdown()
 {
     m_initialized = false;
+    m_animSets.clear();
     return true;
+}
+
+void FacialAnimationManager::AddAnimSet(const YDBase::YDString& name, const uint8_t* data, uint32_t size)
+{
+    if (!name.IsEmpty() && data && size > 0)
+        m_animSets.insert(name);
 }
 
 FacialAnimationManager& GetFacialAnimationManager()

@@ -7,6 +7,8 @@
 
 #include "base/app/services/ISystems.h"
 
+#include <set>
+
 namespace FacialAnimation
 {
 class FacialAnimationManager final : public Ydrin::IFacialAnimationManager
@@ -16,10 +18,14 @@ public:
     bool Shutdown() override;
     void SetCapture(bool capture) override { m_capture = capture; }
     bool IsCapturing() const { return m_capture; }
+    // Without the facial-animation kit the lip-sync data is not decoded: the set is known by name.
+    void AddAnimSet(const YDBase::YDString& name, const uint8_t* data, uint32_t size) override;
+    bool HasAnimSet(const YDBase::YDString& name) const { return m_animSets.count(name) != 0; }
 
 private:
     bool m_initialized = false;
     bool m_capture = false;
+    std::set<YDBase::YDString> m_animSets;
 };
 
 FacialAnimationManager& GetFacialAnimationManager();

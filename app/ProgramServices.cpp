@@ -18,6 +18,7 @@
 #include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
 #include "client/IPlayerWorld.h"
+#include "client/module/ModuleAmbientDialogs.h"
 #include "client/module/ModuleServices.h"
 #include "client/module/ModuleRefresh.h"
 #include "client/options/ClientOptionsService.h"
@@ -47,6 +48,7 @@
 #include "script/ai/GameLayerAIWorld.h"
 #include "script/commands/CClientVirtualMachineCommands.h"
 #include "script/commands/CVirtualMachineCommands.h"
+#include "story/conversation/CAmbientDialogManager.h"
 #include "story/guidance/Minimap.h"
 #include "story/journal/Journal.h"
 #include "story/plot/PlotManager.h"
@@ -308,6 +310,8 @@ void RegisterProgramServices()
     // The story's owners below it: the party's plot manager and the module's journal.
     RegisterPlotManagerFactory();
     RegisterJournalFactory();
+    // The running ambient dialogues go into the module's save.
+    RegisterAmbientDialogSave();
     // The areas' minimaps.
     RegisterMinimapFactory();
 }
@@ -326,6 +330,7 @@ void UnregisterProgramServices()
     Globals::SetRecipeAdder(nullptr);
     SetPartyPlotManagerFactory(PartyPlotManagerFactory{});
     Client::SetModuleJournalFactory(Client::ModuleJournalFactory{});
+    Client::SetModuleAmbientDialogs(Client::ModuleAmbientDialogs{});
     SetAreaMinimapFactory(nullptr);
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
     Client::RegisterPlayerWorld(nullptr);

@@ -17,7 +17,7 @@
 #include "resources/tlk/CTlkTable.h"
 #include "script/ai/AIServices.h"
 #include "script/ai/CServerAIMaster.h"
-#include "story/CAmbientDialogManager.h"
+#include "story/conversation/CAmbientDialogManager.h"
 #include "story/StoryServices.h"
 #include "story/journal/Journal.h"
 #include "story/plot/PlotManager.h"
@@ -160,16 +160,13 @@ public:
 class ProgramWorldObjectServices final : public WorldObjectServices
 {
 public:
+    // An object that goes, and a load that begins, cut the dialogues short.
     void StopAmbientDialogs(ObjectId object) override
     {
-        if (CAmbientDialogManager* dialogs = CAmbientDialogManager::GetInstance())
-            dialogs->StopDialogs(object, false, false);
+        CAmbientDialogManager::GetInstance()->StopDialogs(object, false, true);
     }
-    void StopAllAmbientDialogs() override
-    {
-        if (CAmbientDialogManager* dialogs = CAmbientDialogManager::GetInstance())
-            dialogs->StopDialogs(InvalidObjectId, true, false);
-    }
+    void StopAllAmbientDialogs() override { CAmbientDialogManager::GetInstance()->StopDialogs(InvalidObjectId, true, true); }
+    void UpdateAmbientDialogs(float seconds) override { CAmbientDialogManager::GetInstance()->Update(seconds); }
     void DropFloatingTexts(ObjectId object) override { FloatyManager::GetInstance().DestroyObjectFloaties(object); }
     bool IsLootShimmerOn() override { return Ydrin::GetOptions().GetBool(u"LootShimmer"); }
     bool IsPlotAssistOn() override { return Ydrin::GetOptions().GetBool(u"PlotAssist"); }
@@ -483,7 +480,6 @@ struct Installed
     PlaceableBodyBags bodyBags;
     ProgramPlaceableServices placeables;
     CPhysicsTriggerReport triggerReport;
-    CAmbientDialogManager ambientDialogs;
     // Made at installation and deleted at removal, while the object registry still stands.
     std::unique_ptr<WorldVisualEffectManager> visuals;
 };
@@ -508,7 +504,6 @@ void InstallWorldServices(Client::GameLayerFactories& game)
     BodyBagServices::Install(&services.bodyBags);
     PlaceableServices::Install(&services.placeables);
     Physics::SetTriggerReport(&services.triggerReport);
-    CAmbientDialogManager::SetInstance(&services.ambientDialogs);
     // Scripts and dead creatures make their objects from templates through the areas.
     CCArea::InstallObjectMaker(&MakeObjectFromTemplate);
 
@@ -578,7 +573,8 @@ void UninstallWorldServices()
     BodyBagServices::Install(nullptr);
     PlaceableServices::Install(nullptr);
     Physics::SetTriggerReport(nullptr);
-    CAmbientDialogManager::SetInstance(nullptr);
+    // The process's ambient dialogues end while the world they speak in still stands.
+    CAmbientDialogManager::GetInstance()->StopDialogs(InvalidObjectId, true, true);
     CCArea::InstallObjectMaker(nullptr);
     AI::RegisterAIServices(AI::AIServices{});
     AreaOfEffects::UnregisterEffectFactory();

@@ -233,6 +233,13 @@ public:
     // object; its id, or -1 when none could be made.
     virtual int32_t CreateObjectFloaty(ObjectId /*object*/, int32_t /*kind*/) { return -1; }
     virtual void DestroyFloaty(int32_t /*id*/) {}
+    // A floating text over the object (kind 3: a line spoken over a character's head) in the
+    // colour (0xRRGGBB), with the kind's value; its id, or -1 when refused. DestroyFloaty removes it.
+    virtual int32_t CreateFloaty(ObjectId /*object*/, const YDBase::YDString& /*text*/, int32_t /*kind*/,
+                                 uint32_t /*colour*/, float /*value*/)
+    {
+        return -1;
+    }
     // Tells the player that a hostile creature off the screen is being hurt by the party.
     virtual void ShowOffScreenDamageSignal(ObjectId /*target*/) {}
 };

@@ -19,6 +19,7 @@
 #include "messages/game/InterfaceMessages.h"
 #include "messages/smartdata/MemberNames.h"
 #include "messages/smartdata/TokenManager.h"
+#include "world/objects/WorldObjectServices.h"
 
 namespace
 {
@@ -88,6 +89,7 @@ void GameMode::Update(float frameSeconds)
         ILodRecycler::Get().Update(frameSeconds);
     UpdateCursorOverGUIContext();
     UpdateCursor(frameSeconds);
+    WorldObjectServices::Get().UpdateAmbientDialogs(frameSeconds);
     if (!UpdatesModule())
         return;
     CClientExoApp* app = CClientExoApp::GetInstance();

@@ -13,6 +13,7 @@
 #include "client/IPlayerWorld.h"
 #include "client/SaveGameGff.h"
 #include "client/module/CSAreaList.h"
+#include "client/module/ModuleAmbientDialogs.h"
 #include "client/module/ModuleServices.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
@@ -97,6 +98,10 @@ int32_t CCModule::DeclareSaveStruct(GFF4Document& document)
             return -1;
         definition.AddField(Client::IModuleJournal::SaveField, GFF4::StructFlag | static_cast<uint32_t>(journal));
     }
+    // The ambient dialogues running when the game was saved.
+    if (const Client::ModuleAmbientDialogs& ambient = Client::GetModuleAmbientDialogs();
+        ambient.declareSaveStructs && !ambient.declareSaveStructs(definition, document))
+        return -1;
     return document.AddStructDefinition(definition);
 }
 
@@ -138,6 +143,8 @@ void CCModule::SaveState()
     }
     if (const Client::IFactionTable* factions = Factions())
         factions->SaveToGff(data);
+    if (const Client::ModuleAmbientDialogs& ambient = Client::GetModuleAmbientDialogs(); ambient.saveState)
+        ambient.saveState(data);
 }
 
 bool CCModule::RestoreFromSave()
@@ -161,5 +168,7 @@ bool CCModule::RestoreFromSave()
         if (const GFF4Struct journal = data.GetStruct(Client::IModuleJournal::SaveField); !journal.IsEmpty())
             m_journal->LoadFromGff(journal);
     }
+    if (const Client::ModuleAmbientDialogs& ambient = Client::GetModuleAmbientDialogs(); ambient.loadState)
+        ambient.loadState(data);
     return !data.ReadStringField(SaveGameGff::kModuleNameLabel, YDString()).IsEmpty();
 }

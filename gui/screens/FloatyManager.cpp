@@ -12,3 +12,13 @@ int32_t FloatyManager::CreateObjectFloaty(ObjectId object, int32_t kind)
     m_objectFloaties[id] = {object, kind};
     return id;
 }
+
+int32_t FloatyManager::CreateFloaty(ObjectId object, const YDBase::YDString& text, int32_t kind, uint32_t colour,
+                                    float value)
+{
+    if (object == InvalidObjectId)
+        return -1;
+    const int32_t id = m_nextId++;
+    m_textFloaties[id] = {object, text, kind, colour, value};
+    return id;
+}

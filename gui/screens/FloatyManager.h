@@ -16,10 +16,36 @@ public:
     // Object floaties are numbered and kept until destroyed; the heads-up display shows them once
     // it exists.
     int32_t CreateObjectFloaty(ObjectId object, int32_t kind) override;
-    void DestroyFloaty(int32_t id) override { m_objectFloaties.erase(id); }
+    // Floating texts share the numbering; the heads-up display shows them once it exists.
+    int32_t CreateFloaty(ObjectId object, const YDBase::YDString& text, int32_t kind, uint32_t colour,
+                         float value) override;
+    void DestroyFloaty(int32_t id) override
+    {
+        m_objectFloaties.erase(id);
+        m_textFloaties.erase(id);
+    }
     // An object that leaves the world takes its floaties with it.
-    void DestroyObjectFloaties(ObjectId object) { std::erase_if(m_objectFloaties, [&](const auto& f) { return f.second.object == object; }); }
+    void DestroyObjectFloaties(ObjectId object)
+    {
+        std::erase_if(m_objectFloaties, [&](const auto& f) { return f.second.object == object; });
+        std::erase_if(m_textFloaties, [&](const auto& f) { return f.second.object == object; });
+    }
     size_t GetObjectFloatyCount() const { return m_objectFloaties.size(); }
+    struct TextFloaty
+    {
+        ObjectId object;
+        YDBase::YDString text;
+        int32_t kind;
+        uint32_t colour;
+        float value;
+    };
+    // Null for an id that shows no text.
+    const TextFloaty* FindTextFloaty(int32_t id) const
+    {
+        const auto found = m_textFloaties.find(id);
+        return found == m_textFloaties.end() ? nullptr : &found->second;
+    }
+    size_t GetTextFloatyCount() const { return m_textFloaties.size(); }
 
 private:
     FloatyManager() = default;
@@ -30,5 +56,6 @@ private:
         int32_t kind;
     };
     std::map<int32_t, ObjectFloaty> m_objectFloaties;
+    std::map<int32_t, TextFloaty> m_textFloaties;
     int32_t m_nextId = 1;
 };

@@ -18,7 +18,7 @@
 #include "messages/game/GameFlowMessages.h"
 #include "script/vm/CVirtualMachine.h"
 #include "script/vm/CVirtualMachineScript.h"
-#include "story/CAmbientDialogManager.h"
+#include "story/conversation/CAmbientDialogManager.h"
 #include "world/core/CGameObject.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/CreatureComponents.h"
@@ -116,8 +116,8 @@ int32_t CVirtualMachineCommands::ExecuteCommandClearAmbientDialogs(int32_t, int3
     ObjectArg speaker;
     if (!Pop(speaker))
         return ErrorPop;
-    if (CAmbientDialogManager* dialogs = CAmbientDialogManager::GetInstance())
-        dialogs->StopDialogs(static_cast<ObjectId>(speaker.id), static_cast<ObjectId>(speaker.id) == InvalidObjectId, false);
+    const ObjectId object = static_cast<ObjectId>(speaker.id);
+    CAmbientDialogManager::GetInstance()->StopDialogs(object, object == InvalidObjectId, true);
     return Push(1);
 }
 

@@ -17,6 +17,16 @@ constexpr size_t HenchMaxDigits = 9;
 
 }
 
+// Marks the conversation as walking for the length of a call.
+struct ConversationWalk
+{
+    explicit ConversationWalk(CConversation& c) : conversation(c) { ++conversation.m_walkDepth; }
+    ~ConversationWalk() { --conversation.m_walkDepth; }
+    ConversationWalk(const ConversationWalk&) = delete;
+    ConversationWalk& operator=(const ConversationWalk&) = delete;
+    CConversation& conversation;
+};
+
 CConversation::CConversation(Environment* environment) : m_env(environment ? environment : &RunningGame()) {}
 
 CConversation::Environment& CConversation::RunningGame()
@@ -66,6 +76,7 @@ bool CConversation::Open(ObjectId ownerId, ObjectId listenerId, const YDString& 
 
 bool CConversation::ChooseStartLine()
 {
+    const ConversationWalk walk(*this);
     if (m_startStringId != -1)
     {
         for (int32_t line = 0, count = GetLineCount(); line < count; ++line)
@@ -98,6 +109,7 @@ bool CConversation::FindFirstStartLine()
 
 bool CConversation::Begin()
 {
+    const ConversationWalk walk(*this);
     m_playerId = m_env->GetPartyLeader();
     AddParticipant(m_ownerId);
     AddParticipant(m_playerId);
@@ -139,6 +151,7 @@ bool CConversation::SetAmbientMode(bool ambient)
 
 bool CConversation::ShowLine(int32_t line)
 {
+    const ConversationWalk walk(*this);
     // A line passed over goes on to its replies and from them to the next line; the chain is a
     // loop rather than calls within calls, so that a long chain of hidden lines cannot exhaust the
     // stack before the skip limit ends it.
@@ -245,6 +258,7 @@ bool CConversation::ShowLineHead(int32_t line, bool& passed, bool& result)
 
 bool CConversation::GatherReplies(int32_t npcLine)
 {
+    const ConversationWalk walk(*this);
     int32_t reply = GameModeDialogData::EndReply;
     if (!GatherOneLine(npcLine, reply))
         return true;
@@ -294,6 +308,7 @@ bool CConversation::GatherOneLine(int32_t npcLine, int32_t& advanceReply)
 
 bool CConversation::Advance(int32_t reply)
 {
+    const ConversationWalk walk(*this);
     int32_t next = -1;
     if (!AdvanceOneStep(reply, next))
         return false;

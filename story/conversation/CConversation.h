@@ -202,6 +202,9 @@ public:
     void SetStartStringId(int32_t stringId) { m_startStringId = stringId; }
     uint32_t GetSkipCount() const { return m_skipCount; }
     bool IsAmbient() const { return m_ambient; }
+    // A line is being walked: the conversation's own calls are on the stack, so whoever ends it
+    // now must keep it alive until they return.
+    bool IsWalking() const { return m_walkDepth != 0; }
     bool IsInDialogMode() const { return m_inDialogMode; }
     float* GetCutsceneOffset() { return m_cutsceneOffset; }
 
@@ -248,4 +251,6 @@ private:
     float m_cutsceneOffset[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     uint32_t m_skipCount = 0;
     bool m_destroying = false;
+    uint32_t m_walkDepth = 0;
+    friend struct ConversationWalk;
 };

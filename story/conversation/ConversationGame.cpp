@@ -14,7 +14,7 @@
 #include "script/data/CScriptEvent.h"
 #include "script/data/ScriptVarTable.h"
 #include "script/vm/CVirtualMachine.h"
-#include "story/CAmbientDialogManager.h"
+#include "story/conversation/CAmbientDialogManager.h"
 #include "story/plot/PlotManager.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/EffectsManager.h"

@@ -9,9 +9,11 @@
 #include "base/app/services/IVegetation.h"
 #include "client/GameLayerServices.h"
 #include "client/ILodRecycler.h"
+#include "client/module/CCModule.h"
 #include "client/saves/SaveParticipants.h"
 #include "client/story/CutsceneServices.h"
 #include "gamemodes/InterfaceServices.h"
+#include "tools/fixtures/SaveStructSlot.h"
 #include "gamemodes/PlayerInteraction.h"
 #include "script/ai/AIServices.h"
 #include "story/StoryServices.h"
@@ -31,9 +33,11 @@
 #include "world/objects/creature/CreatureStanceServices.h"
 #include "world/objects/creature/CreatureStatsServices.h"
 #include "world/objects/creature/SoundSetServices.h"
+#include "tests/story/AmbientDialogWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -234,4 +238,34 @@ TEST_F(ProgramComposition, TheSavesNextEffectIdIsTheEffectCounter)
     EXPECT_EQ(made.GetId(), 5000);
     EXPECT_EQ(save.getNextEffectId(), 5001);
     CGameEffect::SetNextEffectId(before);
+}
+
+TEST_F(ProgramComposition, TheAmbientDialoguesAreSteppedStoppedAndSavedThroughThePrograms)
+{
+    AmbientTestWorld::Ambient world;
+    CAmbientDialogManager::SetInstance(&world.manager);
+    const Fixtures::ConversationFileSpec spec =
+        AmbientTestWorld::Chain({AmbientTestWorld::AmbientLine("Psst"), AmbientTestWorld::AmbientLine("Later")});
+    ASSERT_TRUE(world.Begin("a", spec, AmbientTestWorld::Owner));
+    ASSERT_TRUE(world.Begin("b", spec, AmbientTestWorld::Guard));
+    WorldObjectServices& services = WorldObjectServices::Get();
+    services.UpdateAmbientDialogs(7.5f);
+    EXPECT_EQ(world.manager.FindDialog(AmbientTestWorld::Owner)->conversation->GetCurrentLine(), 2)
+        << "the game modes' frame reaches the manager";
+
+    world.speakers.events.clear();
+    services.StopAmbientDialogs(AmbientTestWorld::Guard);
+    EXPECT_EQ(world.manager.GetOwners(), std::vector<ObjectId>{AmbientTestWorld::Owner})
+        << "an object that goes ends its dialogues";
+    EXPECT_TRUE(std::find(world.speakers.events.begin(), world.speakers.events.end(), "stop voice 20 skipped") !=
+                world.speakers.events.end());
+    services.StopAllAmbientDialogs();
+    EXPECT_EQ(world.manager.GetDialogCount(), 0) << "a load ends them all";
+    CAmbientDialogManager::SetInstance(nullptr);
+
+    // The module's save struct carries the running dialogues.
+    GFF4Document document;
+    const GFF4Struct module = Fixtures::NewSaveSlot(document, &CCModule::DeclareSaveStruct);
+    ASSERT_FALSE(module.IsEmpty());
+    EXPECT_TRUE(module.HasField(CAmbientDialogManager::SaveListLabel));
 }

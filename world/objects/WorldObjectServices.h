@@ -47,6 +47,8 @@ public:
     virtual void StopAmbientDialogs(ObjectId) {}
     // Every ambient dialogue ends (a load begins).
     virtual void StopAllAmbientDialogs() {}
+    // The ambient dialogues' frame, run by the game modes.
+    virtual void UpdateAmbientDialogs(float /*seconds*/) {}
     // Drops the object's floating texts.
     virtual void DropFloatingTexts(ObjectId) {}
     // The marker text over the object; an empty text removes it.

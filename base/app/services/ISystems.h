@@ -53,6 +53,9 @@ public:
     virtual bool Initialize() { return true; }
     virtual bool Shutdown() { return true; }
     virtual void SetCapture(bool /*capture*/) {}
+    // Lip-sync data already loaded by the caller (a ".fxe" resource's bytes), registered under the
+    // voice-over name that will play it.
+    virtual void AddAnimSet(const YDBase::YDString& /*name*/, const uint8_t* /*data*/, uint32_t /*size*/) {}
 };
 
 class IAnimationManager
@@ -149,6 +152,11 @@ public:
     virtual void PlayImpactSound(int32_t /*impactType*/, int32_t /*material*/, const Math::Vector3f& /*position*/) {}
     // Plays the sound on the emitter; `parameter` is the director's own parameter number (0: none).
     virtual void PlayOnEmitter(ISoundEmitter& /*emitter*/, const YDBase::YDString& /*name*/, int32_t /*parameter*/) {}
+    // --- sound event groups, counted by their users ---
+    // Loads the group (or counts one more user); false when it cannot be had.
+    virtual bool LoadEventGroup(const YDBase::YDString& /*group*/) { return false; }
+    // Drops one user; the last one (or `force`) unloads the group.
+    virtual bool UnloadEventGroup(const YDBase::YDString& /*group*/, bool /*force*/) { return false; }
 };
 
 // The raw keyboard-and-mouse device, as the window procedure feeds it.

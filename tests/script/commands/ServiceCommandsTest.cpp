@@ -7,7 +7,7 @@
 #include "resources/rules/C2DAManager.h"
 #include "resources/rules/CRules.h"
 #include "resources/tlk/CTlkTable.h"
-#include "story/CAmbientDialogManager.h"
+#include "story/conversation/CAmbientDialogManager.h"
 #include "tests/resources/rules/GdaTestFiles.h"
 #include "tests/resources/tlk/TlkTestFiles.h"
 #include "world/objects/CCCreature.h"
@@ -273,13 +273,13 @@ TEST_F(ServiceCommands, AmbientDialoguesStopBySpeakerOrAll)
     std::vector<Captured> values = Values(code);
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0].i, 1);
-    EXPECT_EQ(dialogs.GetRunningSpeakers(), (std::vector<ObjectId>{6u}));
+    EXPECT_EQ(dialogs.GetOwners(), (std::vector<ObjectId>{6u}));
     ScriptAssembler all;
     PushObject(all, -1).Command(626, 1);
     values = Values(all);
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0].i, 1);
-    EXPECT_TRUE(dialogs.GetRunningSpeakers().empty());
+    EXPECT_TRUE(dialogs.GetOwners().empty());
 }
 
 TEST_F(ServiceCommands, OnlyADebuggingModuleLetsAScriptBreakIntoTheDebugger)
