@@ -103,8 +103,9 @@ bool FontRenderer::EnsureBuffers(uint32_t characters)
     m_vertexStream = m_driver.CreateVertexStream(nullptr, vertexBytes, kDynamicWriteOnly, 1, false, false);
     m_indexStream = m_driver.CreateIndexStream(indices.data(), static_cast<uint32_t>(indices.size() * sizeof(uint16_t)),
                                                0, 0);
-    const StreamEntry stream{m_vertexStream, 0, 0, sizeof(FontVertex)};
-    m_batch = m_driver.CreateIndexedBatch(m_indexStream, &stream, capacity * kIndicesPerCharacter,
+    // The driver reads stream entries up to the first without a stream.
+    const StreamEntry streams[2] = {{m_vertexStream, 0, 0, sizeof(FontVertex)}, {nullptr, 0, 0, 0}};
+    m_batch = m_driver.CreateIndexedBatch(m_indexStream, streams, capacity * kIndicesPerCharacter,
                                           kPrimitiveTriangleList, 0, 0, 0, kFontLayout,
                                           capacity * kVerticesPerCharacter, 0, false);
     if (!m_vertexStream || !m_indexStream || !m_batch)

@@ -43,8 +43,9 @@ void DebugLineBatch::MakeBuffers(uint32_t vertexCapacity)
     if (!m_driver)
         return;
     m_vertexBuffer = m_driver->CreateVertexStream(nullptr, m_capacityBytes, kDynamicWriteOnly, 1, false, false);
-    const Graphics::StreamEntry stream{m_vertexBuffer, 0, 0, m_stride};
-    m_batch = m_driver->CreateBatch(&stream, vertexCapacity, kPrimitiveLineList, 0, kLineLayout, 1);
+    // The driver reads stream entries up to the first without a stream.
+    const Graphics::StreamEntry streams[2] = {{m_vertexBuffer, 0, 0, m_stride}, {nullptr, 0, 0, 0}};
+    m_batch = m_driver->CreateBatch(streams, vertexCapacity, kPrimitiveLineList, 0, kLineLayout, 1);
 }
 
 void DebugLineBatch::ReleaseBuffers()
