@@ -11,6 +11,9 @@
 #include "graphics/materials/MaterialPass.h"
 #include "graphics/materials/MaterialTechnique.h"
 #include "graphics/renderer/RenderContext.h"
+#include "graphics/renderer/RendererSettings.h"
+#include "graphics/driver/textures/TextureManager.h"
+#include "tests/support/TextureFileWriter.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
 #include "tests/graphics/materials/MaterialTestSupport.h"
 #include "tests/graphics/scene/SceneTestSupport.h"
@@ -111,5 +114,45 @@ TEST_F(NodeDevice, ANodeDrawnThroughItsInstanceLeavesThePassOnTheDevice)
     driver->DestroyStream(stream);
     instance.reset();
     driver->DestroyTexture(deviceTexture);
+}
+
+TEST_F(NodeDevice, LightMapsTakeTheComposedNameOnlyWhileTheMaterialOptionIsOn)
+{
+    for (const char* name : {"lm_Cave01.dds", "lmCave01.dds", "lm_Other.dds", "Default_Black.dds"})
+    {
+        const TextureFileWriter::Bytes dds = TextureFileWriter::MakeDDS({});
+        folder.Add(name, std::string(dds.begin(), dds.end()));
+    }
+    folder.Add("Cave.mao.xml", Fixtures::MaterialObjectFile{"Cave", "Static.mat", {}}
+                                   .Texture("mml_tLightmap", "lm_.dds", true)
+                                   .Texture("mml_tShadowLightmap", "lm.dds", true)
+                                   .Xml());
+    std::unique_ptr<MaterialObjectInstance> instance(MaterialObjectManager::GetInstance().CreateInstance(Wide("Cave")));
+    ASSERT_NE(instance, nullptr);
+    ASSERT_TRUE(instance->HasLightmaps());
+    auto textureOf = [&](const char* parameter)
+    {
+        const MaterialTexturePointer* texture = instance->GetTextureParameter(Wide(parameter));
+        if (!texture || !texture->Get())
+            return std::string("none");
+        // The manager names textures by their lower-case cache key.
+        return std::string(TexManager::TextureManager::GetInstance()->GetTextureName(texture->Get()).ToNarrow().c_str());
+    };
+
+    Renderer::SetMaterialOption(true);
+    instance->ApplyLightmaps(Wide("Cave01"));
+    EXPECT_EQ(textureOf("mml_tLightmap"), "lm_cave01");
+    EXPECT_EQ(textureOf("mml_tShadowLightmap"), "lmcave01");
+    // Only the first "mml_tLightmap" record takes a single light map.
+    instance->ApplyLightmap(Wide("lm_Other.dds"));
+    EXPECT_EQ(textureOf("mml_tLightmap"), "lm_other");
+    EXPECT_EQ(textureOf("mml_tShadowLightmap"), "lmcave01");
+
+    // With the option off the records' own defaults: none for the first, the placeholder for "lm.dds".
+    Renderer::SetMaterialOption(false);
+    instance->ApplyLightmaps(Wide("Cave01"));
+    EXPECT_EQ(textureOf("mml_tLightmap"), "lm_other");
+    EXPECT_EQ(textureOf("mml_tShadowLightmap"), "default_black");
+    Renderer::SetMaterialOption(true);
 }
 }
