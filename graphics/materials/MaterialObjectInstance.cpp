@@ -21,9 +21,6 @@ namespace Graphics
 {
 namespace
 {
-constexpr char16_t kOpacityParameter[] = u"mml_fOpacityMultiplier";
-constexpr char16_t kLightmapRecordName[] = u"lightmap";
-
 MaterialTechnique* ActiveTechniqueOf(const MaterialSemantic* semantic)
 {
     return semantic ? semantic->GetActiveTechnique() : nullptr;
@@ -65,7 +62,7 @@ bool OpacityOverride::SetOpacity(uint32_t owner, float opacity)
 float* OpacityOverride::FindOpacityValue()
 {
     if (!m_opacityValue && m_instance)
-        m_opacityValue = m_instance->GetFloatParameter(YDBase::YDString(kOpacityParameter));
+        m_opacityValue = m_instance->GetFloatParameter(YDBase::YDString(Globals::OpacityMultiplierParameter));
     return m_opacityValue;
 }
 
@@ -78,8 +75,8 @@ void OpacityOverride::SetOpacityValue(float value)
         *current = value;
         return;
     }
-    m_instance->SetFloatParameter(YDBase::YDString(kOpacityParameter), &value, false);
-    m_opacityValue = m_instance->GetFloatParameter(YDBase::YDString(kOpacityParameter));
+    m_instance->SetFloatParameter(YDBase::YDString(Globals::OpacityMultiplierParameter), &value, false);
+    m_opacityValue = m_instance->GetFloatParameter(YDBase::YDString(Globals::OpacityMultiplierParameter));
 }
 
 void OpacityOverride::Release()
@@ -281,7 +278,7 @@ void MaterialObjectInstance::SetFloatParameter(const YDBase::YDString& name, flo
     IParameterValueProvider<float>* provider =
         SetProvider(m_floats, MaterialParameterNames::GetInstance().GetId(name), value, byReference, created);
     // A by-reference opacity may have been pointed elsewhere: the override finds it again.
-    if (provider->IsByReference() && name == kOpacityParameter)
+    if (provider->IsByReference() && name == Globals::OpacityMultiplierParameter)
         m_opacityOverride.ForgetOpacityValue();
 }
 
@@ -375,7 +372,7 @@ const MaterialTexturePointer* MaterialObjectInstance::GetTextureParameter(const 
 void MaterialObjectInstance::RemoveFloatParameter(const YDBase::YDString& name)
 {
     // The override's cached opacity points into the provider about to go.
-    if (name == kOpacityParameter)
+    if (name == Globals::OpacityMultiplierParameter)
         m_opacityOverride.ForgetOpacityValue();
     RemoveProvider(m_floats, name);
 }
@@ -442,7 +439,7 @@ void MaterialObjectInstance::ApplyLightmaps(const YDBase::YDString& name)
         if (texture.IsEmpty())
             continue;
         const YDBase::YDString parameter = NameOfId(record.parameterNameId);
-        if (parameter == kLightmapRecordName)
+        if (parameter == Globals::LightmapRecordName)
             SetTextureParameterByName(YDBase::YDString(Globals::LightmapTextureParameter), texture);
         else
             SetTextureParameterByName(parameter, texture);
