@@ -325,11 +325,9 @@ TEST_F(Instances, AFailedPassEndsTheDrawAndTheInstanceFallsBackOnce)
     MaterialTechnique* technique = instance->GetCurrentSemantic()->GetActiveTechnique();
     ASSERT_NE(technique, nullptr);
     ASSERT_EQ(technique->GetPasses().size(), 2u);
-    // A second pass that cannot draw (it has no state to apply), then a third that could.
+    // A second pass without a pixel shader, which cannot apply its state, then a third that could.
     auto* failing = new MaterialPass();
-    failing->SetVertexShaderName(Wide("Set.vsh"));
-    failing->SetPixelShaderName(Wide("Set.psh"));
-    ASSERT_TRUE(failing->Load());
+    failing->SetState(Wide("Opaque.sta"));
     std::unique_ptr<MaterialPass> keep(technique->GetPasses()[1]);
     const_cast<std::vector<MaterialPass*>&>(technique->GetPasses())[1] = failing;
     technique->AddPass(keep.release());
