@@ -11,6 +11,10 @@ inline constexpr char16_t PhysicsMaterialObject[] = u"Physics.mao";
 inline constexpr char16_t PhysicsMaterialName[] = u"Default";
 inline constexpr char16_t LightmapTextureParameter[] = u"mml_tLightmap";
 inline constexpr char16_t LightmapOffsetAndScaleParameter[] = u"mml_vLightmapOffsetAndScale";
+// A light-map record named so takes its texture as LightmapTextureParameter.
+inline constexpr char16_t LightmapRecordName[] = u"lightmap";
+// The float a material instance's opacity override writes.
+inline constexpr char16_t OpacityMultiplierParameter[] = u"mml_fOpacityMultiplier";
 // Requested by a material object instance in place of a material object that fails.
 inline constexpr char16_t FailedMaterialObjectReplacement[] = u"Default_Miss02";
 inline constexpr char16_t FallbackMaterialObject[] = u"Default_Miss01.mao";

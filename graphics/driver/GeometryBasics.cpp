@@ -1,8 +1,11 @@
 #include "base/log/Log.h"
 #include "base/threads/Mutex.h"
+#include "graphics/driver/DriverTables.h"
 #include "graphics/driver/MemoryFootprint.h"
 #include "graphics/driver/RenderStream.h"
 #include "graphics/driver/VertexInput.h"
+
+#include <algorithm>
 
 namespace Graphics
 {
@@ -66,12 +69,18 @@ void VertexInputMask::AddColor(uint32_t index)
 bool BuildVertexInputMask(const VertexElement* elements, uint32_t& usageBits, uint32_t& texcoordBits,
                           uint8_t& colorBits)
 {
+    return BuildVertexInputMask(elements, kMaxVertexElements, usageBits, texcoordBits, colorBits);
+}
+
+bool BuildVertexInputMask(const VertexElement* elements, uint32_t length, uint32_t& usageBits,
+                          uint32_t& texcoordBits, uint8_t& colorBits)
+{
     usageBits = texcoordBits = 0;
     colorBits = 0;
     if (!elements)
         return false;
     VertexInputMask mask;
-    for (uint32_t i = 0; i < kMaxVertexElements && elements[i].stream != kVertexElementEnd; ++i)
+    for (uint32_t i = 0; i < length && elements[i].stream != kVertexElementEnd; ++i)
     {
         const VertexElement& element = elements[i];
         const auto usage = static_cast<uint32_t>(element.usage);
@@ -94,6 +103,58 @@ VertexInputMask BuildVertexInputMask(const VertexElement* elements)
     VertexInputMask mask;
     BuildVertexInputMask(elements, mask.usageBits, mask.texcoordBits, mask.colorBits);
     return mask;
+}
+
+// ---- Vertex element lists
+
+void ResetVertexElement(VertexElement& element)
+{
+    element = VertexElement{0, 0, -1, -1, 0, 0};
+}
+
+void CopyVertexElement(VertexElement& destination, const VertexElement& source)
+{
+    destination = source;
+}
+
+uint32_t CountVertexElements(const VertexElement* elements, uint32_t length)
+{
+    if (!elements)
+        return 0;
+    for (uint32_t i = 0; i < length; ++i)
+        if (elements[i].stream == kVertexElementEnd)
+            return i + 1;
+    return length;
+}
+
+uint32_t GetVertexSize(const VertexElement* elements, uint32_t length)
+{
+    if (!elements)
+        return 0;
+    const VertexElement* last = nullptr;
+    for (uint32_t i = 0; i < length && elements[i].stream != kVertexElementEnd; ++i)
+        last = &elements[i];
+    // A negative type converts to a number past the table and measures 0, as a type above 16 does.
+    if (!last || last->offset < 0)
+        return 0;
+    const uint32_t typeSize = GetVertexElementSize(static_cast<uint32_t>(last->type));
+    return typeSize ? static_cast<uint32_t>(last->offset) + typeSize : 0;
+}
+
+std::unique_ptr<VertexElement[]> GroupVertexElementsByStream(std::unique_ptr<VertexElement[]> elements,
+                                                             uint32_t count)
+{
+    if (!elements)
+        return nullptr;
+    uint32_t used = 0;
+    while (used < count && elements[used].stream != kVertexElementEnd)
+        ++used;
+    auto grouped = std::make_unique<VertexElement[]>(static_cast<size_t>(used) + 1);
+    std::copy(elements.get(), elements.get() + used, grouped.get());
+    std::stable_sort(grouped.get(), grouped.get() + used,
+                     [](const VertexElement& a, const VertexElement& b) { return a.stream < b.stream; });
+    grouped[used] = VertexElement{kVertexElementEnd, 0, D3DDECLTYPE_UNUSED, 0, 0, 0};
+    return grouped;
 }
 
 // ---- Primitives

@@ -12,6 +12,7 @@
 #include "graphics/driver/Batch.h"
 #include "graphics/driver/GraphicsDriver.h"
 #include "graphics/driver/RenderStream.h"
+#include "graphics/driver/FontRenderer.h"
 #include "graphics/driver/RenderTarget.h"
 #include "graphics/driver/Shader.h"
 #include "graphics/driver/SwapChain.h"
@@ -21,11 +22,14 @@
 
 namespace Graphics
 {
-FontRenderer* GraphicsDriver::CreateFontRenderer(const char16_t*, uint32_t, uint32_t, uint32_t)
+FontRenderer* GraphicsDriver::CreateFontRenderer(const char16_t* fontName, uint32_t first, uint32_t second, uint32_t)
 {
-    return nullptr;
+    return new FontRenderer(*this, fontName, first, second);
 }
-void GraphicsDriver::DestroyFontRenderer(FontRenderer*) {}
+void GraphicsDriver::DestroyFontRenderer(FontRenderer* renderer)
+{
+    delete renderer;
+}
 void GraphicsDriver::SetSwapChainTarget(SwapChain* swapChain)
 {
     if (swapChain)

@@ -8,6 +8,7 @@
 #include "platform/d3d9/D3D9.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace Graphics
@@ -54,7 +55,25 @@ struct VertexInputMask
 // elements are read: a list without its end marker stops there.
 bool BuildVertexInputMask(const VertexElement* elements, uint32_t& usageBits, uint32_t& texcoordBits,
                           uint8_t& colorBits);
+// The same over at most `length` elements.
+bool BuildVertexInputMask(const VertexElement* elements, uint32_t length, uint32_t& usageBits,
+                          uint32_t& texcoordBits, uint8_t& colorBits);
 VertexInputMask BuildVertexInputMask(const VertexElement* elements);
+
+// The functions below read at most `length` elements: every list the engine makes ends with its
+// end marker, and one that lacks it is never read past the array.
+// Stream 0, offset 0, type -1, usage -1, index 0, method 0.
+void ResetVertexElement(VertexElement& element);
+void CopyVertexElement(VertexElement& destination, const VertexElement& source);
+// The elements up to and including the end marker (all `length` without one); 0 for null.
+uint32_t CountVertexElements(const VertexElement* elements, uint32_t length);
+// The last element's offset plus the size of its type (GetVertexElementSize): the elements are in
+// ascending offset order. 0 for null, for a list without elements and for a type outside 0 to 16.
+uint32_t GetVertexSize(const VertexElement* elements, uint32_t length);
+// The first `count` elements (fewer when the end marker comes first) ordered by stream, those of
+// one stream in their given order, then the end marker; the given array is consumed.
+std::unique_ptr<VertexElement[]> GroupVertexElementsByStream(std::unique_ptr<VertexElement[]> elements,
+                                                             uint32_t count);
 
 // The engine primitive kinds: 0 triangle list, 1 strip, 2 fan, 3 line list, 4 line strip,
 // 5 point list. Empty for any other kind.

@@ -7,6 +7,7 @@
 #include "graphics/materials/MaterialFileName.h"
 #include "graphics/materials/MaterialManagerInstance.h"
 #include "graphics/materials/MaterialObjectBuilderXML2.h"
+#include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/materials/MaterialShaderManager.h"
 #include "graphics/materials/MaterialStateManager.h"
 #include "resources/manager/ResourceHandle.h"
@@ -98,6 +99,14 @@ MaterialObjectPointer MaterialObjectManager::GetMaterialObject(const YDBase::YDS
     if (!MaterialNameEqualsNoCase(name, YDBase::YDString(Globals::FallbackMaterialObject)))
         return GetMaterialObject(YDBase::YDString(Globals::FallbackMaterialObject));
     return loaded;
+}
+
+MaterialObjectInstance* MaterialObjectManager::CreateInstance(const YDBase::YDString& name)
+{
+    MaterialObjectPointer object = GetMaterialObject(name);
+    if (!object.Get())
+        return nullptr;
+    return new MaterialObjectInstance(object);
 }
 
 MaterialObjectPointer MaterialObjectManager::Find(const YDBase::YDString& name)

@@ -30,6 +30,7 @@
 namespace Graphics
 {
 class GraphicsDriver;
+class MaterialObjectInstance;
 
 class MaterialObjectManager final : public IMemoryFootprint
 {
@@ -47,6 +48,8 @@ public:
 
     // Counted; the fallback object for a name that cannot be loaded; empty when that fails too.
     MaterialObjectPointer GetMaterialObject(const YDBase::YDString& name);
+    // A new instance over GetMaterialObject's answer, owned by the caller; null when that is empty.
+    MaterialObjectInstance* CreateInstance(const YDBase::YDString& name);
     // The cache entry (weak; empty for a name not cached or an object that has gone).
     MaterialObjectPointer Find(const YDBase::YDString& name);
     // Registers the object under its name, weakly.

@@ -10,7 +10,9 @@
 //
 // Every later graphics layer extends this one double with the calls it needs; none keeps its own.
 
+#include "graphics/driver/Batch.h"
 #include "graphics/driver/GraphicsCapabilitiesDriver.h"
+#include "graphics/driver/RenderStream.h"
 #include "graphics/driver/MemoryFootprint.h"
 #include "graphics/driver/Shader.h"
 #include "graphics/driver/ShaderParameters.h"
@@ -24,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,6 +114,56 @@ private:
 
 using RecordingPixelShader = RecordingShader<Graphics::PixelShader>;
 using RecordingVertexShader = RecordingShader<Graphics::VertexShader>;
+
+// A vertex or index buffer in memory: locks hand out its bytes.
+template <class Base>
+class RecordingStream final : public Base
+{
+public:
+    RecordingStream(int32_t kind, uint32_t length, const void* data)
+        : Base(kind, length, false), bytes(std::make_unique<uint8_t[]>(length))
+    {
+        if (data)
+            std::memcpy(bytes.get(), data, length);
+    }
+    void* Lock(uint32_t offset, uint32_t size, uint32_t) override
+    {
+        return offset <= this->m_length && size <= this->m_length - offset ? bytes.get() + offset : nullptr;
+    }
+    void Unlock() override {}
+    void ReportDeviceMemory(Graphics::DeviceMemoryCollector& collector) override { collector.Add(this, this->m_length); }
+    uint8_t* GetCpuCopy() override { return nullptr; }
+    bool UploadCopyRange(uint32_t, uint32_t, uint32_t) override { return false; }
+    void GetMemoryFootprint(uint32_t& systemBytes, uint32_t& videoBytes) override
+    {
+        systemBytes += this->m_length;
+        videoBytes += 0;
+    }
+
+    std::unique_ptr<uint8_t[]> bytes;
+};
+
+// A batch that keeps the numbers it is given, logged with each draw of it.
+class RecordingBatch final : public Graphics::Batch
+{
+public:
+    RecordingBatch(bool indexed, uint32_t primitiveKind, uint32_t elementCount, uint32_t vertexCount,
+                   const Graphics::StreamEntry& stream)
+        : Batch(indexed ? kIndexedKind : kPlainKind, indexed), primitiveKind(primitiveKind),
+          elementCount(elementCount), vertexCount(vertexCount), stream(stream)
+    {
+    }
+    void SetElementCount(uint32_t count) override { elementCount = count; }
+    void SetVertexCount(uint32_t count) override { vertexCount = count; }
+    uint32_t GetVertexCount() override { return vertexCount; }
+    void ReportDeviceMemory(Graphics::DeviceMemoryCollector&) override {}
+    void GetMemoryFootprint(uint32_t& systemBytes, uint32_t&) override { systemBytes += sizeof(*this); }
+
+    const uint32_t primitiveKind;
+    uint32_t elementCount;
+    uint32_t vertexCount;
+    const Graphics::StreamEntry stream;
+};
 
 class RecordingGraphicsDriver : public DriverTest::NullDriver
 {
@@ -226,9 +279,86 @@ public:
     void DrawBatch(Graphics::Batch* batch, uint32_t instanceCount, uint32_t offsetOverride,
                    const Graphics::StreamEntry* singleStream, Graphics::IndexRenderStream* indexStream) override
     {
-        Write(Format("DrawBatch(%p, %u, %d, %p, %p)", static_cast<void*>(batch), instanceCount,
-                     static_cast<int32_t>(offsetOverride), static_cast<const void*>(singleStream),
-                     static_cast<void*>(indexStream)));
+        std::string line = Format("DrawBatch(%p, %u, %d, %p, %p)", static_cast<void*>(batch), instanceCount,
+                                  static_cast<int32_t>(offsetOverride), static_cast<const void*>(singleStream),
+                                  static_cast<void*>(indexStream));
+        if (RecordingBatch* own = OwnBatch(batch))
+            line += Format(" kind %u, %u elements, %u vertices", own->primitiveKind, own->elementCount,
+                           own->vertexCount);
+        Write(std::move(line));
+    }
+
+    // ---- Buffers and batches in memory ("CreateVertexStream(80000)", "DestroyBatch(B1)")
+    Graphics::VertexRenderStream* CreateVertexStream(const void* data, uint32_t size, uint32_t, uint32_t, bool,
+                                                     bool) override
+    {
+        Write(Format("CreateVertexStream(%u)", size));
+        if (size == 0)
+            return nullptr;
+        auto* stream = new RecordingStream<Graphics::VertexRenderStream>(Graphics::RenderStream::kVertexStreamKind,
+                                                                        size, data);
+        Track(stream);
+        return stream;
+    }
+    Graphics::IndexRenderStream* CreateIndexStream(const void* data, uint32_t size, uint32_t, uint32_t) override
+    {
+        Write(Format("CreateIndexStream(%u)", size));
+        if (size == 0)
+            return nullptr;
+        auto* stream =
+            new RecordingStream<Graphics::IndexRenderStream>(Graphics::RenderStream::kIndexStreamKind, size, data);
+        Track(stream);
+        return stream;
+    }
+    void DestroyStream(Graphics::RenderStream* stream) override
+    {
+        if (!stream)
+            return;
+        Write("DestroyStream()");
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_liveStreams.erase(stream);
+        }
+        delete stream;
+    }
+    Graphics::Batch* CreateIndexedBatch(Graphics::IndexRenderStream*, const Graphics::StreamEntry* streams, uint32_t elementCount,
+                                        uint32_t primitiveKind, int32_t, uint32_t, uint32_t,
+                                        const Graphics::VertexElement*, uint32_t vertexCount, uint32_t, bool) override
+    {
+        Write(Format("CreateIndexedBatch(%u, %u, %u)", primitiveKind, elementCount, vertexCount));
+        return MakeBatch(true, primitiveKind, elementCount, vertexCount, streams);
+    }
+    Graphics::Batch* CreateBatch(const Graphics::StreamEntry* streams, uint32_t elementCount, uint32_t primitiveKind,
+                                 uint32_t, const Graphics::VertexElement*, uint32_t) override
+    {
+        Write(Format("CreateBatch(%u, %u)", primitiveKind, elementCount));
+        return MakeBatch(false, primitiveKind, elementCount, elementCount, streams);
+    }
+    void DestroyBatch(Graphics::Batch* batch) override
+    {
+        if (!batch)
+            return;
+        Write("DestroyBatch()");
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_liveBatches.erase(batch);
+        }
+        delete batch;
+    }
+    // The bytes of a vertex buffer this driver made (null for any other).
+    const uint8_t* StreamBytes(Graphics::RenderStream* stream)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_liveStreams.count(stream))
+            return nullptr;
+        if (stream->GetKind() == Graphics::RenderStream::kVertexStreamKind)
+            return static_cast<RecordingStream<Graphics::VertexRenderStream>*>(stream)->bytes.get();
+        return static_cast<RecordingStream<Graphics::IndexRenderStream>*>(stream)->bytes.get();
+    }
+    size_t LiveBufferCount()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_liveStreams.size() + m_liveBatches.size();
     }
 
 protected:
@@ -321,7 +451,29 @@ private:
         return shader;
     }
 
+    void Track(Graphics::RenderStream* stream)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_liveStreams.insert(stream);
+    }
+    Graphics::Batch* MakeBatch(bool indexed, uint32_t primitiveKind, uint32_t elementCount, uint32_t vertexCount,
+                               const Graphics::StreamEntry* streams)
+    {
+        auto* batch = new RecordingBatch(indexed, primitiveKind, elementCount, vertexCount,
+                                         streams ? *streams : Graphics::StreamEntry{nullptr, 0, 0, 0});
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_liveBatches.insert(batch);
+        return batch;
+    }
+    RecordingBatch* OwnBatch(Graphics::Batch* batch)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_liveBatches.count(batch) ? static_cast<RecordingBatch*>(batch) : nullptr;
+    }
+
     std::mutex m_lock;
+    std::set<Graphics::RenderStream*> m_liveStreams;
+    std::set<Graphics::Batch*> m_liveBatches;
     std::vector<std::string> m_log;
     std::map<std::string, ScriptedShaderTable> m_scripts;
     std::map<Graphics::Shader*, std::string> m_liveShaders;
