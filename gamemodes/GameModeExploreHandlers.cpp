@@ -319,23 +319,20 @@ ObjectId GameModeExplore::GetHostileCommandTarget(CCCreature* creature)
         const CDataArrays* data = node.GetParameters();
         return data ? data->GetObjectId(0) : InvalidObjectId;
     };
-    if (queue.Count() > 0)
+    for (int32_t i = 0; i < queue.Count(); ++i)
     {
-        for (int32_t i = 0; i < queue.Count(); ++i)
-        {
-            const CommandNode* node = queue.At(i);
-            if (!node)
-                continue;
-            const uint8_t type = node->GetCommandType();
-            if (type != kAttackCommand && type != kUseAbilityCommand)
-                continue;
-            const ObjectId target = targetOf(*node);
-            if (target == InvalidObjectId)
-                return InvalidObjectId;
-            if (IsHostileCreature(target))
-                return target;
-        }
-        return InvalidObjectId;
+        const CommandNode* node = queue.At(i);
+        if (!node)
+            continue;
+        const uint8_t type = node->GetCommandType();
+        if (type != kAttackCommand && type != kUseAbilityCommand)
+            continue;
+        const ObjectId target = targetOf(*node);
+        // An order without a target ends the walk.
+        if (target == InvalidObjectId)
+            break;
+        if (IsHostileCreature(target))
+            return target;
     }
     const CommandNode* current = creature->GetCurrentCommand();
     const ObjectId target = current ? targetOf(*current) : InvalidObjectId;

@@ -11,6 +11,7 @@
 #include "client/ILodRecycler.h"
 #include "client/saves/SaveParticipants.h"
 #include "client/story/CutsceneServices.h"
+#include "gamemodes/GameModeExplore.h"
 #include "gamemodes/InterfaceServices.h"
 #include "gamemodes/PlayerInteraction.h"
 #include "script/ai/AIServices.h"
@@ -234,4 +235,17 @@ TEST_F(ProgramComposition, TheSavesNextEffectIdIsTheEffectCounter)
     EXPECT_EQ(made.GetId(), 5000);
     EXPECT_EQ(save.getNextEffectId(), 5001);
     CGameEffect::SetNextEffectId(before);
+}
+
+TEST_F(ProgramComposition, EveryObjectGlowsWhileTheExploreFamilysGlowIsOn)
+{
+    // Objects ask the world services when they refresh their glow; the program answers with the
+    // switch that the glow messages and the glow action set.
+    ExploreFamilyState& family = GameModeExplore::GetFamilyState();
+    const bool before = family.glowEnabled;
+    family.glowEnabled = true;
+    EXPECT_TRUE(WorldObjectServices::Get().IsHighlightAllOn());
+    family.glowEnabled = false;
+    EXPECT_FALSE(WorldObjectServices::Get().IsHighlightAllOn());
+    family.glowEnabled = before;
 }

@@ -430,6 +430,7 @@ TEST_F(ExploreMode, EachSituationHasItsCursorAndInputContext)
     Body& friendly = Make({0, 0, 0});
     Body& member = Make({0, 0, 0});
     party->AddActiveMember(member.Id());
+    CCItem item(InvalidObjectId);
     const std::vector<Case> cases = {
         {"hostile", under(hostile), "attack", "CursorOverHostileNPC"},
         {"friendly without a conversation", under(friendly), "standard", "CursorOverFriendlyNPC"},
@@ -442,6 +443,16 @@ TEST_F(ExploreMode, EachSituationHasItsCursorAndInputContext)
              TargetingState::Get().SetActive(true);
          },
          "standard_targeting", "TargetingModeOverGUI"},
+        {"ground with a move armed", [&] { Explore::GetFamilyState().movePending = true; }, "standard_pressed",
+         "CursorOverStaticGeometry"},
+        {"party member's portrait",
+         [&] {
+             ui->overInterface = true;
+             Explore::GetClassAttributes().guiTargetedPlayer.SetValue(static_cast<uint32_t>(member.Id()));
+         },
+         "converse", "CursorOverPortrait"},
+        {"item", [&] { scene.AddBox({-0.5f, -0.5f, 0}, {0.5f, 0.5f, 1.0f}, BodyTag, item.GetId()); }, "standard",
+         "CursorOverNull"},
         {"drag", [&] { Explore::GetFamilyState().dragSelecting = true; }, "standard", "DragSelectMode"},
         {"selection press", [&] { input.held.insert(Explore::PreSelectionAction); }, "standard_pressed",
          "CursorOverStaticGeometry"},
@@ -453,6 +464,8 @@ TEST_F(ExploreMode, EachSituationHasItsCursorAndInputContext)
         ui->overInterface = false;
         TargetingState::Get().Reset();
         Explore::GetFamilyState().dragSelecting = false;
+        Explore::GetFamilyState().movePending = false;
+        Explore::GetClassAttributes().guiTargetedPlayer.SetValue(0);
         input.held.clear();
         c.arrange();
         Pick();
