@@ -697,6 +697,26 @@ TEST_F(ExploreMode, HandlersAnswerWithTheirHandledFlags)
     EXPECT_FALSE(Explore::GetFamilyState().glowEnabled);
 }
 
+TEST_F(ExploreMode, ATargetModeTargetsWhereCyclingStartsAndCancellingTargetingClicks)
+{
+    // Without a target of the hero's own, cycling starts at the hero.
+    EXPECT_TRUE(Send(u"ActivateLinearTargetMode"));
+    EXPECT_EQ(Explore::GetFamilyState().currentTargetId, hero->Id());
+    EXPECT_EQ(Take(), std::vector<std::string>{"console  targeted 9 5"});
+    EXPECT_EQ(Explore::GetClassAttributes().pendingTargetId.Value(), static_cast<uint32_t>(hero->Id()));
+    EXPECT_EQ(hero->creature->GetHeadTrackingController().GetTargetId(Explore::HeadLookChannel), InvalidObjectId)
+        << "a creature does not look at itself";
+    EXPECT_TRUE(Send(u"ActivateAnalogTargetMode"));
+    EXPECT_TRUE(Take().empty()) << "the same target again changes nothing";
+
+    mode().RequestScriptTarget(0x20, 0.0f, 0.0f, 1234, hero->Id(), hero->Id(), YDBase::YDString());
+    ASSERT_TRUE(Explore::IsTargeting());
+    EXPECT_TRUE(Send(u"CancelAbilityTargeting"));
+    EXPECT_FALSE(Explore::IsTargeting());
+    EXPECT_EQ(Take(), std::vector<std::string>{"sound Click 3"});
+    EXPECT_EQ(ui->cursor, "standard");
+}
+
 TEST_F(ExploreMode, TheFollowerTelemetryTextStartsAtTheNinthCharacter)
 {
     const std::vector<std::pair<std::u16string, std::string>> cases = {
