@@ -9,6 +9,7 @@
 #include "tests/world/areas/PlayerWorldFixture.h"
 #include "tests/world/objects/CreatureEventFixture.h"
 #include "tests/world/objects/ItemRulesFake.h"
+#include "tests/world/objects/PlacedObjectFixture.h"
 
 #include "base/math/SharedRandom.h"
 #include "base/memory/Allocation.h"
@@ -22,7 +23,9 @@
 #include "messages/core/MessageManager.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/MemberNames.h"
+#include "script/data/CDataArrays.h"
 #include "script/data/CScriptEvent.h"
+#include "world/actions/CommandQueue.h"
 #include "world/actions/VisualEffectManager.h"
 #include "world/areas/CCArea.h"
 #include "world/areas/CCParty.h"
@@ -715,6 +718,38 @@ TEST_F(ExploreMode, ATargetModeTargetsWhereCyclingStartsAndCancellingTargetingCl
     EXPECT_FALSE(Explore::IsTargeting());
     EXPECT_EQ(Take(), std::vector<std::string>{"sound Click 3"});
     EXPECT_EQ(ui->cursor, "standard");
+}
+
+TEST_F(ExploreMode, TheHostileCommandTargetIsTheFirstHostileTheHeroIsOrderedAgainst)
+{
+    PlacedObjectTest::CountingNodeSource nodes;
+    Body& hostile = Make({3, 0, 0});
+    SetHostile(*hostile.creature, true);
+    Body& friendly = Make({4, 0, 0});
+    CommandQueue& queue = hero->creature->GetCommandQueue();
+    const auto order = [&](uint8_t type, ObjectId target) {
+        auto data = std::make_unique<CDataArrays>();
+        data->SetObjectId(0, target);
+        hero->creature->AddCommand(type, std::move(data), 0, 0, 0, 0, 0);
+    };
+    order(1, friendly.Id());
+    order(31, hostile.Id());
+    order(25, hostile.Id());
+    EXPECT_EQ(Explore::GetHostileCommandTarget(hero->creature.get()), hostile.Id()) << "attacks and abilities only";
+
+    queue.ReleaseAll();
+    order(1, InvalidObjectId);
+    order(1, hostile.Id());
+    EXPECT_EQ(Explore::GetHostileCommandTarget(hero->creature.get()), InvalidObjectId)
+        << "an order without a target ends the walk";
+
+    queue.ReleaseAll();
+    order(1, hostile.Id());
+    hero->health->current = 0.0f;
+    EXPECT_EQ(Explore::GetHostileCommandTarget(hero->creature.get()), InvalidObjectId) << "the dead order nobody";
+    hero->health->current = 30.0f;
+    queue.ReleaseAll();
+    hero->creature->GetActionState()->ReleaseAll();
 }
 
 TEST_F(ExploreMode, TheFollowerTelemetryTextStartsAtTheNinthCharacter)
