@@ -952,6 +952,18 @@ void GameModeExplore::UpdateDragSelect()
 
 int32_t GameModeExplore::GetPrimaryActionKind(CCObject* object)
 {
+    return GetActionKind(object, false);
+}
+
+int32_t GameModeExplore::GetSecondaryActionKind(CCObject* object)
+{
+    return GetActionKind(object, true);
+}
+
+// The secondary action differs: a party member is never addressed, the non-interactive word is
+// not asked, a body counts by its loot placeable alone, and a placeable by its second action.
+int32_t GameModeExplore::GetActionKind(CCObject* object, bool secondary)
+{
     if (!object)
         return ActionNone;
     if (CCCreature* creature = object->AsCreature())
@@ -963,12 +975,15 @@ int32_t GameModeExplore::GetPrimaryActionKind(CCObject* object)
         if (party && party->IsActiveMember(creature->GetId()))
         {
             const CombatState* combat = player ? player->GetCombatState() : nullptr;
-            return player && (!combat || combat->state == 0) ? ActionConverse : ActionNotNow;
+            return !secondary && player && (!combat || combat->state == 0) ? ActionConverse : ActionNotNow;
         }
-        if (creature->GetNonInteractiveWord() != 0)
+        if (!secondary && creature->GetNonInteractiveWord() != 0)
             return ActionNone;
         if (creature->IsDead())
-            return creature->HasLoot() ? ActionUse : ActionNone;
+        {
+            const bool loot = secondary ? creature->GetLootContainerId() != InvalidObjectId : creature->HasLoot();
+            return loot ? ActionUse : ActionNone;
+        }
         if (creature->IsHostile())
             return ActionAttack;
         if (creature->HasConversation())
@@ -977,45 +992,15 @@ int32_t GameModeExplore::GetPrimaryActionKind(CCObject* object)
     }
     if (object->AsItem())
         return ActionItem;
-    if (CCPlaceable* placeable = object->AsPlaceable())
-        return placeable->IsUsable() && (placeable->GetStateAction(0) != 0 || placeable->GetStateAction(1) != 0)
-                   ? ActionUse
-                   : ActionNone;
-    return ActionNone;
-}
-
-int32_t GameModeExplore::GetSecondaryActionKind(CCObject* object)
-{
-    if (!object)
+    CCPlaceable* placeable = object->AsPlaceable();
+    if (!placeable || !placeable->IsUsable())
         return ActionNone;
-    if (CCCreature* creature = object->AsCreature())
-    {
-        CCCreature* player = GetPlayerCreature();
-        if (player == creature)
-            return ActionNone;
-        CCParty* party = GetParty();
-        if (party && party->IsActiveMember(creature->GetId()))
-            return ActionNotNow;
-        if (creature->IsDead())
-            return creature->GetLootContainerId() != InvalidObjectId ? ActionUse : ActionNone;
-        if (creature->IsHostile())
-            return ActionAttack;
-        if (creature->HasConversation())
-            return GetNumber() == GameModeNumber::Combat ? ActionNone : ActionConverse;
+    const uint16_t second = placeable->GetStateAction(1);
+    if (!secondary)
+        return placeable->GetStateAction(0) != 0 || second != 0 ? ActionUse : ActionNone;
+    if (second == 0)
         return ActionNone;
-    }
-    if (object->AsItem())
-        return ActionItem;
-    if (CCPlaceable* placeable = object->AsPlaceable())
-    {
-        if (!placeable->IsUsable())
-            return ActionNone;
-        const uint16_t second = placeable->GetStateAction(1);
-        if (second == 0)
-            return ActionNone;
-        return second == ActionAttack ? ActionAttack : ActionUse;
-    }
-    return ActionNone;
+    return second == ActionAttack ? ActionAttack : ActionUse;
 }
 
 YDBase::YDString GameModeExplore::GetObjectCursorName(CCObject* object)

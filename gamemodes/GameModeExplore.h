@@ -342,6 +342,7 @@ protected:
 
 private:
     void Construct();
+    int32_t GetActionKind(CCObject* object, bool secondary);
     void SetCursorName(const YDBase::YDString& name);
     void SetCursorContext(const char16_t* name);
     bool GetScreenCamera(Graphics::PinholeCamera& camera) const;
