@@ -12,6 +12,7 @@
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
 #include "client/module/CCModule.h"
+#include "gamemodes/GameModeExplore.h"
 #include "gamemodes/InterfaceServices.h"
 #include "gui/screens/FloatyManager.h"
 #include "resources/tlk/CTlkTable.h"
@@ -187,6 +188,8 @@ public:
         const PartyFollowers* party = PlayerFollowers();
         return party && party->IsActiveMember(object);
     }
+    // The explore family's glow of every targetable object.
+    bool IsHighlightAllOn() override { return GameModeExplore::GetFamilyState().glowEnabled; }
 };
 
 class ProgramItemInterfaceServices final : public ItemInterfaceServices
@@ -322,6 +325,13 @@ public:
         return true;
     }
     bool HasGUISystem() override { return Game() && Game()->GetGUISystem(); }
+    // A script's target request goes to the running explore or combat mode.
+    void StartTargetRequest(const TargetRequest& request) override
+    {
+        if (GameModeExplore* mode = GameModeExplore::GetRunningMode())
+            mode->RequestScriptTarget(request.kind, request.time, 0.0f, request.value, request.caller, request.target,
+                                      request.script);
+    }
 };
 
 // What exists of the story side: the module, its area lists and the area transition through the

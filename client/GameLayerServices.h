@@ -252,6 +252,8 @@ public:
     virtual bool IsTrainingMode() const = 0;
     virtual int32_t GetTrainingStep() const = 0;
     virtual void SignalTrainingStep(int32_t step) = 0;
+    // Set while the explore family runs (left set for the interface and for saves).
+    virtual void SetExploreFlag(bool /*exploring*/) {}
 };
 
 struct GameLayerFactories

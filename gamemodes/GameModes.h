@@ -7,57 +7,11 @@
 
 #include "base/globals/GameModeDefaults.h"
 #include "gamemodes/GameMode.h"
+#include "gamemodes/GameModeExplore.h"
 #include "messages/smartdata/AttributeTypes.h"
 
 #include <functional>
 #include <memory>
-
-class CameraControllerBase;
-class CameraZoomInMessage;
-class CameraZoomOutMessage;
-
-// Mode 0.
-class GameModeExplore final : public GameMode
-{
-    QM_DECLARE_RECEIVER_TYPE(GameModeExplore)
-
-public:
-    explicit GameModeExplore(GameCamera* rig);
-    // The explore camera follows the player's creature and is activated for the area.
-    void OnEnter() override;
-    // Steers the controlled creature from the player's input, then runs the base frame.
-    void Update(float frameSeconds) override;
-    void UpdateCamera(float frameSeconds) override;
-    // Zoom steps for the camera the player looks through; both report handled.
-    bool HandleMessage(const CameraZoomInMessage& message);
-    bool HandleMessage(const CameraZoomOutMessage& message);
-    // Raised once the mode turns the camera itself: the steering no longer turns an idle player
-    // toward it.
-    bool IsHandlingCamera() const { return m_handlingCamera; }
-    void SetHandlingCamera(bool handling) { m_handlingCamera = handling; }
-    // The explore camera of the game-mode controller; null without one.
-    static CameraControllerBase* GetActiveCameraController();
-    bool IsBaseMode() const override { return true; }
-    bool IsExploreFamily() const override { return true; }
-    bool AllowsAmbientDialogue() const override { return true; }
-    bool ShowsSelectionMarkers() const override { return true; }
-    // The normal bands, with raw distances.
-    void ApplyLodSettings() override;
-
-private:
-    SmartData::UIntAttribute m_guiTargetedPlayer{0};
-    SmartData::IntAttribute m_inTargetingMode{0};
-    SmartData::FloatAttribute m_targetRadius{0.0f};
-    SmartData::IntAttribute m_crossHairPosX{0};
-    SmartData::IntAttribute m_crossHairPosY{0};
-    SmartData::UIntAttribute m_pendingTargetId{0};
-    SmartData::FloatAttribute m_cameraPositionX{0.0f};
-    SmartData::FloatAttribute m_cameraPositionY{0.0f};
-    SmartData::FloatAttribute m_cameraOrientationY{0.0f};
-    SmartData::FloatAttribute m_cameraPivotPositionX{0.0f};
-    SmartData::FloatAttribute m_cameraPivotPositionY{0.0f};
-    bool m_handlingCamera = false;
-};
 
 // Modes 1, 2, 6 and 7: base modes with their table's answers.
 class GameModeBasePlaceholder final : public GameMode

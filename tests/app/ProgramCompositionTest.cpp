@@ -12,6 +12,7 @@
 #include "client/module/CCModule.h"
 #include "client/saves/SaveParticipants.h"
 #include "client/story/CutsceneServices.h"
+#include "gamemodes/GameModeExplore.h"
 #include "gamemodes/InterfaceServices.h"
 #include "tools/fixtures/SaveStructSlot.h"
 #include "gamemodes/PlayerInteraction.h"
@@ -268,4 +269,17 @@ TEST_F(ProgramComposition, TheAmbientDialoguesAreSteppedStoppedAndSavedThroughTh
     const GFF4Struct module = Fixtures::NewSaveSlot(document, &CCModule::DeclareSaveStruct);
     ASSERT_FALSE(module.IsEmpty());
     EXPECT_TRUE(module.HasField(CAmbientDialogManager::SaveListLabel));
+}
+
+TEST_F(ProgramComposition, EveryObjectGlowsWhileTheExploreFamilysGlowIsOn)
+{
+    // Objects ask the world services when they refresh their glow; the program answers with the
+    // switch that the glow messages and the glow action set.
+    ExploreFamilyState& family = GameModeExplore::GetFamilyState();
+    const bool before = family.glowEnabled;
+    family.glowEnabled = true;
+    EXPECT_TRUE(WorldObjectServices::Get().IsHighlightAllOn());
+    family.glowEnabled = false;
+    EXPECT_FALSE(WorldObjectServices::Get().IsHighlightAllOn());
+    family.glowEnabled = before;
 }

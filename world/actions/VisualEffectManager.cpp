@@ -185,6 +185,22 @@ CCVisualEffect* WorldVisualEffectManager::FindEffect(int32_t id) const
     return nullptr;
 }
 
+int32_t WorldVisualEffectManager::GetEffectRow(int32_t id)
+{
+    const CCVisualEffect* visual = FindEffect(id);
+    return visual ? visual->GetRow() : -1;
+}
+
+void WorldVisualEffectManager::MoveEffect(int32_t id, const Math::Vector3f& position, const Math::Vector3f* direction)
+{
+    CCVisualEffect* visual = FindEffect(id);
+    if (!visual)
+        return;
+    visual->SetPosition(position, true);
+    if (direction)
+        visual->SetOrientation(*direction);
+}
+
 bool WorldVisualEffectManager::IsRetired(const CCVisualEffect* visual) const
 {
     return std::any_of(m_retired.begin(), m_retired.end(), [&](const Retired& r) { return r.visual == visual; });

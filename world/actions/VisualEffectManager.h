@@ -64,6 +64,10 @@ public:
     // The milliseconds of one of the effect's phase animations (501 start, 502 loop, 503 end);
     // negative when it has none.
     virtual int32_t GetEffectAnimationLength(int32_t /*id*/, int32_t /*animation*/) { return -1; }
+    // The row the effect was made from; -1 when there is no such effect.
+    virtual int32_t GetEffectRow(int32_t /*id*/) { return -1; }
+    // Places a live effect anew, turned to the direction when one is given.
+    virtual void MoveEffect(int32_t /*id*/, const Math::Vector3f& /*position*/, const Math::Vector3f* /*direction*/) {}
 };
 
 // The manager of the running game. Visual-effect objects live in slots of a locked pool (first
@@ -99,6 +103,8 @@ public:
     // New visuals of the same rows (only those of `rows` when given) for the new owner.
     void RecreateAttachedEffects(IAnimatedModel& model, ObjectId newOwner, const std::vector<int32_t>* rows);
     void Update(float seconds, bool force);
+    int32_t GetEffectRow(int32_t id) override;
+    void MoveEffect(int32_t id, const Math::Vector3f& position, const Math::Vector3f* direction) override;
     void DestroyAll();
     void ClearCache();
 

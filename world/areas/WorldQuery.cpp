@@ -160,16 +160,24 @@ int32_t WorldQuery::CollectRayHits(CollisionQueryResult* results, int32_t capaci
                                    const Math::Vector3f& direction, uint32_t mask, bool includeSelectionVolumes,
                                    Physics::IPhysicsScene* scene)
 {
+    // Each call its own list: a picking query run from inside another (a script the first one
+    // set off) must not overwrite the hits the outer call is still reading.
+    std::vector<Math::CollisionOutputParameter> hits;
+    hits.reserve(RayHitReserve);
+    return CollectRayHits(results, capacity, origin, direction, mask, includeSelectionVolumes, scene, hits);
+}
+
+int32_t WorldQuery::CollectRayHits(CollisionQueryResult* results, int32_t capacity, const Math::Vector3f& origin,
+                                   const Math::Vector3f& direction, uint32_t mask, bool includeSelectionVolumes,
+                                   Physics::IPhysicsScene* scene, std::vector<Math::CollisionOutputParameter>& hits)
+{
+    hits.clear();
     if (!scene)
         scene = GetPhysicsScene();
     if (!scene || !results || capacity <= 0)
         return 0;
     if (includeSelectionVolumes)
         mask |= SelectionVolumeGroup;
-    // Each call its own list: a picking query run from inside another (a script the first one
-    // set off) must not overwrite the hits the outer call is still reading.
-    std::vector<Math::CollisionOutputParameter> hits;
-    hits.reserve(RayHitReserve);
     scene->RayAll(origin, direction, mask, hits);
     int32_t count = 0;
     for (const Math::CollisionOutputParameter& hit : hits)

@@ -83,6 +83,11 @@ public:
     int32_t CollectRayHits(CollisionQueryResult* results, int32_t capacity, const Math::Vector3f& origin,
                            const Math::Vector3f& direction, uint32_t mask, bool includeSelectionVolumes,
                            Physics::IPhysicsScene* scene);
+    // The same with the caller's list for the scene's hits: one kept from call to call lets a
+    // frequent query (the cursor pick) run without allocating once the list has grown.
+    int32_t CollectRayHits(CollisionQueryResult* results, int32_t capacity, const Math::Vector3f& origin,
+                           const Math::Vector3f& direction, uint32_t mask, bool includeSelectionVolumes,
+                           Physics::IPhysicsScene* scene, std::vector<Math::CollisionOutputParameter>& scratch);
     // Kind and object of a hit from its tag bits: an object's tags with an object behind them make
     // kind 2, scenery's kind 1; anything else leaves the result as it is.
     static void ClassifyHit(CollisionQueryResult& result, const Math::CollisionOutputParameter& hit);

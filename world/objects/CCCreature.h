@@ -191,6 +191,15 @@ public:
     void SetInParty(bool inParty) { m_isInParty.SetValue(inParty); }
     bool CanLevelUp() const { return m_canLevelUp.Value(); }
     void SetCanLevelUp(bool value) { m_canLevelUp.SetValue(value); }
+    // The explore family's answers about what a click on the creature does: a non-interactive
+    // creature offers no action, an examine-only one is looked at rather than spoken to.
+    uint32_t GetNonInteractiveWord() const { return m_nonInteractiveWord; }
+    void SetNonInteractiveWord(uint32_t value) { m_nonInteractiveWord = value; }
+    bool IsExamineOnly() const { return m_examineOnly; }
+    void SetExamineOnly(bool value) { m_examineOnly = value; }
+    // Marks the creature that every selected party member has as its target.
+    void SetSharedTargetMark(bool on) { m_sharedTargetMark = on; }
+    bool HasSharedTargetMark() const { return m_sharedTargetMark; }
     // "Rank": how the game ranks the creature as a foe (template field "Rank").
     int32_t GetRank() const { return m_rank.Value(); }
     void SetRank(int32_t rank) { m_rank.SetValue(rank); }
@@ -1233,6 +1242,9 @@ private:
 
     // Timing and state.
     ObjectId m_lootContainerId = InvalidObjectId;
+    uint32_t m_nonInteractiveWord = 0;
+    bool m_examineOnly = false;
+    bool m_sharedTargetMark = false;
     uint8_t m_charType = 0;
     ObjectId m_ownerId = 0;
     int32_t m_stealthMode = 0;

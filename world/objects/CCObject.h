@@ -492,6 +492,17 @@ public:
     void RemoveInteractionEffect();
     void RefreshHighlight();
     bool IsHighlightRequested() const { return m_highlightRequest; }
+    // The explore family's marks: the object a click would act on (pending target), a party
+    // member inside the drag-selection box, an object inside an area ability's preview. Each
+    // change refreshes the highlight; the area-effect setter answers whether the mark changed.
+    void SetPendingTargetMark(bool on);
+    bool HasPendingTargetMark() const { return m_highlightA; }
+    void SetBoxMark(bool on);
+    bool HasBoxMark() const { return m_highlightC; }
+    bool SetAreaEffectMark(bool on);
+    bool HasAreaEffectMark() const { return m_areaEffectMark; }
+    // The hover byte of the object under the cursor.
+    void SetCursorHighlight(bool on) { SetMouseOver(on); }
     void SetPlotDestinationFlag(bool value) { m_plotDestination = value; }
     bool IsPlotDestination() const { return m_plotDestination; }
     void SetPlotGiverFlag(bool value) { m_plotGiver = value; }
@@ -779,6 +790,7 @@ private:
     bool m_highlightA = false;
     bool m_highlightRequest = false;
     bool m_highlightC = false;
+    bool m_areaEffectMark = false;
     bool m_inUpdateList = false;
 
     // Level of detail.

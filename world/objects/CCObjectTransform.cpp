@@ -450,7 +450,7 @@ void CCObject::RefreshHighlight()
         if (GetObjectType() == GameObjectType::Placeable && UsesSpecialHighlight())
             level = 2;
         else if (WorldObjectServices::Get().IsHighlightAllOn() || m_highlightA || m_highlightRequest ||
-                 m_highlightC)
+                 m_highlightC || m_areaEffectMark)
             level = 1;
     }
     SetHighlightColour(level);
@@ -460,6 +460,27 @@ void CCObject::SetHighlightRequest(bool request)
 {
     m_highlightRequest = request;
     RefreshHighlight();
+}
+
+void CCObject::SetPendingTargetMark(bool on)
+{
+    m_highlightA = on;
+    RefreshHighlight();
+}
+
+void CCObject::SetBoxMark(bool on)
+{
+    m_highlightC = on;
+    RefreshHighlight();
+}
+
+bool CCObject::SetAreaEffectMark(bool on)
+{
+    if (m_areaEffectMark == on)
+        return false;
+    m_areaEffectMark = on;
+    RefreshHighlight();
+    return true;
 }
 
 // --- plot marker and map note --------------------------------------------------------------------

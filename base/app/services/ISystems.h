@@ -414,4 +414,18 @@ public:
     // The mouse cursor by name; empty selects the interface's own ("standard" unless changed).
     virtual void SetCursor(const YDBase::YDString& /*name*/) {}
     virtual bool IsCursorOverInterface() const { return false; }
+    // The selection-box overlay of drag selection (screen pixels); without one no box shows.
+    virtual bool HasSelectionBox() const { return false; }
+    virtual void ShowSelectionBox(int32_t /*x*/, int32_t /*y*/, int32_t /*width*/, int32_t /*height*/) {}
+    virtual void HideSelectionBox() {}
+    // A line on the developer console with its two display values.
+    virtual void PrintToConsole(const YDBase::YDString& /*text*/, int32_t /*first*/, int32_t /*second*/) {}
+    // The party bar shows which character the player controls.
+    virtual void ShowControlledCharacter() {}
+    // Shows a dialog box that waits to be shown, if any.
+    virtual void ShowPendingDialogBox() {}
+    // The hide-all switch of the floating texts over objects.
+    virtual void SetFloatiesHidden(bool /*hidden*/) {}
+    // An interface sound by name and category.
+    virtual void PlayInterfaceSound(const YDBase::YDString& /*name*/, int32_t /*category*/) {}
 };
