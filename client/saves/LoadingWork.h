@@ -9,7 +9,7 @@
 //                            module is made (the module takes its saved id), the party, player and
 //                            game state come back before the areas, the AI master's queue last
 //   kind 3, save:            the save steps (SaveSequence)
-//   kind 7, area-list swap:  the areas are written into the save data, the list is deleted, and the
+//   kind 4, area-list swap:  the areas are written into the save data, the list is deleted, and the
 //                            target list is created and loaded
 //
 // Update thread only.
