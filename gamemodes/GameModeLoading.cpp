@@ -213,7 +213,7 @@ void GameModeLoading::RegisterSteps(int16_t kind, std::vector<Step> steps)
     StepTable()[kind] = std::move(steps);
 }
 
-void GameModeLoading::RegisterWork(int16_t kind, const std::vector<WorkStep>& steps)
+void GameModeLoading::RegisterWork(int16_t kind, const std::vector<WorkStep>& steps, int32_t startScriptsAt)
 {
     std::vector<Step> list;
     const bool moduleLoad = kind == KindNewGame || kind == KindLoadSave;
@@ -222,8 +222,16 @@ void GameModeLoading::RegisterWork(int16_t kind, const std::vector<WorkStep>& st
         list.emplace_back(BeginModuleLoad);
     if (swap)
         list.emplace_back(BeginAreaListSwap);
-    for (const WorkStep step : steps)
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        if (moduleLoad && static_cast<int32_t>(i) == startScriptsAt)
+        {
+            list.push_back(MemberStep<&GameModeLoading::OpenForStartScripts>());
+            list.push_back(MemberStep<&GameModeLoading::CloseForStartScripts>());
+        }
+        const WorkStep step = steps[i];
         list.emplace_back([step](GameModeLoading& mode, float seconds) { return step(mode.GetCurrentData(), seconds); });
+    }
     if (moduleLoad || swap)
     {
         list.push_back(MemberStep<&GameModeLoading::PlaceParty>());
@@ -232,6 +240,25 @@ void GameModeLoading::RegisterWork(int16_t kind, const std::vector<WorkStep>& st
         list.emplace_back(moduleLoad ? EndModuleLoad : EndAreaListSwap);
     }
     RegisterSteps(kind, std::move(list));
+}
+
+int32_t GameModeLoading::OpenForStartScripts(float)
+{
+    YDWinApp* winApp = YDWinApp::Get();
+    if (m_progress.fromSave || (winApp && winApp->IsRunCutscene()))
+        return Done;
+    // The start scripts may ask for character creation, which then runs before the load goes on.
+    m_allowQueued = true;
+    CClientExoApp* app = LoadingApp();
+    if (Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr)
+        master->ProcessDueEvents(false);
+    return Done;
+}
+
+int32_t GameModeLoading::CloseForStartScripts(float)
+{
+    m_allowQueued = false;
+    return Done;
 }
 
 std::vector<GameModeLoading::Step> GameModeLoading::TransitionSteps()
@@ -294,6 +321,14 @@ bool GameModeLoading::SetData(GameModeData& data)
     if (!loading)
         return false;
     const int16_t kind = loading->GetKind();
+    // The operation that an overlay interrupted comes back where it stood.
+    if (kind == KindFinished)
+    {
+        if (!m_progress.busy)
+            return false;
+        SetLoadScreen(LoadingScreen);
+        return true;
+    }
     switch (kind)
     {
     case KindLoadSave:
@@ -305,6 +340,12 @@ bool GameModeLoading::SetData(GameModeData& data)
         break;
     default:
         QM_LOG(Error, u"Loading: a payload of kind %d is no work of the loading mode", static_cast<int32_t>(kind));
+        return false;
+    }
+    // A start script's move while the module still loads would abandon the load half done.
+    if (m_progress.busy && (m_loadKind == KindNewGame || m_loadKind == KindLoadSave) && loading->IsAreaMove())
+    {
+        QM_LOG(Error, u"Loading: a move between areas is refused while the module loads");
         return false;
     }
     if (kind == KindSave)
@@ -450,6 +491,15 @@ void GameModeLoading::OnEnter()
 
 void GameModeLoading::OnExit(int32_t next)
 {
+    // An overlay let in by the module's start scripts (character creation) runs first; the load
+    // goes on after it.
+    if (m_progress.busy && m_allowQueued && next != GameModeNumber::None && next != GameModeNumber::Pregame &&
+        next != GameModeNumber::Loading)
+    {
+        m_allowQueued = false;
+        if (GameModeController* controller = LoadingController())
+            controller->SetGameMode(GameModeNumber::Loading, 1, new GameModeLoadingData(KindFinished));
+    }
     // The operation's state stays: a load handed over while this mode still ran was taken before
     // this exit, and the next entry works on it.
     if (IGUISystem* gui = LoadingGUISystem(); gui && m_loadScreen >= 0)

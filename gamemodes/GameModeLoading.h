@@ -106,7 +106,9 @@ public:
     // The game layer's steps of a kind; the lists of the module load (2, 8) and of the swap (4)
     // get the mode's world steps after them: placing the party, waiting for streamed objects and
     // placing the members.
-    static void RegisterWork(int16_t kind, const std::vector<WorkStep>& steps);
+    // The start scripts of a new game run before the step at `startScriptsAt` (none when -1), with
+    // the mode open to a queued overlay for that frame.
+    static void RegisterWork(int16_t kind, const std::vector<WorkStep>& steps, int32_t startScriptsAt = -1);
     // The mode's own lists of the transition (5) and the finishing sequence (6), registered at
     // first use.
     static std::vector<Step> TransitionSteps();
@@ -149,6 +151,8 @@ public:
     bool ObjectsStillLoading();
     int32_t WaitForObjects(float frameSeconds);
     int32_t PlacePartyMembers(float frameSeconds);
+    int32_t OpenForStartScripts(float frameSeconds);
+    int32_t CloseForStartScripts(float frameSeconds);
     // Drops what the managers no longer use, between phases.
     static void FlushCaches();
     // Sends the frame rate since the last finishing sequence.

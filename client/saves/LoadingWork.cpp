@@ -358,7 +358,8 @@ std::vector<Work> AllWork()
     std::vector<Work> work;
     work.push_back({GameModeLoadingData::StartModule,
                     {mount, create, load, ModuleStep<PlayerStart::CreateNewGameParty>,
-                     ModuleStep<PlayerStart::CreateNewGamePlayer>, areaList, areas, finish, place, WaitForArchives}});
+                     ModuleStep<PlayerStart::CreateNewGamePlayer>, areaList, areas, finish, place, WaitForArchives},
+                    5});
     work.push_back({GameModeLoadingData::LoadSave,
                     {BeginLoad, mount, SaveSequence::OpenSave, create, load, SaveSequence::ReadObjects,
                      SaveSequence::ReadGameState, SaveSequence::RestorePlayer, areaList, areas, finish, place,

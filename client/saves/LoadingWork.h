@@ -27,6 +27,8 @@ struct Work
 {
     int16_t kind;
     std::vector<Step> steps;
+    // The new game's start scripts run before this step (-1: none).
+    int32_t startScriptsAt = -1;
 };
 
 // Every kind of work with its steps.

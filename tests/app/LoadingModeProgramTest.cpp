@@ -4,6 +4,7 @@
 // the start menu, which clears "FirstRun". Each run ends on SIGTERM with status 0.
 
 #include "ProgramRun.h"
+#include "ProgramScripts.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,33 @@ void RunLoad(ProgramRun& run, const std::vector<std::string>& arguments, int kin
     EXPECT_EQ(FindLine(lines, "failed with error", at), std::string::npos);
 }
 
+constexpr int16_t Event = 106;
+constexpr int16_t DelayEvent = 128;
+constexpr int16_t DoAreaTransition = 745;
+constexpr int32_t MoveEvent = 1901;
+
+// On the module's start the hero is sent an event a second later, once the game runs.
+std::string ModuleScript()
+{
+    QmTest::ScriptAssembler code;
+    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    // DelayEvent(1.0, GetHero(), Event(MoveEvent), "qm_move"): arguments go on last first.
+    code.String("qm_move").Int(MoveEvent).Command(Event, 1);
+    code.Command(ProgramScript::GetHero, 0).Float(1.0f).Command(DelayEvent, 4);
+    code.Label("end").Return();
+    return code.File();
+}
+
+// The hero's event: DoAreaTransition(area, no entry point), its result dropped.
+std::string MoveScript(const char* area)
+{
+    QmTest::ScriptAssembler code;
+    ProgramScript::OnEvent(code, MoveEvent, "end");
+    code.String("").String(area).Command(DoAreaTransition, 2).MoveStackTop(-4);
+    code.Label("end").Return();
+    return code.File();
+}
+
 bool WaitForFileText(const std::string& path, const std::string& text)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -80,6 +108,47 @@ TEST(LoadingModeProgram, ANewGameAndTheResumedSaveEachLoadAndFinishIntoTheGame)
 
     RunLoad(run, {"-autoload"}, 2, 1);
     EXPECT_EQ(run.LogLinesWith("Saving - End").size(), 2u);
+}
+
+TEST(LoadingModeProgram, AMoveInsideTheListIsATransitionAndAMoveToTheOtherListASwap)
+{
+    const struct
+    {
+        const char* area;
+        int kind;
+        const char* start;
+        const char* end;
+    } cases[] = {
+        {"testarea2", 5, "Area Transition - Start", "Area Transition - End"},
+        {"otherarea", 4, "Area List Swap - Start", "Area List Swap - End"},
+    };
+    for (const auto& c : cases)
+    {
+        ProgramRun run;
+        ASSERT_TRUE(run.WriteFixture());
+        ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ModuleScript()));
+        ASSERT_TRUE(run.WriteModuleFile("data/qm_move.ncs", MoveScript(c.area)));
+        const pid_t pid = run.Start({"-autologin=testmod"});
+        ASSERT_GT(pid, 0);
+        const std::string finished = "Loading: work of kind " + std::to_string(c.kind) + " finished";
+        EXPECT_TRUE(run.WaitForLogLines(finished)) << c.area;
+        EXPECT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(run.Wait(pid), 0);
+        const std::vector<std::string> lines = run.LogLines();
+        const size_t loaded = FindLine(lines, "Loading: work of kind 8 finished");
+        const size_t start = FindLine(lines, c.start, loaded);
+        const size_t end = FindLine(lines, c.end, start);
+        EXPECT_NE(loaded, std::string::npos) << c.area;
+        EXPECT_NE(start, std::string::npos) << c.area << ": the move starts after the new game";
+        EXPECT_NE(end, std::string::npos) << c.area;
+        EXPECT_NE(FindLine(lines, finished, end), std::string::npos) << c.area;
+        EXPECT_EQ(FindLine(lines, "failed with error"), std::string::npos) << c.area;
+        if (::testing::Test::HasFailure())
+        {
+            for (const std::string& line : lines)
+                std::printf("%s\n", line.c_str());
+        }
+    }
 }
 
 TEST(LoadingModeProgram, AModuleWhoseAreaListCannotLoadEndsOnTheStartMenu)

@@ -174,12 +174,21 @@ TEST_F(LoadingMode, EachLoadKindStartsItsStepAndShowsItsLoadingScreen)
         EXPECT_EQ(progress.saveStep, c.kind == 3 ? 1 : 0) << c.kind;
         EXPECT_EQ(progress.transitionStep, c.kind == 4 || c.kind == 5 ? 1 : 0) << c.kind;
     }
-    // A second operation while one runs keeps the first one's progress.
+    // A second operation while one runs keeps the first one's progress, and a move asked for
+    // while a module loads is refused rather than abandoning the load.
     GameModeLoading mode(nullptr);
-    mode.SetLoadKind(GameModeLoading::KindNewGame);
+    GameModeLoadingData start(GameModeLoadingData::StartModule);
+    start.values.Add(0);
+    start.names.Add(YDString(u"testmod"));
+    ASSERT_TRUE(mode.SetData(start));
     mode.GetProgress().moduleStep = 12;
     mode.GetProgress().BeginWork();
     EXPECT_EQ(mode.GetProgress().moduleStep, 12);
+    GameModeLoadingData move(GameModeLoadingData::UndecidedTransition);
+    EXPECT_FALSE(mode.SetData(move));
+    EXPECT_EQ(mode.GetLoadKind(), GameModeLoading::KindNewGame);
+    EXPECT_EQ(mode.GetProgress().moduleStep, 12);
+    EXPECT_EQ(Narrow(mode.GetProgress().moduleName), "testmod");
 }
 
 TEST_F(LoadingMode, AFailureUnloadsAndShowsItsDialogOnTheStartMenu)
@@ -258,6 +267,44 @@ TEST_F(LoadingMode, AMoveThatNamesNoAreaFailsWithTheAreaCode)
     EXPECT_EQ(Loading().GetErrorCode(), GameModeLoading::ErrorAreaFailed);
     Frame(0.016f);
     EXPECT_EQ(app->GetGameMode(), GameModeNumber::Pregame);
+}
+
+TEST_F(LoadingMode, CharacterCreationAskedForByTheStartScriptsRunsAndTheNewGameGoesOn)
+{
+    static std::vector<std::string> ran;
+    ran.clear();
+    GameModeLoading::RegisterWork(GameModeLoadingData::StartModule,
+                                  {[](GameModeLoadingData*, float) {
+                                       ran.push_back("module");
+                                       return int32_t(GameModeLoading::Done);
+                                   },
+                                   [](GameModeLoadingData*, float) {
+                                       ran.push_back("areas");
+                                       return int32_t(GameModeLoading::Done);
+                                   }},
+                                  1);
+    auto* start = new GameModeLoadingData(GameModeLoadingData::StartModule);
+    start->values.Add(0);
+    start->names.Add(YDString(u"testmod"));
+    Controller().SetGameMode(GameModeNumber::Loading, 1, start);
+    auto& chargen = static_cast<GameModeCharGen&>(*Controller().GetMode(GameModeNumber::CharGen));
+    for (int frame = 0; frame < 20 && !Loading().YieldsToQueuedMode(); ++frame)
+        Frame(0.016f);
+    ASSERT_TRUE(Loading().YieldsToQueuedMode()) << "the start scripts' step opens the mode to overlays";
+    EXPECT_EQ(ran, std::vector<std::string>{"module"});
+    // A start script asks for character creation.
+    Controller().SetGameMode(GameModeNumber::CharGen, 0, nullptr);
+    Frame(0.016f);
+    ASSERT_EQ(app->GetGameMode(), GameModeNumber::CharGen);
+    Frame(0.016f);
+    EXPECT_EQ(ran, std::vector<std::string>{"module"}) << "the load waits for the creator";
+    chargen.SetFinished(true);
+    for (int frame = 0; frame < 40 && app->GetGameMode() != GameModeNumber::Explore; ++frame)
+        Frame(0.016f);
+    EXPECT_EQ(ran, (std::vector<std::string>{"module", "areas"}));
+    EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore);
+    EXPECT_EQ(Loading().GetErrorCode(), 0);
+    GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, {});
 }
 
 TEST_F(LoadingMode, CreditsFileNamesKeepToOneFolderAndOnlyListedCreditsShow)
