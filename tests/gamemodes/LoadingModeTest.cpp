@@ -12,6 +12,7 @@
 #include "client/CClientExoApp.h"
 #include "client/GameModeData.h"
 #include "client/SaveGameGff.h"
+#include "client/saves/SaveSequence.h"
 #include "client/module/ModuleServices.h"
 #include "gamemodes/GameModeCharGen.h"
 #include "gamemodes/GameModeController.h"
@@ -239,21 +240,46 @@ TEST_F(LoadingMode, AFailureUnloadsAndShowsItsDialogOnTheStartMenu)
     }
 }
 
-TEST_F(LoadingMode, ASaveWithoutStorageFailsAtOnceAndRunsTheGameAgain)
+TEST_F(LoadingMode, AFailedSaveSetsTheStorageErrorRunsTheGameAgainAndGoesBack)
 {
-    app->ReleaseSaveStorage();
-    app->SetPaused(true, false);
-    GameModeLoading::RegisterSteps(GameModeLoadingData::Save,
-                                   {[](GameModeLoading&, float) { return int32_t(GameModeLoading::Done); }});
-    Controller().SetGameMode(GameModeNumber::Loading, 1, GameModeLoadingData::ForSave(1, 0, YDString(), YDString()));
-    Frame(0.016f);
-    ASSERT_EQ(app->GetGameMode(), GameModeNumber::Loading);
-    EXPECT_TRUE(Loading().IsFinished());
-    EXPECT_TRUE(Loading().HasStorageError());
-    EXPECT_NE(Loading().GetErrorCode(), 0);
-    EXPECT_FALSE(app->IsPaused());
-    Frame(0.016f);
-    EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore);
+    // Without a save-game manager the save fails before its first step; a step that fails (the
+    // slot folder could not be made) ends it where it stands.
+    const struct
+    {
+        const char* what;
+        bool storage;
+        int32_t stepResult;
+        int32_t stepsRun;
+    } cases[] = {
+        {"no save-game manager", false, GameModeLoading::Done, 0},
+        {"the slot folder cannot be made", true, SaveSequence::kSaveFailed, 1},
+    };
+    for (const auto& c : cases)
+    {
+        static int32_t result = 0;
+        static int32_t runs = 0;
+        result = c.stepResult;
+        runs = 0;
+        if (c.storage)
+            app->NewSaveStorage();
+        else
+            app->ReleaseSaveStorage();
+        app->SetPaused(true, false);
+        GameModeLoading::RegisterSteps(GameModeLoadingData::Save, {[](GameModeLoading&, float) {
+                                           ++runs;
+                                           return result;
+                                       }});
+        Controller().SetGameMode(GameModeNumber::Loading, 1, GameModeLoadingData::ForSave(1, 0, YDString(), YDString()));
+        Frame(0.016f);
+        ASSERT_EQ(app->GetGameMode(), GameModeNumber::Loading) << c.what;
+        EXPECT_EQ(runs, c.stepsRun) << c.what;
+        EXPECT_TRUE(Loading().IsFinished()) << c.what;
+        EXPECT_TRUE(Loading().HasStorageError()) << c.what;
+        EXPECT_NE(Loading().GetErrorCode(), 0) << c.what;
+        EXPECT_FALSE(app->IsPaused()) << c.what;
+        Frame(0.016f);
+        EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore) << c.what;
+    }
     GameModeLoading::RegisterSteps(GameModeLoadingData::Save, {});
 }
 
