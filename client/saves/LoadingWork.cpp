@@ -358,8 +358,7 @@ std::vector<Work> AllWork()
     std::vector<Work> work;
     work.push_back({GameModeLoadingData::StartModule,
                     {mount, create, load, ModuleStep<PlayerStart::CreateNewGameParty>,
-                     ModuleStep<PlayerStart::CreateNewGamePlayer>, areaList, areas, finish, place, WaitForArchives},
-                    5});
+                     ModuleStep<PlayerStart::CreateNewGamePlayer>, areaList, areas, finish, place, WaitForArchives}});
     work.push_back({GameModeLoadingData::LoadSave,
                     {BeginLoad, mount, SaveSequence::OpenSave, create, load, SaveSequence::ReadObjects,
                      SaveSequence::ReadGameState, SaveSequence::RestorePlayer, areaList, areas, finish, place,

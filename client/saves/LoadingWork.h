@@ -27,7 +27,8 @@ struct Work
 {
     int16_t kind;
     std::vector<Step> steps;
-    // The new game's start scripts run before this step (-1: none).
+    // The new game's start scripts run inside the load before this step (-1: none, the module's
+    // start event then runs once the game does, with the party in its area).
     int32_t startScriptsAt = -1;
 };
 
