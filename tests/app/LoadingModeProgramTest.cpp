@@ -10,11 +10,9 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace LoadingModeProgramTestLocal
@@ -82,17 +80,6 @@ std::string MoveScript(const char* area)
     return code.File();
 }
 
-bool WaitForFileText(const std::string& path, const std::string& text)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (ProgramRun::ReadFile(path).find(text) == std::string::npos)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 }
 
 using namespace LoadingModeProgramTestLocal;
@@ -161,7 +148,7 @@ TEST(LoadingModeProgram, AModuleWhoseAreaListCannotLoadEndsOnTheStartMenu)
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(run.WaitForLogLines("Loading: work of kind 8 failed with error 18"));
     // The start menu clears the first-run flag when it is entered.
-    EXPECT_TRUE(WaitForFileText(run.WritableFolder() + "/Settings/Quellmoor.ini", "FirstRun=0\r\n"));
+    EXPECT_TRUE(ProgramRun::WaitForFileText(run.WritableFolder() + "/Settings/Quellmoor.ini", "FirstRun=0\r\n"));
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
     EXPECT_TRUE(run.LogLinesWith("Loading - End").empty());

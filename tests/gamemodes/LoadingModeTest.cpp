@@ -397,6 +397,9 @@ TEST_F(LoadingMode, ThePanelKeepsThePauseItFoundAndLevelUpUsesItsOwnScreen)
 TEST_F(LoadingMode, OnlyAListedCreditsEntryIsShown)
 {
     auto& pregame = static_cast<GameModePregame&>(*Controller().GetMode(GameModeNumber::Pregame));
+    Controller().SetGameMode(GameModeNumber::Pregame, 0, new GameModePregameData(-1));
+    Frame(0.016f);
+    ASSERT_EQ(app->GetGameMode(), GameModeNumber::Pregame);
     Ydrin::GetOptions().SetString(u"Locale", YDString(u"en-us"));
     EXPECT_TRUE(Messages::Send(RefreshCreditEntriesMessage(), &pregame));
     ASSERT_EQ(pregame.GetCreditFiles().Size(), 1);
