@@ -302,7 +302,7 @@ void RegisterProgramServices()
     InstallAnimatedModelFactory(&AnimBase::Create);
 
     for (const LoadingWork::Work& work : LoadingWork::AllWork())
-        GameModeLoading::RegisterWork(work.kind, work.steps);
+        GameModeLoading::RegisterWork(work.kind, work.steps, work.startScriptsAt);
     LoadingWork::RegisterSaveParticipants();
     Client::RegisterModuleServices(&ProgramModuleServices());
     Globals::SetModuleResourceRefresh(&RefreshModuleResources);

@@ -13,6 +13,8 @@
 #include "client/IGameModeController.h"
 #include "client/module/CCModule.h"
 #include "gamemodes/GameModeExplore.h"
+#include "gamemodes/GameModeCharGen.h"
+#include "gamemodes/GameModeController.h"
 #include "gamemodes/InterfaceServices.h"
 #include "gui/screens/FloatyManager.h"
 #include "resources/tlk/CTlkTable.h"
@@ -309,6 +311,13 @@ public:
     {
         if (Game())
             Game()->SetPaused(paused, false);
+    }
+    // The character-generation mode runs as the level-up screen the next time it is entered.
+    void SetCharGenLevelUp(bool levelUp) override
+    {
+        auto* modes = Game() ? dynamic_cast<GameModeController*>(Game()->GetGameModeController()) : nullptr;
+        if (auto* chargen = modes ? dynamic_cast<GameModeCharGen*>(modes->GetMode(GameModeNumber::CharGen)) : nullptr)
+            chargen->SetLevelUp(levelUp);
     }
     int32_t GetOption(const char16_t* key) override { return Ydrin::GetOptions().GetInt(key); }
     void SendSaveGame(int32_t slot, int32_t saveType) override

@@ -15,6 +15,11 @@ class GameModeDialogData;
 class GameModeLoadingData;
 class GameModePregameData;
 
+namespace GUI
+{
+struct DialogBoxDescription;
+}
+
 class GameModeData
 {
 public:
@@ -40,8 +45,11 @@ public:
         Save = 3,
         AreaSwap = 4,
         AreaTransition = 5,
-        // An area transition whose kind the loading mode decides.
-        AreaListSwap = 7,
+        // Entering the world after a load, a swap or a transition (the loading mode's own kind).
+        Finishing = 6,
+        // An area transition whose kind (a swap or a transition in the list) the loading mode
+        // decides.
+        UndecidedTransition = 7,
         StartModule = 8,
     };
 
@@ -53,7 +61,7 @@ public:
     GameModeLoadingData* AsLoadingData() override { return this; }
     int16_t GetKind() const { return m_kind; }
     // A move between areas: a newer one takes the place of one still waiting.
-    bool IsAreaMove() const { return m_kind == AreaSwap || m_kind == AreaTransition || m_kind == AreaListSwap; }
+    bool IsAreaMove() const { return m_kind == AreaSwap || m_kind == AreaTransition || m_kind == UndecidedTransition; }
 
     // A save: the slot and the save type in `values`, then in `names` the external copy path and
     // the save name (the save's name and its description, in that order).
@@ -82,13 +90,17 @@ private:
     int16_t m_kind;
 };
 
-// The pre-game mode's first screen (62 credits, or -1).
+// The start menu's request: a screen to show on entry (62 credits, or -1) and a dialog to show on
+// entry (a failed load's), which the payload owns until the mode takes it.
 class GameModePregameData final : public GameModeData
 {
 public:
-    explicit GameModePregameData(int32_t firstScreen) : firstScreen(firstScreen) {}
+    explicit GameModePregameData(int32_t firstScreen, std::unique_ptr<GUI::DialogBoxDescription> dialog = nullptr);
+    ~GameModePregameData() override;
     GameModePregameData* AsPregameData() override { return this; }
+    void Release() override;
     int32_t firstScreen;
+    std::unique_ptr<GUI::DialogBoxDescription> dialog;
 };
 
 // The cutscene to play in the cutscene mode.

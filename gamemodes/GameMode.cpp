@@ -198,28 +198,3 @@ void GameMode::ReportModeTimes()
     }
     table.milliseconds.fill(0);
 }
-
-GameModePregame::GameModePregame(GameCamera* rig) : GameMode(GameModeNumber::Pregame, rig, true, false)
-{
-}
-
-bool GameModePregame::SetData(GameModeData& data)
-{
-    GameModePregameData* pregame = data.AsPregameData();
-    data.Release();
-    if (!pregame)
-        return false;
-    m_firstScreen = pregame->firstScreen;
-    return true;
-}
-
-void GameModePregame::OnEnter()
-{
-    GameMode::OnEnter();
-    CClientExoApp* app = CClientExoApp::GetInstance();
-    if (SaveLoadProxy* saveLoad = app ? app->GetSaveLoadProxy() : nullptr)
-        saveLoad->ResetForMainMenu();
-    Ydrin::IClientOptions& options = Ydrin::GetOptions();
-    options.SetBool(u"FirstRun", false);
-    options.Save();
-}

@@ -92,6 +92,9 @@ public:
     static void ApplyLodBands(const LodBands& bands);
     virtual void UpdateCursor(float frameSeconds);
     virtual void UpdateCursorOverGUIContext();
+    // Leaving the mode keeps the interface's screens open (the GUI mode, when the world map becomes
+    // the loading screen).
+    virtual void KeepScreensOnExit() {}
     // The player's reply n in the running conversation; false where no conversation takes it.
     virtual bool ChooseResponse(int32_t /*response*/) { return false; }
 
@@ -120,19 +123,4 @@ private:
     float m_idleCursorTime = 0.0f;
     int32_t m_lastCursorX = 0;
     int32_t m_lastCursorY = 0;
-};
-
-// Mode 8: the main menu before a game.
-class GameModePregame final : public GameMode
-{
-public:
-    explicit GameModePregame(GameCamera* rig);
-    bool SetData(GameModeData& data) override;
-    void OnEnter() override;
-    bool NeedsData() const override { return true; }
-    bool YieldsToQueuedMode() const override { return true; }
-    int32_t GetFirstScreen() const { return m_firstScreen; }
-
-private:
-    int32_t m_firstScreen = -1;
 };

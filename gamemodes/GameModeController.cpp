@@ -17,7 +17,10 @@
 #include "client/SaveGameGff.h"
 #include "client/SaveLoadProxy.h"
 #include "gamemodes/GameMode.h"
+#include "gamemodes/GameModeCharGen.h"
+#include "gamemodes/GameModeGUI.h"
 #include "gamemodes/GameModeLoading.h"
+#include "gamemodes/GameModePregame.h"
 #include "gamemodes/GameModes.h"
 #include "gamemodes/OnScreenTests.h"
 #include "gamemodes/PlayerInteractionCommands.h"
@@ -167,11 +170,11 @@ void GameModeController::CreateModes()
     m_modes[GameModeNumber::Cutscene] = std::make_unique<GameModeOverlayPlaceholder>(GameModeNumber::Cutscene, rig);
     m_modes[GameModeNumber::FlyCam] = std::make_unique<GameModeBasePlaceholder>(GameModeNumber::FlyCam, rig);
     m_modes[GameModeNumber::Fixed] = std::make_unique<GameModeBasePlaceholder>(GameModeNumber::Fixed, rig);
-    m_modes[GameModeNumber::GUI] = std::make_unique<GameModeOverlayPlaceholder>(GameModeNumber::GUI, rig);
+    m_modes[GameModeNumber::GUI] = std::make_unique<GameModeGUI>(rig);
     m_modes[GameModeNumber::Pregame] = std::make_unique<GameModePregame>(rig);
     m_modes[GameModeNumber::Loading] = std::make_unique<GameModeLoading>(rig);
     m_modes[GameModeNumber::Movie] = std::make_unique<GameModeOverlayPlaceholder>(GameModeNumber::Movie, rig);
-    m_modes[GameModeNumber::CharGen] = std::make_unique<GameModeOverlayPlaceholder>(GameModeNumber::CharGen, rig);
+    m_modes[GameModeNumber::CharGen] = std::make_unique<GameModeCharGen>(rig);
     m_modes[GameModeNumber::PartyPicker] =
         std::make_unique<GameModeOverlayPlaceholder>(GameModeNumber::PartyPicker, rig);
 }
@@ -505,6 +508,18 @@ GameModeLoadingData* GameModeController::GetLoadingData() const
 {
     const auto* loading = dynamic_cast<const GameModeLoading*>(GetMode(GameModeNumber::Loading));
     return loading && m_currentIndex == GameModeNumber::Loading ? loading->GetCurrentData() : nullptr;
+}
+
+const ModuleEntryPoint* GameModeController::GetLoadingEntry() const
+{
+    const auto* loading = dynamic_cast<const GameModeLoading*>(GetMode(GameModeNumber::Loading));
+    return loading ? loading->GetLoadingEntry() : nullptr;
+}
+
+bool GameModeController::IsLoadingFromSave() const
+{
+    const auto* loading = dynamic_cast<const GameModeLoading*>(GetMode(GameModeNumber::Loading));
+    return loading && loading->GetProgress().fromSave;
 }
 
 void GameModeController::LeaveCurrentMode()

@@ -70,6 +70,9 @@ public:
     bool IsLoadingFinished() const override;
     int32_t GetLoadingErrorCode() const override;
     GameModeLoadingData* GetLoadingData() const override;
+    // The loading mode's entry while a load runs, and whether it loads a save.
+    const ModuleEntryPoint* GetLoadingEntry() const override;
+    bool IsLoadingFromSave() const override;
     void LeaveCurrentMode() override;
     void SendPlayTimeTelemetry() override;
     int32_t GetPreviousGameMode() const override { return m_previousIndex; }

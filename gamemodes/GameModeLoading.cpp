@@ -1,52 +1,312 @@
 #include "gamemodes/GameModeLoading.h"
 
+#include "base/app/YDWinApp.h"
+#include "base/app/services/AppServices.h"
 #include "base/app/services/ISystems.h"
 #include "base/log/Log.h"
+#include "client/CCPlayer.h"
 #include "client/CClientExoApp.h"
+#include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
 #include "client/ILodRecycler.h"
+#include "client/SaveGameGff.h"
+#include "client/module/CSAreaList.h"
+#include "client/saves/SaveSequence.h"
 #include "client/module/ModuleServices.h"
+#include "gamemodes/GameModeController.h"
+#include "gamemodes/WorldMapTravel.h"
+#include "gamemodes/camera/GameCamera.h"
+#include "script/data/CScriptEvent.h"
+#include "world/areas/AreaDirectory.h"
+#include "world/areas/CCArea.h"
+#include "world/areas/CCParty.h"
+#include "world/areas/PathAgent.h"
+#include "world/core/CGameObject.h"
+#include "world/movement/MovementController.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/IAnimatedModel.h"
+#include "world/objects/WorldObjectServices.h"
 
+#include <algorithm>
 #include <map>
 
 namespace
 {
+using YDBase::YDString;
+
+// The entry events the player's area hears from the loading mode: on arrival and once the world
+// runs, each with its own number after a load from a save.
+constexpr int32_t kEnteringEvent = 38;
+constexpr int32_t kEnteredEvent = 39;
+constexpr int32_t kEnteringFromSaveEvent = 42;
+constexpr int32_t kEnteredFromSaveEvent = 43;
+// A facing of exactly this means "at the area's start".
+const Math::Vector3f kStartFacingMarker(0.0f, 0.0f, -1.0f);
+const Math::Vector3f kDefaultFacing(0.0f, 1.0f, 0.0f);
+
+CClientExoApp* LoadingApp()
+{
+    return CClientExoApp::GetInstance();
+}
+
+GameModeController* LoadingController()
+{
+    CClientExoApp* app = LoadingApp();
+    return app ? dynamic_cast<GameModeController*>(app->GetGameModeController()) : nullptr;
+}
+
+IGUISystem* LoadingGUISystem()
+{
+    CClientExoApp* app = LoadingApp();
+    return app ? app->GetGUISystem() : nullptr;
+}
+
+CCModule* LoadingModule()
+{
+    CClientExoApp* app = LoadingApp();
+    return app ? app->GetModule() : nullptr;
+}
+
+void LoadingPause(bool paused)
+{
+    if (CClientExoApp* app = LoadingApp())
+        app->SetPaused(paused, false);
+}
+
+void SendTelemetry(const char (&id)[5], const YDString& text)
+{
+    Ydrin::GetOnline().SendTelemetry(CClientExoApp::TelemetryCode("GAME"), CClientExoApp::TelemetryCode(id), text, 0);
+}
+
+CCCreature* PlayerCreature()
+{
+    CClientExoApp* app = LoadingApp();
+    return app ? app->GetPlayerCreature() : nullptr;
+}
+
+CCArea* AreaOf(const CCObject* object)
+{
+    return object ? AreaDirectory::FindAreaObject(object->GetAreaId()) : nullptr;
+}
+
+CCCreature* FindCreature(ObjectId id)
+{
+    CClientExoApp* app = LoadingApp();
+    return app ? app->GetCreatureByObjectId(id) : nullptr;
+}
+
 std::map<int16_t, std::vector<GameModeLoading::Step>>& StepTable()
 {
-    static std::map<int16_t, std::vector<GameModeLoading::Step>> table;
+    static std::map<int16_t, std::vector<GameModeLoading::Step>> table = [] {
+        std::map<int16_t, std::vector<GameModeLoading::Step>> made;
+        made[GameModeLoading::KindAreaTransition] = GameModeLoading::TransitionSteps();
+        made[GameModeLoading::KindFinishing] = GameModeLoading::FinishingSteps();
+        return made;
+    }();
     return table;
 }
 
-const char16_t* ErrorText(int32_t error)
+const std::vector<GameModeLoading::Step>& StepsOf(int16_t kind)
 {
-    switch (error)
+    static const std::vector<GameModeLoading::Step> none;
+    const auto found = StepTable().find(kind);
+    return found != StepTable().end() ? found->second : none;
+}
+
+// The Part-free step wrappers of the mode's members.
+template <int32_t (GameModeLoading::*Member)(float)>
+GameModeLoading::Step MemberStep()
+{
+    return [](GameModeLoading& mode, float seconds) { return (mode.*Member)(seconds); };
+}
+
+// --- the steps that open and close an operation ---
+
+int32_t BeginModuleLoad(GameModeLoading& mode, float)
+{
+    QM_LOG(General, u"Loading - Start");
+    GameModeLoading::FlushCaches();
+    LoadingPause(true);
+    const GameModeLoading::LoadProgress& progress = mode.GetProgress();
+    SendTelemetry("MMOD", progress.moduleName);
+    if (mode.GetLoadKind() == GameModeLoading::KindNewGame)
+        SendTelemetry("MPTR", YDString());
+    return GameModeLoading::Done;
+}
+
+int32_t EndModuleLoad(GameModeLoading& mode, float)
+{
+    mode.GetProgress().moduleName.clear();
+    mode.GetProgress().finishStep = 1;
+    mode.SetLoadKind(GameModeLoading::KindFinishing);
+    if (IGUISystem* gui = LoadingGUISystem())
+        gui->RefreshHeadsUpScreens(GameModeNumber::Loading);
+    GameModeLoading::FlushCaches();
+    LoadingPause(false);
+    QM_LOG(General, u"Loading - End");
+    // The chain into the finishing sequence moved the counters on.
+    return GameModeLoading::Again;
+}
+
+// The party leaves the areas that the swap deletes; the save-game manager must be there, as the
+// areas are written into it.
+int32_t BeginAreaListSwap(GameModeLoading& mode, float)
+{
+    CClientExoApp* app = LoadingApp();
+    if (!app || !app->GetSaveGameGff())
     {
-    case GameModeLoading::ErrorNoModuleDescription:
-        return u"COULD NOT LOAD IFO";
-    case GameModeLoading::ErrorAreaFailed:
-        return u"LOAD AREA FAILED";
-    case GameModeLoading::ErrorVersion:
-        return u"VERSION MISMATCH";
-    default:
-        return nullptr;
+        QM_LOG(Error, u"Loading: an area-list swap without a save-game manager cannot write its areas");
+        mode.LoadFailed(GameModeLoading::ErrorAreaFailed);
+        return GameModeLoading::Again;
     }
+    QM_LOG(General, u"Area List Swap - Start");
+    mode.ReportFrameRate();
+    if (CCParty* party = app->GetPlayerParty())
+    {
+        for (const ObjectId member : party->GetMemberIds())
+        {
+            if (CCCreature* creature = FindCreature(member); creature && creature->GetAreaId() != InvalidObjectId)
+                creature->RemoveFromArea();
+        }
+    }
+    if (Client::IAIMaster* master = app->GetAIMaster())
+        master->ProcessDueEvents(false);
+    LoadingPause(true);
+    return GameModeLoading::Done;
+}
+
+int32_t EndAreaListSwap(GameModeLoading& mode, float)
+{
+    mode.GetProgress().finishStep = 1;
+    LoadingPause(false);
+    mode.GetEntry().area.clear();
+    mode.SetLoadKind(GameModeLoading::KindFinishing);
+    QM_LOG(General, u"Area List Swap - End");
+    return GameModeLoading::Again;
 }
 }
+
+// --- progress ---
+
+void GameModeLoading::LoadProgress::BeginWork()
+{
+    if (busy)
+        return;
+    errorCode = 0;
+    saveSlot = 0;
+    saveType = 0;
+    saveName.clear();
+    moduleName.clear();
+    moduleStep = 0;
+    transitionStep = 0;
+    saveStep = 0;
+    finishStep = 0;
+    fromSave = false;
+    busy = true;
+}
+
+// --- the lists ---
 
 void GameModeLoading::RegisterSteps(int16_t kind, std::vector<Step> steps)
 {
     StepTable()[kind] = std::move(steps);
 }
 
-void GameModeLoading::RegisterWork(int16_t kind, const std::vector<WorkStep>& steps)
+void GameModeLoading::RegisterWork(int16_t kind, const std::vector<WorkStep>& steps, int32_t startScriptsAt)
 {
-    std::vector<Step> wrapped;
-    wrapped.reserve(steps.size());
-    for (const WorkStep step : steps)
-        wrapped.emplace_back([step](GameModeLoading& mode, float seconds) { return step(mode.GetCurrentData(), seconds); });
-    RegisterSteps(kind, std::move(wrapped));
+    std::vector<Step> list;
+    const bool moduleLoad = kind == KindNewGame || kind == KindLoadSave;
+    const bool swap = kind == KindAreaListSwap;
+    if (moduleLoad)
+        list.emplace_back(BeginModuleLoad);
+    if (swap)
+        list.emplace_back(BeginAreaListSwap);
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        if (moduleLoad && static_cast<int32_t>(i) == startScriptsAt)
+        {
+            list.push_back(MemberStep<&GameModeLoading::OpenForStartScripts>());
+            list.push_back(MemberStep<&GameModeLoading::CloseForStartScripts>());
+        }
+        const WorkStep step = steps[i];
+        list.emplace_back([step](GameModeLoading& mode, float seconds) { return step(mode.GetCurrentData(), seconds); });
+    }
+    if (moduleLoad || swap)
+    {
+        list.push_back(MemberStep<&GameModeLoading::PlaceParty>());
+        list.push_back(MemberStep<&GameModeLoading::WaitForObjects>());
+        list.push_back(MemberStep<&GameModeLoading::PlacePartyMembers>());
+        list.emplace_back(moduleLoad ? EndModuleLoad : EndAreaListSwap);
+    }
+    RegisterSteps(kind, std::move(list));
 }
+
+int32_t GameModeLoading::OpenForStartScripts(float)
+{
+    YDWinApp* winApp = YDWinApp::Get();
+    if (m_progress.fromSave || (winApp && winApp->IsRunCutscene()))
+        return Done;
+    // The start scripts may ask for character creation, which then runs before the load goes on.
+    m_allowQueued = true;
+    CClientExoApp* app = LoadingApp();
+    if (Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr)
+        master->ProcessDueEvents(false);
+    return Done;
+}
+
+int32_t GameModeLoading::CloseForStartScripts(float)
+{
+    m_allowQueued = false;
+    return Done;
+}
+
+std::vector<GameModeLoading::Step> GameModeLoading::TransitionSteps()
+{
+    std::vector<Step> list;
+    list.emplace_back([](GameModeLoading& mode, float) {
+        QM_LOG(General, u"Area Transition - Start");
+        mode.m_telemetryKind = KindAreaTransition;
+        mode.m_startTick = Client::GetTickCount();
+        mode.ReportFrameRate();
+        LoadingPause(true);
+        mode.LeaveCurrentArea();
+        return int32_t(Done);
+    });
+    list.push_back(MemberStep<&GameModeLoading::PlaceParty>());
+    list.emplace_back([](GameModeLoading& mode, float seconds) {
+        if (mode.ObjectsStillLoading())
+            return int32_t(Again);
+        if (CCArea* area = mode.TargetArea())
+        {
+            YDString text;
+            text.Format(u"%ls/%d", area->GetResourceName().c_str(), static_cast<int32_t>(area->GetPendingObjectCount()));
+            SendTelemetry("INLT", text);
+        }
+        mode.PlacePartyMembers(seconds);
+        mode.m_lodEnabled = true;
+        return int32_t(Done);
+    });
+    list.emplace_back([](GameModeLoading& mode, float) {
+        LoadingPause(false);
+        mode.m_entry.area.clear();
+        mode.m_progress.finishStep = 1;
+        mode.SetLoadKind(KindFinishing);
+        QM_LOG(General, u"Area Transition - End");
+        return int32_t(Again);
+    });
+    return list;
+}
+
+std::vector<GameModeLoading::Step> GameModeLoading::FinishingSteps()
+{
+    return {MemberStep<&GameModeLoading::FinishBegin>(),      MemberStep<&GameModeLoading::FinishTravel>(),
+            MemberStep<&GameModeLoading::FinishSignalArea>(), MemberStep<&GameModeLoading::FinishEnterEvent>(),
+            MemberStep<&GameModeLoading::FinishRunAI>(),      MemberStep<&GameModeLoading::FinishRooms>(),
+            MemberStep<&GameModeLoading::FinishWorldMap>(),   MemberStep<&GameModeLoading::FinishEnd>()};
+}
+
+// --- the mode ---
 
 GameModeLoading::GameModeLoading(GameCamera* rig) : GameMode(GameModeNumber::Loading, rig, true, false)
 {
@@ -60,37 +320,191 @@ bool GameModeLoading::SetData(GameModeData& data)
     data.Release();
     if (!loading)
         return false;
+    const int16_t kind = loading->GetKind();
+    // The operation that an overlay interrupted comes back where it stood.
+    if (kind == KindFinished)
+    {
+        if (!m_progress.busy)
+            return false;
+        SetLoadScreen(LoadingScreen);
+        return true;
+    }
+    switch (kind)
+    {
+    case KindLoadSave:
+    case KindNewGame:
+    case KindSave:
+    case KindAreaListSwap:
+    case KindAreaTransition:
+    case KindUndecided:
+        break;
+    default:
+        QM_LOG(Error, u"Loading: a payload of kind %d is no work of the loading mode", static_cast<int32_t>(kind));
+        return false;
+    }
+    // A start script's move while the module still loads would abandon the load half done.
+    if (m_progress.busy && (m_loadKind == KindNewGame || m_loadKind == KindLoadSave) && loading->IsAreaMove())
+    {
+        QM_LOG(Error, u"Loading: a move between areas is refused while the module loads");
+        return false;
+    }
+    if (kind == KindSave)
+    {
+        const int32_t saveType = loading->values.Size() > 1 ? loading->values[1] : 0;
+        GameModeController* controller = LoadingController();
+        const GameMode* base = controller ? controller->GetMode(controller->GetPendingMode()) : nullptr;
+        if (controller && controller->GetQueuedCount() != 0 && saveType != SaveGameGff::PostCampaign)
+        {
+            QM_LOG(General, u"Loading: a save is refused while other requests wait");
+            return false;
+        }
+        if (controller && (!base || !base->EnablesSaving()))
+        {
+            QM_LOG(General, u"Loading: a save is refused where the game cannot be saved");
+            return false;
+        }
+    }
+
     m_data = std::make_unique<GameModeLoadingData>(*loading);
-    m_kind = m_data->GetKind();
+    SetLoadKind(kind);
+    switch (kind)
+    {
+    case KindLoadSave:
+    case KindNewGame:
+        m_progress.fromSave = loading->values.Size() > 0 ? loading->values[0] != 0 : kind == KindLoadSave;
+        m_progress.moduleName = loading->names.Size() > 0 ? loading->names[0] : YDString();
+        break;
+    case KindSave:
+        m_progress.saveSlot = loading->values.Size() > 0 ? loading->values[0] : 0;
+        m_progress.saveType = loading->values.Size() > 1 ? loading->values[1] : 0;
+        m_progress.saveName = loading->names.Size() > 0 ? loading->names[0] : YDString();
+        m_progress.saveDescription = loading->names.Size() > 1 ? loading->names[1] : YDString();
+        break;
+    default:
+        m_entry = CCModule::ReadEntryPayload(*loading);
+        break;
+    }
     return true;
 }
 
-bool GameModeLoading::SetSubState(int16_t kind)
+bool GameModeLoading::SetLoadKind(int32_t kind)
 {
-    m_kind = kind;
+    const bool wasBusy = m_progress.busy;
+    switch (kind)
+    {
+    case KindIdle:
+    case KindFinished:
+        m_loadKind = static_cast<uint16_t>(kind);
+        m_progress.busy = false;
+        if (wasBusy && kind == KindFinished)
+            QM_LOG(General, u"Loading: work of kind %d finished", static_cast<int32_t>(m_operationKind));
+        return true;
+    case KindLoadSave:
+    case KindNewGame:
+        m_loadKind = static_cast<uint16_t>(kind);
+        m_operationKind = static_cast<int16_t>(kind);
+        m_progress.BeginWork();
+        m_progress.moduleStep = 1;
+        SetLoadScreen(LoadingScreen);
+        return true;
+    case KindSave:
+        m_loadKind = KindSave;
+        m_operationKind = KindSave;
+        m_progress.BeginWork();
+        m_progress.saveStep = 1;
+        SetLoadScreen(SavingScreen);
+        return true;
+    case KindAreaListSwap:
+    case KindAreaTransition:
+        m_loadKind = static_cast<uint16_t>(kind);
+        m_operationKind = static_cast<int16_t>(kind);
+        m_progress.BeginWork();
+        m_progress.transitionStep = 1;
+        if (!ShowTravelOnWorldMap())
+            SetLoadScreen(kind == KindAreaListSwap ? LoadingScreen : LightLoadingScreen);
+        return true;
+    case KindFinishing:
+        m_loadKind = KindFinishing;
+        PrepareCamera();
+        return true;
+    case KindUndecided:
+        m_loadKind = KindUndecided;
+        m_operationKind = KindUndecided;
+        ShowTravelOnWorldMap();
+        m_progress.BeginWork();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void GameModeLoading::SetLoadScreen(int32_t screen)
+{
+    if (screen == m_loadScreen)
+        return;
+    IGUISystem* gui = LoadingGUISystem();
+    if (gui && m_loadScreen >= 0)
+        gui->HideScreen(m_loadScreen);
+    m_loadScreen = screen;
+    GameModeController* controller = LoadingController();
+    if (gui && screen >= 0 && controller && controller->GetCurrentMode() == this)
+        gui->ShowScreen(screen);
+}
+
+bool GameModeLoading::ShowTravelOnWorldMap()
+{
+    IGUISystem* gui = LoadingGUISystem();
+    if (!gui || !gui->IsScreenShown(WorldMapScreen) || !WorldMapTravel::Get().HasTravelToShow())
+        return false;
+    if (GameModeController* controller = LoadingController())
+    {
+        if (GameMode* mode = controller->GetMode(GameModeNumber::GUI))
+            mode->KeepScreensOnExit();
+    }
+    SetLoadScreen(WorldMapScreen);
+    gui->SetScreenFlag(BookbackScreen, YDString(u"ShowTravel"), true);
     return true;
 }
 
 void GameModeLoading::OnEnter()
 {
+    m_lodEnabled = false;
     GameMode::OnEnter();
-    m_kind = m_data ? m_data->GetKind() : 0;
-    m_error = 0;
-    m_nextStep = 0;
-    m_yieldRequested = false;
-    const auto found = StepTable().find(m_kind);
-    m_steps = found != StepTable().end() ? &found->second : nullptr;
-    m_finished = m_data == nullptr;
-    if (m_data)
-        QM_LOG(General, u"Loading: work of kind %d begins", static_cast<int32_t>(m_kind));
+    m_allowQueued = false;
+    // Nothing pulls the camera in while the world is rebuilt.
+    if (GameCamera* rig = GetRig())
+        rig->SetCollisionMode(0, true);
+    if (IGUISystem* gui = LoadingGUISystem(); gui && m_loadScreen >= 0)
+        gui->ShowScreen(m_loadScreen);
+    if (m_loadKind == KindSave)
+    {
+        GameModeController* controller = LoadingController();
+        const int32_t previous = controller ? controller->GetPreviousGameMode() : GameModeNumber::None;
+        if (previous == GameModeNumber::Dialog || previous == GameModeNumber::Cutscene)
+            PrepareCamera();
+    }
+    else
+    {
+        WorldObjectServices::Get().StopAllAmbientDialogs();
+    }
 }
 
 void GameModeLoading::OnExit(int32_t next)
 {
-    // The payload stays: a new load into the running loading mode hands it over before this
-    // exit, and the next entry works on it.
-    m_steps = nullptr;
-    m_finished = true;
+    // An overlay let in by the module's start scripts (character creation) runs first; the load
+    // goes on after it.
+    if (m_progress.busy && m_allowQueued && next != GameModeNumber::None && next != GameModeNumber::Pregame &&
+        next != GameModeNumber::Loading)
+    {
+        m_allowQueued = false;
+        if (GameModeController* controller = LoadingController())
+            controller->SetGameMode(GameModeNumber::Loading, 1, new GameModeLoadingData(KindFinished));
+    }
+    // The operation's state stays: a load handed over while this mode still ran was taken before
+    // this exit, and the next entry works on it.
+    if (IGUISystem* gui = LoadingGUISystem(); gui && m_loadScreen >= 0)
+        gui->HideScreen(m_loadScreen);
+    m_loadScreen = -1;
     GameMode::OnExit(next);
 }
 
@@ -100,45 +514,584 @@ void GameModeLoading::ApplyLodSettings()
     ILodRecycler::Get().SetRawDistances(true);
 }
 
-void GameModeLoading::Update(float frameSeconds)
+const ModuleEntryPoint* GameModeLoading::GetLoadingEntry() const
 {
-    if (m_finished)
-        return;
-    if (!m_steps || m_nextStep >= m_steps->size())
-    {
-        Finish(0);
-        return;
-    }
-    const int32_t result = (*m_steps)[m_nextStep](*this, frameSeconds);
-    if (result == Again)
-        return;
-    if (result == Done)
-    {
-        ++m_nextStep;
-        if (m_nextStep >= m_steps->size())
-            Finish(0);
-        return;
-    }
-    Finish(result);
+    return m_progress.busy ? &m_entry : nullptr;
 }
 
-void GameModeLoading::Finish(int32_t error)
+void GameModeLoading::Update(float frameSeconds)
 {
-    m_finished = true;
-    m_error = error;
-    if (error == 0)
-        QM_LOG(General, u"Loading: work of kind %d finished", static_cast<int32_t>(m_kind));
-    else
+    if (m_progress.busy)
     {
-        QM_LOG(Error, u"Loading: work of kind %d failed with error %d", static_cast<int32_t>(m_kind), error);
-        GUI::DialogBoxDescription dialog;
-        if (const char16_t* known = ErrorText(error))
-            dialog.text = known;
-        else
-            dialog.text.Format(u"ERROR %d", error);
-        Client::GetModuleServices().ShowDialogBox(dialog);
+        switch (m_loadKind)
+        {
+        case KindLoadSave:
+        case KindNewGame:
+            UpdateModuleLoad(frameSeconds);
+            break;
+        case KindSave:
+            UpdateSave(frameSeconds);
+            break;
+        case KindAreaListSwap:
+            UpdateAreaListSwap(frameSeconds);
+            break;
+        case KindAreaTransition:
+            UpdateAreaTransition(frameSeconds);
+            break;
+        case KindFinishing:
+            UpdateFinishing(frameSeconds);
+            break;
+        case KindUndecided:
+            UpdateDeciding();
+            break;
+        default:
+            break;
+        }
     }
-    CClientExoApp* app = CClientExoApp::GetInstance();
-    if (app && m_returnMode >= 0)
-        app->RequestGameMode(m_returnMode, 0, nullptr);
+    GameMode::Update(frameSeconds);
+}
+
+bool GameModeLoading::RunList(int32_t& counter, float frameSeconds)
+{
+    const std::vector<Step>& steps = StepsOf(static_cast<int16_t>(m_loadKind));
+    if (counter < 1 || static_cast<size_t>(counter) > steps.size())
+        return true;
+    const uint16_t kind = m_loadKind;
+    const int32_t result = steps[static_cast<size_t>(counter) - 1](*this, frameSeconds);
+    // A step that chained, finished or failed the operation has moved on by itself.
+    if (m_loadKind != kind || !m_progress.busy)
+        return false;
+    if (result == Again)
+        return false;
+    if (result == Done)
+    {
+        ++counter;
+        return static_cast<size_t>(counter) > steps.size();
+    }
+    if (kind == KindSave)
+        FailSave(result);
+    else
+        LoadFailed(result);
+    return false;
+}
+
+void GameModeLoading::UpdateModuleLoad(float frameSeconds)
+{
+    if (m_progress.moduleStep == 1)
+    {
+        m_telemetryKind = KindLoadSave;
+        m_startTick = Client::GetTickCount();
+        m_storageError = false;
+    }
+    if (RunList(m_progress.moduleStep, frameSeconds))
+    {
+        // The game layer's steps without the world's (tests): the load ends here.
+        m_progress.finishStep = 1;
+        SetLoadKind(KindFinishing);
+    }
+}
+
+void GameModeLoading::UpdateSave(float frameSeconds)
+{
+    const std::vector<Step>& steps = StepsOf(KindSave);
+    if (m_progress.saveStep == 1 && !steps.empty())
+    {
+        CClientExoApp* app = LoadingApp();
+        if (app && !app->GetSaveGameGff())
+        {
+            QM_LOG(Error, u"Saving failed: there is no save-game manager");
+            FailSave(SaveSequence::kSaveFailed);
+            return;
+        }
+        m_lodEnabled = true;
+    }
+    if (m_progress.saveStep < 1 || static_cast<size_t>(m_progress.saveStep) > steps.size())
+    {
+        SetLoadKind(KindIdle);
+        if (CClientExoApp* app = LoadingApp(); app && m_returnMode >= 0)
+            app->RequestGameMode(m_returnMode, 0, nullptr);
+        return;
+    }
+    if (RunList(m_progress.saveStep, frameSeconds))
+        SetLoadKind(KindFinished);
+}
+
+void GameModeLoading::FailSave(int32_t code)
+{
+    QM_LOG(Error, u"Loading: work of kind %d failed with error %d", static_cast<int32_t>(KindSave), code);
+    m_storageError = true;
+    m_progress.errorCode = code;
+    LoadingPause(false);
+    SetLoadKind(KindIdle);
+}
+
+void GameModeLoading::UpdateAreaListSwap(float frameSeconds)
+{
+    if (m_progress.transitionStep == 1)
+    {
+        m_telemetryKind = KindAreaListSwap;
+        m_startTick = Client::GetTickCount();
+    }
+    if (RunList(m_progress.transitionStep, frameSeconds))
+    {
+        m_progress.finishStep = 1;
+        SetLoadKind(KindFinishing);
+    }
+}
+
+void GameModeLoading::UpdateAreaTransition(float frameSeconds)
+{
+    if (m_progress.errorCode != 0)
+        return;
+    if (RunList(m_progress.transitionStep, frameSeconds))
+    {
+        m_progress.finishStep = 1;
+        SetLoadKind(KindFinishing);
+    }
+}
+
+void GameModeLoading::UpdateFinishing(float frameSeconds)
+{
+    if (RunList(m_progress.finishStep, frameSeconds))
+        SetLoadKind(KindFinished);
+}
+
+void GameModeLoading::UpdateDeciding()
+{
+    if (m_progress.errorCode != 0)
+        return;
+    if (m_entry.area.IsEmpty())
+    {
+        QM_LOG(Error, u"Loading: a move between areas names no area");
+        LoadFailed(ErrorAreaFailed);
+        return;
+    }
+    if (!ChooseTransitionKind())
+        SetLoadKind(KindFinished);
+}
+
+bool GameModeLoading::ChooseTransitionKind()
+{
+    CCModule* module = LoadingModule();
+    const GFF4StructView group = module ? module->FindAreaGroup(m_entry.area) : GFF4StructView();
+    if (!module || group.IsEmpty())
+    {
+        QM_LOG(Error, u"Loading: the area \"%ls\" is in no area list of the module", m_entry.area.c_str());
+        return false;
+    }
+    CSAreaList* list = module->GetAreaList();
+    Client::IModuleArea* target = nullptr;
+    for (int32_t i = 0; list && i < list->GetAreaCount(); ++i)
+    {
+        Client::IModuleArea* area = list->GetAreaAt(i);
+        if (area && area->GetResourceName().EqualsNoCase(m_entry.area))
+            target = area;
+    }
+    CCCreature* player = PlayerCreature();
+    int32_t chosen = KindAreaListSwap;
+    if (target && player)
+    {
+        if (player->GetAreaId() == target->GetAreaId())
+        {
+            QM_LOG(General, u"Loading: the party is already in \"%ls\"", m_entry.area.c_str());
+            return false;
+        }
+        Math::Vector3f position;
+        Math::Vector3f facing;
+        if (!m_entry.waypointTag.IsEmpty() && FindWaypoint(position, facing))
+        {
+            m_entry.position = position;
+            m_entry.facing = facing;
+        }
+        else
+        {
+            m_entry.position = Math::Vector3f(0.0f, 0.0f, 0.0f);
+            if (!(m_entry.facing == kStartFacingMarker))
+                m_entry.facing = kDefaultFacing;
+        }
+        chosen = KindAreaTransition;
+    }
+    return SetLoadKind(chosen);
+}
+
+bool GameModeLoading::FindWaypoint(Math::Vector3f& position, Math::Vector3f& facing) const
+{
+    CCModule* module = LoadingModule();
+    if (!module || m_entry.waypointTag.IsEmpty())
+        return false;
+    const ObjectId id = module->GetObjectByTagAndType(m_entry.waypointTag, GameObjectType::Waypoint, 0);
+    CClientExoApp* app = LoadingApp();
+    CGameObject* object = app && id != InvalidObjectId ? app->GetGameObject(id) : nullptr;
+    const CCObject* waypoint = object ? object->AsCCObject() : nullptr;
+    if (!waypoint)
+        return false;
+    position = waypoint->GetPositionValue();
+    const Math::Vector4f& f = waypoint->GetFacing();
+    facing = Math::Vector3f(f.x, f.y, f.z);
+    return true;
+}
+
+void GameModeLoading::LoadFailed(int32_t code)
+{
+    QM_LOG(Error, u"Loading: work of kind %d failed with error %d", static_cast<int32_t>(m_operationKind), code);
+    uint32_t text = 0;
+    switch (m_loadKind)
+    {
+    case KindLoadSave:
+    case KindNewGame:
+        text = LoadFailedText;
+        break;
+    case KindAreaListSwap:
+    case KindAreaTransition:
+    case KindUndecided:
+        text = MoveFailedText;
+        break;
+    default:
+        break;
+    }
+    if (code == ErrorSaveNotOpened)
+        text = SaveUnreadableText;
+    else if (code == ErrorVersion || code == ErrorPlayerNotRestored)
+        text = VersionText;
+
+    CClientExoApp* app = LoadingApp();
+    if (app)
+    {
+        app->UnloadModule();
+        app->ReleaseSaveStorage();
+        LoadingPause(false);
+    }
+    m_progress.errorCode = code;
+    SetLoadKind(KindIdle);
+
+    std::unique_ptr<GUI::DialogBoxDescription> dialog;
+    if (text != 0 && app)
+    {
+        dialog = std::make_unique<GUI::DialogBoxDescription>();
+        dialog->text = app->GetTalkTableString(text);
+        dialog->flag = false;
+        dialog->AddButton(app->GetTalkTableString(CloseText), YDString(u"GUI.DialogBoxClosed"));
+    }
+    if (app)
+        app->RequestGameMode(GameModeNumber::Pregame, 0, new GameModePregameData(-1, std::move(dialog)));
+}
+
+// --- the world steps ---
+
+CCArea* GameModeLoading::TargetArea()
+{
+    return AreaDirectory::FindAreaObject(m_targetAreaId);
+}
+
+int32_t GameModeLoading::PlaceParty(float)
+{
+    CCCreature* player = PlayerCreature();
+    CCModule* module = LoadingModule();
+    // A new game or a save enters where the module says.
+    if (module && (m_loadKind == KindNewGame || m_loadKind == KindLoadSave))
+        m_entry = module->GetEntryPoint();
+    CSAreaList* list = module ? module->GetAreaList() : nullptr;
+    m_targetAreaId = InvalidObjectId;
+    if (!list || list->GetAreaCount() == 0)
+        return Done;
+    Client::IModuleArea* target = nullptr;
+    for (int32_t i = 0; i < list->GetAreaCount() && !target; ++i)
+    {
+        Client::IModuleArea* area = list->GetAreaAt(i);
+        if (area && (area->GetResourceName().EqualsNoCase(m_entry.area) || area->GetTag().EqualsNoCase(m_entry.area)))
+            target = area;
+    }
+    if (!target)
+    {
+        target = list->GetAreaAt(0);
+        if (target)
+            m_entry.area = target->GetResourceName();
+    }
+    if (!target)
+        return Done;
+    m_targetAreaId = target->GetAreaId();
+    CCArea* area = TargetArea();
+    Math::Vector3f position;
+    Math::Vector3f facing;
+    if (!m_entry.waypointTag.IsEmpty() && FindWaypoint(position, facing))
+    {
+        m_entry.position = position;
+        m_entry.facing = facing;
+    }
+    if (m_entry.facing == kStartFacingMarker)
+    {
+        // The module's own start point stands for the area's start.
+        if (module)
+            m_entry.position = module->GetEntryPoint().position;
+        m_entry.facing = kDefaultFacing;
+    }
+    if (area)
+        area->StartLayout(m_progress.fromSave && player ? player->GetPositionValue() : m_entry.position);
+    return Done;
+}
+
+bool GameModeLoading::ObjectsStillLoading()
+{
+    CClientExoApp* app = LoadingApp();
+    CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    bool loading = false;
+    if (party)
+    {
+        for (const ObjectId member : party->GetMemberIds())
+        {
+            CCCreature* creature = FindCreature(member);
+            const IAnimatedModel* model = creature ? creature->GetAnimatedModel() : nullptr;
+            if (model && !model->IsLoaded() && !creature->IsModelLoaded())
+                loading = true;
+        }
+    }
+    CCModule* module = LoadingModule();
+    CSAreaList* list = module ? module->GetAreaList() : nullptr;
+    for (int32_t i = 0; list && i < list->GetAreaCount(); ++i)
+    {
+        Client::IModuleArea* listed = list->GetAreaAt(i);
+        CCArea* area = listed ? AreaDirectory::FindAreaObject(listed->GetAreaId()) : nullptr;
+        if (area && area->AddPendingObjects())
+            loading = true;
+    }
+    return loading;
+}
+
+int32_t GameModeLoading::WaitForObjects(float)
+{
+    if (ObjectsStillLoading())
+        return Again;
+    return Done;
+}
+
+int32_t GameModeLoading::PlacePartyMembers(float)
+{
+    CClientExoApp* app = LoadingApp();
+    CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    CCArea* area = TargetArea();
+    CCCreature* player = PlayerCreature();
+    if (!area && player)
+        area = AreaOf(player);
+    if (party && area)
+    {
+        std::vector<ObjectId> members;
+        if (player)
+            members.push_back(player->GetId());
+        for (const std::vector<ObjectId>& listed : {party->GetFormationOrder(), party->GetMemberIds()})
+        {
+            for (const ObjectId id : listed)
+            {
+                if (std::find(members.begin(), members.end(), id) == members.end())
+                    members.push_back(id);
+            }
+        }
+        Math::Vector3f facing = m_entry.facing;
+        if (facing == Math::Vector3f(0.0f, 0.0f, 0.0f))
+            facing = kDefaultFacing;
+        // The player's creature first: the others take their formation places around it.
+        for (const ObjectId id : members)
+        {
+            CCCreature* member = FindCreature(id);
+            if (!member)
+                continue;
+            member->GetMovementController().Stop();
+            member->GetAgent().Reset();
+            Math::Vector3f target = member->GetPositionValue();
+            const bool keeps = m_progress.fromSave || !party->IsActiveMember(id);
+            if (!keeps)
+            {
+                if (member == player || !player || !party->GetFormationPosition(id, player->GetId(), target))
+                    target = m_entry.position;
+                // A member already standing on its place keeps it: it would only block itself.
+                const bool standsThere = member->GetAreaId() == area->GetId() &&
+                                         (member->GetPositionValue() - target).LengthSquared() < 1e-4f;
+                Math::Vector3f free;
+                if (!standsThere && area->FindFreePosition(target, FreePositionRadius, &member->GetAgent(), false,
+                                                                   &free, true, true, 0.0f) == 1)
+                    target = free;
+            }
+            if (member->GetAreaId() != area->GetId())
+            {
+                if (member->GetAreaId() != InvalidObjectId)
+                    member->RemoveFromArea();
+                member->AddToArea(area, target, false);
+            }
+            else if (!keeps)
+            {
+                member->SetPosition(target, true);
+            }
+            if (!keeps)
+                member->SetOrientation(facing);
+        }
+    }
+    if (CCModule* module = LoadingModule())
+        module->GetEntryPoint() = m_entry;
+    return Done;
+}
+
+void GameModeLoading::FlushCaches()
+{
+    Ydrin::GetAnimation().Flush();
+}
+
+void GameModeLoading::ReportFrameRate()
+{
+    YDWinApp* app = YDWinApp::Get();
+    // Frames are counted from the mark the last finishing sequence left.
+    const uint32_t frames = app ? app->GetFrameCounter() - m_fpsStartFrame : 0;
+    if (app)
+        m_fpsStartFrame = app->GetFrameCounter();
+    const float seconds = static_cast<float>(Client::GetTickCount() - m_fpsStartTick) / 1000.0f;
+    YDString text;
+    text.Format(u"%f", seconds > 0.0f ? static_cast<double>(frames) / static_cast<double>(seconds) : 0.0);
+    SendTelemetry("HFMR", text);
+}
+
+void GameModeLoading::PrepareCamera()
+{
+    if (CClientExoApp* app = LoadingApp(); app && app->GetGameModeController())
+        app->GetGameModeController()->SettleCamera();
+    CCCreature* player = PlayerCreature();
+    if (!player)
+        return;
+    player->UpdateRoom();
+    if (CCArea* area = AreaOf(player))
+        area->SetCurrentRoom(player->GetRoom());
+}
+
+void GameModeLoading::LeaveCurrentArea()
+{
+    if (CCArea* area = AreaOf(PlayerCreature()))
+        area->SetSoundsActive(false);
+    WorldObjectServices::Get().StopAllAmbientDialogs();
+}
+
+void GameModeLoading::QueueEntryEvent(int32_t eventType)
+{
+    CClientExoApp* app = LoadingApp();
+    Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr;
+    CCCreature* player = PlayerCreature();
+    if (!master || !player || player->GetAreaId() == InvalidObjectId)
+        return;
+    auto event = std::make_unique<CScriptEvent>();
+    event->SetEventType(eventType);
+    event->SetCreator(player->GetId());
+    master->QueueScriptEventNow(std::move(event), player->GetId(), player->GetAreaId());
+    master->ProcessDueEvents(false);
+}
+
+// --- the finishing sequence ---
+
+int32_t GameModeLoading::FinishBegin(float)
+{
+    m_finishTick = Client::GetTickCount();
+    WorldMapTravel::Get().EndTravel();
+    if (GameModeController* controller = LoadingController())
+        controller->SetGameMode(GameModeNumber::Explore, 1, nullptr);
+    RequestCameraSnap();
+    return Done;
+}
+
+int32_t GameModeLoading::FinishTravel(float)
+{
+    if (m_loadScreen == WorldMapScreen)
+        WorldMapTravel::Get().FinishTravel();
+    return Done;
+}
+
+int32_t GameModeLoading::FinishSignalArea(float)
+{
+    YDWinApp* winApp = YDWinApp::Get();
+    if (winApp && winApp->IsRunCutscene())
+        return Done;
+    CClientExoApp* app = LoadingApp();
+    if (CCArea* area = AreaOf(PlayerCreature()); area && app)
+        area->SignalPartyEntered(app->GetPlayer(), m_progress.fromSave);
+    return Done;
+}
+
+int32_t GameModeLoading::FinishEnterEvent(float)
+{
+    QueueEntryEvent(m_progress.fromSave ? kEnteringFromSaveEvent : kEnteringEvent);
+    return Done;
+}
+
+int32_t GameModeLoading::FinishRunAI(float)
+{
+    YDWinApp* winApp = YDWinApp::Get();
+    if (winApp && winApp->IsRunCutscene())
+        return Done;
+    CClientExoApp* app = LoadingApp();
+    if (Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr)
+    {
+        master->Update();
+        master->ProcessDueEvents(false);
+    }
+    if (CCArea* area = AreaOf(PlayerCreature()))
+        area->FillPools();
+    return Done;
+}
+
+int32_t GameModeLoading::FinishRooms(float frameSeconds)
+{
+    m_lodEnabled = true;
+    CCArea* area = AreaOf(PlayerCreature());
+    if (area)
+        area->FrameUpdate(frameSeconds);
+    if (area && area->HasPendingRooms())
+    {
+        LoadingPause(true);
+        return Again;
+    }
+    LoadingPause(false);
+    // The world-map wait runs in the same frame.
+    ++m_progress.finishStep;
+    return FinishWorldMap(frameSeconds);
+}
+
+int32_t GameModeLoading::FinishWorldMap(float frameSeconds)
+{
+    IGUISystem* gui = LoadingGUISystem();
+    if (m_loadScreen == WorldMapScreen && gui && gui->IsScreenShown(WorldMapScreen) &&
+        WorldMapTravel::Get().IsAnimating())
+    {
+        LoadingPause(true);
+        return Again;
+    }
+    LoadingPause(false);
+    // The last step runs in the same frame; it ends the operation.
+    ++m_progress.finishStep;
+    FinishEnd(frameSeconds);
+    return Again;
+}
+
+int32_t GameModeLoading::FinishEnd(float)
+{
+    QueueEntryEvent(m_progress.fromSave ? kEnteredFromSaveEvent : kEnteredEvent);
+    CCCreature* player = PlayerCreature();
+    CCArea* area = AreaOf(player);
+    SetLoadKind(KindFinished);
+    if (area)
+    {
+        area->SetActive(true);
+        area->SetSoundsActive(true);
+    }
+    CClientExoApp* app = LoadingApp();
+    if (CCParty* party = app ? app->GetPlayerParty() : nullptr; party && area)
+    {
+        std::vector<int32_t> rooms;
+        party->CollectMemberRooms(rooms, true);
+        area->UpdateRoomVisibility(rooms);
+    }
+    if (area)
+    {
+        const YDString& name = area->GetResourceName();
+        SendTelemetry("MARA", name.Left(15));
+        if (name.Length() > 15)
+            SendTelemetry("MARB", name.Mid(15));
+    }
+    if (YDWinApp* winApp = YDWinApp::Get())
+        m_fpsStartFrame = winApp->GetFrameCounter();
+    m_fpsStartTick = Client::GetTickCount();
+    return Again;
 }

@@ -1,11 +1,21 @@
 #pragma once
-// GameModeLoading (mode 9): carries out a GameModeLoadingData over the following frames, one step
-// per update: starting a module (kind 8), loading a save (2), writing one (3) or swapping the area
-// list (7). The steps of each kind are registered by the layers that do the work (module loading, save
-// storage); a kind without steps finishes at its first update. A step answers Again to run in the
-// next frame too, Done to go on to the next step, or an error code, which ends the work with a
-// dialog. When the work ends the mode asks for the mode that ran before it.
+// GameModeLoading (mode 9): every long operation that replaces or rewrites the game world runs here
+// as a step machine, a step or a few per frame behind a loading screen: starting a module (kind 8)
+// or loading a save (2), saving (3), swapping the area list (4), moving inside it (5), deciding
+// which of the two a move is (7), and entering the world afterwards (6). A load, a swap and a
+// transition chain into the finishing steps, which put the party into the world and ask for the
+// explore mode; a failure unloads the game and goes back to the start menu with a dialog.
+//
+// Each kind has one list of steps. The game layer's work (module start, save storage, area lists)
+// is registered at start-up into the lists of kinds 2, 8, 3 and 4; the work that needs the world
+// (placing the party, waiting for streamed objects, the finishing sequence, the transition) is the
+// mode's own and joins the same lists. A step answers Again to run in the next frame too, Done to
+// go on, or an error code that fails the operation. The step counters (`moduleStep`, `saveStep`,
+// `transitionStep`, `finishStep`) are positions in these lists, 1 for the first.
+//
+// Update thread only.
 
+#include "client/module/CCModule.h"
 #include "gamemodes/GameMode.h"
 
 #include <cstdint>
@@ -13,7 +23,13 @@
 #include <memory>
 #include <vector>
 
+class CCArea;
 class GameModeLoadingData;
+
+namespace GUI
+{
+struct DialogBoxDescription;
+}
 
 class GameModeLoading final : public GameMode
 {
@@ -22,62 +38,190 @@ public:
     {
         Again = 0,
         Done = 1,
-        // Error codes that the loading mode shows.
+        // Failure codes with a dialog of their own, and the area failure of lists and swaps.
         ErrorNoModuleDescription = 17,
         ErrorAreaFailed = 18,
         ErrorSaveNotOpened = 33,
         ErrorVersion = 34,
         ErrorPlayerNotRestored = 35,
     };
+
+    // Load kinds (the sub-state).
+    enum LoadKind : uint16_t
+    {
+        KindIdle = 0,
+        KindFinished = 1,
+        KindLoadSave = 2,
+        KindSave = 3,
+        KindAreaListSwap = 4,
+        KindAreaTransition = 5,
+        KindFinishing = 6,
+        KindUndecided = 7,
+        KindNewGame = 8,
+    };
+
+    // GUI screens shown while loading.
+    static constexpr int32_t LoadingScreen = 14;
+    static constexpr int32_t WorldMapScreen = 16;
+    static constexpr int32_t LightLoadingScreen = 33;
+    static constexpr int32_t SavingScreen = 36;
+    static constexpr int32_t BookbackScreen = 59;
+
+    // Dialog texts of a failure (talk-table ids) and the dialog's closing text.
+    static constexpr uint32_t LoadFailedText = 395766;
+    static constexpr uint32_t MoveFailedText = 395768;
+    static constexpr uint32_t SaveUnreadableText = 374423;
+    static constexpr uint32_t VersionText = 395767;
+    static constexpr uint32_t CloseText = 325483;
+
+    // How far a party member may be put from its place when that is taken.
+    static constexpr float FreePositionRadius = 20.0f;
+
     using Step = std::function<int32_t(GameModeLoading& mode, float frameSeconds)>;
     // A step of the game layer's work: it sees the mode's payload only.
     using WorkStep = int32_t (*)(GameModeLoadingData* data, float frameSeconds);
 
-    // Replaces the steps of one kind of work.
+    // What one operation has done so far. BeginWork starts a new one unless one runs.
+    struct LoadProgress
+    {
+        int32_t errorCode = 0;
+        bool busy = false;
+        int32_t saveSlot = 0;
+        int32_t saveType = 0;
+        // The external copy path and the save's name, in the payload's order.
+        YDBase::YDString saveName;
+        YDBase::YDString saveDescription;
+        YDBase::YDString moduleName;
+        int32_t moduleStep = 0;
+        bool fromSave = false;
+        int32_t transitionStep = 0;
+        int32_t saveStep = 0;
+        int32_t finishStep = 0;
+
+        void BeginWork();
+    };
+
+    // Replaces the list of one kind.
     static void RegisterSteps(int16_t kind, std::vector<Step> steps);
-    static void RegisterWork(int16_t kind, const std::vector<WorkStep>& steps);
+    // The game layer's steps of a kind; the lists of the module load (2, 8) and of the swap (4)
+    // get the mode's world steps after them: placing the party, waiting for streamed objects and
+    // placing the members.
+    // The start scripts of a new game run before the step at `startScriptsAt` (none when -1), with
+    // the mode open to a queued overlay for that frame.
+    static void RegisterWork(int16_t kind, const std::vector<WorkStep>& steps, int32_t startScriptsAt = -1);
+    // The mode's own lists of the transition (5) and the finishing sequence (6), registered at
+    // first use.
+    static std::vector<Step> TransitionSteps();
+    static std::vector<Step> FinishingSteps();
 
     explicit GameModeLoading(GameCamera* rig = nullptr);
     ~GameModeLoading() override;
 
-    // Takes a copy of the loading payload; any other kind is refused.
+    // Takes the loading payload; other payloads, unknown kinds and a save that cannot run now are
+    // refused.
     bool SetData(GameModeData& data) override;
     void OnEnter() override;
     void OnExit(int32_t next) override;
     void Update(float frameSeconds) override;
 
     bool NeedsData() const override { return true; }
-    // True when there is no work or it has ended.
-    bool IsFinished() const override { return m_finished; }
-    bool YieldsToQueuedMode() const override { return m_yieldRequested; }
+    bool IsFinished() const override { return !m_progress.busy; }
+    bool YieldsToQueuedMode() const override { return m_allowQueued; }
     bool WantsWorldUpdate() const override { return false; }
     bool UpdatesModule() const override { return false; }
-    bool UpdatesLevelOfDetail() const override { return m_updatesLevelOfDetail; }
+    bool UpdatesLevelOfDetail() const override { return m_lodEnabled; }
     // The normal bands, with raw distances.
     void ApplyLodSettings() override;
-    int16_t GetSubState() const override { return m_kind; }
-    bool SetSubState(int16_t kind) override;
+    int16_t GetSubState() const override { return static_cast<int16_t>(m_loadKind); }
+    bool SetSubState(int16_t kind) override { return SetLoadKind(kind); }
+
+    // Starts, chains, finishes (1) or fails (0) an operation; false for a kind that is none.
+    bool SetLoadKind(int32_t kind);
+    void SetLoadScreen(int32_t screen);
+    // Shows the travel on the world map when the map is up and has one to show.
+    bool ShowTravelOnWorldMap();
+    // Unloads the game and goes back to the start menu with the failure's dialog.
+    void LoadFailed(int32_t code);
+    // Whether a move (kind 7) is a transition inside the list (5) or a swap (4); false when it
+    // needs none (the area is unknown, or the party is already there).
+    bool ChooseTransitionKind();
+
+    // --- the world steps ---
+    int32_t PlaceParty(float frameSeconds);
+    bool ObjectsStillLoading();
+    int32_t WaitForObjects(float frameSeconds);
+    int32_t PlacePartyMembers(float frameSeconds);
+    int32_t OpenForStartScripts(float frameSeconds);
+    int32_t CloseForStartScripts(float frameSeconds);
+    // Drops what the managers no longer use, between phases.
+    static void FlushCaches();
+    // Sends the frame rate since the last finishing sequence.
+    void ReportFrameRate();
+    // The explore camera follows the player's creature and settles at once.
+    void PrepareCamera();
+
     // A step lets a queued request in before the work has ended.
-    void SetYieldRequested(bool yield) { m_yieldRequested = yield; }
-    void SetUpdatesLevelOfDetail(bool updates) { m_updatesLevelOfDetail = updates; }
+    void SetYieldRequested(bool yield) { m_allowQueued = yield; }
+    void SetUpdatesLevelOfDetail(bool updates) { m_lodEnabled = updates; }
     GameModeLoadingData* GetCurrentData() const { return m_data.get(); }
-    // The kind of the current work (0 without one).
-    int16_t GetOperationKind() const { return m_kind; }
-    // The error that ended the work, 0 when none did.
-    int32_t GetErrorCode() const { return m_error; }
-    // The mode to return to when the work ends.
+    // The kind that started the current operation (2, 3, 4, 5, 8), 0 without one.
+    int16_t GetOperationKind() const { return m_operationKind; }
+    uint16_t GetLoadKind() const { return m_loadKind; }
+    // The failure of the last operation, 0 when none.
+    int32_t GetErrorCode() const { return m_progress.errorCode; }
+    const LoadProgress& GetProgress() const { return m_progress; }
+    LoadProgress& GetProgress() { return m_progress; }
+    // The entry of the running operation; null when no load runs.
+    const ModuleEntryPoint* GetLoadingEntry() const;
+    ModuleEntryPoint& GetEntry() { return m_entry; }
+    bool HasStorageError() const { return m_storageError; }
+    int32_t GetLoadScreen() const { return m_loadScreen; }
+    // The mode to return to when a save ends.
     void SetReturnMode(int32_t mode) { m_returnMode = mode; }
 
 private:
-    void Finish(int32_t error);
+    // Runs the list's step at the counter; true when the list has ended.
+    bool RunList(int32_t& counter, float frameSeconds);
+    void UpdateModuleLoad(float frameSeconds);
+    void UpdateSave(float frameSeconds);
+    void UpdateAreaListSwap(float frameSeconds);
+    void UpdateAreaTransition(float frameSeconds);
+    void UpdateFinishing(float frameSeconds);
+    void UpdateDeciding();
+    void FailSave(int32_t code);
+    void EndMove(const char16_t* endLine);
+    void LeaveCurrentArea();
+    void QueueEntryEvent(int32_t eventType);
+    CCArea* TargetArea();
+    // The entry's waypoint, when it names one that exists.
+    bool FindWaypoint(Math::Vector3f& position, Math::Vector3f& facing) const;
+
+    // --- the finishing steps ---
+    int32_t FinishBegin(float);
+    int32_t FinishTravel(float);
+    int32_t FinishSignalArea(float);
+    int32_t FinishEnterEvent(float);
+    int32_t FinishRunAI(float);
+    int32_t FinishRooms(float);
+    int32_t FinishWorldMap(float);
+    int32_t FinishEnd(float);
+
+    uint16_t m_loadKind = KindFinished;
+    ModuleEntryPoint m_entry;
+    LoadProgress m_progress;
+    int32_t m_telemetryKind = 0;
+    uint32_t m_startTick = 0;
+    uint32_t m_finishTick = 0;
+    bool m_allowQueued = false;
+    bool m_storageError = false;
+    bool m_lodEnabled = false;
+    int32_t m_loadScreen = -1;
+    uint32_t m_fpsStartTick = 0;
+    uint32_t m_fpsStartFrame = 0;
 
     std::unique_ptr<GameModeLoadingData> m_data;
-    const std::vector<Step>* m_steps = nullptr;
-    size_t m_nextStep = 0;
+    int16_t m_operationKind = 0;
     int32_t m_returnMode = -1;
-    int32_t m_error = 0;
-    int16_t m_kind = 0;
-    bool m_finished = true;
-    bool m_yieldRequested = false;
-    bool m_updatesLevelOfDetail = true;
+    // The area the party stands in after PlaceParty.
+    ObjectId m_targetAreaId = InvalidObjectId;
 };

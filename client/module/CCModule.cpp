@@ -246,6 +246,34 @@ GFF4StructView CCModule::FindAreaGroup(const YDString& areaName) const
     return {};
 }
 
+// Names: area list, area, waypoint tag; values: the bits of the position and facing floats.
+void CCModule::WriteEntryPayload(GameModeLoadingData& data, const EntryPoint& entry)
+{
+    data.names.Add(entry.areaList);
+    data.names.Add(entry.area);
+    data.names.Add(entry.waypointTag);
+    for (const Math::Vector3f* vector : {&entry.position, &entry.facing})
+        for (float value : {vector->x, vector->y, vector->z})
+            data.values.Add(std::bit_cast<int32_t>(value));
+}
+
+CCModule::EntryPoint CCModule::ReadEntryPayload(const GameModeLoadingData& data)
+{
+    EntryPoint entry;
+    if (data.names.Size() > 0)
+        entry.areaList = data.names[0];
+    if (data.names.Size() > 1)
+        entry.area = data.names[1];
+    if (data.names.Size() > 2)
+        entry.waypointTag = data.names[2];
+    float placement[6] = {};
+    for (int32_t i = 0; i < 6 && i < data.values.Size(); ++i)
+        placement[i] = std::bit_cast<float>(data.values[i]);
+    entry.position = Math::Vector3f(placement[0], placement[1], placement[2]);
+    entry.facing = Math::Vector3f(placement[3], placement[4], placement[5]);
+    return entry;
+}
+
 bool CCModule::RequestAreaListSwap(const EntryPoint& target)
 {
     const YDString key = ModuleNames::LowerAZ(target.area);
@@ -255,14 +283,8 @@ bool CCModule::RequestAreaListSwap(const EntryPoint& target)
     CClientExoApp* app = CClientExoApp::GetInstance();
     if (!known || !app)
         return false;
-    // Names: area list, area, waypoint tag; values: the bits of the position and facing floats.
-    auto* data = new GameModeLoadingData(GameModeLoadingData::AreaListSwap);
-    data->names.Add(target.areaList);
-    data->names.Add(target.area);
-    data->names.Add(target.waypointTag);
-    for (const Math::Vector3f* vector : {&target.position, &target.facing})
-        for (float value : {vector->x, vector->y, vector->z})
-            data->values.Add(std::bit_cast<int32_t>(value));
+    auto* data = new GameModeLoadingData(GameModeLoadingData::UndecidedTransition);
+    WriteEntryPayload(*data, target);
     app->RequestGameMode(GameModeNumber::Loading, 1, data);
     return true;
 }

@@ -39,6 +39,7 @@ class CScriptEvent;
 class CSAreaList;
 class GFF4Document;
 class SaveGameGff;
+class GameModeLoadingData;
 
 namespace Client
 {
@@ -144,6 +145,9 @@ public:
     GFF4StructView FindAreaGroup(const YDBase::YDString& areaName) const;
     // Asks the loading mode for an area-list swap when the target area belongs to some group.
     bool RequestAreaListSwap(const EntryPoint& target);
+    // The entry point a move between areas carries in its loading payload, and back.
+    static void WriteEntryPayload(GameModeLoadingData& data, const EntryPoint& entry);
+    static EntryPoint ReadEntryPayload(const GameModeLoadingData& data);
     bool LinkAreaMinimaps(const YDBase::YDString& first, const YDBase::YDString& second);
     // Updates the current area; returns 1.
     int32_t Update(float frameSeconds);

@@ -52,6 +52,20 @@ YDString InsertName(const YDString& text, const YDString& name)
 }
 }
 
+// --- the start menu's payload ---
+
+GameModePregameData::GameModePregameData(int32_t firstScreen, std::unique_ptr<GUI::DialogBoxDescription> dialog)
+    : firstScreen(firstScreen), dialog(std::move(dialog))
+{
+}
+
+GameModePregameData::~GameModePregameData() = default;
+
+void GameModePregameData::Release()
+{
+    dialog.reset();
+}
+
 // --- paths ---
 
 YDString CClientExoApp::GetModulePath(const YDString& name, bool writable)

@@ -22,7 +22,6 @@
 #include "resources/rules/M2DA.h"
 
 #include <array>
-#include <bit>
 
 namespace LoadingWork
 {
@@ -290,13 +289,18 @@ int32_t BeginAreaListSwap(GameModeLoadingData*, float)
 {
     CClientExoApp* app = App();
     CSAreaList* list = AreaList();
+    SaveGameGff* storage = Storage();
     if (!app || !list)
         return CSAreaList::kAreaFailed;
-    if (!app->GetSaveGameGff())
-        app->NewSaveStorage();
-    SaveGameGff* storage = Storage();
+    // The areas left behind live on in the save data only: without it the swap would lose them.
+    if (!storage)
+    {
+        QM_LOG(Error, u"Loading: an area-list swap needs the save-game manager to keep the areas of \"%ls\"",
+               list->GetName().c_str());
+        return CSAreaList::kAreaFailed;
+    }
     // Areas that cannot be written come back as new when the player returns; the swap goes on.
-    if (!storage || !list->SaveAreaList(*storage))
+    if (!list->SaveAreaList(*storage))
         QM_LOG(Error, u"Loading: the areas of \"%ls\" were not written before the swap", list->GetName().c_str());
     return kDone;
 }
@@ -313,17 +317,7 @@ int32_t ReplaceAreaList(GameModeLoadingData* data, float)
     CCModule* module = Module();
     if (!module || !data || data->names.Size() < 2)
         return CSAreaList::kAreaFailed;
-    // The payload: names area list, area, waypoint tag; values the bits of position and facing.
-    CCModule::EntryPoint target;
-    target.areaList = data->names[0];
-    target.area = data->names[1];
-    if (data->names.Size() > 2)
-        target.waypointTag = data->names[2];
-    float placement[6] = {};
-    for (int32_t i = 0; i < 6 && i < data->values.Size(); ++i)
-        placement[i] = std::bit_cast<float>(data->values[i]);
-    target.position = Math::Vector3f(placement[0], placement[1], placement[2]);
-    target.facing = Math::Vector3f(placement[3], placement[4], placement[5]);
+    CCModule::EntryPoint target = CCModule::ReadEntryPayload(*data);
     if (target.areaList.IsEmpty())
         target.areaList = module->FindAreaGroup(target.area).GetStringByLabel(kGroupAreaListLabel, YDString());
 
@@ -371,7 +365,7 @@ std::vector<Work> AllWork()
                      WaitForArchives, SaveSequence::ReadAIMaster}});
     work.push_back({GameModeLoadingData::Save,
                     std::vector<Step>(SaveSequence::kSaveSteps.begin(), SaveSequence::kSaveSteps.end())});
-    work.push_back({GameModeLoadingData::AreaListSwap,
+    work.push_back({GameModeLoadingData::AreaSwap,
                     {BeginAreaListSwap, WriteSwappedAreas, ReplaceAreaList, areas, StartSwappedAreas, WaitForArchives}});
     return work;
 }

@@ -9,7 +9,7 @@
 //                            module is made (the module takes its saved id), the party, player and
 //                            game state come back before the areas, the AI master's queue last
 //   kind 3, save:            the save steps (SaveSequence)
-//   kind 7, area-list swap:  the areas are written into the save data, the list is deleted, and the
+//   kind 4, area-list swap:  the areas are written into the save data, the list is deleted, and the
 //                            target list is created and loaded
 //
 // Update thread only.
@@ -27,6 +27,9 @@ struct Work
 {
     int16_t kind;
     std::vector<Step> steps;
+    // The new game's start scripts run inside the load before this step (-1: none, the module's
+    // start event then runs once the game does, with the party in its area).
+    int32_t startScriptsAt = -1;
 };
 
 // Every kind of work with its steps.

@@ -8,13 +8,11 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -23,15 +21,7 @@ namespace
 // entered; the program announces neither, so the file itself is watched.
 bool WaitForOptions(ProgramRun& run, const std::string& text)
 {
-    const std::string path = run.WritableFolder() + "/Settings/Quellmoor.ini";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (ProgramRun::ReadFile(path).find(text) == std::string::npos)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return ProgramRun::WaitForFileText(run.WritableFolder() + "/Settings/Quellmoor.ini", text);
 }
 
 std::string RunWithAutoLogin(const std::string& name, const std::string& awaited)

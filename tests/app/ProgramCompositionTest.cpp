@@ -92,6 +92,9 @@ const std::vector<Seam>& Seams()
         {"VegetationServices", &IsInstalled<GraphicsStructures::VegetationServices>},
         {"ILodRecycler", &IsInstalled<ILodRecycler>},
         {"ModelDependencyServices", nullptr, "the model assets and the material system are not built"},
+        {"WorldMapTravel", nullptr, "the world map's travel display is not built: no travel is shown while loading"},
+        {"ModeFrontEnd", nullptr,
+         "the interface's screen stack, queued dialogs and menu music are not built: screens go to the GUI system"},
     };
     return seams;
 }

@@ -71,6 +71,9 @@ public:
     // The log's lines once LoggedValue finds a value under `label`, or when a minute has passed.
     std::vector<std::string> WaitForLoggedValue(const std::string& label) const;
     static std::string ReadFile(const std::string& path);
+    // Reads the file again until it holds `text` (files the program writes without announcing
+    // them, such as the options file); false when a minute passes first.
+    static bool WaitForFileText(const std::string& path, const std::string& text);
     // ydtool's print of a GFF file with blanks and line breaks taken out, so that a test can look
     // for "\"FIELD\":VALUE"; empty when the tool cannot run.
     static std::string PrintGff(const std::string& path);

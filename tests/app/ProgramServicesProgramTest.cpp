@@ -57,9 +57,10 @@ TEST(ProgramServicesProgram, AModuleScriptReachesTheHeroTheGameModeTheTimePlayed
     EXPECT_FALSE(hero.empty());
     EXPECT_NE(hero, "-1") << "the party's hero is the player creature";
     EXPECT_NE(hero, "ffffffff");
-    // Loading is mode 9; a started module is in Explore, mode 0.
+    // Loading is mode 9. The module's start event runs in the loading mode's finishing steps,
+    // with the party in its area, before the explore mode takes over.
     EXPECT_EQ(LoggedValue(lines, "load-game-mode"), "9") << "the pre-load event runs while the loading mode does";
-    EXPECT_EQ(LoggedValue(lines, "game-mode"), "0");
+    EXPECT_EQ(LoggedValue(lines, "game-mode"), "9");
     const std::string played = LoggedValue(lines, "time-played");
     EXPECT_FALSE(played.empty());
     EXPECT_NE(played, "-1") << "the player counts its time played";

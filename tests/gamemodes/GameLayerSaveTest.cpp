@@ -168,6 +168,9 @@ TEST_F(GameLayerWithModes, ControllerMessagesSwitchModesAndPause)
     EXPECT_TRUE(Messages::Send(SetGameModeMessage(GameModeNumber::GUI), &Controller()));
     Frame(0.016f);
     EXPECT_EQ(app->GetGameMode(), GameModeNumber::GUI);
+    // The panel pauses the game while it is up.
+    EXPECT_TRUE(app->IsPaused());
+    Messages::Send(UnpauseMessage(), &Controller());
 
     Calls().clear();
     Messages::Send(UserTogglePauseMessage(), &Controller());

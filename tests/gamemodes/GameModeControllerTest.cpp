@@ -294,7 +294,7 @@ TEST_F(Controller, OverlaysRunFirstInFirstOutAndANewerAreaMoveTakesTheOlderOnesP
 
     Modes().SetGameMode(GameModeNumber::Loading, 0, LoadingOf(GameModeLoadingData::AreaTransition, u"first"));
     Modes().SetGameMode(GameModeNumber::CharGen, 0, nullptr);
-    Modes().SetGameMode(GameModeNumber::Loading, 0, LoadingOf(GameModeLoadingData::AreaListSwap, u"second"));
+    Modes().SetGameMode(GameModeNumber::Loading, 0, LoadingOf(GameModeLoadingData::UndecidedTransition, u"second"));
     EXPECT_EQ(Modes().GetQueuedCount(), 2u);
     EXPECT_TRUE(Modes().IsLoadingQueued());
 

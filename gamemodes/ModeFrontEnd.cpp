@@ -1,0 +1,42 @@
+#include "gamemodes/ModeFrontEnd.h"
+
+#include "base/app/services/ISystems.h"
+#include "client/CClientExoApp.h"
+#include "client/module/ModuleServices.h"
+
+namespace
+{
+IGUISystem* FrontEndGUISystem()
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? app->GetGUISystem() : nullptr;
+}
+}
+
+void ModeFrontEnd::PushScreen(int32_t screen)
+{
+    ShowScreen(screen);
+}
+
+void ModeFrontEnd::ShowScreen(int32_t screen)
+{
+    if (IGUISystem* gui = FrontEndGUISystem())
+        gui->ShowScreen(screen);
+}
+
+void ModeFrontEnd::HideScreen(int32_t screen)
+{
+    if (IGUISystem* gui = FrontEndGUISystem())
+        gui->HideScreen(screen);
+}
+
+bool ModeFrontEnd::IsScreenVisible(int32_t screen) const
+{
+    IGUISystem* gui = FrontEndGUISystem();
+    return gui && gui->IsScreenShown(screen);
+}
+
+void ModeFrontEnd::ShowDialogBox(const GUI::DialogBoxDescription& dialog)
+{
+    Client::GetModuleServices().ShowDialogBox(dialog);
+}

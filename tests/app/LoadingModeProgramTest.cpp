@@ -1,0 +1,161 @@
+// The loading mode in the running program on the fixture campaign: a new game and the resumed
+// save of it each run their load between "Loading - Start" and "Loading - End" and then finish
+// into the game; a module whose entry area list cannot be loaded fails with code 18 and ends on
+// the start menu, which clears "FirstRun". Each run ends on SIGTERM with status 0.
+
+#include "ProgramRun.h"
+#include "ProgramScripts.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace LoadingModeProgramTestLocal
+{
+namespace fs = std::filesystem;
+
+// The position of the first log line containing `text` at or after `from`; npos when none.
+size_t FindLine(const std::vector<std::string>& lines, const std::string& text, size_t from = 0)
+{
+    for (size_t i = from; i < lines.size(); ++i)
+    {
+        if (lines[i].find(text) != std::string::npos)
+            return i;
+    }
+    return std::string::npos;
+}
+
+// Runs until the load of `kind` has finished, quits, and checks that its log lines came in order.
+void RunLoad(ProgramRun& run, const std::vector<std::string>& arguments, int kind, size_t nth)
+{
+    const pid_t pid = run.Start(arguments);
+    ASSERT_GT(pid, 0);
+    const std::string finished = "Loading: work of kind " + std::to_string(kind) + " finished";
+    EXPECT_TRUE(run.WaitForLogLines(finished, nth)) << finished;
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+
+    const std::vector<std::string> lines = run.LogLines();
+    size_t at = 0;
+    for (size_t i = 1; i < nth; ++i)
+        at = FindLine(lines, finished, at) + 1;
+    const size_t start = FindLine(lines, "Loading - Start", at);
+    const size_t end = FindLine(lines, "Loading - End", start);
+    const size_t done = FindLine(lines, finished, end);
+    EXPECT_NE(start, std::string::npos);
+    EXPECT_NE(end, std::string::npos) << "the load ends after it started";
+    EXPECT_NE(done, std::string::npos) << "the finishing steps come after the load";
+    EXPECT_EQ(FindLine(lines, "failed with error", at), std::string::npos);
+}
+
+constexpr int16_t Event = 106;
+constexpr int16_t DelayEvent = 128;
+constexpr int16_t DoAreaTransition = 745;
+constexpr int32_t MoveEvent = 1901;
+
+// On the module's start the hero is sent an event a second later, once the game runs.
+std::string ModuleScript()
+{
+    QmTest::ScriptAssembler code;
+    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    // DelayEvent(1.0, GetHero(), Event(MoveEvent), "qm_move"): arguments go on last first.
+    code.String("qm_move").Int(MoveEvent).Command(Event, 1);
+    code.Command(ProgramScript::GetHero, 0).Float(1.0f).Command(DelayEvent, 4);
+    code.Label("end").Return();
+    return code.File();
+}
+
+// The hero's event: DoAreaTransition(area, no entry point), its result dropped.
+std::string MoveScript(const char* area)
+{
+    QmTest::ScriptAssembler code;
+    ProgramScript::OnEvent(code, MoveEvent, "end");
+    code.String("").String(area).Command(DoAreaTransition, 2).MoveStackTop(-4);
+    code.Label("end").Return();
+    return code.File();
+}
+
+}
+
+using namespace LoadingModeProgramTestLocal;
+
+TEST(LoadingModeProgram, ANewGameAndTheResumedSaveEachLoadAndFinishIntoTheGame)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    RunLoad(run, {"-autologin=testmod"}, 8, 1);
+    EXPECT_EQ(run.LogLinesWith("Saving - End").size(), 1u) << "the quit saved the game";
+    const fs::path saves = fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves";
+    ASSERT_TRUE(fs::exists(saves / "AutoSave_1" / "savegame.das"));
+
+    RunLoad(run, {"-autoload"}, 2, 1);
+    EXPECT_EQ(run.LogLinesWith("Saving - End").size(), 2u);
+}
+
+TEST(LoadingModeProgram, AMoveInsideTheListIsATransitionAndAMoveToTheOtherListASwap)
+{
+    const struct
+    {
+        const char* area;
+        int kind;
+        const char* start;
+        const char* end;
+    } cases[] = {
+        {"testarea2", 5, "Area Transition - Start", "Area Transition - End"},
+        {"otherarea", 4, "Area List Swap - Start", "Area List Swap - End"},
+    };
+    for (const auto& c : cases)
+    {
+        ProgramRun run;
+        ASSERT_TRUE(run.WriteFixture());
+        ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ModuleScript()));
+        ASSERT_TRUE(run.WriteModuleFile("data/qm_move.ncs", MoveScript(c.area)));
+        const pid_t pid = run.Start({"-autologin=testmod"});
+        ASSERT_GT(pid, 0);
+        const std::string finished = "Loading: work of kind " + std::to_string(c.kind) + " finished";
+        EXPECT_TRUE(run.WaitForLogLines(finished)) << c.area;
+        EXPECT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(run.Wait(pid), 0);
+        const std::vector<std::string> lines = run.LogLines();
+        const size_t loaded = FindLine(lines, "Loading: work of kind 8 finished");
+        const size_t start = FindLine(lines, c.start, loaded);
+        const size_t end = FindLine(lines, c.end, start);
+        EXPECT_NE(loaded, std::string::npos) << c.area;
+        EXPECT_NE(start, std::string::npos) << c.area << ": the move starts after the new game";
+        EXPECT_NE(end, std::string::npos) << c.area;
+        EXPECT_NE(FindLine(lines, finished, end), std::string::npos) << c.area;
+        EXPECT_EQ(FindLine(lines, "failed with error"), std::string::npos) << c.area;
+        if (::testing::Test::HasFailure())
+        {
+            for (const std::string& line : lines)
+                std::printf("%s\n", line.c_str());
+        }
+    }
+}
+
+TEST(LoadingModeProgram, AModuleWhoseAreaListCannotLoadEndsOnTheStartMenu)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    // The entry area list's file is gone: the list names no area.
+    fs::remove(run.ProgramFolder() + "/modules/testmod/data/testlist.lst");
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForLogLines("Loading: work of kind 8 failed with error 18"));
+    // The start menu clears the first-run flag when it is entered.
+    EXPECT_TRUE(ProgramRun::WaitForFileText(run.WritableFolder() + "/Settings/Quellmoor.ini", "FirstRun=0\r\n"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    EXPECT_TRUE(run.LogLinesWith("Loading - End").empty());
+    EXPECT_TRUE(run.LogLinesWith("Loading: work of kind 8 finished").empty());
+    if (::testing::Test::HasFailure())
+    {
+        for (const std::string& line : run.LogLines())
+            std::printf("%s\n", line.c_str());
+    }
+}

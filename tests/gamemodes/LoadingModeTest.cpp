@@ -1,0 +1,425 @@
+// The loading mode's operations as the controller runs them: which saves it refuses, what each
+// load kind starts and shows, how failures end on the start menu with their dialog, and how a save
+// without storage fails at once. The start menu's payload, credits and the GUI and
+// character-generation modes' pause, screens and messages are recorded through a front end that
+// writes down what the modes ask of it.
+
+#include "../client/GameLayerFixture.h"
+
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGameClient.h"
+#include "base/app/services/ISystems.h"
+#include "client/CClientExoApp.h"
+#include "client/GameModeData.h"
+#include "client/SaveGameGff.h"
+#include "client/saves/SaveSequence.h"
+#include "client/module/ModuleServices.h"
+#include "gamemodes/GameModeCharGen.h"
+#include "gamemodes/GameModeController.h"
+#include "gamemodes/GameModeGUI.h"
+#include "gamemodes/GameModeLoading.h"
+#include "gamemodes/GameModePregame.h"
+#include "gamemodes/ModeFrontEnd.h"
+#include "messages/core/MessageManager.h"
+#include "messages/game/GameFlowMessages.h"
+#include "messages/game/GameModeMessages.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace LoadingModeTestLocal
+{
+using namespace GameLayerTest;
+using YDBase::YDString;
+
+namespace
+{
+struct RecordingFrontEnd final : ModeFrontEnd
+{
+    void CloseScreensToBase() override { Calls().push_back("close to base"); }
+    void PushScreen(int32_t screen) override { Calls().push_back("push " + std::to_string(screen)); }
+    void ShowScreen(int32_t screen) override { Calls().push_back("front show " + std::to_string(screen)); }
+    void HideScreen(int32_t screen) override { Calls().push_back("front hide " + std::to_string(screen)); }
+    bool IsScreenVisible(int32_t) const override { return false; }
+    void ShowDialogBox(const GUI::DialogBoxDescription& dialog) override
+    {
+        Calls().push_back("dialog " + Narrow(dialog.text));
+    }
+    void SetCreditsFile(const YDString& file) override { Calls().push_back("credits " + Narrow(file)); }
+    void SetAddInCredits(bool addIn) override { Calls().push_back(addIn ? "add-in credits" : "core credits"); }
+    void PlayMusic(const YDString& name) override { Calls().push_back("music " + Narrow(name)); }
+};
+
+struct Options final : Ydrin::IClientOptions
+{
+    bool Exists() const override { return true; }
+    YDString GetString(const char16_t* name) const override
+    {
+        const auto found = strings.find(Narrow(YDString(name)));
+        return found == strings.end() ? YDString() : YDString(found->second.c_str());
+    }
+    void SetString(const char16_t* name, const YDString& value) override { strings[Narrow(YDString(name))] = Narrow(value); }
+    std::map<std::string, std::string> strings;
+};
+
+// A GUI system that has the credits screen.
+struct CreditsGUI final : IGUISystem
+{
+    bool HasScreen(int32_t id) const override { return id == GameModePregame::CreditsScreen; }
+};
+
+class LoadingMode : public GameLayer
+{
+protected:
+    Client::GameLayerFactories Factories() override
+    {
+        Client::GameLayerFactories factories;
+        factories.gameModeController = [] { return std::make_unique<GameModeController>(); };
+        return factories;
+    }
+    void SetUp() override
+    {
+        GameLayer::SetUp();
+        previous = ModeFrontEnd::Install(&frontEnd);
+        Ydrin::AppServices services = Ydrin::GetAppServices();
+        services.options = &options;
+        Ydrin::RegisterAppServices(services);
+        Frame(0.016f);
+    }
+    void TearDown() override
+    {
+        ModeFrontEnd::Install(previous);
+        GameLayer::TearDown();
+    }
+
+    GameModeController& Controller() { return static_cast<GameModeController&>(*app->GetGameModeController()); }
+    GameModeLoading& Loading()
+    {
+        return static_cast<GameModeLoading&>(*Controller().GetMode(GameModeNumber::Loading));
+    }
+    bool Has(const std::string& call) const
+    {
+        return std::find(Calls().begin(), Calls().end(), call) != Calls().end();
+    }
+
+    RecordingFrontEnd frontEnd;
+    ModeFrontEnd* previous = nullptr;
+    Options options;
+};
+}
+
+TEST_F(LoadingMode, ASaveIsRefusedWhileOthersWaitUnlessPostCampaignAndWhereTheBaseModeCannotSave)
+{
+    const struct
+    {
+        const char* what;
+        int32_t saveType;
+        bool queueMovie;
+        int32_t pendingBase;
+        bool accepted;
+    } cases[] = {
+        {"ordinary save, nothing queued", 0, false, GameModeNumber::Explore, true},
+        {"ordinary save behind a queued movie", 0, true, GameModeNumber::Explore, false},
+        {"post-campaign save behind a queued movie", SaveGameGff::PostCampaign, true, GameModeNumber::Explore, true},
+        {"save while combat is the base mode", 0, false, GameModeNumber::Combat, false},
+    };
+    for (const auto& c : cases)
+    {
+        Controller().SetGameMode(c.pendingBase, 0, nullptr);
+        if (c.queueMovie)
+            Controller().SetGameMode(GameModeNumber::Movie, 0, nullptr);
+        std::unique_ptr<GameModeLoadingData> save(GameModeLoadingData::ForSave(1, c.saveType, YDString(), YDString(u"s")));
+        EXPECT_EQ(Loading().SetData(*save), c.accepted) << c.what;
+        if (c.accepted)
+        {
+            EXPECT_EQ(Loading().GetLoadKind(), GameModeLoading::KindSave) << c.what;
+            EXPECT_EQ(Loading().GetProgress().saveName, YDString()) << c.what;
+            EXPECT_EQ(Loading().GetProgress().saveDescription, YDString(u"s")) << c.what;
+            Loading().SetLoadKind(GameModeLoading::KindIdle);
+        }
+        Controller().ExitAllModes();
+        Controller().SetGameMode(GameModeNumber::Explore, 1, nullptr);
+        Frame(0.016f);
+    }
+}
+
+TEST_F(LoadingMode, EachLoadKindStartsItsStepAndShowsItsLoadingScreen)
+{
+    const struct
+    {
+        int32_t kind;
+        bool accepted;
+        bool busy;
+        int32_t screen;
+    } cases[] = {
+        {GameModeLoading::KindLoadSave, true, true, GameModeLoading::LoadingScreen},
+        {GameModeLoading::KindNewGame, true, true, GameModeLoading::LoadingScreen},
+        {GameModeLoading::KindSave, true, true, GameModeLoading::SavingScreen},
+        {GameModeLoading::KindAreaListSwap, true, true, GameModeLoading::LoadingScreen},
+        {GameModeLoading::KindAreaTransition, true, true, GameModeLoading::LightLoadingScreen},
+        {GameModeLoading::KindUndecided, true, true, -1},
+        {GameModeLoading::KindFinished, true, false, -1},
+        {GameModeLoading::KindIdle, true, false, -1},
+        {9, false, false, -1},
+    };
+    for (const auto& c : cases)
+    {
+        GameModeLoading mode(nullptr);
+        EXPECT_EQ(mode.SetLoadKind(c.kind), c.accepted) << c.kind;
+        EXPECT_EQ(mode.IsFinished(), !c.busy) << c.kind;
+        EXPECT_EQ(mode.GetLoadScreen(), c.screen) << c.kind;
+        const GameModeLoading::LoadProgress& progress = mode.GetProgress();
+        EXPECT_EQ(progress.moduleStep, c.kind == 2 || c.kind == 8 ? 1 : 0) << c.kind;
+        EXPECT_EQ(progress.saveStep, c.kind == 3 ? 1 : 0) << c.kind;
+        EXPECT_EQ(progress.transitionStep, c.kind == 4 || c.kind == 5 ? 1 : 0) << c.kind;
+    }
+    // A second operation while one runs keeps the first one's progress, and a move asked for
+    // while a module loads is refused rather than abandoning the load.
+    GameModeLoading mode(nullptr);
+    GameModeLoadingData start(GameModeLoadingData::StartModule);
+    start.values.Add(0);
+    start.names.Add(YDString(u"testmod"));
+    ASSERT_TRUE(mode.SetData(start));
+    mode.GetProgress().moduleStep = 12;
+    mode.GetProgress().BeginWork();
+    EXPECT_EQ(mode.GetProgress().moduleStep, 12);
+    GameModeLoadingData move(GameModeLoadingData::UndecidedTransition);
+    EXPECT_FALSE(mode.SetData(move));
+    EXPECT_EQ(mode.GetLoadKind(), GameModeLoading::KindNewGame);
+    EXPECT_EQ(mode.GetProgress().moduleStep, 12);
+    EXPECT_EQ(Narrow(mode.GetProgress().moduleName), "testmod");
+}
+
+TEST_F(LoadingMode, AFailureUnloadsAndShowsItsDialogOnTheStartMenu)
+{
+    const struct
+    {
+        int32_t kind;
+        int32_t code;
+        uint32_t text;
+    } cases[] = {
+        {GameModeLoading::KindLoadSave, GameModeLoading::ErrorSaveNotOpened, GameModeLoading::SaveUnreadableText},
+        {GameModeLoading::KindNewGame, GameModeLoading::ErrorAreaFailed, GameModeLoading::LoadFailedText},
+        {GameModeLoading::KindNewGame, GameModeLoading::ErrorVersion, GameModeLoading::VersionText},
+        {GameModeLoading::KindLoadSave, GameModeLoading::ErrorPlayerNotRestored, GameModeLoading::VersionText},
+        {GameModeLoading::KindAreaTransition, GameModeLoading::ErrorAreaFailed, GameModeLoading::MoveFailedText},
+        {GameModeLoading::KindUndecided, GameModeLoading::ErrorAreaFailed, GameModeLoading::MoveFailedText},
+        {GameModeLoading::KindSave, 99, 0},
+    };
+    for (const auto& c : cases)
+    {
+        Calls().clear();
+        Loading().SetLoadKind(c.kind);
+        Loading().LoadFailed(c.code);
+        EXPECT_TRUE(Loading().IsFinished());
+        EXPECT_EQ(Loading().GetErrorCode(), c.code);
+        EXPECT_EQ(Loading().GetLoadKind(), GameModeLoading::KindIdle);
+        Frame(0.016f);
+        ASSERT_EQ(app->GetGameMode(), GameModeNumber::Pregame) << c.kind << "/" << c.code;
+        auto& pregame = static_cast<GameModePregame&>(*Controller().GetMode(GameModeNumber::Pregame));
+        if (c.text == 0)
+        {
+            EXPECT_EQ(pregame.GetDialog(), nullptr) << c.kind << "/" << c.code;
+        }
+        else
+        {
+            ASSERT_NE(pregame.GetDialog(), nullptr) << c.kind << "/" << c.code;
+            const std::string text = Narrow(app->GetTalkTableString(c.text));
+            EXPECT_EQ(Narrow(pregame.GetDialog()->text), text);
+            EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "dialog " + text), 1) << "shown once";
+        }
+        // Leaving the start menu frees its dialog.
+        Controller().SetGameMode(GameModeNumber::Movie, 0, nullptr);
+        Frame(0.016f);
+        EXPECT_EQ(pregame.GetDialog(), nullptr);
+        Controller().ExitAllModes();
+        Controller().SetGameMode(GameModeNumber::Explore, 1, nullptr);
+        Frame(0.016f);
+    }
+}
+
+TEST_F(LoadingMode, AFailedSaveSetsTheStorageErrorRunsTheGameAgainAndGoesBack)
+{
+    // Without a save-game manager the save fails before its first step; a step that fails (the
+    // slot folder could not be made) ends it where it stands.
+    const struct
+    {
+        const char* what;
+        bool storage;
+        int32_t stepResult;
+        int32_t stepsRun;
+    } cases[] = {
+        {"no save-game manager", false, GameModeLoading::Done, 0},
+        {"the slot folder cannot be made", true, SaveSequence::kSaveFailed, 1},
+    };
+    for (const auto& c : cases)
+    {
+        static int32_t result = 0;
+        static int32_t runs = 0;
+        result = c.stepResult;
+        runs = 0;
+        if (c.storage)
+            app->NewSaveStorage();
+        else
+            app->ReleaseSaveStorage();
+        app->SetPaused(true, false);
+        GameModeLoading::RegisterSteps(GameModeLoadingData::Save, {[](GameModeLoading&, float) {
+                                           ++runs;
+                                           return result;
+                                       }});
+        Controller().SetGameMode(GameModeNumber::Loading, 1, GameModeLoadingData::ForSave(1, 0, YDString(), YDString()));
+        Frame(0.016f);
+        ASSERT_EQ(app->GetGameMode(), GameModeNumber::Loading) << c.what;
+        EXPECT_EQ(runs, c.stepsRun) << c.what;
+        EXPECT_TRUE(Loading().IsFinished()) << c.what;
+        EXPECT_TRUE(Loading().HasStorageError()) << c.what;
+        EXPECT_NE(Loading().GetErrorCode(), 0) << c.what;
+        EXPECT_FALSE(app->IsPaused()) << c.what;
+        Frame(0.016f);
+        EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore) << c.what;
+    }
+    GameModeLoading::RegisterSteps(GameModeLoadingData::Save, {});
+}
+
+TEST_F(LoadingMode, AMoveThatNamesNoAreaFailsWithTheAreaCode)
+{
+    auto* move = new GameModeLoadingData(GameModeLoadingData::UndecidedTransition);
+    CCModule::WriteEntryPayload(*move, ModuleEntryPoint{});
+    Controller().SetGameMode(GameModeNumber::Loading, 1, move);
+    Frame(0.016f);
+    ASSERT_EQ(app->GetGameMode(), GameModeNumber::Loading);
+    EXPECT_EQ(Loading().GetErrorCode(), GameModeLoading::ErrorAreaFailed);
+    Frame(0.016f);
+    EXPECT_EQ(app->GetGameMode(), GameModeNumber::Pregame);
+}
+
+TEST_F(LoadingMode, CharacterCreationAskedForByTheStartScriptsRunsAndTheNewGameGoesOn)
+{
+    static std::vector<std::string> ran;
+    ran.clear();
+    GameModeLoading::RegisterWork(GameModeLoadingData::StartModule,
+                                  {[](GameModeLoadingData*, float) {
+                                       ran.push_back("module");
+                                       return int32_t(GameModeLoading::Done);
+                                   },
+                                   [](GameModeLoadingData*, float) {
+                                       ran.push_back("areas");
+                                       return int32_t(GameModeLoading::Done);
+                                   }},
+                                  1);
+    auto* start = new GameModeLoadingData(GameModeLoadingData::StartModule);
+    start->values.Add(0);
+    start->names.Add(YDString(u"testmod"));
+    Controller().SetGameMode(GameModeNumber::Loading, 1, start);
+    auto& chargen = static_cast<GameModeCharGen&>(*Controller().GetMode(GameModeNumber::CharGen));
+    for (int frame = 0; frame < 20 && !Loading().YieldsToQueuedMode(); ++frame)
+        Frame(0.016f);
+    ASSERT_TRUE(Loading().YieldsToQueuedMode()) << "the start scripts' step opens the mode to overlays";
+    EXPECT_EQ(ran, std::vector<std::string>{"module"});
+    // A start script asks for character creation.
+    Controller().SetGameMode(GameModeNumber::CharGen, 0, nullptr);
+    Frame(0.016f);
+    ASSERT_EQ(app->GetGameMode(), GameModeNumber::CharGen);
+    Frame(0.016f);
+    EXPECT_EQ(ran, std::vector<std::string>{"module"}) << "the load waits for the creator";
+    chargen.SetFinished(true);
+    for (int frame = 0; frame < 40 && app->GetGameMode() != GameModeNumber::Explore; ++frame)
+        Frame(0.016f);
+    EXPECT_EQ(ran, (std::vector<std::string>{"module", "areas"}));
+    EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore);
+    EXPECT_EQ(Loading().GetErrorCode(), 0);
+    GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, {});
+}
+
+TEST_F(LoadingMode, CreditsFileNamesKeepToOneFolderAndOnlyListedCreditsShow)
+{
+    const struct
+    {
+        const char16_t* name;
+        const char16_t* locale;
+        const char* expected;
+    } names[] = {
+        {u"qmk", u"en-us", "qmk_en-us.cre"},
+        {u"Far Lands", u"de-de", "FarLands_de-de.cre"},
+        {u"..", u"en-us", ""},
+        {u"a\\b", u"en-us", ""},
+        {u"qmk", u"..\\..\\x", ""},
+    };
+    for (const auto& c : names)
+    {
+        Ydrin::GetOptions().SetString(u"Locale", YDString(c.locale));
+        EXPECT_EQ(Narrow(GameModePregame::CreditsFileName(YDString(c.name))), c.expected) << Narrow(YDString(c.name));
+    }
+}
+
+TEST_F(LoadingMode, ThePanelKeepsThePauseItFoundAndLevelUpUsesItsOwnScreen)
+{
+    for (const bool pausedBefore : {false, true})
+    {
+        app->SetPaused(pausedBefore, false);
+        auto& gui = static_cast<GameModeGUI&>(*Controller().GetMode(GameModeNumber::GUI));
+        gui.SetFullScreenPanel(8);
+        Controller().SetGameMode(GameModeNumber::GUI, 0, nullptr);
+        Frame(0.016f);
+        ASSERT_EQ(app->GetGameMode(), GameModeNumber::GUI);
+        EXPECT_TRUE(app->IsPaused());
+        EXPECT_FALSE(gui.IsFinished());
+        gui.CloseScene();
+        Frame(0.016f);
+        EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore);
+        EXPECT_EQ(app->IsPaused(), pausedBefore) << pausedBefore;
+    }
+    app->SetPaused(false, false);
+
+    // A creature that does not exist: the message goes on to others.
+    auto& gui = static_cast<GameModeGUI&>(*Controller().GetMode(GameModeNumber::GUI));
+    EXPECT_FALSE(Messages::Send(FindAbilityChainsMessage(123456, 1, 2), &gui));
+
+    for (const bool levelUp : {false, true})
+    {
+        Calls().clear();
+        auto& chargen = static_cast<GameModeCharGen&>(*Controller().GetMode(GameModeNumber::CharGen));
+        chargen.SetLevelUp(levelUp);
+        Controller().SetGameMode(GameModeNumber::CharGen, 0, nullptr);
+        Frame(0.016f);
+        ASSERT_EQ(app->GetGameMode(), GameModeNumber::CharGen);
+        EXPECT_TRUE(Has(levelUp ? "push 46" : "push 1")) << levelUp;
+        EXPECT_FALSE(Has(levelUp ? "push 1" : "push 46")) << levelUp;
+        chargen.SetFinished(true);
+        Frame(0.016f);
+        EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore);
+        EXPECT_FALSE(app->IsPaused());
+    }
+}
+
+TEST_F(LoadingMode, OnlyAListedCreditsEntryIsShown)
+{
+    auto& pregame = static_cast<GameModePregame&>(*Controller().GetMode(GameModeNumber::Pregame));
+    Controller().SetGameMode(GameModeNumber::Pregame, 0, new GameModePregameData(-1));
+    Frame(0.016f);
+    ASSERT_EQ(app->GetGameMode(), GameModeNumber::Pregame);
+    Ydrin::GetOptions().SetString(u"Locale", YDString(u"en-us"));
+    EXPECT_TRUE(Messages::Send(RefreshCreditEntriesMessage(), &pregame));
+    ASSERT_EQ(pregame.GetCreditFiles().Size(), 1);
+    EXPECT_EQ(Narrow(pregame.GetCreditFiles()[0]), "qmk_en-us.cre");
+    // The game layer owns its GUI system and deletes the one it replaces.
+    app->SetGUISystem(new CreditsGUI());
+    const struct
+    {
+        uint32_t index;
+        bool shown;
+    } cases[] = {{0, true}, {1, false}, {0xFFFFFFFFu, false}};
+    for (const auto& c : cases)
+    {
+        Calls().clear();
+        EXPECT_TRUE(Messages::Send(ShowCreditsMessage(c.index), &pregame));
+        EXPECT_EQ(Has("push 62"), c.shown) << c.index;
+        EXPECT_EQ(Has("credits qmk_en-us.cre"), c.shown) << c.index;
+        EXPECT_EQ(Has("core credits"), c.shown) << c.index;
+    }
+    gui = new RecordingGUI();
+    app->SetGUISystem(gui);
+}
+}
