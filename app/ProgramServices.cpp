@@ -50,6 +50,7 @@
 #include "story/guidance/Minimap.h"
 #include "story/journal/Journal.h"
 #include "story/plot/PlotManager.h"
+#include "story/worldmap/WorldMap.h"
 #include "resources/tlk/CTlkTable.h"
 #include "client/SaveGameGff.h"
 #include "world/actions/CGameEffect.h"
@@ -308,6 +309,7 @@ void RegisterProgramServices()
     // The story's owners below it: the party's plot manager and the module's journal.
     RegisterPlotManagerFactory();
     RegisterJournalFactory();
+    RegisterWorldMapFactory();
     // The areas' minimaps.
     RegisterMinimapFactory();
 }
@@ -326,6 +328,7 @@ void UnregisterProgramServices()
     Globals::SetRecipeAdder(nullptr);
     SetPartyPlotManagerFactory(PartyPlotManagerFactory{});
     Client::SetModuleJournalFactory(Client::ModuleJournalFactory{});
+    Client::SetModuleWorldMapFactory(Client::ModuleWorldMapFactory{});
     SetAreaMinimapFactory(nullptr);
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
     Client::RegisterPlayerWorld(nullptr);
