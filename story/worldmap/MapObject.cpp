@@ -218,12 +218,7 @@ void MapObject::DestroyOwned()
         delete location;
     }
     m_locations.MutableValue().Clear();
-    for (MapTravelPoint* point : m_pathBefore.Value())
-        delete point;
-    m_pathBefore.MutableValue().Clear();
-    for (MapTravelPoint* point : m_pathAfter.Value())
-        delete point;
-    m_pathAfter.MutableValue().Clear();
+    ClearTravelPaths();
     m_trails.clear();
 }
 
@@ -427,14 +422,17 @@ std::vector<int32_t> MapObject::FindRoute(int32_t start, int32_t destination) co
 
 // --- travel paths -------------------------------------------------------------------------------
 
+void MapObject::DeletePoints(SmartData::ObjectArrayAttribute<MapTravelPoint>& path)
+{
+    for (MapTravelPoint* point : path.Value())
+        delete point;
+    path.MutableValue().Clear();
+}
+
 void MapObject::ClearTravelPaths()
 {
-    for (MapTravelPoint* point : m_pathBefore.Value())
-        delete point;
-    m_pathBefore.MutableValue().Clear();
-    for (MapTravelPoint* point : m_pathAfter.Value())
-        delete point;
-    m_pathAfter.MutableValue().Clear();
+    DeletePoints(m_pathBefore);
+    DeletePoints(m_pathAfter);
 }
 
 void MapObject::ComputeTravelPath(uint32_t destination, bool randomEncounter, MapLocation* start)
@@ -577,9 +575,7 @@ void MapObject::SaveToGff(GFF4Struct& data)
 
 void MapObject::ReadPath(const GFF4Struct& data, uint32_t label, SmartData::ObjectArrayAttribute<MapTravelPoint>& path)
 {
-    for (MapTravelPoint* point : path.Value())
-        delete point;
-    path.MutableValue().Clear();
+    DeletePoints(path);
     const GFF4List list = data.HasField(label) ? data.GetList(label) : GFF4List();
     const uint32_t count = list.IsEmpty() ? 0 : list.GetCount();
     for (uint32_t i = 0; i < count; ++i)

@@ -182,6 +182,7 @@ public:
 
 private:
     void DeclareAttributes();
+    static void DeletePoints(SmartData::ObjectArrayAttribute<MapTravelPoint>& path);
     void ClearTravelPaths();
     void DestroyOwned();
     void LoadPicture();

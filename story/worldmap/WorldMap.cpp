@@ -12,7 +12,7 @@
 #include "story/worldmap/MapObject.h"
 #include "story/worldmap/WorldMapEnvironment.h"
 
-#include <algorithm>
+#include <new>
 #include <set>
 
 namespace
@@ -290,8 +290,11 @@ void WorldMap::TravelTo(const YDString& areaTag, uint32_t index)
     MapObject* primary = GetPrimaryMap();
     if (!primary)
         return;
-    const MapLocation* destination = primary->GetLocation(static_cast<int32_t>(index));
-    if (!destination || index > static_cast<uint32_t>(INT32_MAX))
+    // The index comes from the interface: outside the list it names no pin (nor does one that
+    // reads as negative).
+    const MapLocation* destination =
+        index < static_cast<uint32_t>(primary->GetLocationCount()) ? primary->GetLocation(static_cast<int32_t>(index)) : nullptr;
+    if (!destination)
         return;
     // Travelling from an area that no pin stands for starts nowhere: empty names, zero values.
     const MapLocation empty(MapLocation::Unregistered{}, InvalidObjectId);
