@@ -52,6 +52,7 @@
 #include "story/guidance/Minimap.h"
 #include "story/journal/Journal.h"
 #include "story/plot/PlotManager.h"
+#include "story/worldmap/WorldMap.h"
 #include "resources/tlk/CTlkTable.h"
 #include "client/SaveGameGff.h"
 #include "world/actions/CGameEffect.h"
@@ -312,6 +313,7 @@ void RegisterProgramServices()
     RegisterJournalFactory();
     // The running ambient dialogues go into the module's save.
     RegisterAmbientDialogSave();
+    RegisterWorldMapFactory();
     // The areas' minimaps.
     RegisterMinimapFactory();
 }
@@ -331,6 +333,7 @@ void UnregisterProgramServices()
     SetPartyPlotManagerFactory(PartyPlotManagerFactory{});
     Client::SetModuleJournalFactory(Client::ModuleJournalFactory{});
     Client::SetModuleAmbientDialogs(Client::ModuleAmbientDialogs{});
+    Client::SetModuleWorldMapFactory(Client::ModuleWorldMapFactory{});
     SetAreaMinimapFactory(nullptr);
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
     Client::RegisterPlayerWorld(nullptr);

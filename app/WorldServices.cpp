@@ -24,6 +24,8 @@
 #include "story/StoryServices.h"
 #include "story/journal/Journal.h"
 #include "story/plot/PlotManager.h"
+#include "story/worldmap/MapObject.h"
+#include "story/worldmap/WorldMap.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/CSCommandHandler.h"
 #include "world/actions/CSSubActionHandler.h"
@@ -445,9 +447,76 @@ public:
             Game()->RequestGameMode(GameModeNumber::Dialog, 1, data);
     }
 
+    // --- the module's world map: each call does nothing without one ---
+    void SetWorldMapGUIStatus(int32_t status) override
+    {
+        if (WorldMap* worldMap = CurrentWorldMap())
+            worldMap->SetGUIStatus(static_cast<uint32_t>(status));
+    }
+    bool IsLocationOnMap(ObjectId mapId, ObjectId locationId) override
+    {
+        const MapObject* map = Game() ? Game()->GetMapObjectByObjectId(mapId) : nullptr;
+        const MapLocation* location = Game() ? Game()->GetMapLocationByObjectId(locationId) : nullptr;
+        if (!map || !location)
+            return false;
+        for (int32_t i = 0; i < map->GetLocationCount(); ++i)
+            if (map->GetLocation(i) == location)
+                return true;
+        return false;
+    }
+    void SetWorldMapPlayerLocation(ObjectId mapId, ObjectId location) override
+    {
+        if (MapObject* map = CurrentWorldMap() ? Game()->GetMapObjectByObjectId(mapId) : nullptr)
+            map->SetPlayerLocation(location);
+    }
+    void SetWorldMap(bool primary, ObjectId map) override
+    {
+        WorldMap* worldMap = CurrentWorldMap();
+        if (worldMap && primary)
+            worldMap->SetPrimaryMap(map);
+        else if (worldMap)
+            worldMap->SetSecondaryMap(map);
+    }
+    void StartTravel(const YDBase::YDString& area, const YDBase::YDString& waypoint, bool, ObjectId start) override
+    {
+        if (WorldMap* worldMap = CurrentWorldMap())
+            worldMap->StartTravelling(area, waypoint, Game()->GetMapLocationByObjectId(start));
+    }
+    void SetTravelStatus(int32_t status) override
+    {
+        if (WorldMap* worldMap = CurrentWorldMap())
+            worldMap->SetGUITravelStatus(static_cast<uint32_t>(status));
+    }
+    void SetMapLocationName(ObjectId locationId, int32_t stringId) override
+    {
+        if (MapLocation* location = CurrentWorldMap() ? Game()->GetMapLocationByObjectId(locationId) : nullptr)
+            location->SetName(TlkString(static_cast<uint32_t>(stringId)));
+    }
+    void OpenPrimaryWorldMap() override
+    {
+        if (WorldMap* worldMap = CurrentWorldMap())
+            worldMap->OpenPrimaryWorldMap();
+    }
+    void ClosePrimaryWorldMap() override
+    {
+        if (WorldMap* worldMap = CurrentWorldMap())
+            worldMap->ClosePrimaryWorldMap();
+    }
+    void OpenFadeMap() override
+    {
+        if (WorldMap* worldMap = CurrentWorldMap())
+            worldMap->OpenFadeMap();
+    }
+    void CompleteRandomEncounter() override
+    {
+        if (WorldMap* worldMap = CurrentWorldMap())
+            worldMap->CompleteRandomEncounter();
+    }
+
 private:
     static CCModule* Module() { return Game() ? Game()->GetModule() : nullptr; }
     static Journal* CurrentJournal() { return Game() ? Game()->GetJournal() : nullptr; }
+    static WorldMap* CurrentWorldMap() { return Game() ? Game()->GetWorldMap() : nullptr; }
 };
 
 // --- placeables: their sounds, floaties and the container screen -------------------------------

@@ -175,8 +175,8 @@ public:
     ItemPossessor* GetItemPossessorByObjectId(ObjectId id) const;
 
     CCModule* GetModule() const override;
-    // The module's world map and journal; null without a module.
-    WorldMap* GetModuleMemberA() const;
+    // The current module's world map; null without a module or when it has none.
+    WorldMap* GetWorldMap() const;
     // The current module's journal; null without a module or when it has none.
     Journal* GetJournal() const;
     ObjectId GetModuleId() const { return m_moduleId; }

@@ -172,10 +172,11 @@ SmartData::IAttribute* CClientExoApp::FindObjectAttributes(uint32_t objectId)
     return object && object->AsCCObject() ? object->GetPublishedAttributes() : nullptr;
 }
 
-WorldMap* CClientExoApp::GetModuleMemberA() const
+WorldMap* CClientExoApp::GetWorldMap() const
 {
-    // The module object keeps its world map; until it does, no module has one.
-    return nullptr;
+    CCModule* module = GetModule();
+    Client::IModuleWorldMap* worldMap = module ? module->GetWorldMap() : nullptr;
+    return worldMap ? worldMap->AsWorldMap() : nullptr;
 }
 
 Journal* CClientExoApp::GetJournal() const

@@ -5,7 +5,7 @@
 // document with every row, slot and location it holds.
 #include "base/objects/CGameObjectArray.h"
 #include "client/story/MapLocation.h"
-#include "client/story/MapObject.h"
+#include "story/worldmap/MapObject.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
@@ -50,7 +50,7 @@ void LoadMap(const GFF4Document& input)
     MapObject map(InvalidObjectId);
     for (int i = 0; i < 4; ++i)
         map.AddLocation(std::make_unique<MapLocation>(InvalidObjectId));
-    map.LoadFromGff(input.GetRootStruct());
+    map.LoadState(input.GetRootStruct());
     map.BuildConnections();
 
     GFF4Document document;

@@ -114,6 +114,11 @@ public:
     }
     virtual void SetTravelStatus(int32_t /*status*/) {}
     virtual void SetMapLocationName(ObjectId /*location*/, int32_t /*stringId*/) {}
+    // The world map's screens and the end of a random encounter; nothing without a world map.
+    virtual void OpenPrimaryWorldMap() {}
+    virtual void ClosePrimaryWorldMap() {}
+    virtual void OpenFadeMap() {}
+    virtual void CompleteRandomEncounter() {}
 
     // --- army control: false without one ---
     virtual bool SetPlotActionSet(int32_t /*set*/) { return false; }

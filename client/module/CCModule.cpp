@@ -62,6 +62,8 @@ CCModule::CCModule(const YDString& name)
     m_moduleName = name;
     // A loaded game keeps the module's id, which the saved objects and events refer to.
     SetId(ObjectRegistry::Register(SavedModuleId(), this));
+    if (const Client::ModuleWorldMapFactory& worldMaps = Client::GetModuleWorldMapFactory(); worldMaps.create)
+        m_worldMap = worldMaps.create();
     if (const Client::ModuleJournalFactory& journals = Client::GetModuleJournalFactory(); journals.create)
         m_journal = journals.create();
 }
@@ -74,6 +76,8 @@ CCModule::~CCModule()
         elapsed.Format(u"%u", Client::GetTickCount() - m_loadTick);
         Ydrin::GetOnline().SendTelemetry(TelemetryCode("GAME"), TelemetryCode("TSRT"), elapsed, 0);
     }
+    // The world map deletes its own maps and locations, before the registered objects go below.
+    m_worldMap.reset();
 
     if (CVirtualMachine* machine = CClientExoApp::GetVirtualMachine())
         machine->GetScriptCache().Clear();
@@ -142,10 +146,17 @@ int32_t CCModule::LoadModule()
     else if (const int32_t result = ReadModuleDescription(); result != kLoaded)
         return result;
     LoadModuleFactionGroups(*this);
+    // The maps load before a save restores their states, and register their ids after it, so that
+    // they keep the ids the save gave them.
+    if (m_worldMap)
+        m_worldMap->LoadMaps();
 
     if (RaisesEvent(kEventModuleLoad))
         QueueModuleEvent(kEventModuleLoad);
-    if (!RestoreFromSave() && RaisesEvent(kEventModuleStart))
+    const bool restored = RestoreFromSave();
+    if (m_worldMap)
+        m_worldMap->RegisterMaps();
+    if (!restored && RaisesEvent(kEventModuleStart))
         QueueModuleEvent(kEventModuleStart);
     // The pre-load event runs inside the step: later steps rely on what its scripts set.
     RunEventScripts(ModuleEvent(kEventModulePreLoad, GetId()).release());

@@ -10,8 +10,9 @@
 // The module is described by its campaign file ("<name>.cif", else "campaign.cif") when one
 // loads; otherwise by the module description CAMPAIGN.ifo, which the module opens as it is built.
 //
-// The world map, journal, army control, tutorial control and the character stage come with the
-// story and area layers; until then the module has none and skips their steps.
+// The world map and the journal come from the story side's factories; without them the module has
+// none and skips their steps. Army control, tutorial control and the character stage come with the
+// story and area layers.
 //
 // Everything runs on the update thread; the module takes no lock.
 
@@ -21,6 +22,7 @@
 #include "base/time/WorldTimeDelta.h"
 #include "client/module/CResIFO.h"
 #include "client/module/ModuleJournal.h"
+#include "client/module/ModuleWorldMap.h"
 #include "resources/gff4/GFF4StructView.h"
 #include "resources/manager/ResourceHandle.h"
 #include "script/ai/AIWorld.h"
@@ -228,6 +230,8 @@ public:
 
     // --- the journal: made with the module through the journal factory; null without one ---
     Client::IModuleJournal* GetJournal() const { return m_journal.get(); }
+    // --- the world map: made with the module through the world-map factory; null without one ---
+    Client::IModuleWorldMap* GetWorldMap() const { return m_worldMap.get(); }
 
 private:
     struct TagEntry
@@ -280,6 +284,8 @@ private:
     CDataArrays* m_forwardedEvent = nullptr;
     uint8_t m_debugging = 1;
     uint8_t m_moduleFlag = 0;
+    // Released first of all: its maps and locations are registered objects that it owns.
+    std::unique_ptr<Client::IModuleWorldMap> m_worldMap;
     // Released after the destructor's body has let the party and its plot manager go.
     std::unique_ptr<Client::IModuleJournal> m_journal;
 };

@@ -1,8 +1,9 @@
 // The module's part of a save game: the struct "MODU" in field 16000 of the save document. It
 // holds the module's id and name, the place to resume (area list, area, position and facing), the
-// corpse decay time, the module's script variables, the faction groups (field 16450) and the
-// journal (field 16504, "JRNL"). The world map, army control and ambient dialogue write their own
-// fields once those owners come with the story layer; until then their steps are skipped.
+// corpse decay time, the module's script variables, the faction groups (field 16450), the journal
+// (field 16504, "JRNL") and the world map (field 16780, "WRLD"). Army control and ambient dialogue
+// write their own fields once those owners come with the story layer; until then their steps are
+// skipped.
 #include "client/module/CCModule.h"
 
 #include "base/log/Log.h"
@@ -102,6 +103,14 @@ int32_t CCModule::DeclareSaveStruct(GFF4Document& document)
     if (const Client::ModuleAmbientDialogs& ambient = Client::GetModuleAmbientDialogs();
         ambient.declareSaveStructs && !ambient.declareSaveStructs(definition, document))
         return -1;
+    if (const Client::ModuleWorldMapFactory& worldMaps = Client::GetModuleWorldMapFactory();
+        worldMaps.declareSaveStructs)
+    {
+        const int32_t worldMap = worldMaps.declareSaveStructs(document);
+        if (worldMap < 0)
+            return -1;
+        definition.AddField(Client::IModuleWorldMap::SaveField, GFF4::StructFlag | static_cast<uint32_t>(worldMap));
+    }
     return document.AddStructDefinition(definition);
 }
 
@@ -141,6 +150,11 @@ void CCModule::SaveState()
         if (GFF4Struct journal = data.GetStruct(Client::IModuleJournal::SaveField); !journal.IsEmpty())
             m_journal->SaveToGff(journal);
     }
+    if (m_worldMap)
+    {
+        if (GFF4Struct worldMap = data.GetStruct(Client::IModuleWorldMap::SaveField); !worldMap.IsEmpty())
+            m_worldMap->SaveState(worldMap);
+    }
     if (const Client::IFactionTable* factions = Factions())
         factions->SaveToGff(data);
     if (const Client::ModuleAmbientDialogs& ambient = Client::GetModuleAmbientDialogs(); ambient.saveState)
@@ -170,5 +184,10 @@ bool CCModule::RestoreFromSave()
     }
     if (const Client::ModuleAmbientDialogs& ambient = Client::GetModuleAmbientDialogs(); ambient.loadState)
         ambient.loadState(data);
+    if (m_worldMap)
+    {
+        if (const GFF4Struct worldMap = data.GetStruct(Client::IModuleWorldMap::SaveField); !worldMap.IsEmpty())
+            m_worldMap->LoadState(worldMap);
+    }
     return !data.ReadStringField(SaveGameGff::kModuleNameLabel, YDString()).IsEmpty();
 }

@@ -9,16 +9,33 @@ MapLocation::MapLocation(ObjectId requestedId) : CGameObject(GameObjectType::Map
 {
     if (ObjectRegistry::IsAvailable())
         SetId(ObjectRegistry::Register(GetId(), this));
-    DeclareAttribute(u"Name", m_name);
-    DeclareAttribute(u"Tag", m_tag);
+    DeclareAttributes();
+}
+
+MapLocation::MapLocation(Unregistered, ObjectId ownerMap)
+    : CGameObject(GameObjectType::MapLocation, InvalidObjectId), m_ownerMap(ownerMap)
+{
+    DeclareAttributes();
+}
+
+void MapLocation::DeclareAttributes()
+{
+    DeclareAttribute(u"Type", m_type);
     DeclareAttribute(u"State", m_state);
     DeclareAttribute(u"LastState", m_lastState);
+    DeclareAttribute(u"X", m_x);
+    DeclareAttribute(u"Y", m_y);
+    DeclareAttribute(u"Name", m_name);
+    DeclareAttribute(u"Tooltip", m_tooltip);
+    DeclareAttribute(u"Tag", m_tag);
+    DeclareAttribute(u"AreaTag", m_areaTag);
+    DeclareAttribute(u"WaypointOverride", m_waypointOverride);
     DeclareAttribute(u"RecentlyActivated", m_recentlyActivated);
 }
 
 MapLocation::~MapLocation()
 {
-    if (ObjectRegistry::IsAvailable())
+    if (GetId() != InvalidObjectId && ObjectRegistry::IsAvailable() && ObjectRegistry::Find(GetId()) == this)
         ObjectRegistry::UnregisterId(GetId());
 }
 
@@ -28,17 +45,42 @@ void MapLocation::SetStateFromScript(int32_t state, bool noHighlight)
     {
         m_activated = true;
         if (!noHighlight)
-            m_recentlyActivated.SetValue(1);
+            m_recentlyActivated.SetValue(true);
     }
     if (state == m_state.Value())
         return;
-    m_lastState.SetValue(m_state.Value());
+    // The last state changes quietly: observers hear of the state alone.
+    m_lastState.MutableValue() = m_state.Value();
     m_state.SetValue(state);
 }
 
-void MapLocation::AddConnection(int32_t otherLocation, int32_t trail, int32_t trailPoints)
+void MapLocation::SetInitialState(int32_t state)
 {
-    m_connections.emplace_back(otherLocation, trail, trailPoints);
+    m_state.SetValue(state);
+    m_lastState.SetValue(state);
+}
+
+void MapLocation::AddConnection(int32_t otherLocation, int32_t trail, uint32_t cost)
+{
+    m_connections.emplace_back(otherLocation, trail, cost);
+}
+
+bool MapLocation::GetConnection(int32_t index, MapLocationConnection& out) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_connections.size())
+        return false;
+    out = m_connections[static_cast<size_t>(index)];
+    return true;
+}
+
+void MapLocation::RegisterId(ObjectId ownerMap)
+{
+    m_ownerMap = ownerMap;
+    if (!ObjectRegistry::IsAvailable())
+        return;
+    if (GetId() != InvalidObjectId && ObjectRegistry::Find(GetId()) == this)
+        return;
+    SetId(ObjectRegistry::Register(GetId(), this));
 }
 
 int32_t MapLocation::DeclareSaveStruct(GFF4Document& document)
@@ -55,7 +97,7 @@ GFF4StructDefinition MapLocation::BuildSaveStruct()
     definition.AddField(StateField, GFF4::Int8);
     definition.AddField(LastStateField, GFF4::Int8);
     definition.AddField(RecentlyActivatedField, GFF4::Int8);
-    definition.AddField(ExtraFlagField, GFF4::Int8);
+    definition.AddField(ActivatedField, GFF4::Int8);
     return definition;
 }
 
@@ -69,16 +111,18 @@ void MapLocation::SaveToGff(GFF4Struct& data)
     if (data.HasField(LastStateField))
         data.SetInt8Field(LastStateField, static_cast<int8_t>(GetLastState()));
     data.SetInt8Field(RecentlyActivatedField, IsRecentlyActivated() ? 1 : 0);
-    if (data.HasField(ExtraFlagField))
-        data.SetInt8Field(ExtraFlagField, m_extraFlag ? 1 : 0);
+    if (data.HasField(ActivatedField))
+        data.SetInt8Field(ActivatedField, m_activated ? 1 : 0);
 }
 
-void MapLocation::LoadFromGff(const GFF4Struct& data)
+void MapLocation::LoadState(const GFF4Struct& data)
 {
     if (data.HasField(ObjectIdField))
     {
         const auto stored = static_cast<ObjectId>(data.GetInt32Field(ObjectIdField, static_cast<int32_t>(GetId())));
-        if (stored != GetId() && ObjectRegistry::IsAvailable())
+        const bool registered =
+            GetId() != InvalidObjectId && ObjectRegistry::IsAvailable() && ObjectRegistry::Find(GetId()) == this;
+        if (stored != GetId() && registered)
         {
             // The registry follows the id, so lookups find the location under the saved one.
             ObjectRegistry::UnregisterId(GetId());
@@ -95,10 +139,9 @@ void MapLocation::LoadFromGff(const GFF4Struct& data)
     }
     if (data.HasField(LastStateField))
         m_lastState.SetValue(data.GetInt8Field(LastStateField, 0));
-    m_tag.SetValue(data.ReadStringField(TagField, GetTag()));
     m_state.SetValue(data.GetInt8Field(StateField, 0));
     // Only a stored 1 is true: any other byte is no flag the game wrote.
-    m_recentlyActivated.SetValue(data.GetInt8Field(RecentlyActivatedField, 0) == 1 ? 1 : 0);
-    if (data.HasField(ExtraFlagField))
-        m_extraFlag = data.GetInt8Field(ExtraFlagField, 0) != 0;
+    m_recentlyActivated.SetValue(data.GetInt8Field(RecentlyActivatedField, 0) == 1);
+    if (data.HasField(ActivatedField))
+        m_activated = data.GetInt8Field(ActivatedField, 0) != 0;
 }

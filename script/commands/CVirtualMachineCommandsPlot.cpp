@@ -261,7 +261,6 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetObjectStoryFlag(int32_t id, in
 int32_t CVirtualMachineCommands::ExecuteCommandWorldMap(int32_t id, int32_t)
 {
     StoryServices& story = StoryServices::Get();
-    InterfaceServices& gui = InterfaceServices::Get();
     switch (id)
     {
     case 752:
@@ -295,20 +294,19 @@ int32_t CVirtualMachineCommands::ExecuteCommandWorldMap(int32_t id, int32_t)
         return 0;
     }
     case 757:
-        gui.ShowFullScreen(YDBase::YDString(u"WorldMap"), true);
+        story.OpenPrimaryWorldMap();
         return 0;
     case 387:
-        gui.HideScreen(YDBase::YDString(u"WorldMap"));
+        story.ClosePrimaryWorldMap();
         return 0;
     case 309:
-        gui.ShowFullScreen(YDBase::YDString(u"FadeMap"), true);
+        story.OpenFadeMap();
         return 0;
     case 332:
         story.RevealPlayerAreaMap();
         return 0;
     case 697:
-        story.SetTravelStatus(2);
-        gui.ShowFullScreen(YDBase::YDString(u"WorldMap"), true);
+        story.CompleteRandomEncounter();
         return 0;
     case 600:
     {

@@ -229,7 +229,7 @@ TEST_F(GameLayerAreas, ClientScriptsRunForThePlayerCreatureInItsArea)
 
 TEST_F(GameLayerAreas, WithoutAModuleItHasNoWorldMapOrJournal)
 {
-    EXPECT_EQ(app->GetModuleMemberA(), nullptr);
+    EXPECT_EQ(app->GetWorldMap(), nullptr);
     EXPECT_EQ(app->GetJournal(), nullptr);
 }
 }

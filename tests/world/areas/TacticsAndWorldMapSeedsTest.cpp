@@ -1,8 +1,7 @@
-// The seeds of the fuzz target fuzz/TacticsAndWorldMap.cpp, written into $QM_TACTICSWORLDMAP_SEEDS:
-// saved tactics with rows, presets and a custom slot, whole and cut; a world map of five locations,
-// whole and cut. The first byte chooses the reader (even tactics, odd map).
-#include "client/story/MapLocation.h"
-#include "client/story/MapObject.h"
+// The tactics seeds of the fuzz target fuzz/TacticsAndWorldMap.cpp, written into
+// $QM_TACTICSWORLDMAP_SEEDS: saved tactics with rows, presets and a custom slot, whole and cut. The
+// first byte chooses the reader (even tactics, odd map); the map seeds are written beside the
+// world-map tests (tests/story/worldmap/WorldMapSeedsTest.cpp).
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
@@ -48,31 +47,6 @@ TEST(TacticsAndWorldMapSeeds, WriteTheFuzzSeedsWhenAsked)
         ASSERT_TRUE(doc.Serialize(bytes));
         write("tactics.gff", 0, bytes, bytes.size());
         write("tactics-cut.gff", 2, bytes, bytes.size() * 2 / 3);
-    }
-    {
-        // The map is the root struct.
-        GFF4Document doc;
-        const int32_t location = MapLocation::DeclareSaveStruct(doc);
-        ASSERT_GE(location, 0);
-        GFF4StructDefinition root(MapObject::StructType);
-        CGameObject::DeclareGffFields(root);
-        root.AddField(MapObject::LocationsField, GFF4::ListFlag | GFF4::StructFlag | static_cast<uint32_t>(location));
-        ASSERT_GE(doc.SetRootStructDefinition(root), 0);
-        ASSERT_TRUE(doc.ApplySchema());
-        MapObject map(InvalidObjectId);
-        for (const char16_t* tag : {u"camp", u"keep", u"ford", u"pass", u"extra"})
-        {
-            MapLocation& place = map.AddLocation(std::make_unique<MapLocation>(InvalidObjectId));
-            place.SetTag(YDBase::YDString(tag));
-            place.SetStateFromScript(MapLocation::ActiveState, false);
-            place.SetExtraFlag(true);
-        }
-        GFF4Struct data = doc.GetRootStruct();
-        map.SaveToGff(data);
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(doc.Serialize(bytes));
-        write("map.gff", 1, bytes, bytes.size());
-        write("map-cut.gff", 3, bytes, bytes.size() / 2);
     }
 }
 }
