@@ -37,7 +37,6 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace ExploreObjects;
 
 namespace
 {
@@ -49,7 +48,7 @@ constexpr uint32_t kValueColumn = Crc32Wide(u"value");
 
 bool CursorOverInterface()
 {
-    const IGUISystem* gui = GUISystem();
+    const IGUISystem* gui = ExploreObjects::GUISystem();
     return gui && gui->IsCursorOverInterface();
 }
 
@@ -81,7 +80,7 @@ bool IsDeadWithoutLoot(CCCreature& creature)
 // The value cell of the game's value table, truncated as the table's floats are.
 int32_t ValueTableInt(int32_t row)
 {
-    return static_cast<int32_t>(RuleFloat(GameModeExplore::ValueTable, row, kValueColumn, 0.0f));
+    return static_cast<int32_t>(ExploreObjects::RuleFloat(GameModeExplore::ValueTable, row, kValueColumn, 0.0f));
 }
 
 bool IsOverheadCamera()
@@ -241,7 +240,7 @@ void GameModeExplore::OnEnter()
         ClearHover();
         family.movePending = false;
     }
-    if (IGUISystem* gui = GUISystem())
+    if (IGUISystem* gui = ExploreObjects::GUISystem())
         gui->ShowControlledCharacter();
 
     if (GetNumber() != GameModeNumber::Combat)
@@ -251,7 +250,7 @@ void GameModeExplore::OnEnter()
             InterfaceServices& interface = InterfaceServices::Get();
             for (const ObjectId id : party->GetMemberIds())
             {
-                CCCreature* member = FindCreature(id);
+                CCCreature* member = ExploreObjects::FindCreature(id);
                 if (member && member->CanLevelUp() && member->GetStats() && interface.GetAutoLevelUp(id))
                     interface.SendAutoLevelUp(id);
             }
@@ -300,7 +299,7 @@ void GameModeExplore::OnExit(int32_t next)
         player->SetHeadTrackingOffset(0.0f, 0.0f);
     ClearAreaHighlights();
     SetPendingTarget(InvalidObjectId);
-    if (IGUISystem* gui = GUISystem(); gui && gui->HasSelectionBox())
+    if (IGUISystem* gui = ExploreObjects::GUISystem(); gui && gui->HasSelectionBox())
         gui->HideSelectionBox();
     GetFamilyState().glowEnabled = false;
     RefreshAreaGlow();
@@ -362,7 +361,7 @@ void GameModeExplore::Update(float frameSeconds)
         party->UpdateTrackedCreatures(frameSeconds);
     }
     UpdateTargetingVisual();
-    if (IGUISystem* gui = GUISystem())
+    if (IGUISystem* gui = ExploreObjects::GUISystem())
         gui->ShowPendingDialogBox();
     GameMode::Update(frameSeconds);
 }
@@ -565,7 +564,7 @@ int32_t GameModeExplore::ChoosePick()
             m_lastPickId = hit.objectId;
             return i;
         }
-        CCObject* object = FindObject(hit.objectId);
+        CCObject* object = ExploreObjects::FindObject(hit.objectId);
         if (!object)
         {
             m_lastPickId = hit.objectId;
@@ -612,7 +611,7 @@ int32_t GameModeExplore::ChoosePick()
     {
         const ObjectId id = m_hits[static_cast<size_t>(volumeIndex)].objectId;
         m_lastPickId = id;
-        CCObject* object = FindObject(id);
+        CCObject* object = ExploreObjects::FindObject(id);
         if (object && !IsSelectableObject(*object))
         {
             m_lastPickId = InvalidObjectId;
@@ -675,10 +674,10 @@ void GameModeExplore::UpdateHoverHighlight()
 {
     if (m_highlightedId == m_objectUnderCursorId)
         return;
-    if (CCObject* old = FindObject(m_highlightedId))
+    if (CCObject* old = ExploreObjects::FindObject(m_highlightedId))
         old->SetCursorHighlight(false);
     m_highlightedId = InvalidObjectId;
-    if (CCObject* now = FindObject(m_objectUnderCursorId))
+    if (CCObject* now = ExploreObjects::FindObject(m_objectUnderCursorId))
     {
         now->SetCursorHighlight(true);
         m_highlightedId = m_objectUnderCursorId;
@@ -690,7 +689,7 @@ void GameModeExplore::UpdatePendingTarget()
     if (GetFamilyState().currentTargetId != InvalidObjectId)
         return;
     const bool overInterface = CursorOverInterface();
-    CCObject* object = FindObject(m_objectUnderCursorId);
+    CCObject* object = ExploreObjects::FindObject(m_objectUnderCursorId);
     ObjectId pending = InvalidObjectId;
     if (object && object->IsActive() && object->IsModelLoaded())
     {
@@ -714,9 +713,9 @@ void GameModeExplore::SetPendingTarget(ObjectId id)
     const ObjectId previous = static_cast<ObjectId>(attribute.Value());
     if (previous == id)
         return;
-    if (CCObject* old = FindObject(previous))
+    if (CCObject* old = ExploreObjects::FindObject(previous))
         old->SetPendingTargetMark(false);
-    if (CCObject* now = FindObject(id))
+    if (CCObject* now = ExploreObjects::FindObject(id))
         now->SetPendingTargetMark(true);
     attribute.SetValue(static_cast<uint32_t>(id));
 }
@@ -727,9 +726,9 @@ void GameModeExplore::SetTarget(ObjectId id)
     if (id == family.currentTargetId)
         return;
     family.currentTargetId = id;
-    if (CCObject* object = FindObject(id))
+    if (CCObject* object = ExploreObjects::FindObject(id))
     {
-        if (IGUISystem* gui = GUISystem())
+        if (IGUISystem* gui = ExploreObjects::GUISystem())
             gui->PrintToConsole(GetObjectDisplayName(id) + YDBase::YDString(u" targeted"), 9, 5);
         (void)object;
     }
@@ -750,7 +749,7 @@ void GameModeExplore::ClearHover()
 
 ObjectId GameModeExplore::GetCycleStart()
 {
-    CCObject* target = FindObject(m_playerTargetId);
+    CCObject* target = ExploreObjects::FindObject(m_playerTargetId);
     if (target && target->IsTargetable())
     {
         CCCreature* creature = target->AsCreature();
@@ -779,7 +778,7 @@ void ForEachAreaObject(Visit visit)
     const std::vector<ObjectId> ids = area->GetObjectIds();
     for (const ObjectId id : ids)
     {
-        if (CCObject* object = FindObject(id))
+        if (CCObject* object = ExploreObjects::FindObject(id))
             visit(*object);
     }
 }
@@ -809,7 +808,7 @@ ObjectId GameModeExplore::GetCreatureTargetId(CCCreature* creature)
 
 ObjectId GameModeExplore::GetObjectTargetId(ObjectId id)
 {
-    CCCreature* creature = FindCreature(id);
+    CCCreature* creature = ExploreObjects::FindCreature(id);
     return creature ? GetCreatureTargetId(creature) : InvalidObjectId;
 }
 
@@ -836,9 +835,9 @@ void GameModeExplore::UpdateSelectionTargetMarker()
     ExploreFamilyState& family = GetFamilyState();
     if (common == family.selectionTargetId)
         return;
-    if (CCCreature* now = FindCreature(common))
+    if (CCCreature* now = ExploreObjects::FindCreature(common))
         now->SetSharedTargetMark(true);
-    if (CCCreature* old = FindCreature(family.selectionTargetId))
+    if (CCCreature* old = ExploreObjects::FindCreature(family.selectionTargetId))
         old->SetSharedTargetMark(false);
     family.selectionTargetId = common;
 }
@@ -857,7 +856,7 @@ void GameModeExplore::GatherDragCandidates(int32_t cursorX, int32_t cursorY, boo
     const int32_t height = std::abs(cursorY - family.dragAnchorY);
     for (const ObjectId id : party->GetMemberIds())
     {
-        CCCreature* member = FindCreature(id);
+        CCCreature* member = ExploreObjects::FindCreature(id);
         if (!member || member->IsDead())
             continue;
         int32_t x = 0;
@@ -872,7 +871,7 @@ void GameModeExplore::GatherDragCandidates(int32_t cursorX, int32_t cursorY, boo
 
 void GameModeExplore::UpdateDragSelect()
 {
-    IGUISystem* gui = GUISystem();
+    IGUISystem* gui = ExploreObjects::GUISystem();
     if (!gui || !gui->HasSelectionBox())
         return;
     const CameraControllerBase* camera = GetActiveCameraController();
@@ -890,7 +889,7 @@ void GameModeExplore::UpdateDragSelect()
     auto clearMarks = [&] {
         for (const ObjectId id : family.dragCandidates)
         {
-            if (CCObject* object = FindObject(id))
+            if (CCObject* object = ExploreObjects::FindObject(id))
                 object->SetBoxMark(false);
         }
     };
@@ -924,7 +923,7 @@ void GameModeExplore::UpdateDragSelect()
         GatherDragCandidates(cursorX, cursorY, inclusive);
         for (const ObjectId id : family.dragCandidates)
         {
-            if (CCObject* object = FindObject(id))
+            if (CCObject* object = ExploreObjects::FindObject(id))
                 object->SetBoxMark(true);
         }
     }
@@ -1027,7 +1026,7 @@ YDBase::YDString GameModeExplore::GetObjectCursorName(CCObject* object)
         // Whether the player's creature can carry the action out is the placeable's usable answer.
         const bool available = secondary || player != nullptr;
         YDBase::YDString cell;
-        if (RuleString(PlaceableActionTable, action, available ? CursorColumnAvailable : CursorColumnUnavailable, cell))
+        if (ExploreObjects::RuleString(PlaceableActionTable, action, available ? CursorColumnAvailable : CursorColumnUnavailable, cell))
             name = cell;
     }
     if (name == YDBase::YDString(u"standard") && ActionActive(PrePerformActionAction))
@@ -1038,7 +1037,7 @@ YDBase::YDString GameModeExplore::GetObjectCursorName(CCObject* object)
 void GameModeExplore::SetCursorName(const YDBase::YDString& name)
 {
     m_cursorName = name;
-    if (IGUISystem* gui = GUISystem())
+    if (IGUISystem* gui = ExploreObjects::GUISystem())
         gui->SetCursor(name);
 }
 
@@ -1113,7 +1112,7 @@ void GameModeExplore::UpdateCursor(float frameSeconds)
             SetCursorName(YDBase::YDString(u"invalid_move"));
         return;
     }
-    CCObject* object = FindObject(m_objectUnderCursorId);
+    CCObject* object = ExploreObjects::FindObject(m_objectUnderCursorId);
     if (!object)
         return;
     if (m_objectUnderCursorId == m_hoverObjectId)
@@ -1176,7 +1175,7 @@ void GameModeExplore::UpdateCursorOverGUIContext()
     else if (targeting)
         context = IsObjectValidForFlags(GetTargeting().GetTargetFlags()) ? u"TargetingModeOverValidTarget"
                                                                           : u"TargetingModeOverInvalidTarget";
-    else if (CCObject* object = FindObject(m_objectUnderCursorId))
+    else if (CCObject* object = ExploreObjects::FindObject(m_objectUnderCursorId))
     {
         CCParty* party = GetParty();
         const char16_t* partyContext = overInterface ? u"CursorOverPortrait" : u"CursorOverPartyMember";

@@ -35,7 +35,6 @@
 
 #include <vector>
 
-using namespace ExploreObjects;
 
 namespace
 {
@@ -65,7 +64,7 @@ void ResyncCamera()
 
 bool SendToParty(const Messages::Message& message)
 {
-    if (CCParty* party = Party())
+    if (CCParty* party = ExploreObjects::Party())
         Messages::Send(message, party);
     return true;
 }
@@ -80,7 +79,7 @@ std::vector<CCCreature*> ActingMembers(CCParty& party)
 
 bool IsHostileCreature(ObjectId id)
 {
-    const CCCreature* creature = FindCreature(id);
+    const CCCreature* creature = ExploreObjects::FindCreature(id);
     return creature && creature->IsHostile();
 }
 
@@ -145,7 +144,7 @@ void GameModeExplore::RegisterMessageHandlers()
 
 bool GameModeExplore::PerformAction(CCObject* object, int32_t kind, int32_t actionIndex)
 {
-    CCParty* party = Party();
+    CCParty* party = ExploreObjects::Party();
     if (!party || !object)
         return false;
     const std::vector<CCCreature*> members = ActingMembers(*party);
@@ -191,7 +190,7 @@ bool GameModeExplore::PerformAction(CCObject* object, int32_t kind, int32_t acti
         CCObject* used = object;
         if (CCCreature* body = object->AsCreature(); body && body->IsDead() && body->GetLootContainerId() != InvalidObjectId)
         {
-            if (CCObject* loot = FindObject(body->GetLootContainerId()))
+            if (CCObject* loot = ExploreObjects::FindObject(body->GetLootContainerId()))
                 used = loot;
         }
         CCPlaceable* placeable = used->AsPlaceable();
@@ -207,13 +206,13 @@ bool GameModeExplore::PerformAction(CCObject* object, int32_t kind, int32_t acti
 
 void GameModeExplore::PerformAbility(int32_t ability, ObjectId caster, ObjectId item)
 {
-    const int32_t flags = RuleInt(AbilityTable, ability, TargetFlagsColumn, 0);
+    const int32_t flags = ExploreObjects::RuleInt(ExploreObjects::AbilityTable, ability, ExploreObjects::TargetFlagsColumn, 0);
     if (flags == 0)
         return;
     TargetingState& state = GetTargeting();
     state.forceVisualRebuild = true;
-    const int32_t useType = RuleInt(AbilityTable, ability, UseTypeColumn, 0);
-    CCCreature* casterCreature = FindCreature(caster);
+    const int32_t useType = ExploreObjects::RuleInt(ExploreObjects::AbilityTable, ability, ExploreObjects::UseTypeColumn, 0);
+    CCCreature* casterCreature = ExploreObjects::FindCreature(caster);
     CCCreatureStats* stats = casterCreature ? casterCreature->GetStats() : nullptr;
     const int32_t activeState = stats ? (stats->IsAbilityActive(ability) ? 1 : 0) : -1;
     if (stats)
@@ -232,9 +231,9 @@ void GameModeExplore::PerformAbility(int32_t ability, ObjectId caster, ObjectId 
         UseAbility(ability, caster, item, caster, Math::Vector3f(0.0f, 0.0f, 0.0f));
     else
     {
-        const bool autoTarget = RuleInt(AbilityTable, ability, AutoTargetColumn, 0) != 0;
+        const bool autoTarget = ExploreObjects::RuleInt(ExploreObjects::AbilityTable, ability, ExploreObjects::AutoTargetColumn, 0) != 0;
         const ObjectId current = GetFamilyState().currentTargetId;
-        if (FindObject(current))
+        if (ExploreObjects::FindObject(current))
         {
             if (IsValidTarget(current, flags))
                 UseAbility(ability, caster, item, current, Math::Vector3f(0.0f, 0.0f, 0.0f));
@@ -244,7 +243,7 @@ void GameModeExplore::PerformAbility(int32_t ability, ObjectId caster, ObjectId 
         else if (autoTarget && casterCreature)
         {
             const ObjectId target = GetCreatureTargetId(casterCreature);
-            if (FindObject(target) && IsValidTarget(target, flags))
+            if (ExploreObjects::FindObject(target) && IsValidTarget(target, flags))
                 UseAbility(ability, caster, item, target, Math::Vector3f(0.0f, 0.0f, 0.0f));
             else
                 StartAbilityTargeting(ability, caster, item);
@@ -252,8 +251,8 @@ void GameModeExplore::PerformAbility(int32_t ability, ObjectId caster, ObjectId 
         else
             StartAbilityTargeting(ability, caster, item);
     }
-    state.areaEffectRow = RuleInt(AbilityTable, state.abilityId, AreaRowColumn, 0);
-    state.shape = state.areaEffectRow < 1 ? RuleInt(AbilityTable, state.abilityId, ShapeColumn, 0)
+    state.areaEffectRow = ExploreObjects::RuleInt(ExploreObjects::AbilityTable, state.abilityId, ExploreObjects::AreaRowColumn, 0);
+    state.shape = state.areaEffectRow < 1 ? ExploreObjects::RuleInt(ExploreObjects::AbilityTable, state.abilityId, ExploreObjects::ShapeColumn, 0)
                                           : TargetingState::ShapeCircle;
 }
 
@@ -266,7 +265,7 @@ bool GameModeExplore::MoveToCursor()
         return true;
     }
     family.movePending = false;
-    CCCreature* player = Player();
+    CCCreature* player = ExploreObjects::Player();
     if (!player)
         return false;
     if (player->IsDead() || !m_groundReachable || !m_groundHit)
@@ -281,7 +280,7 @@ bool GameModeExplore::MoveToCursor()
 
 void GameModeExplore::TeleportPlayerToCursor()
 {
-    CCCreature* player = Player();
+    CCCreature* player = ExploreObjects::Player();
     if (!m_groundReachable || !m_groundHit || !player || !player->GetArea())
         return;
     const Math::Vector3f point(m_groundHit->position.x, m_groundHit->position.y, m_groundHit->position.z);
@@ -295,12 +294,12 @@ void GameModeExplore::TeleportPlayerToCursor()
 
 void GameModeExplore::AssignHostileUnderCursor()
 {
-    CCParty* party = Party();
+    CCParty* party = ExploreObjects::Party();
     if (!party)
         return;
     for (CCCreature* member : ActingMembers(*party))
     {
-        if (GetHostileCommandTarget(Player()) != InvalidObjectId)
+        if (GetHostileCommandTarget(ExploreObjects::Player()) != InvalidObjectId)
             Messages::Send(PerformPrimaryActionOnTargetUnderCursorMessage(), this);
         if (CombatState* combat = member->GetCombatState())
             combat->targetId = m_objectUnderCursorId;
@@ -351,7 +350,7 @@ bool GameModeExplore::QueryIgnoreItemRequirements(ObjectId item, bool& out)
 
 bool GameModeExplore::QueryCanLevelUpFromCharacterSheet(ObjectId creature, bool& out)
 {
-    const CCCreature* found = FindCreature(creature);
+    const CCCreature* found = ExploreObjects::FindCreature(creature);
     if (!found)
         return false;
     out = found->CanLevelUp();
@@ -360,7 +359,7 @@ bool GameModeExplore::QueryCanLevelUpFromCharacterSheet(ObjectId creature, bool&
 
 int32_t GameModeExplore::QueryGender(ObjectId creature)
 {
-    const CCCreature* found = FindCreature(creature);
+    const CCCreature* found = ExploreObjects::FindCreature(creature);
     return found ? found->GetGender() : 0;
 }
 
@@ -385,13 +384,13 @@ bool GameModeExplore::HandleMessage(const SelectPreviousCharacterMessage& messag
 
 bool GameModeExplore::HandleMessage(const PerformPrimaryActionOnTargetUnderCursorMessage&)
 {
-    CCObject* object = FindObject(m_objectUnderCursorId);
+    CCObject* object = ExploreObjects::FindObject(m_objectUnderCursorId);
     return object && PerformAction(object, GetPrimaryActionKind(object), 0);
 }
 
 bool GameModeExplore::HandleMessage(const PerformSecondaryActionOnTargetUnderCursorMessage&)
 {
-    CCObject* object = FindObject(m_objectUnderCursorId);
+    CCObject* object = ExploreObjects::FindObject(m_objectUnderCursorId);
     return object && PerformAction(object, GetSecondaryActionKind(object), 1);
 }
 
@@ -436,7 +435,7 @@ bool GameModeExplore::HandleMessage(const CancelAbilityTargetingMessage&)
 
 bool GameModeExplore::HandleMessage(const PerformDefaultActionOnTargetMessage&)
 {
-    CCObject* object = FindObject(GetFamilyState().currentTargetId);
+    CCObject* object = ExploreObjects::FindObject(GetFamilyState().currentTargetId);
     if (!object)
         return true;
     return PerformAction(object, GetPrimaryActionKind(object), 0);
@@ -444,7 +443,7 @@ bool GameModeExplore::HandleMessage(const PerformDefaultActionOnTargetMessage&)
 
 bool GameModeExplore::HandleMessage(const PerformSecondaryActionOnTargetMessage&)
 {
-    CCObject* object = FindObject(GetFamilyState().currentTargetId);
+    CCObject* object = ExploreObjects::FindObject(GetFamilyState().currentTargetId);
     if (object)
         PerformAction(object, GetSecondaryActionKind(object), 1);
     return true;
@@ -554,7 +553,7 @@ bool GameModeExplore::HandleMessage(const ToggleHoldPartyMessage& message)
 
 bool GameModeExplore::HandleMessage(const SelectPartyMemberUnderCursorMessage& message)
 {
-    if (CCParty* party = Party())
+    if (CCParty* party = ExploreObjects::Party())
         party->SelectCreature(m_objectUnderCursorId, message.addToSelection);
     return true;
 }
@@ -580,7 +579,7 @@ bool GameModeExplore::HandleMessage(const CenterOnMainPartyMemberMessage&)
 
 bool GameModeExplore::HandleMessage(const CenterOnObjectUnderCursorMessage&)
 {
-    if (CCParty* party = Party())
+    if (CCParty* party = ExploreObjects::Party())
         party->SelectCreature(m_objectUnderCursorId, false);
     ResyncCamera();
     return true;
@@ -588,7 +587,7 @@ bool GameModeExplore::HandleMessage(const CenterOnObjectUnderCursorMessage&)
 
 bool GameModeExplore::HandleMessage(const CenterOnObjectMessage& message)
 {
-    if (CCParty* party = Party())
+    if (CCParty* party = ExploreObjects::Party())
         party->SelectCreature(static_cast<ObjectId>(message.creature), false);
     ResyncCamera();
     return true;
@@ -596,7 +595,7 @@ bool GameModeExplore::HandleMessage(const CenterOnObjectMessage& message)
 
 bool GameModeExplore::HandleMessage(const SetQuickslotMessage& message)
 {
-    if (CCCreature* creature = FindCreature(static_cast<ObjectId>(message.receiver)))
+    if (CCCreature* creature = ExploreObjects::FindCreature(static_cast<ObjectId>(message.receiver)))
         creature->HandleMessage(message);
     return true;
 }

@@ -31,7 +31,6 @@
 #include <memory>
 #include <vector>
 
-using namespace ExploreObjects;
 
 namespace
 {
@@ -63,8 +62,8 @@ float Distance2D(const Math::Vector3f& a, const Math::Vector3f& b)
 // The range of the ability, read through the ability's range row.
 float AbilityRange(int32_t ability, float fallback)
 {
-    const int32_t row = RuleInt(AbilityTable, ability, kRangeRowColumn, -1);
-    return RuleFloat(kRangeTable, row, kRangeColumn, fallback);
+    const int32_t row = ExploreObjects::RuleInt(ExploreObjects::AbilityTable, ability, kRangeRowColumn, -1);
+    return ExploreObjects::RuleFloat(kRangeTable, row, kRangeColumn, fallback);
 }
 
 bool CreatureUsesAbility(CCCreature& creature, int32_t ability)
@@ -116,7 +115,7 @@ bool GameModeExplore::IsValidTarget(CCObject* object, int32_t flags)
         return false;
     if (CCCreature* creature = object->AsCreature())
     {
-        if (creature == Player())
+        if (creature == ExploreObjects::Player())
             return (flags & TargetingState::TargetsPlayer) != 0;
         if (creature->IsDead())
             return (flags & TargetingState::TargetsDead) != 0;
@@ -138,7 +137,7 @@ bool GameModeExplore::IsValidTarget(CCObject* object, int32_t flags)
 
 bool GameModeExplore::IsValidTarget(ObjectId id, int32_t flags)
 {
-    return IsValidTarget(FindObject(id), flags);
+    return IsValidTarget(ExploreObjects::FindObject(id), flags);
 }
 
 bool GameModeExplore::IsValidGroundTarget(const CollisionQueryResult* hit, int32_t flags)
@@ -172,8 +171,8 @@ void GameModeExplore::StartAbilityTargeting(int32_t ability, ObjectId caster, Ob
     TargetingState& state = GetTargeting();
     state.Reset();
     state.abilityId = ability;
-    state.abilityType = RuleInt(AbilityTable, ability, AbilityTypeColumn, 0);
-    state.targetFlags = RuleInt(AbilityTable, ability, TargetFlagsColumn, 0);
+    state.abilityType = ExploreObjects::RuleInt(ExploreObjects::AbilityTable, ability, ExploreObjects::AbilityTypeColumn, 0);
+    state.targetFlags = ExploreObjects::RuleInt(ExploreObjects::AbilityTable, ability, ExploreObjects::TargetFlagsColumn, 0);
     state.casterId = caster;
     state.itemId = item;
     state.SetActive(true);
@@ -206,13 +205,13 @@ void GameModeExplore::ValidateTargeting()
     if (!state.IsActive() || state.abilityId == 0)
         return;
     CClientExoApp* app = CClientExoApp::GetInstance();
-    CCCreature* player = Player();
+    CCCreature* player = ExploreObjects::Player();
     if (!app || !app->GetPlayerParty() || !player || player->GetId() != state.casterId)
     {
         CancelTargeting();
         return;
     }
-    CCCreature* caster = FindCreature(state.casterId);
+    CCCreature* caster = ExploreObjects::FindCreature(state.casterId);
     if (!caster || !CreatureUsesAbility(*caster, state.abilityId))
         CancelTargeting();
 }
@@ -236,7 +235,7 @@ void GameModeExplore::AnswerScriptRequest(ObjectId target, const Math::Vector3f&
     const TargetingState& state = GetTargeting();
     auto event = std::make_unique<CScriptEvent>();
     event->SetEventType(state.scriptEventType);
-    CCCreature* player = Player();
+    CCCreature* player = ExploreObjects::Player();
     event->SetCreator(player ? player->GetId() : InvalidObjectId);
     event->SetObjectId(0, target);
     event->SetVector(0, point);
@@ -251,7 +250,7 @@ void GameModeExplore::AnswerScriptRequest(ObjectId target, const Math::Vector3f&
 void GameModeExplore::ConfirmTarget(ObjectId id)
 {
     const TargetingState& state = GetTargeting();
-    CCObject* object = FindObject(id);
+    CCObject* object = ExploreObjects::FindObject(id);
     if (!IsValidTarget(object, state.GetTargetFlags()))
         return;
     if (state.abilityId != 0)
@@ -268,7 +267,7 @@ void GameModeExplore::ConfirmTargetUnderCursor()
     const TargetingState& state = GetTargeting();
     const int32_t flags = state.GetTargetFlags();
     const uint32_t pointed = GetClassAttributes().guiTargetedPlayer.Value();
-    if (CCCreature* member = pointed != 0 && pointed != 0xFFFFFFFFu ? FindCreature(static_cast<ObjectId>(pointed))
+    if (CCCreature* member = pointed != 0 && pointed != 0xFFFFFFFFu ? ExploreObjects::FindCreature(static_cast<ObjectId>(pointed))
                                                                    : nullptr)
     {
         if (!IsValidTarget(member, flags))
@@ -285,7 +284,7 @@ void GameModeExplore::ConfirmTargetUnderCursor()
     // The ground point is taken before a cast on the object cancels targeting.
     const CollisionQueryResult* ground = m_groundHit;
     const Math::Vector3f groundPoint = ground ? Flat(ground->position) : Math::Vector3f(0, 0, 0);
-    if (CCObject* object = FindObject(m_objectUnderCursorId); object && IsValidTarget(object, flags))
+    if (CCObject* object = ExploreObjects::FindObject(m_objectUnderCursorId); object && IsValidTarget(object, flags))
     {
         if (state.abilityId != 0)
             UseAbility(state.abilityId, state.casterId, state.itemId, object->GetId(), Math::Vector3f(0, 0, 0));
@@ -302,7 +301,7 @@ void GameModeExplore::ConfirmTargetUnderCursor()
     {
         // A cone reaches only as far as its range: a point beyond it moves onto the caster's line.
         const float range = AbilityRange(state.abilityId, 0.0f);
-        if (CCCreature* caster = FindCreature(state.casterId))
+        if (CCCreature* caster = ExploreObjects::FindCreature(state.casterId))
         {
             const Math::Vector3f from = caster->GetPositionValue();
             const float distance = Distance2D(from, point);
@@ -328,9 +327,9 @@ void GameModeExplore::UpdateTargetingVisual()
     TargetingState& state = GetTargeting();
     VisualEffectManager& effects = VisualEffectManager::GetInstance();
     const int32_t flags = state.GetTargetFlags();
-    CCObject* aimed = FindObject(m_objectUnderCursorId);
+    CCObject* aimed = ExploreObjects::FindObject(m_objectUnderCursorId);
     const bool valid = IsValidTarget(aimed, flags) || IsValidGroundTarget(m_groundHit, flags);
-    CCCreature* player = Player();
+    CCCreature* player = ExploreObjects::Player();
     auto destroy = [&] {
         if (state.areaEffectVisualId != -1)
             effects.DestroyEffect(state.areaEffectVisualId, 1);
@@ -372,18 +371,18 @@ void GameModeExplore::UpdateTargetingVisual()
             {
                 if (state.areaEffectRow != 0)
                 {
-                    state.size = RuleFloat(kAreaShapeTable, state.areaEffectRow, kRadiusColumn, state.size);
+                    state.size = ExploreObjects::RuleFloat(kAreaShapeTable, state.areaEffectRow, kRadiusColumn, state.size);
                     scale = state.size / 10.0f;
                 }
                 else if (state.shape == TargetingState::ShapeCircle)
                 {
-                    state.size = RuleFloat(AbilityTable, state.abilityId, SizeColumn, state.size);
+                    state.size = ExploreObjects::RuleFloat(ExploreObjects::AbilityTable, state.abilityId, ExploreObjects::SizeColumn, state.size);
                     scale = state.size / 10.0f;
                 }
                 else if (state.shape == TargetingState::ShapeCone)
                 {
-                    state.size = RuleFloat(AbilityTable, state.abilityId, SizeColumn, state.size);
-                    state.coneLength = RuleFloat(AbilityTable, state.abilityId, ConeLengthColumn, state.coneLength);
+                    state.size = ExploreObjects::RuleFloat(ExploreObjects::AbilityTable, state.abilityId, ExploreObjects::SizeColumn, state.size);
+                    state.coneLength = ExploreObjects::RuleFloat(ExploreObjects::AbilityTable, state.abilityId, ExploreObjects::ConeLengthColumn, state.coneLength);
                     scale = state.coneLength / 10.0f;
                 }
                 else
@@ -426,7 +425,7 @@ void GameModeExplore::UpdateAreaHighlights()
     const int32_t flags = state.GetTargetFlags();
     const bool highlight = state.shape != TargetingState::ShapeSingle &&
                            (IsValidTarget(m_objectUnderCursorId, flags) || IsValidGroundTarget(m_groundHit, flags));
-    CCCreature* player = Player();
+    CCCreature* player = ExploreObjects::Player();
     CCArea* area = player ? player->GetAreaObject() : nullptr;
     if (!area)
         return;
@@ -443,7 +442,7 @@ void GameModeExplore::UpdateAreaHighlights()
     };
     for (const ObjectId id : area->GetObjectIds())
     {
-        CCObject* object = FindObject(id);
+        CCObject* object = ExploreObjects::FindObject(id);
         if (!object)
             continue;
         const bool marked = highlight && !object->AsCreature() && inShape(*object);
