@@ -509,3 +509,16 @@ void Cutscene::Environment::SetAnimationTime(IAnimatedModel& model, uint32_t ani
     model.SetBlendAnimationTime(animation, seconds);
 }
 }
+
+#include "story/cutscene/CutsceneStage.h"
+
+namespace YD
+{
+bool Cutscene::GetStageBounds(Math::Vector3f& low, Math::Vector3f& high) const
+{
+    const GFF4StructView root = GetStageRoot();
+    if (root.IsEmpty())
+        return false;
+    return CutsceneStage(root).GetBounds(m_baseRotation, m_basePosition, low, high);
+}
+}

@@ -99,8 +99,9 @@ public:
         size_t Size() const { return bytes.empty() ? handle.GetSize() : bytes.size(); }
     };
 
-    // The running game as a cutscene sees it. The defaults answer as a program without a module,
-    // objects or models; the program installs the running game's answers (SetRunningGame).
+    // The running game as a cutscene sees it; the base answers from the running game, with what has
+    // no owner yet (appearance models, animation lengths, the frame-buffer effect switch, the
+    // room finder) answering as a program without it.
     class Environment
     {
     public:
@@ -108,20 +109,16 @@ public:
 
         // --- application and resources ---
         // The frame rate the application forces (movie capture); 0 when none.
-        virtual float GetForcedFrameRate() { return 0.0f; }
+        virtual float GetForcedFrameRate();
         // Requests the resource (name with extension) and, with `wait`, waits for it. False when
         // no source holds it or it failed to load.
-        virtual bool RequestDocument(const YDBase::YDString& /*name*/, uint32_t /*priority*/, bool /*wait*/,
-                                     Document& /*out*/)
-        {
-            return false;
-        }
+        virtual bool RequestDocument(const YDBase::YDString& name, uint32_t priority, bool wait, Document& out);
         // A preload without waiting; false when the request yields no handle.
         virtual bool RequestPreload(const YDBase::YDString& name, YDResMan::ResourceHandle& out);
 
         // --- area, scene and renderer ---
-        virtual bool HasArea() { return false; }
-        virtual Graphics::ISceneInstance* GetScene() { return nullptr; }
+        virtual bool HasArea();
+        virtual Graphics::ISceneInstance* GetScene();
         // The renderer's global squared distance.
         virtual float GetRendererDistance();
         virtual void SetRendererDistance(float squared);
@@ -129,27 +126,21 @@ public:
         virtual bool SetFrameBufferEffectSwitch(bool /*on*/) { return false; }
 
         // --- objects ---
-        virtual bool HasClient() { return false; }
+        virtual bool HasClient();
         // CreatureType, PlaceableType, another object type, or 0 when the object does not exist.
-        virtual int32_t GetObjectType(ObjectId /*object*/) { return 0; }
-        virtual YDBase::YDString GetTag(ObjectId /*object*/) { return {}; }
-        virtual ObjectId GetPartyLeader() { return InvalidObjectId; }
-        virtual bool GetPlacement(ObjectId /*object*/, Math::Vector3f& /*position*/, Math::Vector3f& /*facing*/)
-        {
-            return false;
-        }
+        virtual int32_t GetObjectType(ObjectId object);
+        virtual YDBase::YDString GetTag(ObjectId object);
+        virtual ObjectId GetPartyLeader();
+        virtual bool GetPlacement(ObjectId object, Math::Vector3f& position, Math::Vector3f& facing);
         // Puts the object there (forced) facing that way.
-        virtual void SetPlacement(ObjectId /*object*/, const Math::Vector3f& /*position*/,
-                                  const Math::Vector3f& /*facing*/)
-        {
-        }
+        virtual void SetPlacement(ObjectId object, const Math::Vector3f& position, const Math::Vector3f& facing);
         // Places a creature in its area's walkable layout at the point.
         virtual void PlaceInArea(ObjectId /*object*/, const Math::Vector3f& /*position*/) {}
         virtual void RefreshModelRoom(ObjectId /*object*/) {}
         virtual void ResetAnimationSpeed(ObjectId /*object*/) {}
         virtual void SetAutomaticEnable(ObjectId /*object*/, bool /*on*/) {}
         // The object's animated model; null when it has none.
-        virtual IAnimatedModel* GetObjectModel(ObjectId /*object*/) { return nullptr; }
+        virtual IAnimatedModel* GetObjectModel(ObjectId object);
         // A placeable's playing animations, and those started again on its model.
         virtual std::vector<YDBase::YDString> GetPlayingAnimations(ObjectId /*object*/) { return {}; }
         virtual void RestartAnimation(ObjectId /*object*/, const YDBase::YDString& /*animationSet*/) {}
@@ -159,18 +150,14 @@ public:
         virtual float GetAppearanceHeight(ObjectId /*object*/) { return 0.0f; }
         virtual void ApplyPartMask(ObjectId /*object*/, uint8_t /*mask*/) {}
         // Without a conversation the cutscene takes and gives back creatures itself.
-        virtual void PrepareCreature(ObjectId /*object*/) {}
-        virtual void RestoreCreature(ObjectId /*object*/) {}
+        virtual void PrepareCreature(ObjectId object);
+        virtual void RestoreCreature(ObjectId object);
         // The tags, party and nearest-object answers of the conversation's speaker resolution.
-        virtual CConversation* GetTagResolver() { return nullptr; }
+        virtual CConversation* GetTagResolver();
 
         // --- models ---
         // A model made for the cutscene (loaded by name), free or created under a parent model.
-        virtual std::unique_ptr<IAnimatedModel> CreateModel(const YDBase::YDString& /*name*/,
-                                                            IAnimatedModel* /*parent*/)
-        {
-            return nullptr;
-        }
+        virtual std::unique_ptr<IAnimatedModel> CreateModel(const YDBase::YDString& name, IAnimatedModel* parent);
         // A model built from an appearance template with the masked parts removed, and that
         // appearance's id (0xFFFF none).
         virtual std::unique_ptr<IAnimatedModel> CreateAppearanceModel(const YDBase::YDString& /*appearance*/,
@@ -178,8 +165,8 @@ public:
         {
             return nullptr;
         }
-        virtual void AddToScene(IAnimatedModel& /*model*/) {}
-        virtual void RemoveFromScene(IAnimatedModel& /*model*/) {}
+        virtual void AddToScene(IAnimatedModel& model);
+        virtual void RemoveFromScene(IAnimatedModel& model);
         // The animation set's length of an animation in seconds; 0 when unknown.
         virtual float GetAnimationLength(const YDBase::YDString& /*set*/, const YDBase::YDString& /*animation*/)
         {
@@ -191,8 +178,8 @@ public:
         virtual void SetAnimationTime(IAnimatedModel& model, uint32_t animation, float seconds, bool animationSwitch);
 
         // --- rules ---
-        virtual const C2DASource* GetRulesTable(int32_t /*table*/) { return nullptr; }
-        virtual const C2DASource* GetRulesTableByName(const YDBase::YDString& /*name*/) { return nullptr; }
+        virtual const C2DASource* GetRulesTable(int32_t table);
+        virtual const C2DASource* GetRulesTableByName(const YDBase::YDString& name);
     };
 
     // The running game's answers, used by every cutscene made without an environment.
