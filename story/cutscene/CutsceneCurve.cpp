@@ -30,20 +30,54 @@ GFF4StructView ControlPoint(const GFF4StructView& segment, uint32_t label)
 constexpr float ShortestSegment = 0.000001f;
 }
 
+namespace
+{
+bool IsEmbeddedStructList(const GFF4ListView& list)
+{
+    const uint32_t type = list.GetElementType();
+    return !list.IsEmpty() && GFF4::IsStruct(type) && !GFF4::IsReference(type) && !GFF4::IsGeneric(type);
+}
+}
+
 Cutscene::Curve::Curve(const GFF4StructView& record)
     : m_defaultValue(record.IsEmpty() ? 0.0f : record.GetFloatByLabel(DefaultValueLabel, 0.0f)), m_owner(record),
       m_keyCount(static_cast<int32_t>(StoryGff::ListCount(record, KeysLabel)))
 {
+    if (record.IsEmpty())
+        return;
+    m_keys = record.GetListByLabel(KeysLabel);
+    m_segments = record.GetListByLabel(SegmentsLabel);
+    m_keysEmbedded = IsEmbeddedStructList(m_keys);
+    m_segmentsEmbedded = IsEmbeddedStructList(m_segments);
+    if (m_keysEmbedded)
+    {
+        const GFF4StructDef key = m_keys.GetElementDef();
+        m_timeField = key.FindField(KeyTimeLabel);
+        m_valueField = key.FindField(KeyValueLabel);
+    }
+    if (m_segmentsEmbedded)
+        m_kindField = m_segments.GetElementDef().FindField(InterpolationLabel);
+}
+
+GFF4StructView Cutscene::Curve::Element(const GFF4ListView& list, bool embedded, uint32_t label, int32_t i) const
+{
+    if (i < 0)
+        return {};
+    if (!embedded)
+        return StoryGff::ListElement(m_owner, label, static_cast<uint32_t>(i));
+    if (static_cast<uint32_t>(i) >= list.GetCount())
+        return {};
+    return list.GetElement(static_cast<uint32_t>(i));
 }
 
 GFF4StructView Cutscene::Curve::Key(int32_t i) const
 {
-    return StoryGff::ListElement(m_owner, KeysLabel, static_cast<uint32_t>(i));
+    return Element(m_keys, m_keysEmbedded, KeysLabel, i);
 }
 
 GFF4StructView Cutscene::Curve::Segment(int32_t i) const
 {
-    return StoryGff::ListElement(m_owner, SegmentsLabel, static_cast<uint32_t>(i));
+    return Element(m_segments, m_segmentsEmbedded, SegmentsLabel, i);
 }
 
 int32_t Cutscene::Curve::GetKeyCount() const
@@ -54,13 +88,17 @@ int32_t Cutscene::Curve::GetKeyCount() const
 float Cutscene::Curve::GetKeyTime(int32_t i) const
 {
     const GFF4StructView key = Key(i);
-    return key.IsEmpty() ? 0.0f : key.GetFloatByLabel(KeyTimeLabel, 0.0f);
+    if (key.IsEmpty())
+        return 0.0f;
+    return m_keysEmbedded ? key.GetFloat(m_timeField, 0.0f) : key.GetFloatByLabel(KeyTimeLabel, 0.0f);
 }
 
 float Cutscene::Curve::GetKeyValue(int32_t i) const
 {
     const GFF4StructView key = Key(i);
-    return key.IsEmpty() ? 0.0f : key.GetFloatByLabel(KeyValueLabel, 0.0f);
+    if (key.IsEmpty())
+        return 0.0f;
+    return m_keysEmbedded ? key.GetFloat(m_valueField, 0.0f) : key.GetFloatByLabel(KeyValueLabel, 0.0f);
 }
 
 float Cutscene::Curve::Evaluate(float time) const
@@ -91,7 +129,7 @@ float Cutscene::Curve::Evaluate(float time) const
 float Cutscene::Curve::EvaluateSegment(int32_t s, float time) const
 {
     const GFF4StructView segment = Segment(s);
-    const uint8_t kind = segment.IsEmpty() ? uint8_t(Bezier) : segment.GetUInt8ByLabel(InterpolationLabel, Bezier);
+    const uint8_t kind = SegmentKind(segment);
     const float t0 = GetKeyTime(s);
     const float v0 = GetKeyValue(s);
     switch (kind)
@@ -116,6 +154,14 @@ float Cutscene::Curve::EvaluateSegment(int32_t s, float time) const
     default:
         return m_defaultValue;
     }
+}
+
+uint8_t Cutscene::Curve::SegmentKind(const GFF4StructView& segment) const
+{
+    // An absent segment record reads as a Bezier segment.
+    if (segment.IsEmpty())
+        return Bezier;
+    return m_segmentsEmbedded ? segment.GetUInt8(m_kindField, Bezier) : segment.GetUInt8ByLabel(InterpolationLabel, Bezier);
 }
 
 BezierSegment Cutscene::Curve::MakeBezier(int32_t s, const GFF4StructView& segment) const
@@ -158,7 +204,7 @@ float Cutscene::Curve::EvaluateSlope(float time) const
     if (!(dt > ShortestSegment))
         return 0.0f;
     const GFF4StructView segment = Segment(s);
-    const uint8_t kind = segment.IsEmpty() ? uint8_t(Bezier) : segment.GetUInt8ByLabel(InterpolationLabel, Bezier);
+    const uint8_t kind = SegmentKind(segment);
     if (kind == Linear)
         return (GetKeyValue(s + 1) - GetKeyValue(s)) / dt;
     if (kind != Bezier)

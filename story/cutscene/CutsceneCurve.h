@@ -45,9 +45,22 @@ private:
     GFF4StructView Segment(int32_t i) const;
     float EvaluateSegment(int32_t s, float time) const;
     BezierSegment MakeBezier(int32_t s, const GFF4StructView& segment) const;
+    uint8_t SegmentKind(const GFF4StructView& segment) const;
+
+    // Element i of a list of structs, embedded or referred to; empty past the list.
+    GFF4StructView Element(const GFF4ListView& list, bool embedded, uint32_t label, int32_t i) const;
 
     float m_defaultValue = 0.0f;
     GFF4StructView m_owner;
     int32_t m_keyCount = 0;
+    // The key and segment lists, and for lists of embedded structs the entries of the fields read
+    // on every evaluation, found once.
+    GFF4ListView m_keys;
+    GFF4ListView m_segments;
+    bool m_keysEmbedded = false;
+    bool m_segmentsEmbedded = false;
+    GFF4FieldRef m_timeField;
+    GFF4FieldRef m_valueField;
+    GFF4FieldRef m_kindField;
 };
 }
