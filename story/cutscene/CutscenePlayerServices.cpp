@@ -6,6 +6,17 @@
 namespace
 {
 YD::Cutscene* g_current = nullptr;
+
+// Scripts name the cutscene resource without its extension.
+YDBase::YDString CutsceneFile(const YDBase::YDString& name)
+{
+    constexpr uint32_t ExtensionLength = 4;
+    if (name.Length() > ExtensionLength && name.Mid(name.Length() - ExtensionLength).EqualsNoCase(YDBase::YDString(u".cut")))
+        return name;
+    YDBase::YDString file = name;
+    file += u".cut";
+    return file;
+}
 }
 
 CutscenePlayerServices::~CutscenePlayerServices()
@@ -31,7 +42,7 @@ bool CutscenePlayerServices::Load(const YDBase::YDString& name, YDBase::YDString
 {
     DestroyCutscene(m_pending);
     m_pending = nullptr;
-    YD::Cutscene* cutscene = YD::Cutscene::Load(name);
+    YD::Cutscene* cutscene = YD::Cutscene::Load(CutsceneFile(name));
     if (cutscene->GetState() == YD::Cutscene::Failed)
     {
         DestroyCutscene(cutscene);
@@ -45,14 +56,14 @@ bool CutscenePlayerServices::Load(const YDBase::YDString& name, YDBase::YDString
 std::unique_ptr<GameModeCutsceneData> CutscenePlayerServices::CreateModeData(const YDBase::YDString& name)
 {
     YD::Cutscene* cutscene = nullptr;
-    if (m_pending && m_pending->GetName() == name)
+    if (m_pending && m_pending->GetName() == CutsceneFile(name))
     {
         cutscene = m_pending;
         m_pending = nullptr;
     }
     else
     {
-        cutscene = YD::Cutscene::Load(name);
+        cutscene = YD::Cutscene::Load(CutsceneFile(name));
     }
     if (cutscene->GetState() == YD::Cutscene::Failed)
     {

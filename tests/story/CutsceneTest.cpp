@@ -676,7 +676,7 @@ TEST_F(CutsceneTest, TheServiceLoadsBindsAndHandsTheCutsceneToThePayload)
         YDBase::YDString skip;
         EXPECT_FALSE(service.Load(W(u"missing.cut"), skip));
         EXPECT_EQ(service.CreateModeData(W(u"missing.cut")), nullptr);
-        ASSERT_TRUE(service.Load(W(u"intro.cut"), skip));
+        ASSERT_TRUE(service.Load(W(u"intro"), skip));
         EXPECT_EQ(Narrow(skip), "cs_instead");
         std::unique_ptr<GameModeCutsceneData> data = service.CreateModeData(W(u"intro.cut"));
         ASSERT_NE(data, nullptr);
