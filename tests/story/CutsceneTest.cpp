@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 
 namespace CutsceneTests
@@ -693,5 +695,73 @@ TEST_F(CutsceneTest, TheServiceLoadsBindsAndHandsTheCutsceneToThePayload)
         EXPECT_FALSE(service.ReplaceActor(W(u"hero"), Hero, 1));
     }
     Cutscene::SetRunningGame(nullptr);
+}
+}
+
+namespace CutsceneTests
+{
+TEST(CutsceneSeeds, WriteTheFuzzSeedsWhenAsked)
+{
+    const char* folder = std::getenv("QM_CUTSCENE_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "QM_CUTSCENE_SEEDS not set";
+    const auto save = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    CutsceneFileSpec spec;
+    spec.duration = 2.5f;
+    spec.animationSet = "cs_poses.anb";
+    spec.stage = "inn.stg";
+    spec.anchorTag = "guard";
+    spec.preloads = {"a.mdl"};
+    CutsceneCurveSpec curve;
+    curve.keys = {{0.0f, 0.0f}, {1.0f, 10.0f}, {2.0f, 4.0f}};
+    curve.segments.resize(3);
+    curve.segments[0].first = {0.3f, 3.0f};
+    curve.segments[0].second = {0.6f, 7.0f};
+    curve.segments[1].kind = 1;
+    curve.segments[2].kind = 2;
+    spec.streamingCurves = {curve, curve, curve};
+    Fixtures::CutsceneActorSpec hero = Actor("hero", 1, "HENCHMAN 1");
+    hero.model = "c_body";
+    hero.pose = 2;
+    hero.previousPose = 1;
+    hero.poseStart = 0.5f;
+    hero.dependency = 2;
+    Fixtures::CutsceneActionSpec play = PlayAnimation("wave.ani");
+    play.curves = {curve};
+    Fixtures::CutsceneActionSpec track = Action(28);
+    track.target = Cutscene::AnchorTargetId;
+    track.enabled = true;
+    Fixtures::CutsceneActionSpec place = Action(25);
+    place.place = "door";
+    Fixtures::CutsceneActionSpec marker;
+    marker.type = 47;
+    marker.typeOnly = true;
+    hero.actions = {play, track, place, marker, Action(5)};
+    Fixtures::CutsceneActorSpec guard = Actor("guard", 2, "guard");
+    guard.appearance = "app";
+    guard.attachTo = 1;
+    guard.actions = {PlayAnimation("run.ani"), track};
+    Fixtures::CutsceneActorSpec chest = Actor("chest", 3);
+    chest.attachTo = 3;
+    chest.model = "p";
+    spec.actors = {hero, guard, chest, Actor("drop", -1)};
+    spec.anchorActions = {Action(13)};
+    const std::vector<uint8_t> staged = Fixtures::WriteCutsceneFile(spec);
+    save("staged.cut", staged);
+    save("truncated.cut", std::vector<uint8_t>(staged.begin(), staged.begin() + 300));
+    CutsceneFileSpec bare;
+    bare.frameRate = 0;
+    bare.needsArea = 0;
+    bare.distance = 0.0f;
+    save("bare.cut", Fixtures::WriteCutsceneFile(bare));
+    Fixtures::StagePlaceSpec door{"door", {2.0f, 0.0f, 0.0f}, "the door"};
+    Fixtures::StageCameraSpec wide{"wide", {0.0f, -10.0f, 3.0f}, 50.0f, "door hall"};
+    const std::vector<uint8_t> stage = Fixtures::WriteStageFile({door}, {wide});
+    save("inn.stg", stage);
+    save("truncated.stg", std::vector<uint8_t>(stage.begin(), stage.begin() + 200));
+    save("empty.stg", Fixtures::WriteStageFile({}, {}));
 }
 }
