@@ -1,6 +1,7 @@
 #include "story/cutscene/Cutscene.h"
 
 #include "base/hash/Crc32.h"
+#include "base/math/Angles.h"
 #include "base/log/Log.h"
 #include "client/module/CampaignFileView.h"
 #include "story/StoryGffLists.h"
@@ -473,6 +474,39 @@ void Cutscene::PutBackObjects()
 }
 
 // --- placement and the stage ---
+
+bool Cutscene::PlaceOnStage(const YDBase::YDString& place)
+{
+    if (!m_env->HasClient() || m_stageName.IsEmpty() || place.IsEmpty())
+        return false;
+    const ObjectId leader = m_env->GetPartyLeader();
+    Math::Vector3f leaderAt;
+    Math::Vector3f leaderFacing;
+    if (!m_env->GetPlacement(leader, leaderAt, leaderFacing))
+        return false;
+    Math::Vector3f position;
+    Math::Vector3f direction;
+    if (m_speakerSwitch)
+    {
+        Math::Vector3f speakerFacing;
+        if (!m_env->GetPlacement(m_speakerId, position, speakerFacing))
+            return false;
+        direction = leaderAt - position;
+        if (direction.LengthSquared() > 0.0f)
+            direction = Math::Vector3f::Normalize(direction);
+    }
+    else if (!m_env->FindNearestLocation(place, leaderAt, position, direction))
+    {
+        return false;
+    }
+    // The heading in degrees taken to radians with the engine's own factor.
+    constexpr float DegreesToRadians = 0.01745328f;
+    const Math::Quaternion rotation =
+        Math::Quaternion::FromAxisAngle(Math::Vector3f(0.0f, 0.0f, 1.0f), Math::HeadingDegrees(direction) * DegreesToRadians);
+    SetBaseTransform(position, rotation);
+    LoadStage();
+    return true;
+}
 
 void Cutscene::SetBaseTransform(const Math::Vector3f& position, const Math::Quaternion& rotation)
 {

@@ -134,6 +134,13 @@ public:
         virtual bool GetPlacement(ObjectId object, Math::Vector3f& position, Math::Vector3f& facing);
         // Puts the object there (forced) facing that way.
         virtual void SetPlacement(ObjectId object, const Math::Vector3f& position, const Math::Vector3f& facing);
+        // The area's location of that name nearest (horizontally) to the point, with its direction;
+        // false when none has the name. Areas keep no named locations yet: none is found.
+        virtual bool FindNearestLocation(const YDBase::YDString& /*name*/, const Math::Vector3f& /*from*/,
+                                         Math::Vector3f& /*position*/, Math::Vector3f& /*direction*/)
+        {
+            return false;
+        }
         // Places a creature in its area's walkable layout at the point.
         virtual void PlaceInArea(ObjectId /*object*/, const Math::Vector3f& /*position*/) {}
         virtual void RefreshModelRoom(ObjectId /*object*/) {}
@@ -221,6 +228,9 @@ public:
     void PutBackObjects();
 
     // --- placement and the stage ---
+    // Stands the cutscene at the speaker of a switching line, else at the area's location of that
+    // name nearest the party leader, facing the leader, and loads the stage document.
+    bool PlaceOnStage(const YDBase::YDString& place);
     void SetBaseTransform(const Math::Vector3f& position, const Math::Quaternion& rotation);
     // Takes the stage document named by 5017 for the stage lookups; false when it does not load.
     bool LoadStage();

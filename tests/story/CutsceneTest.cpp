@@ -326,6 +326,27 @@ TEST_F(CutsceneTest, StartPointAndStageLookups)
                      .GetBounds(Math::Quaternion(), Math::Vector3f(0.0f, 0.0f, 0.0f), low, high));
 }
 
+TEST_F(CutsceneTest, PlacingOnTheStageTurnsTheCutsceneTowardTheLeader)
+{
+    world.files["inn.stg"] = Fixtures::WriteStageFile({{"door", {2.0f, 0.0f, 0.0f}, ""}}, {});
+    world.locations["door"] = {Math::Vector3f(5.0f, 5.0f, 0.0f), Math::Vector3f(-1.0f, 0.0f, 0.0f)};
+    auto unstaged = LoadSpec(world, {});
+    EXPECT_FALSE(unstaged->PlaceOnStage(W(u"door")));
+    CutsceneFileSpec spec;
+    spec.stage = "inn.stg";
+    auto cutscene = LoadSpec(world, spec);
+    EXPECT_FALSE(cutscene->PlaceOnStage(W(u"cellar")));
+    ASSERT_TRUE(cutscene->PlaceOnStage(W(u"door")));
+    EXPECT_EQ(cutscene->GetBasePosition(), Math::Vector3f(5.0f, 5.0f, 0.0f));
+    const Math::Vector3f ahead = Math::QuaternionRotate(cutscene->GetBaseRotation(), Math::Vector3f(0.0f, 1.0f, 0.0f));
+    EXPECT_NEAR(ahead.x, -1.0f, 1e-4f);
+    EXPECT_FALSE(cutscene->GetStageRoot().IsEmpty());
+    // A line that switches speakers stands at the speaker, facing the leader.
+    cutscene->SetConversation(nullptr, InvalidObjectId, true, Morra);
+    ASSERT_TRUE(cutscene->PlaceOnStage(W(u"door")));
+    EXPECT_EQ(cutscene->GetBasePosition(), world.objects[Morra].position);
+}
+
 // --- binding ---
 
 TEST_F(CutsceneTest, HenchmanTagsTakePartyMembersInTurnSkippingBoundOnes)

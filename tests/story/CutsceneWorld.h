@@ -177,6 +177,17 @@ struct World : YD::Cutscene::Environment
         objects[object].position = position;
         objects[object].facing = facing;
     }
+    std::map<std::string, std::pair<Math::Vector3f, Math::Vector3f>> locations;
+    bool FindNearestLocation(const YDBase::YDString& name, const Math::Vector3f&, Math::Vector3f& position,
+                             Math::Vector3f& direction) override
+    {
+        const auto found = locations.find(Narrow(name));
+        if (found == locations.end())
+            return false;
+        position = found->second.first;
+        direction = found->second.second;
+        return true;
+    }
     void PlaceInArea(ObjectId object, const Math::Vector3f&) override
     {
         log.push_back("place in area " + std::to_string(object));
