@@ -97,13 +97,13 @@ void Cutscene::SetDefaults()
 
 Cutscene::~Cutscene()
 {
-    // Children first: an actor's destruction lets go of the actors attached below it.
-    for (size_t i = m_actors.size(); i-- > 0;)
+    // Last first; an actor stays in the array while it is destroyed, so that it and the actors
+    // before it are still found when it lets go of its attachments.
+    while (!m_actors.empty())
     {
-        delete m_actors[i];
-        m_actors[i] = nullptr;
+        delete m_actors.back();
+        m_actors.pop_back();
     }
-    m_actors.clear();
     for (Curve* curve : m_curves)
         delete curve;
 }

@@ -252,11 +252,8 @@ bool Cutscene::Actor::Prepare()
             env.AddToScene(*m_appearanceModel);
     }
     if (IAnimatedModel* model = GetAnimatedModel())
-    {
-        model->ClearAnimationState();
         if (m_scale != 1.0f)
             model->SetScale(m_scale);
-    }
     if (m_bound && env.HasClient())
     {
         env.ApplyPartMask(m_boundObject, m_partMask);
@@ -407,9 +404,6 @@ void Cutscene::Actor::UpdateActions(float step, float time, bool media)
     m_lookMarked = false;
     m_lookReset = false;
     AttachToParent();
-    if (m_attached)
-        if (IAnimatedModel* model = GetAnimatedModel())
-            model->ClearAnimationState();
     int32_t previous = -1;
     for (size_t i = 0; i < m_actions.size(); ++i)
     {
