@@ -49,6 +49,7 @@
 #include "script/commands/CClientVirtualMachineCommands.h"
 #include "script/commands/CVirtualMachineCommands.h"
 #include "story/conversation/CAmbientDialogManager.h"
+#include "story/cutscene/CutscenePlayerServices.h"
 #include "story/guidance/Minimap.h"
 #include "story/journal/Journal.h"
 #include "story/plot/PlotManager.h"
@@ -316,6 +317,9 @@ void RegisterProgramServices()
     RegisterWorldMapFactory();
     // The areas' minimaps.
     RegisterMinimapFactory();
+    // The cutscene player: scripts load cutscenes through it and the cutscene mode's payload holds them.
+    static CutscenePlayerServices cutscenes;
+    CutsceneServices::Install(&cutscenes);
 }
 
 void UnregisterProgramServices()
@@ -339,6 +343,7 @@ void UnregisterProgramServices()
     Client::RegisterPlayerWorld(nullptr);
     CCObject::InstallEventServices(CCObject::EventServices{});
     UninstallDialogueServices();
+    CutsceneServices::Install(nullptr);
     InstallPartLookAtFactory(nullptr);
     InstallAnimatedModelFactory(nullptr);
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});

@@ -14,6 +14,10 @@ class GameModeCutsceneData;
 class GameModeDialogData;
 class GameModeLoadingData;
 class GameModePregameData;
+namespace YD
+{
+class Cutscene;
+}
 
 namespace GUI
 {
@@ -103,13 +107,31 @@ public:
     std::unique_ptr<GUI::DialogBoxDescription> dialog;
 };
 
-// The cutscene to play in the cutscene mode.
+// The cutscene to play in the cutscene mode. The payload made by the cutscene player holds the
+// loaded cutscene, whose type lives above the game modes: the player gives the way to destroy it,
+// and the payload destroys a cutscene that nobody took.
 class GameModeCutsceneData final : public GameModeData
 {
 public:
+    using CutsceneDeleter = void (*)(YD::Cutscene*);
+    using HeldCutscene = std::unique_ptr<YD::Cutscene, CutsceneDeleter>;
+
     explicit GameModeCutsceneData(const YDBase::YDString& file) : file(file) {}
+    GameModeCutsceneData(const YDBase::YDString& file, YD::Cutscene* cutscene, CutsceneDeleter deleter)
+        : file(file), m_cutscene(cutscene, deleter)
+    {
+    }
     GameModeCutsceneData* AsCutsceneData() override { return this; }
+    void Release() override { m_cutscene.reset(); }
+    YD::Cutscene* GetCutscene() const { return m_cutscene.get(); }
+    // The mode takes the cutscene over; the deleter goes with it.
+    HeldCutscene TakeCutscene() { return std::move(m_cutscene); }
+
     YDBase::YDString file;
+
+private:
+    static void NoCutscene(YD::Cutscene*) {}
+    HeldCutscene m_cutscene{nullptr, &NoCutscene};
 };
 
 // The conversation of the dialogue mode (mode 4). The conversation itself is the story side's,

@@ -157,6 +157,8 @@ public:
     void RemoveParticipant(ObjectId object);
     void RemoveCorpseEffects() override;
     const YDBase::YDDynArray<ConversationParticipant>& GetParticipants() const { return m_participants; }
+    // The participant's record (its pose carries over between line cutscenes); null when none.
+    ConversationParticipant* FindParticipantRecord(ObjectId object) { return FindParticipant(object); }
 
     // --- lines ---
     YDBase::YDString GetName() const override { return m_resref; }

@@ -85,7 +85,7 @@ const std::vector<Seam>& Seams()
         {"PlaceableServices", &IsInstalled<PlaceableServices>},
         {"AreaSoundServices", nullptr, "the areas' sound volumes and grid sound types are not built"},
         {"PlayerInteraction", nullptr, "the game-mode controller installs its own for its life, after start-up"},
-        {"CutsceneServices", nullptr, "the cutscene player is not built"},
+        {"CutsceneServices", &IsInstalled<CutsceneServices>},
         {"IModelBuilder", nullptr, "the model-asset side's model building is not built: creatures keep the model they have"},
         {"ItemRules", nullptr, "its default reads the game's rules object: the default is the owner"},
         {"GraphicsStructuresManager", &IsInstalled<GraphicsStructures::GraphicsStructuresManager>},

@@ -1,0 +1,331 @@
+#pragma once
+// YD::Cutscene: a timed stretch of staging read from a ".cut" document (or a struct embedded in a
+// conversation line) with its actors, their timed actions and the streaming path's curves. The
+// cutscene keeps the document it was read from: actors, actions and curves read their keys and
+// records in place, so nothing of it is copied.
+//
+// What a cutscene needs of the running game (resources, the module's area and scene, objects,
+// models, rules tables, the party) goes through its Environment; the program's answers are the
+// running game's, the tests give recording ones.
+//
+// Update thread only.
+
+#include "base/math/Quaternion.h"
+#include "base/math/Vector3f.h"
+#include "base/objects/ObjectId.h"
+#include "base/text/YDString.h"
+#include "resources/gff4/GFF4StructView.h"
+#include "resources/manager/ResourceHandle.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class C2DASource;
+class CConversation;
+class IAnimatedModel;
+
+namespace Graphics
+{
+class ISceneInstance;
+}
+
+// One world object bound to a cutscene actor, with where it stood when it was bound.
+struct CutsceneBinding
+{
+    ObjectId objectId = InvalidObjectId;
+    Math::Vector3f savedPosition{0.0f, 0.0f, 0.0f};
+    Math::Vector3f savedOrientation{0.0f, 0.0f, 0.0f};
+    // The actor's end placement (fields 5221, 5222), in cutscene-local space.
+    Math::Vector3f endPosition{0.0f, 0.0f, 0.0f};
+    Math::Quaternion endRotation;
+    bool restore = false;
+    // For a placeable: the animations its model was playing.
+    std::vector<YDBase::YDString> savedAnimations;
+};
+
+namespace YD
+{
+class Cutscene
+{
+public:
+    class Actor;
+    class Curve;
+
+    // Playback states; a cutscene that fails to read is Failed.
+    enum State : uint32_t
+    {
+        Prepare = 0,
+        Constructing = 2,
+        Failed = 6,
+    };
+
+    // Object kinds as the cutscene tells them apart.
+    static constexpr int32_t CreatureType = 6;
+    static constexpr int32_t PlaceableType = 10;
+
+    // The header's labels.
+    static constexpr uint32_t AreaNameLabel = 3010;
+    static constexpr uint32_t DurationLabel = 5000;
+    static constexpr uint32_t ScriptLabel = 5001;
+    static constexpr uint32_t AnimationSetLabel = 5007;
+    static constexpr uint32_t MovieLabel = 5008;
+    static constexpr uint32_t StreamingCurvesLabel = 5011;
+    static constexpr uint32_t AnimationSwitchLabel = 5012;
+    static constexpr uint32_t FrameBufferSwitchLabel = 5013;
+    static constexpr uint32_t StreamingOffsetLabel = 5014;
+    static constexpr uint32_t StreamingRotationLabel = 5015;
+    static constexpr uint32_t FrameRateLabel = 5016;
+    static constexpr uint32_t StageLabel = 5017;
+    static constexpr uint32_t PendingWorkLabel = 5018;
+    static constexpr uint32_t NeedsAreaLabel = 5019;
+    static constexpr uint32_t DistanceLabel = 5020;
+    static constexpr uint32_t RoomTrackingLabel = 5021;
+    static constexpr uint32_t AnchorTagLabel = 5050;
+    static constexpr uint32_t AnchorActionsLabel = 5051;
+    static constexpr uint32_t PreloadsLabel = 5100;
+    static constexpr uint32_t ActorsLabel = 5200;
+
+    // The anchor actor's stand-in id in head-tracking targets.
+    static constexpr int32_t AnchorTargetId = static_cast<int32_t>(4000000000u);
+
+    // A loaded document and what keeps it alive: the resource handle in the running game, or the
+    // bytes themselves.
+    struct Document
+    {
+        YDResMan::ResourceHandle handle;
+        std::vector<uint8_t> bytes;
+        const uint8_t* Data() const { return bytes.empty() ? handle.GetData() : bytes.data(); }
+        size_t Size() const { return bytes.empty() ? handle.GetSize() : bytes.size(); }
+    };
+
+    // The running game as a cutscene sees it; the base answers from the running game, with what has
+    // no owner yet (appearance models, animation lengths, the frame-buffer effect switch, the
+    // room finder) answering as a program without it.
+    class Environment
+    {
+    public:
+        virtual ~Environment() = default;
+
+        // --- application and resources ---
+        // The frame rate the application forces (movie capture); 0 when none.
+        virtual float GetForcedFrameRate();
+        // Requests the resource (name with extension) and, with `wait`, waits for it. False when
+        // no source holds it or it failed to load.
+        virtual bool RequestDocument(const YDBase::YDString& name, uint32_t priority, bool wait, Document& out);
+        // A preload without waiting; false when the request yields no handle.
+        virtual bool RequestPreload(const YDBase::YDString& name, YDResMan::ResourceHandle& out);
+
+        // --- area, scene and renderer ---
+        virtual bool HasArea();
+        virtual Graphics::ISceneInstance* GetScene();
+        // The renderer's global squared distance.
+        virtual float GetRendererDistance();
+        virtual void SetRendererDistance(float squared);
+        // The switch of the current frame-buffer effect set; false when there is none.
+        virtual bool SetFrameBufferEffectSwitch(bool /*on*/) { return false; }
+
+        // --- objects ---
+        virtual bool HasClient();
+        // CreatureType, PlaceableType, another object type, or 0 when the object does not exist.
+        virtual int32_t GetObjectType(ObjectId object);
+        virtual YDBase::YDString GetTag(ObjectId object);
+        virtual ObjectId GetPartyLeader();
+        virtual bool GetPlacement(ObjectId object, Math::Vector3f& position, Math::Vector3f& facing);
+        // Puts the object there (forced) facing that way.
+        virtual void SetPlacement(ObjectId object, const Math::Vector3f& position, const Math::Vector3f& facing);
+        // The area's location of that name nearest (horizontally) to the point, with its direction;
+        // false when none has the name. Areas keep no named locations yet: none is found.
+        virtual bool FindNearestLocation(const YDBase::YDString& /*name*/, const Math::Vector3f& /*from*/,
+                                         Math::Vector3f& /*position*/, Math::Vector3f& /*direction*/)
+        {
+            return false;
+        }
+        // Places a creature in its area's walkable layout at the point.
+        virtual void PlaceInArea(ObjectId /*object*/, const Math::Vector3f& /*position*/) {}
+        virtual void RefreshModelRoom(ObjectId /*object*/) {}
+        virtual void ResetAnimationSpeed(ObjectId /*object*/) {}
+        virtual void SetAutomaticEnable(ObjectId /*object*/, bool /*on*/) {}
+        // The object's animated model; null when it has none.
+        virtual IAnimatedModel* GetObjectModel(ObjectId object);
+        // A placeable's playing animations, and those started again on its model.
+        virtual std::vector<YDBase::YDString> GetPlayingAnimations(ObjectId /*object*/) { return {}; }
+        virtual void RestartAnimation(ObjectId /*object*/, const YDBase::YDString& /*animationSet*/) {}
+        // A creature's appearance: its id (0xFFFF none), its height (0 without a record), and the
+        // parts that the mask removes taken off (only when that changes the appearance).
+        virtual uint16_t GetAppearanceId(ObjectId /*object*/) { return 0xFFFF; }
+        virtual float GetAppearanceHeight(ObjectId /*object*/) { return 0.0f; }
+        virtual void ApplyPartMask(ObjectId /*object*/, uint8_t /*mask*/) {}
+        // Without a conversation the cutscene takes and gives back creatures itself.
+        virtual void PrepareCreature(ObjectId object);
+        virtual void RestoreCreature(ObjectId object);
+        // The tags, party and nearest-object answers of the conversation's speaker resolution.
+        virtual CConversation* GetTagResolver();
+
+        // --- models ---
+        // A model made for the cutscene (loaded by name), free or created under a parent model.
+        virtual std::unique_ptr<IAnimatedModel> CreateModel(const YDBase::YDString& name, IAnimatedModel* parent);
+        // A model built from an appearance template with the masked parts removed, and that
+        // appearance's id (0xFFFF none).
+        virtual std::unique_ptr<IAnimatedModel> CreateAppearanceModel(const YDBase::YDString& /*appearance*/,
+                                                                      uint8_t /*partMask*/, uint16_t& /*appearanceId*/)
+        {
+            return nullptr;
+        }
+        virtual void AddToScene(IAnimatedModel& model);
+        virtual void RemoveFromScene(IAnimatedModel& model);
+        // The animation set's length of an animation in seconds; 0 when unknown.
+        virtual float GetAnimationLength(const YDBase::YDString& /*set*/, const YDBase::YDString& /*animation*/)
+        {
+            return 0.0f;
+        }
+        // The number of an animation name as the models take it.
+        virtual uint32_t GetAnimationId(const YDBase::YDString& name);
+        // Puts a playing animation layer at the time; `animationSwitch` is the header's 5012.
+        virtual void SetAnimationTime(IAnimatedModel& model, uint32_t animation, float seconds, bool animationSwitch);
+
+        // --- rules ---
+        virtual const C2DASource* GetRulesTable(int32_t table);
+        virtual const C2DASource* GetRulesTableByName(const YDBase::YDString& name);
+    };
+
+    // The running game's answers, used by every cutscene made without an environment.
+    static Environment& RunningGame();
+    static void SetRunningGame(Environment* environment);
+
+    explicit Cutscene(Environment* environment = nullptr);
+    ~Cutscene();
+    Cutscene(const Cutscene&) = delete;
+    Cutscene& operator=(const Cutscene&) = delete;
+
+    // Loads the resource `name` (with its extension). The caller checks the state.
+    static Cutscene* Load(const YDBase::YDString& name, Environment* environment = nullptr);
+    // Reads a cutscene struct that lives in another document; the document must outlive it.
+    static Cutscene* LoadEmbedded(const GFF4StructView& root, const YDBase::YDString& name,
+                                  Environment* environment = nullptr);
+    // The area name (3010) and the streaming path's point at time 0 of a cutscene resource.
+    static bool PeekStartPoint(const YDBase::YDString& name, YDBase::YDString& areaName, Math::Vector3f& point,
+                               Environment* environment = nullptr);
+
+    void ReadCutscene(const GFF4StructView& root, bool readPreloads);
+    Actor* AddActor(const GFF4StructView& actor);
+    YDBase::YDString GetScriptName() const { return m_scriptName; }
+
+    // --- binding ---
+    bool BindActorByName(const YDBase::YDString& name, ObjectId object, bool restore);
+    bool BindActorById(int32_t actorId, ObjectId object, bool restore);
+    // The object may be InvalidObjectId: the actor then gets the placeholder model.
+    bool BindActor(int32_t actorId, ObjectId object, bool restore);
+    void AdoptAnchorActor();
+    Actor* FindActorById(int32_t id) const;
+    Actor* FindActorByName(const YDBase::YDString& name) const;
+    Actor* FindActorAtPlace(const YDBase::YDString& place, float time) const;
+    bool IsObjectBound(ObjectId object) const;
+    ObjectId FindObjectByTag(const YDBase::YDString& tag, int32_t index);
+    void TakeObject(ObjectId object);
+    void ReleaseObject(ObjectId object);
+    // Puts every bound object back (the clean-up of a cutscene that played).
+    void PutBackObjects();
+
+    // --- placement and the stage ---
+    // Stands the cutscene at the speaker of a switching line, else at the area's location of that
+    // name nearest the party leader, facing the leader, and loads the stage document.
+    bool PlaceOnStage(const YDBase::YDString& place);
+    void SetBaseTransform(const Math::Vector3f& position, const Math::Quaternion& rotation);
+    // Takes the stage document named by 5017 for the stage lookups; false when it does not load.
+    bool LoadStage();
+    GFF4StructView GetStageRoot() const;
+    bool GetStageBounds(Math::Vector3f& low, Math::Vector3f& high) const;
+
+    // --- accessors ---
+    Environment& GetEnvironment() const { return *m_env; }
+    uint32_t GetState() const { return m_state; }
+    float GetFrameRate() const { return m_frameRate; }
+    float GetDuration() const { return m_duration; }
+    int32_t GetFrameCount() const { return m_frameCount; }
+    const YDBase::YDString& GetName() const { return m_name; }
+    const YDBase::YDString& GetStageName() const { return m_stageName; }
+    const YDBase::YDString& GetMovieName() const { return m_movieName; }
+    const YDBase::YDString& GetAnimationSetResource() const { return m_animationSetResource; }
+    const YDBase::YDString& GetAnimationSetName() const { return m_animationSetName; }
+    const YDBase::YDString& GetAnchorTag() const { return m_anchorTag; }
+    Actor* GetAnchorActor() const { return m_anchorActor; }
+    Actor* GetCameraActor() const { return m_cameraActor; }
+    void SetCameraActor(Actor* actor) { m_cameraActor = actor; }
+    const std::vector<Actor*>& GetActors() const { return m_actors; }
+    const std::vector<Curve*>& GetStreamingCurves() const { return m_curves; }
+    const std::vector<YDResMan::ResourceHandle>& GetPreloads() const { return m_preloads; }
+    const std::vector<std::unique_ptr<CutsceneBinding>>& GetBindings() const { return m_bindings; }
+    const std::vector<ObjectId>& GetBoundObjects() const { return m_boundObjects; }
+    const std::vector<float>& GetSkipMarkers() const { return m_skipMarkers; }
+    void AddSkipMarker(float time);
+    float GetSavedRendererDistance() const { return m_savedRendererDistance; }
+    bool GetRoomTracking() const { return m_roomTracking; }
+    bool GetAnimationSwitch() const { return m_animationSwitch; }
+    bool HasPendingWorkSwitch() const { return m_pendingWorkSwitch; }
+    const Math::Vector3f& GetStreamingOffset() const { return m_streamingOffset; }
+    const Math::Quaternion& GetStreamingRotation() const { return m_streamingRotation; }
+    const Math::Vector3f& GetBasePosition() const { return m_basePosition; }
+    const Math::Quaternion& GetBaseRotation() const { return m_baseRotation; }
+    Graphics::ISceneInstance* GetScene() const { return m_scene; }
+    bool HasArea() const { return m_hasArea; }
+    uint32_t NextPartyMemberIndex() { return ++m_partyMemberCounter; }
+    void AddBoundObject(ObjectId object) { m_boundObjects.push_back(object); }
+
+    // The conversation that owns a line cutscene, with its owner and whether the line switches
+    // speakers; none for cutscenes started by scripts.
+    void SetConversation(CConversation* conversation, ObjectId owner, bool speakerSwitch, ObjectId speaker);
+    CConversation* GetConversation() const { return m_conversation; }
+    ObjectId GetConversationOwner() const { return m_ownerId; }
+    bool HasSpeakerSwitch() const { return m_speakerSwitch; }
+    // The first three floats of the conversation's camera focus, as angles in degrees.
+    void SetConversationFocus(const float (&focus)[4]);
+    const float* GetConversationFocus() const { return m_focus; }
+
+private:
+    void SetDefaults();
+    bool ReadDocument(const YDBase::YDString& name);
+
+    Environment* m_env;
+    bool m_hasArea = false;
+    float m_frameRate = 30.0f;
+    float m_duration = 0.0f;
+    float m_currentTime = 0.0f;
+    float m_runningTime = 0.0f;
+    int32_t m_frameCount = 0;
+    Graphics::ISceneInstance* m_scene = nullptr;
+    float m_savedRendererDistance = 0.0f;
+    bool m_roomTracking = false;
+    YDBase::YDString m_name;
+    YDBase::YDString m_stageName;
+    uint32_t m_state = Constructing;
+    Math::Vector3f m_basePosition{0.0f, 0.0f, 0.0f};
+    Math::Quaternion m_baseRotation;
+    Document m_stage;
+    YDBase::YDString m_scriptName;
+    std::vector<std::unique_ptr<CutsceneBinding>> m_bindings;
+    std::vector<ObjectId> m_boundObjects;
+    Document m_document;
+    bool m_animationSwitch = true;
+    bool m_pendingWorkSwitch = false;
+    bool m_speakerSwitch = false;
+    ObjectId m_speakerId = InvalidObjectId;
+    YDBase::YDString m_movieName;
+    YDBase::YDString m_animationSetResource;
+    YDBase::YDString m_animationSetName;
+    uint32_t m_partyMemberCounter = 0;
+    float m_focus[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::vector<float> m_skipMarkers;
+    std::vector<YDResMan::ResourceHandle> m_preloads;
+    std::vector<Actor*> m_actors;
+    Actor* m_cameraActor = nullptr;
+    std::vector<Curve*> m_curves;
+    Math::Vector3f m_streamingOffset{0.0f, 0.0f, 0.0f};
+    Math::Quaternion m_streamingRotation;
+    YDBase::YDString m_anchorTag;
+    Actor* m_anchorActor = nullptr;
+    GFF4StructView m_anchorOwner;
+    CConversation* m_conversation = nullptr;
+    ObjectId m_ownerId = InvalidObjectId;
+};
+}

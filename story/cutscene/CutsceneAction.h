@@ -1,0 +1,261 @@
+#pragma once
+// YD::Cutscene::Actor::Action: one timed action of a cutscene actor, read from its record in the
+// cutscene document (type 5300, window 5301 to 5302, curves 5303, phase 5304), and the 27 kinds
+// that the factory builds by type id. A kind reads its own fields after the base's; the base's
+// operations do nothing, and each kind replaces those it needs.
+
+#include "story/cutscene/CutsceneActor.h"
+
+#include <vector>
+
+namespace YD
+{
+class Cutscene::Actor::Action
+{
+public:
+    static constexpr uint32_t TypeLabel = 5300;
+    static constexpr uint32_t StartLabel = 5301;
+    static constexpr uint32_t EndLabel = 5302;
+    static constexpr uint32_t CurvesLabel = 5303;
+    static constexpr uint32_t PhaseLabel = 5304;
+    static constexpr uint8_t DefaultPhase = 255;
+
+    Action(const GFF4StructView& record, Actor* owner);
+    virtual ~Action();
+    Action(const Action&) = delete;
+    Action& operator=(const Action&) = delete;
+
+    virtual void Run(float /*frameTime*/, float /*localTime*/) {}
+    virtual void Reset() {}
+    virtual void Stop() {}
+    virtual void SetPaused(bool /*paused*/) {}
+    virtual void CollectDependencies(std::vector<Actor*>& /*actors*/) {}
+    virtual bool IsMedia() const { return false; }
+    virtual bool NeedsFrameSteps() const { return false; }
+    virtual void Prepare() {}
+
+    // Curve `index` at cutscene time start + localTime; 0 for an index the action does not have.
+    float EvaluateCurve(uint32_t index, float localTime) const;
+    uint32_t GetCurveCount() const { return static_cast<uint32_t>(curves.size()); }
+
+    float start = 0.0f;
+    float end = 0.0f;
+    uint8_t type = 0;
+    uint8_t phase = DefaultPhase;
+    Actor* owner = nullptr;
+    bool firstRun = true;
+    std::vector<Curve*> curves;
+};
+
+// --- the kinds ---
+// Their behaviour lives with the playback of each kind; here they read their fields.
+
+class Cutscene::Actor::ActionPlayAnimation final : public Action
+{
+public:
+    ActionPlayAnimation(const GFF4StructView& record, Actor* owner);
+    void Reset() override { finalMotionDone = false; }
+    YDBase::YDString animationName;
+    float rate = 0.0f;
+    float timeOffset = 0.0f;
+    float timeCurveScale = 0.0f;
+    bool rootMotion = false;
+    bool weightedMotion = false;
+    bool motionAtEnd = false;
+    bool finalMotionFlag = false;
+    bool finalMotionDone = false;
+};
+
+class Cutscene::Actor::ActionMakeActiveCamera final : public Action
+{
+public:
+    ActionMakeActiveCamera(const GFF4StructView& record, Actor* owner);
+    int32_t cameraActorId = -1;
+};
+
+class Cutscene::Actor::ActionCameraFOV final : public Action
+{
+public:
+    using Action::Action;
+};
+
+class Cutscene::Actor::ActionMoveSpline final : public Action
+{
+public:
+    using Action::Action;
+};
+
+class Cutscene::Actor::ActionRotate final : public Action
+{
+public:
+    using Action::Action;
+};
+
+class Cutscene::Actor::ActionFrameBufferEffect final : public Action
+{
+public:
+    using Action::Action;
+};
+
+class Cutscene::Actor::ActionShake final : public Action
+{
+public:
+    ActionShake(const GFF4StructView& record, Actor* owner);
+    uint8_t shakeKind = 0;
+    int32_t seed = 0;
+    float frequency = 0.0f;
+    uint8_t noiseType = 0;
+    bool smooth = false;
+    float roughness = 0.0f;
+    float fadeIn = 0.0f;
+    float fadeOut = 0.0f;
+};
+
+class Cutscene::Actor::ActionSpeakLine final : public Action
+{
+public:
+    using Action::Action;
+    bool IsMedia() const override { return true; }
+};
+
+class Cutscene::Actor::ActionJumpToCamera final : public Action
+{
+public:
+    ActionJumpToCamera(const GFF4StructView& record, Actor* owner);
+    YDBase::YDString cameraName;
+    bool lookUpName = false;
+    bool useAnchorPlace = false;
+    bool resolved = false;
+    Math::Vector3f position{0.0f, 0.0f, 0.0f};
+    Math::Quaternion rotation;
+    float fieldOfView = 60.0f;
+};
+
+class Cutscene::Actor::ActionJumpToPlace final : public Action
+{
+public:
+    static constexpr uint32_t PlaceLabel = 1;
+    static constexpr uint32_t FacePlaceLabel = 5580;
+    ActionJumpToPlace(const GFF4StructView& record, Actor* owner);
+    YDBase::YDString placeName;
+    YDBase::YDString facePlaceName;
+    bool resolved = false;
+    Math::Vector3f position{0.0f, 0.0f, 0.0f};
+    Math::Quaternion rotation;
+};
+
+class Cutscene::Actor::ActionLinkToActor final : public Action
+{
+public:
+    using Action::Action;
+};
+
+class Cutscene::Actor::ActionHeadtracking final : public Action
+{
+public:
+    static constexpr uint32_t TargetLabel = 5620;
+    ActionHeadtracking(const GFF4StructView& record, Actor* owner);
+    void Reset() override { stepTime = 0.0f; }
+    bool NeedsFrameSteps() const override { return true; }
+    int32_t targetActorId = -1;
+    float speed = 1.0f;
+    bool refreshLook = false;
+    bool enabled = false;
+    float stepTime = 0.0f;
+};
+
+class Cutscene::Actor::ActionSound final : public Action
+{
+public:
+    using Action::Action;
+    bool IsMedia() const override { return true; }
+};
+
+class Cutscene::Actor::ActionChangeVisibility final : public Action
+{
+public:
+    using Action::Action;
+};
+
+class Cutscene::Actor::ActionLightRadius final : public Action
+{
+public:
+    using Action::Action;
+};
+
+class Cutscene::Actor::ActionLightIntensity final : public Action
+{
+public:
+    using Action::Action;
+};
+
+class Cutscene::Actor::ActionLightColor final : public Action
+{
+public:
+    using Action::Action;
+};
+
+class Cutscene::Actor::ActionTogglePhysics final : public Action
+{
+public:
+    using Action::Action;
+};
+
+class Cutscene::Actor::ActionSnapToWalkmesh final : public Action
+{
+public:
+    using Action::Action;
+};
+
+class Cutscene::Actor::ActionOrientationFollowsCurve final : public Action
+{
+public:
+    using Action::Action;
+};
+
+class Cutscene::Actor::ActionDrawWeapon final : public Action
+{
+public:
+    using Action::Action;
+};
+
+class Cutscene::Actor::ActionPlayMovie final : public Action
+{
+public:
+    using Action::Action;
+    bool IsMedia() const override { return true; }
+};
+
+class Cutscene::Actor::ActionAutoAdjustHeight final : public Action
+{
+public:
+    using Action::Action;
+    float heightOffset[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+class Cutscene::Actor::ActionAnimateFace final : public Action
+{
+public:
+    using Action::Action;
+    bool IsMedia() const override { return true; }
+};
+
+class Cutscene::Actor::ActionSetGore final : public Action
+{
+public:
+    using Action::Action;
+};
+
+class Cutscene::Actor::ActionSetFog final : public Action
+{
+public:
+    using Action::Action;
+};
+
+// Registers its start as a skip point of the cutscene.
+class Cutscene::Actor::ActionSkipMarker final : public Action
+{
+public:
+    ActionSkipMarker(const GFF4StructView& record, Actor* owner);
+};
+}

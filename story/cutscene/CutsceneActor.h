@@ -1,0 +1,290 @@
+#pragma once
+// YD::Cutscene::Actor: one actor of a cutscene, read from its struct (list 5200), with its actions
+// in file order. It stands for a world object of the area (bound by script, by tag or by the
+// conversation) or for a model made for the cutscene alone, and every timeline sub-step it runs
+// its actions in their windows, blends its poses, applies the motion its actions contributed and
+// turns toward its dependency.
+
+#include "story/cutscene/Cutscene.h"
+
+#include <vector>
+
+namespace YD
+{
+class Cutscene::Actor
+{
+public:
+    class Action;
+    class ActionPlayAnimation;
+    class ActionMakeActiveCamera;
+    class ActionCameraFOV;
+    class ActionMoveSpline;
+    class ActionRotate;
+    class ActionFrameBufferEffect;
+    class ActionShake;
+    class ActionSpeakLine;
+    class ActionJumpToCamera;
+    class ActionJumpToPlace;
+    class ActionLinkToActor;
+    class ActionHeadtracking;
+    class ActionSound;
+    class ActionChangeVisibility;
+    class ActionLightRadius;
+    class ActionLightIntensity;
+    class ActionLightColor;
+    class ActionTogglePhysics;
+    class ActionSnapToWalkmesh;
+    class ActionOrientationFollowsCurve;
+    class ActionDrawWeapon;
+    class ActionPlayMovie;
+    class ActionAutoAdjustHeight;
+    class ActionAnimateFace;
+    class ActionSetGore;
+    class ActionSetFog;
+    class ActionSkipMarker;
+
+    // Action type ids the actor itself looks at.
+    static constexpr uint8_t PlayAnimationType = 4;
+    static constexpr uint8_t JumpToPlaceType = 25;
+    static constexpr uint8_t HeadtrackingType = 28;
+
+    // The appearance table and the columns the actor reads of it.
+    static constexpr int32_t AppearanceTable = 2;
+    static constexpr uint32_t KeepsPoseColumn = 0x469E64C4u;
+    static constexpr uint32_t AnimationSetColumn = 0x4375DAC6u;
+
+    // The actor struct's labels.
+    static constexpr uint32_t NameLabel = 2;
+    static constexpr uint32_t IdLabel = 5201;
+    static constexpr uint32_t ModelLabel = 5202;
+    static constexpr uint32_t ActionsLabel = 5206;
+    static constexpr uint32_t AppearanceLabel = 5208;
+    static constexpr uint32_t DependencyLabel = 5209;
+    static constexpr uint32_t PoseLabel = 5211;
+    static constexpr uint32_t PoseRateLabel = 5212;
+    static constexpr uint32_t PoseCheckLabel = 5213;
+    static constexpr uint32_t BasePositionLabel = 5214;
+    static constexpr uint32_t BaseRotationLabel = 5215;
+    static constexpr uint32_t TagLabel = 5216;
+    static constexpr uint32_t PartMaskLabel = 5217;
+    static constexpr uint32_t PoseStartLabel = 5218;
+    static constexpr uint32_t PreviousPoseLabel = 5219;
+    static constexpr uint32_t Unused5220Label = 5220;
+    static constexpr uint32_t EndPositionLabel = 5221;
+    static constexpr uint32_t EndRotationLabel = 5222;
+    static constexpr uint32_t CameraLabel = 5223;
+    static constexpr uint32_t RenderChannelLabel = 5224;
+    static constexpr uint32_t ParticipantValueLabel = 5225;
+    static constexpr uint32_t ScaleLabel = 5226;
+    static constexpr uint32_t AttachToLabel = 5640;
+
+    // The placeholder model of an actor bound to nothing.
+    static constexpr const char16_t* PlaceholderModel = u"tools_null";
+
+    // The phases at which the actor runs its own steps between actions.
+    static constexpr int32_t PoseStepPhase = 20;
+    static constexpr int32_t TurnStepPhase = 50;
+    static constexpr int32_t LastPhase = 0x7FFFFFFF;
+    // An action runs this far outside its window.
+    static constexpr float WindowSlack = 0.0001f;
+
+    // One animation layer started by an action, stopped when the time leaves its window.
+    struct AnimationEntry
+    {
+        YDBase::YDString name;
+        float start = 0.0f;
+        float end = 0.0f;
+        Action* owner = nullptr;
+    };
+
+    // A motion contribution of an action (root motion of an animation).
+    struct Motion
+    {
+        float weight = 0.0f;
+        Math::Vector3f offset{0.0f, 0.0f, 0.0f};
+        Math::Quaternion rotation;
+        uint32_t flags = 0;
+    };
+
+    Actor(const GFF4StructView& record, Cutscene* cutscene);
+    ~Actor();
+    Actor(const Actor&) = delete;
+    Actor& operator=(const Actor&) = delete;
+
+    // Builds the action of the record; null for a type id no kind has.
+    static Action* CreateAction(const GFF4StructView& record, Actor* owner);
+    void AddAction(const GFF4StructView& record);
+    void RemoveActionAt(size_t index);
+
+    // --- run time ---
+    // True when it prepared the actor in this call.
+    bool Prepare();
+    void ApplyPoseOverride();
+    void UpdatePoseNames();
+    void UpdateActions(float step, float time, bool media);
+    void RunPhaseSteps(int32_t previous, int32_t phase, float time);
+    void UpdatePose(float time);
+    void Reset();
+    void StopActions();
+    void CollectDependencies(std::vector<Actor*>& actors);
+    void AddWeightedMotion(float weight, const Math::Vector3f& offset, const Math::Quaternion& rotation);
+    void AddDirectMotion(float weight, const Math::Vector3f& offset, const Math::Quaternion& rotation, uint32_t flags);
+    void ApplyDirectMotion();
+    void ApplyWeightedMotion();
+    void LoadAnimationSet(const YDBase::YDString& name);
+    void LoadAppearanceAnimationSet();
+    // Takes the model of a bound placeable over as the actor's own.
+    void TakeOverModel(IAnimatedModel* model);
+    // Lets the child's model go from the parent's.
+    static void Detach(Cutscene& cutscene, int32_t parentId, int32_t childId);
+
+    // --- animation layers: the bound creature's model, else the own model, else the appearance model ---
+    void PlayAnimationLayer(bool& started, const YDBase::YDString& name, float time, float weight);
+    void StopAnimation(const YDBase::YDString& name);
+
+    // --- transforms ---
+    Math::Vector3f GetPosition() const { return m_position; }
+    bool SetPosition(const Math::Vector3f& point, bool storeAsInitial);
+    Math::Quaternion GetRotation() const { return m_rotation; }
+    void SetRotation(const Math::Quaternion& rotation, bool storeAsInitial);
+    Math::Vector3f GetLocalPosition() const;
+    bool SetLocalPosition(const Math::Vector3f& point);
+    Math::Quaternion GetLocalRotation() const;
+    void SetLocalRotation(const Math::Quaternion& rotation);
+    ObjectId GetGameObject() const;
+    // The model the actor moves and animates: the bound creature's, the own or the appearance model.
+    IAnimatedModel* GetAnimatedModel() const;
+    float GetHeight() const;
+
+    // --- fields ---
+    const YDBase::YDString& GetName() const { return m_name; }
+    int32_t GetId() const { return m_id; }
+    bool IsCamera() const { return m_camera; }
+    const YDBase::YDString& GetModelName() const { return m_modelName; }
+    void SetModelName(const YDBase::YDString& name) { m_modelName = name; }
+    const YDBase::YDString& GetTag() const { return m_tag; }
+    const YDBase::YDString& GetAppearanceName() const { return m_appearanceName; }
+    int32_t GetDependencyId() const { return m_dependencyId; }
+    const Math::Vector3f& GetEndPosition() const { return m_endPosition; }
+    const Math::Quaternion& GetEndRotation() const { return m_endRotation; }
+    const Math::Vector3f& GetMotionBasePosition() const { return m_motionBasePosition; }
+    const Math::Quaternion& GetMotionBaseRotation() const { return m_motionBaseRotation; }
+    uint8_t GetPartMask() const { return m_partMask; }
+    int32_t GetPose() const { return m_pose; }
+    int32_t GetPreviousPose() const { return m_previousPose; }
+    bool HasPose() const { return m_hasPose; }
+    float GetPoseRate() const { return m_poseRate; }
+    float GetPoseStart() const { return m_poseStart; }
+    const YDBase::YDString& GetPoseName() const { return m_poseName; }
+    const YDBase::YDString& GetPreviousPoseName() const { return m_previousPoseName; }
+    const YDBase::YDString& GetTransitionName() const { return m_transitionName; }
+    float GetTransitionLength() const { return m_transitionLength; }
+    const YDBase::YDString& GetAnimationSetName() const { return m_animationSetName; }
+    bool IsPoseOverridden() const { return m_poseOverridden; }
+    int32_t GetRenderChannel() const { return m_renderChannel; }
+    int32_t GetAttachToId() const { return m_attachToId; }
+    bool IsAttached() const { return m_attached; }
+    const std::vector<int32_t>& GetAttachedIds() const { return m_attachedIds; }
+    float GetScale() const { return m_scale; }
+    bool IsPrepared() const { return m_prepared; }
+    bool IsBound() const { return m_bound; }
+    ObjectId GetBoundObject() const { return m_boundObject; }
+    ObjectId GetPlaceable() const { return m_placeable; }
+    uint16_t GetAppearanceId() const { return m_appearanceId; }
+    CutsceneBinding* GetBinding() const { return m_binding; }
+    IAnimatedModel* GetOwnModel() const { return m_ownModel.get(); }
+    IAnimatedModel* GetAppearanceModel() const { return m_appearanceModel.get(); }
+    const std::vector<Action*>& GetActions() const { return m_actions; }
+    const std::vector<AnimationEntry>& GetAnimationEntries() const { return m_animationEntries; }
+    Cutscene* GetCutscene() const { return m_cutscene; }
+    // The weight other animation layers took in this sub-step.
+    void AddOtherLayerWeight(float weight) { m_otherLayerWeight += weight; }
+
+    // Set by the cutscene's binding.
+    void BindObject(ObjectId object, CutsceneBinding* binding);
+    void BindPlaceable(ObjectId placeable, CutsceneBinding* binding, IAnimatedModel* model);
+
+private:
+    struct Layer
+    {
+        bool started = false;
+    };
+
+    // Where a bound object's own model ends and the actor's begin: a creature's animated model
+    // only while it still exists.
+    IAnimatedModel* BoundCreatureModel() const;
+    void TurnTowardDependency(float time);
+    void FadeConversationCamera(float time);
+    void AttachToParent();
+    bool AttachmentLoops() const;
+    void RefuseAttachment();
+    void SetRotationLocal(const Math::Quaternion& rotation, bool storeAsInitial);
+
+    Cutscene* m_cutscene;
+    YDBase::YDString m_name;
+    int32_t m_id = -1;
+    bool m_camera = false;
+    YDBase::YDString m_modelName;
+    YDBase::YDString m_tag;
+    uint8_t m_unused5220 = 0;
+    int32_t m_dependencyId = -1;
+    Actor* m_dependency = nullptr;
+    bool m_dependencyLooked = false;
+    Math::Vector3f m_initialPosition{0.0f, 0.0f, 0.0f};
+    Math::Quaternion m_initialRotation;
+    Math::Vector3f m_position{0.0f, 0.0f, 0.0f};
+    Math::Quaternion m_rotation;
+    Math::Vector3f m_motionBasePosition{0.0f, 0.0f, 0.0f};
+    Math::Quaternion m_motionBaseRotation;
+    Math::Vector3f m_endPosition{0.0f, 0.0f, 0.0f};
+    Math::Quaternion m_endRotation;
+    bool m_moved = false;
+    Math::Vector3f m_stepOffset{0.0f, 0.0f, 0.0f};
+    Math::Quaternion m_stepRotation;
+    std::unique_ptr<IAnimatedModel> m_ownModel;
+    // A placeable's model that the actor drives without owning it.
+    IAnimatedModel* m_takenModel = nullptr;
+    bool m_lookRefresh = false;
+    bool m_lookMarked = false;
+    bool m_lookReset = false;
+    bool m_prepared = false;
+    bool m_bound = false;
+    ObjectId m_placeable = InvalidObjectId;
+    ObjectId m_boundObject = InvalidObjectId;
+    YDBase::YDString m_appearanceName;
+    std::unique_ptr<IAnimatedModel> m_appearanceModel;
+    uint16_t m_appearanceId = 0xFFFF;
+    Math::Vector3f m_trackedPoint{0.0f, 0.0f, 0.0f};
+    bool m_trackedChanged = false;
+    bool m_hasPose = false;
+    bool m_poseCheck = true;
+    int32_t m_pose = -1;
+    int32_t m_previousPose = -1;
+    YDBase::YDString m_animationSetName;
+    YDBase::YDString m_poseName;
+    YDBase::YDString m_previousPoseName;
+    YDBase::YDString m_transitionName;
+    float m_previousPoseOffset = 0.0f;
+    float m_transitionLength = 0.0f;
+    float m_poseRate = 1.0f;
+    float m_poseStart = 0.0f;
+    Layer m_poseLayer;
+    Layer m_transitionLayer;
+    Layer m_previousPoseLayer;
+    bool m_poseOverridden = false;
+    float m_otherLayerWeight = 0.0f;
+    int32_t m_renderChannel = 0;
+    int32_t m_participantValue = -1;
+    uint8_t m_partMask = 0xFF;
+    CutsceneBinding* m_binding = nullptr;
+    std::vector<int32_t> m_attachedIds;
+    int32_t m_attachToId = -1;
+    bool m_attached = false;
+    float m_scale = 1.0f;
+    int32_t m_roomIndex = -2;
+    std::vector<Action*> m_actions;
+    std::vector<AnimationEntry> m_animationEntries;
+    std::vector<Motion> m_weightedMotion;
+    std::vector<Motion> m_directMotion;
+};
+}

@@ -1,0 +1,91 @@
+// Cutscenes started by scripts in the running program: once the game runs in the explore mode, the
+// module's script asks for a cutscene that the module does not hold, then for one that it holds,
+// binding the hero to the cutscene's actor "hero". Only the cutscene that loads takes the game to
+// the cutscene mode.
+
+#include "ProgramRun.h"
+
+#include "ProgramScripts.h"
+#include "tools/fixtures/CutsceneFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+namespace CutsceneProgramTestLocal
+{
+namespace
+{
+constexpr int16_t LoadCutscene = 647;
+constexpr int16_t SplitString = 383;
+constexpr int32_t GameModeChangeEvent = 60;
+constexpr int32_t CutsceneMode = 5;
+
+std::string SceneFile()
+{
+    Fixtures::CutsceneFileSpec spec;
+    spec.duration = 2.0f;
+    Fixtures::CutsceneActorSpec hero;
+    hero.name = "hero";
+    hero.id = 1;
+    spec.actors = {hero};
+    const std::vector<uint8_t> bytes = Fixtures::WriteCutsceneFile(spec);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// LoadCutscene(resource, hero, 0, ["hero"], [hero], 0).
+void AskForCutscene(QmTest::ScriptAssembler& code, const char* resource)
+{
+    code.Int(0);
+    code.Default(ScriptCode::TypeArrayObject);
+    code.Command(ProgramScript::GetHero, 0).Int(0).Element(ScriptCode::STORE_ELEMENT_TOP, -12).MoveStackTop(-4);
+    code.String("hero").Command(SplitString, 1);
+    code.Int(0).Command(ProgramScript::GetHero, 0);
+    code.String(resource, ScriptCode::TypeResource).Command(LoadCutscene, 6);
+}
+
+// Every game-mode change is logged; entering the explore mode asks for the two cutscenes.
+std::string StartScript()
+{
+    QmTest::ScriptAssembler code;
+    ProgramScript::OnEvent(code, GameModeChangeEvent, "end");
+    ProgramScript::LogEventInteger(code, "qm-cut mode", 0);
+    code.Int(0).Command(ProgramScript::GetCurrentEvent, 0).Command(ProgramScript::GetEventInteger, 2).Int(0);
+    code.Binary(ScriptCode::EQUAL).Jump(ScriptCode::JUMP_IF_ZERO, "end");
+    AskForCutscene(code, "qm_missing_scene");
+    code.String("qm-cut asked for the missing one").Command(ProgramScript::PrintToLog, 1);
+    AskForCutscene(code, "qm_scene");
+    code.String("qm-cut asked for the scene").Command(ProgramScript::PrintToLog, 1);
+    code.Label("end").Return();
+    return code.File();
+}
+}
+
+TEST(CutsceneProgram, AScriptsCutsceneThatLoadsTakesTheGameToTheCutsceneMode)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(run.WriteModuleFile("data/qm_scene.cut", SceneFile()));
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", StartScript()));
+    ASSERT_TRUE(run.EnableScriptLog());
+
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForLogLines("qm-cut asked for the scene", 1));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+
+    const std::vector<std::string> lines = run.LogLines();
+    std::vector<std::string> modes;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].find("qm-cut mode") != std::string::npos)
+            modes.push_back(lines[i + 1].substr(lines[i + 1].rfind('\t') + 1));
+    int32_t cutsceneEntries = 0;
+    for (const std::string& mode : modes)
+        cutsceneEntries += mode == std::to_string(CutsceneMode) ? 1 : 0;
+    EXPECT_EQ(cutsceneEntries, 1) << "only the cutscene that loads asks for the cutscene mode";
+}
+}

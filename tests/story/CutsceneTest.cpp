@@ -1,0 +1,788 @@
+#include "story/cutscene/CutsceneCurve.h"
+#include "story/cutscene/CutscenePlayerServices.h"
+#include "story/cutscene/CutsceneStage.h"
+#include "client/GameModeData.h"
+#include "tests/story/CutsceneWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+
+namespace CutsceneTests
+{
+using namespace CutsceneTestWorld;
+using ConversationTestWorld::Alistan;
+using ConversationTestWorld::Guard;
+using ConversationTestWorld::Hero;
+using ConversationTestWorld::Morra;
+using Fixtures::CutsceneCurveSpec;
+using Fixtures::CutsceneFileSpec;
+using YD::Cutscene;
+
+class CutsceneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { YD::PoseOverrideTable::Clear(); }
+    void TearDown() override { YD::PoseOverrideTable::Clear(); }
+    World world;
+};
+
+// --- curves ---
+
+CutsceneCurveSpec TwoKeys(uint8_t kind)
+{
+    CutsceneCurveSpec curve;
+    curve.keys = {{0.0f, 0.0f}, {1.0f, 10.0f}};
+    Fixtures::CutsceneSegmentSpec segment;
+    segment.kind = kind;
+    segment.first = {1.0f / 3.0f, 10.0f / 3.0f};
+    segment.second = {2.0f / 3.0f, 20.0f / 3.0f};
+    curve.segments = {segment};
+    return curve;
+}
+
+// The cutscene's streaming curves are the curves under test: one document holds them all.
+std::unique_ptr<Cutscene> WithCurves(World& world, std::vector<CutsceneCurveSpec> curves)
+{
+    CutsceneFileSpec spec;
+    spec.streamingCurves = std::move(curves);
+    return LoadSpec(world, spec);
+}
+
+TEST_F(CutsceneTest, CurvesEvaluateTheirKeysAndSegments)
+{
+    CutsceneCurveSpec single;
+    single.defaultValue = 7.0f;
+    single.keys = {{2.0f, 5.0f}};
+    CutsceneCurveSpec empty;
+    empty.defaultValue = 7.0f;
+    CutsceneCurveSpec unknown = TwoKeys(9);
+    unknown.defaultValue = -1.0f;
+    auto cutscene = WithCurves(world, {single, TwoKeys(1), TwoKeys(2), TwoKeys(0), empty, unknown});
+    const auto& curves = cutscene->GetStreamingCurves();
+    ASSERT_EQ(curves.size(), 6u);
+    struct Case
+    {
+        size_t curve;
+        float time;
+        float value;
+        float slope;
+    };
+    // Bezier values from tools/fixtures/cutscene_curves.py (single-precision bisection).
+    const Case cases[] = {
+        {0, -5.0f, 5.0f, 0.0f},       {0, 2.0f, 5.0f, 0.0f},          {0, 9.0f, 5.0f, 0.0f},
+        {1, 0.5f, 5.0f, 10.0f},       {1, 0.99995f, 10.0f, 10.0f},    {1, -3.0f, 0.0f, 10.0f},
+        {2, 0.999f, 0.0f, 0.0f},      {2, 1.0f, 10.0f, 0.0f},         {3, 0.1f, 1.00006104f, 9.99999905f},
+        {3, 1.0f / 3.0f, 3.33328223f, 10.0f}, {3, 0.5f, 5.0f, 10.0f}, {3, 2.0f / 3.0f, 6.66671705f, 10.0f},
+        {4, 3.0f, 7.0f, 0.0f},        {5, 0.5f, -1.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "curve " << c.curve << " at " << c.time);
+        EXPECT_NEAR(curves[c.curve]->Evaluate(c.time), c.value, 1e-6f);
+        EXPECT_NEAR(curves[c.curve]->EvaluateSlope(c.time), c.slope, 1e-5f);
+    }
+    // The thirds' Bezier runs within 1e-4 of the straight line.
+    for (float t = 0.05f; t < 1.0f; t += 0.05f)
+        EXPECT_NEAR(curves[3]->Evaluate(t), 10.0f * t, 1e-4f);
+    EXPECT_EQ(curves[1]->GetKeyCount(), 2);
+    EXPECT_EQ(curves[1]->GetKeyTime(1), 1.0f);
+    EXPECT_EQ(curves[1]->GetKeyValue(1), 10.0f);
+    EXPECT_EQ(curves[4]->GetKeyCount(), 0);
+}
+
+TEST_F(CutsceneTest, KeysAtOneTimeGiveTheFirstValueNeverNaN)
+{
+    // A damaged last key stops the segment search, which then falls back to the first segment,
+    // whose two keys share a time.
+    CutsceneCurveSpec curve;
+    curve.keys = {{0.0f, 3.0f}, {0.0f, 5.0f}, {std::numeric_limits<float>::quiet_NaN(), 1.0f}};
+    curve.segments.resize(3);
+    for (auto& segment : curve.segments)
+        segment.kind = 1;
+    CutsceneCurveSpec same;
+    same.keys = {{1.0f, 3.0f}, {1.0f, 5.0f}};
+    same.segments.resize(2);
+    same.segments[0].kind = 1;
+    auto cutscene = WithCurves(world, {curve, same});
+    EXPECT_EQ(cutscene->GetStreamingCurves()[0]->Evaluate(0.5f), 3.0f);
+    EXPECT_EQ(cutscene->GetStreamingCurves()[1]->EvaluateSlope(1.0f), 0.0f);
+}
+
+TEST_F(CutsceneTest, ActionsEvaluateTheirCurvesInCutsceneTime)
+{
+    CutsceneFileSpec spec;
+    Fixtures::CutsceneActorSpec actor = Actor("a", 1);
+    Fixtures::CutsceneActionSpec rotate = Action(18, 2.0f, 3.0f);
+    CutsceneCurveSpec curve = TwoKeys(1);
+    curve.keys = {{2.0f, 0.0f}, {3.0f, 10.0f}};
+    rotate.curves = {curve};
+    actor.actions = {rotate, Action(17)};
+    spec.actors = {actor};
+    auto cutscene = LoadSpec(world, spec);
+    const auto& actions = cutscene->GetActors()[0]->GetActions();
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[0]->EvaluateCurve(0, 0.5f), 5.0f);
+    // Past the curves an action has, it reads 0.
+    EXPECT_EQ(actions[0]->EvaluateCurve(1, 0.5f), 0.0f);
+    EXPECT_EQ(actions[1]->GetCurveCount(), 0u);
+    EXPECT_EQ(actions[1]->EvaluateCurve(0, 0.5f), 0.0f);
+}
+
+// --- the header ---
+
+TEST_F(CutsceneTest, HeaderGivesFramesRateAndSetName)
+{
+    CutsceneFileSpec spec;
+    spec.duration = 2.5f;
+    spec.animationSet = "cs_walk.anb";
+    spec.script = "cs_skip";
+    auto cutscene = LoadSpec(world, spec);
+    EXPECT_EQ(cutscene->GetState(), Cutscene::Prepare);
+    EXPECT_EQ(cutscene->GetFrameRate(), 30.0f);
+    EXPECT_EQ(cutscene->GetFrameCount(), 75);
+    EXPECT_EQ(Narrow(cutscene->GetAnimationSetName()), "cs_walk");
+    EXPECT_EQ(Narrow(cutscene->GetScriptName()), "cs_skip");
+
+    spec.animationSet = "abcd";
+    spec.frameRate = 60;
+    world.forcedRate = 24.0f;
+    cutscene = LoadSpec(world, spec);
+    EXPECT_EQ(cutscene->GetFrameRate(), 24.0f);
+    EXPECT_EQ(cutscene->GetFrameCount(), 60);
+    EXPECT_TRUE(cutscene->GetAnimationSetName().IsEmpty());
+}
+
+TEST_F(CutsceneTest, DamagedRateAndDurationStayInRange)
+{
+    struct Case
+    {
+        uint32_t rate;
+        float duration;
+        float frameRate;
+        int32_t frames;
+    };
+    const Case cases[] = {
+        {0, 2.0f, 30.0f, 60},
+        {30, std::numeric_limits<float>::quiet_NaN(), 30.0f, 0},
+        {30, -4.0f, 30.0f, 0},
+        {30, std::numeric_limits<float>::infinity(), 30.0f, 0},
+        {4000000000u, 1e30f, 4e9f, std::numeric_limits<int32_t>::max()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.rate << " fps for " << c.duration << " s");
+        CutsceneFileSpec spec;
+        spec.frameRate = c.rate;
+        spec.duration = c.duration;
+        auto cutscene = LoadSpec(world, spec);
+        EXPECT_EQ(cutscene->GetFrameRate(), c.frameRate);
+        EXPECT_EQ(cutscene->GetFrameCount(), c.frames);
+        EXPECT_TRUE(std::isfinite(cutscene->GetDuration()));
+    }
+}
+
+TEST_F(CutsceneTest, DistanceSetsTheRenderersSquaredDistance)
+{
+    auto cutscene = LoadSpec(world, {});
+    EXPECT_EQ(world.rendererDistance, 900.0f);
+    EXPECT_EQ(cutscene->GetSavedRendererDistance(), 100.0f);
+    CutsceneFileSpec spec;
+    spec.distance = 0.0f;
+    world.rendererDistance = 100.0f;
+    cutscene = LoadSpec(world, spec);
+    EXPECT_EQ(world.rendererDistance, 100.0f);
+}
+
+TEST_F(CutsceneTest, UnreadableDocumentsFail)
+{
+    // No area while the header asks for one.
+    world.area = false;
+    EXPECT_EQ(LoadSpec(world, {})->GetState(), Cutscene::Failed);
+    CutsceneFileSpec noArea;
+    noArea.needsArea = 0;
+    EXPECT_EQ(LoadSpec(world, noArea)->GetState(), Cutscene::Prepare);
+    world.area = true;
+    world.hasScene = false;
+    EXPECT_EQ(LoadSpec(world, {})->GetState(), Cutscene::Failed);
+    world.hasScene = true;
+
+    std::vector<uint8_t> header = Fixtures::WriteCutsceneFile({});
+    header.resize(28);
+    world.files["short.cut"] = header;
+    world.files["text.cut"] = std::vector<uint8_t>(64, 'x');
+    for (const char16_t* name : {u"short.cut", u"text.cut", u"missing.cut"})
+    {
+        std::unique_ptr<Cutscene> cutscene(Cutscene::Load(W(name), &world));
+        EXPECT_EQ(cutscene->GetState(), Cutscene::Failed) << Narrow(W(name));
+        EXPECT_TRUE(cutscene->GetActors().empty());
+    }
+}
+
+TEST_F(CutsceneTest, ActorsActionsAndPreloadsAreReadInFileOrder)
+{
+    CutsceneFileSpec spec;
+    spec.preloads = {"a.mdl", "b", "c"};
+    world.files["a.mdl"] = {1};
+    world.files["b.xml"] = {1};
+    Fixtures::CutsceneActorSpec first = Actor("first", 3);
+    Fixtures::CutsceneActionSpec marker;
+    marker.type = 47;
+    marker.typeOnly = true;
+    first.actions = {Action(5), marker, Action(4, 1.0f, 2.0f)};
+    spec.actors = {first, Actor("dropped", -1), Actor("second", 3)};
+    auto cutscene = LoadSpec(world, spec);
+    EXPECT_EQ(cutscene->GetPreloads().size(), 2u);
+    EXPECT_EQ(world.log, (std::vector<std::string>{"preload a.mdl", "preload b", "preload b.xml", "preload c",
+                                                   "preload c.xml"}));
+    ASSERT_EQ(cutscene->GetActors().size(), 2u);
+    const Cutscene::Actor& actor = *cutscene->GetActors()[0];
+    EXPECT_EQ(Narrow(actor.GetPoseName()), "pose_-1");
+    EXPECT_FALSE(actor.HasPose());
+    EXPECT_EQ(actor.GetPartMask(), 255);
+    ASSERT_EQ(actor.GetActions().size(), 2u);
+    const auto* skip = actor.GetActions()[0];
+    EXPECT_EQ(skip->type, 47);
+    EXPECT_EQ(skip->start, 0.0f);
+    EXPECT_EQ(skip->phase, 255);
+    EXPECT_NE(dynamic_cast<const Cutscene::Actor::ActionSkipMarker*>(skip), nullptr);
+    EXPECT_EQ(cutscene->GetSkipMarkers(), std::vector<float>{0.0f});
+    EXPECT_NE(dynamic_cast<const Cutscene::Actor::ActionPlayAnimation*>(actor.GetActions()[1]), nullptr);
+    // Two actors with one id both stay; the lookup gives the first.
+    EXPECT_EQ(cutscene->FindActorById(3), cutscene->GetActors()[0]);
+    EXPECT_EQ(cutscene->FindActorByName(W(u"second")), cutscene->GetActors()[1]);
+}
+
+TEST_F(CutsceneTest, FactoryKnowsTwentySevenKinds)
+{
+    const std::vector<int> kinds = {4,  11, 13, 17, 18, 19, 20, 23, 24, 25, 27, 28, 31, 32,
+                                    33, 34, 35, 36, 38, 39, 41, 42, 43, 44, 45, 46, 47};
+    CutsceneFileSpec spec;
+    Fixtures::CutsceneActorSpec actor = Actor("all", 1);
+    for (int type = 0; type < 256; ++type)
+        actor.actions.push_back(Action(static_cast<uint8_t>(type)));
+    spec.actors = {actor};
+    auto cutscene = LoadSpec(world, spec);
+    std::vector<int> built;
+    for (const auto* action : cutscene->GetActors()[0]->GetActions())
+        built.push_back(action->type);
+    EXPECT_EQ(built, kinds);
+}
+
+TEST_F(CutsceneTest, StartPointAndStageLookups)
+{
+    CutsceneFileSpec spec;
+    spec.areaName = "village";
+    for (float v : {1.0f, 2.0f, 3.0f})
+    {
+        CutsceneCurveSpec curve;
+        curve.keys = {{0.0f, v}, {5.0f, 9.0f}};
+        spec.streamingCurves.push_back(curve);
+    }
+    world.files["start.cut"] = Fixtures::WriteCutsceneFile(spec);
+    YDBase::YDString area;
+    Math::Vector3f point;
+    ASSERT_TRUE(Cutscene::PeekStartPoint(W(u"start.cut"), area, point, &world));
+    EXPECT_EQ(Narrow(area), "village");
+    EXPECT_EQ(point, Math::Vector3f(1.0f, 2.0f, 3.0f));
+    world.files["plain.cut"] = Fixtures::WriteCutsceneFile({});
+    EXPECT_FALSE(Cutscene::PeekStartPoint(W(u"plain.cut"), area, point, &world));
+
+    Fixtures::StagePlaceSpec door{"door", {2.0f, 0.0f, 0.0f}, "the door"};
+    Fixtures::StagePlaceSpec hall{"hall", {-4.0f, 6.0f, 1.0f}, ""};
+    Fixtures::StageCameraSpec wide{"wide", {0.0f, -10.0f, 3.0f}, 50.0f, "door hall"};
+    world.files["inn.stg"] = Fixtures::WriteStageFile({door, hall}, {wide});
+    CutsceneFileSpec staged;
+    staged.stage = "inn.stg";
+    auto cutscene = LoadSpec(world, staged);
+    ASSERT_TRUE(cutscene->LoadStage());
+    const YD::CutsceneStage stage(cutscene->GetStageRoot());
+    EXPECT_EQ(stage.GetPlaceCount(), 2u);
+    EXPECT_EQ(stage.GetCameraCount(), 1u);
+    Math::Vector3f position;
+    Math::Quaternion rotation;
+    EXPECT_TRUE(stage.GetPlace(W(u"hall"), position, rotation));
+    EXPECT_EQ(position, Math::Vector3f(-4.0f, 6.0f, 1.0f));
+    EXPECT_FALSE(stage.GetPlace(W(u"Hall"), position, rotation));
+    EXPECT_EQ(Narrow(stage.GetPlaceText(W(u"door"))), "the door");
+    EXPECT_EQ(Narrow(stage.GetPlaceText(W(u"cellar"))), "");
+    YD::CutsceneStage::Camera camera;
+    ASSERT_TRUE(stage.GetCamera(W(u"wide"), camera));
+    EXPECT_EQ(camera.fieldOfView, 50.0f);
+    ASSERT_EQ(camera.furtherTargets.size(), 2u);
+    EXPECT_EQ(Narrow(camera.furtherTargets[1]), "hall");
+    cutscene->SetBaseTransform(Math::Vector3f(100.0f, 0.0f, 0.0f), Math::Quaternion());
+    Math::Vector3f low;
+    Math::Vector3f high;
+    ASSERT_TRUE(cutscene->GetStageBounds(low, high));
+    EXPECT_EQ(low, Math::Vector3f(95.0f, -11.0f, -1.0f));
+    EXPECT_EQ(high, Math::Vector3f(103.0f, 7.0f, 4.0f));
+    world.files["bare.stg"] = Fixtures::WriteStageFile({}, {});
+    EXPECT_FALSE(YD::CutsceneStage(GFF4StructView::GetRootStruct(world.files["bare.stg"].data(),
+                                                                 world.files["bare.stg"].size()))
+                     .GetBounds(Math::Quaternion(), Math::Vector3f(0.0f, 0.0f, 0.0f), low, high));
+}
+
+TEST_F(CutsceneTest, PlacingOnTheStageTurnsTheCutsceneTowardTheLeader)
+{
+    world.files["inn.stg"] = Fixtures::WriteStageFile({{"door", {2.0f, 0.0f, 0.0f}, ""}}, {});
+    world.locations["door"] = {Math::Vector3f(5.0f, 5.0f, 0.0f), Math::Vector3f(-1.0f, 0.0f, 0.0f)};
+    auto unstaged = LoadSpec(world, {});
+    EXPECT_FALSE(unstaged->PlaceOnStage(W(u"door")));
+    CutsceneFileSpec spec;
+    spec.stage = "inn.stg";
+    auto cutscene = LoadSpec(world, spec);
+    EXPECT_FALSE(cutscene->PlaceOnStage(W(u"cellar")));
+    ASSERT_TRUE(cutscene->PlaceOnStage(W(u"door")));
+    EXPECT_EQ(cutscene->GetBasePosition(), Math::Vector3f(5.0f, 5.0f, 0.0f));
+    const Math::Vector3f ahead = Math::QuaternionRotate(cutscene->GetBaseRotation(), Math::Vector3f(0.0f, 1.0f, 0.0f));
+    EXPECT_NEAR(ahead.x, -1.0f, 1e-4f);
+    EXPECT_FALSE(cutscene->GetStageRoot().IsEmpty());
+    // A line that switches speakers stands at the speaker, facing the leader.
+    cutscene->SetConversation(nullptr, InvalidObjectId, true, Morra);
+    ASSERT_TRUE(cutscene->PlaceOnStage(W(u"door")));
+    EXPECT_EQ(cutscene->GetBasePosition(), world.objects[Morra].position);
+}
+
+// --- binding ---
+
+TEST_F(CutsceneTest, HenchmanTagsTakePartyMembersInTurnSkippingBoundOnes)
+{
+    CutsceneFileSpec spec;
+    spec.actors = {Actor("al", 1, "alistan"), Actor("h1", 2, "HENCHMAN 1"), Actor("h2", 3, "HENCHMAN 2"),
+                   Actor("h3", 4, "HENCHMAN 3"), Actor("nobody", 5, "nobody")};
+    auto cutscene = LoadSpec(world, spec);
+    for (Cutscene::Actor* actor : cutscene->GetActors())
+        EXPECT_TRUE(actor->Prepare());
+    EXPECT_FALSE(cutscene->GetActors()[0]->Prepare());
+    const auto& actors = cutscene->GetActors();
+    EXPECT_EQ(actors[0]->GetBoundObject(), Alistan);
+    EXPECT_EQ(actors[1]->GetBoundObject(), Morra);
+    EXPECT_EQ(actors[2]->GetBoundObject(), Extra);
+    // The party has no fourth member.
+    EXPECT_EQ(actors[3]->GetBoundObject(), InvalidObjectId);
+    EXPECT_EQ(actors[4]->GetBoundObject(), InvalidObjectId);
+    EXPECT_EQ(cutscene->GetBoundObjects(), (std::vector<ObjectId>{Alistan, Morra, Extra}));
+    EXPECT_TRUE(cutscene->IsObjectBound(Morra));
+    EXPECT_FALSE(cutscene->IsObjectBound(Hero));
+    // Without a conversation every object goes back where it stood, and the cutscene took them.
+    for (const auto& binding : cutscene->GetBindings())
+        EXPECT_TRUE(binding->restore);
+    EXPECT_EQ(std::count(world.log.begin(), world.log.end(), "take 3"), 1);
+    EXPECT_EQ(std::count(world.log.begin(), world.log.end(), "part mask 3 255"), 1);
+}
+
+TEST_F(CutsceneTest, AMemberThatOwnsTheConversationEndsTheSearch)
+{
+    CutsceneFileSpec spec;
+    spec.actors = {Actor("h1", 1, "HENCHMAN 1")};
+    auto cutscene = LoadSpec(world, spec);
+    cutscene->SetConversation(nullptr, Alistan, false, InvalidObjectId);
+    cutscene->GetActors()[0]->Prepare();
+    EXPECT_EQ(cutscene->GetActors()[0]->GetBoundObject(), InvalidObjectId);
+}
+
+TEST_F(CutsceneTest, BindingByNameAndIdFollowsTheObjects)
+{
+    CutsceneFileSpec spec;
+    Fixtures::CutsceneActorSpec stand = Actor("stand", 1);
+    stand.model = "c_body";
+    stand.partMask = 0x05;
+    spec.actors = {stand, Actor("chest", 2), Actor("gone", 3)};
+    auto cutscene = LoadSpec(world, spec);
+    EXPECT_FALSE(cutscene->BindActorByName(W(u"nobody"), Hero, true));
+    EXPECT_TRUE(cutscene->BindActorByName(W(u"stand"), Hero, false));
+    EXPECT_TRUE(cutscene->BindActorById(2, Chest, true));
+    // An object that no longer exists binds nothing; none at all gives the placeholder model.
+    EXPECT_FALSE(cutscene->BindActorById(3, 999, true));
+    EXPECT_TRUE(cutscene->BindActorById(3, InvalidObjectId, true));
+    EXPECT_EQ(Narrow(cutscene->GetActors()[2]->GetModelName()), "tools_null");
+    EXPECT_FALSE(cutscene->BindActorById(9, Hero, true));
+    const auto& actors = cutscene->GetActors();
+    EXPECT_TRUE(actors[0]->IsBound());
+    EXPECT_EQ(actors[0]->GetBoundObject(), Hero);
+    EXPECT_EQ(actors[1]->GetPlaceable(), Chest);
+    EXPECT_EQ(actors[1]->GetAnimatedModel(), world.objects[Chest].model.get());
+    ASSERT_EQ(cutscene->GetBindings().size(), 2u);
+    EXPECT_EQ(cutscene->GetBindings()[1]->savedAnimations.size(), 1u);
+    actors[0]->Prepare();
+    // The bound creature keeps its own model: none is made, and the mask goes to its appearance.
+    EXPECT_EQ(std::count(world.log.begin(), world.log.end(), "create c_body"), 0);
+    EXPECT_EQ(std::count(world.log.begin(), world.log.end(), "part mask 1 5"), 1);
+    EXPECT_EQ(world.sceneAdds, 0);
+}
+
+TEST_F(CutsceneTest, TheFirstBindingWithTheAnchorTagAdoptsTheAnchorActions)
+{
+    CutsceneFileSpec spec;
+    spec.anchorTag = "guard";
+    Fixtures::CutsceneActionSpec track = Action(28);
+    track.target = Cutscene::AnchorTargetId;
+    Fixtures::CutsceneActorSpec first = Actor("first", 1);
+    first.actions = {PlayAnimation("wave.ani"), PlayAnimation("bow.ani"), track};
+    Fixtures::CutsceneActorSpec second = Actor("second", 2);
+    second.actions = {track};
+    spec.actors = {first, second};
+    spec.anchorActions = {Action(13)};
+    auto cutscene = LoadSpec(world, spec);
+    EXPECT_TRUE(cutscene->BindActorById(2, Hero, true));
+    EXPECT_EQ(cutscene->GetAnchorActor(), nullptr);
+    EXPECT_TRUE(cutscene->BindActorById(1, Guard, true));
+    Cutscene::Actor* anchor = cutscene->GetActors()[0];
+    EXPECT_EQ(cutscene->GetAnchorActor(), anchor);
+    std::vector<int> types;
+    for (const auto* action : anchor->GetActions())
+        types.push_back(action->type);
+    // The first action stays whatever it is; later animations and its own anchor tracking go.
+    EXPECT_EQ(types, (std::vector<int>{4, 13}));
+    const auto* tracking =
+        static_cast<const Cutscene::Actor::ActionHeadtracking*>(cutscene->GetActors()[1]->GetActions()[0]);
+    EXPECT_EQ(tracking->targetActorId, 1);
+    // A second guard is no new anchor.
+    cutscene->GetActors()[1]->GetActions();
+    EXPECT_TRUE(cutscene->BindActorById(2, SecondGuard, true));
+    EXPECT_EQ(cutscene->GetAnchorActor(), anchor);
+}
+
+// --- poses ---
+
+TEST_F(CutsceneTest, PoseOverridesKeepOnlyTheAllowedAnimations)
+{
+    using namespace GdaTest;
+    Table overrides;
+    overrides.columns = {{H(u"ID"), Kind::Int}, {H(u"tag"), Kind::String},
+                         {YD::PoseOverrideTable::AnimationTableColumn, Kind::String},
+                         {YD::PoseOverrideTable::PoseNameColumn, Kind::String}};
+    overrides.rows = {{I(0), S(u"guard"), S(u"anims_guard"), S(u"guard_stand")}};
+    world.AddTable(YD::PoseOverrideTable::TableId, overrides);
+    Table animations;
+    animations.columns = {{H(u"ID"), Kind::Int}, {H(u"animation"), Kind::String}};
+    animations.rows = {{I(0), S(u"Idle_*")}, {I(1), S(u"Wave")}, {I(2), S(u"")}};
+    world.AddNamedTable("anims_guard", animations);
+    CutsceneFileSpec spec;
+    Fixtures::CutsceneActorSpec guard = Actor("guard", 1);
+    guard.pose = 3;
+    guard.actions = {PlayAnimation("idle_look.ani"), PlayAnimation("run.ani"), PlayAnimation("wave.ani"),
+                     PlayAnimation("Wave.ani"), Action(13)};
+    spec.actors = {guard};
+    world.people.tags[Guard] = "Guard";
+    auto cutscene = LoadSpec(world, spec);
+    ASSERT_TRUE(cutscene->BindActorById(1, Guard, true));
+    Cutscene::Actor& actor = *cutscene->GetActors()[0];
+    actor.Prepare();
+    std::vector<std::string> kept;
+    for (const auto* action : actor.GetActions())
+        kept.push_back(action->type == 4 ? Narrow(static_cast<const Cutscene::Actor::ActionPlayAnimation*>(action)
+                                                      ->animationName)
+                                         : std::to_string(action->type));
+    EXPECT_EQ(kept, (std::vector<std::string>{"idle_look.ani", "wave.ani", "13"}));
+    EXPECT_TRUE(actor.IsPoseOverridden());
+    EXPECT_EQ(Narrow(actor.GetPoseName()), "guard_stand");
+    EXPECT_EQ(actor.GetPose(), -1);
+    EXPECT_TRUE(actor.GetAnimationSetName().IsEmpty());
+}
+
+TEST_F(CutsceneTest, AnAppearanceWithoutTheKeepFlagLosesItsPose)
+{
+    using namespace GdaTest;
+    Table appearances;
+    appearances.columns = {{H(u"ID"), Kind::Int}, {Cutscene::Actor::KeepsPoseColumn, Kind::Bool}};
+    appearances.rows = {{I(7), B(false)}, {I(8), B(true)}};
+    world.AddTable(Cutscene::Actor::AppearanceTable, appearances);
+    for (uint16_t appearance : {uint16_t(7), uint16_t(8)})
+    {
+        CutsceneFileSpec spec;
+        Fixtures::CutsceneActorSpec actor = Actor("a", 1);
+        actor.pose = 2;
+        actor.actions = {PlayAnimation("talk.ani")};
+        spec.actors = {actor};
+        world.objects[Morra].appearance = appearance;
+        auto cutscene = LoadSpec(world, spec);
+        cutscene->BindActorById(1, Morra, true);
+        cutscene->GetActors()[0]->Prepare();
+        EXPECT_EQ(Narrow(cutscene->GetActors()[0]->GetPoseName()), appearance == 7 ? "pause" : "pose_2");
+        EXPECT_EQ(cutscene->GetActors()[0]->GetActions().size(), appearance == 7 ? 0u : 1u);
+    }
+}
+
+TEST_F(CutsceneTest, TransitionsBlendFromThePreviousPose)
+{
+    CutsceneFileSpec spec;
+    spec.animationSet = "cs_poses.anb";
+    Fixtures::CutsceneActorSpec actor = Actor("a", 1);
+    actor.model = "c_body";
+    actor.pose = 2;
+    actor.previousPose = 1;
+    actor.poseStart = 1.0f;
+    spec.actors = {actor};
+    world.animationLengths["transition_1_2"] = 2.0f;
+    auto cutscene = LoadSpec(world, spec);
+    Cutscene::Actor& a = *cutscene->GetActors()[0];
+    ASSERT_TRUE(a.Prepare());
+    EXPECT_EQ(Narrow(a.GetTransitionName()), "transition_1_2");
+    auto& model = static_cast<Model&>(*a.GetAnimatedModel());
+    a.UpdatePose(0.5f);
+    EXPECT_EQ(world.Weight(model, u"pose_1"), 1.0f);
+    EXPECT_EQ(world.Weight(model, u"transition_1_2"), -1.0f);
+    a.UpdatePose(1.25f);
+    EXPECT_FLOAT_EQ(world.Weight(model, u"pose_1"), 0.5f);
+    EXPECT_FLOAT_EQ(world.Weight(model, u"transition_1_2"), 0.5f);
+    EXPECT_FLOAT_EQ(model.times[world.GetAnimationId(W(u"transition_1_2"))], 0.25f);
+    // Other layers take their share first.
+    a.AddOtherLayerWeight(0.5f);
+    a.UpdatePose(1.25f);
+    EXPECT_FLOAT_EQ(world.Weight(model, u"pose_1"), 0.25f);
+    a.AddOtherLayerWeight(-0.5f);
+    a.UpdatePose(2.0f);
+    EXPECT_EQ(world.Weight(model, u"pose_1"), -1.0f);
+    EXPECT_EQ(world.Weight(model, u"transition_1_2"), 1.0f);
+    a.UpdatePose(3.5f);
+    EXPECT_EQ(world.Weight(model, u"transition_1_2"), -1.0f);
+    EXPECT_EQ(world.Weight(model, u"pose_2"), 1.0f);
+    EXPECT_FLOAT_EQ(model.times[world.GetAnimationId(W(u"pose_2"))], 0.5f);
+    a.Reset();
+    EXPECT_TRUE(model.weights.empty());
+}
+
+// --- models, attachment and turning ---
+
+TEST_F(CutsceneTest, AModelNeverHangsUnderItself)
+{
+    CutsceneFileSpec spec;
+    Fixtures::CutsceneActorSpec self = Actor("self", 1);
+    self.model = "m_self";
+    self.attachTo = 1;
+    Fixtures::CutsceneActorSpec loopA = Actor("a", 2);
+    loopA.model = "m_a";
+    loopA.attachTo = 3;
+    Fixtures::CutsceneActorSpec loopB = Actor("b", 3);
+    loopB.model = "m_b";
+    loopB.attachTo = 2;
+    Fixtures::CutsceneActorSpec parent = Actor("parent", 4);
+    parent.model = "m_parent";
+    Fixtures::CutsceneActorSpec child = Actor("child", 5);
+    child.model = "m_child";
+    child.attachTo = 4;
+    child.renderChannel = 2;
+    child.scale = 2.0f;
+    spec.actors = {self, loopA, loopB, parent, child};
+    auto cutscene = LoadSpec(world, spec);
+    for (Cutscene::Actor* actor : cutscene->GetActors())
+    {
+        actor->Prepare();
+        actor->UpdateActions(0.0f, 0.0f, false);
+    }
+    const auto& actors = cutscene->GetActors();
+    EXPECT_EQ(actors[0]->GetAttachToId(), -1);
+    EXPECT_FALSE(actors[0]->IsAttached());
+    // The first of a loop refuses; once it is broken the second hangs under the first.
+    EXPECT_EQ(actors[1]->GetAttachToId(), -1);
+    EXPECT_EQ(actors[2]->GetAttachToId(), 2);
+    EXPECT_TRUE(actors[4]->IsAttached());
+    EXPECT_EQ(actors[3]->GetAttachedIds(), std::vector<int32_t>{5});
+    const auto has = [&](const std::string& line) { return std::count(world.log.begin(), world.log.end(), line); };
+    EXPECT_EQ(has("create m_self"), 1);
+    EXPECT_EQ(has("create m_child under m_parent"), 1);
+    EXPECT_EQ(has("m_child channel 11 2"), 1);
+    EXPECT_EQ(has("m_self under m_self"), 0);
+    EXPECT_EQ(has("create m_a"), 1);
+    EXPECT_EQ(has("create m_b under m_a"), 1);
+    // Letting the parent go lets the child go first.
+    Cutscene::Actor::Detach(*cutscene, 4, 5);
+    EXPECT_FALSE(actors[4]->IsAttached());
+    EXPECT_TRUE(actors[3]->GetAttachedIds().empty());
+}
+
+TEST_F(CutsceneTest, ActorsTurnTowardTheirDependencyUnlessTheyShareAPoint)
+{
+    CutsceneFileSpec spec;
+    Fixtures::CutsceneActorSpec looker = Actor("looker", 1);
+    looker.model = "m";
+    looker.dependency = 2;
+    Fixtures::CutsceneActorSpec target = Actor("target", 2);
+    target.model = "t";
+    spec.actors = {looker, target};
+    auto cutscene = LoadSpec(world, spec);
+    Cutscene::Actor& a = *cutscene->GetActors()[0];
+    Cutscene::Actor& b = *cutscene->GetActors()[1];
+    a.Prepare();
+    b.Prepare();
+    a.UpdateActions(0.0f, 0.0f, false);
+    const Math::Quaternion still = a.GetRotation();
+    EXPECT_TRUE(std::isfinite(still.x) && std::isfinite(still.w));
+    EXPECT_EQ(still, Math::Quaternion());
+    b.SetPosition(Math::Vector3f(-1.0f, 0.0f, 0.0f), true);
+    a.UpdateActions(0.0f, 0.1f, false);
+    const Math::Vector3f facing = Math::QuaternionRotate(a.GetRotation(), Math::Vector3f(0.0f, 1.0f, 0.0f));
+    EXPECT_NEAR(facing.x, -1.0f, 1e-4f);
+    EXPECT_NEAR(facing.y, 0.0f, 1e-4f);
+}
+
+// --- clean-up ---
+
+TEST_F(CutsceneTest, PuttingBackPlacesRestoresOrLeavesEachObject)
+{
+    CutsceneFileSpec spec;
+    spec.stage = "inn.stg";
+    Fixtures::CutsceneActorSpec walker = Actor("walker", 1);
+    walker.endPosition[0] = 1.0f;
+    walker.endPosition[1] = 2.0f;
+    spec.actors = {walker, Actor("moved", 2), Actor("chest", 3), Actor("kept", 4)};
+    auto cutscene = LoadSpec(world, spec);
+    cutscene->SetBaseTransform(Math::Vector3f(10.0f, 0.0f, 0.0f), Math::Quaternion());
+    ASSERT_TRUE(cutscene->BindActorById(1, Guard, false));
+    ASSERT_TRUE(cutscene->BindActorById(2, Morra, false));
+    ASSERT_TRUE(cutscene->BindActorById(3, Chest, true));
+    ASSERT_TRUE(cutscene->BindActorById(4, Alistan, true));
+    const Math::Vector3f chestAt = world.objects[Chest].position;
+    const Math::Vector3f alistanAt = world.objects[Alistan].position;
+    // During the cutscene a script moves Morra, and the actors move the chest and Alistan.
+    world.objects[Morra].position = Math::Vector3f(50.0f, 50.0f, 0.0f);
+    world.objects[Chest].position = Math::Vector3f(0.0f, 0.0f, 9.0f);
+    world.objects[Alistan].position = Math::Vector3f(7.0f, 7.0f, 0.0f);
+    world.log.clear();
+    cutscene->PutBackObjects();
+    EXPECT_EQ(world.objects[Guard].position, Math::Vector3f(11.0f, 2.0f, 0.0f));
+    EXPECT_EQ(world.objects[Guard].facing, Math::Vector3f(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(world.objects[Morra].position, Math::Vector3f(50.0f, 50.0f, 0.0f));
+    EXPECT_EQ(world.objects[Chest].position, chestAt);
+    EXPECT_EQ(world.objects[Alistan].position, alistanAt);
+    const auto has = [&](const std::string& line) { return std::count(world.log.begin(), world.log.end(), line); };
+    EXPECT_EQ(has("place in area 20"), 1);
+    EXPECT_EQ(has("place in area 3"), 0);
+    EXPECT_EQ(has("restart 40 lid_open.anb"), 1);
+    EXPECT_EQ(has("auto enable 20"), 1);
+    EXPECT_EQ(has("give back 20"), 1);
+}
+
+TEST_F(CutsceneTest, SceneAddsAndRemovesBalance)
+{
+    CutsceneFileSpec spec;
+    spec.animationSet = "cs.anb";
+    Fixtures::CutsceneActorSpec prop = Actor("prop", 1);
+    prop.model = "p_lamp";
+    Fixtures::CutsceneActorSpec other = Actor("other", 2);
+    other.model = "p_cup";
+    other.attachTo = 1;
+    spec.actors = {prop, other, Actor("hero", 3), Actor("chest", 4)};
+    {
+        auto cutscene = LoadSpec(world, spec);
+        cutscene->BindActorById(3, Hero, true);
+        cutscene->BindActorById(4, Chest, true);
+        for (Cutscene::Actor* actor : cutscene->GetActors())
+        {
+            actor->Prepare();
+            actor->UpdateActions(0.1f, 0.0f, true);
+        }
+        EXPECT_EQ(world.sceneAdds, 2);
+    }
+    EXPECT_EQ(world.sceneRemoves, world.sceneAdds);
+    // The bound creature's model drops the cutscene's set again; the chest's model is not destroyed.
+    EXPECT_EQ(std::count(world.log.begin(), world.log.end(), "model1 drops set cs.anb"), 1);
+    EXPECT_NE(world.objects[Chest].model, nullptr);
+}
+
+// --- the cutscene service ---
+
+TEST_F(CutsceneTest, TheServiceLoadsBindsAndHandsTheCutsceneToThePayload)
+{
+    CutsceneFileSpec spec;
+    spec.script = "cs_instead";
+    spec.actors = {Actor("hero", 1)};
+    world.files["intro.cut"] = Fixtures::WriteCutsceneFile(spec);
+    Cutscene::SetRunningGame(&world);
+    {
+        CutscenePlayerServices service;
+        YDBase::YDString skip;
+        EXPECT_FALSE(service.Load(W(u"missing.cut"), skip));
+        EXPECT_EQ(service.CreateModeData(W(u"missing.cut")), nullptr);
+        ASSERT_TRUE(service.Load(W(u"intro"), skip));
+        EXPECT_EQ(Narrow(skip), "cs_instead");
+        std::unique_ptr<GameModeCutsceneData> data = service.CreateModeData(W(u"intro.cut"));
+        ASSERT_NE(data, nullptr);
+        ASSERT_NE(data->GetCutscene(), nullptr);
+        EXPECT_TRUE(service.ReplaceActor(W(u"hero"), Hero, 1));
+        EXPECT_FALSE(service.ReplaceActor(W(u"villain"), Hero, 1));
+        EXPECT_TRUE(data->GetCutscene()->IsObjectBound(Hero));
+        // The mode takes the cutscene; once it is gone nothing binds on it.
+        GameModeCutsceneData::HeldCutscene taken = data->TakeCutscene();
+        data.reset();
+        EXPECT_EQ(CutscenePlayerServices::GetCurrentCutscene(), taken.get());
+        taken.reset();
+        EXPECT_EQ(CutscenePlayerServices::GetCurrentCutscene(), nullptr);
+        EXPECT_FALSE(service.ReplaceActor(W(u"hero"), Hero, 1));
+    }
+    Cutscene::SetRunningGame(nullptr);
+}
+}
+
+namespace CutsceneTests
+{
+TEST(CutsceneSeeds, WriteTheFuzzSeedsWhenAsked)
+{
+    const char* folder = std::getenv("QM_CUTSCENE_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "QM_CUTSCENE_SEEDS not set";
+    const auto save = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    CutsceneFileSpec spec;
+    spec.duration = 2.5f;
+    spec.animationSet = "cs_poses.anb";
+    spec.stage = "inn.stg";
+    spec.anchorTag = "guard";
+    spec.preloads = {"a.mdl"};
+    CutsceneCurveSpec curve;
+    curve.keys = {{0.0f, 0.0f}, {1.0f, 10.0f}, {2.0f, 4.0f}};
+    curve.segments.resize(3);
+    curve.segments[0].first = {0.3f, 3.0f};
+    curve.segments[0].second = {0.6f, 7.0f};
+    curve.segments[1].kind = 1;
+    curve.segments[2].kind = 2;
+    spec.streamingCurves = {curve, curve, curve};
+    Fixtures::CutsceneActorSpec hero = Actor("hero", 1, "HENCHMAN 1");
+    hero.model = "c_body";
+    hero.pose = 2;
+    hero.previousPose = 1;
+    hero.poseStart = 0.5f;
+    hero.dependency = 2;
+    Fixtures::CutsceneActionSpec play = PlayAnimation("wave.ani");
+    play.curves = {curve};
+    Fixtures::CutsceneActionSpec track = Action(28);
+    track.target = Cutscene::AnchorTargetId;
+    track.enabled = true;
+    Fixtures::CutsceneActionSpec place = Action(25);
+    place.place = "door";
+    Fixtures::CutsceneActionSpec marker;
+    marker.type = 47;
+    marker.typeOnly = true;
+    hero.actions = {play, track, place, marker, Action(5)};
+    Fixtures::CutsceneActorSpec guard = Actor("guard", 2, "guard");
+    guard.appearance = "app";
+    guard.attachTo = 1;
+    guard.actions = {PlayAnimation("run.ani"), track};
+    Fixtures::CutsceneActorSpec chest = Actor("chest", 3);
+    chest.attachTo = 3;
+    chest.model = "p";
+    spec.actors = {hero, guard, chest, Actor("drop", -1)};
+    spec.anchorActions = {Action(13)};
+    const std::vector<uint8_t> staged = Fixtures::WriteCutsceneFile(spec);
+    save("staged.cut", staged);
+    save("truncated.cut", std::vector<uint8_t>(staged.begin(), staged.begin() + 300));
+    CutsceneFileSpec bare;
+    bare.frameRate = 0;
+    bare.needsArea = 0;
+    bare.distance = 0.0f;
+    save("bare.cut", Fixtures::WriteCutsceneFile(bare));
+    Fixtures::StagePlaceSpec door{"door", {2.0f, 0.0f, 0.0f}, "the door"};
+    Fixtures::StageCameraSpec wide{"wide", {0.0f, -10.0f, 3.0f}, 50.0f, "door hall"};
+    const std::vector<uint8_t> stage = Fixtures::WriteStageFile({door}, {wide});
+    save("inn.stg", stage);
+    save("truncated.stg", std::vector<uint8_t>(stage.begin(), stage.begin() + 200));
+    save("empty.stg", Fixtures::WriteStageFile({}, {}));
+}
+}
