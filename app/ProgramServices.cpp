@@ -13,6 +13,7 @@
 #include "base/console/Console.h"
 #include "base/globals/ConsoleCommands.h"
 #include "client/CClientExoApp.h"
+#include "client/module/CCModule.h"
 #include "world/areas/CCParty.h"
 #include "world/items/Inventory.h"
 #include "client/GameLayerServices.h"
@@ -48,6 +49,7 @@
 #include "script/commands/CClientVirtualMachineCommands.h"
 #include "script/commands/CVirtualMachineCommands.h"
 #include "story/guidance/Minimap.h"
+#include "story/guidance/TutorialControl.h"
 #include "story/journal/Journal.h"
 #include "story/plot/PlotManager.h"
 #include "resources/tlk/CTlkTable.h"
@@ -277,6 +279,11 @@ void RegisterProgramServices()
     game.screenFade = [] { return std::make_unique<ScreenFadeController>(); };
     game.keyboardLCD = [] { return std::make_unique<CKeyboardLCD>(); };
     // The training state is the running module's tutorial control; it comes with the module.
+    game.trainingState = []() -> Client::ITrainingState* {
+        CClientExoApp* app = CClientExoApp::GetInstance();
+        const CCModule* module = app ? app->GetModule() : nullptr;
+        return module ? module->GetTutorialControl() : nullptr;
+    };
     game.engineCommands = &CVirtualMachineCommands::Create;
     game.clientCommands = &CClientVirtualMachineCommands::Create;
     InstallPlacementServices(game);
@@ -308,8 +315,9 @@ void RegisterProgramServices()
     // The story's owners below it: the party's plot manager and the module's journal.
     RegisterPlotManagerFactory();
     RegisterJournalFactory();
-    // The areas' minimaps.
+    // The areas' minimaps, the module's army control and tutorial control.
     RegisterMinimapFactory();
+    RegisterGuidanceFactory();
 }
 
 void UnregisterProgramServices()
@@ -327,6 +335,7 @@ void UnregisterProgramServices()
     SetPartyPlotManagerFactory(PartyPlotManagerFactory{});
     Client::SetModuleJournalFactory(Client::ModuleJournalFactory{});
     SetAreaMinimapFactory(nullptr);
+    Client::SetModuleGuidanceFactory(Client::ModuleGuidanceFactory{});
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
     Client::RegisterPlayerWorld(nullptr);
     CCObject::InstallEventServices(CCObject::EventServices{});

@@ -64,6 +64,11 @@ CCModule::CCModule(const YDString& name)
     SetId(ObjectRegistry::Register(SavedModuleId(), this));
     if (const Client::ModuleJournalFactory& journals = Client::GetModuleJournalFactory(); journals.create)
         m_journal = journals.create();
+    const Client::ModuleGuidanceFactory& guidance = Client::GetModuleGuidanceFactory();
+    if (guidance.createArmyControl)
+        m_armyControl = guidance.createArmyControl();
+    if (guidance.createTutorialControl)
+        m_tutorialControl = guidance.createTutorialControl();
 }
 
 CCModule::~CCModule()
@@ -145,6 +150,11 @@ int32_t CCModule::LoadModule()
 
     if (RaisesEvent(kEventModuleLoad))
         QueueModuleEvent(kEventModuleLoad);
+    if (m_armyControl)
+        m_armyControl->LoadArmies();
+    if (const Client::ModuleGuidanceFactory& guidance = Client::GetModuleGuidanceFactory();
+        guidance.initTutorialClass && m_tutorialControl)
+        guidance.initTutorialClass(*m_tutorialControl);
     if (!RestoreFromSave() && RaisesEvent(kEventModuleStart))
         QueueModuleEvent(kEventModuleStart);
     // The pre-load event runs inside the step: later steps rely on what its scripts set.
@@ -225,6 +235,8 @@ int32_t CCModule::Update(float frameSeconds)
 {
     if (Client::IModuleArea* area = GetCurrentArea())
         area->FrameUpdate(frameSeconds);
+    if (m_armyControl)
+        m_armyControl->UpdateCooldowns(frameSeconds);
     return 1;
 }
 

@@ -20,6 +20,7 @@
 #include "base/text/YDString.h"
 #include "base/time/WorldTimeDelta.h"
 #include "client/module/CResIFO.h"
+#include "client/module/ModuleGuidance.h"
 #include "client/module/ModuleJournal.h"
 #include "resources/gff4/GFF4StructView.h"
 #include "resources/manager/ResourceHandle.h"
@@ -43,6 +44,7 @@ class SaveGameGff;
 namespace Client
 {
 class IModuleArea;
+class ITrainingState;
 }
 
 // Where a new game or a transition without a target starts. Declared outside the module so that
@@ -224,6 +226,9 @@ public:
 
     // --- the journal: made with the module through the journal factory; null without one ---
     Client::IModuleJournal* GetJournal() const { return m_journal.get(); }
+    // --- army control and tutorial control: made with the module through the guidance factory ---
+    Client::IModuleArmyControl* GetArmyControl() const { return m_armyControl.get(); }
+    Client::ITrainingState* GetTutorialControl() const { return m_tutorialControl.get(); }
 
 private:
     struct TagEntry
@@ -277,5 +282,7 @@ private:
     uint8_t m_debugging = 1;
     uint8_t m_moduleFlag = 0;
     // Released after the destructor's body has let the party and its plot manager go.
+    std::unique_ptr<Client::IModuleArmyControl> m_armyControl;
+    std::unique_ptr<Client::ITrainingState> m_tutorialControl;
     std::unique_ptr<Client::IModuleJournal> m_journal;
 };

@@ -1,8 +1,9 @@
 // The module's part of a save game: the struct "MODU" in field 16000 of the save document. It
 // holds the module's id and name, the place to resume (area list, area, position and facing), the
-// corpse decay time, the module's script variables, the faction groups (field 16450) and the
-// journal (field 16504, "JRNL"). The world map, army control and ambient dialogue write their own
-// fields once those owners come with the story layer; until then their steps are skipped.
+// corpse decay time, the module's script variables, the faction groups (field 16450), the
+// journal (field 16504, "JRNL") and the army control (field 16840, "PTAA"). The world map and
+// ambient dialogue write their own fields once those owners come with the story layer; until then
+// their steps are skipped.
 #include "client/module/CCModule.h"
 
 #include "base/log/Log.h"
@@ -97,6 +98,13 @@ int32_t CCModule::DeclareSaveStruct(GFF4Document& document)
             return -1;
         definition.AddField(Client::IModuleJournal::SaveField, GFF4::StructFlag | static_cast<uint32_t>(journal));
     }
+    if (const Client::ModuleGuidanceFactory& guidance = Client::GetModuleGuidanceFactory(); guidance.declareArmySaveStructs)
+    {
+        const int32_t army = guidance.declareArmySaveStructs(document);
+        if (army < 0)
+            return -1;
+        definition.AddField(Client::IModuleArmyControl::SaveField, GFF4::StructFlag | static_cast<uint32_t>(army));
+    }
     return document.AddStructDefinition(definition);
 }
 
@@ -136,6 +144,11 @@ void CCModule::SaveState()
         if (GFF4Struct journal = data.GetStruct(Client::IModuleJournal::SaveField); !journal.IsEmpty())
             m_journal->SaveToGff(journal);
     }
+    if (m_armyControl)
+    {
+        if (GFF4Struct army = data.GetStruct(Client::IModuleArmyControl::SaveField); !army.IsEmpty())
+            m_armyControl->SaveState(army);
+    }
     if (const Client::IFactionTable* factions = Factions())
         factions->SaveToGff(data);
 }
@@ -160,6 +173,11 @@ bool CCModule::RestoreFromSave()
     {
         if (const GFF4Struct journal = data.GetStruct(Client::IModuleJournal::SaveField); !journal.IsEmpty())
             m_journal->LoadFromGff(journal);
+    }
+    if (m_armyControl)
+    {
+        if (const GFF4Struct army = data.GetStruct(Client::IModuleArmyControl::SaveField); !army.IsEmpty())
+            m_armyControl->LoadState(army);
     }
     return !data.ReadStringField(SaveGameGff::kModuleNameLabel, YDString()).IsEmpty();
 }

@@ -352,6 +352,21 @@ public:
 };
 }
 
+// The fog texture of the area-map screen (screen 15), which the minimap redraws: one brush stamp
+// per explored cell, at points from -1 to 1 across the texture.
+class IAreaMapFog
+{
+public:
+    virtual ~IAreaMapFog() = default;
+    virtual void SetStampSize(float size) = 0;
+    // Unless an update is open, the fog texture becomes the render target; cleared to transparent
+    // black when asked.
+    virtual void BeginFogUpdate(bool clear) = 0;
+    // Only inside an open update.
+    virtual void StampFog(float x, float y) = 0;
+    virtual void EndFogUpdate() = 0;
+};
+
 // The interface of every GUI system (the game's is GUI::QuellmoorGUISystem).
 class IGUISystem
 {
@@ -406,4 +421,10 @@ public:
     // The mouse cursor by name; empty selects the interface's own ("standard" unless changed).
     virtual void SetCursor(const YDBase::YDString& /*name*/) {}
     virtual bool IsCursorOverInterface() const { return false; }
+
+    // --- what the story models reach ---
+    // The area-map screen's fog; null while there is no such screen.
+    virtual IAreaMapFog* GetAreaMapFog() { return nullptr; }
+    // Every interface element that a lesson highlighted loses its highlight.
+    virtual void ClearHighlights() {}
 };
