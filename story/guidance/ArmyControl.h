@@ -12,6 +12,7 @@
 //
 // Update thread only.
 
+#include "base/binary/LittleEndian.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 #include "client/module/ModuleGuidance.h"
