@@ -9,6 +9,7 @@
 #include "base/app/services/IVegetation.h"
 #include "client/GameLayerServices.h"
 #include "client/ILodRecycler.h"
+#include "client/module/ModuleGuidance.h"
 #include "client/saves/SaveParticipants.h"
 #include "client/story/CutsceneServices.h"
 #include "gamemodes/InterfaceServices.h"
@@ -18,6 +19,7 @@
 #include "world/actions/CGameEffect.h"
 #include "world/actions/VisualEffectManager.h"
 #include "world/areas/CCArea.h"
+#include "world/areas/AreaMinimap.h"
 #include "world/areas/AreaSoundServices.h"
 #include "world/areas/PartyServices.h"
 #include "world/items/BodyBagServices.h"
@@ -234,4 +236,13 @@ TEST_F(ProgramComposition, TheSavesNextEffectIdIsTheEffectCounter)
     EXPECT_EQ(made.GetId(), 5000);
     EXPECT_EQ(save.getNextEffectId(), 5001);
     CGameEffect::SetNextEffectId(before);
+}
+
+TEST_F(ProgramComposition, TheModuleMakesItsArmyAndTutorialControlsAndTheAreasTheirMinimaps)
+{
+    const Client::ModuleGuidanceFactory& guidance = Client::GetModuleGuidanceFactory();
+    EXPECT_TRUE(guidance.createArmyControl && guidance.declareArmySaveStructs) << "the module's army control";
+    EXPECT_TRUE(guidance.createTutorialControl && guidance.initTutorialClass) << "the module's tutorial control";
+    EXPECT_TRUE(Client::GetGameLayerFactories().trainingState) << "the training state is the module's tutorial control";
+    EXPECT_TRUE(MakeAreaMinimap()) << "the areas keep minimaps";
 }
