@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -258,5 +260,30 @@ TEST_F(Armies, SaveAndLoadKeepStatesCountsAndTheShownSet)
     ASSERT_EQ(loaded.GetArmies().Size(), 5);
     EXPECT_EQ(loaded.GetArmies()[0]->armyId.Value(), 2);
     EXPECT_EQ(loaded.GetArmies()[1]->armyId.Value(), 5);
+}
+
+// The army half of the guidance fuzz target's seeds: a save with every field, and one cut short.
+TEST_F(Armies, WriteTheFuzzSeedsWhenAsked)
+{
+    const char* folder = std::getenv("QM_GUIDANCE_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "QM_GUIDANCE_SEEDS not set";
+    army.SetArmyState(2, 1);
+    army.SetArmyState(7, 2);
+    army.SetArmyCount(7, 3);
+    army.SetActionSet(1);
+    GFF4Document document;
+    GFF4Struct slot = Fixtures::NewSaveSlot(document, &ArmyControl::DeclareSaveStructs);
+    army.SaveState(slot);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(document.Serialize(bytes));
+    const auto save = [&](const std::string& name, size_t count) {
+        std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
+        const char choice = 0; // even: the army control
+        out.write(&choice, 1);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(count));
+    };
+    save("ptaa.gff", bytes.size());
+    save("ptaa-cut.gff", bytes.size() / 2);
 }
 }
