@@ -13,6 +13,7 @@
 #include "base/console/Console.h"
 #include "base/globals/ConsoleCommands.h"
 #include "client/CClientExoApp.h"
+#include "client/module/CCModule.h"
 #include "world/areas/CCParty.h"
 #include "world/items/Inventory.h"
 #include "client/GameLayerServices.h"
@@ -51,6 +52,7 @@
 #include "story/conversation/CAmbientDialogManager.h"
 #include "story/cutscene/CutscenePlayerServices.h"
 #include "story/guidance/Minimap.h"
+#include "story/guidance/TutorialControl.h"
 #include "story/journal/Journal.h"
 #include "story/plot/PlotManager.h"
 #include "story/worldmap/WorldMap.h"
@@ -281,6 +283,11 @@ void RegisterProgramServices()
     game.screenFade = [] { return std::make_unique<ScreenFadeController>(); };
     game.keyboardLCD = [] { return std::make_unique<CKeyboardLCD>(); };
     // The training state is the running module's tutorial control; it comes with the module.
+    game.trainingState = []() -> Client::ITrainingState* {
+        CClientExoApp* app = CClientExoApp::GetInstance();
+        const CCModule* module = app ? app->GetModule() : nullptr;
+        return module ? module->GetTutorialControl() : nullptr;
+    };
     game.engineCommands = &CVirtualMachineCommands::Create;
     game.clientCommands = &CClientVirtualMachineCommands::Create;
     InstallPlacementServices(game);
@@ -315,8 +322,9 @@ void RegisterProgramServices()
     // The running ambient dialogues go into the module's save.
     RegisterAmbientDialogSave();
     RegisterWorldMapFactory();
-    // The areas' minimaps.
+    // The areas' minimaps, the module's army control and tutorial control.
     RegisterMinimapFactory();
+    RegisterGuidanceFactory();
     // The cutscene player: scripts load cutscenes through it and the cutscene mode's payload holds them.
     static CutscenePlayerServices cutscenes;
     CutsceneServices::Install(&cutscenes);
@@ -339,6 +347,7 @@ void UnregisterProgramServices()
     Client::SetModuleAmbientDialogs(Client::ModuleAmbientDialogs{});
     Client::SetModuleWorldMapFactory(Client::ModuleWorldMapFactory{});
     SetAreaMinimapFactory(nullptr);
+    Client::SetModuleGuidanceFactory(Client::ModuleGuidanceFactory{});
     Client::RegisterGameLayerFactories(Client::GameLayerFactories{});
     Client::RegisterPlayerWorld(nullptr);
     CCObject::InstallEventServices(CCObject::EventServices{});

@@ -22,6 +22,9 @@
 #include "script/ai/CServerAIMaster.h"
 #include "story/conversation/CAmbientDialogManager.h"
 #include "story/StoryServices.h"
+#include "story/guidance/ArmyControl.h"
+#include "story/guidance/Minimap.h"
+#include "story/guidance/TutorialControl.h"
 #include "story/journal/Journal.h"
 #include "story/plot/PlotManager.h"
 #include "story/worldmap/MapObject.h"
@@ -366,11 +369,73 @@ public:
         target.waypointTag = entryPoint;
         module->RequestAreaListSwap(target);
     }
+    void LinkAreaMiniMaps(const YDBase::YDString& first, const YDBase::YDString& second) override
+    {
+        if (CCModule* module = Module())
+            module->LinkAreaMinimaps(first, second);
+    }
+    // The minimap of the player's area is the current one.
+    void RevealPlayerAreaMap() override
+    {
+        if (Minimap* minimap = Minimap::GetCurrent())
+            minimap->RevealAll(true);
+    }
+    // --- the module's army control and tutorial control ---
+    bool SetPlotActionSet(int32_t set) override
+    {
+        ArmyControl* army = Army();
+        if (!army)
+            return false;
+        army->SetActionSet(set);
+        return true;
+    }
+    void SetPlotActionsEnabled(uint8_t enabled) override
+    {
+        if (ArmyControl* army = Army())
+            army->SetEnabled(enabled != 0);
+    }
+    ArmyInfo* FindPlotAction(int32_t action) override
+    {
+        ArmyControl* army = Army();
+        return army ? army->FindArmy(action) : nullptr;
+    }
+    void SetPlotActionState(int32_t action, int32_t state) override
+    {
+        if (ArmyControl* army = Army())
+            army->SetArmyState(action, state);
+    }
+    void SetPlotActionCount(int32_t action, int32_t count) override
+    {
+        if (ArmyControl* army = Army())
+            army->SetArmyCount(action, count);
+    }
+    void SetPlotActionCooldown(int32_t action, float seconds, int32_t eventType, ObjectId caller, ObjectId target,
+                               const YDBase::YDString& text) override
+    {
+        if (ArmyControl* army = Army())
+            army->SetArmyCooldown(action, seconds, eventType, caller, target, text);
+    }
+    bool SetTrainingMode(int32_t mode) override
+    {
+        TutorialControl* tutorials = Tutorials();
+        if (!tutorials)
+            return false;
+        tutorials->SetTrainingMode(mode);
+        return true;
+    }
+    bool BeginTrainingStep(int32_t step, int32_t awaitedEvent, int32_t filter) override
+    {
+        TutorialControl* tutorials = Tutorials();
+        if (!tutorials)
+            return false;
+        tutorials->BeginTrainingStep(step, awaitedEvent, filter);
+        return true;
+    }
     // Creature abilities: the module's training control hears of the steps the player reaches.
-    void SignalTrainingStep(int32_t step) override
+    void SignalTrainingStep(int32_t step, int32_t filter) override
     {
         if (Client::ITrainingState* training = Client::GetTrainingState())
-            training->SignalTrainingStep(step);
+            training->SignalTrainingStep(step, filter);
     }
 
     // --- plots and the journal: the player party's plot manager, the module's journal ---
@@ -517,6 +582,17 @@ private:
     static CCModule* Module() { return Game() ? Game()->GetModule() : nullptr; }
     static Journal* CurrentJournal() { return Game() ? Game()->GetJournal() : nullptr; }
     static WorldMap* CurrentWorldMap() { return Game() ? Game()->GetWorldMap() : nullptr; }
+    static ArmyControl* Army()
+    {
+        const CCModule* module = Module();
+        Client::IModuleArmyControl* army = module ? module->GetArmyControl() : nullptr;
+        return army ? army->AsArmyControl() : nullptr;
+    }
+    static TutorialControl* Tutorials()
+    {
+        const CCModule* module = Module();
+        return module ? dynamic_cast<TutorialControl*>(module->GetTutorialControl()) : nullptr;
+    }
 };
 
 // --- placeables: their sounds, floaties and the container screen -------------------------------

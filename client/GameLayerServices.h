@@ -250,10 +250,13 @@ class ITrainingState
 public:
     virtual ~ITrainingState() = default;
     virtual bool IsTrainingMode() const = 0;
+    // The training event the running lesson waits for (1069: the player unpauses), 0 for none.
     virtual int32_t GetTrainingStep() const = 0;
-    virtual void SignalTrainingStep(int32_t step) = 0;
     // Set while the explore family runs (left set for the interface and for saves).
     virtual void SetExploreFlag(bool /*exploring*/) {}
+    // The player did what the event type stands for; a filter other than 0 (the ability, the
+    // item) must be the one the lesson waits for.
+    virtual void SignalTrainingStep(int32_t step, int32_t filter = 0) = 0;
 };
 
 struct GameLayerFactories

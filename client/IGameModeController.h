@@ -115,6 +115,9 @@ public:
     // The explore camera follows the player's creature and settles behind it at once, with the
     // rig (an area that has just placed the player).
     virtual void SettleCamera() {}
+    // A finished training lets the current menu mode (GUI, character generation) or the party
+    // picker resume the game when it is left, as if the game had not been paused on entering it.
+    virtual void ForgetPausedOnEntry() {}
 
     // --- the running load, as the area being loaded asks for it ---
     // Where the loading mode places the party (null while no load runs, or when the module's own

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+class ArmyInfo;
+
 class StoryServices : public InstalledService<StoryServices>
 {
 public:
@@ -31,20 +33,6 @@ public:
         virtual int32_t GetNameStringId(const YDBase::YDString& plot) = 0;
         virtual YDBase::YDString GetPlotText(const YDBase::YDString& plot, int32_t flag) = 0;
         virtual void ShowAllCodexEntries() = 0;
-    };
-
-    // One plot action of the army screen.
-    struct PlotAction
-    {
-        int32_t state = 0;
-        int32_t count = 0;
-        bool updated = false;
-        float cooldown = 0.0f;
-        bool cooldownRunning = false;
-        int32_t eventValue = 0;
-        ObjectId caller = InvalidObjectId;
-        ObjectId target = InvalidObjectId;
-        YDBase::YDString script;
     };
 
     virtual ~StoryServices() = default;
@@ -89,9 +77,9 @@ public:
     // --- training tutorial: false without module ---
     virtual bool SetTrainingMode(int32_t /*mode*/) { return false; }
     virtual bool BeginTrainingStep(int32_t /*step*/, int32_t /*value1*/, int32_t /*value2*/) { return false; }
-    // The module's tutorial control hears that the player reached a training step; nothing
-    // without one.
-    virtual void SignalTrainingStep(int32_t /*step*/) {}
+    // The module's tutorial control hears that the player reached a training step (with the
+    // ability or item as filter, 0 for none); nothing without one.
+    virtual void SignalTrainingStep(int32_t /*step*/, int32_t /*filter*/ = 0) {}
 
     // --- journal ---
     virtual void SetStoryPlot(const YDBase::YDString& /*resRef*/) {}
@@ -120,9 +108,16 @@ public:
     virtual void OpenFadeMap() {}
     virtual void CompleteRandomEncounter() {}
 
-    // --- army control: false without one ---
+    // --- army control: false without one; actions that are not there are ignored ---
     virtual bool SetPlotActionSet(int32_t /*set*/) { return false; }
     virtual void SetPlotActionsEnabled(uint8_t /*enabled*/) {}
     // Null when the action or the army control is missing.
-    virtual PlotAction* FindPlotAction(int32_t /*action*/) { return nullptr; }
+    virtual ArmyInfo* FindPlotAction(int32_t /*action*/) { return nullptr; }
+    virtual void SetPlotActionState(int32_t /*action*/, int32_t /*state*/) {}
+    virtual void SetPlotActionCount(int32_t /*action*/, int32_t /*count*/) {}
+    // The event is queued from the caller to the target when the cooldown runs out.
+    virtual void SetPlotActionCooldown(int32_t /*action*/, float /*seconds*/, int32_t /*eventType*/,
+                                       ObjectId /*caller*/, ObjectId /*target*/, const YDBase::YDString& /*text*/)
+    {
+    }
 };

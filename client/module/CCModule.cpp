@@ -66,6 +66,11 @@ CCModule::CCModule(const YDString& name)
         m_worldMap = worldMaps.create();
     if (const Client::ModuleJournalFactory& journals = Client::GetModuleJournalFactory(); journals.create)
         m_journal = journals.create();
+    const Client::ModuleGuidanceFactory& guidance = Client::GetModuleGuidanceFactory();
+    if (guidance.createArmyControl)
+        m_armyControl = guidance.createArmyControl();
+    if (guidance.createTutorialControl)
+        m_tutorialControl = guidance.createTutorialControl();
 }
 
 CCModule::~CCModule()
@@ -153,6 +158,11 @@ int32_t CCModule::LoadModule()
 
     if (RaisesEvent(kEventModuleLoad))
         QueueModuleEvent(kEventModuleLoad);
+    if (m_armyControl)
+        m_armyControl->LoadArmies();
+    if (const Client::ModuleGuidanceFactory& guidance = Client::GetModuleGuidanceFactory();
+        guidance.initTutorialClass && m_tutorialControl)
+        guidance.initTutorialClass(*m_tutorialControl);
     const bool restored = RestoreFromSave();
     if (m_worldMap)
         m_worldMap->RegisterMaps();
@@ -236,6 +246,8 @@ int32_t CCModule::Update(float frameSeconds)
 {
     if (Client::IModuleArea* area = GetCurrentArea())
         area->FrameUpdate(frameSeconds);
+    if (m_armyControl)
+        m_armyControl->UpdateCooldowns(frameSeconds);
     return 1;
 }
 

@@ -21,6 +21,7 @@
 #include "base/text/YDString.h"
 #include "base/time/WorldTimeDelta.h"
 #include "client/module/CResIFO.h"
+#include "client/module/ModuleGuidance.h"
 #include "client/module/ModuleJournal.h"
 #include "client/module/ModuleWorldMap.h"
 #include "resources/gff4/GFF4StructView.h"
@@ -46,6 +47,7 @@ class GameModeLoadingData;
 namespace Client
 {
 class IModuleArea;
+class ITrainingState;
 }
 
 // Where a new game or a transition without a target starts. Declared outside the module so that
@@ -232,6 +234,9 @@ public:
     Client::IModuleJournal* GetJournal() const { return m_journal.get(); }
     // --- the world map: made with the module through the world-map factory; null without one ---
     Client::IModuleWorldMap* GetWorldMap() const { return m_worldMap.get(); }
+    // --- army control and tutorial control: made with the module through the guidance factory ---
+    Client::IModuleArmyControl* GetArmyControl() const { return m_armyControl.get(); }
+    Client::ITrainingState* GetTutorialControl() const { return m_tutorialControl.get(); }
 
 private:
     struct TagEntry
@@ -287,5 +292,7 @@ private:
     // Released first of all: its maps and locations are registered objects that it owns.
     std::unique_ptr<Client::IModuleWorldMap> m_worldMap;
     // Released after the destructor's body has let the party and its plot manager go.
+    std::unique_ptr<Client::IModuleArmyControl> m_armyControl;
+    std::unique_ptr<Client::ITrainingState> m_tutorialControl;
     std::unique_ptr<Client::IModuleJournal> m_journal;
 };

@@ -1,9 +1,8 @@
 // The module's part of a save game: the struct "MODU" in field 16000 of the save document. It
 // holds the module's id and name, the place to resume (area list, area, position and facing), the
 // corpse decay time, the module's script variables, the faction groups (field 16450), the journal
-// (field 16504, "JRNL") and the world map (field 16780, "WRLD"). Army control and ambient dialogue
-// write their own fields once those owners come with the story layer; until then their steps are
-// skipped.
+// (field 16504, "JRNL"), the ambient dialogues (list 16530, "AMBD"), the world map (field 16780,
+// "WRLD") and the army control (field 16840, "PTAA").
 #include "client/module/CCModule.h"
 
 #include "base/log/Log.h"
@@ -111,6 +110,13 @@ int32_t CCModule::DeclareSaveStruct(GFF4Document& document)
             return -1;
         definition.AddField(Client::IModuleWorldMap::SaveField, GFF4::StructFlag | static_cast<uint32_t>(worldMap));
     }
+    if (const Client::ModuleGuidanceFactory& guidance = Client::GetModuleGuidanceFactory(); guidance.declareArmySaveStructs)
+    {
+        const int32_t army = guidance.declareArmySaveStructs(document);
+        if (army < 0)
+            return -1;
+        definition.AddField(Client::IModuleArmyControl::SaveField, GFF4::StructFlag | static_cast<uint32_t>(army));
+    }
     return document.AddStructDefinition(definition);
 }
 
@@ -155,6 +161,11 @@ void CCModule::SaveState()
         if (GFF4Struct worldMap = data.GetStruct(Client::IModuleWorldMap::SaveField); !worldMap.IsEmpty())
             m_worldMap->SaveState(worldMap);
     }
+    if (m_armyControl)
+    {
+        if (GFF4Struct army = data.GetStruct(Client::IModuleArmyControl::SaveField); !army.IsEmpty())
+            m_armyControl->SaveState(army);
+    }
     if (const Client::IFactionTable* factions = Factions())
         factions->SaveToGff(data);
     if (const Client::ModuleAmbientDialogs& ambient = Client::GetModuleAmbientDialogs(); ambient.saveState)
@@ -188,6 +199,11 @@ bool CCModule::RestoreFromSave()
     {
         if (const GFF4Struct worldMap = data.GetStruct(Client::IModuleWorldMap::SaveField); !worldMap.IsEmpty())
             m_worldMap->LoadState(worldMap);
+    }
+    if (m_armyControl)
+    {
+        if (const GFF4Struct army = data.GetStruct(Client::IModuleArmyControl::SaveField); !army.IsEmpty())
+            m_armyControl->LoadState(army);
     }
     return !data.ReadStringField(SaveGameGff::kModuleNameLabel, YDString()).IsEmpty();
 }

@@ -2,6 +2,7 @@
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGameClient.h"
+#include "base/app/services/IGameRenderOperation.h"
 #include "base/files/FileAccess.h"
 #include "base/log/Log.h"
 #include "graphics/driver/D3DGraphicsDriver.h"
@@ -269,6 +270,33 @@ void GraphicsInternal::ReloadLostTextures()
 {
     if (TexManager::TextureManager::Exists())
         TexManager::TextureManager::GetInstance()->ReloadTextures(true);
+    // What the game's operations drew into render targets went with them. A hook may add or
+    // remove operations, so it walks a copy.
+    const std::vector<IGameRenderOperation*> operations = m_gameOperations;
+    for (IGameRenderOperation* operation : operations)
+        operation->OnResourcesLost();
+}
+
+void GraphicsInternal::AddGameRenderOperation(IGameRenderOperation* operation)
+{
+    if (operation && std::find(m_gameOperations.begin(), m_gameOperations.end(), operation) == m_gameOperations.end())
+        m_gameOperations.push_back(operation);
+}
+
+void GraphicsInternal::RemoveGameRenderOperation(IGameRenderOperation* operation)
+{
+    m_gameOperations.erase(std::remove(m_gameOperations.begin(), m_gameOperations.end(), operation),
+                           m_gameOperations.end());
+}
+
+void GraphicsInternal::RunGameRenderOperations()
+{
+    // By index: a render step may remove its own or a later operation.
+    for (size_t i = 0; i < m_gameOperations.size(); ++i)
+    {
+        if (m_gameOperations[i]->IsPending())
+            m_gameOperations[i]->Render();
+    }
 }
 
 void GraphicsInternal::SetDebugOption(const char16_t* name, bool on)
@@ -405,6 +433,7 @@ void GraphicsInternal::RenderFrame()
         driver->SetClearDepth(1.0f);
         driver->SetClearStencil(0);
         driver->Clear(Graphics::ClearColourTarget | Graphics::ClearDepth | Graphics::ClearStencil);
+        RunGameRenderOperations();
     }
     Ydrin::IGameClient& game = Ydrin::GetGame();
     game.UpdateGUI(std::min(m_frameTime, 0.1f), game.GetWorldFrameTime());

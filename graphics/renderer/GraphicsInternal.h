@@ -135,6 +135,12 @@ public:
     void ReleaseHeldTexture(uint32_t handle) override;
     size_t GetHeldTextureCount() const;
 
+    // The game's frame work: pending operations run after the frame's clear, in the order they
+    // were added; all hear when the render targets were made again.
+    void AddGameRenderOperation(IGameRenderOperation* operation) override;
+    void RemoveGameRenderOperation(IGameRenderOperation* operation) override;
+    size_t GetGameRenderOperationCount() const { return m_gameOperations.size(); }
+
 private:
     struct HeldTextures;
     std::unique_ptr<HeldTextures> m_heldTextures;
@@ -159,6 +165,8 @@ private:
     // only answers that it is stopped.
     std::unique_ptr<Renderer::RenderCommandProcessorTask> m_endedProcessor;
 
+    void RunGameRenderOperations();
+    std::vector<IGameRenderOperation*> m_gameOperations;
     std::vector<ScreenshotRequest> m_deferredShots;
     Graphics::BoundRenderTargets m_boundTargets;
     ISceneSetup* m_scenes;

@@ -5,6 +5,7 @@
 
 #include "gamemodes/InterfaceServices.h"
 #include "story/StoryServices.h"
+#include "story/guidance/ArmyControl.h"
 #include "world/areas/PartyServices.h"
 #include "world/core/CGameObject.h"
 #include "world/core/ObjectRegistry.h"
@@ -358,50 +359,41 @@ int32_t CVirtualMachineCommands::ExecuteCommandPlotAction(int32_t id, int32_t ar
         story.SetPlotActionsEnabled(static_cast<uint8_t>(first & 0xFF));
         return 0;
     }
-    StoryServices::PlotAction* action = story.FindPlotAction(first);
     switch (id)
     {
     case 797:
-        return Push(action ? action->state : 0);
+    {
+        const ArmyInfo* action = story.FindPlotAction(first);
+        return Push(action ? action->state.Value() : 0);
+    }
     case 799:
-        return Push(action ? action->count : 0);
+    {
+        const ArmyInfo* action = story.FindPlotAction(first);
+        return Push(action ? action->health.Value() : 0);
+    }
     case 796:
     case 798:
     {
         int32_t value = 0;
         if (!Pop(value))
             return ErrorPop;
-        if (!action)
-            return 0;
         if (id == 798)
-        {
-            action->count = value;
-            return 0;
-        }
-        // An action that becomes available again is shown as new.
-        if ((action->state == 0 || action->state == 2) && value == 1)
-            action->updated = true;
-        action->state = value;
+            story.SetPlotActionCount(first, value);
+        else
+            story.SetPlotActionState(first, value);
         return 0;
     }
     default:
     {
         float cooldown = 0.0f;
-        int32_t eventValue = 0;
+        int32_t eventType = 0;
         ObjectArg target;
-        if (!PopArguments(cooldown, eventValue, target))
+        if (!PopArguments(cooldown, eventType, target))
             return ErrorPop;
-        YDBase::YDString script;
-        if (Passed(argumentCount, 4) && !Pop(script))
+        YDBase::YDString text;
+        if (Passed(argumentCount, 4) && !Pop(text))
             return ErrorPop;
-        if (!action || cooldown < 0.0f)
-            return 0;
-        action->cooldown = cooldown;
-        action->cooldownRunning = true;
-        action->eventValue = eventValue;
-        action->caller = ObjectIdOf(GetCallerId());
-        action->target = ObjectIdOf(target.id);
-        action->script = script;
+        story.SetPlotActionCooldown(first, cooldown, eventType, ObjectIdOf(GetCallerId()), ObjectIdOf(target.id), text);
         return 0;
     }
     }

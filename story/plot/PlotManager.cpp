@@ -13,6 +13,8 @@
 #include "script/data/CScriptEvent.h"
 #include "script/data/Gff4Values.h"
 #include "script/vm/CVirtualMachine.h"
+#include "client/module/CCModule.h"
+#include "story/guidance/TutorialControl.h"
 #include "story/journal/Journal.h"
 #include "world/areas/CCParty.h"
 #include "world/areas/PartyNotifications.h"
@@ -34,13 +36,6 @@ constexpr uint32_t PlotPriority = 3;
 bool IsAlertingKind(int32_t alertKind)
 {
     return alertKind == 0 || alertKind == 1;
-}
-
-// Tutorials queued while the module has no tutorial control to show them.
-std::vector<std::pair<YDString, int32_t>>& RecordedTutorials()
-{
-    static std::vector<std::pair<YDString, int32_t>> tutorials;
-    return tutorials;
 }
 }
 
@@ -89,9 +84,10 @@ bool PlotManager::Environment::ShowTutorials()
 
 void PlotManager::Environment::AddTutorial(const YDString& plot, int32_t flag)
 {
-    // The module's tutorial control is not built: the request is kept for it.
-    RecordedTutorials().emplace_back(plot, flag);
-    QM_LOG(Logging, u"Plots: tutorial %ls flag %d queued", plot.c_str(), flag);
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    const CCModule* module = app ? app->GetModule() : nullptr;
+    if (auto* tutorials = module ? dynamic_cast<TutorialControl*>(module->GetTutorialControl()) : nullptr)
+        tutorials->AddTutorial(plot, flag);
 }
 
 void PlotManager::Environment::AddQuestAlert(const YDString& plot, const YDString& title, int32_t alertKind)

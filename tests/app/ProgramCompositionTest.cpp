@@ -10,6 +10,7 @@
 #include "client/GameLayerServices.h"
 #include "client/ILodRecycler.h"
 #include "client/module/CCModule.h"
+#include "client/module/ModuleGuidance.h"
 #include "client/saves/SaveParticipants.h"
 #include "client/story/CutsceneServices.h"
 #include "gamemodes/GameModeExplore.h"
@@ -21,6 +22,7 @@
 #include "world/actions/CGameEffect.h"
 #include "world/actions/VisualEffectManager.h"
 #include "world/areas/CCArea.h"
+#include "world/areas/AreaMinimap.h"
 #include "world/areas/AreaSoundServices.h"
 #include "world/areas/PartyServices.h"
 #include "world/items/BodyBagServices.h"
@@ -285,4 +287,13 @@ TEST_F(ProgramComposition, EveryObjectGlowsWhileTheExploreFamilysGlowIsOn)
     family.glowEnabled = false;
     EXPECT_FALSE(WorldObjectServices::Get().IsHighlightAllOn());
     family.glowEnabled = before;
+}
+
+TEST_F(ProgramComposition, TheModuleMakesItsArmyAndTutorialControlsAndTheAreasTheirMinimaps)
+{
+    const Client::ModuleGuidanceFactory& guidance = Client::GetModuleGuidanceFactory();
+    EXPECT_TRUE(guidance.createArmyControl && guidance.declareArmySaveStructs) << "the module's army control";
+    EXPECT_TRUE(guidance.createTutorialControl && guidance.initTutorialClass) << "the module's tutorial control";
+    EXPECT_TRUE(Client::GetGameLayerFactories().trainingState) << "the training state is the module's tutorial control";
+    EXPECT_TRUE(MakeAreaMinimap()) << "the areas keep minimaps";
 }

@@ -111,7 +111,7 @@ struct Training final : Client::ITrainingState
 {
     bool IsTrainingMode() const override { return on; }
     int32_t GetTrainingStep() const override { return step; }
-    void SignalTrainingStep(int32_t s) override { Calls().push_back("signal " + std::to_string(s)); }
+    void SignalTrainingStep(int32_t s, int32_t) override { Calls().push_back("signal " + std::to_string(s)); }
     bool on = false;
     int32_t step = 0;
 };

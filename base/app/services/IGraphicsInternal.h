@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+class IGameRenderOperation;
+
 namespace Graphics
 {
 class GraphicsDriver;
@@ -83,6 +85,9 @@ public:
     virtual void SetVerticalSync(bool /*on*/) {}
     // The adapter's video memory in megabytes, which picks the machine's video defaults.
     virtual uint32_t GetVideoMemoryMegabytes() const { return 0; }
+    // Work run inside the frame (IGameRenderOperation.h); without a front end it never runs.
+    virtual void AddGameRenderOperation(IGameRenderOperation* /*operation*/) {}
+    virtual void RemoveGameRenderOperation(IGameRenderOperation* /*operation*/) {}
 };
 
 class IGraphicsInternal : public IGraphics

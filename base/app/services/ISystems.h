@@ -360,6 +360,21 @@ public:
 };
 }
 
+// The fog texture of the area-map screen (screen 15), which the minimap redraws: one brush stamp
+// per explored cell, at points from -1 to 1 across the texture.
+class IAreaMapFog
+{
+public:
+    virtual ~IAreaMapFog() = default;
+    virtual void SetStampSize(float size) = 0;
+    // Unless an update is open, the fog texture becomes the render target; cleared to transparent
+    // black when asked.
+    virtual void BeginFogUpdate(bool clear) = 0;
+    // Only inside an open update.
+    virtual void StampFog(float x, float y) = 0;
+    virtual void EndFogUpdate() = 0;
+};
+
 // The interface of every GUI system (the game's is GUI::QuellmoorGUISystem).
 class IGUISystem
 {
@@ -428,4 +443,10 @@ public:
     virtual void SetFloatiesHidden(bool /*hidden*/) {}
     // An interface sound by name and category.
     virtual void PlayInterfaceSound(const YDBase::YDString& /*name*/, int32_t /*category*/) {}
+
+    // --- what the story models reach ---
+    // The area-map screen's fog; null while there is no such screen.
+    virtual IAreaMapFog* GetAreaMapFog() { return nullptr; }
+    // Every interface element that a lesson highlighted loses its highlight.
+    virtual void ClearHighlights() {}
 };

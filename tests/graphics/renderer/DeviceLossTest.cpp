@@ -4,7 +4,11 @@
 // manager, and shutdown releases, destroys and shuts down in that order.
 
 #include "graphics/renderer/GraphicsInternal.h"
+#include "base/app/services/IGameRenderOperation.h"
 #include "tests/graphics/driver/ManagerFixture.h"
+
+#include <string>
+#include <vector>
 
 namespace DeviceLossTestLocal
 {
@@ -144,5 +148,47 @@ TEST_F(FrontEndDevice, ADisplayChangeGoesThroughTheDriver)
     EXPECT_EQ(frontEnd.GetRenderWidth(), 1024);
     EXPECT_EQ(frontEnd.GetRenderHeight(), 768);
     EXPECT_TRUE(Win32::IsWindowVisible(window));
+}
+
+// The game's frame work: pending operations run inside the frame in the order they were added and
+// clear their mark; a reset device tells every one that its drawing is gone.
+TEST_F(FrontEndDevice, PendingGameOperationsRunInTheFrameAndHearOfLostResources)
+{
+    struct Operation final : IGameRenderOperation
+    {
+        std::vector<std::string>* log = nullptr;
+        std::string name;
+        void Render() override
+        {
+            log->push_back("render " + name);
+            m_pending = false;
+        }
+        void OnResourcesLost() override { log->push_back("lost " + name); }
+    };
+    std::vector<std::string> log;
+    Operation first, second;
+    first.log = second.log = &log;
+    first.name = "first";
+    second.name = "second";
+    frontEnd.AddGameRenderOperation(&first);
+    frontEnd.AddGameRenderOperation(&second);
+    frontEnd.AddGameRenderOperation(&first);
+    EXPECT_EQ(frontEnd.GetGameRenderOperationCount(), 2u);
+    ASSERT_TRUE(frontEnd.OpenDevice(window, 1024, 768, false, true));
+
+    second.SetPending(true);
+    first.SetPending(true);
+    frontEnd.RenderFrame();
+    frontEnd.EndFrame();
+    frontEnd.RenderFrame();
+    frontEnd.EndFrame();
+    EXPECT_EQ(log, (std::vector<std::string>{"render first", "render second"}));
+
+    log.clear();
+    frontEnd.RemoveGameRenderOperation(&first);
+    frontEnd.ResetDevice();
+    EXPECT_EQ(log, (std::vector<std::string>{"lost second"}));
+    frontEnd.RemoveGameRenderOperation(&second);
+    EXPECT_EQ(frontEnd.GetGameRenderOperationCount(), 0u);
 }
 }

@@ -10,11 +10,13 @@
 #include "base/hash/Crc32.h"
 #include "gamemodes/InterfaceServices.h"
 #include "story/StoryServices.h"
+#include "story/guidance/ArmyControl.h"
 #include "world/areas/PartyFollowers.h"
 #include "world/areas/PartyServices.h"
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -142,17 +144,37 @@ struct RecordingStory final : StoryServices
     }
     void SetTravelStatus(int32_t status) override { calls.push_back(Line("travel status", status)); }
     void LogStoryEvent(int32_t stringId) override { calls.push_back(Line("story log", stringId)); }
-    PlotAction* FindPlotAction(int32_t action) override
+    ArmyInfo* FindPlotAction(int32_t action) override
     {
         const auto found = actions.find(action);
-        return found == actions.end() ? nullptr : &found->second;
+        return found == actions.end() ? nullptr : found->second.get();
+    }
+    void SetPlotActionState(int32_t action, int32_t state) override
+    {
+        calls.push_back(Line("action state", action, state));
+        if (ArmyInfo* found = FindPlotAction(action))
+            found->state.SetValue(state);
+    }
+    void SetPlotActionCount(int32_t action, int32_t count) override { calls.push_back(Line("action count", action, count)); }
+    void SetPlotActionCooldown(int32_t action, float seconds, int32_t eventType, ObjectId caller, ObjectId target,
+                               const YDBase::YDString& text) override
+    {
+        calls.push_back(Line("action cooldown", action, seconds, eventType, caller, target, N(text)));
+    }
+    ArmyInfo& AddAction(int32_t id, int32_t state, int32_t count)
+    {
+        auto& action = actions[id];
+        action = std::make_unique<ArmyInfo>(id, 1);
+        action->state.SetValue(state);
+        action->health.SetValue(count);
+        return *action;
     }
 
     static constexpr int32_t PickerTable = 900;
     bool hasPlots = true;
     RecordingPlots plots;
     std::set<std::pair<ObjectId, ObjectId>> onMap;
-    std::map<int32_t, PlotAction> actions;
+    std::map<int32_t, std::unique_ptr<ArmyInfo>> actions;
     std::vector<std::string> calls;
     StoryServices* previous = nullptr;
 };

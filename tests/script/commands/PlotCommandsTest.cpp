@@ -7,6 +7,7 @@ namespace
 constexpr int16_t GetPlotSummary = 381, SetPartyPlotFlag = 661, SetPartyPlotVar = 663, GetPartyPlotFlag = 660,
                   GetPartyPlotVar = 662, DoAreaTransition = 745, WorldMapStartTravelling = 696,
                   SetWorldMapPlayerLocation = 754, SetPlotActionState = 796, GetPlotActionState = 797,
+                  SetPlotActionCount = 798, GetPlotActionCount = 799,
                   SetPlotActionCooldown = 861, LogStoryEvent = 837;
 
 TEST(PlotSummary, TakesTheTextBetweenTheFirstTags)
@@ -89,32 +90,29 @@ TEST_F(PlotCommands, WorldMapTravelAndPlayerLocation)
                            }));
 }
 
-TEST_F(PlotCommands, PlotActionsMarkNewAvailabilityAndKeepTheirCooldownCall)
+TEST_F(PlotCommands, PlotActionsReachTheArmyControlInArgumentOrder)
 {
-    story.actions[3].state = 2;
-    story.actions[4].state = 1;
+    story.AddAction(3, 2, 40);
     ScriptAssembler code;
     code.Int(1).Int(3).Command(SetPlotActionState, 2);
-    code.Int(1).Int(4).Command(SetPlotActionState, 2);
-    code.Int(1).Int(5).Command(SetPlotActionState, 2);
+    code.Int(7).Int(3).Command(SetPlotActionCount, 2);
     code.Int(3).Command(GetPlotActionState, 1);
+    code.Int(3).Command(GetPlotActionCount, 1);
+    // An action that is not there reads as 0.
     code.Int(5).Command(GetPlotActionState, 1);
     Obj(code.String("cd_end"), 33).Int(8).Float(2.5f).Int(3).Command(SetPlotActionCooldown, 5);
     Obj(code, 33).Int(8).Float(-1.0f).Int(4).Command(SetPlotActionCooldown, 4);
     const auto v = Capture(code, 21);
-    ASSERT_EQ(v.size(), 2u);
+    ASSERT_EQ(v.size(), 3u);
     EXPECT_EQ(v[0].i, 1);
-    EXPECT_EQ(v[1].i, 0);
-    EXPECT_TRUE(story.actions[3].updated);
-    EXPECT_FALSE(story.actions[4].updated) << "already available";
-    const StoryServices::PlotAction& a = story.actions[3];
-    EXPECT_TRUE(a.cooldownRunning);
-    EXPECT_EQ(a.cooldown, 2.5f);
-    EXPECT_EQ(a.eventValue, 8);
-    EXPECT_EQ(a.caller, 21u);
-    EXPECT_EQ(a.target, 33u);
-    EXPECT_EQ(N(a.script), "cd_end");
-    EXPECT_FALSE(story.actions[4].cooldownRunning) << "a negative cooldown starts nothing";
+    EXPECT_EQ(v[1].i, 40) << "the count is the army control's to change";
+    EXPECT_EQ(v[2].i, 0);
+    EXPECT_EQ(story.calls, (std::vector<std::string>{
+                               "action state 3 1",
+                               "action count 3 7",
+                               Line("action cooldown", 3, 2.5f, 8, 21, 33, "cd_end"),
+                               Line("action cooldown", 4, -1.0f, 8, 21, 33, ""),
+                           }));
 }
 
 TEST_F(PlotCommands, StoryLogTakesPositiveStringIdsOnly)

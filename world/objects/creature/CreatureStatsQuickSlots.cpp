@@ -157,7 +157,7 @@ void CCCreatureStats::SetQuickSlot(int32_t slot, int32_t abilityId, const YDBase
     if (slot < 0 || slot >= AbilitySet::QuickSlotCount)
         return;
     if (takeSourceFromItem)
-        StoryServices::Get().SignalTrainingStep(QuickSlotItemTrainingStep);
+        StoryServices::Get().SignalTrainingStep(QuickSlotItemTrainingStep, abilityId);
     AbilitySet::Entry* previous = m_abilities.FindEntry(slot);
     const uint32_t oldAbility = previous ? previous->abilityId : 0;
     const YDBase::YDString oldTag = previous ? previous->tag : YDBase::YDString();
