@@ -354,8 +354,8 @@ public:
     bool CheckDoorApproach(const Math::Vector3f& point, const Math::Vector3f& from) const;
 
     // --- collision scene, sight, sweeps, ground and walk tests (CCAreaQueries.cpp) ---
-    // The physics scene the area's collision questions go to: the one handed to it, else the
-    // scene its layout is attached to; null when there is none (the area then answers as open
+    // The physics scene the area's collision questions go to: the one handed to it, else its own
+    // scene's, else that of the scene its layout is attached to; null when there is none (the area then answers as open
     // flat ground: nothing blocks, the ground lies at 0).
     Physics::IPhysicsScene* GetPhysicsScene() override;
     void SetPhysicsScene(Physics::IPhysicsScene* scene) { m_physicsScene = scene; }
@@ -553,6 +553,11 @@ public:
     // Variables, event settings and the seven instance lists; with a saved struct its lists replace
     // the file's.
     void LoadObjects(CResStruct top, const GFF4Struct* saved);
+    // The player's creature goes to the loading entry when it names this area (the module's own
+    // entry while no load names one): the entry's waypoint when the module finds it, else the
+    // entry's point; a load from a save leaves the creature where the save put it. The camera
+    // settles behind it either way.
+    void PlacePlayerAtEntry();
     int32_t LoadWaypoints(CResStruct top, const GFF4Struct* saved);
     int32_t LoadPlaceables(CResStruct top, const GFF4Struct* saved);
     int32_t LoadTriggers(CResStruct top, const GFF4Struct* saved);
