@@ -87,6 +87,8 @@ const std::vector<Seam>& Seams()
         {"VegetationServices", &IsInstalled<GraphicsStructures::VegetationServices>},
         {"ILodRecycler", &IsInstalled<ILodRecycler>},
         {"ModelDependencyServices", nullptr, "the model assets and the material system are not built"},
+        {"IFrameBufferEffects", nullptr, "the renderer's frame-buffer effects are not built: areas keep their grading to themselves"},
+        {"IMusicController", nullptr, "the audio director has no music controller yet: areas leave the music alone"},
     };
     return seams;
 }
