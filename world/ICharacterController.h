@@ -21,6 +21,8 @@ class GFF4StructView;
 
 namespace Physics
 {
+class IPhysicsTriggerReport;
+
 // What every controller description holds.
 struct SCtrlDesc
 {
@@ -147,6 +149,8 @@ public:
     // The static geometry a layout describes (its struct 3020); false when the scene took none.
     virtual bool LoadStaticGeometry(const GFF4StructView& /*geometry*/) { return false; }
     virtual bool HasStaticGeometry() const { return false; }
+    // The report the scene's trigger contacts go to (null: the process-wide one).
+    virtual void SetTriggerReport(IPhysicsTriggerReport* /*report*/) {}
     static constexpr float SegmentEpsilon = 1e-6f;
 };
 }

@@ -229,6 +229,10 @@ public:
     // A byte the module keeps for its client scripts to read; 0 until something sets it.
     uint8_t GetModuleFlag() const { return m_moduleFlag; }
     void SetModuleFlag(uint8_t flag) { m_moduleFlag = flag; }
+    // While set, areas neither mount nor unmount their layout archives ("<layout>.rim"): the
+    // module's own archives hold what they would give.
+    bool ForbidsLayoutArchives() const { return m_forbidsLayoutArchives; }
+    void SetForbidsLayoutArchives(bool forbid) { m_forbidsLayoutArchives = forbid; }
 
     // --- the journal: made with the module through the journal factory; null without one ---
     Client::IModuleJournal* GetJournal() const { return m_journal.get(); }
@@ -291,6 +295,7 @@ private:
     uint8_t m_moduleFlag = 0;
     // Released first of all: its maps and locations are registered objects that it owns.
     std::unique_ptr<Client::IModuleWorldMap> m_worldMap;
+    bool m_forbidsLayoutArchives = false;
     // Released after the destructor's body has let the party and its plot manager go.
     std::unique_ptr<Client::IModuleArmyControl> m_armyControl;
     std::unique_ptr<Client::ITrainingState> m_tutorialControl;

@@ -97,6 +97,8 @@ const std::vector<Seam>& Seams()
         {"WorldMapTravel", nullptr, "the world map's travel display is not built: no travel is shown while loading"},
         {"ModeFrontEnd", nullptr,
          "the interface's screen stack, queued dialogs and menu music are not built: screens go to the GUI system"},
+        {"IFrameBufferEffects", nullptr, "the renderer's frame-buffer effects are not built: areas keep their grading to themselves"},
+        {"IMusicController", nullptr, "the audio director has no music controller yet: areas leave the music alone"},
     };
     return seams;
 }

@@ -57,6 +57,9 @@ public:
         return takesGeometry;
     }
     bool HasStaticGeometry() const override { return takesGeometry && geometryLoads > 0; }
+    // The trigger report the scene's contacts go to.
+    Physics::IPhysicsTriggerReport* triggerReport = nullptr;
+    void SetTriggerReport(Physics::IPhysicsTriggerReport* report) override { triggerReport = report; }
 
     Shape& AddBox(const Math::Vector3f& low, const Math::Vector3f& high, uint32_t tags,
                   ObjectId object = InvalidObjectId)

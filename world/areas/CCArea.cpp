@@ -18,6 +18,8 @@
 #include "world/actions/VisualEffectManager.h"
 #include "world/areas/layout/ChunkManager.h"
 #include "world/areas/AreaMinimap.h"
+#include "world/areas/FrameBufferEffects.h"
+#include "world/items/CPhysicsTriggerReport.h"
 // Path grid.
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
@@ -40,6 +42,8 @@ namespace
 {
 // Scripts run for the area as their calling object.
 constexpr int32_t kAreaCallerKind = 1;
+// The resource manager's source state of a loaded archive.
+constexpr int32_t LayoutArchiveLoaded = 2;
 
 void Erase(std::vector<ObjectId>& ids, ObjectId id)
 {
@@ -61,6 +65,8 @@ CCArea::CCArea(const YDBase::YDString& resourceName, ObjectId id)
     SetId(ObjectRegistry::Register(id, this));
     m_partyRooms.reserve(4);
     m_newPartyRooms.reserve(4);
+    // Without a scene the area cannot show itself; Load reports it.
+    CreateScene();
     DeclareAreaAttributes();
 }
 
@@ -73,6 +79,15 @@ CCArea::~CCArea()
     CGameObject* self = nullptr;
     if (ObjectRegistry::Lookup(GetId(), self) == 0 && self == this)
         ObjectRegistry::UnregisterId(GetId());
+    // The layout goes before the scene its rooms put their models in.
+    m_layout.reset();
+    DestroyScene();
+    if (!m_frameBufferEffects.empty())
+    {
+        ActivateColourGrading(false);
+        m_frameBufferEffects.clear();
+        Areas::IFrameBufferEffects::Get().SetGradingTexture(YDBase::YDString());
+    }
 }
 
 void CCArea::Unload()
@@ -83,6 +98,7 @@ void CCArea::Unload()
     m_unloaded = true;
     SetActive(false);
     OnMinimapPresence(false);
+    DestroyObjects();
     // Objects still waiting for their models were never placed: they go with the area.
     for (const ObjectId id : m_pendingPlaceables)
     {
@@ -109,6 +125,13 @@ void CCArea::Unload()
         if (ObjectRegistry::Lookup(m_taggedModuleId, module) == 0 && module && module->AsModule())
             module->AsModule()->RemoveObjectTag(m_tag, GetId());
         m_taggedModuleId = InvalidObjectId;
+    }
+    if (m_mountedArchive)
+    {
+        // Only what this area mounted goes, and only while the module still lets areas do so.
+        if (!ModuleForbidsLayoutArchive())
+            YDResMan::ResourceManager::Instance().UnloadRIM(m_layoutName + u".rim");
+        m_mountedArchive = false;
     }
     m_portalPlaceables.clear();
     m_roomsById.clear();
@@ -156,6 +179,11 @@ void CCArea::RestoreReverb(float fadeSeconds) const
 
 bool CCArea::Load()
 {
+    if (m_sceneFailed)
+    {
+        QM_LOG(Error, u"Areas: area \"%ls\" has no scene to show it in; it is not loaded", m_resourceName.c_str());
+        return false;
+    }
     const YDBase::YDString fileName = m_resourceName + u"." + YDResMan::GetExtension(CResARE::ResourceType);
     if (m_resourceName.IsEmpty() || !YDResMan::ResourceManager::Instance().ResourceExists(fileName))
     {
@@ -202,6 +230,18 @@ bool CCArea::LoadLayout(CResStruct top)
     m_layoutName = ReadFieldString(top, "Layout", found);
     if (m_layoutName.IsEmpty())
         return true;
+    // The layout's archive is mounted whole before the layout reads from it; an exterior's
+    // area-wide chunk then finds it loaded and does not ask again.
+    const YDBase::YDString archive = m_layoutName + u".rim";
+    YDResMan::ResourceManager& resources = YDResMan::ResourceManager::Instance();
+    if (!m_mountedArchive && !ModuleForbidsLayoutArchive() && resources.IsRIMRegistered(archive) &&
+        resources.GetSourceState(archive) != LayoutArchiveLoaded)
+    {
+        m_mountedArchive = resources.LoadRIM(archive, false, nullptr, nullptr, -1, -1, -1);
+        if (!m_mountedArchive)
+            QM_LOG(Error, u"Areas: area \"%ls\" could not mount its layout archive \"%ls\"", m_resourceName.c_str(),
+                   archive.c_str());
+    }
     // An area that names a layout it cannot read cannot be shown: its load fails.
     auto layout = std::make_unique<YD::ChunkManager>();
     if (!layout->Load(m_layoutName))
@@ -325,13 +365,6 @@ void CCArea::QueuePresenceEvent(int32_t eventType, ObjectId creature)
     event->SetObjectId(0, creature);
     if (CreatureServices::Get().AddEventDelayed(0, 0, creature, GetId(), AI::SignalledScriptEvent, event) == 0)
         delete event;
-}
-
-void CCArea::SetActive(bool on)
-{
-    // The area shows its world through the main scene until areas have scenes of their own, so
-    // only the flag changes hands here.
-    m_active = on;
 }
 
 void CCArea::OnPlayerPresence(bool entered)

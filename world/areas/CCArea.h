@@ -44,10 +44,12 @@
 
 class CCCreature;
 class CCObject;
+class CPhysicsTriggerReport;
 class CCPlaceable;
 class CCPlayer;
 class GFF4Document;
 class GFF4Struct;
+class GFF4StructView;
 class CCTrigger;
 class CScriptEvent;
 class CWalkHitInfo;
@@ -59,6 +61,14 @@ class IRoomLayout;
 namespace YD
 {
 class ChunkManager;
+}
+namespace Graphics
+{
+class ISceneInstance;
+}
+namespace Areas
+{
+class IFrameBufferEffects;
 }
 
 // Whether a creature instance of area data is created when the area loads: `importance` is the
@@ -144,7 +154,9 @@ public:
     void OnObjectMoved(ObjectId id, const Math::Vector3f& previous) override;
     bool GetGroundHeight(const Math::Vector3f& point, float& height, Math::Vector4f& normal) override;
     IAreaRoom* FindRoomAt(const Math::Vector3f&) override { return nullptr; }
-    void* GetScene() override { return nullptr; }
+    void* GetScene() override { return m_scene; }
+    // Objects hand over rooms of their own kind, which an area's layout never gives out; the
+    // layout's rooms come through SetCurrentRoom (IRoomLayout*).
     void SetCurrentRoom(IAreaRoom*) override {}
     bool IsPositionSafe(const Math::Vector3f&, float) override { return true; }
     int32_t FindFreePosition(const Math::Vector3f& wanted, float maxRadius, const PathAgent* agent, bool checkWay,
@@ -342,8 +354,8 @@ public:
     bool CheckDoorApproach(const Math::Vector3f& point, const Math::Vector3f& from) const;
 
     // --- collision scene, sight, sweeps, ground and walk tests (CCAreaQueries.cpp) ---
-    // The physics scene the area's collision questions go to: the one handed to it, else the
-    // scene its layout is attached to; null when there is none (the area then answers as open
+    // The physics scene the area's collision questions go to: the one handed to it, else its own
+    // scene's, else that of the scene its layout is attached to; null when there is none (the area then answers as open
     // flat ground: nothing blocks, the ground lies at 0).
     Physics::IPhysicsScene* GetPhysicsScene() override;
     void SetPhysicsScene(Physics::IPhysicsScene* scene) { m_physicsScene = scene; }
@@ -541,6 +553,11 @@ public:
     // Variables, event settings and the seven instance lists; with a saved struct its lists replace
     // the file's.
     void LoadObjects(CResStruct top, const GFF4Struct* saved);
+    // The player's creature goes to the loading entry when it names this area (the module's own
+    // entry while no load names one): the entry's waypoint when the module finds it, else the
+    // entry's point; a load from a save leaves the creature where the save put it. The camera
+    // settles behind it either way.
+    void PlacePlayerAtEntry();
     int32_t LoadWaypoints(CResStruct top, const GFF4Struct* saved);
     int32_t LoadPlaceables(CResStruct top, const GFF4Struct* saved);
     int32_t LoadTriggers(CResStruct top, const GFF4Struct* saved);
@@ -651,6 +668,44 @@ public:
     void SetActive(bool on);
     bool IsActive() const { return m_active; }
 
+    // --- the area's scene, its colour grading and room effects (CCAreaScene.cpp) ---
+    // How areas come by their scenes. Without an installed maker an area asks the application
+    // frame (`YDWinApp::CreateSceneInstance`, sharing the main scene's camera); tools and tests
+    // that run without a frame get areas without a scene.
+    struct SceneMaker
+    {
+        std::function<Graphics::ISceneInstance*()> create;
+        std::function<void(Graphics::ISceneInstance*)> destroy;
+    };
+    static SceneMaker InstallSceneMaker(SceneMaker maker);
+    Graphics::ISceneInstance* GetSceneInstance() const { return m_scene; }
+    // True when a scene was asked for and none came: the area cannot load.
+    bool HasSceneFailed() const { return m_sceneFailed; }
+    const CPhysicsTriggerReport* GetTriggerReport() const { return m_triggerReport.get(); }
+    // The area's frame-buffer effects from the layout document (field 3023, else list 3026), the
+    // "qm_hsvmatrix" node tuned from rules table 225 at the colour-grading row, and the grading
+    // texture that row names.
+    static constexpr int32_t ColourGradingTable = 225;
+    static constexpr uint32_t GradingTextureColumn = 0xb3cba486u;
+    static constexpr uint32_t BrightnessColumn = 0xc202dedau;
+    static constexpr uint32_t ContrastColumn = 0x1fc17917u;
+    static constexpr uint32_t HueColumn = 0x8206386eu;
+    static constexpr uint32_t SaturationColumn = 0xb3856d57u;
+    void ApplyColourGrading(const GFF4StructView& layoutRoot);
+    // On: the area's effects become the current area effects and its grading texture the global
+    // one (cleared when it names none). Off: no current area effects; the texture stays.
+    void ActivateColourGrading(bool on);
+    const YDBase::YDString& GetGradingTextureName() const { return m_gradingTexture; }
+    const std::vector<std::shared_ptr<void>>& GetFrameBufferEffects() const { return m_frameBufferEffects; }
+    // The room becomes the scene's current room and its effects (or the area's) the current ones.
+    void SetCurrentRoom(IRoomLayout* room);
+    void SelectRoomEffects(IRoomLayout* room);
+    // Seconds a room's effects take to blend from the effects shown before.
+    static constexpr float RoomEffectTransitionSeconds = 2.0f;
+    // The module may keep areas from mounting (and unmounting) "<layout>.rim".
+    static bool ModuleForbidsLayoutArchive();
+    bool HasMountedLayoutArchive() const { return m_mountedArchive; }
+
     // --- audio triggers: which reverb zones and volumes hold the listener ---
     void UpdateAudioTriggers(const Math::Vector3f& listener);
     const std::vector<ObjectId>& GetTriggersHoldingListener() const { return m_listenerTriggers[0]; }
@@ -757,6 +812,15 @@ private:
     SmartData::FloatAttribute m_minimapWidth{0.0f};
     SmartData::FloatAttribute m_minimapHeight{0.0f};
     std::unique_ptr<IAreaMinimap> m_minimap;
+    Graphics::ISceneInstance* m_scene = nullptr;
+    bool m_sceneFailed = false;
+    std::unique_ptr<CPhysicsTriggerReport> m_triggerReport;
+    std::vector<std::shared_ptr<void>> m_frameBufferEffects;
+    YDBase::YDString m_gradingTexture;
+    bool m_mountedArchive = false;
+    void CreateScene();
+    void DestroyScene();
+    void DestroyObjects();
     uint32_t m_minimapTexture = 0;
     // The module whose tag index holds the area's tag.
     ObjectId m_taggedModuleId = InvalidObjectId;

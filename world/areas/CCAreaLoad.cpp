@@ -7,6 +7,8 @@
 #include "base/log/Log.h"
 #include "client/CClientExoApp.h"
 #include "client/CClientOptions.h"
+#include "client/IGameModeController.h"
+#include "client/module/CCModule.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "world/areas/CCParty.h"
 #include "world/core/ObjectRegistry.h"
@@ -18,6 +20,7 @@
 #include "world/items/Store.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/IAnimatedModel.h"
+#include "world/objects/WorldObjectServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -225,6 +228,8 @@ void CCArea::LoadObjects(CResStruct top, const GFF4Struct* saved)
     }
 
     LoadWaypoints(top, saved);
+    // The waypoints are in: the entry may name one of them.
+    PlacePlayerAtEntry();
     LoadPlaceables(top, saved);
     LoadTriggers(top, saved);
     LoadCreatures(top, saved);
@@ -233,6 +238,47 @@ void CCArea::LoadObjects(CResStruct top, const GFF4Struct* saved)
     LoadAreaOfEffectObjects(top, saved);
     if (saved && !saved->IsEmpty() && saved->HasField(EffectListField))
         LoadEffectsFromGff(*saved);
+}
+
+void CCArea::PlacePlayerAtEntry()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    CCModule* module = app ? app->GetModule() : nullptr;
+    IGameModeController* controller = app ? app->GetGameModeController() : nullptr;
+    const ModuleEntryPoint* entry = controller ? controller->GetLoadingEntry() : nullptr;
+    if (!entry && module)
+        entry = &module->GetEntryPoint();
+    if (!entry || entry->area.IsEmpty() || entry->area != m_tag)
+        return;
+    Math::Vector3f position = entry->position;
+    Math::Vector3f facing = entry->facing;
+    if (!entry->waypointTag.IsEmpty() && module)
+    {
+        CGameObject* object = nullptr;
+        const ObjectId id = module->GetObjectByTagAndType(entry->waypointTag, GameObjectType::Waypoint, 0);
+        if (id != InvalidObjectId && ObjectRegistry::Lookup(id, object) == 0 && object && object->AsCCObject())
+        {
+            const CCObject* waypoint = object->AsCCObject();
+            position = waypoint->GetPositionValue();
+            const Math::Vector4f& heading = waypoint->GetFacing();
+            facing = Math::Vector3f(heading.x, heading.y, heading.z);
+        }
+    }
+    // A save puts the player's creature back where it stood.
+    const bool fromSave = controller && controller->IsLoadingFromSave();
+    CGameObject* found = nullptr;
+    const ObjectId playerId = WorldObjectServices::Get().GetPlayerCreatureId();
+    CCCreature* player = !fromSave && playerId != InvalidObjectId && ObjectRegistry::Lookup(playerId, found) == 0 &&
+                                 found
+                             ? found->AsCreature()
+                             : nullptr;
+    if (player)
+    {
+        player->SetPosition(position, true);
+        player->SetOrientation(facing);
+    }
+    if (controller)
+        controller->SettleCamera();
 }
 
 int32_t CCArea::LoadWaypoints(CResStruct top, const GFF4Struct* saved)

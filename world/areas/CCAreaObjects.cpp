@@ -3,6 +3,9 @@
 #include "world/areas/CCArea.h"
 
 #include "base/log/Log.h"
+#include "client/CClientExoApp.h"
+#include "world/areas/CCParty.h"
+#include "world/items/CProjectileManager.h"
 #include "world/actions/VisualEffectManager.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/objects/CCCreature.h"
@@ -327,4 +330,51 @@ void CCArea::RemoveMobileObject(ObjectId id)
 {
     DestroyObjectById(id);
     EraseListed(m_mobileObjects, id);
+}
+
+// --- unload ---------------------------------------------------------------------------------------
+
+void CCArea::DestroyObjects()
+{
+    // Sound objects first: nothing else refers to them.
+    while (!m_soundObjects.empty())
+    {
+        const ObjectId id = m_soundObjects.back();
+        m_soundObjects.pop_back();
+        RemoveFromObjectLists(id);
+        CGameObject* object = nullptr;
+        if (ObjectRegistry::Lookup(id, object) == 0 && object && object->AsSoundObject())
+            delete object;
+    }
+    // Projectiles in flight hold the ids of their shooters and targets, and a projectile stuck in
+    // an object goes with it: they all go before the objects do.
+    if (CProjectileManager* projectiles = CProjectileManager::GetInstance())
+        projectiles->DestroyAll();
+    // The party travels on: its creatures are placed in the next area, not destroyed with this one.
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    const CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    const ObjectId player = WorldObjectServices::Get().GetPlayerCreatureId();
+    const auto travels = [&](ObjectId id) {
+        return id == player || (party && (party->IsInPool(id) || party->IsActiveMember(id)));
+    };
+    // Each id leaves its list before its object goes, so that what the object's destruction
+    // calls back into never meets it again.
+    const auto destroyAll = [&](std::vector<ObjectId>& list) {
+        std::vector<ObjectId> kept;
+        while (!list.empty())
+        {
+            const ObjectId id = list.front();
+            list.erase(list.begin());
+            if (travels(id))
+            {
+                kept.push_back(id);
+                continue;
+            }
+            if (CCObject* object = ResolveListed(id))
+                delete object;
+        }
+        list.insert(list.end(), kept.begin(), kept.end());
+    };
+    destroyAll(m_staticObjects);
+    destroyAll(m_mobileObjects);
 }

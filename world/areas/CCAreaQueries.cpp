@@ -38,6 +38,8 @@ Physics::IPhysicsScene* CCArea::GetPhysicsScene()
 {
     if (m_physicsScene)
         return m_physicsScene;
+    if (Physics::IPhysicsScene* own = m_scene ? m_scene->GetPhysicsScene() : nullptr)
+        return own;
     const IAreaLayout* layout = GetLayout();
     Graphics::ISceneInstance* scene = layout ? layout->GetScene() : nullptr;
     return scene ? scene->GetPhysicsScene() : nullptr;

@@ -10,6 +10,7 @@
 
 #include "client/CClientExoApp.h"
 #include "resources/gff4/GFF4Struct.h"
+#include "resources/gff4/GFF4StructView.h"
 #include "script/data/Gff4Values.h"
 #include "world/areas/CCParty.h"
 #include "world/areas/IAreaLayout.h"
@@ -218,6 +219,8 @@ void CCArea::ApplyLayoutPass(const GFF4Struct* saved)
         }
     }
     m_searchScratch.reserve(static_cast<size_t>(m_layout->GetRoomCount()));
+    const YDResMan::ResourceHandle& document = m_layout->GetDocument();
+    ApplyColourGrading(GFF4StructView::GetRootStruct(document.GetData(), document.GetSize()));
 }
 
 void CCArea::FrameUpdate(float frameSeconds)

@@ -1,5 +1,7 @@
 #include "world/areas/CCArea.h"
 
+#include "world/areas/AreaMusic.h"
+
 #include "world/core/ObjectRegistry.h"
 #include "world/items/CCSoundObject.h"
 #include "world/items/CCTrigger.h"
@@ -56,10 +58,35 @@ int32_t CCArea::GetMusicVolumeStateByTag(const YDBase::YDString& tag) const
 
 void CCArea::SetSoundsActive(bool active)
 {
-    for (const ObjectId id : m_soundObjects)
+    for (const ObjectId id : m_objectsByX)
     {
         CGameObject* object = nullptr;
         if (ObjectRegistry::Lookup(id, object) == 0 && object && object->AsSoundObject())
             object->AsSoundObject()->SetActive(active);
     }
+    Areas::IMusicController* music = Areas::IMusicController::Get();
+    if (!music)
+        return;
+    // Arriving plays the area's theme; leaving lets the music fall silent.
+    if (active)
+        music->PlayTheme(m_musicPreset, false);
+    else
+        music->SetLevels(0.0f, 0.0f);
+}
+
+namespace
+{
+Areas::IMusicController* g_music = nullptr;
+}
+
+Areas::IMusicController* Areas::IMusicController::Get()
+{
+    return g_music;
+}
+
+Areas::IMusicController* Areas::IMusicController::Install(IMusicController* controller)
+{
+    IMusicController* previous = g_music;
+    g_music = controller;
+    return previous;
 }

@@ -55,6 +55,8 @@ public:
 
     // The scene's physics scene; null when it has none.
     virtual Physics::IPhysicsScene* GetPhysicsScene() { return nullptr; }
+    // Gives the scene its physics scene; a scene graph without physics keeps none.
+    virtual void EnablePhysics() {}
 
     // The layout bound to the scene (null: none), and the room the scene treats as current.
     virtual void SetLayout(IAreaLayout* /*layout*/) {}

@@ -368,6 +368,18 @@ TEST_F(CombatItemCommands, EffectsByCreatorAreFoundAndRemovedOverTheCreatorsArea
     TestPlacedObject& elsewhere = objects.Placed(GameObjectType::Creature);
     area.AddObject(creator.GetId(), false);
     area.AddObject(near.GetId(), false);
+    // The objects are the fixture's: they leave the area before it goes, as an area destroys
+    // what still stands in it.
+    struct Leave
+    {
+        CCArea& area;
+        std::vector<ObjectId> ids;
+        ~Leave()
+        {
+            for (const ObjectId id : ids)
+                area.RemoveObject(id);
+        }
+    } leave{area, {creator.GetId(), near.GetId()}};
     const auto give = [&](TestPlacedObject& holder, int32_t type, int32_t ability, int32_t durationType) {
         auto effect = std::make_unique<CGameEffect>(type);
         effect->SetCreatorId(creator.GetId());

@@ -29,19 +29,38 @@ CCObject* Resolve(ObjectId id)
     return ObjectRegistry::Lookup(id, object) == 0 && object ? object->AsCCObject() : nullptr;
 }
 
+// Objects a test made: an area destroys what stands in it when it goes, so after the area the
+// test deletes only those still registered (a party object, or one that never joined).
+struct Made
+{
+    std::vector<std::pair<ObjectId, CCObject*>> objects;
+    template <typename T>
+    T* Keep(T* object)
+    {
+        objects.emplace_back(object->GetId(), object);
+        return object;
+    }
+    ~Made()
+    {
+        for (const auto& [id, object] : objects)
+        {
+            if (Resolve(id) == object)
+                delete object;
+        }
+    }
+};
+
 struct Index : ::testing::Test
 {
     ObjectFakes::World world;
     ObjectFakes::Services services;
-    std::vector<std::unique_ptr<CCObject>> objects;
+    Made objects;
     std::unique_ptr<CCArea> area = std::make_unique<CCArea>(u"field", InvalidObjectId);
 
     template <typename T, typename... A>
     T& Make(float x, A&&... args)
     {
-        auto object = std::make_unique<T>(std::forward<A>(args)...);
-        T& made = *object;
-        objects.push_back(std::move(object));
+        T& made = *objects.Keep(new T(std::forward<A>(args)...));
         made.AddToArea(area.get(), {x, 0, 0}, false);
         return made;
     }
@@ -118,7 +137,7 @@ TEST_F(Index, TeamsAreIndexedByObjectType)
 
 TEST_F(Index, PoolsAreFilledParkedAndHandedOut)
 {
-    std::vector<std::unique_ptr<Beast>> made;
+    Made made;
     std::vector<YDBase::YDString> asked;
     bool failNext = false;
     const CCArea::ObjectMaker previous =
@@ -126,8 +145,7 @@ TEST_F(Index, PoolsAreFilledParkedAndHandedOut)
             asked.push_back(name);
             if (type != 6 || failNext)
                 return nullptr;
-            made.push_back(std::make_unique<Beast>());
-            return made.back().get();
+            return made.Keep(new Beast());
         });
     struct Creation
     {
@@ -199,11 +217,9 @@ TEST_F(Index, PoolsAreFilledParkedAndHandedOut)
 
 TEST_F(Index, APreloadThatNeverEndsDoesNotHangTheSpawn)
 {
-    std::vector<std::unique_ptr<Beast>> made;
-    const CCArea::ObjectMaker previous = CCArea::InstallObjectMaker([&](int32_t, const YDBase::YDString&) -> CCObject* {
-        made.push_back(std::make_unique<Beast>());
-        return made.back().get();
-    });
+    Made made;
+    const CCArea::ObjectMaker previous = CCArea::InstallObjectMaker(
+        [&](int32_t, const YDBase::YDString&) -> CCObject* { return made.Keep(new Beast()); });
     int asked = 0;
     const CCArea::PreloadQuery before = CCArea::InstallPreloadQuery([&](const YDBase::YDString&) {
         ++asked;

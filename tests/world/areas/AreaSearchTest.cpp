@@ -110,6 +110,16 @@ struct RandomArea
             }
     }
 
+    // The area destroys what stands in it when it unloads, and every object here joined it.
+    ~RandomArea()
+    {
+        area.Unload();
+        for (std::unique_ptr<Beast>& beast : beasts)
+            (void)beast.release();
+        for (std::unique_ptr<Thing>& thing : things)
+            (void)thing.release();
+    }
+
     ObjectFakes::World world;
     ObjectFakes::Services services;
     Hostility hostility;

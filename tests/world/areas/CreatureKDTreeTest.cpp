@@ -190,5 +190,11 @@ TEST_F(Crowd, TheAreaBuildsItsTreeFromCreaturesWithARoom)
     // Leaving the area takes the creature out until the next rebuild.
     area.RemoveObject(a.GetId());
     EXPECT_TRUE(area.GatherCreaturesInSphere(area.GetRoomMask(0), {0, 0, 0}, 50.0f).empty());
+    // The others still stand in the area, which destroys them when it goes.
+    for (std::unique_ptr<Beast>& beast : beasts)
+    {
+        if (beast.get() != &a)
+            (void)beast.release();
+    }
 }
 }

@@ -291,6 +291,7 @@ struct RecordingVegetation final : GraphicsStructures::VegetationServices
 struct RecordingScene final : Graphics::ISceneInstance
 {
     Physics::IPhysicsScene* GetPhysicsScene() override { return physics; }
+    void EnablePhysics() override { ++physicsEnabled; }
     void SetLayout(IAreaLayout* l) override { layout = l; }
     IAreaLayout* GetLayout() const override { return layout; }
     void SetCurrentRoom(IRoomLayout* room) override { currentRoom = room; }
@@ -326,6 +327,7 @@ struct RecordingScene final : Graphics::ISceneInstance
     bool IsEmpty() const { return objects.empty() && roomObjects.empty() && forests.empty() && !wind && !layout; }
 
     Physics::IPhysicsScene* physics = nullptr;
+    int32_t physicsEnabled = 0;
     IAreaLayout* layout = nullptr;
     IRoomLayout* currentRoom = nullptr;
     std::set<Graphics::IBaseObject*> objects;
