@@ -152,7 +152,18 @@ TEST(AmbientDialogProgram, ADialogueRunningAtTheSaveStartsAgainAfterTheLoad)
     // Quitting saves the game while the first line is still up.
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
-    EXPECT_EQ(run.LogLinesWith("qm-amb second line").size(), 0u);
+    // The save was written while the first line was up. Leaving the loading mode afterwards is a
+    // mode change, which this start script answers, so later lines may follow the save.
+    {
+        const std::vector<std::string> lines = run.LogLines();
+        size_t saved = lines.size();
+        for (size_t i = 0; i < lines.size() && saved == lines.size(); ++i)
+            if (lines[i].find("Saving - End") != std::string::npos)
+                saved = i;
+        ASSERT_LT(saved, lines.size()) << "quitting saves the game";
+        for (size_t i = 0; i < saved; ++i)
+            EXPECT_EQ(lines[i].find("qm-amb second line"), std::string::npos) << "no second line before the save";
+    }
 
     // From now on nothing begins the conversation: only the save can bring it back.
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", PrintScript("qm-amb quiet")));
