@@ -16,6 +16,7 @@
 #include "gamemodes/GameModeCharGen.h"
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/InterfaceServices.h"
+#include "gamemodes/WorldMapTravel.h"
 #include "gui/screens/FloatyManager.h"
 #include "resources/tlk/CTlkTable.h"
 #include "script/ai/AIServices.h"
@@ -595,6 +596,47 @@ private:
     }
 };
 
+// --- the world map's travel, as the loading and GUI modes see it ---------------------------------
+// The travel shows on the map while its status is not 0; the map's own animation has ended once
+// it reports the pre-transition, and the loaded area then tells the map the travel is over.
+class ProgramWorldMapTravel final : public WorldMapTravel
+{
+public:
+    bool HasTravelToShow() override
+    {
+        const Client::IModuleWorldMap* map = Map();
+        return map && map->GetGUITravelStatus() != 0;
+    }
+    void EndTravel() override
+    {
+        if (Client::IModuleWorldMap* map = Map())
+            map->RefreshPlayerLocations();
+    }
+    void FinishTravel() override
+    {
+        if (Client::IModuleWorldMap* map = Map(); map && map->IsInPreTransition())
+            map->SignalAreaLoadedAfterTravel();
+    }
+    bool IsAnimating() override
+    {
+        const Client::IModuleWorldMap* map = Map();
+        return map && map->GetGUITravelStatus() != 0 && !map->IsInPreTransition();
+    }
+    void StartTravel(const YDBase::YDString& destination, int32_t value) override
+    {
+        if (Client::IModuleWorldMap* map = Map())
+            map->TravelTo(destination, static_cast<uint32_t>(value));
+    }
+
+private:
+    static Client::IModuleWorldMap* Map()
+    {
+        const CClientExoApp* app = CClientExoApp::GetInstance();
+        const CCModule* module = app ? app->GetModule() : nullptr;
+        return module ? module->GetWorldMap() : nullptr;
+    }
+};
+
 // --- placeables: their sounds, floaties and the container screen -------------------------------
 class ProgramPlaceableServices final : public PlaceableServices
 {
@@ -641,6 +683,7 @@ struct Installed
     ProgramPartyServices party;
     ProgramInterfaceServices interface;
     ProgramStoryServices story;
+    ProgramWorldMapTravel travel;
     PlaceableBodyBags bodyBags;
     ProgramPlaceableServices placeables;
     CPhysicsTriggerReport triggerReport;
@@ -665,6 +708,7 @@ void InstallWorldServices(Client::GameLayerFactories& game)
     PartyServices::Install(&services.party);
     InterfaceServices::Install(&services.interface);
     StoryServices::Install(&services.story);
+    WorldMapTravel::Install(&services.travel);
     BodyBagServices::Install(&services.bodyBags);
     PlaceableServices::Install(&services.placeables);
     Physics::SetTriggerReport(&services.triggerReport);
@@ -734,6 +778,7 @@ void UninstallWorldServices()
     PartyServices::Install(nullptr);
     InterfaceServices::Install(nullptr);
     StoryServices::Install(nullptr);
+    WorldMapTravel::Install(nullptr);
     BodyBagServices::Install(nullptr);
     PlaceableServices::Install(nullptr);
     Physics::SetTriggerReport(nullptr);

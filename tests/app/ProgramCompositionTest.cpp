@@ -15,6 +15,7 @@
 #include "client/story/CutsceneServices.h"
 #include "gamemodes/GameModeExplore.h"
 #include "gamemodes/InterfaceServices.h"
+#include "gamemodes/WorldMapTravel.h"
 #include "tools/fixtures/SaveStructSlot.h"
 #include "gamemodes/PlayerInteraction.h"
 #include "script/ai/AIServices.h"
@@ -94,7 +95,7 @@ const std::vector<Seam>& Seams()
         {"VegetationServices", &IsInstalled<GraphicsStructures::VegetationServices>},
         {"ILodRecycler", &IsInstalled<ILodRecycler>},
         {"ModelDependencyServices", nullptr, "the model assets and the material system are not built"},
-        {"WorldMapTravel", nullptr, "the world map's travel display is not built: no travel is shown while loading"},
+        {"WorldMapTravel", &IsInstalled<WorldMapTravel>},
         {"ModeFrontEnd", nullptr,
          "the interface's screen stack, queued dialogs and menu music are not built: screens go to the GUI system"},
         {"IFrameBufferEffects", nullptr, "the renderer's frame-buffer effects are not built: areas keep their grading to themselves"},
