@@ -20,9 +20,6 @@ namespace AmbientDialogProgramTestLocal
 {
 namespace
 {
-constexpr int16_t BeginConversation = 440;
-constexpr int32_t GameModeChangeEvent = 60;
-constexpr int16_t GetEventInteger = 113;
 
 std::string AmbientFile()
 {
@@ -50,20 +47,7 @@ std::string AmbientFile()
 // Every game-mode change is logged; entering the explore mode begins the conversation.
 std::string StartScript()
 {
-    QmTest::ScriptAssembler code;
-    ProgramScript::OnEvent(code, GameModeChangeEvent, "end");
-    code.String("qm-amb mode").Command(ProgramScript::PrintToLog, 1);
-    code.Int(0).Command(ProgramScript::GetCurrentEvent, 0).Command(GetEventInteger, 2);
-    code.Command(ProgramScript::IntToString, 1).Command(ProgramScript::PrintToLog, 1);
-    code.Int(0).Command(ProgramScript::GetCurrentEvent, 0).Command(GetEventInteger, 2).Int(0);
-    code.Binary(ScriptCode::EQUAL).Jump(ScriptCode::JUMP_IF_ZERO, "end");
-    code.String("qm_amb", ScriptCode::TypeResource);
-    code.Int(0).String("qm_fixture_waypoint").Command(ProgramScript::GetObjectByTag, 2);
-    code.Command(ProgramScript::GetHero, 0).Command(BeginConversation, 3);
-    code.String("qm-amb begun").Command(ProgramScript::PrintToLog, 1);
-    code.Command(ProgramScript::IntToString, 1).Command(ProgramScript::PrintToLog, 1);
-    code.Label("end").Return();
-    return code.File();
+    return ProgramScript::ConversationOnExploreScript("qm-amb", "qm_amb");
 }
 
 // Spoken by the hero, so it is heard and each line stays up: lines with talk-table ids 9001 and

@@ -20,7 +20,6 @@ namespace ConversationProgramTestLocal
 {
 namespace
 {
-constexpr int16_t BeginConversation = 440;
 
 std::string TalkFile()
 {
@@ -42,29 +41,12 @@ std::string TalkFile()
     return std::string(bytes.begin(), bytes.end());
 }
 
-constexpr int32_t GameModeChangeEvent = 60;
-constexpr int16_t GetEventInteger = 113;
 
 // On every game-mode change the new mode is logged; entering the explore mode starts the
 // conversation, the hero being in its area by then.
 std::string StartScript()
 {
-    QmTest::ScriptAssembler code;
-    ProgramScript::OnEvent(code, GameModeChangeEvent, "end");
-    code.String("qm-talk mode").Command(ProgramScript::PrintToLog, 1);
-    code.Int(0).Command(ProgramScript::GetCurrentEvent, 0).Command(GetEventInteger, 2);
-    code.Command(ProgramScript::IntToString, 1).Command(ProgramScript::PrintToLog, 1);
-    code.Int(0).Command(ProgramScript::GetCurrentEvent, 0).Command(GetEventInteger, 2).Int(0);
-    code.Binary(ScriptCode::EQUAL).Jump(ScriptCode::JUMP_IF_ZERO, "end");
-    // BeginConversation(hero, the waypoint, conversation): the fixture's hero has no hit points
-    // and counts as dead, so the waypoint speaks to it.
-    code.String("qm_talk", ScriptCode::TypeResource);
-    code.Int(0).String("qm_fixture_waypoint").Command(ProgramScript::GetObjectByTag, 2);
-    code.Command(ProgramScript::GetHero, 0).Command(BeginConversation, 3);
-    code.String("qm-talk begun").Command(ProgramScript::PrintToLog, 1);
-    code.Command(ProgramScript::IntToString, 1).Command(ProgramScript::PrintToLog, 1);
-    code.Label("end").Return();
-    return code.File();
+    return ProgramScript::ConversationOnExploreScript("qm-talk", "qm_talk");
 }
 
 std::string EndScript()

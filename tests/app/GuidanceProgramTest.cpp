@@ -5,6 +5,7 @@
 // fully explored area; the finished training is in the options file; a game resumed from that
 // save keeps the army control into its own next save.
 
+#include "ProgramQuit.h"
 #include "ProgramRun.h"
 
 #include "ProgramScripts.h"
@@ -70,19 +71,6 @@ std::string GuidanceScript()
     return code.File();
 }
 
-void RunAndQuit(ProgramRun& run, const std::vector<std::string>& arguments, const char* work, bool started)
-{
-    const pid_t pid = run.Start(arguments);
-    ASSERT_GT(pid, 0);
-    if (started)
-    {
-        EXPECT_TRUE(run.WaitForLogLines("qm-guidance done", 1));
-    }
-    EXPECT_TRUE(run.WaitForLogLines(std::string("Loading: work of kind ") + work + " finished", 1));
-    EXPECT_EQ(::kill(pid, SIGTERM), 0);
-    EXPECT_EQ(run.Wait(pid), 0);
-}
-
 void ExpectArmyControlIn(const fs::path& slot)
 {
     const std::string save = ProgramRun::PrintGff((slot / "savegame.das").string());
@@ -101,7 +89,7 @@ TEST(GuidanceProgram, PlotActionsTrainingAndTheRevealedMapOutliveASaveAndLoad)
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", GuidanceScript()));
     ASSERT_TRUE(run.EnableScriptLog());
 
-    RunAndQuit(run, {"-autologin=testmod"}, "8", true);
+    RunUntilWorkThenQuit(run, {"-autologin=testmod"}, "8", "qm-guidance done");
     EXPECT_EQ(ProgramRun::LoggedValue(run.LogLines(), "qm-army state"), "1");
     const fs::path saves = fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves";
     ExpectArmyControlIn(saves / "AutoSave_1");
@@ -119,7 +107,7 @@ TEST(GuidanceProgram, PlotActionsTrainingAndTheRevealedMapOutliveASaveAndLoad)
     text << options.rdbuf();
     EXPECT_NE(text.str().find("CompletedTraining=4"), std::string::npos) << text.str();
 
-    RunAndQuit(run, {"-autoload"}, "2", false);
+    RunUntilWorkThenQuit(run, {"-autoload"}, "2");
     ExpectArmyControlIn(saves / "AutoSave_2");
 }
 }

@@ -88,4 +88,29 @@ inline void OnEvent(QmTest::ScriptAssembler& code, int32_t type, const char* oth
     code.Command(GetCurrentEvent, 0).Command(GetEventType, 1).Int(type);
     code.Binary(ScriptCode::EQUAL).Jump(ScriptCode::JUMP_IF_ZERO, otherwise);
 }
+
+constexpr int16_t BeginConversation = 440;
+constexpr int32_t GameModeChangeEvent = 60;
+
+// A module event script that logs every game-mode change ("<prefix> mode", then the new mode) and,
+// on entering the explore mode, begins the conversation between the hero and the fixture's
+// waypoint ("<prefix> begun", then the command's answer). The fixture's hero has no hit points and
+// counts as dead, so the waypoint speaks to it.
+inline std::string ConversationOnExploreScript(const std::string& prefix, const std::string& conversation)
+{
+    QmTest::ScriptAssembler code;
+    OnEvent(code, GameModeChangeEvent, "end");
+    code.String(prefix + " mode").Command(PrintToLog, 1);
+    code.Int(0).Command(GetCurrentEvent, 0).Command(GetEventInteger, 2);
+    code.Command(IntToString, 1).Command(PrintToLog, 1);
+    code.Int(0).Command(GetCurrentEvent, 0).Command(GetEventInteger, 2).Int(0);
+    code.Binary(ScriptCode::EQUAL).Jump(ScriptCode::JUMP_IF_ZERO, "end");
+    code.String(conversation, ScriptCode::TypeResource);
+    code.Int(0).String("qm_fixture_waypoint").Command(GetObjectByTag, 2);
+    code.Command(GetHero, 0).Command(BeginConversation, 3);
+    code.String(prefix + " begun").Command(PrintToLog, 1);
+    code.Command(IntToString, 1).Command(PrintToLog, 1);
+    code.Label("end").Return();
+    return code.File();
+}
 }

@@ -3,6 +3,7 @@
 // holds the world map ("WRLD" in the module's struct) with the shown map and the pin's state, and a
 // game resumed from that save keeps both into its own next save.
 
+#include "ProgramQuit.h"
 #include "ProgramRun.h"
 
 #include "ProgramScripts.h"
@@ -63,19 +64,6 @@ std::string MapScript()
     return code.File();
 }
 
-void RunAndQuit(ProgramRun& run, const std::vector<std::string>& arguments, const char* work, bool started)
-{
-    const pid_t pid = run.Start(arguments);
-    ASSERT_GT(pid, 0);
-    if (started)
-    {
-        EXPECT_TRUE(run.WaitForLogLines("qm-map pin", 1));
-    }
-    EXPECT_TRUE(run.WaitForLogLines(std::string("Loading: work of kind ") + work + " finished", 1));
-    EXPECT_EQ(::kill(pid, SIGTERM), 0);
-    EXPECT_EQ(run.Wait(pid), 0);
-}
-
 void ExpectWorldMapIn(const fs::path& slot)
 {
     const std::string save = ProgramRun::PrintGff((slot / "savegame.das").string());
@@ -97,13 +85,13 @@ TEST(WorldMapProgram, AModulesMapIsFoundByTagAndItsPinsOutliveASaveAndLoad)
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", MapScript()));
     ASSERT_TRUE(run.EnableScriptLog());
 
-    RunAndQuit(run, {"-autologin=testmod"}, "8", true);
+    RunUntilWorkThenQuit(run, {"-autologin=testmod"}, "8", "qm-map pin");
     EXPECT_EQ(ProgramRun::LoggedValue(run.LogLines(), "qm-map pin"), MapLocationMask) << "the pin is found by its tag";
     const fs::path saves = fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves";
     ExpectWorldMapIn(saves / "AutoSave_1");
 
     // The resumed game's script changes nothing: what its own save holds came back with the load.
-    RunAndQuit(run, {"-autoload"}, "2", false);
+    RunUntilWorkThenQuit(run, {"-autoload"}, "2");
     ExpectWorldMapIn(saves / "AutoSave_2");
 }
 }
