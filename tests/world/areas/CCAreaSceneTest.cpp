@@ -196,13 +196,14 @@ protected:
     }
 
     QmTest::ScriptFolder folder;
+    // Declared before the area: the area hands its scene back to the maker when it goes.
+    SceneFactory scenes;
     std::unique_ptr<CCModule> module;
     std::unique_ptr<CCArea> area;
 };
 
 TEST_F(AreaScene, IsMadeWithPhysicsAndTheTriggerReportAndGivenBack)
 {
-    SceneFactory scenes;
     AddLayout();
     AddAreaFile(0);
     area = std::make_unique<CCArea>(u"hall", InvalidObjectId);
@@ -226,7 +227,6 @@ TEST_F(AreaScene, IsMadeWithPhysicsAndTheTriggerReportAndGivenBack)
 
 TEST_F(AreaScene, WithoutASceneTheAreaDoesNotLoad)
 {
-    SceneFactory scenes;
     scenes.fail = true;
     AddLayout();
     AddAreaFile(0);
@@ -296,7 +296,6 @@ TEST_F(AreaScene, ColourGradingComesFromItsRulesRow)
     rules.LoadTables();
     CRules* previousRules = CRules::GetInstance();
     CRules::SetInstance(&rules);
-    SceneFactory scenes;
     RecordingEffects effects;
     AddLayout();
 
@@ -344,7 +343,6 @@ TEST_F(AreaScene, ColourGradingComesFromItsRulesRow)
 
 TEST_F(AreaScene, ARoomsOwnEffectsBlendInFromThoseShown)
 {
-    SceneFactory scenes;
     RecordingEffects effects;
     AddLayout();
     AddAreaFile(0);
@@ -385,7 +383,6 @@ TEST_F(AreaScene, ARoomsOwnEffectsBlendInFromThoseShown)
 
 TEST_F(AreaScene, ThePlayerIsPlacedAtTheLoadingEntry)
 {
-    SceneFactory scenes;
     PlayerServices services;
     AddLayout();
     AddAreaFile(0);
@@ -457,7 +454,6 @@ struct RecordingMusic final : Areas::IMusicController
 
 TEST_F(AreaScene, ArrivingPlaysTheAreasThemeAndLeavingSilencesIt)
 {
-    SceneFactory scenes;
     AddLayout();
     AddAreaFile(0);
     area = std::make_unique<CCArea>(u"hall", InvalidObjectId);
