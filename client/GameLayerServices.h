@@ -254,6 +254,12 @@ public:
     virtual int32_t GetTrainingStep() const = 0;
     // Set while the explore family runs (left set for the interface and for saves).
     virtual void SetExploreFlag(bool /*exploring*/) {}
+    // Whether tutorial popups may show; the interface mode switches them off when it closes.
+    virtual void SetEnabled(bool /*enabled*/) {}
+    // The player unpaused: a pause a tutorial popup made is no longer its to lift.
+    virtual void ClearTutorialPause() {}
+    // Registers the control's message handlers; the module runs it once it has loaded.
+    virtual void InitTutorialReceiverClass() {}
     // The player did what the event type stands for; a filter other than 0 (the ability, the
     // item) must be the one the lesson waits for.
     virtual void SignalTrainingStep(int32_t step, int32_t filter = 0) = 0;

@@ -110,8 +110,12 @@ void GameMode::ApplyLodBands(const LodBands& bands)
     manager.SetRawDistances(false);
 }
 
-void GameMode::OnPauseChanged(bool /*paused*/)
+void GameMode::OnPauseChanged(bool paused)
 {
+    if (paused)
+        return;
+    if (Client::ITrainingState* training = Client::GetTrainingState())
+        training->ClearTutorialPause();
 }
 
 void GameMode::UpdateCamera(float frameSeconds)

@@ -143,6 +143,8 @@ void GameModeGUI::OnExit(int32_t next)
     if (m_closeScreensOnExit)
         ModeFrontEnd::Get().CloseScreensToBase();
     GameMode::OnExit(next);
+    if (Client::ITrainingState* training = Client::GetTrainingState())
+        training->SetEnabled(false);
     CClientExoApp* app = GuiApp();
     if (app && app->IsPaused() && !m_wasPaused)
         app->SetPaused(false, false);

@@ -986,6 +986,11 @@ int32_t GameModeLoading::FinishBegin(float)
 {
     m_finishTick = Client::GetTickCount();
     WorldMapTravel::Get().EndTravel();
+    if (CCArea* area = AreaOf(PlayerCreature()))
+        area->PublishAsCurrentArea();
+    // The quest givers and destinations of the new area get their journal markers.
+    if (CCModule* module = LoadingModule(); module && module->GetJournal())
+        module->GetJournal()->RefreshMarkers();
     if (GameModeController* controller = LoadingController())
         controller->SetGameMode(GameModeNumber::Explore, 1, nullptr);
     RequestCameraSnap();

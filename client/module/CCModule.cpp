@@ -160,9 +160,8 @@ int32_t CCModule::LoadModule()
         QueueModuleEvent(kEventModuleLoad);
     if (m_armyControl)
         m_armyControl->LoadArmies();
-    if (const Client::ModuleGuidanceFactory& guidance = Client::GetModuleGuidanceFactory();
-        guidance.initTutorialClass && m_tutorialControl)
-        guidance.initTutorialClass(*m_tutorialControl);
+    if (m_tutorialControl)
+        m_tutorialControl->InitTutorialReceiverClass();
     const bool restored = RestoreFromSave();
     if (m_worldMap)
         m_worldMap->RegisterMaps();

@@ -41,8 +41,6 @@ struct ModuleGuidanceFactory
     // Declares the army control's save structs; the index of "PTAA", -1 when refused.
     int32_t (*declareArmySaveStructs)(GFF4Document& document) = nullptr;
     std::unique_ptr<ITrainingState> (*createTutorialControl)() = nullptr;
-    // The tutorial control's class set-up (its message handlers), run once the module has loaded.
-    void (*initTutorialClass)(ITrainingState& tutorials) = nullptr;
 };
 
 void SetModuleGuidanceFactory(const ModuleGuidanceFactory& factory);

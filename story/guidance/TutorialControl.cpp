@@ -316,9 +316,5 @@ void RegisterGuidanceFactory()
     factory.createTutorialControl = []() -> std::unique_ptr<Client::ITrainingState> {
         return std::make_unique<TutorialControl>();
     };
-    factory.initTutorialClass = [](Client::ITrainingState& tutorials) {
-        if (auto* control = dynamic_cast<TutorialControl*>(&tutorials))
-            control->InitTutorialReceiverClass();
-    };
     Client::SetModuleGuidanceFactory(factory);
 }

@@ -85,7 +85,7 @@ public:
     TutorialControl& operator=(const TutorialControl&) = delete;
 
     // The game modes switch the popups on and off (explore and combat on, leaving them off).
-    void SetEnabled(bool enabled);
+    void SetEnabled(bool enabled) override;
     bool IsEnabled() const { return m_enabled.Value(); }
 
     // --- popups ---
@@ -114,8 +114,11 @@ public:
     bool IsTrainingMode() const override { return IsTrainingActive(); }
     int32_t GetTrainingStep() const override { return m_awaitedEvent; }
     void SignalTrainingStep(int32_t eventType, int32_t filter = 0) override;
+    // The explore family's flag is the popups' switch: on while it runs.
+    void SetExploreFlag(bool exploring) override { SetEnabled(exploring); }
+    void ClearTutorialPause() override { m_tutorialPause = false; }
     // The class set-up the module runs once it has loaded: the message handlers.
-    void InitTutorialReceiverClass() { InitClass(); }
+    void InitTutorialReceiverClass() override { InitClass(); }
 
 private:
     Environment* m_environment;

@@ -296,7 +296,7 @@ TEST_F(ProgramComposition, TheModuleMakesItsArmyAndTutorialControlsAndTheAreasTh
 {
     const Client::ModuleGuidanceFactory& guidance = Client::GetModuleGuidanceFactory();
     EXPECT_TRUE(guidance.createArmyControl && guidance.declareArmySaveStructs) << "the module's army control";
-    EXPECT_TRUE(guidance.createTutorialControl && guidance.initTutorialClass) << "the module's tutorial control";
+    EXPECT_TRUE(guidance.createTutorialControl) << "the module's tutorial control";
     EXPECT_TRUE(Client::GetGameLayerFactories().trainingState) << "the training state is the module's tutorial control";
     EXPECT_TRUE(MakeAreaMinimap()) << "the areas keep minimaps";
 }

@@ -112,8 +112,12 @@ struct Training final : Client::ITrainingState
     bool IsTrainingMode() const override { return on; }
     int32_t GetTrainingStep() const override { return step; }
     void SignalTrainingStep(int32_t s, int32_t) override { Calls().push_back("signal " + std::to_string(s)); }
+    void SetEnabled(bool value) override { enabled = value; }
+    void ClearTutorialPause() override { ++pauseClears; }
     bool on = false;
     int32_t step = 0;
+    bool enabled = true;
+    int32_t pauseClears = 0;
 };
 
 inline uint32_t& TickNow()

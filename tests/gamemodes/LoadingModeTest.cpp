@@ -366,10 +366,15 @@ TEST_F(LoadingMode, ThePanelKeepsThePauseItFoundAndLevelUpUsesItsOwnScreen)
         ASSERT_EQ(app->GetGameMode(), GameModeNumber::GUI);
         EXPECT_TRUE(app->IsPaused());
         EXPECT_FALSE(gui.IsFinished());
+        training.enabled = true;
+        training.pauseClears = 0;
         gui.CloseScene();
         Frame(0.016f);
         EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore);
         EXPECT_EQ(app->IsPaused(), pausedBefore) << pausedBefore;
+        EXPECT_FALSE(training.enabled) << "closing the panel switches the tutorial popups off";
+        // Only the unpause on leaving takes a tutorial's pause over.
+        EXPECT_EQ(training.pauseClears, pausedBefore ? 0 : 1) << pausedBefore;
     }
     app->SetPaused(false, false);
 

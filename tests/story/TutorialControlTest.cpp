@@ -121,6 +121,31 @@ TEST_F(Tutorials, DismissingOneOrAllEndsTheTutorialPause)
     EXPECT_EQ(world.calls, (std::vector<std::string>{"popup"}));
 }
 
+TEST_F(Tutorials, TheModesSwitchThePopupsOnlyOnChangeAndAnUnpauseTakesOverTheTutorialPause)
+{
+    Client::ITrainingState& training = tutorials;
+    CountingObserver enabled;
+    enabled.Watch(SmartData::TokenManager::GetInstance().Resolve(W(u"Tutorials.Enabled"))->GetObservable());
+
+    // The explore family's flag is the popups' switch; the interface mode turns it off.
+    training.SetExploreFlag(true);
+    training.SetExploreFlag(true);
+    EXPECT_TRUE(tutorials.IsEnabled());
+    training.SetEnabled(false);
+    training.SetEnabled(false);
+    training.SetExploreFlag(false);
+    EXPECT_FALSE(tutorials.IsEnabled());
+    EXPECT_EQ(enabled.count, 2) << "an unchanged value notifies nobody";
+
+    // Once the player has unpaused, dismissing the last popup does not resume the game again.
+    tutorials.AddTutorial(W(u"G-A"), 0);
+    ASSERT_TRUE(tutorials.IsTutorialPaused());
+    training.ClearTutorialPause();
+    world.calls.clear();
+    tutorials.OnConsumeTutorial(true);
+    EXPECT_TRUE(world.calls.empty());
+}
+
 TEST_F(Tutorials, RefusedModesEndTheRunningOne)
 {
     world.completed = 1 << 2; // mode 3 was finished in an earlier game

@@ -14,6 +14,8 @@
 #include "script/ai/AIEventPayload.h"
 #include "script/data/CScriptEvent.h"
 #include "script/vm/CVirtualMachine.h"
+#include "messages/smartdata/MemberNames.h"
+#include "messages/smartdata/TokenManager.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/VisualEffectManager.h"
 #include "world/areas/layout/ChunkManager.h"
@@ -73,6 +75,9 @@ CCArea::CCArea(const YDBase::YDString& resourceName, ObjectId id)
 CCArea::~CCArea()
 {
     m_beingDestroyed = true;
+    if (SmartData::TokenManager* tokens = SmartData::TokenManager::GetExisting();
+        tokens && tokens->GetRootObject(YDBase::YDString(CurrentAreaToken)) == this)
+        tokens->RemoveRoot(SmartData::MemberIdOf(CurrentAreaToken));
     Unload();
     // The effects go first: what they free may still look the area up.
     RemoveEffectsOnDestroy();
@@ -88,6 +93,11 @@ CCArea::~CCArea()
         m_frameBufferEffects.clear();
         Areas::IFrameBufferEffects::Get().SetGradingTexture(YDBase::YDString());
     }
+}
+
+void CCArea::PublishAsCurrentArea()
+{
+    SmartData::TokenManager::GetInstance().RegisterRoot(CurrentAreaToken, this);
 }
 
 void CCArea::Unload()

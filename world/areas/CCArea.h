@@ -667,6 +667,10 @@ public:
     // The area's scene becomes the one shown (or none), and its colour grading the current one.
     void SetActive(bool on);
     bool IsActive() const { return m_active; }
+    // The interface reaches the area the party stands in through the token "Area"; the area
+    // withdraws it when it dies while still named there.
+    static constexpr const char16_t* CurrentAreaToken = u"Area";
+    void PublishAsCurrentArea();
 
     // --- the area's scene, its colour grading and room effects (CCAreaScene.cpp) ---
     // How areas come by their scenes. Without an installed maker an area asks the application

@@ -11,6 +11,7 @@
 #include "world/areas/CCArea.h"
 #include "world/areas/IAreaLayout.h"
 #include "world/core/ObjectRegistry.h"
+#include "messages/smartdata/TokenManager.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,23 @@ TEST_F(Area, TakesTheIdItsListAsksFor)
     CCArea area(u"x", 0x4242u);
     EXPECT_EQ(area.GetAreaId(), 0x4242u);
     EXPECT_EQ(area.GetResourceName(), YDBase::YDString(u"x"));
+}
+
+TEST_F(Area, TheCurrentAreaTokenNeverOutlivesItsArea)
+{
+    SmartData::TokenManager& tokens = SmartData::TokenManager::GetInstance();
+    const YDBase::YDString token(CCArea::CurrentAreaToken);
+    auto first = std::make_unique<CCArea>(u"first", InvalidObjectId);
+    auto second = std::make_unique<CCArea>(u"second", InvalidObjectId);
+    first->PublishAsCurrentArea();
+    EXPECT_EQ(tokens.GetRootObject(token), first.get());
+    second->PublishAsCurrentArea();
+    EXPECT_EQ(tokens.GetRootObject(token), second.get());
+    // An area that is no longer current leaves the token to the one that is.
+    first.reset();
+    EXPECT_EQ(tokens.GetRootObject(token), second.get());
+    second.reset();
+    EXPECT_EQ(tokens.GetRootObject(token), nullptr);
 }
 
 TEST_F(Area, ReadsItsReverbPreset)
