@@ -90,15 +90,13 @@ void LoadArmies(const uint8_t* data, size_t size)
     if (slot.IsEmpty())
         std::abort();
     army.SaveState(slot);
-    std::vector<uint8_t> bytes;
-    if (!saved.Serialize(bytes))
-        std::abort();
     GFF4Document reread;
-    if (!reread.Load(bytes.data(), bytes.size()))
+    const GFF4Struct loaded = Fixtures::RereadSaveSlot(saved, reread);
+    if (loaded.IsEmpty())
         std::abort();
     ArmyControl copy(&world);
     copy.LoadArmies();
-    copy.LoadState(reread.GetRootStruct().GetStruct(Fixtures::SaveSlotField));
+    copy.LoadState(loaded);
     // States and counts above 16 bits are cut by the save itself; what came in from 16 bits
     // comes back the same.
     SameArmies(army, copy);

@@ -50,14 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (slot.IsEmpty())
         std::abort();
     journal.SaveToGff(slot);
-    std::vector<uint8_t> bytes;
-    if (!saved.Serialize(bytes))
-        std::abort();
     GFF4Document reread;
-    if (!reread.Load(bytes.data(), bytes.size()))
+    const GFF4Struct loaded = Fixtures::RereadSaveSlot(saved, reread);
+    if (loaded.IsEmpty())
         std::abort();
     Journal copy(&world);
-    copy.LoadFromGff(reread.GetRootStruct().GetStruct(Fixtures::SaveSlotField));
+    copy.LoadFromGff(loaded);
     if (!SameEntries(copy.GetPendingEntries(), journal.GetPendingEntries()) ||
         copy.GetDestinationMap() != journal.GetDestinationMap() || copy.GetPlotGroups().Size() != journal.GetPlotGroups().Size() ||
         copy.GetStoryText().GetText() != journal.GetStoryText().GetText())

@@ -31,14 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (slot.IsEmpty())
         std::abort();
     manager.SaveState(slot);
-    std::vector<uint8_t> bytes;
-    if (!saved.Serialize(bytes))
-        std::abort();
     GFF4Document reread;
-    if (!reread.Load(bytes.data(), bytes.size()))
+    const GFF4Struct loaded = Fixtures::RereadSaveSlot(saved, reread);
+    if (loaded.IsEmpty())
         std::abort();
     PlotManager copy(&world);
-    copy.LoadState(reread.GetRootStruct().GetStruct(Fixtures::SaveSlotField));
+    copy.LoadState(loaded);
     if (copy.GetRecordCount() != manager.GetRecordCount())
         std::abort();
     for (int32_t i = 0; i < manager.GetRecordCount(); ++i)
