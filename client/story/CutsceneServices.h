@@ -14,6 +14,15 @@
 #include <memory>
 
 class GameModeCutsceneData;
+namespace Math
+{
+class Quaternion;
+class Vector3f;
+}
+namespace YD
+{
+class Cutscene;
+}
 
 class CutsceneServices : public InstalledService<CutsceneServices>
 {
@@ -34,4 +43,36 @@ public:
     // Binds the placed object to the actor of that name (-1 removes the binding). False when no
     // actor has the name or the id names no placed object.
     virtual bool ReplaceActor(const YDBase::YDString& actor, ObjectId object, int32_t flag);
+
+    // Playback, as the cutscene mode drives a cutscene it took from its payload. Without a player
+    // no cutscene exists, so the defaults describe one that has already ended.
+    virtual void StartCutscene(YD::Cutscene& /*cutscene*/) {}
+    // One frame of the cutscene's state machine; false once it has ended (and on every later call).
+    virtual bool UpdateCutscene(YD::Cutscene& /*cutscene*/, float /*dt*/) { return false; }
+    // Where the cutscene's camera starts; false when it has none.
+    virtual bool GetStartCameraPlacement(YD::Cutscene& /*cutscene*/, Math::Vector3f& /*position*/,
+                                         Math::Quaternion& /*orientation*/, float& /*fovDegrees*/)
+    {
+        return false;
+    }
+    // The cutscene camera's state (3 while playing) and its current placement, for the camera rig.
+    virtual int32_t GetCameraState(YD::Cutscene& /*cutscene*/) { return 0; }
+    virtual bool GetCameraPlacement(YD::Cutscene& /*cutscene*/, Math::Vector3f& /*position*/,
+                                    Math::Quaternion& /*orientation*/, float& /*fovDegrees*/)
+    {
+        return false;
+    }
+    virtual float GetCurrentTime(YD::Cutscene& /*cutscene*/) { return 0.0f; }
+    // Jumps to the first skip point later than the current time; false when there is none.
+    virtual bool SkipToNextMarker(YD::Cutscene& /*cutscene*/) { return false; }
+    // Ends the cutscene at its next update (its end state, 7).
+    virtual void EndCutscene(YD::Cutscene& /*cutscene*/) {}
+    // The script run when the cutscene mode is left; empty for none.
+    virtual YDBase::YDString GetExitScript(YD::Cutscene& /*cutscene*/) { return {}; }
+    // The start stage's area and position, and placing the party on it; false when none is given.
+    virtual bool GetStartStage(YD::Cutscene& /*cutscene*/, YDBase::YDString& /*area*/, Math::Vector3f& /*position*/)
+    {
+        return false;
+    }
+    virtual bool ApplyStartStage(YD::Cutscene& /*cutscene*/) { return false; }
 };

@@ -23,6 +23,7 @@ namespace
 uint32_t g_materialDrawCounter = 0;
 
 RenderContextBinder g_renderContextBinder = nullptr;
+RenderContextBinder g_nodeRenderContextBinder = nullptr;
 
 // The handle of a constant, through the driver of the thread when there is one.
 const void* PassConstantHandle(GraphicsDriver* driver, Shader* shader, const std::string& name)
@@ -158,6 +159,18 @@ bool BindFromRenderContext(MaterialParam& parameter, Renderer::RenderContext& co
     if (parameter.GetUsage() == 0 || !g_renderContextBinder)
         return false;
     return g_renderContextBinder(parameter, context, block);
+}
+
+void SetNodeRenderContextBinder(RenderContextBinder binder)
+{
+    g_nodeRenderContextBinder = binder;
+}
+
+bool BindNodeFromRenderContext(MaterialParam& parameter, Renderer::RenderContext& context, ShaderConstantBlock& block)
+{
+    if (!g_nodeRenderContextBinder)
+        return false;
+    return g_nodeRenderContextBinder(parameter, context, block);
 }
 
 MaterialPass::~MaterialPass()

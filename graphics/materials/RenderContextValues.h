@@ -22,4 +22,12 @@ using RenderContextBinder = bool (*)(MaterialParam& parameter, Renderer::RenderC
 // Null puts back the default (no values).
 void SetRenderContextBinder(RenderContextBinder binder);
 bool BindFromRenderContext(MaterialParam& parameter, Renderer::RenderContext& context, ShaderConstantBlock& block);
+
+// The values that read the current node or its object (the node's world matrix, the object's, the
+// bone palette, the head bone) belong to the renderable object, which installs its own binder;
+// the engine values hand those usages to it. Without one, or with no current node, they answer
+// false.
+void SetNodeRenderContextBinder(RenderContextBinder binder);
+bool BindNodeFromRenderContext(MaterialParam& parameter, Renderer::RenderContext& context,
+                               ShaderConstantBlock& block);
 }
