@@ -248,7 +248,7 @@ OwnCalls ModuleLoadCalls(int32_t step)
     case 21:
         return {{MemberStep<&GameModeLoading::PlacePartyMembers>(), MemberStep<&GameModeLoading::RestoreSelection>()},
                 {}};
-    case 23: return {{EndModuleLoad}, {}};
+    case 23: return {{}, {EndModuleLoad}};
     default: return {};
     }
 }
@@ -263,7 +263,7 @@ OwnCalls AreaListSwapCalls(int32_t step)
     case 10: return {{MemberStep<&GameModeLoading::PlaceParty>()}, {}};
     case 11: return {{MemberStep<&GameModeLoading::WaitForObjects>()}, {}};
     case 13: return {{MemberStep<&GameModeLoading::PlacePartyMembers>()}, {}};
-    case 14: return {{EndAreaListSwap}, {}};
+    case 14: return {{}, {EndAreaListSwap}};
     default: return {};
     }
 }

@@ -12,6 +12,7 @@
 #include "client/CClientExoApp.h"
 #include "client/GameModeData.h"
 #include "client/SaveGameGff.h"
+#include "client/saves/LoadingWork.h"
 #include "client/saves/SaveSequence.h"
 #include "client/module/ModuleServices.h"
 #include "gamemodes/GameModeCharGen.h"
@@ -428,5 +429,58 @@ TEST_F(LoadingMode, OnlyAListedCreditsEntryIsShown)
     }
     gui = new RecordingGUI();
     app->SetGUISystem(gui);
+}
+
+TEST_F(LoadingMode, TheModuleLoadRunsItsWorkInItsNumberedStepsWithOverlaysLetInOnlyInStep12)
+{
+    struct Ran
+    {
+        int32_t step;
+        bool yields;
+    };
+    static std::vector<Ran> ran;
+    static GameModeLoading* mode = nullptr;
+    ran.clear();
+    mode = &Loading();
+    std::vector<std::vector<GameModeLoading::WorkStep>> work(GameModeLoading::ModuleLoadStepCount);
+    for (auto& calls : work)
+        calls = {[](GameModeLoadingData*, float) {
+            ran.push_back({mode->GetProgress().moduleStep, mode->YieldsToQueuedMode()});
+            return int32_t(GameModeLoading::Done);
+        }};
+    GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, work);
+    auto* start = new GameModeLoadingData(GameModeLoadingData::StartModule);
+    start->values.Add(0);
+    start->names.Add(YDString(u"testmod"));
+    Controller().SetGameMode(GameModeNumber::Loading, 1, start);
+    Frame(0.016f);
+    ASSERT_EQ(app->GetGameMode(), GameModeNumber::Loading);
+    for (int frame = 0; frame < 60 && app->GetGameMode() != GameModeNumber::Explore; ++frame)
+        Frame(0.016f);
+    EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore);
+    ASSERT_EQ(ran.size(), static_cast<size_t>(GameModeLoading::ModuleLoadStepCount));
+    for (size_t i = 0; i < ran.size(); ++i)
+    {
+        EXPECT_EQ(ran[i].step, static_cast<int32_t>(i) + 1);
+        EXPECT_EQ(ran[i].yields, ran[i].step == GameModeLoading::StartScriptsStep) << ran[i].step;
+    }
+    GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, {});
+}
+
+TEST_F(LoadingMode, AModuleWithoutAnArchiveTreeFailsWithTheAreaCodeInsteadOfStopping)
+{
+    std::vector<std::vector<GameModeLoading::WorkStep>> work(GameModeLoading::ModuleLoadStepCount);
+    work[LoadingWork::kArchiveTreeStep - 1] = {LoadingWork::CheckArchiveTree};
+    GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, work);
+    auto* start = new GameModeLoadingData(GameModeLoadingData::StartModule);
+    start->values.Add(0);
+    start->names.Add(YDString(u"testmod"));
+    Controller().SetGameMode(GameModeNumber::Loading, 1, start);
+    for (int frame = 0; frame < 40 && app->GetGameMode() != GameModeNumber::Pregame; ++frame)
+        Frame(0.016f);
+    EXPECT_EQ(app->GetGameMode(), GameModeNumber::Pregame);
+    EXPECT_EQ(Loading().GetErrorCode(), GameModeLoading::ErrorAreaFailed);
+    EXPECT_EQ(Loading().GetProgress().moduleStep, static_cast<int32_t>(LoadingWork::kArchiveTreeStep));
+    GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, {});
 }
 }
