@@ -336,9 +336,6 @@ int32_t GameModeLoading::OpenForStartScripts(float)
         return Done;
     // The start scripts may ask for character creation, which then runs before the load goes on.
     m_allowQueued = true;
-    CClientExoApp* app = LoadingApp();
-    if (Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr)
-        master->ProcessDueEvents(false);
     return Done;
 }
 

@@ -75,6 +75,14 @@ int32_t WaitForArchives(GameModeLoadingData*, float seconds)
     return ModuleStart::WaitForAreaArchives(seconds);
 }
 
+// The campaign's own archives, asked for by the mount, before the area list is read.
+int32_t WaitForCampaignArchives(GameModeLoadingData*, float seconds)
+{
+    CClientExoApp* app = App();
+    ModuleResourceManager* manager = app ? app->GetModuleResourceManager() : nullptr;
+    return !manager || manager->Update(seconds) ? kDone : kAgain;
+}
+
 // The save being loaded lives through the unloading of the module that runs now, and must have
 // been read before the load began.
 int32_t BeginLoad(GameModeLoadingData* data, float)
@@ -398,7 +406,7 @@ std::vector<Work> AllWork()
         steps[10] = std::move(hero);
         steps[12] = {areaList};
         steps[kArchiveTreeStep - 1] = {CheckArchiveTree};
-        steps[14] = {WaitForArchives};
+        steps[14] = {WaitForCampaignArchives};
         steps[16] = {areas, finish, WaitForArchives};
         steps[17] = std::move(timedEvents);
         steps[18] = {place};
@@ -422,7 +430,7 @@ std::vector<Work> AllWork()
     swap[3] = {WriteSwappedAreas};
     swap[5] = {ReplaceAreaList};
     swap[6] = {CheckArchiveTree};
-    swap[7] = {WaitForArchives};
+    swap[7] = {WaitForCampaignArchives};
     swap[8] = {areas, StartSwappedAreas, WaitForArchives};
     work.push_back({GameModeLoadingData::AreaSwap, std::move(swap)});
     return work;
