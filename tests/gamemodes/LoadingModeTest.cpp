@@ -96,6 +96,13 @@ protected:
     }
 
     GameModeController& Controller() { return static_cast<GameModeController&>(*app->GetGameModeController()); }
+    void RequestNewGame()
+    {
+        auto* start = new GameModeLoadingData(GameModeLoadingData::StartModule);
+        start->values.Add(0);
+        start->names.Add(YDString(u"testmod"));
+        Controller().SetGameMode(GameModeNumber::Loading, 1, start);
+    }
     GameModeLoading& Loading()
     {
         return static_cast<GameModeLoading&>(*Controller().GetMode(GameModeNumber::Loading));
@@ -317,10 +324,7 @@ TEST_F(LoadingMode, CharacterCreationAskedForByTheStartScriptsRunsAndTheNewGameG
         return int32_t(GameModeLoading::Done);
     }};
     GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, work);
-    auto* start = new GameModeLoadingData(GameModeLoadingData::StartModule);
-    start->values.Add(0);
-    start->names.Add(YDString(u"testmod"));
-    Controller().SetGameMode(GameModeNumber::Loading, 1, start);
+    RequestNewGame();
     auto& chargen = static_cast<GameModeCharGen&>(*Controller().GetMode(GameModeNumber::CharGen));
     for (int frame = 0; frame < 30 && app->GetGameMode() != GameModeNumber::CharGen; ++frame)
         Frame(0.016f);
@@ -449,10 +453,7 @@ TEST_F(LoadingMode, TheModuleLoadRunsItsWorkInItsNumberedStepsWithOverlaysLetInO
             return int32_t(GameModeLoading::Done);
         }};
     GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, work);
-    auto* start = new GameModeLoadingData(GameModeLoadingData::StartModule);
-    start->values.Add(0);
-    start->names.Add(YDString(u"testmod"));
-    Controller().SetGameMode(GameModeNumber::Loading, 1, start);
+    RequestNewGame();
     Frame(0.016f);
     ASSERT_EQ(app->GetGameMode(), GameModeNumber::Loading);
     for (int frame = 0; frame < 60 && app->GetGameMode() != GameModeNumber::Explore; ++frame)
@@ -472,10 +473,7 @@ TEST_F(LoadingMode, AModuleWithoutAnArchiveTreeFailsWithTheAreaCodeInsteadOfStop
     std::vector<std::vector<GameModeLoading::WorkStep>> work(GameModeLoading::ModuleLoadStepCount);
     work[LoadingWork::kArchiveTreeStep - 1] = {LoadingWork::CheckArchiveTree};
     GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, work);
-    auto* start = new GameModeLoadingData(GameModeLoadingData::StartModule);
-    start->values.Add(0);
-    start->names.Add(YDString(u"testmod"));
-    Controller().SetGameMode(GameModeNumber::Loading, 1, start);
+    RequestNewGame();
     for (int frame = 0; frame < 40 && app->GetGameMode() != GameModeNumber::Pregame; ++frame)
         Frame(0.016f);
     EXPECT_EQ(app->GetGameMode(), GameModeNumber::Pregame);
