@@ -311,7 +311,7 @@ void RegisterProgramServices()
     InstallAnimatedModelFactory(&AnimBase::Create);
 
     for (const LoadingWork::Work& work : LoadingWork::AllWork())
-        GameModeLoading::RegisterWork(work.kind, work.steps, work.startScriptsAt);
+        GameModeLoading::RegisterWork(work.kind, work.steps);
     LoadingWork::RegisterSaveParticipants();
     Client::RegisterModuleServices(&ProgramModuleServices());
     Globals::SetModuleResourceRefresh(&RefreshModuleResources);

@@ -17,6 +17,11 @@
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/WorldMapTravel.h"
 #include "gamemodes/camera/GameCamera.h"
+#include "base/app/services/IGraphicsInternal.h"
+#include "base/app/services/IGraphicsStructures.h"
+#include "base/threads/DeferredReleaseQueue.h"
+#include "client/story/CutsceneServices.h"
+#include "world/areas/layout/ChunkManager.h"
 #include "script/data/CScriptEvent.h"
 #include "world/areas/AreaDirectory.h"
 #include "world/areas/CCArea.h"
@@ -96,10 +101,12 @@ CCCreature* FindCreature(ObjectId id)
     return app ? app->GetCreatureByObjectId(id) : nullptr;
 }
 
-std::map<int16_t, std::vector<GameModeLoading::Step>>& StepTable()
+using StepMachine = std::vector<GameModeLoading::StepCalls>;
+
+std::map<int16_t, StepMachine>& StepTable()
 {
-    static std::map<int16_t, std::vector<GameModeLoading::Step>> table = [] {
-        std::map<int16_t, std::vector<GameModeLoading::Step>> made;
+    static std::map<int16_t, StepMachine> table = [] {
+        std::map<int16_t, StepMachine> made;
         made[GameModeLoading::KindAreaTransition] = GameModeLoading::TransitionSteps();
         made[GameModeLoading::KindFinishing] = GameModeLoading::FinishingSteps();
         return made;
@@ -107,18 +114,29 @@ std::map<int16_t, std::vector<GameModeLoading::Step>>& StepTable()
     return table;
 }
 
-const std::vector<GameModeLoading::Step>& StepsOf(int16_t kind)
+const StepMachine& StepsOf(int16_t kind)
 {
-    static const std::vector<GameModeLoading::Step> none;
+    static const StepMachine none;
     const auto found = StepTable().find(kind);
     return found != StepTable().end() ? found->second : none;
 }
 
-// The Part-free step wrappers of the mode's members.
 template <int32_t (GameModeLoading::*Member)(float)>
 GameModeLoading::Step MemberStep()
 {
     return [](GameModeLoading& mode, float seconds) { return (mode.*Member)(seconds); };
+}
+
+int32_t FlushStep(GameModeLoading&, float)
+{
+    GameModeLoading::FlushCaches();
+    return GameModeLoading::Done;
+}
+
+int32_t LoadingScreenOn(GameModeLoading&, float)
+{
+    Ydrin::GetGraphics().SetLoadingScreenActive(true);
+    return GameModeLoading::Done;
 }
 
 // --- the steps that open and close an operation ---
@@ -127,7 +145,9 @@ int32_t BeginModuleLoad(GameModeLoading& mode, float)
 {
     QM_LOG(General, u"Loading - Start");
     GameModeLoading::FlushCaches();
+    mode.BeginTiming(GameModeLoading::KindLoadSave);
     LoadingPause(true);
+    mode.SetStorageError(false);
     const GameModeLoading::LoadProgress& progress = mode.GetProgress();
     SendTelemetry("MMOD", progress.moduleName);
     if (mode.GetLoadKind() == GameModeLoading::KindNewGame)
@@ -140,6 +160,7 @@ int32_t EndModuleLoad(GameModeLoading& mode, float)
     mode.GetProgress().moduleName.clear();
     mode.GetProgress().finishStep = 1;
     mode.SetLoadKind(GameModeLoading::KindFinishing);
+    Ydrin::GetGraphics().SetLoadingScreenActive(false);
     if (IGUISystem* gui = LoadingGUISystem())
         gui->RefreshHeadsUpScreens(GameModeNumber::Loading);
     GameModeLoading::FlushCaches();
@@ -161,7 +182,17 @@ int32_t BeginAreaListSwap(GameModeLoading& mode, float)
         return GameModeLoading::Again;
     }
     QM_LOG(General, u"Area List Swap - Start");
+    mode.BeginTiming(GameModeLoading::KindAreaListSwap);
     mode.ReportFrameRate();
+    if (CCArea* area = AreaOf(PlayerCreature()))
+    {
+        const YDString& name = area->GetResourceName();
+        const int underscore = name.Find(u"_");
+        YDString text;
+        text.Format(u"%ls/%d", (underscore >= 0 ? name.Left(static_cast<size_t>(underscore)) : name).c_str(),
+                    static_cast<int32_t>(area->GetPendingObjectCount()));
+        SendTelemetry("INLT", text);
+    }
     if (CCParty* party = app->GetPlayerParty())
     {
         for (const ObjectId member : party->GetMemberIds())
@@ -176,14 +207,65 @@ int32_t BeginAreaListSwap(GameModeLoading& mode, float)
     return GameModeLoading::Done;
 }
 
-int32_t EndAreaListSwap(GameModeLoading& mode, float)
+int32_t EndMove(GameModeLoading& mode, const char16_t* endLine)
 {
-    mode.GetProgress().finishStep = 1;
     LoadingPause(false);
     mode.GetEntry().area.clear();
+    mode.GetProgress().finishStep = 1;
     mode.SetLoadKind(GameModeLoading::KindFinishing);
-    QM_LOG(General, u"Area List Swap - End");
+    QM_LOG(General, u"%ls", endLine);
     return GameModeLoading::Again;
+}
+
+int32_t EndAreaListSwap(GameModeLoading& mode, float)
+{
+    return EndMove(mode, u"Area List Swap - End");
+}
+
+// The mode's own calls of a numbered step, run before and after the game layer's.
+struct OwnCalls
+{
+    GameModeLoading::StepCalls before;
+    GameModeLoading::StepCalls after;
+};
+
+OwnCalls ModuleLoadCalls(int32_t step)
+{
+    switch (step)
+    {
+    case 1: return {{BeginModuleLoad}, {}};
+    case 2: return {{LoadingScreenOn}, {}};
+    case 3: return {{}, {FlushStep}};
+    case 9: return {{}, {MemberStep<&GameModeLoading::TakeModuleEntry>()}};
+    // The game layer's calls of this step run inside the start scripts' window.
+    case GameModeLoading::StartScriptsStep: return {{MemberStep<&GameModeLoading::OpenForStartScripts>()}, {}};
+    case 13:
+        return {{MemberStep<&GameModeLoading::CloseForStartScripts>(), MemberStep<&GameModeLoading::GiveModuleEntry>()},
+                {}};
+    case 17: return {{}, {FlushStep}};
+    case 19: return {{}, {MemberStep<&GameModeLoading::PlaceParty>()}};
+    case 20: return {{MemberStep<&GameModeLoading::WaitForObjects>()}, {}};
+    case 21:
+        return {{MemberStep<&GameModeLoading::PlacePartyMembers>(), MemberStep<&GameModeLoading::RestoreSelection>()},
+                {}};
+    case 23: return {{}, {EndModuleLoad}};
+    default: return {};
+    }
+}
+
+OwnCalls AreaListSwapCalls(int32_t step)
+{
+    switch (step)
+    {
+    case 1: return {{BeginAreaListSwap}, {}};
+    case 2: return {{LoadingScreenOn}, {}};
+    case 6: return {{}, {FlushStep}};
+    case 10: return {{MemberStep<&GameModeLoading::PlaceParty>()}, {}};
+    case 11: return {{MemberStep<&GameModeLoading::WaitForObjects>()}, {}};
+    case 13: return {{MemberStep<&GameModeLoading::PlacePartyMembers>()}, {}};
+    case 14: return {{}, {EndAreaListSwap}};
+    default: return {};
+    }
 }
 }
 
@@ -206,40 +288,45 @@ void GameModeLoading::LoadProgress::BeginWork()
     busy = true;
 }
 
-// --- the lists ---
+// --- the machines ---
 
 void GameModeLoading::RegisterSteps(int16_t kind, std::vector<Step> steps)
 {
-    StepTable()[kind] = std::move(steps);
+    StepMachine machine;
+    for (Step& step : steps)
+        machine.push_back(StepCalls{std::move(step)});
+    StepTable()[kind] = std::move(machine);
 }
 
-void GameModeLoading::RegisterWork(int16_t kind, const std::vector<WorkStep>& steps, int32_t startScriptsAt)
+void GameModeLoading::RegisterWork(int16_t kind, const std::vector<std::vector<WorkStep>>& work)
 {
-    std::vector<Step> list;
     const bool moduleLoad = kind == KindNewGame || kind == KindLoadSave;
     const bool swap = kind == KindAreaListSwap;
+    size_t count = work.size();
     if (moduleLoad)
-        list.emplace_back(BeginModuleLoad);
-    if (swap)
-        list.emplace_back(BeginAreaListSwap);
-    for (size_t i = 0; i < steps.size(); ++i)
+        count = std::max(count, static_cast<size_t>(ModuleLoadStepCount));
+    else if (swap)
+        count = std::max(count, static_cast<size_t>(AreaListSwapStepCount));
+    StepMachine machine(count);
+    for (size_t i = 0; i < count; ++i)
     {
-        if (moduleLoad && static_cast<int32_t>(i) == startScriptsAt)
+        const int32_t number = static_cast<int32_t>(i) + 1;
+        OwnCalls own = moduleLoad ? ModuleLoadCalls(number) : swap ? AreaListSwapCalls(number) : OwnCalls{};
+        StepCalls& calls = machine[i];
+        calls = std::move(own.before);
+        if (i < work.size())
         {
-            list.push_back(MemberStep<&GameModeLoading::OpenForStartScripts>());
-            list.push_back(MemberStep<&GameModeLoading::CloseForStartScripts>());
+            for (const WorkStep step : work[i])
+            {
+                if (step)
+                    calls.emplace_back(
+                        [step](GameModeLoading& mode, float seconds) { return step(mode.GetCurrentData(), seconds); });
+            }
         }
-        const WorkStep step = steps[i];
-        list.emplace_back([step](GameModeLoading& mode, float seconds) { return step(mode.GetCurrentData(), seconds); });
+        for (Step& after : own.after)
+            calls.push_back(std::move(after));
     }
-    if (moduleLoad || swap)
-    {
-        list.push_back(MemberStep<&GameModeLoading::PlaceParty>());
-        list.push_back(MemberStep<&GameModeLoading::WaitForObjects>());
-        list.push_back(MemberStep<&GameModeLoading::PlacePartyMembers>());
-        list.emplace_back(moduleLoad ? EndModuleLoad : EndAreaListSwap);
-    }
-    RegisterSteps(kind, std::move(list));
+    StepTable()[kind] = std::move(machine);
 }
 
 int32_t GameModeLoading::OpenForStartScripts(float)
@@ -249,32 +336,71 @@ int32_t GameModeLoading::OpenForStartScripts(float)
         return Done;
     // The start scripts may ask for character creation, which then runs before the load goes on.
     m_allowQueued = true;
-    CClientExoApp* app = LoadingApp();
-    if (Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr)
-        master->ProcessDueEvents(false);
     return Done;
 }
 
 int32_t GameModeLoading::CloseForStartScripts(float)
 {
     m_allowQueued = false;
+    if (m_loadScreen == LightLoadingScreen)
+        SetLoadScreen(LoadingScreen);
     return Done;
 }
 
-std::vector<GameModeLoading::Step> GameModeLoading::TransitionSteps()
+int32_t GameModeLoading::TakeModuleEntry(float)
 {
-    std::vector<Step> list;
-    list.emplace_back([](GameModeLoading& mode, float) {
+    CCModule* module = LoadingModule();
+    if (!module)
+        return Done;
+    YDWinApp* winApp = YDWinApp::Get();
+    if (!m_progress.fromSave && winApp && winApp->IsRunCutscene())
+    {
+        // The cutscene given on the command line starts the game where its stage stands.
+        CutsceneServices& cutscenes = CutsceneServices::Get();
+        std::unique_ptr<GameModeCutsceneData> data = cutscenes.CreateModeData(winApp->GetCutsceneToRun());
+        YDString area;
+        Math::Vector3f position;
+        if (data && data->GetCutscene() && cutscenes.GetStartStage(*data->GetCutscene(), area, position))
+        {
+            ModuleEntryPoint& entry = module->GetEntryPoint();
+            entry.area = area;
+            entry.position = position;
+            entry.waypointTag.clear();
+        }
+    }
+    m_entry = module->GetEntryPoint();
+    return Done;
+}
+
+int32_t GameModeLoading::GiveModuleEntry(float)
+{
+    if (CCModule* module = LoadingModule())
+        module->GetEntryPoint() = m_entry;
+    return Done;
+}
+
+int32_t GameModeLoading::RestoreSelection(float)
+{
+    CClientExoApp* app = LoadingApp();
+    if (CCParty* party = app ? app->GetPlayerParty() : nullptr; party && m_progress.fromSave)
+        party->RestoreSelectionAfterLoad();
+    return Done;
+}
+
+std::vector<GameModeLoading::StepCalls> GameModeLoading::TransitionSteps()
+{
+    StepMachine machine(TransitionStepCount);
+    machine[0].emplace_back([](GameModeLoading& mode, float) {
         QM_LOG(General, u"Area Transition - Start");
-        mode.m_telemetryKind = KindAreaTransition;
-        mode.m_startTick = Client::GetTickCount();
+        mode.BeginTiming(KindAreaTransition);
         mode.ReportFrameRate();
         LoadingPause(true);
         mode.LeaveCurrentArea();
         return int32_t(Done);
     });
-    list.push_back(MemberStep<&GameModeLoading::PlaceParty>());
-    list.emplace_back([](GameModeLoading& mode, float seconds) {
+    machine[1].emplace_back(LoadingScreenOn);
+    machine[9].push_back(MemberStep<&GameModeLoading::PlaceParty>());
+    machine[12].emplace_back([](GameModeLoading& mode, float seconds) {
         if (mode.ObjectsStillLoading())
             return int32_t(Again);
         if (CCArea* area = mode.TargetArea())
@@ -287,23 +413,16 @@ std::vector<GameModeLoading::Step> GameModeLoading::TransitionSteps()
         mode.m_lodEnabled = true;
         return int32_t(Done);
     });
-    list.emplace_back([](GameModeLoading& mode, float) {
-        LoadingPause(false);
-        mode.m_entry.area.clear();
-        mode.m_progress.finishStep = 1;
-        mode.SetLoadKind(KindFinishing);
-        QM_LOG(General, u"Area Transition - End");
-        return int32_t(Again);
-    });
-    return list;
+    machine[13].emplace_back([](GameModeLoading& mode, float) { return EndMove(mode, u"Area Transition - End"); });
+    return machine;
 }
 
-std::vector<GameModeLoading::Step> GameModeLoading::FinishingSteps()
+std::vector<GameModeLoading::StepCalls> GameModeLoading::FinishingSteps()
 {
-    return {MemberStep<&GameModeLoading::FinishBegin>(),      MemberStep<&GameModeLoading::FinishTravel>(),
-            MemberStep<&GameModeLoading::FinishSignalArea>(), MemberStep<&GameModeLoading::FinishEnterEvent>(),
-            MemberStep<&GameModeLoading::FinishRunAI>(),      MemberStep<&GameModeLoading::FinishRooms>(),
-            MemberStep<&GameModeLoading::FinishWorldMap>(),   MemberStep<&GameModeLoading::FinishEnd>()};
+    return {{MemberStep<&GameModeLoading::FinishBegin>()},      {MemberStep<&GameModeLoading::FinishTravel>()},
+            {MemberStep<&GameModeLoading::FinishSignalArea>()}, {MemberStep<&GameModeLoading::FinishEnterEvent>()},
+            {MemberStep<&GameModeLoading::FinishRunAI>()},      {MemberStep<&GameModeLoading::FinishRooms>()},
+            {MemberStep<&GameModeLoading::FinishWorldMap>()},   {MemberStep<&GameModeLoading::FinishEnd>()}};
 }
 
 // --- the mode ---
@@ -390,6 +509,8 @@ bool GameModeLoading::SetData(GameModeData& data)
 bool GameModeLoading::SetLoadKind(int32_t kind)
 {
     const bool wasBusy = m_progress.busy;
+    // Whatever runs next starts at the first call of its step.
+    m_callStep = 0;
     switch (kind)
     {
     case KindIdle:
@@ -491,6 +612,8 @@ void GameModeLoading::OnEnter()
 
 void GameModeLoading::OnExit(int32_t next)
 {
+    Ydrin::GetGraphics().SetLoadingScreenActive(false);
+    Ydrin::GetGraphics().NotifyLoadingEnded();
     // An overlay let in by the module's start scripts (character creation) runs first; the load
     // goes on after it.
     if (m_progress.busy && m_allowQueued && next != GameModeNumber::None && next != GameModeNumber::Pregame &&
@@ -553,36 +676,58 @@ void GameModeLoading::Update(float frameSeconds)
 
 bool GameModeLoading::RunList(int32_t& counter, float frameSeconds)
 {
-    const std::vector<Step>& steps = StepsOf(static_cast<int16_t>(m_loadKind));
-    if (counter < 1 || static_cast<size_t>(counter) > steps.size())
-        return true;
     const uint16_t kind = m_loadKind;
-    const int32_t result = steps[static_cast<size_t>(counter) - 1](*this, frameSeconds);
-    // A step that chained, finished or failed the operation has moved on by itself.
-    if (m_loadKind != kind || !m_progress.busy)
-        return false;
-    if (result == Again)
-        return false;
-    if (result == Done)
-    {
+    const StepMachine& steps = StepsOf(static_cast<int16_t>(kind));
+    const auto ended = [&steps](int32_t at) { return at < 1 || static_cast<size_t>(at) > steps.size(); };
+    // Numbers without calls are steps this machine does not visit.
+    while (!ended(counter) && steps[static_cast<size_t>(counter) - 1].empty())
         ++counter;
-        return static_cast<size_t>(counter) > steps.size();
+    if (ended(counter))
+        return true;
+    if (m_callKind != kind || m_callStep != counter)
+    {
+        m_callKind = kind;
+        m_callStep = counter;
+        m_call = 0;
     }
-    if (kind == KindSave)
-        FailSave(result);
-    else
-        LoadFailed(result);
-    return false;
+    const StepCalls& calls = steps[static_cast<size_t>(counter) - 1];
+    const int32_t step = counter;
+    while (m_call < calls.size())
+    {
+        const int32_t result = calls[m_call](*this, frameSeconds);
+        // A call that chained, finished or failed the operation, or moved the counter, has moved on
+        // by itself.
+        if (m_loadKind != kind || !m_progress.busy || counter != step)
+            return false;
+        if (result == Again)
+            return false;
+        if (result != Done)
+        {
+            QM_LOG(Error, u"Loading: step %d of kind %d failed with error %d", step, static_cast<int32_t>(kind), result);
+            if (kind == KindSave)
+                FailSave(result);
+            else
+                LoadFailed(result);
+            return false;
+        }
+        ++m_call;
+    }
+    ++counter;
+    m_call = 0;
+    m_callStep = counter;
+    while (!ended(counter) && steps[static_cast<size_t>(counter) - 1].empty())
+        ++counter;
+    return ended(counter);
+}
+
+void GameModeLoading::BeginTiming(int32_t telemetryKind)
+{
+    m_telemetryKind = telemetryKind;
+    m_startTick = Client::GetTickCount();
 }
 
 void GameModeLoading::UpdateModuleLoad(float frameSeconds)
 {
-    if (m_progress.moduleStep == 1)
-    {
-        m_telemetryKind = KindLoadSave;
-        m_startTick = Client::GetTickCount();
-        m_storageError = false;
-    }
     if (RunList(m_progress.moduleStep, frameSeconds))
     {
         // The game layer's steps without the world's (tests): the load ends here.
@@ -593,7 +738,7 @@ void GameModeLoading::UpdateModuleLoad(float frameSeconds)
 
 void GameModeLoading::UpdateSave(float frameSeconds)
 {
-    const std::vector<Step>& steps = StepsOf(KindSave);
+    const StepMachine& steps = StepsOf(KindSave);
     if (m_progress.saveStep == 1 && !steps.empty())
     {
         CClientExoApp* app = LoadingApp();
@@ -627,11 +772,6 @@ void GameModeLoading::FailSave(int32_t code)
 
 void GameModeLoading::UpdateAreaListSwap(float frameSeconds)
 {
-    if (m_progress.transitionStep == 1)
-    {
-        m_telemetryKind = KindAreaListSwap;
-        m_startTick = Client::GetTickCount();
-    }
     if (RunList(m_progress.transitionStep, frameSeconds))
     {
         m_progress.finishStep = 1;
@@ -787,9 +927,7 @@ int32_t GameModeLoading::PlaceParty(float)
 {
     CCCreature* player = PlayerCreature();
     CCModule* module = LoadingModule();
-    // A new game or a save enters where the module says.
-    if (module && (m_loadKind == KindNewGame || m_loadKind == KindLoadSave))
-        m_entry = module->GetEntryPoint();
+    UnloadCurrentRooms();
     CSAreaList* list = module ? module->GetAreaList() : nullptr;
     m_targetAreaId = InvalidObjectId;
     if (!list || list->GetAreaCount() == 0)
@@ -931,7 +1069,17 @@ int32_t GameModeLoading::PlacePartyMembers(float)
 
 void GameModeLoading::FlushCaches()
 {
+    Ydrin::GetGraphics().FlushUnusedResources();
     Ydrin::GetAnimation().Flush();
+    GraphicsStructures::GraphicsStructuresManager::Get().FlushUnused();
+    Multithreading::DeferredReleaseQueue::Instance().Flush(true);
+}
+
+void GameModeLoading::UnloadCurrentRooms()
+{
+    CCArea* area = AreaOf(PlayerCreature());
+    if (auto* layout = area ? dynamic_cast<YD::ChunkManager*>(area->GetLayout()) : nullptr)
+        layout->UnloadRooms();
 }
 
 void GameModeLoading::ReportFrameRate()
@@ -981,6 +1129,21 @@ void GameModeLoading::QueueEntryEvent(int32_t eventType)
 }
 
 // --- the finishing sequence ---
+
+void GameModeLoading::StartCutscene(const YDString& name)
+{
+    CutsceneServices& cutscenes = CutsceneServices::Get();
+    std::unique_ptr<GameModeCutsceneData> data = cutscenes.CreateModeData(name);
+    if (!data)
+    {
+        QM_LOG(Error, u"Loading: the start cutscene \"%ls\" cannot be loaded", name.c_str());
+        return;
+    }
+    if (data->GetCutscene())
+        cutscenes.ApplyStartStage(*data->GetCutscene());
+    if (CClientExoApp* app = LoadingApp())
+        app->RequestGameMode(GameModeNumber::Cutscene, 1, data.release());
+}
 
 int32_t GameModeLoading::FinishBegin(float)
 {
@@ -1082,12 +1245,25 @@ int32_t GameModeLoading::FinishEnd(float)
         area->SetSoundsActive(true);
     }
     CClientExoApp* app = LoadingApp();
+    YDWinApp* winApp = YDWinApp::Get();
+    if (winApp && !winApp->GetAutoLoadName().IsEmpty())
+    {
+        const YDString save = winApp->GetAutoLoadName();
+        winApp->SetAutoLoadName(YDString());
+        if (!app || !app->LoadSaveFile(save))
+        {
+            QM_LOG(Error, u"Loading: the save \"%ls\" to load at start cannot be loaded; the game ends", save.c_str());
+            winApp->RequestQuit();
+        }
+    }
     if (CCParty* party = app ? app->GetPlayerParty() : nullptr; party && area)
     {
         std::vector<int32_t> rooms;
         party->CollectMemberRooms(rooms, true);
         area->UpdateRoomVisibility(rooms);
     }
+    if (winApp && winApp->IsRunCutscene())
+        StartCutscene(winApp->GetCutsceneToRun());
     if (area)
     {
         const YDString& name = area->GetResourceName();

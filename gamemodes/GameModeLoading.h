@@ -6,12 +6,15 @@
 // transition chain into the finishing steps, which put the party into the world and ask for the
 // explore mode; a failure unloads the game and goes back to the start menu with a dialog.
 //
-// Each kind has one list of steps. The game layer's work (module start, save storage, area lists)
-// is registered at start-up into the lists of kinds 2, 8, 3 and 4; the work that needs the world
-// (placing the party, waiting for streamed objects, the finishing sequence, the transition) is the
-// mode's own and joins the same lists. A step answers Again to run in the next frame too, Done to
-// go on, or an error code that fails the operation. The step counters (`moduleStep`, `saveStep`,
-// `transitionStep`, `finishStep`) are positions in these lists, 1 for the first.
+// Each kind has one machine of numbered steps: the module load (kinds 2 and 8) 23, the save 11, the
+// area-list swap 14, the area transition 14 (of which it visits 1, 2, 10, 13 and 14) and the
+// finishing sequence 8. A step is a short series of calls: the game layer's work (module start,
+// save storage, area lists), registered at start-up, and the mode's own work that needs the world
+// (placing the party, waiting for streamed objects, the start scripts, the loading screen), put
+// before or after it. A call answers Again to run in the next frame too, Done to go on with the
+// step's next call, or an error code that fails the operation; a step without calls is one the
+// machine does not visit. The step counters (`moduleStep`, `saveStep`, `transitionStep`,
+// `finishStep`) are the step numbers, so that logs and tests name the same steps.
 //
 // Update thread only.
 
@@ -77,7 +80,18 @@ public:
     // How far a party member may be put from its place when that is taken.
     static constexpr float FreePositionRadius = 20.0f;
 
+    // The number of steps of each machine.
+    static constexpr int32_t ModuleLoadStepCount = 23;
+    static constexpr int32_t SaveStepCount = 11;
+    static constexpr int32_t AreaListSwapStepCount = 14;
+    static constexpr int32_t TransitionStepCount = 14;
+    static constexpr int32_t FinishingStepCount = 8;
+    // The module load's step in which the start scripts run and a queued overlay may take over.
+    static constexpr int32_t StartScriptsStep = 12;
+
     using Step = std::function<int32_t(GameModeLoading& mode, float frameSeconds)>;
+    // The calls of one numbered step, in order.
+    using StepCalls = std::vector<Step>;
     // A step of the game layer's work: it sees the mode's payload only.
     using WorkStep = int32_t (*)(GameModeLoadingData* data, float frameSeconds);
 
@@ -101,18 +115,16 @@ public:
         void BeginWork();
     };
 
-    // Replaces the list of one kind.
+    // Replaces the machine of one kind with steps of one call each.
     static void RegisterSteps(int16_t kind, std::vector<Step> steps);
-    // The game layer's steps of a kind; the lists of the module load (2, 8) and of the swap (4)
-    // get the mode's world steps after them: placing the party, waiting for streamed objects and
-    // placing the members.
-    // The start scripts of a new game run before the step at `startScriptsAt` (none when -1), with
-    // the mode open to a queued overlay for that frame.
-    static void RegisterWork(int16_t kind, const std::vector<WorkStep>& steps, int32_t startScriptsAt = -1);
-    // The mode's own lists of the transition (5) and the finishing sequence (6), registered at
+    // The game layer's work of a kind: `work[n - 1]` holds the calls of step n. The module load
+    // (2, 8) and the swap (4) get the mode's own calls in their numbered steps and always have
+    // their full count of steps.
+    static void RegisterWork(int16_t kind, const std::vector<std::vector<WorkStep>>& work);
+    // The mode's own machines of the transition (5) and the finishing sequence (6), registered at
     // first use.
-    static std::vector<Step> TransitionSteps();
-    static std::vector<Step> FinishingSteps();
+    static std::vector<StepCalls> TransitionSteps();
+    static std::vector<StepCalls> FinishingSteps();
 
     explicit GameModeLoading(GameCamera* rig = nullptr);
     ~GameModeLoading() override;
@@ -153,6 +165,13 @@ public:
     int32_t PlacePartyMembers(float frameSeconds);
     int32_t OpenForStartScripts(float frameSeconds);
     int32_t CloseForStartScripts(float frameSeconds);
+    // The module's entry point, or a start cutscene's stage, becomes the load's entry.
+    int32_t TakeModuleEntry(float frameSeconds);
+    // The entry goes back into the module before its area list is made.
+    int32_t GiveModuleEntry(float frameSeconds);
+    int32_t RestoreSelection(float frameSeconds);
+    // The area the player's creature stands in lets go of its rooms before the party moves.
+    void UnloadCurrentRooms();
     // Drops what the managers no longer use, between phases.
     static void FlushCaches();
     // Sends the frame rate since the last finishing sequence.
@@ -175,12 +194,15 @@ public:
     const ModuleEntryPoint* GetLoadingEntry() const;
     ModuleEntryPoint& GetEntry() { return m_entry; }
     bool HasStorageError() const { return m_storageError; }
+    void SetStorageError(bool error) { m_storageError = error; }
+    // The operation timed for telemetry begins now.
+    void BeginTiming(int32_t telemetryKind);
     int32_t GetLoadScreen() const { return m_loadScreen; }
     // The mode to return to when a save ends.
     void SetReturnMode(int32_t mode) { m_returnMode = mode; }
 
 private:
-    // Runs the list's step at the counter; true when the list has ended.
+    // Runs the calls of the step at the counter; true when the machine has ended.
     bool RunList(int32_t& counter, float frameSeconds);
     void UpdateModuleLoad(float frameSeconds);
     void UpdateSave(float frameSeconds);
@@ -189,9 +211,10 @@ private:
     void UpdateFinishing(float frameSeconds);
     void UpdateDeciding();
     void FailSave(int32_t code);
-    void EndMove(const char16_t* endLine);
     void LeaveCurrentArea();
     void QueueEntryEvent(int32_t eventType);
+    // The cutscene given on the command line, on its start stage, once the world runs.
+    void StartCutscene(const YDBase::YDString& name);
     CCArea* TargetArea();
     // The entry's waypoint, when it names one that exists.
     bool FindWaypoint(Math::Vector3f& position, Math::Vector3f& facing) const;
@@ -224,4 +247,9 @@ private:
     int32_t m_returnMode = -1;
     // The area the party stands in after PlaceParty.
     ObjectId m_targetAreaId = InvalidObjectId;
+    // The next call of the running step, and the step it belongs to (a step that another moved on
+    // starts from its first call).
+    size_t m_call = 0;
+    uint16_t m_callKind = 0;
+    int32_t m_callStep = 0;
 };

@@ -133,6 +133,9 @@ public:
     uint32_t GetHeightOverride() const { return m_height; }
     bool GetStartFlag() const { return m_start; }
     const YDBase::YDString& GetAutoLoginName() const { return m_autoLogin; }
+    // A save to load once the first area has been entered; the loading mode takes it once.
+    const YDBase::YDString& GetAutoLoadName() const { return m_autoLoadName; }
+    void SetAutoLoadName(const YDBase::YDString& name) { m_autoLoadName = name; }
     const YDBase::YDString& GetCutsceneToRun() const { return m_cutscene; }
     const YDBase::YDString& GetCutsceneStage() const { return m_cutsceneStage; }
     bool IsRunCutscene() const { return m_runCutscene; }
@@ -214,6 +217,7 @@ private:
     uint32_t m_startTime = 0;
     YDBase::YDString m_writableOverride;
     YDBase::YDString m_autoLogin;
+    YDBase::YDString m_autoLoadName;
     bool m_start = true;
     YDBase::YDString m_cutscene;
     YDBase::YDString m_cutsceneStage;

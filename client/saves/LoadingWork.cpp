@@ -75,6 +75,14 @@ int32_t WaitForArchives(GameModeLoadingData*, float seconds)
     return ModuleStart::WaitForAreaArchives(seconds);
 }
 
+// The campaign's own archives, asked for by the mount, before the area list is read.
+int32_t WaitForCampaignArchives(GameModeLoadingData*, float seconds)
+{
+    CClientExoApp* app = App();
+    ModuleResourceManager* manager = app ? app->GetModuleResourceManager() : nullptr;
+    return !manager || manager->Update(seconds) ? kDone : kAgain;
+}
+
 // The save being loaded lives through the unloading of the module that runs now, and must have
 // been read before the load began.
 int32_t BeginLoad(GameModeLoadingData* data, float)
@@ -344,9 +352,39 @@ int32_t StartSwappedAreas(GameModeLoadingData*, float)
     return kDone;
 }
 
+int32_t CheckArchiveTree(GameModeLoadingData*, float)
+{
+    CClientExoApp* app = App();
+    ModuleResourceManager* manager = app ? app->GetModuleResourceManager() : nullptr;
+    if (!manager || !manager->IsMounted())
+    {
+        QM_LOG(Error, u"Loading: no campaign archive tree is mounted; the areas cannot load");
+        return CSAreaList::kAreaFailed;
+    }
+    return kDone;
+}
+
+namespace
+{
+// The running module goes before anything of the new one is read; a new game starts without the
+// save-game manager of the game before.
+int32_t UnloadRunningModule(GameModeLoadingData* data, float)
+{
+    CClientExoApp* app = App();
+    if (!app)
+        return kDone;
+    app->UnloadModule();
+    const bool fromSave = data && data->values.Size() > 0 && data->values[0] != 0;
+    if (!fromSave && !(data && data->keepSaveStorage))
+        app->ReleaseSaveStorage();
+    return kDone;
+}
+}
+
 std::vector<Work> AllWork()
 {
     using namespace ModuleStart;
+    using Calls = std::vector<Step>;
     const Step mount = ModuleStep<MountCampaign>;
     const Step create = ModuleStep<CreateModule>;
     const Step load = ModuleStep<LoadModule>;
@@ -355,18 +393,46 @@ std::vector<Work> AllWork()
     const Step finish = ModuleStep<FinishLoading>;
     const Step place = ModuleStep<PlacePlayer>;
 
+    // The steps both module loads share; the module globals and the entry area's archives follow
+    // the areas' start, and the wait for those archives follows them.
+    const auto moduleLoad = [&](Calls first, Calls save, Calls hero, Calls timedEvents) {
+        std::vector<Calls> steps(23);
+        steps[0] = std::move(first);
+        steps[2] = {UnloadRunningModule};
+        steps[4] = std::move(save);
+        steps[kMountStep - 1] = {mount};
+        steps[6] = {create};
+        steps[7] = {load};
+        steps[10] = std::move(hero);
+        steps[12] = {areaList};
+        steps[kArchiveTreeStep - 1] = {CheckArchiveTree};
+        steps[14] = {WaitForCampaignArchives};
+        steps[16] = {areas, finish, WaitForArchives};
+        steps[17] = std::move(timedEvents);
+        steps[18] = {place};
+        return steps;
+    };
+
     std::vector<Work> work;
     work.push_back({GameModeLoadingData::StartModule,
-                    {mount, create, load, ModuleStep<PlayerStart::CreateNewGameParty>,
-                     ModuleStep<PlayerStart::CreateNewGamePlayer>, areaList, areas, finish, place, WaitForArchives}});
+                    moduleLoad({}, {},
+                               {ModuleStep<PlayerStart::CreateNewGameParty>, ModuleStep<PlayerStart::CreateNewGamePlayer>},
+                               {})});
     work.push_back({GameModeLoadingData::LoadSave,
-                    {BeginLoad, mount, SaveSequence::OpenSave, create, load, SaveSequence::ReadObjects,
-                     SaveSequence::ReadGameState, SaveSequence::RestorePlayer, areaList, areas, finish, place,
-                     WaitForArchives, SaveSequence::ReadAIMaster}});
-    work.push_back({GameModeLoadingData::Save,
-                    std::vector<Step>(SaveSequence::kSaveSteps.begin(), SaveSequence::kSaveSteps.end())});
-    work.push_back({GameModeLoadingData::AreaSwap,
-                    {BeginAreaListSwap, WriteSwappedAreas, ReplaceAreaList, areas, StartSwappedAreas, WaitForArchives}});
+                    moduleLoad({BeginLoad}, {SaveSequence::OpenSave, SaveSequence::ReadObjects, SaveSequence::ReadGameState},
+                               {SaveSequence::RestorePlayer}, {SaveSequence::ReadAIMaster})});
+    std::vector<Calls> save;
+    for (const Step step : SaveSequence::kSaveSteps)
+        save.push_back({step});
+    work.push_back({GameModeLoadingData::Save, std::move(save)});
+    std::vector<Calls> swap(14);
+    swap[2] = {BeginAreaListSwap};
+    swap[3] = {WriteSwappedAreas};
+    swap[5] = {ReplaceAreaList};
+    swap[6] = {CheckArchiveTree};
+    swap[7] = {WaitForCampaignArchives};
+    swap[8] = {areas, StartSwappedAreas, WaitForArchives};
+    work.push_back({GameModeLoadingData::AreaSwap, std::move(swap)});
     return work;
 }
 }

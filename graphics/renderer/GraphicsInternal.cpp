@@ -14,6 +14,8 @@
 #include "graphics/driver/threaded/RenderCommandProcessorTask.h"
 #include "graphics/driver/threaded/ThreadedGraphicsDriver.h"
 #include "graphics/materials/MaterialManager.h"
+#include "graphics/materials/MaterialShaderManager.h"
+#include "graphics/materials/MaterialStateManager.h"
 #include "graphics/materials/ShaderConstantBlock.h"
 #include "base/threads/DeferredReleaseQueue.h"
 #include "graphics/renderer/RendererSettings.h"
@@ -173,6 +175,21 @@ bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, in
     materials.PreloadLibraries();
     QM_LOG(Graphics, u"%u material libraries loaded", static_cast<uint32_t>(materials.GetLibraryCount()));
     return true;
+}
+
+void GraphicsInternal::NotifyLoadingEnded()
+{
+    if (TexManager::TextureManager::Exists())
+        TexManager::TextureManager::GetInstance()->FlushPendingLoads();
+}
+
+void GraphicsInternal::FlushUnusedResources()
+{
+    if (TexManager::TextureManager::Exists())
+        TexManager::TextureManager::GetInstance()->DropUnusedTextures();
+    Graphics::MaterialManager::GetInstance().PurgeEmpty();
+    Graphics::MaterialStateManager::GetInstance().PurgeCache();
+    Graphics::MaterialShaderManager::GetInstance().PurgeCache();
 }
 
 std::vector<DisplayMode> GraphicsInternal::GetDisplayModes() const

@@ -47,6 +47,12 @@ public:
     bool ChangeDisplayMode(Win32::WindowObject* window, int32_t height, int32_t width, bool fullScreen) override;
     int32_t GetRenderWidth() const override { return m_width; }
     int32_t GetRenderHeight() const override { return m_height; }
+    bool IsLoadingScreenActive() const override { return m_loadingScreen; }
+    void SetLoadingScreenActive(bool active) override { m_loadingScreen = active; }
+    // The texture loads queued behind the loading screen are finished.
+    void NotifyLoadingEnded() override;
+    // Textures, material libraries, material states and shaders that nothing holds.
+    void FlushUnusedResources() override;
 
     void EnableRendering() override;
     bool IsRenderingEnabled() const override { return m_renderingEnabled; }
@@ -176,6 +182,7 @@ private:
     Win32::WindowObject* m_window = nullptr;
     bool m_renderingEnabled = false;
     bool m_deviceOpen = false;
+    bool m_loadingScreen = false;
     bool m_fullScreen = false;
     bool m_multiThreaded = false;
     uint32_t m_renderThreadFrames = 0;

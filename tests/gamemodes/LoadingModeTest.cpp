@@ -12,6 +12,7 @@
 #include "client/CClientExoApp.h"
 #include "client/GameModeData.h"
 #include "client/SaveGameGff.h"
+#include "client/saves/LoadingWork.h"
 #include "client/saves/SaveSequence.h"
 #include "client/module/ModuleServices.h"
 #include "gamemodes/GameModeCharGen.h"
@@ -95,6 +96,13 @@ protected:
     }
 
     GameModeController& Controller() { return static_cast<GameModeController&>(*app->GetGameModeController()); }
+    void RequestNewGame()
+    {
+        auto* start = new GameModeLoadingData(GameModeLoadingData::StartModule);
+        start->values.Add(0);
+        start->names.Add(YDString(u"testmod"));
+        Controller().SetGameMode(GameModeNumber::Loading, 1, start);
+    }
     GameModeLoading& Loading()
     {
         return static_cast<GameModeLoading&>(*Controller().GetMode(GameModeNumber::Loading));
@@ -299,35 +307,34 @@ TEST_F(LoadingMode, CharacterCreationAskedForByTheStartScriptsRunsAndTheNewGameG
 {
     static std::vector<std::string> ran;
     ran.clear();
-    GameModeLoading::RegisterWork(GameModeLoadingData::StartModule,
-                                  {[](GameModeLoadingData*, float) {
-                                       ran.push_back("module");
-                                       return int32_t(GameModeLoading::Done);
-                                   },
-                                   [](GameModeLoadingData*, float) {
-                                       ran.push_back("areas");
-                                       return int32_t(GameModeLoading::Done);
-                                   }},
-                                  1);
-    auto* start = new GameModeLoadingData(GameModeLoadingData::StartModule);
-    start->values.Add(0);
-    start->names.Add(YDString(u"testmod"));
-    Controller().SetGameMode(GameModeNumber::Loading, 1, start);
+    // The hero comes back in step 11 and the area list is read in step 13; in step 12, between
+    // them, a start script asks for character creation while the mode lets overlays in.
+    std::vector<std::vector<GameModeLoading::WorkStep>> work(GameModeLoading::ModuleLoadStepCount);
+    work[10] = {[](GameModeLoadingData*, float) {
+        ran.push_back("module");
+        return int32_t(GameModeLoading::Done);
+    }};
+    work[11] = {[](GameModeLoadingData*, float) {
+        ran.push_back("creation asked");
+        CClientExoApp::GetInstance()->GetGameModeController()->SetGameMode(GameModeNumber::CharGen, 0, nullptr);
+        return int32_t(GameModeLoading::Done);
+    }};
+    work[12] = {[](GameModeLoadingData*, float) {
+        ran.push_back("areas");
+        return int32_t(GameModeLoading::Done);
+    }};
+    GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, work);
+    RequestNewGame();
     auto& chargen = static_cast<GameModeCharGen&>(*Controller().GetMode(GameModeNumber::CharGen));
-    for (int frame = 0; frame < 20 && !Loading().YieldsToQueuedMode(); ++frame)
+    for (int frame = 0; frame < 30 && app->GetGameMode() != GameModeNumber::CharGen; ++frame)
         Frame(0.016f);
-    ASSERT_TRUE(Loading().YieldsToQueuedMode()) << "the start scripts' step opens the mode to overlays";
-    EXPECT_EQ(ran, std::vector<std::string>{"module"});
-    // A start script asks for character creation.
-    Controller().SetGameMode(GameModeNumber::CharGen, 0, nullptr);
-    Frame(0.016f);
     ASSERT_EQ(app->GetGameMode(), GameModeNumber::CharGen);
-    Frame(0.016f);
-    EXPECT_EQ(ran, std::vector<std::string>{"module"}) << "the load waits for the creator";
+    EXPECT_EQ(Loading().GetProgress().moduleStep, GameModeLoading::StartScriptsStep + 1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"module", "creation asked"})) << "the area list waits for step 13";
     chargen.SetFinished(true);
     for (int frame = 0; frame < 40 && app->GetGameMode() != GameModeNumber::Explore; ++frame)
         Frame(0.016f);
-    EXPECT_EQ(ran, (std::vector<std::string>{"module", "areas"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"module", "creation asked", "areas"}));
     EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore);
     EXPECT_EQ(Loading().GetErrorCode(), 0);
     GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, {});
@@ -426,5 +433,52 @@ TEST_F(LoadingMode, OnlyAListedCreditsEntryIsShown)
     }
     gui = new RecordingGUI();
     app->SetGUISystem(gui);
+}
+
+TEST_F(LoadingMode, TheModuleLoadRunsItsWorkInItsNumberedStepsWithOverlaysLetInOnlyInStep12)
+{
+    struct Ran
+    {
+        int32_t step;
+        bool yields;
+    };
+    static std::vector<Ran> ran;
+    static GameModeLoading* mode = nullptr;
+    ran.clear();
+    mode = &Loading();
+    std::vector<std::vector<GameModeLoading::WorkStep>> work(GameModeLoading::ModuleLoadStepCount);
+    for (auto& calls : work)
+        calls = {[](GameModeLoadingData*, float) {
+            ran.push_back({mode->GetProgress().moduleStep, mode->YieldsToQueuedMode()});
+            return int32_t(GameModeLoading::Done);
+        }};
+    GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, work);
+    RequestNewGame();
+    Frame(0.016f);
+    ASSERT_EQ(app->GetGameMode(), GameModeNumber::Loading);
+    for (int frame = 0; frame < 60 && app->GetGameMode() != GameModeNumber::Explore; ++frame)
+        Frame(0.016f);
+    EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore);
+    ASSERT_EQ(ran.size(), static_cast<size_t>(GameModeLoading::ModuleLoadStepCount));
+    for (size_t i = 0; i < ran.size(); ++i)
+    {
+        EXPECT_EQ(ran[i].step, static_cast<int32_t>(i) + 1);
+        EXPECT_EQ(ran[i].yields, ran[i].step == GameModeLoading::StartScriptsStep) << ran[i].step;
+    }
+    GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, {});
+}
+
+TEST_F(LoadingMode, AModuleWithoutAnArchiveTreeFailsWithTheAreaCodeInsteadOfStopping)
+{
+    std::vector<std::vector<GameModeLoading::WorkStep>> work(GameModeLoading::ModuleLoadStepCount);
+    work[LoadingWork::kArchiveTreeStep - 1] = {LoadingWork::CheckArchiveTree};
+    GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, work);
+    RequestNewGame();
+    for (int frame = 0; frame < 40 && app->GetGameMode() != GameModeNumber::Pregame; ++frame)
+        Frame(0.016f);
+    EXPECT_EQ(app->GetGameMode(), GameModeNumber::Pregame);
+    EXPECT_EQ(Loading().GetErrorCode(), GameModeLoading::ErrorAreaFailed);
+    EXPECT_EQ(Loading().GetProgress().moduleStep, static_cast<int32_t>(LoadingWork::kArchiveTreeStep));
+    GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, {});
 }
 }

@@ -72,11 +72,11 @@ protected:
     }
 
     // Runs the registered work of the kind frame by frame, as the loading mode does, leaving out
-    // the campaign mount (the test's folder source stands for the mounted campaign). The failing
-    // step's code, or 1.
+    // the campaign mount and the check of its archive tree (the test's folder source stands for the
+    // mounted campaign). The failing call's code, or 1.
     int32_t RunWork(int16_t kind, GameModeLoadingData& data)
     {
-        const LoadingWork::Step mount = MountStep(kind);
+        const bool moduleLoad = kind == GameModeLoadingData::StartModule || kind == GameModeLoadingData::LoadSave;
         // The work is the loading mode's current data while it runs.
         auto& modes = static_cast<GameModes&>(*app->GetGameModeController());
         modes.loading = &data;
@@ -89,40 +89,23 @@ protected:
         {
             if (work.kind != kind)
                 continue;
-            for (const LoadingWork::Step step : work.steps)
+            for (size_t number = 1; number <= work.steps.size(); ++number)
             {
-                if (step == mount)
+                if (moduleLoad && (number == LoadingWork::kMountStep || number == LoadingWork::kArchiveTreeStep))
                     continue;
-                int32_t result = 0;
-                for (int frame = 0; frame < 1000 && (result = step(&data, 0.25f)) == 0; ++frame)
+                for (const LoadingWork::Step step : work.steps[number - 1])
                 {
+                    int32_t result = 0;
+                    for (int frame = 0; frame < 1000 && (result = step(&data, 0.25f)) == 0; ++frame)
+                    {
+                    }
+                    if (result != 1)
+                        return result;
                 }
-                if (result != 1)
-                    return result;
             }
             return 1;
         }
         return -1;
-    }
-
-    // The mount is the first step that a new game and a load share.
-    static LoadingWork::Step MountStep(int16_t kind)
-    {
-        if (kind == GameModeLoadingData::Save)
-            return nullptr;
-        std::vector<LoadingWork::Step> start;
-        std::vector<LoadingWork::Step> load;
-        for (const LoadingWork::Work& work : LoadingWork::AllWork())
-        {
-            if (work.kind == GameModeLoadingData::StartModule)
-                start = work.steps;
-            else if (work.kind == GameModeLoadingData::LoadSave)
-                load = work.steps;
-        }
-        for (const LoadingWork::Step step : start)
-            if (std::find(load.begin(), load.end(), step) != load.end())
-                return step;
-        return nullptr;
     }
 
     CCCreature* Hero()

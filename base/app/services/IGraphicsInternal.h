@@ -67,6 +67,13 @@ public:
     virtual int32_t GetRenderHeight() const { return 0; }
     // True between switching the loading screen on and off.
     virtual bool IsLoadingScreenActive() const { return false; }
+    // The loading mode's screen: while on, textures may load in the background whatever the mode.
+    virtual void SetLoadingScreenActive(bool /*active*/) {}
+    // A load has ended: what was queued behind the loading screen is finished now.
+    virtual void NotifyLoadingEnded() {}
+    // Drops the textures, materials, material states and shaders that nothing uses any more
+    // (between the phases of a load).
+    virtual void FlushUnusedResources() {}
 
     // The current display size and the adapter's capabilities, as the options screen lists them.
     virtual int32_t GetDisplayWidth() const { return GetRenderWidth(); }

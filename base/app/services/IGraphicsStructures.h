@@ -47,6 +47,10 @@ public:
     bool IsInScene() const { return m_inScene; }
     virtual void SetOpacity(float opacity) { m_opacity = opacity; }
     float GetOpacity() const { return m_opacity; }
+    // A level-of-detail fade of the area streaming: the renderable object fades each mesh node
+    // through its material's opacity override (Graphics::ApplyStreamingOpacity); `biased` is set
+    // on the model fading out. Without mesh nodes it is the object's opacity.
+    virtual void SetStreamingOpacity(float opacity, bool /*biased*/) { SetOpacity(opacity); }
     virtual void SetTranslucent(bool on) { m_translucent = on; }
     bool IsTranslucent() const { return m_translucent; }
     // The object's two memory-size values (geometry and textures), for memory statistics.
@@ -168,6 +172,8 @@ public:
     {
         return nullptr;
     }
+    // Lets go of cached models that no object uses any more (between the phases of a load).
+    virtual void FlushUnused() {}
     // Applies the request again to an object already built.
     virtual void ReapplyRequest(Graphics::IBaseObject& /*object*/, const ObjectConstructionRequest& /*request*/) {}
     // A task that builds an object from the request.

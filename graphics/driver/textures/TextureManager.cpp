@@ -530,6 +530,17 @@ void TextureManager::ReloadTextures(bool onlyLost)
     Ydrin::GetGUIFramework().RefreshImageTextures();
 }
 
+void TextureManager::DropUnusedTextures()
+{
+    Multithreading::ScopedLock guard(m_lock);
+    for (ResourceCache<Graphics::Texture>* cache : {&m_fileTextures, &m_createdTextures})
+    {
+        auto& entries = cache->Entries();
+        for (auto it = entries.begin(); it != entries.end();)
+            it = it->second.Get() ? std::next(it) : entries.erase(it);
+    }
+}
+
 void TextureManager::ForgetMissingTextures()
 {
     Multithreading::ScopedLock guard(m_lock);

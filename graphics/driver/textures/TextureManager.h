@@ -103,6 +103,8 @@ public:
     // Reads the textures again: every one, or only those whose device object was lost.
     void ReloadTextures(bool onlyLost);
     void ForgetMissingTextures();
+    // Forgets the entries of textures that have gone (nothing held them any more).
+    void DropUnusedTextures();
     void FlushPendingLoads();
     void SetMipSkip(int32_t mipSkip);
     int32_t GetMipSkip() override { return m_mipSkip; }

@@ -10,6 +10,7 @@
 #include "graphics/materials/MaterialPass.h"
 #include "graphics/materials/MaterialStateVocabulary.h"
 #include "graphics/materials/MaterialTechnique.h"
+#include "graphics/materials/StreamingOpacity.h"
 #include "graphics/renderer/RenderContext.h"
 #include "tests/graphics/materials/MaterialTestSupport.h"
 #include "tools/fixtures/MaterialFixtureSet.h"
@@ -317,6 +318,52 @@ TEST_F(Instances, TheOpacityOverride)
     instance->RemoveFloatParameter(Wide("mml_fOpacityMultiplier"));
     opacity.Release();
     EXPECT_EQ(instance->GetFloatParameter(Wide("mml_fOpacityMultiplier")), nullptr);
+}
+
+TEST_F(Instances, TheStreamingFadeTakesTheFreeOverrideAndGivesItBackWhenOpaque)
+{
+    std::unique_ptr<MaterialObjectInstance> instance = Make("TwoPass");
+    OpacityOverride& opacity = instance->GetOpacityOverride();
+    const auto value = [&instance] {
+        const float* current = instance->GetFloatParameter(Wide("mml_fOpacityMultiplier"));
+        return current ? *current : -1.0f;
+    };
+    const auto states = [&opacity] {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (const DeviceStateEntry& entry : opacity.GetRenderStates())
+            out.emplace_back(entry.state, entry.value);
+        return out;
+    };
+    const uint32_t bias = 0xB727C5ACu;  // -0.00001f
+    const std::vector<std::pair<uint32_t, uint32_t>> biased = {{11, 1}, {46, bias}, {5, 12}, {6, 13}, {0, 1}, {3, 0}};
+    std::vector<std::pair<uint32_t, uint32_t>> plain = biased;
+    plain[1].second = 0;
+
+    // A level fading out claims the free override with the biased states.
+    EXPECT_EQ(ApplyStreamingOpacity(*instance, 0.5f, true), StreamingOpacityResult::Faded);
+    EXPECT_EQ(opacity.GetOwner(), OpacityOverride::kOwnerAreaStreaming);
+    EXPECT_EQ(states(), biased);
+    EXPECT_EQ(value(), 0.5f);
+    // Held already: only the opacity changes, the states are not pushed again.
+    EXPECT_EQ(ApplyStreamingOpacity(*instance, 0.25f, false), StreamingOpacityResult::Faded);
+    EXPECT_EQ(states(), biased);
+    EXPECT_EQ(value(), 0.25f);
+    // Within 0.001 of 1 counts as opaque: the override goes back and the opacity is 1.
+    EXPECT_EQ(ApplyStreamingOpacity(*instance, 0.9995f, false), StreamingOpacityResult::Opaque);
+    EXPECT_TRUE(opacity.IsFree());
+    EXPECT_EQ(value(), 1.0f);
+    // A level fading in takes it again without the bias.
+    EXPECT_EQ(ApplyStreamingOpacity(*instance, 0.998f, false), StreamingOpacityResult::Faded);
+    EXPECT_EQ(states(), plain);
+    opacity.Release();
+
+    // Held by another part: the streaming leaves the node alone, and does not free it when opaque.
+    opacity.Acquire(OpacityOverride::kOwnerOcclusionFade);
+    ASSERT_TRUE(opacity.SetOpacity(OpacityOverride::kOwnerOcclusionFade, 0.75f));
+    EXPECT_EQ(ApplyStreamingOpacity(*instance, 0.5f, true), StreamingOpacityResult::Skipped);
+    EXPECT_EQ(ApplyStreamingOpacity(*instance, 1.0f, true), StreamingOpacityResult::Opaque);
+    EXPECT_EQ(opacity.GetOwner(), OpacityOverride::kOwnerOcclusionFade);
+    EXPECT_EQ(value(), 0.75f);
 }
 
 TEST_F(Instances, AFailedPassEndsTheDrawAndTheInstanceFallsBackOnce)

@@ -86,10 +86,10 @@ int32_t FadeSlot::GetRunningCount()
     return g_runningFades;
 }
 
-void SetModelOpacity(Graphics::IBaseObject* model, float opacity, bool)
+void SetModelOpacity(Graphics::IBaseObject* model, float opacity, bool biased)
 {
     if (model)
-        model->SetOpacity(opacity);
+        model->SetStreamingOpacity(opacity, biased);
 }
 
 ChunkTile::~ChunkTile()
