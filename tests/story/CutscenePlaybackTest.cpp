@@ -1,4 +1,6 @@
 #include "story/cutscene/CutsceneCurve.h"
+#include "story/cutscene/CutsceneLine.h"
+#include "story/cutscene/CutscenePlayerServices.h"
 #include "tests/story/CutscenePlaybackWorld.h"
 
 #include <gtest/gtest.h>
@@ -413,5 +415,77 @@ TEST(CutscenePlayback, TheCameraRecordFollowsTheCameraActor)
     chooser->cameraActorId = 99;
     chooser->Run(0.0f, 0.0f);
     EXPECT_EQ(cutscene->GetCameraActor(), nullptr);
+}
+
+// A conversation line that names a cutscene file gets a real cutscene, bound to the conversation,
+// which runs on at its end until the dialogue mode lets it go.
+TEST(CutscenePlayback, AConversationLineLoadsItsCutscene)
+{
+    PlaybackWorld world;
+    Cutscene::SetRunningGame(&world);
+    world.files["cut_talk.cut"] = Fixtures::WriteCutsceneFile(TwoSeconds());
+    Fixtures::ConversationFileSpec spec;
+    spec.starts = {0};
+    spec.lines = {ConversationTestWorld::Npc("Look"), ConversationTestWorld::Npc("Nothing here")};
+    spec.lines[0].cutscene = "CUTR";
+    spec.lines[0].cutsceneFile = "cut_talk";
+    auto conversation = ConversationTestWorld::OpenTalk(world.people, spec);
+    ASSERT_NE(conversation, nullptr);
+    EXPECT_EQ(conversation->StartLineCutscene(1), nullptr);
+    std::unique_ptr<GameModeDialogData::LineCutscene> line = conversation->StartLineCutscene(0);
+    ASSERT_NE(line, nullptr);
+    const Cutscene& cutscene = static_cast<YD::CutsceneLine&>(*line).GetCutscene();
+    EXPECT_EQ(cutscene.GetConversation(), conversation.get());
+    EXPECT_TRUE(cutscene.IsLineCutscene());
+    EXPECT_EQ(line->GetDuration(), 2.0f);
+
+    line->PlaceOnStage(YDBase::YDString());
+    line->Play();
+    // A line's cutscene waits for no frame: one call prepares it and another starts it.
+    EXPECT_TRUE(line->Update(0.0f));
+    EXPECT_TRUE(line->Update(0.0f));
+    EXPECT_TRUE(line->IsPlaying());
+    EXPECT_FALSE(line->SkipToNextMarker());
+    EXPECT_TRUE(line->Update(0.0f));
+    EXPECT_TRUE(line->Update(5.0f));
+    EXPECT_TRUE(line->IsFinished());
+    EXPECT_TRUE(line->IsPlaying());
+    line.reset();
+    EXPECT_TRUE(world.Has("front end flag cleared"));
+    Cutscene::SetRunningGame(nullptr);
+}
+
+// The cutscene mode's calls on the payload's cutscene.
+TEST(CutscenePlayback, ThePlayerServiceDrivesThePayloadsCutscene)
+{
+    PlaybackWorld world;
+    Cutscene::SetRunningGame(&world);
+    CutsceneFileSpec spec = TwoSeconds();
+    spec.script = "after_scene";
+    world.files["scene.cut"] = Fixtures::WriteCutsceneFile(spec);
+    {
+        CutscenePlayerServices player;
+        std::unique_ptr<GameModeCutsceneData> data = player.CreateModeData(W(u"scene"));
+        ASSERT_NE(data, nullptr);
+        Cutscene& cutscene = *data->GetCutscene();
+        Math::Vector3f position;
+        Math::Quaternion orientation;
+        float fov = 0.0f;
+        EXPECT_TRUE(player.GetStartCameraPlacement(cutscene, position, orientation, fov));
+        EXPECT_EQ(fov, 45.0f);
+        player.StartCutscene(cutscene);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(player.UpdateCutscene(cutscene, 0.0f));
+        EXPECT_EQ(player.GetCameraState(cutscene), 3);
+        EXPECT_FALSE(player.GetCameraPlacement(cutscene, position, orientation, fov)) << "no camera actor";
+        EXPECT_TRUE(player.UpdateCutscene(cutscene, 0.5f));
+        EXPECT_FLOAT_EQ(player.GetCurrentTime(cutscene), 0.5f);
+        EXPECT_FALSE(player.SkipToNextMarker(cutscene));
+        EXPECT_EQ(Narrow(player.GetExitScript(cutscene)), "after_scene");
+        player.EndCutscene(cutscene);
+        EXPECT_FALSE(player.UpdateCutscene(cutscene, 0.1f));
+        EXPECT_EQ(cutscene.GetState(), Cutscene::Ended);
+    }
+    Cutscene::SetRunningGame(nullptr);
 }
 }
