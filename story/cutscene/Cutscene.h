@@ -456,7 +456,10 @@ private:
     bool m_lineCutscene = false;
     bool m_waitsPerFrame = true;
     bool m_preparationScreen = true;
-    bool m_areaInCutsceneMode = false;
+    // Started playing (the area's cutscene mode and the front end's flag are on), and the
+    // streamer switched to the cutscene's focus.
+    bool m_started = false;
+    bool m_streamerFocused = false;
     float m_pendingFrameTime = 0.0f;
     std::vector<float> m_eventTimes;
     std::vector<YDBase::YDString> m_eventGroups;

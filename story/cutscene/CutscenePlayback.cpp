@@ -131,7 +131,10 @@ bool Cutscene::UpdateWaitForActors(bool capture)
     Environment& env = *m_env;
     const bool streamer = env.HasStreamer();
     if (streamer)
+    {
         env.SetStreamerFocusSwitches(false, true);
+        m_streamerFocused = true;
+    }
     for (size_t i = 0; i < m_actors.size(); ++i)
     {
         Actor* actor = m_actors[i];
@@ -177,11 +180,9 @@ void Cutscene::UpdateStarting(bool capture)
     Environment& env = *m_env;
     if ((m_flags & PlayRequestedBit) != 0 && env.IsStreamingReady())
     {
+        m_started = true;
         if (m_hasArea)
-        {
             env.SetAreaCutsceneMode(true);
-            m_areaInCutsceneMode = true;
-        }
         env.SetFrontEndCutsceneFlag(true);
         if (m_scene)
             env.ResolveVisibility();
@@ -473,19 +474,21 @@ Cutscene::~Cutscene()
         PutBackObjects();
     if (m_scene)
         m_env->SetEmitterRunSwitch(true);
+    // What only a cutscene that started (or prepared) switched is switched back: leaving the area's
+    // cutscene mode enables every object of the area, and another cutscene may hold the flag and
+    // the streamer's focus.
     if (m_hasArea)
     {
-        // Only a cutscene that started took the area into its cutscene mode; leaving it enables
-        // every object of the area, which would undo what scripts disabled.
-        if (m_areaInCutsceneMode)
+        if (m_started)
             m_env->SetAreaCutsceneMode(false);
-        if (m_env->HasStreamer())
+        if (m_streamerFocused && m_env->HasStreamer())
             m_env->SetStreamerFocusSwitches(true, false);
     }
     m_env->HideScreen(PreparationScreen);
     m_env->SetFrameBufferEffectSwitch(true);
     m_env->ClearFogOverride();
     m_env->SetRendererDistance(m_savedRendererDistance);
-    m_env->SetFrontEndCutsceneFlag(false);
+    if (m_started)
+        m_env->SetFrontEndCutsceneFlag(false);
 }
 }

@@ -363,11 +363,13 @@ TEST(CutscenePlayback, TheStartAndTheCleanUpPutTheWorldBack)
     EXPECT_EQ(world.rendererDistance, distanceBefore);
     EXPECT_NE(std::find(world.log.begin(), world.log.end(), "give back " + std::to_string(Hero)), world.log.end());
 
-    // A cutscene that never started leaves the area's objects alone.
+    // A cutscene that never started leaves the area's objects, the front end and the streamer alone.
     world.journal.clear();
     LoadSpec(world, TwoSeconds()).reset();
     EXPECT_FALSE(world.Has("area leaves cutscene mode"));
-    EXPECT_TRUE(world.Has("front end flag cleared"));
+    EXPECT_FALSE(world.Has("front end flag cleared"));
+    EXPECT_FALSE(world.Has("focus switches 10"));
+    EXPECT_TRUE(world.Has("effects on"));
 }
 
 TEST(CutscenePlayback, AMovieIsHandedToTheMovieMode)
