@@ -195,6 +195,9 @@ public:
     bool IsAmbientLine(int32_t line) const { return m_file.GetFlag(line, ConversationFile::AmbientLabel); }
     bool IsHiddenLine(int32_t line) const { return m_file.GetFlag(line, ConversationFile::HiddenLabel); }
     bool HasCutsceneReference(int32_t line) const;
+    // The line's cutscene, loaded, bound to this conversation and set to start; null when the line
+    // has none or it does not load.
+    std::unique_ptr<GameModeDialogData::LineCutscene> StartLineCutscene(int32_t line) override;
     YDBase::YDString GetVoiceOverFolder() const override { return m_file.GetVoiceOverFolder(); }
     GFF4StructView GetLineView(int32_t line) const { return m_file.GetLine(line); }
     const ConversationFile& GetFile() const { return m_file; }

@@ -95,19 +95,6 @@ void Cutscene::SetDefaults()
         m_frameRate = forced;
 }
 
-Cutscene::~Cutscene()
-{
-    // Last first; an actor stays in the array while it is destroyed, so that it and the actors
-    // before it are still found when it lets go of its attachments.
-    while (!m_actors.empty())
-    {
-        delete m_actors.back();
-        m_actors.pop_back();
-    }
-    for (Curve* curve : m_curves)
-        delete curve;
-}
-
 Cutscene* Cutscene::Load(const YDBase::YDString& name, Environment* environment)
 {
     auto* cutscene = new Cutscene(environment);

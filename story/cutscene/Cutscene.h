@@ -52,13 +52,25 @@ public:
     class Actor;
     class Curve;
 
-    // Playback states; a cutscene that fails to read is Failed.
+    // Playback states; a cutscene that fails to read is Failed. A cutscene is Starting while it
+    // is built, and Prepare once it read.
     enum State : uint32_t
     {
         Prepare = 0,
+        WaitForActors = 1,
         Constructing = 2,
+        Starting = 2,
+        Playing = 3,
         Failed = 6,
+        Ended = 7,
     };
+
+    // The screen that covers the display while a cutscene prepares.
+    static constexpr int32_t PreparationScreen = 33;
+    // Streaming passes a cutscene makes in one frame before it lets the frame go on.
+    static constexpr int32_t MaxStreamingPasses = 10000;
+    // The level-of-detail step that settles every pending decision at once.
+    static constexpr float LodSettleSeconds = 1000.0f;
 
     // Object kinds as the cutscene tells them apart.
     static constexpr int32_t CreatureType = 6;
@@ -187,6 +199,59 @@ public:
         // --- rules ---
         virtual const C2DASource* GetRulesTable(int32_t table);
         virtual const C2DASource* GetRulesTableByName(const YDBase::YDString& name);
+
+        // --- playback (CutsceneGame.cpp answers for the running game) ---
+        // The application's movie capture: every actor is prepared and streaming finished in one
+        // frame.
+        virtual bool IsCaptureMode();
+        // False while the area's streamer reports a stall: the timeline stands still.
+        virtual bool IsStreamingReady();
+        // The preload's loading state (2 loaded, 3 failed), and the wait for it.
+        virtual int32_t GetPreloadState(const YDResMan::ResourceHandle& handle);
+        virtual bool WaitForPreload(YDResMan::ResourceHandle& handle);
+        // The game camera's position; false without an active camera.
+        virtual bool GetActiveCameraPosition(Math::Vector3f& position);
+        // The audio listener, without smoothing.
+        virtual void SetListenerPosition(const Math::Vector3f& position);
+        virtual void SetListenerOrientation(const Math::Quaternion& rotation);
+        virtual bool LoadEventGroup(const YDBase::YDString& group);
+        virtual void UnloadEventGroup(const YDBase::YDString& group);
+        // The music controller moves to its "main" cue (a skip past the last marker).
+        virtual void MusicToMainCue();
+        // The area's streamer: whether there is one, its two focus switches, the focus and
+        // look-ahead points the cutscene gives it, one streaming step and the units still busy.
+        virtual bool HasStreamer();
+        virtual void SetStreamerFocusSwitches(bool first, bool second);
+        virtual void SetStreamerFocus(const Math::Vector3f& focus, const Math::Vector3f& lookAhead);
+        virtual void PumpStreamer();
+        virtual int32_t GetStreamerBusyUnits();
+        // The level-of-detail manager: its pending decisions and a step of that many seconds.
+        virtual bool IsLodPending();
+        virtual void UpdateLod(float seconds);
+        // The area's cutscene mode and the graphics front end's cutscene flag.
+        virtual void SetAreaCutsceneMode(bool on);
+        virtual void SetFrontEndCutsceneFlag(bool /*on*/) {}
+        // The scene's visibility resolved once before the first frame.
+        virtual void ResolveVisibility() {}
+        virtual void RemoveProjectiles();
+        virtual void SetObjectEnabled(ObjectId object, bool enabled);
+        // A placeable's per-frame update with time 0, so that it stands as its actor put it.
+        virtual void UpdatePlaceable(ObjectId /*placeable*/) {}
+        // The run switch of the scene's emitter manager of kind 1, refreshed after the change.
+        virtual void SetEmitterRunSwitch(bool /*on*/) {}
+        virtual void ClearFogOverride() {}
+        // Hands the movie (name with ".bik") to the movie mode.
+        virtual void QueueMovie(const YDBase::YDString& movie);
+        virtual void ShowScreen(int32_t screen);
+        virtual void HideScreen(int32_t screen);
+        // The active scene camera's value by which the cutscene camera's field of view is divided
+        // for the game camera; 1 without one.
+        virtual float GetCameraFieldOfViewScale() { return 1.0f; }
+        // The area room that holds the point (-1 none), and a model or bound object told its room.
+        virtual int32_t FindRoom(const Math::Vector3f& /*point*/) { return -1; }
+        virtual void SetModelRoom(IAnimatedModel* /*model*/, ObjectId /*object*/, int32_t /*room*/) {}
+        // The party leader's creature height (its height query); false without a party leader.
+        virtual bool GetPartyLeaderHeight(float& height);
     };
 
     // The running game's answers, used by every cutscene made without an environment.
@@ -226,6 +291,46 @@ public:
     void ReleaseObject(ObjectId object);
     // Puts every bound object back (the clean-up of a cutscene that played).
     void PutBackObjects();
+
+    // --- playback (CutscenePlayback.cpp) ---
+    // One frame of the state machine; false once the cutscene is over (Failed or Ended).
+    bool Update(float frameTime);
+    // Asks for the start; true when the cutscene is ready to start (Starting).
+    bool Play();
+    void Stop();
+    bool IsFinished() const;
+    // Jumps to the first skip point after the running time at the next step; false when none is
+    // left (the music then goes to its main cue).
+    bool SkipToNextMarker();
+    void SetBlockingLoad(bool blocking);
+    void SetSpeakerSwitch(bool on) { m_speakerSwitch = on; }
+    void SetSpeakerObject(ObjectId object) { m_speakerId = object; }
+    void SetCamera(const Math::Vector3f& position, const Math::Quaternion& rotation, float fieldOfView);
+    void GetCamera(Math::Vector3f& position, Math::Quaternion& rotation, float& fieldOfView) const;
+    bool LoadEventGroup(const YDBase::YDString& name);
+    void SortHenchmanActors();
+    void MoveAttachedActorsLast();
+    void OrderActors();
+    void CollectEventTimes(float step, std::vector<float>& times) const;
+    void AdvanceTimeline(float step, bool media);
+    Math::Vector3f EvaluateStreamingPath(float time) const;
+    void UpdateStreamingFocus(float time);
+    // A line cutscene runs on at its end until its conversation ends it, and waits for no frame.
+    void SetLineCutscene(bool line);
+    bool IsLineCutscene() const { return m_lineCutscene; }
+    void SetPreparationScreen(bool on) { m_preparationScreen = on; }
+    void SetSkipped(bool skipped) { m_skipped = skipped; }
+    bool WasSkipped() const { return m_skipped; }
+    bool IsPlayRequested() const { return (m_flags & PlayRequestedBit) != 0; }
+    bool HasReachedEnd() const { return m_reachedEnd; }
+    bool EndedAtEnd() const { return m_endedAtEnd; }
+    float GetCurrentTime() const { return m_currentTime; }
+    float GetRunningTime() const { return m_runningTime; }
+    float GetSkipTarget() const { return m_skipTarget; }
+    int32_t GetSubState() const { return m_subState; }
+    int32_t GetPendingWork() const { return m_pendingWork; }
+    void AddPendingWork(int32_t delta) { m_pendingWork += delta; }
+    const std::vector<YDBase::YDString>& GetEventGroups() const { return m_eventGroups; }
 
     // --- placement and the stage ---
     // Stands the cutscene at the speaker of a switching line, else at the area's location of that
@@ -283,8 +388,17 @@ public:
     const float* GetConversationFocus() const { return m_focus; }
 
 private:
+    static constexpr uint8_t BlockingLoadBit = 1;
+    static constexpr uint8_t PlayRequestedBit = 2;
+
     void SetDefaults();
     bool ReadDocument(const YDBase::YDString& name);
+    bool ArePreloadsReady();
+    // The steps of Update by state; false ends the call where it stands.
+    bool UpdateWaitForActors(bool capture);
+    void UpdateStarting(bool capture);
+    void UpdatePlaying();
+    void CopyCameraActor();
 
     Environment* m_env;
     bool m_hasArea = false;
@@ -327,5 +441,27 @@ private:
     GFF4StructView m_anchorOwner;
     CConversation* m_conversation = nullptr;
     ObjectId m_ownerId = InvalidObjectId;
+
+    // --- playback ---
+    uint8_t m_flags = 0;
+    int32_t m_subState = 0;
+    bool m_reachedEnd = false;
+    bool m_endedAtEnd = false;
+    bool m_skipped = false;
+    float m_skipTarget = 0.0f;
+    int32_t m_pendingWork = 0;
+    Math::Vector3f m_cameraPosition{0.0f, 0.0f, 0.0f};
+    Math::Quaternion m_cameraRotation;
+    float m_cameraFieldOfView = 45.0f;
+    bool m_lineCutscene = false;
+    bool m_waitsPerFrame = true;
+    bool m_preparationScreen = true;
+    // Started playing (the area's cutscene mode and the front end's flag are on), and the
+    // streamer switched to the cutscene's focus.
+    bool m_started = false;
+    bool m_streamerFocused = false;
+    float m_pendingFrameTime = 0.0f;
+    std::vector<float> m_eventTimes;
+    std::vector<YDBase::YDString> m_eventGroups;
 };
 }

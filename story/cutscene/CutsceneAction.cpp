@@ -53,18 +53,6 @@ Cutscene::Actor::ActionMakeActiveCamera::ActionMakeActiveCamera(const GFF4Struct
 {
 }
 
-Cutscene::Actor::ActionShake::ActionShake(const GFF4StructView& record, Actor* owner_) : Action(record, owner_)
-{
-    shakeKind = record.GetUInt8ByLabel(5600, 0);
-    seed = record.GetInt32ByLabel(5603, 0);
-    frequency = record.GetFloatByLabel(5604, 0.0f);
-    noiseType = record.GetUInt8ByLabel(5605, 0);
-    smooth = record.GetUInt8ByLabel(5606, 0) != 0;
-    roughness = record.GetFloatByLabel(5607, 0.0f);
-    fadeIn = record.GetFloatByLabel(5608, 0.0f);
-    fadeOut = record.GetFloatByLabel(5609, 0.0f);
-}
-
 Cutscene::Actor::ActionJumpToCamera::ActionJumpToCamera(const GFF4StructView& record, Actor* owner_)
     : Action(record, owner_)
 {
@@ -92,8 +80,10 @@ Cutscene::Actor::ActionHeadtracking::ActionHeadtracking(const GFF4StructView& re
 Cutscene::Actor::ActionSkipMarker::ActionSkipMarker(const GFF4StructView& record, Actor* owner_)
     : Action(record, owner_)
 {
-    if (owner && owner->GetCutscene())
-        owner->GetCutscene()->AddSkipMarker(start);
+    // A marker at or after the end of a cutscene with a duration has nothing left to skip to.
+    Cutscene* cutscene = owner ? owner->GetCutscene() : nullptr;
+    if (cutscene && (cutscene->GetDuration() == 0.0f || cutscene->GetDuration() > start))
+        cutscene->AddSkipMarker(start);
 }
 
 Cutscene::Actor::Action* Cutscene::Actor::CreateAction(const GFF4StructView& record, Actor* owner)

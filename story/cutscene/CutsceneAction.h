@@ -6,6 +6,7 @@
 
 #include "story/cutscene/CutsceneActor.h"
 
+#include <memory>
 #include <vector>
 
 namespace YD
@@ -70,6 +71,7 @@ class Cutscene::Actor::ActionMakeActiveCamera final : public Action
 {
 public:
     ActionMakeActiveCamera(const GFF4StructView& record, Actor* owner);
+    void Run(float frameTime, float localTime) override;
     int32_t cameraActorId = -1;
 };
 
@@ -77,18 +79,21 @@ class Cutscene::Actor::ActionCameraFOV final : public Action
 {
 public:
     using Action::Action;
+    void Run(float frameTime, float localTime) override;
 };
 
 class Cutscene::Actor::ActionMoveSpline final : public Action
 {
 public:
     using Action::Action;
+    void Run(float frameTime, float localTime) override;
 };
 
 class Cutscene::Actor::ActionRotate final : public Action
 {
 public:
     using Action::Action;
+    void Run(float frameTime, float localTime) override;
 };
 
 class Cutscene::Actor::ActionFrameBufferEffect final : public Action
@@ -100,7 +105,15 @@ public:
 class Cutscene::Actor::ActionShake final : public Action
 {
 public:
+    static constexpr uint8_t RotationShake = 1;
+    static constexpr uint8_t PositionShake = 2;
+    // Longer windows would hold millions of samples; content never shakes that long.
+    static constexpr float MaxWindowSeconds = 3600.0f;
     ActionShake(const GFF4StructView& record, Actor* owner);
+    void Run(float frameTime, float localTime) override;
+    // The sample index of the local time; -1 beyond the samples.
+    int32_t SampleIndex(float localTime) const;
+    int32_t GetSampleCount() const { return sampleCount; }
     uint8_t shakeKind = 0;
     int32_t seed = 0;
     float frequency = 0.0f;
@@ -109,6 +122,9 @@ public:
     float roughness = 0.0f;
     float fadeIn = 0.0f;
     float fadeOut = 0.0f;
+    // One signal per curve, each scaled by its curve as the envelope.
+    std::vector<std::unique_ptr<float[]>> samples;
+    int32_t sampleCount = 0;
 };
 
 class Cutscene::Actor::ActionSpeakLine final : public Action
@@ -122,6 +138,7 @@ class Cutscene::Actor::ActionJumpToCamera final : public Action
 {
 public:
     ActionJumpToCamera(const GFF4StructView& record, Actor* owner);
+    void Run(float frameTime, float localTime) override;
     YDBase::YDString cameraName;
     bool lookUpName = false;
     bool useAnchorPlace = false;
@@ -129,6 +146,10 @@ public:
     Math::Vector3f position{0.0f, 0.0f, 0.0f};
     Math::Quaternion rotation;
     float fieldOfView = 60.0f;
+
+private:
+    void Resolve();
+    float GroundOffset(const YDBase::YDString& place) const;
 };
 
 class Cutscene::Actor::ActionJumpToPlace final : public Action
@@ -137,6 +158,9 @@ public:
     static constexpr uint32_t PlaceLabel = 1;
     static constexpr uint32_t FacePlaceLabel = 5580;
     ActionJumpToPlace(const GFF4StructView& record, Actor* owner);
+    void Run(float frameTime, float localTime) override;
+    // One starting at once stands its actor on the place before the first frame.
+    void Prepare() override;
     YDBase::YDString placeName;
     YDBase::YDString facePlaceName;
     bool resolved = false;
@@ -205,12 +229,14 @@ class Cutscene::Actor::ActionSnapToWalkmesh final : public Action
 {
 public:
     using Action::Action;
+    void Run(float frameTime, float localTime) override;
 };
 
 class Cutscene::Actor::ActionOrientationFollowsCurve final : public Action
 {
 public:
     using Action::Action;
+    void Run(float frameTime, float localTime) override;
 };
 
 class Cutscene::Actor::ActionDrawWeapon final : public Action
@@ -229,7 +255,8 @@ public:
 class Cutscene::Actor::ActionAutoAdjustHeight final : public Action
 {
 public:
-    using Action::Action;
+    ActionAutoAdjustHeight(const GFF4StructView& record, Actor* owner);
+    void Run(float frameTime, float localTime) override;
     float heightOffset[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 

@@ -7,6 +7,9 @@
 #include "story/conversation/CConversation.h"
 #include "base/math/Angles.h"
 #include "resources/rules/C2DASource.h"
+#include "base/app/services/ISceneInstance.h"
+#include "story/cutscene/CutsceneStage.h"
+#include "world/ICharacterController.h"
 #include "world/objects/IAnimatedModel.h"
 
 #include <algorithm>
@@ -90,6 +93,12 @@ Cutscene::Actor::~Actor()
 void Cutscene::Actor::AddAction(const GFF4StructView& record)
 {
     if (Action* action = CreateAction(record, this))
+        m_actions.push_back(action);
+}
+
+void Cutscene::Actor::AddAction(Action* action)
+{
+    if (action)
         m_actions.push_back(action);
 }
 
@@ -667,8 +676,19 @@ bool Cutscene::Actor::SetPosition(const Math::Vector3f& point, bool storeAsIniti
         const float height = env.GetAppearanceHeight(m_boundObject);
         trackingHeight = height > 0.0f ? height * 0.5f : 0.9f;
     }
-    if (IAnimatedModel* model = GetAnimatedModel())
+    IAnimatedModel* model = GetAnimatedModel();
+    if (model)
         model->SetPosition(point);
+    if (m_cutscene->GetRoomTracking() && env.HasClient() && m_cutscene->HasArea())
+    {
+        // Actors that cross into another room are drawn with that room's lighting and visibility.
+        const int32_t room = env.FindRoom(point);
+        if (room != m_roomIndex)
+        {
+            env.SetModelRoom(model, m_bound ? m_boundObject : InvalidObjectId, room);
+            m_roomIndex = room;
+        }
+    }
     const Math::Vector3f tracked = point + Math::Vector3f(0.0f, 0.0f, trackingHeight);
     const bool changed = !(tracked == m_trackedPoint);
     if (changed)
@@ -700,10 +720,10 @@ Math::Vector3f Cutscene::Actor::GetLocalPosition() const
     return Math::QuaternionRotate(m_cutscene->GetBaseRotation().Conjugate(), m_position - m_cutscene->GetBasePosition());
 }
 
-bool Cutscene::Actor::SetLocalPosition(const Math::Vector3f& point)
+bool Cutscene::Actor::SetLocalPosition(const Math::Vector3f& point, bool storeAsInitial)
 {
     return SetPosition(m_cutscene->GetBasePosition() + Math::QuaternionRotate(m_cutscene->GetBaseRotation(), point),
-                       false);
+                       storeAsInitial);
 }
 
 Math::Quaternion Cutscene::Actor::GetLocalRotation() const
@@ -711,9 +731,9 @@ Math::Quaternion Cutscene::Actor::GetLocalRotation() const
     return Math::QuaternionMultiply(m_cutscene->GetBaseRotation().Conjugate(), m_rotation);
 }
 
-void Cutscene::Actor::SetLocalRotation(const Math::Quaternion& rotation)
+void Cutscene::Actor::SetLocalRotation(const Math::Quaternion& rotation, bool storeAsInitial)
 {
-    SetRotationLocal(rotation, false);
+    SetRotationLocal(rotation, storeAsInitial);
 }
 
 void Cutscene::Actor::SetRotationLocal(const Math::Quaternion& rotation, bool storeAsInitial)
@@ -780,5 +800,95 @@ void Cutscene::Actor::Detach(Cutscene& cutscene, int32_t parentId, int32_t child
     }
     auto& ids = parent->m_attachedIds;
     ids.erase(std::remove(ids.begin(), ids.end(), childId), ids.end());
+}
+}
+
+// --- the timeline's helpers ---
+
+namespace YD
+{
+namespace
+{
+void AddTimeOnce(std::vector<float>& times, float time)
+{
+    if (std::find(times.begin(), times.end(), time) == times.end())
+        times.push_back(time);
+}
+}
+
+void Cutscene::Actor::CollectEventTimes(float from, float to, std::vector<float>& times) const
+{
+    for (const Action* action : m_actions)
+    {
+        if (action->start >= from && action->start <= to)
+            AddTimeOnce(times, action->start);
+        if (action->end >= from && action->end <= to)
+            AddTimeOnce(times, action->end);
+    }
+    if (m_hasPose && m_transitionLength > 0.0f)
+    {
+        const float transitionEnd = m_poseStart + m_transitionLength;
+        if (transitionEnd >= from && transitionEnd <= to)
+            AddTimeOnce(times, transitionEnd);
+    }
+}
+
+void Cutscene::Actor::BeginTimelineStep()
+{
+    m_moved = false;
+    m_stepStartPosition = GetPosition();
+}
+
+void Cutscene::Actor::AttachToArea()
+{
+    Environment& env = m_cutscene->GetEnvironment();
+    const int32_t room = env.FindRoom(m_position);
+    env.SetModelRoom(GetAnimatedModel(), m_bound ? m_boundObject : InvalidObjectId, room);
+    m_roomId = room;
+    m_roomIndex = room;
+}
+
+bool Cutscene::Actor::FindGroundHeight(Math::Vector3f& point) const
+{
+    constexpr float NearRange = 2.0f;
+    constexpr float FarRange = 100000.0f;
+    return ProbeGround(point, NearRange) || ProbeGround(point, FarRange);
+}
+
+bool Cutscene::Actor::ProbeGround(Math::Vector3f& point, float range) const
+{
+    // Walkable ground and static geometry; shapes marked as belonging to no floor do not count.
+    constexpr uint32_t GroundQueryFlags = 36;
+    constexpr uint32_t NotGroundFlag = 0x1000000u;
+    Graphics::ISceneInstance* scene = m_cutscene->GetScene();
+    Physics::IPhysicsScene* collision = scene ? scene->GetPhysicsScene() : nullptr;
+    if (!collision)
+        return false;
+    std::vector<Physics::RayHit> hits;
+    collision->RaycastAll(Math::Vector3f(point.x, point.y, point.z + range), Math::Vector3f(0.0f, 0.0f, -1.0f),
+                          GroundQueryFlags, hits);
+    bool found = false;
+    float highest = 0.0f;
+    for (const Physics::RayHit& hit : hits)
+    {
+        if ((hit.flags & NotGroundFlag) != 0)
+            continue;
+        if (!found || hit.point.z > highest)
+            highest = hit.point.z;
+        found = true;
+    }
+    if (found)
+        point.z = highest;
+    return found;
+}
+
+Math::Vector3f Cutscene::Actor::GetPlacePosition(const YDBase::YDString& place) const
+{
+    Math::Vector3f position(0.0f, 0.0f, 0.0f);
+    Math::Quaternion rotation;
+    const GFF4StructView root = m_cutscene->GetStageRoot();
+    if (!root.IsEmpty() && !CutsceneStage(root).GetPlace(place, position, rotation))
+        position = Math::Vector3f(0.0f, 0.0f, 0.0f);
+    return position;
 }
 }

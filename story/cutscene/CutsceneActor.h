@@ -114,6 +114,8 @@ public:
     // Builds the action of the record; null for a type id no kind has.
     static Action* CreateAction(const GFF4StructView& record, Actor* owner);
     void AddAction(const GFF4StructView& record);
+    // Takes the action over, appended after the others.
+    void AddAction(Action* action);
     void RemoveActionAt(size_t index);
 
     // --- run time ---
@@ -127,6 +129,21 @@ public:
     void Reset();
     void StopActions();
     void CollectDependencies(std::vector<Actor*>& actors);
+    // Every action start and end, and the end of the pose transition, within [from, to], each
+    // time once.
+    void CollectEventTimes(float from, float to, std::vector<float>& times) const;
+    // The area's room at the actor's position handed to its model; the room id kept.
+    void AttachToArea();
+    int32_t GetRoomId() const { return m_roomId; }
+    // The timeline's per-step bookkeeping: the moved flag cleared and the position kept.
+    void BeginTimelineStep();
+    const Math::Vector3f& GetStepStartPosition() const { return m_stepStartPosition; }
+    // Moves the point's height onto the highest ground below it (a near search, then a far one);
+    // false, with the point unchanged, when no ground is found.
+    bool FindGroundHeight(Math::Vector3f& point) const;
+    bool ProbeGround(Math::Vector3f& point, float range) const;
+    // The stage place's position, (0, 0, 0) when the stage has none of that name.
+    Math::Vector3f GetPlacePosition(const YDBase::YDString& place) const;
     void AddWeightedMotion(float weight, const Math::Vector3f& offset, const Math::Quaternion& rotation);
     void AddDirectMotion(float weight, const Math::Vector3f& offset, const Math::Quaternion& rotation, uint32_t flags);
     void ApplyDirectMotion();
@@ -148,9 +165,15 @@ public:
     Math::Quaternion GetRotation() const { return m_rotation; }
     void SetRotation(const Math::Quaternion& rotation, bool storeAsInitial);
     Math::Vector3f GetLocalPosition() const;
-    bool SetLocalPosition(const Math::Vector3f& point);
+    bool SetLocalPosition(const Math::Vector3f& point, bool storeAsInitial = false);
     Math::Quaternion GetLocalRotation() const;
-    void SetLocalRotation(const Math::Quaternion& rotation);
+    void SetLocalRotation(const Math::Quaternion& rotation, bool storeAsInitial = false);
+    const Math::Vector3f& GetInitialPosition() const { return m_initialPosition; }
+    float GetFieldOfView() const { return m_fieldOfView; }
+    void SetFieldOfView(float degrees) { m_fieldOfView = degrees; }
+    const Math::Vector3f& GetLinearVelocity() const { return m_linearVelocity; }
+    void SetLinearVelocity(const Math::Vector3f& velocity) { m_linearVelocity = velocity; }
+    bool HasMoved() const { return m_moved; }
     ObjectId GetGameObject() const;
     // The model the actor moves and animates: the bound creature's, the own or the appearance model.
     IAnimatedModel* GetAnimatedModel() const;
@@ -223,10 +246,13 @@ private:
     Cutscene* m_cutscene;
     YDBase::YDString m_name;
     int32_t m_id = -1;
+    int32_t m_roomId = -1;
     bool m_camera = false;
     YDBase::YDString m_modelName;
     YDBase::YDString m_tag;
     uint8_t m_unused5220 = 0;
+    float m_fieldOfView = 0.0f;
+    Math::Vector3f m_linearVelocity{0.0f, 0.0f, 0.0f};
     int32_t m_dependencyId = -1;
     Actor* m_dependency = nullptr;
     bool m_dependencyLooked = false;
@@ -234,6 +260,7 @@ private:
     Math::Quaternion m_initialRotation;
     Math::Vector3f m_position{0.0f, 0.0f, 0.0f};
     Math::Quaternion m_rotation;
+    Math::Vector3f m_stepStartPosition{0.0f, 0.0f, 0.0f};
     Math::Vector3f m_motionBasePosition{0.0f, 0.0f, 0.0f};
     Math::Quaternion m_motionBaseRotation;
     Math::Vector3f m_endPosition{0.0f, 0.0f, 0.0f};

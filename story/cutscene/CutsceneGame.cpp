@@ -17,6 +17,15 @@
 #include "world/objects/AnimatedModelFactory.h"
 #include "world/objects/CCObject.h"
 #include "world/objects/IAnimatedModel.h"
+#include "base/app/services/ISystems.h"
+#include "client/IGameModeController.h"
+#include "client/ILodRecycler.h"
+#include "gamemodes/InterfaceServices.h"
+#include "resources/manager/Resource.h"
+#include "world/areas/AreaMusic.h"
+#include "world/areas/CCArea.h"
+#include "world/areas/layout/ChunkManager.h"
+#include "world/items/CProjectileManager.h"
 
 namespace YD
 {
@@ -29,6 +38,25 @@ CCObject* PlacedObject(ObjectId id)
 {
     CClientExoApp* app = CClientExoApp::GetInstance();
     return app && id != InvalidObjectId ? app->GetCCObjectByObjectId(id) : nullptr;
+}
+
+CCArea* CurrentArea()
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    CCModule* module = app ? app->GetModule() : nullptr;
+    return module ? dynamic_cast<CCArea*>(module->GetCurrentArea()) : nullptr;
+}
+
+YD::ChunkManager* AreaStreamer()
+{
+    CCArea* area = CurrentArea();
+    return area ? dynamic_cast<YD::ChunkManager*>(area->GetLayout()) : nullptr;
+}
+
+IGUISystem* GuiSystem()
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? app->GetGUISystem() : nullptr;
 }
 
 C2DAManager* RulesManager()
@@ -166,5 +194,167 @@ const C2DASource* Cutscene::Environment::GetRulesTableByName(const YDBase::YDStr
 {
     const C2DAManager* manager = RulesManager();
     return manager ? manager->GetTableByName(name) : nullptr;
+}
+}
+
+// --- playback ---
+
+namespace YD
+{
+bool Cutscene::Environment::IsCaptureMode()
+{
+    const YDWinApp* app = YDWinApp::Get();
+    return app && app->IsCaptureMovie();
+}
+
+bool Cutscene::Environment::IsStreamingReady()
+{
+    // The application keeps no stall flag yet: streaming counts as ready.
+    return true;
+}
+
+int32_t Cutscene::Environment::GetPreloadState(const YDResMan::ResourceHandle& handle)
+{
+    // A request that yielded no entry has nothing to wait for.
+    return handle.IsEmpty() ? YDResMan::Resource::StateLoaded : handle.GetState();
+}
+
+bool Cutscene::Environment::WaitForPreload(YDResMan::ResourceHandle& handle)
+{
+    return handle.IsEmpty() || handle.WaitUntilLoaded();
+}
+
+bool Cutscene::Environment::GetActiveCameraPosition(Math::Vector3f& position)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    const CameraPose* camera = app ? app->GetActiveCamera() : nullptr;
+    if (!camera)
+        return false;
+    position = camera->position;
+    return true;
+}
+
+void Cutscene::Environment::SetListenerPosition(const Math::Vector3f& position)
+{
+    if (Ydrin::IAudioDirector* audio = Ydrin::GetAppServices().audio)
+        audio->SetListenerPosition(position, nullptr);
+}
+
+void Cutscene::Environment::SetListenerOrientation(const Math::Quaternion& rotation)
+{
+    if (Ydrin::IAudioDirector* audio = Ydrin::GetAppServices().audio)
+        audio->SetListenerOrientation(rotation);
+}
+
+bool Cutscene::Environment::LoadEventGroup(const YDBase::YDString& group)
+{
+    Ydrin::IAudioDirector* audio = Ydrin::GetAppServices().audio;
+    return audio && audio->LoadEventGroup(group);
+}
+
+void Cutscene::Environment::UnloadEventGroup(const YDBase::YDString& group)
+{
+    if (Ydrin::IAudioDirector* audio = Ydrin::GetAppServices().audio)
+        audio->UnloadEventGroup(group, false);
+}
+
+void Cutscene::Environment::MusicToMainCue()
+{
+    if (Areas::IMusicController* music = Areas::IMusicController::Get())
+        music->SkipToMainCue();
+}
+
+bool Cutscene::Environment::HasStreamer()
+{
+    return AreaStreamer() != nullptr;
+}
+
+void Cutscene::Environment::SetStreamerFocusSwitches(bool first, bool second)
+{
+    // The layout follows the explore camera unless the cutscene's own focus is switched on.
+    if (ChunkManager* streamer = AreaStreamer())
+        streamer->SetExternalFocus(!first && second, streamer->GetSecondaryFocus());
+}
+
+void Cutscene::Environment::SetStreamerFocus(const Math::Vector3f&, const Math::Vector3f& lookAhead)
+{
+    ChunkManager* streamer = AreaStreamer();
+    if (streamer && streamer->HasExternalFocus())
+        streamer->SetExternalFocus(true, Math::Vector4f(lookAhead.x, lookAhead.y, lookAhead.z, 0.0f));
+}
+
+void Cutscene::Environment::PumpStreamer()
+{
+    if (ChunkManager* streamer = AreaStreamer())
+        streamer->Update();
+}
+
+int32_t Cutscene::Environment::GetStreamerBusyUnits()
+{
+    const ChunkManager* streamer = AreaStreamer();
+    return streamer ? streamer->CountLoadingRooms() : 0;
+}
+
+bool Cutscene::Environment::IsLodPending()
+{
+    return ILodRecycler::Get().IsLoadingSeen();
+}
+
+void Cutscene::Environment::UpdateLod(float seconds)
+{
+    ILodRecycler::Get().Update(seconds);
+}
+
+void Cutscene::Environment::SetAreaCutsceneMode(bool on)
+{
+    CCArea* area = CurrentArea();
+    if (!area)
+        return;
+    if (on)
+        area->EnterCutsceneStage(true);
+    else
+        area->LeaveCutsceneStage();
+}
+
+void Cutscene::Environment::RemoveProjectiles()
+{
+    if (CProjectileManager* projectiles = CProjectileManager::GetInstance())
+        projectiles->DestroyAll();
+}
+
+void Cutscene::Environment::SetObjectEnabled(ObjectId object, bool enabled)
+{
+    if (CCObject* placed = PlacedObject(object))
+        placed->SetEnabled(enabled);
+}
+
+void Cutscene::Environment::QueueMovie(const YDBase::YDString& movie)
+{
+    InterfaceServices::Get().QueueMovie(movie);
+}
+
+void Cutscene::Environment::ShowScreen(int32_t screen)
+{
+    if (IGUISystem* gui = GuiSystem())
+        gui->ShowScreen(screen);
+}
+
+void Cutscene::Environment::HideScreen(int32_t screen)
+{
+    if (IGUISystem* gui = GuiSystem())
+        gui->HideScreen(screen);
+}
+
+bool Cutscene::Environment::GetPartyLeaderHeight(float& height)
+{
+    const ObjectId leader = GetPartyLeader();
+    if (leader == InvalidObjectId)
+        return false;
+    // Without an appearance record the leader's height is unknown: nothing to adjust by.
+    const float h = GetAppearanceHeight(leader);
+    if (!(h > 0.0f))
+        return false;
+    height = h;
+    return true;
 }
 }

@@ -79,3 +79,65 @@ bool CutscenePlayerServices::ReplaceActor(const YDBase::YDString& actor, ObjectI
     // The command binds every pair it is given to be put back where it stood.
     return g_current && g_current->BindActorByName(actor, object, true);
 }
+
+// --- playback ---
+
+void CutscenePlayerServices::StartCutscene(YD::Cutscene& cutscene)
+{
+    cutscene.Play();
+}
+
+bool CutscenePlayerServices::UpdateCutscene(YD::Cutscene& cutscene, float dt)
+{
+    return cutscene.Update(dt);
+}
+
+bool CutscenePlayerServices::GetStartCameraPlacement(YD::Cutscene& cutscene, Math::Vector3f& position,
+                                                     Math::Quaternion& orientation, float& fovDegrees)
+{
+    // The camera record exists from the start; a failed cutscene has nothing to show.
+    if (cutscene.GetState() == YD::Cutscene::Failed)
+        return false;
+    cutscene.GetCamera(position, orientation, fovDegrees);
+    return true;
+}
+
+int32_t CutscenePlayerServices::GetCameraState(YD::Cutscene& cutscene)
+{
+    return static_cast<int32_t>(cutscene.GetState());
+}
+
+bool CutscenePlayerServices::GetCameraPlacement(YD::Cutscene& cutscene, Math::Vector3f& position,
+                                                Math::Quaternion& orientation, float& fovDegrees)
+{
+    // Without a camera actor the game camera stays where it is.
+    if (!cutscene.GetCameraActor())
+        return false;
+    cutscene.GetCamera(position, orientation, fovDegrees);
+    return true;
+}
+
+float CutscenePlayerServices::GetCurrentTime(YD::Cutscene& cutscene)
+{
+    return cutscene.GetCurrentTime();
+}
+
+bool CutscenePlayerServices::SkipToNextMarker(YD::Cutscene& cutscene)
+{
+    return cutscene.SkipToNextMarker();
+}
+
+void CutscenePlayerServices::EndCutscene(YD::Cutscene& cutscene)
+{
+    cutscene.Stop();
+}
+
+YDBase::YDString CutscenePlayerServices::GetExitScript(YD::Cutscene& cutscene)
+{
+    return cutscene.GetScriptName();
+}
+
+bool CutscenePlayerServices::GetStartStage(YD::Cutscene& cutscene, YDBase::YDString& area, Math::Vector3f& position)
+{
+    return YD::Cutscene::PeekStartPoint(cutscene.GetName(), area, position, &cutscene.GetEnvironment());
+}

@@ -23,6 +23,20 @@ public:
     std::unique_ptr<GameModeCutsceneData> CreateModeData(const YDBase::YDString& name) override;
     bool ReplaceActor(const YDBase::YDString& actor, ObjectId object, int32_t flag) override;
 
+    // --- playback, as the cutscene mode drives the cutscene of its payload ---
+    void StartCutscene(YD::Cutscene& cutscene) override;
+    bool UpdateCutscene(YD::Cutscene& cutscene, float dt) override;
+    bool GetStartCameraPlacement(YD::Cutscene& cutscene, Math::Vector3f& position, Math::Quaternion& orientation,
+                                 float& fovDegrees) override;
+    int32_t GetCameraState(YD::Cutscene& cutscene) override;
+    bool GetCameraPlacement(YD::Cutscene& cutscene, Math::Vector3f& position, Math::Quaternion& orientation,
+                            float& fovDegrees) override;
+    float GetCurrentTime(YD::Cutscene& cutscene) override;
+    bool SkipToNextMarker(YD::Cutscene& cutscene) override;
+    void EndCutscene(YD::Cutscene& cutscene) override;
+    YDBase::YDString GetExitScript(YD::Cutscene& cutscene) override;
+    bool GetStartStage(YD::Cutscene& cutscene, YDBase::YDString& area, Math::Vector3f& position) override;
+
     // The payload's way of destroying its cutscene; the player then forgets it.
     static void DestroyCutscene(YD::Cutscene* cutscene);
     // The cutscene that ReplaceActor binds on; null when none lives.

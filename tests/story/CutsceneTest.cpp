@@ -293,7 +293,7 @@ TEST_F(CutsceneTest, StartPointAndStageLookups)
 
     Fixtures::StagePlaceSpec door{"door", {2.0f, 0.0f, 0.0f}, "the door"};
     Fixtures::StagePlaceSpec hall{"hall", {-4.0f, 6.0f, 1.0f}, ""};
-    Fixtures::StageCameraSpec wide{"wide", {0.0f, -10.0f, 3.0f}, 50.0f, "door hall"};
+    Fixtures::StageCameraSpec wide{"wide", {0.0f, -10.0f, 3.0f}, 50.0f, "door hall", 0, "", ""};
     world.files["inn.stg"] = Fixtures::WriteStageFile({door, hall}, {wide});
     CutsceneFileSpec staged;
     staged.stage = "inn.stg";
@@ -779,7 +779,7 @@ TEST(CutsceneSeeds, WriteTheFuzzSeedsWhenAsked)
     bare.distance = 0.0f;
     save("bare.cut", Fixtures::WriteCutsceneFile(bare));
     Fixtures::StagePlaceSpec door{"door", {2.0f, 0.0f, 0.0f}, "the door"};
-    Fixtures::StageCameraSpec wide{"wide", {0.0f, -10.0f, 3.0f}, 50.0f, "door hall"};
+    Fixtures::StageCameraSpec wide{"wide", {0.0f, -10.0f, 3.0f}, 50.0f, "door hall", 0, "", ""};
     const std::vector<uint8_t> stage = Fixtures::WriteStageFile({door}, {wide});
     save("inn.stg", stage);
     save("truncated.stg", std::vector<uint8_t>(stage.begin(), stage.begin() + 200));

@@ -16,6 +16,9 @@ public:
     // False, and the music stops, while music is off or the name is empty.
     virtual bool PlayTheme(const YDBase::YDString& theme, bool flag) = 0;
     virtual void SetLevels(float first, float second) = 0;
+    // A skip past the last point of a cutscene: the music with a current track moves on to its
+    // "main" cue.
+    virtual void SkipToMainCue() {}
 
     // The installed controller; null while the audio director has none.
     static IMusicController* Get();
