@@ -15,6 +15,8 @@
 // the worker that runs its animation task).
 
 #include "base/containers/YDDynArray.h"
+#include "base/math/Matrix4x4f.h"
+#include "base/math/VectorUA4f.h"
 #include "graphics/scene/ObjectServices.h"
 #include "graphics/scene/ObjectViews.h"
 
