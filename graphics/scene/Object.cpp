@@ -419,6 +419,8 @@ void Object::SetRootScale(const Math::Vector4f& scale)
 
 void Object::GetBounds(float* minimum, float* maximum, bool world)
 {
+    if (!minimum || !maximum)
+        return;
     if (LengthSquared3(m_boundsMaximum - m_boundsMinimum) < 9.999999e-9f)
     {
         bool first = true;
@@ -474,6 +476,8 @@ void Object::GetBounds(float* minimum, float* maximum, bool world)
 
 void Object::GetWorldCorners(Math::Vector4f* corners)
 {
+    if (!corners)
+        return;
     const Math::Matrix4x4f transform = BuildTransform();
     const Math::Vector4f& lo = m_boundsMinimum;
     const Math::Vector4f& hi = m_boundsMaximum;
@@ -500,6 +504,8 @@ void Object::ComputeSphere(const Math::Vector4f& origin, Math::Vector4f& centre,
 
 bool Object::GetBoundingSphere(float* centreOut, float& radiusOut)
 {
+    if (!centreOut)
+        return false;
     const uint32_t flags = m_flags;
     if ((flags & kFlagStatic) || (flags & (kFlagKeepSphere | kFlagKeptSphereValid)) ==
                                      (kFlagKeepSphere | kFlagKeptSphereValid))

@@ -143,7 +143,11 @@ public:
     virtual void UpdateBindings(double timeStep);
     // Resizes the bounds box and runs the transform copies after a transform change.
     virtual void UpdateTransformCopies(double timeStep);
-    virtual void SetAnimationSwitch(const uint8_t* value) { m_animationSwitch = *value != 0; }
+    virtual void SetAnimationSwitch(const uint8_t* value)
+    {
+        if (value)
+            m_animationSwitch = *value != 0;
+    }
     virtual YDBase::YDString& GetModelName(YDBase::YDString& out);
     virtual bool GetAnimationSwitch() { return m_animationSwitch; }
     virtual float GetScale() { return m_scale; }

@@ -457,6 +457,8 @@ int32_t Object::GetSnapToPointCount()
 
 float* Object::GetSnapToPointPosition(float* out, int32_t index)
 {
+    if (!out)
+        return out;
     if (!m_snapToPoints.IsValidIndex(index))
     {
         out[0] = out[1] = out[2] = 0.0f;

@@ -194,7 +194,8 @@ public:
     virtual int32_t GetSnapToPointCount() { return 0; }
     virtual float* GetSnapToPointPosition(float* out, int32_t /*index*/)
     {
-        out[0] = out[1] = out[2] = 0.0f;
+        if (out)
+            out[0] = out[1] = out[2] = 0.0f;
         return out;
     }
     virtual Math::Quaternion& GetSnapToPointOrientation(Math::Quaternion& out, int32_t /*index*/)
