@@ -19,6 +19,7 @@
 #include "graphics/materials/ShaderConstantBlock.h"
 #include "base/threads/DeferredReleaseQueue.h"
 #include "graphics/renderer/RendererSettings.h"
+#include "graphics/scene/ObjectRenderValues.h"
 #include "base/threads/ThreadManager.h"
 #include "resources/images/BlackJpeg.h"
 #include "resources/images/JPGFileAccess.h"
@@ -47,6 +48,8 @@ struct GraphicsInternal::HeldTextures
 GraphicsInternal::GraphicsInternal(ISceneSetup* scenes)
     : m_heldTextures(std::make_unique<HeldTextures>()), m_scenes(scenes)
 {
+    // The engine values read from the node being drawn and its object.
+    GraphicsStructures::InstallObjectNodeValues();
 }
 
 uint32_t GraphicsInternal::HoldTexture(const YDBase::YDString& name)

@@ -1,18 +1,30 @@
 #include "graphics/scene/SceneInstance.h"
 
 #include "base/app/services/IGraphicsStructures.h"
+#include "graphics/scene/Object.h"
 #include "world/areas/IAreaLayout.h"
 #include "world/areas/layout/RoomLayout.h"
 
 namespace Graphics
 {
+namespace
+{
+// A renderable object keeps the scene that holds it, so that it leaves the scene when deleted.
+void LinkScene(IBaseObject* object, ISceneInstance* scene)
+{
+    object->SetInScene(scene != nullptr);
+    if (auto* renderable = dynamic_cast<GraphicsStructures::Object*>(object))
+        renderable->SetScene(scene);
+}
+}
+
 SceneInstance::~SceneInstance()
 {
     // The objects belong to their owners; they only learn that no scene holds them any more.
     for (IBaseObject* object : m_objects)
-        object->SetInScene(false);
+        LinkScene(object, nullptr);
     for (const auto& [object, room] : m_roomObjects)
-        object->SetInScene(false);
+        LinkScene(object, nullptr);
 }
 
 void SceneInstance::AddObject(IBaseObject* object)
@@ -20,7 +32,7 @@ void SceneInstance::AddObject(IBaseObject* object)
     if (!object)
         return;
     m_objects.insert(object);
-    object->SetInScene(true);
+    LinkScene(object, this);
 }
 
 void SceneInstance::RemoveObject(IBaseObject* object)
@@ -28,7 +40,7 @@ void SceneInstance::RemoveObject(IBaseObject* object)
     if (!object)
         return;
     if (m_objects.erase(object) + m_roomObjects.erase(object) != 0)
-        object->SetInScene(false);
+        LinkScene(object, nullptr);
 }
 
 void SceneInstance::AddRoomObject(IBaseObject* object, IRoomLayout* room, const RoomObjectPlacement&)
@@ -36,7 +48,7 @@ void SceneInstance::AddRoomObject(IBaseObject* object, IRoomLayout* room, const 
     if (!object)
         return;
     m_roomObjects[object] = room;
-    object->SetInScene(true);
+    LinkScene(object, this);
 }
 
 void SceneInstance::RemoveRoomObjects(IRoomLayout* room)
@@ -48,7 +60,7 @@ void SceneInstance::RemoveRoomObjects(IRoomLayout* room)
             ++it;
             continue;
         }
-        it->first->SetInScene(false);
+        LinkScene(it->first, nullptr);
         it = m_roomObjects.erase(it);
     }
 }

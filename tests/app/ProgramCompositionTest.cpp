@@ -93,6 +93,8 @@ const std::vector<Seam>& Seams()
         {"ItemRules", nullptr, "its default reads the game's rules object: the default is the owner"},
         {"GraphicsStructuresManager", &IsInstalled<GraphicsStructures::GraphicsStructuresManager>},
         {"VegetationServices", &IsInstalled<GraphicsStructures::VegetationServices>},
+        {"ObjectServices", nullptr,
+         "animation and facial animation are not built: renderable objects get no animation task or face player"},
         {"ILodRecycler", &IsInstalled<ILodRecycler>},
         {"ModelDependencyServices", nullptr, "the model assets and the material system are not built"},
         {"WorldMapTravel", &IsInstalled<WorldMapTravel>},

@@ -1,6 +1,7 @@
 #include "base/app/services/IGraphicsStructures.h"
 
 #include "base/threads/ThreadManager.h"
+#include "base/threads/ScopedLock.h"
 
 #include <algorithm>
 
@@ -128,5 +129,39 @@ std::unique_ptr<ConstructionTask> GraphicsStructuresManager::CreateLightmapTask(
     int32_t firstPool, int32_t secondPool)
 {
     return std::make_unique<HeadlessLightmapTask>(std::move(batch), request, firstPool, secondPool);
+}
+}
+
+namespace GraphicsStructures
+{
+void GraphicsStructuresManager::RegisterObject(Graphics::IBaseObject* object)
+{
+    if (!object)
+        return;
+    Multithreading::ScopedLock lock(m_objectsLock);
+    m_objects.push_back(object);
+}
+
+void GraphicsStructuresManager::UnregisterObject(Graphics::IBaseObject* object)
+{
+    Multithreading::ScopedLock lock(m_objectsLock);
+    const auto found = std::find(m_objects.begin(), m_objects.end(), object);
+    if (found != m_objects.end())
+        m_objects.erase(found);
+}
+
+Graphics::IBaseObject* GraphicsStructuresManager::FindObject(const YDBase::YDString& name)
+{
+    Multithreading::ScopedLock lock(m_objectsLock);
+    for (Graphics::IBaseObject* object : m_objects)
+        if (object->GetName().EqualsNoCase(name))
+            return object;
+    return nullptr;
+}
+
+size_t GraphicsStructuresManager::GetObjectCount()
+{
+    Multithreading::ScopedLock lock(m_objectsLock);
+    return m_objects.size();
 }
 }

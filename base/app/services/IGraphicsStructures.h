@@ -11,7 +11,9 @@
 //
 // Update thread only, except what a construction task does in Run.
 
+#include "base/app/services/IBaseObject.h"
 #include "base/app/services/InstalledService.h"
+#include "base/threads/Mutex.h"
 #include "base/math/Vector4f.h"
 #include "base/text/YDString.h"
 #include "base/threads/Event.h"
@@ -22,65 +24,13 @@
 #include <memory>
 #include <vector>
 
-namespace Graphics
-{
-class IBaseObject
-{
-public:
-    // Object flags the world sets: 0x400 a chunk tile's large model, 0x1000 the sky dome,
-    // 0x8000 a room's model.
-    static constexpr uint32_t FlagLargeModel = 0x400;
-    static constexpr uint32_t FlagSkyDome = 0x1000;
-    static constexpr uint32_t FlagRoomModel = 0x8000;
-
-    IBaseObject() = default;
-    virtual ~IBaseObject() = default;
-    IBaseObject(const IBaseObject&) = delete;
-    IBaseObject& operator=(const IBaseObject&) = delete;
-
-    void SetOwner(const void* owner) { m_owner = owner; }
-    const void* GetOwner() const { return m_owner; }
-    void SetObjectFlags(uint32_t flags) { m_flags = flags; }
-    uint32_t GetObjectFlags() const { return m_flags; }
-    // Set by the scene that holds the object.
-    void SetInScene(bool inScene) { m_inScene = inScene; }
-    bool IsInScene() const { return m_inScene; }
-    virtual void SetOpacity(float opacity) { m_opacity = opacity; }
-    float GetOpacity() const { return m_opacity; }
-    // A level-of-detail fade of the area streaming: the renderable object fades each mesh node
-    // through its material's opacity override (Graphics::ApplyStreamingOpacity); `biased` is set
-    // on the model fading out. Without mesh nodes it is the object's opacity.
-    virtual void SetStreamingOpacity(float opacity, bool /*biased*/) { SetOpacity(opacity); }
-    virtual void SetTranslucent(bool on) { m_translucent = on; }
-    bool IsTranslucent() const { return m_translucent; }
-    // The object's two memory-size values (geometry and textures), for memory statistics.
-    virtual uint32_t GetMemorySize(int32_t which) const { return which == 0 ? m_geometryBytes : m_textureBytes; }
-
-protected:
-    uint32_t m_geometryBytes = 0;
-    uint32_t m_textureBytes = 0;
-
-private:
-    const void* m_owner = nullptr;
-    uint32_t m_flags = 0;
-    bool m_inScene = false;
-    float m_opacity = 1.0f;
-    bool m_translucent = false;
-};
-}
-
 namespace GraphicsStructures
 {
 // What a model is built from: model name, object name, three integers, two further names and the
 // named vector entries of the model's lightmaps and overrides.
 struct ObjectConstructionRequest
 {
-    struct Entry
-    {
-        YDBase::YDString name;
-        Math::Vector4f value{0.0f, 0.0f, 0.0f, 1.0f};
-        YDBase::YDString secondName;
-    };
+    using Entry = LightmapEntry;
 
     YDBase::YDString modelName;
     YDBase::YDString objectName;
@@ -192,6 +142,23 @@ public:
                                                                     const std::vector<YDBase::YDString>& names,
                                                                     std::shared_ptr<const void> morphData,
                                                                     const ObjectConstructionRequest& values);
+
+    // ---- The registry of renderable objects
+    // Every object made for the game registers its view at construction and leaves at destruction.
+    virtual void RegisterObject(Graphics::IBaseObject* object);
+    // A view that is not registered is ignored.
+    virtual void UnregisterObject(Graphics::IBaseObject* object);
+    // The first registered view whose name equals the name ignoring case (A to Z); null for none.
+    virtual Graphics::IBaseObject* FindObject(const YDBase::YDString& name);
+    size_t GetObjectCount();
+    // The morph of that name; null while no model library is installed.
+    virtual MorphReference GetMorph(const YDBase::YDString& /*name*/) { return nullptr; }
+    // Takes back the pooled record of an object that had one (objects with flag 0x100).
+    virtual void ReturnPooledRecord(void* /*record*/) {}
+
+private:
+    Multithreading::Mutex m_objectsLock{true};
+    std::vector<Graphics::IBaseObject*> m_objects;
 };
 
 inline GraphicsStructuresManager& GetGraphicsStructuresManager()

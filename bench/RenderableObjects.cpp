@@ -1,0 +1,108 @@
+// The update pass of 2,000 renderable objects with 30-node trees, every one moved each frame,
+// against its floor: the 60,000 4 x 4 matrix products that rebuilding those trees needs, in a
+// plain loop. The table after the run gives the ratio.
+
+#include "FigureReporter.h"
+
+#include "base/math/Matrix4x4f.h"
+#include "graphics/scene/Object.h"
+#include "graphics/scene/ObjectNode.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int kObjects = 2000;
+constexpr int kNodesPerObject = 30;
+
+// A root with 29 nodes below it: five chains of five under the root and four more leaves, as a
+// small skeleton with a few meshes hangs together.
+std::unique_ptr<GraphicsStructures::Object> MakeObject(int index)
+{
+    using GraphicsStructures::ObjectNode;
+    auto object = std::make_unique<GraphicsStructures::Object>(u"BenchObject", index, 0, 0, true);
+    auto root = std::make_unique<ObjectNode>(object.get(), nullptr);
+    ObjectNode* rootNode = root.get();
+    int made = 1;
+    for (int chain = 0; chain < 5; ++chain)
+    {
+        ObjectNode* parent = rootNode;
+        for (int link = 0; link < 5; ++link, ++made)
+        {
+            auto node = std::make_unique<ObjectNode>(object.get(), nullptr);
+            node->SetTranslation(Math::Vector4f(0.1f * link, 0.2f * chain, 0.05f, 1.0f));
+            ObjectNode* raw = node.get();
+            parent->AddChild(std::move(node));
+            parent = raw;
+        }
+    }
+    for (; made < kNodesPerObject; ++made)
+        rootNode->AddChild(std::make_unique<ObjectNode>(object.get(), nullptr));
+    object->SetRootNode(std::move(root));
+    object->SetBounds(Math::Vector4f(-1.0f, -1.0f, -1.0f, 1.0f), Math::Vector4f(1.0f, 1.0f, 2.0f, 1.0f));
+    return object;
+}
+
+struct Objects
+{
+    Objects()
+    {
+        for (int i = 0; i < kObjects; ++i)
+            objects.push_back(MakeObject(i));
+    }
+    std::vector<std::unique_ptr<GraphicsStructures::Object>> objects;
+};
+
+Objects& TheObjects()
+{
+    static Objects objects;
+    return objects;
+}
+
+void BM_ObjectUpdatePass(benchmark::State& state)
+{
+    Objects& all = TheObjects();
+    float step = 0.0f;
+    for (auto _ : state)
+    {
+        step += 0.01f;
+        for (const auto& object : all.objects)
+        {
+            object->MarkForUpdate();
+            object->SetPosition(Math::Vector4f(step, 0.0f, 0.0f, 1.0f));
+            benchmark::DoNotOptimize(object->UpdateTransform(nullptr));
+        }
+    }
+}
+BENCHMARK(BM_ObjectUpdatePass);
+
+void BM_PlainMatrixProducts(benchmark::State& state)
+{
+    std::vector<Math::Matrix4x4f> locals(kNodesPerObject);
+    for (int i = 0; i < kNodesPerObject; ++i)
+        locals[i] = Math::Matrix4x4f::FromTranslation(Math::Vector3f(0.1f * i, 0.0f, 0.05f));
+    std::vector<Math::Matrix4x4f> worlds(kNodesPerObject);
+    float step = 0.0f;
+    for (auto _ : state)
+    {
+        step += 0.01f;
+        const Math::Matrix4x4f parent = Math::Matrix4x4f::FromTranslation(Math::Vector3f(step, 0.0f, 0.0f));
+        for (int object = 0; object < kObjects; ++object)
+        {
+            for (int i = 0; i < kNodesPerObject; ++i)
+                worlds[i] = Math::Matrix4x4f::Multiply(parent, locals[i]);
+            benchmark::DoNotOptimize(worlds.data());
+        }
+    }
+}
+BENCHMARK(BM_PlainMatrixProducts);
+}
+
+int main(int argc, char** argv)
+{
+    BenchSupport::PairReporter reporter({{"BM_ObjectUpdatePass", "BM_PlainMatrixProducts"}});
+    return BenchSupport::RunWithTable(argc, argv, reporter);
+}

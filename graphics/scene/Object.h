@@ -1,0 +1,417 @@
+#pragma once
+// GraphicsStructures::Object: one placed instance of a model (a creature, placeable, item, effect,
+// decal or piece of scenery). It owns its node tree, keeps its position, orientation and uniform
+// scale, knows its bounds and bounding sphere, and carries the per-object render state (flags,
+// tint, user colour, light-map name, decals, morph), its animation trees, its simulation object
+// and its attachments to other objects.
+//
+// The model library makes objects from blueprints and hands them out as Graphics::IBaseObject;
+// scenes draw them through Graphics::IRenderable, animation reaches them through
+// Graphics::IAnimatable, physics through Physics::ISimulatable and facial animation through
+// FacialAnimation::IFaceAnimatable. The base order and the operations' order are fixed: the other
+// subsystems call them by position.
+//
+// The object has no lock: callers keep one object to one thread at a time (the update thread, or
+// the worker that runs its animation task).
+
+#include "base/containers/YDDynArray.h"
+#include "base/math/Matrix4x4f.h"
+#include "base/math/VectorUA4f.h"
+#include "graphics/scene/ObjectServices.h"
+#include "graphics/scene/ObjectViews.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Graphics
+{
+class MaterialObjectInstance;
+}
+
+namespace GraphicsStructures
+{
+class Object : public Graphics::IAnimatable,
+               public Graphics::IRenderable,
+               public Graphics::IBaseObject,
+               public Physics::ISimulatable,
+               public FacialAnimation::IFaceAnimatable
+{
+public:
+    using RenderableArray = Graphics::IBaseObject::RenderableArray;
+    using NodeArray = Graphics::IBaseObject::NodeArray;
+    using StringArray = Graphics::IBaseObject::StringArray;
+    using LightmapEntries = Graphics::IBaseObject::LightmapEntries;
+
+    // The flag word.
+    enum Flags : uint32_t
+    {
+        kFlagShown = 0x1,
+        kFlagHidden = 0x2,
+        kFlagNotRegistered = 0x4,
+        kFlagMeshSwitch = 0x8,
+        kFlagAnimationEnabled = 0x20,
+        kFlagStatic = 0x40,
+        kFlagOriginSphere = 0x100,
+        kFlagBoundsBox = 0x1000,
+        kFlagOccluder = 0x4000,
+        kFlagKeepSphere = 0x10000,
+        kFlagKeptSphereValid = 0x20000,
+        kFlagFresh = 0x80000,
+    };
+    // Render flag of the nodes of an object that is not visible.
+    static constexpr uint32_t kNodeFlagDisabled = 0x200;
+
+    // The decal record of an object whose blueprint is a decal.
+    struct DecalParameters
+    {
+        Math::Vector4f colour{1.0f, 1.0f, 1.0f, 1.0f};
+        YDBase::YDString textureName;
+        float firstValue = 0.0f;
+        int32_t mode = 0;
+        float secondValue = 0.0f;
+        Object* owner = nullptr;
+    };
+
+    Object(const YDBase::YDString& name, int32_t userValue, int32_t simulationUserValue, uint32_t simulationFlags,
+           bool doNotRegister);
+    ~Object() override;
+
+    // ---- Graphics::IAnimatable
+    ObjectAnimationTask* GetAnimationTask() override { return m_animationTask.get(); }
+    void EnableAnimation() override;
+    ObjectNode* FindNode(const YDBase::YDString& name) override;
+    ObjectAnimationTree* FindAnimationTree(const YDBase::YDString& name) override;
+    bool AddAnimationTree(const Animation::ModelAnimationTreeResource* resource) override;
+    bool RemoveAnimationTree(const YDBase::YDString& name) override;
+    bool PlayAnimation(const YDBase::YDString& tree, const YDBase::YDString& animation, float first,
+                       float second) override;
+    bool StopAnimation(const YDBase::YDString& tree, const YDBase::YDString& animation) override;
+    void SetAnimationTime(const YDBase::YDString& tree, const YDBase::YDString& animation, float time) override;
+    void SetAnimationVectorUniform(float value) override;
+    void SetAnimationVector(float x, float y, float z, float w) override;
+    float* GetAnimationVector() override { return m_animationVector; }
+    void SetAnimationTimeBlended(const YDBase::YDString& tree, const YDBase::YDString& animation, float time,
+                                 int32_t blend) override;
+    float GetAnimationTime(const YDBase::YDString& tree, const YDBase::YDString& animation) override;
+    bool PlayAnimations(const YDBase::YDString& tree, const StringArray& animations, float first,
+                        float second) override;
+    bool StopAnimations(const YDBase::YDString& tree, const StringArray& animations) override;
+    void SetAnimationWeight(const YDBase::YDString& tree, const YDBase::YDString& animation, float weight,
+                            float blendTime) override;
+    void FadeAnimationWeight(const YDBase::YDString& tree, const YDBase::YDString& animation, float weight,
+                             float time) override;
+    void SetAnimationWeightWave(const YDBase::YDString& tree, const YDBase::YDString& animation, int32_t first,
+                                int32_t second) override;
+    float GetAnimationWeight(const YDBase::YDString& tree, const YDBase::YDString& animation) override;
+    void SetAnimationRate(const YDBase::YDString& tree, const YDBase::YDString& animation, float rate) override;
+    const char16_t* GetAnimationResourceName(const YDBase::YDString& tree, const YDBase::YDString& animation) override;
+    void DeleteAnimationTrees() override;
+    void Update(double timeStep, uint32_t phase) override;
+    ObjectNode* GetRootNode() override { return m_root; }
+    float GetAnimationLength(const YDBase::YDString& animation, const YDBase::YDString& tree) override;
+    bool GetAnimationFlagA(const YDBase::YDString& animation, const YDBase::YDString& tree) override;
+    bool GetAnimationFlagB(const YDBase::YDString& animation, const YDBase::YDString& tree) override;
+    bool GetAnimationFlagC(const YDBase::YDString& animation, const YDBase::YDString& tree) override;
+    int32_t GetUserValue() override { return m_userValue; }
+    bool HasAnimation(const YDBase::YDString& animation, const YDBase::YDString& tree) override;
+    void AddDependency(Dependency* dependency) override;
+    void RemoveDependency(Dependency* dependency) override;
+    void SetTreeUpdateSwitch(uint8_t on) override { m_treeUpdateSwitch = on != 0; }
+    void SetAnimationSpeed(double speed) override { m_animationSpeed = speed; }
+    bool IsAnimationEnabled() override { return (m_flags & kFlagAnimationEnabled) != 0; }
+    bool ConsumeFresh() override;
+    void ResetHeadPose() override;
+    int32_t CountPlayingAnimations() override { return 0; }
+
+    // ---- The object's own operations
+    virtual Graphics::ISceneInstance* GetScene() { return m_scene; }
+    // Called by the scene's add and remove operations.
+    virtual void SetScene(Graphics::ISceneInstance* scene) { m_scene = scene; }
+    virtual const std::shared_ptr<ObjectBlueprint>* GetAnimatableData() { return &m_blueprint; }
+    virtual Graphics::MaterialObjectInstance* FindMaterialInstance(const YDBase::YDString& name);
+    // Empties the list, then appends the instance of every renderable node whose material object
+    // has that name (ignoring case, A to Z).
+    virtual std::vector<Graphics::MaterialObjectInstance*>& FindMaterialInstancesOf(
+        std::vector<Graphics::MaterialObjectInstance*>& out, const YDBase::YDString& materialName);
+    // scene null: the scene the object is in.
+    virtual void ShowBounds(bool on, Graphics::ISceneInstance* scene);
+    virtual YDBase::YDDynArray<Object*>& ShowMeshBounds();
+    virtual void UpdateTreeTimes(double timeStep);
+    virtual void UpdateContributions(double timeStep);
+    virtual void UpdateWeights(double timeStep);
+    virtual void UpdateBindings(double timeStep);
+    // Resizes the bounds box and runs the transform copies after a transform change.
+    virtual void UpdateTransformCopies(double timeStep);
+    virtual void SetAnimationSwitch(const uint8_t* value)
+    {
+        if (value)
+            m_animationSwitch = *value != 0;
+    }
+    virtual YDBase::YDString& GetModelName(YDBase::YDString& out);
+    virtual bool GetAnimationSwitch() { return m_animationSwitch; }
+    virtual float GetScale() { return m_scale; }
+    virtual MorphReference* GetMorph() { return &m_morph; }
+    virtual void UpdateSurfaceCode();
+    virtual const YDBase::YDString& GetHeadBoneName();
+    virtual const YDBase::YDString& GetNeckBoneName();
+    virtual const YDBase::YDString& GetMouthBoneName();
+    virtual bool PickTrigger(const Math::Vector4f& start, const Math::Vector4f& end, int32_t& index,
+                             Math::Vector4f& hitPoint, void*& hitData);
+    virtual Graphics::MaterialObjectInstance* FindMaterialInstanceInNode(ObjectNode* node,
+                                                                        const YDBase::YDString& name);
+
+    // ---- Graphics::IRenderable
+    bool UpdateTransform(RenderableArray** out) override;
+    RenderableArray* GetRenderList() override { return &m_renderableNodes; }
+    Graphics::IAnimatable* GetAnimatable() override { return this; }
+    void GetPosition(Math::Vector4f& position) override { position = m_position; }
+    void GetOrientation(Math::Quaternion& orientation) override { orientation = m_orientation; }
+    void GetBounds(float* minimum, float* maximum, bool world) override;
+    void GetWorldCorners(Math::Vector4f* corners) override;
+    bool GetBoundingSphere(float* centre, float& radius) override;
+
+    // ---- Graphics::IBaseObject
+    using IBaseObject::IsInScene;
+    // Each mesh node with a material fades through its instance's opacity override and carries the
+    // streaming fade flag while faded; an object without such nodes keeps the plain opacity.
+    void SetStreamingOpacity(float opacity, bool biased) override;
+    void GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount) override;
+    const YDBase::YDString& GetName() override { return m_name; }
+    const YDBase::YDString& GetBlueprintName() override;
+    void SetPosition(const Math::Vector4f& position) override;
+    void SetPositionPoint(float x, float y, float z) override;
+    void SetPositionImmediate(const Math::Vector4f& position) override;
+    void SetOrientation(const Math::Quaternion& orientation) override;
+    void SetLightmapName(const YDBase::YDString& name) override;
+    bool GetLightmappedMeshNames(char16_t* buffer, uint32_t capacity) override;
+    void SetMeshLightmap(const YDBase::YDString& texture, const Math::Vector4f& offsetAndScale,
+                         const YDBase::YDString& meshName) override;
+    void SetMeshLightmaps(const LightmapEntries& entries) override;
+    void SetMeshTag(void* tag) override;
+    void SetUserValue(int32_t value) override { m_userValue = value; }
+    bool IsInScene(Graphics::ISceneInstance* scene) override { return m_scene == scene; }
+    const Graphics::IAnimatable* GetAnimatable() const override { return this; }
+    Physics::ISimulatable* GetSimulatable() override { return this; }
+    const Physics::ISimulatable* GetSimulatable() const override { return this; }
+    Graphics::IRenderable* GetRenderable() override { return this; }
+    const Graphics::IRenderable* GetRenderable() const override { return this; }
+    FacialAnimation::IFaceAnimatable* GetFaceAnimatable() override { return this; }
+    IObjectNodeMesh* GetSingleMesh() override;
+    int32_t GetRenderableNodesOfKind(uint32_t kind, RenderableArray& out) override;
+    Graphics::IRenderableNode* FindRenderableNode(const YDBase::YDString& name) override;
+    bool HasRenderableNodeOfKind(uint32_t kind) override;
+    bool IsFromBlueprint() override { return m_fromBlueprint; }
+    bool HasCrust() override { return m_hasCrust; }
+    void MakeKinematic() override;
+    void MakeDynamic() override;
+    void SetZoneRecord(const void* record) override;
+    void SetSimulationValue(int32_t value) override;
+    void SetFlags(uint32_t bits) override;
+    void ClearFlags(uint32_t bits) override;
+    uint32_t GetFlags() override { return m_flags; }
+    void SetRootScale(const Math::Vector4f& scale) override;
+    // A scale at or below 0 (or not a number) is refused: the update pass divides by it.
+    void SetScale(float scale) override;
+    NodeArray* GetLightNodes() override { return &m_lightNodes; }
+    Graphics::IBaseObject* GetBoundsObject() override { return m_boundsObject; }
+    Graphics::IBaseObject* Clone(const YDBase::YDString& name) override;
+    bool ApplyMorph(const MorphReference& morph, float value) override;
+    bool LoadMorph(const YDBase::YDString& name, float value) override;
+    bool RemoveMorph() override;
+    bool SetHeadMorph(const YDBase::YDString& name, const MorphData* data) override;
+    void FreezeBounds() override;
+    void FireEmitters(const char16_t* name) override;
+    void SetTintColour(float red, float green, float blue) override;
+    void SetTintAlpha(float alpha) override;
+    void SetUserColour(const Math::Vector4f& colour) override;
+    int32_t GetSnapToPointCount() override;
+    float* GetSnapToPointPosition(float* out, int32_t index) override;
+    Math::Quaternion& GetSnapToPointOrientation(Math::Quaternion& out, int32_t index) override;
+    int32_t GetUsePointCount() override;
+    ObjectNode* GetUsePoint(int32_t index) override;
+    void SetTransformChanged(bool changed) override;
+    void SetClothSimulation(bool on) override;
+    void ApplyUserParameters(const Graphics::UserParameterTable& table) override;
+    void ApplyDecalFrom(Graphics::IBaseObject* decal) override;
+    void RemoveDecalOf(Graphics::IBaseObject* decal) override;
+    bool HasDecalParameters() override { return m_decalParameters != nullptr; }
+    void SetMeshSwitch(bool on) override;
+    void GetUserParameterNames(StringArray& names) override;
+    void ResetDecalParameters() override;
+    void SetNodeExtraVector(const float* values) override;
+    void VisitResources(ResourceVisitor& visitor) override;
+    int32_t GetRenderableNodeCount() override { return m_renderableNodes.Size(); }
+    uint32_t SumFirstGeometryFigure() override;
+    uint32_t SumSecondGeometryFigure() override;
+    void SetPair(int32_t first, int32_t second) override;
+    void GetPair(int32_t& first, int32_t& second) override;
+
+    // ---- Physics::ISimulatable
+    void SetSimulationRecord(void* record) override { m_simulationRecord = record; }
+    void* GetSimulationRecord() override { return m_simulationRecord; }
+    bool CreateSimulation(Physics::IPhysicsScene* scene) override;
+    bool ReleaseSimulation(Physics::IPhysicsScene* scene) override;
+    Physics::ISimulatableNode* FindSimulatableNode(const YDBase::YDString& name) override;
+    void SetSimulationUserValue(int32_t value) override { m_simulationUserValue = value; }
+    int32_t GetSimulationUserValue() override { return m_simulationUserValue; }
+    void AddSimulationFlags(uint32_t bits) override;
+    uint32_t GetSimulationFlags() override { return m_simulationFlags; }
+    void SetSimulationFlags(uint32_t value) override;
+    int32_t GetSimulatedShapeNames(StringArray& names) override;
+
+    // ---- FacialAnimation::IFaceAnimatable
+    int32_t GetFaceResource() override;
+    FaceActor* GetFaceActor() override { return m_faceActor; }
+    bool SetFaceActor(FaceActor* actor) override;
+    bool RequestFaceUpdate() override;
+
+    // ---- Called by the node and blueprint code
+    void AddRenderableNode(Graphics::IRenderableNode* node);
+    void AddLightNode(ObjectNode* node);
+    // Only emitter kinds (6, 7, 19, 20) are kept.
+    void AddEmitterNode(ObjectNode* node);
+    void RegisterBone(int32_t boneIndex, ObjectNode* node);
+    void SetBoneTableSize(int32_t count);
+    void SetAttachmentChanged(bool changed) { m_attachmentChanged = changed; }
+    bool GetSurfaceCode(int32_t& out) const;
+    // Raises the update-needed flag and forgets that the attachments were worked out this frame.
+    void MarkForUpdate();
+    void SetPooledRecord(void* record) { m_pooledRecord = record; }
+    // Continues where the old object stood (a model rebuilt by animation). Nothing for null or itself.
+    void TakeOver(Object* old, bool takeSimulation, bool takeMaterials);
+    // Takes the node tree (the previous one is deleted).
+    void SetRootNode(std::unique_ptr<ObjectNode> root);
+    void SetBlueprint(std::shared_ptr<ObjectBlueprint> blueprint, bool fromBlueprint);
+    // The object-space box, as the blueprint's create operation sets it.
+    void SetBounds(const Math::Vector4f& minimum, const Math::Vector4f& maximum);
+    void CreateDecalParameters();
+    DecalParameters* GetDecalParameters() const { return m_decalParameters.get(); }
+    DecalParameters* GetAppliedDecal() const { return m_appliedDecal; }
+    bool IsDecalApplied() const { return m_decalApplied; }
+    const Math::VectorUA4f& GetUserColour() const { return m_userColour; }
+    const Math::Vector4f& GetTint() const { return m_tint; }
+    int32_t GetHeadBoneIndex() const { return m_headBoneIndex; }
+    ObjectNode* GetBone(int32_t index) const;
+    bool IsUpdateNeeded() const { return m_updateNeeded; }
+    bool IsTransformChanged() const { return m_transformChanged; }
+    int32_t GetSurfaceCodeValue() const { return m_surfaceCode; }
+    // Registers a copy run after each transform change. The byte count must fit both the source and
+    // the destination field: a copy that does not fit is refused (false) and never runs.
+    bool AddTransformCopy(const void* source, uint32_t sourceSize, void* destination, uint32_t destinationSize,
+                          uint32_t byteCount);
+    // The object transform T(position) . R(orientation) . S(scale).
+    Math::Matrix4x4f BuildTransform() const;
+    // Takes ownership.
+    void SetSimulationObject(std::unique_ptr<SimulationObject> object);
+    std::unique_ptr<SimulationObject> ReleaseSimulationObject();
+    SimulationObject* GetSimulationObject() const { return m_simulationObject.get(); }
+    // Takes ownership of an attachment in which this object is the child / the parent.
+    void AddChildAttachment(std::unique_ptr<Dependency> dependency);
+    void AddParentAttachment(std::unique_ptr<Dependency> dependency);
+    void AddAnimationTree(std::unique_ptr<ObjectAnimationTree> tree);
+    void AddController(std::unique_ptr<ObjectController> controller);
+    // Kept and released through the occlusion scene's handler.
+    void SetOcclusionRecord(ObjectOcclusionRecord* record) { m_occlusionRecord = record; }
+    const YDBase::YDDynArray<ObjectNode*>& GetEmitterNodes() const { return m_emitterNodes; }
+    const YDBase::YDDynArray<Object*>& GetLinkedObjects() const { return m_linkedObjects; }
+    uint32_t GetPhasesDone() const { return m_phasesDone; }
+
+private:
+    struct TransformCopy
+    {
+        uint32_t byteCount;
+        const void* source;
+        void* destination;
+    };
+
+    void HandleFlagChange(uint32_t oldFlags);
+    void UpdateOcclusion();
+    bool IsVisible() const { return (m_flags & (kFlagShown | kFlagHidden)) == kFlagShown; }
+    void RaiseUpdateFlags()
+    {
+        m_transformChanged = true;
+        m_updateNeeded = true;
+    }
+    void ApplyDecal(DecalParameters* decal);
+    void ApplyTintToNodes(const Math::Vector4f& tint);
+    // Computes the sphere of the box around the origin; false for a degenerate box.
+    void ComputeSphere(const Math::Vector4f& origin, Math::Vector4f& centre, float& radius) const;
+    void CollectRootChildren(YDBase::YDDynArray<ObjectNode*>& out, uint32_t kind);
+    template <class Visit>
+    bool VisitBreadthFirst(ObjectNode* start, Visit visit);
+    void ResizeBoundsBox();
+    Graphics::ISceneInstance* DefaultDebugScene(Graphics::ISceneInstance* scene) const;
+
+    YDBase::YDString m_name;
+    int32_t m_userValue;
+    int32_t m_simulationUserValue;
+    uint32_t m_simulationFlags;
+    bool m_simulationFlagsPending = false;
+    std::shared_ptr<ObjectBlueprint> m_blueprint;
+    ObjectNode* m_root = nullptr;
+    float m_scale = 1.0f;
+    RenderableArray m_renderableNodes;
+    NodeArray m_lightNodes;
+    NodeArray m_boneTable;
+    YDBase::YDDynArray<Object*> m_linkedObjects;
+    NodeArray m_emitterNodes;
+    NodeArray m_simulatedNodes;
+    NodeArray m_snapToPoints;
+    NodeArray m_usePoints;
+    bool m_simulatedNodesCollected = false;
+    bool m_snapToPointsCollected = false;
+    bool m_usePointsCollected = false;
+    int32_t m_headBoneIndex = -1;
+    ObjectNode* m_originNode = nullptr;
+    bool m_transformChanged = true;
+    bool m_updateNeeded = true;
+    bool m_attachmentChanged = false;
+    bool m_animationSwitch = true;
+    bool m_hasEmitters = false;
+    Math::Vector4f m_position{0.0f, 0.0f, 0.0f, 1.0f};
+    Math::Vector4f m_simulatedPosition{0.0f, 0.0f, 0.0f, 1.0f};
+    Math::Quaternion m_orientation;
+    Math::Quaternion m_simulatedOrientation;
+    Math::Vector4f m_boundsMinimum{0.0f, 0.0f, 0.0f, 0.0f};
+    Math::Vector4f m_boundsMaximum{0.0f, 0.0f, 0.0f, 0.0f};
+    YDBase::YDString m_lightmapName;
+    std::vector<ObjectAnimationTree*> m_animationTrees;
+    std::vector<ObjectController*> m_controllers;
+    std::unique_ptr<SimulationObject> m_simulationObject;
+    FaceActor* m_faceActor = nullptr;
+    std::vector<TransformCopy> m_transformCopies;
+    uint32_t m_phasesDone = 0;
+    std::vector<Dependency*> m_childAttachments;
+    YDBase::YDDynArray<Object*> m_meshBoxes;
+    void* m_simulationRecord = nullptr;
+    Object* m_boundsObject = nullptr;
+    const void* m_zoneRecord = nullptr;
+    Graphics::ISceneInstance* m_scene = nullptr;
+    uint32_t m_flags = kFlagShown | kFlagOccluder;
+    std::vector<Dependency*> m_parentAttachments;
+    bool m_fromBlueprint = false;
+    bool m_hasCrust = false;
+    MorphReference m_morph;
+    float m_animationVector[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+    bool m_treeUpdateSwitch = true;
+    std::unique_ptr<ObjectAnimationTask> m_animationTask;
+    Math::Vector4f m_sphereCentre{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_sphereRadius = 0.0f;
+    Math::Vector4f m_tint{0.0f, 0.0f, 0.0f, 0.0f};
+    // Kept unaligned: the materials read it by reference.
+    Math::VectorUA4f m_userColour{1.0f, 1.0f, 1.0f, 1.0f};
+    double m_animationSpeed = 1.0;
+    int32_t m_surfaceCode = -1;
+    std::unique_ptr<DecalParameters> m_decalParameters;
+    DecalParameters* m_appliedDecal = nullptr;
+    bool m_decalApplied = false;
+    ObjectOcclusionRecord* m_occlusionRecord = nullptr;
+    int32_t m_pair[2] = {-1, -1};
+    void* m_pooledRecord = nullptr;
+};
+
+// A box object from minimum to maximum for debugging views, not registered; the caller owns it.
+Object* CreateDebugBox(const Math::Vector4f& minimum, const Math::Vector4f& maximum, uint32_t options);
+void SetDebugBoxColour(Object* box, const Math::Vector4f& colour);
+}
