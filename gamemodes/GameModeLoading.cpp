@@ -962,7 +962,7 @@ void GameModeLoading::PrepareCamera()
 void GameModeLoading::LeaveCurrentArea()
 {
     if (CCArea* area = AreaOf(PlayerCreature()))
-        area->SetSoundsActive(false);
+        area->LeaveByTransition();
     WorldObjectServices::Get().StopAllAmbientDialogs();
 }
 
@@ -1080,6 +1080,7 @@ int32_t GameModeLoading::FinishEnd(float)
     {
         area->SetActive(true);
         area->SetSoundsActive(true);
+        area->RefreshEffectsAfterLoad();
     }
     CClientExoApp* app = LoadingApp();
     if (CCParty* party = app ? app->GetPlayerParty() : nullptr; party && area)
