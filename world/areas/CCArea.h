@@ -220,9 +220,17 @@ public:
     // The objects of the types nearest the position, active or not, nearest first.
     void FindNearestObjectsToPosition(const Math::Vector3f& position, int32_t typeMask, int32_t count,
                                       std::vector<ObjectId>& out) const;
-    // The placed objects whose position lies within the sphere, in list order. Until the area has
-    // a collision scene this is what the scene's sphere report would give.
-    void ListObjectsInSphere(const Math::Vector3f& centre, float radius, std::vector<ObjectId>& out) const override;
+    // The world query's sphere gather for this area: the objects standing here whose shapes in
+    // the area's physics scene (in the mask's groups) overlap the sphere, each once, in the
+    // scene's order. Without a physics scene the placed objects whose position lies within the
+    // sphere, in list order: what the scene's report would give for them.
+    void GatherInSphere(const Math::Vector3f& centre, float radius, uint32_t mask, std::vector<ObjectId>& out) const;
+    // Placed objects of every kind near a point.
+    static constexpr uint32_t PlacedObjectShapes = 0x1u | 0x2u | 0x4u | 0x20000u;
+    void ListObjectsInSphere(const Math::Vector3f& centre, float radius, std::vector<ObjectId>& out) const override
+    {
+        GatherInSphere(centre, radius, PlacedObjectShapes, out);
+    }
 
     // --- free positions, creatures in the way and zones at a point (CCAreaSearch.cpp) ---
     // The search tests the wanted point, then squares of growing half-size (steps of half the path
