@@ -12,6 +12,7 @@
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
 #include "client/module/CCModule.h"
+#include "gamemodes/AreaAtmosphere.h"
 #include "gamemodes/GameModeExplore.h"
 #include "gamemodes/GameModeCharGen.h"
 #include "gamemodes/GameModeController.h"
@@ -347,6 +348,18 @@ public:
             mode->RequestScriptTarget(request.kind, request.time, 0.0f, request.value, request.caller, request.target,
                                       request.script);
     }
+
+    // The atmosphere of the layout of the area the player stands in.
+    Atmosphere* GetAtmosphere(bool defaults) override { return m_atmosphere.Get(PlayerLayout(), defaults); }
+    void CommitAtmosphere() override { m_atmosphere.Commit(PlayerLayout()); }
+
+private:
+    static IAreaLayout* PlayerLayout()
+    {
+        const auto* area = Game() ? dynamic_cast<const CCArea*>(Game()->GetPlayerArea()) : nullptr;
+        return area ? area->GetLayout() : nullptr;
+    }
+    AreaAtmosphere m_atmosphere;
 };
 
 // What exists of the story side: the module, its area lists and the area transition through the

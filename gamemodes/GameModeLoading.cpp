@@ -1110,7 +1110,7 @@ void GameModeLoading::PrepareCamera()
 void GameModeLoading::LeaveCurrentArea()
 {
     if (CCArea* area = AreaOf(PlayerCreature()))
-        area->SetSoundsActive(false);
+        area->LeaveByTransition();
     WorldObjectServices::Get().StopAllAmbientDialogs();
 }
 
@@ -1243,6 +1243,7 @@ int32_t GameModeLoading::FinishEnd(float)
     {
         area->SetActive(true);
         area->SetSoundsActive(true);
+        area->RefreshEffectsAfterLoad();
     }
     CClientExoApp* app = LoadingApp();
     YDWinApp* winApp = YDWinApp::Get();

@@ -169,4 +169,6 @@ public:
 
     // --- the player area's atmosphere: null when the area or its layout is missing ---
     virtual Atmosphere* GetAtmosphere(bool /*defaults*/) { return nullptr; }
+    // A script changed the current record GetAtmosphere(false) gave: it goes back to the area.
+    virtual void CommitAtmosphere() {}
 };

@@ -408,6 +408,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandAtmosphere(int32_t id, int32_t)
         {
             *current = *defaults;
             current->changed = 1;
+            renderer.CommitAtmosphere();
         }
         return 0;
     }
@@ -428,6 +429,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandAtmosphere(int32_t id, int32_t)
     for (int32_t i = 0; i < count; ++i)
         current->values[position + i] = values[i];
     current->changed = 1;
+    renderer.CommitAtmosphere();
     return 0;
 }
 

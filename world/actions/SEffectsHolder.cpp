@@ -293,7 +293,15 @@ void SEffectsHolder::UpdateEffects()
         MarkEffectsChanged();
 }
 
-void SEffectsHolder::SuspendEffects()
+namespace
+{
+bool IsPicked(const CGameEffect& effect, const std::vector<int32_t>* onlyIds)
+{
+    return !onlyIds || std::binary_search(onlyIds->begin(), onlyIds->end(), effect.GetId());
+}
+}
+
+void SEffectsHolder::SuspendEffects(const std::vector<int32_t>* onlyIds)
 {
     EffectList* list = GetEffectList();
     if (!list)
@@ -308,6 +316,8 @@ void SEffectsHolder::SuspendEffects()
         const int32_t count = list->Count();
         for (int32_t i = 0; i < count; ++i)
         {
+            if (!IsPicked(*list->At(i), onlyIds))
+                continue;
             if (manager.RunRemoveHandler(*this, *list->At(i)) == EffectsManager::Removed)
                 MarkEffectsChanged();
             if (walk.IsOwnerGone())
@@ -318,7 +328,7 @@ void SEffectsHolder::SuspendEffects()
     m_signalEvents = signal;
 }
 
-void SEffectsHolder::ResumeEffects(bool signal)
+void SEffectsHolder::ResumeEffects(bool signal, const std::vector<int32_t>* onlyIds)
 {
     EffectList* list = GetEffectList();
     if (!list)
@@ -331,6 +341,8 @@ void SEffectsHolder::ResumeEffects(bool signal)
         for (int32_t i = 0; i < count; ++i)
         {
             CGameEffect* effect = list->At(i);
+            if (!IsPicked(*effect, onlyIds))
+                continue;
             const int32_t result = manager.ApplyEffect(*this, effect);
             if (walk.IsOwnerGone())
                 return;

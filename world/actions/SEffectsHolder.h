@@ -173,10 +173,13 @@ public:
     // The timed pass over the effects, once per step of the owner after its world time delta
     // moved on and before its commands run.
     void UpdateEffects();
-    // Runs every effect's remove handler, keeping the effects.
-    void SuspendEffects();
-    // Applies every effect again; `signal` clear keeps the script events quiet.
-    void ResumeEffects(bool signal);
+    // Runs every effect's remove handler, keeping the effects. With `onlyIds` (sorted effect ids)
+    // only those effects: a holder that keeps some of its effects suspended must not take off
+    // again what is already off.
+    void SuspendEffects(const std::vector<int32_t>* onlyIds = nullptr);
+    // Applies every effect again; `signal` clear keeps the script events quiet. With `onlyIds`
+    // (sorted effect ids) only those effects, so that one applied meanwhile is not applied twice.
+    void ResumeEffects(bool signal, const std::vector<int32_t>* onlyIds = nullptr);
     // Removes every effect, quietly, and deletes them all (the owner is going away).
     void RemoveEffectsOnDestroy();
     // Removes the classified effects (the default filters spare duration types 4, 5 and 6).

@@ -38,6 +38,7 @@
 #include "world/objects/creature/CreatureServices.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -79,7 +80,9 @@ CCArea::~CCArea()
         tokens && tokens->GetRootObject(YDBase::YDString(CurrentAreaToken)) == this)
         tokens->RemoveRoot(SmartData::MemberIdOf(CurrentAreaToken));
     Unload();
-    // The effects go first: what they free may still look the area up.
+    // Suspended effects were taken off already: they leave without their remove handlers running
+    // a second time. The rest go first: what they free may still look the area up.
+    DropSuspendedEffects();
     RemoveEffectsOnDestroy();
     CGameObject* self = nullptr;
     if (ObjectRegistry::Lookup(GetId(), self) == 0 && self == this)
@@ -180,6 +183,61 @@ int32_t CCArea::UpdateEffectsTime()
         m_timeDelta->Update(*timer);
     UpdateEffects();
     return 1;
+}
+
+void CCArea::RefreshEffectsAfterLoad()
+{
+    if (m_suspendedEffects.empty())
+        return;
+    // Taken first: a script that the resume reaches may leave the area again.
+    const std::vector<int32_t> suspended = std::move(m_suspendedEffects);
+    m_suspendedEffects.clear();
+    ResumeEffects(false, &suspended);
+}
+
+void CCArea::SuspendEffectsForDeparture()
+{
+    std::vector<int32_t> live;
+    for (int32_t i = 0; i < m_effects->Count(); ++i)
+    {
+        const CGameEffect* effect = m_effects->At(i);
+        if (!effect->IsMarkedInvalid() &&
+            !std::binary_search(m_suspendedEffects.begin(), m_suspendedEffects.end(), effect->GetId()))
+            live.push_back(effect->GetId());
+    }
+    if (live.empty())
+        return;
+    std::sort(live.begin(), live.end());
+    SuspendEffects(&live);
+    std::vector<int32_t> all;
+    std::merge(m_suspendedEffects.begin(), m_suspendedEffects.end(), live.begin(), live.end(), std::back_inserter(all));
+    m_suspendedEffects = std::move(all);
+}
+
+void CCArea::LeaveByTransition()
+{
+    SetSoundsActive(false);
+    SuspendEffectsForDeparture();
+}
+
+void CCArea::LoadSavedEffects(const GFF4Struct& saved)
+{
+    const int32_t before = m_effects->Count();
+    LoadEffectsFromGff(saved);
+    for (int32_t i = before; i < m_effects->Count(); ++i)
+        m_suspendedEffects.push_back(m_effects->At(i)->GetId());
+    std::sort(m_suspendedEffects.begin(), m_suspendedEffects.end());
+}
+
+void CCArea::DropSuspendedEffects()
+{
+    for (int32_t i = m_effects->Count() - 1; i >= 0; --i)
+    {
+        CGameEffect* effect = m_effects->At(i);
+        if (std::binary_search(m_suspendedEffects.begin(), m_suspendedEffects.end(), effect->GetId()))
+            m_effects->Erase(effect);
+    }
+    m_suspendedEffects.clear();
 }
 
 void CCArea::RestoreReverb(float fadeSeconds) const

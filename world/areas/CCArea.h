@@ -111,6 +111,20 @@ public:
     // Moves the area's world time delta on and runs its effects' timed pass; 1. The module's area
     // list reaches it through Update, one area per call in list order.
     int32_t UpdateEffectsTime();
+    // The party arrives (the loading mode's last step): the effects that stand suspended, those
+    // read with the area's saved state and those taken off when the party last left, are applied
+    // again without script events. An effect applied while they stood suspended is live already
+    // and is not applied a second time.
+    void RefreshEffectsAfterLoad();
+    // The party leaves by a transition: the live effects are taken off without script events and
+    // kept, suspended, for the next arrival.
+    void SuspendEffectsForDeparture();
+    // Reads the effects of the area's saved struct; they stand suspended until the arrival.
+    void LoadSavedEffects(const GFF4Struct& saved);
+    // The area the party leaves by a transition falls silent and suspends its effects.
+    void LeaveByTransition();
+    // The ids of the effects standing suspended, sorted.
+    const std::vector<int32_t>& GetSuspendedEffectIds() const { return m_suspendedEffects; }
     // The reverb preset of the area file ("ReverbPreset"; empty: none).
     const YDBase::YDString& GetReverbPreset() const { return m_reverbPreset; }
     void SetReverbPreset(const YDBase::YDString& preset) { m_reverbPreset = preset; }
@@ -206,9 +220,17 @@ public:
     // The objects of the types nearest the position, active or not, nearest first.
     void FindNearestObjectsToPosition(const Math::Vector3f& position, int32_t typeMask, int32_t count,
                                       std::vector<ObjectId>& out) const;
-    // The placed objects whose position lies within the sphere, in list order. Until the area has
-    // a collision scene this is what the scene's sphere report would give.
-    void ListObjectsInSphere(const Math::Vector3f& centre, float radius, std::vector<ObjectId>& out) const override;
+    // The world query's sphere gather for this area: the objects standing here whose shapes in
+    // the area's physics scene (in the mask's groups) overlap the sphere, each once, in the
+    // scene's order. Without a physics scene the placed objects whose position lies within the
+    // sphere, in list order: what the scene's report would give for them.
+    void GatherInSphere(const Math::Vector3f& centre, float radius, uint32_t mask, std::vector<ObjectId>& out) const;
+    // Placed objects of every kind near a point.
+    static constexpr uint32_t PlacedObjectShapes = 0x1u | 0x2u | 0x4u | 0x20000u;
+    void ListObjectsInSphere(const Math::Vector3f& centre, float radius, std::vector<ObjectId>& out) const override
+    {
+        GatherInSphere(centre, radius, PlacedObjectShapes, out);
+    }
 
     // --- free positions, creatures in the way and zones at a point (CCAreaSearch.cpp) ---
     // The search tests the wanted point, then squares of growing half-size (steps of half the path
@@ -732,6 +754,7 @@ private:
     std::map<int32_t, Obstacle> m_obstacles;
     int32_t m_nextObstacle = 0;
     std::unique_ptr<EffectList> m_effects;
+    std::vector<int32_t> m_suspendedEffects;
     std::unique_ptr<WorldTimeDelta> m_timeDelta;
     std::vector<ObjectId> m_zones;
     uint32_t m_fanRandomState = 1;
@@ -843,4 +866,6 @@ private:
     void CollectPortalReach(IRoomLayout* start, std::unordered_set<int32_t>& reached);
 
     void QueuePresenceEvent(int32_t eventType, ObjectId creature);
+    // The suspended effects leave the list without their remove handlers.
+    void DropSuspendedEffects();
 };

@@ -237,7 +237,7 @@ void CCArea::LoadObjects(CResStruct top, const GFF4Struct* saved)
     LoadStores(top, saved);
     LoadAreaOfEffectObjects(top, saved);
     if (saved && !saved->IsEmpty() && saved->HasField(EffectListField))
-        LoadEffectsFromGff(*saved);
+        LoadSavedEffects(*saved);
 }
 
 void CCArea::PlacePlayerAtEntry()

@@ -275,9 +275,23 @@ void CCArea::FindNearestObjectsToPosition(const Math::Vector3f& position, int32_
     CollectIds(m_objectsByX, hits, out);
 }
 
-void CCArea::ListObjectsInSphere(const Math::Vector3f& centre, float radius, std::vector<ObjectId>& out) const
+void CCArea::GatherInSphere(const Math::Vector3f& centre, float radius, uint32_t mask, std::vector<ObjectId>& out) const
 {
     out.clear();
+    // The scene is the area's own; asking it changes nothing of the area.
+    if (Physics::IPhysicsScene* physics = const_cast<CCArea*>(this)->GetPhysicsScene())
+    {
+        std::vector<Math::CollisionOutputParameter> hits;
+        physics->OverlapSphere(centre, radius, mask, hits);
+        for (const Math::CollisionOutputParameter& hit : hits)
+        {
+            const auto id = static_cast<ObjectId>(hit.objectId);
+            const CCObject* object = Placed(id);
+            if (object && object->GetAreaId() == GetId() && std::find(out.begin(), out.end(), id) == out.end())
+                out.push_back(id);
+        }
+        return;
+    }
     const float limit = radius * radius;
     for (ObjectId id : m_objects)
     {

@@ -8,6 +8,7 @@
 #include "tests/world/objects/ItemRulesFake.h"
 
 #include "base/hash/Crc32.h"
+#include "gamemodes/AreaAtmosphere.h"
 #include "gamemodes/InterfaceServices.h"
 #include "story/StoryServices.h"
 #include "story/guidance/ArmyControl.h"
@@ -237,7 +238,14 @@ struct RecordingInterface final : InterfaceServices
     {
         if (!hasArea)
             return nullptr;
+        if (layout)
+            return areaAtmosphere.Get(layout, defaults);
         return defaults ? &defaultAtmosphere : &atmosphere;
+    }
+    void CommitAtmosphere() override
+    {
+        if (layout)
+            areaAtmosphere.Commit(layout);
     }
 
     bool cutsceneRun = false;
@@ -251,6 +259,9 @@ struct RecordingInterface final : InterfaceServices
     std::vector<YDBase::YDString> folders;
     Atmosphere atmosphere;
     Atmosphere defaultAtmosphere;
+    // With a layout the records stand for its atmosphere, as in the program.
+    IAreaLayout* layout = nullptr;
+    AreaAtmosphere areaAtmosphere;
     std::vector<std::string> calls;
     InterfaceServices* previous = nullptr;
 };

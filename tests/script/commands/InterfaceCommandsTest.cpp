@@ -1,5 +1,7 @@
 #include "tests/script/commands/FlowCommandsSupport.h"
 
+#include "world/areas/IAreaLayout.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -82,6 +84,72 @@ TEST_F(InterfaceCommands, AtmosphereParametersReachTheirPositions)
     ASSERT_EQ(Run(ScriptAssembler().Command(ResetAtmosphere, 0).Return()), 1);
     EXPECT_EQ(gui.atmosphere.values[32], 9.0f);
     EXPECT_EQ(gui.atmosphere.changed, 1);
+}
+
+TEST_F(InterfaceCommands, AtmosphereCommandsChangeTheAreaLayoutsValues)
+{
+    IAreaLayout layout;
+    gui.layout = &layout;
+    AtmosphereSettings& current = layout.GetCurrentAtmosphere();
+    struct Single
+    {
+        int32_t parameter;
+        std::function<float&(AtmosphereSettings&)> field;
+    };
+    const Single singles[] = {
+        {24, [](AtmosphereSettings& a) -> float& { return a.values[0]; }},
+        {26, [](AtmosphereSettings& a) -> float& { return a.values[2]; }},
+        {0, [](AtmosphereSettings& a) -> float& { return a.colour.x; }},
+        {2, [](AtmosphereSettings& a) -> float& { return a.colour.z; }},
+        {3, [](AtmosphereSettings& a) -> float& { return a.groupOne[0]; }},
+        {7, [](AtmosphereSettings& a) -> float& { return a.groupOne[4]; }},
+        {9, [](AtmosphereSettings& a) -> float& { return a.value7; }},
+        {22, [](AtmosphereSettings& a) -> float& { return a.value8; }},
+        {14, [](AtmosphereSettings& a) -> float& { return a.groupTwo[0]; }},
+        {18, [](AtmosphereSettings& a) -> float& { return a.groupTwo[4]; }},
+        {11, [](AtmosphereSettings& a) -> float& { return a.groupTwoVector.x; }},
+        {13, [](AtmosphereSettings& a) -> float& { return a.groupTwoVector.z; }},
+        {27, [](AtmosphereSettings& a) -> float& { return a.lateValues[0]; }},
+        {29, [](AtmosphereSettings& a) -> float& { return a.lateValues[2]; }},
+    };
+    for (const Single& c : singles)
+    {
+        current = {};
+        ASSERT_EQ(Run(ScriptAssembler().Float(2.5f).Int(c.parameter).Command(SetAtmosphere, 2).Return()), 1);
+        AtmosphereSettings expected;
+        c.field(expected) = 2.5f;
+        expected.changed = true;
+        EXPECT_EQ(current, expected) << c.parameter;
+    }
+    // The place the layout does not keep changes none of its values.
+    current = {};
+    ASSERT_EQ(Run(ScriptAssembler().Float(2.5f).Int(10).Command(SetAtmosphere, 2).Return()), 1);
+    AtmosphereSettings untouched;
+    untouched.changed = true;
+    EXPECT_EQ(current, untouched);
+
+    current = {};
+    ASSERT_EQ(Run(ScriptAssembler()
+                      .Float(3).Float(2).Float(1).Int(23).Command(SetAtmosphereRGB, 4)
+                      .Float(6).Float(5).Float(4).Int(20).Command(SetAtmosphereRGB, 4)
+                      .Float(9).Float(8).Float(7).Int(21).Command(SetAtmosphereRGB, 4)
+                      .Return()),
+              1);
+    EXPECT_EQ(current.vector, Math::Vector3f(1, 2, 3));
+    EXPECT_EQ(current.colour, Math::Vector3f(4, 5, 6));
+    EXPECT_EQ(current.groupTwoVector, Math::Vector3f(7, 8, 9));
+    // A value set outside scripts is kept by a script's change of another.
+    current.values[4] = 0.75f;
+    ASSERT_EQ(Run(ScriptAssembler().Float(1.5f).Int(25).Command(SetAtmosphere, 2).Return()), 1);
+    EXPECT_EQ(current.values[1], 1.5f);
+    EXPECT_EQ(current.values[4], 0.75f);
+
+    // Reset: the loaded values (none in this layout) come back, marked changed.
+    ASSERT_EQ(Run(ScriptAssembler().Command(ResetAtmosphere, 0).Return()), 1);
+    AtmosphereSettings loaded = layout.GetLoadedAtmosphere();
+    loaded.changed = true;
+    EXPECT_EQ(current, loaded);
+    gui.layout = nullptr;
 }
 
 TEST_F(InterfaceCommands, ScoreboardEntriesOutsideTheBoardAreIgnored)

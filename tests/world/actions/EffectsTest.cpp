@@ -842,6 +842,75 @@ TEST_F(Effects, AnAreaOfEffectNeedsItsMakerAndAnArea)
     EXPECT_EQ(with->GetAreaOfEffectId(), -1);
 }
 
+TEST_F(Effects, AnAreaSuspendsItsEffectsWhenLeftAndAppliesEachOnceOnArrival)
+{
+    std::vector<Math::Vector3f> made;
+    std::vector<ObjectId> released;
+    AreaOfEffectServices makers;
+    ObjectId next = 5000;
+    makers.create = [&](const AreaOfEffectServices::Request& request) {
+        made.push_back(request.position);
+        return next++;
+    };
+    makers.release = [&](ObjectId id) { released.push_back(id); };
+    RegisterAreaOfEffectServices(makers);
+    const auto give = [](CCArea& area, float x) {
+        auto effect = std::make_unique<CGameEffect>(5);
+        effect->SetDurationType(3);
+        effect->SetVector(0, {x, 0, 0});
+        area.ApplyEffect(std::move(effect));
+    };
+    {
+        CCArea area(YDBase::YDString(u"effects_area"), InvalidObjectId);
+        give(area, 1);
+        // Arriving without anything suspended applies nothing a second time.
+        area.RefreshEffectsAfterLoad();
+        EXPECT_EQ(made.size(), 1u);
+
+        area.LeaveByTransition();
+        EXPECT_EQ(released, std::vector<ObjectId>{5000});
+        area.SuspendEffectsForDeparture();
+        EXPECT_EQ(released.size(), 1u) << "what is off is not taken off again";
+
+        // Applied while the party is away: live at once, and not again on arrival.
+        give(area, 2);
+        ASSERT_EQ(made.size(), 2u);
+        area.RefreshEffectsAfterLoad();
+        ASSERT_EQ(made.size(), 3u);
+        EXPECT_EQ(made[2], Math::Vector3f(1, 0, 0)) << "only the suspended effect comes back";
+        EXPECT_TRUE(area.GetSuspendedEffectIds().empty());
+        area.RefreshEffectsAfterLoad();
+        EXPECT_EQ(made.size(), 3u);
+
+        // Leaving for good: the suspended effects are not taken off a second time.
+        area.SuspendEffectsForDeparture();
+        EXPECT_EQ(released.size(), 3u);
+    }
+    EXPECT_EQ(released.size(), 3u);
+    RegisterAreaOfEffectServices({});
+}
+
+TEST_F(Effects, AnAreasSavedEffectsWaitForTheArrival)
+{
+    PlacedObjectTest::SaveDocument document(PlacedObjectTest::Effects);
+    {
+        TestHolder holder;
+        holder.Give(10, 3, [](CGameEffect& e) { e.GetSecondaryParameters().SetFloat(1, 0.5f); });
+        holder.Give(LowReactionType, 3);
+        GFF4Struct root = document.Root();
+        holder.SaveEffectsToGff(root);
+    }
+    document.Reload();
+    CCArea area(YDBase::YDString(u"effects_area"), InvalidObjectId);
+    area.LoadSavedEffects(document.Root());
+    EXPECT_EQ(area.GetSuspendedEffectIds().size(), 2u);
+    EXPECT_TRUE(services.camera.empty()) << "read, not applied";
+    area.RefreshEffectsAfterLoad();
+    EXPECT_EQ(services.camera, std::set<ObjectId>{area.GetId()});
+    area.LeaveByTransition();
+    EXPECT_TRUE(services.camera.empty());
+}
+
 // --- the per-frame update and the scripts it signals ----------------------------------------------
 
 TEST_F(Effects, ScriptsThatRemoveEffectsOrTheOwnerDuringTheUpdateTouchNothingDeleted)

@@ -1,6 +1,7 @@
 // The area's nearest-object searches against a brute-force oracle on random areas, the shape test
 // against a direct geometric test, and the cluster centre on hand-built scenes.
 
+#include "tests/support/PhysicsStandIn.h"
 #include "tests/world/objects/ObjectTransformFakes.h"
 
 #include "world/areas/CCArea.h"
@@ -390,4 +391,43 @@ TEST(AreaSearch, ClusterCentre)
     const std::vector<ClusterCandidate> stacked = {{{3, 3, 0}, true, false}, {{3, 3, 0}, true, false}};
     EXPECT_FALSE(AreaSearch::FindClusterCentre(stacked, -1.0f, 1, 0, always, centre));
     EXPECT_TRUE(AreaSearch::FindClusterCentre(pair(100.0f), std::numeric_limits<float>::quiet_NaN(), 2, 0, always, centre));
+}
+
+TEST(AreaSearch, ObjectsInASphereComeFromThePhysicsSceneElseFromTheirPositions)
+{
+    ObjectFakes::World world;
+    ObjectFakes::Services services;
+    CCArea area{u"sphere", InvalidObjectId};
+    CCArea elsewhere{u"elsewhere", InvalidObjectId};
+    Thing near(GameObjectType::Placeable);
+    Thing mid(GameObjectType::Item);
+    Thing far(GameObjectType::Placeable);
+    Thing stranger(GameObjectType::Placeable);
+    near.AddToArea(&area, {1, 0, 0}, false);
+    mid.AddToArea(&area, {5, 0, 0}, false);
+    far.AddToArea(&area, {20, 0, 0}, false);
+    stranger.AddToArea(&elsewhere, {1, 1, 0}, false);
+    std::vector<ObjectId> out{12345};
+    area.ListObjectsInSphere({0, 0, 0}, 6.0f, out);
+    EXPECT_EQ(out, (std::vector<ObjectId>{near.GetId(), mid.GetId()})) << "by position without a scene";
+
+    PhysicsStandIn::Scene scene;
+    area.SetPhysicsScene(&scene);
+    scene.AddBox({4, -1, 0}, {6, 1, 1}, 0x1, mid.GetId());
+    // One object's body and selection volume give it once.
+    scene.AddBox({0.5f, -0.5f, 0}, {1.5f, 0.5f, 2}, 0x2, near.GetId());
+    scene.AddBox({0.4f, -0.6f, 0}, {1.6f, 0.6f, 2}, 0x20000, near.GetId());
+    // Scenery, another area's object, a shape out of reach and one outside the object groups.
+    scene.AddBox({-1, -1, -1}, {1, 1, 0}, 0x4);
+    scene.AddBox({0.5f, 0.5f, 0}, {1.5f, 1.5f, 2}, 0x4, stranger.GetId());
+    scene.AddBox({19, -1, 0}, {21, 1, 2}, 0x4, far.GetId());
+    scene.AddBox({2, -1, 0}, {3, 1, 2}, 0x20, far.GetId());
+    area.ListObjectsInSphere({0, 0, 0}, 6.0f, out);
+    EXPECT_EQ(out, (std::vector<ObjectId>{mid.GetId(), near.GetId()})) << "in the scene's order";
+    EXPECT_EQ(scene.masks.back(), CCArea::PlacedObjectShapes);
+    area.GatherInSphere({0, 0, 0}, 6.0f, 0x20, out);
+    EXPECT_EQ(out, std::vector<ObjectId>{far.GetId()}) << "the mask picks the groups";
+    area.SetPhysicsScene(nullptr);
+    for (Thing* thing : {&near, &mid, &far, &stranger})
+        thing->RemoveFromArea();
 }

@@ -225,6 +225,47 @@ TEST_F(AreaScene, IsMadeWithPhysicsAndTheTriggerReportAndGivenBack)
     EXPECT_EQ(physics->triggerReport, nullptr);
 }
 
+TEST_F(AreaScene, OutdoorsTheGroundIsSoughtAgainPastWhatNobodyStandsOn)
+{
+    GffNode layout;
+    layout.Add(3122, uint8_t(1)).Add(3123, 1).Add(3124, 1).Add(3125, 10.0f).Add(3126, 10.0f);
+    folder.Add("lay.arl", LayoutTest::GffBytes(layout));
+    AddAreaFile(0);
+    area = std::make_unique<CCArea>(u"hall", InvalidObjectId);
+    ASSERT_TRUE(area->Load());
+    ASSERT_TRUE(area->IsExteriorLayout());
+    auto* physics = static_cast<PhysicsStandIn::Scene*>(area->GetPhysicsScene());
+    ASSERT_NE(physics, nullptr);
+    constexpr uint32_t NotGround = CCArea::NotGroundTag;
+    physics->AddBox({-10, -10, -1}, {10, 10, 0}, 0x20);
+    physics->AddBox({-10, -10, 6}, {10, 10, 7}, 0x20);
+    // An awning over each floor, and a canopy over a hole.
+    physics->AddBox({-2, -2, 2}, {2, 2, 2.2f}, 0x4 | NotGround);
+    physics->AddBox({-2, -2, 9}, {2, 2, 9.2f}, 0x4 | NotGround);
+    physics->AddBox({18, -2, 2}, {22, 2, 2.2f}, 0x4 | NotGround);
+    struct Case
+    {
+        const char* what;
+        Math::Vector3f point;
+        float height;
+        bool found;
+    };
+    const Case cases[] = {
+        {"open ground", {5, 5, 0.5f}, 0.0f, true},
+        {"under the awning: the floor nearest the asked height", {0, 0, 0.5f}, 0.0f, true},
+        {"under the upper awning: the upper floor", {0, 0, 7.5f}, 7.0f, true},
+        {"on the upper floor, in the open", {5, 5, 7.5f}, 7.0f, true},
+        {"under a canopy over a hole", {20, 0, 0.5f}, 0.5f, false},
+    };
+    for (const Case& c : cases)
+    {
+        bool found = !c.found;
+        Math::Vector3f normal;
+        EXPECT_FLOAT_EQ(area->GetGroundHeightAt(c.point, found, normal), c.height) << c.what;
+        EXPECT_EQ(found, c.found) << c.what;
+    }
+}
+
 TEST_F(AreaScene, WithoutASceneTheAreaDoesNotLoad)
 {
     scenes.fail = true;
