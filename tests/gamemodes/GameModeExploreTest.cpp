@@ -410,7 +410,9 @@ TEST_F(ExploreMode, OneThousandPicksAllocateNothing)
     // The statistics are the whole process's: the worker threads of earlier tests may still settle
     // a few bytes meanwhile, but one record kept per pick would show as thousands.
     if (pools)
+    {
         EXPECT_LE(usedAfter, usedBefore + 64u);
+    }
     EXPECT_EQ(mode().GetHitCount(), 3);
 }
 

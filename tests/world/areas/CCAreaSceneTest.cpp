@@ -470,7 +470,9 @@ TEST_F(AreaScene, ThePlayerIsPlacedAtTheLoadingEntry)
         EXPECT_EQ(player.GetPositionValue(), c.where);
         EXPECT_EQ(controller.settled, c.settled);
         if (std::u16string(c.waypoint) == u"wp_gate")
+        {
             EXPECT_NEAR(player.GetFacing().x, 1.0f, 1e-5f) << "the waypoint's facing";
+        }
         area.reset();
         services.player = InvalidObjectId;
     }
