@@ -152,8 +152,10 @@ void CSAreaList::StartAreas()
 {
     for (Entry& entry : m_entries)
     {
-        if (entry.area)
-            entry.area->StartObjects();
+        if (!entry.area)
+            continue;
+        entry.area->NotifyObjectsOfAreaList();
+        entry.area->StartObjects();
     }
 }
 

@@ -56,6 +56,8 @@ public:
     // The frame update of the area the player stands in.
     virtual void FrameUpdate(float /*frameSeconds*/) {}
     virtual void StartObjects() {}
+    // Lets every object of the area prepare for its placement (the list has loaded).
+    virtual void NotifyObjectsOfAreaList() {}
     // Leaves the world's lists before it is deleted.
     virtual void Detach() {}
     // Writes the area's own state into its entry of the save (the list has set its name and id).

@@ -596,6 +596,8 @@ public:
     bool AddPendingObjects();
     // Without a loading mode to poll it, the area list's start places whatever is still pending.
     void StartObjects() override;
+    // Runs each object's placement preparation, as a spawn does before it places an object.
+    void NotifyObjectsOfAreaList() override;
     // The layout's stored physics state goes to the area's physics scene, then the layout's
     // streaming starts at the focus (the loading mode calls it once the area is loaded).
     void StartLayout(const Math::Vector3f& focus);

@@ -597,6 +597,17 @@ bool CCArea::AddPendingObjects()
     return !m_pendingPlaceables.empty() || !m_pendingCreatures.empty();
 }
 
+void CCArea::NotifyObjectsOfAreaList()
+{
+    // A copy: a preparation may add or remove objects of the area.
+    const std::vector<ObjectId> ids = m_objects;
+    for (const ObjectId id : ids)
+    {
+        if (CCObject* object = AreaFind<CCObject>(id))
+            object->PrepareForPlacement();
+    }
+}
+
 void CCArea::StartObjects()
 {
     // Placeables first: a creature placed before them could stand inside one.

@@ -206,6 +206,7 @@ CCObject* CCArea::SpawnObject(int32_t type, const YDBase::YDString& templateName
     CCObject* object = Maker()(type, templateName);
     if (!object)
         return nullptr;
+    object->PrepareForPlacement();
     // On the ground when the area has a collision scene to find it in; as asked otherwise.
     bool found = false;
     Math::Vector3f normal;

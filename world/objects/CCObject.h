@@ -155,6 +155,9 @@ public:
     // The launch event released a projectile that asks for the launcher's weapon release.
     virtual void OnWeaponReleased() {}
     virtual void RefillAmmunition() {}
+    // Runs before an object spawned from a template enters its area, and for every object of an
+    // area once its area list has loaded. Kinds with nothing to prepare keep this.
+    virtual void PrepareForPlacement() {}
     // `rejoin` makes the object leave and join again even when it stands in that area.
     virtual void AddToArea(IPlacementArea* area, const Math::Vector3f& position, bool rejoin);
     virtual void RemoveFromArea();

@@ -21,6 +21,9 @@ struct Beast final : CCCreature
 {
     Beast() : CCCreature(InvalidObjectId) {}
     bool IsDead() override { return false; }
+    void PrepareForPlacement() override { preparedInArea = GetArea() != nullptr ? 1 : 0; ++preparations; }
+    int32_t preparations = 0;
+    int32_t preparedInArea = -1;
 };
 
 CCObject* Resolve(ObjectId id)
@@ -250,6 +253,23 @@ struct Effects final : VisualEffectManager
     std::vector<ObjectId> owners;
     int32_t next = 500;
 };
+
+TEST_F(Index, ObjectsArePreparedBeforeASpawnPlacesThemAndWhenTheAreaListAsks)
+{
+    Made made;
+    const CCArea::ObjectMaker previous = CCArea::InstallObjectMaker(
+        [&](int32_t, const YDBase::YDString&) -> CCObject* { return made.Keep(new Beast()); });
+    auto* first = static_cast<Beast*>(area->SpawnObject(6, u"c_rat.utc", {0, 0, 0}));
+    auto* second = static_cast<Beast*>(area->SpawnObject(6, u"c_rat.utc", {1, 0, 0}));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->preparations, 1);
+    EXPECT_EQ(first->preparedInArea, 0) << "prepared before it enters the area";
+    area->NotifyObjectsOfAreaList();
+    EXPECT_EQ(first->preparations, 2);
+    EXPECT_EQ(second->preparations, 2);
+    area.reset();
+    CCArea::InstallObjectMaker(previous);
+}
 
 TEST_F(Index, MarkersAreReusedAfterRelease)
 {
