@@ -2,6 +2,7 @@
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
+#include "graphics/renderer/GraphicsInternal.h"
 #include "base/math/Matrix4x4f.h"
 #include "base/math/Vector4f.h"
 #include "graphics/materials/MaterialParam.h"
@@ -14,6 +15,12 @@ namespace Graphics
 namespace
 {
 float g_focalPlane = 1000.0f;
+
+// The front end keeps the frame and effect times; a program without one has none.
+const Ydrin::GraphicsInternal* FrontEnd()
+{
+    return dynamic_cast<const Ydrin::GraphicsInternal*>(&Ydrin::GetGraphics());
+}
 
 template <class Value>
 bool BindValue(MaterialParam& parameter, const Value& value, ShaderConstantBlock& block)
@@ -104,11 +111,17 @@ bool BindFloat(MaterialParam& parameter, uint32_t usage, Renderer::RenderContext
     case 15:
         return BindValue(parameter, context.flipbookCoordinate, block);
     case 41:
-        return BindValue(parameter, static_cast<float>(Ydrin::GetGraphics().GetEffectTime()), block);
+    {
+        const Ydrin::GraphicsInternal* frontEnd = FrontEnd();
+        return BindValue(parameter, frontEnd ? static_cast<float>(frontEnd->GetEffectTime()) : 0.0f, block);
+    }
     case 42:
         return BindValue(parameter, g_focalPlane, block);
     case 43:
-        return BindValue(parameter, Ydrin::GetGraphics().GetLastFrameTime(), block);
+    {
+        const Ydrin::GraphicsInternal* frontEnd = FrontEnd();
+        return BindValue(parameter, frontEnd ? frontEnd->GetLastFrameTime() : 0.0f, block);
+    }
     default:
         // 19 reads a frame-buffer float resource, which the effects do not hand out yet.
         return false;

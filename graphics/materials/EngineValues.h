@@ -7,17 +7,11 @@
 // atmosphere, the frame-buffer effects' resources) answer false, so the pass leaves the parameter
 // as it was for that draw.
 
-namespace Renderer
-{
-class RenderContext;
-}
+#include "graphics/materials/RenderContextValues.h"
 
 namespace Graphics
 {
-class MaterialParam;
-class ShaderConstantBlock;
-
-// Leaves the context's user value at the parameter's reference.
+// A RenderContextBinder. Leaves the context's user value at the parameter's reference.
 bool BindEngineValue(MaterialParam& parameter, Renderer::RenderContext& context, ShaderConstantBlock& block);
 
 // The depth-of-field focal plane the renderer copies from the active camera each frame; 1000.0

@@ -99,8 +99,10 @@ public:
     void SetKeepCinematicEffects(bool keep) override { m_keepCinematics = keep; }
     // The frame's seconds also advance the effect time unless it is paused.
     void SetFrameTime(float frameSeconds, double totalSeconds) override;
-    float GetLastFrameTime() const override { return m_frameTime; }
-    double GetEffectTime() const override { return m_effectTime; }
+    // The frame time last given, and the effects' time: the sum of the frame times given while
+    // the effect time was not paused.
+    float GetLastFrameTime() const { return m_frameTime; }
+    double GetEffectTime() const { return m_effectTime; }
     // The frame step: the interface's frame first, which delivers the posted messages.
     void RenderFrame() override;
     void SetEffectTimePaused(bool paused) override { m_effectTimePaused = paused; }

@@ -123,10 +123,6 @@ public:
     }
 
     virtual void SetFrameTime(float /*frameSeconds*/, double /*totalSeconds*/) {}
-    // The frame time last given, and the effects' time: the sum of the frame times given while
-    // the effect time was not paused.
-    virtual float GetLastFrameTime() const { return 0.0f; }
-    virtual double GetEffectTime() const { return 0.0; }
     virtual void RenderFrame() {}
     // Presents the frame, or keeps the loading-screen task running.
     virtual void EndFrame() {}
