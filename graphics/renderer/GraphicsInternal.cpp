@@ -1,5 +1,8 @@
 #include "graphics/renderer/GraphicsInternal.h"
 
+#include "graphics/materials/EngineValues.h"
+#include "graphics/materials/RenderContextValues.h"
+
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGameClient.h"
 #include "base/app/services/IGameRenderOperation.h"
@@ -50,6 +53,8 @@ GraphicsInternal::GraphicsInternal(ISceneSetup* scenes)
 {
     // The engine values read from the node being drawn and its object.
     GraphicsStructures::InstallObjectNodeValues();
+    // The shaders' engine values come with the front end that fills the render context.
+    Graphics::SetRenderContextBinder(&Graphics::BindEngineValue);
 }
 
 uint32_t GraphicsInternal::HoldTexture(const YDBase::YDString& name)
@@ -464,6 +469,8 @@ void GraphicsInternal::SetFrameTime(float frameSeconds, double totalSeconds)
 {
     m_frameTime = frameSeconds;
     m_totalTime = totalSeconds;
+    if (!m_effectTimePaused)
+        m_effectTime += frameSeconds;
 }
 
 bool GraphicsInternal::RequestScreenshot(const ScreenshotRequest& request)

@@ -103,7 +103,12 @@ public:
     void SetCaptureFolder(const YDBase::YDString& folder) override;
     uint32_t GetCapturedFrames() const { return m_captureFrame; }
     void SetKeepCinematicEffects(bool keep) override { m_keepCinematics = keep; }
+    // The frame's seconds also advance the effect time unless it is paused.
     void SetFrameTime(float frameSeconds, double totalSeconds) override;
+    // The frame time last given, and the effects' time: the sum of the frame times given while
+    // the effect time was not paused.
+    float GetLastFrameTime() const { return m_frameTime; }
+    double GetEffectTime() const { return m_effectTime; }
     // The frame step: the interface's frame first, which delivers the posted messages.
     void RenderFrame() override;
     void SetEffectTimePaused(bool paused) override { m_effectTimePaused = paused; }
@@ -203,6 +208,7 @@ private:
     float m_frameTime = 0.0f;
     bool m_effectTimePaused = false;
     double m_totalTime = 0.0;
+    double m_effectTime = 0.0;
     uint32_t m_captureFrame = 0;
     YDBase::YDString m_captureFolder;
     // The device's own swap chain, wrapped while movie capture is on.

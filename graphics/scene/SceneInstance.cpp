@@ -2,8 +2,11 @@
 
 #include "base/app/services/IGraphicsStructures.h"
 #include "graphics/scene/Object.h"
+#include "graphics/scene/SceneCamera.h"
 #include "world/areas/IAreaLayout.h"
 #include "world/areas/layout/RoomLayout.h"
+
+#include <algorithm>
 
 namespace Graphics
 {
@@ -117,28 +120,15 @@ void SceneSetup::CreateCamera(Graphics::ISceneInstance* sceneBase, const YDBase:
     Graphics::SceneInstance* mainScene = AsSceneInstance(mainSceneBase);
     if (!scene)
         return;
-    auto camera = std::make_shared<SceneCamera>();
-    camera->name = name;
-    camera->fieldOfView = fieldOfView;
-    camera->nearPlane = nearPlane;
-    camera->farPlane = farPlane;
-    camera->viewportWidth = width;
-    camera->viewportHeight = height;
+    auto camera = std::make_shared<SceneCamera>(name, false, SceneCamera::kPerspectiveMode);
+    camera->SetFieldOfView(fieldOfView);
+    camera->SetNearFar(nearPlane, farPlane);
+    // A main camera has its own interface scene, which takes the same viewport.
     if (main)
-    {
-        // The interface scene of a main camera: orthographic over -1..1, depth 1 to 50.
-        scene->ownedGUIScene = std::make_unique<Graphics::SceneInstance>();
-        auto guiCamera = std::make_shared<SceneCamera>();
-        guiCamera->name = name + u"_GUI";
-        guiCamera->nearPlane = 1.0f;
-        guiCamera->farPlane = 50.0f;
-        scene->ownedGUIScene->camera = guiCamera;
-        camera->guiScene = scene->ownedGUIScene.get();
-    }
+        camera->CreateInterfaceOverlay();
     else if (mainScene && mainScene->camera)
-    {
-        camera->guiScene = mainScene->camera->guiScene;
-    }
+        camera->AttachInterfaceScene(mainScene->camera->GetInterfaceScene());
+    camera->SetViewport(0, 0, static_cast<uint32_t>(std::max(width, 0)), static_cast<uint32_t>(std::max(height, 0)));
     scene->camera = camera;
 }
 
@@ -151,6 +141,6 @@ void SceneSetup::ShareCamera(Graphics::ISceneInstance* scene, Graphics::ISceneIn
 Graphics::ISceneInstance* SceneSetup::GetGUIScene(Graphics::ISceneInstance* sceneBase) const
 {
     Graphics::SceneInstance* scene = AsSceneInstance(sceneBase);
-    return scene && scene->camera ? scene->camera->guiScene : nullptr;
+    return scene && scene->camera ? scene->camera->GetInterfaceScene() : nullptr;
 }
 }

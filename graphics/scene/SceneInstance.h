@@ -1,8 +1,8 @@
 #pragma once
 // The scene as the program has it without a renderer: Graphics::SceneInstance keeps what is put in
 // it (objects, room models, forests, the layout, the current room, the wind world) so that adds and
-// removals balance, and answers the main light from its layout; GraphicsStructures::SceneCamera and
-// SceneSetup are how the application frame gives scenes their cameras.
+// removals balance, and answers the main light from its layout. SceneSetup gives scenes their
+// cameras (GraphicsStructures::SceneCamera, SceneCamera.h) for the application frame.
 
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/app/services/ISceneInstance.h"
@@ -16,20 +16,11 @@
 
 namespace GraphicsStructures
 {
-class SceneCamera
+class SceneCamera;
+}
+namespace Renderer
 {
-public:
-    YDBase::YDString name;
-    float fieldOfView = 0.0f;
-    float nearPlane = 0.0f;
-    float farPlane = 0.0f;
-    int32_t viewportX = 0;
-    int32_t viewportY = 0;
-    int32_t viewportWidth = 0;
-    int32_t viewportHeight = 0;
-    // The interface scene: its own for a main scene's camera, the main scene's for the others.
-    Graphics::ISceneInstance* guiScene = nullptr;
-};
+class ICameraInternal;
 }
 
 namespace Graphics
@@ -68,8 +59,8 @@ public:
 
     // Shared by scenes that use one camera.
     std::shared_ptr<GraphicsStructures::SceneCamera> camera;
-    // An interface scene belongs to the camera that made it.
-    std::unique_ptr<SceneInstance> ownedGUIScene;
+    // An interface scene draws through its scene camera's overlay camera, which it does not own.
+    Renderer::ICameraInternal* interfaceCamera = nullptr;
 
 private:
     IAreaLayout* m_layout = nullptr;

@@ -38,6 +38,14 @@
 #include "world/objects/creature/CreatureStatsServices.h"
 #include "world/objects/creature/SoundSetServices.h"
 #include "tests/story/AmbientDialogWorld.h"
+#include "base/app/services/AppServices.h"
+#include "graphics/materials/MaterialParam.h"
+#include "graphics/materials/RenderContextValues.h"
+#include "graphics/materials/ShaderConstantBlock.h"
+#include "graphics/renderer/Camera.h"
+#include "graphics/renderer/RenderContext.h"
+#include "graphics/scene/SceneCamera.h"
+#include "graphics/scene/SceneInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -301,4 +309,28 @@ TEST_F(ProgramComposition, TheModuleMakesItsArmyAndTutorialControlsAndTheAreasTh
     EXPECT_TRUE(guidance.createTutorialControl) << "the module's tutorial control";
     EXPECT_TRUE(Client::GetGameLayerFactories().trainingState) << "the training state is the module's tutorial control";
     EXPECT_TRUE(MakeAreaMinimap()) << "the areas keep minimaps";
+}
+
+TEST_F(ProgramComposition, TheGraphicsGroupGivesScenesCamerasAndShadersTheEngineValues)
+{
+    const Ydrin::AppServices before = Ydrin::GetAppServices();
+    std::shared_ptr<void> graphics = Ydrin::BuildAppServices(Ydrin::AppServiceGroup::Graphics);
+    ASSERT_NE(graphics, nullptr);
+    Ydrin::ISceneSetup& scenes = Ydrin::GetScenes();
+    std::unique_ptr<Graphics::ISceneInstance> scene(scenes.NewSceneInstance());
+    scenes.CreateCamera(scene.get(), YDBase::YDString(u"SceneCamera"), 1.25f, 0.15f, 4000.0f, 640, 480, true, nullptr);
+    auto* made = static_cast<Graphics::SceneInstance*>(scene.get());
+    ASSERT_NE(made->camera, nullptr);
+    EXPECT_EQ(made->camera->GetInnerCamera().GetName(), YDBase::YDString(u"SceneCamera_3d"));
+    EXPECT_NE(scenes.GetGUIScene(scene.get()), nullptr) << "a main camera makes its interface scene";
+
+    // The front end installed the engine values: a flipbook usage takes the context's value.
+    std::unique_ptr<Graphics::MaterialParam> flipbook(Graphics::CreateFloatParam(YDBase::YDString(u"Flip"), 15));
+    Renderer::RenderContext context;
+    context.flipbookCoordinate = 0.5f;
+    Graphics::ShaderConstantBlock block;
+    EXPECT_TRUE(Graphics::BindFromRenderContext(*flipbook, context, block));
+    scene.reset();
+    Ydrin::RegisterAppServices(before);
+    graphics.reset();
 }
