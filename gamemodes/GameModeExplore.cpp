@@ -111,7 +111,7 @@ GameModeExplore::GameModeExplore(GameCamera* rig) : GameModeExplore(GameModeNumb
 }
 
 GameModeExplore::GameModeExplore(int32_t number, GameCamera* rig)
-    : GameMode(number, rig, number == GameModeNumber::Combat, true)
+    : GameMode(number, rig, number == GameModeNumber::Combat, number != GameModeNumber::Combat)
 {
     Construct();
 }

@@ -683,11 +683,10 @@ TEST_F(ExploreMode, HandlersAnswerWithTheirHandledFlags)
         const char16_t* text;
         bool handled;
     };
-    // The target-cycling handlers wait for the cycling code; the rest report handled.
     const std::vector<Case> cases = {
-        {u"SelectNextHostileTarget", false},    {u"SelectPreviousHostileTarget", false},
-        {u"SelectNextUsableObject", false},     {u"SelectPreviousUsableObject", false},
-        {u"SelectNextCreatureTarget", false},   {u"SelectPreviousCreatureTarget", false},
+        {u"SelectNextHostileTarget", true},     {u"SelectPreviousHostileTarget", true},
+        {u"SelectNextUsableObject", true},      {u"SelectPreviousUsableObject", true},
+        {u"SelectNextCreatureTarget", true},    {u"SelectPreviousCreatureTarget", true},
         {u"ToggleTacticalCamera", true},        {u"EnableObjectGlow", true},
         {u"CameraZoomIn", true},                {u"CenterOnMainPartyMember", true},
         {u"PerformDefaultActionOnTarget", true}, {u"CancelAbilityTargeting", true},
