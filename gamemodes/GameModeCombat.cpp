@@ -3,7 +3,6 @@
 #include "base/app/services/AppServices.h"
 #include "base/app/services/ISystems.h"
 #include "client/IGameModeController.h"
-#include "messages/smartdata/MemberNames.h"
 #include "messages/smartdata/TokenManager.h"
 
 namespace
@@ -25,12 +24,7 @@ GameModeCombat::GameModeCombat(GameCamera* rig) : GameModeExplore(GameModeNumber
 
 GameModeCombat::~GameModeCombat()
 {
-    if (SmartData::TokenManager* tokens = SmartData::TokenManager::GetExisting())
-    {
-        const uint32_t id = SmartData::MemberIdOf(YDBase::YDString(kCombatModeName));
-        if (tokens->GetRootObject(id) == this)
-            tokens->RemoveRoot(id);
-    }
+    ReleaseTokenRoot(kCombatModeName);
 }
 
 GameModeCombat* GameModeCombat::Clone() const

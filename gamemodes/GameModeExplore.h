@@ -342,6 +342,8 @@ public:
 protected:
     // The combat mode runs this constructor with its own number.
     GameModeExplore(int32_t number, GameCamera* rig);
+    // Removes the token root of the name when this object holds it.
+    void ReleaseTokenRoot(const char16_t* name);
 
 private:
     void Construct();

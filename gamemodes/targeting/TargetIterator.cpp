@@ -1,11 +1,9 @@
 #include "gamemodes/targeting/TargetIterator.h"
 
-#include "client/CClientExoApp.h"
 #include "gamemodes/ExploreObjects.h"
 #include "gamemodes/GameModeExplore.h"
 #include "gamemodes/OnScreenTests.h"
 #include "graphics/scene/PinholeCamera.h"
-#include "world/areas/CCArea.h"
 #include "world/objects/CCCreature.h"
 
 #include <algorithm>
@@ -84,14 +82,7 @@ bool AreaObjectsIterator::Accepts(CCObject& object)
 
 void AreaObjectsIterator::Gather(std::vector<ObjectId>& out)
 {
-    CClientExoApp* app = CClientExoApp::GetInstance();
-    CCCreature* player = app ? app->GetPlayerCreature() : nullptr;
-    CCArea* area = player ? player->GetAreaObject() : nullptr;
-    if (!area)
-        return;
-    // A filter may not change the list, but walk a copy all the same.
-    const std::vector<ObjectId> ids = area->GetObjectIds();
-    for (const ObjectId id : ids)
+    for (const ObjectId id : ExploreObjects::PlayerAreaObjectIds())
     {
         CCObject* object = ExploreObjects::FindObject(id);
         if (object && Accepts(*object))

@@ -54,22 +54,6 @@ std::string ModesScript()
     return code.File();
 }
 
-// The values logged on the lines after each line ending in `label`, in order.
-std::vector<std::string> ValuesAfter(const std::vector<std::string>& lines, const std::string& label)
-{
-    std::vector<std::string> values;
-    for (size_t i = 0; i + 1 < lines.size(); ++i)
-    {
-        const std::string& line = lines[i];
-        if (line.size() < label.size() || line.compare(line.size() - label.size(), label.size(), label) != 0)
-            continue;
-        const std::string& next = lines[i + 1];
-        const size_t space = next.find_last_of(" \t");
-        values.push_back(space == std::string::npos ? next : next.substr(space + 1));
-    }
-    return values;
-}
-
 TEST(InWorldModesProgram, AModuleScriptTakesTheGameIntoCombatOutAgainAndToTheDeathScreen)
 {
     ProgramRun run;
@@ -83,7 +67,7 @@ TEST(InWorldModesProgram, AModuleScriptTakesTheGameIntoCombatOutAgainAndToTheDea
     EXPECT_EQ(run.Wait(pid), 0);
 
     const std::vector<std::string> lines = run.LogLines();
-    EXPECT_EQ(ValuesAfter(lines, "qm-modes entered"), (std::vector<std::string>{"0", "1", "0", "2"}));
-    EXPECT_EQ(ValuesAfter(lines, "qm-modes left"), (std::vector<std::string>{"9", "0", "1", "0"}));
+    EXPECT_EQ(ProgramRun::LoggedValues(lines, "qm-modes entered"), (std::vector<std::string>{"0", "1", "0", "2"}));
+    EXPECT_EQ(ProgramRun::LoggedValues(lines, "qm-modes left"), (std::vector<std::string>{"9", "0", "1", "0"}));
 }
 }

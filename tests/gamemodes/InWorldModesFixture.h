@@ -4,6 +4,7 @@
 // master that writes down the module's script events. The in-world modes (explore, combat, dead,
 // fixed camera, fly camera) and target cycling are driven through it.
 
+#include "tests/support/StubAnimatedModel.h"
 #include "tests/world/areas/PlayerWorldFixture.h"
 
 #include "base/app/IPlatform.h"
@@ -113,20 +114,10 @@ struct Master final : Client::IAIMaster
 };
 
 // A loaded model at a level of detail, shown or hidden.
-struct Model final : IAnimatedModel
+struct Model final : QmTest::StubAnimatedModel
 {
-    Math::Quaternion GetOrientation() const override { return {}; }
-    uint32_t GetBaseAnimation() const override { return 0; }
-    void SetBaseAnimation(uint32_t) override {}
-    void StartAnimation(uint32_t, float, float, float, const YDBase::YDString&, const YDBase::YDString&,
-                        bool) override
-    {
-    }
-    void* GetRenderObject() override { return this; }
-    uint32_t GetModelValue() const override { return 0; }
     void SetHidden(bool value) override { hidden = value; }
     bool IsHidden() const override { return hidden; }
-    int32_t GetStateIndex() const override { return 0; }
     bool IsLoaded() const override { return loaded; }
     int32_t GetDetailLevel() const override { return level; }
     bool loaded = true;
