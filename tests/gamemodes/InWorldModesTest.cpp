@@ -185,9 +185,8 @@ protected:
     void SetUp() override
     {
         InWorldModes::SetUp();
+        // The switch leaves the rig without behaviours: nothing but the mode moves it.
         Enter(GameModeNumber::FlyCam);
-        // Whatever the explore camera left on the rig does not move it here.
-        Rig().ClearBehaviours();
         Place({0.0f, 0.0f, 0.0f}, Math::Quaternion());
         Take();
     }

@@ -33,9 +33,9 @@ protected:
     void SetUp() override
     {
         InWorldModes::SetUp();
-        // The fixed mode leaves the rig where the test puts it; the pose is copied at the frame's end.
+        // The fixed mode leaves the rig where the test puts it (the switch cleared its behaviours);
+        // the pose is copied at the frame's end.
         Enter(GameModeNumber::Fixed);
-        Rig().ClearBehaviours();
         Rig().position = {0.0f, 0.0f, 1.0f};
         Rig().orientation = Math::Quaternion();
         Rig().fov = 60.0f;
