@@ -33,8 +33,10 @@ protected:
     void SetUp() override
     {
         InWorldModes::SetUp();
-        // The fixed mode leaves the rig where the test puts it (the switch cleared its behaviours);
-        // the pose is copied at the frame's end.
+        // The explore mode's first entry registers its handlers. The fixed mode then leaves the rig
+        // where the test puts it (the switch cleared its behaviours); the pose is copied at the
+        // frame's end.
+        Enter(GameModeNumber::Explore);
         Enter(GameModeNumber::Fixed);
         Rig().position = {0.0f, 0.0f, 1.0f};
         Rig().orientation = Math::Quaternion();
