@@ -201,14 +201,7 @@ protected:
     void SetUp() override
     {
         GameLayerWithPlayerWorld::SetUp();
-        Ydrin::AppServices services;
-        services.audio = &audio;
-        services.animation = &animation;
-        services.physics = &physics;
-        services.graphics = &graphics;
-        services.online = &online;
-        services.input = &input;
-        Ydrin::RegisterAppServices(services);
+        Use(graphics, &input);
         ui = new InterfaceRecorder();
         app->SetGUISystem(ui);
         // The family's state lives for the process: each test starts from the program's start.

@@ -144,14 +144,7 @@ protected:
     void SetUp() override
     {
         GameLayerWithPlayerWorld::SetUp();
-        Ydrin::AppServices services;
-        services.audio = &audio;
-        services.animation = &animation;
-        services.physics = &physics;
-        services.graphics = &planes;
-        services.online = &online;
-        services.input = &input;
-        Ydrin::RegisterAppServices(services);
+        Use(planes, &input);
         // The game layer owns its interface.
         app->SetGUISystem(new Interface());
         auto* module = new ModuleObject();
@@ -214,10 +207,6 @@ protected:
     }
     static Model& ModelOf(CCObject& object) { return static_cast<Model&>(*object.GetAnimatedModel()); }
 
-    GameLayerTest::RecordingAudio audio;
-    GameLayerTest::RecordingAnimation animation;
-    GameLayerTest::RecordingPhysics physics;
-    GameLayerTest::RecordingOnline online;
     Graphics planes;
     ScriptedInput input;
     Window window;

@@ -117,14 +117,7 @@ protected:
     void SetUp() override
     {
         GameLayerWithPlayerWorld::SetUp();
-        Ydrin::AppServices services;
-        services.audio = &audio;
-        services.animation = &animation;
-        services.physics = &physics;
-        services.graphics = &graphics;
-        services.online = &online;
-        services.input = &input;
-        Ydrin::RegisterAppServices(services);
+        Use(graphics, &input);
         rig().SetWorldQuery(&scenery);
         rig().SetGameModeOverride(GameModeNumber::Explore);
         camera().SetInputOptions(&options);
