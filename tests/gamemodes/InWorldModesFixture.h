@@ -4,10 +4,10 @@
 // master that writes down the module's script events. The in-world modes (explore, combat, dead,
 // fixed camera, fly camera) and target cycling are driven through it.
 
+#include "tests/gamemodes/TestWindow.h"
 #include "tests/support/StubAnimatedModel.h"
 #include "tests/world/areas/PlayerWorldFixture.h"
 
-#include "base/app/IPlatform.h"
 #include "base/app/services/AppServices.h"
 #include "base/app/services/ISystems.h"
 #include "base/objects/CGameObjectArray.h"
@@ -55,21 +55,7 @@ struct ScriptedInput final : Ydrin::IInputSystem
     std::map<int32_t, std::string> contexts;
 };
 
-// An 800 x 600 window at the origin of the screen.
-struct Window final : Ydrin::IPlatform
-{
-    void GetClientArea(int32_t& left, int32_t& top, int32_t& width, int32_t& height) override
-    {
-        left = 0;
-        top = 0;
-        width = 800;
-        height = 600;
-    }
-    bool InitializePhysics() override { return true; }
-    void LockCursor() override { captured = true; }
-    void UnlockCursor() override { captured = false; }
-    bool captured = false;
-};
+using GameModesTest::Window;
 
 // The front end's camera planes and the interface's screens.
 struct Graphics final : Ydrin::IGraphicsInternal
