@@ -13,6 +13,7 @@
 #include "client/IGameModeController.h"
 #include "client/module/CCModule.h"
 #include "gamemodes/AreaAtmosphere.h"
+#include "gamemodes/DetailTests.h"
 #include "gamemodes/GameModeExplore.h"
 #include "gamemodes/GameModeCharGen.h"
 #include "gamemodes/GameModeController.h"
@@ -132,6 +133,12 @@ public:
     {
         if (PartyFollowers* party = PlayerFollowers())
             party->AddNonPartyFollower(creature);
+    }
+    // The corpses kept follow the graphics detail option, as the game modes' option limit does.
+    int32_t GetCorpseCountOption() override
+    {
+        const int32_t option = DetailTests::GetGraphicsDetailOption();
+        return option < 0 ? CreatureServices::GetCorpseCountOption() : option;
     }
     // A creature that can no longer be controlled leaves the selection; the last one selected hands
     // it to the next controllable member.

@@ -13,6 +13,7 @@
 #include "world/objects/CCCreature.h"
 
 #include <cstdint>
+#include <vector>
 
 class CCParty;
 class IGUISystem;
@@ -28,6 +29,10 @@ constexpr uint32_t AreaRowColumn = 0x5D3E0787u;
 constexpr uint32_t ShapeColumn = 0x2EB7565Cu;
 constexpr uint32_t SizeColumn = 0x5E269FD0u;
 constexpr uint32_t ConeLengthColumn = 0x750BCC13u;
+
+// The object ids of the player creature's area, a copy (callers may change the area as they go);
+// none without a player creature or its area.
+std::vector<ObjectId> PlayerAreaObjectIds();
 
 inline CCObject* FindObject(ObjectId id)
 {

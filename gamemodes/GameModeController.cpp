@@ -18,6 +18,10 @@
 #include "client/SaveLoadProxy.h"
 #include "gamemodes/GameMode.h"
 #include "gamemodes/GameModeCharGen.h"
+#include "gamemodes/GameModeCombat.h"
+#include "gamemodes/GameModeDead.h"
+#include "gamemodes/GameModeFixed.h"
+#include "gamemodes/GameModeFlyCam.h"
 #include "gamemodes/GameModeGUI.h"
 #include "gamemodes/GameModeLoading.h"
 #include "gamemodes/GameModePregame.h"
@@ -164,12 +168,12 @@ void GameModeController::CreateModes()
         return;
     GameCamera* rig = m_rig.get();
     m_modes[GameModeNumber::Explore] = std::make_unique<GameModeExplore>(rig);
-    m_modes[GameModeNumber::Combat] = std::make_unique<GameModeBasePlaceholder>(GameModeNumber::Combat, rig);
-    m_modes[GameModeNumber::Dead] = std::make_unique<GameModeBasePlaceholder>(GameModeNumber::Dead, rig);
+    m_modes[GameModeNumber::Combat] = std::make_unique<GameModeCombat>(rig);
+    m_modes[GameModeNumber::Dead] = std::make_unique<GameModeDead>(rig);
     m_modes[GameModeNumber::Dialog] = MakeDialogMode(rig);
     m_modes[GameModeNumber::Cutscene] = std::make_unique<GameModeOverlayPlaceholder>(GameModeNumber::Cutscene, rig);
-    m_modes[GameModeNumber::FlyCam] = std::make_unique<GameModeBasePlaceholder>(GameModeNumber::FlyCam, rig);
-    m_modes[GameModeNumber::Fixed] = std::make_unique<GameModeBasePlaceholder>(GameModeNumber::Fixed, rig);
+    m_modes[GameModeNumber::FlyCam] = std::make_unique<GameModeFlyCam>(rig);
+    m_modes[GameModeNumber::Fixed] = std::make_unique<GameModeFixed>(rig);
     m_modes[GameModeNumber::GUI] = std::make_unique<GameModeGUI>(rig);
     m_modes[GameModeNumber::Pregame] = std::make_unique<GameModePregame>(rig);
     m_modes[GameModeNumber::Loading] = std::make_unique<GameModeLoading>(rig);

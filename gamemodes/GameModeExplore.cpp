@@ -111,7 +111,7 @@ GameModeExplore::GameModeExplore(GameCamera* rig) : GameModeExplore(GameModeNumb
 }
 
 GameModeExplore::GameModeExplore(int32_t number, GameCamera* rig)
-    : GameMode(number, rig, number == GameModeNumber::Combat, true)
+    : GameMode(number, rig, number == GameModeNumber::Combat, number != GameModeNumber::Combat)
 {
     Construct();
 }
@@ -139,10 +139,15 @@ void GameModeExplore::Construct()
 
 GameModeExplore::~GameModeExplore()
 {
+    ReleaseTokenRoot(kModeName);
+}
+
+void GameModeExplore::ReleaseTokenRoot(const char16_t* name)
+{
     // The name stays with whichever family member registered last.
     if (SmartData::TokenManager* tokens = SmartData::TokenManager::GetExisting())
     {
-        const uint32_t id = SmartData::MemberIdOf(YDBase::YDString(kModeName));
+        const uint32_t id = SmartData::MemberIdOf(YDBase::YDString(name));
         if (tokens->GetRootObject(id) == this)
             tokens->RemoveRoot(id);
     }
@@ -763,20 +768,22 @@ ObjectId GameModeExplore::GetCycleStart()
     return player ? player->GetId() : InvalidObjectId;
 }
 
-namespace
-{
-// Every object of the player's area, resolved.
-template <class Visit>
-void ForEachAreaObject(Visit visit)
+std::vector<ObjectId> ExploreObjects::PlayerAreaObjectIds()
 {
     CClientExoApp* app = CClientExoApp::GetInstance();
     CCCreature* player = app ? app->GetPlayerCreature() : nullptr;
     CCArea* area = player ? player->GetAreaObject() : nullptr;
-    if (!area)
-        return;
-    // A glow refresh may not change the list, but an object's answer could: walk a copy.
-    const std::vector<ObjectId> ids = area->GetObjectIds();
-    for (const ObjectId id : ids)
+    return area ? area->GetObjectIds() : std::vector<ObjectId>();
+}
+
+namespace
+{
+// Every object of the player's area, resolved. A glow refresh may not change the list, but an
+// object's answer could: the walk is over a copy.
+template <class Visit>
+void ForEachAreaObject(Visit visit)
+{
+    for (const ObjectId id : ExploreObjects::PlayerAreaObjectIds())
     {
         if (CCObject* object = ExploreObjects::FindObject(id))
             visit(*object);

@@ -278,6 +278,9 @@ public:
     void PerformAbility(int32_t ability, ObjectId caster, ObjectId item);
     bool MoveToCursor();
     void TeleportPlayerToCursor();
+    // Steps the current target through the objects the filter accepts and makes the result the
+    // target (none when nothing is listed); handled.
+    bool CycleTarget(int32_t (*filter)(GameModeExplore& mode, CCObject& object), int32_t step);
     void AssignHostileUnderCursor();
     static ObjectId GetHostileCommandTarget(CCCreature* creature);
     // The telemetry text of a follower spoken to: the picker table's tag cell from its ninth
@@ -301,7 +304,7 @@ public:
     bool HandleMessage(const CancelAbilityTargetingMessage& message);
     bool HandleMessage(const PerformDefaultActionOnTargetMessage& message);
     bool HandleMessage(const PerformSecondaryActionOnTargetMessage& message);
-    // Target cycling belongs to the combat and cycling code; until then these answer false.
+    // Target cycling: the next or previous object of the filter becomes the target.
     bool HandleMessage(const SelectNextHostileTargetMessage& message);
     bool HandleMessage(const SelectPreviousHostileTargetMessage& message);
     bool HandleMessage(const SelectNextUsableObjectMessage& message);
@@ -339,6 +342,8 @@ public:
 protected:
     // The combat mode runs this constructor with its own number.
     GameModeExplore(int32_t number, GameCamera* rig);
+    // Removes the token root of the name when this object holds it.
+    void ReleaseTokenRoot(const char16_t* name);
 
 private:
     void Construct();

@@ -2,6 +2,7 @@
 // interface's messages. Registered once per class, in this order.
 
 #include "gamemodes/GameModeExplore.h"
+#include "gamemodes/targeting/TargetIterator.h"
 #include "gamemodes/targeting/TargetingState.h"
 
 #include "base/app/services/AppServices.h"
@@ -83,6 +84,13 @@ bool IsHostileCreature(ObjectId id)
     return creature && creature->IsHostile();
 }
 
+}
+
+bool GameModeExplore::CycleTarget(TargetFilter filter, int32_t step)
+{
+    AreaObjectsIterator cycle(GetFamilyState().currentTargetId, filter, *this);
+    SetTarget(cycle.Step(step));
+    return true;
 }
 
 YDBase::YDString GameModeExplore::GetFollowerTelemetryText(const YDBase::YDString& tagCell)
@@ -451,32 +459,32 @@ bool GameModeExplore::HandleMessage(const PerformSecondaryActionOnTargetMessage&
 
 bool GameModeExplore::HandleMessage(const SelectNextHostileTargetMessage&)
 {
-    return false;
+    return CycleTarget(&ActionTargetFilter, 1);
 }
 
 bool GameModeExplore::HandleMessage(const SelectPreviousHostileTargetMessage&)
 {
-    return false;
+    return CycleTarget(&ActionTargetFilter, -1);
 }
 
 bool GameModeExplore::HandleMessage(const SelectNextUsableObjectMessage&)
 {
-    return false;
+    return CycleTarget(&UsableObjectFilter, 1);
 }
 
 bool GameModeExplore::HandleMessage(const SelectPreviousUsableObjectMessage&)
 {
-    return false;
+    return CycleTarget(&UsableObjectFilter, -1);
 }
 
 bool GameModeExplore::HandleMessage(const SelectNextCreatureTargetMessage&)
 {
-    return false;
+    return CycleTarget(&CreatureTargetFilter, 1);
 }
 
 bool GameModeExplore::HandleMessage(const SelectPreviousCreatureTargetMessage&)
 {
-    return false;
+    return CycleTarget(&CreatureTargetFilter, -1);
 }
 
 bool GameModeExplore::HandleMessage(const ShowAllFloatiesMessage&)

@@ -29,46 +29,6 @@ bool OverlayDisablesSaving(int32_t number)
 }
 }
 
-// The explore family's camera step: the controller follows the player's creature and runs its
-// frame before the rig runs its own.
-static void StepExploreCamera(float frameSeconds)
-{
-    if (CameraControllerBase* camera = GameModeExplore::GetActiveCameraController())
-    {
-        camera->SetFollowedCreature(PartyServices::Get().GetPlayerCreature());
-        camera->Update(frameSeconds);
-    }
-}
-
-GameModeBasePlaceholder::GameModeBasePlaceholder(int32_t number, GameCamera* rig)
-    : GameMode(number, rig, number == GameModeNumber::Combat || number == GameModeNumber::Dead, false)
-{
-}
-
-void GameModeBasePlaceholder::ApplyLodSettings()
-{
-    GameMode::ApplyLodSettings();
-    if (IsExploreFamily())
-        ILodRecycler::Get().SetRawDistances(true);
-}
-
-bool GameModeBasePlaceholder::WantsWorldUpdate() const
-{
-    return GetNumber() != GameModeNumber::Fixed;
-}
-
-bool GameModeBasePlaceholder::IsExploreFamily() const
-{
-    return GetNumber() == GameModeNumber::Combat;
-}
-
-void GameModeBasePlaceholder::UpdateCamera(float frameSeconds)
-{
-    if (IsExploreFamily())
-        StepExploreCamera(frameSeconds);
-    GameMode::UpdateCamera(frameSeconds);
-}
-
 GameModeOverlayPlaceholder::GameModeOverlayPlaceholder(int32_t number, GameCamera* rig)
     : GameMode(number, rig, OverlayDisablesSaving(number), false)
 {

@@ -13,21 +13,6 @@
 #include <functional>
 #include <memory>
 
-// Modes 1, 2, 6 and 7: base modes with their table's answers.
-class GameModeBasePlaceholder final : public GameMode
-{
-public:
-    GameModeBasePlaceholder(int32_t number, GameCamera* rig);
-    bool IsBaseMode() const override { return true; }
-    bool WantsWorldUpdate() const override;
-    bool IsExploreFamily() const override;
-    bool AllowsAmbientDialogue() const override { return IsExploreFamily(); }
-    // The combat mode steps the explore camera.
-    void UpdateCamera(float frameSeconds) override;
-    // The combat mode measures raw distances as the explore mode does.
-    void ApplyLodSettings() override;
-};
-
 // Modes 3, 5, 10, 11 and 12: overlays that run while their state says so.
 class GameModeOverlayPlaceholder final : public GameMode
 {

@@ -560,6 +560,12 @@ void GraphicsInternal::DestroyScene(Graphics::ISceneInstance* scene)
     m_scenes->DeleteSceneInstance(scene);
 }
 
+void GraphicsInternal::SetActiveCameraPlanes(float nearPlane, float farPlane)
+{
+    if (m_scenes && m_currentScene)
+        m_scenes->SetCameraPlanes(m_currentScene, nearPlane, farPlane);
+}
+
 bool GraphicsInternal::Shutdown()
 {
     // Also after a device that never opened.

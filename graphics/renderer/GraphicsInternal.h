@@ -123,6 +123,8 @@ public:
     void SetCurrentScene(Graphics::ISceneInstance* scene) override { m_currentScene = scene; }
     Graphics::ISceneInstance* GetCurrentScene() const override { return m_currentScene; }
     void DestroyScene(Graphics::ISceneInstance* scene) override;
+    // The current scene's camera takes the planes; nothing without one.
+    void SetActiveCameraPlanes(float nearPlane, float farPlane) override;
     bool RemoveAndDeleteObjects() override { return true; }
     bool Shutdown() override;
 

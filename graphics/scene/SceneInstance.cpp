@@ -138,6 +138,15 @@ void SceneSetup::ShareCamera(Graphics::ISceneInstance* scene, Graphics::ISceneIn
         AsSceneInstance(scene)->camera = AsSceneInstance(from)->camera;
 }
 
+void SceneSetup::SetCameraPlanes(Graphics::ISceneInstance* sceneBase, float nearPlane, float farPlane)
+{
+    Graphics::SceneInstance* scene = AsSceneInstance(sceneBase);
+    if (!scene || !scene->camera)
+        return;
+    scene->camera->nearPlane = nearPlane;
+    scene->camera->farPlane = farPlane;
+}
+
 Graphics::ISceneInstance* SceneSetup::GetGUIScene(Graphics::ISceneInstance* sceneBase) const
 {
     Graphics::SceneInstance* scene = AsSceneInstance(sceneBase);

@@ -87,5 +87,6 @@ public:
                       Graphics::ISceneInstance* mainScene) override;
     void ShareCamera(Graphics::ISceneInstance* scene, Graphics::ISceneInstance* from) override;
     Graphics::ISceneInstance* GetGUIScene(Graphics::ISceneInstance* scene) const override;
+    void SetCameraPlanes(Graphics::ISceneInstance* scene, float nearPlane, float farPlane) override;
 };
 }

@@ -46,6 +46,12 @@ void GUISystem::HideScreen(int32_t screenId)
         state->shown = false;
 }
 
+void GUISystem::CloseAllScreens()
+{
+    for (auto& entry : m_screens)
+        entry.value.shown = false;
+}
+
 bool GUISystem::IsScreenShown(int32_t screenId) const
 {
     const ScreenState* state = m_screens.Find(static_cast<uint32_t>(screenId));

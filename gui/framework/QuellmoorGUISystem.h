@@ -46,6 +46,7 @@ public:
     bool HasScreen(int32_t screenId) const override { return screenId >= 0; }
     void ShowScreen(int32_t screenId) override;
     void HideScreen(int32_t screenId) override;
+    void CloseAllScreens() override;
     bool IsScreenShown(int32_t screenId) const override;
     int32_t GetScreenShowCount(int32_t screenId) const override;
     bool OfferMessage(const Messages::Message& message) override;

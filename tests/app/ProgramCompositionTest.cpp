@@ -9,10 +9,12 @@
 #include "base/app/services/IVegetation.h"
 #include "client/GameLayerServices.h"
 #include "client/ILodRecycler.h"
+#include "client/CClientOptions.h"
 #include "client/module/CCModule.h"
 #include "client/module/ModuleGuidance.h"
 #include "client/saves/SaveParticipants.h"
 #include "client/story/CutsceneServices.h"
+#include "gamemodes/DetailTests.h"
 #include "gamemodes/GameModeExplore.h"
 #include "gamemodes/InterfaceServices.h"
 #include "gamemodes/WorldMapTravel.h"
@@ -333,4 +335,20 @@ TEST_F(ProgramComposition, TheGraphicsGroupGivesScenesCamerasAndShadersTheEngine
     scene.reset();
     Ydrin::RegisterAppServices(before);
     graphics.reset();
+}
+
+TEST_F(ProgramComposition, TheCorpsesKeptFollowTheGraphicsDetailOption)
+{
+    const bool made = !GetLiveClientOptions();
+    if (made)
+        CreateClientOptions();
+    for (const int32_t level : {0, 3})
+    {
+        ASSERT_TRUE(GetLiveClientOptions()->SetText(YDBase::YDString(u"GraphicsDetailLevel"),
+                                                    YDBase::YDString::Formatted(u"%d", level)));
+        EXPECT_EQ(CreatureServices::Get().GetCorpseCountOption(), level);
+        EXPECT_EQ(DetailTests::GetOptionLimit(), DetailTests::GetOptionLimit(level));
+    }
+    if (made)
+        DeleteClientOptions();
 }

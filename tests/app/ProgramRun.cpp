@@ -314,6 +314,13 @@ bool ProgramRun::EnableScriptLog(bool commandTrace) const
 
 std::string ProgramRun::LoggedValue(const std::vector<std::string>& lines, const std::string& label)
 {
+    const std::vector<std::string> values = LoggedValues(lines, label);
+    return values.empty() ? std::string() : values.front();
+}
+
+std::vector<std::string> ProgramRun::LoggedValues(const std::vector<std::string>& lines, const std::string& label)
+{
+    std::vector<std::string> values;
     for (size_t i = 0; i + 1 < lines.size(); ++i)
     {
         const size_t at = lines[i].find(label);
@@ -321,10 +328,10 @@ std::string ProgramRun::LoggedValue(const std::vector<std::string>& lines, const
         {
             const std::string& next = lines[i + 1];
             const size_t space = next.find_last_of(" \t");
-            return space == std::string::npos ? next : next.substr(space + 1);
+            values.push_back(space == std::string::npos ? next : next.substr(space + 1));
         }
     }
-    return {};
+    return values;
 }
 
 bool ProgramRun::WriteFixture() const

@@ -44,6 +44,8 @@ public:
     // The value a script printed on the line after the line ending in `label`; empty when it is
     // not there (yet).
     static std::string LoggedValue(const std::vector<std::string>& lines, const std::string& label);
+    // Every value logged after a line ending in `label`, in the log's order.
+    static std::vector<std::string> LoggedValues(const std::vector<std::string>& lines, const std::string& label);
     std::string WritableFolder() const { return m_root + "/home/Documents/Kadrith/Quellmoor"; }
     std::string LogPath() const { return WritableFolder() + "/Logs/Quellmoor_1.log"; }
 

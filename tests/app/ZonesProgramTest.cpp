@@ -91,17 +91,7 @@ std::string CloudScript()
 // The tags logged after each "qm-zone entered by" line, sorted.
 std::vector<std::string> EnteredTags(const std::vector<std::string>& lines)
 {
-    const std::string label = "qm-zone entered by";
-    std::vector<std::string> tags;
-    for (size_t i = 0; i + 1 < lines.size(); ++i)
-    {
-        const std::string& line = lines[i];
-        if (line.size() < label.size() || line.compare(line.size() - label.size(), label.size(), label) != 0)
-            continue;
-        const std::string& next = lines[i + 1];
-        const size_t space = next.find_last_of(" \t");
-        tags.push_back(space == std::string::npos ? next : next.substr(space + 1));
-    }
+    std::vector<std::string> tags = ProgramRun::LoggedValues(lines, "qm-zone entered by");
     std::sort(tags.begin(), tags.end());
     return tags;
 }

@@ -182,6 +182,19 @@ protected:
     // The services the test adds; the game modes' tests add the controller.
     virtual Client::GameLayerFactories Factories() { return {}; }
 
+    // The fixture's services with another graphics front end and input.
+    void Use(Ydrin::IGraphicsInternal& front, Ydrin::IInputSystem* input)
+    {
+        Ydrin::AppServices services;
+        services.audio = &audio;
+        services.animation = &animation;
+        services.physics = &physics;
+        services.graphics = &front;
+        services.online = &online;
+        services.input = input;
+        Ydrin::RegisterAppServices(services);
+    }
+
     // One frame of `seconds` on the world clock too.
     void Frame(float seconds)
     {

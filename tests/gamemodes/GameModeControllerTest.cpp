@@ -155,19 +155,6 @@ protected:
         GameLayer::TearDown();
     }
 
-    // The fixture's services with another graphics front end and input.
-    void Use(Ydrin::IGraphicsInternal& front, Ydrin::IInputSystem* input)
-    {
-        Ydrin::AppServices services;
-        services.audio = &audio;
-        services.animation = &animation;
-        services.physics = &physics;
-        services.graphics = &front;
-        services.online = &online;
-        services.input = input;
-        Ydrin::RegisterAppServices(services);
-    }
-
     GameModeController& Modes() { return static_cast<GameModeController&>(*app->GetGameModeController()); }
 
     RecordingMode& Record(int32_t number, bool base)

@@ -201,14 +201,7 @@ protected:
     void SetUp() override
     {
         GameLayerWithPlayerWorld::SetUp();
-        Ydrin::AppServices services;
-        services.audio = &audio;
-        services.animation = &animation;
-        services.physics = &physics;
-        services.graphics = &graphics;
-        services.online = &online;
-        services.input = &input;
-        Ydrin::RegisterAppServices(services);
+        Use(graphics, &input);
         ui = new InterfaceRecorder();
         app->SetGUISystem(ui);
         // The family's state lives for the process: each test starts from the program's start.
@@ -685,11 +678,10 @@ TEST_F(ExploreMode, HandlersAnswerWithTheirHandledFlags)
         const char16_t* text;
         bool handled;
     };
-    // The target-cycling handlers wait for the cycling code; the rest report handled.
     const std::vector<Case> cases = {
-        {u"SelectNextHostileTarget", false},    {u"SelectPreviousHostileTarget", false},
-        {u"SelectNextUsableObject", false},     {u"SelectPreviousUsableObject", false},
-        {u"SelectNextCreatureTarget", false},   {u"SelectPreviousCreatureTarget", false},
+        {u"SelectNextHostileTarget", true},     {u"SelectPreviousHostileTarget", true},
+        {u"SelectNextUsableObject", true},      {u"SelectPreviousUsableObject", true},
+        {u"SelectNextCreatureTarget", true},    {u"SelectPreviousCreatureTarget", true},
         {u"ToggleTacticalCamera", true},        {u"EnableObjectGlow", true},
         {u"CameraZoomIn", true},                {u"CenterOnMainPartyMember", true},
         {u"PerformDefaultActionOnTarget", true}, {u"CancelAbilityTargeting", true},

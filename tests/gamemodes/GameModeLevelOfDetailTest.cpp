@@ -3,6 +3,8 @@
 #include "client/ILodRecycler.h"
 #include "client/IGameModeController.h"
 #include "gamemodes/GameModeLoading.h"
+#include "gamemodes/GameModeCombat.h"
+#include "gamemodes/GameModeFlyCam.h"
 #include "gamemodes/GameModes.h"
 
 #include <gtest/gtest.h>
@@ -41,8 +43,8 @@ TEST(GameModeLevelOfDetail, EachModeSetsItsBandsAndDistanceMeasure)
 {
     RecordingRecycler recycler;
     GameModeExplore explore(nullptr);
-    GameModeBasePlaceholder combat(GameModeNumber::Combat, nullptr);
-    GameModeBasePlaceholder flyCam(GameModeNumber::FlyCam, nullptr);
+    GameModeCombat combat(nullptr);
+    GameModeFlyCam flyCam(nullptr);
     GameModeOverlayPlaceholder cutscene(GameModeNumber::Cutscene, nullptr);
     GameModeOverlayPlaceholder gui(GameModeNumber::GUI, nullptr);
     GameModeLoading loading(nullptr);
@@ -65,7 +67,7 @@ TEST(GameModeLevelOfDetail, EachModeSetsItsBandsAndDistanceMeasure)
 TEST(GameModeLevelOfDetail, TheBaseFrameRunsTheManagerWhenTheModeUpdatesLevelOfDetail)
 {
     RecordingRecycler recycler;
-    GameModeBasePlaceholder flyCam(GameModeNumber::FlyCam, nullptr);
+    GameModeFlyCam flyCam(nullptr);
     flyCam.Update(0.25f);
     EXPECT_EQ(recycler.calls, std::vector<std::string>{"update 250"});
 

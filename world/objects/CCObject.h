@@ -592,6 +592,8 @@ public:
     virtual void SetModelMode(uint32_t /*mode*/) {}
     std::vector<ObjectId>& GetPendingProjectiles();
     bool IsModelLoaded() const;
+    // The object's own model is loaded and not hidden.
+    bool IsModelLoadedAndShown() const;
     bool IsModelAnimationReady() const;
     void PlayOverlayAnimation(uint32_t animation, bool restart, float value);
     void SetModelRenderFlag(bool set);

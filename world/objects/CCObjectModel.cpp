@@ -571,6 +571,11 @@ bool CCObject::IsModelLoaded() const
     return m_model && m_model->IsLoaded();
 }
 
+bool CCObject::IsModelLoadedAndShown() const
+{
+    return m_model && m_model->IsLoaded() && !m_model->IsHidden();
+}
+
 bool CCObject::IsModelAnimationReady() const
 {
     return m_model && m_model->HasAnimationSet();

@@ -105,6 +105,8 @@ public:
     // The model value that placed objects pass on to the interface.
     virtual uint32_t GetModelValue() const = 0;
     virtual void SetHidden(bool hidden) = 0;
+    // Whether the model was hidden (SetHidden); a model that keeps no such flag is never hidden.
+    virtual bool IsHidden() const { return false; }
     virtual int32_t GetStateIndex() const = 0;
 
     // --- head tracking, highlight, weapon trail and selection ---

@@ -160,6 +160,8 @@ public:
     {
     }
     virtual void SetActiveCameraScalar(float /*value*/) {}
+    // The near and far plane distances of the active scene's camera.
+    virtual void SetActiveCameraPlanes(float /*nearPlane*/, float /*farPlane*/) {}
 
     // Frame-buffer post effects by name: switched on or off, and a float resource of one set
     // (only a float resource takes it). A name that is not found changes nothing.
@@ -250,5 +252,7 @@ public:
     virtual void ShareCamera(Graphics::ISceneInstance* /*scene*/, Graphics::ISceneInstance* /*from*/) {}
     // The interface scene of the scene's camera.
     virtual Graphics::ISceneInstance* GetGUIScene(Graphics::ISceneInstance* /*scene*/) const { return nullptr; }
+    // The near and far plane distances of the scene's camera; nothing without one.
+    virtual void SetCameraPlanes(Graphics::ISceneInstance* /*scene*/, float /*nearPlane*/, float /*farPlane*/) {}
 };
 }

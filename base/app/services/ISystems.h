@@ -393,6 +393,8 @@ public:
     virtual bool HasScreen(int32_t /*screenId*/) const { return false; }
     virtual void ShowScreen(int32_t /*screenId*/) {}
     virtual void HideScreen(int32_t /*screenId*/) {}
+    // Closes every screen on the interface's stack.
+    virtual void CloseAllScreens() {}
     virtual int32_t GetScreenShowCount(int32_t /*screenId*/) const { return 0; }
     // Calls a method of the screen's movie by name, without arguments.
     virtual void InvokeScreenMethod(int32_t /*screenId*/, const YDBase::YDString& /*method*/) {}

@@ -14,6 +14,7 @@
 #include "gamemodes/camera/CameraControllerExplore.h"
 #include "gamemodes/camera/GameCamera.h"
 #include "graphics/scene/PinholeCamera.h"
+#include "tests/gamemodes/TestWindow.h"
 #include "tests/gamemodes/camera/CameraPhysicsStandIn.h"
 #include "tests/world/areas/PlayerWorldFixture.h"
 #include "world/areas/CCParty.h"
@@ -66,22 +67,7 @@ struct ScriptedInput final : Ydrin::IInputSystem
     int32_t cursorY = -1;
 };
 
-// An 800 x 600 window at the origin of the screen.
-struct Window final : Ydrin::IPlatform
-{
-    void GetClientArea(int32_t& left, int32_t& top, int32_t& width, int32_t& height) override
-    {
-        left = 0;
-        top = 0;
-        width = 800;
-        height = 600;
-    }
-    bool InitializePhysics() override { return true; }
-    void LockCursor() override { ++locks; }
-    void UnlockCursor() override { ++unlocks; }
-    int locks = 0;
-    int unlocks = 0;
-};
+using GameModesTest::Window;
 
 // The base alone: the abstract operations answer nothing of their own.
 class PlainController final : public CameraControllerBase
@@ -117,14 +103,7 @@ protected:
     void SetUp() override
     {
         GameLayerWithPlayerWorld::SetUp();
-        Ydrin::AppServices services;
-        services.audio = &audio;
-        services.animation = &animation;
-        services.physics = &physics;
-        services.graphics = &graphics;
-        services.online = &online;
-        services.input = &input;
-        Ydrin::RegisterAppServices(services);
+        Use(graphics, &input);
         rig().SetWorldQuery(&scenery);
         rig().SetGameModeOverride(GameModeNumber::Explore);
         camera().SetInputOptions(&options);
