@@ -143,8 +143,7 @@ void SceneSetup::SetCameraPlanes(Graphics::ISceneInstance* sceneBase, float near
     Graphics::SceneInstance* scene = AsSceneInstance(sceneBase);
     if (!scene || !scene->camera)
         return;
-    scene->camera->nearPlane = nearPlane;
-    scene->camera->farPlane = farPlane;
+    scene->camera->SetNearFar(nearPlane, farPlane);
 }
 
 Graphics::ISceneInstance* SceneSetup::GetGUIScene(Graphics::ISceneInstance* sceneBase) const
