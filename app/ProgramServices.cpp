@@ -27,6 +27,7 @@
 #include "client/saves/SaveParticipants.h"
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/GameModeLoading.h"
+#include "gamemodes/GameModeMovie.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/renderer/GraphicsInternal.h"
 #include "graphics/renderer/LodManager.h"
@@ -139,6 +140,14 @@ public:
     Client::IModuleArea* CreateArea(const YDBase::YDString& resourceName, ObjectId id) override
     {
         return new CCArea(resourceName, id);
+    }
+    // The movie mode plays the options' intro movies, then opens the start menu.
+    bool PlayStartupMovies() override
+    {
+        CClientExoApp* app = CClientExoApp::GetInstance();
+        auto* modes = app ? dynamic_cast<GameModeController*>(app->GetGameModeController()) : nullptr;
+        auto* movie = modes ? dynamic_cast<GameModeMovie*>(modes->GetMode(GameModeNumber::Movie)) : nullptr;
+        return movie && movie->PlayIntroMovies();
     }
 };
 

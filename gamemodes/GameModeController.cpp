@@ -18,6 +18,8 @@
 #include "client/SaveLoadProxy.h"
 #include "gamemodes/GameMode.h"
 #include "gamemodes/GameModeCharGen.h"
+#include "gamemodes/GameModeCutscene.h"
+#include "gamemodes/GameModeMovie.h"
 #include "gamemodes/GameModeGUI.h"
 #include "gamemodes/GameModeLoading.h"
 #include "gamemodes/GameModePregame.h"
@@ -167,13 +169,13 @@ void GameModeController::CreateModes()
     m_modes[GameModeNumber::Combat] = std::make_unique<GameModeBasePlaceholder>(GameModeNumber::Combat, rig);
     m_modes[GameModeNumber::Dead] = std::make_unique<GameModeBasePlaceholder>(GameModeNumber::Dead, rig);
     m_modes[GameModeNumber::Dialog] = MakeDialogMode(rig);
-    m_modes[GameModeNumber::Cutscene] = std::make_unique<GameModeOverlayPlaceholder>(GameModeNumber::Cutscene, rig);
+    m_modes[GameModeNumber::Cutscene] = std::make_unique<GameModeCutscene>(rig);
     m_modes[GameModeNumber::FlyCam] = std::make_unique<GameModeBasePlaceholder>(GameModeNumber::FlyCam, rig);
     m_modes[GameModeNumber::Fixed] = std::make_unique<GameModeBasePlaceholder>(GameModeNumber::Fixed, rig);
     m_modes[GameModeNumber::GUI] = std::make_unique<GameModeGUI>(rig);
     m_modes[GameModeNumber::Pregame] = std::make_unique<GameModePregame>(rig);
     m_modes[GameModeNumber::Loading] = std::make_unique<GameModeLoading>(rig);
-    m_modes[GameModeNumber::Movie] = std::make_unique<GameModeOverlayPlaceholder>(GameModeNumber::Movie, rig);
+    m_modes[GameModeNumber::Movie] = std::make_unique<GameModeMovie>(rig);
     m_modes[GameModeNumber::CharGen] = std::make_unique<GameModeCharGen>(rig);
     m_modes[GameModeNumber::PartyPicker] =
         std::make_unique<GameModeOverlayPlaceholder>(GameModeNumber::PartyPicker, rig);

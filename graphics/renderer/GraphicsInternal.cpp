@@ -1,5 +1,7 @@
 #include "graphics/renderer/GraphicsInternal.h"
 
+#include "platform/win32/Trace.h"
+
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGameClient.h"
 #include "base/app/services/IGameRenderOperation.h"
@@ -336,6 +338,28 @@ bool GraphicsInternal::SetMovieSound(bool on)
     return true;
 }
 
+bool GraphicsInternal::PlayMovie(const YDBase::YDString& path)
+{
+    if (!m_hasMoviePlayer || path.IsEmpty())
+        return false;
+    Win32::TraceEvent("movie played", std::u16string_view(path.c_str(), path.Length()));
+    m_moviePlaying = true;
+    return true;
+}
+
+void GraphicsInternal::GetCutsceneBand(int32_t& x, int32_t& width) const
+{
+    x = 0;
+    width = m_width;
+    if (!m_cutsceneFraming || m_height <= 0)
+        return;
+    if (static_cast<float>(m_width) / static_cast<float>(m_height) > 1.7777778f)
+    {
+        width = m_height * 16 / 9;
+        x = (m_width - width) / 2;
+    }
+}
+
 bool GraphicsInternal::ChangeDisplayMode(Win32::WindowObject* window, int32_t height, int32_t width, bool fullScreen)
 {
     D3DDriver::D3DGraphicsDriver* driver = Driver();
@@ -489,6 +513,7 @@ bool GraphicsInternal::TakeScreenshot(const ScreenshotRequest& request) const
 
 void GraphicsInternal::EndFrame()
 {
+    m_moviePlaying = false;
     for (const ScreenshotRequest& shot : m_deferredShots)
         TakeScreenshot(shot);
     m_deferredShots.clear();
