@@ -20,6 +20,7 @@
 #include "gamemodes/GameModeCharGen.h"
 #include "gamemodes/GameModeCutscene.h"
 #include "gamemodes/GameModeMovie.h"
+#include "gamemodes/GameModePartyPicker.h"
 #include "gamemodes/GameModeGUI.h"
 #include "gamemodes/GameModeLoading.h"
 #include "gamemodes/GameModePregame.h"
@@ -177,8 +178,7 @@ void GameModeController::CreateModes()
     m_modes[GameModeNumber::Loading] = std::make_unique<GameModeLoading>(rig);
     m_modes[GameModeNumber::Movie] = std::make_unique<GameModeMovie>(rig);
     m_modes[GameModeNumber::CharGen] = std::make_unique<GameModeCharGen>(rig);
-    m_modes[GameModeNumber::PartyPicker] =
-        std::make_unique<GameModeOverlayPlaceholder>(GameModeNumber::PartyPicker, rig);
+    m_modes[GameModeNumber::PartyPicker] = std::make_unique<GameModePartyPicker>(rig);
 }
 
 void GameModeController::SetGameMode(int32_t mode, int32_t value, GameModeData* data)
