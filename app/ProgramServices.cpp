@@ -153,9 +153,7 @@ public:
     // The movie mode plays the options' intro movies, then opens the start menu.
     bool PlayStartupMovies() override
     {
-        CClientExoApp* app = CClientExoApp::GetInstance();
-        auto* modes = app ? dynamic_cast<GameModeController*>(app->GetGameModeController()) : nullptr;
-        auto* movie = modes ? dynamic_cast<GameModeMovie*>(modes->GetMode(GameModeNumber::Movie)) : nullptr;
+        GameModeMovie* movie = GameModeMovie::GetControllerMode();
         return movie && movie->PlayIntroMovies();
     }
 };

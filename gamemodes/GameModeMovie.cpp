@@ -10,6 +10,7 @@
 #include "base/log/Log.h"
 #include "client/CClientExoApp.h"
 #include "client/IGameModeController.h"
+#include "gamemodes/GameModeController.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/game/GameFlowMessages.h"
 #include "platform/win32/Files.h"
@@ -58,6 +59,13 @@ void GameModeMovie::RegisterMessageHandlers()
 GameModeMovie::GameModeMovie(GameCamera* rig) : GameMode(GameModeNumber::Movie, rig, true, false)
 {
     m_moviesDisabled = Ydrin::GetOptions().GetBool(u"DisableMovies");
+}
+
+GameModeMovie* GameModeMovie::GetControllerMode()
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    auto* modes = app ? dynamic_cast<GameModeController*>(app->GetGameModeController()) : nullptr;
+    return modes ? dynamic_cast<GameModeMovie*>(modes->GetMode(GameModeNumber::Movie)) : nullptr;
 }
 
 bool GameModeMovie::ResolveMoviePath(const YDString& name, YDString& path)

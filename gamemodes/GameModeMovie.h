@@ -27,6 +27,8 @@ public:
     static constexpr int32_t IntroMovieCount = 10;
 
     explicit GameModeMovie(GameCamera* rig);
+    // The game-mode controller's movie mode; null before the controller exists.
+    static GameModeMovie* GetControllerMode();
 
     // Queues the movie (an empty name queues nothing), asks for the movie mode and ducks the
     // other audio. Nothing at all while movies are disabled.

@@ -16,8 +16,7 @@ GameModeController* Controller()
 
 GameModeMovie* MovieMode()
 {
-    GameModeController* modes = Controller();
-    return modes ? dynamic_cast<GameModeMovie*>(modes->GetMode(GameModeNumber::Movie)) : nullptr;
+    return GameModeMovie::GetControllerMode();
 }
 }
 

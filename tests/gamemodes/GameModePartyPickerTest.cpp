@@ -356,8 +356,10 @@ TEST_F(Picker, AFifthSelectionAndASelectionWithoutAFreeSlotChangeNothing)
     EXPECT_EQ(Slots(), (std::vector<ObjectId>{1, 5, 3, 4}));
     EXPECT_EQ(Mode().GetCandidates().size(), 7u);
     for (const PartyPickerCandidate& c : Mode().GetCandidates())
+    {
         if (c.followerId == 7)
             EXPECT_EQ(c.state, 2) << "no slot was free for it";
+    }
 }
 
 TEST_F(Picker, TheLeadersSlotAndClearingPlayClickWhereNothingIsTakenOut)
