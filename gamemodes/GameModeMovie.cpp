@@ -182,10 +182,7 @@ bool GameModeMovie::StartMovie(const YDString& name)
     if (!ResolveMoviePath(name, path))
         return false;
     if (!Win32::PathExists(path.c_str()))
-    {
-        QM_LOG(General, u"GameModeMovie: the movie %ls does not exist", name.c_str());
         return false;
-    }
     return graphics.PlayMovie(path);
 }
 

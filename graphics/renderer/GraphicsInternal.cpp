@@ -347,17 +347,25 @@ bool GraphicsInternal::PlayMovie(const YDBase::YDString& path)
     return true;
 }
 
-void GraphicsInternal::GetCutsceneBand(int32_t& x, int32_t& width) const
+void GraphicsInternal::CutsceneBand(int32_t bufferWidth, int32_t bufferHeight, int32_t& x, int32_t& width)
 {
     x = 0;
-    width = m_width;
-    if (!m_cutsceneFraming || m_height <= 0)
+    width = bufferWidth;
+    if (bufferHeight <= 0 || static_cast<float>(bufferWidth) / static_cast<float>(bufferHeight) <= 1.7777778f)
         return;
-    if (static_cast<float>(m_width) / static_cast<float>(m_height) > 1.7777778f)
+    width = bufferHeight * 16 / 9;
+    x = (bufferWidth - width) / 2;
+}
+
+void GraphicsInternal::GetCutsceneBand(int32_t& x, int32_t& width) const
+{
+    if (m_cutsceneFraming)
     {
-        width = m_height * 16 / 9;
-        x = (m_width - width) / 2;
+        CutsceneBand(m_width, m_height, x, width);
+        return;
     }
+    x = 0;
+    width = m_width;
 }
 
 bool GraphicsInternal::ChangeDisplayMode(Win32::WindowObject* window, int32_t height, int32_t width, bool fullScreen)

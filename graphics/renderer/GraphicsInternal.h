@@ -94,6 +94,8 @@ public:
     void SetCutsceneFraming(bool on) override { m_cutsceneFraming = on; }
     bool IsCutsceneFraming() const { return m_cutsceneFraming; }
     void GetCutsceneBand(int32_t& x, int32_t& width) const;
+    // The band of a back buffer of that size.
+    static void CutsceneBand(int32_t bufferWidth, int32_t bufferHeight, int32_t& x, int32_t& width);
     int32_t GetDetailLevel() const;
     int32_t GetTexturePackLevel() const { return m_texturePack; }
     bool AreShadowsEnabled() const { return m_shadows; }

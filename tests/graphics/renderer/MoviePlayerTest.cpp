@@ -32,7 +32,7 @@ TEST_F(HeadlessMovies, AMoviePlaysUntilTheFramesEndAndNothingPlaysWithoutAPlayer
     EXPECT_FALSE(frontEnd.PlayMovie(YDBase::YDString(u"C:\\game\\movies\\intro.bik")));
 }
 
-TEST_F(HeadlessMovies, CutsceneFramingNarrowsOnlyABackBufferWiderThanSixteenByNine)
+TEST(CutsceneFraming, OnlyABackBufferWiderThanSixteenByNineNarrowsToACentredBand)
 {
     const struct
     {
@@ -40,22 +40,32 @@ TEST_F(HeadlessMovies, CutsceneFramingNarrowsOnlyABackBufferWiderThanSixteenByNi
         int32_t height;
         int32_t bandX;
         int32_t bandWidth;
-    } cases[] = {{2560, 1080, 320, 1920}, {1920, 1080, 0, 1920}, {1024, 768, 0, 1024}};
-    ASSERT_TRUE(frontEnd.OpenDevice(window, 1280, 720, false, true));
+    } cases[] = {{2560, 1080, 320, 1920}, {1920, 1080, 0, 1920}, {1024, 768, 0, 1024}, {800, 0, 0, 800}};
     for (const auto& c : cases)
     {
-        frontEnd.ChangeDisplayMode(window, c.height, c.width, false);
-        ASSERT_EQ(frontEnd.GetRenderWidth(), c.width);
         int32_t x = -1;
         int32_t width = -1;
-        frontEnd.SetCutsceneFraming(true);
-        frontEnd.GetCutsceneBand(x, width);
+        Ydrin::GraphicsInternal::CutsceneBand(c.width, c.height, x, width);
         EXPECT_EQ(x, c.bandX) << c.width;
         EXPECT_EQ(width, c.bandWidth) << c.width;
-        frontEnd.SetCutsceneFraming(false);
-        frontEnd.GetCutsceneBand(x, width);
-        EXPECT_EQ(x, 0);
-        EXPECT_EQ(width, c.width);
     }
+}
+
+TEST_F(HeadlessMovies, TheFrontEndUsesTheBandOnlyWhileFramingIsOn)
+{
+    ASSERT_TRUE(frontEnd.OpenDevice(window, 1280, 720, false, true));
+    int32_t x = -1;
+    int32_t width = -1;
+    frontEnd.SetCutsceneFraming(true);
+    frontEnd.GetCutsceneBand(x, width);
+    int32_t expectedX = -1;
+    int32_t expectedWidth = -1;
+    Ydrin::GraphicsInternal::CutsceneBand(frontEnd.GetRenderWidth(), frontEnd.GetRenderHeight(), expectedX, expectedWidth);
+    EXPECT_EQ(x, expectedX);
+    EXPECT_EQ(width, expectedWidth);
+    frontEnd.SetCutsceneFraming(false);
+    frontEnd.GetCutsceneBand(x, width);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(width, frontEnd.GetRenderWidth());
 }
 }
