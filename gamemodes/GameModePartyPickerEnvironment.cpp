@@ -60,7 +60,7 @@ CCParty* Party()
 class CreatureFigure final : public PartyPickerFigure
 {
 public:
-    CreatureFigure(CCCreature& follower, ObjectId lookTarget, void* scene, const YDString& bank)
+    CreatureFigure(CCCreature& follower, ObjectId lookTarget, void* scene)
         : m_creature(new CCCreature(InvalidObjectId)), m_scene(scene)
     {
         m_creature->SetModelMode(FigureModelMode);
@@ -70,8 +70,6 @@ public:
         m_creature->SetHealthDirect(1);
         m_creature->SetCurrentSoundSetName(follower.GetSoundSetName());
         m_creature->SetLookAtTarget(lookTarget, LookAtSlot);
-        if (!bank.IsEmpty())
-            m_bank = bank;
         if (m_scene)
             m_creature->AttachModelToScene(m_scene);
     }
@@ -115,7 +113,6 @@ public:
 private:
     CCCreature* m_creature;
     void* m_scene;
-    YDString m_bank;
 };
 
 // The waypoint the figures look at, one per picker visit.
@@ -254,14 +251,15 @@ SharedCharacterStage* GameModePartyPicker::Environment::GetStage()
 }
 
 std::unique_ptr<PartyPickerFigure> GameModePartyPicker::Environment::CreateFigure(ObjectId follower, ObjectId lookTarget,
-                                                                                  const YDString& animationBank)
+                                                                                  const YDString& /*animationBank*/)
 {
+    // The figure's extra animation bank needs the animation side's bank loading, not built yet.
     CCCreature* creature = CCCreature::Find(follower);
     if (!creature)
         return nullptr;
     SharedCharacterStage* stage = GetStage();
     void* scene = stage ? static_cast<void*>(stage->GetSceneInstance()) : nullptr;
-    return std::make_unique<CreatureFigure>(*creature, lookTarget, scene, animationBank);
+    return std::make_unique<CreatureFigure>(*creature, lookTarget, scene);
 }
 
 ObjectId GameModePartyPicker::Environment::CreateLookTarget()
