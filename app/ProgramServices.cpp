@@ -27,6 +27,7 @@
 #include "client/saves/SaveParticipants.h"
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/GameModeLoading.h"
+#include "gamemodes/GameModeMovie.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/renderer/GraphicsInternal.h"
 #include "graphics/renderer/LodManager.h"
@@ -64,6 +65,7 @@
 #include "world/areas/CCArea.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/areas/PlayerWorld.h"
+#include "world/areas/SharedCharacterStage.h"
 #include "world/areas/WorldQuery.h"
 #include "world/items/CProjectileManager.h"
 #include "world/objects/AnimatedModelFactory.h"
@@ -139,6 +141,20 @@ public:
     Client::IModuleArea* CreateArea(const YDBase::YDString& resourceName, ObjectId id) override
     {
         return new CCArea(resourceName, id);
+    }
+    // The module's stage of the party picker, an area outside its area lists.
+    Client::IModuleArea* CreateSharedCharacterStage(const YDBase::YDString& resourceName) override
+    {
+        auto* stage = new SharedCharacterStage(resourceName);
+        // A module without the stage's resource still has its (empty) stage.
+        stage->Load();
+        return stage;
+    }
+    // The movie mode plays the options' intro movies, then opens the start menu.
+    bool PlayStartupMovies() override
+    {
+        GameModeMovie* movie = GameModeMovie::GetControllerMode();
+        return movie && movie->PlayIntroMovies();
     }
 };
 

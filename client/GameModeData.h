@@ -121,6 +121,10 @@ public:
         : file(file), m_cutscene(cutscene, deleter)
     {
     }
+    // The payload of the named cutscene, loaded by the installed cutscene player; null when it
+    // does not load (a cutscene in its failed state is destroyed there), so no switch happens.
+    static std::unique_ptr<GameModeCutsceneData> Create(const YDBase::YDString& name);
+
     GameModeCutsceneData* AsCutsceneData() override { return this; }
     void Release() override { m_cutscene.reset(); }
     YD::Cutscene* GetCutscene() const { return m_cutscene.get(); }

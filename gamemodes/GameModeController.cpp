@@ -22,6 +22,9 @@
 #include "gamemodes/GameModeDead.h"
 #include "gamemodes/GameModeFixed.h"
 #include "gamemodes/GameModeFlyCam.h"
+#include "gamemodes/GameModeCutscene.h"
+#include "gamemodes/GameModeMovie.h"
+#include "gamemodes/GameModePartyPicker.h"
 #include "gamemodes/GameModeGUI.h"
 #include "gamemodes/GameModeLoading.h"
 #include "gamemodes/GameModePregame.h"
@@ -171,16 +174,15 @@ void GameModeController::CreateModes()
     m_modes[GameModeNumber::Combat] = std::make_unique<GameModeCombat>(rig);
     m_modes[GameModeNumber::Dead] = std::make_unique<GameModeDead>(rig);
     m_modes[GameModeNumber::Dialog] = MakeDialogMode(rig);
-    m_modes[GameModeNumber::Cutscene] = std::make_unique<GameModeOverlayPlaceholder>(GameModeNumber::Cutscene, rig);
+    m_modes[GameModeNumber::Cutscene] = std::make_unique<GameModeCutscene>(rig);
     m_modes[GameModeNumber::FlyCam] = std::make_unique<GameModeFlyCam>(rig);
     m_modes[GameModeNumber::Fixed] = std::make_unique<GameModeFixed>(rig);
     m_modes[GameModeNumber::GUI] = std::make_unique<GameModeGUI>(rig);
     m_modes[GameModeNumber::Pregame] = std::make_unique<GameModePregame>(rig);
     m_modes[GameModeNumber::Loading] = std::make_unique<GameModeLoading>(rig);
-    m_modes[GameModeNumber::Movie] = std::make_unique<GameModeOverlayPlaceholder>(GameModeNumber::Movie, rig);
+    m_modes[GameModeNumber::Movie] = std::make_unique<GameModeMovie>(rig);
     m_modes[GameModeNumber::CharGen] = std::make_unique<GameModeCharGen>(rig);
-    m_modes[GameModeNumber::PartyPicker] =
-        std::make_unique<GameModeOverlayPlaceholder>(GameModeNumber::PartyPicker, rig);
+    m_modes[GameModeNumber::PartyPicker] = std::make_unique<GameModePartyPicker>(rig);
 }
 
 void GameModeController::SetGameMode(int32_t mode, int32_t value, GameModeData* data)

@@ -1,13 +1,46 @@
 #include "gamemodes/InterfaceServices.h"
 
 #include "client/CClientExoApp.h"
+#include "client/IGameModeController.h"
 #include "gamemodes/GameModeController.h"
+#include "gamemodes/GameModeMovie.h"
 #include "gamemodes/camera/CameraControllerExplore.h"
+
+namespace
+{
+GameModeController* Controller()
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? dynamic_cast<GameModeController*>(app->GetGameModeController()) : nullptr;
+}
+
+GameModeMovie* MovieMode()
+{
+    return GameModeMovie::GetControllerMode();
+}
+}
+
+bool InterfaceServices::IsMoviePlaying()
+{
+    const GameModeMovie* movie = MovieMode();
+    return movie && movie->IsPlaying();
+}
+
+void InterfaceServices::QueueMovie(const YDBase::YDString& movie)
+{
+    if (GameModeMovie* mode = MovieMode())
+        mode->PlayMovie(movie);
+}
+
+void InterfaceServices::ShowPartyPicker()
+{
+    if (CClientExoApp* app = CClientExoApp::GetInstance())
+        app->RequestGameMode(GameModeNumber::PartyPicker, 0, nullptr);
+}
 
 void InterfaceServices::SetCameraZoom(float zoom)
 {
-    CClientExoApp* app = CClientExoApp::GetInstance();
-    auto* modes = app ? dynamic_cast<GameModeController*>(app->GetGameModeController()) : nullptr;
+    GameModeController* modes = Controller();
     if (CameraControllerExplore* camera = modes ? modes->FindExploreCameraController() : nullptr)
         camera->SetZoomValue(zoom);
 }

@@ -103,8 +103,10 @@ public:
     // The mode before the fly camera took over.
     virtual int32_t GetPreviousGameMode() { return 0; }
     virtual void RequestGameMode(int32_t /*mode*/, int32_t /*value*/) {}
-    virtual bool IsMoviePlaying() { return false; }
-    virtual void QueueMovie(const YDBase::YDString& /*movie*/) {}
+    // The movie mode's queue: whether it plays, and a movie added to it (the mode is asked for).
+    // Nothing before the game-mode controller exists. Installed services inherit them.
+    virtual bool IsMoviePlaying();
+    virtual void QueueMovie(const YDBase::YDString& movie);
     virtual bool IsPaused() { return false; }
     virtual void SetPaused(bool /*paused*/) {}
     // The mode object of the current mode stores it, arms its timer and updates its cursor.
@@ -132,7 +134,8 @@ public:
     // A full-screen panel, through the game-mode controller or straight to the GUI system.
     virtual void ShowFullScreen(const YDBase::YDString& /*panel*/, bool /*throughController*/) {}
     virtual void HideScreen(const YDBase::YDString& /*screen*/) {}
-    virtual void ShowPartyPicker() {}
+    // Asks for the party picker mode; nothing without the game layer. Installed services inherit it.
+    virtual void ShowPartyPicker();
     virtual void GoToJournalPRCTab(const YDBase::YDString& /*entry*/) {}
     virtual void InvokeCallback(const YDBase::YDString& /*movie*/, const YDBase::YDString& /*function*/,
                                 const YDBase::YDString& /*arguments*/)

@@ -73,6 +73,13 @@ CCModule::CCModule(const YDString& name)
         m_tutorialControl = guidance.createTutorialControl();
 }
 
+Client::IModuleArea* CCModule::GetSharedCharacterStage()
+{
+    if (!m_characterStage)
+        m_characterStage.reset(Client::GetModuleServices().CreateSharedCharacterStage(m_characterStageName));
+    return m_characterStage.get();
+}
+
 CCModule::~CCModule()
 {
     if (CClientExoApp::GetInstance())
@@ -86,7 +93,10 @@ CCModule::~CCModule()
 
     if (CVirtualMachine* machine = CClientExoApp::GetVirtualMachine())
         machine->GetScriptCache().Clear();
-    // The areas go before the objects that were left in them.
+    // The areas go before the objects that were left in them; the stage is one of them.
+    if (m_characterStage)
+        m_characterStage->Detach();
+    m_characterStage.reset();
     m_areaList.reset();
     // The party and its creatures are registered objects too; the player lets go of them first,
     // so that it never holds a party deleted below.

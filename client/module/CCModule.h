@@ -241,6 +241,9 @@ public:
     // --- army control and tutorial control: made with the module through the guidance factory ---
     Client::IModuleArmyControl* GetArmyControl() const { return m_armyControl.get(); }
     Client::ITrainingState* GetTutorialControl() const { return m_tutorialControl.get(); }
+    // --- the shared character stage: made on first use through the module services, kept until
+    // the module goes; null when none could be made ---
+    Client::IModuleArea* GetSharedCharacterStage();
 
 private:
     struct TagEntry
@@ -300,4 +303,6 @@ private:
     std::unique_ptr<Client::IModuleArmyControl> m_armyControl;
     std::unique_ptr<Client::ITrainingState> m_tutorialControl;
     std::unique_ptr<Client::IModuleJournal> m_journal;
+    // Released before everything else the module owns: the stage is an area of the module.
+    std::unique_ptr<Client::IModuleArea> m_characterStage;
 };

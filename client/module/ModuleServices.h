@@ -87,6 +87,8 @@ public:
     virtual void ReloadTextures() {}
     // Asks the movie mode to play the start-up movies; true when they started.
     virtual bool PlayStartupMovies() { return false; }
+    // A new shared character stage of that resource, loaded (null: stages are not built).
+    virtual IModuleArea* CreateSharedCharacterStage(const YDBase::YDString& /*resourceName*/) { return nullptr; }
 };
 
 // Null restores the default.

@@ -21,6 +21,14 @@ std::unique_ptr<GameModeCutsceneData> CutsceneServices::CreateModeData(const YDB
     return std::make_unique<GameModeCutsceneData>(name);
 }
 
+std::unique_ptr<GameModeCutsceneData> GameModeCutsceneData::Create(const YDBase::YDString& name)
+{
+    std::unique_ptr<GameModeCutsceneData> data = CutsceneServices::Get().CreateModeData(name);
+    if (!data || !data->GetCutscene())
+        return nullptr;
+    return data;
+}
+
 bool CutsceneServices::RequestCutsceneMode(std::unique_ptr<GameModeCutsceneData> data)
 {
     CClientExoApp* app = CClientExoApp::GetInstance();

@@ -2,6 +2,7 @@
 
 #include "graphics/materials/EngineValues.h"
 #include "graphics/materials/RenderContextValues.h"
+#include "platform/win32/Trace.h"
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGameClient.h"
@@ -361,6 +362,36 @@ bool GraphicsInternal::SetMovieSound(bool on)
     return true;
 }
 
+bool GraphicsInternal::PlayMovie(const YDBase::YDString& path)
+{
+    if (!m_hasMoviePlayer || path.IsEmpty())
+        return false;
+    Win32::TraceEvent("movie played", std::u16string_view(path.c_str(), path.Length()));
+    m_moviePlaying = true;
+    return true;
+}
+
+void GraphicsInternal::CutsceneBand(int32_t bufferWidth, int32_t bufferHeight, int32_t& x, int32_t& width)
+{
+    x = 0;
+    width = bufferWidth;
+    if (bufferHeight <= 0 || static_cast<float>(bufferWidth) / static_cast<float>(bufferHeight) <= 1.7777778f)
+        return;
+    width = bufferHeight * 16 / 9;
+    x = (bufferWidth - width) / 2;
+}
+
+void GraphicsInternal::GetCutsceneBand(int32_t& x, int32_t& width) const
+{
+    if (m_cutsceneFraming)
+    {
+        CutsceneBand(m_width, m_height, x, width);
+        return;
+    }
+    x = 0;
+    width = m_width;
+}
+
 bool GraphicsInternal::ChangeDisplayMode(Win32::WindowObject* window, int32_t height, int32_t width, bool fullScreen)
 {
     D3DDriver::D3DGraphicsDriver* driver = Driver();
@@ -516,6 +547,7 @@ bool GraphicsInternal::TakeScreenshot(const ScreenshotRequest& request) const
 
 void GraphicsInternal::EndFrame()
 {
+    m_moviePlaying = false;
     for (const ScreenshotRequest& shot : m_deferredShots)
         TakeScreenshot(shot);
     m_deferredShots.clear();

@@ -89,6 +89,19 @@ public:
     bool HasRenderThread() const { return m_processor != nullptr; }
 
     void SetHasMoviePlayer(bool has) { m_hasMoviePlayer = has; }
+    // The headless movie player decodes nothing: a movie it starts shows no frame, is announced on
+    // the platform trace as "movie played: <path>" and has ended by the end of the frame.
+    bool HasMoviePlayer() const override { return m_hasMoviePlayer; }
+    bool PlayMovie(const YDBase::YDString& path) override;
+    void StopMovie() override { m_moviePlaying = false; }
+    bool IsMoviePlaying() const override { return m_moviePlaying; }
+    // The band of the back buffer that a framed cutscene uses: the whole buffer unless it is
+    // wider than 16:9, then a centred band of height * 16 / 9.
+    void SetCutsceneFraming(bool on) override { m_cutsceneFraming = on; }
+    bool IsCutsceneFraming() const { return m_cutsceneFraming; }
+    void GetCutsceneBand(int32_t& x, int32_t& width) const;
+    // The band of a back buffer of that size.
+    static void CutsceneBand(int32_t bufferWidth, int32_t bufferHeight, int32_t& x, int32_t& width);
     int32_t GetDetailLevel() const;
     int32_t GetTexturePackLevel() const { return m_texturePack; }
     bool AreShadowsEnabled() const { return m_shadows; }
@@ -199,6 +212,8 @@ private:
     int32_t m_height = 0;
     int32_t m_texturePack = 0;
     bool m_hasMoviePlayer = true;
+    bool m_moviePlaying = false;
+    bool m_cutsceneFraming = false;
     bool m_movieSound = true;
     bool m_shadows = true;
     bool m_postEffects = true;

@@ -149,7 +149,9 @@
     X(ClearPartyPickerMessage) \
     X(HideAbilityHeaderMessage) \
     X(ShowAbilityHeaderMessage) \
-    X(OpenConsoleMessage)
+    X(OpenConsoleMessage) \
+    X(PanCameraLeftMessage) \
+    X(PanCameraRightMessage)
 
 namespace
 {

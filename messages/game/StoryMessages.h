@@ -34,6 +34,8 @@
     M0(WorldMapPreTransitionMessage)                                                                                  \
     M0(WorldMapSwapMapsMessage)                                                                                       \
     M1(UsePlotActionMessage, int32_t, index)                                                                          \
-    M1(MakeDonationMessage, uint32_t, value)
+    M1(MakeDonationMessage, uint32_t, value)                                                                          \
+    M0(PanCameraLeftMessage)                                                                                          \
+    M0(PanCameraRightMessage)
 
 QM_DECLARE_GAME_MESSAGES(QM_STORY_MESSAGES)

@@ -53,6 +53,11 @@ std::string StartScript()
     QmTest::ScriptAssembler code;
     ProgramScript::OnEvent(code, GameModeChangeEvent, "end");
     ProgramScript::LogEventInteger(code, "qm-cut mode", 0);
+    code.Int(0).Command(ProgramScript::GetCurrentEvent, 0).Command(ProgramScript::GetEventInteger, 2).Int(CutsceneMode);
+    code.Binary(ScriptCode::EQUAL).Jump(ScriptCode::JUMP_IF_ZERO, "explore");
+    code.String("qm-cut in the cutscene mode").Command(ProgramScript::PrintToLog, 1);
+    code.Return();
+    code.Label("explore");
     code.Int(0).Command(ProgramScript::GetCurrentEvent, 0).Command(ProgramScript::GetEventInteger, 2).Int(0);
     code.Binary(ScriptCode::EQUAL).Jump(ScriptCode::JUMP_IF_ZERO, "end");
     AskForCutscene(code, "qm_missing_scene");
@@ -75,6 +80,8 @@ TEST(CutsceneProgram, AScriptsCutsceneThatLoadsTakesTheGameToTheCutsceneMode)
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(run.WaitForLogLines("qm-cut asked for the scene", 1));
+    // The module hears of the cutscene mode once the world runs again after it.
+    EXPECT_TRUE(run.WaitForLogLines("qm-cut in the cutscene mode", 1));
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 
@@ -86,6 +93,10 @@ TEST(CutsceneProgram, AScriptsCutsceneThatLoadsTakesTheGameToTheCutsceneMode)
     int32_t cutsceneEntries = 0;
     for (const std::string& mode : modes)
         cutsceneEntries += mode == std::to_string(CutsceneMode) ? 1 : 0;
-    EXPECT_EQ(cutsceneEntries, 1) << "only the cutscene that loads asks for the cutscene mode";
+    // Each visit to the explore mode asks for both cutscenes; a cutscene without a player ends at
+    // once, so the game may come back and ask again before it is stopped.
+    const size_t asked = run.LogLinesWith("qm-cut asked for the scene").size();
+    EXPECT_GE(cutsceneEntries, 1);
+    EXPECT_LE(static_cast<size_t>(cutsceneEntries), asked) << "only the cutscene that loads asks for the cutscene mode";
 }
 }

@@ -9,6 +9,7 @@
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/GameModeLoading.h"
 #include "gamemodes/GameModes.h"
+#include "gamemodes/GameModeMovie.h"
 #include "gamemodes/PlayerInteractionCommands.h"
 #include "gamemodes/camera/CameraControllerExplore.h"
 #include "gamemodes/camera/GameCamera.h"
@@ -593,12 +594,18 @@ TEST_F(Controller, TheIdleCursorHidesAtOnceAndComesBackWhenMoved)
         void SetCursorByName(const YDBase::YDString& name) override { Calls().push_back("cursor " + Narrow(name)); }
         void UnlockCursor() override { Calls().push_back("cursor released"); }
     } platform;
-    Use(graphics, &input);
+    // A movie that plays until the test ends it.
+    struct MovieGraphics final : Ydrin::IGraphicsInternal
+    {
+        bool HasMoviePlayer() const override { return true; }
+        bool IsMoviePlaying() const override { return playing; }
+        bool playing = true;
+    } player;
+    Use(player, &input);
 
     Frame(0.016f);
-    auto* movie = static_cast<GameModeOverlayPlaceholder*>(Modes().GetMode(GameModeNumber::Movie));
-    movie->SetRunning(true);
-    Modes().SetGameMode(GameModeNumber::Movie, 0, nullptr);
+    auto* movie = static_cast<GameModeMovie*>(Modes().GetMode(GameModeNumber::Movie));
+    movie->PlayMovie(YDBase::YDString());
     Calls().clear();
     Frame(0.016f);
     Frame(0.016f);
@@ -615,7 +622,8 @@ TEST_F(Controller, TheIdleCursorHidesAtOnceAndComesBackWhenMoved)
     // A recording explore mode keeps the request where the test sees it: the real one's camera
     // step takes it in the same frame.
     Record(GameModeNumber::Explore, true);
-    movie->SetRunning(false);
+    player.playing = false;
+    Frame(0.016f);
     Frame(0.016f);
     EXPECT_TRUE(Modes().GetExploreCameraController().IsSnapPending());
 }

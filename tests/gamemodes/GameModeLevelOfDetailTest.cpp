@@ -2,10 +2,15 @@
 // and the frame step while they run.
 #include "client/ILodRecycler.h"
 #include "client/IGameModeController.h"
+#include "base/app/services/IGraphicsInternal.h"
+#include "gamemodes/GameModeCutscene.h"
 #include "gamemodes/GameModeLoading.h"
 #include "gamemodes/GameModeCombat.h"
 #include "gamemodes/GameModeFlyCam.h"
+#include "gamemodes/GameModeGUI.h"
 #include "gamemodes/GameModes.h"
+
+#include "tests/support/ScopedAppService.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +50,8 @@ TEST(GameModeLevelOfDetail, EachModeSetsItsBandsAndDistanceMeasure)
     GameModeExplore explore(nullptr);
     GameModeCombat combat(nullptr);
     GameModeFlyCam flyCam(nullptr);
-    GameModeOverlayPlaceholder cutscene(GameModeNumber::Cutscene, nullptr);
-    GameModeOverlayPlaceholder gui(GameModeNumber::GUI, nullptr);
+    GameModeCutscene cutscene(nullptr);
+    GameModeGUI gui(nullptr);
     GameModeLoading loading(nullptr);
     const struct
     {
@@ -72,8 +77,12 @@ TEST(GameModeLevelOfDetail, TheBaseFrameRunsTheManagerWhenTheModeUpdatesLevelOfD
     EXPECT_EQ(recycler.calls, std::vector<std::string>{"update 250"});
 
     // A cutscene waits while the front end's movie plays.
-    GameModeOverlayPlaceholder cutscene(GameModeNumber::Cutscene, nullptr);
-    cutscene.SetMoviePlaying(true);
+    struct Playing final : Ydrin::IGraphicsInternal
+    {
+        bool IsMoviePlaying() const override { return true; }
+    } graphics;
+    QmTest::ScopedAppService<Ydrin::IGraphicsInternal> front(&Ydrin::AppServices::graphics, &graphics);
+    GameModeCutscene cutscene(nullptr);
     recycler.calls.clear();
     cutscene.Update(0.25f);
     EXPECT_TRUE(recycler.calls.empty());

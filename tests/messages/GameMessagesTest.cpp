@@ -158,9 +158,9 @@ TEST_F(GameMessagesTest, EveryClassIsCataloguedAndReadsItsFieldsInOrder)
     QM_TEST_FAMILY(QM_STORY_MESSAGES)
     QM_TEST_FAMILY(QM_GAME_FLOW_MESSAGES)
     QM_TEST_FAMILY(QM_RIM_MESSAGES)
-    EXPECT_EQ(classes, 142);
-    EXPECT_EQ(MessageCatalogue::GetInterfaceCatalogue().GetEntryCount(), 142);
-    EXPECT_EQ(MessageCatalogue::GetInputCatalogue().GetEntryCount(), 142);
+    EXPECT_EQ(classes, 144);
+    EXPECT_EQ(MessageCatalogue::GetInterfaceCatalogue().GetEntryCount(), 144);
+    EXPECT_EQ(MessageCatalogue::GetInputCatalogue().GetEntryCount(), 144);
 }
 
 template <class M>

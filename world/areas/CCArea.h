@@ -77,7 +77,7 @@ class IFrameBufferEffects;
 // mode 1 with flag 1 only importance 1; mode 0 with flag 0 only importance 0; nothing else passes.
 bool CreatureImportanceFilter(int32_t importance, int32_t mode, int32_t flag);
 
-class CCArea final : public CGameObject,
+class CCArea : public CGameObject,
                      public SmartData::SmartObject,
                      public CResARE,
                      public Client::IModuleArea,

@@ -1007,6 +1007,8 @@ public:
     void ApplyAbilityEffect3007(ObjectId target);
     // The value the last event 8 carried.
     int32_t GetAnimationEventValue() const { return m_animationEventValue; }
+    // The reader of the value (the party picker's figures) takes it.
+    void ClearAnimationEventValue() { m_animationEventValue = 0; }
 
     // --- sounds (CCCreatureSounds.cpp) ---
     // Surface labels that sounds know; any other becomes the default.

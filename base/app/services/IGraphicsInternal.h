@@ -185,6 +185,17 @@ public:
     // The main scene camera's aspect ratio; 0 without a scene.
     virtual float GetMainSceneAspect() const { return 0.0f; }
 
+    // --- the movie player and cutscene framing ---
+    // Without a movie player nothing plays and every movie counts as finished.
+    virtual bool HasMoviePlayer() const { return false; }
+    // Plays the movie file (a resolved local path); false when it cannot be started.
+    virtual bool PlayMovie(const YDBase::YDString& /*path*/) { return false; }
+    virtual void StopMovie() {}
+    virtual bool IsMoviePlaying() const { return false; }
+    // Cutscenes are framed 16:9: on a wider back buffer the camera viewport and the interface
+    // are limited to a centred band while the framing is on.
+    virtual void SetCutsceneFraming(bool /*on*/) {}
+
     // The result of the last present: the driver's swap-chain presents store it, and a false one
     // (the device was lost) makes the front end recover the device in its next frame. Kept here
     // so that a program without graphics still answers with what was stored.

@@ -126,6 +126,8 @@ public:
     virtual void SetReverbPreset(const YDBase::YDString& /*name*/, float /*fadeSeconds*/, float /*parameter*/) {}
     // The music system moves to the state after the delay, in seconds.
     virtual void SetMusicState(int32_t /*state*/, float /*delaySeconds*/) {}
+    // The player skipped the rest of a cutscene: the music controller leaves its cutscene music.
+    virtual void NoteCutsceneSkipped() {}
     // The director's own state; 9 while its sounds are held (nothing may start then).
     static constexpr int32_t HeldState = 9;
     virtual int32_t GetState() const { return 0; }
