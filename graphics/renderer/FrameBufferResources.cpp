@@ -357,8 +357,7 @@ bool FBBackbufferResource::Realize()
 
 bool FBTextureResource::Realize()
 {
-    if (TexManager::TextureManager::Exists())
-        texture = TexManager::TextureManager::GetInstance()->GetTexture(name);
+    texture = TexManager::TextureManager::GetInstance()->GetTexture(name);
     ready = texture.Get() != nullptr;
     return ready;
 }
@@ -382,6 +381,9 @@ FBRenderTargetResource::~FBRenderTargetResource()
 {
     if (flags & AutoClear)
         RemoveAutoClearTarget(this);
+    // The slots must not keep a target that goes with this resource's texture.
+    if (renderTarget)
+        ForgetRenderTarget(renderTarget);
     ReleaseRenderTarget();
     texture = TexManager::TexturePointer();
 }
@@ -506,8 +508,6 @@ bool FBRenderTargetResource::Realize()
     ReleaseRenderTarget();
     texture = TexManager::TexturePointer();
     ready = false;
-    if (!TexManager::TextureManager::Exists())
-        return false;
     YDBase::YDString textureName = name + u"_FBE";
     textureName.AppendUnsigned(NextRenderTextureNumber());
     texture = TexManager::TextureManager::GetInstance()->CreateRenderTexture(
