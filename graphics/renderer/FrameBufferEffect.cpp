@@ -176,6 +176,7 @@ FrameBufferEffect::~FrameBufferEffect()
     // A listed effect would stay behind in its list as a dangling entry: owners take it out first.
     assert(listCount == 0 && "a frame-buffer effect deleted while still in an effect list");
     UpdateRequirements(ReleaseRequired | UnlinkRequired);
+    ForgetEffectRequirements(this);
     for (FrameBufferEffect* requirer : requiredBy)
         EraseFirst(requirer->requiredEffects, this);
     requiredBy.clear();

@@ -423,6 +423,15 @@ FrameBufferEffect* FindLibraryEffect(const YDBase::YDString& id)
     return State().library.FindById(id);
 }
 
+void ForgetEffectRequirements(const FrameBufferEffect* effect)
+{
+    auto& pending = State().requirements;
+    pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                 [effect](const std::unique_ptr<FBEffectRequirement>& entry)
+                                 { return entry->effect == effect; }),
+                  pending.end());
+}
+
 void ResetEffectRequirements()
 {
     State().requirements.clear();

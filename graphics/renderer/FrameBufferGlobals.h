@@ -69,6 +69,8 @@ void ResolveEffectRequirements();
 FrameBufferEffect* FindLibraryEffect(const YDBase::YDString& id);
 // Forgets the files read and the pending requirements (between tests and at stop).
 void ResetEffectRequirements();
+// Drops the pending requirements of an effect that goes before they were resolved.
+void ForgetEffectRequirements(const FrameBufferEffect* effect);
 
 // ---- Area settings
 // An area document (GFF V4.0): ignored unless at least 29 bytes starting "GFF V4.0"; field 3023
