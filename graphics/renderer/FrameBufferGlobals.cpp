@@ -83,9 +83,12 @@ FrameBufferState& State()
     return state;
 }
 
+// The front end's; the driver the globals started with when the front end has none to give (a
+// front end that is not the program's registered one).
 Graphics::GraphicsDriver* SubmissionDriver()
 {
-    return Ydrin::GetGraphics().GetSubmissionDriver();
+    Graphics::GraphicsDriver* driver = Ydrin::GetGraphics().GetSubmissionDriver();
+    return driver ? driver : State().driver;
 }
 
 // The draw context of filters: built once, independent of the scene's.
@@ -204,7 +207,8 @@ FrameBufferEffect* ReadAreaEffectSetting(const GFF4StructView& setting)
 
 Graphics::GraphicsDriver* EffectDriver()
 {
-    return Ydrin::GetGraphics().GetDriverForCurrentThread();
+    Graphics::GraphicsDriver* driver = Ydrin::GetGraphics().GetDriverForCurrentThread();
+    return driver ? driver : State().driver;
 }
 
 // ---- Renderer globals

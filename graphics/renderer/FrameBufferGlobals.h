@@ -33,7 +33,9 @@ class FrameBufferFilter;
 
 // ---- Renderer globals
 // Once (a second start does nothing): slots, main target, preallocated copy, quad, token, the
-// effect library (an empty name reads "qm_init"), the default colour correction; effects on.
+// effect library (an empty name reads "qm_init"), the default colour correction; effects on. The
+// driver must outlive the globals: it stands in for the front end's drivers while the program's
+// registered front end has none.
 void StartRendererGlobals(Graphics::GraphicsDriver* driver, const YDBase::YDString& effectLibrary);
 void StopRendererGlobals();
 bool AreRendererGlobalsStarted();

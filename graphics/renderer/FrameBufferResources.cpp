@@ -508,6 +508,9 @@ bool FBRenderTargetResource::Realize()
     ReleaseRenderTarget();
     texture = TexManager::TexturePointer();
     ready = false;
+    // Without a device there is nothing to draw into (and no texture manager to make).
+    if (!driver)
+        return false;
     YDBase::YDString textureName = name + u"_FBE";
     textureName.AppendUnsigned(NextRenderTextureNumber());
     texture = TexManager::TextureManager::GetInstance()->CreateRenderTexture(

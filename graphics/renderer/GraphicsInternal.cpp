@@ -176,7 +176,7 @@ bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, in
     QM_LOG(Graphics, u"%u material libraries loaded", static_cast<uint32_t>(materials.GetLibraryCount()));
     // The post effects' globals (main target, slots, quad, the effect library) need the materials.
     Renderer::SetMovieCaptureEffects(m_keepCinematics);
-    Renderer::StartRendererGlobals(GetDriverForCurrentThread(), YDBase::YDString());
+    Renderer::StartRendererGlobals(driver, YDBase::YDString());
     Renderer::SetFrameBufferEffectsEnabled(m_postEffects);
     QM_LOG(Graphics, u"%u frame-buffer effects in the library",
            static_cast<uint32_t>(Renderer::GetLibraryEffects().Size()));
