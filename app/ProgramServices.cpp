@@ -30,6 +30,7 @@
 #include "gamemodes/GameModeMovie.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
 #include "graphics/renderer/GraphicsInternal.h"
+#include "graphics/renderer/AreaFrameBufferEffects.h"
 #include "graphics/renderer/LodManager.h"
 #include "graphics/renderer/ScreenFadeController.h"
 #include "graphics/models/HeadlessGraphicsStructures.h"
@@ -283,6 +284,9 @@ void RegisterProgramServices()
     // The level-of-detail manager, one per run, fresh for each registration.
     ProgramLodManager() = std::make_unique<LodManager>();
     ILodRecycler::Install(ProgramLodManager().get());
+    // Areas build their effect nodes from their layouts over the renderer's frame-buffer effects.
+    static Renderer::AreaFrameBufferEffects areaEffects;
+    Areas::IFrameBufferEffects::Install(&areaEffects);
 
     Client::GameLayerFactories game;
     game.gameModeController = [] { return std::make_unique<GameModeController>(); };
@@ -352,6 +356,7 @@ void UnregisterProgramServices()
     GraphicsStructures::VegetationServices::Install(nullptr);
     ILodRecycler::Install(nullptr);
     ProgramLodManager().reset();
+    Areas::IFrameBufferEffects::Install(nullptr);
     UninstallPlacementServices();
     GetSaveParticipants() = SaveParticipants{};
     UninstallWorldServices();

@@ -1,7 +1,9 @@
 // Reading the material set from memory: the 40 start-up libraries, 400 material objects over them
 // and their state files, each document through its reader (the library's stack machine, the
 // material object reader in create mode, the state reader), beside Expat with empty handlers over
-// the same bytes, the least any reader can cost, in the same run. The libraries' shaders and
+// the same bytes, the least any reader can cost, in the same run. The frame-buffer effect set
+// (effects whose filters use the set's material objects) goes through the effect reader the same
+// way, beside Expat alone over its bytes. The libraries' shaders and
 // states and the objects' libraries come from a resource folder written once, so after the first
 // round they are cache hits, as in play; the materials and objects built are deleted between
 // rounds outside the measured time.
@@ -13,11 +15,14 @@
 #include "graphics/materials/MaterialBuilderXML2.h"
 #include "graphics/materials/MaterialObjectBuilderXML2.h"
 #include "graphics/materials/MaterialStateBuilderXML2.h"
+#include "graphics/renderer/FrameBufferEffect.h"
+#include "graphics/renderer/FrameBufferGlobals.h"
 #include "resources/manager/DirectorySource.h"
 #include "resources/manager/ResourceHandle.h"
 #include "resources/manager/ResourceManager.h"
 #include "resources/xml/XMLParser.h"
 #include "tests/support/NullGraphicsDriver.h"
+#include "tools/fixtures/FrameBufferEffectWriter.h"
 #include "tools/fixtures/MaterialFixtureSet.h"
 
 #include <benchmark/benchmark.h>
@@ -32,6 +37,7 @@
 namespace
 {
 constexpr size_t kBenchMaterialObjects = 400;
+constexpr size_t kBenchEffects = 60;
 
 class MaterialBenchFrontEnd final : public Ydrin::IGraphicsInternal
 {
@@ -59,6 +65,8 @@ struct MaterialBenchRig
     MaterialBenchFrontEnd frontEnd;
     std::vector<MaterialBenchDocument> documents;
     int64_t bytes = 0;
+    std::vector<std::string> effects;
+    int64_t effectBytes = 0;
 };
 
 YDBase::YDString MaterialBenchWide(const std::string& text)
@@ -93,6 +101,11 @@ MaterialBenchRig& GetMaterialBenchRig()
                                                 : MaterialBenchKind::Library,
                                        file.bytes});
             made->bytes += static_cast<int64_t>(file.bytes.size());
+        }
+        for (const auto& [name, bytes] : Fixtures::FrameBufferEffectSet(kBenchEffects, kBenchMaterialObjects))
+        {
+            made->effects.push_back(bytes);
+            made->effectBytes += static_cast<int64_t>(bytes.size());
         }
 
         YDBase::CoreServices::Create();
@@ -183,6 +196,46 @@ void BM_ExpatWithEmptyHandlers(benchmark::State& state)
 }
 }
 
+// The effects' requirements name files that are not in the folder: each document is read on its
+// own, and what it queued is dropped with its effects outside the measured time.
+void BM_ReadTheEffectSet(benchmark::State& state)
+{
+    MaterialBenchRig& rig = GetMaterialBenchRig();
+    Renderer::FrameBufferEffectList list;
+    for (auto _ : state)
+    {
+        for (const std::string& bytes : rig.effects)
+            if (!Renderer::LoadFrameBufferEffectData(bytes.data(), static_cast<uint32_t>(bytes.size()), list))
+                std::abort();
+        state.PauseTiming();
+        list.DeleteAll();
+        Renderer::ResetEffectRequirements();
+        Multithreading::DeferredReleaseQueue::Instance().Flush(true);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * rig.effectBytes);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rig.effects.size()));
+}
+
+void BM_ExpatOverTheEffectSet(benchmark::State& state)
+{
+    MaterialBenchRig& rig = GetMaterialBenchRig();
+    for (auto _ : state)
+        for (const std::string& bytes : rig.effects)
+        {
+            XMLParser2::XMLParser* parser = XMLParser2::CreateParser(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            EmptyMaterialBenchBuilder builder;
+            XMLParser2::AttachBuilder(parser->GetExpatParser(), &builder);
+            if (!parser->Parse())
+                std::abort();
+            XMLParser2::DestroyParser(parser);
+        }
+    state.SetBytesProcessed(state.iterations() * rig.effectBytes);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rig.effects.size()));
+}
+
 BENCHMARK(BM_ReadTheMaterialSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpatWithEmptyHandlers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTheEffectSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpatOverTheEffectSet)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -175,6 +175,9 @@ public:
     ItemPossessor* GetItemPossessorByObjectId(ObjectId id) const;
 
     CCModule* GetModule() const override;
+    // The renderer's screen fades while the game layer runs (the game modes drive them); null
+    // before initialisation and after shutdown.
+    Client::IScreenFade* GetScreenFade() const { return m_screenFade.get(); }
     // The current module's world map; null without a module or when it has none.
     WorldMap* GetWorldMap() const;
     // The current module's journal; null without a module or when it has none.

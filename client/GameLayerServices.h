@@ -213,6 +213,10 @@ public:
     virtual ~IScreenFade() = default;
     virtual void PrepareEffects() = 0;
     virtual void Release() = 0;
+    // The colour fade's time: non-zero runs the fade to black at that point, 0 ends it.
+    virtual void SetFadeTime(float /*time*/) {}
+    // The blur behind interface screens: 0 fading in, 1 fading out, 2 off.
+    virtual void SetBlurMode(int32_t /*mode*/) {}
 };
 
 // The party page of the keyboard display.

@@ -1,6 +1,7 @@
 #include "graphics/driver/BoundRenderTargets.h"
 
 #include "base/threads/ScopedLock.h"
+#include "graphics/driver/RenderTarget.h"
 
 namespace Graphics
 {
@@ -29,5 +30,30 @@ void BoundRenderTargets::Remove(RenderTarget* target)
     for (RenderTarget*& slot : m_targets)
         if (slot == target)
             slot = nullptr;
+}
+
+bool BoundRenderTargets::Exchange(uint32_t slot, RenderTarget* target)
+{
+    if (slot >= kSlots)
+        return false;
+    Multithreading::ScopedLock guard(m_lock);
+    RenderTarget*& entry = m_targets[slot];
+    if (entry == target || (target && (target->flags & RenderTarget::Bound)))
+        return false;
+    if (entry)
+        entry->ClearBoundFlag();
+    entry = target;
+    return true;
+}
+
+void BoundRenderTargets::Clear(bool release)
+{
+    Multithreading::ScopedLock guard(m_lock);
+    for (RenderTarget*& slot : m_targets)
+    {
+        if (slot && release)
+            slot->ClearBoundFlag();
+        slot = nullptr;
+    }
 }
 }

@@ -22,6 +22,11 @@ public:
     RenderTarget* Get(uint32_t slot);
     // Clears every slot that holds the target.
     void Remove(RenderTarget* target);
+    // Puts the target in the slot unless it is there already or is bound elsewhere (its Bound
+    // flag); the target it replaces is told that it is unbound. True when the slot changed.
+    bool Exchange(uint32_t slot, RenderTarget* target);
+    // Empties every slot; with `release` each target held is told that it is unbound.
+    void Clear(bool release);
 
 private:
     Multithreading::Mutex m_lock;

@@ -4,6 +4,8 @@
 #include "graphics/materials/MaterialParam.h"
 #include "graphics/materials/MaterialPass.h"
 #include "graphics/materials/MaterialTechnique.h"
+#include "graphics/renderer/FrameBufferEffect.h"
+#include "graphics/renderer/FrameBufferGlobals.h"
 
 #include <algorithm>
 #include <map>
@@ -349,8 +351,10 @@ private:
     bool m_stageId;
 };
 
-// Binds a resource of a frame-buffer effect. Frame-buffer effects cannot be loaded yet, so no
-// effect is ever found and the parameter adds nothing to its pass, as one whose effect is missing.
+// Binds a resource of a frame-buffer effect of the library: a target or the back-buffer copy as an
+// effect texture, a float or a vector as a value read through its address at every draw. The
+// effect is read into the library when it is not there yet and switched on; a missing effect or
+// resource adds nothing to the pass.
 class MaterialEffectParamTemp final : public MaterialBuilderTemp
 {
 public:
@@ -373,7 +377,50 @@ public:
 
     // The effect texture for the art list or the value reference for the internal list; both
     // null while the effect or its resource cannot be found.
-    std::pair<MaterialArtEffectTexture*, MaterialParam*> Build() const { return {nullptr, nullptr}; }
+    std::pair<MaterialArtEffectTexture*, MaterialParam*> Build() const
+    {
+        Renderer::FrameBufferEffect* effect = Renderer::FindLibraryEffect(m_effectId);
+        if (!effect)
+        {
+            Renderer::AddEffectRequirement(nullptr, m_effectName, m_effectId);
+            Renderer::ResolveEffectRequirements();
+            effect = Renderer::FindLibraryEffect(m_effectId);
+        }
+        if (!effect)
+            return {nullptr, nullptr};
+        Renderer::FrameBufferResource* resource = effect->FindResource(m_resourceId);
+        Renderer::SetFrameBufferNodeActive(effect, true);
+        if (!resource)
+            return {nullptr, nullptr};
+        switch (resource->type)
+        {
+        case Renderer::FBResourceRenderTarget:
+        case Renderer::FBResourceBackbuffer:
+        {
+            auto* texture = new MaterialArtEffectTexture();
+            texture->SetSamplerName(m_samplerName);
+            texture->SetSamplerIndex(static_cast<int16_t>(m_stage));
+            texture->SetName(m_name);
+            texture->SetEffectName(m_effectId);
+            texture->SetResourceName(m_resourceId);
+            return {texture, nullptr};
+        }
+        case Renderer::FBResourceFloat32:
+        {
+            auto* reference = static_cast<TemplateShaderParamRef<float>*>(CreateFloatRefParam(m_name));
+            reference->SetReference(&static_cast<Renderer::FBFloat32Resource*>(resource)->value);
+            return {nullptr, reference};
+        }
+        case Renderer::FBResourceVector4f:
+        {
+            auto* reference = static_cast<TemplateShaderParamRef<Math::Vector4f>*>(CreateVector4RefParam(m_name));
+            reference->SetReference(&static_cast<Renderer::FBVector4fResource*>(resource)->value);
+            return {nullptr, reference};
+        }
+        default:
+            return {nullptr, nullptr};
+        }
+    }
 
 private:
     YDBase::YDString m_name;

@@ -186,6 +186,14 @@ bool MaterialTextureParam::Apply(Shader*, Shader*, ShaderConstantBlock&, Graphic
     return true;
 }
 
+bool MaterialTextureParamRef::Apply(Shader* vertexShader, Shader* pixelShader, ShaderConstantBlock& block,
+                                    GraphicsDriver* driver)
+{
+    if (m_reference)
+        Bind(m_reference, 0, block);
+    return MaterialTextureParam::Apply(vertexShader, pixelShader, block, driver);
+}
+
 MaterialParam* CreateFloatParam(const YDBase::YDString& name, uint32_t usage)
 {
     return new TemplateShaderParam<float>(name, usage);

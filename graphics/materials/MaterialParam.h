@@ -213,13 +213,15 @@ private:
     TexturePointer m_texture;
 };
 
-// A texture of a frame-buffer effect resource (8): the reference is that resource's texture slot.
+// A texture of a frame-buffer effect resource (8): the reference is that resource's texture slot,
+// read at every Apply, so that a render texture made again after a device reset is the one drawn.
 class MaterialTextureParamRef final : public MaterialTextureParam
 {
 public:
     using MaterialTextureParam::MaterialTextureParam;
 
     int32_t GetKind() const override { return kParamEffectTexture; }
+    bool Apply(Shader* vertexShader, Shader* pixelShader, ShaderConstantBlock& block, GraphicsDriver* driver) override;
     const void* GetReference() const override { return m_reference; }
     void SetReference(const TexturePointer* reference) { m_reference = reference; }
 

@@ -9,6 +9,8 @@
 #include "graphics/materials/MaterialShaderManager.h"
 #include "graphics/materials/MaterialStateManager.h"
 #include "graphics/materials/RenderContextValues.h"
+#include "graphics/renderer/FrameBufferEffect.h"
+#include "graphics/renderer/FrameBufferGlobals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -379,8 +381,32 @@ MaterialParam* MaterialPass::CreateArtShaderParameter(const MaterialArtParameter
             TakeConstantRecord(*parameter, MaterialParam::PixelStage, m_pixelDriverShader, narrow);
         return parameter;
     }
+    case kParamEffectTexture:
+    {
+        const auto& texture = static_cast<const MaterialArtEffectTexture&>(art);
+        Renderer::FrameBufferEffect* effect = Renderer::FindLibraryEffect(texture.GetEffectName());
+        Renderer::FrameBufferResource* resource = effect ? effect->FindResource(texture.GetResourceName()) : nullptr;
+        Renderer::FBRenderTargetResource* target = nullptr;
+        if (resource && resource->type == Renderer::FBResourceRenderTarget)
+            target = static_cast<Renderer::FBRenderTargetResource*>(resource);
+        else if (resource && resource->type == Renderer::FBResourceBackbuffer)
+            target = Renderer::GetPreallocatedTarget(static_cast<Renderer::FBBackbufferResource*>(resource)->index);
+        if (!target)
+            return nullptr;
+        int32_t index = texture.GetSamplerIndex();
+        if (index == MaterialArtTexture::kNoSampler)
+            index = PassSamplerIndex(driver, m_pixelDriverShader, texture.GetSamplerName());
+        if (index < 0)
+            return nullptr;
+        auto* parameter = static_cast<MaterialTextureParamRef*>(
+            CreateTextureRefParam(name, texture.GetSamplerName(), static_cast<int16_t>(index), kUsageEffectTexture));
+        // The resource's slot, not its texture now: a render texture made again is still found.
+        parameter->SetReference(&target->texture);
+        ShaderConstantBlock unused;
+        parameter->Bind(&target->texture, 0, unused);
+        return parameter;
+    }
     default:
-        // Effect textures need the frame-buffer effect library, which is not loaded yet.
         return nullptr;
     }
 }
@@ -525,22 +551,57 @@ bool MaterialPass::Render(Batch* batch, Renderer::RenderContext& context, uint32
     return true;
 }
 
-MaterialEffectPass::~MaterialEffectPass() = default;
-
-bool MaterialEffectPass::SetEffect(const YDBase::YDString&)
+MaterialEffectPass::~MaterialEffectPass()
 {
-    return false;
+    delete m_effect;
 }
 
-bool MaterialEffectPass::AddStage(const YDBase::YDString&)
+bool MaterialEffectPass::SetEffect(const YDBase::YDString& fileName)
 {
-    return false;
+    Renderer::FrameBufferEffectList loaded;
+    loaded.LoadFile(fileName, true);
+    Renderer::FrameBufferEffect* effect = nullptr;
+    for (size_t i = 0; i < loaded.Size(); ++i)
+        if (loaded.At(i)->id.EqualsNoCase(fileName))
+        {
+            effect = loaded.TakeAt(i);
+            break;
+        }
+    loaded.DeleteAll();
+    if (!effect)
+        return false;
+    delete m_effect;
+    m_effect = effect;
+    m_stages.clear();
+    m_namedStages.clear();
+    m_effect->UpdateResources(Renderer::FBEventStart);
+    m_stages.reserve(m_effect->StageCount());
+    return true;
+}
+
+bool MaterialEffectPass::AddStage(const YDBase::YDString& stageName)
+{
+    Renderer::FrameBufferStage* stage = m_effect ? m_effect->FindStage(stageName) : nullptr;
+    if (!stage)
+        return false;
+    m_stages.push_back(stage);
+    m_namedStages.push_back(stage);
+    return true;
 }
 
 bool MaterialEffectPass::UseAllStages()
 {
     if (!m_effect)
         return false;
+    // Stages chosen by name stay the pass's choice; without any the whole effect runs.
+    if (!m_namedStages.empty())
+    {
+        m_stages = m_namedStages;
+        return true;
+    }
+    m_stages.clear();
+    for (uint32_t i = 0; i < m_effect->StageCount(); ++i)
+        m_stages.push_back(m_effect->GetStage(i));
     return true;
 }
 
@@ -552,6 +613,8 @@ bool MaterialEffectPass::Load()
 
 bool MaterialEffectPass::Render(Batch*, Renderer::RenderContext&, uint32_t, ShaderConstantBlock&, uint32_t)
 {
+    for (Renderer::FrameBufferStage* stage : m_stages)
+        stage->Run();
     return true;
 }
 }

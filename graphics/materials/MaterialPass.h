@@ -8,9 +8,9 @@
 // shader reads is dropped and never bound. Render binds textures, engine values, shaders and the
 // state, uploads the constant ranges and draws the batch once.
 //
-// Graphics::MaterialEffectPass runs the stages of a frame-buffer effect in place of a draw. Until
-// frame-buffer effects can be loaded no effect can be set, so an effect pass stays invalid and runs
-// nothing, as one whose effect file lacks the effect does.
+// Graphics::MaterialEffectPass runs the stages of a frame-buffer effect in place of a draw: the pass
+// owns its own copy of the effect (loaded active from the file of the effect's name). A pass whose
+// file lacks that effect stays invalid and runs nothing.
 //
 // Bad material data is never logged here: an invalid pass makes its technique invalid. Passes are
 // loaded on the thread that selects a technique and drawn on the thread that submits the frame;
@@ -148,12 +148,13 @@ public:
     MaterialEffectPass() { m_valid = false; }
     ~MaterialEffectPass() override;
 
-    // Loads the effect of that name from its file; false (the pass unchanged) while frame-buffer
-    // effects cannot be loaded.
+    // Loads the effect of that name from its file; false (the pass unchanged) when the file has
+    // no effect of that id.
     bool SetEffect(const YDBase::YDString& fileName);
     // False without an effect or without a stage of that name.
     bool AddStage(const YDBase::YDString& stageName);
-    // Every stage of the effect, in effect order; false without an effect.
+    // The stages named by AddStage when there are any, else every stage of the effect in effect
+    // order; false without an effect.
     bool UseAllStages();
 
     bool Load() override;
@@ -169,5 +170,6 @@ public:
 private:
     Renderer::FrameBufferEffect* m_effect = nullptr;
     std::vector<Renderer::FrameBufferStage*> m_stages;
+    std::vector<Renderer::FrameBufferStage*> m_namedStages;
 };
 }

@@ -22,6 +22,8 @@
 #include "graphics/materials/MaterialStateManager.h"
 #include "graphics/materials/ShaderConstantBlock.h"
 #include "base/threads/DeferredReleaseQueue.h"
+#include "graphics/renderer/FrameBufferEffect.h"
+#include "graphics/renderer/FrameBufferGlobals.h"
 #include "graphics/renderer/RendererSettings.h"
 #include "graphics/scene/ObjectRenderValues.h"
 #include "base/threads/ThreadManager.h"
@@ -183,6 +185,12 @@ bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, in
     Graphics::MaterialManager& materials = Graphics::MaterialManager::GetInstance();
     materials.PreloadLibraries();
     QM_LOG(Graphics, u"%u material libraries loaded", static_cast<uint32_t>(materials.GetLibraryCount()));
+    // The post effects' globals (main target, slots, quad, the effect library) need the materials.
+    Renderer::SetMovieCaptureEffects(m_keepCinematics);
+    Renderer::StartRendererGlobals(driver, YDBase::YDString());
+    Renderer::SetFrameBufferEffectsEnabled(m_postEffects);
+    QM_LOG(Graphics, u"%u frame-buffer effects in the library",
+           static_cast<uint32_t>(Renderer::GetLibraryEffects().Size()));
     return true;
 }
 
@@ -296,6 +304,9 @@ void GraphicsInternal::ReloadLostTextures()
 {
     if (TexManager::TextureManager::Exists())
         TexManager::TextureManager::GetInstance()->ReloadTextures(true);
+    // The back buffer may have a new size: the effects' main target and viewport follow it.
+    if (Renderer::AreRendererGlobalsStarted())
+        Renderer::RefreshMainRenderTarget(1);
     // What the game's operations drew into render targets went with them. A hook may add or
     // remove operations, so it walks a copy.
     const std::vector<IGameRenderOperation*> operations = m_gameOperations;
@@ -490,6 +501,10 @@ void GraphicsInternal::RenderFrame()
         driver->SetClearStencil(0);
         driver->Clear(Graphics::ClearColourTarget | Graphics::ClearDepth | Graphics::ClearStencil);
         RunGameRenderOperations();
+        // Until scenes run submission programs, the frame itself fires the effects' frame events.
+        Renderer::UpdateEffectFrameValues(0.0f, m_effectTimePaused ? 0.0f : std::min(m_frameTime, 0.1f));
+        Renderer::RunFrameBufferEvent(Renderer::FBEventBeginFrame);
+        Renderer::RunFrameBufferEvent(Renderer::FBEventEndFrame);
     }
     Ydrin::IGameClient& game = Ydrin::GetGame();
     game.UpdateGUI(std::min(m_frameTime, 0.1f), game.GetWorldFrameTime());
@@ -598,6 +613,42 @@ void GraphicsInternal::SetActiveCameraPlanes(float nearPlane, float farPlane)
         m_scenes->SetCameraPlanes(m_currentScene, nearPlane, farPlane);
 }
 
+void GraphicsInternal::SetPostEffectsEnabled(bool on)
+{
+    m_postEffects = on;
+    Renderer::SetFrameBufferEffectsEnabled(on);
+}
+
+void GraphicsInternal::SetKeepCinematicEffects(bool keep)
+{
+    m_keepCinematics = keep;
+    Renderer::SetMovieCaptureEffects(keep);
+}
+
+void GraphicsInternal::SetFrameBufferNodeActive(const YDBase::YDString& effect, bool active)
+{
+    Renderer::SetFrameBufferNodeActive(Renderer::FindFrameBufferEffect(effect), active);
+}
+
+void GraphicsInternal::SetFrameBufferEffectFloat(const YDBase::YDString& effect, const YDBase::YDString& resource,
+                                                 float value)
+{
+    Renderer::FrameBufferEffect* found = Renderer::FindFrameBufferEffect(effect);
+    Renderer::FrameBufferResource* target = found ? found->FindResource(resource) : nullptr;
+    if (target && target->type == Renderer::FBResourceFloat32)
+        static_cast<Renderer::FBFloat32Resource*>(target)->SetValue(value);
+}
+
+Graphics::BoundRenderTargets& GraphicsInternal::GetBoundRenderTargets()
+{
+    return Renderer::GetRenderTargetSlots();
+}
+
+void GraphicsInternal::RemoveBoundRenderTarget(Graphics::RenderTarget* target)
+{
+    Renderer::ForgetRenderTarget(target);
+}
+
 bool GraphicsInternal::Shutdown()
 {
     // Also after a device that never opened.
@@ -618,6 +669,8 @@ bool GraphicsInternal::Shutdown()
         if (m_processor)
             QM_LOG(Graphics, u"The render thread rendered %u frames", m_renderThreadFrames);
         EndRenderThreadReplay();
+        // Effects hold material instances and render textures: they go first.
+        Renderer::StopRendererGlobals();
         // The libraries and the objects' cache let go, and what nothing holds any more goes while
         // the device that made its shaders still exists.
         Graphics::MaterialManager::GetInstance().ReleaseAll();

@@ -11,7 +11,6 @@
 // the manager's process-wide values and take effect at the next device creation or reset.
 
 #include "base/app/services/IGraphicsInternal.h"
-#include "graphics/driver/BoundRenderTargets.h"
 
 #include <chrono>
 #include <cstdint>
@@ -31,6 +30,8 @@ class D3DGraphicsDriverManager;
 }
 namespace Graphics
 {
+class BoundRenderTargets;
+class RenderTarget;
 class SwapChain;
 }
 
@@ -74,7 +75,8 @@ public:
     // Resets the device in place, so that a new multisample type or vertical sync takes effect.
     void ResetDevice() override;
     void SetShadowsEnabled(bool on) override { m_shadows = on; }
-    void SetPostEffectsEnabled(bool on) override { m_postEffects = on; }
+    // Also the frame-buffer effects' switch (effects marked available run regardless).
+    void SetPostEffectsEnabled(bool on) override;
     // The requested multisample type (a negative level asks for the most the device offers).
     void SetMultisampleLevel(int32_t level) override;
     void SetVerticalSync(bool on) override;
@@ -115,7 +117,12 @@ public:
     // file ("00000.tga", "00001.tga", ...) through the device's own swap chain, before it is shown.
     void SetCaptureFolder(const YDBase::YDString& folder) override;
     uint32_t GetCapturedFrames() const { return m_captureFrame; }
-    void SetKeepCinematicEffects(bool keep) override { m_keepCinematics = keep; }
+    // Movie capture keeps the effects of the "cinematics" domain, read from then on.
+    void SetKeepCinematicEffects(bool keep) override;
+    // Frame-buffer effects by id in the library, the area's list and the transient list.
+    void SetFrameBufferNodeActive(const YDBase::YDString& effect, bool active) override;
+    void SetFrameBufferEffectFloat(const YDBase::YDString& effect, const YDBase::YDString& resource,
+                                   float value) override;
     // The frame's seconds also advance the effect time unless it is paused.
     void SetFrameTime(float frameSeconds, double totalSeconds) override;
     // The frame time last given, and the effects' time: the sum of the frame times given while
@@ -151,9 +158,10 @@ public:
     bool RequestScreenshot(const ScreenshotRequest& request) override;
     size_t GetDeferredScreenshotCount() const { return m_deferredShots.size(); }
 
-    // The renderer's bound render targets (five slots); a destroyed target leaves them first.
-    Graphics::BoundRenderTargets& GetBoundRenderTargets() { return m_boundTargets; }
-    void RemoveBoundRenderTarget(Graphics::RenderTarget* target) override { m_boundTargets.Remove(target); }
+    // The renderer's bound render targets (the frame-buffer effects' five slots); a destroyed
+    // target leaves them first.
+    Graphics::BoundRenderTargets& GetBoundRenderTargets();
+    void RemoveBoundRenderTarget(Graphics::RenderTarget* target) override;
 
     // Textures held by handle for callers below the graphics; all are let go at shutdown, before
     // the texture manager.
@@ -194,7 +202,6 @@ private:
     void RunGameRenderOperations();
     std::vector<IGameRenderOperation*> m_gameOperations;
     std::vector<ScreenshotRequest> m_deferredShots;
-    Graphics::BoundRenderTargets m_boundTargets;
     ISceneSetup* m_scenes;
     // Set while the device is open.
     D3DDriver::D3DGraphicsDriverManager* m_drivers = nullptr;

@@ -27,6 +27,7 @@
 #include "world/areas/CCArea.h"
 #include "world/areas/AreaMinimap.h"
 #include "world/areas/AreaSoundServices.h"
+#include "world/areas/FrameBufferEffects.h"
 #include "world/areas/PartyServices.h"
 #include "world/items/BodyBagServices.h"
 #include "world/items/PlaceableServices.h"
@@ -110,7 +111,7 @@ const std::vector<Seam>& Seams()
         {"WorldMapTravel", &IsInstalled<WorldMapTravel>},
         {"ModeFrontEnd", nullptr,
          "the interface's screen stack, queued dialogs and menu music are not built: screens go to the GUI system"},
-        {"IFrameBufferEffects", nullptr, "the renderer's frame-buffer effects are not built: areas keep their grading to themselves"},
+        {"IFrameBufferEffects", &IsInstalled<Areas::IFrameBufferEffects>},
         {"IMusicController", nullptr, "the audio director has no music controller yet: areas leave the music alone"},
     };
     return seams;

@@ -3,6 +3,7 @@
 // first.
 
 #include "base/app/services/AppServices.h"
+#include "graphics/driver/BoundRenderTargets.h"
 #include "graphics/driver/DriverTables.h"
 #include "graphics/driver/RenderTarget.h"
 #include "graphics/driver/Texture.h"
