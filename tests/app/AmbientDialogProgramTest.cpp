@@ -75,13 +75,6 @@ std::string HeardFile()
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::string PrintScript(const char* text)
-{
-    QmTest::ScriptAssembler code;
-    code.String(text).Command(ProgramScript::PrintToLog, 1);
-    code.Return();
-    return code.File();
-}
 }
 
 TEST(AmbientDialogProgram, AnAmbientConversationPlaysWithoutTheDialogueModeAndEndsOnItsOwn)
@@ -89,9 +82,9 @@ TEST(AmbientDialogProgram, AnAmbientConversationPlaysWithoutTheDialogueModeAndEn
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());
     ASSERT_TRUE(run.WriteModuleFile("data/qm_amb.dlg", AmbientFile()));
-    ASSERT_TRUE(run.WriteModuleFile("data/qm_amb_first.ncs", PrintScript("qm-amb first line")));
-    ASSERT_TRUE(run.WriteModuleFile("data/qm_amb_second.ncs", PrintScript("qm-amb second line")));
-    ASSERT_TRUE(run.WriteModuleFile("data/qm_amb_end.ncs", PrintScript("qm-amb end action")));
+    ASSERT_TRUE(run.WriteModuleFile("data/qm_amb_first.ncs", ProgramScript::LogLineScript("qm-amb first line")));
+    ASSERT_TRUE(run.WriteModuleFile("data/qm_amb_second.ncs", ProgramScript::LogLineScript("qm-amb second line")));
+    ASSERT_TRUE(run.WriteModuleFile("data/qm_amb_end.ncs", ProgramScript::LogLineScript("qm-amb end action")));
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", StartScript()));
     ASSERT_TRUE(run.EnableScriptLog());
 
@@ -125,8 +118,8 @@ TEST(AmbientDialogProgram, ADialogueRunningAtTheSaveStartsAgainAfterTheLoad)
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());
     ASSERT_TRUE(run.WriteModuleFile("data/qm_amb.dlg", HeardFile()));
-    ASSERT_TRUE(run.WriteModuleFile("data/qm_amb_first.ncs", PrintScript("qm-amb first line")));
-    ASSERT_TRUE(run.WriteModuleFile("data/qm_amb_second.ncs", PrintScript("qm-amb second line")));
+    ASSERT_TRUE(run.WriteModuleFile("data/qm_amb_first.ncs", ProgramScript::LogLineScript("qm-amb first line")));
+    ASSERT_TRUE(run.WriteModuleFile("data/qm_amb_second.ncs", ProgramScript::LogLineScript("qm-amb second line")));
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", StartScript()));
     ASSERT_TRUE(run.EnableScriptLog());
 
@@ -150,7 +143,7 @@ TEST(AmbientDialogProgram, ADialogueRunningAtTheSaveStartsAgainAfterTheLoad)
     }
 
     // From now on nothing begins the conversation: only the save can bring it back.
-    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", PrintScript("qm-amb quiet")));
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ProgramScript::LogLineScript("qm-amb quiet")));
     pid = run.Start({"-autoload"});
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(run.WaitForLogLines("qm-amb first line", 2)) << "the saved dialogue starts again at its line";

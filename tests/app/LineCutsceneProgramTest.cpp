@@ -52,13 +52,6 @@ std::string TalkFile()
     return Text(Fixtures::WriteConversationFile(spec));
 }
 
-std::string LogScript(const std::string& text)
-{
-    QmTest::ScriptAssembler code;
-    code.String(text).Command(ProgramScript::PrintToLog, 1);
-    code.Return();
-    return code.File();
-}
 }
 
 TEST(LineCutsceneProgram, ALinesCutscenePlaysToItsEndAndTheConversationGoesOn)
@@ -67,7 +60,7 @@ TEST(LineCutsceneProgram, ALinesCutscenePlaysToItsEndAndTheConversationGoesOn)
     ASSERT_TRUE(run.WriteFixture());
     ASSERT_TRUE(run.WriteModuleFile("data/qm_line_scene.cut", SceneFile()));
     ASSERT_TRUE(run.WriteModuleFile("data/qm_look.dlg", TalkFile()));
-    ASSERT_TRUE(run.WriteModuleFile("data/qm_scene_seen.ncs", LogScript("qm-look reply after the scene")));
+    ASSERT_TRUE(run.WriteModuleFile("data/qm_scene_seen.ncs", ProgramScript::LogLineScript("qm-look reply after the scene")));
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs",
                                     ProgramScript::ConversationOnExploreScript("qm-look", "qm_look")));
     ASSERT_TRUE(run.EnableScriptLog());

@@ -92,6 +92,15 @@ inline void OnEvent(QmTest::ScriptAssembler& code, int32_t type, const char* oth
 constexpr int16_t BeginConversation = 440;
 constexpr int32_t GameModeChangeEvent = 60;
 
+// A script that writes one line to the script log and ends.
+inline std::string LogLineScript(const std::string& text)
+{
+    QmTest::ScriptAssembler code;
+    code.String(text).Command(PrintToLog, 1);
+    code.Return();
+    return code.File();
+}
+
 // A module event script that logs every game-mode change ("<prefix> mode", then the new mode) and,
 // on entering the explore mode, begins the conversation between the hero and the fixture's
 // waypoint ("<prefix> begun", then the command's answer). The fixture's hero has no hit points and
