@@ -67,6 +67,18 @@ public:
         return text.HasText() ? text.GetText() : YDBase::YDString();
     }
 
+    // --- the party around a conversation ---
+    void RefreshPartyForConversation() override
+    {
+        if (CCParty* party = Party())
+            party->ClearMemberStamps();
+    }
+    void RestorePartyPositions() override
+    {
+        if (CCParty* party = Party())
+            party->SnapMembersToFormation();
+    }
+
     // --- the camera rig ---
     bool HasCamera() override { return m_rig != nullptr; }
     void GetCamera(Math::Vector3f& position, Math::Quaternion& orientation, float& zoom) override
@@ -207,6 +219,12 @@ public:
     }
 
 private:
+    static CCParty* Party()
+    {
+        CClientExoApp* app = CClientExoApp::GetInstance();
+        return app ? app->GetPlayerParty() : nullptr;
+    }
+
     GameCamera* m_rig;
 };
 }

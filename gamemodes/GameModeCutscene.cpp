@@ -17,6 +17,7 @@
 #include "messages/smartdata/MemberNames.h"
 #include "messages/smartdata/TokenManager.h"
 #include "world/areas/CCArea.h"
+#include "world/areas/CCParty.h"
 #include "world/areas/IAreaLayout.h"
 #include "world/objects/CCCreature.h"
 
@@ -133,6 +134,8 @@ void GameModeCutscene::OnEnter()
     InitClass();
     SmartData::TokenManager::GetInstance().RegisterRoot(TokenName, this);
     ModeFrontEnd::Get().ShowScreen(ConversationScreen);
+    if (CCParty* party = app ? app->GetPlayerParty() : nullptr)
+        party->ClearMemberStamps();
     Ydrin::GetInput().SetActiveContext(0, YDString(InputContext));
 }
 

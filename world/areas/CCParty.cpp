@@ -823,6 +823,15 @@ bool CCParty::GetFormationPositionFromPlayer(ObjectId creature, Math::Vector3f& 
     return GetFormationPosition(creature, app ? app->GetPlayerCreatureId() : InvalidObjectId, out);
 }
 
+void CCParty::ClearMemberStamps()
+{
+    for (const ObjectId id : m_followers.GetActiveParty())
+    {
+        if (CCCreature* member = PartyCreature(id))
+            member->GetAgent().Unstamp();
+    }
+}
+
 void CCParty::SnapMembersToFormation()
 {
     if (m_holdPositions.Value())

@@ -146,6 +146,9 @@ public:
     bool GetFormationPosition(ObjectId creature, ObjectId leader, Math::Vector3f& out) const;
     bool GetFormationPositionFromPlayer(ObjectId creature, Math::Vector3f& out) const;
     void SnapMembersToFormation();
+    // Every active member takes its occupancy stamp off the walk grid, so that the staged scene
+    // that follows (a conversation, a cutscene) can move actors through where they stand.
+    void ClearMemberStamps();
 
     // Everyone who walks behind the leader, in formation order: the active party, then the
     // non-party followers.

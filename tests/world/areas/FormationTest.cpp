@@ -268,6 +268,20 @@ TEST_F(PartyFormation, APartyOfFourFollowsItsLeaderIntoFormation)
         EXPECT_FALSE(members[i]->GetCurrentCommand()) << i;
 }
 
+TEST_F(PartyFormation, ClearingTheMemberStampsTakesEveryActiveMemberOffTheGrid)
+{
+    Member& leader = Join({0.0f, 0.0f, 0.0f});
+    Member& follower = Join({2.0f, -1.0f, 0.0f});
+    for (Member* member : {&leader, &follower})
+    {
+        member->GetAgent().StampAt(member->GetPositionValue(), area->GetId(), false, true);
+        ASSERT_TRUE(member->GetAgent().IsStamped());
+    }
+    party->ClearMemberStamps();
+    EXPECT_FALSE(leader.GetAgent().IsStamped());
+    EXPECT_FALSE(follower.GetAgent().IsStamped());
+}
+
 TEST_F(PartyFormation, TheFollowStepDropsOldMovesButKeepsOtherCommands)
 {
     Join({0.0f, 0.0f, 0.0f});
