@@ -5,8 +5,10 @@
 #include "base/app/services/ISceneInstance.h"
 #include "base/math/Sphere.h"
 #include "graphics/renderer/Camera.h"
+#include "base/app/services/IBaseObject.h"
 #include "graphics/scene/IRenderableNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -47,6 +49,37 @@ void ICuller::CullNodes(const std::vector<Graphics::IRenderableNode*>& nodes,
     for (Graphics::IRenderableNode* node : nodes)
         if (node && TestNode(*node))
             visible.push_back(node);
+}
+
+void ICuller::CullObjects(const std::vector<Graphics::IBaseObject*>& objects,
+                          std::vector<Graphics::IBaseObject*>& visible)
+{
+    for (Graphics::IBaseObject* object : objects)
+        if (TestObject(object))
+            visible.push_back(object);
+}
+
+bool ICuller::TestObject(Graphics::IBaseObject* object)
+{
+    if (!object)
+        return false;
+    float centre[3] = {};
+    float radius = 0.0f;
+    if (!object->GetBoundingSphere(centre, radius))
+        return true;
+    return TestSphere(Math::Vector3f(centre[0], centre[1], centre[2]), radius);
+}
+
+void ICuller::GrowCollectedBox(const Math::Vector4f (&corners)[8])
+{
+    Math::Vector3f low(corners[0].x, corners[0].y, corners[0].z);
+    Math::Vector3f high = low;
+    for (const Math::Vector4f& corner : corners)
+    {
+        low = Math::Vector3f(std::min(low.x, corner.x), std::min(low.y, corner.y), std::min(low.z, corner.z));
+        high = Math::Vector3f(std::max(high.x, corner.x), std::max(high.y, corner.y), std::max(high.z, corner.z));
+    }
+    m_box.Extend(low, high);
 }
 
 void ICuller::ResetCollectedBox()
@@ -218,6 +251,22 @@ bool CShadowCasterCuller::TestSphere(const Math::Vector3f& centre, float radius)
     if (!SweepTest(centre, radius))
         return false;
     GrowCollectedBox(centre, radius);
+    return true;
+}
+
+bool CShadowCasterCuller::TestObject(Graphics::IBaseObject* object)
+{
+    if (!object)
+        return false;
+    float centre[3] = {};
+    float radius = 0.0f;
+    if (!object->GetBoundingSphere(centre, radius))
+        return true;
+    if (!SweepTest(Math::Vector3f(centre[0], centre[1], centre[2]), radius))
+        return false;
+    Math::Vector4f corners[8];
+    object->GetWorldCorners(corners);
+    GrowCollectedBox(corners);
     return true;
 }
 

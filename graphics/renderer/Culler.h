@@ -11,6 +11,7 @@
 #include "base/math/AABB.h"
 #include "base/math/Plane.h"
 #include "base/math/Vector3f.h"
+#include "base/math/Vector4f.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,7 @@
 
 namespace Graphics
 {
+class IBaseObject;
 class IRenderableNode;
 }
 
@@ -52,6 +54,11 @@ public:
     void CullNodes(const std::vector<Graphics::IRenderableNode*>& nodes,
                    std::vector<Graphics::IRenderableNode*>& visible);
     virtual bool TestNode(Graphics::IRenderableNode& node) = 0;
+    // Appends every object that TestObject accepts, in list order.
+    void CullObjects(const std::vector<Graphics::IBaseObject*>& objects, std::vector<Graphics::IBaseObject*>& visible);
+    // A missing object is refused and one without a bounding sphere accepted; otherwise its sphere
+    // decides.
+    virtual bool TestObject(Graphics::IBaseObject* object);
     // False outside; a NaN or negative radius is outside too.
     virtual bool TestSphere(const Math::Vector3f& centre, float radius) = 0;
 
@@ -62,6 +69,7 @@ protected:
     explicit ICuller(uint32_t kind) : m_kind(kind) {}
     void ResetCollectedBox();
     void GrowCollectedBox(const Math::Vector3f& centre, float radius);
+    void GrowCollectedBox(const Math::Vector4f (&corners)[8]);
 
 private:
     Math::AABB m_box;
@@ -122,6 +130,9 @@ public:
     void Begin(ICameraInternal& camera, const Math::Vector3f& lightDirection);
     // Meshes that cast shadows and cloth, by the sweep test; a caster that passes grows the box.
     bool TestNode(Graphics::IRenderableNode& node) override;
+    // The sweep test on the object's sphere; an object that passes grows the collected box by its
+    // world box rather than by the sphere's cube.
+    bool TestObject(Graphics::IBaseObject* object) override;
     // The sweep test; a sphere that passes grows the collected box by its cube.
     bool TestSphere(const Math::Vector3f& centre, float radius) override;
 

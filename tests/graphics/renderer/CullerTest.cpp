@@ -2,6 +2,7 @@
 // wide one, whose side bound once went negative), random spheres that meet the exact view volume
 // and must never be culled, the node kinds, and the shadow casters' sweep with its limits and box.
 
+#include "base/app/services/IBaseObject.h"
 #include "base/math/Sphere.h"
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/Culler.h"
@@ -214,6 +215,48 @@ TEST(FrustumCuller, NodesAreTestedByTheirKind)
     EXPECT_EQ(visible, (std::vector<Graphics::IRenderableNode*>{&mesh, &terrain}));
 }
 
+// An object with a sphere (or none) and the world box of a unit cube about its centre.
+class BoxObject final : public Graphics::IBaseObject
+{
+public:
+    BoxObject(const Math::Vector3f& centre, float radius, bool hasSphere = true)
+        : m_centre(centre), m_radius(radius), m_hasSphere(hasSphere)
+    {
+    }
+    bool GetBoundingSphere(float* centre, float& radius) override
+    {
+        if (!m_hasSphere)
+            return false;
+        centre[0] = m_centre.x;
+        centre[1] = m_centre.y;
+        centre[2] = m_centre.z;
+        radius = m_radius;
+        return true;
+    }
+    void GetWorldCorners(Math::Vector4f* corners) override
+    {
+        for (int i = 0; i < 8; ++i)
+            corners[i] = Math::Vector4f(m_centre.x + ((i & 1) ? 0.5f : -0.5f), m_centre.y + ((i & 2) ? 0.5f : -0.5f),
+                                        m_centre.z + ((i & 4) ? 0.5f : -0.5f), 1.0f);
+    }
+
+private:
+    Math::Vector3f m_centre;
+    float m_radius;
+    bool m_hasSphere;
+};
+
+TEST(FrustumCuller, ObjectsAreTestedByTheirSphereAndOnesWithoutPass)
+{
+    PerspectiveCamera camera(u"View", false, 1);
+    IGenericMeshFrustumCuller culler;
+    culler.Begin(ViewCamera(camera, kPi / 2, 1.0f, 1.0f, 100.0f));
+    BoxObject ahead({0, 0, -20}, 1.0f), behind({0, 0, 20}, 1.0f), unbounded({0, 0, 500}, 1.0f, false);
+    std::vector<Graphics::IBaseObject*> visible;
+    culler.CullObjects({&behind, &ahead, nullptr, &unbounded}, visible);
+    EXPECT_EQ(visible, (std::vector<Graphics::IBaseObject*>{&ahead, &unbounded}));
+}
+
 TEST(CullerFactory, MakesTheTwoKindsOnly)
 {
     EXPECT_EQ(Renderer::CreateCuller(0)->GetKind(), 0u);
@@ -244,6 +287,18 @@ TEST_F(ShadowCasters, ACasterAboveTheViewIsSweptIntoItAndGrowsTheBox)
     EXPECT_EQ(box.GetMax().y, 41.0f);
     EXPECT_EQ(box.GetMin().z, -21.0f);
     EXPECT_EQ(box.GetMax().x, 1.0f);
+}
+
+TEST_F(ShadowCasters, AnObjectThatCastsIntoTheViewGrowsTheBoxByItsWorldBox)
+{
+    BoxObject caster({0, 40.0f, -20.0f}, 1.0f), far({0, 90.0f, -20.0f}, 1.0f);
+    EXPECT_FALSE(culler.TestObject(&far));
+    EXPECT_FALSE(culler.TestObject(nullptr));
+    EXPECT_TRUE(culler.TestObject(&caster));
+    const Math::AABB& box = culler.GetCollectedBox();
+    EXPECT_EQ(box.GetMin().y, 39.5f) << "the object's box, not the sphere's cube";
+    EXPECT_EQ(box.GetMax().y, 40.5f);
+    EXPECT_EQ(box.GetMax().x, 0.5f);
 }
 
 TEST_F(ShadowCasters, ASweepLongerThanFiftyUnitsOrALightAwayFromTheViewIsRefused)
