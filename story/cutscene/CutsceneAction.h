@@ -54,17 +54,46 @@ public:
 class Cutscene::Actor::ActionPlayAnimation final : public Action
 {
 public:
+    // The time curve's samples per second.
+    static constexpr float TimeCurveStep = 0.033333f;
+
     ActionPlayAnimation(const GFF4StructView& record, Actor* owner);
+    ~ActionPlayAnimation() override;
+    void Run(float frameTime, float localTime) override;
     void Reset() override { finalMotionDone = false; }
+    // The animation time at the local time: rate and offset, or the time curve when it has a scale.
+    float AnimationTime(float localTime) const;
+    // Takes back the root motion this action applied directly (its entry was dropped).
+    void UndoRootMotion();
+    // Keys in the document's lists; a list that does not hold one whole key counts none.
+    uint32_t GetTranslationKeyCount() const { return translationKeys.GetCount() / 4; }
+    uint32_t GetRotationKeyCount() const { return rotationKeys.GetCount() / 5; }
+    uint32_t GetTimeCurveCount() const { return timeCurve.GetCount(); }
+
     YDBase::YDString animationName;
+    YDBase::YDString resourceName;
     float rate = 0.0f;
     float timeOffset = 0.0f;
+    bool resourceFlag = false;
     float timeCurveScale = 0.0f;
+    std::vector<double> eventTimes;
+    std::vector<YDBase::YDString> eventNames;
     bool rootMotion = false;
     bool weightedMotion = false;
     bool motionAtEnd = false;
     bool finalMotionFlag = false;
     bool finalMotionDone = false;
+    Math::Vector3f motionOffset{0.0f, 0.0f, 0.0f};
+    Math::Quaternion motionRotation;
+    // Read in place from the cutscene document; the views clamp their counts to its bytes.
+    GFF4ListView translationKeys;
+    GFF4ListView rotationKeys;
+    GFF4ListView timeCurve;
+
+private:
+    float ListFloat(const GFF4ListView& list, uint32_t index) const;
+    void SampleMotion(float localTime, Math::Vector3f& offset, Math::Quaternion& rotation) const;
+    Math::Vector3f ToActorFrame(const Math::Vector3f& offset) const;
 };
 
 class Cutscene::Actor::ActionMakeActiveCamera final : public Action

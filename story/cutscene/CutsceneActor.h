@@ -158,6 +158,15 @@ public:
     // --- animation layers: the bound creature's model, else the own model, else the appearance model ---
     void PlayAnimationLayer(bool& started, const YDBase::YDString& name, float time, float weight);
     void StopAnimation(const YDBase::YDString& name);
+    bool HasAnimationEntry(const YDBase::YDString& name) const;
+    // Added unless an equal entry is there.
+    void AddAnimationEntry(const AnimationEntry& entry);
+    // Stops every entry whose window does not hold the time, takes back its action's direct root
+    // motion and drops it.
+    void DropFinishedAnimations(float time);
+    // The rotations of the flagged direct motions that replace the weight (negative weight), in
+    // order; the frame root motion is turned into.
+    Math::Quaternion GetRotationOffset() const;
 
     // --- transforms ---
     Math::Vector3f GetPosition() const { return m_position; }
