@@ -227,7 +227,12 @@ public:
 class Cutscene::Actor::ActionChangeVisibility final : public Action
 {
 public:
-    using Action::Action;
+    ActionChangeVisibility(const GFF4StructView& record, Actor* owner);
+    // The actor is left as its bound object shows itself, or shown when it has none.
+    ~ActionChangeVisibility() override;
+    void Run(float frameTime, float localTime) override;
+    void Reset() override;
+    bool visible = false;
 };
 
 class Cutscene::Actor::ActionLightRadius final : public Action
@@ -299,7 +304,13 @@ public:
 class Cutscene::Actor::ActionSetGore final : public Action
 {
 public:
-    using Action::Action;
+    ActionSetGore(const GFF4StructView& record, Actor* owner);
+    void Run(float frameTime, float localTime) override;
+    void Reset() override;
+    float goreLevel = 0.0f;
+
+private:
+    void Apply(float level);
 };
 
 class Cutscene::Actor::ActionSetFog final : public Action

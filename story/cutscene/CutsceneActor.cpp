@@ -607,6 +607,51 @@ void Cutscene::Actor::StopAnimation(const YDBase::YDString& name)
         model->StopAnimation(m_cutscene->GetEnvironment().GetAnimationId(name));
 }
 
+void Cutscene::Actor::SetVisible(bool visible)
+{
+    IAnimatedModel* model = GetAnimatedModel();
+    if (!model)
+        return;
+    // A parent carries its children's models along in the scene: it is only flagged.
+    for (const auto& other : m_cutscene->GetActors())
+        if (other->GetAttachToId() == m_id)
+        {
+            if (visible == !model->IsHidden())
+                return;
+            model->SetHidden(!visible);
+            return;
+        }
+    Environment& env = m_cutscene->GetEnvironment();
+    if (!env.GetScene())
+        return;
+    if (m_boundObject != InvalidObjectId && env.GetObjectType(m_boundObject) != 0)
+    {
+        const bool shown = env.IsObjectVisible(m_boundObject);
+        if (!m_objectVisibilitySaved)
+        {
+            m_objectOwnVisibility = shown;
+            m_objectVisibilitySaved = true;
+        }
+        if (shown != visible)
+            env.SetObjectVisible(m_boundObject, visible);
+        return;
+    }
+    if (visible != m_hiddenFromScene)
+        return;
+    if (visible)
+        env.AddToScene(*model);
+    else
+        env.RemoveFromScene(*model);
+    m_hiddenFromScene = !visible;
+}
+
+bool Cutscene::Actor::GetObjectOwnVisibility() const
+{
+    if (m_objectVisibilitySaved)
+        return m_objectOwnVisibility;
+    return m_boundObject == InvalidObjectId || m_cutscene->GetEnvironment().IsObjectVisible(m_boundObject);
+}
+
 bool Cutscene::Actor::HasAnimationEntry(const YDBase::YDString& name) const
 {
     return std::any_of(m_animationEntries.begin(), m_animationEntries.end(),

@@ -16,6 +16,8 @@
 #include "world/areas/CCParty.h"
 #include "world/objects/AnimatedModelFactory.h"
 #include "world/objects/CCObject.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 #include "world/objects/IAnimatedModel.h"
 #include "base/app/services/ISystems.h"
 #include "client/IGameModeController.h"
@@ -356,5 +358,29 @@ bool Cutscene::Environment::GetPartyLeaderHeight(float& height)
         return false;
     height = h;
     return true;
+}
+
+bool Cutscene::Environment::SetCreatureGore(ObjectId object, float level)
+{
+    CCCreature* creature = dynamic_cast<CCCreature*>(PlacedObject(object));
+    CAppearance* appearance = creature ? creature->GetAppearance() : nullptr;
+    if (!appearance)
+        return false;
+    appearance->SetGoreLevel(level);
+    creature->ApplyAppearanceToModel(*appearance);
+    return true;
+}
+
+bool Cutscene::Environment::IsObjectVisible(ObjectId object)
+{
+    CCObject* placed = PlacedObject(object);
+    IAnimatedModel* model = placed ? placed->GetModelForEffects() : nullptr;
+    return !model || !model->IsHidden();
+}
+
+void Cutscene::Environment::SetObjectVisible(ObjectId object, bool visible)
+{
+    if (CCObject* placed = PlacedObject(object))
+        placed->SetVisible(!visible);
 }
 }

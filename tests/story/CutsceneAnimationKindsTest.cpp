@@ -169,3 +169,46 @@ TEST_F(CutsceneAnimationKinds, DamagedKeyListsGiveNoKeys)
     EXPECT_NEAR(b.GetLocalPosition().x, before.x, 1e-6f);
 }
 }
+
+namespace CutsceneAnimationKindsTests
+{
+constexpr uint8_t ChangeVisibilityType = 32;
+constexpr uint8_t SetGoreType = 45;
+
+TEST_F(CutsceneAnimationKinds, GoreIsClampedOntoTheBoundCreatureAndClearedByReset)
+{
+    const std::vector<std::pair<float, float>> cases = {{1.7f, 1.0f}, {-0.5f, 0.0f}, {0.4f, 0.4f}};
+    for (const auto& [level, applied] : cases)
+    {
+        Fixtures::CutsceneActionSpec gore = Action(SetGoreType, 0.0f, 1.0f);
+        gore.gore = level;
+        Cutscene::Actor& a = Load({gore});
+        cutscene->BindActorById(1, ConversationTestWorld::Morra, true);
+        a.GetActions()[0]->Run(0.033f, 0.0f);
+        EXPECT_FLOAT_EQ(world.gore[ConversationTestWorld::Morra], applied) << level;
+        a.GetActions()[0]->Reset();
+        EXPECT_FLOAT_EQ(world.gore[ConversationTestWorld::Morra], 0.0f);
+    }
+}
+
+TEST_F(CutsceneAnimationKinds, HiddenActorsAreShownAgainWhenTheCutsceneGoes)
+{
+    Fixtures::CutsceneActionSpec hide = Action(ChangeVisibilityType, 0.0f, 1.0f);
+    Cutscene::Actor& own = Load({hide});
+    const int32_t removes = world.sceneRemoves;
+    const int32_t adds = world.sceneAdds;
+    own.GetActions()[0]->Run(0.033f, 0.0f);
+    own.GetActions()[0]->Run(0.033f, 0.5f);
+    EXPECT_EQ(world.sceneRemoves, removes + 1);
+    own.GetActions()[0]->Reset();
+    EXPECT_EQ(world.sceneAdds, adds + 1);
+
+    Cutscene::Actor& bound = Load({hide});
+    cutscene->BindActorById(1, ConversationTestWorld::Morra, true);
+    bound.GetActions()[0]->Run(0.033f, 0.0f);
+    EXPECT_TRUE(world.Has("hide object " + std::to_string(ConversationTestWorld::Morra)));
+    EXPECT_FALSE(world.Has("show object " + std::to_string(ConversationTestWorld::Morra)));
+    cutscene.reset();
+    EXPECT_TRUE(world.Has("show object " + std::to_string(ConversationTestWorld::Morra)));
+}
+}

@@ -111,6 +111,20 @@ struct PlaybackWorld : World
     void SetObjectEnabled(ObjectId object, bool) override { journal.push_back("enable " + std::to_string(object)); }
     void SetEmitterRunSwitch(bool on) override { journal.push_back(std::string("emitters ") + (on ? "run" : "stop")); }
     void ClearFogOverride() override { journal.push_back("fog override cleared"); }
+    // Gore and visibility of bound objects: every object is a creature with a record.
+    std::map<ObjectId, float> gore;
+    std::map<ObjectId, bool> visible;
+    bool SetCreatureGore(ObjectId object, float level) override
+    {
+        gore[object] = level;
+        return true;
+    }
+    bool IsObjectVisible(ObjectId object) override { return !visible.contains(object) || visible[object]; }
+    void SetObjectVisible(ObjectId object, bool shown) override
+    {
+        journal.push_back((shown ? "show object " : "hide object ") + std::to_string(object));
+        visible[object] = shown;
+    }
     bool SetFrameBufferEffectSwitch(bool on) override
     {
         journal.push_back(std::string("effects ") + (on ? "on" : "off"));
