@@ -282,8 +282,20 @@ public:
 class Cutscene::Actor::ActionPlayMovie final : public Action
 {
 public:
-    using Action::Action;
+    // Played beside every movie so that the other sounds make way.
+    static constexpr const char16_t* DuckingEvent = u"audio_categories/ducking/OnMovie";
+
+    ActionPlayMovie(const GFF4StructView& record, Actor* owner);
+    void Run(float frameTime, float localTime) override;
+    void Reset() override;
+    void Stop() override;
     bool IsMedia() const override { return true; }
+    // Only a plain name is a movie of the resource sources; anything that names a drive, a
+    // category or a folder is refused.
+    static bool IsPlainMovieName(const YDBase::YDString& name);
+    // Empty when the record's name was refused.
+    YDBase::YDString movieName;
+    bool playing = false;
 };
 
 class Cutscene::Actor::ActionAutoAdjustHeight final : public Action

@@ -22,6 +22,7 @@
 #include "base/app/services/ISystems.h"
 #include "client/IGameModeController.h"
 #include "client/ILodRecycler.h"
+#include "gamemodes/GameModeMovie.h"
 #include "gamemodes/InterfaceServices.h"
 #include "resources/manager/Resource.h"
 #include "world/areas/AreaMusic.h"
@@ -382,5 +383,31 @@ void Cutscene::Environment::SetObjectVisible(ObjectId object, bool visible)
 {
     if (CCObject* placed = PlacedObject(object))
         placed->SetVisible(!visible);
+}
+
+void Cutscene::Environment::PlayMovie(const YDBase::YDString& movie)
+{
+    Ydrin::IGraphicsInternal* graphics = Ydrin::GetAppServices().graphics;
+    YDBase::YDString path;
+    if (graphics && GameModeMovie::ResolveMoviePath(movie, path))
+        graphics->PlayMovie(path);
+}
+
+void Cutscene::Environment::StopMovie()
+{
+    if (Ydrin::IGraphicsInternal* graphics = Ydrin::GetAppServices().graphics)
+        graphics->StopMovie();
+}
+
+void Cutscene::Environment::PlaySoundEvent(const YDBase::YDString& event)
+{
+    if (Ydrin::IAudioDirector* audio = Ydrin::GetAppServices().audio)
+        audio->PlaySound(event);
+}
+
+void Cutscene::Environment::StopSoundEvent(const YDBase::YDString& event)
+{
+    if (Ydrin::IAudioDirector* audio = Ydrin::GetAppServices().audio)
+        audio->StopSoundsByName(event);
 }
 }

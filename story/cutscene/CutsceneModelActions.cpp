@@ -1,6 +1,8 @@
-// The kinds that show or hide an actor and set its gore level.
+// The kinds that show or hide an actor, set its gore level and play a movie.
 
 #include "story/cutscene/CutsceneAction.h"
+
+#include "base/log/Log.h"
 
 #include <algorithm>
 
@@ -54,5 +56,71 @@ void Cutscene::Actor::ActionSetGore::Apply(float level)
     const ObjectId bound = owner->GetBoundObject();
     if (bound != InvalidObjectId)
         owner->GetCutscene()->GetEnvironment().SetCreatureGore(bound, clamped);
+}
+}
+
+namespace YD
+{
+// --- movies ---
+
+bool Cutscene::Actor::ActionPlayMovie::IsPlainMovieName(const YDBase::YDString& name)
+{
+    return !name.IsEmpty() && name.FindFirstOf(u":/\\") < 0 && name.Find(u"..") < 0;
+}
+
+Cutscene::Actor::ActionPlayMovie::ActionPlayMovie(const GFF4StructView& record, Actor* owner_)
+    : Action(record, owner_)
+{
+    const YDBase::YDString name = record.GetStringByLabel(5740, {});
+    if (name.IsEmpty())
+        return;
+    if (!IsPlainMovieName(name))
+    {
+        QM_LOG(Error, u"Cutscene movie %ls is not a plain movie name; it is not played", name.c_str());
+        return;
+    }
+    movieName = name;
+    if (movieName.Find(u'.') < 0)
+        movieName = movieName + YDBase::YDString(u".bik");
+    if (owner)
+        owner->GetCutscene()->GetEnvironment().PreloadMovie(movieName);
+}
+
+void Cutscene::Actor::ActionPlayMovie::Run(float frameTime, float t)
+{
+    if (movieName.IsEmpty())
+        return;
+    Environment& env = owner->GetCutscene()->GetEnvironment();
+    if (playing && t >= end - start)
+    {
+        Stop();
+        return;
+    }
+    // Only the step that opens the window starts it: a skip into the window leaves it silent.
+    if (!playing && t < 0.001f && t - frameTime <= 0.0f)
+    {
+        env.PlayMovie(movieName);
+        env.PlaySoundEvent(YDBase::YDString(DuckingEvent));
+        playing = true;
+    }
+    env.SetMovieTime(t);
+}
+
+void Cutscene::Actor::ActionPlayMovie::Stop()
+{
+    if (movieName.IsEmpty())
+        return;
+    Environment& env = owner->GetCutscene()->GetEnvironment();
+    env.StopMovie();
+    env.StopSoundEvent(YDBase::YDString(DuckingEvent));
+    playing = false;
+}
+
+void Cutscene::Actor::ActionPlayMovie::Reset()
+{
+    if (movieName.IsEmpty())
+        return;
+    Stop();
+    owner->GetCutscene()->GetEnvironment().CloseMovies();
 }
 }

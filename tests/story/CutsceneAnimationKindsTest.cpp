@@ -212,3 +212,47 @@ TEST_F(CutsceneAnimationKinds, HiddenActorsAreShownAgainWhenTheCutsceneGoes)
     EXPECT_TRUE(world.Has("show object " + std::to_string(ConversationTestWorld::Morra)));
 }
 }
+
+namespace CutsceneAnimationKindsTests
+{
+constexpr uint8_t PlayMovieType = 42;
+const std::string Ducking = "audio_categories/ducking/OnMovie";
+
+TEST_F(CutsceneAnimationKinds, AMoviePlaysWithDuckingFromItsFirstStepAndStopsAtTheWindowsEnd)
+{
+    Fixtures::CutsceneActionSpec movie = Action(PlayMovieType, 0.0f, 2.0f);
+    movie.movie = "intro";
+    Cutscene::Actor& a = Load({movie});
+    Cutscene::Actor::Action& action = *a.GetActions()[0];
+    EXPECT_TRUE(world.Has("preload intro.bik"));
+    action.Run(0.033f, 0.0f);
+    action.Run(0.033f, 1.0f);
+    EXPECT_EQ(world.Count("play intro.bik"), 1u);
+    EXPECT_TRUE(world.Has("sound " + Ducking));
+    action.Run(0.033f, 2.0f);
+    EXPECT_TRUE(world.Has("stop movie"));
+    EXPECT_TRUE(world.Has("stop sound " + Ducking));
+
+    // A step that starts inside the window (after a skip) does not start it.
+    world.journal.clear();
+    action.Stop();
+    action.Run(0.033f, 0.5f);
+    EXPECT_FALSE(world.Has("play intro.bik"));
+}
+
+TEST_F(CutsceneAnimationKinds, MovieNamesThatLeaveTheSourcesAreRefused)
+{
+    for (const char* name : {"C:x.bik", "../x.bik", "..\\x.bik", "movies/x.bik"})
+    {
+        world.journal.clear();
+        Fixtures::CutsceneActionSpec movie = Action(PlayMovieType, 0.0f, 2.0f);
+        movie.movie = name;
+        Cutscene::Actor& a = Load({movie});
+        a.GetActions()[0]->Run(0.033f, 0.0f);
+        a.GetActions()[0]->Reset();
+        for (const std::string& line : world.journal)
+            EXPECT_TRUE(line.rfind("play", 0) != 0 && line.rfind("preload", 0) != 0 && line != "stop movie")
+                << name << ": " << line;
+    }
+}
+}

@@ -119,6 +119,13 @@ struct PlaybackWorld : World
         gore[object] = level;
         return true;
     }
+    // The movie player and sound events by name.
+    void PreloadMovie(const YDBase::YDString& movie) override { journal.push_back("preload " + Narrow(movie)); }
+    void PlayMovie(const YDBase::YDString& movie) override { journal.push_back("play " + Narrow(movie)); }
+    void StopMovie() override { journal.push_back("stop movie"); }
+    void CloseMovies() override { journal.push_back("close movies"); }
+    void PlaySoundEvent(const YDBase::YDString& event) override { journal.push_back("sound " + Narrow(event)); }
+    void StopSoundEvent(const YDBase::YDString& event) override { journal.push_back("stop sound " + Narrow(event)); }
     bool IsObjectVisible(ObjectId object) override { return !visible.contains(object) || visible[object]; }
     void SetObjectVisible(ObjectId object, bool shown) override
     {
