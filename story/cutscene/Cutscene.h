@@ -240,6 +240,8 @@ public:
         // The run switch of the scene's emitter manager of kind 1, refreshed after the change.
         virtual void SetEmitterRunSwitch(bool /*on*/) {}
         virtual void ClearFogOverride() {}
+        // The scene's fog override, replacing the area environment's colour and three values.
+        virtual void SetFogOverride(const Math::Vector3f& /*color*/, const float (& /*parameters*/)[3]) {}
         // The graphics front end's movie player (a plain movie name with its extension), and
         // sound events played and stopped by name.
         virtual void PreloadMovie(const YDBase::YDString& /*movie*/) {}

@@ -328,7 +328,13 @@ private:
 class Cutscene::Actor::ActionSetFog final : public Action
 {
 public:
-    using Action::Action;
+    ActionSetFog(const GFF4StructView& record, Actor* owner);
+    void Run(float frameTime, float localTime) override;
+    void Reset() override;
+    bool enabled = false;
+    Math::Vector3f fogColor{0.0f, 0.0f, 0.0f};
+    // In the order of the area environment's values they stand in for.
+    float fogParameters[3] = {0.0f, 0.0f, 0.0f};
 };
 
 // Registers its start as a skip point of the cutscene.

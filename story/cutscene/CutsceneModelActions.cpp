@@ -124,3 +124,30 @@ void Cutscene::Actor::ActionPlayMovie::Reset()
     owner->GetCutscene()->GetEnvironment().CloseMovies();
 }
 }
+
+namespace YD
+{
+// --- fog ---
+
+Cutscene::Actor::ActionSetFog::ActionSetFog(const GFF4StructView& record, Actor* owner_) : Action(record, owner_)
+{
+    enabled = record.GetUInt8ByLabel(3168, 0) != 0;
+    fogColor = record.GetVector3ByLabel(22529, fogColor);
+    for (uint32_t i = 0; i < 3; ++i)
+        fogParameters[i] = record.GetFloatByLabel(22530 + i, 0.0f);
+}
+
+void Cutscene::Actor::ActionSetFog::Run(float, float)
+{
+    Environment& env = owner->GetCutscene()->GetEnvironment();
+    if (enabled)
+        env.SetFogOverride(fogColor, fogParameters);
+    else
+        env.ClearFogOverride();
+}
+
+void Cutscene::Actor::ActionSetFog::Reset()
+{
+    owner->GetCutscene()->GetEnvironment().ClearFogOverride();
+}
+}

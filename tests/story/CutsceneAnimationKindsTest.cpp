@@ -256,3 +256,23 @@ TEST_F(CutsceneAnimationKinds, MovieNamesThatLeaveTheSourcesAreRefused)
     }
 }
 }
+
+namespace CutsceneAnimationKindsTests
+{
+constexpr uint8_t SetFogType = 46;
+
+TEST_F(CutsceneAnimationKinds, FogIsOverriddenUntilAnActionSwitchesItOffOrAReset)
+{
+    Fixtures::CutsceneActionSpec on = Action(SetFogType, 0.0f, 1.0f);
+    on.fog = true;
+    on.fogNear = 12.0f;
+    Cutscene::Actor& a = Load({on, Action(SetFogType, 1.0f, 2.0f)});
+    a.GetActions()[0]->Run(0.033f, 0.0f);
+    EXPECT_EQ(world.journal.back(), "fog override 12");
+    a.GetActions()[1]->Run(0.033f, 0.0f);
+    EXPECT_EQ(world.journal.back(), "fog override cleared");
+    world.journal.clear();
+    a.GetActions()[0]->Reset();
+    EXPECT_EQ(world.journal, std::vector<std::string>{"fog override cleared"});
+}
+}

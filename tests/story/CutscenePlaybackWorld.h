@@ -111,6 +111,10 @@ struct PlaybackWorld : World
     void SetObjectEnabled(ObjectId object, bool) override { journal.push_back("enable " + std::to_string(object)); }
     void SetEmitterRunSwitch(bool on) override { journal.push_back(std::string("emitters ") + (on ? "run" : "stop")); }
     void ClearFogOverride() override { journal.push_back("fog override cleared"); }
+    void SetFogOverride(const Math::Vector3f&, const float (&parameters)[3]) override
+    {
+        journal.push_back("fog override " + std::to_string(static_cast<int>(parameters[0])));
+    }
     // Gore and visibility of bound objects: every object is a creature with a record.
     std::map<ObjectId, float> gore;
     std::map<ObjectId, bool> visible;
