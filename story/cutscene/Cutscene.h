@@ -240,6 +240,23 @@ public:
         // The run switch of the scene's emitter manager of kind 1, refreshed after the change.
         virtual void SetEmitterRunSwitch(bool /*on*/) {}
         virtual void ClearFogOverride() {}
+        // The scene's fog override, replacing the area environment's colour and three values.
+        virtual void SetFogOverride(const Math::Vector3f& /*color*/, const float (& /*parameters*/)[3]) {}
+        // The graphics front end's movie player (a plain movie name with its extension), and
+        // sound events played and stopped by name.
+        virtual void PreloadMovie(const YDBase::YDString& /*movie*/) {}
+        virtual void PlayMovie(const YDBase::YDString& movie);
+        virtual void StopMovie();
+        virtual void SetMovieTime(float /*seconds*/) {}
+        virtual void CloseMovies() {}
+        virtual void PlaySoundEvent(const YDBase::YDString& event);
+        virtual void StopSoundEvent(const YDBase::YDString& event);
+        // A bound creature's gore level on its appearance record (already clamped), applied to its
+        // model; false when the object is no creature with a record.
+        virtual bool SetCreatureGore(ObjectId object, float level);
+        // A bound object's own visibility, and the cutscene showing or hiding it.
+        virtual bool IsObjectVisible(ObjectId object);
+        virtual void SetObjectVisible(ObjectId object, bool visible);
         // Hands the movie (name with ".bik") to the movie mode.
         virtual void QueueMovie(const YDBase::YDString& movie);
         virtual void ShowScreen(int32_t screen);

@@ -2,6 +2,9 @@
 
 #include "story/StoryGffLists.h"
 #include "story/cutscene/CutsceneCurve.h"
+#include "resources/gff4/GFF4Types.h"
+
+#include <cstring>
 
 namespace YD
 {
@@ -46,6 +49,22 @@ Cutscene::Actor::ActionPlayAnimation::ActionPlayAnimation(const GFF4StructView& 
     weightedMotion = record.GetUInt8ByLabel(5410, 0) != 0;
     motionAtEnd = record.GetUInt8ByLabel(5411, 0) != 0;
     finalMotionFlag = record.GetUInt8ByLabel(5413, 0) != 0;
+    // Only a list of floats is a key list; anything else under the label counts as absent.
+    const auto floats = [&record](uint32_t label) {
+        GFF4ListView list = record.GetListByLabel(label);
+        if (list.IsEmpty() || list.GetElementType() != GFF4::Float)
+            return GFF4ListView();
+        // A count that runs past the document's end marks a damaged list, not a shorter one.
+        const size_t at = static_cast<size_t>(list.GetAddress() - record.GetBuffer());
+        uint32_t stored = 0;
+        if (at + 4 > record.GetLength())
+            return GFF4ListView();
+        std::memcpy(&stored, list.GetAddress(), 4);
+        return stored == list.GetCount() ? list : GFF4ListView();
+    };
+    translationKeys = floats(5408);
+    rotationKeys = floats(5409);
+    timeCurve = floats(5412);
 }
 
 Cutscene::Actor::ActionMakeActiveCamera::ActionMakeActiveCamera(const GFF4StructView& record, Actor* owner_)

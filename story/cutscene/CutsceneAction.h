@@ -54,17 +54,46 @@ public:
 class Cutscene::Actor::ActionPlayAnimation final : public Action
 {
 public:
+    // The time curve's samples per second.
+    static constexpr float TimeCurveStep = 0.033333f;
+
     ActionPlayAnimation(const GFF4StructView& record, Actor* owner);
+    ~ActionPlayAnimation() override;
+    void Run(float frameTime, float localTime) override;
     void Reset() override { finalMotionDone = false; }
+    // The animation time at the local time: rate and offset, or the time curve when it has a scale.
+    float AnimationTime(float localTime) const;
+    // Takes back the root motion this action applied directly (its entry was dropped).
+    void UndoRootMotion();
+    // Keys in the document's lists; a list that does not hold one whole key counts none.
+    uint32_t GetTranslationKeyCount() const { return translationKeys.GetCount() / 4; }
+    uint32_t GetRotationKeyCount() const { return rotationKeys.GetCount() / 5; }
+    uint32_t GetTimeCurveCount() const { return timeCurve.GetCount(); }
+
     YDBase::YDString animationName;
+    YDBase::YDString resourceName;
     float rate = 0.0f;
     float timeOffset = 0.0f;
+    bool resourceFlag = false;
     float timeCurveScale = 0.0f;
+    std::vector<double> eventTimes;
+    std::vector<YDBase::YDString> eventNames;
     bool rootMotion = false;
     bool weightedMotion = false;
     bool motionAtEnd = false;
     bool finalMotionFlag = false;
     bool finalMotionDone = false;
+    Math::Vector3f motionOffset{0.0f, 0.0f, 0.0f};
+    Math::Quaternion motionRotation;
+    // Read in place from the cutscene document; the views clamp their counts to its bytes.
+    GFF4ListView translationKeys;
+    GFF4ListView rotationKeys;
+    GFF4ListView timeCurve;
+
+private:
+    float ListFloat(const GFF4ListView& list, uint32_t index) const;
+    void SampleMotion(float localTime, Math::Vector3f& offset, Math::Quaternion& rotation) const;
+    Math::Vector3f ToActorFrame(const Math::Vector3f& offset) const;
 };
 
 class Cutscene::Actor::ActionMakeActiveCamera final : public Action
@@ -198,7 +227,12 @@ public:
 class Cutscene::Actor::ActionChangeVisibility final : public Action
 {
 public:
-    using Action::Action;
+    ActionChangeVisibility(const GFF4StructView& record, Actor* owner);
+    // The actor is left as its bound object shows itself, or shown when it has none.
+    ~ActionChangeVisibility() override;
+    void Run(float frameTime, float localTime) override;
+    void Reset() override;
+    bool visible = false;
 };
 
 class Cutscene::Actor::ActionLightRadius final : public Action
@@ -248,8 +282,20 @@ public:
 class Cutscene::Actor::ActionPlayMovie final : public Action
 {
 public:
-    using Action::Action;
+    // Played beside every movie so that the other sounds make way.
+    static constexpr const char16_t* DuckingEvent = u"audio_categories/ducking/OnMovie";
+
+    ActionPlayMovie(const GFF4StructView& record, Actor* owner);
+    void Run(float frameTime, float localTime) override;
+    void Reset() override;
+    void Stop() override;
     bool IsMedia() const override { return true; }
+    // Only a plain name is a movie of the resource sources; anything that names a drive, a
+    // category or a folder is refused.
+    static bool IsPlainMovieName(const YDBase::YDString& name);
+    // Empty when the record's name was refused.
+    YDBase::YDString movieName;
+    bool playing = false;
 };
 
 class Cutscene::Actor::ActionAutoAdjustHeight final : public Action
@@ -270,13 +316,25 @@ public:
 class Cutscene::Actor::ActionSetGore final : public Action
 {
 public:
-    using Action::Action;
+    ActionSetGore(const GFF4StructView& record, Actor* owner);
+    void Run(float frameTime, float localTime) override;
+    void Reset() override;
+    float goreLevel = 0.0f;
+
+private:
+    void Apply(float level);
 };
 
 class Cutscene::Actor::ActionSetFog final : public Action
 {
 public:
-    using Action::Action;
+    ActionSetFog(const GFF4StructView& record, Actor* owner);
+    void Run(float frameTime, float localTime) override;
+    void Reset() override;
+    bool enabled = false;
+    Math::Vector3f fogColor{0.0f, 0.0f, 0.0f};
+    // In the order of the area environment's values they stand in for.
+    float fogParameters[3] = {0.0f, 0.0f, 0.0f};
 };
 
 // Registers its start as a skip point of the cutscene.

@@ -531,14 +531,7 @@ void Cutscene::Actor::UpdatePose(float time)
         if (m_transitionLength == 0.0f)
             m_transitionName = YDBase::YDString();
     }
-    for (size_t i = m_animationEntries.size(); i-- > 0;)
-    {
-        const AnimationEntry entry = m_animationEntries[i];
-        if (time >= entry.start && time < entry.end)
-            continue;
-        StopAnimation(entry.name);
-        m_animationEntries.erase(m_animationEntries.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    DropFinishedAnimations(time);
     const float w = std::max(0.0f, 1.0f - m_otherLayerWeight);
     const bool hasPrevious = m_previousPose != -1 && !m_previousPoseName.IsEmpty();
     if (hasPrevious && time < m_poseStart)
@@ -612,6 +605,92 @@ void Cutscene::Actor::StopAnimation(const YDBase::YDString& name)
     IAnimatedModel* model = GetAnimatedModel();
     if (model && !name.IsEmpty())
         model->StopAnimation(m_cutscene->GetEnvironment().GetAnimationId(name));
+}
+
+void Cutscene::Actor::SetVisible(bool visible)
+{
+    IAnimatedModel* model = GetAnimatedModel();
+    if (!model)
+        return;
+    // A parent carries its children's models along in the scene: it is only flagged.
+    for (const auto& other : m_cutscene->GetActors())
+        if (other->GetAttachToId() == m_id)
+        {
+            if (visible == !model->IsHidden())
+                return;
+            model->SetHidden(!visible);
+            return;
+        }
+    Environment& env = m_cutscene->GetEnvironment();
+    if (!env.GetScene())
+        return;
+    if (m_boundObject != InvalidObjectId && env.GetObjectType(m_boundObject) != 0)
+    {
+        const bool shown = env.IsObjectVisible(m_boundObject);
+        if (!m_objectVisibilitySaved)
+        {
+            m_objectOwnVisibility = shown;
+            m_objectVisibilitySaved = true;
+        }
+        if (shown != visible)
+            env.SetObjectVisible(m_boundObject, visible);
+        return;
+    }
+    if (visible != m_hiddenFromScene)
+        return;
+    if (visible)
+        env.AddToScene(*model);
+    else
+        env.RemoveFromScene(*model);
+    m_hiddenFromScene = !visible;
+}
+
+bool Cutscene::Actor::GetObjectOwnVisibility() const
+{
+    if (m_objectVisibilitySaved)
+        return m_objectOwnVisibility;
+    return m_boundObject == InvalidObjectId || m_cutscene->GetEnvironment().IsObjectVisible(m_boundObject);
+}
+
+bool Cutscene::Actor::HasAnimationEntry(const YDBase::YDString& name) const
+{
+    return std::any_of(m_animationEntries.begin(), m_animationEntries.end(),
+                       [&name](const AnimationEntry& e) { return e.name == name; });
+}
+
+void Cutscene::Actor::AddAnimationEntry(const AnimationEntry& entry)
+{
+    for (const AnimationEntry& e : m_animationEntries)
+        if (e.name == entry.name && e.start == entry.start && e.end == entry.end && e.owner == entry.owner)
+            return;
+    m_animationEntries.push_back(entry);
+}
+
+void Cutscene::Actor::DropFinishedAnimations(float time)
+{
+    // In order, as the layers were started; the entries before keep their places.
+    for (size_t i = 0; i < m_animationEntries.size();)
+    {
+        const AnimationEntry entry = m_animationEntries[i];
+        if (time >= entry.start && time < entry.end)
+        {
+            ++i;
+            continue;
+        }
+        StopAnimation(entry.name);
+        if (entry.owner && entry.owner->type == PlayAnimationType)
+            static_cast<ActionPlayAnimation*>(entry.owner)->UndoRootMotion();
+        m_animationEntries.erase(m_animationEntries.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+Math::Quaternion Cutscene::Actor::GetRotationOffset() const
+{
+    Math::Quaternion rotation;
+    for (const Motion& motion : m_directMotion)
+        if (motion.flags != 0 && motion.weight < 0.0f)
+            rotation = Math::QuaternionMultiply(rotation, motion.rotation);
+    return rotation;
 }
 
 // --- motion ---

@@ -158,6 +158,21 @@ public:
     // --- animation layers: the bound creature's model, else the own model, else the appearance model ---
     void PlayAnimationLayer(bool& started, const YDBase::YDString& name, float time, float weight);
     void StopAnimation(const YDBase::YDString& name);
+    // Shows or hides the actor: a parent's model by its own flag, a bound object through the
+    // game, a model of the cutscene by taking it out of the scene and back.
+    void SetVisible(bool visible);
+    // The bound object's visibility as it was before the cutscene first changed it; true for an
+    // actor bound to nothing.
+    bool GetObjectOwnVisibility() const;
+    bool HasAnimationEntry(const YDBase::YDString& name) const;
+    // Added unless an equal entry is there.
+    void AddAnimationEntry(const AnimationEntry& entry);
+    // Stops every entry whose window does not hold the time, takes back its action's direct root
+    // motion and drops it.
+    void DropFinishedAnimations(float time);
+    // The rotations of the flagged direct motions that replace the weight (negative weight), in
+    // order; the frame root motion is turned into.
+    Math::Quaternion GetRotationOffset() const;
 
     // --- transforms ---
     Math::Vector3f GetPosition() const { return m_position; }
@@ -275,6 +290,10 @@ private:
     bool m_lookMarked = false;
     bool m_lookReset = false;
     bool m_prepared = false;
+    // The actor's own model was taken out of the scene by a visibility action.
+    bool m_hiddenFromScene = false;
+    bool m_objectVisibilitySaved = false;
+    bool m_objectOwnVisibility = true;
     bool m_bound = false;
     ObjectId m_placeable = InvalidObjectId;
     ObjectId m_boundObject = InvalidObjectId;

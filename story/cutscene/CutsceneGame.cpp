@@ -16,10 +16,13 @@
 #include "world/areas/CCParty.h"
 #include "world/objects/AnimatedModelFactory.h"
 #include "world/objects/CCObject.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 #include "world/objects/IAnimatedModel.h"
 #include "base/app/services/ISystems.h"
 #include "client/IGameModeController.h"
 #include "client/ILodRecycler.h"
+#include "gamemodes/GameModeMovie.h"
 #include "gamemodes/InterfaceServices.h"
 #include "resources/manager/Resource.h"
 #include "world/areas/AreaMusic.h"
@@ -356,5 +359,55 @@ bool Cutscene::Environment::GetPartyLeaderHeight(float& height)
         return false;
     height = h;
     return true;
+}
+
+bool Cutscene::Environment::SetCreatureGore(ObjectId object, float level)
+{
+    CCCreature* creature = dynamic_cast<CCCreature*>(PlacedObject(object));
+    CAppearance* appearance = creature ? creature->GetAppearance() : nullptr;
+    if (!appearance)
+        return false;
+    appearance->SetGoreLevel(level);
+    creature->ApplyAppearanceToModel(*appearance);
+    return true;
+}
+
+bool Cutscene::Environment::IsObjectVisible(ObjectId object)
+{
+    CCObject* placed = PlacedObject(object);
+    IAnimatedModel* model = placed ? placed->GetModelForEffects() : nullptr;
+    return !model || !model->IsHidden();
+}
+
+void Cutscene::Environment::SetObjectVisible(ObjectId object, bool visible)
+{
+    if (CCObject* placed = PlacedObject(object))
+        placed->SetVisible(!visible);
+}
+
+void Cutscene::Environment::PlayMovie(const YDBase::YDString& movie)
+{
+    Ydrin::IGraphicsInternal* graphics = Ydrin::GetAppServices().graphics;
+    YDBase::YDString path;
+    if (graphics && GameModeMovie::ResolveMoviePath(movie, path))
+        graphics->PlayMovie(path);
+}
+
+void Cutscene::Environment::StopMovie()
+{
+    if (Ydrin::IGraphicsInternal* graphics = Ydrin::GetAppServices().graphics)
+        graphics->StopMovie();
+}
+
+void Cutscene::Environment::PlaySoundEvent(const YDBase::YDString& event)
+{
+    if (Ydrin::IAudioDirector* audio = Ydrin::GetAppServices().audio)
+        audio->PlaySound(event);
+}
+
+void Cutscene::Environment::StopSoundEvent(const YDBase::YDString& event)
+{
+    if (Ydrin::IAudioDirector* audio = Ydrin::GetAppServices().audio)
+        audio->StopSoundsByName(event);
 }
 }

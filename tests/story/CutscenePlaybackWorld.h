@@ -111,6 +111,31 @@ struct PlaybackWorld : World
     void SetObjectEnabled(ObjectId object, bool) override { journal.push_back("enable " + std::to_string(object)); }
     void SetEmitterRunSwitch(bool on) override { journal.push_back(std::string("emitters ") + (on ? "run" : "stop")); }
     void ClearFogOverride() override { journal.push_back("fog override cleared"); }
+    void SetFogOverride(const Math::Vector3f&, const float (&parameters)[3]) override
+    {
+        journal.push_back("fog override " + std::to_string(static_cast<int>(parameters[0])));
+    }
+    // Gore and visibility of bound objects: every object is a creature with a record.
+    std::map<ObjectId, float> gore;
+    std::map<ObjectId, bool> visible;
+    bool SetCreatureGore(ObjectId object, float level) override
+    {
+        gore[object] = level;
+        return true;
+    }
+    // The movie player and sound events by name.
+    void PreloadMovie(const YDBase::YDString& movie) override { journal.push_back("preload " + Narrow(movie)); }
+    void PlayMovie(const YDBase::YDString& movie) override { journal.push_back("play " + Narrow(movie)); }
+    void StopMovie() override { journal.push_back("stop movie"); }
+    void CloseMovies() override { journal.push_back("close movies"); }
+    void PlaySoundEvent(const YDBase::YDString& event) override { journal.push_back("sound " + Narrow(event)); }
+    void StopSoundEvent(const YDBase::YDString& event) override { journal.push_back("stop sound " + Narrow(event)); }
+    bool IsObjectVisible(ObjectId object) override { return !visible.contains(object) || visible[object]; }
+    void SetObjectVisible(ObjectId object, bool shown) override
+    {
+        journal.push_back((shown ? "show object " : "hide object ") + std::to_string(object));
+        visible[object] = shown;
+    }
     bool SetFrameBufferEffectSwitch(bool on) override
     {
         journal.push_back(std::string("effects ") + (on ? "on" : "off"));

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 
@@ -778,6 +780,40 @@ TEST(CutsceneSeeds, WriteTheFuzzSeedsWhenAsked)
     bare.needsArea = 0;
     bare.distance = 0.0f;
     save("bare.cut", Fixtures::WriteCutsceneFile(bare));
+    // The animation, visibility, gore and movie kinds, whole and with a key list whose count runs
+    // past the document.
+    CutsceneFileSpec kinds;
+    kinds.duration = 3.0f;
+    kinds.animationSet = "cs_body.anb";
+    Fixtures::CutsceneActorSpec body = Actor("body", 1);
+    body.model = "c_body";
+    Fixtures::CutsceneActionSpec moving = PlayAnimation("step.ani");
+    moving.curves = {curve};
+    moving.rootMotion = true;
+    moving.translationKeys = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 2.0f, 0.0f, 0.0f, 1234.5f};
+    moving.rotationKeys = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 2.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+    Fixtures::CutsceneActionSpec curved = PlayAnimation("walk.ani");
+    curved.timeCurveScale = 2.0f;
+    curved.timeCurve = {0.0f, 0.5f, 1.0f};
+    Fixtures::CutsceneActionSpec gore = Action(45);
+    gore.gore = 1.7f;
+    Fixtures::CutsceneActionSpec hide = Action(32);
+    Fixtures::CutsceneActionSpec movie = Action(42, 0.0f, 2.0f);
+    movie.movie = "intro";
+    Fixtures::CutsceneActionSpec refused = Action(42, 0.0f, 2.0f);
+    refused.movie = "C:x.bik";
+    body.actions = {moving, curved, gore, hide, movie, refused};
+    kinds.actors = {body};
+    std::vector<uint8_t> kindBytes = Fixtures::WriteCutsceneFile(kinds);
+    save("action-kinds.cut", kindBytes);
+    const float keyMarker = 1234.5f;
+    uint8_t pattern[4];
+    std::memcpy(pattern, &keyMarker, 4);
+    const auto at = std::search(kindBytes.begin(), kindBytes.end(), pattern, pattern + 4);
+    ASSERT_NE(at, kindBytes.end());
+    const uint32_t count = 0x7FFFFFFFu;
+    std::memcpy(&*(at - 36), &count, 4);
+    save("action-kinds-damaged.cut", kindBytes);
     Fixtures::StagePlaceSpec door{"door", {2.0f, 0.0f, 0.0f}, "the door"};
     Fixtures::StageCameraSpec wide{"wide", {0.0f, -10.0f, 3.0f}, 50.0f, "door hall", 0, "", ""};
     const std::vector<uint8_t> stage = Fixtures::WriteStageFile({door}, {wide});
