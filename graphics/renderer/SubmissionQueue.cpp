@@ -4,10 +4,12 @@
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/materials/MaterialTechnique.h"
 #include "graphics/renderer/RenderContext.h"
+#include "graphics/renderer/SQProgramBuilderXML2.h"
 #include "graphics/renderer/SubmissionDirectives.h"
 #include "graphics/renderer/SubmissionOperations.h"
 #include "graphics/scene/IRenderableNode.h"
 #include "resources/manager/ResourceHandle.h"
+#include "resources/xml/XMLParser.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,26 +31,6 @@ Graphics::MaterialTechnique* CurrentTechnique(Graphics::IRenderableNode& node)
 {
     Graphics::MaterialObjectInstance* instance = node.GetMaterialObjectInstance();
     Graphics::MaterialSemantic* semantic = instance ? instance->GetCurrentSemantic() : nullptr;
-    return semantic ? semantic->GetActiveTechnique() : nullptr;
-}
-
-// The override-instance chain is followed no deeper than the instance itself draws through it,
-// so a chain that loops back ends.
-Graphics::MaterialTechnique* EffectiveTechnique(Graphics::IRenderableNode& node)
-{
-    Graphics::MaterialObjectInstance* instance = node.GetMaterialObjectInstance();
-    if (!instance)
-        return nullptr;
-    for (int depth = 1; depth < Graphics::MaterialObjectInstance::kMaxDelegationDepth; ++depth)
-    {
-        Graphics::MaterialObjectInstance* next = instance->GetOverrideInstance();
-        if (!next)
-            break;
-        instance = next;
-    }
-    Graphics::MaterialSemantic* semantic = instance->GetOverrideSemantic();
-    if (!semantic)
-        semantic = instance->GetCurrentSemantic();
     return semantic ? semantic->GetActiveTechnique() : nullptr;
 }
 
@@ -77,6 +59,27 @@ void AddDirective(std::vector<std::unique_ptr<Directive>>& list, IAffinityDirect
 }
 
 // ---- Base
+
+// The override-instance chain is followed no deeper than the instance itself draws through it,
+// so a chain that loops back ends.
+Graphics::MaterialTechnique* EffectiveTechnique(Graphics::IRenderableNode& node)
+{
+    Graphics::MaterialObjectInstance* instance = node.GetMaterialObjectInstance();
+    if (!instance)
+        return nullptr;
+    for (int depth = 1; depth < Graphics::MaterialObjectInstance::kMaxDelegationDepth; ++depth)
+    {
+        Graphics::MaterialObjectInstance* next = instance->GetOverrideInstance();
+        if (!next)
+            break;
+        instance = next;
+    }
+    Graphics::MaterialSemantic* semantic = instance->GetOverrideSemantic();
+    if (!semantic)
+        semantic = instance->GetCurrentSemantic();
+    return semantic ? semantic->GetActiveTechnique() : nullptr;
+}
+
 
 void SubmissionQueue::SubmitNodes(const std::vector<Graphics::IRenderableNode*>& nodes)
 {
@@ -453,11 +456,19 @@ bool SubmissionQueueProgram::LoadProgram(const YDBase::YDString& programName)
 
 bool SubmissionQueueProgram::LoadProgramData(const void* data, uint32_t size)
 {
-    // The program reader is not part of this queue yet: any text runs the default program.
-    (void)data;
-    (void)size;
-    BuildDefaultProgram();
-    return false;
+    bool loaded = false;
+    if (XMLParser2::XMLParser* parser = XMLParser2::CreateParser(data, size))
+    {
+        {
+            SQProgramBuilderXML2 builder(parser, *this);
+            loaded = parser->Parse() && builder.GetError() == SQProgramBuilderXML2::kErrorNone;
+        }
+        XMLParser2::DestroyParser(parser);
+    }
+    // Never a half-built program: whatever failed, the default one runs.
+    if (!loaded)
+        BuildDefaultProgram();
+    return loaded;
 }
 
 SubmissionQueue* CreateSubmissionQueue(int32_t kind)

@@ -19,6 +19,7 @@
 namespace Graphics
 {
 class IRenderableNode;
+class MaterialTechnique;
 }
 
 namespace Renderer
@@ -209,4 +210,9 @@ private:
 // Kind 0 a null queue, kind 1 a program queue holding the default program; none otherwise.
 SubmissionQueue* CreateSubmissionQueue(int32_t kind);
 
+
+// The active technique of the semantic the node draws with: the override-instance chain followed
+// to its end, then that instance's override semantic when set, else its current one. None without
+// an instance, a semantic or a technique.
+Graphics::MaterialTechnique* EffectiveTechnique(Graphics::IRenderableNode& node);
 }

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -312,5 +314,58 @@ TEST_F(Queues, ANodeFromADestroyedProgramIsClassifiedAgainByAnyLaterOne)
     fresh.BuildDefaultProgram();
     EXPECT_NE(fresh.GetVersion(), before);
     EXPECT_EQ(Run(fresh, {&node}), Lines{"n Render"});
+}
+
+TEST_F(Queues, OperationFactoriesAndTheirBookkeeping)
+{
+    for (int32_t type = 0; type <= 12; ++type)
+    {
+        std::unique_ptr<ISubmissionOperation> made(CreateSubmissionOperation(type));
+        ASSERT_NE(made, nullptr) << type;
+        EXPECT_EQ(made->GetType(), type);
+    }
+    EXPECT_EQ(CreateSubmissionOperation(13), nullptr);
+    EXPECT_EQ(std::unique_ptr<ISubmissionSwitch>(CreateSubmissionSwitch(1))->GetKind(), 1);
+    EXPECT_EQ(CreateSubmissionSwitch(2), nullptr);
+
+    // An effect that is not there leaves its stage operation idle.
+    EXPECT_FALSE(SOFBEffectStage(u"NoSuchEffect", u"Stage").IsValid());
+
+    // Resetting invisible casters clears the flag and always forces a new classification.
+    TestNode caster("c", rock.get()), plain("p", rock.get());
+    caster.SetRenderFlags(kInvisibleCasterFlag | Graphics::IRenderableNode::kFlagHidden);
+    caster.SetCachedProgramVersion(5);
+    plain.SetCachedProgramVersion(5);
+    SOSMResetInvisibles reset;
+    reset.Apply(caster);
+    reset.Apply(plain);
+    EXPECT_EQ(caster.GetRenderFlags(), Graphics::IRenderableNode::kFlagHidden);
+    EXPECT_EQ(caster.GetCachedProgramVersion(), -1);
+    EXPECT_EQ(plain.GetCachedProgramVersion(), -1);
+}
+
+TEST_F(Queues, SortsKeepTheirOrderWithoutACameraAndGroupByMaterial)
+{
+    TestNode near_("near", rock.get()), far_("far", twoPass.get()), mid("mid", rock.get());
+    near_.world(0, 3) = 1.0f;
+    far_.world(0, 3) = 9.0f;
+    mid.world(0, 3) = 5.0f;
+    std::vector<Graphics::IRenderableNode*> nodes{&far_, &near_, &mid};
+    // The test's front end has no scene: nothing to measure from, so nothing moves.
+    SODistanceSort(1).Run(nodes);
+    EXPECT_EQ(nodes, (std::vector<Graphics::IRenderableNode*>{&far_, &near_, &mid}));
+
+    SOMaterialSort sort;
+    sort.Run(nodes);
+    const std::vector<Graphics::IRenderableNode*> first = nodes;
+    // Both rock nodes end side by side, in address order, and another frame gives the same order.
+    const auto rockAt = std::find(first.begin(), first.end(), std::min<Graphics::IRenderableNode*>(&near_, &mid,
+                                                                                               std::less<>()));
+    ASSERT_NE(rockAt, first.end());
+    ASSERT_NE(rockAt + 1, first.end());
+    EXPECT_EQ(*(rockAt + 1), std::max<Graphics::IRenderableNode*>(&near_, &mid, std::less<>()));
+    std::reverse(nodes.begin(), nodes.end());
+    sort.Run(nodes);
+    EXPECT_EQ(nodes, first);
 }
 }
