@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace SubmissionProgramReaderTestLocal
@@ -159,5 +162,42 @@ TEST(SubmissionProgramReader, LineLimitsCommentsAndEntities)
     other.root = "Something";
     ASSERT_TRUE(Load(program, other.Xml()));
     EXPECT_TRUE(program.GetGroups().empty());
+}
+
+// The fuzz corpus of the program reader: a program using every keyword and selector (which must
+// load), and the failures, written when QM_SUBMISSIONPROGRAM_SEEDS names a folder.
+TEST(SubmissionProgramReader, FuzzSeedsWhenAsked)
+{
+    std::vector<std::pair<std::string, std::string>> seeds;
+    const auto write = [&](const std::string& name, const std::string& text) { seeds.emplace_back(name, text); };
+    SubmissionProgramFile full{"QMDefaultSub", {}};
+    full.Group("Shadows", {"include shadowcaster -1 in Casters, keep copy, shadows partitiongroup 0",
+                           "requires shadows enabled, render with pass 0", "shadows blurpartition 0, shadows bindbackbuffer",
+                           "select Reset, include invisibleshadowcaster 2, shadows resetinvisiblecasters"});
+    full.Group("Scene", {"exclude attribute hidden, except attribute fadeoutobject",
+                         "include class opaque, class additive # merged", "trigger beginframe, sort x distance nearest",
+                         "select Alpha, include class transparent, sort by distance farthest, trigger endframe",
+                         "select Glow, include semantic Glow, force semantic Glow, render batched",
+                         "select Override, include material Rock, force material Black.unused, render multipass",
+                         "select Effects, include supportsmultipass true, effect Bloom.Apply, requires fbeffects",
+                         "include all in Trees, speedtree renderAllFadedTrees, forcedraw, depth any, keep original"});
+    write("full", full.Xml());
+    write("empty", "");
+    write("default_only", SubmissionProgramFile{"Only", {}}.Group("g", {"include all"}).Xml());
+    SubmissionProgramFile misplaced;
+    misplaced.root = "SubmissionGroup";
+    misplaced.Group("inner", {"include all"});
+    write("misplaced", misplaced.Xml());
+    write("bad_statement", SubmissionProgramFile{}.Group("g", {"include all, frobnicate", "select"}).Xml());
+    const std::string xml = full.Xml();
+    write("truncated", xml.substr(0, xml.size() / 2));
+    SubmissionQueueProgram program;
+    EXPECT_TRUE(Load(program, full.Xml()));
+    EXPECT_EQ(program.GetGroups().size(), 2u);
+    const char* folder = std::getenv("QM_SUBMISSIONPROGRAM_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "QM_SUBMISSIONPROGRAM_SEEDS not set";
+    for (const auto& [name, text] : seeds)
+        std::ofstream(std::string(folder) + "/" + name, std::ios::binary) << text;
 }
 }
