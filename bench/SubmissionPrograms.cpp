@@ -90,11 +90,15 @@ SubmissionBenchRig& GetSubmissionBenchRig()
     return *rig;
 }
 
-void BM_ProgramCached(benchmark::State& state)
+// One frame through the program; with `stale` every node is first left to be classified again.
+void RunProgram(benchmark::State& state, bool stale)
 {
     SubmissionBenchRig& rig = GetSubmissionBenchRig();
     for (auto _ : state)
     {
+        if (stale)
+            for (Graphics::IRenderableNode* node : rig.nodes)
+                node->SetCachedProgramVersion(-1);
         rig.program.Reset();
         rig.program.SubmitNodes(rig.nodes);
         rig.program.Execute(rig.context);
@@ -102,18 +106,14 @@ void BM_ProgramCached(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kNodes);
 }
 
+void BM_ProgramCached(benchmark::State& state)
+{
+    RunProgram(state, false);
+}
+
 void BM_ProgramEveryNodeStale(benchmark::State& state)
 {
-    SubmissionBenchRig& rig = GetSubmissionBenchRig();
-    for (auto _ : state)
-    {
-        for (Graphics::IRenderableNode* node : rig.nodes)
-            node->SetCachedProgramVersion(-1);
-        rig.program.Reset();
-        rig.program.SubmitNodes(rig.nodes);
-        rig.program.Execute(rig.context);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kNodes);
+    RunProgram(state, true);
 }
 
 void BM_NullQueue(benchmark::State& state)
