@@ -6,12 +6,14 @@
 
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/materials/MaterialTechnique.h"
+#include "graphics/renderer/Camera.h"
 #include "graphics/renderer/RenderContext.h"
 #include "graphics/renderer/SubmissionDirectives.h"
 #include "graphics/renderer/SubmissionOperations.h"
 #include "graphics/scene/IRenderableNode.h"
 #include "tests/graphics/materials/MaterialTestSupport.h"
 #include "tools/fixtures/MaterialFixtureSet.h"
+#include "tools/fixtures/SubmissionProgramWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -367,5 +369,44 @@ TEST_F(Queues, SortsKeepTheirOrderWithoutACameraAndGroupByMaterial)
     std::reverse(nodes.begin(), nodes.end());
     sort.Run(nodes);
     EXPECT_EQ(nodes, first);
+}
+
+// The front end of the program passes the option's name on; a camera made with a program queue
+// loads "<name>.sub.xml" and draws its frame through it.
+class NamingFrontEnd final : public Ydrin::IGraphicsInternal
+{
+public:
+    Graphics::GraphicsDriver* GetDriverForCurrentThread() override { return driver; }
+    Graphics::GraphicsDriver* GetSubmissionDriver() override { return driver; }
+    YDBase::YDString GetDefaultSubmissionQueue() const override { return name; }
+
+    Graphics::GraphicsDriver* driver = nullptr;
+    YDBase::YDString name;
+};
+
+TEST_F(Queues, ACameraDrawsItsFrameThroughTheProgramTheFrontEndNames)
+{
+    Fixtures::SubmissionProgramFile file{"Test", {}};
+    // Rock nodes are drawn after the others, by the program's second group.
+    file.Group("first", {"include material TwoPass"});
+    file.Group("second", {"include all"});
+    WriteFile("TestProgram.sub.xml", file.Xml());
+    NamingFrontEnd named;
+    named.driver = &driver;
+    named.name = MaterialTest::Wide("TestProgram");
+    QmTest::ScopedAppService<Ydrin::IGraphicsInternal> service{&Ydrin::AppServices::graphics, &named};
+
+    PerspectiveCamera camera(u"Test", false, SubmissionQueue::kProgram);
+    SubmissionQueue* queue = camera.GetSubmissionQueue(0);
+    ASSERT_NE(queue, nullptr);
+    ASSERT_EQ(static_cast<SubmissionQueueProgram*>(queue)->GetGroups().size(), 2u);
+    TestNode a("a", rock.get()), b("b", twoPass.get()), bare("bare", nullptr);
+    EXPECT_EQ(Run(*queue, {&a, &bare, &b}), (Lines{"b Render", "a Render"}));
+
+    // A name with no file behind it keeps the default program: submission order.
+    named.name = MaterialTest::Wide("NoSuchProgram");
+    OrthogonalCamera other(u"Other", SubmissionQueue::kProgram);
+    EXPECT_EQ(Run(*other.GetSubmissionQueue(0), {&a, &bare, &b}), (Lines{"a Render", "b Render"}));
+    EXPECT_EQ(OrthogonalCamera(u"Null", SubmissionQueue::kNull).GetSubmissionQueue(0)->GetKind(), SubmissionQueue::kNull);
 }
 }
