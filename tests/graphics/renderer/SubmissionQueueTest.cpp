@@ -11,6 +11,8 @@
 #include "graphics/renderer/SubmissionDirectives.h"
 #include "graphics/renderer/SubmissionOperations.h"
 #include "graphics/scene/IRenderableNode.h"
+#include "graphics/scene/SceneCamera.h"
+#include "graphics/scene/SceneInstance.h"
 #include "tests/graphics/materials/MaterialTestSupport.h"
 #include "tools/fixtures/MaterialFixtureSet.h"
 #include "tools/fixtures/SubmissionProgramWriter.h"
@@ -379,10 +381,33 @@ public:
     Graphics::GraphicsDriver* GetDriverForCurrentThread() override { return driver; }
     Graphics::GraphicsDriver* GetSubmissionDriver() override { return driver; }
     YDBase::YDString GetDefaultSubmissionQueue() const override { return name; }
+    Graphics::ISceneInstance* GetCurrentScene() const override { return scene; }
 
     Graphics::GraphicsDriver* driver = nullptr;
     YDBase::YDString name;
+    Graphics::ISceneInstance* scene = nullptr;
 };
+
+TEST_F(Queues, TheDistanceSortMeasuresFromTheActiveScenesCamera)
+{
+    Graphics::SceneInstance scene;
+    scene.camera = std::make_shared<GraphicsStructures::SceneCamera>(u"Main", false,
+                                                                      GraphicsStructures::SceneCamera::kPerspectiveMode);
+    scene.camera->SetTransform(Math::Vector3f(10.0f, 0.0f, 0.0f), Math::Quaternion::Identity());
+    NamingFrontEnd named;
+    named.scene = &scene;
+    QmTest::ScopedAppService<Ydrin::IGraphicsInternal> service{&Ydrin::AppServices::graphics, &named};
+
+    TestNode atZero("0", rock.get()), atEight("8", rock.get()), atTwenty("20", rock.get());
+    atEight.world(0, 3) = 8.0f;
+    atTwenty.world(0, 3) = 20.0f;
+    std::vector<Graphics::IRenderableNode*> nodes{&atZero, &atEight, &atTwenty};
+    // From x = 10: 8 is nearest, then 0 and 20 at the same distance.
+    SODistanceSort(0).Run(nodes);
+    EXPECT_EQ(nodes.front(), &atEight);
+    SODistanceSort(1).Run(nodes);
+    EXPECT_EQ(nodes.back(), &atEight);
+}
 
 TEST_F(Queues, ACameraDrawsItsFrameThroughTheProgramTheFrontEndNames)
 {
