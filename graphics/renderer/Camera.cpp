@@ -7,6 +7,7 @@
 #include "graphics/driver/GraphicsDriver.h"
 #include "graphics/driver/Viewport.h"
 #include "graphics/renderer/EffectViewport.h"
+#include "graphics/renderer/SubmissionQueue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,8 +43,16 @@ Math::Vector3f Column(const Math::Matrix4x4f& m, int column)
 
 // ---- Base
 
-ICameraInternal::ICameraInternal(const YDBase::YDString& name, int32_t /*queueKind*/) : m_name(name)
+ICameraInternal::ICameraInternal(const YDBase::YDString& name, int32_t queueKind)
+    : m_ownQueue(CreateSubmissionQueue(queueKind)), m_name(name)
 {
+    m_queue = m_ownQueue.get();
+    if (m_queue && m_queue->GetKind() == SubmissionQueue::kProgram)
+    {
+        const YDBase::YDString program = Ydrin::GetGraphics().GetDefaultSubmissionQueue();
+        if (!program.IsEmpty())
+            static_cast<SubmissionQueueProgram*>(m_queue)->Load(program, true);
+    }
     if (Graphics::GraphicsDriver* driver = CurrentDriver())
         m_viewport = driver->CreateViewport();
     SetViewport(0, 0, 1, 1);

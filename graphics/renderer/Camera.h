@@ -17,6 +17,7 @@
 #include "graphics/renderer/ICamera.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace Graphics
 {
@@ -87,7 +88,8 @@ public:
     uint32_t GetViewportHeight() const { return m_viewportHeight; }
 
 protected:
-    // Until the submission programs exist a camera is made without a queue, whatever its kind.
+    // The camera makes and owns a queue of that kind; a program queue loads the program the
+    // graphics front end names.
     ICameraInternal(const YDBase::YDString& name, int32_t queueKind);
 
     void MarkProjectionDirty() { m_projectionDirty = true; }
@@ -105,6 +107,7 @@ protected:
 private:
     Graphics::IViewport* m_viewport = nullptr;
     SubmissionQueue* m_queue = nullptr;
+    std::unique_ptr<SubmissionQueue> m_ownQueue;
     bool m_projectionDirty = true;
     Math::Matrix4x4f m_projection = Math::Matrix4x4f::Identity();
     Math::Matrix4x4f m_view = Math::Matrix4x4f::Identity();

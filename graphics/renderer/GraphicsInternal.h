@@ -116,6 +116,8 @@ public:
     // Movie capture: from then on every frame's image is written into the folder as a numbered TGA
     // file ("00000.tga", "00001.tga", ...) through the device's own swap chain, before it is shown.
     void SetCaptureFolder(const YDBase::YDString& folder) override;
+    void SetDefaultSubmissionQueue(const YDBase::YDString& queue) override { m_defaultSubmissionQueue = queue; }
+    YDBase::YDString GetDefaultSubmissionQueue() const override { return m_defaultSubmissionQueue; }
     uint32_t GetCapturedFrames() const { return m_captureFrame; }
     // Movie capture keeps the effects of the "cinematics" domain, read from then on.
     void SetKeepCinematicEffects(bool keep) override;
@@ -235,6 +237,7 @@ private:
     double m_effectTime = 0.0;
     uint32_t m_captureFrame = 0;
     YDBase::YDString m_captureFolder;
+    YDBase::YDString m_defaultSubmissionQueue;
     // The device's own swap chain, wrapped while movie capture is on.
     Graphics::SwapChain* m_captureChain = nullptr;
     uint32_t m_framesRendered = 0;

@@ -30,7 +30,7 @@ namespace Renderer
 {
 class NodeLightSet;
 class RenderContext;
-class SubmissionInstruction;
+class SQInstruction;
 }
 
 namespace Graphics
@@ -161,9 +161,9 @@ public:
         m_shadowMaskFrame = frame;
     }
     uint32_t GetShadowMaskFrame() const { return m_shadowMaskFrame; }
-    int32_t GetCachedProgramVersion() const { return m_cachedProgramVersion; }
-    void SetCachedProgramVersion(int32_t version) { m_cachedProgramVersion = version; }
-    std::vector<Renderer::SubmissionInstruction*>& GetCachedInstructions() { return m_cachedInstructions; }
+    int64_t GetCachedProgramVersion() const { return m_cachedProgramVersion; }
+    void SetCachedProgramVersion(int64_t version) { m_cachedProgramVersion = version; }
+    std::vector<Renderer::SQInstruction*>& GetCachedInstructions() { return m_cachedInstructions; }
     OcclusionRecord* GetOcclusionRecord() const { return m_occlusionRecord; }
     // Takes ownership (the occlusion scene's registration).
     void SetOcclusionRecord(OcclusionRecord* record);
@@ -176,8 +176,9 @@ protected:
 private:
     uint32_t m_shadowMask = 0;
     uint32_t m_shadowMaskFrame = 0;
-    int32_t m_cachedProgramVersion = -1;
-    std::vector<Renderer::SubmissionInstruction*> m_cachedInstructions;
+    // -1: not classified since the last change of its flags.
+    int64_t m_cachedProgramVersion = -1;
+    std::vector<Renderer::SQInstruction*> m_cachedInstructions;
     OcclusionRecord* m_occlusionRecord = nullptr;
     uint32_t m_renderFlags = kFlagUnsupportedCaster;
     int32_t m_zoneIndex = -1;

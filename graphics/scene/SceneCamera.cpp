@@ -10,7 +10,7 @@ namespace
 {
 // The inner camera draws through a program queue; the overlay's queue is filled by its scene.
 constexpr int32_t kProgramQueue = 1;
-constexpr int32_t kNoQueue = 0;
+constexpr int32_t kNullQueue = 0;
 }
 
 SceneCamera::SceneCamera(const YDBase::YDString& name, bool pixelAspect, int32_t mode) : m_name(name)
@@ -132,7 +132,7 @@ Graphics::ISceneInstance* SceneCamera::CreateInterfaceOverlay()
     // A second call would otherwise orphan the first overlay and its scene.
     if (m_ownedInterfaceScene)
         return m_ownedInterfaceScene.get();
-    m_ownedOverlay = std::make_unique<Renderer::OrthogonalCamera>(m_name + u"_GUI", kNoQueue);
+    m_ownedOverlay = std::make_unique<Renderer::OrthogonalCamera>(m_name + u"_GUI", kNullQueue);
     m_ownedOverlay->SetVolume(-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, 50.0f);
     m_ownedInterfaceScene = std::make_unique<Graphics::SceneInstance>();
     m_ownedInterfaceScene->interfaceCamera = m_ownedOverlay.get();

@@ -116,6 +116,9 @@ public:
     // The debug switches of the options, by option name.
     virtual void SetDebugOption(const char16_t* /*name*/, bool /*on*/) {}
     virtual void SetDefaultSubmissionQueue(const YDBase::YDString& /*queue*/) {}
+    // The program that cameras load into their program queues ("<name>.sub.xml"); empty keeps
+    // their default program.
+    virtual YDBase::YDString GetDefaultSubmissionQueue() const { return YDBase::YDString(); }
     virtual void SetTextureMemoryLimit(bool /*forced*/) {}
     virtual void SetMainThreadId(uint32_t /*threadId*/) {}
 

@@ -7,6 +7,7 @@
 #include "graphics/driver/D3DGraphicsDriver.h"
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/EffectViewport.h"
+#include "graphics/renderer/SubmissionQueue.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
 #include "tests/graphics/materials/MaterialTestSupport.h"
 
@@ -97,7 +98,8 @@ TEST(Cameras, ANewPerspectiveCameraProjectsWithItsDefaults)
     PerspectiveCamera camera(kName, false, 1);
     ExpectMatrixNear(camera.GetProjectionMatrix(), PerspectiveReference(1.5707964, 1.0, 0.001, 1000.0), 1e-6);
     EXPECT_EQ(camera.GetCameraType(), Graphics::ICamera::kPerspective);
-    EXPECT_EQ(camera.GetSubmissionQueue(0), nullptr);
+    ASSERT_NE(camera.GetSubmissionQueue(0), nullptr);
+    EXPECT_EQ(camera.GetSubmissionQueue(0)->GetKind(), Renderer::SubmissionQueue::kProgram);
     EXPECT_EQ(camera.GetPosition().LengthSquared(), 0.0f);
 }
 
