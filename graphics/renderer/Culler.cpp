@@ -59,15 +59,25 @@ void ICuller::CullObjects(const std::vector<Graphics::IBaseObject*>& objects,
             visible.push_back(object);
 }
 
+namespace
+{
+bool ObjectSphere(Graphics::IBaseObject& object, Math::Vector3f& centre, float& radius)
+{
+    float at[3] = {};
+    if (!object.GetBoundingSphere(at, radius))
+        return false;
+    centre = Math::Vector3f(at[0], at[1], at[2]);
+    return true;
+}
+}
+
 bool ICuller::TestObject(Graphics::IBaseObject* object)
 {
     if (!object)
         return false;
-    float centre[3] = {};
+    Math::Vector3f centre;
     float radius = 0.0f;
-    if (!object->GetBoundingSphere(centre, radius))
-        return true;
-    return TestSphere(Math::Vector3f(centre[0], centre[1], centre[2]), radius);
+    return !ObjectSphere(*object, centre, radius) || TestSphere(centre, radius);
 }
 
 void ICuller::GrowCollectedBox(const Math::Vector4f (&corners)[8])
@@ -258,11 +268,11 @@ bool CShadowCasterCuller::TestObject(Graphics::IBaseObject* object)
 {
     if (!object)
         return false;
-    float centre[3] = {};
+    Math::Vector3f centre;
     float radius = 0.0f;
-    if (!object->GetBoundingSphere(centre, radius))
+    if (!ObjectSphere(*object, centre, radius))
         return true;
-    if (!SweepTest(Math::Vector3f(centre[0], centre[1], centre[2]), radius))
+    if (!SweepTest(centre, radius))
         return false;
     Math::Vector4f corners[8];
     object->GetWorldCorners(corners);

@@ -39,6 +39,23 @@ Fixtures::CutsceneActionSpec JumpTo(const std::string& place, float start = 0.0f
     return jump;
 }
 
+// The hero and Alistan jump to their places; the camera (actor 3) jumps to the stage camera.
+CutsceneFileSpec TwoActorsAndACamera(const std::string& heroPlace, const std::string& alistanPlace,
+                                     const std::string& shot)
+{
+    CutsceneFileSpec spec;
+    Fixtures::CutsceneActorSpec hero = Actor("hero", 1);
+    hero.actions = {JumpTo(heroPlace)};
+    Fixtures::CutsceneActorSpec alistan = Actor("alistan", 2);
+    alistan.actions = {JumpTo(alistanPlace)};
+    Fixtures::CutsceneActorSpec camera = Actor("camera", 3);
+    Fixtures::CutsceneActionSpec jump = Action(JumpToCameraType);
+    jump.place = shot;
+    camera.actions = {jump};
+    spec.actors = {hero, alistan, camera};
+    return spec;
+}
+
 void ExpectNear(const Math::Vector3f& actual, const Math::Vector3f& expected)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-4f);
@@ -142,16 +159,7 @@ TEST_F(CutsceneKinds, JumpToCameraFramesItsTargetsByHeight)
         SCOPED_TRACE(std::to_string(c.framing) + " " + std::to_string(c.alistanHeight));
         world.ground.physics.planes = {{0.0f, 0}};
         world.heights = {{Hero, c.heroHeight}, {Alistan, c.alistanHeight}};
-        CutsceneFileSpec spec;
-        Fixtures::CutsceneActorSpec hero = Actor("hero", 1);
-        hero.actions = {JumpTo("left")};
-        Fixtures::CutsceneActorSpec alistan = Actor("alistan", 2);
-        alistan.actions = {JumpTo("right")};
-        Fixtures::CutsceneActorSpec camera = Actor("camera", 3);
-        Fixtures::CutsceneActionSpec jump = Action(JumpToCameraType);
-        jump.place = "shot";
-        camera.actions = {jump};
-        spec.actors = {hero, alistan, camera};
+        const CutsceneFileSpec spec = TwoActorsAndACamera("left", "right", "shot");
         Fixtures::StagePlaceSpec left;
         left.name = "left";
         Fixtures::StagePlaceSpec right;
@@ -178,16 +186,7 @@ TEST_F(CutsceneKinds, JumpToCameraFramesItsTargetsByHeight)
 TEST_F(CutsceneKinds, ATwoShotStraightAboveItsTargetKeepsItsPitch)
 {
     world.ground.physics.planes = {{0.0f, 0}};
-    CutsceneFileSpec spec;
-    Fixtures::CutsceneActorSpec hero = Actor("hero", 1);
-    hero.actions = {JumpTo("spot")};
-    Fixtures::CutsceneActorSpec alistan = Actor("alistan", 2);
-    alistan.actions = {JumpTo("under")};
-    Fixtures::CutsceneActorSpec camera = Actor("camera", 3);
-    Fixtures::CutsceneActionSpec jump = Action(JumpToCameraType);
-    jump.place = "top";
-    camera.actions = {jump};
-    spec.actors = {hero, alistan, camera};
+    const CutsceneFileSpec spec = TwoActorsAndACamera("spot", "under", "top");
     Fixtures::StagePlaceSpec spot;
     spot.name = "spot";
     spot.position[1] = -3.0f;
