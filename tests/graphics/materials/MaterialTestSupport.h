@@ -31,9 +31,12 @@ class DriverFrontEnd final : public Ydrin::IGraphicsInternal
 public:
     Graphics::GraphicsDriver* GetDriverForCurrentThread() override { return threadDriver; }
     Graphics::GraphicsDriver* GetSubmissionDriver() override { return submissionDriver; }
+    YDBase::YDString GetDefaultSubmissionQueue() const override { return submissionProgram; }
 
     Graphics::GraphicsDriver* threadDriver = nullptr;
     Graphics::GraphicsDriver* submissionDriver = nullptr;
+    // The program a scene camera's queue loads; none keeps the default program.
+    YDBase::YDString submissionProgram;
 };
 
 inline YDBase::YDString Wide(const std::string& text)

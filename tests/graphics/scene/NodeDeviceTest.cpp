@@ -1,22 +1,31 @@
 // One node drawn through its material instance by the real Direct3D driver over the headless
 // Direct3D 9: the pass's shaders, state, constants and texture are what the device holds after the
-// draw, and the journal has one draw.
+// draw, and the journal has one draw. A renderable object's meshes drawn through a camera's
+// submission program hand the object's and each mesh's world matrix to the engine values.
 
 #include "graphics/driver/Batch.h"
 #include "graphics/driver/D3DShader.h"
 #include "graphics/driver/D3DTexture.h"
 #include "graphics/driver/RenderStream.h"
 #include "graphics/driver/textures/EngineTexture.h"
+#include "graphics/materials/EngineValues.h"
 #include "graphics/materials/MaterialManager.h"
 #include "graphics/materials/MaterialPass.h"
 #include "graphics/materials/MaterialTechnique.h"
 #include "graphics/renderer/RenderContext.h"
+#include "graphics/renderer/Camera.h"
 #include "graphics/renderer/RendererSettings.h"
+#include "graphics/renderer/SubmissionQueue.h"
+#include "graphics/scene/Object.h"
+#include "graphics/scene/ObjectNode.h"
+#include "graphics/scene/ObjectRenderValues.h"
+#include "graphics/materials/RenderContextValues.h"
 #include "graphics/driver/textures/TextureManager.h"
 #include "tests/support/TextureFileWriter.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
 #include "tests/graphics/materials/MaterialTestSupport.h"
 #include "tests/graphics/scene/SceneTestSupport.h"
+#include "tools/fixtures/SubmissionProgramWriter.h"
 
 namespace NodeDeviceTestLocal
 {
@@ -154,5 +163,133 @@ TEST_F(NodeDevice, LightMapsTakeTheComposedNameOnlyWhileTheMaterialOptionIsOn)
     EXPECT_EQ(textureOf("mml_tLightmap"), "lm_other");
     EXPECT_EQ(textureOf("mml_tShadowLightmap"), "default_black");
     Renderer::SetMaterialOption(true);
+}
+
+// A mesh whose geometry is one batch of its own, drawn the way the model library's meshes draw:
+// through the node's material instance.
+class BatchMesh final : public GraphicsStructures::ObjectNodeMesh
+{
+public:
+    BatchMesh(GraphicsStructures::Object* owner, const char16_t* name, MaterialObjectInstance* instance)
+        : ObjectNodeMesh(owner, nullptr, name)
+    {
+        SetName(name);
+        SetMaterialInstance(std::unique_ptr<MaterialObjectInstance>(instance));
+    }
+    void Render(Renderer::RenderContext& context) override
+    {
+        if (MaterialObjectInstance* instance = GetMaterialInstance())
+            instance->Render(batch, context, 1);
+    }
+    Graphics::Batch* batch = nullptr;
+};
+
+// Column-major constants hold the matrix transposed: register r, lane c is element (c, r).
+void ExpectRegisters(const float* registers, const Math::Matrix4x4f& matrix, const char* what)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(registers[4 * r + c], matrix.m[4 * c + r]) << what << " register " << r << " lane " << c;
+}
+
+TEST_F(NodeDevice, AnObjectsMeshesDrawnThroughACamerasProgramGiveTheirMatricesToTheEngineValues)
+{
+    using namespace Fixtures::MaterialLibraryXml;
+    using namespace ShaderBlobs;
+    folder.Add("Placed.vsh.fxo", CodeBytes(MakeCode(D3DVS_VERSION(3, 0),
+                                                    {{"ObjectMatrix", D3DXRS_FLOAT4, 0, 4, Matrix(D3DXPC_MATRIX_COLUMNS), {}},
+                                                     {"PartMatrix", D3DXRS_FLOAT4, 4, 4, Matrix(D3DXPC_MATRIX_COLUMNS), {}}})));
+    folder.Add("Placed.mat.xml",
+               Library("Placed.mat", {SimpleSemantic("Default", "opaque",
+                                                     Pass("Placed.vsh", "Set.psh", "Opaque.sta",
+                                                          {Internal("ObjectMatrix", "Matrix4x4f", "Object"),
+                                                           Internal("PartMatrix", "Matrix4x4f", "Part"),
+                                                           Element("RequiredStreamData", {{"Name", "POSITION"}})}))})
+                   .Document());
+    folder.Add(Fixtures::MaterialObjectFile{"Placed", "Placed.mat", {}}.FileName(),
+               Fixtures::MaterialObjectFile{"Placed", "Placed.mat", {}}.Xml());
+    Fixtures::SubmissionProgramFile program{"Objects", {}};
+    program.Group("all", {"include material Placed"});
+    folder.Add("ObjectProgram.sub.xml", program.Xml());
+    frontEnd.submissionProgram = Wide("ObjectProgram");
+    // The engine values as the front end installs them.
+    SetRenderContextBinder(&BindEngineValue);
+    GraphicsStructures::InstallObjectNodeValues();
+
+    const VertexElement layout[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0, 0},
+                                    {kVertexElementEnd, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
+    const float vertices[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    VertexRenderStream* stream = driver->CreateVertexStream(vertices, sizeof vertices, 0, 1, false, false);
+    ASSERT_NE(stream, nullptr);
+    const StreamEntry streams[2] = {{stream, 0, 0, 12}, {nullptr, 0, 0, 0}};
+    Batch* batch = driver->CreateBatch(streams, 3, 0, 0, layout, 0);
+    ASSERT_NE(batch, nullptr);
+
+    auto object = std::make_unique<GraphicsStructures::Object>(u"Statue", 0, 0, 0, true);
+    object->SetRootNode(std::make_unique<GraphicsStructures::ObjectNode>(object.get(), nullptr));
+    std::vector<BatchMesh*> meshes;
+    for (const char16_t* name : {u"hand", u"body"})
+    {
+        MaterialObjectInstance* instance = MaterialObjectManager::GetInstance().CreateInstance(Wide("Placed"));
+        ASSERT_NE(instance, nullptr);
+        auto mesh = std::make_unique<BatchMesh>(object.get(), name, instance);
+        mesh->batch = batch;
+        meshes.push_back(mesh.get());
+        object->AddRenderableNode(mesh.get());
+        object->GetRootNode()->AddChild(std::move(mesh));
+    }
+    meshes[0]->SetTranslation({0, 2, 0, 1});
+    meshes[1]->SetTranslation({0, 0, 3, 1});
+    object->SetPosition({10, 0, 0, 1});
+    object->SetOrientation(Math::Quaternion::FromAxisAngle({0, 0, 1}, 3.14159265f / 2.0f));
+    object->UpdateTransform(nullptr);
+
+    Renderer::PerspectiveCamera camera(u"Main", false, Renderer::SubmissionQueue::kProgram);
+    Renderer::SubmissionQueue* queue = camera.GetSubmissionQueue(0);
+    ASSERT_NE(queue, nullptr);
+    ASSERT_EQ(queue->GetKind(), Renderer::SubmissionQueue::kProgram);
+    Renderer::RenderContext context;
+    IDirect3DDevice9* device = Device();
+    float registers[32] = {};
+    auto drawOnly = [&](BatchMesh* mesh)
+    {
+        queue->Reset();
+        queue->SubmitNodes({mesh});
+        Control::ClearJournal();
+        driver->BeginScene();
+        queue->Execute(context);
+        driver->EndScene();
+        size_t draws = 0;
+        for (const D3D9StandIn::JournalEntry& call : Control::Journal())
+            draws += call.name.rfind("Draw", 0) == 0;
+        EXPECT_EQ(draws, 1u);
+        ASSERT_EQ(device->GetVertexShaderConstantF(0, registers, 8), D3D_OK);
+    };
+    for (BatchMesh* mesh : meshes)
+    {
+        drawOnly(mesh);
+        ExpectRegisters(registers, mesh->GetObjectTransform(), "Object");
+        ExpectRegisters(registers + 16, mesh->GetWorldMatrix(), "Part");
+    }
+    // The object's quarter turn about Z carries the hand's +Y offset to -X of its position.
+    EXPECT_FLOAT_EQ(meshes[0]->GetWorldMatrix()(0, 3), 8.0f);
+    EXPECT_FLOAT_EQ(meshes[1]->GetWorldMatrix()(2, 3), 3.0f);
+    EXPECT_FLOAT_EQ(meshes[1]->GetObjectTransform()(0, 3), 10.0f);
+
+    // Both in one frame, in submission order: the last one drawn leaves its matrices.
+    queue->Reset();
+    queue->SubmitNodes({meshes[1], meshes[0]});
+    driver->BeginScene();
+    queue->Execute(context);
+    driver->EndScene();
+    ASSERT_EQ(device->GetVertexShaderConstantF(0, registers, 8), D3D_OK);
+    ExpectRegisters(registers + 16, meshes[0]->GetWorldMatrix(), "Part after the whole frame");
+
+    queue->Reset();
+    object.reset();
+    SetRenderContextBinder(nullptr);
+    SetNodeRenderContextBinder(nullptr);
+    driver->DestroyBatch(batch);
+    driver->DestroyStream(stream);
 }
 }
