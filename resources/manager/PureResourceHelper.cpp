@@ -14,6 +14,12 @@ namespace
 // "dds") and looked up on every first use of a loaded resource.
 struct HelperTable
 {
+    // The table owns its handlers: those still registered when the process ends go with it.
+    ~HelperTable()
+    {
+        for (auto& entry : byExtension)
+            delete entry.value;
+    }
     Multithreading::Mutex lock{true};
     YDBase::YDHashMap<YDBase::YDString, PureResourceHelper*> byExtension;
 };
