@@ -46,6 +46,15 @@ struct GridSpec
     std::vector<uint8_t> pool;
     // The layout's area bounds (root fields 3138 and 3139), written when set.
     std::optional<std::pair<Math::Vector3f, Math::Vector3f>> areaBounds;
+    // The layout's room table (root field 3016): id, name and two corners per room.
+    struct Room
+    {
+        int32_t id;
+        std::u16string name;
+        Math::Vector3f cornerA;
+        Math::Vector3f cornerB;
+    };
+    std::vector<Room> rooms;
 };
 
 inline uint8_t CellByteOf(char c)
@@ -120,6 +129,17 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
         root.AddField(3138, GFF4::Vector3);
         root.AddField(3139, GFF4::Vector3);
     }
+    int32_t roomIndex = -1;
+    if (!spec.rooms.empty())
+    {
+        GFF4StructDefinition room(YDBase::FourCC("ROOM"));
+        room.AddField(3031, GFF4::Int32);
+        room.AddField(3033, GFF4::String);
+        room.AddField(3140, GFF4::Vector3);
+        room.AddField(3141, GFF4::Vector3);
+        roomIndex = builder.AddStructDefinition(room);
+        root.AddField(3016, GFF4::ListFlag | GFF4::StructFlag | static_cast<uint32_t>(roomIndex));
+    }
     builder.SetRootStructDefinition(root);
 
     const uint32_t cellList = builder.AllocateUInt8List(static_cast<uint32_t>(cells.size()), cells.data());
@@ -144,6 +164,26 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
         const float high[3] = {spec.areaBounds->second.x, spec.areaBounds->second.y, spec.areaBounds->second.z};
         top.WriteFloats(top.FindField(3138), low, 3);
         top.WriteFloats(top.FindField(3139), high, 3);
+    }
+    if (!spec.rooms.empty())
+    {
+        const uint32_t list = builder.AllocateStructList(static_cast<uint32_t>(roomIndex),
+                                                         static_cast<uint32_t>(spec.rooms.size()));
+        for (size_t i = 0; i < spec.rooms.size(); ++i)
+        {
+            const GridSpec::Room& room = spec.rooms[i];
+            // Strings may move the buffer: each is allocated before its element is addressed.
+            const uint32_t name = builder.AllocateString(YDBase::YDString(room.name.data(), static_cast<uint32_t>(room.name.size())));
+            GFF4BuildCursor element = builder.ListAt(list).GetElement(static_cast<uint32_t>(i));
+            element.WriteValueByLabel<int32_t>(3031, room.id);
+            element.SetOffsetField(element.FindField(3033), name);
+            const float a[3] = {room.cornerA.x, room.cornerA.y, room.cornerA.z};
+            const float b[3] = {room.cornerB.x, room.cornerB.y, room.cornerB.z};
+            element.WriteFloats(element.FindField(3140), a, 3);
+            element.WriteFloats(element.FindField(3141), b, 3);
+        }
+        top = builder.GetRootCursor();
+        top.SetOffsetField(top.FindField(3016), list);
     }
     GFF4BuildCursor pathCursor = top.GetFieldCursor(top.FindField(PathGrid::LayoutPathField));
     GFF4BuildCursor g = pathCursor.GetFieldCursor(pathCursor.FindField(PathGrid::LayoutGridField));

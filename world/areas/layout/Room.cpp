@@ -200,15 +200,22 @@ void CRoom::InstallModels(IAreaLayout* layout)
         }
         ++installed;
     }
+    // Rooms come in a few times per area: a line each tells a modder which rooms built and which
+    // models their descriptions name in vain.
+    const YDBase::YDString layoutName = layout ? layout->GetName() : YDBase::YDString();
     if (!m_descriptions.empty() && installed == 0)
     {
         m_state = StateFailed;
+        QM_LOG(Warning, u"Areas: room %d of layout \"%ls\" built none of its %d models",
+               static_cast<int>(m_id), layoutName.c_str(), static_cast<int>(m_descriptions.size()));
     }
     else
     {
         SetOpacity(m_fade.current);
         SetModelsTranslucent(m_translucent);
         m_state = StateLoaded;
+        QM_LOG(General, u"Areas: room %d of layout \"%ls\" is in with %d of %d models", static_cast<int>(m_id),
+               layoutName.c_str(), static_cast<int>(installed), static_cast<int>(m_descriptions.size()));
     }
     if (layout)
         layout->RemovePendingRoom(*this);
