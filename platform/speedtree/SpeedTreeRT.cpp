@@ -459,7 +459,7 @@ void CSpeedTreeRT::GetLodValues(SLodValues& values, float value) const
     const float t = std::isnan(value) ? 1.0f : std::clamp(1.0f - value, 0.0f, 1.0f);
     auto level = [t](int32_t count) -> int32_t
     { return count <= 0 ? -1 : std::min(count - 1, static_cast<int32_t>(std::floor(t * float(count)))); };
-    const float alpha = 84.0f + 171.0f * t;
+    const float alpha = (84.0f + 171.0f * t) / 255.0f;
     values = SLodValues();
     values.branchLevel = level(GetNumBranchLodLevels());
     values.branchAlphaTest = alpha;
@@ -472,7 +472,7 @@ void CSpeedTreeRT::GetLodValues(SLodValues& values, float value) const
     if (values.leafLevels[0] >= 0 && values.leafLevels[0] + 1 < leafCount && scaled != std::floor(scaled))
     {
         values.leafLevels[1] = values.leafLevels[0] + 1;
-        values.leafAlphaTests[1] = 255.0f - (alpha - 84.0f);
+        values.leafAlphaTests[1] = 1.0f - alpha + 84.0f / 255.0f;
     }
     values.billboardFade = std::clamp(1.0f - 4.0f * (1.0f - t), 0.0f, 1.0f);
 }

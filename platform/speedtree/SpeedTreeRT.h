@@ -75,9 +75,9 @@ using Text = std::basic_string<char, std::char_traits<char>, KitAllocator<char>>
 inline constexpr uint32_t kMaxLevels = 8;
 inline constexpr uint32_t kMaxVertices = 1u << 20;
 inline constexpr uint32_t kMaxStripLength = 1u << 22;
-inline constexpr uint32_t kMaxLeavesPerLevel = 1u << 16;
-inline constexpr uint32_t kMaxLeafMeshVertices = 256;
-inline constexpr uint32_t kMaxLeafMeshIndices = 768;
+inline constexpr uint32_t kMaxLeavesPerLevel = 4096;
+inline constexpr uint32_t kMaxLeafMeshVertices = 64;
+inline constexpr uint32_t kMaxLeafMeshIndices = 192;
 inline constexpr uint32_t kMaxBillboards = 64;
 inline constexpr uint32_t kMaxCollisionObjects = 64;
 inline constexpr uint32_t kMaxMapsPerLayer = 4;
@@ -283,8 +283,9 @@ public:
     int32_t GetNumFrondLodLevels() const;
     int32_t GetNumLeafLodLevels() const;
     // value 1 is nearest, 0 farthest. With t = 1 - value clamped to 0..1 and n levels of a kind:
-    // level = min(n - 1, floor(t x n)) (-1 without levels), alpha test = 84 + 171 x t; the second
-    // leaf level is the next one while t x n has a fraction, else none; billboard fade =
+    // level = min(n - 1, floor(t x n)) (-1 without levels), alpha test = (84 + 171 x t) / 255; the
+    // second leaf level is the next one while t x n has a fraction (alpha test 1 - the first's + 84 /
+    // 255), else none; billboard fade =
     // clamp(1 - 4 x value, 0, 1).
     void GetLodValues(SLodValues& values, float value) const;
     void GetBoundingBox(float* box) const;

@@ -236,7 +236,7 @@ TEST_F(TreeKit, LevelsOfDetailAreLinearInTheValue)
         CSpeedTreeRT::SLodValues values;
         tree.GetLodValues(values, c.value);
         EXPECT_EQ(values.branchLevel, c.branch) << c.value;
-        EXPECT_FLOAT_EQ(values.branchAlphaTest, c.alpha) << c.value;
+        EXPECT_FLOAT_EQ(values.branchAlphaTest * 255.0f, c.alpha) << c.value;
         EXPECT_EQ(values.leafLevels[0], c.leaf0) << c.value;
         EXPECT_EQ(values.leafLevels[1], c.leaf1) << c.value;
         EXPECT_FLOAT_EQ(values.billboardFade, c.fade) << c.value;
