@@ -27,6 +27,7 @@ namespace Graphics
 class Batch;
 class GraphicsDriver;
 class IndexRenderStream;
+class VertexRenderStream;
 class MaterialSemantic;
 struct DeviceStateEntry;
 }
