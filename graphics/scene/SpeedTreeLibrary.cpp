@@ -1,5 +1,6 @@
 #include "graphics/scene/SpeedTreeLibrary.h"
 
+#include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/log/Log.h"
 #include "graphics/driver/GraphicsDriver.h"

@@ -1,5 +1,7 @@
 #include "graphics/scene/SpeedTreeModel.h"
 
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGraphicsInternal.h"
 #include "base/log/Log.h"
 #include "base/math/HalfFloat.h"
 #include "graphics/driver/Batch.h"
@@ -794,8 +796,13 @@ void SpeedTreeModel::SetAlphaReference(float alphaTest, Graphics::DeviceStateEnt
     const auto value = static_cast<uint32_t>(std::clamp(alphaTest * 255.0f, 0.0f, 255.0f));
     if (state)
         state->value = value;
-    if (m_driver)
-        m_driver->SetRenderState(kTreeAlphaReferenceState, value);
+    // The driver the frame is being drawn through, which may record instead of the one the
+    // buffers were made with.
+    Graphics::GraphicsDriver* driver = Ydrin::GetGraphics().GetDriverForCurrentThread();
+    if (!driver)
+        driver = m_driver;
+    if (driver)
+        driver->SetRenderState(kTreeAlphaReferenceState, value);
 }
 
 void SpeedTreeModel::DrawLevel(uint32_t kind, int32_t level, Renderer::RenderContext& context)

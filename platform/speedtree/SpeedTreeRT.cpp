@@ -496,7 +496,7 @@ bool CSpeedTreeRT::GetCollisionObject(int32_t index, uint32_t& type, float* posi
 
 void CSpeedTreeRT::GetMapBank(SMapBank& bank) const
 {
-    auto& pointers = const_cast<Array<const char*>&>(m_mapPointers);
+    Array<const char*>& pointers = m_mapPointers;
     pointers.clear();
     for (const Text& map : m_tree.branchMaps)
         pointers.push_back(map.c_str());

@@ -343,5 +343,5 @@ private:
     SpeedTreeKit::Array<LeafData> m_leaves;
     SpeedTreeKit::Array<SLeaf> m_leafViews;
     SpeedTreeKit::Array<float> m_billboardCoords;
-    SpeedTreeKit::Array<const char*> m_mapPointers;
+    mutable SpeedTreeKit::Array<const char*> m_mapPointers;
 };
