@@ -3,6 +3,7 @@
 // objects are packed as the counts say, the map bank binds its textures, and drawing one tree
 // issues the right draws with the right alpha references, depth-only rules and alpha multiplier.
 
+#include "base/math/HalfFloat.h"
 #include "graphics/driver/Batch.h"
 #include "graphics/driver/RenderStream.h"
 #include "graphics/materials/Material.h"
@@ -17,6 +18,7 @@
 #include "tests/graphics/scene/SceneTestSupport.h"
 #include "tools/fixtures/SpeedTreeFileWriter.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,17 @@ TEST_F(SpeedTreeLibraryTest, TheBuildPacksEveryModelIntoTheSharedBuffers)
     EXPECT_EQ(branches.bytes, uint64_t(branches.vertexCount) * branches.stride);
     EXPECT_EQ(first.GetBaseVertex(SpeedTreeModel::kBranches), 0u);
     EXPECT_EQ(second.GetBaseVertex(SpeedTreeModel::kBranches), 100u);
+    // The second model's first vertex sits at its base vertex, its position in 16-bit floats:
+    // the kit's first branch vertex is (0.3, 0, 0), with w = 1.
+    const void* locked = driver->LockStream(branches.stream, 100 * branches.stride, 8, Graphics::LockReadOnly);
+    ASSERT_NE(locked, nullptr);
+    uint16_t position[4];
+    std::memcpy(position, locked, sizeof position);
+    driver->UnlockStream(branches.stream);
+    EXPECT_EQ(position[0], Math::FloatToHalf(0.3f));
+    EXPECT_EQ(position[0], 0x34CD) << "IEEE binary16 of 0.3";
+    EXPECT_EQ(position[1], 0u);
+    EXPECT_EQ(position[3], 0x3C00);
 
     // One strip draw object per level that has a strip.
     ASSERT_EQ(first.GetLevelCount(SpeedTreeModel::kBranches), 3);
