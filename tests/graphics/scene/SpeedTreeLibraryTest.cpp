@@ -19,6 +19,7 @@
 #include "tools/fixtures/SpeedTreeFileWriter.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,7 @@ protected:
     }
     void TearDown() override
     {
+        sample.reset();
         Renderer::YdrinUmbraScene(nullptr).SetFadeFactor(1.0f, true);
         EndMaterialManagers();
         Ydrin::RegisterAppServices({});
@@ -99,6 +101,16 @@ protected:
     }
 
     void AddTree(const std::string& name, const SpeedTreeFile& file) { folder.Add(name + ".spt", file.Bytes()); }
+
+    // A built library of the one sample model "oak".
+    SpeedTreeLibrary& BuildSample()
+    {
+        AddTree("oak", SpeedTreeFile::Sample());
+        sample = std::make_unique<SpeedTreeLibrary>(driver.get());
+        EXPECT_TRUE(sample->AddModel(Wide("oak"), -1.0f, -1.0f));
+        sample->BuildGeometry();
+        return *sample;
+    }
 
     static std::vector<D3D9StandIn::JournalEntry> Calls(const std::vector<std::string>& names)
     {
@@ -136,6 +148,7 @@ protected:
 
     QmTest::ScriptFolder folder;
     DriverFrontEnd frontEnd;
+    std::unique_ptr<SpeedTreeLibrary> sample;
 };
 
 TEST_F(SpeedTreeLibraryTest, ModelsLoadByNameWithOrWithoutTheExtensionAndOnlyOnce)
@@ -295,10 +308,8 @@ TEST_F(SpeedTreeLibraryTest, ABuildBeyondTheBufferLimitIsRefusedAndDrawsNothing)
 
 TEST_F(SpeedTreeLibraryTest, DrawingATreeDrawsEachLevelWithItsMaterialAndAlphaReference)
 {
-    AddTree("oak", SpeedTreeFile::Sample());
-    SpeedTreeLibrary library(driver.get());
-    ASSERT_TRUE(library.AddModel(Wide("oak"), -1.0f, -1.0f));
-    ASSERT_TRUE(library.BuildGeometry());
+    SpeedTreeLibrary& library = BuildSample();
+    ASSERT_NE(library.GetModel(0), nullptr);
     SpeedTreeModel& model = *library.GetModel(0);
 
     SpeedTreeInstanceState tree;
@@ -347,10 +358,8 @@ TEST_F(SpeedTreeLibraryTest, DrawingATreeDrawsEachLevelWithItsMaterialAndAlphaRe
 
 TEST_F(SpeedTreeLibraryTest, TheDepthOnlyPassDrawsBranchesAndFrondsOfSolidTreesWithDepthWrite)
 {
-    AddTree("oak", SpeedTreeFile::Sample());
-    SpeedTreeLibrary library(driver.get());
-    ASSERT_TRUE(library.AddModel(Wide("oak"), -1.0f, -1.0f));
-    ASSERT_TRUE(library.BuildGeometry());
+    SpeedTreeLibrary& library = BuildSample();
+    ASSERT_NE(library.GetModel(0), nullptr);
     SpeedTreeModel& model = *library.GetModel(0);
     SpeedTreeInstanceState tree;
     Renderer::RenderContext render;
@@ -418,10 +427,8 @@ TEST_F(SpeedTreeLibraryTest, AFadingTreeAlphaReachesTheMultiplierAndTheTranspare
 
 TEST_F(SpeedTreeLibraryTest, LightingFillsTheValuesTheMaterialsReadByReference)
 {
-    AddTree("oak", SpeedTreeFile::Sample());
-    SpeedTreeLibrary library(driver.get());
-    ASSERT_TRUE(library.AddModel(Wide("oak"), -1.0f, -1.0f));
-    ASSERT_TRUE(library.BuildGeometry());
+    SpeedTreeLibrary& library = BuildSample();
+    ASSERT_NE(library.GetModel(0), nullptr);
     SpeedTreeModel& model = *library.GetModel(0);
     // Light from +x, camera looking along +x: the light comes from behind the camera's view.
     const float position[3] = {0, 0, 0};
