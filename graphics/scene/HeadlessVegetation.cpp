@@ -1,22 +1,11 @@
 #include "graphics/scene/HeadlessVegetation.h"
 
+#include "graphics/scene/SpeedTreeLibrary.h"
+
 namespace GraphicsStructures
 {
 namespace
 {
-class HeadlessTreeLibrary final : public SpeedTreeLibrary
-{
-public:
-    bool AcceptsTrees() const override { return false; }
-    void Advance(float) override {}
-    void SetWindTime(double) override {}
-    void SetDefaultWind(const Math::Vector3f&, float) override {}
-    void AddTreeModel(const YDBase::YDString&, float, float) override {}
-    void Finish() override {}
-    const SpeedTreeModel* GetTreeModel(int32_t) const override { return nullptr; }
-    void SetLight(const Math::Vector3f&, float, const Math::Vector4f&) override {}
-};
-
 class HeadlessForest final : public SpeedTreeForest
 {
 public:
@@ -37,9 +26,9 @@ public:
 };
 }
 
-std::unique_ptr<SpeedTreeLibrary> HeadlessVegetation::CreateTreeLibrary()
+std::unique_ptr<ITreeLibrary> HeadlessVegetation::CreateTreeLibrary()
 {
-    return std::make_unique<HeadlessTreeLibrary>();
+    return std::make_unique<SpeedTreeLibrary>();
 }
 
 std::unique_ptr<SpeedTreeForest> HeadlessVegetation::CreateForest(const YDBase::YDString&, int32_t)

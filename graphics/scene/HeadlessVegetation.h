@@ -1,7 +1,7 @@
 #pragma once
-// The vegetation of a program without a renderer: a tree library that accepts no trees (so none
-// are planted), forests that only count what they are given, and a wind that loads nothing (so
-// the wind world stays off).
+// The program's vegetation until forests and the wind world exist: the scene graph's tree library
+// (models load from the area's ".spt" resources), forests that only count what they are given,
+// and a wind that loads nothing (so the wind world stays off).
 
 #include "base/app/services/IVegetation.h"
 
@@ -10,7 +10,7 @@ namespace GraphicsStructures
 class HeadlessVegetation final : public VegetationServices
 {
 public:
-    std::unique_ptr<SpeedTreeLibrary> CreateTreeLibrary() override;
+    std::unique_ptr<ITreeLibrary> CreateTreeLibrary() override;
     std::unique_ptr<SpeedTreeForest> CreateForest(const YDBase::YDString& name, int32_t index) override;
     std::unique_ptr<SpeedTreeWind> CreateWind(int32_t kind) override;
 };

@@ -54,16 +54,19 @@ public:
     virtual void RecomputeBounds() = 0;
 };
 
-struct SpeedTreeModel
+// What a layout reads of a loaded tree model.
+struct TreeModelInfo
 {
     YDBase::YDString name;
     bool hasCollisionObjects = false;
 };
 
-class SpeedTreeLibrary
+// The tree library of an exterior area as its layout drives it: models are added by name, built
+// once, then lit and advanced every frame. The scene graph's tree library implements it.
+class ITreeLibrary
 {
 public:
-    virtual ~SpeedTreeLibrary() = default;
+    virtual ~ITreeLibrary() = default;
     virtual bool AcceptsTrees() const = 0;
     virtual void Advance(float frameSeconds) = 0;
     virtual void SetWindTime(double seconds) = 0;
@@ -71,8 +74,9 @@ public:
     virtual void SetDefaultWind(const Math::Vector3f& direction, float strength) = 0;
     virtual void AddTreeModel(const YDBase::YDString& name, float sizeA, float sizeB) = 0;
     virtual void Finish() = 0;
-    // Null for an index the library does not hold.
-    virtual const SpeedTreeModel* GetTreeModel(int32_t index) const = 0;
+    // Null for an index the library does not hold. Models that failed to load are not held, so
+    // the indices are those of the models that loaded, in the order they were added.
+    virtual const TreeModelInfo* GetTreeModel(int32_t index) const = 0;
     // The trees' light: a direction with its weight, and a colour.
     virtual void SetLight(const Math::Vector3f& direction, float weight, const Math::Vector4f& colour) = 0;
 };
@@ -81,7 +85,7 @@ class VegetationServices : public InstalledService<VegetationServices>
 {
 public:
     virtual ~VegetationServices() = default;
-    virtual std::unique_ptr<SpeedTreeLibrary> CreateTreeLibrary() { return nullptr; }
+    virtual std::unique_ptr<ITreeLibrary> CreateTreeLibrary() { return nullptr; }
     virtual std::unique_ptr<SpeedTreeForest> CreateForest(const YDBase::YDString& /*name*/, int32_t /*index*/)
     {
         return nullptr;

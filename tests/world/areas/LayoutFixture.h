@@ -225,7 +225,7 @@ struct RecordingForest final : GraphicsStructures::SpeedTreeForest
 };
 
 // Tree model 0 has collision objects, model 1 has none; there are no others.
-struct RecordingLibrary final : GraphicsStructures::SpeedTreeLibrary
+struct RecordingLibrary final : GraphicsStructures::ITreeLibrary
 {
     RecordingLibrary()
     {
@@ -238,7 +238,7 @@ struct RecordingLibrary final : GraphicsStructures::SpeedTreeLibrary
     void SetDefaultWind(const Math::Vector3f&, float) override {}
     void AddTreeModel(const YDBase::YDString& name, float, float) override { added.push_back(name); }
     void Finish() override { finished = true; }
-    const GraphicsStructures::SpeedTreeModel* GetTreeModel(int32_t index) const override
+    const GraphicsStructures::TreeModelInfo* GetTreeModel(int32_t index) const override
     {
         return index >= 0 && index < 2 ? &models[index] : nullptr;
     }
@@ -247,7 +247,7 @@ struct RecordingLibrary final : GraphicsStructures::SpeedTreeLibrary
         lightDirection = direction;
         lightWeight = weight;
     }
-    GraphicsStructures::SpeedTreeModel models[2];
+    GraphicsStructures::TreeModelInfo models[2];
     std::vector<YDBase::YDString> added;
     bool finished = false;
     Math::Vector3f lightDirection{0, 0, 0};
@@ -264,7 +264,7 @@ struct RecordingWind final : GraphicsStructures::SpeedTreeWind
 
 struct RecordingVegetation final : GraphicsStructures::VegetationServices
 {
-    std::unique_ptr<GraphicsStructures::SpeedTreeLibrary> CreateTreeLibrary() override
+    std::unique_ptr<GraphicsStructures::ITreeLibrary> CreateTreeLibrary() override
     {
         auto made = std::make_unique<RecordingLibrary>();
         library = made.get();

@@ -21,7 +21,7 @@ class IBaseObject;
 }
 namespace GraphicsStructures
 {
-class SpeedTreeLibrary;
+class ITreeLibrary;
 class SpeedTreeWind;
 }
 
@@ -88,7 +88,7 @@ public:
     bool IsAttached() const { return m_attached; }
     bool IsMovieCapture() const { return m_movieCapture; }
     ILayoutPolicy* GetRoomPolicy() const { return m_roomPolicy.get(); }
-    GraphicsStructures::SpeedTreeLibrary* GetTreeLibrary() const { return m_treeLibrary.get(); }
+    GraphicsStructures::ITreeLibrary* GetTreeLibrary() const { return m_treeLibrary.get(); }
     GraphicsStructures::SpeedTreeWind* GetWind() const { return m_wind.get(); }
     Graphics::IBaseObject* GetSkyDome() const { return m_skyDome.get(); }
     const std::vector<StreamFocusRecord*>& GetStreamFocusRecords() const { return m_focusRecords; }
@@ -113,7 +113,7 @@ private:
     bool m_attached = false;
     bool m_movieCapture = false;
     std::unique_ptr<CExteriorChunk> m_areaChunk;
-    std::unique_ptr<GraphicsStructures::SpeedTreeLibrary> m_treeLibrary;
+    std::unique_ptr<GraphicsStructures::ITreeLibrary> m_treeLibrary;
     std::unique_ptr<Graphics::IBaseObject> m_skyDome;
     std::unique_ptr<GraphicsStructures::SpeedTreeWind> m_wind;
     uint32_t m_lastTick = 0;

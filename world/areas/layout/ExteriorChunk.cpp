@@ -637,7 +637,7 @@ void CExteriorChunk::LoadAreaDescription(ChunkManager& layout)
 
 void CExteriorChunk::PlantTrees(ChunkManager& layout)
 {
-    GraphicsStructures::SpeedTreeLibrary* library = layout.GetTreeLibrary();
+    GraphicsStructures::ITreeLibrary* library = layout.GetTreeLibrary();
     if (m_treesPlanted || !library)
         return;
     GraphicsStructures::VegetationServices& vegetation = GraphicsStructures::VegetationServices::Get();
@@ -653,7 +653,7 @@ void CExteriorChunk::PlantTrees(ChunkManager& layout)
     const Math::Vector3f chunkPosition(m_position.x, m_position.y, m_position.z);
     for (const TreeInstance& tree : m_treeInstances)
     {
-        const GraphicsStructures::SpeedTreeModel* model = library->GetTreeModel(tree.modelIndex);
+        const GraphicsStructures::TreeModelInfo* model = library->GetTreeModel(tree.modelIndex);
         if (!model)
             continue;
         GraphicsStructures::SpeedTreeForest* forest = m_forests[model->hasCollisionObjects ? 0 : 1].get();
