@@ -314,6 +314,8 @@ public:
     // Kept and released through the occlusion scene's handler.
     void SetOcclusionRecord(ObjectOcclusionRecord* record) { m_occlusionRecord = record; }
     const YDBase::YDDynArray<ObjectNode*>& GetEmitterNodes() const { return m_emitterNodes; }
+    // The attachments in which this object is the child, in the order they were added.
+    const std::vector<Dependency*>& GetChildAttachments() const { return m_childAttachments; }
     const YDBase::YDDynArray<Object*>& GetLinkedObjects() const { return m_linkedObjects; }
     uint32_t GetPhasesDone() const { return m_phasesDone; }
 
