@@ -42,6 +42,7 @@ public:
     void SpawnParticle(const Vector4f&, const Vector4f&, const EmitterStepContext&, bool) override {}
     Graphics::MaterialObjectInstance* GetEmitterMaterial() override { return nullptr; }
     uint32_t GetParticleCapacity() const override { return capacity; }
+    uint32_t GetKind() const override { return kKindSpriteEmitter; }
     void Render(Renderer::RenderContext&) override { ++renders; }
     uint32_t GetNodeType() override { return kTypeSpriteEmitter; }
 
@@ -714,5 +715,81 @@ TEST(EmitterUpdateTask, RunsTheUpdateFromTheWorldClock)
     EXPECT_EQ(emitter.updates, 1);
     EXPECT_FALSE(emitter.lastWarmUp);
     EXPECT_EQ(emitter.lastStep, -1.0f);
+}
+
+// ---- Through the owner object
+
+class WarmBlueprint final : public ObjectBlueprint
+{
+public:
+    const YDBase::YDString& GetName() const override { return name; }
+    Vector4f GetBoxMinimum() const override { return Vector4f(); }
+    Vector4f GetBoxMaximum() const override { return Vector4f(); }
+    const YDBase::YDString& GetDecalTexture() const override { return name; }
+    float GetWarmUp() const override { return warmUp; }
+    Object* CreateObject(const YDBase::YDString&, int32_t, int32_t, uint32_t) override { return nullptr; }
+
+    YDBase::YDString name{u"fx_torch"};
+    float warmUp = 0.0f;
+};
+
+TEST(EmitterOwner, BurstsResetsAndWarmUpThroughTheObject)
+{
+    ObjectNodeEmitterBlueprint burst;
+    burst.name = u"Sparks";
+    burst.emitterType = 1;
+    burst.birthrate = 3.0f;
+    ObjectNodeEmitterBlueprint otherBurst;
+    otherBurst.name = u"Smoke";
+    otherBurst.emitterType = 1;
+    ObjectNodeEmitterBlueprint continuous;
+    continuous.name = u"sparks";
+    continuous.emitterType = 0;
+    continuous.birthrate = 2.0f;
+
+    Object object(u"Torch", 0, 0, 0, true);
+    auto root = std::make_unique<PlainNode>(&object, u"root");
+    std::vector<TestEmitter*> emitters;
+    for (const ObjectNodeEmitterBlueprint* blueprint : {&burst, &otherBurst, &continuous})
+    {
+        auto node = std::make_unique<TestEmitter>(&object, blueprint);
+        emitters.push_back(node.get());
+        root->AddChild(std::move(node));
+    }
+    object.SetRootNode(std::move(root));
+    for (TestEmitter* emitter : emitters)
+        object.AddEmitterNode(emitter);
+
+    object.FireEmitters(u"SPARKS");
+    EXPECT_TRUE(emitters[0]->IsBurstPending());
+    EXPECT_FALSE(emitters[1]->IsBurstPending());
+    EXPECT_FALSE(emitters[2]->IsBurstPending()) << "only explosion emitters burst";
+    object.FireEmitters(u"");
+    EXPECT_TRUE(emitters[1]->IsBurstPending());
+    EXPECT_EQ(emitters[0]->ComputeSpawnCount(Vector4f(), 0.0f), 3u);
+
+    object.FlagEmittersForReset();
+    for (TestEmitter* emitter : emitters)
+    {
+        EXPECT_TRUE(emitter->TakeResetPending());
+        EXPECT_FALSE(emitter->TakeResetPending());
+    }
+
+    emitters[2]->GetParameters().birthrate = 50.0f;
+    object.ResetEmitterParameters();
+    EXPECT_EQ(emitters[2]->GetParameters().birthrate, 2.0f);
+
+    auto blueprint = std::make_shared<WarmBlueprint>();
+    object.SetBlueprint(blueprint, true);
+    object.WarmUpEmitters();
+    EXPECT_EQ(emitters[0]->updates, 0);
+    blueprint->warmUp = 2.0f;
+    object.WarmUpEmitters();
+    for (TestEmitter* emitter : emitters)
+    {
+        EXPECT_EQ(emitter->updates, 1);
+        EXPECT_TRUE(emitter->lastWarmUp);
+        EXPECT_EQ(emitter->lastStep, -1.0f);
+    }
 }
 }
