@@ -80,6 +80,12 @@ float SplatProgress(const SplatInstance& splat)
 }
 }
 
+SplatSystem::SplatSystem(int32_t samplesW, int32_t samplesH) : pool(samplesW, samplesH, kMaxSplats)
+{
+}
+
+SplatSystem::~SplatSystem() = default;
+
 // ---- Update task
 
 EmitterUpdateTask::EmitterUpdateTask(ObjectNodeEmitter* emitter)

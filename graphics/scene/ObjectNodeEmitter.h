@@ -127,7 +127,8 @@ struct SplatSystem
 {
     static constexpr int32_t kMaxSplats = 5;
 
-    SplatSystem(int32_t samplesW, int32_t samplesH) : pool(samplesW, samplesH, kMaxSplats) {}
+    SplatSystem(int32_t samplesW, int32_t samplesH);
+    ~SplatSystem();
 
     std::unique_ptr<Graphics::MaterialObjectInstance> material;
     // The driver geometry the splats draw with; the particle vertex pools provide it.
