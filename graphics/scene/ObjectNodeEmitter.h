@@ -156,7 +156,6 @@ class ObjectNodeEmitter : public ObjectNode, public Graphics::IRenderableNode
 public:
     // Render flags the emitter sets.
     static constexpr uint32_t kFlagIgnoreDistortion = 0x40000;
-    static constexpr uint32_t kFlagDrawnByGroup = 0x8000;
     // Collision groups that splats lie on.
     static constexpr uint32_t kSplatGroundMask = 0x20;
     // Grids larger than this per side are refused: a splat costs two ray casts per grid point.
@@ -341,9 +340,6 @@ private:
     static bool IsOwnerSeen(const ObjectNodeEmitter& member);
 
     Math::Sphere m_boundingSphere;
-    Math::Vector4f m_boundsMinimum{0.0f, 0.0f, 0.0f, 0.0f};
-    Math::Vector4f m_boundsMaximum{0.0f, 0.0f, 0.0f, 0.0f};
-    Math::Vector4f m_scale{1.0f, 0.0f, 0.0f, 0.0f};
     std::vector<ObjectNodeEmitter*> m_members;
 };
 }
