@@ -13,7 +13,6 @@
 // the physics scene's ground queries.
 
 #include "base/math/Quaternion.h"
-#include "base/math/Sphere.h"
 #include "base/math/Vector4f.h"
 #include "base/threads/Task.h"
 #include "graphics/scene/ObjectNode.h"
@@ -193,7 +192,6 @@ public:
     Graphics::IBaseObject* GetOwnerObject() override;
     Graphics::IRenderable* GetOwnerRenderable() override;
     int32_t GetZoneId() override { return ObjectNode::GetZoneId(); }
-    const Math::Sphere* GetBoundingSphere() override { return &m_boundingSphere; }
 
     // ---- Parameters
     void ResetParameters();
@@ -284,7 +282,6 @@ private:
     bool m_burstPending = false;
     int32_t m_emitterType = 0;
     ObjectNode* m_targetNode = nullptr;
-    Math::Sphere m_boundingSphere;
     Math::Vector4f m_worldPosition{0.0f, 0.0f, 0.0f, 1.0f};
     Math::Vector4f m_previousWorldPosition{0.0f, 0.0f, 0.0f, 1.0f};
     Math::Vector4f m_inheritancePosition{0.0f, 0.0f, 0.0f, 1.0f};
@@ -328,7 +325,6 @@ public:
     // Only the members whose owner object the camera saw this frame.
     void BeginPasses() override;
     void RenderPass(Renderer::RenderContext& context, Graphics::MaterialPass* pass, uint32_t passIndex) override;
-    const Math::Sphere* GetBoundingSphere() override { return &m_boundingSphere; }
 
     // Appends the emitter unless it is a member already.
     void AddEmitter(ObjectNodeEmitter* emitter);
@@ -339,7 +335,6 @@ public:
 private:
     static bool IsOwnerSeen(const ObjectNodeEmitter& member);
 
-    Math::Sphere m_boundingSphere;
     std::vector<ObjectNodeEmitter*> m_members;
 };
 }
