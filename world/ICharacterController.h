@@ -108,7 +108,9 @@ public:
 
     // --- queries that report whole hit records (Math::CollisionOutputParameter) ---
     // Each takes the groups of the mask and reports hits ordered by distance from the query's
-    // start. A scene that has no such query answers as if nothing were hit.
+    // start. A scene that has no such query answers as if nothing were hit. SegmentClosest and
+    // RayClosest are also called from worker threads (particle emitters laying splats while the
+    // update thread waits), so they must not change the scene.
     // The closest hit of the segment; false for a segment shorter than SegmentEpsilon.
     virtual bool SegmentClosest(const Math::Vector3f& /*from*/, const Math::Vector3f& /*to*/, uint32_t /*groupMask*/,
                                 Math::CollisionOutputParameter& /*hit*/)

@@ -221,7 +221,13 @@ public:
     bool RemoveMorph() override;
     bool SetHeadMorph(const YDBase::YDString& name, const MorphData* data) override;
     void FreezeBounds() override;
+    // Explosion emitters named so (ignoring case), or all of them for an empty name, burst at their
+    // next update.
     void FireEmitters(const char16_t* name) override;
+    void FlagEmittersForReset() override;
+    // With a blueprint warm-up above 0: every emitter runs one warm-up update.
+    void WarmUpEmitters() override;
+    void ResetEmitterParameters() override;
     void SetTintColour(float red, float green, float blue) override;
     void SetTintAlpha(float alpha) override;
     void SetUserColour(const Math::Vector4f& colour) override;
@@ -314,6 +320,8 @@ public:
     // Kept and released through the occlusion scene's handler.
     void SetOcclusionRecord(ObjectOcclusionRecord* record) { m_occlusionRecord = record; }
     const YDBase::YDDynArray<ObjectNode*>& GetEmitterNodes() const { return m_emitterNodes; }
+    // The attachments in which this object is the child, in the order they were added.
+    const std::vector<Dependency*>& GetChildAttachments() const { return m_childAttachments; }
     const YDBase::YDDynArray<Object*>& GetLinkedObjects() const { return m_linkedObjects; }
     uint32_t GetPhasesDone() const { return m_phasesDone; }
 

@@ -7,6 +7,7 @@
 #include "graphics/materials/StreamingOpacity.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNode.h"
+#include "graphics/scene/ObjectNodeEmitter.h"
 
 #include <cstring>
 #include <deque>
@@ -642,9 +643,41 @@ void Object::SetNodeExtraVector(const float* values)
         node->SetExtraVector(values);
 }
 
-void Object::FireEmitters(const char16_t*)
+namespace
 {
-    // Bursts are the emitter nodes' own; an object without emitter nodes has nothing to fire.
+template <class Visit>
+void ForEachEmitter(const YDBase::YDDynArray<ObjectNode*>& nodes, Visit visit)
+{
+    for (ObjectNode* node : nodes)
+        if (auto* emitter = dynamic_cast<ObjectNodeEmitter*>(node))
+            visit(*emitter);
+}
+}
+
+void Object::FireEmitters(const char16_t* name)
+{
+    const bool all = !name || !name[0];
+    ForEachEmitter(m_emitterNodes, [&](ObjectNodeEmitter& emitter) {
+        if (emitter.GetEmitterType() == 1 && (all || emitter.GetName().EqualsNoCase(name)))
+            emitter.FireBurst();
+    });
+}
+
+void Object::FlagEmittersForReset()
+{
+    ForEachEmitter(m_emitterNodes, [](ObjectNodeEmitter& emitter) { emitter.FlagForReset(); });
+}
+
+void Object::WarmUpEmitters()
+{
+    if (!m_blueprint || !(m_blueprint->GetWarmUp() > 0.0f))
+        return;
+    ForEachEmitter(m_emitterNodes, [](ObjectNodeEmitter& emitter) { emitter.Update(true, -1.0f); });
+}
+
+void Object::ResetEmitterParameters()
+{
+    ForEachEmitter(m_emitterNodes, [](ObjectNodeEmitter& emitter) { emitter.ResetParameters(); });
 }
 
 void Object::VisitResources(ResourceVisitor& visitor)

@@ -118,8 +118,26 @@ void ObjectNode::GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount)
 
 void ObjectNode::AddChild(std::unique_ptr<ObjectNode> child)
 {
-    if (child)
-        m_children.push_back(child.release());
+    if (!child)
+        return;
+    child->m_parent = this;
+    m_children.push_back(child.release());
+}
+
+void* ObjectNode::GetAnimatableValue(uint32_t id, bool& special)
+{
+    special = false;
+    switch (id)
+    {
+    case 0:
+        return &m_rotation;
+    case 1:
+        return &m_translation;
+    case 27:
+        return &m_scale;
+    default:
+        return nullptr;
+    }
 }
 
 ObjectNode* ObjectNode::FindNode(const YDBase::YDString& name)

@@ -36,6 +36,10 @@ class ResourceVisitor
 public:
     virtual ~ResourceVisitor() = default;
     virtual void VisitResource(const YDBase::YDString& name) = 0;
+
+    // What kind of owner the resources met now belong to (4: a particle emitter); nodes that
+    // report for a kind set it for the length of their walk and put the old one back.
+    int32_t category = 0;
 };
 
 // The model library's description of one node: what the object reads of it.
@@ -124,11 +128,17 @@ public:
     virtual void SetClothSimulating(bool /*on*/) {}
     // The view through which the renderer draws the node; null for nodes that draw nothing.
     virtual Graphics::IRenderableNode* AsRenderable() { return nullptr; }
+    // The address of the value an animation channel with this property id drives, or null. Clears
+    // `special`, which a node sets for values that are not plain floats or vectors. The node answers
+    // its rotation (0), translation (1) and scale (27); node kinds answer their own ids first.
+    virtual void* GetAnimatableValue(uint32_t id, bool& special);
 
     // ---- Tree
     // Takes ownership of the child.
     void AddChild(std::unique_ptr<ObjectNode> child);
     const std::vector<ObjectNode*>& GetChildren() const { return m_children; }
+    // The node this one was added under; null for a root.
+    ObjectNode* GetParent() const { return m_parent; }
     // Empty names find nothing; otherwise this node or the first below it, depth first, whose name
     // equals the name ignoring case (A to Z).
     ObjectNode* FindNode(const YDBase::YDString& name);
@@ -170,6 +180,7 @@ protected:
 
 private:
     std::vector<ObjectNode*> m_children;
+    ObjectNode* m_parent = nullptr;
     std::unique_ptr<Graphics::MaterialObjectInstance> m_materialInstance;
     ObjectNode* m_linkedNode = nullptr;
     YDBase::YDString m_name;

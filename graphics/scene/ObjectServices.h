@@ -79,6 +79,9 @@ public:
     virtual void SetChildObject(Object* /*child*/) {}
     virtual Object* GetParentObject() const { return nullptr; }
     virtual bool HasParentNode() const { return false; }
+    // The node the attachment ties its object to, once it has been resolved; null before that and
+    // for attachments to whole objects.
+    virtual ObjectNode* GetParentNode() const { return nullptr; }
     // Forgets that it was worked out this frame.
     virtual void ClearResolved() {}
     virtual uint32_t GetMemoryFootprint() const { return 0; }

@@ -1,0 +1,53 @@
+#pragma once
+// The vertices of a splat emitter's ground decals: one block of samplesW x samplesH vertices per
+// splat, handed out and taken back as splats are laid and die. The emitter manager opens the pool
+// for writing around each frame's emitter updates.
+//
+// This holds the vertices in memory; the driver buffers that the splat geometry draws from are
+// filled from these blocks by the particle vertex pools.
+
+#include <cstdint>
+#include <vector>
+
+namespace GraphicsStructures
+{
+// One splat vertex, 32 bytes: position, texture coordinate (u, v, flipbook phase, visibility
+// weight) and a packed A, R, G, B colour.
+struct SplatVertex
+{
+    float position[3];
+    float texture[4];
+    uint32_t colour;
+};
+static_assert(sizeof(SplatVertex) == 32);
+
+class SplatObjectVertexPool
+{
+public:
+    // Sizes that do not give a grid of at least two by two make a pool without blocks.
+    SplatObjectVertexPool(int32_t samplesW, int32_t samplesH, int32_t splats);
+
+    // A free block, or -1 when every block is taken.
+    int32_t AcquireBlock();
+    void ReleaseBlock(int32_t block);
+    // The block's vertices, row by row; null for a block that is not handed out.
+    SplatVertex* GetBlockVertices(int32_t block);
+    const SplatVertex* GetBlockVertices(int32_t block) const;
+    void WriteColourAndPhase(int32_t block, uint32_t colour, float phase);
+
+    void Lock() { m_locked = true; }
+    void Unlock() { m_locked = false; }
+    bool IsLocked() const { return m_locked; }
+
+    int32_t GetVerticesPerBlock() const { return m_verticesPerBlock; }
+    int32_t GetBlockCount() const { return static_cast<int32_t>(m_used.size()); }
+
+private:
+    bool IsHandedOut(int32_t block) const;
+
+    int32_t m_verticesPerBlock = 0;
+    std::vector<SplatVertex> m_vertices;
+    std::vector<bool> m_used;
+    bool m_locked = false;
+};
+}
