@@ -3,7 +3,9 @@
 #include "base/app/services/IGraphicsStructures.h"
 #include "base/app/services/ISceneInstance.h"
 #include "graphics/materials/MaterialObjectInstance.h"
+#include "graphics/scene/ObjectDependencies.h"
 #include "graphics/scene/ObjectNode.h"
+#include "graphics/scene/ObjectSimulationView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,8 +92,11 @@ Object::~Object()
         delete m_boundsObject;
         m_boundsObject = nullptr;
     }
-    DeleteAll(m_parentAttachments);
+    m_triggerVolume.reset();
+    DetachAsChild();
+    ReleaseParentAttachments();
     m_decalParameters.reset();
+    m_crustMap.reset();
     m_appliedDecal = nullptr;
     m_simulationObject.reset();
     m_renderableNodes.Clear();
@@ -243,18 +248,6 @@ bool Object::AddTransformCopy(const void* source, uint32_t sourceSize, void* des
         return false;
     m_transformCopies.push_back({byteCount, source, destination});
     return true;
-}
-
-void Object::SetSimulationObject(std::unique_ptr<SimulationObject> object)
-{
-    m_simulationObject = std::move(object);
-    if (m_simulationObject)
-        m_simulationObject->SetSimulatable(this);
-}
-
-std::unique_ptr<SimulationObject> Object::ReleaseSimulationObject()
-{
-    return std::move(m_simulationObject);
 }
 
 void Object::AddChildAttachment(std::unique_ptr<Dependency> dependency)
@@ -642,7 +635,21 @@ void Object::GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount)
         secondCount += simulationSecond;
     }
     for (Dependency* dependency : m_childAttachments)
-        bytes += dependency->GetMemoryFootprint();
+    {
+        uint32_t dependencyBytes = 0;
+        uint32_t dependencySecond = 0;
+        dependency->GetMemoryFootprint(dependencyBytes, dependencySecond);
+        bytes += dependencyBytes;
+        secondCount += dependencySecond;
+    }
+    if (m_triggerVolume)
+    {
+        uint32_t volumeBytes = 0;
+        uint32_t volumeSecond = 0;
+        m_triggerVolume->GetMemoryFootprint(volumeBytes, volumeSecond);
+        bytes += volumeBytes;
+        secondCount += volumeSecond;
+    }
     if (m_decalParameters)
         bytes += static_cast<uint32_t>(sizeof(DecalParameters));
 }
@@ -684,11 +691,11 @@ void Object::TakeOver(Object* old, bool takeSimulation, bool takeMaterials)
     }
     old->ReleaseChildren();
 
-    DeleteAll(m_parentAttachments);
+    ReleaseParentAttachments();
     m_parentAttachments.swap(old->m_parentAttachments);
     UpdateSurfaceCode();
 
-    DeleteAll(m_childAttachments);
+    DetachAsChild();
     m_childAttachments.swap(old->m_childAttachments);
     for (Dependency* dependency : m_childAttachments)
     {
@@ -975,9 +982,6 @@ bool Object::HasAnimation(const YDBase::YDString&, const YDBase::YDString&)
     return false;
 }
 
-void Object::AddDependency(Dependency*) {}
-void Object::RemoveDependency(Dependency*) {}
-
 bool Object::ConsumeFresh()
 {
     if (!(m_flags & kFlagFresh))
@@ -1055,22 +1059,6 @@ void Object::UpdateTransformCopies(double)
 
 // ---- Simulation and face views
 
-bool Object::CreateSimulation(Physics::IPhysicsScene*)
-{
-    // The physics side builds the simulation object; until it is installed there is none.
-    return false;
-}
-
-bool Object::ReleaseSimulation(Physics::IPhysicsScene*)
-{
-    return true;
-}
-
-Physics::ISimulatableNode* Object::FindSimulatableNode(const YDBase::YDString&)
-{
-    return nullptr;
-}
-
 void Object::AddSimulationFlags(uint32_t bits)
 {
     m_simulationFlags |= bits;
@@ -1093,11 +1081,6 @@ void Object::SetSimulationFlags(uint32_t value)
     }
     else
         m_simulationFlagsPending = true;
-}
-
-int32_t Object::GetSimulatedShapeNames(StringArray&)
-{
-    return 0;
 }
 
 int32_t Object::GetFaceResource()

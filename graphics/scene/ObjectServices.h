@@ -20,6 +20,11 @@ namespace Math
 {
 class Quaternion;
 }
+namespace Physics
+{
+class IPhysicsScene;
+class PhysicsActor;
+}
 namespace GraphicsStructures
 {
 class Object;
@@ -65,23 +70,58 @@ public:
     virtual float GetHeadValue() const { return 0.0f; }
 };
 
-// One attachment of an object: as child it moves the object after its parent; as parent it moves
-// the attached object or node after this object.
+// One tie between a parent (an object and one of its nodes) and what follows that node: another
+// object (ObjectAttachDependency) or a node (NodeAttachDependency). The parent keeps it in its
+// attachments as parent; an object attachment is also kept by its child, a node attachment by its
+// child node. Whichever side goes first unlinks it from the other and deletes it. The node name is
+// kept so that the node can be found again after the parent's model was rebuilt (SetParent).
+// The bodies are in ObjectDependencies.cpp.
 class Dependency
 {
 public:
-    virtual ~Dependency() = default;
-    // True when it moved the object it acts on.
+    Dependency() = default;
+    Dependency(const Dependency&) = delete;
+    Dependency& operator=(const Dependency&) = delete;
+    // Leaves the parent's list when a parent is set.
+    virtual ~Dependency();
+    virtual void GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount) = 0;
+    // The child side lets go of it (the parent is deleting it).
+    virtual void ReleaseChild() = 0;
+    // Stores the parent and finds the named node in it again (a failed search keeps the old node).
+    virtual void SetParent(Graphics::IAnimatable* parent);
+    // Moves what follows the parent node, at most once a frame; true when the object it acts on
+    // moved.
     virtual bool Update() = 0;
+    virtual bool IsAttachment() const { return false; }
     // An attachment between two whole objects (decals, zone records and simulation values follow it).
     virtual bool IsObjectAttachment() const { return false; }
+    virtual void ApplyDecal() {}
+    virtual void RemoveDecal() {}
     virtual Object* GetChildObject() const { return nullptr; }
     virtual void SetChildObject(Object* /*child*/) {}
-    virtual Object* GetParentObject() const { return nullptr; }
-    virtual bool HasParentNode() const { return false; }
+    // The parent as an object; null when there is none (or the parent is no scene-graph object).
+    virtual Object* GetParentObject() const;
+
+    // Leaves the earlier parent's list, joins the new parent's and stores the three values.
+    void Init(Graphics::IAnimatable* parent, ObjectNode* parentNode, const YDBase::YDString& parentNodeName);
+    // Forgets parent, node and name without telling anyone.
+    void Clear();
+    // Leaves the parent's list, then forgets everything.
+    void Detach();
+    bool IsAttachedTo(const ObjectNode* node) const { return m_parentNode == node; }
+    Graphics::IAnimatable* GetParent() const { return m_parent; }
+    ObjectNode* GetParentNode() const { return m_parentNode; }
+    bool HasParentNode() const { return m_parentNode != nullptr; }
+    const YDBase::YDString& GetParentNodeName() const { return m_parentNodeName; }
     // Forgets that it was worked out this frame.
-    virtual void ClearResolved() {}
-    virtual uint32_t GetMemoryFootprint() const { return 0; }
+    void ClearResolved() { m_resolved = false; }
+    bool IsResolved() const { return m_resolved; }
+
+protected:
+    Graphics::IAnimatable* m_parent = nullptr;
+    ObjectNode* m_parentNode = nullptr;
+    YDBase::YDString m_parentNodeName;
+    bool m_resolved = false;
 };
 
 // The physics side's object for a renderable object.
@@ -101,6 +141,20 @@ public:
     virtual void SetFlags(uint32_t value) = 0;
     // Hands a value to every actor.
     virtual void SetValue(int32_t value) = 0;
+
+    // ---- Creation and binding to the object's nodes
+    // 1 while the nodes are being bound, 2 once the object is set up.
+    virtual void Activate(int32_t /*stage*/) {}
+    // The three set-up steps after creation, called in this order.
+    virtual void SetUpShapes() {}
+    virtual void SetUpJoints() {}
+    virtual void SetUpState() {}
+    // 1: an object whose shapes no emitter may spawn on.
+    virtual int32_t GetKind() { return 0; }
+    // Drops the part that a going node carried.
+    virtual void RemoveItem(int32_t /*value*/) {}
+    // The actor of a node whose blueprint has a rigid-body prototype; null when none is made.
+    virtual Physics::PhysicsActor* CreateActor(ObjectNode& /*node*/) { return nullptr; }
 };
 
 // An animation tree instance owned by an object.
@@ -149,6 +203,14 @@ public:
     virtual std::unique_ptr<ObjectAnimationTask> CreateAnimationTask(Object& /*object*/) { return nullptr; }
     // Gives a face actor back to the facial animation manager.
     virtual void ReleaseFaceActor(FaceActor* /*actor*/) {}
+    // The physics scene's object for a renderable object at the position (three floats); null
+    // while no physics side is installed.
+    virtual std::unique_ptr<SimulationObject> CreateSimulationObject(Physics::IPhysicsScene& /*scene*/,
+                                                                     const float* /*position*/,
+                                                                     Physics::ISimulatable& /*view*/)
+    {
+        return nullptr;
+    }
 };
 
 // The occlusion library's objects of a renderable object: a main object, an optional second one
