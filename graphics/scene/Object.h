@@ -399,6 +399,7 @@ private:
     bool VisitBreadthFirst(ObjectNode* start, Visit visit);
     void ResizeBoundsBox();
     Graphics::ISceneInstance* DefaultDebugScene(Graphics::ISceneInstance* scene) const;
+    void ForgetNodeActors();
     // Whether `object` is this object or hangs below it through object attachments.
     bool IsAncestorOf(const Object* object) const;
     // The crust link and the parent-attachment link of a child's emitters (LinkObject).

@@ -569,7 +569,7 @@ int32_t Object::LinkObject(Graphics::IBaseObject* childView)
             case 1:
             case 2:
                 for (ObjectNode* node : m_simulatedNodes)
-                    if (rule.kind == 1 || node->GetName() == rule.name)
+                    if (node->GetSimulationActor() && (rule.kind == 1 || node->GetName() == rule.name))
                         linked |= emitter->AddAttachmentShapes(node->GetSimulationActor(), surface, normal);
                 break;
             case 3:

@@ -153,6 +153,8 @@ void Object::SetSimulationObject(std::unique_ptr<SimulationObject> object)
         static_cast<void>(object.release());
         return;
     }
+    if (m_simulationObject)
+        ForgetNodeActors();
     m_simulationObject = std::move(object);
     if (!m_simulationObject)
         return;
@@ -194,6 +196,7 @@ bool Object::CreateSimulation(Physics::IPhysicsScene* scene)
     // Nothing to simulate with: no physics side is installed, or the scene refused the object.
     if (!created)
         return false;
+    ForgetNodeActors();
     m_simulationObject = std::move(created);
     SimulationObject& simulation = *m_simulationObject;
     simulation.Activate(1);
@@ -219,8 +222,23 @@ bool Object::CreateSimulation(Physics::IPhysicsScene* scene)
     return true;
 }
 
+void Object::ForgetNodeActors()
+{
+    // The actors belong to the simulation object: no node may keep one past it.
+    if (!m_root)
+        return;
+    std::vector<ObjectNode*> queue{m_root};
+    for (size_t i = 0; i < queue.size(); ++i)
+    {
+        queue[i]->SetSimulationActor(nullptr);
+        for (ObjectNode* child : queue[i]->GetChildren())
+            queue.push_back(child);
+    }
+}
+
 bool Object::ReleaseSimulation(Physics::IPhysicsScene* scene)
 {
+    ForgetNodeActors();
     m_simulationObject.reset();
     while (!m_linkedObjects.IsEmpty())
         UnlinkObject(m_linkedObjects[0]);

@@ -178,11 +178,11 @@ TEST(ObjectAttachment, LinkingAnswersByWhatEachSideHas)
     parent->SetSimulationObject(std::make_unique<RecordingSimulation>(nullptr, 1));
     EXPECT_EQ(parent->LinkObject(burning.object.get()), 0) << "a simulation that takes no emitters";
 
+    parent->SetSimulationObject(std::make_unique<RecordingSimulation>());
     Actor hilt({u"grip"});
     Actor blade({u"edge", u"blade"});
     parent.Add(u"hilt")->SetSimulationActor(&hilt);
     parent.Add(u"blade")->SetSimulationActor(&blade);
-    parent->SetSimulationObject(std::make_unique<RecordingSimulation>());
     EXPECT_EQ(parent->LinkObject(burning.object.get()), 2);
     EXPECT_EQ(emitter->shapesTaken, (std::vector<Physics::PhysicsActor*>{&hilt, &blade, &blade}))
         << "kind 1 takes every simulated node, kind 3 the actor with a shape of the name";
