@@ -634,6 +634,7 @@ void Object::GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount)
         bytes += simulationBytes;
         secondCount += simulationSecond;
     }
+    bytes += static_cast<uint32_t>(sizeof(ParameterBinding) * m_bindings.size());
     for (Dependency* dependency : m_childAttachments)
     {
         uint32_t dependencyBytes = 0;
@@ -684,6 +685,8 @@ void Object::TakeOver(Object* old, bool takeSimulation, bool takeMaterials)
 
     DeleteAll(m_animationTrees);
     m_animationTrees.swap(old->m_animationTrees);
+    old->m_blockMarks.clear();
+    old->m_trackTable.clear();
     for (ObjectAnimationTree* tree : m_animationTrees)
     {
         tree->ResetBindingBlocks();
@@ -873,13 +876,6 @@ ObjectAnimationTree* Object::FindAnimationTree(const YDBase::YDString& name)
     return nullptr;
 }
 
-bool Object::AddAnimationTree(const Animation::ModelAnimationTreeResource*)
-{
-    // Tree instances are made by the animation library from its resources; until it is installed
-    // there is nothing to make one from.
-    return false;
-}
-
 bool Object::RemoveAnimationTree(const YDBase::YDString& name)
 {
     for (auto it = m_animationTrees.begin(); it != m_animationTrees.end(); ++it)
@@ -894,18 +890,6 @@ bool Object::RemoveAnimationTree(const YDBase::YDString& name)
     return false;
 }
 
-bool Object::PlayAnimation(const YDBase::YDString&, const YDBase::YDString&, float, float)
-{
-    return false;
-}
-
-bool Object::StopAnimation(const YDBase::YDString&, const YDBase::YDString&)
-{
-    return false;
-}
-
-void Object::SetAnimationTime(const YDBase::YDString&, const YDBase::YDString&, float) {}
-
 void Object::SetAnimationVectorUniform(float value)
 {
     m_animationVector[0] = m_animationVector[1] = m_animationVector[2] = value;
@@ -919,67 +903,9 @@ void Object::SetAnimationVector(float x, float y, float z, float w)
     m_animationVector[3] = w;
 }
 
-void Object::SetAnimationTimeBlended(const YDBase::YDString&, const YDBase::YDString&, float, int32_t) {}
-
-float Object::GetAnimationTime(const YDBase::YDString&, const YDBase::YDString&)
-{
-    return 0.0f;
-}
-
-bool Object::PlayAnimations(const YDBase::YDString&, const StringArray&, float, float)
-{
-    return false;
-}
-
-bool Object::StopAnimations(const YDBase::YDString&, const StringArray&)
-{
-    return false;
-}
-
-void Object::SetAnimationWeight(const YDBase::YDString&, const YDBase::YDString&, float, float) {}
-void Object::FadeAnimationWeight(const YDBase::YDString&, const YDBase::YDString&, float, float) {}
-void Object::SetAnimationWeightWave(const YDBase::YDString&, const YDBase::YDString&, int32_t, int32_t) {}
-
-float Object::GetAnimationWeight(const YDBase::YDString&, const YDBase::YDString&)
-{
-    return 0.0f;
-}
-
-void Object::SetAnimationRate(const YDBase::YDString&, const YDBase::YDString&, float) {}
-
-const char16_t* Object::GetAnimationResourceName(const YDBase::YDString&, const YDBase::YDString&)
-{
-    return nullptr;
-}
-
 void Object::DeleteAnimationTrees()
 {
     DeleteAll(m_animationTrees);
-}
-
-float Object::GetAnimationLength(const YDBase::YDString&, const YDBase::YDString&)
-{
-    return -1.0f;
-}
-
-bool Object::GetAnimationFlagA(const YDBase::YDString&, const YDBase::YDString&)
-{
-    return false;
-}
-
-bool Object::GetAnimationFlagB(const YDBase::YDString&, const YDBase::YDString&)
-{
-    return false;
-}
-
-bool Object::GetAnimationFlagC(const YDBase::YDString&, const YDBase::YDString&)
-{
-    return false;
-}
-
-bool Object::HasAnimation(const YDBase::YDString&, const YDBase::YDString&)
-{
-    return false;
 }
 
 bool Object::ConsumeFresh()
@@ -1036,15 +962,11 @@ void Object::UpdateTreeTimes(double timeStep)
         controller->Update(timeStep);
 }
 
-void Object::UpdateContributions(double) {}
-
 void Object::UpdateWeights(double)
 {
     for (ObjectAnimationTree* tree : m_animationTrees)
         tree->WeightUpdate();
 }
-
-void Object::UpdateBindings(double) {}
 
 void Object::UpdateTransformCopies(double)
 {
@@ -1086,14 +1008,6 @@ void Object::SetSimulationFlags(uint32_t value)
 int32_t Object::GetFaceResource()
 {
     return m_blueprint ? m_blueprint->GetFaceResource() : 0;
-}
-
-bool Object::SetFaceActor(FaceActor* actor)
-{
-    if (m_faceActor && m_faceActor != actor)
-        ObjectServices::Get().ReleaseFaceActor(m_faceActor);
-    m_faceActor = actor;
-    return true;
 }
 
 bool Object::RequestFaceUpdate()

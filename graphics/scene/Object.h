@@ -125,7 +125,7 @@ public:
     bool IsAnimationEnabled() override { return (m_flags & kFlagAnimationEnabled) != 0; }
     bool ConsumeFresh() override;
     void ResetHeadPose() override;
-    int32_t CountPlayingAnimations() override { return 0; }
+    int32_t CountPlayingAnimations() override;
 
     // ---- The object's own operations
     virtual Graphics::ISceneInstance* GetScene() { return m_scene; }
@@ -347,6 +347,24 @@ public:
     const YDBase::YDDynArray<Object*>& GetLinkedObjects() const { return m_linkedObjects; }
     uint32_t GetPhasesDone() const { return m_phasesDone; }
 
+    // ---- Parameter bindings and their track blocks (ObjectAnimationView.cpp)
+    // Bindings are made by the blueprint's create operation, before any tree plays.
+    void AddBinding(const ParameterBinding& binding);
+    const std::vector<ParameterBinding>& GetBindings() const { return m_bindings; }
+    // The first binding of a valid kind whose target is the address; null for none.
+    ParameterBinding* FindBindingByTarget(const void* target);
+    // Gives the node a block of track slots, one per binding, and lets the tree fill it; false
+    // without bindings or when the tree found no track.
+    bool AllocateBlock(ObjectAnimationTree* tree, ObjectAnimationNode* node);
+    void ReleaseBlock(int32_t startSlot);
+    // Rewinds the state of every slot of the node's block (its animation starts again).
+    void ClearBlockTracks(ObjectAnimationNode* node);
+    const std::vector<TrackSlot>& GetTrackTable() const { return m_trackTable; }
+    const std::vector<uint32_t>& GetBlockMarks() const { return m_blockMarks; }
+    const std::vector<BlendEntry>& GetBlendEntries() const { return m_blendEntries; }
+    // Appends the name of every tree, in order.
+    void GetAnimationTreeNames(StringArray& names);
+
     // ---- Trigger volume and simulation (ObjectSimulationView.cpp)
     // Points and triangle corners are read as x, y, z; a corner count that is not a multiple of 3
     // leaves the last, incomplete triangle out of picking.
@@ -400,6 +418,11 @@ private:
     void ResizeBoundsBox();
     Graphics::ISceneInstance* DefaultDebugScene(Graphics::ISceneInstance* scene) const;
     void ForgetNodeActors();
+    // Blends the tracks of one binding in the three layers into `out` (four floats).
+    void EvaluateBinding(size_t index, float* out);
+    // Registers the nodes from `start` with the face actor as `part`, breadth first; the first child
+    // named `setAside` is not walked but returned.
+    ObjectNode* RegisterFaceNodes(ObjectNode* start, int32_t part, const YDBase::YDString* setAside, bool& result);
     // Whether `object` is this object or hangs below it through object attachments.
     bool IsAncestorOf(const Object* object) const;
     // The crust link and the parent-attachment link of a child's emitters (LinkObject).
@@ -455,6 +478,12 @@ private:
     std::vector<Dependency*> m_parentAttachments;
     std::unique_ptr<ObjectCrustMap> m_crustMap;
     std::unique_ptr<TriggerSubObject> m_triggerVolume;
+    std::vector<ParameterBinding> m_bindings;
+    std::vector<TrackSlot> m_trackTable;
+    std::vector<uint32_t> m_blockMarks;
+    std::vector<BlendEntry> m_blendEntries;
+    std::vector<BlendContribution> m_overrides;
+    std::vector<BlendContribution> m_additives;
     bool m_fromBlueprint = false;
     bool m_hasCrust = false;
     MorphReference m_morph;

@@ -15,7 +15,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+namespace Animation
+{
+class ModelAnimationTreeResource;
+}
 namespace Math
 {
 class Quaternion;
@@ -157,7 +162,82 @@ public:
     virtual Physics::PhysicsActor* CreateActor(ObjectNode& /*node*/) { return nullptr; }
 };
 
-// An animation tree instance owned by an object.
+// ---- What the object blends for its animation trees
+//
+// A parameter binding ties a named animation channel to a value of the object (a decal colour, an
+// emitter parameter, a material value) by the value's address. Kinds: 0 float, 1 three floats,
+// 2 four floats, 3 quaternion; every value is kept in a four-float area.
+struct ParameterBinding
+{
+    float rest[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    void* target = nullptr;
+    int32_t firstIndex = -1;
+    int32_t secondIndex = -1;
+    // The channel name tracks are matched against.
+    const char16_t* name = nullptr;
+    int32_t kind = 0;
+    // Kept for the animation side.
+    int32_t animationValues[3] = {0, 0, 0};
+};
+
+class ObjectAnimationTrack;
+
+// One slot of the track table: the track that drives a binding within a block, and its state.
+struct TrackSlot
+{
+    ObjectAnimationTrack* track = nullptr;
+    uint16_t state = 0;
+};
+
+// Where a track is sampled: two 16-bit values the tree hands over.
+struct SampleKey
+{
+    uint16_t first = 0;
+    uint16_t second = 0;
+};
+
+// One entry of the blend tree the trees rebuild every frame, stored children first: an entry with
+// a sub-range combines entries before it, and the last entry is the root.
+struct BlendEntry
+{
+    float value[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t first = 0;
+    // 0 for a leaf.
+    int32_t count = 0;
+    float weight = 0.0f;
+    int32_t blockStart = -1;
+    SampleKey key;
+    const void* data = nullptr;
+};
+
+// An override or additive layer's sample of one playing animation.
+struct BlendContribution
+{
+    const void* data = nullptr;
+    float weight = 0.0f;
+    int32_t blockStart = -1;
+    SampleKey key;
+};
+
+class ObjectAnimationTrack
+{
+public:
+    virtual ~ObjectAnimationTrack() = default;
+    // Writes one value of the kind (one float, or four) to `out`.
+    virtual void Sample(const SampleKey& key, uint16_t& state, const void* data, int32_t kind, float* out) = 0;
+};
+
+// A node of a tree that plays one animation; the object hands it a block of track slots.
+class ObjectAnimationNode
+{
+public:
+    virtual ~ObjectAnimationNode() = default;
+    // The first slot of its block; -1 without one.
+    int32_t blockStart = -1;
+};
+
+// An animation tree instance owned by an object. The requests take the animation's name as wide
+// characters; a tree that does not know the animation answers as the defaults do.
 class ObjectAnimationTree
 {
 public:
@@ -167,8 +247,48 @@ public:
     // Forgets every node's binding block (the object that owned them is gone).
     virtual void ResetBindingBlocks() = 0;
     virtual void TimeUpdate(double timeStep, bool updateSwitch) = 0;
+    // Advances the weight envelopes and asks the owner for a block (AllocateBlock) for each playing
+    // node that starts to weigh without one.
     virtual void WeightUpdate() = 0;
     virtual void GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount) = 0;
+
+    // ---- Requests the object forwards
+    // A blend time of -1 sets the weight at once.
+    virtual void SetWeight(const char16_t* /*animation*/, float /*weight*/, float /*blendTime*/) {}
+    virtual void FadeWeight(const char16_t* /*animation*/, float /*weight*/, float /*time*/) {}
+    virtual void SetWeightWave(const char16_t* /*animation*/, int32_t /*first*/, int32_t /*second*/) {}
+    virtual float GetWeight(const char16_t* /*animation*/) { return 0.0f; }
+    virtual void SetRate(const char16_t* /*animation*/, float /*rate*/) {}
+    virtual bool Play(const char16_t* /*animation*/, float /*first*/, float /*second*/) { return false; }
+    virtual bool Stop(const char16_t* /*animation*/) { return false; }
+    virtual void SetTime(const char16_t* /*animation*/, float /*time*/) {}
+    virtual void SetTimeBlended(const char16_t* /*animation*/, float /*time*/, int32_t /*blend*/) {}
+    virtual float GetTime(const char16_t* /*animation*/) { return 0.0f; }
+    // -1 when the tree has no such animation.
+    virtual float GetLength(const char16_t* /*animation*/) { return -1.0f; }
+    // The first, second and third flag queries (which 0, 1, 2).
+    virtual bool GetFlag(int32_t /*which*/, const char16_t* /*animation*/) { return false; }
+    virtual bool HasAnimation(const char16_t* /*animation*/) { return false; }
+    // The resource name of the animation; null when the tree's resource has none of that name.
+    virtual const char16_t* GetResourceName(const char16_t* /*animation*/) { return nullptr; }
+    // Animation nodes that weigh, play and have a current animation.
+    virtual int32_t CountPlaying() { return 0; }
+
+    // ---- Blending
+    // Adds this tree's blend entries and its override and additive contributions.
+    virtual void Gather(std::vector<BlendEntry>& /*entries*/, std::vector<BlendContribution>& /*overrides*/,
+                        std::vector<BlendContribution>& /*additives*/, const float* /*animationVector*/)
+    {
+    }
+    // Appends the entry that stands for the whole tree; false when it has none this frame.
+    virtual bool AppendRootEntry(std::vector<BlendEntry>& /*entries*/) { return false; }
+    // Fills the block with the node's tracks, matched to the bindings by name; the block has one
+    // slot per binding.
+    virtual bool FillTracks(ObjectAnimationNode& /*node*/, const std::vector<ParameterBinding>& /*bindings*/,
+                            TrackSlot* /*block*/)
+    {
+        return false;
+    }
 };
 
 // A controller that drives one value of the object every frame (flickering lights).
@@ -192,6 +312,17 @@ class FaceActor
 {
 public:
     virtual ~FaceActor() = default;
+    // The name of the node the player's face hangs on.
+    virtual YDBase::YDString GetRootName() { return YDBase::YDString(); }
+    // Null when the object has no such node.
+    virtual void SetBaseNode(ObjectNode* /*node*/) {}
+    // Part 0: the neck above the head, 1: the head without the mouth, 2: the mouth.
+    virtual bool RegisterNode(const YDBase::YDString& /*name*/, ObjectNode* /*node*/, int32_t /*part*/)
+    {
+        return false;
+    }
+    // Lets go of the object's nodes.
+    virtual void Detach() {}
 };
 
 // The parts the subsystems above install for every object.
@@ -203,6 +334,17 @@ public:
     virtual std::unique_ptr<ObjectAnimationTask> CreateAnimationTask(Object& /*object*/) { return nullptr; }
     // Gives a face actor back to the facial animation manager.
     virtual void ReleaseFaceActor(FaceActor* /*actor*/) {}
+    // A tree instance of the resource, and the name its tree would have; null and empty while no
+    // animation side is installed.
+    virtual std::unique_ptr<ObjectAnimationTree> CreateAnimationTree(
+        const Animation::ModelAnimationTreeResource& /*resource*/)
+    {
+        return nullptr;
+    }
+    virtual YDBase::YDString GetAnimationTreeName(const Animation::ModelAnimationTreeResource& /*resource*/)
+    {
+        return YDBase::YDString();
+    }
     // The physics scene's object for a renderable object at the position (three floats); null
     // while no physics side is installed.
     virtual std::unique_ptr<SimulationObject> CreateSimulationObject(Physics::IPhysicsScene& /*scene*/,
