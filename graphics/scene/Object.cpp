@@ -616,41 +616,25 @@ void Object::GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount)
 {
     bytes = static_cast<uint32_t>(sizeof(Object) + 2 * m_name.size() + 2 * m_lightmapName.size());
     secondCount = 0;
+    // Each part reports from zero; its figures are added to the object's.
+    auto add = [&](auto& part) {
+        uint32_t partBytes = 0;
+        uint32_t partSecond = 0;
+        part.GetMemoryFootprint(partBytes, partSecond);
+        bytes += partBytes;
+        secondCount += partSecond;
+    };
     if (m_root)
         m_root->GetMemoryFootprint(bytes, secondCount);
     for (ObjectAnimationTree* tree : m_animationTrees)
-    {
-        uint32_t treeBytes = 0;
-        uint32_t treeSecond = 0;
-        tree->GetMemoryFootprint(treeBytes, treeSecond);
-        bytes += treeBytes;
-        secondCount += treeSecond;
-    }
+        add(*tree);
     if (m_simulationObject)
-    {
-        uint32_t simulationBytes = 0;
-        uint32_t simulationSecond = 0;
-        m_simulationObject->GetMemoryFootprint(simulationBytes, simulationSecond);
-        bytes += simulationBytes;
-        secondCount += simulationSecond;
-    }
+        add(*m_simulationObject);
     bytes += static_cast<uint32_t>(sizeof(ParameterBinding) * m_bindings.size());
     for (Dependency* dependency : m_childAttachments)
-    {
-        uint32_t dependencyBytes = 0;
-        uint32_t dependencySecond = 0;
-        dependency->GetMemoryFootprint(dependencyBytes, dependencySecond);
-        bytes += dependencyBytes;
-        secondCount += dependencySecond;
-    }
+        add(*dependency);
     if (m_triggerVolume)
-    {
-        uint32_t volumeBytes = 0;
-        uint32_t volumeSecond = 0;
-        m_triggerVolume->GetMemoryFootprint(volumeBytes, volumeSecond);
-        bytes += volumeBytes;
-        secondCount += volumeSecond;
-    }
+        add(*m_triggerVolume);
     if (m_decalParameters)
         bytes += static_cast<uint32_t>(sizeof(DecalParameters));
 }

@@ -27,6 +27,15 @@ Object* AsObject(Graphics::IBaseObject* view)
     return dynamic_cast<Object*>(view);
 }
 
+// The node of that name in the registered object of that name; null when either is missing.
+ObjectNode* FindNamedNode(const YDBase::YDString& objectName, const YDBase::YDString& nodeName,
+                          Graphics::IAnimatable*& parent)
+{
+    Graphics::IBaseObject* found = GetGraphicsStructuresManager().FindObject(objectName);
+    parent = found ? found->GetAnimatable() : nullptr;
+    return parent ? parent->FindNode(nodeName) : nullptr;
+}
+
 bool IsEmitterKind(uint32_t kind)
 {
     return kind == ObjectNode::kKindSpriteEmitter || kind == ObjectNode::kKindPhysicsSpriteEmitter ||
@@ -141,8 +150,12 @@ void ObjectAttachDependency::GetMemoryFootprint(uint32_t& bytes, uint32_t& secon
 
 void ObjectAttachDependency::ReleaseChild()
 {
-    if (m_child)
-        m_child->RemoveChildAttachment(this);
+    if (!m_child)
+        return;
+    // The parent is going: the child's crust must not keep it as its owner.
+    if (ObjectCrustMap* crust = m_child->GetCrustMap(); crust && crust->GetOwner() == GetParentObject())
+        crust->SetOwner(nullptr);
+    m_child->RemoveChildAttachment(this);
 }
 
 void ObjectAttachDependency::SetParent(Graphics::IAnimatable* parent)
@@ -422,9 +435,8 @@ bool Object::AttachTo(Graphics::IAnimatable* parent, ObjectNode* parentNode, con
 
 bool Object::AttachToNamedObject(const YDBase::YDString& objectName, const YDBase::YDString& nodeName)
 {
-    Graphics::IBaseObject* found = GetGraphicsStructuresManager().FindObject(objectName);
-    Graphics::IAnimatable* parent = found ? found->GetAnimatable() : nullptr;
-    ObjectNode* node = parent ? parent->FindNode(nodeName) : nullptr;
+    Graphics::IAnimatable* parent = nullptr;
+    ObjectNode* node = FindNamedNode(objectName, nodeName, parent);
     if (!node)
         return false;
     return AttachTo(parent, node, nodeName, nullptr, nullptr);
@@ -463,9 +475,8 @@ bool Object::DetachFromNode(ObjectNode* parentNode)
 
 bool Object::DetachFromNamedObject(const YDBase::YDString& objectName, const YDBase::YDString& nodeName)
 {
-    Graphics::IBaseObject* found = GetGraphicsStructuresManager().FindObject(objectName);
-    Graphics::IAnimatable* parent = found ? found->GetAnimatable() : nullptr;
-    ObjectNode* node = parent ? parent->FindNode(nodeName) : nullptr;
+    Graphics::IAnimatable* parent = nullptr;
+    ObjectNode* node = FindNamedNode(objectName, nodeName, parent);
     return node && DetachFromNode(node);
 }
 
@@ -529,9 +540,8 @@ bool Object::AttachEmitterTarget(const YDBase::YDString& nodeName, Graphics::IAn
 bool Object::AttachEmitterTargetToNamedObject(const YDBase::YDString& nodeName, const YDBase::YDString& objectName,
                                               const YDBase::YDString& parentNodeName)
 {
-    Graphics::IBaseObject* found = GetGraphicsStructuresManager().FindObject(objectName);
-    Graphics::IAnimatable* parent = found ? found->GetAnimatable() : nullptr;
-    ObjectNode* node = parent ? parent->FindNode(parentNodeName) : nullptr;
+    Graphics::IAnimatable* parent = nullptr;
+    ObjectNode* node = FindNamedNode(objectName, parentNodeName, parent);
     if (!node)
         return false;
     return AttachEmitterTarget(nodeName, parent, node);

@@ -288,6 +288,17 @@ TEST(ObjectAttachment, CrustMapsConnectOnlyWhenTheirSharedKeysFit)
     EXPECT_EQ(armour->GetCrustMap()->GetOwner(), nullptr);
     EXPECT_EQ(armourChest[0]->GetHeldDependency(), nullptr);
     EXPECT_TRUE(body->GetParentAttachments().empty());
+
+    auto wearer = std::make_unique<TestObject>(u"Wearer");
+    (*wearer)->AddCrustNode(chest, wearer->Add(u"w0"));
+    (*wearer)->AddCrustNode(chest, wearer->Add(u"w1"));
+    wearer->Add(u"GOB");
+    EXPECT_TRUE((*wearer)->AttachToObject(armour.object.get()));
+    EXPECT_EQ(armour->GetChildAttachments().size(), 1u) << "hung on the wearer's GOB node";
+    wearer.reset();
+    EXPECT_EQ(armour->GetCrustMap()->GetOwner(), nullptr) << "the owner went first";
+    EXPECT_EQ(armourChest[1]->GetHeldDependency(), nullptr);
+    EXPECT_TRUE(armour->GetChildAttachments().empty());
 }
 
 TEST(ObjectAttachment, ReleasedChildrenFollowTheirParentAgainAfterReattaching)
