@@ -316,7 +316,7 @@ public:
     virtual YDBase::YDString GetRootName() { return YDBase::YDString(); }
     // Null when the object has no such node.
     virtual void SetBaseNode(ObjectNode* /*node*/) {}
-    // Part 0: the neck above the head, 1: the head without the mouth, 2: the mouth.
+    // The part is 0 for the neck above the head, 1 for the head without the mouth, 2 for the mouth.
     virtual bool RegisterNode(const YDBase::YDString& /*name*/, ObjectNode* /*node*/, int32_t /*part*/)
     {
         return false;
