@@ -1,8 +1,10 @@
 #pragma once
-// A physics actor as the particle emitters see it: its collision shapes, each with the spawn data
-// that says whether emitters may spawn particles on it and with what weight. The physics layer
-// implements it for the actors of an object's simulation; emitters attached to the object read it
-// when they are given the actor.
+// A physics actor as the scene graph sees it: its collision shapes, each with its name and the
+// spawn data that says whether emitters may spawn particles on it and with what weight. The
+// physics layer implements it for the actors of an object's simulation; attachments pick shapes by
+// name and emitters attached to the object read the spawn data when they are given the actor.
+
+#include "base/text/YDString.h"
 
 #include <cstdint>
 
@@ -21,9 +23,12 @@ class PhysicsActor
 {
 public:
     virtual ~PhysicsActor() = default;
-    virtual uint32_t GetShapeCount() const = 0;
-    virtual PhysicsShape* GetShape(uint32_t index) const = 0;
+    virtual uint32_t GetShapeCount() const { return 0; }
+    // Null for an index out of range.
+    virtual PhysicsShape* GetShape(uint32_t /*index*/) const { return nullptr; }
     // Null for a shape without spawn data: it allows spawning with weight 10.
-    virtual const ShapeSpawnData* GetShapeSpawnData(uint32_t index) const = 0;
+    virtual const ShapeSpawnData* GetShapeSpawnData(uint32_t /*index*/) const { return nullptr; }
+    // Null for an index out of range.
+    virtual const YDBase::YDString* GetShapeName(uint32_t /*index*/) const { return nullptr; }
 };
 }

@@ -3,7 +3,9 @@
 #include "base/app/services/IGraphicsStructures.h"
 #include "base/app/services/ISceneInstance.h"
 #include "graphics/materials/MaterialObjectInstance.h"
+#include "graphics/scene/ObjectDependencies.h"
 #include "graphics/scene/ObjectNode.h"
+#include "graphics/scene/ObjectSimulationView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,8 +92,11 @@ Object::~Object()
         delete m_boundsObject;
         m_boundsObject = nullptr;
     }
-    DeleteAll(m_parentAttachments);
+    m_triggerVolume.reset();
+    DetachAsChild();
+    ReleaseParentAttachments();
     m_decalParameters.reset();
+    m_crustMap.reset();
     m_appliedDecal = nullptr;
     m_simulationObject.reset();
     m_renderableNodes.Clear();
@@ -243,18 +248,6 @@ bool Object::AddTransformCopy(const void* source, uint32_t sourceSize, void* des
         return false;
     m_transformCopies.push_back({byteCount, source, destination});
     return true;
-}
-
-void Object::SetSimulationObject(std::unique_ptr<SimulationObject> object)
-{
-    m_simulationObject = std::move(object);
-    if (m_simulationObject)
-        m_simulationObject->SetSimulatable(this);
-}
-
-std::unique_ptr<SimulationObject> Object::ReleaseSimulationObject()
-{
-    return std::move(m_simulationObject);
 }
 
 void Object::AddChildAttachment(std::unique_ptr<Dependency> dependency)
@@ -623,26 +616,25 @@ void Object::GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount)
 {
     bytes = static_cast<uint32_t>(sizeof(Object) + 2 * m_name.size() + 2 * m_lightmapName.size());
     secondCount = 0;
+    // Each part reports from zero; its figures are added to the object's.
+    auto add = [&](auto& part) {
+        uint32_t partBytes = 0;
+        uint32_t partSecond = 0;
+        part.GetMemoryFootprint(partBytes, partSecond);
+        bytes += partBytes;
+        secondCount += partSecond;
+    };
     if (m_root)
         m_root->GetMemoryFootprint(bytes, secondCount);
     for (ObjectAnimationTree* tree : m_animationTrees)
-    {
-        uint32_t treeBytes = 0;
-        uint32_t treeSecond = 0;
-        tree->GetMemoryFootprint(treeBytes, treeSecond);
-        bytes += treeBytes;
-        secondCount += treeSecond;
-    }
+        add(*tree);
     if (m_simulationObject)
-    {
-        uint32_t simulationBytes = 0;
-        uint32_t simulationSecond = 0;
-        m_simulationObject->GetMemoryFootprint(simulationBytes, simulationSecond);
-        bytes += simulationBytes;
-        secondCount += simulationSecond;
-    }
+        add(*m_simulationObject);
+    bytes += static_cast<uint32_t>(sizeof(ParameterBinding) * m_bindings.size());
     for (Dependency* dependency : m_childAttachments)
-        bytes += dependency->GetMemoryFootprint();
+        add(*dependency);
+    if (m_triggerVolume)
+        add(*m_triggerVolume);
     if (m_decalParameters)
         bytes += static_cast<uint32_t>(sizeof(DecalParameters));
 }
@@ -677,6 +669,8 @@ void Object::TakeOver(Object* old, bool takeSimulation, bool takeMaterials)
 
     DeleteAll(m_animationTrees);
     m_animationTrees.swap(old->m_animationTrees);
+    old->m_blockMarks.clear();
+    old->m_trackTable.clear();
     for (ObjectAnimationTree* tree : m_animationTrees)
     {
         tree->ResetBindingBlocks();
@@ -684,11 +678,11 @@ void Object::TakeOver(Object* old, bool takeSimulation, bool takeMaterials)
     }
     old->ReleaseChildren();
 
-    DeleteAll(m_parentAttachments);
+    ReleaseParentAttachments();
     m_parentAttachments.swap(old->m_parentAttachments);
     UpdateSurfaceCode();
 
-    DeleteAll(m_childAttachments);
+    DetachAsChild();
     m_childAttachments.swap(old->m_childAttachments);
     for (Dependency* dependency : m_childAttachments)
     {
@@ -866,13 +860,6 @@ ObjectAnimationTree* Object::FindAnimationTree(const YDBase::YDString& name)
     return nullptr;
 }
 
-bool Object::AddAnimationTree(const Animation::ModelAnimationTreeResource*)
-{
-    // Tree instances are made by the animation library from its resources; until it is installed
-    // there is nothing to make one from.
-    return false;
-}
-
 bool Object::RemoveAnimationTree(const YDBase::YDString& name)
 {
     for (auto it = m_animationTrees.begin(); it != m_animationTrees.end(); ++it)
@@ -887,18 +874,6 @@ bool Object::RemoveAnimationTree(const YDBase::YDString& name)
     return false;
 }
 
-bool Object::PlayAnimation(const YDBase::YDString&, const YDBase::YDString&, float, float)
-{
-    return false;
-}
-
-bool Object::StopAnimation(const YDBase::YDString&, const YDBase::YDString&)
-{
-    return false;
-}
-
-void Object::SetAnimationTime(const YDBase::YDString&, const YDBase::YDString&, float) {}
-
 void Object::SetAnimationVectorUniform(float value)
 {
     m_animationVector[0] = m_animationVector[1] = m_animationVector[2] = value;
@@ -912,71 +887,10 @@ void Object::SetAnimationVector(float x, float y, float z, float w)
     m_animationVector[3] = w;
 }
 
-void Object::SetAnimationTimeBlended(const YDBase::YDString&, const YDBase::YDString&, float, int32_t) {}
-
-float Object::GetAnimationTime(const YDBase::YDString&, const YDBase::YDString&)
-{
-    return 0.0f;
-}
-
-bool Object::PlayAnimations(const YDBase::YDString&, const StringArray&, float, float)
-{
-    return false;
-}
-
-bool Object::StopAnimations(const YDBase::YDString&, const StringArray&)
-{
-    return false;
-}
-
-void Object::SetAnimationWeight(const YDBase::YDString&, const YDBase::YDString&, float, float) {}
-void Object::FadeAnimationWeight(const YDBase::YDString&, const YDBase::YDString&, float, float) {}
-void Object::SetAnimationWeightWave(const YDBase::YDString&, const YDBase::YDString&, int32_t, int32_t) {}
-
-float Object::GetAnimationWeight(const YDBase::YDString&, const YDBase::YDString&)
-{
-    return 0.0f;
-}
-
-void Object::SetAnimationRate(const YDBase::YDString&, const YDBase::YDString&, float) {}
-
-const char16_t* Object::GetAnimationResourceName(const YDBase::YDString&, const YDBase::YDString&)
-{
-    return nullptr;
-}
-
 void Object::DeleteAnimationTrees()
 {
     DeleteAll(m_animationTrees);
 }
-
-float Object::GetAnimationLength(const YDBase::YDString&, const YDBase::YDString&)
-{
-    return -1.0f;
-}
-
-bool Object::GetAnimationFlagA(const YDBase::YDString&, const YDBase::YDString&)
-{
-    return false;
-}
-
-bool Object::GetAnimationFlagB(const YDBase::YDString&, const YDBase::YDString&)
-{
-    return false;
-}
-
-bool Object::GetAnimationFlagC(const YDBase::YDString&, const YDBase::YDString&)
-{
-    return false;
-}
-
-bool Object::HasAnimation(const YDBase::YDString&, const YDBase::YDString&)
-{
-    return false;
-}
-
-void Object::AddDependency(Dependency*) {}
-void Object::RemoveDependency(Dependency*) {}
 
 bool Object::ConsumeFresh()
 {
@@ -1032,15 +946,11 @@ void Object::UpdateTreeTimes(double timeStep)
         controller->Update(timeStep);
 }
 
-void Object::UpdateContributions(double) {}
-
 void Object::UpdateWeights(double)
 {
     for (ObjectAnimationTree* tree : m_animationTrees)
         tree->WeightUpdate();
 }
-
-void Object::UpdateBindings(double) {}
 
 void Object::UpdateTransformCopies(double)
 {
@@ -1054,22 +964,6 @@ void Object::UpdateTransformCopies(double)
 }
 
 // ---- Simulation and face views
-
-bool Object::CreateSimulation(Physics::IPhysicsScene*)
-{
-    // The physics side builds the simulation object; until it is installed there is none.
-    return false;
-}
-
-bool Object::ReleaseSimulation(Physics::IPhysicsScene*)
-{
-    return true;
-}
-
-Physics::ISimulatableNode* Object::FindSimulatableNode(const YDBase::YDString&)
-{
-    return nullptr;
-}
 
 void Object::AddSimulationFlags(uint32_t bits)
 {
@@ -1095,22 +989,9 @@ void Object::SetSimulationFlags(uint32_t value)
         m_simulationFlagsPending = true;
 }
 
-int32_t Object::GetSimulatedShapeNames(StringArray&)
-{
-    return 0;
-}
-
 int32_t Object::GetFaceResource()
 {
     return m_blueprint ? m_blueprint->GetFaceResource() : 0;
-}
-
-bool Object::SetFaceActor(FaceActor* actor)
-{
-    if (m_faceActor && m_faceActor != actor)
-        ObjectServices::Get().ReleaseFaceActor(m_faceActor);
-    m_faceActor = actor;
-    return true;
 }
 
 bool Object::RequestFaceUpdate()

@@ -31,6 +31,9 @@ class MaterialObjectInstance;
 
 namespace GraphicsStructures
 {
+class IObjectNodeFunctor;
+class TriggerSubObject;
+
 class Object : public Graphics::IAnimatable,
                public Graphics::IRenderable,
                public Graphics::IBaseObject,
@@ -122,7 +125,7 @@ public:
     bool IsAnimationEnabled() override { return (m_flags & kFlagAnimationEnabled) != 0; }
     bool ConsumeFresh() override;
     void ResetHeadPose() override;
-    int32_t CountPlayingAnimations() override { return 0; }
+    int32_t CountPlayingAnimations() override;
 
     // ---- The object's own operations
     virtual Graphics::ISceneInstance* GetScene() { return m_scene; }
@@ -156,7 +159,10 @@ public:
     virtual const YDBase::YDString& GetHeadBoneName();
     virtual const YDBase::YDString& GetNeckBoneName();
     virtual const YDBase::YDString& GetMouthBoneName();
-    virtual bool PickTrigger(const Math::Vector4f& start, const Math::Vector4f& end, int32_t& index,
+    // Picks a trigger point within 0.5 of the segment (its number goes to `index`), else a trigger
+    // triangle the segment crosses: then `end` is moved to the hit point, which is also written to
+    // `hitPoint` (callers rely on the shortened segment). `hitData` is left as it is.
+    virtual bool PickTrigger(const Math::Vector4f& start, Math::Vector4f& end, int32_t& index,
                              Math::Vector4f& hitPoint, void*& hitData);
     virtual Graphics::MaterialObjectInstance* FindMaterialInstanceInNode(ObjectNode* node,
                                                                         const YDBase::YDString& name);
@@ -252,6 +258,28 @@ public:
     uint32_t SumSecondGeometryFigure() override;
     void SetPair(int32_t first, int32_t second) override;
     void GetPair(int32_t& first, int32_t& second) override;
+    // Attachments (ObjectDependencies.cpp).
+    ObjectCrustMap* GetCrustMap() override { return m_crustMap.get(); }
+    ObjectNode* FindCrustNode(const YDBase::YDString& key, const YDBase::YDString& name) override;
+    ObjectNode* GetFirstCrustNode(const YDBase::YDString& key) override;
+    // 0: the parent's simulation takes no emitters; 1: the parent has no simulation yet while the
+    // child has emitters; 2: done (linked or nothing to link).
+    int32_t LinkObject(Graphics::IBaseObject* child) override;
+    void UnlinkObject(Graphics::IBaseObject* child) override;
+    bool AttachToObject(Graphics::IBaseObject* child) override;
+    void DetachFromObject(Graphics::IBaseObject* child) override;
+    void ReleaseChildren() override;
+    void ReattachChildren() override;
+    bool AttachToNamedObject(const YDBase::YDString& objectName, const YDBase::YDString& nodeName) override;
+    // A parent that is this object or hangs below it is refused: the attachment chains must not loop.
+    bool AttachTo(Graphics::IAnimatable* parent, ObjectNode* parentNode, const YDBase::YDString& nodeName,
+                  const Math::Vector4f* offsetPosition, const Math::Quaternion* offsetOrientation) override;
+    bool DetachFromNamedObject(const YDBase::YDString& objectName, const YDBase::YDString& nodeName) override;
+    bool DetachFromNode(ObjectNode* parentNode) override;
+    bool AttachEmitterTarget(const YDBase::YDString& nodeName, Graphics::IAnimatable* parent,
+                             ObjectNode* parentNode) override;
+    bool AttachEmitterTargetToNamedObject(const YDBase::YDString& nodeName, const YDBase::YDString& objectName,
+                                          const YDBase::YDString& parentNodeName) override;
 
     // ---- Physics::ISimulatable
     void SetSimulationRecord(void* record) override { m_simulationRecord = record; }
@@ -309,7 +337,9 @@ public:
     // The object transform T(position) . R(orientation) . S(scale).
     Math::Matrix4x4f BuildTransform() const;
     // Takes ownership.
+    // Replaces (and deletes) the current simulation object and binds the new one to the nodes.
     void SetSimulationObject(std::unique_ptr<SimulationObject> object);
+    // Unbinds the simulation object and hands it to the caller.
     std::unique_ptr<SimulationObject> ReleaseSimulationObject();
     SimulationObject* GetSimulationObject() const { return m_simulationObject.get(); }
     // Takes ownership of an attachment in which this object is the child / the parent.
@@ -324,6 +354,50 @@ public:
     const std::vector<Dependency*>& GetChildAttachments() const { return m_childAttachments; }
     const YDBase::YDDynArray<Object*>& GetLinkedObjects() const { return m_linkedObjects; }
     uint32_t GetPhasesDone() const { return m_phasesDone; }
+
+    // ---- Parameter bindings and their track blocks (ObjectAnimationView.cpp)
+    // Bindings are made by the blueprint's create operation, before any tree plays.
+    void AddBinding(const ParameterBinding& binding);
+    const std::vector<ParameterBinding>& GetBindings() const { return m_bindings; }
+    // The first binding of a valid kind whose target is the address; null for none.
+    ParameterBinding* FindBindingByTarget(const void* target);
+    // Gives the node a block of track slots, one per binding, and lets the tree fill it; false
+    // without bindings or when the tree found no track.
+    bool AllocateBlock(ObjectAnimationTree* tree, ObjectAnimationNode* node);
+    void ReleaseBlock(int32_t startSlot);
+    // Rewinds the state of every slot of the node's block (its animation starts again).
+    void ClearBlockTracks(ObjectAnimationNode* node);
+    const std::vector<TrackSlot>& GetTrackTable() const { return m_trackTable; }
+    const std::vector<uint32_t>& GetBlockMarks() const { return m_blockMarks; }
+    const std::vector<BlendEntry>& GetBlendEntries() const { return m_blendEntries; }
+    // Appends the name of every tree, in order.
+    void GetAnimationTreeNames(StringArray& names);
+
+    // ---- Trigger volume and simulation (ObjectSimulationView.cpp)
+    // Points and triangle corners are read as x, y, z; a corner count that is not a multiple of 3
+    // leaves the last, incomplete triangle out of picking.
+    void SetTriggerVolume(const Math::Vector4f* points, const Math::Vector4f* corners, int32_t pointCount,
+                          int32_t cornerCount);
+    bool HasTriggerVolume() override { return m_triggerVolume != nullptr; }
+    const TriggerSubObject* GetTriggerVolume() const { return m_triggerVolume.get(); }
+    // Breadth first from the root; appends every node the functor accepts. True when `out` grew.
+    bool WalkNodes(IObjectNodeFunctor& functor, NodeArray& out);
+    // The nodes with a simulation actor, collected once for the object's life; true when there are any.
+    bool CollectSimulatedNodes();
+    const NodeArray& GetSimulatedNodes() const { return m_simulatedNodes; }
+    void BindSimulationToNodes();
+    // A simulated part went away: the simulation object drops it, and the linked objects are unlinked.
+    void ReleaseSimulationAndLinks(int32_t value);
+
+    // ---- Attachments (ObjectDependencies.cpp)
+    // Lets go of every attachment in which this object is the child, leaving the parents' lists.
+    void DetachAsChild();
+    // Takes every attachment in which this object is the parent out of its child and deletes it.
+    void ReleaseParentAttachments();
+    void RemoveChildAttachment(Dependency* dependency);
+    // Files a crust node under its key (the crust map is made on first use).
+    void AddCrustNode(const YDBase::YDString& key, ObjectNode* node);
+    const std::vector<Dependency*>& GetParentAttachments() const { return m_parentAttachments; }
 
 private:
     struct TransformCopy
@@ -350,6 +424,17 @@ private:
     bool VisitBreadthFirst(ObjectNode* start, Visit visit);
     void ResizeBoundsBox();
     Graphics::ISceneInstance* DefaultDebugScene(Graphics::ISceneInstance* scene) const;
+    void ForgetNodeActors();
+    // Blends the tracks of one binding in the three layers into `out` (four floats).
+    void EvaluateBinding(size_t index, float* out);
+    // Registers the nodes from `start` with the face actor as `part`, breadth first; the first child
+    // named `setAside` is not walked but returned.
+    ObjectNode* RegisterFaceNodes(ObjectNode* start, int32_t part, const YDBase::YDString* setAside, bool& result);
+    // Whether `object` is this object or hangs below it through object attachments.
+    bool IsAncestorOf(const Object* object) const;
+    // The crust link and the parent-attachment link of a child's emitters (LinkObject).
+    bool LinkCrust(Object& child);
+    bool LinkThroughParentAttachment(Object& child);
 
     YDBase::YDString m_name;
     int32_t m_userValue;
@@ -398,6 +483,14 @@ private:
     Graphics::ISceneInstance* m_scene = nullptr;
     uint32_t m_flags = kFlagShown | kFlagOccluder;
     std::vector<Dependency*> m_parentAttachments;
+    std::unique_ptr<ObjectCrustMap> m_crustMap;
+    std::unique_ptr<TriggerSubObject> m_triggerVolume;
+    std::vector<ParameterBinding> m_bindings;
+    std::vector<TrackSlot> m_trackTable;
+    std::vector<uint32_t> m_blockMarks;
+    std::vector<BlendEntry> m_blendEntries;
+    std::vector<BlendContribution> m_overrides;
+    std::vector<BlendContribution> m_additives;
     bool m_fromBlueprint = false;
     bool m_hasCrust = false;
     MorphReference m_morph;

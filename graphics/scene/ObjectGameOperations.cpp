@@ -742,10 +742,4 @@ const YDBase::YDString& Object::GetMouthBoneName()
     static const YDBase::YDString name(u"mouthBase");
     return name;
 }
-
-bool Object::PickTrigger(const Math::Vector4f&, const Math::Vector4f&, int32_t&, Math::Vector4f&, void*&)
-{
-    // No trigger volume: nothing to hit.
-    return false;
-}
 }

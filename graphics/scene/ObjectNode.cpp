@@ -2,6 +2,7 @@
 
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/scene/Object.h"
+#include "graphics/scene/ObjectServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +19,7 @@ ObjectNode::ObjectNode(Object* owner, const ObjectNodeBlueprint* blueprint)
 
 ObjectNode::~ObjectNode()
 {
+    DropDependency();
     for (ObjectNode* child : m_children)
         delete child;
 }
@@ -257,5 +259,43 @@ void ObjectNodeMesh::SetLightmapOffsetAndScale(const Math::Vector4f& offsetAndSc
     m_lightmapOffsetAndScale = Math::VectorUA4f(offsetAndScale);
     if (Graphics::MaterialObjectInstance* instance = GetMaterialInstance())
         instance->SetLightmapOffsetAndScale(&m_lightmapOffsetAndScale);
+}
+}
+
+namespace GraphicsStructures
+{
+void ObjectNode::HoldDependency(Dependency* dependency)
+{
+    if (dependency == m_heldDependency)
+        return;
+    DropDependency();
+    m_heldDependency = dependency;
+}
+
+void ObjectNode::DropDependency()
+{
+    Dependency* dependency = m_heldDependency;
+    m_heldDependency = nullptr;
+    delete dependency;
+}
+
+void ObjectNode::FollowNode(const ObjectNode& parent)
+{
+    m_world = parent.m_world;
+}
+
+Physics::PhysicsActor* ObjectNode::GetCarriedActor() const
+{
+    if (m_linkedNode && m_linkedNode->m_simulationActor)
+        return m_linkedNode->m_simulationActor;
+    return m_simulationActor;
+}
+
+void ObjectNode::BuildSimulation(SimulationObject& simulation)
+{
+    if (m_blueprint && m_blueprint->GetRigidBodyPrototype())
+        m_simulationActor = simulation.CreateActor(*this);
+    for (ObjectNode* child : m_children)
+        child->BuildSimulation(simulation);
 }
 }

@@ -20,6 +20,7 @@
 #include "base/math/VectorUA4f.h"
 #include "base/app/services/IBaseObject.h"
 #include "graphics/scene/IRenderableNode.h"
+#include "graphics/scene/ObjectViews.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,8 +28,21 @@
 
 namespace GraphicsStructures
 {
+class Dependency;
 class Object;
 class ObjectNode;
+class SimulationObject;
+
+// Where an emitter of an attached object may spawn on the object it hangs on: kind 1 every
+// simulated node, 2 the simulated nodes of the name, 3 the collision shapes of the name, 4 the
+// actor of the node the object (or its crust) follows.
+struct EmitterAttachmentRule
+{
+    int32_t kind = 0;
+    uint8_t spawnOnSurface = 0;
+    uint8_t useNormalForVelocity = 0;
+    YDBase::YDString name;
+};
 
 // What a resource walk hands each resource it meets.
 class ResourceVisitor
@@ -56,6 +70,8 @@ public:
     virtual Math::Quaternion GetBindRotation() const { return Math::Quaternion(); }
     // Prepares the node's share of a head morph before the node applies it.
     virtual void PrepareMorph(Morph* /*morph*/, float /*value*/, int32_t /*mode*/) const {}
+    // The rigid body of the node; null for a node without physics.
+    virtual const Physics::RigidBodyPrototype* GetRigidBodyPrototype() const { return nullptr; }
 };
 
 // The mesh interface the game layer gets from an object with a single mesh.
@@ -67,7 +83,7 @@ public:
     virtual bool IsDrawn() const = 0;
 };
 
-class ObjectNode
+class ObjectNode : public Physics::ISimulatableNode
 {
 public:
     enum Kind : uint32_t
@@ -174,6 +190,50 @@ public:
         m_bonePaletteRegisters = registers;
     }
 
+    // ---- Ties to nodes of other objects (emitter targets, crust nodes)
+    // Keeps the tie that makes this node follow a node of another object; an earlier one is dropped.
+    void HoldDependency(Dependency* dependency);
+    Dependency* GetHeldDependency() const { return m_heldDependency; }
+    // Forgets the tie without deleting it: its parent is deleting it.
+    void ForgetDependency() { m_heldDependency = nullptr; }
+    // Deletes the tie, which leaves its parent's list.
+    void DropDependency();
+    // Takes the parent node's world transform.
+    virtual void FollowNode(const ObjectNode& parent);
+    // The target node of an emitter that has one.
+    virtual ObjectNode* GetTargetNode() { return nullptr; }
+
+    // ---- What the emitter kinds answer for attachments and physics; other nodes have none
+    // The blueprint lets the emitter spawn on the shapes of the object it is attached to.
+    virtual bool SpawnsOnAttachments() const { return false; }
+    // The emitter already took shapes of the object it is attached to.
+    virtual bool SpawnsFromAttachments() const { return false; }
+    virtual const std::vector<EmitterAttachmentRule>* GetAttachmentRules() const { return nullptr; }
+    // True when the emitter took a shape of the actor to spawn on.
+    virtual bool AddAttachmentShapes(Physics::PhysicsActor* /*actor*/, bool /*spawnOnSurface*/,
+                                     bool /*useNormalForVelocity*/)
+    {
+        return false;
+    }
+    // Forgets the shapes taken, clears the spawns-from-attachments flag and the attachment weight.
+    virtual void ClearAttachmentShapes() {}
+    // Recomputes the emitter's transforms; with settle the particles start where the emitter is.
+    virtual void RefreshEmitterTransforms(bool /*settle*/) {}
+    virtual bool HasPhysicsParticles() const { return false; }
+    virtual void RegisterPhysicsParticles(Physics::IPhysicsScene* /*scene*/) {}
+    virtual void UnregisterPhysicsParticles(Physics::IPhysicsScene* /*scene*/) {}
+
+    // ---- Simulation
+    Physics::PhysicsActor* GetSimulationActor() const override { return m_simulationActor; }
+    void SetSimulationActor(Physics::PhysicsActor* actor) { m_simulationActor = actor; }
+    // The actor of the node that carries this node's simulation (the linked node), else its own.
+    Physics::PhysicsActor* GetCarriedActor() const;
+    // Makes the actors of this node and those below it through the simulation object.
+    virtual void BuildSimulation(SimulationObject& simulation);
+    // The simulation object takes and leaves the node tree (the root is told).
+    virtual void BindSimulation(SimulationObject* /*simulation*/) {}
+    virtual void UnbindSimulation() {}
+
 protected:
     Object* m_owner;
     const ObjectNodeBlueprint* m_blueprint;
@@ -195,6 +255,8 @@ private:
     uint16_t m_bonePaletteRegisters = 0;
     int32_t m_zoneId = -1;
     bool m_fixedBounds = false;
+    Dependency* m_heldDependency = nullptr;
+    Physics::PhysicsActor* m_simulationActor = nullptr;
 };
 
 // A node that draws one mesh of the model through its material instance.

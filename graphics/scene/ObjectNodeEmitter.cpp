@@ -464,6 +464,13 @@ void ObjectNodeEmitter::UpdateTransforms(bool settle)
         keepPrevious();
 }
 
+void ObjectNodeEmitter::ClearAttachmentShapes()
+{
+    m_attachments.clear();
+    m_attachmentWeight = 0.0f;
+    m_spawnsFromAttachments = false;
+}
+
 bool ObjectNodeEmitter::AddAttachmentShapes(const Physics::PhysicsActor& actor, bool spawnOnSurface,
                                             bool useNormalForVelocity)
 {

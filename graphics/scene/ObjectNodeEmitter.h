@@ -169,8 +169,10 @@ public:
     virtual void PrepareRenderResources() = 0;
     // timeStep below 0: take the step from the world clock.
     virtual void Update(bool warmUp, float timeStep) = 0;
-    virtual void RegisterPhysicsParticles(Physics::IPhysicsScene* scene) = 0;
+    void RegisterPhysicsParticles(Physics::IPhysicsScene* scene) override = 0;
     virtual void UnregisterPhysicsParticles() = 0;
+    // The object's simulation goes: the scene is the kind's own business.
+    void UnregisterPhysicsParticles(Physics::IPhysicsScene* /*scene*/) override { UnregisterPhysicsParticles(); }
     virtual void SpawnParticle(const Math::Vector4f& position, const Math::Vector4f& direction,
                                const EmitterStepContext& context, bool useGivenDirection) = 0;
     virtual Graphics::MaterialObjectInstance* GetEmitterMaterial() = 0;
@@ -220,11 +222,17 @@ public:
     void UpdateTransforms(bool settle);
     // Registers the actor's shapes that allow spawning; true when any was added.
     bool AddAttachmentShapes(const Physics::PhysicsActor& actor, bool spawnOnSurface, bool useNormalForVelocity);
+    bool AddAttachmentShapes(Physics::PhysicsActor* actor, bool spawnOnSurface, bool useNormalForVelocity) override
+    {
+        return actor && AddAttachmentShapes(*actor, spawnOnSurface, useNormalForVelocity);
+    }
+    void ClearAttachmentShapes() override;
+    void RefreshEmitterTransforms(bool settle) override { UpdateTransforms(settle); }
     const std::vector<EmitterAttachmentShape>& GetAttachments() const { return m_attachments; }
     float GetAttachmentWeight() const { return m_attachmentWeight; }
-    bool SpawnsFromAttachments() const { return m_spawnsFromAttachments; }
+    bool SpawnsFromAttachments() const override { return m_spawnsFromAttachments; }
     void SetTargetNode(ObjectNode* node) { m_targetNode = node; }
-    ObjectNode* GetTargetNode() const { return m_targetNode; }
+    ObjectNode* GetTargetNode() override { return m_targetNode; }
 
     const Math::Vector4f& GetEmitterWorldPosition() const { return m_worldPosition; }
     const Math::Vector4f& GetPreviousWorldPosition() const { return m_previousWorldPosition; }

@@ -126,6 +126,28 @@ public:
 };
 }
 
+namespace Physics
+{
+class PhysicsActor;
+
+// The node view through which physics finds the actor a node carries.
+class ISimulatableNode
+{
+public:
+    virtual ~ISimulatableNode() = default;
+    virtual PhysicsActor* GetSimulationActor() const = 0;
+};
+
+// The rigid body a node blueprint describes: the names of its shape prototypes, in order.
+class RigidBodyPrototype
+{
+public:
+    virtual ~RigidBodyPrototype() = default;
+    virtual int32_t GetShapeCount() const = 0;
+    virtual const YDBase::YDString& GetShapeName(int32_t index) const = 0;
+};
+}
+
 namespace FacialAnimation
 {
 class IFaceAnimatable

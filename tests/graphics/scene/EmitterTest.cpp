@@ -67,13 +67,14 @@ public:
 class NodeAttachment final : public Dependency
 {
 public:
-    explicit NodeAttachment(ObjectNode* node) : m_node(node) {}
+    explicit NodeAttachment(ObjectNode* node) { m_parentNode = node; }
+    void GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount) override
+    {
+        bytes = sizeof(*this);
+        secondCount = 0;
+    }
+    void ReleaseChild() override {}
     bool Update() override { return false; }
-    bool HasParentNode() const override { return true; }
-    ObjectNode* GetParentNode() const override { return m_node; }
-
-private:
-    ObjectNode* m_node;
 };
 
 void ExpectNear(const Vector4f& actual, const Vector3f& expected, float tolerance = 1e-5f)

@@ -193,6 +193,12 @@ class TestAttachment final : public Dependency
 {
 public:
     TestAttachment(Object* parent, Object* child) : m_parent(parent), m_child(child) {}
+    void GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount) override
+    {
+        bytes = 0;
+        secondCount = 0;
+    }
+    void ReleaseChild() override {}
     bool Update() override { return false; }
     bool IsObjectAttachment() const override { return true; }
     Object* GetChildObject() const override { return m_child; }
