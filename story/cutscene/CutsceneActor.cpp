@@ -375,6 +375,8 @@ void Cutscene::Actor::UpdatePoseNames()
             m_previousPose = record->pose;
         record->pose = m_pose;
         m_previousPoseOffset = record->poseTime;
+        // The pattern the participant returns to its ambient life with when it is let go.
+        record->ambientPattern = m_participantValue;
     }
     if (m_poseOverridden)
         return;
