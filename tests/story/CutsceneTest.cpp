@@ -2,6 +2,9 @@
 #include "story/cutscene/CutscenePlayerServices.h"
 #include "story/cutscene/CutsceneStage.h"
 #include "client/GameModeData.h"
+#include "base/app/services/AppServices.h"
+#include "base/app/services/ISystems.h"
+#include "world/areas/FrameBufferEffects.h"
 #include "tests/story/CutsceneWorld.h"
 
 #include <gtest/gtest.h>
@@ -726,6 +729,59 @@ TEST_F(CutsceneTest, AParticipantTakesTheActorsAmbientPattern)
     EXPECT_TRUE(record->taken);
     EXPECT_EQ(record->ambientPattern, 4);
     cutscene->SetConversation(nullptr, InvalidObjectId, false, InvalidObjectId);
+}
+
+// What the running game answers a cutscene where no client is running: the animation manager's
+// lengths, the audio director's emitters and the area effects' switch.
+struct RunningAnimations final : Ydrin::IAnimationManager
+{
+    std::vector<std::string> asked;
+    float GetAnimationLength(const YDBase::YDString& animation) override
+    {
+        asked.push_back(Narrow(animation));
+        return Narrow(animation) == "transition_1_2.ani" ? 2.5f : -1.0f;
+    }
+};
+
+struct RunningAudio final : Ydrin::IAudioDirector
+{
+    std::unique_ptr<Ydrin::ISoundEmitter> CreateEmitter() override { return std::make_unique<Emitter>(); }
+};
+
+struct RunningEffects final : Areas::IFrameBufferEffects
+{
+    std::vector<bool> switches;
+    bool SetCutsceneSwitch(bool on) override
+    {
+        switches.push_back(on);
+        return true;
+    }
+};
+
+TEST_F(CutsceneTest, TheRunningGameAnswersLengthsEmittersAndTheEffectSwitch)
+{
+    const Ydrin::AppServices saved = Ydrin::GetAppServices();
+    RunningAnimations animations;
+    RunningAudio audio;
+    Ydrin::AppServices services = saved;
+    services.animation = &animations;
+    services.audio = &audio;
+    Ydrin::RegisterAppServices(services);
+    Cutscene::Environment game;
+
+    EXPECT_FLOAT_EQ(game.GetAnimationLength(W(u"cs_poses.anb"), W(u"transition_1_2")), 2.5f);
+    EXPECT_EQ(game.GetAnimationLength(W(u"cs_poses.anb"), W(u"missing.ani")), 0.0f) << "unknown is 0, never -1";
+    EXPECT_EQ(animations.asked, (std::vector<std::string>{"transition_1_2.ani", "missing.ani"}));
+    EXPECT_NE(game.CreateSoundEmitter(), nullptr);
+    EXPECT_EQ(game.FindRoom(Math::Vector3f(0.0f, 0.0f, 0.0f)), -1) << "no area, no room";
+
+    EXPECT_FALSE(game.SetFrameBufferEffectSwitch(false)) << "no effects, no set to switch";
+    RunningEffects effects;
+    Areas::IFrameBufferEffects* previous = Areas::IFrameBufferEffects::Install(&effects);
+    EXPECT_TRUE(game.SetFrameBufferEffectSwitch(false));
+    EXPECT_EQ(effects.switches, (std::vector<bool>{false}));
+    Areas::IFrameBufferEffects::Install(previous);
+    Ydrin::RegisterAppServices(saved);
 }
 
 TEST_F(CutsceneTest, PuttingBackPlacesRestoresOrLeavesEachObject)
