@@ -25,29 +25,24 @@ std::string Text(const std::vector<uint8_t>& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::string SceneFile()
+// A half-second cutscene with the one actor.
+std::string SceneFile(const Fixtures::CutsceneActorSpec& actor)
 {
     Fixtures::CutsceneFileSpec spec;
     spec.duration = 0.5f;
-    Fixtures::CutsceneActorSpec prop;
-    prop.name = "prop";
-    prop.id = 1;
-    spec.actors = {prop};
+    spec.actors = {actor};
     return Text(Fixtures::WriteCutsceneFile(spec));
 }
 
-// The hero plays the actor "hero", which gives its participant the ambient pattern 7.
-std::string HeroSceneFile()
+// Actor 1 of the name, bound by the tag (none: a model of its own) with its ambient pattern.
+Fixtures::CutsceneActorSpec SceneActor(const char* name, const char* tag = "", int32_t pattern = -1)
 {
-    Fixtures::CutsceneFileSpec spec;
-    spec.duration = 0.5f;
-    Fixtures::CutsceneActorSpec hero;
-    hero.name = "hero";
-    hero.id = 1;
-    hero.tag = "PLAYER";
-    hero.participantValue = 7;
-    spec.actors = {hero};
-    return Text(Fixtures::WriteCutsceneFile(spec));
+    Fixtures::CutsceneActorSpec actor;
+    actor.name = name;
+    actor.id = 1;
+    actor.tag = tag;
+    actor.participantValue = pattern;
+    return actor;
 }
 
 // Logs every game-mode change with the hero's "AMBIENT_ANIM_PATTERN" ("qm-pat pattern", then the
@@ -91,7 +86,7 @@ TEST(LineCutsceneProgram, ALinesCutscenePlaysToItsEndAndTheConversationGoesOn)
 {
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());
-    ASSERT_TRUE(run.WriteModuleFile("data/qm_line_scene.cut", SceneFile()));
+    ASSERT_TRUE(run.WriteModuleFile("data/qm_line_scene.cut", SceneFile(SceneActor("prop"))));
     ASSERT_TRUE(run.WriteModuleFile("data/qm_look.dlg", TalkFile()));
     ASSERT_TRUE(run.WriteModuleFile("data/qm_scene_seen.ncs", ProgramScript::LogLineScript("qm-look reply after the scene")));
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs",
@@ -118,11 +113,12 @@ TEST(LineCutsceneProgram, ALinesCutscenePlaysToItsEndAndTheConversationGoesOn)
     EXPECT_GT(at("Dialogue: \"qm_look.dlg\" ended"), reply);
 }
 
+// The hero plays the actor "hero", which gives its participant the ambient pattern 7.
 TEST(LineCutsceneProgram, AParticipantGoesBackWithTheAmbientPatternOfItsActor)
 {
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());
-    ASSERT_TRUE(run.WriteModuleFile("data/qm_hero_scene.cut", HeroSceneFile()));
+    ASSERT_TRUE(run.WriteModuleFile("data/qm_hero_scene.cut", SceneFile(SceneActor("hero", "PLAYER", 7))));
     ASSERT_TRUE(run.WriteModuleFile("data/qm_hero_talk.dlg", TalkFile("qm_hero_scene")));
     ASSERT_TRUE(run.WriteModuleFile("data/qm_scene_seen.ncs", ProgramScript::LogLineScript("qm-pat reply")));
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", PatternScript()));
