@@ -21,6 +21,14 @@ public:
     void ClearChanged() override { m_changed = false; }
     void SetEnvironment(const YDBase::YDString& name) override { m_environment = name; }
     void StopAll() override;
+    void TurnTo(const Math::Vector4f& rotation) override
+    {
+        if (rotation == m_rotation)
+            return;
+        m_rotation = rotation;
+        m_changed = true;
+    }
+    const Math::Vector4f& GetRotation() const { return m_rotation; }
     const YDBase::YDString& GetEnvironment() const { return m_environment; }
 
     // Instances tell their emitter when they are made and destroyed.
@@ -29,6 +37,7 @@ public:
 
 private:
     Math::Vector3f m_position{0.0f, 0.0f, 0.0f};
+    Math::Vector4f m_rotation{0.0f, 0.0f, 0.0f, 1.0f};
     bool m_changed = false;
     YDBase::YDString m_environment;
     std::vector<SoundInstance*> m_instances;

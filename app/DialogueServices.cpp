@@ -195,6 +195,11 @@ public:
         event->SetObjectId(0, speaker);
         master->QueueScriptEventNow(std::move(event), speaker, module->GetId());
     }
+    void ReleaseBlockedCreature(ObjectId creature) override
+    {
+        if (CCCreature* found = DialogueCreature(creature))
+            found->GetMovementController().SetSuspended(false);
+    }
     void SetActive(ObjectId object, bool active) override
     {
         if (CCObject* placed = DialoguePlacedObject(object))

@@ -17,6 +17,7 @@
 #include "gamemodes/GameModeExplore.h"
 #include "gamemodes/GameModeCharGen.h"
 #include "gamemodes/GameModeController.h"
+#include "gamemodes/GameModeDialog.h"
 #include "gamemodes/InterfaceServices.h"
 #include "gamemodes/WorldMapTravel.h"
 #include "gui/screens/FloatyManager.h"
@@ -185,6 +186,15 @@ public:
     void StopAllAmbientDialogs() override { CAmbientDialogManager::GetInstance()->StopDialogs(InvalidObjectId, true, true); }
     void UpdateAmbientDialogs(float seconds) override { CAmbientDialogManager::GetInstance()->Update(seconds); }
     void DropFloatingTexts(ObjectId object) override { FloatyManager::GetInstance().DestroyObjectFloaties(object); }
+    // Only while the dialogue mode runs does its participant box keep walkers out.
+    bool BlocksDialogueStep(ObjectId creature, const Math::Vector3f& from, const Math::Vector3f& to) override
+    {
+        auto* modes = Game() ? dynamic_cast<GameModeController*>(Game()->GetGameModeController()) : nullptr;
+        if (!modes || modes->GetCurrentGameMode() != GameModeNumber::Dialog)
+            return false;
+        auto* dialog = dynamic_cast<GameModeDialog*>(modes->GetMode(GameModeNumber::Dialog));
+        return dialog && dialog->BlockStep(creature, from, to);
+    }
     bool IsLootShimmerOn() override { return Ydrin::GetOptions().GetBool(u"LootShimmer"); }
     bool IsPlotAssistOn() override { return Ydrin::GetOptions().GetBool(u"PlotAssist"); }
     // An object that comes or goes changes the journal's marker lists.

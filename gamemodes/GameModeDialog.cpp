@@ -786,6 +786,14 @@ bool GameModeDialog::IsInParticipantBox(const Math::Vector3f& point) const
            point.y <= m_boxHigh[1] && point.z >= m_boxLow[2] && point.z <= m_boxHigh[2];
 }
 
+bool GameModeDialog::BlockStep(ObjectId creature, const Math::Vector3f& from, const Math::Vector3f& to)
+{
+    if (!IsInParticipantBox(to) || IsInParticipantBox(from))
+        return false;
+    AddBlockedCreature(creature);
+    return true;
+}
+
 void GameModeDialog::AddBlockedCreature(ObjectId creature)
 {
     if (std::find(m_blockedCreatures.begin(), m_blockedCreatures.end(), creature) == m_blockedCreatures.end())

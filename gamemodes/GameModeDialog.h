@@ -205,6 +205,9 @@ public:
     bool IsObjectInDialogue(ObjectId object) const;
     bool IsInParticipantBox(const Math::Vector3f& point) const;
     void AddBlockedCreature(ObjectId creature);
+    // A creature's step that enters the participant box from outside is refused and the creature
+    // remembered until the mode is left; true when refused.
+    bool BlockStep(ObjectId creature, const Math::Vector3f& from, const Math::Vector3f& to);
 
     void FrameCamera();
     YDBase::YDString GetResponseIconText(int32_t icon);

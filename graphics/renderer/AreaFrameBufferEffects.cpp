@@ -49,6 +49,14 @@ bool AreaFrameBufferEffects::SetFloatParameter(void* node, const YDBase::YDStrin
     return true;
 }
 
+bool AreaFrameBufferEffects::SetCutsceneSwitch(bool on)
+{
+    if (!m_current)
+        return false;
+    m_cutsceneSwitch = on;
+    return true;
+}
+
 void AreaFrameBufferEffects::SetCurrentAreaEffects(const Areas::EffectNodes* list)
 {
     m_current = list;

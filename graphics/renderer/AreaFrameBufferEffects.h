@@ -24,11 +24,14 @@ public:
     const Areas::EffectNodes* GetCurrentAreaEffects() const override { return m_current; }
     void StartTransition(void* node, const void* from, float seconds) override;
     void SetGradingTexture(const YDBase::YDString& name) override;
+    bool SetCutsceneSwitch(bool on) override;
+    bool GetCutsceneSwitch() const override { return m_cutsceneSwitch; }
 
     // The list that stands for the current nodes while they are the area effects.
     static FrameBufferEffectList& GetActiveList();
 
 private:
     const Areas::EffectNodes* m_current = nullptr;
+    bool m_cutsceneSwitch = true;
 };
 }

@@ -618,6 +618,47 @@ bool CConversation::IsParticipant(ObjectId object) const
                        [object](const ConversationParticipant& p) { return p.id == object; });
 }
 
+// A participant is held in this order: active and in the world, then (for a creature) the module
+// hears of it before its movement, head and commands stop and its weapons are put away.
+void CConversation::Environment::PrepareCreature(ObjectId object)
+{
+    SetActive(object, true);
+    AddToWorld(object);
+    if (!IsCreature(object))
+    {
+        ClearCommands(object);
+        return;
+    }
+    PostParticipantEvent(object);
+    StopMovement(object);
+    StopHeadTracking(object);
+    ClearCommands(object);
+    if (StowWeapons(object))
+        ReapplyAppearance(object);
+}
+
+void CConversation::Environment::RestoreCreature(ObjectId object, int32_t ambientPattern)
+{
+    if (!IsCreature(object))
+        return;
+    if (ambientPattern > 0)
+        SetAmbientPattern(object, ambientPattern);
+    const bool partyMember = IsPartyMember(object);
+    if (HasAnimationObject(object))
+        StandFree(object, partyMember);
+    if (TakesPartInAmbientLife(object) && !partyMember)
+    {
+        PostAmbientResume(object);
+        RunFrameUpdate(object);
+    }
+    else
+    {
+        PlayReleaseAnimation(object);
+    }
+    SyncAnimationObject(object);
+    ResumeCreature(object);
+}
+
 void CConversation::AddParticipant(ObjectId object)
 {
     if (object == InvalidObjectId)

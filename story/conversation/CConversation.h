@@ -94,9 +94,38 @@ public:
         virtual ObjectId FindNearestByTag(ObjectId from, const YDBase::YDString& tag, bool includeInactive);
         virtual void SetActive(ObjectId object, bool active);
         virtual bool HasVoiceOver(const YDBase::YDString& path);
-        // Participants: held still while the conversation runs, put back when released.
+        // Participants: held still while the conversation runs, put back when released. Both run
+        // the steps below in their order (CConversation.cpp); the steps answer from the game.
         virtual void PrepareCreature(ObjectId object);
         virtual void RestoreCreature(ObjectId object, int32_t ambientPattern);
+        // --- the steps of taking a participant ---
+        virtual void AddToWorld(ObjectId object);
+        // Script event 86 from the creature to the module, through the AI master's queue.
+        virtual void PostParticipantEvent(ObjectId creature);
+        virtual void StopMovement(ObjectId creature);
+        // Head tracking stopped and the attached controller released.
+        virtual void StopHeadTracking(ObjectId creature);
+        virtual void ClearCommands(ObjectId object);
+        // The weapons go to their stowed attachments and the combat stance is switched off; true
+        // when that changed the creature's appearance.
+        virtual bool StowWeapons(ObjectId creature);
+        virtual void ReapplyAppearance(ObjectId creature);
+        // --- the steps of putting a participant back ---
+        // Bit 0 of "AMBIENT_SYSTEM_STATE" set and the pattern in "AMBIENT_ANIM_PATTERN".
+        virtual void SetAmbientPattern(ObjectId creature, int32_t pattern);
+        virtual bool HasAnimationObject(ObjectId creature);
+        // A party member moves to a free position near it (when one is found); any other creature
+        // is placed again where it stands.
+        virtual void StandFree(ObjectId creature, bool partyMember);
+        virtual bool TakesPartInAmbientLife(ObjectId creature);
+        // Script event 1026 from the creature to itself, and one frame update of the creature.
+        virtual void PostAmbientResume(ObjectId creature);
+        virtual void RunFrameUpdate(ObjectId creature);
+        virtual void PlayReleaseAnimation(ObjectId creature);
+        // The animation object takes the object's position and orientation.
+        virtual void SyncAnimationObject(ObjectId creature);
+        // Movement, look-at tracking and AI go on.
+        virtual void ResumeCreature(ObjectId creature);
         virtual void ResetLookAt(ObjectId object);
         // The dead creatures of the current area that can be interacted with lose their effects of
         // effect type 2.

@@ -23,6 +23,8 @@
 #include "world/core/ObjectRegistry.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/CCObject.h"
+#include "world/objects/creature/Appearance.h"
+#include "world/areas/IPlacementArea.h"
 
 #include <algorithm>
 
@@ -204,42 +206,133 @@ bool CConversation::Environment::HasVoiceOver(const YDString& path)
     return YDResMan::ResourceManager::Instance().ResourceExists(path);
 }
 
-void CConversation::Environment::PrepareCreature(ObjectId object)
+void CConversation::Environment::AddToWorld(ObjectId object)
 {
-    CCObject* placed = ConversationPlacedObject(object);
-    if (!placed)
-        return;
-    placed->SetActive(true);
-    CCCreature* creature = placed->AsCreature();
-    if (!creature)
-    {
-        placed->ClearAllCommands(true, false);
-        return;
-    }
-    CClientExoApp* app = CClientExoApp::GetInstance();
-    CCModule* module = app ? app->GetModule() : nullptr;
-    QueueConversationEvent(ParticipantEvent, object, object, module ? module->GetId() : InvalidObjectId);
-    creature->GetMovementController().Stop();
-    creature->ReleaseAttachedController();
-    creature->ClearAllCommands(true, false);
+    if (CCObject* placed = ConversationPlacedObject(object))
+        placed->SetInWorld(true);
 }
 
-void CConversation::Environment::RestoreCreature(ObjectId object, int32_t ambientPattern)
+void CConversation::Environment::PostParticipantEvent(ObjectId creature)
 {
-    CCCreature* creature = ConversationCreature(object);
-    if (!creature)
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    CCModule* module = app ? app->GetModule() : nullptr;
+    QueueConversationEvent(ParticipantEvent, creature, creature, module ? module->GetId() : InvalidObjectId);
+}
+
+void CConversation::Environment::StopMovement(ObjectId creature)
+{
+    if (CCCreature* found = ConversationCreature(creature))
+        found->GetMovementController().Stop();
+}
+
+void CConversation::Environment::StopHeadTracking(ObjectId creature)
+{
+    CCCreature* found = ConversationCreature(creature);
+    if (!found)
         return;
-    ScriptVarTable& variables = creature->GetVariables();
+    found->GetHeadTrackingController().Stop();
+    found->ReleaseAttachedController();
+}
+
+void CConversation::Environment::ClearCommands(ObjectId object)
+{
+    if (CCObject* placed = ConversationPlacedObject(object))
+        placed->ClearAllCommands(true, false);
+}
+
+bool CConversation::Environment::StowWeapons(ObjectId creature)
+{
+    // Rows 5 and 6 of the draw-kind table are the stowed main hand and off hand.
+    constexpr int32_t StowedMainHandKind = 5;
+    constexpr int32_t StowedOffHandKind = 6;
+    CCCreature* found = ConversationCreature(creature);
+    if (!found)
+        return false;
+    const CAppearance* current = found->GetAppearance();
+    const CAppearance before = current ? CAppearance(*current) : CAppearance();
+    found->UpdateWeaponDraw(StowedMainHandKind);
+    found->UpdateWeaponDraw(StowedOffHandKind);
+    if (found->GetCombatState())
+        found->SwitchCombatAnimationSet(false);
+    current = found->GetAppearance();
+    return current && current->Differs(before);
+}
+
+void CConversation::Environment::ReapplyAppearance(ObjectId creature)
+{
+    CCCreature* found = ConversationCreature(creature);
+    if (found && found->GetAppearance())
+        found->SetAppearance(CAppearance(*found->GetAppearance()), false, true, false);
+}
+
+void CConversation::Environment::SetAmbientPattern(ObjectId creature, int32_t pattern)
+{
+    CCCreature* found = ConversationCreature(creature);
+    if (!found)
+        return;
+    ScriptVarTable& variables = found->GetVariables();
     const YDBase::NameRef state = ConversationVariable(u"AMBIENT_SYSTEM_STATE");
-    if (ambientPattern > 0)
+    variables.SetInt(state, variables.GetInt(state) | 1, true, true);
+    variables.SetInt(ConversationVariable(u"AMBIENT_ANIM_PATTERN"), pattern, true, true);
+}
+
+bool CConversation::Environment::HasAnimationObject(ObjectId creature)
+{
+    const CCCreature* found = ConversationCreature(creature);
+    return found && found->GetAnimatedModel();
+}
+
+void CConversation::Environment::StandFree(ObjectId creature, bool partyMember)
+{
+    CCCreature* found = ConversationCreature(creature);
+    if (!found)
+        return;
+    const Math::Vector3f here = found->GetPositionValue();
+    IPlacementArea* area = found->GetArea();
+    Math::Vector3f free = here;
+    if (partyMember)
     {
-        variables.SetInt(state, variables.GetInt(state) | 1, true, true);
-        variables.SetInt(ConversationVariable(u"AMBIENT_ANIM_PATTERN"), ambientPattern, true, true);
+        if (area && area->FindFreePosition(here, FreePositionRadius, &found->GetAgent(), false, &free, false, true, 0.0f) == 1)
+            found->SetPosition(free, true);
+        return;
     }
-    if ((variables.GetInt(state) & 1) != 0 && !IsPartyMember(object))
-        QueueConversationEvent(AmbientResumeEvent, object, object, object);
-    else
-        creature->PlayAnimation(ReleaseAnimation, 1.0f, 2.5f, 0);
+    found->SetPosition(here, true);
+}
+
+bool CConversation::Environment::TakesPartInAmbientLife(ObjectId creature)
+{
+    CCCreature* found = ConversationCreature(creature);
+    return found && (found->GetVariables().GetInt(ConversationVariable(u"AMBIENT_SYSTEM_STATE")) & 1) != 0;
+}
+
+void CConversation::Environment::PostAmbientResume(ObjectId creature)
+{
+    QueueConversationEvent(AmbientResumeEvent, creature, creature, creature);
+}
+
+void CConversation::Environment::RunFrameUpdate(ObjectId creature)
+{
+    if (CCCreature* found = ConversationCreature(creature))
+        found->AIUpdate(0.0f);
+}
+
+void CConversation::Environment::PlayReleaseAnimation(ObjectId creature)
+{
+    if (CCCreature* found = ConversationCreature(creature))
+        found->PlayAnimation(ReleaseAnimation, 1.0f, 2.5f, 0);
+}
+
+void CConversation::Environment::SyncAnimationObject(ObjectId creature)
+{
+    if (CCCreature* found = ConversationCreature(creature))
+        found->UpdateModelTransform(0.0f);
+}
+
+void CConversation::Environment::ResumeCreature(ObjectId creature)
+{
+    // Movement and the AI pick up again from the creature's own update; the head starts tracking.
+    if (CCCreature* found = ConversationCreature(creature))
+        found->GetHeadTrackingController().Start();
 }
 
 void CConversation::Environment::ResetLookAt(ObjectId) {}

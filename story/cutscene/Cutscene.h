@@ -23,7 +23,13 @@
 
 class C2DASource;
 class CConversation;
+class HeadTrackingController;
 class IAnimatedModel;
+
+namespace Ydrin
+{
+class ISoundEmitter;
+}
 
 namespace Graphics
 {
@@ -111,9 +117,8 @@ public:
         size_t Size() const { return bytes.empty() ? handle.GetSize() : bytes.size(); }
     };
 
-    // The running game as a cutscene sees it; the base answers from the running game, with what has
-    // no owner yet (appearance models, animation lengths, the frame-buffer effect switch, the
-    // room finder) answering as a program without it.
+    // The running game as a cutscene sees it; the base answers from the running game (what has no
+    // owner yet, such as the area's named locations, answers as a program without it).
     class Environment
     {
     public:
@@ -135,7 +140,7 @@ public:
         virtual float GetRendererDistance();
         virtual void SetRendererDistance(float squared);
         // The switch of the current frame-buffer effect set; false when there is none.
-        virtual bool SetFrameBufferEffectSwitch(bool /*on*/) { return false; }
+        virtual bool SetFrameBufferEffectSwitch(bool on);
 
         // --- objects ---
         virtual bool HasClient();
@@ -155,9 +160,9 @@ public:
         }
         // Places a creature in its area's walkable layout at the point.
         virtual void PlaceInArea(ObjectId /*object*/, const Math::Vector3f& /*position*/) {}
-        virtual void RefreshModelRoom(ObjectId /*object*/) {}
-        virtual void ResetAnimationSpeed(ObjectId /*object*/) {}
-        virtual void SetAutomaticEnable(ObjectId /*object*/, bool /*on*/) {}
+        virtual void RefreshModelRoom(ObjectId object);
+        virtual void ResetAnimationSpeed(ObjectId object);
+        virtual void SetAutomaticEnable(ObjectId object, bool on);
         // The object's animated model; null when it has none.
         virtual IAnimatedModel* GetObjectModel(ObjectId object);
         // A placeable's playing animations, and those started again on its model.
@@ -165,32 +170,30 @@ public:
         virtual void RestartAnimation(ObjectId /*object*/, const YDBase::YDString& /*animationSet*/) {}
         // A creature's appearance: its id (0xFFFF none), its height (0 without a record), and the
         // parts that the mask removes taken off (only when that changes the appearance).
-        virtual uint16_t GetAppearanceId(ObjectId /*object*/) { return 0xFFFF; }
-        virtual float GetAppearanceHeight(ObjectId /*object*/) { return 0.0f; }
-        virtual void ApplyPartMask(ObjectId /*object*/, uint8_t /*mask*/) {}
+        virtual uint16_t GetAppearanceId(ObjectId object);
+        virtual float GetAppearanceHeight(ObjectId object);
+        virtual void ApplyPartMask(ObjectId object, uint8_t mask);
         // Without a conversation the cutscene takes and gives back creatures itself.
         virtual void PrepareCreature(ObjectId object);
         virtual void RestoreCreature(ObjectId object);
         // The tags, party and nearest-object answers of the conversation's speaker resolution.
         virtual CConversation* GetTagResolver();
+        // A bound creature's own look controller; null when the object is no creature.
+        virtual HeadTrackingController* GetCreatureLookController(ObjectId object);
+        // The emitter an actor's sounds play from; null without an audio output.
+        virtual std::unique_ptr<Ydrin::ISoundEmitter> CreateSoundEmitter();
 
         // --- models ---
         // A model made for the cutscene (loaded by name), free or created under a parent model.
         virtual std::unique_ptr<IAnimatedModel> CreateModel(const YDBase::YDString& name, IAnimatedModel* parent);
         // A model built from an appearance template with the masked parts removed, and that
         // appearance's id (0xFFFF none).
-        virtual std::unique_ptr<IAnimatedModel> CreateAppearanceModel(const YDBase::YDString& /*appearance*/,
-                                                                      uint8_t /*partMask*/, uint16_t& /*appearanceId*/)
-        {
-            return nullptr;
-        }
+        virtual std::unique_ptr<IAnimatedModel> CreateAppearanceModel(const YDBase::YDString& appearance,
+                                                                      uint8_t partMask, uint16_t& appearanceId);
         virtual void AddToScene(IAnimatedModel& model);
         virtual void RemoveFromScene(IAnimatedModel& model);
         // The animation set's length of an animation in seconds; 0 when unknown.
-        virtual float GetAnimationLength(const YDBase::YDString& /*set*/, const YDBase::YDString& /*animation*/)
-        {
-            return 0.0f;
-        }
+        virtual float GetAnimationLength(const YDBase::YDString& set, const YDBase::YDString& animation);
         // The number of an animation name as the models take it.
         virtual uint32_t GetAnimationId(const YDBase::YDString& name);
         // Puts a playing animation layer at the time; `animationSwitch` is the header's 5012.
@@ -265,8 +268,8 @@ public:
         // for the game camera; 1 without one.
         virtual float GetCameraFieldOfViewScale() { return 1.0f; }
         // The area room that holds the point (-1 none), and a model or bound object told its room.
-        virtual int32_t FindRoom(const Math::Vector3f& /*point*/) { return -1; }
-        virtual void SetModelRoom(IAnimatedModel* /*model*/, ObjectId /*object*/, int32_t /*room*/) {}
+        virtual int32_t FindRoom(const Math::Vector3f& point);
+        virtual void SetModelRoom(IAnimatedModel* model, ObjectId object, int32_t room);
         // The party leader's creature height (its height query); false without a party leader.
         virtual bool GetPartyLeaderHeight(float& height);
     };

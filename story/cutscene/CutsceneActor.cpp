@@ -10,9 +10,12 @@
 #include "base/app/services/ISceneInstance.h"
 #include "story/cutscene/CutsceneStage.h"
 #include "world/ICharacterController.h"
+#include "world/objects/HeadTrackingController.h"
 #include "world/objects/IAnimatedModel.h"
+#include "base/app/services/ISoundObjects.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace YD
 {
@@ -43,6 +46,7 @@ Cutscene::Actor::Actor(const GFF4StructView& record, Cutscene* cutscene) : m_cut
     m_attachToId = record.GetInt32ByLabel(AttachToLabel, -1);
     m_renderChannel = record.GetInt32ByLabel(RenderChannelLabel, 0);
     m_scale = record.GetFloatByLabel(ScaleLabel, 1.0f);
+    m_soundEmitter = cutscene->GetEnvironment().CreateSoundEmitter();
     const uint32_t count = StoryGff::ListCount(record, ActionsLabel);
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -66,6 +70,7 @@ Cutscene::Actor::~Actor()
     for (Action* action : m_actions)
         delete action;
     m_actions.clear();
+    m_lookController.reset();
     if (m_ownModel)
     {
         env.RemoveFromScene(*m_ownModel);
@@ -132,6 +137,8 @@ void Cutscene::Actor::BindPlaceable(ObjectId placeable, CutsceneBinding* binding
 void Cutscene::Actor::TakeOverModel(IAnimatedModel* model)
 {
     Environment& env = m_cutscene->GetEnvironment();
+    // A look controller made for the model that goes would outlive it.
+    m_lookController.reset();
     if (m_ownModel)
     {
         env.RemoveFromScene(*m_ownModel);
@@ -144,6 +151,8 @@ void Cutscene::Actor::TakeOverModel(IAnimatedModel* model)
     }
     m_takenModel = model;
     LoadAnimationSet(m_cutscene->GetAnimationSetResource());
+    if (model)
+        model->ActivateLights();
 }
 
 IAnimatedModel* Cutscene::Actor::BoundCreatureModel() const
@@ -263,6 +272,12 @@ bool Cutscene::Actor::Prepare()
     if (IAnimatedModel* model = GetAnimatedModel())
         if (m_scale != 1.0f)
             model->SetScale(m_scale);
+    if (IAnimatedModel* own = m_takenModel ? m_takenModel : m_ownModel.get())
+        own->ActivateLights();
+    // A bound creature looks with its own controller; a model of the cutscene gets one of its own.
+    if (!m_bound && !m_lookController)
+        if (IAnimatedModel* model = GetAnimatedModel())
+            m_lookController = std::make_unique<HeadTrackingController>(model);
     if (m_bound && env.HasClient())
     {
         env.ApplyPartMask(m_boundObject, m_partMask);
@@ -360,6 +375,8 @@ void Cutscene::Actor::UpdatePoseNames()
             m_previousPose = record->pose;
         record->pose = m_pose;
         m_previousPoseOffset = record->poseTime;
+        // The pattern the participant returns to its ambient life with when it is let go.
+        record->ambientPattern = m_participantValue;
     }
     if (m_poseOverridden)
         return;
@@ -412,6 +429,7 @@ void Cutscene::Actor::UpdateActions(float step, float time, bool media)
     m_lookRefresh = false;
     m_lookMarked = false;
     m_lookReset = false;
+    m_lookStepped = false;
     AttachToParent();
     int32_t previous = -1;
     for (size_t i = 0; i < m_actions.size(); ++i)
@@ -457,19 +475,23 @@ void Cutscene::Actor::RunPhaseSteps(int32_t previous, int32_t phase, float time)
         UpdatePose(time);
         ApplyDirectMotion();
         ApplyWeightedMotion();
-        bool tracking = false;
-        for (Action* action : m_actions)
+        if (HeadTrackingController* look = GetLookController())
         {
-            if (action->type != HeadtrackingType)
-                continue;
-            tracking = true;
-            if (time >= WindowSlack)
-                m_lookRefresh = true;
-            if (static_cast<ActionHeadtracking*>(action)->enabled && time + WindowSlack >= action->start &&
-                time - WindowSlack <= action->end)
-                m_lookMarked = true;
+            // A pose that ends in no pose lets the head go back to rest before the first frame.
+            if (!m_hasPose && m_previousPose != -1 && time < WindowSlack)
+                look->Reset();
+            for (Action* action : m_actions)
+            {
+                if (action->type != HeadtrackingType)
+                    continue;
+                if (time >= WindowSlack)
+                    m_lookRefresh = true;
+                if (static_cast<ActionHeadtracking*>(action)->enabled && time + WindowSlack >= action->start &&
+                    time - WindowSlack <= action->end)
+                    m_lookMarked = true;
+            }
+            UpdateLook(time);
         }
-        (void)tracking;
     }
     if (previous < TurnStepPhase && phase >= TurnStepPhase)
     {
@@ -572,6 +594,10 @@ void Cutscene::Actor::UpdatePose(float time)
         }
         if (hasPrevious)
             m_previousPoseOffset = 0.0f;
+        // Straight into a new pose without a transition: the head starts from rest.
+        if (!m_poseLayer.started && m_transitionName.IsEmpty() && m_previousPose != m_pose)
+            if (HeadTrackingController* look = GetLookController())
+                look->Reset();
         const float d = (time - m_transitionLength - m_poseStart) * m_poseRate + m_previousPoseOffset;
         PlayAnimationLayer(m_poseLayer.started, m_poseName, d, w);
         if (m_poseOverridden)
@@ -774,6 +800,8 @@ bool Cutscene::Actor::SetPosition(const Math::Vector3f& point, bool storeAsIniti
     {
         m_trackedPoint = tracked;
         m_trackedChanged = true;
+        if (m_soundEmitter)
+            m_soundEmitter->MoveTo(tracked);
     }
     m_moved = true;
     m_position = point;
@@ -789,6 +817,8 @@ void Cutscene::Actor::SetRotation(const Math::Quaternion& rotation, bool storeAs
         const Math::Vector3f facing = Math::QuaternionRotate(rotation, Math::Vector3f(0.0f, 1.0f, 0.0f));
         model->SetFacing(Math::Vector4f(facing.x, facing.y, facing.z, 0.0f), false);
     }
+    if (m_soundEmitter)
+        m_soundEmitter->TurnTo(Math::Vector4f(rotation.x, rotation.y, rotation.z, rotation.w));
     m_rotation = rotation;
     if (storeAsInitial)
         m_initialRotation = rotation;
@@ -844,6 +874,14 @@ void Cutscene::Actor::Reset()
         action->Reset();
         action->firstRun = true;
     }
+    // A conversation participant keeps its look: the next line goes on from it.
+    CConversation* conversation = m_cutscene->GetConversation();
+    if (HeadTrackingController* look = GetLookController())
+        if (!conversation || !conversation->FindParticipantRecord(GetGameObject()))
+        {
+            look->Stop();
+            look->Reset();
+        }
     if (IAnimatedModel* model = GetAnimatedModel())
         model->ClearAnimationState();
 }
@@ -969,5 +1007,62 @@ Math::Vector3f Cutscene::Actor::GetPlacePosition(const YDBase::YDString& place) 
     if (!root.IsEmpty() && !CutsceneStage(root).GetPlace(place, position, rotation))
         position = Math::Vector3f(0.0f, 0.0f, 0.0f);
     return position;
+}
+}
+
+// --- look ---
+
+namespace YD
+{
+HeadTrackingController* Cutscene::Actor::GetLookController() const
+{
+    if (m_bound)
+        return m_cutscene->GetEnvironment().GetCreatureLookController(m_boundObject);
+    return m_lookController.get();
+}
+
+void Cutscene::Actor::RaiseLookFlags()
+{
+    m_lookRefresh = true;
+    m_lookMarked = true;
+    m_lookReset = true;
+}
+
+void Cutscene::Actor::GetLookTarget(Math::Vector3f& position, Math::Quaternion& rotation,
+                                    Math::Quaternion& extra) const
+{
+    extra = Math::Quaternion();
+    const IAnimatedModel* model = GetAnimatedModel();
+    if (model && HeadTrackingController::GetLookAtPoint(model, nullptr, position, rotation, extra))
+        return;
+    position = m_position;
+    rotation = m_rotation;
+    extra = Math::Quaternion();
+}
+
+void Cutscene::Actor::UpdateLook(float /*time*/)
+{
+    HeadTrackingController* look = GetLookController();
+    if (!look)
+        return;
+    // A step that moved the actor without asking for a refresh takes no extra rotation.
+    if (m_moved && !m_lookRefresh)
+        m_lookMarked = false;
+    Math::Vector3f position;
+    Math::Quaternion rotation;
+    Math::Quaternion extra;
+    GetLookTarget(position, rotation, extra);
+    bool useExtra = m_lookMarked;
+    if (useExtra && !m_lookReset && !m_extraInUse)
+    {
+        // Within 10 degrees of where the head already turns: not worth a new turn.
+        const Math::Quaternion& current = look->GetExtraOrientation();
+        const float dot = extra.x * current.x + extra.y * current.y + extra.z * current.z + extra.w * current.w;
+        constexpr float HalfAngleCosine = 0.9961947f;
+        if (std::fabs(dot) > HalfAngleCosine)
+            useExtra = false;
+    }
+    m_extraInUse = useExtra;
+    look->SetReference(&position, &rotation, useExtra ? &extra : nullptr);
 }
 }

@@ -9,6 +9,12 @@
 
 #include <vector>
 
+class HeadTrackingController;
+namespace Ydrin
+{
+class ISoundEmitter;
+}
+
 namespace YD
 {
 class Cutscene::Actor
@@ -238,6 +244,25 @@ public:
     // The weight other animation layers took in this sub-step.
     void AddOtherLayerWeight(float weight) { m_otherLayerWeight += weight; }
 
+    // --- look and sound ---
+    // The bound creature's own look controller, else the one made for the actor's model; null
+    // when there is neither.
+    HeadTrackingController* GetLookController() const;
+    // Hands the look target to the controller (refreshed, marked and reset by this sub-step's
+    // flags).
+    void UpdateLook(float time);
+    // The model's look point and rotation with its extra rotation; the actor's own position and
+    // rotation without a model.
+    void GetLookTarget(Math::Vector3f& position, Math::Quaternion& rotation, Math::Quaternion& extra) const;
+    // Raises the three look flags of this sub-step (refresh, marked, reset).
+    void RaiseLookFlags();
+    // The look controller was stepped in this sub-step.
+    void SetLookStepped() { m_lookStepped = true; }
+    bool WasLookStepped() const { return m_lookStepped; }
+    // The actor's emitter, following its position and rotation; null without an audio output.
+    Ydrin::ISoundEmitter* GetSoundEmitter() const { return m_soundEmitter.get(); }
+    const Math::Vector3f& GetTrackedPoint() const { return m_trackedPoint; }
+
     // Set by the cutscene's binding.
     void BindObject(ObjectId object, CutsceneBinding* binding);
     void BindPlaceable(ObjectId placeable, CutsceneBinding* binding, IAnimatedModel* model);
@@ -289,6 +314,12 @@ private:
     bool m_lookRefresh = false;
     bool m_lookMarked = false;
     bool m_lookReset = false;
+    bool m_lookStepped = false;
+    // The extra rotation of the model's look point was handed to the controller last time.
+    bool m_extraInUse = false;
+    std::unique_ptr<HeadTrackingController> m_lookController;
+    std::unique_ptr<Ydrin::ISoundEmitter> m_soundEmitter;
+    Math::Quaternion m_emitterRotation;
     bool m_prepared = false;
     // The actor's own model was taken out of the scene by a visibility action.
     bool m_hiddenFromScene = false;

@@ -29,6 +29,10 @@
 #include "world/areas/CCArea.h"
 #include "world/areas/layout/ChunkManager.h"
 #include "world/items/CProjectileManager.h"
+#include "world/areas/FrameBufferEffects.h"
+#include "world/objects/HeadTrackingController.h"
+#include "base/app/services/ISoundObjects.h"
+#include "base/log/Log.h"
 
 namespace YD
 {
@@ -66,6 +70,27 @@ C2DAManager* RulesManager()
 {
     const CRules* rules = CRules::GetInstance();
     return rules ? rules->GetManager() : nullptr;
+}
+
+CCCreature* PlacedCreature(ObjectId id)
+{
+    CCObject* placed = PlacedObject(id);
+    return placed ? placed->AsCreature() : nullptr;
+}
+
+// An actor's part mask keeps the parts whose bits are set: bit 0 the body, bit 1 the two parts after
+// it, bits 2 to 5 parts 4 to 7. Part 3 always stays.
+void RemoveMaskedParts(CAppearance& appearance, uint8_t mask)
+{
+    static constexpr int32_t PartsOfBit[6][2] = {{0, -1}, {1, 2}, {4, -1}, {5, -1}, {6, -1}, {7, -1}};
+    for (int32_t bit = 0; bit < 6; ++bit)
+    {
+        if ((mask & (1u << bit)) != 0)
+            continue;
+        for (int32_t part : PartsOfBit[bit])
+            if (part >= 0)
+                appearance.ForgetPartItem(part);
+    }
 }
 }
 
@@ -160,6 +185,61 @@ void Cutscene::Environment::RestoreCreature(ObjectId object)
     CConversation::RunningGame().RestoreCreature(object, -1);
 }
 
+void Cutscene::Environment::RefreshModelRoom(ObjectId object)
+{
+    if (CCObject* placed = PlacedObject(object))
+        placed->UpdateRoom();
+}
+
+void Cutscene::Environment::ResetAnimationSpeed(ObjectId object)
+{
+    if (CCObject* placed = PlacedObject(object))
+        placed->ResetAnimationSpeed();
+}
+
+void Cutscene::Environment::SetAutomaticEnable(ObjectId object, bool on)
+{
+    if (CCObject* placed = PlacedObject(object))
+        placed->SetAutomaticEnable(on);
+}
+
+uint16_t Cutscene::Environment::GetAppearanceId(ObjectId object)
+{
+    const CCCreature* creature = PlacedCreature(object);
+    const CAppearance* appearance = creature ? creature->GetAppearance() : nullptr;
+    return appearance ? static_cast<uint16_t>(appearance->GetAppearanceType()) : 0xFFFF;
+}
+
+float Cutscene::Environment::GetAppearanceHeight(ObjectId object)
+{
+    const CCCreature* creature = PlacedCreature(object);
+    const CAppearance* appearance = creature ? creature->GetAppearance() : nullptr;
+    return appearance ? appearance->GetHeight() : 0.0f;
+}
+
+void Cutscene::Environment::ApplyPartMask(ObjectId object, uint8_t mask)
+{
+    CCCreature* creature = PlacedCreature(object);
+    const CAppearance* current = creature ? creature->GetAppearance() : nullptr;
+    if (!current)
+        return;
+    CAppearance masked(*current);
+    RemoveMaskedParts(masked, mask);
+    if (masked.Differs(*current))
+        creature->SetAppearance(masked, false, false, false);
+}
+
+HeadTrackingController* Cutscene::Environment::GetCreatureLookController(ObjectId object)
+{
+    CCCreature* creature = PlacedCreature(object);
+    return creature ? &creature->GetHeadTrackingController() : nullptr;
+}
+
+std::unique_ptr<Ydrin::ISoundEmitter> Cutscene::Environment::CreateSoundEmitter()
+{
+    return Ydrin::GetAudio().CreateEmitter();
+}
+
 CConversation* Cutscene::Environment::GetTagResolver()
 {
     // Only its speaker resolution is used: it opens no file and takes no participant.
@@ -175,6 +255,54 @@ std::unique_ptr<IAnimatedModel> Cutscene::Environment::CreateModel(const YDBase:
     if (parent)
         parent->AttachChild(*model);
     return model;
+}
+
+std::unique_ptr<IAnimatedModel> Cutscene::Environment::CreateAppearanceModel(const YDBase::YDString& appearanceName,
+                                                                            uint8_t partMask, uint16_t& appearanceId)
+{
+    CAppearance appearance;
+    // The template's equipment dresses the figure; a template without any still gives its look.
+    CCCreature::ApplyTemplateEquipmentToAppearance(appearance, appearanceName);
+    if (!appearance.IsLoaded())
+    {
+        QM_LOG(Warning, u"Cutscenes: no appearance template \"%ls\"", appearanceName.c_str());
+        return nullptr;
+    }
+    RemoveMaskedParts(appearance, partMask);
+    std::unique_ptr<IAnimatedModel> model = MakeAnimatedModel();
+    if (!model || !CCCreature::BuildAppearanceModel(appearance, *model))
+        return nullptr;
+    appearanceId = static_cast<uint16_t>(appearance.GetAppearanceType());
+    return model;
+}
+
+float Cutscene::Environment::GetAnimationLength(const YDBase::YDString& /*set*/, const YDBase::YDString& animation)
+{
+    // Animation trees are not kept yet: an animation of a set is its own resource, named with
+    // ".ani" when the name has no extension.
+    const YDBase::YDString resource = animation.Find(u'.') >= 0 ? animation : animation + u".ani";
+    const float seconds = Ydrin::GetAnimation().GetAnimationLength(resource);
+    return seconds > 0.0f ? seconds : 0.0f;
+}
+
+bool Cutscene::Environment::SetFrameBufferEffectSwitch(bool on)
+{
+    return Areas::IFrameBufferEffects::Get().SetCutsceneSwitch(on);
+}
+
+int32_t Cutscene::Environment::FindRoom(const Math::Vector3f& point)
+{
+    const CCArea* area = CurrentArea();
+    return area ? area->GetRoomIndexAt(point) : -1;
+}
+
+void Cutscene::Environment::SetModelRoom(IAnimatedModel* model, ObjectId object, int32_t room)
+{
+    // A bound object keeps its own room bookkeeping; a model of the cutscene is told the room alone.
+    if (CCObject* placed = PlacedObject(object))
+        placed->UpdateRoom();
+    else if (model)
+        model->SetRoomIds(room, room);
 }
 
 void Cutscene::Environment::AddToScene(IAnimatedModel& model)

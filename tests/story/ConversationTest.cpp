@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 
 namespace ConversationTestLocal
 {
@@ -306,6 +307,96 @@ TEST(Conversation, ParticipantsArePreparedOnceAndRestoredInOrder)
     EXPECT_EQ(world.log, (std::vector<std::string>{"prepare 20", "prepare 2", "restore 20", "restore 2", "prepare 2",
                                                    "destroy", "script farewell", "restore 2"}))
         << "the end action runs before the participants are let go";
+}
+
+// The conversation world with the participant steps of the game in place of its one-line record.
+struct StepWorld : World
+{
+    std::set<ObjectId> ambientLife;
+    bool weaponsChangeLook = false;
+    bool animated = true;
+
+    void Log(const std::string& what, ObjectId object) { log.push_back(what + " " + std::to_string(object)); }
+    void PrepareCreature(ObjectId object) override { CConversation::Environment::PrepareCreature(object); }
+    void RestoreCreature(ObjectId object, int32_t pattern) override
+    {
+        CConversation::Environment::RestoreCreature(object, pattern);
+    }
+    void AddToWorld(ObjectId o) override { Log("into world", o); }
+    void PostParticipantEvent(ObjectId o) override { Log("event 86", o); }
+    void StopMovement(ObjectId o) override { Log("stop moving", o); }
+    void StopHeadTracking(ObjectId o) override { Log("stop looking", o); }
+    void ClearCommands(ObjectId o) override { Log("clear commands", o); }
+    bool StowWeapons(ObjectId o) override
+    {
+        Log("stow weapons", o);
+        return weaponsChangeLook;
+    }
+    void ReapplyAppearance(ObjectId o) override { Log("apply look", o); }
+    void SetAmbientPattern(ObjectId o, int32_t pattern) override
+    {
+        Log("pattern " + std::to_string(pattern) + " for", o);
+        ambientLife.insert(o);
+    }
+    bool HasAnimationObject(ObjectId) override { return animated; }
+    void StandFree(ObjectId o, bool partyMember) override { Log(partyMember ? "free spot" : "stand again", o); }
+    bool TakesPartInAmbientLife(ObjectId o) override { return ambientLife.count(o) != 0; }
+    void PostAmbientResume(ObjectId o) override { Log("event 1026", o); }
+    void RunFrameUpdate(ObjectId o) override { Log("frame", o); }
+    void PlayReleaseAnimation(ObjectId o) override { Log("idle", o); }
+    void SyncAnimationObject(ObjectId o) override { Log("sync model", o); }
+    void ResumeCreature(ObjectId o) override { Log("resume", o); }
+};
+
+TEST(Conversation, TakingAndReleasingRunTheParticipantStepsInOrder)
+{
+    StepWorld world;
+    ConversationFileSpec spec;
+    spec.lines = {Npc("x")};
+    auto conversation = OpenTalk(world, spec);
+
+    conversation->TakeParticipant(Guard);
+    conversation->TakeParticipant(Door);
+    EXPECT_EQ(world.log, (std::vector<std::string>{"activate 20", "into world 20", "event 86 20", "stop moving 20",
+                                                   "stop looking 20", "clear commands 20", "stow weapons 20",
+                                                   "activate 30", "into world 30", "clear commands 30"}))
+        << "a placeable only has its commands cleared";
+
+    world.log.clear();
+    world.weaponsChangeLook = true;
+    conversation->TakeParticipant(Owner);
+    ASSERT_FALSE(world.log.empty());
+    EXPECT_EQ(world.log.back(), "apply look 10") << "stowing that changed the look applies it again";
+
+    struct Case
+    {
+        const char* what;
+        ObjectId who;
+        int32_t pattern;
+        bool animated;
+        std::vector<std::string> steps;
+    };
+    const std::vector<Case> cases = {
+        {"a guard of the ambient system goes back to it", Guard, 3, true,
+         {"pattern 3 for 20", "stand again 20", "event 1026 20", "frame 20", "sync model 20", "resume 20"}},
+        {"a party member stands free and idles, ambient or not", Alistan, 2, true,
+         {"pattern 2 for 2", "free spot 2", "idle 2", "sync model 2", "resume 2"}},
+        {"without an animation object nobody is moved", Owner, -1, false,
+         {"idle 10", "sync model 10", "resume 10"}},
+    };
+    for (const Case& c : cases)
+    {
+        world.animated = c.animated;
+        conversation->TakeParticipant(c.who);
+        conversation->FindParticipantRecord(c.who)->ambientPattern = c.pattern;
+        world.log.clear();
+        EXPECT_TRUE(conversation->ReleaseParticipant(c.who)) << c.what;
+        EXPECT_EQ(world.log, c.steps) << c.what;
+    }
+    world.log.clear();
+    conversation->TakeParticipant(Door);
+    EXPECT_TRUE(conversation->ReleaseParticipant(Door));
+    EXPECT_TRUE(world.log.empty()) << "an object that is no creature is not put back";
 }
 
 TEST(Conversation, ARingOfHiddenLinesEndsAtTheSkipLimit)

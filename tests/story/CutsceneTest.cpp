@@ -2,6 +2,9 @@
 #include "story/cutscene/CutscenePlayerServices.h"
 #include "story/cutscene/CutsceneStage.h"
 #include "client/GameModeData.h"
+#include "base/app/services/AppServices.h"
+#include "base/app/services/ISystems.h"
+#include "world/areas/FrameBufferEffects.h"
 #include "tests/story/CutsceneWorld.h"
 
 #include <gtest/gtest.h>
@@ -624,6 +627,162 @@ TEST_F(CutsceneTest, ActorsTurnTowardTheirDependencyUnlessTheyShareAPoint)
 }
 
 // --- clean-up ---
+
+// --- look, sound and lights ---
+
+TEST_F(CutsceneTest, ModelsGetALookControllerAndBoundCreaturesUseTheirOwn)
+{
+    CutsceneFileSpec spec;
+    Fixtures::CutsceneActorSpec figure = Actor("figure", 1);
+    figure.model = "c_figure";
+    Fixtures::CutsceneActionSpec track = Action(Cutscene::Actor::HeadtrackingType);
+    track.enabled = true;
+    figure.actions = {track};
+    spec.actors = {figure, Actor("guard", 2), Actor("chest", 3)};
+    auto cutscene = LoadSpec(world, spec);
+    ASSERT_TRUE(cutscene->BindActorById(2, Guard, true));
+    ASSERT_TRUE(cutscene->BindActorById(3, Chest, true));
+    Cutscene::Actor& fig = *cutscene->GetActors()[0];
+    Cutscene::Actor& guard = *cutscene->GetActors()[1];
+    Cutscene::Actor& chest = *cutscene->GetActors()[2];
+    for (Cutscene::Actor* actor : cutscene->GetActors())
+        actor->Prepare();
+
+    HeadTrackingController* look = fig.GetLookController();
+    ASSERT_NE(look, nullptr) << "a model made for the cutscene gets a controller of its own";
+    HeadTrackingController* guardLook = guard.GetLookController();
+    EXPECT_EQ(guardLook, world.lookControllers[Guard].get());
+    EXPECT_EQ(static_cast<Model&>(*fig.GetAnimatedModel()).lightActivations, 1);
+    EXPECT_EQ(world.objects[Chest].model->lightActivations, 2) << "once when taken over, once when prepared";
+
+    // The head's correction is the extra rotation; a small one is not worth a turn, a large one is.
+    auto& model = static_cast<Model&>(*fig.GetAnimatedModel());
+    model.hasHead = true;
+    auto* tracking = static_cast<Cutscene::Actor::ActionHeadtracking*>(fig.GetActions()[0]);
+    const Math::Quaternion small = Math::QuaternionFromEulerDegrees(4.0f, 0.0f, 0.0f);
+    const Math::Quaternion large = Math::QuaternionFromEulerDegrees(30.0f, 0.0f, 0.0f);
+    auto extraIs = [&](const Math::Quaternion& q) {
+        const Math::Quaternion& e = look->GetExtraOrientation();
+        return std::fabs(e.x - q.x) < 1e-5f && std::fabs(e.y - q.y) < 1e-5f && std::fabs(e.z - q.z) < 1e-5f &&
+               std::fabs(e.w - q.w) < 1e-5f;
+    };
+    model.headCorrection = large;
+    tracking->enabled = false;
+    fig.UpdateActions(0.1f, 1.0f, false);
+    EXPECT_TRUE(extraIs(Math::Quaternion())) << "not marked: no extra rotation";
+    tracking->enabled = true;
+    model.headCorrection = small;
+    fig.UpdateActions(0.1f, 1.1f, false);
+    EXPECT_TRUE(extraIs(Math::Quaternion())) << "within 10 degrees of the current one";
+    model.headCorrection = large;
+    fig.UpdateActions(0.1f, 1.2f, false);
+    EXPECT_TRUE(extraIs(large));
+
+    // A reset stops the look of an actor that no conversation keeps.
+    look->Start();
+    world.lookControllers[Guard]->Start();
+    CConversation conversation(&world.people);
+    conversation.AddParticipant(Guard);
+    cutscene->SetConversation(&conversation, ConversationTestWorld::Owner, false, InvalidObjectId);
+    fig.Reset();
+    guard.Reset();
+    EXPECT_EQ(look->GetState(), HeadTrackingController::Idle);
+    EXPECT_EQ(world.lookControllers[Guard]->GetState(), HeadTrackingController::Tracking)
+        << "a participant keeps looking into the next line";
+    cutscene->SetConversation(nullptr, InvalidObjectId, false, InvalidObjectId);
+    (void)chest;
+}
+
+TEST_F(CutsceneTest, TheSoundEmitterFollowsTheActorAtItsTrackingHeight)
+{
+    CutsceneFileSpec spec;
+    Fixtures::CutsceneActorSpec figure = Actor("figure", 1);
+    figure.model = "c_figure";
+    spec.actors = {figure, Actor("guard", 2)};
+    auto cutscene = LoadSpec(world, spec);
+    ASSERT_EQ(world.emitters.size(), 2u) << "every actor carries one";
+    ASSERT_TRUE(cutscene->BindActorById(2, Guard, true));
+    Cutscene::Actor& fig = *cutscene->GetActors()[0];
+    Cutscene::Actor& guard = *cutscene->GetActors()[1];
+    EXPECT_TRUE(fig.SetPosition(Math::Vector3f(1.0f, 2.0f, 3.0f), true));
+    EXPECT_FALSE(fig.SetPosition(Math::Vector3f(1.0f, 2.0f, 3.0f), false)) << "no move, no change";
+    EXPECT_EQ(world.emitters[0]->position, Math::Vector3f(1.0f, 2.0f, 3.0f)) << "a model of the cutscene at its feet";
+    guard.SetPosition(Math::Vector3f(4.0f, 5.0f, 6.0f), false);
+    EXPECT_FLOAT_EQ(world.emitters[1]->position.z, 6.9f) << "a creature without appearance at 0.9";
+    const Math::Quaternion turned = Math::QuaternionFromEulerDegrees(90.0f, 0.0f, 0.0f);
+    fig.SetRotation(turned, false);
+    EXPECT_EQ(world.emitters[0]->rotation, Math::Vector4f(turned.x, turned.y, turned.z, turned.w));
+}
+
+TEST_F(CutsceneTest, AParticipantTakesTheActorsAmbientPattern)
+{
+    CutsceneFileSpec spec;
+    Fixtures::CutsceneActorSpec guard = Actor("guard", 1, "guard");
+    guard.participantValue = 4;
+    spec.actors = {guard};
+    auto cutscene = LoadSpec(world, spec);
+    CConversation conversation(&world.people);
+    cutscene->SetConversation(&conversation, ConversationTestWorld::Owner, false, InvalidObjectId);
+    ASSERT_TRUE(cutscene->GetActors()[0]->Prepare());
+    const ConversationParticipant* record = conversation.FindParticipantRecord(Guard);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->taken);
+    EXPECT_EQ(record->ambientPattern, 4);
+    cutscene->SetConversation(nullptr, InvalidObjectId, false, InvalidObjectId);
+}
+
+// What the running game answers a cutscene where no client is running: the animation manager's
+// lengths, the audio director's emitters and the area effects' switch.
+struct RunningAnimations final : Ydrin::IAnimationManager
+{
+    std::vector<std::string> asked;
+    float GetAnimationLength(const YDBase::YDString& animation) override
+    {
+        asked.push_back(Narrow(animation));
+        return Narrow(animation) == "transition_1_2.ani" ? 2.5f : -1.0f;
+    }
+};
+
+struct RunningAudio final : Ydrin::IAudioDirector
+{
+    std::unique_ptr<Ydrin::ISoundEmitter> CreateEmitter() override { return std::make_unique<Emitter>(); }
+};
+
+struct RunningEffects final : Areas::IFrameBufferEffects
+{
+    std::vector<bool> switches;
+    bool SetCutsceneSwitch(bool on) override
+    {
+        switches.push_back(on);
+        return true;
+    }
+};
+
+TEST_F(CutsceneTest, TheRunningGameAnswersLengthsEmittersAndTheEffectSwitch)
+{
+    const Ydrin::AppServices saved = Ydrin::GetAppServices();
+    RunningAnimations animations;
+    RunningAudio audio;
+    Ydrin::AppServices services = saved;
+    services.animation = &animations;
+    services.audio = &audio;
+    Ydrin::RegisterAppServices(services);
+    Cutscene::Environment game;
+
+    EXPECT_FLOAT_EQ(game.GetAnimationLength(W(u"cs_poses.anb"), W(u"transition_1_2")), 2.5f);
+    EXPECT_EQ(game.GetAnimationLength(W(u"cs_poses.anb"), W(u"missing.ani")), 0.0f) << "unknown is 0, never -1";
+    EXPECT_EQ(animations.asked, (std::vector<std::string>{"transition_1_2.ani", "missing.ani"}));
+    EXPECT_NE(game.CreateSoundEmitter(), nullptr);
+    EXPECT_EQ(game.FindRoom(Math::Vector3f(0.0f, 0.0f, 0.0f)), -1) << "no area, no room";
+
+    EXPECT_FALSE(game.SetFrameBufferEffectSwitch(false)) << "no effects, no set to switch";
+    RunningEffects effects;
+    Areas::IFrameBufferEffects* previous = Areas::IFrameBufferEffects::Install(&effects);
+    EXPECT_TRUE(game.SetFrameBufferEffectSwitch(false));
+    EXPECT_EQ(effects.switches, (std::vector<bool>{false}));
+    Areas::IFrameBufferEffects::Install(previous);
+    Ydrin::RegisterAppServices(saved);
+}
 
 TEST_F(CutsceneTest, PuttingBackPlacesRestoresOrLeavesEachObject)
 {

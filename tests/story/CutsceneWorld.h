@@ -4,12 +4,14 @@
 // scene whose add and remove calls are counted. Every call that changes something goes to `log`.
 
 #include "base/app/services/ISceneInstance.h"
+#include "base/app/services/ISoundObjects.h"
 #include "story/cutscene/Cutscene.h"
 #include "story/cutscene/CutsceneAction.h"
 #include "story/cutscene/CutsceneActor.h"
 #include "story/cutscene/PoseOverrideTable.h"
 #include "tests/story/ConversationWorld.h"
 #include "tools/fixtures/CutsceneFileWriter.h"
+#include "world/objects/HeadTrackingController.h"
 #include "world/objects/IAnimatedModel.h"
 
 #include <map>
@@ -36,6 +38,25 @@ struct Model final : IAnimatedModel
     std::vector<std::string> sets;
     Math::Vector3f position{0.0f, 0.0f, 0.0f};
     bool acceptsChildren = true;
+    int32_t lightActivations = 0;
+    // With a head, the model's head anchor stands at its position, turned by the correction.
+    bool hasHead = false;
+    Math::Quaternion headCorrection;
+
+    int32_t ActivateLights() override
+    {
+        ++lightActivations;
+        return 1;
+    }
+    bool GetLookAtAnchor(int32_t anchor, Math::Vector3f& at, Math::Quaternion& orientation) const override
+    {
+        if (!hasHead || anchor != 5)
+            return false;
+        at = position;
+        orientation = Math::Quaternion();
+        return true;
+    }
+    Math::Quaternion GetLookAtCorrection() const override { return headCorrection; }
 
     Math::Quaternion GetOrientation() const override { return {}; }
     uint32_t GetBaseAnimation() const override { return 0; }
@@ -72,6 +93,29 @@ struct Model final : IAnimatedModel
     void SetLayerWeightByIndex(int32_t layer, bool, float weight, float) override
     {
         log->push_back(name + " layer " + std::to_string(layer) + " weight " + std::to_string(weight));
+    }
+};
+
+// An emitter that keeps where it was moved and turned.
+struct Emitter final : Ydrin::ISoundEmitter
+{
+    Math::Vector3f position{0.0f, 0.0f, 0.0f};
+    Math::Vector4f rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    bool changed = false;
+    const Math::Vector3f& GetPosition() const override { return position; }
+    void MoveTo(const Math::Vector3f& p) override
+    {
+        changed = changed || !(p == position);
+        position = p;
+    }
+    bool IsChanged() const override { return changed; }
+    void ClearChanged() override { changed = false; }
+    void SetEnvironment(const YDBase::YDString&) override {}
+    void StopAll() override {}
+    void TurnTo(const Math::Vector4f& r) override
+    {
+        changed = changed || !(r == rotation);
+        rotation = r;
     }
 };
 
@@ -220,6 +264,25 @@ struct World : YD::Cutscene::Environment
     void PrepareCreature(ObjectId object) override { log.push_back("take " + std::to_string(object)); }
     void RestoreCreature(ObjectId object) override { log.push_back("give back " + std::to_string(object)); }
     CConversation* GetTagResolver() override { return &resolver; }
+    // Creatures look with controllers of their own, made on first use as the creatures make them.
+    std::map<ObjectId, std::unique_ptr<HeadTrackingController>> lookControllers;
+    HeadTrackingController* GetCreatureLookController(ObjectId object) override
+    {
+        if (GetObjectType(object) != YD::Cutscene::CreatureType)
+            return nullptr;
+        auto& look = lookControllers[object];
+        if (!look)
+            look = std::make_unique<HeadTrackingController>(objects[object].model.get());
+        return look.get();
+    }
+    // Every emitter an actor was given, in order of creation.
+    std::vector<Emitter*> emitters;
+    std::unique_ptr<Ydrin::ISoundEmitter> CreateSoundEmitter() override
+    {
+        auto emitter = std::make_unique<Emitter>();
+        emitters.push_back(emitter.get());
+        return emitter;
+    }
     std::unique_ptr<IAnimatedModel> CreateModel(const YDBase::YDString& name, IAnimatedModel* parent) override
     {
         auto model = std::make_unique<Model>();

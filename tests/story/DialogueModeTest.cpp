@@ -289,6 +289,12 @@ TEST(DialogueMode, SkipsCountForTheTelemetryAndLeavingRestoresTheWorld)
 
     mode.AddBlockedCreature(Guard);
     mode.AddBlockedCreature(Guard);
+    const Math::Vector3f outside(4.0f, 0.5f, 0.0f);
+    const Math::Vector3f inside(1.0f, 0.5f, 0.0f);
+    EXPECT_TRUE(mode.BlockStep(Guard, outside, inside)) << "a step into the box from outside";
+    EXPECT_FALSE(mode.BlockStep(Morra, inside, outside)) << "leaving the box is free";
+    EXPECT_FALSE(mode.BlockStep(Morra, inside, inside)) << "within the box is free";
+    EXPECT_FALSE(mode.BlockStep(Morra, outside, Math::Vector3f(5.0f, 0.5f, 0.0f)));
     EXPECT_TRUE(mode.IsInParticipantBox(Math::Vector3f(1.0f, 0.5f, 0.0f)));
     EXPECT_FALSE(mode.IsInParticipantBox(Math::Vector3f(4.0f, 0.5f, 0.0f)));
     EXPECT_TRUE(mode.IsObjectInDialogue(Owner));

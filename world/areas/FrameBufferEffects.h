@@ -39,6 +39,10 @@ public:
     virtual void StartTransition(void* /*node*/, const void* /*from*/, float /*seconds*/) {}
     // The grading texture the whole frame uses, loaded at once; empty clears it.
     virtual void SetGradingTexture(const YDBase::YDString& /*name*/) {}
+    // The cutscene switch of the current effect set: a cutscene writes it when it is read and sets
+    // it again when it ends. False when no set is current, which leaves nothing to switch.
+    virtual bool SetCutsceneSwitch(bool /*on*/) { return false; }
+    virtual bool GetCutsceneSwitch() const { return true; }
 
     // The installed effects; a do-nothing instance until the renderer installs its own.
     static IFrameBufferEffects& Get();

@@ -698,9 +698,12 @@ public:
     int32_t SetAppearance(const CAppearance& appearance, bool asynchronous, bool keepBase, bool force);
     bool FinishAppearanceChange(const CAppearance& appearance, bool changed, bool keepBase, bool rebuilt);
     bool BuildModel(CAppearance& appearance, IAnimatedModel& model, bool asynchronous, ObjectId owner);
-    bool AssembleModel(CAppearance& appearance, IAnimatedModel& model);
-    void CollectTints(CAppearance& appearance, IAnimatedModel& model);
-    void ApplyPartColour(const CAppearance& appearance, IAnimatedModel& model);
+    static bool AssembleModel(CAppearance& appearance, IAnimatedModel& model);
+    static void CollectTints(CAppearance& appearance, IAnimatedModel& model);
+    static void ApplyPartColour(const CAppearance& appearance, IAnimatedModel& model);
+    // A model of no creature built from the appearance at once (a cutscene's figure made from a
+    // template), with its skeleton scale and both hands' weapons; false when it cannot be built.
+    static bool BuildAppearanceModel(CAppearance& appearance, IAnimatedModel& model);
     // The model's load completion: stage 0 finishes the pending appearance, 1 puts the head morph on.
     void OnModelLoaded(int32_t stage);
     // The completion as the model builder calls it: a creature that is gone is left alone.

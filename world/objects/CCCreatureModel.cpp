@@ -174,6 +174,20 @@ bool CCCreature::BuildModel(CAppearance& appearance, IAnimatedModel& model, bool
     return asynchronous || AssembleModel(appearance, model);
 }
 
+bool CCCreature::BuildAppearanceModel(CAppearance& appearance, IAnimatedModel& model)
+{
+    IModelBuilder* builder = IModelBuilder::Get();
+    std::vector<YDBase::YDString> names;
+    if (!builder || !CollectModelResources(appearance, false, names) ||
+        !builder->RequestResources(model, names, false, InvalidObjectId, nullptr) || !AssembleModel(appearance, model))
+        return false;
+    ApplySkeletonScale(appearance, &model);
+    // The hands are dressed on their own: their weapons hang at attachment points, not in slots.
+    for (int32_t part : {CAppearance::MainHandPart, CAppearance::OffHandPart})
+        AttachWeaponModel(part, appearance, &model, nullptr);
+    return true;
+}
+
 bool CCCreature::AssembleModel(CAppearance& appearance, IAnimatedModel& model)
 {
     IModelBuilder* builder = IModelBuilder::Get();

@@ -126,7 +126,14 @@ void CCCreature::UpdateVisuals(float seconds)
             record.facingTarget = faced->GetPositionValue();
             record.hasFacingTarget = true;
         }
-        const bool accepted = controller.Advance(record);
+        bool accepted = controller.Advance(record);
+        if (accepted && WorldObjectServices::Get().BlocksDialogueStep(GetId(), previous, record.position))
+        {
+            // It waits on its path at the edge of the box; the dialogue mode lets it go on.
+            controller.Rewind(Math::Vector3f::Distance(previous, record.position), record.position);
+            controller.SetSuspended(true);
+            accepted = false;
+        }
         if (accepted)
         {
             MoveTo(seconds, record.position, previous);

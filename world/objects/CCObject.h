@@ -182,6 +182,19 @@ public:
     virtual void SetName(const TlkString& name);
     virtual void SetEnabled(bool enabled);
     virtual bool IsEnabled() { return m_enabled; }
+    // Set by default; a cutscene clears it on the objects it drives so that nothing of their own
+    // switches them on or off, and sets it again when it lets them go.
+    void SetAutomaticEnable(bool on) { m_automaticEnable = on; }
+    bool IsAutomaticEnable() const { return m_automaticEnable; }
+    // The speed factor of the object's animations and the way it is applied (0: plain factor).
+    void SetAnimationSpeed(float factor, int32_t mode)
+    {
+        m_animationSpeed = factor;
+        m_animationSpeedMode = mode;
+    }
+    void ResetAnimationSpeed() { SetAnimationSpeed(1.0f, 0); }
+    float GetAnimationSpeed() const { return m_animationSpeed; }
+    int32_t GetAnimationSpeedMode() const { return m_animationSpeedMode; }
     virtual void SetInWorld(bool inWorld);
     virtual void SetActive(bool active);
     virtual bool ApplyModelMode(uint32_t mode);
@@ -739,6 +752,9 @@ private:
     uint32_t m_fadeLock = 0;
     YDBase::YDString m_templateName;
     bool m_enabled = false;
+    bool m_automaticEnable = true;
+    float m_animationSpeed = 1.0f;
+    int32_t m_animationSpeedMode = 0;
     bool m_tracked = false;
     bool m_modelRequest = false;
     ObjectId m_areaId = InvalidObjectId;

@@ -119,6 +119,7 @@ public:
     int32_t GetRerollTimer() const { return m_rerollTimer; }
     const Math::Quaternion& GetWantedRotation() const { return m_wantedRotation; }
     const Math::Quaternion& GetReferenceOrientation() const { return m_referenceOrientation; }
+    const Math::Quaternion& GetExtraOrientation() const { return m_extraOrientation; }
     bool IsDirty() const { return m_dirty; }
     bool IsEnabled() const { return m_enabled; }
     IPartLookAtController* GetPart(int32_t part) const { return m_parts[part].get(); }

@@ -321,6 +321,8 @@ public:
     // Switches the spawning of every particle emitter node of the model.
     virtual void SetEmittersEnabled(bool /*enabled*/) {}
     virtual void SetPhysicsEnabled(bool /*enabled*/) {}
+    // Every light node of the model is switched on in its scene; the number of lights it has.
+    virtual int32_t ActivateLights() { return 0; }
     // 0 invisible .. 1 opaque.
     virtual void SetOpacity(float /*opacity*/) {}
     virtual void SetScale(float /*scale*/) {}

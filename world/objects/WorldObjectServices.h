@@ -125,6 +125,13 @@ public:
     // A creature's trail on the area map runs on from `from` to `to`; nothing until the map keeps
     // trails.
     virtual void ExtendMapTrail(ObjectId /*creature*/, const Math::Vector3f& /*from*/, const Math::Vector3f& /*to*/) {}
+    // In a conversation, a walker whose step from `from` to `to` enters the participants' box from
+    // outside is kept out until the conversation ends: true when this step is refused.
+    virtual bool BlocksDialogueStep(ObjectId /*creature*/, const Math::Vector3f& /*from*/,
+                                    const Math::Vector3f& /*to*/)
+    {
+        return false;
+    }
 
     // --- animation ---
     // The row of rules table 0 for the animation; false (row unchanged) when there is none.

@@ -95,5 +95,7 @@ public:
     virtual void SetEnvironment(const YDBase::YDString& name) = 0;
     // Stops every instance the emitter carries.
     virtual void StopAll() = 0;
+    // Turns the emitter (a rotation x, y, z, w) and marks it changed, only when the rotation differs.
+    virtual void TurnTo(const Math::Vector4f& /*rotation*/) {}
 };
 }

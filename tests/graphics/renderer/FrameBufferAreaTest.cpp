@@ -139,7 +139,11 @@ TEST_F(AreaSettings, TheAreaSeamMakesTheCurrentNodesTheAreaListAndBlendsBetweenT
     EXPECT_TRUE(seam.SetFloatParameter(room[1].get(), u"Hue", 0.0f));
     EXPECT_FALSE(seam.SetFloatParameter(room[1].get(), u"Tint", 0.0f));
 
+    EXPECT_FALSE(seam.SetCutsceneSwitch(false)) << "no set is current: nothing to switch";
+    EXPECT_TRUE(seam.GetCutsceneSwitch());
     seam.SetCurrentAreaEffects(&area);
+    EXPECT_TRUE(seam.SetCutsceneSwitch(false));
+    EXPECT_FALSE(seam.GetCutsceneSwitch());
     ASSERT_EQ(GetAreaEffects(), &AreaFrameBufferEffects::GetActiveList());
     EXPECT_EQ(GetAreaEffects()->Size(), 2u);
     EXPECT_EQ(FindFrameBufferEffect(u"grade"), area[1].get());
