@@ -334,8 +334,13 @@ int32_t GameModeLoading::OpenForStartScripts(float)
     YDWinApp* winApp = YDWinApp::Get();
     if (m_progress.fromSave || (winApp && winApp->IsRunCutscene()))
         return Done;
-    // The start scripts may ask for character creation, which then runs before the load goes on.
+    // The module's load and start events, queued when its description was read, run here: no
+    // area exists yet, and what they ask for (character creation) takes over the load before the
+    // area list is read.
     m_allowQueued = true;
+    CClientExoApp* app = LoadingApp();
+    if (Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr)
+        master->ProcessDueEvents(false);
     return Done;
 }
 
