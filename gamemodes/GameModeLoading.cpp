@@ -619,17 +619,9 @@ void GameModeLoading::OnExit(int32_t next)
 {
     Ydrin::GetGraphics().SetLoadingScreenActive(false);
     Ydrin::GetGraphics().NotifyLoadingEnded();
-    // An overlay let in by the module's start scripts (character creation) runs first; the load
-    // goes on after it.
-    if (m_progress.busy && m_allowQueued && next != GameModeNumber::None && next != GameModeNumber::Pregame &&
-        next != GameModeNumber::Loading)
-    {
-        m_allowQueued = false;
-        if (GameModeController* controller = LoadingController())
-            controller->SetGameMode(GameModeNumber::Loading, 1, new GameModeLoadingData(KindFinished));
-    }
-    // The operation's state stays: a load handed over while this mode still ran was taken before
-    // this exit, and the next entry works on it.
+    // The operation's state stays: an overlay that the start scripts let in (character creation)
+    // hands the game back when it ends, and a load handed over while this mode still ran was taken
+    // before this exit; the next entry works on either.
     if (IGUISystem* gui = LoadingGUISystem(); gui && m_loadScreen >= 0)
         gui->HideScreen(m_loadScreen);
     m_loadScreen = -1;

@@ -329,6 +329,11 @@ TEST_F(LoadingMode, CharacterCreationAskedForByTheStartScriptsRunsAndTheNewGameG
     for (int frame = 0; frame < 30 && app->GetGameMode() != GameModeNumber::CharGen; ++frame)
         Frame(0.016f);
     ASSERT_EQ(app->GetGameMode(), GameModeNumber::CharGen);
+    // The creation stays up for as long as the player takes; the load waits for it.
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(0.016f);
+    EXPECT_EQ(app->GetGameMode(), GameModeNumber::CharGen) << "the waiting load took over before the creation ended";
+    EXPECT_FALSE(Loading().IsFinished());
     EXPECT_EQ(Loading().GetProgress().moduleStep, GameModeLoading::StartScriptsStep + 1);
     EXPECT_EQ(ran, (std::vector<std::string>{"module", "creation asked"})) << "the area list waits for step 13";
     chargen.SetFinished(true);
