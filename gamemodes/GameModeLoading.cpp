@@ -360,12 +360,11 @@ int32_t GameModeLoading::TakeModuleEntry(float)
     YDWinApp* winApp = YDWinApp::Get();
     if (!m_progress.fromSave && winApp && winApp->IsRunCutscene())
     {
-        // The cutscene given on the command line starts the game where its stage stands.
-        CutsceneServices& cutscenes = CutsceneServices::Get();
-        std::unique_ptr<GameModeCutsceneData> data = cutscenes.CreateModeData(winApp->GetCutsceneToRun());
+        // The cutscene given on the command line starts the game where its stage stands; its
+        // file alone says where, as no area exists yet to load the cutscene into.
         YDString area;
         Math::Vector3f position;
-        if (data && data->GetCutscene() && cutscenes.GetStartStage(*data->GetCutscene(), area, position))
+        if (CutsceneServices::Get().PeekStartStage(winApp->GetCutsceneToRun(), area, position))
         {
             ModuleEntryPoint& entry = module->GetEntryPoint();
             entry.area = area;

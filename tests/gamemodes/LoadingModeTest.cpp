@@ -6,7 +6,9 @@
 
 #include "../client/GameLayerFixture.h"
 
+#include "base/app/YDWinApp.h"
 #include "base/app/services/AppServices.h"
+#include "base/core/CoreServices.h"
 #include "base/app/services/IGameClient.h"
 #include "base/app/services/ISystems.h"
 #include "client/CClientExoApp.h"
@@ -289,6 +291,39 @@ TEST_F(LoadingMode, AFailedSaveSetsTheStorageErrorRunsTheGameAgainAndGoesBack)
         EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore) << c.what;
     }
     GameModeLoading::RegisterSteps(GameModeLoadingData::Save, {});
+}
+
+// The application's save to load once the first area is entered: finishing reads it once, and a
+// save that cannot be loaded ends the game.
+TEST_F(LoadingMode, ASaveToLoadAtStartThatCannotBeReadEndsTheGameOnceTheLoadHasFinished)
+{
+    // The application object shares the fixture's core services; its end takes them down, so
+    // they are made again for the fixture's own end.
+    struct Application
+    {
+        Application() : app(YDWinApp::Create(nullptr)) {}
+        ~Application()
+        {
+            YDWinApp::Destroy();
+            YDBase::CoreServices::Create();
+        }
+        YDWinApp* app;
+    } application;
+    ASSERT_NE(application.app, nullptr);
+    application.app->SetAutoLoadName(YDString(u"no_such_hero/Saves/none/savegame.das"));
+    RequestNewGame();
+    bool finishedBeforeQuit = false;
+    for (int frame = 0; frame < 40 && !Has("save profile"); ++frame)
+    {
+        Frame(0.016f);
+        finishedBeforeQuit = Loading().IsFinished() && Loading().GetErrorCode() == 0;
+    }
+    EXPECT_TRUE(Has("save profile")) << "the game was not asked to end";
+    EXPECT_TRUE(finishedBeforeQuit) << "the save is loaded once the new game has entered the world";
+    EXPECT_TRUE(application.app->GetAutoLoadName().IsEmpty());
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(0.016f);
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "save profile"), 1) << "the name is read once";
 }
 
 TEST_F(LoadingMode, AMoveThatNamesNoAreaFailsWithTheAreaCode)
