@@ -319,7 +319,10 @@ bool CClientExoApp::Initialize()
 void CClientExoApp::StartFirstGameMode()
 {
     YDWinApp* app = YDWinApp::Get();
-    if (app && app->IsRunCutscene())
+    // A cutscene named together with a module to start runs once that module's load has put the
+    // party on the cutscene's stage (the loading mode starts it); the front end only skips its
+    // movies then.
+    if (app && app->IsRunCutscene() && app->GetAutoLoginName().IsEmpty())
         RequestGameMode(GameModeNumber::Cutscene, 0, new GameModeCutsceneData(app->GetCutsceneToRun()));
     else
         StartFrontEnd();

@@ -4,8 +4,11 @@
 #include "base/app/services/ISystems.h"
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
+#include "client/GameModeData.h"
 #include "client/IGameModeController.h"
+#include "gamemodes/GameModeController.h"
 #include "gamemodes/GameModeGUI.h"
+#include "gamemodes/GameModeLoading.h"
 #include "gamemodes/ModeFrontEnd.h"
 #include "gamemodes/camera/GameCamera.h"
 #include "messages/core/MessageHandler.h"
@@ -90,6 +93,21 @@ void GameModeCharGen::OnExit(int32_t next)
     if (app && app->IsPaused() && !m_wasPaused)
         app->SetPaused(false, false);
     frontEnd.ReleaseCharGenCaches();
+}
+
+void GameModeCharGen::SetFinished(bool finished)
+{
+    const bool ending = finished && !m_finished;
+    m_finished = finished;
+    // A level-up asks for no mode; the base mode below it comes back.
+    if (!ending || m_levelUp)
+        return;
+    CClientExoApp* app = CharGenApp();
+    auto* controller = app ? dynamic_cast<GameModeController*>(app->GetGameModeController()) : nullptr;
+    const GameMode* loading = controller ? controller->GetMode(GameModeNumber::Loading) : nullptr;
+    // The loading payload of kind 1 resumes the operation the loading mode still holds.
+    if (loading && !loading->IsFinished())
+        controller->SetGameMode(GameModeNumber::Loading, 1, new GameModeLoadingData(GameModeLoading::KindFinished));
 }
 
 bool GameModeCharGen::HandleMessage(const FindAbilityChainsMessage& message)

@@ -1,7 +1,9 @@
 #pragma once
 // GameModeCharGen (mode 11): the character creator, or the level-up screen when `levelUp` is set.
 // The world does not run and the game is paused while it is up; the creator ends the mode by
-// setting `finished`, and a queued request replaces it before that.
+// setting `finished`, and a queued request replaces it before that. A creation that a new game's
+// start scripts asked for runs inside the module load, which waits for it: its end hands the game
+// back to that load.
 //
 // Update thread only.
 
@@ -31,7 +33,8 @@ public:
     // Set by the character creator.
     void SetLevelUp(bool levelUp) { m_levelUp = levelUp; }
     bool IsLevelUp() const { return m_levelUp; }
-    void SetFinished(bool finished) { m_finished = finished; }
+    // Ending a creation while a load waits for it asks for the loading mode to go on.
+    void SetFinished(bool finished);
 
     bool HandleMessage(const FindAbilityChainsMessage& message);
     bool HandleMessage(const ExitToStartMenuMessage& message);

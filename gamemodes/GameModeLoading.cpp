@@ -334,8 +334,13 @@ int32_t GameModeLoading::OpenForStartScripts(float)
     YDWinApp* winApp = YDWinApp::Get();
     if (m_progress.fromSave || (winApp && winApp->IsRunCutscene()))
         return Done;
-    // The start scripts may ask for character creation, which then runs before the load goes on.
+    // The module's load and start events, queued when its description was read, run here: no
+    // area exists yet, and what they ask for (character creation) takes over the load before the
+    // area list is read.
     m_allowQueued = true;
+    CClientExoApp* app = LoadingApp();
+    if (Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr)
+        master->ProcessDueEvents(false);
     return Done;
 }
 
@@ -355,12 +360,11 @@ int32_t GameModeLoading::TakeModuleEntry(float)
     YDWinApp* winApp = YDWinApp::Get();
     if (!m_progress.fromSave && winApp && winApp->IsRunCutscene())
     {
-        // The cutscene given on the command line starts the game where its stage stands.
-        CutsceneServices& cutscenes = CutsceneServices::Get();
-        std::unique_ptr<GameModeCutsceneData> data = cutscenes.CreateModeData(winApp->GetCutsceneToRun());
+        // The cutscene given on the command line starts the game where its stage stands; its
+        // file alone says where, as no area exists yet to load the cutscene into.
         YDString area;
         Math::Vector3f position;
-        if (data && data->GetCutscene() && cutscenes.GetStartStage(*data->GetCutscene(), area, position))
+        if (CutsceneServices::Get().PeekStartStage(winApp->GetCutsceneToRun(), area, position))
         {
             ModuleEntryPoint& entry = module->GetEntryPoint();
             entry.area = area;
@@ -614,17 +618,9 @@ void GameModeLoading::OnExit(int32_t next)
 {
     Ydrin::GetGraphics().SetLoadingScreenActive(false);
     Ydrin::GetGraphics().NotifyLoadingEnded();
-    // An overlay let in by the module's start scripts (character creation) runs first; the load
-    // goes on after it.
-    if (m_progress.busy && m_allowQueued && next != GameModeNumber::None && next != GameModeNumber::Pregame &&
-        next != GameModeNumber::Loading)
-    {
-        m_allowQueued = false;
-        if (GameModeController* controller = LoadingController())
-            controller->SetGameMode(GameModeNumber::Loading, 1, new GameModeLoadingData(KindFinished));
-    }
-    // The operation's state stays: a load handed over while this mode still ran was taken before
-    // this exit, and the next entry works on it.
+    // The operation's state stays: an overlay that the start scripts let in (character creation)
+    // hands the game back when it ends, and a load handed over while this mode still ran was taken
+    // before this exit; the next entry works on either.
     if (IGUISystem* gui = LoadingGUISystem(); gui && m_loadScreen >= 0)
         gui->HideScreen(m_loadScreen);
     m_loadScreen = -1;

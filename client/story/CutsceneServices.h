@@ -75,4 +75,11 @@ public:
         return false;
     }
     virtual bool ApplyStartStage(YD::Cutscene& /*cutscene*/) { return false; }
+    // The stage's area and position read from the named cutscene's file alone, before any area
+    // exists to load the cutscene into; false when it names no area.
+    virtual bool PeekStartStage(const YDBase::YDString& /*name*/, YDBase::YDString& /*area*/,
+                                Math::Vector3f& /*position*/)
+    {
+        return false;
+    }
 };

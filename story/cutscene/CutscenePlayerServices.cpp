@@ -141,3 +141,9 @@ bool CutscenePlayerServices::GetStartStage(YD::Cutscene& cutscene, YDBase::YDStr
 {
     return YD::Cutscene::PeekStartPoint(cutscene.GetName(), area, position, &cutscene.GetEnvironment());
 }
+
+bool CutscenePlayerServices::PeekStartStage(const YDBase::YDString& name, YDBase::YDString& area,
+                                            Math::Vector3f& position)
+{
+    return YD::Cutscene::PeekStartPoint(CutsceneFile(name), area, position, nullptr);
+}

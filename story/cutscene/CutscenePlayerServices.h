@@ -36,6 +36,7 @@ public:
     void EndCutscene(YD::Cutscene& cutscene) override;
     YDBase::YDString GetExitScript(YD::Cutscene& cutscene) override;
     bool GetStartStage(YD::Cutscene& cutscene, YDBase::YDString& area, Math::Vector3f& position) override;
+    bool PeekStartStage(const YDBase::YDString& name, YDBase::YDString& area, Math::Vector3f& position) override;
 
     // The payload's way of destroying its cutscene; the player then forgets it.
     static void DestroyCutscene(YD::Cutscene* cutscene);

@@ -43,7 +43,7 @@ void SetType(QmTest::ScriptAssembler& code, int32_t type, int32_t setBase)
 std::string AppearanceModuleScript()
 {
     QmTest::ScriptAssembler code;
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     ProgramScript::MakeCreatureBesideHero(code, "c_qmshape", "qm_shape");
     PrintType(code, "template");
     SetType(code, 7, 0);

@@ -41,7 +41,7 @@ void GiveHealth(QmTest::ScriptAssembler& code, int32_t depth)
 std::string ModuleScript()
 {
     QmTest::ScriptAssembler code;
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     for (const char* tag : {"qm_attacker", "qm_victim"})
     {
         code.Int(1).String(tag).Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);

@@ -72,7 +72,7 @@ void WatchAgain(QmTest::ScriptAssembler& code)
 std::string ModuleScript()
 {
     QmTest::ScriptAssembler code;
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     code.Int(ShortCorpseMs).Command(SetCreaturesTimeBeforeDecay, 1);
     ProgramScript::MakeCreatureBesideHero(code, "c_qmcorpse", "qm_corpse");
     for (const int32_t kind : {2, 3})

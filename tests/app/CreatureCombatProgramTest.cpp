@@ -43,7 +43,7 @@ std::string CombatScript()
         printInt();
     };
 
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     code.Int(1).String("qm_fighter").Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
     code.String("c_fighter", ScriptCode::TypeResource).Int(CombatCreatureTypeMask).Command(ProgramScript::CreateObject, 5);
     code.MoveStackTop(-4);

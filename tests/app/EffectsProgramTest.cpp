@@ -1,6 +1,6 @@
 // Effects a module script applies to a creature in the running program live, expire and tell the
 // creature's event script: a short timed effect and a lasting one go on a creature made from a
-// template on module start. When the short one runs out inside the creature's effect update, the
+// template when the party arrives in the entry area. When the short one runs out inside the creature's effect update, the
 // creature's script hears it (event 34) and removes every effect of its creature, whose removal it
 // hears too; the program goes on to a clean exit.
 
@@ -38,12 +38,12 @@ void ApplyToEffectsCreature(QmTest::ScriptAssembler& code, int32_t durationType,
     code.Int(type).Command(FxEffect, 1).Int(durationType).Command(FxApplyEffectOnObject, 5);
 }
 
-// On module start: CreateObject(creature, "c_fx", GetLocation(hero), "qm_fx", active 1), then a
+// On the party's arrival: CreateObject(creature, "c_fx", GetLocation(hero), "qm_fx", active 1), then a
 // timed effect of a tenth of a second and a lasting one on it.
 std::string EffectsModuleScript()
 {
     QmTest::ScriptAssembler code;
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     code.Int(1).String("qm_fx").Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
     code.String("c_fx", ScriptCode::TypeResource).Int(1 << 5).Command(ProgramScript::CreateObject, 5);
     code.MoveStackTop(-4);

@@ -49,7 +49,7 @@ std::string FactionScript()
     code.Jump("end");
 
     code.Label("start");
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     make("qm_fac_a");
     make("qm_fac_b");
     // The template puts both in group 20; the second moves to group 21.

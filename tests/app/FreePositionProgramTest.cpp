@@ -52,7 +52,7 @@ std::string FreeSpotScript()
         code.Command(ProgramScript::PrintToLog, 1);
     };
 
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     // The hero is given health: a creature without any counts as dead, and the dead stand in
     // nobody's way.
     for (const int32_t kind : {BaseValue, CurrentValue})
@@ -121,6 +121,8 @@ TEST(FreePositionProgram, TheAreasLayoutGridSetsTheStepOfTheSearch)
     Gff32Test::Builder area;
     area.String(0, "Tag", "testarea");
     area.String(0, "Layout", "qm_grid");
+    // As the fixture's own entry area, it runs the module's script, which acts on the party's arrival.
+    area.ResRef(0, "ScriptResRefID", "testmod_events");
     ASSERT_TRUE(run.WriteModuleFile("data/testarea.are", ProgramScript::TemplateFile(area, "ARE ")));
     PathGridFixture::GridSpec grid = PathGridFixture::OpenGrid({-50.0f, -50.0f, 0.0f}, 4.0f, 25, 25);
     const std::vector<uint8_t> layout = PathGridFixture::WriteLayout(grid);

@@ -56,7 +56,7 @@ bool WriteArmyTable(const ProgramRun& run)
 std::string GuidanceScript()
 {
     QmTest::ScriptAssembler code;
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     // Arguments go on last first.
     code.Int(1).Int(12).Command(SetPlotActionState, 2);
     code.Int(9).Int(12).Command(SetPlotActionCount, 2);

@@ -1,10 +1,13 @@
 // The loading mode in the running program on the fixture campaign: a new game and the resumed
 // save of it each run their load between "Loading - Start" and "Loading - End" and then finish
 // into the game; a module whose entry area list cannot be loaded fails with code 18 and ends on
-// the start menu, which clears "FirstRun". Each run ends on SIGTERM with status 0.
+// the start menu, which clears "FirstRun"; a start cutscene given on the command line places the
+// party on its stage's area and takes the game from the loading mode straight into the cutscene
+// mode. Each run ends on SIGTERM with status 0.
 
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
+#include "tools/fixtures/CutsceneFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -80,9 +83,60 @@ std::string MoveScript(const char* area)
     return code.File();
 }
 
+constexpr int16_t GetArea = 223;
+constexpr int32_t CutsceneMode = 5;
+
+// Every game-mode change is logged; on the change to the cutscene mode, the mode left and the tag
+// of the area the hero stands in.
+std::string ModeScript()
+{
+    using namespace ProgramScript;
+    QmTest::ScriptAssembler code;
+    OnEvent(code, GameModeChangeEvent, "end");
+    LogEventInteger(code, "qm-start mode", 0);
+    code.Int(0).Command(GetCurrentEvent, 0).Command(GetEventInteger, 2).Int(CutsceneMode);
+    code.Binary(ScriptCode::EQUAL).Jump(ScriptCode::JUMP_IF_ZERO, "end");
+    LogEventInteger(code, "qm-start cutscene from", 1);
+    code.String("qm-start hero's area").Command(PrintToLog, 1);
+    code.Command(GetHero, 0).Command(GetArea, 1).Command(GetTag, 1).Command(PrintToLog, 1);
+    code.Label("end").Return();
+    return code.File();
+}
+
+std::string StartCutscene()
+{
+    Fixtures::CutsceneFileSpec spec;
+    spec.duration = 1.0f;
+    spec.areaName = "testarea2";
+    const std::vector<uint8_t> bytes = Fixtures::WriteCutsceneFile(spec);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 }
 
 using namespace LoadingModeProgramTestLocal;
+
+TEST(LoadingModeProgram, AStartCutsceneStagesTheNewGameAndFollowsTheLoadAtOnce)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(run.WriteModuleFile("data/qm_start.cut", StartCutscene()));
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ModeScript()));
+    ASSERT_TRUE(run.EnableScriptLog());
+    const pid_t pid = run.Start({"-autologin=testmod", "-runcutscene=qm_start"});
+    ASSERT_GT(pid, 0);
+    // The module hears of the change once the world runs again.
+    const std::vector<std::string> lines = run.WaitForLoggedValue("qm-start hero's area");
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-start cutscene from"), "9") << "the explore mode came first";
+    EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-start hero's area"), "testarea2") << "the stage's area is the entry";
+    EXPECT_TRUE(run.LogLinesWith("cannot be loaded").empty());
+    EXPECT_EQ(FindLine(lines, "failed with error"), std::string::npos);
+    if (::testing::Test::HasFailure())
+        for (const std::string& line : run.LogLines())
+            std::printf("%s\n", line.c_str());
+}
 
 TEST(LoadingModeProgram, ANewGameAndTheResumedSaveEachLoadAndFinishIntoTheGame)
 {

@@ -35,7 +35,7 @@ std::string NearestScript()
             .Command(ProgramScript::CreateObject, 5);
         code.MoveStackTop(-4);
     };
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     make("qm_pick", 204.0f);
     make("qm_other", 400.0f);
     make("qm_pick", 260.0f);

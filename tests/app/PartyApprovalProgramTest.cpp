@@ -1,4 +1,4 @@
-// A companion's approval in the running program: the module's start script makes a companion,
+// A companion's approval in the running program: the module's script makes a companion when the party arrives,
 // takes it into the party, enables its approval and raises it to 42, and reads it back. The quit's
 // save holds the party's "PRTY" with the companion's own struct in its follower list and
 // the approval entry; a game resumed from that save brings both back, so its own save holds them
@@ -33,7 +33,7 @@ std::string ModuleScript()
 {
     QmTest::ScriptAssembler code;
     const auto byTag = [&](const char* tag) { code.Int(0).String(tag).Command(ProgramScript::GetObjectByTag, 2); };
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     ProgramScript::MakeCreatureBesideHero(code, "c_testfriend", "qm_friend");
     code.Command(ProgramScript::GetHero, 0);
     byTag("qm_friend");

@@ -1,4 +1,4 @@
-// The player's party in the running program, as module scripts read it: at the module's start the
+// The player's party in the running program, as module scripts read it: when the party arrives the
 // hero leads and is the player's creature; the script makes a creature, adds it to the party and
 // takes the hero out of the active party, which hands the player's control to the member that
 // remains; the hero stays the hero and the leader. Each
@@ -36,7 +36,7 @@ std::string ModuleScript()
         object();
         code.Command(ProgramScript::ObjectToString, 1).Command(ProgramScript::PrintToLog, 1);
     };
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     print("hero", [&] { code.Command(ProgramScript::GetHero, 0); });
     print("leader", [&] { code.Command(GetPartyLeader, 0); });
     print("controlled", [&] { code.Command(GetControlled, 0); });

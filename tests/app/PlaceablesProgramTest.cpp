@@ -26,7 +26,7 @@ std::string PlaceableScript()
     const auto printInt = [&] { code.Command(ProgramScript::IntToString, 1).Command(ProgramScript::PrintToLog, 1); };
     const auto chest = [&] { code.Int(0).String("qm_chest").Command(ProgramScript::GetObjectByTag, 2); };
 
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     // CreateObject(placeable, "qm_chest", GetLocation(hero), tag, active), its result dropped.
     code.Int(1).String("qm_chest").Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
     code.String("qm_chest", ScriptCode::TypeResource).Int(PlaceableTypeMask).Command(ProgramScript::CreateObject, 5);

@@ -1,5 +1,5 @@
 // A client script orders the hero to attack, in the running program: the fixture module's client
-// script waits until the module's start has made a victim, then gives the player's attack order.
+// script waits until the party's arrival has made a victim, then gives the player's attack order.
 // The order reaches the hero's command queue as the player's command (script event 94 with the
 // attack command's type) and the hero's scripts hear the interaction event (90) after it; rules
 // table 114 sends both events to a script that logs them.
@@ -34,11 +34,11 @@ constexpr int16_t ClientPlayerAttack = 22;
 constexpr int16_t ClientGetHero = 133;
 constexpr int16_t ClientObjectToString = 82;
 
-// On module start a victim with health stands beside the hero.
+// On the party's arrival a victim with health stands beside the hero.
 std::string ModuleScript()
 {
     QmTest::ScriptAssembler code;
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     code.Int(1).String("qm_victim").Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
     code.String("c_victim", ScriptCode::TypeResource)
         .Int(ProgramScript::CreatureObjectMask)

@@ -47,7 +47,13 @@ constexpr int16_t SpawnBodyBag = 672;
 constexpr int16_t SetLookAtEnabled = 805;
 constexpr int16_t GetCreatureBodyBag = 827;
 
+// The module's start event runs inside the load, before any area exists: it reaches the hero but
+// not the world.
 constexpr int32_t ModuleStartEvent = 19;
+// The entry area hears this once the party stands in it on a new game (a load from a save sends
+// another); the fixture's entry area runs the module's event script, so a module script that acts
+// in the world waits for it.
+constexpr int32_t PartyArrivesEvent = 38;
 constexpr int32_t ModulePreLoadEvent = 63;
 constexpr int32_t CreatureObjectMask = 1 << 5;
 

@@ -1,8 +1,10 @@
 // The running program answers its scripts through the owners it built, not through do-nothing
 // defaults: the fixture module's event script logs the game mode while the module loads and, on
-// module start, the hero, the game mode, the time played, a wait command queued on the hero, two
-// of the hero's properties and the area of the object tagged "player", each on the line after its
-// name, and on every game-mode change the new mode and the one left. Script output goes to
+// module start (inside the load, before any area exists), the hero, the game mode, the time
+// played, a wait command queued on the hero and two of the hero's properties; as the entry area's
+// script, on the party's arrival, the area of the object tagged "player" and the area by its tag;
+// and on every game-mode change the new mode and the one left, each value on the line after its
+// name. Script output goes to
 // the log's "Script" channel, which is off unless the log switches file in the program's folder
 // turns it on.
 
@@ -57,8 +59,8 @@ TEST(ProgramServicesProgram, AModuleScriptReachesTheHeroTheGameModeTheTimePlayed
     EXPECT_FALSE(hero.empty());
     EXPECT_NE(hero, "-1") << "the party's hero is the player creature";
     EXPECT_NE(hero, "ffffffff");
-    // Loading is mode 9. The module's start event runs in the loading mode's finishing steps,
-    // with the party in its area, before the explore mode takes over.
+    // Loading is mode 9. The module's start event runs inside the load, in the step that lets a
+    // start script's overlay in, before the area list is read.
     EXPECT_EQ(LoggedValue(lines, "load-game-mode"), "9") << "the pre-load event runs while the loading mode does";
     EXPECT_EQ(LoggedValue(lines, "game-mode"), "9");
     const std::string played = LoggedValue(lines, "time-played");

@@ -35,13 +35,13 @@ void ByTag(QmTest::ScriptAssembler& code, const char* tag)
     code.Int(0).String(tag).Command(ProgramScript::GetObjectByTag, 2);
 }
 
-// On module start: the archer and the target beside the hero, the target's place, then
+// On the party's arrival: the archer and the target beside the hero, the target's place, then
 // FireHomingProjectile(1, Vector(target x, target y - 20, target z), target, 0, archer) and the
 // arrow's id. Arguments go on the stack last first.
 std::string FlightModuleScript()
 {
     QmTest::ScriptAssembler code;
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     ProgramScript::MakeCreatureBesideHero(code, "c_qmarcher", "qm_archer");
     ProgramScript::MakeCreatureBesideHero(code, "c_qmtarget", "qm_target");
     Label(code, "target-at");

@@ -1,6 +1,6 @@
 // A command a module script queues on a placed object in the running program runs and finishes:
 // the creature or placeable, made from a template whose event script logs the command-complete
-// event (36), is given a short wait on module start; the game's frames run it, and its script
+// event (36), is given a short wait when the party arrives; the game's frames run it, and its script
 // hears the end. A wait still running when the game is saved comes back with the save.
 
 #include "ProgramRun.h"
@@ -28,13 +28,13 @@ constexpr int32_t CommandCompleteEvent = 36;
 constexpr int32_t CreatureMask = 1 << 5;
 constexpr int32_t PlaceableMask = 1 << 9;
 
-// On module start: CreateObject(type, "c_waiter", GetLocation(hero), "qm_waiter", active 1), then
+// On the party's arrival: CreateObject(type, "c_waiter", GetLocation(hero), "qm_waiter", active 1), then
 // AddCommand(that object, CommandWait(0.1), front 0, static 0). Arguments go on last first; the
 // made object stays on the stack below AddCommand's arguments until it is copied up for them.
 std::string ModuleScript(int32_t typeMask)
 {
     QmTest::ScriptAssembler code;
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     code.Int(1).String("qm_waiter").Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
     code.String("c_waiter", ScriptCode::TypeResource).Int(typeMask).Command(ProgramScript::CreateObject, 5);
     code.Int(0).Int(0).Float(0.1f).Command(CommandWait, 1);
@@ -65,13 +65,13 @@ std::string WaiterTemplate(const char* fileType)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// On module start: SetCreatureProperty(hero, health, 50, base), the same for the current value,
+// On the party's arrival: SetCreatureProperty(hero, health, 50, base), the same for the current value,
 // then AddCommand(hero, CommandWait(100000), front 0, static 0) and one log line. The wait outlasts
 // any run of the test.
 std::string HeroWaitScript()
 {
     QmTest::ScriptAssembler code;
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     for (const int32_t kind : {BaseValue, CurrentValue})
         code.Int(kind).Float(50.0f).Int(HealthProperty).Command(ProgramScript::GetHero, 0).Command(SetCreatureProperty, 4);
     code.Int(0).Int(0).Float(100000.0f).Command(CommandWait, 1);
@@ -82,7 +82,7 @@ std::string HeroWaitScript()
     return code.File();
 }
 
-// A module start script that does nothing.
+// A module script that does nothing.
 std::string IdleScript()
 {
     QmTest::ScriptAssembler code;

@@ -38,7 +38,7 @@ std::string MadeCreaturesScript()
         code.Command(ProgramScript::IsHostile, 2);
     };
 
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     make("qm_foe_a");
     make("qm_foe_b");
     // The template puts both in group 4; the second moves to group 5.

@@ -32,7 +32,7 @@ std::string StoreScript()
     const auto printInt = [&] { code.Command(ProgramScript::IntToString, 1).Command(ProgramScript::PrintToLog, 1); };
     const auto store = [&] { code.Int(0).String("qm_store").Command(ProgramScript::GetObjectByTag, 2); };
 
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     // AddGold(500, GetHero(), FALSE).
     code.Int(0).Command(ProgramScript::GetHero, 0).Int(500).Command(AddGold, 3);
     // OpenStore(CreateObject(OBJECT_TYPE_STORE, "qm_store", GetLocation(GetHero()), "", TRUE)).

@@ -33,7 +33,7 @@ constexpr int32_t ConjureAnimation = 612;
 std::string ModuleScript()
 {
     QmTest::ScriptAssembler code;
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     code.Int(1).String("qm_caster").Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
     code.String("c_caster", ScriptCode::TypeResource).Int(ProgramScript::CreatureObjectMask);
     code.Command(ProgramScript::CreateObject, 5);

@@ -40,7 +40,7 @@ constexpr int32_t CreatureMask = 1 << 5;
 std::string ModuleScript()
 {
     QmTest::ScriptAssembler code;
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     code.Int(1).String("qm_walker").Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
     code.String("c_walker", ScriptCode::TypeResource).Int(CreatureMask).Command(ProgramScript::CreateObject, 5);
     // A creature without health counts as dead, and the dead do not walk.

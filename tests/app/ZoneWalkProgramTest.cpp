@@ -1,7 +1,7 @@
-// A creature walks through a trigger and an area of effect in the running program. On module start
-// a module script makes a walker, puts it at (1, 1), lays a trigger read from a "utt" template (its
-// "Geometry" outline given about its own position) and a small cloud of the module's area-effect
-// table across the line to (6, 1), and sends the walker there running. Each zone's script logs
+// A creature walks through a trigger and an area of effect in the running program. When the party
+// arrives a module script makes a walker, puts it at (1, 1), lays a trigger read from a "utt"
+// template (its "Geometry" outline given about its own position) and a small cloud of the module's
+// area-effect table across the line to (6, 1), and sends the walker there running. Each zone's script logs
 // every enter and exit with the tag of who crossed: the walker is heard entering and then leaving
 // each zone, once each.
 
@@ -85,7 +85,7 @@ void PushHeroLocationAt(QmTest::ScriptAssembler& code, float x, float y)
 std::string ModuleScript()
 {
     QmTest::ScriptAssembler code;
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     code.Int(1).String("qm_walker").Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
     code.String("c_walker", ScriptCode::TypeResource).Int(ProgramScript::CreatureObjectMask);
     code.Command(ProgramScript::CreateObject, 5);

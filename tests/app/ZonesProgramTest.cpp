@@ -1,4 +1,4 @@
-// An area of effect cast by a module script in the running program: on module start a creature is
+// An area of effect cast by a module script in the running program: on the party's arrival a creature is
 // made beside the hero, both are given health (a creature with none counts as dead and no zone
 // judges it), and a cloud of the module's area-effect table (rules table 96) is applied at the
 // hero's location. The type-5 effect makes the cloud through the program's area-of-effect maker;
@@ -52,13 +52,13 @@ void GiveHealth(QmTest::ScriptAssembler& code, PushCreature&& pushCreature)
     }
 }
 
-// On module start: CreateObject(creature, "c_walker", GetLocation(hero), "qm_walker", active), health
+// On the party's arrival: CreateObject(creature, "c_walker", GetLocation(hero), "qm_walker", active), health
 // for the hero and the walker, then
 // ApplyEffectAtLocation(lasting, EffectAreaOfEffect(row 1, "a_cloud"), GetLocation(hero), 0, hero).
 std::string ZonesModuleScript()
 {
     QmTest::ScriptAssembler code;
-    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     code.Int(1).String("qm_walker").Command(ProgramScript::GetHero, 0).Command(ProgramScript::GetLocation, 1);
     code.String("c_walker", ScriptCode::TypeResource).Int(1 << 5).Command(ProgramScript::CreateObject, 5);
     code.MoveStackTop(-4);

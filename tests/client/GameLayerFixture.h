@@ -84,6 +84,8 @@ struct RecordingOnline final : Ydrin::IOnlineFeatures
                 code += static_cast<char>((value >> shift) & 0xFF);
         Calls().push_back("telemetry " + code.substr(0, 4) + "/" + code.substr(4) + " " + Narrow(text));
     }
+    // The application saves the profile when it is asked to end.
+    void SaveProfile() override { Calls().push_back("save profile"); }
 };
 
 struct RecordingGUI final : IGUISystem

@@ -6,7 +6,9 @@
 
 #include "../client/GameLayerFixture.h"
 
+#include "base/app/YDWinApp.h"
 #include "base/app/services/AppServices.h"
+#include "base/core/CoreServices.h"
 #include "base/app/services/IGameClient.h"
 #include "base/app/services/ISystems.h"
 #include "client/CClientExoApp.h"
@@ -291,6 +293,39 @@ TEST_F(LoadingMode, AFailedSaveSetsTheStorageErrorRunsTheGameAgainAndGoesBack)
     GameModeLoading::RegisterSteps(GameModeLoadingData::Save, {});
 }
 
+// The application's save to load once the first area is entered: finishing reads it once, and a
+// save that cannot be loaded ends the game.
+TEST_F(LoadingMode, ASaveToLoadAtStartThatCannotBeReadEndsTheGameOnceTheLoadHasFinished)
+{
+    // The application object shares the fixture's core services; its end takes them down, so
+    // they are made again for the fixture's own end.
+    struct Application
+    {
+        Application() : app(YDWinApp::Create(nullptr)) {}
+        ~Application()
+        {
+            YDWinApp::Destroy();
+            YDBase::CoreServices::Create();
+        }
+        YDWinApp* app;
+    } application;
+    ASSERT_NE(application.app, nullptr);
+    application.app->SetAutoLoadName(YDString(u"no_such_hero/Saves/none/savegame.das"));
+    RequestNewGame();
+    bool finishedBeforeQuit = false;
+    for (int frame = 0; frame < 40 && !Has("save profile"); ++frame)
+    {
+        Frame(0.016f);
+        finishedBeforeQuit = Loading().IsFinished() && Loading().GetErrorCode() == 0;
+    }
+    EXPECT_TRUE(Has("save profile")) << "the game was not asked to end";
+    EXPECT_TRUE(finishedBeforeQuit) << "the save is loaded once the new game has entered the world";
+    EXPECT_TRUE(application.app->GetAutoLoadName().IsEmpty());
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(0.016f);
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "save profile"), 1) << "the name is read once";
+}
+
 TEST_F(LoadingMode, AMoveThatNamesNoAreaFailsWithTheAreaCode)
 {
     auto* move = new GameModeLoadingData(GameModeLoadingData::UndecidedTransition);
@@ -329,6 +364,11 @@ TEST_F(LoadingMode, CharacterCreationAskedForByTheStartScriptsRunsAndTheNewGameG
     for (int frame = 0; frame < 30 && app->GetGameMode() != GameModeNumber::CharGen; ++frame)
         Frame(0.016f);
     ASSERT_EQ(app->GetGameMode(), GameModeNumber::CharGen);
+    // The creation stays up for as long as the player takes; the load waits for it.
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(0.016f);
+    EXPECT_EQ(app->GetGameMode(), GameModeNumber::CharGen) << "the waiting load took over before the creation ended";
+    EXPECT_FALSE(Loading().IsFinished());
     EXPECT_EQ(Loading().GetProgress().moduleStep, GameModeLoading::StartScriptsStep + 1);
     EXPECT_EQ(ran, (std::vector<std::string>{"module", "creation asked"})) << "the area list waits for step 13";
     chargen.SetFinished(true);

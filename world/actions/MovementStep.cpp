@@ -175,53 +175,6 @@ bool CCObject::CanPass(float walkerRadius, const Math::Vector3f& meetingPoint)
     return Distance2D(GetPositionValue(), meetingPoint) >= GetRadius() + walkerRadius;
 }
 
-bool MovementController::Advance(MovementRecord& record)
-{
-    if (m_suspended)
-        return false;
-    const std::vector<Math::Vector3f>& path = GetAgent().GetPath();
-    int32_t index = GetAgent().GetCurrentPoint();
-    if (path.empty() || index < 0 || index >= static_cast<int32_t>(path.size()))
-    {
-        Stop();
-        return false;
-    }
-    float left = GetSpeed() * record.seconds;
-    Math::Vector3f position = record.position;
-    Math::Vector3f heading(0.0f, 0.0f, 0.0f);
-    while (left > 0.0f && index < static_cast<int32_t>(path.size()))
-    {
-        const Math::Vector3f& point = path[static_cast<size_t>(index)];
-        const Math::Vector3f to = point - position;
-        const float length = Math::HorizontalLength(to);
-        if (length > WalkEpsilon)
-            heading = Math::Vector3f(to.x / length, to.y / length, 0.0f);
-        if (length <= left)
-        {
-            position = point;
-            left -= length;
-            ++index;
-            continue;
-        }
-        const float t = left / length;
-        position = Math::Vector3f(position.x + to.x * t, position.y + to.y * t, position.z + to.z * t);
-        left = 0.0f;
-    }
-    GetAgent().SetCurrentPoint(index);
-    record.position = position;
-    if (record.hasFacingTarget)
-    {
-        const Math::Vector3f toTarget = WalkFlatDirection(position, record.facingTarget);
-        if (Math::HorizontalLength(toTarget) > WalkEpsilon)
-            record.facing = toTarget;
-    }
-    else if (Math::HorizontalLength(heading) > WalkEpsilon)
-        record.facing = heading;
-    m_wantedDirection = heading;
-    m_inMotion = index < static_cast<int32_t>(path.size());
-    return true;
-}
-
 void MovementController::Rewind(float distance, const Math::Vector3f& reached)
 {
     const std::vector<Math::Vector3f>& path = GetAgent().GetPath();

@@ -6,9 +6,9 @@
 // controller. It does not place the creature: the creature fills a MovementFrame, calls Update and
 // applies the position and facing it gets back.
 //
-// The creature's frame step walks a planned path through Advance, at the fixed walking and running
-// paces of the movement step; Update is the controller's own frame, with the table speeds and the
-// speed ramp.
+// The creature's frame step walks the path that the movement step planned through Update; the
+// movement step's own paces (WalkSpeed, RunSpeed) only measure how far it looks ahead and steps
+// under direct control.
 //
 // Update thread only.
 
@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <memory>
 
-class CCArea;
 class CCObject;
+class IPlacementArea;
 class IAnimatedModel;
 class MovementAnimController;
 struct AnimationEvent;
@@ -44,8 +44,9 @@ struct MovementFrame
     Math::Vector3f facing{0.0f, 1.0f, 0.0f};
     Math::Vector3f groundNormal{0.0f, 0.0f, 1.0f};
     int32_t milliseconds = 0;
-    // No update happens without an area.
-    CCArea* area = nullptr;
+    // No update happens without an area: the creature's, as it places objects (a CCArea in the
+    // game).
+    IPlacementArea* area = nullptr;
     // The object the current move faces or follows, looked up from its id this frame.
     CCObject* target = nullptr;
 };
@@ -181,24 +182,11 @@ public:
     void PushAnimationInput(const MovementFrame& frame);
 
     // --- walking along the path agent's points (the movement step) ---
-    // What one advance needs: where the creature stands, how long the step is, and the object it
-    // keeps facing (-1: none).
-    struct MovementRecord
-    {
-        Math::Vector3f position{0.0f, 0.0f, 0.0f};
-        Math::Vector3f facing{0.0f, 1.0f, 0.0f};
-        float seconds = 0.0f;
-        Math::Vector3f facingTarget{0.0f, 0.0f, 0.0f};
-        bool hasFacingTarget = false;
-    };
-    // Walking and running speeds in units per second; a catch-up value adds to them in proportion.
+    // Walking and running speeds of the movement step, in units per second; a catch-up value adds
+    // to them in proportion.
     static constexpr float WalkSpeed = 1.6f;
     static constexpr float RunSpeed = 4.0f;
-    // Moves the record's position along the agent's path by the step's distance, passing points as
-    // it reaches them; turns the facing along the way (or to the facing target). False when there
-    // is nothing to walk (no path, suspended, or the path's end reached: the controller stops).
-    bool Advance(MovementRecord& record);
-    // Gives back the last `distance` of an advance that ended at `reached`: the path points
+    // Gives back the last `distance` of a frame's walk that ended at `reached`: the path points
     // passed within it count as not reached again, and the walk goes on towards them.
     void Rewind(float distance, const Math::Vector3f& reached);
     bool IsRunning() const { return m_running; }

@@ -1494,6 +1494,12 @@ public:
     void MoveTo(float seconds, const Math::Vector3f& position, const Math::Vector3f& previous);
     // Counts the movement state's timed action down by the frame (states 3 and 4).
     void AdvanceActionCountdown(float seconds);
+    // The frame the movement controller works on: where the creature stands and faces, the ground
+    // under it, the frame's time and its area.
+    MovementFrame MakeMovementFrame(float seconds);
+    // One frame of the walk along the path agent's points through the movement controller, its
+    // locomotion animation made for the creature's model on the first.
+    void WalkAlongPath(float seconds);
     float GetSlideSpeed() const { return m_slideSpeed; }
     static constexpr uint32_t ControllerMoveGroups = 0x02011134u;
     static constexpr float ControllerStepOffset = 0.5f;

@@ -13,7 +13,9 @@
 #include "world/actions/CGameEffect.h"
 #include "world/actions/CommandNode.h"
 #include "world/areas/PathAgent.h"
+#include "world/objects/IAnimatedModel.h"
 #include "world/objects/WorldObjectServices.h"
+#include "world/objects/creature/Appearance.h"
 #include "world/objects/creature/CreatureServices.h"
 
 #include <algorithm>
@@ -110,58 +112,100 @@ void CCCreature::UpdateVisuals(float seconds)
     // often than the frame cannot change the pace.
     MovementController& controller = m_movement;
     AdvanceActionCountdown(seconds);
+    const int32_t mode = controller.GetLocomotionMode();
     if (controller.IsInMotion() && !controller.IsDirectControl() && !controller.IsSuspended() &&
         controller.GetAgent().GetState() != PathAgent::StateWaiting)
     {
-        MovementController::MovementRecord record;
-        const Math::Vector3f previous = GetPositionValue();
-        record.position = previous;
-        const Math::Vector4f& facing = GetFacing();
-        record.facing = Math::Vector3f(facing.x, facing.y, 0.0f);
-        record.seconds = seconds;
-        if (CCObject* faced = controller.GetFacingTargetId() != InvalidObjectId
-                                  ? LookupObject(controller.GetFacingTargetId())
-                                  : nullptr)
-        {
-            record.facingTarget = faced->GetPositionValue();
-            record.hasFacingTarget = true;
-        }
-        bool accepted = controller.Advance(record);
-        if (accepted && WorldObjectServices::Get().BlocksDialogueStep(GetId(), previous, record.position))
-        {
-            // It waits on its path at the edge of the box; the dialogue mode lets it go on.
-            controller.Rewind(Math::Vector3f::Distance(previous, record.position), record.position);
-            controller.SetSuspended(true);
-            accepted = false;
-        }
-        if (accepted)
-        {
-            MoveTo(seconds, record.position, previous);
-            if (record.facing.x * record.facing.x + record.facing.y * record.facing.y > 1e-12f)
-                SetOrientation(record.facing);
-        }
-        // The camera swings after the player's creature as it walks, and stops when it is held.
-        WorldObjectServices& world = WorldObjectServices::Get();
-        if (GetId() == world.GetPlayerCreatureId())
-            world.RequestCameraFollowEase(accepted ? CameraFollowEaseSeconds : -1.0f);
+        WalkAlongPath(seconds);
     }
-    // A standing creature asked to face elsewhere turns in place through its controller, which
-    // returns to idle once it faces there.
-    if (controller.GetLocomotionMode() == LocomotionTurnInPlace && !controller.IsInMotion() &&
-        !controller.IsDirectControl())
+    // A standing creature asked to face elsewhere turns in place, and a walk that ended plays its
+    // stop out, through the controller, which returns to idle once it is done.
+    else if ((mode == LocomotionTurnInPlace || mode == LocomotionStopping) && !controller.IsInMotion() &&
+             !controller.IsDirectControl())
     {
-        MovementFrame frame;
-        const Math::Vector3f position = GetPositionValue();
-        frame.position = Math::Vector4f(position.x, position.y, position.z, 0.0f);
-        const Math::Vector4f& facing = GetFacing();
-        frame.facing = Math::Vector3f::Normalize(Math::Vector3f(facing.x, facing.y, 0.0f));
-        frame.milliseconds = static_cast<int32_t>(seconds * 1000.0f);
-        frame.area = GetAreaObject();
+        MovementFrame frame = MakeMovementFrame(seconds);
         const Math::Vector3f before = frame.facing;
         if (controller.Update(frame) && !(frame.facing == before))
             SetOrientation(frame.facing);
     }
     CCObject::UpdateVisuals(seconds);
+}
+
+MovementFrame CCCreature::MakeMovementFrame(float seconds)
+{
+    MovementFrame frame;
+    const Math::Vector3f position = GetPositionValue();
+    frame.position = Math::Vector4f(position.x, position.y, position.z, 0.0f);
+    const Math::Vector4f& facing = GetFacing();
+    frame.facing = Math::Vector3f::Normalize(Math::Vector3f(facing.x, facing.y, 0.0f));
+    const Math::Vector4f& normal = GetGroundNormal();
+    if (normal.x != 0.0f || normal.y != 0.0f || normal.z != 0.0f)
+        frame.groundNormal = Math::Vector3f(normal.x, normal.y, normal.z);
+    frame.milliseconds = FrameMilliseconds(seconds);
+    frame.area = GetArea();
+    return frame;
+}
+
+void CCCreature::WalkAlongPath(float seconds)
+{
+    MovementController& controller = m_movement;
+    if (controller.GetAgent().GetPointCount() == 0)
+    {
+        controller.Stop();
+        return;
+    }
+    // The sub-actions choose walking or running; the stop at the path's end forgets the choice,
+    // which a walk handed points back (Rewind) keeps.
+    const bool run = controller.IsRunning();
+    const int32_t wanted = run ? LocomotionRun : LocomotionWalk;
+    if (controller.GetLocomotionMode() != wanted)
+        controller.SetLocomotionMode(wanted);
+    // A follower left behind catches up on the table's pace.
+    controller.SetExtraSpeed(controller.GetCatchUp());
+
+    MovementFrame frame = MakeMovementFrame(seconds);
+    frame.target =
+        controller.GetFacingTargetId() != InvalidObjectId ? LookupObject(controller.GetFacingTargetId()) : nullptr;
+    controller.SetFaceTarget(frame.target != nullptr);
+    // The locomotion animation is made with the walk, for the model the creature has now.
+    if (IAnimatedModel* model = GetAnimatedModel())
+    {
+        if (!controller.GetAnimationController())
+        {
+            if (const CAppearance* appearance = GetAppearance())
+                controller.SetAppearanceRow(static_cast<uint16_t>(appearance->GetAppearanceType()));
+            controller.CreateAnimationController(frame, *model, GetGender());
+        }
+        controller.SetAnimationActive(IsInWorld());
+    }
+
+    const Math::Vector3f previous = GetPositionValue();
+    const Math::Vector3f before = frame.facing;
+    controller.Update(frame);
+    const Math::Vector3f reached(frame.position.x, frame.position.y, frame.position.z);
+    bool moved = !(reached == previous);
+    if (moved && WorldObjectServices::Get().BlocksDialogueStep(GetId(), previous, reached))
+    {
+        // It waits on its path at the edge of the box; the dialogue mode lets it go on.
+        controller.Rewind(Math::Vector3f::Distance(previous, reached), reached);
+        controller.SetSuspended(true);
+        moved = false;
+    }
+    // The path is walked once the controller leaves walking and running (the stop plays out on
+    // its own).
+    const int32_t after = controller.GetLocomotionMode();
+    if (after != LocomotionWalk && after != LocomotionRun)
+        controller.SetInMotion(false);
+    if (moved)
+        MoveTo(seconds, reached, previous);
+    if (controller.IsInMotion())
+        controller.SetRunning(run);
+    if (!(frame.facing == before) && frame.facing.x * frame.facing.x + frame.facing.y * frame.facing.y > 1e-12f)
+        SetOrientation(frame.facing);
+    // The camera swings after the player's creature as it walks, and stops when it is held.
+    WorldObjectServices& world = WorldObjectServices::Get();
+    if (GetId() == world.GetPlayerCreatureId())
+        world.RequestCameraFollowEase(moved ? CameraFollowEaseSeconds : -1.0f);
 }
 
 void CCCreature::AdvanceActionCountdown(float seconds)

@@ -4,11 +4,13 @@
 // target pointer.
 #include "CreatureEventFixture.h"
 #include "ItemContainerFake.h"
+#include "ObjectTransformFakes.h"
 
 #include "tests/support/Gff32TestFiles.h"
 #include "tests/support/ScriptFolder.h"
 #include "world/actions/CGameEffect.h"
 #include "world/areas/PathAgent.h"
+#include "world/movement/MovementAnimController.h"
 #include "world/items/CCAreaOfEffectObject.h"
 #include "world/items/CCItem.h"
 #include "world/items/Equipment.h"
@@ -496,15 +498,24 @@ TEST_F(CreatureFrame, TheWalkAdvancesOncePerFrameAndTakesBackWhatThePhysicsHeld)
     agent.SetCurrentPoint(1);
     walk.SetInMotion(true);
 
-    // Half a second at walking pace, however often the AI step runs in that frame: round the
-    // corner and 0.3 up the second leg, facing along it.
+    // Half a second through the movement controller, however often the AI step runs in that
+    // frame: from standing the pace ramps by 8 units a second per second towards the walking
+    // speed (5 without a row of the appearance table), and the step ends on the corner, as no
+    // step carries on past a waypoint.
     creature.AIUpdate(0.5f);
     creature.UpdateBehaviour();
     creature.UpdateBehaviour();
     EXPECT_NEAR(creature.GetPositionValue().x, 0.5f, 1e-4f);
-    EXPECT_NEAR(creature.GetPositionValue().y, 0.8f - 0.5f, 1e-4f);
-    EXPECT_NEAR(creature.GetFacing().y, 1.0f, 1e-4f);
+    EXPECT_NEAR(creature.GetPositionValue().y, 0.0f, 1e-4f);
     EXPECT_EQ(agent.GetCurrentPoint(), 2);
+    EXPECT_EQ(walk.GetLocomotionMode(), LocomotionWalk);
+    // The next tenth of a second goes up the second leg at 4.8 units a second, turning along it.
+    const float facingBefore = creature.GetFacing().y;
+    creature.AIUpdate(0.1f);
+    EXPECT_NEAR(creature.GetPositionValue().x, 0.5f, 1e-4f);
+    EXPECT_NEAR(creature.GetPositionValue().y, 0.48f, 1e-4f);
+    EXPECT_GE(creature.GetFacing().y, facingBefore);
+    EXPECT_EQ(walk.GetAnimationController(), nullptr) << "a creature without a model has no locomotion animation";
 
     // A body held by the physics has not passed the corner it was walked round: the walk hands
     // the corner back and keeps going.
@@ -518,6 +529,24 @@ TEST_F(CreatureFrame, TheWalkAdvancesOncePerFrameAndTakesBackWhatThePhysicsHeld)
     EXPECT_NEAR(creature.GetPositionValue().x, 0.0f, 1e-4f);
     EXPECT_EQ(agent.GetCurrentPoint(), 1);
     EXPECT_TRUE(walk.IsInMotion());
+}
+
+TEST_F(CreatureFrame, AWalkingCreatureGetsTheLocomotionAnimationOfItsModel)
+{
+    CCCreature& creature = Make();
+    auto owned = std::make_unique<ObjectFakes::Model>();
+    ObjectFakes::Model* model = owned.get();
+    creature.SetAnimatedModel(std::move(owned));
+    MovementController& walk = creature.GetMovementController();
+    EXPECT_EQ(walk.GetAnimationController(), nullptr) << "standing creatures make none";
+    walk.GetAgent().SetPath({{0.0f, 0.0f, 0.0f}, {0.0f, 5.0f, 0.0f}});
+    walk.GetAgent().SetCurrentPoint(1);
+    walk.SetInMotion(true);
+    creature.UpdateVisuals(0.1f);
+    ASSERT_NE(walk.GetAnimationController(), nullptr);
+    EXPECT_EQ(walk.GetAnimationController()->GetModel(), model);
+    EXPECT_EQ(walk.IsAnimationActive(), creature.IsInWorld());
+    EXPECT_GT(creature.GetPositionValue().y, 0.0f);
 }
 
 TEST_F(CreatureFrame, TimedMovementStatesFallBackWhenTheirCountdownRunsOut)
