@@ -82,6 +82,15 @@ public:
     virtual void SetStepOffset(float /*offset*/) {}
 };
 
+// One contact of the particle actors of a scene: the two actors (a particle actor reports type 6),
+// the contact point and its normal.
+struct ParticleContactReport
+{
+    void* actors[2] = {nullptr, nullptr};
+    Math::Vector3f point{0.0f, 0.0f, 0.0f};
+    Math::Vector3f normal{0.0f, 0.0f, 1.0f};
+};
+
 // One hit of a ray: where, the room of the shape hit (-1: none) and the shape's flags (bit 2: a
 // shape that belongs to no room's floor).
 struct RayHit
@@ -154,5 +163,14 @@ public:
     // The report the scene's trigger contacts go to (null: the process-wide one).
     virtual void SetTriggerReport(IPhysicsTriggerReport* /*report*/) {}
     static constexpr float SegmentEpsilon = 1e-6f;
+
+    // --- what the graphics scene that owns it asks ---
+    // Whether steps move anything; false after creation.
+    virtual void SetEnabled(bool /*enabled*/) {}
+    virtual bool IsEnabled() const { return false; }
+    // True once the scene's state was loaded from a saved game.
+    virtual bool IsRestoredFromSave() const { return false; }
+    // The frame's contacts of particle actors, appended.
+    virtual void FetchParticleContacts(std::vector<ParticleContactReport>& /*reports*/) {}
 };
 }

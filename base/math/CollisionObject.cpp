@@ -2,6 +2,11 @@
 
 namespace Math
 {
+void CollisionOutputParameter::Reset()
+{
+    *this = CollisionOutputParameter();
+}
+
 void CollisionObject::SetUserFlags(uint32_t)
 {
 }

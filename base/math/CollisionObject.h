@@ -23,11 +23,15 @@ public:
     static constexpr uint32_t HasTagBits = 0x4;
     static constexpr uint32_t HasOwnerData = 0x8;
     static constexpr uint32_t HasObjectId = 0x10;
+    static constexpr uint32_t HasDistance = 0x40;
 
     virtual ~CollisionOutputParameter() = default;
     CollisionOutputParameter() = default;
+    // Field by field, so that a query's hits can be kept in growable arrays.
     CollisionOutputParameter(const CollisionOutputParameter&) = default;
     CollisionOutputParameter& operator=(const CollisionOutputParameter&) = default;
+    // Back to the values of a record no query has filled, so one record can serve many queries.
+    virtual void Reset();
 
     uint32_t validity = 0;
     Vector3f point{0.0f, 0.0f, 0.0f};

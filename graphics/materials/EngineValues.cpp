@@ -2,6 +2,7 @@
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
+#include "base/app/services/ISceneInstance.h"
 #include "graphics/renderer/GraphicsInternal.h"
 #include "base/math/Matrix4x4f.h"
 #include "base/math/Vector4f.h"
@@ -171,6 +172,22 @@ bool BindTexture(MaterialParam& parameter, uint32_t usage, Renderer::RenderConte
     return BindUserBytes(parameter, context, sizeof(TexturePointer), block);
 }
 
+// The atmosphere blocks of the graphics front end's active scene (44 sky, 45 cloud, 46 fog, 47
+// water fog); false without an active scene. The other references (light sets, shadows, trees)
+// wait for their owners.
+bool BindReference(MaterialParam& parameter, uint32_t usage, ShaderConstantBlock& block)
+{
+    if (usage < 44 || usage > 47)
+        return false;
+    const Graphics::ISceneInstance* scene = Ydrin::GetGraphics().GetCurrentScene();
+    const void* data = nullptr;
+    uint32_t bytes = 0;
+    if (!scene || !scene->GetAtmosphereBlock(static_cast<AtmosphereBlock>(usage), data, bytes) || !data)
+        return false;
+    parameter.Bind(data, bytes, block);
+    return true;
+}
+
 // The values the renderable object gives: the bone palette, the shader-control booleans, the head
 // bone and the remote material parameters.
 bool IsNodeValue(int32_t kind, uint32_t usage)
@@ -201,9 +218,9 @@ bool BindEngineValue(MaterialParam& parameter, Renderer::RenderContext& context,
         return BindVector(parameter, usage, context, block);
     case kParamTexture:
         return BindTexture(parameter, usage, context, block);
+    case kParamReference:
+        return BindReference(parameter, usage, block);
     default:
-        // The remaining references (light sets, shadows, trees, the scene's atmosphere) wait for
-        // their owners.
         return false;
     }
 }

@@ -26,6 +26,7 @@
 #include "graphics/renderer/FrameBufferGlobals.h"
 #include "graphics/renderer/RendererSettings.h"
 #include "graphics/scene/ObjectRenderValues.h"
+#include "graphics/scene/SceneInstance.h"
 #include "base/threads/ThreadManager.h"
 #include "resources/images/BlackJpeg.h"
 #include "resources/images/JPGFileAccess.h"
@@ -493,6 +494,7 @@ void GraphicsInternal::RenderFrame()
     // recorded from can be written over.
     WaitForRenderCommands();
     Graphics::ShaderConstantBuffer::GetInstance().ResetFrame();
+    UpdateActiveScene();
     if (Graphics::GraphicsDriver* driver = device ? GetSubmissionDriver() : nullptr)
     {
         driver->BeginScene();
@@ -501,6 +503,7 @@ void GraphicsInternal::RenderFrame()
         driver->SetClearStencil(0);
         driver->Clear(Graphics::ClearColourTarget | Graphics::ClearDepth | Graphics::ClearStencil);
         RunGameRenderOperations();
+        DrawActiveScene();
         // Until scenes run submission programs, the frame itself fires the effects' frame events.
         Renderer::UpdateEffectFrameValues(0.0f, m_effectTimePaused ? 0.0f : std::min(m_frameTime, 0.1f));
         Renderer::RunFrameBufferEvent(Renderer::FBEventBeginFrame);
@@ -584,6 +587,33 @@ void GraphicsInternal::EndFrame()
     const auto now = std::chrono::steady_clock::now();
     m_nextPresent = std::max(m_nextPresent + kPresentInterval, now);
     std::this_thread::sleep_until(m_nextPresent);
+}
+
+void GraphicsInternal::UpdateActiveScene()
+{
+    auto* scene = dynamic_cast<Graphics::SceneInstance*>(m_currentScene);
+    if (!scene || scene->IsInterfaceScene() || !scene->IsDrawPending())
+        return;
+    Renderer::ICameraInternal* camera = scene->GetInternalCamera();
+    scene->Update();
+    scene->StartAnimationTasks(camera);
+    scene->FinishAnimationTasks();
+    scene->UpdateDynamicObjects();
+    scene->StartEmitterTasks(camera);
+    scene->FinishEmitterTasks();
+}
+
+void GraphicsInternal::DrawActiveScene()
+{
+    auto* scene = dynamic_cast<Graphics::SceneInstance*>(m_currentScene);
+    if (!scene || scene->IsInterfaceScene() || !scene->IsDrawPending())
+        return;
+    if (scene->GetCamera())
+    {
+        scene->RunVisibility();
+        scene->UpdateAfterVisibility();
+    }
+    scene->ClearRedrawRequest();
 }
 
 Graphics::ISceneInstance* GraphicsInternal::NewSceneInstance()

@@ -202,6 +202,10 @@ private:
     std::unique_ptr<Renderer::RenderCommandProcessorTask> m_endedProcessor;
 
     void RunGameRenderOperations();
+    // The active scene's frame: its update steps (sub-managers, animation tasks, objects, emitter
+    // tasks), then its visibility and the steps after it.
+    void UpdateActiveScene();
+    void DrawActiveScene();
     std::vector<IGameRenderOperation*> m_gameOperations;
     std::vector<ScreenshotRequest> m_deferredShots;
     ISceneSetup* m_scenes;

@@ -40,10 +40,11 @@ const void* MaterialObjectOf(Graphics::IRenderableNode& node)
 
 void SODistanceSort::Run(std::vector<Graphics::IRenderableNode*>& nodes)
 {
-    auto* scene = dynamic_cast<Graphics::SceneInstance*>(Ydrin::GetGraphics().GetCurrentScene());
-    if (!scene || !scene->camera)
+    Graphics::ISceneInstance* scene = Ydrin::GetGraphics().GetCurrentScene();
+    Graphics::ICamera* camera = scene ? scene->GetCamera() : nullptr;
+    if (!camera)
         return;
-    const Math::Vector3f from = scene->camera->GetPosition();
+    const Math::Vector3f from = camera->GetPosition();
     std::vector<std::pair<float, Graphics::IRenderableNode*>> keyed;
     keyed.reserve(nodes.size());
     for (Graphics::IRenderableNode* node : nodes)

@@ -72,7 +72,7 @@ Object::~Object()
     {
         Graphics::ISceneInstance* scene = m_scene;
         m_scene = nullptr;
-        scene->RemoveObject(this);
+        scene->RemoveObject(this, false);
     }
     if (m_occlusionRecord)
     {
@@ -87,7 +87,7 @@ Object::~Object()
         if (Graphics::ISceneInstance* scene = m_boundsObject->m_scene)
         {
             m_boundsObject->m_scene = nullptr;
-            scene->RemoveObject(m_boundsObject);
+            scene->RemoveObject(m_boundsObject, false);
         }
         delete m_boundsObject;
         m_boundsObject = nullptr;
@@ -655,9 +655,9 @@ void Object::TakeOver(Object* old, bool takeSimulation, bool takeMaterials)
     if (Graphics::ISceneInstance* scene = old->m_scene)
     {
         old->m_scene = nullptr;
-        scene->RemoveObject(old);
+        scene->RemoveObject(old, false);
         old->m_scene = nullptr;
-        scene->AddObject(this);
+        scene->AddObject(this, !takeSimulation);
         m_scene = scene;
     }
     SetPosition(Math::Vector4f(old->m_position));
@@ -767,7 +767,7 @@ void Object::ShowBounds(bool on, Graphics::ISceneInstance* scene)
         if (Graphics::ISceneInstance* holder = m_boundsObject->m_scene)
         {
             m_boundsObject->m_scene = nullptr;
-            holder->RemoveObject(m_boundsObject);
+            holder->RemoveObject(m_boundsObject, false);
         }
         delete m_boundsObject;
         m_boundsObject = nullptr;
@@ -785,7 +785,7 @@ void Object::ShowBounds(bool on, Graphics::ISceneInstance* scene)
         scene = m_scene;
     if (scene)
     {
-        scene->AddObject(box);
+        scene->AddObject(box, true);
         box->m_scene = scene;
     }
 }

@@ -30,6 +30,10 @@ namespace Physics
 class IPhysicsScene;
 class PhysicsActor;
 }
+namespace Multithreading
+{
+class Task;
+}
 namespace GraphicsStructures
 {
 class Object;
@@ -305,6 +309,10 @@ class ObjectAnimationTask
 public:
     virtual ~ObjectAnimationTask() = default;
     virtual void RunNow(double timeStep) = 0;
+    // The pool task that runs one frame of the object's animation on a worker (it takes the step
+    // of the object's own clock); the scene's animation sub-manager batches it. Null for a task
+    // that only runs on demand.
+    virtual Multithreading::Task* GetUpdateTask() { return nullptr; }
 };
 
 // The facial animation player of an object.

@@ -134,7 +134,7 @@ Graphics::ISceneInstance* SceneCamera::CreateInterfaceOverlay()
         return m_ownedInterfaceScene.get();
     m_ownedOverlay = std::make_unique<Renderer::OrthogonalCamera>(m_name + u"_GUI", kNullQueue);
     m_ownedOverlay->SetVolume(-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, 50.0f);
-    m_ownedInterfaceScene = std::make_unique<Graphics::SceneInstance>();
+    m_ownedInterfaceScene = std::make_unique<Graphics::SceneInstance>(true);
     m_ownedInterfaceScene->interfaceCamera = m_ownedOverlay.get();
     m_overlay = m_ownedOverlay.get();
     m_interfaceScene = m_ownedInterfaceScene.get();

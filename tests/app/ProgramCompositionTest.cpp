@@ -323,8 +323,14 @@ TEST_F(ProgramComposition, TheGraphicsGroupGivesScenesCamerasAndShadersTheEngine
     std::unique_ptr<Graphics::ISceneInstance> scene(scenes.NewSceneInstance());
     scenes.CreateCamera(scene.get(), YDBase::YDString(u"SceneCamera"), 1.25f, 0.15f, 4000.0f, 640, 480, true, nullptr);
     auto* made = static_cast<Graphics::SceneInstance*>(scene.get());
-    ASSERT_NE(made->camera, nullptr);
-    EXPECT_EQ(made->camera->GetInnerCamera().GetName(), YDBase::YDString(u"SceneCamera_3d"));
+    ASSERT_NE(made->GetSharedCamera(), nullptr);
+    EXPECT_EQ(made->GetSharedCamera()->GetInnerCamera().GetName(), YDBase::YDString(u"SceneCamera_3d"));
+    EXPECT_FALSE(made->IsInterfaceScene());
+    ASSERT_NE(made->GetSubManager(0), nullptr) << "the program's scenes are full scenes";
+    EXPECT_NE(made->GetOcclusionScene(), nullptr);
+    auto* overlay = dynamic_cast<Graphics::SceneInstance*>(scenes.GetGUIScene(scene.get()));
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->IsInterfaceScene());
     EXPECT_NE(scenes.GetGUIScene(scene.get()), nullptr) << "a main camera makes its interface scene";
 
     // The front end installed the engine values: a flipbook usage takes the context's value.

@@ -5,10 +5,11 @@
 // reaches. It is read from the layout file, the layout name followed by ".arl". The rest of the
 // game sees any layout as a table of rooms (IRoomLayout): count, by index, by id, under a point.
 // YD::ChunkManager (world/areas/layout/) is the one implementation; it binds the layout to the
-// area's scene and builds its content.
+// area's scene, is the scene's environment provider and builds its content.
 //
 // Update thread only, except HasPendingRooms, which takes the layout's own lock.
 
+#include "base/app/services/ISceneInstance.h"
 #include "base/math/Quaternion.h"
 #include "base/math/Vector3f.h"
 #include "base/math/Vector4f.h"
@@ -65,7 +66,7 @@ struct StreamFocusRecord
     uint8_t active = 0;
 };
 
-class IAreaLayout
+class IAreaLayout : public Graphics::IEnvironmentProvider
 {
 public:
     static constexpr int32_t KindExterior = 1;

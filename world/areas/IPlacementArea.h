@@ -7,6 +7,7 @@
 //
 // Update thread only.
 
+#include "base/math/Quaternion.h"
 #include "base/math/Vector3f.h"
 #include "base/math/Vector4f.h"
 #include "base/objects/ObjectId.h"
@@ -16,12 +17,17 @@
 
 class CGameObject;
 class PathAgent;
+namespace Graphics
+{
+class IBaseObject;
+}
 namespace Physics
 {
 class IPhysicsScene;
 }
 
-// One room of an area's layout, as an object standing in it sees it.
+// One room of an area's layout, as an object standing in it and the scene that draws its models
+// see it.
 class IAreaRoom
 {
 public:
@@ -29,6 +35,18 @@ public:
     virtual int32_t GetRoomIndex() const = 0;
     // A value the area's layout keeps with the room for the client scripts that ask for it.
     virtual int32_t GetRoomValue() const { return 0; }
+
+    // Where the room stands: its models are placed relative to this.
+    virtual Math::Vector4f GetWorldPosition() const { return Math::Vector4f(0.0f, 0.0f, 0.0f, 1.0f); }
+    virtual Math::Quaternion GetWorldOrientation() const { return Math::Quaternion(); }
+    // The room's zone record (its first 32-bit integer is the zone id), handed to its models;
+    // null: none.
+    virtual const void* GetZoneRecord() const { return nullptr; }
+    // The models the room owns, null entries allowed; DeleteSceneObjects deletes every one of
+    // them and leaves the list empty.
+    virtual int32_t GetSceneObjectCount() const { return 0; }
+    virtual Graphics::IBaseObject* GetSceneObject(int32_t /*index*/) const { return nullptr; }
+    virtual void DeleteSceneObjects() {}
 };
 
 class IPlacementArea

@@ -1,19 +1,26 @@
 #pragma once
-// Graphics::ISceneInstance: one scene of the graphics front end as the application frame and the
-// world use it. The application frame creates, shares and destroys scenes; an area's layout binds
-// itself to its scene, puts its rooms' models, sky dome, forests and wind in it and asks its light
-// manager for the main light. The scene graph implements it; the base answers as a scene without
-// physics, objects or lights.
+// Graphics::ISceneInstance: one set of renderable objects drawn together with one camera, as the
+// application frame, the graphics front end and the world use it. The front end creates full
+// scenes and drives them every frame; a scene camera creates an interface scene for its overlay.
+// An area's layout binds itself to its scene, places its rooms' models, sky dome, forests and wind
+// in it, gives it its environment and asks its light manager for the main light. The scene graph
+// implements it (Graphics::SceneInstance, graphics/scene/); the base answers as a scene without
+// physics, objects, sub-managers or lights.
 //
-// Update thread only.
+// Update thread only: the scene takes no lock. Its sub-managers' tasks run on the pool threads
+// between a start and its finish, during which the object lists must not change.
 
 #include "base/math/Quaternion.h"
 #include "base/math/Vector3f.h"
 #include "base/math/Vector4f.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
+class AtmosphereParameters;
 class IAreaLayout;
+class IAreaRoom;
 class IRoomLayout;
 
 namespace Physics
@@ -25,18 +32,33 @@ namespace GraphicsStructures
 class SpeedTreeForest;
 class SpeedTreeWind;
 }
+namespace Renderer
+{
+class ICameraInternal;
+}
 
 namespace Graphics
 {
 class IBaseObject;
+class ICamera;
+class ISceneSubManager;
+class UserParameterTable;
 
-// Where a room's or chunk's model stands: from its description.
-struct RoomObjectPlacement
+// One model a layout places in a room or chunk: its local placement within the room, an optional
+// animation, the node parameters handed to every node and the two-state mode byte (1: option 0,
+// 2: option 1, other values: leave it).
+struct RoomPlacementRecord
 {
     Math::Vector4f position{0.0f, 0.0f, 0.0f, 0.0f};
     Math::Quaternion orientation;
+    // Applied only above 0.
     float scale = 1.0f;
-    uint8_t sceneFlag = 0;
+    const char16_t* animationName = nullptr;
+    // Non-zero: the object gets the animation tree named below (with ".anb" appended).
+    uint32_t animated = 0;
+    const char16_t* animationTree = nullptr;
+    const UserParameterTable* parameters = nullptr;
+    uint8_t mode = 0;
 };
 
 // The light manager's main light.
@@ -48,37 +70,112 @@ struct MainLight
     bool flag = false;
 };
 
+// Where a scene takes its atmosphere and environment colour from: an area's layout.
+class IEnvironmentProvider
+{
+public:
+    virtual ~IEnvironmentProvider() = default;
+    // The record the scene recomputes and copies each frame; null: the provider keeps none.
+    virtual AtmosphereParameters* GetAtmosphereParameters() { return nullptr; }
+    // Red, green, blue, intensity; false when the provider gives none.
+    virtual bool GetEnvironmentColour(Math::Vector4f& /*colour*/) const { return false; }
+};
+
+// Which constant block GetAtmosphereBlock hands out: the engine values 44 to 47 of the materials.
+enum class AtmosphereBlock : int32_t
+{
+    Sky = 44,
+    Cloud = 45,
+    Fog = 46,
+    WaterFog = 47,
+};
+
 class ISceneInstance
 {
 public:
     virtual ~ISceneInstance() = default;
 
-    // The scene's physics scene; null when it has none.
-    virtual Physics::IPhysicsScene* GetPhysicsScene() { return nullptr; }
-    // Gives the scene its physics scene; a scene graph without physics keeps none.
-    virtual void EnablePhysics() {}
+    // ---- Objects; the scene does not own them (destroy deletes the object through its view)
+    // simulate: also build the object's physics body when the scene has physics.
+    virtual void AddObject(IBaseObject* /*object*/, bool /*simulate*/) {}
+    virtual void RemoveObject(IBaseObject* /*object*/, bool /*destroy*/) {}
+    // 1 removes the object without deleting it, 2 adds it with physics; others are ignored.
+    virtual void NotifyObject(IBaseObject* /*object*/, int32_t /*event*/) {}
+    // Takes an object out (1) and puts it back (2) without losing it; a second 1 or a 2 without a
+    // 1 before it does nothing.
+    virtual void SuspendObject(IBaseObject* /*object*/, int32_t /*event*/) {}
+    // Places a layout's model in the room (world placement from the room's and its own) and adds it.
+    virtual void PlaceLayoutObject(IBaseObject* /*object*/, IAreaRoom* /*room*/, const RoomPlacementRecord& /*placement*/)
+    {
+    }
+    // Takes every object of the room's list out of the scene, then has the room delete them.
+    virtual void RemoveRoomObjects(IAreaRoom* /*room*/) {}
+    // Every object added, in order of addition.
+    virtual const std::vector<IBaseObject*>& GetObjectList() const
+    {
+        static const std::vector<IBaseObject*> none;
+        return none;
+    }
 
-    // The layout bound to the scene (null: none), and the room the scene treats as current.
+    // ---- Camera
+    virtual ICamera* GetCamera() const { return nullptr; }
+
+    // ---- Physics: made on demand; every operation is skipped without it
+    virtual Physics::IPhysicsScene* CreatePhysicsScene() { return nullptr; }
+    virtual void SetPhysicsEnabled(bool /*enabled*/) {}
+    virtual bool IsPhysicsEnabled() const { return false; }
+    virtual void SimulatePhysics() {}
+    // The physics scene or null; callers add actors to it and run collision queries on it.
+    virtual Physics::IPhysicsScene* GetPhysicsScene() { return nullptr; }
+    // Gives the scene its physics scene and enables it.
+    void EnablePhysics() { SetPhysicsEnabled(true); }
+
+    // ---- Per frame, from the graphics front end (a full scene)
+    virtual void Update() {}
+    virtual void StartAnimationTasks(Renderer::ICameraInternal* /*camera*/) {}
+    virtual void FinishAnimationTasks() {}
+    virtual void UpdateDynamicObjects() {}
+    virtual void StartEmitterTasks(Renderer::ICameraInternal* /*camera*/) {}
+    virtual void FinishEmitterTasks() {}
+    virtual void RunVisibility() {}
+    virtual void UpdateAfterVisibility() {}
+    // Draw every frame, or redraw once.
+    virtual bool IsDrawPending() const { return false; }
+    virtual void ClearRedrawRequest() {}
+    virtual void RequestRedraw() {}
+
+    // ---- Environment
+    virtual void SetEnvironmentProvider(IEnvironmentProvider* /*provider*/) {}
+    virtual IEnvironmentProvider* GetEnvironmentProvider() const { return nullptr; }
+    virtual void SetEnvironmentZone(const void* /*zone*/) {}
+    virtual const void* GetEnvironmentZone() const { return nullptr; }
+    virtual void SetReferencePoint(const Math::Vector4f& /*point*/) {}
+    virtual Math::Vector4f GetReferencePoint() const { return Math::Vector4f(0.0f, 0.0f, 0.0f, 0.0f); }
+    // The scene's constant block for the materials: its first float and its size in bytes; false
+    // when the scene keeps none.
+    virtual bool GetAtmosphereBlock(AtmosphereBlock /*block*/, const void*& /*data*/, uint32_t& /*bytes*/) const
+    {
+        return false;
+    }
+    // Passes the factor to the occlusion scene and keeps it as the camera's first user float.
+    virtual void SetFadeFactor(float /*factor*/, bool /*force*/) {}
+
+    // ---- The scene's sub-managers: 0 animation, 1 light, 2 emitter; null for other kinds and
+    // in an interface scene
+    virtual ISceneSubManager* GetSubManager(int32_t /*kind*/) const { return nullptr; }
+    ISceneSubManager* GetLightManager() const { return GetSubManager(1); }
+
+    // ---- The area's layout bound to the scene (null: none), and the room it treats as current
     virtual void SetLayout(IAreaLayout* /*layout*/) {}
     virtual IAreaLayout* GetLayout() const { return nullptr; }
     virtual void SetCurrentRoom(IRoomLayout* /*room*/) {}
     virtual IRoomLayout* GetCurrentRoom() const { return nullptr; }
 
-    // Objects of the scene; the scene does not own them.
-    virtual void AddObject(IBaseObject* /*object*/) {}
-    virtual void RemoveObject(IBaseObject* /*object*/) {}
-    // A model as part of a room or chunk, and every model of a room or chunk taken out.
-    virtual void AddRoomObject(IBaseObject* /*object*/, IRoomLayout* /*room*/, const RoomObjectPlacement& /*placement*/)
-    {
-    }
-    virtual void RemoveRoomObjects(IRoomLayout* /*room*/) {}
-
-    // The wind world: on creates it, off deletes it; the wind it blows with (null: none).
-    virtual void SetWindWorld(bool /*on*/) {}
-    virtual bool HasWindWorld() const { return false; }
+    // ---- Trees: the wind world (on creates it, off deletes it), the wind it blows with (null:
+    // none), whether the occlusion scene applies its detail scale, and the forests it culls
+    virtual void SetTreeWindEnabled(bool /*on*/) {}
+    virtual bool IsTreeWindEnabled() const { return false; }
     virtual void SetWorldWind(GraphicsStructures::SpeedTreeWind* /*wind*/) {}
-
-    // The occlusion scene: whether it applies its detail scale, and the forests it culls.
     virtual void SetOcclusionDetailFlag(bool /*on*/) {}
     virtual void RegisterForest(GraphicsStructures::SpeedTreeForest* /*forest*/) {}
     virtual void UnregisterForest(GraphicsStructures::SpeedTreeForest* /*forest*/) {}
@@ -86,4 +183,28 @@ public:
     // The light manager's main light; false when it gives none.
     virtual bool GetMainLight(MainLight& /*light*/) const { return false; }
 };
+
+// A process-wide colour and three values that replace the atmosphere's in every scene's next
+// update (cutscenes and conversations); null switches the override off.
+struct AtmosphereOverride
+{
+    Math::Vector4f colour{0.0f, 0.0f, 0.0f, 0.0f};
+    float values[3] = {0.0f, 0.0f, 0.0f};
+};
+namespace Detail
+{
+inline std::optional<AtmosphereOverride> g_atmosphereOverride;
+}
+inline void SetAtmosphereOverride(const AtmosphereOverride* value)
+{
+    if (value)
+        Detail::g_atmosphereOverride = *value;
+    else
+        Detail::g_atmosphereOverride.reset();
+}
+// Null while it is off.
+inline const AtmosphereOverride* GetAtmosphereOverride()
+{
+    return Detail::g_atmosphereOverride ? &*Detail::g_atmosphereOverride : nullptr;
+}
 }

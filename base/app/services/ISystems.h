@@ -29,6 +29,14 @@ namespace Win32
 {
 struct WindowObject;
 }
+namespace Physics
+{
+class IPhysicsWorld;
+}
+namespace Animation
+{
+class ModelAnimationTreeResource;
+}
 
 namespace Ydrin
 {
@@ -44,6 +52,9 @@ public:
     // pause flag.
     virtual bool HasActiveScene() const { return false; }
     virtual void SetActiveScenePaused(bool /*paused*/) {}
+    // A new physics world, which the caller owns; null while no physics is installed (scenes then
+    // run without physics).
+    virtual Physics::IPhysicsWorld* CreateWorld() { return nullptr; }
 };
 
 class IFacialAnimationManager
@@ -74,6 +85,15 @@ public:
     // When the animation's event of that id happens, in seconds from its start, read from the
     // animation's event file; -1 when the file, its event list or the event is missing.
     virtual float GetAnimationEventTime(const YDBase::YDString& /*animation*/, int32_t /*eventId*/) { return -1.0f; }
+    // The animation tree of that resource name (a layout asks for "<tree>.anb"); null when none
+    // has the name. The handle keeps the tree alive while held.
+    virtual std::shared_ptr<const Animation::ModelAnimationTreeResource> FindAnimationTree(
+        const YDBase::YDString& /*name*/)
+    {
+        return nullptr;
+    }
+    // Whether the tree has finished loading and may be bound to an object.
+    virtual bool IsAnimationTreeReady(const Animation::ModelAnimationTreeResource* /*tree*/) { return false; }
 };
 
 // The volume options as the audio director applies them to its categories.

@@ -273,3 +273,36 @@ TEST(Sphere, SetAndTransformMoveOnlyTheCentre)
     EXPECT_EQ(copy.GetCentre().w, 7.0f);
     EXPECT_EQ(copy.GetRadius(), 0.5f);
 }
+
+TEST(CollisionOutputParameter, ResetGivesBackTheUnfilledRecordAndCopiesKeepEveryField)
+{
+    Math::CollisionOutputParameter hit;
+    hit.validity = Math::CollisionOutputParameter::HasPoint | Math::CollisionOutputParameter::HasDistance;
+    hit.point = Math::Vector3f(1.0f, 2.0f, 3.0f);
+    hit.normal = Math::Vector3f(0.0f, 1.0f, 0.0f);
+    hit.tagBits = 0x20;
+    hit.objectId = 7;
+    hit.userData[1] = 9;
+    hit.distance = 4.5f;
+    hit.keepEnd = true;
+
+    const Math::CollisionOutputParameter copy = hit;
+    EXPECT_EQ(copy.validity, hit.validity);
+    EXPECT_EQ(copy.point, hit.point);
+    EXPECT_EQ(copy.tagBits, 0x20u);
+    EXPECT_EQ(copy.userData[1], 9);
+    EXPECT_EQ(copy.distance, 4.5f);
+
+    hit.Reset();
+    EXPECT_EQ(hit.validity, 0u);
+    EXPECT_EQ(hit.point, Math::Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(hit.normal, Math::Vector3f(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(hit.tagBits, 0u);
+    EXPECT_EQ(hit.objectId, 0xFFFFFFFFu);
+    EXPECT_EQ(hit.userData[0], -1);
+    EXPECT_EQ(hit.userData[1], -1);
+    EXPECT_EQ(hit.distance, 0.0f);
+    EXPECT_EQ(hit.physicsObject, nullptr);
+    EXPECT_FALSE(hit.keepEnd);
+    EXPECT_EQ(copy.distance, 4.5f) << "the copy is its own";
+}

@@ -11,6 +11,7 @@
 #include "graphics/renderer/EffectViewport.h"
 #include "graphics/renderer/GraphicsInternal.h"
 #include "graphics/renderer/RenderContext.h"
+#include "graphics/scene/SceneInstance.h"
 #include "tests/support/ScopedAppService.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +272,36 @@ TEST_F(EngineValues, NodeValuesGoToTheRenderableObjectsBinder)
     // The node's transforms are the context's own: the object's binder is not asked for them.
     EXPECT_TRUE(Bind(CreateMatrixParam(YDBase::YDString(u"M"), 3)));
     EXPECT_EQ(asked, (std::vector<uint32_t>{18, 21, 30, 31}));
+}
+
+TEST_F(EngineValues, TheActiveScenesAtmosphereBlocks)
+{
+    Ydrin::GraphicsInternal graphics;
+    QmTest::ScopedAppService<Ydrin::IGraphicsInternal> installed(&Ydrin::AppServices::graphics, &graphics);
+    std::unique_ptr<SceneInstance> scene(CreateSceneInstance(false));
+    graphics.SetCurrentScene(scene.get());
+    struct Case
+    {
+        uint32_t usage;
+        const void* data;
+        uint32_t bytes;
+    };
+    const Case cases[] = {
+        {44, scene->GetSkyParameters().data(), 9 * 16},
+        {45, scene->GetCloudParameters().data(), 3 * 16},
+        {46, scene->GetFogParameters().data(), 2 * 16},
+        {47, scene->GetWaterFogParameters(), 16},
+    };
+    for (const Case& c : cases)
+    {
+        auto* parameter = static_cast<MaterialParamRef*>(CreateReferenceParam(YDBase::YDString(u"A"), c.usage));
+        ASSERT_TRUE(Bind(parameter)) << c.usage;
+        EXPECT_EQ(parameter->GetReference(), c.data) << c.usage;
+        EXPECT_EQ(parameter->GetSourceSize(), c.bytes) << c.usage;
+    }
+    graphics.SetCurrentScene(nullptr);
+    EXPECT_FALSE(Bind(CreateReferenceParam(YDBase::YDString(u"A"), 44))) << "no active scene";
+    SetRenderContextBinder(nullptr);
 }
 
 TEST_F(EngineValues, ValuesWhoseSourcesAreMissingAreNotBound)

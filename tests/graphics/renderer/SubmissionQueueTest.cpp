@@ -391,9 +391,9 @@ public:
 TEST_F(Queues, TheDistanceSortMeasuresFromTheActiveScenesCamera)
 {
     Graphics::SceneInstance scene;
-    scene.camera = std::make_shared<GraphicsStructures::SceneCamera>(u"Main", false,
-                                                                      GraphicsStructures::SceneCamera::kPerspectiveMode);
-    scene.camera->SetTransform(Math::Vector3f(10.0f, 0.0f, 0.0f), Math::Quaternion::Identity());
+    scene.SetSharedCamera(std::make_shared<GraphicsStructures::SceneCamera>(
+        u"Main", false, GraphicsStructures::SceneCamera::kPerspectiveMode));
+    scene.GetCamera()->SetTransform(Math::Vector3f(10.0f, 0.0f, 0.0f), Math::Quaternion::Identity());
     NamingFrontEnd named;
     named.scene = &scene;
     QmTest::ScopedAppService<Ydrin::IGraphicsInternal> service{&Ydrin::AppServices::graphics, &named};

@@ -788,9 +788,14 @@ TEST(Object, TakeOverContinuesWhereTheOldObjectStood)
 {
     struct RecordingScene final : Graphics::ISceneInstance
     {
-        void AddObject(Graphics::IBaseObject* object) override { added.push_back(object); }
-        void RemoveObject(Graphics::IBaseObject* object) override { removed.push_back(object); }
+        void AddObject(Graphics::IBaseObject* object, bool simulate) override
+        {
+            added.push_back(object);
+            simulated.push_back(simulate);
+        }
+        void RemoveObject(Graphics::IBaseObject* object, bool) override { removed.push_back(object); }
         std::vector<Graphics::IBaseObject*> added;
+        std::vector<bool> simulated;
         std::vector<Graphics::IBaseObject*> removed;
     } scene;
 
@@ -823,6 +828,7 @@ TEST(Object, TakeOverContinuesWhereTheOldObjectStood)
     EXPECT_EQ(old.object->GetScene(), nullptr);
     EXPECT_EQ(scene.removed, std::vector<Graphics::IBaseObject*>{old.object.get()});
     EXPECT_EQ(scene.added, std::vector<Graphics::IBaseObject*>{&fresh});
+    EXPECT_EQ(scene.simulated, std::vector<bool>{false}) << "the body came along with the simulation";
     fresh.SetScene(nullptr);
 }
 

@@ -98,8 +98,8 @@ TEST(SceneSetup, AMainCameraMakesTheInterfaceSceneTheOthersShare)
     setup.ShareCamera(shared.get(), main.get());
 
     auto* mainScene = static_cast<Graphics::SceneInstance*>(main.get());
-    ASSERT_NE(mainScene->camera, nullptr);
-    Renderer::ICameraInternal& inner = mainScene->camera->GetInnerCamera();
+    ASSERT_NE(mainScene->GetSharedCamera(), nullptr);
+    Renderer::ICameraInternal& inner = mainScene->GetSharedCamera()->GetInnerCamera();
     EXPECT_EQ(Narrow(inner.GetName()), "SceneCamera_3d");
     EXPECT_EQ(inner.GetFieldOfView(), 1.25f);
     EXPECT_EQ(inner.GetNear(), 0.15f);
@@ -111,6 +111,6 @@ TEST(SceneSetup, AMainCameraMakesTheInterfaceSceneTheOthersShare)
     EXPECT_EQ(Narrow(static_cast<Graphics::SceneInstance*>(gui)->interfaceCamera->GetName()), "SceneCamera_GUI");
     EXPECT_EQ(setup.GetGUIScene(extra.get()), gui);
     EXPECT_EQ(setup.GetGUIScene(shared.get()), gui);
-    EXPECT_EQ(static_cast<Graphics::SceneInstance*>(shared.get())->camera, mainScene->camera);
+    EXPECT_EQ(static_cast<Graphics::SceneInstance*>(shared.get())->GetCamera(), mainScene->GetCamera());
 }
 }

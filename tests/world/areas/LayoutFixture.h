@@ -291,33 +291,33 @@ struct RecordingVegetation final : GraphicsStructures::VegetationServices
 struct RecordingScene final : Graphics::ISceneInstance
 {
     Physics::IPhysicsScene* GetPhysicsScene() override { return physics; }
-    void EnablePhysics() override { ++physicsEnabled; }
+    void SetPhysicsEnabled(bool on) override { physicsEnabled += on ? 1 : 0; }
     void SetLayout(IAreaLayout* l) override { layout = l; }
     IAreaLayout* GetLayout() const override { return layout; }
     void SetCurrentRoom(IRoomLayout* room) override { currentRoom = room; }
     IRoomLayout* GetCurrentRoom() const override { return currentRoom; }
-    void AddObject(Graphics::IBaseObject* object) override { objects.insert(object); }
-    void RemoveObject(Graphics::IBaseObject* object) override
+    void AddObject(Graphics::IBaseObject* object, bool) override { objects.insert(object); }
+    void RemoveObject(Graphics::IBaseObject* object, bool) override
     {
         objects.erase(object);
         roomObjects.erase(object);
     }
-    void AddRoomObject(Graphics::IBaseObject* object, IRoomLayout* room, const Graphics::RoomObjectPlacement& at) override
+    void PlaceLayoutObject(Graphics::IBaseObject* object, IAreaRoom* room, const Graphics::RoomPlacementRecord& at) override
     {
         roomObjects[object] = room;
         placements.push_back(at);
     }
-    void RemoveRoomObjects(IRoomLayout* room) override
+    void RemoveRoomObjects(IAreaRoom* room) override
     {
         std::erase_if(roomObjects, [room](const auto& entry) { return entry.second == room; });
     }
-    void SetWindWorld(bool on) override
+    void SetTreeWindEnabled(bool on) override
     {
         windWorld = on;
         if (!on)
             wind = nullptr;
     }
-    bool HasWindWorld() const override { return windWorld; }
+    bool IsTreeWindEnabled() const override { return windWorld; }
     void SetWorldWind(GraphicsStructures::SpeedTreeWind* w) override { wind = w; }
     void SetOcclusionDetailFlag(bool on) override { detailFlag = on; }
     void RegisterForest(GraphicsStructures::SpeedTreeForest* forest) override { forests.insert(forest); }
@@ -331,8 +331,8 @@ struct RecordingScene final : Graphics::ISceneInstance
     IAreaLayout* layout = nullptr;
     IRoomLayout* currentRoom = nullptr;
     std::set<Graphics::IBaseObject*> objects;
-    std::map<Graphics::IBaseObject*, IRoomLayout*> roomObjects;
-    std::vector<Graphics::RoomObjectPlacement> placements;
+    std::map<Graphics::IBaseObject*, IAreaRoom*> roomObjects;
+    std::vector<Graphics::RoomPlacementRecord> placements;
     std::set<GraphicsStructures::SpeedTreeForest*> forests;
     bool windWorld = false;
     GraphicsStructures::SpeedTreeWind* wind = nullptr;

@@ -199,7 +199,10 @@ void ChunkManager::Attach(Graphics::ISceneInstance* scene)
     m_activeFocusRecords.reserve(2);
     m_roomPolicy.reset();
     if (m_scene)
+    {
         m_scene->SetLayout(this);
+        m_scene->SetEnvironmentProvider(this);
+    }
     if (GetKind() == KindExterior)
     {
         m_treeLibrary = GraphicsStructures::VegetationServices::Get().CreateTreeLibrary();
@@ -290,7 +293,7 @@ void ChunkManager::LoadSkydome()
         return;
     m_skyDome->SetObjectFlags(m_skyDome->GetObjectFlags() | SkyDomeFlag);
     if (m_scene)
-        m_scene->AddObject(m_skyDome.get());
+        m_scene->AddObject(m_skyDome.get(), false);
 }
 
 void ChunkManager::LoadWind()
@@ -298,18 +301,18 @@ void ChunkManager::LoadWind()
     if (GetWindResource().IsEmpty())
     {
         if (m_scene)
-            m_scene->SetWindWorld(false);
+            m_scene->SetTreeWindEnabled(false);
         return;
     }
     if (m_scene)
-        m_scene->SetWindWorld(true);
+        m_scene->SetTreeWindEnabled(true);
     DropWind();
     m_wind = GraphicsStructures::VegetationServices::Get().CreateWind(AreaWindKind);
     if (!m_wind || !m_wind->Load(GetWindResource()))
     {
         m_wind.reset();
         if (m_scene)
-            m_scene->SetWindWorld(false);
+            m_scene->SetTreeWindEnabled(false);
         return;
     }
     if (m_scene)
@@ -402,7 +405,7 @@ void ChunkManager::Shutdown()
     if (m_skyDome)
     {
         if (m_scene)
-            m_scene->RemoveObject(m_skyDome.get());
+            m_scene->RemoveObject(m_skyDome.get(), false);
         m_skyDome.reset();
     }
     DropAreaChunk();
@@ -420,6 +423,8 @@ void ChunkManager::Shutdown()
     // The scene outlives the layout: it must not keep pointing at it.
     if (m_scene && m_scene->GetLayout() == this)
         m_scene->SetLayout(nullptr);
+    if (m_scene && m_scene->GetEnvironmentProvider() == this)
+        m_scene->SetEnvironmentProvider(nullptr);
     m_focusRecords.clear();
     m_activeFocusRecords.clear();
     {

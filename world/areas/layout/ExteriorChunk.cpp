@@ -227,7 +227,7 @@ void ChunkTile::SwitchLevel(int32_t level, ChunkManager& layout, bool now)
         if (m_models[level])
         {
             if (scene)
-                scene->RemoveObject(m_models[level].get());
+                scene->RemoveObject(m_models[level].get(), false);
             m_models[level].reset();
         }
         if (m_previousLevel == -1)
@@ -282,7 +282,7 @@ void ChunkTile::InstallModel(std::unique_ptr<Graphics::IBaseObject> model, Chunk
     if (slot && slot != model)
     {
         if (scene)
-            scene->RemoveObject(slot.get());
+            scene->RemoveObject(slot.get(), false);
         slot.reset();
     }
     slot = std::move(model);
@@ -292,7 +292,7 @@ void ChunkTile::InstallModel(std::unique_ptr<Graphics::IBaseObject> model, Chunk
         if (!slot->IsInScene() && scene)
         {
             const ModelDescription& d = m_descriptions[m_currentLevel];
-            scene->AddRoomObject(slot.get(), m_chunk, {d.position, d.orientation, d.scale, d.sceneFlag});
+            scene->PlaceLayoutObject(slot.get(), m_chunk, PlacementOf(d));
         }
         if ((slot->GetObjectFlags() & Graphics::IBaseObject::FlagLargeModel) != 0)
         {
@@ -318,7 +318,7 @@ void ChunkTile::DropOtherLevels(ChunkManager& layout)
         if (level == m_currentLevel || !m_models[level])
             continue;
         if (scene)
-            scene->RemoveObject(m_models[level].get());
+            scene->RemoveObject(m_models[level].get(), false);
         m_models[level].reset();
         m_chunk->ReleaseLevelUse(level);
     }
@@ -331,7 +331,7 @@ void ChunkTile::DropModels(Graphics::ISceneInstance* scene)
     for (std::unique_ptr<Graphics::IBaseObject>& model : m_models)
     {
         if (model && scene)
-            scene->RemoveObject(model.get());
+            scene->RemoveObject(model.get(), false);
         model.reset();
     }
     m_previousLevel = -1;
@@ -628,9 +628,7 @@ void CExteriorChunk::LoadAreaDescription(ChunkManager& layout)
             continue;
         model->SetOwner(this);
         if (scene)
-            scene->AddRoomObject(model.get(), this,
-                                 {description.position, description.orientation, description.scale,
-                                  description.sceneFlag});
+            scene->PlaceLayoutObject(model.get(), this, PlacementOf(description));
         m_models.push_back(std::move(model));
     }
 }
@@ -709,7 +707,7 @@ void CExteriorChunk::Unload(IAreaLayout* layout, bool keep)
             for (std::unique_ptr<Graphics::IBaseObject>& model : m_models)
             {
                 if (model && scene)
-                    scene->RemoveObject(model.get());
+                    scene->RemoveObject(model.get(), false);
             }
             if (scene)
                 scene->RemoveRoomObjects(this);

@@ -188,7 +188,7 @@ void CRoom::InstallModels(IAreaLayout* layout)
         if (!m_slots[i])
             continue;
         if (m_models[i] && scene)
-            scene->RemoveObject(m_models[i].get());
+            scene->RemoveObject(m_models[i].get(), false);
         m_models[i] = std::move(m_slots[i]);
         Graphics::IBaseObject& model = *m_models[i];
         model.SetOwner(this);
@@ -196,7 +196,7 @@ void CRoom::InstallModels(IAreaLayout* layout)
         if (scene)
         {
             const ModelDescription& d = m_descriptions[i];
-            scene->AddRoomObject(&model, this, {d.position, d.orientation, d.scale, d.sceneFlag});
+            scene->PlaceLayoutObject(&model, this, PlacementOf(d));
         }
         ++installed;
     }
@@ -359,7 +359,7 @@ void CRoom::Unload(IAreaLayout* layout, bool)
     for (std::unique_ptr<Graphics::IBaseObject>& model : m_models)
     {
         if (model && scene)
-            scene->RemoveObject(model.get());
+            scene->RemoveObject(model.get(), false);
     }
     if (scene)
         scene->RemoveRoomObjects(this);

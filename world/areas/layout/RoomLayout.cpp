@@ -1,5 +1,6 @@
 #include "world/areas/layout/RoomLayout.h"
 
+#include "base/app/services/ISceneInstance.h"
 #include "base/hash/Crc32.h"
 #include "base/memory/Allocation.h"
 #include "base/threads/ThreadManager.h"
@@ -63,6 +64,23 @@ void IRoomLayout::EnsureAttachedList()
         m_attached = std::make_unique<std::vector<std::shared_ptr<void>>>();
         m_attached->reserve(3);
     }
+}
+
+Graphics::RoomPlacementRecord PlacementOf(const ModelDescription& description)
+{
+    Graphics::RoomPlacementRecord placement;
+    placement.position = description.position;
+    placement.orientation = description.orientation;
+    placement.scale = description.scale;
+    placement.mode = description.sceneFlag;
+    return placement;
+}
+
+Graphics::IBaseObject* IRoomLayout::GetSceneObject(int32_t index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_models.size())
+        return nullptr;
+    return m_models[static_cast<size_t>(index)].get();
 }
 
 Graphics::IBaseObject* IRoomLayout::GetModel(int32_t index) const

@@ -15,6 +15,7 @@
 #include "base/math/Vector4f.h"
 #include "base/text/YDString.h"
 #include "base/threads/Task.h"
+#include "world/areas/IPlacementArea.h"
 
 #include <cstdint>
 #include <map>
@@ -24,6 +25,10 @@
 
 class GFF4StructView;
 class IAreaLayout;
+namespace Graphics
+{
+struct RoomPlacementRecord;
+}
 namespace GraphicsStructures
 {
 class SpeedTreeForest;
@@ -103,7 +108,7 @@ private:
     int32_t m_pools[2];
 };
 
-class IRoomLayout
+class IRoomLayout : public IAreaRoom
 {
 public:
     // Load states.
@@ -148,6 +153,16 @@ public:
     virtual bool IsLoading() const { return m_state == StateLoading; }
     virtual void CountModelUse(ModelUseTable& /*table*/) {}
     virtual void SetModelsTranslucent(bool /*on*/) {}
+
+    // ---- IAreaRoom: the scene places the room's models relative to its placement
+    int32_t GetRoomIndex() const override { return GetTableIndex(); }
+    Math::Vector4f GetWorldPosition() const override { return m_position; }
+    Math::Quaternion GetWorldOrientation() const override { return m_orientation; }
+    const void* GetZoneRecord() const override { return m_zoneList.empty() ? nullptr : m_zoneList.data(); }
+    int32_t GetSceneObjectCount() const override { return static_cast<int32_t>(m_models.size()); }
+    Graphics::IBaseObject* GetSceneObject(int32_t index) const override;
+    // The slots stay (levels index them); only the models go.
+    void DeleteSceneObjects() override { DeleteModels(); }
 
     // The box gets the per-component minimum and maximum of a and b; the sphere surrounds it.
     void SetBounds(const Math::Vector3f& a, const Math::Vector3f& b);
@@ -234,6 +249,9 @@ protected:
     Math::Vector3f m_sphereCentre{0.0f, 0.0f, 0.0f};
     float m_sphereRadius = 0.0f;
 };
+
+// How the scene places the model of a description in its room (the scene flag is the mode byte).
+Graphics::RoomPlacementRecord PlacementOf(const ModelDescription& description);
 
 // The int32 values of a list field of a struct, in order; empty for a missing field.
 std::vector<int32_t> ReadInt32List(const GFF4StructView& view, uint32_t label);
