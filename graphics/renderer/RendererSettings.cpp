@@ -4,6 +4,7 @@
 #include "base/app/services/IGraphicsInternal.h"
 #include "graphics/materials/MaterialShaderManager.h"
 #include "graphics/renderer/RenderContext.h"
+#include "graphics/renderer/YdrinUmbraServices.h"
 
 #include <atomic>
 
@@ -81,7 +82,9 @@ bool IsSimplePixelShader()
 
 void SetColourDepthPass(bool on)
 {
-    g_colourDepthPass.store(on, std::memory_order_relaxed);
+    // The depth pre-pass states only change with the switch.
+    if (g_colourDepthPass.exchange(on, std::memory_order_relaxed) != on)
+        ApplyColourDepthPassStates(on);
 }
 
 bool IsColourDepthPass()

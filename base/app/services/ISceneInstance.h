@@ -12,6 +12,7 @@
 #include "base/math/Vector4f.h"
 
 #include <cstdint>
+#include <vector>
 
 class IAreaLayout;
 class IRoomLayout;
@@ -85,5 +86,9 @@ public:
 
     // The light manager's main light; false when it gives none.
     virtual bool GetMainLight(MainLight& /*light*/) const { return false; }
+
+    // Every object of the scene, for the occlusion scene's per-frame seen flags and its fading;
+    // the base has none.
+    virtual void GetSceneObjects(std::vector<IBaseObject*>& objects) const { objects.clear(); }
 };
 }
