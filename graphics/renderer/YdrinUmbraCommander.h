@@ -46,6 +46,8 @@ public:
     const std::vector<Graphics::IRenderableNode*>& GetDepthNodes() const { return m_depth; }
     const std::vector<Graphics::IRenderableNode*>& GetColourDepthNodes() const { return m_colourDepth; }
     bool IsTestDrawing() const { return m_testDrawing; }
+    // Leaves the occlusion renderer's query-drawing state when the commander entered it.
+    void EndTestDrawing();
     // A node leaving its scene leaves every list, so that nothing reaches it afterwards.
     void ForgetNode(Graphics::IRenderableNode* node);
 
@@ -56,7 +58,6 @@ private:
     void Flush();
     void BeginDepthPass();
     void EndDepthPass();
-    void EndTestDrawing();
     const OcclusionUserData* CurrentUserData() const;
 
     YdrinUmbraScene* m_scene;

@@ -564,7 +564,11 @@ bool YdrinUmbraScene::FadeNode(Graphics::IRenderableNode& node, float factor)
     if (override.GetOwner() != owner)
     {
         if (!override.IsFree())
+        {
+            // Somebody else fades it: drawn as they say, not as faded here.
+            ChangeFlags(node, flags);
             return false;
+        }
         override.Acquire(owner);
         override.AddRenderState(kAlphaBlendEnable, 1);
         override.AddRenderState(kSourceBlend, kBlendSourceAlpha);

@@ -242,6 +242,9 @@ bool IsInDepthPass()
 
 void SubmitVisibleNodes(YdrinUmbraCommander& commander)
 {
+    // Queries come after the depth pass: their drawing state (no colour, no depth writes) must not
+    // reach the frame's own draws.
+    commander.EndTestDrawing();
     if (IsDepthPassDisabled())
         return;
     YdrinUmbraScene* scene = commander.GetScene();
