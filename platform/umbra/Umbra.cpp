@@ -143,6 +143,9 @@ public:
     static void Destroy(ReferenceCount* record)
     {
         g_state->alive.erase(record);
+        // A test's marks belong to the record, not to whatever comes next at its address.
+        Records().queryMarks.erase(record);
+        Records().occluded.erase(record);
         if (auto* object = dynamic_cast<Object*>(record))
         {
             auto& objects = g_state->objects;
