@@ -116,7 +116,10 @@ bool InitialiseOcclusion(bool toolset)
     OcclusionState& state = State();
     if (state.initialised)
         return true;
+    // The device's own driver: a recording wrapper may end before the library does.
     Graphics::GraphicsDriver* driver = GetOcclusionDriver();
+    if (driver)
+        driver = driver->GetWrappedDriver();
     IUmbraRenderer* renderer = driver ? driver->GetOcclusionRenderer() : nullptr;
     std::unique_ptr<YdrinUmbraServices> services =
         toolset ? std::make_unique<YdrinToolsetUmbraServices>(renderer) : std::make_unique<YdrinUmbraServices>(renderer);

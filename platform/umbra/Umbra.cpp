@@ -16,6 +16,7 @@ namespace
 struct ControlRecords
 {
     std::vector<int32_t> log;
+    bool logging = true;
     std::map<const void*, bool> queryMarks;
     std::map<const void*, bool> occluded;
     int32_t errors = 0;
@@ -195,7 +196,8 @@ public:
 private:
     static void Send(Commander& commander, Commander::Command code)
     {
-        Records().log.push_back(code);
+        if (Records().logging)
+            Records().log.push_back(code);
         commander.command(code);
     }
 };
@@ -786,6 +788,11 @@ void UnmarkForQuery(const Object* object)
 std::vector<int32_t> CommandLog()
 {
     return Records().log;
+}
+
+void SetCommandLogging(bool on)
+{
+    Records().logging = on;
 }
 
 void ClearCommandLog()

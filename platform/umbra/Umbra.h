@@ -240,8 +240,9 @@ void SetOccluded(const Object* object, bool occluded);
 // A marked object gets an occlusion query each resolve, with that wait flag.
 void MarkForQuery(const Object* object, bool waitForResult);
 void UnmarkForQuery(const Object* object);
-// Every command code passed to a commander since the last clear.
+// Every command code passed to a commander since the last clear, while logging is on (the start).
 std::vector<int32_t> CommandLog();
+void SetCommandLogging(bool on);
 void ClearCommandLog();
 // Records alive, and the references of one (-1 when it is not alive; the pointer is only compared).
 size_t LiveCount();
