@@ -191,7 +191,7 @@ bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, in
     Renderer::StartRendererGlobals(driver, YDBase::YDString());
     Renderer::SetFrameBufferEffectsEnabled(m_postEffects);
     // The occlusion library culls every scene's camera; it takes the device's occlusion renderer.
-    if (!Renderer::InitialiseOcclusion(false))
+    if (!Renderer::InitialiseOcclusion(false, driver))
         QM_LOG(Graphics, u"Occlusion culling is not available");
     QM_LOG(Graphics, u"%u frame-buffer effects in the library",
            static_cast<uint32_t>(Renderer::GetLibraryEffects().Size()));

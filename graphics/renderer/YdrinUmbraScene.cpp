@@ -60,19 +60,25 @@ Umbra::Matrix4x4 Transposed(const Math::Matrix4x4f& matrix)
     return Umbra::Matrix4x4(matrix.Transpose().m);
 }
 
-void ReleaseLibraryObject(void* object)
+// Library objects are only touched while the run that made them lasts.
+bool InRun(uint32_t run)
 {
-    if (!object)
-        return;
-    delete static_cast<OcclusionUserData*>(Library(object)->getUserPointer());
-    Library(object)->setUserPointer(nullptr);
-    Library(object)->release();
+    return run != 0 && run == GetOcclusionRun();
+}
+
+// The main library object of a node's record while its run lasts.
+Umbra::Object* LiveMainObject(Graphics::IRenderableNode& node)
+{
+    Graphics::OcclusionRecord* record = node.GetOcclusionRecord();
+    return record && record->mainObject && InRun(record->libraryRun) ? Library(record->mainObject) : nullptr;
 }
 
 // ---- The handlers the scene graph's nodes and objects call
 
 void UpdateNodeRecord(Graphics::IRenderableNode& node, Graphics::OcclusionRecord& record, uint32_t oldFlags)
 {
+    if (!InRun(record.libraryRun))
+        return;
     const uint32_t flags = node.GetRenderFlags();
     const uint32_t changed = flags ^ oldFlags;
     if (changed & (kNodeHidden | kNodeHiddenByFade | kNodeDisabled))
@@ -89,30 +95,33 @@ void UpdateNodeRecord(Graphics::IRenderableNode& node, Graphics::OcclusionRecord
 
 void ReleaseNodeRecord(Graphics::OcclusionRecord& record)
 {
-    if (record.mainObject)
+    auto* data = static_cast<OcclusionUserData*>(record.userData);
+    // The scene that made the record, while it lives, forgets the node.
+    if (data && data->scene && data->node)
+        data->scene->ForgetNode(data->node);
+    delete data;
+    if (InRun(record.libraryRun))
     {
-        // The scene that made the record, while it lives, forgets the node.
-        auto* data = static_cast<OcclusionUserData*>(Library(record.mainObject)->getUserPointer());
-        if (data && data->scene && data->node)
-            data->scene->ForgetNode(data->node);
+        for (void* object : {record.mainObject, record.shadowObject})
+            if (object)
+                Library(object)->release();
+        if (record.model)
+            static_cast<Umbra::Model*>(record.model)->release();
     }
-    ReleaseLibraryObject(record.mainObject);
-    ReleaseLibraryObject(record.shadowObject);
-    if (record.model)
-        static_cast<Umbra::Model*>(record.model)->release();
     record = Graphics::OcclusionRecord();
 }
 
+// The renderable object hands the library objects alone: they are only touched while a library runs.
 void SetObjectProperty(void* object, int32_t property, bool value)
 {
-    if (object)
+    if (object && Umbra::Library::isInitialised())
         Library(object)->set(static_cast<Umbra::Object::Property>(property), value);
 }
 
 // The object's matrix comes as the engine writes it (translation in the fourth column).
 void SetObjectToCell(void* object, const float* matrix)
 {
-    if (!object || !matrix)
+    if (!object || !matrix || !Umbra::Library::isInitialised())
         return;
     Math::Matrix4x4f engine;
     std::copy(matrix, matrix + 16, engine.m);
@@ -121,8 +130,11 @@ void SetObjectToCell(void* object, const float* matrix)
 
 void ReleaseObjectRecord(GraphicsStructures::ObjectOcclusionRecord& record)
 {
-    ReleaseLibraryObject(record.first);
-    ReleaseLibraryObject(record.second);
+    delete static_cast<OcclusionUserData*>(record.userData);
+    if (InRun(record.libraryRun))
+        for (void* object : {record.first, record.second})
+            if (object)
+                Library(object)->release();
     record = GraphicsStructures::ObjectOcclusionRecord();
 }
 
@@ -133,14 +145,14 @@ void InstallHandlers()
         GraphicsStructures::ObjectOcclusionHandler{&SetObjectProperty, &SetObjectToCell, &ReleaseObjectRecord});
 }
 
-// A library object with its user data; null when the library does not run.
-Umbra::Object* MakeObject(Umbra::Model* model, Umbra::Cell* cell, const OcclusionUserData& data)
+// A library object in the cell with the user data; null when the library does not run.
+Umbra::Object* MakeObject(Umbra::Model* model, Umbra::Cell* cell, OcclusionUserData* data)
 {
     Umbra::Object* object = model ? Umbra::Object::create(model) : nullptr;
     if (!object)
         return nullptr;
     object->setCell(cell);
-    object->setUserPointer(new OcclusionUserData(data));
+    object->setUserPointer(data);
     return object;
 }
 
@@ -170,6 +182,9 @@ YdrinUmbraScene::YdrinUmbraScene(Graphics::ISceneInstance* scene)
     : m_scene(scene), m_commander(std::make_unique<YdrinUmbraCommander>(this))
 {
     InstallHandlers();
+    m_run = GetOcclusionRun();
+    if (m_run == 0)
+        return;
     m_mainCell = Umbra::Cell::create();
     m_shadowCell = Umbra::Cell::create();
     m_thirdCell = Umbra::Cell::create();
@@ -193,10 +208,12 @@ YdrinUmbraScene::~YdrinUmbraScene()
     // Records left in nodes outlive the scene: they keep their library objects (and through them
     // the cells) by count, and no longer report back here.
     for (Graphics::IRenderableNode* node : m_nodes)
-        if (Graphics::OcclusionRecord* record = node->GetOcclusionRecord(); record && record->mainObject)
-            if (auto* data = static_cast<OcclusionUserData*>(Library(record->mainObject)->getUserPointer()))
+        if (Graphics::OcclusionRecord* record = node->GetOcclusionRecord())
+            if (auto* data = static_cast<OcclusionUserData*>(record->userData))
                 data->scene = nullptr;
     m_nodes.clear();
+    if (!InRun(m_run))
+        return;
     for (Umbra::ReferenceCount* record :
          std::initializer_list<Umbra::ReferenceCount*>{m_unitSphere, m_camera, m_mainCell, m_shadowCell, m_thirdCell})
         if (record)
@@ -221,6 +238,8 @@ void YdrinUmbraScene::AddRenderableNode(Graphics::IRenderableNode* node)
         return;
     if (node->GetOcclusionRecord())
         RemoveRenderableNode(node);
+    if (!InRun(m_run))
+        return;
     Graphics::IBaseObject* owner = node->GetOwnerObject();
     const uint32_t ownerFlags = owner ? owner->GetFlags() : 0;
     Umbra::Model* box = nullptr;
@@ -294,10 +313,11 @@ void YdrinUmbraScene::AddRenderableNode(Graphics::IRenderableNode* node)
         occluder = false;
     }
 
-    const OcclusionUserData data{node, nullptr, this};
+    auto* data = new OcclusionUserData{node, nullptr, this};
     Umbra::Object* main = MakeObject(box ? box : m_unitSphere, m_mainCell, data);
     if (!main)
     {
+        delete data;
         if (box)
             box->release();
         return;
@@ -320,7 +340,8 @@ void YdrinUmbraScene::AddRenderableNode(Graphics::IRenderableNode* node)
     }
     if (flags & kNodeFadeOut)
         main->set(Umbra::Object::OCCLUDER, false);
-    node->SetOcclusionRecord(new Graphics::OcclusionRecord{main, shadowObject, box, occluder});
+    node->SetOcclusionRecord(
+        new Graphics::OcclusionRecord{main, shadowObject, box, occluder, data, GetOcclusionRun()});
     m_nodes.insert(node);
 }
 
@@ -352,11 +373,16 @@ void YdrinUmbraScene::AddWholeObject(Graphics::IBaseObject& object)
         ReleaseObjectRecord(*old);
         delete old;
     }
-    const OcclusionUserData data{nullptr, &object, this};
+    if (!InRun(m_run))
+        return;
+    auto* data = new OcclusionUserData{nullptr, &object, this};
     Umbra::Object* main = MakeObject(m_unitSphere, m_mainCell, data);
     Umbra::Object* shadow = main ? MakeObject(m_unitSphere, m_shadowCell, data) : nullptr;
     if (!main)
+    {
+        delete data;
         return;
+    }
     main->set(Umbra::Object::OCCLUDER, true);
     if (shadow)
         shadow->set(Umbra::Object::OCCLUDER, false);
@@ -371,7 +397,7 @@ void YdrinUmbraScene::AddWholeObject(Graphics::IBaseObject& object)
         SetObjectToCell(main, toCell.m);
         SetObjectToCell(shadow, toCell.m);
     }
-    own->SetOcclusionRecord(new GraphicsStructures::ObjectOcclusionRecord{main, shadow, true});
+    own->SetOcclusionRecord(new GraphicsStructures::ObjectOcclusionRecord{main, shadow, true, data, GetOcclusionRun()});
 }
 
 void YdrinUmbraScene::AddObject(Graphics::IBaseObject* object)
@@ -439,9 +465,9 @@ void YdrinUmbraScene::SetMeshObjectsEnabled(bool enabled)
     for (Graphics::IRenderableNode* node : m_nodes)
     {
         auto* mesh = dynamic_cast<GraphicsStructures::ObjectNodeMesh*>(node);
-        Graphics::OcclusionRecord* record = node->GetOcclusionRecord();
-        if (mesh && mesh->IsSwitchedWithMeshObjects() && record && record->mainObject)
-            Library(record->mainObject)->set(Umbra::Object::ENABLED, enabled);
+        Umbra::Object* main = LiveMainObject(*node);
+        if (mesh && mesh->IsSwitchedWithMeshObjects() && main)
+            main->set(Umbra::Object::ENABLED, enabled);
     }
 }
 
@@ -499,7 +525,7 @@ void YdrinUmbraScene::SetUpCamera(ICameraInternal& camera)
 
 void YdrinUmbraScene::ResolveVisibility(ICameraInternal* camera)
 {
-    if (m_disabled || !camera || !m_camera)
+    if (m_disabled || !camera || !m_camera || !InRun(m_run))
         return;
     m_sceneCamera = camera;
     const Math::Vector3f position = camera->GetPosition();
@@ -521,7 +547,7 @@ void YdrinUmbraScene::ResolveVisibility(ICameraInternal* camera)
 
 void YdrinUmbraScene::ResolveVisibilityQuietly()
 {
-    if (!m_camera)
+    if (!m_camera || !InRun(m_run))
         return;
     const Ydrin::IGraphicsInternal& graphics = Ydrin::GetGraphics();
     m_camera->setParameters(graphics.GetRenderWidth(), graphics.GetRenderHeight(), 3u, 1.0f, 1.0f);
@@ -606,9 +632,8 @@ void YdrinUmbraScene::SetFadeFactor(float factor, bool force)
             }
             ChangeFlags(*node, node->GetRenderFlags() & ~kNodeHiddenByFade);
             Graphics::OcclusionRecord* record = node->GetOcclusionRecord();
-            if (record && record->occluder && record->mainObject)
-                Library(record->mainObject)
-                    ->set(Umbra::Object::OCCLUDER, (node->GetRenderFlags() & (kNodeFaded | kNodeFadeOut)) == 0);
+            if (Umbra::Object* main = LiveMainObject(*node); main && record->occluder)
+                main->set(Umbra::Object::OCCLUDER, (node->GetRenderFlags() & (kNodeFaded | kNodeFadeOut)) == 0);
         }
     }
 }

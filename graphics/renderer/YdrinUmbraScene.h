@@ -96,6 +96,8 @@ private:
     float m_fadeFactor = 1.0f;
     bool m_fadingEnabled = true;
     bool m_disabled = false;
+    // The library run the scene's cells, camera and sphere belong to (0: made while none ran).
+    uint32_t m_run = 0;
     // Every node with a record of this scene.
     std::unordered_set<Graphics::IRenderableNode*> m_nodes;
 };

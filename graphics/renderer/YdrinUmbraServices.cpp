@@ -38,6 +38,8 @@ struct OcclusionState
     bool inDepthPass = false;
     bool multiGpu = false;
     bool depthPrePass = true;
+    uint32_t run = 0;
+    uint32_t runs = 0;
 };
 
 OcclusionState& State()
@@ -111,13 +113,14 @@ bool IsMultisampledFrame(Graphics::GraphicsDriver& driver)
 
 // ---- Start and end
 
-bool InitialiseOcclusion(bool toolset)
+bool InitialiseOcclusion(bool toolset, Graphics::GraphicsDriver* driver)
 {
     OcclusionState& state = State();
     if (state.initialised)
         return true;
     // The device's own driver: a recording wrapper may end before the library does.
-    Graphics::GraphicsDriver* driver = GetOcclusionDriver();
+    if (!driver)
+        driver = GetOcclusionDriver();
     if (driver)
         driver = driver->GetWrappedDriver();
     IUmbraRenderer* renderer = driver ? driver->GetOcclusionRenderer() : nullptr;
@@ -135,6 +138,7 @@ bool InitialiseOcclusion(bool toolset)
     state.rendererDriver = renderer ? driver : nullptr;
     state.nullQueue = std::make_unique<SubmissionQueueNULL>();
     state.initialised = true;
+    state.run = ++state.runs;
     SetDepthPassDisabled(false);
     Graphics::GraphicsCapabilitiesDriver* caps = driver ? driver->GetCapabilitiesDriver() : nullptr;
     state.multiGpu = caps && caps->gpuCount > 1;
@@ -147,6 +151,7 @@ void ShutdownOcclusion()
     if (!state.initialised)
         return;
     state.initialised = false;
+    state.run = 0;
     Umbra::Library::exit();
     if (state.rendererDriver)
         state.rendererDriver->ReleaseOcclusionRenderer(0);
@@ -163,6 +168,11 @@ void ShutdownOcclusion()
 bool IsOcclusionInitialised()
 {
     return State().initialised;
+}
+
+uint32_t GetOcclusionRun()
+{
+    return State().run;
 }
 
 // ---- Switches

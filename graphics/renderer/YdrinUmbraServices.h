@@ -54,15 +54,18 @@ public:
     void ReleaseMemory(void* block) override;
 };
 
-// From the front end's start-up: takes the occlusion renderer of the calling thread's driver,
-// starts the library with the services (the toolset variant when asked), makes the null queue the
-// occluders are drawn through, enables the depth pass and notes a multi-GPU system. A second call
-// changes nothing. False when the library does not start.
-bool InitialiseOcclusion(bool toolset);
+// From the front end's start-up: takes the occlusion renderer of the driver (null: the calling
+// thread's driver), starts the library with the services (the toolset variant when asked), makes
+// the null queue the occluders are drawn through, enables the depth pass and notes a multi-GPU
+// system. A second call changes nothing. False when the library does not start.
+bool InitialiseOcclusion(bool toolset, Graphics::GraphicsDriver* driver = nullptr);
 // From the front end's shutdown: ends the library, gives the occlusion renderer back to the driver
 // and deletes the services and the null queue. Nothing when not initialised.
 void ShutdownOcclusion();
 bool IsOcclusionInitialised();
+// Counts the library's runs: 0 while it does not run, a new number from each start. Library objects
+// made in one run are never touched in another.
+uint32_t GetOcclusionRun();
 
 // With the depth pass disabled the visible nodes are not submitted and the main target is not
 // cleared after the pre-pass. Also (re)assigns the depth-write semantics of the null queue.

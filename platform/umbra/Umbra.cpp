@@ -133,15 +133,17 @@ public:
         auto found = g_state->alive.find(record);
         if (found == g_state->alive.end())
         {
-            Report("Release of a record that holds no reference");
+            Report(IsQuarantined(record) ? "Released more often than referenced" : "Release of an unknown record");
             return;
         }
         if (--record->m_count > 0)
             return;
-        Destroy(found->second);
+        Retire(found->second);
     }
 
-    static void Destroy(ReferenceCount* record)
+    // The last reference went: what the record holds is let go at once, its memory only after a
+    // while, so that one release too many still finds a record to report about.
+    static void Retire(ReferenceCount* record)
     {
         g_state->alive.erase(record);
         // A test's marks belong to the record, not to whatever comes next at its address.
@@ -152,19 +154,83 @@ public:
             auto& objects = g_state->objects;
             objects.erase(std::remove(objects.begin(), objects.end(), object), objects.end());
         }
+        ReleaseReferences(record);
+        auto& quarantine = g_state->quarantine;
+        if (quarantine.size() < kQuarantine)
+        {
+            try
+            {
+                quarantine.push_back(record);
+                return;
+            }
+            catch (const std::bad_alloc&)
+            {
+            }
+        }
+        else
+        {
+            std::swap(quarantine[g_state->quarantineNext], record);
+            g_state->quarantineNext = (g_state->quarantineNext + 1) % kQuarantine;
+        }
+        Free(record);
+    }
+
+    static bool IsQuarantined(const ReferenceCount* record)
+    {
+        const auto& quarantine = g_state->quarantine;
+        return std::find(quarantine.begin(), quarantine.end(), record) != quarantine.end();
+    }
+
+    static void Free(ReferenceCount* record)
+    {
         record->~ReferenceCount();
         Give(record);
     }
 
-    static void ForgetReferences(ReferenceCount* record)
+    // Drops the references a record holds (and forgets them).
+    static void ReleaseReferences(ReferenceCount* record)
     {
+        const ReferenceCount* held[2] = {nullptr, nullptr};
         if (auto* object = dynamic_cast<Object*>(record))
         {
+            held[0] = object->m_cell;
+            held[1] = object->m_model;
             object->m_cell = nullptr;
             object->m_model = nullptr;
         }
         if (auto* camera = dynamic_cast<Camera*>(record))
+        {
+            held[0] = camera->m_cell;
             camera->m_cell = nullptr;
+        }
+        for (const ReferenceCount* reference : held)
+            if (reference)
+                Release(reference);
+    }
+
+    // At exit: everything goes without following references.
+    static void FreeEverything()
+    {
+        for (auto& [key, record] : g_state->alive)
+        {
+            if (auto* object = dynamic_cast<Object*>(record))
+            {
+                object->m_cell = nullptr;
+                object->m_model = nullptr;
+            }
+            if (auto* camera = dynamic_cast<Camera*>(record))
+                camera->m_cell = nullptr;
+        }
+        while (!g_state->alive.empty())
+        {
+            ReferenceCount* record = g_state->alive.begin()->second;
+            g_state->alive.erase(g_state->alive.begin());
+            Free(record);
+        }
+        for (ReferenceCount* record : g_state->quarantine)
+            Free(record);
+        g_state->quarantine.clear();
+        g_state->objects.clear();
     }
 
     static int32_t CountOf(const void* record)
@@ -186,6 +252,10 @@ public:
     std::vector<Object*, Allocator<Object*>> objects;
     // Hardware query indices handed to the services.
     std::vector<int32_t, Allocator<int32_t>> queries;
+    // Records whose last reference went, oldest replaced first.
+    static constexpr size_t kQuarantine = 1024;
+    std::vector<ReferenceCount*, Allocator<ReferenceCount*>> quarantine;
+    size_t quarantineNext = 0;
 };
 
 class Resolver
@@ -249,14 +319,8 @@ void Library::exit()
 {
     if (!g_state)
         return;
-    // Whatever the engine did not release goes now; holders go before what they hold only by
-    // chance, so every record is destroyed without following its references.
-    while (!g_state->alive.empty())
-    {
-        ReferenceCount* record = g_state->alive.begin()->second;
-        LibraryState::ForgetReferences(record);
-        LibraryState::Destroy(record);
-    }
+    // Whatever the engine did not release goes now.
+    LibraryState::FreeEverything();
     for (int32_t index : g_state->queries)
         g_state->services->ReleaseOcclusionQuery(index);
     LibraryDefs::Services* services = g_state->services;
@@ -330,7 +394,8 @@ Object* Object::create(Model* model)
     catch (const std::bad_alloc&)
     {
         object->m_model = nullptr;
-        LibraryState::Destroy(object);
+        g_state->alive.erase(object);
+        LibraryState::Free(object);
         LibraryState::Report("Out of memory");
         return nullptr;
     }
@@ -339,13 +404,7 @@ Object* Object::create(Model* model)
     return object;
 }
 
-Object::~Object()
-{
-    if (m_cell)
-        m_cell->release();
-    if (m_model)
-        m_model->release();
-}
+Object::~Object() = default;
 
 void Object::setCell(Cell* cell)
 {
@@ -397,11 +456,7 @@ Camera* Camera::create()
     return LibraryState::Make<Camera>();
 }
 
-Camera::~Camera()
-{
-    if (m_cell)
-        m_cell->release();
-}
+Camera::~Camera() = default;
 
 void Camera::setCell(Cell* cell)
 {

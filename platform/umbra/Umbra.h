@@ -19,10 +19,11 @@
 //
 // Memory: every allocation of the library goes through the services' AllocateMemory and
 // ReleaseMemory; errors go to ReportError. Cells, cameras, objects and models are reference
-// counted: `create` gives one reference, `release` drops it, and the last release frees it. An
-// object holds its cell and its model, a camera its cell, so releasing them in any order is safe.
-// Releasing more than was taken, or releasing after `exit`, is reported (or ignored) and never
-// touches freed memory. `exit` frees whatever is still alive.
+// counted: `create` gives one reference, `release` drops it, and the last release lets go of what
+// the record holds (an object its cell and its model, a camera its cell), so releasing them in any
+// order is safe. A released record's memory is kept for the next 1,024 releases, so that one
+// release too many is reported rather than a wrap. `exit` frees every record, alive or not: nothing
+// may be touched after it.
 //
 // Threads: one thread at a time, as the renderer uses it.
 

@@ -22,6 +22,13 @@ protected:
         rock = Instance("opaque");
         camera.SetTransform(Math::Vector3f(0.0f, 0.0f, 0.0f), Math::Quaternion());
     }
+    // The instance goes while the material managers and the driver still exist.
+    void TearDown() override
+    {
+        scene.reset();
+        rock.reset();
+        OcclusionFixture::TearDown();
+    }
     // A terrain node (always passes, always occludes) at that distance down -z.
     std::unique_ptr<TestNode> Terrain(const std::string& label, float distance)
     {
