@@ -82,8 +82,9 @@ bool IsSimplePixelShader()
 
 void SetColourDepthPass(bool on)
 {
-    // The depth pre-pass states only change with the switch.
-    if (g_colourDepthPass.exchange(on, std::memory_order_relaxed) != on)
+    // The depth pre-pass states only change with the switch, and only while the pre-pass can run:
+    // the occlusion services set them from the switch when they start.
+    if (g_colourDepthPass.exchange(on, std::memory_order_relaxed) != on && IsOcclusionInitialised())
         ApplyColourDepthPassStates(on);
 }
 

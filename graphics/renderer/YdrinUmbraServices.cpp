@@ -12,6 +12,7 @@
 #include "graphics/materials/MaterialStateManager.h"
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/RenderContext.h"
+#include "graphics/renderer/RendererSettings.h"
 #include "graphics/renderer/SubmissionQueue.h"
 #include "graphics/renderer/YdrinUmbraCommander.h"
 #include "graphics/renderer/YdrinUmbraScene.h"
@@ -64,7 +65,7 @@ void YdrinUmbraServices::ReportError(const char* message)
     YDBase::YDString text;
     for (size_t i = 0; message && message[i] && i < 255; ++i)
         text.push_back(static_cast<char16_t>(static_cast<unsigned char>(message[i])));
-    QM_LOG(Profiling, u"Occlusion library: %ls", text.c_str());
+    QM_LOG(Graphics, u"Occlusion library: %ls", text.c_str());
 }
 
 void* YdrinUmbraServices::AllocateMemory(size_t bytes)
@@ -142,6 +143,8 @@ bool InitialiseOcclusion(bool toolset, Graphics::GraphicsDriver* driver)
     SetDepthPassDisabled(false);
     Graphics::GraphicsCapabilitiesDriver* caps = driver ? driver->GetCapabilitiesDriver() : nullptr;
     state.multiGpu = caps && caps->gpuCount > 1;
+    if (IsColourDepthPass())
+        ApplyColourDepthPassStates(true);
     return true;
 }
 

@@ -31,7 +31,8 @@ class YdrinUmbraServices : public Umbra::LibraryDefs::Services
 public:
     explicit YdrinUmbraServices(IUmbraRenderer* renderer) : m_renderer(renderer) {}
 
-    // Library messages are of no use to the game: logged at debug level only.
+    // Library messages (only ever a misuse by the engine) go to the graphics log, at most 255
+    // characters.
     void ReportError(const char* message) override;
     // From the engine pools, 8-byte aligned.
     void* AllocateMemory(size_t bytes) override;
@@ -86,7 +87,8 @@ int32_t GetDepthWriteSemanticId(int32_t which);
 
 // Sets the colour-write entry of the three depth pre-pass states ("DepthPass.sta",
 // "ColorDepthPass.sta", "ColorDepthPassTwoSided.sta"): all channels with the colour depth pass,
-// none without. Called by SetColourDepthPass on a change only.
+// none without. Called by SetColourDepthPass on a change while the services run, and by their
+// start when the colour depth pass is on.
 void ApplyColourDepthPassStates(bool colourDepthPass);
 
 // The back buffer is multisampled, or the display driver forces multisampling: the depth pass and

@@ -88,6 +88,7 @@ TEST_F(OcclusionCommander, TheDepthPrePassClearsDrawsOccludersAndSetsItsStates)
 {
     driver.capabilities.driverMultisample = true;
     auto far = Terrain("far", 30.0f), nearest = Terrain("near", 10.0f), middle = Terrain("middle", 20.0f);
+    nearest->noteDepthPass = true;
     // An object handled as a whole gives its meshes to the colour depth pass, drawn far to near.
     MeshObject whole(0x100);
     whole.object->SetBounds(Math::Vector4f(-9.0f, -9.0f, -9.0f, 1.0f), Math::Vector4f(9.0f, 9.0f, 9.0f, 1.0f));
@@ -96,7 +97,7 @@ TEST_F(OcclusionCommander, TheDepthPrePassClearsDrawsOccludersAndSetsItsStates)
     whole.Add("colour-far", Instance("opaque"), At(0.0f, 0.0f, -18.0f));
     scene->AddObject(whole.object.get());
 
-    const Lines depthOnly{"SetQueryCamera()", "Clear(2)", "SetRenderState(30, 1)", "near Render", "middle Render",
+    const Lines depthOnly{"SetQueryCamera()", "Clear(2)", "SetRenderState(30, 1)", "near Render in depth pass", "middle Render",
                           "far Render", "SetRenderState(32, 15)", "Clear(1)", "SetRenderState(30, 1)", "far Render",
                           "near Render", "middle Render", "colour-near Render", "colour-far Render",
                           "FlushOcclusionRenderer()", "SetRenderState(30, 0)"};
@@ -104,7 +105,7 @@ TEST_F(OcclusionCommander, TheDepthPrePassClearsDrawsOccludersAndSetsItsStates)
     EXPECT_FALSE(Renderer::IsInDepthPass());
 
     Renderer::SetColourDepthPass(true);
-    const Lines colour{"SetQueryCamera()", "Clear(3)", "SetRenderState(30, 1)", "near Render", "middle Render",
+    const Lines colour{"SetQueryCamera()", "Clear(3)", "SetRenderState(30, 1)", "near Render in depth pass", "middle Render",
                        "far Render", "colour-far Render", "colour-near Render", "SetRenderState(32, 15)", "Clear(1)"};
     const Lines withColour = Relevant(Logged([&] { scene->ResolveVisibility(&camera); }));
     EXPECT_EQ(Lines(withColour.begin(), withColour.begin() + static_cast<long>(colour.size())), colour);

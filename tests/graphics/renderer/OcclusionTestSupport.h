@@ -55,7 +55,10 @@ public:
     const Math::Matrix4x4f& GetWorldTransform() override { return world; }
     const Math::Matrix4x4f& GetObjectTransform() override { return world; }
     const YDBase::YDString& GetName() override { return m_name; }
-    void Render(Renderer::RenderContext&) override { Note(m_label + " Render"); }
+    void Render(Renderer::RenderContext&) override
+    {
+        Note(m_label + " Render" + (noteDepthPass && Renderer::IsInDepthPass() ? " in depth pass" : ""));
+    }
     Graphics::MaterialObjectInstance* GetMaterialObjectInstance() override { return m_instance; }
     uint32_t GetNodeType() override { return m_type; }
     Graphics::IBaseObject* GetOwnerObject() override { return m_owner; }
@@ -69,6 +72,7 @@ public:
 
     Math::Matrix4x4f world = Math::Matrix4x4f::Identity();
     float sphereRadius = 0.0f;
+    bool noteDepthPass = false;
 
 private:
     std::string m_label;
