@@ -24,6 +24,7 @@
 #include "base/threads/DeferredReleaseQueue.h"
 #include "graphics/renderer/FrameBufferEffect.h"
 #include "graphics/renderer/FrameBufferGlobals.h"
+#include "graphics/renderer/YdrinUmbraServices.h"
 #include "graphics/renderer/RendererSettings.h"
 #include "graphics/scene/ObjectRenderValues.h"
 #include "graphics/scene/SceneInstance.h"
@@ -190,6 +191,9 @@ bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, in
     Renderer::SetMovieCaptureEffects(m_keepCinematics);
     Renderer::StartRendererGlobals(driver, YDBase::YDString());
     Renderer::SetFrameBufferEffectsEnabled(m_postEffects);
+    // The occlusion library culls every scene's camera; it takes the device's occlusion renderer.
+    if (!Renderer::InitialiseOcclusion(false, driver))
+        QM_LOG(Graphics, u"Occlusion culling is not available");
     QM_LOG(Graphics, u"%u frame-buffer effects in the library",
            static_cast<uint32_t>(Renderer::GetLibraryEffects().Size()));
     return true;
@@ -699,6 +703,8 @@ bool GraphicsInternal::Shutdown()
         if (m_processor)
             QM_LOG(Graphics, u"The render thread rendered %u frames", m_renderThreadFrames);
         EndRenderThreadReplay();
+        // The scenes are gone: the occlusion library ends and gives its renderer back to the device.
+        Renderer::ShutdownOcclusion();
         // Effects hold material instances and render textures: they go first.
         Renderer::StopRendererGlobals();
         // The libraries and the objects' cache let go, and what nothing holds any more goes while

@@ -4,6 +4,7 @@
 #include "base/app/services/IGraphicsInternal.h"
 #include "graphics/materials/MaterialShaderManager.h"
 #include "graphics/renderer/RenderContext.h"
+#include "graphics/renderer/YdrinUmbraServices.h"
 
 #include <atomic>
 
@@ -81,7 +82,10 @@ bool IsSimplePixelShader()
 
 void SetColourDepthPass(bool on)
 {
-    g_colourDepthPass.store(on, std::memory_order_relaxed);
+    // The depth pre-pass states only change with the switch, and only while the pre-pass can run:
+    // the occlusion services set them from the switch when they start.
+    if (g_colourDepthPass.exchange(on, std::memory_order_relaxed) != on && IsOcclusionInitialised())
+        ApplyColourDepthPassStates(on);
 }
 
 bool IsColourDepthPass()

@@ -33,7 +33,8 @@ bool GetMaterialOption();
 void SetSimplePixelShader(bool on);
 bool IsSimplePixelShader();
 
-// The depth pre-pass also writes colour; off at start.
+// The depth pre-pass also writes colour; off at start. A change sets the colour-write entry of the
+// pre-pass states (ApplyColourDepthPassStates) while the occlusion services run.
 void SetColourDepthPass(bool on);
 bool IsColourDepthPass();
 }

@@ -5,6 +5,8 @@
 // objects here before its sub-managers and removes them before it destroys this.
 
 #include <cstdint>
+#include <memory>
+#include <unordered_set>
 
 namespace Graphics
 {
@@ -12,9 +14,16 @@ class IBaseObject;
 class IRenderableNode;
 class ISceneInstance;
 }
+namespace Umbra
+{
+class Camera;
+class Cell;
+class SphereModel;
+}
 namespace Renderer
 {
 class ICameraInternal;
+class YdrinUmbraCommander;
 
 class YdrinUmbraScene
 {
@@ -49,10 +58,48 @@ public:
     // The process-wide fade factor of the last SetFadeFactor (1 at start); the tree renderer reads
     // it as the global tree alpha.
     static float GetCurrentFadeFactor();
+    // The material classes never drawn as occluders: "3dgui", "transparent" and "PunchThrough".
+    static uint64_t GetExcludedClassMask();
+
+    // The camera of the last query and its position.
+    ICameraInternal* GetSceneCamera() const { return m_sceneCamera; }
+    void GetCameraPosition(float* out) const
+    {
+        out[0] = m_cameraPosition[0];
+        out[1] = m_cameraPosition[1];
+        out[2] = m_cameraPosition[2];
+    }
+    YdrinUmbraCommander& GetCommander() const { return *m_commander; }
+    float GetFadeFactor() const { return m_fadeFactor; }
+    void SetFadingEnabled(bool enabled) { m_fadingEnabled = enabled; }
+    // A node whose record goes (removed, or destroyed with its record) leaves the scene's lists.
+    void ForgetNode(Graphics::IRenderableNode* node);
+    size_t GetNodeCount() const { return m_nodes.size(); }
 
 private:
+    void SetUpCamera(ICameraInternal& camera);
+    // Fades one node; true when the fade hides it.
+    bool FadeNode(Graphics::IRenderableNode& node, float factor);
+    bool FadeHides(Graphics::IRenderableNode& node) const;
+    void AddWholeObject(Graphics::IBaseObject& object);
+
     Graphics::ISceneInstance* m_scene = nullptr;
+    std::unique_ptr<YdrinUmbraCommander> m_commander;
+    Umbra::Cell* m_mainCell = nullptr;
+    Umbra::Cell* m_shadowCell = nullptr;
+    Umbra::Cell* m_thirdCell = nullptr;
+    Umbra::Camera* m_camera = nullptr;
+    ICameraInternal* m_sceneCamera = nullptr;
+    float m_cameraPosition[3] = {0.0f, 0.0f, 0.0f};
+    Umbra::SphereModel* m_unitSphere = nullptr;
+    uint64_t m_guiMask = 0;
+    float m_fadeFactor = 1.0f;
+    bool m_fadingEnabled = true;
     bool m_disabled = false;
+    // The library run the scene's cells, camera and sphere belong to (0: made while none ran).
+    uint32_t m_run = 0;
+    // Every node with a record of this scene.
+    std::unordered_set<Graphics::IRenderableNode*> m_nodes;
 };
 
 // True between the depth pre-pass's begin and end commands of the visibility query; the scene

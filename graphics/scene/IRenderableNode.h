@@ -43,13 +43,17 @@ class MaterialPass;
 class UserParameterTable;
 
 // A node's objects in the occlusion library: the main object, the shadow object (may be none),
-// the model (none for the shared sphere) and whether the node occludes. Made by the occlusion scene.
+// the model (none for the shared sphere) and whether the node occludes; then the user data both
+// objects carry and the run of the library that made them (the objects are only touched while that
+// run lasts). Made by the occlusion scene.
 struct OcclusionRecord
 {
     void* mainObject = nullptr;
     void* shadowObject = nullptr;
     void* model = nullptr;
     bool occluder = false;
+    void* userData = nullptr;
+    uint32_t libraryRun = 0;
 };
 
 // What the occlusion scene does with a node's record: follow a flag change (the node's flags are

@@ -347,8 +347,14 @@ public:
     void AddParentAttachment(std::unique_ptr<Dependency> dependency);
     void AddAnimationTree(std::unique_ptr<ObjectAnimationTree> tree);
     void AddController(std::unique_ptr<ObjectController> controller);
-    // Kept and released through the occlusion scene's handler.
-    void SetOcclusionRecord(ObjectOcclusionRecord* record) { m_occlusionRecord = record; }
+    // Kept and released through the occlusion scene's handler; a new record takes the object's
+    // visibility and occluder flag at once. The caller releases a record it replaces.
+    void SetOcclusionRecord(ObjectOcclusionRecord* record)
+    {
+        m_occlusionRecord = record;
+        UpdateOcclusion();
+    }
+    ObjectOcclusionRecord* GetOcclusionRecord() const { return m_occlusionRecord; }
     const YDBase::YDDynArray<ObjectNode*>& GetEmitterNodes() const { return m_emitterNodes; }
     // The attachments in which this object is the child, in the order they were added.
     const std::vector<Dependency*>& GetChildAttachments() const { return m_childAttachments; }

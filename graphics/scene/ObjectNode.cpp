@@ -5,6 +5,7 @@
 #include "graphics/scene/ObjectServices.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace GraphicsStructures
@@ -252,6 +253,26 @@ void ObjectNodeMesh::SetLightmapTexture(const YDBase::YDString& texture)
 {
     if (Graphics::MaterialObjectInstance* instance = GetMaterialInstance())
         instance->ApplyLightmap(texture);
+}
+
+void ObjectNodeMesh::SetOccluderBounds(const Math::Vector4f& minimum, const Math::Vector4f& maximum)
+{
+    m_occluderMinimum = Math::Vector4f(std::min(minimum.x, maximum.x), std::min(minimum.y, maximum.y),
+                                       std::min(minimum.z, maximum.z), 1.0f);
+    m_occluderMaximum = Math::Vector4f(std::max(minimum.x, maximum.x), std::max(minimum.y, maximum.y),
+                                       std::max(minimum.z, maximum.z), 1.0f);
+    m_hasOccluderChunk = true;
+}
+
+Math::Sphere ObjectNodeMesh::GetOccluderSphere() const
+{
+    const float x = (m_occluderMaximum.x - m_occluderMinimum.x) * 0.5f;
+    const float y = (m_occluderMaximum.y - m_occluderMinimum.y) * 0.5f;
+    const float z = (m_occluderMaximum.z - m_occluderMinimum.z) * 0.5f;
+    Math::Sphere sphere;
+    sphere.Set(Math::Vector4f(m_occluderMinimum.x + x, m_occluderMinimum.y + y, m_occluderMinimum.z + z, 1.0f),
+               std::sqrt(x * x + y * y + z * z));
+    return sphere;
 }
 
 void ObjectNodeMesh::SetLightmapOffsetAndScale(const Math::Vector4f& offsetAndScale)

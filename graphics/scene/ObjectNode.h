@@ -288,6 +288,7 @@ public:
     Graphics::IBaseObject* GetOwnerObject() override;
     int32_t GetZoneId() override { return ObjectNode::GetZoneId(); }
     bool HasFixedBounds() override { return ObjectNode::HasFixedBounds(); }
+    bool CastsShadows() override { return m_castsShadows; }
 
     // IObjectNodeMesh
     const YDBase::YDString& GetMeshName() const override { return m_meshName; }
@@ -322,6 +323,25 @@ public:
         maximum = m_boundsMaximum;
     }
 
+    // ---- What the occlusion scene reads of the model
+    // The model's occluder chunk: a box in the mesh's own space. None until the model gives one.
+    void SetOccluderBounds(const Math::Vector4f& minimum, const Math::Vector4f& maximum);
+    bool HasOccluderChunk() const { return m_hasOccluderChunk; }
+    void GetOccluderBox(Math::Vector4f& minimum, Math::Vector4f& maximum) const
+    {
+        minimum = m_occluderMinimum;
+        maximum = m_occluderMaximum;
+    }
+    // The sphere around the occluder box.
+    Math::Sphere GetOccluderSphere() const;
+    // Faded in and out by the occlusion scene's fade factor.
+    bool IsFadeable() const { return m_fadeable; }
+    void SetFadeable(bool fadeable) { m_fadeable = fadeable; }
+    // Switched on and off together by the occlusion scene (SetMeshObjectsEnabled).
+    bool IsSwitchedWithMeshObjects() const { return m_switchedWithMeshObjects; }
+    void SetSwitchedWithMeshObjects(bool switched) { m_switchedWithMeshObjects = switched; }
+    void SetCastsShadows(bool casts) { m_castsShadows = casts; }
+
 private:
     YDBase::YDString m_meshName;
     Math::Matrix4x4f m_objectTransform;
@@ -332,5 +352,11 @@ private:
     void* m_tag = nullptr;
     uint8_t m_switch = 0;
     bool m_drawn = true;
+    Math::Vector4f m_occluderMinimum{0.0f, 0.0f, 0.0f, 1.0f};
+    Math::Vector4f m_occluderMaximum{0.0f, 0.0f, 0.0f, 1.0f};
+    bool m_hasOccluderChunk = false;
+    bool m_fadeable = false;
+    bool m_switchedWithMeshObjects = false;
+    bool m_castsShadows = false;
 };
 }

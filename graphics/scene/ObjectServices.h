@@ -370,6 +370,9 @@ struct ObjectOcclusionRecord
     void* first = nullptr;
     void* second = nullptr;
     bool occluder = false;
+    // The user data both objects carry, and the run of the library that made them.
+    void* userData = nullptr;
+    uint32_t libraryRun = 0;
 };
 struct ObjectOcclusionHandler
 {

@@ -15,6 +15,7 @@
 #include "graphics/driver/RenderStream.h"
 #include "graphics/driver/MemoryFootprint.h"
 #include "graphics/driver/Shader.h"
+#include "graphics/driver/UmbraRenderer.h"
 #include "graphics/driver/ShaderParameters.h"
 #include "platform/d3d9/D3DX9Shader.h"
 #include "tests/support/NullGraphicsDriver.h"
@@ -207,6 +208,66 @@ public:
     }
 
     RecordingCapabilities capabilities;
+
+    // A line of the caller's own among the driver's (a node that draws, a step of a test).
+    void Note(std::string line) { Write(std::move(line)); }
+
+    // The occlusion renderer: its calls are logged with the driver's; every query answers
+    // `queryPixels` ("CreateQuery(0)", "GetQueryResult(0, wait 1)").
+    class OcclusionRenderer final : public Renderer::IUmbraRenderer
+    {
+    public:
+        explicit OcclusionRenderer(RecordingGraphicsDriver& owner) : m_owner(owner) {}
+        bool CreateQuery(int32_t index) override { return Log(Format("CreateQuery(%d)", index)); }
+        void DestroyQuery(int32_t index) override { Log(Format("DestroyQuery(%d)", index)); }
+        void BeginQuery(int32_t index) override { Log(Format("BeginQuery(%d)", index)); }
+        void EndQuery(int32_t index) override { Log(Format("EndQuery(%d)", index)); }
+        bool GetQueryResult(int32_t index, uint32_t& visiblePixels, int32_t wait) override
+        {
+            visiblePixels = queryPixels;
+            return Log(Format("GetQueryResult(%d, wait %d)", index, wait));
+        }
+        void BeginQueryDrawing() override { Log("BeginQueryDrawing()"); }
+        void EndQueryDrawing() override { Log("EndQueryDrawing()"); }
+        void DrawQueryShape(const Umbra::Commander::OcclusionQuery& query) override
+        {
+            Log(Format("DrawQueryShape(%d, %d triangles)", query.getIndex(), query.getTriangleCount()));
+        }
+        void SetQueryCamera(const Math::Matrix4x4f&, const Math::Matrix4x4f&, Math::Vector3f&, Math::Vector3f&,
+                            Math::Vector3f&) override
+        {
+            Log("SetQueryCamera()");
+        }
+        void AddDebugLine(const Math::Vector3f&, const Math::Vector3f&, const Math::Vector4f&) override
+        {
+            Log("AddDebugLine()");
+        }
+        void DrawDebugLines() override { Log("DrawDebugLines()"); }
+
+        uint32_t queryPixels = 100;
+
+    private:
+        bool Log(std::string line)
+        {
+            m_owner.Write(std::move(line));
+            return true;
+        }
+        RecordingGraphicsDriver& m_owner;
+    };
+    Renderer::IUmbraRenderer* GetOcclusionRenderer() override
+    {
+        if (!occlusion)
+            occlusion = std::make_unique<OcclusionRenderer>(*this);
+        return occlusion.get();
+    }
+    void ReleaseOcclusionRenderer(uint32_t) override
+    {
+        Write("ReleaseOcclusionRenderer()");
+        occlusion.reset();
+    }
+    void FlushOcclusionRenderer() override { Write("FlushOcclusionRenderer()"); }
+    void CopyBackBuffer(Graphics::RenderTarget*, uint32_t index) override { Write(Format("CopyBackBuffer(%u)", index)); }
+    std::unique_ptr<OcclusionRenderer> occlusion;
 
     // ---- Logged calls
     Graphics::GraphicsCapabilitiesDriver* GetCapabilitiesDriver() override { return &capabilities; }
