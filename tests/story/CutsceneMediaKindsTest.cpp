@@ -3,17 +3,14 @@
 // frame-buffer effects. Voices and sounds are fakes that play for as long as the test says;
 // effects record what they were given.
 
-#include "base/app/services/ISoundObjects.h"
-#include "resources/gff4/GFF4Document.h"
 #include "story/cutscene/CutsceneAction.h"
 #include "tests/resources/rules/GdaTestFiles.h"
-#include "tests/story/CutscenePlaybackWorld.h"
+#include "tests/story/CutsceneActionWorld.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <map>
-#include <set>
+#include <cstdlib>
+#include <fstream>
 
 namespace CutsceneMediaKindsTests
 {
@@ -34,193 +31,13 @@ constexpr uint8_t TogglePhysicsType = 36;
 constexpr uint8_t DrawWeaponType = 41;
 constexpr uint8_t AnimateFaceType = 44;
 constexpr uint8_t SkipMarkerType = 47;
-constexpr uint32_t Line = 123;
+constexpr uint32_t Line = VoicedLine;
 
 CutsceneCurveSpec Constant(float value)
 {
     CutsceneCurveSpec curve;
     curve.keys = {{0.0f, value}};
     return curve;
-}
-
-struct ActionWorld;
-
-// A sound that plays from its start for the length the world gives its event.
-struct FakeSound final : Ydrin::ISoundInstance
-{
-    ActionWorld* world;
-    std::string event;
-    float startedAt = -1.0f;
-    explicit FakeSound(ActionWorld* w) : world(w) {}
-    void Set3D(bool) override {}
-    void SetLevel(float) override {}
-    void Stop() override;
-    YDBase::YDString GetEventName() const override { return Fixtures::CutsceneDetail::Wide(event); }
-    bool Bind(const YDBase::YDString&) override { return false; }
-    void SetParameter(const YDBase::YDString&, float) override {}
-    bool Start() override;
-    YDBase::YDString GetPlayingResource() const override { return {}; }
-    bool Init(const YDBase::YDString& name, int32_t, bool, int32_t) override;
-    bool IsPlaying() const override;
-    bool GetParameterAt(int32_t index, Ydrin::SoundEventParameter& out) const override
-    {
-        if (index != 0)
-            return false;
-        out.minimum = 0.5f;
-        out.maximum = 1.5f;
-        return true;
-    }
-    void SetParameterAt(int32_t index, const Ydrin::SoundEventParameter& parameter) override;
-};
-
-// An effect with a float "Strength", "Gain" and "Amount", a vector "Tint" and an engine value
-// "Time"; every value it is given goes to the journal.
-struct FakeEffect final : Cutscene::EffectNode
-{
-    std::vector<std::string>* journal;
-    const std::vector<std::pair<std::string, int32_t>> resources = {
-        {"Strength", FloatResource}, {"Gain", FloatResource}, {"Amount", FloatResource},
-        {"Tint", VectorResource}, {"Time", EngineValueResource}};
-    explicit FakeEffect(std::vector<std::string>* j) : journal(j) {}
-    ~FakeEffect() override { journal->push_back("effect deleted"); }
-    int32_t FindResource(const YDBase::YDString& name, int32_t& kind) override
-    {
-        for (size_t i = 0; i < resources.size(); ++i)
-            if (resources[i].first == Narrow(name))
-            {
-                kind = resources[i].second;
-                return static_cast<int32_t>(i);
-            }
-        return -1;
-    }
-    void SetFloat(int32_t resource, float value) override
-    {
-        journal->push_back(resources[static_cast<size_t>(resource)].first + " " + std::to_string(value));
-    }
-    void SetVector(int32_t resource, const float (&v)[4]) override
-    {
-        journal->push_back(resources[static_cast<size_t>(resource)].first + " " + std::to_string(v[0]) + " " +
-                           std::to_string(v[1]) + " " + std::to_string(v[2]) + " " + std::to_string(v[3]));
-    }
-    void HoldEngineValue(int32_t resource) override
-    {
-        journal->push_back("hold " + resources[static_cast<size_t>(resource)].first);
-    }
-    void SetEngineValue(int32_t resource, float value) override { SetFloat(resource, value); }
-    void SetInActiveSet(bool in) override { journal->push_back(in ? "effect in set" : "effect out of set"); }
-    void SetSwitch(bool on) override { journal->push_back(on ? "effect on" : "effect off"); }
-};
-
-struct ActionWorld : PlaybackWorld
-{
-    // The time the fake sounds measure themselves by, and how long each event plays.
-    float clock = 0.0f;
-    std::map<std::string, float> soundLengths;
-    std::set<std::string> faceSets;
-    std::vector<float> parameters;
-
-    YDBase::YDString FindAnimationResource(const YDBase::YDString& set, const YDBase::YDString& animation) override
-    {
-        return Narrow(set) == "cs_body.anb" && Narrow(animation) == "wave" ? W(u"cs_wave.ani") : YDBase::YDString();
-    }
-    bool GetVoiceOverPath(uint32_t id, const YDBase::YDString&, YDBase::YDString& path, YDBase::YDString& name) override
-    {
-        if (id != Line)
-            return false;
-        path = W(u"vo/123_m");
-        name = W(u"123_m");
-        return true;
-    }
-    std::unique_ptr<Ydrin::ISoundInstance> CreateSoundInstance() override { return std::make_unique<FakeSound>(this); }
-    void ReleaseSoundWhenDone(std::unique_ptr<Ydrin::ISoundInstance> sound) override
-    {
-        journal.push_back("hand over " + static_cast<FakeSound&>(*sound).event);
-    }
-    bool LoadFacialAnimationSet(const YDBase::YDString& name) override
-    {
-        journal.push_back("load face " + Narrow(name));
-        return faceSets.contains(Narrow(name));
-    }
-    void UnloadFacialAnimationSet(const YDBase::YDString& name) override { journal.push_back("unload face " + Narrow(name)); }
-    void ShowLine(const YDBase::YDString&, bool speaking) override
-    {
-        journal.push_back(std::string("show line ") + (speaking ? "spoken" : "silent"));
-    }
-    void FinishLine(const YDBase::YDString&) override { journal.push_back("line finished"); }
-    void ClearSubtitle(const YDBase::YDString&) override { journal.push_back("subtitle cleared"); }
-    int32_t GetItemAppearance(ObjectId, int32_t slot) override { return slot == 3 ? 7 : slot == 4 ? 8 : -1; }
-    bool AttachWeapon(ObjectId, IAnimatedModel&, int32_t slot, int32_t point) override
-    {
-        journal.push_back("weapon " + std::to_string(slot) + " at " + std::to_string(point));
-        return true;
-    }
-    std::unique_ptr<Cutscene::EffectNode> LoadFrameBufferEffect(const YDBase::YDString& name) override
-    {
-        return Narrow(name) == "fx_tint" ? std::make_unique<FakeEffect>(&journal) : nullptr;
-    }
-};
-
-void FakeSound::Stop()
-{
-    if (startedAt >= 0.0f)
-        world->journal.push_back("stop " + event);
-    startedAt = -1.0f;
-}
-
-bool FakeSound::Start()
-{
-    world->journal.push_back("start " + event);
-    startedAt = world->clock;
-    return true;
-}
-
-bool FakeSound::Init(const YDBase::YDString& name, int32_t, bool, int32_t)
-{
-    event = Narrow(name);
-    return world->soundLengths.contains(event);
-}
-
-bool FakeSound::IsPlaying() const
-{
-    return startedAt >= 0.0f && world->clock < startedAt + world->soundLengths.at(event);
-}
-
-void FakeSound::SetParameterAt(int32_t, const Ydrin::SoundEventParameter& parameter)
-{
-    world->parameters.push_back(parameter.value);
-}
-
-// An events document: root list 4020 of elements whose fields are (time, id, unused, name) in
-// definition order, unless the test gives other field types.
-std::vector<uint8_t> EventsDocument(const std::vector<std::pair<float, std::string>>& events,
-                                    const std::vector<uint32_t>& fieldTypes = {GFF4::Float, GFF4::Int32, GFF4::Int32,
-                                                                               GFF4::String})
-{
-    GFF4Document document;
-    document.SetFileType(YDBase::FourCC("EVT "), YDBase::FourCC("V1.0"));
-    GFF4StructDefinition event(YDBase::FourCC("EVNT"));
-    for (size_t i = 0; i < fieldTypes.size(); ++i)
-        event.AddField(static_cast<uint32_t>(10 + i), fieldTypes[i]);
-    const uint32_t eventType = static_cast<uint32_t>(document.AddStructDefinition(event));
-    GFF4StructDefinition root(YDBase::FourCC("EVTS"));
-    root.AddField(4020, GFF4::ListFlag | GFF4::StructFlag | eventType);
-    document.SetRootStructDefinition(root);
-    document.ApplySchema();
-    GFF4List list = document.GetRootStruct().GetList(4020);
-    list.Resize(static_cast<uint32_t>(events.size()));
-    for (size_t i = 0; i < events.size(); ++i)
-    {
-        GFF4Struct element = list.GetStructElement(static_cast<uint32_t>(i));
-        if (fieldTypes[0] == GFF4::Float)
-            element.SetFloatField(10, events[i].first);
-        else
-            element.SetStringField(10, W(u"1.0"));
-        if (fieldTypes.size() > 3)
-            element.SetStringField(13, Fixtures::CutsceneDetail::Wide(events[i].second));
-    }
-    std::vector<uint8_t> bytes;
-    document.Serialize(bytes);
-    return bytes;
 }
 
 class CutsceneMediaKinds : public ::testing::Test
@@ -613,5 +430,77 @@ TEST_F(CutsceneMediaKinds, AnEffectOfAnActorThatIsNoCameraIsSwitchedOff)
     ActionOf(b, 0).Run(0.033f, 0.5f);
     ActionOf(b, 0).Reset();
     EXPECT_TRUE(world.journal.empty());
+}
+}
+
+namespace CutsceneMediaKindsTests
+{
+// Every kind that reaches past the actor, on an actor with its own model linked to a second one,
+// a speaking actor and a camera with an effect; the events document follows the marker.
+TEST(CutsceneMediaKindsSeeds, WriteTheFuzzSeedsWhenAsked)
+{
+    const char* folder = std::getenv("QM_CUTSCENE_ACTION_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "QM_CUTSCENE_ACTION_SEEDS not set";
+    const auto save = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    CutsceneFileSpec spec;
+    spec.duration = 3.0f;
+    spec.animationSet = "cs_body.anb";
+    Fixtures::CutsceneActorSpec body = Actor("body", 1);
+    body.model = "c_body";
+    CutsceneActionSpec wave = Action(PlayAnimationType, 0.0f, 2.0f);
+    wave.animation = "wave";
+    wave.rate = 1.0f;
+    wave.curves = {Constant(100.0f)};
+    CutsceneActionSpec link = Action(LinkToActorType, 0.0f, 2.0f);
+    link.linkTarget = 2;
+    link.nodeIndex = 1;
+    link.nodeFromModel = true;
+    CutsceneActionSpec radius = Action(LightRadiusType, 0.0f, 1.0f);
+    radius.curves = {Constant(3.0f)};
+    CutsceneActionSpec intensity = Action(34, 0.0f, 1.0f);
+    intensity.curves = {Constant(0.5f)};
+    CutsceneActionSpec colour = Action(LightColorType, 0.0f, 1.0f);
+    colour.curves = {Constant(1.0f), Constant(0.5f), Constant(0.0f)};
+    CutsceneActionSpec physics = Action(TogglePhysicsType, 0.0f, 1.0f);
+    physics.physics = true;
+    CutsceneActionSpec draw = Action(DrawWeaponType, 0.0f, 1.0f);
+    draw.firstWeaponDrawn = true;
+    CutsceneActionSpec sound = Action(SoundType, 0.5f, 2.5f);
+    sound.soundEvent = "amb/wind";
+    sound.curves = {Constant(20.0f)};
+    body.actions = {wave, link, radius, intensity, colour, physics, draw, sound};
+    Fixtures::CutsceneActorSpec speaker = Actor("speaker", 2);
+    speaker.model = "c_post";
+    CutsceneActionSpec speak = Action(SpeakLineType, 0.5f, 0.5f);
+    speak.lineId = Line;
+    CutsceneActionSpec face = Action(AnimateFaceType, 1.0f, 1.0f);
+    face.lineId = Line;
+    speaker.actions = {speak, face, Action(SkipMarkerType, 1.5f, 1.5f)};
+    Fixtures::CutsceneActorSpec camera = Actor("camera", 3);
+    camera.camera = 1;
+    CutsceneActionSpec effect = Action(FrameBufferEffectType, 0.0f, 3.0f);
+    effect.effect = "fx_tint";
+    effect.curves = {Constant(0.5f)};
+    effect.effectParameters = {{"Strength", 0.3f, 0, 0}, {"Tint", 0.8f, 200, 2}, {"Gain", 0.1f, 255, 0}};
+    camera.actions = {effect};
+    spec.actors = {body, speaker, camera};
+    const std::vector<uint8_t> scene = Fixtures::WriteCutsceneFile(spec);
+    const auto withEvents = [&scene](const std::vector<uint8_t>& events) {
+        std::vector<uint8_t> bytes = scene;
+        const std::string marker = "|EVENTS|";
+        bytes.insert(bytes.end(), marker.begin(), marker.end());
+        bytes.insert(bytes.end(), events.begin(), events.end());
+        return bytes;
+    };
+    save("all-kinds.bin", withEvents(EventsDocument({{1.0f, "footstep"}, {0.5f, "clap"}})));
+    save("events-three-fields.bin", withEvents(EventsDocument({{1.0f, "a"}}, {GFF4::Float, GFF4::Int32, GFF4::Int32})));
+    std::vector<uint8_t> truncated = EventsDocument({{1.0f, "footstep"}});
+    truncated.resize(truncated.size() / 2);
+    save("events-truncated.bin", withEvents(truncated));
+    save("scene-truncated.bin", std::vector<uint8_t>(scene.begin(), scene.begin() + static_cast<long>(scene.size() * 2 / 3)));
 }
 }
