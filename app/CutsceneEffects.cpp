@@ -3,6 +3,7 @@
 #include "graphics/renderer/FrameBufferEffect.h"
 #include "graphics/renderer/FrameBufferGlobals.h"
 #include "story/cutscene/Cutscene.h"
+#include "world/objects/IAnimatedModel.h"
 
 #include <memory>
 #include <vector>
