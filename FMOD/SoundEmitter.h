@@ -61,7 +61,7 @@ public:
     bool Start() override;
     YDBase::YDString GetPlayingResource() const override { return m_playing ? m_eventName : YDBase::YDString(); }
 
-    bool IsPlaying() const { return m_playing; }
+    bool IsPlaying() const override { return m_playing; }
     bool IsPositioned() const { return m_positioned; }
     float GetLevel() const { return m_level; }
     // 0 for a parameter never set.

@@ -1,5 +1,6 @@
 #include "app/ProgramServices.h"
 
+#include "app/CutsceneEffects.h"
 #include "app/DialogueServices.h"
 #include "app/ResourceServices.h"
 #include "app/WorldServices.h"
@@ -348,6 +349,8 @@ void RegisterProgramServices()
     // The cutscene player: scripts load cutscenes through it and the cutscene mode's payload holds them.
     static CutscenePlayerServices cutscenes;
     CutsceneServices::Install(&cutscenes);
+    // Their frame-buffer effect actions load their effects over the renderer.
+    InstallCutsceneEffects();
 }
 
 void UnregisterProgramServices()
@@ -374,6 +377,7 @@ void UnregisterProgramServices()
     CCObject::InstallEventServices(CCObject::EventServices{});
     UninstallDialogueServices();
     CutsceneServices::Install(nullptr);
+    UninstallCutsceneEffects();
     InstallPartLookAtFactory(nullptr);
     InstallAnimatedModelFactory(nullptr);
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});

@@ -29,6 +29,7 @@ class IAnimatedModel;
 namespace Ydrin
 {
 class ISoundEmitter;
+class ISoundInstance;
 }
 
 namespace Graphics
@@ -115,6 +116,30 @@ public:
         std::vector<uint8_t> bytes;
         const uint8_t* Data() const { return bytes.empty() ? handle.GetData() : bytes.data(); }
         size_t Size() const { return bytes.empty() ? handle.GetSize() : bytes.size(); }
+    };
+
+    // A frame-buffer effect loaded for a cutscene, as the renderer keeps it: its resources by name
+    // (a handle and a kind), their values, its place in the renderer's set of active effects and
+    // its own switch. The renderer's side lives above the story; the program makes these.
+    class EffectNode
+    {
+    public:
+        // Resource kinds as the effects name them.
+        static constexpr int32_t FloatResource = 3;
+        static constexpr int32_t VectorResource = 4;
+        static constexpr int32_t EngineValueResource = 5;
+
+        virtual ~EffectNode() = default;
+        // The handle of the effect's resource of that name, with its kind; -1 when it has none.
+        virtual int32_t FindResource(const YDBase::YDString& name, int32_t& kind) = 0;
+        virtual void SetFloat(int32_t resource, float value) = 0;
+        virtual void SetVector(int32_t resource, const float (&values)[4]) = 0;
+        // An engine value driven from outside: held first, so that the renderer leaves it as set.
+        virtual void HoldEngineValue(int32_t resource) = 0;
+        virtual void SetEngineValue(int32_t resource, float value) = 0;
+        // Membership of the renderer's set of active effects.
+        virtual void SetInActiveSet(bool in) = 0;
+        virtual void SetSwitch(bool on) = 0;
     };
 
     // The running game as a cutscene sees it; the base answers from the running game (what has no
@@ -272,11 +297,48 @@ public:
         virtual void SetModelRoom(IAnimatedModel* model, ObjectId object, int32_t room);
         // The party leader's creature height (its height query); false without a party leader.
         virtual bool GetPartyLeaderHeight(float& height);
+
+        // --- what the action kinds of animation, speech, sound, weapons and effects reach
+        // (CutsceneActionGame.cpp answers for the running game) ---
+        // The resource that the animation set's tree lists for the animation; empty when the tree
+        // or the entry is missing.
+        virtual YDBase::YDString FindAnimationResource(const YDBase::YDString& animationSet,
+                                                       const YDBase::YDString& animation);
+        // A bound object dispatches the animation events its model sent back.
+        virtual void ProcessAnimationEvents(ObjectId object);
+        // The voice-over of a line in the folder: its path and name; false when it has none.
+        virtual bool GetVoiceOverPath(uint32_t stringId, const YDBase::YDString& folder, YDBase::YDString& path,
+                                      YDBase::YDString& name);
+        // A free sound instance, null without audio; one handed back plays on and is freed by the
+        // audio director when it ends.
+        virtual std::unique_ptr<Ydrin::ISoundInstance> CreateSoundInstance();
+        virtual void ReleaseSoundWhenDone(std::unique_ptr<Ydrin::ISoundInstance> sound);
+        // The area's reverb region at the point; empty outside every region.
+        virtual YDBase::YDString GetRegionNameAt(const Math::Vector3f& point);
+        // The facial animation manager's sets, by voice-over name; Load is true when the set is
+        // there.
+        virtual bool LoadFacialAnimationSet(const YDBase::YDString& name);
+        virtual void UnloadFacialAnimationSet(const YDBase::YDString& name);
+        // A spoken line's text for the current game mode: shown (the cutscene mode's subtitle or
+        // the dialogue mode's NPC line), finished, and, from the cutscene mode only, cleared.
+        virtual void ShowLine(const YDBase::YDString& text, bool speaking);
+        virtual void FinishLine(const YDBase::YDString& text);
+        virtual void ClearSubtitle(const YDBase::YDString& text);
+        // A bound creature's appearance: the item appearance of an item slot (0 to 6); -1 without
+        // a record or an item. The weapon of the slot hung on the model at an attachment point.
+        virtual int32_t GetItemAppearance(ObjectId object, int32_t slot);
+        virtual bool AttachWeapon(ObjectId object, IAnimatedModel& model, int32_t slot, int32_t point);
+        // The effect of that exact name loaded from its file, switched off and in no set; null
+        // when it does not load.
+        virtual std::unique_ptr<EffectNode> LoadFrameBufferEffect(const YDBase::YDString& name);
     };
 
     // The running game's answers, used by every cutscene made without an environment.
     static Environment& RunningGame();
     static void SetRunningGame(Environment* environment);
+    // The renderer's loader of cutscene frame-buffer effects, which the program installs.
+    using EffectLoader = std::unique_ptr<EffectNode> (*)(const YDBase::YDString& name);
+    static void InstallEffectLoader(EffectLoader loader);
 
     explicit Cutscene(Environment* environment = nullptr);
     ~Cutscene();

@@ -65,6 +65,7 @@ Cutscene::Actor::ActionPlayAnimation::ActionPlayAnimation(const GFF4StructView& 
     translationKeys = floats(5408);
     rotationKeys = floats(5409);
     timeCurve = floats(5412);
+    LookUpResource();
 }
 
 Cutscene::Actor::ActionMakeActiveCamera::ActionMakeActiveCamera(const GFF4StructView& record, Actor* owner_)

@@ -6,8 +6,12 @@
 
 #include "story/cutscene/CutsceneActor.h"
 
+#include "resources/tlk/TlkString.h"
+
 #include <memory>
 #include <vector>
+
+class IModelNode;
 
 namespace YD
 {
@@ -37,6 +41,12 @@ public:
 
     // Curve `index` at cutscene time start + localTime; 0 for an index the action does not have.
     float EvaluateCurve(uint32_t index, float localTime) const;
+    // The step that opens the window: media that did not start in it stay silent for the rest
+    // of their window (a skip into it starts nothing).
+    static bool IsFirstStep(float frameTime, float localTime)
+    {
+        return localTime < 0.001f && localTime - frameTime <= 0.0f;
+    }
     uint32_t GetCurveCount() const { return static_cast<uint32_t>(curves.size()); }
 
     float start = 0.0f;
@@ -92,6 +102,11 @@ public:
 
 private:
     float ListFloat(const GFF4ListView& list, uint32_t index) const;
+    void LookUpResource();
+    // The layer, its weight and time, and the root motion of one run.
+    void RunLayer(float localTime);
+    void ReadEvents(const GFF4StructView& root);
+    void FireEvents(float frameTime, float animationTime);
     void SampleMotion(float localTime, Math::Vector3f& offset, Math::Quaternion& rotation) const;
     Math::Vector3f ToActorFrame(const Math::Vector3f& offset) const;
 };
@@ -128,7 +143,39 @@ public:
 class Cutscene::Actor::ActionFrameBufferEffect final : public Action
 {
 public:
-    using Action::Action;
+    static constexpr int8_t NoCurve = -1;
+    // A float resource of the effect, with its value when no curve drives it.
+    struct FloatParameterBinding
+    {
+        int32_t resource = -1;
+        float value = 0.0f;
+        int8_t curve = NoCurve;
+    };
+    // A vector resource: each component its value and curve.
+    struct VectorParameterBinding
+    {
+        int32_t resource = -1;
+        float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        int8_t curves[4] = {0, 0, 0, 0};
+    };
+
+    ActionFrameBufferEffect(const GFF4StructView& record, Actor* owner);
+    ~ActionFrameBufferEffect() override;
+    void Run(float frameTime, float localTime) override;
+    void Reset() override;
+    // The record's curve index as a binding keeps it: 255 and every index the action has no curve
+    // for mean none, and the stored value is used.
+    int8_t CurveIndex(uint8_t recordIndex) const;
+
+    std::unique_ptr<EffectNode> effectNode;
+    int32_t timeResource = -1;
+    int32_t timeResourceKind = 0;
+    bool active = false;
+    std::vector<FloatParameterBinding> floatParameters;
+    std::vector<VectorParameterBinding> vectorParameters;
+
+private:
+    float Value(int8_t curve, float stored, float localTime) const;
 };
 
 class Cutscene::Actor::ActionShake final : public Action
@@ -159,8 +206,24 @@ public:
 class Cutscene::Actor::ActionSpeakLine final : public Action
 {
 public:
-    using Action::Action;
+    ActionSpeakLine(const GFF4StructView& record, Actor* owner);
+    ~ActionSpeakLine() override;
+    void Run(float frameTime, float localTime) override;
+    void Stop() override;
     bool IsMedia() const override { return true; }
+
+    YDBase::YDString faceAnimationName;
+    YDBase::YDString voiceOverName;
+    bool started = false;
+    bool speaking = false;
+    bool voiceSeenPlaying = false;
+    std::unique_ptr<Ydrin::ISoundInstance> voice;
+    uint8_t faceMode = 0;
+    bool noVoice = false;
+    TlkString lineText;
+
+private:
+    bool faceSetReady = false;
 };
 
 class Cutscene::Actor::ActionJumpToCamera final : public Action
@@ -200,7 +263,29 @@ public:
 class Cutscene::Actor::ActionLinkToActor final : public Action
 {
 public:
-    using Action::Action;
+    // The attachment table and its column of node names.
+    static constexpr int32_t AttachmentTable = 91;
+    static constexpr uint32_t AttachmentNodeColumn = 0x90028895u;
+
+    ActionLinkToActor(const GFF4StructView& record, Actor* owner);
+    ~ActionLinkToActor() override;
+    void Run(float frameTime, float localTime) override;
+    void Reset() override;
+    void CollectDependencies(std::vector<Actor*>& actors) override;
+
+    int32_t targetActorId = 0;
+    YDBase::YDString nodeName;
+    bool keepOffset = false;
+    bool nodeFromModel = false;
+    int32_t nodeIndex = 0;
+
+private:
+    // The target, unless it is the actor itself: a model is never hung under its own skeleton.
+    Actor* Target() const;
+    void FindNodeName(Actor& target);
+    IModelNode* FindTargetNode(Actor& target) const;
+    void Detach();
+    bool nodeLookedUp = false;
 };
 
 class Cutscene::Actor::ActionHeadtracking final : public Action
@@ -208,6 +293,7 @@ class Cutscene::Actor::ActionHeadtracking final : public Action
 public:
     static constexpr uint32_t TargetLabel = 5620;
     ActionHeadtracking(const GFF4StructView& record, Actor* owner);
+    void Run(float frameTime, float localTime) override;
     void Reset() override { stepTime = 0.0f; }
     bool NeedsFrameSteps() const override { return true; }
     int32_t targetActorId = -1;
@@ -220,8 +306,15 @@ public:
 class Cutscene::Actor::ActionSound final : public Action
 {
 public:
-    using Action::Action;
+    ActionSound(const GFF4StructView& record, Actor* owner);
+    ~ActionSound() override;
+    void Run(float frameTime, float localTime) override;
+    void Stop() override;
     bool IsMedia() const override { return true; }
+
+    std::unique_ptr<Ydrin::ISoundInstance> sound;
+    YDBase::YDString eventName;
+    bool started = false;
 };
 
 class Cutscene::Actor::ActionChangeVisibility final : public Action
@@ -239,24 +332,29 @@ class Cutscene::Actor::ActionLightRadius final : public Action
 {
 public:
     using Action::Action;
+    void Run(float frameTime, float localTime) override;
 };
 
 class Cutscene::Actor::ActionLightIntensity final : public Action
 {
 public:
     using Action::Action;
+    void Run(float frameTime, float localTime) override;
 };
 
 class Cutscene::Actor::ActionLightColor final : public Action
 {
 public:
     using Action::Action;
+    void Run(float frameTime, float localTime) override;
 };
 
 class Cutscene::Actor::ActionTogglePhysics final : public Action
 {
 public:
-    using Action::Action;
+    ActionTogglePhysics(const GFF4StructView& record, Actor* owner);
+    void Run(float frameTime, float localTime) override;
+    bool physicsOn = false;
 };
 
 class Cutscene::Actor::ActionSnapToWalkmesh final : public Action
@@ -276,7 +374,23 @@ public:
 class Cutscene::Actor::ActionDrawWeapon final : public Action
 {
 public:
-    using Action::Action;
+    // The item table and the attachment columns of the two hands, drawn and sheathed.
+    static constexpr int32_t ItemTable = 6;
+    static constexpr uint32_t MainDrawnColumn = 0x48859B70u;
+    static constexpr uint32_t MainSheathedColumn = 0x7083F7D4u;
+    static constexpr uint32_t OffDrawnColumn = 0x9CC4A4AFu;
+    static constexpr uint32_t OffSheathedColumn = 0xA4C2C80Bu;
+    static constexpr int32_t MainHandSlot = 3;
+    static constexpr int32_t OffHandSlot = 4;
+
+    ActionDrawWeapon(const GFF4StructView& record, Actor* owner);
+    void Run(float frameTime, float localTime) override;
+    void Reset() override;
+    bool firstWeaponDrawn = false;
+    bool secondWeaponDrawn = false;
+
+private:
+    void MoveWeapon(int32_t slot, uint32_t column);
 };
 
 class Cutscene::Actor::ActionPlayMovie final : public Action
@@ -309,8 +423,20 @@ public:
 class Cutscene::Actor::ActionAnimateFace final : public Action
 {
 public:
-    using Action::Action;
+    ActionAnimateFace(const GFF4StructView& record, Actor* owner);
+    ~ActionAnimateFace() override;
+    void Run(float frameTime, float localTime) override;
+    void Stop() override;
     bool IsMedia() const override { return true; }
+
+    YDBase::YDString faceAnimationName;
+    YDBase::YDString faceAnimationGroup;
+    bool started = false;
+    uint8_t faceMode = 0;
+    TlkString lineText;
+
+private:
+    bool faceSetReady = false;
 };
 
 class Cutscene::Actor::ActionSetGore final : public Action

@@ -363,5 +363,18 @@ private:
     std::vector<AnimationEntry> m_animationEntries;
     std::vector<Motion> m_weightedMotion;
     std::vector<Motion> m_directMotion;
+
+public:
+    // --- what the light, physics and animation-event kinds reach (CutsceneWorldActions.cpp) ---
+    // The light nodes of the actor's own model; an actor without one (a bound object drives the
+    // object's model) is not affected.
+    void SetLightRadius(float radius);
+    void SetLightIntensity(float intensity);
+    void SetLightColor(const Math::Vector4f& colour);
+    // The physics switch of the model the actor moves.
+    void SetPhysicsEnabled(bool on);
+    // A bound object dispatches its pending animation events while the cutscene's animation
+    // switch is set.
+    void ProcessAnimationEvents();
 };
 }

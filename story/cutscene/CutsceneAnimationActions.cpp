@@ -3,6 +3,11 @@
 
 #include "story/cutscene/CutsceneAction.h"
 
+#include "resources/gff4/AnimEventTable.h"
+#include "story/StoryGffLists.h"
+#include "resources/gff4/GFF4Types.h"
+#include "world/objects/IAnimatedModel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -106,7 +111,124 @@ void Cutscene::Actor::ActionPlayAnimation::UndoRootMotion()
     motionRotation = Math::Quaternion();
 }
 
-void Cutscene::Actor::ActionPlayAnimation::Run(float, float t)
+namespace
+{
+// Animation resources and their event documents are read whole before the cutscene goes on.
+constexpr uint32_t AnimationDocumentPriority = 3;
+// The two header flags of an animation resource that keep finished layers and the body weight
+// out of the action's hands.
+constexpr uint32_t ResourceFlagLabels[] = {4012, 4011};
+
+// A plain number of the struct read as a double; false for a field that holds anything else.
+bool ReadNumber(const GFF4StructView& view, const GFF4FieldRef& field, double& out)
+{
+    if (!field)
+        return false;
+    const uint32_t type = view.GetFieldType(field);
+    if (GFF4::IsList(type) || GFF4::IsStruct(type) || GFF4::IsReference(type))
+        return false;
+    switch (GFF4::TypeIdOf(type))
+    {
+    case GFF4::UInt8: out = view.GetUInt8(field, 0); return true;
+    case GFF4::Int8: out = view.GetInt8(field, 0); return true;
+    case GFF4::UInt16: out = view.GetUInt16(field, 0); return true;
+    case GFF4::Int16: out = view.GetInt16(field, 0); return true;
+    case GFF4::UInt32: out = view.GetUInt32(field, 0); return true;
+    case GFF4::Int32: out = view.GetInt32(field, 0); return true;
+    case GFF4::UInt64: out = static_cast<double>(view.GetUInt64(field, 0)); return true;
+    case GFF4::Int64: out = static_cast<double>(view.GetInt64(field, 0)); return true;
+    case GFF4::Float: out = view.GetFloat(field, 0.0f); return true;
+    case GFF4::Double: out = view.GetDouble(field, 0.0); return true;
+    default: return false;
+    }
+}
+
+GFF4StructView DocumentRoot(const Cutscene::Document& document)
+{
+    if (document.Size() <= GFF4::HeaderSize || !GFF4StructView::IsReadableFile(document.Data(), document.Size()))
+        return {};
+    return GFF4StructView::GetRootStruct(document.Data(), document.Size());
+}
+}
+
+void Cutscene::Actor::ActionPlayAnimation::LookUpResource()
+{
+    if (!owner || animationName.IsEmpty())
+        return;
+    Cutscene& cutscene = *owner->GetCutscene();
+    Environment& env = cutscene.GetEnvironment();
+    resourceName = env.FindAnimationResource(cutscene.GetAnimationSetResource(), animationName);
+    if (resourceName.IsEmpty())
+        return;
+    Document resource;
+    if (env.RequestDocument(resourceName, AnimationDocumentPriority, true, resource))
+    {
+        const GFF4StructView root = DocumentRoot(resource);
+        for (uint32_t label : ResourceFlagLabels)
+        {
+            double flag = 0.0;
+            if (!root.IsEmpty() && ReadNumber(root, root.GetStructDef().FindField(label), flag) && flag != 0.0)
+                resourceFlag = true;
+        }
+    }
+    YDBase::YDString eventsName = resourceName;
+    eventsName.ReplaceAll(u".ani", u".evt");
+    Document events;
+    if (!env.RequestDocument(eventsName, AnimationDocumentPriority, true, events))
+        return;
+    // The same load and header test as the animation layer's event tables; the list is read
+    // while the document is held, and only the times and names are kept.
+    const AnimEventTable table(std::span<const uint8_t>(events.Data(), events.Size()), 0);
+    if (table.IsLoaded())
+        ReadEvents(DocumentRoot(events));
+}
+
+void Cutscene::Actor::ActionPlayAnimation::ReadEvents(const GFF4StructView& root)
+{
+    const uint32_t count = StoryGff::ListCount(root, AnimEventTable::EventListLabel);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        // The fields count by their place in the element's definition, whatever their labels:
+        // the time first, the name fourth. An element that lacks either gives no event.
+        const GFF4StructView event = StoryGff::ListElement(root, AnimEventTable::EventListLabel, i);
+        if (event.IsEmpty())
+            continue;
+        const GFF4StructDef definition = event.GetStructDef();
+        if (definition.IsEmpty() || definition.GetFieldCount() < 4)
+            continue;
+        double time = 0.0;
+        if (!ReadNumber(event, definition.GetFieldAt(0), time) || !std::isfinite(time))
+            continue;
+        eventTimes.push_back(time);
+        eventNames.push_back(event.GetStringField(definition.GetFieldAt(3), {}));
+    }
+}
+
+void Cutscene::Actor::ActionPlayAnimation::FireEvents(float frameTime, float a)
+{
+    IAnimatedModel* model = owner->GetOwnModel();
+    if (!model || eventTimes.empty())
+        return;
+    // Each event fires in the one step whose animation time reached it.
+    const double now = a;
+    for (size_t i = 0; i < eventTimes.size(); ++i)
+    {
+        const double at = eventTimes[i];
+        if (now == at || (at < now && now - at < frameTime))
+            if (!eventNames[i].IsEmpty())
+                model->FireAnimationEvent(eventNames[i]);
+    }
+}
+
+void Cutscene::Actor::ActionPlayAnimation::Run(float frameTime, float t)
+{
+    RunLayer(t);
+    const float a = AnimationTime(t);
+    owner->ProcessAnimationEvents();
+    FireEvents(frameTime, a);
+}
+
+void Cutscene::Actor::ActionPlayAnimation::RunLayer(float t)
 {
     motionOffset = Math::Vector3f(0.0f, 0.0f, 0.0f);
     motionRotation = Math::Quaternion();

@@ -97,7 +97,7 @@ void Cutscene::Actor::ActionPlayMovie::Run(float frameTime, float t)
         return;
     }
     // Only the step that opens the window starts it: a skip into the window leaves it silent.
-    if (!playing && t < 0.001f && t - frameTime <= 0.0f)
+    if (!playing && IsFirstStep(frameTime, t))
     {
         env.PlayMovie(movieName);
         env.PlaySoundEvent(YDBase::YDString(DuckingEvent));

@@ -693,6 +693,51 @@ TEST_F(CutsceneTest, ModelsGetALookControllerAndBoundCreaturesUseTheirOwn)
     (void)chest;
 }
 
+TEST_F(CutsceneTest, HeadtrackingAimsAtItsTargetActorAndTurnsInStepsOfOneFrame)
+{
+    CutsceneFileSpec spec;
+    spec.frameRate = 10;
+    Fixtures::CutsceneActorSpec figure = Actor("figure", 1);
+    figure.model = "c_figure";
+    Fixtures::CutsceneActionSpec track = Action(Cutscene::Actor::HeadtrackingType);
+    track.target = 2;
+    track.end = 5.0f;
+    figure.actions = {track};
+    spec.actors = {figure, Actor("guard", 2)};
+    auto cutscene = LoadSpec(world, spec);
+    ASSERT_TRUE(cutscene->BindActorById(2, Guard, true));
+    Cutscene::Actor& fig = *cutscene->GetActors()[0];
+    Cutscene::Actor& guard = *cutscene->GetActors()[1];
+    for (Cutscene::Actor* actor : cutscene->GetActors())
+        actor->Prepare();
+    HeadTrackingController* look = fig.GetLookController();
+    ASSERT_NE(look, nullptr);
+    auto* tracking = static_cast<Cutscene::Actor::ActionHeadtracking*>(fig.GetActions()[0]);
+    ASSERT_TRUE(tracking->firstRun);
+
+    // 0.25 s at ten frames a second: two whole steps, the rest waits for the next run.
+    tracking->Run(0.25f, 0.25f);
+    EXPECT_EQ(look->GetState(), HeadTrackingController::Tracking) << "the first run starts the look";
+    Math::Vector3f point;
+    Math::Quaternion rotation;
+    Math::Quaternion extra;
+    guard.GetLookTarget(point, rotation, extra);
+    EXPECT_TRUE(look->HasTarget());
+    EXPECT_EQ(look->GetTargetPoint(), point);
+    EXPECT_FLOAT_EQ(tracking->stepTime, 0.2f);
+    EXPECT_TRUE(fig.WasLookStepped());
+    tracking->firstRun = false;
+    tracking->Run(0.05f, 0.3f);
+    EXPECT_FLOAT_EQ(tracking->stepTime, 0.3f);
+
+    // An actor aiming at itself, or at nobody, looks ahead.
+    tracking->targetActorId = 1;
+    tracking->Run(0.1f, 0.4f);
+    EXPECT_FALSE(look->HasTarget());
+    tracking->Reset();
+    EXPECT_EQ(tracking->stepTime, 0.0f);
+}
+
 TEST_F(CutsceneTest, TheSoundEmitterFollowsTheActorAtItsTrackingHeight)
 {
     CutsceneFileSpec spec;

@@ -94,6 +94,69 @@ struct Model final : IAnimatedModel
     {
         log->push_back(name + " layer " + std::to_string(layer) + " weight " + std::to_string(weight));
     }
+
+    // --- the skeleton's nodes ("root" among them when it has a root), the attachment table, the
+    // lights, physics, face, weapons and events that the action kinds reach ---
+    struct Node final : IModelNode
+    {
+        std::string name;
+        Math::Vector3f GetWorldPosition() const override { return {}; }
+    };
+    std::map<std::string, std::unique_ptr<Node>> nodes;
+    std::vector<std::string> attachmentEntries;
+    bool holdsWeapons = false;
+    bool faceStarts = true;
+    bool facePlaying = false;
+
+    Node& AddNode(const std::string& node)
+    {
+        auto& slot = nodes[node];
+        slot = std::make_unique<Node>();
+        slot->name = node;
+        return *slot;
+    }
+    IModelNode* FindNode(const YDBase::YDString& node) override
+    {
+        const auto found = nodes.find(Narrow(node));
+        return found == nodes.end() ? nullptr : found->second.get();
+    }
+    IModelNode* GetRootNode() override { return FindNode(u"root"); }
+    bool GetAttachmentEntryNode(int32_t index, YDBase::YDString& node) const override
+    {
+        if (index < 0 || static_cast<size_t>(index) >= attachmentEntries.size())
+            return false;
+        node = Fixtures::CutsceneDetail::Wide(attachmentEntries[static_cast<size_t>(index)]);
+        return true;
+    }
+    bool AttachToNode(IModelNode& node, const Math::Vector3f& offset, const Math::Quaternion&) override
+    {
+        log->push_back(name + " on " + static_cast<Node&>(node).name + " at " + std::to_string(offset.x));
+        return true;
+    }
+    void DetachFromNode() override { log->push_back(name + " detached"); }
+    void SetPhysicsEnabled(bool on) override { log->push_back(name + (on ? " physics on" : " physics off")); }
+    void SetLightRadius(float radius) override { log->push_back(name + " light radius " + std::to_string(radius)); }
+    void SetLightIntensity(float value) override { log->push_back(name + " light intensity " + std::to_string(value)); }
+    void SetLightColor(const Math::Vector4f& c) override
+    {
+        log->push_back(name + " light colour " + std::to_string(c.x) + " " + std::to_string(c.y) + " " +
+                       std::to_string(c.z) + " " + std::to_string(c.w));
+    }
+    void FireAnimationEvent(const YDBase::YDString& event) override { log->push_back(name + " event " + Narrow(event)); }
+    bool PlayFacialAnimation(const YDBase::YDString& face, const YDBase::YDString&, Ydrin::ISoundEmitter*, bool,
+                             int32_t) override
+    {
+        log->push_back(name + " face " + Narrow(face));
+        facePlaying = faceStarts;
+        return faceStarts;
+    }
+    bool IsFacialAnimationPlaying() const override { return facePlaying; }
+    void StopFacialAnimation() override
+    {
+        log->push_back(name + " face stops");
+        facePlaying = false;
+    }
+    bool HasModelFlag(uint32_t flag) const override { return flag == HoldsWeaponsFlag && holdsWeapons; }
 };
 
 // An emitter that keeps where it was moved and turned.

@@ -323,6 +323,17 @@ public:
     virtual void SetPhysicsEnabled(bool /*enabled*/) {}
     // Every light node of the model is switched on in its scene; the number of lights it has.
     virtual int32_t ActivateLights() { return 0; }
+    // The model's light nodes (node kind 1), each in node order.
+    virtual void SetLightRadius(float /*radius*/) {}
+    virtual void SetLightIntensity(float /*intensity*/) {}
+    virtual void SetLightColor(const Math::Vector4f& /*colour*/) {}
+    // The skeleton's root node; null without a skeleton.
+    virtual IModelNode* GetRootNode() { return nullptr; }
+    // The name of the first node of entry `index` of the model's attachment table; false when the
+    // table has no such entry.
+    virtual bool GetAttachmentEntryNode(int32_t /*index*/, YDBase::YDString& /*node*/) const { return false; }
+    // Fires an animation event of the model by name.
+    virtual void FireAnimationEvent(const YDBase::YDString& /*event*/) {}
     // 0 invisible .. 1 opaque.
     virtual void SetOpacity(float /*opacity*/) {}
     virtual void SetScale(float /*scale*/) {}

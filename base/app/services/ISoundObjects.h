@@ -45,6 +45,17 @@ struct SoundEventProperties
     bool operator==(const SoundEventProperties&) const = default;
 };
 
+// One parameter of a sound event: its value within its range, and how fast the event seeks it.
+struct SoundEventParameter
+{
+    YDBase::YDString name;
+    float value = 0.0f;
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+    float seekSpeed = 0.0f;
+    float velocity = 0.0f;
+};
+
 class ISoundInstance
 {
 public:
@@ -80,6 +91,11 @@ public:
     virtual void SetOrientation(const Math::Vector4f& /*orientation*/) {}
     virtual void SetOcclusion(bool /*occludable*/) {}
     virtual float GetMaxDistance() const { return 0.0f; }
+    // Playing: the event plays and has active channels.
+    virtual bool IsPlaying() const { return false; }
+    // The event's parameter by index; false when it has no such parameter.
+    virtual bool GetParameterAt(int32_t /*index*/, SoundEventParameter& /*out*/) const { return false; }
+    virtual void SetParameterAt(int32_t /*index*/, const SoundEventParameter& /*parameter*/) {}
 };
 
 class ISoundEmitter

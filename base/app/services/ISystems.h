@@ -67,6 +67,10 @@ public:
     // Lip-sync data already loaded by the caller (a ".fxe" resource's bytes), registered under the
     // voice-over name that will play it.
     virtual void AddAnimSet(const YDBase::YDString& /*name*/, const uint8_t* /*data*/, uint32_t /*size*/) {}
+    // A set by voice-over name for one user: true when it is there. Each load that answered true
+    // is given back with one unload.
+    virtual bool LoadAnimationSet(const YDBase::YDString& /*name*/) { return false; }
+    virtual void UnloadAnimationSet(const YDBase::YDString& /*name*/) {}
 };
 
 class IAnimationManager
