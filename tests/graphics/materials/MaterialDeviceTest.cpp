@@ -40,11 +40,7 @@ protected:
 
     void Register(Graphics::GraphicsDriver* threadDriver, Graphics::GraphicsDriver* submission)
     {
-        frontEnd.threadDriver = threadDriver;
-        frontEnd.submissionDriver = submission;
-        Ydrin::AppServices services;
-        services.graphics = &frontEnd;
-        Ydrin::RegisterAppServices(services);
+        frontEnd.Install(threadDriver, submission);
     }
 
     QmTest::ScriptFolder folder;

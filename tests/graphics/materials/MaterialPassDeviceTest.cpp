@@ -66,11 +66,7 @@ protected:
 TEST_F(MaterialPassDevice, TheRenderThreadUploadsTheValuesThePassHeldAtTheDraw)
 {
     DriverTest::RecordingRig rig(driver.get());
-    frontEnd.threadDriver = &rig.recorder;
-    frontEnd.submissionDriver = &rig.recorder;
-    Ydrin::AppServices services;
-    services.graphics = &frontEnd;
-    Ydrin::RegisterAppServices(services);
+    frontEnd.Install(&rig.recorder, &rig.recorder);
     rig.StartRenderThread();
 
     auto owned = std::make_unique<MaterialPass>();

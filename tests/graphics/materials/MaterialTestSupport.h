@@ -33,6 +33,16 @@ public:
     Graphics::GraphicsDriver* GetSubmissionDriver() override { return submissionDriver; }
     YDBase::YDString GetDefaultSubmissionQueue() const override { return submissionProgram; }
 
+    // Takes the two drivers and registers itself as the application's graphics front end.
+    void Install(Graphics::GraphicsDriver* thread, Graphics::GraphicsDriver* submission)
+    {
+        threadDriver = thread;
+        submissionDriver = submission;
+        Ydrin::AppServices services;
+        services.graphics = this;
+        Ydrin::RegisterAppServices(services);
+    }
+
     Graphics::GraphicsDriver* threadDriver = nullptr;
     Graphics::GraphicsDriver* submissionDriver = nullptr;
     // The program a scene camera's queue loads; none keeps the default program.

@@ -351,10 +351,7 @@ protected:
     {
         D3DDriverFixture::SetUp();
         MakeDriver();
-        frontEnd.threadDriver = driver.get();
-        Ydrin::AppServices services;
-        services.graphics = &frontEnd;
-        Ydrin::RegisterAppServices(services);
+        frontEnd.Install(driver.get(), nullptr);
     }
     void TearDown() override
     {

@@ -87,11 +87,7 @@ protected:
     {
         D3DDriverFixture::SetUp();
         MakeDriver();
-        frontEnd.threadDriver = driver.get();
-        frontEnd.submissionDriver = driver.get();
-        Ydrin::AppServices services;
-        services.graphics = &frontEnd;
-        Ydrin::RegisterAppServices(services);
+        frontEnd.Install(driver.get(), driver.get());
         for (const Fixtures::MaterialSetFile& file : SceneTest::SetWithObjects(
                  {Fixtures::MaterialObjectFile{"Screen", "ScreenSpace.mat", {}}.Value("Float", "Glow", "0.25")}))
             folder.Add(file.name, file.bytes);

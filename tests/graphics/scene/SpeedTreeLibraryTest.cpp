@@ -65,11 +65,7 @@ protected:
     {
         D3DDriverFixture::SetUp();
         MakeDriver();
-        frontEnd.threadDriver = driver.get();
-        frontEnd.submissionDriver = driver.get();
-        Ydrin::AppServices services;
-        services.graphics = &frontEnd;
-        Ydrin::RegisterAppServices(services);
+        frontEnd.Install(driver.get(), driver.get());
         std::vector<Fixtures::MaterialSetFile> files = Fixtures::MaterialSetFiles(0);
         for (const TreeKind& kind : kKinds)
         {
