@@ -26,6 +26,8 @@
 #include "graphics/renderer/FrameBufferGlobals.h"
 #include "graphics/renderer/YdrinUmbraServices.h"
 #include "graphics/renderer/RendererSettings.h"
+#include "graphics/renderer/ShadowMaps.h"
+#include "graphics/renderer/Camera.h"
 #include "graphics/scene/ObjectRenderValues.h"
 #include "graphics/scene/SceneInstance.h"
 #include "base/threads/ThreadManager.h"
@@ -191,6 +193,10 @@ bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, in
     Renderer::SetMovieCaptureEffects(m_keepCinematics);
     Renderer::StartRendererGlobals(driver, YDBase::YDString());
     Renderer::SetFrameBufferEffectsEnabled(m_postEffects);
+    // The shadow maps are frame-buffer targets: they start after the effects' globals.
+    Renderer::SetShadowQuality(Renderer::GetGraphicsDetailLevel());
+    Renderer::InitialiseShadowMaps();
+    Renderer::EnableShadows(m_shadows && Renderer::GetGraphicsDetailLevel() > 0);
     // The occlusion library culls every scene's camera; it takes the device's occlusion renderer.
     if (!Renderer::InitialiseOcclusion(false, driver))
         QM_LOG(Graphics, u"Occlusion culling is not available");
@@ -285,11 +291,19 @@ void GraphicsInternal::SetDetailLevel(int32_t level)
     Renderer::SetGraphicsDetailLevel(level);
     // Techniques are chosen by detail level: the libraries choose again, and the material objects
     // take the values their new passes ask for.
+    Renderer::SetShadowQuality(Renderer::GetGraphicsDetailLevel());
+    Renderer::EnableShadows(m_shadows && Renderer::GetGraphicsDetailLevel() > 0);
     if (Renderer::GetGraphicsDetailLevel() != before && m_deviceOpen)
     {
         Graphics::MaterialManager::GetInstance().ReselectTechniques();
         Graphics::MaterialObjectManager::GetInstance().ReloadAll();
     }
+}
+
+void GraphicsInternal::SetShadowsEnabled(bool on)
+{
+    m_shadows = on;
+    Renderer::EnableShadows(on && Renderer::GetGraphicsDetailLevel() > 0);
 }
 
 int32_t GraphicsInternal::GetDetailLevel() const
@@ -612,6 +626,8 @@ void GraphicsInternal::DrawActiveScene()
     auto* scene = dynamic_cast<Graphics::SceneInstance*>(m_currentScene);
     if (!scene || scene->IsInterfaceScene() || !scene->IsDrawPending())
         return;
+    // The shadow maps fit this frame's camera before its culling finds their casters.
+    Renderer::UpdateShadowMaps(scene, dynamic_cast<Renderer::ICameraInternal*>(scene->GetCamera()));
     if (scene->GetCamera())
     {
         scene->RunVisibility();
@@ -705,7 +721,9 @@ bool GraphicsInternal::Shutdown()
         EndRenderThreadReplay();
         // The scenes are gone: the occlusion library ends and gives its renderer back to the device.
         Renderer::ShutdownOcclusion();
-        // Effects hold material instances and render textures: they go first.
+        // Effects hold material instances and render textures: they go first, the shadow maps'
+        // own effect before the globals.
+        Renderer::ShutdownShadowMaps();
         Renderer::StopRendererGlobals();
         // The libraries and the objects' cache let go, and what nothing holds any more goes while
         // the device that made its shaders still exists.
