@@ -9,6 +9,8 @@
 #include "graphics/renderer/FrameBufferEffect.h"
 #include "graphics/renderer/FrameBufferGlobals.h"
 #include "graphics/renderer/RendererSettings.h"
+#include "graphics/renderer/ShadowMapCasters.h"
+#include "platform/umbra/Umbra.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +49,7 @@ struct ShadowState
     float cameraNear = 0.01f;
     float cameraFar = 10000.0f;
     FrameBufferEffect* effect = nullptr;
+    std::unique_ptr<IPartitionUmbraCommander> commander;
     ShadowTuning tuning;
     ShadowDataBlock block{};
     bool shadowPass = false;
@@ -397,11 +400,18 @@ void InitialiseShadowMaps()
         auto map = std::make_unique<ShadowMap>();
         map->casterDepthFactor = state.tuning.casterDepthFactor;
         EmptyCasterBox(*map);
+        map->occlusionCamera = Umbra::Camera::create();
+        if (map->occlusionCamera)
+        {
+            map->occlusionCamera->setBitMask(1);
+            map->occlusionCamera->setParameters(state.mapSize, state.mapSize, 1, 1.0f, 1.0f);
+        }
         state.maps.push_back(std::move(map));
     }
     SetupShadowEffect();
     state.nearIndex = 0;
     state.farIndex = 1;
+    state.commander = std::make_unique<IPartitionUmbraCommander>();
     state.flags |= ShadowInitialised | ShadowActive;
     state.allMapBits = 3;
     ResetPublished(true);
@@ -415,8 +425,12 @@ void ShutdownShadowMaps()
     if (state.rendering >= 0)
         state.shadowPass = false;
     DeleteShadowEffect();
+    for (auto& map : state.maps)
+        if (map->occlusionCamera)
+            map->occlusionCamera->release();
     state.maps.clear();
     state.settings.clear();
+    state.commander.reset();
     state.nearIndex = -1;
     state.farIndex = -1;
     state.rendering = -1;
@@ -576,6 +590,56 @@ void BindShadowBackBuffer()
 {
     if (InitialisedAndEnabled())
         BindMainTargetSlot();
+}
+
+void CollectShadowCasters(Umbra::Cell* cell)
+{
+    ShadowState& state = Shadows();
+    if (state.maps.size() != 2 || !state.commander)
+        return;
+    const Math::Vector3f& d = state.lightDirection;
+    const Math::Vector3f w = std::fabs(std::fabs(d.z) - 1.0f) <= 0.001f ? Math::Vector3f{0.0f, 1.0f, 0.0f}
+                                                                      : Math::Vector3f{0.0f, 0.0f, 1.0f};
+    const Math::Vector3f s = Math::Vector3f::Normalize(Math::Vector3f::Cross(d, w));
+    for (auto& owned : state.maps)
+    {
+        ShadowMap& map = *owned;
+        map.casters.clear();
+        if (!map.occlusionCamera)
+            continue;
+        map.occlusionCamera->setCell(cell);
+        const Math::Vector3f centre{map.sliceCentre.x, map.sliceCentre.y, map.sliceCentre.z};
+        const Math::Vector3f far{map.corners[4].x, map.corners[4].y, map.corners[4].z};
+        const float a = std::max((far - centre).Length(), state.tuning.minimumCullHalfSize);
+        const Math::Vector3f eye = centre - d * a;
+        const Math::Vector3f rows[4] = {s, w, d, eye};
+        Umbra::Matrix4x4 toCell;
+        for (int i = 0; i < 4; ++i)
+        {
+            toCell.m[i][0] = rows[i].x;
+            toCell.m[i][1] = rows[i].y;
+            toCell.m[i][2] = rows[i].z;
+            toCell.m[i][3] = i == 3 ? 1.0f : 0.0f;
+        }
+        map.occlusionCamera->setCameraToCellMatrix(toCell);
+        Umbra::Frustum frustum;
+        frustum.type = Umbra::Frustum::ORTHOGRAPHIC;
+        frustum.left = -a;
+        frustum.right = a;
+        frustum.bottom = -a;
+        frustum.top = a;
+        frustum.zNear = 0.001f;
+        frustum.zFar = 2.0f * a;
+        map.occlusionCamera->setFrustum(frustum);
+        state.commander->SetMap(&map, map.bit, state.frameCounter);
+        map.occlusionCamera->resolveVisibility(state.commander.get(), 1, 0.0f);
+    }
+    state.commander->SetMap(nullptr, 0, state.frameCounter);
+}
+
+IPartitionUmbraCommander* GetPartitionCommander()
+{
+    return Shadows().commander.get();
 }
 
 void AppendShadowCasters(std::vector<Graphics::IRenderableNode*>& nodes)

@@ -23,8 +23,15 @@ class IRenderableNode;
 class ISceneInstance;
 }
 
+namespace Umbra
+{
+class Camera;
+class Cell;
+}
+
 namespace Renderer
 {
+class IPartitionUmbraCommander;
 class FBIAssignFloat32;
 class FBRenderTargetResource;
 class FrameBufferFilter;
@@ -73,6 +80,8 @@ struct ShadowMap
     bool hasPrevious = false;
     uint32_t casterCount = 0;
     Math::Vector4f sliceCentre;
+    // The culling camera at the light (none without the occlusion library).
+    Umbra::Camera* occlusionCamera = nullptr;
     FBRenderTargetResource* target = nullptr;
     FrameBufferFilter* bindingFilter = nullptr;
     FrameBufferStage* blurStage = nullptr;
@@ -122,6 +131,10 @@ void StartShadowPartition(int32_t index);
 void StopShadowPartition();
 void BlurShadowPartition(int32_t index);
 void BindShadowBackBuffer();
+// After the scene camera's query: each map's culling camera, placed at the light over the map's
+// slice, resolves the cell through the partition commander.
+void CollectShadowCasters(Umbra::Cell* cell);
+IPartitionUmbraCommander* GetPartitionCommander();
 // Both maps' caster lists, near first, join the list and are emptied.
 void AppendShadowCasters(std::vector<Graphics::IRenderableNode*>& nodes);
 
