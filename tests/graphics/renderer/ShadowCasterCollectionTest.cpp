@@ -8,6 +8,7 @@
 #include "graphics/renderer/YdrinUmbraServices.h"
 #include "graphics/scene/IRenderableNode.h"
 #include "graphics/scene/ObjectViews.h"
+#include "tests/graphics/renderer/OcclusionTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,39 +46,7 @@ private:
     Graphics::IBaseObject* m_owner;
 };
 
-class CasterObject final : public Graphics::IBaseObject, public Graphics::IRenderable
-{
-public:
-    using RenderableArray = Graphics::IBaseObject::RenderableArray;
-    using Graphics::IBaseObject::GetAnimatable;
-    using Graphics::IBaseObject::GetBoundingSphere;
-    using Graphics::IBaseObject::GetOrientation;
-    using Graphics::IBaseObject::GetPosition;
-    using Graphics::IBaseObject::GetWorldCorners;
-
-    bool UpdateTransform(RenderableArray** out) override
-    {
-        if (out)
-            *out = &nodes;
-        return false;
-    }
-    RenderableArray* GetRenderList() override { return &nodes; }
-    Graphics::IAnimatable* GetAnimatable() override { return nullptr; }
-    void GetPosition(Math::Vector4f& position) override { position = Math::Vector4f(0.0f, 0.0f, 0.0f, 1.0f); }
-    void GetOrientation(Math::Quaternion& orientation) override { orientation = Math::Quaternion(); }
-    void GetBounds(float*, float*, bool) override {}
-    void GetWorldCorners(Math::Vector4f*) override {}
-    bool GetBoundingSphere(float* centre, float& radius) override
-    {
-        centre[0] = 3.0f, centre[1] = 0.0f, centre[2] = 0.0f;
-        radius = 2.0f;
-        return true;
-    }
-    Graphics::IRenderable* GetRenderable() override { return this; }
-    const Graphics::IRenderable* GetRenderable() const override { return this; }
-
-    RenderableArray nodes;
-};
+using OcclusionTest::TestObject;
 
 Renderer::ShadowMap WideSlice()
 {
@@ -90,7 +59,7 @@ Renderer::ShadowMap WideSlice()
 
 TEST(ShadowCasterCollection, CastersTakeTheMapBitWithTheFrameAndUnseenOnesBecomeCasterOnly)
 {
-    CasterObject seenOwner, unseenOwner;
+    TestObject seenOwner, unseenOwner;
     seenOwner.SetFlags(Renderer::kObjectSeenFlag);
     CasterNode seen(&seenOwner), unseen(&unseenOwner), hidden(&seenOwner), flat(&seenOwner), noSphere(&seenOwner);
     unseen.centre = {10.0f, 0.0f, 0.0f};
@@ -135,7 +104,9 @@ TEST(ShadowCasterCollection, CastersTakeTheMapBitWithTheFrameAndUnseenOnesBecome
 
 TEST(ShadowCasterCollection, AnObjectCastsAsAWholeAndGrowsTheBoxOnceWithItsSphere)
 {
-    CasterObject object;
+    TestObject object;
+    object.sphereCentre = {3.0f, 0.0f, 0.0f};
+    object.sphereRadius = 2.0f;
     CasterNode a(&object), b(&object), hidden(&object);
     hidden.SetRenderFlags(hidden.GetRenderFlags() | Graphics::IRenderableNode::kFlagHidden);
     a.centre = {40.0f, 0.0f, 0.0f};
