@@ -2,9 +2,11 @@
 // double-precision reference; the maps' life cycle, partitions and the published block on the
 // headless device.
 
+#include "graphics/driver/BoundRenderTargets.h"
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/FrameBufferEffect.h"
 #include "graphics/renderer/ShadowMaps.h"
+#include "graphics/renderer/SubmissionOperations.h"
 #include "tests/graphics/renderer/FrameBufferTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -396,5 +398,53 @@ TEST_F(ShadowMaps, CastersJoinTheVisibleListNearMapFirstAndAreEmptied)
     EXPECT_EQ(visible, (std::vector<Graphics::IRenderableNode*>{a, b}));
     EXPECT_TRUE(Renderer::GetNearShadowMap()->casters.empty());
     EXPECT_TRUE(Renderer::GetFarShadowMap()->casters.empty());
+}
+
+TEST_F(ShadowMaps, TheProgramsOperationsBindEachMapAtSlotZeroAndTheMainTargetAfterwards)
+{
+    Renderer::InitialiseShadowMaps();
+    Renderer::EnableShadows(true);
+    auto camera = Camera();
+    Renderer::UpdateShadowMaps(nullptr, camera.get());
+    Renderer::SSShadowsEnabled shadowsOn;
+    EXPECT_TRUE(shadowsOn.IsOn());
+
+    std::vector<Graphics::IRenderableNode*> nodes;
+    Graphics::BoundRenderTargets& slots = Renderer::GetRenderTargetSlots();
+    Renderer::SOSMStopPartition stop;
+    for (int32_t partition : {0, 1})
+    {
+        Renderer::SOSMStartPartition start(partition);
+        start.Run(nodes);
+        ASSERT_NE(Renderer::GetShadowMap(static_cast<uint32_t>(partition))->target, nullptr);
+        EXPECT_EQ(slots.Get(0), Renderer::GetShadowMap(static_cast<uint32_t>(partition))->target->renderTarget);
+        stop.Run(nodes);
+        EXPECT_EQ(slots.Get(0), Renderer::GetMainRenderTarget());
+    }
+    // The near map alone is blurred, and only from detail level 2.
+    FrameBufferTest::EffectLog log;
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        Renderer::FrameBufferStage* stage = Renderer::GetShadowMap(i)->blurStage;
+        ASSERT_NE(stage, nullptr);
+        ASSERT_FALSE(stage->filters.empty());
+        stage->filters.front()->AddInstruction(new FrameBufferTest::LogInstruction(log, "blur " + std::to_string(i)));
+    }
+    for (const auto& [level, partition] : {std::pair{2, 0}, std::pair{2, 1}, std::pair{1, 0}, std::pair{3, 0}})
+    {
+        Renderer::SetGraphicsDetailLevel(level);
+        Renderer::SOSMBlurPartition blur(partition);
+        blur.Run(nodes);
+    }
+    EXPECT_EQ(log, (FrameBufferTest::EffectLog{"blur 0", "blur 0"}));
+    Renderer::SOSMBindBackbuffer back;
+    back.Run(nodes);
+    EXPECT_EQ(slots.Get(0), Renderer::GetMainRenderTarget());
+
+    Renderer::EnableShadows(false);
+    EXPECT_FALSE(shadowsOn.IsOn());
+    Renderer::SOSMStartPartition start(0);
+    start.Run(nodes);
+    EXPECT_EQ(Renderer::GetRenderingShadowMap(), nullptr);
 }
 }
