@@ -193,13 +193,14 @@ bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, in
     Renderer::SetMovieCaptureEffects(m_keepCinematics);
     Renderer::StartRendererGlobals(driver, YDBase::YDString());
     Renderer::SetFrameBufferEffectsEnabled(m_postEffects);
-    // The shadow maps are frame-buffer targets: they start after the effects' globals.
-    Renderer::SetShadowQuality(Renderer::GetGraphicsDetailLevel());
-    Renderer::InitialiseShadowMaps();
-    Renderer::EnableShadows(m_shadows && Renderer::GetGraphicsDetailLevel() > 0);
     // The occlusion library culls every scene's camera; it takes the device's occlusion renderer.
     if (!Renderer::InitialiseOcclusion(false, driver))
         QM_LOG(Graphics, u"Occlusion culling is not available");
+    // The shadow maps are frame-buffer targets with culling cameras of the occlusion library: they
+    // start after both.
+    Renderer::SetShadowQuality(Renderer::GetGraphicsDetailLevel());
+    Renderer::InitialiseShadowMaps();
+    Renderer::EnableShadows(m_shadows && Renderer::GetGraphicsDetailLevel() > 0);
     QM_LOG(Graphics, u"%u frame-buffer effects in the library",
            static_cast<uint32_t>(Renderer::GetLibraryEffects().Size()));
     return true;
@@ -719,11 +720,11 @@ bool GraphicsInternal::Shutdown()
         if (m_processor)
             QM_LOG(Graphics, u"The render thread rendered %u frames", m_renderThreadFrames);
         EndRenderThreadReplay();
+        // The shadow maps' culling cameras and targets go before the library and the globals.
+        Renderer::ShutdownShadowMaps();
         // The scenes are gone: the occlusion library ends and gives its renderer back to the device.
         Renderer::ShutdownOcclusion();
-        // Effects hold material instances and render textures: they go first, the shadow maps'
-        // own effect before the globals.
-        Renderer::ShutdownShadowMaps();
+        // Effects hold material instances and render textures: they go first.
         Renderer::StopRendererGlobals();
         // The libraries and the objects' cache let go, and what nothing holds any more goes while
         // the device that made its shaders still exists.
