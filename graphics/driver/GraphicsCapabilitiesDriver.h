@@ -40,5 +40,7 @@ public:
     // The display driver forces multisampling; the renderer treats it like an active level.
     bool driverMultisample = false;
     int32_t vendor = VendorOther;
+    // The device renders into floating-point targets (the shadow maps then take G16R16F).
+    bool floatRenderTargets = false;
 };
 }

@@ -10,6 +10,8 @@
 #include "graphics/materials/RenderContextValues.h"
 #include "graphics/renderer/EffectViewport.h"
 #include "graphics/renderer/RenderContext.h"
+#include "graphics/renderer/FrameBufferEffect.h"
+#include "graphics/renderer/ShadowMaps.h"
 
 namespace Graphics
 {
@@ -97,6 +99,11 @@ bool BindMatrix(MaterialParam& parameter, uint32_t usage, Renderer::RenderContex
 {
     if (usage == 19)
         return BindUserBytes(parameter, context, sizeof(Math::Matrix4x4f), block);
+    if (usage == 22)
+    {
+        const Renderer::ShadowMap* map = Renderer::GetRenderingShadowMap();
+        return map && BindValue(parameter, map->viewProjection, block);
+    }
     Math::Matrix4x4f value;
     if (usage == 39)
         value = Math::Matrix4x4f::Multiply(context.projection, context.GetViewMatrix());
@@ -165,8 +172,16 @@ bool BindVector(MaterialParam& parameter, uint32_t usage, Renderer::RenderContex
 
 bool BindTexture(MaterialParam& parameter, uint32_t usage, Renderer::RenderContext& context, ShaderConstantBlock& block)
 {
-    // 23, 24 (shadow maps), 26 (light probe), 49 and 50 (the effects' depth target and colour
-    // curve) wait for their owners.
+    // 26 (light probe), 49 and 50 (the effects' depth target and colour curve) wait for their
+    // owners.
+    if (usage == 23 || usage == 24)
+    {
+        const Renderer::ShadowMap* map = usage == 23 ? Renderer::GetNearShadowMap() : Renderer::GetFarShadowMap();
+        if (!map || !map->target)
+            return false;
+        parameter.Bind(&map->target->texture, sizeof(TexturePointer), block);
+        return true;
+    }
     if (usage != 20)
         return false;
     return BindUserBytes(parameter, context, sizeof(TexturePointer), block);
@@ -177,6 +192,12 @@ bool BindTexture(MaterialParam& parameter, uint32_t usage, Renderer::RenderConte
 // wait for their owners.
 bool BindReference(MaterialParam& parameter, uint32_t usage, ShaderConstantBlock& block)
 {
+    if (usage == kUsageShadowData)
+    {
+        const Renderer::ShadowDataBlock& shadows = Renderer::GetShadowDataBlock();
+        parameter.Bind(&shadows, sizeof shadows, block);
+        return true;
+    }
     if (usage < 44 || usage > 47)
         return false;
     const Graphics::ISceneInstance* scene = Ydrin::GetGraphics().GetCurrentScene();

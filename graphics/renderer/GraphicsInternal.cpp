@@ -26,6 +26,8 @@
 #include "graphics/renderer/FrameBufferGlobals.h"
 #include "graphics/renderer/YdrinUmbraServices.h"
 #include "graphics/renderer/RendererSettings.h"
+#include "graphics/renderer/ShadowMaps.h"
+#include "graphics/renderer/Camera.h"
 #include "graphics/scene/ObjectRenderValues.h"
 #include "graphics/scene/SceneInstance.h"
 #include "base/threads/ThreadManager.h"
@@ -194,6 +196,11 @@ bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, in
     // The occlusion library culls every scene's camera; it takes the device's occlusion renderer.
     if (!Renderer::InitialiseOcclusion(false, driver))
         QM_LOG(Graphics, u"Occlusion culling is not available");
+    // The shadow maps are frame-buffer targets with culling cameras of the occlusion library: they
+    // start after both.
+    Renderer::SetShadowQuality(Renderer::GetGraphicsDetailLevel());
+    Renderer::InitialiseShadowMaps();
+    Renderer::EnableShadows(m_shadows && Renderer::GetGraphicsDetailLevel() > 0);
     QM_LOG(Graphics, u"%u frame-buffer effects in the library",
            static_cast<uint32_t>(Renderer::GetLibraryEffects().Size()));
     return true;
@@ -285,11 +292,19 @@ void GraphicsInternal::SetDetailLevel(int32_t level)
     Renderer::SetGraphicsDetailLevel(level);
     // Techniques are chosen by detail level: the libraries choose again, and the material objects
     // take the values their new passes ask for.
+    Renderer::SetShadowQuality(Renderer::GetGraphicsDetailLevel());
+    Renderer::EnableShadows(m_shadows && Renderer::GetGraphicsDetailLevel() > 0);
     if (Renderer::GetGraphicsDetailLevel() != before && m_deviceOpen)
     {
         Graphics::MaterialManager::GetInstance().ReselectTechniques();
         Graphics::MaterialObjectManager::GetInstance().ReloadAll();
     }
+}
+
+void GraphicsInternal::SetShadowsEnabled(bool on)
+{
+    m_shadows = on;
+    Renderer::EnableShadows(on && Renderer::GetGraphicsDetailLevel() > 0);
 }
 
 int32_t GraphicsInternal::GetDetailLevel() const
@@ -612,6 +627,8 @@ void GraphicsInternal::DrawActiveScene()
     auto* scene = dynamic_cast<Graphics::SceneInstance*>(m_currentScene);
     if (!scene || scene->IsInterfaceScene() || !scene->IsDrawPending())
         return;
+    // The shadow maps fit this frame's camera before its culling finds their casters.
+    Renderer::UpdateShadowMaps(scene, dynamic_cast<Renderer::ICameraInternal*>(scene->GetCamera()));
     if (scene->GetCamera())
     {
         scene->RunVisibility();
@@ -703,6 +720,8 @@ bool GraphicsInternal::Shutdown()
         if (m_processor)
             QM_LOG(Graphics, u"The render thread rendered %u frames", m_renderThreadFrames);
         EndRenderThreadReplay();
+        // The shadow maps' culling cameras and targets go before the library and the globals.
+        Renderer::ShutdownShadowMaps();
         // The scenes are gone: the occlusion library ends and gives its renderer back to the device.
         Renderer::ShutdownOcclusion();
         // Effects hold material instances and render textures: they go first.

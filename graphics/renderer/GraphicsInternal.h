@@ -74,7 +74,7 @@ public:
     bool SetMovieSound(bool on) override;
     // Resets the device in place, so that a new multisample type or vertical sync takes effect.
     void ResetDevice() override;
-    void SetShadowsEnabled(bool on) override { m_shadows = on; }
+    void SetShadowsEnabled(bool on) override;
     // Also the frame-buffer effects' switch (effects marked available run regardless).
     void SetPostEffectsEnabled(bool on) override;
     // The requested multisample type (a negative level asks for the most the device offers).

@@ -9,6 +9,7 @@
 #include "graphics/renderer/FrameBufferEffect.h"
 #include "graphics/renderer/FrameBufferGlobals.h"
 #include "graphics/renderer/GraphicsInternal.h"
+#include "graphics/renderer/ShadowMaps.h"
 #include "graphics/renderer/SubmissionDirectives.h"
 #include "graphics/renderer/SubmissionQueue.h"
 #include "graphics/scene/IRenderableNode.h"
@@ -164,10 +165,29 @@ void SOSMResetInvisibles::Apply(Graphics::IRenderableNode& node)
     node.SetCachedProgramVersion(-1);
 }
 
+void SOSMStartPartition::Run(std::vector<Graphics::IRenderableNode*>& /*nodes*/)
+{
+    StartShadowPartition(m_partition);
+}
+
+void SOSMStopPartition::Run(std::vector<Graphics::IRenderableNode*>& /*nodes*/)
+{
+    StopShadowPartition();
+}
+
+void SOSMBlurPartition::Run(std::vector<Graphics::IRenderableNode*>& /*nodes*/)
+{
+    BlurShadowPartition(m_partition);
+}
+
+void SOSMBindBackbuffer::Run(std::vector<Graphics::IRenderableNode*>& /*nodes*/)
+{
+    BindShadowBackBuffer();
+}
+
 bool SSShadowsEnabled::IsOn()
 {
-    const auto* graphics = dynamic_cast<const Ydrin::GraphicsInternal*>(&Ydrin::GetGraphics());
-    return graphics && graphics->AreShadowsEnabled();
+    return ShadowsEnabled();
 }
 
 bool SSFBEffectsEnabled::IsOn()

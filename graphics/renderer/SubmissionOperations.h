@@ -141,12 +141,13 @@ private:
     FrameBufferStage* m_stage = nullptr;
 };
 
-// The shadow-map operations keep their partition; the shadow maps they drive are not part of the
-// renderer yet, so they run as no-ops until then.
+// The shadow-map operations drive the renderer's shadow maps: a partition renders one map, the
+// blur filters the near one, and the back buffer comes back as the main target.
 class SOSMStartPartition final : public ISubmissionOperation
 {
 public:
     explicit SOSMStartPartition(int32_t partition) : ISubmissionOperation(kBefore), m_partition(partition) {}
+    void Run(std::vector<Graphics::IRenderableNode*>& nodes) override;
     int32_t GetType() const override { return 7; }
     int32_t GetPartition() const { return m_partition; }
 
@@ -158,6 +159,7 @@ class SOSMStopPartition final : public ISubmissionOperation
 {
 public:
     SOSMStopPartition() : ISubmissionOperation(kAfter) {}
+    void Run(std::vector<Graphics::IRenderableNode*>& nodes) override;
     int32_t GetType() const override { return 8; }
 };
 
@@ -165,6 +167,7 @@ class SOSMBlurPartition final : public ISubmissionOperation
 {
 public:
     explicit SOSMBlurPartition(int32_t partition) : ISubmissionOperation(kBefore), m_partition(partition) {}
+    void Run(std::vector<Graphics::IRenderableNode*>& nodes) override;
     int32_t GetType() const override { return 9; }
     int32_t GetPartition() const { return m_partition; }
 
@@ -176,6 +179,7 @@ class SOSMBindBackbuffer final : public ISubmissionOperation
 {
 public:
     SOSMBindBackbuffer() : ISubmissionOperation(kAfter) {}
+    void Run(std::vector<Graphics::IRenderableNode*>& nodes) override;
     int32_t GetType() const override { return 10; }
 };
 

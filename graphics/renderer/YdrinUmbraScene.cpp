@@ -8,6 +8,7 @@
 #include "graphics/materials/MaterialClassMask.h"
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/renderer/Camera.h"
+#include "graphics/renderer/ShadowMaps.h"
 #include "graphics/renderer/YdrinUmbraCommander.h"
 #include "graphics/renderer/YdrinUmbraServices.h"
 #include "graphics/scene/IRenderableNode.h"
@@ -540,6 +541,10 @@ void YdrinUmbraScene::ResolveVisibility(ICameraInternal* camera)
     }
     SetUpCamera(*camera);
     m_camera->resolveVisibility(m_commander.get(), 1, 0.0f);
+    // The shadow maps' casters are found from the light once the camera's own query has marked
+    // the objects it sees.
+    if (ShadowsEnabled())
+        CollectShadowCasters(m_shadowCell);
     SubmitVisibleNodes(*m_commander);
 }
 

@@ -13,6 +13,7 @@
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/RenderContext.h"
 #include "graphics/renderer/RendererSettings.h"
+#include "graphics/renderer/ShadowMaps.h"
 #include "graphics/renderer/SubmissionQueue.h"
 #include "graphics/renderer/YdrinUmbraCommander.h"
 #include "graphics/renderer/YdrinUmbraScene.h"
@@ -53,9 +54,12 @@ OcclusionState& State()
 // yet, so the nodes keep the lights they have.
 void AssignVisibleNodeLights(YdrinUmbraScene& /*scene*/, std::vector<Graphics::IRenderableNode*>& /*nodes*/) {}
 
-// With shadows on, the casters of both shadow maps join the visible list; there are no shadow
-// maps yet.
-void AppendShadowMapCasters(std::vector<Graphics::IRenderableNode*>& /*nodes*/) {}
+// With shadows on, the casters of both shadow maps join the visible list.
+void AppendShadowMapCasters(std::vector<Graphics::IRenderableNode*>& nodes)
+{
+    if (ShadowsEnabled())
+        AppendShadowCasters(nodes);
+}
 }
 
 // ---- Services

@@ -11,6 +11,7 @@
 #include "graphics/renderer/EffectViewport.h"
 #include "graphics/renderer/GraphicsInternal.h"
 #include "graphics/renderer/RenderContext.h"
+#include "graphics/renderer/ShadowMaps.h"
 #include "graphics/scene/SceneInstance.h"
 #include "tests/support/ScopedAppService.h"
 
@@ -301,14 +302,22 @@ TEST_F(EngineValues, TheActiveScenesAtmosphereBlocks)
     }
     graphics.SetCurrentScene(nullptr);
     EXPECT_FALSE(Bind(CreateReferenceParam(YDBase::YDString(u"A"), 44))) << "no active scene";
+    // The published shadow block, with or without a scene.
+    auto* shadowData = static_cast<MaterialParamRef*>(CreateReferenceParam(YDBase::YDString(u"S"), 25));
+    ASSERT_TRUE(Bind(shadowData));
+    EXPECT_EQ(shadowData->GetReference(), &Renderer::GetShadowDataBlock());
+    EXPECT_EQ(shadowData->GetSourceSize(), 144u);
     SetRenderContextBinder(nullptr);
 }
 
 TEST_F(EngineValues, ValuesWhoseSourcesAreMissingAreNotBound)
 {
     EXPECT_FALSE(Bind(CreateFloatParam(YDBase::YDString(u"None"), 0)));
-    for (uint32_t usage : {17u, 22u, 25u, 27u, 28u, 29u, 44u, 45u, 46u, 47u})
+    for (uint32_t usage : {17u, 22u, 27u, 28u, 29u, 44u, 45u, 46u, 47u})
         EXPECT_FALSE(Bind(CreateReferenceParam(YDBase::YDString(u"R"), usage))) << usage;
+    // Without shadow maps there is no map being rendered and no map texture; the published shadow
+    // block is always there.
+    EXPECT_FALSE(Bind(CreateMatrixParam(YDBase::YDString(u"M"), 22)));
     for (uint32_t usage : {23u, 24u, 26u, 49u, 50u})
         EXPECT_FALSE(Bind(CreateTextureParam(YDBase::YDString(u"T"), "s", 0, usage))) << usage;
     // A usage of the wrong kind has no value either.

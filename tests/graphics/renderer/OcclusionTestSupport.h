@@ -156,11 +156,21 @@ public:
     void GetOrientation(Math::Quaternion& orientation) override { orientation = Math::Quaternion(); }
     void GetBounds(float*, float*, bool) override {}
     void GetWorldCorners(Math::Vector4f*) override {}
-    bool GetBoundingSphere(float*, float&) override { return false; }
+    // The sphere set below; none while its radius is 0.
+    bool GetBoundingSphere(float* centre, float& radius) override
+    {
+        if (sphereRadius <= 0.0f)
+            return false;
+        centre[0] = sphereCentre.x, centre[1] = sphereCentre.y, centre[2] = sphereCentre.z;
+        radius = sphereRadius;
+        return true;
+    }
     Graphics::IRenderable* GetRenderable() override { return this; }
     const Graphics::IRenderable* GetRenderable() const override { return this; }
 
     RenderableArray nodes;
+    Math::Vector3f sphereCentre;
+    float sphereRadius = 0.0f;
 };
 
 class TestScene final : public Graphics::ISceneInstance
