@@ -9,7 +9,9 @@
 #include "graphics/materials/MaterialParam.h"
 #include "graphics/materials/RenderContextValues.h"
 #include "graphics/renderer/EffectViewport.h"
+#include "graphics/renderer/NodeLightSet.h"
 #include "graphics/renderer/RenderContext.h"
+#include "graphics/scene/IRenderableNode.h"
 
 namespace Graphics
 {
@@ -163,10 +165,25 @@ bool BindVector(MaterialParam& parameter, uint32_t usage, Renderer::RenderContex
     }
 }
 
+// The light set of the node being drawn; null when it has none.
+Renderer::NodeLightSet* CurrentLightSet(Renderer::RenderContext& context)
+{
+    Graphics::IRenderableNode* node = context.currentRenderableNode;
+    return node ? node->GetLightSet() : nullptr;
+}
+
 bool BindTexture(MaterialParam& parameter, uint32_t usage, Renderer::RenderContext& context, ShaderConstantBlock& block)
 {
-    // 23, 24 (shadow maps), 26 (light probe), 49 and 50 (the effects' depth target and colour
-    // curve) wait for their owners.
+    // 23, 24 (shadow maps), 49 and 50 (the effects' depth target and colour curve) wait for their
+    // owners.
+    if (usage == 26)
+    {
+        Renderer::NodeLightSet* set = CurrentLightSet(context);
+        if (!set)
+            return false;
+        parameter.Bind(&set->GetProbeTexture(context.ambientBias), sizeof(TexturePointer), block);
+        return true;
+    }
     if (usage != 20)
         return false;
     return BindUserBytes(parameter, context, sizeof(TexturePointer), block);
@@ -175,8 +192,21 @@ bool BindTexture(MaterialParam& parameter, uint32_t usage, Renderer::RenderConte
 // The atmosphere blocks of the graphics front end's active scene (44 sky, 45 cloud, 46 fog, 47
 // water fog); false without an active scene. The other references (light sets, shadows, trees)
 // wait for their owners.
-bool BindReference(MaterialParam& parameter, uint32_t usage, ShaderConstantBlock& block)
+bool BindReference(MaterialParam& parameter, uint32_t usage, Renderer::RenderContext& context,
+                   ShaderConstantBlock& block)
 {
+    if (usage == 17 || usage == 27)
+    {
+        Renderer::NodeLightSet* set = CurrentLightSet(context);
+        if (!set)
+            return false;
+        if (usage == 17)
+            parameter.Bind(set->GetConstants(context.ambientBias),
+                           Renderer::NodeLightSet::kConstantVectors * sizeof(Math::Vector4f), block);
+        else
+            parameter.Bind(set->GetProbeMatrices(context.ambientBias), 3 * sizeof(Math::Matrix4x4f), block);
+        return true;
+    }
     if (usage < 44 || usage > 47)
         return false;
     const Graphics::ISceneInstance* scene = Ydrin::GetGraphics().GetCurrentScene();
@@ -219,7 +249,7 @@ bool BindEngineValue(MaterialParam& parameter, Renderer::RenderContext& context,
     case kParamTexture:
         return BindTexture(parameter, usage, context, block);
     case kParamReference:
-        return BindReference(parameter, usage, block);
+        return BindReference(parameter, usage, context, block);
     default:
         return false;
     }
