@@ -2,6 +2,7 @@
 // per list and detail level, fades, instant relight, the key light, counters, a light leaving the
 // scene while chosen, and the constant block the node's light set builds.
 
+#include "base/app/services/ISceneInstance.h"
 #include "graphics/renderer/LightManager.h"
 #include "graphics/renderer/NodeLightSet.h"
 #include "graphics/scene/IRenderableNode.h"
@@ -274,10 +275,65 @@ TEST(LightManager, KeyLightAndCounters)
     EXPECT_EQ(constants[3].x, 0.0f);
     EXPECT_EQ(constants[3].w, 1.0f);
 
+    // With a main light the key colour reaches the node; its factor moves by at most frame time x 4
+    // toward the target, and an instant relight makes it jump.
+    struct LitScene final : Graphics::ISceneInstance
+    {
+        bool GetMainLight(Graphics::MainLight& light) const override
+        {
+            light.direction = Math::Vector3f(0.0f, 1.0f, 0.0f);
+            light.colour = Math::Vector4f(0.5f, 0.5f, 0.5f, 1.0f);
+            light.secondColour = Math::Vector4f(0.0f, 0.0f, 0.0f, 1.0f);
+            return true;
+        }
+    } scene;
+    frame.manager.StartFrame(&scene, nullptr);
+    node.set.keyFactor = 0.5f;
+    frame.Next(node);
+    EXPECT_FLOAT_EQ(node.set.keyFactor, 0.9f);
+    constants = node.set.GetConstants(Math::Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(constants[2].y, 1.0f);
+    EXPECT_FLOAT_EQ(constants[3].x, 0.45f);
+    EXPECT_EQ(constants[3].w, 1.0f);
+    node.set.keyFactor = 0.5f;
+    frame.manager.RequestInstantRelight();
+    frame.Next(node);
+    EXPECT_FLOAT_EQ(node.set.keyFactor, 1.0f);
+
     EXPECT_EQ(LightManagerDefault::AdvanceSkippingZero(-1), 1);
     EXPECT_EQ(LightManagerDefault::AdvanceSkippingZero(-2), -1);
     EXPECT_EQ(LightManagerDefault::AdvanceSkippingMinusOne(-2), 1);
     EXPECT_EQ(LightManagerDefault::AdvanceSkippingMinusOne(7), 8);
+}
+
+TEST(LightManager, AlternateNodeTakesSecondLinkedLightAsKeyAtLowestDetail)
+{
+    LightObject lights;
+    lights.AddPoint(1.0f, 10.0f, 1, 1);
+    ObjectNodePointLight* second = lights.AddPoint(0.0f, 10.0f, 1, 1, Math::Vector4f(0.2f, 0.4f, 0.6f, 1.0f));
+    lights.object->SetTintColour(1.0f, 1.0f, 1.0f);
+    lights.object->SetTintAlpha(1.0f);
+    PlaceAt(*second, 0.0f, 0.0f, 5.0f);
+    for (int32_t detail : {0, 1})
+    {
+        SCOPED_TRACE(detail);
+        Frame frame(detail);
+        frame.manager.ObjectAdded(lights.object.get());
+        frame.manager.StartFrame(nullptr, nullptr);
+        LitNode node(0.0f, 0.0f, 0.0f, LightManagerDefault::kFlagAlternateNode);
+        frame.Next(node);
+        EXPECT_EQ(node.set.GetSlots(1).size(), detail == 0 ? 1u : 2u);
+        const Math::Vector4f* c = node.set.GetConstants(Math::Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        if (detail == 0)
+        {
+            EXPECT_FLOAT_EQ(c[2].z, -1.0f); // from the light towards the node
+            EXPECT_FLOAT_EQ(c[3].y, 0.4f);
+        }
+        else
+        {
+            EXPECT_EQ(c[3].y, 0.0f);
+        }
+    }
 }
 
 TEST(LightManager, ConstantBlockLayout)
