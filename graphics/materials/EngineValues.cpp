@@ -9,9 +9,11 @@
 #include "graphics/materials/MaterialParam.h"
 #include "graphics/materials/RenderContextValues.h"
 #include "graphics/renderer/EffectViewport.h"
+#include "graphics/renderer/NodeLightSet.h"
 #include "graphics/renderer/RenderContext.h"
 #include "graphics/renderer/FrameBufferEffect.h"
 #include "graphics/renderer/ShadowMaps.h"
+#include "graphics/scene/IRenderableNode.h"
 
 namespace Graphics
 {
@@ -170,10 +172,16 @@ bool BindVector(MaterialParam& parameter, uint32_t usage, Renderer::RenderContex
     }
 }
 
+// The light set of the node being drawn; null when it has none.
+Renderer::NodeLightSet* CurrentLightSet(Renderer::RenderContext& context)
+{
+    Graphics::IRenderableNode* node = context.currentRenderableNode;
+    return node ? node->GetLightSet() : nullptr;
+}
+
 bool BindTexture(MaterialParam& parameter, uint32_t usage, Renderer::RenderContext& context, ShaderConstantBlock& block)
 {
-    // 26 (light probe), 49 and 50 (the effects' depth target and colour curve) wait for their
-    // owners.
+    // 49 and 50 (the effects' depth target and colour curve) wait for their owners.
     if (usage == 23 || usage == 24)
     {
         const Renderer::ShadowMap* map = usage == 23 ? Renderer::GetNearShadowMap() : Renderer::GetFarShadowMap();
@@ -182,20 +190,41 @@ bool BindTexture(MaterialParam& parameter, uint32_t usage, Renderer::RenderConte
         parameter.Bind(&map->target->texture, sizeof(TexturePointer), block);
         return true;
     }
+    if (usage == 26)
+    {
+        Renderer::NodeLightSet* set = CurrentLightSet(context);
+        if (!set)
+            return false;
+        parameter.Bind(&set->GetProbeTexture(context.ambientBias), sizeof(TexturePointer), block);
+        return true;
+    }
     if (usage != 20)
         return false;
     return BindUserBytes(parameter, context, sizeof(TexturePointer), block);
 }
 
-// The atmosphere blocks of the graphics front end's active scene (44 sky, 45 cloud, 46 fog, 47
-// water fog); false without an active scene. The other references (light sets, shadows, trees)
-// wait for their owners.
-bool BindReference(MaterialParam& parameter, uint32_t usage, ShaderConstantBlock& block)
+// The shadow block, the node's light constants and probe matrices, and the atmosphere blocks of
+// the graphics front end's active scene (44 sky, 45 cloud, 46 fog, 47 water fog; false without an
+// active scene). The trees' references wait for their owner.
+bool BindReference(MaterialParam& parameter, uint32_t usage, Renderer::RenderContext& context,
+                   ShaderConstantBlock& block)
 {
     if (usage == kUsageShadowData)
     {
         const Renderer::ShadowDataBlock& shadows = Renderer::GetShadowDataBlock();
         parameter.Bind(&shadows, sizeof shadows, block);
+        return true;
+    }
+    if (usage == 17 || usage == 27)
+    {
+        Renderer::NodeLightSet* set = CurrentLightSet(context);
+        if (!set)
+            return false;
+        if (usage == 17)
+            parameter.Bind(set->GetConstants(context.ambientBias),
+                           Renderer::NodeLightSet::kConstantVectors * sizeof(Math::Vector4f), block);
+        else
+            parameter.Bind(set->GetProbeMatrices(context.ambientBias), 3 * sizeof(Math::Matrix4x4f), block);
         return true;
     }
     if (usage < 44 || usage > 47)
@@ -240,7 +269,7 @@ bool BindEngineValue(MaterialParam& parameter, Renderer::RenderContext& context,
     case kParamTexture:
         return BindTexture(parameter, usage, context, block);
     case kParamReference:
-        return BindReference(parameter, usage, block);
+        return BindReference(parameter, usage, context, block);
     default:
         return false;
     }

@@ -1,5 +1,7 @@
 #include "graphics/renderer/SceneSubManager.h"
 
+#include "graphics/renderer/LightManager.h"
+
 #include "base/app/services/IBaseObject.h"
 #include "base/threads/ThreadManager.h"
 #include "graphics/scene/ObjectServices.h"

@@ -111,15 +111,7 @@ private:
 
 namespace Renderer
 {
-// The scene's light manager. It keeps no lights yet: assigning lights to visible nodes comes with
-// the light nodes; until then it watches the scene's objects and registers nothing.
-class LightManagerDefault final : public Graphics::ISceneSubManager
-{
-public:
-    explicit LightManagerDefault(Graphics::ISceneInstance* scene) : ISceneSubManager(kLight, scene) {}
-    void ObjectAdded(Graphics::IBaseObject* /*object*/) override {}
-    void ObjectRemoved(Graphics::IBaseObject* /*object*/) override {}
-};
+// The scene's light manager, Renderer::LightManagerDefault, is in LightManager.h.
 
 // The scene's emitter manager. Particle emitters and their contact reports come with the emitter
 // nodes; until then it holds an empty task batch and registers nothing.

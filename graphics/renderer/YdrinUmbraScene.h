@@ -33,6 +33,8 @@ public:
     YdrinUmbraScene(const YdrinUmbraScene&) = delete;
     YdrinUmbraScene& operator=(const YdrinUmbraScene&) = delete;
 
+    Graphics::ISceneInstance* GetSceneInstance() const { return m_scene; }
+
     // Meshes that report the second mesh flag are switched on or off together.
     virtual void SetMeshObjectsEnabled(bool enabled);
 

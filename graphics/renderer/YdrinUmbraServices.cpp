@@ -2,6 +2,7 @@
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
+#include "base/app/services/ISceneInstance.h"
 #include "base/log/Log.h"
 #include "base/memory/Allocation.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
@@ -11,6 +12,7 @@
 #include "graphics/materials/MaterialClassMask.h"
 #include "graphics/materials/MaterialStateManager.h"
 #include "graphics/renderer/Camera.h"
+#include "graphics/renderer/LightManager.h"
 #include "graphics/renderer/RenderContext.h"
 #include "graphics/renderer/RendererSettings.h"
 #include "graphics/renderer/ShadowMaps.h"
@@ -50,9 +52,16 @@ OcclusionState& State()
     return state;
 }
 
-// The light manager assigns lights to the visible nodes; the scene's light manager is not there
-// yet, so the nodes keep the lights they have.
-void AssignVisibleNodeLights(YdrinUmbraScene& /*scene*/, std::vector<Graphics::IRenderableNode*>& /*nodes*/) {}
+// The scene's light manager chooses the lights of each visible node before the node is queued.
+void AssignVisibleNodeLights(YdrinUmbraScene& scene, std::vector<Graphics::IRenderableNode*>& nodes)
+{
+    Graphics::ISceneInstance* instance = scene.GetSceneInstance();
+    auto* manager = instance ? dynamic_cast<LightManagerDefault*>(instance->GetLightManager()) : nullptr;
+    if (!manager)
+        return;
+    for (Graphics::IRenderableNode* node : nodes)
+        manager->LightNode(node);
+}
 
 // With shadows on, the casters of both shadow maps join the visible list.
 void AppendShadowMapCasters(std::vector<Graphics::IRenderableNode*>& nodes)

@@ -1,6 +1,7 @@
 #include "graphics/scene/ObjectNode.h"
 
 #include "graphics/materials/MaterialObjectInstance.h"
+#include "graphics/renderer/NodeLightSet.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectServices.h"
 
@@ -175,6 +176,13 @@ ObjectNodeMesh::ObjectNodeMesh(Object* owner, const ObjectNodeBlueprint* bluepri
                                const YDBase::YDString& meshName)
     : ObjectNode(owner, blueprint), m_meshName(meshName), m_objectTransform(Math::Matrix4x4f::Identity())
 {
+}
+
+Renderer::NodeLightSet* ObjectNodeMesh::GetLightSet()
+{
+    if (!m_lightSet)
+        m_lightSet = std::make_unique<Renderer::NodeLightSet>();
+    return m_lightSet.get();
 }
 
 ObjectNodeMesh::~ObjectNodeMesh() = default;

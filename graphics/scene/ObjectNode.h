@@ -289,6 +289,8 @@ public:
     int32_t GetZoneId() override { return ObjectNode::GetZoneId(); }
     bool HasFixedBounds() override { return ObjectNode::HasFixedBounds(); }
     bool CastsShadows() override { return m_castsShadows; }
+    // Made at the first request: only nodes the light manager lights need one.
+    Renderer::NodeLightSet* GetLightSet() override;
 
     // IObjectNodeMesh
     const YDBase::YDString& GetMeshName() const override { return m_meshName; }
@@ -358,5 +360,6 @@ private:
     bool m_fadeable = false;
     bool m_switchedWithMeshObjects = false;
     bool m_castsShadows = false;
+    std::unique_ptr<Renderer::NodeLightSet> m_lightSet;
 };
 }

@@ -5,6 +5,7 @@
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/materials/MaterialParam.h"
 #include "graphics/materials/RenderContextValues.h"
+#include "graphics/renderer/NodeLightSet.h"
 #include "graphics/renderer/RenderContext.h"
 #include "graphics/renderer/RendererSettings.h"
 #include "graphics/scene/Object.h"
@@ -49,6 +50,8 @@ bool BindShaderControlBooleans(Graphics::MaterialParam& parameter, Renderer::Ren
         return false;
     // Booleans 0 to 3 are the node light set's; nodes without one leave them as they are.
     const bool asFloat = parameter.floatReference;
+    if (Renderer::NodeLightSet* set = node->GetLightSet())
+        set->SetPermutationFlags(*instance, asFloat);
     const Object* owner = OwnerOf(context);
     instance->SetShaderControlBoolean(kDecalBoolean, asFloat, owner && owner->IsDecalApplied());
     instance->SetShaderControlBoolean(kColourDepthBoolean, asFloat, Renderer::IsColourDepthPass());
