@@ -21,6 +21,12 @@ int32_t GetGraphicsDetailLevel();
 // Creatures nearer than this (60 until a level is set) keep their full detail; it follows the
 // detail level: 30, 35, 50 and 60 for levels 0 to 3.
 float GetNearDetailDistance();
+// The detail distance table: entries 0 to 2 are the ranges of emitters of level of detail 0 to 2,
+// entry 3 the trees' level-of-detail scale. 2000, 80, 30 and 1 until a level is set; then
+// 100/25/5/0.5, 1000/40/15/1, 1000/60/30/1.2 and 1000/80/30/1.5 for levels 0 to 3. An index
+// outside 0 to 3 reads 0.
+inline constexpr int32_t kDetailDistanceCount = 4;
+float GetDetailDistance(int32_t index);
 
 // Whether the front end has rendering enabled (false without a front end).
 bool IsRenderingEnabled();
