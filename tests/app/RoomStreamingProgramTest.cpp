@@ -17,27 +17,11 @@
 
 namespace RoomStreamingProgramTestLocal
 {
-using LayoutTest::GffNode;
 using V3 = Math::Vector3f;
 
 std::string Bytes(const std::vector<uint8_t>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
-}
-
-// A room description with one model entry per name.
-std::string RoomModels(const std::vector<std::u16string>& models)
-{
-    std::vector<GffNode> entries;
-    for (const std::u16string& model : models)
-    {
-        GffNode entry;
-        entry.Add(4, V3(1, 2, 0)).Add(3063, model);
-        entries.push_back(std::move(entry));
-    }
-    GffNode root;
-    root.Add(3050, std::move(entries));
-    return LayoutTest::GffBytes(std::move(root));
 }
 
 TEST(RoomStreamingProgram, TheHerosRoomBuildsOnTheWorkersAndAnUnreadableArchiveIsReportedNotFatal)
@@ -49,8 +33,8 @@ TEST(RoomStreamingProgram, TheHerosRoomBuildsOnTheWorkersAndAnUnreadableArchiveI
     grid.areaBounds = std::pair{V3{-50.0f, -50.0f, 0.0f}, V3{50.0f, 50.0f, 0.0f}};
     grid.rooms = {{20, u"cellar", V3(-50, -50, -10), V3(50, 50, 10)}, {10, u"hall", V3(500, 500, 0), V3(510, 510, 5)}};
     ASSERT_TRUE(run.WriteModuleFile("data/testarea_layout.arl", Bytes(PathGridFixture::WriteLayout(grid))));
-    ASSERT_TRUE(run.WriteModuleFile("data/cellar.rml", RoomModels({u"barrel", u"crate", u"lamp"})));
-    ASSERT_TRUE(run.WriteModuleFile("data/hall.rml", RoomModels({u"table"})));
+    ASSERT_TRUE(run.WriteModuleFile("data/cellar.rml", LayoutTest::ModelEntriesFile({u"barrel", u"crate", u"lamp"}, V3(1, 2, 0))));
+    ASSERT_TRUE(run.WriteModuleFile("data/hall.rml", LayoutTest::ModelEntriesFile({u"table"}, V3(1, 2, 0))));
     ASSERT_TRUE(run.WriteModuleFile("data/testarea_layout_10.rim", Bytes(QmTest::WriteErf({{"hall_note.txt", "hall"}}))));
     // Not an archive at all.
     ASSERT_TRUE(run.WriteModuleFile("data/testarea_layout_20.rim", std::string(40, 'x')));

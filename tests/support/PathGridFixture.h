@@ -55,6 +55,16 @@ struct GridSpec
         Math::Vector3f cornerB;
     };
     std::vector<Room> rooms;
+    // An exterior layout (root fields 3122 to 3126): the room table's rows are its grid's cells,
+    // row by row.
+    struct Exterior
+    {
+        int32_t rows;
+        int32_t columns;
+        float extentX;
+        float extentY;
+    };
+    std::optional<Exterior> exterior;
 };
 
 inline uint8_t CellByteOf(char c)
@@ -140,6 +150,14 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
         roomIndex = builder.AddStructDefinition(room);
         root.AddField(3016, GFF4::ListFlag | GFF4::StructFlag | static_cast<uint32_t>(roomIndex));
     }
+    if (spec.exterior)
+    {
+        root.AddField(3122, GFF4::UInt8);
+        root.AddField(3123, GFF4::Int32);
+        root.AddField(3124, GFF4::Int32);
+        root.AddField(3125, GFF4::Float);
+        root.AddField(3126, GFF4::Float);
+    }
     builder.SetRootStructDefinition(root);
 
     const uint32_t cellList = builder.AllocateUInt8List(static_cast<uint32_t>(cells.size()), cells.data());
@@ -158,6 +176,14 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
         spec.stored ? builder.AllocateUInt8List(static_cast<uint32_t>(spec.pool.size()), spec.pool.data()) : 0;
 
     GFF4BuildCursor top = builder.GetRootCursor();
+    if (spec.exterior)
+    {
+        top.WriteValueByLabel<uint8_t>(3122, 1);
+        top.WriteValueByLabel<int32_t>(3123, spec.exterior->rows);
+        top.WriteValueByLabel<int32_t>(3124, spec.exterior->columns);
+        top.WriteValueByLabel<float>(3125, spec.exterior->extentX);
+        top.WriteValueByLabel<float>(3126, spec.exterior->extentY);
+    }
     if (spec.areaBounds)
     {
         const float low[3] = {spec.areaBounds->first.x, spec.areaBounds->first.y, spec.areaBounds->first.z};

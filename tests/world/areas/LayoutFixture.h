@@ -169,6 +169,25 @@ inline GffNode Row(int32_t id, const char16_t* name, Math::Vector3f a, Math::Vec
     return row;
 }
 
+// A room or chunk description (".rml") with one model entry per name, at `position`; a tile
+// radius, when given, is written with the entry's own level-of-detail centre at `position`.
+inline std::string ModelEntriesFile(const std::vector<std::u16string>& models, Math::Vector3f position,
+                                    float tileRadius = 0.0f)
+{
+    std::vector<GffNode> entries;
+    for (const std::u16string& model : models)
+    {
+        GffNode entry;
+        entry.Add(4, position).Add(3063, model);
+        if (tileRadius > 0.0f)
+            entry.Add(3321, position).Add(3322, tileRadius);
+        entries.push_back(std::move(entry));
+    }
+    GffNode root;
+    root.Add(3050, std::move(entries));
+    return GffBytes(std::move(root));
+}
+
 // Renderable objects that count how many are alive.
 struct CountedObject final : Graphics::IBaseObject
 {

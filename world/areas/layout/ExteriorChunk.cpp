@@ -429,6 +429,34 @@ void CExteriorChunk::UpdateStreaming(float dt, IAreaLayout* layout)
                 m_nearModels.push_back(model);
         }
     }
+    if (!m_settledReported)
+        ReportSettled(*manager);
+}
+
+void CExteriorChunk::ReportSettled(const IAreaLayout& layout)
+{
+    int32_t named = 0;
+    int32_t built = 0;
+    for (const std::unique_ptr<ChunkTile>& tile : m_tiles)
+    {
+        const bool hasModel = !tile->GetDescription(0).request.modelName.IsEmpty() ||
+                              !tile->GetDescription(1).request.modelName.IsEmpty();
+        if (!hasModel)
+            continue;
+        const int32_t level = tile->GetCurrentLevel();
+        if (tile->HasConstructionTask() || level < 0)
+            return;
+        ++named;
+        if (tile->GetModel(level))
+            ++built;
+    }
+    if (named == 0)
+        return;
+    // Chunks settle once per area: a line each tells a modder which chunks built and which tiles
+    // name models in vain.
+    m_settledReported = true;
+    QM_LOG(General, u"Areas: chunk \"%ls\" of layout \"%ls\" is in with %d of %d tiles built", m_name.c_str(),
+           layout.GetName().c_str(), static_cast<int>(built), static_cast<int>(named));
 }
 
 bool CExteriorChunk::EnsureLevelArchive(int32_t level, bool now)

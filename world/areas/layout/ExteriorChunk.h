@@ -198,6 +198,8 @@ private:
     bool IsAreaChunk() const { return m_id == -3; }
     // Removes the level archives' sources from the resource manager.
     void RemoveLevelSources();
+    // Once per chunk, when every tile has settled on a level with nothing left to build.
+    void ReportSettled(const IAreaLayout& layout);
 
     YDBase::YDString m_name;
     YDBase::YDString m_levelNames[2];
@@ -206,5 +208,6 @@ private:
     int32_t m_gridIndex;
     float m_lastDetailScale = 1.0f;
     std::vector<Graphics::IBaseObject*> m_nearModels;
+    bool m_settledReported = false;
 };
 }
