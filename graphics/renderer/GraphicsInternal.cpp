@@ -838,19 +838,22 @@ bool GraphicsInternal::Shutdown()
         DestroyScene(m_sceneInstances.back());
     m_deviceOpen = false;
     m_window = nullptr;
-    if (m_drivers)
+    // A front end that never reached the driver manager started nothing of the renderer's.
+    if (!m_drivers)
     {
-        DestroyCaptureChain();
-        WaitForRenderCommands();
-        if (m_processor)
-        {
-            m_processor->WakeForStop();
-            m_processor->WaitForRunsToEnd();
-            QM_LOG(Graphics, u"The render thread rendered %u frames", m_renderThreadFrames);
-        }
-        // With the render thread stopped every later release goes straight to the device.
-        EndRenderThreadReplay();
+        TexManager::TextureManager::DestroyInstance();
+        return true;
     }
+    DestroyCaptureChain();
+    WaitForRenderCommands();
+    if (m_processor)
+    {
+        m_processor->WakeForStop();
+        m_processor->WaitForRunsToEnd();
+        QM_LOG(Graphics, u"The render thread rendered %u frames", m_renderThreadFrames);
+    }
+    // With the render thread stopped every later release goes straight to the device.
+    EndRenderThreadReplay();
     // The shadow maps' culling cameras and targets go before the occlusion library.
     Renderer::ShutdownShadowMaps();
     // The scenes are gone: the occlusion library ends and gives its renderer back to the device.
@@ -873,16 +876,13 @@ bool GraphicsInternal::Shutdown()
     Multithreading::DeferredReleaseQueue::Instance().Flush(true);
     // Queued loads end and every texture goes back to the device's driver while it exists.
     TexManager::TextureManager::DestroyInstance();
-    if (m_drivers)
+    if (m_drivers->GetDriver())
     {
-        if (m_drivers->GetDriver())
-        {
-            m_drivers->ReleaseDriver();
-            m_drivers->DestroyDriver();
-        }
-        m_drivers->Shutdown();
-        m_drivers = nullptr;
+        m_drivers->ReleaseDriver();
+        m_drivers->DestroyDriver();
     }
+    m_drivers->Shutdown();
+    m_drivers = nullptr;
     return true;
 }
 }
