@@ -2,6 +2,7 @@
 
 #include "base/app/YDWinApp.h"
 #include "base/app/services/AppServices.h"
+#include "base/app/services/IGameClient.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/app/services/ISystems.h"
 #include "base/files/FileAccess.h"
@@ -740,25 +741,10 @@ void CClientOptions::RevertToSnapshot()
 
 void CClientOptions::ApplyVideoDefaults(uint32_t megabytes)
 {
-    int32_t detail = 3;
-    int32_t texture = 2;
-    bool effects = true;
-    if (megabytes < 256)
-    {
-        detail = 0;
-        texture = 0;
-        effects = false;
-    }
-    else if (megabytes == 256)
-    {
-        detail = 1;
-        texture = 1;
-    }
-    else if (megabytes <= 512)
-        detail = 2;
-    FindOption(YDBase::YDString(u"GraphicsDetailLevel"))->FromString(Number(detail));
-    FindOption(YDBase::YDString(u"TexturePack"))->FromString(Number(texture));
-    FindOption(YDBase::YDString(u"EnableFrameBufferEffects"))->FromString(Number(effects ? 1 : 0));
+    const Ydrin::IClientOptions::VideoDefaults defaults = Ydrin::IClientOptions::VideoDefaultsFor(megabytes);
+    FindOption(YDBase::YDString(u"GraphicsDetailLevel"))->FromString(Number(defaults.detailLevel));
+    FindOption(YDBase::YDString(u"TexturePack"))->FromString(Number(defaults.texturePack));
+    FindOption(YDBase::YDString(u"EnableFrameBufferEffects"))->FromString(Number(defaults.frameBufferEffects ? 1 : 0));
 }
 
 // --- Messages and applying ---

@@ -135,3 +135,9 @@ void ClientOptionsService::SetVideoDefaults(uint32_t videoMemoryMegabytes)
     if (live && !live->WasVideoSectionRead())
         live->ApplyVideoDefaults(videoMemoryMegabytes);
 }
+
+bool ClientOptionsService::WasVideoSectionRead() const
+{
+    CClientOptions* live = GetLiveClientOptions();
+    return !live || live->WasVideoSectionRead();
+}

@@ -29,4 +29,5 @@ public:
     void ApplyVolumes() override;
     float GetGammaRampValue() const override;
     void SetVideoDefaults(uint32_t videoMemoryMegabytes) override;
+    bool WasVideoSectionRead() const override;
 };

@@ -184,6 +184,7 @@ void D3DGraphicsCapabilitiesDriver::SetDeviceCaps(const D3DCAPS9& caps)
     maxTextureWidth = caps.MaxTextureWidth;
     maxTextureHeight = caps.MaxTextureHeight;
     maxVolumeExtent = caps.MaxVolumeExtent;
+    mrtLimited = caps.NumSimultaneousRTs < 2;
     vendor = VendorOther;
     gpuCount = 1;
 

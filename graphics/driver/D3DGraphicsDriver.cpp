@@ -206,7 +206,8 @@ bool D3DGraphicsDriver::SetDisplayMode(int32_t& width, int32_t& height, bool win
                         (desktop.bottom - desktop.top - height) / 2, 0, 0, Win32::kSwpNoSize);
     m_stateCache.ApplyDefaults(*this);
     UpdatePixelAspectRatio();
-    return selected;
+    // A device whose reset for the new size failed has not taken it.
+    return selected && !m_deviceLost;
 }
 
 // ---- Clearing

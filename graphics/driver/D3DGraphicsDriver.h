@@ -55,7 +55,7 @@ public:
     // its last full-screen size; without one the manager chooses. False when no device results.
     bool ToggleFullScreen() override;
     // The nearest size the adapter offers is chosen and written back; the window is centred on the
-    // desktop. False when no device results.
+    // desktop. False when no device results or its reset for the new size failed.
     bool SetDisplayMode(int32_t& width, int32_t& height, bool windowed) override;
     // False exactly when the device reports D3DERR_DEVICELOST.
     bool Present() override;

@@ -42,5 +42,8 @@ public:
     int32_t vendor = VendorOther;
     // The device renders into floating-point targets (the shadow maps then take G16R16F).
     bool floatRenderTargets = false;
+    // The device cannot draw into more than one target at once: the depth pre-pass then writes
+    // depth only, and the effects that read the colour-depth target stay off.
+    bool mrtLimited = false;
 };
 }

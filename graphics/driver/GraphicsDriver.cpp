@@ -14,6 +14,6 @@ void GraphicsDriver::SetGamma(float brightness, float contrast, float gamma)
 
 void GraphicsDriver::ReportPresentResult(bool presented)
 {
-    Ydrin::GetGraphics().SetPresentResult(presented);
+    Ydrin::GetGraphics().SetDeviceValid(presented);
 }
 }

@@ -28,6 +28,12 @@
 #include "graphics/renderer/RendererSettings.h"
 #include "graphics/renderer/ShadowMaps.h"
 #include "graphics/renderer/Camera.h"
+#include "graphics/renderer/LightManager.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/renderer/SubmissionQueue.h"
+#include "graphics/materials/MaterialObjectInstance.h"
+#include "graphics/scene/ParticleVertexPools.h"
+#include "base/console/Console.h"
 #include "graphics/scene/ObjectRenderValues.h"
 #include "graphics/scene/SceneInstance.h"
 #include "base/threads/ThreadManager.h"
@@ -47,7 +53,31 @@ namespace Ydrin
 namespace
 {
 constexpr auto kPresentInterval = std::chrono::microseconds(16667);
+// The front end's full-screen flag as the rest of the renderer reads it.
+bool g_fullScreen = false;
 }
+}
+
+namespace Renderer
+{
+namespace
+{
+ScaleformRendererFactory g_scaleformFactory = nullptr;
+}
+
+void InstallScaleformRendererFactory(ScaleformRendererFactory factory)
+{
+    g_scaleformFactory = factory;
+}
+
+ScaleformRendererFactory GetScaleformRendererFactory()
+{
+    return g_scaleformFactory;
+}
+}
+
+namespace Ydrin
+{
 
 struct GraphicsInternal::HeldTextures
 {
@@ -118,12 +148,10 @@ D3DDriver::D3DGraphicsDriver* GraphicsInternal::Driver() const
 
 bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, int32_t height, bool fullScreen, bool)
 {
+    // The graphics-structures manager is the program's installed service, there from its start.
     D3DDriver::D3DGraphicsDriverManager* drivers = D3DDriver::D3DGraphicsDriverManager::GetInstance();
     if (!drivers)
-    {
-        QM_LOG(Graphics, u"No graphics device could be created");
         return false;
-    }
     // Shut down with the front end, also when no device opens.
     m_drivers = drivers;
     // The size comes from the options file: a size below 1 lets the manager choose, and a window
@@ -140,70 +168,135 @@ bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, in
     D3DDriver::D3DGraphicsDriver* driver =
         drivers->CreateDriver(window, &wantedWidth, &wantedHeight, 0, !fullScreen, true, true, true, 0, 0);
     if (!driver)
-    {
-        QM_LOG(Graphics, u"No graphics device could be created");
         return false;
-    }
-    if (!driver->GetCapabilitiesDriver()->SupportsShaderModel(2))
-    {
-        QM_LOG(Graphics, u"The graphics device does not support shader model 2.0");
-        drivers->ReleaseDriver();
-        drivers->DestroyDriver();
-        return false;
-    }
-    m_shaderModel2Path = !driver->GetCapabilitiesDriver()->SupportsShaderModel(3);
-    m_recorder = std::make_unique<Renderer::ThreadedGraphicsDriver>(driver);
-    Multithreading::ThreadManager* manager = Multithreading::GetThreadManager();
-    if (m_multiThreaded && manager && m_recorder->GetCommandBuffer())
-    {
-        m_processor = std::make_unique<Renderer::RenderCommandProcessorTask>(m_recorder.get());
-        // An idle render thread sleeps on its command count, which the task queues never wake:
-        // every stop must wake it, or the threads' end would wait for it forever.
-        Renderer::RenderCommandProcessorTask* processor = m_processor.get();
-        manager->AddStopHook(this, [processor] { processor->WakeForStop(); });
-        if (manager->IsStopping())
-            processor->WakeForStop();
-        if (!manager->QueueTask(processor))
-        {
-            QM_LOG(Graphics, u"The render thread could not be started: rendering on one thread");
-            manager->RemoveStopHooks(this);
-            m_processor.reset();
-        }
-        else
-        {
-            QM_LOG(Graphics, u"Frames are rendered on the render thread");
-        }
-    }
     m_window = window;
-    bool windowed = true;
-    driver->GetDisplaySize(m_width, m_height, windowed);
-    m_fullScreen = !windowed;
-    m_deviceOpen = true;
-    m_nextPresent = std::chrono::steady_clock::now();
+    if (!driver->GetCapabilitiesDriver()->SupportsShaderModel(2))
+        return false;
+    m_shaderModel2Path = !driver->GetCapabilitiesDriver()->SupportsShaderModel(3);
     // The texture manager registers the "dds" resource helper and makes its placeholder texel on
-    // the open device.
+    // the open device; the texture pack's mip skip is the manager's from its start.
     TexManager::TextureManager::GetInstance()->SetMipSkip(m_texturePack == 0 ? 2 : 1);
-    // The machine's video defaults follow from the adapter.
-    GetOptions().SetVideoDefaults(m_drivers->GetVideoMemoryMB());
-    // The start-up material libraries, read once the device can take their shaders.
-    Graphics::MaterialManager& materials = Graphics::MaterialManager::GetInstance();
-    materials.PreloadLibraries();
-    QM_LOG(Graphics, u"%u material libraries loaded", static_cast<uint32_t>(materials.GetLibraryCount()));
-    // The post effects' globals (main target, slots, quad, the effect library) need the materials.
+    Renderer::SetForceLowSettings(m_shaderModel2Path);
+    Renderer::DetectDefaultSettings();
+
+    m_recorder = std::make_unique<Renderer::ThreadedGraphicsDriver>(driver);
+    // Occluders are culled for every scene's camera; without rendering the toolset's services.
+    if (!Renderer::InitialiseOcclusion(!m_renderingEnabled, driver))
+        QM_LOG(Graphics, u"Occlusion culling is not available");
     Renderer::SetMovieCaptureEffects(m_keepCinematics);
     Renderer::StartRendererGlobals(driver, YDBase::YDString());
     Renderer::SetFrameBufferEffectsEnabled(m_postEffects);
-    // The occlusion library culls every scene's camera; it takes the device's occlusion renderer.
-    if (!Renderer::InitialiseOcclusion(false, driver))
-        QM_LOG(Graphics, u"Occlusion culling is not available");
     // The shadow maps are frame-buffer targets with culling cameras of the occlusion library: they
     // start after both.
     Renderer::SetShadowQuality(Renderer::GetGraphicsDetailLevel());
     Renderer::InitialiseShadowMaps();
     Renderer::EnableShadows(m_shadows && Renderer::GetGraphicsDetailLevel() > 0);
+    Graphics::MaterialManager& materials = Graphics::MaterialManager::GetInstance();
+    materials.PreloadLibraries();
+    QM_LOG(Graphics, u"%u material libraries loaded", static_cast<uint32_t>(materials.GetLibraryCount()));
     QM_LOG(Graphics, u"%u frame-buffer effects in the library",
            static_cast<uint32_t>(Renderer::GetLibraryEffects().Size()));
+    GraphicsStructures::CreateParticleVertexPools();
+
+    m_mainRenderer.reset(Renderer::CreateWindowRenderer(driver, window, YDBase::YDString(u"Main"),
+                                                        static_cast<int32_t>(wantedWidth),
+                                                        static_cast<int32_t>(wantedHeight), 1, 1, true, true, false, 0));
+    if (!m_mainRenderer)
+        return false;
+    m_mainRenderer->SetClearFlags(Renderer::Core::Renderer::ClearTarget | Renderer::Core::Renderer::ClearDepth);
+    m_mainRenderer->SetClearColour(m_clear[0], m_clear[1], m_clear[2], m_clear[3]);
+    bool windowed = true;
+    driver->GetDisplaySize(width, height, windowed);
+    // Every use of the console renderer tests it: a missing one only leaves the console unfonted.
+    m_consoleRenderer.reset(Renderer::CreateConsoleRenderer(m_mainRenderer.get()));
+    SetResolution(width, height);
+    m_fullScreen = fullScreen;
+    g_fullScreen = fullScreen;
+
+    if (m_renderingEnabled)
+    {
+        m_nullQueue = std::make_unique<Renderer::SubmissionQueueNULL>();
+        if (Renderer::ScaleformRendererFactory factory = Renderer::GetScaleformRendererFactory())
+            m_interfaceRenderer.reset(factory(driver));
+        Graphics::MaterialObjectManager& objects = Graphics::MaterialObjectManager::GetInstance();
+        m_mixMaterial.reset(objects.CreateInstance(u"MixGUI"));
+        m_vignetteMaterial.reset(objects.CreateInstance(u"VignetteGUI"));
+        StartRenderThreadReplay();
+    }
+    m_deviceOpen = true;
+    SetDeviceValid(true);
+    m_nextPresent = std::chrono::steady_clock::now();
+    Renderer::ChooseDepthPass();
     return true;
+}
+
+void GraphicsInternal::StartRenderThreadReplay()
+{
+    Multithreading::ThreadManager* manager = Multithreading::GetThreadManager();
+    if (!m_multiThreaded || !manager || !m_recorder || !m_recorder->GetCommandBuffer())
+        return;
+    m_processor = std::make_unique<Renderer::RenderCommandProcessorTask>(m_recorder.get());
+    // An idle render thread sleeps on its command count, which the task queues never wake:
+    // every stop must wake it, or the threads' end would wait for it forever.
+    Renderer::RenderCommandProcessorTask* processor = m_processor.get();
+    manager->AddStopHook(this, [processor] { processor->WakeForStop(); });
+    if (manager->IsStopping())
+        processor->WakeForStop();
+    if (!manager->QueueTask(processor))
+    {
+        QM_LOG(Graphics, u"The render thread could not be started: rendering on one thread");
+        manager->RemoveStopHooks(this);
+        m_processor.reset();
+    }
+    else
+    {
+        QM_LOG(Graphics, u"Frames are rendered on the render thread");
+    }
+}
+
+void GraphicsInternal::SetResolution(int32_t width, int32_t height)
+{
+    m_width = width;
+    m_height = height;
+    auto* scene = dynamic_cast<Graphics::SceneInstance*>(m_currentScene);
+    if (Renderer::ICameraInternal* camera = scene ? scene->GetInternalCamera() : nullptr)
+        camera->SetViewport(0, 0, static_cast<uint32_t>(std::max(width, 1)), static_cast<uint32_t>(std::max(height, 1)));
+    Console::GetConsole().SetScreenHeight(height);
+}
+
+void GraphicsInternal::SetCurrentScene(Graphics::ISceneInstance* scene)
+{
+    m_currentScene = scene;
+    RefreshSceneLightLimits();
+}
+
+void GraphicsInternal::RefreshSceneLightLimits()
+{
+    const int32_t level = Renderer::GetGraphicsDetailLevel();
+    auto refresh = [level](Graphics::ISceneInstance* scene)
+    {
+        if (auto* lights = scene ? dynamic_cast<Renderer::LightManagerDefault*>(scene->GetLightManager()) : nullptr)
+            lights->ApplyDetailLevel(level);
+    };
+    refresh(m_currentScene);
+    for (Graphics::ISceneInstance* scene : m_sceneInstances)
+        if (scene != m_currentScene)
+            refresh(scene);
+}
+
+int32_t GraphicsInternal::RefreshDisplayModes()
+{
+    if (!m_drivers)
+        return 0;
+    m_drivers->GetEnumeration(true);
+    m_drivers->QueryVideoMemory();
+    return static_cast<int32_t>(m_drivers->GetExternalDeviceCaps().displayModes.size());
+}
+
+void GraphicsInternal::PresentMainSwapChain(int32_t first, int32_t second, int32_t third, int32_t fourth, int32_t fifth)
+{
+    if (m_mainRenderer)
+        m_mainRenderer->PresentSwapChain(first, second, third, fourth, fifth);
 }
 
 void GraphicsInternal::NotifyLoadingEnded()
@@ -252,8 +345,8 @@ uint32_t GraphicsInternal::GetVideoMemoryMegabytes() const
 
 void GraphicsInternal::SetMultisampleLevel(int32_t level)
 {
-    m_multisampleLevel = level;
-    D3DDriver::SetRequestedMultisampleType(static_cast<uint32_t>(level));
+    Renderer::SetRequestedAntialiasing(level);
+    m_multisampleLevel = Renderer::GetRequestedAntialiasing();
 }
 
 void GraphicsInternal::SetVerticalSync(bool on)
@@ -264,7 +357,7 @@ void GraphicsInternal::SetVerticalSync(bool on)
 
 uint32_t GraphicsInternal::GetEffectiveMultisampleType() const
 {
-    return std::min(D3DDriver::GetMaxMultisampleType(), D3DDriver::GetRequestedMultisampleType());
+    return static_cast<uint32_t>(Renderer::GetEffectiveAntialiasing());
 }
 
 void GraphicsInternal::ResetDevice()
@@ -277,6 +370,12 @@ void GraphicsInternal::ResetDevice()
     // The new device needs the materials' shaders made again, and their passes built on them.
     if (m_deviceOpen)
         Graphics::MaterialManager::GetInstance().ReloadShaders();
+    if (m_interfaceRenderer)
+        m_interfaceRenderer->Reset();
+    SetDeviceValid(true);
+    m_scenesNeedRedraw = true;
+    if (m_deviceOpen)
+        Renderer::ChooseDepthPass();
 }
 
 void GraphicsInternal::EnableRendering()
@@ -287,18 +386,12 @@ void GraphicsInternal::EnableRendering()
 
 void GraphicsInternal::SetDetailLevel(int32_t level)
 {
-    const int32_t before = Renderer::GetGraphicsDetailLevel();
-    // Waits for the render thread before the level changes.
+    // Waits for the render thread before the level changes; the materials, lights and shadow
+    // maps follow it.
     Renderer::SetGraphicsDetailLevel(level);
-    // Techniques are chosen by detail level: the libraries choose again, and the material objects
-    // take the values their new passes ask for.
-    Renderer::SetShadowQuality(Renderer::GetGraphicsDetailLevel());
-    Renderer::EnableShadows(m_shadows && Renderer::GetGraphicsDetailLevel() > 0);
-    if (Renderer::GetGraphicsDetailLevel() != before && m_deviceOpen)
-    {
-        Graphics::MaterialManager::GetInstance().ReselectTechniques();
-        Graphics::MaterialObjectManager::GetInstance().ReloadAll();
-    }
+    // The player's shadow switch holds the shadows off at any level.
+    if (!m_shadows)
+        Renderer::EnableShadows(false);
 }
 
 void GraphicsInternal::SetShadowsEnabled(bool on)
@@ -314,10 +407,9 @@ int32_t GraphicsInternal::GetDetailLevel() const
 
 void GraphicsInternal::SetTextureQuality(int32_t level)
 {
-    m_texturePack = level;
-    // Before the device opens this only sets the texture manager's first mip skip.
-    if (TexManager::TextureManager::Exists())
-        TexManager::TextureManager::GetInstance()->SetTextureQuality(level);
+    m_texturePack = std::clamp(level, 0, 2);
+    // Before the device opens this only sets the level the texture manager starts with.
+    Renderer::SetTexturePack(m_texturePack);
 }
 
 void GraphicsInternal::ReloadLostTextures()
@@ -327,6 +419,11 @@ void GraphicsInternal::ReloadLostTextures()
     // The back buffer may have a new size: the effects' main target and viewport follow it.
     if (Renderer::AreRendererGlobalsStarted())
         Renderer::RefreshMainRenderTarget(1);
+    NotifyResourcesLost();
+}
+
+void GraphicsInternal::NotifyResourcesLost()
+{
     // What the game's operations drew into render targets went with them. A hook may add or
     // remove operations, so it walks a copy.
     const std::vector<IGameRenderOperation*> operations = m_gameOperations;
@@ -425,22 +522,47 @@ void GraphicsInternal::GetCutsceneBand(int32_t& x, int32_t& width) const
 
 bool GraphicsInternal::ChangeDisplayMode(Win32::WindowObject* window, int32_t height, int32_t width, bool fullScreen)
 {
-    D3DDriver::D3DGraphicsDriver* driver = Driver();
-    if (!m_deviceOpen || !driver)
+    if (!m_deviceOpen || !m_mainRenderer)
         return false;
+    WaitForRenderCommands();
+    const int32_t oldWidth = m_width;
+    const int32_t oldHeight = m_height;
+    // Height -1 (after the window was restored) re-applies the current size and mode.
+    if (height == -1)
+        fullScreen = m_fullScreen;
     if (width <= 0 || height <= 0)
     {
-        width = m_width;
-        height = m_height;
+        width = oldWidth;
+        height = oldHeight;
     }
-    WaitForRenderCommands();
-    const bool changed = driver->SetDisplayMode(width, height, !fullScreen);
-    m_width = width;
-    m_height = height;
-    m_fullScreen = fullScreen;
-    // The reset device shows its window again, which the platform hid for the change.
-    Win32::ShowWindow(window, Win32::kSwShow);
-    ReloadLostTextures();
+    const bool changed = m_mainRenderer->Resize(window, width, height, !fullScreen);
+    if (changed)
+    {
+        // The display size the device really took.
+        bool windowed = !fullScreen;
+        if (D3DDriver::D3DGraphicsDriver* driver = Driver())
+            driver->GetDisplaySize(width, height, windowed);
+        SetResolution(width, height);
+        if (Renderer::AreRendererGlobalsStarted())
+            Renderer::RefreshMainRenderTarget(3);
+        RefreshInterfaceTextures();
+        m_fullScreen = fullScreen;
+        g_fullScreen = fullScreen;
+        Renderer::ChooseDepthPass();
+    }
+    else
+    {
+        // The device refused the size: its settings go back to the previous one, for the recovery
+        // of a device left lost, and the camera and the console keep that size.
+        int32_t restoredWidth = oldWidth;
+        int32_t restoredHeight = oldHeight;
+        m_mainRenderer->Resize(window, restoredWidth, restoredHeight, !m_fullScreen);
+        SetResolution(oldWidth, oldHeight);
+    }
+    NotifyResourcesLost();
+    m_modeChanged = changed;
+    if (changed)
+        m_scenesNeedRedraw = true;
     return changed;
 }
 
@@ -450,6 +572,8 @@ void GraphicsInternal::SetClearColor(float red, float green, float blue, float a
     m_clear[1] = green;
     m_clear[2] = blue;
     m_clear[3] = alpha;
+    if (m_mainRenderer)
+        m_mainRenderer->SetClearColour(red, green, blue, alpha);
 }
 
 void GraphicsInternal::SetCaptureFolder(const YDBase::YDString& folder)
@@ -500,14 +624,19 @@ void GraphicsInternal::RenderFrame()
     // The last present found the device lost: recover it before this frame draws. A recovery that
     // cannot finish yet is tried again after the next present fails.
     D3DDriver::D3DGraphicsDriver* device = Driver();
-    if (device && !GetPresentResult())
+    if (device && !IsDeviceValid())
     {
         WaitForRenderCommands();
-        if (!device->RecoverLostDevice())
+        if (!m_mainRenderer || !m_mainRenderer->RecoverLostDevice())
             QM_LOG(Graphics, u"The lost graphics device could not be recovered yet");
         else
-            ReloadLostTextures();
-        SetPresentResult(true);
+        {
+            if (m_interfaceRenderer)
+                m_interfaceRenderer->Reset();
+            NotifyResourcesLost();
+        }
+        SetDeviceValid(true);
+        m_scenesNeedRedraw = true;
     }
     // The previous frame's recorded commands are done here, so the constant data they were
     // recorded from can be written over.
@@ -597,7 +726,7 @@ void GraphicsInternal::EndFrame()
             CaptureFrame(*driver);
         // The recording driver's present is true once written: a device lost on the render
         // thread is recovered there, not here.
-        SetPresentResult(driver->Present());
+        SetDeviceValid(driver->Present());
         if (m_processor)
             ++m_renderThreadFrames;
     }
@@ -702,44 +831,58 @@ void GraphicsInternal::RemoveBoundRenderTarget(Graphics::RenderTarget* target)
 
 bool GraphicsInternal::Shutdown()
 {
-    // Also after a device that never opened.
+    // Every step skips what is not there: a start-up that failed half-way ends here as well, and
+    // the front end can start again afterwards.
     m_heldTextures->textures.clear();
     while (!m_sceneInstances.empty())
         DestroyScene(m_sceneInstances.back());
     m_deviceOpen = false;
     m_window = nullptr;
-    if (m_drivers)
+    // A front end that never reached the driver manager started nothing of the renderer's.
+    if (!m_drivers)
     {
-        DestroyCaptureChain();
-        WaitForRenderCommands();
-        if (m_processor)
-        {
-            m_processor->WakeForStop();
-            m_processor->WaitForRunsToEnd();
-        }
-        if (m_processor)
-            QM_LOG(Graphics, u"The render thread rendered %u frames", m_renderThreadFrames);
-        EndRenderThreadReplay();
-        // The shadow maps' culling cameras and targets go before the library and the globals.
-        Renderer::ShutdownShadowMaps();
-        // The scenes are gone: the occlusion library ends and gives its renderer back to the device.
-        Renderer::ShutdownOcclusion();
-        // Effects hold material instances and render textures: they go first.
-        Renderer::StopRendererGlobals();
-        // The libraries and the objects' cache let go, and what nothing holds any more goes while
-        // the device that made its shaders still exists.
-        Graphics::MaterialManager::GetInstance().ReleaseAll();
-        Graphics::MaterialObjectManager::GetInstance().Clear();
-        Multithreading::DeferredReleaseQueue::Instance().Flush(true);
-        // Queued loads end and every texture goes back to the device's driver while it exists;
-        // with the render thread gone nothing is recorded that no replay would run.
         TexManager::TextureManager::DestroyInstance();
+        return true;
+    }
+    DestroyCaptureChain();
+    WaitForRenderCommands();
+    if (m_processor)
+    {
+        m_processor->WakeForStop();
+        m_processor->WaitForRunsToEnd();
+        QM_LOG(Graphics, u"The render thread rendered %u frames", m_renderThreadFrames);
+    }
+    // With the render thread stopped every later release goes straight to the device.
+    EndRenderThreadReplay();
+    // The shadow maps' culling cameras and targets go before the occlusion library.
+    Renderer::ShutdownShadowMaps();
+    // The scenes are gone: the occlusion library ends and gives its renderer back to the device.
+    Renderer::ShutdownOcclusion();
+    m_nullQueue.reset();
+    if (m_interfaceRenderer)
+        m_interfaceRenderer->Shutdown();
+    m_interfaceRenderer.reset();
+    m_mixMaterial.reset();
+    m_vignetteMaterial.reset();
+    GraphicsStructures::DestroyParticleVertexPools();
+    m_consoleRenderer.reset();
+    m_mainRenderer.reset();
+    // Effects hold material instances and render textures: they go before the libraries.
+    Renderer::StopRendererGlobals();
+    // The libraries and the objects' cache let go, and what nothing holds any more goes while
+    // the device that made its shaders still exists.
+    Graphics::MaterialManager::GetInstance().ReleaseAll();
+    Graphics::MaterialObjectManager::GetInstance().Clear();
+    Multithreading::DeferredReleaseQueue::Instance().Flush(true);
+    // Queued loads end and every texture goes back to the device's driver while it exists.
+    TexManager::TextureManager::DestroyInstance();
+    if (m_drivers->GetDriver())
+    {
         m_drivers->ReleaseDriver();
         m_drivers->DestroyDriver();
-        m_drivers->Shutdown();
-        m_drivers = nullptr;
     }
-    TexManager::TextureManager::DestroyInstance();
+    m_drivers->Shutdown();
+    m_drivers = nullptr;
     return true;
 }
 }

@@ -20,7 +20,28 @@
 namespace Renderer
 {
 class RenderCommandProcessorTask;
+class SubmissionQueueNULL;
+namespace Core
+{
+class Renderer;
+}
 class ThreadedGraphicsDriver;
+
+// The interface kit's renderer. Its owner installs the factory that makes it when the front end
+// starts with rendering enabled; until then there is none, and the front end takes every path of
+// a frame without an interface renderer.
+class ScaleformRenderer
+{
+public:
+    virtual ~ScaleformRenderer() = default;
+    // The device was reset, recovered or changed mode.
+    virtual void Reset() {}
+    virtual void Shutdown() {}
+};
+using ScaleformRendererFactory = ScaleformRenderer* (*)(Graphics::GraphicsDriver* driver);
+// Null uninstalls.
+void InstallScaleformRendererFactory(ScaleformRendererFactory factory);
+ScaleformRendererFactory GetScaleformRendererFactory();
 }
 
 namespace D3DDriver
@@ -31,6 +52,7 @@ class D3DGraphicsDriverManager;
 namespace Graphics
 {
 class BoundRenderTargets;
+class MaterialObjectInstance;
 class RenderTarget;
 class SwapChain;
 }
@@ -45,7 +67,25 @@ public:
     explicit GraphicsInternal(ISceneSetup* scenes = nullptr);
     ~GraphicsInternal() override;
 
+    // The video mode change: the main renderer resizes (height -1 re-applies the current size and
+    // mode); on success the camera, the console, the effects' main target and the depth pass
+    // follow the new size, otherwise the previous size is restored.
     bool ChangeDisplayMode(Win32::WindowObject* window, int32_t height, int32_t width, bool fullScreen) override;
+    bool WasModeChanged() const { return m_modeChanged; }
+    // Stores the size; the active scene's camera takes it as its viewport and the console its height.
+    void SetResolution(int32_t width, int32_t height);
+    // The main renderer (the back buffer's); none before start-up.
+    Renderer::Core::Renderer* GetMainRenderTarget() const { return m_mainRenderer.get(); }
+    Renderer::Core::Renderer* GetConsoleRenderer() const { return m_consoleRenderer.get(); }
+    Renderer::SubmissionQueueNULL* GetNullQueue() const { return m_nullQueue.get(); }
+    Renderer::ScaleformRenderer* GetScaleformRenderer() const { return m_interfaceRenderer.get(); }
+    void PresentMainSwapChain(int32_t first, int32_t second, int32_t third, int32_t fourth, int32_t fifth) override;
+    int32_t RefreshDisplayModes() override;
+    void RefreshSceneLightLimits() override;
+    // The interface movies' textures come with their registry.
+    void RefreshInterfaceTextures() override {}
+    bool IsFullScreen() const { return m_fullScreen; }
+    bool ScenesNeedRedraw() const { return m_scenesNeedRedraw; }
     int32_t GetRenderWidth() const override { return m_width; }
     int32_t GetRenderHeight() const override { return m_height; }
     bool IsLoadingScreenActive() const override { return m_loadingScreen; }
@@ -57,6 +97,14 @@ public:
 
     void EnableRendering() override;
     bool IsRenderingEnabled() const override { return m_renderingEnabled; }
+    // The front end's start-up: the Direct3D driver for the window (the manager may change the
+    // size), the shader-model test (without 3.0 the renderer runs in force-low mode) and the
+    // machine's default settings, the recording driver, the occlusion services, the renderer
+    // globals, the shadow maps, the material libraries, the particle pools, the main and console
+    // renderers and, with rendering enabled, the null queue, the interface renderer and materials
+    // and the render thread's task; then the depth pass is chosen. False when no driver could be
+    // made, the device lacks shader model 2.0 or the main renderer could not be made: what was
+    // made stays until Shutdown, and a later call may start again.
     bool OpenDevice(Win32::WindowObject* window, int32_t width, int32_t height, bool fullScreen, bool windowed) override;
     void SetClearColor(float red, float green, float blue, float alpha) override;
     // The renderer's detail level (RendererSettings.h), which materials test.
@@ -72,7 +120,8 @@ public:
     uint32_t GetMaxAnisotropy() const override;
     uint32_t GetVideoMemoryMegabytes() const override;
     bool SetMovieSound(bool on) override;
-    // Resets the device in place, so that a new multisample type or vertical sync takes effect.
+    // Applies the video settings: the device is reset in place with the current size and mode, so
+    // that a new multisample type or vertical sync takes effect; then the depth pass is chosen again.
     void ResetDevice() override;
     void SetShadowsEnabled(bool on) override;
     // Also the frame-buffer effects' switch (effects marked available run regardless).
@@ -142,7 +191,8 @@ public:
     void SetWindowChangeInProgress(bool inProgress) override { m_windowChange = inProgress; }
 
     Graphics::ISceneInstance* NewSceneInstance() override;
-    void SetCurrentScene(Graphics::ISceneInstance* scene) override { m_currentScene = scene; }
+    // The new active scene's lights take the detail level's limits.
+    void SetCurrentScene(Graphics::ISceneInstance* scene) override;
     Graphics::ISceneInstance* GetCurrentScene() const override { return m_currentScene; }
     void DestroyScene(Graphics::ISceneInstance* scene) override;
     // The current scene's camera takes the planes; nothing without one.
@@ -187,8 +237,12 @@ private:
     // is deleted here only when it was still waiting in its queue, else with the front end, after
     // the render thread has ended.
     void EndRenderThreadReplay();
+    // With the multi-threaded renderer, the render thread's task that replays the recorded frames.
+    void StartRenderThreadReplay();
     // After a device reset or a display change: textures whose device object was lost are read again.
     void ReloadLostTextures();
+    // The game's render operations hear that their render targets went.
+    void NotifyResourcesLost();
     // Movie capture: the frame's image goes to the next numbered file.
     void CaptureFrame(Graphics::GraphicsDriver& driver);
     void DestroyCaptureChain();
@@ -221,8 +275,8 @@ private:
     uint32_t m_renderThreadFrames = 0;
     bool m_windowChange = false;
     bool m_keepCinematics = false;
-    int32_t m_width = 0;
-    int32_t m_height = 0;
+    int32_t m_width = 1024;
+    int32_t m_height = 768;
     int32_t m_texturePack = 0;
     bool m_hasMoviePlayer = true;
     bool m_moviePlaying = false;
@@ -249,5 +303,15 @@ private:
     std::chrono::steady_clock::time_point m_nextPresent{};
     std::vector<Graphics::ISceneInstance*> m_sceneInstances;
     Graphics::ISceneInstance* m_currentScene = nullptr;
+
+    // Start-up's objects, each deleted by the shutdown step that ends it.
+    std::unique_ptr<Renderer::Core::Renderer> m_mainRenderer;
+    std::unique_ptr<Renderer::Core::Renderer> m_consoleRenderer;
+    std::unique_ptr<Renderer::SubmissionQueueNULL> m_nullQueue;
+    std::unique_ptr<Renderer::ScaleformRenderer> m_interfaceRenderer;
+    std::unique_ptr<Graphics::MaterialObjectInstance> m_mixMaterial;
+    std::unique_ptr<Graphics::MaterialObjectInstance> m_vignetteMaterial;
+    bool m_modeChanged = false;
+    bool m_scenesNeedRedraw = false;
 };
 }

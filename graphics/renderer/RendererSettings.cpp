@@ -1,11 +1,22 @@
 #include "graphics/renderer/RendererSettings.h"
 
+#include "base/app/YDWinApp.h"
 #include "base/app/services/AppServices.h"
+#include "base/app/services/IGameClient.h"
 #include "base/app/services/IGraphicsInternal.h"
+#include "graphics/driver/D3DGraphicsDriverManager.h"
+#include "graphics/driver/GraphicsCapabilitiesDriver.h"
+#include "graphics/driver/GraphicsDriver.h"
+#include "graphics/driver/textures/TextureManager.h"
+#include "graphics/materials/MaterialManager.h"
 #include "graphics/materials/MaterialShaderManager.h"
+#include "graphics/renderer/FrameBufferEffect.h"
+#include "graphics/renderer/FrameBufferGlobals.h"
 #include "graphics/renderer/RenderContext.h"
+#include "graphics/renderer/ShadowMaps.h"
 #include "graphics/renderer/YdrinUmbraServices.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace Renderer
@@ -18,6 +29,9 @@ std::atomic<bool> g_materialOption{true};
 std::atomic<bool> g_colourDepthPass{false};
 std::atomic<float> g_nearDetailDistance{60.0f};
 std::atomic<float> g_detailDistances[kDetailDistanceCount] = {2000.0f, 80.0f, 30.0f, 1.0f};
+std::atomic<bool> g_forceLow{false};
+std::atomic<int32_t> g_texturePack{0};
+std::atomic<int32_t> g_requestedAntialiasing{0};
 
 struct DetailDistances
 {
@@ -53,16 +67,32 @@ float NearDetailDistanceOf(int32_t level)
 
 void SetGraphicsDetailLevel(int32_t level)
 {
-    Ydrin::GetGraphics().WaitForRenderCommands();
+    Ydrin::IGraphicsInternal& graphics = Ydrin::GetGraphics();
+    graphics.WaitForRenderCommands();
+    if (g_forceLow.load(std::memory_order_relaxed))
+        level = 0;
+    // The option is the player's to edit: what is stored is the level whose table applies, so
+    // that the materials' detail tests agree with what the renderer does.
     if (level < 0 || level > 3)
         level = kDefaultDetailLevel;
-    g_detailLevel.store(level, std::memory_order_relaxed);
+    const int32_t before = g_detailLevel.exchange(level, std::memory_order_relaxed);
     g_nearDetailDistance.store(NearDetailDistanceOf(level), std::memory_order_relaxed);
     const DetailDistances& distances = DetailDistancesOf(level);
     for (int32_t i = 0; i < kDetailDistanceCount; ++i)
         g_detailDistances[i].store(distances.values[i], std::memory_order_relaxed);
+    EnableShadows(level > 0);
+    // Techniques are chosen by detail level: the libraries choose again and the material objects
+    // take the values their new passes ask for. Nothing is loaded before the device exists.
+    if (level != before && graphics.GetDriverForCurrentThread())
+    {
+        Graphics::MaterialManager::GetInstance().ReselectTechniques();
+        Graphics::MaterialObjectManager::GetInstance().ReloadAll();
+    }
+    graphics.RefreshSceneLightLimits();
+    SetShadowQuality(level);
     const float bias = level == 0 ? 0.2f : 0.0f;
     GetRenderContext().ambientBias = {bias, bias, bias, 1.0f};
+    Ydrin::GetGame().OnDetailLevelChanged();
 }
 
 int32_t GetGraphicsDetailLevel()
@@ -80,6 +110,105 @@ float GetDetailDistance(int32_t index)
     if (index < 0 || index >= kDetailDistanceCount)
         return 0.0f;
     return g_detailDistances[index].load(std::memory_order_relaxed);
+}
+
+void SetTexturePack(int32_t level)
+{
+    Ydrin::GetGraphics().WaitForRenderCommands();
+    level = std::clamp(level, 0, 2);
+    g_texturePack.store(level, std::memory_order_relaxed);
+    if (!TexManager::TextureManager::Exists())
+        return;
+    if (YDWinApp* application = YDWinApp::Get())
+        application->SetTextureQuality(level);
+    // Level 0 drops the top mip level of DDS textures; every texture is read again.
+    TexManager::TextureManager::GetInstance()->SetTextureQuality(level);
+}
+
+int32_t GetTexturePack()
+{
+    return g_texturePack.load(std::memory_order_relaxed);
+}
+
+void SetRequestedAntialiasing(int32_t level)
+{
+    level = std::max(level, 0);
+    g_requestedAntialiasing.store(level, std::memory_order_relaxed);
+    // The driver manager takes it at the next device creation or reset.
+    D3DDriver::SetRequestedMultisampleType(static_cast<uint32_t>(level));
+}
+
+int32_t GetRequestedAntialiasing()
+{
+    return g_requestedAntialiasing.load(std::memory_order_relaxed);
+}
+
+int32_t GetEffectiveAntialiasing()
+{
+    return std::min(GetRequestedAntialiasing(), static_cast<int32_t>(D3DDriver::GetMaxMultisampleType()));
+}
+
+void SetForceLowSettings(bool on)
+{
+    g_forceLow.store(on, std::memory_order_relaxed);
+    Ydrin::IClientOptions& options = Ydrin::GetOptions();
+    if (on)
+    {
+        SetGraphicsDetailLevel(0);
+        if (options.Exists())
+        {
+            options.SetInt(u"GraphicsDetailLevel", 0);
+            options.SetBool(u"ForceLowSettings", true);
+        }
+    }
+    else if (options.Exists())
+    {
+        options.SetBool(u"ForceLowSettings", false);
+    }
+}
+
+bool IsForceLowSettings()
+{
+    return g_forceLow.load(std::memory_order_relaxed);
+}
+
+void DetectDefaultSettings()
+{
+    Ydrin::IClientOptions& options = Ydrin::GetOptions();
+    if (!options.Exists())
+        return;
+    D3DDriver::D3DGraphicsDriverManager* drivers = D3DDriver::D3DGraphicsDriverManager::GetInstance();
+    const uint32_t megabytes = drivers ? drivers->GetVideoMemoryMB() : 0;
+    if (!options.WasVideoSectionRead())
+    {
+        const Ydrin::IClientOptions::VideoDefaults defaults = Ydrin::IClientOptions::VideoDefaultsFor(megabytes);
+        SetTexturePack(defaults.texturePack);
+        SetGraphicsDetailLevel(defaults.detailLevel);
+        SetFrameBufferEffectsEnabled(defaults.frameBufferEffects);
+    }
+    // The live options take them only at a first start; the default options always.
+    options.SetVideoDefaults(megabytes);
+}
+
+void ChooseDepthPass()
+{
+    const YDBase::YDString name(u"qm_depth");
+    FrameBufferEffect* depth = FindLibraryEffect(name);
+    if (!depth)
+    {
+        AddEffectRequirement(nullptr, name, name);
+        ResolveEffectRequirements();
+        depth = FindLibraryEffect(name);
+        if (!depth)
+            return;
+    }
+    Graphics::GraphicsDriver* driver = Ydrin::GetGraphics().GetDriverForCurrentThread();
+    Graphics::GraphicsCapabilitiesDriver* caps =
+        driver ? driver->GetWrappedDriver()->GetCapabilitiesDriver() : nullptr;
+    const bool depthOnly =
+        GetRequestedAntialiasing() > 0 || Ydrin::GetOptions().GetBool(u"DisableMRT") || (caps && caps->mrtLimited);
+    SetColourDepthPass(!depthOnly);
+    SetFrameBufferNodeActive(depth, !depthOnly);
 }
 
 bool IsRenderingEnabled()

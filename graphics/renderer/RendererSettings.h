@@ -14,8 +14,11 @@ namespace Renderer
 {
 inline constexpr int32_t kDefaultDetailLevel = 2;
 
-// Waits for the render thread, stores the level (2 for one outside 0 to 3) and writes its ambient
-// bias into the render context: 0.2 grey at level 0, none above; alpha 1.
+// Waits for the render thread, stores the level (0 in force-low mode; 2 for one outside 0 to 3),
+// sets its distance tables and the shadow maps' switch (off at level 0), lets the material
+// libraries and objects choose their techniques again, gives every scene's light manager its
+// limits, sets the shadow quality, writes the ambient bias into the render context (0.2 grey at
+// level 0, none above; alpha 1) and tells the game client.
 void SetGraphicsDetailLevel(int32_t level);
 int32_t GetGraphicsDetailLevel();
 // Creatures nearer than this (60 until a level is set) keep their full detail; it follows the
@@ -27,6 +30,34 @@ float GetNearDetailDistance();
 // outside 0 to 3 reads 0.
 inline constexpr int32_t kDetailDistanceCount = 4;
 float GetDetailDistance(int32_t index);
+
+// The texture pack level (the option "TexturePack", 0 to 2; others are clamped): waits for the
+// render thread, stores it and, once the texture manager exists, switches the application's
+// texture folders, sets the manager's quality (the top level of DDS textures is dropped at 0) and
+// reads every texture again.
+void SetTexturePack(int32_t level);
+int32_t GetTexturePack();
+
+// Antialiasing as the options ask for it (below 0 counts as 0) and as the device granted it; the
+// effective level is the smaller of the two.
+void SetRequestedAntialiasing(int32_t level);
+int32_t GetRequestedAntialiasing();
+int32_t GetEffectiveAntialiasing();
+
+// Force-low mode holds the detail level at 0 and marks the options so; off only clears the mark.
+void SetForceLowSettings(bool on);
+bool IsForceLowSettings();
+
+// The machine's defaults from the adapter's video memory: at a first start (no video keys in the
+// options file) they are applied and become the options; they are always the default options,
+// with antialiasing 0. Nothing without options.
+void DetectDefaultSettings();
+
+// The depth pre-pass draws colour and depth, and the "qm_depth" effect runs, unless antialiasing
+// is asked for, the option "DisableMRT" is set or the device cannot draw into several targets at
+// once: then the pre-pass writes depth only and the effect is off. A missing "qm_depth" changes
+// nothing.
+void ChooseDepthPass();
 
 // Whether the front end has rendering enabled (false without a front end).
 bool IsRenderingEnabled();

@@ -68,6 +68,8 @@ public:
     virtual bool IsPlayerAreaStreaming() const { return false; }
     // The module's resource layers hear of a texture level change.
     virtual void OnTextureLevelChanged(int32_t /*oldLevel*/, int32_t /*newLevel*/) {}
+    // The renderer's graphics detail level changed.
+    virtual void OnDetailLevelChanged() {}
 
     // Committed options that the world shows: creatures apply their appearance again (gore), and
     // placed objects and the journal rebuild their plot markers and lists (plot assist).
@@ -110,5 +112,26 @@ public:
     static float GammaRampValue(float slider) { return slider < 0.5f ? slider + 0.5f : (slider - 0.5f) * 4.0f + 1.0f; }
     // The graphics start-up's machine-dependent video defaults, from the adapter's video memory.
     virtual void SetVideoDefaults(uint32_t /*videoMemoryMegabytes*/) {}
+    // Whether the options file held video keys; without it (a first start) the video defaults
+    // are the player's settings.
+    virtual bool WasVideoSectionRead() const { return true; }
+
+    // The machine's video defaults for its video memory.
+    struct VideoDefaults
+    {
+        int32_t detailLevel;
+        int32_t texturePack;
+        bool frameBufferEffects;
+    };
+    static VideoDefaults VideoDefaultsFor(uint32_t megabytes)
+    {
+        if (megabytes < 256)
+            return {0, 0, false};
+        if (megabytes == 256)
+            return {1, 1, true};
+        if (megabytes <= 512)
+            return {2, 2, true};
+        return {3, 2, true};
+    }
 };
 }

@@ -199,11 +199,24 @@ public:
     // are limited to a centred band while the framing is on.
     virtual void SetCutsceneFraming(bool /*on*/) {}
 
-    // The result of the last present: the driver's swap-chain presents store it, and a false one
+    // Whether the device is valid: the driver stores every present's result, and a false one
     // (the device was lost) makes the front end recover the device in its next frame. Kept here
     // so that a program without graphics still answers with what was stored.
-    virtual void SetPresentResult(bool presented) { m_presentResult = presented; }
-    virtual bool GetPresentResult() const { return m_presentResult; }
+    virtual void SetDeviceValid(bool valid) { m_deviceValid = valid; }
+    virtual bool IsDeviceValid() const { return m_deviceValid; }
+
+    // --- the renderer's device side ---
+    // Presents the main renderer's target into the given rectangle of the window.
+    virtual void PresentMainSwapChain(int32_t /*first*/, int32_t /*second*/, int32_t /*third*/, int32_t /*fourth*/,
+                                      int32_t /*fifth*/)
+    {
+    }
+    // Has the driver manager read the adapter's modes and capabilities again; its result.
+    virtual int32_t RefreshDisplayModes() { return 0; }
+    // Every scene's light manager takes the light limits of the detail level in force.
+    virtual void RefreshSceneLightLimits() {}
+    // Textures the interface draws into are made again after the device changed.
+    virtual void RefreshInterfaceTextures() {}
 
     // --- drivers per thread ---
     // The driver the calling thread draws through: the update thread gets the recording driver
@@ -228,7 +241,7 @@ public:
     virtual bool UsesDefaultPoolTextures() const { return m_useDefaultPoolTextures; }
 
 private:
-    bool m_presentResult = true;
+    bool m_deviceValid = true;
     bool m_useDefaultPoolTextures = false;
 };
 

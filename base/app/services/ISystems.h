@@ -55,6 +55,9 @@ public:
     // A new physics world, which the caller owns; null while no physics is installed (scenes then
     // run without physics).
     virtual Physics::IPhysicsWorld* CreateWorld() { return nullptr; }
+    // The physics debug view: the main renderer then draws the frame's debug lines. Off without
+    // physics.
+    virtual bool IsDebugViewOn() const { return false; }
 };
 
 class IFacialAnimationManager

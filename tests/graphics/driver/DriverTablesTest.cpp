@@ -207,11 +207,11 @@ TEST(GraphicsDriver, APresentResultReachesTheFrontEndAndIsReadBack)
 {
     // Without a registered front end the shared stand-in keeps the value.
     Ydrin::IGraphicsInternal& graphics = Ydrin::GetGraphics();
-    EXPECT_TRUE(graphics.GetPresentResult());
+    EXPECT_TRUE(graphics.IsDeviceValid());
     DriverTest::NullDriver::Report(false);
-    EXPECT_FALSE(graphics.GetPresentResult());
+    EXPECT_FALSE(graphics.IsDeviceValid());
     DriverTest::NullDriver::Report(true);
-    EXPECT_TRUE(graphics.GetPresentResult());
+    EXPECT_TRUE(graphics.IsDeviceValid());
 }
 
 TEST(GraphicsDriver, TheFramesDriverManagerKeepsTheDriversRamp)

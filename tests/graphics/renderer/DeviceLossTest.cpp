@@ -41,19 +41,19 @@ TEST_F(FrontEndDevice, AFrameAfterALostPresentRecoversTheDevice)
 
     frontEnd.RenderFrame();
     frontEnd.EndFrame();
-    EXPECT_TRUE(frontEnd.GetPresentResult());
+    EXPECT_TRUE(frontEnd.IsDeviceValid());
     Control::LoseAtPresent(device, 1);
     Control::NotResetAfterPolls(device, 1);
     driver->SetRecoverySleep([](uint32_t) {});
     frontEnd.EndFrame();
-    EXPECT_FALSE(frontEnd.GetPresentResult());
+    EXPECT_FALSE(frontEnd.IsDeviceValid());
     EXPECT_TRUE(Control::Journal("Reset").empty());
 
     frontEnd.RenderFrame();
     EXPECT_EQ(Control::Journal("Reset").size(), 1u);
-    EXPECT_TRUE(frontEnd.GetPresentResult());
+    EXPECT_TRUE(frontEnd.IsDeviceValid());
     frontEnd.EndFrame();
-    EXPECT_TRUE(frontEnd.GetPresentResult());
+    EXPECT_TRUE(frontEnd.IsDeviceValid());
 
     std::vector<std::string> frame;
     for (const D3D9StandIn::JournalEntry& entry : Control::Journal())
