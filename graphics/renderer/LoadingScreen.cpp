@@ -62,6 +62,8 @@ Multithreading::TaskResult UpdateAndRenderLoadingGUITask::Run(float)
             m_setup.drawInterface(*driver);
         driver->EndScene();
         presented = driver->Present();
+        if (m_setup.reportPresent)
+            m_setup.reportPresent(presented);
     }
     if (presented && m_active->load(std::memory_order_acquire))
         return Multithreading::TaskResultRunAgain;

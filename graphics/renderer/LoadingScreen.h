@@ -30,6 +30,9 @@ struct LoadingScreenSetup
     std::function<Graphics::GraphicsDriver*()> driver;
     // Draws the interface movies to the screen through the driver.
     std::function<void(Graphics::GraphicsDriver&)> drawInterface;
+    // Hears every present's result, as the frame's own presents report it (a lost device is
+    // recovered by the first frame after the loading screen).
+    std::function<void(bool presented)> reportPresent;
     // Waits until the render thread has replayed what was recorded before the task is made.
     std::function<void()> waitForRenderCommands;
     // The pause between steps; a real sleep when empty.

@@ -130,6 +130,11 @@ protected:
             ++interfaceDraws;
         };
         setup.waitForRenderCommands = [this] { ++renderWaits; };
+        setup.reportPresent = [this](bool presented)
+        {
+            std::lock_guard<std::mutex> guard(gui.lock);
+            presentResults.push_back(presented);
+        };
         setup.sleep = [this](uint32_t milliseconds)
         {
             sleeps.push_back(milliseconds);
@@ -157,6 +162,7 @@ protected:
     std::atomic<int> interfaceDraws{0};
     int renderWaits = 0;
     std::vector<uint32_t> sleeps;
+    std::vector<bool> presentResults;
 };
 
 TEST_F(LoadingScreenTest, AStepAdvancesTheInterfaceDrawsAndPresentsUntilTheScreenGoesOff)
@@ -174,6 +180,7 @@ TEST_F(LoadingScreenTest, AStepAdvancesTheInterfaceDrawsAndPresentsUntilTheScree
     EXPECT_FLOAT_EQ(gui.updates[0].world, 0.066f);
     EXPECT_TRUE(gui.updates[0].loading);
     EXPECT_EQ(interfaceDraws, 2);
+    EXPECT_EQ(presentResults, (std::vector<bool>{true, true}));
     EXPECT_EQ(FrameCalls(), (std::vector<std::string>{"Clear", "BeginScene", "EndScene", "Present", "Clear",
                                                       "BeginScene", "EndScene", "Present"}));
 
@@ -194,6 +201,7 @@ TEST_F(LoadingScreenTest, AFailedPresentOrNoDriverEndsTheTask)
     EXPECT_EQ(lost.Run(0.0f), Multithreading::TaskResultSucceeded);
     EXPECT_TRUE(lost.IsDone());
     EXPECT_EQ(Presents(), 1u);
+    EXPECT_EQ(presentResults, std::vector<bool>{false});
 
     Ydrin::LoadingScreenSetup none = MakeSetup();
     none.driver = [] { return static_cast<Graphics::GraphicsDriver*>(nullptr); };
