@@ -46,7 +46,7 @@ struct OcclusionState
     uint32_t runs = 0;
 };
 
-OcclusionState& State()
+OcclusionState& Occlusion()
 {
     static OcclusionState state;
     return state;
@@ -129,7 +129,7 @@ bool IsMultisampledFrame(Graphics::GraphicsDriver& driver)
 
 bool InitialiseOcclusion(bool toolset, Graphics::GraphicsDriver* driver)
 {
-    OcclusionState& state = State();
+    OcclusionState& state = Occlusion();
     if (state.initialised)
         return true;
     // The device's own driver: a recording wrapper may end before the library does.
@@ -163,7 +163,7 @@ bool InitialiseOcclusion(bool toolset, Graphics::GraphicsDriver* driver)
 
 void ShutdownOcclusion()
 {
-    OcclusionState& state = State();
+    OcclusionState& state = Occlusion();
     if (!state.initialised)
         return;
     state.initialised = false;
@@ -183,19 +183,19 @@ void ShutdownOcclusion()
 
 bool IsOcclusionInitialised()
 {
-    return State().initialised;
+    return Occlusion().initialised;
 }
 
 uint32_t GetOcclusionRun()
 {
-    return State().run;
+    return Occlusion().run;
 }
 
 // ---- Switches
 
 void SetDepthPassDisabled(bool disabled)
 {
-    OcclusionState& state = State();
+    OcclusionState& state = Occlusion();
     state.depthPassDisabled = disabled;
     if (!state.nullQueue)
         return;
@@ -206,37 +206,37 @@ void SetDepthPassDisabled(bool disabled)
 
 bool IsDepthPassDisabled()
 {
-    return State().depthPassDisabled;
+    return Occlusion().depthPassDisabled;
 }
 
 void SetDepthPrePass(bool on)
 {
-    State().depthPrePass = on;
+    Occlusion().depthPrePass = on;
 }
 
 bool IsDepthPrePassOn()
 {
-    return State().depthPrePass;
+    return Occlusion().depthPrePass;
 }
 
 bool IsMultiGpu()
 {
-    return State().multiGpu;
+    return Occlusion().multiGpu;
 }
 
 IUmbraRenderer* GetOcclusionRenderer()
 {
-    return State().renderer;
+    return Occlusion().renderer;
 }
 
 SubmissionQueueNULL* GetOcclusionNullQueue()
 {
-    return State().nullQueue.get();
+    return Occlusion().nullQueue.get();
 }
 
 int32_t GetDepthWriteSemanticId(int32_t which)
 {
-    return which >= 0 && which < 3 ? State().depthWriteIds[which] : -1;
+    return which >= 0 && which < 3 ? Occlusion().depthWriteIds[which] : -1;
 }
 
 void ApplyColourDepthPassStates(bool colourDepthPass)
@@ -259,12 +259,12 @@ void ApplyColourDepthPassStates(bool colourDepthPass)
 
 void SetInDepthPass(bool inDepthPass)
 {
-    State().inDepthPass = inDepthPass;
+    Occlusion().inDepthPass = inDepthPass;
 }
 
 bool IsInDepthPass()
 {
-    return State().inDepthPass;
+    return Occlusion().inDepthPass;
 }
 
 // ---- The frame
