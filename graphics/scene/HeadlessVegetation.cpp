@@ -6,10 +6,10 @@ namespace GraphicsStructures
 {
 namespace
 {
-class HeadlessForest final : public SpeedTreeForest
+class HeadlessForest final : public ITreeForest
 {
 public:
-    void AddInstance(int32_t, const SpeedTreeInstance&) override { ++m_instances; }
+    void AddInstance(int32_t, const TreePlacement&) override { ++m_instances; }
     void SetFlag(bool) override {}
     void RecomputeBounds() override {}
 
@@ -31,7 +31,7 @@ std::unique_ptr<ITreeLibrary> HeadlessVegetation::CreateTreeLibrary()
     return std::make_unique<SpeedTreeLibrary>();
 }
 
-std::unique_ptr<SpeedTreeForest> HeadlessVegetation::CreateForest(const YDBase::YDString&, int32_t)
+std::unique_ptr<ITreeForest> HeadlessVegetation::CreateForest(const YDBase::YDString&, int32_t)
 {
     return std::make_unique<HeadlessForest>();
 }

@@ -11,7 +11,7 @@ class HeadlessVegetation final : public VegetationServices
 {
 public:
     std::unique_ptr<ITreeLibrary> CreateTreeLibrary() override;
-    std::unique_ptr<SpeedTreeForest> CreateForest(const YDBase::YDString& name, int32_t index) override;
+    std::unique_ptr<ITreeForest> CreateForest(const YDBase::YDString& name, int32_t index) override;
     std::unique_ptr<SpeedTreeWind> CreateWind(int32_t kind) override;
 };
 }

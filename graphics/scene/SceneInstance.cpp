@@ -564,7 +564,7 @@ void SceneInstance::SetTreeWindEnabled(bool on)
         m_wind = nullptr;
 }
 
-void SceneInstance::RegisterForest(GraphicsStructures::SpeedTreeForest* forest)
+void SceneInstance::RegisterForest(GraphicsStructures::ITreeForest* forest)
 {
     if (forest)
         m_forests.insert(forest);

@@ -141,8 +141,8 @@ public:
     bool IsTreeWindEnabled() const override { return m_treeWind; }
     void SetWorldWind(GraphicsStructures::SpeedTreeWind* wind) override { m_wind = m_treeWind ? wind : nullptr; }
     void SetOcclusionDetailFlag(bool on) override { m_detailFlag = on; }
-    void RegisterForest(GraphicsStructures::SpeedTreeForest* forest) override;
-    void UnregisterForest(GraphicsStructures::SpeedTreeForest* forest) override { m_forests.erase(forest); }
+    void RegisterForest(GraphicsStructures::ITreeForest* forest) override;
+    void UnregisterForest(GraphicsStructures::ITreeForest* forest) override { m_forests.erase(forest); }
     // An exterior layout's own main light; an interior one's is the current room's direction.
     bool GetMainLight(MainLight& light) const override;
 
@@ -190,7 +190,7 @@ private:
 
     IAreaLayout* m_layout = nullptr;
     IRoomLayout* m_currentRoom = nullptr;
-    std::set<GraphicsStructures::SpeedTreeForest*> m_forests;
+    std::set<GraphicsStructures::ITreeForest*> m_forests;
     GraphicsStructures::SpeedTreeWind* m_wind = nullptr;
     bool m_detailFlag = false;
 };

@@ -185,6 +185,9 @@ bool SpeedTreeLibrary::BuildGeometry()
         model->DeleteLeafGeometry();
         model->DeleteTransientData();
     }
+    m_billboardCoordinateArray.Resize(static_cast<int32_t>(m_billboardCoordinates.size()));
+    for (size_t i = 0; i < m_billboardCoordinates.size(); ++i)
+        m_billboardCoordinateArray[static_cast<int32_t>(i)] = m_billboardCoordinates[i];
     m_buildPending = false;
     return true;
 }

@@ -106,6 +106,8 @@ public:
     bool IsBuildRefused() const { return m_buildRefused; }
     const SpeedTreeSharedMesh& GetSharedMesh(int kindSlot) const { return m_meshes[size_t(kindSlot)]; }
     const std::vector<Math::VectorUA4f>& GetBillboardCoordinates() const { return m_billboardCoordinates; }
+    // The same coordinates as the billboard material reads them by reference.
+    Graphics::Vector4fArray& GetBillboardCoordinateArray() { return m_billboardCoordinateArray; }
     const CSpeedWind& GetWind(int index) const { return m_winds[size_t(index)]; }
     const CSpeedWind& GetFixedGustWind() const { return m_fixedGustWind; }
     double GetWindTime() const { return m_windTime; }
@@ -139,6 +141,7 @@ private:
     std::array<SpeedTreeSharedMesh, 4> m_meshes;
     std::vector<std::unique_ptr<SpeedTreeModel>> m_models;
     std::vector<Math::VectorUA4f> m_billboardCoordinates;
+    Graphics::Vector4fArray m_billboardCoordinateArray;
     bool m_buildPending = true;
     bool m_buildRefused = false;
     uint32_t m_nextSerial = 0;

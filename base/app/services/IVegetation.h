@@ -32,7 +32,7 @@ public:
 };
 
 // One tree of a forest, placed in world space.
-struct SpeedTreeInstance
+struct TreePlacement
 {
     Math::Vector3f position;
     Math::Quaternion orientation;
@@ -45,11 +45,11 @@ struct SpeedTreeInstance
     Physics::IPhysicsScene* physics = nullptr;
 };
 
-class SpeedTreeForest
+class ITreeForest
 {
 public:
-    virtual ~SpeedTreeForest() = default;
-    virtual void AddInstance(int32_t treeIndex, const SpeedTreeInstance& instance) = 0;
+    virtual ~ITreeForest() = default;
+    virtual void AddInstance(int32_t treeIndex, const TreePlacement& instance) = 0;
     virtual void SetFlag(bool on) = 0;
     virtual void RecomputeBounds() = 0;
 };
@@ -86,7 +86,7 @@ class VegetationServices : public InstalledService<VegetationServices>
 public:
     virtual ~VegetationServices() = default;
     virtual std::unique_ptr<ITreeLibrary> CreateTreeLibrary() { return nullptr; }
-    virtual std::unique_ptr<SpeedTreeForest> CreateForest(const YDBase::YDString& /*name*/, int32_t /*index*/)
+    virtual std::unique_ptr<ITreeForest> CreateForest(const YDBase::YDString& /*name*/, int32_t /*index*/)
     {
         return nullptr;
     }
