@@ -97,7 +97,15 @@ Graphics::VertexElement BillboardElement(int32_t offset, int32_t usage, int32_t 
 
 void SetTreeCamera(Graphics::ICamera* camera)
 {
-    if (!camera || camera->GetCameraType() == Graphics::ICamera::kBase)
+    TreeGlobals& trees = Trees();
+    if (!camera)
+    {
+        // The camera is going away: culling finds none until the next one is set.
+        trees.camera = nullptr;
+        trees.cullCamera = nullptr;
+        return;
+    }
+    if (camera->GetCameraType() == Graphics::ICamera::kBase)
         return;
     if (camera->GetCameraType() == Graphics::ICamera::kScene)
     {
@@ -106,7 +114,6 @@ void SetTreeCamera(Graphics::ICamera* camera)
             return;
         camera = &scene->GetInnerCamera();
     }
-    TreeGlobals& trees = Trees();
     auto* internal = dynamic_cast<Renderer::ICameraInternal*>(camera);
     float scale = Renderer::GetDetailDistance(3);
     if (!std::isfinite(scale) || scale < 0.0f)
@@ -296,6 +303,14 @@ Graphics::MaterialObjectInstance* SpeedTreeForest::GetMaterialObjectInstance()
 
 // ---- Level of detail and culling
 
+float SpeedTreeForest::LodValue(float distanceSquared, float nearSquared, float farSquared)
+{
+    // A scale of 0 makes both distances 0: the tree is whole up to its near distance, no 0/0.
+    if (farSquared <= nearSquared)
+        return distanceSquared <= nearSquared ? 1.0f : 0.0f;
+    return 1.0f - std::clamp((distanceSquared - nearSquared) / (farSquared - nearSquared), 0.0f, 1.0f);
+}
+
 void SpeedTreeForest::UpdateLevelOfDetail()
 {
     const TreeGlobals& trees = Trees();
@@ -317,13 +332,8 @@ void SpeedTreeForest::UpdateLevelOfDetail()
                 nearSquared = kFixedNearSquared * scaleSquared;
                 farSquared = kFixedFarSquared * scaleSquared;
             }
-            const float d = SquaredDistance(instance->GetPosition(), trees.cameraPosition);
-            float value;
-            // A scale of 0 makes both distances 0: the tree is whole up to its near distance.
-            if (farSquared <= nearSquared)
-                value = d <= nearSquared ? 1.0f : 0.0f;
-            else
-                value = 1.0f - std::clamp((d - nearSquared) / (farSquared - nearSquared), 0.0f, 1.0f);
+            const float value = LodValue(SquaredDistance(instance->GetPosition(), trees.cameraPosition), nearSquared,
+                                         farSquared);
             instance->SetLod(value);
             if (std::fabs(value) >= kMinimumLodValue)
                 group.drawList.push_back(instance);

@@ -49,7 +49,7 @@ class SpeedTreeInstance;
 class SpeedTreeModel;
 
 // The camera the trees are drawn for from now on (the renderer's per-camera set-up). A base
-// camera is ignored; a scene camera stands for its inner camera.
+// camera is ignored; a scene camera stands for its inner camera; null forgets the camera.
 void SetTreeCamera(Graphics::ICamera* camera);
 
 class SpeedTreeForest final : public Graphics::IRenderableNode, public Renderer::ICulledForest
@@ -91,6 +91,9 @@ public:
     // Draws and empties the process-wide faded-tree list, farthest from the tree camera first.
     static void DrawFadedTrees(Renderer::RenderContext& context);
 
+    // 1 up to the near distance to 0 at the far one, from squared distances; 1 and 0 either side
+    // of the near distance when far is not beyond it.
+    static float LodValue(float distanceSquared, float nearSquared, float farSquared);
     // The per-frame steps of Render, open for the tests and the benchmark.
     void UpdateLevelOfDetail();
     void Cull();
