@@ -166,6 +166,16 @@ void SpeedTreeForest::SetShadowPassCuller(Renderer::ICuller* culler)
     Trees().shadowCuller = culler;
 }
 
+Renderer::ICuller* SpeedTreeForest::ShadowPassCuller()
+{
+    TreeGlobals& trees = Trees();
+    if (trees.shadowCuller)
+        return trees.shadowCuller;
+    // Trees outside the view still cast into it along the key light.
+    static const std::unique_ptr<Renderer::ICuller> casters = Renderer::CreateCuller(Renderer::ICuller::kShadowCaster);
+    return casters.get();
+}
+
 const std::vector<SpeedTreeInstance*>& SpeedTreeForest::GetFadedTrees()
 {
     return Trees().fadedTrees;
@@ -352,7 +362,7 @@ void SpeedTreeForest::Cull()
     m_flags &= ~kVisible;
     if (!trees.camera)
         return;
-    Renderer::ICuller* culler = Renderer::IsShadowPass() ? trees.shadowCuller : m_culler.get();
+    Renderer::ICuller* culler = Renderer::IsShadowPass() ? ShadowPassCuller() : m_culler.get();
     if (!culler || !trees.cullCamera || (m_flags & kNothingToDraw))
     {
         m_flags |= kVisible;

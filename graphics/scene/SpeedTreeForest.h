@@ -135,8 +135,10 @@ public:
     static void SetFixedTreeDistances(bool on);
     // The depth-only pass draws forests that are not billboard-only; off at start.
     static void SetTreeDepthEnabled(bool on);
-    // The culler the shadow-map pass culls trees with; null: the forests' own.
+    // The culler the shadow-map pass culls trees with: the one set, else a shadow-caster culler
+    // of the forests' own. Null goes back to that one.
     static void SetShadowPassCuller(Renderer::ICuller* culler);
+    static Renderer::ICuller* ShadowPassCuller();
     static const std::vector<SpeedTreeInstance*>& GetFadedTrees();
     // A deleted tree leaves the list.
     static void ForgetFadedTree(const SpeedTreeInstance* instance);
