@@ -588,8 +588,19 @@ void SceneInstance::UpdateTreeWind()
 
 void SceneInstance::RegisterForest(GraphicsStructures::ITreeForest* forest)
 {
-    if (forest)
-        m_forests.insert(forest);
+    if (!forest)
+        return;
+    m_forests.insert(forest);
+    if (IRenderableNode* node = forest->GetRenderableNode(); node && m_occlusionScene)
+        m_occlusionScene->AddRenderableNode(node);
+}
+
+void SceneInstance::UnregisterForest(GraphicsStructures::ITreeForest* forest)
+{
+    if (!forest || m_forests.erase(forest) == 0)
+        return;
+    if (IRenderableNode* node = forest->GetRenderableNode(); node && m_occlusionScene)
+        m_occlusionScene->RemoveRenderableNode(node);
 }
 
 bool SceneInstance::GetMainLight(MainLight& light) const

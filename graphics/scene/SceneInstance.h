@@ -144,8 +144,9 @@ public:
     void SetWorldWind(GraphicsStructures::SpeedTreeWind* wind) override;
     GraphicsStructures::SpeedTreeWorld* GetWindWorld() const { return m_windWorld.get(); }
     void SetOcclusionDetailFlag(bool on) override { m_detailFlag = on; }
+    // A registered forest draws through the occlusion scene.
     void RegisterForest(GraphicsStructures::ITreeForest* forest) override;
-    void UnregisterForest(GraphicsStructures::ITreeForest* forest) override { m_forests.erase(forest); }
+    void UnregisterForest(GraphicsStructures::ITreeForest* forest) override;
     // An exterior layout's own main light; an interior one's is the current room's direction.
     bool GetMainLight(MainLight& light) const override;
 

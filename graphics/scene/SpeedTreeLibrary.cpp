@@ -36,6 +36,7 @@ namespace
 constexpr uint32_t kTreeMeshUsage = 2;
 const char16_t* const kTreeSharedMeshName = u"SpeedTreeMesh";
 const char16_t* const kTreeKindNames[4] = {u"branch", u"frond", u"leaf-card", u"leaf-mesh"};
+SpeedTreeLibrary* g_currentLibrary = nullptr;
 }
 
 SpeedTreeLibrary::SpeedTreeLibrary(Graphics::GraphicsDriver* driver) : m_driver(driver)
@@ -55,10 +56,18 @@ SpeedTreeLibrary::SpeedTreeLibrary(Graphics::GraphicsDriver* driver) : m_driver(
         matrix = Math::Matrix4x4f::Identity();
     CSpeedTreeRT::SetTextureFlip(true);
     m_billboardCoordinates.reserve(120);
+    g_currentLibrary = this;
+}
+
+SpeedTreeLibrary* SpeedTreeLibrary::GetCurrent()
+{
+    return g_currentLibrary;
 }
 
 SpeedTreeLibrary::~SpeedTreeLibrary()
 {
+    if (g_currentLibrary == this)
+        g_currentLibrary = nullptr;
     m_models.clear();
     ReleaseMeshes();
 }

@@ -82,6 +82,10 @@ public:
     SpeedTreeLibrary(const SpeedTreeLibrary&) = delete;
     SpeedTreeLibrary& operator=(const SpeedTreeLibrary&) = delete;
 
+    // The library made last that still lives (an area has one): the forests the vegetation
+    // service makes plant the trees of its models.
+    static SpeedTreeLibrary* GetCurrent();
+
     // The built-in wind text every library wind reads.
     static const std::string& DefaultWindText();
     void LoadDefaultWind(const WindSettings& settings);

@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace Graphics
+{
+class IRenderableNode;
+}
 namespace Physics
 {
 class IPhysicsScene;
@@ -45,6 +49,8 @@ struct TreePlacement
     Physics::IPhysicsScene* physics = nullptr;
 };
 
+// A forest as a layout plants it: the scene graph's forest (GraphicsStructures::SpeedTreeForest)
+// behind the vegetation service.
 class ITreeForest
 {
 public:
@@ -52,6 +58,8 @@ public:
     virtual void AddInstance(int32_t treeIndex, const TreePlacement& instance) = 0;
     virtual void SetFlag(bool on) = 0;
     virtual void RecomputeBounds() = 0;
+    // The node a scene draws the forest through; null for a forest that draws nothing.
+    virtual Graphics::IRenderableNode* GetRenderableNode() { return nullptr; }
 };
 
 // What a layout reads of a loaded tree model.

@@ -9,6 +9,7 @@
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/LightManager.h"
 #include "graphics/renderer/RendererSettings.h"
+#include "graphics/scene/HeadlessVegetation.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNode.h"
 #include "graphics/scene/ObjectNodeLight.h"
@@ -373,6 +374,41 @@ TEST_F(SpeedTreeForestTest, IrradianceComesFromTheFirstProbeTouchingTheForest)
     RenderOnce(forest);
     for (int m = 0; m < 3; ++m)
         EXPECT_EQ(std::memcmp(SpeedTreeForest::GetIrradiance()[m].m, Math::Matrix4x4f::Identity().m, 64), 0);
+}
+
+TEST_F(SpeedTreeForestTest, TheProgramsForestsPlantTheLayoutsPlacementsFromTheAreasLibrary)
+{
+    SpeedTreeLibrary& library = BuildSample();
+    ASSERT_EQ(SpeedTreeLibrary::GetCurrent(), &library);
+    HeadlessVegetation vegetation;
+    std::unique_ptr<ITreeForest> planted = vegetation.CreateForest(Wide("chunk"), 0);
+    auto* forest = dynamic_cast<SpeedTreeForest*>(planted->GetRenderableNode());
+    ASSERT_NE(forest, nullptr);
+    EXPECT_EQ(forest->GetKind(), SpeedTreeForest::kWithCollision);
+    EXPECT_EQ(dynamic_cast<SpeedTreeForest*>(vegetation.CreateForest(Wide("chunk"), 1)->GetRenderableNode())->GetKind(),
+              SpeedTreeForest::kWithoutCollision);
+
+    TreePlacement placement;
+    placement.position = Math::Vector3f(3.0f, 4.0f, 0.0f);
+    placement.scale = 2.0f;
+    placement.randomValue = 37;
+    placement.colour = Math::Vector4f(0.5f, 0.6f, 0.7f, 1.0f);
+    placement.flag = 1;
+    planted->AddInstance(0, placement);
+    planted->AddInstance(5, placement);  // no such model
+    TreePlacement broken = placement;
+    broken.position.x = std::nanf("");
+    planted->AddInstance(0, broken);
+    ASSERT_EQ(forest->GetInstanceCount(), 1u);
+    const SpeedTreeInstance& tree = *forest->GetGroups()[0].instances[0];
+    EXPECT_EQ(tree.GetPosition(), Math::VectorUA4f(3.0f, 4.0f, 0.0f, 1.0f));
+    EXPECT_EQ(tree.GetScale(), 2.0f);
+    EXPECT_FLOAT_EQ(tree.GetWindOffset(), 0.37f);
+    EXPECT_EQ(tree.GetState().colours[1], Math::VectorUA4f(0.5f, 0.6f, 0.7f, 1.0f));
+    EXPECT_EQ(tree.GetLodClass(), 1);
+    planted->SetFlag(true);
+    EXPECT_TRUE(forest->IsBillboardOnly());
+    EXPECT_EQ(forest->GetBillboardCount(), 1u);
 }
 
 // ---- Physics
