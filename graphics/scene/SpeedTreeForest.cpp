@@ -181,9 +181,12 @@ const std::vector<SpeedTreeInstance*>& SpeedTreeForest::GetFadedTrees()
     return Trees().fadedTrees;
 }
 
-void SpeedTreeForest::ForgetFadedTree(const SpeedTreeInstance* instance)
+void SpeedTreeForest::ForgetFadedTree(SpeedTreeInstance* instance)
 {
+    if (!instance || !instance->IsFadedQueued())
+        return;
     std::erase(Trees().fadedTrees, instance);
+    instance->SetFadedQueued(false);
 }
 
 const Math::Matrix4x4f* SpeedTreeForest::GetIrradiance()
@@ -373,7 +376,8 @@ void SpeedTreeForest::Cull()
     if (!culler->TestSphere(Math::Vector3f(centre.x, centre.y, centre.z), m_sphere.GetRadius()))
         return;
     m_flags |= kVisible;
-    const bool fading = Renderer::YdrinUmbraScene::GetCurrentFadeFactor() < 1.0f && m_kind == kWithCollision;
+    const bool fading = Renderer::YdrinUmbraScene::GetCurrentFadeFactor() < 1.0f && m_kind == kWithCollision &&
+                        !Renderer::IsShadowPass();
     for (Group& group : m_groups)
     {
         group.visible = false;
@@ -385,8 +389,11 @@ void SpeedTreeForest::Cull()
             const bool visible = culler->TestSphere(Math::Vector3f(c.x, c.y, c.z), instance->GetBoundingRadius());
             instance->SetVisible(visible);
             group.visible = group.visible || visible;
-            if (visible && fading)
+            if (visible && fading && !instance->IsFadedQueued())
+            {
+                instance->SetFadedQueued(true);
                 trees.fadedTrees.push_back(instance);
+            }
         }
     }
 }
@@ -459,6 +466,8 @@ void SpeedTreeForest::DrawFadedTrees(Renderer::RenderContext& context)
     TreeGlobals& trees = Trees();
     std::vector<SpeedTreeInstance*> list;
     list.swap(trees.fadedTrees);
+    for (SpeedTreeInstance* instance : list)
+        instance->SetFadedQueued(false);
     const Math::Vector3f camera = trees.cameraPosition;
     std::stable_sort(list.begin(), list.end(),
                      [&camera](const SpeedTreeInstance* a, const SpeedTreeInstance* b)

@@ -8,7 +8,9 @@
 // Kind 0 holds trees with collision objects, which fade with the occlusion scene: while the
 // global tree alpha is below 1 they are not drawn with their forest but collected into the
 // process-wide faded-tree list, which the submission program's faded-trees operation draws
-// farthest first (DrawFadedTrees). Kind 1 holds the chunk's other trees (bushes, grass).
+// farthest first (DrawFadedTrees). A tree is in the list at most once, and the shadow-map pass
+// adds none (its culler passes trees out of view). Kind 1 holds the chunk's other trees (bushes,
+// grass).
 //
 // The forest does not own its instances; their chunk does and must remove them
 // (RemoveAllInstances) before deleting them.
@@ -140,8 +142,8 @@ public:
     static void SetShadowPassCuller(Renderer::ICuller* culler);
     static Renderer::ICuller* ShadowPassCuller();
     static const std::vector<SpeedTreeInstance*>& GetFadedTrees();
-    // A deleted tree leaves the list.
-    static void ForgetFadedTree(const SpeedTreeInstance* instance);
+    // A tree that goes away leaves the list.
+    static void ForgetFadedTree(SpeedTreeInstance* instance);
     // The three irradiance matrices the trees are lit with (identity without a light probe).
     static const Math::Matrix4x4f* GetIrradiance();
 

@@ -140,6 +140,9 @@ public:
     float GetBoundingRadius() const { return m_radius; }
     float GetNearDistanceSquared() const { return m_nearSquared; }
     float GetFarDistanceSquared() const { return m_farSquared; }
+    // Whether the tree waits in the faded-tree list (it goes in once per drawing of the list).
+    bool IsFadedQueued() const { return m_fadedQueued; }
+    void SetFadedQueued(bool queued) { m_fadedQueued = queued; }
     // The first of the tree's four vertices in its forest's billboard buffer.
     uint32_t GetBillboardVertex() const { return m_billboardVertex; }
     void SetBillboardVertex(uint32_t vertex) { m_billboardVertex = vertex; }
@@ -169,5 +172,6 @@ private:
     float m_nearSquared = 0.0f;
     float m_farSquared = 0.0f;
     uint32_t m_billboardVertex = 0;
+    bool m_fadedQueued = false;
 };
 }

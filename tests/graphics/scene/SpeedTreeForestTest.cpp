@@ -264,7 +264,8 @@ TEST_F(SpeedTreeForestTest, FadingTreesDrawOnlyThroughTheFadedListFarthestFirst)
     ASSERT_EQ(SpeedTreeForest::GetFadedTrees().size(), 3u);
     // The other trees draw with their forest and join no list.
     EXPECT_EQ(Primitives(RenderOnce(bushes), D3DCMP_LESS), (std::vector<std::string>{"6", "12", "18"}));
-    EXPECT_EQ(SpeedTreeForest::GetFadedTrees().size(), 3u);
+    RenderOnce(fading);
+    EXPECT_EQ(SpeedTreeForest::GetFadedTrees().size(), 3u) << "a tree waits in the list once";
 
     Control::ClearJournal();
     driver->BeginScene();
