@@ -10,6 +10,7 @@
 
 #include "base/math/CollisionObject.h"
 #include "base/math/Vector3f.h"
+#include "base/text/YDString.h"
 #include "base/objects/ObjectId.h"
 #include "world/objects/ModelPhysicsScene.h"
 
@@ -19,9 +20,17 @@
 
 class GFF4StructView;
 
+namespace Math
+{
+class Matrix4x4f;
+}
+
 namespace Physics
 {
 class IPhysicsTriggerReport;
+class ISimulatable;
+class PhysicsActor;
+struct ActorPrototype;
 
 // What every controller description holds.
 struct SCtrlDesc
@@ -172,5 +181,20 @@ public:
     virtual bool IsRestoredFromSave() const { return false; }
     // The frame's contacts of particle actors, appended.
     virtual void FetchParticleContacts(std::vector<ParticleContactReport>& /*reports*/) {}
+
+    // --- static actors that the scene graph builds from prototypes (the trees' collision) ---
+    // False for a scene that takes no actors.
+    virtual bool TakesActors() const { return false; }
+    // A handle tying the simulatable to the scene at a position; 0 when none is made.
+    virtual uint32_t AttachSimulatable(ISimulatable* /*simulatable*/, const Math::Vector3f& /*position*/) { return 0; }
+    virtual void DetachSimulatable(uint32_t /*handle*/) {}
+    // An actor of the prototype with that world transform and name; null when none is made.
+    virtual PhysicsActor* CreateActor(const ActorPrototype& /*prototype*/, const Math::Matrix4x4f& /*transform*/,
+                                      const YDBase::YDString& /*name*/)
+    {
+        return nullptr;
+    }
+    virtual void MoveActor(PhysicsActor* /*actor*/, const Math::Matrix4x4f& /*transform*/) {}
+    virtual void ReleaseActor(PhysicsActor* /*actor*/) {}
 };
 }

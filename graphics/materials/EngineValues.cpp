@@ -14,6 +14,7 @@
 #include "graphics/renderer/FrameBufferEffect.h"
 #include "graphics/renderer/ShadowMaps.h"
 #include "graphics/scene/IRenderableNode.h"
+#include "graphics/scene/SpeedTreeLibrary.h"
 
 namespace Graphics
 {
@@ -205,7 +206,7 @@ bool BindTexture(MaterialParam& parameter, uint32_t usage, Renderer::RenderConte
 
 // The shadow block, the node's light constants and probe matrices, and the atmosphere blocks of
 // the graphics front end's active scene (44 sky, 45 cloud, 46 fog, 47 water fog; false without an
-// active scene). The trees' references wait for their owner.
+// active scene), and the wind of the tree being drawn (28 matrices, 29 leaf angles).
 bool BindReference(MaterialParam& parameter, uint32_t usage, Renderer::RenderContext& context,
                    ShaderConstantBlock& block)
 {
@@ -225,6 +226,21 @@ bool BindReference(MaterialParam& parameter, uint32_t usage, Renderer::RenderCon
                            Renderer::NodeLightSet::kConstantVectors * sizeof(Math::Vector4f), block);
         else
             parameter.Bind(set->GetProbeMatrices(context.ambientBias), 3 * sizeof(Math::Matrix4x4f), block);
+        return true;
+    }
+    if (usage == 28 || usage == 29)
+    {
+        // The tree being drawn (its model sets it), swayed by its wind.
+        const auto* tree = static_cast<const GraphicsStructures::SpeedTreeInstanceState*>(context.currentTree);
+        if (!tree)
+            return false;
+        const Math::VectorUA4f* values = usage == 28 ? GraphicsStructures::SpeedTreeLibrary::GetWindMatrices(*tree)
+                                                     : GraphicsStructures::SpeedTreeLibrary::GetWindLeafAngles(*tree);
+        if (!values)
+            return false;
+        const uint32_t rows = usage == 28 ? GraphicsStructures::SpeedTreeLibrary::kWindMatrixRows
+                                          : GraphicsStructures::SpeedTreeLibrary::kLeafAngles;
+        parameter.Bind(values, rows * sizeof(Math::VectorUA4f), block);
         return true;
     }
     if (usage < 44 || usage > 47)

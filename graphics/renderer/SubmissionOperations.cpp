@@ -9,12 +9,14 @@
 #include "graphics/renderer/FrameBufferEffect.h"
 #include "graphics/renderer/FrameBufferGlobals.h"
 #include "graphics/renderer/GraphicsInternal.h"
+#include "graphics/renderer/RenderContext.h"
 #include "graphics/renderer/ShadowMaps.h"
 #include "graphics/renderer/SubmissionDirectives.h"
 #include "graphics/renderer/SubmissionQueue.h"
 #include "graphics/scene/IRenderableNode.h"
 #include "graphics/scene/SceneCamera.h"
 #include "graphics/scene/SceneInstance.h"
+#include "graphics/scene/SpeedTreeForest.h"
 
 #include <algorithm>
 #include <functional>
@@ -227,6 +229,11 @@ ISubmissionOperation* CreateSubmissionOperation(int32_t type, const SubmissionOp
     default:
         return nullptr;
     }
+}
+
+void SOSMRenderFadedSpeedTrees::Run(std::vector<Graphics::IRenderableNode*>&)
+{
+    GraphicsStructures::SpeedTreeForest::DrawFadedTrees(GetRenderContext());
 }
 
 ISubmissionSwitch* CreateSubmissionSwitch(int32_t kind)

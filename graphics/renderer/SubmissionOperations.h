@@ -196,6 +196,9 @@ class SOSMRenderFadedSpeedTrees final : public ISubmissionOperation
 {
 public:
     SOSMRenderFadedSpeedTrees() : ISubmissionOperation(kAfter) {}
+    // Draws the trees that fade with the occlusion scene, farthest first, with the renderer's
+    // render context.
+    void Run(std::vector<Graphics::IRenderableNode*>& nodes) override;
     int32_t GetType() const override { return 12; }
 };
 

@@ -15,6 +15,7 @@
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNode.h"
 #include "graphics/scene/ObjectViews.h"
+#include "graphics/scene/SpeedTreeForest.h"
 #include "platform/umbra/Umbra.h"
 
 #include <algorithm>
@@ -272,11 +273,21 @@ void YdrinUmbraScene::AddRenderableNode(Graphics::IRenderableNode* node)
     }
     case Graphics::IRenderableNode::kTypeTerrain:
     case Graphics::IRenderableNode::kTypeCloth:
-    case Graphics::IRenderableNode::kTypeTreeForest:
-        // The forest's own box comes with the trees; until then it is never culled.
         unbounded = true;
         occluder = true;
         break;
+    case Graphics::IRenderableNode::kTypeTreeForest:
+    {
+        // A forest without trees gets no record; otherwise its box, in world space.
+        auto* forest = dynamic_cast<GraphicsStructures::SpeedTreeForest*>(node);
+        if (!forest || !forest->HasInstances())
+            return;
+        const Math::Vector3f& low = forest->GetBoxMinimum();
+        const Math::Vector3f& high = forest->GetBoxMaximum();
+        box = Umbra::OBBModel::create(Umbra::Vector3{low.x, low.y, low.z}, Umbra::Vector3{high.x, high.y, high.z});
+        occluder = true;
+        break;
+    }
     case 12:
     case Graphics::IRenderableNode::kTypeSpriteEmitter:
     case Graphics::IRenderableNode::kTypeLinkedSpriteEmitter:
@@ -529,6 +540,7 @@ void YdrinUmbraScene::ResolveVisibility(ICameraInternal* camera)
     if (m_disabled || !camera || !m_camera || !InRun(m_run))
         return;
     m_sceneCamera = camera;
+    GraphicsStructures::SetTreeCamera(camera);
     const Math::Vector3f position = camera->GetPosition();
     m_cameraPosition[0] = position.x;
     m_cameraPosition[1] = position.y;

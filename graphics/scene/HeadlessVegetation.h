@@ -1,7 +1,8 @@
 #pragma once
-// The program's vegetation until forests and the wind world exist: the scene graph's tree library
-// (models load from the area's ".spt" resources), forests that only count what they are given,
-// and a wind that loads nothing (so the wind world stays off).
+// The program's vegetation: the scene graph's tree library (models load from the area's ".spt"
+// resources), forests that plant each placement as a tree of the area's library into a
+// SpeedTreeForest (which the scene draws once the layout registers it), and a wind that loads
+// nothing (so the wind world has no wind instances to hand out).
 
 #include "base/app/services/IVegetation.h"
 
@@ -11,7 +12,8 @@ class HeadlessVegetation final : public VegetationServices
 {
 public:
     std::unique_ptr<ITreeLibrary> CreateTreeLibrary() override;
-    std::unique_ptr<SpeedTreeForest> CreateForest(const YDBase::YDString& name, int32_t index) override;
+    // Index 0 is the forest of trees with collision objects, 1 the chunk's other trees.
+    std::unique_ptr<ITreeForest> CreateForest(const YDBase::YDString& name, int32_t index) override;
     std::unique_ptr<SpeedTreeWind> CreateWind(int32_t kind) override;
 };
 }

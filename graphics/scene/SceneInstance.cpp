@@ -4,6 +4,7 @@
 #include "base/app/services/IBaseObject.h"
 #include "base/app/services/IGraphicsStructures.h"
 #include "base/app/services/ISystems.h"
+#include "base/app/services/IVegetation.h"
 #include "base/math/Quaternion.h"
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/FrameBufferGlobals.h"
@@ -14,6 +15,7 @@
 #include "graphics/scene/Object.h"
 #include "graphics/scene/PhysicsWorld.h"
 #include "graphics/scene/SceneCamera.h"
+#include "graphics/scene/SpeedTreeWorld.h"
 #include "world/ICharacterController.h"
 #include "world/areas/IAreaLayout.h"
 #include "world/areas/IPlacementArea.h"
@@ -112,6 +114,7 @@ SceneInstance::~SceneInstance()
     m_occlusionScene.reset();
     m_subManagers[ISceneSubManager::kLight].reset();
     m_subManagers[ISceneSubManager::kEmitter].reset();
+    m_windWorld.reset();
     m_treeWind = false;
     if (m_physicsWorld)
     {
@@ -366,7 +369,7 @@ void SceneInstance::Update()
     }
     if (m_occlusionScene)
         m_occlusionScene->UpdateEmitterObjects();
-    // The tree wind world advances here once trees have one.
+    UpdateTreeWind();
     UpdateAtmosphere();
     PublishEnvironmentColour();
 }
@@ -561,13 +564,43 @@ void SceneInstance::SetTreeWindEnabled(bool on)
 {
     m_treeWind = on;
     if (!on)
+    {
         m_wind = nullptr;
+        m_windWorld.reset();
+        return;
+    }
+    if (!m_windWorld)
+        m_windWorld = std::make_unique<GraphicsStructures::SpeedTreeWorld>();
 }
 
-void SceneInstance::RegisterForest(GraphicsStructures::SpeedTreeForest* forest)
+void SceneInstance::SetWorldWind(GraphicsStructures::SpeedTreeWind* wind)
 {
-    if (forest)
-        m_forests.insert(forest);
+    m_wind = m_treeWind ? wind : nullptr;
+    if (m_windWorld)
+        m_windWorld->SetWindInstances(dynamic_cast<IWindInstanceContainer*>(m_wind));
+}
+
+void SceneInstance::UpdateTreeWind()
+{
+    if (m_windWorld)
+        m_windWorld->Update();
+}
+
+void SceneInstance::RegisterForest(GraphicsStructures::ITreeForest* forest)
+{
+    if (!forest)
+        return;
+    m_forests.insert(forest);
+    if (IRenderableNode* node = forest->GetRenderableNode(); node && m_occlusionScene)
+        m_occlusionScene->AddRenderableNode(node);
+}
+
+void SceneInstance::UnregisterForest(GraphicsStructures::ITreeForest* forest)
+{
+    if (!forest || m_forests.erase(forest) == 0)
+        return;
+    if (IRenderableNode* node = forest->GetRenderableNode(); node && m_occlusionScene)
+        m_occlusionScene->RemoveRenderableNode(node);
 }
 
 bool SceneInstance::GetMainLight(MainLight& light) const

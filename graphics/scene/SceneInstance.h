@@ -28,6 +28,7 @@ class AtmosphereParameters;
 namespace GraphicsStructures
 {
 class SceneCamera;
+class SpeedTreeWorld;
 }
 namespace Physics
 {
@@ -136,13 +137,16 @@ public:
     IAreaLayout* GetLayout() const override { return m_layout; }
     void SetCurrentRoom(IRoomLayout* room) override { m_currentRoom = room; }
     IRoomLayout* GetCurrentRoom() const override { return m_currentRoom; }
-    // No tree wind world exists yet: the flag only records that the area asked for wind.
+    // True makes the tree wind world when there is none; false deletes it.
     void SetTreeWindEnabled(bool on) override;
     bool IsTreeWindEnabled() const override { return m_treeWind; }
-    void SetWorldWind(GraphicsStructures::SpeedTreeWind* wind) override { m_wind = m_treeWind ? wind : nullptr; }
+    // The area's wind; when it carries wind instances the wind world's proxies follow them.
+    void SetWorldWind(GraphicsStructures::SpeedTreeWind* wind) override;
+    GraphicsStructures::SpeedTreeWorld* GetWindWorld() const { return m_windWorld.get(); }
     void SetOcclusionDetailFlag(bool on) override { m_detailFlag = on; }
-    void RegisterForest(GraphicsStructures::SpeedTreeForest* forest) override;
-    void UnregisterForest(GraphicsStructures::SpeedTreeForest* forest) override { m_forests.erase(forest); }
+    // A registered forest draws through the occlusion scene.
+    void RegisterForest(GraphicsStructures::ITreeForest* forest) override;
+    void UnregisterForest(GraphicsStructures::ITreeForest* forest) override;
     // An exterior layout's own main light; an interior one's is the current room's direction.
     bool GetMainLight(MainLight& light) const override;
 
@@ -161,6 +165,7 @@ private:
     bool TakesPartInPhysics(IBaseObject* object) const;
     void UpdateAtmosphere();
     void PublishEnvironmentColour();
+    void UpdateTreeWind();
 
     bool m_drawEveryFrame = true;
     bool m_redrawOnce = false;
@@ -190,8 +195,9 @@ private:
 
     IAreaLayout* m_layout = nullptr;
     IRoomLayout* m_currentRoom = nullptr;
-    std::set<GraphicsStructures::SpeedTreeForest*> m_forests;
+    std::set<GraphicsStructures::ITreeForest*> m_forests;
     GraphicsStructures::SpeedTreeWind* m_wind = nullptr;
+    std::unique_ptr<GraphicsStructures::SpeedTreeWorld> m_windWorld;
     bool m_detailFlag = false;
 };
 

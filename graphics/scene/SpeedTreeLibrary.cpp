@@ -8,6 +8,7 @@
 #include "graphics/renderer/YdrinUmbraScene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 void* YDSpeedTreeAllocator::Alloc(size_t size)
@@ -35,6 +36,7 @@ namespace
 constexpr uint32_t kTreeMeshUsage = 2;
 const char16_t* const kTreeSharedMeshName = u"SpeedTreeMesh";
 const char16_t* const kTreeKindNames[4] = {u"branch", u"frond", u"leaf-card", u"leaf-mesh"};
+SpeedTreeLibrary* g_currentLibrary = nullptr;
 }
 
 SpeedTreeLibrary::SpeedTreeLibrary(Graphics::GraphicsDriver* driver) : m_driver(driver)
@@ -54,10 +56,18 @@ SpeedTreeLibrary::SpeedTreeLibrary(Graphics::GraphicsDriver* driver) : m_driver(
         matrix = Math::Matrix4x4f::Identity();
     CSpeedTreeRT::SetTextureFlip(true);
     m_billboardCoordinates.reserve(120);
+    g_currentLibrary = this;
+}
+
+SpeedTreeLibrary* SpeedTreeLibrary::GetCurrent()
+{
+    return g_currentLibrary;
 }
 
 SpeedTreeLibrary::~SpeedTreeLibrary()
 {
+    if (g_currentLibrary == this)
+        g_currentLibrary = nullptr;
     m_models.clear();
     ReleaseMeshes();
 }
@@ -96,6 +106,101 @@ void SpeedTreeLibrary::LoadDefaultWind(const WindSettings& settings)
     m_fixedGustWind.Load(text.data(), length);
     m_fixedGustWind.SetGusting(0.5f, 0.8f, 0.8f, 0.3f, 0.6f);
     m_fixedGustWind.SetWindStrengthAndDirection(0.8f, 1.0f, 0.0f, 0.0f);
+}
+
+namespace
+{
+bool g_windEnabled = true;
+
+// Rows of `count` wind matrices, the identity in the rows of the ones the wind lacks. A wind may
+// report more matrices than the shaders take: only the first seven are copied.
+void CopyWindMatrices(const CSpeedWind& wind, Math::VectorUA4f* rows)
+{
+    const int32_t count = std::clamp(wind.GetNumWindMatrices(), 0, SpeedTreeLibrary::kWindMatrices);
+    for (int32_t matrix = 0; matrix < SpeedTreeLibrary::kWindMatrices; ++matrix)
+    {
+        const float* values = matrix < count ? wind.GetWindMatrix(matrix) : nullptr;
+        for (int row = 0; row < 4; ++row)
+        {
+            Math::VectorUA4f& out = rows[matrix * 4 + row];
+            if (values)
+                out = Math::VectorUA4f(values[row * 4], values[row * 4 + 1], values[row * 4 + 2], values[row * 4 + 3]);
+            else
+                out = Math::VectorUA4f(row == 0 ? 1.0f : 0.0f, row == 1 ? 1.0f : 0.0f, row == 2 ? 1.0f : 0.0f,
+                                       row == 3 ? 1.0f : 0.0f);
+        }
+    }
+}
+
+const SpeedTreeLibrary* LibraryOf(const SpeedTreeInstanceState& tree)
+{
+    return tree.model ? tree.model->GetLibrary() : nullptr;
+}
+
+int WindIndexOf(const SpeedTreeInstanceState& tree)
+{
+    return std::clamp(tree.windIndex, 0, SpeedTreeLibrary::kWindCount - 1);
+}
+}
+
+void SpeedTreeLibrary::SetWindEnabled(bool on)
+{
+    g_windEnabled = on;
+}
+
+bool SpeedTreeLibrary::IsWindEnabled()
+{
+    return g_windEnabled;
+}
+
+void SpeedTreeLibrary::AdvanceWind(float seconds)
+{
+    if (!g_windEnabled)
+        return;
+    if (std::isfinite(seconds))
+        m_windTime += seconds;
+    float position[3];
+    float direction[3];
+    CSpeedTreeRT::GetCamera(position, direction);
+    for (int i = 0; i < kWindCount; ++i)
+    {
+        CSpeedWind& wind = m_winds[size_t(i)];
+        WindArrays& arrays = m_windArrays[size_t(i)];
+        wind.Advance(static_cast<float>(m_windTime) + m_windTimeOffsets[i], true, false, direction[0], direction[1],
+                     direction[2]);
+        CopyWindMatrices(wind, arrays.matrices.data());
+        const int32_t angles = std::clamp(wind.GetNumLeafAngleMatrices(), 0, kLeafAngles);
+        const float* rock = wind.GetRockAngles();
+        const float* rustle = wind.GetRustleAngles();
+        constexpr float kToRadians = 3.14159265f / 180.0f;
+        for (int32_t k = 0; k < kLeafAngles; ++k)
+        {
+            const bool present = k < angles && rock && rustle;
+            arrays.rockAngles[size_t(k)] = present ? rock[k] : 0.0f;
+            arrays.rustleAngles[size_t(k)] = present ? rustle[k] : 0.0f;
+            arrays.leafAngles[size_t(k)] = present ? Math::VectorUA4f(rock[k] * kToRadians, rustle[k] * kToRadians, 0.0f, 0.0f)
+                                                   : Math::VectorUA4f(0.0f, 0.0f, 0.0f, 0.0f);
+        }
+    }
+}
+
+const Math::VectorUA4f* SpeedTreeLibrary::GetWindMatrices(const SpeedTreeInstanceState& tree)
+{
+    if (tree.ownWind)
+    {
+        // Built on the spot for the tree being drawn: one array serves every tree with a wind of its own.
+        static std::array<Math::VectorUA4f, kWindMatrixRows> own;
+        CopyWindMatrices(*tree.ownWind, own.data());
+        return own.data();
+    }
+    const SpeedTreeLibrary* library = LibraryOf(tree);
+    return library ? library->GetWindMatrixRows(WindIndexOf(tree)) : nullptr;
+}
+
+const Math::VectorUA4f* SpeedTreeLibrary::GetWindLeafAngles(const SpeedTreeInstanceState& tree)
+{
+    const SpeedTreeLibrary* library = LibraryOf(tree);
+    return library ? library->GetLeafAngleTable(WindIndexOf(tree)) : nullptr;
 }
 
 bool SpeedTreeLibrary::AddModel(const YDBase::YDString& name, float size, float sizeVariance)
@@ -185,6 +290,9 @@ bool SpeedTreeLibrary::BuildGeometry()
         model->DeleteLeafGeometry();
         model->DeleteTransientData();
     }
+    m_billboardCoordinateArray.Resize(static_cast<int32_t>(m_billboardCoordinates.size()));
+    for (size_t i = 0; i < m_billboardCoordinates.size(); ++i)
+        m_billboardCoordinateArray[static_cast<int32_t>(i)] = m_billboardCoordinates[i];
     m_buildPending = false;
     return true;
 }
@@ -220,9 +328,10 @@ void SpeedTreeLibrary::SetIrradiance(const Math::Matrix4x4f (&matrices)[3])
 
 // ---- The layout's face
 
-void SpeedTreeLibrary::Advance(float)
+void SpeedTreeLibrary::Advance(float frameSeconds)
 {
     UpdateLighting();
+    AdvanceWind(std::min(frameSeconds, 0.1f));
 }
 
 void SpeedTreeLibrary::SetDefaultWind(const Math::Vector3f& direction, float strength)

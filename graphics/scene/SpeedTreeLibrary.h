@@ -56,6 +56,8 @@ public:
     static constexpr int kWindCount = 5;
     static constexpr int kWindMatrixRows = 28;
     static constexpr int kLeafAngles = 20;
+    static constexpr int kWindMatrices = kWindMatrixRows / 4;
+    static constexpr float kWindTimeStep = 0.2f;
     // The largest buffer the driver's 32-bit sizes take.
     static constexpr uint64_t kDriverBufferLimit = 0xFFFFFFFFull;
 
@@ -80,9 +82,28 @@ public:
     SpeedTreeLibrary(const SpeedTreeLibrary&) = delete;
     SpeedTreeLibrary& operator=(const SpeedTreeLibrary&) = delete;
 
+    // The library made last that still lives (an area has one): the forests the vegetation
+    // service makes plant the trees of its models.
+    static SpeedTreeLibrary* GetCurrent();
+
     // The built-in wind text every library wind reads.
     static const std::string& DefaultWindText();
     void LoadDefaultWind(const WindSettings& settings);
+    // Moves the winds on by the step (seconds) and copies their matrices and leaf angles into the
+    // arrays the tree shaders read; wind i runs 0.2 i seconds ahead. Nothing while wind is off.
+    void AdvanceWind(float seconds);
+    // The process-wide wind switch (on at start).
+    static void SetWindEnabled(bool on);
+    static bool IsWindEnabled();
+    // What a drawn tree's shaders read: 28 rows of wind matrices (its own wind's when it has one,
+    // else the library wind of its wind index) and 20 leaf-angle entries (always the library
+    // wind's). Null when the tree has no model or library.
+    static const Math::VectorUA4f* GetWindMatrices(const SpeedTreeInstanceState& tree);
+    static const Math::VectorUA4f* GetWindLeafAngles(const SpeedTreeInstanceState& tree);
+    const Math::VectorUA4f* GetWindMatrixRows(int index) const { return m_windArrays[size_t(index)].matrices.data(); }
+    const Math::VectorUA4f* GetLeafAngleTable(int index) const { return m_windArrays[size_t(index)].leafAngles.data(); }
+    const float* GetRockAngles(int index) const { return m_windArrays[size_t(index)].rockAngles.data(); }
+    const float* GetRustleAngles(int index) const { return m_windArrays[size_t(index)].rustleAngles.data(); }
 
     // False for an empty name, a name already held, a model that does not load, and after the
     // build.
@@ -106,6 +127,8 @@ public:
     bool IsBuildRefused() const { return m_buildRefused; }
     const SpeedTreeSharedMesh& GetSharedMesh(int kindSlot) const { return m_meshes[size_t(kindSlot)]; }
     const std::vector<Math::VectorUA4f>& GetBillboardCoordinates() const { return m_billboardCoordinates; }
+    // The same coordinates as the billboard material reads them by reference.
+    Graphics::Vector4fArray& GetBillboardCoordinateArray() { return m_billboardCoordinateArray; }
     const CSpeedWind& GetWind(int index) const { return m_winds[size_t(index)]; }
     const CSpeedWind& GetFixedGustWind() const { return m_fixedGustWind; }
     double GetWindTime() const { return m_windTime; }
@@ -139,6 +162,7 @@ private:
     std::array<SpeedTreeSharedMesh, 4> m_meshes;
     std::vector<std::unique_ptr<SpeedTreeModel>> m_models;
     std::vector<Math::VectorUA4f> m_billboardCoordinates;
+    Graphics::Vector4fArray m_billboardCoordinateArray;
     bool m_buildPending = true;
     bool m_buildRefused = false;
     uint32_t m_nextSerial = 0;

@@ -15,6 +15,7 @@
 #include "graphics/materials/MaterialTechnique.h"
 #include "graphics/renderer/RenderContext.h"
 #include "graphics/renderer/YdrinUmbraScene.h"
+#include "graphics/scene/SpeedTreeInstance.h"
 #include "graphics/scene/SpeedTreeLibrary.h"
 #include "platform/d3d9/D3D9.h"
 #include "platform/speedtree/SpeedWind.h"
@@ -102,6 +103,11 @@ SpeedTreeModel::SpeedTreeModel(SpeedTreeLibrary* library, uint32_t serial) : m_l
                                                     row % 4 == 2 ? 1.0f : 0.0f, row % 4 == 3 ? 1.0f : 0.0f);
     for (Math::VectorUA4f& colour : m_values.colourMultiplier)
         colour = Math::VectorUA4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+std::unique_ptr<SpeedTreeInstance> SpeedTreeModel::CreateInstance()
+{
+    return std::make_unique<SpeedTreeInstance>(this, m_instanceCount++);
 }
 
 SpeedTreeModel::~SpeedTreeModel()
@@ -619,10 +625,11 @@ void SpeedTreeModel::CreateDrawObjects(uint32_t kind, Graphics::GraphicsDriver* 
     }
 }
 
-void SpeedTreeModel::AppendBillboardCoordinates(std::vector<Math::VectorUA4f>& out) const
+void SpeedTreeModel::AppendBillboardCoordinates(std::vector<Math::VectorUA4f>& out)
 {
     if (m_bush || m_disabled)
         return;
+    m_firstBillboardCoordinate = static_cast<int32_t>(out.size());
     out.insert(out.end(), m_billboardCoordinates.begin(), m_billboardCoordinates.end());
 }
 
@@ -694,6 +701,35 @@ const YDBase::YDString& SpeedTreeModel::GetTextureName(uint32_t kind, const YDBa
 
 // ---- Lighting
 
+void SpeedTreeModel::UpdateCameraAngles()
+{
+    float azimuth = 0.0f;
+    float pitch = 0.0f;
+    CSpeedTreeRT::GetCameraAngles(azimuth, pitch);
+    if (azimuth < 0.0f)
+        azimuth += 360.0f;
+    m_values.cameraAngles = Math::VectorUA4f(azimuth * kTreePi / 180.0f, pitch * kTreePi / 180.0f, 0.0f, 0.0f);
+}
+
+void SpeedTreeModel::BindBillboardParameters(Graphics::MaterialObjectInstance& material,
+                                             Graphics::Vector4fArray& coordinates)
+{
+    material.SetVector4fParameter(YDBase::YDString(u"g_vLightDiffuse"), &m_values.lightDiffuse, true);
+    material.SetVector4fParameter(YDBase::YDString(u"g_vCameraAngles"), &m_values.cameraAngles, true);
+    material.SetVector4fParameter(YDBase::YDString(u"g_vLightDir"), &m_values.lightDirection, true);
+    material.SetMatrix4x4fParameter(YDBase::YDString(u"g_amBBNormals"), &m_billboardLighting[0], true);
+    material.SetMatrix4x4fParameter(YDBase::YDString(u"g_amBBBinormals"), &m_billboardLighting[1], true);
+    material.SetMatrix4x4fParameter(YDBase::YDString(u"g_amBBTangents"), &m_billboardLighting[2], true);
+    material.SetVector4fArrayParameter(YDBase::YDString(u"g_v360TexCoords"), &coordinates, true);
+    material.SetVector4fArrayParameter(YDBase::YDString(u"g_mIrradianceParams"), &m_values.irradiance, true);
+    CSpeedTreeRT::SMapBank bank;
+    GetMapBank(bank);
+    for (int i = 0; i < 2; ++i)
+        if (bank.billboardMaps[i] && bank.billboardMaps[i][0])
+            material.SetTextureParameterByName(YDBase::YDString(i == 0 ? u"smpDiffuseMap" : u"smpNormalMap"),
+                                               BareTreeMapName(bank.billboardMaps[i]));
+}
+
 void SpeedTreeModel::UpdateLighting(const Math::VectorUA4f& lightDirection, const Math::VectorUA4f& lightColour,
                                     const Math::Vector4f& globalDiffuse, const Math::Matrix4x4f (&irradiance)[3],
                                     float treeAlpha)
@@ -731,12 +767,7 @@ void SpeedTreeModel::UpdateLighting(const Math::VectorUA4f& lightDirection, cons
         facing = (direction[0] * lightDirection.x + direction[1] * lightDirection.y) / (cameraLength * lightLength);
     m_values.lightDiffuse =
         Math::VectorUA4f(lightColour.x, lightColour.y, lightColour.z, 1.0f - (facing + 1.0f) / 2.0f);
-    float azimuth = 0.0f;
-    float pitch = 0.0f;
-    CSpeedTreeRT::GetCameraAngles(azimuth, pitch);
-    if (azimuth < 0.0f)
-        azimuth += 360.0f;
-    m_values.cameraAngles = Math::VectorUA4f(azimuth * kTreePi / 180.0f, pitch * kTreePi / 180.0f, 0.0f, 0.0f);
+    UpdateCameraAngles();
     CSpeedTreeRT::SBillboardLighting billboard;
     CSpeedTreeRT::UpdateBillboardLighting(billboard);
     for (int row = 0; row < 4; ++row)

@@ -38,11 +38,17 @@ class RenderContext;
 
 namespace GraphicsStructures
 {
+class SpeedTreeInstance;
 class SpeedTreeLibrary;
+class SpeedTreeModel;
 
 // What drawing a placed tree reads of it: the forests' instances keep these values.
 struct SpeedTreeInstanceState
 {
+    // The tree's model, and its own wind when it was given one (else the library wind of
+    // windIndex sways it).
+    const SpeedTreeModel* model = nullptr;
+    const CSpeedWind* ownWind = nullptr;
     Math::VectorUA4f position{0.0f, 0.0f, 0.0f, 1.0f};
     // Radians about the vertical axis, with its (sin, cos, -sin, 0).
     float rotation = 0.0f;
@@ -107,6 +113,12 @@ public:
     void UpdateLighting(const Math::VectorUA4f& lightDirection, const Math::VectorUA4f& lightColour,
                         const Math::Vector4f& globalDiffuse, const Math::Matrix4x4f (&irradiance)[3], float treeAlpha);
 
+    // The camera angles the leaf cards face, from the kit's camera.
+    void UpdateCameraAngles();
+    // Binds the billboard material's values of this model (lighting, camera, irradiance, billboard
+    // maps) by reference, with the library's billboard coordinates.
+    void BindBillboardParameters(Graphics::MaterialObjectInstance& material, Graphics::Vector4fArray& coordinates);
+
     // ---- The geometry build (SpeedTreeLibrary::BuildGeometry)
     uint32_t GetVertexCount(uint32_t kind) const;
     uint32_t GetVertexSize(uint32_t kind) const;
@@ -118,10 +130,20 @@ public:
     void CreateDrawObjects(uint32_t kind, Graphics::GraphicsDriver* driver, Graphics::VertexRenderStream* stream,
                            uint32_t stride);
     // The kit's 360-degree billboard coordinates (four floats per image); none for a bush.
-    void AppendBillboardCoordinates(std::vector<Math::VectorUA4f>& out) const;
+    // Remembers where its own start in the library's list.
+    void AppendBillboardCoordinates(std::vector<Math::VectorUA4f>& out);
+    // The model's first entry in the library's billboard coordinates (-1 before the build or for
+    // a bush) and its number of 360-degree images.
+    int32_t GetFirstBillboardCoordinate() const { return m_firstBillboardCoordinate; }
+    int32_t GetBillboardImageCount() const { return static_cast<int32_t>(m_billboardCoordinates.size()); }
     void ReleaseDriverObjects();
 
+    // A new placed tree of this model; its id is the model's running count of instances.
+    std::unique_ptr<SpeedTreeInstance> CreateInstance();
+
     // ---- Queries
+    SpeedTreeLibrary* GetLibrary() const { return m_library; }
+    uint32_t GetInstanceCount() const { return m_instanceCount; }
     const TreeModelInfo& GetInfo() const { return m_info; }
     const YDBase::YDString& GetName() const { return m_info.name; }
     uint32_t GetSerial() const { return m_serial; }
@@ -191,6 +213,8 @@ private:
 
     SpeedTreeLibrary* m_library;
     uint32_t m_serial;
+    uint32_t m_instanceCount = 0;
+    int32_t m_firstBillboardCoordinate = -1;
     TreeModelInfo m_info;
     float m_treeSize = -1.0f;
     float m_sizeVariance = -1.0f;

@@ -29,7 +29,7 @@ class IPhysicsScene;
 }
 namespace GraphicsStructures
 {
-class SpeedTreeForest;
+class ITreeForest;
 class SpeedTreeWind;
 }
 namespace Renderer
@@ -177,8 +177,8 @@ public:
     virtual bool IsTreeWindEnabled() const { return false; }
     virtual void SetWorldWind(GraphicsStructures::SpeedTreeWind* /*wind*/) {}
     virtual void SetOcclusionDetailFlag(bool /*on*/) {}
-    virtual void RegisterForest(GraphicsStructures::SpeedTreeForest* /*forest*/) {}
-    virtual void UnregisterForest(GraphicsStructures::SpeedTreeForest* /*forest*/) {}
+    virtual void RegisterForest(GraphicsStructures::ITreeForest* /*forest*/) {}
+    virtual void UnregisterForest(GraphicsStructures::ITreeForest* /*forest*/) {}
 
     // The light manager's main light; false when it gives none.
     virtual bool GetMainLight(MainLight& /*light*/) const { return false; }

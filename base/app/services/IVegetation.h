@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace Graphics
+{
+class IRenderableNode;
+}
 namespace Physics
 {
 class IPhysicsScene;
@@ -32,7 +36,7 @@ public:
 };
 
 // One tree of a forest, placed in world space.
-struct SpeedTreeInstance
+struct TreePlacement
 {
     Math::Vector3f position;
     Math::Quaternion orientation;
@@ -45,13 +49,17 @@ struct SpeedTreeInstance
     Physics::IPhysicsScene* physics = nullptr;
 };
 
-class SpeedTreeForest
+// A forest as a layout plants it: the scene graph's forest (GraphicsStructures::SpeedTreeForest)
+// behind the vegetation service.
+class ITreeForest
 {
 public:
-    virtual ~SpeedTreeForest() = default;
-    virtual void AddInstance(int32_t treeIndex, const SpeedTreeInstance& instance) = 0;
+    virtual ~ITreeForest() = default;
+    virtual void AddInstance(int32_t treeIndex, const TreePlacement& instance) = 0;
     virtual void SetFlag(bool on) = 0;
     virtual void RecomputeBounds() = 0;
+    // The node a scene draws the forest through; null for a forest that draws nothing.
+    virtual Graphics::IRenderableNode* GetRenderableNode() { return nullptr; }
 };
 
 // What a layout reads of a loaded tree model.
@@ -86,7 +94,7 @@ class VegetationServices : public InstalledService<VegetationServices>
 public:
     virtual ~VegetationServices() = default;
     virtual std::unique_ptr<ITreeLibrary> CreateTreeLibrary() { return nullptr; }
-    virtual std::unique_ptr<SpeedTreeForest> CreateForest(const YDBase::YDString& /*name*/, int32_t /*index*/)
+    virtual std::unique_ptr<ITreeForest> CreateForest(const YDBase::YDString& /*name*/, int32_t /*index*/)
     {
         return nullptr;
     }

@@ -13,6 +13,7 @@
 #include "graphics/renderer/RenderContext.h"
 #include "graphics/renderer/ShadowMaps.h"
 #include "graphics/scene/SceneInstance.h"
+#include "graphics/scene/SpeedTreeLibrary.h"
 #include "tests/support/ScopedAppService.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +309,29 @@ TEST_F(EngineValues, TheActiveScenesAtmosphereBlocks)
     EXPECT_EQ(shadowData->GetReference(), &Renderer::GetShadowDataBlock());
     EXPECT_EQ(shadowData->GetSourceSize(), 144u);
     SetRenderContextBinder(nullptr);
+}
+
+TEST_F(EngineValues, TheDrawnTreesWindMatricesAndLeafAngles)
+{
+    GraphicsStructures::SpeedTreeLibrary library(nullptr);
+    library.LoadDefaultWind(GraphicsStructures::SpeedTreeLibrary::WindSettings());
+    library.AdvanceWind(0.5f);
+    GraphicsStructures::SpeedTreeModel model(&library, 0);
+    GraphicsStructures::SpeedTreeInstanceState tree;
+    tree.model = &model;
+    tree.windIndex = 2;
+    context.currentTree = &tree;
+    auto* matrices = static_cast<MaterialParamRef*>(CreateReferenceParam(YDBase::YDString(u"W"), 28));
+    ASSERT_TRUE(Bind(matrices));
+    EXPECT_EQ(matrices->GetReference(), library.GetWindMatrixRows(2));
+    EXPECT_EQ(matrices->GetSourceSize(), 448u);
+    auto* leaves = static_cast<MaterialParamRef*>(CreateReferenceParam(YDBase::YDString(u"L"), 29));
+    ASSERT_TRUE(Bind(leaves));
+    EXPECT_EQ(leaves->GetReference(), library.GetLeafAngleTable(2));
+    EXPECT_EQ(leaves->GetSourceSize(), 320u);
+    // A tree without a model has no wind.
+    tree.model = nullptr;
+    EXPECT_FALSE(Bind(CreateReferenceParam(YDBase::YDString(u"W"), 28)));
 }
 
 TEST_F(EngineValues, ValuesWhoseSourcesAreMissingAreNotBound)

@@ -6,6 +6,8 @@
 
 #include "graphics/materials/MaterialState.h"
 #include "graphics/materials/MaterialStateManager.h"
+#include "graphics/scene/SpeedTreeForest.h"
+#include "graphics/scene/SpeedTreeInstance.h"
 
 namespace OcclusionTest
 {
@@ -14,6 +16,30 @@ using Graphics::IRenderableNode;
 class OcclusionScene : public OcclusionFixture
 {
 };
+
+TEST_F(OcclusionScene, AForestJoinsByItsBoxOnceItHasTrees)
+{
+    GraphicsStructures::SpeedTreeModel model(nullptr, 0);
+    GraphicsStructures::SpeedTreeForest forest(YDBase::YDString(u"chunk"), 0);
+    scene->AddRenderableNode(&forest);
+    EXPECT_EQ(forest.GetOcclusionRecord(), nullptr) << "no trees, no record";
+
+    std::unique_ptr<GraphicsStructures::SpeedTreeInstance> trees[2] = {model.CreateInstance(), model.CreateInstance()};
+    trees[0]->SetPosition(Math::Vector4f(-4.0f, 1.0f, -20.0f, 1.0f));
+    trees[1]->SetPosition(Math::Vector4f(6.0f, 3.0f, -30.0f, 1.0f));
+    for (auto& tree : trees)
+        forest.AddInstance(tree.get());
+    scene->AddRenderableNode(&forest);
+    Umbra::Object* main = MainObject(forest);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->getModel()->getKind(), Umbra::Model::OBB);
+    EXPECT_FALSE(main->test(Umbra::Object::UNBOUNDED));
+    EXPECT_TRUE(main->test(Umbra::Object::OCCLUDER));
+    // The box is in world space already.
+    EXPECT_EQ(main->getObjectToCellMatrix(), Umbra::Matrix4x4());
+    scene->RemoveRenderableNode(&forest);
+    forest.RemoveAllInstances();
+}
 
 TEST_F(OcclusionScene, EachNodeTypeAndMaterialClassGetsItsModelAndProperties)
 {
@@ -47,7 +73,6 @@ TEST_F(OcclusionScene, EachNodeTypeAndMaterialClassGetsItsModelAndProperties)
         {"sky dome mesh", 1, "opaque", true, 0, 0x1000, false, true, true, false, true, false},
         {"terrain", 8, nullptr, false, 0, 0, false, false, true, true, true, false},
         {"cloth", 10, nullptr, false, 0, 0, false, false, true, true, true, false},
-        {"forest", 11, nullptr, false, 0, 0, false, false, true, true, true, false},
         {"sprite emitter", 6, nullptr, false, 0, 0, false, false, true, false, true, false},
         {"weapon trail", 21, nullptr, false, 0, 0, false, false, true, false, true, false},
         {"emitter group", 22, nullptr, false, 0, 0, false, false, true, false, true, false},

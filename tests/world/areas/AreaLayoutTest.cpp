@@ -554,7 +554,7 @@ TEST_F(AreaLayoutTest, StartAndShutdownPutTheAreaContentInTheSceneAndTakeItAllOu
         ASSERT_EQ(vegetation.planted.size(), 3u);
         EXPECT_EQ(vegetation.planted[0].position, V3(1, 0, 0));
         EXPECT_EQ(vegetation.planted[1].position, V3(101, 0, 0));
-        for (const GraphicsStructures::SpeedTreeInstance& planted : vegetation.planted)
+        for (const GraphicsStructures::TreePlacement& planted : vegetation.planted)
         {
             EXPECT_GE(planted.randomValue, 0);
             EXPECT_LT(planted.randomValue, 100);

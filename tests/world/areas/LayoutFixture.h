@@ -223,22 +223,22 @@ struct RecordingModels final : GraphicsStructures::GraphicsStructuresManager
     std::vector<GraphicsStructures::ObjectConstructionRequest> requests;
 };
 
-struct RecordingForest final : GraphicsStructures::SpeedTreeForest
+struct RecordingForest final : GraphicsStructures::ITreeForest
 {
-    RecordingForest(int32_t* live, std::vector<GraphicsStructures::SpeedTreeInstance>* planted)
+    RecordingForest(int32_t* live, std::vector<GraphicsStructures::TreePlacement>* planted)
         : liveCount(live), instances(planted)
     {
         ++*liveCount;
     }
     ~RecordingForest() override { --*liveCount; }
-    void AddInstance(int32_t, const GraphicsStructures::SpeedTreeInstance& instance) override
+    void AddInstance(int32_t, const GraphicsStructures::TreePlacement& instance) override
     {
         instances->push_back(instance);
     }
     void SetFlag(bool on) override { flag = on; }
     void RecomputeBounds() override { ++boundsRecomputed; }
     int32_t* liveCount;
-    std::vector<GraphicsStructures::SpeedTreeInstance>* instances;
+    std::vector<GraphicsStructures::TreePlacement>* instances;
     bool flag = false;
     int32_t boundsRecomputed = 0;
 };
@@ -289,7 +289,7 @@ struct RecordingVegetation final : GraphicsStructures::VegetationServices
         library = made.get();
         return made;
     }
-    std::unique_ptr<GraphicsStructures::SpeedTreeForest> CreateForest(const YDBase::YDString& name, int32_t) override
+    std::unique_ptr<GraphicsStructures::ITreeForest> CreateForest(const YDBase::YDString& name, int32_t) override
     {
         forestNames.push_back(name);
         return std::make_unique<RecordingForest>(&liveForests, &planted);
@@ -301,7 +301,7 @@ struct RecordingVegetation final : GraphicsStructures::VegetationServices
     }
     RecordingLibrary* library = nullptr;
     int32_t liveForests = 0;
-    std::vector<GraphicsStructures::SpeedTreeInstance> planted;
+    std::vector<GraphicsStructures::TreePlacement> planted;
     std::vector<YDBase::YDString> forestNames;
     std::vector<int32_t> windKinds;
 };
@@ -339,8 +339,8 @@ struct RecordingScene final : Graphics::ISceneInstance
     bool IsTreeWindEnabled() const override { return windWorld; }
     void SetWorldWind(GraphicsStructures::SpeedTreeWind* w) override { wind = w; }
     void SetOcclusionDetailFlag(bool on) override { detailFlag = on; }
-    void RegisterForest(GraphicsStructures::SpeedTreeForest* forest) override { forests.insert(forest); }
-    void UnregisterForest(GraphicsStructures::SpeedTreeForest* forest) override { forests.erase(forest); }
+    void RegisterForest(GraphicsStructures::ITreeForest* forest) override { forests.insert(forest); }
+    void UnregisterForest(GraphicsStructures::ITreeForest* forest) override { forests.erase(forest); }
     bool GetMainLight(Graphics::MainLight&) const override { return false; }
 
     bool IsEmpty() const { return objects.empty() && roomObjects.empty() && forests.empty() && !wind && !layout; }
@@ -352,7 +352,7 @@ struct RecordingScene final : Graphics::ISceneInstance
     std::set<Graphics::IBaseObject*> objects;
     std::map<Graphics::IBaseObject*, IAreaRoom*> roomObjects;
     std::vector<Graphics::RoomPlacementRecord> placements;
-    std::set<GraphicsStructures::SpeedTreeForest*> forests;
+    std::set<GraphicsStructures::ITreeForest*> forests;
     bool windWorld = false;
     GraphicsStructures::SpeedTreeWind* wind = nullptr;
     bool detailFlag = false;

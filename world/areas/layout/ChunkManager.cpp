@@ -460,7 +460,7 @@ void ChunkManager::RefreshForestBounds()
     {
         if (!room)
             continue;
-        for (GraphicsStructures::SpeedTreeForest* forest :
+        for (GraphicsStructures::ITreeForest* forest :
              {room->GetForestWithCollision(), room->GetForestWithoutCollision()})
         {
             if (forest)

@@ -682,11 +682,11 @@ void CExteriorChunk::PlantTrees(ChunkManager& layout)
         const GraphicsStructures::TreeModelInfo* model = library->GetTreeModel(tree.modelIndex);
         if (!model)
             continue;
-        GraphicsStructures::SpeedTreeForest* forest = m_forests[model->hasCollisionObjects ? 0 : 1].get();
+        GraphicsStructures::ITreeForest* forest = m_forests[model->hasCollisionObjects ? 0 : 1].get();
         const int32_t randomValue = YDBase::CrtRandom::Step(random) % 100;
         if (!forest)
             continue;
-        GraphicsStructures::SpeedTreeInstance instance;
+        GraphicsStructures::TreePlacement instance;
         instance.position = chunkPosition + Math::QuaternionRotate(m_orientation, tree.position);
         instance.orientation = Math::QuaternionMultiply(m_orientation, tree.orientation);
         instance.scale = tree.scale;
@@ -698,7 +698,7 @@ void CExteriorChunk::PlantTrees(ChunkManager& layout)
         ++planted;
     }
     const bool flag = IsAreaChunk() && !layout.IsMovieCapture();
-    for (std::unique_ptr<GraphicsStructures::SpeedTreeForest>& forest : m_forests)
+    for (std::unique_ptr<GraphicsStructures::ITreeForest>& forest : m_forests)
     {
         if (forest)
             forest->SetFlag(flag);
@@ -708,7 +708,7 @@ void CExteriorChunk::PlantTrees(ChunkManager& layout)
     m_treesPlanted = true;
     if (scene)
     {
-        for (std::unique_ptr<GraphicsStructures::SpeedTreeForest>& forest : m_forests)
+        for (std::unique_ptr<GraphicsStructures::ITreeForest>& forest : m_forests)
             scene->RegisterForest(forest.get());
     }
 }
@@ -745,7 +745,7 @@ void CExteriorChunk::Unload(IAreaLayout* layout, bool keep)
             RemoveLevelSources();
         }
     }
-    for (std::unique_ptr<GraphicsStructures::SpeedTreeForest>& forest : m_forests)
+    for (std::unique_ptr<GraphicsStructures::ITreeForest>& forest : m_forests)
     {
         if (forest && scene)
             scene->UnregisterForest(forest.get());

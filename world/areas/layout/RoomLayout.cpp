@@ -237,7 +237,7 @@ void IRoomLayout::DeleteModels()
 
 void IRoomLayout::ReleaseForests()
 {
-    for (std::unique_ptr<GraphicsStructures::SpeedTreeForest>& forest : m_forests)
+    for (std::unique_ptr<GraphicsStructures::ITreeForest>& forest : m_forests)
         forest.reset();
 }
 

@@ -31,7 +31,7 @@ struct RoomPlacementRecord;
 }
 namespace GraphicsStructures
 {
-class SpeedTreeForest;
+class ITreeForest;
 }
 
 // One bit per room table index 0 to 127.
@@ -146,8 +146,8 @@ public:
     virtual void SetFadeTarget(int32_t fadeClass, bool /*instant*/) { m_fadeClass = fadeClass; }
     virtual void UpdateFade(float /*dt*/) {}
     virtual void UpdateStreaming(float /*dt*/, IAreaLayout* /*layout*/) {}
-    virtual GraphicsStructures::SpeedTreeForest* GetForestWithCollision() const { return m_forests[0].get(); }
-    virtual GraphicsStructures::SpeedTreeForest* GetForestWithoutCollision() const { return m_forests[1].get(); }
+    virtual GraphicsStructures::ITreeForest* GetForestWithCollision() const { return m_forests[0].get(); }
+    virtual GraphicsStructures::ITreeForest* GetForestWithoutCollision() const { return m_forests[1].get(); }
     virtual float GetOpacity() const { return 0.0f; }
     virtual void SetShown(bool /*shown*/) {}
     virtual bool IsLoading() const { return m_state == StateLoading; }
@@ -233,7 +233,7 @@ protected:
     std::vector<int32_t> m_secondIdList;
     bool m_treesPlanted = false;
     Math::Vector3f m_boundsCentre{0.0f, 0.0f, 0.0f};
-    std::unique_ptr<GraphicsStructures::SpeedTreeForest> m_forests[2];
+    std::unique_ptr<GraphicsStructures::ITreeForest> m_forests[2];
     std::vector<TreeInstance> m_treeInstances;
     Math::Vector3f m_boundsMin{0.0f, 0.0f, 0.0f};
     Math::Vector3f m_boundsMax{0.0f, 0.0f, 0.0f};
