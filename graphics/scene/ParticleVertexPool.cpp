@@ -62,12 +62,17 @@ ParticleVertexPool::ParticleVertexPool(uint32_t vertexSize, uint32_t capacity, u
 ParticleVertexPool::~ParticleVertexPool()
 {
     EndFrame();
-    if (!m_driver)
+    // Through the driver that submits now: while frames are recorded the buffers go in order with
+    // the draws that may still read them; without a render thread they go at once.
+    Graphics::GraphicsDriver* driver = SubmissionDriver();
+    if (!driver)
+        driver = m_driver;
+    if (!driver)
         return;
     if (m_vertexBuffer)
-        m_driver->DestroyStream(m_vertexBuffer);
+        driver->DestroyStream(m_vertexBuffer);
     if (m_indexBuffer)
-        m_driver->DestroyStream(m_indexBuffer);
+        driver->DestroyStream(m_indexBuffer);
     m_vertexBuffer = nullptr;
     m_indexBuffer = nullptr;
 }

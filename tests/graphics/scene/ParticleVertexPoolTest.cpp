@@ -1,9 +1,12 @@
 // The particle vertex pools over the headless Direct3D 9: the two pools' buffer sizes and quad
-// index pattern, one lock per frame through the front end's submission driver, the share of each
+// index pattern, one lock per frame through the front end's submission driver (the device's own,
+// or the recording driver's copy with one upload recorded per pool), the share of each
 // request after a frame that asked for more quads than fit, and pools that were never made or
 // never locked.
 
 #include "graphics/driver/RenderStream.h"
+#include "graphics/driver/threaded/CommandBuffer.h"
+#include "graphics/driver/threaded/ThreadedGraphicsDriver.h"
 #include "graphics/scene/ParticleVertexPool.h"
 #include "graphics/scene/ParticleVertexPools.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
@@ -84,6 +87,31 @@ TEST_F(ParticlePools, TheTwoPoolsHaveTheirSizesAndTheQuadIndexPattern)
     EXPECT_EQ(GraphicsStructures::GetTangentParticlePool(), nullptr);
     EXPECT_TRUE(Control::LiveObjects(D3D9StandIn::ObjectKind::VertexBuffer).empty());
     EXPECT_TRUE(Control::LiveObjects(D3D9StandIn::ObjectKind::IndexBuffer).empty());
+}
+
+TEST_F(ParticlePools, WhileFramesAreRecordedThePoolsWriteTheStreamCopiesAndRecordTheirUploads)
+{
+    Renderer::ThreadedGraphicsDriver recorder(
+        driver.get(), Renderer::ThreadedGraphicsDriver::ThreadQueries{[] { return -1; }, [] { return false; }});
+    ASSERT_NE(recorder.GetCommandBuffer(), nullptr);
+    frontEnd.Install(driver.get(), &recorder);
+    GraphicsStructures::CreateParticleVertexPools();
+    ParticleVertexPool* compact = GraphicsStructures::GetCompactParticlePool();
+    ASSERT_NE(compact, nullptr);
+    Control::ClearJournal();
+
+    GraphicsStructures::LockParticleVertexPools();
+    uint32_t quads = 1;
+    uint32_t first = 0;
+    EXPECT_EQ(compact->Allocate(quads, first), compact->GetVertexBuffer()->GetCpuCopy());
+    GraphicsStructures::UnlockParticleVertexPools();
+    EXPECT_EQ(DeviceCalls("Lock"), 0u);
+    EXPECT_EQ(recorder.GetCommandBuffer()->PendingCount(), 2);
+
+    // Destroyed straight on the device: nothing replays what this test records.
+    frontEnd.Install(driver.get(), driver.get());
+    GraphicsStructures::DestroyParticleVertexPools();
+    EXPECT_TRUE(Control::LiveObjects(D3D9StandIn::ObjectKind::VertexBuffer).empty());
 }
 
 TEST_F(ParticlePools, AFrameThatAsksForMoreThanFitsGrantsTheNextFrameAShare)
