@@ -91,11 +91,12 @@ public:
     virtual void SetStepOffset(float /*offset*/) {}
 };
 
-// One contact of the particle actors of a scene: the two actors (a particle actor reports type 6),
-// the contact point and its normal.
+// One contact of the particle actors of a scene: the two actors (a particle actor reports
+// PhysicsActor::kTypeParticle, and its user data is the emitter that owns it), the contact point
+// and its normal. Either actor may be null.
 struct ParticleContactReport
 {
-    void* actors[2] = {nullptr, nullptr};
+    PhysicsActor* actors[2] = {nullptr, nullptr};
     Math::Vector3f point{0.0f, 0.0f, 0.0f};
     Math::Vector3f normal{0.0f, 0.0f, 1.0f};
 };

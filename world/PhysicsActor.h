@@ -22,7 +22,14 @@ struct ShapeSpawnData
 class PhysicsActor
 {
 public:
+    // The actor of one simulated particle.
+    static constexpr int32_t kTypeParticle = 6;
+
     virtual ~PhysicsActor() = default;
+    virtual int32_t GetType() const { return 0; }
+    // What the actor's maker hung on it: for a particle actor, the emitter that owns it (which may
+    // have left its scene since the contact was reported).
+    virtual void* GetUserData() const { return nullptr; }
     virtual uint32_t GetShapeCount() const { return 0; }
     // Null for an index out of range.
     virtual PhysicsShape* GetShape(uint32_t /*index*/) const { return nullptr; }

@@ -1,5 +1,6 @@
 #include "graphics/renderer/SceneSubManager.h"
 
+#include "graphics/renderer/EmitterManager.h"
 #include "graphics/renderer/LightManager.h"
 
 #include "base/app/services/IBaseObject.h"
@@ -130,21 +131,5 @@ void AnimSceneManagerDefault::ObjectRemoved(Graphics::IBaseObject* object)
 {
     if (Multithreading::Task* task = UpdateTaskOf(object))
         m_batch.Remove(task);
-}
-}
-
-namespace Renderer
-{
-EmitterManager::~EmitterManager() = default;
-
-void EmitterManager::StartFrame(Graphics::ISceneInstance*, ICameraInternal*)
-{
-    if (m_enabled)
-        m_batch.Start();
-}
-
-void EmitterManager::FinishFrame()
-{
-    m_batch.Finish();
 }
 }

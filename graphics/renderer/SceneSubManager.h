@@ -109,26 +109,5 @@ private:
 };
 }
 
-namespace Renderer
-{
-// The scene's light manager, Renderer::LightManagerDefault, is in LightManager.h.
-
-// The scene's emitter manager. Particle emitters and their contact reports come with the emitter
-// nodes; until then it holds an empty task batch and registers nothing.
-class EmitterManager final : public Graphics::ISceneSubManager
-{
-public:
-    explicit EmitterManager(Graphics::ISceneInstance* scene) : ISceneSubManager(kEmitter, scene) {}
-    ~EmitterManager() override;
-    void StartFrame(Graphics::ISceneInstance* scene, Renderer::ICameraInternal* camera) override;
-    void FinishFrame() override;
-    void ObjectAdded(Graphics::IBaseObject* /*object*/) override {}
-    void ObjectRemoved(Graphics::IBaseObject* /*object*/) override {}
-
-    bool IsEnabled() const { return m_enabled; }
-
-private:
-    Graphics::SceneTaskBatch m_batch;
-    bool m_enabled = true;
-};
-}
+// The scene's light manager, Renderer::LightManagerDefault, is in LightManager.h, and its emitter
+// manager, Renderer::EmitterManager, in EmitterManager.h.

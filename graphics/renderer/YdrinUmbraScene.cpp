@@ -5,15 +5,18 @@
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/app/services/ISceneInstance.h"
 #include "base/math/Sphere.h"
+#include "client/GameLayerServices.h"
 #include "graphics/materials/MaterialClassMask.h"
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/renderer/Camera.h"
+#include "graphics/renderer/RendererSettings.h"
 #include "graphics/renderer/ShadowMaps.h"
 #include "graphics/renderer/YdrinUmbraCommander.h"
 #include "graphics/renderer/YdrinUmbraServices.h"
 #include "graphics/scene/IRenderableNode.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNode.h"
+#include "graphics/scene/ObjectNodeEmitter.h"
 #include "graphics/scene/ObjectViews.h"
 #include "graphics/scene/SpeedTreeForest.h"
 #include "platform/umbra/Umbra.h"
@@ -28,6 +31,17 @@ namespace
 {
 float g_currentFadeFactor = 1.0f;
 uint64_t g_excludedClassMask = 0;
+YdrinUmbraScene::EmitterTickSource g_emitterTicks = nullptr;
+
+uint32_t EmitterTick()
+{
+    return g_emitterTicks ? g_emitterTicks() : Client::GetTickCount();
+}
+
+// The longest step an emitter fade takes in one frame: a stall does not jump fades to their end.
+constexpr float kMaxEmitterStep = 0.1f;
+// The smallest side of an emitter's library box: a flat box would have no volume to test.
+constexpr float kMinEmitterBoxSide = 0.001f;
 
 // Render flags of a node that the scene reads or writes.
 constexpr uint32_t kNodeFaded = 0x01;
@@ -38,7 +52,8 @@ constexpr uint32_t kNodeHiddenByFade = Graphics::IRenderableNode::kFlagHiddenByF
 constexpr uint32_t kNodeDisabled = Graphics::IRenderableNode::kFlagDisabled;
 constexpr uint32_t kNodeHidden = Graphics::IRenderableNode::kFlagHidden;
 
-// Object flags.
+// Object flags. The game layer's mesh switch marks the objects whose emitters fade with the scene.
+constexpr uint32_t kObjectFadeable = 0x08;
 constexpr uint32_t kObjectOwnSphere = 0x40;
 constexpr uint32_t kObjectAsWhole = 0x100;
 constexpr uint32_t kObjectNoBoundsA = 0x200;
@@ -181,7 +196,7 @@ void ChangeFlags(Graphics::IRenderableNode& node, uint32_t flags)
 }
 
 YdrinUmbraScene::YdrinUmbraScene(Graphics::ISceneInstance* scene)
-    : m_scene(scene), m_commander(std::make_unique<YdrinUmbraCommander>(this))
+    : m_scene(scene), m_commander(std::make_unique<YdrinUmbraCommander>(this)), m_lastTick(EmitterTick())
 {
     InstallHandlers();
     m_run = GetOcclusionRun();
@@ -249,6 +264,7 @@ void YdrinUmbraScene::AddRenderableNode(Graphics::IRenderableNode* node)
     bool unbounded = false;
     bool occluder = false;
     bool shadow = false;
+    GraphicsStructures::ObjectNodeEmitter* emitter = nullptr;
     switch (node->GetNodeType())
     {
     case Graphics::IRenderableNode::kTypeMesh:
@@ -288,14 +304,22 @@ void YdrinUmbraScene::AddRenderableNode(Graphics::IRenderableNode* node)
         occluder = true;
         break;
     }
-    case 12:
     case Graphics::IRenderableNode::kTypeSpriteEmitter:
     case Graphics::IRenderableNode::kTypeLinkedSpriteEmitter:
+    {
+        // A unit box that the emitter's matrix stretches over its bounds once it has them; until
+        // then it always passes the test.
+        emitter = dynamic_cast<GraphicsStructures::ObjectNodeEmitter*>(node);
+        box = Umbra::OBBModel::create(Umbra::Vector3{0.0f, 0.0f, 0.0f}, Umbra::Vector3{1.0f, 1.0f, 1.0f});
+        toCell = Transposed(node->GetWorldTransform());
+        unbounded = true;
+        break;
+    }
+    case 12:
     case Graphics::IRenderableNode::kTypeMeshEmitter:
     case 20:
     case Graphics::IRenderableNode::kTypeWeaponTrail:
     case Graphics::IRenderableNode::kTypeEmitterGroup:
-        // Emitter boxes and fades come with the particles; until then they are never culled.
         unbounded = true;
         break;
     default:
@@ -355,6 +379,8 @@ void YdrinUmbraScene::AddRenderableNode(Graphics::IRenderableNode* node)
     node->SetOcclusionRecord(
         new Graphics::OcclusionRecord{main, shadowObject, box, occluder, data, GetOcclusionRun()});
     m_nodes.insert(node);
+    if (emitter)
+        m_emitters.push_back({node, emitter});
 }
 
 void YdrinUmbraScene::RemoveRenderableNode(Graphics::IRenderableNode* node)
@@ -369,6 +395,9 @@ void YdrinUmbraScene::RemoveRenderableNode(Graphics::IRenderableNode* node)
 void YdrinUmbraScene::ForgetNode(Graphics::IRenderableNode* node)
 {
     m_nodes.erase(node);
+    m_emitters.erase(std::remove_if(m_emitters.begin(), m_emitters.end(),
+                                    [node](const EmitterEntry& entry) { return entry.node == node; }),
+                     m_emitters.end());
     m_commander->ForgetNode(node);
 }
 
@@ -570,9 +599,62 @@ void YdrinUmbraScene::ResolveVisibilityQuietly()
     m_camera->resolveVisibility(&idle, 1, 0.0f);
 }
 
+void YdrinUmbraScene::SetEmitterTickSource(EmitterTickSource source)
+{
+    g_emitterTicks = source;
+}
+
 void YdrinUmbraScene::UpdateEmitterObjects()
 {
-    // Sprite emitters are registered with the shared sphere until their fades and boxes exist.
+    const uint32_t now = EmitterTick();
+    // The difference read as signed: a clock that wrapped still gives the short step it took, and
+    // one that went back gives no step rather than a negative one.
+    const auto elapsed = static_cast<int32_t>(now - m_lastTick);
+    m_lastTick = now;
+    const float step = std::clamp(static_cast<float>(elapsed) * 0.001f, 0.0f, kMaxEmitterStep);
+    for (const EmitterEntry& entry : m_emitters)
+    {
+        GraphicsStructures::ObjectNodeEmitter* emitter = entry.emitter;
+        if (emitter->GetRenderFlags() & kNodeDisabled)
+            continue;
+        Umbra::Object* main = LiveMainObject(*emitter);
+        if (!main)
+            continue;
+        emitter->UpdateFade(step);
+        Math::Vector4f low, high;
+        if (!emitter->GetSplatBounds(low, high))
+        {
+            main->set(Umbra::Object::UNBOUNDED, true);
+            continue;
+        }
+        const float range = GetDetailDistance(std::clamp(emitter->GetLevelOfDetail(), 0, 2));
+        const float lows[3] = {low.x, low.y, low.z};
+        const float highs[3] = {high.x, high.y, high.z};
+        float distanceSquared = 0.0f;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const float outside =
+                std::max({lows[axis] - m_cameraPosition[axis], m_cameraPosition[axis] - highs[axis], 0.0f});
+            distanceSquared += outside * outside;
+        }
+        if (!main->test(Umbra::Object::UNBOUNDED) && !(distanceSquared < range * range))
+        {
+            // Out of range: the box stays as it was while the emitter fades away.
+            emitter->StartFadeOut();
+            continue;
+        }
+        emitter->StartFadeIn();
+        if (low.x == high.x && low.y == high.y && low.z == high.z)
+            continue;
+        Umbra::Matrix4x4 toCell;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            toCell.m[axis][axis] = std::max(highs[axis] - lows[axis], kMinEmitterBoxSide);
+            toCell.m[3][axis] = lows[axis];
+        }
+        main->set(Umbra::Object::UNBOUNDED, false);
+        main->setObjectToCellMatrix(toCell);
+    }
 }
 
 // ---- Fading
@@ -620,6 +702,26 @@ bool YdrinUmbraScene::FadeNode(Graphics::IRenderableNode& node, float factor)
     return false;
 }
 
+void YdrinUmbraScene::FadeEmitter(Graphics::IRenderableNode& node, float factor)
+{
+    switch (node.GetNodeType())
+    {
+    case Graphics::IRenderableNode::kTypeSpriteEmitter:
+    case Graphics::IRenderableNode::kTypeLinkedSpriteEmitter:
+    case Graphics::IRenderableNode::kTypeMeshEmitter:
+    case 20:
+        if (auto* emitter = dynamic_cast<GraphicsStructures::ObjectNodeEmitter*>(&node))
+            emitter->SetAlpha(factor);
+        break;
+    case Graphics::IRenderableNode::kTypeEmitterGroup:
+        if (auto* group = dynamic_cast<GraphicsStructures::ObjectNodeEmitterGroup*>(&node))
+            group->SetAlpha(factor);
+        break;
+    default:
+        break;
+    }
+}
+
 void YdrinUmbraScene::SetFadeFactor(float factor, bool force)
 {
     g_currentFadeFactor = factor;
@@ -635,10 +737,13 @@ void YdrinUmbraScene::SetFadeFactor(float factor, bool force)
         Graphics::IBaseObject::RenderableArray* nodes = object ? NodesOf(*object) : nullptr;
         if (!nodes)
             continue;
+        const bool fadeableOwner = (object->GetFlags() & kObjectFadeable) != 0;
         for (Graphics::IRenderableNode* node : *nodes)
         {
             if (!node)
                 continue;
+            if (fadeableOwner && node->GetMaterialObjectInstance())
+                FadeEmitter(*node, value);
             if (FadeNode(*node, value))
             {
                 ChangeFlags(*node, node->GetRenderFlags() | kNodeHiddenByFade);

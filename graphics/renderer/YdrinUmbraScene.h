@@ -7,12 +7,17 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 namespace Graphics
 {
 class IBaseObject;
 class IRenderableNode;
 class ISceneInstance;
+}
+namespace GraphicsStructures
+{
+class ObjectNodeEmitter;
 }
 namespace Umbra
 {
@@ -51,8 +56,17 @@ public:
     void ResolveVisibilityQuietly();
 
     void SetFadeFactor(float factor, bool force);
-    // Once per frame from the scene instance: emitter fades and boxes.
+    // Once per frame from the scene instance: each sprite emitter's distance fade advances by the
+    // time since the last call (at most 0.1 s), it fades in or out by its distance from the
+    // camera against its level of detail's range, and its library box follows its bounds.
     void UpdateEmitterObjects();
+
+    // The millisecond tick count the emitter fades advance by; tests replace it, null restores the
+    // game layer's clock. Process-wide.
+    using EmitterTickSource = uint32_t (*)();
+    static void SetEmitterTickSource(EmitterTickSource source);
+    // How many sprite emitters have their fades and boxes kept.
+    size_t GetEmitterCount() const { return m_emitters.size(); }
 
     void SetDisabled(bool disabled) { m_disabled = disabled; }
     bool IsDisabled() const { return m_disabled; }
@@ -83,6 +97,8 @@ private:
     // Fades one node; true when the fade hides it.
     bool FadeNode(Graphics::IRenderableNode& node, float factor);
     bool FadeHides(Graphics::IRenderableNode& node) const;
+    // The emitters of a fadeable object take the scene's fade factor as their alpha.
+    static void FadeEmitter(Graphics::IRenderableNode& node, float factor);
     void AddWholeObject(Graphics::IBaseObject& object);
 
     Graphics::ISceneInstance* m_scene = nullptr;
@@ -102,6 +118,15 @@ private:
     uint32_t m_run = 0;
     // Every node with a record of this scene.
     std::unordered_set<Graphics::IRenderableNode*> m_nodes;
+    // The sprite emitters, each under its node's address too: a node destroyed with its record is
+    // forgotten from its renderable-node part, which no longer knows it was an emitter.
+    struct EmitterEntry
+    {
+        Graphics::IRenderableNode* node;
+        GraphicsStructures::ObjectNodeEmitter* emitter;
+    };
+    std::vector<EmitterEntry> m_emitters;
+    uint32_t m_lastTick = 0;
 };
 
 // True between the depth pre-pass's begin and end commands of the visibility query; the scene

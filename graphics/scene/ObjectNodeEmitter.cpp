@@ -8,6 +8,7 @@
 #include "base/math/SharedRandom.h"
 #include "graphics/materials/Material.h"
 #include "graphics/materials/MaterialObjectInstance.h"
+#include "graphics/renderer/EmitterManager.h"
 #include "graphics/renderer/GraphicsInternal.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNodeEmitterBlueprint.h"
@@ -121,7 +122,13 @@ ObjectNodeEmitter::ObjectNodeEmitter(Object* owner, const ObjectNodeEmitterBluep
     CreateSplatSystem();
 }
 
-ObjectNodeEmitter::~ObjectNodeEmitter() = default;
+ObjectNodeEmitter::~ObjectNodeEmitter()
+{
+    // An emitter deleted while its object is still registered must not leave its task, or its
+    // address, with the manager.
+    if (auto* manager = dynamic_cast<Renderer::EmitterManager*>(m_manager))
+        manager->ForgetEmitter(this);
+}
 
 void ObjectNodeEmitter::CreateSplatSystem()
 {

@@ -13,6 +13,7 @@
 // the physics scene's ground queries.
 
 #include "base/math/Quaternion.h"
+#include "base/math/Vector3f.h"
 #include "base/math/Vector4f.h"
 #include "base/threads/Task.h"
 #include "graphics/scene/ObjectNode.h"
@@ -178,6 +179,12 @@ public:
     virtual Graphics::MaterialObjectInstance* GetEmitterMaterial() = 0;
     // How many particles the emitter can hold: no step spawns more.
     virtual uint32_t GetParticleCapacity() const = 0;
+    // One of the emitter's particle actors touched something (the scene's emitter manager reports
+    // it at the start of the frame, before the update). Only emitters with physics particles care.
+    virtual void OnParticleContact(Physics::PhysicsActor* /*actor*/, const Math::Vector3f& /*point*/,
+                                   const Math::Vector3f& /*normal*/)
+    {
+    }
 
     // ---- ObjectNode
     void* GetAnimatableValue(uint32_t id, bool& special) override;

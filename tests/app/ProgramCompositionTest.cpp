@@ -44,6 +44,7 @@
 #include "base/app/services/AppServices.h"
 #include "graphics/materials/MaterialParam.h"
 #include "graphics/materials/RenderContextValues.h"
+#include "graphics/renderer/EmitterManager.h"
 #include "graphics/materials/ShaderConstantBlock.h"
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/RenderContext.h"
@@ -327,6 +328,8 @@ TEST_F(ProgramComposition, TheGraphicsGroupGivesScenesCamerasAndShadersTheEngine
     EXPECT_EQ(made->GetSharedCamera()->GetInnerCamera().GetName(), YDBase::YDString(u"SceneCamera_3d"));
     EXPECT_FALSE(made->IsInterfaceScene());
     ASSERT_NE(made->GetSubManager(0), nullptr) << "the program's scenes are full scenes";
+    EXPECT_NE(dynamic_cast<Renderer::EmitterManager*>(made->GetSubManager(2)), nullptr)
+        << "the program's scenes run their emitters through the emitter manager";
     EXPECT_NE(made->GetOcclusionScene(), nullptr);
     auto* overlay = dynamic_cast<Graphics::SceneInstance*>(scenes.GetGUIScene(scene.get()));
     ASSERT_NE(overlay, nullptr);

@@ -73,7 +73,8 @@ TEST_F(OcclusionScene, EachNodeTypeAndMaterialClassGetsItsModelAndProperties)
         {"sky dome mesh", 1, "opaque", true, 0, 0x1000, false, true, true, false, true, false},
         {"terrain", 8, nullptr, false, 0, 0, false, false, true, true, true, false},
         {"cloth", 10, nullptr, false, 0, 0, false, false, true, true, true, false},
-        {"sprite emitter", 6, nullptr, false, 0, 0, false, false, true, false, true, false},
+        {"sprite emitter", 6, nullptr, false, 0, 0, false, true, true, false, true, false},
+        {"mesh-particle emitter", 19, nullptr, false, 0, 0, false, false, true, false, true, false},
         {"weapon trail", 21, nullptr, false, 0, 0, false, false, true, false, true, false},
         {"emitter group", 22, nullptr, false, 0, 0, false, false, true, false, true, false},
         {"other type", 30, nullptr, false, 0, 0, false, false, true, false, true, false},
@@ -126,8 +127,8 @@ TEST_F(OcclusionScene, EachNodeTypeAndMaterialClassGetsItsModelAndProperties)
         if (c.box)
         {
             // The node's world matrix as the library takes it: translation in the fourth row.
-            EXPECT_EQ(main->getObjectToCellMatrix().m[3][0], 5.0f);
-            EXPECT_EQ(main->getObjectToCellMatrix().m[3][2], -20.0f);
+            EXPECT_EQ(main->getObjectToCellMatrix().m[3][0], c.type == 1 ? 5.0f : 0.0f);
+            EXPECT_EQ(main->getObjectToCellMatrix().m[3][2], c.type == 1 ? -20.0f : -10.0f);
         }
         if (c.ownerFlags == 0x40)
         {

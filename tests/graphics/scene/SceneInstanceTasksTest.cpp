@@ -2,16 +2,15 @@
 // task once, with no pool worker (all on the calling thread) and with eight; nothing is queued
 // without animated objects, and static objects never take part.
 
-#include "base/app/QMThreadManager.h"
-#include "base/threads/ThreadManager.h"
+#include "graphics/renderer/EmitterManager.h"
 #include "graphics/renderer/SceneSubManager.h"
 #include "graphics/scene/SceneInstance.h"
 #include "tests/graphics/scene/SceneInstanceFakes.h"
+#include "tests/support/RunningThreadManager.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace SceneInstanceTasksTestLocal
@@ -19,39 +18,7 @@ namespace SceneInstanceTasksTestLocal
 using namespace SceneFakes;
 using GraphicsStructures::Object;
 
-// A thread manager on `processors` allowed processors (one worker fewer), running until the end
-// of the test and the process-wide one meanwhile.
-class RunningManager
-{
-public:
-    explicit RunningManager(int32_t processors)
-        : m_manager(Ydrin::QMThreadManager::Affinity{[processors](std::vector<int32_t>& allowed)
-                                                     {
-                                                         allowed.clear();
-                                                         for (int32_t i = 0; i < processors; ++i)
-                                                             allowed.push_back(i);
-                                                         return true;
-                                                     },
-                                                     [](int32_t) { return true; }})
-    {
-        std::thread startup([this] { m_manager.StartThreads(false); });
-        startup.join();
-        Multithreading::SetThreadManager(&m_manager);
-        m_runner = std::thread([this] { m_manager.RunUntilStopped(); });
-    }
-    ~RunningManager()
-    {
-        m_manager.StopAll();
-        m_runner.join();
-        Multithreading::SetThreadManager(nullptr);
-        EXPECT_TRUE(m_manager.Shutdown());
-    }
-    int32_t GetWorkerCount() const { return m_manager.GetWorkerCount(); }
-
-private:
-    Ydrin::QMThreadManager m_manager;
-    std::thread m_runner;
-};
+using RunningManager = QmTest::RunningThreadManager;
 
 TEST(SceneAnimationTasks, EachFrameRunsEveryAnimatedObjectOnceWithAndWithoutWorkers)
 {

@@ -1,0 +1,81 @@
+#pragma once
+// GraphicsStructures::ParticleVertexPool: one shared dynamic vertex buffer into which the sprite
+// emitters of every scene write their quads each frame, with one index buffer of the quad pattern
+// they all draw with. The buffer is mapped once per frame (BeginFrame), emitters take ranges of
+// quads from it while mapped (Allocate, from worker threads), and EndFrame closes it and works out
+// which share of each request the next frame can grant when this frame asked for more quads than
+// the pool holds.
+//
+// BeginFrame, EndFrame and Reset run on the update thread outside the emitters' task window;
+// Allocate may run on any worker inside it.
+
+#include "base/threads/Mutex.h"
+
+#include <cstdint>
+
+namespace Graphics
+{
+class GraphicsDriver;
+class IndexRenderStream;
+class VertexRenderStream;
+}
+
+namespace GraphicsStructures
+{
+class ParticleVertexPool
+{
+public:
+    static constexpr uint32_t kVerticesPerQuad = 4;
+    static constexpr uint32_t kIndicesPerQuad = 6;
+
+    // Makes the buffers through the driver (null: the front end's submission driver): `capacity`
+    // quads of four vertices of `vertexSize` bytes, and the indices of `maxPerRequest` quads. A
+    // buffer the driver refuses stays null and the pool never maps (IsValid is false).
+    ParticleVertexPool(uint32_t vertexSize, uint32_t capacity, uint32_t maxPerRequest,
+                       Graphics::GraphicsDriver* driver = nullptr);
+    ~ParticleVertexPool();
+    ParticleVertexPool(const ParticleVertexPool&) = delete;
+    ParticleVertexPool& operator=(const ParticleVertexPool&) = delete;
+
+    bool IsValid() const { return m_vertexBuffer && m_indexBuffer; }
+
+    // Maps the whole vertex buffer, discarding what it held; the start of the mapping, or null.
+    void* BeginFrame();
+    // False when it was not mapped. Otherwise unmaps and sets the share: 100 when the frame asked
+    // for no more than the capacity, else capacity x 100 / requested.
+    bool EndFrame();
+    // Forgets the frame's requests and grants.
+    void Reset();
+    // Grants up to `quads` quads (written back with the granted count) and the first vertex of
+    // the range; the address to write them at, or null when the pool is not mapped, the request
+    // is larger than one request may be, or the pool is full. Every request within the size limit
+    // counts towards the share, granted or not.
+    void* Allocate(uint32_t& quads, uint32_t& firstVertex);
+
+    bool IsMapped() const { return m_mapped != nullptr; }
+    uint32_t GetVertexSize() const { return m_vertexSize; }
+    uint32_t GetCapacity() const { return m_capacity; }
+    uint32_t GetMaxPerRequest() const { return m_maxPerRequest; }
+    uint32_t GetRequested() const { return m_requested; }
+    uint32_t GetUsed() const { return m_used; }
+    // The percentage of each request granted this frame (the fill percentage).
+    uint32_t GetSharePercent() const { return m_sharePercent; }
+    Graphics::VertexRenderStream* GetVertexBuffer() const { return m_vertexBuffer; }
+    Graphics::IndexRenderStream* GetIndexBuffer() const { return m_indexBuffer; }
+
+private:
+    Multithreading::Mutex m_lock;
+    Graphics::GraphicsDriver* m_driver = nullptr;
+    // The driver the current mapping was made through; its unlock must go to the same one.
+    Graphics::GraphicsDriver* m_mappedThrough = nullptr;
+    Graphics::VertexRenderStream* m_vertexBuffer = nullptr;
+    Graphics::IndexRenderStream* m_indexBuffer = nullptr;
+    uint32_t m_vertexSize = 0;
+    uint8_t* m_mapped = nullptr;
+    uint32_t m_requested = 0;
+    uint32_t m_sharePercent = 100;
+    uint32_t m_capacity = 0;
+    uint32_t m_maxPerRequest = 0;
+    uint32_t m_used = 0;
+};
+}

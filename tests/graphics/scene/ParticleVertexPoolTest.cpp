@@ -1,0 +1,194 @@
+// The particle vertex pools over the headless Direct3D 9: the two pools' buffer sizes and quad
+// index pattern, one lock per frame through the front end's submission driver (the device's own,
+// or the recording driver's copy with one upload recorded per pool), the share of each
+// request after a frame that asked for more quads than fit, and pools that were never made or
+// never locked.
+
+#include "graphics/driver/RenderStream.h"
+#include "graphics/driver/threaded/CommandBuffer.h"
+#include "graphics/driver/threaded/ThreadedGraphicsDriver.h"
+#include "graphics/scene/ParticleVertexPool.h"
+#include "graphics/scene/ParticleVertexPools.h"
+#include "tests/graphics/driver/D3DDriverFixture.h"
+#include "tests/graphics/materials/MaterialTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace ParticleVertexPoolTestLocal
+{
+using D3D9StandIn::Control;
+using GraphicsStructures::ParticleVertexPool;
+
+class ParticlePools : public DriverTest::D3DDriverFixture
+{
+protected:
+    void SetUp() override
+    {
+        D3DDriverFixture::SetUp();
+        MakeDriver();
+        frontEnd.Install(driver.get(), driver.get());
+    }
+    void TearDown() override
+    {
+        GraphicsStructures::DestroyParticleVertexPools();
+        Ydrin::RegisterAppServices({});
+        D3DDriverFixture::TearDown();
+    }
+
+    size_t DeviceCalls(const char* name) const { return Control::Journal(name).size(); }
+
+    MaterialTest::DriverFrontEnd frontEnd;
+};
+
+TEST_F(ParticlePools, TheTwoPoolsHaveTheirSizesAndTheQuadIndexPattern)
+{
+    GraphicsStructures::CreateParticleVertexPools();
+    ParticleVertexPool* compact = GraphicsStructures::GetCompactParticlePool();
+    ParticleVertexPool* tangent = GraphicsStructures::GetTangentParticlePool();
+    ASSERT_NE(compact, nullptr);
+    ASSERT_NE(tangent, nullptr);
+    EXPECT_EQ(compact->GetVertexBuffer()->GetLength(), 16383u * 4 * 32);
+    EXPECT_EQ(tangent->GetVertexBuffer()->GetLength(), 5000u * 4 * 68);
+    EXPECT_EQ(Control::LiveObjects(D3D9StandIn::ObjectKind::VertexBuffer).size(), 2u);
+
+    for (ParticleVertexPool* pool : {compact, tangent})
+    {
+        EXPECT_EQ(pool->GetSharePercent(), 100u);
+        Graphics::IndexRenderStream* indices = pool->GetIndexBuffer();
+        ASSERT_EQ(indices->GetLength(), 256u * 6 * 2);
+        std::vector<uint16_t> values(256 * 6);
+        std::memcpy(values.data(), indices->GetCpuCopy(), indices->GetLength());
+        for (uint16_t quad : {0, 1, 255})
+        {
+            const uint16_t k = static_cast<uint16_t>(quad * 4);
+            const std::vector<uint16_t> expected{k, uint16_t(k + 1), uint16_t(k + 2), uint16_t(k + 2), uint16_t(k + 3), k};
+            EXPECT_EQ(std::vector<uint16_t>(values.begin() + quad * 6, values.begin() + quad * 6 + 6), expected)
+                << "quad " << quad;
+        }
+    }
+
+    // One discarding lock of each whole vertex buffer per frame, however often it is asked for.
+    Control::ClearJournal();
+    GraphicsStructures::LockParticleVertexPools();
+    GraphicsStructures::LockParticleVertexPools();
+    EXPECT_TRUE(compact->IsMapped());
+    EXPECT_TRUE(tangent->IsMapped());
+    ASSERT_EQ(DeviceCalls("Lock"), 2u);
+    EXPECT_NE(Control::Journal("Lock")[0].arguments.find(", 0, 0, " + std::to_string(D3DLOCK_DISCARD)), std::string::npos);
+    GraphicsStructures::UnlockParticleVertexPools();
+    GraphicsStructures::UnlockParticleVertexPools();
+    EXPECT_EQ(DeviceCalls("Unlock"), 2u);
+    EXPECT_FALSE(compact->IsMapped());
+
+    GraphicsStructures::DestroyParticleVertexPools();
+    EXPECT_EQ(GraphicsStructures::GetCompactParticlePool(), nullptr);
+    EXPECT_EQ(GraphicsStructures::GetTangentParticlePool(), nullptr);
+    EXPECT_TRUE(Control::LiveObjects(D3D9StandIn::ObjectKind::VertexBuffer).empty());
+    EXPECT_TRUE(Control::LiveObjects(D3D9StandIn::ObjectKind::IndexBuffer).empty());
+}
+
+TEST_F(ParticlePools, WhileFramesAreRecordedThePoolsWriteTheStreamCopiesAndRecordTheirUploads)
+{
+    Renderer::ThreadedGraphicsDriver recorder(
+        driver.get(), Renderer::ThreadedGraphicsDriver::ThreadQueries{[] { return -1; }, [] { return false; }});
+    ASSERT_NE(recorder.GetCommandBuffer(), nullptr);
+    frontEnd.Install(driver.get(), &recorder);
+    GraphicsStructures::CreateParticleVertexPools();
+    ParticleVertexPool* compact = GraphicsStructures::GetCompactParticlePool();
+    ASSERT_NE(compact, nullptr);
+    Control::ClearJournal();
+
+    GraphicsStructures::LockParticleVertexPools();
+    uint32_t quads = 1;
+    uint32_t first = 0;
+    EXPECT_EQ(compact->Allocate(quads, first), compact->GetVertexBuffer()->GetCpuCopy());
+    GraphicsStructures::UnlockParticleVertexPools();
+    EXPECT_EQ(DeviceCalls("Lock"), 0u);
+    EXPECT_EQ(recorder.GetCommandBuffer()->PendingCount(), 2);
+
+    // Destroyed straight on the device: nothing replays what this test records.
+    frontEnd.Install(driver.get(), driver.get());
+    GraphicsStructures::DestroyParticleVertexPools();
+    EXPECT_TRUE(Control::LiveObjects(D3D9StandIn::ObjectKind::VertexBuffer).empty());
+}
+
+TEST_F(ParticlePools, AFrameThatAsksForMoreThanFitsGrantsTheNextFrameAShare)
+{
+    ParticleVertexPool pool(32, 10, 8, driver.get());
+    ASSERT_TRUE(pool.IsValid());
+    uint32_t quads = 4;
+    uint32_t first = 99;
+    // Nothing is handed out while the buffer is not mapped.
+    EXPECT_EQ(pool.Allocate(quads, first), nullptr);
+    pool.Reset();
+
+    auto* base = static_cast<uint8_t*>(pool.BeginFrame());
+    ASSERT_NE(base, nullptr);
+    quads = 8;
+    EXPECT_EQ(pool.Allocate(quads, first), base);
+    EXPECT_EQ(quads, 8u);
+    EXPECT_EQ(first, 0u);
+    quads = 2;
+    EXPECT_EQ(pool.Allocate(quads, first), base + 8 * 4 * 32);
+    EXPECT_EQ(first, 32u);
+    // Full: refused, but the request counts.
+    quads = 6;
+    EXPECT_EQ(pool.Allocate(quads, first), nullptr);
+    // Larger than one request may be: refused and not counted.
+    quads = 9;
+    EXPECT_EQ(pool.Allocate(quads, first), nullptr);
+    EXPECT_EQ(pool.GetRequested(), 16u);
+    EXPECT_EQ(pool.GetUsed(), 10u);
+    ASSERT_TRUE(pool.EndFrame());
+    EXPECT_EQ(pool.GetSharePercent(), 62u);
+
+    // The next frame grants 62 % of each request, at least one quad.
+    pool.Reset();
+    pool.BeginFrame();
+    quads = 8;
+    EXPECT_NE(pool.Allocate(quads, first), nullptr);
+    EXPECT_EQ(quads, 4u);
+    EXPECT_EQ(first, 0u);
+    quads = 1;
+    EXPECT_NE(pool.Allocate(quads, first), nullptr);
+    EXPECT_EQ(quads, 1u);
+    pool.EndFrame();
+    EXPECT_EQ(pool.GetSharePercent(), 100u);
+}
+
+TEST_F(ParticlePools, PoolsThatWereNotMadeOrNotLockedAreLeftAlone)
+{
+    // Never locked: closing does nothing, on the device or to the share.
+    GraphicsStructures::CreateParticleVertexPools();
+    Control::ClearJournal();
+    GraphicsStructures::UnlockParticleVertexPools();
+    EXPECT_EQ(DeviceCalls("Unlock"), 0u);
+    EXPECT_FALSE(GraphicsStructures::GetCompactParticlePool()->EndFrame());
+    GraphicsStructures::ClearParticleVertexPools();
+    GraphicsStructures::DestroyParticleVertexPools();
+
+    // The device refuses the first vertex buffer: that pool is missing, the other works.
+    Control::FailNext(D3D9StandIn::FaultPoint::CreateVertexBuffer, 1);
+    GraphicsStructures::CreateParticleVertexPools();
+    EXPECT_EQ(GraphicsStructures::GetCompactParticlePool(), nullptr);
+    ASSERT_NE(GraphicsStructures::GetTangentParticlePool(), nullptr);
+    Control::ClearJournal();
+    GraphicsStructures::LockParticleVertexPools();
+    EXPECT_EQ(DeviceCalls("Lock"), 1u);
+    GraphicsStructures::UnlockParticleVertexPools();
+    GraphicsStructures::ClearParticleVertexPools();
+    GraphicsStructures::DestroyParticleVertexPools();
+
+    // Without graphics there is no driver: no pools, and every operation passes over them.
+    Ydrin::RegisterAppServices({});
+    GraphicsStructures::CreateParticleVertexPools();
+    EXPECT_EQ(GraphicsStructures::GetCompactParticlePool(), nullptr);
+    EXPECT_EQ(GraphicsStructures::GetTangentParticlePool(), nullptr);
+    GraphicsStructures::LockParticleVertexPools();
+    GraphicsStructures::UnlockParticleVertexPools();
+    GraphicsStructures::ClearParticleVertexPools();
+    GraphicsStructures::DestroyParticleVertexPools();
+}
+}
