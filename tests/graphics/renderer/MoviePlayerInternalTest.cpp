@@ -12,8 +12,7 @@
 #include "platform/bink/StandIn.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
 #include "tests/graphics/materials/MaterialTestSupport.h"
-#include "tools/fixtures/CompiledShaderWriter.h"
-#include "tools/fixtures/MovieFileWriter.h"
+#include "tools/fixtures/MovieFixtureSet.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,15 +28,6 @@ using Fixtures::MovieFile;
 using YDBase::YDString;
 namespace Movies = BinkStandIn::Control;
 
-std::string YuvPixelShader(const std::vector<std::string>& samplers, const std::string& constant)
-{
-    using namespace ShaderBlobs;
-    std::vector<Constant> constants{{constant, D3DXRS_FLOAT4, 0, 1, Float(4), {}}};
-    for (size_t i = 0; i < samplers.size(); ++i)
-        constants.push_back({samplers[i], D3DXRS_SAMPLER, static_cast<WORD>(i), 1, Sampler(), {}});
-    return CodeBytes(MakeCode(D3DPS_VERSION(3, 0), MakeBody(constants, "quellmoor tests", "ps_3_0")));
-}
-
 class MoviePlayerOnDevice : public DriverTest::D3DDriverFixture
 {
 protected:
@@ -47,9 +37,8 @@ protected:
         Movies::ResetAll();
         MakeDriver(true, 1920, 1080);
         frontEnd.Install(driver.get(), driver.get());
-        shaders.Add("bink.vsh.fxo", ShaderBlobs::VertexShaderFile());
-        shaders.Add("binkNoAlpha.psh.fxo", YuvPixelShader({"YplaneNPA", "cRplaneNPA", "cBplaneNPA"}, "AlphaNPA"));
-        shaders.Add("binkAlpha.psh.fxo", YuvPixelShader({"Yplane", "cRplane", "cBplane", "Aplane"}, "Alpha"));
+        for (const auto& [name, bytes] : Fixtures::MovieShaderFiles())
+            shaders.Add(name, bytes);
         std::filesystem::create_directories(movies.Path() + "/movies");
         YDBase::GetPathCategories()->Add(YDString(u"MOVIES"), Wide(movies.Path() + "/movies/"));
         workingFolder = std::filesystem::current_path();
