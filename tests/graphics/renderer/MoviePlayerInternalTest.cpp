@@ -206,6 +206,20 @@ TEST_F(MoviePlayerOnDevice, LengthsAndTheRefusedMovies)
     EXPECT_FALSE(headless.Preload(Wide("MOVIES:long.bik")));
 }
 
+TEST_F(MoviePlayerOnDevice, PlanesTheDeviceRefusesStopTheMovie)
+{
+    const size_t texturesBefore = Control::LiveObjects(D3D9StandIn::ObjectKind::Texture).size();
+    Control::FailNext(D3D9StandIn::FaultPoint::CreateTexture, 1);
+    EXPECT_FALSE(Player().Play(Write("refused.bik", MovieFile{}), false));
+    EXPECT_FALSE(Player().IsPlaying());
+    EXPECT_EQ(Player().GetMovie(), nullptr);
+    EXPECT_EQ(Player().GetPlaneRecord(), nullptr);
+    EXPECT_EQ(Movies::OpenMovieCount(), 0);
+    EXPECT_EQ(Control::LiveObjects(D3D9StandIn::ObjectKind::Texture).size(), texturesBefore);
+    // The next try gets its textures.
+    EXPECT_TRUE(Player().Play(Wide("MOVIES:refused.bik"), false));
+}
+
 TEST_F(MoviePlayerOnDevice, DecodingKeepsToTheClockAndSkipsToAKeyFrameWhenBehind)
 {
     MovieFile file;
