@@ -37,6 +37,8 @@ constexpr uint32_t kKnownFlags = 1;
 struct Process
 {
     std::mutex lock;
+    // Off until a test resets the control, so that a long-running program keeps no logs.
+    bool recording = false;
     bool clockEnabled = false;
     double clock = 0.0;
     uint32_t skipRequests = 0;
@@ -250,6 +252,7 @@ void ResetAll()
 {
     Process& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
+    state.recording = true;
     state.clockEnabled = false;
     state.clock = 0.0;
     state.skipRequests = 0;
@@ -353,7 +356,8 @@ BinkMovie* BinkOpen(const char* path, uint32_t flags)
     {
         Process& state = State();
         std::lock_guard<std::mutex> guard(state.lock);
-        state.paths.emplace_back(path ? path : "");
+        if (state.recording)
+            state.paths.emplace_back(path ? path : "");
     }
     if (!path)
         return nullptr;
@@ -401,7 +405,8 @@ int32_t BinkSetSoundSystem(BinkSoundOpener opener, uintptr_t parameter)
     const int32_t result = opener ? opener(parameter) : 0;
     Process& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
-    state.soundSystem.push_back({"BinkSetSoundSystem", parameter, result});
+    if (state.recording)
+        state.soundSystem.push_back({"BinkSetSoundSystem", parameter, result});
     return result;
 }
 
@@ -410,7 +415,8 @@ int32_t BinkOpenDirectSound(uintptr_t soundObject)
     const int32_t result = soundObject ? 1 : 0;
     Process& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
-    state.soundSystem.push_back({"BinkOpenDirectSound", soundObject, result});
+    if (state.recording)
+        state.soundSystem.push_back({"BinkOpenDirectSound", soundObject, result});
     return result;
 }
 
@@ -420,7 +426,8 @@ void BinkSetVolume(BinkMovie* movie, uint32_t trackId, int32_t volume)
         return;
     Process& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
-    state.volumes.push_back({trackId, volume});
+    if (state.recording)
+        state.volumes.push_back({trackId, volume});
 }
 
 void BinkGetFrameBuffersInfo(BinkMovie* movie, BinkFrameBuffers* buffers)
@@ -529,7 +536,8 @@ void BinkGoto(BinkMovie* movie, uint32_t frame, int32_t flags)
     {
         Process& state = State();
         std::lock_guard<std::mutex> guard(state.lock);
-        state.gotos.push_back({frame, flags});
+        if (state.recording)
+            state.gotos.push_back({frame, flags});
     }
     RestartClock(*movie);
 }

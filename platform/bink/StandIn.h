@@ -54,7 +54,8 @@ uint8_t PlaneByte(uint32_t plane, uint32_t frame);
 namespace Control
 {
 // Forgets the logs, the skip requests and the sound system, and puts the clock back to "always
-// time" at 0. Open movies stay open.
+// time" at 0. Open movies stay open. The logs are kept from the first reset on (a program that
+// never calls this keeps none).
 void ResetAll();
 
 // ---- Clock: off, every BinkWait says it is time. On, a movie's frame n is due (n - m) x divisor
