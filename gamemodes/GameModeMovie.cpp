@@ -24,29 +24,6 @@ using YDBase::YDString;
 // A bare movie name lives in the data category's movie folder.
 constexpr const char16_t* kDefaultCategory = u"DATA";
 constexpr const char16_t* kMovieFolder = u"movies\\";
-
-bool IsSeparator(char16_t c)
-{
-    return c == u'\\' || c == u'/';
-}
-
-// A relative rest that stays inside its folder: no empty start, no root, no ".." component.
-bool StaysInside(const YDString& rest)
-{
-    if (rest.IsEmpty() || IsSeparator(rest[0]) || rest.Find(u':') >= 0)
-        return false;
-    const uint32_t length = rest.Length();
-    uint32_t start = 0;
-    for (uint32_t i = 0; i <= length; ++i)
-    {
-        if (i < length && !IsSeparator(rest[i]))
-            continue;
-        if (i - start == 2 && rest[start] == u'.' && rest[start + 1] == u'.')
-            return false;
-        start = i + 1;
-    }
-    return true;
-}
 }
 
 QM_DEFINE_RECEIVER_TYPE(GameModeMovie, GameMode)
@@ -89,7 +66,7 @@ bool GameModeMovie::ResolveMoviePath(const YDString& name, YDString& path)
     {
         rest = YDString(kMovieFolder) + name;
     }
-    if (!StaysInside(colon >= 0 ? rest : name))
+    if (!YDFileAccess::StaysInsideFolder(colon >= 0 ? rest : name))
     {
         QM_LOG(Error, u"GameModeMovie: the movie %ls leaves its folder; it is not played", name.c_str());
         return false;

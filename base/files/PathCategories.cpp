@@ -100,4 +100,22 @@ bool IsSafePathComponent(const YDBase::YDString& name)
     // Linux takes at most 255 bytes for one name.
     return utf8Bytes <= 255;
 }
+
+bool StaysInsideFolder(const YDBase::YDString& rest)
+{
+    auto separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+    if (rest.IsEmpty() || separator(rest[0]) || rest.Find(u':') >= 0)
+        return false;
+    const uint32_t length = rest.Length();
+    uint32_t start = 0;
+    for (uint32_t i = 0; i <= length; ++i)
+    {
+        if (i < length && !separator(rest[i]))
+            continue;
+        if (i - start == 2 && rest[start] == u'.' && rest[start + 1] == u'.')
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
 }

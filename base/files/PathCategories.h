@@ -55,4 +55,8 @@ constexpr uint32_t kMaxPathComponentLength = 128;
 // kMaxPathComponentLength characters and at most 255 bytes as a file name, no "\", "/", ":" or
 // NUL, and neither "." nor "..".
 bool IsSafePathComponent(const YDBase::YDString& name);
+
+// Whether a relative path taken from data stays inside the folder it is put in: not empty, no
+// leading "\" or "/", no ":" and no ".." component.
+bool StaysInsideFolder(const YDBase::YDString& rest);
 }

@@ -1,6 +1,6 @@
 // A module script plays a movie in the running program: the game goes to the movie mode, the
-// headless movie player plays the movie file from the data folder, and when it has ended the game
-// is back in the explore mode.
+// movie player plays the fixture's movie file from the data folder, and when it has ended the
+// game is back in the explore mode.
 
 #include "ProgramRun.h"
 
@@ -42,9 +42,8 @@ TEST(MovieProgram, AScriptsMovieRunsTheMovieModeAndTheGameComesBack)
     ASSERT_TRUE(run.WriteFixture());
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", Script()));
     ASSERT_TRUE(run.EnableScriptLog());
-    const std::filesystem::path movies = std::filesystem::path(run.ProgramFolder()) / "packages/core/data/movies";
-    std::filesystem::create_directories(movies);
-    std::ofstream(movies / "qm_intro.bik") << "not a real movie";
+    // The fixture campaign holds a real movie there.
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(run.ProgramFolder()) / "packages/core/data/movies/qm_intro.bik"));
 
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
