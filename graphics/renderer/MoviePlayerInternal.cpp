@@ -36,10 +36,10 @@ constexpr uint32_t kLockWrite = 0;
 constexpr uint32_t kLockReadOnly = 2;
 // Stream usage: dynamic and write-only; the quad is a strip of four transformed vertices.
 constexpr uint32_t kDynamicWriteOnly = 3;
-constexpr uint32_t kPrimitiveTriangleStrip = 5;
-constexpr uint32_t kQuadVertexBytes = 24;
-constexpr uint32_t kQuadBytes = 4 * kQuadVertexBytes;
-constexpr Graphics::VertexElement kQuadLayout[] = {
+constexpr uint32_t kMoviePrimitiveTriangleStrip = 5;
+constexpr uint32_t kMovieQuadVertexBytes = 24;
+constexpr uint32_t kMovieQuadBytes = 4 * kMovieQuadVertexBytes;
+constexpr Graphics::VertexElement kMovieQuadLayout[] = {
     {0, 0, D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITIONT, 0, 0},
     {0, 16, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 0, 0},
     {Graphics::kVertexElementEnd, 0, D3DDECLTYPE_UNUSED, 0, 0, 0},
@@ -489,11 +489,11 @@ bool MoviePlayerInternal::CreateYuvShaders(Graphics::GraphicsDriver* driver, int
         return false;
     m_yuv.displayWidth = static_cast<float>(width);
     m_yuv.displayHeight = static_cast<float>(height);
-    m_yuv.stream = driver->CreateVertexStream(nullptr, kQuadBytes, kDynamicWriteOnly, 1, false, false);
+    m_yuv.stream = driver->CreateVertexStream(nullptr, kMovieQuadBytes, kDynamicWriteOnly, 1, false, false);
     if (m_yuv.stream)
     {
-        const Graphics::StreamEntry streams[2] = {{m_yuv.stream, 0, 0, kQuadVertexBytes}, {nullptr, 0, 0, 0}};
-        m_yuv.batch = driver->CreateBatch(streams, 4, kPrimitiveTriangleStrip, 0, kQuadLayout, 1);
+        const Graphics::StreamEntry streams[2] = {{m_yuv.stream, 0, 0, kMovieQuadVertexBytes}, {nullptr, 0, 0, 0}};
+        m_yuv.batch = driver->CreateBatch(streams, 4, kMoviePrimitiveTriangleStrip, 0, kMovieQuadLayout, 1);
     }
     Graphics::MaterialShaderManager& shaders = Graphics::MaterialShaderManager::GetInstance();
     m_yuv.vertexShader = shaders.GetVertexShader(YDString(kVertexShaderName));
@@ -664,10 +664,10 @@ void MoviePlayerInternal::DrawPlanes(Graphics::GraphicsDriver* driver, PlaneReco
         {offsetX, bottom, 0.0f, 1.0f, 0.0f, 1.0f},
         {right, bottom, 0.0f, 1.0f, 1.0f, 1.0f},
     };
-    void* target = driver->LockStream(m_yuv.stream, 0, kQuadBytes, Graphics::LockDiscard);
+    void* target = driver->LockStream(m_yuv.stream, 0, kMovieQuadBytes, Graphics::LockDiscard);
     if (!target)
         return;
-    std::memcpy(target, quad, kQuadBytes);
+    std::memcpy(target, quad, kMovieQuadBytes);
     driver->UnlockStream(m_yuv.stream);
     driver->DrawBatch(m_yuv.batch, 1, UINT32_MAX, nullptr, nullptr);
 }

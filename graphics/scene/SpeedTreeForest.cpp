@@ -34,7 +34,7 @@ namespace GraphicsStructures
 namespace
 {
 constexpr uint32_t kBillboardBufferUsage = 2;
-constexpr uint32_t kIndex16 = 0;
+constexpr uint32_t kTreeIndex16 = 0;
 constexpr uint32_t kPrimitiveList = 0;
 constexpr float kCameraMovedSquared = 0.001f;
 constexpr float kMinimumLodValue = 0.001f;
@@ -614,7 +614,7 @@ void SpeedTreeForest::SetupBillboards(bool billboardOnly)
                                      kBillboardBufferUsage, 1, false, true);
     std::vector<uint16_t> all(size_t(m_billboardCount) * 6, 0);
     m_billboardIndexBuffer =
-        m_driver->CreateIndexStream(all.data(), uint32_t(all.size() * sizeof(uint16_t)), kBillboardBufferUsage, kIndex16);
+        m_driver->CreateIndexStream(all.data(), uint32_t(all.size() * sizeof(uint16_t)), kBillboardBufferUsage, kTreeIndex16);
     if (!m_billboardVertexBuffer || !m_billboardIndexBuffer)
         return;
     const Graphics::StreamEntry streams[2] = {{m_billboardVertexBuffer, 0, 0, kBillboardVertexSize},
