@@ -116,8 +116,8 @@ public:
     // ---- Environment
     void SetEnvironmentProvider(IEnvironmentProvider* provider) override { m_environmentProvider = provider; }
     IEnvironmentProvider* GetEnvironmentProvider() const override { return m_environmentProvider; }
-    void SetEnvironmentZone(const void* zone) override { m_environmentZone = zone; }
-    const void* GetEnvironmentZone() const override { return m_environmentZone; }
+    void SetEnvironmentZone(const EnvironmentZone* zone) override;
+    const EnvironmentZone* GetEnvironmentZone() const override { return m_hasEnvironmentZone ? &m_environmentZone : nullptr; }
     void SetReferencePoint(const Math::Vector4f& point) override { m_referencePoint = point; }
     Math::Vector4f GetReferencePoint() const override { return m_referencePoint; }
     bool GetAtmosphereBlock(AtmosphereBlock block, const void*& data, uint32_t& bytes) const override;
@@ -134,7 +134,8 @@ public:
     // ---- Layout, trees and lights
     void SetLayout(IAreaLayout* layout) override { m_layout = layout; }
     IAreaLayout* GetLayout() const override { return m_layout; }
-    void SetCurrentRoom(IRoomLayout* room) override { m_currentRoom = room; }
+    // The room's main light becomes the scene's environment zone.
+    void SetCurrentRoom(IRoomLayout* room) override;
     IRoomLayout* GetCurrentRoom() const override { return m_currentRoom; }
     // No tree wind world exists yet: the flag only records that the area asked for wind.
     void SetTreeWindEnabled(bool on) override;
@@ -145,6 +146,7 @@ public:
     void UnregisterForest(GraphicsStructures::SpeedTreeForest* forest) override { m_forests.erase(forest); }
     // An exterior layout's own main light; an interior one's is the current room's direction.
     bool GetMainLight(MainLight& light) const override;
+    void RequestInstantRelight() override;
 
     size_t GetForestCount() const { return m_forests.size(); }
     bool GetOcclusionDetailFlag() const { return m_detailFlag; }
@@ -170,7 +172,9 @@ private:
     std::vector<Math::Vector4f> m_cloudParameters;
     std::vector<IBaseObject*> m_updatables;
     IEnvironmentProvider* m_environmentProvider = nullptr;
-    const void* m_environmentZone = nullptr;
+    // A copy: the room that gave it may be unloaded while the scene lives on.
+    EnvironmentZone m_environmentZone;
+    bool m_hasEnvironmentZone = false;
     Math::Vector4f m_referencePoint{0.0f, 0.0f, 0.0f, 0.0f};
     bool m_treeWind = false;
     void* m_ownRenderer = nullptr;
