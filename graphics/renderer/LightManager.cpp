@@ -427,7 +427,7 @@ void LightManagerDefault::LightNode(Graphics::IRenderableNode* node)
     Graphics::IRenderable* ownerRenderable = set->positionFromOwner ? node->GetOwnerRenderable() : nullptr;
     if (ownerRenderable)
     {
-        // The object's own point lights all its nodes alike.
+        // Every node of such an object is lit at the object's own position.
         ownerRenderable->GetPosition(assignment.position);
     }
     else if (node->GetWorldBoundingSphere(sphere))

@@ -55,8 +55,45 @@ protected:
         D3DDriverFixture::TearDown();
     }
 
+    // A material and object "<name>" whose one pass hands the internals to a vertex shader with
+    // those constants, a submission program drawing every node with it, and the engine values as
+    // the front end installs them.
+    void UseProgramMaterial(const std::string& name, const std::vector<ShaderBlobs::Constant>& constants,
+                            std::vector<Fixtures::MaterialLibraryXml::XmlElement> internals)
+    {
+        using namespace Fixtures::MaterialLibraryXml;
+        folder.Add(name + ".vsh.fxo", ShaderBlobs::CodeBytes(ShaderBlobs::MakeCode(D3DVS_VERSION(3, 0), constants)));
+        internals.push_back(Element("RequiredStreamData", {{"Name", "POSITION"}}));
+        folder.Add(name + ".mat.xml",
+                   Library(name + ".mat", {SimpleSemantic("Default", "opaque",
+                                                          Pass(name + ".vsh", "Set.psh", "Opaque.sta", internals))})
+                       .Document());
+        const Fixtures::MaterialObjectFile object{name, name + ".mat", {}};
+        folder.Add(object.FileName(), object.Xml());
+        Fixtures::SubmissionProgramFile program{name, {}};
+        program.Group("all", {"include material " + name});
+        folder.Add(name + "Program.sub.xml", program.Xml());
+        frontEnd.submissionProgram = Wide(name + "Program");
+        SetRenderContextBinder(&BindEngineValue);
+        GraphicsStructures::InstallObjectNodeValues();
+    }
+    // One triangle of positions, in `stream` and `batch`.
+    void MakeTriangle()
+    {
+        const VertexElement layout[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0, 0},
+                                        {kVertexElementEnd, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
+        const float vertices[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        stream = driver->CreateVertexStream(vertices, sizeof vertices, 0, 1, false, false);
+        ASSERT_NE(stream, nullptr);
+        const StreamEntry streams[2] = {{stream, 0, 0, 12}, {nullptr, 0, 0, 0}};
+        batch = driver->CreateBatch(streams, 3, 0, 0, layout, 0);
+        ASSERT_NE(batch, nullptr);
+    }
+
     QmTest::ScriptFolder folder;
     DriverFrontEnd frontEnd;
+    VertexRenderStream* stream = nullptr;
+    Batch* batch = nullptr;
 };
 
 TEST_F(NodeDevice, ANodeDrawnThroughItsInstanceLeavesThePassOnTheDevice)
@@ -195,34 +232,11 @@ TEST_F(NodeDevice, AnObjectsMeshesDrawnThroughACamerasProgramGiveTheirMatricesTo
 {
     using namespace Fixtures::MaterialLibraryXml;
     using namespace ShaderBlobs;
-    folder.Add("Placed.vsh.fxo", CodeBytes(MakeCode(D3DVS_VERSION(3, 0),
-                                                    {{"ObjectMatrix", D3DXRS_FLOAT4, 0, 4, Matrix(D3DXPC_MATRIX_COLUMNS), {}},
-                                                     {"PartMatrix", D3DXRS_FLOAT4, 4, 4, Matrix(D3DXPC_MATRIX_COLUMNS), {}}})));
-    folder.Add("Placed.mat.xml",
-               Library("Placed.mat", {SimpleSemantic("Default", "opaque",
-                                                     Pass("Placed.vsh", "Set.psh", "Opaque.sta",
-                                                          {Internal("ObjectMatrix", "Matrix4x4f", "Object"),
-                                                           Internal("PartMatrix", "Matrix4x4f", "Part"),
-                                                           Element("RequiredStreamData", {{"Name", "POSITION"}})}))})
-                   .Document());
-    folder.Add(Fixtures::MaterialObjectFile{"Placed", "Placed.mat", {}}.FileName(),
-               Fixtures::MaterialObjectFile{"Placed", "Placed.mat", {}}.Xml());
-    Fixtures::SubmissionProgramFile program{"Objects", {}};
-    program.Group("all", {"include material Placed"});
-    folder.Add("ObjectProgram.sub.xml", program.Xml());
-    frontEnd.submissionProgram = Wide("ObjectProgram");
-    // The engine values as the front end installs them.
-    SetRenderContextBinder(&BindEngineValue);
-    GraphicsStructures::InstallObjectNodeValues();
-
-    const VertexElement layout[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0, 0},
-                                    {kVertexElementEnd, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
-    const float vertices[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    VertexRenderStream* stream = driver->CreateVertexStream(vertices, sizeof vertices, 0, 1, false, false);
-    ASSERT_NE(stream, nullptr);
-    const StreamEntry streams[2] = {{stream, 0, 0, 12}, {nullptr, 0, 0, 0}};
-    Batch* batch = driver->CreateBatch(streams, 3, 0, 0, layout, 0);
-    ASSERT_NE(batch, nullptr);
+    UseProgramMaterial("Placed",
+                       {{"ObjectMatrix", D3DXRS_FLOAT4, 0, 4, Matrix(D3DXPC_MATRIX_COLUMNS), {}},
+                        {"PartMatrix", D3DXRS_FLOAT4, 4, 4, Matrix(D3DXPC_MATRIX_COLUMNS), {}}},
+                       {Internal("ObjectMatrix", "Matrix4x4f", "Object"), Internal("PartMatrix", "Matrix4x4f", "Part")});
+    MakeTriangle();
 
     auto object = std::make_unique<GraphicsStructures::Object>(u"Statue", 0, 0, 0, true);
     object->SetRootNode(std::make_unique<GraphicsStructures::ObjectNode>(object.get(), nullptr));
@@ -300,31 +314,9 @@ TEST_F(NodeDevice, TheLightsArrayInTheDevicesRegistersIsTheNodesConstantBlock)
     using namespace Fixtures::MaterialLibraryXml;
     using namespace ShaderBlobs;
     constexpr uint32_t kVectors = Renderer::NodeLightSet::kConstantVectors;
-    folder.Add("Lit.vsh.fxo",
-               CodeBytes(MakeCode(D3DVS_VERSION(3, 0), {{"Lights", D3DXRS_FLOAT4, 0, kVectors, Float(4, kVectors), {}}})));
-    folder.Add("Lit.mat.xml",
-               Library("Lit.mat", {SimpleSemantic("Default", "opaque",
-                                                  Pass("Lit.vsh", "Set.psh", "Opaque.sta",
-                                                       {Internal("Lights", "InternalDataReference", "LightsArray"),
-                                                        Element("RequiredStreamData", {{"Name", "POSITION"}})}))})
-                   .Document());
-    folder.Add(Fixtures::MaterialObjectFile{"Lit", "Lit.mat", {}}.FileName(),
-               Fixtures::MaterialObjectFile{"Lit", "Lit.mat", {}}.Xml());
-    Fixtures::SubmissionProgramFile program{"Lit", {}};
-    program.Group("all", {"include material Lit"});
-    folder.Add("LitProgram.sub.xml", program.Xml());
-    frontEnd.submissionProgram = Wide("LitProgram");
-    SetRenderContextBinder(&BindEngineValue);
-    GraphicsStructures::InstallObjectNodeValues();
-
-    const VertexElement layout[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0, 0},
-                                    {kVertexElementEnd, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
-    const float vertices[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    VertexRenderStream* stream = driver->CreateVertexStream(vertices, sizeof vertices, 0, 1, false, false);
-    ASSERT_NE(stream, nullptr);
-    const StreamEntry streams[2] = {{stream, 0, 0, 12}, {nullptr, 0, 0, 0}};
-    Batch* batch = driver->CreateBatch(streams, 3, 0, 0, layout, 0);
-    ASSERT_NE(batch, nullptr);
+    UseProgramMaterial("Lit", {{"Lights", D3DXRS_FLOAT4, 0, kVectors, Float(4, kVectors), {}}},
+                       {Internal("Lights", "InternalDataReference", "LightsArray")});
+    MakeTriangle();
 
     auto object = std::make_unique<GraphicsStructures::Object>(u"Wall", 0, 0, 0, true);
     object->SetRootNode(std::make_unique<GraphicsStructures::ObjectNode>(object.get(), nullptr));
