@@ -59,7 +59,7 @@ protected:
     // those constants, a submission program drawing every node with it, and the engine values as
     // the front end installs them.
     void UseProgramMaterial(const std::string& name, const std::vector<ShaderBlobs::Constant>& constants,
-                            std::vector<Fixtures::MaterialLibraryXml::XmlElement> internals)
+                            std::vector<Fixtures::XmlElement> internals)
     {
         using namespace Fixtures::MaterialLibraryXml;
         folder.Add(name + ".vsh.fxo", ShaderBlobs::CodeBytes(ShaderBlobs::MakeCode(D3DVS_VERSION(3, 0), constants)));
