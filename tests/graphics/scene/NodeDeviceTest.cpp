@@ -50,6 +50,12 @@ protected:
     }
     void TearDown() override
     {
+        SetRenderContextBinder(nullptr);
+        SetNodeRenderContextBinder(nullptr);
+        if (batch)
+            driver->DestroyBatch(batch);
+        if (stream)
+            driver->DestroyStream(stream);
         EndMaterialManagers();
         Ydrin::RegisterAppServices({});
         D3DDriverFixture::TearDown();
@@ -300,10 +306,6 @@ TEST_F(NodeDevice, AnObjectsMeshesDrawnThroughACamerasProgramGiveTheirMatricesTo
 
     queue->Reset();
     object.reset();
-    SetRenderContextBinder(nullptr);
-    SetNodeRenderContextBinder(nullptr);
-    driver->DestroyBatch(batch);
-    driver->DestroyStream(stream);
 }
 
 // The light manager chooses a mesh's lights; drawn through a camera's program with a material that
@@ -390,9 +392,5 @@ TEST_F(NodeDevice, TheLightsArrayInTheDevicesRegistersIsTheNodesConstantBlock)
 
     queue->Reset();
     object.reset();
-    SetRenderContextBinder(nullptr);
-    SetNodeRenderContextBinder(nullptr);
-    driver->DestroyBatch(batch);
-    driver->DestroyStream(stream);
 }
 }
