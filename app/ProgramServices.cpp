@@ -9,6 +9,7 @@
 #include "animation/AnimBase.h"
 #include "animation/FacialAnimationManager.h"
 #include "animation/PartLookAtController.h"
+#include "animation/RandomWaveController.h"
 #include "base/app/PlatformWin32.h"
 #include "base/app/services/AppServices.h"
 #include "base/console/Console.h"
@@ -36,6 +37,7 @@
 #include "graphics/renderer/ScreenFadeController.h"
 #include "graphics/models/HeadlessGraphicsStructures.h"
 #include "graphics/scene/HeadlessVegetation.h"
+#include "graphics/scene/ObjectNodeLight.h"
 #include "graphics/scene/SceneInstance.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/screens/CKeyboardLCD.h"
@@ -329,6 +331,7 @@ void RegisterProgramServices()
     };
     CCObject::InstallEventServices(objectEvents);
     InstallPartLookAtFactory(&Animation::CreatePartLookAtController);
+    GraphicsStructures::SetWaveControllerFactory(&Animation::CreateRandomWaveController);
     InstallAnimatedModelFactory(&AnimBase::Create);
 
     for (const LoadingWork::Work& work : LoadingWork::AllWork())
@@ -379,6 +382,7 @@ void UnregisterProgramServices()
     CutsceneServices::Install(nullptr);
     UninstallCutsceneEffects();
     InstallPartLookAtFactory(nullptr);
+    GraphicsStructures::SetWaveControllerFactory(nullptr);
     InstallAnimatedModelFactory(nullptr);
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});
 }

@@ -188,7 +188,11 @@ public:
     virtual void PresentSwapChainRect(SwapChain* swapChain, uint32_t first, uint32_t second, uint32_t third,
                                       uint32_t fourth, uint32_t fifth);
     virtual void PresentSwapChain(SwapChain* swapChain);
+    // Binds the target and marks it bound (the mark is the caller's bookkeeping of its slots).
     virtual void SetRenderTarget(RenderTarget* target, uint32_t index, bool colour, bool depth);
+    // Binds the target on the device without touching its bound mark: the replay of a recorded
+    // bind, whose mark the recording side already set and may have cleared again since.
+    virtual void BindRenderTarget(RenderTarget* target, uint32_t index, bool colour, bool depth);
     virtual void SetViewport(IViewport* viewport);
     virtual int32_t GetShaderSamplerIndex(Shader* shader, const char* parameterName);
     virtual ShaderParameter GetShaderParameter(Shader* shader, const char* parameterName);

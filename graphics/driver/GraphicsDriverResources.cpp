@@ -51,8 +51,13 @@ void GraphicsDriver::SetRenderTarget(RenderTarget* target, uint32_t index, bool 
 {
     if (!target)
         return;
-    target->Bind(index, colour, depth);
+    BindRenderTarget(target, index, colour, depth);
     target->flags |= RenderTarget::Bound;
+}
+void GraphicsDriver::BindRenderTarget(RenderTarget* target, uint32_t index, bool colour, bool depth)
+{
+    if (target)
+        target->Bind(index, colour, depth);
 }
 void GraphicsDriver::SetViewport(IViewport* viewport)
 {

@@ -11,6 +11,7 @@
 #include "graphics/renderer/RendererSettings.h"
 #include "graphics/scene/IRenderableNode.h"
 #include "graphics/scene/ObjectNodeLight.h"
+#include "graphics/scene/ObjectViews.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,15 +93,43 @@ GraphicsStructures::ObjectNodeLight* LightManagerDefault::GetLight(uint32_t list
 void LightManagerDefault::Update()
 {
     m_frameCounter = AdvanceSkippingMinusOne(m_frameCounter);
+    Math::Vector4f direction;
+    if (ZoneDirection(direction))
+        m_zoneDirection = direction;
+}
+
+bool LightManagerDefault::ZoneDirection(Math::Vector4f& direction) const
+{
+    const Graphics::ISceneInstance* scene = GetScene();
+    const Graphics::IEnvironmentProvider* provider = scene ? scene->GetEnvironmentProvider() : nullptr;
+    if (!provider || provider->GetKeyLightMode() != Graphics::IEnvironmentProvider::kKeyLightFromZone)
+        return false;
+    const Graphics::EnvironmentZone* zone = scene->GetEnvironmentZone();
+    if (!zone || !zone->enabled)
+        return false;
+    const Math::Vector4f& v = zone->vector;
+    if (v.w == 1.0f)
+    {
+        // A light position: it shines from there towards the scene's reference point.
+        const Math::Vector4f reference = scene->GetReferencePoint();
+        direction = Normalised3(reference.x - v.x, reference.y - v.y, reference.z - v.z);
+    }
+    else
+    {
+        direction = v;
+    }
+    return true;
 }
 
 void LightManagerDefault::StartFrame(Graphics::ISceneInstance* scene, ICameraInternal* /*camera*/)
 {
-    // The scene's main light is the key light; a scene without one leaves the direction and lights
-    // nothing with it.
-    Graphics::MainLight light;
-    if (scene && scene->GetMainLight(light))
+    const Graphics::IEnvironmentProvider* provider = scene ? scene->GetEnvironmentProvider() : nullptr;
+    const int32_t mode = provider ? provider->GetKeyLightMode() : Graphics::IEnvironmentProvider::kKeyLightNone;
+    const Math::Vector4f black(0.0f, 0.0f, 0.0f, 1.0f);
+    if (mode == Graphics::IEnvironmentProvider::kKeyLightProvided)
     {
+        Graphics::MainLight light;
+        provider->GetKeyLight(light);
         m_keyDirection = Math::Vector4f(light.direction.x, light.direction.y, light.direction.z, 1.0f);
         m_keyColour = light.colour;
         m_keyColourAlternate = light.secondColour;
@@ -108,15 +137,39 @@ void LightManagerDefault::StartFrame(Graphics::ISceneInstance* scene, ICameraInt
     }
     else
     {
+        // The zone's direction lights nothing by itself: the colours stay black.
+        m_keyDirection = m_zoneDirection;
         m_keyDirection.w = 1.0f;
-        m_keyColour = Math::Vector4f(0.0f, 0.0f, 0.0f, 1.0f);
-        m_keyColourAlternate = m_keyColour;
+        m_keyColour = black;
+        m_keyColourAlternate = black;
         m_keyDim = false;
     }
     for (uint32_t list : {kListA, kListB})
         for (const LightPointer& pointer : m_lists[list].lights)
             if (ObjectNodeLight* node = LightOf(pointer))
                 node->UpdateAverageIntensity();
+}
+
+bool LightManagerDefault::GetMainLight(Graphics::MainLight& light) const
+{
+    // Read from the provider itself: the area asks while it loads, before any frame started.
+    const Graphics::ISceneInstance* scene = GetScene();
+    const Graphics::IEnvironmentProvider* provider = scene ? scene->GetEnvironmentProvider() : nullptr;
+    if (!provider)
+        return false;
+    if (provider->GetKeyLightMode() == Graphics::IEnvironmentProvider::kKeyLightProvided)
+    {
+        provider->GetKeyLight(light);
+        return true;
+    }
+    Math::Vector4f direction;
+    if (!ZoneDirection(direction))
+        return false;
+    light.direction = Math::Vector3f(direction.x, direction.y, direction.z);
+    light.colour = Math::Vector4f(0.0f, 0.0f, 0.0f, 1.0f);
+    light.secondColour = light.colour;
+    light.flag = false;
+    return true;
 }
 
 uint32_t LightManagerDefault::ListOf(const ObjectNodeLight& light)
@@ -216,8 +269,10 @@ uint32_t LightManagerDefault::AdvanceFades(std::vector<LightSlot>& slots, bool f
     return finished;
 }
 
-void LightManagerDefault::AssignList(uint32_t list, std::vector<LightSlot>& slots, const Assignment& assignment)
+void LightManagerDefault::AssignList(uint32_t list, std::vector<LightSlot>& slots, const Assignment& assignment,
+                                     bool withZones)
 {
+    const std::vector<int32_t>* zones = withZones ? assignment.zones : nullptr;
     const LightList& source = m_lists[list];
     if (source.lights.empty())
     {
@@ -233,8 +288,13 @@ void LightManagerDefault::AssignList(uint32_t list, std::vector<LightSlot>& slot
         ObjectNodeLight* light = LightOf(source.lights[i]);
         if (!light)
             continue;
-        const float influence =
-            light->ComputeInfluence(assignment.position, assignment.radius, assignment.zoneA, assignment.zoneB);
+        float influence = 0.0f;
+        // A light restricted to listed zones lights the node only when the node's list names it.
+        // Lists from area data need not be sorted, so the whole list is searched.
+        if (!zones || !light->GetRestriction() ||
+            std::find(zones->begin(), zones->end(), light->GetIdWord()) != zones->end())
+            influence =
+                light->ComputeInfluence(assignment.position, assignment.radius, assignment.zoneA, assignment.zoneB);
         m_candidates.push_back({std::isfinite(influence) ? influence : 0.0f, i});
     }
     // Only the best few are used: a partial sort gives them in the order a full sort would, ties
@@ -320,6 +380,13 @@ void LightManagerDefault::AssignList(uint32_t list, std::vector<LightSlot>& slot
         AdvanceFades(slots, true);
 }
 
+const std::vector<int32_t>* LightManagerDefault::ZoneListOf(Graphics::IRenderableNode& node) const
+{
+    const Graphics::ISceneInstance* scene = GetScene();
+    const Graphics::IEnvironmentProvider* provider = scene ? scene->GetEnvironmentProvider() : nullptr;
+    return provider && node.GetZoneIndex() >= 0 ? provider->GetZoneList(node.GetZoneIndex()) : nullptr;
+}
+
 void LightManagerDefault::LightNode(Graphics::IRenderableNode* node)
 {
     if (!node || !IsLitNodeType(node->GetNodeType()))
@@ -332,14 +399,22 @@ void LightManagerDefault::LightNode(Graphics::IRenderableNode* node)
     const bool relight = instant || m_lightsChangedCounter != set->lightsChangedStamp;
     const bool alternate = (node->GetRenderFlags() & kFlagAlternateNode) != 0;
     Graphics::IBaseObject* owner = node->GetOwnerObject();
-    const bool zoneLit = owner && (owner->GetFlags() & kFlagZoneLit) != 0;
+    const uint32_t ownerFlags = owner ? owner->GetFlags() : 0;
+    const bool zoneLit = (ownerFlags & kFlagZoneLit) != 0;
 
     Assignment assignment;
     assignment.instant = instant;
-    assignment.zoneA = node->GetZoneId();
+    if (alternate || zoneLit)
+        assignment.zones = ZoneListOf(*node);
+    if (!alternate && (ownerFlags & kFlagZonePair) != 0)
+        owner->GetPair(assignment.zoneA, assignment.zoneB);
+    else
+        assignment.zoneA = node->GetZoneId();
 
-    // Nodes are not given zone lists of their own, so the key light is never dimmed for one.
-    set->keyTarget = 1.0f;
+    // A dim key light stays dim for nodes whose zones do not take every zone's light.
+    const std::vector<int32_t>* zones = assignment.zones;
+    const bool everyZone = zones && !zones->empty() && *std::min_element(zones->begin(), zones->end()) == -1;
+    set->keyTarget = m_keyDim && zones && !everyZone ? kDimKeyFactor : 1.0f;
     if (instant)
         set->keyFactor = set->keyTarget;
     else
@@ -349,7 +424,13 @@ void LightManagerDefault::LightNode(Graphics::IRenderableNode* node)
     }
 
     Math::Sphere sphere;
-    if (node->GetWorldBoundingSphere(sphere))
+    Graphics::IRenderable* ownerRenderable = set->positionFromOwner ? node->GetOwnerRenderable() : nullptr;
+    if (ownerRenderable)
+    {
+        // Every node of such an object is lit at the object's own position.
+        ownerRenderable->GetPosition(assignment.position);
+    }
+    else if (node->GetWorldBoundingSphere(sphere))
     {
         assignment.position = sphere.GetCentre();
         assignment.radius = sphere.GetRadius();
@@ -367,7 +448,7 @@ void LightManagerDefault::LightNode(Graphics::IRenderableNode* node)
     if (!alternate)
     {
         AssignList(kListA, set->GetSlots(0), assignment);
-        AssignList(kListB, set->GetSlots(1), assignment);
+        AssignList(kListB, set->GetSlots(1), assignment, true);
         AssignList(kListC, set->GetSlots(2), assignment);
         if (zoneLit && relight)
             AssignList(kListD, set->GetSlots(3), assignment);
@@ -375,7 +456,7 @@ void LightManagerDefault::LightNode(Graphics::IRenderableNode* node)
     else
     {
         AssignList(kListF, set->GetSlots(0), assignment);
-        AssignList(kListE, set->GetSlots(1), assignment);
+        AssignList(kListE, set->GetSlots(1), assignment, true);
         AssignList(kListC, set->GetSlots(2), assignment);
         // On the lowest detail level an alternate node without a key colour of its own is lit by
         // the second linked light as if it were the key light.

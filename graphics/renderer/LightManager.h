@@ -16,6 +16,7 @@
 namespace Graphics
 {
 class IRenderableNode;
+struct MainLight;
 }
 
 namespace Renderer
@@ -39,6 +40,8 @@ public:
     static constexpr uint32_t kFlagAlternateNode = 0x4000;
     // Owner flag: the node's lights are limited to its zones and it takes ambient lights.
     static constexpr uint32_t kFlagZoneLit = 0x10000;
+    // Owner flag: the lights' zone tests take the object's pair of zone ids.
+    static constexpr uint32_t kFlagZonePair = 0x100000;
 
     // The detail level is the renderer's global one unless given.
     explicit LightManagerDefault(Graphics::ISceneInstance* scene, int32_t detailLevel = -1);
@@ -69,6 +72,9 @@ public:
     int32_t GetInstantCounter() const { return m_instantCounter; }
     int32_t GetFrameCounter() const { return m_frameCounter; }
     const Math::Vector4f& GetKeyDirection() const { return m_keyDirection; }
+    // The main light the scene answers with: the provider's own (mode 1) or the zone's direction
+    // without colour (mode 2); false without a provider of either mode or without an enabled zone.
+    bool GetMainLight(Graphics::MainLight& light) const;
     const Math::Vector4f& GetKeyColour() const { return m_keyColour; }
     bool IsKeyLightDim() const { return m_keyDim; }
 
@@ -96,17 +102,26 @@ private:
         bool controlFades = true;
         int32_t zoneA = -1;
         int32_t zoneB = -1;
+        // The node's zone list, for the lights restricted to listed zones; null: not used.
+        const std::vector<int32_t>* zones = nullptr;
     };
 
-    void AssignList(uint32_t list, std::vector<LightSlot>& slots, const Assignment& assignment);
+    void AssignList(uint32_t list, std::vector<LightSlot>& slots, const Assignment& assignment,
+                    bool withZones = false);
+    // The key-light direction a mode-2 provider's enabled zone gives; false when there is none.
+    bool ZoneDirection(Math::Vector4f& direction) const;
     // Drops gone lights and finished fade-outs; returns how many fade-outs finished.
     uint32_t AdvanceFades(std::vector<LightSlot>& slots, bool force) const;
     float GetFrameTime() const;
+    // The node's zone list from the scene's zone table; null when it has none.
+    const std::vector<int32_t>* ZoneListOf(Graphics::IRenderableNode& node) const;
     static uint32_t ListOf(const GraphicsStructures::ObjectNodeLight& light);
 
     LightList m_lists[kListCount];
     std::vector<Candidate> m_candidates;
     int32_t m_detailLevel = 0;
+    // The direction the zone gave at the last update; the key light as fetched at the frame's start.
+    Math::Vector4f m_zoneDirection{0.0f, 0.0f, -1.0f, 0.0f};
     Math::Vector4f m_keyDirection{0.0f, 0.0f, -1.0f, 0.0f};
     Math::Vector4f m_keyColour{0.0f, 0.0f, 0.0f, 1.0f};
     Math::Vector4f m_keyColourAlternate{0.0f, 0.0f, 0.0f, 1.0f};

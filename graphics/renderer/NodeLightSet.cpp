@@ -4,6 +4,7 @@
 
 #include "base/math/CrtRandom.h"
 #include "graphics/materials/MaterialObjectInstance.h"
+#include "graphics/renderer/RenderContext.h"
 #include "graphics/scene/ObjectNodeLight.h"
 
 #include <algorithm>
@@ -139,11 +140,15 @@ void NodeLightSet::Clear()
 
 void NodeLightSet::UpdateConstants(const Math::Vector4f& ambientBias)
 {
-    if (m_constantsCurrent && ambientBias.x == m_lastAmbientBias.x && ambientBias.y == m_lastAmbientBias.y &&
-        ambientBias.z == m_lastAmbientBias.z && ambientBias.w == m_lastAmbientBias.w)
+    // Once per frame: the chosen lights move, flicker and fade between assignments too.
+    const int64_t frame = GetRendererFrameNumber();
+    if (m_constantsCurrent && frame == m_constantsFrame && ambientBias.x == m_lastAmbientBias.x &&
+        ambientBias.y == m_lastAmbientBias.y && ambientBias.z == m_lastAmbientBias.z &&
+        ambientBias.w == m_lastAmbientBias.w)
         return;
     m_lastAmbientBias = ambientBias;
     m_constantsCurrent = true;
+    m_constantsFrame = frame;
 
     Math::Vector4f ambient = ambientBias;
     for (const LightSlot& slot : m_slots[3])

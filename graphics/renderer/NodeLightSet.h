@@ -77,7 +77,8 @@ public:
     NodeLightSet(const NodeLightSet&) = delete;
     NodeLightSet& operator=(const NodeLightSet&) = delete;
 
-    // The 208-byte block, rebuilt first when the lights changed since the last build.
+    // The 208-byte block, rebuilt first when the renderer's frame number or the lights changed
+    // since the last build.
     const Math::Vector4f* GetConstants(const Math::Vector4f& ambientBias);
     const TexManager::TexturePointer& GetProbeTexture(const Math::Vector4f& ambientBias);
     // The three matrices as one 192-byte block.
@@ -118,6 +119,8 @@ private:
     Math::Matrix4x4f m_probeMatrices[3];
     Math::Vector4f m_lastAmbientBias{0.0f, 0.0f, 0.0f, 0.0f};
     bool m_constantsCurrent = false;
+    // The renderer's frame number at the last build; -1 before the first.
+    int64_t m_constantsFrame = -1;
 };
 
 // Whether a probe that lights a node again keeps the texture and matrices it gave last time.

@@ -1,5 +1,8 @@
 #include "graphics/renderer/RenderContext.h"
 
+#include "base/app/services/AppServices.h"
+#include "graphics/renderer/GraphicsInternal.h"
+
 namespace Renderer
 {
 RenderContext::RenderContext()
@@ -32,5 +35,11 @@ RenderContext& GetRenderContext()
 {
     static RenderContext context;
     return context;
+}
+
+uint32_t GetRendererFrameNumber()
+{
+    const auto* graphics = dynamic_cast<const Ydrin::GraphicsInternal*>(Ydrin::GetAppServices().graphics);
+    return graphics ? graphics->GetFramesRendered() : 0;
 }
 }

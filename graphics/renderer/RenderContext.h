@@ -59,4 +59,7 @@ private:
 };
 
 RenderContext& GetRenderContext();
+// The number of the frame being drawn: the front end's count of rendered frames, the same for
+// every draw of one frame; 0 without a front end. Per-frame caches of the draw stamp it.
+uint32_t GetRendererFrameNumber();
 }

@@ -8,6 +8,7 @@
 #include "graphics/renderer/FBInstructions.h"
 #include "graphics/renderer/FrameBufferEffect.h"
 #include "graphics/renderer/FrameBufferGlobals.h"
+#include "graphics/renderer/LightManager.h"
 #include "graphics/renderer/RendererSettings.h"
 #include "graphics/renderer/ShadowMapCasters.h"
 #include "platform/umbra/Umbra.h"
@@ -512,9 +513,11 @@ void UpdateShadowMaps(Graphics::ISceneInstance* scene, ICameraInternal* camera)
         state.flags |= ShadowActive;
         state.frameCounter = state.frameCounter >= kFrameCounterLimit ? 0 : state.frameCounter + 1;
         CheckCameraMovement(*camera);
+        // The sun is the scene light manager's key light; a scene without one casts straight down.
         Graphics::MainLight light;
         Math::Vector3f direction{0.0f, 0.0f, -1.0f};
-        if (scene && scene->GetMainLight(light))
+        const auto* lights = scene ? dynamic_cast<const LightManagerDefault*>(scene->GetLightManager()) : nullptr;
+        if (lights && lights->GetMainLight(light))
             direction = light.direction;
         state.lightDirection = ShadowLightDirection(direction, state.tuning.steepnessLimit);
         state.lightView = ShadowLightView(state.lightDirection);

@@ -52,13 +52,15 @@ OcclusionState& Occlusion()
     return state;
 }
 
-// The scene's light manager chooses the lights of each visible node before the node is queued.
+// The scene's light manager fetches the frame's key light, then chooses the lights of each visible
+// node before the node is queued.
 void AssignVisibleNodeLights(YdrinUmbraScene& scene, std::vector<Graphics::IRenderableNode*>& nodes)
 {
     Graphics::ISceneInstance* instance = scene.GetSceneInstance();
     auto* manager = instance ? dynamic_cast<LightManagerDefault*>(instance->GetLightManager()) : nullptr;
     if (!manager)
         return;
+    manager->StartFrame(instance, scene.GetSceneCamera());
     for (Graphics::IRenderableNode* node : nodes)
         manager->LightNode(node);
 }

@@ -185,6 +185,24 @@ Renderer::NodeLightSet* ObjectNodeMesh::GetLightSet()
     return m_lightSet.get();
 }
 
+bool ObjectNodeMesh::GetWorldBoundingSphere(Math::Sphere& sphere)
+{
+    if (HasFixedBounds())
+    {
+        sphere = GetNodeSphere();
+        return true;
+    }
+    const Math::Vector4f& a = m_boundsMinimum;
+    const Math::Vector4f& b = m_boundsMaximum;
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    const float dz = b.z - a.z;
+    sphere.Set(Math::Vector4f((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f, 1.0f),
+               0.5f * std::sqrt(dx * dx + dy * dy + dz * dz));
+    sphere.Transform(GetWorldMatrix());
+    return true;
+}
+
 ObjectNodeMesh::~ObjectNodeMesh() = default;
 
 void ObjectNodeMesh::UpdateWorldTransform(const Math::Matrix4x4f& parent, const Math::Matrix4x4f& objectTransform,

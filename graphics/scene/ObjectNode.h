@@ -291,6 +291,10 @@ public:
     bool CastsShadows() override { return m_castsShadows; }
     // Made at the first request: only nodes the light manager lights need one.
     Renderer::NodeLightSet* GetLightSet() override;
+    void GetPosition(float* position) override { GetWorldPosition3(position); }
+    // The fixed sphere once the bounds are fixed, else one around the mesh's box moved by the
+    // world matrix.
+    bool GetWorldBoundingSphere(Math::Sphere& sphere) override;
 
     // IObjectNodeMesh
     const YDBase::YDString& GetMeshName() const override { return m_meshName; }

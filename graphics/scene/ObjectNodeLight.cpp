@@ -45,6 +45,16 @@ float Finite(float influence)
 }
 }
 
+namespace
+{
+WaveControllerFactory g_waveControllerFactory = nullptr;
+}
+
+void SetWaveControllerFactory(WaveControllerFactory factory)
+{
+    g_waveControllerFactory = factory;
+}
+
 void LightZoneRecord::SetZones(std::vector<int32_t> list)
 {
     std::sort(list.begin(), list.end());
@@ -181,6 +191,13 @@ void ObjectNodePointLight::ApplyBlueprint()
     m_idWord = values->idWord;
     m_restriction = values->restriction;
     m_falloffMode = values->falloffMode;
+    // The flicker drives the second factor around its resting 1.0; the object updates and owns it.
+    if (values->waveValues[0] > 0.0f && g_waveControllerFactory && m_owner)
+    {
+        if (std::unique_ptr<ObjectController> flicker = g_waveControllerFactory(
+                &m_secondFactor, &m_secondFactor, values->waveValues[0], values->waveValues[1], values->waveValues[2]))
+            m_owner->AddController(std::move(flicker));
+    }
 }
 
 void* ObjectNodePointLight::GetAnimatableValue(uint32_t id, bool& special)

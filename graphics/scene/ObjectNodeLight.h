@@ -10,6 +10,7 @@
 #include "graphics/scene/ObjectNode.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace GraphicsStructures
@@ -36,7 +37,7 @@ struct LightBlueprintValues
     uint8_t falloffMode = 0;
     Math::Vector4f colour{0.0f, 0.0f, 0.0f, 0.0f};
     float radius = 0.0f;
-    // Amplitude, frequency and phase of the flicker; a positive first value asks for a flicker.
+    // Amplitude, mean period and period spread of the flicker; a positive amplitude asks for one.
     float waveValues[3] = {0.0f, 0.0f, 0.0f};
     // The probe's three irradiance matrices (red, green, blue), row major.
     float probeMatrices[3][16] = {};
@@ -55,6 +56,15 @@ private:
     YDBase::YDString m_name;
     LightBlueprintValues m_values;
 };
+
+class ObjectController;
+
+// Makes the flicker of a point light: a controller that wanders `target` around `*base` with the
+// blueprint's three wave values (amplitude, period, period spread). The animation side installs
+// it; without one a light does not flicker.
+using WaveControllerFactory = std::unique_ptr<ObjectController> (*)(float* target, const float* base, float amplitude,
+                                                                    float period, float spread);
+void SetWaveControllerFactory(WaveControllerFactory factory);
 
 class ILight
 {

@@ -5,14 +5,18 @@
 #include "base/app/services/IGraphicsStructures.h"
 #include "base/app/services/ISystems.h"
 #include "base/app/services/IVegetation.h"
+#include "base/containers/YDDynArray.h"
 #include "base/math/Quaternion.h"
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/FrameBufferGlobals.h"
+#include "graphics/renderer/LightManager.h"
 #include "graphics/renderer/SceneSubManager.h"
 #include "graphics/renderer/SubmissionQueue.h"
 #include "graphics/renderer/YdrinUmbraScene.h"
 #include "graphics/scene/AtmosphereParameters.h"
+#include "graphics/scene/IRenderableNode.h"
 #include "graphics/scene/Object.h"
+#include "graphics/scene/ObjectViews.h"
 #include "graphics/scene/PhysicsWorld.h"
 #include "graphics/scene/SceneCamera.h"
 #include "graphics/scene/SpeedTreeWorld.h"
@@ -284,6 +288,16 @@ void SceneInstance::PlaceLayoutObject(IBaseObject* object, IAreaRoom* room, cons
     if (placement.parameters)
         object->ApplyUserParameters(*placement.parameters);
     object->SetZoneRecord(room->GetZoneRecord());
+    // The nodes find their zone list in the layout's zone table through the room's index.
+    if (IRenderable* renderable = object->GetRenderable())
+    {
+        if (IBaseObject::RenderableArray* nodes = renderable->GetRenderList())
+        {
+            for (IRenderableNode* node : *nodes)
+                if (node)
+                    node->SetZoneIndex(room->GetRoomIndex());
+        }
+    }
     AddObject(object, true);
 }
 
@@ -603,23 +617,38 @@ void SceneInstance::UnregisterForest(GraphicsStructures::ITreeForest* forest)
         m_occlusionScene->RemoveRenderableNode(node);
 }
 
+void SceneInstance::SetEnvironmentZone(const EnvironmentZone* zone)
+{
+    m_hasEnvironmentZone = zone != nullptr;
+    m_environmentZone = zone ? *zone : EnvironmentZone();
+}
+
+void SceneInstance::SetCurrentRoom(IRoomLayout* room)
+{
+    m_currentRoom = room;
+    if (!room)
+    {
+        SetEnvironmentZone(nullptr);
+        return;
+    }
+    EnvironmentZone zone;
+    zone.vector = room->GetMainLight();
+    zone.enabled = room->HasMainLight();
+    SetEnvironmentZone(&zone);
+}
+
+// The light manager answers for the scene: the layout's own light outdoors, the current room's
+// indoors.
 bool SceneInstance::GetMainLight(MainLight& light) const
 {
-    if (!m_layout)
-        return false;
-    if (m_layout->GetKind() == IAreaLayout::KindExterior)
-    {
-        light.direction = m_layout->GetMainLightDirection();
-        light.colour = m_layout->GetMainLightColour();
-        light.secondColour = m_layout->GetSecondLightColour();
-        light.flag = m_layout->GetLightFlag();
-        return true;
-    }
-    if (!m_currentRoom || !m_currentRoom->HasMainLight())
-        return false;
-    const Math::Vector4f& main = m_currentRoom->GetMainLight();
-    light.direction = Math::Vector3f(main.x, main.y, main.z);
-    return true;
+    const auto* lights = dynamic_cast<const Renderer::LightManagerDefault*>(GetSubManager(ISceneSubManager::kLight));
+    return lights && lights->GetMainLight(light);
+}
+
+void SceneInstance::RequestInstantRelight()
+{
+    if (auto* lights = dynamic_cast<Renderer::LightManagerDefault*>(GetSubManager(ISceneSubManager::kLight)))
+        lights->RequestInstantRelight();
 }
 }
 

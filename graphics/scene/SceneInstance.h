@@ -117,8 +117,8 @@ public:
     // ---- Environment
     void SetEnvironmentProvider(IEnvironmentProvider* provider) override { m_environmentProvider = provider; }
     IEnvironmentProvider* GetEnvironmentProvider() const override { return m_environmentProvider; }
-    void SetEnvironmentZone(const void* zone) override { m_environmentZone = zone; }
-    const void* GetEnvironmentZone() const override { return m_environmentZone; }
+    void SetEnvironmentZone(const EnvironmentZone* zone) override;
+    const EnvironmentZone* GetEnvironmentZone() const override { return m_hasEnvironmentZone ? &m_environmentZone : nullptr; }
     void SetReferencePoint(const Math::Vector4f& point) override { m_referencePoint = point; }
     Math::Vector4f GetReferencePoint() const override { return m_referencePoint; }
     bool GetAtmosphereBlock(AtmosphereBlock block, const void*& data, uint32_t& bytes) const override;
@@ -135,7 +135,8 @@ public:
     // ---- Layout, trees and lights
     void SetLayout(IAreaLayout* layout) override { m_layout = layout; }
     IAreaLayout* GetLayout() const override { return m_layout; }
-    void SetCurrentRoom(IRoomLayout* room) override { m_currentRoom = room; }
+    // The room's main light becomes the scene's environment zone.
+    void SetCurrentRoom(IRoomLayout* room) override;
     IRoomLayout* GetCurrentRoom() const override { return m_currentRoom; }
     // True makes the tree wind world when there is none; false deletes it.
     void SetTreeWindEnabled(bool on) override;
@@ -149,6 +150,7 @@ public:
     void UnregisterForest(GraphicsStructures::ITreeForest* forest) override;
     // An exterior layout's own main light; an interior one's is the current room's direction.
     bool GetMainLight(MainLight& light) const override;
+    void RequestInstantRelight() override;
 
     size_t GetForestCount() const { return m_forests.size(); }
     bool GetOcclusionDetailFlag() const { return m_detailFlag; }
@@ -175,7 +177,9 @@ private:
     std::vector<Math::Vector4f> m_cloudParameters;
     std::vector<IBaseObject*> m_updatables;
     IEnvironmentProvider* m_environmentProvider = nullptr;
-    const void* m_environmentZone = nullptr;
+    // A copy: the room that gave it may be unloaded while the scene lives on.
+    EnvironmentZone m_environmentZone;
+    bool m_hasEnvironmentZone = false;
     Math::Vector4f m_referencePoint{0.0f, 0.0f, 0.0f, 0.0f};
     bool m_treeWind = false;
     void* m_ownRenderer = nullptr;

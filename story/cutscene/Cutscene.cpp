@@ -1,5 +1,6 @@
 #include "story/cutscene/Cutscene.h"
 
+#include "base/app/services/ISceneInstance.h"
 #include "base/hash/Crc32.h"
 #include "base/math/Angles.h"
 #include "base/log/Log.h"
@@ -231,6 +232,14 @@ Cutscene::Actor* Cutscene::AddActor(const GFF4StructView& record)
     }
     m_actors.push_back(actor);
     return actor;
+}
+
+void Cutscene::SetCameraActor(Actor* actor)
+{
+    // Lights fading in and out across a cut would show the old view's choice in the new one.
+    if (actor && actor != m_cameraActor && m_scene)
+        m_scene->RequestInstantRelight();
+    m_cameraActor = actor;
 }
 
 void Cutscene::AddSkipMarker(float time)

@@ -438,7 +438,8 @@ public:
     const YDBase::YDString& GetAnchorTag() const { return m_anchorTag; }
     Actor* GetAnchorActor() const { return m_anchorActor; }
     Actor* GetCameraActor() const { return m_cameraActor; }
-    void SetCameraActor(Actor* actor) { m_cameraActor = actor; }
+    // A cut to another camera actor relights the scene at once.
+    void SetCameraActor(Actor* actor);
     const std::vector<Actor*>& GetActors() const { return m_actors; }
     const std::vector<Curve*>& GetStreamingCurves() const { return m_curves; }
     const std::vector<YDResMan::ResourceHandle>& GetPreloads() const { return m_preloads; }

@@ -402,6 +402,10 @@ TEST(CutscenePlayback, TheCameraRecordFollowsTheCameraActor)
     auto cutscene = LoadSpec(world, spec);
     StartPlaying(*cutscene);
     ASSERT_NE(cutscene->GetCameraActor(), nullptr);
+    // The cut to the camera relit the scene at once, and choosing the same camera again does not.
+    EXPECT_EQ(world.ground.relights, 1);
+    cutscene->SetCameraActor(cutscene->GetCameraActor());
+    EXPECT_EQ(world.ground.relights, 1);
     cutscene->Update(1.0f);
     Math::Vector3f position;
     Math::Quaternion rotation;

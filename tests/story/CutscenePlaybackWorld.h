@@ -46,7 +46,9 @@ struct GroundPhysics final : Physics::IPhysicsScene
 struct GroundScene final : Graphics::ISceneInstance
 {
     GroundPhysics physics;
+    int32_t relights = 0;
     Physics::IPhysicsScene* GetPhysicsScene() override { return &physics; }
+    void RequestInstantRelight() override { ++relights; }
 };
 
 struct PlaybackWorld : World

@@ -133,6 +133,21 @@ public:
     const Math::Vector4f& GetSecondLightColour() const { return m_secondLightColour; }
     const Math::Vector3f& GetMainLightDirection() const { return m_mainLightDirection; }
     bool GetLightFlag() const { return m_lightFlag; }
+    // An exterior layout lights its scene with its own key light; an interior one by the main
+    // light of the room its scene treats as current (the scene's environment zone).
+    int32_t GetKeyLightMode() const override
+    {
+        return m_kind == KindExterior ? kKeyLightProvided : m_kind == KindInterior ? kKeyLightFromZone : kKeyLightNone;
+    }
+    void GetKeyLight(Graphics::MainLight& light) const override
+    {
+        light.direction = m_mainLightDirection;
+        light.colour = m_mainLightColour;
+        light.secondColour = m_secondLightColour;
+        light.flag = m_lightFlag;
+    }
+    // The zone list of the room at that table index.
+    const std::vector<int32_t>* GetZoneList(int32_t index) const override;
     const Math::Vector3f& GetEnvironmentVector() const { return m_environmentVector; }
     // A (default 500), B (default 0) and C (default 0.1).
     float GetEnvironmentValue(int32_t which) const { return m_environmentValues[which]; }

@@ -70,11 +70,35 @@ struct MainLight
     bool flag = false;
 };
 
-// Where a scene takes its atmosphere and environment colour from: an area's layout.
+// The environment zone the area selects for its current room: a key-light vector that is a
+// direction, or with w = 1.0 the position of the light; it lights only when enabled.
+struct EnvironmentZone
+{
+    Math::Vector4f vector{0.0f, 0.0f, -1.0f, 0.0f};
+    bool enabled = false;
+};
+
+// Where a scene takes its atmosphere, environment colour and key light from: an area's layout.
 class IEnvironmentProvider
 {
 public:
+    // How the scene's light manager finds the key light.
+    enum KeyLightMode : int32_t
+    {
+        kKeyLightNone = 0,
+        // The provider's own light (GetKeyLight).
+        kKeyLightProvided = 1,
+        // The direction of the scene's environment zone, without colour.
+        kKeyLightFromZone = 2,
+    };
+
     virtual ~IEnvironmentProvider() = default;
+    virtual int32_t GetKeyLightMode() const { return kKeyLightNone; }
+    // The provider's key light in mode 1.
+    virtual void GetKeyLight(MainLight& /*light*/) const {}
+    // The zone list of the zone table's entry (the rooms a node's lights may come from); null when
+    // the entry has none. Renderable nodes keep their entry's index.
+    virtual const std::vector<int32_t>* GetZoneList(int32_t /*index*/) const { return nullptr; }
     // The record the scene recomputes and copies each frame; null: the provider keeps none.
     virtual AtmosphereParameters* GetAtmosphereParameters() { return nullptr; }
     // Red, green, blue, intensity; false when the provider gives none.
@@ -147,8 +171,9 @@ public:
     // ---- Environment
     virtual void SetEnvironmentProvider(IEnvironmentProvider* /*provider*/) {}
     virtual IEnvironmentProvider* GetEnvironmentProvider() const { return nullptr; }
-    virtual void SetEnvironmentZone(const void* /*zone*/) {}
-    virtual const void* GetEnvironmentZone() const { return nullptr; }
+    // The scene keeps a copy of the zone; null: none.
+    virtual void SetEnvironmentZone(const EnvironmentZone* /*zone*/) {}
+    virtual const EnvironmentZone* GetEnvironmentZone() const { return nullptr; }
     virtual void SetReferencePoint(const Math::Vector4f& /*point*/) {}
     virtual Math::Vector4f GetReferencePoint() const { return Math::Vector4f(0.0f, 0.0f, 0.0f, 0.0f); }
     // The scene's constant block for the materials: its first float and its size in bytes; false
@@ -182,6 +207,8 @@ public:
 
     // The light manager's main light; false when it gives none.
     virtual bool GetMainLight(MainLight& /*light*/) const { return false; }
+    // Every lit node's next light assignment replaces its lights without fading (a camera cut).
+    virtual void RequestInstantRelight() {}
 };
 
 // A process-wide colour and three values that replace the atmosphere's in every scene's next

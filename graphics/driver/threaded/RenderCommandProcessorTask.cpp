@@ -248,8 +248,11 @@ void RenderCommandProcessorTask::ReplayCommand(CommandBuffer& buffer)
         const uint32_t index = in.Word();
         const bool colour = in.Flag();
         const bool depth = in.Flag();
+        // The recording side marked the target bound when it recorded the bind and keeps that mark
+        // itself (it clears it when another target takes the slot); marking it again here, later
+        // and on another thread, would leave a stale mark that refuses the target's next bind.
         if (!in.Broken())
-            driver.SetRenderTarget(target, index, colour, depth);
+            driver.BindRenderTarget(target, index, colour, depth);
         break;
     }
     case OpSetViewport:

@@ -640,6 +640,12 @@ void ThreadedGraphicsDriver::SetRenderTarget(Graphics::RenderTarget* target, uin
         target->flags |= Graphics::RenderTarget::Bound;
 }
 
+void ThreadedGraphicsDriver::BindRenderTarget(Graphics::RenderTarget* target, uint32_t index, bool colour, bool depth)
+{
+    QM_RECORD(4 * kWord + kAddress, "SetRenderTarget",
+              w.Word(OpSetRenderTarget).Address(target).Word(index).Flag(colour).Flag(depth));
+}
+
 void ThreadedGraphicsDriver::SetViewport(Graphics::IViewport* viewport)
 {
     QM_RECORD(kWord + kAddress, "SetViewport", w.Word(OpSetViewport).Address(viewport));

@@ -173,6 +173,7 @@ public:
                               uint32_t fourth, uint32_t fifth) override;
     void PresentSwapChain(Graphics::SwapChain* swapChain) override;
     void SetRenderTarget(Graphics::RenderTarget* target, uint32_t index, bool colour, bool depth) override;
+    void BindRenderTarget(Graphics::RenderTarget* target, uint32_t index, bool colour, bool depth) override;
     void SetViewport(Graphics::IViewport* viewport) override;
     int32_t GetShaderSamplerIndex(Graphics::Shader* shader, const char* parameterName) override;
     Graphics::ShaderParameter GetShaderParameter(Graphics::Shader* shader, const char* parameterName) override;

@@ -9,6 +9,7 @@
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNode.h"
 #include "graphics/scene/ObjectNodeLight.h"
+#include "graphics/scene/ObjectViews.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,8 @@ public:
     uint32_t GetNodeType() override { return kTypeMesh; }
     Renderer::NodeLightSet* GetLightSet() override { return &set; }
     Graphics::IBaseObject* GetOwnerObject() override { return owner; }
+    Graphics::IRenderable* GetOwnerRenderable() override { return ownerRenderable; }
+    int32_t GetZoneId() override { return zoneId; }
     bool GetWorldBoundingSphere(Math::Sphere& out) override
     {
         out = sphere;
@@ -50,6 +53,53 @@ public:
     Math::Sphere sphere;
     NodeLightSet set;
     Graphics::IBaseObject* owner = nullptr;
+    Graphics::IRenderable* ownerRenderable = nullptr;
+    int32_t zoneId = -1;
+};
+
+// An area's layout as the scene's environment: its key-light mode and light, and a zone table.
+struct TestProvider final : Graphics::IEnvironmentProvider
+{
+    int32_t GetKeyLightMode() const override { return mode; }
+    void GetKeyLight(Graphics::MainLight& out) const override { out = light; }
+    const std::vector<int32_t>* GetZoneList(int32_t index) const override
+    {
+        return index >= 0 && static_cast<size_t>(index) < zones.size() ? &zones[index] : nullptr;
+    }
+    int32_t mode = kKeyLightProvided;
+    Graphics::MainLight light;
+    std::vector<std::vector<int32_t>> zones;
+};
+
+struct EnvironmentScene final : Graphics::ISceneInstance
+{
+    Graphics::IEnvironmentProvider* GetEnvironmentProvider() const override { return provider; }
+    const Graphics::EnvironmentZone* GetEnvironmentZone() const override { return hasZone ? &zone : nullptr; }
+    Math::Vector4f GetReferencePoint() const override { return reference; }
+    TestProvider* provider = nullptr;
+    Graphics::EnvironmentZone zone;
+    bool hasZone = false;
+    Math::Vector4f reference{0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// A game object's zone flags and pair of zone ids, and its position as the renderable's.
+struct ZoneOwner final : Graphics::IBaseObject, Graphics::IRenderable
+{
+    void GetPair(int32_t& first, int32_t& second) override
+    {
+        first = pair[0];
+        second = pair[1];
+    }
+    bool UpdateTransform(Graphics::IBaseObject::RenderableArray** /*out*/) override { return false; }
+    Graphics::IBaseObject::RenderableArray* GetRenderList() override { return nullptr; }
+    Graphics::IAnimatable* GetAnimatable() override { return nullptr; }
+    void GetPosition(Math::Vector4f& out) override { out = position; }
+    void GetOrientation(Math::Quaternion& /*orientation*/) override {}
+    void GetBounds(float* /*minimum*/, float* /*maximum*/, bool /*world*/) override {}
+    void GetWorldCorners(Math::Vector4f* /*corners*/) override {}
+    bool GetBoundingSphere(float* /*centre*/, float& /*radius*/) override { return false; }
+    int32_t pair[2] = {-1, -1};
+    Math::Vector4f position{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 void PlaceAt(ObjectNode& node, float x, float y, float z)
@@ -105,7 +155,10 @@ std::vector<const ObjectNodeLight*> Chosen(const NodeLightSet& set, uint32_t lis
 
 struct Frame
 {
-    explicit Frame(int32_t detail = 1) : manager(nullptr, detail) { manager.SetFixedFrameTime(0.1f); }
+    explicit Frame(int32_t detail = 1, Graphics::ISceneInstance* scene = nullptr) : manager(scene, detail)
+    {
+        manager.SetFixedFrameTime(0.1f);
+    }
     void Next(LitNode& node)
     {
         manager.Update();
@@ -263,36 +316,40 @@ TEST(LightManager, LightLeavingTheSceneIsDroppedFromChosenSlots)
     EXPECT_EQ(constants[9].x, 0.0f);
 }
 
-TEST(LightManager, KeyLightAndCounters)
+TEST(LightManager, KeyLightFollowsTheProvidersModeAndCountersWrap)
 {
-    Frame frame;
-    EXPECT_FLOAT_EQ(frame.manager.GetKeyDirection().z, -1.0f);
+    EnvironmentScene scene;
+    Frame frame(1, &scene);
     LitNode node(0.0f, 0.0f, 0.0f);
-    frame.manager.StartFrame(nullptr, nullptr);
+    Graphics::MainLight main;
+    const Math::Vector4f bias(0.0f, 0.0f, 0.0f, 0.0f);
+
+    // Without a provider: the default direction, black and no main light to answer.
+    frame.manager.StartFrame(&scene, nullptr);
     frame.Next(node);
-    const Math::Vector4f* constants = node.set.GetConstants(Math::Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    const Math::Vector4f* constants = node.set.GetConstants(bias);
     EXPECT_FLOAT_EQ(constants[2].z, -1.0f);
     EXPECT_EQ(constants[3].x, 0.0f);
     EXPECT_EQ(constants[3].w, 1.0f);
+    EXPECT_FALSE(frame.manager.GetMainLight(main));
 
-    // With a main light the key colour reaches the node; its factor moves by at most frame time x 4
-    // toward the target, and an instant relight makes it jump.
-    struct LitScene final : Graphics::ISceneInstance
-    {
-        bool GetMainLight(Graphics::MainLight& light) const override
-        {
-            light.direction = Math::Vector3f(0.0f, 1.0f, 0.0f);
-            light.colour = Math::Vector4f(0.5f, 0.5f, 0.5f, 1.0f);
-            light.secondColour = Math::Vector4f(0.0f, 0.0f, 0.0f, 1.0f);
-            return true;
-        }
-    } scene;
+    // Mode 1: the provider's light; the factor moves by at most frame time x 4 toward its target
+    // and an instant relight makes it jump.
+    TestProvider provider;
+    provider.light.direction = Math::Vector3f(0.0f, 1.0f, 0.0f);
+    provider.light.colour = Math::Vector4f(0.5f, 0.5f, 0.5f, 1.0f);
+    provider.light.secondColour = Math::Vector4f(0.0f, 0.0f, 0.0f, 1.0f);
+    scene.provider = &provider;
+    ASSERT_TRUE(frame.manager.GetMainLight(main));
+    EXPECT_FLOAT_EQ(main.direction.y, 1.0f);
+    EXPECT_FLOAT_EQ(main.colour.x, 0.5f);
     frame.manager.StartFrame(&scene, nullptr);
     node.set.keyFactor = 0.5f;
     frame.Next(node);
     EXPECT_FLOAT_EQ(node.set.keyFactor, 0.9f);
-    constants = node.set.GetConstants(Math::Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    constants = node.set.GetConstants(bias);
     EXPECT_FLOAT_EQ(constants[2].y, 1.0f);
+    EXPECT_FLOAT_EQ(constants[2].w, 1.0f);
     EXPECT_FLOAT_EQ(constants[3].x, 0.45f);
     EXPECT_EQ(constants[3].w, 1.0f);
     node.set.keyFactor = 0.5f;
@@ -300,10 +357,131 @@ TEST(LightManager, KeyLightAndCounters)
     frame.Next(node);
     EXPECT_FLOAT_EQ(node.set.keyFactor, 1.0f);
 
+    // Mode 2: the enabled zone's vector, a direction or (w = 1) a light position shining toward
+    // the scene's reference point; no colour; a disabled zone keeps the last direction.
+    provider.mode = Graphics::IEnvironmentProvider::kKeyLightFromZone;
+    struct ZoneCase
+    {
+        Math::Vector4f vector;
+        bool enabled;
+        Math::Vector4f expected;
+        bool answers;
+    };
+    const ZoneCase cases[] = {
+        {{0.0f, 0.6f, -0.8f, 0.0f}, true, {0.0f, 0.6f, -0.8f, 1.0f}, true},
+        {{3.0f, 0.0f, 4.0f, 1.0f}, true, {-0.6f, 0.0f, -0.8f, 1.0f}, true},
+        {{0.0f, 0.0f, 0.0f, 1.0f}, true, {1.0f, 0.0f, 0.0f, 1.0f}, true},
+        {{0.0f, 0.0f, 1.0f, 0.0f}, false, {1.0f, 0.0f, 0.0f, 1.0f}, false},
+    };
+    scene.hasZone = true;
+    for (const ZoneCase& c : cases)
+    {
+        SCOPED_TRACE(c.vector.z);
+        scene.zone.vector = c.vector;
+        scene.zone.enabled = c.enabled;
+        frame.manager.Update();
+        frame.manager.StartFrame(&scene, nullptr);
+        const Math::Vector4f& direction = frame.manager.GetKeyDirection();
+        EXPECT_NEAR(direction.x, c.expected.x, 1e-6f);
+        EXPECT_NEAR(direction.y, c.expected.y, 1e-6f);
+        EXPECT_NEAR(direction.z, c.expected.z, 1e-6f);
+        EXPECT_EQ(direction.w, 1.0f);
+        EXPECT_EQ(frame.manager.GetKeyColour().x, 0.0f);
+        EXPECT_EQ(frame.manager.GetMainLight(main), c.answers);
+    }
+
     EXPECT_EQ(LightManagerDefault::AdvanceSkippingZero(-1), 1);
     EXPECT_EQ(LightManagerDefault::AdvanceSkippingZero(-2), -1);
     EXPECT_EQ(LightManagerDefault::AdvanceSkippingMinusOne(-2), 1);
     EXPECT_EQ(LightManagerDefault::AdvanceSkippingMinusOne(7), 8);
+}
+
+TEST(LightManager, ZoneListsRestrictLightsPairsChooseZonesAndADimKeyStaysDim)
+{
+    // Two list-B lights: one restricted to nodes whose zone list names its id word 7, one that
+    // reaches only zone 6.
+    LightObject lights;
+    ObjectNodePointLight* restricted = lights.AddPoint(1.0f, 10.0f, 1);
+    restricted->SetRestriction(1);
+    restricted->SetIdWord(7);
+    ObjectNodePointLight* zoned = lights.AddPoint(2.0f, 10.0f, 1);
+    LightZoneRecord room6;
+    room6.id = 6;
+    room6.SetZones({6});
+    zoned->SetZone(&room6);
+
+    TestProvider provider;
+    provider.light.flag = true; // a dim key light
+    provider.light.colour = Math::Vector4f(1.0f, 1.0f, 1.0f, 1.0f);
+    provider.zones = {{9, 3, 7}, {3}, {4, -1}, {}};
+    EnvironmentScene scene;
+    scene.provider = &provider;
+    Frame frame(1, &scene);
+    frame.manager.ObjectAdded(lights.object.get());
+    frame.manager.StartFrame(&scene, nullptr);
+
+    ZoneOwner owner;
+    struct Case
+    {
+        uint32_t ownerFlags;
+        int32_t zoneIndex;
+        int32_t zoneId;
+        int32_t pair[2];
+        std::vector<const ObjectNodeLight*> chosen;
+        float keyTarget;
+    };
+    const Case cases[] = {
+        // Without the zone flag the list is not used: no restriction, no dimming.
+        {0, 1, 6, {-1, -1}, {restricted, zoned}, 1.0f},
+        // An unsorted list naming 7 lets the restricted light in; a list without -1 dims the key.
+        {LightManagerDefault::kFlagZoneLit, 0, 6, {-1, -1}, {restricted, zoned}, 0.1f},
+        {LightManagerDefault::kFlagZoneLit, 1, 6, {-1, -1}, {zoned}, 0.1f},
+        // A list that takes every zone keeps the key light bright; an empty list dims it.
+        {LightManagerDefault::kFlagZoneLit, 2, 5, {-1, -1}, {}, 1.0f},
+        {LightManagerDefault::kFlagZoneLit, 3, 5, {-1, -1}, {}, 0.1f},
+        // A node without an entry in the zone table has no list at all.
+        {LightManagerDefault::kFlagZoneLit, -1, 6, {-1, -1}, {restricted, zoned}, 1.0f},
+        // The object's pair replaces the node's zone: zone 6 as its second id reaches the light.
+        {LightManagerDefault::kFlagZonePair, 1, 5, {8, 6}, {restricted, zoned}, 1.0f},
+        {LightManagerDefault::kFlagZonePair, 1, 6, {8, 9}, {restricted}, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.ownerFlags << " " << c.zoneIndex << " " << c.zoneId);
+        owner.SetObjectFlags(c.ownerFlags);
+        owner.pair[0] = c.pair[0];
+        owner.pair[1] = c.pair[1];
+        LitNode node(0.0f, 0.0f, 0.0f);
+        node.owner = &owner;
+        node.zoneId = c.zoneId;
+        node.SetZoneIndex(c.zoneIndex);
+        frame.Next(node);
+        std::vector<const ObjectNodeLight*> chosen = Chosen(node.set, 1);
+        std::sort(chosen.begin(), chosen.end());
+        std::vector<const ObjectNodeLight*> expected = c.chosen;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(chosen, expected);
+        EXPECT_FLOAT_EQ(node.set.keyTarget, c.keyTarget);
+    }
+}
+
+TEST(LightManager, AFlaggedSetIsLitAtItsOwnersPoint)
+{
+    LightObject lights;
+    ObjectNodePointLight* near = lights.AddPoint(0.0f, 3.0f);
+    ObjectNodePointLight* far = lights.AddPoint(20.0f, 3.0f);
+    Frame frame;
+    frame.manager.ObjectAdded(lights.object.get());
+    ZoneOwner owner;
+    owner.position = Math::Vector4f(20.0f, 0.0f, 0.0f, 1.0f);
+    LitNode node(0.0f, 0.0f, 0.0f);
+    node.ownerRenderable = &owner;
+    frame.Next(node);
+    EXPECT_EQ(Chosen(node.set, 0), (std::vector<const ObjectNodeLight*>{near}));
+    node.set.positionFromOwner = 1;
+    frame.manager.RequestInstantRelight();
+    frame.Next(node);
+    EXPECT_EQ(Chosen(node.set, 0), (std::vector<const ObjectNodeLight*>{far}));
 }
 
 TEST(LightManager, AlternateNodeTakesSecondLinkedLightAsKeyAtLowestDetail)

@@ -8,6 +8,11 @@
 #include "graphics/materials/MaterialStateManager.h"
 #include "graphics/scene/SpeedTreeForest.h"
 #include "graphics/scene/SpeedTreeInstance.h"
+#include "graphics/renderer/FrameBufferGlobals.h"
+#include "graphics/renderer/ShadowMaps.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace OcclusionTest
 {
@@ -392,5 +397,70 @@ TEST_F(OcclusionScene, TheColourDepthPassSetsTheThreeStatesOnlyOnAChange)
     EXPECT_EQ(masks(), (std::vector<uint32_t>{15, 7, 15}));
     Renderer::SetColourDepthPass(false);
     EXPECT_EQ(masks(), (std::vector<uint32_t>{0, 0, 0}));
+}
+}
+
+namespace OcclusionTest
+{
+// With shadows on, a frame's visibility query is followed by each shadow map's query from the
+// light through the occlusion library: objects in the light's view cast, those the camera sees
+// stay ordinary, the others are drawn as caster-only and join the visible list.
+TEST_F(OcclusionScene, ShadowCastersAreFoundFromTheLightAndUnseenOnesJoinTheFrameAsCasterOnly)
+{
+    Renderer::StartRendererGlobals(&driver, u"fxtest_no_library");
+    Renderer::SetShadowQuality(2);
+    Renderer::InitialiseShadowMaps();
+    Renderer::EnableShadows(true);
+    ASSERT_TRUE(Renderer::ShadowsEnabled());
+    camera.SetTransform(Math::Vector3f(0.0f, 0.0f, 0.0f), Math::Quaternion());
+
+    // Handled as wholes: one object before the camera, one behind it, one behind it that casts
+    // nothing and one far outside the light's view.
+    auto Whole = [&](const char* label, float x, float z, bool casts)
+    {
+        auto object = std::make_unique<MeshObject>(0x100);
+        object->object->SetBounds(Math::Vector4f(-1.0f, -1.0f, -1.0f, 1.0f), Math::Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+        object->object->SetPosition(Math::Vector4f(x, 0.0f, z, 1.0f));
+        TestMesh* mesh = object->Add(label, Instance("opaque"));
+        mesh->SetCastsShadows(casts);
+        return std::pair{std::move(object), mesh};
+    };
+    auto [seen, seenMesh] = Whole("seen", 0.0f, -5.0f, true);
+    auto [unseen, unseenMesh] = Whole("unseen", 0.0f, 30.0f, true);
+    auto [dark, darkMesh] = Whole("dark", 2.0f, 30.0f, false);
+    auto [away, awayMesh] = Whole("away", 5000.0f, 30.0f, true);
+    for (MeshObject* object : {seen.get(), unseen.get(), dark.get(), away.get()})
+    {
+        scene->AddObject(object->object.get());
+        sceneInstance.objects.push_back(object->object.get());
+    }
+
+    Renderer::UpdateShadowMaps(&sceneInstance, &camera);
+    const uint32_t frame = Renderer::GetShadowFrameCounter();
+    scene->ResolveVisibility(&camera);
+    const std::vector<IRenderableNode*>& visible = scene->GetCommander().GetVisibleNodes();
+    EXPECT_NE(std::find(visible.begin(), visible.end(), seenMesh), visible.end());
+    EXPECT_NE(std::find(visible.begin(), visible.end(), unseenMesh), visible.end());
+    EXPECT_EQ(std::find(visible.begin(), visible.end(), darkMesh), visible.end());
+    EXPECT_EQ(std::find(visible.begin(), visible.end(), awayMesh), visible.end());
+
+    constexpr uint32_t kCasterOnly = 0x10000;
+    EXPECT_NE(seenMesh->GetShadowMask(), 0u);
+    EXPECT_EQ(seenMesh->GetShadowMaskFrame(), frame);
+    EXPECT_EQ(seenMesh->GetRenderFlags() & kCasterOnly, 0u);
+    EXPECT_NE(unseenMesh->GetShadowMask(), 0u);
+    EXPECT_EQ(unseenMesh->GetShadowMaskFrame(), frame);
+    EXPECT_EQ(unseenMesh->GetRenderFlags() & kCasterOnly, kCasterOnly);
+    EXPECT_EQ(unseenMesh->GetCachedProgramVersion(), -1);
+    EXPECT_EQ(darkMesh->GetShadowMask(), 0u);
+    EXPECT_EQ(awayMesh->GetShadowMask(), 0u);
+    EXPECT_TRUE(Renderer::GetNearShadowMap()->casters.empty()) << "handed to the frame and emptied";
+
+    for (Graphics::IBaseObject* object : sceneInstance.objects)
+        scene->RemoveObject(object);
+    sceneInstance.objects.clear();
+    Renderer::EnableShadows(false);
+    Renderer::ShutdownShadowMaps();
+    Renderer::StopRendererGlobals();
 }
 }

@@ -2,9 +2,11 @@
 // double-precision reference; the maps' life cycle, partitions and the published block on the
 // headless device.
 
+#include "base/app/services/ISceneInstance.h"
 #include "graphics/driver/BoundRenderTargets.h"
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/FrameBufferEffect.h"
+#include "graphics/renderer/LightManager.h"
 #include "graphics/renderer/ShadowMaps.h"
 #include "graphics/renderer/SubmissionOperations.h"
 #include "tests/graphics/renderer/FrameBufferTestSupport.h"
@@ -14,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -384,6 +387,36 @@ TEST_F(ShadowMaps, TheFrameCounterWrapsAndCameraJumpsDropTheSmoothing)
     Renderer::UpdateShadowMaps(nullptr, nullptr);
     EXPECT_FALSE(Renderer::GetShadowFlags() & Renderer::ShadowActive);
     EXPECT_EQ(Renderer::GetShadowDataBlock().nearTexture, Math::Matrix4x4f::Identity());
+}
+
+// The sun is the scene light manager's key light: an area's own light outdoors.
+TEST_F(ShadowMaps, TheSunIsTheSceneLightManagersKeyLight)
+{
+    struct SunProvider final : Graphics::IEnvironmentProvider
+    {
+        int32_t GetKeyLightMode() const override { return kKeyLightProvided; }
+        void GetKeyLight(Graphics::MainLight& light) const override { light.direction = Math::Vector3f(1.0f, 0.0f, -1.0f); }
+    } sun;
+    struct SunScene final : Graphics::ISceneInstance
+    {
+        Graphics::IEnvironmentProvider* GetEnvironmentProvider() const override { return provider; }
+        Graphics::ISceneSubManager* GetSubManager(int32_t kind) const override
+        {
+            return kind == Graphics::ISceneSubManager::kLight ? lights.get() : nullptr;
+        }
+        Graphics::IEnvironmentProvider* provider = nullptr;
+        std::unique_ptr<Renderer::LightManagerDefault> lights;
+    } scene;
+    scene.lights = std::make_unique<Renderer::LightManagerDefault>(&scene, 1);
+
+    Renderer::InitialiseShadowMaps();
+    Renderer::RequestEnableShadows();
+    auto camera = Camera();
+    Renderer::UpdateShadowMaps(&scene, camera.get());
+    ExpectNear(Renderer::GetShadowLightDirection(), ReferenceDirection({0.0, 0.0, -1.0}));
+    scene.provider = &sun;
+    Renderer::UpdateShadowMaps(&scene, camera.get());
+    ExpectNear(Renderer::GetShadowLightDirection(), ReferenceDirection({1.0, 0.0, -1.0}));
 }
 
 TEST_F(ShadowMaps, CastersJoinTheVisibleListNearMapFirstAndAreEmptied)

@@ -14,10 +14,13 @@
 #include "graphics/materials/MaterialTechnique.h"
 #include "graphics/renderer/RenderContext.h"
 #include "graphics/renderer/Camera.h"
+#include "graphics/renderer/LightManager.h"
+#include "graphics/renderer/NodeLightSet.h"
 #include "graphics/renderer/RendererSettings.h"
 #include "graphics/renderer/SubmissionQueue.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNode.h"
+#include "graphics/scene/ObjectNodeLight.h"
 #include "graphics/scene/ObjectRenderValues.h"
 #include "graphics/materials/RenderContextValues.h"
 #include "graphics/driver/textures/TextureManager.h"
@@ -47,13 +50,56 @@ protected:
     }
     void TearDown() override
     {
+        SetRenderContextBinder(nullptr);
+        SetNodeRenderContextBinder(nullptr);
+        if (batch)
+            driver->DestroyBatch(batch);
+        if (stream)
+            driver->DestroyStream(stream);
         EndMaterialManagers();
         Ydrin::RegisterAppServices({});
         D3DDriverFixture::TearDown();
     }
 
+    // A material and object "<name>" whose one pass hands the internals to a vertex shader with
+    // those constants, a submission program drawing every node with it, and the engine values as
+    // the front end installs them.
+    void UseProgramMaterial(const std::string& name, const std::vector<ShaderBlobs::Constant>& constants,
+                            std::vector<Fixtures::XmlElement> internals)
+    {
+        using namespace Fixtures::MaterialLibraryXml;
+        folder.Add(name + ".vsh.fxo", ShaderBlobs::CodeBytes(ShaderBlobs::MakeCode(D3DVS_VERSION(3, 0), constants)));
+        internals.push_back(Element("RequiredStreamData", {{"Name", "POSITION"}}));
+        folder.Add(name + ".mat.xml",
+                   Library(name + ".mat", {SimpleSemantic("Default", "opaque",
+                                                          Pass(name + ".vsh", "Set.psh", "Opaque.sta", internals))})
+                       .Document());
+        const Fixtures::MaterialObjectFile object{name, name + ".mat", {}};
+        folder.Add(object.FileName(), object.Xml());
+        Fixtures::SubmissionProgramFile program{name, {}};
+        program.Group("all", {"include material " + name});
+        folder.Add(name + "Program.sub.xml", program.Xml());
+        frontEnd.submissionProgram = Wide(name + "Program");
+        SetRenderContextBinder(&BindEngineValue);
+        GraphicsStructures::InstallObjectNodeValues();
+    }
+    // One triangle of positions, in `stream` and `batch`.
+    void MakeTriangle()
+    {
+        const VertexElement layout[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0, 0},
+                                        {kVertexElementEnd, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
+        const float vertices[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        stream = driver->CreateVertexStream(vertices, sizeof vertices, 0, 1, false, false);
+        ASSERT_NE(stream, nullptr);
+        const StreamEntry streams[2] = {{stream, 0, 0, 12}, {nullptr, 0, 0, 0}};
+        batch = driver->CreateBatch(streams, 3, 0, 0, layout, 0);
+        ASSERT_NE(batch, nullptr);
+    }
+
     QmTest::ScriptFolder folder;
     DriverFrontEnd frontEnd;
+    VertexRenderStream* stream = nullptr;
+    Batch* batch = nullptr;
 };
 
 TEST_F(NodeDevice, ANodeDrawnThroughItsInstanceLeavesThePassOnTheDevice)
@@ -192,34 +238,11 @@ TEST_F(NodeDevice, AnObjectsMeshesDrawnThroughACamerasProgramGiveTheirMatricesTo
 {
     using namespace Fixtures::MaterialLibraryXml;
     using namespace ShaderBlobs;
-    folder.Add("Placed.vsh.fxo", CodeBytes(MakeCode(D3DVS_VERSION(3, 0),
-                                                    {{"ObjectMatrix", D3DXRS_FLOAT4, 0, 4, Matrix(D3DXPC_MATRIX_COLUMNS), {}},
-                                                     {"PartMatrix", D3DXRS_FLOAT4, 4, 4, Matrix(D3DXPC_MATRIX_COLUMNS), {}}})));
-    folder.Add("Placed.mat.xml",
-               Library("Placed.mat", {SimpleSemantic("Default", "opaque",
-                                                     Pass("Placed.vsh", "Set.psh", "Opaque.sta",
-                                                          {Internal("ObjectMatrix", "Matrix4x4f", "Object"),
-                                                           Internal("PartMatrix", "Matrix4x4f", "Part"),
-                                                           Element("RequiredStreamData", {{"Name", "POSITION"}})}))})
-                   .Document());
-    folder.Add(Fixtures::MaterialObjectFile{"Placed", "Placed.mat", {}}.FileName(),
-               Fixtures::MaterialObjectFile{"Placed", "Placed.mat", {}}.Xml());
-    Fixtures::SubmissionProgramFile program{"Objects", {}};
-    program.Group("all", {"include material Placed"});
-    folder.Add("ObjectProgram.sub.xml", program.Xml());
-    frontEnd.submissionProgram = Wide("ObjectProgram");
-    // The engine values as the front end installs them.
-    SetRenderContextBinder(&BindEngineValue);
-    GraphicsStructures::InstallObjectNodeValues();
-
-    const VertexElement layout[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0, 0},
-                                    {kVertexElementEnd, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
-    const float vertices[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    VertexRenderStream* stream = driver->CreateVertexStream(vertices, sizeof vertices, 0, 1, false, false);
-    ASSERT_NE(stream, nullptr);
-    const StreamEntry streams[2] = {{stream, 0, 0, 12}, {nullptr, 0, 0, 0}};
-    Batch* batch = driver->CreateBatch(streams, 3, 0, 0, layout, 0);
-    ASSERT_NE(batch, nullptr);
+    UseProgramMaterial("Placed",
+                       {{"ObjectMatrix", D3DXRS_FLOAT4, 0, 4, Matrix(D3DXPC_MATRIX_COLUMNS), {}},
+                        {"PartMatrix", D3DXRS_FLOAT4, 4, 4, Matrix(D3DXPC_MATRIX_COLUMNS), {}}},
+                       {Internal("ObjectMatrix", "Matrix4x4f", "Object"), Internal("PartMatrix", "Matrix4x4f", "Part")});
+    MakeTriangle();
 
     auto object = std::make_unique<GraphicsStructures::Object>(u"Statue", 0, 0, 0, true);
     object->SetRootNode(std::make_unique<GraphicsStructures::ObjectNode>(object.get(), nullptr));
@@ -283,9 +306,91 @@ TEST_F(NodeDevice, AnObjectsMeshesDrawnThroughACamerasProgramGiveTheirMatricesTo
 
     queue->Reset();
     object.reset();
-    SetRenderContextBinder(nullptr);
-    SetNodeRenderContextBinder(nullptr);
-    driver->DestroyBatch(batch);
-    driver->DestroyStream(stream);
+}
+
+// The light manager chooses a mesh's lights; drawn through a camera's program with a material that
+// asks for the lights array, the device's registers hold the node's constant block with the render
+// context's ambient bias.
+TEST_F(NodeDevice, TheLightsArrayInTheDevicesRegistersIsTheNodesConstantBlock)
+{
+    using namespace Fixtures::MaterialLibraryXml;
+    using namespace ShaderBlobs;
+    constexpr uint32_t kVectors = Renderer::NodeLightSet::kConstantVectors;
+    UseProgramMaterial("Lit", {{"Lights", D3DXRS_FLOAT4, 0, kVectors, Float(4, kVectors), {}}},
+                       {Internal("Lights", "InternalDataReference", "LightsArray")});
+    MakeTriangle();
+
+    auto object = std::make_unique<GraphicsStructures::Object>(u"Wall", 0, 0, 0, true);
+    object->SetRootNode(std::make_unique<GraphicsStructures::ObjectNode>(object.get(), nullptr));
+    MaterialObjectInstance* instance = MaterialObjectManager::GetInstance().CreateInstance(Wide("Lit"));
+    ASSERT_NE(instance, nullptr);
+    auto owned = std::make_unique<BatchMesh>(object.get(), u"wall", instance);
+    BatchMesh* mesh = owned.get();
+    mesh->batch = batch;
+    object->AddRenderableNode(mesh);
+    object->GetRootNode()->AddChild(std::move(owned));
+    mesh->SetLocalBounds({-1, -1, -1, 1}, {1, 1, 1, 1});
+    object->SetPosition({4, 0, 0, 1});
+    object->UpdateTransform(nullptr);
+
+    // A list-0 and a list-1 point light beside the wall.
+    auto lights = std::make_unique<GraphicsStructures::Object>(u"Lamps", 0, 0, 0, true);
+    lights->SetRootNode(std::make_unique<GraphicsStructures::ObjectNode>(lights.get(), nullptr));
+    lights->SetTintColour(1.0f, 1.0f, 1.0f);
+    lights->SetTintAlpha(1.0f);
+    std::vector<std::unique_ptr<GraphicsStructures::LightBlueprint>> blueprints;
+    for (uint8_t flag : {0, 1})
+    {
+        GraphicsStructures::LightBlueprintValues values;
+        values.flags = flag;
+        values.radius = 8.0f;
+        values.colour = Math::Vector4f(0.5f, 0.25f * (flag + 1), 1.0f, 0.5f);
+        blueprints.push_back(std::make_unique<GraphicsStructures::LightBlueprint>(YDBase::YDString(u"lamp"), values));
+        auto light = std::make_unique<GraphicsStructures::ObjectNodePointLight>(lights.get(), blueprints.back().get());
+        light->ApplyBlueprint();
+        light->SetTranslation({5.0f + flag, 1, 0, 1});
+        lights->AddLightNode(light.get());
+        lights->GetRootNode()->AddChild(std::move(light));
+    }
+    lights->UpdateTransform(nullptr);
+    Renderer::LightManagerDefault manager(nullptr, 1);
+    manager.ObjectAdded(lights.get());
+    manager.Update();
+    manager.StartFrame(nullptr, nullptr);
+    manager.LightNode(mesh);
+    ASSERT_EQ(mesh->GetLightSet()->GetSlots(0).size(), 1u);
+    ASSERT_EQ(mesh->GetLightSet()->GetSlots(1).size(), 1u);
+
+    Renderer::PerspectiveCamera camera(u"Main", false, Renderer::SubmissionQueue::kProgram);
+    Renderer::SubmissionQueue* queue = camera.GetSubmissionQueue(0);
+    ASSERT_NE(queue, nullptr);
+    Renderer::RenderContext context;
+    context.ambientBias = Math::Vector4f(0.1f, 0.2f, 0.3f, 0.0f);
+    queue->Reset();
+    queue->SubmitNodes({mesh});
+    driver->BeginScene();
+    queue->Execute(context);
+    driver->EndScene();
+    float registers[4 * kVectors] = {};
+    ASSERT_EQ(Device()->GetVertexShaderConstantF(0, registers, kVectors), D3D_OK);
+    const Math::Vector4f* block = mesh->GetLightSet()->GetConstants(context.ambientBias);
+    for (uint32_t v = 0; v < kVectors; ++v)
+    {
+        EXPECT_EQ(registers[4 * v + 0], block[v].x) << v;
+        EXPECT_EQ(registers[4 * v + 1], block[v].y) << v;
+        EXPECT_EQ(registers[4 * v + 2], block[v].z) << v;
+        EXPECT_EQ(registers[4 * v + 3], block[v].w) << v;
+    }
+    // The lights themselves: list 1's in vectors 0 and 1, list 0's in 9 and 11, the ambient bias in 4.
+    EXPECT_FLOAT_EQ(registers[0], 6.0f);
+    EXPECT_FLOAT_EQ(registers[3], 8.0f);
+    EXPECT_FLOAT_EQ(registers[4 + 1], 0.5f);
+    EXPECT_FLOAT_EQ(registers[4 * 9], 5.0f);
+    EXPECT_FLOAT_EQ(registers[4 * 11 + 1], 0.25f);
+    EXPECT_FLOAT_EQ(registers[4 * 4 + 2], 0.3f);
+    EXPECT_FLOAT_EQ(registers[4 * 4 + 3], 1.0f);
+
+    queue->Reset();
+    object.reset();
 }
 }

@@ -93,6 +93,13 @@ IRoomLayout* IAreaLayout::GetRoom(int32_t index) const
     return m_rooms[static_cast<size_t>(index)].get();
 }
 
+const std::vector<int32_t>* IAreaLayout::GetZoneList(int32_t index) const
+{
+    // GetRoom is virtual: an exterior layout answers with its chunks.
+    const IRoomLayout* room = GetRoom(index);
+    return room ? &room->GetZoneList() : nullptr;
+}
+
 IRoomLayout* IAreaLayout::FindRoomById(int32_t id) const
 {
     for (const std::unique_ptr<IRoomLayout>& room : m_rooms)
