@@ -39,6 +39,7 @@ public:
     }
     void SetFlag(bool on) override { m_forest.SetupBillboards(on); }
     void RecomputeBounds() override { m_forest.RecomputeBounds(); }
+    void MarkForRefresh() override { m_forest.MarkForRefresh(); }
     Graphics::IRenderableNode* GetRenderableNode() override { return &m_forest; }
 
 private:

@@ -19,6 +19,7 @@
 #include "graphics/scene/ObjectViews.h"
 #include "graphics/scene/PhysicsWorld.h"
 #include "graphics/scene/SceneCamera.h"
+#include "graphics/scene/SpeedTreeForest.h"
 #include "graphics/scene/SpeedTreeWorld.h"
 #include "world/ICharacterController.h"
 #include "world/areas/IAreaLayout.h"
@@ -26,6 +27,7 @@
 #include "world/areas/layout/RoomLayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace Physics
@@ -572,6 +574,11 @@ ISceneSubManager* SceneInstance::GetSubManager(int32_t kind) const
     if (kind < 0 || kind > 2)
         return nullptr;
     return m_subManagers[kind].get();
+}
+
+float SceneInstance::GetOcclusionDetailScale() const
+{
+    return m_detailFlag ? std::sqrt(GraphicsStructures::SpeedTreeForest::GetLodScaleSquared()) : 1.0f;
 }
 
 void SceneInstance::SetTreeWindEnabled(bool on)

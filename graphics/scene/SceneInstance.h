@@ -145,6 +145,9 @@ public:
     void SetWorldWind(GraphicsStructures::SpeedTreeWind* wind) override;
     GraphicsStructures::SpeedTreeWorld* GetWindWorld() const { return m_windWorld.get(); }
     void SetOcclusionDetailFlag(bool on) override { m_detailFlag = on; }
+    // With the layout's detail flag, the trees' level-of-detail scale, which follows the detail
+    // level and the camera's field of view; else 1.
+    float GetOcclusionDetailScale() const override;
     // A registered forest draws through the occlusion scene.
     void RegisterForest(GraphicsStructures::ITreeForest* forest) override;
     void UnregisterForest(GraphicsStructures::ITreeForest* forest) override;

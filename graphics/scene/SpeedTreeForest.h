@@ -88,6 +88,8 @@ public:
     void AddInstance(SpeedTreeInstance* instance);
     void RemoveAllInstances();
     void RecomputeBounds();
+    // The levels of detail are chosen again at the next culling, as after a camera move.
+    void MarkForRefresh() { m_flags |= kForceCameraMoved; }
     // Builds the billboard buffer over every instance placed so far.
     void SetupBillboards(bool billboardOnly);
     // Draws and empties the process-wide faded-tree list, farthest from the tree camera first.

@@ -197,11 +197,13 @@ public:
     virtual IRoomLayout* GetCurrentRoom() const { return nullptr; }
 
     // ---- Trees: the wind world (on creates it, off deletes it), the wind it blows with (null:
-    // none), whether the occlusion scene applies its detail scale, and the forests it culls
+    // none), whether the occlusion scene applies its detail scale, that scale (1 while it does
+    // not apply it), and the forests it culls
     virtual void SetTreeWindEnabled(bool /*on*/) {}
     virtual bool IsTreeWindEnabled() const { return false; }
     virtual void SetWorldWind(GraphicsStructures::SpeedTreeWind* /*wind*/) {}
     virtual void SetOcclusionDetailFlag(bool /*on*/) {}
+    virtual float GetOcclusionDetailScale() const { return 1.0f; }
     virtual void RegisterForest(GraphicsStructures::ITreeForest* /*forest*/) {}
     virtual void UnregisterForest(GraphicsStructures::ITreeForest* /*forest*/) {}
 

@@ -58,6 +58,8 @@ public:
     virtual void AddInstance(int32_t treeIndex, const TreePlacement& instance) = 0;
     virtual void SetFlag(bool on) = 0;
     virtual void RecomputeBounds() = 0;
+    // The next culling chooses every tree's level of detail again, even with the camera still.
+    virtual void MarkForRefresh() {}
     // The node a scene draws the forest through; null for a forest that draws nothing.
     virtual Graphics::IRenderableNode* GetRenderableNode() { return nullptr; }
 };

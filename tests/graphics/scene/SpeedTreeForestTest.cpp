@@ -407,6 +407,14 @@ TEST_F(SpeedTreeForestTest, TheProgramsForestsPlantTheLayoutsPlacementsFromTheAr
     EXPECT_FLOAT_EQ(tree.GetWindOffset(), 0.37f);
     EXPECT_EQ(tree.GetState().colours[1], Math::VectorUA4f(0.5f, 0.6f, 0.7f, 1.0f));
     EXPECT_EQ(tree.GetLodClass(), 1);
+    // A culling with the camera still takes the planting's refresh; a marked refresh asks for
+    // the next one as a camera move would.
+    RenderOnce(*forest);
+    RenderOnce(*forest);
+    EXPECT_EQ(forest->GetFlags() & SpeedTreeForest::kCameraMoved, 0u);
+    planted->MarkForRefresh();
+    RenderOnce(*forest);
+    EXPECT_NE(forest->GetFlags() & SpeedTreeForest::kCameraMoved, 0u);
     planted->SetFlag(true);
     EXPECT_TRUE(forest->IsBillboardOnly());
     EXPECT_EQ(forest->GetBillboardCount(), 1u);

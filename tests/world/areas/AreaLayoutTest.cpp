@@ -564,6 +564,23 @@ TEST_F(AreaLayoutTest, StartAndShutdownPutTheAreaContentInTheSceneAndTakeItAllOu
         layout.RefreshForestBounds();
         EXPECT_EQ(static_cast<LayoutTest::RecordingForest*>(layout.GetRoom(0)->GetForestWithCollision())->boundsRecomputed,
                   1);
+        // A new detail scale has the forest with collision choose its trees' levels again, once
+        // per change; the other forest is left alone.
+        {
+            IRoomLayout* chunk = layout.GetRoom(0);
+            auto* withCollision = static_cast<LayoutTest::RecordingForest*>(chunk->GetForestWithCollision());
+            auto* without = static_cast<LayoutTest::RecordingForest*>(chunk->GetForestWithoutCollision());
+            const float scales[] = {1.0f, 1.5f, 1.5f, 1.0f};
+            const int32_t expected[] = {0, 1, 1, 2};
+            for (size_t i = 0; i < 4; ++i)
+            {
+                scene.detailScale = scales[i];
+                chunk->UpdateStreaming(0.0f, &layout);
+                EXPECT_EQ(withCollision->refreshes, expected[i]) << i;
+            }
+            EXPECT_EQ(without->refreshes, 0);
+            scene.detailScale = 1.0f;
+        }
         // The chunk's own generator leaves the shared one where it was.
         EXPECT_EQ(YDBase::CrtRandom::Next(), firstShared);
         YDBase::CrtRandom::Seed(77);

@@ -237,10 +237,12 @@ struct RecordingForest final : GraphicsStructures::ITreeForest
     }
     void SetFlag(bool on) override { flag = on; }
     void RecomputeBounds() override { ++boundsRecomputed; }
+    void MarkForRefresh() override { ++refreshes; }
     int32_t* liveCount;
     std::vector<GraphicsStructures::TreePlacement>* instances;
     bool flag = false;
     int32_t boundsRecomputed = 0;
+    int32_t refreshes = 0;
 };
 
 // Tree model 0 has collision objects, model 1 has none; there are no others.
@@ -339,6 +341,7 @@ struct RecordingScene final : Graphics::ISceneInstance
     bool IsTreeWindEnabled() const override { return windWorld; }
     void SetWorldWind(GraphicsStructures::SpeedTreeWind* w) override { wind = w; }
     void SetOcclusionDetailFlag(bool on) override { detailFlag = on; }
+    float GetOcclusionDetailScale() const override { return detailScale; }
     void RegisterForest(GraphicsStructures::ITreeForest* forest) override { forests.insert(forest); }
     void UnregisterForest(GraphicsStructures::ITreeForest* forest) override { forests.erase(forest); }
     bool GetMainLight(Graphics::MainLight&) const override { return false; }
@@ -356,5 +359,6 @@ struct RecordingScene final : Graphics::ISceneInstance
     bool windWorld = false;
     GraphicsStructures::SpeedTreeWind* wind = nullptr;
     bool detailFlag = false;
+    float detailScale = 1.0f;
 };
 }

@@ -416,6 +416,18 @@ void CExteriorChunk::UpdateStreaming(float dt, IAreaLayout* layout)
     auto* manager = dynamic_cast<ChunkManager*>(layout);
     if (!manager)
         return;
+    // A new detail scale changes the trees' level-of-detail distances while the camera may stand
+    // still, and only a camera move makes a forest choose its levels again.
+    if (GraphicsStructures::ITreeForest* forest = GetForestWithCollision())
+    {
+        const Graphics::ISceneInstance* scene = manager->GetScene();
+        const float scale = scene ? scene->GetOcclusionDetailScale() : 1.0f;
+        if (scale != m_lastDetailScale)
+        {
+            m_lastDetailScale = scale;
+            forest->MarkForRefresh();
+        }
+    }
     m_nearModels.clear();
     const Math::Vector4f& focus = manager->GetStreamFocus();
     for (std::unique_ptr<ChunkTile>& tile : m_tiles)
