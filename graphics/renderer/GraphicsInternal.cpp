@@ -767,14 +767,21 @@ bool GraphicsInternal::Shutdown()
         return true;
     }
     WaitForRenderCommands();
-    if (m_screenshots.GetCounter() > 0)
-        QM_LOG(Graphics, u"Numbered screenshots: %d written", m_screenshots.GetCounter());
     if (m_processor)
     {
         m_processor->WakeForStop();
         m_processor->WaitForRunsToEnd();
+        // A stop gives up waiting for the render thread: what it left of the last frame (its
+        // numbered picture among it) is replayed here, so that every frame asked for is saved.
+        if (Renderer::CommandBuffer* buffer = m_recorder ? m_recorder->GetCommandBuffer() : nullptr)
+        {
+            while (buffer->PendingCount() > 0)
+                m_processor->ExecuteCommand(*buffer);
+        }
         QM_LOG(Graphics, u"The render thread rendered %u frames", m_renderThreadFrames);
     }
+    if (m_screenshots.GetCounter() > 0)
+        QM_LOG(Graphics, u"Numbered screenshots: %d written", m_screenshots.GetCounter());
     // With the render thread stopped every later release goes straight to the device.
     EndRenderThreadReplay();
     // The shadow maps' culling cameras and targets go before the occlusion library.
