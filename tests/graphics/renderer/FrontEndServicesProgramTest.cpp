@@ -4,6 +4,8 @@
 // interface movies, and the effect time.
 
 #include "base/app/services/IBaseObject.h"
+#include "base/math/Quaternion.h"
+#include "base/math/Vector3f.h"
 #include "base/threads/TaskQueue.h"
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadManager.h"
@@ -147,6 +149,27 @@ TEST_F(FrontEndServices, TheLetterboxNarrowsTheActiveCameraAndTheInterfaceOnlyOn
     frontEnd.EnableAspectLetterbox();
     EXPECT_FALSE(frontEnd.IsAspectLetterboxActive());
     EXPECT_EQ(Viewport(scene), (ScreenRect{0, 0, 2560, 1080}));
+}
+
+TEST_F(FrontEndServices, TheActiveScenesCameraAndReferencePointFollowTheGame)
+{
+    const float offsets[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    // Without an active scene nothing is there to change.
+    EXPECT_FALSE(frontEnd.HasActiveCamera());
+    frontEnd.SetActiveCameraView(Math::Vector3f(1.0f, 2.0f, 3.0f), Math::Quaternion(), 1.0f, offsets);
+    frontEnd.SetSceneReferencePoint(1.0f, 2.0f, 3.0f, 1.0f);
+
+    Graphics::SceneInstance* scene = OpenWithScene(320, 240);
+    ASSERT_TRUE(frontEnd.HasActiveCamera());
+    frontEnd.SetActiveCameraView(Math::Vector3f(1.0f, 2.0f, 3.0f), Math::Quaternion(), 1.0f, offsets);
+    frontEnd.SetActiveCameraScalar(0.75f);
+    frontEnd.SetSceneReferencePoint(4.0f, 5.0f, 6.0f, 1.0f);
+    const Graphics::ICamera* camera = scene->GetCamera();
+    EXPECT_EQ(camera->GetPosition().x, 1.0f);
+    EXPECT_EQ(camera->GetPosition().z, 3.0f);
+    EXPECT_EQ(camera->GetUserVector().w, 0.4f);
+    EXPECT_EQ(camera->GetUserFloat1(), 0.75f);
+    EXPECT_EQ(scene->GetReferencePoint().y, 5.0f);
 }
 
 TEST_F(FrontEndServices, EveryFrameWithAPrefixSavesTheNextNumberedPictureOfTheClearedBackBuffer)
