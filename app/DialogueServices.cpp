@@ -6,6 +6,9 @@
 
 #include "app/DialogueServices.h"
 
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGraphicsInternal.h"
+
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
@@ -65,6 +68,15 @@ public:
     {
         const TlkString text(stringId);
         return text.HasText() ? text.GetText() : YDBase::YDString();
+    }
+
+    // The conversation is framed 16:9 on a wider screen.
+    void LimitView(bool limited) override
+    {
+        if (limited)
+            Ydrin::GetGraphics().EnableAspectLetterbox();
+        else
+            Ydrin::GetGraphics().DisableAspectLetterbox();
     }
 
     // --- the party around a conversation ---

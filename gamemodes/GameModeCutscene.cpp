@@ -84,7 +84,9 @@ bool GameModeCutscene::UpdatesLevelOfDetail() const
 
 void GameModeCutscene::OnEnter()
 {
-    Ydrin::GetGraphics().SetCutsceneFraming(true);
+    Ydrin::IGraphicsInternal& graphics = Ydrin::GetGraphics();
+    graphics.BeginCutsceneMode();
+    graphics.EnableAspectLetterbox();
     m_cutscene = std::move(m_nextCutscene);
     m_nextCutscene = GameModeCutsceneData::HeldCutscene(nullptr, &DestroyNothing);
     m_finished = false;
@@ -183,7 +185,9 @@ void GameModeCutscene::Update(float frameSeconds)
 
 void GameModeCutscene::OnExit(int32_t next)
 {
-    Ydrin::GetGraphics().SetCutsceneFraming(false);
+    Ydrin::IGraphicsInternal& graphics = Ydrin::GetGraphics();
+    graphics.DisableAspectLetterbox();
+    graphics.EndCutsceneMode();
     RestoreCamera();
     ClearSubtitle(YDString());
     if (m_cutscene)

@@ -240,7 +240,7 @@ void YDWinApp::ApplyMovieCapture(const YDString& value)
     YDFileAccess::CreateDirectoryPath(folder, true);
     Ydrin::IGraphicsInternal& graphics = Ydrin::GetGraphics();
     graphics.SetKeepCinematicEffects(true);
-    graphics.SetCaptureFolder(folder);
+    graphics.SetScreenshotPrefix(folder);
     m_captureGraphics = true;
     Ydrin::GetConsole().SetHidden(true);
     m_fixedFrameRate = 30.0f;

@@ -222,8 +222,7 @@ bool YDWinApp::InitGraphics()
     // The renderer stores a level outside 0 to 3 as 2, the level whose settings apply to it.
     graphics.SetDetailLevel(options.GetInt(u"GraphicsDetailLevel"));
     graphics.SetTextureQuality(options.GetInt(u"TexturePack"));
-    graphics.SetDebugOption(u"EnableDefaultPoolTextures", options.GetBool(u"EnableDefaultPoolTextures"));
-    graphics.SetDebugOption(u"EnableCharacterLightRig", options.GetBool(u"EnableCharacterLightRig"));
+    graphics.SetTextureOption(options.GetBool(u"EnableDefaultPoolTextures"));
     graphics.SetDefaultSubmissionQueue(options.GetString(u"DefaultSubmissionQueue"));
     if (m_greenScreen)
         graphics.SetClearColor(0.0f, 1.0f, 0.0f, 1.0f);
@@ -233,10 +232,11 @@ bool YDWinApp::InitGraphics()
     CreateMainScenes();
     if (Ydrin::IGraphicsDriver* driver = Ydrin::GetGraphicsDriver())
         driver->FlushThreadedDriver();
-    graphics.SetDebugOption(u"EnableAnimation", options.GetBool(u"EnableAnimation"));
-    graphics.SetDebugOption(u"EnableFullPixelShaders", !options.GetBool(u"EnableFullPixelShaders"));
-    graphics.SetDebugOption(u"EnableAdaptiveLod", options.GetBool(u"EnableAdaptiveLod"));
-    graphics.SetDebugOption(u"EnableFrameBufferEffects", options.GetBool(u"EnableFrameBufferEffects"));
+    graphics.SetSceneGraphOption(options.GetBool(u"EnableAnimation"));
+    // Full pixel shaders off asks for the simple one.
+    graphics.SetSimplePixelShader(!options.GetBool(u"EnableFullPixelShaders"));
+    graphics.SetPostEffectsEnabled(options.GetBool(u"EnableFrameBufferEffects"));
+    graphics.SetReservedOption(options.GetBool(u"EnableAdaptiveLod"));
     graphics.SetTextureMemoryLimit(options.GetBool(u"ForceTextureMemoryLimit"));
     return true;
 }
@@ -508,7 +508,7 @@ bool YDWinApp::Shutdown()
     QM_LOG(General, u"Shutdown - Start");
     m_shuttingDown = true;
     graphics.SetSingleThreaded();
-    bool ok = graphics.RemoveAndDeleteObjects();
+    bool ok = graphics.DestroyPendingObjects();
 
     // Every step runs whatever happened before it, also after a start-up that failed half-way:
     // each accepts a system that never started.

@@ -104,6 +104,20 @@ void ThreadManager::SetQueue(int32_t kind, TaskQueue* queue)
     m_queueByKind[kind].store(queue, std::memory_order_release);
 }
 
+bool ThreadManager::IsCallingThreadServing(int32_t kind) const
+{
+    TaskQueue* queue = IsValidKind(kind) ? m_queueByKind[kind].load(std::memory_order_acquire) : nullptr;
+    if (!queue)
+        return false;
+    const uint32_t self = GetCurrentThreadId();
+    for (size_t index = 0; index < m_queueByThread.size() && index < m_threads.size(); ++index)
+    {
+        if (m_queueByThread[index] == queue && m_threads[index]->GetThreadId() == self)
+            return true;
+    }
+    return false;
+}
+
 int32_t ThreadManager::AddThread(const YDBase::YDString& name, bool shared, int32_t kind, bool extra)
 {
     const int32_t index = GetThreadCount();

@@ -86,6 +86,9 @@ public:
     Thread* GetThread(int32_t index) const;
     // The queue that serves a kind, or null.
     TaskQueue* GetQueue(int32_t kind) const;
+    // Whether the calling thread is one with a queue of its own that serves the kind (work that
+    // must run on that thread can then run at once instead of being queued to itself).
+    bool IsCallingThreadServing(int32_t kind) const;
 
 protected:
     // Points a kind at a queue (null: the kind's tasks run at once on the queueing thread). Only

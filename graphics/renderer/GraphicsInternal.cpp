@@ -221,6 +221,7 @@ bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, in
         Graphics::MaterialObjectManager& objects = Graphics::MaterialObjectManager::GetInstance();
         m_mixMaterial.reset(objects.CreateInstance(u"MixGUI"));
         m_vignetteMaterial.reset(objects.CreateInstance(u"VignetteGUI"));
+        BuildInterfaceMeshes();
         StartRenderThreadReplay();
     }
     m_deviceOpen = true;
@@ -372,6 +373,8 @@ void GraphicsInternal::ResetDevice()
         Graphics::MaterialManager::GetInstance().ReloadShaders();
     if (m_interfaceRenderer)
         m_interfaceRenderer->Reset();
+    if (m_deviceOpen && m_renderingEnabled)
+        BuildInterfaceMeshes();
     SetDeviceValid(true);
     m_scenesNeedRedraw = true;
     if (m_deviceOpen)
@@ -453,14 +456,6 @@ void GraphicsInternal::RunGameRenderOperations()
     }
 }
 
-void GraphicsInternal::SetDebugOption(const char16_t* name, bool on)
-{
-    if (name && YDBase::YDString(name) == YDBase::YDString(u"EnableFullPixelShaders"))
-        Renderer::SetSimplePixelShader(on);
-    if (name && YDBase::YDString(name) == YDBase::YDString(u"EnableDefaultPoolTextures"))
-        SetUseDefaultPool(on);
-}
-
 Graphics::GraphicsDriver* GraphicsInternal::GetDriverForCurrentThread()
 {
     if (m_processor && m_recorder && Win32::GetCurrentThreadId() == m_mainThreadId)
@@ -497,27 +492,6 @@ bool GraphicsInternal::PlayMovie(const YDBase::YDString& path)
     Win32::TraceEvent("movie played", std::u16string_view(path.c_str(), path.Length()));
     m_moviePlaying = true;
     return true;
-}
-
-void GraphicsInternal::CutsceneBand(int32_t bufferWidth, int32_t bufferHeight, int32_t& x, int32_t& width)
-{
-    x = 0;
-    width = bufferWidth;
-    if (bufferHeight <= 0 || static_cast<float>(bufferWidth) / static_cast<float>(bufferHeight) <= 1.7777778f)
-        return;
-    width = bufferHeight * 16 / 9;
-    x = (bufferWidth - width) / 2;
-}
-
-void GraphicsInternal::GetCutsceneBand(int32_t& x, int32_t& width) const
-{
-    if (m_cutsceneFraming)
-    {
-        CutsceneBand(m_width, m_height, x, width);
-        return;
-    }
-    x = 0;
-    width = m_width;
 }
 
 bool GraphicsInternal::ChangeDisplayMode(Win32::WindowObject* window, int32_t height, int32_t width, bool fullScreen)
@@ -576,49 +550,6 @@ void GraphicsInternal::SetClearColor(float red, float green, float blue, float a
         m_mainRenderer->SetClearColour(red, green, blue, alpha);
 }
 
-void GraphicsInternal::SetCaptureFolder(const YDBase::YDString& folder)
-{
-    m_captureFolder = folder;
-    m_captureFrame = 0;
-}
-
-void GraphicsInternal::CaptureFrame(Graphics::GraphicsDriver& driver)
-{
-    if (!m_captureChain)
-    {
-        // Made on the Direct3D driver itself: creation never waits for the render thread.
-        if (D3DDriver::D3DGraphicsDriver* device = Driver())
-            m_captureChain = device->CreateDefaultSwapChain(false);
-        if (!m_captureChain)
-        {
-            QM_LOG(Graphics, u"Movie capture: the device's swap chain cannot be captured");
-            m_captureFolder = YDBase::YDString();
-            return;
-        }
-    }
-    // At once, not on the file thread: the frames are written in order and all of them are on
-    // the disk when the program ends, which a fixed-rate capture can afford.
-    if (m_captureFrame == 0)
-        QM_LOG(Graphics, u"Movie capture: frames are written to %ls", m_captureFolder.c_str());
-    const uint32_t words[8] = {Graphics::ImageTypeTga, 0, 0, 0, 0, 0, 0, 0};
-    driver.SaveSwapChainImage(m_captureChain,
-                              YDBase::YDString::Formatted(u"%ls%05i.tga", m_captureFolder.c_str(), m_captureFrame),
-                              words);
-    ++m_captureFrame;
-}
-
-void GraphicsInternal::DestroyCaptureChain()
-{
-    if (!m_captureChain)
-        return;
-    // The render thread may still replay saves of it.
-    WaitForRenderCommands();
-    QM_LOG(Graphics, u"Movie capture: %u frames captured", m_captureFrame);
-    if (D3DDriver::D3DGraphicsDriver* device = Driver())
-        device->DestroySwapChain(m_captureChain);
-    m_captureChain = nullptr;
-}
-
 void GraphicsInternal::RenderFrame()
 {
     // The last present found the device lost: recover it before this frame draws. A recovery that
@@ -660,14 +591,6 @@ void GraphicsInternal::RenderFrame()
     Ydrin::IGameClient& game = Ydrin::GetGame();
     game.UpdateGUI(std::min(m_frameTime, 0.1f), game.GetWorldFrameTime());
     ++m_framesRendered;
-}
-
-void GraphicsInternal::SetFrameTime(float frameSeconds, double totalSeconds)
-{
-    m_frameTime = frameSeconds;
-    m_totalTime = totalSeconds;
-    if (!m_effectTimePaused)
-        m_effectTime += frameSeconds;
 }
 
 bool GraphicsInternal::RequestScreenshot(const ScreenshotRequest& request)
@@ -722,8 +645,7 @@ void GraphicsInternal::EndFrame()
     if (Graphics::GraphicsDriver* driver = Driver() ? GetSubmissionDriver() : nullptr)
     {
         driver->EndScene();
-        if (!m_captureFolder.IsEmpty())
-            CaptureFrame(*driver);
+        TakeScreenshot();
         // The recording driver's present is true once written: a device lost on the render
         // thread is recovered there, not here.
         SetDeviceValid(driver->Present());
@@ -844,14 +766,22 @@ bool GraphicsInternal::Shutdown()
         TexManager::TextureManager::DestroyInstance();
         return true;
     }
-    DestroyCaptureChain();
     WaitForRenderCommands();
     if (m_processor)
     {
         m_processor->WakeForStop();
         m_processor->WaitForRunsToEnd();
+        // A stop gives up waiting for the render thread: what it left of the last frame (its
+        // numbered picture among it) is replayed here, so that every frame asked for is saved.
+        if (Renderer::CommandBuffer* buffer = m_recorder ? m_recorder->GetCommandBuffer() : nullptr)
+        {
+            while (buffer->PendingCount() > 0)
+                m_processor->ExecuteCommand(*buffer);
+        }
         QM_LOG(Graphics, u"The render thread rendered %u frames", m_renderThreadFrames);
     }
+    if (m_screenshots.GetCounter() > 0)
+        QM_LOG(Graphics, u"Numbered screenshots: %d written", m_screenshots.GetCounter());
     // With the render thread stopped every later release goes straight to the device.
     EndRenderThreadReplay();
     // The shadow maps' culling cameras and targets go before the occlusion library.
@@ -862,8 +792,10 @@ bool GraphicsInternal::Shutdown()
     if (m_interfaceRenderer)
         m_interfaceRenderer->Shutdown();
     m_interfaceRenderer.reset();
+    ReleaseInterfaceMeshes();
     m_mixMaterial.reset();
     m_vignetteMaterial.reset();
+    m_interfaceMovies.Clear();
     GraphicsStructures::DestroyParticleVertexPools();
     m_consoleRenderer.reset();
     m_mainRenderer.reset();

@@ -11,6 +11,13 @@
 // the manager's process-wide values and take effect at the next device creation or reset.
 
 #include "base/app/services/IGraphicsInternal.h"
+#include "base/app/services/IGraphicsStructures.h"
+#include "base/threads/SynchSafePointer.h"
+#include "graphics/renderer/AspectLetterbox.h"
+#include "graphics/renderer/FrontEndSwitches.h"
+#include "graphics/renderer/InterfaceMovieRegistry.h"
+#include "graphics/renderer/PendingObjects.h"
+#include "graphics/renderer/ScreenshotSequence.h"
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +26,8 @@
 
 namespace Renderer
 {
+class FrameBufferEffect;
+struct CaptureRecord;
 class RenderCommandProcessorTask;
 class SubmissionQueueNULL;
 namespace Core
@@ -37,11 +46,25 @@ public:
     // The device was reset, recovered or changed mode.
     virtual void Reset() {}
     virtual void Shutdown() {}
+    virtual void BeginFrame() {}
+    // Whether the movies drawn next go to the screen or into their textures.
+    virtual void SetDrawingToScreen(bool /*toScreen*/) {}
+    // The letterbox band the interface keeps to while it is on.
+    virtual void SetLetterbox(bool /*on*/, const ScreenRect& /*viewport*/) {}
 };
 using ScaleformRendererFactory = ScaleformRenderer* (*)(Graphics::GraphicsDriver* driver);
 // Null uninstalls.
 void InstallScaleformRendererFactory(ScaleformRendererFactory factory);
 ScaleformRendererFactory GetScaleformRendererFactory();
+}
+
+namespace GraphicsStructures
+{
+class SceneCamera;
+}
+namespace Math
+{
+class Vector4f;
 }
 
 namespace D3DDriver
@@ -51,6 +74,11 @@ class D3DGraphicsDriverManager;
 }
 namespace Graphics
 {
+class Batch;
+class IBaseObject;
+class IndexRenderStream;
+class Texture;
+class VertexRenderStream;
 class BoundRenderTargets;
 class MaterialObjectInstance;
 class RenderTarget;
@@ -82,8 +110,6 @@ public:
     void PresentMainSwapChain(int32_t first, int32_t second, int32_t third, int32_t fourth, int32_t fifth) override;
     int32_t RefreshDisplayModes() override;
     void RefreshSceneLightLimits() override;
-    // The interface movies' textures come with their registry.
-    void RefreshInterfaceTextures() override {}
     bool IsFullScreen() const { return m_fullScreen; }
     bool ScenesNeedRedraw() const { return m_scenesNeedRedraw; }
     int32_t GetRenderWidth() const override { return m_width; }
@@ -110,9 +136,6 @@ public:
     // The renderer's detail level (RendererSettings.h), which materials test.
     void SetDetailLevel(int32_t level) override;
     void SetTextureQuality(int32_t level) override;
-    // "EnableFullPixelShaders" arrives inverted: on, every pixel shader asked for from then on is
-    // the simple one (the renderer's simple-pixel-shader setting). Other switches change nothing yet.
-    void SetDebugOption(const char16_t* name, bool on) override;
 
     // The driver manager's device facts; none before the device is open.
     std::vector<DisplayMode> GetDisplayModes() const override;
@@ -146,13 +169,6 @@ public:
     bool PlayMovie(const YDBase::YDString& path) override;
     void StopMovie() override { m_moviePlaying = false; }
     bool IsMoviePlaying() const override { return m_moviePlaying; }
-    // The band of the back buffer that a framed cutscene uses: the whole buffer unless it is
-    // wider than 16:9, then a centred band of height * 16 / 9.
-    void SetCutsceneFraming(bool on) override { m_cutsceneFraming = on; }
-    bool IsCutsceneFraming() const { return m_cutsceneFraming; }
-    void GetCutsceneBand(int32_t& x, int32_t& width) const;
-    // The band of a back buffer of that size.
-    static void CutsceneBand(int32_t bufferWidth, int32_t bufferHeight, int32_t& x, int32_t& width);
     int32_t GetDetailLevel() const;
     int32_t GetTexturePackLevel() const { return m_texturePack; }
     bool AreShadowsEnabled() const { return m_shadows; }
@@ -162,20 +178,14 @@ public:
     bool IsMovieSoundOn() const { return m_movieSound; }
     uint32_t GetDeviceResets() const { return m_deviceResets; }
     void SetMainThreadId(uint32_t threadId) override { m_mainThreadId = threadId; }
-    // Movie capture: from then on every frame's image is written into the folder as a numbered TGA
-    // file ("00000.tga", "00001.tga", ...) through the device's own swap chain, before it is shown.
-    void SetCaptureFolder(const YDBase::YDString& folder) override;
     void SetDefaultSubmissionQueue(const YDBase::YDString& queue) override { m_defaultSubmissionQueue = queue; }
     YDBase::YDString GetDefaultSubmissionQueue() const override { return m_defaultSubmissionQueue; }
-    uint32_t GetCapturedFrames() const { return m_captureFrame; }
     // Movie capture keeps the effects of the "cinematics" domain, read from then on.
     void SetKeepCinematicEffects(bool keep) override;
     // Frame-buffer effects by id in the library, the area's list and the transient list.
     void SetFrameBufferNodeActive(const YDBase::YDString& effect, bool active) override;
     void SetFrameBufferEffectFloat(const YDBase::YDString& effect, const YDBase::YDString& resource,
                                    float value) override;
-    // The frame's seconds also advance the effect time unless it is paused.
-    void SetFrameTime(float frameSeconds, double totalSeconds) override;
     // The frame time last given, and the effects' time: the sum of the frame times given while
     // the effect time was not paused.
     float GetLastFrameTime() const { return m_frameTime; }
@@ -197,7 +207,6 @@ public:
     void DestroyScene(Graphics::ISceneInstance* scene) override;
     // The current scene's camera takes the planes; nothing without one.
     void SetActiveCameraPlanes(float nearPlane, float farPlane) override;
-    bool RemoveAndDeleteObjects() override { return true; }
     bool Shutdown() override;
 
     bool IsDeviceOpen() const { return m_deviceOpen; }
@@ -227,6 +236,81 @@ public:
     void RemoveGameRenderOperation(IGameRenderOperation* operation) override;
     size_t GetGameRenderOperationCount() const { return m_gameOperations.size(); }
 
+    // Front-end services
+    // Scene cameras: a new camera of that name (null when it cannot be made), deleted again here.
+    GraphicsStructures::SceneCamera* CreateSceneCamera(const YDBase::YDString& name);
+    void DestroySceneCamera(GraphicsStructures::SceneCamera* camera);
+    void SetSceneReferencePoint(float x, float y, float z, float w) override;
+    // The active scene's camera.
+    bool HasActiveCamera() const override;
+    void SetActiveCameraView(const Math::Vector3f& position, const Math::Quaternion& orientation,
+                             float fieldOfViewRadians, const float (&offsets)[4]) override;
+    void SetActiveCameraScalar(float value) override;
+    // The letterbox needs an active scene with a camera and a height; only a screen wider than
+    // 16:9 gets the band, which the interface renderer and the interface's layouts follow.
+    void EnableAspectLetterbox() override;
+    void DisableAspectLetterbox() override;
+    bool IsAspectLetterboxActive() const { return m_letterbox.IsActive(); }
+    // Effects that run while the main renderer is bound.
+    void AddMainTargetEffect(Renderer::FrameBufferEffect* effect);
+    void RemoveMainTargetEffect(Renderer::FrameBufferEffect* effect);
+    void AdvanceEffectTime(float frameSeconds) override;
+    void SetEffectTime(double seconds) override;
+    double GetSetEffectTime() const { return m_totalTime; }
+    void AddPendingObject(Graphics::IBaseObject* object) override;
+    void RemovePendingObject(Graphics::IBaseObject* object) override;
+    bool DestroyPendingObjects() override;
+    size_t GetPendingObjectCount() const { return m_pendingObjects.Size(); }
+    // Debug objects of the scene graph.
+    Graphics::IBaseObject* CreateBoxPrimitive(const Math::Vector4f& minimum, const Math::Vector4f& maximum);
+    // Requests to the graphics-structures manager: its direct form on the streaming thread, its
+    // queued form (which waits for the streaming thread) on every other. 0: nothing was loaded.
+    GraphicsStructures::RequestResult CreateObjectFromBlueprint(const GraphicsStructures::BlueprintObjectRequest& request);
+    GraphicsStructures::RequestResult RequestObjectBlueprint(const GraphicsStructures::BlueprintRequest& request);
+    // The name as given first, then with ".mmh" appended.
+    GraphicsStructures::RequestResult LoadModel(const GraphicsStructures::ModelRequest& request);
+    // Captures of the main renderer's target: with either flag kept for the next frame (which
+    // takes it with the screenshot), else added to the main renderer's list at once.
+    void RequestCapture(const Renderer::CaptureRecord& capture, bool deferred, bool noInterface);
+    static Renderer::CaptureRecord MakeCaptureRecord(const YDBase::YDString& path, int32_t fileKind, int32_t mode,
+                                                     int32_t x, int32_t y, int32_t width, int32_t height,
+                                                     uint32_t userWord, bool asynchronous, int32_t finalWord);
+    // Hands a pending capture to the main renderer and takes the screenshot; true when it ran.
+    bool RunPendingCapture();
+    bool HasPendingCapture() const { return !m_capturePath.IsEmpty(); }
+    // The captures of the main renderer and of the extra scenes' renderers, then, while a prefix
+    // is set, the numbered "%ls%05i.tga" picture of the main renderer's target.
+    void TakeScreenshot();
+    void SetScreenshotPrefix(const YDBase::YDString& prefix) override;
+    int32_t GetScreenshotCounter() const { return m_screenshots.GetCounter(); }
+    // Option switches.
+    void SetRenderActiveScene(bool on) override;
+    void SetSceneGraphOption(bool on) override;
+    void SetSimplePixelShader(bool on) override;
+    void SetMaterialOption(bool on) override;
+    void SetReservedOption(bool on) override;
+    void SetTextureOption(bool on) override;
+    bool GetTextureOption() const { return m_switches.GetTextureOption(); }
+    void SetTextureBias(int32_t value) override;
+    void BeginCutsceneMode() override;
+    void EndCutsceneMode() override;
+    bool IsCutsceneMode() const override { return m_switches.IsCutsceneMode(); }
+    // Interface movies, changed on the update thread only; null movies are ignored.
+    void RegisterInterfaceMovie(Renderer::IInterfaceMovie* movie, int32_t mode,
+                                const Multithreading::TypedSynchSafePointer<Graphics::Texture>& texture);
+    void UnregisterInterfaceMovie(Renderer::IInterfaceMovie* movie);
+    void RefreshInterfaceTextures() override;
+    const Renderer::InterfaceMovieRegistry& GetInterfaceMovies() const { return m_interfaceMovies; }
+    // The screen quad and the vignette mesh (start-up and after a device reset).
+    void BuildInterfaceMeshes();
+    void ReleaseInterfaceMeshes();
+    bool HasInterfaceMeshes() const { return m_quadBatch && m_vignetteBatch; }
+    void DrawVignette();
+    void DrawInterfaceMoviesToTextures();
+    void DrawInterfaceMoviesToScreen(Graphics::GraphicsDriver& driver);
+    // The active camera's interface scene, then the developer console.
+    void DrawOverlay();
+
 private:
     struct HeldTextures;
     std::unique_ptr<HeldTextures> m_heldTextures;
@@ -243,9 +327,6 @@ private:
     void ReloadLostTextures();
     // The game's render operations hear that their render targets went.
     void NotifyResourcesLost();
-    // Movie capture: the frame's image goes to the next numbered file.
-    void CaptureFrame(Graphics::GraphicsDriver& driver);
-    void DestroyCaptureChain();
 
     // The Direct3D driver wrapped in the recording driver while the device is open; with the
     // multi-threaded renderer the render thread replays what it records.
@@ -280,7 +361,6 @@ private:
     int32_t m_texturePack = 0;
     bool m_hasMoviePlayer = true;
     bool m_moviePlaying = false;
-    bool m_cutsceneFraming = false;
     bool m_movieSound = true;
     bool m_shadows = true;
     bool m_postEffects = true;
@@ -293,11 +373,7 @@ private:
     bool m_effectTimePaused = false;
     double m_totalTime = 0.0;
     double m_effectTime = 0.0;
-    uint32_t m_captureFrame = 0;
-    YDBase::YDString m_captureFolder;
     YDBase::YDString m_defaultSubmissionQueue;
-    // The device's own swap chain, wrapped while movie capture is on.
-    Graphics::SwapChain* m_captureChain = nullptr;
     uint32_t m_framesRendered = 0;
     uint32_t m_framesEnded = 0;
     std::chrono::steady_clock::time_point m_nextPresent{};
@@ -313,5 +389,27 @@ private:
     std::unique_ptr<Graphics::MaterialObjectInstance> m_vignetteMaterial;
     bool m_modeChanged = false;
     bool m_scenesNeedRedraw = false;
+
+    // Front-end services' state
+    bool IsUpdateThread() const;
+    void DrawTextureToScreen(Graphics::Texture& texture);
+    PendingObjects m_pendingObjects;
+    AspectLetterbox m_letterbox;
+    ScreenshotSequence m_screenshots;
+    FrontEndSwitches m_switches;
+    Renderer::InterfaceMovieRegistry m_interfaceMovies{[this] { return IsUpdateThread(); }};
+    // A capture kept for the next frame: path, file kind, mode, user word and whether the
+    // interface is left out of the picture.
+    YDBase::YDString m_capturePath;
+    int32_t m_captureKind = 0;
+    int32_t m_captureMode = 0;
+    uint32_t m_captureUserWord = 0;
+    bool m_captureNoInterface = false;
+    // Four vertices of the full-screen quad; eight vertices and twelve indices of the vignette.
+    Graphics::VertexRenderStream* m_quadStream = nullptr;
+    Graphics::Batch* m_quadBatch = nullptr;
+    Graphics::VertexRenderStream* m_vignetteStream = nullptr;
+    Graphics::IndexRenderStream* m_vignetteIndices = nullptr;
+    Graphics::Batch* m_vignetteBatch = nullptr;
 };
 }

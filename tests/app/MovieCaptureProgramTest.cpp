@@ -1,6 +1,6 @@
-// The running program in movie-capture mode ("-capturemovie=<name>") writes every frame it shows as
-// a numbered TGA file into the named folder below the log folder, from 00000.tga on, and has written
-// all of them when it ends.
+// The running program in movie-capture mode ("-capturemovie=<name>") gives the named folder below
+// the log folder as the screenshot prefix: every frame it shows is written there as a numbered TGA
+// file, from 00000.tga on, and all of them are written when it ends.
 
 #include "ProgramRun.h"
 
@@ -15,8 +15,8 @@
 
 namespace MovieCaptureProgramTestLocal
 {
-constexpr const char* kCaptureStarted = "Graphics\tMovie capture: frames are written to ";
-constexpr const char* kCaptureCount = "Graphics\tMovie capture: ";
+constexpr const char* kCaptureStarted = "Graphics\tNumbered screenshots are written to ";
+constexpr const char* kCaptureCount = "Graphics\tNumbered screenshots: ";
 
 std::string FrameName(unsigned frame)
 {
@@ -36,7 +36,7 @@ TEST(MovieCaptureProgram, EveryFrameShownIsWrittenAsANumberedTgaFile)
 
     unsigned frames = 0;
     for (const std::string& line : run.LogLinesWith(kCaptureCount))
-        std::sscanf(line.c_str(), "Graphics\tMovie capture: %u frames captured", &frames);
+        std::sscanf(line.c_str(), "Graphics\tNumbered screenshots: %u written", &frames);
     ASSERT_GT(frames, 0u);
     const std::string folder = run.WritableFolder() + "/Logs/take1/";
     std::vector<std::string> names;

@@ -125,7 +125,8 @@ struct MovieGraphics final : Ydrin::IGraphicsInternal
     }
     void StopMovie() override { playing = false; }
     bool IsMoviePlaying() const override { return playing; }
-    void SetCutsceneFraming(bool on) override { Calls().push_back(on ? "framing on" : "framing off"); }
+    void EnableAspectLetterbox() override { Calls().push_back("framing on"); }
+    void DisableAspectLetterbox() override { Calls().push_back("framing off"); }
     void SetEffectTimePaused(bool paused) override { Calls().push_back(paused ? "effects paused" : "effects resumed"); }
     bool hasPlayer = true;
     bool playing = false;

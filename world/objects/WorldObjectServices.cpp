@@ -1,6 +1,7 @@
 #include "world/objects/WorldObjectServices.h"
 
 #include "base/app/services/AppServices.h"
+#include "base/app/services/IGraphicsInternal.h"
 #include "base/app/services/ISystems.h"
 #include "base/hash/Crc32.h"
 #include "client/CClientExoApp.h"
@@ -149,6 +150,11 @@ void WorldObjectServices::BlendTimeScale(float target, float seconds, ObjectId r
 {
     if (CClientExoApp* app = CClientExoApp::GetInstance())
         app->SetTimeScale(target, seconds, requester);
+}
+
+void WorldObjectServices::OnPlayerMoved(const Math::Vector3f& position)
+{
+    Ydrin::GetGraphics().SetSceneReferencePoint(position.x, position.y, position.z, 1.0f);
 }
 
 bool WorldObjectServices::GetCameraPosition(Math::Vector3f& out)

@@ -117,9 +117,8 @@ public:
     // Whether the current game mode lets creatures refresh their perception (the game-mode
     // controller's answer; true without one).
     virtual bool IsPerceptionAllowed();
-    // The player's creature moved: the graphics front end follows its position. Nothing until a
-    // front end asks for it.
-    virtual void OnPlayerMoved(const Math::Vector3f& /*position*/) {}
+    // The player's creature moved: the active scene's reference point follows its position.
+    virtual void OnPlayerMoved(const Math::Vector3f& position);
     // The player's creature walked (or, negative, was refused its step): the camera's follow ease.
     virtual void RequestCameraFollowEase(float seconds);
     // A creature's trail on the area map runs on from `from` to `to`; nothing until the map keeps

@@ -4,6 +4,7 @@
 #include "base/threads/ScopedLock.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace GraphicsStructures
 {
@@ -41,6 +42,36 @@ protected:
 
 private:
     bool m_anyModel;
+};
+
+// A request's direct form, run by the streaming thread for a caller that waits for its result.
+class StreamingRequestTask final : public Multithreading::Task
+{
+public:
+    struct Outcome
+    {
+        ConstructionBatch ran{1};
+        RequestResult result = 0;
+    };
+
+    StreamingRequestTask(std::function<RequestResult(int32_t, int32_t)> work, std::shared_ptr<Outcome> outcome)
+        : Task(Multithreading::TaskKindStreaming), m_work(std::move(work)), m_outcome(std::move(outcome))
+    {
+    }
+
+    Multithreading::TaskResult Run(float) override
+    {
+        // The waiting caller deletes the task once the signal is set: only the local copy is
+        // touched afterwards.
+        const std::shared_ptr<Outcome> outcome = m_outcome;
+        outcome->result = m_work(GetPoolId(), GetDeadline());
+        outcome->ran.FinishOne();
+        return Multithreading::TaskResultSucceeded;
+    }
+
+private:
+    std::function<RequestResult(int32_t, int32_t)> m_work;
+    std::shared_ptr<Outcome> m_outcome;
 };
 
 class HeadlessLightmapTask final : public ConstructionTask
@@ -163,5 +194,47 @@ size_t GraphicsStructuresManager::GetObjectCount()
 {
     Multithreading::ScopedLock lock(m_objectsLock);
     return m_objects.size();
+}
+
+RequestResult GraphicsStructuresManager::RunOnStreamingThread(
+    std::function<RequestResult(int32_t poolId, int32_t deadline)> work)
+{
+    auto outcome = std::make_shared<StreamingRequestTask::Outcome>();
+    // Made on the calling thread: the task carries its memory pool and deadline to the work.
+    StreamingRequestTask task(std::move(work), outcome);
+    Multithreading::ThreadManager* manager = Multithreading::GetThreadManager();
+    if (!manager)
+    {
+        task.RunNow();
+        return outcome->result;
+    }
+    if (manager->IsStopping() || !manager->QueueTask(&task))
+        return 0;
+    // A task still waiting when the threads stop is taken back; one the streaming thread took
+    // is waited for.
+    while (!outcome->ran.Wait(5))
+    {
+        if (manager->IsStopping() && manager->RemoveTask(&task))
+            return 0;
+    }
+    return outcome->result;
+}
+
+RequestResult GraphicsStructuresManager::QueueLoadModel(const ModelRequest& request)
+{
+    return RunOnStreamingThread([this, &request](int32_t pool, int32_t deadline)
+                                { return LoadModel(request, pool, deadline); });
+}
+
+RequestResult GraphicsStructuresManager::QueueRequestBlueprint(const BlueprintRequest& request)
+{
+    return RunOnStreamingThread([this, &request](int32_t pool, int32_t deadline)
+                                { return RequestBlueprint(request, pool, deadline); });
+}
+
+RequestResult GraphicsStructuresManager::QueueCreateObjectFromBlueprint(const BlueprintObjectRequest& request)
+{
+    return RunOnStreamingThread([this, &request](int32_t pool, int32_t deadline)
+                                { return CreateObjectFromBlueprint(request, pool, deadline); });
 }
 }

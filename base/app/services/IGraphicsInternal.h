@@ -15,6 +15,7 @@ class IGameRenderOperation;
 namespace Graphics
 {
 class GraphicsDriver;
+class IBaseObject;
 class ISceneInstance;
 class RenderTarget;
 }
@@ -113,8 +114,18 @@ public:
     virtual void SetDetailLevel(int32_t /*level*/) {}
     // The video option "TexturePack": 0 drops the top level of DDS textures, which are then read again.
     virtual void SetTextureQuality(int32_t /*level*/) {}
-    // The debug switches of the options, by option name.
-    virtual void SetDebugOption(const char16_t* /*name*/, bool /*on*/) {}
+    // The option switches that the graphics start-up hands over. The scene-graph and reserved
+    // options are kept and read by nothing; the texture option puts textures into the default pool
+    // (below); the simple pixel shader makes every pixel shader asked for from then on the simple one.
+    virtual void SetSceneGraphOption(bool /*on*/) {}
+    virtual void SetSimplePixelShader(bool /*on*/) {}
+    virtual void SetReservedOption(bool /*on*/) {}
+    virtual void SetTextureOption(bool on) { SetUseDefaultPool(on); }
+    virtual void SetMaterialOption(bool /*on*/) {}
+    // When off the frame draws no active scene.
+    virtual void SetRenderActiveScene(bool /*on*/) {}
+    // Handed to the main and the console renderer's texture value.
+    virtual void SetTextureBias(int32_t /*value*/) {}
     virtual void SetDefaultSubmissionQueue(const YDBase::YDString& /*queue*/) {}
     // The program that cameras load into their program queues ("<name>.sub.xml"); empty keeps
     // their default program.
@@ -122,17 +133,29 @@ public:
     virtual void SetTextureMemoryLimit(bool /*forced*/) {}
     virtual void SetMainThreadId(uint32_t /*threadId*/) {}
 
-    // Movie capture: the folder of the frames (numbering restarts), keeping the cinematic effects,
-    // and the renderer's capture settings: the squared fade distance, whether level of detail
-    // streams, and its two distance scales.
-    virtual void SetCaptureFolder(const YDBase::YDString& /*folder*/) {}
+    // Numbered pictures: while the prefix is not empty every frame's picture is saved as
+    // "<prefix>00000.tga", "<prefix>00001.tga", ... (a new prefix numbers from 0 again). Movie
+    // capture gives a folder as the prefix, keeps the cinematic effects and sets the renderer's
+    // capture settings: the squared fade distance, whether level of detail streams, and its two
+    // distance scales.
+    virtual void SetScreenshotPrefix(const YDBase::YDString& /*prefix*/) {}
     virtual void SetKeepCinematicEffects(bool /*keep*/) {}
     virtual void SetMovieCaptureRendering(float /*squaredFadeDistance*/, bool /*levelOfDetailStreaming*/,
                                           float /*firstDistanceScale*/, float /*secondDistanceScale*/)
     {
     }
 
-    virtual void SetFrameTime(float /*frameSeconds*/, double /*totalSeconds*/) {}
+    // The application's one call per game step: AdvanceEffectTime with the frame's seconds and
+    // SetEffectTime with the timer's running time.
+    virtual void SetFrameTime(float frameSeconds, double totalSeconds)
+    {
+        AdvanceEffectTime(frameSeconds);
+        SetEffectTime(totalSeconds);
+    }
+    // The frame's seconds, added to the effects' time unless it is paused.
+    virtual void AdvanceEffectTime(float /*frameSeconds*/) {}
+    // The running time that facial animation and cloth read.
+    virtual void SetEffectTime(double /*seconds*/) {}
     virtual void RenderFrame() {}
     // Presents the frame, or keeps the loading-screen task running.
     virtual void EndFrame() {}
@@ -148,8 +171,14 @@ public:
     virtual Graphics::ISceneInstance* GetCurrentScene() const { return nullptr; }
     // Removes the scene from the renderer and deletes it.
     virtual void DestroyScene(Graphics::ISceneInstance* /*scene*/) {}
-    // Shutdown: the objects still registered are removed and deleted; then the front end ends.
-    virtual bool RemoveAndDeleteObjects() { return true; }
+    // Objects handed over for deletion at shutdown (duplicates allowed; a removal takes the first).
+    virtual void AddPendingObject(Graphics::IBaseObject* /*object*/) {}
+    virtual void RemovePendingObject(Graphics::IBaseObject* /*object*/) {}
+    // Shutdown: each object handed over is taken out of the active scene and deleted once; the
+    // list is empty afterwards.
+    virtual bool DestroyPendingObjects() { return true; }
+    // The active scene's reference point (the player's position).
+    virtual void SetSceneReferencePoint(float /*x*/, float /*y*/, float /*z*/, float /*w*/) {}
     virtual bool Shutdown() { return true; }
 
     // The game world's pause of the effects' time.
@@ -195,9 +224,14 @@ public:
     virtual bool PlayMovie(const YDBase::YDString& /*path*/) { return false; }
     virtual void StopMovie() {}
     virtual bool IsMoviePlaying() const { return false; }
-    // Cutscenes are framed 16:9: on a wider back buffer the camera viewport and the interface
-    // are limited to a centred band while the framing is on.
-    virtual void SetCutsceneFraming(bool /*on*/) {}
+    // The 16:9 letterbox of dialogues and cutscenes: on a screen wider than 16:9 the active
+    // camera's viewport and the interface are limited to a centred band until it is disabled.
+    virtual void EnableAspectLetterbox() {}
+    virtual void DisableAspectLetterbox() {}
+    // From a cutscene's start to its end.
+    virtual void BeginCutsceneMode() {}
+    virtual void EndCutsceneMode() {}
+    virtual bool IsCutsceneMode() const { return false; }
 
     // Whether the device is valid: the driver stores every present's result, and a false one
     // (the device was lost) makes the front end recover the device in its next frame. Kept here

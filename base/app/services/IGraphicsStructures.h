@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -106,10 +107,70 @@ private:
     bool m_started = false;
 };
 
+// What a model, blueprint or object request answers: 0 when nothing was loaded.
+using RequestResult = uintptr_t;
+// Told the request's result; `owner` is the requester's own value.
+using RequestCallback = void (*)(void* owner, RequestResult result);
+
+// A model by name, for an owner.
+struct ModelRequest
+{
+    YDBase::YDString name;
+    void* owner = nullptr;
+    int32_t firstValue = 0;
+    int32_t secondValue = 0;
+    RequestCallback loaded = nullptr;
+    RequestCallback failed = nullptr;
+};
+
+// A blueprint made from a description under a name.
+struct BlueprintRequest
+{
+    YDBase::YDString description;
+    YDBase::YDString name;
+    uint32_t flags = 0;
+    RequestCallback loaded = nullptr;
+    RequestCallback failed = nullptr;
+};
+
+// An object made from the blueprint of that name; the two optional names may stay empty.
+struct BlueprintObjectRequest
+{
+    YDBase::YDString name;
+    void* owner = nullptr;
+    RequestCallback created = nullptr;
+    RequestCallback loaded = nullptr;
+    RequestCallback failed = nullptr;
+    YDBase::YDString firstName;
+    YDBase::YDString secondName;
+};
+
 class GraphicsStructuresManager : public InstalledService<GraphicsStructuresManager>
 {
 public:
     virtual ~GraphicsStructuresManager() = default;
+
+    // ---- Requests. Each has a direct form, which does the work on the calling thread (the
+    // streaming thread) with the caller's memory pool and deadline, and a queued form for every
+    // other thread, which hands the direct form to the streaming thread as a task and waits for
+    // it. Without the model assets nothing loads.
+    virtual RequestResult LoadModel(const ModelRequest& /*request*/, int32_t /*poolId*/, int32_t /*deadline*/)
+    {
+        return 0;
+    }
+    virtual RequestResult RequestBlueprint(const BlueprintRequest& /*request*/, int32_t /*poolId*/,
+                                           int32_t /*deadline*/)
+    {
+        return 0;
+    }
+    virtual RequestResult CreateObjectFromBlueprint(const BlueprintObjectRequest& /*request*/, int32_t /*poolId*/,
+                                                    int32_t /*deadline*/)
+    {
+        return 0;
+    }
+    RequestResult QueueLoadModel(const ModelRequest& request);
+    RequestResult QueueRequestBlueprint(const BlueprintRequest& request);
+    RequestResult QueueCreateObjectFromBlueprint(const BlueprintObjectRequest& request);
 
     // An object of the model under the object name; null when the model cannot be made.
     virtual std::unique_ptr<Graphics::IBaseObject> CreateObject(const YDBase::YDString& /*modelName*/,
@@ -157,6 +218,10 @@ public:
     virtual void ReturnPooledRecord(void* /*record*/) {}
 
 private:
+    // Runs the work on the streaming thread and waits for its result; 0 when the threads are
+    // stopping before it ran.
+    RequestResult RunOnStreamingThread(std::function<RequestResult(int32_t poolId, int32_t deadline)> work);
+
     Multithreading::Mutex m_objectsLock{true};
     std::vector<Graphics::IBaseObject*> m_objects;
 };

@@ -95,7 +95,7 @@ TEST_F(ShaderCache, TheSimplePixelShaderReplacesLaterPixelRequestsOnly)
     MaterialPixelShaderPointer before = manager.GetPixelShader(Wide("Water.psh"));
     // The program's start-up hands the option inverted to the front end, which sets the switch.
     Ydrin::GraphicsInternal frontEndOfTheProgram;
-    frontEndOfTheProgram.SetDebugOption(u"EnableFullPixelShaders", true);
+    frontEndOfTheProgram.SetSimplePixelShader(true);
     EXPECT_TRUE(MaterialShaderManager::IsSimplePixelShader());
     MaterialPixelShaderPointer water = manager.GetPixelShader(Wide("Water.psh"));
     MaterialPixelShaderPointer missing = manager.GetPixelShader(Wide("NoSuchFile.psh"));
@@ -109,7 +109,7 @@ TEST_F(ShaderCache, TheSimplePixelShaderReplacesLaterPixelRequestsOnly)
     MaterialVertexShaderPointer vertex = manager.GetVertexShader(Wide("with blank.vsh"));
     ASSERT_NE(vertex.Get(), nullptr);
     EXPECT_TRUE(vertex->GetName() == Wide("with blank.vsh"));
-    frontEndOfTheProgram.SetDebugOption(u"EnableFullPixelShaders", false);
+    frontEndOfTheProgram.SetSimplePixelShader(false);
     EXPECT_EQ(manager.GetPixelShader(Wide("Water.psh")).Get(), before.Get());
 }
 

@@ -6,6 +6,7 @@
 #include "graphics/driver/RenderTarget.h"
 #include "graphics/renderer/ScreenshotSequence.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
+#include "tests/graphics/renderer/TgaTestSupport.h"
 
 #include <unistd.h>
 
@@ -17,39 +18,8 @@
 
 namespace ScreenshotSequenceTestLocal
 {
-using Bytes = std::vector<uint8_t>;
-
-struct TgaImage
-{
-    bool valid = false;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    // 0x00RRGGBB of every pixel.
-    std::vector<uint32_t> rgb;
-};
-
-// An uncompressed true-colour TGA file of 24 or 32 bits.
-TgaImage ReadTga(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    TgaImage image;
-    if (file.size() < 18 || file[1] != 0 || file[2] != 2 || (file[16] != 24 && file[16] != 32))
-        return image;
-    image.width = file[12] | file[13] << 8;
-    image.height = file[14] | file[15] << 8;
-    const size_t bytes = file[16] / 8;
-    const size_t start = 18 + file[0];
-    if (file.size() < start + size_t(image.width) * image.height * bytes)
-        return image;
-    for (size_t i = 0; i < size_t(image.width) * image.height; ++i)
-    {
-        const uint8_t* p = &file[start + i * bytes];
-        image.rgb.push_back(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
-    }
-    image.valid = true;
-    return image;
-}
+using GraphicsTest::ReadTga;
+using GraphicsTest::TgaImage;
 
 class ScreenshotSequenceTest : public DriverTest::D3DDriverFixture
 {
