@@ -61,6 +61,20 @@ protected:
         return QmTest::ScriptFolder::Wide(movies.Write(name, file.Bytes()));
     }
 
+    // A 640 x 480 movie of the frames, with a key frame every `keyEvery` (0: only the first),
+    // playing on a full-screen 1920 x 1080 display.
+    bool PlayFourByThreeFullScreen(const std::string& name, uint32_t frames, uint32_t keyEvery)
+    {
+        if (!frontEnd.OpenDevice(window, 1920, 1080, true, false))
+            return false;
+        MovieFile file;
+        file.width = 640;
+        file.height = 480;
+        file.frames = frames;
+        file.KeyFramesEvery(keyEvery);
+        return frontEnd.PlayMovie(Write(name, file));
+    }
+
     static D3DDriver::D3DGraphicsDriver* Driver() { return D3DGraphicsDriverManager::GetInstance()->GetDriver(); }
 
     Renderer::MoviePlayerInternal* Player() const
@@ -151,12 +165,7 @@ TEST_F(FrontEndMovies, TheMainRenderersPlayerAnswersTheFrontEndsMovieCalls)
 
 TEST_F(FrontEndMovies, TheMainRendererDrawsEachFrameFittedAndPresentsUntilTheMovieEnds)
 {
-    ASSERT_TRUE(frontEnd.OpenDevice(window, 1920, 1080, true, false));
-    MovieFile file;
-    file.width = 640;
-    file.height = 480;
-    file.frames = 3;
-    ASSERT_TRUE(frontEnd.PlayMovie(Write("short.bik", file)));
+    ASSERT_TRUE(PlayFourByThreeFullScreen("short.bik", 3, 0));
     for (uint32_t frame = 1; frame <= 3; ++frame)
     {
         EXPECT_TRUE(frontEnd.IsMoviePlaying()) << frame;
@@ -183,13 +192,7 @@ TEST_F(FrontEndMovies, TheMainRendererDrawsEachFrameFittedAndPresentsUntilTheMov
 
 TEST_F(FrontEndMovies, DisplayChangesHoldThePlayerStillAndFitItToTheNewDisplay)
 {
-    ASSERT_TRUE(frontEnd.OpenDevice(window, 1920, 1080, true, false));
-    MovieFile file;
-    file.width = 640;
-    file.height = 480;
-    file.frames = 60;
-    file.KeyFramesEvery(10);
-    ASSERT_TRUE(frontEnd.PlayMovie(Write("keyed.bik", file)));
+    ASSERT_TRUE(PlayFourByThreeFullScreen("keyed.bik", 60, 10));
     for (int i = 0; i < 15; ++i)
         MovieFrame();
     Renderer::MoviePlayerInternal* player = Player();
