@@ -567,7 +567,7 @@ bool GraphicsInternal::ChangeDisplayMode(Win32::WindowObject* window, int32_t he
         RefreshInterfaceTextures();
         m_fullScreen = fullScreen;
         g_fullScreen = fullScreen;
-        // The player's quad is fitted to the display, and its objects went with the reset.
+        // The player fits its quad to the display, which may have a new size.
         if (Graphics::IMoviePlayer* player = GetMoviePlayer())
             player->RebuildDeviceObjects();
         Renderer::ChooseDepthPass();
