@@ -2,7 +2,6 @@
 
 #include "graphics/materials/EngineValues.h"
 #include "graphics/materials/RenderContextValues.h"
-#include "platform/win32/Trace.h"
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGameClient.h"
@@ -29,6 +28,7 @@
 #include "graphics/renderer/ShadowMaps.h"
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/LightManager.h"
+#include "graphics/renderer/MoviePlayerInternal.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/SubmissionQueue.h"
 #include "graphics/materials/MaterialObjectInstance.h"
@@ -479,19 +479,38 @@ void GraphicsInternal::WaitForRenderCommands()
 
 bool GraphicsInternal::SetMovieSound(bool on)
 {
-    if (!m_hasMoviePlayer)
-        return false;
     m_movieSound = on;
-    return true;
+    Graphics::IMoviePlayer* player = GetMoviePlayer();
+    if (player)
+        player->SetAudioEnabled(on);
+    return player != nullptr;
+}
+
+Graphics::IMoviePlayer* GraphicsInternal::GetMoviePlayer() const
+{
+    return m_mainRenderer ? m_mainRenderer->GetMoviePlayer() : nullptr;
 }
 
 bool GraphicsInternal::PlayMovie(const YDBase::YDString& path)
 {
-    if (!m_hasMoviePlayer || path.IsEmpty())
+    Graphics::IMoviePlayer* player = GetMoviePlayer();
+    if (!player || path.IsEmpty())
         return false;
-    Win32::TraceEvent("movie played", std::u16string_view(path.c_str(), path.Length()));
-    m_moviePlaying = true;
-    return true;
+    // The options may have been applied before the device, and its player, existed.
+    player->SetAudioEnabled(m_movieSound);
+    return player->Play(path, false);
+}
+
+void GraphicsInternal::StopMovie()
+{
+    if (Graphics::IMoviePlayer* player = GetMoviePlayer())
+        player->Stop();
+}
+
+bool GraphicsInternal::IsMoviePlaying() const
+{
+    Graphics::IMoviePlayer* player = GetMoviePlayer();
+    return player && player->IsPlaying();
 }
 
 bool GraphicsInternal::ChangeDisplayMode(Win32::WindowObject* window, int32_t height, int32_t width, bool fullScreen)
@@ -522,6 +541,9 @@ bool GraphicsInternal::ChangeDisplayMode(Win32::WindowObject* window, int32_t he
         RefreshInterfaceTextures();
         m_fullScreen = fullScreen;
         g_fullScreen = fullScreen;
+        // The player fits its quad to the display, which may have a new size.
+        if (Graphics::IMoviePlayer* player = GetMoviePlayer())
+            player->RebuildDeviceObjects();
         Renderer::ChooseDepthPass();
     }
     else
@@ -570,11 +592,20 @@ void GraphicsInternal::RenderFrame()
         m_scenesNeedRedraw = true;
     }
     // The previous frame's recorded commands are done here, so the constant data they were
-    // recorded from can be written over.
+    // recorded from can be written over, and the movie's plane textures can be locked.
     WaitForRenderCommands();
     Graphics::ShaderConstantBuffer::GetInstance().ResetFrame();
-    UpdateActiveScene();
-    if (Graphics::GraphicsDriver* driver = device ? GetSubmissionDriver() : nullptr)
+    // A playing movie stands in for the scenes, which stay as they are until it ends.
+    const bool moviePlaying = IsMoviePlaying();
+    if (!moviePlaying)
+        UpdateActiveScene();
+    Graphics::GraphicsDriver* driver = device ? GetSubmissionDriver() : nullptr;
+    if (driver && moviePlaying)
+    {
+        driver->BeginScene();
+        m_mainRenderer->DrawMovieFrame();
+    }
+    else if (driver)
     {
         driver->BeginScene();
         driver->SetClearColour(m_clear[0], m_clear[1], m_clear[2], m_clear[3]);
@@ -636,7 +667,6 @@ bool GraphicsInternal::TakeScreenshot(const ScreenshotRequest& request) const
 
 void GraphicsInternal::EndFrame()
 {
-    m_moviePlaying = false;
     for (const ScreenshotRequest& shot : m_deferredShots)
         TakeScreenshot(shot);
     m_deferredShots.clear();

@@ -162,13 +162,13 @@ public:
     // Whether the render thread replays this front end's frames.
     bool HasRenderThread() const { return m_processor != nullptr; }
 
-    void SetHasMoviePlayer(bool has) { m_hasMoviePlayer = has; }
-    // The headless movie player decodes nothing: a movie it starts shows no frame, is announced on
-    // the platform trace as "movie played: <path>" and has ended by the end of the frame.
-    bool HasMoviePlayer() const override { return m_hasMoviePlayer; }
+    // The movie functions go to the main renderer's player (MoviePlayerInternal.h); before the
+    // device is open, and after shutdown, there is none and nothing plays.
+    Graphics::IMoviePlayer* GetMoviePlayer() const override;
+    bool HasMoviePlayer() const override { return GetMoviePlayer() != nullptr; }
     bool PlayMovie(const YDBase::YDString& path) override;
-    void StopMovie() override { m_moviePlaying = false; }
-    bool IsMoviePlaying() const override { return m_moviePlaying; }
+    void StopMovie() override;
+    bool IsMoviePlaying() const override;
     int32_t GetDetailLevel() const;
     int32_t GetTexturePackLevel() const { return m_texturePack; }
     bool AreShadowsEnabled() const { return m_shadows; }
@@ -359,8 +359,7 @@ private:
     int32_t m_width = 1024;
     int32_t m_height = 768;
     int32_t m_texturePack = 0;
-    bool m_hasMoviePlayer = true;
-    bool m_moviePlaying = false;
+    // The options' movie sound, kept for a player made after they were applied.
     bool m_movieSound = true;
     bool m_shadows = true;
     bool m_postEffects = true;

@@ -184,9 +184,16 @@ bool MoviePlayerInternal::Play(const YDString& name, bool loop)
     {
         Open(path, loop);
         if (!m_movie)
+        {
             QM_LOG(Graphics, u"The movie %ls cannot be opened; it is not played", path.c_str());
+        }
         else
+        {
+            m_moviePath = path;
+            m_framesShown = 0;
+            QM_LOG(Graphics, u"The movie %ls plays: %u frames", path.c_str(), m_movie->frames);
             AllocateFrameBuffers();
+        }
     }
     ApplyVolume();
     return m_playing;
@@ -401,8 +408,12 @@ void MoviePlayerInternal::Close()
 {
     if (!m_movie)
         return;
+    // Still playing means it was cut short.
+    QM_LOG(Graphics, m_playing ? u"The movie %ls stopped after %u frames" : u"The movie %ls ended after %u frames",
+           m_moviePath.c_str(), m_framesShown);
     BinkClose(m_movie);
     m_movie = nullptr;
+    m_moviePath.clear();
     FreeFrameBuffers();
     m_loop = false;
     m_playing = false;
@@ -441,6 +452,7 @@ bool MoviePlayerInternal::DecodeFrame(bool dontWait)
         BinkDoFrame(m_movie);
     }
     UnlockPlaneTextures(*m_frameBuffers);
+    ++m_framesShown;
 
     const uint32_t now = m_movie->frameNum;
     if (now >= m_movie->frames)

@@ -144,5 +144,8 @@ private:
     bool m_audioEnabled = true;
     YDBase::YDHashMap<YDBase::YDString, BinkMovie*> m_preloads;
     YuvResources m_yuv;
+    // For the log: the open movie's path and the frames decoded since it started.
+    YDBase::YDString m_moviePath;
+    uint32_t m_framesShown = 0;
 };
 }

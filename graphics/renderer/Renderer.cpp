@@ -15,6 +15,7 @@
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/FrameBufferGlobals.h"
+#include "graphics/renderer/MoviePlayerInternal.h"
 #include "graphics/renderer/RenderContext.h"
 #include "graphics/scene/DebugLineBatch.h"
 #include "graphics/scene/Font.h"
@@ -152,7 +153,8 @@ Renderer::Renderer(Graphics::GraphicsDriver* driver) : m_driver(driver), m_textu
 
 Renderer::~Renderer()
 {
-    // The movie player is owned and deleted here once it is wired in.
+    // The player releases its textures and quad through the submission driver, while it exists.
+    m_moviePlayer.reset();
     m_physicsMaterial.reset();
     Graphics::GraphicsDriver* release = SubmissionDriver(m_driver);
     if (m_target && release)
@@ -215,6 +217,7 @@ void Renderer::InitialiseWindowKind(Win32::WindowObject* window, int32_t width, 
         m_physicsMaterial.reset(Graphics::MaterialObjectManager::GetInstance().CreateInstance(u"Physics.mao"));
         if (m_physicsMaterial)
             m_physicsMaterial->SetSemantic(u"Default");
+        m_moviePlayer = std::make_unique<MoviePlayerInternal>(m_driver);
     }
 }
 
@@ -258,7 +261,16 @@ void Renderer::SetCameraConstants(ICameraInternal* camera, RenderContext& contex
     context.SetCameraScalar(camera->GetUserFloat1());
 }
 
-void Renderer::DrawMovieFrame() {}
+void Renderer::DrawMovieFrame()
+{
+    if (!m_moviePlayer)
+        return;
+    // Not skipping: a frame that is not due yet leaves the previous one in the planes.
+    m_moviePlayer->DecodeFrame(false);
+    Begin(nullptr);
+    m_moviePlayer->DrawFrame();
+    End(nullptr);
+}
 
 void Renderer::Begin(Graphics::ICamera* camera)
 {
@@ -378,12 +390,21 @@ void Renderer::ToggleFullScreen()
 {
     if (!m_driver)
         return;
+    // The planes and the quad are not there while the device resets: the player neither decodes
+    // nor draws until it has made them again for the new display.
+    if (m_moviePlayer)
+        m_moviePlayer->SetSuspended(true);
     m_driver->ToggleFullScreen();
     ReloadTextures();
     if (AreRendererGlobalsStarted())
         RefreshMainRenderTarget(2);
     Ydrin::GetGraphics().RefreshInterfaceTextures();
     Graphics::MaterialManager::GetInstance().ReloadShaders();
+    if (m_moviePlayer)
+    {
+        m_moviePlayer->RebuildDeviceObjects();
+        m_moviePlayer->SetSuspended(false);
+    }
 }
 
 bool Renderer::Resize(Win32::WindowObject* window, int32_t& width, int32_t& height, bool windowed)

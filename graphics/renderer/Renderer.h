@@ -12,7 +12,9 @@
 // and lets this renderer's effect list stand in for the area effects until End. Captures wait in
 // the renderer's list until ProcessCaptures saves them. Device changes (a full-screen toggle, a
 // resize, a lost device) go through the renderer so that textures and the frame-buffer effects'
-// targets follow the new device state.
+// targets follow the new device state. The primary window renderer owns the full-screen movie
+// player: DrawMovieFrame decodes and draws its next frame into the target, and a full-screen
+// toggle holds the player still while its device objects are made again.
 //
 // Driver objects are released through the front end's submission driver, in order with what the
 // render thread may still replay. Update thread only, except for a renderer the loading screen
@@ -102,8 +104,10 @@ public:
     virtual void SetCameraConstants(ICameraInternal* camera, RenderContext& context);
     virtual bool IsValid() const { return m_valid; }
     virtual void Unused(int32_t /*value*/) {}
-    // The movie player comes with its own files; until it is wired in there is no frame to draw.
+    // The movie player's next frame (when it is due) into this renderer's target; nothing
+    // without a player.
     virtual void DrawMovieFrame();
+    // The player, when there is one, is suspended while the device and its objects change.
     virtual void ToggleFullScreen();
     // Makes the target again at the new size; the back-buffer kind resets the device, which may
     // change the size (written back). False when the device refused the size: the caller then
@@ -117,7 +121,8 @@ public:
     virtual Graphics::RenderTarget* GetRenderTarget() const { return m_renderTarget; }
     virtual Graphics::SwapChain* GetTarget() const { return m_target; }
     virtual bool GetTargetTexture(TexManager::TexturePointer& out) const;
-    virtual MoviePlayerInternal* GetMoviePlayer() const { return m_moviePlayer; }
+    // The primary window renderer's; none for the others.
+    virtual MoviePlayerInternal* GetMoviePlayer() const { return m_moviePlayer.get(); }
     // The display is not windowed.
     virtual bool IsFullScreen() const;
     virtual void SetTextureValue(int32_t value);
@@ -187,8 +192,7 @@ private:
     float m_clearColour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     FrameBufferEffectList m_effects;
     FrameBufferEffectList* m_savedEffects = nullptr;
-    // Owned once the player is wired in; none until then.
-    MoviePlayerInternal* m_moviePlayer = nullptr;
+    std::unique_ptr<MoviePlayerInternal> m_moviePlayer;
 };
 }
 }

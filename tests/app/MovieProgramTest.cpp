@@ -1,6 +1,7 @@
-// A module script plays a movie in the running program: the game goes to the movie mode, the
-// movie player plays the fixture's movie file from the data folder, and when it has ended the
-// game is back in the explore mode.
+// Module scripts play movies in the running program: the game goes to the movie mode, the main
+// renderer's movie player plays the fixture campaign's movie from the data folder frame by frame
+// until its last frame, and only then is the game back in the explore mode; a movie that is not
+// there ends the movie mode at once, with nothing played.
 
 #include "ProgramRun.h"
 
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,50 +21,92 @@ namespace MovieProgramTestLocal
 namespace
 {
 constexpr int16_t PlayMovie = 173;
+constexpr int32_t ExploreMode = 0;
+constexpr int32_t MovieMode = 10;
 
-// Logs every mode change; entering the explore mode plays the movie.
+// Logs every mode change. Entering the explore mode from the loading plays a movie that is not
+// there; entering it from the movie mode plays the fixture's movie.
 std::string Script()
 {
     QmTest::ScriptAssembler code;
     ProgramScript::OnEvent(code, ProgramScript::GameModeChangeEvent, "end");
     ProgramScript::LogEventInteger(code, "qm-movie mode", 0);
-    code.Int(0).Command(ProgramScript::GetCurrentEvent, 0).Command(ProgramScript::GetEventInteger, 2).Int(0);
+    code.Int(0).Command(ProgramScript::GetCurrentEvent, 0).Command(ProgramScript::GetEventInteger, 2).Int(ExploreMode);
     code.Binary(ScriptCode::EQUAL).Jump(ScriptCode::JUMP_IF_ZERO, "end");
+    code.Int(1).Command(ProgramScript::GetCurrentEvent, 0).Command(ProgramScript::GetEventInteger, 2).Int(MovieMode);
+    code.Binary(ScriptCode::EQUAL).Jump(ScriptCode::JUMP_IF_ZERO, "missing");
     code.String("qm_intro.bik", ScriptCode::TypeResource).Command(PlayMovie, 1);
+    code.Jump("end");
+    code.Label("missing");
+    code.String("qm_missing.bik", ScriptCode::TypeResource).Command(PlayMovie, 1);
     code.Label("end").Return();
     return code.File();
 }
 }
 
-TEST(MovieProgram, AScriptsMovieRunsTheMovieModeAndTheGameComesBack)
+TEST(MovieProgram, AMoviePlaysToItsLastFrameBeforeTheGameComesBackAndAMissingOneEndsAtOnce)
 {
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", Script()));
     ASSERT_TRUE(run.EnableScriptLog());
-    // The fixture campaign holds a real movie there.
-    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(run.ProgramFolder()) / "packages/core/data/movies/qm_intro.bik"));
+    // The fixture campaign holds a 30-frame movie there, and nothing of the other name.
+    const std::filesystem::path movies = std::filesystem::path(run.ProgramFolder()) / "packages/core/data/movies";
+    ASSERT_TRUE(std::filesystem::exists(movies / "qm_intro.bik"));
+    ASSERT_FALSE(std::filesystem::exists(movies / "qm_missing.bik"));
 
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(run.WaitForTrace("movie played:"));
-    // Explore, movie, explore again (where the script plays it once more).
-    EXPECT_TRUE(run.WaitForLogLines("qm-movie mode", 4));
+    EXPECT_TRUE(run.WaitForLogLines("qm_intro.bik ended after"));
+    // Then the mode change that follows the movie's end.
+    size_t modesBeforeTheEnd = 0;
+    for (const std::string& line : run.LogLines())
+    {
+        if (line.find("qm_intro.bik ended after") != std::string::npos)
+            break;
+        modesBeforeTheEnd += line.find("qm-movie mode") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_TRUE(run.WaitForLogLines("qm-movie mode", modesBeforeTheEnd + 1));
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 
-    std::vector<std::string> modes;
+    // What happened in the log's order: the modes the script saw and the player's lines.
+    std::vector<std::string> events;
     const std::vector<std::string> lines = run.LogLines();
-    for (size_t i = 0; i + 1 < lines.size(); ++i)
-        if (lines[i].find("qm-movie mode") != std::string::npos)
-            modes.push_back(lines[i + 1].substr(lines[i + 1].rfind('\t') + 1));
-    // The loading modes come first; the world then runs the movie and comes back.
-    const auto explore = std::find(modes.begin(), modes.end(), "0");
-    ASSERT_LE(explore + 3, modes.end());
-    EXPECT_EQ(std::vector<std::string>(explore, explore + 3), (std::vector<std::string>{"0", "10", "0"}));
-    bool namesTheFile = false;
-    for (const std::string& line : run.TraceLines())
-        namesTheFile = namesTheFile || (line.rfind("movie played:", 0) == 0 && line.find("qm_intro.bik") != std::string::npos);
-    EXPECT_TRUE(namesTheFile);
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        if (lines[i].find("qm-movie mode") != std::string::npos && i + 1 < lines.size())
+            events.push_back("mode " + lines[i + 1].substr(lines[i + 1].rfind('\t') + 1));
+        else if (const size_t at = lines[i].find("The movie "); at != std::string::npos)
+        {
+            // The movie's file name and what befell it.
+            const std::string said = lines[i].substr(at + 10);
+            const size_t pathEnd = std::min(said.find(' '), said.size());
+            const size_t nameStart = said.find_last_of("/\\", pathEnd);
+            events.push_back(said.substr(nameStart == std::string::npos ? 0 : nameStart + 1));
+        }
+    }
+    // The loading modes come first. The script's event for the movie mode may reach it only after
+    // the movie, so where that line falls tells nothing; the explore mode comes back only after
+    // the movie's last frame.
+    const auto explore = std::find(events.begin(), events.end(), "mode 0");
+    std::vector<std::string> modes;
+    std::vector<std::string> withoutMovieMode;
+    for (auto event = explore; event != events.end(); ++event)
+    {
+        if (event->rfind("mode ", 0) == 0)
+            modes.push_back(*event);
+        if (*event != "mode 10")
+            withoutMovieMode.push_back(*event);
+    }
+    ASSERT_GE(modes.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(modes.begin(), modes.begin() + 5),
+              (std::vector<std::string>{"mode 0", "mode 10", "mode 0", "mode 10", "mode 0"}));
+    ASSERT_GE(withoutMovieMode.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(withoutMovieMode.begin(), withoutMovieMode.begin() + 5),
+              (std::vector<std::string>{"mode 0", "mode 0", "qm_intro.bik plays: 30 frames",
+                                        "qm_intro.bik ended after 30 frames", "mode 0"}));
+    for (const std::string& event : events)
+        EXPECT_EQ(event.find("qm_missing"), std::string::npos) << event;
 }
 }

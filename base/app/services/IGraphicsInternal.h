@@ -16,6 +16,7 @@ namespace Graphics
 {
 class GraphicsDriver;
 class IBaseObject;
+class IMoviePlayer;
 class ISceneInstance;
 class RenderTarget;
 }
@@ -218,9 +219,12 @@ public:
     virtual float GetMainSceneAspect() const { return 0.0f; }
 
     // --- the movie player and cutscene framing ---
+    // The main renderer's full-screen movie player; none for a program without graphics.
+    virtual Graphics::IMoviePlayer* GetMoviePlayer() const { return nullptr; }
     // Without a movie player nothing plays and every movie counts as finished.
     virtual bool HasMoviePlayer() const { return false; }
-    // Plays the movie file (a resolved local path); false when it cannot be started.
+    // Plays the movie file (a resolved local path) once; false when it cannot be started, and
+    // then nothing plays.
     virtual bool PlayMovie(const YDBase::YDString& /*path*/) { return false; }
     virtual void StopMovie() {}
     virtual bool IsMoviePlaying() const { return false; }

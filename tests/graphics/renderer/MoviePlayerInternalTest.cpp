@@ -12,10 +12,10 @@
 #include "platform/bink/StandIn.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
 #include "tests/graphics/materials/MaterialTestSupport.h"
+#include "tests/graphics/renderer/MovieTestSupport.h"
 #include "tools/fixtures/MovieFixtureSet.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -79,24 +79,6 @@ protected:
         driver->EndScene();
     }
 
-    // The four vertices (x, y, z, w, u, v) in the vertex buffer bound at stream 0.
-    std::vector<float> QuadVertices()
-    {
-        IDirect3DVertexBuffer9* buffer = nullptr;
-        UINT offset = 0, stride = 0;
-        if (Device()->GetStreamSource(0, &buffer, &offset, &stride) != D3D_OK || !buffer)
-            return {};
-        std::vector<float> vertices(24);
-        void* bytes = nullptr;
-        if (buffer->Lock(0, 96, &bytes, D3DLOCK_READONLY) == D3D_OK && bytes)
-        {
-            std::memcpy(vertices.data(), bytes, 96);
-            buffer->Unlock();
-        }
-        buffer->Release();
-        return vertices;
-    }
-
     DWORD RenderState(D3DRENDERSTATETYPE state)
     {
         DWORD value = 0;
@@ -151,15 +133,8 @@ TEST_F(MoviePlayerOnDevice, ThePictureIsFittedInsideOrOverTheDisplay)
         Player().SetFitMode(c.mode);
         ASSERT_TRUE(Player().Play(Write("fit.bik", file), false)) << c.width << " mode " << c.mode;
         Frame();
-        const std::vector<float> v = QuadVertices();
-        ASSERT_EQ(v.size(), 24u);
-        const float expected[4][6] = {{c.left, c.top, 0, 1, 0, 0},
-                                      {c.right, c.top, 0, 1, 1, 0},
-                                      {c.left, c.bottom, 0, 1, 0, 1},
-                                      {c.right, c.bottom, 0, 1, 1, 1}};
-        for (int i = 0; i < 4; ++i)
-            for (int k = 0; k < 6; ++k)
-                EXPECT_NEAR(v[i * 6 + k], expected[i][k], 1e-2f) << c.width << " mode " << c.mode << " vertex " << i;
+        EXPECT_TRUE(MovieTest::QuadSpans(MovieTest::QuadVertices(Device()), c.left, c.top, c.right, c.bottom))
+            << c.width << " mode " << c.mode;
         Player().Stop();
     }
 }
