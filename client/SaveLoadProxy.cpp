@@ -229,6 +229,15 @@ YDString SaveLoadProxy::GetSlotScreenshotPath(const YDString& heroFolderName, in
     return !mustExist || FileExists(path) ? path : YDString();
 }
 
+YDString SaveLoadProxy::GetSlotScreenshotPath(const YDString& heroFolderName, int32_t slot, int32_t saveType,
+                                              SaveLoad::ListedScreenshot listed)
+{
+    if (listed == SaveLoad::ListedScreenshot::Unknown)
+        return GetSlotScreenshotPath(heroFolderName, slot, saveType, true);
+    return listed == SaveLoad::ListedScreenshot::Present ? GetSlotScreenshotPath(heroFolderName, slot, saveType, false)
+                                                         : YDString();
+}
+
 bool SaveLoadProxy::FileExists(const YDString& path)
 {
     if (path.IsEmpty())

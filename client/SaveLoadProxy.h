@@ -95,6 +95,9 @@ public:
     // cannot be opened.
     static YDBase::YDString GetSlotScreenshotPath(const YDBase::YDString& heroFolderName, int32_t slot,
                                                   int32_t saveType, bool mustExist);
+    // The same, with what the slot folder's listing told of the file.
+    static YDBase::YDString GetSlotScreenshotPath(const YDBase::YDString& heroFolderName, int32_t slot,
+                                                  int32_t saveType, SaveLoad::ListedScreenshot listed);
     static bool FileExists(const YDBase::YDString& path);
 
     // --- hero import (character generator) ---

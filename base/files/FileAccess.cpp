@@ -97,6 +97,8 @@ size_t FileAccess::Write(const void* buffer, size_t elementSize, size_t count)
         return 0;
     size_t done = 0;
     Win32::WriteFile(m_handle, buffer, elementSize * count, &done);
+    // Whatever was written since the last flush is flushed again on closing.
+    m_writable = m_writable || done != 0;
     return done;
 }
 
@@ -123,6 +125,7 @@ size_t FileAccess::WriteText(const YDBase::YDString& text, size_t characterCount
         if (!ok)
             break;
     }
+    m_writable = m_writable || written != 0;
     return written;
 }
 
@@ -153,12 +156,20 @@ int FileAccess::SetEndOfFile()
 {
     if (m_handle == Win32::kInvalidFileHandle)
         return -1;
-    return Win32::SetEndOfFile(m_handle) ? 1 : 0;
+    if (!Win32::SetEndOfFile(m_handle))
+        return 0;
+    m_writable = true;
+    return 1;
 }
 
 bool FileAccess::Flush()
 {
-    return m_handle != Win32::kInvalidFileHandle && Win32::FlushFileBuffers(m_handle);
+    if (m_handle == Win32::kInvalidFileHandle || !Win32::FlushFileBuffers(m_handle))
+        return false;
+    // Nothing is left for the close to flush until the next write: a save that flushes each
+    // file before closing it would otherwise wait for the disk twice per file.
+    m_writable = false;
+    return true;
 }
 
 bool FileAccess::StartWatch(uint32_t bufferSize)
@@ -239,6 +250,10 @@ bool CreateDirectoryPath(const YDBase::YDString& path, bool createParents)
         return false;
     if (!createParents)
         return MakeFolder(path);
+    // Mostly the folder or its parent is there already: one attempt then costs a single call
+    // instead of one per folder on the way.
+    if (MakeFolder(path))
+        return true;
 
     const char16_t* p = path.c_str();
     const uint32_t n = path.Length();

@@ -92,8 +92,9 @@ public:
 
 private:
     int m_handle;
-    // Only files opened for writing are flushed on closing: a flush of a file opened for reading
-    // would only cost a disk round trip for its access time.
+    // Only files opened for writing are flushed on closing, and only when written since their last
+    // flush: a flush of a file opened for reading, or of one flushed already, would only cost a
+    // disk round trip.
     bool m_writable = false;
     std::unique_ptr<Win32::FolderWatch> m_watch;
     std::unique_ptr<uint8_t[]> m_buffers[2];

@@ -138,8 +138,13 @@ void SaveLoadProxy::FindNewestSave(const YDString& savesFolder,
         if (!slotFolder.isFolder)
             continue;
         const YDString folder = YDString::Formatted(u"%ls\\%ls", savesFolder.c_str(), slotFolder.name.c_str());
+        // One listing of the slot folder gives both its saves and whether its screenshot is there.
+        std::vector<YDFileAccess::FileListEntry> listing;
         std::vector<YDFileAccess::FileListEntry> saves;
-        if (!YDFileAccess::FindFiles(folder, YDString(u"*.das"), saves, true) || saves.empty())
+        if (!YDFileAccess::FindFiles(folder, YDString(u"*"), listing, false))
+            continue;
+        YDFileAccess::SelectFiles(listing, YDString(u"*.das"), saves, true);
+        if (saves.empty())
             continue;
         const YDFileAccess::FileListEntry& save = saves.front();
         const int64_t stamp = static_cast<int64_t>(save.lastWriteTime);
@@ -149,6 +154,7 @@ void SaveLoadProxy::FindNewestSave(const YDString& savesFolder,
         best.slot = SaveLoad::SlotNumberOf(slotFolder.name.Mid(prefix.Length()));
         best.saveType = saveType;
         best.path = folder + u"\\" + save.name;
+        best.screenshot = SaveLoad::FindListedScreenshot(slotFolder.name, prefix, best.slot, listing);
     }
 }
 
@@ -198,7 +204,8 @@ void SaveLoadProxy::AddHeroInfo(const HeroSaveCandidate& candidate, const SaveMe
     SaveLoad::ITexts& texts = SaveLoad::GetTexts();
     auto* hero = new HeroInfo(candidate.heroFolder, candidate.timeStamp);
     hero->lastPlayed.SetValue(texts.DateText(candidate.timeStamp));
-    hero->screenshot.SetValue(GetSlotScreenshotPath(candidate.heroFolder, candidate.slot, candidate.saveType, true));
+    hero->screenshot.SetValue(
+        GetSlotScreenshotPath(candidate.heroFolder, candidate.slot, candidate.saveType, candidate.screenshot));
     hero->classId.SetValue(-1);
     hero->level.SetValue(-1);
     if (metadata.IsReadable())

@@ -106,8 +106,13 @@ int32_t SaveLoadProxy::ScanSaveSlots(int32_t saveType, const std::vector<YDFileA
         if (!slotFolder.isFolder)
             continue;
         const YDString folder = savesFolder + slotFolder.name;
+        // One listing of the slot folder gives both its saves and whether its screenshot is there.
+        std::vector<YDFileAccess::FileListEntry> listing;
         std::vector<YDFileAccess::FileListEntry> saves;
-        if (!YDFileAccess::FindFiles(folder, YDString(u"*.das"), saves, true) || saves.empty())
+        if (!YDFileAccess::FindFiles(folder, YDString(u"*"), listing, false))
+            continue;
+        YDFileAccess::SelectFiles(listing, YDString(u"*.das"), saves, true);
+        if (saves.empty())
             continue;
         const YDFileAccess::FileListEntry& save = saves.front();
         if (save.isFolder || save.size == 0)
@@ -115,8 +120,9 @@ int32_t SaveLoadProxy::ScanSaveSlots(int32_t saveType, const std::vector<YDFileA
         const int32_t slot = SaveLoad::SlotNumberOf(slotFolder.name.Mid(prefix.Length()));
         used.insert(slot);
         const SaveMetadata metadata = SaveMetadata::ReadFor(folder + u"\\" + save.name);
+        const SaveLoad::ListedScreenshot screenshot = SaveLoad::FindListedScreenshot(slotFolder.name, prefix, slot, listing);
         AddSaveFileInfo(slot, saveType, save.name, static_cast<int64_t>(save.lastWriteTime), metadata,
-                        GetSlotScreenshotPath(heroDir, slot, saveType, true));
+                        GetSlotScreenshotPath(heroDir, slot, saveType, screenshot));
     }
     for (int32_t slot = 1; slot < limit; ++slot)
     {

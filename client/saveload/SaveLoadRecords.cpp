@@ -107,6 +107,27 @@ int32_t SlotNumberOf(const YDBase::YDString& rest)
     return static_cast<int32_t>(negative ? -value : value);
 }
 
+ListedScreenshot FindListedScreenshot(const YDBase::YDString& folderName, const YDBase::YDString& prefix,
+                                      int32_t slot, const std::vector<YDFileAccess::FileListEntry>& listing)
+{
+    if (folderName != YDBase::YDString::Formatted(u"%ls%d", prefix.c_str(), slot))
+        return ListedScreenshot::Unknown;
+    static constexpr const char16_t* kScreenshot = u"screen.dds";
+    ListedScreenshot found = ListedScreenshot::Absent;
+    for (const YDFileAccess::FileListEntry& entry : listing)
+    {
+        // A link may point nowhere: opening it tells.
+        if (entry.name == kScreenshot)
+            return entry.isLink ? ListedScreenshot::Unknown
+                                : entry.isFolder ? ListedScreenshot::Absent : ListedScreenshot::Present;
+        // Opening the path finds a name that differs in case only, unless another one matches
+        // exactly; which one it takes is the file system's to say.
+        if (entry.name.EqualsNoCase(kScreenshot))
+            found = ListedScreenshot::Unknown;
+    }
+    return found;
+}
+
 bool DeleteFolderBelowPlayers(const YDBase::YDString& folder)
 {
     const YDBase::YDString players = SaveGameGff::NormalisePath(SaveGameGff::GetPlayersFolder());

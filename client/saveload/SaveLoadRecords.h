@@ -10,6 +10,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace YDFileAccess
+{
+struct FileListEntry;
+}
+
 // One save as the save and load screens show it.
 class SaveFileInfo final : public SmartData::SmartObject
 {
@@ -58,6 +63,20 @@ public:
     SmartData::StringAttribute lastLocation;
 };
 
+namespace SaveLoad
+{
+// What a slot folder's listing tells of the slot's screenshot ("screen.dds"), so that rebuilding
+// the lists opens no file per save to learn it.
+enum class ListedScreenshot
+{
+    Present,
+    Absent,
+    // The listed folder is not the one the slot's screenshot path names (its number is written
+    // differently), or an entry differs from "screen.dds" in case only: the file system decides.
+    Unknown,
+};
+}
+
 // A hero folder and its newest save, while the hero list is built.
 struct HeroSaveCandidate
 {
@@ -66,6 +85,8 @@ struct HeroSaveCandidate
     int32_t saveType = 0;
     int64_t timeStamp = 0;
     YDBase::YDString path;
+    // What the slot folder's listing told of its screenshot.
+    SaveLoad::ListedScreenshot screenshot = SaveLoad::ListedScreenshot::Unknown;
 };
 
 // A save's metadata document, read whole. Readable only when the file was read completely, is no
@@ -137,6 +158,11 @@ int32_t HighestSlot(int32_t saveType);
 // The slot number after a slot folder's prefix: its leading decimal number (blanks and a sign
 // allowed before it, as the C library reads numbers), 0 when it does not start with one.
 int32_t SlotNumberOf(const YDBase::YDString& rest);
+
+// What the listing of a slot folder tells of its screenshot. `folderName` is the listed slot
+// folder's name, `prefix` its save type's prefix and `slot` the number read from it.
+ListedScreenshot FindListedScreenshot(const YDBase::YDString& folderName, const YDBase::YDString& prefix,
+                                      int32_t slot, const std::vector<YDFileAccess::FileListEntry>& listing);
 
 // Deletes a folder below the PLAYERS folder with everything in it. A link met on the way is
 // removed itself, never what it points at; a folder outside PLAYERS, or PLAYERS itself, is left

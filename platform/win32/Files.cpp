@@ -226,6 +226,27 @@ std::string NativePath(const std::string& utf8Path)
     if (path.empty() || Exists(path))
         return path;
 
+    // Mostly only the last name is missing (a file about to be created) while its folder is
+    // there as written: then only that name is looked for, not every folder on the way.
+    {
+        size_t end = path.size();
+        while (end > 1 && path[end - 1] == '/')
+            --end;
+        const size_t slash = path.rfind('/', end - 1);
+        if (slash != std::string::npos && slash > 0 && path.find("//") == std::string::npos &&
+            path.find("/./") == std::string::npos && path.find("/../") == std::string::npos &&
+            path.compare(0, 2, "./") != 0 && path.compare(0, 3, "../") != 0)
+        {
+            const std::string folder = path.substr(0, slash);
+            const std::string last = path.substr(slash + 1, end - slash - 1);
+            if (!last.empty() && last != "." && last != ".." && Exists(folder))
+            {
+                const std::string found = FindNoCase(folder, last);
+                return folder + "/" + (found.empty() ? last : found) + path.substr(end);
+            }
+        }
+    }
+
     std::string out;
     size_t pos = 0;
     if (path[0] == '/')

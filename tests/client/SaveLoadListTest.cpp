@@ -4,6 +4,7 @@
 #include "SaveLoadTestSupport.h"
 
 #include <filesystem>
+#include <map>
 
 namespace SaveLoadListTestLocal
 {
@@ -140,6 +141,29 @@ TEST_F(SaveLoadList, NamesComeFromTheTypedNameTheAreaOrTheFile)
     proxy->SetMode(SaveLoadProxy::NoScreen);
     proxy->SetMode(SaveLoadProxy::SaveScreen);
     EXPECT_TRUE(proxy->GetSaveFileList()[1]->story.Value().IsEmpty()) << "the save screen leaves the story out";
+}
+
+// The slot folder's listing answers most screenshot questions; where it cannot tell, the answer is
+// still the one opening the slot's "screen.dds" gives.
+TEST_F(SaveLoadList, ScreenshotsAreWhatOpeningTheSlotsScreenshotFinds)
+{
+    for (const char* folder : {"Slot_1", "Slot_2", "Slot_03", "Slot_4"})
+        ASSERT_TRUE(WriteSave({"Alda", folder, "savegame.das", 900}));
+    SaveLoadFixture::WriteFile(Players() / "Alda/Saves/Slot_1/SCREEN.DDS", {'s'});
+    std::filesystem::create_directories(Players() / "Alda/Saves/Slot_2/screen.dds");
+    // Slot 3's screenshot path names "Slot_3", which does not exist.
+    SaveLoadFixture::WriteFile(Players() / "Alda/Saves/Slot_03/screen.dds", {'s'});
+    SaveLoadFixture::WriteFile(Players() / "Alda/Saves/Slot_4/screen.dds", {'s'});
+
+    proxy->SetMode(SaveLoadProxy::LoadScreen);
+    std::map<int32_t, std::string> screenshots;
+    for (const SaveFileInfo* entry : proxy->GetSaveFileList())
+        screenshots[entry->slot.Value()] = Narrow(entry->screenshot.Value());
+    ASSERT_EQ(screenshots.size(), 4u);
+    EXPECT_TRUE(screenshots[1].ends_with("Slot_1\\screen.dds")) << "a name that differs in case only";
+    EXPECT_EQ(screenshots[2], "") << "a folder is no screenshot";
+    EXPECT_EQ(screenshots[3], "");
+    EXPECT_TRUE(screenshots[4].ends_with("Slot_4\\screen.dds"));
 }
 
 TEST_F(SaveLoadList, EqualTimesKeepTheScanOrderOfTypesAndFolders)
