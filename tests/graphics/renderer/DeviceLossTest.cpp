@@ -1,7 +1,7 @@
 // The front end over the driver manager: the device is opened for the window through the manager,
-// every frame begins, clears, ends and presents on the Direct3D driver, the frame after a present
-// that found the device lost recovers the device first, the video options' facts come from the
-// manager, and shutdown releases, destroys and shuts down in that order.
+// every frame begins, clears, ends and presents on the Direct3D driver, the frame's render step
+// after a present that found the device lost recovers the device first, the video options' facts
+// come from the manager, and shutdown releases, destroys and shuts down in that order.
 
 #include "graphics/renderer/GraphicsInternal.h"
 #include "base/app/services/IGameRenderOperation.h"
@@ -49,10 +49,11 @@ TEST_F(FrontEndDevice, AFrameAfterALostPresentRecoversTheDevice)
     EXPECT_FALSE(frontEnd.IsDeviceValid());
     EXPECT_TRUE(Control::Journal("Reset").empty());
 
+    // The frame's update leaves the device alone; its render step recovers it before drawing.
     frontEnd.RenderFrame();
-    EXPECT_EQ(Control::Journal("Reset").size(), 1u);
-    EXPECT_TRUE(frontEnd.IsDeviceValid());
+    EXPECT_TRUE(Control::Journal("Reset").empty());
     frontEnd.EndFrame();
+    EXPECT_EQ(Control::Journal("Reset").size(), 1u);
     EXPECT_TRUE(frontEnd.IsDeviceValid());
 
     std::vector<std::string> frame;
