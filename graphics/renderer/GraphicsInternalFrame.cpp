@@ -69,6 +69,22 @@ void RestoreFrameSwitches(const SavedFrameSwitches& saved)
     Renderer::GetTransientEffects().enabled = saved.transientEffects;
 }
 
+// The extra scenes that will draw this frame, in list order; every one first asked to redraw when
+// redraw is set. A scene's update or drawing may add or remove extra scenes: the list is walked by
+// index.
+template <class Visit>
+void ForEachPendingScene(const std::vector<Graphics::ISceneInstance*>& scenes, bool redraw, Visit visit)
+{
+    for (size_t i = 0; i < scenes.size(); ++i)
+    {
+        Graphics::ISceneInstance* scene = scenes[i];
+        if (redraw)
+            scene->RequestRedraw();
+        if (scene->IsDrawPending())
+            visit(scene);
+    }
+}
+
 // The scene stands in as the active one while it is updated or drawn: what it calls back reads
 // the front end's current scene.
 class ActiveSceneScope
@@ -226,17 +242,12 @@ void GraphicsInternal::RenderFrame()
     }
     GraphicsStructures::ClearParticleVertexPools();
     bool first = true;
-    // A scene's update may add or remove extra scenes: the list is walked by index.
-    for (size_t i = 0; i < m_extraScenes.size(); ++i)
-    {
-        Graphics::ISceneInstance* scene = m_extraScenes[i];
-        if (m_scenesNeedRedraw)
-            scene->RequestRedraw();
-        if (!scene->IsDrawPending())
-            continue;
-        UpdateScene(scene, false, false, first);
-        first = false;
-    }
+    ForEachPendingScene(m_extraScenes, m_scenesNeedRedraw,
+                        [this, &first](Graphics::ISceneInstance* scene)
+                        {
+                            UpdateScene(scene, false, false, first);
+                            first = false;
+                        });
     UpdateScene(m_currentScene, true, true, first);
 }
 
@@ -320,17 +331,12 @@ void GraphicsInternal::RenderScene(bool present)
     const SavedFrameSwitches saved = SaveAndClearFrameSwitches();
     const bool redraw = std::exchange(m_scenesNeedRedraw, false);
     m_frameDriver->BeginScene();
-    // A scene's drawing may add or remove extra scenes: the list is walked by index.
-    for (size_t i = 0; i < m_extraScenes.size(); ++i)
-    {
-        Graphics::ISceneInstance* scene = m_extraScenes[i];
-        if (redraw)
-            scene->RequestRedraw();
-        if (!scene->IsDrawPending())
-            continue;
-        Renderer::SetRecordMainScene(false);
-        DrawScene(scene);
-    }
+    ForEachPendingScene(m_extraScenes, redraw,
+                        [this](Graphics::ISceneInstance* scene)
+                        {
+                            Renderer::SetRecordMainScene(false);
+                            DrawScene(scene);
+                        });
     RestoreFrameSwitches(saved);
 
     Graphics::ISceneInstance* activeScene = m_currentScene;
@@ -345,6 +351,8 @@ void GraphicsInternal::RenderScene(bool present)
         if (m_renderingEnabled)
             Renderer::SetRecordMainScene(true);
         DrawScene(activeScene);
+        // A scene drawn outside the frame (a portrait, a paperdoll) must not switch to recording.
+        Renderer::SetRecordMainScene(false);
     }
     // The effects' frame events, with the frame's time unless the game world paused it.
     Renderer::UpdateEffectFrameValues(0.0f, m_effectTimePaused ? 0.0f : CapInterfaceFrameTime(m_frameTime));

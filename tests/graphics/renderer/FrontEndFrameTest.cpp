@@ -244,6 +244,7 @@ std::vector<std::string> FixtureSceneDeviceLog(Ydrin::GraphicsInternal& frontEnd
     for (const D3D9StandIn::JournalEntry& entry : Control::Journal())
         if (entry.name != "Lock" && entry.name != "Unlock")
             log.push_back(entry.name + "(" + entry.arguments + ")");
+    EXPECT_EQ(Control::Errors(), std::vector<std::string>{});
     frontEnd.RemoveGameRenderOperation(&operation);
     frontEnd.Shutdown();
     return log;
