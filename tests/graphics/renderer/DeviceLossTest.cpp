@@ -5,6 +5,7 @@
 
 #include "graphics/renderer/GraphicsInternal.h"
 #include "base/app/services/IGameRenderOperation.h"
+#include "tests/graphics/driver/FrameCalls.h"
 #include "tests/graphics/driver/ManagerFixture.h"
 
 #include <string>
@@ -56,10 +57,7 @@ TEST_F(FrontEndDevice, AFrameAfterALostPresentRecoversTheDevice)
     EXPECT_EQ(Control::Journal("Reset").size(), 1u);
     EXPECT_TRUE(frontEnd.IsDeviceValid());
 
-    std::vector<std::string> frame;
-    for (const D3D9StandIn::JournalEntry& entry : Control::Journal())
-        if (entry.name == "BeginScene" || entry.name == "Clear" || entry.name == "EndScene" || entry.name == "Present")
-            frame.push_back(entry.name);
+    const std::vector<std::string> frame = DriverTest::FrameCalls();
     ASSERT_GE(frame.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(frame.end() - 4, frame.end()),
               (std::vector<std::string>{"BeginScene", "Clear", "EndScene", "Present"}));

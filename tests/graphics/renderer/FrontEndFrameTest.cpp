@@ -15,6 +15,7 @@
 #include "graphics/renderer/LoadingScreen.h"
 #include "graphics/scene/SceneInstance.h"
 #include "platform/win32/MessageQueue.h"
+#include "tests/graphics/driver/FrameCalls.h"
 #include "tests/graphics/driver/ManagerFixture.h"
 #include "tests/support/RunningThreadManager.h"
 
@@ -88,15 +89,7 @@ private:
     bool m_redraw = false;
 };
 
-// Device calls of the frame proper, in order.
-std::vector<std::string> FrameCalls()
-{
-    std::vector<std::string> calls;
-    for (const D3D9StandIn::JournalEntry& entry : Control::Journal())
-        if (entry.name == "BeginScene" || entry.name == "Clear" || entry.name == "EndScene" || entry.name == "Present")
-            calls.push_back(entry.name);
-    return calls;
-}
+using DriverTest::FrameCalls;
 
 class FrontEndFrame : public DriverTest::ManagerFixture
 {
