@@ -29,6 +29,7 @@
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/LightManager.h"
 #include "graphics/renderer/MoviePlayerInternal.h"
+#include "graphics/renderer/LoadingScreen.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/SubmissionQueue.h"
 #include "graphics/materials/MaterialObjectInstance.h"
@@ -52,7 +53,6 @@ namespace Ydrin
 {
 namespace
 {
-constexpr auto kPresentInterval = std::chrono::microseconds(16667);
 // The front end's full-screen flag as the rest of the renderer reads it.
 bool g_fullScreen = false;
 }
@@ -88,6 +88,14 @@ struct GraphicsInternal::HeldTextures
 GraphicsInternal::GraphicsInternal(ISceneSetup* scenes)
     : m_heldTextures(std::make_unique<HeldTextures>()), m_scenes(scenes)
 {
+    LoadingScreenSetup loading;
+    // On the render thread this is the Direct3D driver.
+    loading.driver = [this] { return GetDriverForCurrentThread(); };
+    loading.drawInterface = [this](Graphics::GraphicsDriver& driver) { DrawInterfaceMoviesToScreen(driver); };
+    // A device lost under the loading screen is recovered by the first frame after it.
+    loading.reportPresent = [this](bool presented) { SetDeviceValid(presented); };
+    loading.waitForRenderCommands = [this] { WaitForRenderCommands(); };
+    m_loading = std::make_unique<LoadingScreen>(std::move(loading));
     // The engine values read from the node being drawn and its object.
     GraphicsStructures::InstallObjectNodeValues();
     // The shaders' engine values come with the front end that fills the render context.
@@ -122,6 +130,8 @@ size_t GraphicsInternal::GetHeldTextureCount() const
 
 GraphicsInternal::~GraphicsInternal()
 {
+    // The task's steps call back into this front end.
+    m_loading.reset();
     Shutdown();
 }
 
@@ -180,6 +190,7 @@ bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, in
     Renderer::DetectDefaultSettings();
 
     m_recorder = std::make_unique<Renderer::ThreadedGraphicsDriver>(driver);
+    m_frameDriver = driver;
     // Occluders are culled for every scene's camera; without rendering the toolset's services.
     if (!Renderer::InitialiseOcclusion(!m_renderingEnabled, driver))
         QM_LOG(Graphics, u"Occlusion culling is not available");
@@ -280,8 +291,12 @@ void GraphicsInternal::RefreshSceneLightLimits()
             lights->ApplyDetailLevel(level);
     };
     refresh(m_currentScene);
-    for (Graphics::ISceneInstance* scene : m_sceneInstances)
+    for (Graphics::ISceneInstance* scene : m_extraScenes)
         if (scene != m_currentScene)
+            refresh(scene);
+    for (Graphics::ISceneInstance* scene : m_sceneInstances)
+        if (scene != m_currentScene &&
+            std::find(m_extraScenes.begin(), m_extraScenes.end(), scene) == m_extraScenes.end())
             refresh(scene);
 }
 
@@ -456,26 +471,6 @@ void GraphicsInternal::RunGameRenderOperations()
     }
 }
 
-Graphics::GraphicsDriver* GraphicsInternal::GetDriverForCurrentThread()
-{
-    if (m_processor && m_recorder && Win32::GetCurrentThreadId() == m_mainThreadId)
-        return m_recorder.get();
-    return Driver();
-}
-
-Graphics::GraphicsDriver* GraphicsInternal::GetSubmissionDriver()
-{
-    // Without a render thread nothing would replay what the recording driver wrote.
-    if (m_processor && m_recorder)
-        return m_recorder.get();
-    return Driver();
-}
-
-void GraphicsInternal::WaitForRenderCommands()
-{
-    if (m_processor)
-        m_processor->WaitUntilDrained();
-}
 
 bool GraphicsInternal::SetMovieSound(bool on)
 {
@@ -572,57 +567,6 @@ void GraphicsInternal::SetClearColor(float red, float green, float blue, float a
         m_mainRenderer->SetClearColour(red, green, blue, alpha);
 }
 
-void GraphicsInternal::RenderFrame()
-{
-    // The last present found the device lost: recover it before this frame draws. A recovery that
-    // cannot finish yet is tried again after the next present fails.
-    D3DDriver::D3DGraphicsDriver* device = Driver();
-    if (device && !IsDeviceValid())
-    {
-        WaitForRenderCommands();
-        if (!m_mainRenderer || !m_mainRenderer->RecoverLostDevice())
-            QM_LOG(Graphics, u"The lost graphics device could not be recovered yet");
-        else
-        {
-            if (m_interfaceRenderer)
-                m_interfaceRenderer->Reset();
-            NotifyResourcesLost();
-        }
-        SetDeviceValid(true);
-        m_scenesNeedRedraw = true;
-    }
-    // The previous frame's recorded commands are done here, so the constant data they were
-    // recorded from can be written over, and the movie's plane textures can be locked.
-    WaitForRenderCommands();
-    Graphics::ShaderConstantBuffer::GetInstance().ResetFrame();
-    // A playing movie stands in for the scenes, which stay as they are until it ends.
-    const bool moviePlaying = IsMoviePlaying();
-    if (!moviePlaying)
-        UpdateActiveScene();
-    Graphics::GraphicsDriver* driver = device ? GetSubmissionDriver() : nullptr;
-    if (driver && moviePlaying)
-    {
-        driver->BeginScene();
-        m_mainRenderer->DrawMovieFrame();
-    }
-    else if (driver)
-    {
-        driver->BeginScene();
-        driver->SetClearColour(m_clear[0], m_clear[1], m_clear[2], m_clear[3]);
-        driver->SetClearDepth(1.0f);
-        driver->SetClearStencil(0);
-        driver->Clear(Graphics::ClearColourTarget | Graphics::ClearDepth | Graphics::ClearStencil);
-        RunGameRenderOperations();
-        DrawActiveScene();
-        // Until scenes run submission programs, the frame itself fires the effects' frame events.
-        Renderer::UpdateEffectFrameValues(0.0f, m_effectTimePaused ? 0.0f : std::min(m_frameTime, 0.1f));
-        Renderer::RunFrameBufferEvent(Renderer::FBEventBeginFrame);
-        Renderer::RunFrameBufferEvent(Renderer::FBEventEndFrame);
-    }
-    Ydrin::IGameClient& game = Ydrin::GetGame();
-    game.UpdateGUI(std::min(m_frameTime, 0.1f), game.GetWorldFrameTime());
-    ++m_framesRendered;
-}
 
 bool GraphicsInternal::RequestScreenshot(const ScreenshotRequest& request)
 {
@@ -665,59 +609,6 @@ bool GraphicsInternal::TakeScreenshot(const ScreenshotRequest& request) const
     return true;
 }
 
-void GraphicsInternal::EndFrame()
-{
-    for (const ScreenshotRequest& shot : m_deferredShots)
-        TakeScreenshot(shot);
-    m_deferredShots.clear();
-    if (!m_deviceOpen)
-        return;
-    if (Graphics::GraphicsDriver* driver = Driver() ? GetSubmissionDriver() : nullptr)
-    {
-        driver->EndScene();
-        TakeScreenshot();
-        // The recording driver's present is true once written: a device lost on the render
-        // thread is recovered there, not here.
-        SetDeviceValid(driver->Present());
-        if (m_processor)
-            ++m_renderThreadFrames;
-    }
-    ++m_framesEnded;
-    // Presenting waits for the display's next refresh.
-    const auto now = std::chrono::steady_clock::now();
-    m_nextPresent = std::max(m_nextPresent + kPresentInterval, now);
-    std::this_thread::sleep_until(m_nextPresent);
-}
-
-void GraphicsInternal::UpdateActiveScene()
-{
-    auto* scene = dynamic_cast<Graphics::SceneInstance*>(m_currentScene);
-    if (!scene || scene->IsInterfaceScene() || !scene->IsDrawPending())
-        return;
-    Renderer::ICameraInternal* camera = scene->GetInternalCamera();
-    scene->Update();
-    scene->StartAnimationTasks(camera);
-    scene->FinishAnimationTasks();
-    scene->UpdateDynamicObjects();
-    scene->StartEmitterTasks(camera);
-    scene->FinishEmitterTasks();
-}
-
-void GraphicsInternal::DrawActiveScene()
-{
-    auto* scene = dynamic_cast<Graphics::SceneInstance*>(m_currentScene);
-    if (!scene || scene->IsInterfaceScene() || !scene->IsDrawPending())
-        return;
-    // The shadow maps fit this frame's camera before its culling finds their casters.
-    Renderer::UpdateShadowMaps(scene, dynamic_cast<Renderer::ICameraInternal*>(scene->GetCamera()));
-    if (scene->GetCamera())
-    {
-        scene->RunVisibility();
-        scene->UpdateAfterVisibility();
-    }
-    scene->ClearRedrawRequest();
-}
-
 Graphics::ISceneInstance* GraphicsInternal::NewSceneInstance()
 {
     if (!m_scenes)
@@ -736,6 +627,7 @@ void GraphicsInternal::DestroyScene(Graphics::ISceneInstance* scene)
     m_sceneInstances.erase(it);
     if (m_currentScene == scene)
         m_currentScene = nullptr;
+    RemoveScene(scene);
     m_scenes->DeleteSceneInstance(scene);
 }
 
@@ -812,8 +704,11 @@ bool GraphicsInternal::Shutdown()
     }
     if (m_screenshots.GetCounter() > 0)
         QM_LOG(Graphics, u"Numbered screenshots: %d written", m_screenshots.GetCounter());
-    // With the render thread stopped every later release goes straight to the device.
+    // With the render thread stopped every later release goes straight to the device, and
+    // nothing reads the deferred blocks any more.
     EndRenderThreadReplay();
+    FreeDeferredBlocks();
+    m_frameDriver = nullptr;
     // The shadow maps' culling cameras and targets go before the occlusion library.
     Renderer::ShutdownShadowMaps();
     // The scenes are gone: the occlusion library ends and gives its renderer back to the device.

@@ -2,9 +2,10 @@
 // The graphics front end (Ydrin::IGraphicsInternal) as the application frame drives it: the
 // device opened for the main window through the driver manager, the frame's time, render and end
 // of frame, scene instances, display changes and shutdown. The renderer itself comes with the
-// graphics system; until then a frame begins, clears and ends a scene on the Direct3D driver and
-// presents, then waits for the next 1/60 s boundary, as presenting with vertical sync does, so
-// that a headless game does not spin a core. The device cannot be opened when Direct3D is missing,
+// graphics system. A frame is two steps: RenderFrame updates (the interface's step, then every
+// scene), EndFrame renders (the loading screen, a playing movie, or the extra scenes, the active
+// scene and the interface) and presents, then waits for the next 1/60 s boundary, as presenting
+// with vertical sync does, so that a headless game does not spin a core. The device cannot be opened when Direct3D is missing,
 // when no combination of the adapter serves the request, or when it lacks shader model 2.0. The
 // adapter's facts that the video options list (display modes, multisample types, anisotropy,
 // video memory) are the driver manager's; the options' multisample type and vertical sync go to
@@ -18,6 +19,7 @@
 #include "graphics/renderer/InterfaceMovieRegistry.h"
 #include "graphics/renderer/PendingObjects.h"
 #include "graphics/renderer/ScreenshotSequence.h"
+#include "graphics/renderer/DeferredBlocks.h"
 
 #include <chrono>
 #include <cstdint>
@@ -80,6 +82,7 @@ class IndexRenderStream;
 class Texture;
 class VertexRenderStream;
 class BoundRenderTargets;
+class ICamera;
 class MaterialObjectInstance;
 class RenderTarget;
 class SwapChain;
@@ -87,6 +90,8 @@ class SwapChain;
 
 namespace Ydrin
 {
+class LoadingScreen;
+
 class GraphicsInternal final : public IGraphicsInternal
 {
 public:
@@ -114,8 +119,12 @@ public:
     bool ScenesNeedRedraw() const { return m_scenesNeedRedraw; }
     int32_t GetRenderWidth() const override { return m_width; }
     int32_t GetRenderHeight() const override { return m_height; }
-    bool IsLoadingScreenActive() const override { return m_loadingScreen; }
-    void SetLoadingScreenActive(bool active) override { m_loadingScreen = active; }
+    bool IsLoadingScreenActive() const override;
+    // Switching off waits until the loading task has finished its step, unless the application's
+    // shutdown has begun or the threads are stopping (the render thread may be gone then).
+    void SetLoadingScreenActive(bool active) override;
+    // The loading screen's task while it exists.
+    LoadingScreen& GetLoadingScreen() const { return *m_loading; }
     // The texture loads queued behind the loading screen are finished.
     void NotifyLoadingEnded() override;
     // Textures, material libraries, material states and shaders that nothing holds.
@@ -156,9 +165,19 @@ public:
     uint32_t GetEffectiveMultisampleType() const;
     // Without shader model 3.0 the renderer takes its shader-model-2 path.
     bool UsesShaderModel2Path() const { return m_shaderModel2Path; }
+    // The update thread draws through the frame driver; every other thread through the Direct3D
+    // driver, also while the update thread records.
     Graphics::GraphicsDriver* GetDriverForCurrentThread() override;
     Graphics::GraphicsDriver* GetSubmissionDriver() override;
     void WaitForRenderCommands() override;
+    // The recording driver when on and a render thread replays it; the Direct3D driver otherwise.
+    void SetFrameDriverRecording(bool on) override;
+    Graphics::GraphicsDriver* GetFrameDriver() const { return m_frameDriver; }
+    // Memory that recorded commands may still read: freed at the next frame's first scene update,
+    // at once once the application's shutdown has begun.
+    void DeferBlock(void* block) override;
+    void FreeDeferredBlocks() override;
+    size_t GetDeferredBlockCount() const { return m_deferredBlocks.Size(); }
     // Whether the render thread replays this front end's frames.
     bool HasRenderThread() const { return m_processor != nullptr; }
 
@@ -190,20 +209,38 @@ public:
     // the effect time was not paused.
     float GetLastFrameTime() const { return m_frameTime; }
     double GetEffectTime() const { return m_effectTime; }
-    // The frame step: the interface's frame first, which delivers the posted messages.
+    // The frame's update: the interface's step (its frame time capped at 0.1 s; none while the
+    // loading screen is on), then the extra scenes that will draw and the active scene. The first
+    // scene updated meets the render thread: the previous frame's commands are replayed, the
+    // deferred blocks freed and the shader constants' frame reset. While a movie plays only that
+    // meeting happens.
     void RenderFrame() override;
+    // The interface's share of a frame time.
+    static float CapInterfaceFrameTime(float seconds);
     void SetEffectTimePaused(bool paused) override { m_effectTimePaused = paused; }
     bool IsEffectTimePaused() const { return m_effectTimePaused; }
+    // The frame's render: the loading screen's task owns the frame while it is on; otherwise the
+    // device events, then the movie or RenderScene, then the pacing.
     void EndFrame() override;
+    // The extra scenes (their own switches off), the active scene, the interface, the overlay and
+    // the game's operations, then the screenshot and, if asked, the present.
+    void RenderScene(bool present);
+    // A full-screen toggle handled at the next frame's start.
+    void RequestFullScreenToggle() override { m_toggleRequested = true; }
     bool IsMultiThreaded() const override { return m_multiThreaded; }
     void SetSingleThreaded() override { m_multiThreaded = false; }
     void SetRendererThreading(bool multiThreaded) override { m_multiThreaded = multiThreaded; }
     void SetWindowChangeInProgress(bool inProgress) override { m_windowChange = inProgress; }
 
     Graphics::ISceneInstance* NewSceneInstance() override;
+    // Scenes drawn before the active one, in the order added, when they ask for a redraw.
+    void AddScene(Graphics::ISceneInstance* scene) override;
+    void RemoveScene(Graphics::ISceneInstance* scene) override;
+    const std::vector<Graphics::ISceneInstance*>& GetExtraScenes() const { return m_extraScenes; }
     // The new active scene's lights take the detail level's limits.
     void SetCurrentScene(Graphics::ISceneInstance* scene) override;
     Graphics::ISceneInstance* GetCurrentScene() const override { return m_currentScene; }
+    // Also leaves the active scene and the extra scenes: the next frame must not draw it.
     void DestroyScene(Graphics::ISceneInstance* scene) override;
     // The current scene's camera takes the planes; nothing without one.
     void SetActiveCameraPlanes(float nearPlane, float farPlane) override;
@@ -337,10 +374,16 @@ private:
     std::unique_ptr<Renderer::RenderCommandProcessorTask> m_endedProcessor;
 
     void RunGameRenderOperations();
-    // The active scene's frame: its update steps (sub-managers, animation tasks, objects, emitter
-    // tasks), then its visibility and the steps after it.
-    void UpdateActiveScene();
-    void DrawActiveScene();
+    // One scene's update, made the active scene meanwhile; first meets the render thread.
+    void UpdateScene(Graphics::ISceneInstance* scene, bool animation, bool physics, bool first);
+    // Everything recorded before is replayed: what it read may go and be written over.
+    void MeetRenderThread();
+    // One scene's visibility and the drawing after it, made the active scene meanwhile.
+    void DrawScene(Graphics::ISceneInstance* scene);
+    // A full-screen toggle, a finished mode change and a failed present, at a frame's start.
+    void HandleDeviceEvents();
+    void PresentFrame();
+    void PaceFrame();
     std::vector<IGameRenderOperation*> m_gameOperations;
     std::vector<ScreenshotRequest> m_deferredShots;
     ISceneSetup* m_scenes;
@@ -350,7 +393,12 @@ private:
     Win32::WindowObject* m_window = nullptr;
     bool m_renderingEnabled = false;
     bool m_deviceOpen = false;
-    bool m_loadingScreen = false;
+    std::unique_ptr<LoadingScreen> m_loading;
+    // The driver the update thread draws through at this moment.
+    Graphics::GraphicsDriver* m_frameDriver = nullptr;
+    bool m_toggleRequested = false;
+    DeferredBlocks m_deferredBlocks;
+    std::vector<Graphics::ISceneInstance*> m_extraScenes;
     bool m_fullScreen = false;
     bool m_multiThreaded = false;
     uint32_t m_renderThreadFrames = 0;

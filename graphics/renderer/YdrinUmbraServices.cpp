@@ -12,6 +12,7 @@
 #include "graphics/materials/MaterialClassMask.h"
 #include "graphics/materials/MaterialStateManager.h"
 #include "graphics/renderer/Camera.h"
+#include "graphics/renderer/FrontEndSwitches.h"
 #include "graphics/renderer/LightManager.h"
 #include "graphics/renderer/RenderContext.h"
 #include "graphics/renderer/RendererSettings.h"
@@ -276,6 +277,10 @@ void SubmitVisibleNodes(YdrinUmbraCommander& commander)
     // Queries come after the depth pass: their drawing state (no colour, no depth writes) must not
     // reach the frame's own draws.
     commander.EndTestDrawing();
+    // The main scene's draws from here on, and the rest of the frame after them, are recorded for
+    // the render thread; the visibility pass before needed the device's query answers at once.
+    if (IsRecordMainScene())
+        Ydrin::GetGraphics().SetFrameDriverRecording(true);
     if (IsDepthPassDisabled())
         return;
     YdrinUmbraScene* scene = commander.GetScene();

@@ -7,6 +7,7 @@
 #include "base/text/YDString.h"
 
 #include <cstdint>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -168,6 +169,11 @@ public:
     virtual void SetWindowChangeInProgress(bool /*inProgress*/) {}
 
     virtual Graphics::ISceneInstance* NewSceneInstance() { return nullptr; }
+    // Scenes drawn before the active one (the interface's own views); null is ignored.
+    virtual void AddScene(Graphics::ISceneInstance* /*scene*/) {}
+    virtual void RemoveScene(Graphics::ISceneInstance* /*scene*/) {}
+    // The window asked for full screen or back: handled at the start of the next frame.
+    virtual void RequestFullScreenToggle() {}
     virtual void SetCurrentScene(Graphics::ISceneInstance* /*scene*/) {}
     virtual Graphics::ISceneInstance* GetCurrentScene() const { return nullptr; }
     // Removes the scene from the renderer and deletes it.
@@ -266,6 +272,13 @@ public:
     // Waits until the render thread has replayed every recorded command and the command buffer
     // is rewound; returns at once without a render thread, and when the threads are stopping.
     virtual void WaitForRenderCommands() {}
+    // The occlusion commander switches the update thread to recording as it submits the main
+    // scene's visible nodes; the frame switches back at its end.
+    virtual void SetFrameDriverRecording(bool /*on*/) {}
+    // Memory (operator new) that commands recorded for the render thread may still read: kept
+    // until the render thread has replayed them. Without a render thread it goes at once.
+    virtual void DeferBlock(void* block) { ::operator delete(block); }
+    virtual void FreeDeferredBlocks() {}
 
     // --- bound render targets ---
     // A render target being destroyed leaves the renderer's table of bound targets first, so

@@ -1,10 +1,11 @@
 // The front end over the driver manager: the device is opened for the window through the manager,
-// every frame begins, clears, ends and presents on the Direct3D driver, the frame after a present
-// that found the device lost recovers the device first, the video options' facts come from the
-// manager, and shutdown releases, destroys and shuts down in that order.
+// every frame begins, clears, ends and presents on the Direct3D driver, the frame's render step
+// after a present that found the device lost recovers the device first, the video options' facts
+// come from the manager, and shutdown releases, destroys and shuts down in that order.
 
 #include "graphics/renderer/GraphicsInternal.h"
 #include "base/app/services/IGameRenderOperation.h"
+#include "tests/graphics/driver/FrameCalls.h"
 #include "tests/graphics/driver/ManagerFixture.h"
 
 #include <string>
@@ -49,16 +50,14 @@ TEST_F(FrontEndDevice, AFrameAfterALostPresentRecoversTheDevice)
     EXPECT_FALSE(frontEnd.IsDeviceValid());
     EXPECT_TRUE(Control::Journal("Reset").empty());
 
+    // The frame's update leaves the device alone; its render step recovers it before drawing.
     frontEnd.RenderFrame();
+    EXPECT_TRUE(Control::Journal("Reset").empty());
+    frontEnd.EndFrame();
     EXPECT_EQ(Control::Journal("Reset").size(), 1u);
     EXPECT_TRUE(frontEnd.IsDeviceValid());
-    frontEnd.EndFrame();
-    EXPECT_TRUE(frontEnd.IsDeviceValid());
 
-    std::vector<std::string> frame;
-    for (const D3D9StandIn::JournalEntry& entry : Control::Journal())
-        if (entry.name == "BeginScene" || entry.name == "Clear" || entry.name == "EndScene" || entry.name == "Present")
-            frame.push_back(entry.name);
+    const std::vector<std::string> frame = DriverTest::FrameCalls();
     ASSERT_GE(frame.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(frame.end() - 4, frame.end()),
               (std::vector<std::string>{"BeginScene", "Clear", "EndScene", "Present"}));

@@ -12,6 +12,7 @@
 #include "base/threads/ThreadManager.h"
 #include "graphics/renderer/LoadingScreen.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
+#include "tests/graphics/driver/FrameCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -51,15 +52,7 @@ struct GameWithGUI : Ydrin::IGameClient
     ::IGUISystem* gui = nullptr;
 };
 
-// Device calls of the frame, in order.
-std::vector<std::string> FrameCalls()
-{
-    std::vector<std::string> calls;
-    for (const D3D9StandIn::JournalEntry& entry : Control::Journal())
-        if (entry.name == "BeginScene" || entry.name == "Clear" || entry.name == "EndScene" || entry.name == "Present")
-            calls.push_back(entry.name);
-    return calls;
-}
+using DriverTest::FrameCalls;
 
 size_t Presents()
 {
