@@ -272,11 +272,13 @@ public:
         virtual void SetFogOverride(const Math::Vector3f& /*color*/, const float (& /*parameters*/)[3]) {}
         // The graphics front end's movie player (a plain movie name with its extension), and
         // sound events played and stopped by name.
-        virtual void PreloadMovie(const YDBase::YDString& /*movie*/) {}
+        // The movie time is the position the player keeps up with; closing lets go of the
+        // movies opened ahead of time.
+        virtual void PreloadMovie(const YDBase::YDString& movie);
         virtual void PlayMovie(const YDBase::YDString& movie);
         virtual void StopMovie();
-        virtual void SetMovieTime(float /*seconds*/) {}
-        virtual void CloseMovies() {}
+        virtual void SetMovieTime(float seconds);
+        virtual void CloseMovies();
         virtual void PlaySoundEvent(const YDBase::YDString& event);
         virtual void StopSoundEvent(const YDBase::YDString& event);
         // A bound creature's gore level on its appearance record (already clamped), applied to its

@@ -7,6 +7,7 @@
 #include "base/app/YDWinApp.h"
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
+#include "graphics/renderer/MoviePlayer.h"
 #include "client/CClientExoApp.h"
 #include "client/module/CCModule.h"
 #include "resources/rules/C2DAManager.h"
@@ -525,6 +526,35 @@ void Cutscene::Environment::StopMovie()
 {
     if (Ydrin::IGraphicsInternal* graphics = Ydrin::GetAppServices().graphics)
         graphics->StopMovie();
+}
+
+namespace
+{
+Graphics::IMoviePlayer* CutsceneMoviePlayer()
+{
+    Ydrin::IGraphicsInternal* graphics = Ydrin::GetAppServices().graphics;
+    return graphics ? graphics->GetMoviePlayer() : nullptr;
+}
+}
+
+void Cutscene::Environment::PreloadMovie(const YDBase::YDString& movie)
+{
+    YDBase::YDString path;
+    Graphics::IMoviePlayer* player = CutsceneMoviePlayer();
+    if (player && GameModeMovie::ResolveMoviePath(movie, path))
+        player->Preload(path);
+}
+
+void Cutscene::Environment::SetMovieTime(float seconds)
+{
+    if (Graphics::IMoviePlayer* player = CutsceneMoviePlayer())
+        player->SetTargetTime(seconds);
+}
+
+void Cutscene::Environment::CloseMovies()
+{
+    if (Graphics::IMoviePlayer* player = CutsceneMoviePlayer())
+        player->ClearPreloads();
 }
 
 void Cutscene::Environment::PlaySoundEvent(const YDBase::YDString& event)

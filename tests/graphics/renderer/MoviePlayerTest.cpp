@@ -5,7 +5,9 @@
 // display.
 
 #include "base/app/services/AppServices.h"
+#include "base/app/services/ISceneInstance.h"
 #include "graphics/driver/D3DGraphicsDriver.h"
+#include "graphics/materials/ShaderConstantBlock.h"
 #include "graphics/renderer/GraphicsInternal.h"
 #include "graphics/renderer/MoviePlayerInternal.h"
 #include "graphics/renderer/Renderer.h"
@@ -187,6 +189,47 @@ TEST_F(FrontEndMovies, TheMainRendererDrawsEachFrameFittedAndPresentsUntilTheMov
     MovieFrame();
     EXPECT_EQ(DeviceCalls({"Clear", "DrawPrimitive", "SwapChainPresent"}),
               (std::vector<std::string>{"Clear", "SwapChainPresent"}));
+}
+
+// A scene that counts its updates; it always asks to be drawn.
+class CountingScene final : public Graphics::ISceneInstance
+{
+public:
+    void Update() override { ++updates; }
+    bool IsDrawPending() const override { return true; }
+    int updates = 0;
+};
+
+TEST_F(FrontEndMovies, TheFramesMoviePathLeavesTheScenesAloneButStillMeetsTheRenderThreadEachFrame)
+{
+    CountingScene active;
+    CountingScene extra;
+    ASSERT_TRUE(PlayFourByThreeFullScreen("frames.bik", 2, 0));
+    frontEnd.SetCurrentScene(&active);
+    frontEnd.AddScene(&extra);
+    Graphics::ShaderConstantBuffer& constants = Graphics::ShaderConstantBuffer::GetInstance();
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        // Constants written for the previous frame are let go once its recorded work is done.
+        constants.Allocate(256);
+        Control::ClearJournal();
+        frontEnd.RenderFrame();
+        EXPECT_EQ(constants.GetUsed(), 0u) << frame;
+        frontEnd.EndFrame();
+        EXPECT_EQ(active.updates + extra.updates, 0) << frame;
+        // The movie's quad is drawn and presented in place of the scenes.
+        EXPECT_EQ(DeviceCalls({"DrawPrimitive", "SwapChainPresent", "Present"}),
+                  (std::vector<std::string>{"DrawPrimitive", "Present"}))
+            << frame;
+    }
+    // The movie has ended: the next frame updates the scenes again, the extra one first.
+    EXPECT_FALSE(frontEnd.IsMoviePlaying());
+    frontEnd.RenderFrame();
+    frontEnd.EndFrame();
+    EXPECT_EQ(extra.updates, 1);
+    EXPECT_EQ(active.updates, 1);
+    frontEnd.RemoveScene(&extra);
+    frontEnd.SetCurrentScene(nullptr);
 }
 
 TEST_F(FrontEndMovies, DisplayChangesHoldThePlayerStillAndFitItToTheNewDisplay)
