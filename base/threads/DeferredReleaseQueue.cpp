@@ -30,11 +30,16 @@ DeferredReleaseQueue& DeferredReleaseQueue::Instance()
 
 DeferredReleaseQueue::~DeferredReleaseQueue()
 {
-    ScopedLock guard(m_listLock);
-    while (!m_assets.empty())
+    for (;;)
     {
-        SynchSafePointerListBase* asset = m_assets.back();
-        m_assets.pop_back();
+        SynchSafePointerListBase* asset;
+        {
+            ScopedLock guard(m_listLock);
+            if (m_assets.empty())
+                break;
+            asset = m_assets.back();
+            m_assets.pop_back();
+        }
         if (!asset)
             continue;
         // An asset that someone still refers to would leave them a dangling pointer.
@@ -44,6 +49,8 @@ DeferredReleaseQueue::~DeferredReleaseQueue()
                    static_cast<const void*>(asset));
             continue;
         }
+        // Not under the list lock, as in Flush: an asset's destructor takes its own pointer
+        // lock, and registering a pointer takes that lock before the list lock.
         delete asset;
     }
 }
