@@ -307,12 +307,12 @@ struct FrameBenchRig
     }
 
     // Most of a frame on the stand-in is its clears: it fills every texel of a cleared target in
-    // software (both shadow maps, colour and depth, and the back buffer's depth and then its
-    // colour around the depth pass), work a real device hands to the card while the frame's thread
-    // goes on. That cost grows with the targets' area, not with the scene, and
-    // swamps what the frame itself costs; so after each frame, with the timing paused, the same
-    // clears are made again through the same driver and their thread time is reported apart.
-    // Called only once the render thread has replayed the frame, so that it is not using the device.
+    // software (both shadow maps, colour and depth, and the back buffer's depth and then its colour
+    // around the depth pass), work a real device hands to the card while the frame's thread goes
+    // on. That cost grows with the targets' area, not with the scene, and swamps what the frame
+    // itself costs; so after each frame, with the timing paused, the same clears are made again
+    // through the same driver and their thread time is reported apart. Called only once the render
+    // thread has replayed the frame, so that it is not using the device.
     void MakeFrameClears()
     {
         Graphics::GraphicsDriver* driver = Renderer::EffectDriver();
