@@ -728,24 +728,74 @@ HRESULT DeviceImpl::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
         right = std::min(right, state.scissor.right);
         bottom = std::min(bottom, state.scissor.bottom);
     }
+    // Every texel of a cleared area gets the same value: the first texel of each area is written
+    // through the format's writer and copied across, which keeps clearing large targets cheap.
+    // A depth clear that keeps the stencil (or the reverse) keeps per-texel values and writes
+    // each texel.
+    auto replicate = [](Texels& texels, uint32_t bytes, LONG l, LONG t, LONG r, LONG b) {
+        const size_t span = size_t(r - l) * bytes;
+        uint8_t* first = texels.Row(static_cast<uint32_t>(t)) + size_t(l) * bytes;
+        for (size_t done = bytes; done < span;)
+        {
+            const size_t step = std::min(done, span - done);
+            std::memcpy(first + done, first, step);
+            done += step;
+        }
+        for (LONG y = t + 1; y < b; ++y)
+            std::memcpy(texels.Row(static_cast<uint32_t>(y)) + size_t(l) * bytes, first, span);
+    };
     auto fill = [&](LONG l, LONG t, LONG r, LONG b) {
         for (SurfaceImpl* target : state.renderTargets)
         {
             if (!target || !(flags & D3DCLEAR_TARGET))
                 continue;
             const LONG w = static_cast<LONG>(target->texels.width), h = static_cast<LONG>(target->texels.height);
-            for (LONG y = std::max(t, LONG{0}); y < std::min(b, h); ++y)
-                for (LONG x = std::max(l, LONG{0}); x < std::min(r, w); ++x)
-                    WriteColour(target->texels, static_cast<uint32_t>(x), static_cast<uint32_t>(y), color);
+            const LONG x0 = std::max(l, LONG{0}), x1 = std::min(r, w), y0 = std::max(t, LONG{0}), y1 = std::min(b, h);
+            if (x0 >= x1 || y0 >= y1)
+                continue;
+            const FormatInfo info = DescribeFormat(target->texels.format);
+            if (!info.known || info.block || info.depth)
+                continue;
+            WriteColour(target->texels, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0), color);
+            replicate(target->texels, info.bytes, x0, y0, x1, y1);
         }
         if (state.depthStencil && (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
         {
             Texels& depth = state.depthStencil->texels;
             const LONG w = static_cast<LONG>(depth.width), h = static_cast<LONG>(depth.height);
-            for (LONG y = std::max(t, LONG{0}); y < std::min(b, h); ++y)
-                for (LONG x = std::max(l, LONG{0}); x < std::min(r, w); ++x)
-                    WriteDepth(depth, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
-                               (flags & D3DCLEAR_ZBUFFER) != 0, z, (flags & D3DCLEAR_STENCIL) != 0, stencil);
+            const LONG x0 = std::max(l, LONG{0}), x1 = std::min(r, w), y0 = std::max(t, LONG{0}), y1 = std::min(b, h);
+            const bool whole = (flags & D3DCLEAR_ZBUFFER) && ((flags & D3DCLEAR_STENCIL) || !depthInfo.stencil);
+            if (whole && x0 < x1 && y0 < y1)
+            {
+                WriteDepth(depth, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0), true, z,
+                           (flags & D3DCLEAR_STENCIL) != 0, stencil);
+                replicate(depth, depthInfo.bytes, x0, y0, x1, y1);
+            }
+            else if (x0 < x1 && y0 < y1 && depthInfo.bytes > 0 && depthInfo.bytes <= 8)
+            {
+                // The writer keeps some bits of each texel: writing over all-zero and all-one
+                // texels tells which, and every texel keeps those bits and takes the rest.
+                Texels zeros, ones;
+                zeros.Allocate(depth.format, 1, 1, 1, 1);
+                ones.Allocate(depth.format, 1, 1, 1, 1);
+                std::fill(ones.bytes.begin(), ones.bytes.end(), uint8_t{0xFF});
+                const bool writeZ = (flags & D3DCLEAR_ZBUFFER) != 0, writeS = (flags & D3DCLEAR_STENCIL) != 0;
+                WriteDepth(zeros, 0, 0, writeZ, z, writeS, stencil);
+                WriteDepth(ones, 0, 0, writeZ, z, writeS, stencil);
+                uint8_t kept[8], written[8];
+                for (uint32_t i = 0; i < depthInfo.bytes; ++i)
+                {
+                    kept[i] = static_cast<uint8_t>(zeros.bytes[i] ^ ones.bytes[i]);
+                    written[i] = static_cast<uint8_t>(zeros.bytes[i] & ~kept[i]);
+                }
+                for (LONG y = y0; y < y1; ++y)
+                {
+                    uint8_t* at = depth.Row(static_cast<uint32_t>(y)) + size_t(x0) * depthInfo.bytes;
+                    for (LONG x = x0; x < x1; ++x)
+                        for (uint32_t i = 0; i < depthInfo.bytes; ++i, ++at)
+                            *at = static_cast<uint8_t>((*at & kept[i]) | written[i]);
+                }
+            }
         }
     };
     if (count == 0)

@@ -170,6 +170,19 @@ TEST_F(D3D9Contents, ClearStretchUpdateAndReadBackMoveTexels)
     ASSERT_EQ(device->GetDepthStencilSurface(&depth), D3D_OK);
     bytes = Control::SurfaceBytes(depth);
     EXPECT_EQ(TexelAt(bytes, 640, 10, 20), (uint32_t(0x800000) << 8) | 7u);
+    // A depth-only clear keeps each texel's stencil and a stencil-only one its depth, also where
+    // the texels differ: the corner of the viewport is cleared again with another stencil first.
+    const D3DRECT corner{10, 20, 12, 22};
+    ASSERT_EQ(device->Clear(1, &corner, D3DCLEAR_STENCIL, 0, 1.0f, 3), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+    bytes = Control::SurfaceBytes(depth);
+    EXPECT_EQ(TexelAt(bytes, 640, 10, 20), (uint32_t(0xFFFFFF) << 8) | 3u);
+    EXPECT_EQ(TexelAt(bytes, 640, 109, 69), (uint32_t(0xFFFFFF) << 8) | 7u);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 9), D3D_OK);
+    bytes = Control::SurfaceBytes(depth);
+    EXPECT_EQ(TexelAt(bytes, 640, 11, 21), (uint32_t(0xFFFFFF) << 8) | 9u);
+    EXPECT_EQ(TexelAt(bytes, 640, 110, 69), 0u);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 0.5f, 7), D3D_OK);
     depth->Release();
     const D3DRECT rect{0, 0, 5, 5};
     EXPECT_EQ(device->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL);
