@@ -79,6 +79,8 @@ LoadingScreen::~LoadingScreen()
 {
     m_active->store(false, std::memory_order_release);
     EndTask();
+    if (Multithreading::GetThreadManager())
+        static_cast<void>(m_abandoned.release());
 }
 
 void LoadingScreen::SetActive(bool on, bool mayWait)
@@ -132,7 +134,9 @@ void LoadingScreen::EndTask()
                 // The render thread may be inside the task, or gone with the task dropped: a step
                 // that still runs finishes at once and touches nothing of this object, so the task
                 // is let go rather than deleted under it.
-                static_cast<void>(m_task.release());
+                if (m_abandoned)
+                    static_cast<void>(m_abandoned.release());
+                m_abandoned = std::move(m_task);
                 return;
             }
             Multithreading::Yield();

@@ -91,5 +91,8 @@ private:
     LoadingScreenSetup m_setup;
     std::shared_ptr<std::atomic<bool>> m_active;
     std::unique_ptr<UpdateAndRenderLoadingGUITask> m_task;
+    // A task let go while the threads stopped: a worker may still hold it until the thread
+    // manager is gone, after which it is deleted with this object.
+    std::unique_ptr<UpdateAndRenderLoadingGUITask> m_abandoned;
 };
 }

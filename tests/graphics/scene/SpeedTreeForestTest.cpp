@@ -556,5 +556,8 @@ TEST_F(SpeedTreeForestTest, AModelWithoutCollisionObjectsGetsNoActor)
     EXPECT_TRUE(tree.AttachToPhysicsScene(&physics));
     EXPECT_TRUE(physics.prototypes.empty()) << "no empty prototype reaches physics";
     EXPECT_EQ(tree.GetPhysicsActor(), nullptr);
+    // The scene goes before the fixture's trees.
+    tree.DetachFromPhysics();
+    EXPECT_EQ(physics.detached.size(), 1u);
 }
 }
