@@ -30,16 +30,9 @@ DeferredReleaseQueue& DeferredReleaseQueue::Instance()
 
 DeferredReleaseQueue::~DeferredReleaseQueue()
 {
-    for (;;)
+    SynchSafePointerListBase* asset = nullptr;
+    while (TakeLast(asset))
     {
-        SynchSafePointerListBase* asset;
-        {
-            ScopedLock guard(m_listLock);
-            if (m_assets.empty())
-                break;
-            asset = m_assets.back();
-            m_assets.pop_back();
-        }
         if (!asset)
             continue;
         // An asset that someone still refers to would leave them a dangling pointer.
@@ -53,6 +46,16 @@ DeferredReleaseQueue::~DeferredReleaseQueue()
         // lock, and registering a pointer takes that lock before the list lock.
         delete asset;
     }
+}
+
+bool DeferredReleaseQueue::TakeLast(SynchSafePointerListBase*& asset)
+{
+    ScopedLock guard(m_listLock);
+    if (m_assets.empty())
+        return false;
+    asset = m_assets.back();
+    m_assets.pop_back();
+    return true;
 }
 
 void DeferredReleaseQueue::DeleteIfUnreferenced(SynchSafePointerListBase* asset)
@@ -119,16 +122,9 @@ void DeferredReleaseQueue::Flush(bool force)
                        m_assets.end());
     }
 
-    for (;;)
+    SynchSafePointerListBase* asset = nullptr;
+    while (TakeLast(asset))
     {
-        SynchSafePointerListBase* asset;
-        {
-            ScopedLock guard(m_listLock);
-            if (m_assets.empty())
-                break;
-            asset = m_assets.back();
-            m_assets.pop_back();
-        }
         // Never under the list lock: deleting an asset may hand further assets to this queue.
         if (asset)
             DeleteIfUnreferenced(asset);

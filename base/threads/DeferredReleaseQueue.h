@@ -44,6 +44,8 @@ private:
 
     // Deletes the asset unless a counted reference appeared since it was queued.
     static void DeleteIfUnreferenced(SynchSafePointerListBase* asset);
+    // The last queued asset, taken out under the list lock; false when the queue is empty.
+    bool TakeLast(SynchSafePointerListBase*& asset);
 
     std::vector<SynchSafePointerListBase*> m_assets;
     Mutex m_flushLock{true};
