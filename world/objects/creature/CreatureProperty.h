@@ -83,10 +83,13 @@ public:
     float ReadTotal() const { return m_totalIsStored ? m_storedTotal : GetTotal(); }
     // What a set's mirror holds for this property: the stored total, or NaN where a read has to
     // call GetTotal (a stored total that is itself NaN included, so that NaN alone means "call").
-    float MirroredTotal() const { return m_totalIsStored && m_storedTotal == m_storedTotal ? m_storedTotal : MirrorCallMarker; }
+    float MirroredTotal() const
+    {
+        return m_totalIsStored && m_storedTotal == m_storedTotal ? m_storedTotal : MirrorCallMarker;
+    }
     static constexpr float MirrorCallMarker = std::numeric_limits<float>::quiet_NaN();
     // Binds the property to slot `index` of a set's mirror, which it keeps current from then on,
-    // and writes its value there.
+    // and writes its value there. The set and its mirrors do the binding.
     void MirrorAt(CreaturePropertyMirror* mirror, uint32_t index)
     {
         m_mirror.mirror = mirror;

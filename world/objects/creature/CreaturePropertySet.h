@@ -69,8 +69,9 @@ public:
 
     // --- by id; a missing id reads 0 ---
     // Reads run many times a frame (every rule that asks for a stat), so they come from the mirror
-    // beside each array: one range test, one bounds test and one float load. NaN there sends the
-    // read to the property (a derived total, a mirror not yet built or grown past).
+    // beside each array: one range test, one bounds test and one float load. The property itself
+    // is asked only for NaN there (a total it derives) and for an id past the mirror (a missing
+    // id, or a mirror not yet built or outgrown by its array).
     float GetPropertyValue(int32_t id) const
     {
         // Each mirror's count stops at its range's end, so an id fails the tests of the ranges
