@@ -9,6 +9,14 @@
 #include <algorithm>
 #include <memory>
 
+// Every object of the walk overrides its fade step, so a compiler guess that it is the empty
+// default only adds a compare and a jump out of line to each object's visit.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QM_NO_SPECULATIVE_DEVIRTUALIZATION [[gnu::optimize("no-devirtualize-speculatively")]]
+#else
+#define QM_NO_SPECULATIVE_DEVIRTUALIZATION
+#endif
+
 namespace AI
 {
 namespace
@@ -144,19 +152,19 @@ void CPerFrameAIMaster::Dispatch(CAIEvent* record)
     ReleasePayload(id, payload, m_world);
 }
 
-inline IAIObject* CPerFrameAIMaster::ObjectAt(size_t index, const uint64_t* changes)
+inline IAIObject* CPerFrameAIMaster::ObjectAt(size_t index, const uint64_t& changes)
 {
     const FoundObject& found = m_found[index];
-    if (changes && found.object && found.stamp == *changes) [[likely]]
+    if (found.object && found.stamp == changes) [[likely]]
         return found.object;
     return FindObjectAt(index, changes);
 }
 
-IAIObject* CPerFrameAIMaster::FindObjectAt(size_t index, const uint64_t* changes)
+IAIObject* CPerFrameAIMaster::FindObjectAt(size_t index, const uint64_t& changes)
 {
     IAIObject* object = m_world.GetAIObject(m_updateList[index]);
     // Read after the lookup: a world may tidy its table while it looks.
-    m_found[index] = {object, changes ? *changes : 0};
+    m_found[index] = {object, changes};
     return object;
 }
 
@@ -164,12 +172,22 @@ template <bool Paused>
 void CPerFrameAIMaster::Walk(float seconds)
 {
     m_walking = true;
-    const uint64_t* changes = m_world.GetObjectChangeCounter();
+    // A world without a change count has nothing to keep found objects by: every entry is looked up.
+    if (const uint64_t* changes = m_world.GetObjectChangeCounter())
+        WalkFrom<Paused>(seconds, [this, changes](size_t cursor) { return ObjectAt(cursor, *changes); });
+    else
+        WalkFrom<Paused>(seconds, [this](size_t cursor) { return m_world.GetAIObject(m_updateList[cursor]); });
+    m_walking = false;
+}
+
+template <bool Paused, class Lookup>
+QM_NO_SPECULATIVE_DEVIRTUALIZATION void CPerFrameAIMaster::WalkFrom(float seconds, Lookup lookup)
+{
     // The size is read anew after every object's update: objects appended during the walk are
     // reached in the same walk.
     for (size_t cursor = 0; cursor < m_updateList.size(); ++cursor)
     {
-        IAIObject* object = ObjectAt(cursor, changes);
+        IAIObject* object = lookup(cursor);
         if (!object)
             break;
         if constexpr (Paused)
@@ -183,7 +201,6 @@ void CPerFrameAIMaster::Walk(float seconds)
             object->AIUpdate(seconds);
         }
     }
-    m_walking = false;
 }
 
 void CPerFrameAIMaster::ApplyDeferredRemovals()

@@ -52,6 +52,9 @@ private:
     void ProcessDueEvents();
     template <bool Paused>
     void Walk(float seconds);
+    // The walk itself, with the way an entry's object is found.
+    template <bool Paused, class Lookup>
+    void WalkFrom(float seconds, Lookup lookup);
     void ApplyDeferredRemovals();
     // Every occurrence of the id, with what was found for it.
     void RemoveFromUpdateList(ObjectId id);
@@ -67,8 +70,8 @@ private:
 
     // The object of an update-list entry: what was found for it while the world's change count
     // stands, else looked up (and kept) again.
-    IAIObject* ObjectAt(size_t index, const uint64_t* changes);
-    IAIObject* FindObjectAt(size_t index, const uint64_t* changes);
+    IAIObject* ObjectAt(size_t index, const uint64_t& changes);
+    IAIObject* FindObjectAt(size_t index, const uint64_t& changes);
 
     IAIWorld& m_world;
     std::vector<ObjectId> m_updateList;

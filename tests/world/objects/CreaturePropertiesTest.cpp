@@ -1,8 +1,9 @@
 // Creature properties over rules tables built in code: the kinds by keyword, totals and their
 // range, the depletable pool under a changing total, the derived functions with their re-entry
-// guard, regeneration, the defaults, the second and shared arrays, and the save lists of real
-// GFF V4.0 documents.
+// guard, regeneration, the defaults, the second and shared arrays, the save lists of real
+// GFF V4.0 documents, and reads by id staying equal to the totals whatever path wrote them.
 #include "ItemRulesFake.h"
+#include "tests/support/CreaturePropertyFake.h"
 
 #include "base/hash/Crc32.h"
 #include "base/text/YDString.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -487,4 +489,91 @@ TEST_F(SavedProperties, AStructWithoutTheOtherListsKeepsOnlyTheOwnOnesAndBadInde
         }
     }
 }
+
+namespace
+{
+// Every id of the three ranges (and a few around them) reads bit for bit what its property's
+// GetTotal gives, 0 where there is none.
+void ExpectReadsFollowTotals(const CreaturePropertySet& set, const char* after)
+{
+    const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+    for (const int32_t first : {0, CreaturePropertySet::SecondRangeStart, CreaturePropertySet::SharedRangeStart})
+    {
+        for (int32_t id = first - 1; id < first + 12; ++id)
+        {
+            const CreatureProperty* property = set.Find(id);
+            EXPECT_EQ(bits(set.GetPropertyValue(id)), bits(property ? property->GetTotal() : 0.0f))
+                << "id " << id << " after " << after;
+        }
+    }
 }
+}
+
+TEST_F(SavedProperties, ReadsByIdFollowEveryWritePath)
+{
+    // Ids 1 to 6 are attributes, 7 and 8 depletable; 9 becomes one whose total derives from
+    // attributes 1 and 2, so that its read has to ask it every time.
+    CreaturePropertySet& s = *set;
+    ExpectReadsFollowTotals(s, "the defaults");
+    QmTest::PlaceProperty<CreaturePropertyAttribute>(s, 9, 1, &s).SetRange(-100.0f, 100.0f);
+    PropertyDocument document(true);
+    const std::pair<const char*, std::function<void()>> writes[] = {
+        {"a base", [&] { s.SetBaseById(1, 14.0f); }},
+        {"a base above the range", [&] { s.SetBaseById(2, 400.0f); }},
+        {"a modifier", [&] { s.SetModifierById(3, 2.5f); }},
+        {"an added modifier", [&] { s.AddModifierById(3, -7.0f); }},
+        {"a depletable's base", [&] { s.SetBaseById(7, 80.0f); }},
+        {"a depletable's current", [&] { s.SetCurrentById(7, 20.0f); }},
+        {"an added current", [&] { s.AddCurrentById(8, 5.0f); }},
+        {"a range", [&] { s.Find(4)->SetRange(30.0f, 40.0f); }},
+        {"a crossed range", [&] { s.Find(1)->SetRange(50.0f, 10.0f); }},
+        {"a second base", [&] { s.SetBaseById(1000, 6.0f); }},
+        {"a shared base", [&] { s.SetBaseById(2000, 9.0f); }},
+        {"a shared range", [&] { CreaturePropertySet::GetSharedProperties()[0]->SetRange(0.0f, 3.0f); }},
+        {"the defaults again", [&] { s.ResetToDefaults(); }},
+        {"regeneration", [&] { s.RegenerateAll(0); }},
+        {"a save", [&] {
+             s.SetBaseById(5, 33.0f);
+             s.SetModifierById(6, 4.0f);
+             s.SaveToGff(document.Root(), true);
+             s.SetBaseById(5, 1.0f);
+             s.SetModifierById(6, 0.0f);
+         }},
+        {"a load", [&] { s.LoadFromGff(document.Root(), true); }},
+        {"a property put in a slot", [&] { QmTest::PlaceProperty(s, 2, 1, 11.0f, 0.0f, 0.5f); }},
+        {"a property put in a second slot past the end", [&] { QmTest::PlaceProperty(s, 1004, 1, 3.0f); }},
+        {"an emptied slot", [&] {
+             auto& own = s.GetOwnProperties();
+             delete own[3];
+             own[3] = nullptr;
+         }},
+        {"the second array cleared", [&] { s.ClearSecondSet(); }},
+        {"the second array loaded again", [&] { s.LoadSecondSet(true); }},
+    };
+    for (const auto& [what, write] : writes)
+    {
+        write();
+        ExpectReadsFollowTotals(s, what);
+    }
+    EXPECT_EQ(s.GetPropertyValue(5), 33.0f) << "the loaded base is read";
+    EXPECT_EQ(s.GetPropertyValue(3), 0.0f) << "the emptied slot";
+    EXPECT_EQ(s.GetPropertyValue(1004), 0.0f) << "the cleared second array's fake is gone";
+
+    // A clone in a new set reads what its own set writes and leaves the first set's reads alone;
+    // the shared array is the same for both.
+    {
+        CreaturePropertySet other;
+        other.LoadSecondSet(true);
+        const float before = s.GetPropertyValue(7);
+        other.SetBaseById(7, 123.0f);
+        other.SetBaseById(1000, 2.0f);
+        other.SetBaseById(2000, 1.0f);
+        ExpectReadsFollowTotals(other, "writes to a second set");
+        ExpectReadsFollowTotals(s, "writes to a second set");
+        EXPECT_EQ(other.GetPropertyValue(7), 123.0f);
+        EXPECT_EQ(s.GetPropertyValue(7), before);
+        EXPECT_EQ(s.GetPropertyValue(2000), 1.0f);
+    }
+}
+}
+

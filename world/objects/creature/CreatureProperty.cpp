@@ -104,6 +104,11 @@ int32_t CreaturePropertyKind::FromKeyword(const YDBase::YDString& keyword)
     return Simple;
 }
 
+void CreatureProperty::PublishToMirror()
+{
+    m_mirror.mirror->Publish(m_mirror.index, *this);
+}
+
 // --- the base and the derived bonus -------------------------------------------------------------
 
 void CreatureProperty::SetName(const YDBase::YDString& name)

@@ -16,10 +16,12 @@
 // Update thread only.
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
 class CreaturePropertySet;
+struct CreaturePropertyMirror;
 class GFF4Struct;
 
 namespace YDBase
@@ -79,6 +81,21 @@ public:
     // GetTotal without the call where the total is the stored base and modifier in range: rules
     // ask for totals many times a frame, and most rows of the rules tables derive nothing.
     float ReadTotal() const { return m_totalIsStored ? m_storedTotal : GetTotal(); }
+    // What a set's mirror holds for this property: the stored total, or NaN where a read has to
+    // call GetTotal (a stored total that is itself NaN included, so that NaN alone means "call").
+    float MirroredTotal() const
+    {
+        return m_totalIsStored && m_storedTotal == m_storedTotal ? m_storedTotal : MirrorCallMarker;
+    }
+    static constexpr float MirrorCallMarker = std::numeric_limits<float>::quiet_NaN();
+    // Binds the property to slot `index` of a set's mirror, which it keeps current from then on,
+    // and writes its value there. The set and its mirrors do the binding.
+    void MirrorAt(CreaturePropertyMirror* mirror, uint32_t index)
+    {
+        m_mirror.mirror = mirror;
+        m_mirror.index = index;
+        PublishTotal();
+    }
     virtual void SetBase(float) {}
     virtual float GetBase() const { return 0.0f; }
     virtual float GetModifier() const { return 0.0f; }
@@ -150,11 +167,36 @@ protected:
         m_modifier = value;
         RefreshStoredTotal();
     }
-    void SetTotalIsStored(bool stored) { m_totalIsStored = stored; }
+    void SetTotalIsStored(bool stored)
+    {
+        m_totalIsStored = stored;
+        PublishTotal();
+    }
 
 private:
+    // The mirror slot a property keeps current. A copy (a clone) starts unbound: the clone's set
+    // binds it when it mirrors its array.
+    struct MirrorLink
+    {
+        MirrorLink() = default;
+        MirrorLink(const MirrorLink&) noexcept {}
+        MirrorLink& operator=(const MirrorLink&) noexcept { return *this; }
+        CreaturePropertyMirror* mirror = nullptr;
+        uint32_t index = 0;
+    };
+
     void SetName(const YDBase::YDString& name);
-    void RefreshStoredTotal() { m_storedTotal = ClampToRange((m_base + 0.0f) + m_modifier, m_upper, m_lower); }
+    void RefreshStoredTotal()
+    {
+        m_storedTotal = ClampToRange((m_base + 0.0f) + m_modifier, m_upper, m_lower);
+        PublishTotal();
+    }
+    void PublishTotal()
+    {
+        if (m_mirror.mirror)
+            PublishToMirror();
+    }
+    void PublishToMirror();
 
     // First, so that a read by id finds both in the object's first cache line.
     float m_storedTotal = 0.0f;
@@ -167,6 +209,7 @@ private:
     float m_committedUpper = 0.0f;
     float m_base = 0.0f;
     float m_modifier = 0.0f;
+    MirrorLink m_mirror;
 };
 
 // The functions a property's derived bonus comes from, by the "enginelink" of its row. An entry

@@ -93,7 +93,55 @@ void CreaturePropertySet::LoadSecondSet(bool includeShared)
 
 void CreaturePropertySet::ClearSecondSet()
 {
+    m_secondMirror.Clear();
     DeleteProperties(m_second);
+}
+
+// --- the mirrors --------------------------------------------------------------------------------
+
+void CreaturePropertyMirror::Rebuild()
+{
+    values.assign(std::min<size_t>(array->size(), rangeSize), 0.0f);
+    data = values.data();
+    count = static_cast<uint32_t>(values.size());
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (CreatureProperty* property = (*array)[i])
+            property->MirrorAt(this, static_cast<uint32_t>(i));
+    }
+}
+
+void CreaturePropertyMirror::Publish(uint32_t index, const CreatureProperty& property)
+{
+    // A property that has left its slot writes nothing: the slot is its successor's.
+    if (index < count && index < array->size() && (*array)[index] == &property)
+        values[index] = property.MirroredTotal();
+}
+
+float CreaturePropertySet::ReadWithoutMirror(int32_t id) const
+{
+    if (id < 0)
+        return 0.0f;
+    CreaturePropertyMirror* mirror = &m_ownMirror;
+    int32_t index = id;
+    if (id >= SharedRangeStart)
+    {
+        mirror = &s_sharedMirror;
+        index = id - SharedRangeStart;
+    }
+    else if (id >= SecondRangeStart)
+    {
+        mirror = &m_secondMirror;
+        index = id - SecondRangeStart;
+    }
+    if (mirror->count != std::min<size_t>(mirror->array->size(), mirror->rangeSize))
+        mirror->Rebuild();
+    CreatureProperty* property = Find(id);
+    if (!property)
+        return 0.0f;
+    // Binding it again takes in a property put into its slot since the mirror was built.
+    property->MirrorAt(mirror, static_cast<uint32_t>(index));
+    return property->ReadTotal();
 }
 
 float CreaturePropertySet::GetPropertyModifier(int32_t id) const

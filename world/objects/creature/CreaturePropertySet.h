@@ -21,6 +21,37 @@ class GFF4Document;
 class GFF4Struct;
 class GFF4StructDefinition;
 
+// Beside each array, for each slot, what a read by id answers: the total of a property that
+// stores it, 0 for an empty slot, NaN where the property has to be asked. Each bound property
+// writes its slot whenever its stored total or its flag changes. A mirror shorter than its array
+// is rebuilt by the next read that misses it, and handing out an array for writing empties it,
+// since slots may then change behind the properties' backs.
+struct CreaturePropertyMirror
+{
+    constexpr CreaturePropertyMirror(const std::vector<CreatureProperty*>* mirrored, uint32_t limit) noexcept
+        : array(mirrored), rangeSize(limit)
+    {
+    }
+    // Binds every property of the array to its slot.
+    void Rebuild();
+    void Clear()
+    {
+        values.clear();
+        data = nullptr;
+        count = 0;
+    }
+    // The property's value into its slot while the property still holds that slot of the array.
+    void Publish(uint32_t index, const CreatureProperty& property);
+
+    // What a read tests and loads, beside each other: the values and how many of them belong to
+    // the range (the array may be longer than its range of ids).
+    const float* data = nullptr;
+    uint32_t count = 0;
+    std::vector<float> values;
+    const std::vector<CreatureProperty*>* array;
+    uint32_t rangeSize;
+};
+
 class CreaturePropertySet
 {
 public:
@@ -37,13 +68,31 @@ public:
     CreaturePropertySet& operator=(const CreaturePropertySet&) = delete;
 
     // --- by id; a missing id reads 0 ---
-    // Reads run many times a frame (every rule that asks for a stat): the slot is found by index
-    // in the header, so a read costs the range test, one index and, for a property whose total
-    // is stored, no call at all.
+    // Reads run many times a frame (every rule that asks for a stat), so they come from the mirror
+    // beside each array: one range test, one bounds test and one float load. The property itself
+    // is asked only for NaN there (a total it derives) and for an id past the mirror (a missing
+    // id, or a mirror not yet built or outgrown by its array).
     float GetPropertyValue(int32_t id) const
     {
-        const CreatureProperty* property = Find(id);
-        return property ? property->ReadTotal() : 0.0f;
+        // Each mirror's count stops at its range's end, so an id fails the tests of the ranges
+        // before its own; a negative one fails them all and is read as missing.
+        const auto unsignedId = static_cast<uint32_t>(id);
+        const CreaturePropertyMirror* mirror = &m_ownMirror;
+        uint32_t index = unsignedId;
+        if (index >= mirror->count)
+        {
+            mirror = &m_secondMirror;
+            index = unsignedId - static_cast<uint32_t>(SecondRangeStart);
+            if (index >= mirror->count)
+            {
+                mirror = &s_sharedMirror;
+                index = unsignedId - static_cast<uint32_t>(SharedRangeStart);
+                if (index >= mirror->count)
+                    return ReadWithoutMirror(id);
+            }
+        }
+        const float value = mirror->data[index];
+        return value == value ? value : ReadWithoutMirror(id);
     }
     float GetPropertyBaseValue(int32_t id) const
     {
@@ -77,11 +126,25 @@ public:
     }
 
     // --- the arrays ---
-    std::vector<CreatureProperty*>& GetOwnProperties() { return m_own; }
+    // An array handed out for writing is mirrored anew from the next read by id on; change it
+    // before that read.
+    std::vector<CreatureProperty*>& GetOwnProperties()
+    {
+        m_ownMirror.Clear();
+        return m_own;
+    }
     const std::vector<CreatureProperty*>& GetOwnProperties() const { return m_own; }
-    std::vector<CreatureProperty*>& GetSecondProperties() { return m_second; }
+    std::vector<CreatureProperty*>& GetSecondProperties()
+    {
+        m_secondMirror.Clear();
+        return m_second;
+    }
     const std::vector<CreatureProperty*>& GetSecondProperties() const { return m_second; }
-    static std::vector<CreatureProperty*>& GetSharedProperties() { return s_shared; }
+    static std::vector<CreatureProperty*>& GetSharedProperties()
+    {
+        s_sharedMirror.Clear();
+        return s_shared;
+    }
     static std::vector<CreatureProperty*>& GetTemplates();
     static int32_t GetLiveSetCount();
     // Appends a clone of every template, bound to this set.
@@ -111,6 +174,10 @@ public:
     void SetDirty(bool dirty) { m_dirty = dirty; }
 
 private:
+    // The read of an id that its mirror does not answer; rebuilds a mirror that no longer has
+    // its array's size.
+    float ReadWithoutMirror(int32_t id) const;
+
     static CreatureProperty* SlotOf(const std::vector<CreatureProperty*>& array, int32_t index)
     {
         return static_cast<size_t>(index) < array.size() ? array[static_cast<size_t>(index)] : nullptr;
@@ -118,8 +185,13 @@ private:
 
     // Constant-initialised, so that a set made during static initialisation finds it ready.
     static inline std::vector<CreatureProperty*> s_shared;
+    // The shared properties have no set, so their mirror is as static as their array.
+    static inline CreaturePropertyMirror s_sharedMirror{&s_shared, uint32_t{INT32_MAX} - SharedRangeStart + 1};
 
     std::vector<CreatureProperty*> m_own;
     std::vector<CreatureProperty*> m_second;
+    // Rebuilt from const reads.
+    mutable CreaturePropertyMirror m_ownMirror{&m_own, SecondRangeStart};
+    mutable CreaturePropertyMirror m_secondMirror{&m_second, SharedRangeStart - SecondRangeStart};
     bool m_dirty = true;
 };

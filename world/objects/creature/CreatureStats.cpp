@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -227,7 +228,8 @@ void CCCreatureStats::UpdateAttributeViews()
             view->Modifier().SetValue(property->GetModifier());
     }
     // The heroic views stand for the second and the shared arrays.
-    const std::vector<CreatureProperty*>* arrays[] = {&m_properties.GetSecondProperties(),
+    // Read through the const set: handing out the second array for writing would drop its mirror.
+    const std::vector<CreatureProperty*>* arrays[] = {&std::as_const(m_properties).GetSecondProperties(),
                                                       &CreaturePropertySet::GetSharedProperties()};
     for (int32_t party = 0; party < 2; ++party)
     {
