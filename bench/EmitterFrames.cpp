@@ -11,6 +11,8 @@
 #include "graphics/scene/ObjectNodeEmitter.h"
 #include "graphics/scene/ObjectNodeEmitterBlueprint.h"
 
+#include "tests/support/ProgramThreadManager.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -56,25 +58,14 @@ private:
 struct EmitterBenchRig
 {
     GraphicsStructures::ObjectNodeEmitterBlueprint blueprint;
-    std::unique_ptr<Ydrin::QMThreadManager> manager;
-    std::thread runner;
+    // Nine processors: eight pool workers.
+    QmTest::ProgramThreadManager threads{9};
     std::vector<std::unique_ptr<GraphicsStructures::Object>> objects;
     std::vector<WorkEmitter*> emitters;
     std::unique_ptr<Renderer::EmitterManager> emitterManager;
 
     EmitterBenchRig()
     {
-        manager = std::make_unique<Ydrin::QMThreadManager>(Ydrin::QMThreadManager::Affinity{
-            [](std::vector<int32_t>& allowed)
-            {
-                allowed = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-                return true;
-            },
-            [](int32_t) { return true; }});
-        std::thread startup([this] { manager->StartThreads(false); });
-        startup.join();
-        Multithreading::SetThreadManager(manager.get());
-        runner = std::thread([this] { manager->RunUntilStopped(); });
         emitterManager = std::make_unique<Renderer::EmitterManager>(nullptr);
         for (int i = 0; i < kObjects; ++i)
         {

@@ -39,6 +39,7 @@
 #include "platform/d3d9/StandIn.h"
 #include "platform/win32/MessageQueue.h"
 #include "platform/win32/Window.h"
+#include "tests/support/ProgramThreadManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -121,33 +122,10 @@ private:
     const std::vector<std::unique_ptr<FrameBenchNode>>& m_nodes;
 };
 
-class FrameBenchThreads
+// The program's thread manager over two processors: one pool worker and the render thread.
+struct FrameBenchThreads : QmTest::ProgramThreadManager
 {
-public:
-    FrameBenchThreads()
-        : m_manager(Ydrin::QMThreadManager::Affinity{[](std::vector<int32_t>& allowed)
-                                                     {
-                                                         allowed = {0, 1};
-                                                         return true;
-                                                     },
-                                                     [](int32_t) { return true; }})
-    {
-        std::thread startup([this] { m_manager.StartThreads(false); });
-        startup.join();
-        Multithreading::SetThreadManager(&m_manager);
-        m_runner = std::thread([this] { m_manager.RunUntilStopped(); });
-    }
-    ~FrameBenchThreads()
-    {
-        m_manager.StopAll();
-        m_runner.join();
-        Multithreading::SetThreadManager(nullptr);
-        m_manager.Shutdown();
-    }
-
-private:
-    Ydrin::QMThreadManager m_manager;
-    std::thread m_runner;
+    FrameBenchThreads() : ProgramThreadManager(2) {}
 };
 
 // The scene's lights: 64 point lights over the field of objects in one object of the scene, so

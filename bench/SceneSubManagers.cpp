@@ -10,6 +10,8 @@
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectServices.h"
 
+#include "tests/support/ProgramThreadManager.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -56,25 +58,14 @@ public:
 struct TaskBenchRig
 {
     WorkServices services;
-    std::unique_ptr<Ydrin::QMThreadManager> manager;
-    std::thread runner;
+    // Nine processors: eight pool workers.
+    QmTest::ProgramThreadManager threads{9};
     std::vector<std::unique_ptr<GraphicsStructures::Object>> objects;
     std::unique_ptr<Animation::AnimSceneManagerDefault> animation;
 
     TaskBenchRig()
     {
         GraphicsStructures::ObjectServices::Install(&services);
-        manager = std::make_unique<Ydrin::QMThreadManager>(Ydrin::QMThreadManager::Affinity{
-            [](std::vector<int32_t>& allowed)
-            {
-                allowed = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-                return true;
-            },
-            [](int32_t) { return true; }});
-        std::thread startup([this] { manager->StartThreads(false); });
-        startup.join();
-        Multithreading::SetThreadManager(manager.get());
-        runner = std::thread([this] { manager->RunUntilStopped(); });
         animation = std::make_unique<Animation::AnimSceneManagerDefault>(nullptr);
         for (int i = 0; i < kObjects; ++i)
         {

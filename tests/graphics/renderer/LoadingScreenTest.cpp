@@ -13,6 +13,7 @@
 #include "graphics/renderer/LoadingScreen.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
 #include "tests/graphics/driver/FrameCalls.h"
+#include "tests/support/ProgramThreadManager.h"
 
 #include <gtest/gtest.h>
 
@@ -61,36 +62,9 @@ size_t Presents()
 
 // The program's thread manager over two processors (so with a render thread), the process-wide
 // one until the end of the test. Started: its threads run; otherwise they exist but never run.
-class ProgramThreads
+struct ProgramThreads : QmTest::ProgramThreadManager
 {
-public:
-    explicit ProgramThreads(bool started)
-        : m_manager(Ydrin::QMThreadManager::Affinity{[](std::vector<int32_t>& allowed)
-                                                     {
-                                                         allowed = {0, 1};
-                                                         return true;
-                                                     },
-                                                     [](int32_t) { return true; }})
-    {
-        std::thread startup([this] { m_manager.StartThreads(false); });
-        startup.join();
-        Multithreading::SetThreadManager(&m_manager);
-        if (started)
-            m_runner = std::thread([this] { m_manager.RunUntilStopped(); });
-    }
-    ~ProgramThreads()
-    {
-        m_manager.StopAll();
-        if (m_runner.joinable())
-            m_runner.join();
-        Multithreading::SetThreadManager(nullptr);
-        m_manager.Shutdown();
-    }
-    Ydrin::QMThreadManager& Get() { return m_manager; }
-
-private:
-    Ydrin::QMThreadManager m_manager;
-    std::thread m_runner;
+    explicit ProgramThreads(bool started) : ProgramThreadManager(2, started) {}
 };
 
 class LoadingScreenTest : public DriverTest::D3DDriverFixture
