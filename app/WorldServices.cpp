@@ -59,6 +59,7 @@
 #include "world/objects/creature/AppearanceCache.h"
 #include "world/objects/creature/AppearanceServices.h"
 #include "world/objects/creature/CreatureServices.h"
+#include "world/objects/creature/CreatureStatsServices.h"
 
 namespace Quellmoor
 {
@@ -302,6 +303,18 @@ public:
 
 private:
     static CCParty* Party() { return Game() ? Game()->GetPlayerParty() : nullptr; }
+};
+
+// The script query for the maximum level reads the player party's level cap; the preview copy and
+// the appearance restriction keep their defaults.
+class ProgramCreatureStatsServices final : public CreatureStatsServices
+{
+public:
+    int32_t GetPartyMaxLevel() override
+    {
+        const CCParty* party = Game() ? Game()->GetPlayerParty() : nullptr;
+        return party ? party->GetLevelCap() : 0;
+    }
 };
 
 // The game flow as the interface script commands see it: the game-mode controller, the options,
@@ -711,6 +724,7 @@ struct Installed
     ProgramItemInterfaceServices items;
     ProgramAppearanceServices appearance;
     ProgramPartyServices party;
+    ProgramCreatureStatsServices creatureStats;
     ProgramInterfaceServices interface;
     ProgramStoryServices story;
     ProgramWorldMapTravel travel;
@@ -736,6 +750,7 @@ void InstallWorldServices(Client::GameLayerFactories& game)
     ItemInterfaceServices::Install(&services.items);
     AppearanceServices::Install(&services.appearance);
     PartyServices::Install(&services.party);
+    CreatureStatsServices::Install(&services.creatureStats);
     InterfaceServices::Install(&services.interface);
     StoryServices::Install(&services.story);
     WorldMapTravel::Install(&services.travel);
@@ -806,6 +821,7 @@ void UninstallWorldServices()
     ItemInterfaceServices::Install(nullptr);
     AppearanceServices::Install(nullptr);
     PartyServices::Install(nullptr);
+    CreatureStatsServices::Install(nullptr);
     InterfaceServices::Install(nullptr);
     StoryServices::Install(nullptr);
     WorldMapTravel::Install(nullptr);

@@ -43,7 +43,12 @@
 #include "messages/smartdata/TokenManager.h"
 #include "resources/manager/ResourceManager.h"
 #include "script/data/CScriptEvent.h"
+#include "world/areas/AreaDirectory.h"
+#include "world/areas/CCArea.h"
+#include "world/areas/CCParty.h"
 #include "world/areas/PartyServices.h"
+#include "world/items/CCPlaceable.h"
+#include "world/objects/CCCreature.h"
 #include "world/objects/CCObject.h"
 
 #include <algorithm>
@@ -426,6 +431,19 @@ void GameModeController::ResetSceneFade(bool restore)
     if (!restore)
         m_sceneFade.saved = m_sceneFade.current;
     m_sceneFade.Set(restore ? m_sceneFade.saved : 1.0f);
+    // Doors show whole while a conversation or cutscene plays and take their faded look again
+    // when it gives the scene back.
+    const bool restoringScene =
+        restore && (m_currentIndex == GameModeNumber::Dialog || m_currentIndex == GameModeNumber::Cutscene);
+    CClientExoApp* app = ControllerApp();
+    const CCArea* area = app ? AreaDirectory::FindAreaObject(app->GetPlayerAreaId()) : nullptr;
+    if (!area)
+        return;
+    for (const ObjectId id : area->GetObjectIdsByX())
+    {
+        if (CCPlaceable* placeable = app->GetPlaceableByObjectId(id))
+            placeable->ApplyDoorVisibility(restoringScene);
+    }
 }
 
 void GameModeController::NotifyPauseChanged(bool paused)
@@ -748,9 +766,12 @@ bool GameModeController::HandleTakeScreenshot(const TakeScreenshotMessage& messa
     YDBase::YDString heroFolder;
     CClientExoApp* app = ControllerApp();
     SaveGameGff* saves = app ? app->GetSaveGameGff() : nullptr;
-    if (app && app->GetPlayerParty() && saves)
+    if (CCParty* party = app ? app->GetPlayerParty() : nullptr; party && saves)
     {
-        hero = GetObjectDisplayName(app->GetPlayerCreatureId());
+        const ObjectId focus = party->GetFocusCreatureId();
+        hero = GetObjectDisplayName(focus);
+        if (const CCCreature* creature = app->GetCreatureByObjectId(focus); creature && creature->GetStats())
+            heroClass.Format(u"%d", creature->GetStats()->GetProperty27Base());
         heroFolder = saves->GetHeroFolderName();
     }
     const uint32_t achievement = ParseAchievementId(message.number);

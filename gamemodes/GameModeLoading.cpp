@@ -11,11 +11,13 @@
 #include "client/IGameModeController.h"
 #include "client/ILodRecycler.h"
 #include "client/SaveGameGff.h"
+#include "client/module/CCModule.h"
 #include "client/module/CSAreaList.h"
 #include "client/saves/SaveSequence.h"
 #include "client/module/ModuleServices.h"
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/WorldMapTravel.h"
+#include "gamemodes/camera/CameraControllerExplore.h"
 #include "gamemodes/camera/GameCamera.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/app/services/IGraphicsStructures.h"
@@ -192,6 +194,12 @@ int32_t BeginAreaListSwap(GameModeLoading& mode, float)
         text.Format(u"%ls/%d", (underscore >= 0 ? name.Left(static_cast<size_t>(underscore)) : name).c_str(),
                     static_cast<int32_t>(area->GetPendingObjectCount()));
         SendTelemetry("INLT", text);
+    }
+    // The camera's use in the list being left is reported before its areas go.
+    if (GameModeController* controller = LoadingController())
+    {
+        if (CameraControllerExplore* camera = controller->FindExploreCameraController())
+            camera->SendStatistics();
     }
     if (CCParty* party = app->GetPlayerParty())
     {
@@ -1232,6 +1240,8 @@ int32_t GameModeLoading::FinishWorldMap(float frameSeconds)
 int32_t GameModeLoading::FinishEnd(float)
 {
     QueueEntryEvent(m_progress.fromSave ? kEnteredFromSaveEvent : kEnteredEvent);
+    if (CCModule* module = LoadingModule())
+        module->SetStarted(true);
     CCCreature* player = PlayerCreature();
     CCArea* area = AreaOf(player);
     SetLoadKind(KindFinished);

@@ -203,7 +203,10 @@ public:
     const EntryPoint& GetEntryPoint() const { return m_entry; }
     EntryPoint& GetEntryPoint() { return m_entry; }
     bool IsDescribedByCampaignFile() const { return m_describedByCampaignFile; }
+    // Cleared while the module loads; set again when its areas start and each time the loading
+    // mode has put the party into the world.
     bool IsStarted() const { return m_started; }
+    void SetStarted(bool started) { m_started = started; }
     const Identity* GetIdentity() const { return m_identity.get(); }
     const YDBase::YDString& GetEventScript() const { return m_eventScript; }
     void SetEventScript(const YDBase::YDString& script) { m_eventScript = script; }

@@ -66,4 +66,13 @@ void OnlineFeatures::SendTelemetry(uint32_t group, uint32_t id, const YDBase::YD
     if (!Ydrin::GetOptions().GetBool(u"EnableOnlineTelemetry"))
         return;
     m_telemetry.push_back(TelemetryEvent{group, id, text});
+    // No telemetry service takes the events yet: the log is where they can be read.
+    char16_t codes[10] = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        codes[i] = static_cast<char16_t>((group >> (24 - 8 * i)) & 0xFF);
+        codes[5 + i] = static_cast<char16_t>((id >> (24 - 8 * i)) & 0xFF);
+    }
+    codes[4] = u'/';
+    QM_LOG(OnlineFeatures, u"Telemetry %ls: %ls", codes, text.c_str());
 }

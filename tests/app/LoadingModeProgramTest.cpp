@@ -3,7 +3,8 @@
 // into the game; a module whose entry area list cannot be loaded fails with code 18 and ends on
 // the start menu, which clears "FirstRun"; a start cutscene given on the command line places the
 // party on its stage's area and takes the game from the loading mode straight into the cutscene
-// mode. Each run ends on SIGTERM with status 0.
+// mode; an area-list swap reports the explore camera's use as it starts. Each run ends on SIGTERM
+// with status 0.
 
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
@@ -61,14 +62,14 @@ constexpr int16_t DelayEvent = 128;
 constexpr int16_t DoAreaTransition = 745;
 constexpr int32_t MoveEvent = 1901;
 
-// On the module's start the hero is sent an event a second later, once the game runs.
-std::string ModuleScript()
+// On the module's start the hero is sent an event `seconds` later, once the game runs.
+std::string ModuleScript(float seconds = 1.0f)
 {
     QmTest::ScriptAssembler code;
     ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
-    // DelayEvent(1.0, GetHero(), Event(MoveEvent), "qm_move"): arguments go on last first.
+    // DelayEvent(seconds, GetHero(), Event(MoveEvent), "qm_move"): arguments go on last first.
     code.String("qm_move").Int(MoveEvent).Command(Event, 1);
-    code.Command(ProgramScript::GetHero, 0).Float(1.0f).Command(DelayEvent, 4);
+    code.Command(ProgramScript::GetHero, 0).Float(seconds).Command(DelayEvent, 4);
     code.Label("end").Return();
     return code.File();
 }
@@ -189,6 +190,40 @@ TEST(LoadingModeProgram, AMoveInsideTheListIsATransitionAndAMoveToTheOtherListAS
             for (const std::string& line : lines)
                 std::printf("%s\n", line.c_str());
         }
+    }
+}
+
+// The explore camera samples its zoom once a second of play; the swap sends the average zoom and
+// the share of time zoomed out to the telemetry (the log, while no service takes it) as it starts.
+TEST(LoadingModeProgram, AnAreaListSwapReportsTheCamerasUseAsItStarts)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    // Long enough in the explore mode for the camera's samples.
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ModuleScript(3.0f)));
+    ASSERT_TRUE(run.WriteModuleFile("data/qm_move.ncs", MoveScript("otherarea")));
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForLogLines("Loading: work of kind 4 finished"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    const std::vector<std::string> lines = run.LogLines();
+    const size_t start = FindLine(lines, "Area List Swap - Start");
+    const size_t zoom = FindLine(lines, "Telemetry GAME/GCMD: ", start);
+    const size_t zoomedOut = FindLine(lines, "Telemetry GAME/GCTP: ", start);
+    const size_t end = FindLine(lines, "Area List Swap - End", start);
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(zoom, std::string::npos) << "the average zoom";
+    ASSERT_NE(zoomedOut, std::string::npos) << "the share zoomed out";
+    EXPECT_LT(zoom, zoomedOut);
+    EXPECT_LT(zoomedOut, end);
+    // The camera starts fully zoomed in and nobody touches it.
+    EXPECT_NE(lines[zoom].find("GCMD: 1.0000"), std::string::npos) << lines[zoom];
+    EXPECT_NE(lines[zoomedOut].find("GCTP: 0.0"), std::string::npos) << lines[zoomedOut];
+    if (::testing::Test::HasFailure())
+    {
+        for (const std::string& line : lines)
+            std::printf("%s\n", line.c_str());
     }
 }
 

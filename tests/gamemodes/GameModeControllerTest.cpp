@@ -2,8 +2,10 @@
 
 #include "base/app/IPlatform.h"
 #include "base/files/PathCategories.h"
+#include "client/CCPlayer.h"
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
+#include "client/SaveGameGff.h"
 #include "client/SaveLoadProxy.h"
 #include "gamemodes/GameMode.h"
 #include "gamemodes/GameModeController.h"
@@ -17,7 +19,14 @@
 #include "messages/core/MessageManager.h"
 #include "messages/game/GameFlowMessages.h"
 #include "script/data/CScriptEvent.h"
+#include "tests/support/CreaturePropertyFake.h"
 #include "world/actions/VisualEffectManager.h"
+#include "world/areas/AreaDirectory.h"
+#include "world/areas/CCArea.h"
+#include "world/areas/CCParty.h"
+#include "world/areas/PlayerWorld.h"
+#include "world/items/CCPlaceable.h"
+#include "world/objects/CCCreature.h"
 #include "world/core/CGameObject.h"
 
 #include <cmath>
@@ -562,6 +571,78 @@ TEST_F(Controller, TheSceneFadeFollowsTheEasedCurveAndResetKeepsTheLevel)
     EXPECT_NEAR(Modes().GetSceneFadeLevel(), 0.5f, 1e-5f);
 }
 
+namespace
+{
+// The controller with the world's areas, so that the player's area is found.
+class SceneFadeDoors : public Controller
+{
+protected:
+    Client::GameLayerFactories Factories() override
+    {
+        Client::GameLayerFactories factories = Controller::Factories();
+        factories.areas = []() -> Client::IAreaDirectory* {
+            static AreaDirectory directory;
+            return &directory;
+        };
+        return factories;
+    }
+};
+
+std::unique_ptr<CCPlaceable> DoorIn(CCArea& area)
+{
+    auto door = std::make_unique<CCPlaceable>(InvalidObjectId);
+    door->SetBaseType(CCPlaceable::DoorBaseType);
+    door->SetAreaId(area.GetId());
+    area.AddObject(door->GetId(), false);
+    return door;
+}
+}
+
+// Resetting the scene fade makes the doors of the player's area show whole while a conversation
+// or cutscene runs, and gives them their faded look back when the scene is restored.
+TEST_F(SceneFadeDoors, TheResetRefreshesTheDoorsOfThePlayersAreaForTheRunningMode)
+{
+    CCArea area(YDBase::YDString(u"doors"), InvalidObjectId);
+    CCArea elsewhere(YDBase::YDString(u"elsewhere"), InvalidObjectId);
+    CCCreature player(InvalidObjectId);
+    player.SetAreaId(area.GetId());
+    area.AddObject(player.GetId(), false);
+    app->GetPlayer()->SetPlayerObjectId(player.GetId());
+    const std::unique_ptr<CCPlaceable> door = DoorIn(area);
+    const std::unique_ptr<CCPlaceable> otherDoor = DoorIn(elsewhere);
+    Record(GameModeNumber::Cutscene, false);
+    Record(GameModeNumber::Dialog, false);
+
+    const struct
+    {
+        int32_t mode;
+        bool restore;
+        float opacity;
+    } cases[] = {
+        {GameModeNumber::Explore, false, 0.6f},
+        {GameModeNumber::Cutscene, false, 1.0f},
+        {GameModeNumber::Cutscene, true, 0.6f},
+        {GameModeNumber::Dialog, false, 1.0f},
+        {GameModeNumber::Dialog, true, 0.6f},
+    };
+    for (const auto& c : cases)
+    {
+        Modes().ExitAllModes();
+        Modes().SetGameMode(c.mode, 1, nullptr);
+        Frame(0.016f);
+        ASSERT_EQ(app->GetGameMode(), c.mode);
+        door->SetOpacity(0.25f);
+        otherDoor->SetOpacity(0.25f);
+        Modes().ResetSceneFade(c.restore);
+        EXPECT_FLOAT_EQ(door->GetOpacity(), c.opacity) << c.mode << " " << c.restore;
+        EXPECT_FLOAT_EQ(otherDoor->GetOpacity(), 0.25f) << "another area's door is left alone";
+    }
+    Modes().ExitAllModes();
+    area.RemoveObject(player.GetId());
+    area.RemoveObject(door->GetId());
+    elsewhere.RemoveObject(otherDoor->GetId());
+}
+
 TEST_F(Controller, ModeTimesCrossTheTickWrapAndAreReportedOnce)
 {
     GameMode::GetTimeTable().milliseconds.fill(0);
@@ -707,6 +788,46 @@ TEST_F(Screenshots, NamesFoldersAndMetadataOrderFollowTheMessage)
                                                    "Description=Words", "Title=A title", "HeroClassID=", "Aspect=1.5"}));
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder / "User"));
+}
+
+// With a party and a running game's saves, the metadata names the party's focus creature and its
+// class, and an achievement's file takes the hero's folder name.
+TEST_F(Screenshots, TheHeroAndItsClassComeFromThePartysFocusCreature)
+{
+    Use(shots, nullptr);
+    PlayerWorld world;
+    Client::RegisterPlayerWorld(&world);
+    CCParty* party = app->GetPlayer()->CreateParty(InvalidObjectId);
+    ASSERT_NE(party, nullptr);
+    auto hero = std::make_unique<CCCreature>(InvalidObjectId);
+    hero->SetName(TlkString(u"Alda"));
+    QmTest::PlaceProperty(hero->GetStats()->GetProperties(), CCCreature::ClassProperty, 0, 3.0f);
+    // Another member controlled: the focus is the hero, not the player's creature.
+    auto other = std::make_unique<CCCreature>(InvalidObjectId);
+    other->SetName(TlkString(u"Bren"));
+    party->AddActiveMember(hero->GetId());
+    party->AddActiveMember(other->GetId());
+    party->SetHero(hero.get());
+    app->GetPlayer()->SetPlayerObjectId(other->GetId());
+    app->NewSaveStorage();
+    ASSERT_TRUE(app->GetSaveGameGff()->SetHeroFolderName(YDBase::YDString(u"Alda_1")));
+    Frame(0.016f);
+
+    const TakeScreenshotMessage message(false, YDBase::YDString(u"A title"), YDBase::YDString(u"Words"),
+                                        YDBase::YDString(u"Holiday"), YDBase::YDString(u"7"));
+    EXPECT_TRUE(Messages::Send(message, &Modes()));
+    ASSERT_EQ(shots.requests.size(), 1u);
+    EXPECT_EQ(Narrow(shots.requests[0].path), folder.string() + "/User/Alda_1_7.jpg");
+    std::vector<std::string> pairs;
+    for (const auto& [name, value] : shots.requests[0].metadata)
+        pairs.push_back(Narrow(name) + "=" + Narrow(value));
+    EXPECT_EQ(pairs, (std::vector<std::string>{"Hero=Alda", "Date=2026-01-02 03:04:05", "Type=Holiday", "Status=",
+                                               "Description=Words", "Title=A title", "HeroClassID=3", "Aspect=1.5"}));
+
+    hero.reset();
+    other.reset();
+    app->GetPlayer()->DestroyParty();
+    Client::RegisterPlayerWorld(nullptr);
 }
 
 // Zoom steps reach the explore camera through the explore mode's handlers and gather until the

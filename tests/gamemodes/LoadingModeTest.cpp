@@ -16,6 +16,7 @@
 #include "client/SaveGameGff.h"
 #include "client/saves/LoadingWork.h"
 #include "client/saves/SaveSequence.h"
+#include "client/module/CCModule.h"
 #include "client/module/ModuleServices.h"
 #include "gamemodes/GameModeCharGen.h"
 #include "gamemodes/GameModeController.h"
@@ -104,6 +105,19 @@ protected:
         start->values.Add(0);
         start->names.Add(YDString(u"testmod"));
         Controller().SetGameMode(GameModeNumber::Loading, 1, start);
+    }
+    // A new game whose module load does `work`, run until the explore mode takes over; false
+    // when the load never began or never ended there.
+    bool RunNewGame(const std::vector<std::vector<GameModeLoading::WorkStep>>& work)
+    {
+        GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, work);
+        RequestNewGame();
+        Frame(0.016f);
+        const bool began = app->GetGameMode() == GameModeNumber::Loading;
+        for (int frame = 0; frame < 60 && app->GetGameMode() != GameModeNumber::Explore; ++frame)
+            Frame(0.016f);
+        GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, {});
+        return began && app->GetGameMode() == GameModeNumber::Explore;
     }
     GameModeLoading& Loading()
     {
@@ -492,20 +506,36 @@ TEST_F(LoadingMode, TheModuleLoadRunsItsWorkInItsNumberedStepsWithOverlaysLetInO
             ran.push_back({mode->GetProgress().moduleStep, mode->YieldsToQueuedMode()});
             return int32_t(GameModeLoading::Done);
         }};
-    GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, work);
-    RequestNewGame();
-    Frame(0.016f);
-    ASSERT_EQ(app->GetGameMode(), GameModeNumber::Loading);
-    for (int frame = 0; frame < 60 && app->GetGameMode() != GameModeNumber::Explore; ++frame)
-        Frame(0.016f);
-    EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore);
+    EXPECT_TRUE(RunNewGame(work));
     ASSERT_EQ(ran.size(), static_cast<size_t>(GameModeLoading::ModuleLoadStepCount));
     for (size_t i = 0; i < ran.size(); ++i)
     {
         EXPECT_EQ(ran[i].step, static_cast<int32_t>(i) + 1);
         EXPECT_EQ(ran[i].yields, ran[i].step == GameModeLoading::StartScriptsStep) << ran[i].step;
     }
-    GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, {});
+}
+
+// The module is marked started only once the finishing steps have put the party into the world.
+TEST_F(LoadingMode, TheFinishingStepsMarkTheModuleStarted)
+{
+    static bool startedBeforeFinishing = true;
+    startedBeforeFinishing = true;
+    std::vector<std::vector<GameModeLoading::WorkStep>> work(GameModeLoading::ModuleLoadStepCount);
+    // A module as its description load leaves it: not started.
+    work[6] = {[](GameModeLoadingData*, float) {
+        auto* module = new CCModule(YDString(u"testmod"));
+        module->SetStarted(false);
+        CClientExoApp::GetInstance()->SetModuleId(module->GetId());
+        return int32_t(GameModeLoading::Done);
+    }};
+    work.back() = {[](GameModeLoadingData*, float) {
+        startedBeforeFinishing = CClientExoApp::GetInstance()->GetModule()->IsStarted();
+        return int32_t(GameModeLoading::Done);
+    }};
+    ASSERT_TRUE(RunNewGame(work));
+    ASSERT_NE(app->GetModule(), nullptr);
+    EXPECT_FALSE(startedBeforeFinishing);
+    EXPECT_TRUE(app->GetModule()->IsStarted());
 }
 
 TEST_F(LoadingMode, AModuleWithoutAnArchiveTreeFailsWithTheAreaCodeInsteadOfStopping)
