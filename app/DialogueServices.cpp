@@ -354,13 +354,19 @@ private:
         return app ? app->GetPlayerParty() : nullptr;
     }
 
-    // The first effect of "qm_dof", loaded on first use; null when the file gives none.
+    // The first effect of "qm_dof", loaded on first use; null when the file gives none. It joins
+    // the renderer's transient effects while a line without a cutscene is shown.
     Renderer::FrameBufferEffect* DepthOfField()
     {
         if (!m_depthOfFieldLoaded)
         {
             m_depthOfFieldLoaded = true;
             m_depthOfField = Renderer::LoadFirstFrameBufferEffect(YDBase::YDString(u"qm_dof"));
+            // Loaded effects start switched off; this one shows whenever it is in the list.
+            if (m_depthOfField)
+                Renderer::SetFrameBufferNodeActive(m_depthOfField, true);
+            else
+                QM_LOG(Warning, u"Dialogue: no depth of field effect in \"qm_dof\"; conversations show without it");
         }
         return m_depthOfField;
     }

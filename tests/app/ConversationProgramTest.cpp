@@ -186,5 +186,6 @@ TEST(ConversationProgram, ACreaturesConversationTurnsSpeakerAndListenerToEachOth
     EXPECT_GE(count("Dialogue: " + talker + " looks at " + hero), 1) << "the speaker looks at the listener";
     EXPECT_EQ(count("Dialogue: input context \"GameModeDialog\" on"), 1);
     EXPECT_EQ(count("Dialogue: input context \"GameModeDialog\" off"), 1) << "leaving the mode at the quit clears it";
+    EXPECT_EQ(count("no depth of field effect in \"qm_dof\""), 1) << "the test module has none: said once";
 }
 }
