@@ -1,7 +1,12 @@
 #include "app/CutsceneEffects.h"
 
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGraphicsInternal.h"
+#include "graphics/renderer/EmitterManager.h"
 #include "graphics/renderer/FrameBufferEffect.h"
 #include "graphics/renderer/FrameBufferGlobals.h"
+#include "graphics/renderer/YdrinUmbraScene.h"
+#include "graphics/scene/SceneInstance.h"
 #include "story/cutscene/Cutscene.h"
 #include "world/objects/IAnimatedModel.h"
 
@@ -97,15 +102,45 @@ std::unique_ptr<YD::Cutscene::EffectNode> LoadCutsceneEffect(const YDBase::YDStr
         return nullptr;
     return std::make_unique<CutsceneEffect>(mine);
 }
+
+// The running game's answers with the renderer's switches that the story side cannot reach: the
+// emitters' run switch, the occlusion scene's quiet resolve before the first frame and the front
+// end's cutscene flag, which a conversation line's cutscene sets as the cutscene mode does.
+class ProgramCutsceneWorld final : public YD::Cutscene::Environment
+{
+public:
+    void SetEmitterRunSwitch(bool on) override { Renderer::EmitterManager::SetEmittersEnabled(on); }
+    void ResolveVisibility() override
+    {
+        auto* scene = dynamic_cast<Graphics::SceneInstance*>(GetScene());
+        if (Renderer::YdrinUmbraScene* occlusion = scene ? scene->GetOcclusionScene() : nullptr)
+            occlusion->ResolveVisibilityQuietly();
+    }
+    void SetFrontEndCutsceneFlag(bool on) override
+    {
+        if (on)
+            Ydrin::GetGraphics().BeginCutsceneMode();
+        else
+            Ydrin::GetGraphics().EndCutsceneMode();
+    }
+};
+
+ProgramCutsceneWorld& CutsceneProgramWorld()
+{
+    static ProgramCutsceneWorld world;
+    return world;
+}
 }
 
 void InstallCutsceneEffects()
 {
     YD::Cutscene::InstallEffectLoader(&LoadCutsceneEffect);
+    YD::Cutscene::SetRunningGame(&CutsceneProgramWorld());
 }
 
 void UninstallCutsceneEffects()
 {
+    YD::Cutscene::SetRunningGame(nullptr);
     YD::Cutscene::InstallEffectLoader(nullptr);
 }
 }

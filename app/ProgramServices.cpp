@@ -352,7 +352,8 @@ void RegisterProgramServices()
     // The cutscene player: scripts load cutscenes through it and the cutscene mode's payload holds them.
     static CutscenePlayerServices cutscenes;
     CutsceneServices::Install(&cutscenes);
-    // Their frame-buffer effect actions load their effects over the renderer.
+    // Their frame-buffer effect actions load their effects over the renderer, and the renderer's
+    // switches answer them.
     InstallCutsceneEffects();
 }
 

@@ -383,6 +383,15 @@ uint32_t LoadFrameBufferEffect(const YDBase::YDString& name, FrameBufferEffectLi
     return count;
 }
 
+FrameBufferEffect* LoadFirstFrameBufferEffect(const YDBase::YDString& name)
+{
+    FrameBufferEffectList loaded;
+    LoadFrameBufferEffect(name, loaded);
+    FrameBufferEffect* first = loaded.TakeAt(0);
+    loaded.DeleteAll();
+    return first;
+}
+
 void LoadEffectLibrary(const YDBase::YDString& name)
 {
     const YDBase::YDString file = name.IsEmpty() ? YDBase::YDString(u"qm_init") : name;

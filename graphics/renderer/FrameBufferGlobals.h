@@ -62,6 +62,9 @@ bool IsMovieCaptureEffects();
 // Reads "<name>.ffx.xml" into the list (none active), then resolves pending requirements; the
 // number of effects appended.
 uint32_t LoadFrameBufferEffect(const YDBase::YDString& name, FrameBufferEffectList& list);
+// The first effect of "<name>.ffx.xml", which the caller owns; whatever else the file held is
+// deleted. Null when the file gives none.
+FrameBufferEffect* LoadFirstFrameBufferEffect(const YDBase::YDString& name);
 // The same over bytes already in memory (the reader without the resource manager).
 uint32_t LoadFrameBufferEffectData(const void* data, uint32_t length, FrameBufferEffectList& list);
 void LoadEffectLibrary(const YDBase::YDString& name);

@@ -8,14 +8,9 @@ namespace
 using Renderer::FrameBufferEffect;
 using Renderer::FrameBufferResource;
 
-// The first effect of the file; whatever else it held is deleted.
 FrameBufferEffect* LoadFirstEffect(const char16_t* name)
 {
-    Renderer::FrameBufferEffectList loaded;
-    Renderer::LoadFrameBufferEffect(YDBase::YDString(name), loaded);
-    FrameBufferEffect* first = loaded.TakeAt(0);
-    loaded.DeleteAll();
-    return first;
+    return Renderer::LoadFirstFrameBufferEffect(YDBase::YDString(name));
 }
 
 // Float resources take the value as their own, engine values have it written over; others are

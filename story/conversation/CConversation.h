@@ -126,6 +126,7 @@ public:
         virtual void SyncAnimationObject(ObjectId creature);
         // Movement, look-at tracking and AI go on.
         virtual void ResumeCreature(ObjectId creature);
+        // The look controller goes back to rest with no target, the one the dialogue gave included.
         virtual void ResetLookAt(ObjectId object);
         // The dead creatures of the current area that can be interacted with lose their effects of
         // effect type 2.

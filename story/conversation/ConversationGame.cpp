@@ -335,7 +335,11 @@ void CConversation::Environment::ResumeCreature(ObjectId creature)
         found->GetHeadTrackingController().Start();
 }
 
-void CConversation::Environment::ResetLookAt(ObjectId) {}
+void CConversation::Environment::ResetLookAt(ObjectId object)
+{
+    if (CCCreature* found = ConversationCreature(object))
+        found->GetHeadTrackingController().Reset();
+}
 
 void CConversation::Environment::RemoveCorpseEffects()
 {

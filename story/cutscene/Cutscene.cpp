@@ -458,6 +458,8 @@ void Cutscene::PutBackObjects()
             }
         }
         m_env->RefreshModelRoom(object);
+        if (binding->ownAppearance)
+            m_env->RestoreAppearance(object, *binding->ownAppearance);
         if (type == PlaceableType)
             for (const YDBase::YDString& animation : binding->savedAnimations)
             {

@@ -22,6 +22,8 @@
 #include <vector>
 
 class C2DASource;
+class CAppearance;
+class CCCreature;
 class CConversation;
 class HeadTrackingController;
 class IAnimatedModel;
@@ -49,6 +51,9 @@ struct CutsceneBinding
     bool restore = false;
     // For a placeable: the animations its model was playing.
     std::vector<YDBase::YDString> savedAnimations;
+    // For a creature whose parts the actor's mask took off: its own look, given back when the
+    // cutscene lets it go, so that the mask never outlives the cutscene (nor reaches a save).
+    std::shared_ptr<const CAppearance> ownAppearance;
 };
 
 namespace YD
@@ -194,10 +199,16 @@ public:
         virtual std::vector<YDBase::YDString> GetPlayingAnimations(ObjectId /*object*/) { return {}; }
         virtual void RestartAnimation(ObjectId /*object*/, const YDBase::YDString& /*animationSet*/) {}
         // A creature's appearance: its id (0xFFFF none), its height (0 without a record), and the
-        // parts that the mask removes taken off (only when that changes the appearance).
+        // parts that the mask removes taken off (only when that changes the appearance), which
+        // answers the creature's own appearance as it was before (null when nothing changed);
+        // RestoreAppearance puts that back.
         virtual uint16_t GetAppearanceId(ObjectId object);
         virtual float GetAppearanceHeight(ObjectId object);
-        virtual void ApplyPartMask(ObjectId object, uint8_t mask);
+        virtual std::shared_ptr<const CAppearance> ApplyPartMask(ObjectId object, uint8_t mask);
+        virtual void RestoreAppearance(ObjectId object, const CAppearance& own);
+        // The running game's two steps on the creature itself.
+        static std::shared_ptr<const CAppearance> MaskCreatureAppearance(CCCreature& creature, uint8_t mask);
+        static void RestoreCreatureAppearance(CCCreature& creature, const CAppearance& own);
         // Without a conversation the cutscene takes and gives back creatures itself.
         virtual void PrepareCreature(ObjectId object);
         virtual void RestoreCreature(ObjectId object);

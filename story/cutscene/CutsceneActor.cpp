@@ -280,7 +280,10 @@ bool Cutscene::Actor::Prepare()
             m_lookController = std::make_unique<HeadTrackingController>(model);
     if (m_bound && env.HasClient())
     {
-        env.ApplyPartMask(m_boundObject, m_partMask);
+        std::shared_ptr<const CAppearance> own = env.ApplyPartMask(m_boundObject, m_partMask);
+        // A second preparation finds the mask already on: the look kept is the first one.
+        if (own && m_binding && !m_binding->ownAppearance)
+            m_binding->ownAppearance = std::move(own);
         m_appearanceId = env.GetAppearanceId(m_boundObject);
         if (IAnimatedModel* model = BoundCreatureModel())
         {

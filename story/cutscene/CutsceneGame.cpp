@@ -218,16 +218,36 @@ float Cutscene::Environment::GetAppearanceHeight(ObjectId object)
     return appearance ? appearance->GetHeight() : 0.0f;
 }
 
-void Cutscene::Environment::ApplyPartMask(ObjectId object, uint8_t mask)
+std::shared_ptr<const CAppearance> Cutscene::Environment::ApplyPartMask(ObjectId object, uint8_t mask)
 {
     CCCreature* creature = PlacedCreature(object);
-    const CAppearance* current = creature ? creature->GetAppearance() : nullptr;
+    return creature ? MaskCreatureAppearance(*creature, mask) : nullptr;
+}
+
+void Cutscene::Environment::RestoreAppearance(ObjectId object, const CAppearance& own)
+{
+    if (CCCreature* creature = PlacedCreature(object))
+        RestoreCreatureAppearance(*creature, own);
+}
+
+std::shared_ptr<const CAppearance> Cutscene::Environment::MaskCreatureAppearance(CCCreature& creature, uint8_t mask)
+{
+    const CAppearance* current = creature.GetAppearance();
     if (!current)
-        return;
+        return nullptr;
     CAppearance masked(*current);
     RemoveMaskedParts(masked, mask);
-    if (masked.Differs(*current))
-        creature->SetAppearance(masked, false, false, false);
+    if (!masked.Differs(*current))
+        return nullptr;
+    auto own = std::make_shared<const CAppearance>(*current);
+    creature.SetAppearance(masked, false, false, false);
+    return own;
+}
+
+void Cutscene::Environment::RestoreCreatureAppearance(CCCreature& creature, const CAppearance& own)
+{
+    if (creature.GetAppearance())
+        creature.SetAppearance(own, false, false, false);
 }
 
 HeadTrackingController* Cutscene::Environment::GetCreatureLookController(ObjectId object)

@@ -444,6 +444,13 @@ void PlotManager::SetPlotFlag(const YDString& plot, int32_t flag, bool value, bo
     // A tutorial plot sets its next listed flag after each one; the run is a loop, not a recursion,
     // so a long run of flags cannot exhaust the stack.
     bool chainNext = false;
+    // A plot file may list a negative flag and a script may pass one: no bit stands below 0, and
+    // indexing the flag words with it would write into the record in front of them.
+    if (flag < 0)
+    {
+        QM_LOG(Warning, u"Plots: flag %d of \"%ls\" is below 0; not set", flag, plot.c_str());
+        return;
+    }
     PlotRecord* record = FindRecord(plot);
     if (!record)
         return;
@@ -532,7 +539,11 @@ void PlotManager::SetOneFlag(PlotRecord& record, int32_t flag, bool value, bool 
     {
         if (m_environment->ShowTutorials())
             m_environment->AddTutorial(guid, flag);
-        chainNext = IsPlotFlagDefined(key, flag + 1);
+        if (flag == INT32_MAX)
+            QM_LOG(Warning, u"Plots: the tutorial run of \"%ls\" stops at flag %d, the highest there is", name.c_str(),
+                   flag);
+        else
+            chainNext = IsPlotFlagDefined(key, flag + 1);
     }
 }
 

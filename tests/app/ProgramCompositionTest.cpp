@@ -44,7 +44,9 @@
 #include "base/app/services/AppServices.h"
 #include "graphics/materials/MaterialParam.h"
 #include "graphics/materials/RenderContextValues.h"
+#include "base/app/services/IGraphicsInternal.h"
 #include "graphics/renderer/EmitterManager.h"
+#include "story/cutscene/Cutscene.h"
 #include "graphics/materials/ShaderConstantBlock.h"
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/RenderContext.h"
@@ -344,6 +346,26 @@ TEST_F(ProgramComposition, TheGraphicsGroupGivesScenesCamerasAndShadersTheEngine
     Graphics::ShaderConstantBlock block;
     EXPECT_TRUE(Graphics::BindFromRenderContext(*flipbook, context, block));
     scene.reset();
+    Ydrin::RegisterAppServices(before);
+    graphics.reset();
+}
+
+TEST_F(ProgramComposition, TheRunningCutsceneSwitchesTheEmittersAndTheFrontEndsCutsceneFlag)
+{
+    const Ydrin::AppServices before = Ydrin::GetAppServices();
+    std::shared_ptr<void> graphics = Ydrin::BuildAppServices(Ydrin::AppServiceGroup::Graphics);
+    ASSERT_NE(graphics, nullptr);
+    YD::Cutscene::Environment& game = YD::Cutscene::RunningGame();
+    // Any cutscene, a conversation line's too, holds the flag from its start to its end.
+    game.SetFrontEndCutsceneFlag(true);
+    EXPECT_TRUE(Ydrin::GetGraphics().IsCutsceneMode());
+    game.SetFrontEndCutsceneFlag(false);
+    EXPECT_FALSE(Ydrin::GetGraphics().IsCutsceneMode());
+    game.SetEmitterRunSwitch(false);
+    EXPECT_FALSE(Renderer::EmitterManager::AreEmittersEnabled());
+    game.SetEmitterRunSwitch(true);
+    EXPECT_TRUE(Renderer::EmitterManager::AreEmittersEnabled());
+    game.ResolveVisibility();
     Ydrin::RegisterAppServices(before);
     graphics.reset();
 }

@@ -6,6 +6,9 @@
 #include "base/app/services/ISystems.h"
 #include "world/areas/FrameBufferEffects.h"
 #include "tests/story/CutsceneWorld.h"
+#include "tests/support/StubAnimatedModel.h"
+#include "resources/gff4/GFF4Document.h"
+#include "world/objects/CCCreature.h"
 
 #include <gtest/gtest.h>
 
@@ -862,6 +865,85 @@ TEST_F(CutsceneTest, PuttingBackPlacesRestoresOrLeavesEachObject)
     EXPECT_EQ(has("restart 40 lid_open.anb"), 1);
     EXPECT_EQ(has("auto enable 20"), 1);
     EXPECT_EQ(has("give back 20"), 1);
+}
+
+TEST_F(CutsceneTest, APartMaskLastsOnlyUntilTheCutsceneGivesTheCreatureBack)
+{
+    CutsceneFileSpec spec;
+    Fixtures::CutsceneActorSpec masked = Actor("masked", 1);
+    masked.partMask = 0x05;
+    Fixtures::CutsceneActorSpec whole = Actor("whole", 2);
+    whole.partMask = 0xFF;
+    spec.actors = {masked, whole};
+    auto cutscene = LoadSpec(world, spec);
+    world.objects[Hero].appearance = 7;
+    ASSERT_TRUE(cutscene->BindActorById(1, Hero, true));
+    ASSERT_TRUE(cutscene->BindActorById(2, Guard, true));
+    // Prepared twice, as a line cutscene that is restarted is: the look kept is the creature's own.
+    for (int pass = 0; pass < 2; ++pass)
+        for (Cutscene::Actor* actor : cutscene->GetActors())
+            actor->Prepare();
+    EXPECT_EQ(world.objects[Hero].maskOn, 0x05);
+    ASSERT_NE(cutscene->GetBindings()[0]->ownAppearance, nullptr);
+    EXPECT_EQ(cutscene->GetBindings()[1]->ownAppearance, nullptr) << "a mask that keeps every part keeps no look";
+
+    world.log.clear();
+    cutscene->PutBackObjects();
+    EXPECT_EQ(world.objects[Hero].maskOn, 0xFF);
+    const auto has = [&](const std::string& line) { return std::count(world.log.begin(), world.log.end(), line); };
+    EXPECT_EQ(has("own look 1 7"), 1);
+    EXPECT_EQ(has("own look 20 65535"), 0);
+    // The look comes back before the creature is given back, so nothing sees it masked after.
+    const auto look = std::find(world.log.begin(), world.log.end(), "own look 1 7");
+    const auto given = std::find(world.log.begin(), world.log.end(), "give back 1");
+    EXPECT_LT(look, given);
+}
+
+// The bytes a save holds of the look (its part heraldry among them).
+std::vector<uint8_t> SavedLook(const CAppearance& look)
+{
+    GFF4Document document;
+    std::vector<uint8_t> bytes;
+    if (document.SetRootStructDefinition(CAppearance::DefineGffStruct(CAppearance::CreatureStructType)) != 0 ||
+        !document.ApplySchema())
+        return bytes;
+    GFF4Struct data = document.GetRootStruct();
+    look.SaveToGff(data);
+    document.Serialize(bytes);
+    return bytes;
+}
+
+TEST_F(CutsceneTest, TheRunningGameMasksACreaturesOwnLookAndPutsItBackWhole)
+{
+    CCCreature creature(InvalidObjectId);
+    creature.CreateAnimatedModel(std::make_unique<QmTest::StubAnimatedModel>());
+    CAppearance* look = creature.GetAppearance();
+    ASSERT_NE(look, nullptr);
+    for (const int32_t slot : {0, 1, 4})
+    {
+        AppearancePart* part = look->GetPart(slot);
+        part->hasItem = true;
+        part->baseItem = 10 + slot;
+        part->variation = 1;
+        part->heraldry = static_cast<uint8_t>(30 + slot);
+    }
+    const std::vector<uint8_t> before = SavedLook(*look);
+    ASSERT_FALSE(before.empty());
+
+    // Bit 0 keeps the body (part 0); the cleared bits take parts 1, 2 and 4 to 7 off.
+    const std::shared_ptr<const CAppearance> own = Cutscene::Environment::MaskCreatureAppearance(creature, 0x01);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(creature.GetAppearance()->GetItemSlotBase(0), 10);
+    EXPECT_EQ(creature.GetAppearance()->GetItemSlotBase(4), AppearancePart::NoBaseItem);
+    EXPECT_NE(SavedLook(*creature.GetAppearance()), before) << "the mask shows in a save made during the cutscene";
+    EXPECT_EQ(Cutscene::Environment::MaskCreatureAppearance(creature, 0x01), nullptr) << "nothing left to take off";
+    EXPECT_EQ(Cutscene::Environment::MaskCreatureAppearance(creature, 0xFF), nullptr);
+
+    Cutscene::Environment::RestoreCreatureAppearance(creature, *own);
+    EXPECT_EQ(creature.GetAppearance()->GetItemSlotBase(1), 11);
+    EXPECT_EQ(creature.GetAppearance()->GetItemSlotBase(4), 14);
+    EXPECT_FALSE(creature.GetAppearance()->Differs(*own));
+    EXPECT_EQ(SavedLook(*creature.GetAppearance()), before) << "a save after the cutscene holds the creature's own look";
 }
 
 TEST_F(CutsceneTest, SceneAddsAndRemovesBalance)

@@ -12,6 +12,7 @@
 #include "tests/story/ConversationWorld.h"
 #include "tools/fixtures/CutsceneFileWriter.h"
 #include "world/objects/HeadTrackingController.h"
+#include "world/objects/creature/Appearance.h"
 #include "world/objects/IAnimatedModel.h"
 
 #include <map>
@@ -189,6 +190,8 @@ struct PlacedObject
     Math::Vector3f facing{0.0f, 1.0f, 0.0f};
     std::unique_ptr<Model> model;
     uint16_t appearance = 0xFFFF;
+    // The part mask on the creature's look; 0xFF: its own look.
+    uint8_t maskOn = 0xFF;
     std::vector<std::string> animations;
 };
 
@@ -320,9 +323,23 @@ struct World : YD::Cutscene::Environment
         log.push_back("restart " + std::to_string(object) + " " + Narrow(set));
     }
     uint16_t GetAppearanceId(ObjectId object) override { return objects[object].appearance; }
-    void ApplyPartMask(ObjectId object, uint8_t mask) override
+    // As the running game: a mask that takes nothing off, or finds its parts already gone,
+    // changes nothing and keeps no look.
+    std::shared_ptr<const CAppearance> ApplyPartMask(ObjectId object, uint8_t mask) override
     {
         log.push_back("part mask " + std::to_string(object) + " " + std::to_string(mask));
+        PlacedObject& placed = objects[object];
+        if ((mask & 0x3F) == 0x3F || placed.maskOn != 0xFF)
+            return nullptr;
+        placed.maskOn = mask;
+        auto own = std::make_shared<CAppearance>();
+        own->SetAppearanceType(placed.appearance);
+        return own;
+    }
+    void RestoreAppearance(ObjectId object, const CAppearance& own) override
+    {
+        log.push_back("own look " + std::to_string(object) + " " + std::to_string(own.GetAppearanceType()));
+        objects[object].maskOn = 0xFF;
     }
     void PrepareCreature(ObjectId object) override { log.push_back("take " + std::to_string(object)); }
     void RestoreCreature(ObjectId object) override { log.push_back("give back " + std::to_string(object)); }

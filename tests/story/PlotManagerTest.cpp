@@ -3,9 +3,12 @@
 // (journal, codex, tutorial) with what repeated sets may do, and the "PLMR" save.
 #include "StoryTestWorld.h"
 
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScriptFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace PlotManagerTestLocal
 {
@@ -208,6 +211,43 @@ TEST_F(Plots, ALongTutorialRunIsSetWithoutDeepRecursion)
     manager.SetPlotFlag(W(u"tut_long"), 0, true, false, InvalidObjectId);
     ASSERT_EQ(world.tutorials.size(), static_cast<size_t>(Count));
     EXPECT_EQ(world.tutorials.back().second, Count - 1);
+}
+
+TEST_F(Plots, FlagsBelowZeroAndTheTopOfATutorialRunChangeNoRecordAndAreLogged)
+{
+    // Listed in the file, so only the index itself can refuse them; INT_MIN would follow INT_MAX
+    // in a run whose next index wrapped.
+    AddPlots(manager, {Plot("tut_edge", "G-EDGE", TutorialType, "Edge",
+                            {Flag(INT_MIN, "Wrapped"), Flag(-33, "Entry"), Flag(-32, "Word -1"), Flag(-2, "Bit 30"),
+                             Flag(-1, "Bit 31"), Flag(0, "Zero"), Flag(INT_MAX, "Top")})});
+    const int32_t index = manager.GetRecordCount() - 1;
+    const PlotRecord before = manager.GetRecord(index);
+    struct Case
+    {
+        int32_t flag;
+        std::vector<std::pair<std::string, int32_t>> tutorials;
+        const char* logged;
+    };
+    const Case cases[] = {{-1, {}, "below 0"},        {-2, {}, "below 0"}, {-32, {}, "below 0"},
+                          {-33, {}, "below 0"},       {INT_MIN, {}, "below 0"},
+                          {INT_MAX, {{"G-EDGE", INT_MAX}}, "the highest there is"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flag);
+        QmTest::LogCapture log;
+        world.tutorials.clear();
+        manager.SetPlotFlag(W(u"tut_edge"), c.flag, true, true, InvalidObjectId);
+        manager.SetPlotFlag(W(u"G-EDGE"), c.flag, false, true, InvalidObjectId);
+        const PlotRecord& after = manager.GetRecord(index);
+        EXPECT_EQ(after.flagWords, before.flagWords);
+        EXPECT_EQ(after.entryIndex, before.entryIndex);
+        EXPECT_EQ(after.resourceIndex, before.resourceIndex);
+        EXPECT_EQ(Narrow(manager.GetPlotResRef(W(u"G-EDGE"))), "tut_edge");
+        EXPECT_EQ(world.tutorials, c.tutorials);
+        const std::vector<std::string> lines = log.Lines("Warning");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.front().find(c.logged), std::string::npos) << lines.front();
+    }
 }
 
 TEST_F(Plots, TheStoryPlotsFlagsGiveTheStoryTextEveryTime)
