@@ -166,6 +166,13 @@ SelectionRules D3DDriverDisplayChangeRules(uint32_t resolution)
 }
 }
 
+void D3DGraphicsDriver::KeepWindowedWithDevice()
+{
+    // A switch the manager could not make leaves the device as it was: the window style, the
+    // pixel aspect ratio and the next toggle must follow the device, not the request.
+    m_windowed = m_settings->presentParameters.Windowed != FALSE;
+}
+
 bool D3DGraphicsDriver::ToggleFullScreen()
 {
     m_windowed = !m_windowed;
@@ -182,10 +189,11 @@ bool D3DGraphicsDriver::ToggleFullScreen()
         p.BackBufferHeight = static_cast<UINT>(height);
         resolution = RuleNearest;
     }
-    if (!m_manager)
-        return false;
-    return m_manager->SelectDeviceSettings(settings, settings, D3DDriverDisplayChangeRules(resolution), m_window, this,
-                                           true);
+    const bool selected = m_manager && m_manager->SelectDeviceSettings(
+                                           settings, settings, D3DDriverDisplayChangeRules(resolution), m_window, this, true);
+    if (!selected)
+        KeepWindowedWithDevice();
+    return selected;
 }
 
 bool D3DGraphicsDriver::SetDisplayMode(int32_t& width, int32_t& height, bool windowed)
@@ -198,6 +206,8 @@ bool D3DGraphicsDriver::SetDisplayMode(int32_t& width, int32_t& height, bool win
     p.BackBufferHeight = static_cast<UINT>(std::max(height, 0));
     const bool selected = m_manager && m_manager->SelectDeviceSettings(
                                            settings, settings, D3DDriverDisplayChangeRules(RuleNearest), m_window, this, true);
+    if (!selected)
+        KeepWindowedWithDevice();
     width = static_cast<int32_t>(settings.presentParameters.BackBufferWidth);
     height = static_cast<int32_t>(settings.presentParameters.BackBufferHeight);
     Win32::Rect desktop;
@@ -275,7 +285,8 @@ void D3DGraphicsDriver::EndScene()
     m_inScene = false;
 }
 
-// ---- Resources not built yet: nothing is made, so nothing is ever handed back to destroy.
+// ---- Swap chains (the device's own and additional ones for further windows) and the occlusion
+// renderer, made on first request for the device.
 
 Graphics::SwapChain* D3DGraphicsDriver::CreateSwapChain(Win32::WindowObject* window, int32_t width, int32_t height,
                                                         bool depthSurface, uint32_t, bool copySwap)

@@ -232,6 +232,9 @@ public:
     void SetRecoverySleep(SleepFunction sleep) { m_sleep = sleep; }
 
 private:
+    // After a display switch the manager could not make: the windowed flag follows the device's
+    // settings again.
+    void KeepWindowedWithDevice();
     // The three batch creations: null (logged) for an unknown primitive kind or a declaration the
     // device refuses. The stream list ends with the first entry without a stream.
     Graphics::Batch* MakeBatch(int32_t kind, bool indexed, const Graphics::StreamEntry* streams, uint32_t elementCount,

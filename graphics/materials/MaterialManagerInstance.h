@@ -27,6 +27,9 @@ public:
         return *manager;
     }
 
+    // The manager when one was made, else null; makes none.
+    Manager* Find() const { return m_instance.load(std::memory_order_acquire); }
+
     void Destroy()
     {
         std::lock_guard<std::mutex> guard(m_lock);

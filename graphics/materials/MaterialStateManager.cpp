@@ -46,6 +46,11 @@ MaterialStateManager& MaterialStateManager::GetInstance()
     return g_stateManager.Get([] { return new MaterialStateManager(); });
 }
 
+MaterialStateManager* MaterialStateManager::Find()
+{
+    return g_stateManager.Find();
+}
+
 void MaterialStateManager::DestroyInstance()
 {
     g_stateManager.Destroy();

@@ -36,6 +36,8 @@ public:
 
     // Made on first use: the Direct3D driver of that moment, and with it the default state.
     static MaterialStateManager& GetInstance();
+    // The process's manager when it was made, else null (makes none).
+    static MaterialStateManager* Find();
     // Ends the process's manager (tests; the next GetInstance makes a new one).
     static void DestroyInstance();
 

@@ -17,14 +17,16 @@ ShaderConstantBuffer& ShaderConstantBuffer::GetInstance()
 
 uint32_t ShaderConstantBuffer::Allocate(uint32_t bytes)
 {
+    // A new area is cleared once: a block uploads whole registers of which a value may fill only
+    // part (a float its first four bytes), and the rest must not carry whatever the heap held.
     if (!m_area)
-        m_area = std::make_unique_for_overwrite<uint8_t[]>(m_capacity);
+        m_area = std::make_unique<uint8_t[]>(m_capacity);
     if (uint64_t(m_used) + bytes >= m_capacity)
     {
         const uint32_t half = m_capacity / 2;
         m_retired.push_back(std::move(m_area));
         m_capacity += half > bytes ? half : bytes;
-        m_area = std::make_unique_for_overwrite<uint8_t[]>(m_capacity);
+        m_area = std::make_unique<uint8_t[]>(m_capacity);
     }
     const uint32_t offset = m_used;
     m_used += bytes;

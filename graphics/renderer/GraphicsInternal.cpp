@@ -6,7 +6,6 @@
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGameClient.h"
 #include "base/app/services/IGameRenderOperation.h"
-#include "base/files/FileAccess.h"
 #include "base/log/Log.h"
 #include "graphics/driver/D3DGraphicsDriver.h"
 #include "graphics/driver/D3DGraphicsDriverManager.h"
@@ -38,8 +37,6 @@
 #include "graphics/scene/ObjectRenderValues.h"
 #include "graphics/scene/SceneInstance.h"
 #include "base/threads/ThreadManager.h"
-#include "resources/images/BlackJpeg.h"
-#include "resources/images/JPGFileAccess.h"
 #include "platform/win32/MessageQueue.h"
 #include "platform/win32/Window.h"
 #include "graphics/driver/textures/TextureManager.h"
@@ -565,48 +562,6 @@ void GraphicsInternal::SetClearColor(float red, float green, float blue, float a
     m_clear[3] = alpha;
     if (m_mainRenderer)
         m_mainRenderer->SetClearColour(red, green, blue, alpha);
-}
-
-
-bool GraphicsInternal::RequestScreenshot(const ScreenshotRequest& request)
-{
-    if (request.deferFirst || request.deferSecond)
-    {
-        m_deferredShots.push_back(request);
-        return true;
-    }
-    return TakeScreenshot(request);
-}
-
-bool GraphicsInternal::TakeScreenshot(const ScreenshotRequest& request) const
-{
-    if (request.format != ScreenshotRequest::JpegFormat)
-    {
-        QM_LOG(Error, u"Screenshot %ls: picture format %d is not written", request.path.c_str(), request.format);
-        return false;
-    }
-    const std::vector<uint8_t> picture = YDFileAccess::EncodeBlackJpeg(std::max(m_width, 1), std::max(m_height, 1));
-    {
-        YDFileAccess::FileAccess file(request.path, YDFileAccess::kGenericWrite, YDFileAccess::kCreateAlways,
-                                      YDFileAccess::kHintSequential);
-        if (picture.empty() || !file.IsOpen() || file.Write(picture.data(), 1, picture.size()) != picture.size())
-        {
-            QM_LOG(Error, u"Screenshot %ls could not be written", request.path.c_str());
-            return false;
-        }
-    }
-    YDFileAccess::ImageMetadata metadata;
-    for (const auto& [name, value] : request.metadata)
-        metadata[name] = value;
-    YDFileAccess::JPGFileAccess image(request.path, YDFileAccess::kGenericRead | YDFileAccess::kGenericWrite,
-                                      YDFileAccess::kOpenExisting, YDFileAccess::kHintSequential);
-    if (!image.WriteMetadata(&metadata))
-    {
-        QM_LOG(Error, u"Screenshot %ls: its metadata could not be written", request.path.c_str());
-        return false;
-    }
-    QM_LOG(General, u"Screenshot %ls written", request.path.c_str());
-    return true;
 }
 
 Graphics::ISceneInstance* GraphicsInternal::NewSceneInstance()

@@ -251,8 +251,9 @@ public:
     uint32_t GetFramesEnded() const { return m_framesEnded; }
     float GetClearGreen() const { return m_clear[1]; }
 
-    // The headless frame is black: a screenshot is a black JPEG of the render size (at least one
-    // pixel each way) with the request's metadata. Deferred requests are taken at the frame's end.
+    // A screenshot is a picture of the frame: the main renderer's next captures save it (with the
+    // request's picture format and metadata) once the frame is drawn. A deferred request is handed
+    // over when the frame's update has ended. False without a main renderer.
     bool RequestScreenshot(const ScreenshotRequest& request) override;
     size_t GetDeferredScreenshotCount() const { return m_deferredShots.size(); }
 
@@ -351,7 +352,7 @@ public:
 private:
     struct HeldTextures;
     std::unique_ptr<HeldTextures> m_heldTextures;
-    bool TakeScreenshot(const ScreenshotRequest& request) const;
+    bool TakeScreenshot(const ScreenshotRequest& request);
 
     D3DDriver::D3DGraphicsDriver* Driver() const;
     // Stops the render thread's replay for good and deletes the recording driver; the task itself
@@ -386,6 +387,8 @@ private:
     void PaceFrame();
     std::vector<IGameRenderOperation*> m_gameOperations;
     std::vector<ScreenshotRequest> m_deferredShots;
+    // Paths of the screenshots handed to the main renderer's captures, logged once taken.
+    std::vector<YDBase::YDString> m_requestedShots;
     ISceneSetup* m_scenes;
     // Set while the device is open.
     D3DDriver::D3DGraphicsDriverManager* m_drivers = nullptr;

@@ -229,6 +229,15 @@ void GraphicsInternal::RenderFrame()
     if (IsMoviePlaying())
     {
         // No scene changes while a movie plays, but the movie's frames are recorded all the same.
+        // The physics world still takes its frame's step, with the scene's physics switched off
+        // for it, so that its step counters go on while nothing in the scene moves.
+        if (m_currentScene)
+        {
+            const bool physics = m_currentScene->IsPhysicsEnabled();
+            m_currentScene->SetPhysicsEnabled(false);
+            m_currentScene->SimulatePhysics();
+            m_currentScene->SetPhysicsEnabled(physics);
+        }
         MeetRenderThread();
         return;
     }

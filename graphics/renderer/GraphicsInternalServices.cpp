@@ -15,6 +15,7 @@
 #include "base/threads/ThreadManager.h"
 #include "graphics/driver/Batch.h"
 #include "graphics/driver/GraphicsDriver.h"
+#include "graphics/driver/ImageSave.h"
 #include "graphics/driver/RenderStream.h"
 #include "graphics/driver/VertexInput.h"
 #include "graphics/driver/textures/EngineTexture.h"
@@ -31,6 +32,7 @@
 #include "platform/win32/MessageQueue.h"
 
 #include <climits>
+#include <memory>
 #include <new>
 
 namespace Ydrin
@@ -281,12 +283,44 @@ bool GraphicsInternal::RunPendingCapture()
     return ran;
 }
 
+bool GraphicsInternal::RequestScreenshot(const ScreenshotRequest& request)
+{
+    if (request.deferFirst || request.deferSecond)
+    {
+        m_deferredShots.push_back(request);
+        return true;
+    }
+    return TakeScreenshot(request);
+}
+
+bool GraphicsInternal::TakeScreenshot(const ScreenshotRequest& request)
+{
+    if (!m_mainRenderer)
+    {
+        QM_LOG(Graphics, u"Screenshot %ls: there is no frame to take it of", request.path.c_str());
+        return false;
+    }
+    auto metadata = std::make_unique<YDFileAccess::ImageMetadata>();
+    for (const auto& [name, value] : request.metadata)
+        (*metadata)[name] = value;
+    // The picture is the frame's own: the main renderer saves it with its other captures once the
+    // frame is drawn and before it is presented, through the swap chain's (or the main target's)
+    // save, written before the frame goes on.
+    m_mainRenderer->AddCapture(MakeCaptureRecord(request.path, request.format, 0, 0, 0, 0, 0,
+                                                 Graphics::ParkImageMetadata(std::move(metadata)), false, 0));
+    m_requestedShots.push_back(request.path);
+    return true;
+}
+
 void GraphicsInternal::TakeScreenshot()
 {
     D3DDriver::D3DGraphicsDriver* device = Driver();
     if (!m_mainRenderer || !device)
         return;
     m_mainRenderer->ProcessCaptures();
+    for (const YDBase::YDString& path : m_requestedShots)
+        QM_LOG(Graphics, u"Screenshot %ls taken", path.c_str());
+    m_requestedShots.clear();
     for (Graphics::ISceneInstance* scene : m_sceneInstances)
     {
         Graphics::SceneInstance* full = scene != m_currentScene ? FullScene(scene) : nullptr;

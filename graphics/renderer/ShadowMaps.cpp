@@ -388,7 +388,9 @@ void InitialiseShadowMaps()
     state.rendering = -1;
     if (state.quality == 0)
     {
+        // No maps, but the materials still read the published block: it starts as at any quality.
         state.flags |= ShadowInitialised;
+        ResetPublished(true);
         return;
     }
     state.mapSize = state.quality == 3 ? 1024 : 512;

@@ -7,6 +7,7 @@
 #include "base/app/services/IVegetation.h"
 #include "base/containers/YDDynArray.h"
 #include "base/math/Quaternion.h"
+#include "graphics/materials/MaterialStateManager.h"
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/FrameBufferGlobals.h"
 #include "graphics/renderer/LightManager.h"
@@ -431,9 +432,19 @@ void SceneInstance::UpdateDynamicObjects()
 void SceneInstance::RunVisibility()
 {
     Renderer::ICameraInternal* camera = GetInternalCamera();
-    // The material-state manager has no forced mode yet; the scene's flag waits for it.
-    if (m_occlusionScene && camera)
-        m_occlusionScene->ResolveVisibility(camera);
+    if (!m_occlusionScene || !camera)
+        return;
+    // The states this scene's draws apply follow its own flag (the portrait scene keeps the
+    // largest alpha); whatever the next scene draws follows the flag as it was. Without a state
+    // manager yet, a clear flag has nothing to switch: a new manager starts with it clear.
+    Graphics::MaterialStateManager* states =
+        m_materialStateFlag ? &Graphics::MaterialStateManager::GetInstance() : Graphics::MaterialStateManager::Find();
+    const bool alphaMaximum = states && states->alphaMaximum;
+    if (states)
+        states->alphaMaximum = m_materialStateFlag;
+    m_occlusionScene->ResolveVisibility(camera);
+    if (states)
+        states->alphaMaximum = alphaMaximum;
 }
 
 void SceneInstance::UpdateAfterVisibility()

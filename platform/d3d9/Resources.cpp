@@ -1120,11 +1120,30 @@ HRESULT DeviceImpl::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** out)
 
 // ---- Copies between surfaces ------------------------------------------------------------------------
 
+namespace
+{
+// Rectangles as "left top right bottom" and points as "x y" in the journal, so that tests can see
+// which part was copied or filled where.
+std::string CopyRectArg(const RECT* rect)
+{
+    return rect ? std::to_string(rect->left) + " " + std::to_string(rect->top) + " " + std::to_string(rect->right) +
+                      " " + std::to_string(rect->bottom)
+                : std::string("null");
+}
+
+std::string CopyPointArg(const POINT* point)
+{
+    return point ? std::to_string(point->x) + " " + std::to_string(point->y) : std::string("null");
+}
+}
+
 HRESULT DeviceImpl::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                                   const POINT* destPoint)
 {
     DeviceCall call(this);
-    Note("UpdateSurface", [&] { return Arguments(ObjectArg(source), ObjectArg(dest)); });
+    Note("UpdateSurface", [&] {
+        return Arguments(ObjectArg(source), ObjectArg(dest), CopyRectArg(sourceRect), CopyPointArg(destPoint));
+    });
     auto* from = dynamic_cast<SurfaceImpl*>(BaseOf(source));
     auto* to = dynamic_cast<SurfaceImpl*>(BaseOf(dest));
     if (!IsInside(from) || !IsInside(to) || from == to || from->desc.Pool != D3DPOOL_SYSTEMMEM ||
@@ -1217,14 +1236,8 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
                                 const RECT* destRect, D3DTEXTUREFILTERTYPE filter)
 {
     DeviceCall call(this);
-    // The rectangles as "left top right bottom", so that tests can see which part was copied where.
     Note("StretchRect", [&] {
-        const auto text = [](const RECT* r) {
-            return r ? std::to_string(r->left) + " " + std::to_string(r->top) + " " + std::to_string(r->right) + " " +
-                           std::to_string(r->bottom)
-                     : std::string("null");
-        };
-        return Arguments(ObjectArg(source), ObjectArg(dest), filter, text(sourceRect), text(destRect));
+        return Arguments(ObjectArg(source), ObjectArg(dest), filter, CopyRectArg(sourceRect), CopyRectArg(destRect));
     });
     auto* from = dynamic_cast<SurfaceImpl*>(BaseOf(source));
     auto* to = dynamic_cast<SurfaceImpl*>(BaseOf(dest));
@@ -1265,7 +1278,7 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
 HRESULT DeviceImpl::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color)
 {
     DeviceCall call(this);
-    Note("ColorFill", [&] { return Arguments(ObjectArg(surface), color); });
+    Note("ColorFill", [&] { return Arguments(ObjectArg(surface), color, CopyRectArg(rect)); });
     auto* impl = dynamic_cast<SurfaceImpl*>(BaseOf(surface));
     if (!IsInside(impl) || impl->desc.Pool != D3DPOOL_DEFAULT || (impl->desc.Usage & D3DUSAGE_DEPTHSTENCIL) ||
         DescribeFormat(impl->desc.Format).block || impl->texels.locked)

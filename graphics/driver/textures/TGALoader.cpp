@@ -142,8 +142,13 @@ Graphics::TextureInternal* LoadTGA(const void* bytes, uint32_t size, Graphics::G
     }
     Graphics::TextureInternal* texture = driver.CreateTexture2D(
         width, height, 0, Graphics::UsageAutoGenMipMap, descriptor.engineFormat, Graphics::PoolManaged);
-    if (texture)
-        FillTGADataOp(texture, file, size, descriptor).Execute();
+    // A texture whose level 0 was never filled would show whatever the device left in it: a
+    // cut or undecodable image gives null, so that the caller's missing-texture fallback shows.
+    if (texture && !FillTGADataOp(texture, file, size, descriptor).Execute())
+    {
+        driver.DestroyTexture(texture);
+        return nullptr;
+    }
     return texture;
 }
 

@@ -21,6 +21,7 @@
 #include "resources/manager/ResourceManager.h"
 
 #include <atomic>
+#include <iterator>
 #include <set>
 
 namespace TexManager
@@ -56,9 +57,10 @@ ImageKind GetImageKind(const YDBase::YDString& name)
 {
     if (name.Length() < 5)
         return ImageKindOther;
-    static constexpr const char16_t* kEndings[] = {u".dds", u".tga", u".png", u".jpg"};
-    for (int32_t kind = 0; kind < 4; ++kind)
-        if (name.TailEqualsNoCase(kEndings[kind], 4))
+    // The kinds are numbered in the order of the extension list.
+    static_assert(std::size(Globals::TextureExtensions) == ImageKindOther);
+    for (int32_t kind = 0; kind < ImageKindOther; ++kind)
+        if (name.TailEqualsNoCase(Globals::TextureExtensions[kind], 4))
             return static_cast<ImageKind>(kind);
     return ImageKindOther;
 }
@@ -327,7 +329,7 @@ TexturePointer TextureManager::LoadImageTexture(const uint8_t* bytes, uint32_t s
         ReplaceDeviceTexture(*existing, device);
         return TexturePointer(existing);
     }
-    if (!tga && !device)
+    if (!device)
         return TexturePointer();
     return TexturePointer(new Graphics::Texture(device, true));
 }
@@ -444,8 +446,6 @@ TexturePointer TextureManager::LoadTextureFromFile(const YDBase::YDString& path,
         {
         case ImageKindTGA:
             result = LoadImageTexture(bytes.data(), size, nullptr, true);
-            if (result.Get() && !result->GetDeviceTexture())
-                result.Reset();
             break;
         case ImageKindPNG:
         case ImageKindJPEG:

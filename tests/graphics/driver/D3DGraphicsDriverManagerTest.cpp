@@ -336,6 +336,28 @@ TEST_F(DriverManager, ToggleFullScreenSwitchesBetweenTheLastSizes)
     EXPECT_EQ(CreateDeviceCalls().size(), 1u);
 }
 
+// An adapter that offers no full-screen combination: a switch to full screen finds no settings,
+// and the driver stays windowed as its device is, by either way of asking.
+TEST_F(DriverManager, ASwitchWithoutSettingsKeepsTheWindowedFlagWithTheDevice)
+{
+    D3D9StandIn::MachineProfile profile = Control::DefaultProfile();
+    std::erase_if(profile.adapters[0].deviceTypes, [](const auto& answer) { return !answer.windowed; });
+    Control::SetProfile(profile);
+    D3DDriver::D3DGraphicsDriver* driver = Create(1024, 768, true);
+    ASSERT_NE(driver, nullptr);
+
+    int32_t width = 1280;
+    int32_t height = 720;
+    EXPECT_FALSE(driver->SetDisplayMode(width, height, false));
+    EXPECT_TRUE(driver->IsWindowed());
+    EXPECT_TRUE(driver->GetDeviceSettings().presentParameters.Windowed);
+    EXPECT_FALSE(driver->ToggleFullScreen());
+    EXPECT_TRUE(driver->IsWindowed());
+    EXPECT_TRUE(driver->GetDeviceSettings().presentParameters.Windowed);
+    EXPECT_EQ(CreateDeviceCalls().size(), 1u);
+    EXPECT_TRUE(Control::Journal("Reset").empty());
+}
+
 TEST_F(DriverManager, LeavingFullScreenWithoutAWindowedSizeLetsTheManagerChoose)
 {
     Win32::MoveWindow(window, 0, 0, 0, 0);

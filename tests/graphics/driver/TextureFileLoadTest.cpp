@@ -437,7 +437,7 @@ TEST_P(TextureFileLoadTest, TGAImagesReadAfterTheirIDAndRunsRepeatTheirTexel)
     }
 }
 
-TEST_P(TextureFileLoadTest, RefusedTGAFilesGiveNullAndBrokenImagesLeaveLevelZeroUnfilled)
+TEST_P(TextureFileLoadTest, RefusedAndBrokenTGAFilesGiveNullAndLeaveNoTexture)
 {
     const Bytes rle = ReadFile("rle32_2x2.tga");
     const Bytes raw = ReadFile("raw24_top_2x2.tga");
@@ -445,7 +445,7 @@ TEST_P(TextureFileLoadTest, RefusedTGAFilesGiveNullAndBrokenImagesLeaveLevelZero
         bytes[offset] = value;
         return bytes;
     };
-    const Bytes refused[] = {
+    std::vector<Bytes> refused{
         changed(rle, 16, 16),                  // 16 bits per texel
         changed(rle, 2, 1),                    // colour-mapped type
         changed(rle, 1, 1),                    // run-length with a colour map
@@ -454,16 +454,10 @@ TEST_P(TextureFileLoadTest, RefusedTGAFilesGiveNullAndBrokenImagesLeaveLevelZero
         changed(raw, 12, 0),                   // no width
         Bytes(rle.begin(), rle.begin() + 17),  // no whole header
     };
-    for (const Bytes& bytes : refused)
-    {
-        const size_t before = log.GraphicsLines().size();
-        EXPECT_EQ(TGA(bytes), nullptr);
-        EXPECT_EQ(log.GraphicsLines().size(), before + 1);
-    }
 
-    // A run of three texels in a 1 x 2 image, and every cut of an image before its last texel:
-    // the texture is made, its level 0 unfilled.
-    std::vector<Bytes> broken{changed(rle, 12, 1)};
+    // A run of three texels in a 1 x 2 image, and every cut of an image before its last texel: the
+    // texture made for the image is gone again, no unfilled level 0 is handed out.
+    refused.push_back(changed(rle, 12, 1));
     struct ImageEnd
     {
         const char* name;
@@ -474,14 +468,15 @@ TEST_P(TextureFileLoadTest, RefusedTGAFilesGiveNullAndBrokenImagesLeaveLevelZero
     {
         const Bytes bytes = ReadFile(file.name);
         for (size_t cut = 18; cut < file.end; ++cut)
-            broken.emplace_back(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+            refused.emplace_back(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
     }
-    for (const Bytes& bytes : broken)
+    const size_t textures = Control::LiveObjects(ObjectKind::Texture).size();
+    for (const Bytes& bytes : refused)
     {
-        Graphics::TextureInternal* texture = TGA(bytes);
-        ASSERT_NE(texture, nullptr) << bytes.size();
-        const Bytes level = DeviceLevel(texture, 0);
-        EXPECT_EQ(level, Bytes(level.size(), 0)) << bytes.size();
+        const size_t before = log.GraphicsLines().size();
+        EXPECT_EQ(TGA(bytes), nullptr) << bytes.size();
+        EXPECT_EQ(log.GraphicsLines().size(), before + 1) << bytes.size();
     }
+    EXPECT_EQ(Control::LiveObjects(ObjectKind::Texture).size(), textures);
 }
 }

@@ -198,6 +198,39 @@ TEST_F(TextureManagerTest, MissingFallbackAndUndecodableDataGiveNull)
     EXPECT_FALSE(empty->OwnsDeviceTexture());
 }
 
+// A TGA whose image cannot be decoded gives no texture by name (nothing cached, as for any
+// undecodable data) and the "default_missing" texture when read by path, never a texture whose
+// level 0 was left unfilled.
+TEST_F(TextureManagerTest, UndecodableTGAFilesShowNoUnfilledTexture)
+{
+    Add("default_missing.dds", SolidDDS(4, 1, 0xFF));
+    const TexturePointer missing = Get(u"default_missing");
+    ASSERT_NE(missing.Get(), nullptr);
+    const Bytes whole = MakeTGA(2, 2, 32, false, Bytes(16, 0x7F));
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"cut.tga", Bytes(whole.begin(), whole.end() - 1)},
+        {"empty.tga", Bytes{}},
+        {"header_only.tga", Bytes(whole.begin(), whole.begin() + 18)},
+    };
+    QmTest::ScratchFolder files;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Add(c.name, c.bytes);
+        const YDBase::YDString name = QmTest::ScriptFolder::Wide(c.name);
+        EXPECT_EQ(Manager().GetTexture(name, 1, false).Get(), nullptr);
+        EXPECT_EQ(Manager().FindTexture(TexManager::NormaliseTextureName(name)).Get(), nullptr);
+        const TexturePointer byPath =
+            Manager().LoadTextureFromFile(QmTest::ScriptFolder::Wide(files.Write(c.name, AsText(c.bytes))), 1);
+        EXPECT_EQ(byPath.Get(), missing.Get());
+    }
+}
+
 // Only a PNG or only a JPEG under a name: ".dds" and ".tga" are tried first and missed, and the
 // texture holds the libraries' decode in A8R8G8B8 order; a PNG that does not decode is no entry.
 TEST_F(TextureManagerTest, ANameFoundOnlyAsPngOrJpegHoldsTheDecodedTexels)

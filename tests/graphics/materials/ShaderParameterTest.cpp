@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace ShaderParameterTestLocal
@@ -91,6 +93,24 @@ TEST(MaterialArtParameters, DefaultsLimitsAndValidation)
     EXPECT_EQ(first.GetTextureNameId(), MaterialParameterNames::GetInstance().FindId(Wide("rock_d.dds")));
     MaterialArtEffectTexture effect;
     EXPECT_EQ(effect.GetKind(), kParamEffectTexture);
+}
+
+// Uploads send whole registers: the bytes a value does not write must be zero in every area the
+// buffer makes, the first and each grown one.
+TEST(ShaderConstantBuffer, EveryNewAreaStartsCleared)
+{
+    constexpr uint32_t MiB = 1024 * 1024;
+    ShaderConstantBuffer buffer;
+    const auto cleared = [&buffer](uint32_t offset, uint32_t bytes) {
+        const uint8_t* area = buffer.GetArea() + offset;
+        return std::all_of(area, area + bytes, [](uint8_t value) { return value == 0; });
+    };
+    const uint32_t first = buffer.Allocate(MiB);
+    EXPECT_TRUE(cleared(first, MiB));
+    std::fill_n(buffer.GetArea(), buffer.GetCapacity(), uint8_t{0xA5});
+    const uint32_t grown = buffer.Allocate(3 * MiB / 2);
+    EXPECT_EQ(buffer.GetRetiredCount(), 1u);
+    EXPECT_TRUE(cleared(grown, 3 * MiB / 2));
 }
 
 TEST(ShaderConstantBuffer, AreasGrowRetireAndAreFreedAtTheFrameReset)

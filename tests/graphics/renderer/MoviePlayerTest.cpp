@@ -191,13 +191,23 @@ TEST_F(FrontEndMovies, TheMainRendererDrawsEachFrameFittedAndPresentsUntilTheMov
               (std::vector<std::string>{"Clear", "SwapChainPresent"}));
 }
 
-// A scene that counts its updates; it always asks to be drawn.
+// A scene that counts its updates and keeps a journal of its physics calls; it always asks to be
+// drawn.
 class CountingScene final : public Graphics::ISceneInstance
 {
 public:
     void Update() override { ++updates; }
     bool IsDrawPending() const override { return true; }
+    void SetPhysicsEnabled(bool enabled) override
+    {
+        physics = enabled;
+        calls.push_back(enabled ? "on" : "off");
+    }
+    bool IsPhysicsEnabled() const override { return physics; }
+    void SimulatePhysics() override { calls.push_back(physics ? "step" : "step while off"); }
     int updates = 0;
+    bool physics = true;
+    std::vector<std::string> calls;
 };
 
 TEST_F(FrontEndMovies, TheFramesMoviePathLeavesTheScenesAloneButStillMeetsTheRenderThreadEachFrame)
@@ -217,6 +227,13 @@ TEST_F(FrontEndMovies, TheFramesMoviePathLeavesTheScenesAloneButStillMeetsTheRen
         EXPECT_EQ(constants.GetUsed(), 0u) << frame;
         frontEnd.EndFrame();
         EXPECT_EQ(active.updates + extra.updates, 0) << frame;
+        // The active scene's physics takes one step switched off and is left as it was: on in
+        // the first frame, off in the second.
+        EXPECT_EQ(active.calls, (std::vector<std::string>{"off", "step while off", frame == 1 ? "on" : "off"}))
+            << frame;
+        active.physics = false;
+        EXPECT_TRUE(extra.calls.empty()) << frame;
+        active.calls.clear();
         // The movie's quad is drawn and presented in place of the scenes.
         EXPECT_EQ(DeviceCalls({"DrawPrimitive", "SwapChainPresent", "Present"}),
                   (std::vector<std::string>{"DrawPrimitive", "Present"}))

@@ -5,6 +5,8 @@
 #include "tests/graphics/renderer/OcclusionTestSupport.h"
 
 #include "graphics/materials/MaterialClassMask.h"
+#include "graphics/materials/MaterialStateManager.h"
+#include "graphics/scene/SceneInstance.h"
 
 #include <algorithm>
 
@@ -206,5 +208,32 @@ TEST_F(OcclusionCommander, ACameraDrawsTheVisibleNodesThroughItsProgram)
             drawn.push_back(line);
     EXPECT_EQ(drawn, (Lines{"near Render", "far Render"}));
     scene->RemoveObject(behind.object.get());
+}
+
+// A scene instance switches the material states' alpha-maximum flag to its own for its visibility
+// pass, whose draws meet it, and puts the flag back afterwards.
+TEST_F(OcclusionCommander, AScenesVisibilityPassDrawsWithItsOwnAlphaMaximumFlag)
+{
+    Graphics::SceneInstance instance(false);
+    instance.SetCamera(&camera, false, false);
+    Graphics::MaterialStateManager& states = Graphics::MaterialStateManager::GetInstance();
+    std::vector<bool> met;
+    TestNode node("ground", IRenderableNode::kTypeTerrain, rock.get());
+    node.world = At(0.0f, 0.0f, -10.0f);
+    node.onRender = [&] { met.push_back(states.alphaMaximum); };
+    instance.GetOcclusionScene()->AddRenderableNode(&node);
+    for (const bool flag : {true, false})
+    {
+        SCOPED_TRACE(flag);
+        instance.SetMaterialStateFlag(flag);
+        states.alphaMaximum = !flag;
+        met.clear();
+        instance.RunVisibility();
+        ASSERT_FALSE(met.empty());
+        EXPECT_EQ(met, std::vector<bool>(met.size(), flag));
+        EXPECT_EQ(states.alphaMaximum, !flag);
+    }
+    states.alphaMaximum = false;
+    instance.GetOcclusionScene()->RemoveRenderableNode(&node);
 }
 }

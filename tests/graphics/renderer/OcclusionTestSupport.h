@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     void Render(Renderer::RenderContext&) override
     {
         Note(m_label + " Render" + (noteDepthPass && Renderer::IsInDepthPass() ? " in depth pass" : ""));
+        if (onRender)
+            onRender();
     }
     Graphics::MaterialObjectInstance* GetMaterialObjectInstance() override { return m_instance; }
     uint32_t GetNodeType() override { return m_type; }
@@ -73,6 +76,8 @@ public:
     Math::Matrix4x4f world = Math::Matrix4x4f::Identity();
     float sphereRadius = 0.0f;
     bool noteDepthPass = false;
+    // Runs after the note, for tests that look at the state a draw meets.
+    std::function<void()> onRender;
 
 private:
     std::string m_label;

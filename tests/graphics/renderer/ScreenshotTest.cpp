@@ -1,29 +1,42 @@
-// The headless front end's screenshots: a real JPEG file carrying the game's metadata, taken at
-// once or, when deferred, at the end of the frame.
+// The front end's screenshots over the headless Direct3D: a picture of the drawn frame (its clear
+// colour, not a black one) in the asked picture format, carrying the game's metadata; taken once
+// the frame is drawn, a deferred one once the frame's update has ended; none without a frame.
 
-#include "base/files/FileAccess.h"
+#include "graphics/driver/ImageSave.h"
 #include "graphics/renderer/GraphicsInternal.h"
+#include "platform/d3d9/D3DXImageDecode.h"
 #include "resources/images/JPGFileAccess.h"
+#include "tests/graphics/driver/ManagerFixture.h"
+#include "tests/graphics/renderer/TgaTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
-namespace
+namespace ScreenshotTestLocal
 {
-class HeadlessScreenshot : public ::testing::Test
+class FrontEndScreenshots : public DriverTest::ManagerFixture
 {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() / ("qm_headless_shots_" + std::to_string(::getpid()));
+        ManagerFixture::SetUp();
+        folder = std::filesystem::temp_directory_path() / ("qm_front_end_shots_" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void TearDown() override
+    {
+        frontEnd.Shutdown();
+        std::filesystem::remove_all(folder);
+        ManagerFixture::TearDown();
+    }
 
     Ydrin::ScreenshotRequest Request(const char* name) const
     {
@@ -48,39 +61,96 @@ protected:
         return out;
     }
 
+    D3DXDecodedImage Jpeg(const char* name) const
+    {
+        std::ifstream in(folder / name, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        D3DXDecodedImage image;
+        if (!D3DXDecodeJPEG(bytes.data(), bytes.size(), image))
+            image = D3DXDecodedImage{};
+        return image;
+    }
+
+    // Green within what a JPEG keeps of it.
+    static bool Green(uint32_t texel)
+    {
+        const uint32_t red = (texel >> 16) & 0xFF, green = (texel >> 8) & 0xFF, blue = texel & 0xFF;
+        return green > 230 && red < 25 && blue < 25;
+    }
+
+    void RunFrame()
+    {
+        frontEnd.RenderFrame();
+        frontEnd.EndFrame();
+    }
+
     std::filesystem::path folder;
+    Ydrin::GraphicsInternal frontEnd;
 };
+
+TEST_F(FrontEndScreenshots, APictureOfTheDrawnFrameIsWrittenWithItsMetadata)
+{
+    ASSERT_TRUE(frontEnd.OpenDevice(window, 160, 120, false, true));
+    frontEnd.SetClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(frontEnd.RequestScreenshot(Request("frame.jpg")));
+    // Taken with the frame, not before it is drawn.
+    EXPECT_FALSE(std::filesystem::exists(folder / "frame.jpg"));
+    RunFrame();
+
+    const D3DXDecodedImage image = Jpeg("frame.jpg");
+    ASSERT_EQ(image.width, static_cast<uint32_t>(frontEnd.GetRenderWidth()));
+    ASSERT_EQ(image.height, static_cast<uint32_t>(frontEnd.GetRenderHeight()));
+    EXPECT_TRUE(Green(image.texels.front())) << std::hex << image.texels.front();
+    EXPECT_TRUE(Green(image.texels[image.texels.size() / 2])) << std::hex << image.texels[image.texels.size() / 2];
+    EXPECT_TRUE(Green(image.texels.back())) << std::hex << image.texels.back();
+    EXPECT_EQ(Metadata("frame.jpg", u"Hero"), "Alda");
+    EXPECT_EQ(Metadata("frame.jpg", u"Title"), "Gate");
+    bool logged = false;
+    for (const std::string& line : log.GraphicsLines())
+        logged = logged || line.find("frame.jpg taken") != std::string::npos;
+    EXPECT_TRUE(logged);
+
+    // Another picture format is the driver's: a TGA of the same frame.
+    Ydrin::ScreenshotRequest tga = Request("frame.tga");
+    tga.format = Graphics::ImageTypeTga;
+    EXPECT_TRUE(frontEnd.RequestScreenshot(tga));
+    RunFrame();
+    const GraphicsTest::TgaImage picture = GraphicsTest::ReadTga(folder / "frame.tga");
+    ASSERT_TRUE(picture.valid);
+    EXPECT_EQ(picture.rgb.front(), 0x00FF00u);
 }
 
-TEST_F(HeadlessScreenshot, APictureIsWrittenAtOnceWithItsMetadata)
+TEST_F(FrontEndScreenshots, ADeferredPictureIsHandedOverWhenTheUpdateHasEnded)
 {
-    Ydrin::GraphicsInternal graphics;
-    EXPECT_TRUE(graphics.RequestScreenshot(Request("now.jpg")));
-    ASSERT_TRUE(std::filesystem::is_regular_file(folder / "now.jpg"));
-    EXPECT_EQ(Metadata("now.jpg", u"Hero"), "Alda");
-    EXPECT_EQ(Metadata("now.jpg", u"Title"), "Gate");
-}
-
-TEST_F(HeadlessScreenshot, ADeferredPictureIsTakenAtTheEndOfTheFrame)
-{
-    Ydrin::GraphicsInternal graphics;
+    ASSERT_TRUE(frontEnd.OpenDevice(window, 160, 120, false, true));
+    frontEnd.SetClearColor(0.0f, 1.0f, 0.0f, 1.0f);
     Ydrin::ScreenshotRequest request = Request("later.jpg");
     request.deferFirst = true;
-    EXPECT_TRUE(graphics.RequestScreenshot(request));
+    EXPECT_TRUE(frontEnd.RequestScreenshot(request));
+    EXPECT_EQ(frontEnd.GetDeferredScreenshotCount(), 1u);
+    frontEnd.RenderFrame();
     EXPECT_FALSE(std::filesystem::exists(folder / "later.jpg"));
-    EXPECT_EQ(graphics.GetDeferredScreenshotCount(), 1u);
-    graphics.EndFrame();
-    EXPECT_EQ(graphics.GetDeferredScreenshotCount(), 0u);
+    frontEnd.EndFrame();
+    EXPECT_EQ(frontEnd.GetDeferredScreenshotCount(), 0u);
     EXPECT_EQ(Metadata("later.jpg", u"Hero"), "Alda");
+    EXPECT_TRUE(Green(Jpeg("later.jpg").texels.front()));
 }
 
-TEST_F(HeadlessScreenshot, AnotherPictureFormatOrAnUnwritablePathTakesNoPicture)
+TEST_F(FrontEndScreenshots, NoFrameOrAnUnwritablePathTakesNoPicture)
 {
-    Ydrin::GraphicsInternal graphics;
-    Ydrin::ScreenshotRequest request = Request("other.png");
-    request.format = 3;
-    EXPECT_FALSE(graphics.RequestScreenshot(request));
-    EXPECT_FALSE(std::filesystem::exists(folder / "other.png"));
+    // Before the device opens there is no frame to take.
+    EXPECT_FALSE(frontEnd.RequestScreenshot(Request("early.jpg")));
+    RunFrame();
+    EXPECT_FALSE(std::filesystem::exists(folder / "early.jpg"));
+
+    ASSERT_TRUE(frontEnd.OpenDevice(window, 160, 120, false, true));
     std::filesystem::create_directories(folder / "taken.jpg");
-    EXPECT_FALSE(graphics.RequestScreenshot(Request("taken.jpg")));
+    EXPECT_TRUE(frontEnd.RequestScreenshot(Request("taken.jpg")));
+    RunFrame();
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.jpg"));
+    bool logged = false;
+    for (const std::string& line : log.GraphicsLines())
+        logged = logged || line.find("taken.jpg could not be written") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
 }

@@ -257,12 +257,25 @@ protected:
 
 TEST_F(ShadowMaps, QualityZeroMakesNoMapsAndNothingRendersOrPublishes)
 {
+    // A block left by a frame at another quality: the third diagonal elements are 1.
+    Renderer::InitialiseShadowMaps();
+    Renderer::EnableShadows(true);
+    const auto camera = Camera();
+    Renderer::UpdateShadowMaps(nullptr, camera.get());
+    ASSERT_EQ(Renderer::GetShadowDataBlock().nearTexture(2, 2), 1.0f);
+    Renderer::ShutdownShadowMaps();
+
     Renderer::SetShadowQuality(0);
     Renderer::InitialiseShadowMaps();
     Renderer::EnableShadows(true);
     EXPECT_TRUE(Renderer::GetShadowFlags() & Renderer::ShadowInitialised);
     EXPECT_EQ(Renderer::GetShadowMapCount(), 0u);
     EXPECT_EQ(Renderer::GetNearShadowMap(), nullptr);
+    // Published from the start as at every quality: identity with the third diagonal element 0.
+    Math::Matrix4x4f flat = Math::Matrix4x4f::Identity();
+    flat(2, 2) = 0.0f;
+    EXPECT_EQ(Renderer::GetShadowDataBlock().nearTexture, flat);
+    EXPECT_EQ(Renderer::GetShadowDataBlock().farTexture, flat);
     const Renderer::ShadowDataBlock before = Renderer::GetShadowDataBlock();
     Renderer::StartShadowPartition(0);
     EXPECT_EQ(Renderer::GetRenderingShadowMap(), nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 using D3D9StandIn::Control;
@@ -152,7 +153,7 @@ TEST_F(D3D9Contents, DefaultPoolTexturesAreWrittenThroughStagingCopies)
     shown->Release();
 }
 
-TEST_F(D3D9Contents, ClearStretchUpdateAndReadBackMoveTexels)
+TEST_F(D3D9Contents, ClearStretchUpdateFillAndReadBackMoveTexels)
 {
     IDirect3DSurface9* back = nullptr;
     ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
@@ -215,13 +216,36 @@ TEST_F(D3D9Contents, ClearStretchUpdateAndReadBackMoveTexels)
     readBack->UnlockRect();
     const RECT source{0, 0, 2, 2};
     const POINT at{300, 200};
+    Control::ClearJournal();
     ASSERT_EQ(device->UpdateSurface(readBack, &source, half, &at), D3D_OK);
     const POINT outside{319, 239};
     EXPECT_EQ(device->UpdateSurface(readBack, &source, half, &outside), D3DERR_INVALIDCALL);
+    // The journal shows which part went where, also for a refused call.
+    const std::string surfaces =
+        "#" + std::to_string(Control::IdOf(readBack)) + ", #" + std::to_string(Control::IdOf(half)) + ", ";
+    std::vector<std::string> calls;
+    for (const D3D9StandIn::JournalEntry& entry : Control::Journal("UpdateSurface"))
+        calls.push_back(entry.arguments);
+    EXPECT_EQ(calls, (std::vector<std::string>{surfaces + "0 0 2 2, 300 200", surfaces + "0 0 2 2, 319 239"}));
     ASSERT_EQ(device->GetRenderTargetData(half, readBack), D3D_OK);
     bytes = Control::SurfaceBytes(readBack);
     EXPECT_EQ(TexelAt(bytes, 320, 300, 200), 0xABABABABu);
     EXPECT_EQ(TexelAt(bytes, 320, 301, 200), 0xFF000002u); // the read-back copy of texel (2, 0)
+
+    // ColorFill: the rectangle, or the whole surface, with the colour; the journal shows which.
+    const RECT fill{4, 6, 8, 9};
+    ASSERT_EQ(device->ColorFill(half, &fill, 0xFF00FF00), D3D_OK);
+    ASSERT_EQ(device->GetRenderTargetData(half, readBack), D3D_OK);
+    bytes = Control::SurfaceBytes(readBack);
+    EXPECT_EQ(TexelAt(bytes, 320, 4, 6), 0xFF00FF00u);
+    EXPECT_EQ(TexelAt(bytes, 320, 7, 8), 0xFF00FF00u);
+    EXPECT_NE(TexelAt(bytes, 320, 8, 8), 0xFF00FF00u);
+    ASSERT_EQ(device->ColorFill(half, nullptr, 0xFF0000FF), D3D_OK);
+    calls.clear();
+    for (const D3D9StandIn::JournalEntry& entry : Control::Journal("ColorFill"))
+        calls.push_back(entry.arguments);
+    const std::string target = "#" + std::to_string(Control::IdOf(half));
+    EXPECT_EQ(calls, (std::vector<std::string>{target + ", 4278255360, 4 6 8 9", target + ", 4278190335, null"}));
     half->Release();
     readBack->Release();
     back->Release();
