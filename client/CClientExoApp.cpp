@@ -356,6 +356,15 @@ YDBase::YDString CClientExoApp::GetTalkTableString(uint32_t stringId)
     return {};
 }
 
+YDBase::YDString CClientExoApp::GetDialogText(uint32_t stringId)
+{
+    YDBase::YDString text = GetTalkTableString(stringId);
+    if (!text.IsEmpty())
+        return text;
+    QM_LOG(Warning, u"Talk table: no text for the message %u; its dialog box shows the message's number", stringId);
+    return YDBase::YDString::Formatted(u"Message %u", stringId);
+}
+
 bool CClientExoApp::SetGUISystem(IGUISystem* system)
 {
     if (m_gui && m_gui != system)

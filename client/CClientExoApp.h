@@ -141,6 +141,9 @@ public:
     void LoadCoreTalkTable();
     void PrepareFailureTexts() override { LoadCoreTalkTable(); }
     YDBase::YDString GetTalkTableString(uint32_t stringId) override;
+    // The text of a dialog box's message or button. A talk table that lacks it (missing, cut, an
+    // older language pack) still gives a box that names the message, never an empty one.
+    YDBase::YDString GetDialogText(uint32_t stringId);
     int32_t GetGameMode() const override;
     // The player's area keeps the game paused while rooms of its layout are pending.
     bool IsPlayerAreaStreaming() const override;

@@ -229,8 +229,8 @@ bool CClientExoApp::StartFromSave(std::unique_ptr<SaveGameGff> fresh, PendingSta
     else
     {
         GUI::DialogBoxDescription dialog;
-        dialog.text = GetTalkTableString(kSaveUnreadableText);
-        dialog.AddButton(GetTalkTableString(kCloseLabel), YDString(u"GUI.DialogBoxClosed"));
+        dialog.text = GetDialogText(kSaveUnreadableText);
+        dialog.AddButton(GetDialogText(kCloseLabel), YDString(u"GUI.DialogBoxClosed"));
         ShowDialog(dialog);
     }
     if (!m_saveGame)
@@ -258,13 +258,13 @@ bool CClientExoApp::CheckSaveAddIns()
 
     GUI::DialogBoxDescription dialog;
     const bool missing = !comparison.missingNames.empty();
-    dialog.text = GetTalkTableString(missing ? 364731 : 364730);
+    dialog.text = GetDialogText(missing ? 364731 : 364730);
     for (const YDString& name : missing ? comparison.missingNames : comparison.disabledNames)
         dialog.text += u"\n" + name;
-    dialog.AddButton(GetTalkTableString(kContinueLabel), YDString(u"CClientExoApp.GUIDialogResult 2 0"));
+    dialog.AddButton(GetDialogText(kContinueLabel), YDString(u"CClientExoApp.GUIDialogResult 2 0"));
     if (!missing)
-        dialog.AddButton(GetTalkTableString(kEnableLabel), YDString(u"CClientExoApp.GUIDialogResult 1 0"));
-    dialog.AddButton(GetTalkTableString(kCancelLabel), YDString(u"CClientExoApp.GUIDialogResult"));
+        dialog.AddButton(GetDialogText(kEnableLabel), YDString(u"CClientExoApp.GUIDialogResult 1 0"));
+    dialog.AddButton(GetDialogText(kCancelLabel), YDString(u"CClientExoApp.GUIDialogResult"));
     ShowDialog(dialog);
     return false;
 }
@@ -303,9 +303,9 @@ bool CClientExoApp::OnGUIDialogResult(const GUIDialogResultMessage& message)
     case ContinueWithout:
     {
         GUI::DialogBoxDescription dialog;
-        dialog.text = GetTalkTableString(kConfirmWithoutText);
-        dialog.AddButton(GetTalkTableString(kContinueLabel), YDString(u"CClientExoApp.GUIDialogResult 3 0"));
-        dialog.AddButton(GetTalkTableString(kCancelLabel), YDString(u"CClientExoApp.GUIDialogResult"));
+        dialog.text = GetDialogText(kConfirmWithoutText);
+        dialog.AddButton(GetDialogText(kContinueLabel), YDString(u"CClientExoApp.GUIDialogResult 3 0"));
+        dialog.AddButton(GetDialogText(kCancelLabel), YDString(u"CClientExoApp.GUIDialogResult"));
         ShowDialog(dialog);
         break;
     }

@@ -912,9 +912,9 @@ void GameModeLoading::LoadFailed(int32_t code)
     if (text != 0 && app)
     {
         dialog = std::make_unique<GUI::DialogBoxDescription>();
-        dialog->text = app->GetTalkTableString(text);
+        dialog->text = app->GetDialogText(text);
         dialog->flag = false;
-        dialog->AddButton(app->GetTalkTableString(CloseText), YDString(u"GUI.DialogBoxClosed"));
+        dialog->AddButton(app->GetDialogText(CloseText), YDString(u"GUI.DialogBoxClosed"));
     }
     if (app)
         app->RequestGameMode(GameModeNumber::Pregame, 0, new GameModePregameData(-1, std::move(dialog)));

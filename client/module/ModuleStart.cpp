@@ -147,8 +147,8 @@ bool CClientExoApp::StartModule(const YDString& name, bool fromSave)
             }
         }
         GUI::DialogBoxDescription dialog;
-        dialog.text = InsertName(GetTalkTableString(kModuleNotFoundText), shownName);
-        dialog.AddButton(GetTalkTableString(kOkLabel), YDString(u"CClientExoApp.GUIDialogResult"));
+        dialog.text = InsertName(GetDialogText(kModuleNotFoundText), shownName);
+        dialog.AddButton(GetDialogText(kOkLabel), YDString(u"CClientExoApp.GUIDialogResult"));
         Client::GetModuleServices().ShowDialogBox(dialog);
         return false;
     }

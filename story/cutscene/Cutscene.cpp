@@ -169,8 +169,14 @@ void Cutscene::ReadCutscene(const GFF4StructView& root, bool readPreloads)
     if (m_env->GetForcedFrameRate() == 0.0f)
     {
         const uint32_t rate = root.GetUInt32ByLabel(FrameRateLabel, 30);
-        // A rate of 0 would divide the current time later.
-        m_frameRate = rate == 0 ? DefaultFrameRate : static_cast<float>(rate);
+        if (rate == 0 || rate > MaxFrameRate)
+        {
+            QM_LOG(Error, u"Cutscene \"%ls\": frame rate %u is outside 1 to %u; the cutscene is refused",
+                   m_name.c_str(), rate, MaxFrameRate);
+            m_state = Failed;
+            return;
+        }
+        m_frameRate = static_cast<float>(rate);
     }
     const double frames = static_cast<double>(m_frameRate) * static_cast<double>(m_duration);
     m_frameCount = frames >= static_cast<double>(std::numeric_limits<int32_t>::max())

@@ -100,6 +100,9 @@ public:
     static constexpr uint32_t StreamingOffsetLabel = 5014;
     static constexpr uint32_t StreamingRotationLabel = 5015;
     static constexpr uint32_t FrameRateLabel = 5016;
+    // The highest frame rate a file may ask for; 0 and anything above are refused on reading, as
+    // every frame-stepped action runs a step per cutscene frame.
+    static constexpr uint32_t MaxFrameRate = 1000;
     static constexpr uint32_t StageLabel = 5017;
     static constexpr uint32_t PendingWorkLabel = 5018;
     static constexpr uint32_t NeedsAreaLabel = 5019;

@@ -292,6 +292,10 @@ class Cutscene::Actor::ActionHeadtracking final : public Action
 {
 public:
     static constexpr uint32_t TargetLabel = 5620;
+    // The steps one run may take: a second at the highest frame rate a cutscene may have. A head
+    // further behind than that (a window that opens long before the cutscene's start, a skip)
+    // turns from where it is rather than replaying every frame it missed.
+    static constexpr int32_t MaxStepsPerRun = 1000;
     ActionHeadtracking(const GFF4StructView& record, Actor* owner);
     void Run(float frameTime, float localTime) override;
     void Reset() override { stepTime = 0.0f; }

@@ -303,11 +303,19 @@ void Cutscene::Actor::ActionHeadtracking::Run(float /*frameTime*/, float t)
     if (!(rate > 0.0f))
         return;
     const float h = 1.0f / rate;
-    while (t >= stepTime + h)
+    // Far from zero a frame no longer moves the float sum, and a window that far out cannot be
+    // stepped at all.
+    if (!(stepTime + h > stepTime))
+        return;
+    int32_t steps = 0;
+    while (t >= stepTime + h && steps < MaxStepsPerRun)
     {
         stepTime += h;
         look->Apply(h);
         owner->SetLookStepped();
+        ++steps;
     }
+    if (t >= stepTime + h)
+        stepTime = t;
 }
 }

@@ -290,11 +290,12 @@ Cutscene::Actor::ActionShake::ActionShake(const GFF4StructView& record, Actor* o
 
 int32_t Cutscene::Actor::ActionShake::SampleIndex(float localTime) const
 {
-    if (sampleCount <= 0 || localTime < 0.0f)
+    if (sampleCount <= 0 || !(localTime >= 0.0f))
         return -1;
-    // The same float step as the signal's sample count; rounding may reach one past the last.
-    const int32_t k = static_cast<int32_t>(localTime / YDBase::ShakeSampleStep);
-    return std::min(k, sampleCount - 1);
+    // The same float step as the signal's sample count; rounding may reach one past the last, and
+    // a time far past the window would not fit an integer.
+    const float k = localTime / YDBase::ShakeSampleStep;
+    return k < static_cast<float>(sampleCount - 1) ? static_cast<int32_t>(k) : sampleCount - 1;
 }
 
 void Cutscene::Actor::ActionShake::Run(float, float localTime)

@@ -242,7 +242,11 @@ void Cutscene::UpdatePlaying()
             media = false;
         }
         m_skipTarget = 0.0f;
-        int32_t frame = static_cast<int32_t>(m_runningTime * m_frameRate + 0.5f);
+        // Compared before it is made an integer: a skip marker far past the end (damaged data)
+        // would not fit one.
+        const double exactFrame = static_cast<double>(m_runningTime * m_frameRate + 0.5f);
+        int32_t frame = exactFrame < static_cast<double>(m_frameCount) ? static_cast<int32_t>(exactFrame)
+                                                                        : m_frameCount;
         if (frame >= m_frameCount)
         {
             // The end holds: a line's cutscene that runs on stays at its last frame.

@@ -1,7 +1,7 @@
 // Cutscenes started by scripts in the running program: once the game runs in the explore mode, the
 // module's script asks for a cutscene that the module does not hold, then for one that it holds,
 // binding the hero to the cutscene's actor "hero". Only the cutscene that loads takes the game to
-// the cutscene mode.
+// the cutscene mode; a damaged one that loads does not hold up the frame that plays it.
 
 #include "ProgramRun.h"
 
@@ -67,21 +67,29 @@ std::string StartScript()
     code.Label("end").Return();
     return code.File();
 }
+
+// Starts the program with `scene` as the module's "qm_scene" and waits until the script has asked
+// for it and the game has been in the cutscene mode and back; -1 when the program did not start.
+pid_t PlayScene(ProgramRun& run, const std::string& scene)
+{
+    if (!run.WriteFixture() || !run.WriteModuleFile("data/qm_scene.cut", scene) ||
+        !run.WriteModuleFile("data/testmod_events.ncs", StartScript()) || !run.EnableScriptLog())
+        return -1;
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    if (pid <= 0)
+        return -1;
+    EXPECT_TRUE(run.WaitForLogLines("qm-cut asked for the scene", 1));
+    // The module hears of the cutscene mode once the world runs again after it.
+    EXPECT_TRUE(run.WaitForLogLines("qm-cut in the cutscene mode", 1));
+    return pid;
+}
 }
 
 TEST(CutsceneProgram, AScriptsCutsceneThatLoadsTakesTheGameToTheCutsceneMode)
 {
     ProgramRun run;
-    ASSERT_TRUE(run.WriteFixture());
-    ASSERT_TRUE(run.WriteModuleFile("data/qm_scene.cut", SceneFile()));
-    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", StartScript()));
-    ASSERT_TRUE(run.EnableScriptLog());
-
-    const pid_t pid = run.Start({"-autologin=testmod"});
+    const pid_t pid = PlayScene(run, SceneFile());
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(run.WaitForLogLines("qm-cut asked for the scene", 1));
-    // The module hears of the cutscene mode once the world runs again after it.
-    EXPECT_TRUE(run.WaitForLogLines("qm-cut in the cutscene mode", 1));
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 
@@ -98,5 +106,22 @@ TEST(CutsceneProgram, AScriptsCutsceneThatLoadsTakesTheGameToTheCutsceneMode)
     const size_t asked = run.LogLinesWith("qm-cut asked for the scene").size();
     EXPECT_GE(cutsceneEntries, 1);
     EXPECT_LE(static_cast<size_t>(cutsceneEntries), asked) << "only the cutscene that loads asks for the cutscene mode";
+}
+
+// A damaged cutscene whose head-tracking window opened long before the cutscene's start: the frame
+// that plays it used to step the head through every frame since, forever once the float sum stopped
+// growing. Played by the module's script, the game goes through the cutscene mode and on, and a
+// quit still ends the program with its exit save.
+TEST(CutsceneProgram, ACutsceneWithAFarHeadTrackingWindowLeavesTheFrameGoingAndTheQuitSaves)
+{
+    const std::string scene =
+        ProgramRun::ReadFile(std::string(QM_SOURCE_DIR) + "/fuzz/corpus/Cutscene/headtrack_hang.cut");
+    ASSERT_FALSE(scene.empty());
+    ProgramRun run;
+    const pid_t pid = PlayScene(run, scene);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    EXPECT_EQ(run.LogLinesWith("Saving - End").size(), 1u) << "the quit saved the game";
 }
 }

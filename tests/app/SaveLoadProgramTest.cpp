@@ -133,8 +133,9 @@ TEST(SaveLoadProgram, AnExitSaveWhoseRecordCannotBeWrittenIsStillTheOneResumed)
 }
 
 // A save whose module is gone: there is no screen for the box that says so, so the box goes to
-// the platform trace, where a player without a display and the tests see it. (Its text comes
-// from the talk table, which the fixture does not bundle; the log names the module.)
+// the platform trace, where a player without a display and the tests see it. Its text comes from
+// the talk table, which the fixture does not bundle: the box names the message instead of
+// showing nothing, and the log names the module.
 TEST(SaveLoadProgram, ASaveOfAModuleThatIsGoneSaysSoInADialogBoxOnTheTrace)
 {
     ProgramRun run;
@@ -150,4 +151,9 @@ TEST(SaveLoadProgram, ASaveOfAModuleThatIsGoneSaysSoInADialogBoxOnTheTrace)
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
     EXPECT_EQ(CountLogLines(run, "Modules: no campaign file for the module \"testmod\""), 1u);
+    const std::vector<std::string> trace = run.TraceLines();
+    const auto box = std::find_if(trace.begin(), trace.end(),
+                                  [](const std::string& line) { return line.find("dialog box") != std::string::npos; });
+    ASSERT_NE(box, trace.end());
+    EXPECT_NE(box->find("Message 364729"), std::string::npos) << *box;
 }

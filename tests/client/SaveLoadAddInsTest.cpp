@@ -83,8 +83,10 @@ TEST_F(SaveLoadAddIns, EnablingTheDisabledAddInStartsTheLoad)
     EXPECT_FALSE(app->LoadSaveFile(save));
     EXPECT_TRUE(controller->requests.empty());
     EXPECT_EQ(app->GetSaveGameGff(), before) << "the old save storage stays until the start goes on";
-    EXPECT_EQ(Calls(), std::vector<std::string>{"dialog \nOld Crown [: CClientExoApp.GUIDialogResult 2 0] "
-                                                "[: CClientExoApp.GUIDialogResult 1 0] [: CClientExoApp.GUIDialogResult]"});
+    // The fixture has no talk table: each text names its message.
+    EXPECT_EQ(Calls(), std::vector<std::string>{"dialog Message 364730\nOld Crown [Message 396029: CClientExoApp.GUIDialogResult 2 0] "
+                                                "[Message 384702: CClientExoApp.GUIDialogResult 1 0] "
+                                                "[Message 325484: CClientExoApp.GUIDialogResult]"});
 
     Calls().clear();
     controller->current = GameModeNumber::Pregame;
@@ -99,15 +101,16 @@ TEST_F(SaveLoadAddIns, ContinuingWithoutAddInsAsksFirstAndIsReported)
     addIns.missing = {"dlc1"};
     addIns.disabled = {"dlc2"};
     EXPECT_FALSE(app->LoadSave(YDString(u"Alda"), 1, 0));
-    EXPECT_EQ(Calls(), std::vector<std::string>{"dialog \nNorthern Reach [: CClientExoApp.GUIDialogResult 2 0] "
-                                                "[: CClientExoApp.GUIDialogResult]"})
+    EXPECT_EQ(Calls(), std::vector<std::string>{"dialog Message 364731\nNorthern Reach [Message 396029: CClientExoApp.GUIDialogResult 2 0] "
+                                                "[Message 325484: CClientExoApp.GUIDialogResult]"})
         << "a missing add-in cannot be enabled: two buttons";
 
     Calls().clear();
     Answer("GUIDialogResultMessage 0 0");
     EXPECT_EQ(Calls(), std::vector<std::string>{"dialog closed"});
     Answer("GUIDialogResultMessage 2 0");
-    EXPECT_EQ(Calls().back(), "dialog  [: CClientExoApp.GUIDialogResult 3 0] [: CClientExoApp.GUIDialogResult]");
+    EXPECT_EQ(Calls().back(), "dialog Message 404050 [Message 396029: CClientExoApp.GUIDialogResult 3 0] "
+                              "[Message 325484: CClientExoApp.GUIDialogResult]");
     EXPECT_TRUE(controller->requests.empty());
 
     Calls().clear();
@@ -126,7 +129,8 @@ TEST_F(SaveLoadAddIns, ASaveThatCannotBeReadOrNamesNoModuleShowsTheLoadDialog)
     ASSERT_TRUE(WriteSave({"Alda", "Slot_2", "junk.das"}));
     EXPECT_FALSE(app->LoadSave(YDString(u"Alda"), 2, 0));
     EXPECT_FALSE(app->LoadSaveFile(Wide(scratch / "nothing.das")));
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"dialog  [: GUI.DialogBoxClosed]", "dialog  [: GUI.DialogBoxClosed]"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"dialog Message 374423 [Message 325483: GUI.DialogBoxClosed]",
+                                                 "dialog Message 374423 [Message 325483: GUI.DialogBoxClosed]"}));
     EXPECT_NE(app->GetSaveGameGff(), nullptr);
     EXPECT_TRUE(controller->requests.empty());
 }
@@ -147,7 +151,7 @@ TEST_F(SaveLoadAddIns, AModuleNameFromASaveThatIsNoFolderNameIsNotFound)
 
     EXPECT_FALSE(app->LoadSave(YDString(u"Alda"), 3, 0));
     EXPECT_TRUE(controller->requests.empty());
-    EXPECT_EQ(Calls(), std::vector<std::string>{"dialog  [: CClientExoApp.GUIDialogResult]"})
+    EXPECT_EQ(Calls(), std::vector<std::string>{"dialog Message 364729 [Message 325484: CClientExoApp.GUIDialogResult]"})
         << "the module-not-found dialog";
 }
 }

@@ -250,7 +250,9 @@ TEST_F(LoadingMode, AFailureUnloadsAndShowsItsDialogOnTheStartMenu)
         else
         {
             ASSERT_NE(pregame.GetDialog(), nullptr) << c.kind << "/" << c.code;
-            const std::string text = Narrow(app->GetTalkTableString(c.text));
+            // Without a talk table the box names its message rather than showing nothing.
+            const std::string stored = Narrow(app->GetTalkTableString(c.text));
+            const std::string text = stored.empty() ? "Message " + std::to_string(c.text) : stored;
             EXPECT_EQ(Narrow(pregame.GetDialog()->text), text);
             EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "dialog " + text), 1) << "shown once";
         }

@@ -478,17 +478,20 @@ TEST(Conversation, AnAmbientLineHandsTheConversationOver)
     EXPECT_EQ(ambientStart->GetStartLine(), 2);
 }
 // Writes the seeds of the conversation fuzz target (fuzz/corpus/Conversation) into the folder
-// QM_CONVERSATION_SEEDS names: a full route, the same file cut in half, a ring of hidden lines and
-// indices outside the line list with a refused voice-over folder.
+// QM_CONVERSATION_SEEDS names: a full route, the same file cut in half, a short ring of hidden lines
+// that the walk circles until the skip limit, and indices outside the line list with a refused
+// voice-over folder. A long chain of hidden lines, too large to fuzz from, goes into the folder
+// QM_CONVERSATION_REPLAY_SEEDS names (fuzz/replay-only/Conversation) when it is set.
 TEST(ConversationSeeds, WriteTheFuzzSeedsWhenAsked)
 {
     const char* folder = std::getenv("QM_CONVERSATION_SEEDS");
     if (!folder)
         GTEST_SKIP() << "QM_CONVERSATION_SEEDS not set";
-    const auto save = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
+    const auto saveIn = [](const char* into, const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream out(std::string(into) + "/" + name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     };
+    const auto save = [&](const std::string& name, const std::vector<uint8_t>& bytes) { saveIn(folder, name, bytes); };
     ConversationFileSpec spec;
     spec.starts = {9, 0, 1};
     spec.lines = {Npc("Hello", {2, 3, 4}), Npc("", {5}), Reply("Yes", {5}), Reply("", {6}), Reply("No", {7}),
@@ -515,16 +518,21 @@ TEST(ConversationSeeds, WriteTheFuzzSeedsWhenAsked)
     const std::vector<uint8_t> route = Fixtures::WriteConversationFile(spec);
     save("route.dlg", route);
     save("cut.dlg", std::vector<uint8_t>(route.begin(), route.begin() + static_cast<std::ptrdiff_t>(route.size() / 2)));
-    ConversationFileSpec ring;
-    ring.starts = {0};
-    ring.lines.push_back(Npc("Start", {1}));
-    for (uint32_t i = 1; i <= 600; ++i)
-    {
-        ConversationLine line = Npc("", {i == 600 ? 1u : i + 1});
-        line.hidden = true;
-        ring.lines.push_back(line);
-    }
-    save("hidden-ring.dlg", Fixtures::WriteConversationFile(ring));
+    const auto hiddenRing = [](uint32_t length) {
+        ConversationFileSpec ring;
+        ring.starts = {0};
+        ring.lines.push_back(Npc("Start", {1}));
+        for (uint32_t i = 1; i <= length; ++i)
+        {
+            ConversationLine line = Npc("", {i == length ? 1u : i + 1});
+            line.hidden = true;
+            ring.lines.push_back(line);
+        }
+        return Fixtures::WriteConversationFile(ring);
+    };
+    save("hidden-ring-short.dlg", hiddenRing(12));
+    if (const char* replayFolder = std::getenv("QM_CONVERSATION_REPLAY_SEEDS"))
+        saveIn(replayFolder, "hidden-ring.dlg", hiddenRing(600));
     ConversationFileSpec bad;
     bad.starts = {0xFFFFFFFFu, 40, 0};
     bad.lines = {Npc("x", {77, 0xFFFFFFF0u, 1}), Reply("y", {0, 99})};

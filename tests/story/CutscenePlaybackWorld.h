@@ -8,6 +8,7 @@
 #include "tests/story/CutsceneWorld.h"
 #include "world/ICharacterController.h"
 
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -115,7 +116,10 @@ struct PlaybackWorld : World
     void ClearFogOverride() override { journal.push_back("fog override cleared"); }
     void SetFogOverride(const Math::Vector3f&, const float (&parameters)[3]) override
     {
-        journal.push_back("fog override " + std::to_string(static_cast<int>(parameters[0])));
+        // Printed, not made an integer: a damaged file's fog value may be any float.
+        char value[32];
+        std::snprintf(value, sizeof(value), "%g", static_cast<double>(parameters[0]));
+        journal.push_back(std::string("fog override ") + value);
     }
     // Gore and visibility of bound objects: every object is a creature with a record.
     std::map<ObjectId, float> gore;

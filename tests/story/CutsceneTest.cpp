@@ -166,19 +166,25 @@ TEST_F(CutsceneTest, HeaderGivesFramesRateAndSetName)
 
 TEST_F(CutsceneTest, DamagedRateAndDurationStayInRange)
 {
+    // A rate of 0 would divide the current time, and each frame-stepped action takes a step per
+    // frame: rates outside 1 to 1000 refuse the cutscene.
     struct Case
     {
         uint32_t rate;
         float duration;
-        float frameRate;
+        bool refused;
         int32_t frames;
     };
     const Case cases[] = {
-        {0, 2.0f, 30.0f, 60},
-        {30, std::numeric_limits<float>::quiet_NaN(), 30.0f, 0},
-        {30, -4.0f, 30.0f, 0},
-        {30, std::numeric_limits<float>::infinity(), 30.0f, 0},
-        {4000000000u, 1e30f, 4e9f, std::numeric_limits<int32_t>::max()},
+        {0, 2.0f, true, 0},
+        {1001, 2.0f, true, 0},
+        {4000000000u, 1e30f, true, 0},
+        {1000, 2.0f, false, 2000},
+        {1, 2.0f, false, 2},
+        {30, std::numeric_limits<float>::quiet_NaN(), false, 0},
+        {30, -4.0f, false, 0},
+        {30, std::numeric_limits<float>::infinity(), false, 0},
+        {1000, 1e30f, false, std::numeric_limits<int32_t>::max()},
     };
     for (const Case& c : cases)
     {
@@ -186,11 +192,23 @@ TEST_F(CutsceneTest, DamagedRateAndDurationStayInRange)
         CutsceneFileSpec spec;
         spec.frameRate = c.rate;
         spec.duration = c.duration;
+        spec.actors = {Actor("guard", 2)};
         auto cutscene = LoadSpec(world, spec);
-        EXPECT_EQ(cutscene->GetFrameRate(), c.frameRate);
+        if (c.refused)
+        {
+            EXPECT_EQ(cutscene->GetState(), Cutscene::Failed);
+            EXPECT_TRUE(cutscene->GetActors().empty());
+            continue;
+        }
+        EXPECT_NE(cutscene->GetState(), Cutscene::Failed);
+        EXPECT_EQ(cutscene->GetFrameRate(), static_cast<float>(c.rate));
         EXPECT_EQ(cutscene->GetFrameCount(), c.frames);
         EXPECT_TRUE(std::isfinite(cutscene->GetDuration()));
     }
+    world.forcedRate = 24.0f;
+    CutsceneFileSpec capture;
+    capture.frameRate = 0;
+    EXPECT_NE(LoadSpec(world, capture)->GetState(), Cutscene::Failed) << "a forced rate does not read the file's";
 }
 
 TEST_F(CutsceneTest, DistanceSetsTheRenderersSquaredDistance)
@@ -739,6 +757,18 @@ TEST_F(CutsceneTest, HeadtrackingAimsAtItsTargetActorAndTurnsInStepsOfOneFrame)
     EXPECT_FALSE(look->HasTarget());
     tracking->Reset();
     EXPECT_EQ(tracking->stepTime, 0.0f);
+
+    // A window that opened long ago (a damaged start, a skip far ahead): one run takes at most its
+    // share of steps and the head turns from where it is, also where a frame's step is too small to
+    // move the sum at all.
+    for (const float far : {500.0f, 3e9f})
+    {
+        tracking->Reset();
+        tracking->Run(0.1f, far);
+        EXPECT_EQ(tracking->stepTime, far);
+        tracking->Run(0.1f, far + 0.05f);
+        EXPECT_EQ(tracking->stepTime, far);
+    }
 }
 
 TEST_F(CutsceneTest, TheSoundEmitterFollowsTheActorAtItsTrackingHeight)
@@ -1062,7 +1092,7 @@ TEST(CutsceneSeeds, WriteTheFuzzSeedsWhenAsked)
     save("staged.cut", staged);
     save("truncated.cut", std::vector<uint8_t>(staged.begin(), staged.begin() + 300));
     CutsceneFileSpec bare;
-    bare.frameRate = 0;
+    bare.frameRate = 1;
     bare.needsArea = 0;
     bare.distance = 0.0f;
     save("bare.cut", Fixtures::WriteCutsceneFile(bare));

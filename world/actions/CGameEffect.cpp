@@ -2,6 +2,7 @@
 
 #include "base/binary/LittleEndian.h"
 #include "base/hash/Crc32.h"
+#include "base/log/Log.h"
 #include "resources/gff32/CResGFF.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
@@ -9,6 +10,8 @@
 #include "resources/rules/CRules.h"
 #include "world/actions/EffectsManager.h"
 #include "world/core/CGameObject.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -26,6 +29,15 @@ int32_t TakeEffectId()
     if (g_nextEffectId == -1)
         g_nextEffectId = 1;
     return id;
+}
+
+bool AcceptEffectTime(const CGameEffect& effect, const char16_t* form)
+{
+    if (effect.IsTimeInRange())
+        return true;
+    QM_LOG(Error, u"Effects: the saved effect %d (%ls form) has the time %d outside 0 to its duration %d; it is not loaded",
+           effect.GetId(), form, effect.GetTime(), effect.GetDuration());
+    return false;
 }
 
 // The int cell of the effects table in the type's row; `fallback` when the rules, the row or the
@@ -83,6 +95,16 @@ void CGameEffect::AdvanceTime(int32_t milliseconds)
     // 64 bits: a long frame on a long effect must not wrap past the end.
     const int64_t time = static_cast<int64_t>(m_time) + milliseconds;
     m_time = time < m_duration ? static_cast<int32_t>(time) : m_duration;
+}
+
+bool CGameEffect::HasRunOut() const
+{
+    return static_cast<int64_t>(m_duration) - m_time <= 0;
+}
+
+bool CGameEffect::IsTimeInRange() const
+{
+    return m_time >= std::min(m_duration, 0) && m_time <= std::max(m_duration, 0);
 }
 
 bool CGameEffect::IsClassified() const
@@ -193,7 +215,7 @@ bool CGameEffect::LoadFromGff(const GFF4Struct& data)
     if (const GFF4Struct secondary = data.GetStruct(SecondaryField);
         !secondary.IsEmpty() && !data.IsFieldUnset(SecondaryField))
         m_secondary.LoadFromGffV4(secondary);
-    return true;
+    return AcceptEffectTime(*this, u"save");
 }
 
 // --- the labelled form ----------------------------------------------------------------------------
@@ -212,7 +234,7 @@ bool CGameEffect::SaveToGffV32(CResGFF& gff, CResStruct target) const
     return written;
 }
 
-void CGameEffect::LoadFromGffV32(const CResGFF& gff, CResStruct source)
+bool CGameEffect::LoadFromGffV32(const CResGFF& gff, CResStruct source)
 {
     bool found = false;
     const uint32_t id = gff.ReadFieldDWORD(source, "Id", found);
@@ -238,6 +260,7 @@ void CGameEffect::LoadFromGffV32(const CResGFF& gff, CResStruct source)
         m_abilityId = static_cast<int32_t>(ability);
     CDataArrays::LoadFromGffV32(gff, source);
     m_secondary.LoadFromGffV32(gff, source, 1);
+    return AcceptEffectTime(*this, u"labelled");
 }
 
 bool EffectHasId(const CGameEffect& effect, int32_t id)

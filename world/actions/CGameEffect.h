@@ -69,6 +69,11 @@ public:
     void SetTime(int32_t value) { m_time = value; }
     // Time moves on by the milliseconds, never past Duration.
     void AdvanceTime(int32_t milliseconds);
+    // Duration - Time <= 0, judged without wrapping for any pair of values.
+    bool HasRunOut() const;
+    // Time lies between 0 and Duration (a negative Duration has run out at once); a saved time
+    // outside is damaged data.
+    bool IsTimeInRange() const;
     int32_t GetAnimation() const { return m_animation; }
     void SetAnimation(int32_t value) { m_animation = value; }
     int32_t GetFlags() const { return m_flags; }
@@ -112,14 +117,15 @@ public:
     // when refused.
     static int32_t DeclareGffStruct(GFF4Document& document);
     bool SaveToGff(GFF4Struct& data) const;
-    // Takes the header fields and both parameter sets; false for an empty struct.
+    // Takes the header fields and both parameter sets; false for an empty struct and for a time
+    // outside its range (logged).
     bool LoadFromGff(const GFF4Struct& data);
 
     // The labelled form into `target`; false when the file refused a write.
     bool SaveToGffV32(CResGFF& gff, CResStruct target) const;
     // Takes each header field that `source` holds, the primary parameters, and the secondary ones
-    // when the writer stored them.
-    void LoadFromGffV32(const CResGFF& gff, CResStruct source);
+    // when the writer stored them; false for a time outside its range (logged).
+    bool LoadFromGffV32(const CResGFF& gff, CResStruct source);
 
 private:
     int32_t m_id = 0;

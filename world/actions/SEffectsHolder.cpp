@@ -264,7 +264,7 @@ void SEffectsHolder::UpdateEffects()
             if (effect->GetDurationType() == EffectsManager::DurationTimed && effect->IsStarted())
             {
                 effect->AdvanceTime(elapsed);
-                if (effect->GetDuration() - effect->GetTime() <= 0)
+                if (effect->HasRunOut())
                 {
                     manager.RemoveEffect(*this, effect);
                     // The removal told the scripts at once: they may have destroyed the owner.
@@ -592,7 +592,7 @@ void SEffectsHolder::LoadEffectsFromGffV32(const CResGFF& gff, CResStruct source
         if (!gff.GetListElement(&element, list, i))
             continue;
         auto effect = std::make_unique<CGameEffect>(0);
-        effect->LoadFromGffV32(gff, element);
-        effects->Add(std::move(effect));
+        if (effect->LoadFromGffV32(gff, element))
+            effects->Add(std::move(effect));
     }
 }

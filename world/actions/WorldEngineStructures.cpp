@@ -83,8 +83,11 @@ constexpr EngineStructureOps EffectOps = {
     [](const CResGFF& gff, CResStruct parent, const char* label, EngineStructure& out) {
         auto* effect = new CGameEffect(0);
         CResStruct s;
-        if (gff.GetStruct(&s, parent, label))
-            effect->LoadFromGffV32(gff, s);
+        if (gff.GetStruct(&s, parent, label) && !effect->LoadFromGffV32(gff, s))
+        {
+            delete effect;
+            return false;
+        }
         out = effect;
         return true;
     },

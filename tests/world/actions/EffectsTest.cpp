@@ -383,6 +383,60 @@ TEST_F(Effects, TimeNeverPassesTheDuration)
     }
 }
 
+// A damaged save may hold any pair; the expiry test must judge each without wrapping, and the
+// loaders keep only times that a running effect can have.
+TEST_F(Effects, ASavedTimeOutsideZeroToTheDurationIsRefusedByBothLoaders)
+{
+    struct Case
+    {
+        int32_t duration;
+        int32_t time;
+        bool kept;
+        bool runOut;
+    };
+    const Case cases[] = {
+        {1500, 20, true, false},         {1500, 1500, true, true},       {0, 0, true, true},
+        {-5, -5, true, true},            {-5, 0, true, true},            {1500, INT32_MIN, false, false},
+        {1500, -1, false, false},        {1500, 1501, false, true},      {INT32_MAX, INT32_MIN, false, false},
+        {INT32_MIN, INT32_MAX, false, true}, {-5, 3, false, true},
+    };
+    PlacedObjectTest::SaveDocument document(PlacedObjectTest::Effects);
+    ScriptDataTest::V32File file;
+    TestHolder holder;
+    std::vector<int32_t> keptIds;
+    for (const Case& c : cases)
+    {
+        CGameEffect* effect = holder.Give(PlainType + 100, 2, [&c](CGameEffect& e) {
+            e.SetDuration(c.duration);
+            e.SetTime(c.time);
+        });
+        EXPECT_EQ(effect->HasRunOut(), c.runOut) << c.duration << " - " << c.time;
+        if (c.kept)
+            keptIds.push_back(effect->GetId());
+    }
+    GFF4Struct root = document.Root();
+    holder.SaveEffectsToGff(root);
+    document.Reload();
+    ASSERT_TRUE(holder.SaveEffectsToGffV32(*file.gff, file.Top()));
+
+    TestHolder loaded;
+    loaded.LoadEffectsFromGff(document.Root());
+    TestHolder labelled;
+    labelled.LoadEffectsFromGffV32(*file.gff, file.Top());
+    for (const TestHolder* back : {&loaded, &labelled})
+    {
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < back->effects.Count(); ++i)
+            ids.push_back(back->effects.At(i)->GetId());
+        EXPECT_EQ(ids, keptIds);
+    }
+    // What stays runs its update as any other effect: the ones at their end go at once.
+    loaded.ResumeEffects(true);
+    loaded.UpdateEffects();
+    ASSERT_EQ(loaded.effects.Count(), 1);
+    EXPECT_EQ(loaded.effects.At(0)->GetTime(), 20);
+}
+
 TEST_F(Effects, ClassificationIsWorkedOutOnceAndKept)
 {
     struct Case
