@@ -52,6 +52,8 @@
 #include "world/items/CCPlaceable.h"
 #include "world/items/CPhysicsTriggerReport.h"
 #include "world/items/PlaceableServices.h"
+#include "world/items/ProjectileCache.h"
+#include "world/items/VisualEffectCache.h"
 #include "world/movement/RowNameTable.h"
 #include "world/objects/AbilitySet.h"
 #include "world/objects/CCCreature.h"
@@ -803,6 +805,9 @@ void InstallWorldServices(Client::GameLayerFactories& game)
     game.clearAbilityCaches = [] {
         ::ClearAbilityCaches();
         AppearanceCache::Instance().Clear();
+        // Projectile and visual rows of one module are never read by the next.
+        ProjectileCache::Get().Clear();
+        VisualEffectCache::Get().Clear();
         // The animation names come from the module's rules tables.
         RowNameTable::Instance().Clear();
         // No visual outlives its module, and the retired ones hold the module's resources.

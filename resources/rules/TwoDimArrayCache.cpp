@@ -1,5 +1,7 @@
 #include "resources/rules/TwoDimArrayCache.h"
 
+#include <algorithm>
+
 TwoDimArrayCache::~TwoDimArrayCache() = default;
 
 TwoDimArrayCache::Entry* TwoDimArrayCache::Find(int32_t key) const
@@ -42,6 +44,14 @@ TwoDimArrayCache::Entry* TwoDimArrayCache::Acquire(int32_t key)
 
 void TwoDimArrayCache::Release(int32_t key)
 {
+    const auto detached = std::find_if(m_detached.begin(), m_detached.end(),
+                                       [key](const std::unique_ptr<Entry>& entry) { return entry->m_key == key; });
+    if (detached != m_detached.end())
+    {
+        if (--(*detached)->m_refCount == 0)
+            m_detached.erase(detached);
+        return;
+    }
     const auto it = m_index.find(key);
     if (it == m_index.end())
         return;
@@ -59,12 +69,9 @@ void TwoDimArrayCache::Clear()
 {
     for (auto it = m_entries.begin(); it != m_entries.end();)
     {
-        if ((*it)->m_refCount != 0)
-        {
-            ++it;
-            continue;
-        }
         m_index.erase((*it)->m_key);
+        if ((*it)->m_refCount != 0)
+            m_detached.push_back(std::move(*it));
         it = m_entries.erase(it);
     }
 }

@@ -48,8 +48,11 @@ public:
     uint32_t GetEntryCount() const { return static_cast<uint32_t>(m_entries.size()); }
     // Without creating one: the cached entry of the key, or null.
     Entry* Find(int32_t key) const;
-    // Forgets every entry nobody references (the rows they were decoded from are gone).
+    // Forgets every entry (the rows they were decoded from are gone): the next Get of any key
+    // decodes its row afresh. An entry still referenced lives on, out of reach of Get and Find,
+    // until its last reference is given back.
     void Clear();
+    uint32_t GetDetachedCount() const { return static_cast<uint32_t>(m_detached.size()); }
 
 protected:
     virtual std::unique_ptr<Entry> CreateEntry() = 0;
@@ -60,5 +63,7 @@ private:
     uint32_t m_capacity;
     // Oldest first.
     EntryList m_entries;
+    // Cleared while referenced; their references are given back before those of newer entries.
+    EntryList m_detached;
     std::unordered_map<int32_t, EntryList::iterator> m_index;
 };

@@ -3,6 +3,7 @@
 #include "script/commands/CVirtualMachineCommands.h"
 
 #include "world/areas/PartyNotifications.h"
+#include "world/items/CCAreaOfEffectObject.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/CreatureStatsServices.h"
 
@@ -195,11 +196,10 @@ int32_t CVirtualMachineCommands::ExecuteCommandGetAbilitiesDueToAOEs(int32_t, in
     std::vector<int32_t> abilities;
     if (found)
     {
-        CreatureStatsServices& services = CreatureStatsServices::Get();
         for (ObjectId area : found->GetOverlaps())
         {
-            const int32_t ability = services.GetAreaOfEffectAbility(area);
-            if (ability != 0)
+            const CCAreaOfEffectObject* zone = CCAreaOfEffectObject::Find(area);
+            if (const int32_t ability = zone ? zone->GetAbility() : 0; ability != 0)
                 abilities.push_back(ability);
         }
     }

@@ -79,11 +79,12 @@ std::string PackTemplate()
 bool WriteItemModule(const ProgramRun& run)
 {
     Gff32Test::Builder arrow;
-    arrow.Word(0, "BaseItem", GFF32::TypeINT, 17);
+    arrow.Word(0, "BaseItem", GFF32::TypeINT, 20);
     arrow.String(0, "Tag", "qm_arrow");
     arrow.Word(0, "StackSize", GFF32::TypeINT, 1);
-    // Base item 17 (arrows) stacks to 20.
-    return run.WriteFixture() && run.WriteBaseItemStackSizes("qmitems", "qmbaseitems", {{17, 20}}) &&
+    // Base item 20 (arrows) stacks to 20; not 17, the coins, which the hero's party inventory
+    // turns into money.
+    return run.WriteFixture() && run.WriteBaseItemStackSizes("qmitems", "qmbaseitems", {{20, 20}}) &&
            run.WriteModuleFile("data/i_qmarrow.uti", AsString(arrow.Write("UTI "))) &&
            run.WriteModuleFile("data/qm_pack.utc", PackTemplate()) &&
            run.WriteModuleFile("data/testmod_events.ncs", ItemScript()) && run.EnableScriptLog();

@@ -6,6 +6,7 @@
 #include "world/objects/IAnimatedModel.h"
 
 #include "base/log/Log.h"
+#include "base/math/Quaternion.h"
 #include "script/data/CDataArrays.h"
 #include "script/data/CScriptEvent.h"
 #include "world/actions/SubActionNode.h"
@@ -229,19 +230,7 @@ int32_t CSCommandHandler::FinishGeneric(CommandNode* node, CCObject* object)
     if (node && node->GetCompletionEvent() != 0)
         SendCommandCompleteEvent(node, object);
     if (CCCreature* creature = object->AsCreature())
-    {
-        // Whatever the command set the creature walking towards ends with it.
-        creature->GetMovementController().ClearTarget();
-        // The command's target is no longer what the creature works towards.
-        if (CombatState* combat = creature->GetCombatState())
-        {
-            combat->aimLoopDurationMs = 0;
-            combat->attackDurationMs = 0;
-        }
-        // A paired animation's window and held placement end with the command that started it.
-        if (IAnimatedModel* model = creature->GetAnimatedModel())
-            model->GetAlignment().ClearFlags();
-    }
+        creature->EndCommand(node && node->GetParameters() ? ParametersOf(node).GetObjectId(0) : InvalidObjectId);
     return 1;
 }
 
@@ -536,15 +525,36 @@ int32_t CSCommandHandler::StartSit(CommandNode* node, CCObject* object)
     const CDataArrays& p = ParametersOf(node);
     if (p.GetBool(1) == 0)
     {
-        // Seat nodes of the scene are not reachable yet: the creature walks up to the seat object.
+        const ObjectId seatObject = p.GetObjectId(0);
+        CCObject* seat = object->LookupObject(seatObject);
+        IAnimatedModel* model = seat ? seat->GetAnimatedModel() : nullptr;
+        IModelNode* node = model ? model->GetHook(p.GetInt(0)) : nullptr;
         Params approach = std::make_unique<CDataArrays>();
         approach->SetFloat(0, 0.1f);
         approach->SetFloat(1, 0.0f);
-        approach->SetObjectId(0, p.GetObjectId(0));
-        object->AddSubAction(MoveToObjectStep, std::move(approach), 0, 0, 0);
         Params face = std::make_unique<CDataArrays>();
-        face->SetObjectId(0, p.GetObjectId(0));
-        object->AddSubAction(FaceObjectStep, std::move(face), 0, 0, 0);
+        int32_t walk = MoveToObjectStep;
+        int32_t turn = FaceObjectStep;
+        if (node)
+        {
+            // The seat's node says where to sit and which way to face.
+            walk = MoveToPointStep;
+            turn = FaceDirectionStep;
+            approach->SetVector(0, node->GetWorldPosition());
+            face->SetVector(0, Math::QuaternionRotate(node->GetWorldRotation(), Math::Vector3f(0.0f, 1.0f, 0.0f)));
+        }
+        else
+        {
+            // A seat without that node: the creature walks up to the seat object and faces it.
+            approach->SetObjectId(0, seatObject);
+            face->SetObjectId(0, seatObject);
+        }
+        // A creature already within its radius of the seat's node sits where it stands.
+        if (!node || Math::Vector3f::Distance(object->GetPositionValue(), node->GetWorldPosition()) > object->GetRadius())
+        {
+            object->AddSubAction(walk, std::move(approach), 0, 0, 0);
+            object->AddSubAction(turn, std::move(face), 0, 0, 0);
+        }
     }
     object->AddSubAction(SitStep, CopyOf(node), 0, 0, 0);
     return 1;

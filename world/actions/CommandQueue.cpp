@@ -294,10 +294,13 @@ bool LoadSubActionNode(SubActionNode& node, const GFF4Struct& element)
     const uint32_t id = element.GetUInt32Field(SubActionIdField, 0);
     if (id >= static_cast<uint32_t>(SubActionIdCount))
     {
-        QM_LOG(Error, u"Saved sub-action: id %u is unknown; the step is dropped", id);
-        return false;
+        // Kept as a step without a handler, so that its command fails when the step comes up
+        // rather than run on without a part of what it was to do.
+        QM_LOG(Error, u"Saved sub-action: id %u is unknown; its command will fail", id);
+        node.id = -1;
     }
-    node.id = static_cast<int32_t>(id);
+    else
+        node.id = static_cast<int32_t>(id);
     node.flag = element.GetByteField(SubActionFlagField, 0);
     node.reserved = element.GetByteField(SubActionReservedField, 0);
     node.elapsed = element.GetInt32Field(SubActionElapsedField, 0);

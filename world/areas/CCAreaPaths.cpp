@@ -121,12 +121,16 @@ int32_t CCArea::RequestCreaturePath(CCCreature* creature, const Math::Vector3f& 
         result = paths.Plan(agent, request.start, request.goal,
                             PathPlanBudgetSeconds * level * s_pathPlanFactor * share);
         const bool kept = result == 1 || IsPlanStillRunning(result) || result == 6;
-        // On level ground the straight walk has the last word over a search that found nothing:
-        // clear on the grid and through the area's own geometry.
+        // On level ground the straight walk has the last word over a search that found nothing,
+        // when the corridor through the area's geometry is clear. An area without a physics scene
+        // has no geometry to test, so the path grid stands in for it there.
         if (!kept && std::fabs(request.start.z - request.goal.z) <= PathLevelHeight)
         {
             result = PathfindingSystem::PlanNoPath;
-            if (paths.SweepStraight(GetId(), request.start, request.goal, agent.GetRadius(), PathLevelHeight) &&
+            const bool gridClear =
+                GetPhysicsScene() != nullptr ||
+                paths.SweepStraight(GetId(), request.start, request.goal, agent.GetRadius(), PathLevelHeight);
+            if (gridClear &&
                 TestWalkCorridor(request.start, request.goal, agent.GetRadius(), PathLevelHeight, nullptr) == 1)
             {
                 agent.Follow({request.start, request.goal});

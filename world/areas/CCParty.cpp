@@ -143,6 +143,7 @@ CCParty::CCParty(int32_t ownerPlayerId, ObjectId partyId)
     FormationFillSlotDistances(m_slotDistances);
     // The party's own inventory: its coins become money and its recipes known ones.
     m_inventory = std::make_unique<Inventory>(GetId(), PartyBackpackRows, PartyBackpackColumns);
+    m_inventory->SetCapacity(PartyBackpackMaxSize);
     DeclarePartyAttributes();
     MessageCatalogue::GetInterfaceCatalogue().Register<HideAlertMessage>();
     MessageCatalogue::GetInterfaceCatalogue().Register<HideUberAlertMessage>();
@@ -275,6 +276,9 @@ void CCParty::OnJoinedPool(ObjectId id)
     // the second (for the hero's kind also the shared) properties.
     if (creature->GetStats())
         creature->GetStats()->CreateAbilitySet();
+    // The followers carry one inventory: what the newcomer holds and its coins become the party's.
+    if (m_inventory)
+        creature->UseSharedInventory(*m_inventory);
     // A member's tactics: the tactics screen and the party's scripts read and set them.
     creature->CreateTactics();
     PartyStep(id, CreatureServices::PartyStep::JoinedPool);
@@ -291,7 +295,12 @@ void CCParty::OnLeftPool(ObjectId id)
     if (!creature)
         return;
     creature->CreateOwnInventory();
+    // The quickbar and the member's second properties belong to party members only.
+    if (CCCreatureStats* stats = creature->GetStats())
+        stats->ReleaseAbilitySet();
     PartyStep(id, CreatureServices::PartyStep::LeftPool);
+    // The leaver's abilities no longer count for the party.
+    UpdateSurvival();
 }
 
 void CCParty::OnJoiningActive(ObjectId id)

@@ -121,6 +121,9 @@ public:
     bool IsInCamp() const { return m_inCamp.Value(); }
     // The survival state again from the living active members (CCPartySurvival.cpp).
     void UpdateSurvival();
+    // A follower's abilities changed, or its health crossed zero: what the party reckons from its
+    // members' abilities is counted again. Ids the party does not hold change nothing.
+    void OnMemberChanged(ObjectId creature);
 
     // --- selection ---
     bool SelectCreature(ObjectId creature, bool adding);
@@ -179,6 +182,8 @@ public:
     Inventory& GetInventory() const { return *m_inventory; }
     static constexpr int32_t PartyBackpackRows = 9;
     static constexpr int32_t PartyBackpackColumns = 12;
+    // A new party's backpack holds fewer items than its grid has cells.
+    static constexpr int32_t PartyBackpackMaxSize = 96;
     int32_t GetLevelCap() const { return m_levelCap; }
     // The highest level whose experience (table 164, column "xp") stays within the maximum of
     // table 98 (row 19, column "max"); 0 without either table.

@@ -44,6 +44,12 @@ bool ListsTracked(const std::vector<ObjectId>& list, ObjectId id)
 }
 }
 
+void CCParty::OnMemberChanged(ObjectId creature)
+{
+    if (IsInPool(creature) || IsActiveMember(creature))
+        UpdateSurvival();
+}
+
 void CCParty::UpdateSurvival()
 {
     int32_t rank = 0;

@@ -229,6 +229,8 @@ void CCItem::ApplyOnHitVisual(CCItem& host, int32_t index, int32_t id, int32_t p
     CCObject* wielder = FindWielder(host);
     if (!wielder || host.m_activeOnHitProperty == id)
         return;
+    if (const CCCreature* creature = wielder->AsCreature(); creature && creature->SuppressesOnHitVisuals())
+        return;
     const bool hostSuppresses = host.GetBaseItemColumn(BaseItemColumn::SuppressOnHitVisual, 0) != 0;
     if (power < static_cast<int64_t>(host.m_activeOnHitPower) || hostSuppresses)
     {

@@ -93,11 +93,14 @@ public:
     // Set while the creature holds a combat stance that lets it reach a little further.
     bool GetStanceFlag() const { return m_stanceFlag; }
     void SetStanceFlag(bool flag) { m_stanceFlag = flag; }
-    // Ends a move towards a target; the controller keeps no target of its own yet, so this only
-    // stops it. Answers false.
+    // Ends a move towards a target: the walk stops and the target object and point are
+    // forgotten. Answers false, so that a sub-action can return it as "not arrived".
     bool ClearTarget()
     {
         Stop();
+        m_targetId = InvalidObjectId;
+        m_targetPoint = Math::Vector3f(0.0f, 0.0f, 0.0f);
+        m_moving = false;
         return false;
     }
     void SetMovementAnimationFlag(bool flag) { m_movementAnimationFlag = flag; }

@@ -621,8 +621,12 @@ public:
     void SetItemsScaled(bool scaled) { m_itemsScaled = scaled; }
     // Moves the items and the money into the new inventory, which the creature then owns.
     void ReplaceInventory(Inventory* inventory);
-    // A new empty inventory of the backpack size becomes the creature's own; the one it held (the
-    // creature owns what it holds) goes with its contents.
+    // Moves the items and the money into an inventory someone else owns (the party's), which the
+    // creature then uses as its own without ever deleting it.
+    void UseSharedInventory(Inventory& shared);
+    bool UsesSharedInventory() const { return m_sharedInventory; }
+    // A new empty inventory of the backpack size becomes the creature's own; the one it held goes
+    // with its contents when it was its own, and stays with its owner when it was shared.
     void CreateOwnInventory();
     // Lets go of the tactics; a creature without them keeps none.
     void ReleaseTactics();
@@ -1285,6 +1289,8 @@ private:
     SmartData::ObjectPointerAttribute<CCCreatureStats> m_stats{nullptr};
     SmartData::ObjectPointerAttribute<Equipment> m_equipment{nullptr};
     SmartData::ObjectPointerAttribute<Inventory> m_inventory{nullptr};
+    // Set while m_inventory is another owner's (the party's).
+    bool m_sharedInventory = false;
     SmartData::ObjectPointerAttribute<PartyTactics> m_tactics{nullptr};
     SmartData::BoolAttribute m_showAsAllyOnMap{false};
 
@@ -1534,6 +1540,13 @@ public:
         Math::Vector3f point{0.0f, 0.0f, 0.0f};
     };
     PendingAbility& GetPendingAbility() { return m_pendingAbility; }
+    // Whether the combat state keeps the equipped items' on-hit visuals from showing.
+    bool SuppressesOnHitVisuals() const;
+    // What every command leaves behind when it ends: the walk towards its target (unless the
+    // player steers the creature), the place held on the target's rings, the head turned to it,
+    // projectiles made for it but never released, the attack timings and results and the ability
+    // use it was under way with, and its paired animation's placement.
+    void EndCommand(ObjectId commandTarget);
     // The animation set of the line the creature says as it deals a deathblow; empty for none.
     virtual YDBase::YDString GetDeathblowVoiceLine() { return {}; }
     // Where the creature stands as seen by the victim: 1 ahead of it, 2 on its right, 3 behind

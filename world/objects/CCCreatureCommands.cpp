@@ -13,7 +13,10 @@
 #include "script/data/CDataArrays.h"
 #include "world/areas/IPlacementArea.h"
 #include "world/areas/PathfindingSystem.h"
+#include "world/items/CProjectileManager.h"
 #include "world/items/ItemRules.h"
+#include "world/objects/HeadTrackingController.h"
+#include "world/objects/IAnimatedModel.h"
 #include "world/objects/creature/CreatureServices.h"
 
 #include <algorithm>
@@ -410,4 +413,55 @@ void CCCreature::BlockUnreachableSlots(EngagementRing& ring)
         if (std::fabs(point.z - centre.z) > across * steepTangent)
             segments[i].unreachable = true;
     }
+}
+
+bool CCCreature::SuppressesOnHitVisuals() const
+{
+    const CombatState* combat = GetCombatState();
+    return combat && combat->suppressesOnHitVisuals;
+}
+
+void CCCreature::EndCommand(ObjectId commandTarget)
+{
+    MovementController& controller = m_movement;
+    // The player's steering is not a command's walk: it goes on through whatever command ends.
+    if (!controller.IsDirectControl())
+    {
+        controller.ClearTarget();
+        // One step without time lets the stop reach the locomotion animation now.
+        MovementFrame frame = MakeMovementFrame(0.0f);
+        const Math::Vector3f before = frame.facing;
+        if (controller.Update(frame) && !(frame.facing == before))
+            SetOrientation(frame.facing);
+    }
+    if (commandTarget != InvalidObjectId)
+        ReleaseRingSlotOn(commandTarget);
+    if (HeadTrackingController* tracking = FindHeadTrackingController())
+        tracking->Stop();
+    // A projectile waits at the launcher for the release event; once the command is gone that
+    // event never comes for it.
+    std::vector<ObjectId>& pending = GetPendingProjectiles();
+    if (!pending.empty())
+    {
+        const std::vector<ObjectId> ids = std::move(pending);
+        pending.clear();
+        if (CProjectileManager* projectiles = CProjectileManager::GetInstance())
+        {
+            for (const ObjectId id : ids)
+                projectiles->DestroyProjectile(id);
+        }
+    }
+    if (CombatState* combat = GetCombatState())
+    {
+        combat->aimLoopDurationMs = 0;
+        combat->attackDurationMs = 0;
+        combat->abilityResult = AbilityResult();
+        combat->attackResults.fill(AttackResult());
+    }
+    // A later command must never act on an ability use this one left, which the player may have
+    // cancelled.
+    m_pendingAbility = PendingAbility();
+    // A paired animation's window and held placement end with the command that started it.
+    if (IAnimatedModel* model = GetAnimatedModel())
+        model->GetAlignment().ClearFlags();
 }

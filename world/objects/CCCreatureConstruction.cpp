@@ -278,8 +278,10 @@ CCCreature::~CCCreature()
 
     delete m_equipment.Value();
     m_equipment.SetValue(nullptr);
-    delete m_inventory.Value();
+    if (!m_sharedInventory)
+        delete m_inventory.Value();
     m_inventory.SetValue(nullptr);
+    m_sharedInventory = false;
     m_combatState.reset();
     ReleaseTactics();
 

@@ -4,6 +4,7 @@
 #include "world/objects/CCCreature.h"
 
 #include "base/hash/Crc32.h"
+#include "base/log/Log.h"
 #include "world/items/CCItem.h"
 #include "world/items/ItemInterfaceServices.h"
 #include "world/items/ItemRules.h"
@@ -193,14 +194,44 @@ void CCCreature::ReplaceInventory(Inventory* inventory)
         inventory->GetMoney().Add(current->GetMoney().GetTotal());
     }
     m_inventory.SetValue(inventory);
-    delete current;
+    if (!m_sharedInventory)
+        delete current;
+    m_sharedInventory = false;
+}
+
+void CCCreature::UseSharedInventory(Inventory& shared)
+{
+    Inventory* current = GetInventory();
+    if (current == &shared)
+        return;
+    if (current)
+    {
+        // Whatever the shared inventory cannot take stays on the creature's old inventory; an
+        // inventory of the creature's own goes only once it is empty.
+        ScopedItemTransferFlags flags(ItemTransferFlags::OutsideParty);
+        current->TransferAllItems(shared);
+        shared.GetMoney().Add(current->GetMoney().GetTotal());
+        current->GetMoney().Subtract(current->GetMoney().GetTotal());
+        if (!m_sharedInventory && current->GetItemCount() != 0)
+        {
+            QM_LOG(Warning, u"Creature %s: items that found no room stay behind as it shares an inventory",
+                   GetTag().c_str());
+            return;
+        }
+    }
+    m_inventory.SetValue(&shared);
+    if (!m_sharedInventory)
+        delete current;
+    m_sharedInventory = true;
 }
 
 void CCCreature::CreateOwnInventory()
 {
     Inventory* previous = GetInventory();
     m_inventory.SetValue(new (std::nothrow) Inventory(GetId(), BackpackRows, BackpackColumns));
-    delete previous;
+    if (!m_sharedInventory)
+        delete previous;
+    m_sharedInventory = false;
 }
 
 void CCCreature::OnQuickslotItemFound(uint32_t abilityId, const CCItem& item)

@@ -386,6 +386,9 @@ void CCCreature::OnHealthChanged(float before, bool notify)
         RemoveDeathEffects();
         m_isDead.SetValue(false);
     }
+    // The party's survival skill counts its living members only.
+    if ((before > 0.0f) != (now > 0))
+        services.NotifyPartyMemberChanged(GetId());
 }
 
 // --- party interface data -------------------------------------------------------------------------

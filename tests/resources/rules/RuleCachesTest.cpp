@@ -80,6 +80,30 @@ TEST(TwoDimArrayCacheTest, RecyclesTheOldestUnreferencedEntryAndGrowsPastARefere
     EXPECT_EQ(cache.Find(3)->GetRefCount(), 0u);
 }
 
+TEST(TwoDimArrayCacheTest, AClearedCacheDecodesEveryRowAfreshAndKeepsAReferencedEntryUntilItsRelease)
+{
+    CountingCache cache(20);
+    cache.Get(1);
+    TwoDimArrayCache::Entry* pinned = cache.Acquire(2);
+    ASSERT_NE(pinned, nullptr);
+    cache.Clear();
+    EXPECT_EQ(cache.Find(1), nullptr);
+    EXPECT_EQ(cache.Find(2), nullptr) << "a referenced entry is out of reach too";
+    EXPECT_EQ(cache.GetDetachedCount(), 1u);
+    EXPECT_EQ(ValueOf(pinned), 20) << "its holder still reads it";
+
+    const int loads = cache.loads;
+    TwoDimArrayCache::Entry* fresh = cache.Acquire(2);
+    EXPECT_NE(fresh, pinned);
+    EXPECT_EQ(cache.loads, loads + 1) << "the row is decoded again";
+    // The references taken before the clear are given back first.
+    cache.Release(2);
+    EXPECT_EQ(cache.GetDetachedCount(), 0u);
+    EXPECT_EQ(cache.Find(2)->GetRefCount(), 1u);
+    cache.Release(2);
+    EXPECT_EQ(cache.Find(2)->GetRefCount(), 0u);
+}
+
 namespace
 {
 // A state table of n states: transitions i * 10 + j, the flag column at flagColumn (or none),

@@ -58,7 +58,6 @@ struct StatsServices final : CreatureStatsServices
     {
         return object.GetObjectType() == GameObjectType::Placeable ? placeableAppearance : -1;
     }
-    int32_t GetAreaOfEffectAbility(ObjectId area) override { return aoeAbilities[area]; }
     bool IsPartyFollower(ObjectId creature) override { return followers.count(creature) != 0; }
     int32_t GetPartyMaxLevel() override { return maxLevel; }
 
@@ -69,7 +68,6 @@ struct StatsServices final : CreatureStatsServices
     std::map<int32_t, int32_t> modelCodes;
     uint8_t restriction = 0;
     int32_t placeableAppearance = 12;
-    std::map<ObjectId, int32_t> aoeAbilities;
     std::set<ObjectId> followers;
     int32_t maxLevel = 0;
     CreatureStatsServices* previous = nullptr;

@@ -2,6 +2,7 @@
 // scripts through the game machine against a real creature whose properties, stats services and
 // party are doubles.
 #include "CreatureCommandsSupport.h"
+#include "world/items/CCAreaOfEffectObject.h"
 #include "world/objects/creature/Appearance.h"
 #include "base/hash/Crc32.h"
 #include "tests/world/objects/ItemRulesFake.h"
@@ -400,10 +401,14 @@ TEST_F(CreatureCommands, ClearingAbilityListsAndReadingThem)
 TEST_F(CreatureCommands, AbilitiesOfTheAreasOfEffectAroundTheCreature)
 {
     TestCreature hero;
-    const ObjectId first = objects.Placed(GameObjectType::AreaOfEffect).GetId();
-    const ObjectId plain = objects.Placed(GameObjectType::AreaOfEffect).GetId();
-    const ObjectId last = objects.Placed(GameObjectType::AreaOfEffect).GetId();
-    stats.aoeAbilities = {{first, 7}, {plain, 0}, {last, 9}};
+    CCAreaOfEffectObject firstZone(InvalidObjectId);
+    CCAreaOfEffectObject plainZone(InvalidObjectId);
+    CCAreaOfEffectObject lastZone(InvalidObjectId);
+    firstZone.SetAbility(7);
+    lastZone.SetAbility(9);
+    const ObjectId first = firstZone.GetId();
+    const ObjectId plain = plainZone.GetId();
+    const ObjectId last = lastZone.GetId();
     for (ObjectId carried : {last, plain, first})
         hero.creature->AddCarriedEffectArea(carried);
     hero.creature->UpdateOverlapsInArea(Math::Vector3f(0, 0, 0), 1);

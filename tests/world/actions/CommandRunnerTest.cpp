@@ -389,7 +389,7 @@ TEST_F(CommandRunner, TheActionStateSurvivesASaveWithMovementsRestarted)
     EXPECT_EQ(loaded.GetQueuedCommand(0)->GetCommandType(), 20);
 }
 
-TEST_F(CommandRunner, HandBrokenSavesDropTheUnknownNodes)
+TEST_F(CommandRunner, HandBrokenSavesDropTheUnknownCommands)
 {
     using PlacedObjectTest::SaveDocument;
     object.AddCommand(13, Ints({400}), 0, 0, 0, 0, 1);
@@ -409,9 +409,34 @@ TEST_F(CommandRunner, HandBrokenSavesDropTheUnknownNodes)
     loaded.GetActionState()->LoadFromGff(save.Root().GetStruct(CCObject::ActionStateField));
     loaded.GetCommandQueue().LoadFromGff(save.Root().GetList(CCObject::CommandListField));
     EXPECT_EQ(loaded.GetCurrentCommand(), nullptr);
-    EXPECT_EQ(SubActionIds(*loaded.GetActionState()), (std::vector<int32_t>{41}));
+    EXPECT_EQ(SubActionIds(*loaded.GetActionState()), (std::vector<int32_t>{-1, 41}))
+        << "a sub-action outside the table is kept without a handler";
     EXPECT_EQ(loaded.GetCommandQueue().Count(), 0);
     EXPECT_EQ(commands.GetNodePool().GetUsedCount(), before) << "the dropped nodes went back";
+}
+
+TEST_F(CommandRunner, ASavedSubActionOutsideTheTableEndsItsCommandWithMinusOne)
+{
+    using PlacedObjectTest::SaveDocument;
+    object.AddCommand(13, Ints({400}), 0, 0, 0, 0, 1);
+    object.ExecuteNextCommand();
+    state.SubActionAt(0)->id = 54;
+    object.AddSubAction(36, Ints({400}), 0, 0, 0);
+
+    SaveDocument save(PlacedObjectTest::Base | PlacedObjectTest::Commands);
+    SaveCommands(save);
+    save.Reload();
+
+    RecordingObject loaded(ObjectId(0x101));
+    loaded.GetActionState()->LoadFromGff(save.Root().GetStruct(CCObject::ActionStateField));
+    ASSERT_NE(loaded.GetCurrentCommand(), nullptr);
+    loaded.GetTimeDelta()->elapsed = 100;
+    loaded.UpdateCommands();
+    EXPECT_EQ(loaded.GetCurrentCommand(), nullptr) << "the command does not run on without the step";
+    EXPECT_EQ(loaded.GetActionState()->SubActionCount(), 0);
+    ASSERT_EQ(loaded.events.size(), 1u);
+    EXPECT_EQ(loaded.events[0].command, 13);
+    EXPECT_EQ(loaded.events[0].result, -1);
 }
 
 TEST_F(CommandRunner, WithoutNodesAddingFreesTheParameters)

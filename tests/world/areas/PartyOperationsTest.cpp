@@ -26,6 +26,8 @@
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/CreatureServices.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -86,8 +88,15 @@ Table Picker()
 struct Living final : CCCreature
 {
     Living() : CCCreature(InvalidObjectId) {}
-    bool IsDead() override { return false; }
-    int32_t GetCurrentHealth() override { return 10; }
+    bool IsDead() override { return !alive; }
+    int32_t GetCurrentHealth() override { return alive ? 10 : 0; }
+    // Dies or comes back the way the stats tell of a health change across zero.
+    void SetAlive(bool value)
+    {
+        alive = value;
+        OnHealthChanged(value ? 0.0f : 10.0f, false);
+    }
+    bool alive = true;
 };
 
 // The events the party queues, the telemetry it sends, the hostility the test decides.
@@ -331,8 +340,9 @@ TEST_F(PartyOperations, NewItemMarksAlertsAndTheBackpackFullEventFollowTheTransf
     }
     EXPECT_EQ(ItemTransferFlags::Get(), 0u);
 
-    // The 95th item of a backpack of 96 leaves it with room, the 96th fills it, also while loading.
-    party->GetInventory().SetCapacity(96);
+    // The 95th item of a new backpack leaves it with room, the 96th fills it, also while loading;
+    // a 97th finds no room.
+    ASSERT_EQ(party->GetInventory().GetCapacity(), 96);
     while (party->GetInventory().GetItemCount() < 94)
         Add(u"filler");
     Add(u"filler");
@@ -343,6 +353,49 @@ TEST_F(PartyOperations, NewItemMarksAlertsAndTheBackpackFullEventFollowTheTransf
     }
     EXPECT_TRUE(party->IsBackpackFullPending());
     EXPECT_TRUE(recorder.log.empty()) << "no report without the player's creature in an area";
+    EXPECT_FALSE(party->GetInventory().AddItem(Item(u"one too many", CCItem::NoAbility)).Succeeded());
+    EXPECT_EQ(party->GetInventory().GetItemCount(), 96);
+}
+
+TEST_F(PartyOperations, FollowersCarryThePartyInventoryAndTheirCoinsBecomeItsMoney)
+{
+    // The party keeps its last member: the hero stays while the follower comes and goes.
+    party->SetFollowerState(Make(u"hero", 1).GetId(), 1);
+    CCCreature& follower = Make(u"follower");
+    Inventory* own = follower.GetInventory();
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(own->AddItem(Item(u"brought")).Succeeded());
+    own->GetMoney().Add(250);
+    party->SetFollowerState(follower.GetId(), 1);
+    ASSERT_EQ(follower.GetInventory(), &party->GetInventory());
+    EXPECT_TRUE(follower.UsesSharedInventory());
+    EXPECT_EQ(party->GetInventory().GetItemCount(), 1) << "what it brought is the party's";
+    EXPECT_EQ(party->GetInventory().GetMoney().GetTotal(), 250);
+
+    // An item the member picks up lands in the party's backpack; coins raise the party's money.
+    ASSERT_TRUE(follower.GetInventory()->AddItem(Item(u"found")).Succeeded());
+    std::unique_ptr<CCItem> coins = Item(u"coins");
+    coins->SetBaseItem(Inventory::CoinBaseItem);
+    coins->SetStackSize(40);
+    ASSERT_TRUE(follower.GetInventory()->AddItem(std::move(coins)).Succeeded());
+    EXPECT_EQ(party->GetInventory().GetItemCount(), 2);
+    EXPECT_EQ(party->GetInventory().GetMoney().GetTotal(), 290);
+
+    // Leaving, it takes an empty inventory of its own and the party keeps its goods.
+    party->SetFollowerState(follower.GetId(), 0);
+    ASSERT_NE(follower.GetInventory(), nullptr);
+    EXPECT_NE(follower.GetInventory(), &party->GetInventory());
+    EXPECT_FALSE(follower.UsesSharedInventory());
+    EXPECT_EQ(follower.GetInventory()->GetItemCount(), 0);
+    EXPECT_EQ(party->GetInventory().GetItemCount(), 2);
+
+    // A member destroyed while it shares leaves the party's inventory whole.
+    CCCreature& other = Make(u"other");
+    party->SetFollowerState(other.GetId(), 1);
+    ASSERT_EQ(other.GetInventory(), &party->GetInventory());
+    made.erase(std::find(made.begin(), made.end(), other.GetId()));
+    delete &other;
+    EXPECT_EQ(party->GetInventory().GetItemCount(), 2);
 }
 
 TEST_F(PartyOperations, ARemovedItemsAbilityIsTiedAgainOrGivenUp)
@@ -465,6 +518,39 @@ TEST_F(PartyOperations, SurvivalRanksSetTheRangeBonusAndDetails)
         ASSERT_NE(skill, nullptr);
         EXPECT_EQ(skill->AsFloat(), static_cast<float>(c.rank)) << c.name;
     }
+}
+
+TEST_F(PartyOperations, SurvivalFollowsAMembersAbilitiesAndLifeAndALeaverLetsGoOfItsQuickbar)
+{
+    auto [heroPtr, followerPtr] = HeroAndFollower();
+    auto& follower = static_cast<Living&>(*followerPtr);
+    CCCreatureStats& stats = *follower.GetStats();
+    const YDBase::YDString none;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int32_t rank;
+    };
+    const Step steps[] = {
+        {"learns rank 2", [&] { stats.AddAbility(100052, AbilitySet::Skill, InvalidObjectId); }, 2},
+        {"learns rank 3", [&] { stats.AddAbility(100053, AbilitySet::Skill, InvalidObjectId); }, 3},
+        {"forgets rank 3", [&] { stats.RemoveAbility(100053, AbilitySet::Skill, none, CCCreatureStats::FullRemoval); }, 2},
+        {"dies", [&] { follower.SetAlive(false); }, 0},
+        {"comes back", [&] { follower.SetAlive(true); }, 2},
+    };
+    for (const Step& step : steps)
+    {
+        step.act();
+        EXPECT_EQ(party->GetSurvivalRank(), step.rank) << step.what;
+    }
+
+    ASSERT_TRUE(stats.HasAbilitySet());
+    party->SetFollowerState(follower.GetId(), 0);
+    ASSERT_FALSE(party->IsInPool(follower.GetId()));
+    EXPECT_FALSE(stats.HasAbilitySet()) << "the quickbar goes with the member";
+    EXPECT_EQ(party->GetSurvivalRank(), 0);
+    EXPECT_TRUE(stats.KnowsAbility(100052, AbilitySet::Skill)) << "the creature keeps what it knows";
 }
 
 TEST_F(PartyOperations, TrackedCreaturesLeaveOutThePlayersCreatureAndRepeatNobody)

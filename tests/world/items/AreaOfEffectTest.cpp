@@ -16,7 +16,6 @@
 #include "world/items/CCAreaOfEffectObject.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/CreatureServices.h"
-#include "world/objects/creature/CreatureStatsServices.h"
 
 #include <gtest/gtest.h>
 
@@ -194,8 +193,6 @@ TEST_F(AreasOfEffect, TheLinkedCreatureNeverHearsOfItsOwnZone)
     EXPECT_EQ(aura.GetPositionValue(), carrier.GetPositionValue());
     EXPECT_EQ(signals, Expect({{&bystander, 9}}));
     EXPECT_TRUE(carrier.HasOverlap(aura.GetId()));
-    EXPECT_EQ(CreatureStatsServices::Get().GetAreaOfEffectAbility(aura.GetId()), 77);
-    EXPECT_EQ(CreatureStatsServices::Get().GetAreaOfEffectAbility(carrier.GetId()), 0);
 }
 
 TEST_F(AreasOfEffect, ARestoredZoneKeepsItsValuesAndFiresNoCreationEvent)

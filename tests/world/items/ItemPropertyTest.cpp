@@ -201,6 +201,15 @@ TEST_F(ItemProperties, TheStrongestOnHitVisualShowsAndTheLaterOfEqualsWins)
         EXPECT_EQ(item.GetActiveOnHitProperty(), CCItem::NoOnHitProperty);
         EXPECT_TRUE(Effects(item, 4).empty());
     }
+    // A wielder whose combat state suppresses them shows none.
+    wielder.GetCombatState()->suppressesOnHitVisuals = true;
+    CCItem& hidden = Carry(u"hidden");
+    hidden.AddProperty(21, 3);
+    Equip(hidden);
+    EXPECT_TRUE(Effects(hidden, 4).empty());
+    EXPECT_EQ(hidden.GetActiveOnHitProperty(), CCItem::NoOnHitProperty);
+    ASSERT_TRUE(wielder.MoveItemToBackpack(hidden).Succeeded());
+    wielder.GetCombatState()->suppressesOnHitVisuals = false;
     // The base item that suppresses on-hit visuals shows none.
     rules.ints[{ItemRules::BaseItemTable, Sword, BaseItemColumn::SuppressOnHitVisual}] = 1;
     CCItem& plain = Carry(u"plain");

@@ -1,7 +1,8 @@
 // The command handler's creature parts: where a speaker stands for a conversation, and what a
 // creature's commands leave behind when they end: a move that failed or was cleared drops its
 // path, a turn stops, a paired animation fades out, and an object marked to deactivate when done
-// does so whatever the result.
+// does so whatever the result; every end clears what the command left on the creature, except the
+// walk of a creature the player steers; a seat's node says where a creature sits.
 #include "CreatureEventFixture.h"
 
 #include "script/data/CDataArrays.h"
@@ -10,12 +11,16 @@
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
 #include "world/actions/SubActionNode.h"
+#include "world/actions/EngagementRing.h"
+#include "world/objects/HeadTrackingController.h"
+#include "world/objects/creature/CreatureComponents.h"
 #include "tests/support/PathGridFixture.h"
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -187,6 +192,161 @@ TEST_F(CreatureCommandHandler, AMoveMarkedToDeactivateDoesSoWhateverItsResult)
         ASSERT_TRUE(creature->IsActive());
         creature->FinishCurrentCommand(result, 1, 1, 0);
         EXPECT_FALSE(creature->IsActive()) << result;
+    }
+}
+
+TEST_F(CreatureCommandHandler, EveryEndClearsWhatTheCommandLeftOnTheCreature)
+{
+    using Step = std::function<void(CCCreature&, CCCreature&)>;
+    using Check = std::function<bool(CCCreature&, CCCreature&)>;
+    struct Case
+    {
+        const char* what;
+        Step leave;
+        Check cleared;
+    };
+    const Case cases[] = {
+        {"walk towards the target",
+         [](CCCreature& c, CCCreature& t) {
+             MovementController& m = c.GetMovementController();
+             m.SetTargetId(t.GetId());
+             m.SetTargetPoint({1.0f, 2.0f, 0.0f});
+             m.SetLocomotionMode(LocomotionRun);
+         },
+         [](CCCreature& c, CCCreature&) {
+             const MovementController& m = c.GetMovementController();
+             return m.GetTargetId() == InvalidObjectId && m.GetLocomotionMode() == LocomotionIdle;
+         }},
+        {"place on the target's ring",
+         [](CCCreature& c, CCCreature& t) {
+             EngagementRing& ring = t.GetEngagementRings()[0];
+             ring.centre = t.GetPositionValue();
+             ring.Rebuild();
+             Math::Vector3f at;
+             ASSERT_TRUE(ring.ReserveArc(at, c.GetId(), t.GetAreaId(), c.GetPositionValue(), 0.5f, 0.0f, true));
+             ASSERT_TRUE(ring.HasApproachers());
+         },
+         [](CCCreature&, CCCreature& t) { return !t.GetEngagementRings()[0].HasApproachers(); }},
+        {"head tracking", [](CCCreature& c, CCCreature&) { c.GetHeadTrackingController().Start(); },
+         [](CCCreature& c, CCCreature&) {
+             return c.GetHeadTrackingController().GetState() == HeadTrackingController::Idle;
+         }},
+        {"projectiles never released", [](CCCreature& c, CCCreature&) { c.GetPendingProjectiles().push_back(4711); },
+         [](CCCreature& c, CCCreature&) { return c.GetPendingProjectiles().empty(); }},
+        {"attack timings",
+         [](CCCreature& c, CCCreature&) {
+             c.GetCombatState()->attackDurationMs = 900;
+             c.GetCombatState()->aimLoopDurationMs = 300;
+         },
+         [](CCCreature& c, CCCreature&) {
+             return c.GetCombatState()->attackDurationMs == 0 && c.GetCombatState()->aimLoopDurationMs == 0;
+         }},
+        {"attack results of both slots",
+         [](CCCreature& c, CCCreature& t) {
+             c.GetCombatState()->attackResults[0] = {2, t.GetId(), 7};
+             c.GetCombatState()->attackResults[1] = {3, t.GetId(), 8};
+         },
+         [](CCCreature& c, CCCreature&) {
+             for (const AttackResult& r : c.GetCombatState()->attackResults)
+             {
+                 if (r.result != 0 || r.targetId != InvalidObjectId || r.impactEffectId != 0)
+                     return false;
+             }
+             return true;
+         }},
+        {"ability result",
+         [](CCCreature& c, CCCreature& t) {
+             c.GetCombatState()->abilityResult.abilityId = 10100;
+             c.GetCombatState()->abilityResult.targetId = t.GetId();
+         },
+         [](CCCreature& c, CCCreature&) {
+             return c.GetCombatState()->abilityResult.abilityId == 0 &&
+                    c.GetCombatState()->abilityResult.targetId == InvalidObjectId;
+         }},
+        {"pending ability",
+         [](CCCreature& c, CCCreature& t) {
+             c.GetPendingAbility().ability = 10100;
+             c.GetPendingAbility().target = t.GetId();
+             c.GetPendingAbility().point = {3.0f, 0.0f, 0.0f};
+         },
+         [](CCCreature& c, CCCreature&) {
+             const CCCreature::PendingAbility& p = c.GetPendingAbility();
+             return p.ability == 0 && p.target == InvalidObjectId && p.point == Math::Vector3f(0.0f, 0.0f, 0.0f);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        for (const int32_t result : {1, -2})
+        {
+            CCCreature* target = crowd.Make(area, {0.0f, 3.0f, 0.0f}, 0.5f, 1.8f);
+            CCCreature* creature = Running(13, Target(target->GetId()));
+            c.leave(*creature, *target);
+            ASSERT_EQ(creature->FinishCurrentCommand(result, 1, 1, 0), 1);
+            EXPECT_TRUE(c.cleared(*creature, *target)) << c.what << " " << result;
+        }
+    }
+}
+
+TEST_F(CreatureCommandHandler, ACreatureThePlayerSteersKeepsMovingWhenItsCommandEnds)
+{
+    for (const bool steered : {true, false})
+    {
+        CCCreature* creature = Running(13, nullptr);
+        MovementController& movement = creature->GetMovementController();
+        movement.SetDirectControl(steered);
+        movement.SetLocomotionMode(LocomotionRun);
+        creature->GetPendingAbility().ability = 10100;
+        creature->FinishCurrentCommand(1, 1, 1, 0);
+        EXPECT_EQ(movement.GetLocomotionMode(), steered ? LocomotionRun : LocomotionIdle) << steered;
+        EXPECT_EQ(creature->GetPendingAbility().ability, 0) << "the rest is cleared either way";
+    }
+}
+
+TEST_F(CreatureCommandHandler, ASitterWalksToTheSeatsNodeAndFacesItsWay)
+{
+    struct Case
+    {
+        const char* what;
+        bool hasNode;
+        Math::Vector3f sitterAt;
+        bool skipApproach;
+        std::vector<int32_t> steps;
+    };
+    const Case cases[] = {
+        {"far from the node", true, {0.0f, 8.0f, 0.0f}, false, {14, 42, 53}},
+        {"already at the node", true, {2.0f, 0.2f, 0.0f}, false, {53}},
+        {"a seat without the node", false, {0.0f, 8.0f, 0.0f}, false, {15, 39, 53}},
+        {"told not to approach", true, {0.0f, 8.0f, 0.0f}, true, {53}},
+    };
+    for (const Case& c : cases)
+    {
+        CCCreature* bench = crowd.Make(area, {2.0f, 0.0f, 0.0f}, 0.5f, 1.8f);
+        ObjectFakes::Model& model = ObjectFakes::GiveModel(*bench);
+        if (c.hasNode)
+        {
+            ObjectFakes::Node& seat = model.hooks[3];
+            seat.position = {2.0f, 0.0f, 0.0f};
+            // A quarter turn about z: the seat faces -x.
+            seat.rotation = Math::Quaternion(0.0f, 0.0f, 0.70710678f, 0.70710678f);
+        }
+        CCCreature* sitter = crowd.Make(area, c.sitterAt, 0.5f, 1.8f);
+        auto parameters = Target(bench->GetId());
+        parameters->SetInt(0, 3);
+        parameters->SetBool(1, c.skipApproach);
+        sitter->AddCommand(37, std::move(parameters), 0, 0, 0, 0, 0);
+        sitter->ExecuteNextCommand();
+        const CommandActionState& state = *sitter->GetActionState();
+        std::vector<int32_t> steps;
+        for (int32_t i = 0; i < state.SubActionCount(); ++i)
+            steps.push_back(state.SubActionAt(i)->id);
+        EXPECT_EQ(steps, c.steps) << c.what;
+        if (c.steps.front() == 14)
+        {
+            EXPECT_EQ(state.SubActionAt(0)->parameters->GetVector(0), Math::Vector3f(2.0f, 0.0f, 0.0f));
+            const Math::Vector3f facing = state.SubActionAt(1)->parameters->GetVector(0);
+            EXPECT_NEAR(facing.x, -1.0f, 1e-5f);
+            EXPECT_NEAR(facing.y, 0.0f, 1e-5f);
+        }
     }
 }
 }

@@ -113,6 +113,47 @@ TEST_F(CreatureView, EffectListHoldsOneViewPerAbilityFromItsFirstEffect)
     EXPECT_EQ(first->RemainingTime().Value(), 100);
 }
 
+TEST(CreatureEffectHostility, AnEffectIsHostileWhenItsCreatorsGroupIsHostileToTheParty)
+{
+    ObjectFakes::World world;
+    struct Factions final : CreatureServices
+    {
+        Factions() { previous = Install(this); }
+        ~Factions() override { Install(previous); }
+        bool IsInPlayerParty(ObjectId id) override { return id == member; }
+        // Group 2 is the party's enemy.
+        int32_t GetPartyRelation(int32_t group) override { return group == 2 ? 1 : 0; }
+        ObjectId member = InvalidObjectId;
+        CreatureServices* previous = nullptr;
+    } factions;
+    CCCreature enemy{InvalidObjectId};
+    enemy.SetGroupId(2);
+    CCCreature neutral{InvalidObjectId};
+    neutral.SetGroupId(3);
+    CCCreature member{InvalidObjectId};
+    member.SetGroupId(2);
+    factions.member = member.GetId();
+    struct Case
+    {
+        const char* what;
+        ObjectId creator;
+        bool hostile;
+    };
+    const Case cases[] = {
+        {"an enemy's", enemy.GetId(), true},
+        {"a neutral's", neutral.GetId(), false},
+        {"a party member's, whatever its group", member.GetId(), false},
+        {"one without a creator", InvalidObjectId, false},
+        {"one whose creator is gone", ObjectId(0x7FFF0001), false},
+    };
+    for (const Case& c : cases)
+    {
+        CGameEffect effect(1);
+        effect.SetCreatorId(c.creator);
+        EXPECT_EQ(factions.CreatureServices::IsEffectConsideredHostile(effect), c.hostile) << c.what;
+    }
+}
+
 TEST_F(CreatureView, SummonerIsTheCreatorOfTheOnlySummonEffect)
 {
     EXPECT_EQ(creature.GetSummonerId(), InvalidObjectId) << "not summoned";

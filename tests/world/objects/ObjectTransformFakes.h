@@ -169,6 +169,11 @@ struct Model final : IAnimatedModel
         const auto found = nodes.find(Narrow(name));
         return found == nodes.end() ? nullptr : &found->second;
     }
+    IModelNode* GetHook(int32_t index) override
+    {
+        const auto found = hooks.find(index);
+        return found == hooks.end() ? nullptr : &found->second;
+    }
     IModelNode* FindSkeletonNode(int32_t kind) override
     {
         const auto found = skeleton.find(kind);
@@ -249,6 +254,7 @@ struct Model final : IAnimatedModel
 
     bool loaded = false;
     std::map<std::string, Node> nodes;
+    std::map<int32_t, Node> hooks;
     // Skeleton nodes by kind.
     std::map<int32_t, Node> skeleton;
     uint32_t modelFlags = 0;

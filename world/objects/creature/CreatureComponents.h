@@ -364,6 +364,8 @@ struct CombatState
     // What the combat scripts reported for the two attack slots and the current ability.
     std::array<AttackResult, 2> attackResults{};
     AbilityResult abilityResult;
+    // While set the creature's equipped items show no on-hit visuals.
+    bool suppressesOnHitVisuals = false;
 
     // Which 0 sets both hands, 1 the main hand, 2 the off hand; other values change nothing.
     void SetWeaponsDrawn(bool drawn, int32_t which);

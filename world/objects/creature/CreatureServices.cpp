@@ -57,6 +57,12 @@ ObjectId CreatureServices::FindPartyMemberNear(const Math::Vector3f& point, floa
     return InvalidObjectId;
 }
 
+void CreatureServices::NotifyPartyMemberChanged(ObjectId creature)
+{
+    if (CCParty* party = PlayerParty())
+        party->OnMemberChanged(creature);
+}
+
 bool CreatureServices::IsInPlayerParty(ObjectId creature)
 {
     const CCParty* party = PlayerParty();
@@ -139,9 +145,16 @@ int32_t CreatureServices::GetEffectElapsed(const CGameEffect& effect)
     return effect.GetTime();
 }
 
-bool CreatureServices::IsEffectConsideredHostile(const CGameEffect&)
+bool CreatureServices::IsEffectConsideredHostile(const CGameEffect& effect)
 {
-    return false;
+    const auto creator = static_cast<ObjectId>(effect.GetCreatorId());
+    if (creator == InvalidObjectId || IsInPlayerParty(creator) || IsInPartyPool(creator))
+        return false;
+    CGameObject* object = nullptr;
+    if (!ObjectRegistry::IsAvailable() || ObjectRegistry::Lookup(creator, object) != 0 || !object ||
+        !object->AsCCObject())
+        return false;
+    return GetPartyRelation(object->AsCCObject()->GetGroupId()) == 1;
 }
 
 void CreatureServices::MoveAreaOfEffect(ObjectId effectArea, ObjectId area, const Math::Vector3f& point)

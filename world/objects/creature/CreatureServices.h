@@ -102,9 +102,10 @@ public:
     virtual bool IsAchievementUnlocked(const YDBase::YDString& name);
     // The header struct of the current save game; null without a save-game model or header.
     virtual const GFF4Struct* GetCurrentSaveHeader();
-    // The milliseconds an effect has run, and whether it counts as hostile, as the effects
-    // system keeps them.
+    // The milliseconds an effect has run, as the effects system keeps them.
     virtual int32_t GetEffectElapsed(const CGameEffect& effect);
+    // An effect counts as hostile when its creator stands outside the player's party and the
+    // faction table holds its group hostile to the party (GetPartyRelation).
     virtual bool IsEffectConsideredHostile(const CGameEffect& effect);
 
     // --- perception, volumes and targeting ---
@@ -161,4 +162,6 @@ public:
     virtual bool SeesWithinPerception(ObjectId /*creature*/, ObjectId /*other*/) { return false; }
     // The creature's background (the row of "background_defaults"); 0 without stats.
     virtual int32_t GetBackground(ObjectId /*creature*/) { return 0; }
+    // Tells the player's party that a creature's abilities changed or its health crossed zero.
+    virtual void NotifyPartyMemberChanged(ObjectId creature);
 };

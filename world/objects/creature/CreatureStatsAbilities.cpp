@@ -13,6 +13,7 @@
 #include "world/items/ItemRules.h"
 #include "world/objects/Ability.h"
 #include "world/objects/AbilityCooldowns.h"
+#include "world/objects/creature/CreatureServices.h"
 #include "world/objects/AbilityInstance.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/Appearance.h"
@@ -210,6 +211,7 @@ bool CCCreatureStats::AddAbility(int32_t abilityId, int32_t, ObjectId sourceItem
     {
         GetAbilityList(type).push_back(abilityId);
         CountAnimationSet(abilityId, 1);
+        CreatureServices::Get().NotifyPartyMemberChanged(m_creature.GetId());
     }
     const CCItem* item = CCItem::Find(sourceItem);
     const YDBase::YDString tag = item ? item->GetTag() : YDBase::YDString();
@@ -256,6 +258,7 @@ void CCCreatureStats::RemoveAbility(int32_t abilityId, int32_t type, const YDBas
         GetCooldowns().Remove(abilityId, tag);
         std::erase(GetAbilityList(type), abilityId);
         CountAnimationSet(abilityId, -1);
+        CreatureServices::Get().NotifyPartyMemberChanged(m_creature.GetId());
     }
     // A fully removed ability goes from the set's lists too: an instance left there would show
     // an ability the creature no longer knows.

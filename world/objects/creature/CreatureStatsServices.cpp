@@ -1,6 +1,5 @@
 #include "world/objects/creature/CreatureStatsServices.h"
 
-#include "world/items/CCAreaOfEffectObject.h"
 #include "world/items/CCPlaceable.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/Appearance.h"
@@ -48,12 +47,6 @@ int32_t CreatureStatsServices::GetPlaceableAppearance(CGameObject& object)
 {
     const CCPlaceable* placeable = object.AsPlaceable();
     return placeable ? placeable->GetAppearance() : -1;
-}
-
-int32_t CreatureStatsServices::GetAreaOfEffectAbility(ObjectId areaOfEffect)
-{
-    const CCAreaOfEffectObject* object = CCAreaOfEffectObject::Find(areaOfEffect);
-    return object ? object->GetAbility() : 0;
 }
 
 bool CreatureStatsServices::IsPartyFollower(ObjectId creature)

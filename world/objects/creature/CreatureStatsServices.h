@@ -45,8 +45,6 @@ public:
     // --- neighbours ---
     // A placeable's "Appearance"; -1 for anything else.
     virtual int32_t GetPlaceableAppearance(CGameObject& object);
-    // The ability that made an area-of-effect object; 0 for none.
-    virtual int32_t GetAreaOfEffectAbility(ObjectId areaOfEffect);
     // Whether the creature is in the player party's follower list.
     virtual bool IsPartyFollower(ObjectId creature);
     // The player party's maximum level.
