@@ -74,7 +74,7 @@ CResGFF::CResGFF(int32_t resourceType, const char* fileType, const ResRef& resou
         name += u".";
         name += YDResMan::GetExtension(resourceType);
     }
-    m_handle = YDResMan::RequestResourceAndWait(name, RequestPriority);
+    m_handle = YDResMan::RequestContentAndWait(name, RequestPriority);
     if (m_handle.IsEmpty())
     {
         m_loadFault = "the file was not found";

@@ -1,5 +1,6 @@
-// Damaged content in the running program: a campaign file, a material library, the start-up
-// effects library, the rules' master table or a talk table cut in half or emptied. The game
+// Damaged content in the running program: a campaign file, the module description, a material
+// library, the start-up effects library, the rules' master table or a talk table cut in half or
+// emptied. The game
 // resumes its save on it, names the damaged file in its log, goes on or goes back to the main
 // menu, quits on request without a crash, and the earlier save stays as it was.
 
@@ -38,6 +39,8 @@ TEST(DamagedContentProgram, EachDamagedFileIsNamedInTheLogAndTheEarlierSaveStays
         {"campaign file cut", "modules/testmod/testmod.cif", Damage::CutInHalf,
          "testmod.cif\" is refused: it is cut or damaged"},
         {"campaign file empty", "modules/testmod/testmod.cif", Damage::Emptied, "testmod.cif\""},
+        {"module description empty", "modules/testmod/campaign.ifo", Damage::Emptied,
+         "\"campaign.ifo\" is empty or could not be read"},
         {"material library cut", "packages/core/data/Black.mat.xml", Damage::CutInHalf, "File: Black.mat.xml"},
         {"effects library empty", "packages/core/data/qm_init.ffx.xml", Damage::Emptied,
          "\"qm_init.ffx.xml\" is empty or could not be read"},
