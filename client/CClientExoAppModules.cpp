@@ -6,7 +6,6 @@
 #include "base/app/services/AppServices.h"
 #include "base/app/services/ISystems.h"
 #include "base/core/CoreServices.h"
-#include "base/binary/LittleEndian.h"
 #include "base/files/FileAccess.h"
 #include "base/files/PathCategories.h"
 #include "base/log/Log.h"
@@ -14,10 +13,10 @@
 #include "client/IGameModeController.h"
 #include "client/SaveGameGff.h"
 #include "client/module/CCModule.h"
+#include "client/module/CampaignFileView.h"
 #include "client/module/ModuleNames.h"
 #include "client/module/ModuleServices.h"
 #include "resources/gff4/GFF4StructView.h"
-#include "resources/gff4/GFF4Types.h"
 #include "resources/manager/FolderListing.h"
 #include "resources/manager/ResourceManager.h"
 
@@ -56,6 +55,8 @@ constexpr LanguageLabels kLanguageLabels[] = {
     {u"ES-ES", 17112, 17121}, {u"HU-HU", 17113, 17122}, {u"CS-CZ", 17114, 17123},
 };
 
+// The campaign file's bytes; empty when it is missing, and, logged with its path, when it cannot be
+// read whole or is damaged.
 std::vector<uint8_t> ReadCampaignFile(const YDString& path)
 {
     std::vector<uint8_t> bytes;
@@ -64,11 +65,20 @@ std::vector<uint8_t> ReadCampaignFile(const YDString& path)
     if (!file.IsOpen())
         return bytes;
     const int64_t size = file.GetSize();
-    if (size <= 0 || size > kMaxCampaignFileSize)
-        return bytes;
-    bytes.resize(static_cast<size_t>(size));
-    if (file.Read(bytes.data(), 1, bytes.size()) != bytes.size())
+    if (size > 0 && size <= kMaxCampaignFileSize)
+    {
+        bytes.resize(static_cast<size_t>(size));
+        if (file.Read(bytes.data(), 1, bytes.size()) != bytes.size())
+            bytes.clear();
+    }
+    const char* fault = size > kMaxCampaignFileSize ? "it is too large"
+                        : bytes.empty() && size > 0 ? "it could not be read"
+                                                    : CampaignFileView::FindFault(bytes.data(), bytes.size());
+    if (fault)
+    {
+        QM_LOG(Error, u"Modules: the campaign file \"%ls\" is refused: %hs", path.c_str(), fault);
         bytes.clear();
+    }
     return bytes;
 }
 
@@ -107,8 +117,7 @@ ModuleInfo* CClientExoApp::ReadModuleInfo(const YDString& folder, const YDString
     std::vector<uint8_t> bytes = ReadCampaignFile(base + ModuleNames::CampaignFileName(name));
     if (bytes.empty())
         bytes = ReadCampaignFile(base + u"campaign.cif");
-    if (bytes.size() <= GFF4::HeaderSize || YDBase::LoadLE<uint32_t>(bytes.data()) != GFF4::Magic ||
-        YDBase::LoadLE<uint32_t>(bytes.data() + 4) != GFF4::Version)
+    if (bytes.empty())
         return nullptr;
     const GFF4StructView root = GFF4StructView::GetRootStruct(bytes.data(), bytes.size());
     const YDString locale = Ydrin::GetOptions().GetString(u"Locale").ToUpper();

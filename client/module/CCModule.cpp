@@ -144,20 +144,33 @@ void CCModule::GetTypeName(YDString& out)
 
 int32_t CCModule::LoadModule()
 {
+    // Named before the wait, which lets go of a handle whose read failed.
+    const YDString campaignFile = m_campaignFile.IsEmpty() ? YDString() : CampaignFilePath(m_campaignFile);
     if (!m_campaignFile.IsEmpty() && m_campaignFile.WaitUntilLoaded())
     {
         m_describedByCampaignFile = true;
         for (YDResMan::ResourceHandle& handle : m_addInCampaignFiles)
             handle.WaitUntilLoaded();
     }
-    else if (!IsLoaded())
+    else
     {
-        QM_LOG(Error, u"Modules: \"%ls\" has neither a campaign file nor a module description", m_moduleName.c_str());
-        return kNoDescription;
+        if (!campaignFile.IsEmpty())
+            QM_LOG(Error, u"Modules: the campaign file \"%ls\" could not be read", campaignFile.c_str());
+        if (!IsLoaded())
+        {
+            QM_LOG(Error, u"Modules: \"%ls\" has neither a campaign file nor a module description",
+                   m_moduleName.c_str());
+            return kNoDescription;
+        }
     }
 
     if (m_describedByCampaignFile)
-        ReadCampaignFile();
+    {
+        // A damaged campaign file would start the module on whatever its cut or garbled fields
+        // happen to answer.
+        if (!ReadCampaignFile())
+            return kNoDescription;
+    }
     else if (const int32_t result = ReadModuleDescription(); result != kLoaded)
         return result;
     LoadModuleFactionGroups(*this);

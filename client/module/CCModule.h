@@ -112,7 +112,11 @@ public:
     int32_t LoadModule();
     // 0, or 34 when the version test fails (nothing after it is read then).
     int32_t ReadModuleDescription();
-    void ReadCampaignFile();
+    // False, logged with the file's path and the fault, when the campaign file is empty, cut or
+    // damaged: nothing of it is taken then.
+    bool ReadCampaignFile();
+    // Where a campaign file comes from: its source and name.
+    static YDBase::YDString CampaignFilePath(const YDResMan::ResourceHandle& handle);
     void ReadAddInCampaignFiles();
     // Starts the loaded areas; 0.
     int32_t FinishLoading();

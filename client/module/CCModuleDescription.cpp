@@ -196,16 +196,31 @@ void CCModule::ReadEventScripts(CResStruct top)
     }
 }
 
-void CCModule::ReadCampaignFile()
+YDString CCModule::CampaignFilePath(const YDResMan::ResourceHandle& handle)
 {
-    if (!IsValidDocument(m_campaignFile))
-    {
-        QM_LOG(Warning, u"Modules: the campaign file of \"%ls\" is no GFF V4.0 document; it is ignored",
-               m_moduleName.c_str());
-        return;
-    }
+    const YDString source = handle.GetSourceName();
+    return source.IsEmpty() ? handle.GetName() : source + u"\\" + handle.GetName();
+}
+
+bool CCModule::ReadCampaignFile()
+{
     const GFF4StructView root = RootOf(m_campaignFile);
-    m_entry.areaList = root.GetStringByLabel(kEntryAreaList, YDString());
+    const YDString areaList = root.GetStringByLabel(kEntryAreaList, YDString());
+    const YDString eventScript = root.GetStringByLabel(kEventScript, YDString());
+    const YDString clientScript = root.GetStringByLabel(kClientScript, YDString());
+    const char* fault = CampaignFileView::FindFault(m_campaignFile.GetData(), m_campaignFile.GetSize());
+    if (!fault && !areaList.IsEmpty() && !YDResMan::IsValidResourceName(areaList + u".arl", true))
+        fault = "the entry area list's name is no resource name";
+    if (!fault && ((!eventScript.IsEmpty() && !IsUsableScriptName(eventScript)) ||
+                   (!clientScript.IsEmpty() && !IsUsableScriptName(clientScript))))
+        fault = "a script name is no resource name";
+    if (fault)
+    {
+        QM_LOG(Error, u"Modules: the campaign file \"%ls\" is refused: %hs", CampaignFilePath(m_campaignFile).c_str(),
+               fault);
+        return false;
+    }
+    m_entry.areaList = areaList;
     m_entry.area = root.GetStringByLabel(kEntryArea, YDString());
     m_entry.position = root.GetVector3ByLabel(kEntryPosition, Math::Vector3f(0.0f, 0.0f, 0.0f));
     m_entry.facing = root.GetVector3ByLabel(kEntryFacing, Math::Vector3f(1.0f, 0.0f, 0.0f));
@@ -218,8 +233,8 @@ void CCModule::ReadCampaignFile()
     }
     m_variables.LoadFromView(root, true, false);
 
-    m_eventScript = root.GetStringByLabel(kEventScript, YDString());
-    m_clientScript = root.GetStringByLabel(kClientScript, YDString());
+    m_eventScript = eventScript;
+    m_clientScript = clientScript;
     m_identity.reset();
 
     m_campaignTree = CampaignFileView::GetStruct(root, kTreeRoot);
@@ -249,6 +264,7 @@ void CCModule::ReadCampaignFile()
         services.RunClientScript(m_clientScript, player);
     for (const YDString& script : m_addInClientScripts)
         services.RunClientScript(script, player);
+    return true;
 }
 
 void CCModule::ReadAddInCampaignFiles()

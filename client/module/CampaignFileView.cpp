@@ -1,5 +1,6 @@
 #include "client/module/CampaignFileView.h"
 
+#include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4StructDef.h"
 #include "resources/gff4/GFF4Types.h"
 
@@ -16,6 +17,18 @@ bool IsValidDocument(const uint8_t* data, size_t size)
 {
     return data && size > kHeaderSize && std::memcmp(data, "GFF ", 4) == 0 && std::memcmp(data + 4, "V4.0", 4) == 0 &&
            GFF4StructView::IsReadableFile(data, size);
+}
+
+const char* FindFault(const uint8_t* data, size_t size)
+{
+    if (!data || size == 0)
+        return "the file is empty";
+    if (!IsValidDocument(data, size))
+        return "it is no GFF V4.0 document";
+    GFF4Document document;
+    if (!document.Load(data, size))
+        return "it is cut or damaged";
+    return nullptr;
 }
 
 GFF4StructView GetStruct(const GFF4StructView& owner, uint32_t label)

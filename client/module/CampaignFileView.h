@@ -13,6 +13,9 @@ namespace CampaignFileView
 {
 // Whether the bytes are a campaign file at all: more than the 28-byte header, "GFF " "V4.0".
 bool IsValidDocument(const uint8_t* data, size_t size);
+// Why the bytes cannot be read as a campaign file (empty, no GFF V4.0 document, cut or damaged), or
+// null. The views answer defaults past the end of the bytes, so the whole document is checked.
+const char* FindFault(const uint8_t* data, size_t size);
 GFF4StructView GetStruct(const GFF4StructView& owner, uint32_t label);
 // The struct elements of a list field, in order.
 std::vector<GFF4StructView> GetStructList(const GFF4StructView& owner, uint32_t label);

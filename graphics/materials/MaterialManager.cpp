@@ -32,12 +32,13 @@ uint32_t MaterialNameLength(const char16_t* name)
 MaterialPointer ReadMaterialLibraryFile(const YDBase::YDString& fileName)
 {
     MaterialPointer material;
-    YDResMan::ResourceHandle resource = YDResMan::RequestResourceAndWait(fileName, kMaterialLibraryReadPriority);
-    if (resource.IsEmpty() || !resource.GetData())
+    YDResMan::ResourceHandle resource = YDResMan::RequestContentAndWait(fileName, kMaterialLibraryReadPriority);
+    if (resource.IsEmpty())
         return material;
     XMLParser2::XMLParser* parser = XMLParser2::CreateParser(resource.GetData(), resource.GetSize());
     if (!parser)
         return material;
+    parser->SetFileName(fileName);
     {
         MaterialBuilderXML2 builder(parser);
         if (parser->Parse())

@@ -271,15 +271,16 @@ MaterialObjectPointer ReadMaterialObjectFile(const YDBase::YDString& name, Graph
             ? name
             : name + Globals::MaterialObjectExtension;
     YDResMan::ResourceHandle resource =
-        YDResMan::RequestResourceAndWait(base + Globals::XmlSourceExtension, kMaterialObjectReadPriority);
+        YDResMan::RequestContentAndWait(base + Globals::XmlSourceExtension, kMaterialObjectReadPriority);
     if (resource.IsEmpty() || !resource.GetData())
-        resource = YDResMan::RequestResourceAndWait(base, kMaterialObjectReadPriority);
+        resource = YDResMan::RequestContentAndWait(base, kMaterialObjectReadPriority);
     MaterialObjectPointer result;
-    if (resource.IsEmpty() || !resource.GetData())
+    if (resource.IsEmpty())
         return result;
     XMLParser2::XMLParser* parser = XMLParser2::CreateParser(resource.GetData(), resource.GetSize());
     if (!parser)
         return result;
+    parser->SetFileName(resource.GetName());
     {
         MaterialObjectBuilderXML2 builder(parser, driver);
         if (parser->Parse())

@@ -20,7 +20,7 @@ YDResMan::ResourceHandle ReadMaterialShaderFile(const YDBase::YDString& name, co
 {
     const YDBase::YDString fileName =
         MaterialFileNameOrDefault(name, Globals::CompiledShaderExtension, YDBase::YDString(defaultFile));
-    return YDResMan::RequestResourceAndWait(fileName, kMaterialShaderReadPriority);
+    return YDResMan::RequestContentAndWait(fileName, kMaterialShaderReadPriority);
 }
 
 template <class Kind>

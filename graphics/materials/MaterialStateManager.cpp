@@ -24,13 +24,14 @@ MaterialManagerInstance<MaterialStateManager> g_stateManager;
 // The state read from the file, or null when the file is missing or does not parse.
 MaterialStatePointer ReadMaterialStateFile(const YDBase::YDString& fileName, GraphicsDriver* driver)
 {
-    YDResMan::ResourceHandle resource = YDResMan::RequestResourceAndWait(fileName, kMaterialStateReadPriority);
+    YDResMan::ResourceHandle resource = YDResMan::RequestContentAndWait(fileName, kMaterialStateReadPriority);
     MaterialStatePointer state;
-    if (resource.IsEmpty() || !resource.GetData())
+    if (resource.IsEmpty())
         return state;
     XMLParser2::XMLParser* parser = XMLParser2::CreateParser(resource.GetData(), resource.GetSize());
     if (!parser)
         return state;
+    parser->SetFileName(fileName);
     {
         MaterialStateBuilderXML2 builder(parser, driver);
         if (parser->Parse())

@@ -354,13 +354,17 @@ bool IsMovieCaptureEffects()
 
 // ---- Files and requirements
 
-uint32_t LoadFrameBufferEffectData(const void* data, uint32_t length, FrameBufferEffectList& list)
+uint32_t LoadFrameBufferEffectData(const void* data, uint32_t length, FrameBufferEffectList& list,
+                                   const YDBase::YDString& fileName)
 {
-    if (!data || !length)
+    // Without a name to report there is nothing to say of an empty buffer; a named file that is
+    // empty goes through the parser, which reports it.
+    if ((!data || !length) && fileName.IsEmpty())
         return 0;
     XMLParser2::XMLParser* parser = XMLParser2::CreateParser(data, length);
     if (!parser)
         return 0;
+    parser->SetFileName(fileName);
     uint32_t count = 0;
     {
         FBEffectBuilderXML2 builder(parser, list);
@@ -375,9 +379,10 @@ uint32_t LoadFrameBufferEffect(const YDBase::YDString& name, FrameBufferEffectLi
 {
     uint32_t count = 0;
     {
-        YDResMan::ResourceHandle resource = YDResMan::RequestResourceAndWait(name + u".ffx.xml", kEffectReadPriority);
-        if (!resource.IsEmpty() && resource.GetData())
-            count = LoadFrameBufferEffectData(resource.GetData(), resource.GetSize(), list);
+        const YDBase::YDString fileName = name + u".ffx.xml";
+        YDResMan::ResourceHandle resource = YDResMan::RequestContentAndWait(fileName, kEffectReadPriority);
+        if (!resource.IsEmpty())
+            count = LoadFrameBufferEffectData(resource.GetData(), resource.GetSize(), list, fileName);
     }
     ResolveEffectRequirements();
     return count;

@@ -66,7 +66,9 @@ uint32_t LoadFrameBufferEffect(const YDBase::YDString& name, FrameBufferEffectLi
 // deleted. Null when the file gives none.
 FrameBufferEffect* LoadFirstFrameBufferEffect(const YDBase::YDString& name);
 // The same over bytes already in memory (the reader without the resource manager).
-uint32_t LoadFrameBufferEffectData(const void* data, uint32_t length, FrameBufferEffectList& list);
+// `fileName` names the file in the report of a failed parse; an empty file is then reported too.
+uint32_t LoadFrameBufferEffectData(const void* data, uint32_t length, FrameBufferEffectList& list,
+                                   const YDBase::YDString& fileName = YDBase::YDString());
 void LoadEffectLibrary(const YDBase::YDString& name);
 void AddEffectRequirement(FrameBufferEffect* effect, const YDBase::YDString& fileName,
                           const YDBase::YDString& effectId);

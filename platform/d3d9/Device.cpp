@@ -322,15 +322,16 @@ void DeviceImpl::OnFinalRelease()
     gone = true;
     state = StateBlock{};
     World& world = World::Get();
-    for (SwapChainImpl* chain : swapChains)
+    // An additional swap chain a caller still holds keeps its back buffers until it goes itself.
+    if (!swapChains.empty())
     {
+        SwapChainImpl* chain = swapChains.front();
         for (SurfaceImpl* back : chain->backBuffers)
         {
             world.Kill(back->id);
             back->texels.bytes = {};
         }
-        if (chain == swapChains.front())
-            world.Kill(chain->id);
+        world.Kill(chain->id);
     }
     if (autoDepth)
     {
@@ -415,8 +416,9 @@ HRESULT DeviceImpl::Reset(D3DPRESENT_PARAMETERS* parameters)
     {
         World& world = World::Get();
         std::lock_guard<std::mutex> guard(world.lock);
-        for (const ObjectRecord& record : world.records)
+        for (const auto& [recordId, entry] : world.entries)
         {
+            const ObjectRecord& record = entry.record;
             if (!record.alive || record.deviceId != id)
                 continue;
             switch (record.kind)

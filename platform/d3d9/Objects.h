@@ -3,9 +3,11 @@
 // scripts) and the classes behind the interfaces of D3D9.h. Only the layer's own sources and
 // tests include this.
 //
-// Objects are never deleted while the layer lives: a released object stays as a record that is
-// no longer alive, so that a Release too many is reported instead of touching freed memory.
-// Control::ResetAll deletes them all.
+// An object's shell and record are deleted some releases after its final release: the last
+// kReleasedKept objects that went stay as records that are no longer alive, so that a Release too
+// many shortly after the last one is reported instead of touching freed memory, while a long game
+// keeps memory only for the objects it holds. Devices and the Direct3D object stay until
+// Control::ResetAll, since the objects a caller leaked still point at their device.
 //
 // Locks: a device call takes the device's lock first and the registry's lock inside it, never
 // the other way round.
@@ -17,6 +19,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -87,8 +90,17 @@ public:
 
     std::mutex lock;
     MachineProfile profile;
-    std::vector<std::unique_ptr<ObjectBase>> objects; // index: id - 1
-    std::vector<ObjectRecord> records;                // index: id - 1
+    struct Entry
+    {
+        std::unique_ptr<ObjectBase> object;
+        ObjectRecord record;
+    };
+    // Live objects and the recently released ones, by id (ids are never given twice).
+    std::map<uint32_t, Entry> entries;
+    uint32_t lastId = 0;
+    // Ids of released objects whose shells are kept, oldest first.
+    std::deque<uint32_t> released;
+    static constexpr size_t kReleasedKept = 1024;
     std::vector<std::string> errors;
     std::condition_variable errorsChanged;
     // Off in a program that never reset the layer, so that a long game keeps no record of its
@@ -114,9 +126,16 @@ public:
 
     // Registers an object (taking ownership) with its record; returns its id.
     uint32_t Register(std::unique_ptr<ObjectBase> object, ObjectRecord record);
-    ObjectRecord* RecordOf(uint32_t id) { return id && id <= records.size() ? &records[id - 1] : nullptr; }
-    // Marks an object as gone (its owner went).
+    ObjectRecord* RecordOf(uint32_t id)
+    {
+        const auto found = entries.find(id);
+        return found != entries.end() ? &found->second.record : nullptr;
+    }
+    // Marks an object as gone (its owner went) and lets its shell go in time.
     void Kill(uint32_t id);
+    // After an object's final release: keeps its shell among the recently released ones and
+    // deletes the oldest beyond that (devices and the Direct3D object excepted).
+    void Retire(uint32_t id);
     uint32_t PitchAlignment();
     void ReportError(std::string message);
     // Consumes one injected failure at the point: the result to give, or nullopt to go on.

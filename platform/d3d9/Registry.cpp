@@ -21,19 +21,54 @@ World& World::Get()
 uint32_t World::Register(std::unique_ptr<ObjectBase> object, ObjectRecord record)
 {
     std::lock_guard<std::mutex> guard(lock);
-    objects.push_back(std::move(object));
-    record.id = static_cast<uint32_t>(objects.size());
+    record.id = ++lastId;
     record.alive = true;
-    objects.back()->id = record.id;
-    records.push_back(record);
+    object->id = record.id;
+    entries.emplace(record.id, Entry{std::move(object), record});
     return record.id;
+}
+
+namespace
+{
+// Takes the shells that fall out of the kept released ones; the caller deletes them once the
+// registry's lock is let go.
+std::vector<std::unique_ptr<ObjectBase>> RegistryRetireLocked(World& world, uint32_t id)
+{
+    std::vector<std::unique_ptr<ObjectBase>> evicted;
+    const ObjectRecord* record = world.RecordOf(id);
+    // The objects a caller leaked still point at their device, and devices at the Direct3D object.
+    if (!record || record->kind == ObjectKind::Device || record->kind == ObjectKind::Direct3D)
+        return evicted;
+    world.released.push_back(id);
+    while (world.released.size() > World::kReleasedKept)
+    {
+        const auto found = world.entries.find(world.released.front());
+        world.released.pop_front();
+        if (found == world.entries.end())
+            continue;
+        evicted.push_back(std::move(found->second.object));
+        world.entries.erase(found);
+    }
+    return evicted;
+}
 }
 
 void World::Kill(uint32_t id)
 {
+    std::vector<std::unique_ptr<ObjectBase>> evicted;
     std::lock_guard<std::mutex> guard(lock);
-    if (ObjectRecord* record = RecordOf(id))
-        record->alive = false;
+    ObjectRecord* record = RecordOf(id);
+    if (!record || !record->alive)
+        return;
+    record->alive = false;
+    evicted = RegistryRetireLocked(*this, id);
+}
+
+void World::Retire(uint32_t id)
+{
+    std::vector<std::unique_ptr<ObjectBase>> evicted;
+    std::lock_guard<std::mutex> guard(lock);
+    evicted = RegistryRetireLocked(*this, id);
 }
 
 uint32_t World::PitchAlignment()
@@ -142,6 +177,7 @@ ULONG ReleaseObject(ObjectBase& object)
         if (device && !device->gone && device != &owner)
             device->Unbind(&owner);
         owner.OnFinalRelease();
+        world.Retire(owner.id);
     }
     return count;
 }
@@ -508,11 +544,12 @@ std::unique_lock<std::recursive_mutex> D3D9ControlLock(const ObjectBase& object)
 void Control::ResetAll()
 {
     World& world = World::Get();
-    std::vector<std::unique_ptr<ObjectBase>> objects;
+    std::map<uint32_t, World::Entry> entries;
     {
         std::lock_guard<std::mutex> guard(world.lock);
-        objects.swap(world.objects);
-        world.records.clear();
+        entries.swap(world.entries);
+        world.lastId = 0;
+        world.released.clear();
         world.errors.clear();
         world.journal.clear();
         world.journalSequence = 0;
@@ -524,7 +561,7 @@ void Control::ResetAll()
         world.queryScripts.clear();
         world.profile = DefaultProfile();
     }
-    objects.clear();
+    entries.clear();
 }
 
 void Control::SetProfile(const MachineProfile& profile)
@@ -538,7 +575,18 @@ std::vector<ObjectRecord> Control::Objects()
 {
     World& world = World::Get();
     std::lock_guard<std::mutex> guard(world.lock);
-    return world.records;
+    std::vector<ObjectRecord> records;
+    records.reserve(world.entries.size());
+    for (const auto& [id, entry] : world.entries)
+        records.push_back(entry.record);
+    return records;
+}
+
+size_t Control::RecordCount()
+{
+    World& world = World::Get();
+    std::lock_guard<std::mutex> guard(world.lock);
+    return world.entries.size();
 }
 
 std::optional<ObjectRecord> Control::Record(uint32_t id)
@@ -573,13 +621,16 @@ std::vector<ObjectRecord> Control::LiveObjects(ObjectKind kind, D3DPOOL pool)
 
 std::vector<ObjectRecord> Control::Leaks()
 {
-    const std::vector<ObjectRecord> records = Objects();
+    World& world = World::Get();
+    std::lock_guard<std::mutex> guard(world.lock);
     std::vector<ObjectRecord> leaks;
-    for (const ObjectRecord& record : records)
+    for (const auto& [id, entry] : world.entries)
     {
+        const ObjectRecord& record = entry.record;
         if (!record.alive || record.implicit || !record.deviceId || record.kind == ObjectKind::Device)
             continue;
-        if (!records[record.deviceId - 1].alive)
+        const ObjectRecord* device = world.RecordOf(record.deviceId);
+        if (!device || !device->alive)
             leaks.push_back(record);
     }
     return leaks;

@@ -169,6 +169,7 @@ public:
     static void SetProfile(const MachineProfile& profile);
 
     // ---- Registry
+    // In id order. A released object's record goes some releases after it (Objects.h).
     static std::vector<ObjectRecord> Objects();
     static std::optional<ObjectRecord> Record(uint32_t id);
     // The registry id of an object handed out by the layer, 0 for null or an unknown pointer.
@@ -176,6 +177,8 @@ public:
     // Live objects of a kind (and pool), not counting implicit ones.
     static std::vector<ObjectRecord> LiveObjects(ObjectKind kind);
     static std::vector<ObjectRecord> LiveObjects(ObjectKind kind, D3DPOOL pool);
+    // Records the registry keeps: the live objects and the last few released ones.
+    static size_t RecordCount();
     // Objects still held by callers whose device is gone.
     static std::vector<ObjectRecord> Leaks();
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -258,6 +259,9 @@ private:
         const size_t remaining = m_tokens.size() - m_pos - 1;
         if (valuesPerItem > 0 && t.number > static_cast<double>(remaining / valuesPerItem))
             return Fail(std::string("the ") + what + " runs past the end of the file");
+        // Corner indices are not bounded by the tokens left; a number past 32 bits has no value here.
+        if (t.number > static_cast<double>(std::numeric_limits<uint32_t>::max()))
+            return Fail(std::string("the ") + what + " is out of range");
         value = static_cast<uint32_t>(t.number);
         ++m_pos;
         return true;

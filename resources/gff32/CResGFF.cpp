@@ -74,13 +74,17 @@ CResGFF::CResGFF(int32_t resourceType, const char* fileType, const ResRef& resou
         name += u".";
         name += YDResMan::GetExtension(resourceType);
     }
-    m_handle = YDResMan::RequestResourceAndWait(name, RequestPriority);
+    m_handle = YDResMan::RequestContentAndWait(name, RequestPriority);
     if (m_handle.IsEmpty())
     {
         m_loadFault = "the file was not found";
         return;
     }
     Load(m_handle.GetData(), m_handle.GetSize(), false);
+    // A file that is there and is not read (empty, cut before its header, of another type) is
+    // named here; a table past the end has been named by the load.
+    if (!m_loaded && std::find(std::begin(TableFaults), std::end(TableFaults), m_loadFault) == std::end(TableFaults))
+        QM_LOG(Error, u"GFF V3.2 file '%s': %hs (file %I64d bytes)", name, m_loadFault, int64_t(m_handle.GetSize()));
 }
 
 CResGFF::CResGFF(const uint8_t* data, size_t size, const char* fileType)

@@ -59,6 +59,26 @@ bool GFF4StructView::IsReadableFile(const uint8_t* buffer, size_t length)
            !GFF4::IsBigEndianPlatform(reader.ReadAt<uint32_t>(GFF4::HeaderPlatform, 0));
 }
 
+bool GFF4StructView::IsRootCut(const uint8_t* buffer, size_t length)
+{
+    if (!IsReadableFile(buffer, length))
+        return false;
+    const GFF4StructView root = GetRootStruct(buffer, length);
+    if (root.IsEmpty())
+        return true;
+    const GFF4StructDef definition = root.GetStructDef();
+    return !definition.IsEmpty() &&
+           static_cast<uint64_t>(root.GetAddress() - buffer) + definition.GetStructSize() > length;
+}
+
+bool GFF4StructView::IsListPastEnd(uint32_t label) const
+{
+    if (IsEmpty() || !GetListByLabel(label).IsEmpty())
+        return false;
+    const GFF4FieldRef field = GetStructDef().FindField(label);
+    return field && GFF4::IsList(field->typeAndFlags) && ReadFieldWord(field) != GFF4::NoOffset;
+}
+
 GFF4StructView GFF4StructView::GetRootStruct(const uint8_t* buffer, size_t length)
 {
     return RootOf(buffer, length, nullptr);

@@ -54,6 +54,13 @@ public:
     static GFF4StructView GetRootStruct(const uint8_t* buffer, size_t length);
     // Whether the bytes start with a GFF V4.0 header that can be read on this host.
     static bool IsReadableFile(const uint8_t* buffer, size_t length);
+    // Whether a readable file's root struct runs past the end of its bytes (it starts outside them,
+    // or its definition's size reaches past them): the file is cut, and its root would answer
+    // defaults. A file without definitions is not cut.
+    static bool IsRootCut(const uint8_t* buffer, size_t length);
+    // Whether the struct has the list field and it names a list that starts past the end of the
+    // bytes, which GetListByLabel leaves out as if there were none.
+    bool IsListPastEnd(uint32_t label) const;
     // The view on the data that a reference points at, its index being the target's type id;
     // empty for the offset -1 or an offset outside the bytes.
     static GFF4StructView ResolveOffset(const GFF4UnresolvedReference& reference);

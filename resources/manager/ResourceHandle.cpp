@@ -1,5 +1,6 @@
 #include "resources/manager/ResourceHandle.h"
 
+#include "base/log/Log.h"
 #include "base/threads/ScopedLock.h"
 #include "base/threads/Thread.h"
 #include "resources/manager/Resource.h"
@@ -155,6 +156,14 @@ ResourceHandle RequestResourceAndWait(const YDBase::YDString& name, uint32_t pri
     ResourceHandle handle = RequestResource(name, priority);
     if (!handle.IsEmpty())
         handle.WaitUntilLoaded();
+    return handle;
+}
+
+ResourceHandle RequestContentAndWait(const YDBase::YDString& name, uint32_t priority)
+{
+    ResourceHandle handle = RequestResourceAndWait(name, priority);
+    if (handle.IsEmpty() && !name.IsEmpty() && ResourceManager::Instance().ResourceExists(name))
+        QM_LOG(Error, u"Resources: \"%s\" is empty or could not be read", name);
     return handle;
 }
 

@@ -55,6 +55,9 @@ ResourceHandle RequestResource(const YDBase::YDString& name, uint32_t priority);
 // Where the game layer says so (the update thread in modes 0 and 1) the file is read at once on
 // this thread with priority 1 and the handle is returned loaded or failed.
 ResourceHandle RequestResourceAndWait(const YDBase::YDString& name, uint32_t priority);
+// The same for a reader of content: a resource that is there but does not load (an empty file,
+// a failed read) gives an empty handle as a missing one does, and is logged with its name.
+ResourceHandle RequestContentAndWait(const YDBase::YDString& name, uint32_t priority);
 
 // Whether requests from the calling thread read at once: installed by the game layer, which
 // answers for the update thread while the game is in mode 0 or 1. Null (the default): never.

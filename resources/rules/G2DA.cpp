@@ -36,6 +36,17 @@ G2DA::~G2DA()
     Unload();
 }
 
+namespace
+{
+bool G2DAListIsCut(const GFF4ListView& list, const uint8_t* data, size_t length)
+{
+    if (list.IsEmpty())
+        return false;
+    const size_t at = static_cast<size_t>(list.GetAddress() - data);
+    return at + 4 > length || YDBase::LoadLE<uint32_t>(list.GetAddress()) > list.GetCount();
+}
+}
+
 bool G2DA::Load()
 {
     if (m_loaded)
@@ -70,14 +81,23 @@ bool G2DA::Accept(const uint8_t* data, size_t length)
 
     m_declaresTypes = YDBase::LoadLE<uint32_t>(data + GFF4::HeaderFileTypeVersion) == VersionDeclaringTypes;
 
-    // A root that cannot be read (a header pointing outside the bytes) holds no lists: the table
-    // loads empty rather than failing, as a file without the lists does.
+    // A root cut by the end of the file would read as one without lists.
+    if (GFF4StructView::IsRootCut(data, length))
+        return false;
     m_labels = std::make_unique<const GFF4LabelIndex>(data, length);
     const GFF4StructView root = m_labels->GetRootStruct();
     m_rows = root.GetListByLabel(RowListLabel);
     m_columns = root.GetListByLabel(ColumnListLabel);
     m_rowCount = m_rows.IsEmpty() ? 0 : static_cast<int32_t>(std::min<uint32_t>(m_rows.GetCount(), INT32_MAX));
     m_columnCount = m_columns.IsEmpty() ? 0 : static_cast<int32_t>(std::min<uint32_t>(m_columns.GetCount(), INT32_MAX));
+    // The views clamp a list to the elements inside the bytes, and leave out one that starts past
+    // them, so a cut table would read as a shorter one.
+    if (G2DAListIsCut(m_rows, data, length) || G2DAListIsCut(m_columns, data, length) ||
+        root.IsListPastEnd(RowListLabel) || root.IsListPastEnd(ColumnListLabel))
+    {
+        Reset();
+        return false;
+    }
 
     m_columnsByHash.clear();
     m_columnsByHash.reserve(static_cast<size_t>(m_columnCount));

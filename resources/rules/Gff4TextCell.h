@@ -40,3 +40,19 @@ inline void ReadGff4TextInto(const GFF4StructView& view, const GFF4FieldRef& fie
     for (uint32_t i = 0; i < n; ++i)
         text[i] = static_cast<char16_t>(YDBase::LoadLE<uint16_t>(units + 2 * uint64_t(i)));
 }
+
+// Whether a string field's text lies whole inside the bytes: its count word and the units it
+// counts. The empty text (offset -1) is whole; a read clamps a cut text without saying so.
+inline bool Gff4TextCellIsWhole(const GFF4StructView& view, const GFF4FieldRef& field)
+{
+    const uint8_t* buffer = view.GetBuffer();
+    const uint8_t* data = view.GetDataStart();
+    const uint32_t offset = field ? view.ReadFieldWord(field) : GFF4::NoOffset;
+    if (offset == GFF4::NoOffset)
+        return true;
+    if (!buffer || !data)
+        return false;
+    const uint64_t at = static_cast<uint64_t>(data - buffer) + offset;
+    const size_t length = view.GetLength();
+    return at + 4 <= length && YDBase::LoadLE<uint32_t>(buffer + at) <= (length - (at + 4)) / 2;
+}

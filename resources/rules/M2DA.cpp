@@ -1,5 +1,6 @@
 #include "resources/rules/M2DA.h"
 
+#include "base/log/Log.h"
 #include "resources/rules/G2DA.h"
 
 #include <algorithm>
@@ -33,7 +34,10 @@ bool M2DA::AddTableByName(const YDBase::YDString& name, bool renumber)
 {
     if (name.IsEmpty())
         return false;
-    return AddTable(std::make_unique<G2DA>(name), renumber);
+    if (AddTable(std::make_unique<G2DA>(name), renumber))
+        return true;
+    QM_LOG(Error, u"2DA: the rule table '%s' could not be read", name);
+    return false;
 }
 
 bool M2DA::AddTable(std::unique_ptr<G2DA> table, bool renumber)

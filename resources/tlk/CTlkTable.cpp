@@ -97,7 +97,19 @@ bool CTlkTable::LoadTable(const YDBase::YDString& baseName, const YDBase::YDStri
     YDResMan::ResourceHandle handle = YDResMan::RequestResourceAndWait(fileName, LoadPriority);
     if (handle.GetState() != YDResMan::Resource::StateLoaded)
         return false;
+    return AddLoadedTable(std::move(handle), baseName, fileName, female);
+}
+
+bool CTlkTable::AddLoadedTable(YDResMan::ResourceHandle handle, const YDBase::YDString& baseName,
+                               const YDBase::YDString& fileName, bool female)
+{
     auto table = std::make_unique<LoadedTalkTable>(handle.GetData(), handle.GetSize(), baseName);
+    if (const char* damage = table->GetDamage())
+    {
+        // Half a table would answer some ids and not others, and hide that it is damaged.
+        QM_LOG(Error, u"TLK: the talk table '%s' is refused: %hs", fileName, damage);
+        return false;
+    }
     m_entries.push_back({std::move(table), std::move(handle), female});
     return true;
 }
@@ -132,8 +144,7 @@ bool CTlkTable::OnRimLoaded(const YDBase::YDString& archiveBaseName)
         YDResMan::ResourceManager::Instance().GetResource(archiveBaseName + Extension, ArchivePriority, nullptr, false));
     if (handle.GetState() != YDResMan::Resource::StateLoaded)
         return true;
-    auto table = std::make_unique<LoadedTalkTable>(handle.GetData(), handle.GetSize(), archiveBaseName);
-    m_entries.push_back({std::move(table), std::move(handle), false});
+    AddLoadedTable(std::move(handle), archiveBaseName, archiveBaseName + Extension, false);
     return true;
 }
 

@@ -85,5 +85,9 @@ public:
     const Entry* GetEntry(int32_t i) const;
 
 private:
+    // Takes a loaded table unless it is damaged (then logged with the file's name).
+    bool AddLoadedTable(YDResMan::ResourceHandle handle, const YDBase::YDString& baseName,
+                        const YDBase::YDString& fileName, bool female);
+
     std::vector<Entry> m_entries;
 };

@@ -30,6 +30,9 @@ public:
     bool Find(uint32_t id, YDBase::YDString& out) const;
 
     const YDBase::YDString& GetBaseName() const { return m_baseName; }
+    // Why the bytes cannot be a whole talk table (no GFF V4.0 document, a slot list cut short), or
+    // null.
+    const char* GetDamage() const { return m_damage; }
     uint32_t GetSlotCount() const { return m_slotCount; }
     // The id and text of a slot, for listing a whole table; false past the slots.
     bool GetSlot(uint32_t slot, uint32_t& id, YDBase::YDString& text) const;
@@ -38,6 +41,7 @@ private:
     YDBase::YDString m_baseName;
     GFF4ListView m_slots;
     uint32_t m_slotCount = 0;
+    const char* m_damage = nullptr;
     GFF4FieldRef m_idField;
     GFF4FieldRef m_textField;
 };

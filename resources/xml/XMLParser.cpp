@@ -66,7 +66,8 @@ ExpatParser CreateExpatParser()
     return parser;
 }
 
-bool ParseWhole(ExpatParser parser, const void* data, uint32_t length, YDBase::YDString* report)
+bool ParseWhole(ExpatParser parser, const void* data, uint32_t length, YDBase::YDString* report,
+                const YDBase::YDString* fileName)
 {
     if (!parser)
         return false;
@@ -89,6 +90,13 @@ bool ParseWhole(ExpatParser parser, const void* data, uint32_t length, YDBase::Y
         // A suspension is no error of the document, yet the buffer was not parsed whole.
         text.Format(u"Failed to parse XML file: %S  Line Number: %d", message ? message : "suspended",
                     static_cast<int32_t>(XML_GetCurrentLineNumber(parser)));
+        if (fileName && !fileName->IsEmpty())
+        {
+            YDBase::YDString where;
+            where.Format(u"  Column: %d  File: %s", static_cast<int32_t>(XML_GetCurrentColumnNumber(parser)),
+                         *fileName);
+            text += where;
+        }
     }
     QM_LOG(Error, u"%s", text);
     if (report)
@@ -110,7 +118,7 @@ XMLParser::~XMLParser()
 
 bool XMLParser::Parse()
 {
-    return Detail::ParseWhole(m_parser, m_data, m_length, &m_errorReport);
+    return Detail::ParseWhole(m_parser, m_data, m_length, &m_errorReport, &m_fileName);
 }
 
 XMLParser* CreateParser(const void* data, uint32_t length)

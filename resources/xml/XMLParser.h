@@ -58,13 +58,18 @@ public:
     ExpatParser GetExpatParser() override { return m_parser; }
 
     // The report of the last failed parse as it went to the log ("Failed to parse XML file: ",
-    // Expat's error text, "  Line Number: ", the line); empty after a success.
+    // Expat's error text, "  Line Number: ", the line; with a file name set, "  Column: ", the
+    // column, "  File: " and the name); empty after a success.
     const YDBase::YDString& GetErrorReport() const { return m_errorReport; }
+    // Names the file the bytes came from in the report of a failed parse. An empty file is then
+    // parsed too, so that it fails with a report instead of reading as a file of nothing.
+    void SetFileName(const YDBase::YDString& name) { m_fileName = name; }
 
 private:
     ExpatParser m_parser;
     const uint8_t* m_data;
     uint32_t m_length;
+    YDBase::YDString m_fileName;
     YDBase::YDString m_errorReport;
 };
 
@@ -86,8 +91,9 @@ namespace Detail
 // An Expat parser with the engine allocator as its memory suite, no encoding override and no
 // namespace processing; null when it cannot be created.
 ExpatParser CreateExpatParser();
-// One parse of the whole buffer as the final one. On failure logs the report and, when `report`
-// is given, stores it there.
-bool ParseWhole(ExpatParser parser, const void* data, uint32_t length, YDBase::YDString* report);
+// One parse of the whole buffer as the final one. On failure logs the report (naming the file
+// when `fileName` is given) and, when `report` is given, stores it there.
+bool ParseWhole(ExpatParser parser, const void* data, uint32_t length, YDBase::YDString* report,
+                const YDBase::YDString* fileName = nullptr);
 }
 }

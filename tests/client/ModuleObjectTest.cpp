@@ -241,28 +241,54 @@ TEST_F(ModuleObject, TheCampaignFileDescribesTheModuleAndItsAreaGroups)
     EXPECT_EQ(static_cast<uint32_t>(modeRequests[0].values[1]), FloatBits(2.0f));
 }
 
-TEST_F(ModuleObject, CampaignCifStandsInAndAShortCampaignFileIsIgnored)
+TEST_F(ModuleObject, CampaignCifStandsInAndAnEmptyCutOrGarbledCampaignFileIsRefused)
 {
     Fixtures::CampaignFile file;
     file.entryArea = "from_file";
-    std::vector<uint8_t> shortFile = Fixtures::WriteCampaignFile(file);
-    shortFile.resize(28);
+    file.entryAreaList = "list_a";
+    file.clientScript = "camp_client";
+    const std::vector<uint8_t> whole = Fixtures::WriteCampaignFile(file);
+    std::vector<uint8_t> garbled = whole;
+    std::vector<uint8_t> client;
+    for (char c : std::string("camp_client"))
+        client.insert(client.end(), {static_cast<uint8_t>(c), 0});
+    const auto at = std::search(garbled.begin(), garbled.end(), client.begin(), client.end());
+    ASSERT_NE(at, garbled.end());
+    at[5] = 0xD8; // a lone high surrogate in place of the "m"
     struct Case
     {
+        const char* name;
         const char* fileName;
         std::vector<uint8_t> bytes;
-        const char* area;
+        int32_t result;
     };
-    const Case cases[] = {{"campaign.cif", Fixtures::WriteCampaignFile(file), "from_file"},
-                          {"shortmod.cif", shortFile, ""}};
+    const Case cases[] = {
+        {"generic name", "campaign.cif", whole, CCModule::kLoaded},
+        {"header only", "shortmod.cif", std::vector<uint8_t>(whole.begin(), whole.begin() + 28), CCModule::kNoDescription},
+        {"cut in half", "shortmod.cif", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2),
+         CCModule::kNoDescription},
+        {"empty", "shortmod.cif", {}, CCModule::kNoDescription},
+        {"garbled script name", "shortmod.cif", garbled, CCModule::kNoDescription},
+    };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.name);
         std::filesystem::remove_all(ModuleTest::Folders() / folder);
         Write(c.fileName, c.bytes);
         Mount();
-        const auto module = Load("Short Mod");
-        EXPECT_TRUE(module->IsDescribedByCampaignFile()) << c.fileName;
-        EXPECT_EQ(ToString(module->GetEntryPoint().area), c.area) << c.fileName;
+        const auto module = Load("Short Mod", c.result);
+        if (c.result == CCModule::kLoaded)
+        {
+            EXPECT_EQ(ToString(module->GetEntryPoint().area), "from_file");
+            EXPECT_TRUE(Ran("client script camp_client"));
+        }
+        else
+        {
+            // Nothing of a refused file is taken: no entry point, no client script.
+            EXPECT_TRUE(module->GetEntryPoint().areaList.IsEmpty());
+            EXPECT_TRUE(module->GetClientScript().IsEmpty());
+        }
+        Calls().clear();
         Manager().RemoveSource(sourceName);
         Manager().Update(0);
     }

@@ -1,11 +1,14 @@
 #include "tests/platform/d3d9/D3D9Fixture.h"
 
+#include "base/memory/Allocation.h"
+#include "platform/d3d9/Objects.h"
 #include "platform/win32/MessageQueue.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
+#include <malloc.h>
 #include <thread>
 
 using D3D9StandIn::Control;
@@ -16,6 +19,16 @@ namespace
 class D3D9Registry : public D3D9Test::DeviceFixture
 {
 };
+
+// Bytes the process has allocated: the engine pools', or the C heap's in a system-heap build.
+uint64_t RegistryTestHeapInUse()
+{
+    uint32_t used = 0;
+    uint32_t size = 0;
+    if (YDPrivate::GetPoolStatistics(&used, &size, nullptr, -1))
+        return used;
+    return mallinfo2().uordblks;
+}
 }
 
 TEST_F(D3D9Registry, RecordsObjectsListsLeaksAndReportsCountsBelowZero)
@@ -161,4 +174,42 @@ TEST_F(D3D9Registry, MultithreadedDeviceSerialisesCallsWithoutErrors)
     device->GetStreamSource(1, &bound, &offset, &stride);
     EXPECT_EQ(bound, nullptr); // released buffers are unbound
     device->Release();
+}
+
+TEST_F(D3D9Registry, ReleasedObjectsGoSoThatMemoryFollowsTheLiveOnes)
+{
+    IDirect3DDevice9* device = MakeDevice();
+    ASSERT_NE(device, nullptr);
+    // The journal would keep a million calls: it is not what is measured here.
+    Control::SetJournalEnabled(false);
+    IDirect3DTexture9* kept = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &kept, nullptr), D3D_OK);
+    const size_t recordsHeld = Control::RecordCount();
+    uint32_t firstId = 0;
+    const auto makeAndRelease = [&](int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            IDirect3DTexture9* texture = nullptr;
+            if (device->CreateTexture(8, 8, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr) != D3D_OK)
+                return false;
+            firstId = firstId ? firstId : Control::IdOf(texture);
+            texture->Release();
+        }
+        return true;
+    };
+    // Fills the kept released shells first, so that what follows only replaces them.
+    ASSERT_TRUE(makeAndRelease(int(D3D9StandIn::World::kReleasedKept)));
+    const uint64_t heapBefore = RegistryTestHeapInUse();
+    ASSERT_TRUE(makeAndRelease(1'000'000));
+    const uint64_t heapAfter = RegistryTestHeapInUse();
+
+    EXPECT_EQ(Control::LiveObjects(ObjectKind::Texture).size(), 1u);
+    EXPECT_LE(Control::RecordCount(), recordsHeld + D3D9StandIn::World::kReleasedKept);
+    EXPECT_FALSE(Control::Record(firstId)) << "the oldest released texture is gone";
+    // Kept before, a texture with its two levels came to some hundred bytes: 300 MB for these.
+    EXPECT_LT(heapAfter, heapBefore + (4u << 20)) << heapBefore << " bytes before, " << heapAfter << " after";
+    EXPECT_TRUE(Control::Errors().empty());
+    EXPECT_EQ(kept->Release(), 0u);
+    EXPECT_EQ(device->Release(), 0u);
+    EXPECT_TRUE(Control::Leaks().empty());
 }

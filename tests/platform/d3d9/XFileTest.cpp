@@ -164,6 +164,8 @@ TEST_F(XFileTest, FilesThatAreNotReadMakeNoMesh)
          D3DXERR_INVALIDDATA},
         {"face of two corners", "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 1;1;0;; 1; 2;0,1;; }", D3DXERR_INVALIDDATA},
         {"count beyond the file", "xof 0303txt 0032\nMesh { 4000000000; 0;0;0;; }", D3DXERR_INVALIDDATA},
+        {"corner index past 32 bits",
+         "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 1;1;0;; 1; 3;0,1,55555555555555555555;; }", D3DXERR_INVALIDDATA},
         {"negative count", "xof 0303txt 0032\nMesh { -3; 0;0;0;, 1;0;0;, 1;1;0;; 1; 3;0,1,2;; }", D3DXERR_INVALIDDATA},
         {"texture coordinates short",
          "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 1;1;0;; 1; 3;0,1,2;; MeshTextureCoords { 2; 0;0;, 1;1;; } }",

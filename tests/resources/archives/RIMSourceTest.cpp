@@ -7,6 +7,7 @@
 #include "messages/core/Observer.h"
 #include "messages/core/RimMessages.h"
 #include "resources/tlk/CTlkTable.h"
+#include "tests/resources/tlk/TlkTestFiles.h"
 
 using namespace ArchiveTest;
 using QmTest::ErfLayout;
@@ -231,7 +232,8 @@ TEST_F(RIMSourceTest, BrokenModuleArchivesFailOrLeaveOnlyTheirBadEntryUnassigned
 
 TEST_F(RIMSourceTest, TheModulesTalkTableComesAndGoesWithItsArchive)
 {
-    ModuleFolder("talk", {{"talkmod.rim", WriteErf({{"talkmod.tlk", "not parsed until asked"}})}});
+    const std::vector<uint8_t> table = TlkTest::Write({{5, u"from the module"}}, 3);
+    ModuleFolder("talk", {{"talkmod.rim", WriteErf({{"talkmod.tlk", std::string(table.begin(), table.end())}})}});
     // The archive tree that the talk table watches.
     Messages::Observable archives;
     CTlkTable tables;
@@ -240,6 +242,8 @@ TEST_F(RIMSourceTest, TheModulesTalkTableComesAndGoesWithItsArchive)
     ASSERT_TRUE(Load("talkmod.rim"));
     archives.Notify(RimLoadedMessage(u"talkmod"));
     EXPECT_EQ(tables.GetEntryCount(), 1);
+    YDBase::YDString text;
+    EXPECT_TRUE(tables.GetString(5, text));
 
     // The module layer unloads, then announces it: the table's hold lets the archive go.
     ASSERT_TRUE(Manager().UnloadRIM(u"talkmod.rim"));

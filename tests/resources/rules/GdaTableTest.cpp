@@ -229,6 +229,20 @@ TEST(GdaTableTest, HeaderChecksAndMissingLists)
     ASSERT_TRUE(table.LoadFromBuffer(b.data(), b.size()));
     EXPECT_EQ(table.GetColumnCount(), 0);
     EXPECT_EQ(table.GetRowCount(), 3);
+
+    // A table cut anywhere up to its rows and columns would read as a shorter one: it is refused.
+    const std::vector<uint8_t> whole = Write(Items());
+    ASSERT_TRUE(table.LoadFromBuffer(whole.data(), whole.size()));
+    const int32_t rows = table.GetRowCount();
+    const int32_t columns = table.GetColumnCount();
+    EXPECT_FALSE(table.LoadFromBuffer(whole.data(), whole.size() / 2));
+    for (size_t cut = whole.size() - 1; cut > 28; --cut)
+    {
+        if (!table.LoadFromBuffer(whole.data(), cut))
+            continue;
+        EXPECT_EQ(table.GetRowCount(), rows) << "cut at " << cut;
+        EXPECT_EQ(table.GetColumnCount(), columns) << "cut at " << cut;
+    }
 }
 
 TEST(GdaTableTest, ColumnTypesComeFromTheDeclarationOrFromTheStoredCell)

@@ -85,6 +85,22 @@ TEST(LoadedTalkTableTest, ProbesStopAtAnEmptySlotOrAfterAFullCircle)
     EXPECT_FALSE(LoadedTalkTable(nullptr, 0, u"t").Find(0, text));
 }
 
+TEST(LoadedTalkTableTest, ACutEmptyOrForeignTableSaysWhyItIsNoWholeTable)
+{
+    const std::vector<uint8_t> whole = Write({{1, u"one"}, {2, u"two"}, {3, u"three"}}, 7);
+    const auto damage = [&whole](size_t size) {
+        const char* why = LoadedTalkTable(size ? whole.data() : nullptr, size, u"t").GetDamage();
+        return std::string(why ? why : "whole");
+    };
+    EXPECT_EQ(damage(whole.size()), "whole");
+    EXPECT_EQ(damage(whole.size() - 1), "a text runs past the end of the file")
+        << "the last text, which ends the file, is cut by one byte";
+    for (const size_t size : {size_t(0), size_t(20), whole.size() / 2})
+        EXPECT_NE(damage(size), "whole") << size;
+    const std::vector<uint8_t> noSlots = WriteSlots({});
+    EXPECT_EQ(LoadedTalkTable(noSlots.data(), noSlots.size(), u"t").GetDamage(), nullptr) << "empty, not damaged";
+}
+
 class TalkTableTest : public ResManTest::ManagerTest
 {
 protected:

@@ -162,6 +162,19 @@ TEST(XMLParserTest, BuilderStyleOverABufferReportsTheFailingLine)
     EXPECT_FALSE(broken.Parse());
     EXPECT_EQ(XMLTest::Utf8(broken.GetErrorReport()), "Failed to parse XML file: mismatched tag  Line Number: 3");
 
+    // A parser of a named file says which, and where in the line; an empty named file is no
+    // document either.
+    XMLParser2::XMLParser named(bad.data(), static_cast<uint32_t>(bad.size()));
+    named.SetFileName(u"Black.mat.xml");
+    EXPECT_FALSE(named.Parse());
+    EXPECT_EQ(XMLTest::Utf8(named.GetErrorReport()),
+              "Failed to parse XML file: mismatched tag  Line Number: 3  Column: 2  File: Black.mat.xml");
+    XMLParser2::XMLParser empty(nullptr, 0);
+    empty.SetFileName(u"qm_init.ffx.xml");
+    EXPECT_FALSE(empty.Parse());
+    EXPECT_EQ(XMLTest::Utf8(empty.GetErrorReport()),
+              "Failed to parse XML file: no element found  Line Number: 1  Column: 0  File: qm_init.ffx.xml");
+
     // A builder without a parser stays detached.
     XMLParser2::XMLBuilderBase detached(nullptr);
     EXPECT_EQ(detached.GetExpatParser(), nullptr);
