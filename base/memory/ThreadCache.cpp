@@ -35,6 +35,11 @@ bool ThreadCaches::Open(Cache& cache)
     cache.first = m_pool.m_firstBlock;
     cache.usable = m_pool.m_usableSize;
     cache.front = this;
+    for (uint32_t size = 0; size <= MaxRequest; ++size)
+    {
+        const uint32_t block = size == 0 ? 0 : m_pool.CachedBlockSize(size);
+        cache.listOf[size] = static_cast<uint16_t>(block <= MaxBlock ? block / 4 : 0);
+    }
     cache.state = CacheOpen;
     pthread_mutex_unlock(&m_registryLock);
     pthread_setspecific(m_threadEnd, &cache);
@@ -54,7 +59,48 @@ bool ThreadCaches::Put(void* pointer)
     Cache& cache = m_local();
     if (cache.state == CacheUnopened && !Open(cache))
         return false;
+    if (PutOpenIn(cache, pointer, 0))
+        return true;
+    // A full cache may be full of sizes that its thread no longer asks for: half of every list
+    // goes back to the pool, the blocks freed longest ago, so that what is not taken again drains
+    // away while what is keeps most of its blocks.
+    if (cache.bytes + MaxBlock <= CacheBytes || !Enter(cache))
+        return false;
+    Pool::BlockHeader* chain = TrimHalf(cache);
+    Leave(cache);
+    GiveBack(chain);
     return PutOpenIn(cache, pointer, 0);
+}
+
+QM_POOL_TAGS Pool::BlockHeader* ThreadCaches::TrimHalf(Cache& cache)
+{
+    Pool::BlockHeader* chain = nullptr;
+    for (Pool::BlockHeader*& list : cache.lists)
+    {
+        if (!list)
+            continue;
+        // The first half stays; `slow` ends on its last block.
+        Pool::BlockHeader* slow = list;
+        for (Pool::BlockHeader* fast = list; fast->nextFree != Pool::NoBlock;)
+        {
+            fast = m_pool.At(fast->nextFree);
+            if (fast->nextFree == Pool::NoBlock)
+                break;
+            fast = m_pool.At(fast->nextFree);
+            slow = m_pool.At(slow->nextFree);
+        }
+        uint32_t at = slow->nextFree;
+        slow->nextFree = Pool::NoBlock;
+        while (at != Pool::NoBlock)
+        {
+            Pool::BlockHeader* block = m_pool.At(at);
+            at = block->nextFree;
+            cache.bytes -= block->size;
+            block->nextFree = chain ? m_pool.OffsetOf(chain) : Pool::NoBlock;
+            chain = block;
+        }
+    }
+    return chain;
 }
 
 QM_POOL_TAGS void ThreadCaches::GiveBack(Pool::BlockHeader* chain)

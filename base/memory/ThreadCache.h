@@ -1,18 +1,20 @@
 #pragma once
 // YDPrivate::ThreadCaches: the fast path in front of a pool (the process's Main Pool, and the
-// Strings pool with a front and thread-local caches of its own). Each
-// thread keeps the small blocks it frees in a cache of its own, one list per requested size, and
-// hands them out again to requests of the same size without taking the pool's lock. A cached block
-// keeps its place, size and tags in the pool: it is flagged used there and marked as cached in its
-// free link, so neighbours never merge with it and a second free of it is refused like any other.
-// A block freed on another thread than the one that took it goes to the freeing thread's cache,
-// and from there back to the same pool.
+// Strings pool with a front and thread-local caches of its own). Each thread keeps the small
+// blocks it frees in a cache of its own, one list per block size, and hands them out again, without
+// taking the pool's lock, to requests that the pool would serve with a block of that size (the
+// pool says which: Pool::CachedBlockSize). A cached block keeps its place, size and tags in the
+// pool: it is flagged used there and marked as cached in its free link, so neighbours never merge
+// with it and a second free of it is refused like any other. A block freed on another thread than
+// the one that took it goes to the freeing thread's cache, and from there back to the same pool.
 //
-// The lists are keyed by the requested size rather than the block size because a taken block then
-// needs no new footer: the pool may grow a used block (cached ones included) under its lock at any
-// time, and a footer written by the owner without that lock could be lost.
+// Keying the lists by block size lets requests of different sizes share blocks (a world of many
+// object sizes finds its blocks cached as often as one of few), and the taker records its own
+// requested size in the footer. It may, because the pool never changes a used block's tags under
+// its own lock: only the block's owner does, and only this thread owns a cached block.
 //
-// A cache holds at most CacheBytes. It goes back to the pool when its thread ends, and every cache
+// A cache holds at most CacheBytes; when a free finds it full, the older half of every list goes
+// back to the pool at once. A cache goes back to the pool when its thread ends, and every cache
 // goes back (and stays shut) while the pool is read whole: walks, figures and dumps then see a
 // cached block as the free block it is.
 //
@@ -41,9 +43,13 @@ namespace YDPrivate
 class ThreadCaches
 {
 public:
-    // Requests of 1 to MaxRequest bytes with the pool's default alignment are cached.
+    // Requests of 1 to MaxRequest bytes with the pool's default alignment are cached, in blocks of
+    // at most MaxBlock bytes.
     static constexpr uint32_t MaxRequest = 1024;
-    // What one thread's cache may hold, counted as requested sizes plus the block overhead.
+    static constexpr uint32_t MaxBlock = 2048;
+    // One list per block size; block sizes are multiples of 4.
+    static constexpr uint32_t ListCount = MaxBlock / 4 + 1;
+    // What one thread's cache may hold, counted in block sizes.
     static constexpr uint32_t CacheBytes = 64 * 1024;
 
     enum : uint8_t
@@ -62,7 +68,7 @@ public:
         uint8_t state;
         // The pool's default alignment, copied when the cache opens with the fields below.
         uint8_t alignmentExponent;
-        // Requested sizes plus overhead of the blocks held.
+        // Sizes of the blocks held.
         uint32_t bytes;
         uint32_t minimumBlockSize;
         // The pool's first block header and the bytes of blocks from there while the cache is
@@ -73,8 +79,11 @@ public:
         Cache* next;
         // The front the cache is open with.
         ThreadCaches* front;
-        // The cached blocks of each requested size, linked through their next-free offsets.
-        Pool::BlockHeader* lists[MaxRequest + 1];
+        // The list that serves each requested size (its block size / 4; 0 for none), copied from
+        // the pool when the cache opens.
+        uint16_t listOf[MaxRequest + 1];
+        // The cached blocks of each block size, linked through their next-free offsets.
+        Pool::BlockHeader* lists[ListCount];
     };
 
     // The calling thread's cache of one front; each front has a thread-local cache of its own.
@@ -87,15 +96,14 @@ public:
     ThreadCaches(const ThreadCaches&) = delete;
     ThreadCaches& operator=(const ThreadCaches&) = delete;
 
-    // A cached block of exactly `size` (1 to MaxRequest) requested bytes from the calling thread's
-    // open cache, or null.
+    // A cached block for a request of `size` (1 to MaxRequest) bytes from the calling thread's open
+    // cache, with `size` recorded as its requested size; or null.
     static void* TakeOpen(size_t size);
     // Keeps a freed block of the pool in the calling thread's open cache. `requested` is the size
-    // the caller asked for, when it knows it (0 otherwise): the block is then filed without
-    // waiting for its footer, which is still checked. False when the block is not one to cache
-    // (not a live block of default alignment and cacheable size, a size that does not match, a
-    // block marked by a dump) or the cache is full or not open: the pool frees it then, with its
-    // checks.
+    // the caller asked for, when it knows it (0 otherwise); it must match the block's record.
+    // False when the block is not one to cache (not a live block of default alignment and
+    // cacheable size, a size that does not match, a block marked by a dump) or the cache is full
+    // or not open: the pool frees it then, with its checks.
     static bool PutOpen(void* pointer, size_t requested);
     // The same over a given thread's cache.
     static void* TakeOpenIn(Cache& cache, size_t size);
@@ -116,6 +124,8 @@ private:
     bool Open(Cache& cache);
     static void ThreadEnded(void* cache);
     Pool::BlockHeader* Detach(Cache* cache, Pool::BlockHeader* chain);
+    // Takes the older half of every list out of a cache the caller has entered.
+    Pool::BlockHeader* TrimHalf(Cache& cache);
     void GiveBack(Pool::BlockHeader* chain);
 
     // Whether the system fences every thread at once, so that the owners need no atomic
@@ -174,17 +184,22 @@ QM_POOL_TAGS inline void* ThreadCaches::TakeOpenIn(Cache& cache, size_t size)
 {
     if (!Enter(cache))
         return nullptr;
-    Pool::BlockHeader* block = cache.lists[size];
+    const uint32_t list = cache.listOf[size];
+    Pool::BlockHeader* block = cache.lists[list];
     if (!block)
     {
         Leave(cache);
         return nullptr;
     }
-    cache.lists[size] =
+    cache.lists[list] =
         block->nextFree == Pool::NoBlock ? nullptr : reinterpret_cast<Pool::BlockHeader*>(cache.first + block->nextFree);
     block->nextFree = Pool::NoBlock;
     block->previousFree = Pool::NoBlock;
-    cache.bytes -= static_cast<uint32_t>(size) + Pool::Overhead;
+    // Written before the cache is left: a thread that holds the caches shut reads every footer.
+    Pool::BlockFooter* footer = reinterpret_cast<Pool::BlockFooter*>(reinterpret_cast<char*>(block) + block->size -
+                                                                     Pool::FooterSize);
+    footer->requested = static_cast<uint32_t>(size);
+    cache.bytes -= block->size;
     Leave(cache);
     // The block is the caller's from here on: no other thread can reach it.
     void* payload = Pool::PayloadOf(block);
@@ -203,35 +218,30 @@ QM_POOL_TAGS inline bool ThreadCaches::PutOpenIn(Cache& cache, void* pointer, si
     Pool::BlockHeader* block = Pool::HeaderOf(payload);
     if (!Enter(cache))
         return false;
-    // The pool may give an alignment gap to this block under its own lock at any time; it writes
-    // the new footer before it publishes the new size.
-    const uint32_t size = __atomic_load_n(&block->size, __ATOMIC_ACQUIRE);
+    const uint32_t size = block->size;
     const char* const at = reinterpret_cast<const char*>(block);
     bool cacheable = block->flags == Pool::FlagUsed && block->alignmentExponent == cache.alignmentExponent &&
                      block->previousFree != Pool::CachedBlock && size % 4 == 0 && size >= cache.minimumBlockSize &&
-                     size <= cache.usable - offset;
+                     size <= MaxBlock && size <= cache.usable - offset;
+    uint32_t recorded = 0;
     if (cacheable)
     {
         const Pool::BlockFooter* footer = reinterpret_cast<const Pool::BlockFooter*>(at + size - Pool::FooterSize);
-        const uint32_t recorded = __atomic_load_n(&footer->requested, __ATOMIC_RELAXED);
-        // With the size known, filing the block waits for no footer; the footer is only checked.
-        if (requested == 0)
-            requested = recorded;
-        cacheable = __atomic_load_n(&footer->size, __ATOMIC_RELAXED) == size && recorded == requested &&
-                    requested != 0 && requested <= MaxRequest && requested <= size - Pool::Overhead &&
-                    cache.bytes + requested + Pool::Overhead <= CacheBytes;
+        recorded = footer->requested;
+        cacheable = footer->size == size && recorded != 0 && recorded <= size - Pool::Overhead &&
+                    (requested == 0 || recorded == requested) && cache.bytes + size <= CacheBytes;
     }
     if (!cacheable)
     {
         Leave(cache);
         return false;
     }
-    Pool::BlockHeader* head = cache.lists[requested];
-    block->nextFree = head ? static_cast<uint32_t>(reinterpret_cast<char*>(head) - cache.first) : Pool::NoBlock;
+    Pool::BlockHeader*& list = cache.lists[size / 4];
+    block->nextFree = list ? static_cast<uint32_t>(reinterpret_cast<char*>(list) - cache.first) : Pool::NoBlock;
     block->previousFree = Pool::CachedBlock;
-    cache.lists[requested] = block;
-    cache.bytes += static_cast<uint32_t>(requested) + Pool::Overhead;
-    PoisonBytes(payload, requested);
+    list = block;
+    cache.bytes += size;
+    PoisonBytes(payload, recorded);
     Leave(cache);
     return true;
 }
