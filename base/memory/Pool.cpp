@@ -547,8 +547,14 @@ QM_POOL_TAGS uint32_t Pool::GetLargestFreeBlock()
     const uint32_t range = static_cast<uint32_t>(std::bit_width(m_rangeMap)) - 1;
     const uint32_t list = static_cast<uint32_t>(std::bit_width(m_listMaps[range])) - 1;
     uint32_t largest = 0;
+    // Compared here rather than through std::max, whose reference arguments would read the
+    // poisoned tags in a function built with the address checks.
     for (uint32_t at = m_freeHeads[range][list]; at != NoBlock; at = At(at)->nextFree)
-        largest = std::max(largest, At(at)->size);
+    {
+        const uint32_t size = At(at)->size;
+        if (size > largest)
+            largest = size;
+    }
     return largest;
 }
 
