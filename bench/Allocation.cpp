@@ -9,7 +9,8 @@
 //   must not grow with the number of blocks alive.
 //
 // After the runs a table prints each engine figure beside the malloc figure of the same case,
-// measured in the same run, with their ratio (the medians, when the run has repetitions).
+// measured in the same run, with their ratio (the medians, when the run has repetitions), in real
+// and in processor time.
 
 #include "FigureReporter.h"
 
@@ -148,13 +149,18 @@ class RatioReporter : public BenchSupport::FigureReporter
 public:
     void PrintTable() const override
     {
-        std::printf("\n%-32s %14s %14s %8s\n", "case", "engine ns", "malloc ns", "ratio");
+        // The processor time beside the real time: on a busy machine the real time also counts the
+        // time the benchmark waited for a processor.
+        std::printf("\n%-32s %12s %12s %7s %12s %12s %7s\n", "case", "engine ns", "malloc ns", "ratio", "engine cpu",
+                    "malloc cpu", "ratio");
         for (const auto& [key, engine] : m_engine)
         {
             const auto found = m_malloc.find(key);
             if (found == m_malloc.end())
                 continue;
-            std::printf("%-32s %14.2f %14.2f %8.2f\n", key.c_str(), engine, found->second, engine / found->second);
+            const Figure& malloc = found->second;
+            std::printf("%-32s %12.2f %12.2f %7.2f %12.2f %12.2f %7.2f\n", key.c_str(), engine.real, malloc.real,
+                        engine.real / malloc.real, engine.cpu, malloc.cpu, engine.cpu / malloc.cpu);
         }
     }
 
@@ -170,12 +176,18 @@ protected:
         const std::string heapAndCase = name.substr(0, slash);
         const bool engine = heapAndCase.rfind("Engine", 0) == 0;
         const bool mixed = heapAndCase.size() > 5 && heapAndCase.compare(heapAndCase.size() - 5, 5, "Mixed") == 0;
-        (engine ? m_engine : m_malloc)[(mixed ? "mixed" : "one size") + name.substr(slash)] = run.GetAdjustedRealTime();
+        (engine ? m_engine : m_malloc)[(mixed ? "mixed" : "one size") + name.substr(slash)] =
+            Figure{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
     }
 
 private:
-    std::map<std::string, double> m_engine;
-    std::map<std::string, double> m_malloc;
+    struct Figure
+    {
+        double real;
+        double cpu;
+    };
+    std::map<std::string, Figure> m_engine;
+    std::map<std::string, Figure> m_malloc;
 };
 }
 

@@ -35,10 +35,14 @@ bool ThreadCaches::Open(Cache& cache)
     cache.first = m_pool.m_firstBlock;
     cache.usable = m_pool.m_usableSize;
     cache.front = this;
+    cache.largestBlock = 0;
     for (uint32_t size = 0; size <= MaxRequest; ++size)
     {
         const uint32_t block = size == 0 ? 0 : m_pool.CachedBlockSize(size);
-        cache.listOf[size] = static_cast<uint16_t>(block <= MaxBlock ? block / 4 : 0);
+        const bool kept = block <= MaxBlock;
+        cache.listOf[size] = static_cast<uint16_t>(kept ? block / 4 : 0);
+        if (kept && block > cache.largestBlock)
+            cache.largestBlock = block;
     }
     cache.state = CacheOpen;
     pthread_mutex_unlock(&m_registryLock);
@@ -59,12 +63,13 @@ bool ThreadCaches::Put(void* pointer)
     Cache& cache = m_local();
     if (cache.state == CacheUnopened && !Open(cache))
         return false;
-    if (PutOpenIn(cache, pointer, 0))
-        return true;
+    const KeepResult kept = Keep(cache, pointer, 0);
+    if (kept != NoRoom)
+        return kept == Kept;
     // A full cache may be full of sizes that its thread no longer asks for: half of every list
     // goes back to the pool, the blocks freed longest ago, so that what is not taken again drains
     // away while what is keeps most of its blocks.
-    if (cache.bytes + MaxBlock <= CacheBytes || !Enter(cache))
+    if (!Enter(cache))
         return false;
     Pool::BlockHeader* chain = TrimHalf(cache);
     Leave(cache);

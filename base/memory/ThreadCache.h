@@ -71,6 +71,9 @@ public:
         // Sizes of the blocks held.
         uint32_t bytes;
         uint32_t minimumBlockSize;
+        // The largest block that a cached request takes: larger blocks are not kept, since no
+        // request would take them again.
+        uint32_t largestBlock;
         // The pool's first block header and the bytes of blocks from there while the cache is
         // open, 0 before and after, so that every free is then refused. The blocks never move.
         char* first;
@@ -107,7 +110,10 @@ public:
     static bool PutOpen(void* pointer, size_t requested);
     // The same over a given thread's cache.
     static void* TakeOpenIn(Cache& cache, size_t size);
-    static bool PutOpenIn(Cache& cache, void* pointer, size_t requested);
+    static bool PutOpenIn(Cache& cache, void* pointer, size_t requested)
+    {
+        return Keep(cache, pointer, requested) == Kept;
+    }
 
     // TakeOpen and PutOpen that open the calling thread's cache on its first use.
     void* Take(size_t size);
@@ -119,6 +125,14 @@ public:
     void ReleaseAll();
 
 private:
+    enum KeepResult : uint8_t
+    {
+        Kept,
+        NotKept,
+        // A block to cache, but the cache has no room for it.
+        NoRoom,
+    };
+    static KeepResult Keep(Cache& cache, void* pointer, size_t requested);
     static bool Enter(Cache& cache);
     static void Leave(Cache& cache) { cache.busy.store(0, std::memory_order_release); }
     bool Open(Cache& cache);
@@ -207,34 +221,34 @@ QM_POOL_TAGS inline void* ThreadCaches::TakeOpenIn(Cache& cache, size_t size)
     return payload;
 }
 
-QM_POOL_TAGS inline bool ThreadCaches::PutOpenIn(Cache& cache, void* pointer, size_t requested)
+QM_POOL_TAGS inline ThreadCaches::KeepResult ThreadCaches::Keep(Cache& cache, void* pointer, size_t requested)
 {
     char* const payload = static_cast<char*>(pointer);
     // Where the block's header lies in the pool; an address below the first payload wraps round.
     const uintptr_t offset = reinterpret_cast<uintptr_t>(payload) - reinterpret_cast<uintptr_t>(cache.first) - Pool::HeaderSize;
     const uintptr_t alignmentMask = (uintptr_t(1) << cache.alignmentExponent) - 1;
     if (offset >= cache.usable || (reinterpret_cast<uintptr_t>(payload) & alignmentMask) != 0 || requested > MaxRequest)
-        return false;
+        return NotKept;
     Pool::BlockHeader* block = Pool::HeaderOf(payload);
     if (!Enter(cache))
-        return false;
+        return NotKept;
     const uint32_t size = block->size;
     const char* const at = reinterpret_cast<const char*>(block);
     bool cacheable = block->flags == Pool::FlagUsed && block->alignmentExponent == cache.alignmentExponent &&
                      block->previousFree != Pool::CachedBlock && size % 4 == 0 && size >= cache.minimumBlockSize &&
-                     size <= MaxBlock && size <= cache.usable - offset;
+                     size <= cache.largestBlock && size <= cache.usable - offset;
     uint32_t recorded = 0;
     if (cacheable)
     {
         const Pool::BlockFooter* footer = reinterpret_cast<const Pool::BlockFooter*>(at + size - Pool::FooterSize);
         recorded = footer->requested;
         cacheable = footer->size == size && recorded != 0 && recorded <= size - Pool::Overhead &&
-                    (requested == 0 || recorded == requested) && cache.bytes + size <= CacheBytes;
+                    (requested == 0 || recorded == requested);
     }
-    if (!cacheable)
+    if (!cacheable || cache.bytes + size > CacheBytes)
     {
         Leave(cache);
-        return false;
+        return cacheable ? NoRoom : NotKept;
     }
     Pool::BlockHeader*& list = cache.lists[size / 4];
     block->nextFree = list ? static_cast<uint32_t>(reinterpret_cast<char*>(list) - cache.first) : Pool::NoBlock;
@@ -243,6 +257,6 @@ QM_POOL_TAGS inline bool ThreadCaches::PutOpenIn(Cache& cache, void* pointer, si
     cache.bytes += size;
     PoisonBytes(payload, recorded);
     Leave(cache);
-    return true;
+    return Kept;
 }
 }
