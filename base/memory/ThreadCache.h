@@ -115,7 +115,8 @@ public:
         return Keep(cache, pointer, requested) == Kept;
     }
 
-    // TakeOpen and PutOpen that open the calling thread's cache on its first use.
+    // TakeOpen and PutOpen that open the calling thread's cache on its first use; Put also makes
+    // room in a full cache (the older half of every list goes back to the pool).
     void* Take(size_t size);
     bool Put(void* pointer);
 
