@@ -201,6 +201,12 @@ uint32_t Pool::CachedBlockSize(size_t size) const
     return static_cast<uint32_t>(BlockSizeFor(size));
 }
 
+uint32_t Pool::CachedBlockSlack() const
+{
+    const uint32_t granule = Granule();
+    return m_minimumBlockSize == 0 ? 0 : (m_minimumBlockSize - 1) / granule * granule;
+}
+
 uint64_t Pool::GapFor(const BlockHeader* block, uint32_t alignment) const
 {
     const uintptr_t payload = reinterpret_cast<uintptr_t>(block) + HeaderSize;
@@ -394,6 +400,9 @@ QM_POOL_TAGS void Pool::FreeBlock(BlockHeader* block)
         BlockHeader* previous = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(block) - previousSize);
         if (!(previous->flags & FlagUsed))
         {
+            // The absorbed header stays in the merged block's payload: marked free, so that a
+            // second free of the same address is refused by its header alone.
+            block->flags = 0;
             UnlinkFree(previous);
             size += previous->size;
             block = previous;

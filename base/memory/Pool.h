@@ -216,6 +216,9 @@ public:
     // The size of the block that serves a request of `size` bytes at the default alignment: what a
     // thread cache files such a request under. 0 when the pool cannot serve it.
     virtual uint32_t CachedBlockSize(size_t size) const;
+    // How much larger than CachedBlockSize a block for the same request may be: a remainder too
+    // small to split off stays with the block.
+    virtual uint32_t CachedBlockSlack() const;
 
 protected:
     friend class ThreadCaches;

@@ -7,6 +7,8 @@
 
 #include <sched.h>
 
+#include <algorithm>
+
 namespace YDPrivate
 {
 thread_local constinit ThreadCaches::Cache t_threadCache{};
@@ -35,6 +37,8 @@ bool ThreadCaches::Open(Cache& cache)
     cache.first = m_pool.m_firstBlock;
     cache.usable = m_pool.m_usableSize;
     cache.front = this;
+    cache.listStep = static_cast<uint16_t>(m_pool.Granule() / 4);
+    cache.slackLists = static_cast<uint16_t>(m_pool.CachedBlockSlack() / m_pool.Granule());
     cache.largestBlock = 0;
     for (uint32_t size = 0; size <= MaxRequest; ++size)
     {
@@ -44,6 +48,7 @@ bool ThreadCaches::Open(Cache& cache)
         if (kept && block > cache.largestBlock)
             cache.largestBlock = block;
     }
+    cache.largestBlock = std::min<uint32_t>(cache.largestBlock + m_pool.CachedBlockSlack(), MaxBlock);
     cache.state = CacheOpen;
     pthread_mutex_unlock(&m_registryLock);
     pthread_setspecific(m_threadEnd, &cache);

@@ -74,6 +74,10 @@ public:
         // The largest block that a cached request takes: larger blocks are not kept, since no
         // request would take them again.
         uint32_t largestBlock;
+        // A request that finds its list empty also tries the next `slackLists` lists, `listStep`
+        // apart: blocks that kept a remainder too small to split off.
+        uint16_t slackLists;
+        uint16_t listStep;
         // The pool's first block header and the bytes of blocks from there while the cache is
         // open, 0 before and after, so that every free is then refused. The blocks never move.
         char* first;
@@ -199,8 +203,13 @@ QM_POOL_TAGS inline void* ThreadCaches::TakeOpenIn(Cache& cache, size_t size)
 {
     if (!Enter(cache))
         return nullptr;
-    const uint32_t list = cache.listOf[size];
+    uint32_t list = cache.listOf[size];
     Pool::BlockHeader* block = cache.lists[list];
+    for (uint32_t more = cache.slackLists; !block && more != 0; --more)
+    {
+        list += cache.listStep;
+        block = cache.lists[list];
+    }
     if (!block)
     {
         Leave(cache);
@@ -238,8 +247,13 @@ QM_POOL_TAGS inline ThreadCaches::KeepResult ThreadCaches::Keep(Cache& cache, vo
     bool cacheable = block->flags == Pool::FlagUsed && block->alignmentExponent == cache.alignmentExponent &&
                      block->previousFree != Pool::CachedBlock && size % 4 == 0 && size >= cache.minimumBlockSize &&
                      size <= cache.largestBlock && size <= cache.usable - offset;
-    uint32_t recorded = 0;
-    if (cacheable)
+    // A caller that brings the size (a sized delete) spares the read of the footer, which lies on
+    // another cache line than the header for all but the smallest blocks; the size only has to
+    // fit the block, since the lists go by block size. Without the size, or where the pools
+    // poison what callers do not own, the footer is read and must agree.
+    uint32_t recorded = static_cast<uint32_t>(requested);
+    cacheable = cacheable && recorded <= size - Pool::Overhead;
+    if (cacheable && (requested == 0 || PoolPoisoning))
     {
         const Pool::BlockFooter* footer = reinterpret_cast<const Pool::BlockFooter*>(at + size - Pool::FooterSize);
         recorded = footer->requested;

@@ -242,6 +242,31 @@ TEST(ThreadCaches, AFullCacheGivesBackItsOlderHalfSoThatSizesNoLongerAskedForDra
     }).join();
 }
 
+thread_local constinit YDPrivate::ThreadCaches::Cache t_privateFrontCache{};
+
+TEST(ThreadCaches, ASecondFreeOfABlockMergedIntoTheFreeBlockBeforeItIsRefused)
+{
+    // A private pool with a front of its own: the freed block's neighbours are known.
+    PoolTest::Buffer memory(1 << 20);
+    YDPrivate::Pool pool;
+    ASSERT_TRUE(pool.Init(9, u"Fronted", memory.Data(), memory.Size(), 4, 0));
+    YDPrivate::ThreadCaches front(pool, [] () -> YDPrivate::ThreadCaches::Cache& { return t_privateFrontCache; });
+    // On a thread of its own, whose end gives its cache back before the front goes.
+    std::thread([&] {
+        void* a = pool.Allocate(100, 0, 255, -1);
+        void* b = pool.Allocate(100, 0, 255, -1);
+        ASSERT_NE(pool.Allocate(100, 0, 255, -1), nullptr);
+        pool.Free(a);
+        pool.Free(b); // merges into a's free block; its old header is left inside
+        EXPECT_FALSE(front.Put(b));
+        EXPECT_FALSE(YDPrivate::ThreadCaches::PutOpenIn(t_privateFrontCache, b, 100));
+        void* again = pool.Allocate(100, 0, 255, -1);
+        void* other = pool.Allocate(100, 0, 255, -1);
+        EXPECT_NE(again, other);
+    }).join();
+    PoolTest::ExpectSoundChain(pool);
+}
+
 // The Strings pool has caches of its own in front of it, with the same rules.
 uint32_t StringsPoolUsed()
 {
