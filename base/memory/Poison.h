@@ -41,6 +41,12 @@
 
 namespace YDPrivate
 {
+#if QM_POOL_ASAN
+constexpr bool PoolPoisoning = true;
+#else
+constexpr bool PoolPoisoning = false;
+#endif
+
 inline void PoisonBytes(const void* at, size_t bytes)
 {
     ASAN_POISON_MEMORY_REGION(at, bytes);

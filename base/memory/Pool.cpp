@@ -21,10 +21,19 @@ Pool::Pool()
 
 Pool::~Pool() = default;
 
+void Pool::ClearFreeLists()
+{
+    for (auto& range : m_freeHeads)
+        for (uint32_t& head : range)
+            head = NoBlock;
+    m_rangeMap = 0;
+    for (uint32_t& map : m_listMaps)
+        map = 0;
+}
+
 void Pool::ResetFields()
 {
-    for (uint32_t& head : m_freeLists)
-        head = NoBlock;
+    ClearFreeLists();
     m_name[0] = 0;
     m_id = PoolIdNone;
     m_memory = nullptr;
@@ -71,8 +80,7 @@ bool Pool::Init(int32_t id, const char16_t* name, void* memory, uint32_t size, u
 QM_POOL_TAGS bool Pool::Format()
 {
     Multithreading::ScopedLock lock(m_lock);
-    for (uint32_t& head : m_freeLists)
-        head = NoBlock;
+    ClearFreeLists();
     m_firstBlock = nullptr;
     m_usableSize = 0;
     if (!m_memory)
@@ -115,38 +123,159 @@ QM_POOL_TAGS void Pool::SetBlock(BlockHeader* block, uint32_t size, uint8_t flag
     footer->requested = requested;
 }
 
+namespace
+{
+struct PoolFreeList
+{
+    uint32_t range;
+    uint32_t list;
+};
+
+// The list that a free block of `size` bytes sits in.
+PoolFreeList PoolFreeListOf(uint32_t size)
+{
+    if (size < Pool::LinearLimit)
+        return {0, size >> 2};
+    const uint32_t top = static_cast<uint32_t>(std::bit_width(size)) - 1;
+    return {top - (Pool::ListShift + 2) + 1, (size >> (top - Pool::ListShift)) - Pool::ListsPerRange};
+}
+}
+
 QM_POOL_TAGS void Pool::InsertFree(BlockHeader* block)
 {
-    const uint32_t cls = SizeClass(block->size);
+    const PoolFreeList at = PoolFreeListOf(block->size);
+    uint32_t& head = m_freeHeads[at.range][at.list];
     const uint32_t offset = OffsetOf(block);
     block->previousFree = NoBlock;
-    block->nextFree = m_freeLists[cls];
-    if (m_freeLists[cls] != NoBlock)
-        At(m_freeLists[cls])->previousFree = offset;
-    m_freeLists[cls] = offset;
+    block->nextFree = head;
+    if (head != NoBlock)
+        At(head)->previousFree = offset;
+    head = offset;
+    m_listMaps[at.range] |= 1u << at.list;
+    m_rangeMap |= 1u << at.range;
 }
 
 QM_POOL_TAGS void Pool::UnlinkFree(BlockHeader* block)
 {
-    const uint32_t cls = SizeClass(block->size);
+    const PoolFreeList at = PoolFreeListOf(block->size);
+    uint32_t& head = m_freeHeads[at.range][at.list];
     if (block->previousFree != NoBlock)
         At(block->previousFree)->nextFree = block->nextFree;
-    else if (m_freeLists[cls] == OffsetOf(block))
-        m_freeLists[cls] = block->nextFree;
+    else if (head == OffsetOf(block))
+        head = block->nextFree;
     if (block->nextFree != NoBlock)
         At(block->nextFree)->previousFree = block->previousFree;
     block->nextFree = NoBlock;
     block->previousFree = NoBlock;
+    if (head == NoBlock)
+    {
+        m_listMaps[at.range] &= ~(1u << at.list);
+        if (m_listMaps[at.range] == 0)
+            m_rangeMap &= ~(1u << at.range);
+    }
+}
+
+Pool::BlockHeader* Pool::FreeHead(uint32_t blockSize) const
+{
+    const PoolFreeList at = PoolFreeListOf(blockSize);
+    const uint32_t head = m_freeHeads[at.range][at.list];
+    return head == NoBlock ? nullptr : At(head);
+}
+
+uint32_t Pool::Granule() const
+{
+    return std::clamp<uint32_t>(1u << std::min<uint32_t>(m_defaultAlignmentExponent, 31), 4, 16);
+}
+
+uint64_t Pool::BlockSizeFor(uint64_t size) const
+{
+    // Block sizes are whole granules, so that a payload of the default alignment needs no gap, and
+    // never below the minimum, whatever the request.
+    const uint64_t granule = Granule();
+    const uint64_t minimum = (uint64_t(m_minimumBlockSize) + granule - 1) & ~(granule - 1);
+    return std::max<uint64_t>((((size + 3) & ~uint64_t(3)) + Overhead + granule - 1) & ~(granule - 1), minimum);
+}
+
+uint32_t Pool::CachedBlockSize(size_t size) const
+{
+    return static_cast<uint32_t>(BlockSizeFor(size));
+}
+
+uint32_t Pool::CachedBlockSlack() const
+{
+    const uint32_t granule = Granule();
+    return m_minimumBlockSize == 0 ? 0 : (m_minimumBlockSize - 1) / granule * granule;
 }
 
 uint64_t Pool::GapFor(const BlockHeader* block, uint32_t alignment) const
 {
     const uintptr_t payload = reinterpret_cast<uintptr_t>(block) + HeaderSize;
     uint64_t gap = ((payload + alignment - 1) & ~uintptr_t(alignment - 1)) - payload;
-    // The first block has no neighbour to take a small gap, so its gap must hold a free block.
-    if (gap != 0 && gap < m_minimumBlockSize && reinterpret_cast<const char*>(block) == m_firstBlock)
+    // A gap must hold a free block: the block before is used (two free blocks never touch) and
+    // may not grow (see Allocate), and the first block has no block before it.
+    if (gap != 0 && gap < m_minimumBlockSize)
         gap += (m_minimumBlockSize - gap + alignment - 1) & ~uint64_t(alignment - 1);
     return gap;
+}
+
+QM_POOL_TAGS Pool::BlockHeader* Pool::FindFit(uint64_t needed, uint32_t alignment, uint64_t& gap) const
+{
+    const auto fits = [&](const BlockHeader* block) QM_POOL_TAGS {
+        gap = GapFor(block, alignment);
+        return block->size >= gap + needed;
+    };
+    // A block freed at this size is usually the one wanted again.
+    if (needed <= 0xFFFFFFFFu)
+    {
+        if (BlockHeader* head = FreeHead(static_cast<uint32_t>(needed)); head && fits(head))
+            return head;
+    }
+
+    // Payloads lie on granule boundaries, so an alignment up to the granule needs no gap, and a
+    // larger one a gap of less than the alignment, raised by whole alignments to hold a block.
+    const uint64_t allowance = alignment <= Granule() ? 0 : 2 * uint64_t(alignment) + m_minimumBlockSize;
+    const uint64_t search = needed + allowance;
+    // Rounded up to the next list's first size, every block from that list on fits.
+    uint64_t rounded = search;
+    if (rounded >= LinearLimit)
+        rounded += (uint64_t(1) << (std::bit_width(rounded) - 1 - ListShift)) - 1;
+    if (rounded <= 0xFFFFFFFFu)
+    {
+        const PoolFreeList from = PoolFreeListOf(static_cast<uint32_t>(rounded));
+        uint32_t range = from.range;
+        uint32_t lists = m_listMaps[range] & (~0u << from.list);
+        if (lists == 0 && range + 1 < RangeCount)
+        {
+            const uint32_t ranges = m_rangeMap & (~0u << (range + 1));
+            if (ranges != 0)
+            {
+                range = static_cast<uint32_t>(std::countr_zero(ranges));
+                lists = m_listMaps[range];
+            }
+        }
+        if (lists != 0)
+        {
+            BlockHeader* block = At(m_freeHeads[range][std::countr_zero(lists)]);
+            if (fits(block))
+                return block;
+        }
+    }
+
+    // Near exhaustion: the lists between the size and its rounding may still hold a fitting block.
+    const PoolFreeList first = PoolFreeListOf(static_cast<uint32_t>(std::min<uint64_t>(needed, 0xFFFFFFFFu)));
+    const PoolFreeList last = PoolFreeListOf(static_cast<uint32_t>(std::min<uint64_t>(search, 0xFFFFFFFFu)));
+    for (uint32_t range = first.range; range <= last.range; ++range)
+    {
+        const uint32_t begin = range == first.range ? first.list : 0;
+        const uint32_t end = range == last.range ? last.list : ListsPerRange - 1;
+        for (uint32_t list = begin; list <= end; ++list)
+        {
+            for (uint32_t at = m_freeHeads[range][list]; at != NoBlock; at = At(at)->nextFree)
+                if (fits(At(at)))
+                    return At(at);
+        }
+    }
+    return nullptr;
 }
 
 QM_POOL_TAGS void* Pool::Allocate(size_t size, uint8_t category, uint8_t key, int32_t alignmentExponent)
@@ -159,32 +288,10 @@ QM_POOL_TAGS void* Pool::Allocate(size_t size, uint8_t category, uint8_t key, in
     if (alignmentExponent < 0 || alignmentExponent > MaxAlignmentExponent)
         return nullptr;
     const uint32_t alignment = 1u << alignmentExponent;
-    const uint64_t adjusted = (uint64_t(size) + 3) & ~uint64_t(3);
-    // A block never gets smaller than the minimum, whatever the request.
-    const uint64_t needed = std::max<uint64_t>(adjusted + Overhead, m_minimumBlockSize);
+    const uint64_t needed = BlockSizeFor(size);
 
-    // Best fit within the first size class that has a fitting block; an exact fit ends the search.
-    BlockHeader* best = nullptr;
     uint64_t bestGap = 0;
-    for (uint32_t cls = SizeClass(adjusted); cls < SizeClassCount && !best; ++cls)
-    {
-        for (uint32_t at = m_freeLists[cls]; at != NoBlock;)
-        {
-            BlockHeader* block = At(at);
-            at = block->nextFree;
-            const uint64_t gap = GapFor(block, alignment);
-            if (block->size < gap + needed)
-                continue;
-            const bool exact = block->size - gap == needed;
-            if (exact || !best || block->size < best->size)
-            {
-                best = block;
-                bestGap = gap;
-            }
-            if (exact)
-                break;
-        }
-    }
+    BlockHeader* best = FindFit(needed, alignment, bestGap);
     if (!best)
         return nullptr;
 
@@ -193,45 +300,12 @@ QM_POOL_TAGS void* Pool::Allocate(size_t size, uint8_t category, uint8_t key, in
     uint32_t blockSize = best->size;
     if (bestGap != 0)
     {
+        // The gap holds a free block of its own (GapFor made it large enough): the block before a
+        // free block is never free, and a used one is never grown here, because its owner may be
+        // using it through a thread cache without this lock.
         const uint32_t gap = static_cast<uint32_t>(bestGap);
-        BlockHeader* previous = nullptr;
-        if (reinterpret_cast<char*>(block) != m_firstBlock)
-        {
-            const BlockFooter* previousFooter = reinterpret_cast<const BlockFooter*>(
-                reinterpret_cast<char*>(block) - FooterSize);
-            previous = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(block) - previousFooter->size);
-        }
-        if (previous && !(previous->flags & FlagUsed))
-        {
-            // The gap goes to the preceding free block, which may change its size class.
-            UnlinkFree(previous);
-            const uint8_t previousAlignment = previous->alignmentExponent;
-            SetBlock(previous, previous->size + gap, 0, 0);
-            previous->alignmentExponent = previousAlignment;
-            InsertFree(previous);
-        }
-        else if (previous && gap < m_minimumBlockSize)
-        {
-            // A used block takes the gap as slack. Its owner may be freeing it at this moment
-            // through a thread cache, which reads the size without this lock: the footer is
-            // written at the new end first and the size published after it, so that a reader
-            // finds either the old size and footer or the new ones. A gap of 4 puts the new
-            // footer's size over the old footer's requested size: a reader that meets that mix
-            // finds a footer that does not fit and leaves the block to this locked path.
-            const uint32_t grown = previous->size + gap;
-            BlockFooter* footer =
-                reinterpret_cast<BlockFooter*>(reinterpret_cast<char*>(previous) + grown - FooterSize);
-            const uint32_t requested = FooterOf(previous)->requested;
-            __atomic_store_n(&footer->requested, requested, __ATOMIC_RELAXED);
-            __atomic_store_n(&footer->size, grown, __ATOMIC_RELAXED);
-            __atomic_store_n(&previous->size, grown, __ATOMIC_RELEASE);
-        }
-        else
-        {
-            // A gap large enough to be a block of its own stays free in front.
-            SetBlock(block, gap, 0, 0);
-            InsertFree(block);
-        }
+        SetBlock(block, gap, 0, 0);
+        InsertFree(block);
         block = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(block) + gap);
         blockSize -= gap;
     }
@@ -326,6 +400,9 @@ QM_POOL_TAGS void Pool::FreeBlock(BlockHeader* block)
         BlockHeader* previous = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(block) - previousSize);
         if (!(previous->flags & FlagUsed))
         {
+            // The absorbed header stays in the merged block's payload: marked free, so that a
+            // second free of the same address is refused by its header alone.
+            block->flags = 0;
             UnlinkFree(previous);
             size += previous->size;
             block = previous;
@@ -393,8 +470,8 @@ QM_POOL_TAGS void* Pool::Reallocate(void* pointer, size_t size)
             UnlinkFree(following);
             blockSize += following->size;
         }
-        const uint32_t needed = std::max<uint32_t>(static_cast<uint32_t>(adjusted) + Overhead, m_minimumBlockSize);
-        if (blockSize - needed >= m_minimumBlockSize)
+        const uint32_t needed = static_cast<uint32_t>(BlockSizeFor(size));
+        if (blockSize >= needed + m_minimumBlockSize)
         {
             BlockHeader* rest = reinterpret_cast<BlockHeader*>(reinterpret_cast<char*>(block) + needed);
             SetBlock(rest, blockSize - needed, 0, 0);
@@ -413,8 +490,8 @@ QM_POOL_TAGS void* Pool::Reallocate(void* pointer, size_t size)
 
     if (adjusted < capacity)
     {
-        const uint32_t needed = std::max<uint32_t>(static_cast<uint32_t>(adjusted) + Overhead, m_minimumBlockSize);
-        if (block->size - needed >= m_minimumBlockSize)
+        const uint32_t needed = static_cast<uint32_t>(BlockSizeFor(size));
+        if (block->size >= needed + m_minimumBlockSize)
         {
             uint32_t restSize = block->size - needed;
             char* const restAt = reinterpret_cast<char*>(block) + needed;
@@ -473,17 +550,21 @@ QM_POOL_TAGS uint32_t Pool::GetLargestFreeBlock()
 {
     Multithreading::ScopedLock lock(m_lock);
     CachesHeld held(*this);
-    for (int32_t cls = SizeClassCount - 1; cls >= 0; --cls)
+    if (m_rangeMap == 0)
+        return 0;
+    // The highest non-empty list holds the largest block.
+    const uint32_t range = static_cast<uint32_t>(std::bit_width(m_rangeMap)) - 1;
+    const uint32_t list = static_cast<uint32_t>(std::bit_width(m_listMaps[range])) - 1;
+    uint32_t largest = 0;
+    // Compared here rather than through std::max, whose reference arguments would read the
+    // poisoned tags in a function built with the address checks.
+    for (uint32_t at = m_freeHeads[range][list]; at != NoBlock; at = At(at)->nextFree)
     {
-        if (m_freeLists[cls] == NoBlock)
-            continue;
-        uint32_t largest = 0;
-        for (uint32_t at = m_freeLists[cls]; at != NoBlock; at = At(at)->nextFree)
-            if (At(at)->size > largest)
-                largest = At(at)->size;
-        return largest;
+        const uint32_t size = At(at)->size;
+        if (size > largest)
+            largest = size;
     }
-    return 0;
+    return largest;
 }
 
 float Pool::GetFragmentation()
@@ -510,9 +591,10 @@ QM_POOL_TAGS uint32_t Pool::GetFreeBytes()
     Multithreading::ScopedLock lock(m_lock);
     CachesHeld held(*this);
     uint64_t total = 0;
-    for (uint32_t head : m_freeLists)
-        for (uint32_t at = head; at != NoBlock; at = At(at)->nextFree)
-            total += At(at)->size;
+    for (const auto& range : m_freeHeads)
+        for (uint32_t head : range)
+            for (uint32_t at = head; at != NoBlock; at = At(at)->nextFree)
+                total += At(at)->size;
     return static_cast<uint32_t>(total);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// YDPrivate::Pool: a boundary-tag allocator with size-class free lists over one block of memory
+// YDPrivate::Pool: a boundary-tag allocator with segregated free lists over one block of memory
 // that it is given (it never asks the system for more). StringPool and BlockPool derive from it.
 //
 // Blocks lie end to end from the first block header to the end of the pool; each block's size
@@ -22,9 +22,23 @@
 // aligned to 16 stays 16-aligned; pool sizes are 32-bit anyway, so an offset always reaches.
 //
 // The first block header sits 16 bytes below a 64 KiB boundary so that the first payload is
-// aligned to 64 KiB. A free block sits in the list of its size's class (the bit width of its size,
-// at most 19); the last freed block is found first. Freed blocks merge with free neighbours at once,
-// so two free blocks are never adjacent.
+// aligned to 64 KiB. Block sizes are whole granules (the default alignment, from 4 to 16 bytes), so
+// every payload of the default alignment starts where its block does; a stricter alignment leaves
+// a gap in front that becomes a free block of its own. Freed blocks merge with free neighbours at
+// once, so two free blocks are never adjacent. The pool never changes a used block that it was not
+// asked to change: a used block may sit in a thread cache, whose owner writes its tags without the
+// lock.
+//
+// Free blocks are indexed by a two-level segregated fit: sizes below LinearLimit fall into lists
+// 4 bytes apart, and each larger power-of-two range is split into ListsPerRange lists of equal
+// width. One bit per range and one per list say which lists hold blocks, so both allocation and
+// free take constant time however many blocks are live or free (the engine replaces the global
+// operator new, so every standard container pays for this path). An allocation first tries the
+// head of the list its size falls in (a block just freed at that size is taken again), then the
+// head of the first non-empty list whose every block is large enough; only when neither serves does
+// it search the lists its size straddles, so that memory is never refused while a fitting block
+// exists. Within a list the last freed block is found first. The size classes of the dumps (the
+// bit width of a size, at most 19) are only a way of counting blocks.
 //
 // Every operation holds the pool's recursive lock, so a pool can be used from any thread. A pool
 // is unset (id -1, no memory) until Init. A pool may have a front of per-thread caches
@@ -53,7 +67,14 @@ DumpOutput GetDumpOutput();
 class Pool
 {
 public:
+    // Size classes of the dumps' histogram.
     static constexpr uint32_t SizeClassCount = 20;
+    // The free-block index: ListsPerRange lists per power-of-two range of sizes above LinearLimit,
+    // one range of lists 4 bytes apart below it.
+    static constexpr uint32_t ListShift = 5;
+    static constexpr uint32_t ListsPerRange = 1u << ListShift;
+    static constexpr uint32_t LinearLimit = ListsPerRange * 4;
+    static constexpr uint32_t RangeCount = 32 - (ListShift + 2) + 1;
     static constexpr uint32_t HeaderSize = 16;
     static constexpr uint32_t FooterSize = 8;
     static constexpr uint32_t Overhead = HeaderSize + FooterSize;
@@ -192,6 +213,13 @@ public:
 
     static uint32_t SizeClass(uint64_t size);
 
+    // The size of the block that serves a request of `size` bytes at the default alignment: what a
+    // thread cache files such a request under. 0 when the pool cannot serve it.
+    virtual uint32_t CachedBlockSize(size_t size) const;
+    // How much larger than CachedBlockSize a block for the same request may be: a remainder too
+    // small to split off stays with the block.
+    virtual uint32_t CachedBlockSlack() const;
+
 protected:
     friend class ThreadCaches;
 
@@ -230,6 +258,8 @@ protected:
 
     void InsertFree(BlockHeader* block);
     void UnlinkFree(BlockHeader* block);
+    // The head of the free list that blocks of exactly `blockSize` bytes go to, or null.
+    BlockHeader* FreeHead(uint32_t blockSize) const;
     // Frees a live block found by FindLiveBlock (or one a thread cache gives back), merging it with
     // free neighbours. Under the lock.
     virtual void FreeBlock(BlockHeader* block);
@@ -256,7 +286,12 @@ protected:
     void DumpPool(int32_t type, uint32_t minimumSize, uint32_t category, uint32_t key);
     void DumpBlockLine(const char16_t* label, const BlockInfo& block);
 
-    uint32_t m_freeLists[SizeClassCount];
+    // Heads of the free lists (offsets, NoBlock for none), by range and list within the range; bit
+    // r of m_rangeMap says that range r has a non-empty list, bit l of m_listMaps[r] that list l
+    // of it is non-empty.
+    uint32_t m_freeHeads[RangeCount][ListsPerRange];
+    uint32_t m_rangeMap;
+    uint32_t m_listMaps[RangeCount];
     char16_t m_name[NameLength];
     int32_t m_id;
     char* m_memory;
@@ -271,8 +306,16 @@ protected:
     uint32_t m_cachesHeld = 0;
     Multithreading::Mutex m_lock{true};
 
+    void ClearFreeLists();
+
 private:
     void ResetFields();
+    // Block sizes are multiples of the granule (4 bytes, or the default alignment up to 16).
+    uint32_t Granule() const;
+    uint64_t BlockSizeFor(uint64_t size) const;
     uint64_t GapFor(const BlockHeader* block, uint32_t alignment) const;
+    // The free block that an allocation of `needed` block bytes at `alignment` takes (its
+    // alignment gap in `gap`), or null when none fits.
+    BlockHeader* FindFit(uint64_t needed, uint32_t alignment, uint64_t& gap) const;
 };
 }

@@ -29,8 +29,7 @@ bool StringPool::Format()
         return false;
     // The one free block that Format laid out is not used as such: the memory is cut into the two
     // block sizes instead, and what is left at the end stays unused.
-    for (uint32_t& head : m_freeLists)
-        head = NoBlock;
+    ClearFreeLists();
     const uint64_t planned = (uint64_t(m_size) * 8 / 10) / SmallBlock + 1;
     m_smallCount = static_cast<uint32_t>(std::min<uint64_t>(planned, m_usableSize / SmallBlock));
     m_largeBase = m_smallCount * SmallBlock;
@@ -48,10 +47,8 @@ void StringPool::Reset()
 
 QM_POOL_TAGS Pool::BlockHeader* StringPool::Take(bool large)
 {
-    const uint32_t cls = large ? LargeClass : SmallClass;
-    if (m_freeLists[cls] != NoBlock)
+    if (BlockHeader* block = FreeHead(large ? LargeBlock : SmallBlock))
     {
-        BlockHeader* block = At(m_freeLists[cls]);
         UnlinkFree(block);
         return block;
     }
@@ -177,13 +174,20 @@ QM_POOL_TAGS void* StringPool::Reallocate(void* pointer, size_t size)
     return moved;
 }
 
+uint32_t StringPool::CachedBlockSize(size_t size) const
+{
+    if (size == 0 || size >= LargePayload)
+        return 0;
+    return size <= SmallPayload ? SmallBlock : LargeBlock;
+}
+
 uint32_t StringPool::GetLargestFreeBlock()
 {
     Multithreading::ScopedLock lock(m_lock);
     CachesHeld held(*this);
-    if (m_freeLists[LargeClass] != NoBlock || m_largeCarved < m_largeCount)
+    if (FreeHead(LargeBlock) || m_largeCarved < m_largeCount)
         return LargeBlock;
-    if (m_freeLists[SmallClass] != NoBlock || m_smallCarved < m_smallCount)
+    if (FreeHead(SmallBlock) || m_smallCarved < m_smallCount)
         return SmallBlock;
     return 0;
 }

@@ -39,6 +39,9 @@ public:
     void Free(void* pointer) override;
     void Dump(int32_t type, uint32_t minimumSize, uint32_t category, uint32_t key) override;
     uint32_t GetLargestFreeBlock() override;
+    uint32_t CachedBlockSize(size_t size) const override;
+    // Preformed blocks have their two sizes exactly.
+    uint32_t CachedBlockSlack() const override { return 0; }
     float GetFragmentation() override { return 0.0f; }
     uint32_t GetFreeBytes() override;
     // Blocks not carved yet are walked as the free blocks they will be.

@@ -7,6 +7,8 @@
 
 #include <sched.h>
 
+#include <algorithm>
+
 namespace YDPrivate
 {
 thread_local constinit ThreadCaches::Cache t_threadCache{};
@@ -35,6 +37,18 @@ bool ThreadCaches::Open(Cache& cache)
     cache.first = m_pool.m_firstBlock;
     cache.usable = m_pool.m_usableSize;
     cache.front = this;
+    cache.listStep = static_cast<uint16_t>(m_pool.Granule() / 4);
+    cache.slackLists = static_cast<uint16_t>(m_pool.CachedBlockSlack() / m_pool.Granule());
+    cache.largestBlock = 0;
+    for (uint32_t size = 0; size <= MaxRequest; ++size)
+    {
+        const uint32_t block = size == 0 ? 0 : m_pool.CachedBlockSize(size);
+        const bool kept = block <= MaxBlock;
+        cache.listOf[size] = static_cast<uint16_t>(kept ? block / 4 : 0);
+        if (kept && block > cache.largestBlock)
+            cache.largestBlock = block;
+    }
+    cache.largestBlock = std::min<uint32_t>(cache.largestBlock + m_pool.CachedBlockSlack(), MaxBlock);
     cache.state = CacheOpen;
     pthread_mutex_unlock(&m_registryLock);
     pthread_setspecific(m_threadEnd, &cache);
@@ -54,7 +68,49 @@ bool ThreadCaches::Put(void* pointer)
     Cache& cache = m_local();
     if (cache.state == CacheUnopened && !Open(cache))
         return false;
+    const KeepResult kept = Keep(cache, pointer, 0);
+    if (kept != NoRoom)
+        return kept == Kept;
+    // A full cache may be full of sizes that its thread no longer asks for: half of every list
+    // goes back to the pool, the blocks freed longest ago, so that what is not taken again drains
+    // away while what is keeps most of its blocks.
+    if (!Enter(cache))
+        return false;
+    Pool::BlockHeader* chain = TrimHalf(cache);
+    Leave(cache);
+    GiveBack(chain);
     return PutOpenIn(cache, pointer, 0);
+}
+
+QM_POOL_TAGS Pool::BlockHeader* ThreadCaches::TrimHalf(Cache& cache)
+{
+    Pool::BlockHeader* chain = nullptr;
+    for (Pool::BlockHeader*& list : cache.lists)
+    {
+        if (!list)
+            continue;
+        // The first half stays; `slow` ends on its last block.
+        Pool::BlockHeader* slow = list;
+        for (Pool::BlockHeader* fast = list; fast->nextFree != Pool::NoBlock;)
+        {
+            fast = m_pool.At(fast->nextFree);
+            if (fast->nextFree == Pool::NoBlock)
+                break;
+            fast = m_pool.At(fast->nextFree);
+            slow = m_pool.At(slow->nextFree);
+        }
+        uint32_t at = slow->nextFree;
+        slow->nextFree = Pool::NoBlock;
+        while (at != Pool::NoBlock)
+        {
+            Pool::BlockHeader* block = m_pool.At(at);
+            at = block->nextFree;
+            cache.bytes -= block->size;
+            block->nextFree = chain ? m_pool.OffsetOf(chain) : Pool::NoBlock;
+            chain = block;
+        }
+    }
+    return chain;
 }
 
 QM_POOL_TAGS void ThreadCaches::GiveBack(Pool::BlockHeader* chain)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <random>
 #include <thread>
 #include <vector>
@@ -41,7 +43,8 @@ TEST_F(PoolFixture, FormatLaysOneFreeBlockWhoseFirstPayloadIsOn64KiB)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 0x10000, 0u);
     EXPECT_TRUE(pool.Contains(p));
     EXPECT_EQ(pool.GetAllocationSize(p), 100u);
-    EXPECT_EQ(pool.GetUsedBytes(), 124u);
+    // 100 bytes and the tags, in whole 16-byte granules of the default alignment.
+    EXPECT_EQ(pool.GetUsedBytes(), 128u);
     ExpectSoundChain(pool);
 }
 
@@ -70,12 +73,12 @@ TEST(PoolInit, RefusesMissingArgumentsAndSurvivesMemoryTooSmall)
 
 TEST_F(PoolFixture, FreedNeighboursMergeThroughTheBoundaryTags)
 {
-    // 4-byte alignment: the blocks lie end to end with no gaps.
+    // The blocks lie end to end with no gaps, each a whole number of 16-byte granules.
     char* a = static_cast<char*>(Alloc(100, 2));
     char* b = static_cast<char*>(Alloc(200, 2));
     char* c = static_cast<char*>(Alloc(300, 2));
     ASSERT_TRUE(a && b && c);
-    EXPECT_EQ(b - a, 124);
+    EXPECT_EQ(b - a, 128);
     EXPECT_EQ(c - b, 224);
 
     pool.Free(b);
@@ -84,7 +87,7 @@ TEST_F(PoolFixture, FreedNeighboursMergeThroughTheBoundaryTags)
     EXPECT_EQ(s.blocks, 3u); // a+b free, c used, the rest free
     EXPECT_EQ(s.freeBlocks, 2u);
     // The merged block is found first for a request that fits it exactly.
-    EXPECT_EQ(Alloc(124 + 224 - 24, 2), a);
+    EXPECT_EQ(Alloc(128 + 224 - 24, 2), a);
     pool.Free(a);
 
     pool.Free(c);
@@ -138,7 +141,7 @@ TEST_F(PoolFixture, ReallocateGrowsInPlaceOverFreeSpaceAndMovesPastUsedBlocks)
     // Shrinking gives the excess back as free memory, in place.
     const uint32_t freeBefore = pool.GetFreeBytes();
     EXPECT_EQ(pool.Reallocate(moved, 100), moved);
-    EXPECT_EQ(pool.GetFreeBytes(), freeBefore + 4900);
+    EXPECT_EQ(pool.GetFreeBytes(), freeBefore + (5024 - 128));
     ExpectSoundChain(pool);
 
     // A null pointer, a size of 0 and a size beyond the pool leave the block alone.
@@ -207,73 +210,147 @@ TEST_F(PoolFixture, FreeOfAnythingButALiveBlockStartIsIgnored)
     ExpectSoundChain(pool);
 }
 
-TEST_F(PoolFixture, RandomTrafficKeepsContentsAndTheChainSound)
+// Seeded traffic of allocations (some aligned), frees and reallocations. Every live block keeps
+// its contents and its recorded size, no two live blocks share a byte, a second free of a block is
+// refused, the figures add up, and the chain stays sound. The mixes cover a small live set with
+// occasional large blocks, and a live set of thousands of small blocks of many sizes, whose free
+// lists then hold many blocks each.
+TEST(PoolTraffic, SeededSequencesKeepLiveBlocksApartWholeAndCounted)
 {
-    struct Live
+    struct Mix
     {
-        unsigned char* p;
-        size_t size;
-        unsigned char fill;
+        uint32_t seed;
+        int steps;
+        unsigned allocateOutOf10; // share of steps that allocate
+        size_t smallest;
+        size_t largest;
+        unsigned largeOneIn; // 0: no large blocks
+        unsigned alignedOneIn;
     };
-    std::vector<Live> live;
-    std::mt19937 random(7);
-    const auto check = [](const Live& l) {
-        for (size_t i = 0; i < l.size; ++i)
-            if (l.p[i] != l.fill)
+    const Mix mixes[] = {
+        {7, 20000, 5, 1, 300, 8, 6},
+        {145, 40000, 6, 16, 512, 0, 0},
+        {2026, 30000, 5, 1, 2000, 50, 3},
+    };
+    for (const Mix& mix : mixes)
+    {
+        SCOPED_TRACE(mix.seed);
+        Buffer buffer(4u << 20);
+        Pool pool;
+        ASSERT_TRUE(pool.Init(0, u"Traffic", buffer.Data(), buffer.Size(), 4, 0));
+        struct Live
+        {
+            unsigned char* p;
+            size_t size;
+            unsigned char fill;
+        };
+        std::vector<Live> live;
+        // Start address -> end address of every live block.
+        std::map<uintptr_t, uintptr_t> spans;
+        const auto overlapsAnother = [&spans](uintptr_t begin, uintptr_t end) {
+            const auto after = spans.lower_bound(begin);
+            if (after != spans.end() && after->first < end)
+                return true;
+            return after != spans.begin() && std::prev(after)->second > begin;
+        };
+        const auto check = [&pool](const Live& l) {
+            if (pool.GetAllocationSize(l.p) != l.size)
                 return false;
-        return true;
-    };
-    for (int step = 0; step < 20000; ++step)
-    {
-        const unsigned op = random() % 10;
-        if (op < 5 || live.empty())
+            for (size_t i = 0; i < l.size; ++i)
+                if (l.p[i] != l.fill)
+                    return false;
+            return true;
+        };
+        std::mt19937 random(mix.seed);
+        for (int step = 0; step < mix.steps; ++step)
         {
-            const size_t size = 1 + random() % (random() % 8 == 0 ? 20000 : 300);
-            const int32_t exponent = random() % 6 == 0 ? int32_t(random() % 10) : -1;
-            auto* p = static_cast<unsigned char*>(Alloc(size, exponent));
-            if (!p)
-                continue;
-            if (exponent >= 0)
+            const unsigned op = random() % 10;
+            if (op < mix.allocateOutOf10 || live.empty())
             {
-                ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % (uintptr_t(1) << exponent), 0u);
-            }
-            const auto fill = static_cast<unsigned char>(random());
-            std::memset(p, fill, size);
-            live.push_back({p, size, fill});
-        }
-        else
-        {
-            const size_t at = random() % live.size();
-            Live& l = live[at];
-            ASSERT_TRUE(check(l)) << "step " << step;
-            if (op < 8)
-            {
-                pool.Free(l.p);
-                live[at] = live.back();
-                live.pop_back();
+                const bool large = mix.largeOneIn && random() % mix.largeOneIn == 0;
+                const size_t size = large ? 1 + random() % 20000 : mix.smallest + random() % (mix.largest - mix.smallest + 1);
+                const int32_t exponent = mix.alignedOneIn && random() % mix.alignedOneIn == 0 ? int32_t(random() % 13) : -1;
+                auto* p = static_cast<unsigned char*>(pool.Allocate(size, 0, 255, exponent));
+                if (!p)
+                    continue;
+                const uintptr_t alignment = uintptr_t(1) << (exponent < 0 ? 4 : exponent);
+                ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u) << "step " << step;
+                ASSERT_FALSE(overlapsAnother(reinterpret_cast<uintptr_t>(p), reinterpret_cast<uintptr_t>(p) + size))
+                    << "step " << step;
+                const auto fill = static_cast<unsigned char>(random());
+                std::memset(p, fill, size);
+                live.push_back({p, size, fill});
+                spans[reinterpret_cast<uintptr_t>(p)] = reinterpret_cast<uintptr_t>(p) + size;
             }
             else
             {
+                const size_t at = random() % live.size();
+                Live& l = live[at];
+                ASSERT_TRUE(check(l)) << "step " << step;
+                spans.erase(reinterpret_cast<uintptr_t>(l.p));
+                if (op < 8)
+                {
+                    pool.Free(l.p);
+                    const uint32_t freeBytes = pool.GetFreeBytes();
+                    pool.Free(l.p);
+                    ASSERT_EQ(pool.GetFreeBytes(), freeBytes) << "step " << step;
+                    ASSERT_EQ(pool.GetAllocationSize(l.p), 0u) << "step " << step;
+                    live[at] = live.back();
+                    live.pop_back();
+                    continue;
+                }
                 const size_t size = 1 + random() % 3000;
                 auto* p = static_cast<unsigned char*>(pool.Reallocate(l.p, size));
-                if (!p)
-                    continue;
-                l.p = p;
-                l.size = std::min(l.size, size);
-                ASSERT_TRUE(check(l)) << "step " << step;
-                std::memset(p, l.fill, size);
-                l.size = size;
+                if (p)
+                {
+                    l.p = p;
+                    l.size = std::min(l.size, size);
+                    ASSERT_TRUE(std::all_of(p, p + l.size, [&l](unsigned char c) { return c == l.fill; }))
+                        << "step " << step;
+                    std::memset(p, l.fill, size);
+                    l.size = size;
+                }
+                ASSERT_FALSE(overlapsAnother(reinterpret_cast<uintptr_t>(l.p), reinterpret_cast<uintptr_t>(l.p) + l.size))
+                    << "step " << step;
+                spans[reinterpret_cast<uintptr_t>(l.p)] = reinterpret_cast<uintptr_t>(l.p) + l.size;
+            }
+            if (step % 1000 == 0)
+            {
+                ExpectSoundChain(pool);
+                EXPECT_EQ(pool.GetUsedBytes() + pool.GetFreeBytes(), pool.GetUsableSize());
+                EXPECT_LE(pool.GetLargestFreeBlock(), pool.GetFreeBytes());
             }
         }
-        if (step % 1000 == 0)
-            ExpectSoundChain(pool);
+        for (const Live& l : live)
+        {
+            ASSERT_TRUE(check(l));
+            pool.Free(l.p);
+        }
+        EXPECT_EQ(PoolTest::Summarise(pool).blocks, 1u);
+        EXPECT_EQ(pool.GetLargestFreeBlock(), pool.GetUsableSize());
+        ExpectSoundChain(pool);
     }
-    for (const Live& l : live)
+}
+
+TEST_F(PoolFixture, ANearlyFullPoolFindsTheOneFittingBlockWhereverItSitsInItsList)
+{
+    // Two free blocks of 1024 and 1040 bytes (one list holds 1024 to 1055), the smaller one freed
+    // last (so first in its list), and nothing else free: a request for the larger one must still
+    // be served.
+    void* smaller = Alloc(1024 - 24, 2);
+    ASSERT_NE(Alloc(16, 2), nullptr);
+    void* larger = Alloc(1040 - 24, 2);
+    ASSERT_NE(Alloc(16, 2), nullptr);
+    ASSERT_TRUE(smaller && larger);
+    while (Alloc(4, 2))
     {
-        ASSERT_TRUE(check(l));
-        pool.Free(l.p);
     }
-    EXPECT_EQ(PoolTest::Summarise(pool).blocks, 1u);
+    ASSERT_EQ(pool.GetFreeBytes(), 0u);
+    pool.Free(larger);
+    pool.Free(smaller);
+    EXPECT_EQ(Alloc(1040 - 24, 2), larger);
+    EXPECT_EQ(Alloc(1024 - 24, 2), smaller);
+    EXPECT_EQ(Alloc(4, 2), nullptr);
     ExpectSoundChain(pool);
 }
 
@@ -327,7 +404,7 @@ TEST_F(PoolFixture, DumpsReportUsageAndTheBlocksAllocatedSinceTheLastSnapshot)
     EXPECT_NE(histogram.find(u"\n128 : 1\n"), std::u16string::npos); // the 64-byte block, class 7
     EXPECT_NE(histogram.find(u"\n\n1 allocated blocks. \n\n"), std::u16string::npos);
 
-    // The 16-byte alignment of the next payload gives this block 8 more bytes.
+    // Block sizes are whole 16-byte granules: 32 bytes and the tags take 64.
     auto* after1 = static_cast<char16_t*>(Alloc(32));
     std::memcpy(after1, u"fresh text", 22);
     void* after2 = Alloc(300);
@@ -338,7 +415,7 @@ TEST_F(PoolFixture, DumpsReportUsageAndTheBlocksAllocatedSinceTheLastSnapshot)
     EXPECT_NE(lines[0].find(u"requested 32, size 64, Test Pool, , , File:?[-1] (-1), Text: \"fresh text\""),
               std::u16string::npos)
         << PoolTest::Narrow(lines[0]);
-    EXPECT_NE(lines[1].find(u"requested 300, size 324, Test Pool, , , File:?[-1] (-1)"), std::u16string::npos);
+    EXPECT_NE(lines[1].find(u"requested 300, size 336, Test Pool, , , File:?[-1] (-1)"), std::u16string::npos);
     EXPECT_EQ(lines[1].find(u"Text:"), std::u16string::npos);
     capture.Take();
 
@@ -346,7 +423,7 @@ TEST_F(PoolFixture, DumpsReportUsageAndTheBlocksAllocatedSinceTheLastSnapshot)
     pool.Dump(Pool::DumpFragmentation, 0, Pool::AnyTag, Pool::AnyTag);
     pool.Dump(Pool::DumpLargestFree, 0, Pool::AnyTag, Pool::AnyTag);
     const std::u16string usage = capture.Take();
-    EXPECT_NE(usage.find(u"Memory Used: 452 / 1048576 (0.0%)\n\n"), std::u16string::npos) << PoolTest::Narrow(usage);
+    EXPECT_NE(usage.find(u"Memory Used: 464 / 1048576 (0.0%)\n\n"), std::u16string::npos) << PoolTest::Narrow(usage);
     EXPECT_NE(usage.find(u"Fragmentation: 0.0%\n\n"), std::u16string::npos);
     EXPECT_NE(usage.find(u"Largest Free Block: "), std::u16string::npos);
 }

@@ -4,6 +4,7 @@
 #include "base/memory/Allocation.h"
 #include "base/memory/Poison.h"
 #include "base/memory/Pool.h"
+#include "base/memory/ThreadCache.h"
 #include "tests/base/memory/PoolTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -70,8 +71,8 @@ TEST(ThreadCaches, BlocksFreedOnAnotherThreadGoBackToTheirPoolAndFiguresCountOnl
         finishSeen.wait();
     });
     freedSeen.wait();
-    // Live beside what the test began with: the running thread's own state, and the alignment
-    // slack that live neighbours may have taken; never one of the cached blocks.
+    // Live beside what the test began with: the running thread's own state; never one of the
+    // cached blocks.
     EXPECT_LT(MainPoolUsed(), before + kSize);
     EXPECT_EQ(ListedSinceMark(kSize), 0u);
     finish.set_value();
@@ -182,8 +183,88 @@ TEST(ThreadCaches, ManyThreadsAndFiguresReadMeanwhileLeaveTheMainPoolAsItBegan)
         thread.join();
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(failures[t], 0);
-    // Alignment slack taken by live blocks aside, as it began.
+    // The threads' own bookkeeping aside, as it began.
     EXPECT_LT(MainPoolUsed(), before + 256);
+}
+
+TEST(ThreadCaches, AFreedBlockServesEveryRequestOfItsBlockSizeAndRecordsThatRequest)
+{
+    // On a thread of its own, so that its cache starts empty.
+    std::thread([] {
+        // 100 and 97 bytes both take a block of 128 with the tags; 113 takes one of 144.
+        void* p = ::operator new(100);
+        ::operator delete(p, 100);
+        void* q = ::operator new(97);
+        EXPECT_EQ(q, p);
+        EXPECT_EQ(YDPrivate::GetAllocationSize(q), 97u);
+        void* r = ::operator new(113);
+        EXPECT_NE(r, p);
+        EXPECT_EQ(YDPrivate::GetAllocationSize(r), 113u);
+        // Its record follows the block: a sized free under the old size is no match.
+        YDPrivate::FreeSized(q, 100);
+        EXPECT_EQ(YDPrivate::GetAllocationSize(q), 0u);
+        ::operator delete(r, 113);
+    }).join();
+}
+
+TEST(ThreadCaches, AFullCacheGivesBackItsOlderHalfSoThatSizesNoLongerAskedForDrainAway)
+{
+    std::thread([] {
+        const YDPrivate::ThreadCaches::Cache& cache = YDPrivate::ThreadCaches::MainCache();
+        constexpr size_t kStale = 1000, kFresh = 200, kCount = 200;
+        std::vector<void*> blocks;
+        blocks.reserve(kCount);
+        // Far more blocks of one size than the cache holds: it fills up and stays within bounds.
+        for (size_t i = 0; i < kCount; ++i)
+            blocks.push_back(::operator new(kStale));
+        for (void* p : blocks)
+            ::operator delete(p, kStale);
+        EXPECT_LE(cache.bytes, YDPrivate::ThreadCaches::CacheBytes);
+        EXPECT_GE(cache.bytes, YDPrivate::ThreadCaches::CacheBytes / 2);
+
+        // The thread now works with another size only. Its freed blocks are still cached, and served
+        // again without the pool.
+        blocks.clear();
+        for (size_t i = 0; i < kCount / 2; ++i)
+            blocks.push_back(::operator new(kFresh));
+        for (void* p : blocks)
+            ::operator delete(p, kFresh);
+        size_t fromCache = 0;
+        for (void*& p : blocks)
+        {
+            const uint32_t held = cache.bytes;
+            p = ::operator new(kFresh);
+            fromCache += cache.bytes < held;
+        }
+        EXPECT_GE(fromCache, blocks.size() / 2);
+        for (void* p : blocks)
+            ::operator delete(p, kFresh);
+    }).join();
+}
+
+thread_local constinit YDPrivate::ThreadCaches::Cache t_privateFrontCache{};
+
+TEST(ThreadCaches, ASecondFreeOfABlockMergedIntoTheFreeBlockBeforeItIsRefused)
+{
+    // A private pool with a front of its own: the freed block's neighbours are known.
+    PoolTest::Buffer memory(1 << 20);
+    YDPrivate::Pool pool;
+    ASSERT_TRUE(pool.Init(9, u"Fronted", memory.Data(), memory.Size(), 4, 0));
+    YDPrivate::ThreadCaches front(pool, [] () -> YDPrivate::ThreadCaches::Cache& { return t_privateFrontCache; });
+    // On a thread of its own, whose end gives its cache back before the front goes.
+    std::thread([&] {
+        void* a = pool.Allocate(100, 0, 255, -1);
+        void* b = pool.Allocate(100, 0, 255, -1);
+        ASSERT_NE(pool.Allocate(100, 0, 255, -1), nullptr);
+        pool.Free(a);
+        pool.Free(b); // merges into a's free block; its old header is left inside
+        EXPECT_FALSE(front.Put(b));
+        EXPECT_FALSE(YDPrivate::ThreadCaches::PutOpenIn(t_privateFrontCache, b, 100));
+        void* again = pool.Allocate(100, 0, 255, -1);
+        void* other = pool.Allocate(100, 0, 255, -1);
+        EXPECT_NE(again, other);
+    }).join();
+    PoolTest::ExpectSoundChain(pool);
 }
 
 // The Strings pool has caches of its own in front of it, with the same rules.
