@@ -147,6 +147,7 @@ void CCArea::Unload()
         m_mountedArchive = false;
     }
     m_portalPlaceables.clear();
+    ++m_portalDoorsVersion;
     m_roomSlotsById.clear();
     m_roomSlotsByOffset.clear();
     m_roomSlots.clear();

@@ -875,15 +875,28 @@ private:
     std::vector<IRoomLayout*> m_roomSlots;
     std::unordered_set<int32_t> m_searchEntered;
     std::vector<uint32_t> m_searchQueue;
-    // A room's portals to rooms of the layout, by slot, read once a visibility pass.
+    // A room's portals to rooms of the layout, by slot: where each leads and its registered doors
+    // (null for none), and whether it is open, worked out once a visibility pass.
     struct RoomPortal
     {
         uint32_t slot = 0;
         bool open = false;
+        const std::vector<ObjectId>* doors = nullptr;
+    };
+    // What a room's portals were read from: its portal list and the doors' version.
+    struct RoomPortalsKept
+    {
+        const int32_t* list = nullptr;
+        size_t size = 0;
+        uint64_t doorsVersion = 0;
     };
     std::vector<std::vector<RoomPortal>> m_roomPortals;
+    std::vector<RoomPortalsKept> m_roomPortalsKept;
     YDBase::IndexMarks m_roomPortalsRead;
+    // Changes whenever a door is registered or the doors or rooms go: the kept portals are stale.
+    uint64_t m_portalDoorsVersion = 1;
     const std::vector<RoomPortal>& RoomPortalsOf(uint32_t slot);
+    static bool DoorsLetThrough(const std::vector<ObjectId>* doors);
     // The visibility pass marks rooms by slot: those the current portal walk entered, those the
     // pass shows, and (kept between passes, as m_visitedRooms) those ever seen.
     YDBase::IndexMarks m_roomsEntered;

@@ -55,6 +55,8 @@ void CCArea::RegisterPortalPlaceable(ObjectId placeable, int32_t room1, int32_t 
     if (!TriggerListHas(doors, placeable))
         doors.push_back(placeable);
     m_roomsDirty = true;
+    // A portal may have gained its first door: the portals the walks keep are read again.
+    ++m_portalDoorsVersion;
 }
 
 void CCArea::GetPortalPlaceables(int32_t room1, int32_t room2, std::vector<ObjectId>& out) const
@@ -70,15 +72,14 @@ void CCArea::GetPortalPlaceables(int32_t room1, int32_t room2, std::vector<Objec
     }
 }
 
-bool CCArea::IsPortalOpen(int32_t room1, int32_t room2) const
+bool CCArea::DoorsLetThrough(const std::vector<ObjectId>* doors)
 {
     // A portal without doors is open, and so is one with any door that does not block the view;
     // an id that no longer names a placeable is no door.
-    const auto found = m_portalPlaceables.find(PortalKey(room1, room2));
-    if (found == m_portalPlaceables.end())
+    if (!doors)
         return true;
     bool anyDoor = false;
-    for (const ObjectId id : found->second)
+    for (const ObjectId id : *doors)
     {
         CGameObject* object = nullptr;
         CCPlaceable* door = ObjectRegistry::Lookup(id, object) == 0 && object ? object->AsPlaceable() : nullptr;
@@ -89,6 +90,12 @@ bool CCArea::IsPortalOpen(int32_t room1, int32_t room2) const
         anyDoor = true;
     }
     return !anyDoor;
+}
+
+bool CCArea::IsPortalOpen(int32_t room1, int32_t room2) const
+{
+    const auto found = m_portalPlaceables.find(PortalKey(room1, room2));
+    return DoorsLetThrough(found == m_portalPlaceables.end() ? nullptr : &found->second);
 }
 
 bool CCArea::FindRoomSlotById(int32_t id, uint32_t& slot) const
@@ -159,21 +166,32 @@ bool CCArea::IsRoomVisibleFrom(IRoomLayout* from, int32_t id)
 
 const std::vector<CCArea::RoomPortal>& CCArea::RoomPortalsOf(uint32_t slot)
 {
-    // Read once a pass: several walks of one pass cross the same portals, and no door changes
-    // during a pass.
+    // Opened once a pass: several walks of one pass cross the same portals, and no door changes
+    // during a pass. Which portals lead where and which doors stand in them is kept between
+    // passes, until the room's portal list or the registered doors change.
     std::vector<RoomPortal>& portals = m_roomPortals[slot];
     if (!m_roomPortalsRead.Mark(slot))
         return portals;
-    portals.clear();
     const IRoomLayout* room = m_roomSlots[slot];
-    const int32_t id = room->GetId();
-    for (const int32_t next : room->GetSecondIdList())
+    const std::vector<int32_t>& list = room->GetSecondIdList();
+    RoomPortalsKept& kept = m_roomPortalsKept[slot];
+    if (kept.list != list.data() || kept.size != list.size() || kept.doorsVersion != m_portalDoorsVersion)
     {
-        // An id without a room is never walked from, so it needs no mark.
-        uint32_t nextSlot = 0;
-        if (FindRoomSlot(next, nextSlot))
-            portals.push_back({nextSlot, IsPortalOpen(id, next)});
+        portals.clear();
+        const int32_t id = room->GetId();
+        for (const int32_t next : list)
+        {
+            // An id without a room is never walked from, so it needs no mark.
+            uint32_t nextSlot = 0;
+            if (!FindRoomSlot(next, nextSlot))
+                continue;
+            const auto found = m_portalPlaceables.find(PortalKey(id, next));
+            portals.push_back({nextSlot, false, found == m_portalPlaceables.end() ? nullptr : &found->second});
+        }
+        kept = {list.data(), list.size(), m_portalDoorsVersion};
     }
+    for (RoomPortal& portal : portals)
+        portal.open = DoorsLetThrough(portal.doors);
     return portals;
 }
 
@@ -223,6 +241,7 @@ void CCArea::UpdateRoomVisibility(const std::vector<int32_t>& occupied)
     std::vector<int32_t> seen;
     m_roomsShown.Begin(m_roomSlots.size());
     m_roomPortals.resize(m_roomSlots.size());
+    m_roomPortalsKept.resize(m_roomSlots.size());
     m_roomPortalsRead.Begin(m_roomSlots.size());
     for (const int32_t id : occupied)
     {
@@ -274,6 +293,7 @@ void CCArea::ApplyLayoutPass(const GFF4Struct* saved)
     m_layout->Attach(static_cast<Graphics::ISceneInstance*>(GetScene()));
     m_roomSlotsById.clear();
     m_roomSlots.clear();
+    ++m_portalDoorsVersion;
     for (int32_t i = 0; i < m_layout->GetRoomCount(); ++i)
     {
         if (IRoomLayout* room = m_layout->GetRoom(i))

@@ -289,5 +289,12 @@ TEST_F(AreaRooms, APortalWithoutDoorsIsOpenAndOneWhoseEveryDoorBlocksIsShut)
     EXPECT_TRUE(area->AreRoomsDirty());
     area->UpdateRoomVisibility({1});
     EXPECT_EQ(FadeOf(3), 1);
+    // A door registered after a pass stands in the portal for the next one: 2 is only seen before.
+    doors.push_back(new CCPlaceable(InvalidObjectId));
+    doors.back()->SetStateTable(&DoorStates());
+    area->RegisterPortalPlaceable(doors.back()->GetId(), 2, 1);
+    area->UpdateRoomVisibility({1});
+    EXPECT_EQ(FadeOf(2), 2);
+    EXPECT_EQ(FadeOf(3), 1);
 }
 }
