@@ -6,12 +6,18 @@
 // The whole frame: 200 creatures in one area (50 in the player's party, 150 at detail levels 0 to
 // 3), each with 3 effects and a threat list of 5, run their frame step and their AI step for 600
 // frames of 16 ms, against the same walk with one virtual call per object that adds the frame time.
+//
+// The world's growth: 100, 200 and 800 creatures in camps of 25, the camps 200 m apart, standing in
+// a real area, run their frame and AI steps (perception included) for 60 frames. The world grows
+// by camps, so each creature's neighbourhood stays the same: the cost per creature and frame at 800
+// creatures should be that at 100 (the table gives their ratio).
 
 #include "EmptyVirtualCall.h"
 #include "FigureReporter.h"
 
 #include "tests/world/objects/CreatureEventFixture.h"
 #include "world/actions/CGameEffect.h"
+#include "world/areas/CCArea.h"
 
 #include <benchmark/benchmark.h>
 
@@ -140,6 +146,69 @@ void BM_CreatureFrameAndAIStep(benchmark::State& state)
 }
 BENCHMARK(BM_CreatureFrameAndAIStep)->Unit(benchmark::kMillisecond);
 
+constexpr int CampSize = 25;
+constexpr float CampSpacing = 200.0f;
+constexpr int CampFrames = 60;
+
+struct CampScene
+{
+    explicit CampScene(int count)
+    {
+        const int camps = (count + CampSize - 1) / CampSize;
+        int columns = 1;
+        while (columns * columns < camps)
+            ++columns;
+        for (int i = 0; i < count; ++i)
+        {
+            const int camp = i / CampSize, place = i % CampSize;
+            const Math::Vector3f at(static_cast<float>(camp % columns) * CampSpacing + static_cast<float>(place % 5) * 3.0f,
+                                    static_cast<float>(camp / columns) * CampSpacing + static_cast<float>(place / 5) * 3.0f,
+                                    0.0f);
+            creatures.push_back(std::make_unique<CCCreature>(InvalidObjectId));
+            CCCreature& creature = *creatures.back();
+            healths.push_back(std::make_unique<CreatureWorld::Health>(creature));
+            creature.AddToArea(&area, at, false);
+            creature.GetCombatState()->state = 1;
+        }
+    }
+    ~CampScene()
+    {
+        for (auto& creature : creatures)
+            creature->RemoveFromArea();
+    }
+
+    CreatureWorld::Fixture world;
+    CCArea area{u"camps", InvalidObjectId};
+    std::vector<std::unique_ptr<CCCreature>> creatures;
+    std::vector<std::unique_ptr<CreatureWorld::Health>> healths;
+};
+
+// One iteration is 60 frames of the whole walk.
+void BM_CampsFrameAndAIStep(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    CampScene scene(count);
+    for (auto _ : state)
+    {
+        for (int frame = 0; frame < CampFrames; ++frame)
+        {
+            scene.area.AIFrameStep();
+            for (auto& creature : scene.creatures)
+                creature->AIUpdate(FrameStepSeconds);
+            for (auto& creature : scene.creatures)
+            {
+                creature->GetTimeDelta()->elapsed = FrameMs;
+                creature->AITick();
+            }
+        }
+        // What the creatures signalled is not kept across iterations.
+        scene.world.creatures.posted.clear();
+    }
+    state.SetItemsProcessed(state.iterations() * count * CampFrames);
+    state.counters["perceived"] = static_cast<double>(scene.creatures.front()->GetPerceivedCreatures().size());
+}
+BENCHMARK(BM_CampsFrameAndAIStep)->Arg(100)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
+
 struct FrameTimeStep
 {
     virtual ~FrameTimeStep() = default;
@@ -182,24 +251,43 @@ public:
     {
         const auto base = m_times.find("BM_EmptyVirtualCall");
         const auto steps = m_times.find("BM_CreatureFrameSteps");
-        if (base == m_times.end() || steps == m_times.end())
-            return;
-        std::printf("\nns per frame of %d creatures\n", CreatureCount);
-        std::printf("%-24s %10.1f  (%.1f ns per creature, %.1fx of %.1f)\n", "BM_CreatureFrameSteps", steps->second,
-                    steps->second / CreatureCount, steps->second / base->second, base->second);
+        if (base != m_times.end() && steps != m_times.end())
+        {
+            std::printf("\nns per frame of %d creatures\n", CreatureCount);
+            std::printf("%-24s %10.1f  (%.1f ns per creature, %.1fx of %.1f)\n", "BM_CreatureFrameSteps",
+                        steps->second, steps->second / CreatureCount, steps->second / base->second, base->second);
+        }
         const auto frame = m_times.find("BM_CreatureFrameAndAIStep");
         const auto frameBase = m_times.find("BM_FrameTimeVirtualCall");
-        if (frame == m_times.end() || frameBase == m_times.end())
-            return;
-        // The figures are per iteration: 600 frames of 200 creatures, in the unit of the run (ms).
-        const double perCreatureUs = frame->second * 1000.0 / (FramesPerRun * FrameCreatureCount);
-        std::printf("%-24s %10.3f ms per 600 frames  (%.3f us per creature and frame, %.1fx of %.3f ms)\n",
-                    "BM_CreatureFrameAndAIStep", frame->second, perCreatureUs, frame->second / frameBase->second,
-                    frameBase->second);
+        if (frame != m_times.end() && frameBase != m_times.end())
+        {
+            // The figures are per iteration: 600 frames of 200 creatures, in the unit of the run (ms).
+            const double perCreatureUs = frame->second * 1000.0 / (FramesPerRun * FrameCreatureCount);
+            std::printf("%-24s %10.3f ms per 600 frames  (%.3f us per creature and frame, %.1fx of %.3f ms)\n",
+                        "BM_CreatureFrameAndAIStep", frame->second, perCreatureUs, frame->second / frameBase->second,
+                        frameBase->second);
+        }
+        // Per creature and frame in each world of camps, against the smallest world.
+        double first = 0.0;
+        for (const int count : {100, 200, 800})
+        {
+            const auto camps = m_times.find("BM_CampsFrameAndAIStep/" + std::to_string(count));
+            if (camps == m_times.end())
+                continue;
+            const double perCreatureUs = camps->second * 1000.0 / (CampFrames * count);
+            if (first == 0.0)
+                first = perCreatureUs;
+            std::printf("%-28s %10.3f ms per 60 frames  (%.3f us per creature and frame, %.2fx of the smallest)\n",
+                        camps->first.c_str(), camps->second, perCreatureUs, perCreatureUs / first);
+        }
     }
 
 protected:
-    void OnFigure(const Run& run) override { m_times[run.run_name.function_name] = run.GetAdjustedCPUTime(); }
+    void OnFigure(const Run& run) override
+    {
+        const std::string name = run.run_name.function_name;
+        m_times[run.run_name.args.empty() ? name : name + "/" + run.run_name.args] = run.GetAdjustedCPUTime();
+    }
 
 private:
     std::map<std::string, double> m_times;

@@ -74,9 +74,14 @@ public:
     }
 
 protected:
+    // Known by its function's name and, for a benchmark with arguments, also by that name with them
+    // ("BM_Walk/800"), so that each size can be set beside its own baseline.
     void OnFigure(const Run& run) override
     {
-        m_times[run.run_name.function_name] = {run.GetAdjustedCPUTime(), benchmark::GetTimeUnitString(run.time_unit)};
+        const Figure figure{run.GetAdjustedCPUTime(), benchmark::GetTimeUnitString(run.time_unit)};
+        m_times[run.run_name.function_name] = figure;
+        if (!run.run_name.args.empty())
+            m_times[run.run_name.function_name + "/" + run.run_name.args] = figure;
     }
 
 private:

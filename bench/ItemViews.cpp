@@ -2,6 +2,10 @@
 // subgroups with costs and names): a rebuild under each filter and under both sort orders. The
 // baseline, in the same run, copies a std::vector of 500 pointers and std::sorts it by one int
 // key. The table after the run gives each figure against it.
+//
+// The "other" tab over backpacks of 250 to 2,000 items of the same mix: the table sets each size
+// beside the rebuild at 250 items, to show how the rebuild grows with the items (8 times the items
+// should cost at most 12 times as much: a sort's n log n and no more).
 
 #include "FigureReporter.h"
 
@@ -33,12 +37,12 @@ struct ViewBag final : ListItemLocation
 // items of a store visit.
 struct Backpack
 {
-    Backpack()
+    explicit Backpack(int count = ItemCount)
     {
         CGameObjectArray::Create();
         bag = std::make_unique<ViewBag>();
         std::mt19937 random(11);
-        for (int i = 0; i < ItemCount; ++i)
+        for (int i = 0; i < count; ++i)
         {
             const int kind = static_cast<int>(random() % 60);
             std::u16string tag = kind % 7 == 0 ? u"mat_im_cft" : u"kind";
@@ -82,6 +86,20 @@ BENCHMARK(BM_RebuildUnderFilter)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 99}, {0}})
     ->Args({99, 1});
 
+void BM_OtherTabByItems(benchmark::State& state)
+{
+    Backpack backpack(static_cast<int>(state.range(0)));
+    FilteredGroupedItemView view(backpack.bag.get());
+    view.SetFilterByKey(ItemFilterKeyOther);
+    for (auto _ : state)
+    {
+        view.Rebuild();
+        benchmark::DoNotOptimize(view.GetEntryCount());
+    }
+    state.counters["rows"] = view.GetEntryCount();
+}
+BENCHMARK(BM_OtherTabByItems)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000);
+
 struct Keyed
 {
     int32_t key;
@@ -118,6 +136,9 @@ int main(int argc, char** argv)
                                          {"BM_RebuildUnderFilter/6/0", base},
                                          {"BM_RebuildUnderFilter/7/0", base},
                                          {"BM_RebuildUnderFilter/99/0", base},
-                                         {"BM_RebuildUnderFilter/99/1", base}});
+                                         {"BM_RebuildUnderFilter/99/1", base},
+                                         {"BM_OtherTabByItems/500", "BM_OtherTabByItems/250"},
+                                         {"BM_OtherTabByItems/1000", "BM_OtherTabByItems/250"},
+                                         {"BM_OtherTabByItems/2000", "BM_OtherTabByItems/250"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

@@ -708,6 +708,38 @@ HRESULT DeviceImpl::EndScene()
     return D3D_OK;
 }
 
+namespace
+{
+// Each texel of the row keeps the bits of `kept` and takes those of `written` (patterns of one
+// texel of `bytes` bytes). A texel size that divides 8 repeats within a 64-bit word, so the row
+// goes by words (which the compiler widens further) rather than byte by byte.
+void D3D9MaskRow(uint8_t* row, size_t span, uint32_t bytes, const uint8_t* kept, const uint8_t* written)
+{
+    size_t done = 0;
+    if (8 % bytes == 0)
+    {
+        uint8_t keptWord[8], writtenWord[8];
+        for (uint32_t i = 0; i < 8; ++i)
+        {
+            keptWord[i] = kept[i % bytes];
+            writtenWord[i] = written[i % bytes];
+        }
+        uint64_t keep = 0, put = 0;
+        std::memcpy(&keep, keptWord, 8);
+        std::memcpy(&put, writtenWord, 8);
+        for (; done + 8 <= span; done += 8)
+        {
+            uint64_t word = 0;
+            std::memcpy(&word, row + done, 8);
+            word = (word & keep) | put;
+            std::memcpy(row + done, &word, 8);
+        }
+    }
+    for (; done < span; ++done)
+        row[done] = static_cast<uint8_t>((row[done] & kept[done % bytes]) | written[done % bytes]);
+}
+}
+
 HRESULT DeviceImpl::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
     DeviceCall call(this);
@@ -790,13 +822,10 @@ HRESULT DeviceImpl::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
                     kept[i] = static_cast<uint8_t>(zeros.bytes[i] ^ ones.bytes[i]);
                     written[i] = static_cast<uint8_t>(zeros.bytes[i] & ~kept[i]);
                 }
+                const size_t span = size_t(x1 - x0) * depthInfo.bytes;
                 for (LONG y = y0; y < y1; ++y)
-                {
-                    uint8_t* at = depth.Row(static_cast<uint32_t>(y)) + size_t(x0) * depthInfo.bytes;
-                    for (LONG x = x0; x < x1; ++x)
-                        for (uint32_t i = 0; i < depthInfo.bytes; ++i, ++at)
-                            *at = static_cast<uint8_t>((*at & kept[i]) | written[i]);
-                }
+                    D3D9MaskRow(depth.Row(static_cast<uint32_t>(y)) + size_t(x0) * depthInfo.bytes, span,
+                                depthInfo.bytes, kept, written);
             }
         }
     };

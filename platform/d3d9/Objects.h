@@ -56,6 +56,37 @@ struct FormatInfo
 };
 FormatInfo DescribeFormat(D3DFORMAT format);
 
+// The storage of one level's texels, zeroed as it is made. It comes from calloc, which takes a
+// large block straight from the system's zero pages: a new texture costs nothing until its texels
+// are written, where filling it would touch every page of every level.
+class TexelBytes
+{
+public:
+    TexelBytes() = default;
+    // `size` zero bytes.
+    explicit TexelBytes(size_t size);
+    TexelBytes(const TexelBytes& other);
+    TexelBytes(TexelBytes&& other) noexcept;
+    TexelBytes& operator=(const TexelBytes& other);
+    TexelBytes& operator=(TexelBytes&& other) noexcept;
+    ~TexelBytes();
+
+    uint8_t* data() { return m_data; }
+    const uint8_t* data() const { return m_data; }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    uint8_t* begin() { return m_data; }
+    uint8_t* end() { return m_data + m_size; }
+    const uint8_t* begin() const { return m_data; }
+    const uint8_t* end() const { return m_data + m_size; }
+    uint8_t& operator[](size_t index) { return m_data[index]; }
+    const uint8_t& operator[](size_t index) const { return m_data[index]; }
+
+private:
+    uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+};
+
 // The texels of one surface or volume level.
 struct Texels
 {
@@ -67,7 +98,7 @@ struct Texels
     uint32_t rowBytes = 0;
     uint32_t pitch = 0;
     uint32_t rows = 0;
-    std::vector<uint8_t> bytes;
+    TexelBytes bytes;
     bool locked = false;
 
     void Allocate(D3DFORMAT fmt, uint32_t w, uint32_t h, uint32_t d, uint32_t alignment);

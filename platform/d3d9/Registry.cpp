@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace D3D9StandIn
 {
@@ -315,6 +318,55 @@ FormatInfo DescribeFormat(D3DFORMAT format)
     return info;
 }
 
+TexelBytes::TexelBytes(size_t size)
+{
+    if (size == 0)
+        return;
+    m_data = static_cast<uint8_t*>(std::calloc(size, 1));
+    if (!m_data)
+        throw std::bad_alloc();
+    m_size = size;
+}
+
+TexelBytes::TexelBytes(const TexelBytes& other)
+{
+    if (other.m_size == 0)
+        return;
+    m_data = static_cast<uint8_t*>(std::malloc(other.m_size));
+    if (!m_data)
+        throw std::bad_alloc();
+    std::memcpy(m_data, other.m_data, other.m_size);
+    m_size = other.m_size;
+}
+
+TexelBytes::TexelBytes(TexelBytes&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0))
+{
+}
+
+TexelBytes& TexelBytes::operator=(const TexelBytes& other)
+{
+    if (this != &other)
+        *this = TexelBytes(other);
+    return *this;
+}
+
+TexelBytes& TexelBytes::operator=(TexelBytes&& other) noexcept
+{
+    if (this != &other)
+    {
+        std::free(m_data);
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
+}
+
+TexelBytes::~TexelBytes()
+{
+    std::free(m_data);
+}
+
 void Texels::Allocate(D3DFORMAT fmt, uint32_t w, uint32_t h, uint32_t d, uint32_t alignment)
 {
     const FormatInfo info = DescribeFormat(fmt);
@@ -325,7 +377,7 @@ void Texels::Allocate(D3DFORMAT fmt, uint32_t w, uint32_t h, uint32_t d, uint32_
     rowBytes = info.block ? std::max(1u, (w + 3) / 4) * info.bytes : w * info.bytes;
     rows = info.block ? std::max(1u, (h + 3) / 4) : h;
     pitch = alignment > 1 ? (rowBytes + alignment - 1) / alignment * alignment : rowBytes;
-    bytes.assign(size_t(pitch) * rows * d, 0);
+    bytes = TexelBytes(size_t(pitch) * rows * d);
     locked = false;
 }
 

@@ -147,7 +147,11 @@ void CCArea::Unload()
         m_mountedArchive = false;
     }
     m_portalPlaceables.clear();
-    m_roomsById.clear();
+    ++m_portalDoorsVersion;
+    m_roomSlotsById.clear();
+    m_roomSlotsByOffset.clear();
+    m_roomSlots.clear();
+    m_roomSlotVisited.clear();
     m_listenerTriggers[0].clear();
     m_listenerTriggers[1].clear();
 }
@@ -396,6 +400,8 @@ void CCArea::AddObject(ObjectId id, bool announce)
     if (std::find(m_objects.begin(), m_objects.end(), id) != m_objects.end())
         RemoveObject(id);
     m_objects.push_back(id);
+    if (const CCObject* placed = object->AsCCObject())
+        m_objectGrid.Add(id, placed->GetPositionValue(), IsObjectGridFiled(*placed));
     ClassifyObject(id);
     m_creatureOrderStale = true;
     if (object->AsCreature() && id == WorldObjectServices::Get().GetPlayerCreatureId())
@@ -410,6 +416,7 @@ void CCArea::RemoveObject(ObjectId id)
 {
     const bool present = std::find(m_objects.begin(), m_objects.end(), id) != m_objects.end();
     Erase(m_objects, id);
+    m_objectGrid.Remove(id);
     RemoveFromObjectLists(id);
     m_creatureOrderStale = true;
     CGameObject* object = nullptr;

@@ -19,6 +19,7 @@
 // Its script events (CCAreaEvents.cpp): the event script, the switched-off event types, the
 // listener lists and the event being handled.
 
+#include "base/containers/IndexMarks.h"
 #include "base/text/YDString.h"
 #include "client/IGameArea.h"
 #include "resources/gff32/CResARE.h"
@@ -29,6 +30,7 @@
 #include "script/ai/AIWorld.h"
 #include "script/data/ScriptEventList.h"
 #include "world/actions/SEffectsHolder.h"
+#include "world/areas/AreaObjectGrid.h"
 #include "world/areas/CreatureKDTree.h"
 #include "world/areas/IPlacementArea.h"
 #include "world/core/CGameObject.h"
@@ -747,6 +749,11 @@ private:
     bool m_loaded = false;
     bool m_beingDestroyed = false;
     std::vector<ObjectId> m_objects;
+    // The placed objects of m_objects by where they stand, for the gathers around a point.
+    AreaObjectGrid m_objectGrid;
+    // Whether the area hears of the object's moves (it names this area as its own), so that the
+    // grid may file it by its position.
+    bool IsObjectGridFiled(const CCObject& object) const;
     std::map<int32_t, std::vector<ObjectId>> m_teams;
     YDBase::YDString m_eventScript;
     CScriptEvent* m_currentEvent = nullptr;
@@ -823,7 +830,8 @@ private:
     bool m_roomsDirty = true;
     std::vector<int32_t> m_partyRooms;
     std::vector<int32_t> m_newPartyRooms;
-    std::map<std::pair<int32_t, int32_t>, std::vector<ObjectId>> m_portalPlaceables;
+    // Keyed by PortalKey(lower room id, higher room id).
+    std::unordered_map<uint64_t, std::vector<ObjectId>> m_portalPlaceables;
     uint32_t m_flags = 0;
     bool m_noRest = false;
     int32_t m_north = 0;
@@ -857,15 +865,64 @@ private:
     void DeclareAreaAttributes();
     void OnMinimapPresence(bool entered);
     bool m_unloaded = false;
-    // The rooms of the attached layout by id, and the rooms one portal search has entered.
-    std::unordered_map<int32_t, IRoomLayout*> m_roomsById;
+    // The rooms of the attached layout: each id's slot (the first room of the layout with that
+    // id) in m_roomSlots, and the rooms one portal search has entered.
+    std::unordered_map<int32_t, uint32_t> m_roomSlotsById;
+    // The same for ids that lie close together (as a layout's usually do): the slot of id
+    // m_roomSlotIdBase + i at i, -1 for none; empty when the ids are spread too far.
+    std::vector<int32_t> m_roomSlotsByOffset;
+    int32_t m_roomSlotIdBase = 0;
+    std::vector<IRoomLayout*> m_roomSlots;
     std::unordered_set<int32_t> m_searchEntered;
-    std::vector<IRoomLayout*> m_searchQueue;
+    std::vector<uint32_t> m_searchQueue;
+    // A room's portals to rooms of the layout, by slot: where each leads and its registered doors
+    // (null for none), and whether it is open, worked out once a visibility pass.
+    struct RoomPortal
+    {
+        uint32_t slot = 0;
+        bool open = false;
+        const std::vector<ObjectId>* doors = nullptr;
+    };
+    // What a room's portals were read from: its portal list and the doors' version.
+    struct RoomPortalsKept
+    {
+        const int32_t* list = nullptr;
+        size_t size = 0;
+        uint64_t doorsVersion = 0;
+    };
+    std::vector<std::vector<RoomPortal>> m_roomPortals;
+    std::vector<RoomPortalsKept> m_roomPortalsKept;
+    YDBase::IndexMarks m_roomPortalsRead;
+    // Changes whenever a door is registered or the doors or rooms go: the kept portals are stale.
+    uint64_t m_portalDoorsVersion = 1;
+    const std::vector<RoomPortal>& RoomPortalsOf(uint32_t slot);
+    static bool DoorsLetThrough(const std::vector<ObjectId>* doors);
+    // The visibility pass marks rooms by slot: those the current portal walk entered, those the
+    // pass shows, and (kept between passes, as m_visitedRooms) those ever seen.
+    YDBase::IndexMarks m_roomsEntered;
+    YDBase::IndexMarks m_roomsShown;
+    // The rooms the current walk's start lists as visible (when its visibility is listed).
+    YDBase::IndexMarks m_roomsSeenFromStart;
+    std::vector<uint8_t> m_roomSlotVisited;
     IRoomLayout* FindLayoutRoom(int32_t id) const;
-    // `doors` is scratch for the portal's registered placeables.
-    bool IsPortalOpen(int32_t room1, int32_t room2, std::vector<ObjectId>& doors) const;
-    // Every room a portal search from `start` would find, whatever its target.
-    void CollectPortalReach(IRoomLayout* start, std::unordered_set<int32_t>& reached);
+    // False when no room of the layout has the id. Asked for every portal a visibility walk
+    // crosses, so the table by id is read here and only the hash map out of line.
+    bool FindRoomSlot(int32_t id, uint32_t& slot) const
+    {
+        if (m_roomSlotsByOffset.empty())
+            return FindRoomSlotById(id, slot);
+        const int64_t at = int64_t(id) - m_roomSlotIdBase;
+        if (at < 0 || at >= int64_t(m_roomSlotsByOffset.size()) || m_roomSlotsByOffset[size_t(at)] < 0)
+            return false;
+        slot = uint32_t(m_roomSlotsByOffset[size_t(at)]);
+        return true;
+    }
+    bool FindRoomSlotById(int32_t id, uint32_t& slot) const;
+    void NoteVisitedRoom(int32_t id);
+    bool IsPortalOpen(int32_t room1, int32_t room2) const;
+    // Every room a portal search from `start` (in slot `startSlot`) would find, whatever its
+    // target, left in m_roomsEntered with the start itself.
+    void CollectPortalReach(IRoomLayout* start, uint32_t startSlot);
 
     void QueuePresenceEvent(int32_t eventType, ObjectId creature);
     // The suspended effects leave the list without their remove handlers.

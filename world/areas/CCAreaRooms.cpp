@@ -34,6 +34,15 @@ bool TriggerListHas(const std::vector<ObjectId>& list, ObjectId id)
     return std::find(list.begin(), list.end(), id) != list.end();
 }
 
+// The portal between two rooms, whichever side it is named from.
+uint64_t PortalKey(int32_t room1, int32_t room2)
+{
+    return (uint64_t(uint32_t(std::min(room1, room2))) << 32) | uint32_t(std::max(room1, room2));
+}
+
+// A table by id is kept when the layout's ids span at most this many per room (plus a little).
+constexpr int64_t kRoomIdSpreadPerRoom = 4;
+
 // Interior rooms fade: 0 hidden, 1 shown, 2 seen before.
 constexpr int32_t kRoomHidden = 0;
 constexpr int32_t kRoomShown = 1;
@@ -42,15 +51,17 @@ constexpr int32_t kRoomVisited = 2;
 
 void CCArea::RegisterPortalPlaceable(ObjectId placeable, int32_t room1, int32_t room2)
 {
-    std::vector<ObjectId>& doors = m_portalPlaceables[{std::min(room1, room2), std::max(room1, room2)}];
+    std::vector<ObjectId>& doors = m_portalPlaceables[PortalKey(room1, room2)];
     if (!TriggerListHas(doors, placeable))
         doors.push_back(placeable);
     m_roomsDirty = true;
+    // A portal may have gained its first door: the portals the walks keep are read again.
+    ++m_portalDoorsVersion;
 }
 
 void CCArea::GetPortalPlaceables(int32_t room1, int32_t room2, std::vector<ObjectId>& out) const
 {
-    const auto found = m_portalPlaceables.find({std::min(room1, room2), std::max(room1, room2)});
+    const auto found = m_portalPlaceables.find(PortalKey(room1, room2));
     if (found == m_portalPlaceables.end())
         return;
     for (const ObjectId id : found->second)
@@ -61,28 +72,62 @@ void CCArea::GetPortalPlaceables(int32_t room1, int32_t room2, std::vector<Objec
     }
 }
 
-bool CCArea::IsPortalOpen(int32_t room1, int32_t room2, std::vector<ObjectId>& doors) const
+bool CCArea::DoorsLetThrough(const std::vector<ObjectId>* doors)
 {
-    // A portal without doors is open, and so is one with any door that does not block the view.
-    doors.clear();
-    GetPortalPlaceables(room1, room2, doors);
-    if (doors.empty())
+    // A portal without doors is open, and so is one with any door that does not block the view;
+    // an id that no longer names a placeable is no door.
+    if (!doors)
         return true;
-    for (const ObjectId id : doors)
+    bool anyDoor = false;
+    for (const ObjectId id : *doors)
     {
         CGameObject* object = nullptr;
-        ObjectRegistry::Lookup(id, object);
-        CCPlaceable* door = object ? object->AsPlaceable() : nullptr;
-        if (door && !door->IsStateBlockingVisibility())
+        CCPlaceable* door = ObjectRegistry::Lookup(id, object) == 0 && object ? object->AsPlaceable() : nullptr;
+        if (!door)
+            continue;
+        if (!door->IsStateBlockingVisibility())
             return true;
+        anyDoor = true;
     }
-    return false;
+    return !anyDoor;
+}
+
+bool CCArea::IsPortalOpen(int32_t room1, int32_t room2) const
+{
+    const auto found = m_portalPlaceables.find(PortalKey(room1, room2));
+    return DoorsLetThrough(found == m_portalPlaceables.end() ? nullptr : &found->second);
+}
+
+bool CCArea::FindRoomSlotById(int32_t id, uint32_t& slot) const
+{
+    const auto found = m_roomSlotsById.find(id);
+    if (found == m_roomSlotsById.end())
+        return false;
+    slot = found->second;
+    return true;
 }
 
 IRoomLayout* CCArea::FindLayoutRoom(int32_t id) const
 {
-    const auto found = m_roomsById.find(id);
-    return found == m_roomsById.end() ? nullptr : found->second;
+    uint32_t slot = 0;
+    return FindRoomSlot(id, slot) ? m_roomSlots[slot] : nullptr;
+}
+
+void CCArea::NoteVisitedRoom(int32_t id)
+{
+    uint32_t slot = 0;
+    if (FindRoomSlot(id, slot))
+    {
+        if (m_roomSlotVisited[slot])
+            return;
+        m_roomSlotVisited[slot] = 1;
+    }
+    else if (RoomListHas(m_visitedRooms, id))
+    {
+        // A room the layout does not have (an older save's) is rare: its list is searched.
+        return;
+    }
+    m_visitedRooms.push_back(id);
 }
 
 bool CCArea::SearchPortals(IRoomLayout* room, IRoomLayout* start, int32_t target)
@@ -93,12 +138,11 @@ bool CCArea::SearchPortals(IRoomLayout* room, IRoomLayout* start, int32_t target
     m_searchEntered.insert(room->GetId());
     if (room != start && !start->IsVisibleFrom(room->GetId()))
         return false;
-    std::vector<ObjectId> doors;
     for (const int32_t next : room->GetSecondIdList())
     {
         if (m_searchEntered.count(next) != 0)
             continue;
-        if (!IsPortalOpen(room->GetId(), next, doors))
+        if (!IsPortalOpen(room->GetId(), next))
             continue;
         if (next == target)
             return true;
@@ -120,30 +164,70 @@ bool CCArea::IsRoomVisibleFrom(IRoomLayout* from, int32_t id)
     return SearchPortals(from, from, id);
 }
 
-void CCArea::CollectPortalReach(IRoomLayout* start, std::unordered_set<int32_t>& reached)
+const std::vector<CCArea::RoomPortal>& CCArea::RoomPortalsOf(uint32_t slot)
+{
+    // Opened once a pass: several walks of one pass cross the same portals, and no door changes
+    // during a pass. Which portals lead where and which doors stand in them is kept between
+    // passes, until the room's portal list or the registered doors change.
+    std::vector<RoomPortal>& portals = m_roomPortals[slot];
+    if (!m_roomPortalsRead.Mark(slot))
+        return portals;
+    const IRoomLayout* room = m_roomSlots[slot];
+    const std::vector<int32_t>& list = room->GetSecondIdList();
+    RoomPortalsKept& kept = m_roomPortalsKept[slot];
+    if (kept.list != list.data() || kept.size != list.size() || kept.doorsVersion != m_portalDoorsVersion)
+    {
+        portals.clear();
+        const int32_t id = room->GetId();
+        for (const int32_t next : list)
+        {
+            // An id without a room is never walked from, so it needs no mark.
+            uint32_t nextSlot = 0;
+            if (!FindRoomSlot(next, nextSlot))
+                continue;
+            const auto found = m_portalPlaceables.find(PortalKey(id, next));
+            portals.push_back({nextSlot, false, found == m_portalPlaceables.end() ? nullptr : &found->second});
+        }
+        kept = {list.data(), list.size(), m_portalDoorsVersion};
+    }
+    for (RoomPortal& portal : portals)
+        portal.open = DoorsLetThrough(portal.doors);
+    return portals;
+}
+
+void CCArea::CollectPortalReach(IRoomLayout* start, uint32_t startSlot)
 {
     // What a portal search from `start` enters does not depend on the room it looks for, so one
     // walk answers every target at once: a target is found when an entered room has an open
     // portal to it.
-    reached.clear();
-    m_searchEntered.clear();
-    m_searchEntered.insert(start->GetId());
-    m_searchQueue.assign(1, start);
-    std::vector<ObjectId> doors;
+    m_roomsEntered.Begin(m_roomSlots.size());
+    m_roomsEntered.Mark(startSlot);
+    // Whether the start sees a room is asked of each room entered: a listed visibility is marked
+    // once, so that each answer is one load rather than a search of the list.
+    const bool listed = start->IsVisibilityListed();
+    if (listed)
+    {
+        m_roomsSeenFromStart.Begin(m_roomSlots.size());
+        m_roomsSeenFromStart.Mark(startSlot);
+        for (const int32_t id : start->GetVisibleRooms())
+        {
+            uint32_t slot = 0;
+            if (FindRoomSlot(id, slot))
+                m_roomsSeenFromStart.Mark(slot);
+        }
+    }
+    m_searchQueue.assign(1, startSlot);
     for (size_t at = 0; at < m_searchQueue.size(); ++at)
     {
-        IRoomLayout* room = m_searchQueue[at];
-        for (const int32_t next : room->GetSecondIdList())
+        for (const RoomPortal& portal : RoomPortalsOf(m_searchQueue[at]))
         {
-            if (m_searchEntered.count(next) != 0)
+            if (!portal.open || m_roomsEntered.Has(portal.slot))
                 continue;
-            if (!IsPortalOpen(room->GetId(), next, doors))
-                continue;
-            reached.insert(next);
-            m_searchEntered.insert(next);
-            IRoomLayout* neighbour = FindLayoutRoom(next);
-            if (neighbour && start->IsVisibleFrom(next))
-                m_searchQueue.push_back(neighbour);
+            m_roomsEntered.Mark(portal.slot);
+            const bool seen = listed ? m_roomsSeenFromStart.Has(portal.slot)
+                                     : start->IsVisibleFrom(m_roomSlots[portal.slot]->GetId());
+            if (seen)
+                m_searchQueue.push_back(portal.slot);
         }
     }
 }
@@ -153,38 +237,48 @@ void CCArea::UpdateRoomVisibility(const std::vector<int32_t>& occupied)
     if (!m_layout || m_layout->GetRoomCount() == 0)
         return;
     m_roomsDirty = false;
+    // The rooms shown, in the order they are first seen (the order they join the visited list).
     std::vector<int32_t> seen;
-    std::unordered_set<int32_t> reached;
+    m_roomsShown.Begin(m_roomSlots.size());
+    m_roomPortals.resize(m_roomSlots.size());
+    m_roomPortalsKept.resize(m_roomSlots.size());
+    m_roomPortalsRead.Begin(m_roomSlots.size());
     for (const int32_t id : occupied)
     {
-        IRoomLayout* room = FindLayoutRoom(id);
-        if (!room)
+        uint32_t startSlot = 0;
+        if (!FindRoomSlot(id, startSlot))
             continue;
-        if (!RoomListHas(seen, id))
+        IRoomLayout* room = m_roomSlots[startSlot];
+        if (m_roomsShown.Mark(startSlot))
             seen.push_back(id);
-        CollectPortalReach(room, reached);
+        CollectPortalReach(room, startSlot);
         for (const int32_t visible : room->GetVisibleRooms())
         {
-            // As IsRoomVisibleFrom answers for each pair.
-            const IRoomLayout* other = FindLayoutRoom(visible);
-            const bool shown = other && ((other->GetSecondIdList().empty() && room->IsVisibleFrom(visible)) ||
-                                         reached.count(visible) != 0);
-            if (shown && !RoomListHas(seen, visible))
+            // As IsRoomVisibleFrom answers for each pair; the walk's own start is found only by
+            // the first rule.
+            uint32_t slot = 0;
+            if (!FindRoomSlot(visible, slot))
+                continue;
+            const IRoomLayout* other = m_roomSlots[slot];
+            const bool reached = slot != startSlot && m_roomsEntered.Has(slot);
+            // A listed room sees what it lists.
+            const bool shown = reached || (other->GetSecondIdList().empty() &&
+                                           (room->IsVisibilityListed() || room->IsVisibleFrom(visible)));
+            if (shown && m_roomsShown.Mark(slot))
                 seen.push_back(visible);
         }
     }
     for (const int32_t id : seen)
-    {
-        if (!RoomListHas(m_visitedRooms, id))
-            m_visitedRooms.push_back(id);
-    }
+        NoteVisitedRoom(id);
     for (int32_t i = 0; i < m_layout->GetRoomCount(); ++i)
     {
         IRoomLayout* room = m_layout->GetRoom(i);
         if (!room)
             continue;
-        const bool shown = RoomListHas(seen, room->GetId());
-        const bool visited = !shown && RoomListHas(m_visitedRooms, room->GetId());
+        uint32_t slot = 0;
+        const bool known = FindRoomSlot(room->GetId(), slot);
+        const bool shown = known && m_roomsShown.Has(slot);
+        const bool visited = !shown && (known ? m_roomSlotVisited[slot] != 0 : RoomListHas(m_visitedRooms, room->GetId()));
         room->SetFadeTarget(shown ? kRoomShown : visited ? kRoomVisited : kRoomHidden, false);
         room->SetModelsTranslucent(shown || visited);
     }
@@ -197,14 +291,39 @@ void CCArea::ApplyLayoutPass(const GFF4Struct* saved)
     // The rooms come into being as the layout is attached. The area has no scene of its own yet,
     // so the layout is attached without one; its content waits for the scene.
     m_layout->Attach(static_cast<Graphics::ISceneInstance*>(GetScene()));
-    m_roomsById.clear();
+    m_roomSlotsById.clear();
+    m_roomSlots.clear();
+    ++m_portalDoorsVersion;
     for (int32_t i = 0; i < m_layout->GetRoomCount(); ++i)
     {
         if (IRoomLayout* room = m_layout->GetRoom(i))
         {
             room->SetFadeTarget(kRoomHidden, false);
-            m_roomsById.emplace(room->GetId(), room);
+            if (m_roomSlotsById.emplace(room->GetId(), static_cast<uint32_t>(m_roomSlots.size())).second)
+                m_roomSlots.push_back(room);
         }
+    }
+    m_roomSlotsByOffset.clear();
+    if (!m_roomSlots.empty())
+    {
+        const auto [low, high] = std::minmax_element(m_roomSlotsById.begin(), m_roomSlotsById.end(),
+                                                     [](const auto& a, const auto& b) { return a.first < b.first; });
+        const int64_t span = int64_t(high->first) - low->first + 1;
+        if (span <= int64_t(m_roomSlots.size()) * kRoomIdSpreadPerRoom + 64)
+        {
+            m_roomSlotIdBase = low->first;
+            m_roomSlotsByOffset.assign(size_t(span), -1);
+            for (const auto& [id, slot] : m_roomSlotsById)
+                m_roomSlotsByOffset[size_t(int64_t(id) - m_roomSlotIdBase)] = int32_t(slot);
+        }
+    }
+    // The visited marks mirror the visited list, which may hold rooms of this layout already.
+    m_roomSlotVisited.assign(m_roomSlots.size(), 0);
+    for (const int32_t id : m_visitedRooms)
+    {
+        uint32_t slot = 0;
+        if (FindRoomSlot(id, slot))
+            m_roomSlotVisited[slot] = 1;
     }
     if (saved && !saved->IsEmpty() && saved->HasField(SavedVisitedRoomsField))
     {
@@ -212,8 +331,7 @@ void CCArea::ApplyLayoutPass(const GFF4Struct* saved)
         for (uint32_t i = 0, n = ScriptDataGff4::ValueCount(rooms); i < n; ++i)
         {
             const int32_t id = static_cast<int32_t>(rooms.GetDWordAt(i));
-            if (!RoomListHas(m_visitedRooms, id))
-                m_visitedRooms.push_back(id);
+            NoteVisitedRoom(id);
             if (IRoomLayout* room = FindLayoutRoom(id))
                 room->SetFadeTarget(kRoomVisited, false);
         }

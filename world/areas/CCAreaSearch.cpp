@@ -292,13 +292,22 @@ void CCArea::GatherInSphere(const Math::Vector3f& centre, float radius, uint32_t
         }
         return;
     }
+    // The grid narrows the list to the objects near the centre, in list order; each is still
+    // tested where it stands now.
     const float limit = radius * radius;
-    for (ObjectId id : m_objects)
+    std::vector<ObjectId> near;
+    const std::vector<ObjectId>& candidates = m_objectGrid.Gather(centre, radius, near) ? near : m_objects;
+    for (ObjectId id : candidates)
     {
         CCObject* object = Placed(id);
         if (object && AreaSearch::DistanceSquared(object->GetPositionValue(), centre) <= limit)
             out.push_back(id);
     }
+}
+
+bool CCArea::IsObjectGridFiled(const CCObject& object) const
+{
+    return object.GetAreaId() == GetId();
 }
 
 // --- free positions -------------------------------------------------------------------------------

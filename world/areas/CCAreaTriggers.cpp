@@ -96,6 +96,8 @@ void CCArea::OnObjectMoved(ObjectId id, const Math::Vector3f&)
     CGameObject* object = nullptr;
     if (ObjectRegistry::Lookup(id, object) != 0 || !object || object->AsCreature())
         m_creatureOrderStale = true;
+    if (const CCObject* placed = object ? object->AsCCObject() : nullptr)
+        m_objectGrid.Move(id, placed->GetPositionValue(), IsObjectGridFiled(*placed));
     // The player's steps explore the minimap.
     if (m_minimap && object && object->AsCreature() && id == WorldObjectServices::Get().GetPlayerCreatureId())
         m_minimap->MarkExplored(object->AsCreature()->GetPositionValue());

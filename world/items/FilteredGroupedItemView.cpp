@@ -23,6 +23,10 @@ struct SortedRow
 {
     std::unique_ptr<FilteredGroupedItemView::Entry> entry;
     const CCItem* item = nullptr;
+    // The item's keys, read once: a sort compares each row many times, and reading them through
+    // the item would reach a new place in memory for every comparison of a long list.
+    int32_t subgroup = 0;
+    int32_t cost = 0;
     YDBase::YDString name;
 };
 
@@ -42,8 +46,8 @@ bool SubgroupOrder(const SortedRow& a, const SortedRow& b)
     const bool before = MissingItemOrder(a, b, decided);
     if (decided)
         return before;
-    const int32_t first = a.item->GetInventorySubgroup();
-    const int32_t second = b.item->GetInventorySubgroup();
+    const int32_t first = a.subgroup;
+    const int32_t second = b.subgroup;
     if (first != second)
     {
         // A subgroup of its own comes before the items of none.
@@ -51,7 +55,7 @@ bool SubgroupOrder(const SortedRow& a, const SortedRow& b)
             return second == 0;
         return first < second;
     }
-    return a.item->GetCost() > b.item->GetCost();
+    return a.cost > b.cost;
 }
 
 bool NameOrder(const SortedRow& a, const SortedRow& b)
@@ -233,6 +237,11 @@ void FilteredGroupedItemView::Sort(int32_t mode)
     {
         SortedRow row;
         row.item = CCItem::Find(entry->GetItemId());
+        if (row.item && mode == 0)
+        {
+            row.subgroup = row.item->GetInventorySubgroup();
+            row.cost = row.item->GetCost();
+        }
         if (row.item && mode == 1)
             row.name = row.item->GetName().GetText();
         row.entry = std::move(entry);

@@ -2,6 +2,8 @@
 
 #include "world/items/CCItem.h"
 
+#include <string_view>
+
 namespace
 {
 constexpr uint32_t WeaponSlotMask = 0x10005u;
@@ -10,12 +12,17 @@ constexpr uint32_t OffHandOnlyMask = 0x2u;
 constexpr uint32_t AccessorySlotMask = 0x1E00u;
 // Every slot the weapon, armour and accessory tabs show, the off hand with them.
 constexpr uint32_t ShownSlotMask = 0xD9EF7u;
-constexpr int32_t CraftingMarkPosition = 3;
+constexpr size_t CraftingMarkPosition = 3;
 }
 
 bool ItemFilter::IsCraftingItem(const CCItem& item)
 {
-    return item.GetTag().Find(u"_im_cft") == CraftingMarkPosition;
+    // A copy of the mark beginning before character 3 would overlap this one where the two
+    // disagree, so a mark at 3 is always the first: one comparison, not a search of the tag.
+    static constexpr std::u16string_view Mark = u"_im_cft";
+    const YDBase::YDString& tag = item.GetTag();
+    return tag.Length() >= CraftingMarkPosition + Mark.size() &&
+           std::u16string_view(tag.c_str() + CraftingMarkPosition, Mark.size()) == Mark;
 }
 
 bool ItemFilterWeapons::Accepts(const CCItem& item) const

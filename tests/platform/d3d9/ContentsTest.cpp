@@ -183,6 +183,13 @@ TEST_F(D3D9Contents, ClearStretchUpdateFillAndReadBackMoveTexels)
     bytes = Control::SurfaceBytes(depth);
     EXPECT_EQ(TexelAt(bytes, 640, 11, 21), (uint32_t(0xFFFFFF) << 8) | 9u);
     EXPECT_EQ(TexelAt(bytes, 640, 110, 69), 0u);
+    // An odd width ends the row in half a word: its last texel is cleared as the others.
+    const D3DRECT odd{20, 30, 23, 31};
+    ASSERT_EQ(device->Clear(1, &odd, D3DCLEAR_STENCIL, 0, 1.0f, 5), D3D_OK);
+    bytes = Control::SurfaceBytes(depth);
+    for (uint32_t x = 19; x <= 23; ++x)
+        EXPECT_EQ(TexelAt(bytes, 640, x, 30), (uint32_t(0xFFFFFF) << 8) | (x >= 20 && x < 23 ? 5u : 9u)) << x;
+    EXPECT_EQ(TexelAt(bytes, 640, 21, 31), (uint32_t(0xFFFFFF) << 8) | 9u);
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 0.5f, 7), D3D_OK);
     depth->Release();
     const D3DRECT rect{0, 0, 5, 5};

@@ -431,3 +431,96 @@ TEST(AreaSearch, ObjectsInASphereComeFromThePhysicsSceneElseFromTheirPositions)
     for (Thing* thing : {&near, &mid, &far, &stranger})
         thing->RemoveFromArea();
 }
+
+namespace
+{
+// What the area answered before it kept a grid: every listed object, in list order, whose position
+// lies within the radius.
+std::vector<ObjectId> SphereByListWalk(const CCArea& area, const Math::Vector3f& centre, float radius)
+{
+    std::vector<ObjectId> out;
+    const float limit = radius * radius;
+    for (const ObjectId id : area.GetObjectIds())
+    {
+        CGameObject* object = nullptr;
+        const CCObject* placed = ObjectRegistry::Lookup(id, object) == 0 && object ? object->AsCCObject() : nullptr;
+        if (!placed)
+            continue;
+        const Math::Vector3f d = placed->GetPositionValue() - centre;
+        if (d.x * d.x + d.y * d.y + d.z * d.z <= limit)
+            out.push_back(id);
+    }
+    return out;
+}
+}
+
+TEST(AreaSearch, SphereGathersFindWhatAWalkOfTheListFindsAsObjectsJoinMoveAndLeave)
+{
+    // Camps of objects far apart and some strays; objects join properly (the area hears of their
+    // moves) or are only listed (it does not), move within and across cells, leave and rejoin,
+    // and stand at points no grid cell holds.
+    ObjectFakes::World world;
+    ObjectFakes::Services services;
+    CCArea area{u"camps", InvalidObjectId};
+    CCArea other{u"other", InvalidObjectId};
+    std::mt19937 random(145);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto somewhere = [&]() {
+        const int camp = static_cast<int>(unit(random) * 9.0f);
+        const float cx = static_cast<float>(camp % 3) * 250.0f - 250.0f, cy = static_cast<float>(camp / 3) * 250.0f;
+        const float spread = unit(random) < 0.2f ? 400.0f : 30.0f;
+        return Math::Vector3f(cx + (unit(random) - 0.5f) * spread, cy + (unit(random) - 0.5f) * spread,
+                              unit(random) * 4.0f);
+    };
+    std::vector<std::unique_ptr<Placed>> objects;
+    for (int i = 0; i < 300; ++i)
+    {
+        objects.push_back(std::make_unique<Placed>(i % 4 == 0 ? GameObjectType::Creature : GameObjectType::Placeable));
+        Placed& object = *objects.back();
+        if (i % 10 == 0)
+        {
+            // Listed only: its moves are told to no area.
+            object.SetPosition(somewhere(), true);
+            area.AddObject(object.GetId(), false);
+        }
+        else
+        {
+            object.AddToArea(&area, somewhere(), false);
+        }
+    }
+    const Math::Vector3f oddPlaces[] = {{nan, 0, 0}, {0, inf, 0}, {1e20f, -1e20f, 0}, {0, 0, nan}};
+    const float radii[] = {0.0f, 0.5f, 6.0f, 60.0f, 200.0f, 1e6f, -20.0f, nan, inf};
+    for (int round = 0; round < 60; ++round)
+    {
+        for (int change = 0; change < 40; ++change)
+        {
+            Placed& object = *objects[static_cast<size_t>(unit(random) * 299.0f)];
+            const float what = unit(random);
+            if (what < 0.5f)
+                object.SetPosition(object.GetPositionValue() + Math::Vector3f(unit(random) * 8 - 4, unit(random) * 8 - 4, 0), false);
+            else if (what < 0.7f)
+                object.SetPosition(somewhere(), false);
+            else if (what < 0.75f)
+                object.SetPosition(oddPlaces[static_cast<size_t>(unit(random) * 3.99f)], false);
+            else if (what < 0.85f)
+                object.RemoveFromArea();
+            else if (what < 0.9f)
+                object.AddToArea(&other, somewhere(), false);
+            else
+                object.AddToArea(&area, somewhere(), unit(random) < 0.5f);
+        }
+        for (int query = 0; query < 20; ++query)
+        {
+            const Math::Vector3f centre = query == 0 ? oddPlaces[static_cast<size_t>(round % 4)] : somewhere();
+            const float radius = radii[static_cast<size_t>(unit(random) * 8.99f)];
+            std::vector<ObjectId> out;
+            area.ListObjectsInSphere(centre, radius, out);
+            ASSERT_EQ(out, SphereByListWalk(area, centre, radius))
+                << "round " << round << " query " << query << " radius " << radius;
+        }
+    }
+    for (const std::unique_ptr<Placed>& object : objects)
+        object->RemoveFromArea();
+}

@@ -47,17 +47,24 @@ PlaceableStateTable& DoorStates()
 struct Graph
 {
     int32_t rooms = 0;
-    // Room ids are 1..rooms.
+    // Room k (1..rooms) has the id k * idStep.
+    int32_t idStep = 1;
+    int32_t Id(int32_t k) const { return k * idStep; }
     std::map<int32_t, std::vector<int32_t>> visible;
     std::map<int32_t, std::vector<int32_t>> portals;
     // Per unordered pair, whether each of its doors blocks.
     std::map<std::pair<int32_t, int32_t>, std::vector<bool>> doors;
 };
 
-Graph RandomGraph(std::mt19937& random)
+// Ids one step apart or far apart (a layout's ids need not lie close together); some lists also
+// name a room the layout does not have.
+Graph RandomGraph(std::mt19937& random, int32_t idStep = 1)
 {
     Graph graph;
+    graph.idStep = idStep;
     graph.rooms = std::uniform_int_distribution<int32_t>(4, 14)(random);
+    std::bernoulli_distribution dangling(0.1);
+    const int32_t missing = graph.Id(graph.rooms + 5);
     std::bernoulli_distribution seen(0.45);
     std::bernoulli_distribution linked(0.3);
     std::uniform_int_distribution<int32_t> doorCount(0, 2);
@@ -67,8 +74,12 @@ Graph RandomGraph(std::mt19937& random)
         for (int32_t b = 1; b <= graph.rooms; ++b)
         {
             if (a != b && seen(random))
-                graph.visible[a].push_back(b);
+                graph.visible[graph.Id(a)].push_back(graph.Id(b));
         }
+        if (dangling(random))
+            graph.visible[graph.Id(a)].push_back(missing);
+        if (dangling(random))
+            graph.portals[graph.Id(a)].push_back(missing);
     }
     for (int32_t a = 1; a <= graph.rooms; ++a)
     {
@@ -76,10 +87,10 @@ Graph RandomGraph(std::mt19937& random)
         {
             if (!linked(random))
                 continue;
-            graph.portals[a].push_back(b);
-            graph.portals[b].push_back(a);
+            graph.portals[graph.Id(a)].push_back(graph.Id(b));
+            graph.portals[graph.Id(b)].push_back(graph.Id(a));
             for (int32_t d = doorCount(random); d > 0; --d)
-                graph.doors[{a, b}].push_back(blocks(random));
+                graph.doors[{graph.Id(a), graph.Id(b)}].push_back(blocks(random));
         }
     }
     return graph;
@@ -171,9 +182,10 @@ protected:
         area.reset();
         GffNode layout;
         std::vector<GffNode> rows;
-        for (int32_t id = 1; id <= graph.rooms; ++id)
+        for (int32_t k = 1; k <= graph.rooms; ++k)
         {
-            const std::u16string name = u"room" + std::u16string(1, char16_t(u'a' + id));
+            const int32_t id = graph.Id(k);
+            const std::u16string name = u"room" + std::u16string(1, char16_t(u'a' + k));
             GffNode row;
             row.Add(3031, id).Add(3033, name).Add(3140, Math::Vector3f(0, 0, 0)).Add(3141, Math::Vector3f(1, 1, 1));
             rows.push_back(row);
@@ -222,31 +234,39 @@ protected:
 TEST_F(AreaRooms, ShownRoomsAgreeWithABreadthFirstWalkOnRandomGraphs)
 {
     std::mt19937 random(72);
-    for (int round = 0; round < 40; ++round)
+    for (int round = 0; round < 80; ++round)
     {
-        const Graph graph = RandomGraph(random);
+        const Graph graph = RandomGraph(random, round % 2 == 0 ? 1 : 100003);
         Build(graph);
         ASSERT_FALSE(HasFatalFailure());
+        auto someRoom = [&] { return graph.Id(std::uniform_int_distribution<int32_t>(1, graph.rooms)(random)); };
         std::vector<int32_t> occupied;
         for (int32_t n = std::uniform_int_distribution<int32_t>(1, 3)(random); n > 0; --n)
-            occupied.push_back(std::uniform_int_distribution<int32_t>(1, graph.rooms)(random));
+            occupied.push_back(someRoom());
         const std::set<int32_t> first = ShownByWalk(graph, occupied);
-        // The pair question answers as the pass does, one search per pair.
+        // The pair question answers as the pass does, one search per pair (for rooms that exist).
         IRoomLayout* from = area->GetLayout()->FindRoomById(occupied[0]);
         for (const int32_t id : graph.visible.count(occupied[0]) ? graph.visible.at(occupied[0]) : std::vector<int32_t>{})
+        {
+            if (!area->GetLayout()->FindRoomById(id))
+                continue;
             EXPECT_EQ(area->IsRoomVisibleFrom(from, id), ShownByWalk(graph, {occupied[0]}).count(id) != 0)
                 << "round " << round << " from " << occupied[0] << " to " << id;
+        }
         area->UpdateRoomVisibility(occupied);
         EXPECT_FALSE(area->AreRoomsDirty());
-        for (int32_t id = 1; id <= graph.rooms; ++id)
-            EXPECT_EQ(FadeOf(id), first.count(id) ? 1 : 0) << "round " << round << " room " << id;
+        for (int32_t k = 1; k <= graph.rooms; ++k)
+            EXPECT_EQ(FadeOf(graph.Id(k)), first.count(graph.Id(k)) ? 1 : 0) << "round " << round << " room " << k;
 
         // The party moves on: what was shown before stays half shown.
-        const std::vector<int32_t> later = {std::uniform_int_distribution<int32_t>(1, graph.rooms)(random)};
+        const std::vector<int32_t> later = {someRoom()};
         const std::set<int32_t> second = ShownByWalk(graph, later);
         area->UpdateRoomVisibility(later);
-        for (int32_t id = 1; id <= graph.rooms; ++id)
-            EXPECT_EQ(FadeOf(id), second.count(id) ? 1 : first.count(id) ? 2 : 0) << "round " << round << " room " << id;
+        for (int32_t k = 1; k <= graph.rooms; ++k)
+        {
+            const int32_t id = graph.Id(k);
+            EXPECT_EQ(FadeOf(id), second.count(id) ? 1 : first.count(id) ? 2 : 0) << "round " << round << " room " << k;
+        }
     }
 }
 
@@ -268,6 +288,13 @@ TEST_F(AreaRooms, APortalWithoutDoorsIsOpenAndOneWhoseEveryDoorBlocksIsShut)
     area->MarkRoomLinksChanged();
     EXPECT_TRUE(area->AreRoomsDirty());
     area->UpdateRoomVisibility({1});
+    EXPECT_EQ(FadeOf(3), 1);
+    // A door registered after a pass stands in the portal for the next one: 2 is only seen before.
+    doors.push_back(new CCPlaceable(InvalidObjectId));
+    doors.back()->SetStateTable(&DoorStates());
+    area->RegisterPortalPlaceable(doors.back()->GetId(), 2, 1);
+    area->UpdateRoomVisibility({1});
+    EXPECT_EQ(FadeOf(2), 2);
     EXPECT_EQ(FadeOf(3), 1);
 }
 }

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,20 @@ TEST_F(ItemViews, TheCraftingMarkCountsOnlyAfterThreeCharacters)
         CCItem item(InvalidObjectId);
         item.SetTag(YDBase::YDString(c.tag));
         EXPECT_EQ(ItemFilter::IsCraftingItem(item), c.crafting) << YDBase::YDString(c.tag).ToNarrow().c_str();
+    }
+    // Random tags made of the mark's own letters, against the first-occurrence rule itself.
+    std::mt19937 random(132);
+    const std::u16string letters = u"_imcftx";
+    for (int i = 0; i < 3000; ++i)
+    {
+        std::u16string tag;
+        for (size_t n = random() % 14; n > 0; --n)
+            tag += letters[random() % letters.size()];
+        if (random() % 3 == 0)
+            tag.insert(std::min<size_t>(tag.size(), random() % 5), u"_im_cft");
+        CCItem item(InvalidObjectId);
+        item.SetTag(YDBase::YDString(tag.c_str()));
+        EXPECT_EQ(ItemFilter::IsCraftingItem(item), tag.find(u"_im_cft") == 3) << YDBase::YDString(tag.c_str()).ToNarrow().c_str();
     }
 }
 

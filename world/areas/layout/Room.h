@@ -45,6 +45,7 @@ public:
     const ModelDescription* GetDescriptions() const override { return m_descriptions.data(); }
     int32_t GetDescriptionCount() const override { return static_cast<int32_t>(m_descriptions.size()); }
     bool IsVisibleFrom(int32_t id) const override;
+    bool IsVisibilityListed() const override { return true; }
     // Class 0 fades to opaque, 2 to 0.7, any other to 0, over 0.7 s; at once when instant or while
     // the loading mode runs.
     void SetFadeTarget(int32_t fadeClass, bool instant) override;

@@ -143,6 +143,9 @@ public:
     virtual void SetEnvironmentValueC(float x) { m_environmentValues[2] = x; }
     virtual int32_t GetLastRequest() const { return m_lastRequest; }
     virtual bool IsVisibleFrom(int32_t id) const = 0;
+    // True when IsVisibleFrom(id) means exactly "id is this room's own or in GetVisibleRooms()",
+    // so that a walk asking it for many ids may mark the list once instead.
+    virtual bool IsVisibilityListed() const { return false; }
     virtual void SetFadeTarget(int32_t fadeClass, bool /*instant*/) { m_fadeClass = fadeClass; }
     virtual void UpdateFade(float /*dt*/) {}
     virtual void UpdateStreaming(float /*dt*/, IAreaLayout* /*layout*/) {}
