@@ -3,11 +3,14 @@
 // into the game; a module whose entry area list cannot be loaded fails with code 18 and ends on
 // the start menu, which clears "FirstRun"; a start cutscene given on the command line places the
 // party on its stage's area and takes the game from the loading mode straight into the cutscene
-// mode; an area-list swap reports the explore camera's use as it starts. Each run ends on SIGTERM
-// with status 0.
+// mode; an area-list swap reports the explore camera's use as it starts; the hero jumping to an
+// object in another area of its list is carried there by an area transition. Each run ends on
+// SIGTERM with status 0.
 
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
+#include "tests/support/ErfWriter.h"
+#include "tests/support/Gff32TestFiles.h"
 #include "tools/fixtures/CutsceneFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +116,70 @@ std::string StartCutscene()
     return std::string(bytes.begin(), bytes.end());
 }
 
+
+constexpr int16_t Location = 454;
+constexpr int16_t AddCommand = 533;
+constexpr int16_t CommandWait = 578;
+constexpr int16_t CommandJumpToObject = 580;
+constexpr int16_t CommandJumpToLocation = 581;
+constexpr int16_t SetCreatureProperty = 740;
+constexpr int32_t HealthProperty = 7;
+
+// On the party's arrival the hero and a creature made beside it ("c_mark") are given health (the
+// fixture's creatures have none, and the dead do not jump); the creature jumps to (2, 2) in the other
+// area of the list, testarea2; the hero waits half a second, then jumps to the creature.
+// Arguments go on last first; the made creature stays on the stack until the end, copied up where
+// a call needs it, and each AddCommand's answer is dropped at once so that the copies find it.
+std::string JumpScript()
+{
+    using namespace ProgramScript;
+    QmTest::ScriptAssembler code;
+    OnEvent(code, PartyArrivesEvent, "end");
+    for (const int32_t kind : {2, 3})
+        code.Int(kind).Float(50.0f).Int(HealthProperty).Command(GetHero, 0).Command(SetCreatureProperty, 4);
+    MakeCreatureBesideHero(code, "c_mark", "qm_mark");
+    code.Int(0).String("qm_mark").Command(GetObjectByTag, 2);
+    for (const int32_t kind : {2, 3})
+        code.Int(kind).Float(50.0f).Int(HealthProperty).CopyTop(-16, 4).Command(SetCreatureProperty, 4);
+    // AddCommand(mark, CommandJumpToLocation(Location(GetObjectByTag("testarea2"), Vector(2, 2, 0), 0.0)), 0, 0)
+    code.Int(0).Int(0);
+    code.Float(0.0f).Float(0.0f).Float(2.0f).Float(2.0f).Command(Vector, 3);
+    code.Int(0).String("testarea2").Command(GetObjectByTag, 2);
+    code.Command(Location, 3).Command(CommandJumpToLocation, 1);
+    code.CopyTop(-16, 4).Command(AddCommand, 4).MoveStackTop(-4);
+    // AddCommand(GetHero(), CommandWait(0.5), 0, 0), then AddCommand(GetHero(), CommandJumpToObject(mark), 0, 0)
+    code.Int(0).Int(0).Float(0.5f).Command(CommandWait, 1).Command(GetHero, 0).Command(AddCommand, 4);
+    code.MoveStackTop(-4);
+    code.Int(0).Int(0).CopyTop(-12, 4).Command(CommandJumpToObject, 1);
+    code.Command(GetHero, 0).Command(AddCommand, 4).MoveStackTop(-8);
+    code.String("qm-jump queued").Command(PrintToLog, 1);
+    code.Label("end").Return();
+    return code.File();
+}
+
+// The fixture's testarea2 is a tag only, with no ground to stand on: here it lies on the entry
+// area's layout, so that a creature can land in it.
+std::string SecondAreaWithGround()
+{
+    Gff32Test::Builder area;
+    area.String(0, "Tag", "testarea2");
+    area.String(0, "Layout", "testarea_layout");
+    const std::vector<uint8_t> bytes = area.Write("ARE ");
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string SecondAreaArchive()
+{
+    const std::vector<uint8_t> bytes = QmTest::WriteErf({{"testarea2.are", SecondAreaWithGround()}});
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string MarkTemplate()
+{
+    Gff32Test::Builder mark;
+    mark.String(0, "Tag", "qm_mark");
+    return ProgramScript::TemplateFile(mark, "UTC ");
+}
 }
 
 using namespace LoadingModeProgramTestLocal;
@@ -245,6 +312,36 @@ TEST(LoadingModeProgram, AModuleWhoseAreaListCannotLoadEndsOnTheStartMenu)
     if (::testing::Test::HasFailure())
     {
         for (const std::string& line : run.LogLines())
+            std::printf("%s\n", line.c_str());
+    }
+}
+
+TEST(LoadingModeProgram, TheHeroJumpingToAnObjectInAnotherAreaOfItsListIsCarriedThereByATransition)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", JumpScript()));
+    ASSERT_TRUE(run.WriteModuleFile("data/c_mark.utc", MarkTemplate()));
+    ASSERT_TRUE(run.WriteModuleFile("data/testarea2.are", SecondAreaWithGround()));
+    ASSERT_TRUE(run.WriteModuleFile("data/testarea2.rim", SecondAreaArchive()));
+    ASSERT_TRUE(run.EnableScriptLog());
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForLogLines("Loading: work of kind 5 finished"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    const std::vector<std::string> lines = run.LogLines();
+    const size_t queued = FindLine(lines, "qm-jump queued");
+    const size_t start = FindLine(lines, "Area Transition - Start", queued);
+    EXPECT_NE(queued, std::string::npos);
+    EXPECT_NE(start, std::string::npos) << "the jump starts a transition";
+    EXPECT_NE(FindLine(lines, "Area Transition - End", start), std::string::npos);
+    EXPECT_NE(FindLine(lines, "Telemetry GAME/MARA: testarea2", start), std::string::npos) << "it lands in testarea2";
+    EXPECT_EQ(FindLine(lines, "failed with error"), std::string::npos);
+    EXPECT_EQ(FindLine(lines, "cannot jump"), std::string::npos);
+    if (::testing::Test::HasFailure())
+    {
+        for (const std::string& line : lines)
             std::printf("%s\n", line.c_str());
     }
 }

@@ -5,11 +5,13 @@
 
 #include "world/actions/CSSubActionHandler.h"
 
+#include "base/log/Log.h"
 #include "base/math/Angles.h"
 #include "base/math/CrtRandom.h"
 #include "base/math/GroundDistance.h"
 #include "base/math/Truncate.h"
 #include "client/CClientExoApp.h"
+#include "client/module/CCModule.h"
 #include "script/data/CDataArrays.h"
 #include "script/data/CScriptEvent.h"
 #include "world/actions/CommandNode.h"
@@ -978,6 +980,23 @@ int32_t CSSubActionHandler::JumpToObject(SubActionNode* node, CCObject* actor)
     creature->GetAgent().Reset();
     if (creature->GetAreaId() == target->GetAreaId())
         creature->SetPosition(free, true);
+    else if (creature->GetId() == player)
+    {
+        // The player's creature cannot simply appear in another area: the world around it has to
+        // follow, so the jump becomes an area transition that lands on the free point.
+        CCModule* module = app ? app->GetModule() : nullptr;
+        CCModule::EntryPoint entry;
+        entry.area = area->GetResourceName();
+        entry.position = free;
+        entry.facing = Math::HorizontalLength(facing) > WalkEpsilon ? facing : Math::Vector3f(0.0f, 1.0f, 0.0f);
+        if (!module || !module->RequestAreaListSwap(entry))
+        {
+            QM_LOG(Warning, u"Walking: the player's creature cannot jump into area \"%ls\"; the module does not list it",
+                   entry.area.c_str());
+            return -1;
+        }
+        return 1;
+    }
     else
         creature->AddToArea(area, free, false);
     if (Math::HorizontalLength(facing) > WalkEpsilon)
