@@ -197,7 +197,8 @@ inline Fixtures::PlotFlagEntry Flag(int32_t index, const std::string& text, bool
     Fixtures::PlotFlagEntry flag;
     flag.index = index;
     flag.name = "FLAG_" + std::to_string(index);
-    flag.rewardId = 100 + index;
+    // Wrapped as the file's 32 bits would, so that the top flag still gets a reward id.
+    flag.rewardId = static_cast<int32_t>(static_cast<uint32_t>(index) + 100u);
     flag.text = text;
     flag.final = final;
     return flag;
