@@ -20,11 +20,11 @@ namespace AttackCommandProgramTestLocal
 {
 namespace
 {
-constexpr int16_t SetPosition = 22;
-constexpr int16_t AddCommand = 533;
+using ProgramScript::SetPosition;
+using ProgramScript::AddCommand;
 constexpr int16_t CommandAttack = 566;
-constexpr int16_t SetCreatureProperty = 740;
-constexpr int32_t HealthProperty = 7;
+using ProgramScript::SetCreatureProperty;
+using ProgramScript::HealthProperty;
 constexpr int32_t BaseValue = 2;
 constexpr int32_t CurrentValue = 3;
 constexpr int32_t CommandCompleteEvent = 36;

@@ -29,8 +29,8 @@ constexpr int16_t ApplyEffectOnObject = 597;
 constexpr int16_t SetEffectInteger = 684;
 constexpr int16_t SetCreaturesTimeBeforeDecay = 702;
 constexpr int16_t GetTime = 705;
-constexpr int16_t SetCreatureProperty = 740;
-constexpr int32_t HealthProperty = 7;
+using ProgramScript::SetCreatureProperty;
+using ProgramScript::HealthProperty;
 constexpr int32_t DeathPoseEffect = 7;
 constexpr int32_t DeathPoseDuration = 6;
 // Integer 3 of the death pose: the corpse stays to decay.

@@ -51,8 +51,8 @@ std::string StartScript()
     return ProgramScript::ConversationOnExploreScript("qm-talk", "qm_talk");
 }
 
-constexpr int16_t SetCreatureProperty = 740;
-constexpr int32_t HealthProperty = 7;
+using ProgramScript::SetCreatureProperty;
+using ProgramScript::HealthProperty;
 
 void PushTalker(QmTest::ScriptAssembler& code)
 {

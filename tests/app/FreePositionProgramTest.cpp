@@ -23,10 +23,10 @@ namespace
 {
 constexpr int32_t CreatureTypeMask = 1 << 5;
 constexpr int16_t GetPosition = 21;
-constexpr int16_t SetPosition = 22;
+using ProgramScript::SetPosition;
 constexpr int16_t GetDistanceBetweenObjects = 37;
-constexpr int16_t SetCreatureProperty = 740;
-constexpr int32_t HealthProperty = 7;
+using ProgramScript::SetCreatureProperty;
+using ProgramScript::HealthProperty;
 constexpr int32_t BaseValue = 2;
 constexpr int32_t CurrentValue = 3;
 

@@ -118,12 +118,12 @@ std::string StartCutscene()
 
 
 constexpr int16_t Location = 454;
-constexpr int16_t AddCommand = 533;
-constexpr int16_t CommandWait = 578;
+using ProgramScript::AddCommand;
+using ProgramScript::CommandWait;
 constexpr int16_t CommandJumpToObject = 580;
 constexpr int16_t CommandJumpToLocation = 581;
-constexpr int16_t SetCreatureProperty = 740;
-constexpr int32_t HealthProperty = 7;
+using ProgramScript::SetCreatureProperty;
+using ProgramScript::HealthProperty;
 
 // On the party's arrival the hero and a creature made beside it ("c_mark") are given health (the
 // fixture's creatures have none, and the dead do not jump); the creature jumps to (2, 2) in the other

@@ -21,8 +21,8 @@ namespace PlayerOrdersProgramTestLocal
 {
 namespace
 {
-constexpr int16_t SetCreatureProperty = 740;
-constexpr int32_t HealthProperty = 7;
+using ProgramScript::SetCreatureProperty;
+using ProgramScript::HealthProperty;
 constexpr int32_t PlayerCommandEvent = 94;
 constexpr int32_t InteractionEvent = 90;
 

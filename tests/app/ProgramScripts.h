@@ -13,6 +13,7 @@ namespace ProgramScript
 {
 constexpr int16_t PrintToLog = 5;
 constexpr int16_t GetPosition = 21;
+constexpr int16_t SetPosition = 22;
 constexpr int16_t Vector = 41;
 constexpr int16_t IntToString = 50;
 constexpr int16_t FloatToString = 52;
@@ -42,8 +43,11 @@ constexpr int16_t SetGroupHostility = 467;
 constexpr int16_t IsHostile = 468;
 constexpr int16_t SetGroupId = 470;
 constexpr int16_t GetHero = 502;
+constexpr int16_t AddCommand = 533;
+constexpr int16_t CommandWait = 578;
 constexpr int16_t SetCreatureIsStatue = 642;
 constexpr int16_t SpawnBodyBag = 672;
+constexpr int16_t SetCreatureProperty = 740;
 constexpr int16_t SetLookAtEnabled = 805;
 constexpr int16_t GetCreatureBodyBag = 827;
 
@@ -56,6 +60,8 @@ constexpr int32_t ModuleStartEvent = 19;
 constexpr int32_t PartyArrivesEvent = 38;
 constexpr int32_t ModulePreLoadEvent = 63;
 constexpr int32_t CreatureObjectMask = 1 << 5;
+// The creature property that SetCreatureProperty's health calls name.
+constexpr int32_t HealthProperty = 7;
 
 // The bytes of a template file of the type ("UTC ", "UTP ", ...) for WriteModuleFile.
 inline std::string TemplateFile(const Gff32Test::Builder& builder, const char* type)

@@ -17,10 +17,10 @@
 
 namespace
 {
-constexpr int16_t CommandWait = 578;
-constexpr int16_t AddCommand = 533;
-constexpr int16_t SetCreatureProperty = 740;
-constexpr int32_t HealthProperty = 7;
+using ProgramScript::CommandWait;
+using ProgramScript::AddCommand;
+using ProgramScript::SetCreatureProperty;
+using ProgramScript::HealthProperty;
 constexpr int32_t BaseValue = 2;
 constexpr int32_t CurrentValue = 3;
 constexpr int32_t CommandCompleteEvent = 36;

@@ -21,10 +21,10 @@ namespace UseAbilityProgramTestLocal
 {
 namespace
 {
-constexpr int16_t AddCommand = 533;
+using ProgramScript::AddCommand;
 constexpr int16_t CommandUseAbility = 582;
-constexpr int16_t SetCreatureProperty = 740;
-constexpr int32_t HealthProperty = 7;
+using ProgramScript::SetCreatureProperty;
+using ProgramScript::HealthProperty;
 constexpr int32_t CommandCompleteEvent = 36;
 constexpr int32_t AttackQueryEvent = 35;
 constexpr int32_t Ability = 201;

@@ -23,13 +23,13 @@ namespace WalkingProgramTestLocal
 namespace
 {
 constexpr int16_t GetPosition = 21;
-constexpr int16_t SetPosition = 22;
+using ProgramScript::SetPosition;
 constexpr int16_t VectorToString = 55;
 constexpr int16_t SetLocationPosition = 460;
-constexpr int16_t AddCommand = 533;
+using ProgramScript::AddCommand;
 constexpr int16_t CommandMoveToLocation = 559;
-constexpr int16_t SetCreatureProperty = 740;
-constexpr int32_t HealthProperty = 7;
+using ProgramScript::SetCreatureProperty;
+using ProgramScript::HealthProperty;
 constexpr int32_t BaseValue = 2;
 constexpr int32_t CurrentValue = 3;
 constexpr int32_t CommandCompleteEvent = 36;

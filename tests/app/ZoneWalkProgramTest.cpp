@@ -21,15 +21,15 @@
 
 namespace ZoneWalkProgramTestLocal
 {
-constexpr int16_t SetPosition = 22;
+using ProgramScript::SetPosition;
 constexpr int16_t GetEventTarget = 126;
 constexpr int16_t SetLocationPosition = 460;
-constexpr int16_t AddCommand = 533;
+using ProgramScript::AddCommand;
 constexpr int16_t CommandMoveToLocation = 559;
 constexpr int16_t ApplyEffectAtLocation = 596;
 constexpr int16_t EffectAreaOfEffect = 634;
-constexpr int16_t SetCreatureProperty = 740;
-constexpr int32_t HealthProperty = 7;
+using ProgramScript::SetCreatureProperty;
+using ProgramScript::HealthProperty;
 constexpr int32_t BaseValue = 2;
 constexpr int32_t CurrentValue = 3;
 constexpr int32_t LastingDuration = 3;

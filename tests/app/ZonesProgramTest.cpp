@@ -29,8 +29,8 @@ constexpr int32_t LastingDuration = 3;
 constexpr int32_t CreationEvent = 74;
 constexpr int32_t EnterEvent = 8;
 constexpr int32_t CloudRow = 1;
-constexpr int16_t SetCreatureProperty = 740;
-constexpr int32_t HealthProperty = 7;
+using ProgramScript::SetCreatureProperty;
+using ProgramScript::HealthProperty;
 constexpr int32_t BaseValue = 2;
 constexpr int32_t CurrentValue = 3;
 
