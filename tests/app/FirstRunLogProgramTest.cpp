@@ -60,8 +60,11 @@ TEST(FirstRunLogProgram, AFirstRunOnTheLaidOutCampaignLogsNoErrorOrWarning)
     EXPECT_TRUE(run.WaitForLogLines("Server: Clearing Command (Generic)"));
     EXPECT_EQ(::kill(pid, SIGINT), 0);
     EXPECT_EQ(run.Wait(pid), 0);
-    // Ctrl+C saved the game.
-    EXPECT_TRUE(run.WaitForLogLines("SaveBeforeExit: the save finished"));
+    // Ctrl+C saved the game, the entry area's sound object with it.
+    EXPECT_EQ(run.LogLinesWith("SaveBeforeExit: the save finished").size(), 1u);
+    const std::string save =
+        ProgramRun::PrintGff(run.WritableFolder() + "/Characters/Alda/Saves/AutoSave_1/savegame.das");
+    EXPECT_NE(save.find("\"qm_wind\""), std::string::npos) << "the sound object is not in the save";
 
     const std::vector<std::string> lines = run.LogLines();
     ASSERT_FALSE(lines.empty());
