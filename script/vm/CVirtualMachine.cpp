@@ -182,7 +182,15 @@ int32_t CVirtualMachine::RunScriptEvent(const YDBase::YDString& name, int32_t ca
     const int32_t loaded = LoadScript(name);
     if (loaded != 0)
     {
-        LogFailure(name, -loaded, -1);
+        // A missing script is the failure a module's data most often has: the line says so.
+        if (loaded == ErrorNotFound)
+        {
+            const bool client = m_failures.GetKind() == YDBase::LogKind::ScriptClient;
+            m_failures.Report(name, -loaded, -1,
+                              YDBase::YDString(client ? u"no client script \"" : u"no script \"") + name + u"\"");
+        }
+        else
+            LogFailure(name, -loaded, -1);
         return 0;
     }
     m_callerKinds[m_currentLevel] = callerKind;

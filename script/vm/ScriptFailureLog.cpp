@@ -2,7 +2,8 @@
 
 #include "base/log/Log.h"
 
-bool ScriptFailureLog::Report(const YDBase::YDString& script, int32_t error, int32_t position)
+bool ScriptFailureLog::Report(const YDBase::YDString& script, int32_t error, int32_t position,
+                              const YDBase::YDString& reason)
 {
     Key key(script, error, position);
     const auto found = m_counts.find(key);
@@ -16,8 +17,12 @@ bool ScriptFailureLog::Report(const YDBase::YDString& script, int32_t error, int
         m_counts.clear();
     m_counts.emplace(std::move(key), 1u);
     ++m_lines;
-    YDBase::LogMessage(__FILE__, __LINE__, m_kind, u"Script \"%s\" failed: error %d at position %d", script,
-                       error, position);
+    if (reason.IsEmpty())
+        YDBase::LogMessage(__FILE__, __LINE__, m_kind, u"Script \"%s\" failed: error %d at position %d", script,
+                           error, position);
+    else
+        YDBase::LogMessage(__FILE__, __LINE__, m_kind, u"Script \"%s\" failed: error %d at position %d (%s)", script,
+                           error, position, reason);
     return true;
 }
 

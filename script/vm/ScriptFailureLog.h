@@ -18,8 +18,10 @@ public:
 
     explicit ScriptFailureLog(YDBase::LogKind kind) : m_kind(kind) {}
 
-    // True when a line was written; false when the same failure was written before.
-    bool Report(const YDBase::YDString& script, int32_t error, int32_t position);
+    // True when a line was written; false when the same failure was written before. `reason`, when
+    // given, says in words what the error number means, after it on the line.
+    bool Report(const YDBase::YDString& script, int32_t error, int32_t position,
+                const YDBase::YDString& reason = YDBase::YDString());
 
     YDBase::LogKind GetKind() const { return m_kind; }
     uint32_t GetLinesWritten() const { return m_lines; }

@@ -1,7 +1,7 @@
 // A creature that dies with loot in the running program leaves a body bag: the module script
 // shortens the corpse time, gives a creature an item and a death pose marked to leave a decaying
 // corpse, and kills it. A watcher script on the hero looks for the bag once a second; it finds
-// the bag made from the body-bag template where the corpse lay, holding the item, and no sooner
+// the bag made from the campaign's body-bag template where the corpse lay, holding the item, and no sooner
 // than 15 seconds after the death however short the corpse time. Each answer is printed to the
 // log on the line after its name ("qm-bag NAME").
 
@@ -39,6 +39,8 @@ constexpr int32_t BagWatchEvent = 1900;
 constexpr int32_t LootBaseItem = 17;
 // Far below the 15 s that a corpse always lies before its bag is made.
 constexpr int32_t ShortCorpseMs = 2000;
+// The tag of the campaign's body-bag template.
+constexpr const char* BagTag = "gen_ip_bodybag";
 
 void Label(QmTest::ScriptAssembler& code, const char* name)
 {
@@ -109,13 +111,13 @@ std::string WatcherScript()
 {
     QmTest::ScriptAssembler code;
     ProgramScript::OnEvent(code, BagWatchEvent, "end");
-    ByTag(code, "body_bag");
+    ByTag(code, BagTag);
     code.Command(IsObjectValid, 1).Jump(ScriptCode::JUMP_IF_ZERO, "again");
     Label(code, "bag-at");
-    PrintPosition(code, "body_bag");
+    PrintPosition(code, BagTag);
     Label(code, "loot");
     code.String("qm_loot");
-    ByTag(code, "body_bag");
+    ByTag(code, BagTag);
     code.Command(ProgramScript::CountItemsByTag, 2);
     PrintInt(code);
     // Last, as the test waits for it.
@@ -137,12 +139,9 @@ bool WriteModule(const ProgramRun& run)
     loot.String(0, "Tag", "qm_loot");
     loot.Word(0, "Droppable", GFF32::TypeBYTE, 1);
     loot.Word(0, "BaseItem", GFF32::TypeINT, LootBaseItem);
-    Gff32Test::Builder bag;
-    bag.String(0, "Tag", "body_bag");
     return run.WriteFixture() && run.WriteBaseItemStackSizes("qmloot", "qmlootitems", {{LootBaseItem, 1}}) &&
            run.WriteModuleFile("data/c_qmcorpse.utc", ProgramScript::TemplateFile(creature, "UTC ")) &&
            run.WriteModuleFile("data/i_qmloot.uti", ProgramScript::TemplateFile(loot, "UTI ")) &&
-           run.WriteModuleFile("data/gen_ip_bodybag.utp", ProgramScript::TemplateFile(bag, "UTP ")) &&
            run.WriteModuleFile("data/testmod_events.ncs", ModuleScript()) &&
            run.WriteModuleFile("data/qm_bagwatch.ncs", WatcherScript()) && run.EnableScriptLog();
 }

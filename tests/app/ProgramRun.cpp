@@ -339,3 +339,17 @@ bool ProgramRun::WriteFixture() const
     const std::string command = std::string("'") + QM_FIXTURE_TOOL_PATH + "' '" + ProgramFolder() + "'";
     return std::system(command.c_str()) == 0;
 }
+
+bool ProgramRun::LayOutAsRunScriptDoes() const
+{
+    const std::string command = std::string("'") + QM_SOURCE_DIR + "/tools/lay_out_program.sh' '" + QM_PROGRAM_PATH +
+                                "' '" + QM_FIXTURE_TOOL_PATH + "' '" + ProgramFolder() + "' >/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+bool ProgramRun::WriteSaveTestFolders() const
+{
+    const std::string command =
+        std::string("'") + QM_FIXTURE_TOOL_PATH + "' --save-tests '" + WritableFolder() + "'";
+    return std::system(command.c_str()) == 0;
+}

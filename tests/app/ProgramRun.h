@@ -26,6 +26,12 @@ public:
     // Writes the fixture campaign world into the program folder with the project's fixture
     // builder; false when the builder fails.
     bool WriteFixture() const;
+    // Lays out the program folder as run.sh does (tools/lay_out_program.sh: the bundled content
+    // tree, the program and the fixture campaign); false when the layout fails.
+    bool LayOutAsRunScriptDoes() const;
+    // Writes the save tests' heroes and saves ("Characters" with damaged saves, the "saveload"
+    // tree) below the run's writable folder, where the program looks for heroes.
+    bool WriteSaveTestFolders() const;
     std::string ProgramFolder() const { return m_root + "/prog"; }
     // Writes a file below the fixture's module folder ("testmod"), e.g. a template or the module's
     // event script ("data/testmod_events.ncs") in place of the fixture's own.

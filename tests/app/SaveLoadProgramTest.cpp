@@ -134,7 +134,7 @@ TEST(SaveLoadProgram, AnExitSaveWhoseRecordCannotBeWrittenIsStillTheOneResumed)
 
 // A save whose module is gone: there is no screen for the box that says so, so the box goes to
 // the platform trace, where a player without a display and the tests see it. Its text comes from
-// the talk table, which the fixture does not bundle: the box names the message instead of
+// the talk table, whose fixture copy holds no message texts: the box names the message instead of
 // showing nothing, and the log names the module.
 TEST(SaveLoadProgram, ASaveOfAModuleThatIsGoneSaysSoInADialogBoxOnTheTrace)
 {
@@ -156,4 +156,23 @@ TEST(SaveLoadProgram, ASaveOfAModuleThatIsGoneSaysSoInADialogBoxOnTheTrace)
                                   [](const std::string& line) { return line.find("dialog box") != std::string::npos; });
     ASSERT_NE(box, trace.end());
     EXPECT_NE(box->find("Message 364729"), std::string::npos) << *box;
+}
+
+// The save tests' heroes hold saves made by hand to be refused. "-autoload" with nothing played
+// yet takes the newest of them, which is one of those: the log names it and says why it is
+// refused, and the program goes on to a clean end.
+TEST(SaveLoadProgram, AutoloadOfADamagedSaveRefusesItAndEndsCleanly)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(run.WriteSaveTestFolders());
+    const pid_t pid = run.Start({"-autoload"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForLogLines("Characters\\Alda\\Saves\\Slot_"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    const std::vector<std::string> refused = run.LogLinesWith("Characters\\Alda\\Saves\\Slot_");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused.front().rfind("Error\tLoad: ", 0), 0u) << refused.front();
+    EXPECT_TRUE(run.LogLinesWith("Loading: work of kind 2 finished").empty()) << "nothing was loaded";
 }

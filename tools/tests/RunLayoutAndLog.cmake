@@ -14,9 +14,16 @@ foreach(pass 1 2)
 endforeach()
 foreach(path quellmoor modules/testmod/testmod.cif modules/testmod/data/default_player.utc
              modules/testmod/data/testlist.lst packages/testpack/data/overlap.gda
-             packages/core/data/talktables packages/core/audio/vo AddIns Offers)
+             packages/core/data/talktables/core_en-us.tlk packages/core/audio/vo/en-us
+             modules/testmod/data/testmod_client.ncc modules/testmod/locale/en-us/testmod_en-us.tlk AddIns Offers)
   if(NOT EXISTS ${WORK}/program/${path})
     message(FATAL_ERROR "the laid-out program folder lacks ${path}")
+  endif()
+endforeach()
+# The save tests' heroes and saves are written below a test's writable folder, never here.
+foreach(path Characters saveload)
+  if(EXISTS ${WORK}/program/${path})
+    message(FATAL_ERROR "the laid-out program folder holds the save tests' ${path}")
   endif()
 endforeach()
 file(SHA256 ${QUELLMOOR} built)

@@ -1,6 +1,7 @@
 // The instruction set over assembled scripts: header rules, constants, the arithmetic families,
 // equality, type bytes, copies and cuts, arrays and the run results.
 #include "tests/script/vm/VmTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include "script/vm/ScriptDebugInfo.h"
 #include "script/vm/ScriptStepContext.h"
@@ -43,6 +44,27 @@ TEST(ScriptHeader, AcceptsVersionOneZeroOrKindB)
 }
 
 using VirtualMachineTest = VmTest::VirtualMachineTest;
+
+// A missing script's line says so in words beside its number, naming the client's scripts as such.
+TEST_F(VirtualMachineTest, AMissingScriptIsNamedInItsLogLine)
+{
+    QmTest::LogCapture log;
+    // The machine's kind is off unless asked for.
+    YDBase::GetLog()->SetKindEnabled(static_cast<uint16_t>(YDBase::LogKind::Script), true);
+    CVirtualMachine client(W(".ncc"), W(".nss"), W(".ndb"));
+    EXPECT_EQ(machine->RunScriptEvent(W("qm_gone"), -1, 0, -1), 0);
+    EXPECT_EQ(client.RunScriptEvent(W("qm_gone_client"), -1, 0, -1), 0);
+    folder.Add("badheader.ncs", "NCS V2.0X" + std::string(10, '\0'));
+    EXPECT_EQ(machine->RunScriptEvent(W("badheader"), -1, 0, -1), 0);
+    const std::vector<std::string> script = log.Lines("Script");
+    ASSERT_EQ(script.size(), 2u);
+    EXPECT_EQ(script[0], "Script \"qm_gone\" failed: error 634 at position -1 (no script \"qm_gone\")");
+    EXPECT_EQ(script[1], "Script \"badheader\" failed: error 635 at position -1");
+    const std::vector<std::string> clientLines = log.Lines("ScriptClient");
+    ASSERT_EQ(clientLines.size(), 1u);
+    EXPECT_EQ(clientLines[0],
+              "Script \"qm_gone_client\" failed: error 634 at position -1 (no client script \"qm_gone_client\")");
+}
 
 TEST_F(VirtualMachineTest, LoadFailuresAreSwallowedAndLogged)
 {
