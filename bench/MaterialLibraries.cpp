@@ -1,7 +1,7 @@
 // Reading the material set from memory: the 40 start-up libraries, 400 material objects over them
 // and their state files, each document through its reader (the library's stack machine, the
 // material object reader in create mode, the state reader), beside Expat with empty handlers over
-// the same bytes, the least any reader can cost, in the same run. The frame-buffer effect set
+// the same bytes, kept as the floor (the least any reader can cost), in the same run. The frame-buffer effect set
 // (effects whose filters use the set's material objects) goes through the effect reader the same
 // way, beside Expat alone over its bytes. The libraries' shaders and
 // states and the objects' libraries come from a resource folder written once, so after the first

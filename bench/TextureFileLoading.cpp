@@ -2,7 +2,7 @@
 // levels, a 1024 x 1024 24-bit DDS (widened on the way) and a 2048 x 2048 32-bit run-length TGA
 // (half runs, half literal texels), each loaded into a managed texture that is then destroyed,
 // beside a memcpy of the same level bytes (for the TGA, of its decoded size) into a preallocated
-// buffer, the least any load can cost, in the same run. The headless device's journal is off. Making
+// buffer, kept as the floor (the least any load can cost), in the same run. The headless device's journal is off. Making
 // and zero-filling each texture in the headless device costs far more than the load's copies; the
 // DXT5 file is also loaded into a texture handed back by a pool, which shows the copies alone.
 #include "graphics/driver/D3DGraphicsDriver.h"
