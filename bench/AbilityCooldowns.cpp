@@ -75,7 +75,8 @@ void BM_TickPlainCooldownRecords(benchmark::State& state)
     {
         for (int32_t a = 0; a < CooldownsPerCreature; ++a)
         {
-            owned[static_cast<size_t>(c)].push_back(std::make_unique<PlainCooldown>(PlainCooldown{LongCooldown, LongCooldown, 1.0f}));
+            owned[static_cast<size_t>(c)].push_back(
+                std::make_unique<PlainCooldown>(PlainCooldown{LongCooldown, LongCooldown, 1.0f}));
             running[static_cast<size_t>(c)].push_back(owned[static_cast<size_t>(c)].back().get());
         }
     }

@@ -107,7 +107,8 @@ struct PlainBackpack
             const std::u16string tag = u"kind" + std::u16string(1, static_cast<char16_t>(u'A' + i % 50));
             items.push_back(std::make_unique<PlainItem>(PlainItem{tag, i % 3 == 0 ? 5 : 1, i % 3 == 0 ? 5 : 1}));
         }
-        items.push_back(std::make_unique<PlainItem>(PlainItem{u"arrow", 1000000000, std::numeric_limits<int32_t>::max()}));
+        items.push_back(
+            std::make_unique<PlainItem>(PlainItem{u"arrow", 1000000000, std::numeric_limits<int32_t>::max()}));
     }
     // True when the item merged into a stack (and was deleted); else it is kept at the end.
     [[gnu::noinline]] bool Add(std::unique_ptr<PlainItem> item)

@@ -163,7 +163,8 @@ void BM_PlainChooseFadeAndConstants(benchmark::State& state)
             std::fill(std::begin(out.influence), std::end(out.influence), 0.0f);
             for (GraphicsStructures::ObjectNodeLight* light : rig.lights)
             {
-                const float influence = light->ComputeInfluence(node.sphere.GetCentre(), node.sphere.GetRadius(), -1, -1);
+                const float influence =
+                    light->ComputeInfluence(node.sphere.GetCentre(), node.sphere.GetRadius(), -1, -1);
                 if (influence <= out.influence[3])
                     continue;
                 int slot = 3;
@@ -177,8 +178,8 @@ void BM_PlainChooseFadeAndConstants(benchmark::State& state)
             }
             for (int slot = 0; slot < 4; ++slot)
             {
-                const bool kept = out.chosen[slot] != nullptr &&
-                                  std::find(std::begin(previous), std::end(previous), out.chosen[slot]) != std::end(previous);
+                const bool kept = out.chosen[slot] != nullptr && std::find(std::begin(previous), std::end(previous),
+                                                                           out.chosen[slot]) != std::end(previous);
                 out.fade[slot] = kept ? std::min(1.0f, out.fade[slot] + fadeStep) : 0.0f;
                 Math::Vector4f at(0.0f, 0.0f, 0.0f, 0.0f);
                 if (out.chosen[slot])

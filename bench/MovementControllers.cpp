@@ -115,7 +115,8 @@ struct PlainMover
     size_t waypoint = 0;
 };
 
-[[gnu::noinline]] void StepPlainMovers(std::vector<PlainMover>& movers, const std::vector<std::vector<Math::Vector3f>>& paths)
+[[gnu::noinline]] void StepPlainMovers(std::vector<PlainMover>& movers,
+                                       const std::vector<std::vector<Math::Vector3f>>& paths)
 {
     constexpr float seconds = static_cast<float>(FrameMs) / 1000.0f;
     constexpr float ramp = 8.0f;

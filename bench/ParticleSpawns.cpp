@@ -94,9 +94,12 @@ void BM_PlainSpawnStates(benchmark::State& state)
         const float distance = radius * unit(generator);
         const float yaw = unit(generator) * 6.2831853f;
         const float pitch = unit(generator) * 3.14159265f;
-        const Math::Vector3f direction(std::sin(pitch) * std::sin(yaw), std::sin(pitch) * std::cos(yaw), std::cos(pitch));
-        Math::Vector3f turned = PlainSpawnTurn(direction, Math::Vector3f(1.0f, 0.0f, 0.0f), (unit(generator) * 2.0f - 1.0f) * 20.0f);
-        turned = PlainSpawnTurn(turned, Math::Vector3f(0.0f, 1.0f, 0.0f), (unit(generator) * 2.0f - 1.0f) * 35.0f);
+        const Math::Vector3f direction(std::sin(pitch) * std::sin(yaw), std::sin(pitch) * std::cos(yaw),
+                                       std::cos(pitch));
+        const float spreadX = (unit(generator) * 2.0f - 1.0f) * 20.0f;
+        Math::Vector3f turned = PlainSpawnTurn(direction, Math::Vector3f(1.0f, 0.0f, 0.0f), spreadX);
+        const float spreadY = (unit(generator) * 2.0f - 1.0f) * 35.0f;
+        turned = PlainSpawnTurn(turned, Math::Vector3f(0.0f, 1.0f, 0.0f), spreadY);
         const float speed = (unit(generator) * 2.0f - 1.0f) * 1.0f + 4.0f;
         out[0] = direction.x * distance;
         out[1] = direction.y * distance;

@@ -223,9 +223,13 @@ void RecordPlainFrame(std::vector<PlainFrameCommand>& out, int commands)
         PlainFrameCommand command{PlainFrameCommand::RenderState};
         switch (i % 8)
         {
-        case 0: command = {PlainFrameCommand::RenderState, static_cast<uint32_t>(i % 20), static_cast<uint32_t>(i % 3)}; break;
+        case 0:
+            command = {PlainFrameCommand::RenderState, static_cast<uint32_t>(i % 20), static_cast<uint32_t>(i % 3)};
+            break;
         case 1: command = {PlainFrameCommand::RenderState, 25, 0xFFFFFFFF}; break;
-        case 2: command = {PlainFrameCommand::SamplerState, static_cast<uint32_t>(i % 8), 1, static_cast<uint32_t>(i % 5)}; break;
+        case 2:
+            command = {PlainFrameCommand::SamplerState, static_cast<uint32_t>(i % 8), 1, static_cast<uint32_t>(i % 5)};
+            break;
         case 3:
             command = {PlainFrameCommand::Constants, static_cast<uint32_t>(i % 32), 4};
             std::memcpy(command.values, kMatrix, sizeof kMatrix);
@@ -247,7 +251,8 @@ void RecordPlainFrame(std::vector<PlainFrameCommand>& out, int commands)
 }
 
 // Out of line and through a laundered pointer, so that the calls stay virtual as the buffer's are.
-[[gnu::noinline]] void ReplayPlainFrame(const std::vector<PlainFrameCommand>& commands, Graphics::GraphicsDriver& driver)
+[[gnu::noinline]] void ReplayPlainFrame(const std::vector<PlainFrameCommand>& commands,
+                                       Graphics::GraphicsDriver& driver)
 {
     for (const PlainFrameCommand& command : commands)
     {
@@ -256,7 +261,9 @@ void RecordPlainFrame(std::vector<PlainFrameCommand>& out, int commands)
         case PlainFrameCommand::BeginScene: driver.BeginScene(); break;
         case PlainFrameCommand::Clear: driver.Clear(command.a); break;
         case PlainFrameCommand::RenderState: driver.SetRenderState(command.a, command.b); break;
-        case PlainFrameCommand::SamplerState: driver.SetSamplerState(static_cast<int32_t>(command.a), command.b, command.c); break;
+        case PlainFrameCommand::SamplerState:
+            driver.SetSamplerState(static_cast<int32_t>(command.a), command.b, command.c);
+            break;
         case PlainFrameCommand::Constants: driver.SetVertexShaderConstantF(command.a, command.values, command.b); break;
         case PlainFrameCommand::Matrix: driver.SetShaderMatrix(nullptr, nullptr, command.values); break;
         case PlainFrameCommand::Draw: driver.DrawBatch(nullptr, command.a, command.b, nullptr, nullptr); break;

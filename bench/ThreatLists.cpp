@@ -106,9 +106,10 @@ struct PlainThreatList
     {
         for (int32_t i = 0; i < count; ++i)
         {
-            if (entries[static_cast<size_t>(i)].id == id)
+            PlainThreat& entry = entries[static_cast<size_t>(i)];
+            if (entry.id == id)
             {
-                entries[static_cast<size_t>(i)].threat = std::max(0.0f, entries[static_cast<size_t>(i)].threat + amount);
+                entry.threat = std::max(0.0f, entry.threat + amount);
                 Sort();
                 return;
             }
