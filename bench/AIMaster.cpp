@@ -1,8 +1,9 @@
 // The AI masters on their per-frame paths: posting 1,000 timed events with random delays and
 // dispatching them all, against a std::multimap keyed by (day, millisecond) holding the same
-// events; and the per-frame walk over 2,000 objects (lookup by id, fade step, update), against
-// virtual calls over a std::vector of the same objects. The table after the run gives each figure
-// against its baseline.
+// events; and the per-frame walk over 2,000 objects (lookup by id, fade step, update), against the
+// same lookups in a std::unordered_map and the same calls, and against the floor of the calls alone
+// over a std::vector of the same objects. The table after the run gives each figure against its
+// baselines.
 
 #include "FigureReporter.h"
 
@@ -138,6 +139,36 @@ void BM_PerFrameWalk(benchmark::State& state)
 }
 BENCHMARK(BM_PerFrameWalk);
 
+// The same walk the plain way: the ids in a std::vector, each object found in the same kind of
+// hash table as the world's, then its fade step and update.
+void BM_HashLookupAndVirtualCalls(benchmark::State& state)
+{
+    std::unordered_map<ObjectId, std::unique_ptr<BenchObject>> objects;
+    std::vector<ObjectId> ids;
+    for (ObjectId id = 1; id <= ObjectCount; ++id)
+    {
+        objects[id] = std::make_unique<BenchObject>(id);
+        ids.push_back(id);
+    }
+    for (auto _ : state)
+    {
+        for (const ObjectId id : ids)
+        {
+            const auto found = objects.find(id);
+            if (found == objects.end())
+                continue;
+            AI::IAIObject* object = found->second.get();
+            benchmark::DoNotOptimize(object);
+            object->UpdateFade();
+            object->AIUpdate(0.016f);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * ObjectCount);
+}
+BENCHMARK(BM_HashLookupAndVirtualCalls);
+
+// Kept as the floor: the same two calls over a std::vector of the objects, no lookup.
 void BM_VectorVirtualCalls(benchmark::State& state)
 {
     std::vector<std::unique_ptr<BenchObject>> owned;
@@ -166,6 +197,7 @@ int main(int argc, char** argv)
 {
     BenchSupport::PairReporter reporter({
         {"BM_AIMasterPostAndDispatch", "BM_MultimapPostAndDispatch"},
+        {"BM_PerFrameWalk", "BM_HashLookupAndVirtualCalls"},
         {"BM_PerFrameWalk", "BM_VectorVirtualCalls"},
     });
     return BenchSupport::RunWithTable(argc, argv, reporter);

@@ -3,7 +3,9 @@
 // the frame's 16 milliseconds and it finishes; beside it in the same run the same creatures each
 // run a plain wait (sub-action 36) per frame. Without an area the approach ends the attack within
 // its first frame, so the figure is that of an attack's start, first steps and finish. The table
-// after the run gives the time per creature and frame of both.
+// after the run gives the time per creature and frame of both. The wait is kept as a floor: the
+// least a command costs through the same queue (the plain form of a command step is the command
+// runner benchmark's baseline).
 
 #include "FigureReporter.h"
 

@@ -1,11 +1,14 @@
 // The creature's own per-frame steps (leash check, incline, AI-step throttle and the controller
-// growth of a capsule at full size) for 1,000 creatures standing in one area, against a loop of one
-// empty virtual call per creature in the same run. The table after the run gives the figure per
-// creature and its ratio to the baseline.
+// growth of a capsule at full size) for 1,000 creatures standing in one area, against the same
+// four steps on plain per-creature structs in one loop, and against the floor of one empty virtual
+// call per creature, in the same run. The table after the run gives the figure per creature and its
+// ratio to each baseline.
 //
 // The whole frame: 200 creatures in one area (50 in the player's party, 150 at detail levels 0 to
 // 3), each with 3 effects and a threat list of 5, run their frame step and their AI step for 600
-// frames of 16 ms, against the same walk with one virtual call per object that adds the frame time.
+// frames of 16 ms, against the same walk with one virtual call per object that adds the frame time;
+// that baseline is kept only as a floor (the frame's own baselines are the effects, threat list and
+// movement benchmarks').
 //
 // The world's growth: 100, 200 and 800 creatures in camps of 25, the camps 200 m apart, standing in
 // a real area, run their frame and AI steps (perception included) for 60 frames. The world grows
@@ -21,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -238,6 +242,81 @@ void BM_FrameTimeVirtualCall(benchmark::State& state)
 }
 BENCHMARK(BM_FrameTimeVirtualCall)->Unit(benchmark::kMillisecond);
 
+// The same four steps the plain way: each creature's state in one struct of plain fields, the
+// steps inline in one loop. The leash tests its distance every half second, the incline eases
+// pitch and roll toward their targets, the throttle adds the frame to an accumulator and runs at
+// its model mode's period, and a capsule already at its full size has nothing to grow.
+struct PlainCreatureFrame
+{
+    Math::Vector3f position;
+    Math::Vector3f leashPoint;
+    float leashRadius = 20.0f;
+    int32_t leashClock = 0;
+    bool outsideLeash = false;
+    float pitch = 0.0f, roll = 0.0f, targetPitch = 0.0f, targetRoll = 0.0f;
+    float pitchRate = 2.0f, rollRate = 2.0f;
+    float throttle = 0.0f;
+    uint32_t mode = 0;
+    float targetRadius = -1.0f;
+};
+
+[[gnu::noinline]] int64_t RunPlainFrameSteps(std::vector<PlainCreatureFrame>& creatures)
+{
+    constexpr int32_t leashIntervalMs = 500;
+    constexpr float periods[3] = {0.0f, 0.1f, 0.25f};
+    int64_t ran = 0;
+    for (PlainCreatureFrame& c : creatures)
+    {
+        if (c.leashRadius != 0.0f)
+        {
+            if (c.leashClock > leashIntervalMs)
+            {
+                const float distance = (c.position - c.leashPoint).Length();
+                c.outsideLeash = c.leashRadius < distance;
+                c.leashClock = 0;
+            }
+            c.leashClock += FrameMs;
+        }
+        const auto ease = [](float from, float to, float step) {
+            return to > from ? std::min(to, from + step) : std::max(to, from - step);
+        };
+        c.pitch = ease(c.pitch, c.targetPitch, FrameSeconds * c.pitchRate);
+        c.roll = ease(c.roll, c.targetRoll, FrameSeconds * c.rollRate);
+        c.throttle += FrameSeconds;
+        if (c.throttle >= periods[c.mode])
+        {
+            c.throttle = 0.0f;
+            ++ran;
+        }
+        if (c.targetRadius != -1.0f)
+            c.targetRadius = -1.0f;
+    }
+    return ran;
+}
+
+void BM_PlainFrameSteps(benchmark::State& state)
+{
+    std::vector<PlainCreatureFrame> creatures(CreatureCount);
+    for (int i = 0; i < CreatureCount; ++i)
+    {
+        PlainCreatureFrame& c = creatures[static_cast<size_t>(i)];
+        c.position = c.leashPoint =
+            Math::Vector3f(static_cast<float>(i % 40) * 3.0f, static_cast<float>(i / 40) * 3.0f, 0.0f);
+        c.mode = static_cast<uint32_t>(i % 3);
+        c.targetPitch = static_cast<float>(i % 7);
+    }
+    int64_t ran = 0;
+    for (auto _ : state)
+    {
+        ran += RunPlainFrameSteps(creatures);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(ran);
+    state.SetItemsProcessed(state.iterations() * CreatureCount);
+}
+BENCHMARK(BM_PlainFrameSteps);
+
+// Kept as the floor of any per-creature step through a virtual table.
 void BM_EmptyVirtualCall(benchmark::State& state)
 {
     BenchSupport::RunEmptyVirtualCalls(state, CreatureCount);
@@ -249,13 +328,16 @@ class RatioReporter : public BenchSupport::FigureReporter
 public:
     void PrintTable() const override
     {
-        const auto base = m_times.find("BM_EmptyVirtualCall");
         const auto steps = m_times.find("BM_CreatureFrameSteps");
-        if (base != m_times.end() && steps != m_times.end())
-        {
+        if (steps != m_times.end())
             std::printf("\nns per frame of %d creatures\n", CreatureCount);
-            std::printf("%-24s %10.1f  (%.1f ns per creature, %.1fx of %.1f)\n", "BM_CreatureFrameSteps",
-                        steps->second, steps->second / CreatureCount, steps->second / base->second, base->second);
+        for (const char* baseline : {"BM_PlainFrameSteps", "BM_EmptyVirtualCall"})
+        {
+            const auto base = m_times.find(baseline);
+            if (base != m_times.end() && steps != m_times.end())
+                std::printf("%-24s %10.1f  (%.1f ns per creature, %.2fx of %s %.1f)\n", "BM_CreatureFrameSteps",
+                            steps->second, steps->second / CreatureCount, steps->second / base->second, baseline,
+                            base->second);
         }
         const auto frame = m_times.find("BM_CreatureFrameAndAIStep");
         const auto frameBase = m_times.find("BM_FrameTimeVirtualCall");

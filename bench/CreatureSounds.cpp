@@ -1,7 +1,7 @@
 // The movement sounds of 200 walking creatures per frame (emitter placement, the environment
 // timer and the walk/run value, with the audio director's own emitters), against the same walk
-// with one empty virtual call per creature in the same run. The table after the run gives the
-// ratio.
+// with the same steps on plain structs, and against the floor of the walk with one empty virtual
+// call per creature, in the same run. The table after the run gives the ratios.
 
 #include "FigureReporter.h"
 
@@ -11,7 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -70,6 +72,61 @@ void BM_CreatureMovementSounds(benchmark::State& state)
 }
 BENCHMARK(BM_CreatureMovementSounds);
 
+// The same steps the plain way: two emitters of plain fields per creature moved to the raised
+// position, the environment timer counting down and, when it runs out, the area's environment name
+// copied to both emitters, and the walk/run value stepped by the locomotion mode.
+struct PlainSoundEmitter
+{
+    Math::Vector3f at;
+    std::u16string environment;
+};
+
+struct PlainMovementSounds
+{
+    PlainSoundEmitter emitters[2];
+    float environmentTimer = 0.0f;
+    float walkRun = 0.0f;
+    int32_t locomotion = 0;
+};
+
+void BM_WalkWithPlainSoundSteps(benchmark::State& state)
+{
+    Scene scene;
+    const std::u16string areaEnvironment = u"generic_outdoor";
+    std::vector<PlainMovementSounds> sounds(CreatureCount);
+    uint32_t draw = 1;
+    for (int i = 0; i < CreatureCount; ++i)
+        sounds[static_cast<size_t>(i)].locomotion = i % 2 == 0 ? 2 : 1;
+    for (auto _ : state)
+    {
+        scene.Walk();
+        for (int i = 0; i < CreatureCount; ++i)
+        {
+            PlainMovementSounds& s = sounds[static_cast<size_t>(i)];
+            const Math::Vector3f at = scene.creatures[static_cast<size_t>(i)]->GetPositionValue();
+            const Math::Vector3f raised(at.x, at.y, at.z + 0.9f);
+            s.emitters[0].at = raised;
+            s.emitters[1].at = raised;
+            s.environmentTimer -= FrameSeconds;
+            if (s.environmentTimer < 0.0f)
+            {
+                draw = draw * 1103515245u + 12345u;
+                s.environmentTimer = static_cast<float>((draw >> 16) % 100) * 0.002f + 0.3f;
+                s.emitters[0].environment = areaEnvironment;
+                s.emitters[1].environment = areaEnvironment;
+            }
+            if (s.locomotion == 2)
+                s.walkRun = std::min(1.0f, s.walkRun + FrameSeconds);
+            else
+                s.walkRun = std::max(0.0f, s.walkRun - FrameSeconds);
+        }
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(sounds.front().walkRun);
+    state.SetItemsProcessed(state.iterations() * CreatureCount);
+}
+BENCHMARK(BM_WalkWithPlainSoundSteps);
+
 struct Step
 {
     virtual ~Step() = default;
@@ -81,6 +138,7 @@ struct EmptyStep final : Step
     void Run() override {}
 };
 
+// Kept as the floor: the walk alone with one empty virtual call per creature.
 void BM_WalkWithEmptyVirtualCall(benchmark::State& state)
 {
     Scene scene;
@@ -104,6 +162,7 @@ BENCHMARK(BM_WalkWithEmptyVirtualCall);
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter({{"BM_CreatureMovementSounds", "BM_WalkWithEmptyVirtualCall"}});
+    BenchSupport::PairReporter reporter({{"BM_CreatureMovementSounds", "BM_WalkWithPlainSoundSteps"},
+                                         {"BM_CreatureMovementSounds", "BM_WalkWithEmptyVirtualCall"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

@@ -1,8 +1,10 @@
 // The effects holder on its per-frame path: a holder of 1, 8 or 32 effects of mixed duration types
 // (timed ones that do not run out, lasting, item and innate ones) runs its effect update and is
 // asked four times for its restriction flags, as the movement and action steps of a frame do;
-// beside it, a baseline copies the same effect pointers into a vector and reads one int field of
-// each, in the same run. The table after the run gives each figure against its baseline.
+// beside it, the same frame over plain effect records in a std::vector (durations counted down,
+// flags gathered four times), and the floor that copies the holder's effect pointers into a vector
+// and reads one int field of each, in the same run. The table after the run gives each figure
+// against both.
 
 #include "FigureReporter.h"
 
@@ -79,6 +81,48 @@ BENCHMARK(BM_EffectsFrame<1>);
 BENCHMARK(BM_EffectsFrame<8>);
 BENCHMARK(BM_EffectsFrame<32>);
 
+// The same frame the plain way: the holder's effects as plain records in a std::vector, the timed
+// ones counting their duration down by the frame's milliseconds (and removed when run out, which
+// none does here), then four passes that gather the restriction flags.
+struct PlainEffect
+{
+    int32_t durationType;
+    int32_t remainingMs;
+    uint32_t flags;
+    float value;
+};
+
+template <int32_t Effects>
+void BM_PlainEffectRecords(benchmark::State& state)
+{
+    std::vector<PlainEffect> effects;
+    for (int32_t i = 0; i < Effects; ++i)
+        effects.push_back({2 + i % 4, 1 << 30, 1u << (i % 3), 1.0f});
+    const int32_t elapsedMs = 16;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < effects.size();)
+        {
+            PlainEffect& effect = effects[i];
+            if (effect.durationType == 2 && (effect.remainingMs -= elapsedMs) <= 0)
+                effects.erase(effects.begin() + static_cast<std::ptrdiff_t>(i));
+            else
+                ++i;
+        }
+        uint32_t flags = 0;
+        for (int pass = 0; pass < 4; ++pass)
+            for (const PlainEffect& effect : effects)
+                flags |= effect.flags;
+        benchmark::DoNotOptimize(flags);
+        benchmark::ClobberMemory();
+    }
+    state.counters["effects"] = static_cast<double>(effects.size());
+}
+BENCHMARK(BM_PlainEffectRecords<1>);
+BENCHMARK(BM_PlainEffectRecords<8>);
+BENCHMARK(BM_PlainEffectRecords<32>);
+
+// Kept as the floor: the holder's effect pointers copied out and one field of each read.
 template <int32_t Effects>
 void BM_CopyPointersBaseline(benchmark::State& state)
 {
@@ -103,7 +147,10 @@ BENCHMARK(BM_CopyPointersBaseline<32>);
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter({{"BM_EffectsFrame<1>", "BM_CopyPointersBaseline<1>"},
+    BenchSupport::PairReporter reporter({{"BM_EffectsFrame<1>", "BM_PlainEffectRecords<1>"},
+                                         {"BM_EffectsFrame<8>", "BM_PlainEffectRecords<8>"},
+                                         {"BM_EffectsFrame<32>", "BM_PlainEffectRecords<32>"},
+                                         {"BM_EffectsFrame<1>", "BM_CopyPointersBaseline<1>"},
                                          {"BM_EffectsFrame<8>", "BM_CopyPointersBaseline<8>"},
                                          {"BM_EffectsFrame<32>", "BM_CopyPointersBaseline<32>"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);

@@ -1,8 +1,9 @@
 // The area's free-position search on a 200 x 200 grid of cells of 0.5 with 30 % of the cells
 // blocked and 100 creatures standing on it, with radius 5 and 20: the typical case (random wanted
 // points) and the worst (a wanted point in a blocked cell amid open ground, so that every
-// candidate is tested in full), each against a loop over as many candidates doing only a cell
-// lookup. The creature
+// candidate is tested in full), each against the same search done the plain way (candidates
+// nearest first, open cells, brute-force creature tests, a stepped way back) and against the
+// floor of a loop over as many candidates doing only a cell lookup. The creature
 // corridor test on the x-sorted creature list against a linear scan of every creature. And one
 // ring's frame with 20 attackers (blocked arc, occupants, approach slots) against 20 x 40 trivial
 // slot tests. The table after the run gives each figure against its baseline.
@@ -21,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -126,7 +128,138 @@ void BM_FindFreeWorst(benchmark::State& state, float radius)
 BENCHMARK_CAPTURE(BM_FindFreeWorst, r5, 5.0f);
 BENCHMARK_CAPTURE(BM_FindFreeWorst, r20, 20.0f);
 
-// The floor under any search of the radius: one cell lookup per candidate it may test.
+// The same search the plain way, over a copy of the grid's open cells and a vector of the
+// creatures' positions: candidates a quarter cell apart within the radius, nearest first (their
+// offsets sorted once), each tested for open cells under the agent's box, for room among the
+// creatures (a brute-force distance test), and for a straight way back to the wanted point (its
+// cells in quarter-cell steps, then every creature's distance to it); the first that passes is
+// the answer.
+class PlainFreePositionSearch
+{
+public:
+    explicit PlainFreePositionSearch(const World& world) : m_positions(world.positions)
+    {
+        m_open.resize(static_cast<size_t>(Cells) * Cells);
+        for (int32_t row = 0; row < Cells; ++row)
+            for (int32_t column = 0; column < Cells; ++column)
+                m_open[static_cast<size_t>(row) * Cells + column] =
+                    world.grid->IsWalkable(row, column) ? 1 : 0;
+    }
+
+    void SetRadius(float radius)
+    {
+        m_offsets.clear();
+        const float step = CellSize * 0.5f;
+        const auto steps = static_cast<int32_t>(radius / step);
+        for (int32_t y = -steps; y <= steps; ++y)
+            for (int32_t x = -steps; x <= steps; ++x)
+                if (x * x + y * y <= steps * steps)
+                    m_offsets.emplace_back(static_cast<float>(x) * step, static_cast<float>(y) * step, 0.0f);
+        std::stable_sort(m_offsets.begin(), m_offsets.end(), [](const Math::Vector3f& a, const Math::Vector3f& b) {
+            return a.x * a.x + a.y * a.y < b.x * b.x + b.y * b.y;
+        });
+    }
+
+    bool Find(const Math::Vector3f& wanted, Math::Vector3f& out) const
+    {
+        constexpr float agentRadius = 0.25f;
+        constexpr float room = 0.25f + 0.3f;
+        for (const Math::Vector3f& offset : m_offsets)
+        {
+            const Math::Vector3f at(wanted.x + offset.x, wanted.y + offset.y, 0.0f);
+            if (!Open(at.x - agentRadius, at.y - agentRadius) || !Open(at.x + agentRadius, at.y - agentRadius) ||
+                !Open(at.x - agentRadius, at.y + agentRadius) || !Open(at.x + agentRadius, at.y + agentRadius))
+                continue;
+            bool crowded = false;
+            for (const Math::Vector3f& other : m_positions)
+            {
+                const float dx = other.x - at.x;
+                const float dy = other.y - at.y;
+                if (dx * dx + dy * dy < room * room)
+                {
+                    crowded = true;
+                    break;
+                }
+            }
+            if (crowded)
+                continue;
+            const float length = std::sqrt(offset.x * offset.x + offset.y * offset.y);
+            const auto steps = static_cast<int32_t>(length / (CellSize * 0.5f)) + 1;
+            bool clear = true;
+            for (int32_t i = 0; i <= steps && clear; ++i)
+            {
+                const float t = static_cast<float>(i) / static_cast<float>(steps);
+                clear = Open(at.x - offset.x * t, at.y - offset.y * t);
+            }
+            for (size_t k = 0; k < m_positions.size() && clear; ++k)
+                clear = !SegmentPassesNear(at, wanted, m_positions[k], room);
+            if (clear)
+            {
+                out = at;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static bool SegmentPassesNear(const Math::Vector3f& from, const Math::Vector3f& to, const Math::Vector3f& point,
+                                  float reach)
+    {
+        const float dx = to.x - from.x;
+        const float dy = to.y - from.y;
+        const float lengthSquared = dx * dx + dy * dy;
+        float t = lengthSquared > 0.0f ? ((point.x - from.x) * dx + (point.y - from.y) * dy) / lengthSquared : 0.0f;
+        t = std::clamp(t, 0.0f, 1.0f);
+        const float ex = from.x + dx * t - point.x;
+        const float ey = from.y + dy * t - point.y;
+        return ex * ex + ey * ey < reach * reach;
+    }
+
+    bool Open(float x, float y) const
+    {
+        const auto column = static_cast<int32_t>(x / CellSize);
+        const auto row = static_cast<int32_t>(y / CellSize);
+        return x >= 0.0f && y >= 0.0f && row < Cells && column < Cells &&
+               m_open[static_cast<size_t>(row) * Cells + column] != 0;
+    }
+
+    std::vector<uint8_t> m_open;
+    std::vector<Math::Vector3f> m_positions;
+    std::vector<Math::Vector3f> m_offsets;
+};
+
+void BM_PlainFindFreeTypical(benchmark::State& state, float radius)
+{
+    World& world = TheWorld();
+    PlainFreePositionSearch search(world);
+    search.SetRadius(radius);
+    size_t next = 0;
+    Math::Vector3f out;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(search.Find(world.wanted[next++ % world.wanted.size()], out));
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK_CAPTURE(BM_PlainFindFreeTypical, r5, 5.0f);
+BENCHMARK_CAPTURE(BM_PlainFindFreeTypical, r20, 20.0f);
+
+void BM_PlainFindFreeWorst(benchmark::State& state, float radius)
+{
+    PlainFreePositionSearch search(TheWorld());
+    search.SetRadius(radius);
+    Math::Vector3f out;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(search.Find({25.0f, 25.0f, 0.0f}, out));
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK_CAPTURE(BM_PlainFindFreeWorst, r5, 5.0f);
+BENCHMARK_CAPTURE(BM_PlainFindFreeWorst, r20, 20.0f);
+
+// Kept as the floor under any search of the radius: one cell lookup per candidate it may test.
 void BM_CellLookups(benchmark::State& state, float radius)
 {
     World& world = TheWorld();
@@ -246,6 +379,10 @@ BENCHMARK(BM_TrivialSlotTests);
 int main(int argc, char** argv)
 {
     BenchSupport::PairReporter reporter({
+        {"BM_FindFreeTypical/r5", "BM_PlainFindFreeTypical/r5"},
+        {"BM_FindFreeWorst/r5", "BM_PlainFindFreeWorst/r5"},
+        {"BM_FindFreeTypical/r20", "BM_PlainFindFreeTypical/r20"},
+        {"BM_FindFreeWorst/r20", "BM_PlainFindFreeWorst/r20"},
         {"BM_FindFreeTypical/r5", "BM_CellLookups/r5"},
         {"BM_FindFreeWorst/r5", "BM_CellLookups/r5"},
         {"BM_FindFreeTypical/r20", "BM_CellLookups/r20"},

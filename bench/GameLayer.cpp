@@ -1,9 +1,12 @@
 // The game layer's typed object lookups beside the registry's own lookup, over the same objects in
-// the same run: the typed form adds one type-byte test and one virtual cast.
+// the same run: the typed form adds one type-byte test and one virtual cast. The table after the
+// run gives each lookup against the registry's.
 #include "base/core/CoreServices.h"
 #include "world/core/CGameObject.h"
 #include "base/objects/CGameObjectArray.h"
 #include "client/CClientExoApp.h"
+
+#include "FigureReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,4 +103,9 @@ void BM_GetGameObject(benchmark::State& state)
 BENCHMARK(BM_GetGameObject);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    BenchSupport::PairReporter reporter(
+        {{"BM_GetCreatureByObjectId", "BM_RegistryLookup"}, {"BM_GetGameObject", "BM_RegistryLookup"}});
+    return BenchSupport::RunWithTable(argc, argv, reporter);
+}

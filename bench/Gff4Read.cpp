@@ -1,6 +1,6 @@
 // Reading every field of a large GFF V4.0 document through the read cursors: by label through the
 // file's label index, by label with the field table searched, and by field entries found once,
-// against a plain copy of the same bytes, all in the same run. The same for the cells of a rule
+// against the floor of a plain copy of the same bytes, all in the same run. The same for the cells of a rule
 // table, read through the row views the table hands out. The closing lines give each by-label read
 // as a ratio to its by-entry read.
 #include "tests/resources/rules/GdaTestFiles.h"

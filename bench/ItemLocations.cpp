@@ -1,8 +1,9 @@
 // A backpack of 500 mixed items on the paths that walk it: an add of a stack that merges into the
 // stack of its kind at the end of the walk (the item is made and, merged, deleted in each step),
-// and a by-tag removal of one unit from that stack (split off and deleted). The baseline, in the
-// same run, copies a std::vector of 500 pointers and std::sorts it by one int key. The table after
-// the run gives each figure against it.
+// and a by-tag removal of one unit from that stack (split off and deleted). The baselines, in the
+// same run: the same add and removal over plain item records in a std::vector (the fair pair), and
+// a yardstick that copies a std::vector of 500 pointers and std::sorts it by one int key. The table
+// after the run gives each figure against both.
 
 #include "FigureReporter.h"
 
@@ -87,6 +88,86 @@ void BM_RemoveItemsByTag(benchmark::State& state)
 }
 BENCHMARK(BM_RemoveItemsByTag);
 
+// The same backpack the plain way: plain item records owned by a std::vector in the same order,
+// a stack merged by walking for the first record of its tag with room, and a unit removed by
+// walking for the tag and splitting one unit off into a record of its own, which is deleted.
+struct PlainItem
+{
+    std::u16string tag;
+    int32_t stack;
+    int32_t maximum;
+};
+
+struct PlainBackpack
+{
+    PlainBackpack()
+    {
+        for (int i = 0; i < ItemCount - 1; ++i)
+        {
+            const std::u16string tag = u"kind" + std::u16string(1, static_cast<char16_t>(u'A' + i % 50));
+            items.push_back(std::make_unique<PlainItem>(PlainItem{tag, i % 3 == 0 ? 5 : 1, i % 3 == 0 ? 5 : 1}));
+        }
+        items.push_back(
+            std::make_unique<PlainItem>(PlainItem{u"arrow", 1000000000, std::numeric_limits<int32_t>::max()}));
+    }
+    // True when the item merged into a stack (and was deleted); else it is kept at the end.
+    [[gnu::noinline]] bool Add(std::unique_ptr<PlainItem> item)
+    {
+        for (const std::unique_ptr<PlainItem>& held : items)
+        {
+            if (held->tag == item->tag && held->maximum - held->stack >= item->stack)
+            {
+                held->stack += item->stack;
+                return true;
+            }
+        }
+        items.push_back(std::move(item));
+        return false;
+    }
+    [[gnu::noinline]] int32_t RemoveByTag(const std::u16string& tag, int32_t count)
+    {
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            PlainItem& held = *items[i];
+            if (held.tag != tag)
+                continue;
+            if (held.stack > count)
+            {
+                auto split = std::make_unique<PlainItem>(PlainItem{held.tag, count, held.maximum});
+                held.stack -= count;
+                benchmark::DoNotOptimize(split.get());
+                return split->stack;
+            }
+            const int32_t taken = held.stack;
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+            return taken;
+        }
+        return 0;
+    }
+    std::vector<std::unique_ptr<PlainItem>> items;
+};
+
+void BM_PlainAddMergingAtTheEnd(benchmark::State& state)
+{
+    PlainBackpack backpack;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            backpack.Add(std::make_unique<PlainItem>(PlainItem{u"arrow", 1, std::numeric_limits<int32_t>::max()})));
+    state.counters["items"] = static_cast<double>(backpack.items.size());
+}
+BENCHMARK(BM_PlainAddMergingAtTheEnd);
+
+void BM_PlainRemoveByTag(benchmark::State& state)
+{
+    PlainBackpack backpack;
+    const std::u16string arrow = u"arrow";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(backpack.RemoveByTag(arrow, 1));
+    state.counters["items"] = static_cast<double>(backpack.items.size());
+}
+BENCHMARK(BM_PlainRemoveByTag);
+
+// Kept as a yardstick of a walk's size: 500 pointers copied and sorted by one int key.
 struct Keyed
 {
     int32_t key;
@@ -113,7 +194,9 @@ BENCHMARK(BM_CopyAndSort500Pointers);
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter({{"BM_AddItemMergingAtTheEnd", "BM_CopyAndSort500Pointers"},
+    BenchSupport::PairReporter reporter({{"BM_AddItemMergingAtTheEnd", "BM_PlainAddMergingAtTheEnd"},
+                                         {"BM_RemoveItemsByTag", "BM_PlainRemoveByTag"},
+                                         {"BM_AddItemMergingAtTheEnd", "BM_CopyAndSort500Pointers"},
                                          {"BM_RemoveItemsByTag", "BM_CopyAndSort500Pointers"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

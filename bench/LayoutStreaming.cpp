@@ -1,8 +1,9 @@
 // Exterior level-of-detail selection: one frame of tile steps over 64 chunks of 64 tiles with a
 // focus that moves a little every frame (with the few level switches that brings, built headless
 // on this thread), against a plain loop of squared distances over a structure-of-arrays copy of the
-// same tiles' centres and switch distances. The table after the run gives the frame against its
-// baseline.
+// same tiles' centres and switch distances, the plain form of the selection (it builds no level;
+// the frame's few switches are the difference). The table after the run gives the frame against
+// its baseline.
 
 #include "FigureReporter.h"
 

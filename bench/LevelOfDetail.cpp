@@ -1,6 +1,7 @@
 // One full evaluation of the level-of-detail manager over 3,000 objects of the player's area
-// (score, classify, sort the pending arrays) against its floor: the same 3,000 distance
-// computations and a std::stable_sort of 3,000 floats. The table after the run gives the ratio.
+// (score, classify, sort the pending arrays) against the same evaluation over plain records, and
+// against its floor: the same 3,000 distance computations and a std::stable_sort of 3,000 floats.
+// The table after the run gives the ratios.
 
 #include "FigureReporter.h"
 
@@ -102,6 +103,56 @@ void BM_LodEvaluation(benchmark::State& state)
 }
 BENCHMARK(BM_LodEvaluation);
 
+// The same evaluation the plain way over plain records: each object's distance to the focus as its
+// score, the level its score falls in (with the same stay-put band above each threshold for an
+// object coming from the next level), the candidate put on that level's pending list, and each
+// list stably sorted by score.
+void BM_PlainScoreClassifyAndSort(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    struct PlainLodRecord
+    {
+        ObjectId id;
+        Math::Vector3f at;
+        int32_t level;
+    };
+    struct PlainCandidate
+    {
+        ObjectId id;
+        float score;
+    };
+    std::vector<PlainLodRecord> records;
+    for (size_t i = 0; i < kObjects; ++i)
+        records.push_back({scene.objects[i]->GetId(), scene.positions[i], 2});
+    const float thresholds[2] = {10.0f, 29.0f};
+    const float upper[2] = {20.0f, 39.0f};
+    const Math::Vector3f focus(100.0f, 100.0f, 0.0f);
+    std::vector<PlainCandidate> pending[3];
+    for (auto _ : state)
+    {
+        for (auto& list : pending)
+            list.clear();
+        for (const PlainLodRecord& record : records)
+        {
+            const float score = Math::Vector3f::Distance(focus, record.at);
+            int32_t level = 0;
+            while (level < 2 && thresholds[level] <= score)
+            {
+                if (score < upper[level] && record.level == level + 1)
+                    break;
+                ++level;
+            }
+            pending[level].push_back({record.id, score});
+        }
+        for (auto& list : pending)
+            std::stable_sort(list.begin(), list.end(),
+                             [](const PlainCandidate& a, const PlainCandidate& b) { return a.score < b.score; });
+        benchmark::DoNotOptimize(pending[0].data());
+    }
+}
+BENCHMARK(BM_PlainScoreClassifyAndSort);
+
+// Kept as the floor: the distances and one stable sort of the scores alone.
 void BM_DistancesAndStableSort(benchmark::State& state)
 {
     Scene& scene = TheScene();
@@ -122,6 +173,7 @@ BENCHMARK(BM_DistancesAndStableSort);
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter({{"BM_LodEvaluation", "BM_DistancesAndStableSort"}});
+    BenchSupport::PairReporter reporter(
+        {{"BM_LodEvaluation", "BM_PlainScoreClassifyAndSort"}, {"BM_LodEvaluation", "BM_DistancesAndStableSort"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

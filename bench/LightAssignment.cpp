@@ -1,6 +1,9 @@
 // The light manager's per-frame work for 2,000 visible nodes against 64 moving point lights and 4
-// probes: LightNode and the constant update of every node, beside the plain influence computation
-// of every node-light pair over the same scene, in the same run.
+// probes: LightNode and the constant update of every node, beside the same choice, fades and
+// constants done the plain way over every node-light pair, and beside the floor of the influence
+// computation alone of every pair over the same scene, in the same run. The table after the run
+// gives the figure against both.
+#include "bench/FigureReporter.h"
 #include "graphics/renderer/LightManager.h"
 #include "graphics/renderer/NodeLightSet.h"
 #include "graphics/scene/IRenderableNode.h"
@@ -9,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -129,7 +134,70 @@ void BM_LightNodeAndConstants(benchmark::State& state)
 }
 BENCHMARK(BM_LightNodeAndConstants);
 
-// Baseline: only the influence of every node-light pair, no choice, no fades, no constants.
+// The same per-frame work the plain way: every node-light pair's influence, the four strongest
+// lights kept by insertion, each chosen light's fade stepped, and the node's 13 constants written
+// from the chosen lights' positions and fades.
+struct PlainLitNode
+{
+    GraphicsStructures::ObjectNodeLight* chosen[4] = {};
+    float influence[4] = {};
+    float fade[4] = {};
+    Math::Vector4f constants[13];
+};
+
+void BM_PlainChooseFadeAndConstants(benchmark::State& state)
+{
+    LightBenchRig& rig = GetRig();
+    std::vector<PlainLitNode> lit(rig.nodes.size());
+    constexpr float fadeStep = (1.0f / 60.0f) / 0.25f;
+    for (auto _ : state)
+    {
+        rig.MoveLights();
+        for (size_t n = 0; n < rig.nodes.size(); ++n)
+        {
+            const BenchNode& node = *rig.nodes[n];
+            PlainLitNode& out = lit[n];
+            GraphicsStructures::ObjectNodeLight* previous[4];
+            std::copy(std::begin(out.chosen), std::end(out.chosen), previous);
+            std::fill(std::begin(out.chosen), std::end(out.chosen), nullptr);
+            std::fill(std::begin(out.influence), std::end(out.influence), 0.0f);
+            for (GraphicsStructures::ObjectNodeLight* light : rig.lights)
+            {
+                const float influence =
+                    light->ComputeInfluence(node.sphere.GetCentre(), node.sphere.GetRadius(), -1, -1);
+                if (influence <= out.influence[3])
+                    continue;
+                int slot = 3;
+                for (; slot > 0 && out.influence[slot - 1] < influence; --slot)
+                {
+                    out.influence[slot] = out.influence[slot - 1];
+                    out.chosen[slot] = out.chosen[slot - 1];
+                }
+                out.influence[slot] = influence;
+                out.chosen[slot] = light;
+            }
+            for (int slot = 0; slot < 4; ++slot)
+            {
+                const bool kept = out.chosen[slot] != nullptr && std::find(std::begin(previous), std::end(previous),
+                                                                           out.chosen[slot]) != std::end(previous);
+                out.fade[slot] = kept ? std::min(1.0f, out.fade[slot] + fadeStep) : 0.0f;
+                Math::Vector4f at(0.0f, 0.0f, 0.0f, 0.0f);
+                if (out.chosen[slot])
+                    out.chosen[slot]->GetPosition(at);
+                out.constants[slot * 3] = at;
+                out.constants[slot * 3 + 1] = Math::Vector4f(out.fade[slot], out.influence[slot], 0.0f, 0.0f);
+                out.constants[slot * 3 + 2] = Math::Vector4f(1.0f, 0.8f, 0.6f, 1.0f);
+            }
+            out.constants[12] = Math::Vector4f(0.1f, 0.1f, 0.1f, 0.0f);
+            benchmark::DoNotOptimize(out.constants);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kNodes);
+}
+BENCHMARK(BM_PlainChooseFadeAndConstants);
+
+// Kept as the floor: only the influence of every node-light pair, no choice, no fades, no
+// constants.
 void BM_BruteForceInfluence(benchmark::State& state)
 {
     LightBenchRig& rig = GetRig();
@@ -147,4 +215,9 @@ void BM_BruteForceInfluence(benchmark::State& state)
 BENCHMARK(BM_BruteForceInfluence);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    BenchSupport::PairReporter reporter({{"BM_LightNodeAndConstants", "BM_PlainChooseFadeAndConstants"},
+                                         {"BM_LightNodeAndConstants", "BM_BruteForceInfluence"}});
+    return BenchSupport::RunWithTable(argc, argv, reporter);
+}

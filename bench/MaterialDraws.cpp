@@ -2,7 +2,8 @@
 // and 6 usage parameters (ModelViewProjection, Part, ViewProjection, CameraPosition, FlipbookCoord
 // and a 60-register bone palette, which a stand-in for the renderable object hands over) through
 // the engine values to a driver that does nothing; beside a memcpy of the same constant bytes plus
-// as many empty virtual calls as one draw makes on the driver, in the same run.
+// as many empty virtual calls as one draw makes on the driver, in the same run: the plain form of
+// a draw's traffic (the same bytes and calls, nothing looked up).
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/core/CoreServices.h"

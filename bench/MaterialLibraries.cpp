@@ -1,12 +1,13 @@
 // Reading the material set from memory: the 40 start-up libraries, 400 material objects over them
 // and their state files, each document through its reader (the library's stack machine, the
-// material object reader in create mode, the state reader), beside Expat with empty handlers over
-// the same bytes, the least any reader can cost, in the same run. The frame-buffer effect set
-// (effects whose filters use the set's material objects) goes through the effect reader the same
-// way, beside Expat alone over its bytes. The libraries' shaders and
-// states and the objects' libraries come from a resource folder written once, so after the first
-// round they are cache hits, as in play; the materials and objects built are deleted between
-// rounds outside the measured time.
+// material object reader in create mode, the state reader), beside Expat over the same bytes
+// keeping every element as a plain record (name, attributes, text: the plain form of a reader),
+// and beside Expat with empty handlers, kept as the floor (the least any reader can cost), in the
+// same run. The frame-buffer effect set (effects whose filters use the set's material objects)
+// goes through the effect reader the same way, beside the same two Expat baselines over its
+// bytes. The libraries' shaders and states and the objects' libraries come from a resource folder
+// written once, so after the first round they are cache hits, as in play; the materials and
+// objects built are deleted between rounds outside the measured time.
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/core/CoreServices.h"
@@ -25,6 +26,8 @@
 #include "tools/fixtures/FrameBufferEffectWriter.h"
 #include "tools/fixtures/MaterialFixtureSet.h"
 
+#include "bench/FigureReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -32,6 +35,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -161,6 +165,52 @@ public:
     void CharacterData(const char16_t*, int) override {}
 };
 
+// The plain form of a reader: every element kept as a record of its name, its attributes and its
+// text, all copied out of the parser.
+class PlainRecordMaterialBenchBuilder final : public XMLParser2::IBuilder
+{
+public:
+    struct Record
+    {
+        std::u16string name;
+        std::vector<std::pair<std::u16string, std::u16string>> attributes;
+        std::u16string text;
+    };
+    void StartElement(const char16_t* name, const char16_t** attributes) override
+    {
+        Record& record = records.emplace_back();
+        record.name = name;
+        for (const char16_t** at = attributes; at && at[0] && at[1]; at += 2)
+            record.attributes.emplace_back(at[0], at[1]);
+        open.push_back(records.size() - 1);
+    }
+    void EndElement(const char16_t*) override
+    {
+        if (!open.empty())
+            open.pop_back();
+    }
+    void CharacterData(const char16_t* text, int length) override
+    {
+        if (!open.empty())
+            records[open.back()].text.append(text, static_cast<size_t>(length));
+    }
+    std::vector<Record> records;
+    std::vector<size_t> open;
+};
+
+// Each document parsed by Expat through `Builder`, the builder made anew for each.
+template <class Builder>
+void ParseMaterialBenchBytes(const std::string& bytes)
+{
+    XMLParser2::XMLParser* parser = XMLParser2::CreateParser(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    Builder builder;
+    XMLParser2::AttachBuilder(parser->GetExpatParser(), &builder);
+    if (!parser->Parse())
+        std::abort();
+    XMLParser2::DestroyParser(parser);
+    benchmark::DoNotOptimize(&builder);
+}
+
 void BM_ReadTheMaterialSet(benchmark::State& state)
 {
     MaterialBenchRig& rig = GetMaterialBenchRig();
@@ -182,15 +232,17 @@ void BM_ExpatWithEmptyHandlers(benchmark::State& state)
     MaterialBenchRig& rig = GetMaterialBenchRig();
     for (auto _ : state)
         for (const MaterialBenchDocument& document : rig.documents)
-        {
-            XMLParser2::XMLParser* parser =
-                XMLParser2::CreateParser(document.bytes.data(), static_cast<uint32_t>(document.bytes.size()));
-            EmptyMaterialBenchBuilder builder;
-            XMLParser2::AttachBuilder(parser->GetExpatParser(), &builder);
-            if (!parser->Parse())
-                std::abort();
-            XMLParser2::DestroyParser(parser);
-        }
+            ParseMaterialBenchBytes<EmptyMaterialBenchBuilder>(document.bytes);
+    state.SetBytesProcessed(state.iterations() * rig.bytes);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rig.documents.size()));
+}
+
+void BM_ExpatIntoPlainRecords(benchmark::State& state)
+{
+    MaterialBenchRig& rig = GetMaterialBenchRig();
+    for (auto _ : state)
+        for (const MaterialBenchDocument& document : rig.documents)
+            ParseMaterialBenchBytes<PlainRecordMaterialBenchBuilder>(document.bytes);
     state.SetBytesProcessed(state.iterations() * rig.bytes);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rig.documents.size()));
 }
@@ -222,20 +274,33 @@ void BM_ExpatOverTheEffectSet(benchmark::State& state)
     MaterialBenchRig& rig = GetMaterialBenchRig();
     for (auto _ : state)
         for (const std::string& bytes : rig.effects)
-        {
-            XMLParser2::XMLParser* parser = XMLParser2::CreateParser(bytes.data(), static_cast<uint32_t>(bytes.size()));
-            EmptyMaterialBenchBuilder builder;
-            XMLParser2::AttachBuilder(parser->GetExpatParser(), &builder);
-            if (!parser->Parse())
-                std::abort();
-            XMLParser2::DestroyParser(parser);
-        }
+            ParseMaterialBenchBytes<EmptyMaterialBenchBuilder>(bytes);
+    state.SetBytesProcessed(state.iterations() * rig.effectBytes);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rig.effects.size()));
+}
+
+void BM_ExpatOverTheEffectSetIntoPlainRecords(benchmark::State& state)
+{
+    MaterialBenchRig& rig = GetMaterialBenchRig();
+    for (auto _ : state)
+        for (const std::string& bytes : rig.effects)
+            ParseMaterialBenchBytes<PlainRecordMaterialBenchBuilder>(bytes);
     state.SetBytesProcessed(state.iterations() * rig.effectBytes);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rig.effects.size()));
 }
 
 BENCHMARK(BM_ReadTheMaterialSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpatIntoPlainRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpatWithEmptyHandlers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadTheEffectSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpatOverTheEffectSetIntoPlainRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpatOverTheEffectSet)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    BenchSupport::PairReporter reporter({{"BM_ReadTheMaterialSet", "BM_ExpatIntoPlainRecords"},
+                                         {"BM_ReadTheEffectSet", "BM_ExpatOverTheEffectSetIntoPlainRecords"},
+                                         {"BM_ReadTheMaterialSet", "BM_ExpatWithEmptyHandlers"},
+                                         {"BM_ReadTheEffectSet", "BM_ExpatOverTheEffectSet"}});
+    return BenchSupport::RunWithTable(argc, argv, reporter);
+}

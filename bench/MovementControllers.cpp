@@ -1,7 +1,8 @@
 // Movement controllers: 200 creatures' controllers each walking a path of 10 points, one
 // MovementController::Update per creature per frame (33 ms frames, with the table speeds, the
 // ramp, turning and the path step); a controller that reaches its path's end starts it again.
-// Against the same number of id resolutions through the object registry in the same run.
+// Against the same path following on plain structs (speed ramp, limited turn, step, arrival), and
+// against the floor of as many id resolutions through the object registry, in the same run.
 
 #include "FigureReporter.h"
 
@@ -13,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -98,6 +101,77 @@ void BM_MovementUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_MovementUpdate)->Unit(benchmark::kMicrosecond);
 
+// The same walks the plain way: per creature a struct of position, facing, speed and waypoint;
+// each frame the speed ramps toward the walk or run speed, the facing turns toward the next
+// waypoint at a limited rate (an angle from atan2, a sine and cosine back), the creature steps
+// along its facing, and a waypoint within the arrival radius hands on to the next; the path's end
+// starts it again.
+struct PlainMover
+{
+    Math::Vector3f position;
+    Math::Vector3f facing;
+    float speed = 0.0f;
+    float topSpeed = 0.0f;
+    size_t waypoint = 0;
+};
+
+[[gnu::noinline]] void StepPlainMovers(std::vector<PlainMover>& movers,
+                                       const std::vector<std::vector<Math::Vector3f>>& paths)
+{
+    constexpr float seconds = static_cast<float>(FrameMs) / 1000.0f;
+    constexpr float ramp = 8.0f;
+    constexpr float turnRate = 6.0f;
+    for (size_t i = 0; i < movers.size(); ++i)
+    {
+        PlainMover& m = movers[i];
+        const std::vector<Math::Vector3f>& path = paths[i];
+        m.speed = std::min(m.topSpeed, m.speed + ramp * seconds);
+        const Math::Vector3f toward = path[m.waypoint] - m.position;
+        const float wanted = std::atan2(toward.y, toward.x);
+        const float facing = std::atan2(m.facing.y, m.facing.x);
+        float turn = wanted - facing;
+        if (turn > 3.14159265f)
+            turn -= 6.28318531f;
+        else if (turn < -3.14159265f)
+            turn += 6.28318531f;
+        const float limit = turnRate * seconds;
+        const float heading = facing + std::clamp(turn, -limit, limit);
+        m.facing = Math::Vector3f(std::cos(heading), std::sin(heading), 0.0f);
+        const float distance = std::sqrt(toward.x * toward.x + toward.y * toward.y);
+        m.position = m.position + m.facing * std::min(distance, m.speed * seconds);
+        if (distance < 0.2f)
+        {
+            if (++m.waypoint == path.size())
+            {
+                m.waypoint = 0;
+                m.position = path.front();
+                m.speed = 0.0f;
+            }
+        }
+    }
+}
+
+void BM_PlainPathFollowing(benchmark::State& state)
+{
+    MovementWorld& world = World();
+    std::vector<PlainMover> movers(CreatureCount);
+    for (int32_t i = 0; i < CreatureCount; ++i)
+    {
+        PlainMover& m = movers[static_cast<size_t>(i)];
+        m.position = world.paths[static_cast<size_t>(i)].front();
+        m.facing = Math::Vector3f(0.0f, 1.0f, 0.0f);
+        m.topSpeed = i % 2 == 0 ? 4.0f : 1.6f;
+    }
+    for (auto _ : state)
+    {
+        StepPlainMovers(movers, world.paths);
+        benchmark::DoNotOptimize(movers.data());
+    }
+    state.SetItemsProcessed(state.iterations() * CreatureCount);
+}
+BENCHMARK(BM_PlainPathFollowing)->Unit(benchmark::kMicrosecond);
+
+// Kept as the floor: one id resolution per creature, what any per-creature step starts with.
 void BM_IdResolution(benchmark::State& state)
 {
     MovementWorld& world = World();
@@ -117,6 +191,7 @@ BENCHMARK(BM_IdResolution)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter({{"BM_MovementUpdate", "BM_IdResolution"}});
+    BenchSupport::PairReporter reporter(
+        {{"BM_MovementUpdate", "BM_PlainPathFollowing"}, {"BM_MovementUpdate", "BM_IdResolution"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

@@ -1,7 +1,9 @@
 // Particle spawning from worker threads: one million spawn states (a sphere volume and both
 // spreads) on one and on eight threads, beside one million raw draws of the shared generator on
-// one and eight threads. Every draw of every thread steps the one shared state, so the raw draws
-// show what the contention on it costs, and the spawns how much of a spawn that is.
+// one and eight threads, and beside the same spawn states computed the plain way with a generator
+// per thread. Every draw of every thread steps the one shared state, so the raw draws show what
+// the contention on it costs, and the spawns how much of a spawn that is; the plain spawns are the
+// fair baseline of the spawns at each thread count (compare the real times of the same count).
 
 #include "base/math/SharedRandom.h"
 #include "graphics/scene/ObjectNodeEmitter.h"
@@ -10,7 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
+#include <random>
 
 namespace
 {
@@ -63,6 +67,53 @@ void BM_SpawnStates(benchmark::State& state)
 }
 BENCHMARK(BM_SpawnStates)->Iterations(kTotal)->Threads(1)->UseRealTime();
 BENCHMARK(BM_SpawnStates)->Iterations(kTotal / 8)->Threads(8)->UseRealTime();
+
+// The same spawn state the plain way, each thread with a generator of its own: a point at a random
+// distance and direction in the sphere (the direction from yaw and pitch, in closed form), the
+// direction turned by both spreads about the emitter's x and y axes (Rodrigues' formula), and a
+// speed within its range. Beside the shared-generator spawns it shows what sharing the generator
+// costs, on one thread and on eight.
+Math::Vector3f PlainSpawnTurn(const Math::Vector3f& v, const Math::Vector3f& axis, float degrees)
+{
+    const float radians = degrees * 0.017453293f;
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    const float along = axis.x * v.x + axis.y * v.y + axis.z * v.z;
+    const Math::Vector3f across(axis.y * v.z - axis.z * v.y, axis.z * v.x - axis.x * v.z, axis.x * v.y - axis.y * v.x);
+    return v * c + across * s + axis * (along * (1.0f - c));
+}
+
+void BM_PlainSpawnStates(benchmark::State& state)
+{
+    std::minstd_rand generator(static_cast<uint32_t>(state.thread_index()) + 1u);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float radius = 1.5f;
+    float out[8];
+    for (auto _ : state)
+    {
+        const float distance = radius * unit(generator);
+        const float yaw = unit(generator) * 6.2831853f;
+        const float pitch = unit(generator) * 3.14159265f;
+        const Math::Vector3f direction(std::sin(pitch) * std::sin(yaw), std::sin(pitch) * std::cos(yaw),
+                                       std::cos(pitch));
+        const float spreadX = (unit(generator) * 2.0f - 1.0f) * 20.0f;
+        Math::Vector3f turned = PlainSpawnTurn(direction, Math::Vector3f(1.0f, 0.0f, 0.0f), spreadX);
+        const float spreadY = (unit(generator) * 2.0f - 1.0f) * 35.0f;
+        turned = PlainSpawnTurn(turned, Math::Vector3f(0.0f, 1.0f, 0.0f), spreadY);
+        const float speed = (unit(generator) * 2.0f - 1.0f) * 1.0f + 4.0f;
+        out[0] = direction.x * distance;
+        out[1] = direction.y * distance;
+        out[2] = direction.z * distance;
+        out[3] = 1.0f;
+        out[4] = turned.x * speed;
+        out[5] = turned.y * speed;
+        out[6] = turned.z * speed;
+        out[7] = 0.0f;
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_PlainSpawnStates)->Iterations(kTotal)->Threads(1)->UseRealTime();
+BENCHMARK(BM_PlainSpawnStates)->Iterations(kTotal / 8)->Threads(8)->UseRealTime();
 
 void BM_GeneratorDraws(benchmark::State& state)
 {

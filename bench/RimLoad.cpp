@@ -1,6 +1,8 @@
 // Loading a large module archive (its whole data region in one read, every entry pointed into
-// the block) against a plain read of the same file into memory. The ratio shows what the
-// archive's own work (table, assignment, task hand-offs) costs over the read itself.
+// the block) against the same file read whole with every entry's name put in a hash map pointing
+// into the block, and against the floor of the plain read alone, in the same run. The ratios show
+// what the archive's own work (table, assignment, task hand-offs) costs over the plain form and
+// over the read itself. Both reads come from the page cache after the first round.
 #include "base/core/CoreServices.h"
 #include "base/files/PathCategories.h"
 #include "base/threads/Thread.h"
@@ -8,6 +10,7 @@
 #include "resources/manager/DirectorySource.h"
 #include "resources/manager/ResourceManager.h"
 #include "tests/support/ErfWriter.h"
+#include "bench/FigureReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unordered_map>
 #include <unistd.h>
 #include <vector>
 
@@ -68,22 +72,53 @@ Fixture& GetFixture()
     return fixture;
 }
 
+std::vector<char> ReadWholeRim(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<size_t>(in.tellg());
+    in.seekg(0);
+    std::vector<char> bytes(size);
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    return bytes;
+}
+
 void BM_PlainRead(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
     for (auto _ : state)
     {
-        std::ifstream in(fixture.file, std::ios::binary);
-        in.seekg(0, std::ios::end);
-        const size_t size = static_cast<size_t>(in.tellg());
-        in.seekg(0);
-        std::vector<char> bytes(size);
-        in.read(bytes.data(), static_cast<std::streamsize>(size));
+        const std::vector<char> bytes = ReadWholeRim(fixture.file);
+        const size_t size = bytes.size();
         benchmark::DoNotOptimize(bytes.data());
         state.SetBytesProcessed(state.bytes_processed() + static_cast<int64_t>(size));
     }
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+
+// The same file read whole, then every entry's name put in a std::unordered_map with a pointer
+// into the block: the plain form of an archive that points its entries into one read. The entries'
+// data fills the end of the file in order, so their places are known without reading the table.
+void BM_PlainReadAndNameIndex(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    std::vector<std::string> names;
+    for (int i = 0; i < kEntries; ++i)
+        names.push_back("entry" + std::to_string(i) + ".gda");
+    for (auto _ : state)
+    {
+        const std::vector<char> bytes = ReadWholeRim(fixture.file);
+        const size_t size = bytes.size();
+        std::unordered_map<std::string, const char*> index;
+        index.reserve(names.size());
+        const char* data = bytes.data() + (size - size_t{kEntries} * kEntryBytes);
+        for (size_t i = 0; i < names.size(); ++i)
+            index.emplace(names[i], data + i * kEntryBytes);
+        benchmark::DoNotOptimize(index.size());
+        state.SetBytesProcessed(state.bytes_processed() + static_cast<int64_t>(size));
+    }
+}
+BENCHMARK(BM_PlainReadAndNameIndex)->Unit(benchmark::kMillisecond);
 
 void BM_LoadRIM(benchmark::State& state)
 {
@@ -108,4 +143,9 @@ void BM_LoadRIM(benchmark::State& state)
 BENCHMARK(BM_LoadRIM)->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    BenchSupport::PairReporter reporter(
+        {{"BM_LoadRIM", "BM_PlainReadAndNameIndex"}, {"BM_LoadRIM", "BM_PlainRead"}});
+    return BenchSupport::RunWithTable(argc, argv, reporter);
+}

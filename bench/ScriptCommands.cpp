@@ -2,10 +2,12 @@
 // 5,000 rounds of four chained calls, within one run's instruction budget),
 // beside the same number of direct calls of the handler on a stack prefilled with its argument.
 // The difference is what the interpreter adds per call (the loop's instructions, the call
-// instruction and the dispatch through the command table).
+// instruction and the dispatch through the command table). The table after the run gives the
+// ratio.
 #include "tests/support/ScriptAssembler.h"
 #include "script/commands/CVirtualMachineCommands.h"
 #include "script/vm/CVirtualMachine.h"
+#include "bench/FigureReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,4 +87,8 @@ void BM_DirectAbsHandler(benchmark::State& state)
 BENCHMARK(BM_DirectAbsHandler);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    BenchSupport::PairReporter reporter({{"BM_ScriptCallsAbs", "BM_DirectAbsHandler"}});
+    return BenchSupport::RunWithTable(argc, argv, reporter);
+}

@@ -1,7 +1,9 @@
 // A frame's constant data: 100,000 blocks of a pass with one 30-register constant, each prepared
 // from the process's constant buffer and written by its parameter, then the frame reset; beside a
-// memcpy of the same bytes into one buffer allocated beforehand, in the same run. The difference is
-// what the per-draw bookkeeping (room, stage places, the register cut) costs over the copy itself.
+// memcpy of the same bytes into one buffer allocated beforehand, in the same run: a bump allocation
+// and a copy per block, the plain form of a frame's constant arena and also its floor. The
+// difference is what the per-draw bookkeeping (room, stage places, the register cut) costs over
+// the copy itself.
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/core/CoreServices.h"

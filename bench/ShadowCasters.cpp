@@ -1,12 +1,14 @@
 // Taking 5,000 shadow casters into a map: the partition commander's handling of each caster the
 // light's culling camera reports (mask with frame stamp, caster-only flag, the caster box grown in
-// light space), beside a plain loop that only moves the same spheres into light space, in the same
-// run. The library's own query is the occlusion benchmarks' business.
+// light space), beside the same steps over plain caster records, and beside the floor of a plain
+// loop that only moves the same spheres into light space, in the same run. The library's own query
+// is the occlusion benchmarks' business.
 #include "base/app/services/IBaseObject.h"
 #include "base/math/Sphere.h"
 #include "bench/FigureReporter.h"
 #include "graphics/renderer/ShadowMapCasters.h"
 #include "graphics/renderer/ShadowMaps.h"
+#include "graphics/renderer/SubmissionDirectives.h"
 #include "graphics/scene/IRenderableNode.h"
 
 #include <benchmark/benchmark.h>
@@ -117,6 +119,51 @@ void BM_TakeShadowCasters(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCasters);
 }
 
+// The same taking the plain way, over plain caster records copied from the nodes: the mask and
+// its frame stamp, the caster-only flag from the owner's seen flag, the unseen ones listed, the
+// sphere moved into light space and the caster box grown by the map's own box step.
+struct PlainCaster
+{
+    Math::Vector3f centre;
+    float radius;
+    bool seen;
+    uint32_t flags = 0;
+    uint32_t mask = 0;
+    uint32_t frame = 0;
+};
+
+void BM_PlainCasterRecords(benchmark::State& state)
+{
+    CasterRig& rig = GetCasterRig();
+    std::vector<PlainCaster> casters;
+    for (const auto& caster : rig.casters)
+        casters.push_back({caster->Centre(), caster->Radius(), caster->GetOwnerObject() == &rig.seen});
+    std::vector<PlainCaster*> listed;
+    uint32_t frame = 0;
+    for (auto _ : state)
+    {
+        Renderer::ShadowMap map = FreshMap();
+        ++frame;
+        listed.clear();
+        for (PlainCaster& caster : casters)
+        {
+            caster.mask = caster.frame != frame ? 1u : caster.mask | 1u;
+            caster.frame = frame;
+            caster.flags = caster.seen ? (caster.flags & ~Renderer::kInvisibleCasterFlag)
+                                       : (caster.flags | Renderer::kInvisibleCasterFlag);
+            if (!caster.seen)
+                listed.push_back(&caster);
+            const Math::Vector3f& c = caster.centre;
+            const Math::Vector4f p = Math::Matrix4x4f::Transform(rig.lightView, {c.x, c.y, c.z, 1.0f});
+            Renderer::GrowShadowCasterBox(map, Math::Vector3f(p.x, p.y, p.z), caster.radius);
+        }
+        benchmark::DoNotOptimize(map.casterBox);
+        benchmark::DoNotOptimize(listed.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kCasters);
+}
+
+// Kept as the floor: the spheres moved into light space, nothing else.
 void BM_LightSpaceSpheres(benchmark::State& state)
 {
     CasterRig& rig = GetCasterRig();
@@ -136,10 +183,12 @@ void BM_LightSpaceSpheres(benchmark::State& state)
 }
 
 BENCHMARK(BM_TakeShadowCasters)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainCasterRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LightSpaceSpheres)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter({{"BM_TakeShadowCasters", "BM_LightSpaceSpheres"}});
+    BenchSupport::PairReporter reporter(
+        {{"BM_TakeShadowCasters", "BM_PlainCasterRecords"}, {"BM_TakeShadowCasters", "BM_LightSpaceSpheres"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

@@ -1,8 +1,9 @@
 // YDString against std::u16string on the string traffic the engine makes most: building texts
 // by appending short pieces, exact comparison and case-blind comparison of names. Each figure has
-// its std::u16string baseline in the same run; compare the pairs by their ratio.
+// its std::u16string baseline in the same run; the table after the run gives each pair's ratio.
 
 #include "base/text/YDString.h"
+#include "bench/FigureReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -135,4 +136,15 @@ BENCHMARK(CompareStdU16String)->Arg(6)->Arg(32)->Arg(256);
 BENCHMARK(CompareNoCaseYDString)->Arg(6)->Arg(32)->Arg(256);
 BENCHMARK(CompareNoCaseStdU16String)->Arg(6)->Arg(32)->Arg(256);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    BenchSupport::PairReporter reporter({{"AppendYDString/1", "AppendStdU16String/1"},
+                                         {"AppendYDString/16", "AppendStdU16String/16"},
+                                         {"CompareYDString/6", "CompareStdU16String/6"},
+                                         {"CompareYDString/32", "CompareStdU16String/32"},
+                                         {"CompareYDString/256", "CompareStdU16String/256"},
+                                         {"CompareNoCaseYDString/6", "CompareNoCaseStdU16String/6"},
+                                         {"CompareNoCaseYDString/32", "CompareNoCaseStdU16String/32"},
+                                         {"CompareNoCaseYDString/256", "CompareNoCaseStdU16String/256"}});
+    return BenchSupport::RunWithTable(argc, argv, reporter);
+}

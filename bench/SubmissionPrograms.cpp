@@ -1,6 +1,7 @@
 // 5,000 visible nodes through a submission program of 6 groups and 14 instructions (keep-copy
 // shadow instructions first), the nodes' Render a no-op: once with every node's classification
-// cached and once with every node stale, beside the null queue over the same nodes, in the same run.
+// cached and once with every node stale, beside the same sorting done by hand into plain vectors
+// and drawn, and beside the floor of the null queue over the same nodes, in the same run.
 #include "bench/FigureReporter.h"
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/renderer/RenderContext.h"
@@ -116,6 +117,47 @@ void BM_ProgramEveryNodeStale(benchmark::State& state)
     RunProgram(state, true);
 }
 
+// The same sorting the plain way: each node tested by hand against the program's rules in one
+// pass (a copy into each shadow partition it casts in, then the first flag bit of the scene groups
+// unless excluded, else the rest), into fourteen std::vectors, then every list drawn in order.
+void BM_PlainSortIntoLists(benchmark::State& state)
+{
+    SubmissionBenchRig& rig = GetSubmissionBenchRig();
+    const uint32_t bits[] = {0x1, 0x2, 0x4, 0x10, 0x20, 0x40, 0x80, 0x8000};
+    uint32_t partitionMasks[4];
+    for (int32_t partition = 0; partition < 4; ++partition)
+        partitionMasks[partition] = Renderer::ShadowPartitionMask(partition);
+    std::vector<Graphics::IRenderableNode*> lists[14];
+    for (auto _ : state)
+    {
+        for (auto& list : lists)
+            list.clear();
+        for (Graphics::IRenderableNode* node : rig.nodes)
+        {
+            const uint32_t mask = node->GetShadowMask();
+            for (int32_t partition = 0; partition < 4; ++partition)
+                if ((mask & partitionMasks[partition]) != 0)
+                    lists[partition].push_back(node);
+            const uint32_t flags = node->GetRenderFlags();
+            int32_t list = -1;
+            if ((flags & 0x400) == 0)
+            {
+                for (int32_t i = 0; i < 8 && list < 0; ++i)
+                    if ((flags & bits[i]) != 0)
+                        list = 4 + i;
+            }
+            if (list < 0)
+                list = (mask != 0 && (flags & Renderer::kInvisibleCasterFlag) != 0) ? 12 : 13;
+            lists[list].push_back(node);
+        }
+        for (auto& list : lists)
+            for (Graphics::IRenderableNode* node : list)
+                node->Render(rig.context);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kNodes);
+}
+
+// Kept as the floor: the front end's null queue over the same nodes.
 void BM_NullQueue(benchmark::State& state)
 {
     SubmissionBenchRig& rig = GetSubmissionBenchRig();
@@ -131,11 +173,14 @@ void BM_NullQueue(benchmark::State& state)
 
 BENCHMARK(BM_ProgramCached)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProgramEveryNodeStale)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainSortIntoLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NullQueue)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter(
-        {{"BM_ProgramCached", "BM_NullQueue"}, {"BM_ProgramEveryNodeStale", "BM_NullQueue"}});
+    BenchSupport::PairReporter reporter({{"BM_ProgramCached", "BM_PlainSortIntoLists"},
+                                         {"BM_ProgramEveryNodeStale", "BM_PlainSortIntoLists"},
+                                         {"BM_ProgramCached", "BM_NullQueue"},
+                                         {"BM_ProgramEveryNodeStale", "BM_NullQueue"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

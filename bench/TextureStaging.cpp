@@ -1,13 +1,15 @@
 // Default-pool texture writes: one 1024 x 1024 A8R8G8B8 level written through Lock and Unlock (the
 // staging texture of its size, then one UpdateSurface of the level into the headless device),
-// beside a memcpy of the same 4 MiB into a preallocated buffer, the least any upload can cost, in
-// the same run. The headless device's journal is off.
+// beside the same two copies between buffers allocated beforehand (the rows into a staging buffer,
+// that into the level), and beside the floor of one memcpy of the same 4 MiB, the least any upload
+// can cost, in the same run. The headless device's journal is off.
 #include "graphics/driver/D3DGraphicsDriver.h"
 #include "graphics/driver/DriverTables.h"
 #include "graphics/driver/Texture.h"
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/StandIn.h"
 #include "tests/graphics/driver/HeadlessDriver.h"
+#include "bench/FigureReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,6 +71,25 @@ void BM_DefaultPoolLevelThroughLockAndUnlock(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLevelBytes));
 }
 
+// The same two copies the plain way: the rows into a staging buffer allocated beforehand, then the
+// staging buffer into the level's buffer, as the lock and the surface update do.
+void BM_RowsIntoStagingThenIntoTheLevel(benchmark::State& state)
+{
+    std::vector<uint8_t> source(kLevelBytes, 0x5A);
+    std::vector<uint8_t> staging(kLevelBytes);
+    std::vector<uint8_t> level(kLevelBytes);
+    for (auto _ : state)
+    {
+        for (uint32_t row = 0; row < kSide; ++row)
+            std::memcpy(staging.data() + size_t(row) * kSide * 4, source.data() + size_t(row) * kSide * 4, kSide * 4);
+        std::memcpy(level.data(), staging.data(), kLevelBytes);
+        benchmark::DoNotOptimize(level.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLevelBytes));
+}
+
+// Kept as the floor: one copy of the level's bytes.
 void BM_MemcpyOfTheLevelBytes(benchmark::State& state)
 {
     std::vector<uint8_t> source(kLevelBytes, 0x5A);
@@ -84,5 +105,13 @@ void BM_MemcpyOfTheLevelBytes(benchmark::State& state)
 }
 
 BENCHMARK(BM_DefaultPoolLevelThroughLockAndUnlock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RowsIntoStagingThenIntoTheLevel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyOfTheLevelBytes)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    BenchSupport::PairReporter reporter(
+        {{"BM_DefaultPoolLevelThroughLockAndUnlock", "BM_RowsIntoStagingThenIntoTheLevel"},
+         {"BM_DefaultPoolLevelThroughLockAndUnlock", "BM_MemcpyOfTheLevelBytes"}});
+    return BenchSupport::RunWithTable(argc, argv, reporter);
+}

@@ -1,12 +1,16 @@
 // The recording driver and the render thread. In one run, with the headless device's journal off:
 // - ns per recorded command for opcodes 13 (packed render state), 17 (self-drawn batch), 22 with
 //   64 bytes (a matrix) and 23 with four inline registers, each beside a memcpy of the same bytes
-//   into a preallocated buffer (the least any recording can cost);
-// - commands replayed per second against a driver that does nothing;
+//   into a preallocated buffer, kept as the floor (the least any recording can cost);
+// - commands replayed per second against a driver that does nothing, beside the same frame kept as
+//   a vector of plain records and replayed by a switch onto the same driver;
 // - one frame of 20,000 mixed commands recorded on this thread while a render thread replays it
 //   against the Direct3D driver, beside the same frame issued straight to the Direct3D driver;
 // - the CPU time an idle render thread spends in one second, beside a thread spinning on
-//   sched_yield for the same second.
+//   sched_yield for the same second (a ceiling, not a baseline: the idle thread should spend far
+//   less).
+// The table after the run sets the recordings and the replay beside their baselines (processor
+// time); the frame pair and the idle pair are read from their real times above it.
 #include "graphics/driver/D3DGraphicsDriver.h"
 #include "graphics/driver/threaded/CommandBuffer.h"
 #include "graphics/driver/threaded/RenderCommandProcessorTask.h"
@@ -18,6 +22,8 @@
 #include "platform/d3d9/StandIn.h"
 #include "platform/win32/Window.h"
 #include "tests/support/NullGraphicsDriver.h"
+
+#include "bench/FigureReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -176,6 +182,111 @@ void BM_ReplayPerSecond(benchmark::State& state)
         for (int32_t i = 0; i < count; ++i)
             task.ExecuteCommand(buffer);
         replayed += count;
+    }
+    state.SetItemsProcessed(replayed);
+}
+
+// The same frame kept the plain way: one fixed-size record per command in a vector, replayed by a
+// switch that makes the same calls on the same idle driver. What the command buffer adds over this
+// (variable-size packing, the ring's bookkeeping, the dispatch through its table) is the
+// difference between the two figures.
+struct PlainFrameCommand
+{
+    enum Kind : uint8_t
+    {
+        BeginScene,
+        Clear,
+        RenderState,
+        SamplerState,
+        Constants,
+        Matrix,
+        Draw,
+        Scissor,
+        Texture,
+        EndScene
+    };
+    Kind kind;
+    uint32_t a = 0;
+    uint32_t b = 0;
+    uint32_t c = 0;
+    RECT rect{};
+    float values[16] = {};
+};
+
+void RecordPlainFrame(std::vector<PlainFrameCommand>& out, int commands)
+{
+    out.clear();
+    out.push_back({PlainFrameCommand::BeginScene});
+    out.push_back({PlainFrameCommand::Clear, 7});
+    for (int i = 0; i < commands; ++i)
+    {
+        PlainFrameCommand command{PlainFrameCommand::RenderState};
+        switch (i % 8)
+        {
+        case 0:
+            command = {PlainFrameCommand::RenderState, static_cast<uint32_t>(i % 20), static_cast<uint32_t>(i % 3)};
+            break;
+        case 1: command = {PlainFrameCommand::RenderState, 25, 0xFFFFFFFF}; break;
+        case 2:
+            command = {PlainFrameCommand::SamplerState, static_cast<uint32_t>(i % 8), 1, static_cast<uint32_t>(i % 5)};
+            break;
+        case 3:
+            command = {PlainFrameCommand::Constants, static_cast<uint32_t>(i % 32), 4};
+            std::memcpy(command.values, kMatrix, sizeof kMatrix);
+            break;
+        case 4:
+            command = {PlainFrameCommand::Matrix};
+            std::memcpy(command.values, kMatrix, sizeof kMatrix);
+            break;
+        case 5: command = {PlainFrameCommand::Draw, 1, 0}; break;
+        case 6:
+            command = {PlainFrameCommand::Scissor};
+            command.rect = RECT{0, 0, 100 + i % 50, 100};
+            break;
+        default: command = {PlainFrameCommand::Texture, static_cast<uint32_t>(i % 8)}; break;
+        }
+        out.push_back(command);
+    }
+    out.push_back({PlainFrameCommand::EndScene});
+}
+
+// Out of line and through a laundered pointer, so that the calls stay virtual as the buffer's are.
+[[gnu::noinline]] void ReplayPlainFrame(const std::vector<PlainFrameCommand>& commands,
+                                       Graphics::GraphicsDriver& driver)
+{
+    for (const PlainFrameCommand& command : commands)
+    {
+        switch (command.kind)
+        {
+        case PlainFrameCommand::BeginScene: driver.BeginScene(); break;
+        case PlainFrameCommand::Clear: driver.Clear(command.a); break;
+        case PlainFrameCommand::RenderState: driver.SetRenderState(command.a, command.b); break;
+        case PlainFrameCommand::SamplerState:
+            driver.SetSamplerState(static_cast<int32_t>(command.a), command.b, command.c);
+            break;
+        case PlainFrameCommand::Constants: driver.SetVertexShaderConstantF(command.a, command.values, command.b); break;
+        case PlainFrameCommand::Matrix: driver.SetShaderMatrix(nullptr, nullptr, command.values); break;
+        case PlainFrameCommand::Draw: driver.DrawBatch(nullptr, command.a, command.b, nullptr, nullptr); break;
+        case PlainFrameCommand::Scissor: driver.SetScissorRect(command.rect); break;
+        case PlainFrameCommand::Texture: driver.SetTexture(nullptr, command.a); break;
+        case PlainFrameCommand::EndScene: driver.EndScene(); break;
+        }
+    }
+}
+
+void BM_SwitchReplayPerSecond(benchmark::State& state)
+{
+    IdleDriver idle;
+    std::vector<PlainFrameCommand> commands;
+    RecordPlainFrame(commands, 20000);
+    int64_t replayed = 0;
+    for (auto _ : state)
+    {
+        Graphics::GraphicsDriver* driver = &idle;
+        benchmark::DoNotOptimize(driver);
+        ReplayPlainFrame(commands, *driver);
+        benchmark::ClobberMemory();
+        replayed += static_cast<int64_t>(commands.size());
     }
     state.SetItemsProcessed(replayed);
 }
@@ -353,8 +464,18 @@ BENCHMARK(BM_Memcpy22_Bytes);
 BENCHMARK(BM_Record23_FourRegisters);
 BENCHMARK(BM_Memcpy23_Bytes);
 BENCHMARK(BM_ReplayPerSecond);
+BENCHMARK(BM_SwitchReplayPerSecond);
 BENCHMARK(BM_FrameStraightOnOneThread)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameRecordedAndReplayed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdleRenderThread)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleYieldSpin)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    BenchSupport::PairReporter reporter({{"BM_Record13_RenderState", "BM_Memcpy13_8Bytes"},
+                                         {"BM_Record17_DrawBatch", "BM_Memcpy17_Bytes"},
+                                         {"BM_Record22_Matrix64", "BM_Memcpy22_Bytes"},
+                                         {"BM_Record23_FourRegisters", "BM_Memcpy23_Bytes"},
+                                         {"BM_ReplayPerSecond", "BM_SwitchReplayPerSecond"}});
+    return BenchSupport::RunWithTable(argc, argv, reporter);
+}

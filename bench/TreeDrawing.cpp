@@ -1,7 +1,8 @@
 // The tree library's per-frame work: UpdateLighting of 10 models and DrawInstance of 2,000 placed
 // trees (200 per model, all four kinds) through their materials to a driver that does nothing;
 // beside as many by-reference parameter writes as the draws copy into the shared shader values,
-// in the same run.
+// in the same run. That baseline is kept only as a floor: it leaves out the lighting, the level and
+// the draw calls themselves.
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/core/CoreServices.h"
