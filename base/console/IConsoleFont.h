@@ -20,9 +20,9 @@ class IConsoleFont
 public:
     virtual ~IConsoleFont() = default;
 
-    // Queues one text at pixel (x, y); an empty text is ignored.
+    // Queues one text at pixel (x, y) in the colour's 0 to 255 channels; an empty text is ignored.
     virtual void AddText(const YDBase::YDString& text, int32_t x, int32_t y, const ConsoleColour& colour) = 0;
-    // Empties the queue.
+    // Empties the queue; the frame's texts follow it.
     virtual void Begin() = 0;
     // Draws the queued texts with the render context the renderer handed to the console.
     virtual void Draw(void* renderContext) = 0;

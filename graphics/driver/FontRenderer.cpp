@@ -2,153 +2,171 @@
 
 #include "base/log/Log.h"
 #include "graphics/driver/Batch.h"
+#include "graphics/driver/DriverTables.h"
 #include "graphics/driver/GraphicsDriver.h"
 #include "graphics/driver/RenderStream.h"
 #include "graphics/driver/VertexInput.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace Graphics
 {
 namespace
 {
-constexpr VertexElement kFontLayout[] = {
-    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0, 0},
-    {0, 12, D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 0, 0},
-    {0, 16, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 0, 0},
+constexpr VertexElement kFontRendererLayout[] = {
+    {0, 0, D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_POSITIONT, 0, 0},
+    {0, 16, D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 0, 0},
+    {0, 20, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 0, 0},
     {kVertexElementEnd, 0, D3DDECLTYPE_UNUSED, 0, 0, 0},
 };
-static_assert(sizeof(FontVertex) == 24);
-constexpr uint32_t kPrimitiveTriangleList = 0;
-constexpr uint32_t kDynamicWriteOnly = 3;
+static_assert(sizeof(FontVertex) == 32);
+static_assert(FontRenderer::kVertexBytes == 786432);
+constexpr uint32_t kFontRendererTriangleList = 0;
+constexpr uint32_t kFontRendererDynamicWriteOnly = 3;
+constexpr float kFontRendererDepth = 0.9f;
+constexpr uint32_t kFontRendererLineFeed = 10;
+constexpr uint32_t kFontRendererBlank = 32;
+
+bool FontRendererDraws(char16_t character)
+{
+    return character >= kFontRendererBlank && character < FontRenderer::kGlyphCount;
+}
 }
 
-FontRenderer::FontRenderer(GraphicsDriver& driver, const char16_t* face, uint32_t size, uint32_t second)
-    : m_driver(driver), m_face(face ? face : u""), m_size(size), m_second(second)
+FontRenderer::FontRenderer(GraphicsDriver& driver, const char16_t* name, int32_t size)
+    : m_driver(driver), m_name(name ? name : u""), m_size(size)
 {
-    const float height = static_cast<float>(size);
+    const float side = static_cast<float>(std::max(size, 0)) / static_cast<float>(kTextureSize);
     for (FontGlyph& glyph : m_glyphs)
+        glyph = FontGlyph{0.0f, 0.0f, side * 0.6f, side};
+    m_vertexMemory.reset(new (std::nothrow) uint8_t[kVertexBytes]());
+    if (!m_vertexMemory)
     {
-        glyph.width = height * 0.6f;
-        glyph.height = height;
-        glyph.advance = height * 0.6f;
+        QM_LOG(Graphics, u"Font %s: no memory for its %u bytes of vertices", m_name.c_str(), kVertexBytes);
+        return;
     }
+    m_stream = m_driver.CreateVertexStream(m_vertexMemory.get(), kVertexBytes, kFontRendererDynamicWriteOnly, 1,
+                                           false, false);
+    // The driver reads stream entries up to the first without a stream.
+    const StreamEntry streams[2] = {{m_stream, 0, 0, sizeof(FontVertex)}, {nullptr, 0, 0, 0}};
+    if (m_stream)
+        m_batch = m_driver.CreateBatch(streams, kVertexCapacity, kFontRendererTriangleList, 0, kFontRendererLayout, 0);
+    if (!m_batch)
+        QM_LOG(Graphics, u"Font %s: its vertex stream or batch cannot be made; it draws nothing", m_name.c_str());
 }
 
 FontRenderer::~FontRenderer()
 {
-    ReleaseBuffers();
+    EndText();
+    m_driver.DestroyBatch(m_batch);
+    m_driver.DestroyStream(m_stream);
 }
 
-const FontGlyph& FontRenderer::GetGlyphData(char16_t character) const
+void FontRenderer::BeginText()
 {
-    return m_glyphs[character < kGlyphCount ? character : u'?'];
+    EndText();
+    m_vertexCount = 0;
+    if (IsValid())
+        m_mapped = static_cast<uint8_t*>(m_driver.LockStream(m_stream, 0, 0, LockDiscard));
 }
 
-void FontRenderer::AddText(const YDBase::YDString& text, float x, float y, uint32_t colour)
+void FontRenderer::EndText()
 {
+    if (!m_mapped)
+        return;
+    m_driver.UnlockStream(m_stream);
+    m_mapped = nullptr;
+}
+
+bool FontRenderer::AddText(const YDBase::YDString& text, float x, float y, const float* colour)
+{
+    const auto length = static_cast<uint64_t>(text.Length());
+    if (length == 0 || !m_mapped || m_vertexCount + kVerticesPerCharacter * length >= kVertexCapacity)
+        return false;
+    const uint32_t packed = PackColourChannels(colour);
+    const FontGlyph& blank = m_glyphs[kFontRendererBlank];
+    const float lineStart = x - static_cast<float>(m_spacing);
+    float penX = lineStart;
+    float penY = y;
+    uint32_t written = 0;
+    auto* vertices = reinterpret_cast<FontVertex*>(m_mapped) + m_vertexCount;
     const char16_t* characters = text.c_str();
-    for (size_t i = 0; i < static_cast<size_t>(text.Length()); ++i)
+    for (uint64_t i = 0; i < length; ++i)
     {
-        const FontGlyph& glyph = GetGlyphData(characters[i]);
-        const float right = x + glyph.width;
-        const float bottom = y + glyph.height;
-        m_vertices.push_back({x, y, 0.0f, colour, glyph.u0, glyph.v0});
-        m_vertices.push_back({right, y, 0.0f, colour, glyph.u1, glyph.v0});
-        m_vertices.push_back({x, bottom, 0.0f, colour, glyph.u0, glyph.v1});
-        m_vertices.push_back({right, bottom, 0.0f, colour, glyph.u1, glyph.v1});
-        x += glyph.advance;
+        const char16_t character = characters[i];
+        if (character == kFontRendererLineFeed)
+        {
+            penY += static_cast<float>(m_textureHeight) * (blank.bottom - blank.top);
+            penX = lineStart;
+            continue;
+        }
+        if (!FontRendererDraws(character))
+            continue;
+        const FontGlyph& glyph = m_glyphs[character];
+        const float width = static_cast<float>(m_textureWidth) * (glyph.right - glyph.left);
+        const float height = static_cast<float>(m_textureHeight) * (glyph.bottom - glyph.top);
+        if (character != kFontRendererBlank)
+        {
+            // Half a texel off, so that each pixel samples its texel's centre.
+            const float left = penX - 0.5f, top = penY - 0.5f;
+            const float right = penX + width - 0.5f, bottom = penY + height - 0.5f;
+            const FontVertex quad[kVerticesPerCharacter] = {
+                {left, bottom, kFontRendererDepth, 1.0f, packed, glyph.left, glyph.bottom, 0},
+                {left, top, kFontRendererDepth, 1.0f, packed, glyph.left, glyph.top, 0},
+                {right, bottom, kFontRendererDepth, 1.0f, packed, glyph.right, glyph.bottom, 0},
+                {right, top, kFontRendererDepth, 1.0f, packed, glyph.right, glyph.top, 0},
+                {right, bottom, kFontRendererDepth, 1.0f, packed, glyph.right, glyph.bottom, 0},
+                {left, top, kFontRendererDepth, 1.0f, packed, glyph.left, glyph.top, 0},
+            };
+            std::memcpy(vertices + written, quad, sizeof quad);
+            written += kVerticesPerCharacter;
+        }
+        penX += width - 2.0f * static_cast<float>(m_spacing);
     }
+    m_vertexCount += written;
+    return true;
+}
+
+void FontRenderer::SetGlyphTable(const float* table)
+{
+    if (!table)
+        return;
+    for (uint32_t code = 0; code < kGlyphCount; ++code)
+        m_glyphs[code] = FontGlyph{table[code * 4], table[code * 4 + 1], table[code * 4 + 2], table[code * 4 + 3]};
+}
+
+const FontGlyph* FontRenderer::GetGlyphData(char16_t character) const
+{
+    return character < kGlyphCount ? &m_glyphs[character] : nullptr;
 }
 
 void FontRenderer::MeasureText(const YDBase::YDString& text, float& width, float& height) const
 {
+    const FontGlyph& blank = m_glyphs[kFontRendererBlank];
+    const float lineHeight = static_cast<float>(m_textureHeight) * (blank.bottom - blank.top);
     width = 0.0f;
     height = 0.0f;
+    if (text.IsEmpty())
+        return;
+    height = lineHeight;
+    float line = 0.0f;
     const char16_t* characters = text.c_str();
     for (size_t i = 0; i < static_cast<size_t>(text.Length()); ++i)
     {
-        const FontGlyph& glyph = GetGlyphData(characters[i]);
-        width += glyph.advance;
-        height = std::max(height, glyph.height);
-    }
-}
-
-bool FontRenderer::EnsureBuffers(uint32_t characters)
-{
-    if (m_batch && characters <= m_capacityCharacters)
-        return true;
-    ReleaseBuffers();
-    // Room to spare, so that text growing by a little does not remake the buffers every frame.
-    const uint32_t capacity = std::max<uint32_t>(characters + characters / 2, 64);
-    if (capacity > 0xFFFFu / kVerticesPerCharacter)
-    {
-        QM_LOG(Graphics, u"A font cannot draw %u characters at once", characters);
-        return false;
-    }
-    std::vector<uint16_t> indices(static_cast<size_t>(capacity) * kIndicesPerCharacter);
-    for (uint32_t c = 0; c < capacity; ++c)
-    {
-        const auto first = static_cast<uint16_t>(c * kVerticesPerCharacter);
-        const uint16_t quad[kIndicesPerCharacter] = {first,
-                                                     static_cast<uint16_t>(first + 1),
-                                                     static_cast<uint16_t>(first + 2),
-                                                     static_cast<uint16_t>(first + 2),
-                                                     static_cast<uint16_t>(first + 1),
-                                                     static_cast<uint16_t>(first + 3)};
-        std::memcpy(&indices[static_cast<size_t>(c) * kIndicesPerCharacter], quad, sizeof quad);
-    }
-    const uint32_t vertexBytes = capacity * kVerticesPerCharacter * sizeof(FontVertex);
-    m_vertexStream = m_driver.CreateVertexStream(nullptr, vertexBytes, kDynamicWriteOnly, 1, false, false);
-    m_indexStream = m_driver.CreateIndexStream(indices.data(), static_cast<uint32_t>(indices.size() * sizeof(uint16_t)),
-                                               0, 0);
-    // The driver reads stream entries up to the first without a stream.
-    const StreamEntry streams[2] = {{m_vertexStream, 0, 0, sizeof(FontVertex)}, {nullptr, 0, 0, 0}};
-    m_batch = m_driver.CreateIndexedBatch(m_indexStream, streams, capacity * kIndicesPerCharacter,
-                                          kPrimitiveTriangleList, 0, 0, 0, kFontLayout,
-                                          capacity * kVerticesPerCharacter, 0, false);
-    if (!m_vertexStream || !m_indexStream || !m_batch)
-    {
-        ReleaseBuffers();
-        return false;
-    }
-    m_capacityCharacters = capacity;
-    return true;
-}
-
-void FontRenderer::ReleaseBuffers()
-{
-    m_driver.DestroyBatch(m_batch);
-    m_driver.DestroyStream(m_vertexStream);
-    m_driver.DestroyStream(m_indexStream);
-    m_batch = nullptr;
-    m_vertexStream = nullptr;
-    m_indexStream = nullptr;
-    m_capacityCharacters = 0;
-}
-
-bool FontRenderer::FinishVertices()
-{
-    m_finishedVertices = 0;
-    const auto count = static_cast<uint32_t>(m_vertices.size());
-    if (count == 0)
-        return false;
-    const uint32_t characters = count / kVerticesPerCharacter;
-    bool ready = EnsureBuffers(characters);
-    if (ready)
-    {
-        const uint32_t bytes = count * sizeof(FontVertex);
-        void* target = m_driver.LockStream(m_vertexStream, 0, bytes, LockDiscard);
-        if (target)
+        const char16_t character = characters[i];
+        if (character == kFontRendererLineFeed)
         {
-            std::memcpy(target, m_vertices.data(), bytes);
-            m_driver.UnlockStream(m_vertexStream);
-            m_finishedVertices = count;
+            line = 0.0f;
+            height += lineHeight;
         }
-        ready = target != nullptr;
+        else if (FontRendererDraws(character))
+        {
+            const FontGlyph& glyph = m_glyphs[character];
+            line += static_cast<float>(m_textureWidth) * (glyph.right - glyph.left) - 2.0f * static_cast<float>(m_spacing);
+            width = std::max(width, line);
+        }
     }
-    m_vertices.clear();
-    return ready;
 }
 }

@@ -22,9 +22,9 @@
 
 namespace Graphics
 {
-FontRenderer* GraphicsDriver::CreateFontRenderer(const char16_t* fontName, uint32_t first, uint32_t second, uint32_t)
+FontRenderer* GraphicsDriver::CreateFontRenderer(const char16_t* fontName, uint32_t first, uint32_t, uint32_t)
 {
-    return new FontRenderer(*this, fontName, first, second);
+    return new FontRenderer(*this, fontName, static_cast<int32_t>(first));
 }
 void GraphicsDriver::DestroyFontRenderer(FontRenderer* renderer)
 {

@@ -20,10 +20,21 @@ struct TextureRowLayout
     uint32_t rowBytes = 0;
 };
 
+bool TextureFormatIsBlock(uint32_t format)
+{
+    return format < kTextureFormatCount && IsBlockCompressed(kTextureFormatTable[format].d3dFormat);
+}
+
+// A rectangle of a block-compressed level starts on a block and ends on one or on the level's edge.
+bool TextureRectOnBlocks(const RECT& rect, uint32_t width, uint32_t height)
+{
+    const auto ends = [](LONG end, uint32_t edge) { return end % 4 == 0 || static_cast<uint32_t>(end) == edge; };
+    return rect.left % 4 == 0 && rect.top % 4 == 0 && ends(rect.right, width) && ends(rect.bottom, height);
+}
+
 TextureRowLayout TextureRowsOf(uint32_t format, uint32_t bytesPerTexel, uint32_t width, uint32_t height)
 {
-    const bool block = format < kTextureFormatCount && IsBlockCompressed(kTextureFormatTable[format].d3dFormat);
-    if (block)
+    if (TextureFormatIsBlock(format))
         return {(height + 3) / 4, (width + 3) / 4 * bytesPerTexel};
     return {height, width * bytesPerTexel};
 }
@@ -92,9 +103,17 @@ bool Texture2D::UploadLevel(uint32_t level, const void* texels, uint32_t pitch)
     return WriteRect(level, whole, texels, pitch);
 }
 
+bool Texture2D::RectFitsLevel(uint32_t level, const RECT& rect)
+{
+    uint32_t width = 0, height = 0;
+    return GetLevelSize(level, width, height) && RectInsideLevel(rect, width, height) &&
+           (!TextureFormatIsBlock(GetFormat()) || TextureRectOnBlocks(rect, width, height));
+}
+
 bool Texture2D::ReadRect(uint32_t level, const RECT& rect, void* texels, uint32_t pitch)
 {
-    if (!texels)
+    // Checked here as well as by the device lock, so that no copy below relies on the device class.
+    if (!texels || !RectFitsLevel(level, rect))
         return false;
     LockedRect locked;
     Lock(level, &rect, locked, LockReadOnly);
@@ -111,7 +130,7 @@ bool Texture2D::ReadRect(uint32_t level, const RECT& rect, void* texels, uint32_
 
 bool Texture2D::WriteRect(uint32_t level, const RECT& rect, const void* texels, uint32_t pitch)
 {
-    if (!texels)
+    if (!texels || !RectFitsLevel(level, rect))
         return false;
     LockedRect locked;
     Lock(level, &rect, locked, 0);
@@ -158,6 +177,56 @@ bool Texture2D::CopyFrom(TextureInternal& source)
     return copied;
 }
 
+bool Texture2D::CopyRegionFrom(TextureInternal& source, const RECT& from, const RECT& to, uint32_t level)
+{
+    if (source.GetType() != TextureKind2D || &source == this)
+    {
+        QM_LOG(Graphics, u"CopyRegionFrom: the source must be another 2D texture");
+        return false;
+    }
+    if (source.GetFormat() != GetFormat())
+    {
+        QM_LOG(Graphics, u"CopyRegionFrom: the source's format %u differs from the target's %u", source.GetFormat(),
+               GetFormat());
+        return false;
+    }
+    auto& sourceTexture = static_cast<Texture2D&>(source);
+    uint32_t fromWidth = 0, fromHeight = 0, toWidth = 0, toHeight = 0;
+    if (!sourceTexture.GetLevelSize(level, fromWidth, fromHeight) || !GetLevelSize(level, toWidth, toHeight))
+    {
+        QM_LOG(Graphics, u"CopyRegionFrom: level %u is beyond a texture's chain", level);
+        return false;
+    }
+    if (!sourceTexture.RectFitsLevel(level, from) || !RectFitsLevel(level, to) ||
+        from.right - from.left != to.right - to.left || from.bottom - from.top != to.bottom - to.top)
+    {
+        QM_LOG(Graphics,
+               u"CopyRegionFrom: (%d, %d)-(%d, %d) of level %u (%u x %u) cannot go to (%d, %d)-(%d, %d) (%u x %u)",
+               from.left, from.top, from.right, from.bottom, level, fromWidth, fromHeight, to.left, to.top, to.right,
+               to.bottom, toWidth, toHeight);
+        return false;
+    }
+    LockedRect read;
+    sourceTexture.Lock(level, &from, read, LockReadOnly);
+    if (!read.bits)
+        return false;
+    LockedRect write;
+    Lock(level, &to, write, 0);
+    if (!write.bits)
+    {
+        sourceTexture.Unlock(level);
+        return false;
+    }
+    // Block formats copy rows of blocks; a texel's bytes are then a block's.
+    TextureCopyRows(static_cast<uint8_t*>(write.bits), write.pitch, static_cast<const uint8_t*>(read.bits), read.pitch,
+                    TextureRowsOf(GetFormat(), static_cast<uint32_t>(GetBytesPerTexel()),
+                                  static_cast<uint32_t>(from.right - from.left),
+                                  static_cast<uint32_t>(from.bottom - from.top)));
+    Unlock(level);
+    sourceTexture.Unlock(level);
+    return true;
+}
+
 void* Texture2D::LockLevelZero(int32_t& width, int32_t& height, int32_t& pitch)
 {
     LockedRect locked;
@@ -198,7 +267,7 @@ bool Texture2D::LockCopyRect(uint32_t level, const RECT* rect, LockedRect& locke
         return refuse();
     }
     const uint32_t format = GetFormat();
-    if (format >= kTextureFormatCount || IsBlockCompressed(kTextureFormatTable[format].d3dFormat))
+    if (format >= kTextureFormatCount || TextureFormatIsBlock(format))
     {
         QM_LOG(Graphics, u"LockTextureRect: format %u has no CPU copy; the texture is written through Lock", format);
         return refuse();

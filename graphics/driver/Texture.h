@@ -80,7 +80,8 @@ public:
     // ---- Whole-level and rectangle copies (the 2D texture's; other kinds do nothing: false)
     // Writes a whole level from rows of `pitch` bytes.
     virtual bool UploadLevel(uint32_t /*level*/, const void* /*texels*/, uint32_t /*pitch*/) { return false; }
-    // Reads or writes a rectangle of a level; the caller's rows are `pitch` bytes apart.
+    // Reads or writes a rectangle of a level (right and bottom exclusive); the caller's rows are
+    // `pitch` bytes apart. False for a rectangle that is empty, outside the level or off the blocks.
     virtual bool ReadRect(uint32_t /*level*/, const RECT& /*rect*/, void* /*texels*/, uint32_t /*pitch*/)
     {
         return false;
@@ -91,6 +92,13 @@ public:
     }
     // Copies every level both textures have with the same size and format.
     virtual bool CopyFrom(TextureInternal& /*source*/) { return false; }
+    // Copies a rectangle of a level of another texture of the same kind and format into a
+    // rectangle of the same size of this texture's level (right and bottom exclusive).
+    virtual bool CopyRegionFrom(TextureInternal& /*source*/, const RECT& /*from*/, const RECT& /*to*/,
+                                uint32_t /*level*/)
+    {
+        return false;
+    }
     // Level 0 locked whole; null texels when it cannot be.
     virtual void* LockLevelZero(int32_t& /*width*/, int32_t& /*height*/, int32_t& /*pitch*/) { return nullptr; }
     virtual void UnlockLevelZero() {}
@@ -138,6 +146,10 @@ public:
     bool ReadRect(uint32_t level, const RECT& rect, void* texels, uint32_t pitch) override;
     bool WriteRect(uint32_t level, const RECT& rect, const void* texels, uint32_t pitch) override;
     bool CopyFrom(TextureInternal& source) override;
+    // Refused (false, logged, nothing written) for another kind, the texture itself, another
+    // format, a level beyond either chain, rectangles of different sizes, an empty rectangle or
+    // one outside its level; block-compressed rectangles must lie on whole 4 x 4 blocks.
+    bool CopyRegionFrom(TextureInternal& source, const RECT& from, const RECT& to, uint32_t level) override;
     void* LockLevelZero(int32_t& width, int32_t& height, int32_t& pitch) override;
     void UnlockLevelZero() override;
 
@@ -160,6 +172,8 @@ protected:
     explicit Texture2D(uint32_t levelCount) : TextureInternal(TextureKind2D, levelCount) {}
     // The size of a level, or false for one beyond the chain.
     bool GetLevelSize(uint32_t level, uint32_t& width, uint32_t& height);
+    // Whether the rectangle is non-empty, inside the level and, for block formats, on whole blocks.
+    bool RectFitsLevel(uint32_t level, const RECT& rect);
     // Drops the CPU copy (the texture changed size); the next lock makes a new one.
     void DiscardCpuCopy();
 

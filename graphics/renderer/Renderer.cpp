@@ -53,11 +53,6 @@ void ReloadTextures(bool onlyLost = true)
     if (TexManager::TextureManager::Exists())
         TexManager::TextureManager::GetInstance()->ReloadTextures(onlyLost);
 }
-
-uint32_t ChannelByte(float value)
-{
-    return static_cast<uint32_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f);
-}
 }
 
 ICameraInternal* ResolveDrawCamera(Graphics::ICamera* camera)
@@ -123,12 +118,11 @@ public:
     {
         if (text.IsEmpty())
             return;
-        const uint32_t packed = ChannelByte(colour.a) << 24 | ChannelByte(colour.r) << 16 | ChannelByte(colour.g) << 8 |
-                                ChannelByte(colour.b);
-        m_font.DrawText(text, static_cast<float>(x), static_cast<float>(y), packed);
+        // The console's colours are 0 to 255, as the font takes them.
+        const float channels[4] = {colour.r, colour.g, colour.b, colour.a};
+        m_font.DrawText(text, static_cast<float>(x), static_cast<float>(y), channels);
     }
-    // The font empties its queue when it draws.
-    void Begin() override {}
+    void Begin() override { m_font.Begin(); }
     void Draw(void* renderContext) override
     {
         if (renderContext)
@@ -141,7 +135,7 @@ public:
         m_screenHeight = pixels;
         return true;
     }
-    uint32_t GetLineHeight() const override { return static_cast<uint32_t>(std::max(m_font.GetSize(), 1)); }
+    uint32_t GetLineHeight() const override { return static_cast<uint32_t>(std::max(m_font.GetLineHeight(), 1)); }
     int32_t GetScreenHeight() const override { return m_screenHeight; }
 
 private:

@@ -7,6 +7,7 @@
 #include "graphics/materials/MaterialDrivers.h"
 #include "graphics/materials/MaterialManager.h"
 #include "graphics/materials/MaterialObjectInstance.h"
+#include "graphics/scene/FontBuilderXML2.h"
 
 namespace GraphicsStructures
 {
@@ -20,8 +21,8 @@ Font::Font(Graphics::GraphicsDriver* driver, int32_t size, int32_t second)
         YDBase::YDString(Globals::DefaultFontMaterialObject)));
     if (m_instance)
         m_instance->SetSemantic(YDBase::YDString(Globals::FontDefaultName));
-    // The glyph description ("Arial12.fnt" + ".xml") is read by the font description reader once
-    // there is one; until then the driver's default glyphs stand.
+    if (m_renderer)
+        ReadFontDescription(*this, YDBase::YDString(Globals::DefaultFontFile) + Globals::XmlSourceExtension);
 }
 
 Font::~Font()
@@ -35,7 +36,13 @@ Font::~Font()
     }
 }
 
-void Font::DrawText(const YDBase::YDString& text, float x, float y, uint32_t colour)
+void Font::Begin()
+{
+    if (m_renderer)
+        m_renderer->BeginText();
+}
+
+void Font::DrawText(const YDBase::YDString& text, float x, float y, const float* colour)
 {
     if (m_instance)
     {
@@ -44,29 +51,32 @@ void Font::DrawText(const YDBase::YDString& text, float x, float y, uint32_t col
             m_instance->SetMaterialObject(Graphics::MaterialObjectManager::GetInstance().GetMaterialObject(
                 YDBase::YDString(Globals::DefaultFontMaterialObject)));
     }
-    if (!text.IsEmpty() && m_renderer)
-        m_renderer->AddText(text, x, y, colour);
+    if (text.IsEmpty() || !m_renderer)
+        return;
+    if (!m_renderer->IsMapped())
+        m_renderer->BeginText();
+    m_renderer->AddText(text, x, y, colour);
 }
 
 const Graphics::FontGlyph* Font::GetGlyphData(char16_t character)
 {
-    return m_renderer ? &m_renderer->GetGlyphData(character) : nullptr;
+    return m_renderer ? m_renderer->GetGlyphData(character) : nullptr;
 }
 
 bool Font::Render(Renderer::RenderContext& context)
 {
-    if (!m_renderer)
+    // Only a frame whose text was begun draws: the text of an earlier frame is not drawn again.
+    if (!m_renderer || !m_renderer->IsMapped())
         return false;
-    // The queued text is finished even when it cannot be drawn, so that it does not pile up.
-    m_renderer->FinishVertices();
+    m_renderer->EndText();
     const uint32_t vertices = m_renderer->GetVertexCount();
     Graphics::Batch* batch = m_renderer->GetBatch();
     if (vertices == 0 || !batch || !m_instance)
         return false;
     m_instance->SetSemantic(YDBase::YDString(Globals::FontDefaultName));
+    // A triangle list: the batch draws the frame's vertices three to a triangle.
     batch->SetVertexCount(vertices);
-    batch->SetElementCount(vertices / Graphics::FontRenderer::kVerticesPerCharacter *
-                           Graphics::FontRenderer::kIndicesPerCharacter);
+    batch->SetElementCount(vertices);
     return m_instance->Render(batch, context, 1);
 }
 
@@ -89,5 +99,22 @@ bool Font::SetSize(int32_t size)
         return false;
     m_size = size;
     return true;
+}
+
+void Font::SetSpacing(int32_t spacing)
+{
+    if (m_renderer)
+        m_renderer->SetSpacing(spacing);
+}
+
+void Font::SetGlyphTable(const float* table)
+{
+    if (m_renderer)
+        m_renderer->SetGlyphTable(table);
+}
+
+int32_t Font::GetLineHeight() const
+{
+    return m_renderer ? m_renderer->GetLineHeight() : 0;
 }
 }

@@ -286,6 +286,150 @@ TEST_F(TextureTest, ARectangleWrittenThroughTheCopyChangesExactlyThoseTexelsAtAP
     EXPECT_TRUE(Control::Errors().empty());
 }
 
+TEST_F(TextureTest, ARegionCopyTakesTheSourceRectangleToTheTargetsAtItsEdgesAndInWholeBlocks)
+{
+    Control::SetPitchAlignment(64);
+    Graphics::Texture2D* source = Make2D(8, 8, 1, 0, Graphics::PoolDefault);
+    Graphics::Texture2D* target = Make2D(8, 8, 1, 0, Graphics::PoolManaged);
+    ASSERT_TRUE(source && target);
+    // Texel (x, y) of the source holds the byte y x 8 + x four times.
+    std::vector<uint8_t> pattern(8 * 8 * 4);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<uint8_t>(i / 4);
+    ASSERT_TRUE(source->UploadLevel(0, pattern.data(), 32));
+    FillLevel(*target, 0, 0x11);
+
+    // The source's bottom-right corner to the target's top-left one.
+    ASSERT_TRUE(target->CopyRegionFrom(*source, RECT{6, 5, 8, 8}, RECT{0, 0, 2, 3}, 0));
+    std::vector<uint8_t> expected(8 * 8 * 4, 0x11);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 2; ++x)
+            std::memset(expected.data() + (y * 8 + x) * 4, (5 + y) * 8 + 6 + x, 4);
+    EXPECT_EQ(LevelBytes(target), expected);
+    EXPECT_EQ(LevelBytes(source), pattern);
+
+    // DXT1 (8 bytes a block): the whole 16 x 8 level is 2 rows of 4 blocks; a 4 x 4 region one block.
+    Graphics::Texture2D* blocks = Make2D(16, 8, 1, 0, Graphics::PoolManaged, kDxt1);
+    Graphics::Texture2D* blockTarget = Make2D(16, 8, 1, 0, Graphics::PoolDefault, kDxt1);
+    ASSERT_TRUE(blocks && blockTarget);
+    std::vector<uint8_t> blockBytes(2 * 4 * 8);
+    for (size_t i = 0; i < blockBytes.size(); ++i)
+        blockBytes[i] = static_cast<uint8_t>(0x80 + i);
+    ASSERT_TRUE(blocks->UploadLevel(0, blockBytes.data(), 32));
+    const std::vector<uint8_t> noBlocks(blockBytes.size(), 0);
+    ASSERT_TRUE(blockTarget->UploadLevel(0, noBlocks.data(), 32));
+    ASSERT_TRUE(blockTarget->CopyRegionFrom(*blocks, RECT{4, 4, 8, 8}, RECT{12, 0, 16, 4}, 0));
+    std::vector<uint8_t> expectedBlocks(blockBytes.size(), 0);
+    std::memcpy(expectedBlocks.data() + 3 * 8, blockBytes.data() + (4 + 1) * 8, 8);
+    EXPECT_EQ(LevelBytes(blockTarget), expectedBlocks);
+    ASSERT_TRUE(blockTarget->CopyRegionFrom(*blocks, RECT{0, 0, 16, 8}, RECT{0, 0, 16, 8}, 0));
+    EXPECT_EQ(LevelBytes(blockTarget), blockBytes);
+    EXPECT_TRUE(Control::Errors().empty());
+}
+
+TEST_F(TextureTest, RegionCopiesOfOtherFormatsOrPastTheLevelWriteNothing)
+{
+    Graphics::Texture2D* source = Make2D(8, 8, 2, 0, Graphics::PoolManaged);
+    Graphics::Texture2D* target = Make2D(8, 8, 1, 0, Graphics::PoolDefault);
+    Graphics::Texture2D* otherFormat = Make2D(8, 8, 1, 0, Graphics::PoolManaged, kDxt1);
+    Graphics::TextureInternal* cube = driver->CreateTextureCubeMap(8, 1, 0, kA8R8G8B8, Graphics::PoolManaged);
+    ASSERT_TRUE(source && target && otherFormat && cube);
+    textures.push_back(cube);
+    FillLevel(*source, 0, 0x55);
+    FillLevel(*target, 0, 0x11);
+    struct Case
+    {
+        const char* name;
+        Graphics::TextureInternal* from;
+        Graphics::Texture2D* to;
+        RECT sourceRect, targetRect;
+        uint32_t level;
+    };
+    const Case cases[] = {
+        {"another format", otherFormat, target, {0, 0, 4, 4}, {0, 0, 4, 4}, 0},
+        {"source past the right", source, target, {6, 0, 9, 2}, {0, 0, 3, 2}, 0},
+        {"target past the bottom", source, target, {0, 0, 2, 2}, {0, 7, 2, 9}, 0},
+        {"negative corner", source, target, {-1, 0, 1, 1}, {0, 0, 2, 1}, 0},
+        {"same corners", source, target, {3, 3, 3, 3}, {3, 3, 3, 3}, 0},
+        {"inverted", source, target, {4, 4, 2, 2}, {4, 4, 2, 2}, 0},
+        {"sizes differ", source, target, {0, 0, 2, 2}, {0, 0, 3, 2}, 0},
+        {"level past the target's chain", source, target, {0, 0, 1, 1}, {0, 0, 1, 1}, 1},
+        {"off the blocks", otherFormat, otherFormat, {2, 0, 6, 4}, {0, 0, 4, 4}, 0},
+        {"itself", target, target, {0, 0, 2, 2}, {4, 4, 6, 6}, 0},
+        {"a cube map", cube, target, {0, 0, 2, 2}, {0, 0, 2, 2}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const size_t linesBefore = log.GraphicsLines().size();
+        EXPECT_FALSE(c.to->CopyRegionFrom(*c.from, c.sourceRect, c.targetRect, c.level));
+        EXPECT_EQ(log.GraphicsLines().size(), linesBefore + 1);
+    }
+    EXPECT_EQ(LevelBytes(target), std::vector<uint8_t>(8 * 8 * 4, 0x11));
+    EXPECT_FALSE(cube->CopyRegionFrom(*source, RECT{0, 0, 1, 1}, RECT{0, 0, 1, 1}, 0)) << "cube maps copy nothing";
+    EXPECT_EQ(cube->GetWidth(), -1);
+    EXPECT_TRUE(Control::Errors().empty());
+}
+
+TEST_F(TextureTest, RecordedRegionUpdatesAreOneCommandEachAndReachTheDeviceBesideAnotherThreadsTexture)
+{
+    Control::SetPitchAlignment(64);
+    Graphics::Texture2D* recorded = Make2D(16, 16, 1, 0, Graphics::PoolDefault);
+    Graphics::Texture2D* direct = Make2D(16, 16, 1, 0, Graphics::PoolManaged);
+    ASSERT_TRUE(recorded && direct);
+    FillLevel(*recorded, 0, 0);
+    FillLevel(*direct, 0, 0);
+    // Writes one byte into every texel of the rectangle through the driver's rectangle lock.
+    const auto update = [](Graphics::GraphicsDriver& through, Graphics::Texture2D* texture, const RECT& rect,
+                           uint8_t value) {
+        Graphics::LockedRect locked;
+        through.LockTextureRect(texture, 0, &rect, locked, 0);
+        if (!locked.bits)
+            return false;
+        for (LONG row = 0; row < rect.bottom - rect.top; ++row)
+            std::memset(static_cast<uint8_t*>(locked.bits) + row * locked.pitch, value, (rect.right - rect.left) * 4);
+        through.UnlockTextureRect(texture, 0, &rect, locked, 0);
+        return true;
+    };
+    const RECT quarters[4] = {{0, 0, 8, 8}, {8, 0, 16, 8}, {0, 8, 8, 16}, {8, 8, 16, 16}};
+    DriverTest::RecordingRig rig(driver.get());
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(update(rig.recorder, recorded, quarters[i], static_cast<uint8_t>(0x10 + i)));
+    EXPECT_EQ(rig.Buffer().PendingCount(), 4) << "one command per unlock";
+    EXPECT_EQ(LevelBytes(recorded), std::vector<uint8_t>(16 * 16 * 4, 0)) << "nothing reaches the device yet";
+    rig.ReplayHere();
+    std::vector<uint8_t> expected(16 * 16 * 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            std::memset(expected.data() + (y * 16 + x) * 4, 0x10 + (y / 8) * 2 + x / 8, 4);
+    EXPECT_EQ(LevelBytes(recorded), expected);
+
+    // The render thread uploads this thread's updates while another thread updates its own texture
+    // through the device driver at once.
+    constexpr int kRounds = 300;
+    rig.StartRenderThread();
+    std::thread other([&] {
+        for (int round = 0; round < kRounds; ++round)
+            EXPECT_TRUE(update(*driver, direct, quarters[round % 4], static_cast<uint8_t>(0x80 + round % 4)));
+    });
+    for (int round = 0; round < kRounds; ++round)
+        EXPECT_TRUE(update(rig.recorder, recorded, quarters[round % 4], static_cast<uint8_t>(0x40 + round % 4)));
+    other.join();
+    rig.frontEnd.WaitForRenderCommands();
+    rig.StopRenderThread();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            std::memset(expected.data() + (y * 16 + x) * 4, (y / 8) * 2 + x / 8, 4);
+    std::vector<uint8_t> expectedRecorded = expected, expectedDirect = expected;
+    for (uint8_t& byte : expectedRecorded)
+        byte += 0x40;
+    for (uint8_t& byte : expectedDirect)
+        byte += 0x80;
+    EXPECT_EQ(LevelBytes(recorded), expectedRecorded);
+    EXPECT_EQ(LevelBytes(direct), expectedDirect);
+    EXPECT_TRUE(Control::Errors().empty());
+}
+
 TEST_F(TextureTest, RectangleLocksOutsideTheLevelOrOfOtherKindsAreRefused)
 {
     Graphics::Texture2D* texture = Make2D(8, 4, 2, 0, Graphics::PoolManaged);

@@ -3,10 +3,13 @@
 // toggle and the recovery of a lost device.
 
 #include "base/app/services/AppServices.h"
+#include "base/console/Console.h"
+#include "graphics/driver/FontRenderer.h"
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/GraphicsInternal.h"
 #include "graphics/renderer/RenderContext.h"
 #include "graphics/renderer/Renderer.h"
+#include "graphics/scene/Font.h"
 #include "graphics/driver/D3DGraphicsDriver.h"
 #include "graphics/driver/textures/EngineTexture.h"
 #include "tests/graphics/driver/ManagerFixture.h"
@@ -102,6 +105,25 @@ TEST_F(RendererOverDevice, TheThreeKindsClearWhatTheirTargetsHold)
     // Without something to draw into no renderer is made.
     EXPECT_EQ(Renderer::CreateTextureRenderer(Driver(), TexManager::TexturePointer()), nullptr);
     EXPECT_EQ(Renderer::CreateConsoleRenderer(nullptr), nullptr);
+}
+
+TEST_F(RendererOverDevice, TheConsoleDrawsItsLinesThroughTheConsoleRenderersFont)
+{
+    ASSERT_NE(frontEnd.GetConsoleRenderer(), nullptr);
+    GraphicsStructures::Font* font = frontEnd.GetConsoleRenderer()->GetFont();
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(font->GetFontRenderer(), nullptr);
+    Console::Console& console = Console::GetConsole();
+    EXPECT_EQ(console.GetLineHeight(), 20);
+    Renderer::RenderContext context;
+    console.SetRenderContext(&context);
+    console.PrintAtLine(YDBase::YDString(u"Hi there"), 0, false, 5.0f);
+    console.Render();
+    // Seven drawn characters of six vertices; the blank draws nothing.
+    EXPECT_EQ(font->GetFontRenderer()->GetVertexCount(), 42u);
+    EXPECT_FALSE(font->GetFontRenderer()->IsMapped());
+    console.PrintAtLine(YDBase::YDString(), 0, false, 0.0f);
+    console.SetRenderContext(nullptr);
 }
 
 TEST_F(RendererOverDevice, BeginWithACameraLoadsItsMatricesAndEffectsUntilEnd)

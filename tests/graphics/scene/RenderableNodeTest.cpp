@@ -101,13 +101,14 @@ TEST_F(Nodes, TheFontDrawsItsTextThroughItsInstanceInOneBatch)
     EXPECT_EQ(font->GetSize(), 12);
     EXPECT_TRUE(font->SetSize(14));
 
-    font->DrawText(Wide("Hello"), 10.0f, 20.0f, 0xFF00FF00u);
-    font->DrawText(Wide(""), 0.0f, 0.0f, 0u);
+    const float green[4] = {0.0f, 255.0f, 0.0f, 255.0f};
+    font->DrawText(Wide("Hello"), 10.0f, 20.0f, green);
+    font->DrawText(Wide(""), 0.0f, 0.0f, green);
     driver.ClearLog();
     EXPECT_FALSE(font->Render(context));
     ASSERT_EQ(driver.Log("DrawBatch").size(), 1u);
     const std::string draw = driver.Log("DrawBatch")[0];
-    EXPECT_NE(draw.find("kind 0, 30 elements, 20 vertices"), std::string::npos) << draw;
+    EXPECT_NE(draw.find("kind 0, 30 elements, 30 vertices"), std::string::npos) << draw;
     // The text was used up: the next frame draws nothing.
     driver.ClearLog();
     EXPECT_FALSE(font->Render(context));
@@ -115,8 +116,9 @@ TEST_F(Nodes, TheFontDrawsItsTextThroughItsInstanceInOneBatch)
 
     float width = 0, height = 0;
     font->MeasureText(Wide("Hi"), width, height);
-    EXPECT_EQ(width, 2 * font->GetGlyphData(u'H')->advance);
-    EXPECT_EQ(height, 12.0f);
+    // The set's font description: glyphs 12 texels wide on lines of 20, spacing 1 off each side.
+    EXPECT_NEAR(width, 2 * (12 - 2), 0.01f);
+    EXPECT_NEAR(height, 20.0f, 0.01f);
     font.reset();
     EXPECT_EQ(driver.LiveBufferCount(), 0u);
 }
@@ -126,7 +128,8 @@ TEST_F(Nodes, AFontWithoutItsMaterialObjectDrawsNothing)
     // Neither "Arial12.mao" nor the fallback object exists.
     GraphicsStructures::Font font(&driver, 12, 0);
     EXPECT_EQ(font.GetMaterialInstance(), nullptr);
-    font.DrawText(Wide("Hello"), 0.0f, 0.0f, 0u);
+    const float white[4] = {255.0f, 255.0f, 255.0f, 255.0f};
+    font.DrawText(Wide("Hello"), 0.0f, 0.0f, white);
     driver.ClearLog();
     EXPECT_FALSE(font.Render(context));
     EXPECT_TRUE(driver.Log("DrawBatch").empty());
