@@ -24,8 +24,9 @@ public:
 
     const std::string& Root() const { return m_root; }
     // Writes the fixture campaign world into the program folder with the project's fixture
-    // builder; false when the builder fails.
-    bool WriteFixture() const;
+    // builder; false when the builder fails. The module starts plainly unless `playDemo` asks for
+    // the demo's scripts.
+    bool WriteFixture(bool playDemo = false) const;
     std::string ProgramFolder() const { return m_root + "/prog"; }
     // Writes a file below the fixture's module folder ("testmod"), e.g. a template or the module's
     // event script ("data/testmod_events.ncs") in place of the fixture's own.

@@ -103,6 +103,20 @@ inline void OnEvent(QmTest::ScriptAssembler& code, int32_t type, const char* oth
 
 constexpr int16_t BeginConversation = 440;
 constexpr int32_t GameModeChangeEvent = 60;
+constexpr int16_t SplitString = 383;
+constexpr int16_t LoadCutscene = 647;
+
+// LoadCutscene(resource, hero, 0, ["hero"], [hero], 0): the cutscene with the hero as its actor
+// "hero".
+inline void LoadCutsceneWithHero(QmTest::ScriptAssembler& code, const char* resource)
+{
+    code.Int(0);
+    code.Default(ScriptCode::TypeArrayObject);
+    code.Command(GetHero, 0).Int(0).Element(ScriptCode::STORE_ELEMENT_TOP, -12).MoveStackTop(-4);
+    code.String("hero").Command(SplitString, 1);
+    code.Int(0).Command(GetHero, 0);
+    code.String(resource, ScriptCode::TypeResource).Command(LoadCutscene, 6);
+}
 
 // A script that writes one line to the script log and ends.
 inline std::string LogLineScript(const std::string& text)
