@@ -3,17 +3,21 @@
 # lays out its program folder from content/ with the fixture campaign, and starts it headless,
 # showing its log's lines as they are written. Ctrl+C ends it cleanly.
 # Arguments are passed to the program, e.g. ./run.sh -autologin=testmod or ./run.sh -autoload;
-# "--no-log" (run.sh's own) leaves the log in its file and shows nothing of it.
+# "--no-log" (run.sh's own) leaves the log in its file and shows nothing of it; "--plain" (also
+# run.sh's own) lays out the test campaign without its demo, so that it starts as a plain module.
 # BUILD_DIR names the build folder (default: build-run); the program folder is its "program".
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
 
 show_log=1
+plain=()
 args=()
 for arg in "$@"; do
     if [[ $arg == --no-log ]]; then
         show_log=0
+    elif [[ $arg == --plain ]]; then
+        plain=(--plain)
     else
         args+=("$arg")
     fi
@@ -30,7 +34,7 @@ cmake --build "$build" --target quellmoor qm_make_fixture qm_follow_log -j "$(np
 # The program folder: the bundled content tree, the program beside it and the fixture campaign
 # ("testmod"), so that there is a module to start.
 program="$build/program"
-tools/lay_out_program.sh "$build/quellmoor" "$build/tools/qm_make_fixture" "$program"
+tools/lay_out_program.sh ${plain[@]+"${plain[@]}"} "$build/quellmoor" "$build/tools/qm_make_fixture" "$program"
 
 # The writable folder the program will use: below a "-writedir=DIR" switch when one is given (the
 # last one counts; as in the program, the value ends at the next '-' and blanks around it go),

@@ -359,10 +359,12 @@ public:
             chargen->SetLevelUp(levelUp);
     }
     int32_t GetOption(const char16_t* key) override { return Ydrin::GetOptions().GetInt(key); }
+    // Through the save/load proxy, as the interface's saves go: it picks the slot of the kind (a
+    // script's automatic save asks for "the next one") and refuses a save while another runs.
     void SendSaveGame(int32_t slot, int32_t saveType) override
     {
         if (Game())
-            Game()->RequestSave(slot, saveType, YDBase::YDString(), YDBase::YDString());
+            Game()->RequestRestartSave(slot, saveType, YDBase::YDString());
     }
     bool GetTimePlayedSeconds(int32_t& seconds) override
     {

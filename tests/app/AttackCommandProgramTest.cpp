@@ -7,6 +7,7 @@
 
 #include "tests/resources/rules/GdaTestFiles.h"
 #include "tests/support/Gff32TestFiles.h"
+#include "tools/fixtures/SwingTableWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -88,15 +89,8 @@ bool WriteSwingTable(const ProgramRun& run)
     Table master;
     master.columns = {{H(u"ID"), Kind::Int}, {H(u"worksheet"), Kind::String}};
     master.rows = {{I(104), S(u"qm_swings")}};
-    Table swings;
-    swings.columns = {{H(u"ID"), Kind::Int},
-                      {0xE4D64BCEu, Kind::Int},
-                      {H(u"weaponwield"), Kind::Int},
-                      {H(u"attackeranimation"), Kind::Int}};
-    // The index reads the rows by id from 0 up to the row count; row 0 is never picked.
-    swings.rows = {{I(0), I(0), I(0), I(0)}, {I(1), I(1), I(3), I(SwingAnimation)}};
     const std::vector<uint8_t> masterBytes = Write(master);
-    const std::vector<uint8_t> swingBytes = Write(swings);
+    const std::vector<uint8_t> swingBytes = Fixtures::WritePlainSwingTable(SwingAnimation);
     return run.WriteModuleFile("data/m2da_qmswings.gda", std::string(masterBytes.begin(), masterBytes.end())) &&
            run.WriteModuleFile("data/qm_swings.gda", std::string(swingBytes.begin(), swingBytes.end()));
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <signal.h>
 
 #include <algorithm>
@@ -158,6 +160,8 @@ TEST(ConversationProgram, ACreaturesConversationTurnsSpeakerAndListenerToEachOth
     ProgramRun run;
     ASSERT_TRUE(WriteTalk(run, FaceToFaceScript()));
     ASSERT_TRUE(run.WriteModuleFile("data/c_qmtalker.utc", TalkerTemplate()));
+    // Without the campaign's depth of field the conversation shows plainly and says so once.
+    ASSERT_TRUE(std::filesystem::remove(run.ProgramFolder() + "/packages/core/data/qm_dof.ffx.xml"));
 
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
@@ -186,6 +190,6 @@ TEST(ConversationProgram, ACreaturesConversationTurnsSpeakerAndListenerToEachOth
     EXPECT_GE(count("Dialogue: " + talker + " looks at " + hero), 1) << "the speaker looks at the listener";
     EXPECT_EQ(count("Dialogue: input context \"GameModeDialog\" on"), 1);
     EXPECT_EQ(count("Dialogue: input context \"GameModeDialog\" off"), 1) << "leaving the mode at the quit clears it";
-    EXPECT_EQ(count("no depth of field effect in \"qm_dof\""), 1) << "the test module has none: said once";
+    EXPECT_EQ(count("no depth of field effect in \"qm_dof\""), 1) << "said once";
 }
 }

@@ -19,8 +19,6 @@ namespace CutsceneActionKindsProgramTestLocal
 {
 namespace
 {
-constexpr int16_t LoadCutscene = 647;
-constexpr int16_t SplitString = 383;
 constexpr int32_t GameModeChangeEvent = 60;
 constexpr int32_t CutsceneMode = 5;
 
@@ -93,12 +91,7 @@ std::string StartScript()
     ProgramScript::LogEventInteger(code, "qm-kinds mode", 0);
     code.Int(0).Command(ProgramScript::GetCurrentEvent, 0).Command(ProgramScript::GetEventInteger, 2).Int(0);
     code.Binary(ScriptCode::EQUAL).Jump(ScriptCode::JUMP_IF_ZERO, "end");
-    code.Int(0);
-    code.Default(ScriptCode::TypeArrayObject);
-    code.Command(ProgramScript::GetHero, 0).Int(0).Element(ScriptCode::STORE_ELEMENT_TOP, -12).MoveStackTop(-4);
-    code.String("hero").Command(SplitString, 1);
-    code.Int(0).Command(ProgramScript::GetHero, 0);
-    code.String("qm_kinds", ScriptCode::TypeResource).Command(LoadCutscene, 6);
+    ProgramScript::LoadCutsceneWithHero(code, "qm_kinds");
     code.String("qm-kinds asked for the scene").Command(ProgramScript::PrintToLog, 1);
     code.Label("end").Return();
     return code.File();

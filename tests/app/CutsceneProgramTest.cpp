@@ -19,8 +19,6 @@ namespace CutsceneProgramTestLocal
 {
 namespace
 {
-constexpr int16_t LoadCutscene = 647;
-constexpr int16_t SplitString = 383;
 constexpr int32_t GameModeChangeEvent = 60;
 constexpr int32_t CutsceneMode = 5;
 
@@ -36,17 +34,6 @@ std::string SceneFile()
     return std::string(bytes.begin(), bytes.end());
 }
 
-// LoadCutscene(resource, hero, 0, ["hero"], [hero], 0).
-void AskForCutscene(QmTest::ScriptAssembler& code, const char* resource)
-{
-    code.Int(0);
-    code.Default(ScriptCode::TypeArrayObject);
-    code.Command(ProgramScript::GetHero, 0).Int(0).Element(ScriptCode::STORE_ELEMENT_TOP, -12).MoveStackTop(-4);
-    code.String("hero").Command(SplitString, 1);
-    code.Int(0).Command(ProgramScript::GetHero, 0);
-    code.String(resource, ScriptCode::TypeResource).Command(LoadCutscene, 6);
-}
-
 // Every game-mode change is logged; entering the explore mode asks for the two cutscenes.
 std::string StartScript()
 {
@@ -60,9 +47,9 @@ std::string StartScript()
     code.Label("explore");
     code.Int(0).Command(ProgramScript::GetCurrentEvent, 0).Command(ProgramScript::GetEventInteger, 2).Int(0);
     code.Binary(ScriptCode::EQUAL).Jump(ScriptCode::JUMP_IF_ZERO, "end");
-    AskForCutscene(code, "qm_missing_scene");
+    ProgramScript::LoadCutsceneWithHero(code, "qm_missing_scene");
     code.String("qm-cut asked for the missing one").Command(ProgramScript::PrintToLog, 1);
-    AskForCutscene(code, "qm_scene");
+    ProgramScript::LoadCutsceneWithHero(code, "qm_scene");
     code.String("qm-cut asked for the scene").Command(ProgramScript::PrintToLog, 1);
     code.Label("end").Return();
     return code.File();

@@ -1,7 +1,7 @@
 // A new user's first run: the program folder laid out as run.sh lays it out (the bundled content
-// tree and the fixture campaign), "-autologin=testmod", a few seconds of play and Ctrl+C. The log
-// holds no error, assert or warning but those listed below, each with why real data logs it too,
-// and none of the fallbacks a campaign without its start-up data used to log.
+// tree and the fixture campaign with its demo), "-autologin=testmod", the demo played through and
+// Ctrl+C. The log holds no error, assert or warning but those listed below, each with why real
+// data logs it too, and none of the fallbacks a campaign without its start-up data used to log.
 
 #include "ProgramRun.h"
 
@@ -53,11 +53,12 @@ TEST(FirstRunLogProgram, AFirstRunOnTheLaidOutCampaignLogsNoErrorOrWarning)
 
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
-    // The new game is in place, the client script has run, and the hero's first command (a wait of
-    // 2.5 seconds the module's start event gives it) has run to its end.
+    // The new game is in place, the client script has run, and the demo has played to its
+    // automatic save, so that every owner it reaches has had its say in the log.
     EXPECT_TRUE(run.WaitForLogLines("Loading: work of kind 8 finished"));
     EXPECT_TRUE(run.WaitForLogLines("testmod client script started"));
-    EXPECT_TRUE(run.WaitForLogLines("Server: Clearing Command (Generic)"));
+    EXPECT_TRUE(run.WaitForLogLines("Demo: the game saves"));
+    EXPECT_TRUE(run.WaitForLogLines("Saving - End"));
     EXPECT_EQ(::kill(pid, SIGINT), 0);
     EXPECT_EQ(run.Wait(pid), 0);
     // Ctrl+C saved the game, the entry area's sound object with it.
@@ -78,6 +79,7 @@ TEST(FirstRunLogProgram, AFirstRunOnTheLaidOutCampaignLogsNoErrorOrWarning)
     for (const char* fallback : {"Could not find a valid folder for the VO language setting",
                                  "Could not find a valid file for the Locale language (Talk Tables) setting",
                                  "TLK: no talk table for", "Script \"testmod_client\" failed",
+                                 "failed: error 634", // a script the campaign names but lacks
                                  "Action Failed, Clearing Current Command", "(look-at settings) is missing"})
         EXPECT_TRUE(run.LogLinesWith(fallback).empty()) << fallback;
 }

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,16 @@ TEST(LevelOfDetailProgram, TheExploreFramesPlaceTheHeroAtALevel)
     ASSERT_TRUE(placed);
     const std::vector<std::string> lines = run.LogLinesWith("Level of detail: ");
     ASSERT_EQ(lines.size(), 1u) << "reported once";
-    // The hero has no model in the headless program: nothing to see from the view, level 3.
-    EXPECT_NE(lines[0].find("1 objects placed at levels 0-3: 0 0 0 1"), std::string::npos) << lines[0];
+    // Nothing has a model in the headless program: the hero and the campaign's other placed
+    // objects (the second area's chest among them) are nothing to see from the view, level 3.
+    int placedCount = 0, level0 = -1, level1 = -1, level2 = -1, level3 = -1;
+    const size_t at = lines[0].find("Level of detail: ");
+    ASSERT_EQ(std::sscanf(lines[0].c_str() + at, "Level of detail: %d objects placed at levels 0-3: %d %d %d %d",
+                          &placedCount, &level0, &level1, &level2, &level3),
+              5)
+        << lines[0];
+    EXPECT_GE(placedCount, 1) << "the hero at least";
+    EXPECT_EQ(level0 + level1 + level2, 0) << lines[0];
+    EXPECT_EQ(level3, placedCount) << lines[0];
 }
 }

@@ -9,7 +9,6 @@
 
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
-#include "tests/support/ErfWriter.h"
 #include "tests/support/Gff32TestFiles.h"
 #include "tools/fixtures/CutsceneFileWriter.h"
 
@@ -155,23 +154,6 @@ std::string JumpScript()
     code.String("qm-jump queued").Command(PrintToLog, 1);
     code.Label("end").Return();
     return code.File();
-}
-
-// The fixture's testarea2 is a tag only, with no ground to stand on: here it lies on the entry
-// area's layout, so that a creature can land in it.
-std::string SecondAreaWithGround()
-{
-    Gff32Test::Builder area;
-    area.String(0, "Tag", "testarea2");
-    area.String(0, "Layout", "testarea_layout");
-    const std::vector<uint8_t> bytes = area.Write("ARE ");
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string SecondAreaArchive()
-{
-    const std::vector<uint8_t> bytes = QmTest::WriteErf({{"testarea2.are", SecondAreaWithGround()}});
-    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string MarkTemplate()
@@ -322,8 +304,6 @@ TEST(LoadingModeProgram, TheHeroJumpingToAnObjectInAnotherAreaOfItsListIsCarried
     ASSERT_TRUE(run.WriteFixture());
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", JumpScript()));
     ASSERT_TRUE(run.WriteModuleFile("data/c_mark.utc", MarkTemplate()));
-    ASSERT_TRUE(run.WriteModuleFile("data/testarea2.are", SecondAreaWithGround()));
-    ASSERT_TRUE(run.WriteModuleFile("data/testarea2.rim", SecondAreaArchive()));
     ASSERT_TRUE(run.EnableScriptLog());
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);

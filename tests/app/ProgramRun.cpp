@@ -334,9 +334,10 @@ std::vector<std::string> ProgramRun::LoggedValues(const std::vector<std::string>
     return values;
 }
 
-bool ProgramRun::WriteFixture() const
+bool ProgramRun::WriteFixture(bool playDemo) const
 {
-    const std::string command = std::string("'") + QM_FIXTURE_TOOL_PATH + "' '" + ProgramFolder() + "'";
+    const std::string command =
+        std::string("'") + QM_FIXTURE_TOOL_PATH + "' " + (playDemo ? "" : "--plain ") + "'" + ProgramFolder() + "'";
     return std::system(command.c_str()) == 0;
 }
 

@@ -24,10 +24,11 @@ public:
 
     const std::string& Root() const { return m_root; }
     // Writes the fixture campaign world into the program folder with the project's fixture
-    // builder; false when the builder fails.
-    bool WriteFixture() const;
+    // builder; false when the builder fails. The module starts plainly unless `playDemo` asks for
+    // the demo's scripts.
+    bool WriteFixture(bool playDemo = false) const;
     // Lays out the program folder as run.sh does (tools/lay_out_program.sh: the bundled content
-    // tree, the program and the fixture campaign); false when the layout fails.
+    // tree, the program and the fixture campaign, with the demo); false when the layout fails.
     bool LayOutAsRunScriptDoes() const;
     // Writes the save tests' heroes and saves ("Characters" with damaged saves, the "saveload"
     // tree) below the run's writable folder, where the program looks for heroes.

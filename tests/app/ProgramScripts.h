@@ -12,6 +12,7 @@
 namespace ProgramScript
 {
 constexpr int16_t PrintToLog = 5;
+constexpr int16_t Effect = 19;
 constexpr int16_t GetPosition = 21;
 constexpr int16_t SetPosition = 22;
 constexpr int16_t Vector = 41;
@@ -19,21 +20,27 @@ constexpr int16_t IntToString = 50;
 constexpr int16_t FloatToString = 52;
 constexpr int16_t ObjectToString = 54;
 constexpr int16_t VectorToString = 55;
+constexpr int16_t Event = 106;
 constexpr int16_t GetCurrentEvent = 108;
 constexpr int16_t GetEventCreator = 109;
 constexpr int16_t GetEventType = 111;
 constexpr int16_t GetEventInteger = 113;
 constexpr int16_t GetEventObject = 117;
+constexpr int16_t DelayEvent = 128;
 constexpr int16_t GetAppearanceType = 150;
 constexpr int16_t SetAppearanceType = 178;
 constexpr int16_t GetThreatValueByObjectId = 198;
 constexpr int16_t UpdateThreatTable = 204;
+constexpr int16_t IsObjectValid = 206;
 constexpr int16_t GetTag = 209;
 constexpr int16_t GetObjectByTag = 211;
 constexpr int16_t CreateItemOnObject = 212;
+constexpr int16_t GetArea = 223;
+constexpr int16_t GetModule = 224;
 constexpr int16_t GetItemStackSize = 300;
 constexpr int16_t CreateObject = 306;
 constexpr int16_t LoadItemsFromTemplate = 340;
+constexpr int16_t MoveAllItems = 350;
 constexpr int16_t FireHomingProjectile = 370;
 constexpr int16_t RemoveItemsByTag = 379;
 constexpr int16_t CountItemsByTag = 380;
@@ -43,11 +50,23 @@ constexpr int16_t SetGroupHostility = 467;
 constexpr int16_t IsHostile = 468;
 constexpr int16_t SetGroupId = 470;
 constexpr int16_t GetHero = 502;
+constexpr int16_t AutoSave = 513;
+constexpr int16_t GetGameMode = 529;
 constexpr int16_t AddCommand = 533;
+constexpr int16_t CommandAttack = 566;
 constexpr int16_t CommandWait = 578;
+constexpr int16_t ApplyEffectOnObject = 597;
 constexpr int16_t SetCreatureIsStatue = 642;
+constexpr int16_t GetPartyPlotFlag = 660;
 constexpr int16_t SpawnBodyBag = 672;
+constexpr int16_t SetEffectInteger = 684;
+constexpr int16_t WorldMapStartTravelling = 696;
+constexpr int16_t SetCreaturesTimeBeforeDecay = 702;
+constexpr int16_t GetCommandQueueSize = 724;
 constexpr int16_t SetCreatureProperty = 740;
+constexpr int16_t DoAreaTransition = 745;
+constexpr int16_t SetWorldMapLocationStatus = 753;
+constexpr int16_t SetWorldMapPrimary = 755;
 constexpr int16_t SetLookAtEnabled = 805;
 constexpr int16_t GetCreatureBodyBag = 827;
 
@@ -103,6 +122,20 @@ inline void OnEvent(QmTest::ScriptAssembler& code, int32_t type, const char* oth
 
 constexpr int16_t BeginConversation = 440;
 constexpr int32_t GameModeChangeEvent = 60;
+constexpr int16_t SplitString = 383;
+constexpr int16_t LoadCutscene = 647;
+
+// LoadCutscene(resource, hero, 0, ["hero"], [hero], 0): the cutscene with the hero as its actor
+// "hero".
+inline void LoadCutsceneWithHero(QmTest::ScriptAssembler& code, const char* resource)
+{
+    code.Int(0);
+    code.Default(ScriptCode::TypeArrayObject);
+    code.Command(GetHero, 0).Int(0).Element(ScriptCode::STORE_ELEMENT_TOP, -12).MoveStackTop(-4);
+    code.String("hero").Command(SplitString, 1);
+    code.Int(0).Command(GetHero, 0);
+    code.String(resource, ScriptCode::TypeResource).Command(LoadCutscene, 6);
+}
 
 // A script that writes one line to the script log and ends.
 inline std::string LogLineScript(const std::string& text)

@@ -1,0 +1,166 @@
+// The fixture campaign's demo in the running program: "-autologin=testmod" on the campaign as
+// qm_make_fixture writes it plays the whole story. Its steps come in order in the log, each on one
+// "Demo: " line; the owners that run them leave their own lines (the conversation, the area
+// transitions, the cutscene's mode, the save), and the automatic save at its end, read back with
+// ydtool, holds the talk's plot flag and journal entry, the hero's loot from the bandit's body bag,
+// the bag itself and the hero back in the first area.
+
+#include "ProgramRun.h"
+
+#include "tools/fixtures/DemoScenario.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace DemoScenarioProgramTestLocal
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+// The first log line at or after `from` that contains `text` (with `atEnd`, that ends with it);
+// npos when none.
+size_t FindDemoLine(const std::vector<std::string>& lines, const std::string& text, size_t from = 0,
+                    bool atEnd = false)
+{
+    for (size_t i = from; i < lines.size(); ++i)
+    {
+        const size_t at = lines[i].rfind(text);
+        if (at != std::string::npos && (!atEnd || at + text.size() == lines[i].size()))
+            return i;
+    }
+    return std::string::npos;
+}
+
+// The ids in an "Object A: Swing at B: ..." line of the command trace; false for another line.
+bool SwingOf(const std::string& line, std::string& attacker, std::string& victim)
+{
+    const size_t object = line.find("Object ");
+    const size_t swing = line.find(": Swing at ");
+    if (object == std::string::npos || swing == std::string::npos || swing < object)
+        return false;
+    attacker = line.substr(object + 7, swing - object - 7);
+    const size_t begin = swing + 11;
+    victim = line.substr(begin, line.find(':', begin) - begin);
+    return true;
+}
+
+// The save's text from the struct that begins at the first `field` on, up to `length` characters.
+std::string Around(const std::string& save, const std::string& field, size_t length = 2000)
+{
+    const size_t at = save.find(field);
+    return at == std::string::npos ? std::string() : save.substr(at, length);
+}
+}
+
+TEST(DemoScenarioProgram, TheDemoPlaysEveryStepInOrderAndItsAutomaticSaveHoldsWhatItDid)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture(true));
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    // The demo's save is the run's first; its work (kind 3) has finished once the files are written.
+    const bool saved = run.WaitForLogLines("Demo: the game saves") && run.WaitForLogLines("Saving - End") &&
+                       run.WaitForLogLines("Loading: work of kind 3 finished");
+    // The quit saves again, into a slot of its own: the demo's save is read before it.
+    const fs::path slot = fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves" / "AutoSave_1";
+    const std::string save = saved ? ProgramRun::PrintGff((slot / "savegame.das").string()) : std::string();
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    const std::vector<std::string> lines = run.LogLines();
+    EXPECT_TRUE(saved) << "the demo did not reach its save";
+    EXPECT_FALSE(fs::exists(slot.parent_path() / "AutoSave_-1")) << "a script's automatic save takes the next slot";
+
+    // Each step in order, and between them the lines of the owner that carried it out.
+    const struct
+    {
+        const char* line;
+        const char* why;
+        bool atEnd = false;
+    } steps[] = {
+        {"Demo: the hero arrives in the first area", "the party's arrival"},
+        {"Demo: the hero talks to Ysolde", "the conversation begins"},
+        {"Dialogue: \"qm_demo_talk.dlg\" line 0", "its line is shown"},
+        {"Demo: the talk sets the quest's flag and its journal entry", "its reply runs its action"},
+        {"Dialogue: \"qm_demo_talk.dlg\" ended", "the conversation ends"},
+        {"Demo: a hostile bandit attacks the party", "the fight"},
+        {"Demo: the bandit swings at the hero", "the bandit's attack ended"},
+        {"Demo: the hero strikes the bandit down", "the hero's attack ended"},
+        {"Demo: the bandit dies", "its death"},
+        {"Demo: the bandit's body bag lies where it fell", "the body bag"},
+        {"Demo: the hero takes 1 trinket(s) from the body bag", "the loot, counted in the hero's inventory"},
+        {"Area Transition - Start", "the transition into the second area"},
+        {"Telemetry GAME/MARA: testarea2", "lands in the second area", true},
+        {"Demo: the hero enters the second area", "the hero stands there"},
+        {"Demo: the cutscene starts", "the cutscene mode"},
+        {"Demo: the cutscene ends", "the explore mode after it"},
+        {"Demo: the party travels back to the camp on the world map", "the travel"},
+        {"Demo: the party reaches the camp on the world map", "the travel's arrival"},
+        {"Telemetry GAME/MARA: testarea", "lands in the first area", true},
+        {"Demo: the hero is back in the first area", "the hero stands there"},
+        {"Demo: the game saves", "the automatic save"},
+        {"Saving - End", "the save is written"},
+    };
+    size_t at = 0;
+    for (const auto& step : steps)
+    {
+        const size_t found = FindDemoLine(lines, step.line, at, step.atEnd);
+        EXPECT_NE(found, std::string::npos) << step.why << ": \"" << step.line << "\" after line " << at;
+        if (found != std::string::npos)
+            at = found + 1;
+    }
+    EXPECT_EQ(FindDemoLine(lines, "failed with error"), std::string::npos);
+
+    // The fight: the bandit and the hero each swing at the other before the bandit dies.
+    const size_t fight = FindDemoLine(lines, "Demo: a hostile bandit attacks the party");
+    const size_t death = FindDemoLine(lines, "Demo: the bandit dies", fight);
+    std::vector<std::pair<std::string, std::string>> swings;
+    for (size_t i = fight; death != std::string::npos && i < death; ++i)
+    {
+        std::string attacker, victim;
+        if (SwingOf(lines[i], attacker, victim))
+            swings.emplace_back(attacker, victim);
+    }
+    ASSERT_EQ(swings.size(), 2u) << "one swing each";
+    EXPECT_EQ(swings[0].first, swings[1].second);
+    EXPECT_EQ(swings[0].second, swings[1].first);
+
+    // The party's plot flags ("PLMR", 16400) hold the quest, the journal ("JRNL", 16504) its entry
+    // with the flag's text.
+    const std::string plots = Around(save, "\"16400\":{");
+    EXPECT_NE(plots.find(std::string("\"") + DemoScenario::PlotGuid + "\""), std::string::npos) << plots;
+    const std::string journal = Around(save, "\"16504\":{");
+    EXPECT_NE(journal.find(std::string("\"") + DemoScenario::PlotName + "\""), std::string::npos) << journal;
+    EXPECT_NE(journal.find("Ysoldeaskedtheherotodealwithabanditnearthecamp"), std::string::npos) << journal;
+    // The loot went from the bag into the party's inventory (the party's struct, 16003, which the
+    // hero's inventory is part of), and is nowhere else; the emptied bag lies in the saved area.
+    const std::string loot = std::string("\"16222\":\"") + DemoScenario::LootTag + "\"";
+    const size_t party = save.find("\"16003\":{");
+    const size_t lootAt = save.find(loot);
+    ASSERT_NE(party, std::string::npos);
+    EXPECT_NE(lootAt, std::string::npos) << "the loot is in the save";
+    EXPECT_GT(lootAt, party) << "in the party's inventory";
+    EXPECT_EQ(save.find(loot, lootAt + 1), std::string::npos) << "and only there";
+    // The bag's tag is its template's name, which the save keeps as the template ("3") alone.
+    EXPECT_NE(save.find(std::string("{\"3\":\"") + DemoScenario::BodyBagTag + "\""), std::string::npos);
+    // The area the party stands in when the game saves is the first one.
+    EXPECT_NE(save.find("\"16001\":[{\"type\":1073741870,\"value\":{\"1\":\"testarea\""), std::string::npos)
+        << Around(save, "\"16001\":[", 200);
+
+    if (::testing::Test::HasFailure())
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(run.WritableFolder()))
+            std::printf("%s\n", entry.path().c_str());
+        for (const std::string& line : lines)
+            std::printf("%s\n", line.c_str());
+        std::printf("%s\n", save.substr(0, 20000).c_str());
+    }
+}
+}
