@@ -1,7 +1,9 @@
-// The command node pool against the C library's malloc and free of a node's size: one step takes
-// 10,000 nodes and gives them back in a shuffled order (the same order for both). The pool keeps
-// its blocks between steps, as it does in the game. After the run a table prints the pool's time
-// per node beside malloc's, with their ratio (the medians, when the run has repetitions).
+// The command node pool against its fair baseline, the same nodes made with new (a fresh node's
+// state) and destroyed with delete, and against the floor of the C library's malloc and free of a
+// node's size without building a node: one step takes 10,000 nodes and gives them back in a
+// shuffled order (the same order for all three). The pool keeps its blocks between steps, as it
+// does in the game. After the run a table prints the time per node of each, with the pool's
+// ratio to each (the medians, when the run has repetitions).
 
 #include "FigureReporter.h"
 
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,31 +70,43 @@ void Malloc(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kNodes);
 }
 
-BENCHMARK(Pool)->UseRealTime();
-BENCHMARK(Malloc)->UseRealTime();
+void NewAndDelete(benchmark::State& state)
+{
+    std::vector<CommandNode*> nodes(kNodes);
+    const std::vector<int>& order = ReleaseOrder();
+    for (auto _ : state)
+    {
+        for (CommandNode*& node : nodes)
+            node = new CommandNode();
+        benchmark::DoNotOptimize(nodes.data());
+        for (int i : order)
+            delete nodes[static_cast<size_t>(i)];
+    }
+    state.SetItemsProcessed(state.iterations() * kNodes);
+}
+
+BENCHMARK(Pool);
+BENCHMARK(NewAndDelete);
+BENCHMARK(Malloc);
 
 class RatioReporter : public BenchSupport::FigureReporter
 {
 public:
     void PrintTable() const override
     {
-        if (m_pool <= 0.0 || m_malloc <= 0.0)
+        const auto pool = m_times.find("Pool");
+        if (pool == m_times.end())
             return;
-        std::printf("\n%-40s %12s %12s %8s\n", "10,000 nodes, shuffled release", "pool ns", "malloc ns", "ratio");
-        std::printf("%-40s %12.2f %12.2f %8.2f\n", "per node (take + release)", m_pool / kNodes, m_malloc / kNodes,
-                    m_pool / m_malloc);
+        std::printf("\n%-40s %12s %8s\n", "10,000 nodes, shuffled release", "ns per node", "pool /");
+        for (const auto& [name, time] : m_times)
+            std::printf("%-40s %12.2f %8.2f\n", name.c_str(), time / kNodes, pool->second / time);
     }
 
 protected:
-    void OnFigure(const Run& run) override
-    {
-        const std::string name = run.run_name.str();
-        (name.rfind("Pool", 0) == 0 ? m_pool : m_malloc) = run.GetAdjustedRealTime();
-    }
+    void OnFigure(const Run& run) override { m_times[run.run_name.function_name] = run.GetAdjustedCPUTime(); }
 
 private:
-    double m_pool = 0.0;
-    double m_malloc = 0.0;
+    std::map<std::string, double> m_times;
 };
 }
 

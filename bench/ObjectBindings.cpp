@@ -1,7 +1,9 @@
 // The parameter-binding blend of 200 renderable objects with 20 bindings and three animation trees
-// each (gathering and evaluation, the phases 0x10000 and 0x10), against its floor: the same
-// 4,000 values blended from three samples and written in a plain loop. The table after the run
-// gives the ratio.
+// each (gathering and evaluation, the phases 0x10000 and 0x10), against its fair baseline: the
+// same 4,000 values done the plain way over the same data (each object's bindings, track slots and
+// targets, on the heap), each binding's three tracks sampled through the same virtual Sample,
+// blended with the trees' normalised weights and written. A floor without the tracks (the blend of
+// known values in a plain loop) is kept beside them. The table after the run gives the ratios.
 
 #include "FigureReporter.h"
 
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -160,10 +163,79 @@ void BM_PlainBlendedWrites(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainBlendedWrites);
+
+// Per object, the same data the object blends from, laid out as the object keeps it: its bindings
+// (rest value, kind and target), one block of track slots per tree, the trees' sample keys and
+// weights, and the values the bindings write. Each lives on the heap, as an object's does.
+struct PlainObject
+{
+    PlainObject() : tracks{LinearTrack(0.01f), LinearTrack(0.02f), LinearTrack(0.03f)}, slots(kTrees * kBindings)
+    {
+        for (int b = 0; b < kBindings; ++b)
+        {
+            GraphicsStructures::ParameterBinding binding;
+            binding.name = u"channel";
+            binding.target = &values[static_cast<size_t>(b)];
+            bindings.push_back(binding);
+        }
+        for (int t = 0; t < kTrees; ++t)
+            for (int b = 0; b < kBindings; ++b)
+                slots[static_cast<size_t>(t * kBindings + b)].track = &tracks[static_cast<size_t>(t)];
+    }
+    std::array<LinearTrack, kTrees> tracks;
+    std::vector<GraphicsStructures::ParameterBinding> bindings;
+    std::vector<GraphicsStructures::TrackSlot> slots;
+    std::array<GraphicsStructures::SampleKey, kTrees> keys{};
+    std::array<float, kBindings> values{};
+};
+
+void BM_PlainSampleAndBlend(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<PlainObject>> objects;
+    for (int i = 0; i < kObjects; ++i)
+        objects.push_back(std::make_unique<PlainObject>());
+    const float treeWeights[kTrees] = {1.0f, 2.0f, 3.0f};
+    for (auto _ : state)
+    {
+        for (const auto& owned : objects)
+        {
+            PlainObject& object = *owned;
+            float total = 0.0f;
+            for (int t = 0; t < kTrees; ++t)
+            {
+                ++object.keys[static_cast<size_t>(t)].first;
+                total += treeWeights[t];
+            }
+            float weights[kTrees];
+            for (int t = 0; t < kTrees; ++t)
+                weights[t] = treeWeights[t] / total;
+            for (size_t b = 0; b < object.bindings.size(); ++b)
+            {
+                const GraphicsStructures::ParameterBinding& binding = object.bindings[b];
+                float value[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                for (int t = 0; t < kTrees; ++t)
+                {
+                    GraphicsStructures::TrackSlot& slot = object.slots[static_cast<size_t>(t) * kBindings + b];
+                    float sample[4];
+                    std::memcpy(sample, binding.rest, sizeof(sample));
+                    slot.track->Sample(object.keys[static_cast<size_t>(t)], slot.state, nullptr, binding.kind, sample);
+                    for (int c = 0; c < (binding.kind == 0 ? 1 : 4); ++c)
+                        value[c] += weights[t] * sample[c];
+                }
+                std::memcpy(binding.target, value, binding.kind == 0 ? sizeof(float) : sizeof(value));
+            }
+            benchmark::DoNotOptimize(object.values.data());
+        }
+    }
+}
+BENCHMARK(BM_PlainSampleAndBlend);
 }
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter({{"BM_ObjectBindingBlend", "BM_PlainBlendedWrites"}});
+    BenchSupport::PairReporter reporter({
+        {"BM_ObjectBindingBlend", "BM_PlainSampleAndBlend"},
+        {"BM_ObjectBindingBlend", "BM_PlainBlendedWrites"},
+    });
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

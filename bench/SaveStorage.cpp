@@ -1,11 +1,13 @@
-// Writing and reading a large save. Writing: the save storage serialises both documents, writes
-// them into a staging folder with every write count checked and flushed, and swaps the folder in
-// for the slot's; the baseline writes the same save bytes once through WriteFileSafely (temporary
-// file, flush, rename). Reading: LoadFromFile with its size cap, header and version checks and its
-// bookkeeping, against a plain read of the same file into memory. The closing lines give each as
-// a ratio to its baseline.
+// Writing and reading a large save. Writing: the save storage builds the metadata, serialises both
+// documents, writes them into a staging folder with every write count checked and flushed, and
+// swaps the folder in for the slot's. Its fair baseline does the same work the plain way: the same
+// metadata built, the same two documents serialised, and each written with WriteFileSafely
+// (temporary file, flush, rename). The older floor, the save's bytes already serialised and
+// written once through WriteFileSafely, is kept beside it. Reading: LoadFromFile with its size
+// cap, header and version checks and its bookkeeping, against a plain read of the same file into
+// memory. The closing lines give each as a ratio to its baseline.
 //
-// Both writes run twice: as the game writes, every file and folder flushed to the disk, and with
+// The writes run twice: as the game writes, every file and folder flushed to the disk, and with
 // the flushes skipped, so that the table shows what keeping a save whole through a crash costs.
 // The program's own fsync stands in for the C library's while it runs (the platform layer links
 // against it) and counts the calls.
@@ -14,6 +16,7 @@
 #include "base/files/PathCategories.h"
 #include "client/SaveGameGff.h"
 #include "client/saves/SaveParticipants.h"
+#include "resources/gff4/GFF4Block.h"
 #include "resources/gff4/GFF4Document.h"
 
 #include "FigureReporter.h"
@@ -174,6 +177,39 @@ void BM_WriteFileSafelyUnflushed(benchmark::State& state)
 }
 BENCHMARK(BM_WriteFileSafelyUnflushed)->Unit(benchmark::kMillisecond);
 
+void SerializeAndWriteSafely(benchmark::State& state, bool flushesSkipped)
+{
+    World& world = TheWorld();
+    YDBase::YDString savePath;
+    savePath.AssignNarrow((world.folder + "/plain.das").c_str());
+    const YDBase::YDString metadataPath = savePath + u".met";
+    const FlushMode mode(state, flushesSkipped);
+    for (auto _ : state)
+    {
+        world.storage.BuildMetadata(YDBase::YDString(u"bench"));
+        std::vector<uint8_t> saveBytes;
+        std::vector<uint8_t> metadataBytes;
+        GFF4Document* metadata = world.storage.GetMetadataRoot().GetBlock()->GetDocument();
+        if (!world.storage.GetDocument()->Serialize(saveBytes) || !metadata->Serialize(metadataBytes) ||
+            !YDFileAccess::WriteFileSafely(savePath, saveBytes.data(), saveBytes.size()) ||
+            !YDFileAccess::WriteFileSafely(metadataPath, metadataBytes.data(), metadataBytes.size()))
+            state.SkipWithError("the files were not written");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(world.saveBytes.size()));
+}
+
+void BM_SerializeAndWriteSafely(benchmark::State& state)
+{
+    SerializeAndWriteSafely(state, false);
+}
+BENCHMARK(BM_SerializeAndWriteSafely)->Unit(benchmark::kMillisecond);
+
+void BM_SerializeAndWriteSafelyUnflushed(benchmark::State& state)
+{
+    SerializeAndWriteSafely(state, true);
+}
+BENCHMARK(BM_SerializeAndWriteSafelyUnflushed)->Unit(benchmark::kMillisecond);
+
 void BM_LoadFromFile(benchmark::State& state)
 {
     World& world = TheWorld();
@@ -209,6 +245,8 @@ public:
     {
         std::printf("save size: %zu bytes\n", TheWorld().saveBytes.size());
         const std::pair<const char*, const char*> pairs[] = {
+            {"BM_WriteSave", "BM_SerializeAndWriteSafely"},
+            {"BM_WriteSaveUnflushed", "BM_SerializeAndWriteSafelyUnflushed"},
             {"BM_WriteSave", "BM_WriteFileSafely"},
             {"BM_WriteSaveUnflushed", "BM_WriteFileSafelyUnflushed"},
             {"BM_WriteSave", "BM_WriteSaveUnflushed"},

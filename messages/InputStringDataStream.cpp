@@ -12,7 +12,7 @@ bool IsWhiteSpace(char16_t c)
 }
 }
 
-void InputStringDataStream::SetText(const YDBase::YDString& text)
+void InputStringDataStream::SetText(std::u16string_view text)
 {
     m_text = text;
     m_position = 0;
@@ -26,9 +26,9 @@ bool InputStringDataStream::BeginRead()
         m_state = State::Failed;
         return false;
     }
-    while (m_position < m_text.Length() && IsWhiteSpace(m_text[m_position]))
+    while (m_position < m_text.size() && IsWhiteSpace(m_text[m_position]))
         ++m_position;
-    if (m_position == m_text.Length())
+    if (m_position == m_text.size())
     {
         m_state = State::Failed;
         return false;
@@ -39,7 +39,7 @@ bool InputStringDataStream::BeginRead()
 void InputStringDataStream::Advance(size_t count)
 {
     m_position += count;
-    if (m_position >= m_text.Length())
+    if (m_position >= m_text.size())
         m_state = State::EndReached;
 }
 
@@ -50,7 +50,7 @@ void InputStringDataStream::ReadNumber(T& value)
         return;
     T scanned{};
     const YDBase::NumberScan scan =
-        YDBase::ScanDecimal(m_text.c_str() + m_position, m_text.Length() - m_position, scanned);
+        YDBase::ScanDecimal(m_text.data() + m_position, m_text.size() - m_position, scanned);
     if (scan.result != YDBase::NumberScanResult::Ok)
     {
         m_state = State::Failed;
@@ -78,56 +78,55 @@ void InputStringDataStream::ReadInt2(int32_t (&values)[2])
         ReadInt(value);
 }
 
-bool InputStringDataStream::ReadDelimited(char16_t delimiter, YDBase::YDString& value)
+std::u16string_view InputStringDataStream::ReadDelimited(char16_t delimiter)
 {
     const size_t begin = m_position;
     size_t count = 0;
     for (;;)
     {
-        if (m_position + count == m_text.Length())
+        if (m_position + count == m_text.size())
         {
-            value.assign(m_text.c_str() + begin, static_cast<uint32_t>(count));
             Advance(count);
-            return true;
+            return m_text.substr(begin, count);
         }
         if (m_text[m_position + count] == delimiter)
         {
-            value.assign(m_text.c_str() + begin, static_cast<uint32_t>(count));
             Advance(count + 1);
-            return true;
+            return m_text.substr(begin, count);
         }
         if (count == MaxTextRead)
         {
-            value.assign(m_text.c_str() + begin, static_cast<uint32_t>(count));
             m_position += count;
             m_state = State::Failed;
-            return false;
+            return m_text.substr(begin, count);
         }
         ++count;
     }
 }
 
-void InputStringDataStream::ReadString(YDBase::YDString& value)
+std::u16string_view InputStringDataStream::ReadStringView()
 {
     if (!BeginRead())
-    {
-        value.clear();
-        return;
-    }
+        return {};
     if (m_text[m_position] == u'"')
     {
         Advance(1);
         if (m_state == State::EndReached)
-            value.clear();
-        else
-            ReadDelimited(u'"', value);
-        return;
+            return {};
+        return ReadDelimited(u'"');
     }
     size_t count = 0;
-    while (m_position + count < m_text.Length() && !IsWhiteSpace(m_text[m_position + count]))
+    while (m_position + count < m_text.size() && !IsWhiteSpace(m_text[m_position + count]))
         ++count;
-    value.assign(m_text.c_str() + m_position, static_cast<uint32_t>(count));
+    const std::u16string_view word = m_text.substr(m_position, count);
     Advance(count);
+    return word;
+}
+
+void InputStringDataStream::ReadString(YDBase::YDString& value)
+{
+    const std::u16string_view text = ReadStringView();
+    value.assign(text.data(), static_cast<uint32_t>(text.size()));
 }
 
 void InputStringDataStream::ReadChar(char16_t& value)
@@ -184,12 +183,13 @@ void InputStringDataStream::ReadBool(bool& value)
 
 void InputStringDataStream::ReadLine(YDBase::YDString& value)
 {
-    if (m_state != State::Good || m_position == m_text.Length())
+    if (m_state != State::Good || m_position == m_text.size())
     {
         m_state = State::Failed;
         value.clear();
         return;
     }
-    ReadDelimited(u'\n', value);
+    const std::u16string_view line = ReadDelimited(u'\n');
+    value.assign(line.data(), static_cast<uint32_t>(line.size()));
 }
 }

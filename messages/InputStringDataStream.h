@@ -18,6 +18,8 @@
 #include "base/text/YDString.h"
 #include "messages/core/DataStream.h"
 
+#include <string_view>
+
 namespace Messages
 {
 class InputStringDataStream final : public DataStream
@@ -27,10 +29,16 @@ public:
     static constexpr uint32_t MaxTextRead = 255;
 
     InputStringDataStream() = default;
+    // The stream reads the caller's text where it stands, without a copy: the text must outlive
+    // the reads and stay unchanged meanwhile (a temporary is refused).
+    explicit InputStringDataStream(std::u16string_view text) { SetText(text); }
     explicit InputStringDataStream(const YDBase::YDString& text) { SetText(text); }
+    explicit InputStringDataStream(YDBase::YDString&&) = delete;
 
-    // Copies the text and starts reading at its beginning.
-    void SetText(const YDBase::YDString& text);
+    // Starts reading the text at its beginning.
+    void SetText(std::u16string_view text);
+    void SetText(const YDBase::YDString& text) { SetText(std::u16string_view(text.c_str(), text.Length())); }
+    void SetText(YDBase::YDString&&) = delete;
 
     bool IsValid() override { return true; }
     void ReadFloat4(float (&values)[4]) override;
@@ -46,6 +54,8 @@ public:
     void ReadUnsignedChar(uint8_t& value) override;
     void ReadBool(bool& value) override;
     void ReadLine(YDBase::YDString& value) override;
+    // What ReadString would store, as a view into the text.
+    std::u16string_view ReadStringView();
 
     bool HasFailed() const { return m_state == State::Failed; }
 
@@ -62,10 +72,10 @@ private:
     void Advance(size_t count);
     template <class T>
     void ReadNumber(T& value);
-    // Characters up to `delimiter`, which is consumed. False when the stream failed.
-    bool ReadDelimited(char16_t delimiter, YDBase::YDString& value);
+    // Characters up to `delimiter`, which is consumed; on failure the characters read so far.
+    std::u16string_view ReadDelimited(char16_t delimiter);
 
-    YDBase::YDString m_text;
+    std::u16string_view m_text;
     size_t m_position = 0;
     State m_state = State::Good;
 };

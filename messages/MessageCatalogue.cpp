@@ -4,11 +4,14 @@
 #include "messages/InputStringDataStream.h"
 #include "messages/core/Message.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace
 {
 constexpr std::u16string_view MessageSuffix = u"Message";
+// Room for a completed class name hashed without a string of its own.
+constexpr size_t CatalogueNameRoom = 128;
 }
 
 MessageCatalogue& MessageCatalogue::GetInterfaceCatalogue()
@@ -51,10 +54,25 @@ YDBase::YDString MessageCatalogue::ClassNameFromToken(const YDBase::YDString& to
 Messages::Message* MessageCatalogue::MessageFromText(const YDBase::YDString& text) const
 {
     Messages::InputStringDataStream stream(text);
-    YDBase::YDString token;
-    stream.ReadString(token);
-    const YDBase::YDString className = ClassNameFromToken(token);
-    Messages::Message* message = CreateMessage(Crc32Wide(className.c_str(), className.Length()));
+    const std::u16string_view token = stream.ReadStringView();
+    uint32_t key = 0;
+    if (token.ends_with(MessageSuffix))
+        key = Crc32Wide(token.data(), token.size());
+    else if (token.size() <= CatalogueNameRoom - MessageSuffix.size())
+    {
+        // Class names are short: the completed name is hashed from a buffer on the stack.
+        char16_t name[CatalogueNameRoom];
+        std::copy(token.begin(), token.end(), name);
+        std::copy(MessageSuffix.begin(), MessageSuffix.end(), name + token.size());
+        key = Crc32Wide(name, token.size() + MessageSuffix.size());
+    }
+    else
+    {
+        const YDBase::YDString className =
+            ClassNameFromToken(YDBase::YDString(token.data(), static_cast<uint32_t>(token.size())));
+        key = Crc32Wide(className.c_str(), className.Length());
+    }
+    Messages::Message* message = CreateMessage(key);
     if (message)
         message->ReadArguments(stream);
     return message;

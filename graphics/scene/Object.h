@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Graphics
@@ -431,8 +432,9 @@ private:
     void ResizeBoundsBox();
     Graphics::ISceneInstance* DefaultDebugScene(Graphics::ISceneInstance* scene) const;
     void ForgetNodeActors();
-    // Blends the tracks of one binding in the three layers into `out` (four floats).
-    void EvaluateBinding(size_t index, float* out);
+    // Blends the tracks of every active binding in the three layers and writes its target,
+    // walking the blend entries once for all of them.
+    void BlendBindings(const std::vector<uint8_t>& active);
     // Registers the nodes from `start` with the face actor as `part`, breadth first; the first child
     // named `setAside` is not walked but returned.
     ObjectNode* RegisterFaceNodes(ObjectNode* start, int32_t part, const YDBase::YDString* setAside, bool& result);
@@ -497,6 +499,19 @@ private:
     std::vector<BlendEntry> m_blendEntries;
     std::vector<BlendContribution> m_overrides;
     std::vector<BlendContribution> m_additives;
+    // Scratch of the binding blend, kept so that a frame allocates only when the object grew:
+    // which bindings are blended and which of them take the base layer, each binding's override
+    // mean, each (entry, binding) value, and a group's parts with their shares of the running mean.
+    struct BindingBlend
+    {
+        float overrideMean[4];
+        float overrideWeight;
+    };
+    std::vector<uint8_t> m_bindingActive;
+    std::vector<uint32_t> m_baseBindings;
+    std::vector<BindingBlend> m_bindingBlend;
+    std::vector<float> m_entryValues;
+    std::vector<std::pair<int32_t, float>> m_groupShares;
     bool m_fromBlueprint = false;
     bool m_hasCrust = false;
     MorphReference m_morph;

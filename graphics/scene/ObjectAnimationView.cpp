@@ -28,26 +28,44 @@ int32_t ComponentCount(int32_t kind)
 }
 
 // The running mean: `mean` carries total weight `total`; the value joins with weight `weight`.
-// A value of no weight leaves the mean as it is (no division by zero).
-void JoinMean(int32_t kind, float* mean, float& total, const float* value, float weight)
+// A value of no weight leaves the mean as it is (no division by zero). The share the value takes
+// depends on the weights alone, so a group's shares are found once for all its bindings.
+bool JoinShare(float& total, float weight, float& share)
 {
     if (!(weight > 0.0f) || !(total + weight > 0.0f))
-        return;
-    const float t = weight / (total + weight);
+        return false;
+    share = weight / (total + weight);
     total += weight;
+    return true;
+}
+
+void SlerpWithShare(float* mean, const float* value, float t)
+{
+    Math::Quaternion a(mean[0], mean[1], mean[2], mean[3]);
+    const Math::Quaternion b(value[0], value[1], value[2], value[3]);
+    Math::QuaternionSlerp(Math::Quaternion(a), b, a, t);
+    mean[0] = a.x;
+    mean[1] = a.y;
+    mean[2] = a.z;
+    mean[3] = a.w;
+}
+
+void JoinWithShare(int32_t kind, float* mean, const float* value, float t)
+{
     if (kind == kKindQuaternion)
     {
-        Math::Quaternion a(mean[0], mean[1], mean[2], mean[3]);
-        const Math::Quaternion b(value[0], value[1], value[2], value[3]);
-        Math::QuaternionSlerp(Math::Quaternion(a), b, a, t);
-        mean[0] = a.x;
-        mean[1] = a.y;
-        mean[2] = a.z;
-        mean[3] = a.w;
+        SlerpWithShare(mean, value, t);
         return;
     }
     for (int32_t c = 0; c < ComponentCount(kind); ++c)
         mean[c] += (value[c] - mean[c]) * t;
+}
+
+void JoinMean(int32_t kind, float* mean, float& total, const float* value, float weight)
+{
+    float t = 0.0f;
+    if (JoinShare(total, weight, t))
+        JoinWithShare(kind, mean, value, t);
 }
 
 // result += weight * value; for quaternions the weighted rotation is applied after the result.
@@ -354,69 +372,141 @@ void Object::UpdateContributions(double)
     }
 }
 
-void Object::EvaluateBinding(size_t index, float* out)
+void Object::BlendBindings(const std::vector<uint8_t>& active)
 {
-    const ParameterBinding& binding = m_bindings[index];
-    const int32_t kind = binding.kind;
-    auto trackAt = [&](int32_t blockStart) -> TrackSlot* {
-        if (blockStart < 0)
-            return nullptr;
-        const size_t slot = static_cast<size_t>(blockStart) + index;
-        return slot < m_trackTable.size() && m_trackTable[slot].track ? &m_trackTable[slot] : nullptr;
-    };
+    const size_t m = m_bindings.size();
+    // A layer's sample for binding i into `sample`; false when the layer has no weight or no track
+    // for the binding.
     float sample[4];
+    auto sampleLayer = [&](const BlendContribution& contribution, size_t i) {
+        if (!(contribution.weight > 0.0f) || contribution.blockStart < 0)
+            return false;
+        const size_t at = static_cast<size_t>(contribution.blockStart) + i;
+        if (at >= m_trackTable.size() || !m_trackTable[at].track)
+            return false;
+        TrackSlot& slot = m_trackTable[at];
+        CopyValue(sample, m_bindings[i].rest);
+        slot.track->Sample(contribution.key, slot.state, contribution.data, m_bindings[i].kind, sample);
+        return true;
+    };
 
-    float overrideMean[4] = {0.0f, 0.0f, 0.0f, kind == kKindQuaternion ? 1.0f : 0.0f};
-    float overrideWeight = 0.0f;
-    for (const BlendContribution& contribution : m_overrides)
+    // Overrides first: a binding they cover wholly needs nothing from the blend entries.
+    m_bindingBlend.resize(m);
+    bool anyBase = false;
+    for (size_t i = 0; i < m; ++i)
     {
-        TrackSlot* slot = trackAt(contribution.blockStart);
-        if (!(contribution.weight > 0.0f) || !slot)
+        if (!active[i])
             continue;
-        CopyValue(sample, binding.rest);
-        slot->track->Sample(contribution.key, slot->state, contribution.data, kind, sample);
-        JoinMean(kind, overrideMean, overrideWeight, sample, contribution.weight);
+        const ParameterBinding& binding = m_bindings[i];
+        BindingBlend& blend = m_bindingBlend[i];
+        const float restW = binding.kind == kKindQuaternion ? 1.0f : 0.0f;
+        const float start[4] = {0.0f, 0.0f, 0.0f, restW};
+        CopyValue(blend.overrideMean, start);
+        blend.overrideWeight = 0.0f;
+        for (const BlendContribution& contribution : m_overrides)
+            if (sampleLayer(contribution, i))
+                JoinMean(binding.kind, blend.overrideMean, blend.overrideWeight, sample, contribution.weight);
+        anyBase = anyBase || blend.overrideWeight < 1.0f;
     }
 
-    if (overrideWeight < 1.0f)
+    // The blend entries, once: each entry's value for every binding that takes the base layer.
+    const size_t count = m_blendEntries.size();
+    if (anyBase && count > 0)
     {
-        const size_t count = m_blendEntries.size();
+        m_baseBindings.clear();
+        for (size_t i = 0; i < m; ++i)
+            if (active[i] && m_bindingBlend[i].overrideWeight < 1.0f)
+                m_baseBindings.push_back(static_cast<uint32_t>(i));
+        m_entryValues.resize(count * m * 4);
         for (size_t e = 0; e < count; ++e)
         {
-            BlendEntry& entry = m_blendEntries[e];
+            const BlendEntry& entry = m_blendEntries[e];
+            float* values = &m_entryValues[e * m * 4];
             const bool group = entry.count > 0 && entry.first >= 0 && entry.first + entry.count <= static_cast<int32_t>(e);
-            CopyValue(entry.value, binding.rest);
             if (!group)
             {
-                if (TrackSlot* slot = trackAt(entry.blockStart))
-                    slot->track->Sample(entry.key, slot->state, entry.data, kind, entry.value);
+                // The entry's block of track slots, as far as the table holds it.
+                const size_t start = entry.blockStart < 0 ? m_trackTable.size() : static_cast<size_t>(entry.blockStart);
+                TrackSlot* row = m_trackTable.data() + std::min(start, m_trackTable.size());
+                const size_t held = start < m_trackTable.size() ? m_trackTable.size() - start : 0;
+                for (const uint32_t i : m_baseBindings)
+                {
+                    float* value = values + i * 4;
+                    CopyValue(value, m_bindings[i].rest);
+                    if (i < held && row[i].track)
+                        row[i].track->Sample(entry.key, row[i].state, entry.data, m_bindings[i].kind, value);
+                }
                 continue;
             }
+            m_groupShares.clear();
             float total = 0.0f;
             for (int32_t k = entry.first; k < entry.first + entry.count; ++k)
             {
-                const BlendEntry& part = m_blendEntries[static_cast<size_t>(k)];
-                JoinMean(kind, entry.value, total, part.value, part.weight);
+                float share = 0.0f;
+                if (JoinShare(total, m_blendEntries[static_cast<size_t>(k)].weight, share))
+                    m_groupShares.emplace_back(k, share);
+            }
+            for (const uint32_t i : m_baseBindings)
+            {
+                const int32_t kind = m_bindings[i].kind;
+                const float* rest = m_bindings[i].rest;
+                if (kind == kKindQuaternion)
+                {
+                    CopyValue(values + i * 4, rest);
+                    for (const auto& [k, share] : m_groupShares)
+                        SlerpWithShare(values + i * 4, &m_entryValues[(static_cast<size_t>(k) * m + i) * 4], share);
+                    continue;
+                }
+                // The running mean is kept in four scalars, which stay in registers from part to
+                // part: a mean kept in memory would make each part wait for the store of the one
+                // before, and the copy out wait for all four.
+                float m0 = rest[0], m1 = rest[1], m2 = rest[2], m3 = rest[3];
+                for (const auto& [k, share] : m_groupShares)
+                {
+                    const float* part = &m_entryValues[(static_cast<size_t>(k) * m + i) * 4];
+                    m0 += (part[0] - m0) * share;
+                    if (kind == kKindFloat)
+                        continue;
+                    m1 += (part[1] - m1) * share;
+                    m2 += (part[2] - m2) * share;
+                    m3 += (part[3] - m3) * share;
+                }
+                const float mean[4] = {m0, m1, m2, m3};
+                CopyValue(values + i * 4, mean);
             }
         }
-        CopyValue(out, count ? m_blendEntries.back().value : binding.rest);
-        if (overrideWeight > 0.0f)
-        {
-            float baseWeight = 1.0f - overrideWeight;
-            JoinMean(kind, out, baseWeight, overrideMean, overrideWeight);
-        }
     }
-    else
-        CopyValue(out, overrideMean);
 
-    for (const BlendContribution& contribution : m_additives)
+    for (size_t i = 0; i < m; ++i)
     {
-        TrackSlot* slot = trackAt(contribution.blockStart);
-        if (!(contribution.weight > 0.0f) || !slot)
+        if (!active[i])
             continue;
-        CopyValue(sample, binding.rest);
-        slot->track->Sample(contribution.key, slot->state, contribution.data, kind, sample);
-        AddLayer(kind, out, sample, contribution.weight);
+        const ParameterBinding& binding = m_bindings[i];
+        const BindingBlend& blend = m_bindingBlend[i];
+        float out[4];
+        if (blend.overrideWeight < 1.0f)
+        {
+            CopyValue(out, count ? &m_entryValues[((count - 1) * m + i) * 4] : binding.rest);
+            if (blend.overrideWeight > 0.0f)
+            {
+                float baseWeight = 1.0f - blend.overrideWeight;
+                JoinMean(binding.kind, out, baseWeight, blend.overrideMean, blend.overrideWeight);
+            }
+        }
+        else
+            CopyValue(out, blend.overrideMean);
+
+        for (const BlendContribution& contribution : m_additives)
+            if (sampleLayer(contribution, i))
+                AddLayer(binding.kind, out, sample, contribution.weight);
+        if (binding.kind == kKindFloat)
+        {
+            std::memcpy(binding.target, out, sizeof(float));
+            continue;
+        }
+        if (binding.kind == 1)
+            out[3] = 0.0f;
+        std::memcpy(binding.target, out, 4 * sizeof(float));
     }
 }
 
@@ -425,23 +515,29 @@ void Object::UpdateBindings(double)
     const size_t m = m_bindings.size();
     if (m == 0)
         return;
+    // A binding is blended when some block in use has a track for it; without one the target
+    // keeps what the game wrote into it.
+    m_bindingActive.assign(m, 0);
+    for (size_t block = 0; block < m_blockMarks.size(); ++block)
+    {
+        const size_t first = block * m;
+        if (m_blockMarks[block] == 0 || first >= m_trackTable.size())
+            continue;
+        const TrackSlot* row = m_trackTable.data() + first;
+        const size_t held = std::min(m, m_trackTable.size() - first);
+        uint8_t* active = m_bindingActive.data();
+        for (size_t i = 0; i < held; ++i)
+            active[i] |= row[i].track != nullptr ? 1 : 0;
+    }
+    bool any = false;
     for (size_t i = 0; i < m; ++i)
     {
         const ParameterBinding& binding = m_bindings[i];
-        if (!IsValidKind(binding.kind) || !binding.target)
-            continue;
-        bool driven = false;
-        for (size_t block = 0; block < m_blockMarks.size() && !driven; ++block)
-            driven = m_blockMarks[block] != 0 && m_trackTable[block * m + i].track != nullptr;
-        // Without a track the target keeps what the game wrote into it.
-        if (!driven)
-            continue;
-        float result[4];
-        EvaluateBinding(i, result);
-        if (binding.kind == 1)
-            result[3] = 0.0f;
-        std::memcpy(binding.target, result, static_cast<size_t>(ComponentCount(binding.kind)) * sizeof(float));
+        m_bindingActive[i] &= IsValidKind(binding.kind) && binding.target ? 1 : 0;
+        any = any || m_bindingActive[i];
     }
+    if (any)
+        BlendBindings(m_bindingActive);
     m_transformChanged = true;
 }
 

@@ -8,25 +8,62 @@
 #include "messages/core/MessageTypeRecord.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
+#include <type_traits>
 
 namespace Messages
 {
 // A fixed-length array whose cells readers load without a lock. It is never resized: growing
-// publishes a longer copy and keeps the old one alive, since a reader may still hold it.
+// publishes a longer copy and keeps the old one alive, since a reader may still hold it. The cells
+// follow the length in the same allocation, so a reader reaches a cell with one load.
 template <class T>
-struct MessageManager::PublishedArray
+class PublishedArray
 {
-    explicit PublishedArray(int32_t n) : length(n), cells(std::make_unique<std::atomic<T>[]>(static_cast<size_t>(n))) {}
+public:
+    static std::shared_ptr<PublishedArray> Make(int32_t n)
+    {
+        void* memory = ::operator new(CellsOffset + sizeof(std::atomic<T>) * static_cast<size_t>(n));
+        auto* array = new (memory) PublishedArray(n);
+        for (int32_t i = 0; i < n; ++i)
+            new (&array->At(i)) std::atomic<T>(T{});
+        return std::shared_ptr<PublishedArray>(array, [](PublishedArray* dead) {
+            dead->~PublishedArray();
+            ::operator delete(dead);
+        });
+    }
+
+    std::atomic<T>& At(int32_t i) const
+    {
+        auto* first = reinterpret_cast<std::atomic<T>*>(reinterpret_cast<uintptr_t>(this) + CellsOffset);
+        return first[i];
+    }
 
     const int32_t length;
-    const std::unique_ptr<std::atomic<T>[]> cells;
+
+private:
+    static_assert(std::is_trivially_destructible_v<std::atomic<T>>);
+    static constexpr size_t CellsOffset =
+        (sizeof(int32_t) + alignof(std::atomic<T>) - 1) / alignof(std::atomic<T>) * alignof(std::atomic<T>);
+
+    explicit PublishedArray(int32_t n) : length(n) {}
 };
 
-// One receiver class's handlers, indexed by message type id.
+// One receiver class's handler numbers, indexed by message type id (0: no handler).
 struct MessageManager::Row
 {
-    std::atomic<PublishedArray<Private::MessageHandler*>*> handlers{nullptr};
+    std::atomic<PublishedArray<int32_t>*> handlers{nullptr};
 };
+
+// A receiver class's cache of found handlers (its record's PublishedArray<uint64_t>) is indexed by
+// message type id. An entry holds the generation it was found in (top 16 bits) and the handler's
+// address (low 48 bits, where the process's heap lies), so that a hit costs one load; 0 is never
+// current, since generations start at 1. Past the last generation an entry can hold (far more
+// registrations than the game makes), or for an address that does not fit, nothing is cached and
+// every lookup walks the chains.
+constexpr unsigned CachedAddressBits = 48;
+constexpr uint64_t CachedAddressMask = (uint64_t(1) << CachedAddressBits) - 1;
+constexpr uint32_t LastCachedGeneration = (1u << (64 - CachedAddressBits)) - 1;
 
 namespace
 {
@@ -40,10 +77,10 @@ int32_t GrownLength(int32_t current, int32_t needed)
 template <class Array>
 Array* Grow(Array* old, int32_t needed, std::vector<std::shared_ptr<void>>& retired)
 {
-    auto grown = std::make_shared<Array>(GrownLength(old ? old->length : 0, needed));
+    auto grown = Array::Make(GrownLength(old ? old->length : 0, needed));
     if (old)
         for (int32_t i = 0; i < old->length; ++i)
-            grown->cells[i].store(old->cells[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+            grown->At(i).store(old->At(i).load(std::memory_order_relaxed), std::memory_order_relaxed);
     retired.push_back(grown);
     return grown.get();
 }
@@ -101,24 +138,35 @@ void MessageManager::RegisterHandler(MessageTypeRecord& receiverClass, MessageTy
             m_rows.store(rows, std::memory_order_release);
         }
         m_ownedRows.push_back(std::make_unique<Row>());
-        rows->cells[receiverId].store(m_ownedRows.back().get(), std::memory_order_release);
+        rows->At(receiverId).store(m_ownedRows.back().get(), std::memory_order_release);
         ++m_rowCount;
         receiverClass.m_id.store(receiverId, std::memory_order_release);
     }
 
     const int32_t messageId = AssignMessageTypeId(messageType).m_id.load(std::memory_order_relaxed);
-    Row& row = *rows->cells[receiverId].load(std::memory_order_relaxed);
-    PublishedArray<Private::MessageHandler*>* cells = row.handlers.load(std::memory_order_relaxed);
+    Row& row = *rows->At(receiverId).load(std::memory_order_relaxed);
+    PublishedArray<int32_t>* cells = row.handlers.load(std::memory_order_relaxed);
     if (!cells || messageId >= cells->length)
     {
         cells = Grow(cells, messageId + 1, m_retired);
         row.handlers.store(cells, std::memory_order_release);
     }
-    if (cells->cells[messageId].load(std::memory_order_relaxed))
+    if (cells->At(messageId).load(std::memory_order_relaxed) != 0)
         return;
-    cells->cells[messageId].store(owned.get(), std::memory_order_release);
+
+    const int32_t number = static_cast<int32_t>(m_ownedHandlers.size()) + 1;
+    PublishedArray<Private::MessageHandler*>* handlers = m_handlers.load(std::memory_order_relaxed);
+    if (!handlers || number >= handlers->length)
+    {
+        handlers = Grow(handlers, number + 1, m_retired);
+        m_handlers.store(handlers, std::memory_order_release);
+    }
+    handlers->At(number).store(owned.get(), std::memory_order_release);
+    cells->At(messageId).store(number, std::memory_order_release);
     m_ownedHandlers.push_back(std::move(owned));
     m_registrations.emplace_back(receiverId, messageId);
+    // After the cell: a reader that sees the new generation also sees the new handler.
+    m_generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::vector<int32_t> MessageManager::GetRegisteredMessageTypes(const MessageTypeRecord& receiverClass) const
@@ -134,29 +182,36 @@ std::vector<int32_t> MessageManager::GetRegisteredMessageTypes(const MessageType
     return types;
 }
 
-Private::MessageHandler* MessageManager::Cell(int32_t receiverId, int32_t messageId) const
+int32_t MessageManager::Cell(int32_t receiverId, int32_t messageId) const
 {
     if (receiverId < 0 || messageId < 0)
-        return nullptr;
+        return 0;
     const PublishedArray<Row*>* rows = m_rows.load(std::memory_order_acquire);
     if (!rows || receiverId >= rows->length)
-        return nullptr;
-    const Row* row = rows->cells[receiverId].load(std::memory_order_acquire);
+        return 0;
+    const Row* row = rows->At(receiverId).load(std::memory_order_acquire);
     if (!row)
-        return nullptr;
-    const PublishedArray<Private::MessageHandler*>* cells = row->handlers.load(std::memory_order_acquire);
+        return 0;
+    const PublishedArray<int32_t>* cells = row->handlers.load(std::memory_order_acquire);
     if (!cells || messageId >= cells->length)
+        return 0;
+    return cells->At(messageId).load(std::memory_order_acquire);
+}
+
+Private::MessageHandler* MessageManager::HandlerNumbered(int32_t number) const
+{
+    if (number <= 0)
         return nullptr;
-    return cells->cells[messageId].load(std::memory_order_acquire);
+    const PublishedArray<Private::MessageHandler*>* handlers = m_handlers.load(std::memory_order_acquire);
+    return handlers && number < handlers->length ? handlers->At(number).load(std::memory_order_acquire) : nullptr;
 }
 
 bool MessageManager::HasHandler(const MessageTypeRecord& receiverClass, const MessageTypeRecord& messageType) const
 {
-    return Cell(receiverClass.GetId(), messageType.GetId()) != nullptr;
+    return Cell(receiverClass.GetId(), messageType.GetId()) != 0;
 }
 
-Private::MessageHandler* MessageManager::FindHandler(const MessageTypeRecord& receiverClass,
-                                                     const MessageTypeRecord& messageType) const
+int32_t MessageManager::WalkChains(const MessageTypeRecord& receiverClass, const MessageTypeRecord& messageType) const
 {
     for (const MessageTypeRecord* m = &messageType; m; m = m->GetParent())
     {
@@ -164,10 +219,71 @@ Private::MessageHandler* MessageManager::FindHandler(const MessageTypeRecord& re
         if (messageId < 0)
             continue;
         for (const MessageTypeRecord* r = &receiverClass; r; r = r->GetParent())
-            if (Private::MessageHandler* handler = Cell(r->GetId(), messageId))
-                return handler;
+            if (const int32_t number = Cell(r->GetId(), messageId))
+                return number;
     }
-    return nullptr;
+    return 0;
+}
+
+Private::MessageHandler* MessageManager::FindHandler(const MessageTypeRecord& receiverClass,
+                                                     const MessageTypeRecord& messageType) const
+{
+    return LookUp(receiverClass, messageType);
+}
+
+// Dispatch runs it in line: every Send passes here.
+[[gnu::always_inline]] inline Private::MessageHandler* MessageManager::LookUp(const MessageTypeRecord& receiverClass,
+                                                                              const MessageTypeRecord& messageType) const
+{
+    // A message class without an id has no cell of its own, so it is answered as its nearest
+    // base with one; the cache then needs no entry for id-less classes.
+    const MessageTypeRecord* message = &messageType;
+    int32_t messageId = message->GetId();
+    while (messageId < 0)
+    {
+        message = message->GetParent();
+        if (!message)
+            return nullptr;
+        messageId = message->GetId();
+    }
+    // The generation is read before the cache: an entry of this generation was found by a walk
+    // that began after every registration up to it.
+    const uint32_t generation = m_generation.load(std::memory_order_acquire);
+    if (const PublishedArray<uint64_t>* cache = receiverClass.m_resolved.load(std::memory_order_acquire);
+        cache && messageId < cache->length)
+    {
+        const uint64_t entry = cache->At(messageId).load(std::memory_order_acquire);
+        if ((entry >> CachedAddressBits) == generation)
+            return reinterpret_cast<Private::MessageHandler*>(static_cast<uintptr_t>(entry & CachedAddressMask));
+    }
+    return Resolve(receiverClass, *message, messageId, generation);
+}
+
+Private::MessageHandler* MessageManager::Resolve(const MessageTypeRecord& receiverClass,
+                                                 const MessageTypeRecord& messageType, int32_t messageId,
+                                                 uint32_t generation) const
+{
+    Private::MessageHandler* handler = HandlerNumbered(WalkChains(receiverClass, messageType));
+    const uint64_t address = reinterpret_cast<uintptr_t>(handler);
+    if (generation > LastCachedGeneration || (address & ~CachedAddressMask) != 0)
+        return handler;
+    PublishedArray<uint64_t>* cache = receiverClass.m_resolved.load(std::memory_order_acquire);
+    if (!cache || messageId >= cache->length)
+    {
+        Multithreading::ScopedLock guard(m_registerLock);
+        cache = receiverClass.m_resolved.load(std::memory_order_relaxed);
+        if (!cache || messageId >= cache->length)
+        {
+            // Sized for every message id handed out so far, so that a class's cache grows rarely.
+            const int32_t needed = std::max(messageId + 1, m_nextMessageTypeId);
+            cache = Grow(cache, needed, m_retired);
+            receiverClass.m_resolved.store(cache, std::memory_order_release);
+        }
+    }
+    // A store that lands in a cache just replaced is lost, and the entry is found again later.
+    cache->At(messageId).store((static_cast<uint64_t>(generation) << CachedAddressBits) | address,
+                               std::memory_order_release);
+    return handler;
 }
 
 bool MessageManager::Dispatch(MessageReceiver& receiver, const Message& message) const
@@ -176,7 +292,7 @@ bool MessageManager::Dispatch(MessageReceiver& receiver, const Message& message)
     const MessageTypeRecord& messageType = message.GetTypeRecord();
     if (!receiver.IsEnabled())
         return false;
-    Private::MessageHandler* handler = FindHandler(receiverClass, messageType);
+    Private::MessageHandler* handler = LookUp(receiverClass, messageType);
     return handler ? handler->Handle(&receiver, message) : false;
 }
 

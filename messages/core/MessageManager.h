@@ -6,6 +6,10 @@
 // record on the message's chain (its class first), each record on the receiver's chain is tried.
 // So a handler that some class of the receiver's chain registered for the exact message class wins
 // over one the receiver's own class registered for Messages::GameMessage or Messages::Message.
+// That walk runs once per (receiver class, message type): its answer is kept in a cache on the
+// receiver class's record, each entry stamped with the registration generation it was found in.
+// Every accepted registration starts a new generation, so a handler registered after a class has
+// already received messages is found by the next send.
 //
 // Threads: registration, Send and Post normally run on the update thread. While the loading screen
 // is shown the interface drains the queue on the render thread, so the queue has one lock, taken
@@ -98,14 +102,21 @@ public:
     int32_t GetQueuedCount() const;
 
 private:
-    template <class T>
-    struct PublishedArray;
     struct Row;
 
     MessageManager();
     ~MessageManager();
 
-    Private::MessageHandler* Cell(int32_t receiverId, int32_t messageId) const;
+    // FindHandler's work: the cached answer, or the walk that finds and keeps it.
+    Private::MessageHandler* LookUp(const MessageTypeRecord& receiverClass, const MessageTypeRecord& messageType) const;
+    // The handler number in a table cell (0: none) and the handler it stands for.
+    int32_t Cell(int32_t receiverId, int32_t messageId) const;
+    Private::MessageHandler* HandlerNumbered(int32_t number) const;
+    // The uncached walk over both chains; the handler number, 0 when none.
+    int32_t WalkChains(const MessageTypeRecord& receiverClass, const MessageTypeRecord& messageType) const;
+    // Walks the chains and keeps the answer for the message id in the receiver class's cache.
+    Private::MessageHandler* Resolve(const MessageTypeRecord& receiverClass, const MessageTypeRecord& messageType,
+                                     int32_t messageId, uint32_t generation) const;
 
     // Registration: id counter, row growth and ownership of handlers and retired arrays.
     mutable Multithreading::Mutex m_registerLock{true};
@@ -114,9 +125,15 @@ private:
     std::atomic<PublishedArray<Row*>*> m_rows{nullptr};
     std::vector<std::unique_ptr<Row>> m_ownedRows;
     std::vector<std::unique_ptr<Private::MessageHandler>> m_ownedHandlers;
+    // The accepted handlers by number (one more than their place in m_ownedHandlers), for readers.
+    std::atomic<PublishedArray<Private::MessageHandler*>*> m_handlers{nullptr};
+    // Raised by every accepted registration; cache entries of an older generation are stale.
+    std::atomic<uint32_t> m_generation{1};
     // (receiver class id, message type id) of each accepted registration, in order.
     std::vector<std::pair<int32_t, int32_t>> m_registrations;
-    std::vector<std::shared_ptr<void>> m_retired;
+    // Published arrays that were replaced, kept since a reader may still hold them; the caches
+    // that records point to are kept here too.
+    mutable std::vector<std::shared_ptr<void>> m_retired;
 
     // A drained message whose handler runs: its receiver and the delivering thread.
     struct Delivery

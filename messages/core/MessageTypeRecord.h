@@ -14,6 +14,8 @@
 namespace Messages
 {
 class MessageManager;
+template <class T>
+class PublishedArray;
 }
 
 class MessageTypeRecord
@@ -34,6 +36,8 @@ private:
     // Only the manager writes it, under its registration lock; it may be read from any thread.
     std::atomic<int32_t> m_id{-1};
     const MessageTypeRecord* const m_parent;
+    // A receiver class's handlers as found for each message type (the manager's own cache).
+    mutable std::atomic<Messages::PublishedArray<uint64_t>*> m_resolved{nullptr};
 };
 
 // The type-record part of a message or receiver class: the static record and the first four

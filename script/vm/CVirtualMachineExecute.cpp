@@ -133,6 +133,16 @@ bool IsInPlaceType(int32_t type)
     return true;
 }
 
+// An in-place cell copied as its type and its four value bytes. A value that an increment has just
+// written with a 4-byte store is read back with a load of that width, which the processor forwards
+// from the store; a load of the whole cell would wait until the store reached the cache, which in
+// a counting loop costs about as much as the rest of the instruction.
+[[gnu::always_inline]] inline void CopyInPlaceCell(CVirtualMachineCell& to, const CVirtualMachineCell& from)
+{
+    to.type = from.type;
+    to.value.i = from.value.i;
+}
+
 // Whether two in-place cells hold equal values, by the upper cell's type.
 [[gnu::always_inline]] inline bool InPlaceCellsEqual(const CVirtualMachineCell& upper, const CVirtualMachineCell& lower)
 {
@@ -960,7 +970,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
             // The usual copy of one value.
             if (source >= 0 && source < count && hasRoom(1) && IsInPlaceType(cells[source].type))
             {
-                cells[count++] = cells[source];
+                CopyInPlaceCell(cells[count++], cells[source]);
                 ++runCells;
                 position += 8;
                 QM_VM_NEXT();
@@ -971,7 +981,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
         if (n >= 0 && source >= 0 && source + n <= count && hasRoom(n) && allInPlace(source, n))
         {
             for (int64_t i = 0; i < n; ++i)
-                cells[count + i] = cells[source + i];
+                CopyInPlaceCell(cells[count + i], cells[source + i]);
             count += n;
             runCells += static_cast<uint64_t>(n);
             position += 8;
@@ -987,7 +997,7 @@ int32_t CVirtualMachine::ExecuteLoop(int32_t& positionOut, const uint8_t* code, 
         if (n >= 0 && target >= 0 && n <= count && target + n <= count && allInPlace(count - n, n) && allInPlace(target, n))
         {
             for (int64_t i = 0; i < n; ++i)
-                cells[target + i] = cells[count - n + i];
+                CopyInPlaceCell(cells[target + i], cells[count - n + i]);
             position += 8;
             QM_VM_NEXT();
         }

@@ -25,7 +25,7 @@ std::string Narrow(const YDBase::YDString& text)
 std::string RunReads(const std::u16string& text, const std::string& reads)
 {
     Messages::InputStringDataStream stream;
-    stream.SetText(YDBase::YDString(text.c_str(), static_cast<uint32_t>(text.size())));
+    stream.SetText(std::u16string_view(text));
     std::string out;
     for (char read : reads)
     {

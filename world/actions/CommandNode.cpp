@@ -95,8 +95,15 @@ CommandNode::~CommandNode() = default;
 
 void CommandNode::Reset()
 {
-    *this = CommandNode();
+    // Field by field: the pool resets a node at every take, and the strings keep their buffers.
+    m_id = 0;
+    m_type = 0;
+    m_static = 0;
+    m_playerIssued = 0;
+    m_completionEvent = 1;
     m_parameters.reset();
+    m_displayName.Clear();
+    m_iconName.clear();
 }
 
 void CommandNode::ReleaseParameters()

@@ -1,28 +1,31 @@
 #pragma once
-// NodePool: a locked pool of nodes of one kind (command nodes, sub-action nodes). Nodes live in
-// blocks that are never freed before the pool; an array of node pointers keeps the nodes in use
-// at its front and the free ones behind them, so taking is one step and a release swaps the node
-// with the last one in use.
+// NodePool: a pool of nodes of one kind (command nodes, sub-action nodes, visual effect slots).
+// Nodes live in blocks that are never freed before the pool; each node sits in a slot that also
+// holds its link in the pool's free list and whether it is in use. Taking pops the free list and
+// a release pushes the node back, so the node released last is the next one handed out.
 //
 // An exhausted pool grows by a block as large as all its blocks together (at least one node), so
-// it doubles. A release finds the node through the block that holds it, so nodes can be handed
-// back in any order without a search of the array; a node that is not in use, or that the pool
-// never made, is left alone, so a second release of the same node changes nothing.
+// it doubles; a new block's nodes are handed out in their order. A release finds the node's slot
+// through the block that holds it, so nodes can be handed back in any order; a node that is not
+// in use, or that the pool never made, is left alone, so a second release of the same node changes
+// nothing.
 //
-// Every operation holds the pool's lock for its whole length: the command handler and the save
-// and load code may take and release nodes outside the script's own call.
+// The command handler and the save and load code may take and release nodes outside the script's
+// own call, and the interface may run game code on the render thread while the loading screen is
+// up, so every operation holds the pool's lock. The lock guards a few pointer moves, so it is a
+// spin lock that yields while another thread holds it: a system mutex would cost more than the
+// work it guards. Making a fresh node's state runs outside it, on a node that is already ours.
 //
 // A node kind provides Reset() (the state of a fresh node) and ReleaseParameters() (drops the
 // parameters it owns).
 
-#include "base/threads/Mutex.h"
-#include "base/threads/ScopedLock.h"
-
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 template <class Node>
@@ -43,15 +46,14 @@ public:
     // The next free node as it was left; null only when memory runs out.
     Node* Take()
     {
-        Multithreading::ScopedLock lock(m_lock);
+        const Guard guard(m_lock);
         return TakeLocked();
     }
 
     // A node in the state of a fresh one.
     Node* Allocate()
     {
-        Multithreading::ScopedLock lock(m_lock);
-        Node* node = TakeLocked();
+        Node* node = Take();
         if (node)
             node->Reset();
         return node;
@@ -63,107 +65,134 @@ public:
     {
         if (!node)
             return;
-        Multithreading::ScopedLock lock(m_lock);
-        const int64_t home = HomeOf(node);
-        if (home < 0)
-            return;
-        const uint32_t index = m_position[static_cast<size_t>(home)];
-        if (index >= m_used)
+        const Guard guard(m_lock);
+        Slot* slot = SlotOf(node);
+        if (!slot || !slot->inUse)
             return;
         node->ReleaseParameters();
+        slot->inUse = false;
+        slot->nextFree = m_free;
+        m_free = slot;
         --m_used;
-        SwapEntries(index, m_used);
         node = nullptr;
     }
 
     uint32_t GetUsedCount() const
     {
-        Multithreading::ScopedLock lock(m_lock);
+        const Guard guard(m_lock);
         return m_used;
     }
     uint32_t GetCapacity() const
     {
-        Multithreading::ScopedLock lock(m_lock);
-        return static_cast<uint32_t>(m_nodes.size());
+        const Guard guard(m_lock);
+        return m_capacity;
     }
 
 private:
+    struct Slot
+    {
+        Node node;
+        Slot* nextFree = nullptr;
+        bool inUse = false;
+    };
+
     struct Block
     {
-        std::unique_ptr<Node[]> nodes;
+        std::unique_ptr<Slot[]> slots;
         uint32_t count = 0;
-        // The home number of the block's first node: its place in the order the nodes were made.
-        uint32_t firstHome = 0;
+    };
+
+    class Lock
+    {
+    public:
+        void Acquire() const
+        {
+            while (m_held.exchange(true, std::memory_order_acquire))
+            {
+                // Wait on plain loads, so that the line is not bounced between cores; a holder that
+                // was descheduled (or is growing the pool) gets the processor back.
+                for (int spins = 0; m_held.load(std::memory_order_relaxed); ++spins)
+                    if (spins >= 64)
+                        std::this_thread::yield();
+            }
+        }
+        void Free() const { m_held.store(false, std::memory_order_release); }
+
+    private:
+        mutable std::atomic<bool> m_held{false};
+    };
+
+    class Guard
+    {
+    public:
+        explicit Guard(const Lock& lock) : m_lock(lock) { m_lock.Acquire(); }
+        ~Guard() { m_lock.Free(); }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        const Lock& m_lock;
     };
 
     Node* TakeLocked()
     {
-        if (m_used == m_nodes.size() && !Grow(std::max<uint32_t>(static_cast<uint32_t>(m_nodes.size()), 1)))
+        if (!m_free && !Grow(std::max<uint32_t>(m_capacity, 1)))
             return nullptr;
-        return m_nodes[m_used++];
+        Slot* slot = m_free;
+        m_free = slot->nextFree;
+        slot->nextFree = nullptr;
+        slot->inUse = true;
+        ++m_used;
+        return &slot->node;
     }
 
-    // Adds one block of `count` nodes, all free.
+    // Adds one block of `count` nodes, all free, the block's first node on top of the list.
     bool Grow(uint32_t count)
     {
-        const size_t total = m_nodes.size() + count;
         Block block;
-        block.nodes.reset(new (std::nothrow) Node[count]);
-        if (!block.nodes)
+        block.slots.reset(new (std::nothrow) Slot[count]);
+        if (!block.slots)
             return false;
         block.count = count;
-        block.firstHome = static_cast<uint32_t>(m_nodes.size());
         try
         {
-            m_nodes.reserve(total);
-            m_position.reserve(total);
-            m_homeAt.reserve(total);
             m_blocks.reserve(m_blocks.size() + 1);
         }
         catch (const std::bad_alloc&)
         {
             return false;
         }
-        for (uint32_t i = 0; i < count; ++i)
+        for (uint32_t i = count; i-- > 0;)
         {
-            m_position.push_back(static_cast<uint32_t>(m_nodes.size()));
-            m_homeAt.push_back(static_cast<uint32_t>(m_nodes.size()));
-            m_nodes.push_back(&block.nodes[i]);
+            block.slots[i].nextFree = m_free;
+            m_free = &block.slots[i];
         }
         m_blocks.push_back(std::move(block));
+        m_capacity += count;
         return true;
     }
 
-    // The node's home number, or -1 when no block of this pool holds it. Blocks double, so there
-    // are few of them, and the last one holds half the nodes.
-    int64_t HomeOf(const Node* node) const
+    // The slot of a node of this pool, or null. Blocks double, so there are few of them, and the
+    // last one holds half the nodes.
+    Slot* SlotOf(const Node* node) const
     {
+        const auto* address = reinterpret_cast<const unsigned char*>(node);
         for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it)
         {
-            const Block& block = *it;
-            const Node* first = block.nodes.get();
-            if (std::less_equal<const Node*>()(first, node) && std::less<const Node*>()(node, first + block.count))
-                return static_cast<int64_t>(block.firstHome) + (node - first);
+            Slot* first = it->slots.get();
+            const auto* begin = reinterpret_cast<const unsigned char*>(first);
+            if (std::less<const unsigned char*>()(address, begin) ||
+                !std::less<const unsigned char*>()(address, begin + sizeof(Slot) * it->count))
+                continue;
+            Slot* slot = first + (address - begin) / static_cast<std::ptrdiff_t>(sizeof(Slot));
+            return &slot->node == node ? slot : nullptr;
         }
-        return -1;
-    }
-
-    void SwapEntries(uint32_t a, uint32_t b)
-    {
-        if (a == b)
-            return;
-        std::swap(m_nodes[a], m_nodes[b]);
-        std::swap(m_homeAt[a], m_homeAt[b]);
-        m_position[m_homeAt[a]] = a;
-        m_position[m_homeAt[b]] = b;
+        return nullptr;
     }
 
     std::vector<Block> m_blocks;
-    // The nodes in use first (the first m_used entries), then the free ones.
-    std::vector<Node*> m_nodes;
-    // Where each node stands in m_nodes, by home number, and the home number of each entry.
-    std::vector<uint32_t> m_position;
-    std::vector<uint32_t> m_homeAt;
+    Slot* m_free = nullptr;
     uint32_t m_used = 0;
-    mutable Multithreading::Mutex m_lock;
+    uint32_t m_capacity = 0;
+    Lock m_lock;
 };

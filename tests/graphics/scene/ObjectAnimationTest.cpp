@@ -309,6 +309,50 @@ TEST(ObjectAnimation, TwoTreeRootsAreNormalisedUnderAGroupAndZeroWeightsWriteNoN
     EXPECT_EQ(animated.glow, 1.0f) << "the rest value";
 }
 
+TEST(ObjectAnimation, NestedGroupsBlendEveryBindingAndAWhollyOverriddenOneSamplesNoBase)
+{
+    // A track that counts its samples.
+    struct CountingTrack final : ObjectAnimationTrack
+    {
+        void Sample(const SampleKey&, uint16_t&, const void*, int32_t, float* out) override
+        {
+            ++samples;
+            out[0] = 50.0f;
+        }
+        int samples = 0;
+    };
+    Animated animated(2);
+    ConstantTrack glowA(4.0f), fadeA(10.0f), fadeB(20.0f), glowC(2.0f), fadeC(6.0f), glowOver(100.0f);
+    CountingTrack glowB;
+    FakeTree& main = *animated.trees[0];
+    FakeTree& extra = *animated.trees[1];
+    const int32_t a = animated.Play(&main, {{u"glow", &glowA}, {u"fade", &fadeA}});
+    const int32_t b = animated.Play(&main, {{u"glow", &glowB}, {u"fade", &fadeB}});
+    const int32_t c = animated.Play(&extra, {{u"glow", &glowC}, {u"fade", &fadeC}});
+    const int32_t d = animated.Play(&extra, {{u"glow", &glowOver}});
+    // Entries: a, b, the main tree's group of them, c, then the group of the two roots.
+    main.leaves = {Leaf(a, 1.0f), Leaf(b, 3.0f)};
+    BlendEntry group;
+    group.first = 0;
+    group.count = 2;
+    group.weight = 1.0f;
+    main.root = group;
+    extra.root = Leaf(c, 1.0f);
+    animated.Frame();
+    // Inner group 1/4 * a + 3/4 * b, then half of that and half of c.
+    EXPECT_NEAR(animated.glow, 0.5f * (0.25f * 4.0f + 0.75f * 50.0f) + 0.5f * 2.0f, 1e-4f);
+    EXPECT_NEAR(animated.fade, 0.5f * (0.25f * 10.0f + 0.75f * 20.0f) + 0.5f * 6.0f, 1e-4f);
+    EXPECT_EQ(glowB.samples, 1);
+
+    // An override with a track for glow only covers glow wholly: its base is not sampled, and
+    // fade blends as before.
+    extra.overrides = {Layer(d, 1.0f)};
+    animated.Frame();
+    EXPECT_EQ(animated.glow, 100.0f);
+    EXPECT_NEAR(animated.fade, 11.75f, 1e-4f);
+    EXPECT_EQ(glowB.samples, 1);
+}
+
 TEST(ObjectAnimation, VectorsAndQuaternionsBlendAsTheirKind)
 {
     TestObject test;

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 using Messages::MessageManager;
 
@@ -76,6 +78,73 @@ public:
     bool HandleMessage(const TestSaveMessage&) { return true; }
 };
 
+// A chain whose derived class gets its handlers from the tests, after both classes have already
+// received messages, so that answers found before a registration must give way to it.
+class LateBase : public Messages::MessageReceiver
+{
+    QM_DECLARE_RECEIVER_TYPE(LateBase)
+
+public:
+    enum Handler
+    {
+        None,
+        BaseGame,
+        DerivedAny,
+        DerivedExact,
+    };
+    LateBase* Clone() const override { return new LateBase(*this); }
+    bool HandleMessage(const Messages::GameMessage&) { return Record(BaseGame); }
+    bool Record(Handler handler)
+    {
+        last = handler;
+        ++calls[handler];
+        return true;
+    }
+    Handler last = None;
+    int calls[4] = {};
+};
+
+class LateDerived : public LateBase
+{
+    QM_DECLARE_RECEIVER_TYPE(LateDerived)
+
+public:
+    LateDerived* Clone() const override { return new LateDerived(*this); }
+    bool HandleAny(const Messages::Message&) { return Record(DerivedAny); }
+    bool HandleExact(const TestOtherMessage&) { return Record(DerivedExact); }
+};
+
+// The same shape for the threaded test, so that its registrations are its own.
+class RacedBase : public LateBase
+{
+    QM_DECLARE_RECEIVER_TYPE(RacedBase)
+
+public:
+    RacedBase* Clone() const override { return new RacedBase(*this); }
+};
+
+class RacedDerived : public RacedBase
+{
+    QM_DECLARE_RECEIVER_TYPE(RacedDerived)
+
+public:
+    RacedDerived* Clone() const override { return new RacedDerived(*this); }
+    bool HandleExact(const TestSequenceMessage&) { return Record(DerivedExact); }
+};
+
+QM_DEFINE_RECEIVER_TYPE(LateBase, Messages::MessageReceiver)
+QM_DEFINE_RECEIVER_TYPE(LateDerived, LateBase)
+QM_DEFINE_RECEIVER_TYPE(RacedBase, LateBase)
+QM_DEFINE_RECEIVER_TYPE(RacedDerived, RacedBase)
+
+void LateBase::RegisterMessageHandlers()
+{
+    Messages::RegisterMemberHandler<LateBase, Messages::GameMessage>(&LateBase::HandleMessage);
+}
+void LateDerived::RegisterMessageHandlers() {}
+void RacedBase::RegisterMessageHandlers() {}
+void RacedDerived::RegisterMessageHandlers() {}
+
 QM_DEFINE_RECEIVER_TYPE(ReceiverA, Messages::MessageReceiver)
 QM_DEFINE_RECEIVER_TYPE(ReceiverB, ReceiverA)
 QM_DEFINE_RECEIVER_TYPE(CatchAll, Messages::MessageReceiver)
@@ -126,6 +195,73 @@ TEST(MessageManagerTest, TheExactMessageClassWinsOverTheReceiversOwnBaseMessageH
     ReceiverB another;
     another.InitClass();
     EXPECT_EQ(ReceiverB::StaticTypeRecord().GetId(), bId);
+}
+
+TEST(MessageManagerTest, AHandlerRegisteredAfterMessagesArrivedServesTheNextSend)
+{
+    LateDerived derived;
+    derived.InitClass();
+    LateBase base;
+    EXPECT_TRUE(Messages::Send(TestOtherMessage(), &derived));
+    EXPECT_EQ(derived.last, LateBase::BaseGame);
+    EXPECT_FALSE(Messages::Send(UnregisteredMessage(), &derived)) << "no handler for a plain message yet";
+
+    // A handler for every message on the derived class: the game messages keep the base's
+    // handler for GameMessage, which comes first on their chain; the plain message, answered
+    // "none" before, now finds it.
+    Messages::RegisterMemberHandler<LateDerived, Messages::Message>(&LateDerived::HandleAny);
+    EXPECT_TRUE(Messages::Send(TestOtherMessage(), &derived));
+    EXPECT_EQ(derived.last, LateBase::BaseGame);
+    EXPECT_TRUE(Messages::Send(UnregisteredMessage(), &derived));
+    EXPECT_EQ(derived.last, LateBase::DerivedAny);
+
+    // The exact message class on the derived class wins from the next send on; the base class and
+    // the other message classes keep their answers.
+    Messages::RegisterMemberHandler<LateDerived, TestOtherMessage>(&LateDerived::HandleExact);
+    EXPECT_TRUE(Messages::Send(TestOtherMessage(), &derived));
+    EXPECT_EQ(derived.last, LateBase::DerivedExact);
+    EXPECT_TRUE(Messages::Send(TestSaveMessage(1, 0), &derived));
+    EXPECT_EQ(derived.last, LateBase::BaseGame);
+    EXPECT_TRUE(Messages::Send(TestOtherMessage(), &base));
+    EXPECT_EQ(base.last, LateBase::BaseGame);
+    EXPECT_EQ(derived.calls[LateBase::BaseGame], 3);
+    EXPECT_EQ(derived.calls[LateBase::DerivedAny], 1);
+    EXPECT_EQ(derived.calls[LateBase::DerivedExact], 1);
+}
+
+TEST(MessageManagerTest, ARegistrationOnAnotherThreadReachesEverySendThatBeginsAfterIt)
+{
+    RacedDerived receiver;
+    receiver.InitClass();
+    std::atomic<int> sends{0};
+    std::atomic<bool> registered{false};
+    std::atomic<bool> senderDone{false};
+    int failed = 0;
+    int stale = 0;
+    int late = 0;
+    std::thread sender([&] {
+        while (late < 2000 && failed == 0)
+        {
+            const bool after = registered.load(std::memory_order_acquire);
+            failed += Messages::Send(TestSequenceMessage(1, 2), &receiver) ? 0 : 1;
+            sends.fetch_add(1, std::memory_order_release);
+            if (!after)
+                continue;
+            ++late;
+            stale += receiver.last != LateBase::DerivedExact ? 1 : 0;
+        }
+        senderDone.store(true, std::memory_order_release);
+    });
+    // Registers once the sender has found and kept the base's handler.
+    while (sends.load(std::memory_order_acquire) < 100 && !senderDone.load(std::memory_order_acquire))
+        std::this_thread::yield();
+    Messages::RegisterMemberHandler<RacedDerived, TestSequenceMessage>(&RacedDerived::HandleExact);
+    registered.store(true, std::memory_order_release);
+    sender.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(stale, 0);
+    EXPECT_GE(receiver.calls[LateBase::BaseGame], 100);
+    EXPECT_GE(receiver.calls[LateBase::DerivedExact], 2000);
 }
 
 TEST(MessageManagerTest, AClassesRegistrationsAreListedInTheirOrderOnce)

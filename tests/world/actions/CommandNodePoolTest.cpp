@@ -75,6 +75,9 @@ TEST(CommandNodePool, GrowsByDoublingAndHandsOutFreshNodes)
     node->SetStatic(1);
     node->SetCompletionEvent(0);
     node->EnsureParameters().SetInt(0, 3);
+    node->SetDisplayName(TlkString(u"Attack"));
+    node->SetIconName(YDBase::YDString(u"ico_attack_long_name"));
+    node->SetPlayerIssued(1);
     pool.Release(node);
     EXPECT_EQ(node, nullptr) << "the caller's pointer is cleared";
     CommandNode* again = pool.Allocate();
@@ -83,6 +86,10 @@ TEST(CommandNodePool, GrowsByDoublingAndHandsOutFreshNodes)
     EXPECT_EQ(again->GetStatic(), 0);
     EXPECT_EQ(again->GetCompletionEvent(), 1);
     EXPECT_EQ(again->GetParameters(), nullptr);
+    EXPECT_EQ(again->GetPlayerIssued(), 0);
+    EXPECT_FALSE(again->GetDisplayName().HasText());
+    EXPECT_EQ(again->GetDisplayName().GetStringId(), TlkString::NoStringId);
+    EXPECT_TRUE(again->GetIconName().IsEmpty());
     nodes.push_back(again);
 
     // An empty pool starts with one node and doubles from there.
