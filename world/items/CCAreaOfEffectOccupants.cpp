@@ -127,6 +127,12 @@ void CCAreaOfEffectObject::Notify(CCCreature& creature, bool enter)
     SignalEventWithObject(enter, m_creator, creature.GetId(), m_ability, false);
 }
 
+void CCAreaOfEffectObject::OnListedByCreature(ObjectId creature)
+{
+    if (std::find(m_mayListUs.begin(), m_mayListUs.end(), creature) == m_mayListUs.end())
+        m_mayListUs.push_back(creature);
+}
+
 void CCAreaOfEffectObject::UpdateOccupants(const Math::Vector3f* newCentre, const Math::Vector3f* oldCentre)
 {
     CCArea* area = GetAreaObject();
@@ -135,13 +141,72 @@ void CCAreaOfEffectObject::UpdateOccupants(const Math::Vector3f* newCentre, cons
     const Math::Vector3f centre = oldCentre ? *oldCentre : GetPositionValue();
     const float low = newCentre ? std::min(centre.x, newCentre->x) : centre.x;
     const float high = newCentre ? std::max(centre.x, newCentre->x) : centre.x;
-    std::vector<ObjectId> candidates;
-    area->ListCreaturesInXRange(low - m_radius - AoeSweepMargin, high + m_radius, candidates);
+    const float minX = low - m_radius - AoeSweepMargin;
+    const float maxX = high + m_radius;
     const float radiusSquared = m_radius * m_radius;
+
+    // The positions alone first: of the creatures in the swept range, only those the shape holds
+    // or passed over, and those that may list the zone, can change. The candidates are taken
+    // into a list of their own, as an enter or exit event may move the zone again.
+    std::vector<Judged> judged;
+    judged.swap(m_judged);
+    judged.clear();
+    const CCArea::CreatureSpots& spots = area->GetCreatureSpots();
+    // A rectangle holds what lies within its radius of where it stands now.
+    const Math::Vector3f& here = GetPositionValue();
+    const float boxMinX = std::min(low, here.x) - m_radius;
+    const float boxMaxX = std::max(high, here.x) + m_radius;
+    const float boxMinY = std::min({centre.y, newCentre ? newCentre->y : centre.y, here.y}) - m_radius;
+    const float boxMaxY = std::max({centre.y, newCentre ? newCentre->y : centre.y, here.y}) + m_radius;
+    const size_t count = spots.ids.size();
+    const float* xs = spots.xs.data();
+    const float* ys = spots.ys.data();
+    for (size_t i = 0; i < count; ++i)
+    {
+        // Whatever the shape holds or sweeps lies in the box around the sweep.
+        const float x = xs[i];
+        const float y = ys[i];
+        if (!((x >= boxMinX) & (x <= boxMaxX) & (y >= boxMinY) & (y <= boxMaxY)))
+            continue;
+        const Math::Vector3f at(x, y, spots.zs[i]);
+        bool reached = false;
+        if (m_shape == CircleShape && newCentre)
+            reached = AoeSquaredDistance(at, *newCentre) <= radiusSquared ||
+                      AoeSquaredDistanceToSegment(at, centre, *newCentre) <= radiusSquared;
+        else if (m_shape == CircleShape)
+            reached = AoeSquaredDistance(at, centre) <= radiusSquared;
+        else
+            reached = Contains(at);
+        if (reached && x >= minX && x <= maxX)
+            judged.push_back(Judged{x, static_cast<uint32_t>(i), spots.ids[i]});
+    }
+    bool elsewhere = false;
+    for (const ObjectId id : m_mayListUs)
+    {
+        const int32_t slot = area->FindCreatureSlot(id);
+        elsewhere |= slot < 0;
+        if (slot < 0)
+            continue;
+        const float x = xs[slot];
+        if (x >= minX && x <= maxX)
+            judged.push_back(Judged{x, static_cast<uint32_t>(slot), id});
+    }
+    // A creature that is gone lists nothing any more.
+    if (elsewhere)
+        std::erase_if(m_mayListUs,
+                      [area](ObjectId id) { return area->FindCreatureSlot(id) < 0 && !CCCreature::Find(id); });
+    // Judged in the x order of the area's creatures, equal x in the order they joined.
+    std::sort(judged.begin(), judged.end(),
+              [](const Judged& a, const Judged& b) { return a.x < b.x || (a.x == b.x && a.slot < b.slot); });
+    judged.erase(std::unique(judged.begin(), judged.end(),
+                             [](const Judged& a, const Judged& b) { return a.slot == b.slot; }),
+                 judged.end());
+
     const bool talking = WorldObjectServices::Get().GetGameMode() == AoeDialogGameMode;
     const ObjectId self = GetId();
-    for (const ObjectId id : candidates)
+    for (const Judged& candidate : judged)
     {
+        const ObjectId id = candidate.id;
         // The linked creature carries its own area of effect and is never judged by it.
         if (id == m_linkedObject)
             continue;
@@ -179,7 +244,13 @@ void CCAreaOfEffectObject::UpdateOccupants(const Math::Vector3f* newCentre, cons
             creature->RemoveOverlap(self);
             Notify(*creature, false);
         }
+        // The event may have freed the creature: it is found again.
+        const CCCreature* after = CCCreature::Find(id);
+        if (after && !after->HasOverlap(self))
+            std::erase(m_mayListUs, id);
     }
+    if (judged.capacity() > m_judged.capacity())
+        m_judged = std::move(judged);
 }
 
 void CCAreaOfEffectObject::ListAreaCreatures(std::vector<ObjectId>& out)
