@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -38,6 +39,49 @@ float AoeSquaredDistanceToSegment(const Math::Vector3f& point, const Math::Vecto
     float t = ((point.x - a.x) * ab.x + (point.y - a.y) * ab.y + (point.z - a.z) * ab.z) / lengthSquared;
     t = std::clamp(t, 0.0f, 1.0f);
     return AoeSquaredDistance(point, Math::Vector3f(a.x + t * ab.x, a.y + t * ab.y, a.z + t * ab.z));
+}
+
+// Calls `found` with each slot whose (x, y) lies in the box [minX, maxX] x [minY, maxY], in slot
+// order. The test runs over whole blocks, which the compiler turns into vector code; the few
+// slots found are then taken one by one.
+template <class Found>
+void AoeSlotsInBox(const float* xs, const float* ys, size_t count, float minX, float maxX, float minY, float maxY,
+                   Found&& found)
+{
+    constexpr size_t Block = 64;
+    for (size_t base = 0; base < count; base += Block)
+    {
+        alignas(8) uint8_t inside[Block] = {};
+        const size_t n = std::min(Block, count - base);
+        if (n == Block)
+        {
+            for (size_t j = 0; j < Block; ++j)
+            {
+                const float x = xs[base + j];
+                const float y = ys[base + j];
+                inside[j] = static_cast<uint8_t>((x >= minX) & (x <= maxX) & (y >= minY) & (y <= maxY));
+            }
+        }
+        else
+        {
+            for (size_t j = 0; j < n; ++j)
+            {
+                const float x = xs[base + j];
+                const float y = ys[base + j];
+                inside[j] = static_cast<uint8_t>((x >= minX) & (x <= maxX) & (y >= minY) & (y <= maxY));
+            }
+        }
+        for (size_t word = 0; word < Block; word += 8)
+        {
+            uint64_t bits = 0;
+            std::memcpy(&bits, inside + word, sizeof(bits));
+            if (bits == 0)
+                continue;
+            for (size_t j = word; j < word + 8; ++j)
+                if (inside[j] != 0)
+                    found(base + j);
+        }
+    }
 }
 
 // A creature the shape may judge: present, taking part in the world and alive.
@@ -158,17 +202,11 @@ void CCAreaOfEffectObject::UpdateOccupants(const Math::Vector3f* newCentre, cons
     const float boxMaxX = std::max(high, here.x) + m_radius;
     const float boxMinY = std::min({centre.y, newCentre ? newCentre->y : centre.y, here.y}) - m_radius;
     const float boxMaxY = std::max({centre.y, newCentre ? newCentre->y : centre.y, here.y}) + m_radius;
-    const size_t count = spots.ids.size();
     const float* xs = spots.xs.data();
-    const float* ys = spots.ys.data();
-    for (size_t i = 0; i < count; ++i)
-    {
-        // Whatever the shape holds or sweeps lies in the box around the sweep.
+    // Whatever the shape holds or sweeps lies in the box around the sweep.
+    AoeSlotsInBox(xs, spots.ys.data(), spots.ids.size(), boxMinX, boxMaxX, boxMinY, boxMaxY, [&](size_t i) {
         const float x = xs[i];
-        const float y = ys[i];
-        if (!((x >= boxMinX) & (x <= boxMaxX) & (y >= boxMinY) & (y <= boxMaxY)))
-            continue;
-        const Math::Vector3f at(x, y, spots.zs[i]);
+        const Math::Vector3f at(x, spots.ys[i], spots.zs[i]);
         bool reached = false;
         if (m_shape == CircleShape && newCentre)
             reached = AoeSquaredDistance(at, *newCentre) <= radiusSquared ||
@@ -179,7 +217,7 @@ void CCAreaOfEffectObject::UpdateOccupants(const Math::Vector3f* newCentre, cons
             reached = Contains(at);
         if (reached && x >= minX && x <= maxX)
             judged.push_back(Judged{x, static_cast<uint32_t>(i), spots.ids[i]});
-    }
+    });
     bool elsewhere = false;
     for (const ObjectId id : m_mayListUs)
     {
@@ -216,6 +254,7 @@ void CCAreaOfEffectObject::UpdateOccupants(const Math::Vector3f* newCentre, cons
         const Math::Vector3f& at = creature->GetPositionValue();
         bool listed = creature->HasOverlap(self);
         bool inside = false;
+        bool signalled = false;
         if (m_shape == CircleShape && newCentre)
         {
             // A fast circle may jump over a creature: it passed when the sweep touched it.
@@ -224,6 +263,7 @@ void CCAreaOfEffectObject::UpdateOccupants(const Math::Vector3f* newCentre, cons
             {
                 creature->AddOverlap(self);
                 Notify(*creature, true);
+                signalled = true;
                 listed = true;
             }
             inside = AoeSquaredDistance(at, *newCentre) <= radiusSquared;
@@ -237,15 +277,19 @@ void CCAreaOfEffectObject::UpdateOccupants(const Math::Vector3f* newCentre, cons
             creature->AddOverlap(self);
             // A creature in the running conversation is listed quietly.
             if (!(talking && creature->IsInActiveConversation()))
+            {
                 Notify(*creature, true);
+                signalled = true;
+            }
         }
         else if (!inside && listed)
         {
             creature->RemoveOverlap(self);
             Notify(*creature, false);
+            signalled = true;
         }
-        // The event may have freed the creature: it is found again.
-        const CCCreature* after = CCCreature::Find(id);
+        // An event may have freed the creature: then it is found again.
+        const CCCreature* after = signalled ? CCCreature::Find(id) : creature;
         if (after && !after->HasOverlap(self))
             std::erase(m_mayListUs, id);
     }

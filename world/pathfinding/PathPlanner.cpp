@@ -76,11 +76,11 @@ bool PathPlanner::TestStraightLine(const Math::Vector3f& from, const Math::Vecto
     const PathGrid& grid = *m_grid;
     const int32_t width = grid.GetColumnCount();
     const int32_t height = grid.GetRowCount();
-    // Whether a cell byte stops this walker; outside the grid every cell reads as type 9.
-    const auto stops = [ownType, allowOwnType](uint8_t cell) -> uint32_t {
-        const uint8_t type = static_cast<uint8_t>(cell & 0x0F);
-        return (type >= 7 || (type == ownType && !allowOwnType)) ? 1u : 0u;
-    };
+    // Whether a cell type stops this walker; outside the grid every cell reads as type 9.
+    uint32_t stopsType[16];
+    for (uint32_t type = 0; type < 16; ++type)
+        stopsType[type] = type >= 7 || (type == ownType && !allowOwnType) ? 1u : 0u;
+    const auto stops = [&stopsType](uint8_t cell) { return stopsType[cell & 0x0F]; };
     // Bit 3 * (di + 1) + (dj + 1) set: some sample had a stopping cell at that place beside it.
     uint32_t hits = 0;
     constexpr uint32_t CentreBit = 1u << 4;
