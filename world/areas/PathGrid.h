@@ -173,6 +173,17 @@ public:
     // upper clamp: callers test the result against the sides.
     int32_t GetRow(const Math::Vector3f& point) const { return CellIndexOf(point.y, m_origin.y); }
     int32_t GetColumn(const Math::Vector3f& point) const { return CellIndexOf(point.x, m_origin.x); }
+    // The same for one coordinate along an axis whose grid starts at `origin`. Written without
+    // branches, so that a loop over many points compiles to vector code.
+    static int32_t CellIndexAt(float value, float origin, float offset, float cellSize)
+    {
+        const float index = (value - offset - origin) / cellSize + 0.5f;
+        // NaN, infinities and indices no int can hold are outside, tested before any conversion.
+        const bool outside = !(index < 2147483520.0f) || !(index > -std::numeric_limits<float>::infinity());
+        const float before = index < 0.0f ? 0.0f : index;
+        const int32_t cell = static_cast<int32_t>(outside ? 0.0f : before);
+        return outside ? -1 : cell;
+    }
     // The centre of a cell with z 0; the origin outside the grid.
     Math::Vector3f GetCellCentre(int32_t row, int32_t column) const;
     // The centre with z the cell's height, or with `projectToGround` the ground under the centre
@@ -227,16 +238,7 @@ private:
     void Clear();
     void FindRegions() const;
     bool CellBlocked(size_t index) const { return (m_cells[index] & 0x0F) >= 8; }
-    int32_t CellIndexOf(float value, float origin) const
-    {
-        const float index = (value - m_offset - origin) / m_cellSize + 0.5f;
-        // Tested before any conversion: NaN, infinities and indices no int can hold are outside.
-        if (!std::isfinite(index) || index >= 2147483520.0f)
-            return -1;
-        if (index < 0.0f)
-            return 0;
-        return static_cast<int32_t>(index);
-    }
+    int32_t CellIndexOf(float value, float origin) const { return CellIndexAt(value, origin, m_offset, m_cellSize); }
     void ChangeCount(int32_t row, int32_t column, int shift, int step);
 
     Math::Vector3f m_origin{0.0f, 0.0f, 0.0f};

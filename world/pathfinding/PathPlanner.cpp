@@ -87,54 +87,92 @@ bool PathPlanner::TestStraightLine(const Math::Vector3f& from, const Math::Vecto
     int32_t previousRow = -1;
     int32_t previousColumn = -1;
     const uint8_t* previousHeights = nullptr;
-    int32_t sample = 0;
-    for (float t = 0.0f; t <= 1.0f; t = static_cast<float>(++sample) * dt)
+    const float originX = grid.GetOrigin().x;
+    const float originY = grid.GetOrigin().y;
+    const float offset = grid.GetOffset();
+    // The samples are placed and their cells found a block at a time, arithmetic that compiles to
+    // vector code; then each cell is tested once, however many samples fall in it.
+    constexpr int32_t Block = 32;
+    // The rows around the cell, kept while the walk stays in one row.
+    int32_t rowsOf = -1;
+    const uint8_t* rows[3] = {};
+    const uint8_t* heights = nullptr;
+    int32_t blockRows[Block];
+    int32_t blockColumns[Block];
+    bool lastBlock = false;
+    for (int32_t first = 0; !lastBlock; first += Block)
     {
-        const Math::Vector3f point(from.x + stepX * static_cast<float>(sample),
-                                   from.y + stepY * static_cast<float>(sample), from.z);
-        const int32_t row = grid.GetRow(point);
-        const int32_t column = grid.GetColumn(point);
-        if (row < 0 || column < 0)
-            return false;
-        // Several samples fall in each cell; a cell tested once answers the same again.
-        if (row == previousRow && column == previousColumn)
-            continue;
-        const uint8_t* const rows[3] = {grid.GetRowCells(row - 1), grid.GetRowCells(row), grid.GetRowCells(row + 1)};
-        if (!rows[1] || column >= width)
-            return false;
-        if (!ignoreAvoidance && ((rows[1][column] >> 4) & 0x03) != 0)
-            return false;
-        uint32_t stopping = 0;
-        if (row > 0 && row + 1 < height && column > 0 && column + 1 < width)
+        int32_t count = 0;
+        while (count < Block)
         {
-            for (int32_t di = 0; di < 3; ++di)
+            const int32_t sample = first + count;
+            const float t = sample == 0 ? 0.0f : static_cast<float>(sample) * dt;
+            if (!(t <= 1.0f))
             {
-                const uint8_t* cells = rows[di] + column - 1;
-                stopping |= (stops(cells[0]) | stops(cells[1]) << 1 | stops(cells[2]) << 2) << (3 * di);
+                lastBlock = true;
+                break;
             }
+            ++count;
         }
-        else
+        for (int32_t k = 0; k < Block; ++k)
         {
-            for (int32_t di = 0; di < 3; ++di)
-                for (int32_t dj = 0; dj < 3; ++dj)
-                {
-                    const int32_t c = column + dj - 1;
-                    const uint8_t cell = rows[di] && c >= 0 && c < width ? rows[di][c] : uint8_t{9};
-                    stopping |= stops(cell) << (3 * di + dj);
-                }
+            const float sample = static_cast<float>(first + k);
+            blockRows[k] = PathGrid::CellIndexAt(from.y + stepY * sample, originY, offset, cellSize);
+            blockColumns[k] = PathGrid::CellIndexAt(from.x + stepX * sample, originX, offset, cellSize);
         }
-        if (stopping != 0)
+        for (int32_t k = 0; k < count; ++k)
         {
-            if (wide || (stopping & CentreBit) != 0)
+            const int32_t row = blockRows[k];
+            const int32_t column = blockColumns[k];
+            if (row < 0 || column < 0)
                 return false;
-            hits |= stopping;
+            // Several samples fall in each cell; a cell tested once answers the same again.
+            if (row == previousRow && column == previousColumn)
+                continue;
+            if (row != rowsOf)
+            {
+                rowsOf = row;
+                rows[0] = grid.GetRowCells(row - 1);
+                rows[1] = grid.GetRowCells(row);
+                rows[2] = grid.GetRowCells(row + 1);
+                heights = grid.GetRowHeights(row);
+            }
+            if (!rows[1] || column >= width)
+                return false;
+            if (!ignoreAvoidance && ((rows[1][column] >> 4) & 0x03) != 0)
+                return false;
+            uint32_t stopping = 0;
+            if (row > 0 && row + 1 < height && column > 0 && column + 1 < width)
+            {
+                for (int32_t di = 0; di < 3; ++di)
+                {
+                    const uint8_t* cells = rows[di] + column - 1;
+                    stopping |= (stops(cells[0]) | stops(cells[1]) << 1 | stops(cells[2]) << 2) << (3 * di);
+                }
+            }
+            else
+            {
+                for (int32_t di = 0; di < 3; ++di)
+                    for (int32_t dj = 0; dj < 3; ++dj)
+                    {
+                        const int32_t c = column + dj - 1;
+                        const uint8_t cell = rows[di] && c >= 0 && c < width ? rows[di][c] : uint8_t{9};
+                        stopping |= stops(cell) << (3 * di + dj);
+                    }
+            }
+            if (stopping != 0)
+            {
+                if (wide || (stopping & CentreBit) != 0)
+                    return false;
+                hits |= stopping;
+            }
+            if (previousRow >= 0 &&
+                PathGrid::HeightDifferenceOf(previousHeights, previousColumn, heights, column) > 0.5f)
+                return false;
+            previousRow = row;
+            previousColumn = column;
+            previousHeights = heights;
         }
-        const uint8_t* heights = grid.GetRowHeights(row);
-        if (previousRow >= 0 && PathGrid::HeightDifferenceOf(previousHeights, previousColumn, heights, column) > 0.5f)
-            return false;
-        previousRow = row;
-        previousColumn = column;
-        previousHeights = heights;
     }
     if (hits == 0)
         return true;
