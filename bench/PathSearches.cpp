@@ -4,7 +4,9 @@
 // graph; 100 long requests stepped through the planner against one flat grid search each (with
 // the worst single call and the path length ratio as counters, beside the 0.003 s per search and
 // 0.006 s per call budgets); and the planner's straight-line test on 100k lines against an
-// Amanatides-Woo traversal of the same lines.
+// Amanatides-Woo traversal of the same lines. The traversal is a floor: it visits each cell once and
+// reads only that cell, where the test samples every half cell and reads the eight cells around each
+// one too, their avoidance count and the step in height.
 #include "FigureReporter.h"
 
 #include "tests/support/PathGridFixture.h"

@@ -1,9 +1,8 @@
-// The plot manager's flag reads over 2,000 plot files, by GUID (the hash table) and by plot name
-// (a scan of every plot, reading each file's name in place), beside a std::unordered_map lookup
-// and a std::vector scan of the same strings; and the journal's two marker rebuilds with 200
-// destination tags of 5 objects each (and 1,000 quest givers) beside one pass doing only the
-// lookups the rebuilds make. Both sides of each pair run in the same program so that the ratios
-// printed at the end hold on a busy machine.
+// The plot manager's flag reads over 2,000 plot files, by GUID and by plot name (both hash tables),
+// each beside a std::unordered_map lookup of the same strings; and the journal's two marker
+// rebuilds with 200 destination tags of 5 objects each (and 1,000 quest givers) beside one pass
+// doing only the lookups the rebuilds make. Both sides of each pair run in the same program so
+// that the ratios printed at the end hold on a busy machine.
 #include "base/objects/CGameObjectArray.h"
 #include "story/journal/Journal.h"
 #include "story/plot/PlotManager.h"
@@ -58,6 +57,7 @@ struct Plots
     std::vector<YDBase::YDString> guids, names;
     std::vector<std::u16string> guidTexts, nameTexts;
     std::unordered_map<std::u16string, uint32_t> byGuid;
+    std::unordered_map<std::u16string, uint32_t> byName;
     std::vector<uint32_t> order;
 
     Plots()
@@ -84,6 +84,7 @@ struct Plots
             guidTexts.emplace_back(plot.guid.begin(), plot.guid.end());
             nameTexts.emplace_back(plot.name.begin(), plot.name.end());
             byGuid.emplace(guidTexts.back(), i);
+            byName.emplace(nameTexts.back(), i);
             order.push_back(i);
         }
         std::shuffle(order.begin(), order.end(), random);
@@ -114,15 +115,22 @@ void BM_GetPlotFlagByGuid(benchmark::State& state)
 }
 BENCHMARK(BM_GetPlotFlagByGuid);
 
-void BM_UnorderedMapLookup(benchmark::State& state)
+// Looks every plot up in shuffled order in a std::unordered_map keyed by `texts`.
+void LookUpPlain(benchmark::State& state, const std::unordered_map<std::u16string, uint32_t> Plots::*map,
+                 const std::vector<std::u16string> Plots::*texts)
 {
     Plots& plots = AllPlots();
     uint32_t next = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(plots.byGuid.find(plots.guidTexts[plots.order[next]])->second);
+        benchmark::DoNotOptimize((plots.*map).find((plots.*texts)[plots.order[next]])->second);
         next = next + 1 == PlotCount ? 0 : next + 1;
     }
+}
+
+void BM_UnorderedMapLookup(benchmark::State& state)
+{
+    LookUpPlain(state, &Plots::byGuid, &Plots::guidTexts);
 }
 BENCHMARK(BM_UnorderedMapLookup);
 
@@ -132,18 +140,11 @@ void BM_GetPlotFlagByName(benchmark::State& state)
 }
 BENCHMARK(BM_GetPlotFlagByName);
 
-void BM_VectorScan(benchmark::State& state)
+void BM_UnorderedMapLookupByName(benchmark::State& state)
 {
-    Plots& plots = AllPlots();
-    uint32_t next = 0;
-    for (auto _ : state)
-    {
-        const std::u16string& wanted = plots.nameTexts[plots.order[next]];
-        benchmark::DoNotOptimize(std::find(plots.nameTexts.begin(), plots.nameTexts.end(), wanted));
-        next = next + 1 == PlotCount ? 0 : next + 1;
-    }
+    LookUpPlain(state, &Plots::byName, &Plots::nameTexts);
 }
-BENCHMARK(BM_VectorScan);
+BENCHMARK(BM_UnorderedMapLookupByName);
 
 // --- markers ---
 
@@ -289,7 +290,7 @@ int main(int argc, char** argv)
 {
     BenchSupport::PairReporter reporter({
         {"BM_GetPlotFlagByGuid", "BM_UnorderedMapLookup"},
-        {"BM_GetPlotFlagByName", "BM_VectorScan"},
+        {"BM_GetPlotFlagByName", "BM_UnorderedMapLookupByName"},
         {"BM_UpdatePlotDestinations", "BM_DestinationLookupsOnly"},
         {"BM_UpdatePlotGivers", "BM_GiverLookupsOnly"},
     });

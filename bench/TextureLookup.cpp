@@ -1,7 +1,7 @@
 // The texture manager's GetTexture of a name already cached (a DDS loaded once from a resource
 // folder and held), beside a lookup of the same key in a plain std::map of a few hundred names, in
-// the same run: what the manager adds over the least a name lookup costs (the lower-casing, its
-// lock and the safe pointer handed back).
+// the same run: what the manager adds over the least a name lookup costs (hashing the name as it
+// stands, A-Z folded, the lock and the safe pointer handed back).
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "graphics/driver/D3DGraphicsDriver.h"

@@ -1,6 +1,7 @@
 // Zones in a busy area: 500 creatures on 100 x 100 units, 20 circles of radius 3 that move every
-// step, 10 rectangles of 4 x 8 and 50 triggers of 8 vertices. The circles' occupant updates on the
-// area's x-sorted creature list against the same judgement by brute force over every creature; the
+// step, 10 rectangles of 4 x 8 and 50 triggers of 8 vertices. The circles' moves with their occupant
+// updates (over the area's dense creature positions) against the same judgement by brute force
+// over every creature, without the move itself or the bookkeeping of who was inside; the
 // zones holding a point, asked once per creature as each creature moves, against a loop that asks
 // every zone's shape directly. The table after the run gives each figure against its baseline.
 
@@ -107,7 +108,7 @@ Math::Vector3f NextCentre(const QuietZone& zone, int64_t step)
     return next;
 }
 
-void BM_MovingCirclesSorted(benchmark::State& state)
+void BM_MovingCircles(benchmark::State& state)
 {
     ZoneWorld& world = World();
     int64_t step = 0;
@@ -118,7 +119,7 @@ void BM_MovingCirclesSorted(benchmark::State& state)
         ++step;
     }
 }
-BENCHMARK(BM_MovingCirclesSorted);
+BENCHMARK(BM_MovingCircles);
 
 void BM_MovingCirclesBruteForce(benchmark::State& state)
 {
@@ -187,7 +188,7 @@ BENCHMARK(BM_ZonesAtEachCreatureDirect);
 int main(int argc, char** argv)
 {
     BenchSupport::PairReporter reporter({
-        {"BM_MovingCirclesSorted", "BM_MovingCirclesBruteForce"},
+        {"BM_MovingCircles", "BM_MovingCirclesBruteForce"},
         {"BM_ZonesAtEachCreature", "BM_ZonesAtEachCreatureDirect"},
     });
     return BenchSupport::RunWithTable(argc, argv, reporter);

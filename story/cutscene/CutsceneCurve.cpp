@@ -9,8 +9,11 @@ namespace
 {
 // A key this close to the asked time is hit exactly (compared in double precision).
 constexpr double KeyHitTolerance = 0.0001;
+// A segment this short has no slope, and a linear one gives its first key's value.
+constexpr float ShortestSegment = 0.000001f;
+
 // The control point of a segment record: an embedded struct, or a struct it refers to.
-GFF4StructView ControlPoint(const GFF4StructView& segment, uint32_t label)
+GFF4StructView CurveControlPoint(const GFF4StructView& segment, uint32_t label)
 {
     if (segment.IsEmpty())
         return {};
@@ -26,97 +29,108 @@ GFF4StructView ControlPoint(const GFF4StructView& segment, uint32_t label)
     return referenced.IsEmpty() ? GFF4StructView() : referenced.GetElement(0);
 }
 
-// A segment this short has no slope, and a linear one gives its first key's value.
-constexpr float ShortestSegment = 0.000001f;
-}
-
-namespace
-{
 bool IsEmbeddedStructList(const GFF4ListView& list)
 {
     const uint32_t type = list.GetElementType();
     return !list.IsEmpty() && GFF4::IsStruct(type) && !GFF4::IsReference(type) && !GFF4::IsGeneric(type);
 }
+
+// One list of a curve record read element by element: embedded structs through the list, with the
+// element layout found once, anything else through the generic list reader.
+class CurveListReader
+{
+public:
+    CurveListReader(const GFF4StructView& owner, uint32_t label)
+        : m_owner(owner), m_label(label), m_list(owner.GetListByLabel(label)), m_embedded(IsEmbeddedStructList(m_list))
+    {
+    }
+
+    bool IsEmbedded() const { return m_embedded; }
+    GFF4StructDef GetElementDef() const { return m_list.GetElementDef(); }
+
+    // Empty past the list.
+    GFF4StructView Element(uint32_t i) const
+    {
+        if (!m_embedded)
+            return StoryGff::ListElement(m_owner, m_label, i);
+        return i < m_list.GetCount() ? m_list.GetElement(i) : GFF4StructView();
+    }
+
+private:
+    GFF4StructView m_owner;
+    uint32_t m_label;
+    GFF4ListView m_list;
+    bool m_embedded;
+};
 }
 
 Cutscene::Curve::Curve(const GFF4StructView& record)
-    : m_defaultValue(record.IsEmpty() ? 0.0f : record.GetFloatByLabel(DefaultValueLabel, 0.0f)), m_owner(record),
-      m_keyCount(static_cast<int32_t>(StoryGff::ListCount(record, KeysLabel)))
 {
     if (record.IsEmpty())
         return;
-    m_keys = record.GetListByLabel(KeysLabel);
-    m_segments = record.GetListByLabel(SegmentsLabel);
-    m_keysEmbedded = IsEmbeddedStructList(m_keys);
-    m_segmentsEmbedded = IsEmbeddedStructList(m_segments);
-    if (m_keysEmbedded)
+    m_defaultValue = record.GetFloatByLabel(DefaultValueLabel, 0.0f);
+    const uint32_t count = StoryGff::ListCount(record, KeysLabel);
+    const CurveListReader keys(record, KeysLabel);
+    const CurveListReader segments(record, SegmentsLabel);
+    GFF4FieldRef timeField;
+    GFF4FieldRef valueField;
+    GFF4FieldRef kindField;
+    if (keys.IsEmbedded())
     {
-        const GFF4StructDef key = m_keys.GetElementDef();
-        m_timeField = key.FindField(KeyTimeLabel);
-        m_valueField = key.FindField(KeyValueLabel);
+        const GFF4StructDef key = keys.GetElementDef();
+        timeField = key.FindField(KeyTimeLabel);
+        valueField = key.FindField(KeyValueLabel);
     }
-    if (m_segmentsEmbedded)
-        m_kindField = m_segments.GetElementDef().FindField(InterpolationLabel);
-}
+    if (segments.IsEmbedded())
+        kindField = segments.GetElementDef().FindField(InterpolationLabel);
 
-GFF4StructView Cutscene::Curve::Element(const GFF4ListView& list, bool embedded, uint32_t label, int32_t i) const
-{
-    if (i < 0)
-        return {};
-    if (!embedded)
-        return StoryGff::ListElement(m_owner, label, static_cast<uint32_t>(i));
-    if (static_cast<uint32_t>(i) >= list.GetCount())
-        return {};
-    return list.GetElement(static_cast<uint32_t>(i));
-}
-
-GFF4StructView Cutscene::Curve::Key(int32_t i) const
-{
-    return Element(m_keys, m_keysEmbedded, KeysLabel, i);
-}
-
-GFF4StructView Cutscene::Curve::Segment(int32_t i) const
-{
-    return Element(m_segments, m_segmentsEmbedded, SegmentsLabel, i);
-}
-
-int32_t Cutscene::Curve::GetKeyCount() const
-{
-    return m_keyCount;
-}
-
-float Cutscene::Curve::GetKeyTime(int32_t i) const
-{
-    const GFF4StructView key = Key(i);
-    if (key.IsEmpty())
-        return 0.0f;
-    return m_keysEmbedded ? key.GetFloat(m_timeField, 0.0f) : key.GetFloatByLabel(KeyTimeLabel, 0.0f);
-}
-
-float Cutscene::Curve::GetKeyValue(int32_t i) const
-{
-    const GFF4StructView key = Key(i);
-    if (key.IsEmpty())
-        return 0.0f;
-    return m_keysEmbedded ? key.GetFloat(m_valueField, 0.0f) : key.GetFloatByLabel(KeyValueLabel, 0.0f);
+    // An absent key reads as time 0 and value 0, an absent segment record as a Bezier segment.
+    m_times.assign(count, 0.0f);
+    m_values.assign(count, 0.0f);
+    m_segments.assign(count, Segment());
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (const GFF4StructView key = keys.Element(i); !key.IsEmpty())
+        {
+            m_times[i] = keys.IsEmbedded() ? key.GetFloat(timeField, 0.0f) : key.GetFloatByLabel(KeyTimeLabel, 0.0f);
+            m_values[i] = keys.IsEmbedded() ? key.GetFloat(valueField, 0.0f) : key.GetFloatByLabel(KeyValueLabel, 0.0f);
+        }
+        const GFF4StructView segment = segments.Element(i);
+        if (segment.IsEmpty())
+            continue;
+        Segment& copy = m_segments[i];
+        copy.kind = segments.IsEmbedded() ? segment.GetUInt8(kindField, Bezier)
+                                          : segment.GetUInt8ByLabel(InterpolationLabel, Bezier);
+        if (const GFF4StructView first = CurveControlPoint(segment, FirstControlLabel); !first.IsEmpty())
+        {
+            copy.firstTime = first.GetFloatByLabel(KeyTimeLabel, 0.0f);
+            copy.firstValue = first.GetFloatByLabel(KeyValueLabel, 0.0f);
+        }
+        if (const GFF4StructView second = CurveControlPoint(segment, SecondControlLabel); !second.IsEmpty())
+        {
+            copy.secondTime = second.GetFloatByLabel(KeyTimeLabel, 0.0f);
+            copy.secondValue = second.GetFloatByLabel(KeyValueLabel, 0.0f);
+        }
+    }
 }
 
 float Cutscene::Curve::Evaluate(float time) const
 {
-    const int32_t n = m_keyCount;
+    const int32_t n = GetKeyCount();
     if (n == 0)
         return m_defaultValue;
-    if (time <= GetKeyTime(0))
-        return GetKeyValue(0);
-    if (time >= GetKeyTime(n - 1))
-        return GetKeyValue(n - 1);
+    const float* times = m_times.data();
+    if (time <= times[0])
+        return m_values[0];
+    if (time >= times[n - 1])
+        return m_values[static_cast<size_t>(n - 1)];
     int32_t s = 0;
     const double t = time;
     for (int32_t k = 1; k < n; ++k)
     {
-        const double keyTime = GetKeyTime(k);
+        const double keyTime = times[k];
         if (keyTime > t - KeyHitTolerance && keyTime < t + KeyHitTolerance)
-            return GetKeyValue(k);
+            return m_values[static_cast<size_t>(k)];
         if (t < keyTime)
         {
             s = k - 1;
@@ -128,11 +142,10 @@ float Cutscene::Curve::Evaluate(float time) const
 
 float Cutscene::Curve::EvaluateSegment(int32_t s, float time) const
 {
-    const GFF4StructView segment = Segment(s);
-    const uint8_t kind = SegmentKind(segment);
+    const Segment& segment = m_segments[static_cast<size_t>(s)];
     const float t0 = GetKeyTime(s);
     const float v0 = GetKeyValue(s);
-    switch (kind)
+    switch (segment.kind)
     {
     case Step:
         return v0;
@@ -148,44 +161,30 @@ float Cutscene::Curve::EvaluateSegment(int32_t s, float time) const
         return v0 + (v1 - v0) * u;
     }
     case Bezier:
-    {
-        return BezierSegment::Evaluate(MakeBezier(s, segment), time);
-    }
+        return BezierSegment::Evaluate(MakeBezier(s), time);
     default:
         return m_defaultValue;
     }
 }
 
-uint8_t Cutscene::Curve::SegmentKind(const GFF4StructView& segment) const
+BezierSegment Cutscene::Curve::MakeBezier(int32_t s) const
 {
-    // An absent segment record reads as a Bezier segment.
-    if (segment.IsEmpty())
-        return Bezier;
-    return m_segmentsEmbedded ? segment.GetUInt8(m_kindField, Bezier) : segment.GetUInt8ByLabel(InterpolationLabel, Bezier);
-}
-
-BezierSegment Cutscene::Curve::MakeBezier(int32_t s, const GFF4StructView& segment) const
-{
+    const Segment& segment = m_segments[static_cast<size_t>(s)];
     BezierSegment bezier;
     bezier.p0 = {GetKeyTime(s), GetKeyValue(s)};
-    // A missing control point stands at (0, 0).
-    const GFF4StructView first = ControlPoint(segment, FirstControlLabel);
-    const GFF4StructView second = ControlPoint(segment, SecondControlLabel);
-    if (!first.IsEmpty())
-        bezier.p1 = {first.GetFloatByLabel(KeyTimeLabel, 0.0f), first.GetFloatByLabel(KeyValueLabel, 0.0f)};
-    if (!second.IsEmpty())
-        bezier.p2 = {second.GetFloatByLabel(KeyTimeLabel, 0.0f), second.GetFloatByLabel(KeyValueLabel, 0.0f)};
+    bezier.p1 = {segment.firstTime, segment.firstValue};
+    bezier.p2 = {segment.secondTime, segment.secondValue};
     bezier.p3 = {GetKeyTime(s + 1), GetKeyValue(s + 1)};
     return bezier;
 }
 
 float Cutscene::Curve::EvaluateSlope(float time) const
 {
-    const int32_t n = m_keyCount;
+    const int32_t n = GetKeyCount();
     if (n <= 1)
         return 0.0f;
-    const float first = GetKeyTime(0);
-    const float last = GetKeyTime(n - 1);
+    const float first = m_times[0];
+    const float last = m_times[static_cast<size_t>(n - 1)];
     if (time <= first)
         time = first;
     else if (time >= last)
@@ -193,7 +192,7 @@ float Cutscene::Curve::EvaluateSlope(float time) const
     int32_t s = 0;
     for (int32_t k = 1; k < n; ++k)
     {
-        if (time <= GetKeyTime(k))
+        if (time <= m_times[static_cast<size_t>(k)])
         {
             s = k - 1;
             break;
@@ -203,12 +202,11 @@ float Cutscene::Curve::EvaluateSlope(float time) const
     const float dt = GetKeyTime(s + 1) - t0;
     if (!(dt > ShortestSegment))
         return 0.0f;
-    const GFF4StructView segment = Segment(s);
-    const uint8_t kind = SegmentKind(segment);
+    const uint8_t kind = m_segments[static_cast<size_t>(s)].kind;
     if (kind == Linear)
         return (GetKeyValue(s + 1) - GetKeyValue(s)) / dt;
     if (kind != Bezier)
         return 0.0f;
-    return BezierSegment::EvaluateSlope(MakeBezier(s, segment), time) / dt;
+    return BezierSegment::EvaluateSlope(MakeBezier(s), time) / dt;
 }
 }

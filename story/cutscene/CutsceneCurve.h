@@ -1,11 +1,14 @@
 #pragma once
-// YD::Cutscene::Curve: a keyed float curve of a cutscene, read in place from the loaded document:
+// YD::Cutscene::Curve: a keyed float curve of a cutscene, read from the loaded document:
 // its keys (list 5351) and one segment record per key (list 5352) giving how the value runs to the
 // next key: a cubic Bezier through two control points, a straight line or a step. Key times are
-// absolute cutscene seconds. Nothing is copied: the cutscene keeps the document while any curve
-// lives.
+// absolute cutscene seconds. The keys and segments are copied into arrays once, when the curve is
+// made: a curve is read many times a frame, and reading the document would find each list, its
+// element layout and its fields again on every read.
 
 #include "story/cutscene/Cutscene.h"
+
+#include <vector>
 
 struct BezierSegment;
 
@@ -35,32 +38,32 @@ public:
     float Evaluate(float time) const;
     // The rate of change per second.
     float EvaluateSlope(float time) const;
-    int32_t GetKeyCount() const;
-    float GetKeyTime(int32_t i) const;
-    float GetKeyValue(int32_t i) const;
+    int32_t GetKeyCount() const { return static_cast<int32_t>(m_times.size()); }
+    // 0 past the keys.
+    float GetKeyTime(int32_t i) const { return IsKey(i) ? m_times[static_cast<size_t>(i)] : 0.0f; }
+    float GetKeyValue(int32_t i) const { return IsKey(i) ? m_values[static_cast<size_t>(i)] : 0.0f; }
     float GetDefaultValue() const { return m_defaultValue; }
 
 private:
-    GFF4StructView Key(int32_t i) const;
-    GFF4StructView Segment(int32_t i) const;
-    float EvaluateSegment(int32_t s, float time) const;
-    BezierSegment MakeBezier(int32_t s, const GFF4StructView& segment) const;
-    uint8_t SegmentKind(const GFF4StructView& segment) const;
+    // How the value runs from key i to key i + 1; a control point missing from the record stands
+    // at (0, 0).
+    struct Segment
+    {
+        uint8_t kind = Bezier;
+        float firstTime = 0.0f;
+        float firstValue = 0.0f;
+        float secondTime = 0.0f;
+        float secondValue = 0.0f;
+    };
 
-    // Element i of a list of structs, embedded or referred to; empty past the list.
-    GFF4StructView Element(const GFF4ListView& list, bool embedded, uint32_t label, int32_t i) const;
+    bool IsKey(int32_t i) const { return i >= 0 && static_cast<size_t>(i) < m_times.size(); }
+    float EvaluateSegment(int32_t s, float time) const;
+    BezierSegment MakeBezier(int32_t s) const;
 
     float m_defaultValue = 0.0f;
-    GFF4StructView m_owner;
-    int32_t m_keyCount = 0;
-    // The key and segment lists, and for lists of embedded structs the entries of the fields read
-    // on every evaluation, found once.
-    GFF4ListView m_keys;
-    GFF4ListView m_segments;
-    bool m_keysEmbedded = false;
-    bool m_segmentsEmbedded = false;
-    GFF4FieldRef m_timeField;
-    GFF4FieldRef m_valueField;
-    GFF4FieldRef m_kindField;
+    std::vector<float> m_times;
+    std::vector<float> m_values;
+    // One per key; the last stands for nothing.
+    std::vector<Segment> m_segments;
 };
 }

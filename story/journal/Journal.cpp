@@ -763,9 +763,25 @@ void Journal::RemovePlotDestination(const YDString& tag, const YDString& plotGui
 
 void Journal::UpdatePlotDestinations()
 {
-    for (PlotTip* tip : m_plotDestinations.Value())
-        delete tip;
-    m_plotDestinations.MutableValue().Clear();
+    // The markers are rewritten in place, the list grown or cut to the new count: a rebuild runs
+    // whenever a destination changes, and most rebuilds give the markers they had.
+    YDBase::YDDynArray<PlotTip*>& tips = m_plotDestinations.MutableValue();
+    int32_t used = 0;
+    const auto place = [&](const YDString& tooltip, ObjectId id, bool isActive) {
+        if (used < tips.Size())
+        {
+            PlotTip& tip = *tips[used];
+            tip.object.SetValue(static_cast<uint32_t>(id));
+            tip.tooltip.SetValue(tooltip);
+            tip.activeQuest.SetValue(isActive);
+            ++used;
+        }
+        else if (auto* tip = new (std::nothrow) PlotTip(tooltip, id, isActive))
+        {
+            tips.Add(tip);
+            ++used;
+        }
+    };
     CCObject* player = m_environment->IsPlotAssistOn() ? m_environment->GetPlayerObject() : nullptr;
     PlotManager* plots = player ? m_environment->GetPlotManager() : nullptr;
     if (plots)
@@ -797,12 +813,14 @@ void Journal::UpdatePlotDestinations()
                     continue;
                 object->SetPlotDestination(true);
                 if (object->IsActive() && object->GetAreaId() == player->GetAreaId())
-                {
-                    if (auto* tip = new (std::nothrow) PlotTip(tooltip, id, isActive))
-                        m_plotDestinations.MutableValue().Add(tip);
-                }
+                    place(tooltip, id, isActive);
             }
         }
+    }
+    while (tips.Size() > used)
+    {
+        delete tips.Back();
+        tips.PopBack();
     }
     m_plotDestinations.NotifyChanged();
 }

@@ -68,7 +68,7 @@ public:
     SmartData::UShortAttribute priority;
 };
 
-// One destination marker: made with its values, never changed.
+// One destination marker. A rebuild of the markers gives a marker still in the list its new values.
 class PlotTip final : public SmartData::SmartObject
 {
 public:

@@ -141,6 +141,7 @@ PlotManager::PlotManager(Environment* environment) : m_environment(environment)
 PlotManager::~PlotManager()
 {
     m_byGuid.Clear();
+    m_byName.Clear();
     m_records.clear();
     m_files.clear();
 }
@@ -209,20 +210,31 @@ void PlotManager::IndexFile(int32_t fileIndex)
         record.guid = guid;
         record.resourceIndex = fileIndex;
         record.entryIndex = static_cast<int32_t>(i);
+        record.entry = entry;
+        record.hasScript = !PlotFileView::GetScript(entry).IsEmpty();
         for (int32_t w = 0; w < 4; ++w)
             record.flagWords[static_cast<size_t>(w)] = PlotFileView::GetInitialWord(entry, w);
+        const YDString name = PlotFileView::GetName(entry);
         if (const int32_t* existing = m_byGuid.Find(guid))
         {
             // A second file of the same GUID wins only when it is the plot's own file.
-            const YDString ownFile = PlotFileView::GetName(entry) + YDString(u".plo");
+            const YDString ownFile = name + YDString(u".plo");
             if (!ownFile.EqualsNoCase(file.name))
                 continue;
-            m_records[static_cast<size_t>(*existing)] = record;
+            PlotRecord& replaced = m_records[static_cast<size_t>(*existing)];
+            const GFF4StructView before = EntryOf(replaced);
+            const bool renamed = before.IsEmpty() || PlotFileView::GetName(before) != name;
+            replaced = record;
+            if (renamed)
+                RebuildNameIndex();
         }
         else
         {
-            m_byGuid.Insert(guid, static_cast<int32_t>(m_records.size()));
+            const int32_t index = static_cast<int32_t>(m_records.size());
+            m_byGuid.Insert(guid, index);
             m_records.push_back(record);
+            // An earlier record of the same name keeps the name.
+            m_byName.Insert(name, index);
         }
         if (journal)
         {
@@ -235,23 +247,18 @@ void PlotManager::IndexFile(int32_t fileIndex)
     }
 }
 
+void PlotManager::RebuildNameIndex()
+{
+    m_byName.Clear();
+    for (size_t i = 0; i < m_records.size(); ++i)
+    {
+        const GFF4StructView entry = EntryOf(m_records[i]);
+        if (!entry.IsEmpty())
+            m_byName.Insert(PlotFileView::GetName(entry), static_cast<int32_t>(i));
+    }
+}
+
 // --- lookups ------------------------------------------------------------------------------------
-
-PlotFileView PlotManager::ViewOf(const PlotRecord& record) const
-{
-    if (!record.HasResource() || static_cast<size_t>(record.resourceIndex) >= m_files.size())
-        return {};
-    const HeldFile& file = m_files[static_cast<size_t>(record.resourceIndex)];
-    return file.handle.IsEmpty() ? PlotFileView(file.bytes.data(), file.bytes.size())
-                                 : PlotFileView(file.handle.GetData(), file.handle.GetSize());
-}
-
-GFF4StructView PlotManager::EntryOf(const PlotRecord& record) const
-{
-    if (!record.HasResource() || record.entryIndex < 0)
-        return {};
-    return ViewOf(record).GetPlotEntry(static_cast<uint32_t>(record.entryIndex));
-}
 
 const PlotRecord* PlotManager::FindPlot(const YDString& plot) const
 {
@@ -259,11 +266,8 @@ const PlotRecord* PlotManager::FindPlot(const YDString& plot) const
         return nullptr;
     if (const int32_t* index = m_byGuid.Find(plot))
         return &m_records[static_cast<size_t>(*index)];
-    for (const PlotRecord& record : m_records)
-    {
-        if (record.HasResource() && PlotFileView::GetName(EntryOf(record)) == plot)
-            return &record;
-    }
+    if (const int32_t* index = m_byName.Find(plot))
+        return &m_records[static_cast<size_t>(*index)];
     return nullptr;
 }
 
@@ -274,16 +278,11 @@ PlotRecord* PlotManager::FindRecord(const YDString& plot)
 
 bool PlotManager::GetPlotGUID(const YDString& name, YDString& guid) const
 {
-    for (const PlotRecord& record : m_records)
-    {
-        const GFF4StructView entry = EntryOf(record);
-        if (!entry.IsEmpty() && PlotFileView::GetName(entry) == name)
-        {
-            guid = PlotFileView::GetGuid(entry);
-            return true;
-        }
-    }
-    return false;
+    const int32_t* index = m_byName.Find(name);
+    if (!index)
+        return false;
+    guid = m_records[static_cast<size_t>(*index)].guid;
+    return true;
 }
 
 TlkString PlotManager::GetPlotName(const YDString& plot) const
@@ -426,13 +425,15 @@ bool PlotManager::GetPlotFlag(const YDString& plot, int32_t flag, bool runScript
     if (!record->HasResource())
         return StoredBit(*record, flag);
     const GFF4StructView entry = EntryOf(*record);
-    const bool hasScript = !PlotFileView::GetScript(entry).IsEmpty();
+    const bool hasScript = record->hasScript;
     if (flag < StoredFlagCount)
     {
-        // The script may set flags of its own plot: the bit is read after it ran.
+        if (!hasScript || !runScript)
+            return StoredBit(*record, flag);
+        // The script may set flags of its own plot, or add records: the bit is read after it ran,
+        // from the record found again.
         const YDString guid = record->guid;
-        if (hasScript && runScript)
-            RunScript(FlagReadEvent, entry, flag, objectId, 0, 0);
+        RunScript(FlagReadEvent, entry, flag, objectId, 0, 0);
         const PlotRecord* after = FindPlot(guid);
         return after && StoredBit(*after, flag);
     }

@@ -5,7 +5,8 @@
 // drives the journal, the codex, the quest alerts, the destination markers and the tutorials.
 //
 // The party owns one (CCParty::EnsurePlotManager). The plot files stay loaded for the manager's
-// life and are read in place on every query: no parsed copy is kept.
+// life and are read in place on every query: no parsed copy is kept beyond the GUID and the plot
+// name of each record, by which the records are found.
 //
 // Update thread only.
 
@@ -20,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 class GFF4Document;
@@ -33,6 +35,9 @@ struct PlotRecord
     int32_t resourceIndex = -1;
     int32_t entryIndex = -1;
     std::array<uint32_t, 4> flagWords{};
+    // The plot's entry in its file, found once: the held files never move their bytes.
+    GFF4StructView entry;
+    bool hasScript = false;
 
     bool HasResource() const { return resourceIndex >= 0; }
 };
@@ -160,12 +165,14 @@ private:
         std::vector<uint8_t> bytes;
     };
 
-    PlotFileView ViewOf(const PlotRecord& record) const;
-    GFF4StructView EntryOf(const PlotRecord& record) const;
+    // Empty for a record known only from a save.
+    static const GFF4StructView& EntryOf(const PlotRecord& record) { return record.entry; }
     PlotRecord* FindRecord(const YDBase::YDString& plot);
     const PlotRecord* ParentOf(const GFF4StructView& entry) const;
     const PlotRecord* RootRecordOf(const YDBase::YDString& plot) const;
     void IndexFile(int32_t fileIndex);
+    // Every record's plot name again: after a later file replaced a record under another name.
+    void RebuildNameIndex();
     // One flag's set; false when it set nothing (the plot, its entry or the flag is missing).
     // `chainNext` is set when the flag belongs to a tutorial plot whose next flag waits.
     void SetOneFlag(PlotRecord& record, int32_t flag, bool value, bool runScript, ObjectId objectId,
@@ -177,9 +184,13 @@ private:
 
     Environment* m_environment;
     std::unique_ptr<Environment> m_ownEnvironment;
-    std::vector<HeldFile> m_files;
+    // A deque, so that a file added later moves none of the others: the records view their bytes.
+    std::deque<HeldFile> m_files;
     std::vector<PlotRecord> m_records;
     YDBase::YDHashMap<YDBase::YDString, int32_t> m_byGuid;
+    // The first record (in record order) of each plot name: a query by name finds what a scan of
+    // the records in order would find.
+    YDBase::YDHashMap<YDBase::YDString, int32_t> m_byName;
 };
 
 // The party's factory slot: plot managers of the running game.

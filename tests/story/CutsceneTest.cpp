@@ -9,6 +9,7 @@
 #include "tests/support/StubAnimatedModel.h"
 #include "resources/gff4/GFF4Document.h"
 #include "world/objects/CCCreature.h"
+#include "world/actions/BezierSegment.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,25 @@ TEST_F(CutsceneTest, CurvesEvaluateTheirKeysAndSegments)
     EXPECT_EQ(curves[1]->GetKeyTime(1), 1.0f);
     EXPECT_EQ(curves[1]->GetKeyValue(1), 10.0f);
     EXPECT_EQ(curves[4]->GetKeyCount(), 0);
+}
+
+TEST_F(CutsceneTest, AKeyWithoutASegmentRecordRunsAsABezierWithItsHandlesAtTheOrigin)
+{
+    CutsceneCurveSpec curve;
+    curve.keys = {{0.0f, 0.0f}, {1.0f, 10.0f}, {2.0f, 4.0f}};
+    curve.segments.resize(1);
+    curve.segments[0].kind = 1;
+    auto cutscene = WithCurves(world, {curve});
+    const Cutscene::Curve& read = *cutscene->GetStreamingCurves()[0];
+    EXPECT_NEAR(read.Evaluate(0.25f), 2.5f, 1e-6f);
+    const BezierSegment missing{{1.0f, 10.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}, {2.0f, 4.0f}};
+    for (const float t : {1.25f, 1.5f, 1.9f})
+    {
+        EXPECT_EQ(read.Evaluate(t), BezierSegment::Evaluate(missing, t)) << t;
+        EXPECT_EQ(read.EvaluateSlope(t), BezierSegment::EvaluateSlope(missing, t)) << t;
+    }
+    EXPECT_EQ(read.GetKeyTime(3), 0.0f) << "past the keys";
+    EXPECT_EQ(read.GetKeyValue(-1), 0.0f);
 }
 
 TEST_F(CutsceneTest, KeysAtOneTimeGiveTheFirstValueNeverNaN)

@@ -217,6 +217,38 @@ TEST_F(Markers, GiversAndDestinationsFollowPlotAssistAndThePlayersArea)
     EXPECT_EQ(journal.GetPlotDestinationCount(), 0);
 }
 
+// The rebuild rewrites the markers it keeps: each must show its own object, tooltip and state.
+TEST_F(Markers, ARebuildGivesEveryMarkerTheValuesOfItsObjectAsTheListShrinksAndGrows)
+{
+    Marker gate;
+    gate.SetAreaId(500);
+    gate.SetActive(true);
+    world.objects[gate.GetId()] = &gate;
+    world.tags["gate"] = {gate.GetId()};
+    journal.AddPlotDestination(W(u"door"), W(u"G-SUB"), false);
+    journal.AddPlotDestination(W(u"gate"), W(u"G-CDX"), true);
+    const auto shown = [&] {
+        std::vector<std::string> out;
+        for (const PlotTip* tip : journal.GetPlotDestinations())
+            out.push_back(std::to_string(tip->object.Value()) + " " + Narrow(tip->tooltip.Value()) +
+                          (tip->activeQuest.Value() ? " active" : ""));
+        return out;
+    };
+    const auto line = [](const Marker& m, const std::string& rest) { return std::to_string(m.GetId()) + " " + rest; };
+    EXPECT_EQ(shown(), std::vector<std::string>({line(doorA, "Main Quest"), line(doorB, "Main Quest"),
+                                                 line(gate, "Lore")}));
+
+    doorA.SetActive(false);
+    journal.UpdatePlotEntry(W(u"q_main"), Text(u"Main Quest"), Text(u"x"), YDString(), YDString(), YDString(),
+                            YDString(), false, true);
+    EXPECT_EQ(shown(), std::vector<std::string>({line(doorB, "Main Quest active"), line(gate, "Lore")}));
+
+    doorA.SetActive(true);
+    journal.RemovePlotDestination(W(u"door"), W(u"G-SUB"));
+    journal.AddPlotDestination(W(u"door"), W(u"G-CDX"), true);
+    EXPECT_EQ(shown(), std::vector<std::string>({line(doorA, "Lore"), line(doorB, "Lore"), line(gate, "Lore")}));
+}
+
 TEST_F(Quests, TheSaveRoundTripsIntoAFreshJournal)
 {
     Journal::SetGroupPriorityCounter(PlotGroup::NoPriority);

@@ -326,5 +326,30 @@ TEST(PlotFiles, ASecondFileOfAGuidWinsOnlyWhenItIsThePlotsOwnFile)
     EXPECT_TRUE(manager.LoadAllPlots());
     EXPECT_EQ(Narrow(manager.GetPlotName(W(u"G-SAME")).GetText()), "Owner") << "names compared without case";
 }
+
+// A name finds the first plot of that name in load order, however the plots came and went since.
+TEST(PlotFiles, ANameFindsItsFirstPlotAfterLaterFilesAddOrRenamePlots)
+{
+    RecordingPlotWorld world;
+    PlotManager manager(&world);
+    AddPlots(manager, {Plot("dup", "G-1", PlotManager::QuestType, "One", {Flag(0, "x")}),
+                       Plot("dup", "G-2", PlotManager::QuestType, "Two", {Flag(0, "x")})});
+    EXPECT_EQ(Narrow(manager.GetPlotName(W(u"dup")).GetText()), "One");
+
+    // G-1's own file names it anew: "dup" falls to the next plot of that name.
+    AddPlots(manager, {Plot("renamed", "G-1", PlotManager::QuestType, "One again", {Flag(0, "x")}),
+                       Plot("late", "G-3", PlotManager::QuestType, "Late", {Flag(0, "x")})});
+    YDString guid;
+    ASSERT_TRUE(manager.GetPlotGUID(W(u"dup"), guid));
+    EXPECT_EQ(Narrow(guid), "G-2");
+    ASSERT_TRUE(manager.GetPlotGUID(W(u"renamed"), guid));
+    EXPECT_EQ(Narrow(guid), "G-1");
+    EXPECT_EQ(Narrow(manager.GetPlotName(W(u"late")).GetText()), "Late");
+    EXPECT_FALSE(manager.GetPlotGUID(W(u"One"), guid)) << "a title is no name";
+
+    manager.SetPlotFlag(W(u"renamed"), 0, true, false, InvalidObjectId);
+    EXPECT_TRUE(manager.GetPlotFlag(W(u"G-1"), 0, false, InvalidObjectId));
+    EXPECT_FALSE(manager.GetPlotFlag(W(u"dup"), 0, false, InvalidObjectId));
+}
 }
 }

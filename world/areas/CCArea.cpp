@@ -404,6 +404,7 @@ void CCArea::AddObject(ObjectId id, bool announce)
         m_objectGrid.Add(id, placed->GetPositionValue(), IsObjectGridFiled(*placed));
     ClassifyObject(id);
     m_creatureOrderStale = true;
+    m_creatureSpotsStale = true;
     if (object->AsCreature() && id == WorldObjectServices::Get().GetPlayerCreatureId())
     {
         if (announce)
@@ -419,6 +420,7 @@ void CCArea::RemoveObject(ObjectId id)
     m_objectGrid.Remove(id);
     RemoveFromObjectLists(id);
     m_creatureOrderStale = true;
+    m_creatureSpotsStale = true;
     CGameObject* object = nullptr;
     if (!present || id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
         return;

@@ -315,6 +315,24 @@ public:
     YDBase::YDString GetReverbPresetAt(const Math::Vector3f& point) const;
     // The ids of the creatures whose x lies in [minX, maxX], in x order.
     void ListCreaturesInXRange(float minX, float maxX, std::vector<ObjectId>& out);
+    // The area's creatures as dense arrays, in the order they joined the area (the order the x
+    // order keeps among equal x), each position kept current as the creature moves: the zones
+    // judge every creature by its position without reaching the creature.
+    struct CreatureSpots
+    {
+        std::vector<ObjectId> ids;
+        std::vector<float> xs;
+        std::vector<float> ys;
+        std::vector<float> zs;
+    };
+    const CreatureSpots& GetCreatureSpots();
+    // The creature's slot in the spots; -1 for an id that is no creature of the area.
+    int32_t FindCreatureSlot(ObjectId id)
+    {
+        GetCreatureSpots();
+        const auto found = m_creatureSlots.find(id);
+        return found == m_creatureSlots.end() ? -1 : static_cast<int32_t>(found->second);
+    }
     void AddAreaOfEffect(ObjectId id);
     void RemoveAreaOfEffect(ObjectId id);
     const std::vector<ObjectId>& GetAreaOfEffectIds() const { return m_areasOfEffect; }
@@ -787,6 +805,10 @@ private:
     const std::vector<CreatureByX>& CreaturesByX();
     std::vector<CreatureByX> m_creaturesByX;
     bool m_creatureOrderStale = true;
+    // Made again when a creature joins or leaves; a move writes its slot.
+    CreatureSpots m_creatureSpots;
+    std::unordered_map<ObjectId, uint32_t> m_creatureSlots;
+    bool m_creatureSpotsStale = true;
 
     // --- collision scene, creature tree, object lists, pools, markers ---
     // The placed object behind a listed id; null for one that no longer resolves.

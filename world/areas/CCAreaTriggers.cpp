@@ -96,8 +96,19 @@ void CCArea::OnObjectMoved(ObjectId id, const Math::Vector3f&)
     CGameObject* object = nullptr;
     if (ObjectRegistry::Lookup(id, object) != 0 || !object || object->AsCreature())
         m_creatureOrderStale = true;
-    if (const CCObject* placed = object ? object->AsCCObject() : nullptr)
+    const CCObject* placed = object ? object->AsCCObject() : nullptr;
+    if (placed)
         m_objectGrid.Move(id, placed->GetPositionValue(), IsObjectGridFiled(*placed));
+    if (placed && !m_creatureSpotsStale && object->AsCreature())
+    {
+        if (const auto slot = m_creatureSlots.find(id); slot != m_creatureSlots.end())
+        {
+            const Math::Vector3f& at = placed->GetPositionValue();
+            m_creatureSpots.xs[slot->second] = at.x;
+            m_creatureSpots.ys[slot->second] = at.y;
+            m_creatureSpots.zs[slot->second] = at.z;
+        }
+    }
     // The player's steps explore the minimap.
     if (m_minimap && object && object->AsCreature() && id == WorldObjectServices::Get().GetPlayerCreatureId())
         m_minimap->MarkExplored(object->AsCreature()->GetPositionValue());
@@ -111,6 +122,32 @@ void CCArea::ListCreaturesInXRange(float minX, float maxX, std::vector<ObjectId>
                                [](const CreatureByX& entry, float x) { return entry.x < x; });
     for (; it != sorted.end() && it->x <= maxX; ++it)
         out.push_back(it->id);
+}
+
+const CCArea::CreatureSpots& CCArea::GetCreatureSpots()
+{
+    if (!m_creatureSpotsStale)
+        return m_creatureSpots;
+    CreatureSpots& spots = m_creatureSpots;
+    spots.ids.clear();
+    spots.xs.clear();
+    spots.ys.clear();
+    spots.zs.clear();
+    m_creatureSlots.clear();
+    for (const ObjectId id : m_objects)
+    {
+        CCObject* object = ResolveListed(id);
+        if (!object || !object->AsCreature())
+            continue;
+        const Math::Vector3f& at = object->GetPositionValue();
+        m_creatureSlots.emplace(id, static_cast<uint32_t>(spots.ids.size()));
+        spots.ids.push_back(id);
+        spots.xs.push_back(at.x);
+        spots.ys.push_back(at.y);
+        spots.zs.push_back(at.z);
+    }
+    m_creatureSpotsStale = false;
+    return spots;
 }
 
 void CCArea::AddAreaOfEffect(ObjectId id)

@@ -23,7 +23,6 @@ constexpr float GridLineSamplesPerCell = 4.0f;
 constexpr int32_t GridMaxLineSamples = 1 << 16;
 constexpr float GridMinCellSize = 0.01f;
 constexpr float GridStepRise = 0.5f;
-constexpr float GridHeightUnit = 16.0f;
 
 // The elements of a list field of the element type wanted that cover `needed` elements and lie
 // inside the bytes; null otherwise, with the cause logged when the list is there but unusable.
@@ -274,26 +273,11 @@ void PathGrid::RemoveAvoidance(int32_t row, int32_t column) { ChangeCount(row, c
 void PathGrid::AddCrowd(int32_t row, int32_t column) { ChangeCount(row, column, 6, 1); }
 void PathGrid::RemoveCrowd(int32_t row, int32_t column) { ChangeCount(row, column, 6, -1); }
 
-int32_t PathGrid::RawHeight(size_t index) const
-{
-    int16_t value = 0;
-    std::memcpy(&value, m_heights + index * 2, sizeof(value));
-    return value;
-}
-
 float PathGrid::GetHeight(int32_t row, int32_t column) const
 {
     if (!IsInside(row, column) || !m_heights)
         return 0.0f;
-    return static_cast<float>(RawHeight(Index(row, column))) / GridHeightUnit;
-}
-
-float PathGrid::GetHeightDifference(int32_t row1, int32_t column1, int32_t row2, int32_t column2) const
-{
-    if (!IsInside(row1, column1) || !IsInside(row2, column2) || !m_heights)
-        return std::numeric_limits<float>::infinity();
-    const int32_t difference = RawHeight(Index(row1, column1)) - RawHeight(Index(row2, column2));
-    return static_cast<float>(std::abs(difference)) / GridHeightUnit;
+    return static_cast<float>(RawHeightAt(GetRowHeights(row), column)) / HeightUnit;
 }
 
 bool PathGrid::CanStep(int32_t fromRow, int32_t fromColumn, int32_t toRow, int32_t toColumn) const
@@ -338,20 +322,6 @@ int32_t PathGrid::GetZoneId(int32_t row, int32_t column) const
 }
 
 // --- positions -----------------------------------------------------------------------------------
-
-int32_t PathGrid::CellIndexOf(float value, float origin) const
-{
-    const float index = (value - m_offset - origin) / m_cellSize + 0.5f;
-    // Tested before any conversion: NaN, infinities and indices no int can hold are outside.
-    if (!std::isfinite(index) || index >= 2147483520.0f)
-        return -1;
-    if (index < 0.0f)
-        return 0;
-    return static_cast<int32_t>(index);
-}
-
-int32_t PathGrid::GetRow(const Math::Vector3f& point) const { return CellIndexOf(point.y, m_origin.y); }
-int32_t PathGrid::GetColumn(const Math::Vector3f& point) const { return CellIndexOf(point.x, m_origin.x); }
 
 Math::Vector3f PathGrid::GetCellCentre(int32_t row, int32_t column) const
 {

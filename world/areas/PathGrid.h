@@ -23,8 +23,11 @@
 #include "base/math/Vector3f.h"
 #include "base/text/YDString.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,7 +131,34 @@ public:
     // Height in units; 0 outside or without heights.
     float GetHeight(int32_t row, int32_t column) const;
     // Absolute difference; infinity when either cell is outside or there are no heights.
-    float GetHeightDifference(int32_t row1, int32_t column1, int32_t row2, int32_t column2) const;
+    float GetHeightDifference(int32_t row1, int32_t column1, int32_t row2, int32_t column2) const
+    {
+        if (!IsInside(row1, column1) || !IsInside(row2, column2))
+            return std::numeric_limits<float>::infinity();
+        return HeightDifferenceOf(GetRowHeights(row1), column1, GetRowHeights(row2), column2);
+    }
+
+    // --- whole rows, for walks over many cells: no call and no side test per cell
+    // A row's cell bytes; null for a row outside the grid or a grid without cells.
+    const uint8_t* GetRowCells(int32_t row) const
+    {
+        return row >= 0 && row < m_height && !m_cells.empty() ? m_cells.data() + Index(row, 0) : nullptr;
+    }
+    // A row's heights, two bytes per cell; null for a row outside the grid or without heights.
+    const uint8_t* GetRowHeights(int32_t row) const
+    {
+        return row >= 0 && row < m_height && m_heights ? m_heights + Index(row, 0) * 2 : nullptr;
+    }
+    // The absolute height difference of two cells of the rows (columns inside the grid);
+    // infinity when a row has no heights.
+    static float HeightDifferenceOf(const uint8_t* rowHeights1, int32_t column1, const uint8_t* rowHeights2,
+                                    int32_t column2)
+    {
+        if (!rowHeights1 || !rowHeights2)
+            return std::numeric_limits<float>::infinity();
+        const int32_t difference = RawHeightAt(rowHeights1, column1) - RawHeightAt(rowHeights2, column2);
+        return static_cast<float>(difference < 0 ? -difference : difference) / HeightUnit;
+    }
     // From a cell below type 9 into one below 8 (loose: below 9), rising or falling at most half a
     // unit.
     bool CanStep(int32_t fromRow, int32_t fromColumn, int32_t toRow, int32_t toColumn) const;
@@ -141,8 +171,19 @@ public:
     // cell, 0 for a position before the grid's corner. A position that is not finite, or so far
     // away that no cell could hold it, gives -1 before any conversion to an integer. There is no
     // upper clamp: callers test the result against the sides.
-    int32_t GetRow(const Math::Vector3f& point) const;
-    int32_t GetColumn(const Math::Vector3f& point) const;
+    int32_t GetRow(const Math::Vector3f& point) const { return CellIndexOf(point.y, m_origin.y); }
+    int32_t GetColumn(const Math::Vector3f& point) const { return CellIndexOf(point.x, m_origin.x); }
+    // The same for one coordinate along an axis whose grid starts at `origin`. Written without
+    // branches, so that a loop over many points compiles to vector code.
+    static int32_t CellIndexAt(float value, float origin, float offset, float cellSize)
+    {
+        const float index = (value - offset - origin) / cellSize + 0.5f;
+        // NaN, infinities and indices no int can hold are outside, tested before any conversion.
+        const bool outside = !(index < 2147483520.0f) || !(index > -std::numeric_limits<float>::infinity());
+        const float before = index < 0.0f ? 0.0f : index;
+        const int32_t cell = static_cast<int32_t>(outside ? 0.0f : before);
+        return outside ? -1 : cell;
+    }
     // The centre of a cell with z 0; the origin outside the grid.
     Math::Vector3f GetCellCentre(int32_t row, int32_t column) const;
     // The centre with z the cell's height, or with `projectToGround` the ground under the centre
@@ -176,6 +217,15 @@ public:
     bool OverlapsStaticBox(const Math::Vector3f& min, const Math::Vector3f& max) const;
 
 private:
+    // Heights are kept in sixteenths of a unit.
+    static constexpr float HeightUnit = 16.0f;
+    static int32_t RawHeightAt(const uint8_t* rowHeights, int32_t column)
+    {
+        int16_t value = 0;
+        std::memcpy(&value, rowHeights + static_cast<size_t>(column) * 2, sizeof(value));
+        return value;
+    }
+
     struct StaticBox
     {
         Math::Vector3f min;
@@ -188,9 +238,8 @@ private:
     void Clear();
     void FindRegions() const;
     bool CellBlocked(size_t index) const { return (m_cells[index] & 0x0F) >= 8; }
-    int32_t CellIndexOf(float value, float origin) const;
+    int32_t CellIndexOf(float value, float origin) const { return CellIndexAt(value, origin, m_offset, m_cellSize); }
     void ChangeCount(int32_t row, int32_t column, int shift, int step);
-    int32_t RawHeight(size_t index) const;
 
     Math::Vector3f m_origin{0.0f, 0.0f, 0.0f};
     Math::Vector3f m_up{0.0f, 0.0f, 1.0f};

@@ -73,6 +73,7 @@ public:
     // Within the radius (3D) and, for a rectangle, on the inner side of every edge in x-y.
     bool Contains(const Math::Vector3f& point) const;
     bool ContainsPoint(const Math::Vector3f& point) override { return Contains(point); }
+    void OnListedByCreature(ObjectId creature) override;
 
     // --- identity and creation ---
     void SetCreatorId(ObjectId creator) { m_creator = creator; }
@@ -186,6 +187,18 @@ private:
     ObjectId m_target = InvalidObjectId;
     int32_t m_areaEffectFlags = 0;
     YDBase::YDString m_displayName;
+    // Every creature that lists this zone among its overlaps, and some that no longer do (dropped
+    // once a judgement finds them unlisted): a judgement reaches no other creature but those its
+    // shape holds or sweeps.
+    std::vector<ObjectId> m_mayListUs;
+    // The judgement's candidates, kept for the next judgement.
+    struct Judged
+    {
+        float x;
+        uint32_t slot;
+        ObjectId id;
+    };
+    std::vector<Judged> m_judged;
 };
 
 // The area-of-effect maker of type-5 effects and the answers the creature services give about the

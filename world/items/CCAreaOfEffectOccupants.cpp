@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -38,6 +39,49 @@ float AoeSquaredDistanceToSegment(const Math::Vector3f& point, const Math::Vecto
     float t = ((point.x - a.x) * ab.x + (point.y - a.y) * ab.y + (point.z - a.z) * ab.z) / lengthSquared;
     t = std::clamp(t, 0.0f, 1.0f);
     return AoeSquaredDistance(point, Math::Vector3f(a.x + t * ab.x, a.y + t * ab.y, a.z + t * ab.z));
+}
+
+// Calls `found` with each slot whose (x, y) lies in the box [minX, maxX] x [minY, maxY], in slot
+// order. The test runs over whole blocks, which the compiler turns into vector code; the few
+// slots found are then taken one by one.
+template <class Found>
+void AoeSlotsInBox(const float* xs, const float* ys, size_t count, float minX, float maxX, float minY, float maxY,
+                   Found&& found)
+{
+    constexpr size_t Block = 64;
+    for (size_t base = 0; base < count; base += Block)
+    {
+        alignas(8) uint8_t inside[Block] = {};
+        const size_t n = std::min(Block, count - base);
+        if (n == Block)
+        {
+            for (size_t j = 0; j < Block; ++j)
+            {
+                const float x = xs[base + j];
+                const float y = ys[base + j];
+                inside[j] = static_cast<uint8_t>((x >= minX) & (x <= maxX) & (y >= minY) & (y <= maxY));
+            }
+        }
+        else
+        {
+            for (size_t j = 0; j < n; ++j)
+            {
+                const float x = xs[base + j];
+                const float y = ys[base + j];
+                inside[j] = static_cast<uint8_t>((x >= minX) & (x <= maxX) & (y >= minY) & (y <= maxY));
+            }
+        }
+        for (size_t word = 0; word < Block; word += 8)
+        {
+            uint64_t bits = 0;
+            std::memcpy(&bits, inside + word, sizeof(bits));
+            if (bits == 0)
+                continue;
+            for (size_t j = word; j < word + 8; ++j)
+                if (inside[j] != 0)
+                    found(base + j);
+        }
+    }
 }
 
 // A creature the shape may judge: present, taking part in the world and alive.
@@ -127,6 +171,12 @@ void CCAreaOfEffectObject::Notify(CCCreature& creature, bool enter)
     SignalEventWithObject(enter, m_creator, creature.GetId(), m_ability, false);
 }
 
+void CCAreaOfEffectObject::OnListedByCreature(ObjectId creature)
+{
+    if (std::find(m_mayListUs.begin(), m_mayListUs.end(), creature) == m_mayListUs.end())
+        m_mayListUs.push_back(creature);
+}
+
 void CCAreaOfEffectObject::UpdateOccupants(const Math::Vector3f* newCentre, const Math::Vector3f* oldCentre)
 {
     CCArea* area = GetAreaObject();
@@ -135,13 +185,66 @@ void CCAreaOfEffectObject::UpdateOccupants(const Math::Vector3f* newCentre, cons
     const Math::Vector3f centre = oldCentre ? *oldCentre : GetPositionValue();
     const float low = newCentre ? std::min(centre.x, newCentre->x) : centre.x;
     const float high = newCentre ? std::max(centre.x, newCentre->x) : centre.x;
-    std::vector<ObjectId> candidates;
-    area->ListCreaturesInXRange(low - m_radius - AoeSweepMargin, high + m_radius, candidates);
+    const float minX = low - m_radius - AoeSweepMargin;
+    const float maxX = high + m_radius;
     const float radiusSquared = m_radius * m_radius;
+
+    // The positions alone first: of the creatures in the swept range, only those the shape holds
+    // or passed over, and those that may list the zone, can change. The candidates are taken
+    // into a list of their own, as an enter or exit event may move the zone again.
+    std::vector<Judged> judged;
+    judged.swap(m_judged);
+    judged.clear();
+    const CCArea::CreatureSpots& spots = area->GetCreatureSpots();
+    // A rectangle holds what lies within its radius of where it stands now.
+    const Math::Vector3f& here = GetPositionValue();
+    const float boxMinX = std::min(low, here.x) - m_radius;
+    const float boxMaxX = std::max(high, here.x) + m_radius;
+    const float boxMinY = std::min({centre.y, newCentre ? newCentre->y : centre.y, here.y}) - m_radius;
+    const float boxMaxY = std::max({centre.y, newCentre ? newCentre->y : centre.y, here.y}) + m_radius;
+    const float* xs = spots.xs.data();
+    // Whatever the shape holds or sweeps lies in the box around the sweep.
+    AoeSlotsInBox(xs, spots.ys.data(), spots.ids.size(), boxMinX, boxMaxX, boxMinY, boxMaxY, [&](size_t i) {
+        const float x = xs[i];
+        const Math::Vector3f at(x, spots.ys[i], spots.zs[i]);
+        bool reached = false;
+        if (m_shape == CircleShape && newCentre)
+            reached = AoeSquaredDistance(at, *newCentre) <= radiusSquared ||
+                      AoeSquaredDistanceToSegment(at, centre, *newCentre) <= radiusSquared;
+        else if (m_shape == CircleShape)
+            reached = AoeSquaredDistance(at, centre) <= radiusSquared;
+        else
+            reached = Contains(at);
+        if (reached && x >= minX && x <= maxX)
+            judged.push_back(Judged{x, static_cast<uint32_t>(i), spots.ids[i]});
+    });
+    bool elsewhere = false;
+    for (const ObjectId id : m_mayListUs)
+    {
+        const int32_t slot = area->FindCreatureSlot(id);
+        elsewhere |= slot < 0;
+        if (slot < 0)
+            continue;
+        const float x = xs[slot];
+        if (x >= minX && x <= maxX)
+            judged.push_back(Judged{x, static_cast<uint32_t>(slot), id});
+    }
+    // A creature that is gone lists nothing any more.
+    if (elsewhere)
+        std::erase_if(m_mayListUs,
+                      [area](ObjectId id) { return area->FindCreatureSlot(id) < 0 && !CCCreature::Find(id); });
+    // Judged in the x order of the area's creatures, equal x in the order they joined.
+    std::sort(judged.begin(), judged.end(),
+              [](const Judged& a, const Judged& b) { return a.x < b.x || (a.x == b.x && a.slot < b.slot); });
+    judged.erase(std::unique(judged.begin(), judged.end(),
+                             [](const Judged& a, const Judged& b) { return a.slot == b.slot; }),
+                 judged.end());
+
     const bool talking = WorldObjectServices::Get().GetGameMode() == AoeDialogGameMode;
     const ObjectId self = GetId();
-    for (const ObjectId id : candidates)
+    for (const Judged& candidate : judged)
     {
+        const ObjectId id = candidate.id;
         // The linked creature carries its own area of effect and is never judged by it.
         if (id == m_linkedObject)
             continue;
@@ -151,6 +254,7 @@ void CCAreaOfEffectObject::UpdateOccupants(const Math::Vector3f* newCentre, cons
         const Math::Vector3f& at = creature->GetPositionValue();
         bool listed = creature->HasOverlap(self);
         bool inside = false;
+        bool signalled = false;
         if (m_shape == CircleShape && newCentre)
         {
             // A fast circle may jump over a creature: it passed when the sweep touched it.
@@ -159,6 +263,7 @@ void CCAreaOfEffectObject::UpdateOccupants(const Math::Vector3f* newCentre, cons
             {
                 creature->AddOverlap(self);
                 Notify(*creature, true);
+                signalled = true;
                 listed = true;
             }
             inside = AoeSquaredDistance(at, *newCentre) <= radiusSquared;
@@ -172,14 +277,24 @@ void CCAreaOfEffectObject::UpdateOccupants(const Math::Vector3f* newCentre, cons
             creature->AddOverlap(self);
             // A creature in the running conversation is listed quietly.
             if (!(talking && creature->IsInActiveConversation()))
+            {
                 Notify(*creature, true);
+                signalled = true;
+            }
         }
         else if (!inside && listed)
         {
             creature->RemoveOverlap(self);
             Notify(*creature, false);
+            signalled = true;
         }
+        // An event may have freed the creature: then it is found again.
+        const CCCreature* after = signalled ? CCCreature::Find(id) : creature;
+        if (after && !after->HasOverlap(self))
+            std::erase(m_mayListUs, id);
     }
+    if (judged.capacity() > m_judged.capacity())
+        m_judged = std::move(judged);
 }
 
 void CCAreaOfEffectObject::ListAreaCreatures(std::vector<ObjectId>& out)

@@ -891,11 +891,7 @@ public:
                 return true;
         return false;
     }
-    void AddOverlap(ObjectId id)
-    {
-        if (!HasOverlap(id))
-            m_overlaps.push_back(id);
-    }
+    void AddOverlap(ObjectId id);
     void RemoveOverlap(ObjectId id) { std::erase(m_overlaps, id); }
     void RemoveCarriedEffectArea(ObjectId id);
     bool IsTargetable() override;

@@ -333,8 +333,25 @@ int32_t CCCreature::CommitOverlaps(std::vector<ObjectId>& found)
                                    [this](ObjectId id) { return !ContainsObject(m_overlaps, id) && IsEffectArea(id); }),
                     found.end());
     }
+    // The zones newly listed hear of it: a zone judges the creatures that may list it.
+    for (const ObjectId id : found)
+    {
+        if (ContainsObject(m_overlaps, id))
+            continue;
+        if (CCObject* zone = FindPlaced(id))
+            zone->OnListedByCreature(GetId());
+    }
     m_overlaps = std::move(found);
     return 1;
+}
+
+void CCCreature::AddOverlap(ObjectId id)
+{
+    if (HasOverlap(id))
+        return;
+    m_overlaps.push_back(id);
+    if (CCObject* zone = FindPlaced(id))
+        zone->OnListedByCreature(GetId());
 }
 
 bool CCCreature::UpdateTriggerContacts(const std::vector<ObjectId>& newList)

@@ -217,6 +217,8 @@ public:
     // Whether the point lies inside the object's shape: the zone searches of the area ask it.
     // Only zones (triggers, areas of effect) have a shape that holds points.
     virtual bool ContainsPoint(const Math::Vector3f&) { return false; }
+    // A creature put this zone into its overlap list.
+    virtual void OnListedByCreature(ObjectId /*creature*/) {}
     virtual void SetPlotDestination(bool) {}
     virtual void SetTrackedFlag(bool) {}
     virtual void UpdatePlotMarker();

@@ -73,50 +73,116 @@ bool PathPlanner::TestStraightLine(const Math::Vector3f& from, const Math::Vecto
     const float dt = length < 1e-6f ? 2.0f : half / length;
     const uint8_t ownType = m_agentGroup ? 5 : 6;
 
-    int32_t hits[3][3] = {};
-    bool anyHit = false;
+    const PathGrid& grid = *m_grid;
+    const int32_t width = grid.GetColumnCount();
+    const int32_t height = grid.GetRowCount();
+    // Whether a cell type stops this walker; outside the grid every cell reads as type 9.
+    uint32_t stopsType[16];
+    for (uint32_t type = 0; type < 16; ++type)
+        stopsType[type] = type >= 7 || (type == ownType && !allowOwnType) ? 1u : 0u;
+    const auto stops = [&stopsType](uint8_t cell) { return stopsType[cell & 0x0F]; };
+    // Bit 3 * (di + 1) + (dj + 1) set: some sample had a stopping cell at that place beside it.
+    uint32_t hits = 0;
+    constexpr uint32_t CentreBit = 1u << 4;
     int32_t previousRow = -1;
     int32_t previousColumn = -1;
-    int32_t sample = 0;
-    for (float t = 0.0f; t <= 1.0f; t = static_cast<float>(++sample) * dt)
+    const uint8_t* previousHeights = nullptr;
+    const float originX = grid.GetOrigin().x;
+    const float originY = grid.GetOrigin().y;
+    const float offset = grid.GetOffset();
+    // The samples are placed and their cells found a block at a time, arithmetic that compiles to
+    // vector code; then each cell is tested once, however many samples fall in it.
+    constexpr int32_t Block = 32;
+    // The rows around the cell, kept while the walk stays in one row.
+    int32_t rowsOf = -1;
+    const uint8_t* rows[3] = {};
+    const uint8_t* heights = nullptr;
+    int32_t blockRows[Block];
+    int32_t blockColumns[Block];
+    bool lastBlock = false;
+    for (int32_t first = 0; !lastBlock; first += Block)
     {
-        const Math::Vector3f point(from.x + stepX * static_cast<float>(sample),
-                                   from.y + stepY * static_cast<float>(sample), from.z);
-        const int32_t row = m_grid->GetRow(point);
-        const int32_t column = m_grid->GetColumn(point);
-        if (row < 0 || column < 0)
-            return false;
-        if (!ignoreAvoidance && m_grid->GetAvoidanceCount(row, column) != 0)
-            return false;
-        for (int32_t di = -1; di <= 1; ++di)
+        int32_t count = 0;
+        while (count < Block)
         {
-            for (int32_t dj = -1; dj <= 1; ++dj)
+            const int32_t sample = first + count;
+            const float t = sample == 0 ? 0.0f : static_cast<float>(sample) * dt;
+            if (!(t <= 1.0f))
             {
-                const uint8_t type = m_grid->GetCellType(row + di, column + dj);
-                const bool blocked = type >= 7 || (type == ownType && !allowOwnType);
-                if (!blocked)
-                    continue;
-                if (wide || (di == 0 && dj == 0))
-                    return false;
-                ++hits[di + 1][dj + 1];
-                anyHit = true;
+                lastBlock = true;
+                break;
             }
+            ++count;
         }
-        if (previousRow >= 0 && m_grid->GetHeightDifference(previousRow, previousColumn, row, column) > 0.5f)
-            return false;
-        previousRow = row;
-        previousColumn = column;
+        for (int32_t k = 0; k < Block; ++k)
+        {
+            const float sample = static_cast<float>(first + k);
+            blockRows[k] = PathGrid::CellIndexAt(from.y + stepY * sample, originY, offset, cellSize);
+            blockColumns[k] = PathGrid::CellIndexAt(from.x + stepX * sample, originX, offset, cellSize);
+        }
+        for (int32_t k = 0; k < count; ++k)
+        {
+            const int32_t row = blockRows[k];
+            const int32_t column = blockColumns[k];
+            if (row < 0 || column < 0)
+                return false;
+            // Several samples fall in each cell; a cell tested once answers the same again.
+            if (row == previousRow && column == previousColumn)
+                continue;
+            if (row != rowsOf)
+            {
+                rowsOf = row;
+                rows[0] = grid.GetRowCells(row - 1);
+                rows[1] = grid.GetRowCells(row);
+                rows[2] = grid.GetRowCells(row + 1);
+                heights = grid.GetRowHeights(row);
+            }
+            if (!rows[1] || column >= width)
+                return false;
+            if (!ignoreAvoidance && ((rows[1][column] >> 4) & 0x03) != 0)
+                return false;
+            uint32_t stopping = 0;
+            if (row > 0 && row + 1 < height && column > 0 && column + 1 < width)
+            {
+                for (int32_t di = 0; di < 3; ++di)
+                {
+                    const uint8_t* cells = rows[di] + column - 1;
+                    stopping |= (stops(cells[0]) | stops(cells[1]) << 1 | stops(cells[2]) << 2) << (3 * di);
+                }
+            }
+            else
+            {
+                for (int32_t di = 0; di < 3; ++di)
+                    for (int32_t dj = 0; dj < 3; ++dj)
+                    {
+                        const int32_t c = column + dj - 1;
+                        const uint8_t cell = rows[di] && c >= 0 && c < width ? rows[di][c] : uint8_t{9};
+                        stopping |= stops(cell) << (3 * di + dj);
+                    }
+            }
+            if (stopping != 0)
+            {
+                if (wide || (stopping & CentreBit) != 0)
+                    return false;
+                hits |= stopping;
+            }
+            if (previousRow >= 0 &&
+                PathGrid::HeightDifferenceOf(previousHeights, previousColumn, heights, column) > 0.5f)
+                return false;
+            previousRow = row;
+            previousColumn = column;
+            previousHeights = heights;
+        }
     }
-    if (!anyHit)
+    if (hits == 0)
         return true;
     // A blocked cell beside the line is passed by a narrow walker, a wall along it is not: more
     // than three neighbouring ring positions without a hit means the blocked side is long.
-    static constexpr int32_t Ring[12][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1},  {1, 0},
-                                            {1, -1},  {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}};
+    static constexpr int32_t Ring[12] = {0, 1, 2, 5, 8, 7, 6, 3, 0, 1, 2, 5};
     int32_t empty = 0;
-    for (const auto& position : Ring)
+    for (const int32_t position : Ring)
     {
-        if (hits[position[0] + 1][position[1] + 1] == 0)
+        if ((hits >> position & 1u) == 0)
         {
             if (++empty > 3)
                 return false;

@@ -44,6 +44,46 @@ uint32_t TextureManagerUpdateThreadId()
     return manager ? manager->GetUpdateThreadId() : 0;
 }
 
+// The length of a name's cache key: up to the first '.'.
+uint32_t TextureKeyLength(const YDBase::YDString& name)
+{
+    const int dot = name.Find(u'.');
+    return dot >= 0 ? static_cast<uint32_t>(dot) : name.Length();
+}
+
+char16_t TextureKeyChar(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+// FNV-1a over the key's characters as NormaliseTextureName makes them.
+uint64_t TextureKeyHash(const YDBase::YDString& name)
+{
+    const char16_t* text = name.c_str();
+    const uint32_t length = TextureKeyLength(name);
+    uint64_t hash = 14695981039346656037ull;
+    for (uint32_t i = 0; i < length; ++i)
+    {
+        hash ^= TextureKeyChar(text[i]);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// Whether the name normalises to the key.
+bool TextureNameHasKey(const YDBase::YDString& name, const YDBase::YDString& key)
+{
+    const uint32_t length = TextureKeyLength(name);
+    if (length != key.Length())
+        return false;
+    const char16_t* text = name.c_str();
+    const char16_t* wanted = key.c_str();
+    for (uint32_t i = 0; i < length; ++i)
+        if (TextureKeyChar(text[i]) != wanted[i])
+            return false;
+    return true;
+}
+
 void TextureManagerRIMReload(void* texture, const uint8_t* bytes, uint32_t size)
 {
     TextureManager* manager = g_textureManager.load();
@@ -172,6 +212,27 @@ Graphics::Texture* TextureManager::FindLocked(const YDBase::YDString& name)
     return m_createdTextures.Find(name);
 }
 
+Graphics::Texture* TextureManager::FindFileTextureByName(const YDBase::YDString& name) const
+{
+    const FileEntry* const* entry = m_fileIndex.Find(TextureKeyHash(name));
+    return entry && TextureNameHasKey(name, (*entry)->first) ? (*entry)->second.Get() : nullptr;
+}
+
+void TextureManager::StoreFileTexture(const YDBase::YDString& key, Graphics::Texture* texture)
+{
+    m_fileTextures.Store(key, texture);
+    // The map's entries stay where they are while others come and go; only erasing moves the index.
+    const auto stored = m_fileTextures.Entries().find(key);
+    m_fileIndex.Insert(TextureKeyHash(key), &*stored);
+}
+
+void TextureManager::IndexFileTextures()
+{
+    m_fileIndex.Clear();
+    for (const FileEntry& entry : m_fileTextures.Entries())
+        m_fileIndex.Insert(TextureKeyHash(entry.first), &entry);
+}
+
 TexturePointer TextureManager::FindTexture(const YDBase::YDString& name)
 {
     Multithreading::ScopedLock guard(m_lock);
@@ -231,9 +292,11 @@ TexturePointer TextureManager::GetTexture(const YDBase::YDString& name, int32_t 
 {
     if (poolKind == 0 && !(Ydrin::GetGraphics().UsesDefaultPoolTextures() && IsRenderingEnabled()))
         poolKind = 1;
-    const YDBase::YDString key = NormaliseTextureName(name);
-
     Multithreading::ScopedLock guard(m_lock);
+    // The common case, a name loaded before, makes no key.
+    if (Graphics::Texture* cached = FindFileTextureByName(name))
+        return TexturePointer(cached);
+    const YDBase::YDString key = NormaliseTextureName(name);
     if (Graphics::Texture* cached = FindLocked(key))
         return TexturePointer(cached);
     if (!key.IsEmpty() && OtherThreadLoads(key))
@@ -303,7 +366,7 @@ TexturePointer TextureManager::GetTexture(const YDBase::YDString& name, int32_t 
 
     guard.Lock();
     if (result.Get())
-        m_fileTextures.Store(key, result.Get());
+        StoreFileTexture(key, result.Get());
     if (marks && !marks->empty())
         marks->pop_back();
     return result;
@@ -539,6 +602,7 @@ void TextureManager::DropUnusedTextures()
         for (auto it = entries.begin(); it != entries.end();)
             it = it->second.Get() ? std::next(it) : entries.erase(it);
     }
+    IndexFileTextures();
 }
 
 void TextureManager::ForgetMissingTextures()
@@ -552,6 +616,7 @@ void TextureManager::ForgetMissingTextures()
         const bool gone = !texture || (texture == missing && it->first != Globals::MissingTexture);
         it = gone ? entries.erase(it) : std::next(it);
     }
+    IndexFileTextures();
 }
 
 void TextureManager::FlushPendingLoads()

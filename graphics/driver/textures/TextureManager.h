@@ -18,6 +18,7 @@
 // load.
 
 #include "base/containers/ResourceCache.h"
+#include "base/containers/YDHashMap.h"
 #include "base/text/YDString.h"
 #include "base/threads/Mutex.h"
 #include "graphics/driver/MemoryFootprint.h"
@@ -133,7 +134,15 @@ private:
     TextureManager(const TextureManager&) = delete;
     TextureManager& operator=(const TextureManager&) = delete;
 
+    using FileEntry = ResourceCache<Graphics::Texture>::Map::value_type;
+
     Graphics::Texture* FindLocked(const YDBase::YDString& name);
+    // The loaded texture cached for the name as asked (not yet normalised); null when the index
+    // holds none or its texture has gone.
+    Graphics::Texture* FindFileTextureByName(const YDBase::YDString& name) const;
+    void StoreFileTexture(const YDBase::YDString& key, Graphics::Texture* texture);
+    // After entries left the file cache.
+    void IndexFileTextures();
     TexturePointer LoadImageTexture(const uint8_t* bytes, uint32_t size, Graphics::Texture* existing, bool tga);
     // Puts a fresh device texture into an existing texture object, releasing its old one.
     static void ReplaceDeviceTexture(Graphics::Texture& texture, Graphics::TextureInternal* deviceTexture);
@@ -142,6 +151,10 @@ private:
     bool OtherThreadLoads(const YDBase::YDString& key);
 
     ResourceCache<Graphics::Texture> m_fileTextures;
+    // The file cache's entries by a 64-bit hash of their key, taken over a name as it stands (A-Z
+    // lower-cased, up to the first '.'), so that a name already cached is found without making
+    // its key. Two keys of one hash keep the first here; the other is found through its key.
+    YDBase::YDHashMap<uint64_t, const FileEntry*> m_fileIndex;
     ResourceCache<Graphics::Texture> m_createdTextures;
     Graphics::TextureInternal* m_defaultDeviceTexture = nullptr;
     TexturePool m_pool;

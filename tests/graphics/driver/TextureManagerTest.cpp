@@ -273,6 +273,32 @@ TEST_F(TextureManagerTest, ANameFoundOnlyAsPngOrJpegHoldsTheDecodedTexels)
     EXPECT_EQ(Manager().FindTexture(u"torn").Get(), nullptr);
 }
 
+TEST_F(TextureManagerTest, ACachedNameIsFoundWhateverTheCaseOfAToZAndItsExtension)
+{
+    Add("rock_01.dds", SolidDDS(8, 1, 0x40));
+    Add("rock_02.dds", SolidDDS(4, 1, 0x40));
+    Add("default_missing.dds", SolidDDS(2, 1, 0xFF));
+    const TexturePointer first = Get(u"rock_01");
+    ASSERT_NE(first.Get(), nullptr);
+    for (const char16_t* name : {u"ROCK_01", u"Rock_01.DDS", u"rock_01.tga", u"rOcK_01."})
+        EXPECT_EQ(Get(name).Get(), first.Get()) << YDBase::YDString(name).ToNarrow().c_str();
+    const TexturePointer missing = Get(u"default_missing");
+    EXPECT_EQ(Get(u"rock_01x").Get(), missing.Get()) << "a longer name is another name";
+    EXPECT_EQ(Get(u"rock_0").Get(), missing.Get()) << "so is a shorter one";
+
+    {
+        const TexturePointer second = Get(u"ROCK_02.dds");
+        EXPECT_EQ(WidthOf(second), 4);
+    }
+    // Dropping the unused entries leaves the others where a name finds them.
+    Multithreading::DeferredReleaseQueue::Instance().Flush(true);
+    Manager().DropUnusedTextures();
+    EXPECT_EQ(Get(u"Rock_01").Get(), first.Get());
+    const TexturePointer again = Get(u"rock_02");
+    EXPECT_EQ(WidthOf(again), 4);
+    EXPECT_EQ(Get(u"ROCK_02").Get(), again.Get());
+}
+
 TEST_F(TextureManagerTest, CachesAreWeakAndCreatedNamesAreUnique)
 {
     Add("rock.dds", SolidDDS(4, 1, 0x10));

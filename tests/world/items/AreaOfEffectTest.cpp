@@ -121,6 +121,30 @@ TEST_F(AreasOfEffect, AFastCircleEntersAndLeavesWhatItPassesOver)
     EXPECT_TRUE(area.GetZoneIds().empty());
 }
 
+TEST_F(AreasOfEffect, AMovingZoneJudgesCreaturesWhereTheyNowStandInTheirXOrder)
+{
+    Standing& walker = Place({20.0f, 5.0f, 0.0f});
+    Standing& right = Place({11.0f, 0.5f, 0.0f});
+    Standing& left = Place({9.0f, -0.5f, 0.0f});
+    auto zone = Circle(2.0f, {0.0f, 0.0f, 0.0f});
+    // Listed by its own move, not by the zone's: the zone still lets it go when it moves off.
+    walker.SetPosition({0.5f, 0.0f, 0.0f}, true);
+    EXPECT_EQ(signals, Expect({{&walker, 8}}));
+    signals.clear();
+    zone->SetPosition({10.0f, 0.0f, 0.0f}, true);
+    EXPECT_EQ(signals, Expect({{&walker, 9}, {&left, 8}, {&right, 8}})) << "x order, not the order they joined";
+
+    // Both walk off by themselves; one stops where the zone goes next.
+    right.SetPosition({11.0f, 30.0f, 0.0f}, true);
+    left.SetPosition({40.0f, 40.0f, 0.0f}, true);
+    EXPECT_EQ(signals, Expect({{&walker, 9}, {&left, 8}, {&right, 8}, {&right, 9}, {&left, 9}}));
+    signals.clear();
+    zone->SetPosition({40.0f, 39.0f, 0.0f}, true);
+    EXPECT_EQ(signals, Expect({{&left, 8}}));
+    EXPECT_TRUE(left.HasOverlap(zone->GetId()));
+    EXPECT_FALSE(right.HasOverlap(zone->GetId()));
+}
+
 TEST_F(AreasOfEffect, TheRadiusItselfIsInsideAndTheRectangleLiesAcrossItsFacing)
 {
     Standing& onTheRim = Place({2.0f, 0.0f, 0.0f});

@@ -99,6 +99,94 @@ TEST(PathPlannerTest, StraightLineTest)
     EXPECT_TRUE(p.planner.TestStraightLine(from, to, false, true));
 }
 
+// The straight-line test sample by sample through the grid's cell queries, each cell asked anew.
+bool SampledStraightLine(const PathGrid& grid, float radius, bool agentGroup, const Math::Vector3f& from,
+                         const Math::Vector3f& to, bool allowOwnType, bool ignoreAvoidance)
+{
+    const float cellSize = grid.GetCellSize();
+    const float length = Math::Vector3f::Distance(from, to);
+    const float flat = std::hypot(to.x - from.x, to.y - from.y);
+    const float half = cellSize * 0.5f;
+    const float stepX = flat > 0.0f ? (to.x - from.x) / flat * half : 0.0f;
+    const float stepY = flat > 0.0f ? (to.y - from.y) / flat * half : 0.0f;
+    const float dt = length < 1e-6f ? 2.0f : half / length;
+    const uint8_t ownType = agentGroup ? 5 : 6;
+    int32_t hits[3][3] = {};
+    bool anyHit = false;
+    int32_t previousRow = -1, previousColumn = -1, sample = 0;
+    for (float t = 0.0f; t <= 1.0f; t = static_cast<float>(++sample) * dt)
+    {
+        const Math::Vector3f point(from.x + stepX * static_cast<float>(sample),
+                                   from.y + stepY * static_cast<float>(sample), from.z);
+        const int32_t row = grid.GetRow(point), column = grid.GetColumn(point);
+        if (row < 0 || column < 0 || (!ignoreAvoidance && grid.GetAvoidanceCount(row, column) != 0))
+            return false;
+        for (int32_t di = -1; di <= 1; ++di)
+            for (int32_t dj = -1; dj <= 1; ++dj)
+            {
+                const uint8_t type = grid.GetCellType(row + di, column + dj);
+                if (type < 7 && (type != ownType || allowOwnType))
+                    continue;
+                if (cellSize < radius || (di == 0 && dj == 0))
+                    return false;
+                ++hits[di + 1][dj + 1];
+                anyHit = true;
+            }
+        if (previousRow >= 0 && grid.GetHeightDifference(previousRow, previousColumn, row, column) > 0.5f)
+            return false;
+        previousRow = row;
+        previousColumn = column;
+    }
+    if (!anyHit)
+        return true;
+    const int32_t ring[12][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}, {2, 1},
+                                 {2, 0}, {1, 0}, {0, 0}, {0, 1}, {0, 2}, {1, 2}};
+    int32_t empty = 0;
+    for (const auto& at : ring)
+    {
+        empty = hits[at[0]][at[1]] == 0 ? empty + 1 : 0;
+        if (empty > 3)
+            return false;
+    }
+    return true;
+}
+
+TEST(PathPlannerTest, TheStraightLineAnswersAsTheCellQueriesOnSeededGridsUpToTheirEdges)
+{
+    std::mt19937 random(2024);
+    for (const bool heights : {true, false})
+    {
+        GridSpec spec;
+        spec.map = PathGridFixture::OpenMap(24, 18);
+        spec.cellSize = 0.5f;
+        spec.heights = heights;
+        std::vector<uint8_t> cells(24 * 18);
+        for (uint8_t& cell : cells)
+        {
+            const uint32_t roll = random() % 100;
+            const uint8_t type = roll < 80 ? 0 : roll < 85 ? 5 : roll < 90 ? 6 : roll < 93 ? 7 : roll < 97 ? 8 : 12;
+            cell = static_cast<uint8_t>(type | (random() % 12 == 0 ? 0x10 : 0));
+        }
+        spec.cells = cells;
+        for (size_t i = 0; heights && i < cells.size(); ++i)
+            spec.rawHeights.push_back(static_cast<int16_t>(random() % 12));
+        Map map(spec);
+        std::uniform_real_distribution<float> x(-1.0f, 10.0f), y(-1.0f, 13.0f);
+        for (int32_t i = 0; i < 3000; ++i)
+        {
+            const Math::Vector3f from(x(random), y(random), 0.0f);
+            const Math::Vector3f to = i % 5 == 0 ? from : Math::Vector3f(x(random), y(random), 0.0f);
+            const float radius = i % 3 == 0 ? 0.7f : 0.3f;
+            const bool group = i % 4 == 0, allowOwn = i % 6 == 0, ignoreAvoidance = i % 7 == 0;
+            Planner p(map.grid, radius);
+            p.planner.SetAgentGroup(group);
+            ASSERT_EQ(p.planner.TestStraightLine(from, to, allowOwn, ignoreAvoidance),
+                      SampledStraightLine(map.grid, radius, group, from, to, allowOwn, ignoreAvoidance))
+                << "line " << i << " heights " << heights;
+        }
+    }
+}
+
 TEST(PathPlannerTest, FirstStepsByCase)
 {
     {
