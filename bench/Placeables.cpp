@@ -173,19 +173,20 @@ class PlaceableRatioReporter : public BenchSupport::FigureReporter
 public:
     void PrintTable() const override
     {
-        const auto base = m_times.find("BM_EmptyVirtualCall");
-        const auto frame = m_times.find("BM_PlaceableFrame");
-        if (base == m_times.end() || frame == m_times.end())
-            return;
         std::printf("\nns per frame of %d placeables\n", PlaceableCount);
-        std::printf("%-24s %10.1f  (%.1f ns per placeable, %.1fx of %.1f)\n", "BM_PlaceableFrame", frame->second,
-                    frame->second / PlaceableCount, frame->second / base->second, base->second);
-        const auto turning = m_times.find("BM_PlaceableTurning");
-        const auto plain = m_times.find("BM_PlainHeadingStepBaseline");
-        if (turning != m_times.end() && plain != m_times.end())
-            std::printf("%-24s %10.1f  (%.1f ns per placeable, %.2fx of %.1f)\n", "BM_PlaceableTurning",
-                        turning->second, turning->second / PlaceableCount, turning->second / plain->second,
-                        plain->second);
+        PrintPair("BM_PlaceableFrame", "BM_EmptyVirtualCall");
+        PrintPair("BM_PlaceableTurning", "BM_PlainHeadingStepBaseline");
+    }
+
+private:
+    void PrintPair(const char* name, const char* baseline) const
+    {
+        const auto found = m_times.find(name);
+        const auto base = m_times.find(baseline);
+        if (found == m_times.end() || base == m_times.end())
+            return;
+        std::printf("%-24s %10.1f  (%.1f ns per placeable, %.2fx of %s %.1f)\n", name, found->second,
+                    found->second / PlaceableCount, found->second / base->second, baseline, base->second);
     }
 
 protected:

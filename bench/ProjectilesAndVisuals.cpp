@@ -1,7 +1,7 @@
 // One frame of 500 guided projectiles in flight without collision tests, beside its fair baseline,
 // the guided step with vectors: the same flight on plain data (position, velocity, target point and
 // a pointer to the kind's row), speed clamped, steered at the target, moved, measured and faced
-// along its way. One frame of 200 running visual effects. Each frame also stands beside a loop
+// along its way, the new position and facing handed to the projectile's model as the object does. One frame of 200 running visual effects. Each frame also stands beside a loop
 // over the same objects' positions, the floor of any per-object step (not a fair baseline). The
 // table after the run gives each frame's time and its ratios.
 
@@ -129,15 +129,17 @@ struct PlainProjectile
     Math::Vector3f facing;
     float distance = 0.0f;
     const ProjectileCache::ProjectileEntry* row = nullptr;
+    IAnimatedModel* model = nullptr;
 };
 
 void BM_GuidedStepWithVectorsBaseline(benchmark::State& state)
 {
     Flight& flight = TheFlight();
     std::vector<PlainProjectile> plain;
-    for (const CProjectile* projectile : flight.flying)
+    for (CProjectile* projectile : flight.flying)
         plain.push_back({projectile->GetPositionValue(), projectile->GetVelocity(), projectile->GetStoredTargetPoint(),
-                         {0.0f, 1.0f, 0.0f}, 0.0f, ProjectileCache::Get().GetEntry(BenchKind)});
+                         {0.0f, 1.0f, 0.0f}, 0.0f, ProjectileCache::Get().GetEntry(BenchKind),
+                         projectile->GetAnimatedModel()});
     const float seconds = BenchFrameSeconds;
     for (auto _ : state)
     {
@@ -154,6 +156,8 @@ void BM_GuidedStepWithVectorsBaseline(benchmark::State& state)
             p.distance += Math::Vector3f::Distance(to, p.position);
             p.position = to;
             p.facing = Math::Vector3f::Normalize(p.velocity);
+            p.model->SetPosition(p.position);
+            p.model->SetFacing(Math::Vector4f(p.facing, 0.0f), false);
         }
         benchmark::ClobberMemory();
     }

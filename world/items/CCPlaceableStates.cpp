@@ -199,7 +199,7 @@ void CCPlaceable::UpdateTurning(float seconds)
     // Kept within a turn of zero, as a heading read back from the facing would be.
     m_heading = WrapPlaceableDegrees(heading);
     const float angle = heading * PlaceableDegreesToRadians;
-    SetOrientation({std::sin(-angle), std::cos(-angle), 0.0f});
+    SetOrientation({std::sin(-angle), std::cos(-angle), 0.0f}, m_heading);
     const Math::Vector4f& made = GetFacing();
     m_headingFacing = {made.x, made.y, made.z};
     m_headingKnown = true;

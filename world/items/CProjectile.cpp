@@ -382,12 +382,13 @@ void CProjectile::UpdateFlight(float seconds)
         m_velocity = heading * speed;
     }
     Math::Vector3f to = from + m_velocity * seconds;
-    float moved = Math::Vector3f::Distance(to, from);
-    if (moved > wayLength)
-    {
+    // Lengths are compared squared; the square roots feed only the distance flown.
+    const float movedSquared = (to - from).LengthSquared();
+    float moved = wayLength;
+    if (movedSquared > wayLengthSquared)
         to = target;
-        moved = wayLength;
-    }
+    else
+        moved = std::sqrt(movedSquared);
 
     Math::Vector3f hitPoint;
     ObjectId hitObject = InvalidObjectId;
@@ -405,7 +406,7 @@ void CProjectile::UpdateFlight(float seconds)
     if (m_soundEmitter)
         m_soundEmitter->MoveTo(to);
 
-    if (moved < 1e-6f || blocked || (!ballistic && Math::Vector3f::Distance(target, to) < ImpactDistance))
+    if (moved < 1e-6f || blocked || (!ballistic && (target - to).LengthSquared() < ImpactDistance * ImpactDistance))
         OnImpact(to);
     else
         TurnTo(ballistic || !row ? Math::Vector3f::Normalize(m_velocity) : heading);
