@@ -1,10 +1,13 @@
-// Two per-frame costs of paired animations and cutscenes, each beside its baseline from the same
-// run:
+// Two per-frame costs of paired animations and cutscenes, each beside its fair baseline from the
+// same run and a floor:
 // - one million cutscene curve reads (`BezierSegment::Evaluate` at random x in [0, 1]) beside the
-//   closed-form cubic at a known parameter, the least a curve read can cost;
+//   textbook read: Newton's method on x(t) from the straight-line guess, unguarded, then the cubic
+//   (fair); and the closed-form cubic at a known parameter, the least a curve read can cost (floor);
 // - one frame of object links for 200 creatures aligning to their neighbours (`ObjectLink::
 //   AlignStep`: the target looked up by id, both model nodes refreshed, the approach) beside the
-//   same walk with one empty virtual call each.
+//   same alignment on plain data: the target, its facing and both node positions held by pointer,
+//   the heading by atan2 and the turn by the slerp through the library's acos and sin (fair); and
+//   the walk with one empty virtual call each (floor).
 
 #include "EmptyVirtualCall.h"
 #include "FigureReporter.h"
@@ -15,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -69,6 +74,34 @@ void BM_ClosedFormCubic(benchmark::State& state)
 }
 BENCHMARK(BM_ClosedFormCubic)->Unit(benchmark::kMillisecond);
 
+void BM_TextbookNewtonCurveRead(benchmark::State& state)
+{
+    const std::vector<float> xs = RandomUnits(CurveReads);
+    const BezierSegment& s = EaseSegment;
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (const float x : xs)
+        {
+            float t = (x - s.p0.x) / (s.p3.x - s.p0.x);
+            for (int step = 0; step < BezierSegment::MaxNewtonSteps; ++step)
+            {
+                const float u = 1.0f - t;
+                const float d =
+                    u * u * u * s.p0.x + 3.0f * u * u * t * s.p1.x + 3.0f * u * t * t * s.p2.x + t * t * t * s.p3.x - x;
+                if (std::fabs(d) <= BezierSegment::Tolerance)
+                    break;
+                t -= d / (3.0f * (u * u * (s.p1.x - s.p0.x) + 2.0f * u * t * (s.p2.x - s.p1.x) + t * t * (s.p3.x - s.p2.x)));
+            }
+            const float u = 1.0f - t;
+            sum += u * u * u * s.p0.y + 3.0f * u * u * t * s.p1.y + 3.0f * u * t * t * s.p2.y + t * t * t * s.p3.y;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * CurveReads);
+}
+BENCHMARK(BM_TextbookNewtonCurveRead)->Unit(benchmark::kMillisecond);
+
 // 200 creatures on a grid, each aligning to the next one with models whose nodes are recorded.
 struct LinkedCrowd
 {
@@ -110,6 +143,56 @@ void BM_ObjectLinkAlignStep(benchmark::State& state)
 }
 BENCHMARK(BM_ObjectLinkAlignStep);
 
+Math::Quaternion LibraryHeadingRotation(const Math::Vector4f& facing)
+{
+    const float half = std::atan2(-facing.x, facing.y) * 0.5f;
+    return {0.0f, 0.0f, std::sin(half), std::cos(half)};
+}
+
+// One link on plain data: what the alignment reads, held by pointer.
+struct PlainLink
+{
+    const Math::Vector4f* targetFacing;
+    const Math::Vector3f* targetNode;
+    const Math::Vector3f* rootNode;
+    float rate;
+    float scale;
+};
+
+void BM_PlainAlignStepBaseline(benchmark::State& state)
+{
+    LinkedCrowd crowd;
+    std::vector<PlainLink> links;
+    for (int i = 0; i < CreatureCount; ++i)
+    {
+        const int target = (i + 1) % CreatureCount;
+        links.push_back({&crowd.creatures[target]->GetFacing(),
+                         &crowd.models[target]->skeleton[IAnimatedModel::AlignmentNodeKind].position,
+                         &crowd.models[i]->nodes["root"].position, 0.5f, 1.0f});
+    }
+    LinkPlacement placed;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < CreatureCount; ++i)
+        {
+            const PlainLink& link = links[i];
+            const Math::Vector3f position = crowd.creatures[i]->GetPositionValue();
+            const Math::Quaternion from = LibraryHeadingRotation(crowd.creatures[i]->GetFacing());
+            const Math::Quaternion goalRotation = LibraryHeadingRotation(-*link.targetFacing);
+            const Math::Vector3f goal = *link.targetNode - (*link.rootNode - position) * link.scale;
+            const Math::Vector3f way = goal - position;
+            const float distance = way.Length();
+            const float step = std::clamp(link.rate * FrameSeconds, 0.0f, distance);
+            placed.position = position + way * (step / distance);
+            placed.rotation = Math::QuaternionSlerpPlain(from, goalRotation, std::min(step / distance, 1.0f));
+            benchmark::DoNotOptimize(placed);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * CreatureCount);
+}
+BENCHMARK(BM_PlainAlignStepBaseline);
+
+// The floor of any per-creature step, not a fair baseline.
 void BM_EmptyVirtualCall(benchmark::State& state)
 {
     BenchSupport::RunEmptyVirtualCalls(state, CreatureCount);
@@ -119,7 +202,9 @@ BENCHMARK(BM_EmptyVirtualCall);
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter(
-        {{"BM_BezierEvaluate", "BM_ClosedFormCubic"}, {"BM_ObjectLinkAlignStep", "BM_EmptyVirtualCall"}});
+    BenchSupport::PairReporter reporter({{"BM_BezierEvaluate", "BM_TextbookNewtonCurveRead"},
+                                         {"BM_BezierEvaluate", "BM_ClosedFormCubic"},
+                                         {"BM_ObjectLinkAlignStep", "BM_PlainAlignStepBaseline"},
+                                         {"BM_ObjectLinkAlignStep", "BM_EmptyVirtualCall"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

@@ -1,5 +1,10 @@
 // The interpolation and normalisation paths that animation runs for every bone of every frame,
-// each beside the plain library form of the same computation measured in the same run.
+// each beside the plain library form of the same computation measured in the same run: the slerp
+// beside the textbook slerp with acos and sin, the refined reciprocal square root beside
+// 1 / sqrt, the polynomial arctangent and sine beside atan2 and sin, and the normalised linear
+// blend beside the same slerp it stands in for. The table after the run gives the ratios.
+
+#include "FigureReporter.h"
 
 #include "base/math/FastMath.h"
 #include "base/math/Quaternion.h"
@@ -8,6 +13,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -89,6 +95,76 @@ void BM_LibraryReciprocalSqrtBaseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LibraryReciprocalSqrtBaseline);
+
+// First-quadrant operand pairs, as the slerp passes them (the sine and the cosine of an angle).
+std::vector<std::pair<float, float>> MakeQuadrantPairs(size_t count)
+{
+    std::mt19937 engine(11);
+    std::uniform_real_distribution<float> d(0.0f, 1.0f);
+    std::vector<std::pair<float, float>> out;
+    for (size_t i = 0; i < count; ++i)
+        out.emplace_back(d(engine) + 1e-3f, d(engine) + 1e-3f);
+    return out;
 }
 
-BENCHMARK_MAIN();
+// Calls f(y, x) on each pair in turn.
+template <class F>
+void RunOverQuadrantPairs(benchmark::State& state, F f)
+{
+    const auto pairs = MakeQuadrantPairs(1024);
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        const auto& [y, x] = pairs[i++ & 1023];
+        benchmark::DoNotOptimize(f(y, x));
+    }
+}
+
+void BM_AtanApprox(benchmark::State& state)
+{
+    RunOverQuadrantPairs(state, [](float y, float x) { return Math::AtanApprox(y, x); });
+}
+BENCHMARK(BM_AtanApprox);
+
+void BM_LibraryAtan2Baseline(benchmark::State& state)
+{
+    RunOverQuadrantPairs(state, [](float y, float x) { return std::atan2(y, x); });
+}
+BENCHMARK(BM_LibraryAtan2Baseline);
+
+// Angles in [0, 1.5], within the polynomial's range.
+void BM_SinApprox(benchmark::State& state)
+{
+    RunOverQuadrantPairs(state, [](float y, float) { return Math::SinApprox(y * 1.5f); });
+}
+BENCHMARK(BM_SinApprox);
+
+void BM_LibrarySinBaseline(benchmark::State& state)
+{
+    RunOverQuadrantPairs(state, [](float y, float) { return std::sin(y * 1.5f); });
+}
+BENCHMARK(BM_LibrarySinBaseline);
+
+void BM_QuaternionNlerp(benchmark::State& state)
+{
+    const auto rotations = MakeRotations(1024);
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        Math::Quaternion out = Math::QuaternionNlerp(rotations[i & 1023], rotations[(i + 1) & 1023], 0.3f);
+        benchmark::DoNotOptimize(out);
+        ++i;
+    }
+}
+BENCHMARK(BM_QuaternionNlerp);
+}
+
+int main(int argc, char** argv)
+{
+    BenchSupport::PairReporter reporter({{"BM_QuaternionSlerp", "BM_LibrarySlerpBaseline"},
+                                         {"BM_FastReciprocalSqrt", "BM_LibraryReciprocalSqrtBaseline"},
+                                         {"BM_AtanApprox", "BM_LibraryAtan2Baseline"},
+                                         {"BM_SinApprox", "BM_LibrarySinBaseline"},
+                                         {"BM_QuaternionNlerp", "BM_LibrarySlerpBaseline"}});
+    return BenchSupport::RunWithTable(argc, argv, reporter);
+}

@@ -1,6 +1,9 @@
-// One frame of 500 guided projectiles in flight without collision tests, and one frame of 200
-// running visual effects, each beside a loop over the same objects' positions in the same run. The
-// table after the run gives each frame's time and its ratio to the position loop.
+// One frame of 500 guided projectiles in flight without collision tests, beside its fair baseline,
+// the guided step with vectors: the same flight on plain data (position, velocity, target point and
+// a pointer to the kind's row), speed clamped, steered at the target, moved, measured and faced
+// along its way, the new position and facing handed to the projectile's model as the object does. One frame of 200 running visual effects. Each frame also stands beside a loop
+// over the same objects' positions, the floor of any per-object step (not a fair baseline). The
+// table after the run gives each frame's time and its ratios.
 
 #include "FigureReporter.h"
 
@@ -14,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -116,6 +120,52 @@ void BM_ProjectilePositionLoop(benchmark::State& state)
 }
 BENCHMARK(BM_ProjectilePositionLoop);
 
+// A guided projectile in the plain form.
+struct PlainProjectile
+{
+    Math::Vector3f position;
+    Math::Vector3f velocity;
+    Math::Vector3f target;
+    Math::Vector3f facing;
+    float distance = 0.0f;
+    const ProjectileCache::ProjectileEntry* row = nullptr;
+    IAnimatedModel* model = nullptr;
+};
+
+void BM_GuidedStepWithVectorsBaseline(benchmark::State& state)
+{
+    Flight& flight = TheFlight();
+    std::vector<PlainProjectile> plain;
+    for (CProjectile* projectile : flight.flying)
+        plain.push_back({projectile->GetPositionValue(), projectile->GetVelocity(), projectile->GetStoredTargetPoint(),
+                         {0.0f, 1.0f, 0.0f}, 0.0f, ProjectileCache::Get().GetEntry(BenchKind),
+                         projectile->GetAnimatedModel()});
+    const float seconds = BenchFrameSeconds;
+    for (auto _ : state)
+    {
+        for (PlainProjectile& p : plain)
+        {
+            const ProjectileCache::ProjectileEntry& row = *p.row;
+            const float speed = std::min(std::max(p.velocity.Length() + seconds * row.acceleration, row.minSpeed),
+                                         row.topSpeed);
+            const Math::Vector3f way = p.target - p.position;
+            p.velocity = Math::Vector3f::Normalize(way) * speed;
+            Math::Vector3f to = p.position + p.velocity * seconds;
+            if (Math::Vector3f::Distance(to, p.position) > way.Length())
+                to = p.target;
+            p.distance += Math::Vector3f::Distance(to, p.position);
+            p.position = to;
+            p.facing = Math::Vector3f::Normalize(p.velocity);
+            p.model->SetPosition(p.position);
+            p.model->SetFacing(Math::Vector4f(p.facing, 0.0f), false);
+        }
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(plain.front().position);
+    state.SetItemsProcessed(state.iterations() * ProjectileCount);
+}
+BENCHMARK(BM_GuidedStepWithVectorsBaseline);
+
 void BM_RunningVisualsFrame(benchmark::State& state)
 {
     Flight& flight = TheFlight();
@@ -142,7 +192,8 @@ BENCHMARK(BM_VisualPositionLoop);
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter({{"BM_GuidedProjectilesFrame", "BM_ProjectilePositionLoop"},
+    BenchSupport::PairReporter reporter({{"BM_GuidedProjectilesFrame", "BM_GuidedStepWithVectorsBaseline"},
+                                         {"BM_GuidedProjectilesFrame", "BM_ProjectilePositionLoop"},
                                          {"BM_RunningVisualsFrame", "BM_VisualPositionLoop"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

@@ -25,44 +25,6 @@ const Quaternion& Quaternion::Zero()
     return value;
 }
 
-Quaternion& Quaternion::Normalize()
-{
-    const float squared = x * x + y * y + z * z + w * w;
-    if (squared < SmallLengthSquared)
-    {
-        *this = Identity();
-        return *this;
-    }
-    const float r = FastReciprocalSqrt(squared);
-    x *= r;
-    y *= r;
-    z *= r;
-    w *= r;
-    return *this;
-}
-
-Vector3f Quaternion::GetXAxis() const
-{
-    return {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + w * z), 2.0f * (x * z - w * y)};
-}
-
-Vector3f Quaternion::GetYAxis() const
-{
-    return {2.0f * (x * y - w * z), 1.0f - 2.0f * (z * z + x * x), 2.0f * (x * w + z * y)};
-}
-
-Vector3f Quaternion::GetZAxis() const
-{
-    return {2.0f * (z * x + w * y), 2.0f * (z * y - x * w), 1.0f - 2.0f * (x * x + y * y)};
-}
-
-Quaternion Quaternion::FromAxisAngle(const Vector3f& axis, float angle)
-{
-    const float half = angle * 0.5f;
-    const float s = std::sin(half);
-    return {axis.x * s, axis.y * s, axis.z * s, std::cos(half)};
-}
-
 float Quaternion::GetYaw() const
 {
     return std::atan2(-2.0f * (x * y - w * z), 1.0f - 2.0f * (x * x + z * z)) * DegreesPerRadian;
@@ -82,22 +44,6 @@ float Quaternion::GetRollDegrees() const
         QuaternionMultiply(FromAxisAngle(Vector3f::UnitX(), -(unYawed.GetPitchDegrees() * RadiansPerDegree)), unYawed);
     const Vector3f axis = unPitched.GetXAxis();
     return std::atan2(-axis.z, axis.x) * DegreesPerRadian;
-}
-
-Quaternion QuaternionMultiply(const Quaternion& a, const Quaternion& b)
-{
-    return {a.x * b.w + b.x * a.w + a.y * b.z - a.z * b.y,
-            b.y * a.w - b.z * a.x + a.y * b.w + a.z * b.x,
-            b.z * a.w + b.y * a.x - a.y * b.x + a.z * b.w,
-            a.w * b.w - a.x * b.x - b.y * a.y - a.z * b.z};
-}
-
-Vector3f QuaternionRotate(const Quaternion& q, const Vector3f& v)
-{
-    const float x = q.x, y = q.y, z = q.z, w = q.w;
-    return {(1.0f - 2.0f * (y * y + z * z)) * v.x + 2.0f * (x * y - z * w) * v.y + 2.0f * (y * w + x * z) * v.z,
-            2.0f * (x * y + z * w) * v.x + (1.0f - 2.0f * (z * z + x * x)) * v.y + 2.0f * (z * y - x * w) * v.z,
-            2.0f * (z * x - y * w) * v.x + 2.0f * (z * y + x * w) * v.y + (1.0f - 2.0f * (y * y + x * x)) * v.z};
 }
 
 Vector4f QuaternionRotate4(const Quaternion& q, const Vector4f& v)
@@ -129,18 +75,28 @@ void QuaternionSlerp(const Quaternion& a, const Quaternion& b, Quaternion& out, 
     out = Quaternion(b.x * wb + a.x * wa, b.y * wb + a.y * wa, b.z * wb + a.z * wa, b.w * wb + a.w * wa);
 }
 
+Quaternion QuaternionSlerpPlain(const Quaternion& a, const Quaternion& b, float t)
+{
+    const float d = Dot(a, b);
+    const float c = std::fabs(d);
+    float wa = 1.0f - t;
+    float wb = t;
+    if (1.0f - c > SmallLengthSquared)
+    {
+        const float theta = std::acos(c);
+        const float r = 1.0f / std::sin(theta);
+        wa = std::sin((1.0f - t) * theta) * r;
+        wb = std::sin(t * theta) * r;
+    }
+    if (d < 0.0f)
+        wb = -wb;
+    return {b.x * wb + a.x * wa, b.y * wb + a.y * wa, b.z * wb + a.z * wa, b.w * wb + a.w * wa};
+}
+
 Quaternion& QuaternionInterpolate(Quaternion& out, const Quaternion& a, const Quaternion& b, float t)
 {
     QuaternionSlerp(a, b, out, t);
     return out;
-}
-
-Quaternion QuaternionFromEulerDegrees(float aboutZ, float aboutX, float aboutY)
-{
-    const Quaternion qz = Quaternion::FromAxisAngle(Vector3f::UnitZ(), aboutZ * RadiansPerDegree);
-    const Quaternion qx = Quaternion::FromAxisAngle(Vector3f::UnitX(), aboutX * RadiansPerDegree);
-    const Quaternion qy = Quaternion::FromAxisAngle(Vector3f::UnitY(), aboutY * RadiansPerDegree);
-    return QuaternionMultiply(QuaternionMultiply(qz, qx), qy);
 }
 
 Quaternion RotationBetween(const Vector3f& from, const Vector3f& to)

@@ -1,7 +1,5 @@
 #include "base/math/Vector3f.h"
 
-#include "base/math/FastMath.h"
-#include "base/math/MathConstants.h"
 #include "base/math/SwapBytes.h"
 #include "base/math/Vector4f.h"
 
@@ -36,37 +34,6 @@ const Vector3f& Vector3f::UnitZ()
 const Vector3f& UnitZ()
 {
     return Vector3f::UnitZ();
-}
-
-float Vector3f::Length() const
-{
-    return std::sqrt(LengthSquared());
-}
-
-float Vector3f::Distance(const Vector3f& a, const Vector3f& b)
-{
-    return (a - b).Length();
-}
-
-Vector3f Vector3f::Normalize(const Vector3f& v)
-{
-    const float squared = v.LengthSquared();
-    if (squared <= SmallLengthSquared)
-        return UnitX();
-    return v / std::sqrt(squared);
-}
-
-Vector3f Vector3f::FastNormalize(const Vector3f& v)
-{
-    const float squared = v.LengthSquared();
-    if (squared <= SmallLengthSquared)
-        return UnitX();
-    return v * FastReciprocalSqrt(squared);
-}
-
-Vector3f Vector3f::Cross(const Vector3f& a, const Vector3f& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 Vector3f Vector3f::FromHomogeneous(const Vector4f& v)

@@ -1,7 +1,12 @@
 #pragma once
 // The engine's three-component single-precision vector: a position or a direction. Objects that
 // keep one in a 16-byte aligned slot leave a fourth float after it, which these operations ignore.
+// The arithmetic is inline: it runs for every object every frame.
 
+#include "base/math/FastMath.h"
+#include "base/math/MathConstants.h"
+
+#include <cmath>
 #include <cstddef>
 #include <span>
 
@@ -25,16 +30,31 @@ public:
     static const Vector3f& UnitY();
     static const Vector3f& UnitZ();
 
-    float Length() const;
+    float Length() const { return std::sqrt(LengthSquared()); }
     float LengthSquared() const { return x * x + y * y + z * z; }
-    static float Distance(const Vector3f& a, const Vector3f& b);
+    static float Distance(const Vector3f& a, const Vector3f& b) { return (a - b).Length(); }
 
     // The unit vector; a vector whose squared length is at most SmallLengthSquared has no
     // direction to keep and becomes (1, 0, 0), so callers always get a usable unit vector.
-    static Vector3f Normalize(const Vector3f& v);
+    static Vector3f Normalize(const Vector3f& v)
+    {
+        const float squared = v.LengthSquared();
+        if (squared <= SmallLengthSquared)
+            return {1.0f, 0.0f, 0.0f};
+        return v / std::sqrt(squared);
+    }
     // The same, scaled by the refined reciprocal square root instead of a division.
-    static Vector3f FastNormalize(const Vector3f& v);
-    static Vector3f Cross(const Vector3f& a, const Vector3f& b);
+    static Vector3f FastNormalize(const Vector3f& v)
+    {
+        const float squared = v.LengthSquared();
+        if (squared <= SmallLengthSquared)
+            return {1.0f, 0.0f, 0.0f};
+        return v * FastReciprocalSqrt(squared);
+    }
+    static Vector3f Cross(const Vector3f& a, const Vector3f& b)
+    {
+        return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    }
 
     // x, y, z of a homogeneous vector divided by its w; a w of 0 counts as 1.
     static Vector3f FromHomogeneous(const Vector4f& v);

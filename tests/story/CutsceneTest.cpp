@@ -80,12 +80,12 @@ TEST_F(CutsceneTest, CurvesEvaluateTheirKeysAndSegments)
         float value;
         float slope;
     };
-    // Bezier values from tools/fixtures/cutscene_curves.py (single-precision bisection).
+    // Bezier values from tools/fixtures/cutscene_curves.py (single-precision Newton steps).
     const Case cases[] = {
         {0, -5.0f, 5.0f, 0.0f},       {0, 2.0f, 5.0f, 0.0f},          {0, 9.0f, 5.0f, 0.0f},
         {1, 0.5f, 5.0f, 10.0f},       {1, 0.99995f, 10.0f, 10.0f},    {1, -3.0f, 0.0f, 10.0f},
-        {2, 0.999f, 0.0f, 0.0f},      {2, 1.0f, 10.0f, 0.0f},         {3, 0.1f, 1.00006104f, 9.99999905f},
-        {3, 1.0f / 3.0f, 3.33328223f, 10.0f}, {3, 0.5f, 5.0f, 10.0f}, {3, 2.0f / 3.0f, 6.66671705f, 10.0f},
+        {2, 0.999f, 0.0f, 0.0f},      {2, 1.0f, 10.0f, 0.0f},         {3, 0.1f, 0.99999994f, 10.0f},
+        {3, 1.0f / 3.0f, 3.33333302f, 10.0f}, {3, 0.5f, 5.0f, 10.0f}, {3, 2.0f / 3.0f, 6.66666698f, 10.0f},
         {4, 3.0f, 7.0f, 0.0f},        {5, 0.5f, -1.0f, 0.0f},
     };
     for (const Case& c : cases)

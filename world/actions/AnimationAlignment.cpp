@@ -33,7 +33,12 @@ Math::Quaternion HeadingRotation(float degrees)
 
 Math::Quaternion FacingRotation(const Math::Vector4f& facing)
 {
-    return HeadingRotation(Math::HeadingDegrees(Math::Vector3f(facing.x, facing.y, 0.0f)));
+    // The facing's own cosine and sine of the heading make the rotation: no angle in between, so
+    // the per-frame callers pay neither the arctangent nor the sine and cosine.
+    const float length = std::sqrt(facing.x * facing.x + facing.y * facing.y);
+    if (!(length > 0.0f))
+        return {};
+    return Math::QuaternionFromHeadingPitch(facing.y / length, -facing.x / length, 1.0f, 0.0f);
 }
 
 Math::Quaternion ScaleRotationAngles(const Math::Quaternion& rotation, float factor)

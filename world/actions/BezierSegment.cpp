@@ -19,16 +19,27 @@ float BezierCubic(float a, float b, float c, float d, float t)
 }
 }
 
-float BezierSegment::FindParameter(const BezierSegment& segment, float x)
+namespace
+{
+// dx/dt of the cubic.
+float BezierCubicSlope(float a, float b, float c, float d, float t)
+{
+    const float u = 1.0f - t;
+    return 3.0f * (u * u * (b - a) + 2.0f * u * t * (c - b) + t * t * (d - c));
+}
+
+// The halving search over all of [0, 1]: where Newton's method gives up, and for an x outside
+// the end keys, where it ends next to 0 or 1.
+float BezierBisect(const BezierSegment& segment, float x)
 {
     float low = 0.0f;
     float high = 1.0f;
     float t = 0.5f;
-    for (int32_t halving = 0; halving < MaxHalvings; ++halving)
+    for (int32_t halving = 0; halving < BezierSegment::MaxHalvings; ++halving)
     {
         t = low + (high - low) * 0.5f;
         const float d = BezierCubic(segment.p0.x, segment.p1.x, segment.p2.x, segment.p3.x, t) - x;
-        if (std::fabs(d) <= Tolerance)
+        if (std::fabs(d) <= BezierSegment::Tolerance)
             return t;
         if (d > 0.0f)
             high = t;
@@ -36,6 +47,34 @@ float BezierSegment::FindParameter(const BezierSegment& segment, float x)
             low = t;
     }
     return t;
+}
+}
+
+float BezierSegment::FindParameter(const BezierSegment& segment, float x)
+{
+    const float x0 = segment.p0.x;
+    const float x3 = segment.p3.x;
+    if (!(x3 - x0 > 0.0f) || x0 - x > Tolerance || x - x3 > Tolerance)
+        return BezierBisect(segment, x);
+    // Newton's method from where a straight segment would put x, kept inside the bracket that
+    // the residuals so far leave; a step that would leave it halves the bracket instead.
+    float low = 0.0f;
+    float high = 1.0f;
+    float t = std::fmin(std::fmax((x - x0) / (x3 - x0), 0.0f), 1.0f);
+    for (int32_t step = 0; step < MaxNewtonSteps; ++step)
+    {
+        const float d = BezierCubic(x0, segment.p1.x, segment.p2.x, x3, t) - x;
+        if (std::fabs(d) <= Tolerance)
+            return t;
+        if (d > 0.0f)
+            high = t;
+        else
+            low = t;
+        const float slope = BezierCubicSlope(x0, segment.p1.x, segment.p2.x, x3, t);
+        const float next = t - d / slope;
+        t = slope > 0.0f && next > low && next < high ? next : low + (high - low) * 0.5f;
+    }
+    return BezierBisect(segment, x);
 }
 
 float BezierSegment::Evaluate(const BezierSegment& segment, float x)

@@ -16,8 +16,12 @@ struct BezierSegment
         float y = 0.0f;
     };
 
-    // The search stops once the curve's x is this close to the asked x, or after this many halvings.
+    // The search stops once the curve's x is this close to the asked x. Newton steps from the
+    // straight-line guess get there in three to five steps on authored curves; a search that takes
+    // longer (a flat stretch, an x outside the keys) is finished by halving, stopping after this
+    // many halvings at most.
     static constexpr float Tolerance = 0.00001f;
+    static constexpr int32_t MaxNewtonSteps = 8;
     static constexpr int32_t MaxHalvings = 20;
 
     Point p0;

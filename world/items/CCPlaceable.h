@@ -448,6 +448,11 @@ private:
     int32_t m_doorComponentMode = -1;
     float m_targetFacing = 0.0f;
     bool m_turning = false;
+    // While turning, the heading in degrees is the state and the facing is made from it; the
+    // facing it made is kept to notice a facing set from elsewhere in the meantime.
+    bool m_headingKnown = false;
+    float m_heading = 0.0f;
+    Math::Vector3f m_headingFacing{0.0f, 0.0f, 0.0f};
     int32_t m_roomState = 1;
     uint8_t m_physicallyPlaced = 0;
     uint32_t m_placementOwner = 0;

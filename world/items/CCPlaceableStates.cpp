@@ -179,7 +179,10 @@ void CCPlaceable::UpdateTurning(float seconds)
     if (!m_turning)
         return;
     const Math::Vector4f& facing = GetFacing();
-    float heading = Math::HeadingDegrees({facing.x, facing.y, facing.z});
+    if (!m_headingKnown || facing.x != m_headingFacing.x || facing.y != m_headingFacing.y ||
+        facing.z != m_headingFacing.z)
+        m_heading = Math::HeadingDegrees({facing.x, facing.y, facing.z});
+    float heading = m_heading;
     const float difference = WrapPlaceableDegrees(m_targetFacing - heading);
     if (std::fabs(difference) > 0.000001f && m_turnRate > 0.0f)
     {
@@ -193,8 +196,13 @@ void CCPlaceable::UpdateTurning(float seconds)
         heading = m_targetFacing;
         m_turning = false;
     }
+    // Kept within a turn of zero, as a heading read back from the facing would be.
+    m_heading = WrapPlaceableDegrees(heading);
     const float angle = heading * PlaceableDegreesToRadians;
-    SetOrientation({std::sin(-angle), std::cos(-angle), 0.0f});
+    SetOrientation({std::sin(-angle), std::cos(-angle), 0.0f}, m_heading);
+    const Math::Vector4f& made = GetFacing();
+    m_headingFacing = {made.x, made.y, made.z};
+    m_headingKnown = true;
 }
 
 // --- the per-frame update ------------------------------------------------------------------------

@@ -58,6 +58,8 @@ CProjectile* CProjectile::Find(ObjectId id)
 
 CProjectile::~CProjectile()
 {
+    if (m_row)
+        ProjectileCache::Get().Unpin(m_kind);
     StopFlightSound();
     m_flightSound.reset();
     m_soundEmitter.reset();
@@ -90,7 +92,27 @@ void CProjectile::QueueHitEvent(std::unique_ptr<CScriptEvent> event)
 
 const ProjectileCache::ProjectileEntry* CProjectile::Row() const
 {
-    return ProjectileCache::Get().GetEntry(m_kind);
+    return m_row ? m_row : ProjectileCache::Get().GetEntry(m_kind);
+}
+
+void CProjectile::SetKind(int32_t kind)
+{
+    if (m_row && kind != m_kind)
+    {
+        ProjectileCache::Get().Unpin(m_kind);
+        m_row = nullptr;
+    }
+    m_kind = kind;
+}
+
+const Math::Quaternion& CProjectile::GetAim() const
+{
+    if (m_aimStale)
+    {
+        m_aim = OrientationAlong(m_direction, Math::ElevationAngle(m_direction));
+        m_aimStale = false;
+    }
+    return m_aim;
 }
 
 float CProjectile::RowFloat(uint32_t column) const
@@ -215,7 +237,7 @@ Math::Vector3f CProjectile::GetLaunchPosition()
 
 Math::Vector3f CProjectile::GetTargetPoint()
 {
-    CCObject* target = LookupObject(m_target);
+    CCObject* target = m_target == InvalidObjectId ? nullptr : LookupObject(m_target);
     if (!target)
         return m_targetPoint;
     if (IAnimatedModel* model = target->GetAnimatedModel())
@@ -262,12 +284,17 @@ Math::Quaternion CProjectile::GetAimOrientation()
 
 void CProjectile::TurnTo(const Math::Vector3f& direction)
 {
-    m_aim = OrientationAlong(direction, Math::ElevationAngle(direction));
-    SetOrientation(m_aim.GetYAxis());
+    // The Y axis of the orientation along a unit direction is that direction (to a few units in
+    // the last place), so the facing takes the direction itself.
+    m_direction = direction;
+    m_aimStale = true;
+    SetOrientation(direction);
 }
 
 void CProjectile::Launch()
 {
+    if (!m_row && m_kind != 0)
+        m_row = ProjectileCache::Get().Pin(m_kind);
     m_initialSpeed = RowFloat(ProjectileColumn::InitialSpeed);
     m_mass = RowFloat(ProjectileColumn::Mass);
     CCObject* launcher = LookupObject(m_launcher);
@@ -282,11 +309,13 @@ void CProjectile::Launch()
             model->DetachFromNode();
         SetPosition(at, true);
         m_aim = rotation;
+        m_aimStale = false;
     }
     else
     {
         SetPosition(GetLaunchPosition(), true);
         m_aim = GetAimOrientation();
+        m_aimStale = false;
     }
     SetOrientation(m_aim.GetYAxis());
     if (m_weaponAttack.result == AttackMissed)
@@ -299,7 +328,7 @@ void CProjectile::Launch()
     SetEmittersEnabled(true);
     if (model)
         model->StartAnimation(LaunchAnimation, 1.0f, -1.0f, 0.0f, {}, {}, true);
-    m_velocity = m_aim.GetYAxis() * m_initialSpeed;
+    m_velocity = GetAim().GetYAxis() * m_initialSpeed;
     YDBase::YDString sound;
     if (ItemRules::Get().GetString(ProjectileCache::Table, m_kind, ProjectileColumn::FlightSound, sound) &&
         !sound.empty())
@@ -335,6 +364,13 @@ void CProjectile::UpdateFlight(float seconds)
     const bool ballistic = row && row->ballistic;
     const Math::Vector3f target = GetTargetPoint();
     const Math::Vector3f from = GetPositionValue();
+    // The way to the target and its length serve the steering, the overshoot test and the
+    // facing alike: each square root is taken once.
+    const Math::Vector3f way = target - from;
+    const float wayLengthSquared = way.LengthSquared();
+    const float wayLength = std::sqrt(wayLengthSquared);
+    // A guided projectile faces the way it steers; a ballistic one the way gravity bent it.
+    Math::Vector3f heading;
     if (ballistic)
         m_velocity += Math::Vector3f(0.0f, 0.0f, ProjectileGravity) * (seconds * m_mass);
     else if (row)
@@ -342,11 +378,17 @@ void CProjectile::UpdateFlight(float seconds)
         // A row whose minimum exceeds its top speed flies at the top speed.
         const float speed =
             std::min(std::max(m_velocity.Length() + seconds * row->acceleration, row->minSpeed), row->topSpeed);
-        m_velocity = Math::Vector3f::Normalize(target - from) * speed;
+        heading = wayLengthSquared <= Math::SmallLengthSquared ? Math::Vector3f(1.0f, 0.0f, 0.0f) : way / wayLength;
+        m_velocity = heading * speed;
     }
     Math::Vector3f to = from + m_velocity * seconds;
-    if (Math::Vector3f::Distance(to, from) > Math::Vector3f::Distance(target, from))
+    // Lengths are compared squared; the square roots feed only the distance flown.
+    const float movedSquared = (to - from).LengthSquared();
+    float moved = wayLength;
+    if (movedSquared > wayLengthSquared)
         to = target;
+    else
+        moved = std::sqrt(movedSquared);
 
     Math::Vector3f hitPoint;
     ObjectId hitObject = InvalidObjectId;
@@ -357,17 +399,17 @@ void CProjectile::UpdateFlight(float seconds)
         m_target = hitObject;
         if (m_weaponAttack.result != AttackMissed)
             m_weaponAttack.result = AttackBlocked;
+        moved = Math::Vector3f::Distance(to, from);
     }
     SetPosition(to, false);
-    const float moved = Math::Vector3f::Distance(to, from);
     m_distance += moved;
     if (m_soundEmitter)
         m_soundEmitter->MoveTo(to);
 
-    if (moved < 1e-6f || blocked || (!ballistic && Math::Vector3f::Distance(target, to) < ImpactDistance))
+    if (moved < 1e-6f || blocked || (!ballistic && (target - to).LengthSquared() < ImpactDistance * ImpactDistance))
         OnImpact(to);
     else
-        TurnTo(Math::Vector3f::Normalize(m_velocity));
+        TurnTo(ballistic || !row ? Math::Vector3f::Normalize(m_velocity) : heading);
 }
 
 bool CProjectile::IsNearLauncher()
@@ -441,7 +483,7 @@ void CProjectile::SweepPassThrough(const Math::Vector3f& from, const Math::Vecto
 Math::Vector3f CProjectile::GetStickPoint(const Math::Vector3f& hit)
 {
     const float r = static_cast<float>(NextRandom() % 100);
-    return hit + m_aim.GetYAxis() * (m_modelLength * (0.75f - 0.25f * r / 100.0f));
+    return hit + GetAim().GetYAxis() * (m_modelLength * (0.75f - 0.25f * r / 100.0f));
 }
 
 // --- impact, linger and fade ----------------------------------------------------------------------
@@ -491,7 +533,7 @@ void CProjectile::StickIntoTarget()
     {
         // The projectile keeps its world orientation under the hook.
         const Math::Quaternion inverse = hook->GetWorldRotation().Conjugate();
-        rotation = Math::QuaternionMultiply(inverse, m_aim);
+        rotation = Math::QuaternionMultiply(inverse, GetAim());
         const bool offTarget = m_weaponAttack.result == AttackMissed || m_weaponAttack.result == AttackBlocked;
         const Math::Vector3f local = offTarget ? GetPositionValue() - m_targetPoint
                                                : spawn->GetWorldPosition() - impact->GetWorldPosition();
@@ -576,7 +618,7 @@ void CProjectile::SendAbilityImpactEvent(ObjectId creator, const std::vector<Obj
     event->SetInt(0, m_abilityAttack.abilityId);
     event->SetInt(1, m_abilityAttack.result);
     event->SetVector(0, GetPositionValue());
-    event->SetVector(1, m_aim.GetYAxis());
+    event->SetVector(1, GetAim().GetYAxis());
     event->SetScriptName(YDBase::YDString(u"ability_core"));
     if (CCCreature* creature = CCCreature::Find(creator))
         creature->AddAbilityDataToEvent(*event, m_abilityAttack.abilityId);
@@ -600,7 +642,7 @@ void CProjectile::SendWeaponImpactEvents(ObjectId creator, const std::vector<Obj
     event->SetInt(1, m_weaponAttack.impactEffectId);
     event->SetInt(2, m_baseItem);
     event->SetVector(0, GetPositionValue());
-    event->SetVector(1, m_aim.GetYAxis());
+    event->SetVector(1, GetAim().GetYAxis());
     PostToCreator(event, creator);
     const int32_t result = m_weaponAttack.result;
     if (result == 0 || result == AttackMissed || result == AttackBlocked)

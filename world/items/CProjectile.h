@@ -75,7 +75,7 @@ public:
 
     // --- what the launching code sets before the load ---
     void SetManager(CProjectileManager* manager) { m_manager = manager; }
-    void SetKind(int32_t kind) { m_kind = kind; }
+    void SetKind(int32_t kind);
     int32_t GetKind() const { return m_kind; }
     void SetStartPoint(const Math::Vector3f& point) { m_startPoint = point; }
     void SetTargetPoint(const Math::Vector3f& point) { m_targetPoint = point; }
@@ -130,7 +130,8 @@ public:
     float GetModelWidth() const { return m_modelWidth; }
     const std::vector<ObjectId>& GetAlreadyHit() const { return m_alreadyHit; }
     int32_t GetFlightEffectId() const { return m_flightEffectId; }
-    const Math::Quaternion& GetAim() const { return m_aim; }
+    // The orientation the projectile flies along.
+    const Math::Quaternion& GetAim() const;
 
     // --- the steps ---
     // Loads the kind's model and animation set and measures it; `row` is the kind's pinned row
@@ -217,8 +218,13 @@ private:
     Math::Vector3f m_startPoint{0.0f, 0.0f, 0.0f};
     Math::Vector3f m_targetPoint{0.0f, 0.0f, 0.0f};
     float m_attachOffset = 0.0f;
-    // The orientation the projectile flies along (its model's facing follows it).
-    Math::Quaternion m_aim;
+    // The kind's row, pinned from the launch on: a guided projectile reads it every frame.
+    const ProjectileCache::ProjectileEntry* m_row = nullptr;
+    // In flight the unit direction is the state; the orientation along it is made from it only
+    // when something asks for it (an impact, an event), so m_aim is stale while m_aimStale is set.
+    Math::Vector3f m_direction{0.0f, 1.0f, 0.0f};
+    mutable bool m_aimStale = false;
+    mutable Math::Quaternion m_aim;
     std::unique_ptr<CScriptEvent> m_customImpactEvent;
     std::vector<std::unique_ptr<CScriptEvent>> m_hitEvents;
 };

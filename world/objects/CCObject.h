@@ -284,6 +284,9 @@ public:
     const Math::Vector4f& GetFacing() const { return m_facing; }
     // Takes a facing direction; "WorldOrientationY" follows.
     void SetOrientation(const Math::Vector3f& facing);
+    // The same for a facing made from a heading the caller holds, in degrees: "WorldOrientationY"
+    // takes that heading instead of measuring it from the facing again.
+    void SetOrientation(const Math::Vector3f& facing, float headingDegrees);
     const Math::Quaternion& GetOrientation() const { return m_orientation; }
     ObjectId GetAreaId() const { return m_areaId; }
     void SetAreaId(ObjectId id) { m_areaId = id; }
@@ -705,6 +708,8 @@ private:
     SmartData::FloatAttribute m_positionXAttribute{0.0f};
     SmartData::FloatAttribute m_positionYAttribute{0.0f};
     SmartData::FloatAttribute m_headingAttribute{0.0f};
+    // Set only while SetOrientation with a known heading runs the orientation change.
+    const float* m_knownHeading = nullptr;
     YDBase::YDString m_tag;
     SmartData::TlkStringAttribute m_nameAttribute;
 

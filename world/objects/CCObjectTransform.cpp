@@ -103,7 +103,16 @@ void CCObject::RemoveLinkedObjectId(ObjectId id)
 void CCObject::SetOrientation(const Math::Vector3f& facing)
 {
     m_facing = Math::Vector4f(facing.x, facing.y, facing.z, m_facing.w);
+    m_knownHeading = nullptr;
     OnOrientationChanged();
+}
+
+void CCObject::SetOrientation(const Math::Vector3f& facing, float headingDegrees)
+{
+    m_facing = Math::Vector4f(facing.x, facing.y, facing.z, m_facing.w);
+    m_knownHeading = &headingDegrees;
+    OnOrientationChanged();
+    m_knownHeading = nullptr;
 }
 
 void CCObject::SetFacingDegrees(float degrees)
@@ -116,7 +125,8 @@ void CCObject::OnOrientationChanged()
 {
     if (m_model)
         m_model->SetFacing(m_facing, GetObjectType() == GameObjectType::VisualEffect);
-    m_headingAttribute.SetValue(Math::HeadingDegrees(Math::Vector3f(m_facing.x, m_facing.y, m_facing.z)));
+    m_headingAttribute.SetValue(m_knownHeading ? *m_knownHeading
+                                               : Math::HeadingDegrees(Math::Vector3f(m_facing.x, m_facing.y, m_facing.z)));
 }
 
 void CCObject::TurnToDirection(const Math::Vector3f& direction)

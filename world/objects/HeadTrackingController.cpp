@@ -254,6 +254,36 @@ void HeadTrackingController::GetObjectLookAtPoint(CCObject& object, Math::Vector
 
 // --- the frame step ------------------------------------------------------------------------------
 
+Math::Quaternion HeadTrackingController::TurnToward(const Math::Vector3f& direction,
+                                                    const Math::Quaternion& reference)
+{
+    // The target's direction in the head's own frame; its heading and elevation there are the
+    // yaw and pitch, each held to a quarter turn. Both are taken as cosine and sine straight
+    // from the direction: a heading beyond a quarter turn either way is the quarter turn on
+    // that side, and the elevation of a unit vector never exceeds one.
+    const Math::Vector3f local = Math::QuaternionRotate(reference.Conjugate(), Math::Vector3f::Normalize(direction));
+    const float horizontal = std::sqrt(local.x * local.x + local.y * local.y);
+    float cosYaw = 1.0f;
+    float sinYaw = 0.0f;
+    if (horizontal > 0.0f)
+    {
+        if (local.y >= 0.0f)
+        {
+            cosYaw = local.y / horizontal;
+            sinYaw = -local.x / horizontal;
+        }
+        else
+        {
+            cosYaw = 0.0f;
+            sinYaw = std::copysign(1.0f, -local.x);
+        }
+    }
+    const float length = std::sqrt(horizontal * horizontal + local.z * local.z);
+    if (!(length > 0.0f))
+        return Math::QuaternionFromHeadingPitch(cosYaw, sinYaw, 1.0f, 0.0f);
+    return Math::QuaternionFromHeadingPitch(cosYaw, sinYaw, horizontal / length, local.z / length);
+}
+
 void HeadTrackingController::ComputeWantedRotation()
 {
     if (m_state != Tracking)
@@ -261,14 +291,7 @@ void HeadTrackingController::ComputeWantedRotation()
     else if (!m_hasTarget)
         m_wantedRotation = m_fixedRotation;
     else
-    {
-        const Math::Vector3f direction = Math::Vector3f::Normalize(m_targetPoint - m_referencePosition);
-        const Math::Vector3f local = Math::QuaternionRotate(m_referenceOrientation.Conjugate(), direction);
-        const float yaw = std::clamp(Math::HeadingDegrees(local), -MaxTurnDegrees, MaxTurnDegrees);
-        const float pitch =
-            std::clamp(Math::ElevationAngle(local) * (180.0f / 3.14159265358979f), -MaxTurnDegrees, MaxTurnDegrees);
-        m_wantedRotation = Math::QuaternionFromEulerDegrees(yaw, pitch, 0.0f);
-    }
+        m_wantedRotation = TurnToward(m_targetPoint - m_referencePosition, m_referenceOrientation);
     m_dirty = false;
 }
 

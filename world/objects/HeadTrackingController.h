@@ -106,6 +106,9 @@ public:
                                Math::Quaternion& orientation, Math::Quaternion& extra);
     static void GetObjectLookAtPoint(CCObject& object, Math::Vector3f& point, Math::Quaternion& orientation,
                                      Math::Quaternion& extra);
+    // The wanted rotation toward `direction` for a head oriented by `reference`: the direction's
+    // heading and elevation in the head's frame, each held within 90 degrees either way.
+    static Math::Quaternion TurnToward(const Math::Vector3f& direction, const Math::Quaternion& reference);
 
     // The per-frame step.
     void Update(float seconds);

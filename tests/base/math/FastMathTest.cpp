@@ -84,6 +84,41 @@ TEST(FastMath, EstimatesOfSpecialValuesBehaveLikeTheHardware)
     EXPECT_TRUE(std::isnan(Math::ReciprocalSqrtEstimate(-1.0f)));
 }
 
+TEST(FastMath, InlineRefinementsGiveTheBitsOfTheEstimateAndOneNewtonStep)
+{
+    // The refinement on the estimate, as the estimates are defined; the inline paths take their
+    // own route to it for normal operands and must not differ by a bit, nor at the range edges.
+    const auto reciprocal = [](float x) {
+        const double r0 = Math::ReciprocalEstimate(x);
+        return static_cast<float>(r0 * (2.0 - r0 * static_cast<double>(x)));
+    };
+    const auto rsqrt = [](float d) {
+        const float r0 = Math::ReciprocalSqrtEstimate(d);
+        return r0 * (3.0f - d * (r0 * r0)) * 0.5f;
+    };
+    const auto same = [](float a, float b) {
+        return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || (std::isnan(a) && std::isnan(b));
+    };
+    int mismatches = 0;
+    const auto check = [&](float x) {
+        for (const float v : {x, -x})
+        {
+            if (!same(Math::FastReciprocal(v), reciprocal(v)) || !same(Math::FastReciprocalSqrt(v), rsqrt(v)))
+            {
+                ADD_FAILURE() << "at " << v;
+                if (++mismatches > 10)
+                    return;
+            }
+        }
+    };
+    ForDenseGrid(check);
+    const float edges[] = {0.0f, std::numeric_limits<float>::denorm_min(), 0x1.fffffcp-127f,
+                           std::numeric_limits<float>::min(), 0x1.fffffep125f, 0x1p126f, 0x1.000002p126f,
+                           std::numeric_limits<float>::max(), Inf, std::numeric_limits<float>::quiet_NaN()};
+    for (const float x : edges)
+        check(x);
+}
+
 TEST(FastMath, SinApproxStaysWithinItsPublishedBound)
 {
     // The polynomial's own error is at most 2e-9; single-precision evaluation adds a few units in

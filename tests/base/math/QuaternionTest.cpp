@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using Math::Quaternion;
 using Math::Vector3f;
@@ -165,6 +166,64 @@ TEST(Quaternion, EulerAnglesRoundTripThroughYawPitchAndRoll)
     const Quaternion q = Math::QuaternionFromEulerDegrees(90, 90, 0);
     ExpectClose(Math::QuaternionRotate(q, Vector3f::UnitY()), {0, 0, 1}, 1e-5f);
     ExpectClose(Math::QuaternionRotate(q, Vector3f::UnitX()), {0, 1, 0}, 1e-5f);
+}
+
+TEST(Quaternion, EulerClosedFormGivesTheBitsOfTheThreeAxisProduct)
+{
+    std::mt19937 random(146);
+    std::uniform_real_distribution<float> degrees(-400.0f, 400.0f);
+    const Vector3f unitX(1, 0, 0), unitY(0, 1, 0), unitZ(0, 0, 1);
+    for (int i = 0; i < 2000; ++i)
+    {
+        // Every fourth case leaves one angle at 0, the form most callers use.
+        const float z = degrees(random);
+        const float x = degrees(random);
+        const float y = i % 4 == 0 ? 0.0f : degrees(random);
+        const Quaternion product = Math::QuaternionMultiply(
+            Math::QuaternionMultiply(Quaternion::FromAxisAngle(unitZ, z * Math::RadiansPerDegree),
+                                     Quaternion::FromAxisAngle(unitX, x * Math::RadiansPerDegree)),
+            Quaternion::FromAxisAngle(unitY, y * Math::RadiansPerDegree));
+        const Quaternion closed = Math::QuaternionFromEulerDegrees(z, x, y);
+        ASSERT_EQ(closed, product) << z << " " << x << " " << y;
+    }
+}
+
+TEST(Quaternion, ThePlainSlerpAgreesWithTheFixedStepSlerp)
+{
+    std::mt19937 random(146);
+    std::uniform_real_distribution<float> angle(-180.0f, 180.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 5000; ++i)
+    {
+        const Quaternion a = Math::QuaternionFromEulerDegrees(angle(random), angle(random), angle(random));
+        // Every fourth pair nearly equal, for the linear branch.
+        const Quaternion b = i % 4 == 0 ? Math::QuaternionMultiply(a, Math::QuaternionFromEulerDegrees(0.01f, 0, 0))
+                                        : Math::QuaternionFromEulerDegrees(angle(random), angle(random), angle(random));
+        const float t = unit(random);
+        Quaternion fixed;
+        Math::QuaternionSlerp(a, b, fixed, t);
+        const Quaternion plain = Math::QuaternionSlerpPlain(a, b, t);
+        ASSERT_NEAR(plain.x, fixed.x, 2e-6f) << i;
+        ASSERT_NEAR(plain.y, fixed.y, 2e-6f) << i;
+        ASSERT_NEAR(plain.z, fixed.z, 2e-6f) << i;
+        ASSERT_NEAR(plain.w, fixed.w, 2e-6f) << i;
+    }
+}
+
+TEST(Quaternion, NlerpFollowsTheShorterWayAndMatchesSlerpOverAFramesStep)
+{
+    const Quaternion a = Math::QuaternionFromEulerDegrees(10, 0, 0);
+    const Quaternion b = Math::QuaternionFromEulerDegrees(14, 0, 0);
+    for (const float t : {0.0f, 0.25f, 0.5f, 1.0f})
+    {
+        SCOPED_TRACE(t);
+        Quaternion slerped;
+        Math::QuaternionSlerp(a, b, slerped, t);
+        ExpectClose(Math::QuaternionNlerp(a, b, t), slerped, 2e-6f);
+        // -b is the same rotation: the blend turns the short way and lands on the same quaternion.
+        ExpectClose(Math::QuaternionNlerp(a, Quaternion(-b), t), slerped, 2e-6f);
+    }
+    EXPECT_NEAR(Math::Dot(Math::QuaternionNlerp(a, b, 0.3f), Math::QuaternionNlerp(a, b, 0.3f)), 1.0f, 1e-6f);
 }
 
 TEST(Quaternion, FromDirectionTurnsMinusZTowardsTheDirection)

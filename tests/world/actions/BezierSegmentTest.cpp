@@ -1,5 +1,5 @@
-// The cubic Bezier segment of cutscene curves: the bisection on the curve parameter, the value and
-// the slope, against the straight segment and the closed-form cubic.
+// The cubic Bezier segment of cutscene curves: the search for the curve parameter, the value and
+// the slope, against the straight segment, the closed-form cubic and the plain halving search.
 #include "world/actions/BezierSegment.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +25,11 @@ double Cubic(double a, double b, double c, double d, double t)
 TEST(BezierSegment, TheStraightSegmentGivesXBackWithSlopeOne)
 {
     const BezierSegment segment = Straight();
-    // The first midpoint already meets 0.5.
+    // The straight-line guess is already the answer, at the ends too.
     EXPECT_EQ(BezierSegment::FindParameter(segment, 0.5f), 0.5f);
     EXPECT_EQ(BezierSegment::Evaluate(segment, 0.5f), 0.5f);
-    // The ends are met once the halvings come within the tolerance: at 2^-17 from them.
-    EXPECT_EQ(BezierSegment::FindParameter(segment, 0.0f), std::ldexp(1.0f, -17));
-    EXPECT_EQ(BezierSegment::FindParameter(segment, 1.0f), 1.0f - std::ldexp(1.0f, -17));
+    EXPECT_EQ(BezierSegment::FindParameter(segment, 0.0f), 0.0f);
+    EXPECT_EQ(BezierSegment::FindParameter(segment, 1.0f), 1.0f);
     for (int i = 0; i <= 20; ++i)
     {
         const float x = static_cast<float>(i) / 20.0f;
@@ -64,6 +63,72 @@ TEST(BezierSegment, RandomMonotoneSegmentsAgreeWithTheClosedFormCubic)
                                     2.0 * (1.0 - found) * found * (s.p2.y - s.p1.y) + found * found * (s.p3.y - s.p2.y));
         EXPECT_NEAR(BezierSegment::EvaluateSlope(s, x), slope, 1e-3) << i;
     }
+}
+
+// The search the curves were first played with: halving [0, 1] until x is met.
+float HalvingSearch(const BezierSegment& s, float x)
+{
+    const auto cubic = [](float a, float b, float c, float d, float t) {
+        const float u = 1.0f - t;
+        const float uu = u * u;
+        const float tt = t * t;
+        return uu * u * a + 3.0f * uu * t * b + 3.0f * u * tt * c + tt * t * d;
+    };
+    float low = 0.0f;
+    float high = 1.0f;
+    float t = 0.5f;
+    for (int32_t halving = 0; halving < BezierSegment::MaxHalvings; ++halving)
+    {
+        t = low + (high - low) * 0.5f;
+        const float d = cubic(s.p0.x, s.p1.x, s.p2.x, s.p3.x, t) - x;
+        if (std::fabs(d) <= BezierSegment::Tolerance)
+            return t;
+        (d > 0.0f ? high : low) = t;
+    }
+    return t;
+}
+
+TEST(BezierSegment, CurvesPlayAsTheHalvingSearchPlayedThem)
+{
+    // Both searches stop within the tolerance in x, so the parameters differ by at most twice the
+    // tolerance over the curve's dx/dt there, and the values by that times dy/dt.
+    std::mt19937 random(146);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> value(-5.0f, 5.0f);
+    std::uniform_real_distribution<float> start(-10.0f, 10.0f);
+    std::uniform_real_distribution<float> length(0.05f, 20.0f);
+    for (int i = 0; i < 2000; ++i)
+    {
+        const float x0 = start(random);
+        const float span = length(random);
+        float h1 = unit(random);
+        float h2 = unit(random);
+        if (h1 > h2)
+            std::swap(h1, h2);
+        const BezierSegment s{{x0, value(random)},
+                              {x0 + h1 * span, value(random)},
+                              {x0 + h2 * span, value(random)},
+                              {x0 + span, value(random)}};
+        const float x = x0 + unit(random) * span;
+        const float before = HalvingSearch(s, x);
+        const float now = BezierSegment::FindParameter(s, x);
+        ASSERT_NEAR(Cubic(s.p0.x, s.p1.x, s.p2.x, s.p3.x, now), x, BezierSegment::Tolerance * (1.0 + std::fabs(x)))
+            << i;
+        const double tMid = 0.5 * (before + now);
+        const double dxdt = 3.0 * ((1.0 - tMid) * (1.0 - tMid) * (s.p1.x - s.p0.x) +
+                                   2.0 * (1.0 - tMid) * tMid * (s.p2.x - s.p1.x) + tMid * tMid * (s.p3.x - s.p2.x));
+        if (dxdt < 0.05 * span)
+            continue;  // a near-flat stretch of x: the parameter is loosely pinned by either search
+        const double dydt = 30.0;  // |y| <= 5 bounds dy/dt by 3 x 10
+        EXPECT_NEAR(now, before, 4.0 * BezierSegment::Tolerance * (1.0 + std::fabs(x)) / dxdt) << i;
+        EXPECT_NEAR(BezierSegment::Evaluate(s, x), Cubic(s.p0.y, s.p1.y, s.p2.y, s.p3.y, before),
+                    4.0 * BezierSegment::Tolerance * (1.0 + std::fabs(x)) / dxdt * dydt + 1e-5)
+            << i;
+    }
+    // Outside the keys both end next to the nearer end.
+    const BezierSegment straight = Straight();
+    for (const float x : {-5.0f, 5.0f})
+        EXPECT_EQ(BezierSegment::FindParameter(straight, x), HalvingSearch(straight, x)) << x;
 }
 
 TEST(BezierSegment, AnXOutsideTheCurveOrACurveThatTurnsBackStillEndsInsideTheParameterRange)

@@ -40,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -552,6 +553,75 @@ TEST_F(PlaceableWorld, TurningMovesAtTheTurnRateAndSnapsWithout)
         EXPECT_NEAR(Math::HeadingDegrees({facing.x, facing.y, facing.z}), c.heading, 1e-3f) << c.rate << " " << c.seconds;
         EXPECT_EQ(crate.IsTurning(), c.turning);
     }
+}
+
+TEST_F(PlaceableWorld, ATurnOverManyFramesFollowsTheHeadingReadBackEachFrame)
+{
+    // The turn as it was stepped: the heading read back from the facing every frame.
+    struct ReadBack
+    {
+        Math::Vector3f facing{0.0f, 1.0f, 0.0f};
+        bool Step(float target, float rate, float seconds)
+        {
+            const auto wrap = [](float degrees) {
+                degrees = std::fmod(degrees, 360.0f);
+                return degrees > 180.0f ? degrees - 360.0f : degrees < -180.0f ? degrees + 360.0f : degrees;
+            };
+            float heading = Math::HeadingDegrees(facing);
+            const float difference = wrap(target - heading);
+            bool turning = true;
+            if (std::fabs(difference) > 0.000001f && rate > 0.0f)
+            {
+                const float step = std::fmin(std::fabs(difference), rate * seconds);
+                heading += difference < 0.0f ? -step : step;
+                turning = std::fabs(wrap(target - heading)) > 0.000001f;
+            }
+            else
+            {
+                heading = target;
+                turning = false;
+            }
+            const float angle = heading * 0.01745328f;
+            facing = {std::sin(-angle), std::cos(-angle), 0.0f};
+            return turning;
+        }
+    };
+    CCPlaceable& crate = MakeCrate();
+    SmartData::TokenManager& tokens = SmartData::TokenManager::GetInstance();
+    tokens.RegisterRoot(u"TurningCrate", &crate);
+    SmartData::IAttribute* published = tokens.Resolve(YDBase::YDString(u"TurningCrate.WorldOrientationY"));
+    ASSERT_NE(published, nullptr);
+    crate.SetOrientation({0.0f, 1.0f, 0.0f});
+    crate.SetTurnRate(37.0f);
+    ReadBack reference;
+    // Across the half turn both ways, and a facing set from elsewhere halfway through a turn.
+    const float targets[] = {170.0f, -160.0f, 90.0f, -179.0f, 10.0f};
+    int frame = 0;
+    for (const float target : targets)
+    {
+        SCOPED_TRACE(target);
+        crate.SetFacingDegrees(target);
+        bool turning = true;
+        while (turning)
+        {
+            ASSERT_LT(++frame, 2000);
+            if (frame == 30)
+            {
+                crate.SetOrientation({-1.0f, 0.0f, 0.0f});
+                reference.facing = {-1.0f, 0.0f, 0.0f};
+            }
+            turning = reference.Step(target, 37.0f, 1.0f / 30.0f);
+            crate.UpdateTurning(1.0f / 30.0f);
+            ASSERT_EQ(crate.IsTurning(), turning) << frame;
+            const Math::Vector4f& facing = crate.GetFacing();
+            ASSERT_NEAR(facing.x, reference.facing.x, 2e-5f) << frame;
+            ASSERT_NEAR(facing.y, reference.facing.y, 2e-5f) << frame;
+            const float heading = Math::HeadingDegrees({facing.x, facing.y, 0.0f});
+            const float difference = std::fmod(published->AsFloat() - heading + 540.0f, 360.0f) - 180.0f;
+            ASSERT_NEAR(difference, 0.0f, 1e-3f) << frame;
+        }
+    }
+    tokens.RemoveRoot(SmartData::MemberIdOf(YDBase::YDString(u"TurningCrate")));
 }
 
 // --- containers, body bags and health ---------------------------------------------------------------

@@ -2,6 +2,7 @@
 // ends (overshoot, miss, world hit, pass-through hits, the launcher, a missing hook), linger and
 // fade, and the model load on a real loading thread with destruction while it runs.
 #include "base/hash/Crc32.h"
+#include "base/math/Angles.h"
 #include "tests/world/items/ProjectileFakes.h"
 #include "world/items/CCItem.h"
 #include "world/items/CCPlaceable.h"
@@ -193,6 +194,56 @@ TEST(Projectile, GuidedFlightStopsOnTheTargetAndReportsEvent29ToTheLauncher)
     EXPECT_EQ(hits[0].ints, (std::vector<int32_t>{4, 77, 9}));
     ASSERT_EQ(world.target.impacts.size(), 1u);
     EXPECT_EQ(world.target.impacts[0].type, 4);
+}
+
+TEST(Projectile, AGuidedFlightAfterAMovingTargetFacesAlongItsWayAndAimsAsTheAnglesDid)
+{
+    ProjectileWorld world;
+    world.target.SetPosition({0.0f, 30.0f, 3.0f}, true);
+    CProjectile* projectile = world.Fire();
+    world.manager.Update(0.05f);  // launch
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        world.target.SetPosition({static_cast<float>(frame) * 0.7f - 5.0f, 30.0f, 3.0f - 0.2f * frame}, true);
+        world.manager.Update(0.05f);
+        ASSERT_EQ(projectile->GetFlightState(), CProjectile::FlightFlying);
+        const Math::Vector3f way = Math::Vector3f::Normalize(projectile->GetVelocity());
+        const Math::Vector4f& facing = projectile->GetFacing();
+        EXPECT_NEAR(facing.x, way.x, 1e-6f);
+        EXPECT_NEAR(facing.y, way.y, 1e-6f);
+        EXPECT_NEAR(facing.z, way.z, 1e-6f);
+        // The aim as it was made every frame: the heading and elevation of the way in degrees. Its
+        // Y axis was the facing; the direction itself stands for it now, to a few units in the last
+        // place of the degree constants' round trip.
+        const Math::Quaternion angles =
+            Math::QuaternionFromEulerDegrees(Math::HeadingDegrees(way), Math::ElevationAngle(way), 0.0f);
+        const Math::Quaternion& aim = projectile->GetAim();
+        EXPECT_NEAR(aim.x, angles.x, 2e-6f);
+        EXPECT_NEAR(aim.y, angles.y, 2e-6f);
+        EXPECT_NEAR(aim.z, angles.z, 2e-6f);
+        EXPECT_NEAR(aim.w, angles.w, 2e-6f);
+        const Math::Vector3f axis = angles.GetYAxis();
+        EXPECT_NEAR(axis.x, facing.x, 2e-6f);
+        EXPECT_NEAR(axis.y, facing.y, 2e-6f);
+        EXPECT_NEAR(axis.z, facing.z, 2e-6f);
+    }
+}
+
+TEST(Projectile, AFlyingProjectileKeepsItsRowWhenTheCacheForgetsItsRows)
+{
+    ProjectileWorld world;
+    world.target.SetPosition({0.0f, 30.0f, 0.0f}, true);
+    CProjectile* projectile = world.Fire();
+    world.manager.Update(0.05f);  // launch: the row is pinned from here on
+    ProjectileCache::Get().Clear();
+    EXPECT_EQ(ProjectileCache::Get().GetDetachedCount(), 1u);
+    world.manager.Update(0.05f);
+    EXPECT_NEAR(projectile->GetVelocity().Length(), 20.0f, 1e-4f);
+    world.manager.DestroyAll();
+    // Its last use given back, the forgotten row goes.
+    EXPECT_EQ(ProjectileCache::Get().GetDetachedCount(), 0u);
+    ProjectileCache::Get().GetEntry(Kind)->Load();
 }
 
 TEST(Projectile, GuidedSpeedUsesTheTopSpeedWhenTheMinimumExceedsIt)

@@ -8,13 +8,16 @@
 
 #include "base/hash/Crc32.h"
 #include "base/math/Angles.h"
+#include "base/math/MathConstants.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/CommandQueue.h"
 #include "world/items/ItemCombatServices.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <memory>
 #include <vector>
 
@@ -214,6 +217,53 @@ TEST_F(HeadTracking, TheWantedYawIsClampedToNinetyDegreesEitherWay)
         controller.Apply(0.0f);
         EXPECT_NEAR(controller.GetWantedRotation().GetYaw(), heading > 0.0f ? 90.0f : -90.0f, Tolerance) << heading;
     }
+}
+
+TEST_F(HeadTracking, ATargetAboveOrBelowIsLookedAtByItsOwnElevation)
+{
+    VisualFakes::Model model;
+    HeadTrackingController controller(&model);
+    controller.Start();
+    for (const float elevation : {20.0f, -35.0f, 89.0f})
+    {
+        const float r = elevation * Math::RadiansPerDegree;
+        controller.SetTarget(true, Math::Vector3f(0.0f, std::cos(r), std::sin(r)) * 4.0f);
+        controller.Apply(0.0f);
+        EXPECT_NEAR(controller.GetWantedRotation().GetPitchDegrees(), elevation, Tolerance);
+        EXPECT_NEAR(controller.GetWantedRotation().GetYaw(), 0.0f, Tolerance);
+    }
+}
+
+TEST(HeadTrackingTurn, TheRotationFromTheDirectionMatchesTheOneBuiltFromItsAngles)
+{
+    // The rotation as it was built: heading and elevation in degrees in the head's frame, clamped,
+    // then the Euler product. The closed form differs only by rounding and by the degree constants'
+    // round trip (their product is 1 - 2.3e-7).
+    const auto fromAngles = [](const Math::Vector3f& direction, const Math::Quaternion& reference) {
+        const Math::Vector3f local =
+            Math::QuaternionRotate(reference.Conjugate(), Math::Vector3f::Normalize(direction));
+        const float yaw = std::clamp(Math::HeadingDegrees(local), -90.0f, 90.0f);
+        const float pitch = std::clamp(Math::ElevationAngle(local), -90.0f, 90.0f);
+        return Math::QuaternionFromEulerDegrees(yaw, pitch, 0.0f);
+    };
+    std::mt19937 random(146);
+    std::uniform_real_distribution<float> coordinate(-10.0f, 10.0f);
+    std::uniform_real_distribution<float> angle(-180.0f, 180.0f);
+    for (int i = 0; i < 5000; ++i)
+    {
+        const Math::Vector3f direction(coordinate(random), coordinate(random), coordinate(random) * 0.3f);
+        const Math::Quaternion reference = Math::QuaternionFromEulerDegrees(angle(random), angle(random) * 0.1f, 0.0f);
+        const Math::Quaternion expected = fromAngles(direction, reference);
+        const Math::Quaternion turned = HeadTrackingController::TurnToward(direction, reference);
+        ASSERT_NEAR(turned.x, expected.x, 2e-6f) << i;
+        ASSERT_NEAR(turned.y, expected.y, 2e-6f) << i;
+        ASSERT_NEAR(turned.z, expected.z, 2e-6f) << i;
+        ASSERT_NEAR(turned.w, expected.w, 2e-6f) << i;
+    }
+    // Straight up and straight behind: no heading to take, and the clamped quarter turn.
+    EXPECT_NEAR(HeadTrackingController::TurnToward({0, 0, 1}, {}).GetPitchDegrees(), 90.0f, 1e-3f);
+    EXPECT_NEAR(std::fabs(HeadTrackingController::TurnToward({0, -1, 0}, {}).GetYaw()), 90.0f, 1e-3f);
+    EXPECT_NEAR(HeadTrackingController::TurnToward({0.5f, -1, 0}, {}).GetYaw(), -90.0f, 1e-3f);
 }
 
 TEST_F(HeadTracking, EachPartTakesItsShareAndHandsTheRestOn)

@@ -82,6 +82,23 @@ TEST_F(ObjectLinks, AnAligningOwnerMovesItsRateTowardTheTargetNodeAndTurnsTheSam
     EXPECT_NEAR(HeadingOf(*owner), 90.0f, 1e-3f);
 }
 
+TEST_F(ObjectLinks, TurnsOfEverySizeTakeTheShareOfTheWayTravelled)
+{
+    // Small turns blend linearly, wide ones spherically; both give the share of the heading. A
+    // third of the way is travelled, as above.
+    for (const float goal : {0.6f, 1.0f, 3.0f, 90.0f, -150.0f})
+    {
+        SCOPED_TRACE(goal);
+        PutOwner({0.0f, 0.0f, 0.0f});
+        owner->SetOrientation({0.0f, 1.0f, 0.0f});
+        target->SetOrientation(-Math::DirectionFromHeadingDegrees(goal));
+        ASSERT_NE(ObjectFakes::StartLink(*owner, *target, 2.0f), nullptr);
+        owner->UpdateModelTransform(0.5f);
+        EXPECT_NEAR(HeadingOf(*owner), goal / 3.0f, 1e-3f);
+        owner->GetObjectLink().SetRate(0.0f);
+    }
+}
+
 TEST_F(ObjectLinks, ASnapLandsOnTheNodeWithTheNodesHeadingAndTheScaledRootOffset)
 {
     // Mode set: the root node takes the target node's heading.

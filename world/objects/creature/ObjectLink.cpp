@@ -4,7 +4,6 @@
 #include "world/objects/creature/CreatureComponents.h"
 
 #include "base/hash/Crc32.h"
-#include "base/math/Angles.h"
 #include "world/actions/AnimationAlignment.h"
 #include "world/items/ItemRules.h"
 #include "world/objects/CCCreature.h"
@@ -17,6 +16,11 @@ namespace
 {
 // Closer than this, an approach has arrived.
 constexpr float LinkArrivalDistance = 0.1f;
+// Rotations this close (under 1.2 degrees apart) blend linearly and renormalise: the linear path
+// then strays from the spherical one by under 5e-8 radians, below single precision. Wider turns
+// take the library's spherical interpolation: the link's placement is recomputed every frame and
+// recorded nowhere, so the fixed-step form's exact bits buy nothing here.
+constexpr float LinkNlerpDot = 0.9999f;
 
 IAnimatedModel* LinkModelOf(CCCreature* creature)
 {
@@ -194,7 +198,10 @@ bool ObjectLink::Approach(float seconds, const Math::Vector3f& from, const Math:
     const float step = std::clamp(GetRate() * sign * seconds, 0.0f, distance);
     const float share = std::min(step / distance, 1.0f);
     out.position = from + way * (step / distance);
-    Math::QuaternionSlerp(fromRotation, toRotation, out.rotation, share);
+    if (std::fabs(Math::Dot(fromRotation, toRotation)) > LinkNlerpDot)
+        out.rotation = Math::QuaternionNlerp(fromRotation, toRotation, share);
+    else
+        out.rotation = Math::QuaternionSlerpPlain(fromRotation, toRotation, share);
     return false;
 }
 
@@ -211,16 +218,11 @@ bool ObjectLink::AlignStep(float seconds, const Math::Vector3f& position, const 
     }
     ObjectLinkState& state = *m_state;
 
-    float heading = 0.0f;
-    if (state.mode)
-        heading = state.targetNode->GetWorldRotation().GetYaw() -
-                  state.rootNode->GetWorldRotation().GetYaw() + rotation.GetYaw();
-    else
-    {
-        const Math::Vector4f& facing = target->GetFacing();
-        heading = Math::HeadingDegrees(Math::Vector3f(-facing.x, -facing.y, -facing.z));
-    }
-    const Math::Quaternion goalRotation = AlignmentMath::HeadingRotation(heading);
+    // Facing the target: the heading against its facing, made from the facing itself.
+    const Math::Quaternion goalRotation =
+        state.mode ? AlignmentMath::HeadingRotation(state.targetNode->GetWorldRotation().GetYaw() -
+                                                    state.rootNode->GetWorldRotation().GetYaw() + rotation.GetYaw())
+                   : AlignmentMath::FacingRotation(-target->GetFacing());
     const Math::Vector3f goal =
         state.targetNode->GetWorldPosition() - (state.rootNode->GetWorldPosition() - position) * state.scale;
 
