@@ -361,6 +361,20 @@ public:
     const YDBase::YDDynArray<Object*>& GetLinkedObjects() const { return m_linkedObjects; }
     uint32_t GetPhasesDone() const { return m_phasesDone; }
 
+    // ---- The export table: the parameter bindings a model's exports fill, one entry per export,
+    // unbound (ParameterBinding::kUnbound) until a node or the model binds it
+    void ResizeExportTable(uint32_t count);
+    uint32_t GetExportTableSize() const { return static_cast<uint32_t>(m_bindings.size()); }
+    // Null for an index out of range.
+    ParameterBinding* GetExportEntry(uint32_t index)
+    {
+        return index < m_bindings.size() ? &m_bindings[index] : nullptr;
+    }
+    // The address of one of the object's own animatable values: the box corners (2 minimum,
+    // 3 maximum), the orientation (4), the position (5) and the uniform scale (26); null for any
+    // other id. Whoever writes through it marks the transform changed.
+    void* GetPropertyAddress(int32_t id);
+
     // ---- Parameter bindings and their track blocks (ObjectAnimationView.cpp)
     // Bindings are made by the blueprint's create operation, before any tree plays.
     void AddBinding(const ParameterBinding& binding);
