@@ -266,6 +266,9 @@ void* Object::GetPropertyAddress(int32_t id)
     case 4: return &m_orientation;
     case 5: return &m_position;
     case 26: return &m_scale;
+    case 33: return m_decalParameters ? &m_decalParameters->colour : nullptr;
+    case 34: return m_decalParameters ? &m_decalParameters->firstValue : nullptr;
+    case 35: return m_decalParameters ? &m_decalParameters->secondValue : nullptr;
     default: return nullptr;
     }
 }

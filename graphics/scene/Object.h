@@ -371,8 +371,9 @@ public:
         return index < m_bindings.size() ? &m_bindings[index] : nullptr;
     }
     // The address of one of the object's own animatable values: the box corners (2 minimum,
-    // 3 maximum), the orientation (4), the position (5) and the uniform scale (26); null for any
-    // other id. Whoever writes through it marks the transform changed.
+    // 3 maximum), the orientation (4), the position (5) and the uniform scale (26), and with a
+    // decal record its tint (33), fresnel falloff (34) and alpha (35); null for any other id.
+    // Whoever writes through it marks the transform changed.
     void* GetPropertyAddress(int32_t id);
 
     // ---- Parameter bindings and their track blocks (ObjectAnimationView.cpp)

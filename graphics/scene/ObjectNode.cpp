@@ -348,6 +348,14 @@ void ObjectNode::SetOwner(Object* owner)
         child->SetOwner(owner);
 }
 
+void ObjectNode::BindToObject()
+{
+    if (m_blueprint)
+        m_blueprint->BindToObject(m_owner, this);
+    for (ObjectNode* child : m_children)
+        child->BindToObject();
+}
+
 void ObjectNode::SetFaceTransform(const Math::Quaternion& rotation, const Math::Vector4f& translation,
                                   int32_t /*unused*/)
 {

@@ -161,6 +161,8 @@ public:
     Physics::ISimulatableNode* AsSimulatableNode() { return this; }
     // Here and below.
     void SetOwner(Object* owner);
+    // Lets each node's blueprint give it the object's shared data, here and below.
+    void BindToObject();
     // Cloth nodes follow the simulation switch; other nodes ignore it.
     virtual void SetClothSimulating(bool /*on*/) {}
 

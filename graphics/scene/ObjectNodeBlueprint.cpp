@@ -38,6 +38,17 @@ bool GetExportValueLayout(uint32_t controllerType, uint32_t& valueSize, int32_t&
     }
 }
 
+void BindExportEntry(ParameterBinding& entry, void* address, uint32_t valueSize, int32_t entryKind,
+                     const YDBase::YDString& exportName)
+{
+    std::memcpy(entry.rest, address, valueSize);
+    entry.target = address;
+    entry.firstIndex = -1;
+    entry.secondIndex = -1;
+    entry.name = exportName.c_str();
+    entry.kind = entryKind;
+}
+
 ObjectNodeBlueprint::~ObjectNodeBlueprint() = default;
 
 void ObjectNodeBlueprint::GetMemoryFootprint(uint32_t& systemBytes, uint32_t& secondBytes)
@@ -154,12 +165,7 @@ void ObjectNodeBlueprint::BindExports(Object* object, ObjectNode& node) const
         ParameterBinding& entry = *object->GetExportEntry(record.exportIndex);
         if (entry.kind == ParameterBinding::kUnbound)
         {
-            std::memcpy(entry.rest, address, valueSize);
-            entry.target = address;
-            entry.firstIndex = -1;
-            entry.secondIndex = -1;
-            entry.name = record.exportName.c_str();
-            entry.kind = kind;
+            BindExportEntry(entry, address, valueSize, kind, record.exportName);
             continue;
         }
         // Another node drives the entry: what is written there reaches this node too.

@@ -46,6 +46,7 @@ class ObjectNodeSnaptoPointBlueprint;
 class ObjectNodeEmitterTargetBlueprint;
 class ObjectNodeWeapontrailBlueprint;
 class ObjectNodeEmitterGroupBlueprint;
+struct ParameterBinding;
 
 // One exported animatable property of a model or a node.
 struct ExportRecord
@@ -67,6 +68,11 @@ struct ExportRecord
 // The bytes an export of the value type copies and the export-table kind it binds with; false for
 // types that are never bound.
 bool GetExportValueLayout(uint32_t controllerType, uint32_t& valueSize, int32_t& entryKind);
+
+// Binds an export-table entry to the property at the address: its current value, the address,
+// no links, the export's name and the entry kind.
+void BindExportEntry(ParameterBinding& entry, void* address, uint32_t valueSize, int32_t entryKind,
+                     const YDBase::YDString& exportName);
 
 // One blueprint of a morph blend and its weight.
 struct MorphTarget

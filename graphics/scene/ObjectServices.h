@@ -12,6 +12,7 @@
 #include "base/app/services/InstalledService.h"
 #include "base/math/Vector4f.h"
 #include "base/text/YDString.h"
+#include "graphics/scene/ObjectBlueprint.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,30 +42,6 @@ namespace GraphicsStructures
 class Object;
 class ObjectNode;
 class ObjectNodeBlueprint;
-
-// The model description an object was made from: the values the object reads of it.
-class ObjectBlueprint
-{
-public:
-    virtual ~ObjectBlueprint() = default;
-    virtual const YDBase::YDString& GetName() const = 0;
-    // The model box, as homogeneous corners.
-    virtual Math::Vector4f GetBoxMinimum() const = 0;
-    virtual Math::Vector4f GetBoxMaximum() const = 0;
-    virtual bool IsDecal() const { return false; }
-    virtual Math::Vector4f GetDecalColour() const { return Math::Vector4f(1.0f, 1.0f, 1.0f, 1.0f); }
-    virtual const YDBase::YDString& GetDecalTexture() const = 0;
-    virtual float GetDecalFirstValue() const { return 0.0f; }
-    virtual float GetDecalSecondValue() const { return 0.0f; }
-    virtual int32_t GetDecalMode() const { return 0; }
-    virtual int32_t GetFaceResource() const { return 0; }
-    virtual float GetWarmUp() const { return 0.0f; }
-    // A new object of this model; null when it cannot be made. The caller owns it.
-    virtual Object* CreateObject(const YDBase::YDString& name, int32_t userValue, int32_t simulationUserValue,
-                                 uint32_t simulationFlags) = 0;
-    // The node blueprint of that name (exact); null for none.
-    virtual const ObjectNodeBlueprint* FindNode(const YDBase::YDString& /*name*/) const { return nullptr; }
-};
 
 // A morph of the model library: the nodes apply it themselves (ObjectNode::ApplyMorph).
 class Morph
