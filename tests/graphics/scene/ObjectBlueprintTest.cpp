@@ -214,7 +214,9 @@ TEST(ObjectBlueprintTest, ExportsFillTheTableFromNodesAndTheModel)
         EXPECT_EQ(entry.kind, c.kind) << c.index;
         EXPECT_EQ(entry.target, c.target) << c.index;
         if (c.name)
+        {
             EXPECT_EQ(YDBase::YDString(entry.name), YDBase::YDString(c.name)) << c.index;
+        }
     }
 
     EXPECT_EQ(object->GetExportEntry(5)->rest[0], 0.25f) << "the entry starts from the model's alpha";
