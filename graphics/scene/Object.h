@@ -317,6 +317,9 @@ public:
     // Takes the node tree (the previous one is deleted).
     void SetRootNode(std::unique_ptr<ObjectNode> root);
     void SetBlueprint(std::shared_ptr<ObjectBlueprint> blueprint, bool fromBlueprint);
+    // The blueprints whose parts were merged into the tree: kept while their nodes live.
+    void SetMergedParts(std::vector<std::shared_ptr<ObjectBlueprint>> parts) { m_mergedParts = std::move(parts); }
+    const std::vector<std::shared_ptr<ObjectBlueprint>>& GetMergedParts() const { return m_mergedParts; }
     // The object-space box, as the blueprint's create operation sets it.
     void SetBounds(const Math::Vector4f& minimum, const Math::Vector4f& maximum);
     void CreateDecalParameters();
@@ -463,6 +466,7 @@ private:
     uint32_t m_simulationFlags;
     bool m_simulationFlagsPending = false;
     std::shared_ptr<ObjectBlueprint> m_blueprint;
+    std::vector<std::shared_ptr<ObjectBlueprint>> m_mergedParts;
     ObjectNode* m_root = nullptr;
     float m_scale = 1.0f;
     RenderableArray m_renderableNodes;

@@ -80,6 +80,7 @@ Object* ObjectBlueprint::CreateObject(const YDBase::YDString& objectName, int32_
     for (const std::shared_ptr<ObjectBlueprint>& part : further)
         if (part && part->rootNode)
             part->MergeInto(*object);
+    object->SetMergedParts(further);
     ObjectNode* root = object->GetRootNode();
     root->BindToObject();
     BindExports(*object);

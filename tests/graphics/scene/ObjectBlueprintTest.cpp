@@ -163,6 +163,13 @@ TEST(ObjectBlueprintTest, BoxIsDividedByItsWAndWidenedByMergedParts)
     EXPECT_EQ(ModelChildNames(*root.GetChild(0)), (std::vector<std::string>{"torso", "breastplate"}));
     EXPECT_EQ(ModelChildNames(*root.GetChild(0)->GetChild(1)), (std::vector<std::string>{"strap"}));
     EXPECT_EQ(root.GetChild(2)->GetOwner(), dressed.get());
+
+    // The object keeps the parts whose nodes it carries.
+    const std::weak_ptr<ObjectBlueprint> kept = armour;
+    armour.reset();
+    EXPECT_FALSE(kept.expired());
+    dressed.reset();
+    EXPECT_TRUE(kept.expired());
 }
 
 TEST(ObjectBlueprintTest, ExportsFillTheTableFromNodesAndTheModel)
