@@ -39,16 +39,19 @@ public:
 
 const ObjectNodeEmitterBlueprint& SharedBlueprint()
 {
-    static const ObjectNodeEmitterBlueprint blueprint = [] {
-        ObjectNodeEmitterBlueprint b;
+    // Blueprints are not copied: filled in place once.
+    static ObjectNodeEmitterBlueprint blueprint;
+    static const bool filled = [] {
+        ObjectNodeEmitterBlueprint& b = blueprint;
         b.flags[0] = ObjectNodeEmitterBlueprint::kHasSpawnVolume | ObjectNodeEmitterBlueprint::kSpawnWithinVolume;
         b.spawnVolume = std::make_unique<SpawnVolumeSphere>(1.5f);
         b.spawnSpreadDegrees[0] = 20.0f;
         b.spawnSpreadDegrees[1] = 35.0f;
         b.initialSpeed = 4.0f;
         b.initialSpeedRange = 1.0f;
-        return b;
+        return true;
     }();
+    static_cast<void>(filled);
     return blueprint;
 }
 

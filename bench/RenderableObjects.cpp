@@ -1,11 +1,16 @@
 // The update pass of 2,000 renderable objects with 30-node trees, every one moved each frame,
 // against its floor: the 60,000 4 x 4 matrix products that rebuilding those trees needs, in a
-// plain loop. The table after the run gives the ratio.
+// plain loop. Then the transform update of one 120-bone skeleton, twelve deep, from its root,
+// against the 120 quaternion-to-matrix builds and 240 products it needs in a flat loop. Last, the
+// build and destruction of an object from a 150-node model against 150 plain 256-byte allocations
+// linked into a tree and freed. The table after the run gives the ratios.
 
 #include "FigureReporter.h"
 
 #include "base/math/Matrix4x4f.h"
+#include "base/math/Quaternion.h"
 #include "graphics/scene/Object.h"
+#include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectNode.h"
 
 #include <benchmark/benchmark.h>
@@ -99,10 +104,146 @@ void BM_PlainMatrixProducts(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainMatrixProducts);
+
+constexpr int kBones = 120;
+constexpr int kBoneDepth = 12;
+
+// Ten chains of twelve bones under one root bone, each turned a little against its parent.
+struct Skeleton
+{
+    Skeleton() : object(std::make_unique<GraphicsStructures::Object>(u"BenchSkeleton", 0, 0, 0, true))
+    {
+        using GraphicsStructures::ObjectNode;
+        auto rootNode = std::make_unique<ObjectNode>(object.get(), nullptr);
+        root = rootNode.get();
+        int made = 1;
+        for (int chain = 0; made < kBones; ++chain)
+        {
+            ObjectNode* parent = root;
+            for (int link = 0; link < kBoneDepth && made < kBones; ++link, ++made)
+            {
+                auto node = std::make_unique<ObjectNode>(object.get(), nullptr);
+                node->SetRestTranslation(Math::Vector4f(0.0f, 0.1f, 0.01f * chain, 0.0f));
+                node->SetRotation(Math::Quaternion(0.0f, 0.0f, 0.0998f, 0.995f));
+                ObjectNode* raw = node.get();
+                parent->AddChild(std::move(node));
+                parent = raw;
+            }
+        }
+        object->SetRootNode(std::move(rootNode));
+    }
+    std::unique_ptr<GraphicsStructures::Object> object;
+    GraphicsStructures::ObjectNode* root = nullptr;
+};
+
+void BM_SkeletonWorldTransforms(benchmark::State& state)
+{
+    Skeleton skeleton;
+    Math::Matrix4x4f world = Math::Matrix4x4f::Identity();
+    const Math::Matrix4x4f inverse = Math::Matrix4x4f::Identity();
+    float step = 0.0f;
+    for (auto _ : state)
+    {
+        step += 0.01f;
+        world(0, 3) = step;
+        skeleton.root->UpdateWorldTransform(world, world, inverse);
+        benchmark::DoNotOptimize(skeleton.root->GetWorldMatrix().m);
+    }
+}
+BENCHMARK(BM_SkeletonWorldTransforms);
+
+void BM_PlainSkeletonMatrices(benchmark::State& state)
+{
+    std::vector<Math::Quaternion> rotations(kBones, Math::Quaternion(0.0f, 0.0f, 0.0998f, 0.995f));
+    std::vector<Math::Matrix4x4f> worlds(kBones);
+    const Math::Matrix4x4f scale = Math::Matrix4x4f::FromScale(Math::Vector3f(1.0f, 1.0f, 1.0f));
+    float step = 0.0f;
+    for (auto _ : state)
+    {
+        step += 0.01f;
+        Math::Matrix4x4f parent = Math::Matrix4x4f::FromTranslation(Math::Vector3f(step, 0.0f, 0.0f));
+        for (int i = 0; i < kBones; ++i)
+        {
+            const Math::Matrix4x4f local =
+                Math::Matrix4x4f::FromRotationTranslation(rotations[i], Math::Vector3f(0.0f, 0.1f, 0.0f));
+            worlds[i] = Math::Matrix4x4f::Multiply(Math::Matrix4x4f::Multiply(parent, local), scale);
+            if (i % kBoneDepth == 0)
+                parent = worlds[i];
+        }
+        benchmark::DoNotOptimize(worlds.data());
+    }
+}
+BENCHMARK(BM_PlainSkeletonMatrices);
+
+// A model of 150 nodes: a root with 115 bones in chains, 30 mesh stand-ins and 4 emitter
+// stand-ins below them, each exporting one property.
+std::shared_ptr<GraphicsStructures::ObjectBlueprint> MakeModel()
+{
+    using GraphicsStructures::ObjectNodeBlueprint;
+    auto model = std::make_shared<GraphicsStructures::ObjectBlueprint>();
+    model->name = u"bench_model";
+    model->rootNode = std::make_unique<ObjectNodeBlueprint>(u"root");
+    model->exportCount = 34;
+    std::vector<ObjectNodeBlueprint*> bones;
+    ObjectNodeBlueprint* parent = model->rootNode.get();
+    for (int i = 0; i < 115; ++i)
+    {
+        auto bone = std::make_unique<ObjectNodeBlueprint>(YDBase::YDString::Formatted(u"bone%d", i));
+        bone->translation = Math::Vector4f(0.0f, 0.1f, 0.0f, 1.0f);
+        ObjectNodeBlueprint* raw = bone.get();
+        parent->AddChild(std::move(bone));
+        bones.push_back(raw);
+        parent = i % 12 == 11 ? model->rootNode.get() : raw;
+    }
+    for (int i = 0; i < 34; ++i)
+    {
+        auto leaf = std::make_unique<ObjectNodeBlueprint>(YDBase::YDString::Formatted(u"part%d", i));
+        leaf->meshGroupName = u"chunk";
+        leaf->exports.push_back({u"Turn", GraphicsStructures::ExportRecord::kQuaternion, 0, static_cast<uint32_t>(i)});
+        bones[static_cast<size_t>(i * 3)]->AddChild(std::move(leaf));
+    }
+    return model;
+}
+
+void BM_ModelObjectBuilds(benchmark::State& state)
+{
+    const auto model = MakeModel();
+    for (auto _ : state)
+    {
+        std::unique_ptr<GraphicsStructures::Object> object(model->CreateObject(u"bench", 0, 0, 0));
+        benchmark::DoNotOptimize(object.get());
+    }
+}
+BENCHMARK(BM_ModelObjectBuilds);
+
+struct PlainTreeNode
+{
+    unsigned char payload[256 - 2 * sizeof(void*)];
+    std::vector<std::unique_ptr<PlainTreeNode>>* children = nullptr;
+    PlainTreeNode* parent = nullptr;
+};
+
+void BM_PlainTreeAllocations(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<PlainTreeNode>> nodes;
+        nodes.reserve(150);
+        for (int i = 0; i < 150; ++i)
+        {
+            nodes.push_back(std::make_unique<PlainTreeNode>());
+            nodes.back()->parent = i > 0 ? nodes[static_cast<size_t>(i - 1) / 2].get() : nullptr;
+        }
+        benchmark::DoNotOptimize(nodes.data());
+    }
+}
+BENCHMARK(BM_PlainTreeAllocations);
 }
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter({{"BM_ObjectUpdatePass", "BM_PlainMatrixProducts"}});
+    BenchSupport::PairReporter reporter({{"BM_ObjectUpdatePass", "BM_PlainMatrixProducts"},
+                                         {"BM_SkeletonWorldTransforms", "BM_PlainSkeletonMatrices"},
+                                         {"BM_ModelObjectBuilds", "BM_PlainTreeAllocations"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

@@ -250,6 +250,29 @@ bool Object::AddTransformCopy(const void* source, uint32_t sourceSize, void* des
     return true;
 }
 
+void Object::ResizeExportTable(uint32_t count)
+{
+    ParameterBinding unbound;
+    unbound.kind = ParameterBinding::kUnbound;
+    m_bindings.resize(count, unbound);
+}
+
+void* Object::GetPropertyAddress(int32_t id)
+{
+    switch (id)
+    {
+    case 2: return &m_boundsMinimum;
+    case 3: return &m_boundsMaximum;
+    case 4: return &m_orientation;
+    case 5: return &m_position;
+    case 26: return &m_scale;
+    case 33: return m_decalParameters ? &m_decalParameters->colour : nullptr;
+    case 34: return m_decalParameters ? &m_decalParameters->firstValue : nullptr;
+    case 35: return m_decalParameters ? &m_decalParameters->secondValue : nullptr;
+    default: return nullptr;
+    }
+}
+
 void Object::AddChildAttachment(std::unique_ptr<Dependency> dependency)
 {
     if (dependency)
@@ -548,7 +571,7 @@ void Object::FreezeBounds()
     RaiseUpdateFlags();
     UpdateTransform(nullptr);
     if (m_root)
-        m_root->RefreshBoundsRecursive();
+        m_root->InitialiseBounds();
     SetFlags(kFlagStatic);
     Math::Vector4f centre;
     float radius = 0.0f;
@@ -797,7 +820,7 @@ void Object::ResizeBoundsBox()
         return;
     const Math::Vector4f size = m_boundsMaximum - m_boundsMinimum;
     root->SetScale(Math::Vector4f(size.x, size.y, size.z, 1.0f));
-    root->SetOffset(Math::Vector4f(m_boundsMinimum.x, m_boundsMinimum.y, m_boundsMinimum.z, 0.0f));
+    root->SetRestTranslation(Math::Vector4f(m_boundsMinimum.x, m_boundsMinimum.y, m_boundsMinimum.z, 0.0f));
 }
 
 YDBase::YDDynArray<Object*>& Object::ShowMeshBounds()
@@ -903,7 +926,7 @@ bool Object::ConsumeFresh()
 void Object::ResetHeadPose()
 {
     if (ObjectNode* head = FindNode(GetHeadBoneName()))
-        head->ResetToBindPose();
+        head->ResetPose();
 }
 
 void Object::Update(double timeStep, uint32_t phase)

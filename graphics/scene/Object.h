@@ -318,6 +318,9 @@ public:
     // Takes the node tree (the previous one is deleted).
     void SetRootNode(std::unique_ptr<ObjectNode> root);
     void SetBlueprint(std::shared_ptr<ObjectBlueprint> blueprint, bool fromBlueprint);
+    // The blueprints whose parts were merged into the tree: kept while their nodes live.
+    void SetMergedParts(std::vector<std::shared_ptr<ObjectBlueprint>> parts) { m_mergedParts = std::move(parts); }
+    const std::vector<std::shared_ptr<ObjectBlueprint>>& GetMergedParts() const { return m_mergedParts; }
     // The object-space box, as the blueprint's create operation sets it.
     void SetBounds(const Math::Vector4f& minimum, const Math::Vector4f& maximum);
     void CreateDecalParameters();
@@ -361,6 +364,21 @@ public:
     const std::vector<Dependency*>& GetChildAttachments() const { return m_childAttachments; }
     const YDBase::YDDynArray<Object*>& GetLinkedObjects() const { return m_linkedObjects; }
     uint32_t GetPhasesDone() const { return m_phasesDone; }
+
+    // ---- The export table: the parameter bindings a model's exports fill, one entry per export,
+    // unbound (ParameterBinding::kUnbound) until a node or the model binds it
+    void ResizeExportTable(uint32_t count);
+    uint32_t GetExportTableSize() const { return static_cast<uint32_t>(m_bindings.size()); }
+    // Null for an index out of range.
+    ParameterBinding* GetExportEntry(uint32_t index)
+    {
+        return index < m_bindings.size() ? &m_bindings[index] : nullptr;
+    }
+    // The address of one of the object's own animatable values: the box corners (2 minimum,
+    // 3 maximum), the orientation (4), the position (5) and the uniform scale (26), and with a
+    // decal record its tint (33), fresnel falloff (34) and alpha (35); null for any other id.
+    // Whoever writes through it marks the transform changed.
+    void* GetPropertyAddress(int32_t id);
 
     // ---- Parameter bindings and their track blocks (ObjectAnimationView.cpp)
     // Bindings are made by the blueprint's create operation, before any tree plays.
@@ -450,6 +468,7 @@ private:
     uint32_t m_simulationFlags;
     bool m_simulationFlagsPending = false;
     std::shared_ptr<ObjectBlueprint> m_blueprint;
+    std::vector<std::shared_ptr<ObjectBlueprint>> m_mergedParts;
     ObjectNode* m_root = nullptr;
     float m_scale = 1.0f;
     RenderableArray m_renderableNodes;

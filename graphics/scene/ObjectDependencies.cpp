@@ -174,11 +174,11 @@ bool ObjectAttachDependency::Update()
     m_resolved = true;
     if (!m_parentNode || !m_child)
         return false;
-    const bool moved = m_parentNode->UpdateOwner();
+    const bool moved = m_parentNode->UpdateObjectTransforms();
     Math::Vector4f position;
     Math::Quaternion orientation;
     m_parentNode->GetWorldPosition(position);
-    m_parentNode->GetWorldOrientation(orientation);
+    m_parentNode->GetWorldRotation(orientation);
     if (m_offsetPosition != Math::Vector4f(0.0f, 0.0f, 0.0f, 1.0f))
     {
         Math::Vector4f offset = m_offsetPosition;
@@ -226,7 +226,7 @@ bool NodeAttachDependency::Update()
 {
     if (!m_parentNode || !m_childNode)
         return false;
-    m_parentNode->UpdateOwner();
+    m_parentNode->UpdateObjectTransforms();
     m_childNode->FollowNode(*m_parentNode);
     return true;
 }

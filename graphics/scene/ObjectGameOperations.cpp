@@ -308,7 +308,7 @@ void Object::SetUserColour(const Math::Vector4f& colour)
         }
         auto* objectNode = dynamic_cast<ObjectNode*>(node);
         const ObjectNodeBlueprint* blueprint = objectNode ? objectNode->GetBlueprint() : nullptr;
-        if (!blueprint || !blueprint->AcceptsUserColour() || !node->GetMaterialObjectInstance())
+        if (!blueprint || !blueprint->UsesVariationTint() || !node->GetMaterialObjectInstance())
             continue;
         // By reference: later colour changes reach the shader without another call.
         node->SetVector4fParameter(kUserColourParameter, &m_userColour);
@@ -398,7 +398,7 @@ bool Object::ApplyMorph(const MorphReference& morph, float value)
         return true;
     });
     if (m_root)
-        m_root->RebuildBindTransforms(Math::Matrix4x4f::Identity());
+        m_root->PropagateRestPose(Math::Matrix4x4f::Identity());
     return result;
 }
 
@@ -424,7 +424,7 @@ bool Object::RemoveMorph()
         return true;
     });
     if (m_root)
-        m_root->RebuildBindTransforms(Math::Matrix4x4f::Identity());
+        m_root->PropagateRestPose(Math::Matrix4x4f::Identity());
     return result;
 }
 
@@ -463,7 +463,7 @@ bool Object::SetHeadMorph(const YDBase::YDString& name, const MorphData* data)
         });
     }
     if (m_root)
-        m_root->RebuildBindTransforms(Math::Matrix4x4f::Identity());
+        m_root->PropagateRestPose(Math::Matrix4x4f::Identity());
     return true;
 }
 
@@ -506,7 +506,7 @@ Math::Quaternion& Object::GetSnapToPointOrientation(Math::Quaternion& out, int32
     if (!m_snapToPoints.IsValidIndex(index))
         out = Math::Quaternion();
     else
-        m_snapToPoints[index]->GetWorldOrientation(out);
+        m_snapToPoints[index]->GetWorldRotation(out);
     return out;
 }
 

@@ -193,9 +193,10 @@ bool ObjectNodeEmitter::TakeResetPending()
     return pending;
 }
 
-void* ObjectNodeEmitter::GetAnimatableValue(uint32_t id, bool& special)
+void* ObjectNodeEmitter::GetPropertyAddress(int32_t id, bool* isObjectProperty)
 {
-    special = false;
+    if (isObjectProperty)
+        *isObjectProperty = false;
     EmitterParameters& p = m_parameters;
     switch (id)
     {
@@ -223,7 +224,7 @@ void* ObjectNodeEmitter::GetAnimatableValue(uint32_t id, bool& special)
     case 31: return &p.rotationalAcceleration;
     case 32: return &p.worldAxisAcceleration;
     case 37: return m_splatSystem ? &m_splatSystem->colourMultiplier : nullptr;
-    default: return ObjectNode::GetAnimatableValue(id, special);
+    default: return ObjectNode::GetPropertyAddress(id, isObjectProperty);
     }
 }
 
@@ -390,7 +391,7 @@ void ObjectNodeEmitter::TakeNodeFrame(const ObjectNode* node, Math::Vector4f& po
         return;
     }
     node->GetWorldPosition(position);
-    node->GetWorldOrientation(orientation);
+    node->GetWorldRotation(orientation);
 }
 
 void ObjectNodeEmitter::InheritFromAttachments(bool followWholeChain)
@@ -437,7 +438,7 @@ void ObjectNodeEmitter::UpdateTransforms(bool settle)
     }
 
     GetWorldPosition(m_worldPosition);
-    GetWorldOrientation(m_worldOrientation);
+    GetWorldRotation(m_worldOrientation);
 
     switch (m_parameters.particleInheritance)
     {

@@ -187,10 +187,10 @@ public:
     }
 
     // ---- ObjectNode
-    void* GetAnimatableValue(uint32_t id, bool& special) override;
+    void* GetPropertyAddress(int32_t id, bool* isObjectProperty) override;
     // Reports the node's resources and the blueprint's, as category 4.
     void VisitResources(ResourceVisitor& visitor) override;
-    Graphics::IRenderableNode* AsRenderable() override { return this; }
+    Graphics::IRenderableNode* AsRenderableNode() override { return this; }
 
     // ---- IRenderableNode
     const Math::Matrix4x4f& GetWorldTransform() override { return GetWorldMatrix(); }
@@ -326,7 +326,7 @@ public:
 
     // ---- ObjectNode
     uint32_t GetKind() const override { return kKindEmitterGroup; }
-    Graphics::IRenderableNode* AsRenderable() override { return this; }
+    Graphics::IRenderableNode* AsRenderableNode() override { return this; }
     void GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount) override;
 
     // ---- IRenderableNode

@@ -73,7 +73,8 @@ public:
     static constexpr uint8_t kHasTargetName = 0x40;
     static constexpr uint8_t kSpawnDirectionTracksTarget = 0x80;
 
-    const YDBase::YDString& GetName() const override { return name; }
+    bool IsEmitter() const override { return true; }
+    const ObjectNodeEmitterBlueprint* AsEmitterBlueprint() const override { return this; }
 
     // The spawn volume when the blueprint has one, else null.
     const SpawnVolume* GetSpawnVolume() const
@@ -98,7 +99,6 @@ public:
             visitor.VisitResource(meshParticleModel);
     }
 
-    YDBase::YDString name;
     uint8_t flags[2] = {0, 0};
     uint8_t killParticleWhenTargetHit = 0;
     int32_t emitterType = 255;

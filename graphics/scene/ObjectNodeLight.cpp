@@ -200,14 +200,15 @@ void ObjectNodePointLight::ApplyBlueprint()
     }
 }
 
-void* ObjectNodePointLight::GetAnimatableValue(uint32_t id, bool& special)
+void* ObjectNodePointLight::GetPropertyAddress(int32_t id, bool* isObjectProperty)
 {
-    special = false;
+    if (isObjectProperty)
+        *isObjectProperty = false;
     if (id == kPropertyColour)
         return &m_colour;
     if (id == kPropertyRadius)
         return &m_radius;
-    return ObjectNode::GetAnimatableValue(id, special);
+    return ObjectNode::GetPropertyAddress(id, isObjectProperty);
 }
 
 void ObjectNodePointLight::GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount)
@@ -240,12 +241,13 @@ void ObjectNodeAmbientLight::ApplyBlueprint()
         SetColour(values->colour);
 }
 
-void* ObjectNodeAmbientLight::GetAnimatableValue(uint32_t id, bool& special)
+void* ObjectNodeAmbientLight::GetPropertyAddress(int32_t id, bool* isObjectProperty)
 {
-    special = false;
+    if (isObjectProperty)
+        *isObjectProperty = false;
     if (id == kPropertyColour)
         return &m_colour;
-    return ObjectNode::GetAnimatableValue(id, special);
+    return ObjectNode::GetPropertyAddress(id, isObjectProperty);
 }
 
 void ObjectNodeAmbientLight::GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount)

@@ -48,12 +48,13 @@ struct LightBlueprintValues
 class LightBlueprint final : public ObjectNodeBlueprint
 {
 public:
-    LightBlueprint(const YDBase::YDString& name, const LightBlueprintValues& values) : m_name(name), m_values(values) {}
-    const YDBase::YDString& GetName() const override { return m_name; }
+    LightBlueprint(const YDBase::YDString& nodeName, const LightBlueprintValues& values)
+        : ObjectNodeBlueprint(nodeName), m_values(values)
+    {
+    }
     const LightBlueprintValues& GetValues() const { return m_values; }
 
 private:
-    YDBase::YDString m_name;
     LightBlueprintValues m_values;
 };
 
@@ -154,7 +155,7 @@ public:
     float ComputeInfluence(const Math::Vector4f& point, float extra, int32_t zoneA, int32_t zoneB) override;
     void UpdateAverageIntensity() override;
     void ApplyBlueprint() override;
-    void* GetAnimatableValue(uint32_t id, bool& special) override;
+    void* GetPropertyAddress(int32_t id, bool* isObjectProperty) override;
     void GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount) override;
 
     // An animated colour is kept as the animation left it.
@@ -187,7 +188,7 @@ public:
     int32_t GetLightKind() const override { return kKindAmbient; }
     float ComputeInfluence(const Math::Vector4f& point, float extra, int32_t zoneA, int32_t zoneB) override;
     void ApplyBlueprint() override;
-    void* GetAnimatableValue(uint32_t id, bool& special) override;
+    void* GetPropertyAddress(int32_t id, bool* isObjectProperty) override;
     void GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount) override;
 
     void SetColour(const Math::Vector4f& colour);

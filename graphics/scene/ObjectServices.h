@@ -12,6 +12,7 @@
 #include "base/app/services/InstalledService.h"
 #include "base/math/Vector4f.h"
 #include "base/text/YDString.h"
+#include "graphics/scene/ObjectBlueprint.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,11 +24,13 @@ class ModelAnimationTreeResource;
 }
 namespace Math
 {
+class Matrix4x4f;
 class Quaternion;
 }
 namespace Physics
 {
 class IPhysicsScene;
+class ISimulatableNode;
 class PhysicsActor;
 }
 namespace Multithreading
@@ -38,28 +41,7 @@ namespace GraphicsStructures
 {
 class Object;
 class ObjectNode;
-
-// The model description an object was made from: the values the object reads of it.
-class ObjectBlueprint
-{
-public:
-    virtual ~ObjectBlueprint() = default;
-    virtual const YDBase::YDString& GetName() const = 0;
-    // The model box, as homogeneous corners.
-    virtual Math::Vector4f GetBoxMinimum() const = 0;
-    virtual Math::Vector4f GetBoxMaximum() const = 0;
-    virtual bool IsDecal() const { return false; }
-    virtual Math::Vector4f GetDecalColour() const { return Math::Vector4f(1.0f, 1.0f, 1.0f, 1.0f); }
-    virtual const YDBase::YDString& GetDecalTexture() const = 0;
-    virtual float GetDecalFirstValue() const { return 0.0f; }
-    virtual float GetDecalSecondValue() const { return 0.0f; }
-    virtual int32_t GetDecalMode() const { return 0; }
-    virtual int32_t GetFaceResource() const { return 0; }
-    virtual float GetWarmUp() const { return 0.0f; }
-    // A new object of this model; null when it cannot be made. The caller owns it.
-    virtual Object* CreateObject(const YDBase::YDString& name, int32_t userValue, int32_t simulationUserValue,
-                                 uint32_t simulationFlags) = 0;
-};
+class ObjectNodeBlueprint;
 
 // A morph of the model library: the nodes apply it themselves (ObjectNode::ApplyMorph).
 class Morph
@@ -69,6 +51,14 @@ public:
     virtual void VisitResources(ResourceVisitor& /*visitor*/) {}
     // Takes the name, lists and values of head-morph data.
     virtual void InitialiseFrom(const YDBase::YDString& /*name*/, const MorphData& /*data*/) {}
+    // The morph's translation offset of a node, by node name; zero for a node it does not hold.
+    virtual bool HasNodeInfo(const YDBase::YDString& /*node*/) const { return false; }
+    virtual Math::Vector4f GetNodeTranslation(const YDBase::YDString& /*node*/) const
+    {
+        return Math::Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    // Adds the node's entry when the morph has none.
+    virtual void SetNodeTranslation(const YDBase::YDString& /*node*/, const Math::Vector4f& /*translation*/) {}
 };
 
 // Head-morph data as the character generator hands it over.
@@ -162,8 +152,20 @@ public:
     virtual int32_t GetKind() { return 0; }
     // Drops the part that a going node carried.
     virtual void RemoveItem(int32_t /*value*/) {}
-    // The actor of a node whose blueprint has a rigid-body prototype; null when none is made.
+    // The actor of a node whose blueprint has a rigid-body prototype (the node gives the
+    // prototype, its name as the actor's and, through its object's static flag, whether the actor
+    // is static); null when none is made.
     virtual Physics::PhysicsActor* CreateActor(ObjectNode& /*node*/) { return nullptr; }
+    // The existing actor of that name; null for none.
+    virtual Physics::PhysicsActor* FindActor(const YDBase::YDString& /*name*/) { return nullptr; }
+    // 0: the simulation moves the node; 1: the node moves the actor; any other value: neither.
+    virtual int32_t GetActorControlMode(const Physics::PhysicsActor& /*actor*/) { return -1; }
+    // The actor's global pose (translation in the fourth column); false when it has none.
+    virtual bool GetActorPose(const Physics::PhysicsActor& /*actor*/, Math::Matrix4x4f& /*pose*/) { return false; }
+    virtual void SetActorPose(Physics::PhysicsActor& /*actor*/, const Math::Matrix4x4f& /*pose*/) {}
+    // The actor takes the node, or lets go of it (calling the node's ClearPhysicsActor).
+    virtual void AttachNode(Physics::PhysicsActor& /*actor*/, Physics::ISimulatableNode& /*node*/) {}
+    virtual void DetachNode(Physics::PhysicsActor& /*actor*/, Physics::ISimulatableNode& node);
 };
 
 // ---- What the object blends for its animation trees
@@ -173,6 +175,9 @@ public:
 // 2 four floats, 3 quaternion; every value is kept in a four-float area.
 struct ParameterBinding
 {
+    // An export-table entry that nothing bound yet.
+    static constexpr int32_t kUnbound = 4;
+
     float rest[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     void* target = nullptr;
     int32_t firstIndex = -1;
@@ -361,7 +366,17 @@ public:
     {
         return nullptr;
     }
+    // The animation clock's seconds of this frame on a timer channel; 0 while no animation side
+    // is installed.
+    virtual float GetElapsedTime(int32_t /*channel*/) { return 0.0f; }
+    // One of the animation clock's two per-frame steps, in seconds.
+    virtual float GetFrameStep(bool /*second*/) { return 0.0f; }
 };
+
+// Set by the animated-model layer while it loads a model on the update thread: model loads then
+// take no physics asset. Clear unless set.
+void SetAnimatedModelLoadFlag(bool loading);
+bool GetAnimatedModelLoadFlag();
 
 // The occlusion library's objects of a renderable object: a main object, an optional second one
 // and whether the object occludes. Made and released by the occlusion scene through the handler.

@@ -180,7 +180,7 @@ void Object::BindSimulationToNodes()
         return;
     m_simulationObject->Activate(1);
     if (m_root)
-        m_root->BuildSimulation(*m_simulationObject);
+        m_root->CreatePhysicsActors(*m_simulationObject);
     m_simulationObject->Activate(1);
     CollectSimulatedNodes();
 }

@@ -16,7 +16,17 @@ class ModelAnimationTreeResource;
 namespace Physics
 {
 class IPhysicsScene;
+class ISimulatable;
 class ISimulatableNode;
+}
+namespace Graphics
+{
+class IRenderableNode;
+}
+namespace Math
+{
+class Matrix4x4f;
+struct VectorUA4f;
 }
 namespace GraphicsStructures
 {
@@ -136,6 +146,14 @@ class ISimulatableNode
 public:
     virtual ~ISimulatableNode() = default;
     virtual PhysicsActor* GetSimulationActor() const = 0;
+    // A copy of the node's world matrix once its object's transforms are current.
+    virtual void GetSimulationTransform(Math::Matrix4x4f& out);
+    // The object that owns the node; null without one.
+    virtual ISimulatable* GetSimulatable() { return nullptr; }
+    // The actor lets go of the node.
+    virtual void ClearPhysicsActor() {}
+    // The simulation moved the actor: the node takes the new pose at its next transform update.
+    virtual bool OnSimulatedPoseChanged() { return false; }
 };
 
 // The rigid body a node blueprint describes: the names of its shape prototypes, in order.
@@ -148,8 +166,52 @@ public:
 };
 }
 
+namespace Graphics
+{
+// A node as animation and the object read it: world transforms, and the rotation and translation
+// that animation tracks write.
+class IAnimatableNode
+{
+public:
+    virtual ~IAnimatableNode() = default;
+    virtual const Math::Matrix4x4f* GetObjectSpaceTransform() = 0;
+    // All four components of the world matrix's translation column.
+    virtual Math::Vector4f& GetWorldPosition(Math::Vector4f& out) const = 0;
+    virtual Math::Quaternion& GetWorldRotation(Math::Quaternion& out) const = 0;
+    // As the two above, after the owner brought its transforms up to date.
+    virtual void GetWorldPositionCurrent(Math::Vector4f& out) = 0;
+    virtual void GetWorldRotationCurrent(Math::Quaternion& out) = 0;
+    // True when the owner rebuilt its transforms.
+    virtual bool UpdateObjectTransforms() = 0;
+    virtual Math::Quaternion* GetRotationPointer() = 0;
+    virtual Math::Vector4f* GetComposedTranslationPointer() = 0;
+    // The model-space rest matrix of the node and its inverse.
+    virtual void GetRestMatrices(Math::Matrix4x4f& rest, Math::Matrix4x4f& inverseRest) const = 0;
+    virtual const YDBase::YDString& GetName() const = 0;
+    virtual IRenderableNode* AsRenderableNode() { return nullptr; }
+    virtual bool QueryDefaultFalse() { return false; }
+};
+}
+
 namespace FacialAnimation
 {
+// A node as the facial animation player drives it: a bone offset applied after the animated
+// rotation, and face-driven material values.
+class IFaceAnimatableNode
+{
+public:
+    virtual ~IFaceAnimatableNode() = default;
+    // The third argument is not used.
+    virtual void SetFaceTransform(const Math::Quaternion& rotation, const Math::Vector4f& translation,
+                                  int32_t unused) = 0;
+    // The node material's vector array of that name, made with one zero vector when the material
+    // has none; null without a material.
+    virtual YDBase::YDDynArray<Math::VectorUA4f>* GetOrCreateFaceParameter(const YDBase::YDString& name) = 0;
+    // Sets the vector array (by value); null without a material.
+    virtual YDBase::YDDynArray<Math::VectorUA4f>* SetFaceParameter(const YDBase::YDString& name,
+                                                                   YDBase::YDDynArray<Math::VectorUA4f>& values) = 0;
+};
+
 class IFaceAnimatable
 {
 public:

@@ -347,7 +347,7 @@ TEST(EmitterTransforms, EachInheritanceMode)
     // Two attachments along; the whole chain to its end.
     ExpectNear(world.Run(kInheritFromParentToolsetHack), {30.0f, 0.0f, 0.0f});
     Quaternion expected;
-    world.roots[2]->GetWorldOrientation(expected);
+    world.roots[2]->GetWorldRotation(expected);
     EXPECT_EQ(world.emitter->GetInheritanceOrientation(), expected);
     ExpectNear(world.Run(kInheritFromObjectBaseToolsetHack), {40.0f, 0.0f, 0.0f});
     // None and modes beyond the table keep what the frame was.
@@ -564,7 +564,7 @@ TEST(EmitterSplats, ColoursPackedFromTheAgeMap)
 
     // The splat colour multiplier is what animation drives under id 37.
     bool special = true;
-    EXPECT_EQ(emitter->GetAnimatableValue(37, special), &emitter->GetSplatSystem()->colourMultiplier);
+    EXPECT_EQ(emitter->GetPropertyAddress(37, &special), &emitter->GetSplatSystem()->colourMultiplier);
 }
 
 TEST(EmitterSplats, GridsThatCannotBeLaidMakeNoSplatSystem)
@@ -647,13 +647,13 @@ TEST(EmitterParameters, FilledFromTheBlueprintAndServedByIdTable)
     for (const Case& c : cases)
     {
         bool special = true;
-        EXPECT_EQ(emitter.GetAnimatableValue(c.id, special), c.address) << c.id;
+        EXPECT_EQ(emitter.GetPropertyAddress(c.id, &special), c.address) << c.id;
         EXPECT_FALSE(special);
     }
 
     // Animation wrote into the live block; a reset brings back the blueprint's values.
     bool special = false;
-    *static_cast<float*>(emitter.GetAnimatableValue(8, special)) = 100.0f;
+    *static_cast<float*>(emitter.GetPropertyAddress(8, &special)) = 100.0f;
     p.birthAccumulator = 3.0f;
     emitter.ResetParameters();
     EXPECT_EQ(p.birthrate, 8.0f);

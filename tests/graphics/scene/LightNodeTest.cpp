@@ -175,25 +175,25 @@ TEST(LightNode, BlueprintValuesOwnerTintAndAnimatedColour)
 
     // Colour (24) and radius (25) are the point light's; the ambient light leaves 25 to the node.
     bool special = true;
-    EXPECT_EQ(light.GetAnimatableValue(24, special), static_cast<const void*>(&light.GetColour()));
+    EXPECT_EQ(light.GetPropertyAddress(24, &special), static_cast<const void*>(&light.GetColour()));
     EXPECT_FALSE(special);
     special = true;
-    EXPECT_NE(light.GetAnimatableValue(25, special), nullptr);
+    EXPECT_NE(light.GetPropertyAddress(25, &special), nullptr);
     EXPECT_FALSE(special);
     ObjectNodeAmbientLight ambient(&object, nullptr);
     special = true;
-    EXPECT_EQ(ambient.GetAnimatableValue(25, special), nullptr);
+    EXPECT_EQ(ambient.GetPropertyAddress(25, &special), nullptr);
     EXPECT_FALSE(special);
-    EXPECT_EQ(ambient.GetAnimatableValue(1, special), static_cast<const void*>(&ambient.GetTranslation()));
+    EXPECT_EQ(ambient.GetPropertyAddress(1, &special), static_cast<const void*>(&ambient.GetTranslation()));
 
     // An animation binding on the colour keeps the animated value; on the radius it takes the value.
     ambient.SetColour(Math::Vector4f(0.2f, 0.2f, 0.2f, 1.0f));
     ParameterBinding colourBinding;
-    colourBinding.target = ambient.GetAnimatableValue(24, special);
+    colourBinding.target = ambient.GetPropertyAddress(24, &special);
     colourBinding.kind = 1;
     object.AddBinding(colourBinding);
     ParameterBinding radiusBinding;
-    radiusBinding.target = light.GetAnimatableValue(25, special);
+    radiusBinding.target = light.GetPropertyAddress(25, &special);
     radiusBinding.kind = 1;
     object.AddBinding(radiusBinding);
     ambient.SetColour(Math::Vector4f(0.9f, 0.9f, 0.9f, 1.0f));

@@ -38,7 +38,7 @@ public:
     }
     const YDBase::YDString& GetName() const override { return m_name; }
     uint8_t GetSurface() const override { return m_surface; }
-    bool AcceptsUserColour() const override { return m_userColour; }
+    bool UsesVariationTint() const override { return m_userColour; }
 
 private:
     YDBase::YDString m_name;

@@ -139,10 +139,21 @@ public:
         actors.push_back(std::make_unique<Actor>());
         return actors.back().get();
     }
+    int32_t GetActorControlMode(const Physics::PhysicsActor&) override { return controlMode; }
+    bool GetActorPose(const Physics::PhysicsActor&, Math::Matrix4x4f& out) override
+    {
+        out = pose;
+        return true;
+    }
+    void SetActorPose(Physics::PhysicsActor&, const Math::Matrix4x4f& value) override { posesSet.push_back(value); }
 
     Physics::ISimulatable* simulatable = nullptr;
     uint32_t flags = 0;
     std::vector<std::unique_ptr<Actor>> actors;
+    // What the actors answer and were handed.
+    int32_t controlMode = -1;
+    Math::Matrix4x4f pose = Math::Matrix4x4f::Identity();
+    std::vector<Math::Matrix4x4f> posesSet;
 
 private:
     void Note(const std::string& line)
