@@ -145,9 +145,9 @@ void MemoryReadStream::readBuffer(void* buffer, NxU32 size) const
 
 void MemoryStream::GetMemoryFootprint(uint32_t& bytes, uint32_t& extraBytes)
 {
-    uint32_t writeBytes = 0;
-    m_write.GetMemoryFootprint(writeBytes, extraBytes);
-    bytes = static_cast<uint32_t>(sizeof(*this)) + writeBytes;
+    // The write stream lives inside this object: only its buffer adds.
+    bytes = static_cast<uint32_t>(sizeof(*this)) + m_write.GetCapacity();
+    extraBytes = 0;
 }
 
 MemoryStream* MemoryStream::Clone() const

@@ -80,10 +80,14 @@ bool PhysicsManager::Initialize(int32_t connectDebugger, int32_t prepareDirectio
     m_foundation = NxGetFoundationSDK();
     if (connectDebugger)
         ConnectRemoteDebugger();
-    if (!m_foundation)
+    if (!m_foundation || !NxInitCooking(&allocator, &m_cookingOutput))
+    {
+        // A half-started SDK would be created a second time by the next attempt and leak.
+        m_sdk->release();
+        m_sdk = nullptr;
+        m_foundation = nullptr;
         return false;
-    if (!NxInitCooking(&allocator, &m_cookingOutput))
-        return false;
+    }
     if (prepareDirections)
         GetRandomDirectionTable();
     m_initialized = true;
