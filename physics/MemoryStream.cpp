@@ -13,7 +13,7 @@ MemoryWriteStream::~MemoryWriteStream()
         GetPhysicsAllocator().free(m_buffer);
 }
 
-NxStream& MemoryWriteStream::storeBuffer(const void* buffer, NxU32 size)
+NxStream& MemoryWriteStream::StoreGrowing(const void* buffer, NxU32 size)
 {
     if (size == 0 || m_failed)
         return *this;

@@ -15,6 +15,7 @@
 #include "platform/physx/PhysX.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace Physics
 {
@@ -42,7 +43,18 @@ public:
     NxStream& storeDword(NxU32 d) override { return storeBuffer(&d, sizeof d); }
     NxStream& storeFloat(NxF32 f) override { return storeBuffer(&f, sizeof f); }
     NxStream& storeDouble(NxF64 f) override { return storeBuffer(&f, sizeof f); }
-    NxStream& storeBuffer(const void* buffer, NxU32 size) override;
+    // Inline while the bytes fit: cooking stores one value at a time.
+    NxStream& storeBuffer(const void* buffer, NxU32 size) override
+    {
+        if (size <= m_capacity - m_size && !m_failed)
+        {
+            if (size)
+                std::memcpy(m_buffer + m_size, buffer, size);
+            m_size += size;
+            return *this;
+        }
+        return StoreGrowing(buffer, size);
+    }
     bool hasFailed() const override { return m_failed; }
 
     // Null when the copy's buffer cannot be allocated.
@@ -61,6 +73,8 @@ public:
     uint32_t GetGrowthCount() const { return m_growthCount; }
 
 private:
+    NxStream& StoreGrowing(const void* buffer, NxU32 size);
+
     uint8_t* m_buffer = nullptr;
     uint32_t m_capacity = 0;
     uint32_t m_size = 0;
