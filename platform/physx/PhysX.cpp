@@ -137,9 +137,10 @@ struct PhysxArray
         capacity = wanted;
         return true;
     }
+    // Grows at least twofold, so arrays filled chunk by chunk copy each byte a few times only.
     bool Resize(NxU32 n)
     {
-        if (!Reserve(n))
+        if (n > capacity && !Reserve(n > capacity * 2 ? n : capacity * 2))
             return false;
         count = n;
         return true;
