@@ -1,0 +1,37 @@
+// The running program starts the physics SDK once in its start-up step "Physics" and stops it
+// once at shutdown, seen through the platform trace of a game run on the fixture campaign.
+
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace PhysicsProgramTestLocal
+{
+TEST(PhysicsProgram, AGameRunStartsAndStopsThePhysicsSdkOnce)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForLogLines("Loading: work of kind 8 finished"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+
+    const std::vector<std::string> trace = run.TraceLines();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "physx: SDK started"), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "physx: SDK stopped"), 1);
+    const auto started = std::find(trace.begin(), trace.end(), "physx: SDK started");
+    const auto stopped = std::find(trace.begin(), trace.end(), "physx: SDK stopped");
+    EXPECT_LT(started, stopped);
+    if (::testing::Test::HasFailure())
+        for (const std::string& line : trace)
+            std::printf("%s\n", line.c_str());
+}
+}
