@@ -35,8 +35,8 @@ Math::Vector4f LerpKeyFloats(const uint8_t* a, const uint8_t* b, float f, uint32
 template <uint32_t Max>
 float UnpackRotationField(uint64_t field)
 {
-    static const float half = static_cast<float>(Max) / 2.0f;
-    static const float scale = 1.41421356237f / static_cast<float>(Max);
+    constexpr float half = static_cast<float>(Max) / 2.0f;
+    constexpr float scale = 1.41421356237f / static_cast<float>(Max);
     return (static_cast<float>(field) - half) * scale;
 }
 
