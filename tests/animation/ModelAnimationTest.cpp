@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -313,5 +314,35 @@ TEST(AnimationEventQueues, TakersOwnTheirOwnersEventsInOrder)
     EXPECT_EQ(manager.PopEvent(2), nullptr);
     manager.ClearEvents(1);
     EXPECT_EQ(manager.PopEvent(1), nullptr);
+}
+
+TEST(AnimationEventQueues, EventsPostedFromWorkerThreadsArriveWholeAndInEachPostersOrder)
+{
+    Animation::AnimationManager& manager = Animation::GetAnimationManager();
+    constexpr uint32_t Posters = 4;
+    constexpr int32_t PerPoster = 500;
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < Posters; ++t)
+        threads.emplace_back([&manager, t] {
+            for (int32_t i = 0; i < PerPoster; ++i)
+            {
+                auto event = std::make_unique<AnimationEvent>();
+                event->type = i;
+                event->ownerKey = 0x300 + t;
+                manager.PostEvent(std::move(event), t == 0 ? 3 : 1);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (uint32_t t = 0; t < Posters; ++t)
+    {
+        std::vector<std::unique_ptr<AnimationEvent>> taken;
+        manager.TakeEvents(0x300 + t, taken, 1);
+        ASSERT_EQ(taken.size(), static_cast<size_t>(PerPoster)) << t;
+        for (int32_t i = 0; i < PerPoster; ++i)
+            ASSERT_EQ(taken[static_cast<size_t>(i)]->type, i) << t;
+    }
+    EXPECT_EQ(manager.GetQueuedEventCount(2), static_cast<size_t>(PerPoster));
+    manager.ClearEvents(2);
 }
 }
