@@ -6,9 +6,15 @@
 // The animation manager also answers the length and event times of an animation resource.
 
 #include "base/app/services/ISystems.h"
+#include "base/threads/Mutex.h"
 
+#include <deque>
 #include <map>
+#include <memory>
 #include <set>
+#include <vector>
+
+struct AnimationEvent;
 
 namespace FacialAnimation
 {
@@ -42,6 +48,9 @@ namespace Animation
 class AnimationManager final : public Ydrin::IAnimationManager
 {
 public:
+    AnimationManager();
+    ~AnimationManager() override;
+
     void SetTotalTime(double seconds) override { m_totalTime = seconds; }
     double GetTotalTime() const { return m_totalTime; }
 
@@ -52,8 +61,29 @@ public:
     float GetAnimationLength(const YDBase::YDString& animation) override;
     float GetAnimationEventTime(const YDBase::YDString& animation, int32_t eventId) override;
 
+    // ---- The two event queues. Playing animations post from the worker threads; objects take
+    // their events on the update thread and own them from then on. Mask bit 0 names queue A, bit 1
+    // queue B; the readers read queue A whenever bit 0 is set, else queue B.
+
+    // Appends to queue A for bit 0 and to queue B for bit 1. An event posted to both enters
+    // queue B as its own copy, so that each taker owns what it takes. A null event is ignored.
+    void PostEvent(std::unique_ptr<AnimationEvent> event, int32_t mask);
+    // The oldest event of the queue; null when it is empty.
+    std::unique_ptr<AnimationEvent> PopEvent(int32_t mask);
+    // Moves every event of that owner, oldest first, to `out`; the others keep their order.
+    void TakeEvents(uint32_t ownerKey, std::vector<std::unique_ptr<AnimationEvent>>& out, int32_t mask);
+    // Deletes every event waiting in the queue.
+    void ClearEvents(int32_t mask);
+    size_t GetQueuedEventCount(int32_t mask);
+
 private:
+    using EventQueue = std::deque<std::unique_ptr<AnimationEvent>>;
+    EventQueue& QueueFor(int32_t mask) { return (mask & 1) ? m_queueA : m_queueB; }
+
     double m_totalTime = 0.0;
+    EventQueue m_queueA;
+    EventQueue m_queueB;
+    Multithreading::Mutex m_eventLock{true};
 };
 
 AnimationManager& GetAnimationManager();

@@ -1,5 +1,6 @@
 // Reads an animation's event table (".evt") from the bytes and asks it for the times of a few
-// event ids, in seconds and in milliseconds, as the animation manager and the animation banks do.
+// event ids, in seconds and in milliseconds, as the animation manager and the animation banks do,
+// then reads every event whole as a playing animation does.
 #include "resources/gff4/AnimEventTable.h"
 
 #include <cstddef>
@@ -20,5 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!table.IsLoaded() && (ms != -1 || seconds != -1.0))
             std::abort();
     }
+    uint32_t whole = 0;
+    for (uint32_t i = 0; i <= table.GetEventCount(); ++i)
+    {
+        AnimEventRecord event;
+        whole += table.GetEvent(i, event) ? 1 : 0;
+    }
+    // Past the count there is no event.
+    if (whole > table.GetEventCount())
+        std::abort();
     return 0;
 }

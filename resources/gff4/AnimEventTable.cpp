@@ -74,3 +74,29 @@ double AnimEventTable::GetEventTime(int32_t eventId) const
     const GFF4StructView event = FindEvent(eventId);
     return event.IsEmpty() ? -1.0 : TimeOf(event);
 }
+
+bool AnimEventTable::GetEvent(uint32_t i, AnimEventRecord& out) const
+{
+    if (!m_loaded || i >= m_events.GetCount())
+        return false;
+    const GFF4StructDef def = m_events.GetElementDef();
+    if (def.GetFieldCount() < 4)
+        return false;
+    constexpr uint32_t expected[4] = {GFF4::Double, GFF4::Int32, GFF4::Int32, GFF4::String};
+    GFF4FieldRef fields[4];
+    for (uint32_t f = 0; f < 4; ++f)
+    {
+        fields[f] = def.GetFieldAt(f);
+        // A plain value of the expected type: no list, struct or reference flag.
+        if (!fields[f] || fields[f]->typeAndFlags != expected[f])
+            return false;
+    }
+    const GFF4StructView event = m_events.GetElement(i);
+    if (event.IsEmpty())
+        return false;
+    out.time = event.GetDouble(fields[0], 0.0);
+    out.type = event.GetInt32(fields[1], 0);
+    out.mask = event.GetInt32(fields[2], 0);
+    out.text = event.GetStringField(fields[3], YDBase::YDString());
+    return true;
+}

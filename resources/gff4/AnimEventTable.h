@@ -1,7 +1,9 @@
 #pragma once
 // The timed events of one animation (".evt"): a GFF V4.0 file whose root holds, under label 4020,
-// a list of structs of (time in seconds, event id). The animation layer loads one table per
-// animation of a bank and asks it at which time, in milliseconds, an event happens.
+// a list of structs in ascending time order. The fields are read by their position in the struct,
+// not by label: 0 the time in seconds (float64), 1 the event id, which is the event's type (int32),
+// 2 the queue mask (int32: bit 0 queue A, bit 1 queue B) and 3 the event's text (string). The
+// animation banks ask at which time an event happens; a playing animation reads whole events.
 //
 // The table reads the list in place. Made by name, it holds the resource's handle for its whole
 // life, so the bytes stay loaded; made over bytes (tools, fuzzing), the caller keeps them alive.
@@ -12,6 +14,15 @@
 #include <cstdint>
 #include <span>
 
+
+// One event read whole from the table.
+struct AnimEventRecord
+{
+    double time = 0.0;
+    int32_t type = 0;
+    int32_t mask = 0;
+    YDBase::YDString text;
+};
 
 class AnimEventTable
 {
@@ -39,6 +50,11 @@ public:
     int32_t GetEventTimeMs(int32_t eventId) const;
     // The same time in seconds, as stored; -1 when the table is not loaded or has no such event.
     double GetEventTime(int32_t eventId) const;
+
+    // Element i as a whole event. False, leaving `out` alone, when i is past the count or the
+    // element's struct has fewer than four fields or other types than float64, int32, int32 and
+    // string at positions 0 to 3: such an event is not fired.
+    bool GetEvent(uint32_t i, AnimEventRecord& out) const;
 
 private:
     void Open(std::span<const uint8_t> bytes);

@@ -41,6 +41,11 @@ struct AnimationEvent
     // the animation table's names), and the second text of events that carry two ---
     YDBase::YDString animationName{};
     YDBase::YDString secondText{};
+    // --- as the animation manager queues it: when in the animation it fired (seconds), the key of
+    // the object whose animation sent it and the name of the tree node that played it ---
+    double time = 0.0;
+    uint32_t ownerKey = 0;
+    YDBase::YDString nodeName{};
 };
 
 // A tint set as the parts of a model take it: a name and ten colours c0 to c9 in storage order; c0
