@@ -257,13 +257,15 @@ void CursorInside(bool inside)
     }
 }
 
-void PrintScreen()
+void PrintScreen(bool down)
 {
     Machine& m = TheMachine();
     std::lock_guard guard(m.lock);
     const HWND window = FeedWindow(m);
-    Post(window, Win32::kWmHotKey, 0, static_cast<intptr_t>(Win32::kVkSnapshot << 16));
-    Post(window, Win32::kWmKeyUp, Win32::kVkSnapshot, static_cast<intptr_t>(1u | (0x37u << 16) | 0xC0000000u));
+    if (down)
+        Post(window, Win32::kWmHotKey, 0, static_cast<intptr_t>(Win32::kVkSnapshot << 16));
+    else
+        Post(window, Win32::kWmKeyUp, Win32::kVkSnapshot, static_cast<intptr_t>(1u | (0x37u << 16) | 0xC0000000u));
 }
 
 bool ParseLine(const std::string& line, Event& event, std::string& error)
@@ -299,7 +301,7 @@ bool ParseLine(const std::string& line, Event& event, std::string& error)
     else if (event.name == "cursor")
         ok = readState(event.a, "enter", "leave");
     else if (event.name == "printscreen")
-        ok = true;
+        ok = readState(event.a, "down", "up");
     if (ok && (in >> word))
         ok = false;
     if (!ok)
@@ -322,7 +324,7 @@ void Apply(const Event& event)
     else if (event.name == "cursor")
         CursorInside(event.a != 0);
     else if (event.name == "printscreen")
-        PrintScreen();
+        PrintScreen(event.a != 0);
 }
 }
 }

@@ -79,12 +79,12 @@ void Foreground(bool active);
 // The cursor leaves or re-enters the client area.
 void CursorInside(bool inside);
 // Print Screen as the system delivers it to an application holding the hot key: the hot key
-// message, then the key up.
-void PrintScreen();
+// message when it goes down, the key-up message when it comes up.
+void PrintScreen(bool down);
 
 // One line of a feed file ("<frame> <event> <arguments>"); false with the reason when it is
 // malformed. The events: key <code> down|up, move <dx> <dy>, wheel <delta>, button <n> down|up,
-// foreground lost|regained, cursor leave|enter, printscreen.
+// foreground lost|regained, cursor leave|enter, printscreen down|up.
 struct Event
 {
     uint32_t frame = 0;

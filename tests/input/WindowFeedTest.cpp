@@ -101,13 +101,14 @@ TEST_F(WindowFeed, ConsoleKeyAndPrintScreenReachTheirOwners)
     Pump();
     EXPECT_EQ(input.consoleActivations, 1);
 
-    Feed::PrintScreen();
+    Frame();
+    Feed::PrintScreen(true);
     Pump();
-    std::vector<RawInputEvent> events = Frame();
-    // The hot key's press is replaced by the key up's release before the device reads: both come
-    // from the one pump, and the pending event keeps the last.
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events[0], (RawInputEvent{0x100000B7, YDInput::InputEventKind::KeyboardReleased, 0, 0}));
+    EXPECT_EQ(Frame(), (std::vector<RawInputEvent>{{0x100000B7, YDInput::InputEventKind::KeyboardPressed, 0, 0}}));
+    Feed::PrintScreen(false);
+    Pump();
+    EXPECT_EQ(Frame(), (std::vector<RawInputEvent>{{0x100000B7, YDInput::InputEventKind::KeyboardReleased, 0, 0}}));
+    EXPECT_TRUE(device->GetWindowKeyEvents().empty()) << "its key up is no window key event";
 }
 
 TEST_F(WindowFeed, ForegroundLossReachesTheWindowAndTheDevice)
