@@ -1,61 +1,149 @@
 #pragma once
 // The input layer as the window procedure and the frame feed it: the raw keyboard-and-mouse
-// device (YDInput::RawInputWin32), the input context registry (YDInput::InputContextManager) and
-// the input manager's frame (YDInput::InputManager). The device keeps what it is told: the mouse
-// position and whether it is inside the window, key events and typed characters waiting for the
-// next frame, the focus-returned flag. Named inputs, actions and bindings come with the input
-// system itself.
+// device (YDInput::RawInputWin32) over DirectInput's buffered keyboard and mouse, the input
+// context registry (YDInput::InputContextManager) and the input manager's frame
+// (YDInput::InputManager). Named inputs, actions and bindings come with the input system itself.
+//
+// The device answers two faces: YDInput::IRawInput (input/IRawInput.h), read by the input manager
+// once per frame, and Ydrin::IRawInput (base/app/services/ISystems.h), fed by the window
+// procedure. The second face's operations are the device's own under their window-layer names:
+//   SetMousePosition = SetCursorPosition        KeyEvent = AddWindowKeyEvent
+//   TypedCharacter = AddTypedCharacter          Step = ClearWindowEvents
+//   SetFocusReturned = SetSkipNextKeyboardRead  SetMouseInside = SetMouseInWindow
+//   GetModifierState = GetModifiers             InjectPrintScreen = SetPendingEvent (key 0xB7)
+// and GetWindowKeyEvents / GetTypedCharacters are what the interface reads once per frame.
+// Everything runs on the thread that pumps the window messages and ticks the frame: no locks.
 
 #include "base/app/services/ISystems.h"
 #include "base/text/YDString.h"
+#include "input/IRawInput.h"
+#include "platform/dinput/DInput.h"
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <vector>
 
 namespace YDInput
 {
-struct KeyEventRecord
+// A key as the interface movies see it: the Windows virtual key, 0x20000 down or 0x10000 up, the
+// device's modifier bits at that moment and the character the keyboard layout gives (0: none).
+struct WindowKeyEvent
 {
-    uint32_t virtualKey;
-    uint32_t flags;
-    uint32_t modifiers;
-    char16_t character;
+    uint32_t virtualKey = 0;
+    uint32_t flags = 0;
+    uint32_t modifiers = 0;
+    char16_t character = 0;
 };
 
-class RawInputWin32 final : public Ydrin::IRawInput
+class RawInputWin32 final : public IRawInput, public Ydrin::IRawInput
 {
 public:
-    static constexpr uint32_t kPrintScreenKey = 183;
+    static constexpr uint32_t kPrintScreenKey = 0xB7;
     static constexpr uint32_t kPress = 0x20000;
     static constexpr uint32_t kRelease = 0x10000;
+    static constexpr uint32_t kBufferEntries = 1024;
 
-    // The frame step: the events of the last frame are handed on and forgotten.
-    void Step() override;
-    void SetMousePosition(int32_t x, int32_t y) override;
+    // Creates DirectInput's keyboard and mouse on the window; a failure leaves the device
+    // unusable (only cursor and pending events), and is not reported.
+    explicit RawInputWin32(DInput::HWND window);
+    ~RawInputWin32() override;
+    RawInputWin32(const RawInputWin32&) = delete;
+    RawInputWin32& operator=(const RawInputWin32&) = delete;
+
+    // ---- read by the input manager
+    void Update(std::vector<RawInputEvent>& events) override;
+    void GetInputValue(InputCode code, InputValue& value) override;
+    bool Acquire() override;
+
+    // ---- fed by the window procedure
+    void SetCursorPosition(int32_t x, int32_t y);
+    void SetPendingEvent(const RawInputEvent& event);
+    void AddWindowKeyEvent(const WindowKeyEvent& event);
+    void AddTypedCharacter(char16_t character);
+    void ClearWindowEvents();
+    void SetSkipNextKeyboardRead() { m_skipNextKeyboardRead = true; }
+    void SetMouseInWindow(bool inside) { m_mouseInWindow = inside; }
+    uint32_t GetModifiers() const;
+
+    const std::vector<char16_t>& GetTypedCharacters() const { return m_typedCharacters; }
+    const std::vector<WindowKeyEvent>& GetWindowKeyEvents() const { return m_windowKeyEvents; }
+    bool AreDevicesUsable() const { return m_devicesUsable; }
+    bool IsMouseInWindow() const { return m_mouseInWindow; }
+
+    // ---- Ydrin::IRawInput
+    void Step() override { ClearWindowEvents(); }
+    void SetMousePosition(int32_t x, int32_t y) override { SetCursorPosition(x, y); }
     void GetMousePosition(int32_t& x, int32_t& y) const override;
     void KeyEvent(uint32_t virtualKey, uint32_t flags, uint32_t modifiers, char16_t character) override;
-    uint32_t GetModifierState() const override;
-    void TypedCharacter(char16_t character) override;
-    void SetFocusReturned() override;
-    void SetMouseInside(bool inside) override;
+    uint32_t GetModifierState() const override { return GetModifiers(); }
+    void TypedCharacter(char16_t character) override { AddTypedCharacter(character); }
+    void SetFocusReturned() override { SetSkipNextKeyboardRead(); }
+    void SetMouseInside(bool inside) override { SetMouseInWindow(inside); }
     void InjectPrintScreen(bool press) override;
 
-    std::vector<KeyEventRecord> GetKeyEvents() const;
-    YDBase::YDString GetTypedText() const;
-    bool IsMouseInside() const;
-    bool HasFocusReturned() const;
+    // The index of this device class in the registry, drawn on first use.
+    static uint32_t ClassIndex();
 
 private:
-    mutable std::mutex m_lock;
-    int32_t m_mouseX = -1;
-    int32_t m_mouseY = -1;
-    bool m_mouseInside = false;
-    bool m_focusReturned = false;
-    uint32_t m_modifiers = 0;
-    std::vector<KeyEventRecord> m_keyEvents;
-    YDBase::YDString m_typed;
+    void PollDeviceStates();
+    void ReadKeyboard(std::vector<RawInputEvent>& events);
+    void ReadMouse(std::vector<RawInputEvent>& events);
+    // Reads `count` entries into m_entries; the read's result.
+    DInput::HRESULT ReadEntries(DInput::IDirectInputDevice8W* device, DInput::DWORD count);
+    void ReleaseAllKeys(std::vector<RawInputEvent>& events);
+    void ReleaseAllButtons(std::vector<RawInputEvent>& events, uint32_t modifiers);
+    void ReleaseKeysUpInHardware(std::vector<RawInputEvent>& events);
+    void ReleaseButtonsUpInHardware(std::vector<RawInputEvent>& events, uint32_t modifiers);
+    void RepressKeys(std::vector<RawInputEvent>& events, uint32_t oldModifiers, uint32_t newModifiers);
+    void DiscardMouseEntries();
+    uint32_t ButtonCode(uint32_t offset) const;
+
+    int32_t m_cursorX = -1;
+    int32_t m_cursorY = -1;
+    int32_t m_reportedCursorX = -1;
+    int32_t m_reportedCursorY = -1;
+    int32_t m_mouseDeltaX = 0;
+    int32_t m_mouseDeltaY = 0;
+    DInput::IDirectInput8W* m_directInput = nullptr;
+    DInput::IDirectInputDevice8W* m_keyboard = nullptr;
+    DInput::IDirectInputDevice8W* m_mouse = nullptr;
+    bool m_devicesUsable = true;
+    bool m_skipNextKeyboardRead = false;
+    bool m_pendingEventPresent = false;
+    RawInputEvent m_pendingEvent;
+    bool m_keyboardStateValid = false;
+    uint8_t m_keyboardState[256] = {};
+    std::vector<char16_t> m_typedCharacters;
+    std::vector<WindowKeyEvent> m_windowKeyEvents;
+    // By mouse data-format offset (0-19); 0: no press to pair a double click with.
+    uint32_t m_lastPressTimes[20] = {};
+    uint32_t m_mouseModifiers = 0;
+    bool m_mouseInWindow = true;
+    bool m_mouseStateValid = false;
+    DInput::DIMOUSESTATE2 m_mouseState = {};
+    // The entries of one read, kept so that an update allocates only when a batch outgrows it.
+    std::vector<DInput::DIDEVICEOBJECTDATA> m_entries;
+};
+
+// Owns the input devices, by device-class index; made on first use, its devices destroyed at exit.
+class InputDeviceRegistry
+{
+public:
+    static InputDeviceRegistry& Get();
+    // Whether Get has made the registry.
+    static bool Exists();
+    void UpdateAll(std::vector<RawInputEvent>& events);
+    void GetInputValue(InputCode code, InputValue& value);
+    // Null when no such device is registered.
+    RawInputWin32* GetRawInputWin32();
+
+    // Stores the device at the index, growing the array with nulls; takes ownership.
+    void Register(uint32_t index, IRawInput* device);
+    ~InputDeviceRegistry();
+
+private:
+    InputDeviceRegistry();
+    std::vector<IRawInput*> m_devices;
 };
 
 class InputContextManager
@@ -75,11 +163,14 @@ class InputManager
 public:
     // Made on first use.
     static InputManager& Get();
-    void Update() { ++m_frames; }
+    // Gathers the devices' events of the frame.
+    void Update();
     uint32_t GetFrameCount() const { return m_frames; }
+    const std::vector<RawInputEvent>& GetFrameEvents() const { return m_events; }
 
 private:
     uint32_t m_frames = 0;
+    std::vector<RawInputEvent> m_events;
 };
 
 // The input layer as the application frame starts and ticks it.
@@ -88,7 +179,7 @@ class InputServices final : public Ydrin::IInputSystem
 public:
     bool CreateDevices() override;
     void Update() override { InputManager::Get().Update(); }
-    Ydrin::IRawInput* GetRawInput() override { return m_devicesCreated ? &m_rawInput : nullptr; }
+    Ydrin::IRawInput* GetRawInput() override;
     void ActivateConsoleContext() override;
     void RemoveConsoleContext() override;
     void AddInputContext(const YDBase::YDString& name) override { m_contexts.GetContextSlot(name); }
@@ -118,7 +209,8 @@ public:
     // The context in the slot; empty when none.
     YDBase::YDString GetSlotContext(int32_t slot) const;
 
-    RawInputWin32& GetDevice() { return m_rawInput; }
+    // Null until the devices are created.
+    RawInputWin32* GetDevice();
     InputContextManager& GetContexts() { return m_contexts; }
 
 private:
@@ -128,7 +220,6 @@ private:
     YDBase::YDString m_bindingsFolder;
     YDBase::YDString m_layoutLocale;
     bool m_primarySwapped = false;
-    RawInputWin32 m_rawInput;
     InputContextManager m_contexts;
     bool m_gameInputRegistered = false;
     Messages::MessageReceiver* m_receiver = nullptr;

@@ -188,7 +188,8 @@ public:
     virtual bool UnloadEventGroup(const YDBase::YDString& /*group*/, bool /*force*/) { return false; }
 };
 
-// The raw keyboard-and-mouse device, as the window procedure feeds it.
+// The raw keyboard-and-mouse device, as the window procedure feeds it. The input manager reads the
+// same device through YDInput::IRawInput (input/IRawInput.h).
 class IRawInput
 {
 public:
