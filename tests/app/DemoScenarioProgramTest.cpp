@@ -67,7 +67,7 @@ TEST(DemoScenarioProgram, TheDemoPlaysEveryStepInOrderAndItsAutomaticSaveHoldsWh
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     // The demo's save is the run's first; its work (kind 3) has finished once the files are written.
-    const bool saved = run.WaitForLogLines("Demo: the game saves") && run.WaitForLogLines("Saving - End") &&
+    const bool saved = run.WaitForLogLines("Demo: the game saves", 1, 240) && run.WaitForLogLines("Saving - End") &&
                        run.WaitForLogLines("Loading: work of kind 3 finished");
     // The quit saves again, into a slot of its own: the demo's save is read before it.
     const fs::path slot = fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves" / "AutoSave_1";

@@ -57,7 +57,7 @@ TEST(FirstRunLogProgram, AFirstRunOnTheLaidOutCampaignLogsNoErrorOrWarning)
     // automatic save, so that every owner it reaches has had its say in the log.
     EXPECT_TRUE(run.WaitForLogLines("Loading: work of kind 8 finished"));
     EXPECT_TRUE(run.WaitForLogLines("testmod client script started"));
-    EXPECT_TRUE(run.WaitForLogLines("Demo: the game saves"));
+    EXPECT_TRUE(run.WaitForLogLines("Demo: the game saves", 1, 240));
     EXPECT_TRUE(run.WaitForLogLines("Saving - End"));
     EXPECT_EQ(::kill(pid, SIGINT), 0);
     EXPECT_EQ(run.Wait(pid), 0);

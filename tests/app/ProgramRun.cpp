@@ -174,9 +174,9 @@ std::vector<std::string> ProgramRun::LogLinesWith(const std::string& text) const
     return found;
 }
 
-bool ProgramRun::WaitForLogLines(const std::string& text, size_t count) const
+bool ProgramRun::WaitForLogLines(const std::string& text, size_t count, int seconds) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (LogLinesWith(text).size() < count)
     {
         if (std::chrono::steady_clock::now() > deadline)

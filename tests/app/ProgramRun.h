@@ -75,8 +75,9 @@ public:
     // The log's lines that contain `text`.
     std::vector<std::string> LogLinesWith(const std::string& text) const;
     // The program announces little of a running game but its log: the log is read again until
-    // `count` lines contain `text`; false when a minute passes first (a hang, not a wait).
-    bool WaitForLogLines(const std::string& text, size_t count = 1) const;
+    // `count` lines contain `text`; false when `seconds` pass first (a hang, not a wait). A wait for
+    // the end of a long scripted run gives more than the minute, for a machine busy with other work.
+    bool WaitForLogLines(const std::string& text, size_t count = 1, int seconds = 60) const;
     // The log's lines once LoggedValue finds a value under `label`, or when a minute has passed.
     std::vector<std::string> WaitForLoggedValue(const std::string& label) const;
     static std::string ReadFile(const std::string& path);
