@@ -59,6 +59,8 @@ TEST(FirstRunLogProgram, AFirstRunOnTheLaidOutCampaignLogsNoErrorOrWarning)
     EXPECT_TRUE(run.WaitForLogLines("testmod client script started"));
     EXPECT_TRUE(run.WaitForLogLines("Demo: the game saves", 1, 240));
     EXPECT_TRUE(run.WaitForLogLines("Saving - End"));
+    // The entry area's oak stands, each time the party is there: its model and materials loaded.
+    EXPECT_FALSE(run.LogLinesWith("Areas: chunk \"testarea_layout\" planted 1 trees").empty());
     EXPECT_EQ(::kill(pid, SIGINT), 0);
     EXPECT_EQ(run.Wait(pid), 0);
     // Ctrl+C saved the game, the entry area's sound object with it.
@@ -82,5 +84,9 @@ TEST(FirstRunLogProgram, AFirstRunOnTheLaidOutCampaignLogsNoErrorOrWarning)
                                  "failed: error 634", // a script the campaign names but lacks
                                  "Action Failed, Clearing Current Command", "(look-at settings) is missing"})
         EXPECT_TRUE(run.LogLinesWith(fallback).empty()) << fallback;
+    // A tree model or texture that fails says so on the graphics channel only: the tree's file and
+    // the white texture its maps and every material library name are read without a complaint.
+    for (const char* failure : {"The tree model", "LoadDDS:", "\"default_white.dds\""})
+        EXPECT_TRUE(run.LogLinesWith(failure).empty()) << failure;
 }
 }

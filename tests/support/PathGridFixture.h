@@ -65,6 +65,9 @@ struct GridSpec
         float extentY;
     };
     std::optional<Exterior> exterior;
+    // The layout's tree models (root list 3355): the names of the ".spt" resources its chunks'
+    // tree instances index.
+    std::vector<std::u16string> treeModels;
 };
 
 inline uint8_t CellByteOf(char c)
@@ -158,6 +161,14 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
         root.AddField(3125, GFF4::Float);
         root.AddField(3126, GFF4::Float);
     }
+    int32_t treeIndex = -1;
+    if (!spec.treeModels.empty())
+    {
+        GFF4StructDefinition tree(YDBase::FourCC("TREE"));
+        tree.AddField(3353, GFF4::String);
+        treeIndex = builder.AddStructDefinition(tree);
+        root.AddField(3355, GFF4::ListFlag | GFF4::StructFlag | static_cast<uint32_t>(treeIndex));
+    }
     builder.SetRootStructDefinition(root);
 
     const uint32_t cellList = builder.AllocateUInt8List(static_cast<uint32_t>(cells.size()), cells.data());
@@ -210,6 +221,20 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
         }
         top = builder.GetRootCursor();
         top.SetOffsetField(top.FindField(3016), list);
+    }
+    if (!spec.treeModels.empty())
+    {
+        const uint32_t list = builder.AllocateStructList(static_cast<uint32_t>(treeIndex),
+                                                         static_cast<uint32_t>(spec.treeModels.size()));
+        for (size_t i = 0; i < spec.treeModels.size(); ++i)
+        {
+            const std::u16string& model = spec.treeModels[i];
+            const uint32_t name = builder.AllocateString(YDBase::YDString(model.data(), static_cast<uint32_t>(model.size())));
+            GFF4BuildCursor element = builder.ListAt(list).GetElement(static_cast<uint32_t>(i));
+            element.SetOffsetField(element.FindField(3353), name);
+        }
+        top = builder.GetRootCursor();
+        top.SetOffsetField(top.FindField(3355), list);
     }
     GFF4BuildCursor pathCursor = top.GetFieldCursor(top.FindField(PathGrid::LayoutPathField));
     GFF4BuildCursor g = pathCursor.GetFieldCursor(pathCursor.FindField(PathGrid::LayoutGridField));

@@ -718,6 +718,7 @@ void CExteriorChunk::PlantTrees(ChunkManager& layout)
     if (planted == 0)
         return;
     m_treesPlanted = true;
+    QM_LOG(General, u"Areas: chunk \"%ls\" planted %d trees", m_name.c_str(), planted);
     if (scene)
     {
         for (std::unique_ptr<GraphicsStructures::ITreeForest>& forest : m_forests)
