@@ -465,8 +465,10 @@ public:
     // The first index of the x-ordered list whose object's x is at least `x`; false when every
     // object lies below it or an id met on the way no longer resolves.
     bool FindSortedObjectIndex(size_t& index, float x) const;
-    // Moves the object within the x order after its x changed.
-    void ResortObject(ObjectId id);
+    // Moves the object within the x order after its x changed from `previousX`.
+    void ResortObject(const CCObject& object, float previousX);
+    // The object's index in the x order (the list's size when it is not there).
+    size_t FindInXOrder(ObjectId id, float previousX) const;
     const std::vector<ObjectId>& GetObjectIdsByX() const { return m_objectsByX; }
 
     // --- object lists, team index, pools, markers, iteration and services (CCAreaObjects.cpp) ---

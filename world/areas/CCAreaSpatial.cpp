@@ -160,14 +160,51 @@ bool CCArea::FindSortedObjectIndex(size_t& index, float x) const
     return true;
 }
 
-void CCArea::ResortObject(ObjectId id)
+size_t CCArea::FindInXOrder(ObjectId id, float previousX) const
 {
+    // The list was in x order when the object stood at its previous x, so it is found among the
+    // entries of that x. Should the order have been broken meanwhile (an object moved unnoticed,
+    // an id that no longer resolves), the whole list is searched.
+    size_t lo = 0;
+    size_t hi = m_objectsByX.size();
+    bool ordered = true;
+    while (lo < hi)
+    {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (m_objectsByX[mid] == id)
+            return mid;
+        const CCObject* object = ResolveListed(m_objectsByX[mid]);
+        if (!object)
+        {
+            ordered = false;
+            break;
+        }
+        if (object->GetPositionValue().x < previousX)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (ordered)
+    {
+        for (size_t i = lo; i < m_objectsByX.size(); ++i)
+        {
+            if (m_objectsByX[i] == id)
+                return i;
+            const CCObject* object = ResolveListed(m_objectsByX[i]);
+            if (!object || object->GetPositionValue().x != previousX)
+                break;
+        }
+    }
     const auto found = std::find(m_objectsByX.begin(), m_objectsByX.end(), id);
-    CCObject* object = ResolveListed(id);
-    if (found == m_objectsByX.end() || !object)
+    return static_cast<size_t>(found - m_objectsByX.begin());
+}
+
+void CCArea::ResortObject(const CCObject& object, float previousX)
+{
+    size_t at = FindInXOrder(object.GetId(), previousX);
+    if (at == m_objectsByX.size())
         return;
-    size_t at = static_cast<size_t>(found - m_objectsByX.begin());
-    const float x = object->GetPositionValue().x;
+    const float x = object.GetPositionValue().x;
     const auto xAt = [&](size_t i, float& out) {
         const CCObject* other = ResolveListed(m_objectsByX[i]);
         if (!other)

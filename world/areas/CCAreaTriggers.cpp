@@ -89,14 +89,16 @@ bool CCArea::IsListenerInVolume(ObjectId id) const
     return std::find(m_listenerVolumes.begin(), m_listenerVolumes.end(), id) != m_listenerVolumes.end();
 }
 
-void CCArea::OnObjectMoved(ObjectId id, const Math::Vector3f&)
+void CCArea::OnObjectMoved(ObjectId id, const Math::Vector3f& previous)
 {
-    ResortObject(id);
-    // Zones move every frame over a crowd that stands still: their moves keep the order.
     CGameObject* object = nullptr;
-    if (ObjectRegistry::Lookup(id, object) != 0 || !object || object->AsCreature())
+    const bool found = ObjectRegistry::Lookup(id, object) == 0 && object;
+    const CCObject* placed = found ? object->AsCCObject() : nullptr;
+    if (placed)
+        ResortObject(*placed, previous.x);
+    // Zones move every frame over a crowd that stands still: their moves keep the order.
+    if (!found || object->AsCreature())
         m_creatureOrderStale = true;
-    const CCObject* placed = object ? object->AsCCObject() : nullptr;
     if (placed)
         m_objectGrid.Move(id, placed->GetPositionValue(), IsObjectGridFiled(*placed));
     if (placed && !m_creatureSpotsStale && object->AsCreature())

@@ -1,5 +1,6 @@
 #include "world/areas/IPlacementArea.h"
 
+#include "world/areas/CCArea.h"
 #include "world/core/CGameObject.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/objects/CCObject.h"
@@ -10,6 +11,9 @@ IPlacementArea* AsPlacementArea(CGameObject* object)
     // this is the one cross-cast between the two.
     if (!object || object->GetObjectType() != GameObjectType::Area)
         return nullptr;
+    // Every move asks for its area: the common case goes without the cross-cast's type search.
+    if (CCArea* area = object->AsArea())
+        return area;
     return dynamic_cast<IPlacementArea*>(object);
 }
 

@@ -58,6 +58,9 @@ CProjectile* CProjectile::Find(ObjectId id)
 
 CProjectile::~CProjectile()
 {
+    // Deleted behind its manager's back (a test, an area torn down): the manager must not step it.
+    if (m_manager && m_manager == CProjectileManager::GetInstance())
+        m_manager->OnProjectileDeleted(*this);
     if (m_row)
         ProjectileCache::Get().Unpin(m_kind);
     StopFlightSound();

@@ -46,6 +46,64 @@ bool CProjectileManager::IsLoadingScreen()
     return WorldObjectServices::Get().GetGameMode() == LoadingGameMode;
 }
 
+std::vector<CProjectileManager::Listed>::iterator CProjectileManager::FindListed(ObjectId id)
+{
+    return std::lower_bound(m_listed.begin(), m_listed.end(), id,
+                            [](const Listed& entry, ObjectId wanted) { return entry.id < wanted; });
+}
+
+std::vector<CProjectileManager::Listed>::const_iterator CProjectileManager::FindListed(ObjectId id) const
+{
+    return std::lower_bound(m_listed.begin(), m_listed.end(), id,
+                            [](const Listed& entry, ObjectId wanted) { return entry.id < wanted; });
+}
+
+bool CProjectileManager::IsRegistered(ObjectId id) const
+{
+    const auto found = FindListed(id);
+    return found != m_listed.end() && found->id == id && found->projectile;
+}
+
+void CProjectileManager::List(CProjectile& projectile)
+{
+    const ObjectId id = projectile.GetId();
+    const auto found = FindListed(id);
+    if (found != m_listed.end() && found->id == id)
+    {
+        found->projectile = &projectile;
+        return;
+    }
+    // Fresh ids grow, so this is an append but for a reused id. An entry put before the one
+    // being stepped waits for the next frame, one put after it is stepped in this one.
+    const size_t at = static_cast<size_t>(found - m_listed.begin());
+    m_listed.insert(found, {id, &projectile});
+    if (m_updating && at <= m_cursor)
+        ++m_cursor;
+}
+
+CProjectile* CProjectileManager::Unlist(ObjectId id)
+{
+    const auto found = FindListed(id);
+    if (found == m_listed.end() || found->id != id || !found->projectile)
+        return nullptr;
+    CProjectile* projectile = found->projectile;
+    if (m_updating)
+    {
+        found->projectile = nullptr;
+        m_unlistedDuringUpdate = true;
+    }
+    else
+        m_listed.erase(found);
+    return projectile;
+}
+
+void CProjectileManager::OnProjectileDeleted(const CProjectile& projectile)
+{
+    const auto found = FindListed(projectile.GetId());
+    if (found != m_listed.end() && found->projectile == &projectile)
+        Unlist(projectile.GetId());
+}
+
 bool CProjectileManager::IsLoading(ObjectId id) const
 {
     return std::find(m_pendingLoads.begin(), m_pendingLoads.end(), id) != m_pendingLoads.end();
@@ -75,7 +133,7 @@ void CProjectileManager::LoadProjectile(CProjectile* projectile, IPlacementArea*
 {
     if (!projectile)
         return;
-    m_registered.insert(projectile->GetId());
+    List(*projectile);
     Multithreading::ThreadManager* threads = Multithreading::GetThreadManager();
     if (!threads || !Multithreading::IsUpdateThread() || IsLoadingScreen())
     {
@@ -139,21 +197,28 @@ int32_t CProjectileManager::PickImpactHook(int32_t attackResult)
 
 void CProjectileManager::Update(float seconds)
 {
+    // A step may launch, destroy or delete projectiles; the walk goes by index so that it sees
+    // the list as those calls leave it.
     std::vector<ObjectId> finished;
-    for (const ObjectId id : m_registered)
+    m_updating = true;
+    for (m_cursor = 0; m_cursor < m_listed.size(); ++m_cursor)
     {
-        if (IsLoading(id))
+        const Listed entry = m_listed[m_cursor];
+        if (!entry.projectile || (!m_pendingLoads.empty() && IsLoading(entry.id)))
             continue;
-        CProjectile* projectile = Find(id);
-        if (!projectile)
-        {
-            finished.push_back(id);
-            continue;
-        }
+        CProjectile* projectile = entry.projectile;
         if (projectile->GetLifeState() != CProjectile::LifeCreated)
             projectile->Update(seconds);
-        if (projectile->GetLifeState() == CProjectile::LifeFinished)
-            finished.push_back(id);
+        // A step that destroyed its own projectile leaves nothing to ask.
+        if (m_listed[m_cursor].projectile == projectile && projectile->GetLifeState() == CProjectile::LifeFinished)
+            finished.push_back(entry.id);
+    }
+    m_updating = false;
+    if (m_unlistedDuringUpdate)
+    {
+        m_listed.erase(std::remove_if(m_listed.begin(), m_listed.end(), [](const Listed& entry) { return !entry.projectile; }),
+                       m_listed.end());
+        m_unlistedDuringUpdate = false;
     }
     for (const ObjectId id : finished)
         DestroyProjectile(id);
@@ -161,28 +226,32 @@ void CProjectileManager::Update(float seconds)
 
 void CProjectileManager::DestroyProjectile(ObjectId id)
 {
-    m_registered.erase(id);
+    CProjectile* projectile = Unlist(id);
     if (IsLoading(id))
         return;  // deleted when its load comes back
-    delete Find(id);
+    delete (projectile ? projectile : Find(id));
 }
 
 void CProjectileManager::DestroyAll()
 {
-    const std::set<ObjectId> registered = m_registered;
-    for (const ObjectId id : registered)
+    std::vector<ObjectId> listed;
+    listed.reserve(m_listed.size());
+    for (const Listed& entry : m_listed)
+        if (entry.projectile)
+            listed.push_back(entry.id);
+    for (const ObjectId id : listed)
         DestroyProjectile(id);
 }
 
 void CProjectileManager::DestroyProjectilesStuckIn(ObjectId object)
 {
     std::vector<ObjectId> stuck;
-    for (const ObjectId id : m_registered)
+    for (const Listed& entry : m_listed)
     {
-        if (IsLoading(id))
+        if (!entry.projectile || IsLoading(entry.id))
             continue;
-        if (const CProjectile* projectile = Find(id); projectile && projectile->GetStuckIn() == object)
-            stuck.push_back(id);
+        if (entry.projectile->GetStuckIn() == object)
+            stuck.push_back(entry.id);
     }
     for (const ObjectId id : stuck)
         DestroyProjectile(id);

@@ -11,7 +11,6 @@
 #include "client/GameLayerServices.h"
 
 #include <cstdint>
-#include <set>
 #include <vector>
 
 class CProjectile;
@@ -58,22 +57,40 @@ public:
     void SetWorldQuery(Client::IWorldQuery* query) { m_worldQuery = query; }
     Client::IWorldQuery* GetWorldQuery() const;
 
-    bool IsRegistered(ObjectId id) const { return m_registered.count(id) != 0; }
+    bool IsRegistered(ObjectId id) const;
     bool IsLoading(ObjectId id) const;
-    const std::set<ObjectId>& GetRegistered() const { return m_registered; }
+    // A projectile deleted other than through DestroyProjectile leaves the list here.
+    void OnProjectileDeleted(const CProjectile& projectile);
 
     // --- the game layer's face ---
     ObjectId LaunchProjectile(const Client::ProjectileLaunch& launch) override;
     void SetProjectileImpactEvent(ObjectId projectile, const CScriptEvent& event) override;
 
 private:
+    // A registered projectile. Kept in id order, the order the projectiles are stepped in; a
+    // projectile unlisted during Update leaves a null entry, swept out when the walk ends.
+    struct Listed
+    {
+        ObjectId id;
+        CProjectile* projectile;
+    };
+
     static CProjectile* Find(ObjectId id);
     static bool IsLoadingScreen();
+    std::vector<Listed>::iterator FindListed(ObjectId id);
+    std::vector<Listed>::const_iterator FindListed(ObjectId id) const;
+    void List(CProjectile& projectile);
+    // Takes the id off the list; the projectile listed under it, or null.
+    CProjectile* Unlist(ObjectId id);
 
     std::vector<int32_t> m_generalHooks;
     std::vector<int32_t> m_missHooks;
     std::vector<int32_t> m_grazeHooks;
-    std::set<ObjectId> m_registered;
+    std::vector<Listed> m_listed;
+    // While Update walks m_listed: the entry being stepped, and whether entries were nulled.
+    bool m_updating = false;
+    size_t m_cursor = 0;
+    bool m_unlistedDuringUpdate = false;
     std::vector<ObjectId> m_pendingLoads;
     uint32_t m_randomState = 1;
     Client::IWorldQuery* m_worldQuery = nullptr;

@@ -70,12 +70,15 @@ void CCObject::SetPosition(const Math::Vector3f& position, bool forced)
 
 void CCObject::OnPositionChanged(const Math::Vector3f& previous, bool)
 {
-    // Copied first: a child that unlinks itself while it moves must not disturb the walk.
-    const std::vector<ObjectId> children = m_linkedChildren;
-    for (const ObjectId childId : children)
+    if (!m_linkedChildren.empty())
     {
-        if (CCObject* child = LookupObject(childId))
-            child->SetPosition(m_position, false);
+        // Copied first: a child that unlinks itself while it moves must not disturb the walk.
+        const std::vector<ObjectId> children = m_linkedChildren;
+        for (const ObjectId childId : children)
+        {
+            if (CCObject* child = LookupObject(childId))
+                child->SetPosition(m_position, false);
+        }
     }
     if (m_model)
         m_model->SetPosition(m_position);

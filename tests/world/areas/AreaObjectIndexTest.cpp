@@ -285,4 +285,55 @@ TEST_F(Index, MarkersAreReusedAfterRelease)
     EXPECT_EQ(area->GetMarkers()[0].owner, 8);
     EXPECT_EQ(effects.rows.size(), 2u);
 }
+
+TEST_F(Index, MovesFindTheirObjectAmongEqualXAndKeepTheOrderWhileCrossing)
+{
+    // Five at one x: the one that moves is the one that goes, not a neighbour of equal x.
+    std::vector<CCObject*> same;
+    for (int i = 0; i < 5; ++i)
+        same.push_back(&Make<Placed>(4, GameObjectType::Item));
+    const std::vector<ObjectId> before = area->GetObjectIdsByX();
+    CCObject* middle = Resolve(before[2]);
+    middle->SetPosition({4.5f, 0, 0}, true);
+    std::vector<ObjectId> expected = before;
+    expected.erase(expected.begin() + 2);
+    expected.push_back(middle->GetId());
+    EXPECT_EQ(area->GetObjectIdsByX(), expected);
+    middle->SetPosition({3, 0, 0}, true);
+    expected.pop_back();
+    expected.insert(expected.begin(), middle->GetId());
+    EXPECT_EQ(area->GetObjectIdsByX(), expected);
+
+    // Objects crossing one another many times stay in x order.
+    std::vector<CCObject*> crowd;
+    for (int i = 0; i < 20; ++i)
+        crowd.push_back(&Make<Placed>(static_cast<float>(i % 7), GameObjectType::Item));
+    uint32_t seed = 7;
+    for (int step = 0; step < 300; ++step)
+    {
+        seed = seed * 1103515245u + 12345u;
+        CCObject* mover = crowd[(seed >> 8) % crowd.size()];
+        mover->SetPosition({static_cast<float>((seed >> 16) % 9) - 1.0f, 0, 0}, true);
+        const std::vector<ObjectId>& byX = area->GetObjectIdsByX();
+        ASSERT_EQ(byX.size(), 25u);
+        for (size_t i = 1; i < byX.size(); ++i)
+            ASSERT_LE(Resolve(byX[i - 1])->GetPositionValue().x, Resolve(byX[i])->GetPositionValue().x) << step;
+    }
+}
+
+TEST_F(Index, AMoveFindsItsObjectWhenAnUnnoticedMoveBrokeTheOrder)
+{
+    Placed& a = Make<Placed>(1, GameObjectType::Item);
+    Placed& b = Make<Placed>(2, GameObjectType::Item);
+    Placed& c = Make<Placed>(3, GameObjectType::Item);
+    Placed& d = Make<Placed>(4, GameObjectType::Item);
+    Placed& e = Make<Placed>(5, GameObjectType::Item);
+    // c moves while out of the area's sight, so the list no longer follows x.
+    const ObjectId areaId = c.GetAreaId();
+    c.SetAreaId(InvalidObjectId);
+    c.SetPosition({10, 0, 0}, true);
+    c.SetAreaId(areaId);
+    d.SetPosition({4.5f, 0, 0}, true);
+    EXPECT_EQ(area->GetObjectIdsByX(), Ids({&a, &b, &d, &c, &e}));
+}
 }

@@ -21,6 +21,7 @@
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureServices.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -118,6 +119,11 @@ struct RecordingModel final : IAnimatedModel
         animationSet = name.ToNarrow().c_str();
         return true;
     }
+    void SetPosition(const Math::Vector3f& position) override
+    {
+        if (onMove)
+            onMove(position);
+    }
     void SetOpacity(float value) override { opacity.push_back(value); }
     void SetScale(float value) override { scale = value; }
     void SetTint(const Math::Vector4f& colour) override { tint = colour; hasTint = true; }
@@ -150,6 +156,8 @@ struct RecordingModel final : IAnimatedModel
     bool failLoad = false;
     bool acceptsChildren = false;
     void* inScene = nullptr;
+    // Run on every move: lets a test act in the middle of a projectile's step.
+    std::function<void(const Math::Vector3f&)> onMove;
     // When set, loads wait for it (the test holds a load on the loading thread).
     Multithreading::Semaphore* loadGate = nullptr;
 };

@@ -130,6 +130,46 @@ TEST(ProjectileManager, ImpactHooksFollowTheAttackResultOverSeededDraws)
         EXPECT_EQ(first.PickImpactHook(0), second.PickImpactHook(0));
 }
 
+TEST(ProjectileManager, StepsInIdOrderWhileAStepDestroysDeletesAndLaunchesProjectiles)
+{
+    ProjectileWorld world;
+    CProjectile* a = world.Fire();
+    CProjectile* b = world.Fire();
+    CProjectile* c = world.Fire();
+    CProjectile* d = world.Fire();
+    world.manager.Update(0.05f);  // the launch frame
+    const ObjectId cId = c->GetId();
+    const ObjectId dId = d->GetId();
+    std::vector<ObjectId> stepped;
+    const auto recordMoves = [&stepped](const CProjectile& projectile) {
+        ModelOf(projectile)->onMove = [&stepped, id = projectile.GetId()](const Math::Vector3f&) { stepped.push_back(id); };
+    };
+    for (const CProjectile* projectile : {a, b, c, d})
+        recordMoves(*projectile);
+    ObjectId eId = InvalidObjectId;
+    // Mid-step, b destroys the next one, deletes the one after behind the manager's back and
+    // launches a new one, whose larger id is stepped in the same frame.
+    ModelOf(*b)->onMove = [&](const Math::Vector3f&) {
+        stepped.push_back(b->GetId());
+        if (eId != InvalidObjectId)
+            return;
+        world.manager.DestroyProjectile(cId);
+        delete d;
+        CProjectile* e = world.Fire();
+        eId = e->GetId();
+        recordMoves(*e);
+    };
+    world.manager.Update(0.05f);
+    EXPECT_EQ(stepped, (std::vector<ObjectId>{a->GetId(), b->GetId(), eId}));
+    EXPECT_FALSE(world.manager.IsRegistered(cId));
+    EXPECT_FALSE(world.manager.IsRegistered(dId));
+    EXPECT_FALSE(Exists(cId));
+    EXPECT_TRUE(world.manager.IsRegistered(eId));
+    stepped.clear();
+    world.manager.Update(0.05f);
+    EXPECT_EQ(stepped, (std::vector<ObjectId>{a->GetId(), b->GetId(), eId}));
+}
+
 TEST(Projectile, BallisticPitchTakesTheArcTheFlagAsksFor)
 {
     struct Case
