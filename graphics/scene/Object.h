@@ -518,13 +518,13 @@ private:
     std::vector<BlendEntry> m_blendEntries;
     std::vector<BlendContribution> m_overrides;
     std::vector<BlendContribution> m_additives;
-    // Scratch of the binding blend, kept so that a frame allocates only when the object grew: a run
-    // of bindings' values at each blend entry, and each group's parts with
-    // their shares of the running mean (m_shareStarts: where each entry's shares begin).
     // Which bindings some block in use has a track for: changes only when blocks are taken or
     // given back or the bindings change, so it is found again only then.
     std::vector<uint8_t> m_trackedBindings;
     bool m_trackedStale = true;
+    // Scratch of the binding blend, kept so that a frame allocates only when the object grew: a run
+    // of bindings' values at each blend entry, and each group's parts with their shares of the
+    // running mean (m_shareStarts: where each entry's shares begin).
     std::vector<float> m_entryValues;
     std::vector<uint32_t> m_shareStarts;
     std::vector<std::pair<int32_t, float>> m_groupShares;

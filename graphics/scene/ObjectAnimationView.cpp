@@ -421,7 +421,8 @@ void Object::BlendBindings(const uint8_t* tracked)
     // run are independent chains the processor overlaps, where one binding at a time would wait
     // on each chain in turn.
     constexpr size_t Run = 32;
-    m_entryValues.resize(count * Run * 4);
+    const size_t stride = std::min(Run, m);
+    m_entryValues.resize(count * stride * 4);
     float* values = m_entryValues.data();
     for (size_t first = 0; first < m; first += Run)
     {
@@ -454,7 +455,7 @@ void Object::BlendBindings(const uint8_t* tracked)
 
         for (size_t e = 0; anyBase && e < count; ++e)
         {
-            float* entryValues = values + e * Run * 4;
+            float* entryValues = values + e * stride * 4;
             const uint32_t firstShare = m_shareStarts[e];
             const uint32_t endShare = m_shareStarts[e + 1];
             const BlendEntry& entry = m_blendEntries[e];
@@ -493,7 +494,7 @@ void Object::BlendBindings(const uint8_t* tracked)
                 {
                     CopyValue(value, rest);
                     for (uint32_t s = firstShare; s < endShare; ++s)
-                        SlerpWithShare(value, values + (static_cast<size_t>(m_groupShares[s].first) * Run + j) * 4,
+                        SlerpWithShare(value, values + (static_cast<size_t>(m_groupShares[s].first) * stride + j) * 4,
                                        m_groupShares[s].second);
                     continue;
                 }
@@ -504,7 +505,7 @@ void Object::BlendBindings(const uint8_t* tracked)
                 CopyValue(mean, rest);
                 for (uint32_t s = firstShare; s < endShare; ++s)
                 {
-                    const float* part = values + (static_cast<size_t>(m_groupShares[s].first) * Run + j) * 4;
+                    const float* part = values + (static_cast<size_t>(m_groupShares[s].first) * stride + j) * 4;
                     const float share = m_groupShares[s].second;
                     for (int32_t c = 0; c < 4; ++c)
                         mean[c] += (part[c] - mean[c]) * share;
@@ -523,7 +524,7 @@ void Object::BlendBindings(const uint8_t* tracked)
             float out[4];
             if (base[j])
             {
-                CopyValue(out, count ? values + ((count - 1) * Run + j) * 4 : binding.rest);
+                CopyValue(out, count ? values + ((count - 1) * stride + j) * 4 : binding.rest);
                 if (overrideWeight[j] > 0.0f)
                 {
                     float baseWeight = 1.0f - overrideWeight[j];
