@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <queue>
 #include <random>
@@ -402,17 +403,128 @@ void BM_StraightLineTest(benchmark::State& state)
     PathPlanner planner;
     planner.SetGrid(&SearchBenchLineMap().grid);
     planner.SetRadius(0.3f);
+    int32_t passed = 0;
     for (auto _ : state)
     {
-        int32_t passed = 0;
+        passed = 0;
         for (const auto& [from, to] : lines)
             passed += planner.TestStraightLine(from, to, false, false) ? 1 : 0;
         benchmark::DoNotOptimize(passed);
     }
+    state.counters["passed"] = passed;
 }
 BENCHMARK(BM_StraightLineTest)->Unit(benchmark::kMillisecond);
 
-// Every cell the segment crosses, visited once in order by stepping to the nearer cell border.
+// The straight-line test's own work written the plain way, on flat copies of the grid's cells and
+// heights: a sample every half cell along the line, each new cell's avoidance count, its 3 x 3
+// neighbourhood read one cell at a time with its bounds test, and the step in height from the cell
+// before; then the ring of blocked neighbours. It answers as the planner does (the counter
+// "passed" of both shows it).
+void BM_PlainHalfCellNeighbourhood(benchmark::State& state)
+{
+    const auto lines = SearchBenchLines();
+    const PathGrid& grid = SearchBenchLineMap().grid;
+    const int32_t width = grid.GetColumnCount();
+    const int32_t height = grid.GetRowCount();
+    std::vector<uint8_t> cells(static_cast<size_t>(width) * static_cast<size_t>(height));
+    std::vector<int32_t> heights(cells.size());
+    bool hasHeights = true;
+    for (int32_t r = 0; r < height; ++r)
+    {
+        const uint8_t* row = grid.GetRowCells(r);
+        const uint8_t* rowHeights = grid.GetRowHeights(r);
+        hasHeights = hasHeights && rowHeights;
+        for (int32_t c = 0; c < width; ++c)
+        {
+            cells[static_cast<size_t>(r * width + c)] = row[c];
+            int16_t raw = 0;
+            if (rowHeights)
+                std::memcpy(&raw, rowHeights + 2 * c, sizeof(raw));
+            heights[static_cast<size_t>(r * width + c)] = raw;
+        }
+    }
+    const float size = grid.GetCellSize();
+    const float originX = grid.GetOrigin().x;
+    const float originY = grid.GetOrigin().y;
+    const float offset = grid.GetOffset();
+    const bool wide = size < 0.3f;
+    const auto stops = [](uint8_t cell) { return (cell & 0x0F) >= 7 || (cell & 0x0F) == 6; };
+    const auto cellOf = [size, offset](float value, float origin) {
+        const float index = (value - offset - origin) / size + 0.5f;
+        return std::isfinite(index) && index < 2147483520.0f ? static_cast<int32_t>(std::max(index, 0.0f)) : -1;
+    };
+    int32_t passed = 0;
+    for (auto _ : state)
+    {
+        passed = 0;
+        for (const auto& [from, to] : lines)
+        {
+            const float length = std::sqrt((to.x - from.x) * (to.x - from.x) + (to.y - from.y) * (to.y - from.y) +
+                                           (to.z - from.z) * (to.z - from.z));
+            const float flat = std::hypot(to.x - from.x, to.y - from.y);
+            const float stepX = flat > 0.0f ? (to.x - from.x) / flat * size * 0.5f : 0.0f;
+            const float stepY = flat > 0.0f ? (to.y - from.y) / flat * size * 0.5f : 0.0f;
+            const float dt = length < 1e-6f ? 2.0f : size * 0.5f / length;
+            bool open = true;
+            uint32_t hits = 0;
+            int32_t lastRow = -1;
+            int32_t lastColumn = -1;
+            for (int32_t sample = 0; open && (sample == 0 || static_cast<float>(sample) * dt <= 1.0f); ++sample)
+            {
+                const int32_t row = cellOf(from.y + stepY * static_cast<float>(sample), originY);
+                const int32_t column = cellOf(from.x + stepX * static_cast<float>(sample), originX);
+                if (row < 0 || column < 0 || row >= height || column >= width)
+                {
+                    open = false;
+                    break;
+                }
+                if (row == lastRow && column == lastColumn)
+                    continue;
+                const uint8_t cell = cells[static_cast<size_t>(row * width + column)];
+                if ((cell >> 4 & 0x03) != 0)
+                {
+                    open = false;
+                    break;
+                }
+                for (int32_t di = -1; di <= 1 && open; ++di)
+                    for (int32_t dj = -1; dj <= 1; ++dj)
+                    {
+                        const int32_t r = row + di;
+                        const int32_t c = column + dj;
+                        const bool inside = r >= 0 && r < height && c >= 0 && c < width;
+                        if (inside && !stops(cells[static_cast<size_t>(r * width + c)]))
+                            continue;
+                        if (wide || (di == 0 && dj == 0))
+                        {
+                            open = false;
+                            break;
+                        }
+                        hits |= 1u << (3 * (di + 1) + dj + 1);
+                    }
+                if (open && lastRow >= 0 &&
+                    (!hasHeights || std::abs(heights[static_cast<size_t>(lastRow * width + lastColumn)] -
+                                             heights[static_cast<size_t>(row * width + column)]) > 8))
+                    open = false;
+                lastRow = row;
+                lastColumn = column;
+            }
+            const int32_t ring[12] = {0, 1, 2, 5, 8, 7, 6, 3, 0, 1, 2, 5};
+            int32_t empty = 0;
+            for (int32_t k = 0; open && hits != 0 && k < 12; ++k)
+            {
+                empty = (hits >> ring[k] & 1u) != 0 ? 0 : empty + 1;
+                open = empty <= 3;
+            }
+            passed += open ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(passed);
+    }
+    state.counters["passed"] = passed;
+}
+BENCHMARK(BM_PlainHalfCellNeighbourhood)->Unit(benchmark::kMillisecond);
+
+// The floor: every cell the segment crosses, visited once in order by stepping to the nearer cell
+// border, reading only that cell; it skips the neighbourhood, the avoidance and the heights.
 void BM_AmanatidesWoo(benchmark::State& state)
 {
     const auto lines = SearchBenchLines();
@@ -467,6 +579,7 @@ int main(int argc, char** argv)
                                          {"BM_GridSearch/2", "BM_TextbookAStar/2"},
                                          {"BM_NodeSearch", "BM_RegionDijkstra"},
                                          {"BM_PlannerRequests/iterations:1", "BM_FlatGridRequests/iterations:1"},
+                                         {"BM_StraightLineTest", "BM_PlainHalfCellNeighbourhood"},
                                          {"BM_StraightLineTest", "BM_AmanatidesWoo"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

@@ -255,6 +255,7 @@ void Object::ResizeExportTable(uint32_t count)
     ParameterBinding unbound;
     unbound.kind = ParameterBinding::kUnbound;
     m_bindings.resize(count, unbound);
+    m_trackedStale = true;
 }
 
 void* Object::GetPropertyAddress(int32_t id)
@@ -694,6 +695,7 @@ void Object::TakeOver(Object* old, bool takeSimulation, bool takeMaterials)
     m_animationTrees.swap(old->m_animationTrees);
     old->m_blockMarks.clear();
     old->m_trackTable.clear();
+    old->m_trackedStale = true;
     for (ObjectAnimationTree* tree : m_animationTrees)
     {
         tree->ResetBindingBlocks();

@@ -450,9 +450,9 @@ private:
     void ResizeBoundsBox();
     Graphics::ISceneInstance* DefaultDebugScene(Graphics::ISceneInstance* scene) const;
     void ForgetNodeActors();
-    // Blends the tracks of every active binding in the three layers and writes its target,
-    // walking the blend entries once for all of them.
-    void BlendBindings(const std::vector<uint8_t>& active);
+    // Blends the tracks of every binding that has some (`tracked`), a kind and a target, in the
+    // three layers, and writes its target; the blend entries are walked once per run of bindings.
+    void BlendBindings(const uint8_t* tracked);
     // Registers the nodes from `start` with the face actor as `part`, breadth first; the first child
     // named `setAside` is not walked but returned.
     ObjectNode* RegisterFaceNodes(ObjectNode* start, int32_t part, const YDBase::YDString* setAside, bool& result);
@@ -518,18 +518,15 @@ private:
     std::vector<BlendEntry> m_blendEntries;
     std::vector<BlendContribution> m_overrides;
     std::vector<BlendContribution> m_additives;
-    // Scratch of the binding blend, kept so that a frame allocates only when the object grew:
-    // which bindings are blended and which of them take the base layer, each binding's override
-    // mean, each (entry, binding) value, and a group's parts with their shares of the running mean.
-    struct BindingBlend
-    {
-        float overrideMean[4];
-        float overrideWeight;
-    };
-    std::vector<uint8_t> m_bindingActive;
-    std::vector<uint32_t> m_baseBindings;
-    std::vector<BindingBlend> m_bindingBlend;
+    // Which bindings some block in use has a track for: changes only when blocks are taken or
+    // given back or the bindings change, so it is found again only then.
+    std::vector<uint8_t> m_trackedBindings;
+    bool m_trackedStale = true;
+    // Scratch of the binding blend, kept so that a frame allocates only when the object grew: a run
+    // of bindings' values at each blend entry, and each group's parts with their shares of the
+    // running mean (m_shareStarts: where each entry's shares begin).
     std::vector<float> m_entryValues;
+    std::vector<uint32_t> m_shareStarts;
     std::vector<std::pair<int32_t, float>> m_groupShares;
     bool m_fromBlueprint = false;
     bool m_hasCrust = false;

@@ -279,6 +279,7 @@ void Object::GetAnimationTreeNames(StringArray& names)
 void Object::AddBinding(const ParameterBinding& binding)
 {
     m_bindings.push_back(binding);
+    m_trackedStale = true;
 }
 
 ParameterBinding* Object::FindBindingByTarget(const void* target)
@@ -297,11 +298,13 @@ bool Object::AllocateBlock(ObjectAnimationTree* tree, ObjectAnimationNode* node)
     auto free = std::find(m_blockMarks.begin(), m_blockMarks.end(), 0u);
     const size_t block = static_cast<size_t>(free - m_blockMarks.begin());
     if (free == m_blockMarks.end())
-    {
         m_blockMarks.push_back(0);
-        m_trackTable.resize(m_trackTable.size() + m);
-    }
+    // Blocks are as long as the bindings are many; a binding added after the first blocks makes
+    // the table too short for the new block size, so it is sized by the block, not grown by one.
+    if (m_trackTable.size() < (block + 1) * m)
+        m_trackTable.resize((block + 1) * m);
     m_blockMarks[block] = 1;
+    m_trackedStale = true;
     const size_t start = block * m;
     // A reused block starts empty: the tree fills only the slots it has tracks for.
     std::fill(m_trackTable.begin() + static_cast<std::ptrdiff_t>(start),
@@ -319,6 +322,7 @@ void Object::ReleaseBlock(int32_t startSlot)
     const size_t block = static_cast<size_t>(startSlot) / m;
     if (block < m_blockMarks.size())
         m_blockMarks[block] = 0;
+    m_trackedStale = true;
 }
 
 void Object::ClearBlockTracks(ObjectAnimationNode* node)
@@ -372,7 +376,7 @@ void Object::UpdateContributions(double)
     }
 }
 
-void Object::BlendBindings(const std::vector<uint8_t>& active)
+void Object::BlendBindings(const uint8_t* tracked)
 {
     const size_t m = m_bindings.size();
     // A layer's sample for binding i into `sample`; false when the layer has no weight or no track
@@ -390,123 +394,158 @@ void Object::BlendBindings(const std::vector<uint8_t>& active)
         return true;
     };
 
-    // Overrides first: a binding they cover wholly needs nothing from the blend entries.
-    m_bindingBlend.resize(m);
-    bool anyBase = false;
-    for (size_t i = 0; i < m; ++i)
-    {
-        if (!active[i])
-            continue;
-        const ParameterBinding& binding = m_bindings[i];
-        BindingBlend& blend = m_bindingBlend[i];
-        const float restW = binding.kind == kKindQuaternion ? 1.0f : 0.0f;
-        const float start[4] = {0.0f, 0.0f, 0.0f, restW};
-        CopyValue(blend.overrideMean, start);
-        blend.overrideWeight = 0.0f;
-        for (const BlendContribution& contribution : m_overrides)
-            if (sampleLayer(contribution, i))
-                JoinMean(binding.kind, blend.overrideMean, blend.overrideWeight, sample, contribution.weight);
-        anyBase = anyBase || blend.overrideWeight < 1.0f;
-    }
-
-    // The blend entries, once: each entry's value for every binding that takes the base layer.
+    // Each group's parts with their shares of the running mean depend on the weights alone: worked
+    // out once here, they serve every binding. Entry e's shares are m_groupShares[m_shareStarts[e]]
+    // up to m_shareStarts[e + 1]; a leaf has none.
     const size_t count = m_blendEntries.size();
-    if (anyBase && count > 0)
+    m_shareStarts.resize(count + 1);
+    m_groupShares.clear();
+    for (size_t e = 0; e < count; ++e)
     {
-        m_baseBindings.clear();
-        for (size_t i = 0; i < m; ++i)
-            if (active[i] && m_bindingBlend[i].overrideWeight < 1.0f)
-                m_baseBindings.push_back(static_cast<uint32_t>(i));
-        m_entryValues.resize(count * m * 4);
-        for (size_t e = 0; e < count; ++e)
+        m_shareStarts[e] = static_cast<uint32_t>(m_groupShares.size());
+        const BlendEntry& entry = m_blendEntries[e];
+        if (!(entry.count > 0 && entry.first >= 0 && entry.first + entry.count <= static_cast<int32_t>(e)))
+            continue;
+        float total = 0.0f;
+        for (int32_t k = entry.first; k < entry.first + entry.count; ++k)
         {
+            float share = 0.0f;
+            if (JoinShare(total, m_blendEntries[static_cast<size_t>(k)].weight, share))
+                m_groupShares.emplace_back(k, share);
+        }
+    }
+    m_shareStarts[count] = static_cast<uint32_t>(m_groupShares.size());
+
+    // The bindings in runs of a few, each run through all the entries: the run's values for the
+    // whole tree stay in the first-level cache, and a group's running means for the bindings of a
+    // run are independent chains the processor overlaps, where one binding at a time would wait
+    // on each chain in turn.
+    constexpr size_t Run = 32;
+    const size_t stride = std::min(Run, m);
+    m_entryValues.resize(count * stride * 4);
+    float* values = m_entryValues.data();
+    for (size_t first = 0; first < m; first += Run)
+    {
+        const size_t run = std::min(Run, m - first);
+        // Overrides first: a binding they cover wholly needs nothing from the blend entries.
+        float overrideMean[Run][4];
+        float overrideWeight[Run];
+        bool base[Run];
+        // A binding without a track keeps what the game wrote into its target; its kind and
+        // target can be changed through the export table between frames.
+        bool active[Run];
+        bool anyBase = false;
+        for (size_t j = 0; j < run; ++j)
+        {
+            const size_t i = first + j;
+            const int32_t kind = m_bindings[i].kind;
+            base[j] = false;
+            active[j] = tracked[i] && IsValidKind(kind) && m_bindings[i].target;
+            if (!active[j])
+                continue;
+            const float start[4] = {0.0f, 0.0f, 0.0f, kind == kKindQuaternion ? 1.0f : 0.0f};
+            CopyValue(overrideMean[j], start);
+            overrideWeight[j] = 0.0f;
+            for (const BlendContribution& contribution : m_overrides)
+                if (sampleLayer(contribution, i))
+                    JoinMean(kind, overrideMean[j], overrideWeight[j], sample, contribution.weight);
+            base[j] = overrideWeight[j] < 1.0f;
+            anyBase = anyBase || base[j];
+        }
+
+        for (size_t e = 0; anyBase && e < count; ++e)
+        {
+            float* entryValues = values + e * stride * 4;
+            const uint32_t firstShare = m_shareStarts[e];
+            const uint32_t endShare = m_shareStarts[e + 1];
             const BlendEntry& entry = m_blendEntries[e];
-            float* values = &m_entryValues[e * m * 4];
-            const bool group = entry.count > 0 && entry.first >= 0 && entry.first + entry.count <= static_cast<int32_t>(e);
-            if (!group)
+            if (firstShare == endShare &&
+                !(entry.count > 0 && entry.first >= 0 && entry.first + entry.count <= static_cast<int32_t>(e)))
             {
-                // The entry's block of track slots, as far as the table holds it.
-                const size_t start = entry.blockStart < 0 ? m_trackTable.size() : static_cast<size_t>(entry.blockStart);
-                TrackSlot* row = m_trackTable.data() + std::min(start, m_trackTable.size());
-                const size_t held = start < m_trackTable.size() ? m_trackTable.size() - start : 0;
-                for (const uint32_t i : m_baseBindings)
+                // The entry's block of track slots, as far as the table holds it. Kept in locals:
+                // after each track's call, members would be read again from the object.
+                const size_t tableSize = m_trackTable.size();
+                TrackSlot* const table = m_trackTable.data();
+                const ParameterBinding* const bindings = m_bindings.data();
+                const size_t start = entry.blockStart < 0 ? tableSize : static_cast<size_t>(entry.blockStart);
+                const SampleKey key = entry.key;
+                const void* const data = entry.data;
+                for (size_t j = 0; j < run; ++j)
                 {
-                    float* value = values + i * 4;
-                    CopyValue(value, m_bindings[i].rest);
-                    if (i < held && row[i].track)
-                        row[i].track->Sample(entry.key, row[i].state, entry.data, m_bindings[i].kind, value);
+                    if (!base[j])
+                        continue;
+                    const size_t i = first + j;
+                    float* value = entryValues + j * 4;
+                    CopyValue(value, bindings[i].rest);
+                    const size_t at = start + i;
+                    if (at < tableSize && table[at].track)
+                        table[at].track->Sample(key, table[at].state, data, bindings[i].kind, value);
                 }
                 continue;
             }
-            m_groupShares.clear();
-            float total = 0.0f;
-            for (int32_t k = entry.first; k < entry.first + entry.count; ++k)
+            for (size_t j = 0; j < run; ++j)
             {
-                float share = 0.0f;
-                if (JoinShare(total, m_blendEntries[static_cast<size_t>(k)].weight, share))
-                    m_groupShares.emplace_back(k, share);
-            }
-            for (const uint32_t i : m_baseBindings)
-            {
-                const int32_t kind = m_bindings[i].kind;
-                const float* rest = m_bindings[i].rest;
+                if (!base[j])
+                    continue;
+                const int32_t kind = m_bindings[first + j].kind;
+                const float* rest = m_bindings[first + j].rest;
+                float* value = entryValues + j * 4;
                 if (kind == kKindQuaternion)
                 {
-                    CopyValue(values + i * 4, rest);
-                    for (const auto& [k, share] : m_groupShares)
-                        SlerpWithShare(values + i * 4, &m_entryValues[(static_cast<size_t>(k) * m + i) * 4], share);
+                    CopyValue(value, rest);
+                    for (uint32_t s = firstShare; s < endShare; ++s)
+                        SlerpWithShare(value, values + (static_cast<size_t>(m_groupShares[s].first) * stride + j) * 4,
+                                       m_groupShares[s].second);
                     continue;
                 }
-                // The running mean is kept in four scalars, which stay in registers from part to
-                // part: a mean kept in memory would make each part wait for the store of the one
-                // before, and the copy out wait for all four.
-                float m0 = rest[0], m1 = rest[1], m2 = rest[2], m3 = rest[3];
-                for (const auto& [k, share] : m_groupShares)
+                // All four components at once, whatever the kind: one vector operation each, where
+                // testing the kind per part costs more than the three a float does not need (they
+                // are never read for a float).
+                float mean[4];
+                CopyValue(mean, rest);
+                for (uint32_t s = firstShare; s < endShare; ++s)
                 {
-                    const float* part = &m_entryValues[(static_cast<size_t>(k) * m + i) * 4];
-                    m0 += (part[0] - m0) * share;
-                    if (kind == kKindFloat)
-                        continue;
-                    m1 += (part[1] - m1) * share;
-                    m2 += (part[2] - m2) * share;
-                    m3 += (part[3] - m3) * share;
+                    const float* part = values + (static_cast<size_t>(m_groupShares[s].first) * stride + j) * 4;
+                    const float share = m_groupShares[s].second;
+                    for (int32_t c = 0; c < 4; ++c)
+                        mean[c] += (part[c] - mean[c]) * share;
                 }
-                const float mean[4] = {m0, m1, m2, m3};
-                CopyValue(values + i * 4, mean);
+                CopyValue(value, mean);
             }
         }
-    }
 
-    for (size_t i = 0; i < m; ++i)
-    {
-        if (!active[i])
-            continue;
-        const ParameterBinding& binding = m_bindings[i];
-        const BindingBlend& blend = m_bindingBlend[i];
-        float out[4];
-        if (blend.overrideWeight < 1.0f)
+        for (size_t j = 0; j < run; ++j)
         {
-            CopyValue(out, count ? &m_entryValues[((count - 1) * m + i) * 4] : binding.rest);
-            if (blend.overrideWeight > 0.0f)
+            const size_t i = first + j;
+            if (!active[j])
+                continue;
+            const ParameterBinding& binding = m_bindings[i];
+            const int32_t kind = binding.kind;
+            float out[4];
+            if (base[j])
             {
-                float baseWeight = 1.0f - blend.overrideWeight;
-                JoinMean(binding.kind, out, baseWeight, blend.overrideMean, blend.overrideWeight);
+                CopyValue(out, count ? values + ((count - 1) * stride + j) * 4 : binding.rest);
+                if (overrideWeight[j] > 0.0f)
+                {
+                    float baseWeight = 1.0f - overrideWeight[j];
+                    JoinMean(kind, out, baseWeight, overrideMean[j], overrideWeight[j]);
+                }
             }
-        }
-        else
-            CopyValue(out, blend.overrideMean);
+            else
+                CopyValue(out, overrideMean[j]);
 
-        for (const BlendContribution& contribution : m_additives)
-            if (sampleLayer(contribution, i))
-                AddLayer(binding.kind, out, sample, contribution.weight);
-        if (binding.kind == kKindFloat)
-        {
-            std::memcpy(binding.target, out, sizeof(float));
-            continue;
+            for (const BlendContribution& contribution : m_additives)
+                if (sampleLayer(contribution, i))
+                    AddLayer(kind, out, sample, contribution.weight);
+            if (kind == kKindFloat)
+            {
+                std::memcpy(binding.target, out, sizeof(float));
+                continue;
+            }
+            if (kind == 1)
+                out[3] = 0.0f;
+            std::memcpy(binding.target, out, 4 * sizeof(float));
         }
-        if (binding.kind == 1)
-            out[3] = 0.0f;
-        std::memcpy(binding.target, out, 4 * sizeof(float));
     }
 }
 
@@ -517,27 +556,23 @@ void Object::UpdateBindings(double)
         return;
     // A binding is blended when some block in use has a track for it; without one the target
     // keeps what the game wrote into it.
-    m_bindingActive.assign(m, 0);
-    for (size_t block = 0; block < m_blockMarks.size(); ++block)
+    if (m_trackedStale || m_trackedBindings.size() != m)
     {
-        const size_t first = block * m;
-        if (m_blockMarks[block] == 0 || first >= m_trackTable.size())
-            continue;
-        const TrackSlot* row = m_trackTable.data() + first;
-        const size_t held = std::min(m, m_trackTable.size() - first);
-        uint8_t* active = m_bindingActive.data();
-        for (size_t i = 0; i < held; ++i)
-            active[i] |= row[i].track != nullptr ? 1 : 0;
+        m_trackedBindings.assign(m, 0);
+        uint8_t* const tracked = m_trackedBindings.data();
+        for (size_t block = 0; block < m_blockMarks.size(); ++block)
+        {
+            const size_t first = block * m;
+            if (m_blockMarks[block] == 0 || first >= m_trackTable.size())
+                continue;
+            const TrackSlot* row = m_trackTable.data() + first;
+            const size_t held = std::min(m, m_trackTable.size() - first);
+            for (size_t i = 0; i < held; ++i)
+                tracked[i] |= row[i].track != nullptr ? 1 : 0;
+        }
+        m_trackedStale = false;
     }
-    bool any = false;
-    for (size_t i = 0; i < m; ++i)
-    {
-        const ParameterBinding& binding = m_bindings[i];
-        m_bindingActive[i] &= IsValidKind(binding.kind) && binding.target ? 1 : 0;
-        any = any || m_bindingActive[i];
-    }
-    if (any)
-        BlendBindings(m_bindingActive);
+    BlendBindings(m_trackedBindings.data());
     m_transformChanged = true;
 }
 

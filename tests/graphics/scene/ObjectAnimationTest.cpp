@@ -248,6 +248,95 @@ TEST(ObjectAnimation, ABindingWithoutTracksKeepsWhatTheGameWrote)
     EXPECT_EQ(animated.test->FindBindingByTarget(&glow), nullptr);
 }
 
+TEST(ObjectAnimation, WhatIsBlendedFollowsTheBlocksAndTheExportTableFromFrameToFrame)
+{
+    Animated animated;
+    ConstantTrack glow(4.0f), fade(6.0f);
+    FakeTree& tree = *animated.trees[0];
+    const int32_t first = animated.Play(&tree, {{u"glow", &glow}});
+    tree.root = Leaf(first, 1.0f);
+    animated.Frame();
+    EXPECT_EQ(animated.glow, 4.0f);
+
+    // A block given back no longer drives its bindings, though its slots still hold the tracks.
+    animated.test->ReleaseBlock(first);
+    animated.glow = 7.0f;
+    animated.Frame();
+    EXPECT_EQ(animated.glow, 7.0f);
+
+    // The reused block starts empty: only what it is filled with is blended.
+    const int32_t second = animated.Play(&tree, {{u"fade", &fade}});
+    tree.root = Leaf(second, 1.0f);
+    animated.Frame();
+    EXPECT_EQ(animated.glow, 7.0f);
+    EXPECT_EQ(animated.fade, 6.0f);
+
+    // A binding unbound through the export table between frames is not written.
+    animated.test->GetExportEntry(1)->target = nullptr;
+    animated.fade = 33.0f;
+    animated.Frame();
+    EXPECT_EQ(animated.fade, 33.0f);
+
+    // A binding added later is blended once a block has a track for it.
+    float late = 1.0f;
+    ConstantTrack lateTrack(9.0f);
+    animated.test->AddBinding(Binding(u"late", &late, 0));
+    const int32_t third = animated.Play(&tree, {{u"late", &lateTrack}});
+    tree.root = Leaf(third, 1.0f);
+    animated.Frame();
+    EXPECT_EQ(late, 9.0f);
+}
+
+TEST(ObjectAnimation, EveryOneOfManyBindingsBlendsThroughTheGroup)
+{
+    // More bindings than the blend takes in one run, floats and vectors mixed.
+    constexpr int Count = 70;
+    TestObject test;
+    std::vector<std::u16string> names;
+    for (int i = 0; i < Count; ++i)
+        names.push_back(u"channel" + std::u16string(1, static_cast<char16_t>(u'A' + i)));
+    std::vector<Math::Vector4f> targets(Count, Math::Vector4f(-1.0f, -1.0f, -1.0f, -1.0f));
+    for (int i = 0; i < Count; ++i)
+        test->AddBinding(Binding(names[static_cast<size_t>(i)].c_str(), &targets[static_cast<size_t>(i)], i % 3 == 0 ? 2 : 0));
+    auto owned = std::make_unique<FakeTree>(u"Main");
+    FakeTree& tree = *owned;
+    test->AddAnimationTree(std::move(owned));
+    std::vector<std::unique_ptr<ConstantTrack>> tracks;
+    std::vector<ObjectAnimationNode> nodes(2);
+    for (int block = 0; block < 2; ++block)
+    {
+        tree.tracks.clear();
+        for (int i = 0; i < Count; ++i)
+        {
+            const float v = static_cast<float>(i * (block + 1));
+            tracks.push_back(std::make_unique<ConstantTrack>(v, v + 1.0f, v + 2.0f, v + 3.0f));
+            tree.tracks[YDBase::YDString(names[static_cast<size_t>(i)].c_str())] = tracks.back().get();
+        }
+        ASSERT_TRUE(test->AllocateBlock(&tree, &nodes[static_cast<size_t>(block)]));
+    }
+    tree.leaves = {Leaf(nodes[0].blockStart, 1.0f), Leaf(nodes[1].blockStart, 3.0f)};
+    BlendEntry group;
+    group.first = 0;
+    group.count = 2;
+    group.weight = 1.0f;
+    tree.root = group;
+    test->Update(0.0, 0x10000);
+    test->Update(0.0, 0x10);
+    for (int i = 0; i < Count; ++i)
+    {
+        const Math::Vector4f& target = targets[static_cast<size_t>(i)];
+        // A quarter of the first block's value and three quarters of the second's, twice as large.
+        const float x = 0.25f * static_cast<float>(i) + 0.75f * static_cast<float>(2 * i);
+        EXPECT_NEAR(target.x, x, 1e-3f) << i;
+        if (i % 3 == 0)
+        {
+            EXPECT_NEAR(target.w, x + 3.0f, 1e-3f) << i;
+        }
+        else
+            EXPECT_EQ(target.y, -1.0f) << "a float writes one value: " << i;
+    }
+}
+
 TEST(ObjectAnimation, OverridesBlendOverTheBaseAndAdditiveLayersAddOnTop)
 {
     struct Case
