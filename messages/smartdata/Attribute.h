@@ -53,7 +53,9 @@ public:
         if (!Differs(this->Value(), value))
             return;
         this->Store(value);
-        NotifyChanged();
+        // Most attributes have no observer: spare them the call.
+        if (this->GetObserverCount() != 0)
+            NotifyChanged();
     }
 
     // --- IAttribute ----------------------------------------------------------------------------

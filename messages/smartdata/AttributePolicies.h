@@ -3,8 +3,9 @@
 //
 // Storage decides where the value lives: in the attribute (InternalStorage), in an object that the
 // owner binds (ExternalStorage), or behind a getter and a setter that the owner provides
-// (CustomStorage). Every storage offers Value() for reading and Store() for writing; the two that
-// hold a real object also offer MutableValue() for the lookups that change containers in place.
+// (CustomStorage), or computed by the owner's getter on the first read after the owner marked it
+// stale (DeferredStorage). Every storage offers Value() for reading and Store() for writing; those
+// that hold a real object also offer MutableValue() for the lookups that change containers in place.
 
 #include "messages/core/Observer.h"
 
@@ -129,6 +130,49 @@ protected:
 private:
     CustomPolicyHelpers::GetterFunctor<T>* m_getter = nullptr;
     CustomPolicyHelpers::SetterFunctor<T>* m_setter = nullptr;
+};
+
+// A value derived from state its owner changes far more often than anyone reads it (an object's
+// heading, from a facing set every frame): the owner marks it stale instead of deriving it, and the
+// first read derives it through the owner's getter. An owner marks it stale only while nobody
+// observes it, since observers must hear each change as it happens (DeferredAttribute derives the
+// value before an observer attaches). Reads and writes belong to the owner's thread, as for every
+// attribute of a game object.
+template <class T>
+class DeferredStorage
+{
+public:
+    // The getter belongs to the owner and is set before the first MarkStale.
+    void SetGetter(CustomPolicyHelpers::GetterFunctor<T>* getter) { m_getter = getter; }
+    void MarkStale() { m_stale = m_getter != nullptr; }
+    bool IsStale() const { return m_stale; }
+
+    const T& Value() const
+    {
+        if (m_stale)
+        {
+            m_value = (*m_getter)();
+            m_stale = false;
+        }
+        return m_value;
+    }
+    T& MutableValue()
+    {
+        Value();
+        return m_value;
+    }
+
+protected:
+    void Store(const T& value)
+    {
+        m_value = value;
+        m_stale = false;
+    }
+
+private:
+    CustomPolicyHelpers::GetterFunctor<T>* m_getter = nullptr;
+    mutable T m_value{};
+    mutable bool m_stale = false;
 };
 
 // The one notification policy: the attribute is an observable, whose observer list is made by the

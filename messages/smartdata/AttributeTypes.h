@@ -37,6 +37,21 @@ using StringListValueAttribute = LeafAttribute<YDBase::YDDynArray<YDBase::YDStri
 using ExternalStringAttribute = Attribute<YDBase::YDString, NoMemberLookup, ExternalStorage, ObserverNotification>;
 using CustomFloatAttribute = Attribute<float, NoMemberLookup, CustomStorage, ObserverNotification>;
 
+// An attribute over DeferredStorage (AttributePolicies.h). An observer starts from the value as it
+// stands, so the value is derived before the observer attaches; from then on the owner sets it at
+// each change, and the observer hears each one.
+template <class T>
+class DeferredAttribute final : public Attribute<T, NoMemberLookup, DeferredStorage, ObserverNotification>
+{
+public:
+    void Attach(Messages::Observer* observer) override
+    {
+        this->Value();
+        Attribute<T, NoMemberLookup, DeferredStorage, ObserverNotification>::Attach(observer);
+    }
+};
+using DeferredFloatAttribute = DeferredAttribute<float>;
+
 using SmartObjectAttribute = RootAttribute;
 
 using StringArrayAttribute = AttributeArray<StringAttribute>;
@@ -68,6 +83,7 @@ using ObjectIdArrayAttribute =
     X(YDBase::YDDynArray<YDBase::YDString>, NoMemberLookup, InternalStorage)                                          \
     X(YDBase::YDString, NoMemberLookup, ExternalStorage)                                                              \
     X(float, NoMemberLookup, CustomStorage)                                                                           \
+    X(float, NoMemberLookup, DeferredStorage)                                                                         \
     X(MemberTable, NamedMemberLookup, InternalStorage)                                                                \
     X(SmartObject*, PointerMemberLookup, InternalStorage)                                                             \
     X(YDBase::YDDynArray<StringAttribute>, IndexedMemberLookup, InternalStorage)                                      \

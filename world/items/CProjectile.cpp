@@ -93,9 +93,9 @@ void CProjectile::QueueHitEvent(std::unique_ptr<CScriptEvent> event)
         m_hitEvents.push_back(std::move(event));
 }
 
-const ProjectileCache::ProjectileEntry* CProjectile::Row() const
+const ProjectileCache::ProjectileEntry* CProjectile::RowOfKind() const
 {
-    return m_row ? m_row : ProjectileCache::Get().GetEntry(m_kind);
+    return ProjectileCache::Get().GetEntry(m_kind);
 }
 
 void CProjectile::SetKind(int32_t kind)
@@ -238,9 +238,9 @@ Math::Vector3f CProjectile::GetLaunchPosition()
     return m_startPoint;
 }
 
-Math::Vector3f CProjectile::GetTargetPoint()
+Math::Vector3f CProjectile::GetTargetObjectPoint()
 {
-    CCObject* target = m_target == InvalidObjectId ? nullptr : LookupObject(m_target);
+    CCObject* target = LookupObject(m_target);
     if (!target)
         return m_targetPoint;
     if (IAnimatedModel* model = target->GetAnimatedModel())

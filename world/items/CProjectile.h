@@ -141,12 +141,21 @@ public:
     // at the launcher.
     void Activate(IPlacementArea* area);
     void Update(float seconds);
+    // Asks the processor for the memory the next step reads (this object's lines, then its model's),
+    // for a walk over projectiles that live apart in memory: one step is too long for the processor
+    // to reach the next projectile's loads by itself. Only a hint: it changes nothing.
+    void PrefetchStep() const
+    {
+        __builtin_prefetch(&m_lifeState, 1);
+        __builtin_prefetch(&m_soundEmitter, 1);
+        PrefetchTransform();
+    }
 
     // --- geometry ---
     Math::Vector3f GetLaunchPosition();
     // Where the projectile flies now: the target model's impact hook, else the target object, else
     // the target point.
-    Math::Vector3f GetTargetPoint();
+    Math::Vector3f GetTargetPoint() { return m_target == InvalidObjectId ? m_targetPoint : GetTargetObjectPoint(); }
     Math::Quaternion GetAimOrientation();
     // The pitch in degrees that carries the projectile to the target point under its mass;
     // finishes the projectile when no arc reaches it.
@@ -155,7 +164,9 @@ public:
     bool IsNearLauncher();
 
 private:
-    const ProjectileCache::ProjectileEntry* Row() const;
+    const ProjectileCache::ProjectileEntry* Row() const { return m_row ? m_row : RowOfKind(); }
+    const ProjectileCache::ProjectileEntry* RowOfKind() const;
+    Math::Vector3f GetTargetObjectPoint();
     float RowFloat(uint32_t column) const;
     int32_t NextRandom();
     IModelNode* GetLaunchHook(IAnimatedModel& launcherModel) const;
@@ -182,6 +193,8 @@ private:
     void StopFlightSound();
     void ReleaseModel();
 
+    // What a step in flight reads, together at the head of the projectile's own fields, so that a
+    // step touches as few lines of memory as it can (PrefetchStep names them).
     CProjectileManager* m_manager = nullptr;
     bool m_launched = false;
     bool m_stuck = false;
@@ -191,13 +204,21 @@ private:
     float m_mass = 0.0f;
     float m_initialSpeed = 0.0f;
     float m_distance = 0.0f;
+    ObjectId m_target = InvalidObjectId;
+    Math::Vector3f m_targetPoint{0.0f, 0.0f, 0.0f};
+    // The kind's row, pinned from the launch on: a guided projectile reads it every frame.
+    const ProjectileCache::ProjectileEntry* m_row = nullptr;
+    // In flight the unit direction is the state; the orientation along it is made from it only
+    // when something asks for it (an impact, an event), so m_aim is stale while m_aimStale is set.
+    Math::Vector3f m_direction{0.0f, 1.0f, 0.0f};
+    mutable bool m_aimStale = false;
+    std::unique_ptr<Ydrin::ISoundEmitter> m_soundEmitter;
     float m_modelLength = 0.0f;
     float m_modelWidth = 0.0f;
     float m_lingerTimer = 0.0f;
     float m_fadeTimer = 0.0f;
     float m_fadeDuration = 0.0f;
     int32_t m_flightEffectId = -1;
-    std::unique_ptr<Ydrin::ISoundEmitter> m_soundEmitter;
     std::unique_ptr<Ydrin::ISoundInstance> m_flightSound;
     AttackResult m_weaponAttack;
     AbilityResult m_abilityAttack;
@@ -213,17 +234,9 @@ private:
     bool m_highArc = false;
     bool m_weaponRelease = false;
     ObjectId m_launcher = InvalidObjectId;
-    ObjectId m_target = InvalidObjectId;
     ObjectId m_creator = InvalidObjectId;
     Math::Vector3f m_startPoint{0.0f, 0.0f, 0.0f};
-    Math::Vector3f m_targetPoint{0.0f, 0.0f, 0.0f};
     float m_attachOffset = 0.0f;
-    // The kind's row, pinned from the launch on: a guided projectile reads it every frame.
-    const ProjectileCache::ProjectileEntry* m_row = nullptr;
-    // In flight the unit direction is the state; the orientation along it is made from it only
-    // when something asks for it (an impact, an event), so m_aim is stale while m_aimStale is set.
-    Math::Vector3f m_direction{0.0f, 1.0f, 0.0f};
-    mutable bool m_aimStale = false;
     mutable Math::Quaternion m_aim;
     std::unique_ptr<CScriptEvent> m_customImpactEvent;
     std::vector<std::unique_ptr<CScriptEvent>> m_hitEvents;

@@ -55,7 +55,9 @@ public:
 
     // The world's ray and sweep queries; null: the game layer's.
     void SetWorldQuery(Client::IWorldQuery* query) { m_worldQuery = query; }
-    Client::IWorldQuery* GetWorldQuery() const;
+    // Inside Update, the one found as the walk began: the game layer's does not change while
+    // projectiles step, and every step asks for it.
+    Client::IWorldQuery* GetWorldQuery() const { return m_updating ? m_updateWorldQuery : FindWorldQuery(); }
 
     bool IsRegistered(ObjectId id) const;
     bool IsLoading(ObjectId id) const;
@@ -94,4 +96,7 @@ private:
     std::vector<ObjectId> m_pendingLoads;
     uint32_t m_randomState = 1;
     Client::IWorldQuery* m_worldQuery = nullptr;
+    Client::IWorldQuery* m_updateWorldQuery = nullptr;
+
+    Client::IWorldQuery* FindWorldQuery() const;
 };

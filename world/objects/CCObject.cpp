@@ -36,6 +36,7 @@ CCObject::CCObject(GameObjectType type, ObjectId requestedId)
     m_mapNoteVisible.SetValue(false);
 
     m_tagAttribute.Bind(&m_tag);
+    m_headingAttribute.SetGetter(&m_headingOfFacing);
     DeclareAttribute(u"ID", GetIdAttribute());
     DeclareAttribute(u"Tag", m_tagAttribute);
     DeclareAttribute(u"Name", m_nameAttribute);

@@ -278,12 +278,41 @@ public:
     const YDBase::YDString& GetTemplateName() const { return m_templateName; }
     void SetTemplateName(const YDBase::YDString& name) { m_templateName = name; }
     const Math::Vector3f& GetPositionValue() const { return m_position; }
+    // Hints for walks that move many objects a frame: ask the processor for the lines a move and a
+    // turn write, and for the model they tell, some objects ahead of the one being moved.
+    void PrefetchTransform() const
+    {
+        __builtin_prefetch(&m_positionXAttribute, 1);
+        __builtin_prefetch(&m_headingAttribute, 1);
+        __builtin_prefetch(&m_position, 1);
+        __builtin_prefetch(&m_model);
+        __builtin_prefetch(&m_areaId);
+    }
+    void PrefetchModel() const
+    {
+        if (m_model)
+            __builtin_prefetch(m_model.get(), 1);
+    }
     // Moves the object; "WorldPositionX" and "WorldPositionY" follow and the ground cache is
     // dropped.
-    void SetPosition(const Math::Vector3f& position, bool forced);
+    // Inline, so that a final class moving itself every frame calls its change handler directly.
+    void SetPosition(const Math::Vector3f& position, bool forced)
+    {
+        if (!forced && position == m_position)
+            return;
+        const Math::Vector3f previous = m_position;
+        m_position = position;
+        m_groundCacheValid = false;
+        OnPositionChanged(previous, false);
+    }
     const Math::Vector4f& GetFacing() const { return m_facing; }
     // Takes a facing direction; "WorldOrientationY" follows.
-    void SetOrientation(const Math::Vector3f& facing);
+    void SetOrientation(const Math::Vector3f& facing)
+    {
+        m_facing = Math::Vector4f(facing.x, facing.y, facing.z, m_facing.w);
+        m_knownHeading = nullptr;
+        OnOrientationChanged();
+    }
     // The same for a facing made from a heading the caller holds, in degrees: "WorldOrientationY"
     // takes that heading instead of measuring it from the facing again.
     void SetOrientation(const Math::Vector3f& facing, float headingDegrees);
@@ -707,7 +736,12 @@ private:
     SmartData::ExternalStringAttribute m_tagAttribute;
     SmartData::FloatAttribute m_positionXAttribute{0.0f};
     SmartData::FloatAttribute m_positionYAttribute{0.0f};
-    SmartData::FloatAttribute m_headingAttribute{0.0f};
+    // Derived from the facing on its first read after a turn nobody observed: objects that turn
+    // every frame (projectiles, effects) take no arc tangent per frame for a value seldom read.
+    SmartData::DeferredFloatAttribute m_headingAttribute;
+    float HeadingOfFacing();
+    SmartData::CustomPolicyHelpers::MemberGetterFunctor<float, CCObject> m_headingOfFacing{this,
+                                                                                          &CCObject::HeadingOfFacing};
     // Set only while SetOrientation with a known heading runs the orientation change.
     const float* m_knownHeading = nullptr;
     YDBase::YDString m_tag;

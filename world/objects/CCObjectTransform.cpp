@@ -58,16 +58,6 @@ bool IsExploring(int32_t mode)
 
 // --- position, facing and linked children -------------------------------------------------------
 
-void CCObject::SetPosition(const Math::Vector3f& position, bool forced)
-{
-    if (!forced && position == m_position)
-        return;
-    const Math::Vector3f previous = m_position;
-    m_position = position;
-    m_groundCacheValid = false;
-    OnPositionChanged(previous, false);
-}
-
 void CCObject::OnPositionChanged(const Math::Vector3f& previous, bool)
 {
     if (!m_linkedChildren.empty())
@@ -82,8 +72,11 @@ void CCObject::OnPositionChanged(const Math::Vector3f& previous, bool)
     }
     if (m_model)
         m_model->SetPosition(m_position);
-    if (IPlacementArea* area = GetArea())
-        area->OnObjectMoved(GetId(), previous);
+    if (m_areaId != InvalidObjectId)
+    {
+        if (IPlacementArea* area = GetArea())
+            area->OnObjectMoved(GetId(), previous);
+    }
     m_positionXAttribute.SetValue(m_position.x);
     m_positionYAttribute.SetValue(m_position.y);
 }
@@ -101,13 +94,6 @@ void CCObject::AddLinkedObject(ObjectId id)
 void CCObject::RemoveLinkedObjectId(ObjectId id)
 {
     m_linkedChildren.erase(std::remove(m_linkedChildren.begin(), m_linkedChildren.end(), id), m_linkedChildren.end());
-}
-
-void CCObject::SetOrientation(const Math::Vector3f& facing)
-{
-    m_facing = Math::Vector4f(facing.x, facing.y, facing.z, m_facing.w);
-    m_knownHeading = nullptr;
-    OnOrientationChanged();
 }
 
 void CCObject::SetOrientation(const Math::Vector3f& facing, float headingDegrees)
@@ -128,8 +114,17 @@ void CCObject::OnOrientationChanged()
 {
     if (m_model)
         m_model->SetFacing(m_facing, GetObjectType() == GameObjectType::VisualEffect);
-    m_headingAttribute.SetValue(m_knownHeading ? *m_knownHeading
-                                               : Math::HeadingDegrees(Math::Vector3f(m_facing.x, m_facing.y, m_facing.z)));
+    if (m_knownHeading)
+        m_headingAttribute.SetValue(*m_knownHeading);
+    else if (m_headingAttribute.GetObserverCount() == 0)
+        m_headingAttribute.MarkStale();
+    else
+        m_headingAttribute.SetValue(HeadingOfFacing());
+}
+
+float CCObject::HeadingOfFacing()
+{
+    return Math::HeadingDegrees(Math::Vector3f(m_facing.x, m_facing.y, m_facing.z));
 }
 
 void CCObject::TurnToDirection(const Math::Vector3f& direction)

@@ -338,6 +338,53 @@ TEST(SmartDataAttribute, ExternalAndCustomStorage)
     EXPECT_EQ(observer.sources.size(), 1u);
 }
 
+TEST(SmartDataAttribute, DeferredStorageDerivesOnTheFirstReadAndBeforeAnObserverAttaches)
+{
+    struct Source
+    {
+        float Derive()
+        {
+            ++derivations;
+            return value;
+        }
+        float value = 1.0f;
+        int derivations = 0;
+    } source;
+    CustomPolicyHelpers::MemberGetterFunctor<float, Source> getter(&source, &Source::Derive);
+    DeferredFloatAttribute deferred;
+    deferred.SetGetter(&getter);
+
+    // Marked stale many times, derived once, when read.
+    for (int i = 0; i < 3; ++i)
+    {
+        source.value = static_cast<float>(i + 2);
+        deferred.MarkStale();
+    }
+    EXPECT_EQ(source.derivations, 0);
+    EXPECT_EQ(TextOf(deferred), "4");
+    EXPECT_FLOAT_EQ(deferred.AsFloat(), 4.0f);
+    EXPECT_EQ(source.derivations, 1);
+
+    // An observer attaching to a stale value starts from the value derived then: setting that
+    // same value tells it nothing, a new one tells it once.
+    source.value = 7.0f;
+    deferred.MarkStale();
+    RecordingObserver observer;
+    observer.Watch(deferred.GetObservable());
+    EXPECT_FALSE(deferred.IsStale());
+    deferred.SetValue(7.0f);
+    EXPECT_TRUE(observer.sources.empty());
+    deferred.SetValue(8.0f);
+    ASSERT_EQ(observer.sources.size(), 1u);
+    EXPECT_FLOAT_EQ(deferred.AsFloat(), 8.0f);
+
+    // Without a getter nothing can be derived, so the value is never stale.
+    DeferredFloatAttribute orphan;
+    orphan.MarkStale();
+    EXPECT_FALSE(orphan.IsStale());
+    EXPECT_FLOAT_EQ(orphan.AsFloat(), 0.0f);
+}
+
 TEST(SmartDataAttribute, NullAttributeIsInert)
 {
     NullAttribute& null = NullAttribute::Get();

@@ -129,6 +129,33 @@ TEST_F(Registry, PublishedTransformFollowsPositionAndFacing)
     EXPECT_NEAR(object.GetFacing().y, std::sqrt(0.5f), 1e-6f);
 }
 
+TEST_F(Registry, AnObserverOfTheHeadingHearsEachTurnAfterTurnsNobodyWatched)
+{
+    struct HeadingObserver final : Messages::Observer
+    {
+        void OnNotify(const Messages::Message& message) override
+        {
+            if (SmartData::IAttribute* source = SmartData::AttributeChangedMessage::SourceOf(message))
+                heard.push_back(source->AsFloat());
+        }
+        std::vector<float> heard;
+    };
+    TestObject object;
+    // Turns nobody watches leave the heading to be read when asked.
+    object.SetOrientation({1.0f, 0.0f, 0.0f});
+    object.SetOrientation({-1.0f, 0.0f, 0.0f});
+    HeadingObserver observer;
+    observer.Watch(Member(object, u"WorldOrientationY")->GetObservable());
+    object.SetOrientation({-1.0f, 0.0f, 0.0f});
+    EXPECT_TRUE(observer.heard.empty());
+    object.SetOrientation({0.0f, -1.0f, 0.0f});
+    object.SetOrientation({0.0f, 1.0f, 0.0f}, 0.0f);
+    ASSERT_EQ(observer.heard.size(), 2u);
+    EXPECT_NEAR(std::fabs(observer.heard[0]), 180.0f, 1e-3f);
+    EXPECT_EQ(observer.heard[1], 0.0f);
+    observer.Unwatch(Member(object, u"WorldOrientationY")->GetObservable());
+}
+
 TEST_F(Registry, TypeNameTagAndThePlayerTag)
 {
     TestObject object;
