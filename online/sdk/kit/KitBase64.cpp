@@ -4,26 +4,24 @@ namespace
 {
 constexpr char Base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// The value of each character from '+' to 'z', -1 for the characters between that are not in
-// the alphabet.
+// The value of every byte: -1 for the ones outside the alphabet (everything below '+' or above
+// 'z' among them).
 struct Base64Values
 {
-    int8_t value[80];
+    int8_t value[256];
     constexpr Base64Values() : value()
     {
         for (int8_t& v : value)
             v = -1;
         for (int i = 0; i < 64; ++i)
-            value[Base64Alphabet[i] - '+'] = static_cast<int8_t>(i);
+            value[static_cast<uint8_t>(Base64Alphabet[i])] = static_cast<int8_t>(i);
     }
 };
 constexpr Base64Values Base64Table;
 
 int Base64Value(char c)
 {
-    if (c < '+' || c > 'z')
-        return -1;
-    return Base64Table.value[c - '+'];
+    return Base64Table.value[static_cast<uint8_t>(c)];
 }
 }
 
@@ -66,6 +64,14 @@ int32_t KitBase64Decode(int32_t length, const char* text, void* output)
             return 0;
         const int c = Base64Value(text[i + 2]);
         const int d = Base64Value(text[i + 3]);
+        if ((c | d) >= 0)
+        {
+            out[0] = static_cast<uint8_t>((a << 2) | (b >> 4));
+            out[1] = static_cast<uint8_t>((b << 4) | (c >> 2));
+            out[2] = static_cast<uint8_t>((c << 6) | d);
+            out += 3;
+            continue;
+        }
         const bool last = i + 4 == length;
         if (text[i + 2] == '=' && text[i + 3] == '=')
         {
@@ -84,12 +90,7 @@ int32_t KitBase64Decode(int32_t length, const char* text, void* output)
             out[1] = static_cast<uint8_t>((b << 4) | (c >> 2));
             return 1;
         }
-        if (d < 0)
-            return 0;
-        out[0] = static_cast<uint8_t>((a << 2) | (b >> 4));
-        out[1] = static_cast<uint8_t>((b << 4) | (c >> 2));
-        out[2] = static_cast<uint8_t>((c << 6) | d);
-        out += 3;
+        return 0;
     }
     return 1;
 }
