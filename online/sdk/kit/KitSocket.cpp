@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <list>
 #include <new>
+#include <system_error>
 #include <thread>
 
 struct KitSocket
@@ -57,11 +57,19 @@ struct KitSocketState
 
 std::atomic<KitSocketState*> g_sockState{nullptr};
 
-// The look-up threads, joined when they have ended (maintenance) and all at the stop.
+// The look-up threads, each in a record of the kit's memory, joined when it has ended (by the
+// maintenance pass) and all at the stop.
+struct KitLookupThread
+{
+    KitLookupThread* next = nullptr;
+    std::thread thread;
+    std::atomic<bool> ended{false};
+};
+
 struct KitLookupThreads
 {
     std::mutex lock;
-    std::list<std::pair<std::thread, std::atomic<bool>>> threads;
+    KitLookupThread* head = nullptr;
     std::atomic<int32_t> running{0};
 };
 
@@ -74,18 +82,30 @@ KitLookupThreads& LookupThreads()
 void JoinLookupThreads(bool all)
 {
     KitLookupThreads& pool = LookupThreads();
-    std::list<std::pair<std::thread, std::atomic<bool>>> ended;
+    KitLookupThread* done = nullptr;
     {
         std::lock_guard<std::mutex> guard(pool.lock);
-        for (auto it = pool.threads.begin(); it != pool.threads.end();)
+        for (KitLookupThread** link = &pool.head; *link;)
         {
-            auto current = it++;
-            if (all || current->second.load())
-                ended.splice(ended.end(), pool.threads, current);
+            KitLookupThread* entry = *link;
+            if (!all && !entry->ended.load())
+            {
+                link = &entry->next;
+                continue;
+            }
+            *link = entry->next;
+            entry->next = done;
+            done = entry;
         }
     }
-    for (auto& entry : ended)
-        entry.first.join();
+    while (KitLookupThread* entry = done)
+    {
+        done = entry->next;
+        if (entry->thread.joinable())
+            entry->thread.join();
+        entry->~KitLookupThread();
+        KitFree(KitLookupTag, entry);
+    }
 }
 
 Sockets::Address KitSocketPlatformAddress(const KitSockAddr& a)
@@ -972,30 +992,39 @@ KitLookup* SockLookup(const char* name, int32_t timeout)
         lookup->handOver.store(1);
         return lookup;
     }
+    void* record = KitAlloc(KitLookupTag, sizeof(KitLookupThread));
+    if (!record)
+    {
+        // A look-up whose thread cannot start stays pending; the caller's time-out decides.
+        lookup->handOver.store(1);
+        return lookup;
+    }
+    auto* entry = new (record) KitLookupThread;
     KitLookupThreads& pool = LookupThreads();
     std::lock_guard<std::mutex> guard(pool.lock);
-    auto& entry = pool.threads.emplace_back();
-    std::atomic<bool>* ended = &entry.second;
     pool.running.fetch_add(1);
     try
     {
-        entry.first = std::thread([lookup, ended] {
+        entry->thread = std::thread([lookup, entry] {
             uint32_t address = 0;
             const int32_t result = Sockets::Resolve(lookup->name, address);
             lookup->address = address;
             lookup->done.store(result == 0 ? 1 : -1);
             KitLookupRelease(lookup);
             LookupThreads().running.fetch_sub(1);
-            ended->store(true);
+            entry->ended.store(true);
         });
     }
     catch (const std::system_error&)
     {
-        // A look-up whose thread cannot start stays pending; the caller's time-out decides.
         pool.running.fetch_sub(1);
-        pool.threads.pop_back();
+        entry->~KitLookupThread();
+        KitFree(KitLookupTag, entry);
         lookup->handOver.store(1);
+        return lookup;
     }
+    entry->next = pool.head;
+    pool.head = entry;
     return lookup;
 }
 
