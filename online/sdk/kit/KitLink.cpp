@@ -27,66 +27,66 @@ struct KitLinkPumpSlot
     void* reference = nullptr;
 };
 
-KitLinkState* g_link = nullptr;
-KitLinkPumpSlot g_pumpSlots[KitLinkPumpSlots];
-bool g_pumpStarted = false;
-uint32_t g_pumpLastTick = 0;
-char g_macText[14] = {};
-LinkPortMapperFactory g_mapperFactory = nullptr;
+KitLinkState* g_kitLink = nullptr;
+KitLinkPumpSlot g_kitLinkPumpSlots[KitLinkPumpSlots];
+bool g_kitLinkPumpStarted = false;
+uint32_t g_kitLinkPumpLastTick = 0;
+char g_kitLinkMacText[14] = {};
+LinkPortMapperFactory g_kitLinkMapperFactory = nullptr;
 }
 
 void LinkSetPortMapperFactory(LinkPortMapperFactory factory)
 {
-    g_mapperFactory = factory;
+    g_kitLinkMapperFactory = factory;
 }
 
 int32_t LinkStart()
 {
-    if (g_link)
+    if (g_kitLink)
         return -1;
     void* memory = KitAlloc(KitLinkTag, sizeof(KitLinkState));
     if (!memory)
         return -2;
-    g_link = new (memory) KitLinkState;
-    g_link->group = KitMemGroupCurrent();
+    g_kitLink = new (memory) KitLinkState;
+    g_kitLink->group = KitMemGroupCurrent();
     SockStart(KitLinkThreadPriority);
-    g_link->mapper = g_mapperFactory ? g_mapperFactory() : nullptr;
+    g_kitLink->mapper = g_kitLinkMapperFactory ? g_kitLinkMapperFactory() : nullptr;
     return 0;
 }
 
 int32_t LinkStop()
 {
-    if (!g_link)
+    if (!g_kitLink)
         return -1;
-    delete g_link->mapper;
-    g_link->mapper = nullptr;
+    delete g_kitLink->mapper;
+    g_kitLink->mapper = nullptr;
     LinkPumpClear();
-    g_link->connected = 0;
+    g_kitLink->connected = 0;
     SockStop(0);
-    g_link->~KitLinkState();
-    KitFree(KitLinkTag, g_link);
-    g_link = nullptr;
-    g_pumpStarted = false;
-    g_macText[0] = 0;
+    g_kitLink->~KitLinkState();
+    KitFree(KitLinkTag, g_kitLink);
+    g_kitLink = nullptr;
+    g_kitLinkPumpStarted = false;
+    g_kitLinkMacText[0] = 0;
     return 0;
 }
 
 int32_t LinkConnect()
 {
-    if (!g_link)
+    if (!g_kitLink)
         return -1;
-    if (g_link->connected)
+    if (g_kitLink->connected)
         return 0;
-    g_link->connected = 1;
-    if (g_link->mapper)
-        g_link->mapper->Control(KitCode("macr"), KitCode("dscg"));
+    g_kitLink->connected = 1;
+    if (g_kitLink->mapper)
+        g_kitLink->mapper->Control(KitCode("macr"), KitCode("dscg"));
     return 0;
 }
 
 int32_t LinkDisconnect()
 {
-    if (g_link)
-        g_link->connected = 0;
+    if (g_kitLink)
+        g_kitLink->connected = 0;
     return 0;
 }
 
@@ -94,8 +94,8 @@ int32_t LinkQuery(uint32_t selector, int32_t value, void* buffer, int32_t size)
 {
     (void)value;
     if (selector == KitCode("open"))
-        return g_link ? 1 : 0;
-    if (!g_link)
+        return g_kitLink ? 1 : 0;
+    if (!g_kitLink)
         return -1;
     switch (selector)
     {
@@ -111,7 +111,7 @@ int32_t LinkQuery(uint32_t selector, int32_t value, void* buffer, int32_t size)
     case KitCode("bbnd"):
         return 1;
     case KitCode("conn"):
-        return static_cast<int32_t>(g_link->connected ? KitCode("+onl") : KitCode("-dsc"));
+        return static_cast<int32_t>(g_kitLink->connected ? KitCode("+onl") : KitCode("-dsc"));
     case KitCode("macx"):
     {
         uint8_t address[6];
@@ -121,7 +121,7 @@ int32_t LinkQuery(uint32_t selector, int32_t value, void* buffer, int32_t size)
         return 1;
     }
     case KitCode("onln"):
-        return g_link->connected ? 1 : 0;
+        return g_kitLink->connected ? 1 : 0;
     case KitCode("type"):
         return 4;
     default:
@@ -131,19 +131,19 @@ int32_t LinkQuery(uint32_t selector, int32_t value, void* buffer, int32_t size)
 
 const char* LinkMacText()
 {
-    if (g_macText[0] == 0)
+    if (g_kitLinkMacText[0] == 0)
     {
         uint8_t address[6] = {};
         if (LinkQuery(KitCode("macx"), 0, address, sizeof address) == 1)
-            KitFormat(g_macText, sizeof g_macText, "$%02x%02x%02x%02x%02x%02x", address[0], address[1], address[2],
+            KitFormat(g_kitLinkMacText, sizeof g_kitLinkMacText, "$%02x%02x%02x%02x%02x%02x", address[0], address[1], address[2],
                       address[3], address[4], address[5]);
     }
-    return g_macText;
+    return g_kitLinkMacText;
 }
 
 int32_t LinkPumpAdd(LinkPumpFunction function, void* reference)
 {
-    for (KitLinkPumpSlot& slot : g_pumpSlots)
+    for (KitLinkPumpSlot& slot : g_kitLinkPumpSlots)
     {
         if (!slot.function)
         {
@@ -159,7 +159,7 @@ int32_t LinkPumpAdd(LinkPumpFunction function, void* reference)
 
 int32_t LinkPumpRemove(LinkPumpFunction function, void* reference)
 {
-    for (KitLinkPumpSlot& slot : g_pumpSlots)
+    for (KitLinkPumpSlot& slot : g_kitLinkPumpSlots)
     {
         if (slot.function && slot.function == function && slot.reference == reference)
         {
@@ -172,24 +172,24 @@ int32_t LinkPumpRemove(LinkPumpFunction function, void* reference)
 
 void LinkPumpClear()
 {
-    for (KitLinkPumpSlot& slot : g_pumpSlots)
+    for (KitLinkPumpSlot& slot : g_kitLinkPumpSlots)
         slot = {};
 }
 
 int32_t LinkPump()
 {
-    if (!g_link)
+    if (!g_kitLink)
         return 0;
     const uint32_t now = KitTick();
-    if (!g_pumpStarted)
+    if (!g_kitLinkPumpStarted)
     {
-        g_pumpStarted = true;
-        g_pumpLastTick = now - 5;
+        g_kitLinkPumpStarted = true;
+        g_kitLinkPumpLastTick = now - 5;
     }
-    if (now - g_pumpLastTick < 5)
+    if (now - g_kitLinkPumpLastTick < 5)
         return 0;
-    g_pumpLastTick = now;
-    for (KitLinkPumpSlot& slot : g_pumpSlots)
+    g_kitLinkPumpLastTick = now;
+    for (KitLinkPumpSlot& slot : g_kitLinkPumpSlots)
     {
         const KitLinkPumpSlot current = slot;
         if (current.function)

@@ -55,7 +55,7 @@ struct KitSocketState
     std::thread receiveThread;
 };
 
-std::atomic<KitSocketState*> g_sockState{nullptr};
+std::atomic<KitSocketState*> g_kitSocketState{nullptr};
 
 // The look-up threads, each in a record of the kit's memory, joined when it has ended (by the
 // maintenance pass) and all at the stop.
@@ -66,22 +66,22 @@ struct KitLookupThread
     std::atomic<bool> ended{false};
 };
 
-struct KitLookupThreads
+struct KitSocketLookupThreads
 {
     std::mutex lock;
     KitLookupThread* head = nullptr;
     std::atomic<int32_t> running{0};
 };
 
-KitLookupThreads& LookupThreads()
+KitSocketLookupThreads& KitSocketLookupPool()
 {
-    static KitLookupThreads threads;
+    static KitSocketLookupThreads threads;
     return threads;
 }
 
-void JoinLookupThreads(bool all)
+void KitSocketJoinLookups(bool all)
 {
-    KitLookupThreads& pool = LookupThreads();
+    KitSocketLookupThreads& pool = KitSocketLookupPool();
     KitLookupThread* done = nullptr;
     {
         std::lock_guard<std::mutex> guard(pool.lock);
@@ -153,7 +153,7 @@ void KitSocketMaintenance(void* reference)
         KitSocketFree(s);
     }
     KitLockLeave(nullptr);
-    JoinLookupThreads(false);
+    KitSocketJoinLookups(false);
 }
 
 KitSocket* KitSocketWrap(KitSocketState& state, Sockets::Socket handle, int32_t family, int32_t type, int32_t protocol)
@@ -399,7 +399,7 @@ uint32_t SockSwap32(uint32_t value)
 
 int32_t SockStart(int32_t threadPriority)
 {
-    if (g_sockState.load())
+    if (g_kitSocketState.load())
         return -1;
     void* memory = KitAlloc(KitSocketStateTag, sizeof(KitSocketState));
     if (!memory)
@@ -418,14 +418,14 @@ int32_t SockStart(int32_t threadPriority)
     KitLockInit(&state->receiveEventLock, "recv-event-crit");
     state->keepRunning.store(1);
     state->receiveRunning.store(1);
-    g_sockState.store(state);
+    g_kitSocketState.store(state);
     state->receiveThread = std::thread(&KitSocketReceiveThread, state);
     return 0;
 }
 
 int32_t SockStop(int32_t keepWinsock)
 {
-    KitSocketState* state = g_sockState.load();
+    KitSocketState* state = g_kitSocketState.load();
     if (!state)
         return -1;
     KitIdleRemove(&KitSocketMaintenance, state);
@@ -437,8 +437,8 @@ int32_t SockStop(int32_t keepWinsock)
     while (state->open)
         SockClose(state->open);
     KitSocketMaintenance(state);
-    JoinLookupThreads(true);
-    g_sockState.store(nullptr);
+    KitSocketJoinLookups(true);
+    g_kitSocketState.store(nullptr);
     KitLockDestroy(&state->receiveEventLock);
     Sockets::CloseWake(state->wake);
     state->~KitSocketState();
@@ -451,23 +451,23 @@ int32_t SockStop(int32_t keepWinsock)
 
 bool SockIsStarted()
 {
-    return g_sockState.load() != nullptr;
+    return g_kitSocketState.load() != nullptr;
 }
 
 int32_t SockReceiveThreadState()
 {
-    KitSocketState* state = g_sockState.load();
+    KitSocketState* state = g_kitSocketState.load();
     return state ? state->receiveRunning.load() : 0;
 }
 
 int32_t SockLookupThreads()
 {
-    return LookupThreads().running.load();
+    return KitSocketLookupPool().running.load();
 }
 
 KitSocket* SockOpen(int32_t family, int32_t type, int32_t protocol)
 {
-    KitSocketState* state = g_sockState.load();
+    KitSocketState* state = g_kitSocketState.load();
     if (!state || family != KitAfInet || type < KitSockStream || type > KitSockRaw)
         return nullptr;
     int32_t error = 0;
@@ -486,7 +486,7 @@ int32_t SockListen(KitSocket* socket, int32_t backlog)
 
 KitSocket* SockAccept(KitSocket* socket, KitSockAddr* address, int32_t* length)
 {
-    KitSocketState* state = g_sockState.load();
+    KitSocketState* state = g_kitSocketState.load();
     if (!state || !socket || socket->family != KitAfInet || socket->handle.load() == Sockets::kInvalidSocket)
         return nullptr;
     if (address && (!length || *length < static_cast<int32_t>(sizeof(KitSockAddr))))
@@ -509,7 +509,7 @@ KitSocket* SockAccept(KitSocket* socket, KitSockAddr* address, int32_t* length)
 
 int32_t SockClose(KitSocket* socket)
 {
-    KitSocketState* state = g_sockState.load();
+    KitSocketState* state = g_kitSocketState.load();
     if (!state || !socket)
         return -1;
     KitLockEnter(nullptr);
@@ -542,7 +542,7 @@ int32_t SockClose(KitSocket* socket)
 
 int32_t SockBind(KitSocket* socket, const KitSockAddr* address, int32_t length)
 {
-    KitSocketState* state = g_sockState.load();
+    KitSocketState* state = g_kitSocketState.load();
     if (!state || !socket || !address || length < static_cast<int32_t>(sizeof(KitSockAddr)))
         return -11;
     KitSockAddr local = *address;
@@ -578,7 +578,7 @@ int32_t SockBind(KitSocket* socket, const KitSockAddr* address, int32_t length)
 
 int32_t SockConnect(KitSocket* socket, const KitSockAddr* address, int32_t length)
 {
-    KitSocketState* state = g_sockState.load();
+    KitSocketState* state = g_kitSocketState.load();
     if (!state || !socket || !address || length < static_cast<int32_t>(sizeof(KitSockAddr)))
         return -11;
     socket->connectionState.store(0);
@@ -606,7 +606,7 @@ int32_t SockSend(KitSocket* socket, const void* data, int32_t length, int32_t re
                  int32_t addressLength)
 {
     (void)reserved;
-    KitSocketState* state = g_sockState.load();
+    KitSocketState* state = g_kitSocketState.load();
     if (!state || !socket)
         return -11;
     if (KitSendHook hook = state->sendHook)
@@ -648,7 +648,7 @@ int32_t SockRecv(KitSocket* socket, void* buffer, int32_t size, int32_t reserved
                  int32_t* addressLength)
 {
     (void)reserved;
-    KitSocketState* state = g_sockState.load();
+    KitSocketState* state = g_kitSocketState.load();
     if (!state || !socket)
         return -11;
     if (KitSocketIsReceiver(socket))
@@ -699,7 +699,7 @@ int32_t SockRecv(KitSocket* socket, void* buffer, int32_t size, int32_t reserved
 
 int32_t SockQuery(KitSocket* socket, uint32_t selector, int32_t value, void* buffer, int32_t size)
 {
-    KitSocketState* state = g_sockState.load();
+    KitSocketState* state = g_kitSocketState.load();
     if (buffer && size > 0)
         std::memset(buffer, 0, static_cast<size_t>(size));
     if (!state)
@@ -808,7 +808,7 @@ int32_t SockQuery(KitSocket* socket, uint32_t selector, int32_t value, void* buf
 
 int32_t SockSetting(KitSocket* socket, uint32_t selector, int32_t value, void* pointer, void* pointer2)
 {
-    KitSocketState* state = g_sockState.load();
+    KitSocketState* state = g_kitSocketState.load();
     if (!state)
         return -1;
     switch (selector)
@@ -1000,7 +1000,7 @@ KitLookup* SockLookup(const char* name, int32_t timeout)
         return lookup;
     }
     auto* entry = new (record) KitLookupThread;
-    KitLookupThreads& pool = LookupThreads();
+    KitSocketLookupThreads& pool = KitSocketLookupPool();
     std::lock_guard<std::mutex> guard(pool.lock);
     pool.running.fetch_add(1);
     try
@@ -1011,7 +1011,7 @@ KitLookup* SockLookup(const char* name, int32_t timeout)
             lookup->address = address;
             lookup->done.store(result == 0 ? 1 : -1);
             KitLookupRelease(lookup);
-            LookupThreads().running.fetch_sub(1);
+            KitSocketLookupPool().running.fetch_sub(1);
             entry->ended.store(true);
         });
     }
@@ -1039,7 +1039,7 @@ int32_t SockRouteAddress(KitSockAddr* local, int32_t localLength, const KitSockA
         return -3;
     }
     *local = *destination;
-    KitSocketState* state = g_sockState.load();
+    KitSocketState* state = g_kitSocketState.load();
     if (state && state->localOverride != 0)
     {
         local->address = SockSwap32(state->localOverride);

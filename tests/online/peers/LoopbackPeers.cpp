@@ -120,13 +120,16 @@ bool UdpPeer::Receive(std::vector<uint8_t>& bytes, uint16_t& sourcePort, int32_t
     return true;
 }
 
-uint16_t UnusedTcpPort()
+RefusingTcpPort::RefusingTcpPort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const sockaddr_in a = PeerAddress(0);
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-    const uint16_t port = BoundPort(fd);
-    ::close(fd);
-    return port;
+    ::bind(m_socket, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    m_port = BoundPort(m_socket);
+}
+
+RefusingTcpPort::~RefusingTcpPort()
+{
+    ::close(m_socket);
 }
 }

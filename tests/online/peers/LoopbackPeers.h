@@ -61,6 +61,20 @@ private:
     uint16_t m_port = 0;
 };
 
-// A loopback port that nothing listens on (bound once, then closed).
-uint16_t UnusedTcpPort();
+// A loopback TCP port that is bound but never listens, held for the peer's life so that no other
+// program can take it: a connect to it is refused.
+class RefusingTcpPort
+{
+public:
+    RefusingTcpPort();
+    ~RefusingTcpPort();
+    RefusingTcpPort(const RefusingTcpPort&) = delete;
+    RefusingTcpPort& operator=(const RefusingTcpPort&) = delete;
+
+    uint16_t Port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    uint16_t m_port = 0;
+};
 }

@@ -107,7 +107,8 @@ TEST_F(KitSocketTest, StreamConnectsSendsReceivesAndSeesThePeerClose)
 TEST_F(KitSocketTest, RefusedPortAndPeerReset)
 {
     KitSocket* s = SockOpen(KitAfInet, KitSockStream, 0);
-    const KitSockAddr nobody = SockAddress(KitTestLoopback, TestPeers::UnusedTcpPort());
+    TestPeers::RefusingTcpPort refusing;
+    const KitSockAddr nobody = SockAddress(KitTestLoopback, refusing.Port());
     const int32_t connect = SockConnect(s, &nobody, sizeof nobody);
     if (connect == 0)
         EXPECT_TRUE(KitSocketWaitFor([&] { return SockQuery(s, KitCode("stat"), 0, nullptr, 0) != 0; }));
