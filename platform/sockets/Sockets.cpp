@@ -1,4 +1,5 @@
 #include "platform/sockets/Sockets.h"
+#include "platform/sockets/SocketsState.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <string>
 
 namespace Sockets
 {
@@ -102,6 +104,11 @@ bool ParseAddress(const char* text, uint32_t& address)
 
 Socket ConnectTcp(uint32_t address, uint16_t port)
 {
+    if (!IsDestinationAllowed(address))
+    {
+        Internal::NoteRefusal("connect " + Internal::DottedText(address) + ":" + std::to_string(port));
+        return kInvalidSocket;
+    }
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return kInvalidSocket;
@@ -115,6 +122,7 @@ Socket ConnectTcp(uint32_t address, uint16_t port)
         ::close(fd);
         return kInvalidSocket;
     }
+    Internal::NoteOpened(fd);
     return fd;
 }
 
@@ -131,6 +139,7 @@ Socket ListenTcp(uint32_t address, uint16_t port)
         ::close(fd);
         return kInvalidSocket;
     }
+    Internal::NoteOpened(fd);
     return fd;
 }
 
@@ -151,7 +160,10 @@ Socket Accept(Socket listener)
     do
         fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     while (fd < 0 && errno == EINTR);
-    return fd < 0 ? kInvalidSocket : fd;
+    if (fd < 0)
+        return kInvalidSocket;
+    Internal::NoteOpened(fd);
+    return fd;
 }
 
 bool Send(Socket socket, const void* bytes, int32_t length)
@@ -196,7 +208,10 @@ int32_t Receive(Socket socket, void* buffer, int32_t capacity)
 void Close(Socket socket)
 {
     if (socket >= 0)
+    {
+        Internal::NoteClosed(socket);
         ::close(socket);
+    }
 }
 
 void InterruptWaits()

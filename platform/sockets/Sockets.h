@@ -1,16 +1,33 @@
 #pragma once
-// Stands in for the Windows socket library as the engine's network layer calls it: the library
-// start with a requested version (WSAStartup: the version 2.0 is the one served), TCP stream
-// sockets to and from IPv4 addresses (connect, listen, accept, send, receive, close), and a wait
-// until a socket is readable. Built on POSIX sockets.
-//  - Addresses are IPv4 numbers in host order; no name is ever resolved, so that nothing here can
-//    be pointed at another machine by a name in data or settings.
+// Stands in for the Windows socket library as the engine's network layer and the network kit call
+// it: the library start with a requested version (WSAStartup: the version 2.0 is the one served),
+// IPv4 stream and datagram sockets (connect, listen, accept, send and receive, sendto and
+// recvfrom, non-blocking modes, the options SO_BROADCAST, SO_REUSEADDR, TCP_NODELAY and IP_TTL,
+// the local and peer addresses), a wait over up to 64 sockets with a wake object in place of the
+// overlapped receives, host look-ups, the route query and the adapter's hardware address. Built
+// on POSIX sockets.
+//  - Addresses are IPv4 numbers in host order. Names are resolved now, but only through this
+//    layer's resolver (getaddrinfo, IPv4) and under the guard below; tests map, fail or hold
+//    look-ups (StandIn.h).
+//  - The guard: every destination outside 127.0.0.0/8 (a connect, a send to an address, a route
+//    query, a name to resolve) is refused unless the environment setting QM_NET_ALLOW allows it
+//    (a comma-separated list of dotted addresses, a.b.c.d/bits ranges, host names, or "*" for
+//    every destination). "localhost" is 127.0.0.1 without a look-up. Each refusal is counted and
+//    written to the platform trace as "network guard: refused <what>"; nothing is sent.
+//  - Failures come back as the kit's error codes (TranslateError): would-block and in-progress
+//    give 0, EINVAL -11, ENETUNREACH and EHOSTUNREACH -5, ENOTCONN -2, ECONNREFUSED -6,
+//    ECONNRESET and EPIPE -13, every other error -7.
 //  - A wait for a readable socket has no time limit, but every wait ends at once when the program
 //    is asked to close (InterruptWaits, safe to call from a signal handler). The request is
 //    sticky: a program that is closing never blocks on a peer again.
-//  - Sends are whole: Send returns true only when every byte went out. SIGPIPE is never raised.
-// Left out: datagram sockets, non-blocking modes, socket options, name resolution, IPv6.
-
+//  - Sends of the blocking calls are whole: Send returns true only when every byte went out.
+//    SIGPIPE is never raised.
+//  - The route query connects a datagram socket and reads its local address: no packet is sent.
+//  - The adapter address is the hardware address of the first interface that is not loopback
+//    (six zero bytes when there is none).
+// Left out: IPv6, raw sockets beyond what the system grants (opening one usually fails without
+// the right to), overlapped I/O.
+#include <climits>
 #include <cstdint>
 
 namespace Sockets
@@ -57,4 +74,78 @@ void InterruptWaits();
 bool AreWaitsInterrupted();
 // Lets waits block again (tests only; a closing program never takes it back).
 void ClearWaitInterrupt();
+
+// --- The non-blocking calls of the network kit. Counts pass unchanged; failures are negative. ---
+
+// The kit's code of a system error number.
+int32_t TranslateError(int systemError);
+// ReceiveFrom's answer when nothing is there to read yet.
+constexpr int32_t kNothingYet = INT32_MIN;
+
+struct Address
+{
+    uint32_t address = 0;
+    uint16_t port = 0;
+};
+
+enum class SocketType : int32_t
+{
+    Stream = 1,
+    Datagram = 2,
+    Raw = 3,
+};
+
+enum class SocketOption
+{
+    Broadcast,    // SO_BROADCAST
+    ReuseAddress, // SO_REUSEADDR
+    NoDelay,      // TCP_NODELAY
+    TimeToLive,   // IP_TTL
+};
+
+// A non-blocking IPv4 socket, or kInvalidSocket with the code in `error`.
+Socket OpenSocket(SocketType type, int32_t protocol, int32_t& error);
+int32_t SetOption(Socket socket, SocketOption option, int32_t value);
+int32_t BindTo(Socket socket, Address local);
+// 0 while the connect is in progress; a destination the guard refuses gives -5.
+int32_t ConnectTo(Socket socket, Address destination);
+int32_t ListenOn(Socket socket, int32_t backlog);
+// A pending connection as a non-blocking socket, or kInvalidSocket (error 0 when none waits).
+Socket AcceptFrom(Socket listener, Address* peer, int32_t& error);
+// Without `destination` the connected peer. A destination the guard refuses gives -5.
+int32_t SendTo(Socket socket, const void* bytes, int32_t length, const Address* destination);
+// The count (0 for a stream the peer closed), kNothingYet, or an error. A datagram longer than
+// `capacity` is cut to it, counted, and `cut` is set.
+int32_t ReceiveFrom(Socket socket, void* buffer, int32_t capacity, Address* source, bool* cut);
+int32_t GetLocalAddress(Socket socket, Address& address);
+int32_t GetPeerAddress(Socket socket, Address& address);
+// A connect in progress: 0 still pending, 1 connected, -1 failed (a zero-time wait).
+int32_t ConnectState(Socket socket);
+// Shuts both directions down and closes.
+void ShutdownAndClose(Socket socket);
+
+// The wake object of the waits below (an event file descriptor, auto-reset by WaitSockets).
+int32_t CreateWake();
+void SetWake(int32_t wake);
+void CloseWake(int32_t wake);
+constexpr int32_t kMaxWaitSockets = 64;
+// Waits up to `timeoutMilliseconds` (negative: no limit) until one of at most 64 sockets is
+// readable or in error, or the wake object (when not -1) is set. `ready[i]` tells which; the wake
+// object's flag is `woken`. The number of sockets ready, 0 at the time-out, or an error.
+int32_t WaitSockets(const Socket* sockets, int32_t count, int32_t wake, int32_t timeoutMilliseconds,
+                    uint8_t* ready, bool* woken);
+
+// A host name to its first IPv4 address (dotted numbers need no look-up). 0, or -1 when the name
+// does not resolve or the guard refuses it.
+int32_t Resolve(const char* name, uint32_t& address);
+// The local address the system would use to reach `destination` (no packet is sent): 0, or an
+// error (-5 when the guard refuses the destination).
+int32_t RouteAddress(Address destination, uint32_t& local);
+// The first IPv4 address of an interface that is not loopback, 0 when there is none.
+uint32_t InterfaceAddress();
+// The hardware address of the first interface that is not loopback; six zeros when none.
+void AdapterAddress(uint8_t address[6]);
+
+// True when the guard lets `address` be reached (loopback, or allowed by QM_NET_ALLOW).
+bool IsDestinationAllowed(uint32_t address);
 }

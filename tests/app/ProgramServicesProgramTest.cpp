@@ -54,6 +54,9 @@ TEST(ProgramServicesProgram, AModuleScriptReachesTheHeroTheGameModeTheTimePlayed
     const std::vector<std::string> lines = WaitForScript(run);
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
+    // Without QM_NET_ALLOW nothing in the run reached for a destination beyond loopback.
+    for (const std::string& line : run.TraceLines())
+        EXPECT_EQ(line.find("network guard"), std::string::npos) << line;
 
     const std::string hero = LoggedValue(lines, "hero");
     EXPECT_FALSE(hero.empty());
