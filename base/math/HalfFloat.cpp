@@ -42,21 +42,11 @@ uint16_t FloatToHalf(float value)
         const uint32_t units = (full >> shift) + ((full >> (shift - 1)) & 1u);
         return static_cast<uint16_t>(sign | units);
     }
-    uint32_t exponent = static_cast<uint32_t>(floatExponent - 112);
-    uint32_t mantissa = floatMantissa >> 13;
-    if ((bits & 0x1000u) != 0)
-    {
-        if (mantissa == 0x3FFu)
-        {
-            mantissa = 0;
-            ++exponent;
-        }
-        else
-        {
-            ++mantissa;
-        }
-    }
-    return static_cast<uint16_t>(sign | exponent << 10 | mantissa);
+    // The round bit is added to exponent and mantissa together: a carry out of a mantissa of all
+    // ones raises the exponent (to infinity from the largest finite exponent) without a branch.
+    const uint32_t magnitude =
+        (static_cast<uint32_t>(floatExponent - 112) << 10 | floatMantissa >> 13) + ((bits >> 12) & 1u);
+    return static_cast<uint16_t>(sign | magnitude);
 }
 
 float HalfToFloat(uint16_t half)
