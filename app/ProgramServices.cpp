@@ -39,6 +39,7 @@
 #include "graphics/scene/HeadlessVegetation.h"
 #include "graphics/scene/ObjectNodeLight.h"
 #include "graphics/scene/SceneInstance.h"
+#include "gui/framework/LocaleFormats.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/screens/CKeyboardLCD.h"
 #include "gui/screens/FloatyManager.h"
@@ -278,6 +279,9 @@ void RegisterProgramServices()
         return std::shared_ptr<void>(built);
     };
     Ydrin::RegisterAppServiceFactories(factories);
+    // The save and hero lists write play times and dates in the player's language.
+    static GUI::LocaleSaveLoadTexts saveLoadTexts;
+    SaveLoad::RegisterTexts(&saveLoadTexts);
     // Without a renderer the models are empty objects and the vegetation plants no trees; area
     // layouts place, count and remove them all the same.
     static GraphicsStructures::HeadlessGraphicsStructures graphicsStructures;
@@ -385,6 +389,7 @@ void UnregisterProgramServices()
     InstallPartLookAtFactory(nullptr);
     GraphicsStructures::SetWaveControllerFactory(nullptr);
     InstallAnimatedModelFactory(nullptr);
+    SaveLoad::RegisterTexts(nullptr);
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});
 }
 }

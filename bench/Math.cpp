@@ -2,16 +2,19 @@
 // each beside the plain library form of the same computation measured in the same run: the slerp
 // beside the textbook slerp with acos and sin, the refined reciprocal square root beside
 // 1 / sqrt, the polynomial arctangent and sine beside atan2 and sin, and the normalised linear
-// blend beside the same slerp it stands in for. The table after the run gives the ratios.
+// blend beside the same slerp it stands in for; the half-float packing of vertex data beside the
+// compiler's conversion and a plain copy. The table after the run gives the ratios.
 
 #include "FigureReporter.h"
 
 #include "base/math/FastMath.h"
+#include "base/math/HalfFloat.h"
 #include "base/math/Quaternion.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
@@ -157,6 +160,75 @@ void BM_QuaternionNlerp(benchmark::State& state)
     }
 }
 BENCHMARK(BM_QuaternionNlerp);
+
+// Vertex data: a million floats of the normal half range, packed to halves and read back as the
+// vegetation and mesh readers do, beside a plain copy of the same bytes and the compiler's own
+// binary16 conversion (hardware where the target has it).
+constexpr size_t kHalfCount = 1 << 20;
+
+const std::vector<float>& HalfRangeFloats()
+{
+    static const std::vector<float> values = [] {
+        std::mt19937 engine(21115);
+        std::uniform_real_distribution<float> d(-1000.0f, 1000.0f);
+        std::vector<float> out(kHalfCount);
+        for (float& v : out)
+            v = d(engine);
+        return out;
+    }();
+    return values;
+}
+
+void BM_FloatsToHalvesAndBack(benchmark::State& state)
+{
+    const std::vector<float>& in = HalfRangeFloats();
+    std::vector<uint16_t> halves(kHalfCount);
+    std::vector<float> back(kHalfCount);
+    for (auto _ : state)
+    {
+        Math::FloatToHalfArray(halves.data(), in.data(), kHalfCount);
+        Math::HalfToFloatArray(back.data(), halves.data(), kHalfCount);
+        benchmark::DoNotOptimize(back.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kHalfCount);
+}
+BENCHMARK(BM_FloatsToHalvesAndBack)->Unit(benchmark::kMicrosecond);
+
+void BM_CompilerFloat16Baseline(benchmark::State& state)
+{
+    const std::vector<float>& in = HalfRangeFloats();
+    std::vector<_Float16> halves(kHalfCount);
+    std::vector<float> back(kHalfCount);
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < kHalfCount; ++i)
+            halves[i] = static_cast<_Float16>(in[i]);
+        for (size_t i = 0; i < kHalfCount; ++i)
+            back[i] = static_cast<float>(halves[i]);
+        benchmark::DoNotOptimize(back.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kHalfCount);
+}
+BENCHMARK(BM_CompilerFloat16Baseline)->Unit(benchmark::kMicrosecond);
+
+// The same traffic with no conversion: the halves' bytes out and the floats' bytes back.
+void BM_HalfBytesCopyBaseline(benchmark::State& state)
+{
+    const std::vector<float>& in = HalfRangeFloats();
+    std::vector<uint16_t> halves(kHalfCount);
+    std::vector<float> back(kHalfCount);
+    for (auto _ : state)
+    {
+        std::memcpy(halves.data(), in.data(), kHalfCount * sizeof(uint16_t));
+        std::memcpy(back.data(), in.data(), kHalfCount * sizeof(float));
+        benchmark::DoNotOptimize(back.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kHalfCount);
+}
+BENCHMARK(BM_HalfBytesCopyBaseline)->Unit(benchmark::kMicrosecond);
 }
 
 int main(int argc, char** argv)
@@ -165,6 +237,8 @@ int main(int argc, char** argv)
                                          {"BM_FastReciprocalSqrt", "BM_LibraryReciprocalSqrtBaseline"},
                                          {"BM_AtanApprox", "BM_LibraryAtan2Baseline"},
                                          {"BM_SinApprox", "BM_LibrarySinBaseline"},
-                                         {"BM_QuaternionNlerp", "BM_LibrarySlerpBaseline"}});
+                                         {"BM_QuaternionNlerp", "BM_LibrarySlerpBaseline"},
+                                         {"BM_FloatsToHalvesAndBack", "BM_CompilerFloat16Baseline"},
+                                         {"BM_FloatsToHalvesAndBack", "BM_HalfBytesCopyBaseline"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

@@ -1,12 +1,12 @@
 #include "client/GameLayerServices.h"
 
 #include "client/IGameModeController.h"
+#include "platform/win32/NationalLanguage.h"
 #include "script/data/CScriptEvent.h"
 #include "script/vm/CVirtualMachine.h"
 #include "script/vm/CVirtualMachineCmdImplementer.h"
 
 #include <chrono>
-#include <ctime>
 
 namespace Client
 {
@@ -202,16 +202,17 @@ LocalTime GetLocalTime()
     if (g_localTimeClock)
         return g_localTimeClock();
     const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm parts{};
-    localtime_r(&seconds, &parts);
+    const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    Win32::CalendarTime parts;
+    // The present is always within the local clock's range; the fields stay 0 if it is not.
+    Win32::GetLocalCalendarTime(seconds, parts);
     LocalTime time;
-    time.year = parts.tm_year + 1900;
-    time.month = parts.tm_mon + 1;
-    time.day = parts.tm_mday;
-    time.hour = parts.tm_hour;
-    time.minute = parts.tm_min;
-    time.second = parts.tm_sec;
+    time.year = parts.year;
+    time.month = parts.month;
+    time.day = parts.day;
+    time.hour = parts.hour;
+    time.minute = parts.minute;
+    time.second = parts.second;
     time.millisecond = static_cast<int32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
     return time;

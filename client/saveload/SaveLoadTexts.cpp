@@ -2,7 +2,7 @@
 
 #include "client/CClientExoApp.h"
 
-#include <ctime>
+#include "platform/win32/NationalLanguage.h"
 
 namespace SaveLoad
 {
@@ -30,12 +30,11 @@ YDBase::YDString ITexts::DurationText(int32_t seconds)
 
 YDBase::YDString ITexts::DateText(int64_t timeStamp)
 {
-    const std::time_t time = static_cast<std::time_t>(timeStamp);
-    std::tm local{};
-    if (!localtime_r(&time, &local))
+    Win32::CalendarTime local;
+    if (!Win32::GetLocalCalendarTime(timeStamp, local))
         return {};
-    return YDBase::YDString::Formatted(u"%04d-%02d-%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                                       local.tm_mday, local.tm_hour, local.tm_min);
+    return YDBase::YDString::Formatted(u"%04d-%02d-%02d %02d:%02d", local.year, local.month, local.day, local.hour,
+                                       local.minute);
 }
 
 void RegisterTexts(ITexts* texts)

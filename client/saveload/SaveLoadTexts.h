@@ -1,8 +1,10 @@
 #pragma once
-// The texts that the save and hero lists show: talk-table strings, play time and dates. The game
-// screens supply the localised patterns; without a registration the talk table of the game layer
-// answers the strings, the duration is "[hh]:[mm]:[ss]" and the date the local
-// "YYYY-MM-DD hh:mm". Tests register their own.
+// The texts that the save and hero lists show: talk-table strings, play time and dates. The
+// program registers the interface's locale texts (GUI::LocaleSaveLoadTexts,
+// gui/framework/LocaleFormats.h: the patterns of the locale format table in the player's
+// language). This default stands for them where no interface is built (tools, tests): the talk
+// table of the game layer answers the strings, the duration is "[hh]:[mm]:[ss]" with two-digit
+// hours and the date the local "YYYY-MM-DD hh:mm". Tests register their own.
 //
 // Register before the save/load model is used and clear afterwards: the slot is not locked.
 

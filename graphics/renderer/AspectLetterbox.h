@@ -20,6 +20,18 @@ struct ScreenRect
     int32_t width = 0;
     int32_t height = 0;
 
+    // Whether the point lies inside the rectangle shrunk by the margin on both sides of each axis
+    // (a negative margin widens it): the left and top edges belong to it, the right and bottom
+    // ones do not. Worked in 64 bits, so that no edge wraps for extreme values.
+    bool ContainsPoint(int32_t pointX, int32_t pointY, int32_t marginX, int32_t marginY) const
+    {
+        const int64_t left = int64_t{x} + marginX;
+        const int64_t right = int64_t{x} + width - marginX;
+        const int64_t top = int64_t{y} + marginY;
+        const int64_t bottom = int64_t{y} + height - marginY;
+        return left <= pointX && pointX < right && top <= pointY && pointY < bottom;
+    }
+
     bool operator==(const ScreenRect&) const = default;
 };
 

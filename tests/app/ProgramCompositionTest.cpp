@@ -12,6 +12,7 @@
 #include "client/CClientOptions.h"
 #include "client/module/CCModule.h"
 #include "client/module/ModuleGuidance.h"
+#include "client/saveload/SaveLoadTexts.h"
 #include "client/saves/SaveParticipants.h"
 #include "client/story/CutsceneServices.h"
 #include "gamemodes/DetailTests.h"
@@ -20,6 +21,12 @@
 #include "gamemodes/WorldMapTravel.h"
 #include "tools/fixtures/SaveStructSlot.h"
 #include "gamemodes/PlayerInteraction.h"
+#include "gui/framework/LocaleFormats.h"
+#include "resources/rules/C2DAManager.h"
+#include "resources/rules/CRules.h"
+#include "tests/support/ScriptFolder.h"
+#include "tests/support/TextOf.h"
+#include "tools/fixtures/LocaleFormatTable.h"
 #include "script/ai/AIServices.h"
 #include "story/StoryServices.h"
 #include "world/actions/CGameEffect.h"
@@ -384,4 +391,30 @@ TEST_F(ProgramComposition, TheCorpsesKeptFollowTheGraphicsDetailOption)
     }
     if (made)
         DeleteClientOptions();
+}
+
+TEST_F(ProgramComposition, TheSaveListsTextsAreTheLocaleFormatsOverTheCampaignsTable)
+{
+    ASSERT_NE(dynamic_cast<GUI::LocaleSaveLoadTexts*>(&SaveLoad::GetTexts()), nullptr)
+        << "the save and hero lists still take the seam's default texts";
+
+    C2DAManager::SetSleepFunction([](uint32_t) {});
+    QmTest::ScriptFolder folder;
+    GdaTest::Table master;
+    master.columns = {{GdaTest::H(u"ID"), GdaTest::Kind::Int}, {GdaTest::H(u"worksheet"), GdaTest::Kind::String}};
+    master.rows = {{GdaTest::I(GUI::LocaleFormatTableId), GdaTest::S(Fixtures::LocaleFormatWorksheet)}};
+    folder.Add("m2da_base.gda", GdaTest::AsString(GdaTest::Write(master)));
+    folder.Add(Fixtures::LocaleFormatFileName,
+               GdaTest::AsString(Fixtures::WriteLocaleFormatTable(Fixtures::CampaignLocaleFormats())));
+    CRules rules;
+    rules.LoadTables();
+    CRules* previous = CRules::GetInstance();
+    CRules::SetInstance(&rules);
+    EXPECT_EQ(QmTest::Narrow(SaveLoad::GetTexts().DurationText(3725)), "1h02");
+    CRules::SetInstance(previous);
+    C2DAManager::SetSleepFunction(nullptr);
+
+    Quellmoor::UnregisterProgramServices();
+    EXPECT_EQ(dynamic_cast<GUI::LocaleSaveLoadTexts*>(&SaveLoad::GetTexts()), nullptr) << "left registered";
+    Quellmoor::RegisterProgramServices();
 }

@@ -255,6 +255,12 @@ void CCObject::SetName(const TlkString& name)
     m_nameAttribute.SetValue(name);
 }
 
+void CCObject::SetNameText(const YDBase::YDString& text)
+{
+    m_nameAttribute.MutableValue().SetText(text);
+    m_nameAttribute.NotifyChanged();
+}
+
 bool CCObject::SetTag(const YDBase::YDString& tag)
 {
     if (tag == YDBase::YDString(u"player") && !AcceptsPlayerTag())

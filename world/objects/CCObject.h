@@ -180,6 +180,10 @@ public:
 
     // --- state ---
     virtual void SetName(const TlkString& name);
+    // A literal name (a save's plain-text name): the stored name takes the text and keeps its
+    // string id, and the "Name" attribute notifies its observers on every call, also when the
+    // text is the one it had.
+    void SetNameText(const YDBase::YDString& text);
     virtual void SetEnabled(bool enabled);
     virtual bool IsEnabled() { return m_enabled; }
     // Set by default; a cutscene clears it on the objects it drives so that nothing of their own

@@ -338,11 +338,7 @@ int32_t CCObject::LoadFromSaveGff(const GFF4Struct& data)
         {
             const YDBase::YDString text = data.ReadStringField(NameField, YDBase::YDString());
             if (!text.IsEmpty())
-            {
-                TlkString name = GetName();
-                name.SetText(text);
-                m_nameAttribute.SetValue(name);
-            }
+                SetNameText(text);
         }
         else
             SetName(data.GetTalkStringField(NameField, TlkString()));

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <new>
 #include <optional>
 #include <vector>
@@ -40,6 +42,53 @@ TEST(AspectLetterbox, OnlyScreensWiderThanSixteenByNineGetACentredBand)
     {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
         EXPECT_EQ(Renderer::ComputeAspectLetterbox(c.width, c.height), c.band);
+    }
+}
+
+TEST(AspectLetterbox, PointsInsideAScreenRectShrunkByItsMargins)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    const struct
+    {
+        ScreenRect rect;
+        int32_t x, y, marginX, marginY;
+        bool inside;
+    } cases[] = {
+        {{0, 0, 800, 600}, 0, 0, 0, 0, true},
+        {{0, 0, 800, 600}, 799, 599, 0, 0, true},
+        {{0, 0, 800, 600}, 800, 0, 0, 0, false},
+        {{0, 0, 800, 600}, 0, 600, 0, 0, false},
+        {{0, 0, 800, 600}, -1, 10, 0, 0, false},
+        {{0, 0, 800, 600}, 10, 20, 10, 20, true},
+        {{0, 0, 800, 600}, 789, 579, 10, 20, true},
+        {{0, 0, 800, 600}, 9, 20, 10, 20, false},
+        {{0, 0, 800, 600}, 790, 100, 10, 20, false},
+        {{0, 0, 800, 600}, 10, 580, 10, 20, false},
+        {{0, 0, 800, 600}, 400, 300, 400, 0, false},
+        {{0, 0, 800, 600}, 400, 300, 0, 300, false},
+        {{0, 0, 0, 600}, 0, 300, 0, 0, false},
+        {{0, 0, 800, 600}, -5, -5, -5, -5, true},
+        {{0, 0, 800, 600}, 804, 604, -5, -5, true},
+        {{100, 50, 20, 10}, 100, 50, 0, 0, true},
+        {{100, 50, 20, 10}, 119, 59, 0, 0, true},
+        {{100, 50, 20, 10}, 120, 55, 0, 0, false},
+        // Edges beyond the 32-bit range: nothing wraps round to the other end.
+        {{kMax - 10, 0, 100, 100}, kMax, 50, 0, 0, true},
+        {{kMax - 10, 0, 100, 100}, kMax - 11, 50, 0, 0, false},
+        {{0, 0, kMax, kMax}, kMax - 1, kMax - 1, kMin, kMin, true},
+        {{kMin, kMin, 10, 10}, kMin, kMin, 0, 0, true},
+        {{kMin, kMin, 10, 10}, kMin, kMin, kMax, 0, false},
+        {{kMin, 0, kMax, 10}, 0, 5, kMin, 0, true},
+        {{kMin, kMin, kMax, kMax}, kMax - 1, kMax - 1, kMin, kMin, true},
+        {{kMin, kMin, kMax, kMax}, kMax, 0, kMin, kMin, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.rect.x << "," << c.rect.y << " " << c.rect.width << "x" << c.rect.height
+                                          << " point " << c.x << "," << c.y << " margins " << c.marginX << ","
+                                          << c.marginY);
+        EXPECT_EQ(c.rect.ContainsPoint(c.x, c.y, c.marginX, c.marginY), c.inside);
     }
 }
 

@@ -6,12 +6,14 @@
 #include "base/math/CrtRandom.h"
 #include "graphics/scene/SceneInstance.h"
 #include "graphics/scene/SpeedTreeLibrary.h"
+#include "graphics/scene/SpeedTreeWind.h"
 #include "graphics/scene/SpeedTreeWorld.h"
 #include "platform/speedtree/SpeedWind.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -183,6 +185,21 @@ public:
     std::vector<double> advances;
     bool flags = false;
 };
+
+TEST(SpeedTreeWind, AnOscillationRecordIsFourFloatsWithTheCalmAndGustDefaults)
+{
+    using Params = CSpeedTreeWind::OscillationParams;
+    // A wind read from its resource fills the four floats in this order.
+    static_assert(sizeof(Params) == 4 * sizeof(float));
+    static_assert(offsetof(Params, angleAtFullWind) == 1 * sizeof(float));
+    static_assert(offsetof(Params, speedAtNoWind) == 2 * sizeof(float));
+    static_assert(offsetof(Params, speedAtFullWind) == 3 * sizeof(float));
+    const Params params;
+    EXPECT_EQ(params.angleAtNoWind, 10.0f);
+    EXPECT_EQ(params.angleAtFullWind, 4.0f);
+    EXPECT_EQ(params.speedAtNoWind, 0.01f);
+    EXPECT_EQ(params.speedAtFullWind, 0.3f);
+}
 
 TEST(SpeedTreeWorld, AProxysPhaseChoosesItsWindInstance)
 {

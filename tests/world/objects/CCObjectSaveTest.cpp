@@ -1,5 +1,7 @@
 #include "PlacedObjectFixture.h"
 
+#include "messages/core/Observer.h"
+#include "messages/smartdata/MemberNames.h"
 #include "script/data/CDataArrays.h"
 #include "world/actions/CommandQueue.h"
 
@@ -159,6 +161,29 @@ TEST_F(Registry, ANameFieldDeclaredAsTextHoldsTheText)
     TestObject loaded;
     loaded.LoadFromSaveGff(save.Root());
     EXPECT_EQ(Text(loaded.GetName().GetText()), u"Brom");
+}
+
+TEST_F(Registry, ALiteralNameKeepsItsStringIdAndNotifiesOnEveryCall)
+{
+    struct CountingObserver final : Messages::Observer
+    {
+        void OnNotify(const Messages::Message&) override { ++heard; }
+        int heard = 0;
+    };
+    TestObject object;
+    object.SetName(TlkString(555u));
+    SmartData::IAttribute* name = object.GetMember(SmartData::MemberIdOf(YDBase::YDString(u"Name")));
+    ASSERT_NE(name, nullptr);
+    CountingObserver observer;
+    observer.Watch(name->GetObservable());
+
+    object.SetNameText(YDBase::YDString(u"Brom"));
+    object.SetNameText(YDBase::YDString(u"Brom"));
+    EXPECT_EQ(observer.heard, 2) << "the same text again notifies again";
+    EXPECT_EQ(Text(object.GetName().GetText()), u"Brom");
+    EXPECT_TRUE(object.GetName().IsLiteral());
+    EXPECT_EQ(object.GetName().GetStringId(), 555u);
+    observer.Unwatch(name->GetObservable());
 }
 
 TEST_F(Registry, CommandsTravelOnlyInASaveGame)
