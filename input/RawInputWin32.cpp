@@ -561,25 +561,6 @@ RawInputWin32* InputDeviceRegistry::GetRawInputWin32()
     return index < m_devices.size() ? static_cast<RawInputWin32*>(m_devices[index]) : nullptr;
 }
 
-InputManager::InputManager()
-{
-    RegisterInputNames();
-}
-
-InputManager& InputManager::Get()
-{
-    static InputManager manager;
-    return manager;
-}
-
-void InputManager::Update()
-{
-    m_events.clear();
-    if (InputDeviceRegistry::Exists())
-        InputDeviceRegistry::Get().UpdateAll(m_events);
-    ++m_frames;
-}
-
 // Unusable devices are no reason to stop: the game goes on with the cursor alone.
 bool InputServices::CreateDevices()
 {

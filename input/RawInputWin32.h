@@ -18,6 +18,7 @@
 #include "base/app/services/ISystems.h"
 #include "base/text/YDString.h"
 #include "input/IRawInput.h"
+#include "input/InputManager.h"
 #include "platform/dinput/DInput.h"
 
 #include <cstdint>
@@ -149,22 +150,6 @@ private:
     std::vector<IRawInput*> m_devices;
 };
 
-class InputManager
-{
-public:
-    // Made on first use, with the input names registered.
-    static InputManager& Get();
-    // Gathers the devices' events of the frame.
-    void Update();
-    uint32_t GetFrameCount() const { return m_frames; }
-    const std::vector<RawInputEvent>& GetFrameEvents() const { return m_events; }
-
-private:
-    InputManager();
-    uint32_t m_frames = 0;
-    std::vector<RawInputEvent> m_events;
-};
-
 // The input layer as the application frame starts and ticks it and the game asks it. The seam's
 // game-facing operations are the context manager's and the action map's:
 //   SetActiveContext / ClearActiveContext     = InputContextManager's, slots 0-2
@@ -172,6 +157,7 @@ private:
 //   RemovePendingInputContext / RemoveConsoleContext = InputContextManager::DeactivateContext
 //   IsActionActive = ActionMap::IsActionActive    GetActionValue = ActionMap::GetActionValue
 //   GetActionDelta = ActionMap::GetActionIntValue (a mouse axis's integer movement, as a float)
+//   Update = InputManager::Update          SetMessageReceiver = InputManager::SetReceiver
 //   GetActionPoint = ActionMap::GetActionPoint while the action's first binding names two inputs;
 //                    else the cursor action (43) answers the window's mouse position, others (-1, -1)
 class InputServices final : public Ydrin::IInputSystem
@@ -203,14 +189,14 @@ public:
     float GetActionDelta(int32_t action) override;
 
     // The game modes' input: the action names and the game's input contexts are made once; the
-    // receiver is kept for the bindings to use.
+    // receiver is the input manager's.
     void RegisterGameInput() override;
-    void SetMessageReceiver(Messages::MessageReceiver* receiver) override { m_receiver = receiver; }
+    void SetMessageReceiver(Messages::MessageReceiver* receiver) override { InputManager::Get().SetReceiver(receiver); }
     void SetActiveContext(int32_t slot, const YDBase::YDString& name) override;
     void ClearActiveContext(int32_t slot, const YDBase::YDString& name) override;
     void GetActionPoint(int32_t action, int32_t& x, int32_t& y) override;
     bool IsGameInputRegistered() const { return m_gameInputRegistered; }
-    Messages::MessageReceiver* GetMessageReceiver() const { return m_receiver; }
+    Messages::MessageReceiver* GetMessageReceiver() const { return InputManager::Get().GetReceiver(); }
 
     // Null until the devices are created.
     RawInputWin32* GetDevice();
@@ -226,6 +212,5 @@ private:
     YDBase::YDString m_layoutLocale;
     bool m_primarySwapped = false;
     bool m_gameInputRegistered = false;
-    Messages::MessageReceiver* m_receiver = nullptr;
 };
 }
