@@ -4,12 +4,25 @@
 // of entries, the least that taking the entries out of the buffers can cost, in the same run.
 // Filling the buffers is not timed. The device reads both buffers into one entry array that it
 // keeps between updates, so after the first update it allocates nothing for them.
+//
+// The input manager mapping 1,000 raw events per update (presses, releases, clicks, axis moves)
+// over a representative set of message bindings with "GameModeExplore" and "CursorOverNull"
+// active, its messages built and sent to no receiver; beside two lookups per event in a plain
+// ordered map of the same keys, and MessageFromText alone for the texts the update builds.
+#include "input/GameInputContexts.h"
+#include "input/InputContextManager.h"
+#include "input/InputManager.h"
 #include "input/RawInputWin32.h"
+#include "messages/MessageCatalogue.h"
+#include "messages/core/Message.h"
 #include "platform/dinput/StandIn.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -78,8 +91,139 @@ void BM_MemcpyOfBothBuffers(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * 2 * int64_t(bytes));
 }
+
+struct BenchBinding
+{
+    uint32_t code;
+    uint32_t kind;
+    const char16_t* text;
+    bool ignoreModifiers;
+};
+
+namespace Kind = YDInput::InputEventKind;
+
+// Keys and buttons as the game binds them; mouse movement and most keys are bound to nothing.
+constexpr BenchBinding kBindings[] = {
+    {0x1000003F, Kind::KeyboardPressed, u"SaveGameMessage -1 2", false},
+    {0x10000043, Kind::KeyboardPressed, u"LoadGameMessage -1 2", false},
+    {0x10000039, Kind::KeyboardPressed, u"UserTogglePauseMessage", true},
+    {0x10000024, Kind::KeyboardPressed, u"ToggleFullScreenGUIMessage Journal", false},
+    {0x10000017, Kind::KeyboardPressed, u"ToggleFullScreenGUIMessage Inventory", false},
+    {0x10000032, Kind::KeyboardPressed, u"ToggleFullScreenGUIMessage Map", false},
+    {0x1000000F, Kind::KeyboardPressed, u"SelectNextCharacterMessage", true},
+    {0x10000002, Kind::KeyboardPressed, u"SelectPartyMemberIndexMessage 0 0", false},
+    {0x10000003, Kind::KeyboardPressed, u"SelectPartyMemberIndexMessage 1 0", false},
+    {0x10000002, Kind::KeyboardPressed, u"InvokeCallbackMessage Quickbar Quickbar.ActivateQuickslot 0", true},
+    {0x2000000C, Kind::MousePressed, u"MoveCharacterToLocationMessage", true},
+    {0x2000000C, Kind::MouseReleased, u"GUICursorLeftButtonUpMessage", true},
+    {0x2000000C, Kind::MousePressed, u"GUICursorLeftButtonDownMessage", true},
+    {0x2000000D, Kind::MouseDoubleClicked, u"GUICursorRightButtonDblClickMessage", true},
+    {0x20000016, Kind::MouseWheelStep, u"CameraZoomInMessage", true},
+    {0x20000017, Kind::MouseWheelStep, u"CameraZoomOutMessage", true},
+    {0x30000000, Kind::CursorMoved, u"CursorMovedMessage", true},
+};
+
+std::vector<YDInput::RawInputEvent> MixedEvents()
+{
+    const YDInput::RawInputEvent pattern[] = {
+        {0x1000003F, Kind::KeyboardPressed, 0, 0},  {0x1000003F, Kind::KeyboardReleased, 0, 0},
+        {0x10000039, Kind::KeyboardPressed, 0, 0},  {0x10100002, Kind::KeyboardPressed, 0, 0},
+        {0x10000011, Kind::KeyboardPressed, 0, 0},  {0x10000011, Kind::KeyboardReleased, 0, 0},
+        {0x2000000C, Kind::MousePressed, 0, 0},     {0x2000000C, Kind::MouseReleased, 0, 0},
+        {0x2000000D, Kind::MouseDoubleClicked, 0, 0}, {0x20000014, Kind::MouseAxisMoved, 0, 0},
+        {0x20000015, Kind::MouseAxisMoved, 0, 0},   {0x20000016, Kind::MouseWheelStep, 0, 0},
+        {0x30000000, Kind::CursorMoved, 0, 0},      {0x10000024, Kind::KeyboardPressed, 0, 0},
+        {0x20000014, Kind::MouseAxisMoved, 0, 0},   {0x10000017, Kind::KeyboardReleased, 0, 0},
+    };
+    std::vector<YDInput::RawInputEvent> events;
+    for (size_t i = 0; i < 1000; ++i)
+        events.push_back(pattern[i % std::size(pattern)]);
+    return events;
 }
 
+void BM_InputManagerMapsAThousandEvents(benchmark::State& state)
+{
+    MessageCatalogue::RegisterGameMessages();
+    QMInput::BuildInputContexts();
+    YDInput::InputContextManager& contexts = YDInput::InputContextManager::Get();
+    contexts.SetActiveContext(0, YDBase::YDString(u"GameModeExplore"));
+    contexts.SetActiveContext(2, YDBase::YDString(u"CursorOverNull"));
+    YDInput::InputManager manager(contexts);
+    for (const BenchBinding& binding : kBindings)
+        manager.AddBinding(binding.code, binding.kind, YDBase::YDString(binding.text), binding.ignoreModifiers);
+    const std::vector<YDInput::RawInputEvent> events = MixedEvents();
+    for (auto _ : state)
+        manager.Dispatch(events);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(events.size()));
+    contexts.ClearActiveContext(0, YDBase::YDString(u"GameModeExplore"));
+    contexts.ClearActiveContext(2, YDBase::YDString(u"CursorOverNull"));
+}
+
+void BM_TwoPlainMapLookupsPerEvent(benchmark::State& state)
+{
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<int>> exact, free;
+    int index = 0;
+    for (const BenchBinding& binding : kBindings)
+        (binding.ignoreModifiers ? free : exact)[{binding.code & (binding.ignoreModifiers ? 0xF00FFFFFu : ~0u), binding.kind}].push_back(index++);
+    const std::vector<YDInput::RawInputEvent> events = MixedEvents();
+    size_t found = 0;
+    for (auto _ : state)
+    {
+        found = 0;
+        for (const YDInput::RawInputEvent& event : events)
+        {
+            const auto a = exact.find({event.code, event.kind});
+            const auto b = free.find({event.code & 0xF00FFFFFu, event.kind});
+            found += (a != exact.end() ? a->second.size() : 0) + (b != free.end() ? b->second.size() : 0);
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["bindings"] = double(found);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(events.size()));
+}
+
+// The texts the update builds: those of the bindings the events reach and the contexts allow.
+void BM_MessageFromTextAlone(benchmark::State& state)
+{
+    MessageCatalogue::RegisterGameMessages();
+    YDInput::InputContextManager& contexts = YDInput::InputContextManager::Get();
+    QMInput::BuildInputContexts();
+    contexts.SetActiveContext(0, YDBase::YDString(u"GameModeExplore"));
+    contexts.SetActiveContext(2, YDBase::YDString(u"CursorOverNull"));
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<YDBase::YDString>> exact, free;
+    for (const BenchBinding& binding : kBindings)
+    {
+        const YDBase::YDString text(binding.text);
+        if (contexts.IsGameMessageAllowed(text))
+            (binding.ignoreModifiers ? free : exact)[{binding.code, binding.kind}].push_back(text);
+    }
+    std::vector<YDBase::YDString> texts;
+    for (const YDInput::RawInputEvent& event : MixedEvents())
+    {
+        for (auto* map : {&exact, &free})
+        {
+            const uint32_t code = map == &free ? (event.code & 0xF00FFFFFu) : event.code;
+            const auto found = map->find({code, event.kind});
+            if (found != map->end())
+                texts.insert(texts.end(), found->second.begin(), found->second.end());
+        }
+    }
+    const MessageCatalogue& catalogue = MessageCatalogue::GetInputCatalogue();
+    for (auto _ : state)
+    {
+        for (const YDBase::YDString& text : texts)
+            std::unique_ptr<Messages::Message>(catalogue.MessageFromText(text));
+    }
+    state.counters["messages"] = double(texts.size());
+    state.SetItemsProcessed(int64_t(state.iterations()) * 1000);
+    contexts.ClearActiveContext(0, YDBase::YDString(u"GameModeExplore"));
+    contexts.ClearActiveContext(2, YDBase::YDString(u"CursorOverNull"));
+}
+}
+
+BENCHMARK(BM_InputManagerMapsAThousandEvents)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoPlainMapLookupsPerEvent)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MessageFromTextAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpdateWithFullBuffers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyOfBothBuffers)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -2,13 +2,36 @@
 // The 32-bit name of one input with the modifier keys held with it: bits 28-31 the device,
 // bits 20-27 the modifiers, bits 16-19 always 0, bits 0-15 the input's number on its device
 // (keyboard: the DirectInput key code, 0 for modifiers alone; mouse: 12-19 buttons 0-7, 20 and 21
-// movement, 22 and 23 wheel up and down; cursor: 0 and 1 the position). The kinds of raw event
-// share the device nibble and put their own value in bits 16-19.
+// movement, 22 and 23 wheel up and down; cursor: 0 and 1 the position; gamepad: 0-31 buttons and
+// directions, 32-35 the stick axes). The kinds of raw event (trigger codes) share the device
+// nibble and put their own value in bits 16-19. 0 is no input.
+//
+// Text forms (the key-bindings file): "Shift + ", "Alt + ", "Control + " for the modifiers, in
+// that order, then the input's registered name (input/NameRegistry.h). Display texts: the
+// talk-table texts of rules table 267 with the same prefixes, control outermost.
 
 #include <cstdint>
 
+namespace YDBase
+{
+class YDString;
+}
+
 namespace YDInput
 {
+// The pair under which a message binding is filed: input code, then trigger code, both unsigned.
+struct BindingKey
+{
+    uint32_t input = 0;
+    uint32_t trigger = 0;
+
+    constexpr bool operator==(const BindingKey&) const = default;
+    constexpr bool operator<(const BindingKey& other) const
+    {
+        return input != other.input ? input < other.input : trigger < other.trigger;
+    }
+};
+
 class InputCode
 {
 public:
@@ -41,11 +64,36 @@ public:
         return InputCode((device << 28) | (modifiers & kModifierMask) | (number & 0xFFFF));
     }
 
+    static constexpr InputCode Keyboard(uint32_t number, uint32_t modifiers = 0) { return Make(kKeyboard, modifiers, number); }
+    static constexpr InputCode Mouse(uint32_t number, uint32_t modifiers = 0) { return Make(kMouse, modifiers, number); }
+    static constexpr InputCode Cursor(uint32_t number) { return Make(kCursor, 0, number); }
+    static constexpr InputCode Gamepad(uint32_t number) { return Make(kGamepad, 0, number); }
+    // Trigger codes: the device with an event kind of InputEventKind (0x10000..0x50000).
+    static constexpr uint32_t KeyboardTrigger(uint32_t kind) { return (kKeyboard << 28) | (kind & 0xF0000); }
+    static constexpr uint32_t MouseTrigger(uint32_t kind) { return (kMouse << 28) | (kind & 0xF0000); }
+
     constexpr uint32_t Value() const { return m_value; }
     constexpr uint32_t Device() const { return m_value >> 28; }
     constexpr uint32_t Modifiers() const { return m_value & kModifierMask; }
     constexpr uint32_t Number() const { return m_value & 0xFFFF; }
+    constexpr uint32_t Kind() const { return m_value & 0xF0000; }
+    constexpr InputCode WithoutModifiers() const { return InputCode(m_value & kStripModifiers); }
     constexpr bool operator==(const InputCode&) const = default;
+
+    static constexpr bool IsMouseButton(uint32_t number) { return number >= kMouseButton0 && number <= kMouseButton7; }
+    static constexpr bool IsGamepadButton(uint32_t number) { return number <= 31; }
+    // Keys, mouse buttons and gamepad buttons: the inputs that can drive a button-like action.
+    static bool IsDigitalCode(InputCode code);
+    // The pair a message binding of `trigger` takes on `input`; (0, 0) when that trigger cannot
+    // happen on that input. A key-press binding moved to a mouse button or the wheel follows it.
+    static BindingKey CombineBinding(InputCode input, uint32_t trigger);
+
+    // The stored text form; empty for 0. An unnamed input ends in the registry's error text.
+    YDBase::YDString ToText() const;
+    // Code 0 (no binding) for anything that does not end in a registered name.
+    static InputCode FromText(const YDBase::YDString& text);
+    // The text the player sees; empty for 0.
+    YDBase::YDString GetDisplayText() const;
 
 private:
     uint32_t m_value = 0;

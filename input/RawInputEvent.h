@@ -3,6 +3,7 @@
 // changes, releases when input is lost, cursor moves, Print Screen) carry time stamp and sequence 0.
 
 #include <cstdint>
+#include <cstring>
 
 namespace YDInput
 {
@@ -19,15 +20,19 @@ struct RawInputEvent
     bool operator==(const RawInputEvent&) const = default;
 };
 
-// The answer to a state query: a boolean in the low byte (type 0) or a signed integer (type 1).
-// A query that does not concern a device leaves it as the caller set it.
+// The answer to a state query: a boolean in the low byte (kind 0) or a signed 32-bit integer
+// (kind 1); a new value is empty (kind 3). A query that does not concern a device leaves it as the
+// caller set it. The accessors read the payload in the asked-for kind without converting between
+// kinds (a boolean read as a float is the float of those bits), so each caller uses the accessor
+// that matches what its inputs deliver; an empty value reads false, 0 and 0.0.
 struct InputValue
 {
     static constexpr uint32_t kBoolean = 0;
     static constexpr uint32_t kInteger = 1;
+    static constexpr uint32_t kEmpty = 3;
 
     uint32_t value = 0;
-    uint32_t type = kBoolean;
+    uint32_t type = kEmpty;
 
     void SetBool(bool on)
     {
@@ -38,6 +43,17 @@ struct InputValue
     {
         value = static_cast<uint32_t>(number);
         type = kInteger;
+    }
+    bool IsEmpty() const { return type == kEmpty; }
+    bool AsBool() const { return !IsEmpty() && (value & 0xFF) != 0; }
+    int32_t AsInt() const { return IsEmpty() ? 0 : static_cast<int32_t>(value); }
+    float AsFloat() const
+    {
+        if (IsEmpty())
+            return 0.0f;
+        float number;
+        std::memcpy(&number, &value, sizeof(number));
+        return number;
     }
 };
 }

@@ -3,6 +3,10 @@
 #include "base/app/IPlatform.h"
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGameClient.h"
+#include "input/ActionMap.h"
+#include "input/GameInputContexts.h"
+#include "input/InputContextManager.h"
+#include "input/NameRegistry.h"
 
 #include <algorithm>
 #include <atomic>
@@ -557,36 +561,6 @@ RawInputWin32* InputDeviceRegistry::GetRawInputWin32()
     return index < m_devices.size() ? static_cast<RawInputWin32*>(m_devices[index]) : nullptr;
 }
 
-void InputContextManager::GetContextSlot(const YDBase::YDString& name)
-{
-    if (!IsActive(name))
-        m_active.push_back(name);
-}
-
-void InputContextManager::RemovePendingContext(const YDBase::YDString& name)
-{
-    m_active.erase(std::remove(m_active.begin(), m_active.end(), name), m_active.end());
-}
-
-bool InputContextManager::IsActive(const YDBase::YDString& name) const
-{
-    return std::find(m_active.begin(), m_active.end(), name) != m_active.end();
-}
-
-InputManager& InputManager::Get()
-{
-    static InputManager manager;
-    return manager;
-}
-
-void InputManager::Update()
-{
-    m_events.clear();
-    if (InputDeviceRegistry::Exists())
-        InputDeviceRegistry::Get().UpdateAll(m_events);
-    ++m_frames;
-}
-
 // Unusable devices are no reason to stop: the game goes on with the cursor alone.
 bool InputServices::CreateDevices()
 {
@@ -605,53 +579,112 @@ Ydrin::IRawInput* InputServices::GetRawInput()
     return GetDevice();
 }
 
+namespace RawInputWin32Local
+{
+const YDBase::YDString& ConsoleContext()
+{
+    static const YDBase::YDString name(u"Console");
+    return name;
+}
+}
+
 void InputServices::ActivateConsoleContext()
 {
-    m_contexts.GetContextSlot(YDBase::YDString(u"Console"));
+    GetContexts().ActivateContext(ConsoleContext());
 }
 
 void InputServices::RemoveConsoleContext()
 {
-    m_contexts.RemovePendingContext(YDBase::YDString(u"Console"));
-}
+    GetContexts().DeactivateContext(ConsoleContext());
 }
 
-void YDInput::InputServices::LoadKeyBindings(const YDBase::YDString& settingsFolder)
+void InputServices::AddInputContext(const YDBase::YDString& name)
+{
+    GetContexts().ActivateContext(name);
+}
+
+void InputServices::RemovePendingInputContext(const YDBase::YDString& name)
+{
+    GetContexts().DeactivateContext(name);
+}
+
+InputContextManager& InputServices::GetContexts()
+{
+    return InputContextManager::Get();
+}
+
+ActionMap& InputServices::GetActions()
+{
+    return ActionMap::Get();
+}
+
+void InputServices::LoadKeyBindings(const YDBase::YDString& settingsFolder)
 {
     ++m_bindingLoads;
     m_bindingsFolder = settingsFolder;
 }
 
-void YDInput::InputServices::SaveKeyBindings(const YDBase::YDString& settingsFolder)
+void InputServices::SaveKeyBindings(const YDBase::YDString& settingsFolder)
 {
     ++m_bindingSaves;
     m_bindingsFolder = settingsFolder;
 }
 
-void YDInput::InputServices::SetActiveContext(int32_t slot, const YDBase::YDString& name)
+void InputServices::SetPrimaryActionBindings(bool swapped)
 {
-    m_slotContexts[slot] = name;
+    m_primarySwapped = swapped;
+    SetDisplayMouseButtonsSwapped(swapped);
 }
 
-void YDInput::InputServices::ClearActiveContext(int32_t slot, const YDBase::YDString& name)
+bool InputServices::IsActionActive(int32_t action)
 {
-    const auto found = m_slotContexts.find(slot);
-    if (found != m_slotContexts.end() && found->second == name)
-        m_slotContexts.erase(found);
+    return GetActions().IsActionActive(action);
 }
 
-YDBase::YDString YDInput::InputServices::GetSlotContext(int32_t slot) const
+float InputServices::GetActionValue(int32_t action)
 {
-    const auto found = m_slotContexts.find(slot);
-    return found != m_slotContexts.end() ? found->second : YDBase::YDString();
+    return GetActions().GetActionValue(action);
 }
 
-void YDInput::InputServices::GetActionPoint(int32_t action, int32_t& x, int32_t& y)
+float InputServices::GetActionDelta(int32_t action)
 {
+    return static_cast<float>(GetActions().GetActionIntValue(action));
+}
+
+void InputServices::RegisterGameInput()
+{
+    if (m_gameInputRegistered)
+        return;
+    m_gameInputRegistered = true;
+    QMInput::BuildInputContexts();
+}
+
+void InputServices::SetActiveContext(int32_t slot, const YDBase::YDString& name)
+{
+    GetContexts().SetActiveContext(slot, name);
+}
+
+void InputServices::ClearActiveContext(int32_t slot, const YDBase::YDString& name)
+{
+    GetContexts().ClearActiveContext(slot, name);
+}
+
+void InputServices::GetActionPoint(int32_t action, int32_t& x, int32_t& y)
+{
+    ActionMap& actions = GetActions();
+    if (actions.HasPointBinding(action))
+    {
+        const auto [px, py] = actions.GetActionPoint(action);
+        x = px;
+        y = py;
+        return;
+    }
     x = -1;
     y = -1;
+    // Until the cursor's action is bound, the window's mouse position stands for it.
     if (action != CursorPositionAction)
         return;
     if (RawInputWin32* device = GetDevice())
         device->GetMousePosition(x, y);
+}
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The input layer as the window procedure and the frame feed it: the raw keyboard-and-mouse
 // device (YDInput::RawInputWin32) over DirectInput's buffered keyboard and mouse, the input
-// context registry (YDInput::InputContextManager) and the input manager's frame
-// (YDInput::InputManager). Named inputs, actions and bindings come with the input system itself.
+// manager's frame (YDInput::InputManager) and the services the application frame and the game
+// reach through Ydrin::IInputSystem (YDInput::InputServices). The contexts are
+// YDInput::InputContextManager's (input/InputContextManager.h), the actions YDInput::ActionMap's.
 //
 // The device answers two faces: YDInput::IRawInput (input/IRawInput.h), read by the input manager
 // once per frame, and Ydrin::IRawInput (base/app/services/ISystems.h), fed by the window
@@ -17,14 +18,17 @@
 #include "base/app/services/ISystems.h"
 #include "base/text/YDString.h"
 #include "input/IRawInput.h"
+#include "input/InputManager.h"
 #include "platform/dinput/DInput.h"
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 namespace YDInput
 {
+class ActionMap;
+class InputContextManager;
+
 // A key as the interface movies see it: the Windows virtual key, 0x20000 down or 0x10000 up, the
 // device's modifier bits at that moment and the character the keyboard layout gives (0: none).
 struct WindowKeyEvent
@@ -146,34 +150,16 @@ private:
     std::vector<IRawInput*> m_devices;
 };
 
-class InputContextManager
-{
-public:
-    // Makes the context active.
-    void GetContextSlot(const YDBase::YDString& name);
-    void RemovePendingContext(const YDBase::YDString& name);
-    bool IsActive(const YDBase::YDString& name) const;
-
-private:
-    std::vector<YDBase::YDString> m_active;
-};
-
-class InputManager
-{
-public:
-    // Made on first use.
-    static InputManager& Get();
-    // Gathers the devices' events of the frame.
-    void Update();
-    uint32_t GetFrameCount() const { return m_frames; }
-    const std::vector<RawInputEvent>& GetFrameEvents() const { return m_events; }
-
-private:
-    uint32_t m_frames = 0;
-    std::vector<RawInputEvent> m_events;
-};
-
-// The input layer as the application frame starts and ticks it.
+// The input layer as the application frame starts and ticks it and the game asks it. The seam's
+// game-facing operations are the context manager's and the action map's:
+//   SetActiveContext / ClearActiveContext     = InputContextManager's, slots 0-2
+//   AddInputContext / ActivateConsoleContext  = InputContextManager::ActivateContext
+//   RemovePendingInputContext / RemoveConsoleContext = InputContextManager::DeactivateContext
+//   IsActionActive = ActionMap::IsActionActive    GetActionValue = ActionMap::GetActionValue
+//   GetActionDelta = ActionMap::GetActionIntValue (a mouse axis's integer movement, as a float)
+//   Update = InputManager::Update          SetMessageReceiver = InputManager::SetReceiver
+//   GetActionPoint = ActionMap::GetActionPoint while the action's first binding names two inputs;
+//                    else the cursor action (43) answers the window's mouse position, others (-1, -1)
 class InputServices final : public Ydrin::IInputSystem
 {
 public:
@@ -182,36 +168,41 @@ public:
     Ydrin::IRawInput* GetRawInput() override;
     void ActivateConsoleContext() override;
     void RemoveConsoleContext() override;
-    void AddInputContext(const YDBase::YDString& name) override { m_contexts.GetContextSlot(name); }
-    void RemovePendingInputContext(const YDBase::YDString& name) override { m_contexts.RemovePendingContext(name); }
+    void AddInputContext(const YDBase::YDString& name) override;
+    void RemovePendingInputContext(const YDBase::YDString& name) override;
 
-    // The key bindings themselves come with the input system; until then what the options ask is
-    // kept, so that it can be seen.
+    // The key bindings themselves come with the key-binding groups; until then what the options
+    // ask is kept, so that it can be seen.
     void LoadKeyBindings(const YDBase::YDString& settingsFolder) override;
     void SaveKeyBindings(const YDBase::YDString& settingsFolder) override;
     void SetDefaultBindings(const YDBase::YDString& locale) override { m_layoutLocale = locale; }
-    void SetPrimaryActionBindings(bool swapped) override { m_primarySwapped = swapped; }
+    // The player's "SwapMouseButtons" option; the display texts of the two buttons follow it.
+    void SetPrimaryActionBindings(bool swapped) override;
     uint32_t GetBindingLoads() const { return m_bindingLoads; }
     uint32_t GetBindingSaves() const { return m_bindingSaves; }
     const YDBase::YDString& GetBindingsFolder() const { return m_bindingsFolder; }
     const YDBase::YDString& GetLayoutLocale() const { return m_layoutLocale; }
     bool ArePrimaryActionsSwapped() const { return m_primarySwapped; }
 
-    // The game modes' input: the registrations are made once; the receiver and the slotted
-    // contexts are kept for the bindings to use; the cursor point is the device's mouse position.
-    void RegisterGameInput() override { m_gameInputRegistered = true; }
-    void SetMessageReceiver(Messages::MessageReceiver* receiver) override { m_receiver = receiver; }
+    bool IsActionActive(int32_t action) override;
+    float GetActionValue(int32_t action) override;
+    float GetActionDelta(int32_t action) override;
+
+    // The game modes' input: the action names and the game's input contexts are made once; the
+    // receiver is the input manager's.
+    void RegisterGameInput() override;
+    void SetMessageReceiver(Messages::MessageReceiver* receiver) override { InputManager::Get().SetReceiver(receiver); }
     void SetActiveContext(int32_t slot, const YDBase::YDString& name) override;
     void ClearActiveContext(int32_t slot, const YDBase::YDString& name) override;
     void GetActionPoint(int32_t action, int32_t& x, int32_t& y) override;
     bool IsGameInputRegistered() const { return m_gameInputRegistered; }
-    Messages::MessageReceiver* GetMessageReceiver() const { return m_receiver; }
-    // The context in the slot; empty when none.
-    YDBase::YDString GetSlotContext(int32_t slot) const;
+    Messages::MessageReceiver* GetMessageReceiver() const { return InputManager::Get().GetReceiver(); }
 
     // Null until the devices are created.
     RawInputWin32* GetDevice();
-    InputContextManager& GetContexts() { return m_contexts; }
+    // The process's context manager and action map, which these services answer from.
+    static InputContextManager& GetContexts();
+    static ActionMap& GetActions();
 
 private:
     bool m_devicesCreated = false;
@@ -220,9 +211,6 @@ private:
     YDBase::YDString m_bindingsFolder;
     YDBase::YDString m_layoutLocale;
     bool m_primarySwapped = false;
-    InputContextManager m_contexts;
     bool m_gameInputRegistered = false;
-    Messages::MessageReceiver* m_receiver = nullptr;
-    std::map<int32_t, YDBase::YDString> m_slotContexts;
 };
 }

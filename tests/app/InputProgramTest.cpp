@@ -65,3 +65,27 @@ TEST(InputProgram, AMalformedFeedLineStopsStartUp)
     EXPECT_FALSE(run.HasSeen("input device acquired"));
 }
 }
+
+namespace InputProgramTestLocal
+{
+TEST(InputProgram, TheExploreModesContextFillsSlotZeroWhileTheConsoleStaysOff)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(run.WaitForTrace("input context: slot 0 GameModeExplore"));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    const std::vector<std::string> lines = run.TraceLines();
+    size_t contextLines = 0;
+    for (const std::string& line : lines)
+    {
+        if (line.rfind("input context: ", 0) != 0)
+            continue;
+        ++contextLines;
+        EXPECT_EQ(line.find("Console"), std::string::npos) << "no developer console: " << line;
+    }
+    EXPECT_GE(contextLines, 1u);
+}
+}

@@ -59,6 +59,8 @@
 #include "graphics/renderer/RenderContext.h"
 #include "graphics/scene/SceneCamera.h"
 #include "graphics/scene/SceneInstance.h"
+#include "input/InputContextManager.h"
+#include "input/RawInputWin32.h"
 
 #include <gtest/gtest.h>
 
@@ -417,4 +419,28 @@ TEST_F(ProgramComposition, TheSaveListsTextsAreTheLocaleFormatsOverTheCampaignsT
     Quellmoor::UnregisterProgramServices();
     EXPECT_EQ(dynamic_cast<GUI::LocaleSaveLoadTexts*>(&SaveLoad::GetTexts()), nullptr) << "left registered";
     Quellmoor::RegisterProgramServices();
+}
+
+TEST_F(ProgramComposition, TheInputsContextOperationsReachTheOneContextManager)
+{
+    const Ydrin::AppServices before = Ydrin::GetAppServices();
+    std::shared_ptr<void> systems = Ydrin::BuildAppServices(Ydrin::AppServiceGroup::Systems);
+    ASSERT_NE(systems, nullptr);
+    Ydrin::IInputSystem& input = Ydrin::GetInput();
+    ASSERT_NE(dynamic_cast<YDInput::InputServices*>(&input), nullptr);
+    YDInput::InputContextManager& contexts = YDInput::InputContextManager::Get();
+    const YDBase::YDString slotted(u"CompositionSlotted");
+    const YDBase::YDString activated(u"CompositionActivated");
+    contexts.GetContext(slotted).EnableGameMessage(slotted);
+    contexts.CreateContext(activated);
+    input.SetActiveContext(1, slotted);
+    input.AddInputContext(activated);
+    EXPECT_EQ(contexts.GetSlotName(1), slotted);
+    EXPECT_TRUE(contexts.IsActivated(activated));
+    EXPECT_TRUE(contexts.IsGameMessageAllowed(slotted));
+    input.ClearActiveContext(1, slotted);
+    input.RemovePendingInputContext(activated);
+    EXPECT_TRUE(contexts.GetSlotName(1).IsEmpty());
+    EXPECT_FALSE(contexts.IsActivated(activated));
+    Ydrin::RegisterAppServices(before);
 }

@@ -72,13 +72,18 @@ TEST(QuellmoorProgram, ASecondInstanceLeavesAtOnceAndAKilledOneLeavesNoLock)
         ASSERT_TRUE(run.WaitForTrace("window destroyed: QMSplash"));
     }
     const std::string logBefore = ProgramRun::ReadFile(run.LogPath());
-    const size_t traceBefore = run.TraceLines().size();
+    // The first instance's game goes on tracing (its input contexts, for one); only windows count.
+    const auto windowLines = [&run] {
+        const std::vector<std::string> lines = run.TraceLines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("window ", 0) == 0; });
+    };
+    const auto traceBefore = windowLines();
 
     const pid_t second = run.Start({});
     ASSERT_GT(second, 0);
     EXPECT_EQ(run.Wait(second), 255);
     EXPECT_EQ(ProgramRun::ReadFile(run.LogPath()), logBefore);
-    EXPECT_EQ(run.TraceLines().size(), traceBefore); // no window either
+    EXPECT_EQ(windowLines(), traceBefore); // no window either
 
     // Killed outright, the first leaves nothing behind that keeps a new start out.
     ASSERT_EQ(::kill(first, SIGKILL), 0);

@@ -47,6 +47,13 @@ protected:
     {
         Control::ResetAll();
         Control::SetVirtualClock(true);
+        // The stand-in's counts cover every live device: the registry's (made by other tests) would
+        // buffer what is fed here too.
+        if (YDInput::InputDeviceRegistry::Exists())
+        {
+            YDInput::InputDeviceRegistry::Get().Register(RawInputWin32::ClassIndex(), nullptr);
+            registryDeviceTaken = true;
+        }
         liveBefore = Control::LiveObjects();
         Ydrin::AppServices services;
         services.options = &options;
@@ -59,6 +66,8 @@ protected:
         Ydrin::RegisterAppServices(Ydrin::AppServices{});
         Control::SetVirtualClock(false);
         EXPECT_EQ(Control::LiveObjects(), liveBefore);
+        if (registryDeviceTaken)
+            YDInput::InputDeviceRegistry::Get().Register(RawInputWin32::ClassIndex(), new RawInputWin32(nullptr));
     }
 
     std::vector<RawInputEvent> Frame()
@@ -76,6 +85,7 @@ protected:
 
     SwapOptions options;
     int32_t liveBefore = 0;
+    bool registryDeviceTaken = false;
     std::unique_ptr<RawInputWin32> device;
 };
 
