@@ -284,4 +284,16 @@ TEST_F(FlashContainer, MissingSupportStatesAndFilesFailTheLoad)
     GFxLoader bare;
     EXPECT_EQ(bare.LoadMovie("any.gfx"), nullptr);
 }
+
+TEST_F(FlashContainer, TheFixtureCampaignsMoviesLoad)
+{
+    MemoryLoader memory;
+    for (const auto& [name, bytes] : Fixtures::InterfaceFixtureMovies())
+    {
+        KitPtr<GFxMovieDef> def = memory.Load(name, bytes);
+        ASSERT_TRUE(def) << name;
+        EXPECT_GT(def->GetWidth(), 0.0f) << name;
+    }
+    EXPECT_TRUE(memory.log->lines.empty());
+}
 }
