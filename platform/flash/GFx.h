@@ -636,6 +636,8 @@ public:
     bool SetVariable(const char* path, const KitValue& value, KitSetVarMode mode = KitSetVar_Sticky);
     // False (and undefined) when the variable is not set or holds an array.
     bool GetVariable(KitValue* value, const char* path) const;
+    // Negative indices and counts act as 0; an array may hold up to 2^24 elements (a set beyond
+    // that is refused).
     bool SetVariableArray(KitArrayType type, const char* path, int32_t index, const void* data, int32_t count,
                           KitSetVarMode mode = KitSetVar_Sticky);
     bool SetVariableArraySize(const char* path, int32_t count, KitSetVarMode mode = KitSetVar_Sticky);

@@ -114,6 +114,8 @@ bool KitReadContainer(const uint8_t* bytes, size_t size, bool zlib, bool jpeg, K
 // Limits of what a container may declare.
 inline constexpr uint32_t kKitMaxContainerBytes = 64u << 20;
 inline constexpr uint32_t kKitMaxImageSide = 4096;
+// Elements an array variable may hold; a set beyond it is refused.
+inline constexpr int64_t kKitMaxArrayElements = 1 << 24;
 
 struct KitResourceEntry
 {

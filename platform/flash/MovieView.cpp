@@ -223,7 +223,7 @@ bool GFxMovieView::SetVariableArray(KitArrayType type, const char* path, int32_t
         return false;
     index = std::max(index, 0);
     count = std::max(count, 0);
-    if (count > 0 && !data)
+    if ((count > 0 && !data) || int64_t(index) + count > kKitMaxArrayElements)
         return false;
     KitVariable& v = ViewVariable(*data_, path, mode);
     if (!v.isArray)
@@ -241,7 +241,7 @@ bool GFxMovieView::SetVariableArray(KitArrayType type, const char* path, int32_t
 
 bool GFxMovieView::SetVariableArraySize(const char* path, int32_t count, KitSetVarMode mode)
 {
-    if (!path || !*path)
+    if (!path || !*path || count > kKitMaxArrayElements)
         return false;
     KitVariable& v = ViewVariable(*data_, path, mode);
     if (!v.isArray)

@@ -151,6 +151,9 @@ TEST_F(FlashView, ArraysOfEveryKindRoundTripAndConvert)
     EXPECT_TRUE(view->SetVariableArraySize("TokenManager.Ids", -3));
     EXPECT_EQ(view->GetVariableArraySize("TokenManager.Ids"), 0);
     EXPECT_TRUE(view->SetVariableArraySize("TokenManager.Ids", 2));
+    EXPECT_FALSE(view->SetVariableArraySize("TokenManager.Ids", 2147483647));
+    EXPECT_FALSE(view->SetVariableArray(KitArray_Int, "TokenManager.Ids", 2147483647, ints, 3));
+    EXPECT_EQ(view->GetVariableArraySize("TokenManager.Ids"), 2);
     view->GetVariableArray(KitArray_Int, "TokenManager.Ids", -1, readInts, 3);
     EXPECT_EQ(std::vector<int32_t>(readInts, readInts + 3), (std::vector<int32_t>{0, 0, 0}));
     // An array is not a plain variable, and a plain set replaces the array.
