@@ -368,7 +368,10 @@ void KitRunCommand(GFxMovieView& view, const char* command, const char* argument
     if (handler)
     {
         d.calls[record].handled = true;
-        handler->Callback(&view, d.calls[record].name.c_str(), d.calls[record].argument.c_str());
+        // Copies: a command sent from inside the handler may move the records.
+        const KitString name = d.calls[record].name;
+        const KitString text = d.calls[record].argument;
+        handler->Callback(&view, name.c_str(), text.c_str());
     }
     auto it = d.variables.find(std::string_view("fsc_retval"));
     const bool answered = d.retvalSets != setsBefore && it != d.variables.end();
@@ -423,7 +426,8 @@ KitStoredValue KitRunExternalCall(GFxMovieView& view, const char* method, const 
     if (handler)
     {
         d.calls[record].handled = true;
-        handler->Callback(&view, d.calls[record].name.c_str(), args, count);
+        const KitString name = d.calls[record].name;
+        handler->Callback(&view, name.c_str(), args, count);
     }
     KitStoredValue answer = std::move(d.callAnswers.back());
     d.callAnswers.pop_back();

@@ -313,7 +313,13 @@ public:
         if (std::string(command) == "GetValue")
             view->SetVariable("_root.fsc_retval", KitValue::Wide(u"1024 768"));
         if (std::string(command) == "Reenter")
+        {
             view->Invoke("Menu.Refresh", nullptr, nullptr, 0);
+            // Commands sent from inside a command leave this one's texts as they were.
+            for (int i = 0; i < 8; ++i)
+                FlashStandIn::Control::FireCommand(view, "Nested", std::to_string(i));
+            commands.push_back(std::string(command) + " done");
+        }
     }
     std::vector<std::string> commands;
 };
@@ -361,15 +367,18 @@ TEST_F(FlashView, CommandsAndExternalCallsReachTheHandlersWithTheAnswerOfTheCall
     other->SetExternalInterfaceRetVal(KitValue::Number(9));
     EXPECT_EQ(Control::IgnoredReturnValues(other.Get()), (std::vector<Value>{Num(9)}));
 
-    EXPECT_EQ(host->commands, (std::vector<std::string>{"GetValue|GUI.ScreenRect", "Reenter|"}));
+    ASSERT_EQ(host->commands.size(), 11u);
+    EXPECT_EQ(host->commands[1], "Reenter|");
+    EXPECT_EQ(host->commands[9], "Nested|7");
+    EXPECT_EQ(host->commands[10], "Reenter done");
     EXPECT_EQ(external->methods, (std::vector<std::string>{"AddTokenObserverWithID/3", "Inner/0"}));
     const auto calls = Control::Calls(other.Get());
-    ASSERT_EQ(calls.size(), 4u);
+    ASSERT_EQ(calls.size(), 12u);
     EXPECT_FALSE(calls[0].external);
     EXPECT_TRUE(calls[0].handled);
-    EXPECT_EQ(calls[2].name, "AddTokenObserverWithID");
-    EXPECT_EQ(calls[2].answer, Num(42));
-    EXPECT_EQ(calls[3].answer, Text("inner"));
+    EXPECT_EQ(calls[10].name, "AddTokenObserverWithID");
+    EXPECT_EQ(calls[10].answer, Num(42));
+    EXPECT_EQ(calls[11].answer, Text("inner"));
     EXPECT_EQ(Control::Invokes(other.Get(), "Menu.Refresh").size(), 1u);
 }
 
