@@ -56,8 +56,10 @@
 // atomic; the process-wide doubles and test controls are locked.
 //
 // With QM_PLATFORM_TRACE set, one line per movie loaded ("movie loaded") or refused ("movie
-// failed"), view created and released, text command ("movie command"), external call ("movie
-// call") and invoke ("movie invoke"). With QM_PLATFORM_FAIL naming "interface", every load fails.
+// failed"), view created and released, text command ("movie command", with the answer it left in
+// "_root.fsc_retval"), external call ("movie call", with the answer set during the call), invoke
+// ("movie invoke") and image asked for ("movie image"). With QM_PLATFORM_FAIL naming "interface",
+// every load fails.
 
 #include "platform/flash/GRenderer.h"
 #include "platform/flash/KitMemory.h"
