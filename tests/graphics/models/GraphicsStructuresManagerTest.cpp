@@ -9,6 +9,7 @@
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectNode.h"
+#include "graphics/scene/ObjectServices.h"
 #include "resources/gff4/GFF4DocumentForBuild.h"
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "resources/xml/XMLResourceRequest.h"
@@ -239,6 +240,14 @@ TEST(GraphicsStructuresManagerTest, ModelNamesAreLowerCasedAndTheXmlFormIsAskedF
     reader.read.clear();
     EXPECT_NE(manager.CreateObjectNow(BuildRequest(u"lamp"), -1), nullptr);
     EXPECT_EQ(reader.read, std::vector<std::string>{"xml"});
+
+    // While an animated model loads on the update thread, no physics asset is read.
+    reader.physics.clear();
+    SetAnimatedModelLoadFlag(true);
+    manager.LoadBlueprint(u"statue");
+    SetAnimatedModelLoadFlag(false);
+    manager.LoadBlueprint(u"statue2");
+    EXPECT_EQ(reader.physics, std::vector<std::string>{"statue2.phy"});
 
     // Empty names ask for nothing.
     EXPECT_EQ(manager.CreateObjectNow(BuildRequest(u""), -1), nullptr);
