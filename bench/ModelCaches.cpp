@@ -6,6 +6,7 @@
 #include "FigureReporter.h"
 
 #include "graphics/models/GraphicsStructuresManager.h"
+#include "graphics/scene/Mesh.h"
 #include "graphics/scene/ObjectBlueprint.h"
 
 #include <benchmark/benchmark.h>
@@ -44,16 +45,18 @@ struct FilledCaches
             auto blueprint = std::make_shared<GraphicsStructures::ObjectBlueprint>();
             blueprint->name = CacheName(i, false);
             manager.AddBlueprint(blueprint);
-            // A mesh is only ever handed around by pointer here: the blueprint stands as its owner.
-            GraphicsStructures::MeshReference mesh(blueprint,
-                                                   reinterpret_cast<GraphicsStructures::Mesh*>(blueprint.get()));
+            auto mesh = std::make_shared<GraphicsStructures::Mesh>(nullptr);
             manager.AddMesh(blueprint->name, mesh);
             if (i % 10 != 9)
+            {
                 live.push_back(std::move(blueprint));
+                liveMeshes.push_back(std::move(mesh));
+            }
         }
     }
     GraphicsStructures::GraphicsStructuresManager manager;
     std::vector<std::shared_ptr<GraphicsStructures::ObjectBlueprint>> live;
+    std::vector<std::shared_ptr<GraphicsStructures::Mesh>> liveMeshes;
 };
 
 void BM_FindBlueprint(benchmark::State& state)

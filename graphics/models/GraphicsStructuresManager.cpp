@@ -8,6 +8,8 @@
 #include "base/threads/ScopedLock.h"
 #include "base/threads/ThreadManager.h"
 #include "graphics/models/ConstructTasks.h"
+#include "graphics/models/MeshBuilderGFF.h"
+#include "graphics/scene/Mesh.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectServices.h"
@@ -128,6 +130,11 @@ bool CanBuildOnCallingThread()
 GraphicsStructuresManager::GraphicsStructuresManager(ResourceFetch fetch)
     : m_fetch(fetch ? std::move(fetch) : ResourceFetch(&FetchFromResourceManager))
 {
+    m_readers.mesh = [](std::span<const uint8_t> bytes, Graphics::GraphicsDriver* driver) -> MeshReference
+    {
+        MeshBuilderGFF builder(driver);
+        return builder.Load(bytes) ? builder.GetMesh() : nullptr;
+    };
 }
 
 const ModelDependencyLists& GraphicsStructuresManager::GetDependencyLists()
@@ -273,7 +280,8 @@ MeshReference GraphicsStructuresManager::LoadMesh(const YDBase::YDString& name)
         if (m_readers.meshXml)
             mesh = m_readers.meshXml(HeldBytes(*xml), driver);
     if (!mesh && m_readers.mesh)
-        mesh = m_readers.mesh(name, driver);
+        if (std::unique_ptr<XMLParser2::IResourceHold> gff = Fetch(resourceName))
+            mesh = m_readers.mesh(HeldBytes(*gff), driver);
     AddMesh(name, mesh);
     return mesh;
 }

@@ -53,9 +53,9 @@ struct ModelReaders
     std::function<BlueprintReference(const YDBase::YDString& resourceName, Graphics::GraphicsDriver* driver)> model;
     // Reads the ".phy" resource of that name into the blueprint; nothing when it is missing.
     std::function<void(ObjectBlueprint& blueprint, const YDBase::YDString& resourceName)> physics;
-    // A mesh from the bytes of its ".msh.xml" form, and from its ".msh" resource by name.
+    // A mesh from the bytes of its ".msh.xml" and of its ".msh" form.
     std::function<MeshReference(std::span<const uint8_t> bytes, Graphics::GraphicsDriver* driver)> meshXml;
-    std::function<MeshReference(const YDBase::YDString& resourceName, Graphics::GraphicsDriver* driver)> mesh;
+    std::function<MeshReference(std::span<const uint8_t> bytes, Graphics::GraphicsDriver* driver)> mesh;
     // A morph from the bytes of its ".mor.xml" and of its ".mor" form.
     std::function<MorphReference(std::span<const uint8_t> bytes, Graphics::GraphicsDriver* driver)> morphXml;
     std::function<MorphReference(std::span<const uint8_t> bytes, Graphics::GraphicsDriver* driver)> morph;
@@ -72,13 +72,14 @@ public:
     // Model resources are read whole before a build goes on.
     static constexpr uint32_t kLoadPriority = 3;
 
-    // Resources come through the fetch (the resource manager when none is given).
+    // Resources come through the fetch (the resource manager when none is given). The ".msh"
+    // reader is registered; the others come with their readers.
     explicit GraphicsStructuresManager(ResourceFetch fetch = nullptr);
     ~GraphicsStructuresManager() override;
     GraphicsStructuresManager(const GraphicsStructuresManager&) = delete;
     GraphicsStructuresManager& operator=(const GraphicsStructuresManager&) = delete;
 
-    // Set once, before the first load.
+    // Set once, before the first load; replaces every slot.
     void SetReaders(ModelReaders readers) { m_readers = std::move(readers); }
 
     // ---- Graphics::IGraphicsStructuresManager
