@@ -124,9 +124,6 @@ void ReadMeshChunk(const GFF4StructView& view, MeshChunk& chunk)
         out.usage = static_cast<int32_t>(element.GetUInt32ByLabel(kLabelElementUsage, 0));
         out.usageIndex = static_cast<int32_t>(element.GetUInt32ByLabel(kLabelElementUsageIndex, 0));
         out.reserved = static_cast<int32_t>(element.GetUInt32ByLabel(kLabelElementReserved, 0));
-        // A stream of -1 inside the list would end the declaration early for every reader.
-        if (out.stream == -1)
-            out.stream = 0;
     }
     chunk.declaration[count].stream = -1;
 
