@@ -9,6 +9,7 @@
 #include "base/threads/ThreadManager.h"
 #include "graphics/models/ConstructTasks.h"
 #include "graphics/models/MeshBuilderGFF.h"
+#include "graphics/models/ModelAssetDependencies.h"
 #include "graphics/scene/Mesh.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectBlueprint.h"
@@ -34,6 +35,7 @@ constexpr char16_t kDependencyListName[] = u"modelhierarchies.fdl";
 constexpr uint32_t kMaxResourceNameLength = 32;
 
 GraphicsStructuresManager* g_modelAssets = nullptr;
+ModelAssetDependencies* g_modelAssetDependencies = nullptr;
 
 class ManagerResourceHold final : public XMLParser2::IResourceHold
 {
@@ -548,7 +550,11 @@ GraphicsStructuresManager* CreateGraphicsStructuresManager(ResourceFetch fetch)
 {
     DestroyGraphicsStructuresManager();
     g_modelAssets = new (std::nothrow) GraphicsStructuresManager(std::move(fetch));
+    if (!g_modelAssets)
+        return nullptr;
     Graphics::IGraphicsStructuresManager::Install(g_modelAssets);
+    g_modelAssetDependencies = new (std::nothrow) ModelAssetDependencies(*g_modelAssets);
+    ModelDependencyServices::Install(g_modelAssetDependencies);
     return g_modelAssets;
 }
 
@@ -556,6 +562,10 @@ void DestroyGraphicsStructuresManager()
 {
     if (!g_modelAssets)
         return;
+    if (g_modelAssetDependencies && &ModelDependencyServices::Get() == g_modelAssetDependencies)
+        ModelDependencyServices::Install(nullptr);
+    delete g_modelAssetDependencies;
+    g_modelAssetDependencies = nullptr;
     if (&Graphics::IGraphicsStructuresManager::Get() == g_modelAssets)
         Graphics::IGraphicsStructuresManager::Install(nullptr);
     delete g_modelAssets;

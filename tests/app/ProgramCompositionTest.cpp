@@ -44,6 +44,7 @@
 #include "base/app/services/AppServices.h"
 #include "graphics/materials/MaterialParam.h"
 #include "graphics/models/GraphicsStructuresManager.h"
+#include "world/movement/ModelDependencyLoader.h"
 #include "graphics/materials/RenderContextValues.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "graphics/renderer/EmitterManager.h"
@@ -112,7 +113,7 @@ const std::vector<Seam>& Seams()
         {"ObjectServices", nullptr,
          "animation and facial animation are not built: renderable objects get no animation task or face player"},
         {"ILodRecycler", &IsInstalled<ILodRecycler>},
-        {"ModelDependencyServices", nullptr, "the model assets and the material system are not built"},
+        {"ModelDependencyServices", &IsInstalled<ModelDependencyServices>},
         {"WorldMapTravel", &IsInstalled<WorldMapTravel>},
         {"ModeFrontEnd", nullptr,
          "the interface's screen stack, queued dialogs and menu music are not built: screens go to the GUI system"},

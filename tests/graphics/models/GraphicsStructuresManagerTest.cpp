@@ -6,6 +6,7 @@
 #include "base/threads/Thread.h"
 #include "base/threads/ThreadManager.h"
 #include "graphics/models/GraphicsStructuresManager.h"
+#include "graphics/models/ModelAssetDependencies.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectNode.h"
@@ -391,8 +392,16 @@ TEST(GraphicsStructuresManagerTest, CreatingTheManagerInstallsItAndDestroyingBri
         ASSERT_NE(barrel, nullptr);
         EXPECT_EQ(GetGraphicsStructuresManager().FindObject(u"barrel"), barrel.get());
     }
+    // The model loading task asks the same manager what it has and what a model needs.
+    ModelDependencyServices& dependencies = ModelDependencyServices::Get();
+    EXPECT_FALSE(dependencies.HasBlueprint(u"barrel")) << "its only object is gone";
+    std::unique_ptr<Graphics::IBaseObject> kept = GetGraphicsStructuresManager().CreateObject(u"Barrel.mmh", u"");
+    EXPECT_TRUE(dependencies.HasBlueprint(u"BARREL"));
+    EXPECT_FALSE(dependencies.RequestMeshBlueprint(u"barrel.msh"));
+    kept.reset();
     DestroyGraphicsStructuresManager();
     EXPECT_EQ(&GetGraphicsStructuresManager(), &defaults);
+    EXPECT_FALSE(ModelDependencyServices::Get().HasBlueprint(u"barrel"));
     EXPECT_EQ(GetModelAssetsManager(), nullptr);
 }
 
