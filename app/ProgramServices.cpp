@@ -35,7 +35,7 @@
 #include "graphics/renderer/AreaFrameBufferEffects.h"
 #include "graphics/renderer/LodManager.h"
 #include "graphics/renderer/ScreenFadeController.h"
-#include "graphics/models/HeadlessGraphicsStructures.h"
+#include "graphics/models/GraphicsStructuresManager.h"
 #include "graphics/scene/HeadlessVegetation.h"
 #include "graphics/scene/ObjectNodeLight.h"
 #include "graphics/scene/SceneInstance.h"
@@ -282,10 +282,10 @@ void RegisterProgramServices()
     // The save and hero lists write play times and dates in the player's language.
     static GUI::LocaleSaveLoadTexts saveLoadTexts;
     SaveLoad::RegisterTexts(&saveLoadTexts);
-    // Without a renderer the models are empty objects and the vegetation plants no trees; area
-    // layouts place, count and remove them all the same.
-    static GraphicsStructures::HeadlessGraphicsStructures graphicsStructures;
-    GraphicsStructures::GraphicsStructuresManager::Install(&graphicsStructures);
+    // The model assets' manager builds the objects of rooms, chunk tiles and the sky dome; the
+    // vegetation plants no trees without a renderer, and area layouts place, count and remove
+    // them all the same.
+    GraphicsStructures::CreateGraphicsStructuresManager();
     static GraphicsStructures::HeadlessVegetation vegetation;
     GraphicsStructures::VegetationServices::Install(&vegetation);
     // The level-of-detail manager, one per run, fresh for each registration.
@@ -363,7 +363,7 @@ void RegisterProgramServices()
 
 void UnregisterProgramServices()
 {
-    GraphicsStructures::GraphicsStructuresManager::Install(nullptr);
+    GraphicsStructures::DestroyGraphicsStructuresManager();
     GraphicsStructures::VegetationServices::Install(nullptr);
     ILodRecycler::Install(nullptr);
     ProgramLodManager().reset();

@@ -1075,7 +1075,7 @@ void GameModeLoading::FlushCaches()
 {
     Ydrin::GetGraphics().FlushUnusedResources();
     Ydrin::GetAnimation().Flush();
-    GraphicsStructures::GraphicsStructuresManager::Get().FlushUnused();
+    Graphics::IGraphicsStructuresManager::Get().FlushUnused();
     Multithreading::DeferredReleaseQueue::Instance().Flush(true);
 }
 

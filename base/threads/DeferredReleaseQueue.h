@@ -32,6 +32,10 @@ public:
     // another one runs and stops once a millisecond has passed (after at least one entry).
     void Flush(bool force);
 
+    // The flush lock, which a build of renderable objects holds for its whole length so that no
+    // shared asset is deleted under it: a flush without force skips the frame meanwhile.
+    Mutex& GetFlushLock() { return m_flushLock; }
+
     void SetShutDown(bool shutDown) { m_shutDown.store(shutDown, std::memory_order_release); }
     bool IsShutDown() const { return m_shutDown.load(std::memory_order_acquire); }
     bool Contains(SynchSafePointerListBase* asset);

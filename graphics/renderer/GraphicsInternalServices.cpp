@@ -193,7 +193,7 @@ namespace
 template <typename Request, typename Direct, typename Queued>
 GraphicsStructures::RequestResult RequestOnStreamingThread(const Request& request, Direct direct, Queued queued)
 {
-    GraphicsStructures::GraphicsStructuresManager& manager = GraphicsStructures::GetGraphicsStructuresManager();
+    Graphics::IGraphicsStructuresManager& manager = GraphicsStructures::GetGraphicsStructuresManager();
     Multithreading::ThreadManager* threads = Multithreading::GetThreadManager();
     if (threads && threads->IsCallingThreadServing(Multithreading::TaskKindStreaming))
         return (manager.*direct)(request, YDPrivate::GetCurrentPoolId(), INT_MAX);
@@ -204,28 +204,28 @@ GraphicsStructures::RequestResult RequestOnStreamingThread(const Request& reques
 GraphicsStructures::RequestResult
 GraphicsInternal::CreateObjectFromBlueprint(const GraphicsStructures::BlueprintObjectRequest& request)
 {
-    return RequestOnStreamingThread(request, &GraphicsStructures::GraphicsStructuresManager::CreateObjectFromBlueprint,
-                                    &GraphicsStructures::GraphicsStructuresManager::QueueCreateObjectFromBlueprint);
+    return RequestOnStreamingThread(request, &Graphics::IGraphicsStructuresManager::CreateObjectFromBlueprint,
+                                    &Graphics::IGraphicsStructuresManager::QueueCreateObjectFromBlueprint);
 }
 
 GraphicsStructures::RequestResult GraphicsInternal::RequestObjectBlueprint(const GraphicsStructures::BlueprintRequest& request)
 {
-    return RequestOnStreamingThread(request, &GraphicsStructures::GraphicsStructuresManager::RequestBlueprint,
-                                    &GraphicsStructures::GraphicsStructuresManager::QueueRequestBlueprint);
+    return RequestOnStreamingThread(request, &Graphics::IGraphicsStructuresManager::RequestBlueprint,
+                                    &Graphics::IGraphicsStructuresManager::QueueRequestBlueprint);
 }
 
 GraphicsStructures::RequestResult GraphicsInternal::LoadModel(const GraphicsStructures::ModelRequest& request)
 {
     const GraphicsStructures::RequestResult result =
-        RequestOnStreamingThread(request, &GraphicsStructures::GraphicsStructuresManager::LoadModel,
-                                 &GraphicsStructures::GraphicsStructuresManager::QueueLoadModel);
+        RequestOnStreamingThread(request, &Graphics::IGraphicsStructuresManager::LoadModel,
+                                 &Graphics::IGraphicsStructuresManager::QueueLoadModel);
     if (result != 0)
         return result;
     // Callers name models with or without the model file's extension.
     GraphicsStructures::ModelRequest withExtension = request;
     withExtension.name += u".mmh";
-    return RequestOnStreamingThread(withExtension, &GraphicsStructures::GraphicsStructuresManager::LoadModel,
-                                    &GraphicsStructures::GraphicsStructuresManager::QueueLoadModel);
+    return RequestOnStreamingThread(withExtension, &Graphics::IGraphicsStructuresManager::LoadModel,
+                                    &Graphics::IGraphicsStructuresManager::QueueLoadModel);
 }
 
 // --- captures and screenshots ---

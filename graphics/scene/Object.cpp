@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <unordered_set>
 
 namespace GraphicsStructures
@@ -119,10 +121,7 @@ Object::~Object()
         m_faceActor = nullptr;
     }
     if (m_pooledRecord)
-    {
-        GetGraphicsStructuresManager().ReturnPooledRecord(m_pooledRecord);
-        m_pooledRecord = nullptr;
-    }
+        GetGraphicsStructuresManager().ReleaseLightSample(m_pooledRecord);
     GetGraphicsStructuresManager().UnregisterObject(this);
 }
 
@@ -248,6 +247,47 @@ bool Object::AddTransformCopy(const void* source, uint32_t sourceSize, void* des
         return false;
     m_transformCopies.push_back({byteCount, source, destination});
     return true;
+}
+
+void Object::Dismantle()
+{
+    if (m_dismantled)
+        return;
+    m_dismantled = true;
+    DeleteAnimationTrees();
+    DetachAsChild();
+    ReleaseParentAttachments();
+    SetFaceActor(nullptr);
+    m_crustMap.reset();
+    m_decalParameters.reset();
+    m_appliedDecal = nullptr;
+    m_transformCopies.clear();
+    m_simulationObject.reset();
+    // The export entries point into the nodes.
+    ResizeExportTable(0);
+    SetRootNode(nullptr);
+    m_mergedParts.clear();
+    m_blueprint.reset();
+}
+
+void Object::SortTransformCopies()
+{
+    std::stable_sort(m_transformCopies.begin(), m_transformCopies.end(),
+                     [](const TransformCopy& a, const TransformCopy& b)
+                     { return std::less<const void*>()(a.source, b.source); });
+}
+
+void Object::SortExportTable()
+{
+    // Plain code-unit order: the names are matched by the animation side, not shown to anyone.
+    const auto nameOf = [](const ParameterBinding& entry)
+    {
+        return entry.kind == ParameterBinding::kUnbound || !entry.name ? std::u16string_view()
+                                                                        : std::u16string_view(entry.name);
+    };
+    std::stable_sort(m_bindings.begin(), m_bindings.end(),
+                     [&](const ParameterBinding& a, const ParameterBinding& b) { return nameOf(a) < nameOf(b); });
+    m_trackedStale = true;
 }
 
 void Object::ResizeExportTable(uint32_t count)

@@ -312,7 +312,9 @@ public:
     bool GetSurfaceCode(int32_t& out) const;
     // Raises the update-needed flag and forgets that the attachments were worked out this frame.
     void MarkForUpdate();
-    void SetPooledRecord(void* record) { m_pooledRecord = record; }
+    // The light-sample record the manager lent the object; given back when the object goes.
+    void SetLightSample(void* record) { m_pooledRecord = record; }
+    void* GetLightSample() const { return m_pooledRecord; }
     // Continues where the old object stood (a model rebuilt by animation). Nothing for null or itself.
     void TakeOver(Object* old, bool takeSimulation, bool takeMaterials);
     // Takes the node tree (the previous one is deleted).
@@ -321,6 +323,18 @@ public:
     // The blueprints whose parts were merged into the tree: kept while their nodes live.
     void SetMergedParts(std::vector<std::shared_ptr<ObjectBlueprint>> parts) { m_mergedParts = std::move(parts); }
     const std::vector<std::shared_ptr<ObjectBlueprint>>& GetMergedParts() const { return m_mergedParts; }
+    // Takes the object apart before its owner deletes it: attachments, crust map, animation trees,
+    // face player and node tree go, and the blueprints are let go. Once only.
+    void Dismantle();
+    bool IsDismantled() const { return m_dismantled; }
+    // A crust object, built over the crust nodes of another object.
+    void SetCrustObject(bool crust) { m_isCrustObject = crust; }
+    bool IsCrustObject() const { return m_isCrustObject; }
+    // Orders the transform copies by the address they read from (equal addresses keep their order).
+    void SortTransformCopies();
+    // Orders the export table by the entries' names, code unit by code unit (an unbound entry has
+    // the empty name; equal names keep their order).
+    void SortExportTable();
     // The object-space box, as the blueprint's create operation sets it.
     void SetBounds(const Math::Vector4f& minimum, const Math::Vector4f& maximum);
     void CreateDecalParameters();
@@ -530,6 +544,8 @@ private:
     std::vector<std::pair<int32_t, float>> m_groupShares;
     bool m_fromBlueprint = false;
     bool m_hasCrust = false;
+    bool m_isCrustObject = false;
+    bool m_dismantled = false;
     MorphReference m_morph;
     float m_animationVector[4] = {1.0f, 1.0f, 1.0f, 0.0f};
     bool m_treeUpdateSwitch = true;

@@ -1,5 +1,6 @@
 #include "graphics/scene/ObjectBlueprint.h"
 
+#include "base/app/services/IGraphicsStructures.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNode.h"
 
@@ -81,10 +82,40 @@ Object* ObjectBlueprint::CreateObject(const YDBase::YDString& objectName, int32_
         if (part && part->rootNode)
             part->MergeInto(*object);
     object->SetMergedParts(further);
+    if (facialAnimationBlueprint && !object->GetFaceActor())
+        if (FaceActor* actor = ObjectServices::Get().CreateFaceActor(*facialAnimationBlueprint))
+            object->SetFaceActor(actor);
+    if (object->GetFlags() & kLightSampleFlag)
+        if (void* record = GetGraphicsStructuresManager().GetLightSample())
+            object->SetLightSample(record);
     ObjectNode* root = object->GetRootNode();
     root->BindToObject();
     BindExports(*object);
     root->PropagateRestPose(Math::Matrix4x4f::Identity());
+    if (sortExports)
+        object->SortExportTable();
+    return object.release();
+}
+
+Object* ObjectBlueprint::CreateCrustObject(const YDBase::YDString& objectName, Object* source, int32_t userValue,
+                                           int32_t simulationUserValue, uint32_t simulationFlags)
+{
+    if (!rootNode || !source || !HasBuildableTables())
+        return nullptr;
+    const YDBase::YDString finalName = objectName.IsEmpty() ? TakeUnnamedName() : objectName;
+    auto object = std::make_unique<Object>(finalName, userValue, simulationUserValue, simulationFlags, false);
+    object->SetBlueprint(weak_from_this().lock(), true);
+    object->SetCrustObject(true);
+    if (useRemoteMaterial)
+        object->CreateDecalParameters();
+    object->ResizeExportTable(exportCount);
+    int32_t counter = 0;
+    object->SetRootNode(rootNode->CreateNode(counter, object.get(), source, this, driver));
+    object->SetBounds(ObjectBlueprintCorner(boundingBoxMin), ObjectBlueprintCorner(boundingBoxMax));
+    // Copies that read the same source node run one after the other.
+    object->SortTransformCopies();
+    object->GetRootNode()->BindToObject();
+    BindExports(*object);
     return object.release();
 }
 

@@ -22,9 +22,14 @@ namespace Graphics
 {
 class GraphicsDriver;
 }
+namespace FacialAnimation
+{
+class FacialAnimationBlueprint;
+}
 
 namespace GraphicsStructures
 {
+class Mesh;
 class Object;
 
 class ObjectBlueprint : public Graphics::IMemoryFootprint, public std::enable_shared_from_this<ObjectBlueprint>
@@ -32,6 +37,8 @@ class ObjectBlueprint : public Graphics::IMemoryFootprint, public std::enable_sh
 public:
     // Bone and export counts above this are refused: a model file cannot size tables past it.
     static constexpr uint32_t kMaxTableSize = 65535;
+    // The object flag of objects that take a light-sample record from the manager when built.
+    static constexpr uint32_t kLightSampleFlag = 0x100;
 
     ObjectBlueprint() = default;
     ObjectBlueprint(const ObjectBlueprint&) = delete;
@@ -71,6 +78,11 @@ public:
     // or have no root are left out, as is a part whose root does not match the object's.
     Object* CreateObject(const YDBase::YDString& objectName, int32_t userValue, int32_t simulationUserValue,
                          uint32_t simulationFlags, const std::vector<std::shared_ptr<ObjectBlueprint>>& further);
+    // A crust object over the crust nodes of the source object: the node kinds that build over a
+    // source make their nodes from its crust map. No parts, face player, light sample or rest pose.
+    // Null under the same conditions as CreateObject, and for a null source.
+    Object* CreateCrustObject(const YDBase::YDString& objectName, Object* source, int32_t userValue,
+                              int32_t simulationUserValue, uint32_t simulationFlags);
     // Merges this part's nodes into the object's tree and widens the object's box by this one's;
     // false (nothing merged, the box unchanged) for a part that does not fit.
     bool MergeInto(Object& object) const;
@@ -85,9 +97,14 @@ public:
     // The readers write these directly.
     YDBase::YDString name;
     std::vector<YDBase::YDString> referencedMeshNames;
+    // One per referenced name, in the same order; a name that gave no mesh leaves an empty entry,
+    // so that the mesh indices of the node blueprints stay valid.
+    std::vector<std::shared_ptr<Mesh>> meshes;
     std::unique_ptr<ObjectNodeBlueprint> rootNode;
     Graphics::GraphicsDriver* driver = nullptr;
     YDBase::YDString fxActorName;
+    // Owned by the facial-animation manager, which keeps it while the process runs.
+    FacialAnimation::FacialAnimationBlueprint* facialAnimationBlueprint = nullptr;
     std::atomic<int32_t> unnamedInstanceCount{0};
     uint32_t boneCount = 0;
     bool sortExports = false;

@@ -120,7 +120,8 @@ void Dependency::Init(Graphics::IAnimatable* parent, ObjectNode* parentNode, con
 {
     if (m_parent && m_parent != parent)
         m_parent->RemoveDependency(this);
-    if (parent && parent != m_parent)
+    // Taken again by a parent that already holds it: the parent's removal drops every copy.
+    if (parent)
         parent->AddDependency(this);
     m_parent = parent;
     m_parentNode = parentNode;
@@ -321,7 +322,7 @@ void Object::RemoveDependency(Dependency* dependency)
     if (it == m_parentAttachments.end())
         return;
     dependency->RemoveDecal();
-    m_parentAttachments.erase(it);
+    m_parentAttachments.erase(std::remove(it, m_parentAttachments.end(), dependency), m_parentAttachments.end());
 }
 
 void Object::RemoveChildAttachment(Dependency* dependency)
@@ -351,7 +352,11 @@ void Object::DetachAsChild()
 
 void Object::ReleaseParentAttachments()
 {
-    const std::vector<Dependency*> attachments = m_parentAttachments;
+    // A dependency attached twice is listed twice, and is released and deleted once.
+    std::vector<Dependency*> attachments;
+    for (Dependency* dependency : m_parentAttachments)
+        if (std::find(attachments.begin(), attachments.end(), dependency) == attachments.end())
+            attachments.push_back(dependency);
     for (Dependency* dependency : attachments)
     {
         dependency->RemoveDecal();

@@ -37,6 +37,10 @@ namespace Multithreading
 {
 class Task;
 }
+namespace FacialAnimation
+{
+class FacialAnimationBlueprint;
+}
 namespace GraphicsStructures
 {
 class Object;
@@ -347,6 +351,9 @@ public:
     virtual std::unique_ptr<ObjectAnimationTask> CreateAnimationTask(Object& /*object*/) { return nullptr; }
     // Gives a face actor back to the facial animation manager.
     virtual void ReleaseFaceActor(FaceActor* /*actor*/) {}
+    // A new face player of the facial-animation blueprint a model names; null while no facial
+    // animation is installed or when the manager makes none.
+    virtual FaceActor* CreateFaceActor(FacialAnimation::FacialAnimationBlueprint& /*blueprint*/) { return nullptr; }
     // A tree instance of the resource, and the name its tree would have; null and empty while no
     // animation side is installed.
     virtual std::unique_ptr<ObjectAnimationTree> CreateAnimationTree(

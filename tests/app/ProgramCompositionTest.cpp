@@ -50,6 +50,8 @@
 #include "tests/story/AmbientDialogWorld.h"
 #include "base/app/services/AppServices.h"
 #include "graphics/materials/MaterialParam.h"
+#include "graphics/models/GraphicsStructuresManager.h"
+#include "world/movement/ModelDependencyLoader.h"
 #include "graphics/materials/RenderContextValues.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "graphics/renderer/EmitterManager.h"
@@ -115,12 +117,12 @@ const std::vector<Seam>& Seams()
         {"CutsceneServices", &IsInstalled<CutsceneServices>},
         {"IModelBuilder", nullptr, "the model-asset side's model building is not built: creatures keep the model they have"},
         {"ItemRules", nullptr, "its default reads the game's rules object: the default is the owner"},
-        {"GraphicsStructuresManager", &IsInstalled<GraphicsStructures::GraphicsStructuresManager>},
+        {"IGraphicsStructuresManager", &IsInstalled<Graphics::IGraphicsStructuresManager>},
         {"VegetationServices", &IsInstalled<GraphicsStructures::VegetationServices>},
         {"ObjectServices", nullptr,
          "animation and facial animation are not built: renderable objects get no animation task or face player"},
         {"ILodRecycler", &IsInstalled<ILodRecycler>},
-        {"ModelDependencyServices", nullptr, "the model assets and the material system are not built"},
+        {"ModelDependencyServices", &IsInstalled<ModelDependencyServices>},
         {"WorldMapTravel", &IsInstalled<WorldMapTravel>},
         {"ModeFrontEnd", nullptr,
          "the interface's screen stack, queued dialogs and menu music are not built: screens go to the GUI system"},
@@ -224,6 +226,12 @@ TEST_F(ProgramComposition, EverySeamWhoseOwnerIsBuiltHoldsTheOwner)
         else
             EXPECT_STRNE(seam.why, "") << seam.name << " keeps its default without saying why";
     }
+}
+
+TEST_F(ProgramComposition, TheGraphicsStructuresManagerIsTheModelAssetsOne)
+{
+    ASSERT_NE(GraphicsStructures::GetModelAssetsManager(), nullptr);
+    EXPECT_EQ(&GraphicsStructures::GetGraphicsStructuresManager(), GraphicsStructures::GetModelAssetsManager());
 }
 
 TEST_F(ProgramComposition, TheListNamesEveryInstallableServiceOfTheCode)

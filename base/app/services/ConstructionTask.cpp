@@ -139,33 +139,35 @@ bool ConstructionTask::Settle()
     return true;
 }
 
-std::unique_ptr<ConstructionTask> GraphicsStructuresManager::CreateConstructObjectTask(
+}
+
+namespace Graphics
+{
+
+std::unique_ptr<GraphicsStructures::ConstructionTask> IGraphicsStructuresManager::CreateConstructObjectTask(
     std::shared_ptr<ConstructionBatch> batch, const ObjectConstructionRequest& request, int32_t firstPool,
     int32_t secondPool)
 {
-    return std::make_unique<HeadlessConstructTask>(std::move(batch), request, firstPool, secondPool);
+    return std::make_unique<GraphicsStructures::HeadlessConstructTask>(std::move(batch), request, firstPool, secondPool);
 }
 
-std::unique_ptr<ConstructionTask> GraphicsStructuresManager::CreateMergeObjectTask(
+std::unique_ptr<GraphicsStructures::ConstructionTask> IGraphicsStructuresManager::CreateMergeObjectTask(
     std::shared_ptr<ConstructionBatch> batch, const std::vector<YDBase::YDString>& names, std::shared_ptr<const void>,
     const ObjectConstructionRequest& values)
 {
     const bool anyModel =
         std::any_of(names.begin(), names.end(), [](const YDBase::YDString& name) { return !name.IsEmpty(); });
-    return std::make_unique<HeadlessMergeTask>(std::move(batch), values, anyModel);
+    return std::make_unique<GraphicsStructures::HeadlessMergeTask>(std::move(batch), values, anyModel);
 }
 
-std::unique_ptr<ConstructionTask> GraphicsStructuresManager::CreateLightmapTask(
+std::unique_ptr<GraphicsStructures::ConstructionTask> IGraphicsStructuresManager::CreateLightmapTask(
     std::shared_ptr<ConstructionBatch> batch, Graphics::IBaseObject&, const ObjectConstructionRequest& request,
     int32_t firstPool, int32_t secondPool)
 {
-    return std::make_unique<HeadlessLightmapTask>(std::move(batch), request, firstPool, secondPool);
-}
+    return std::make_unique<GraphicsStructures::HeadlessLightmapTask>(std::move(batch), request, firstPool, secondPool);
 }
 
-namespace GraphicsStructures
-{
-void GraphicsStructuresManager::RegisterObject(Graphics::IBaseObject* object)
+void IGraphicsStructuresManager::RegisterObject(Graphics::IBaseObject* object)
 {
     if (!object)
         return;
@@ -173,7 +175,7 @@ void GraphicsStructuresManager::RegisterObject(Graphics::IBaseObject* object)
     m_objects.push_back(object);
 }
 
-void GraphicsStructuresManager::UnregisterObject(Graphics::IBaseObject* object)
+void IGraphicsStructuresManager::UnregisterObject(Graphics::IBaseObject* object)
 {
     Multithreading::ScopedLock lock(m_objectsLock);
     const auto found = std::find(m_objects.begin(), m_objects.end(), object);
@@ -181,7 +183,7 @@ void GraphicsStructuresManager::UnregisterObject(Graphics::IBaseObject* object)
         m_objects.erase(found);
 }
 
-Graphics::IBaseObject* GraphicsStructuresManager::FindObject(const YDBase::YDString& name)
+Graphics::IBaseObject* IGraphicsStructuresManager::FindObject(const YDBase::YDString& name)
 {
     Multithreading::ScopedLock lock(m_objectsLock);
     for (Graphics::IBaseObject* object : m_objects)
@@ -190,18 +192,40 @@ Graphics::IBaseObject* GraphicsStructuresManager::FindObject(const YDBase::YDStr
     return nullptr;
 }
 
-size_t GraphicsStructuresManager::GetObjectCount()
+bool IGraphicsStructuresManager::FindObjectsByModel(const YDBase::YDString& modelName, ObjectList& out)
+{
+    out.clear();
+    Multithreading::ScopedLock lock(m_objectsLock);
+    for (Graphics::IBaseObject* object : m_objects)
+        if (object->GetBlueprintName().EqualsNoCase(modelName))
+            out.push_back(object);
+    return !out.empty();
+}
+
+Graphics::IRenderable* IGraphicsStructuresManager::FindRenderable(const YDBase::YDString& name)
+{
+    Graphics::IBaseObject* object = FindObject(name);
+    return object ? object->GetRenderable() : nullptr;
+}
+
+Graphics::IAnimatable* IGraphicsStructuresManager::FindAnimatable(const YDBase::YDString& name)
+{
+    Graphics::IBaseObject* object = FindObject(name);
+    return object ? object->GetAnimatable() : nullptr;
+}
+
+size_t IGraphicsStructuresManager::GetObjectCount()
 {
     Multithreading::ScopedLock lock(m_objectsLock);
     return m_objects.size();
 }
 
-RequestResult GraphicsStructuresManager::RunOnStreamingThread(
+GraphicsStructures::RequestResult IGraphicsStructuresManager::RunOnStreamingThread(
     std::function<RequestResult(int32_t poolId, int32_t deadline)> work)
 {
-    auto outcome = std::make_shared<StreamingRequestTask::Outcome>();
+    auto outcome = std::make_shared<GraphicsStructures::StreamingRequestTask::Outcome>();
     // Made on the calling thread: the task carries its memory pool and deadline to the work.
-    StreamingRequestTask task(std::move(work), outcome);
+    GraphicsStructures::StreamingRequestTask task(std::move(work), outcome);
     Multithreading::ThreadManager* manager = Multithreading::GetThreadManager();
     if (!manager)
     {
@@ -220,19 +244,19 @@ RequestResult GraphicsStructuresManager::RunOnStreamingThread(
     return outcome->result;
 }
 
-RequestResult GraphicsStructuresManager::QueueLoadModel(const ModelRequest& request)
+GraphicsStructures::RequestResult IGraphicsStructuresManager::QueueLoadModel(const ModelRequest& request)
 {
     return RunOnStreamingThread([this, &request](int32_t pool, int32_t deadline)
                                 { return LoadModel(request, pool, deadline); });
 }
 
-RequestResult GraphicsStructuresManager::QueueRequestBlueprint(const BlueprintRequest& request)
+GraphicsStructures::RequestResult IGraphicsStructuresManager::QueueRequestBlueprint(const BlueprintRequest& request)
 {
     return RunOnStreamingThread([this, &request](int32_t pool, int32_t deadline)
                                 { return RequestBlueprint(request, pool, deadline); });
 }
 
-RequestResult GraphicsStructuresManager::QueueCreateObjectFromBlueprint(const BlueprintObjectRequest& request)
+GraphicsStructures::RequestResult IGraphicsStructuresManager::QueueCreateObjectFromBlueprint(const BlueprintObjectRequest& request)
 {
     return RunOnStreamingThread([this, &request](int32_t pool, int32_t deadline)
                                 { return CreateObjectFromBlueprint(request, pool, deadline); });

@@ -145,11 +145,24 @@ struct BlueprintObjectRequest
     YDBase::YDString secondName;
 };
 
-class GraphicsStructuresManager : public InstalledService<GraphicsStructuresManager>
+}
+
+namespace Graphics
+{
+class IGraphicsStructuresManager : public InstalledService<IGraphicsStructuresManager>
 {
 public:
-    virtual ~GraphicsStructuresManager() = default;
+    using ObjectConstructionRequest = GraphicsStructures::ObjectConstructionRequest;
+    using ConstructionBatch = GraphicsStructures::ConstructionBatch;
+    using ConstructionTask = GraphicsStructures::ConstructionTask;
+    using RequestResult = GraphicsStructures::RequestResult;
+    using ModelRequest = GraphicsStructures::ModelRequest;
+    using BlueprintRequest = GraphicsStructures::BlueprintRequest;
+    using BlueprintObjectRequest = GraphicsStructures::BlueprintObjectRequest;
+    using MorphReference = GraphicsStructures::MorphReference;
+    using ObjectList = std::vector<Graphics::IBaseObject*>;
 
+    virtual ~IGraphicsStructuresManager() = default;
     // ---- Requests. Each has a direct form, which does the work on the calling thread (the
     // streaming thread) with the caller's memory pool and deadline, and a queued form for every
     // other thread, which hands the direct form to the streaming thread as a task and waits for
@@ -214,8 +227,78 @@ public:
     size_t GetObjectCount();
     // The morph of that name; null while no model library is installed.
     virtual MorphReference GetMorph(const YDBase::YDString& /*name*/) { return nullptr; }
-    // Takes back the pooled record of an object that had one (objects with flag 0x100).
-    virtual void ReturnPooledRecord(void* /*record*/) {}
+    // A light-sample record for an object that asks for one (object flag 0x100); null when none
+    // can be had. The object gives it back with ReleaseLightSample, which nulls the holder.
+    virtual void* GetLightSample() { return nullptr; }
+    virtual void ReleaseLightSample(void*& holder) { holder = nullptr; }
+
+    // ---- Building at once (the update or the streaming thread) and from anywhere. The request's
+    // values are the object's: requestValue, secondValue and thirdValue its user value, simulation
+    // user value and simulation flags; firstName the mesh that replaces the single mesh of the
+    // model, secondName its lightmap name and the entries its per-mesh lightmaps.
+    virtual std::unique_ptr<Graphics::IBaseObject> CreateObjectNow(const ObjectConstructionRequest& /*request*/,
+                                                                   int32_t /*poolId*/)
+    {
+        return nullptr;
+    }
+    // An object of several models merged into the first one found; a name that yields nothing is
+    // left out, and with none there is no object. The request gives the object's name and values.
+    virtual std::unique_ptr<Graphics::IBaseObject> CreateMergedObject(const std::vector<YDBase::YDString>& /*parts*/,
+                                                                      const ObjectConstructionRequest& /*values*/)
+    {
+        return nullptr;
+    }
+    virtual std::unique_ptr<Graphics::IBaseObject> CreateMergedObjectNow(const std::vector<YDBase::YDString>& /*parts*/,
+                                                                         const ObjectConstructionRequest& /*values*/,
+                                                                         int32_t /*poolId*/)
+    {
+        return nullptr;
+    }
+    // The crust object of the model over an object that has crust nodes; null for any other.
+    virtual std::unique_ptr<Graphics::IBaseObject> CreateCrustObject(const ObjectConstructionRequest& /*request*/,
+                                                                     Graphics::IBaseObject* /*source*/)
+    {
+        return nullptr;
+    }
+    virtual std::unique_ptr<Graphics::IBaseObject> CreateCrustObjectNow(const ObjectConstructionRequest& /*request*/,
+                                                                        Graphics::IBaseObject* /*source*/,
+                                                                        int32_t /*poolId*/)
+    {
+        return nullptr;
+    }
+    // The merged object of a morph's parts with the morph applied.
+    virtual std::unique_ptr<Graphics::IBaseObject> CreateMorphedObject(const YDBase::YDString& /*morphName*/,
+                                                                       const ObjectConstructionRequest& /*values*/)
+    {
+        return nullptr;
+    }
+    // Gives the object the request's lightmaps: its per-mesh list when it has one, else its name.
+    virtual void ApplyLightmaps(Graphics::IBaseObject& /*object*/, const ObjectConstructionRequest& /*request*/,
+                                int32_t /*poolId*/)
+    {
+    }
+    // Takes an object apart before its owner deletes it (out of its scene, its nodes gone); true
+    // also for an object taken apart before. Null gives false.
+    virtual bool DestroyObject(Graphics::IBaseObject* /*object*/, Graphics::ISceneInstance* /*scene*/) { return false; }
+    // Drops the cache entries of models, meshes and morphs nothing uses any more.
+    virtual void PurgeCaches() {}
+    // Lets go of the device objects the manager made.
+    virtual void ReleaseDeviceResources() {}
+    // The files a model needs loaded before it is built, by the model's file name with ".mmh"
+    // (exact case); null for a model the table does not list.
+    virtual const std::vector<YDBase::YDString>* GetDependencyList(const YDBase::YDString& /*modelFileName*/)
+    {
+        return nullptr;
+    }
+    // A process-wide switch kept for the material side.
+    void SetSharedFlag(bool on) { s_sharedFlag.store(on, std::memory_order_relaxed); }
+    bool GetSharedFlag() const { return s_sharedFlag.load(std::memory_order_relaxed); }
+
+    // The registered objects whose model name equals the name ignoring case (A to Z), in the
+    // order they registered; false (the list emptied) when there is none.
+    bool FindObjectsByModel(const YDBase::YDString& modelName, ObjectList& out);
+    Graphics::IRenderable* FindRenderable(const YDBase::YDString& name);
+    Graphics::IAnimatable* FindAnimatable(const YDBase::YDString& name);
 
 private:
     // Runs the work on the streaming thread and waits for its result; 0 when the threads are
@@ -224,10 +307,15 @@ private:
 
     Multithreading::Mutex m_objectsLock{true};
     std::vector<Graphics::IBaseObject*> m_objects;
+    static inline std::atomic<bool> s_sharedFlag{false};
 };
+}
 
-inline GraphicsStructuresManager& GetGraphicsStructuresManager()
+namespace GraphicsStructures
 {
-    return GraphicsStructuresManager::Get();
+
+inline Graphics::IGraphicsStructuresManager& GetGraphicsStructuresManager()
+{
+    return Graphics::IGraphicsStructuresManager::Get();
 }
 }

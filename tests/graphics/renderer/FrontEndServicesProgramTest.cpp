@@ -269,7 +269,7 @@ TEST_F(FrontEndServices, ObjectsHandedOverAreDeletedOnceAndTheListIsEmptiedAfter
 }
 
 // The structures manager as the front end asks it: each request's name and the thread it ran on.
-class RecordingModels final : public GraphicsStructures::GraphicsStructuresManager
+class RecordingModels final : public Graphics::IGraphicsStructuresManager
 {
 public:
     GraphicsStructures::RequestResult LoadModel(const GraphicsStructures::ModelRequest& request, int32_t,
@@ -334,7 +334,7 @@ private:
 TEST_F(FrontEndServices, LoadModelAsksForTheNameThenForTheModelFileOnTheStreamingThread)
 {
     RecordingModels models;
-    GraphicsStructures::GraphicsStructuresManager::Install(&models);
+    Graphics::IGraphicsStructuresManager::Install(&models);
     GraphicsStructures::ModelRequest hero;
     hero.name = YDBase::YDString(u"hero");
 
@@ -363,7 +363,7 @@ TEST_F(FrontEndServices, LoadModelAsksForTheNameThenForTheModelFileOnTheStreamin
         EXPECT_EQ(models.asked.back(), "barrel");
         EXPECT_EQ(models.threads.back(), streaming);
     }
-    GraphicsStructures::GraphicsStructuresManager::Install(nullptr);
+    Graphics::IGraphicsStructuresManager::Install(nullptr);
 }
 
 class CountedMovie final : public Renderer::IInterfaceMovie

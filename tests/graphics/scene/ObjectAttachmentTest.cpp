@@ -68,6 +68,26 @@ TEST(ObjectAttachment, AttachingTwiceKeepsOneAttachmentAndAnotherNodeReplacesItW
     EXPECT_TRUE(parent->IsDecalApplied()) << "applied again by the new attachment";
 }
 
+TEST(ObjectAttachment, ADependencyAttachedTwiceIsListedTwiceAndOneDetachDropsBoth)
+{
+    TestObject parent(u"Parent");
+    TestObject child(u"Child");
+    FakeNode* hand = parent.Add(u"hand");
+    auto* twice = new ObjectAttachDependency(child.object.get());
+    twice->Init(parent.object.get(), hand, kHand);
+    twice->Init(parent.object.get(), hand, kHand);
+    EXPECT_EQ(parent->GetParentAttachments(), (std::vector<Dependency*>{twice, twice}));
+    twice->Detach();
+    EXPECT_TRUE(parent->GetParentAttachments().empty());
+    EXPECT_FALSE(twice->HasParentNode());
+
+    // Listed twice when its parent goes, it is still let go of once.
+    twice->Init(parent.object.get(), hand, kHand);
+    twice->Init(parent.object.get(), hand, kHand);
+    parent->ReleaseParentAttachments();
+    EXPECT_TRUE(parent->GetParentAttachments().empty());
+}
+
 TEST(ObjectAttachment, BadParentsAndLoopsAreRefusedAndChangeNothing)
 {
     TestObject top(u"Top");

@@ -1,6 +1,7 @@
 // The model description objects are built from: names of unnamed objects, the box, the node tree
 // with merged parts, the export table and what a build refuses.
 
+#include "base/app/services/IGraphicsStructures.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectNode.h"
@@ -252,4 +253,147 @@ TEST(ObjectBlueprintTest, BlueprintsThatCannotBeBuiltGiveNoObject)
 
     EXPECT_EQ(huge->FindNode(u"torso")->name, YDBase::YDString(u"torso"));
     EXPECT_EQ(huge->FindNode(u"Torso"), nullptr) << "model node names compare exactly";
+}
+
+namespace
+{
+// Remembers the source object each build hands it and asks the object for a light sample.
+class ModelCrustRootBlueprint final : public ObjectNodeBlueprint
+{
+public:
+    explicit ModelCrustRootBlueprint(const char16_t* nodeName, uint32_t objectFlags = 0)
+        : ObjectNodeBlueprint(nodeName), m_objectFlags(objectFlags)
+    {
+    }
+    std::unique_ptr<ObjectNode> CreateNode(int32_t& counter, Object* object, Object* sourceObject,
+                                           const ObjectBlueprint* objectBlueprint,
+                                           Graphics::GraphicsDriver* driver) const override
+    {
+        sources.push_back(sourceObject);
+        if (m_objectFlags)
+            object->SetFlags(m_objectFlags);
+        return ObjectNodeBlueprint::CreateNode(counter, object, sourceObject, objectBlueprint, driver);
+    }
+    mutable std::vector<Object*> sources;
+
+private:
+    uint32_t m_objectFlags;
+};
+
+class ModelFaceActor final : public FaceActor
+{
+};
+
+// Makes a face player for the one blueprint it knows and records what it gives back.
+class ModelFaceServices final : public ObjectServices
+{
+public:
+    FaceActor* CreateFaceActor(FacialAnimation::FacialAnimationBlueprint& blueprint) override
+    {
+        asked.push_back(&blueprint);
+        return new ModelFaceActor();
+    }
+    void ReleaseFaceActor(FaceActor* actor) override
+    {
+        ++released;
+        delete actor;
+    }
+    std::vector<FacialAnimation::FacialAnimationBlueprint*> asked;
+    int released = 0;
+};
+
+// Lends numbered records and takes them back.
+class ModelLightSamples final : public Graphics::IGraphicsStructuresManager
+{
+public:
+    void* GetLightSample() override
+    {
+        ++lent;
+        return &record;
+    }
+    void ReleaseLightSample(void*& holder) override
+    {
+        returned.push_back(holder);
+        holder = nullptr;
+    }
+    int record = 0;
+    int lent = 0;
+    std::vector<void*> returned;
+};
+}
+
+TEST(ObjectBlueprintTest, ABuildTakesAFacePlayerALightSampleAndSortsItsExportsWhenAsked)
+{
+    ModelFaceServices faces;
+    ObjectServices::Install(&faces);
+    ModelLightSamples samples;
+    Graphics::IGraphicsStructuresManager::Install(&samples);
+
+    auto blueprint = std::make_shared<ObjectBlueprint>();
+    blueprint->name = u"head";
+    blueprint->rootNode = std::make_unique<ModelCrustRootBlueprint>(u"root", ObjectBlueprint::kLightSampleFlag);
+    blueprint->facialAnimationBlueprint = reinterpret_cast<FacialAnimation::FacialAnimationBlueprint*>(&faces);
+    blueprint->exportCount = 4;
+    blueprint->sortExports = true;
+    blueprint->exports = {
+        {u"Zoom", ExportRecord::kFloat32, 26, 0},
+        {u"Place", ExportRecord::kVector3, 5, 2},
+        {u"place", ExportRecord::kQuaternion, 4, 3},
+    };
+    {
+        std::unique_ptr<Object> object(blueprint->CreateObject(u"face", 0, 0, 0));
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(faces.asked.size(), 1u);
+        EXPECT_NE(dynamic_cast<ModelFaceActor*>(object->GetFaceActor()), nullptr);
+        EXPECT_EQ(object->GetLightSample(), &samples.record);
+
+        // Code-unit order: the unbound entry (empty name) first, capitals before small letters.
+        std::vector<std::u16string> names;
+        for (uint32_t i = 0; i < object->GetExportTableSize(); ++i)
+        {
+            const ParameterBinding& entry = *object->GetExportEntry(i);
+            names.emplace_back(entry.kind == ParameterBinding::kUnbound ? u"" : entry.name);
+        }
+        EXPECT_EQ(names, (std::vector<std::u16string>{u"", u"Place", u"Zoom", u"place"}));
+        EXPECT_EQ(object->GetExportEntry(1)->target, object->GetPropertyAddress(5));
+    }
+    EXPECT_EQ(faces.released, 1);
+    EXPECT_EQ(samples.returned, std::vector<void*>{&samples.record});
+
+    Graphics::IGraphicsStructuresManager::Install(nullptr);
+    ObjectServices::Install(nullptr);
+}
+
+TEST(ObjectBlueprintTest, ACrustObjectIsBuiltOverItsSourceAlone)
+{
+    auto crust = std::make_shared<ObjectBlueprint>();
+    crust->name = u"armour_crust";
+    auto* root = new ModelCrustRootBlueprint(u"crust");
+    crust->rootNode.reset(root);
+    crust->useRemoteMaterial = true;
+    crust->boundingBoxMin = Math::Vector4f(-2.0f, -2.0f, -2.0f, 2.0f);
+    crust->boundingBoxMax = Math::Vector4f(2.0f, 2.0f, 2.0f, 2.0f);
+    crust->exportCount = 1;
+    crust->exports = {{u"Grow", ExportRecord::kFloat32, 26, 0}};
+    crust->facialAnimationBlueprint = reinterpret_cast<FacialAnimation::FacialAnimationBlueprint*>(root);
+
+    auto body = MakeBody();
+    std::unique_ptr<Object> source(body->CreateObject(u"body", 0, 0, 0));
+    source->AddCrustNode(u"chest", source->GetRootNode()->GetChild(0));
+
+    EXPECT_EQ(crust->CreateCrustObject(u"none", nullptr, 0, 0, 0), nullptr);
+    std::unique_ptr<Object> first(crust->CreateCrustObject(u"", source.get(), 0, 0, 0));
+    std::unique_ptr<Object> second(crust->CreateCrustObject(u"", source.get(), 0, 0, 0));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(root->sources, (std::vector<Object*>{source.get(), source.get()}));
+    EXPECT_EQ(std::u16string(first->GetName().c_str()), u"armour_crust");
+    EXPECT_EQ(std::u16string(second->GetName().c_str()), u"armour_crust2");
+    EXPECT_TRUE(first->IsCrustObject());
+    EXPECT_FALSE(source->IsCrustObject());
+    EXPECT_EQ(first->GetAnimatableData()->get(), crust.get());
+    EXPECT_NE(first->GetDecalParameters(), nullptr);
+    EXPECT_EQ(first->GetFaceActor(), nullptr) << "a crust object takes no face player";
+    ExpectModelBox(*first, {-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f});
+    EXPECT_EQ(first->GetExportEntry(0)->target, first->GetPropertyAddress(26));
 }

@@ -283,7 +283,7 @@ TEST(Object, ANewObjectStartsShownFreshAndUnmovedAndRegistersUnlessAskedNot)
         EXPECT_TRUE(object->IsUpdateNeeded() && object->IsTransformChanged());
         EXPECT_EQ(object->GetAnimationTask(), nullptr) << "no animation side installed";
 
-        GraphicsStructuresManager& manager = GetGraphicsStructuresManager();
+        Graphics::IGraphicsStructuresManager& manager = GetGraphicsStructuresManager();
         EXPECT_EQ(manager.FindObject(u"FRESH"), c.doNotRegister ? nullptr : static_cast<Graphics::IBaseObject*>(object.get()));
         object.reset();
         EXPECT_EQ(manager.FindObject(u"Fresh"), nullptr);

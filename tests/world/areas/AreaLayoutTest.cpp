@@ -54,14 +54,14 @@ class AreaLayoutTest : public ::testing::Test
 protected:
     AreaLayoutTest()
     {
-        GraphicsStructures::GraphicsStructuresManager::Install(&models);
+        Graphics::IGraphicsStructuresManager::Install(&models);
         GraphicsStructures::VegetationServices::Install(&vegetation);
         YD::CExteriorChunk::SetSeedClock([]() -> uint32_t { return 1234; });
     }
     ~AreaLayoutTest() override
     {
         YD::CExteriorChunk::SetSeedClock(nullptr);
-        GraphicsStructures::GraphicsStructuresManager::Install(nullptr);
+        Graphics::IGraphicsStructuresManager::Install(nullptr);
         GraphicsStructures::VegetationServices::Install(nullptr);
     }
 

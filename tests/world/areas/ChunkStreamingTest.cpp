@@ -59,11 +59,11 @@ GffNode ExteriorLayout(int32_t rows, int32_t columns, std::vector<GffNode> chunk
 class ChunkStreamingTest : public ::testing::Test
 {
 protected:
-    ChunkStreamingTest() { GraphicsStructures::GraphicsStructuresManager::Install(&models); }
+    ChunkStreamingTest() { Graphics::IGraphicsStructuresManager::Install(&models); }
     ~ChunkStreamingTest() override
     {
         models.OpenAll();
-        GraphicsStructures::GraphicsStructuresManager::Install(nullptr);
+        Graphics::IGraphicsStructuresManager::Install(nullptr);
     }
 
     void Add(const std::string& name, GffNode root) { files.Add(name, LayoutTest::GffBytes(std::move(root))); }

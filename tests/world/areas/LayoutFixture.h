@@ -202,7 +202,7 @@ struct CountedObject final : Graphics::IBaseObject
     int32_t* liveCount;
 };
 
-struct RecordingModels final : GraphicsStructures::GraphicsStructuresManager
+struct RecordingModels final : Graphics::IGraphicsStructuresManager
 {
     std::unique_ptr<Graphics::IBaseObject> CreateObject(const YDBase::YDString& model,
                                                         const YDBase::YDString& object) override

@@ -43,7 +43,7 @@ struct Gate
     Multithreading::Event entered{false, true};
 };
 
-class GatedModels final : public GraphicsStructures::GraphicsStructuresManager
+class GatedModels final : public Graphics::IGraphicsStructuresManager
 {
 public:
     class GatedTask final : public GraphicsStructures::ConstructionTask

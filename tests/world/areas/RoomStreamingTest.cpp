@@ -44,7 +44,7 @@ class RoomStreamingTest : public ::testing::Test
 protected:
     RoomStreamingTest()
     {
-        GraphicsStructures::GraphicsStructuresManager::Install(&models);
+        Graphics::IGraphicsStructuresManager::Install(&models);
         // Far from the origin, so that no policy matters unless a test moves the focus.
         GffNode root;
         root.Add(3016, std::vector<GffNode>{Row(10, u"hall", V3(500, 500, 0), V3(510, 510, 5)),
@@ -57,7 +57,7 @@ protected:
     ~RoomStreamingTest() override
     {
         models.OpenAll();
-        GraphicsStructures::GraphicsStructuresManager::Install(nullptr);
+        Graphics::IGraphicsStructuresManager::Install(nullptr);
     }
 
     void Add(const std::string& name, GffNode root) { files.Add(name, LayoutTest::GffBytes(std::move(root))); }

@@ -44,7 +44,7 @@ class ModelLoadRequestTest : public ::testing::Test
 protected:
     ModelLoadRequestTest()
     {
-        GraphicsStructures::GraphicsStructuresManager::Install(&models);
+        Graphics::IGraphicsStructuresManager::Install(&models);
         ModelDependencyServices::Install(&assets);
         files.Add("hero.mmh", "hierarchy");
         files.Add("body.msh", "mesh");
@@ -54,7 +54,7 @@ protected:
     {
         models.OpenAll();
         ModelDependencyServices::Install(nullptr);
-        GraphicsStructures::GraphicsStructuresManager::Install(nullptr);
+        Graphics::IGraphicsStructuresManager::Install(nullptr);
     }
 
     QmTest::ScriptFolder files;

@@ -242,7 +242,7 @@ void ChunkTile::SwitchLevel(int32_t level, ChunkManager& layout, bool now)
         }
         return;
     }
-    GraphicsStructures::GraphicsStructuresManager& manager = GraphicsStructures::GetGraphicsStructuresManager();
+    Graphics::IGraphicsStructuresManager& manager = GraphicsStructures::GetGraphicsStructuresManager();
     const int32_t firstPool = m_chunk->GetPoolId(level, 0);
     const int32_t secondPool = m_chunk->GetPoolId(level, 1);
     if (m_previousLevel != -1 && m_models[m_previousLevel] &&
@@ -655,7 +655,7 @@ void CExteriorChunk::LoadAreaDescription(ChunkManager& layout)
     const GFF4StructView& root = document.Root();
     ReadHeader(root, &layout);
     Graphics::ISceneInstance* scene = layout.GetScene();
-    GraphicsStructures::GraphicsStructuresManager& manager = GraphicsStructures::GetGraphicsStructuresManager();
+    Graphics::IGraphicsStructuresManager& manager = GraphicsStructures::GetGraphicsStructuresManager();
     const GFF4ListView models = root.GetListByLabel(Labels::ModelEntries);
     const GFF4ListView props = root.GetListByLabel(Labels::PropEntries);
     const uint32_t total = models.GetCount() + props.GetCount();

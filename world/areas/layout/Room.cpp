@@ -123,7 +123,7 @@ void CRoom::StartLoad(int32_t level, IAreaLayout* layout, bool async)
         resources.LoadRIM(m_archiveName, false, nullptr, nullptr, -1, m_pools[pool][0], m_pools[pool][1]);
     m_state = StateLoading;
     PrepareModelSlots();
-    GraphicsStructures::GraphicsStructuresManager& manager = GraphicsStructures::GetGraphicsStructuresManager();
+    Graphics::IGraphicsStructuresManager& manager = GraphicsStructures::GetGraphicsStructuresManager();
     for (size_t i = 0; i < m_descriptions.size(); ++i)
     {
         if (!m_slots[i])
@@ -142,7 +142,7 @@ void CRoom::OnRoomArchiveLoaded()
         InstallModels(m_layout);
         return;
     }
-    GraphicsStructures::GraphicsStructuresManager& manager = GraphicsStructures::GetGraphicsStructuresManager();
+    Graphics::IGraphicsStructuresManager& manager = GraphicsStructures::GetGraphicsStructuresManager();
     m_batch = std::make_shared<GraphicsStructures::ConstructionBatch>(static_cast<int32_t>(m_descriptions.size()));
     m_tasks.reserve(m_descriptions.size());
     // Kept before any is started: without a thread manager each runs at once inside Start.
@@ -388,7 +388,7 @@ void CRoom::CountModelUse(ModelUseTable& table)
 
 void CountDescribedModels(const ModelDescription* descriptions, int32_t count, ModelUseTable& table)
 {
-    GraphicsStructures::GraphicsStructuresManager& manager = GraphicsStructures::GetGraphicsStructuresManager();
+    Graphics::IGraphicsStructuresManager& manager = GraphicsStructures::GetGraphicsStructuresManager();
     for (int32_t i = 0; i < count; ++i)
     {
         const GraphicsStructures::ObjectConstructionRequest& request = descriptions[i].request;

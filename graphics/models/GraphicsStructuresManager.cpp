@@ -1,0 +1,579 @@
+#include "graphics/models/GraphicsStructuresManager.h"
+
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGraphicsInternal.h"
+#include "base/app/services/ISceneInstance.h"
+#include "base/memory/Allocation.h"
+#include "base/threads/DeferredReleaseQueue.h"
+#include "base/threads/ScopedLock.h"
+#include "base/threads/ThreadManager.h"
+#include "graphics/models/ConstructTasks.h"
+#include "graphics/models/MeshBuilderGFF.h"
+#include "graphics/models/ModelAssetDependencies.h"
+#include "graphics/scene/Mesh.h"
+#include "graphics/scene/Object.h"
+#include "graphics/scene/ObjectBlueprint.h"
+#include "graphics/scene/ObjectServices.h"
+#include "resources/manager/ResourceHandle.h"
+#include "resources/xml/XMLResourceRequest.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+namespace GraphicsStructures
+{
+namespace
+{
+constexpr char16_t kModelExtension[] = u".mmh";
+constexpr char16_t kMeshExtension[] = u".msh";
+constexpr char16_t kMorphExtension[] = u".mor";
+constexpr char16_t kXmlExtension[] = u".xml";
+constexpr char16_t kPhysicsExtension[] = u".phy";
+constexpr char16_t kDependencyListName[] = u"modelhierarchies.fdl";
+// A resource name is at most this long; a longer XML form is not asked for.
+constexpr uint32_t kMaxResourceNameLength = 32;
+
+GraphicsStructuresManager* g_modelAssets = nullptr;
+ModelAssetDependencies* g_modelAssetDependencies = nullptr;
+
+class ManagerResourceHold final : public XMLParser2::IResourceHold
+{
+public:
+    explicit ManagerResourceHold(YDResMan::ResourceHandle handle) : m_handle(std::move(handle)) {}
+    const uint8_t* GetData() override { return m_handle.GetData(); }
+    uint32_t GetSize() override { return m_handle.GetSize(); }
+
+private:
+    YDResMan::ResourceHandle m_handle;
+};
+
+std::unique_ptr<XMLParser2::IResourceHold> FetchFromResourceManager(const YDBase::YDString& name, uint32_t priority)
+{
+    YDResMan::ResourceHandle handle = YDResMan::RequestResourceAndWait(name, priority);
+    if (handle.IsEmpty() || !handle.GetData())
+        return nullptr;
+    return std::make_unique<ManagerResourceHold>(std::move(handle));
+}
+
+std::span<const uint8_t> HeldBytes(XMLParser2::IResourceHold& hold)
+{
+    return {hold.GetData(), hold.GetSize()};
+}
+
+// The hash of a name with A to Z folded, which cache look-ups compare ignoring that case.
+uint64_t CacheNameHash(const YDBase::YDString& name)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (char16_t c : name)
+    {
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        hash = (hash ^ c) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// Lower-cased, and the extension appended when the name does not hold it anywhere.
+YDBase::YDString ManagerResourceName(const YDBase::YDString& name, const char16_t* extension)
+{
+    YDBase::YDString lower = name.ToLower();
+    if (lower.Find(extension) < 0)
+        lower += extension;
+    return lower;
+}
+
+bool IsValidResourceName(const YDBase::YDString& name)
+{
+    if (name.IsEmpty() || name.Length() > kMaxResourceNameLength)
+        return false;
+    for (char16_t c : name)
+    {
+        const bool letterOrDigit = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        if (!letterOrDigit && c != u' ' && c != u'(' && c != u')' && c != u'-' && c != u'_' && c != u'.')
+            return false;
+    }
+    return true;
+}
+
+Graphics::GraphicsDriver* CallingThreadDriver()
+{
+    return Ydrin::GetGraphics().GetDriverForCurrentThread();
+}
+
+std::unique_ptr<Graphics::IBaseObject> AsBaseObject(Object* object)
+{
+    return std::unique_ptr<Graphics::IBaseObject>(object);
+}
+
+Object* AsSceneObject(Graphics::IBaseObject* object)
+{
+    return dynamic_cast<Object*>(object);
+}
+
+// Until the model hierarchy reader is built, a model stands as one root node named after it, so
+// that what is placed keeps an object of its own.
+BlueprintReference OneNodeBlueprint(const YDBase::YDString& name)
+{
+    auto blueprint = std::make_shared<ObjectBlueprint>();
+    blueprint->name = name;
+    blueprint->rootNode = std::make_unique<ObjectNodeBlueprint>(name);
+    return blueprint;
+}
+}
+
+bool CanBuildOnCallingThread()
+{
+    const Multithreading::ThreadManager* threads = Multithreading::GetThreadManager();
+    return Multithreading::IsUpdateThread() ||
+           (threads && threads->IsCallingThreadServing(Multithreading::TaskKindStreaming));
+}
+
+GraphicsStructuresManager::GraphicsStructuresManager(ResourceFetch fetch)
+    : m_fetch(fetch ? std::move(fetch) : ResourceFetch(&FetchFromResourceManager))
+{
+    m_readers.mesh = [](std::span<const uint8_t> bytes, Graphics::GraphicsDriver* driver) -> MeshReference
+    {
+        MeshBuilderGFF builder(driver);
+        return builder.Load(bytes) ? builder.GetMesh() : nullptr;
+    };
+}
+
+const ModelDependencyLists& GraphicsStructuresManager::GetDependencyLists()
+{
+    // Read once, when first asked: the program makes the manager before its resources are
+    // mounted. A missing or unreadable file leaves the table empty.
+    std::call_once(m_dependencyListsRead,
+                   [this]
+                   {
+                       if (std::unique_ptr<XMLParser2::IResourceHold> lists = Fetch(kDependencyListName))
+                           m_dependencyLists.Read(HeldBytes(*lists));
+                   });
+    return m_dependencyLists;
+}
+
+GraphicsStructuresManager::~GraphicsStructuresManager() = default;
+
+YDBase::YDString GraphicsStructuresManager::NormaliseModelName(const YDBase::YDString& name)
+{
+    YDBase::YDString lower = name.ToLower();
+    const int cut = lower.Find(kModelExtension);
+    return cut < 0 ? lower : lower.Left(static_cast<uint32_t>(cut));
+}
+
+std::unique_ptr<XMLParser2::IResourceHold> GraphicsStructuresManager::Fetch(const YDBase::YDString& name)
+{
+    std::unique_ptr<XMLParser2::IResourceHold> hold = m_fetch(name, kLoadPriority);
+    return hold && hold->GetData() ? std::move(hold) : nullptr;
+}
+
+// ---- Caches
+
+template <class Asset>
+std::shared_ptr<Asset> GraphicsStructuresManager::FindIn(Cache<Asset>& cache, const YDBase::YDString& name)
+{
+    const uint64_t hash = CacheNameHash(name);
+    Multithreading::ScopedLock lock(m_lock);
+    const auto found = cache.index.find(hash);
+    if (found == cache.index.end())
+        return nullptr;
+    for (uint32_t position : found->second)
+    {
+        const CacheEntry<Asset>& entry = cache.entries[position];
+        if (entry.name.EqualsNoCase(name))
+            if (std::shared_ptr<Asset> asset = entry.asset.lock())
+                return asset;
+    }
+    return nullptr;
+}
+
+template <class Asset>
+void GraphicsStructuresManager::AddTo(Cache<Asset>& cache, const YDBase::YDString& name,
+                                      const std::shared_ptr<Asset>& asset)
+{
+    if (!asset)
+        return;
+    const uint64_t hash = CacheNameHash(name);
+    Multithreading::ScopedLock lock(m_lock);
+    cache.index[hash].push_back(static_cast<uint32_t>(cache.entries.size()));
+    cache.entries.push_back({name, asset});
+}
+
+template <class Asset>
+void GraphicsStructuresManager::Purge(Cache<Asset>& cache)
+{
+    std::erase_if(cache.entries, [](const CacheEntry<Asset>& entry) { return entry.asset.expired(); });
+    cache.index.clear();
+    for (size_t i = 0; i < cache.entries.size(); ++i)
+        cache.index[CacheNameHash(cache.entries[i].name)].push_back(static_cast<uint32_t>(i));
+}
+
+BlueprintReference GraphicsStructuresManager::FindBlueprint(const YDBase::YDString& name)
+{
+    return FindIn(m_blueprintCache, name);
+}
+
+void GraphicsStructuresManager::AddBlueprint(const BlueprintReference& blueprint, const YDBase::YDString& requestName)
+{
+    if (!blueprint)
+        return;
+    AddTo(m_blueprintCache, blueprint->name, blueprint);
+    if (!requestName.IsEmpty() && !requestName.EqualsNoCase(blueprint->name))
+        AddTo(m_blueprintCache, requestName, blueprint);
+}
+
+BlueprintReference GraphicsStructuresManager::LoadBlueprint(const YDBase::YDString& name)
+{
+    const YDBase::YDString resourceName = ManagerResourceName(name, kModelExtension);
+    Graphics::GraphicsDriver* driver = CallingThreadDriver();
+    BlueprintReference blueprint;
+    if (std::unique_ptr<XMLParser2::IResourceHold> xml = Fetch(resourceName + kXmlExtension))
+    {
+        // The XML form is the one read when it exists: a form that does not compile gives nothing.
+        if (m_readers.modelXml)
+            blueprint = m_readers.modelXml(HeldBytes(*xml), driver);
+    }
+    else if (m_readers.model)
+    {
+        blueprint = m_readers.model(resourceName, driver);
+        const bool animatedLoad = GetAnimatedModelLoadFlag() && Multithreading::IsUpdateThread();
+        if (blueprint && m_readers.physics && !animatedLoad)
+            m_readers.physics(*blueprint, resourceName.Left(resourceName.Length() - 4) + kPhysicsExtension);
+    }
+    else
+        blueprint = OneNodeBlueprint(NormaliseModelName(name));
+    // The readers hand out no blueprint without a root; a stray one is not cached or built.
+    if (blueprint && !blueprint->rootNode)
+        blueprint.reset();
+    AddBlueprint(blueprint, NormaliseModelName(name));
+    return blueprint;
+}
+
+BlueprintReference GraphicsStructuresManager::FindOrLoadBlueprint(const YDBase::YDString& normalisedName)
+{
+    if (normalisedName.IsEmpty())
+        return nullptr;
+    BlueprintReference blueprint = FindBlueprint(normalisedName);
+    return blueprint ? blueprint : LoadBlueprint(normalisedName);
+}
+
+MeshReference GraphicsStructuresManager::FindMesh(const YDBase::YDString& name)
+{
+    return FindIn(m_meshCache, name);
+}
+
+void GraphicsStructuresManager::AddMesh(const YDBase::YDString& name, const MeshReference& mesh)
+{
+    AddTo(m_meshCache, name, mesh);
+}
+
+MeshReference GraphicsStructuresManager::GetMesh(const YDBase::YDString& name)
+{
+    MeshReference mesh = FindMesh(name);
+    return mesh ? mesh : LoadMesh(name);
+}
+
+MeshReference GraphicsStructuresManager::LoadMesh(const YDBase::YDString& name)
+{
+    const YDBase::YDString resourceName = ManagerResourceName(name, kMeshExtension);
+    Graphics::GraphicsDriver* driver = CallingThreadDriver();
+    MeshReference mesh;
+    if (std::unique_ptr<XMLParser2::IResourceHold> xml = Fetch(resourceName + kXmlExtension))
+        if (m_readers.meshXml)
+            mesh = m_readers.meshXml(HeldBytes(*xml), driver);
+    if (!mesh && m_readers.mesh)
+        if (std::unique_ptr<XMLParser2::IResourceHold> gff = Fetch(resourceName))
+            mesh = m_readers.mesh(HeldBytes(*gff), driver);
+    AddMesh(name, mesh);
+    return mesh;
+}
+
+MorphReference GraphicsStructuresManager::GetMorph(const YDBase::YDString& name)
+{
+    if (MorphReference morph = FindIn(m_morphCache, name))
+        return morph;
+    // Found and filed in two lock periods: two threads loading one morph both file it.
+    MorphReference morph = LoadMorph(name);
+    AddTo(m_morphCache, name, morph);
+    return morph;
+}
+
+MorphReference GraphicsStructuresManager::LoadMorph(const YDBase::YDString& name)
+{
+    const YDBase::YDString resourceName = ManagerResourceName(name, kMorphExtension);
+    Graphics::GraphicsDriver* driver = CallingThreadDriver();
+    MorphReference morph;
+    const YDBase::YDString xmlName = resourceName + kXmlExtension;
+    if (IsValidResourceName(xmlName))
+        if (std::unique_ptr<XMLParser2::IResourceHold> xml = Fetch(xmlName))
+            if (m_readers.morphXml)
+                morph = m_readers.morphXml(HeldBytes(*xml), driver);
+    if (!morph && IsValidResourceName(resourceName))
+        if (std::unique_ptr<XMLParser2::IResourceHold> gff = Fetch(resourceName))
+            if (m_readers.morph)
+                morph = m_readers.morph(HeldBytes(*gff), driver);
+    return morph;
+}
+
+void GraphicsStructuresManager::PurgeCaches()
+{
+    Multithreading::ScopedLock lock(m_lock);
+    Purge(m_meshCache);
+    Purge(m_blueprintCache);
+    Purge(m_morphCache);
+}
+
+size_t GraphicsStructuresManager::GetBlueprintCacheSize()
+{
+    Multithreading::ScopedLock lock(m_lock);
+    return m_blueprintCache.entries.size();
+}
+
+size_t GraphicsStructuresManager::GetMeshCacheSize()
+{
+    Multithreading::ScopedLock lock(m_lock);
+    return m_meshCache.entries.size();
+}
+
+size_t GraphicsStructuresManager::GetMorphCacheSize()
+{
+    Multithreading::ScopedLock lock(m_lock);
+    return m_morphCache.entries.size();
+}
+
+// ---- Building
+
+std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateObject(const YDBase::YDString& modelName,
+                                                                               const YDBase::YDString& objectName)
+{
+    ObjectConstructionRequest request;
+    request.modelName = modelName;
+    request.objectName = objectName;
+    return CreateObjectFromRequest(request);
+}
+
+std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::BuildOnStreamingThread(
+    std::unique_ptr<ConstructionTask> task, const std::shared_ptr<ConstructionBatch>& done)
+{
+    // Every call has its own task and signal, so that callers on several threads never share one.
+    if (!task->Start())
+        return nullptr;
+    Multithreading::ThreadManager* threads = Multithreading::GetThreadManager();
+    while (!done->Wait(5))
+    {
+        // A task still queued when the threads stop is taken back; one the thread took is awaited.
+        if (threads && threads->IsStopping())
+        {
+            if (!task->Settle())
+                return nullptr;
+            break;
+        }
+    }
+    return task->TakeResult();
+}
+
+template <class Now, class MakeTask>
+std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::BuildFromAnyThread(Now now, MakeTask makeTask)
+{
+    if (CanBuildOnCallingThread())
+    {
+        Multithreading::ScopedLock releases(Multithreading::DeferredReleaseQueue::Instance().GetFlushLock());
+        return now(YDPrivate::GetCurrentPoolId());
+    }
+    auto done = std::make_shared<ConstructionBatch>(1);
+    return BuildOnStreamingThread(makeTask(done), done);
+}
+
+std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateObjectFromRequest(
+    const ObjectConstructionRequest& request)
+{
+    return BuildFromAnyThread([&](int32_t pool) { return CreateObjectNow(request, pool); },
+                              [&](const std::shared_ptr<ConstructionBatch>& done)
+                              {
+                                  return std::make_unique<ConstructObjectTask>(*this, done, request,
+                                                                               YDPrivate::PoolIdNone,
+                                                                               YDPrivate::PoolIdNone);
+                              });
+}
+
+std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateObjectNow(const ObjectConstructionRequest& request,
+                                                                                  int32_t poolId)
+{
+    YDPrivate::ScopedPool pushed(poolId);
+    const BlueprintReference blueprint = FindOrLoadBlueprint(NormaliseModelName(request.modelName));
+    if (!blueprint)
+        return nullptr;
+    Object* object = blueprint->CreateObject(request.objectName, request.requestValue, request.secondValue,
+                                             static_cast<uint32_t>(request.thirdValue), {});
+    if (!object)
+        return nullptr;
+    object->UpdateSurfaceCode();
+    ApplyLightmaps(*object, request, poolId);
+    return AsBaseObject(object);
+}
+
+std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateMergedObject(
+    const std::vector<YDBase::YDString>& parts, const ObjectConstructionRequest& values)
+{
+    return BuildFromAnyThread([&](int32_t pool) { return CreateMergedObjectNow(parts, values, pool); },
+                              [&](const std::shared_ptr<ConstructionBatch>& done)
+                              {
+                                  return std::make_unique<ConstructMergeObjectTask>(*this, done, parts, values,
+                                                                                    YDPrivate::PoolIdNone,
+                                                                                    YDPrivate::PoolIdNone);
+                              });
+}
+
+std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateMergedObjectNow(
+    const std::vector<YDBase::YDString>& parts, const ObjectConstructionRequest& values, int32_t poolId)
+{
+    YDPrivate::ScopedPool pushed(poolId);
+    std::vector<BlueprintReference> found;
+    for (const YDBase::YDString& part : parts)
+        if (BlueprintReference blueprint = FindOrLoadBlueprint(NormaliseModelName(part)))
+            found.push_back(std::move(blueprint));
+    if (found.empty())
+        return nullptr;
+    const BlueprintReference first = found.front();
+    found.erase(found.begin());
+    return AsBaseObject(first->CreateObject(values.objectName, values.requestValue, values.secondValue,
+                                            static_cast<uint32_t>(values.thirdValue), found));
+}
+
+std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateCrustObject(
+    const ObjectConstructionRequest& request, Graphics::IBaseObject* source)
+{
+    return BuildFromAnyThread([&](int32_t pool) { return CreateCrustObjectNow(request, source, pool); },
+                              [&](const std::shared_ptr<ConstructionBatch>& done)
+                              {
+                                  return std::make_unique<ConstructCrustObjectTask>(*this, done, request, source,
+                                                                                    YDPrivate::PoolIdNone,
+                                                                                    YDPrivate::PoolIdNone);
+                              });
+}
+
+std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateCrustObjectNow(
+    const ObjectConstructionRequest& request, Graphics::IBaseObject* source, int32_t poolId)
+{
+    YDPrivate::ScopedPool pushed(poolId);
+    Object* sourceObject = AsSceneObject(source);
+    if (!sourceObject || !sourceObject->GetCrustMap())
+        return nullptr;
+    const BlueprintReference blueprint = FindOrLoadBlueprint(NormaliseModelName(request.modelName));
+    if (!blueprint)
+        return nullptr;
+    return AsBaseObject(blueprint->CreateCrustObject(request.objectName, sourceObject, request.requestValue,
+                                                     request.secondValue, static_cast<uint32_t>(request.thirdValue)));
+}
+
+std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateMorphedObject(
+    const YDBase::YDString& /*morphName*/, const ObjectConstructionRequest& /*values*/)
+{
+    // A morph names the parts it is built from; morphs carry no part list until their reader is
+    // built, so there is nothing to merge yet.
+    return nullptr;
+}
+
+void GraphicsStructuresManager::ApplyLightmaps(Graphics::IBaseObject& object, const ObjectConstructionRequest& request,
+                                               int32_t poolId)
+{
+    YDPrivate::ScopedPool pushed(poolId);
+    if (!request.entries.empty())
+    {
+        Graphics::IBaseObject::LightmapEntries entries;
+        for (const LightmapEntry& entry : request.entries)
+            entries.Add(entry);
+        object.SetMeshLightmaps(entries);
+    }
+    else if (!request.secondName.IsEmpty())
+        object.SetLightmapName(request.secondName);
+}
+
+void GraphicsStructuresManager::ReapplyRequest(Graphics::IBaseObject& object, const ObjectConstructionRequest& request)
+{
+    ApplyLightmaps(object, request, YDPrivate::GetCurrentPoolId());
+}
+
+bool GraphicsStructuresManager::DestroyObject(Graphics::IBaseObject* object, Graphics::ISceneInstance* scene)
+{
+    Object* sceneObject = AsSceneObject(object);
+    if (!sceneObject)
+        return false;
+    if (sceneObject->IsDismantled())
+        return true;
+    if (!scene)
+        scene = Ydrin::GetGraphics().GetCurrentScene();
+    if (scene)
+        scene->RemoveObject(object, true);
+    sceneObject->Dismantle();
+    return true;
+}
+
+void GraphicsStructuresManager::ReleaseDeviceResources()
+{
+    // The debug batches come with the primitive meshes; until then there are none to release.
+    m_lightSamples.ReleaseAll();
+}
+
+// ---- Construction tasks
+
+std::unique_ptr<ConstructionTask> GraphicsStructuresManager::CreateConstructObjectTask(
+    std::shared_ptr<ConstructionBatch> batch, const ObjectConstructionRequest& request, int32_t firstPool,
+    int32_t secondPool)
+{
+    return std::make_unique<ConstructObjectTask>(*this, std::move(batch), request, firstPool, secondPool);
+}
+
+std::unique_ptr<ConstructionTask> GraphicsStructuresManager::CreateLightmapTask(
+    std::shared_ptr<ConstructionBatch> batch, Graphics::IBaseObject& object, const ObjectConstructionRequest& request,
+    int32_t firstPool, int32_t secondPool)
+{
+    return std::make_unique<ConstructLightmapForExistingModelTask>(*this, std::move(batch), object, request, firstPool,
+                                                                   secondPool);
+}
+
+std::unique_ptr<ConstructionTask> GraphicsStructuresManager::CreateMergeObjectTask(
+    std::shared_ptr<ConstructionBatch> batch, const std::vector<YDBase::YDString>& names,
+    std::shared_ptr<const void> /*morphData*/, const ObjectConstructionRequest& values)
+{
+    std::vector<YDBase::YDString> parts;
+    for (const YDBase::YDString& name : names)
+        if (!name.IsEmpty())
+            parts.push_back(name);
+    return std::make_unique<ConstructMergeObjectTask>(*this, std::move(batch), std::move(parts), values,
+                                                      YDPrivate::PoolIdNone, YDPrivate::PoolIdNone);
+}
+
+// ---- The process-wide instance
+
+GraphicsStructuresManager* CreateGraphicsStructuresManager(ResourceFetch fetch)
+{
+    DestroyGraphicsStructuresManager();
+    g_modelAssets = new (std::nothrow) GraphicsStructuresManager(std::move(fetch));
+    if (!g_modelAssets)
+        return nullptr;
+    Graphics::IGraphicsStructuresManager::Install(g_modelAssets);
+    g_modelAssetDependencies = new (std::nothrow) ModelAssetDependencies(*g_modelAssets);
+    ModelDependencyServices::Install(g_modelAssetDependencies);
+    return g_modelAssets;
+}
+
+void DestroyGraphicsStructuresManager()
+{
+    if (!g_modelAssets)
+        return;
+    if (g_modelAssetDependencies && &ModelDependencyServices::Get() == g_modelAssetDependencies)
+        ModelDependencyServices::Install(nullptr);
+    delete g_modelAssetDependencies;
+    g_modelAssetDependencies = nullptr;
+    if (&Graphics::IGraphicsStructuresManager::Get() == g_modelAssets)
+        Graphics::IGraphicsStructuresManager::Install(nullptr);
+    delete g_modelAssets;
+    g_modelAssets = nullptr;
+}
+
+GraphicsStructuresManager* GetModelAssetsManager()
+{
+    return g_modelAssets;
+}
+}
