@@ -2,11 +2,13 @@
 
 #include "app/CutsceneEffects.h"
 #include "app/DialogueServices.h"
+#include "app/ObjectServices.h"
 #include "app/ResourceServices.h"
 #include "app/WorldServices.h"
 
 #include "FMOD/AudioDirector.h"
 #include "animation/AnimBase.h"
+#include "animation/AnimationManager.h"
 #include "animation/FacialAnimationManager.h"
 #include "animation/PartLookAtController.h"
 #include "animation/RandomWaveController.h"
@@ -333,6 +335,8 @@ void RegisterProgramServices()
     InstallPartLookAtFactory(&Animation::CreatePartLookAtController);
     GraphicsStructures::SetWaveControllerFactory(&Animation::CreateRandomWaveController);
     InstallAnimatedModelFactory(&AnimBase::Create);
+    // Renderable objects make their animation trees from the animation manager's blueprints.
+    InstallObjectServices();
 
     for (const LoadingWork::Work& work : LoadingWork::AllWork())
         GameModeLoading::RegisterWork(work.kind, work.steps);
@@ -385,6 +389,7 @@ void UnregisterProgramServices()
     InstallPartLookAtFactory(nullptr);
     GraphicsStructures::SetWaveControllerFactory(nullptr);
     InstallAnimatedModelFactory(nullptr);
+    UninstallObjectServices();
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});
 }
 }
