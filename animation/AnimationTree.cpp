@@ -148,7 +148,13 @@ ModelAnimationTree::ModelAnimationTree(AnimationTree& blueprint) : m_blueprint(&
     }
 }
 
-ModelAnimationTree::~ModelAnimationTree() = default;
+ModelAnimationTree::~ModelAnimationTree()
+{
+    // A tree taken off a living object gives its blocks back: left marked, they would never be
+    // handed out again.
+    for (ModelAnimationTreeNode& node : m_nodes)
+        ReleaseBinding(node);
+}
 
 const YDBase::YDString& ModelAnimationTree::GetName() const
 {

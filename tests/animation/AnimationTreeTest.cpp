@@ -334,6 +334,29 @@ TEST_F(AnimationTrees, InstancesStartWithInnerNodesPlayingAndLeavesWaiting)
     Animation::ModelAnimationTree* tree = Instance();
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->GetName(), YDBase::YDString(u"body"));
+    // The same tree in the GFF form is the same blueprint.
+    {
+        const std::string xml = R"(<ModelAnimationTree Name="body"><AnimationTree><AnimationNode Name="root">
+            <AnimationNode Name="loop" Animation="step.ani"/><AnimationNode Name="once" Animation="step.ani" NoLoop="True"/>
+            <AnimationNode Name="empty" Animation="missing.ani"/></AnimationNode></AnimationTree></ModelAnimationTree>)";
+        std::vector<uint8_t> gff;
+        ASSERT_TRUE(Animation::ConvertAnimationTreeXml(Bytes(xml), {}, gff, GFF4::PlatformPC));
+        folder.Add("tree_gff.anb", AsText(gff));
+        Animation::AnimationManager::TreePointer fromGff = manager.GetAnimationTree(u"tree_gff.anb");
+        ASSERT_NE(fromGff.Get(), nullptr);
+        const std::vector<AnimationTreeRecord>& a = fromGff->GetRecords();
+        const std::vector<AnimationTreeRecord>& b = tree->GetBlueprint()->GetRecords();
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            EXPECT_EQ(a[i].name, b[i].name);
+            EXPECT_EQ(a[i].animation, b[i].animation);
+            EXPECT_EQ(a[i].flags, b[i].flags);
+            EXPECT_EQ(a[i].parent, b[i].parent);
+            EXPECT_EQ(fromGff->GetAnimation(static_cast<uint32_t>(i)), tree->GetBlueprint()->GetAnimation(static_cast<uint32_t>(i)))
+                << "one cached animation for both";
+        }
+    }
     EXPECT_EQ(object.FindAnimationTree(u"body"), tree);
     EXPECT_EQ(tree->GetNodeCount(), 4u);
     EXPECT_TRUE(tree->IsNodeActiveAt(tree->FindNodeIndex(u"root")));
@@ -408,6 +431,14 @@ TEST_F(AnimationTrees, ALoopingNodeWrapsAndFiresItsEventsThroughTheObjectsFrames
     EXPECT_TRUE(tree->StopNode(u"loop"));
     EXPECT_EQ(node.blockStart, -1);
     EXPECT_EQ(object.GetBlockMarks()[0], 0u) << "the block went back to the object";
+
+    // A tree taken off the object gives back the blocks its playing nodes held.
+    tree->PlayNode(u"loop", 1.0f, 0.0f);
+    object.Update(0.0, 0);
+    object.Update(0.05, 0x100);
+    ASSERT_EQ(object.GetBlockMarks()[0], 1u);
+    EXPECT_TRUE(object.RemoveAnimationTree(u"body"));
+    EXPECT_EQ(object.GetBlockMarks()[0], 0u);
 }
 
 TEST_F(AnimationTrees, ANoLoopNodeStopsAtItsEndOnceItWeighsNothing)
