@@ -1,15 +1,12 @@
 // The animation manager's two event queues: what playing animations hand to the game objects.
 
-#include "animation/FacialAnimationManager.h"
+#include "animation/AnimationManager.h"
 
 #include "base/threads/ScopedLock.h"
 #include "world/objects/IAnimatedModel.h"
 
 namespace Animation
 {
-AnimationManager::AnimationManager() = default;
-AnimationManager::~AnimationManager() = default;
-
 void AnimationManager::PostEvent(std::unique_ptr<AnimationEvent> event, int32_t mask)
 {
     if (!event)

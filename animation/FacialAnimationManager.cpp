@@ -53,12 +53,3 @@ FacialAnimationManager& GetFacialAnimationManager()
     return manager;
 }
 }
-
-namespace Animation
-{
-AnimationManager& GetAnimationManager()
-{
-    static AnimationManager manager;
-    return manager;
-}
-}

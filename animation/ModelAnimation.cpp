@@ -1,6 +1,6 @@
 #include "animation/ModelAnimation.h"
 
-#include "animation/FacialAnimationManager.h"
+#include "animation/AnimationManager.h"
 #include "base/log/Log.h"
 #include "resources/gff4/AnimEventTable.h"
 #include "resources/gff4/GFF4StructView.h"

@@ -2,11 +2,13 @@
 
 #include "app/CutsceneEffects.h"
 #include "app/DialogueServices.h"
+#include "app/ObjectServices.h"
 #include "app/ResourceServices.h"
 #include "app/WorldServices.h"
 
 #include "FMOD/AudioDirector.h"
 #include "animation/AnimBase.h"
+#include "animation/AnimationManager.h"
 #include "animation/FacialAnimationManager.h"
 #include "animation/PartLookAtController.h"
 #include "animation/RandomWaveController.h"
@@ -337,6 +339,8 @@ void RegisterProgramServices()
     InstallPartLookAtFactory(&Animation::CreatePartLookAtController);
     GraphicsStructures::SetWaveControllerFactory(&Animation::CreateRandomWaveController);
     InstallAnimatedModelFactory(&AnimBase::Create);
+    // Renderable objects make their animation trees from the animation manager's blueprints.
+    InstallObjectServices();
 
     for (const LoadingWork::Work& work : LoadingWork::AllWork())
         GameModeLoading::RegisterWork(work.kind, work.steps);
@@ -390,6 +394,7 @@ void UnregisterProgramServices()
     GraphicsStructures::SetWaveControllerFactory(nullptr);
     InstallAnimatedModelFactory(nullptr);
     SaveLoad::RegisterTexts(nullptr);
+    UninstallObjectServices();
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});
 }
 }

@@ -4,7 +4,7 @@
 // the compressed-rotation decoders over a million keys beside a copy of a million quaternions, and
 // event firing over 1000 playing nodes beside the start-of-play cursor scan. The sampling loop
 // must not allocate: its pool growth is reported as a counter.
-#include "animation/FacialAnimationManager.h"
+#include "animation/AnimationManager.h"
 #include "animation/ModelAnimation.h"
 #include "base/memory/Allocation.h"
 #include "tests/support/AnimationTestFiles.h"

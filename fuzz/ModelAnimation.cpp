@@ -2,7 +2,7 @@
 // samples them at a few positions, fires its events over looping and one-way steps, and reads its
 // root motion. The first byte splits the input: that many bytes (at most the rest) make the
 // companion event table, the others the animation.
-#include "animation/FacialAnimationManager.h"
+#include "animation/AnimationManager.h"
 #include "animation/ModelAnimation.h"
 #include "animation/RootMotion.h"
 

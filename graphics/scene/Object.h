@@ -86,7 +86,7 @@ public:
     void EnableAnimation() override;
     ObjectNode* FindNode(const YDBase::YDString& name) override;
     ObjectAnimationTree* FindAnimationTree(const YDBase::YDString& name) override;
-    bool AddAnimationTree(const Animation::ModelAnimationTreeResource* resource) override;
+    bool AddAnimationTree(const Animation::AnimationTree* resource) override;
     bool RemoveAnimationTree(const YDBase::YDString& name) override;
     bool PlayAnimation(const YDBase::YDString& tree, const YDBase::YDString& animation, float first,
                        float second) override;
@@ -123,6 +123,8 @@ public:
     void RemoveDependency(Dependency* dependency) override;
     void SetTreeUpdateSwitch(uint8_t on) override { m_treeUpdateSwitch = on != 0; }
     void SetAnimationSpeed(double speed) override { m_animationSpeed = speed; }
+    // The factor on the animation clock's step for this object's trees.
+    double GetAnimationSpeed() const { return m_animationSpeed; }
     bool IsAnimationEnabled() override { return (m_flags & kFlagAnimationEnabled) != 0; }
     bool ConsumeFresh() override;
     void ResetHeadPose() override;

@@ -96,7 +96,7 @@ void CopyValue(float* to, const float* from)
 
 // ---- Requests forwarded to the trees
 
-bool Object::AddAnimationTree(const Animation::ModelAnimationTreeResource* resource)
+bool Object::AddAnimationTree(const Animation::AnimationTree* resource)
 {
     if (!resource)
         return false;

@@ -20,7 +20,7 @@
 
 namespace Animation
 {
-class ModelAnimationTreeResource;
+class AnimationTree;
 }
 namespace Math
 {
@@ -357,11 +357,11 @@ public:
     // A tree instance of the resource, and the name its tree would have; null and empty while no
     // animation side is installed.
     virtual std::unique_ptr<ObjectAnimationTree> CreateAnimationTree(
-        const Animation::ModelAnimationTreeResource& /*resource*/)
+        const Animation::AnimationTree& /*resource*/)
     {
         return nullptr;
     }
-    virtual YDBase::YDString GetAnimationTreeName(const Animation::ModelAnimationTreeResource& /*resource*/)
+    virtual YDBase::YDString GetAnimationTreeName(const Animation::AnimationTree& /*resource*/)
     {
         return YDBase::YDString();
     }

@@ -11,7 +11,7 @@
 
 namespace Animation
 {
-class ModelAnimationTreeResource;
+class AnimationTree;
 }
 namespace Physics
 {
@@ -68,7 +68,7 @@ public:
     virtual void EnableAnimation() = 0;
     virtual GraphicsStructures::ObjectNode* FindNode(const YDBase::YDString& name) = 0;
     virtual GraphicsStructures::ObjectAnimationTree* FindAnimationTree(const YDBase::YDString& name) = 0;
-    virtual bool AddAnimationTree(const Animation::ModelAnimationTreeResource* resource) = 0;
+    virtual bool AddAnimationTree(const Animation::AnimationTree* resource) = 0;
     virtual bool RemoveAnimationTree(const YDBase::YDString& name) = 0;
     virtual bool PlayAnimation(const YDBase::YDString& tree, const YDBase::YDString& animation, float first,
                                float second) = 0;

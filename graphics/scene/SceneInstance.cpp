@@ -6,6 +6,7 @@
 #include "base/app/services/ISystems.h"
 #include "base/app/services/IVegetation.h"
 #include "base/containers/YDDynArray.h"
+#include "base/log/Log.h"
 #include "base/math/Quaternion.h"
 #include "graphics/materials/MaterialStateManager.h"
 #include "graphics/renderer/Camera.h"
@@ -268,7 +269,7 @@ void SceneInstance::PlaceLayoutObject(IBaseObject* object, IAreaRoom* room, cons
         Ydrin::IAnimationManager& animation = Ydrin::GetAnimation();
         const YDBase::YDString treeName(placement.animationTree ? placement.animationTree : u"");
         const YDBase::YDString animationName(placement.animationName ? placement.animationName : u"");
-        std::shared_ptr<const Animation::ModelAnimationTreeResource> tree =
+        std::shared_ptr<const Animation::AnimationTree> tree =
             animation.FindAnimationTree(treeName + u".anb");
         IAnimatable* animatable = object->GetAnimatable();
         // A tree that is missing or still loading leaves the object placed without animation.
@@ -276,7 +277,11 @@ void SceneInstance::PlaceLayoutObject(IBaseObject* object, IAreaRoom* room, cons
         {
             if (animatable->AddAnimationTree(tree.get()) &&
                 animatable->PlayAnimation(treeName, animationName, 1.0f, 0.0f))
+            {
                 animatable->PlayAnimation(treeName, animationName, 1.0f, -1.0f);
+                QM_LOG(General, u"Scene: a layout model plays \"%ls\" of its animation tree \"%ls\"",
+                       animationName.c_str(), treeName.c_str());
+            }
         }
         tree.reset();
     }

@@ -1,7 +1,7 @@
 // The animation manager's answers from an animation's resources: its length and the times of its
 // events, for well-formed, missing and damaged files.
 
-#include "animation/FacialAnimationManager.h"
+#include "animation/AnimationManager.h"
 
 #include "tests/support/AnimationTestFiles.h"
 #include "tests/support/ScriptFolder.h"

@@ -1,7 +1,7 @@
 // Animation resources: reading a whole file and damaged ones, binding an object's channels to the
 // tracks in every key size, and the events a time step fires into the manager's queues.
 
-#include "animation/FacialAnimationManager.h"
+#include "animation/AnimationManager.h"
 #include "animation/ModelAnimation.h"
 
 #include "resources/manager/ResourceHandle.h"

@@ -1,6 +1,9 @@
-// The client script commands for animation data in the running program: the fixture module's
-// client script asks for the length of the fixture's animation "qm_step.ani" and the time of its
-// event of type 2, both read from the animation resource and its ".evt" companion, and logs them.
+// Animation data in the running program. The fixture module's client script asks for the length
+// of the fixture's animation "qm_step.ani" (through the animation manager's cache) and the time of
+// its event of type 2, read from the animation resource and its ".evt" companion, and logs them.
+// The entry area's layout places the banner with its tree "qm_tree.anb", whose node "qm_stride"
+// plays that animation: the manager loads and caches the tree and the program's object services
+// bind an instance of it to the banner.
 
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
@@ -17,21 +20,9 @@ namespace AnimationDataProgramTestLocal
 {
 namespace
 {
-constexpr int16_t ClientPrintToLog = 19;
-constexpr int16_t ClientAnimationLength = 45;
-constexpr int16_t ClientAnimationEventTime = 46;
-constexpr int16_t ClientFloatToString = 61;
-
-// Logs a label line, then the float the `push` code leaves on the stack with three decimals
-// (texts above their channel).
-template <class Push>
-void ClientLogFloat(QmTest::ScriptAssembler& code, const std::string& label, Push push)
-{
-    code.Int(0).String(label).Command(ClientPrintToLog, 2);
-    code.Int(0).Int(3).Int(0);
-    push(code);
-    code.Command(ClientFloatToString, 3).Command(ClientPrintToLog, 2);
-}
+using ProgramScript::ClientAnimationEventTime;
+using ProgramScript::ClientAnimationLength;
+using ProgramScript::ClientLogFloat;
 
 std::string ClientScript()
 {
@@ -50,7 +41,7 @@ std::string ClientScript()
 }
 }
 
-TEST(AnimationDataProgram, TheClientScriptReadsTheFixtureAnimationsLengthAndEventTime)
+TEST(AnimationDataProgram, TheClientScriptReadsTheAnimationsLengthAndEventTimeAndTheLayoutBindsItsTree)
 {
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());
@@ -64,8 +55,11 @@ TEST(AnimationDataProgram, TheClientScriptReadsTheFixtureAnimationsLengthAndEven
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     const std::vector<std::string> lines = run.WaitForLoggedValue("qm-anim missing");
+    const bool placed = run.WaitForLogLines("Scene: a layout model plays \"qm_stride\" of its animation tree \"qm_tree\"");
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
+    EXPECT_TRUE(placed) << "the banner was never placed with its tree";
+    EXPECT_TRUE(run.LogLinesWith("Animation tree").empty()) << "no tree was refused";
     ASSERT_FALSE(ProgramRun::LoggedValue(lines, "qm-anim missing").empty())
         << "the client script never logged the animation data";
     EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-anim length"), "1.250");

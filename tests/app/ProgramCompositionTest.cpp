@@ -16,6 +16,13 @@
 #include "client/saves/SaveParticipants.h"
 #include "client/story/CutsceneServices.h"
 #include "gamemodes/DetailTests.h"
+#include "animation/AnimationManager.h"
+#include "animation/AnimationTreeFile.h"
+#include "graphics/scene/Object.h"
+#include "graphics/scene/ObjectServices.h"
+#include "tests/support/AnimationTestFiles.h"
+#include "tests/support/ScriptFolder.h"
+#include "world/areas/IPlacementArea.h"
 #include "gamemodes/GameModeExplore.h"
 #include "gamemodes/InterfaceServices.h"
 #include "gamemodes/WorldMapTravel.h"
@@ -119,8 +126,7 @@ const std::vector<Seam>& Seams()
         {"ItemRules", nullptr, "its default reads the game's rules object: the default is the owner"},
         {"IGraphicsStructuresManager", &IsInstalled<Graphics::IGraphicsStructuresManager>},
         {"VegetationServices", &IsInstalled<GraphicsStructures::VegetationServices>},
-        {"ObjectServices", nullptr,
-         "animation and facial animation are not built: renderable objects get no animation task or face player"},
+        {"ObjectServices", &IsInstalled<GraphicsStructures::ObjectServices>},
         {"ILodRecycler", &IsInstalled<ILodRecycler>},
         {"ModelDependencyServices", &IsInstalled<ModelDependencyServices>},
         {"WorldMapTravel", &IsInstalled<WorldMapTravel>},
@@ -364,6 +370,63 @@ TEST_F(ProgramComposition, TheGraphicsGroupGivesScenesCamerasAndShadersTheEngine
     EXPECT_TRUE(Graphics::BindFromRenderContext(*flipbook, context, block));
     scene.reset();
     Ydrin::RegisterAppServices(before);
+    graphics.reset();
+}
+
+TEST_F(ProgramComposition, ALayoutModelsAnimationTreeIsFoundReadyAndBoundWhenItIsPlaced)
+{
+    const Ydrin::AppServices before = Ydrin::GetAppServices();
+    std::shared_ptr<void> graphics = Ydrin::BuildAppServices(Ydrin::AppServiceGroup::Graphics);
+    std::shared_ptr<void> systems = Ydrin::BuildAppServices(Ydrin::AppServiceGroup::Systems);
+    ASSERT_NE(graphics, nullptr);
+    ASSERT_NE(systems, nullptr);
+    QmTest::ScriptFolder files;
+    QmTest::AnimationFile step;
+    step.length = 1.25f;
+    files.Add("sway.ani", QmTest::AsText(QmTest::MakeAnimation(step)));
+    Animation::AnimationTreeFile file;
+    file.name = u"banner";
+    Animation::AnimationTreeRecord sway;
+    sway.name = u"sway";
+    sway.animation = u"sway.ani";
+    sway.parent = 1;
+    Animation::AnimationTreeRecord root;
+    root.name = u"root";
+    root.childCount = 1;
+    file.nodes = {sway, root};
+    files.Add("banner.anb", QmTest::AsText(Animation::WriteAnimationTreeFile(file, GFF4::PlatformPC)));
+
+    {
+        Ydrin::IAnimationManager& animation = Ydrin::GetAnimation();
+        std::shared_ptr<const Animation::AnimationTree> tree = animation.FindAnimationTree(u"banner.anb");
+        ASSERT_NE(tree, nullptr) << "the program's animation manager loads layout trees";
+        EXPECT_TRUE(animation.IsAnimationTreeReady(tree.get()));
+        EXPECT_EQ(animation.FindAnimationTree(u"nothing.anb"), nullptr);
+    }
+
+    std::unique_ptr<Graphics::ISceneInstance> scene(Ydrin::GetScenes().NewSceneInstance());
+    class Room final : public IAreaRoom
+    {
+    public:
+        int32_t GetRoomIndex() const override { return 0; }
+    } room;
+    auto object = std::make_unique<GraphicsStructures::Object>(u"flag", 0, 0, 0, false);
+    Graphics::RoomPlacementRecord placement;
+    placement.animated = 1;
+    placement.animationTree = u"banner";
+    placement.animationName = u"sway";
+    scene->PlaceLayoutObject(object.get(), &room, placement);
+    GraphicsStructures::ObjectAnimationTree* bound = object->FindAnimationTree(u"banner");
+    ASSERT_NE(bound, nullptr) << "the program's object services make the tree's instance";
+    EXPECT_EQ(bound->GetLength(u"sway"), 1.25f);
+    EXPECT_EQ(object->CountPlayingAnimations(), 0) << "it plays, but weighs nothing until a weight is set";
+    bound->SetWeight(u"sway", 1.0f, -1.0f);
+    EXPECT_EQ(object->CountPlayingAnimations(), 1);
+    scene->RemoveObject(object.get(), false);
+    object.reset();
+    scene.reset();
+    Ydrin::RegisterAppServices(before);
+    systems.reset();
     graphics.reset();
 }
 

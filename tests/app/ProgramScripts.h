@@ -137,6 +137,23 @@ inline void LoadCutsceneWithHero(QmTest::ScriptAssembler& code, const char* reso
     code.String(resource, ScriptCode::TypeResource).Command(LoadCutscene, 6);
 }
 
+// Client script commands (the client's prints go to the "SniffTest" channel).
+constexpr int16_t ClientPrintToLog = 19;
+constexpr int16_t ClientAnimationLength = 45;
+constexpr int16_t ClientAnimationEventTime = 46;
+constexpr int16_t ClientFloatToString = 61;
+
+// Client script code that logs a label line, then the float the `push` code leaves on the stack
+// with three decimals.
+template <class Push>
+void ClientLogFloat(QmTest::ScriptAssembler& code, const std::string& label, Push push)
+{
+    code.Int(0).String(label).Command(ClientPrintToLog, 2);
+    code.Int(0).Int(3).Int(0);
+    push(code);
+    code.Command(ClientFloatToString, 3).Command(ClientPrintToLog, 2);
+}
+
 // A script that writes one line to the script log and ends.
 inline std::string LogLineScript(const std::string& text)
 {

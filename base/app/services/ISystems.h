@@ -35,7 +35,7 @@ class IPhysicsWorld;
 }
 namespace Animation
 {
-class ModelAnimationTreeResource;
+class AnimationTree;
 }
 
 namespace Ydrin
@@ -80,8 +80,11 @@ class IAnimationManager
 {
 public:
     virtual ~IAnimationManager() = default;
-    // The real-time timer's total time, once a frame.
+    // The real-time timer's total time, once a frame: the animation clock advances by the time
+    // since the last call.
     virtual void SetTotalTime(double /*seconds*/) {}
+    // The clock's last step in seconds: game time (0 while paused) or unpaused time.
+    virtual double GetFrameDelta(bool /*game*/) const { return 0.0; }
     // The game world's pause and slow motion, as the game layer sets them.
     virtual void SetPaused(bool /*paused*/) {}
     virtual void SetTimeScale(double /*scale*/) {}
@@ -92,15 +95,15 @@ public:
     // When the animation's event of that id happens, in seconds from its start, read from the
     // animation's event file; -1 when the file, its event list or the event is missing.
     virtual float GetAnimationEventTime(const YDBase::YDString& /*animation*/, int32_t /*eventId*/) { return -1.0f; }
-    // The animation tree of that resource name (a layout asks for "<tree>.anb"); null when none
-    // has the name. The handle keeps the tree alive while held.
-    virtual std::shared_ptr<const Animation::ModelAnimationTreeResource> FindAnimationTree(
+    // The animation tree of that resource name (a layout asks for "<tree>.anb"), loaded when it
+    // is not cached; null when none has the name. The handle keeps the tree alive while held.
+    virtual std::shared_ptr<const Animation::AnimationTree> FindAnimationTree(
         const YDBase::YDString& /*name*/)
     {
         return nullptr;
     }
     // Whether the tree has finished loading and may be bound to an object.
-    virtual bool IsAnimationTreeReady(const Animation::ModelAnimationTreeResource* /*tree*/) { return false; }
+    virtual bool IsAnimationTreeReady(const Animation::AnimationTree* /*tree*/) { return false; }
 };
 
 // The volume options as the audio director applies them to its categories.

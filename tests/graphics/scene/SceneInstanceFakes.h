@@ -40,7 +40,7 @@ public:
     void FreezeBounds() override { ++freezes; }
     void SetMeshSwitch(bool on) override { meshSwitches.push_back(on); }
     void SetZoneRecord(const void* record) override { zoneRecord = record; }
-    bool AddAnimationTree(const Animation::ModelAnimationTreeResource* resource) override
+    bool AddAnimationTree(const Animation::AnimationTree* resource) override
     {
         boundTree = resource;
         return resource != nullptr;
@@ -60,7 +60,7 @@ public:
     bool playSucceeds = true;
     std::vector<bool> meshSwitches;
     const void* zoneRecord = nullptr;
-    const Animation::ModelAnimationTreeResource* boundTree = nullptr;
+    const Animation::AnimationTree* boundTree = nullptr;
     std::vector<std::string> plays;
 };
 
@@ -149,21 +149,21 @@ public:
 class OneTreeAnimation final : public Ydrin::IAnimationManager
 {
 public:
-    std::shared_ptr<const Animation::ModelAnimationTreeResource> FindAnimationTree(const YDBase::YDString& name) override
+    std::shared_ptr<const Animation::AnimationTree> FindAnimationTree(const YDBase::YDString& name) override
     {
         asked.push_back(std::string(name.begin(), name.end()));
         if (!(name == YDBase::YDString(u"Door.anb")))
             return nullptr;
         ++handlesOut;
-        return std::shared_ptr<const Animation::ModelAnimationTreeResource>(Tree(), [this](const auto*) { --handlesOut; });
+        return std::shared_ptr<const Animation::AnimationTree>(Tree(), [this](const auto*) { --handlesOut; });
     }
-    bool IsAnimationTreeReady(const Animation::ModelAnimationTreeResource* tree) override
+    bool IsAnimationTreeReady(const Animation::AnimationTree* tree) override
     {
         return tree == Tree() && ready;
     }
-    const Animation::ModelAnimationTreeResource* Tree() const
+    const Animation::AnimationTree* Tree() const
     {
-        return reinterpret_cast<const Animation::ModelAnimationTreeResource*>(&m_token);
+        return reinterpret_cast<const Animation::AnimationTree*>(&m_token);
     }
 
     bool ready = true;

@@ -73,6 +73,14 @@ Graphics::RoomPlacementRecord PlacementOf(const ModelDescription& description)
     placement.orientation = description.orientation;
     placement.scale = description.scale;
     placement.mode = description.sceneFlag;
+    // The entry's two names: the node the model plays and the animation tree that holds it. A
+    // model without a tree is placed without animation.
+    if (!description.secondName.IsEmpty())
+    {
+        placement.animationName = description.firstName.c_str();
+        placement.animationTree = description.secondName.c_str();
+        placement.animated = 1;
+    }
     return placement;
 }
 

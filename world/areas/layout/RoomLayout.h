@@ -66,6 +66,8 @@ struct ModelDescription
     Math::Vector4f position{0.0f, 0.0f, 0.0f, 0.0f};
     Math::Quaternion orientation;
     float scale = 1.0f;
+    // The animation tree node the model plays, and the tree (".anb" appended); an empty tree
+    // name places the model without animation.
     YDBase::YDString firstName;
     YDBase::YDString secondName;
     // Named vector parameters by Crc32Wide of the name as written.
