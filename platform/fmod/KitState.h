@@ -117,8 +117,9 @@ public:
     }
     void Retire(const T* cell) noexcept
     {
+        // Only the current handle of a slot retires it; a stale one changes nothing.
         const int64_t at = Position(cell);
-        if (at < 0)
+        if (at < 0 || !Find(cell))
             return;
         const uint32_t slot = uint32_t(at) & (kSlotCount - 1);
         Slot& entry = m_slots[slot];

@@ -16,6 +16,7 @@ struct StandInFailure
 {
     FMOD::Result code = 0;
     int32_t times = -1;
+    int32_t after = 0;
 };
 
 // The record lives in the standard allocator: it is the test's, not the kit's.
@@ -213,6 +214,11 @@ FMOD::Result InjectedFailure(const char* call)
     const auto found = record.failures.find(std::string_view(call));
     if (found == record.failures.end())
         return FMOD::kOk;
+    if (found->second.after > 0)
+    {
+        --found->second.after;
+        return FMOD::kOk;
+    }
     const FMOD::Result code = found->second.code;
     if (found->second.times > 0 && --found->second.times == 0)
         record.failures.erase(found);
@@ -340,13 +346,13 @@ Machine GetMachine()
     return record.machine;
 }
 
-void FailCall(const std::string& call, FMOD::Result code, int32_t times)
+void FailCall(const std::string& call, FMOD::Result code, int32_t times, int32_t after)
 {
     StandInRecord& record = Record();
     std::lock_guard<std::mutex> guard(record.lock);
     if (times == 0)
         return;
-    record.failures[call] = {code, times};
+    record.failures[call] = {code, times, after < 0 ? 0 : after};
     g_standInAnyFailure = true;
 }
 

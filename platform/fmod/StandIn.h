@@ -140,8 +140,9 @@ void SetMachine(const Machine& machine);
 Machine GetMachine();
 
 // The named call ("System::setOutput", "EventSystem::init", "Event::start", ...) answers `code`
-// the next `times` calls (-1: until cleared) without doing anything.
-void FailCall(const std::string& call, FMOD::Result code, int32_t times = -1);
+// the next `times` calls (-1: until cleared) without doing anything, after letting the first
+// `after` calls through.
+void FailCall(const std::string& call, FMOD::Result code, int32_t times = -1, int32_t after = 0);
 void ClearFailures();
 
 // Runs one event system update that advances by `ms` (the running system's).
