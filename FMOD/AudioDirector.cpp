@@ -1,20 +1,34 @@
 #include "FMOD/AudioDirector.h"
 
+#include "FMOD/ContentRenderer_FMOD.h"
 #include "FMOD/SoundEmitter.h"
 
-#include "platform/win32/FailureSwitch.h"
+AudioDirector::AudioDirector() = default;
 
-bool AudioDirector::Initialize(bool stereo, Win32::WindowObject*)
+AudioDirector::~AudioDirector() = default;
+
+bool AudioDirector::Initialize(bool stereo, Win32::WindowObject* window)
 {
-    if (Win32::IsServiceFailing("sound"))
-        return false;
+    m_renderer.reset();
     m_stereo = stereo;
-    m_started = true;
-    return true;
+    AudioInitSettings settings;
+    settings.ForceStereo = stereo ? 1 : 0;
+    m_renderer = std::make_unique<YdrinPrivate::CContentRenderer_FMOD>();
+    m_started = m_renderer->Init(settings, false, window);
+    if (!m_started)
+        m_renderer.reset();
+    return m_started;
+}
+
+void AudioDirector::Update(int32_t, float frameSeconds)
+{
+    if (m_renderer)
+        m_renderer->Update(frameSeconds);
 }
 
 bool AudioDirector::Shutdown()
 {
+    m_renderer.reset();
     m_started = false;
     return true;
 }

@@ -125,6 +125,36 @@ TEST(QuellmoorProgram, PhysicsOrGraphicsThatCannotStartEndStartUpWithOneBox)
     }
 }
 
+TEST(QuellmoorProgram, SoundStartsWithTheProgramAndAMachineWithoutItRunsSilent)
+{
+    {
+        ProgramRun run;
+        const pid_t pid = run.Start({});
+        ASSERT_GT(pid, 0);
+        // Start-up's sound step comes after the main window is shown.
+        ASSERT_TRUE(run.WaitForTrace("sound started: Stereo, 48000 Hz PCM16"));
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(run.Wait(pid), 0);
+        const std::vector<std::string> log = run.LogLines();
+        EXPECT_NE(std::find(log.begin(), log.end(), "Audio\tSpeaker mode: Stereo"), log.end());
+    }
+    // Without sound the game still runs, says why once and ends normally.
+    ProgramRun run;
+    const pid_t pid = run.Start({}, {"QM_PLATFORM_FAIL=sound"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(run.WaitForTrace(ProgramRun::MainWindowShown));
+    ASSERT_TRUE(run.WaitForLogLines("Initialize - GUISounds"));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(run.Wait(pid), 0);
+    const std::vector<std::string> trace = run.TraceLines();
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                            [](const std::string& line) { return line.rfind("sound started", 0) == 0; }),
+              0);
+    const std::vector<std::string> log = run.LogLines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Audio\tRetrieving FMOD event system failure"), 1);
+    EXPECT_EQ(std::find(log.begin(), log.end(), "Error\tFailed to initialize SoundSystem"), log.end());
+}
+
 TEST(QuellmoorProgram, OneCoreOrSingleCoreGivesNoWorkerThreads)
 {
     struct Case
