@@ -185,19 +185,33 @@ bool PhysicsManager::CookClothMesh(const ClothCookData& mesh, MemoryStream* out)
 
 NxConvexMesh* PhysicsManager::CreateConvexMeshFromStream(const MemoryStream* stream)
 {
-    if (!m_sdk || !stream)
+    if (!stream)
         return nullptr;
-    MemoryReadStream read;
-    stream->CreateReadStream(read);
-    return m_sdk->createConvexMesh(read);
+    const MemoryWriteStream& bytes = stream->GetWriteStream();
+    return CreateConvexMeshFromBytes(bytes.GetBuffer(), bytes.GetSize());
 }
 
 NxTriangleMesh* PhysicsManager::CreateTriangleMeshFromStream(const MemoryStream* stream)
 {
-    if (!m_sdk || !stream)
+    if (!stream)
         return nullptr;
-    MemoryReadStream read;
-    stream->CreateReadStream(read);
+    const MemoryWriteStream& bytes = stream->GetWriteStream();
+    return CreateTriangleMeshFromBytes(bytes.GetBuffer(), bytes.GetSize());
+}
+
+NxConvexMesh* PhysicsManager::CreateConvexMeshFromBytes(const uint8_t* bytes, uint32_t size)
+{
+    if (!m_sdk || !bytes)
+        return nullptr;
+    MemoryReadStream read(bytes, size);
+    return m_sdk->createConvexMesh(read);
+}
+
+NxTriangleMesh* PhysicsManager::CreateTriangleMeshFromBytes(const uint8_t* bytes, uint32_t size)
+{
+    if (!m_sdk || !bytes)
+        return nullptr;
+    MemoryReadStream read(bytes, size);
     return m_sdk->createTriangleMesh(read);
 }
 

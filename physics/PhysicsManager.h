@@ -107,6 +107,9 @@ public:
 
     NxConvexMesh* CreateConvexMeshFromStream(const MemoryStream* stream);
     NxTriangleMesh* CreateTriangleMeshFromStream(const MemoryStream* stream);
+    // The same over cooked bytes held elsewhere (a shape prototype's); null for none.
+    NxConvexMesh* CreateConvexMeshFromBytes(const uint8_t* bytes, uint32_t size);
+    NxTriangleMesh* CreateTriangleMeshFromBytes(const uint8_t* bytes, uint32_t size);
     NxClothMesh* CreateClothMeshFromStream(const MemoryStream* stream);
     void ReleaseConvexMesh(NxConvexMesh* mesh);
     void ReleaseTriangleMesh(NxTriangleMesh* mesh);

@@ -1,8 +1,8 @@
 #pragma once
 // The rigid-body physics SDK (version word 0x02080100) with its cooking and character-controller
 // libraries, headless and on Linux: the loader, the SDK object, cooking, meshes read back from
-// cooked bytes and the debug renderable, under the SDK's own names and shaped as the physics
-// layer calls them. Collision, dynamics, joints and cloth are Bullet's; the convex hull comes from
+// cooked bytes, the shape descriptors and the debug renderable, under the SDK's own names and
+// shaped as the physics layer calls them. Collision, dynamics, joints and cloth are Bullet's; the convex hull comes from
 // Bullet's hull computer.
 //
 // Left out: hardware scenes, fluids, wheels, force fields, height fields, the SDK's own cooked
@@ -204,6 +204,145 @@ class NxConvexMesh;
 class NxTriangleMesh;
 class NxClothMesh;
 class NxScene;
+
+// --- Shape descriptors ---------------------------------------------------------------------------
+// What a shape is made from: the SDK's defaults, then what the caller sets. isValid applies the
+// SDK's rules for each kind; a descriptor that is not valid makes no shape.
+
+enum NxShapeType : NxU32
+{
+    NX_SHAPE_PLANE = 0,
+    NX_SHAPE_SPHERE = 1,
+    NX_SHAPE_BOX = 2,
+    NX_SHAPE_CAPSULE = 3,
+    NX_SHAPE_CONVEX = 5,
+    NX_SHAPE_MESH = 6,
+};
+
+enum NxShapeFlag : NxU32
+{
+    NX_TRIGGER_ON_ENTER = 1u << 0,
+    NX_TRIGGER_ON_LEAVE = 1u << 1,
+    NX_TRIGGER_ON_STAY = 1u << 2,
+    NX_TRIGGER_ENABLE = NX_TRIGGER_ON_ENTER | NX_TRIGGER_ON_LEAVE | NX_TRIGGER_ON_STAY,
+    NX_SF_VISUALIZATION = 1u << 3,
+    NX_SF_CLOTH_TWOWAY = 1u << 17,
+    NX_SF_SOFTBODY_TWOWAY = 1u << 20,
+};
+
+enum NxMeshShapeFlag : NxU32
+{
+    NX_MESH_SMOOTH_SPHERE_COLLISIONS = 1u << 0,
+};
+
+inline constexpr NxU32 NX_NUM_COLLISION_GROUPS = 32;
+
+// A rotation (row by row) and a translation: p' = M p + t.
+struct NxMat34
+{
+    NxReal M[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    NxVec3 t;
+};
+
+struct NxGroupsMask
+{
+    NxU32 bits0 = 0, bits1 = 0, bits2 = 0, bits3 = 0;
+};
+
+class NxShapeDesc
+{
+public:
+    virtual ~NxShapeDesc() = default;
+    NxShapeType getType() const { return type; }
+    virtual bool isValid() const
+    {
+        return group < NX_NUM_COLLISION_GROUPS && density >= 0 && (skinWidth == -1 || skinWidth >= 0);
+    }
+
+    NxMat34 localPose;
+    NxU32 shapeFlags = NX_SF_VISUALIZATION | NX_SF_CLOTH_TWOWAY | NX_SF_SOFTBODY_TWOWAY;
+    NxU16 group = 0;
+    NxU16 materialIndex = 0;
+    NxGroupsMask groupsMask;
+    // Mass from density while mass is negative; the scene's skin width while it is -1.
+    NxReal density = 1;
+    NxReal mass = -1;
+    NxReal skinWidth = -1;
+    void* userData = nullptr;
+    // Not owned.
+    const char* name = nullptr;
+
+protected:
+    explicit NxShapeDesc(NxShapeType shapeType) : type(shapeType) {}
+    NxShapeDesc(const NxShapeDesc&) = default;
+    NxShapeDesc& operator=(const NxShapeDesc&) = default;
+
+private:
+    NxShapeType type;
+};
+
+class NxSphereShapeDesc final : public NxShapeDesc
+{
+public:
+    NxSphereShapeDesc() : NxShapeDesc(NX_SHAPE_SPHERE) {}
+    bool isValid() const override { return radius > 0 && NxShapeDesc::isValid(); }
+    NxReal radius = 1;
+};
+
+class NxBoxShapeDesc final : public NxShapeDesc
+{
+public:
+    NxBoxShapeDesc() : NxShapeDesc(NX_SHAPE_BOX) {}
+    bool isValid() const override
+    {
+        return dimensions.x > 0 && dimensions.y > 0 && dimensions.z > 0 && NxShapeDesc::isValid();
+    }
+    // Half extents.
+    NxVec3 dimensions{1, 1, 1};
+};
+
+// Along its own y axis, centred on its origin; `height` is the length of the cylinder part.
+class NxCapsuleShapeDesc final : public NxShapeDesc
+{
+public:
+    NxCapsuleShapeDesc() : NxShapeDesc(NX_SHAPE_CAPSULE) {}
+    bool isValid() const override { return radius > 0 && height > 0 && NxShapeDesc::isValid(); }
+    NxReal radius = 1;
+    NxReal height = 1;
+    NxU32 flags = 0;
+};
+
+class NxConvexShapeDesc final : public NxShapeDesc
+{
+public:
+    NxConvexShapeDesc() : NxShapeDesc(NX_SHAPE_CONVEX) {}
+    bool isValid() const override { return meshData != nullptr && NxShapeDesc::isValid(); }
+    NxConvexMesh* meshData = nullptr;
+    NxU32 meshFlags = 0;
+};
+
+class NxTriangleMeshShapeDesc final : public NxShapeDesc
+{
+public:
+    NxTriangleMeshShapeDesc() : NxShapeDesc(NX_SHAPE_MESH) {}
+    bool isValid() const override { return meshData != nullptr && NxShapeDesc::isValid(); }
+    NxTriangleMesh* meshData = nullptr;
+    NxU32 meshFlags = 0;
+};
+
+// The points p with normal . p = d; the normal must be of unit length.
+class NxPlaneShapeDesc final : public NxShapeDesc
+{
+public:
+    NxPlaneShapeDesc() : NxShapeDesc(NX_SHAPE_PLANE) {}
+    bool isValid() const override
+    {
+        const NxReal length = normal.x * normal.x + normal.y * normal.y + normal.z * normal.z;
+        return length > 0.999f && length < 1.001f && NxShapeDesc::isValid();
+    }
+    NxVec3 normal{0, 0, 1};
+    NxReal d = 0;
+};
 
 struct NxDebugLine
 {

@@ -405,4 +405,58 @@ TEST_F(PhysxSdk, DebugRenderableDrawsShapesAndInjectedLinesOnlyWhenSwitchedOn)
     for (NxU32 i = 2; i < renderable->getNbLines(); ++i)
         EXPECT_GE(renderable->getLines()[i].p0.x, 10.0f);
 }
+
+TEST(PhysxShapeDescriptors, DefaultsAreValidAndEachKindRefusesWhatTheSdkCannotBuild)
+{
+    NxSphereShapeDesc sphere;
+    NxBoxShapeDesc box;
+    NxCapsuleShapeDesc capsule;
+    NxPlaneShapeDesc plane;
+    NxConvexShapeDesc convex;
+    NxTriangleMeshShapeDesc mesh;
+    EXPECT_EQ(sphere.getType(), NX_SHAPE_SPHERE);
+    EXPECT_EQ(box.getType(), NX_SHAPE_BOX);
+    EXPECT_EQ(capsule.getType(), NX_SHAPE_CAPSULE);
+    EXPECT_EQ(plane.getType(), NX_SHAPE_PLANE);
+    EXPECT_EQ(convex.getType(), NX_SHAPE_CONVEX);
+    EXPECT_EQ(mesh.getType(), NX_SHAPE_MESH);
+    EXPECT_EQ(sphere.shapeFlags, 0x120008u);
+    EXPECT_EQ(sphere.density, 1.0f);
+    EXPECT_EQ(sphere.mass, -1.0f);
+    EXPECT_EQ(sphere.skinWidth, -1.0f);
+    EXPECT_EQ(sphere.localPose.M[1][1], 1.0f);
+    for (const NxShapeDesc* valid : std::initializer_list<const NxShapeDesc*>{&sphere, &box, &capsule, &plane})
+        EXPECT_TRUE(valid->isValid()) << valid->getType();
+    EXPECT_FALSE(convex.isValid()) << "no mesh";
+    EXPECT_FALSE(mesh.isValid()) << "no mesh";
+
+    struct Case
+    {
+        const char* what;
+        void (*breakIt)(NxSphereShapeDesc&, NxBoxShapeDesc&, NxCapsuleShapeDesc&, NxPlaneShapeDesc&);
+        int broken;  // 0 sphere, 1 box, 2 capsule, 3 plane
+    };
+    const Case cases[] = {
+        {"sphere radius 0", [](auto& s, auto&, auto&, auto&) { s.radius = 0; }, 0},
+        {"group 32", [](auto& s, auto&, auto&, auto&) { s.group = 32; }, 0},
+        {"negative density", [](auto& s, auto&, auto&, auto&) { s.density = -1; }, 0},
+        {"skin width -0.5", [](auto& s, auto&, auto&, auto&) { s.skinWidth = -0.5f; }, 0},
+        {"box depth 0", [](auto&, auto& b, auto&, auto&) { b.dimensions.z = 0; }, 1},
+        {"capsule height 0", [](auto&, auto&, auto& c, auto&) { c.height = 0; }, 2},
+        {"capsule radius -1", [](auto&, auto&, auto& c, auto&) { c.radius = -1; }, 2},
+        {"plane normal 0", [](auto&, auto&, auto&, auto& p) { p.normal = NxVec3{}; }, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        NxSphereShapeDesc s;
+        NxBoxShapeDesc b;
+        NxCapsuleShapeDesc k;
+        NxPlaneShapeDesc p;
+        c.breakIt(s, b, k, p);
+        const NxShapeDesc* all[] = {&s, &b, &k, &p};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(all[i]->isValid(), i != c.broken) << i;
+    }
+}
 }
