@@ -5,6 +5,7 @@
 #include "base/text/YDString.h"
 #include "base/time/ITimer.h"
 #include "physics/MemoryStream.h"
+#include "physics/PhysicsWorld.h"
 
 #include <cmath>
 #include <new>
@@ -181,6 +182,13 @@ bool PhysicsManager::CookClothMesh(const ClothCookData& mesh, MemoryStream* out)
     desc.vertexFlags = mesh.vertexFlags;
     desc.weldingDistance = mesh.weldingDistance;
     return FinishPhysicsCook(NxCookClothMesh(desc, out->GetWriteStream()), out);
+}
+
+std::unique_ptr<PhysicsWorld> PhysicsManager::MakeWorld(std::unique_ptr<YD::ITimer> timer)
+{
+    if (!m_sdk)
+        return nullptr;
+    return std::make_unique<PhysicsWorld>(m_sdk, *this, std::move(timer));
 }
 
 NxConvexMesh* PhysicsManager::CreateConvexMeshFromStream(const MemoryStream* stream)

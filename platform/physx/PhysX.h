@@ -26,6 +26,7 @@
 //
 // The layer is not thread-safe: its callers serialise every call behind their own lock.
 
+#include <cmath>
 #include <cstdint>
 
 using NxU8 = uint8_t;
@@ -379,6 +380,153 @@ public:
     NxRemoteDebugger remoteDebugger;
 };
 
+// --- Scenes: descriptor, timing, filtering, materials -----------------------------------------
+
+enum NxTimeStepMethod : NxU32
+{
+    NX_TIMESTEP_FIXED = 0,
+    NX_TIMESTEP_VARIABLE = 1,
+};
+
+enum NxSimulationType : NxU32
+{
+    NX_SIMULATION_SW = 0,
+    NX_SIMULATION_HW = 1,
+};
+
+enum NxSimulationStatus : NxU32
+{
+    NX_RIGID_BODY_FINISHED = 1u << 0,
+};
+
+enum NxSceneFlags : NxU32
+{
+    NX_SF_DISABLE_SCENE_MUTEX = 1u << 6,
+};
+
+enum NxPruningStructure : NxU32
+{
+    NX_PRUNING_NONE = 0,
+    NX_PRUNING_STATIC_AABB_TREE = 4,
+};
+
+// Contact notification between two actor groups.
+enum NxContactPairFlag : NxU32
+{
+    NX_IGNORE_PAIR = 1u << 0,
+    NX_NOTIFY_ON_START_TOUCH = 1u << 1,
+    NX_NOTIFY_ON_END_TOUCH = 1u << 2,
+    NX_NOTIFY_ON_TOUCH = 1u << 3,
+    NX_NOTIFY_ON_IMPACT = 1u << 4,
+    NX_NOTIFY_ON_ROLL = 1u << 5,
+    NX_NOTIFY_ON_SLIDE = 1u << 6,
+    NX_NOTIFY_FORCES = 1u << 7,
+    NX_NOTIFY_ON_START_TOUCH_FORCE_THRESHOLD = 1u << 8,
+    NX_NOTIFY_ON_END_TOUCH_FORCE_THRESHOLD = 1u << 9,
+    NX_NOTIFY_ON_TOUCH_FORCE_THRESHOLD = 1u << 10,
+    NX_NOTIFY_ALL = 0x7FEu,
+};
+
+// How the group-mask filter combines a shape's four words with a constant.
+enum NxFilterOp : NxU32
+{
+    NX_FILTEROP_AND = 0,
+    NX_FILTEROP_OR = 1,
+    NX_FILTEROP_XOR = 2,
+    NX_FILTEROP_NAND = 3,
+    NX_FILTEROP_NOR = 4,
+    NX_FILTEROP_NXOR = 5,
+    NX_FILTEROP_SWAP_AND = 6,
+};
+
+// Only what the layer reads is kept; a scene is software, single-threaded and Z-up by its
+// gravity. isValid refuses a time step of 0 or less, no sub-steps, an unknown step method or a
+// hardware scene.
+struct NxSceneDesc
+{
+    bool isValid() const
+    {
+        return maxTimestep > 0 && maxIter > 0 && timeStepMethod <= NX_TIMESTEP_VARIABLE && simType == NX_SIMULATION_SW &&
+               std::isfinite(gravity.x) && std::isfinite(gravity.y) && std::isfinite(gravity.z);
+    }
+
+    NxVec3 gravity;
+    NxReal maxTimestep = 1.0f / 60.0f;
+    NxU32 maxIter = 8;
+    NxU32 timeStepMethod = NX_TIMESTEP_FIXED;
+    NxU32 simType = NX_SIMULATION_SW;
+    NxU32 flags = 0;
+    NxU32 internalThreadCount = 0;
+    NxU32 backgroundThreadCount = 0;
+    NxU32 upAxis = 0;
+    NxU32 subdivisionLevel = 5;
+    NxU32 staticStructure = NX_PRUNING_STATIC_AABB_TREE;
+    NxU32 dynamicStructure = NX_PRUNING_NONE;
+    NxU32 dynamicTreeRebuildRateHint = 100;
+    NxU32 bpType = 0;
+    NxU32 nbGridCellsX = 0;
+    NxU32 nbGridCellsY = 0;
+    NxU32 solverBatchSize = 32;
+    void* userData = nullptr;
+};
+
+enum NxCombineMode : NxU32
+{
+    NX_CM_AVERAGE = 0,
+    NX_CM_MIN = 1,
+    NX_CM_MULTIPLY = 2,
+    NX_CM_MAX = 3,
+};
+
+enum NxMaterialFlag : NxU32
+{
+    NX_MF_ANISOTROPIC = 1u << 0,
+};
+
+using NxMaterialIndex = NxU16;
+
+struct NxMaterialDesc
+{
+    // Frictions not negative, restitution from 0 to 1, known combine modes and, for an
+    // anisotropic material, a unit direction.
+    bool isValid() const
+    {
+        if (!(dynamicFriction >= 0 && staticFriction >= 0 && restitution >= 0 && restitution <= 1))
+            return false;
+        if (frictionCombineMode > NX_CM_MAX || restitutionCombineMode > NX_CM_MAX)
+            return false;
+        if (!(flags & NX_MF_ANISOTROPIC))
+            return true;
+        const NxReal length = dirOfAnisotropy.x * dirOfAnisotropy.x + dirOfAnisotropy.y * dirOfAnisotropy.y +
+                              dirOfAnisotropy.z * dirOfAnisotropy.z;
+        return dynamicFrictionV >= 0 && staticFrictionV >= 0 && length > 0.999f && length < 1.001f;
+    }
+
+    NxReal dynamicFriction = 0;
+    NxReal staticFriction = 0;
+    NxReal restitution = 0;
+    NxReal dynamicFrictionV = 0;
+    NxReal staticFrictionV = 0;
+    NxVec3 dirOfAnisotropy{1, 0, 0};
+    NxU32 flags = 0;
+    NxU32 frictionCombineMode = NX_CM_AVERAGE;
+    NxU32 restitutionCombineMode = NX_CM_AVERAGE;
+};
+
+class NxMaterial
+{
+public:
+    NxMaterialIndex getMaterialIndex() const;
+    void loadFromDesc(const NxMaterialDesc& desc);
+    void saveToDesc(NxMaterialDesc& desc) const;
+    void setRestitution(NxReal value);
+    void setStaticFriction(NxReal value);
+    void setDynamicFriction(NxReal value);
+    NxReal getRestitution() const;
+    NxReal getStaticFriction() const;
+    NxReal getDynamicFriction() const;
+};
+
 class NxPhysicsSDK
 {
 public:
@@ -389,8 +537,9 @@ public:
 
     NxU32 getNbScenes() const;
     NxScene* getScene(NxU32 index);
-    // A scene with no actors yet: the debug renderable's own lines only. The scene descriptor
-    // comes with the simulation.
+    // Null, with NXE_INVALID_PARAMETER, for a descriptor that is not valid. createScene() takes
+    // the descriptor's defaults.
+    NxScene* createScene(const NxSceneDesc& desc);
     NxScene* createScene();
     void releaseScene(NxScene& scene);
 
@@ -414,6 +563,65 @@ public:
     // Null while the visualisation scale (parameter 9) or the collision-shape switch (39) is 0.
     const NxDebugRenderable* getDebugRenderable();
     NxPhysicsSDK& getPhysicsSDK();
+
+    bool saveToDesc(NxSceneDesc& desc) const;
+    void setGravity(const NxVec3& gravity);
+    void getGravity(NxVec3& gravity) const;
+    void* userData = nullptr;
+
+    // Simulation. A fixed step method adds each simulate's time to an accumulator and takes
+    // n = floor(accumulator / step) steps of `step`, at most maxIter of them: the whole steps
+    // beyond are dropped, the remainder below one step is kept. A variable one takes one step of
+    // the time given. simulate while results are pending is refused (NXE_INVALID_OPERATION, as
+    // is a negative or non-finite time); fetchResults ends the step and answers whether one
+    // was pending.
+    void setTiming(NxReal maxTimestep = 1.0f / 60.0f, NxU32 maxIter = 8, NxTimeStepMethod method = NX_TIMESTEP_FIXED);
+    // The sub-steps of the last simulate call.
+    void getTiming(NxReal& maxTimestep, NxU32& maxIter, NxTimeStepMethod& method, NxU32* numSubSteps = nullptr) const;
+    void simulate(NxReal elapsedTime);
+    bool flushStream();
+    bool fetchResults(NxSimulationStatus status, bool block = false);
+    bool checkResults(NxSimulationStatus status, bool block = false) const;
+    // Simulate calls since the scene was made, and the time the steps advanced it.
+    NxU32 getSimulationCount() const;
+    NxReal getSimulatedTime() const;
+
+    // Collision groups 0 to 31; every pair collides at first. Both orders of a pair are one
+    // entry; a group outside 0 to 31 is refused (NXE_INVALID_PARAMETER).
+    void setGroupCollisionFlag(NxU16 group1, NxU16 group2, bool enable);
+    bool getGroupCollisionFlag(NxU16 group1, NxU16 group2) const;
+    // Contact notification flags of a pair of actor groups (0 to 31), both orders one entry.
+    void setActorGroupPairFlags(NxU16 group1, NxU16 group2, NxU32 flags);
+    NxU32 getActorGroupPairFlags(NxU16 group1, NxU16 group2) const;
+
+    // The group-mask filter: two shapes with masks A and B may touch when
+    //   any word of ((A op0 K0) op2 (B op1 K1)) is non-zero
+    // equals the filter bool. With the bool false, both constants zero and every op AND the
+    // result is zero for all masks, so the filter excludes nothing.
+    void setFilterOps(NxFilterOp op0, NxFilterOp op1, NxFilterOp op2);
+    void getFilterOps(NxFilterOp& op0, NxFilterOp& op1, NxFilterOp& op2) const;
+    void setFilterBool(bool flag);
+    bool getFilterBool() const;
+    void setFilterConstant0(const NxGroupsMask& mask);
+    void setFilterConstant1(const NxGroupsMask& mask);
+    NxGroupsMask getFilterConstant0() const;
+    NxGroupsMask getFilterConstant1() const;
+    bool passesGroupsMaskFilter(const NxGroupsMask& a, const NxGroupsMask& b) const;
+    // Queries wait while another thread changes the filter; the layer has no threads, so these
+    // only count: a scene released with the queries locked reports it.
+    void lockQueries();
+    void unlockQueries();
+
+    // Materials. Index 0 is the scene's default material, always there and never released; a new
+    // material takes the lowest free index from 1 (null with NXE_INVALID_PARAMETER for a
+    // descriptor that is not valid, NXE_OUT_OF_MEMORY past 65535).
+    NxMaterial* createMaterial(const NxMaterialDesc& desc);
+    void releaseMaterial(NxMaterial& material);
+    // Null for an index without a material.
+    NxMaterial* getMaterialFromIndex(NxMaterialIndex index);
+    NxU32 getNbMaterials() const;
+    // The highest index in use plus one.
+    NxMaterialIndex getHighestMaterialIndex() const;
 };
 
 class NxConvexMesh

@@ -1,0 +1,354 @@
+// The physics scene and world over the SDK layer: what a new scene sets up (group pairs, pair
+// flags, materials, timing, base filter), the actor-pair rule, stepping on a virtual clock (one
+// step per frame, option 0, pause, the 1 s clamp), the step's locks when simulation is turned off
+// mid-step, materials by name, the filter stacks calling the SDK only on a change, and the
+// world's scenes, timers and debug lines.
+
+#include "physics/PhysicsScene.h"
+
+#include "base/time/ITimer.h"
+#include "graphics/scene/DebugLineBatch.h"
+#include "physics/PhysicsManager.h"
+#include "physics/PhysicsWorld.h"
+#include "platform/physx/PhysxTestAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace PhysicsSceneTestLocal
+{
+using namespace Physics;
+
+int64_t VirtualMicroseconds(void* context)
+{
+    return *static_cast<int64_t*>(context);
+}
+
+class PhysicsSceneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PhysxTestAccess::Reset();
+        ASSERT_TRUE(manager.Initialize(0, 0));
+        world = manager.MakeWorld(std::make_unique<YD::ITimer>(&VirtualMicroseconds, &now));
+        ASSERT_NE(world, nullptr);
+    }
+    void TearDown() override
+    {
+        world.reset();
+        manager.Shutdown();
+        EXPECT_EQ(PhysxTestAccess::LiveAllocations(), 0);
+        PhysxTestAccess::Reset();
+    }
+
+    PhysicsScene& NewScene(int32_t option = 0)
+    {
+        IPhysicsScene* scene = world->CreateScene(option);
+        EXPECT_NE(scene, nullptr);
+        return *static_cast<PhysicsScene*>(scene);
+    }
+    // One frame of `seconds` on the virtual clock, stepped as the scene instance steps it.
+    void Frame(PhysicsScene& scene, double seconds)
+    {
+        now += static_cast<int64_t>(seconds * 1e6);
+        world->BeginStep();
+        world->Simulate(&scene);
+    }
+    static NxU32 SubSteps(const PhysicsScene& scene)
+    {
+        NxReal step = 0;
+        NxU32 iterations = 0;
+        NxTimeStepMethod method = NX_TIMESTEP_VARIABLE;
+        NxU32 subSteps = 0;
+        scene.GetSdkScene()->getTiming(step, iterations, method, &subSteps);
+        return subSteps;
+    }
+
+    int64_t now = 0;
+    PhysicsManager manager;
+    std::unique_ptr<PhysicsWorld> world;
+};
+
+TEST_F(PhysicsSceneTest, ANewSceneLetsOnlyFourGroupPairsCollideAndStartsFromTheBaseState)
+{
+    PhysicsScene& scene = NewScene();
+    NxScene& sdk = *scene.GetSdkScene();
+    EXPECT_EQ(sdk.userData, &scene);
+    const auto listed = [](NxU16 a, NxU16 b) {
+        for (const auto& pair : PhysicsScene::kCollidingPairs)
+            if ((pair[0] == a && pair[1] == b) || (pair[0] == b && pair[1] == a))
+                return true;
+        return false;
+    };
+    for (NxU16 i = 0; i < 32; ++i)
+        for (NxU16 j = 0; j < 32; ++j)
+        {
+            ASSERT_EQ(sdk.getGroupCollisionFlag(i, j), listed(i, j)) << i << " " << j;
+            const bool leads = i == 4 || i == 1 || i == 6 || j == 4 || j == 1 || j == 6;
+            ASSERT_EQ(PhysicsActorPairFiltering::PairPasses(i, j), leads && i != 3 && j != 3) << i << " " << j;
+        }
+    EXPECT_EQ(sdk.getActorGroupPairFlags(5, 6), NxU32(NX_NOTIFY_ON_TOUCH));
+    EXPECT_EQ(sdk.getActorGroupPairFlags(4, 8), 0x7FEu);
+    EXPECT_EQ(sdk.getActorGroupPairFlags(1, 5), 0u);
+
+    // The SDK's material 0 as the world sets it, and the scene's own default beside it.
+    NxMaterial* fallback = sdk.getMaterialFromIndex(0);
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(fallback->getRestitution(), 0.5f);
+    EXPECT_EQ(fallback->getStaticFriction(), 0.5f);
+    EXPECT_EQ(fallback->getDynamicFriction(), 0.5f);
+    const NxMaterialIndex own = scene.GetMaterialIndex(u"DefaultTest");
+    EXPECT_NE(own, 0);
+    ASSERT_NE(sdk.getMaterialFromIndex(own), nullptr);
+    EXPECT_EQ(sdk.getMaterialFromIndex(own)->getRestitution(), 0.7f);
+    EXPECT_EQ(scene.GetMaterialDescription(own)->staticFriction, 0.5f);
+
+    NxReal step = 0;
+    NxU32 iterations = 0;
+    NxTimeStepMethod method = NX_TIMESTEP_VARIABLE;
+    sdk.getTiming(step, iterations, method);
+    EXPECT_EQ(step, 1.0f / 30.0f);
+    EXPECT_EQ(iterations, 1u);
+    EXPECT_EQ(method, NX_TIMESTEP_FIXED);
+    EXPECT_EQ(scene.GetFilterDepth(), 1u);
+    EXPECT_FALSE(sdk.getFilterBool());
+    NxFilterOp ops[3] = {NX_FILTEROP_OR, NX_FILTEROP_OR, NX_FILTEROP_OR};
+    sdk.getFilterOps(ops[0], ops[1], ops[2]);
+    EXPECT_EQ(std::count(ops, ops + 3, NX_FILTEROP_AND), 3);
+
+    NxSceneDesc desc;
+    sdk.saveToDesc(desc);
+    EXPECT_EQ(desc.gravity.z, -9.8f);
+    EXPECT_EQ(desc.flags, 0x40u);
+    EXPECT_EQ(desc.staticStructure, NxU32(NX_PRUNING_STATIC_AABB_TREE));
+    EXPECT_EQ(desc.solverBatchSize, 32u);
+    EXPECT_FALSE(scene.IsEnabled()) << "option 0";
+    EXPECT_FALSE(scene.IsRestoredFromSave());
+    EXPECT_TRUE(scene.IsFlagBClear());
+}
+
+TEST_F(PhysicsSceneTest, OneStepPerFrameWithPauseAndTheOneSecondClamp)
+{
+    PhysicsScene& scene = NewScene();
+    NxScene& sdk = *scene.GetSdkScene();
+    Frame(scene, 0.05);
+    EXPECT_EQ(sdk.getSimulationCount(), 0u) << "a scene made with option 0 does not simulate";
+
+    scene.SetEnabled(true);
+    EXPECT_TRUE(scene.IsEnabled());
+    struct Case
+    {
+        const char* what;
+        double frame;
+        bool paused;
+        NxU32 calls;
+        NxU32 subSteps;
+    };
+    // 1/30 s internal steps, at most one per frame; what a long frame holds beyond is dropped.
+    const Case cases[] = {
+        {"50 ms", 0.05, false, 1, 1},      {"20 ms: 36.7 ms gathered", 0.02, false, 2, 1},
+        {"paused", 0.05, true, 3, 0},      {"5 s is 1 s, one step", 5.0, false, 4, 1},
+        {"10 ms after", 0.01, false, 5, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.paused)
+            scene.Pause();
+        else
+            scene.Resume();
+        Frame(scene, c.frame);
+        EXPECT_EQ(sdk.getSimulationCount(), c.calls);
+        EXPECT_EQ(SubSteps(scene), c.subSteps);
+        EXPECT_FALSE(scene.IsStepPending());
+    }
+    EXPECT_FLOAT_EQ(sdk.getSimulatedTime(), 3.0f / 30.0f);
+
+    // A second Simulate in the same frame steps nothing; so does one without BeginStep.
+    world->Simulate(&scene);
+    EXPECT_EQ(sdk.getSimulationCount(), 5u);
+    now += 50000;
+    world->Simulate(&scene);
+    EXPECT_EQ(sdk.getSimulationCount(), 5u);
+    world->Simulate(nullptr);
+}
+
+TEST_F(PhysicsSceneTest, TurningSimulationOffMidStepLeavesBothLocksFree)
+{
+    PhysicsScene& scene = NewScene(1);
+    scene.BeginStep(0.05f);
+    ASSERT_TRUE(scene.IsStepPending());
+    // As a contact callback would, on the stepping thread.
+    scene.DisableSimulation();
+    scene.EndStep();
+    EXPECT_FALSE(scene.IsStepPending());
+    EXPECT_EQ(scene.GetSdkScene()->getSimulationCount(), 1u);
+    EXPECT_FALSE(scene.GetSdkScene()->checkResults(NX_RIGID_BODY_FINISHED)) << "the results were fetched";
+
+    auto other = std::async(std::launch::async, [&] {
+        const bool sceneFree = scene.GetLock().Lock(0);
+        if (sceneFree)
+            scene.GetLock().Unlock();
+        const bool managerFree = manager.Lock(false);
+        if (managerFree)
+            manager.Unlock();
+        return sceneFree && managerFree;
+    });
+    EXPECT_TRUE(other.get());
+
+    // With simulation off a step only takes and gives back the scene lock.
+    scene.Step(0.05f);
+    EXPECT_EQ(scene.GetSdkScene()->getSimulationCount(), 1u);
+}
+
+TEST_F(PhysicsSceneTest, MaterialsByName)
+{
+    PhysicsScene& scene = NewScene();
+    NxScene& sdk = *scene.GetSdkScene();
+    const NxU32 before = sdk.getNbMaterials();
+    MaterialDescription unnamed;
+    EXPECT_EQ(scene.AddMaterial(&unnamed), 0) << "BADNAME";
+    EXPECT_EQ(scene.AddMaterial(nullptr), 0);
+    MaterialDescription wrong;
+    wrong.name = u"glass";
+    wrong.restitution = 3.0f;
+    EXPECT_EQ(scene.AddMaterial(&wrong), 0) << "refused by the SDK";
+    EXPECT_EQ(sdk.getNbMaterials(), before);
+
+    MaterialDescription stone;
+    stone.name = u"stone";
+    stone.staticFriction = 0.9f;
+    const NxMaterialIndex index = scene.AddMaterial(&stone);
+    ASSERT_NE(index, 0);
+    EXPECT_EQ(scene.GetMaterialIndex(u"stone"), index);
+    EXPECT_EQ(sdk.getMaterialFromIndex(index)->getStaticFriction(), 0.9f);
+    EXPECT_EQ(scene.GetMaterialDescription(index), &stone);
+    EXPECT_EQ(scene.GetMaterialIndex(u"mud"), 0) << "unknown names give the default";
+    scene.RemoveMaterial(u"mud");
+    EXPECT_NE(sdk.getMaterialFromIndex(0), nullptr);
+
+    scene.RemoveMaterial(u"stone");
+    EXPECT_EQ(sdk.getMaterialFromIndex(index), nullptr);
+    EXPECT_EQ(scene.GetMaterialIndex(u"stone"), 0);
+
+    auto* sand = new MaterialDescription;
+    sand->name = u"sand";
+    const NxMaterialIndex sandIndex = scene.AddMaterial(sand);
+    ASSERT_NE(sandIndex, 0);
+    scene.RemoveMaterialAndDescription(u"sand");
+    EXPECT_EQ(scene.GetMaterialDescription(sandIndex), nullptr);
+    EXPECT_EQ(sdk.getMaterialFromIndex(sandIndex), nullptr);
+
+    scene.ReleaseAllMaterials();
+    EXPECT_EQ(sdk.getNbMaterials(), 1u) << "the SDK's own material 0 stays";
+    EXPECT_EQ(scene.GetMaterialIndex(u"DefaultTest"), 0);
+}
+
+TEST_F(PhysicsSceneTest, FilterStacksCallTheSdkOnlyForChangedValues)
+{
+    PhysicsScene& scene = NewScene();
+    NxScene& sdk = *scene.GetSdkScene();
+    const auto changes = [] {
+        const std::vector<std::string>& journal = PhysxTestAccess::Journal();
+        return std::count_if(journal.begin(), journal.end(),
+                             [](const std::string& line) { return line.rfind("setFilter", 0) == 0; });
+    };
+    const auto base = changes();
+    const NxGroupsMask k0{0x20, 0, 0, 0};
+    scene.PushFilterState(true, k0, NxGroupsMask());
+    EXPECT_TRUE(sdk.getFilterBool());
+    EXPECT_EQ(sdk.getFilterConstant0().bits0, 0x20u);
+    EXPECT_EQ(changes(), base + 2) << "the bool and constant 0; constant 1 is unchanged";
+    scene.PushFilterState(true, k0, NxGroupsMask());
+    EXPECT_EQ(changes(), base + 2) << "the same again changes nothing";
+    scene.PushFilterOps(NX_FILTEROP_OR, NX_FILTEROP_OR, NX_FILTEROP_AND);
+    EXPECT_EQ(changes(), base + 3);
+    scene.PushFilterOps(NX_FILTEROP_OR, NX_FILTEROP_OR, NX_FILTEROP_AND);
+    EXPECT_EQ(changes(), base + 3);
+    EXPECT_EQ(scene.GetFilterDepth(), 3u);
+
+    scene.PopFilterState();
+    EXPECT_EQ(changes(), base + 3) << "the state below is the same";
+    scene.PopFilterState();
+    EXPECT_FALSE(sdk.getFilterBool());
+    EXPECT_EQ(sdk.getFilterConstant0().bits0, 0u);
+    scene.PopFilterOps();
+    scene.PopFilterOps();
+    NxFilterOp ops[3] = {};
+    sdk.getFilterOps(ops[0], ops[1], ops[2]);
+    EXPECT_EQ(ops[0], NX_FILTEROP_AND);
+    // Popping past the base changes nothing and reads nothing out of bounds.
+    scene.PopFilterState();
+    scene.PopFilterState();
+    scene.PopFilterOps();
+    scene.PopFilterOps();
+    EXPECT_EQ(scene.GetFilterDepth(), 0u);
+    EXPECT_FALSE(sdk.getFilterBool());
+}
+
+TEST_F(PhysicsSceneTest, WorldsOwnTheirScenesAndTimersAndDrawTheSteppedScenesLines)
+{
+    PhysicsScene& first = NewScene();
+    PhysicsScene& second = NewScene();
+    EXPECT_EQ(world->GetSceneCount(), 2u);
+    EXPECT_EQ(manager.GetSceneCount(), 2u);
+
+    // A scene of another world is not this world's to delete.
+    PhysicsWorld other(manager.GetSDK(), manager, std::make_unique<YD::ITimer>(&VirtualMicroseconds, &now));
+    IPhysicsScene* foreign = other.CreateScene(0);
+    ASSERT_NE(foreign, nullptr);
+    world->DestroyScene(foreign);
+    world->DestroyScene(nullptr);
+    EXPECT_EQ(other.GetSceneCount(), 1u);
+    EXPECT_EQ(world->GetSceneCount(), 2u);
+
+    // Two worlds beginning the same frame see the same frame time.
+    now += 40000;
+    world->BeginStep();
+    other.BeginStep();
+    EXPECT_FLOAT_EQ(world->GetFrameTime(), 0.04f);
+    EXPECT_FLOAT_EQ(other.GetFrameTime(), 0.04f);
+
+    // The debug lines of the scene stepped, while debug rendering is on.
+    NxDebugLine line;
+    line.p1 = NxVec3{1, 0, 0};
+    ASSERT_TRUE(PhysxTestAccess::SetInjectedLines(*first.GetSdkScene(), &line, 1));
+    GraphicsStructures::DebugLineBatch& lines = GraphicsStructures::GetDebugLineBatch();
+    lines.Clear();
+    world->Simulate(&first);
+    EXPECT_EQ(lines.GetLineCount(), 0u) << "debug rendering off";
+    manager.SetDebugRenderCentre(Math::Vector4f(0, 0, 0, 1));
+    ASSERT_TRUE(manager.EnableDebugRendering(-1.0f));
+    world->DrawDebug(&first);
+    EXPECT_EQ(lines.GetLineCount(), 1u);
+    world->DrawDebug(&second);
+    EXPECT_EQ(lines.GetLineCount(), 0u) << "cleared for the scene drawn";
+    manager.DisableDebugRendering();
+    lines.Clear();
+
+    world->DestroyScene(&second);
+    EXPECT_EQ(world->GetSceneCount(), 1u);
+    EXPECT_EQ(manager.GetSceneCount(), 2u) << "first and the other world's";
+
+    // A scene the SDK does not make gives null: the scene instance goes without physics.
+    PhysxTestAccess::FailCreation("scene");
+    EXPECT_EQ(world->CreateScene(0), nullptr);
+    EXPECT_EQ(world->GetSceneCount(), 1u);
+}
+
+TEST_F(PhysicsSceneTest, TheManagerMakesWorldsOnlyWhileItsSdkRuns)
+{
+    std::unique_ptr<PhysicsWorld> made = manager.MakeWorld();
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made->CreateScene(0), nullptr);
+    made.reset();
+    EXPECT_EQ(manager.GetSceneCount(), 0u) << "the world deletes its scenes";
+    PhysicsManager stopped;
+    EXPECT_EQ(stopped.MakeWorld(), nullptr);
+    EXPECT_EQ(manager.CreateWorld(), nullptr) << "not in the program until the scenes answer the areas' queries";
+}
+}
