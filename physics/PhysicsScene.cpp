@@ -1,5 +1,6 @@
 #include "physics/PhysicsScene.h"
 
+#include "physics/PhysicsDescriptors.h"
 #include "physics/PhysicsManager.h"
 
 #include <algorithm>
@@ -50,12 +51,28 @@ bool PhysicsActorPairFiltering::PairPasses(NxU16 group0, NxU16 group1)
     return (leads(group0) || leads(group1)) && group0 != 3 && group1 != 3;
 }
 
+PhysicsActorPairFiltering& PhysicsActorPairFiltering::Get()
+{
+    static PhysicsActorPairFiltering filter;
+    return filter;
+}
+
+void PhysicsActorPairFiltering::onActorPairs(NxActorPairFilter* filterArray, NxU32 arraySize)
+{
+    for (NxU32 i = 0; i < arraySize; ++i)
+    {
+        NxActorPairFilter& pair = filterArray[i];
+        pair.filtered = !pair.actor[0] || !pair.actor[1] || !PairPasses(pair.actor[0]->getGroup(), pair.actor[1]->getGroup());
+    }
+}
+
 PhysicsScene::PhysicsScene(NxScene* scene, PhysicsWorld* world, PhysicsManager& manager, bool simulate)
     : m_scene(scene), m_world(world), m_manager(manager), m_simulationEnabled(simulate)
 {
     if (!m_scene)
         return;
     m_scene->userData = this;
+    m_scene->setUserActorPairFiltering(&PhysicsActorPairFiltering::Get());
     for (NxU16 i = 0; i < NX_NUM_COLLISION_GROUPS; ++i)
         for (NxU16 j = 0; j < NX_NUM_COLLISION_GROUPS; ++j)
             m_scene->setGroupCollisionFlag(i, j, false);
@@ -87,6 +104,10 @@ PhysicsScene::~PhysicsScene()
     // A scene deleted in the middle of a step lets go of the step's locks first.
     EndStep();
     SceneManagerLock physicsLock(m_manager);
+    // Actors still in the scene have no wrapper that would release them: each goes directly,
+    // so the loop always moves on.
+    while (m_scene->getNbActors() > 0)
+        m_scene->releaseActor(*m_scene->getActors()[0]);
     if (NxPhysicsSDK* sdk = m_manager.GetSDK())
         sdk->releaseScene(*m_scene);
     m_scene = nullptr;
@@ -261,6 +282,43 @@ void PhysicsScene::EndStep()
     m_stepPending = false;
     m_manager.Unlock();
     m_lock.Unlock();
+}
+
+// ---- Impulses
+
+void PhysicsScene::ApplyImpulseToAll(const Math::Vector3f& impulse, const Math::Vector3f& position)
+{
+    if (!m_scene)
+        return;
+    SceneLock lock(m_lock);
+    const NxU32 count = m_scene->getNbActors();
+    NxActor** actors = m_scene->getActors();
+    for (NxU32 i = 0; i < count; ++i)
+        actors[i]->addForceAtPos(ToSdkVector(impulse), ToSdkVector(position), NX_IMPULSE, true);
+}
+
+void PhysicsScene::ApplyRadialImpulse(const Math::Vector3f& centre, float strength, float radius)
+{
+    if (!m_scene || !(radius > 0.0f))
+        return;
+    SceneLock lock(m_lock);
+    // The scene's own buffer: scenes stepping on other threads never share it.
+    NxShape* shapes[kRadialShapes];
+    NxSphere sphere;
+    sphere.center = ToSdkVector(centre);
+    sphere.radius = radius;
+    const NxU32 found = m_scene->overlapSphereShapes(sphere, NX_ALL_SHAPES, kRadialShapes, shapes);
+    for (NxU32 i = 0; i < found; ++i)
+    {
+        NxActor& actor = shapes[i]->getActor();
+        if (!actor.isDynamic() || actor.readBodyFlag(NX_BF_KINEMATIC))
+            continue;
+        Math::Vector3f away = ToEngineVector(shapes[i]->getGlobalPosition()) - centre;
+        const float length = away.Length();
+        if (length != 0.0f)
+            away = away * (1.0f / length);
+        actor.addForceAtPos(ToSdkVector(away * strength), sphere.center, NX_IMPULSE, true);
+    }
 }
 
 // ---- The group-mask filter

@@ -29,12 +29,14 @@ namespace Physics
 class PhysicsManager;
 class PhysicsWorld;
 
-// The process-wide actor-pair rule: a pair passes when one actor's group is 4, 1 or 6 and
-// neither is 3.
-class PhysicsActorPairFiltering
+// The process-wide actor-pair rule, installed on every scene: a pair passes when one actor's
+// group is 4, 1 or 6 and neither is 3.
+class PhysicsActorPairFiltering final : public NxUserActorPairFiltering
 {
 public:
     static bool PairPasses(NxU16 group0, NxU16 group1);
+    static PhysicsActorPairFiltering& Get();
+    void onActorPairs(NxActorPairFilter* filterArray, NxU32 arraySize) override;
 };
 
 class PhysicsScene final : public IPhysicsScene
@@ -103,6 +105,15 @@ public:
     bool GetFlagC() const { return m_flagC; }
     void SetFlagC(bool set) { m_flagC = set; }
     bool HasLoadedState() const { return m_stateLoaded; }
+
+    // ---- Impulses
+    // Every actor of the scene gets the impulse at the position.
+    void ApplyImpulseToAll(const Math::Vector3f& impulse, const Math::Vector3f& position);
+    // Every dynamic, non-kinematic actor is pushed away from the centre by `strength`, once for
+    // each of its shapes within the radius (at most kRadialShapes shapes); a shape at the centre
+    // gets no push, a radius of 0 or less none at all.
+    static constexpr NxU32 kRadialShapes = 200;
+    void ApplyRadialImpulse(const Math::Vector3f& centre, float strength, float radius);
 
     // ---- The group-mask filter
     void PushFilterState(bool flag, const NxGroupsMask& constant0, const NxGroupsMask& constant1);

@@ -124,6 +124,18 @@ void PhysicsWorld::DrawDebug(IPhysicsScene* scene)
     m_manager.Unlock();
 }
 
+void PhysicsWorld::ApplyImpulseToAll(uint32_t sceneIndex, const Math::Vector3f& impulse, const Math::Vector3f& position)
+{
+    if (sceneIndex < m_scenes.size())
+        m_scenes[sceneIndex]->ApplyImpulseToAll(impulse, position);
+}
+
+void PhysicsWorld::ApplyRadialImpulse(uint32_t sceneIndex, const Math::Vector3f& centre, float strength, float radius)
+{
+    if (sceneIndex < m_scenes.size())
+        m_scenes[sceneIndex]->ApplyRadialImpulse(centre, strength, radius);
+}
+
 PhysicsScene* PhysicsWorld::FindOwn(IPhysicsScene* scene) const
 {
     if (!scene)

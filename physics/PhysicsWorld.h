@@ -19,6 +19,10 @@
 class NxPhysicsSDK;
 struct NxSceneDesc;
 
+namespace Math
+{
+class Vector3f;
+}
 namespace YD
 {
 class ITimer;
@@ -50,6 +54,11 @@ public:
     void DestroyScene(IPhysicsScene* scene) override;
     // The scene's debug lines into the debug line batch, while the manager's debug rendering is on.
     void DrawDebug(IPhysicsScene* scene);
+
+    // The scene at that index of the world's list takes the impulse; an index beyond the list is
+    // ignored.
+    void ApplyImpulseToAll(uint32_t sceneIndex, const Math::Vector3f& impulse, const Math::Vector3f& position);
+    void ApplyRadialImpulse(uint32_t sceneIndex, const Math::Vector3f& centre, float strength, float radius);
 
     size_t GetSceneCount() const { return m_scenes.size(); }
     PhysicsScene* GetScene(size_t index) const { return index < m_scenes.size() ? m_scenes[index] : nullptr; }

@@ -1,11 +1,13 @@
 #include "platform/physx/PhysX.h"
 
+#include "platform/physx/PhysxDynamics.h"
 #include "platform/physx/PhysxTestAccess.h"
 #include "platform/win32/FailureSwitch.h"
 #include "platform/win32/Trace.h"
 
 #include <LinearMath/btConvexHullComputer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -301,6 +303,7 @@ struct PhysxSceneImpl : NxScene
     }
     ~PhysxSceneImpl()
     {
+        PhysxDestroyDynamics(dynamics);
         for (NxU32 i = 0; i < shapes.count; ++i)
             --shapes.items[i].mesh->references;
         for (NxU32 i = 0; i < materials.count; ++i)
@@ -334,6 +337,7 @@ struct PhysxSceneImpl : NxScene
     // Slot i holds the material of index i, or null.
     PhysxArray<PhysxMaterialImpl*> materials;
     NxU32 materialCount = 0;
+    PhysxDynamics* dynamics = nullptr;
 };
 
 struct PhysxSdkImpl : NxPhysicsSDK
@@ -669,7 +673,9 @@ NxScene* NxPhysicsSDK::createScene(const NxSceneDesc& desc)
         PhysxDelete(state.sdkAllocator, fallback);
         fallback = nullptr;
     }
-    if (!scene || !fallback || !PhysxSdk(this).scenes.Append(scene))
+    if (scene && fallback)
+        scene->dynamics = PhysxCreateDynamics(*scene, desc.gravity);
+    if (!scene || !fallback || !scene->dynamics || !PhysxSdk(this).scenes.Append(scene))
     {
         PhysxDelete(state.sdkAllocator, scene);
         PhysxReport(state.sdkOutput, NXE_OUT_OF_MEMORY, "scene creation failed");
@@ -858,6 +864,7 @@ bool NxScene::saveToDesc(NxSceneDesc& desc) const
 void NxScene::setGravity(const NxVec3& gravity)
 {
     PhysxSceneOf(this).desc.gravity = gravity;
+    PhysxSetDynamicsGravity(*PhysxSceneOf(this).dynamics, gravity);
 }
 
 void NxScene::getGravity(NxVec3& gravity) const
@@ -926,6 +933,7 @@ void NxScene::simulate(NxReal elapsedTime)
     }
     scene.lastSubSteps = steps;
     scene.simulatedTime += double(steps) * stepTime;
+    PhysxStepDynamics(*scene.dynamics, stepTime, steps);
 }
 
 bool NxScene::flushStream()
@@ -1187,6 +1195,54 @@ NxReal NxMaterial::getStaticFriction() const
 NxReal NxMaterial::getDynamicFriction() const
 {
     return static_cast<const PhysxMaterialImpl*>(this)->desc.dynamicFriction;
+}
+
+PhysxDynamics* PhysxDynamicsOf(NxScene& scene)
+{
+    return PhysxSceneOf(&scene).dynamics;
+}
+
+const PhysxDynamics* PhysxDynamicsOf(const NxScene& scene)
+{
+    return PhysxSceneOf(&scene).dynamics;
+}
+
+void PhysxLayerError(NxErrorCode code, const char* message)
+{
+    PhysxReport(PhysxState().sdkOutput, code, message);
+}
+
+namespace
+{
+template <class Impl, class Mesh>
+bool PhysxMeshListed(PhysxArray<Impl*> PhysxSdkImpl::*list, const Mesh* mesh)
+{
+    NxPhysicsSDK* live = PhysxState().sdk;
+    if (!live || !mesh)
+        return false;
+    const PhysxArray<Impl*>& meshes = PhysxSdk(live).*list;
+    return std::find(meshes.items, meshes.items + meshes.count, mesh) != meshes.items + meshes.count;
+}
+}
+
+bool PhysxMeshIsLive(const NxConvexMesh* mesh)
+{
+    return PhysxMeshListed(&PhysxSdkImpl::convexMeshes, mesh);
+}
+
+bool PhysxMeshIsLive(const NxTriangleMesh* mesh)
+{
+    return PhysxMeshListed(&PhysxSdkImpl::triangleMeshes, mesh);
+}
+
+void PhysxMeshReference(NxConvexMesh& mesh, int delta)
+{
+    static_cast<PhysxConvexMeshImpl&>(mesh).data.references += static_cast<NxU32>(delta);
+}
+
+void PhysxMeshReference(NxTriangleMesh& mesh, int delta)
+{
+    static_cast<PhysxTriangleMeshImpl&>(mesh).data.references += static_cast<NxU32>(delta);
 }
 
 bool NxConvexMesh::saveToDesc(NxConvexMeshDesc& desc) const

@@ -1,9 +1,10 @@
 #pragma once
 // The rigid-body physics SDK (version word 0x02080100) with its cooking and character-controller
 // libraries, headless and on Linux: the loader, the SDK object, cooking, meshes read back from
-// cooked bytes, the shape descriptors and the debug renderable, under the SDK's own names and
-// shaped as the physics layer calls them. Collision, dynamics, joints and cloth are Bullet's; the convex hull comes from
-// Bullet's hull computer.
+// cooked bytes, shape descriptors, scenes with their timing, group table, filter and materials,
+// actors and shapes, and the debug renderable, under the SDK's own names and shaped as the
+// physics layer calls them. Collision and dynamics are Bullet's (one btDiscreteDynamicsWorld per
+// scene, PhysxDynamics.cpp); the convex hull comes from Bullet's hull computer.
 //
 // Left out: hardware scenes, fluids, wheels, force fields, height fields, the SDK's own cooked
 // format (ours is below) and the remote debugger's socket (a connect is recorded, nothing more).
@@ -11,7 +12,8 @@
 //
 // Every object and buffer of the layer is allocated through the user allocator that the SDK was
 // created with (cooking: the one given to NxInitCooking), so a counting allocator sees every
-// block come back after release. Errors go to the user output stream with the SDK's error codes.
+// block come back after release; Bullet's own objects and the actors' shape lists come from
+// Bullet's and the C++ allocators. Errors go to the user output stream with the SDK's error codes.
 //
 // Cooked bytes, little-endian, one record per mesh:
 //   char[4] tag ("YCVX" convex, "YTRI" triangle, "YCLO" cloth), u32 version (1),
@@ -527,6 +529,155 @@ public:
     NxReal getDynamicFriction() const;
 };
 
+// --- Actors and shapes ---------------------------------------------------------------------------
+// One Bullet rigid body per actor (static ones with mass 0), its shapes as one compound; a pair of
+// actors collides when some pair of their shapes is let through by the group table and the
+// group-mask filter, the pair is not ignored and the user actor-pair filter (asked on the pair's
+// first overlap, its answer kept until either actor resets its filtering) lets it pass.
+
+class NxActor;
+class NxShape;
+
+enum NxBodyFlag : NxU32
+{
+    NX_BF_DISABLE_GRAVITY = 1u << 0,
+    NX_BF_KINEMATIC = 1u << 7,
+    NX_BF_VISUALIZATION = 1u << 8,
+    NX_BF_ENERGY_SLEEP_TEST = 1u << 11,
+};
+
+enum NxActorFlag : NxU32
+{
+    NX_AF_DISABLE_COLLISION = 1u << 0,
+    NX_AF_DISABLE_RESPONSE = 1u << 1,
+};
+
+enum NxForceMode : NxU32
+{
+    NX_FORCE = 0,
+    NX_IMPULSE = 1,
+    NX_VELOCITY_CHANGE = 2,
+    NX_ACCELERATION = 5,
+};
+
+enum NxShapesType : NxU32
+{
+    NX_STATIC_SHAPES = 1u << 0,
+    NX_DYNAMIC_SHAPES = 1u << 1,
+    NX_ALL_SHAPES = NX_STATIC_SHAPES | NX_DYNAMIC_SHAPES,
+};
+
+struct NxSphere
+{
+    NxVec3 center;
+    NxReal radius = 0;
+};
+
+struct NxBodyDesc
+{
+    // Mass 0: from the shapes and the density.
+    bool isValid() const
+    {
+        return mass >= 0 && linearDamping >= 0 && angularDamping >= 0 && solverIterationCount > 0;
+    }
+
+    NxReal mass = 0;
+    NxVec3 linearVelocity;
+    NxVec3 angularVelocity;
+    NxReal wakeUpCounter = 0.4f;
+    NxReal linearDamping = 0;
+    NxReal angularDamping = 0.05f;
+    NxReal maxAngularVelocity = -1;
+    NxU32 flags = NX_BF_VISUALIZATION | NX_BF_ENERGY_SLEEP_TEST;
+    NxU32 solverIterationCount = 4;
+};
+
+// Shapes are not owned. An actor needs at least one valid shape; a body (dynamic or kinematic)
+// needs a mass (its own, or from a positive density over shapes with volume) unless kinematic,
+// and takes no plane or triangle mesh unless kinematic.
+struct NxActorDesc
+{
+    bool isValid() const;
+
+    NxMat34 globalPose;
+    const NxBodyDesc* body = nullptr;
+    NxReal density = 0;
+    NxU32 flags = 0;
+    NxU16 group = 0;
+    void* userData = nullptr;
+    const char* name = nullptr;
+    static constexpr NxU32 kMaxShapes = 64;
+    const NxShapeDesc* shapes[kMaxShapes] = {};
+    NxU32 shapeCount = 0;
+};
+
+class NxShape
+{
+public:
+    NxActor& getActor() const;
+    NxShapeType getType() const;
+    NxU16 getGroup() const;
+    void setGroup(NxU16 group);
+    NxGroupsMask getGroupsMask() const;
+    void setGroupsMask(const NxGroupsMask& mask);
+    NxU32 getFlags() const;
+    bool isTrigger() const;
+    NxMaterialIndex getMaterial() const;
+    NxMat34 getLocalPose() const;
+    NxMat34 getGlobalPose() const;
+    NxVec3 getGlobalPosition() const;
+    const char* getName() const;
+    void setName(const char* name);
+    void* userData = nullptr;
+};
+
+class NxActor
+{
+public:
+    NxScene& getScene() const;
+    bool isDynamic() const;
+    NxMat34 getGlobalPose() const;
+    NxVec3 getGlobalPosition() const;
+    // Teleports; a kinematic actor's move target goes with it.
+    void setGlobalPose(const NxMat34& pose);
+    // Kinematic actors only: where the next step takes the actor.
+    void moveGlobalPose(const NxMat34& pose);
+    void raiseBodyFlag(NxBodyFlag flag);
+    void clearBodyFlag(NxBodyFlag flag);
+    bool readBodyFlag(NxBodyFlag flag) const;
+    // NX_FORCE and NX_ACCELERATION act during every step of the next simulate; NX_IMPULSE and
+    // NX_VELOCITY_CHANGE change the velocity at once. Static and kinematic actors take none.
+    void addForce(const NxVec3& force, NxForceMode mode = NX_FORCE, bool wakeup = true);
+    void addForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode = NX_FORCE, bool wakeup = true);
+    NxVec3 getLinearVelocity() const;
+    void setLinearVelocity(const NxVec3& velocity);
+    NxVec3 getAngularVelocity() const;
+    NxReal getMass() const;
+    NxU32 getNbShapes() const;
+    NxShape* const* getShapes() const;
+    NxU16 getGroup() const;
+    void setGroup(NxU16 group);
+    const char* getName() const;
+    void setName(const char* name);
+    // The user actor-pair filter is asked again about every pair with this actor.
+    void resetUserActorPairFiltering();
+    void* userData = nullptr;
+};
+
+// One pair that the user filter decides on; `filtered` true drops the pair.
+struct NxActorPairFilter
+{
+    NxActor* actor[2] = {nullptr, nullptr};
+    bool filtered = false;
+};
+
+class NxUserActorPairFiltering
+{
+public:
+    virtual ~NxUserActorPairFiltering() = default;
+    virtual void onActorPairs(NxActorPairFilter* filterArray, NxU32 arraySize) = 0;
+};
+
 class NxPhysicsSDK
 {
 public:
@@ -622,6 +773,22 @@ public:
     NxU32 getNbMaterials() const;
     // The highest index in use plus one.
     NxMaterialIndex getHighestMaterialIndex() const;
+
+    // Actors. Null, with NXE_INVALID_PARAMETER, for a descriptor that is not valid (a shape's
+    // mesh that is not one of the SDK's included).
+    NxActor* createActor(const NxActorDesc& desc);
+    void releaseActor(NxActor& actor);
+    NxU32 getNbActors() const;
+    NxActor** getActors();
+    // Shapes of both pairs' actors with flags NX_IGNORE_PAIR never touch.
+    void setActorPairFlags(NxActor& actor1, NxActor& actor2, NxU32 flags);
+    NxU32 getActorPairFlags(NxActor& actor1, NxActor& actor2) const;
+    void setUserActorPairFiltering(NxUserActorPairFiltering* callback);
+    // Shapes whose world bounds meet the sphere, of the kinds asked, in actor order; at most
+    // `capacity` are written, the count written is returned. Groups outside `activeGroups` are
+    // left out; with a mask, shapes whose groups mask shares no bit with it too.
+    NxU32 overlapSphereShapes(const NxSphere& sphere, NxShapesType kinds, NxU32 capacity, NxShape** shapes,
+                              NxU32 activeGroups = 0xFFFFFFFFu, const NxGroupsMask* groupsMask = nullptr);
 };
 
 class NxConvexMesh

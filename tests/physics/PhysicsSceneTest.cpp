@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <future>
 #include <string>
 #include <vector>
@@ -338,6 +339,84 @@ TEST_F(PhysicsSceneTest, WorldsOwnTheirScenesAndTimersAndDrawTheSteppedScenesLin
     PhysxTestAccess::FailCreation("scene");
     EXPECT_EQ(world->CreateScene(0), nullptr);
     EXPECT_EQ(world->GetSceneCount(), 1u);
+}
+
+// An SDK actor of spheres (radius 0.5, at the local offsets) in the scene, in one group.
+NxActor* SceneBall(PhysicsScene& scene, const NxVec3& at, NxU16 group, bool dynamic, bool kinematic = false,
+                   std::vector<NxVec3> offsets = {NxVec3{}})
+{
+    std::vector<NxSphereShapeDesc> spheres(offsets.size());
+    NxBodyDesc body;
+    if (kinematic)
+        body.flags |= NX_BF_KINEMATIC;
+    NxActorDesc desc;
+    desc.globalPose.t = at;
+    desc.body = dynamic ? &body : nullptr;
+    desc.density = 1.0f;
+    desc.group = group;
+    for (size_t i = 0; i < offsets.size(); ++i)
+    {
+        spheres[i].radius = 0.5f;
+        spheres[i].group = group;
+        spheres[i].localPose.t = offsets[i];
+        desc.shapes[desc.shapeCount++] = &spheres[i];
+    }
+    return scene.GetSdkScene()->createActor(desc);
+}
+
+TEST_F(PhysicsSceneTest, RadialImpulsesPushOnlyDynamicBodiesWithinTheRadiusOncePerShape)
+{
+    PhysicsScene& scene = NewScene(1);
+    NxActor* near = SceneBall(scene, NxVec3{2, 0, 0}, 1, true);
+    NxActor* centred = SceneBall(scene, NxVec3{0, 0, 0}, 1, true);
+    NxActor* kinematic = SceneBall(scene, NxVec3{1, 0, 0}, 1, true, true);
+    NxActor* still = SceneBall(scene, NxVec3{0, 1, 0}, 5, false);
+    NxActor* far = SceneBall(scene, NxVec3{10, 0, 0}, 1, true);
+    NxActor* pair = SceneBall(scene, NxVec3{0, 2, 0}, 1, true, false, {NxVec3{-0.5f, 0, 0}, NxVec3{0.5f, 0, 0}});
+    ASSERT_TRUE(near && centred && kinematic && still && far && pair);
+
+    scene.ApplyRadialImpulse(Math::Vector3f(0, 0, 0), 4.0f, 0.0f);
+    EXPECT_EQ(near->getLinearVelocity().x, 0.0f) << "radius 0 pushes nothing";
+    world->ApplyRadialImpulse(7, Math::Vector3f(0, 0, 0), 4.0f, 3.0f);
+    EXPECT_EQ(near->getLinearVelocity().x, 0.0f) << "no scene at index 7";
+
+    world->ApplyRadialImpulse(0, Math::Vector3f(0, 0, 0), 4.0f, 3.0f);
+    EXPECT_NEAR(near->getLinearVelocity().x, 4.0f / near->getMass(), 1e-4f);
+    EXPECT_EQ(centred->getLinearVelocity().x, 0.0f) << "a shape at the centre has no direction";
+    EXPECT_EQ(centred->getLinearVelocity().y, 0.0f);
+    EXPECT_EQ(kinematic->getLinearVelocity().x, 0.0f);
+    EXPECT_EQ(far->getLinearVelocity().x, 0.0f);
+    // Two shapes, two pushes: sideways they cancel, away from the centre they add.
+    const float away = 2.0f / std::sqrt(4.25f);
+    EXPECT_NEAR(pair->getLinearVelocity().x, 0.0f, 1e-5f);
+    EXPECT_NEAR(pair->getLinearVelocity().y, 2.0f * 4.0f * away / pair->getMass(), 1e-4f);
+
+    world->ApplyImpulseToAll(0, Math::Vector3f(0, 0, 1), Math::Vector3f(10, 0, 0));
+    EXPECT_NEAR(far->getLinearVelocity().z, 1.0f / far->getMass(), 1e-4f);
+    EXPECT_EQ(kinematic->getLinearVelocity().z, 0.0f);
+}
+
+TEST_F(PhysicsSceneTest, ThePairFilterDropsEveryPairWithACreature)
+{
+    PhysicsScene& scene = NewScene(1);
+    NxPlaneShapeDesc floor4;
+    floor4.group = 4;
+    NxPlaneShapeDesc floor5;
+    floor5.group = 5;
+    NxActorDesc ground;
+    ground.group = 4;
+    ground.shapes[ground.shapeCount++] = &floor4;
+    ASSERT_NE(scene.GetSdkScene()->createActor(ground), nullptr);
+    ground.group = 5;
+    ground.shapes[0] = &floor5;
+    ASSERT_NE(scene.GetSdkScene()->createActor(ground), nullptr);
+    NxActor* ball = SceneBall(scene, NxVec3{0, 0, 0.5f}, 1, true);
+    NxActor* creature = SceneBall(scene, NxVec3{5, 0, 0.5f}, 3, true);
+    for (int i = 0; i < 60; ++i)
+        Frame(scene, 1.0 / 30.0);
+    // (1, 5) collides; (3, 4) does by the group table, but the pair filter lets no creature pass.
+    EXPECT_NEAR(ball->getGlobalPosition().z, 0.5f, 0.05f);
+    EXPECT_LT(creature->getGlobalPosition().z, -1.0f);
 }
 
 TEST_F(PhysicsSceneTest, TheManagerMakesWorldsOnlyWhileItsSdkRuns)
