@@ -2,6 +2,7 @@
 
 #include "physics/PhysicsDescriptors.h"
 #include "physics/PhysicsManager.h"
+#include "physics/PhysicsVariableSet.h"
 
 #include <algorithm>
 
@@ -69,6 +70,8 @@ void PhysicsActorPairFiltering::onActorPairs(NxActorPairFilter* filterArray, NxU
 PhysicsScene::PhysicsScene(NxScene* scene, PhysicsWorld* world, PhysicsManager& manager, bool simulate)
     : m_scene(scene), m_world(world), m_manager(manager), m_simulationEnabled(simulate)
 {
+    // Room for a frame's worth of deferred changes: queuing one during a step allocates nothing.
+    m_pendingChanges.reserve(128);
     if (!m_scene)
         return;
     m_scene->userData = this;
@@ -97,6 +100,9 @@ PhysicsScene::PhysicsScene(NxScene* scene, PhysicsWorld* world, PhysicsManager& 
 
 PhysicsScene::~PhysicsScene()
 {
+    for (IPhysicsVariableSet* change : m_pendingChanges)
+        change->Release();
+    m_pendingChanges.clear();
     ReleaseAllMaterials();
     m_ownedDescriptions.clear();
     if (!m_scene)
@@ -254,8 +260,17 @@ void PhysicsScene::BeginStep(float frameSeconds)
     if (!m_scene)
         return;
     SceneLock lock(m_lock);
-    // The release queues and the queued changes come with the actors, cloths and controllers
-    // they hold; the contacts with the contact report.
+    {
+        // The release queues come with the actors, cloths and controllers they hold; the
+        // contacts with the contact report.
+        SceneManagerLock physicsLock(m_manager);
+        for (IPhysicsVariableSet* change : m_pendingChanges)
+        {
+            change->Apply();
+            change->Release();
+        }
+        m_pendingChanges.clear();
+    }
     if (!m_simulationEnabled)
         return;
     // Held until EndStep fetched the results.
@@ -282,6 +297,80 @@ void PhysicsScene::EndStep()
     m_stepPending = false;
     m_manager.Unlock();
     m_lock.Unlock();
+}
+
+// ---- Deferred changes
+
+void PhysicsScene::ApplyOrKeep(IPhysicsVariableSet* change)
+{
+    if (!change)
+        return;
+    if (m_stepPending)
+    {
+        m_pendingChanges.push_back(change);
+        return;
+    }
+    change->Apply();
+    change->Release();
+}
+
+void PhysicsScene::QueueActorPose(NxActor* actor, const NxMat34& pose, int32_t move)
+{
+    if (!actor)
+        return;
+    SceneLock lock(m_lock);
+    ActorPoseChange* change = PhysicsChangePool<ActorPoseChange>::Get().Take();
+    if (!change)
+        return;
+    change->target = actor;
+    change->pose = pose;
+    change->move = move != 0 ? 1 : 0;
+    change->changeFlag = m_changeFlag ? 1 : 0;
+    ApplyOrKeep(change);
+}
+
+void PhysicsScene::QueueActorOrientation(NxActor* actor, const NxQuat& rotation)
+{
+    if (!actor)
+        return;
+    SceneLock lock(m_lock);
+    ActorOrientationChange* change = PhysicsChangePool<ActorOrientationChange>::Get().Take();
+    if (!change)
+        return;
+    change->target = actor;
+    change->rotation = rotation;
+    change->simulationEnabled = m_simulationEnabled ? 1 : 0;
+    change->changeFlag = m_changeFlag ? 1 : 0;
+    ApplyOrKeep(change);
+}
+
+void PhysicsScene::QueueActorVector(NxActor* actor, const NxVec3& offset)
+{
+    if (!actor)
+        return;
+    SceneLock lock(m_lock);
+    ActorVectorChange* change = PhysicsChangePool<ActorVectorChange>::Get().Take();
+    if (!change)
+        return;
+    change->target = actor;
+    change->offset = offset;
+    change->simulationEnabled = m_simulationEnabled ? 1 : 0;
+    change->changeFlag = m_changeFlag ? 1 : 0;
+    ApplyOrKeep(change);
+}
+
+void PhysicsScene::QueueClothValue(NxCloth* cloth, float value, int32_t selector)
+{
+    if (!cloth)
+        return;
+    SceneLock lock(m_lock);
+    ClothValueChange* change = PhysicsChangePool<ClothValueChange>::Get().Take();
+    if (!change)
+        return;
+    change->target = cloth;
+    change->value = value;
+    change->selector = selector;
+    ApplyOrKeep(change);
 }
 
 // ---- Impulses

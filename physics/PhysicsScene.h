@@ -16,7 +16,7 @@
 #include "base/threads/Mutex.h"
 #include "graphics/scene/PhysicsPrototypes.h"
 #include "platform/physx/PhysX.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 
 #include <atomic>
 #include <cstdint>
@@ -26,6 +26,7 @@
 
 namespace Physics
 {
+class IPhysicsVariableSet;
 class PhysicsManager;
 class PhysicsWorld;
 
@@ -106,6 +107,15 @@ public:
     void SetFlagC(bool set) { m_flagC = set; }
     bool HasLoadedState() const { return m_stateLoaded; }
 
+    // ---- Deferred changes: applied at once, or at the start of the next step while one is
+    // pending (a contact callback's change, say). Only dynamic actors take them.
+    // `move` 1: a kinematic move target; 0: a new pose.
+    void QueueActorPose(NxActor* actor, const NxMat34& pose, int32_t move);
+    void QueueActorOrientation(NxActor* actor, const NxQuat& rotation);
+    void QueueActorVector(NxActor* actor, const NxVec3& offset);
+    void QueueClothValue(NxCloth* cloth, float value, int32_t selector);
+    size_t GetPendingChangeCount() const { return m_pendingChanges.size(); }
+
     // ---- Impulses
     // Every actor of the scene gets the impulse at the position.
     void ApplyImpulseToAll(const Math::Vector3f& impulse, const Math::Vector3f& position);
@@ -125,6 +135,8 @@ public:
     IPhysicsTriggerReport* GetTriggerHandler() const { return m_triggerHandler; }
 
 private:
+    // Applies the change now, or keeps it for the next step while one is pending.
+    void ApplyOrKeep(IPhysicsVariableSet* change);
     // The filter stacks' tops into the SDK, each value only where it differs.
     void ApplyFilterState();
     void ApplyFilterOps();
@@ -140,6 +152,7 @@ private:
     std::atomic<bool> m_simulationEnabled;
     std::atomic<bool> m_paused{false};
     bool m_stepPending = false;
+    std::vector<IPhysicsVariableSet*> m_pendingChanges;
     IPhysicsTriggerReport* m_triggerHandler = nullptr;
     std::vector<bool> m_filterBools;
     std::vector<NxGroupsMask> m_filterConstants0;

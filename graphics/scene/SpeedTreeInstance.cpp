@@ -5,7 +5,7 @@
 #include "graphics/scene/PhysicsPrototypes.h"
 #include "graphics/scene/SpeedTreeForest.h"
 #include "platform/speedtree/SpeedWind.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/PhysicsActor.h"
 
 #include <algorithm>

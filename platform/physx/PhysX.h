@@ -247,6 +247,12 @@ struct NxMat34
     NxVec3 t;
 };
 
+// A rotation: the vector part, then w.
+struct NxQuat
+{
+    NxReal x = 0, y = 0, z = 0, w = 1;
+};
+
 struct NxGroupsMask
 {
     NxU32 bits0 = 0, bits1 = 0, bits2 = 0, bits3 = 0;
@@ -537,6 +543,8 @@ public:
 
 class NxActor;
 class NxShape;
+// Cloth comes with the cloth meshes' simulation; until then no cloth exists.
+class NxCloth;
 
 enum NxBodyFlag : NxU32
 {
@@ -642,6 +650,9 @@ public:
     void setGlobalPose(const NxMat34& pose);
     // Kinematic actors only: where the next step takes the actor.
     void moveGlobalPose(const NxMat34& pose);
+    void setGlobalPosition(const NxVec3& position);
+    NxQuat getGlobalOrientationQuat() const;
+    void setGlobalOrientationQuat(const NxQuat& rotation);
     void raiseBodyFlag(NxBodyFlag flag);
     void clearBodyFlag(NxBodyFlag flag);
     bool readBodyFlag(NxBodyFlag flag) const;

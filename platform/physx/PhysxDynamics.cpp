@@ -638,6 +638,26 @@ void NxActor::moveGlobalPose(const NxMat34& pose)
     actor.hasTarget = true;
 }
 
+void NxActor::setGlobalPosition(const NxVec3& position)
+{
+    NxMat34 pose = getGlobalPose();
+    pose.t = position;
+    setGlobalPose(pose);
+}
+
+NxQuat NxActor::getGlobalOrientationQuat() const
+{
+    const btQuaternion q = ActorOf(this).body->getWorldTransform().getRotation();
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+
+void NxActor::setGlobalOrientationQuat(const NxQuat& rotation)
+{
+    btTransform pose = ActorOf(this).body->getWorldTransform();
+    pose.setRotation(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w));
+    setGlobalPose(DynamicsPose(pose));
+}
+
 void NxActor::raiseBodyFlag(NxBodyFlag flag)
 {
     PhysxActorImpl& actor = ActorOf(this);

@@ -14,7 +14,7 @@
 #include "tests/support/ScriptFolder.h"
 #include "tests/world/areas/LayoutFixture.h"
 #include "tools/fixtures/SpeedTreeFileWriter.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/PhysicsActor.h"
 #include "world/areas/layout/ChunkManager.h"
 #include "world/areas/layout/ExteriorChunk.h"

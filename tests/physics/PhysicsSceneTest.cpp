@@ -9,6 +9,7 @@
 #include "base/time/ITimer.h"
 #include "graphics/scene/DebugLineBatch.h"
 #include "physics/PhysicsManager.h"
+#include "physics/PhysicsVariableSet.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/physx/PhysxTestAccess.h"
 
@@ -417,6 +418,74 @@ TEST_F(PhysicsSceneTest, ThePairFilterDropsEveryPairWithACreature)
     // (1, 5) collides; (3, 4) does by the group table, but the pair filter lets no creature pass.
     EXPECT_NEAR(ball->getGlobalPosition().z, 0.5f, 0.05f);
     EXPECT_LT(creature->getGlobalPosition().z, -1.0f);
+}
+
+TEST_F(PhysicsSceneTest, ChangesApplyAtOnceOrAtTheNextStepAndOnlyToDynamicActors)
+{
+    PhysicsScene& scene = NewScene(1);
+    NxActor* ball = SceneBall(scene, NxVec3{0, 0, 10}, 2, true);
+    NxActor* still = SceneBall(scene, NxVec3{5, 0, 0}, 5, false);
+    ASSERT_TRUE(ball && still);
+    scene.GetSdkScene()->setGravity(NxVec3{0, 0, 0});
+
+    scene.QueueActorVector(ball, NxVec3{1, 0, 0});
+    EXPECT_EQ(ball->getGlobalPosition().x, 1.0f) << "no step pending: at once";
+    scene.QueueActorVector(still, NxVec3{1, 0, 0});
+    EXPECT_EQ(still->getGlobalPosition().x, 5.0f) << "a static actor stays";
+    scene.QueueActorVector(nullptr, NxVec3{1, 0, 0});
+
+    // Queued while a step is pending, as a contact callback would: applied as the next step begins.
+    scene.BeginStep(1.0f / 30.0f);
+    scene.QueueActorVector(ball, NxVec3{1, 0, 0});
+    NxMat34 pose;
+    pose.t = NxVec3{3, 3, 3};
+    scene.QueueActorPose(ball, pose, 0);
+    EXPECT_EQ(scene.GetPendingChangeCount(), 2u);
+    EXPECT_EQ(ball->getGlobalPosition().x, 1.0f);
+    scene.EndStep();
+    EXPECT_EQ(ball->getGlobalPosition().x, 1.0f);
+    scene.BeginStep(0.0f);
+    EXPECT_EQ(scene.GetPendingChangeCount(), 0u);
+    scene.EndStep();
+    EXPECT_EQ(ball->getGlobalPosition().x, 3.0f) << "in queue order: the move, then the pose";
+
+    // The identity turns nothing; a quarter turn about z turns x onto y.
+    scene.QueueActorOrientation(ball, NxQuat{});
+    NxQuat q = ball->getGlobalOrientationQuat();
+    EXPECT_NEAR(q.w, 1.0f, 1e-6f);
+    scene.QueueActorOrientation(ball, NxQuat{0, 0, std::sqrt(0.5f), std::sqrt(0.5f)});
+    q = ball->getGlobalOrientationQuat();
+    EXPECT_NEAR(q.z, std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(q.w, std::sqrt(0.5f), 1e-5f);
+    const NxMat34 turned = ball->getGlobalPose();
+    EXPECT_NEAR(turned.M[1][0], 1.0f, 1e-5f);
+}
+
+TEST(PhysicsChangePools, RecordsComeFromBlocksThatNeverMove)
+{
+    auto& pool = PhysicsChangePool<ActorVectorChange>::Get();
+    const size_t start = pool.GetCapacity();
+    ASSERT_GE(start, PhysicsChangePool<ActorVectorChange>::kFirstBlock);
+    std::vector<ActorVectorChange*> taken;
+    for (size_t i = 0; i < start; ++i)
+        taken.push_back(pool.Take());
+    taken[0]->offset = NxVec3{7, 0, 0};
+    EXPECT_EQ(pool.GetFreeCount(), 0u);
+    taken.push_back(pool.Take());
+    EXPECT_EQ(pool.GetCapacity(), 2 * start) << "one more block, as large as the pool was";
+    EXPECT_EQ(taken[0]->offset.x, 7.0f) << "a record handed out before the growth is where it was";
+    for (ActorVectorChange* change : taken)
+        change->Release();
+    EXPECT_EQ(pool.GetFreeCount(), 2 * start);
+    // A record comes back cleared.
+    ActorVectorChange* again = pool.Take();
+    EXPECT_EQ(again->offset.x, 0.0f);
+    EXPECT_EQ(again->target, nullptr);
+    again->Release();
+    EXPECT_TRUE(again->IsActorChange() && again->IsVectorChange() && !again->IsPoseChange());
+    ClothValueChange cloth;
+    EXPECT_TRUE(cloth.IsClothChange() && cloth.IsClothValueChange() && !cloth.IsActorChange());
+    EXPECT_EQ(cloth.GetTargetActor(), nullptr);
 }
 
 TEST_F(PhysicsSceneTest, TheManagerMakesWorldsOnlyWhileItsSdkRuns)

@@ -16,7 +16,7 @@
 #include "graphics/scene/PhysicsPrototypes.h"
 #include "graphics/scene/SpeedTreeForest.h"
 #include "graphics/scene/SpeedTreeInstance.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/PhysicsActor.h"
 
 #include <cmath>
