@@ -310,6 +310,8 @@ void PhysicsScene::ApplyOrKeep(IPhysicsVariableSet* change)
         m_pendingChanges.push_back(change);
         return;
     }
+    // The layer serialises nothing itself: every SDK call is made under the manager's lock.
+    SceneManagerLock physicsLock(m_manager);
     change->Apply();
     change->Release();
 }
@@ -380,6 +382,7 @@ void PhysicsScene::ApplyImpulseToAll(const Math::Vector3f& impulse, const Math::
     if (!m_scene)
         return;
     SceneLock lock(m_lock);
+    SceneManagerLock physicsLock(m_manager);
     const NxU32 count = m_scene->getNbActors();
     NxActor** actors = m_scene->getActors();
     for (NxU32 i = 0; i < count; ++i)
@@ -391,6 +394,7 @@ void PhysicsScene::ApplyRadialImpulse(const Math::Vector3f& centre, float streng
     if (!m_scene || !(radius > 0.0f))
         return;
     SceneLock lock(m_lock);
+    SceneManagerLock physicsLock(m_manager);
     // The scene's own buffer: scenes stepping on other threads never share it.
     NxShape* shapes[kRadialShapes];
     NxSphere sphere;

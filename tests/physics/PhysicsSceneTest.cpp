@@ -488,6 +488,30 @@ TEST(PhysicsChangePools, RecordsComeFromBlocksThatNeverMove)
     EXPECT_EQ(cloth.GetTargetActor(), nullptr);
 }
 
+TEST_F(PhysicsSceneTest, TwoScenesStepOnTwoThreadsAlike)
+{
+    PhysicsScene& first = NewScene(1);
+    PhysicsScene& second = NewScene(1);
+    NxActor* balls[2] = {SceneBall(first, NxVec3{0, 0, 10}, 1, true), SceneBall(second, NxVec3{0, 0, 10}, 1, true)};
+    ASSERT_TRUE(balls[0] && balls[1]);
+    auto run = [](PhysicsScene* scene, NxActor* ball) {
+        for (int i = 0; i < 60; ++i)
+        {
+            scene->Step(1.0f / 30.0f);
+            scene->QueueActorVector(ball, NxVec3{0.01f, 0, 0});
+        }
+    };
+    auto one = std::async(std::launch::async, run, &first, balls[0]);
+    auto two = std::async(std::launch::async, run, &second, balls[1]);
+    one.get();
+    two.get();
+    EXPECT_EQ(first.GetSdkScene()->getSimulationCount(), 60u);
+    EXPECT_EQ(second.GetSdkScene()->getSimulationCount(), 60u);
+    EXPECT_EQ(balls[0]->getGlobalPosition().z, balls[1]->getGlobalPosition().z);
+    EXPECT_NEAR(balls[0]->getGlobalPosition().x, 0.6f, 1e-4f);
+    EXPECT_LT(balls[0]->getGlobalPosition().z, 0.0f);
+}
+
 TEST_F(PhysicsSceneTest, TheManagerMakesWorldsOnlyWhileItsSdkRuns)
 {
     std::unique_ptr<PhysicsWorld> made = manager.MakeWorld();
