@@ -74,7 +74,8 @@ public:
     // the SDK refuses. The description is recorded, not owned.
     NxMaterialIndex AddMaterial(const MaterialDescription* description);
     void RemoveMaterial(const YDBase::YDString& name);
-    // As RemoveMaterial, and deletes the description recorded for the index.
+    // As RemoveMaterial, and deletes the description recorded for the index: one the caller made
+    // with new and gave up with this call (the scene's own default is freed as its own).
     void RemoveMaterialAndDescription(const YDBase::YDString& name);
     void ReleaseAllMaterials();
     // A name not known yet is entered with index 0, the default material.
