@@ -5,6 +5,7 @@
 #include "base/text/YDString.h"
 #include "base/time/ITimer.h"
 #include "physics/MemoryStream.h"
+#include "physics/PhysicsWorld.h"
 
 #include <cmath>
 #include <new>
@@ -183,21 +184,42 @@ bool PhysicsManager::CookClothMesh(const ClothCookData& mesh, MemoryStream* out)
     return FinishPhysicsCook(NxCookClothMesh(desc, out->GetWriteStream()), out);
 }
 
+std::unique_ptr<PhysicsWorld> PhysicsManager::MakeWorld(std::unique_ptr<YD::ITimer> timer)
+{
+    if (!m_sdk)
+        return nullptr;
+    return std::make_unique<PhysicsWorld>(m_sdk, *this, std::move(timer));
+}
+
 NxConvexMesh* PhysicsManager::CreateConvexMeshFromStream(const MemoryStream* stream)
 {
-    if (!m_sdk || !stream)
+    if (!stream)
         return nullptr;
-    MemoryReadStream read;
-    stream->CreateReadStream(read);
-    return m_sdk->createConvexMesh(read);
+    const MemoryWriteStream& bytes = stream->GetWriteStream();
+    return CreateConvexMeshFromBytes(bytes.GetBuffer(), bytes.GetSize());
 }
 
 NxTriangleMesh* PhysicsManager::CreateTriangleMeshFromStream(const MemoryStream* stream)
 {
-    if (!m_sdk || !stream)
+    if (!stream)
         return nullptr;
-    MemoryReadStream read;
-    stream->CreateReadStream(read);
+    const MemoryWriteStream& bytes = stream->GetWriteStream();
+    return CreateTriangleMeshFromBytes(bytes.GetBuffer(), bytes.GetSize());
+}
+
+NxConvexMesh* PhysicsManager::CreateConvexMeshFromBytes(const uint8_t* bytes, uint32_t size)
+{
+    if (!m_sdk || !bytes)
+        return nullptr;
+    MemoryReadStream read(bytes, size);
+    return m_sdk->createConvexMesh(read);
+}
+
+NxTriangleMesh* PhysicsManager::CreateTriangleMeshFromBytes(const uint8_t* bytes, uint32_t size)
+{
+    if (!m_sdk || !bytes)
+        return nullptr;
+    MemoryReadStream read(bytes, size);
     return m_sdk->createTriangleMesh(read);
 }
 

@@ -3,7 +3,6 @@
 // cooking library, owns the SDK's allocator and output streams, cooks convex, triangle and cloth
 // meshes into memory streams and makes meshes from them, serialises all physics work behind one
 // recursive lock, and hands the renderer the SDK's debug lines near the focus with a hard limit.
-// Worlds come with the physics scenes; until then CreateWorld answers null.
 //
 // After Shutdown the manager holds no SDK: scene counts are 0, scene indices 0xFFFFFFFF, cooking
 // and mesh creation fail and there are no debug lines, until a new Initialize.
@@ -33,6 +32,7 @@ class SphereDirections;
 namespace Physics
 {
 class MemoryStream;
+class PhysicsWorld;
 
 // A mesh to cook as the model assets describe it: vertices of bytesPerVertex bytes (three floats
 // first), indices of 2 or 4 bytes, three per triangle.
@@ -86,7 +86,14 @@ public:
     bool IsClosed() const { return m_closed; }
 
     void SetFocusPosition(const Math::Vector3f& position) override;
+    // Null in the running program for now: an area whose scene instance holds a physics scene
+    // reads its ground, sight, sweeps and sphere gathers from that scene's queries, and until the
+    // scenes answer them an empty scene would answer "nothing" where the area's own grid answers
+    // today. MakeWorld makes the real thing.
     Physics::IPhysicsWorld* CreateWorld() override { return nullptr; }
+    // A world of its own timer (on the core clock unless one is given) over the SDK; null while
+    // no SDK runs.
+    std::unique_ptr<PhysicsWorld> MakeWorld(std::unique_ptr<YD::ITimer> timer = nullptr);
     bool IsDebugViewOn() const override { return m_debugEnabled; }
 
     void GetMemoryFootprint(uint32_t& bytes, uint32_t& extraBytes) override;
@@ -107,6 +114,9 @@ public:
 
     NxConvexMesh* CreateConvexMeshFromStream(const MemoryStream* stream);
     NxTriangleMesh* CreateTriangleMeshFromStream(const MemoryStream* stream);
+    // The same over cooked bytes held elsewhere (a shape prototype's); null for none.
+    NxConvexMesh* CreateConvexMeshFromBytes(const uint8_t* bytes, uint32_t size);
+    NxTriangleMesh* CreateTriangleMeshFromBytes(const uint8_t* bytes, uint32_t size);
     NxClothMesh* CreateClothMeshFromStream(const MemoryStream* stream);
     void ReleaseConvexMesh(NxConvexMesh* mesh);
     void ReleaseTriangleMesh(NxTriangleMesh* mesh);

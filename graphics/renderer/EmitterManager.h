@@ -9,7 +9,7 @@
 // FinishFrame, while the update thread waits in FinishFrame.
 
 #include "graphics/renderer/SceneSubManager.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 
 #include <unordered_set>
 #include <vector>

@@ -15,6 +15,7 @@
 #include "base/text/YDString.h"
 #include "graphics/driver/MemoryFootprint.h"
 #include "graphics/scene/ObjectViews.h"
+#include "graphics/scene/PhysicsPrototypes.h"
 
 #include <cstdint>
 #include <memory>

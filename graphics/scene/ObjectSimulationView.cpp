@@ -137,8 +137,8 @@ int32_t Object::GetSimulatedShapeNames(StringArray& names)
         const Physics::RigidBodyPrototype* body = blueprint ? blueprint->GetRigidBodyPrototype() : nullptr;
         if (!body)
             continue;
-        for (int32_t i = 0; i < body->GetShapeCount(); ++i)
-            names.Add(body->GetShapeName(i));
+        for (const std::unique_ptr<Physics::ShapePrototype>& shape : body->GetShapes())
+            names.Add(shape->name);
     }
     return names.Size();
 }

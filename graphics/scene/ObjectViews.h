@@ -155,15 +155,6 @@ public:
     // The simulation moved the actor: the node takes the new pose at its next transform update.
     virtual bool OnSimulatedPoseChanged() { return false; }
 };
-
-// The rigid body a node blueprint describes: the names of its shape prototypes, in order.
-class RigidBodyPrototype
-{
-public:
-    virtual ~RigidBodyPrototype() = default;
-    virtual int32_t GetShapeCount() const = 0;
-    virtual const YDBase::YDString& GetShapeName(int32_t index) const = 0;
-};
 }
 
 namespace Graphics

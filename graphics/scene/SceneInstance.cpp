@@ -23,7 +23,7 @@
 #include "graphics/scene/SceneCamera.h"
 #include "graphics/scene/SpeedTreeForest.h"
 #include "graphics/scene/SpeedTreeWorld.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/areas/IAreaLayout.h"
 #include "world/areas/IPlacementArea.h"
 #include "world/areas/layout/RoomLayout.h"

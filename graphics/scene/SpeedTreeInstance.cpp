@@ -2,11 +2,11 @@
 
 #include "base/math/CrtRandom.h"
 #include "base/math/Vector3f.h"
+#include "graphics/scene/PhysicsPrototypes.h"
 #include "graphics/scene/SpeedTreeForest.h"
 #include "platform/speedtree/SpeedWind.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/PhysicsActor.h"
-#include "world/PhysicsShapePrototypes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -184,13 +184,13 @@ Math::Matrix4x4f SpeedTreeInstance::WorldMatrix() const
     return world;
 }
 
-bool SpeedTreeInstance::BuildActorPrototype(Physics::ActorPrototype& prototype) const
+std::unique_ptr<Physics::RigidBodyPrototype> SpeedTreeInstance::BuildActorPrototype() const
 {
-    prototype = Physics::ActorPrototype();
-    prototype.bodyKind = kBodyKind;
-    prototype.group = kCollisionGroup;
     if (!m_model)
-        return false;
+        return nullptr;
+    auto body = std::make_unique<Physics::RigidBodyPrototype>();
+    body->motionKind = kBodyKind;
+    body->defaultGroup = kCollisionGroup;
     const float scale = m_state.scale;
     const int32_t count = m_model->GetNumCollisionObjects();
     for (int32_t i = 0; i < count; ++i)
@@ -201,38 +201,37 @@ bool SpeedTreeInstance::BuildActorPrototype(Physics::ActorPrototype& prototype) 
         float angles[3] = {};
         if (!m_model->GetCollisionObject(i, type, position, dimensions, angles))
             continue;
-        Physics::ShapePrototype shape;
+        std::unique_ptr<Physics::ShapePrototype> shape;
         switch (type)
         {
         case 0:
-            shape.kind = Physics::ShapePrototype::kSphere;
-            shape.radius = dimensions[0] * scale;
+            shape = std::make_unique<Physics::SphereShapePrototype>(dimensions[0] * scale);
             break;
         case 1:
-            shape.kind = Physics::ShapePrototype::kCapsule;
-            shape.radius = dimensions[0] * scale;
-            shape.height = dimensions[1] * scale;
+            shape = std::make_unique<Physics::CapsuleShapePrototype>(dimensions[0] * scale, dimensions[1] * scale);
             break;
         case 2:
-            shape.kind = Physics::ShapePrototype::kBox;
-            shape.halfExtents = Math::Vector3f(dimensions[0] * scale, dimensions[1] * scale, dimensions[2] * scale);
+            shape = std::make_unique<Physics::BoxShapePrototype>(
+                Math::Vector3f(dimensions[0] * scale, dimensions[1] * scale, dimensions[2] * scale));
             break;
         default:
             continue;
         }
         // Turned about x first, then y, then z.
         constexpr float kToRadians = std::numbers::pi_v<float> / 180.0f;
-        Math::Matrix4x4f local = Math::Matrix4x4f::Multiply(
-            RotationAbout(2, angles[2] * kToRadians),
-            Math::Matrix4x4f::Multiply(RotationAbout(1, angles[1] * kToRadians), RotationAbout(0, angles[0] * kToRadians)));
-        local(0, 3) = position[0] * scale;
-        local(1, 3) = position[1] * scale;
-        local(2, 3) = position[2] * scale;
-        shape.localTransform = local;
-        shape.flags = kShapeFlags;
-        prototype.shapes.push_back(shape);
+        const Math::Quaternion rotation = Math::QuaternionMultiply(
+            Math::Quaternion::FromAxisAngle(Math::Vector3f(0.0f, 0.0f, 1.0f), angles[2] * kToRadians),
+            Math::QuaternionMultiply(
+                Math::Quaternion::FromAxisAngle(Math::Vector3f(0.0f, 1.0f, 0.0f), angles[1] * kToRadians),
+                Math::Quaternion::FromAxisAngle(Math::Vector3f(1.0f, 0.0f, 0.0f), angles[0] * kToRadians)));
+        shape->SetPlacement(Math::Vector4f(position[0] * scale, position[1] * scale, position[2] * scale, 1.0f),
+                            rotation);
+        shape->collisionGroupsMask = kShapeFlags;
+        body->AddShape(std::move(shape));
     }
-    return !prototype.shapes.empty();
+    if (body->GetShapes().empty())
+        return nullptr;
+    return body;
 }
 
 bool SpeedTreeInstance::AttachToPhysicsScene(Physics::IPhysicsScene* scene)
@@ -249,14 +248,17 @@ bool SpeedTreeInstance::AttachToPhysicsScene(Physics::IPhysicsScene* scene)
 
 bool SpeedTreeInstance::BuildActor()
 {
-    Physics::ActorPrototype prototype;
+    if (!m_physicsScene)
+        return false;
     // A model whose collision objects give no shape gets no actor at all.
-    if (!m_physicsScene || !BuildActorPrototype(prototype))
+    std::unique_ptr<Physics::RigidBodyPrototype> body = BuildActorPrototype();
+    if (!body)
         return false;
     const Math::Matrix4x4f world = WorldMatrix();
-    m_actor = m_physicsScene->CreateActor(prototype, world, m_model->GetName());
+    m_actor = m_physicsScene->CreateActor(*body, world, m_model->GetName());
     if (!m_actor)
         return false;
+    m_body = std::move(body);
     m_physicsNode = std::make_unique<CInstancePhysicsNode>(this, m_actor, world);
     return true;
 }
@@ -267,6 +269,7 @@ void SpeedTreeInstance::ReleaseActor()
     if (m_actor && m_physicsScene)
         m_physicsScene->ReleaseActor(m_actor);
     m_actor = nullptr;
+    m_body.reset();
 }
 
 void SpeedTreeInstance::DetachFromPhysics()

@@ -26,7 +26,7 @@ namespace Physics
 {
 class IPhysicsScene;
 class PhysicsActor;
-struct ActorPrototype;
+class RigidBodyPrototype;
 }
 
 namespace GraphicsStructures
@@ -63,7 +63,8 @@ public:
     static constexpr int kWindCount = 5;
     static constexpr float kMinimumScale = 0.001f;
     static constexpr uint8_t kLodClassCount = 4;
-    // The shapes' flags, body kind and collision group of a tree's actor.
+    // The shapes' flags (their category bits: word 0 of their groups mask), the body's motion
+    // kind (static) and its collision group (static scene geometry) of a tree's actor.
     static constexpr uint32_t kShapeFlags = 0x1001020;
     static constexpr int32_t kBodyKind = 2;
     static constexpr int32_t kCollisionGroup = 5;
@@ -92,9 +93,9 @@ public:
     void DetachFromPhysics();
     CInstancePhysicsNode* GetPhysicsNode() const { return m_physicsNode.get(); }
     Physics::PhysicsActor* GetPhysicsActor() const { return m_actor; }
-    // The actor's description from the model's collision objects at the current scale; false when
-    // no collision object gives a shape.
-    bool BuildActorPrototype(Physics::ActorPrototype& prototype) const;
+    // The actor's body from the model's collision objects at the current scale; null when no
+    // collision object gives a shape.
+    std::unique_ptr<Physics::RigidBodyPrototype> BuildActorPrototype() const;
 
     // ---- Physics::ISimulatable
     Graphics::IAnimatable* GetAnimatable() override { return nullptr; }
@@ -165,6 +166,9 @@ private:
     Physics::IPhysicsScene* m_physicsScene = nullptr;
     uint32_t m_sceneHandle = 0;
     Physics::PhysicsActor* m_actor = nullptr;
+    // The body the actor was made from; kept while the actor lives, as actors read their body's
+    // joints later.
+    std::unique_ptr<Physics::RigidBodyPrototype> m_body;
     std::unique_ptr<CInstancePhysicsNode> m_physicsNode;
     Math::VectorUA4f m_centre{0.0f, 0.0f, 0.0f, 1.0f};
     float m_radius = 0.0f;

@@ -1,11 +1,13 @@
 #include "platform/physx/PhysX.h"
 
+#include "platform/physx/PhysxDynamics.h"
 #include "platform/physx/PhysxTestAccess.h"
 #include "platform/win32/FailureSwitch.h"
 #include "platform/win32/Trace.h"
 
 #include <LinearMath/btConvexHullComputer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -282,18 +284,60 @@ struct PhysxShape
     NxVec3 offset;
 };
 
+struct PhysxMaterialImpl : NxMaterial
+{
+    NxMaterialDesc desc;
+    NxMaterialIndex index = 0;
+};
+
+constexpr NxU32 kPhysxGroups = NX_NUM_COLLISION_GROUPS;
+constexpr NxU32 kPhysxMaxMaterials = 65536;
+
 struct PhysxSceneImpl : NxScene
 {
-    explicit PhysxSceneImpl(NxUserAllocator* allocator) : injected(allocator), shapes(allocator), lines(allocator) {}
+    explicit PhysxSceneImpl(NxUserAllocator* allocator)
+        : injected(allocator), shapes(allocator), lines(allocator), materials(allocator)
+    {
+        for (NxU32& row : collides)
+            row = 0xFFFFFFFFu;
+    }
     ~PhysxSceneImpl()
     {
+        PhysxDestroyDynamics(dynamics);
         for (NxU32 i = 0; i < shapes.count; ++i)
             --shapes.items[i].mesh->references;
+        for (NxU32 i = 0; i < materials.count; ++i)
+            PhysxDelete(materials.allocator, materials.items[i]);
     }
     PhysxArray<NxDebugLine> injected;
     PhysxArray<PhysxShape> shapes;
     PhysxArray<NxDebugLine> lines;
     NxDebugRenderable renderable;
+
+    NxSceneDesc desc;
+    // Timing: the fixed step, its sub-step limit and the time not yet stepped.
+    NxReal step = 1.0f / 60.0f;
+    NxU32 maxIter = 8;
+    NxTimeStepMethod method = NX_TIMESTEP_FIXED;
+    NxReal accumulator = 0;
+    NxU32 lastSubSteps = 0;
+    bool pending = false;
+    NxU32 simulateCalls = 0;
+    double simulatedTime = 0;
+
+    // Bit j of row i: groups i and j collide.
+    NxU32 collides[kPhysxGroups];
+    NxU32 pairFlags[kPhysxGroups][kPhysxGroups] = {};
+
+    NxFilterOp filterOps[3] = {NX_FILTEROP_AND, NX_FILTEROP_AND, NX_FILTEROP_AND};
+    bool filterBool = false;
+    NxGroupsMask filterConstants[2];
+    int queryLocks = 0;
+
+    // Slot i holds the material of index i, or null.
+    PhysxArray<PhysxMaterialImpl*> materials;
+    NxU32 materialCount = 0;
+    PhysxDynamics* dynamics = nullptr;
 };
 
 struct PhysxSdkImpl : NxPhysicsSDK
@@ -609,15 +653,39 @@ NxScene* NxPhysicsSDK::getScene(NxU32 index)
 
 NxScene* NxPhysicsSDK::createScene()
 {
+    return createScene(NxSceneDesc());
+}
+
+NxScene* NxPhysicsSDK::createScene(const NxSceneDesc& desc)
+{
     PhysxLayerState& state = PhysxState();
     PhysxJournal("createScene");
+    if (!desc.isValid())
+    {
+        PhysxTrace("scene refused: ", "descriptor not valid");
+        PhysxReport(state.sdkOutput, NXE_INVALID_PARAMETER, "scene descriptor not valid");
+        return nullptr;
+    }
     PhysxSceneImpl* scene = PhysxCreationRefused("scene") ? nullptr : PhysxNew<PhysxSceneImpl>(state.sdkAllocator, state.sdkAllocator);
-    if (!scene || !PhysxSdk(this).scenes.Append(scene))
+    PhysxMaterialImpl* fallback = scene ? PhysxNew<PhysxMaterialImpl>(state.sdkAllocator) : nullptr;
+    if (fallback && !scene->materials.Append(fallback))
+    {
+        PhysxDelete(state.sdkAllocator, fallback);
+        fallback = nullptr;
+    }
+    if (scene && fallback)
+        scene->dynamics = PhysxCreateDynamics(*scene, desc.gravity);
+    if (!scene || !fallback || !scene->dynamics || !PhysxSdk(this).scenes.Append(scene))
     {
         PhysxDelete(state.sdkAllocator, scene);
         PhysxReport(state.sdkOutput, NXE_OUT_OF_MEMORY, "scene creation failed");
         return nullptr;
     }
+    scene->materialCount = 1;
+    scene->desc = desc;
+    scene->userData = desc.userData;
+    scene->setTiming(desc.maxTimestep, desc.maxIter, static_cast<NxTimeStepMethod>(desc.timeStepMethod));
+    PhysxTrace("scene created", {});
     return scene;
 }
 
@@ -629,7 +697,13 @@ void NxPhysicsSDK::releaseScene(NxScene& scene)
         if (scenes.items[i] == &scene)
         {
             scenes.Erase(i);
-            PhysxDelete(PhysxState().sdkAllocator, static_cast<PhysxSceneImpl*>(&scene));
+            auto& impl = static_cast<PhysxSceneImpl&>(scene);
+            std::string calls = PhysxNumber(impl.simulateCalls);
+            calls.append(" simulate calls");
+            PhysxTrace("scene released after ", calls);
+            if (impl.queryLocks != 0)
+                PhysxReport(PhysxState().sdkOutput, NXE_INVALID_OPERATION, "scene released with its queries locked");
+            PhysxDelete(PhysxState().sdkAllocator, &impl);
             return;
         }
     PhysxReport(PhysxState().sdkOutput, NXE_INVALID_PARAMETER, "the scene is not one of this SDK's");
@@ -735,6 +809,440 @@ const NxDebugRenderable* NxScene::getDebugRenderable()
     scene.renderable.lines = scene.lines.items;
     scene.renderable.lineCount = scene.lines.count;
     return &scene.renderable;
+}
+
+// --- Scene timing, groups, filter and materials ---------------------------------------------
+
+namespace
+{
+PhysxSceneImpl& PhysxSceneOf(NxScene* scene)
+{
+    return *static_cast<PhysxSceneImpl*>(scene);
+}
+
+const PhysxSceneImpl& PhysxSceneOf(const NxScene* scene)
+{
+    return *static_cast<const PhysxSceneImpl*>(scene);
+}
+
+bool PhysxGroupsKnown(NxU16 group1, NxU16 group2)
+{
+    if (group1 < kPhysxGroups && group2 < kPhysxGroups)
+        return true;
+    PhysxReport(PhysxState().sdkOutput, NXE_INVALID_PARAMETER, "collision group beyond 31");
+    return false;
+}
+
+NxU32 PhysxFilterWord(NxFilterOp op, NxU32 a, NxU32 b)
+{
+    switch (op)
+    {
+    case NX_FILTEROP_AND: return a & b;
+    case NX_FILTEROP_OR: return a | b;
+    case NX_FILTEROP_XOR: return a ^ b;
+    case NX_FILTEROP_NAND: return ~(a & b);
+    case NX_FILTEROP_NOR: return ~(a | b);
+    case NX_FILTEROP_NXOR: return ~(a ^ b);
+    case NX_FILTEROP_SWAP_AND: return b & a;
+    }
+    return 0;
+}
+
+NxGroupsMask PhysxFilterMask(NxFilterOp op, const NxGroupsMask& a, const NxGroupsMask& b)
+{
+    return {PhysxFilterWord(op, a.bits0, b.bits0), PhysxFilterWord(op, a.bits1, b.bits1),
+            PhysxFilterWord(op, a.bits2, b.bits2), PhysxFilterWord(op, a.bits3, b.bits3)};
+}
+}
+
+bool NxScene::saveToDesc(NxSceneDesc& desc) const
+{
+    desc = PhysxSceneOf(this).desc;
+    return true;
+}
+
+void NxScene::setGravity(const NxVec3& gravity)
+{
+    PhysxSceneOf(this).desc.gravity = gravity;
+    PhysxSetDynamicsGravity(*PhysxSceneOf(this).dynamics, gravity);
+}
+
+void NxScene::getGravity(NxVec3& gravity) const
+{
+    gravity = PhysxSceneOf(this).desc.gravity;
+}
+
+void NxScene::setTiming(NxReal maxTimestep, NxU32 maxIter, NxTimeStepMethod method)
+{
+    PhysxSceneImpl& scene = PhysxSceneOf(this);
+    if (!(maxTimestep > 0) || maxIter == 0 || method > NX_TIMESTEP_VARIABLE)
+    {
+        PhysxReport(PhysxState().sdkOutput, NXE_INVALID_PARAMETER, "timing not valid");
+        return;
+    }
+    scene.step = maxTimestep;
+    scene.maxIter = maxIter;
+    scene.method = method;
+    scene.desc.maxTimestep = maxTimestep;
+    scene.desc.maxIter = maxIter;
+    scene.desc.timeStepMethod = method;
+}
+
+void NxScene::getTiming(NxReal& maxTimestep, NxU32& maxIter, NxTimeStepMethod& method, NxU32* numSubSteps) const
+{
+    const PhysxSceneImpl& scene = PhysxSceneOf(this);
+    maxTimestep = scene.step;
+    maxIter = scene.maxIter;
+    method = scene.method;
+    if (numSubSteps)
+        *numSubSteps = scene.lastSubSteps;
+}
+
+void NxScene::simulate(NxReal elapsedTime)
+{
+    PhysxSceneImpl& scene = PhysxSceneOf(this);
+    if (scene.pending)
+    {
+        PhysxReport(PhysxState().sdkOutput, NXE_INVALID_OPERATION, "simulate while results are pending");
+        return;
+    }
+    if (!(elapsedTime >= 0) || !std::isfinite(elapsedTime))
+    {
+        PhysxReport(PhysxState().sdkOutput, NXE_INVALID_OPERATION, "simulate with a time that is not a duration");
+        return;
+    }
+    if (++scene.simulateCalls == 1)
+        PhysxTrace("scene first simulated", {});
+    scene.pending = true;
+    NxU32 steps = 0;
+    NxReal stepTime = scene.step;
+    if (scene.method == NX_TIMESTEP_VARIABLE)
+    {
+        steps = elapsedTime > 0 ? 1 : 0;
+        stepTime = elapsedTime;
+    }
+    else
+    {
+        scene.accumulator += elapsedTime;
+        const NxReal whole = std::floor(scene.accumulator / scene.step);
+        scene.accumulator -= whole * scene.step;
+        // Rounding can leave a hair below zero or a full step.
+        if (scene.accumulator < 0 || scene.accumulator >= scene.step)
+            scene.accumulator = 0;
+        steps = whole >= NxReal(scene.maxIter) ? scene.maxIter : static_cast<NxU32>(whole);
+    }
+    scene.lastSubSteps = steps;
+    scene.simulatedTime += double(steps) * stepTime;
+    PhysxStepDynamics(*scene.dynamics, stepTime, steps);
+}
+
+bool NxScene::flushStream()
+{
+    return true;
+}
+
+bool NxScene::checkResults(NxSimulationStatus status, bool) const
+{
+    return (status & NX_RIGID_BODY_FINISHED) && PhysxSceneOf(this).pending;
+}
+
+bool NxScene::fetchResults(NxSimulationStatus status, bool)
+{
+    PhysxSceneImpl& scene = PhysxSceneOf(this);
+    if (!(status & NX_RIGID_BODY_FINISHED) || !scene.pending)
+        return false;
+    scene.pending = false;
+    return true;
+}
+
+NxU32 NxScene::getSimulationCount() const
+{
+    return PhysxSceneOf(this).simulateCalls;
+}
+
+NxReal NxScene::getSimulatedTime() const
+{
+    return static_cast<NxReal>(PhysxSceneOf(this).simulatedTime);
+}
+
+void NxScene::setGroupCollisionFlag(NxU16 group1, NxU16 group2, bool enable)
+{
+    if (!PhysxGroupsKnown(group1, group2))
+        return;
+    PhysxSceneImpl& scene = PhysxSceneOf(this);
+    if (enable)
+    {
+        scene.collides[group1] |= 1u << group2;
+        scene.collides[group2] |= 1u << group1;
+    }
+    else
+    {
+        scene.collides[group1] &= ~(1u << group2);
+        scene.collides[group2] &= ~(1u << group1);
+    }
+}
+
+bool NxScene::getGroupCollisionFlag(NxU16 group1, NxU16 group2) const
+{
+    return group1 < kPhysxGroups && group2 < kPhysxGroups && (PhysxSceneOf(this).collides[group1] >> group2 & 1u);
+}
+
+void NxScene::setActorGroupPairFlags(NxU16 group1, NxU16 group2, NxU32 flags)
+{
+    if (!PhysxGroupsKnown(group1, group2))
+        return;
+    PhysxSceneImpl& scene = PhysxSceneOf(this);
+    scene.pairFlags[group1][group2] = flags;
+    scene.pairFlags[group2][group1] = flags;
+}
+
+NxU32 NxScene::getActorGroupPairFlags(NxU16 group1, NxU16 group2) const
+{
+    return group1 < kPhysxGroups && group2 < kPhysxGroups ? PhysxSceneOf(this).pairFlags[group1][group2] : 0;
+}
+
+void NxScene::setFilterOps(NxFilterOp op0, NxFilterOp op1, NxFilterOp op2)
+{
+    for (NxFilterOp op : {op0, op1, op2})
+        if (op > NX_FILTEROP_SWAP_AND)
+        {
+            PhysxReport(PhysxState().sdkOutput, NXE_INVALID_PARAMETER, "unknown filter operation");
+            return;
+        }
+    PhysxJournal("setFilterOps");
+    PhysxSceneImpl& scene = PhysxSceneOf(this);
+    scene.filterOps[0] = op0;
+    scene.filterOps[1] = op1;
+    scene.filterOps[2] = op2;
+}
+
+void NxScene::getFilterOps(NxFilterOp& op0, NxFilterOp& op1, NxFilterOp& op2) const
+{
+    const PhysxSceneImpl& scene = PhysxSceneOf(this);
+    op0 = scene.filterOps[0];
+    op1 = scene.filterOps[1];
+    op2 = scene.filterOps[2];
+}
+
+void NxScene::setFilterBool(bool flag)
+{
+    PhysxJournal("setFilterBool");
+    PhysxSceneOf(this).filterBool = flag;
+}
+
+bool NxScene::getFilterBool() const
+{
+    return PhysxSceneOf(this).filterBool;
+}
+
+void NxScene::setFilterConstant0(const NxGroupsMask& mask)
+{
+    PhysxJournal("setFilterConstant0");
+    PhysxSceneOf(this).filterConstants[0] = mask;
+}
+
+void NxScene::setFilterConstant1(const NxGroupsMask& mask)
+{
+    PhysxJournal("setFilterConstant1");
+    PhysxSceneOf(this).filterConstants[1] = mask;
+}
+
+NxGroupsMask NxScene::getFilterConstant0() const
+{
+    return PhysxSceneOf(this).filterConstants[0];
+}
+
+NxGroupsMask NxScene::getFilterConstant1() const
+{
+    return PhysxSceneOf(this).filterConstants[1];
+}
+
+bool NxScene::passesGroupsMaskFilter(const NxGroupsMask& a, const NxGroupsMask& b) const
+{
+    const PhysxSceneImpl& scene = PhysxSceneOf(this);
+    const NxGroupsMask left = PhysxFilterMask(scene.filterOps[0], a, scene.filterConstants[0]);
+    const NxGroupsMask right = PhysxFilterMask(scene.filterOps[1], b, scene.filterConstants[1]);
+    const NxGroupsMask result = PhysxFilterMask(scene.filterOps[2], left, right);
+    const bool any = (result.bits0 | result.bits1 | result.bits2 | result.bits3) != 0;
+    return any == scene.filterBool;
+}
+
+void NxScene::lockQueries()
+{
+    ++PhysxSceneOf(this).queryLocks;
+}
+
+void NxScene::unlockQueries()
+{
+    PhysxSceneImpl& scene = PhysxSceneOf(this);
+    if (scene.queryLocks == 0)
+    {
+        PhysxReport(PhysxState().sdkOutput, NXE_INVALID_OPERATION, "unlockQueries without lockQueries");
+        return;
+    }
+    --scene.queryLocks;
+}
+
+NxMaterial* NxScene::createMaterial(const NxMaterialDesc& desc)
+{
+    PhysxLayerState& state = PhysxState();
+    PhysxSceneImpl& scene = PhysxSceneOf(this);
+    if (!desc.isValid())
+    {
+        PhysxReport(state.sdkOutput, NXE_INVALID_PARAMETER, "material descriptor not valid");
+        return nullptr;
+    }
+    NxU32 index = 1;
+    while (index < scene.materials.count && scene.materials.items[index])
+        ++index;
+    if (index >= kPhysxMaxMaterials)
+    {
+        PhysxReport(state.sdkOutput, NXE_OUT_OF_MEMORY, "no free material index");
+        return nullptr;
+    }
+    PhysxMaterialImpl* material = PhysxCreationRefused("material") ? nullptr : PhysxNew<PhysxMaterialImpl>(state.sdkAllocator);
+    const bool placed = material && (index < scene.materials.count || scene.materials.Append(nullptr));
+    if (!placed)
+    {
+        PhysxDelete(state.sdkAllocator, material);
+        PhysxReport(state.sdkOutput, NXE_OUT_OF_MEMORY, "material creation failed");
+        return nullptr;
+    }
+    material->desc = desc;
+    material->index = static_cast<NxMaterialIndex>(index);
+    scene.materials.items[index] = material;
+    ++scene.materialCount;
+    return material;
+}
+
+void NxScene::releaseMaterial(NxMaterial& material)
+{
+    PhysxSceneImpl& scene = PhysxSceneOf(this);
+    const NxMaterialIndex index = material.getMaterialIndex();
+    if (index == 0 || index >= scene.materials.count || scene.materials.items[index] != &material)
+    {
+        PhysxReport(PhysxState().sdkOutput, NXE_INVALID_PARAMETER,
+                    index == 0 ? "the default material is not released" : "the material is not one of this scene's");
+        return;
+    }
+    PhysxDelete(scene.materials.allocator, scene.materials.items[index]);
+    scene.materials.items[index] = nullptr;
+    --scene.materialCount;
+    while (scene.materials.count > 1 && !scene.materials.items[scene.materials.count - 1])
+        --scene.materials.count;
+}
+
+NxMaterial* NxScene::getMaterialFromIndex(NxMaterialIndex index)
+{
+    PhysxSceneImpl& scene = PhysxSceneOf(this);
+    return index < scene.materials.count ? scene.materials.items[index] : nullptr;
+}
+
+NxU32 NxScene::getNbMaterials() const
+{
+    return PhysxSceneOf(this).materialCount;
+}
+
+NxMaterialIndex NxScene::getHighestMaterialIndex() const
+{
+    return static_cast<NxMaterialIndex>(PhysxSceneOf(this).materials.count);
+}
+
+NxMaterialIndex NxMaterial::getMaterialIndex() const
+{
+    return static_cast<const PhysxMaterialImpl*>(this)->index;
+}
+
+void NxMaterial::loadFromDesc(const NxMaterialDesc& desc)
+{
+    if (desc.isValid())
+        static_cast<PhysxMaterialImpl*>(this)->desc = desc;
+}
+
+void NxMaterial::saveToDesc(NxMaterialDesc& desc) const
+{
+    desc = static_cast<const PhysxMaterialImpl*>(this)->desc;
+}
+
+void NxMaterial::setRestitution(NxReal value)
+{
+    if (value >= 0 && value <= 1)
+        static_cast<PhysxMaterialImpl*>(this)->desc.restitution = value;
+}
+
+void NxMaterial::setStaticFriction(NxReal value)
+{
+    if (value >= 0)
+        static_cast<PhysxMaterialImpl*>(this)->desc.staticFriction = value;
+}
+
+void NxMaterial::setDynamicFriction(NxReal value)
+{
+    if (value >= 0)
+        static_cast<PhysxMaterialImpl*>(this)->desc.dynamicFriction = value;
+}
+
+NxReal NxMaterial::getRestitution() const
+{
+    return static_cast<const PhysxMaterialImpl*>(this)->desc.restitution;
+}
+
+NxReal NxMaterial::getStaticFriction() const
+{
+    return static_cast<const PhysxMaterialImpl*>(this)->desc.staticFriction;
+}
+
+NxReal NxMaterial::getDynamicFriction() const
+{
+    return static_cast<const PhysxMaterialImpl*>(this)->desc.dynamicFriction;
+}
+
+PhysxDynamics* PhysxDynamicsOf(NxScene& scene)
+{
+    return PhysxSceneOf(&scene).dynamics;
+}
+
+const PhysxDynamics* PhysxDynamicsOf(const NxScene& scene)
+{
+    return PhysxSceneOf(&scene).dynamics;
+}
+
+void PhysxLayerError(NxErrorCode code, const char* message)
+{
+    PhysxReport(PhysxState().sdkOutput, code, message);
+}
+
+namespace
+{
+template <class Impl, class Mesh>
+bool PhysxMeshListed(PhysxArray<Impl*> PhysxSdkImpl::*list, const Mesh* mesh)
+{
+    NxPhysicsSDK* live = PhysxState().sdk;
+    if (!live || !mesh)
+        return false;
+    const PhysxArray<Impl*>& meshes = PhysxSdk(live).*list;
+    return std::find(meshes.items, meshes.items + meshes.count, mesh) != meshes.items + meshes.count;
+}
+}
+
+bool PhysxMeshIsLive(const NxConvexMesh* mesh)
+{
+    return PhysxMeshListed(&PhysxSdkImpl::convexMeshes, mesh);
+}
+
+bool PhysxMeshIsLive(const NxTriangleMesh* mesh)
+{
+    return PhysxMeshListed(&PhysxSdkImpl::triangleMeshes, mesh);
+}
+
+void PhysxMeshReference(NxConvexMesh& mesh, int delta)
+{
+    static_cast<PhysxConvexMeshImpl&>(mesh).data.references += static_cast<NxU32>(delta);
+}
+
+void PhysxMeshReference(NxTriangleMesh& mesh, int delta)
+{
+    static_cast<PhysxTriangleMeshImpl&>(mesh).data.references += static_cast<NxU32>(delta);
 }
 
 bool NxConvexMesh::saveToDesc(NxConvexMeshDesc& desc) const

@@ -1,9 +1,10 @@
 #pragma once
 // The rigid-body physics SDK (version word 0x02080100) with its cooking and character-controller
 // libraries, headless and on Linux: the loader, the SDK object, cooking, meshes read back from
-// cooked bytes and the debug renderable, under the SDK's own names and shaped as the physics
-// layer calls them. Collision, dynamics, joints and cloth are Bullet's; the convex hull comes from
-// Bullet's hull computer.
+// cooked bytes, shape descriptors, scenes with their timing, group table, filter and materials,
+// actors and shapes, and the debug renderable, under the SDK's own names and shaped as the
+// physics layer calls them. Collision and dynamics are Bullet's (one btDiscreteDynamicsWorld per
+// scene, PhysxDynamics.cpp); the convex hull comes from Bullet's hull computer.
 //
 // Left out: hardware scenes, fluids, wheels, force fields, height fields, the SDK's own cooked
 // format (ours is below) and the remote debugger's socket (a connect is recorded, nothing more).
@@ -11,7 +12,8 @@
 //
 // Every object and buffer of the layer is allocated through the user allocator that the SDK was
 // created with (cooking: the one given to NxInitCooking), so a counting allocator sees every
-// block come back after release. Errors go to the user output stream with the SDK's error codes.
+// block come back after release; Bullet's own objects and the actors' shape lists come from
+// Bullet's and the C++ allocators. Errors go to the user output stream with the SDK's error codes.
 //
 // Cooked bytes, little-endian, one record per mesh:
 //   char[4] tag ("YCVX" convex, "YTRI" triangle, "YCLO" cloth), u32 version (1),
@@ -26,6 +28,7 @@
 //
 // The layer is not thread-safe: its callers serialise every call behind their own lock.
 
+#include <cmath>
 #include <cstdint>
 
 using NxU8 = uint8_t;
@@ -205,6 +208,151 @@ class NxTriangleMesh;
 class NxClothMesh;
 class NxScene;
 
+// --- Shape descriptors ---------------------------------------------------------------------------
+// What a shape is made from: the SDK's defaults, then what the caller sets. isValid applies the
+// SDK's rules for each kind; a descriptor that is not valid makes no shape.
+
+enum NxShapeType : NxU32
+{
+    NX_SHAPE_PLANE = 0,
+    NX_SHAPE_SPHERE = 1,
+    NX_SHAPE_BOX = 2,
+    NX_SHAPE_CAPSULE = 3,
+    NX_SHAPE_CONVEX = 5,
+    NX_SHAPE_MESH = 6,
+};
+
+enum NxShapeFlag : NxU32
+{
+    NX_TRIGGER_ON_ENTER = 1u << 0,
+    NX_TRIGGER_ON_LEAVE = 1u << 1,
+    NX_TRIGGER_ON_STAY = 1u << 2,
+    NX_TRIGGER_ENABLE = NX_TRIGGER_ON_ENTER | NX_TRIGGER_ON_LEAVE | NX_TRIGGER_ON_STAY,
+    NX_SF_VISUALIZATION = 1u << 3,
+    NX_SF_CLOTH_TWOWAY = 1u << 17,
+    NX_SF_SOFTBODY_TWOWAY = 1u << 20,
+};
+
+enum NxMeshShapeFlag : NxU32
+{
+    NX_MESH_SMOOTH_SPHERE_COLLISIONS = 1u << 0,
+};
+
+inline constexpr NxU32 NX_NUM_COLLISION_GROUPS = 32;
+
+// A rotation (row by row) and a translation: p' = M p + t.
+struct NxMat34
+{
+    NxReal M[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    NxVec3 t;
+};
+
+// A rotation: the vector part, then w.
+struct NxQuat
+{
+    NxReal x = 0, y = 0, z = 0, w = 1;
+};
+
+struct NxGroupsMask
+{
+    NxU32 bits0 = 0, bits1 = 0, bits2 = 0, bits3 = 0;
+};
+
+class NxShapeDesc
+{
+public:
+    virtual ~NxShapeDesc() = default;
+    NxShapeType getType() const { return type; }
+    virtual bool isValid() const
+    {
+        return group < NX_NUM_COLLISION_GROUPS && density >= 0 && (skinWidth == -1 || skinWidth >= 0);
+    }
+
+    NxMat34 localPose;
+    NxU32 shapeFlags = NX_SF_VISUALIZATION | NX_SF_CLOTH_TWOWAY | NX_SF_SOFTBODY_TWOWAY;
+    NxU16 group = 0;
+    NxU16 materialIndex = 0;
+    NxGroupsMask groupsMask;
+    // Mass from density while mass is negative; the scene's skin width while it is -1.
+    NxReal density = 1;
+    NxReal mass = -1;
+    NxReal skinWidth = -1;
+    void* userData = nullptr;
+    // Not owned.
+    const char* name = nullptr;
+
+protected:
+    explicit NxShapeDesc(NxShapeType shapeType) : type(shapeType) {}
+    NxShapeDesc(const NxShapeDesc&) = default;
+    NxShapeDesc& operator=(const NxShapeDesc&) = default;
+
+private:
+    NxShapeType type;
+};
+
+class NxSphereShapeDesc final : public NxShapeDesc
+{
+public:
+    NxSphereShapeDesc() : NxShapeDesc(NX_SHAPE_SPHERE) {}
+    bool isValid() const override { return radius > 0 && NxShapeDesc::isValid(); }
+    NxReal radius = 1;
+};
+
+class NxBoxShapeDesc final : public NxShapeDesc
+{
+public:
+    NxBoxShapeDesc() : NxShapeDesc(NX_SHAPE_BOX) {}
+    bool isValid() const override
+    {
+        return dimensions.x > 0 && dimensions.y > 0 && dimensions.z > 0 && NxShapeDesc::isValid();
+    }
+    // Half extents.
+    NxVec3 dimensions{1, 1, 1};
+};
+
+// Along its own y axis, centred on its origin; `height` is the length of the cylinder part.
+class NxCapsuleShapeDesc final : public NxShapeDesc
+{
+public:
+    NxCapsuleShapeDesc() : NxShapeDesc(NX_SHAPE_CAPSULE) {}
+    bool isValid() const override { return radius > 0 && height > 0 && NxShapeDesc::isValid(); }
+    NxReal radius = 1;
+    NxReal height = 1;
+    NxU32 flags = 0;
+};
+
+class NxConvexShapeDesc final : public NxShapeDesc
+{
+public:
+    NxConvexShapeDesc() : NxShapeDesc(NX_SHAPE_CONVEX) {}
+    bool isValid() const override { return meshData != nullptr && NxShapeDesc::isValid(); }
+    NxConvexMesh* meshData = nullptr;
+    NxU32 meshFlags = 0;
+};
+
+class NxTriangleMeshShapeDesc final : public NxShapeDesc
+{
+public:
+    NxTriangleMeshShapeDesc() : NxShapeDesc(NX_SHAPE_MESH) {}
+    bool isValid() const override { return meshData != nullptr && NxShapeDesc::isValid(); }
+    NxTriangleMesh* meshData = nullptr;
+    NxU32 meshFlags = 0;
+};
+
+// The points p with normal . p = d; the normal must be of unit length.
+class NxPlaneShapeDesc final : public NxShapeDesc
+{
+public:
+    NxPlaneShapeDesc() : NxShapeDesc(NX_SHAPE_PLANE) {}
+    bool isValid() const override
+    {
+        const NxReal length = normal.x * normal.x + normal.y * normal.y + normal.z * normal.z;
+        return length > 0.999f && length < 1.001f && NxShapeDesc::isValid();
+    }
+    NxVec3 normal{0, 0, 1};
+    NxReal d = 0;
+};
+
 struct NxDebugLine
 {
     NxVec3 p0;
@@ -240,6 +388,307 @@ public:
     NxRemoteDebugger remoteDebugger;
 };
 
+// --- Scenes: descriptor, timing, filtering, materials -----------------------------------------
+
+enum NxTimeStepMethod : NxU32
+{
+    NX_TIMESTEP_FIXED = 0,
+    NX_TIMESTEP_VARIABLE = 1,
+};
+
+enum NxSimulationType : NxU32
+{
+    NX_SIMULATION_SW = 0,
+    NX_SIMULATION_HW = 1,
+};
+
+enum NxSimulationStatus : NxU32
+{
+    NX_RIGID_BODY_FINISHED = 1u << 0,
+};
+
+enum NxSceneFlags : NxU32
+{
+    NX_SF_DISABLE_SCENE_MUTEX = 1u << 6,
+};
+
+enum NxPruningStructure : NxU32
+{
+    NX_PRUNING_NONE = 0,
+    NX_PRUNING_STATIC_AABB_TREE = 4,
+};
+
+// Contact notification between two actor groups.
+enum NxContactPairFlag : NxU32
+{
+    NX_IGNORE_PAIR = 1u << 0,
+    NX_NOTIFY_ON_START_TOUCH = 1u << 1,
+    NX_NOTIFY_ON_END_TOUCH = 1u << 2,
+    NX_NOTIFY_ON_TOUCH = 1u << 3,
+    NX_NOTIFY_ON_IMPACT = 1u << 4,
+    NX_NOTIFY_ON_ROLL = 1u << 5,
+    NX_NOTIFY_ON_SLIDE = 1u << 6,
+    NX_NOTIFY_FORCES = 1u << 7,
+    NX_NOTIFY_ON_START_TOUCH_FORCE_THRESHOLD = 1u << 8,
+    NX_NOTIFY_ON_END_TOUCH_FORCE_THRESHOLD = 1u << 9,
+    NX_NOTIFY_ON_TOUCH_FORCE_THRESHOLD = 1u << 10,
+    NX_NOTIFY_ALL = 0x7FEu,
+};
+
+// How the group-mask filter combines a shape's four words with a constant.
+enum NxFilterOp : NxU32
+{
+    NX_FILTEROP_AND = 0,
+    NX_FILTEROP_OR = 1,
+    NX_FILTEROP_XOR = 2,
+    NX_FILTEROP_NAND = 3,
+    NX_FILTEROP_NOR = 4,
+    NX_FILTEROP_NXOR = 5,
+    NX_FILTEROP_SWAP_AND = 6,
+};
+
+// Only what the layer reads is kept; a scene is software, single-threaded and Z-up by its
+// gravity. isValid refuses a time step of 0 or less, no sub-steps, an unknown step method or a
+// hardware scene.
+struct NxSceneDesc
+{
+    bool isValid() const
+    {
+        return maxTimestep > 0 && maxIter > 0 && timeStepMethod <= NX_TIMESTEP_VARIABLE && simType == NX_SIMULATION_SW &&
+               std::isfinite(gravity.x) && std::isfinite(gravity.y) && std::isfinite(gravity.z);
+    }
+
+    NxVec3 gravity;
+    NxReal maxTimestep = 1.0f / 60.0f;
+    NxU32 maxIter = 8;
+    NxU32 timeStepMethod = NX_TIMESTEP_FIXED;
+    NxU32 simType = NX_SIMULATION_SW;
+    NxU32 flags = 0;
+    NxU32 internalThreadCount = 0;
+    NxU32 backgroundThreadCount = 0;
+    NxU32 upAxis = 0;
+    NxU32 subdivisionLevel = 5;
+    NxU32 staticStructure = NX_PRUNING_STATIC_AABB_TREE;
+    NxU32 dynamicStructure = NX_PRUNING_NONE;
+    NxU32 dynamicTreeRebuildRateHint = 100;
+    NxU32 bpType = 0;
+    NxU32 nbGridCellsX = 0;
+    NxU32 nbGridCellsY = 0;
+    NxU32 solverBatchSize = 32;
+    void* userData = nullptr;
+};
+
+enum NxCombineMode : NxU32
+{
+    NX_CM_AVERAGE = 0,
+    NX_CM_MIN = 1,
+    NX_CM_MULTIPLY = 2,
+    NX_CM_MAX = 3,
+};
+
+enum NxMaterialFlag : NxU32
+{
+    NX_MF_ANISOTROPIC = 1u << 0,
+};
+
+using NxMaterialIndex = NxU16;
+
+struct NxMaterialDesc
+{
+    // Frictions not negative, restitution from 0 to 1, known combine modes and, for an
+    // anisotropic material, a unit direction.
+    bool isValid() const
+    {
+        if (!(dynamicFriction >= 0 && staticFriction >= 0 && restitution >= 0 && restitution <= 1))
+            return false;
+        if (frictionCombineMode > NX_CM_MAX || restitutionCombineMode > NX_CM_MAX)
+            return false;
+        if (!(flags & NX_MF_ANISOTROPIC))
+            return true;
+        const NxReal length = dirOfAnisotropy.x * dirOfAnisotropy.x + dirOfAnisotropy.y * dirOfAnisotropy.y +
+                              dirOfAnisotropy.z * dirOfAnisotropy.z;
+        return dynamicFrictionV >= 0 && staticFrictionV >= 0 && length > 0.999f && length < 1.001f;
+    }
+
+    NxReal dynamicFriction = 0;
+    NxReal staticFriction = 0;
+    NxReal restitution = 0;
+    NxReal dynamicFrictionV = 0;
+    NxReal staticFrictionV = 0;
+    NxVec3 dirOfAnisotropy{1, 0, 0};
+    NxU32 flags = 0;
+    NxU32 frictionCombineMode = NX_CM_AVERAGE;
+    NxU32 restitutionCombineMode = NX_CM_AVERAGE;
+};
+
+class NxMaterial
+{
+public:
+    NxMaterialIndex getMaterialIndex() const;
+    void loadFromDesc(const NxMaterialDesc& desc);
+    void saveToDesc(NxMaterialDesc& desc) const;
+    void setRestitution(NxReal value);
+    void setStaticFriction(NxReal value);
+    void setDynamicFriction(NxReal value);
+    NxReal getRestitution() const;
+    NxReal getStaticFriction() const;
+    NxReal getDynamicFriction() const;
+};
+
+// --- Actors and shapes ---------------------------------------------------------------------------
+// One Bullet rigid body per actor (static ones with mass 0), its shapes as one compound; a pair of
+// actors collides when some pair of their shapes is let through by the group table and the
+// group-mask filter, the pair is not ignored and the user actor-pair filter (asked on the pair's
+// first overlap, its answer kept until either actor resets its filtering) lets it pass.
+
+class NxActor;
+class NxShape;
+// Cloth comes with the cloth meshes' simulation; until then no cloth exists.
+class NxCloth;
+
+enum NxBodyFlag : NxU32
+{
+    NX_BF_DISABLE_GRAVITY = 1u << 0,
+    NX_BF_KINEMATIC = 1u << 7,
+    NX_BF_VISUALIZATION = 1u << 8,
+    NX_BF_ENERGY_SLEEP_TEST = 1u << 11,
+};
+
+enum NxActorFlag : NxU32
+{
+    NX_AF_DISABLE_COLLISION = 1u << 0,
+    NX_AF_DISABLE_RESPONSE = 1u << 1,
+};
+
+enum NxForceMode : NxU32
+{
+    NX_FORCE = 0,
+    NX_IMPULSE = 1,
+    NX_VELOCITY_CHANGE = 2,
+    NX_ACCELERATION = 5,
+};
+
+enum NxShapesType : NxU32
+{
+    NX_STATIC_SHAPES = 1u << 0,
+    NX_DYNAMIC_SHAPES = 1u << 1,
+    NX_ALL_SHAPES = NX_STATIC_SHAPES | NX_DYNAMIC_SHAPES,
+};
+
+struct NxSphere
+{
+    NxVec3 center;
+    NxReal radius = 0;
+};
+
+struct NxBodyDesc
+{
+    // Mass 0: from the shapes and the density.
+    bool isValid() const
+    {
+        return mass >= 0 && linearDamping >= 0 && angularDamping >= 0 && solverIterationCount > 0;
+    }
+
+    NxReal mass = 0;
+    NxVec3 linearVelocity;
+    NxVec3 angularVelocity;
+    NxReal wakeUpCounter = 0.4f;
+    NxReal linearDamping = 0;
+    NxReal angularDamping = 0.05f;
+    NxReal maxAngularVelocity = -1;
+    NxU32 flags = NX_BF_VISUALIZATION | NX_BF_ENERGY_SLEEP_TEST;
+    NxU32 solverIterationCount = 4;
+};
+
+// Shapes are not owned. An actor needs at least one valid shape; a body (dynamic or kinematic)
+// needs a mass (its own, or from a positive density over shapes with volume) unless kinematic,
+// and takes no plane or triangle mesh unless kinematic.
+struct NxActorDesc
+{
+    bool isValid() const;
+
+    NxMat34 globalPose;
+    const NxBodyDesc* body = nullptr;
+    NxReal density = 0;
+    NxU32 flags = 0;
+    NxU16 group = 0;
+    void* userData = nullptr;
+    const char* name = nullptr;
+    static constexpr NxU32 kMaxShapes = 64;
+    const NxShapeDesc* shapes[kMaxShapes] = {};
+    NxU32 shapeCount = 0;
+};
+
+class NxShape
+{
+public:
+    NxActor& getActor() const;
+    NxShapeType getType() const;
+    NxU16 getGroup() const;
+    void setGroup(NxU16 group);
+    NxGroupsMask getGroupsMask() const;
+    void setGroupsMask(const NxGroupsMask& mask);
+    NxU32 getFlags() const;
+    bool isTrigger() const;
+    NxMaterialIndex getMaterial() const;
+    NxMat34 getLocalPose() const;
+    NxMat34 getGlobalPose() const;
+    NxVec3 getGlobalPosition() const;
+    const char* getName() const;
+    void setName(const char* name);
+    void* userData = nullptr;
+};
+
+class NxActor
+{
+public:
+    NxScene& getScene() const;
+    bool isDynamic() const;
+    NxMat34 getGlobalPose() const;
+    NxVec3 getGlobalPosition() const;
+    // Teleports; a kinematic actor's move target goes with it.
+    void setGlobalPose(const NxMat34& pose);
+    // Kinematic actors only: where the next step takes the actor.
+    void moveGlobalPose(const NxMat34& pose);
+    void setGlobalPosition(const NxVec3& position);
+    NxQuat getGlobalOrientationQuat() const;
+    void setGlobalOrientationQuat(const NxQuat& rotation);
+    void raiseBodyFlag(NxBodyFlag flag);
+    void clearBodyFlag(NxBodyFlag flag);
+    bool readBodyFlag(NxBodyFlag flag) const;
+    // NX_FORCE and NX_ACCELERATION act during every step of the next simulate; NX_IMPULSE and
+    // NX_VELOCITY_CHANGE change the velocity at once. Static and kinematic actors take none.
+    void addForce(const NxVec3& force, NxForceMode mode = NX_FORCE, bool wakeup = true);
+    void addForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode = NX_FORCE, bool wakeup = true);
+    NxVec3 getLinearVelocity() const;
+    void setLinearVelocity(const NxVec3& velocity);
+    NxVec3 getAngularVelocity() const;
+    NxReal getMass() const;
+    NxU32 getNbShapes() const;
+    NxShape* const* getShapes() const;
+    NxU16 getGroup() const;
+    void setGroup(NxU16 group);
+    const char* getName() const;
+    void setName(const char* name);
+    // The user actor-pair filter is asked again about every pair with this actor.
+    void resetUserActorPairFiltering();
+    void* userData = nullptr;
+};
+
+// One pair that the user filter decides on; `filtered` true drops the pair.
+struct NxActorPairFilter
+{
+    NxActor* actor[2] = {nullptr, nullptr};
+    bool filtered = false;
+};
+
+class NxUserActorPairFiltering
+{
+public:
+    virtual ~NxUserActorPairFiltering() = default;
+    virtual void onActorPairs(NxActorPairFilter* filterArray, NxU32 arraySize) = 0;
+};
+
 class NxPhysicsSDK
 {
 public:
@@ -250,8 +699,9 @@ public:
 
     NxU32 getNbScenes() const;
     NxScene* getScene(NxU32 index);
-    // A scene with no actors yet: the debug renderable's own lines only. The scene descriptor
-    // comes with the simulation.
+    // Null, with NXE_INVALID_PARAMETER, for a descriptor that is not valid. createScene() takes
+    // the descriptor's defaults.
+    NxScene* createScene(const NxSceneDesc& desc);
     NxScene* createScene();
     void releaseScene(NxScene& scene);
 
@@ -275,6 +725,81 @@ public:
     // Null while the visualisation scale (parameter 9) or the collision-shape switch (39) is 0.
     const NxDebugRenderable* getDebugRenderable();
     NxPhysicsSDK& getPhysicsSDK();
+
+    bool saveToDesc(NxSceneDesc& desc) const;
+    void setGravity(const NxVec3& gravity);
+    void getGravity(NxVec3& gravity) const;
+    void* userData = nullptr;
+
+    // Simulation. A fixed step method adds each simulate's time to an accumulator and takes
+    // n = floor(accumulator / step) steps of `step`, at most maxIter of them: the whole steps
+    // beyond are dropped, the remainder below one step is kept. A variable one takes one step of
+    // the time given. simulate while results are pending is refused (NXE_INVALID_OPERATION, as
+    // is a negative or non-finite time); fetchResults ends the step and answers whether one
+    // was pending.
+    void setTiming(NxReal maxTimestep = 1.0f / 60.0f, NxU32 maxIter = 8, NxTimeStepMethod method = NX_TIMESTEP_FIXED);
+    // The sub-steps of the last simulate call.
+    void getTiming(NxReal& maxTimestep, NxU32& maxIter, NxTimeStepMethod& method, NxU32* numSubSteps = nullptr) const;
+    void simulate(NxReal elapsedTime);
+    bool flushStream();
+    bool fetchResults(NxSimulationStatus status, bool block = false);
+    bool checkResults(NxSimulationStatus status, bool block = false) const;
+    // Simulate calls since the scene was made, and the time the steps advanced it.
+    NxU32 getSimulationCount() const;
+    NxReal getSimulatedTime() const;
+
+    // Collision groups 0 to 31; every pair collides at first. Both orders of a pair are one
+    // entry; a group outside 0 to 31 is refused (NXE_INVALID_PARAMETER).
+    void setGroupCollisionFlag(NxU16 group1, NxU16 group2, bool enable);
+    bool getGroupCollisionFlag(NxU16 group1, NxU16 group2) const;
+    // Contact notification flags of a pair of actor groups (0 to 31), both orders one entry.
+    void setActorGroupPairFlags(NxU16 group1, NxU16 group2, NxU32 flags);
+    NxU32 getActorGroupPairFlags(NxU16 group1, NxU16 group2) const;
+
+    // The group-mask filter: two shapes with masks A and B may touch when
+    //   any word of ((A op0 K0) op2 (B op1 K1)) is non-zero
+    // equals the filter bool. With the bool false, both constants zero and every op AND the
+    // result is zero for all masks, so the filter excludes nothing.
+    void setFilterOps(NxFilterOp op0, NxFilterOp op1, NxFilterOp op2);
+    void getFilterOps(NxFilterOp& op0, NxFilterOp& op1, NxFilterOp& op2) const;
+    void setFilterBool(bool flag);
+    bool getFilterBool() const;
+    void setFilterConstant0(const NxGroupsMask& mask);
+    void setFilterConstant1(const NxGroupsMask& mask);
+    NxGroupsMask getFilterConstant0() const;
+    NxGroupsMask getFilterConstant1() const;
+    bool passesGroupsMaskFilter(const NxGroupsMask& a, const NxGroupsMask& b) const;
+    // Queries wait while another thread changes the filter; the layer has no threads, so these
+    // only count: a scene released with the queries locked reports it.
+    void lockQueries();
+    void unlockQueries();
+
+    // Materials. Index 0 is the scene's default material, always there and never released; a new
+    // material takes the lowest free index from 1 (null with NXE_INVALID_PARAMETER for a
+    // descriptor that is not valid, NXE_OUT_OF_MEMORY past 65535).
+    NxMaterial* createMaterial(const NxMaterialDesc& desc);
+    void releaseMaterial(NxMaterial& material);
+    // Null for an index without a material.
+    NxMaterial* getMaterialFromIndex(NxMaterialIndex index);
+    NxU32 getNbMaterials() const;
+    // The highest index in use plus one.
+    NxMaterialIndex getHighestMaterialIndex() const;
+
+    // Actors. Null, with NXE_INVALID_PARAMETER, for a descriptor that is not valid (a shape's
+    // mesh that is not one of the SDK's included).
+    NxActor* createActor(const NxActorDesc& desc);
+    void releaseActor(NxActor& actor);
+    NxU32 getNbActors() const;
+    NxActor** getActors();
+    // Shapes of both pairs' actors with flags NX_IGNORE_PAIR never touch.
+    void setActorPairFlags(NxActor& actor1, NxActor& actor2, NxU32 flags);
+    NxU32 getActorPairFlags(NxActor& actor1, NxActor& actor2) const;
+    void setUserActorPairFiltering(NxUserActorPairFiltering* callback);
+    // Shapes whose world bounds meet the sphere, of the kinds asked, in actor order; at most
+    // `capacity` are written, the count written is returned. Groups outside `activeGroups` are
+    // left out; with a mask, shapes whose groups mask shares no bit with it too.
+    NxU32 overlapSphereShapes(const NxSphere& sphere, NxShapesType kinds, NxU32 capacity, NxShape** shapes,
+                              NxU32 activeGroups = 0xFFFFFFFFu, const NxGroupsMask* groupsMask = nullptr);
 };
 
 class NxConvexMesh

@@ -9,7 +9,7 @@
 #include "resources/rules/C2DASource.h"
 #include "base/app/services/ISceneInstance.h"
 #include "story/cutscene/CutsceneStage.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/objects/HeadTrackingController.h"
 #include "world/objects/IAnimatedModel.h"
 #include "base/app/services/ISoundObjects.h"

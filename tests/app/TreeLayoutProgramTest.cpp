@@ -1,9 +1,12 @@
 // The program's vegetation builds real trees: with the program's services registered, an exterior
 // layout that names tree models gets them from the area's ".spt" resources through the scene
 // graph's tree library, and its chunks plant trees of those models, each model in the forest its
-// collision objects call for. (With the earlier stand-in library no tree was ever planted.)
+// collision objects call for. (With the earlier stand-in library no tree was ever planted.) The
+// trees with collision objects hand their bodies to the area's physics scene as rigid-body
+// prototypes.
 
 #include "app/ProgramServices.h"
+#include "graphics/scene/PhysicsPrototypes.h"
 #include "base/app/services/IVegetation.h"
 #include "graphics/materials/MaterialManager.h"
 #include "graphics/scene/SpeedTreeLibrary.h"
@@ -11,17 +14,58 @@
 #include "tests/support/ScriptFolder.h"
 #include "tests/world/areas/LayoutFixture.h"
 #include "tools/fixtures/SpeedTreeFileWriter.h"
+#include "world/IPhysicsScene.h"
+#include "world/PhysicsActor.h"
 #include "world/areas/layout/ChunkManager.h"
 #include "world/areas/layout/ExteriorChunk.h"
 #include "world/areas/layout/Room.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <memory>
+
 namespace TreeLayoutProgramTestLocal
 {
 using LayoutTest::GffNode;
 using V3 = Math::Vector3f;
 using V4 = Math::Vector4f;
+
+// What reaches the physics scene of the area: each actor's body, copied, and its name.
+class RecordingTreePhysics final : public Physics::IPhysicsScene
+{
+public:
+    std::unique_ptr<Physics::ICharacterController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc&) override
+    {
+        return nullptr;
+    }
+    bool OverlapCapsule(const V3&, const V3&, float, uint32_t, const std::vector<ObjectId>&) override { return false; }
+    void RaycastAll(const V3&, const V3&, uint32_t, std::vector<Physics::RayHit>&) override {}
+    bool TakesActors() const override { return true; }
+    Physics::PhysicsActor* CreateActor(const Physics::RigidBodyPrototype& body, const Math::Matrix4x4f&,
+                                       const YDBase::YDString& name) override
+    {
+        Actor& actor = actors.emplace_back();
+        actor.name = name;
+        actor.motionKind = body.motionKind;
+        actor.group = body.defaultGroup;
+        for (const std::unique_ptr<Physics::ShapePrototype>& shape : body.GetShapes())
+            actor.shapes.push_back(shape->Clone());
+        return &actor.actor;
+    }
+    void ReleaseActor(Physics::PhysicsActor*) override { ++released; }
+
+    struct Actor
+    {
+        YDBase::YDString name;
+        int32_t motionKind = 0;
+        int32_t group = 0;
+        std::vector<std::unique_ptr<Physics::ShapePrototype>> shapes;
+        Physics::PhysicsActor actor;
+    };
+    std::deque<Actor> actors;
+    int released = 0;
+};
 
 class TreeLayoutProgram : public ::testing::Test
 {
@@ -42,6 +86,7 @@ protected:
     void Add(const std::string& name, GffNode root) { files.Add(name, LayoutTest::GffBytes(std::move(root))); }
 
     QmTest::ScriptFolder files;
+    RecordingTreePhysics physics;
     LayoutTest::RecordingScene scene;
 };
 
@@ -78,6 +123,7 @@ TEST_F(TreeLayoutProgram, AnExteriorLayoutPlantsTreesOfTheModelsItsLibraryLoads)
 
     YD::ChunkManager layout;
     ASSERT_TRUE(layout.Load(u"valley"));
+    scene.physics = &physics;
     layout.Attach(&scene);
     layout.Start(V4(0, 0, 0, 0));
 
@@ -95,7 +141,19 @@ TEST_F(TreeLayoutProgram, AnExteriorLayoutPlantsTreesOfTheModelsItsLibraryLoads)
     EXPECT_TRUE(layout.GetRoom(0)->AreTreesPlanted());
     EXPECT_NE(layout.GetRoom(0)->GetForestWithCollision(), nullptr);
     EXPECT_EQ(scene.forests.size(), 2u);
+    // The oak's one collision sphere (radius 0.5 at z 1 in the model), at the tree's scale 2; the
+    // fern has no collision objects and no actor.
+    ASSERT_EQ(physics.actors.size(), 1u);
+    const RecordingTreePhysics::Actor& oak = physics.actors[0];
+    EXPECT_EQ(oak.name, YDBase::YDString(u"oak"));
+    EXPECT_EQ(oak.motionKind, Physics::RigidBodyPrototype::kStatic);
+    EXPECT_EQ(oak.group, 5);
+    ASSERT_EQ(oak.shapes.size(), 1u);
+    ASSERT_EQ(oak.shapes[0]->GetKind(), Physics::ShapePrototype::kSphere);
+    EXPECT_FLOAT_EQ(static_cast<const Physics::SphereShapePrototype&>(*oak.shapes[0]).radius, 1.0f);
+    EXPECT_FLOAT_EQ(oak.shapes[0]->GetLocalPose()(2, 3), 2.0f);
     layout.Shutdown();
+    EXPECT_EQ(physics.released, 1);
     EXPECT_TRUE(scene.IsEmpty());
 }
 }

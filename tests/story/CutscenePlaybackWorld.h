@@ -6,7 +6,7 @@
 // whose ray query finds them.
 
 #include "tests/story/CutsceneWorld.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 
 #include <cstdio>
 #include <deque>

@@ -6,7 +6,7 @@
 // geometry. A box is swept against as a box grown by the sphere's radius (close enough away from
 // its corners for these tests).
 
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 
 #include <algorithm>
 #include <cmath>

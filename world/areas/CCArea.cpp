@@ -1,6 +1,6 @@
 #include "world/areas/CCArea.h"
 #include "resources/manager/ResourceHandle.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/ISystems.h"

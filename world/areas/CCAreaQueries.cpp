@@ -3,7 +3,7 @@
 #include "world/areas/CCArea.h"
 
 #include "base/app/services/ISceneInstance.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/areas/CWalkHitInfo.h"
 #include "world/areas/IAreaLayout.h"
 #include "world/areas/PathAgent.h"

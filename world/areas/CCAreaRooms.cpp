@@ -4,7 +4,7 @@
 // that hold the listener.
 #include "world/areas/CCArea.h"
 #include "base/log/Log.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "resources/manager/ResourceManager.h"
 #include "resources/manager/ResourceHandle.h"
 

@@ -10,7 +10,7 @@
 #include "client/CClientExoApp.h"
 #include "client/module/CCModule.h"
 #include "resources/rules/CRules.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/areas/FrameBufferEffects.h"
 #include "world/areas/layout/RoomLayout.h"
 #include "world/items/CPhysicsTriggerReport.h"

@@ -5,7 +5,7 @@
 #include "base/math/CrtRandom.h"
 #include "base/math/GroundDistance.h"
 #include "base/math/Intersection2D.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/areas/CCArea.h"
 #include "world/areas/PathAgent.h"
 #include "world/areas/PathfindingSystem.h"

@@ -6,7 +6,7 @@
 #include "base/log/Log.h"
 #include "base/math/GroundDistance.h"
 #include "resources/gff4/GFF4StructView.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/areas/layout/RoomLayout.h"
 #include "world/pathfinding/PathRegionAbstraction.h"
 

@@ -4,7 +4,7 @@
 
 #include "client/CClientExoApp.h"
 #include "client/module/CCModule.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/areas/IPlacementArea.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "world/actions/VisualEffectManager.h"
 #include "world/areas/PathfindingSystem.h"
 #include "base/app/services/ISoundObjects.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/objects/DirectMovementController.h"
 #include "world/objects/HeadTrackingController.h"
 #include "world/objects/PortraitRenderer.h"

@@ -5,7 +5,7 @@
 
 #include "base/math/GroundDistance.h"
 #include "world/areas/IPlacementArea.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureServices.h"
 

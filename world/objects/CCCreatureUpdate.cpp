@@ -9,7 +9,7 @@
 
 #include "client/IGameModeController.h"
 #include "script/data/CScriptEvent.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/CommandNode.h"
 #include "world/areas/PathAgent.h"

@@ -7,7 +7,7 @@
 #include "client/GameLayerServices.h"
 #include "world/actions/VisualEffectManager.h"
 #include "world/items/ItemRules.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/objects/HeadTrackingController.h"
 #include "world/objects/PortraitRenderer.h"
 #include "world/objects/IAnimatedModel.h"

@@ -11,7 +11,7 @@
 #include "graphics/scene/ParticleVertexPool.h"
 #include "graphics/scene/ParticleVertexPools.h"
 #include "tests/support/RecordingGraphicsDriver.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/PhysicsActor.h"
 
 #include <atomic>

@@ -9,7 +9,7 @@
 #include "graphics/scene/ObjectNodeEmitter.h"
 #include "graphics/scene/ObjectNodeEmitterBlueprint.h"
 #include "graphics/scene/ObjectServices.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/PhysicsActor.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "graphics/scene/ObjectSimulationView.h"
 #include "tests/graphics/scene/ObjectViewFakes.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 
 #include <gtest/gtest.h>
 

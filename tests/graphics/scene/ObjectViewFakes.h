@@ -26,13 +26,19 @@ private:
     YDBase::YDString m_name;
 };
 
+// A body of one sphere per name.
 class Body final : public Physics::RigidBodyPrototype
 {
 public:
-    explicit Body(std::vector<YDBase::YDString> names) : shapes(std::move(names)) {}
-    int32_t GetShapeCount() const override { return static_cast<int32_t>(shapes.size()); }
-    const YDBase::YDString& GetShapeName(int32_t index) const override { return shapes[index]; }
-    std::vector<YDBase::YDString> shapes;
+    explicit Body(const std::vector<YDBase::YDString>& names)
+    {
+        for (const YDBase::YDString& shapeName : names)
+        {
+            auto shape = std::make_unique<Physics::SphereShapePrototype>();
+            shape->name = shapeName;
+            AddShape(std::move(shape));
+        }
+    }
 };
 
 class Actor final : public Physics::PhysicsActor

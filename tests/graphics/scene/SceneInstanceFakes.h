@@ -10,7 +10,7 @@
 #include "graphics/scene/AtmosphereParameters.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/PhysicsWorld.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/areas/IPlacementArea.h"
 
 #include <atomic>

@@ -13,11 +13,11 @@
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNode.h"
 #include "graphics/scene/ObjectNodeLight.h"
+#include "graphics/scene/PhysicsPrototypes.h"
 #include "graphics/scene/SpeedTreeForest.h"
 #include "graphics/scene/SpeedTreeInstance.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/PhysicsActor.h"
-#include "world/PhysicsShapePrototypes.h"
 
 #include <cmath>
 #include <limits>
@@ -442,10 +442,16 @@ public:
     bool TakesActors() const override { return takesActors; }
     uint32_t AttachSimulatable(Physics::ISimulatable*, const Math::Vector3f&) override { return ++handles; }
     void DetachSimulatable(uint32_t handle) override { detached.push_back(handle); }
-    Physics::PhysicsActor* CreateActor(const Physics::ActorPrototype& prototype, const Math::Matrix4x4f& transform,
+    Physics::PhysicsActor* CreateActor(const Physics::RigidBodyPrototype& prototype, const Math::Matrix4x4f& transform,
                                        const YDBase::YDString& name) override
     {
-        prototypes.push_back(prototype);
+        // A copy: the tree keeps its body only while the actor lives.
+        auto copy = std::make_unique<Physics::RigidBodyPrototype>();
+        copy->motionKind = prototype.motionKind;
+        copy->defaultGroup = prototype.defaultGroup;
+        for (const std::unique_ptr<Physics::ShapePrototype>& shape : prototype.GetShapes())
+            copy->AddShape(shape->Clone());
+        prototypes.push_back(std::move(copy));
         transforms.push_back(transform);
         names.push_back(name);
         actors.push_back(std::make_unique<RecordingActor>());
@@ -460,7 +466,7 @@ public:
     bool takesActors = true;
     uint32_t handles = 0;
     std::vector<uint32_t> detached;
-    std::vector<Physics::ActorPrototype> prototypes;
+    std::vector<std::unique_ptr<Physics::RigidBodyPrototype>> prototypes;
     std::vector<Math::Matrix4x4f> transforms;
     std::vector<YDBase::YDString> names;
     std::vector<std::unique_ptr<RecordingActor>> actors;
@@ -494,22 +500,25 @@ TEST_F(SpeedTreeForestTest, ATreesActorIsBuiltFromItsCollisionObjects)
     physics.takesActors = true;
     ASSERT_TRUE(tree.AttachToPhysicsScene(&physics));
     ASSERT_EQ(physics.prototypes.size(), 1u);
-    const Physics::ActorPrototype& body = physics.prototypes[0];
-    EXPECT_EQ(body.bodyKind, 2);
-    EXPECT_EQ(body.group, 5);
-    ASSERT_EQ(body.shapes.size(), 3u);
-    for (const Physics::ShapePrototype& shape : body.shapes)
-        EXPECT_EQ(shape.flags, 0x1001020u);
-    EXPECT_EQ(body.shapes[0].kind, Physics::ShapePrototype::kSphere);
-    EXPECT_FLOAT_EQ(body.shapes[0].radius, 1.0f);
-    EXPECT_EQ(body.shapes[0].localTransform(2, 3), 2.0f);
-    EXPECT_EQ(body.shapes[1].kind, Physics::ShapePrototype::kCapsule);
-    EXPECT_FLOAT_EQ(body.shapes[1].radius, 0.5f);
-    EXPECT_FLOAT_EQ(body.shapes[1].height, 6.0f);
-    EXPECT_EQ(body.shapes[2].kind, Physics::ShapePrototype::kBox);
-    EXPECT_EQ(body.shapes[2].halfExtents, Math::Vector3f(2.0f, 4.0f, 6.0f));
+    const Physics::RigidBodyPrototype& body = *physics.prototypes[0];
+    EXPECT_EQ(body.motionKind, Physics::RigidBodyPrototype::kStatic);
+    EXPECT_EQ(body.defaultGroup, 5);
+    ASSERT_EQ(body.GetShapes().size(), 3u);
+    for (const std::unique_ptr<Physics::ShapePrototype>& shape : body.GetShapes())
+        EXPECT_EQ(shape->collisionGroupsMask, 0x1001020u);
+    ASSERT_EQ(body.GetShapes()[0]->GetKind(), Physics::ShapePrototype::kSphere);
+    EXPECT_FLOAT_EQ(static_cast<const Physics::SphereShapePrototype&>(*body.GetShapes()[0]).radius, 1.0f);
+    EXPECT_EQ(body.GetShapes()[0]->GetLocalPose()(2, 3), 2.0f);
+    ASSERT_EQ(body.GetShapes()[1]->GetKind(), Physics::ShapePrototype::kCapsule);
+    const auto& capsule = static_cast<const Physics::CapsuleShapePrototype&>(*body.GetShapes()[1]);
+    EXPECT_FLOAT_EQ(capsule.radius, 0.5f);
+    EXPECT_FLOAT_EQ(capsule.height, 6.0f);
+    EXPECT_EQ(capsule.placementTranslation, Math::Vector4f(2.0f, 0.0f, 0.0f, 1.0f));
+    ASSERT_EQ(body.GetShapes()[2]->GetKind(), Physics::ShapePrototype::kBox);
+    EXPECT_EQ(static_cast<const Physics::BoxShapePrototype&>(*body.GetShapes()[2]).halfExtents,
+              Math::Vector3f(2.0f, 4.0f, 6.0f));
     // About x by 90 degrees first, then about y by 90: x ends on -z, y on x and z on -y.
-    const Math::Matrix4x4f& box = body.shapes[2].localTransform;
+    const Math::Matrix4x4f box = body.GetShapes()[2]->GetLocalPose();
     EXPECT_NEAR(box(0, 1), 1.0f, 1e-5f);
     EXPECT_NEAR(box(1, 2), -1.0f, 1e-5f);
     EXPECT_NEAR(box(2, 0), -1.0f, 1e-5f);
@@ -535,7 +544,7 @@ TEST_F(SpeedTreeForestTest, ATreesActorIsBuiltFromItsCollisionObjects)
     tree.SetScale(1.0f);
     ASSERT_EQ(physics.prototypes.size(), 2u);
     EXPECT_EQ(physics.released, std::vector<Physics::PhysicsActor*>{physics.actors[0].get()});
-    EXPECT_FLOAT_EQ(physics.prototypes[1].shapes[0].radius, 0.5f);
+    EXPECT_FLOAT_EQ(static_cast<const Physics::SphereShapePrototype&>(*physics.prototypes[1]->GetShapes()[0]).radius, 0.5f);
 
     tree.DetachFromPhysics();
     EXPECT_EQ(physics.released.size(), 2u);

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -404,5 +405,279 @@ TEST_F(PhysxSdk, DebugRenderableDrawsShapesAndInjectedLinesOnlyWhenSwitchedOn)
     EXPECT_EQ(renderable->getLines()[1].p1.x, 3.0f);
     for (NxU32 i = 2; i < renderable->getNbLines(); ++i)
         EXPECT_GE(renderable->getLines()[i].p0.x, 10.0f);
+}
+
+TEST(PhysxShapeDescriptors, DefaultsAreValidAndEachKindRefusesWhatTheSdkCannotBuild)
+{
+    NxSphereShapeDesc sphere;
+    NxBoxShapeDesc box;
+    NxCapsuleShapeDesc capsule;
+    NxPlaneShapeDesc plane;
+    NxConvexShapeDesc convex;
+    NxTriangleMeshShapeDesc mesh;
+    EXPECT_EQ(sphere.getType(), NX_SHAPE_SPHERE);
+    EXPECT_EQ(box.getType(), NX_SHAPE_BOX);
+    EXPECT_EQ(capsule.getType(), NX_SHAPE_CAPSULE);
+    EXPECT_EQ(plane.getType(), NX_SHAPE_PLANE);
+    EXPECT_EQ(convex.getType(), NX_SHAPE_CONVEX);
+    EXPECT_EQ(mesh.getType(), NX_SHAPE_MESH);
+    EXPECT_EQ(sphere.shapeFlags, 0x120008u);
+    EXPECT_EQ(sphere.density, 1.0f);
+    EXPECT_EQ(sphere.mass, -1.0f);
+    EXPECT_EQ(sphere.skinWidth, -1.0f);
+    EXPECT_EQ(sphere.localPose.M[1][1], 1.0f);
+    for (const NxShapeDesc* valid : std::initializer_list<const NxShapeDesc*>{&sphere, &box, &capsule, &plane})
+        EXPECT_TRUE(valid->isValid()) << valid->getType();
+    EXPECT_FALSE(convex.isValid()) << "no mesh";
+    EXPECT_FALSE(mesh.isValid()) << "no mesh";
+
+    struct Case
+    {
+        const char* what;
+        void (*breakIt)(NxSphereShapeDesc&, NxBoxShapeDesc&, NxCapsuleShapeDesc&, NxPlaneShapeDesc&);
+        int broken;  // 0 sphere, 1 box, 2 capsule, 3 plane
+    };
+    const Case cases[] = {
+        {"sphere radius 0", [](auto& s, auto&, auto&, auto&) { s.radius = 0; }, 0},
+        {"group 32", [](auto& s, auto&, auto&, auto&) { s.group = 32; }, 0},
+        {"negative density", [](auto& s, auto&, auto&, auto&) { s.density = -1; }, 0},
+        {"skin width -0.5", [](auto& s, auto&, auto&, auto&) { s.skinWidth = -0.5f; }, 0},
+        {"box depth 0", [](auto&, auto& b, auto&, auto&) { b.dimensions.z = 0; }, 1},
+        {"capsule height 0", [](auto&, auto&, auto& c, auto&) { c.height = 0; }, 2},
+        {"capsule radius -1", [](auto&, auto&, auto& c, auto&) { c.radius = -1; }, 2},
+        {"plane normal 0", [](auto&, auto&, auto&, auto& p) { p.normal = NxVec3{}; }, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        NxSphereShapeDesc s;
+        NxBoxShapeDesc b;
+        NxCapsuleShapeDesc k;
+        NxPlaneShapeDesc p;
+        c.breakIt(s, b, k, p);
+        const NxShapeDesc* all[] = {&s, &b, &k, &p};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(all[i]->isValid(), i != c.broken) << i;
+    }
+}
+
+TEST_F(PhysxSdk, ASceneKeepsItsCheckedDescriptor)
+{
+    NxSceneDesc bad;
+    bad.maxTimestep = 0;
+    EXPECT_EQ(sdk->createScene(bad), nullptr);
+    bad = NxSceneDesc();
+    bad.simType = NX_SIMULATION_HW;
+    EXPECT_EQ(sdk->createScene(bad), nullptr);
+    EXPECT_EQ(output.codes, (std::vector<NxErrorCode>{NXE_INVALID_PARAMETER, NXE_INVALID_PARAMETER}));
+    EXPECT_EQ(sdk->getNbScenes(), 0u);
+
+    int owner = 0;
+    NxSceneDesc desc;
+    desc.gravity = NxVec3{0, 0, -9.8f};
+    desc.maxTimestep = 1.0f / 30.0f;
+    desc.maxIter = 1;
+    desc.flags = NX_SF_DISABLE_SCENE_MUTEX;
+    desc.userData = &owner;
+    NxScene* scene = sdk->createScene(desc);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->userData, &owner);
+    NxSceneDesc back;
+    ASSERT_TRUE(scene->saveToDesc(back));
+    EXPECT_EQ(back.gravity.z, -9.8f);
+    EXPECT_EQ(back.flags, 0x40u);
+    NxReal step = 0;
+    NxU32 iterations = 0;
+    NxTimeStepMethod method = NX_TIMESTEP_VARIABLE;
+    NxU32 subSteps = 7;
+    scene->getTiming(step, iterations, method, &subSteps);
+    EXPECT_EQ(step, 1.0f / 30.0f);
+    EXPECT_EQ(iterations, 1u);
+    EXPECT_EQ(method, NX_TIMESTEP_FIXED);
+    EXPECT_EQ(subSteps, 0u);
+    sdk->releaseScene(*scene);
+}
+
+TEST_F(PhysxSdk, FixedStepsAccumulateUpToTheSubStepLimitAndDropTheWholeStepsBeyond)
+{
+    NxScene* scene = sdk->createScene();
+    ASSERT_NE(scene, nullptr);
+    scene->setTiming(0.25f, 2, NX_TIMESTEP_FIXED);
+    struct Case
+    {
+        NxReal elapsed;
+        NxU32 subSteps;
+        NxReal simulated;
+    };
+    // Binary fractions keep the sums exact.
+    const Case cases[] = {{0.125f, 0, 0.0f}, {0.25f, 1, 0.25f}, {2.0f, 2, 0.75f}, {0.125f, 1, 1.0f}, {0.0f, 0, 1.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.elapsed);
+        scene->simulate(c.elapsed);
+        EXPECT_TRUE(scene->checkResults(NX_RIGID_BODY_FINISHED));
+        EXPECT_TRUE(scene->flushStream());
+        EXPECT_TRUE(scene->fetchResults(NX_RIGID_BODY_FINISHED, true));
+        NxReal step = 0;
+        NxU32 iterations = 0;
+        NxTimeStepMethod method = NX_TIMESTEP_FIXED;
+        NxU32 subSteps = 99;
+        scene->getTiming(step, iterations, method, &subSteps);
+        EXPECT_EQ(subSteps, c.subSteps);
+        EXPECT_EQ(scene->getSimulatedTime(), c.simulated);
+    }
+    EXPECT_EQ(scene->getSimulationCount(), 5u);
+    EXPECT_FALSE(scene->fetchResults(NX_RIGID_BODY_FINISHED, true)) << "nothing pending";
+
+    // A second simulate before the results are fetched is refused and not counted.
+    scene->simulate(0.25f);
+    scene->simulate(0.25f);
+    EXPECT_EQ(output.codes, std::vector<NxErrorCode>{NXE_INVALID_OPERATION});
+    EXPECT_EQ(scene->getSimulationCount(), 6u);
+    EXPECT_TRUE(scene->fetchResults(NX_RIGID_BODY_FINISHED, true));
+    scene->simulate(-1.0f);
+    scene->simulate(std::numeric_limits<float>::infinity());
+    EXPECT_EQ(scene->getSimulationCount(), 6u);
+
+    // A variable step takes the time as it comes, one step per call.
+    scene->setTiming(0.25f, 2, NX_TIMESTEP_VARIABLE);
+    scene->simulate(0.1f);
+    scene->fetchResults(NX_RIGID_BODY_FINISHED, true);
+    NxReal step = 0;
+    NxU32 iterations = 0;
+    NxTimeStepMethod method = NX_TIMESTEP_FIXED;
+    NxU32 subSteps = 0;
+    scene->getTiming(step, iterations, method, &subSteps);
+    EXPECT_EQ(subSteps, 1u);
+    sdk->releaseScene(*scene);
+}
+
+TEST_F(PhysxSdk, GroupPairsAndPairFlagsAreOneEntryForBothOrders)
+{
+    NxScene* scene = sdk->createScene();
+    ASSERT_NE(scene, nullptr);
+    for (NxU16 i = 0; i < 32; ++i)
+        for (NxU16 j = 0; j < 32; ++j)
+            ASSERT_TRUE(scene->getGroupCollisionFlag(i, j)) << i << " " << j;
+    scene->setGroupCollisionFlag(3, 4, false);
+    EXPECT_FALSE(scene->getGroupCollisionFlag(4, 3));
+    EXPECT_TRUE(scene->getGroupCollisionFlag(3, 3));
+    scene->setGroupCollisionFlag(4, 3, true);
+    EXPECT_TRUE(scene->getGroupCollisionFlag(3, 4));
+    scene->setGroupCollisionFlag(32, 1, false);
+    EXPECT_FALSE(scene->getGroupCollisionFlag(32, 1));
+    EXPECT_EQ(output.codes, std::vector<NxErrorCode>{NXE_INVALID_PARAMETER});
+
+    scene->setActorGroupPairFlags(8, 4, NX_NOTIFY_ALL);
+    EXPECT_EQ(scene->getActorGroupPairFlags(4, 8), 0x7FEu);
+    EXPECT_EQ(scene->getActorGroupPairFlags(6, 5), 0u);
+    EXPECT_EQ(scene->getActorGroupPairFlags(40, 5), 0u);
+    sdk->releaseScene(*scene);
+}
+
+TEST_F(PhysxSdk, TheGroupsMaskFilterCombinesFourWordsWithItsConstants)
+{
+    NxScene* scene = sdk->createScene();
+    ASSERT_NE(scene, nullptr);
+    const NxGroupsMask none;
+    const NxGroupsMask word0{0x1, 0, 0, 0};
+    const NxGroupsMask word3{0, 0, 0, 0x80000000u};
+    const NxGroupsMask both{0x1, 0, 0, 0x80000000u};
+    // The base state: nothing is excluded, whatever the masks.
+    for (const NxGroupsMask& a : {none, word0, word3})
+        for (const NxGroupsMask& b : {none, word0, both})
+            EXPECT_TRUE(scene->passesGroupsMaskFilter(a, b));
+
+    // (A | 0) & (B | 0) non-zero == true: shapes touch when their masks share a bit.
+    scene->setFilterOps(NX_FILTEROP_OR, NX_FILTEROP_OR, NX_FILTEROP_AND);
+    scene->setFilterBool(true);
+    struct Case
+    {
+        NxGroupsMask a, b;
+        bool passes;
+    };
+    const Case shared[] = {{word0, both, true}, {word3, both, true}, {word0, word3, false}, {none, both, false}};
+    for (const Case& c : shared)
+        EXPECT_EQ(scene->passesGroupsMaskFilter(c.a, c.b), c.passes) << c.a.bits0 << " " << c.b.bits3;
+
+    // A constant takes part: A & K0 keeps only word 3 of A.
+    scene->setFilterOps(NX_FILTEROP_AND, NX_FILTEROP_OR, NX_FILTEROP_AND);
+    scene->setFilterConstant0(NxGroupsMask{0, 0, 0, 0xFFFFFFFFu});
+    EXPECT_FALSE(scene->passesGroupsMaskFilter(both, word0));
+    EXPECT_TRUE(scene->passesGroupsMaskFilter(both, word3));
+    EXPECT_EQ(scene->getFilterConstant0().bits3, 0xFFFFFFFFu);
+    NxFilterOp ops[3] = {};
+    scene->getFilterOps(ops[0], ops[1], ops[2]);
+    EXPECT_EQ(ops[1], NX_FILTEROP_OR);
+    scene->setFilterOps(NX_FILTEROP_AND, static_cast<NxFilterOp>(9), NX_FILTEROP_AND);
+    scene->getFilterOps(ops[0], ops[1], ops[2]);
+    EXPECT_EQ(ops[1], NX_FILTEROP_OR) << "an unknown operation changes nothing";
+
+    scene->lockQueries();
+    scene->unlockQueries();
+    scene->unlockQueries();
+    EXPECT_EQ(output.codes, (std::vector<NxErrorCode>{NXE_INVALID_PARAMETER, NXE_INVALID_OPERATION}));
+    sdk->releaseScene(*scene);
+}
+
+TEST_F(PhysxSdk, MaterialsTakeTheLowestFreeIndexAndTheDefaultStays)
+{
+    NxScene* scene = sdk->createScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getNbMaterials(), 1u);
+    NxMaterial* fallback = scene->getMaterialFromIndex(0);
+    ASSERT_NE(fallback, nullptr);
+    fallback->setRestitution(0.5f);
+    fallback->setStaticFriction(0.5f);
+    fallback->setDynamicFriction(0.5f);
+    fallback->setRestitution(2.0f);
+    EXPECT_EQ(fallback->getRestitution(), 0.5f) << "restitution above 1 is not taken";
+
+    NxMaterialDesc desc;
+    desc.dynamicFriction = 0.3f;
+    NxMaterial* first = scene->createMaterial(desc);
+    NxMaterial* second = scene->createMaterial(desc);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->getMaterialIndex(), 1);
+    EXPECT_EQ(second->getMaterialIndex(), 2);
+    EXPECT_EQ(scene->getNbMaterials(), 3u);
+    EXPECT_EQ(scene->getHighestMaterialIndex(), 3);
+    EXPECT_EQ(scene->getMaterialFromIndex(2), second);
+    scene->releaseMaterial(*first);
+    EXPECT_EQ(scene->getMaterialFromIndex(1), nullptr);
+    NxMaterial* again = scene->createMaterial(desc);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getMaterialIndex(), 1) << "the lowest free index";
+    NxMaterialDesc back;
+    again->saveToDesc(back);
+    EXPECT_EQ(back.dynamicFriction, 0.3f);
+
+    scene->releaseMaterial(*fallback);
+    EXPECT_EQ(scene->getMaterialFromIndex(0), fallback);
+    struct Bad
+    {
+        const char* what;
+        NxMaterialDesc desc;
+    };
+    Bad bad[4];
+    bad[0] = {"restitution 2", {}};
+    bad[0].desc.restitution = 2;
+    bad[1] = {"negative friction", {}};
+    bad[1].desc.staticFriction = -0.1f;
+    bad[2] = {"anisotropic along nothing", {}};
+    bad[2].desc.flags = NX_MF_ANISOTROPIC;
+    bad[2].desc.dirOfAnisotropy = NxVec3{};
+    bad[3] = {"combine mode 4", {}};
+    bad[3].desc.frictionCombineMode = 4;
+    for (const Bad& b : bad)
+        EXPECT_EQ(scene->createMaterial(b.desc), nullptr) << b.what;
+    EXPECT_EQ(scene->getNbMaterials(), 3u);
+    EXPECT_EQ(output.codes.size(), 5u);
+
+    scene->releaseMaterial(*second);
+    EXPECT_EQ(scene->getHighestMaterialIndex(), 2);
+    // The scene frees what is left with itself (the allocator count in TearDown).
+    sdk->releaseScene(*scene);
 }
 }

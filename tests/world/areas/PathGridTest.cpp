@@ -3,7 +3,7 @@
 // system's registry and its stamps.
 #include "tests/support/PathGridFixture.h"
 #include "base/app/services/ISceneInstance.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/areas/PathGrid.h"
 #include "world/areas/PathfindingSystem.h"
 #include "world/pathfinding/PathRegionAbstraction.h"

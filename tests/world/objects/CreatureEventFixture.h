@@ -13,7 +13,7 @@
 #include "script/data/CScriptEvent.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/EffectsManager.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/areas/IPlacementArea.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/items/ItemRules.h"

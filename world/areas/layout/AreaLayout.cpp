@@ -2,7 +2,7 @@
 
 #include "base/app/services/ISceneInstance.h"
 #include "base/log/Log.h"
-#include "world/ICharacterController.h"
+#include "world/IPhysicsScene.h"
 #include "world/areas/layout/LayoutDocument.h"
 #include "world/areas/layout/LayoutLabels.h"
 #include "world/areas/layout/RoomLayout.h"

@@ -30,7 +30,7 @@ namespace Physics
 class IPhysicsTriggerReport;
 class ISimulatable;
 class PhysicsActor;
-struct ActorPrototype;
+class RigidBodyPrototype;
 
 // What every controller description holds.
 struct SCtrlDesc
@@ -190,7 +190,7 @@ public:
     virtual uint32_t AttachSimulatable(ISimulatable* /*simulatable*/, const Math::Vector3f& /*position*/) { return 0; }
     virtual void DetachSimulatable(uint32_t /*handle*/) {}
     // An actor of the prototype with that world transform and name; null when none is made.
-    virtual PhysicsActor* CreateActor(const ActorPrototype& /*prototype*/, const Math::Matrix4x4f& /*transform*/,
+    virtual PhysicsActor* CreateActor(const RigidBodyPrototype& /*prototype*/, const Math::Matrix4x4f& /*transform*/,
                                       const YDBase::YDString& /*name*/)
     {
         return nullptr;

@@ -1,0 +1,171 @@
+#pragma once
+// Physics::PhysicsScene: the game's one way into an SDK scene. A world (Physics::PhysicsWorld)
+// makes it over a fresh SDK scene and steps it once a frame: every scene lets only the group
+// pairs (1, 5), (6, 5), (3, 4) and (8, 4) collide, reports touches of (6, 5) and every contact of
+// (8, 4), starts with its default material "DefaultTest" and a fixed internal step of 1/30 s with
+// one sub-step, and keeps the SDK's group-mask filter as the top of its filter stacks (the SDK is
+// called only when a value changes).
+//
+// Locks: the scene's recursive lock first, then the physics manager's; a step holds both from
+// simulate until its results are fetched, so another thread touching the scene waits for the
+// step. The flag setters take no lock: the flags are atomic bytes.
+//
+// The actor, controller, query and save operations keep IPhysicsScene's "nothing" answers until
+// the actors, controllers, queries and state save build them.
+
+#include "base/threads/Mutex.h"
+#include "graphics/scene/PhysicsPrototypes.h"
+#include "platform/physx/PhysX.h"
+#include "world/IPhysicsScene.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Physics
+{
+class IPhysicsVariableSet;
+class PhysicsManager;
+class PhysicsWorld;
+
+// The process-wide actor-pair rule, installed on every scene: a pair passes when one actor's
+// group is 4, 1 or 6 and neither is 3.
+class PhysicsActorPairFiltering final : public NxUserActorPairFiltering
+{
+public:
+    static bool PairPasses(NxU16 group0, NxU16 group1);
+    static PhysicsActorPairFiltering& Get();
+    void onActorPairs(NxActorPairFilter* filterArray, NxU32 arraySize) override;
+};
+
+class PhysicsScene final : public IPhysicsScene
+{
+public:
+    static constexpr NxReal kFixedStep = 1.0f / 30.0f;
+    static constexpr float kLongestFrame = 1.0f;
+    // The group pairs that collide, in the order they are enabled.
+    static constexpr NxU16 kCollidingPairs[4][2] = {{1, 5}, {6, 5}, {3, 4}, {8, 4}};
+
+    // `simulate` 0 gives a scene that steps nothing until EnableSimulation.
+    PhysicsScene(NxScene* scene, PhysicsWorld* world, PhysicsManager& manager, bool simulate);
+    ~PhysicsScene() override;
+    PhysicsScene(const PhysicsScene&) = delete;
+    PhysicsScene& operator=(const PhysicsScene&) = delete;
+
+    NxScene* GetSdkScene() const { return m_scene; }
+    PhysicsWorld* GetWorld() const { return m_world; }
+    Multithreading::Mutex& GetLock() { return m_lock; }
+
+    // ---- IPhysicsScene (actors, controllers and queries come with their own owners)
+    std::unique_ptr<ICharacterController> CreateCapsuleController(const SCtrlCapsuleDesc& desc) override;
+    bool OverlapCapsule(const Math::Vector3f& a, const Math::Vector3f& b, float radius, uint32_t groupMask,
+                        const std::vector<ObjectId>& ignored) override;
+    void RaycastAll(const Math::Vector3f& start, const Math::Vector3f& direction, uint32_t groupMask,
+                    std::vector<RayHit>& hits) override;
+    void SetTriggerReport(IPhysicsTriggerReport* report) override;
+    void SetEnabled(bool enabled) override;
+    bool IsEnabled() const override { return IsSimulationEnabled(); }
+    bool IsRestoredFromSave() const override { return HasLoadedState(); }
+
+    // ---- Materials
+    // The new material's index; 0 (nothing made) for a description still named "BADNAME" or one
+    // the SDK refuses. The description is recorded, not owned.
+    NxMaterialIndex AddMaterial(const MaterialDescription* description);
+    void RemoveMaterial(const YDBase::YDString& name);
+    // As RemoveMaterial, and deletes the description recorded for the index: one the caller made
+    // with new and gave up with this call (the scene's own default is freed as its own).
+    void RemoveMaterialAndDescription(const YDBase::YDString& name);
+    void ReleaseAllMaterials();
+    // A name not known yet is entered with index 0, the default material.
+    NxMaterialIndex GetMaterialIndex(const YDBase::YDString& name);
+    const MaterialDescription* GetMaterialDescription(NxMaterialIndex index) const;
+
+    // ---- Simulation
+    void EnableSimulation() { m_simulationEnabled = true; }
+    void DisableSimulation() { m_simulationEnabled = false; }
+    bool IsSimulationEnabled() const { return m_simulationEnabled; }
+    void Pause() { m_paused = true; }
+    void Resume() { m_paused = false; }
+    bool IsPaused() const { return m_paused; }
+    bool IsStepPending() const { return m_stepPending; }
+    // A step over `frameSeconds` (the world's frame time): BeginStep then EndStep.
+    void Step(float frameSeconds);
+    // The first half: pre-step work, then simulate (dt 0 while paused, at most 1 s) when
+    // simulation is on, holding both locks until EndStep.
+    void BeginStep(float frameSeconds);
+    // Fetches the results of a step begun and lets go of its locks; nothing when none is pending,
+    // whatever became of simulation enabled in between.
+    void EndStep();
+
+    // ---- Flags
+    bool IsFlagBClear() const { return !m_flagB; }
+    void SetFlagB(bool set) { m_flagB = set; }
+    void SetChangeFlag(bool set) { m_changeFlag = set; }
+    bool GetChangeFlag() const { return m_changeFlag; }
+    bool GetFlagC() const { return m_flagC; }
+    void SetFlagC(bool set) { m_flagC = set; }
+    bool HasLoadedState() const { return m_stateLoaded; }
+
+    // ---- Deferred changes: applied at once, or at the start of the next step while one is
+    // pending (a contact callback's change, say). Only dynamic actors take them.
+    // `move` 1: a kinematic move target; 0: a new pose.
+    void QueueActorPose(NxActor* actor, const NxMat34& pose, int32_t move);
+    void QueueActorOrientation(NxActor* actor, const NxQuat& rotation);
+    void QueueActorVector(NxActor* actor, const NxVec3& offset);
+    void QueueClothValue(NxCloth* cloth, float value, int32_t selector);
+    size_t GetPendingChangeCount() const { return m_pendingChanges.size(); }
+
+    // ---- Impulses
+    // Every actor of the scene gets the impulse at the position.
+    void ApplyImpulseToAll(const Math::Vector3f& impulse, const Math::Vector3f& position);
+    // Every dynamic, non-kinematic actor is pushed away from the centre by `strength`, once for
+    // each of its shapes within the radius (at most kRadialShapes shapes); a shape at the centre
+    // gets no push, a radius of 0 or less none at all.
+    static constexpr NxU32 kRadialShapes = 200;
+    void ApplyRadialImpulse(const Math::Vector3f& centre, float strength, float radius);
+
+    // ---- The group-mask filter
+    void PushFilterState(bool flag, const NxGroupsMask& constant0, const NxGroupsMask& constant1);
+    void PushFilterOps(NxU32 op0, NxU32 op1, NxU32 op2);
+    void PopFilterState();
+    void PopFilterOps();
+    size_t GetFilterDepth() const { return m_filterBools.size(); }
+
+    IPhysicsTriggerReport* GetTriggerHandler() const { return m_triggerHandler; }
+
+private:
+    // Applies the change now, or keeps it for the next step while one is pending.
+    void ApplyOrKeep(IPhysicsVariableSet* change);
+    // The filter stacks' tops into the SDK, each value only where it differs.
+    void ApplyFilterState();
+    void ApplyFilterOps();
+
+    Multithreading::Mutex m_lock{true};
+    NxScene* m_scene;
+    PhysicsWorld* m_world;
+    PhysicsManager& m_manager;
+    std::map<YDBase::YDString, NxMaterialIndex> m_materialIndexByName;
+    std::map<NxMaterialIndex, const MaterialDescription*> m_materialByIndex;
+    std::vector<NxMaterial*> m_sdkMaterials;
+    std::vector<std::unique_ptr<MaterialDescription>> m_ownedDescriptions;
+    std::atomic<bool> m_simulationEnabled;
+    std::atomic<bool> m_paused{false};
+    bool m_stepPending = false;
+    std::vector<IPhysicsVariableSet*> m_pendingChanges;
+    IPhysicsTriggerReport* m_triggerHandler = nullptr;
+    std::vector<bool> m_filterBools;
+    std::vector<NxGroupsMask> m_filterConstants0;
+    std::vector<NxGroupsMask> m_filterConstants1;
+    struct FilterOps
+    {
+        NxU32 ops[3];
+    };
+    std::vector<FilterOps> m_filterOps;
+    std::atomic<bool> m_changeFlag{false};
+    std::atomic<bool> m_flagB{false};
+    std::atomic<bool> m_flagC{false};
+    std::atomic<bool> m_stateLoaded{false};
+};
+}

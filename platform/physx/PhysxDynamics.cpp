@@ -1,0 +1,871 @@
+// The SDK layer's actors and shapes over Bullet: one btDiscreteDynamicsWorld per scene, one rigid
+// body per actor with its shapes as a compound, the scene's group table, group-mask filter,
+// ignored pairs and user actor-pair filter in the broad phase's filter callback.
+//
+// Bullet's own objects (the world, bodies and collision shapes) and the actors' shape lists come
+// from Bullet's and the C++ allocators, not from the SDK's user allocator.
+
+#include "platform/physx/PhysxDynamics.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct PhysxActorImpl;
+
+namespace
+{
+btVector3 DynamicsVector(const NxVec3& v)
+{
+    return {v.x, v.y, v.z};
+}
+
+NxVec3 DynamicsVec3(const btVector3& v)
+{
+    return {v.x(), v.y(), v.z()};
+}
+
+btTransform DynamicsTransform(const NxMat34& pose)
+{
+    const btMatrix3x3 basis(pose.M[0][0], pose.M[0][1], pose.M[0][2], pose.M[1][0], pose.M[1][1], pose.M[1][2],
+                            pose.M[2][0], pose.M[2][1], pose.M[2][2]);
+    return btTransform(basis, DynamicsVector(pose.t));
+}
+
+NxMat34 DynamicsPose(const btTransform& transform)
+{
+    NxMat34 pose;
+    const btMatrix3x3& basis = transform.getBasis();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            pose.M[r][c] = basis[r][c];
+    pose.t = DynamicsVec3(transform.getOrigin());
+    return pose;
+}
+}
+
+struct PhysxShapeImpl : NxShape
+{
+    PhysxActorImpl* actor = nullptr;
+    NxShapeType type = NX_SHAPE_SPHERE;
+    NxMat34 localPose;
+    NxU32 flags = 0;
+    NxU16 group = 0;
+    NxU16 material = 0;
+    NxGroupsMask groupsMask;
+    std::string name;
+    std::unique_ptr<btCollisionShape> collision;
+    // Kept for triangle meshes: Bullet reads the mesh's arrays through it.
+    std::unique_ptr<btTriangleIndexVertexArray> triangles;
+    NxConvexMesh* convexMesh = nullptr;
+    NxTriangleMesh* triangleMesh = nullptr;
+    NxReal volume = 0;
+};
+
+struct PhysxActorImpl : NxActor
+{
+    NxScene* scene = nullptr;
+    std::vector<std::unique_ptr<PhysxShapeImpl>> shapes;
+    std::vector<NxShape*> shapeList;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    bool dynamic = false;
+    NxU32 bodyFlags = 0;
+    NxU16 group = 0;
+    std::string name;
+    NxReal mass = 0;
+    // Forces of the next simulate, acting in each of its steps.
+    btVector3 force{0, 0, 0};
+    btVector3 torque{0, 0, 0};
+    bool hasTarget = false;
+    btTransform target;
+};
+
+struct PhysxDynamics
+{
+    struct Filter;
+    struct Dispatcher;
+
+    NxScene* scene = nullptr;
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    std::unique_ptr<Dispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<Filter> filter;
+    std::vector<PhysxActorImpl*> actors;
+    // What getActors hands out, the same actors as the SDK's type.
+    std::vector<NxActor*> actorList;
+    std::vector<std::pair<NxActor*, NxActor*>> ignored;
+    NxUserActorPairFiltering* userFilter = nullptr;
+    // The user filter's answers by pair (lower address first): true lets the pair through.
+    std::map<std::pair<NxActor*, NxActor*>, bool> userAnswers;
+
+    static std::pair<NxActor*, NxActor*> Key(NxActor* a, NxActor* b) { return a < b ? std::pair(a, b) : std::pair(b, a); }
+    bool PairCollides(PhysxActorImpl& a, PhysxActorImpl& b);
+};
+
+struct PhysxDynamics::Filter final : btOverlapFilterCallback
+{
+    explicit Filter(PhysxDynamics& owner) : dynamics(owner) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override
+    {
+        auto* object0 = static_cast<btCollisionObject*>(proxy0->m_clientObject);
+        auto* object1 = static_cast<btCollisionObject*>(proxy1->m_clientObject);
+        auto* a = object0 ? static_cast<PhysxActorImpl*>(object0->getUserPointer()) : nullptr;
+        auto* b = object1 ? static_cast<PhysxActorImpl*>(object1->getUserPointer()) : nullptr;
+        return a && b && dynamics.PairCollides(*a, *b);
+    }
+    PhysxDynamics& dynamics;
+};
+
+// The broad phase keeps a pair once it was let through; the scene's tables can change any time,
+// so each step asks again before the pair's contacts are computed.
+struct PhysxDynamics::Dispatcher final : btCollisionDispatcher
+{
+    Dispatcher(btCollisionConfiguration* configuration, PhysxDynamics& owner)
+        : btCollisionDispatcher(configuration), dynamics(owner)
+    {
+        setNearCallback(&Dispatcher::NearCallback);
+    }
+    // A pair let go drops the contacts it had, or the solver would keep pushing on them.
+    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+    {
+        auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (dispatcher.needsCollision(a, b))
+        {
+            btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+            return;
+        }
+        if (!pair.m_algorithm)
+            return;
+        btManifoldArray manifolds;
+        pair.m_algorithm->getAllContactManifolds(manifolds);
+        for (int i = 0; i < manifolds.size(); ++i)
+            manifolds[i]->clearManifold();
+    }
+    bool needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) override
+    {
+        auto* a = static_cast<PhysxActorImpl*>(body0->getUserPointer());
+        auto* b = static_cast<PhysxActorImpl*>(body1->getUserPointer());
+        return btCollisionDispatcher::needsCollision(body0, body1) && a && b && dynamics.PairCollides(*a, *b);
+    }
+    PhysxDynamics& dynamics;
+};
+
+bool PhysxDynamics::PairCollides(PhysxActorImpl& a, PhysxActorImpl& b)
+{
+    if (&a == &b || (!a.dynamic && !b.dynamic))
+        return false;
+    bool shapesMeet = false;
+    for (const auto& sa : a.shapes)
+        for (const auto& sb : b.shapes)
+            if (scene->getGroupCollisionFlag(sa->group, sb->group) &&
+                scene->passesGroupsMaskFilter(sa->groupsMask, sb->groupsMask))
+                shapesMeet = true;
+    if (!shapesMeet)
+        return false;
+    if (std::find(ignored.begin(), ignored.end(), Key(&a, &b)) != ignored.end())
+        return false;
+    if (!userFilter)
+        return true;
+    const auto key = Key(&a, &b);
+    const auto known = userAnswers.find(key);
+    if (known != userAnswers.end())
+        return known->second;
+    NxActorPairFilter pair;
+    pair.actor[0] = &a;
+    pair.actor[1] = &b;
+    userFilter->onActorPairs(&pair, 1);
+    userAnswers.emplace(key, !pair.filtered);
+    return !pair.filtered;
+}
+
+namespace
+{
+PhysxActorImpl& ActorOf(NxActor* actor)
+{
+    return *static_cast<PhysxActorImpl*>(actor);
+}
+
+const PhysxActorImpl& ActorOf(const NxActor* actor)
+{
+    return *static_cast<const PhysxActorImpl*>(actor);
+}
+
+const PhysxShapeImpl& ShapeOf(const NxShape* shape)
+{
+    return *static_cast<const PhysxShapeImpl*>(shape);
+}
+
+// The Bullet shape of a descriptor, with its volume; null for a kind the layer does not build.
+std::unique_ptr<PhysxShapeImpl> DynamicsShape(const NxShapeDesc& desc)
+{
+    auto shape = std::make_unique<PhysxShapeImpl>();
+    shape->type = desc.getType();
+    shape->localPose = desc.localPose;
+    shape->flags = desc.shapeFlags;
+    shape->group = desc.group;
+    shape->material = desc.materialIndex;
+    shape->groupsMask = desc.groupsMask;
+    shape->userData = desc.userData;
+    if (desc.name)
+        shape->name = desc.name;
+    constexpr NxReal kPi = std::numbers::pi_v<NxReal>;
+    switch (desc.getType())
+    {
+    case NX_SHAPE_SPHERE:
+    {
+        const NxReal r = static_cast<const NxSphereShapeDesc&>(desc).radius;
+        shape->collision = std::make_unique<btSphereShape>(r);
+        shape->volume = 4.0f / 3.0f * kPi * r * r * r;
+        break;
+    }
+    case NX_SHAPE_BOX:
+    {
+        const NxVec3& half = static_cast<const NxBoxShapeDesc&>(desc).dimensions;
+        shape->collision = std::make_unique<btBoxShape>(DynamicsVector(half));
+        shape->volume = 8.0f * half.x * half.y * half.z;
+        break;
+    }
+    case NX_SHAPE_CAPSULE:
+    {
+        const auto& capsule = static_cast<const NxCapsuleShapeDesc&>(desc);
+        shape->collision = std::make_unique<btCapsuleShape>(capsule.radius, capsule.height);
+        shape->volume = kPi * capsule.radius * capsule.radius * (capsule.height + 4.0f / 3.0f * capsule.radius);
+        break;
+    }
+    case NX_SHAPE_PLANE:
+    {
+        const auto& plane = static_cast<const NxPlaneShapeDesc&>(desc);
+        shape->collision = std::make_unique<btStaticPlaneShape>(DynamicsVector(plane.normal), plane.d);
+        break;
+    }
+    case NX_SHAPE_CONVEX:
+    {
+        NxConvexMesh* mesh = static_cast<const NxConvexShapeDesc&>(desc).meshData;
+        NxConvexMeshDesc data;
+        if (!PhysxMeshIsLive(mesh) || !mesh->saveToDesc(data) || data.numVertices == 0)
+            return nullptr;
+        auto hull = std::make_unique<btConvexHullShape>();
+        const auto* points = static_cast<const NxVec3*>(data.points);
+        btVector3 low(points[0].x, points[0].y, points[0].z);
+        btVector3 high = low;
+        for (NxU32 i = 0; i < data.numVertices; ++i)
+        {
+            const btVector3 p = DynamicsVector(points[i]);
+            hull->addPoint(p, false);
+            low.setMin(p);
+            high.setMax(p);
+        }
+        hull->recalcLocalAabb();
+        const btVector3 extent = high - low;
+        shape->volume = extent.x() * extent.y() * extent.z();
+        shape->collision = std::move(hull);
+        shape->convexMesh = mesh;
+        break;
+    }
+    case NX_SHAPE_MESH:
+    {
+        NxTriangleMesh* mesh = static_cast<const NxTriangleMeshShapeDesc&>(desc).meshData;
+        NxTriangleMeshDesc data;
+        if (!PhysxMeshIsLive(mesh) || !mesh->saveToDesc(data) || data.numTriangles == 0)
+            return nullptr;
+        // The mesh's own arrays: three floats per vertex, three 32-bit indices per triangle.
+        shape->triangles = std::make_unique<btTriangleIndexVertexArray>(
+            static_cast<int>(data.numTriangles), static_cast<int*>(const_cast<void*>(data.triangles)),
+            static_cast<int>(3 * sizeof(NxU32)), static_cast<int>(data.numVertices),
+            static_cast<btScalar*>(const_cast<void*>(data.points)), static_cast<int>(sizeof(NxVec3)));
+        shape->collision = std::make_unique<btBvhTriangleMeshShape>(shape->triangles.get(), true);
+        shape->triangleMesh = mesh;
+        break;
+    }
+    }
+    return shape->collision ? std::move(shape) : nullptr;
+}
+
+void DynamicsReleaseShapeMeshes(PhysxShapeImpl& shape)
+{
+    if (shape.convexMesh)
+        PhysxMeshReference(*shape.convexMesh, -1);
+    if (shape.triangleMesh)
+        PhysxMeshReference(*shape.triangleMesh, -1);
+    shape.convexMesh = nullptr;
+    shape.triangleMesh = nullptr;
+}
+
+void DynamicsDeleteActor(PhysxDynamics& dynamics, PhysxActorImpl* actor)
+{
+    dynamics.world->removeRigidBody(actor->body.get());
+    for (auto& shape : actor->shapes)
+        DynamicsReleaseShapeMeshes(*shape);
+    std::erase_if(dynamics.ignored, [actor](const auto& pair) { return pair.first == actor || pair.second == actor; });
+    std::erase_if(dynamics.userAnswers,
+                  [actor](const auto& entry) { return entry.first.first == actor || entry.first.second == actor; });
+    delete actor;
+}
+
+bool DynamicsShapeAllowed(const NxShapeDesc& shape, const NxBodyDesc* body)
+{
+    const bool kinematic = body && (body->flags & NX_BF_KINEMATIC);
+    if (!body || kinematic)
+        return true;
+    return shape.getType() != NX_SHAPE_PLANE && shape.getType() != NX_SHAPE_MESH;
+}
+}
+
+bool NxActorDesc::isValid() const
+{
+    if (shapeCount == 0 || shapeCount > kMaxShapes || density < 0 || (body && !body->isValid()))
+        return false;
+    for (NxU32 i = 0; i < shapeCount; ++i)
+        if (!shapes[i] || !shapes[i]->isValid() || !DynamicsShapeAllowed(*shapes[i], body))
+            return false;
+    return true;
+}
+
+// ---- The scene's world
+
+PhysxDynamics* PhysxCreateDynamics(NxScene& scene, const NxVec3& gravity)
+{
+    auto dynamics = std::make_unique<PhysxDynamics>();
+    dynamics->scene = &scene;
+    dynamics->configuration = std::make_unique<btDefaultCollisionConfiguration>();
+    dynamics->dispatcher = std::make_unique<PhysxDynamics::Dispatcher>(dynamics->configuration.get(), *dynamics);
+    dynamics->broadphase = std::make_unique<btDbvtBroadphase>();
+    dynamics->solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    dynamics->world = std::make_unique<btDiscreteDynamicsWorld>(dynamics->dispatcher.get(), dynamics->broadphase.get(),
+                                                                dynamics->solver.get(), dynamics->configuration.get());
+    dynamics->filter = std::make_unique<PhysxDynamics::Filter>(*dynamics);
+    dynamics->world->getPairCache()->setOverlapFilterCallback(dynamics->filter.get());
+    dynamics->world->setGravity(DynamicsVector(gravity));
+    return dynamics.release();
+}
+
+void PhysxDestroyDynamics(PhysxDynamics* dynamics)
+{
+    if (!dynamics)
+        return;
+    for (PhysxActorImpl* actor : dynamics->actors)
+        DynamicsDeleteActor(*dynamics, actor);
+    dynamics->actors.clear();
+    dynamics->world.reset();
+    delete dynamics;
+}
+
+void PhysxSetDynamicsGravity(PhysxDynamics& dynamics, const NxVec3& gravity)
+{
+    dynamics.world->setGravity(DynamicsVector(gravity));
+    for (PhysxActorImpl* actor : dynamics.actors)
+        if (actor->dynamic && !(actor->bodyFlags & NX_BF_DISABLE_GRAVITY))
+            actor->body->setGravity(DynamicsVector(gravity));
+}
+
+void PhysxStepDynamics(PhysxDynamics& dynamics, NxReal stepTime, NxU32 steps)
+{
+    for (NxU32 i = 0; i < steps; ++i)
+    {
+        for (PhysxActorImpl* actor : dynamics.actors)
+        {
+            if (!actor->dynamic)
+                continue;
+            if (actor->bodyFlags & NX_BF_KINEMATIC)
+            {
+                // Bullet takes the kinematic velocity from the move between the two transforms.
+                if (actor->hasTarget)
+                    actor->body->setWorldTransform(actor->target);
+                continue;
+            }
+            actor->body->applyCentralForce(actor->force);
+            actor->body->applyTorque(actor->torque);
+        }
+        // One step of exactly stepTime: the scene's own accumulator decided how many.
+        dynamics.world->stepSimulation(stepTime, 0, stepTime);
+    }
+    for (PhysxActorImpl* actor : dynamics.actors)
+    {
+        actor->force.setZero();
+        actor->torque.setZero();
+        actor->hasTarget = false;
+    }
+}
+
+// ---- Actors in the scene
+
+NxActor* NxScene::createActor(const NxActorDesc& desc)
+{
+    PhysxDynamics* dynamics = PhysxDynamicsOf(*this);
+    if (!dynamics || !desc.isValid())
+    {
+        PhysxLayerError(NXE_INVALID_PARAMETER, "actor descriptor not valid");
+        return nullptr;
+    }
+    auto actor = std::make_unique<PhysxActorImpl>();
+    actor->scene = this;
+    actor->userData = desc.userData;
+    actor->group = desc.group;
+    if (desc.name)
+        actor->name = desc.name;
+    actor->dynamic = desc.body != nullptr;
+    actor->bodyFlags = desc.body ? desc.body->flags : 0;
+    actor->compound = std::make_unique<btCompoundShape>();
+    NxReal mass = 0;
+    for (NxU32 i = 0; i < desc.shapeCount; ++i)
+    {
+        std::unique_ptr<PhysxShapeImpl> shape = DynamicsShape(*desc.shapes[i]);
+        // No mesh reference is taken before every shape is made.
+        if (!shape)
+        {
+            PhysxLayerError(NXE_INVALID_PARAMETER, "actor shape not valid");
+            return nullptr;
+        }
+        const NxReal density = desc.density > 0 ? desc.density : desc.shapes[i]->density;
+        mass += density * shape->volume;
+        shape->actor = actor.get();
+        actor->compound->addChildShape(DynamicsTransform(shape->localPose), shape->collision.get());
+        actor->shapes.push_back(std::move(shape));
+    }
+    const bool kinematic = actor->dynamic && (actor->bodyFlags & NX_BF_KINEMATIC);
+    if (actor->dynamic && desc.body->mass > 0)
+        mass = desc.body->mass;
+    if (actor->dynamic && !kinematic && !(mass > 0))
+    {
+        PhysxLayerError(NXE_INVALID_PARAMETER, "a body without mass");
+        return nullptr;
+    }
+    for (auto& shape : actor->shapes)
+    {
+        if (shape->convexMesh)
+            PhysxMeshReference(*shape->convexMesh, 1);
+        if (shape->triangleMesh)
+            PhysxMeshReference(*shape->triangleMesh, 1);
+        actor->shapeList.push_back(shape.get());
+    }
+    const btScalar bodyMass = actor->dynamic && !kinematic ? mass : 0;
+    actor->mass = actor->dynamic ? mass : 0;
+    btVector3 inertia(0, 0, 0);
+    if (bodyMass > 0)
+        actor->compound->calculateLocalInertia(bodyMass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(bodyMass, nullptr, actor->compound.get(), inertia);
+    info.m_startWorldTransform = DynamicsTransform(desc.globalPose);
+    if (desc.body)
+    {
+        info.m_linearDamping = desc.body->linearDamping;
+        info.m_angularDamping = desc.body->angularDamping;
+    }
+    actor->body = std::make_unique<btRigidBody>(info);
+    actor->body->setMotionState(nullptr);
+    actor->body->setUserPointer(actor.get());
+    if (kinematic)
+    {
+        actor->body->setCollisionFlags(actor->body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        actor->body->setActivationState(DISABLE_DEACTIVATION);
+    }
+    if (desc.flags & NX_AF_DISABLE_RESPONSE)
+        actor->body->setCollisionFlags(actor->body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    if (desc.body && !kinematic)
+    {
+        actor->body->setLinearVelocity(DynamicsVector(desc.body->linearVelocity));
+        actor->body->setAngularVelocity(DynamicsVector(desc.body->angularVelocity));
+    }
+    dynamics->world->addRigidBody(actor->body.get());
+    if (actor->dynamic && (actor->bodyFlags & NX_BF_DISABLE_GRAVITY))
+        actor->body->setGravity(btVector3(0, 0, 0));
+    dynamics->actors.push_back(actor.get());
+    return actor.release();
+}
+
+void NxScene::releaseActor(NxActor& actor)
+{
+    PhysxDynamics* dynamics = PhysxDynamicsOf(*this);
+    auto* impl = static_cast<PhysxActorImpl*>(&actor);
+    const auto found = dynamics ? std::find(dynamics->actors.begin(), dynamics->actors.end(), impl)
+                                : std::vector<PhysxActorImpl*>::iterator();
+    if (!dynamics || found == dynamics->actors.end())
+    {
+        PhysxLayerError(NXE_INVALID_PARAMETER, "the actor is not one of this scene's");
+        return;
+    }
+    dynamics->actors.erase(found);
+    DynamicsDeleteActor(*dynamics, impl);
+}
+
+NxU32 NxScene::getNbActors() const
+{
+    const PhysxDynamics* dynamics = PhysxDynamicsOf(*this);
+    return dynamics ? static_cast<NxU32>(dynamics->actors.size()) : 0;
+}
+
+NxActor** NxScene::getActors()
+{
+    PhysxDynamics* dynamics = PhysxDynamicsOf(*this);
+    if (!dynamics || dynamics->actors.empty())
+        return nullptr;
+    dynamics->actorList.assign(dynamics->actors.begin(), dynamics->actors.end());
+    return dynamics->actorList.data();
+}
+
+void NxScene::setActorPairFlags(NxActor& actor1, NxActor& actor2, NxU32 flags)
+{
+    PhysxDynamics* dynamics = PhysxDynamicsOf(*this);
+    if (!dynamics)
+        return;
+    const auto key = PhysxDynamics::Key(&actor1, &actor2);
+    std::erase(dynamics->ignored, key);
+    if (flags & NX_IGNORE_PAIR)
+        dynamics->ignored.push_back(key);
+}
+
+NxU32 NxScene::getActorPairFlags(NxActor& actor1, NxActor& actor2) const
+{
+    const PhysxDynamics* dynamics = PhysxDynamicsOf(*this);
+    if (!dynamics)
+        return 0;
+    const auto key = PhysxDynamics::Key(&actor1, &actor2);
+    return std::find(dynamics->ignored.begin(), dynamics->ignored.end(), key) != dynamics->ignored.end()
+               ? NxU32(NX_IGNORE_PAIR)
+               : 0u;
+}
+
+void NxScene::setUserActorPairFiltering(NxUserActorPairFiltering* callback)
+{
+    if (PhysxDynamics* dynamics = PhysxDynamicsOf(*this))
+    {
+        dynamics->userFilter = callback;
+        dynamics->userAnswers.clear();
+    }
+}
+
+NxU32 NxScene::overlapSphereShapes(const NxSphere& sphere, NxShapesType kinds, NxU32 capacity, NxShape** shapes,
+                                   NxU32 activeGroups, const NxGroupsMask* groupsMask)
+{
+    PhysxDynamics* dynamics = PhysxDynamicsOf(*this);
+    if (!dynamics || !shapes || !(sphere.radius >= 0))
+        return 0;
+    const btVector3 centre = DynamicsVector(sphere.center);
+    NxU32 count = 0;
+    for (PhysxActorImpl* actor : dynamics->actors)
+    {
+        const NxU32 kind = actor->dynamic ? NX_DYNAMIC_SHAPES : NX_STATIC_SHAPES;
+        if (!(kinds & kind))
+            continue;
+        const btTransform& world = actor->body->getWorldTransform();
+        for (auto& shape : actor->shapes)
+        {
+            if (count == capacity)
+                return count;
+            if (shape->group >= 32 || !(activeGroups >> shape->group & 1u))
+                continue;
+            if (groupsMask)
+            {
+                const NxGroupsMask& m = shape->groupsMask;
+                if (!((m.bits0 & groupsMask->bits0) | (m.bits1 & groupsMask->bits1) | (m.bits2 & groupsMask->bits2) |
+                      (m.bits3 & groupsMask->bits3)))
+                    continue;
+            }
+            const btTransform pose = world * DynamicsTransform(shape->localPose);
+            if (shape->type == NX_SHAPE_PLANE)
+            {
+                // The solid below the plane: bounds would be the whole world.
+                const auto* plane = static_cast<const btStaticPlaneShape*>(shape->collision.get());
+                const btVector3 normal = pose.getBasis() * plane->getPlaneNormal();
+                const btScalar d = plane->getPlaneConstant() + normal.dot(pose.getOrigin());
+                if (normal.dot(centre) - d <= sphere.radius)
+                    shapes[count++] = shape.get();
+                continue;
+            }
+            btVector3 low;
+            btVector3 high;
+            shape->collision->getAabb(pose, low, high);
+            const btVector3 nearest(std::clamp(centre.x(), low.x(), high.x()), std::clamp(centre.y(), low.y(), high.y()),
+                                    std::clamp(centre.z(), low.z(), high.z()));
+            if ((nearest - centre).length2() <= sphere.radius * sphere.radius)
+                shapes[count++] = shape.get();
+        }
+    }
+    return count;
+}
+
+// ---- Actor
+
+NxScene& NxActor::getScene() const
+{
+    return *ActorOf(this).scene;
+}
+
+bool NxActor::isDynamic() const
+{
+    return ActorOf(this).dynamic;
+}
+
+NxMat34 NxActor::getGlobalPose() const
+{
+    return DynamicsPose(ActorOf(this).body->getWorldTransform());
+}
+
+NxVec3 NxActor::getGlobalPosition() const
+{
+    return DynamicsVec3(ActorOf(this).body->getWorldTransform().getOrigin());
+}
+
+void NxActor::setGlobalPose(const NxMat34& pose)
+{
+    PhysxActorImpl& actor = ActorOf(this);
+    actor.body->setWorldTransform(DynamicsTransform(pose));
+    actor.body->setInterpolationWorldTransform(actor.body->getWorldTransform());
+    actor.hasTarget = false;
+    actor.body->activate(true);
+    PhysxDynamicsOf(*actor.scene)->world->updateSingleAabb(actor.body.get());
+}
+
+void NxActor::moveGlobalPose(const NxMat34& pose)
+{
+    PhysxActorImpl& actor = ActorOf(this);
+    if (!actor.dynamic || !(actor.bodyFlags & NX_BF_KINEMATIC))
+    {
+        PhysxLayerError(NXE_INVALID_OPERATION, "moveGlobalPose on an actor that is not kinematic");
+        return;
+    }
+    actor.target = DynamicsTransform(pose);
+    actor.hasTarget = true;
+}
+
+void NxActor::setGlobalPosition(const NxVec3& position)
+{
+    NxMat34 pose = getGlobalPose();
+    pose.t = position;
+    setGlobalPose(pose);
+}
+
+NxQuat NxActor::getGlobalOrientationQuat() const
+{
+    const btQuaternion q = ActorOf(this).body->getWorldTransform().getRotation();
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+
+void NxActor::setGlobalOrientationQuat(const NxQuat& rotation)
+{
+    btTransform pose = ActorOf(this).body->getWorldTransform();
+    pose.setRotation(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w));
+    setGlobalPose(DynamicsPose(pose));
+}
+
+void NxActor::raiseBodyFlag(NxBodyFlag flag)
+{
+    PhysxActorImpl& actor = ActorOf(this);
+    if (!actor.dynamic || (actor.bodyFlags & flag))
+        return;
+    actor.bodyFlags |= flag;
+    if (flag == NX_BF_KINEMATIC)
+    {
+        actor.body->setMassProps(0, btVector3(0, 0, 0));
+        actor.body->setCollisionFlags(actor.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        actor.body->setLinearVelocity(btVector3(0, 0, 0));
+        actor.body->setAngularVelocity(btVector3(0, 0, 0));
+        actor.body->setActivationState(DISABLE_DEACTIVATION);
+    }
+    else if (flag == NX_BF_DISABLE_GRAVITY)
+        actor.body->setGravity(btVector3(0, 0, 0));
+}
+
+void NxActor::clearBodyFlag(NxBodyFlag flag)
+{
+    PhysxActorImpl& actor = ActorOf(this);
+    if (!actor.dynamic || !(actor.bodyFlags & flag))
+        return;
+    actor.bodyFlags &= ~NxU32(flag);
+    if (flag == NX_BF_KINEMATIC)
+    {
+        btVector3 inertia(0, 0, 0);
+        actor.compound->calculateLocalInertia(actor.mass, inertia);
+        actor.body->setMassProps(actor.mass, inertia);
+        actor.body->setCollisionFlags(actor.body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        actor.body->forceActivationState(ACTIVE_TAG);
+        actor.hasTarget = false;
+    }
+    if (!(actor.bodyFlags & NX_BF_DISABLE_GRAVITY) && !(actor.bodyFlags & NX_BF_KINEMATIC))
+        actor.body->setGravity(actor.scene ? PhysxDynamicsOf(*actor.scene)->world->getGravity() : btVector3(0, 0, 0));
+}
+
+bool NxActor::readBodyFlag(NxBodyFlag flag) const
+{
+    return (ActorOf(this).bodyFlags & flag) != 0;
+}
+
+void NxActor::addForce(const NxVec3& force, NxForceMode mode, bool wakeup)
+{
+    addForceAtPos(force, getGlobalPosition(), mode, wakeup);
+}
+
+void NxActor::addForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode, bool wakeup)
+{
+    PhysxActorImpl& actor = ActorOf(this);
+    if (!actor.dynamic || (actor.bodyFlags & NX_BF_KINEMATIC))
+        return;
+    const btVector3 f = DynamicsVector(force);
+    const btVector3 arm = DynamicsVector(position) - actor.body->getCenterOfMassPosition();
+    switch (mode)
+    {
+    case NX_FORCE:
+        actor.force += f;
+        actor.torque += arm.cross(f);
+        break;
+    case NX_ACCELERATION:
+        actor.force += f * actor.mass;
+        break;
+    case NX_IMPULSE:
+        actor.body->applyImpulse(f, arm);
+        break;
+    case NX_VELOCITY_CHANGE:
+        actor.body->setLinearVelocity(actor.body->getLinearVelocity() + f);
+        break;
+    }
+    if (wakeup)
+        actor.body->activate(true);
+}
+
+NxVec3 NxActor::getLinearVelocity() const
+{
+    return DynamicsVec3(ActorOf(this).body->getLinearVelocity());
+}
+
+void NxActor::setLinearVelocity(const NxVec3& velocity)
+{
+    PhysxActorImpl& actor = ActorOf(this);
+    if (actor.dynamic && !(actor.bodyFlags & NX_BF_KINEMATIC))
+    {
+        actor.body->setLinearVelocity(DynamicsVector(velocity));
+        actor.body->activate(true);
+    }
+}
+
+NxVec3 NxActor::getAngularVelocity() const
+{
+    return DynamicsVec3(ActorOf(this).body->getAngularVelocity());
+}
+
+NxReal NxActor::getMass() const
+{
+    return ActorOf(this).mass;
+}
+
+NxU32 NxActor::getNbShapes() const
+{
+    return static_cast<NxU32>(ActorOf(this).shapeList.size());
+}
+
+NxShape* const* NxActor::getShapes() const
+{
+    return ActorOf(this).shapeList.data();
+}
+
+NxU16 NxActor::getGroup() const
+{
+    return ActorOf(this).group;
+}
+
+void NxActor::setGroup(NxU16 group)
+{
+    ActorOf(this).group = group;
+}
+
+const char* NxActor::getName() const
+{
+    const PhysxActorImpl& actor = ActorOf(this);
+    return actor.name.empty() ? nullptr : actor.name.c_str();
+}
+
+void NxActor::setName(const char* name)
+{
+    ActorOf(this).name = name ? name : "";
+}
+
+void NxActor::resetUserActorPairFiltering()
+{
+    PhysxActorImpl& actor = ActorOf(this);
+    if (PhysxDynamics* dynamics = PhysxDynamicsOf(*actor.scene))
+        std::erase_if(dynamics->userAnswers,
+                      [this](const auto& entry) { return entry.first.first == this || entry.first.second == this; });
+}
+
+// ---- Shape
+
+NxActor& NxShape::getActor() const
+{
+    return *ShapeOf(this).actor;
+}
+
+NxShapeType NxShape::getType() const
+{
+    return ShapeOf(this).type;
+}
+
+NxU16 NxShape::getGroup() const
+{
+    return ShapeOf(this).group;
+}
+
+void NxShape::setGroup(NxU16 group)
+{
+    static_cast<PhysxShapeImpl*>(this)->group = group;
+}
+
+NxGroupsMask NxShape::getGroupsMask() const
+{
+    return ShapeOf(this).groupsMask;
+}
+
+void NxShape::setGroupsMask(const NxGroupsMask& mask)
+{
+    static_cast<PhysxShapeImpl*>(this)->groupsMask = mask;
+}
+
+NxU32 NxShape::getFlags() const
+{
+    return ShapeOf(this).flags;
+}
+
+bool NxShape::isTrigger() const
+{
+    return (ShapeOf(this).flags & NX_TRIGGER_ENABLE) != 0;
+}
+
+NxMaterialIndex NxShape::getMaterial() const
+{
+    return ShapeOf(this).material;
+}
+
+NxMat34 NxShape::getLocalPose() const
+{
+    return ShapeOf(this).localPose;
+}
+
+NxMat34 NxShape::getGlobalPose() const
+{
+    const PhysxShapeImpl& shape = ShapeOf(this);
+    return DynamicsPose(shape.actor->body->getWorldTransform() * DynamicsTransform(shape.localPose));
+}
+
+NxVec3 NxShape::getGlobalPosition() const
+{
+    return getGlobalPose().t;
+}
+
+const char* NxShape::getName() const
+{
+    const PhysxShapeImpl& shape = ShapeOf(this);
+    return shape.name.empty() ? nullptr : shape.name.c_str();
+}
+
+void NxShape::setName(const char* name)
+{
+    static_cast<PhysxShapeImpl*>(this)->name = name ? name : "";
+}

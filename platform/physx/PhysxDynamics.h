@@ -1,0 +1,25 @@
+#pragma once
+// Inside the physics SDK layer only: what its scenes (PhysX.cpp) and its actors over Bullet
+// (PhysxDynamics.cpp) give each other.
+
+#include "platform/physx/PhysX.h"
+
+struct PhysxDynamics;
+
+// A scene's Bullet world with the scene's gravity; null when it cannot be made.
+PhysxDynamics* PhysxCreateDynamics(NxScene& scene, const NxVec3& gravity);
+// Releases the scene's actors (and their meshes' references) and the world.
+void PhysxDestroyDynamics(PhysxDynamics* dynamics);
+void PhysxSetDynamicsGravity(PhysxDynamics& dynamics, const NxVec3& gravity);
+// `steps` steps of `stepTime` each, the actors' forces acting in each.
+void PhysxStepDynamics(PhysxDynamics& dynamics, NxReal stepTime, NxU32 steps);
+PhysxDynamics* PhysxDynamicsOf(NxScene& scene);
+const PhysxDynamics* PhysxDynamicsOf(const NxScene& scene);
+
+// The layer's error report on the SDK's output stream.
+void PhysxLayerError(NxErrorCode code, const char* message);
+// Whether the mesh is one of the live SDK's, and a shape taking or giving back a reference.
+bool PhysxMeshIsLive(const NxConvexMesh* mesh);
+bool PhysxMeshIsLive(const NxTriangleMesh* mesh);
+void PhysxMeshReference(NxConvexMesh& mesh, int delta);
+void PhysxMeshReference(NxTriangleMesh& mesh, int delta);

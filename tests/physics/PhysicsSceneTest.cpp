@@ -1,0 +1,526 @@
+// The physics scene and world over the SDK layer: what a new scene sets up (group pairs, pair
+// flags, materials, timing, base filter), the actor-pair rule, stepping on a virtual clock (one
+// step per frame, option 0, pause, the 1 s clamp), the step's locks when simulation is turned off
+// mid-step, materials by name, the filter stacks calling the SDK only on a change, and the
+// world's scenes, timers and debug lines.
+
+#include "physics/PhysicsScene.h"
+
+#include "base/time/ITimer.h"
+#include "graphics/scene/DebugLineBatch.h"
+#include "physics/PhysicsManager.h"
+#include "physics/PhysicsVariableSet.h"
+#include "physics/PhysicsWorld.h"
+#include "platform/physx/PhysxTestAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace PhysicsSceneTestLocal
+{
+using namespace Physics;
+
+int64_t VirtualMicroseconds(void* context)
+{
+    return *static_cast<int64_t*>(context);
+}
+
+class PhysicsSceneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PhysxTestAccess::Reset();
+        ASSERT_TRUE(manager.Initialize(0, 0));
+        world = manager.MakeWorld(std::make_unique<YD::ITimer>(&VirtualMicroseconds, &now));
+        ASSERT_NE(world, nullptr);
+    }
+    void TearDown() override
+    {
+        world.reset();
+        manager.Shutdown();
+        EXPECT_EQ(PhysxTestAccess::LiveAllocations(), 0);
+        PhysxTestAccess::Reset();
+    }
+
+    PhysicsScene& NewScene(int32_t option = 0)
+    {
+        IPhysicsScene* scene = world->CreateScene(option);
+        EXPECT_NE(scene, nullptr);
+        return *static_cast<PhysicsScene*>(scene);
+    }
+    // One frame of `seconds` on the virtual clock, stepped as the scene instance steps it.
+    void Frame(PhysicsScene& scene, double seconds)
+    {
+        now += static_cast<int64_t>(seconds * 1e6);
+        world->BeginStep();
+        world->Simulate(&scene);
+    }
+    static NxU32 SubSteps(const PhysicsScene& scene)
+    {
+        NxReal step = 0;
+        NxU32 iterations = 0;
+        NxTimeStepMethod method = NX_TIMESTEP_VARIABLE;
+        NxU32 subSteps = 0;
+        scene.GetSdkScene()->getTiming(step, iterations, method, &subSteps);
+        return subSteps;
+    }
+
+    int64_t now = 0;
+    PhysicsManager manager;
+    std::unique_ptr<PhysicsWorld> world;
+};
+
+TEST_F(PhysicsSceneTest, ANewSceneLetsOnlyFourGroupPairsCollideAndStartsFromTheBaseState)
+{
+    PhysicsScene& scene = NewScene();
+    NxScene& sdk = *scene.GetSdkScene();
+    EXPECT_EQ(sdk.userData, &scene);
+    const auto listed = [](NxU16 a, NxU16 b) {
+        for (const auto& pair : PhysicsScene::kCollidingPairs)
+            if ((pair[0] == a && pair[1] == b) || (pair[0] == b && pair[1] == a))
+                return true;
+        return false;
+    };
+    for (NxU16 i = 0; i < 32; ++i)
+        for (NxU16 j = 0; j < 32; ++j)
+        {
+            ASSERT_EQ(sdk.getGroupCollisionFlag(i, j), listed(i, j)) << i << " " << j;
+            const bool leads = i == 4 || i == 1 || i == 6 || j == 4 || j == 1 || j == 6;
+            ASSERT_EQ(PhysicsActorPairFiltering::PairPasses(i, j), leads && i != 3 && j != 3) << i << " " << j;
+        }
+    EXPECT_EQ(sdk.getActorGroupPairFlags(5, 6), NxU32(NX_NOTIFY_ON_TOUCH));
+    EXPECT_EQ(sdk.getActorGroupPairFlags(4, 8), 0x7FEu);
+    EXPECT_EQ(sdk.getActorGroupPairFlags(1, 5), 0u);
+
+    // The SDK's material 0 as the world sets it, and the scene's own default beside it.
+    NxMaterial* fallback = sdk.getMaterialFromIndex(0);
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(fallback->getRestitution(), 0.5f);
+    EXPECT_EQ(fallback->getStaticFriction(), 0.5f);
+    EXPECT_EQ(fallback->getDynamicFriction(), 0.5f);
+    const NxMaterialIndex own = scene.GetMaterialIndex(u"DefaultTest");
+    EXPECT_NE(own, 0);
+    ASSERT_NE(sdk.getMaterialFromIndex(own), nullptr);
+    EXPECT_EQ(sdk.getMaterialFromIndex(own)->getRestitution(), 0.7f);
+    EXPECT_EQ(scene.GetMaterialDescription(own)->staticFriction, 0.5f);
+
+    NxReal step = 0;
+    NxU32 iterations = 0;
+    NxTimeStepMethod method = NX_TIMESTEP_VARIABLE;
+    sdk.getTiming(step, iterations, method);
+    EXPECT_EQ(step, 1.0f / 30.0f);
+    EXPECT_EQ(iterations, 1u);
+    EXPECT_EQ(method, NX_TIMESTEP_FIXED);
+    EXPECT_EQ(scene.GetFilterDepth(), 1u);
+    EXPECT_FALSE(sdk.getFilterBool());
+    NxFilterOp ops[3] = {NX_FILTEROP_OR, NX_FILTEROP_OR, NX_FILTEROP_OR};
+    sdk.getFilterOps(ops[0], ops[1], ops[2]);
+    EXPECT_EQ(std::count(ops, ops + 3, NX_FILTEROP_AND), 3);
+
+    NxSceneDesc desc;
+    sdk.saveToDesc(desc);
+    EXPECT_EQ(desc.gravity.z, -9.8f);
+    EXPECT_EQ(desc.flags, 0x40u);
+    EXPECT_EQ(desc.staticStructure, NxU32(NX_PRUNING_STATIC_AABB_TREE));
+    EXPECT_EQ(desc.solverBatchSize, 32u);
+    EXPECT_FALSE(scene.IsEnabled()) << "option 0";
+    EXPECT_FALSE(scene.IsRestoredFromSave());
+    EXPECT_TRUE(scene.IsFlagBClear());
+}
+
+TEST_F(PhysicsSceneTest, OneStepPerFrameWithPauseAndTheOneSecondClamp)
+{
+    PhysicsScene& scene = NewScene();
+    NxScene& sdk = *scene.GetSdkScene();
+    Frame(scene, 0.05);
+    EXPECT_EQ(sdk.getSimulationCount(), 0u) << "a scene made with option 0 does not simulate";
+
+    scene.SetEnabled(true);
+    EXPECT_TRUE(scene.IsEnabled());
+    struct Case
+    {
+        const char* what;
+        double frame;
+        bool paused;
+        NxU32 calls;
+        NxU32 subSteps;
+    };
+    // 1/30 s internal steps, at most one per frame; what a long frame holds beyond is dropped.
+    const Case cases[] = {
+        {"50 ms", 0.05, false, 1, 1},      {"20 ms: 36.7 ms gathered", 0.02, false, 2, 1},
+        {"paused", 0.05, true, 3, 0},      {"5 s is 1 s, one step", 5.0, false, 4, 1},
+        {"10 ms after", 0.01, false, 5, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.paused)
+            scene.Pause();
+        else
+            scene.Resume();
+        Frame(scene, c.frame);
+        EXPECT_EQ(sdk.getSimulationCount(), c.calls);
+        EXPECT_EQ(SubSteps(scene), c.subSteps);
+        EXPECT_FALSE(scene.IsStepPending());
+    }
+    EXPECT_FLOAT_EQ(sdk.getSimulatedTime(), 3.0f / 30.0f);
+
+    // A second Simulate in the same frame steps nothing; so does one without BeginStep.
+    world->Simulate(&scene);
+    EXPECT_EQ(sdk.getSimulationCount(), 5u);
+    now += 50000;
+    world->Simulate(&scene);
+    EXPECT_EQ(sdk.getSimulationCount(), 5u);
+    world->Simulate(nullptr);
+}
+
+TEST_F(PhysicsSceneTest, TurningSimulationOffMidStepLeavesBothLocksFree)
+{
+    PhysicsScene& scene = NewScene(1);
+    scene.BeginStep(0.05f);
+    ASSERT_TRUE(scene.IsStepPending());
+    // As a contact callback would, on the stepping thread.
+    scene.DisableSimulation();
+    scene.EndStep();
+    EXPECT_FALSE(scene.IsStepPending());
+    EXPECT_EQ(scene.GetSdkScene()->getSimulationCount(), 1u);
+    EXPECT_FALSE(scene.GetSdkScene()->checkResults(NX_RIGID_BODY_FINISHED)) << "the results were fetched";
+
+    auto other = std::async(std::launch::async, [&] {
+        const bool sceneFree = scene.GetLock().Lock(0);
+        if (sceneFree)
+            scene.GetLock().Unlock();
+        const bool managerFree = manager.Lock(false);
+        if (managerFree)
+            manager.Unlock();
+        return sceneFree && managerFree;
+    });
+    EXPECT_TRUE(other.get());
+
+    // With simulation off a step only takes and gives back the scene lock.
+    scene.Step(0.05f);
+    EXPECT_EQ(scene.GetSdkScene()->getSimulationCount(), 1u);
+}
+
+TEST_F(PhysicsSceneTest, MaterialsByName)
+{
+    PhysicsScene& scene = NewScene();
+    NxScene& sdk = *scene.GetSdkScene();
+    const NxU32 before = sdk.getNbMaterials();
+    MaterialDescription unnamed;
+    EXPECT_EQ(scene.AddMaterial(&unnamed), 0) << "BADNAME";
+    EXPECT_EQ(scene.AddMaterial(nullptr), 0);
+    MaterialDescription wrong;
+    wrong.name = u"glass";
+    wrong.restitution = 3.0f;
+    EXPECT_EQ(scene.AddMaterial(&wrong), 0) << "refused by the SDK";
+    EXPECT_EQ(sdk.getNbMaterials(), before);
+
+    MaterialDescription stone;
+    stone.name = u"stone";
+    stone.staticFriction = 0.9f;
+    const NxMaterialIndex index = scene.AddMaterial(&stone);
+    ASSERT_NE(index, 0);
+    EXPECT_EQ(scene.GetMaterialIndex(u"stone"), index);
+    EXPECT_EQ(sdk.getMaterialFromIndex(index)->getStaticFriction(), 0.9f);
+    EXPECT_EQ(scene.GetMaterialDescription(index), &stone);
+    EXPECT_EQ(scene.GetMaterialIndex(u"mud"), 0) << "unknown names give the default";
+    scene.RemoveMaterial(u"mud");
+    EXPECT_NE(sdk.getMaterialFromIndex(0), nullptr);
+
+    scene.RemoveMaterial(u"stone");
+    EXPECT_EQ(sdk.getMaterialFromIndex(index), nullptr);
+    EXPECT_EQ(scene.GetMaterialIndex(u"stone"), 0);
+
+    auto* sand = new MaterialDescription;
+    sand->name = u"sand";
+    const NxMaterialIndex sandIndex = scene.AddMaterial(sand);
+    ASSERT_NE(sandIndex, 0);
+    scene.RemoveMaterialAndDescription(u"sand");
+    EXPECT_EQ(scene.GetMaterialDescription(sandIndex), nullptr);
+    EXPECT_EQ(sdk.getMaterialFromIndex(sandIndex), nullptr);
+
+    scene.ReleaseAllMaterials();
+    EXPECT_EQ(sdk.getNbMaterials(), 1u) << "the SDK's own material 0 stays";
+    EXPECT_EQ(scene.GetMaterialIndex(u"DefaultTest"), 0);
+}
+
+TEST_F(PhysicsSceneTest, FilterStacksCallTheSdkOnlyForChangedValues)
+{
+    PhysicsScene& scene = NewScene();
+    NxScene& sdk = *scene.GetSdkScene();
+    const auto changes = [] {
+        const std::vector<std::string>& journal = PhysxTestAccess::Journal();
+        return std::count_if(journal.begin(), journal.end(),
+                             [](const std::string& line) { return line.rfind("setFilter", 0) == 0; });
+    };
+    const auto base = changes();
+    const NxGroupsMask k0{0x20, 0, 0, 0};
+    scene.PushFilterState(true, k0, NxGroupsMask());
+    EXPECT_TRUE(sdk.getFilterBool());
+    EXPECT_EQ(sdk.getFilterConstant0().bits0, 0x20u);
+    EXPECT_EQ(changes(), base + 2) << "the bool and constant 0; constant 1 is unchanged";
+    scene.PushFilterState(true, k0, NxGroupsMask());
+    EXPECT_EQ(changes(), base + 2) << "the same again changes nothing";
+    scene.PushFilterOps(NX_FILTEROP_OR, NX_FILTEROP_OR, NX_FILTEROP_AND);
+    EXPECT_EQ(changes(), base + 3);
+    scene.PushFilterOps(NX_FILTEROP_OR, NX_FILTEROP_OR, NX_FILTEROP_AND);
+    EXPECT_EQ(changes(), base + 3);
+    EXPECT_EQ(scene.GetFilterDepth(), 3u);
+
+    scene.PopFilterState();
+    EXPECT_EQ(changes(), base + 3) << "the state below is the same";
+    scene.PopFilterState();
+    EXPECT_FALSE(sdk.getFilterBool());
+    EXPECT_EQ(sdk.getFilterConstant0().bits0, 0u);
+    scene.PopFilterOps();
+    scene.PopFilterOps();
+    NxFilterOp ops[3] = {};
+    sdk.getFilterOps(ops[0], ops[1], ops[2]);
+    EXPECT_EQ(ops[0], NX_FILTEROP_AND);
+    // Popping past the base changes nothing and reads nothing out of bounds.
+    scene.PopFilterState();
+    scene.PopFilterState();
+    scene.PopFilterOps();
+    scene.PopFilterOps();
+    EXPECT_EQ(scene.GetFilterDepth(), 0u);
+    EXPECT_FALSE(sdk.getFilterBool());
+}
+
+TEST_F(PhysicsSceneTest, WorldsOwnTheirScenesAndTimersAndDrawTheSteppedScenesLines)
+{
+    PhysicsScene& first = NewScene();
+    PhysicsScene& second = NewScene();
+    EXPECT_EQ(world->GetSceneCount(), 2u);
+    EXPECT_EQ(manager.GetSceneCount(), 2u);
+
+    // A scene of another world is not this world's to delete.
+    PhysicsWorld other(manager.GetSDK(), manager, std::make_unique<YD::ITimer>(&VirtualMicroseconds, &now));
+    IPhysicsScene* foreign = other.CreateScene(0);
+    ASSERT_NE(foreign, nullptr);
+    world->DestroyScene(foreign);
+    world->DestroyScene(nullptr);
+    EXPECT_EQ(other.GetSceneCount(), 1u);
+    EXPECT_EQ(world->GetSceneCount(), 2u);
+
+    // Two worlds beginning the same frame see the same frame time.
+    now += 40000;
+    world->BeginStep();
+    other.BeginStep();
+    EXPECT_FLOAT_EQ(world->GetFrameTime(), 0.04f);
+    EXPECT_FLOAT_EQ(other.GetFrameTime(), 0.04f);
+
+    // The debug lines of the scene stepped, while debug rendering is on.
+    NxDebugLine line;
+    line.p1 = NxVec3{1, 0, 0};
+    ASSERT_TRUE(PhysxTestAccess::SetInjectedLines(*first.GetSdkScene(), &line, 1));
+    GraphicsStructures::DebugLineBatch& lines = GraphicsStructures::GetDebugLineBatch();
+    lines.Clear();
+    world->Simulate(&first);
+    EXPECT_EQ(lines.GetLineCount(), 0u) << "debug rendering off";
+    manager.SetDebugRenderCentre(Math::Vector4f(0, 0, 0, 1));
+    ASSERT_TRUE(manager.EnableDebugRendering(-1.0f));
+    world->DrawDebug(&first);
+    EXPECT_EQ(lines.GetLineCount(), 1u);
+    world->DrawDebug(&second);
+    EXPECT_EQ(lines.GetLineCount(), 0u) << "cleared for the scene drawn";
+    manager.DisableDebugRendering();
+    lines.Clear();
+
+    world->DestroyScene(&second);
+    EXPECT_EQ(world->GetSceneCount(), 1u);
+    EXPECT_EQ(manager.GetSceneCount(), 2u) << "first and the other world's";
+
+    // A scene the SDK does not make gives null: the scene instance goes without physics.
+    PhysxTestAccess::FailCreation("scene");
+    EXPECT_EQ(world->CreateScene(0), nullptr);
+    EXPECT_EQ(world->GetSceneCount(), 1u);
+}
+
+// An SDK actor of spheres (radius 0.5, at the local offsets) in the scene, in one group.
+NxActor* SceneBall(PhysicsScene& scene, const NxVec3& at, NxU16 group, bool dynamic, bool kinematic = false,
+                   std::vector<NxVec3> offsets = {NxVec3{}})
+{
+    std::vector<NxSphereShapeDesc> spheres(offsets.size());
+    NxBodyDesc body;
+    if (kinematic)
+        body.flags |= NX_BF_KINEMATIC;
+    NxActorDesc desc;
+    desc.globalPose.t = at;
+    desc.body = dynamic ? &body : nullptr;
+    desc.density = 1.0f;
+    desc.group = group;
+    for (size_t i = 0; i < offsets.size(); ++i)
+    {
+        spheres[i].radius = 0.5f;
+        spheres[i].group = group;
+        spheres[i].localPose.t = offsets[i];
+        desc.shapes[desc.shapeCount++] = &spheres[i];
+    }
+    return scene.GetSdkScene()->createActor(desc);
+}
+
+TEST_F(PhysicsSceneTest, RadialImpulsesPushOnlyDynamicBodiesWithinTheRadiusOncePerShape)
+{
+    PhysicsScene& scene = NewScene(1);
+    NxActor* near = SceneBall(scene, NxVec3{2, 0, 0}, 1, true);
+    NxActor* centred = SceneBall(scene, NxVec3{0, 0, 0}, 1, true);
+    NxActor* kinematic = SceneBall(scene, NxVec3{1, 0, 0}, 1, true, true);
+    NxActor* still = SceneBall(scene, NxVec3{0, 1, 0}, 5, false);
+    NxActor* far = SceneBall(scene, NxVec3{10, 0, 0}, 1, true);
+    NxActor* pair = SceneBall(scene, NxVec3{0, 2, 0}, 1, true, false, {NxVec3{-0.5f, 0, 0}, NxVec3{0.5f, 0, 0}});
+    ASSERT_TRUE(near && centred && kinematic && still && far && pair);
+
+    scene.ApplyRadialImpulse(Math::Vector3f(0, 0, 0), 4.0f, 0.0f);
+    EXPECT_EQ(near->getLinearVelocity().x, 0.0f) << "radius 0 pushes nothing";
+    world->ApplyRadialImpulse(7, Math::Vector3f(0, 0, 0), 4.0f, 3.0f);
+    EXPECT_EQ(near->getLinearVelocity().x, 0.0f) << "no scene at index 7";
+
+    world->ApplyRadialImpulse(0, Math::Vector3f(0, 0, 0), 4.0f, 3.0f);
+    EXPECT_NEAR(near->getLinearVelocity().x, 4.0f / near->getMass(), 1e-4f);
+    EXPECT_EQ(centred->getLinearVelocity().x, 0.0f) << "a shape at the centre has no direction";
+    EXPECT_EQ(centred->getLinearVelocity().y, 0.0f);
+    EXPECT_EQ(kinematic->getLinearVelocity().x, 0.0f);
+    EXPECT_EQ(far->getLinearVelocity().x, 0.0f);
+    // Two shapes, two pushes: sideways they cancel, away from the centre they add.
+    const float away = 2.0f / std::sqrt(4.25f);
+    EXPECT_NEAR(pair->getLinearVelocity().x, 0.0f, 1e-5f);
+    EXPECT_NEAR(pair->getLinearVelocity().y, 2.0f * 4.0f * away / pair->getMass(), 1e-4f);
+
+    world->ApplyImpulseToAll(0, Math::Vector3f(0, 0, 1), Math::Vector3f(10, 0, 0));
+    EXPECT_NEAR(far->getLinearVelocity().z, 1.0f / far->getMass(), 1e-4f);
+    EXPECT_EQ(kinematic->getLinearVelocity().z, 0.0f);
+}
+
+TEST_F(PhysicsSceneTest, ThePairFilterDropsEveryPairWithACreature)
+{
+    PhysicsScene& scene = NewScene(1);
+    NxPlaneShapeDesc floor4;
+    floor4.group = 4;
+    NxPlaneShapeDesc floor5;
+    floor5.group = 5;
+    NxActorDesc ground;
+    ground.group = 4;
+    ground.shapes[ground.shapeCount++] = &floor4;
+    ASSERT_NE(scene.GetSdkScene()->createActor(ground), nullptr);
+    ground.group = 5;
+    ground.shapes[0] = &floor5;
+    ASSERT_NE(scene.GetSdkScene()->createActor(ground), nullptr);
+    NxActor* ball = SceneBall(scene, NxVec3{0, 0, 0.5f}, 1, true);
+    NxActor* creature = SceneBall(scene, NxVec3{5, 0, 0.5f}, 3, true);
+    for (int i = 0; i < 60; ++i)
+        Frame(scene, 1.0 / 30.0);
+    // (1, 5) collides; (3, 4) does by the group table, but the pair filter lets no creature pass.
+    EXPECT_NEAR(ball->getGlobalPosition().z, 0.5f, 0.05f);
+    EXPECT_LT(creature->getGlobalPosition().z, -1.0f);
+}
+
+TEST_F(PhysicsSceneTest, ChangesApplyAtOnceOrAtTheNextStepAndOnlyToDynamicActors)
+{
+    PhysicsScene& scene = NewScene(1);
+    NxActor* ball = SceneBall(scene, NxVec3{0, 0, 10}, 2, true);
+    NxActor* still = SceneBall(scene, NxVec3{5, 0, 0}, 5, false);
+    ASSERT_TRUE(ball && still);
+    scene.GetSdkScene()->setGravity(NxVec3{0, 0, 0});
+
+    scene.QueueActorVector(ball, NxVec3{1, 0, 0});
+    EXPECT_EQ(ball->getGlobalPosition().x, 1.0f) << "no step pending: at once";
+    scene.QueueActorVector(still, NxVec3{1, 0, 0});
+    EXPECT_EQ(still->getGlobalPosition().x, 5.0f) << "a static actor stays";
+    scene.QueueActorVector(nullptr, NxVec3{1, 0, 0});
+
+    // Queued while a step is pending, as a contact callback would: applied as the next step begins.
+    scene.BeginStep(1.0f / 30.0f);
+    scene.QueueActorVector(ball, NxVec3{1, 0, 0});
+    NxMat34 pose;
+    pose.t = NxVec3{3, 3, 3};
+    scene.QueueActorPose(ball, pose, 0);
+    EXPECT_EQ(scene.GetPendingChangeCount(), 2u);
+    EXPECT_EQ(ball->getGlobalPosition().x, 1.0f);
+    scene.EndStep();
+    EXPECT_EQ(ball->getGlobalPosition().x, 1.0f);
+    scene.BeginStep(0.0f);
+    EXPECT_EQ(scene.GetPendingChangeCount(), 0u);
+    scene.EndStep();
+    EXPECT_EQ(ball->getGlobalPosition().x, 3.0f) << "in queue order: the move, then the pose";
+
+    // The identity turns nothing; a quarter turn about z turns x onto y.
+    scene.QueueActorOrientation(ball, NxQuat{});
+    NxQuat q = ball->getGlobalOrientationQuat();
+    EXPECT_NEAR(q.w, 1.0f, 1e-6f);
+    scene.QueueActorOrientation(ball, NxQuat{0, 0, std::sqrt(0.5f), std::sqrt(0.5f)});
+    q = ball->getGlobalOrientationQuat();
+    EXPECT_NEAR(q.z, std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(q.w, std::sqrt(0.5f), 1e-5f);
+    const NxMat34 turned = ball->getGlobalPose();
+    EXPECT_NEAR(turned.M[1][0], 1.0f, 1e-5f);
+}
+
+TEST(PhysicsChangePools, RecordsComeFromBlocksThatNeverMove)
+{
+    auto& pool = PhysicsChangePool<ActorVectorChange>::Get();
+    const size_t start = pool.GetCapacity();
+    ASSERT_GE(start, PhysicsChangePool<ActorVectorChange>::kFirstBlock);
+    std::vector<ActorVectorChange*> taken;
+    for (size_t i = 0; i < start; ++i)
+        taken.push_back(pool.Take());
+    taken[0]->offset = NxVec3{7, 0, 0};
+    EXPECT_EQ(pool.GetFreeCount(), 0u);
+    taken.push_back(pool.Take());
+    EXPECT_EQ(pool.GetCapacity(), 2 * start) << "one more block, as large as the pool was";
+    EXPECT_EQ(taken[0]->offset.x, 7.0f) << "a record handed out before the growth is where it was";
+    for (ActorVectorChange* change : taken)
+        change->Release();
+    EXPECT_EQ(pool.GetFreeCount(), 2 * start);
+    // A record comes back cleared.
+    ActorVectorChange* again = pool.Take();
+    EXPECT_EQ(again->offset.x, 0.0f);
+    EXPECT_EQ(again->target, nullptr);
+    again->Release();
+    EXPECT_TRUE(again->IsActorChange() && again->IsVectorChange() && !again->IsPoseChange());
+    ClothValueChange cloth;
+    EXPECT_TRUE(cloth.IsClothChange() && cloth.IsClothValueChange() && !cloth.IsActorChange());
+    EXPECT_EQ(cloth.GetTargetActor(), nullptr);
+}
+
+TEST_F(PhysicsSceneTest, TwoScenesStepOnTwoThreadsAlike)
+{
+    PhysicsScene& first = NewScene(1);
+    PhysicsScene& second = NewScene(1);
+    NxActor* balls[2] = {SceneBall(first, NxVec3{0, 0, 10}, 1, true), SceneBall(second, NxVec3{0, 0, 10}, 1, true)};
+    ASSERT_TRUE(balls[0] && balls[1]);
+    auto run = [](PhysicsScene* scene, NxActor* ball) {
+        for (int i = 0; i < 60; ++i)
+        {
+            scene->Step(1.0f / 30.0f);
+            scene->QueueActorVector(ball, NxVec3{0.01f, 0, 0});
+        }
+    };
+    auto one = std::async(std::launch::async, run, &first, balls[0]);
+    auto two = std::async(std::launch::async, run, &second, balls[1]);
+    one.get();
+    two.get();
+    EXPECT_EQ(first.GetSdkScene()->getSimulationCount(), 60u);
+    EXPECT_EQ(second.GetSdkScene()->getSimulationCount(), 60u);
+    EXPECT_EQ(balls[0]->getGlobalPosition().z, balls[1]->getGlobalPosition().z);
+    EXPECT_NEAR(balls[0]->getGlobalPosition().x, 0.6f, 1e-4f);
+    EXPECT_LT(balls[0]->getGlobalPosition().z, 0.0f);
+}
+
+TEST_F(PhysicsSceneTest, TheManagerMakesWorldsOnlyWhileItsSdkRuns)
+{
+    std::unique_ptr<PhysicsWorld> made = manager.MakeWorld();
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made->CreateScene(0), nullptr);
+    made.reset();
+    EXPECT_EQ(manager.GetSceneCount(), 0u) << "the world deletes its scenes";
+    PhysicsManager stopped;
+    EXPECT_EQ(stopped.MakeWorld(), nullptr);
+    EXPECT_EQ(manager.CreateWorld(), nullptr) << "not in the program until the scenes answer the areas' queries";
+}
+}
