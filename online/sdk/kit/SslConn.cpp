@@ -163,6 +163,9 @@ bool SslConnOutgoing(const SslConn* conn)
 // Moves what the socket holds into the engine; false once the peer closed or the socket broke.
 bool SslConnFill(SslConn* conn)
 {
+    // An owner that pumps without reading leaves the rest in the socket, not in memory.
+    if (BIO_ctrl_pending(conn->tls->in) >= static_cast<size_t>(SslConnReadPerPump))
+        return true;
     char chunk[SslConnChunk];
     for (int32_t total = 0; total < SslConnReadPerPump;)
     {

@@ -3,6 +3,7 @@
 // tool, and every failure class ending in its state.
 #include "online/sdk/kit/KitBase.h"
 #include "online/sdk/kit/KitSocket.h"
+#include "online/sdk/kit/PacketChannel.h"
 #include "online/sdk/kit/SslConn.h"
 
 #include "platform/sockets/StandIn.h"
@@ -313,6 +314,33 @@ TEST_F(SslConnTest, EachFailureEndsInItsStateWithStatMinusOne)
         EXPECT_EQ(SslTestSettle(m_conn), SslStateConnectFailed);
         EXPECT_EQ(Control::Refusals(), refusals + 1);
     }
+}
+
+TEST_F(SslConnTest, APacketChannelSetSecureCarriesFramesOverTheCheckedConnection)
+{
+    TlsPeer peer(s_authority->Issue(SslTestHost), TlsPeer::Mode::Echo);
+    PacketChannel* channel = PacketChannelCreate(256);
+    PacketChannelSecure(channel, 1);
+    ASSERT_EQ(PacketChannelConnect(channel, SslTestHost, SslTestLoopback, peer.Port()), 0);
+    EXPECT_EQ(PacketChannelQuery(channel, KitCode("secu"), nullptr, 0), 1);
+    ASSERT_EQ(PacketChannelSend(channel, KitCode("acct"), 5, "NAME=kethra", -1), 0);
+    uint32_t kind = 0;
+    uint32_t code = 0;
+    char body[64] = {};
+    int32_t length = -1;
+    const auto next = [&] {
+        return SslTestWaitFor([&] { return (length = PacketChannelRecv(channel, &kind, &code, body, sizeof body)) >= 0; });
+    };
+    ASSERT_TRUE(next());
+    EXPECT_EQ(kind, PacketKindControl);
+    EXPECT_EQ(code, PacketCodeConnected);
+    EXPECT_GE(PacketChannelQuery(channel, KitCode("tlsv"), nullptr, 0), 0x0303);
+    ASSERT_TRUE(next());
+    EXPECT_EQ(kind, KitCode("acct"));
+    EXPECT_EQ(code, 5u);
+    EXPECT_EQ(length, 12);
+    EXPECT_STREQ(body, "NAME=kethra");
+    PacketChannelDestroy(channel);
 }
 
 // An independent server: the system's openssl tool with a certificate of the same authority,
