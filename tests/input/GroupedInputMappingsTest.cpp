@@ -18,6 +18,7 @@
 #include "messages/smartdata/TokenManager.h"
 #include "platform/win32/FileFaults.h"
 #include "platform/win32/WideText.h"
+#include "tests/support/ConfigParserRead.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TextOf.h"
 
@@ -301,21 +302,9 @@ struct KeyBindingsFileTest : GroupedInputMappingsTest
 {
     QmTest::ScratchFolder dir;
     YDString File() const { return YDString(Win32::FromUtf8(dir / "KeyBindings.ini").c_str()); }
-    // Python's configparser reading the file: "<key>=<value>" per line of the section.
     std::string ParsedByPython() const
     {
-        const std::string command = "python3 -c \"import configparser,sys\nc=configparser.ConfigParser(interpolation=None)\n"
-                                    "c.optionxform=str\nc.read(sys.argv[1])\nfor k,v in c['Key Bindings'].items(): "
-                                    "print(k+'='+v)\" '" + dir / "KeyBindings.ini" + "' 2>&1";
-        std::string out;
-        if (FILE* pipe = ::popen(command.c_str(), "r"))
-        {
-            char buffer[256];
-            while (std::fgets(buffer, sizeof(buffer), pipe))
-                out += buffer;
-            ::pclose(pipe);
-        }
-        return out;
+        return QmTest::ReadSectionByConfigParser(dir / "KeyBindings.ini", "Key Bindings");
     }
 };
 
