@@ -56,6 +56,7 @@ public:
 
         GroupedInputs(GroupedInputMappings& owner, const YDBase::YDString& name, const YDBase::YDString& description,
                       bool acceptIfAnyEntryAccepts, bool notSaved);
+        // A group belongs to its owner's table and bindings: it is never copied.
         GroupedInputs(const GroupedInputs&) = delete;
         GroupedInputs* Clone() const override { return nullptr; }
 
@@ -100,6 +101,7 @@ public:
     static GroupedInputMappings& Get();
     // Groups of one's own (tests) over the given bindings; published as "InputMappings" as well.
     GroupedInputMappings(YDInput::InputManager& messages, YDInput::ActionMap& actions);
+    // The groups own bindings in the input manager and the action map: never copied.
     GroupedInputMappings(const GroupedInputMappings&) = delete;
     GroupedInputMappings* Clone() const override { return nullptr; }
     ~GroupedInputMappings() override;
