@@ -5,6 +5,7 @@
 #include "base/app/services/IGameClient.h"
 #include "input/ActionMap.h"
 #include "input/GameInputContexts.h"
+#include "input/GroupedInputMappings.h"
 #include "input/InputContextManager.h"
 #include "input/NameRegistry.h"
 
@@ -618,16 +619,26 @@ ActionMap& InputServices::GetActions()
     return ActionMap::Get();
 }
 
+YDBase::YDString InputServices::KeyBindingsFile(const YDBase::YDString& settingsFolder)
+{
+    return settingsFolder + u"KeyBindings.ini";
+}
+
 void InputServices::LoadKeyBindings(const YDBase::YDString& settingsFolder)
 {
-    ++m_bindingLoads;
     m_bindingsFolder = settingsFolder;
+    Ydrin::GroupedInputMappings::Get().LoadBindings(KeyBindingsFile(settingsFolder));
 }
 
 void InputServices::SaveKeyBindings(const YDBase::YDString& settingsFolder)
 {
-    ++m_bindingSaves;
     m_bindingsFolder = settingsFolder;
+    Ydrin::GroupedInputMappings::Get().SaveBindings(KeyBindingsFile(settingsFolder));
+}
+
+void InputServices::OnRawInput(uint32_t input)
+{
+    Ydrin::GroupedInputMappings::Get().OnRawInput(InputCode(input));
 }
 
 void InputServices::SetPrimaryActionBindings(bool swapped)

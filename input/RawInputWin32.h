@@ -171,15 +171,16 @@ public:
     void AddInputContext(const YDBase::YDString& name) override;
     void RemovePendingInputContext(const YDBase::YDString& name) override;
 
-    // The key bindings themselves come with the key-binding groups; until then what the options
-    // ask is kept, so that it can be seen.
+    // The keys of the remapping groups (Ydrin::GroupedInputMappings) in the folder's
+    // "KeyBindings.ini".
     void LoadKeyBindings(const YDBase::YDString& settingsFolder) override;
     void SaveKeyBindings(const YDBase::YDString& settingsFolder) override;
+    static YDBase::YDString KeyBindingsFile(const YDBase::YDString& settingsFolder);
+    // A raw input while a key is being captured goes to the remapping groups.
+    void OnRawInput(uint32_t input) override;
     void SetDefaultBindings(const YDBase::YDString& locale) override { m_layoutLocale = locale; }
     // The player's "SwapMouseButtons" option; the display texts of the two buttons follow it.
     void SetPrimaryActionBindings(bool swapped) override;
-    uint32_t GetBindingLoads() const { return m_bindingLoads; }
-    uint32_t GetBindingSaves() const { return m_bindingSaves; }
     const YDBase::YDString& GetBindingsFolder() const { return m_bindingsFolder; }
     const YDBase::YDString& GetLayoutLocale() const { return m_layoutLocale; }
     bool ArePrimaryActionsSwapped() const { return m_primarySwapped; }
@@ -206,8 +207,6 @@ public:
 
 private:
     bool m_devicesCreated = false;
-    uint32_t m_bindingLoads = 0;
-    uint32_t m_bindingSaves = 0;
     YDBase::YDString m_bindingsFolder;
     YDBase::YDString m_layoutLocale;
     bool m_primarySwapped = false;
