@@ -1,5 +1,6 @@
 #include "client/options/LoginToken.h"
 
+#include "base/text/Base64.h"
 #include "platform/win32/DataProtection.h"
 #include "platform/win32/WideText.h"
 
@@ -14,7 +15,6 @@ namespace
 {
 constexpr char16_t kPrefix[] = u"PROTECTED:";
 constexpr uint32_t kPrefixLength = sizeof(kPrefix) / sizeof(kPrefix[0]) - 1;
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Wipes a string that held the token in clear before its memory goes back.
 struct Wiped
@@ -25,79 +25,25 @@ struct Wiped
 
 std::u16string Base64Encode(std::string_view bytes)
 {
-    std::u16string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3)
-    {
-        const uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8) |
-                           static_cast<uint8_t>(bytes[i + 2]);
-        for (int shift = 18; shift >= 0; shift -= 6)
-            out.push_back(static_cast<char16_t>(kAlphabet[(v >> shift) & 63]));
-    }
-    const size_t rest = bytes.size() - i;
-    if (rest > 0)
-    {
-        uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
-        if (rest == 2)
-            v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-        out.push_back(static_cast<char16_t>(kAlphabet[(v >> 18) & 63]));
-        out.push_back(static_cast<char16_t>(kAlphabet[(v >> 12) & 63]));
-        out.push_back(rest == 2 ? static_cast<char16_t>(kAlphabet[(v >> 6) & 63]) : u'=');
-        out.push_back(u'=');
-    }
-    return out;
-}
-
-int Base64Value(char16_t c)
-{
-    if (c >= u'A' && c <= u'Z')
-        return c - u'A';
-    if (c >= u'a' && c <= u'z')
-        return c - u'a' + 26;
-    if (c >= u'0' && c <= u'9')
-        return c - u'0' + 52;
-    if (c == u'+')
-        return 62;
-    if (c == u'/')
-        return 63;
-    return -1;
+    std::string narrow(YDBase::Base64EncodedSize(bytes.size()), '\0');
+    YDBase::Base64Encode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), narrow.data());
+    return std::u16string(narrow.begin(), narrow.end());
 }
 
 // Strict: whole groups of four, padding only at the very end.
 bool Base64Decode(std::u16string_view text, std::string& bytes)
 {
-    bytes.clear();
-    if (text.size() % 4 != 0)
-        return false;
-    for (size_t i = 0; i < text.size(); i += 4)
+    std::string narrow(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        narrow[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : '\x01';  // outside the alphabet
+    bytes.assign(text.size() / 4 * 3, '\0');
+    size_t written = 0;
+    if (!YDBase::Base64Decode(narrow.data(), narrow.size(), reinterpret_cast<uint8_t*>(bytes.data()), written))
     {
-        const bool last = i + 4 == text.size();
-        int v[4];
-        int pad = 0;
-        for (int k = 0; k < 4; ++k)
-        {
-            const char16_t c = text[i + static_cast<size_t>(k)];
-            if (c == u'=' && last && k >= 2)
-            {
-                v[k] = 0;
-                ++pad;
-                continue;
-            }
-            if (pad > 0)
-                return false;
-            v[k] = Base64Value(c);
-            if (v[k] < 0)
-                return false;
-        }
-        const uint32_t n = (static_cast<uint32_t>(v[0]) << 18) | (static_cast<uint32_t>(v[1]) << 12) |
-                           (static_cast<uint32_t>(v[2]) << 6) | static_cast<uint32_t>(v[3]);
-        bytes.push_back(static_cast<char>((n >> 16) & 0xFF));
-        if (pad < 2)
-            bytes.push_back(static_cast<char>((n >> 8) & 0xFF));
-        if (pad < 1)
-            bytes.push_back(static_cast<char>(n & 0xFF));
+        bytes.clear();
+        return false;
     }
+    bytes.resize(written);
     return true;
 }
 
