@@ -13,8 +13,10 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace PlayerOrdersProgramTestLocal
@@ -140,9 +142,18 @@ TEST(PlayerOrdersProgram, AClientScriptsAttackOrderReachesTheHerosQueueAndItsScr
     }
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
-    // Event 90 comes last: its creator line is the third "creator" value.
-    const bool heard = run.WaitForLogLines("qm-orders creator", 2);
-    const std::vector<std::string> lines = run.LogLines();
+    // The interaction event comes last. Each label line is followed by its value on the next
+    // line, so the wait is for the second value, not the second label.
+    std::vector<std::string> lines;
+    bool heard = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!heard && std::chrono::steady_clock::now() < deadline)
+    {
+        lines = run.LogLines();
+        heard = ValuesAfter(lines, "qm-orders creator").size() >= 2;
+        if (!heard)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
     ASSERT_TRUE(heard) << "the hero's scripts never heard the order";
