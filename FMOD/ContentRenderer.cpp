@@ -2,6 +2,27 @@
 
 namespace YdrinPrivate
 {
+bool KitNarrowName(const YDBase::YDString& text, std::string& out)
+{
+    out.clear();
+    out.reserve(text.length());
+    for (char16_t unit : text)
+    {
+        if (unit == 0 || unit > 0x7F)
+            return false;
+        out.push_back(static_cast<char>(unit));
+    }
+    return !out.empty();
+}
+
+YDBase::YDString KitWideName(const char* text)
+{
+    YDBase::YDString wide;
+    if (text)
+        wide.AssignNarrow(text);
+    return wide;
+}
+
 CRendererObject::CRendererObject(CContentRenderer* renderer) : m_renderer(renderer) {}
 
 CRendererObject::~CRendererObject()

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace FMOD
@@ -63,20 +64,27 @@ private:
     CContentRenderer* m_renderer;
 };
 
-// The silent bases of the content objects; their kit implementations come with the bank, sound
-// event and music theme classes.
-class CContentBank : public CRendererObject
+// A user property of an event or an event group, copied out of the kit (type 0 integer, 1 float,
+// 2 text).
+struct SoundPropertyValue
 {
-public:
-    explicit CContentBank(CContentRenderer* renderer) : CRendererObject(renderer) {}
+    int32_t type = 0;
+    int32_t integer = 0;
+    float number = 0.0f;
+    YDBase::YDString text;
 };
 
-class CContent : public CRendererObject
-{
-public:
-    explicit CContent(CContentRenderer* renderer) : CRendererObject(renderer) {}
-};
+// The kit's narrow form of a path or name taken from data: one byte per UTF-16 unit. False for an
+// empty text and for a unit above 0x7F (or NUL), which cut to a byte could name something else.
+bool KitNarrowName(const YDBase::YDString& text, std::string& out);
+// A name the kit handed out, widened.
+YDBase::YDString KitWideName(const char* text);
 
+// The banks (FMOD/ContentBank.h) and the sound events (FMOD/Content.h).
+class CContentBank;
+class CContent;
+
+// The silent base of the music themes; the kit implementation comes with the music theme class.
 class CMusicThemeContent : public CRendererObject
 {
 public:

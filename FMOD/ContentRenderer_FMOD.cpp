@@ -1,5 +1,7 @@
 #include "FMOD/ContentRenderer_FMOD.h"
 
+#include "FMOD/ContentBank.h"
+#include "FMOD/Content_FMOD.h"
 #include "FMOD/FMODFileSystem.h"
 
 #include "base/log/Log.h"
@@ -39,9 +41,7 @@ void RendererFree(void* block, uint32_t, const char*)
 
 YDBase::YDString RendererWide(const char* text)
 {
-    YDBase::YDString wide;
-    wide.AssignNarrow(text);
-    return wide;
+    return KitWideName(text);
 }
 
 // Every field of a reverb record, for the blend: integers are truncated toward zero.
@@ -80,6 +80,16 @@ void ForEachReverbField(FMOD::ReverbProperties& a, const FMOD::ReverbProperties&
     field(double(b.flags), double(c.flags), flags);
     a.flags = static_cast<uint32_t>(flags);
 }
+}
+
+SoundPropertyValue CopyKitProperty(const FMOD::PropertyValue& value)
+{
+    SoundPropertyValue copy;
+    copy.type = value.type;
+    copy.integer = value.integer;
+    copy.number = value.number;
+    copy.text = KitWideName(value.text);
+    return copy;
 }
 
 FMOD::ReverbProperties ReverbPresetOff()
@@ -427,12 +437,12 @@ void CContentRenderer_FMOD::SetListenerOrientation(const Math::Vector3f& forward
 
 CContentBank* CContentRenderer_FMOD::CreateBank()
 {
-    return Adopt(new CContentBank(this));
+    return Adopt(new CContentBank_FMOD(this));
 }
 
 CContent* CContentRenderer_FMOD::CreateContent()
 {
-    return Adopt(new CContent(this));
+    return Adopt(new CContent_FMOD(this));
 }
 
 CMusicThemeContent* CContentRenderer_FMOD::CreateMusicTheme()

@@ -43,6 +43,9 @@ struct ReverbNode
     int32_t index = 0;
 };
 
+// A user property out of the kit, its text copied (the kit's points into the project).
+SoundPropertyValue CopyKitProperty(const FMOD::PropertyValue& value);
+
 // The kit's built-in presets as the renderer writes them: "off" and "force_generic".
 FMOD::ReverbProperties ReverbPresetOff();
 FMOD::ReverbProperties ReverbPresetGeneric();
@@ -81,6 +84,7 @@ public:
 
     bool IsEventSystemInitialised() const { return m_initialised; }
     FMOD::EventSystem* GetEventSystem() const { return m_eventSystem; }
+    FMOD::System* GetSystem() const { return m_system; }
     int32_t GetSpeakerMode() const { return m_speakerMode; }
     // The category's levels; null when the map has no such name.
     const CategoryLevels* FindCategory(const YDBase::YDString& name) const;

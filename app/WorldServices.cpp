@@ -35,6 +35,8 @@
 #include "story/worldmap/WorldMap.h"
 #include "world/actions/CGameEffect.h"
 #include "world/actions/CSCommandHandler.h"
+#include "FMOD/AudioDirector.h"
+#include "FMOD/DirectorSoundSets.h"
 #include "world/actions/CSSubActionHandler.h"
 #include "world/actions/EffectsManager.h"
 #include "world/actions/VisualEffectManager.h"
@@ -734,6 +736,7 @@ struct Installed
     ProgramWorldMapTravel travel;
     PlaceableBodyBags bodyBags;
     ProgramPlaceableServices placeables;
+    DirectorSoundSets soundSets{AudioDirector::Get()};
     CPhysicsTriggerReport triggerReport;
     // Made at installation and deleted at removal, while the object registry still stands.
     std::unique_ptr<WorldVisualEffectManager> visuals;
@@ -760,6 +763,7 @@ void InstallWorldServices(Client::GameLayerFactories& game)
     WorldMapTravel::Install(&services.travel);
     BodyBagServices::Install(&services.bodyBags);
     PlaceableServices::Install(&services.placeables);
+    SoundSetServices::Install(&services.soundSets);
     Physics::SetTriggerReport(&services.triggerReport);
     // Scripts and dead creatures make their objects from templates through the areas.
     CCArea::InstallObjectMaker(&MakeObjectFromTemplate);
@@ -834,6 +838,7 @@ void UninstallWorldServices()
     WorldMapTravel::Install(nullptr);
     BodyBagServices::Install(nullptr);
     PlaceableServices::Install(nullptr);
+    SoundSetServices::Install(nullptr);
     Physics::SetTriggerReport(nullptr);
     // The process's ambient dialogues end while the world they speak in still stands.
     CAmbientDialogManager::GetInstance()->StopDialogs(InvalidObjectId, true, true);

@@ -2,8 +2,16 @@
 // whole in 2 KiB and 16 KiB chunks through open, seek and read, on one thread and with a second
 // reader on another handle, beside the same reads through FileAccess and POSIX pread, in the
 // same run. Bytes per second are the figure; the ratios to pread are what matter.
+//
+// Sound event levels: one frame of ApplyLevels on 256 started events over 32 categories (the
+// category's record found once at Setup), the same frame with each category looked up by wide
+// name in the renderer's map, and the floor of 256 lookups of the same names in a
+// std::unordered_map<std::u16string, ...>.
 
+#include "FMOD/ContentRenderer_FMOD.h"
+#include "FMOD/Content_FMOD.h"
 #include "FMOD/FMODFileSystem.h"
+#include "tools/fixtures/SoundProjectWriter.h"
 
 #include "base/files/FileAccess.h"
 
@@ -16,8 +24,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <memory>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -143,6 +153,105 @@ void BM_AudioPread(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kAudioBenchBytes));
 }
 BENCHMARK(BM_AudioPread)->Arg(2048)->Arg(16384)->Unit(benchmark::kMillisecond);
+
+constexpr int kAudioLevelEvents = 256;
+constexpr int kAudioLevelCategories = 32;
+
+// The renderer started over 32 categories with 256 events playing, 8 per category.
+struct AudioLevelScene
+{
+    AudioLevelScene()
+    {
+        AudioBenchFolder();
+        Fixtures::SoundProject categories;
+        categories.name = "audio_categories";
+        Fixtures::SoundProject events;
+        events.name = "levels";
+        for (int i = 0; i < kAudioLevelCategories; ++i)
+        {
+            const std::string name = "cat" + std::to_string(i);
+            categories.categories.push_back({name, 1.0f});
+            events.AddEvent("g/e" + std::to_string(i)).category = name;
+        }
+        std::ofstream("audio_categories.fev") << categories.Text();
+        std::ofstream("levels.fev") << events.Text();
+        renderer = std::make_unique<YdrinPrivate::CContentRenderer_FMOD>();
+        if (!renderer->Init(AudioInitSettings(), false, nullptr) || !renderer->IsEventSystemInitialised())
+            std::abort();
+        FMOD::EventProject* project = nullptr;
+        if (renderer->GetEventSystem()->load("levels.fev", nullptr, &project) != FMOD::kOk)
+            std::abort();
+        const float duck = 0.5f;
+        for (int i = 0; i < kAudioLevelEvents; ++i)
+        {
+            const int category = i % kAudioLevelCategories;
+            YDBase::YDString path;
+            path.AssignNarrow(("levels/g/e" + std::to_string(category)).c_str());
+            YDBase::YDString name;
+            name.AssignNarrow(("cat" + std::to_string(category)).c_str());
+            names.push_back(name);
+            renderer->SetCategoryLevels(name, &duck, nullptr, nullptr);
+            contents.emplace_back(renderer->CreateContent());
+            if (!contents.back()->Setup(path, false, false) || !contents.back()->Start(false))
+                std::abort();
+            plain.emplace(std::u16string(name.c_str()), YdrinPrivate::CategoryLevels());
+        }
+    }
+
+    std::unique_ptr<YdrinPrivate::CContentRenderer_FMOD> renderer;
+    std::vector<std::unique_ptr<YdrinPrivate::CContent>> contents;
+    std::vector<YDBase::YDString> names;
+    std::unordered_map<std::u16string, YdrinPrivate::CategoryLevels> plain;
+};
+
+AudioLevelScene& AudioLevels()
+{
+    static AudioLevelScene scene;
+    return scene;
+}
+
+void BM_AudioApplyLevels(benchmark::State& state)
+{
+    AudioLevelScene& scene = AudioLevels();
+    float factor = 1.0f;
+    for (auto _ : state)
+    {
+        // A changed factor each frame, so that every event takes one volume set.
+        factor = factor == 1.0f ? 0.9f : 1.0f;
+        for (auto& content : scene.contents)
+        {
+            content->SetVolumeFactor(factor);
+            benchmark::DoNotOptimize(content->ApplyLevels());
+        }
+    }
+}
+BENCHMARK(BM_AudioApplyLevels)->Unit(benchmark::kMicrosecond);
+
+void BM_AudioApplyLevelsWithLookup(benchmark::State& state)
+{
+    AudioLevelScene& scene = AudioLevels();
+    float factor = 1.0f;
+    for (auto _ : state)
+    {
+        factor = factor == 1.0f ? 0.9f : 1.0f;
+        for (size_t i = 0; i < scene.contents.size(); ++i)
+        {
+            benchmark::DoNotOptimize(scene.renderer->FindCategory(scene.names[i]));
+            scene.contents[i]->SetVolumeFactor(factor);
+            benchmark::DoNotOptimize(scene.contents[i]->ApplyLevels());
+        }
+    }
+}
+BENCHMARK(BM_AudioApplyLevelsWithLookup)->Unit(benchmark::kMicrosecond);
+
+void BM_AudioUnorderedMapLookup(benchmark::State& state)
+{
+    AudioLevelScene& scene = AudioLevels();
+    for (auto _ : state)
+        for (const YDBase::YDString& name : scene.names)
+            benchmark::DoNotOptimize(scene.plain.find(std::u16string(name.c_str(), name.length())));
+}
+BENCHMARK(BM_AudioUnorderedMapLookup)->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK_MAIN();

@@ -1504,6 +1504,8 @@ Result Event::setPropertyByIndex(int32_t index, const void* value, bool thisInst
                 return kErrInvalidParam;
             slot.number = number;
         }
+        if (thisInstance && !instance->infoOnly)
+            ++instance->propertySets;
         return kOk;
     });
 }

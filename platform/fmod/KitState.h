@@ -357,6 +357,7 @@ struct InstanceRec
     bool testStarving = false;
     int32_t starts = 0;
     int32_t stops = 0;
+    int32_t propertySets = 0;
     uint64_t lastUse = 0;
     ChannelGroupRec* group = nullptr;
     // While channels are active.

@@ -168,6 +168,7 @@ FmodStandIn::InstanceRecord StandInDescribe(const FmodKit::Kit& kit, const FmodK
     out.entryRefused = instance.entryRefused;
     out.starts = instance.starts;
     out.stops = instance.stops;
+    out.propertySets = instance.propertySets;
     return out;
 }
 

@@ -105,6 +105,9 @@ struct InstanceRecord
     bool entryRefused = false;
     int32_t starts = 0;
     int32_t stops = 0;
+    // Property writes on the instance (Event::setPropertyByIndex with thisInstance, setVolume and
+    // setPitch) that the kit took.
+    int32_t propertySets = 0;
 };
 
 struct ProjectRecord

@@ -2,7 +2,10 @@
 // fallbacks as the kit's record shows them, category levels, reverb nodes and fades, the
 // listener, dumps, and shut-down with content objects still alive.
 
+#include "FMOD/ContentBank.h"
 #include "FMOD/ContentRenderer_FMOD.h"
+#include "FMOD/Content_FMOD.h"
+#include "tests/FMOD/KitFolder.h"
 
 #include "platform/fmod/StandIn.h"
 #include "tests/support/LogCapture.h"
@@ -27,19 +30,7 @@ std::string Narrow(const YDString& text)
     return text.ToNarrow().c_str();
 }
 
-// The working folder for one test, where the renderer finds "audio_categories.fev".
-class WorkingFolder
-{
-public:
-    explicit WorkingFolder(const std::string& path) : m_before(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(path);
-    }
-    ~WorkingFolder() { std::filesystem::current_path(m_before); }
-
-private:
-    std::filesystem::path m_before;
-};
+using KitFolderTest::WorkingFolder;
 
 Fixtures::SoundProject CategoriesProject()
 {

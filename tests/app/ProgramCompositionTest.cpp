@@ -115,7 +115,7 @@ const std::vector<Seam>& Seams()
         {"CreatureStanceServices", nullptr,
          "the stats have no idle-blocking query and the shared table of recent ability impacts is not built"},
         {"CreatureStatsServices", &IsInstalled<CreatureStatsServices>},
-        {"SoundSetServices", nullptr, "the audio director loads no sound sets yet"},
+        {"SoundSetServices", &IsInstalled<SoundSetServices>},
         {"ItemCombatServices", nullptr, "its defaults are the owners: projectiles and placeables answer for themselves"},
         {"BodyBagServices", &IsInstalled<BodyBagServices>},
         {"PlaceableServices", &IsInstalled<PlaceableServices>},
