@@ -370,9 +370,7 @@ bool CClientExoApp::SetGUISystem(IGUISystem* system)
     if (m_gui && m_gui != system)
         ReleaseGUISystem();
     m_gui = system;
-    if (m_gui)
-        m_gui->SetLanguage(Ydrin::GetOptions().GetString(u"Locale"));
-    return true;
+    return !m_gui || m_gui->Initialise(Ydrin::GetOptions().GetString(u"Locale"));
 }
 
 void CClientExoApp::ReleaseGUISystem()

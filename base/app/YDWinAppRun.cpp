@@ -143,7 +143,7 @@ bool YDWinApp::Initialize()
          [](YDWinApp&) {
              // Without a GUI system there are no interface sounds to set up.
              IGUISystem* gui = Ydrin::GetGame().GetGUISystem();
-             return !gui || gui->SetUpInterfaceSounds();
+             return !gui || gui->InitialiseSounds();
          },
          0},
     };
@@ -245,12 +245,12 @@ bool YDWinApp::InitGUI()
 {
     IGUISystem* gui = Ydrin::GetGUIFramework().CreateGUISystem();
     if (gui)
-    {
         gui->SetShowRawFormattingTags(Ydrin::GetOptions().GetBool(u"ShowRawFormattingTags"));
-        if (m_captureGraphics)
-            gui->HideInterface();
-    }
-    return Ydrin::GetGame().SetGUISystem(gui);
+    // The game client keeps the system and initialises it; its answer is the step's.
+    const bool initialised = Ydrin::GetGame().SetGUISystem(gui);
+    if (gui && m_captureGraphics)
+        gui->SetEnabled(false);
+    return initialised;
 }
 
 bool YDWinApp::InitGame()

@@ -337,6 +337,8 @@ public:
     void RegisterInterfaceMovie(Renderer::IInterfaceMovie* movie, int32_t mode,
                                 const Multithreading::TypedSynchSafePointer<Graphics::Texture>& texture);
     void UnregisterInterfaceMovie(Renderer::IInterfaceMovie* movie);
+    void AddGUIMovie(Renderer::IInterfaceMovie* movie, int32_t layer, Graphics::Texture* renderTexture) override;
+    void RemoveGUIMovie(Renderer::IInterfaceMovie* movie) override { UnregisterInterfaceMovie(movie); }
     void RefreshInterfaceTextures() override;
     const Renderer::InterfaceMovieRegistry& GetInterfaceMovies() const { return m_interfaceMovies; }
     // The screen quad and the vignette mesh (start-up and after a device reset).

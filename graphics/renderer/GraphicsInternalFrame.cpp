@@ -7,6 +7,7 @@
 #include "base/app/YDWinApp.h"
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGameClient.h"
+#include "base/app/services/ISystems.h"
 #include "base/app/services/IGameRenderOperation.h"
 #include "base/app/services/ISceneInstance.h"
 #include "graphics/driver/D3DGraphicsDriver.h"
@@ -362,14 +363,19 @@ void GraphicsInternal::RenderScene(bool present)
     bool screenshotTaken = false;
     if (m_renderingEnabled)
     {
-        // The interface system's vignette switch is on from its construction.
-        if (GetGame().GetGUISystem())
+        // The interface system's vignette switch is on from its construction; a disabled
+        // interface (movie capture) draws none of its movies.
+        const ::IGUISystem* gui = GetGame().GetGUISystem();
+        if (gui && gui->IsVignetteEnabled())
             DrawVignette();
         screenshotTaken = RunPendingCapture();
-        DrawInterfaceMoviesToTextures();
+        const bool interfaceOn = !gui || gui->IsEnabled();
+        if (interfaceOn)
+            DrawInterfaceMoviesToTextures();
         if (Graphics::RenderTarget* target = m_mainRenderer->GetRenderTarget())
             m_frameDriver->SetRenderTarget(target, 0, true, true);
-        DrawInterfaceMoviesToScreen(*m_frameDriver);
+        if (interfaceOn)
+            DrawInterfaceMoviesToScreen(*m_frameDriver);
     }
     DrawOverlay();
     m_mainRenderer->End(camera);

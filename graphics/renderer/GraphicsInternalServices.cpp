@@ -404,6 +404,14 @@ void GraphicsInternal::RegisterInterfaceMovie(Renderer::IInterfaceMovie* movie, 
     m_interfaceMovies.Register(movie, mode, texture);
 }
 
+void GraphicsInternal::AddGUIMovie(Renderer::IInterfaceMovie* movie, int32_t layer, Graphics::Texture* renderTexture)
+{
+    Multithreading::TypedSynchSafePointer<Graphics::Texture> texture;
+    if (renderTexture)
+        texture.Assign(renderTexture);
+    RegisterInterfaceMovie(movie, layer, texture);
+}
+
 void GraphicsInternal::UnregisterInterfaceMovie(Renderer::IInterfaceMovie* movie)
 {
     m_interfaceMovies.Unregister(movie);

@@ -1,59 +1,48 @@
 #pragma once
-// GUI::GUIScene: the base of a screen that shows one interface movie, as far as the screens built
-// so far need it: the movie name, the file-name attribute by which the movie manager finds the
-// loaded movie, the layer, the show flags and options, and Show and Hide, which keep whether the
-// screen is shown. Loading and drawing the movie come with the interface kit itself.
+// GUI::GUIScene: the base of every screen. A screen pairs one interface movie with the engine-side
+// object that publishes its values to that movie: its movie name (its name towards the GUI
+// system), the "Filename" attribute (the movie the movie manager loads and keeps it under), the
+// layer, the show flags, the options handed to the movie, and the "Cached" attribute that keeps
+// the movie's definition loaded while true. Show, Hide and Close ask the owning GUI system for the
+// movie; the owner is set when the GUI system adds the screen, and a screen no system added shows
+// nothing (Show answers false, Hide and Close do nothing; the first such call is logged).
 //
-// GUI::MovieManager stands in for the interface kit's movie manager: movies are registered by
-// file name and record every method invoked on them with its typed arguments, in order; a method
-// answers what the test or tool told the movie it answers.
+// GUI::MovieManager loads the screens' movies through the interface kit's loader and keeps them by
+// file name, ordered by layer: it plays, closes (loaded but invisible), stops (removed at its next
+// update outside the loading screen) and releases them, advances them once a frame and hands them
+// their token texts.
 
 #include "base/text/YDString.h"
+#include "messages/core/MessageReceiver.h"
+#include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/SmartObject.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <variant>
+#include <set>
 #include <vector>
+
+class GFxLoader;
+class GFxMovieDef;
+class KitFileOpener;
 
 namespace GUI
 {
-using MovieValue = std::variant<bool, double, YDBase::YDString>;
+class GUISystem;
+class ScaleformMovie;
 
-struct MovieInvoke
+// What Show, Hide and Close do besides showing the movie.
+enum SceneShowFlags : uint32_t
 {
-    YDBase::YDString method;
-    std::vector<MovieValue> arguments;
-};
-
-class Movie
-{
-public:
-    // Records the call and gives the method's answer: what SetAnswer gave it, else false.
-    MovieValue Invoke(const YDBase::YDString& method, std::vector<MovieValue> arguments);
-    const std::vector<MovieInvoke>& GetInvokes() const { return m_invokes; }
-    void ClearInvokes() { m_invokes.clear(); }
-    // What the movie's script function answers from now on.
-    void SetAnswer(const YDBase::YDString& method, MovieValue answer) { m_answers[method] = std::move(answer); }
-
-private:
-    std::vector<MovieInvoke> m_invokes;
-    std::map<YDBase::YDString, MovieValue> m_answers;
-};
-
-class MovieManager
-{
-public:
-    static MovieManager& GetInstance();
-    // Registers (or gives) the loaded movie of that file name.
-    Movie& LoadMovie(const YDBase::YDString& fileName);
-    void UnloadMovie(const YDBase::YDString& fileName);
-    // Null when no movie of that name is loaded.
-    Movie* FindMovie(const YDBase::YDString& fileName);
-
-private:
-    std::map<YDBase::YDString, std::unique_ptr<Movie>> m_movies;
+    // The 3-D world is not rendered while the screen is shown.
+    SceneHidesWorld = 0x1,
+    // Show plays the interface sound "Click" of category 2.
+    SceneClicks = 0x2,
+    // Hide lets the movie play its outro; the movie asks for its own hiding when done.
+    SceneHidesWithOutro = 0x4,
+    // A book-style panel: Show also shows the book back, screen 59.
+    SceneOnBookBack = 0x8,
 };
 
 class GUIScene : public SmartData::SmartObject
@@ -61,25 +50,124 @@ class GUIScene : public SmartData::SmartObject
     QM_DECLARE_RECEIVER_TYPE(GUIScene)
 
 public:
+    static constexpr int32_t BookBackScreen = 59;
+    static constexpr int32_t ClickCategory = 2;
+
     GUIScene(const YDBase::YDString& movieName, const YDBase::YDString& fileName, int32_t layer, uint32_t showFlags,
              uint32_t options);
-    GUIScene(const GUIScene& other) = default;
+    // Copies the values, the owner and the shown and closed marks; the copy watches its own
+    // "Cached".
+    GUIScene(const GUIScene& other);
     GUIScene* Clone() const override { return new GUIScene(*this); }
 
-    virtual void Show() { m_shown = true; }
-    virtual void Hide() { m_shown = false; }
+    virtual bool Show();
+    virtual void Hide();
+    virtual void Close();
+
+    // Only the screen's own "Cached" preloads or unpreloads; every other notification goes to the
+    // screen's handlers.
+    void OnNotify(const Messages::Message& message) override;
 
     bool IsShown() const { return m_shown; }
+    bool IsClosed() const { return m_closed; }
     const YDBase::YDString& GetMovieName() const { return m_movieName; }
-    const YDBase::YDString& GetFileName() const { return m_fileName; }
+    const YDBase::YDString& GetFileName() const { return m_fileName.Value(); }
     int32_t GetLayer() const { return m_layer; }
+    uint32_t GetShowFlags() const { return m_showFlags; }
+    uint32_t GetOptions() const { return m_options; }
+    bool IsCached() const { return m_cached.Value(); }
+    void SetCached(bool cached) { m_cached.SetValue(cached); }
+    GUISystem* GetOwner() const { return m_owner; }
+    void SetOwner(GUISystem* owner) { m_owner = owner; }
+    // The loaded movie of the screen's "Filename", or null.
+    ScaleformMovie* FindMovie() const;
 
 private:
+    void DeclareSceneAttributes();
+    // The owner, or null with one log line for the first call without one.
+    GUISystem* Owner(const char16_t* operation);
+
     YDBase::YDString m_movieName;
-    YDBase::YDString m_fileName;
+    SmartData::StringAttribute m_fileName;
     int32_t m_layer;
     uint32_t m_showFlags;
     uint32_t m_options;
+    SmartData::BoolAttribute m_cached;
+    GUISystem* m_owner = nullptr;
     bool m_shown = false;
+    bool m_closed = false;
+    bool m_ownerMissingLogged = false;
+};
+
+// What a screen's Show asks the movie manager to load.
+struct MovieLoadRequest
+{
+    int32_t screenId = -1;
+    YDBase::YDString fileName;
+    int32_t layer = 0;
+    uint32_t options = 0;
+};
+
+class MovieManager final : public Messages::MessageReceiver
+{
+    QM_DECLARE_RECEIVER_TYPE(MovieManager)
+
+public:
+    // Movies are read through the opener (not owned; null: no movie can be read).
+    explicit MovieManager(KitFileOpener* opener = nullptr);
+    // Unloads every movie first.
+    ~MovieManager() override;
+    MovieManager(const MovieManager&) = delete;
+    MovieManager& operator=(const MovieManager&) = delete;
+    MovieManager* Clone() const override { return nullptr; }
+
+    bool Initialise(const YDBase::YDString& language);
+    const YDBase::YDString& GetLanguage() const { return m_language; }
+
+    // Loads the movie if it is not loaded, makes it visible and restarts its scene; null when it
+    // cannot be loaded (logged once per file name until it loads).
+    ScaleformMovie* LoadMovie(const MovieLoadRequest& request);
+    // Finishes the movie's scene: it is removed at the next update outside the loading screen.
+    void StopMovie(const YDBase::YDString& fileName);
+    // Drops the kept definition of the movie (when releaseDefinition); a loaded movie plays on.
+    void ReleaseMovie(const YDBase::YDString& fileName, bool releaseDefinition);
+    // The movie stays loaded but is not drawn.
+    void CloseMovie(const YDBase::YDString& fileName);
+    void PlayMovieOutro(const YDBase::YDString& fileName);
+    // Loads and keeps the movie's definition; false when it cannot be read.
+    bool PreloadMovie(const YDBase::YDString& fileName);
+    bool HasDefinition(const YDBase::YDString& fileName) const;
+
+    ScaleformMovie* FindMovie(const YDBase::YDString& fileName) const;
+    bool IsMovieLoaded(const YDBase::YDString& fileName) const { return FindMovie(fileName) != nullptr; }
+    // Loaded movies, lowest layer first; among equal layers the one loaded first.
+    std::vector<ScaleformMovie*> GetMovies() const;
+
+    // Advances every playing movie, then (outside the loading screen) unloads the movies that
+    // stopped.
+    void Update(float realSeconds, float worldSeconds, bool loading);
+    void FlushTokenValues(bool loading);
+    // Every movie lays itself out again for the current screen.
+    void RefreshLayouts();
+    void SetEnabled(bool enabled);
+    // Whether a movie holds a mouse button.
+    bool HasMouse() const;
+
+private:
+    struct Loaded
+    {
+        std::unique_ptr<ScaleformMovie> movie;
+        uint64_t order = 0;
+    };
+    GFxMovieDef* Definition(const YDBase::YDString& fileName, bool keep);
+    void Purge(const YDBase::YDString& fileName);
+
+    KitFileOpener* m_opener;
+    GFxLoader* m_loader = nullptr;
+    YDBase::YDString m_language;
+    std::map<YDBase::YDString, Loaded> m_movies;
+    std::map<YDBase::YDString, GFxMovieDef*> m_definitions;
+    std::set<YDBase::YDString> m_failedLogged;
+    uint64_t m_loadCount = 0;
 };
 }

@@ -2,10 +2,12 @@
 
 #include "client/CClientOptions.h"
 #include "client/options/DebugOptions.h"
+#include "gui/framework/ScaleformMovie.h"
 #include "messages/MessageCatalogue.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/game/GameFlowMessages.h"
 #include "messages/smartdata/MemberIterator.h"
+#include "platform/flash/GFx.h"
 
 QM_DEFINE_GAME_MESSAGES(QM_DEBUG_SCREEN_MESSAGES)
 
@@ -25,30 +27,35 @@ void GUIDebugOptions::RegisterMessageHandlers()
     Messages::RegisterMemberHandler<GUIDebugOptions, TestMessage>(&GUIDebugOptions::HandleMessage);
 }
 
-void GUIDebugOptions::Show()
+bool GUIDebugOptions::Show()
 {
-    GUIScene::Show();
-    Movie* movie = MovieManager::GetInstance().FindMovie(GetFileName());
+    const bool shown = GUIScene::Show();
+    ScaleformMovie* movie = FindMovie();
     CClientOptions* live = GetLiveClientOptions();
     if (!movie || !live)
-        return;
+        return shown;
     DebugOptions& switches = live->GetDebugOptions();
-    const YDBase::YDString toggle(u"DebugOptions.AddToggle");
-    const YDBase::YDString slider(u"DebugOptions.AddSlider");
     for (SmartData::MemberIterator it(&switches); it.IsValid(); it.Next())
     {
         const YDBase::YDString name = it.CurrentName();
         SmartData::IAttribute* value = it.Current();
         const void* type = value->TypeId();
         if (type == SmartData::BoolAttribute::StaticTypeId())
-            movie->Invoke(toggle, {name, value->AsFloat() != 0.0f});
+        {
+            const KitValue arguments[2] = {KitValue::Wide(name.c_str()), KitValue::Bool(value->AsFloat() != 0.0f)};
+            movie->Invoke("DebugOptions.AddToggle", nullptr, arguments, 2);
+        }
         else if (type == SmartData::IntAttribute::StaticTypeId() || type == SmartData::FloatAttribute::StaticTypeId())
         {
             const auto [minimum, maximum] = switches.GetSliderRange(name);
-            movie->Invoke(slider, {name, static_cast<double>(value->AsFloat()), static_cast<double>(minimum),
-                                   static_cast<double>(maximum)});
+            const KitValue arguments[4] = {KitValue::Wide(name.c_str()),
+                                           KitValue::Number(static_cast<double>(value->AsFloat())),
+                                           KitValue::Number(static_cast<double>(minimum)),
+                                           KitValue::Number(static_cast<double>(maximum))};
+            movie->Invoke("DebugOptions.AddSlider", nullptr, arguments, 4);
         }
     }
+    return shown;
 }
 
 void GUIDebugOptions::Hide()

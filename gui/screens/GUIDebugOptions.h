@@ -23,7 +23,7 @@ public:
     GUIDebugOptions(const GUIDebugOptions& other) = default;
     GUIDebugOptions* Clone() const override { return new GUIDebugOptions(*this); }
 
-    void Show() override;
+    bool Show() override;
     // Commits the options: they are saved, applied, reported and snapshotted. The switches
     // themselves are never saved.
     void Hide() override;

@@ -1,5 +1,6 @@
 #include "messages/core/MessageManager.h"
 
+#include "base/log/Log.h"
 #include "base/threads/ScopedLock.h"
 #include "base/threads/Thread.h"
 #include "messages/core/Message.h"
@@ -303,18 +304,34 @@ void MessageManager::QueueMessage(const PostedMessage& entry)
     m_queue.push_back(std::move(copy));
 }
 
-void MessageManager::DrainQueue()
+int32_t MessageManager::DrainQueue(int32_t limit)
 {
     const uint32_t self = Multithreading::GetCurrentThreadId();
+    int32_t taken = 0;
     for (;;)
     {
         PostedMessage entry;
         {
             Multithreading::ScopedLock guard(m_queueLock);
             if (m_queue.empty())
-                return;
+            {
+                m_drainLimitWarned = false;
+                return taken;
+            }
+            if (taken >= limit)
+            {
+                const bool warn = !m_drainLimitWarned;
+                m_drainLimitWarned = true;
+                const int32_t left = static_cast<int32_t>(m_queue.size());
+                guard.Unlock();
+                if (warn)
+                    QM_LOG(Warning, u"Message queue: drain stopped after %d messages, %d left for the next frame",
+                           taken, left);
+                return taken;
+            }
             entry = std::move(m_queue.front());
             m_queue.pop_front();
+            ++taken;
             if (!entry.GetReceiver() || !entry.GetMessage())
                 continue;
             m_inFlight.push_back(Delivery{entry.GetReceiver(), self});

@@ -92,10 +92,15 @@ public:
 
     // Appends a copy of the entry (the message is cloned; a null message stays null).
     void QueueMessage(const PostedMessage& entry);
-    // Delivers the queued messages in order until the queue is empty, including those that the
-    // handlers post meanwhile. Each entry is off the queue before its handler runs, so a handler may
-    // destroy its receiver or post more.
-    void DrainQueue();
+    // Delivers the queued messages in order until the queue is empty or the limit is reached;
+    // messages that handlers post meanwhile join the end of the queue and count against the same
+    // limit. What the limit leaves stays queued, in order, for the next call: a handler that posts
+    // itself again would otherwise keep the drain (and the thread that runs it) going for ever.
+    // A drain that stops at the limit logs one warning, and no other stop does until a drain has
+    // emptied the queue. Each entry is off the queue before its handler runs, so a handler may
+    // destroy its receiver or post more. Returns the number of entries taken off the queue.
+    static constexpr int32_t DefaultDrainLimit = 10000;
+    int32_t DrainQueue(int32_t limit = DefaultDrainLimit);
     // Deletes every queued message for the receiver, undelivered; the others keep their order.
     // Returns once no other thread is delivering to the receiver.
     void PurgeReceiver(const MessageReceiver* receiver);
@@ -145,6 +150,8 @@ private:
 
     mutable Multithreading::Mutex m_queueLock{false};
     std::deque<PostedMessage> m_queue;
+    // Set by a drain that stopped at its limit, cleared by one that emptied the queue.
+    bool m_drainLimitWarned = false;
     // Under the queue lock. Deliveries end by setting the event (under the lock); a purge that has
     // to wait resets it under the lock first, so no end it waits for is missed.
     std::vector<Delivery> m_inFlight;

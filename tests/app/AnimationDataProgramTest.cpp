@@ -12,7 +12,6 @@
 
 #include <signal.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,12 +45,7 @@ TEST(AnimationDataProgram, TheClientScriptReadsTheAnimationsLengthAndEventTimeAn
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_client.ncc", ClientScript()));
-    // The client's prints go to the "SniffTest" channel.
-    {
-        std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
-        switches << "[LogTypes]\r\nSniffTest=1\r\n";
-        ASSERT_TRUE(static_cast<bool>(switches));
-    }
+    ASSERT_TRUE(run.EnableClientScriptLog());
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     const std::vector<std::string> lines = run.WaitForLoggedValue("qm-anim missing");

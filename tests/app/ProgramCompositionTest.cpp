@@ -29,6 +29,8 @@
 #include "tools/fixtures/SaveStructSlot.h"
 #include "gamemodes/PlayerInteraction.h"
 #include "gui/framework/LocaleFormats.h"
+#include "gui/framework/QuellmoorGUISystem.h"
+#include "messages/smartdata/TokenManager.h"
 #include "resources/rules/C2DAManager.h"
 #include "resources/rules/CRules.h"
 #include "tests/support/ScriptFolder.h"
@@ -490,6 +492,26 @@ TEST_F(ProgramComposition, TheSaveListsTextsAreTheLocaleFormatsOverTheCampaignsT
     Quellmoor::UnregisterProgramServices();
     EXPECT_EQ(dynamic_cast<GUI::LocaleSaveLoadTexts*>(&SaveLoad::GetTexts()), nullptr) << "left registered";
     Quellmoor::RegisterProgramServices();
+}
+
+TEST_F(ProgramComposition, TheGUIStepMakesTheGamesGUISystemWhichPublishesTheTokenRootGUI)
+{
+    const Ydrin::AppServices before = Ydrin::GetAppServices();
+    std::shared_ptr<void> systems = Ydrin::BuildAppServices(Ydrin::AppServiceGroup::Systems);
+    ASSERT_NE(systems, nullptr);
+    std::unique_ptr<IGUISystem> gui(Ydrin::GetGUIFramework().CreateGUISystem());
+    ASSERT_NE(dynamic_cast<GUI::QuellmoorGUISystem*>(gui.get()), nullptr);
+    EXPECT_EQ(gui->GetScreenId(YDBase::YDString(u"nothing")), -1);
+    ASSERT_TRUE(gui->Initialise(YDBase::YDString(u"en-us")));
+    SmartData::TokenManager& tokens = SmartData::TokenManager::GetInstance();
+    EXPECT_EQ(tokens.GetRootObject(YDBase::YDString(u"GUI")), dynamic_cast<SmartData::SmartObject*>(gui.get()));
+    EXPECT_EQ(tokens.Resolve(YDBase::YDString(u"GUI.TestString"))->ToString(), u"Default");
+    EXPECT_TRUE(gui->IsEnabled());
+    EXPECT_TRUE(gui->InitialiseSounds());
+    EXPECT_TRUE(gui->Shutdown());
+    EXPECT_EQ(tokens.GetRootObject(YDBase::YDString(u"GUI")), nullptr);
+    gui.reset();
+    Ydrin::RegisterAppServices(before);
 }
 
 TEST_F(ProgramComposition, TheInputsContextOperationsReachTheOneContextManager)

@@ -312,6 +312,13 @@ bool ProgramRun::EnableScriptLog(bool commandTrace) const
     return static_cast<bool>(switches);
 }
 
+bool ProgramRun::EnableClientScriptLog() const
+{
+    std::ofstream switches(ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
+    switches << "[LogTypes]\r\nSniffTest=1\r\n";
+    return static_cast<bool>(switches);
+}
+
 std::string ProgramRun::LoggedValue(const std::vector<std::string>& lines, const std::string& label)
 {
     const std::vector<std::string> values = LoggedValues(lines, label);

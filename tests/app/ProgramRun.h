@@ -48,6 +48,8 @@ public:
     // folder says otherwise), so that what scripts print reaches the log; with `commandTrace` the
     // "AI Manager" channel too, where objects trace their commands.
     bool EnableScriptLog(bool commandTrace = false) const;
+    // Turns the log's "SniffTest" channel on, where the client script's prints go.
+    bool EnableClientScriptLog() const;
     // The value a script printed on the line after the line ending in `label`; empty when it is
     // not there (yet).
     static std::string LoggedValue(const std::vector<std::string>& lines, const std::string& label);

@@ -55,7 +55,8 @@ public:
     // Whether a game runs (a module is loaded), so that quitting saves it first.
     virtual bool IsGameRunning() const { return false; }
 
-    // Hands the GUI system to the client; the result is the start-up step's.
+    // Hands the GUI system to the client, which keeps it and initialises it in the options' language;
+    // the result (the initialisation's) is the start-up step's.
     virtual bool SetGUISystem(IGUISystem* /*system*/) { return true; }
     virtual IGUISystem* GetGUISystem() const { return nullptr; }
     // Deletes the GUI system (shutdown step "GUI").

@@ -13,8 +13,13 @@
 
 class IGameRenderOperation;
 
+namespace Renderer
+{
+class IInterfaceMovie;
+}
 namespace Graphics
 {
+class Texture;
 class GraphicsDriver;
 class IBaseObject;
 class IMoviePlayer;
@@ -259,6 +264,14 @@ public:
     virtual int32_t RefreshDisplayModes() { return 0; }
     // Every scene's light manager takes the light limits of the detail level in force.
     virtual void RefreshSceneLightLimits() {}
+    // The interface movies the frame draws, in layer order; a movie with a render texture is drawn
+    // into it first. Only the update thread changes them: a call from another thread, or for a
+    // movie already added, changes nothing.
+    virtual void AddGUIMovie(Renderer::IInterfaceMovie* /*movie*/, int32_t /*layer*/,
+                             Graphics::Texture* /*renderTexture*/)
+    {
+    }
+    virtual void RemoveGUIMovie(Renderer::IInterfaceMovie* /*movie*/) {}
     // Textures the interface draws into are made again after the device changed.
     virtual void RefreshInterfaceTextures() {}
 

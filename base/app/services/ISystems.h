@@ -408,20 +408,71 @@ public:
     virtual void EndFogUpdate() = 0;
 };
 
-// The interface of every GUI system (the game's is GUI::QuellmoorGUISystem).
+// The interface of every GUI system (the game's is GUI::QuellmoorGUISystem over GUI::GUISystem).
+// Every default answers as a program without an interface: nothing happens, false, 0 or null, and
+// no screen id (-1). Some operations keep the names they were first called by: `HasScreen`,
+// `ShowScreen` and `HideScreen` (no result), `CloseAllScreens` (the screen stack's pop-all),
+// `IsScreenShown`, `PlaySound(row, column)` and `PlayInterfaceSound(name, category)` (both the
+// interface sound of a category and name), `SetCursor`.
 class IGUISystem
 {
 public:
     virtual ~IGUISystem() = default;
-    // The interface-sound set-up of the start-up step "GUISounds"; the bare interface cannot.
-    virtual bool SetUpInterfaceSounds() { return false; }
+    // Start-up step "GUI": the interface in the language of the options' "Locale"; false ends
+    // start-up. The bare interface has nothing to start.
+    virtual bool Initialise(const YDBase::YDString& /*language*/) { return false; }
+    // Start-up step "GUISounds"; the bare interface cannot.
+    virtual bool InitialiseSounds() { return false; }
+    virtual bool Shutdown() { return false; }
     virtual void SetShowRawFormattingTags(bool /*show*/) {}
-    virtual void HideInterface() {}
+    // Off: nothing of the interface updates, draws or takes input (movie capture), though the
+    // posted messages are still delivered.
+    virtual void SetEnabled(bool /*enabled*/) {}
+    virtual bool IsEnabled() const { return false; }
+    // The front end's vignette over the world view, on from the system's construction.
+    virtual bool IsVignetteEnabled() const { return false; }
+    virtual void SetVignetteEnabled(bool /*enabled*/) {}
+    // Every loaded movie lays itself out again (after a viewport change).
+    virtual void UpdateAllLayouts() {}
     virtual void ShowDialog(int32_t /*dialogId*/) {}
 
-    // The interface's frame (real and world time); it delivers the posted messages.
-    virtual void Update(float /*realSeconds*/, float /*worldSeconds*/, bool /*flag*/) {}
-    virtual void SetLanguage(const YDBase::YDString& /*locale*/) {}
+    // The interface's frame (real and world time; loading while the loading screen runs it): the
+    // movies advance, the posted messages are delivered, then the changed token texts go out.
+    virtual void Update(float /*realSeconds*/, float /*worldSeconds*/, bool /*loading*/) {}
+    virtual void PreloadScreens() {}
+    virtual void ReleasePreloadedScreens() {}
+    // The id of the first screen whose movie name is exactly the name; -1 when none.
+    virtual int32_t GetScreenId(const YDBase::YDString& /*name*/) const { return -1; }
+    virtual bool CloseScreen(int32_t /*screenId*/) { return false; }
+    // What screens ask of their owner for their movie, by movie name.
+    virtual void ShowScreenMovie(const YDBase::YDString& /*name*/) {}
+    virtual void HideScreenMovie(const YDBase::YDString& /*name*/) {}
+    virtual void CloseScreenMovie(const YDBase::YDString& /*name*/) {}
+    virtual void PlayScreenMovieOutro(const YDBase::YDString& /*name*/) {}
+    // A preloaded screen keeps its movie definition loaded while its movie is not shown.
+    virtual void PreloadScreen(int32_t /*screenId*/) {}
+    virtual void UnpreloadScreen(int32_t /*screenId*/) {}
+    virtual void CallScreenFunction(int32_t /*screenId*/, const YDBase::YDString& /*path*/,
+                                    const YDBase::YDString& /*text*/)
+    {
+    }
+    virtual void DisplayStatusMessage(const YDBase::YDString& /*text*/, uint32_t /*colour*/) {}
+    // The book back (screen 59) behind the book-style panels.
+    virtual void SetBookBackShown(bool /*shown*/) {}
+    virtual bool IsBookBackShown() const { return false; }
+    virtual void ShowMainInterface() {}
+    virtual void HideMainInterface() {}
+    virtual void CloseMainInterface() {}
+    virtual void RefreshMainInterface() {}
+    // The cursor the interface wants when nobody asks for another ("standard" at first).
+    virtual void SetInterfaceCursor(const YDBase::YDString& /*name*/) {}
+    virtual bool ShowAchievementUnlocked(const YDBase::YDString& /*title*/, const YDBase::YDString& /*text*/,
+                                         const YDBase::YDString& /*icon*/, float /*seconds*/)
+    {
+        return false;
+    }
+    // A sound event by its own name, with no position and no owner.
+    virtual void PlaySoundEvent(const YDBase::YDString& /*name*/) {}
     // Screens by id (30 the popup layer, 45 the tooltips, 23 the tactics screen).
     virtual bool HasScreen(int32_t /*screenId*/) const { return false; }
     virtual void ShowScreen(int32_t /*screenId*/) {}
@@ -444,7 +495,6 @@ public:
     virtual bool IsScreenShown(int32_t /*screenId*/) const { return false; }
     // A dialog of the game layer was answered: the dialog box closes.
     virtual void OnDialogBoxClosed() {}
-    virtual void Shutdown() {}
     // Loads the character generator's data ahead of its screens.
     virtual void PreloadCharGen() {}
     // An entry of the party's alert list (ignored while the game is loading).
@@ -463,6 +513,7 @@ public:
     virtual void RefreshHeadsUpScreens(int32_t /*gameMode*/) {}
     // The mouse cursor by name; empty selects the interface's own ("standard" unless changed).
     virtual void SetCursor(const YDBase::YDString& /*name*/) {}
+    // Whether the interface has the mouse: a movie lies under the cursor or holds it.
     virtual bool IsCursorOverInterface() const { return false; }
     // The selection-box overlay of drag selection (screen pixels); without one no box shows.
     virtual bool HasSelectionBox() const { return false; }

@@ -1,4 +1,5 @@
 #include "../../client/OptionsTestSupport.h"
+#include "../framework/GUITestSupport.h"
 
 #include "client/options/DebugOptions.h"
 #include "gui/screens/GUIDebugOptions.h"
@@ -9,28 +10,35 @@
 
 #include <map>
 
-TEST(DebugOptionsScreen, ShowingListsToggleAndSlidersAndClosingCommitsWithoutWritingSwitches)
+using DebugOptionsScreen = GUITest::GUIWorld;
+
+TEST_F(DebugOptionsScreen, ShowingListsToggleAndSlidersAndClosingCommitsWithoutWritingSwitches)
 {
     OptionsTest::World world;
     const std::string debug = "[DebugOptions]\r\nDelayCameraLookTime=0.5\r\n";
     world.WriteIni(debug);
     CreateClientOptions();
-    GUI::Movie& movie = GUI::MovieManager::GetInstance().LoadMovie(YDBase::YDString(u"DebugOptions"));
-    movie.ClearInvokes();
+    AddMovie("DebugOptions.gfx");
+    Initialise();
 
-    GUI::GUIDebugOptions screen;
+    auto* added = new GUI::GUIDebugOptions();
+    ASSERT_TRUE(gui->AddScreen(40, added));
+    GUI::GUIDebugOptions& screen = *added;
     EXPECT_EQ(screen.GetLayer(), 8);
-    screen.Show();
+    EXPECT_TRUE(screen.Show());
+    GUI::ScaleformMovie* movie = screen.FindMovie();
+    ASSERT_NE(movie, nullptr);
     int toggles = 0;
     std::map<std::string, std::vector<double>> sliders;
-    for (const GUI::MovieInvoke& invoke : movie.GetInvokes())
+    for (const FlashStandIn::InvokeRecord& invoke : FlashStandIn::Control::Invokes(movie->View()))
     {
-        const std::string name = OptionsTest::Text(std::get<YDBase::YDString>(invoke.arguments[0]));
-        if (invoke.method == u"DebugOptions.AddToggle")
+        if (invoke.path != "DebugOptions.AddToggle" && invoke.path != "DebugOptions.AddSlider")
+            continue;
+        const std::string name = OptionsTest::Text(YDBase::YDString(invoke.args.at(0).wideText.c_str()));
+        if (invoke.path == "DebugOptions.AddToggle")
             ++toggles;
-        else if (invoke.method == u"DebugOptions.AddSlider")
-            sliders[name] = {std::get<double>(invoke.arguments[1]), std::get<double>(invoke.arguments[2]),
-                             std::get<double>(invoke.arguments[3])};
+        else
+            sliders[name] = {invoke.args.at(1).number, invoke.args.at(2).number, invoke.args.at(3).number};
         EXPECT_NE(name, "DefaultSubmissionQueue");
     }
     EXPECT_EQ(toggles, 28);
@@ -51,5 +59,4 @@ TEST(DebugOptionsScreen, ShowingListsToggleAndSlidersAndClosingCommitsWithoutWri
         MessageCatalogue::GetInterfaceCatalogue().MessageFromText(YDBase::YDString(u"TestMessage 5")));
     ASSERT_NE(test, nullptr);
     EXPECT_TRUE(Messages::Send(*test, &screen));
-    GUI::MovieManager::GetInstance().UnloadMovie(YDBase::YDString(u"DebugOptions"));
 }

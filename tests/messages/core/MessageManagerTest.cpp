@@ -2,6 +2,7 @@
 #include "TestMessages.h"
 
 #include "messages/core/MessageManager.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -340,6 +341,52 @@ TEST(MessageManagerTest, PostQueuesACloneThatTheDrainDeliversWithWhatHandlersPos
     manager.DrainQueue();
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_EQ(CountedMessage::s_live, before) << "a message for a disabled receiver is dropped";
+}
+
+TEST(MessageManagerTest, TheDrainStopsAtItsLimitLeavingTheRestQueuedInOrderAndWarnsOncePerBacklog)
+{
+    QmTest::LogCapture log;
+    MessageManager& manager = MessageManager::GetInstance();
+    const int before = CountedMessage::s_live;
+    CatchAll receiver;
+    std::vector<int> seen;
+    // Value 0 posts itself again each time: the drain must still come back.
+    receiver.onMessage = [&](CatchAll& self, const Messages::Message& message) {
+        const int value = static_cast<const CountedMessage&>(message).value;
+        seen.push_back(value);
+        if (value == 0)
+            Messages::Post(new CountedMessage(0), &self);
+    };
+    for (int i = 1; i <= 4; ++i)
+        Messages::Post(new CountedMessage(i), &receiver);
+
+    EXPECT_EQ(manager.DrainQueue(3), 3);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(manager.GetQueuedCount(), 1);
+    Messages::Post(new CountedMessage(0), &receiver);
+    EXPECT_EQ(manager.DrainQueue(3), 3) << "the rest first, then the self-posting one until the limit";
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 0, 0}));
+    EXPECT_EQ(manager.GetQueuedCount(), 1) << "the message reposted by the last delivery waits";
+    EXPECT_EQ(manager.DrainQueue(5), 5);
+    EXPECT_EQ(manager.GetQueuedCount(), 1);
+
+    auto stops = [&] {
+        int n = 0;
+        for (const std::string& line : log.Lines("Warning"))
+            n += line.find("Message queue: drain stopped") != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(stops(), 1) << "one warning while the backlog lasts";
+
+    receiver.onMessage = nullptr;
+    EXPECT_EQ(manager.DrainQueue(), 1);
+    EXPECT_EQ(manager.GetQueuedCount(), 0);
+    Messages::Post(new CountedMessage(7), &receiver);
+    Messages::Post(new CountedMessage(8), &receiver);
+    EXPECT_EQ(manager.DrainQueue(1), 1);
+    EXPECT_EQ(stops(), 2) << "a drain that emptied the queue lets the next stop warn again";
+    manager.DrainQueue();
+    EXPECT_EQ(CountedMessage::s_live, before);
 }
 
 TEST(MessageManagerTest, ADyingReceiversMessagesAreDroppedAndTheOthersKeepTheirOrder)
