@@ -19,6 +19,7 @@
 #include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectNodeMeshBlueprint.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -109,8 +110,7 @@ ObjectNodeMesh::~ObjectNodeMesh()
     // A lock left open would keep the mesh's stream mapped past the node.
     UnlockVertices();
     UnlockIndices();
-    m_bonePalette.reset();
-    m_bonePaletteRows = 0;
+    ReleaseBonePalette();
     if (m_objectRecord && !m_objectRecordHeldElsewhere)
         GetGraphicsStructuresManager().ReleaseLightSample(m_objectRecord);
     m_objectRecord = nullptr;
@@ -308,12 +308,27 @@ void ObjectNodeMesh::RenderPass(Renderer::RenderContext& context, Graphics::Mate
 
 void ObjectNodeMesh::AllocateBonePalette(uint32_t bones)
 {
+    ReleaseBonePalette();
     // The row count is 16-bit: a chunk cannot name more bones than fit it.
     const uint32_t rows = std::min<uint32_t>(bones * 3u, 0xFFFFu / 3u * 3u);
-    m_bonePalette = rows ? std::make_unique<Math::VectorUA4f[]>(rows) : nullptr;
+    if (rows == 0)
+        return;
+    const size_t bytes = static_cast<size_t>(rows) * 4 * sizeof(float);
+    m_bonePalette = static_cast<float*>(::operator new(bytes));
+    std::memset(m_bonePalette, 0, bytes);
     m_bonePaletteRows = static_cast<uint16_t>(rows);
     m_bonePaletteFrame = 0;
-    SetBonePalette(m_bonePalette ? &m_bonePalette[0].x : nullptr, m_bonePaletteRows);
+    SetBonePalette(m_bonePalette, m_bonePaletteRows);
+}
+
+void ObjectNodeMesh::ReleaseBonePalette()
+{
+    if (!m_bonePalette)
+        return;
+    SetBonePalette(nullptr, 0);
+    Ydrin::GetGraphics().DeferBlock(m_bonePalette);
+    m_bonePalette = nullptr;
+    m_bonePaletteRows = 0;
 }
 
 void ObjectNodeMesh::UpdateBonePalette()
@@ -339,7 +354,7 @@ void ObjectNodeMesh::UpdateBonePalette()
                 bone = m_owner->GetBone(static_cast<int32_t>(first));
             const float* skinning = bone ? bone->GetSkinningRows() : nullptr;
             if (skinning)
-                std::memcpy(&m_bonePalette[3 * i].x, skinning, kMeshNodeSkinningBytes);
+                std::memcpy(m_bonePalette + 12 * i, skinning, kMeshNodeSkinningBytes);
         }
     }
     m_bonePaletteFrame = frame;

@@ -157,7 +157,7 @@ public:
     void SetMaterial(const YDBase::YDString& materialObjectName);
     // Copies the skinning rows of the chunk's bones into the palette, once per palette frame.
     void UpdateBonePalette();
-    const float* GetPaletteRows() const { return m_bonePalette ? &m_bonePalette[0].x : nullptr; }
+    const float* GetPaletteRows() const { return m_bonePalette; }
     uint16_t GetPaletteRowCount() const { return m_bonePaletteRows; }
     uint16_t GetPaletteRowFrame() const { return m_bonePaletteFrame; }
     // Three rows per bone; the blueprint sizes it when its chunk is skinned.
@@ -233,11 +233,14 @@ private:
     bool RebuildOwnBatch(Graphics::VertexRenderStream* second, uint32_t secondStride,
                          const Graphics::VertexElement* secondDeclaration);
     void ReleaseInstanceStream();
+    void ReleaseBonePalette();
 
     const ObjectNodeMeshBlueprint* m_meshBlueprint = nullptr;
     YDBase::YDString m_meshName;
     Math::Matrix4x4f m_objectTransform;
-    std::unique_ptr<Math::VectorUA4f[]> m_bonePalette;
+    // Four floats a row. Commands recorded for the render thread may still read it when the node
+    // goes, so it is handed to the front end's deferred blocks.
+    float* m_bonePalette = nullptr;
     uint16_t m_bonePaletteRows = 0;
     uint16_t m_bonePaletteFrame = 0;
     Graphics::VertexRenderStream* m_instanceStream = nullptr;

@@ -4,6 +4,7 @@
 // the one shared batch of a model (also built on two threads at once), and the bone palette with
 // objects that have no bones or bone indices past their table.
 
+#include "base/app/services/IGraphicsStructures.h"
 #include "base/containers/YDDynArray.h"
 #include "graphics/driver/Batch.h"
 #include "graphics/driver/RenderStream.h"
@@ -20,6 +21,7 @@
 
 #include <cstring>
 #include <limits>
+#include <map>
 
 namespace MeshNodeTestLocal
 {
@@ -350,17 +352,62 @@ TEST_F(MeshNodes, InstanceDataRebuildsTheNodesBatchAndOversizedDataIsRefused)
     EXPECT_EQ(driver.LiveBufferCount(), 0u) << "node, blueprint and mesh gave back everything";
 }
 
-TEST_F(MeshNodes, ASecondMeshWithoutChunksChangesNothing)
+// The manager's mesh reading as the node sees it: the meshes it was given, by exact name.
+class MeshReadingManager final : public Graphics::IGraphicsStructuresManager
+{
+public:
+    std::shared_ptr<Mesh> ReadMeshFile(const YDBase::YDString& name) override
+    {
+        asked.push_back(name);
+        auto found = meshes.find(name);
+        return found != meshes.end() ? found->second : nullptr;
+    }
+
+    std::map<YDBase::YDString, std::shared_ptr<Mesh>> meshes;
+    std::vector<YDBase::YDString> asked;
+};
+
+TEST_F(MeshNodes, ASecondMeshDrawsAsStreamOneAndOneWithoutChunksChangesNothing)
 {
     std::shared_ptr<ObjectBlueprint> model = MakeModel("Plain");
     std::unique_ptr<Object> object(model->CreateObject(u"o", 0, 0, 0));
     ObjectNodeMesh& mesh = MeshOf(*object);
     Graphics::Batch* shared = mesh.GetBatch();
-    // No mesh reader is installed: the node stays as it was.
+
+    // Without a manager's reader nothing is read and the node stays as it was.
     mesh.LoadSecondaryMesh(u"missing.msh");
     EXPECT_EQ(mesh.GetSecondaryMesh(), nullptr);
     EXPECT_EQ(mesh.GetBatch(), shared);
+
+    MeshReadingManager manager;
+    std::shared_ptr<Mesh> second = MakeMesh();
+    second->chunks[0]->instanceCount = 4;
+    std::shared_ptr<Mesh> empty = MakeMesh();
+    empty->chunks.clear();
+    manager.meshes[u"second.msh"] = second;
+    manager.meshes[u"empty.msh"] = empty;
+    Graphics::IGraphicsStructuresManager* previous = Graphics::IGraphicsStructuresManager::Install(&manager);
+
+    mesh.LoadSecondaryMesh(u"empty.msh");
+    EXPECT_EQ(mesh.GetBatch(), shared) << "a mesh without a chunk has no layout to draw with";
     EXPECT_EQ(mesh.GetInstanceCount(), 2);
+
+    driver.ClearLog();
+    mesh.LoadSecondaryMesh(u"second.msh");
+    EXPECT_EQ(mesh.GetSecondaryMesh(), second);
+    EXPECT_NE(mesh.GetBatch(), shared);
+    EXPECT_EQ(driver.Log("CreateIndexedBatch").size(), 1u);
+    EXPECT_EQ(mesh.GetInstanceCount(), 4) << "the second mesh's first chunk's count";
+    EXPECT_EQ(manager.asked, (std::vector<YDBase::YDString>{u"empty.msh", u"second.msh"}));
+
+    // Its streams are counted with the node's.
+    Graphics::DeviceMemoryCollector collector;
+    object->GetRootNode()->TallyMemory(collector);
+    const uint64_t total = collector.GetTotal();
+    EXPECT_GE(total, kVertexSize * kVertexCount + 12u);
+    second->AccumulateVideoMemory(collector);
+    EXPECT_EQ(collector.GetTotal(), total) << "already counted";
+    Graphics::IGraphicsStructuresManager::Install(previous);
 }
 
 TEST_F(MeshNodes, BoundsFollowTheNodeUntilTheyAreInitialised)
