@@ -410,14 +410,37 @@ TEST_F(MeshNodes, ASecondMeshDrawsAsStreamOneAndOneWithoutChunksChangesNothing)
     Graphics::IGraphicsStructuresManager::Install(previous);
 }
 
+// What the occlusion scene's handler was told about a node's main object.
+struct OcclusionCalls
+{
+    std::vector<std::pair<int32_t, bool>> properties;
+    std::vector<std::vector<float>> cells;
+};
+OcclusionCalls g_occlusionCalls;
+
 TEST_F(MeshNodes, BoundsFollowTheNodeUntilTheyAreInitialised)
 {
     std::shared_ptr<ObjectBlueprint> model = MakeModel("Plain");
     std::unique_ptr<Object> object(model->CreateObject(u"o", 0, 0, 0));
     ObjectNodeMesh& mesh = MeshOf(*object);
     EXPECT_EQ(mesh.GetBoundingSphere(), nullptr) << "no bounds before the first update";
+    g_occlusionCalls = {};
+    ObjectOcclusionHandler handler;
+    handler.setProperty = [](void*, int32_t property, bool on) { g_occlusionCalls.properties.emplace_back(property, on); };
+    handler.setObjectToCell = [](void*, const float* matrix) { g_occlusionCalls.cells.emplace_back(matrix, matrix + 16); };
+    SetObjectOcclusionHandler(handler);
+    int mainObject = 0;
+    auto* record = new Graphics::OcclusionRecord();
+    record->mainObject = &mainObject;
+    mesh.SetOcclusionRecord(record);
+
     object->SetPosition(Math::Vector4f(10, 0, 0, 1));
     object->UpdateTransform(nullptr);
+    ASSERT_EQ(g_occlusionCalls.cells.size(), 1u) << "the main object follows the node";
+    EXPECT_EQ(std::memcmp(g_occlusionCalls.cells[0].data(), mesh.GetWorldMatrix().m, 16 * sizeof(float)), 0);
+    EXPECT_TRUE(mesh.SetInstanceData(1, nullptr, nullptr));
+    EXPECT_EQ(g_occlusionCalls.properties, (std::vector<std::pair<int32_t, bool>>{{7, true}}));
+    SetObjectOcclusionHandler({});
     ASSERT_NE(mesh.GetBoundingSphere(), nullptr);
     EXPECT_FLOAT_EQ(mesh.GetBoundingSphere()->GetCentre().x, 11.0f) << "the chunk's centre moved by the world";
     EXPECT_FLOAT_EQ(mesh.GetBoundingSphere()->GetRadius(), 2.0f);
