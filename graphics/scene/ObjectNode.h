@@ -1,6 +1,6 @@
 #pragma once
-// GraphicsStructures::ObjectNode: one node of a renderable object's tree, and
-// GraphicsStructures::ObjectNodeMesh, the node that draws a mesh. A node has a local transform
+// GraphicsStructures::ObjectNode: one node of a renderable object's tree (the mesh nodes, which
+// this header brings in at its end, are in ObjectNodeMesh.h). A node has a local transform
 // (translation, rotation, a scale vector and an offset vector) under its parent, a world matrix
 // rebuilt by the owner's update pass, a bind transform, the zone id of the room that holds its
 // object, and owns its children and its material instance. Its name and its per-kind data come

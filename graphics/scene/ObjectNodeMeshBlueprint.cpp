@@ -121,13 +121,14 @@ bool ObjectNodeMeshBlueprint::Resolve(const ObjectBlueprint& model)
 
 void ObjectNodeMeshBlueprint::MakeSharedBatch(Graphics::GraphicsDriver* driver) const
 {
+    // A build without a driver (no device) leaves the batch to the first build with one.
+    if (!driver || !m_chunk)
+        return;
     // Two threads may build the first two objects of a model at once: one of them makes the
     // batch, the other waits for it.
     std::call_once(m_batchOnce,
                    [&]
                    {
-                       if (!driver || !m_chunk)
-                           return;
                        const Graphics::StreamEntry streams[2] = {
                            {m_vertexStream, 0, m_chunk->vertexOffset, m_chunk->vertexSize}, {nullptr, 0, 0, 0}};
                        sharedBatch = CreateMeshChunkBatch(*driver, *m_chunk, m_indexStream, streams,
