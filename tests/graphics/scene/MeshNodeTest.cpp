@@ -509,6 +509,36 @@ TEST_F(MeshNodes, TheBlueprintsMaterialNamesHiddenFlagPaletteAndNonIndexedChunks
     EXPECT_EQ(MeshOf(*shape).GetMaterialInstance(), nullptr);
 }
 
+TEST_F(MeshNodes, AMorphedNodeDrawsThroughABatchOfItsOwnUntilTheMorphGoes)
+{
+    std::shared_ptr<ObjectBlueprint> model = MakeModel("Plain");
+    ObjectNodeMeshBlueprint& blueprint = MeshBlueprintOf(*model);
+    std::unique_ptr<Object> object(model->CreateObject(u"o", 0, 0, 0));
+    ObjectNodeMesh& mesh = MeshOf(*object);
+    Graphics::Batch* shared = mesh.GetBatch();
+    const float positions[kVertexCount * 3] = {};
+    Graphics::VertexRenderStream* stream = driver.CreateVertexStream(positions, sizeof positions, 0, 0, false, true);
+    const VertexElement position[2] = {{0, 0, 2, 0, 0, 0}, {Graphics::kVertexElementEnd, 0, -1, -1, 0, 0}};
+
+    struct Case
+    {
+        const char* what;
+        uint32_t vertexCount;
+    };
+    for (const Case& c : {Case{"matching", kVertexCount}, Case{"another vertex count", kVertexCount + 1}})
+    {
+        SCOPED_TRACE(c.what);
+        const ObjectNodeMeshBlueprint::MorphStream morph{stream, position, c.vertexCount};
+        driver.ClearLog();
+        blueprint.CreateMorphedBatch(mesh, &morph, &driver);
+        EXPECT_NE(mesh.GetBatch(), shared);
+        EXPECT_EQ(driver.Log("CreateIndexedBatch"), (std::vector<std::string>{"CreateIndexedBatch(0, 6, 4)"}));
+    }
+    blueprint.CreateMorphedBatch(mesh, nullptr, &driver);
+    EXPECT_EQ(mesh.GetBatch(), shared) << "without a morph the node draws with the shared batch";
+    driver.DestroyStream(stream);
+}
+
 TEST_F(MeshNodes, ObjectsOfOneModelShareOneBatchAlsoWhenBuiltOnTwoThreads)
 {
     std::shared_ptr<ObjectBlueprint> model = MakeModel("Plain");
