@@ -3,7 +3,9 @@
 // plain loop. Then the transform update of one 120-bone skeleton, twelve deep, from its root,
 // against the 120 quaternion-to-matrix builds and 240 products it needs in a flat loop. Last, the
 // build and destruction of an object from a 150-node model against 150 plain 256-byte allocations
-// linked into a tree and freed. The table after the run gives the ratios.
+// linked into a tree and freed. Then the bone palettes of 40 skinned mesh nodes over one 60-bone
+// skeleton, refreshed for a new frame, against a memcpy of the same 40 x 60 x 48 bytes. The table
+// after the run gives the ratios.
 
 #include "FigureReporter.h"
 
@@ -12,9 +14,12 @@
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectNode.h"
+#include "graphics/scene/ObjectNodeMesh.h"
+#include "graphics/scene/ObjectNodeMeshBlueprint.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -238,12 +243,90 @@ void BM_PlainTreeAllocations(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainTreeAllocations);
+
+constexpr int kSkinnedMeshes = 40;
+constexpr int kPaletteBones = 60;
+constexpr size_t kSkinningRowBytes = 48;
+
+// A skeleton bone with its three skinning rows.
+class BenchBone final : public GraphicsStructures::ObjectNode
+{
+public:
+    BenchBone(GraphicsStructures::Object* owner, int index) : ObjectNode(owner, nullptr)
+    {
+        for (int i = 0; i < 12; ++i)
+            rows[i] = static_cast<float>(index * 12 + i);
+    }
+    const float* GetSkinningRows() const override { return rows; }
+
+    float rows[12];
+};
+
+struct SkinnedMeshes
+{
+    SkinnedMeshes()
+    {
+        using GraphicsStructures::ObjectNode;
+        object = std::make_unique<GraphicsStructures::Object>(u"BenchSkinned", 0, 0, 0, true);
+        auto root = std::make_unique<ObjectNode>(object.get(), nullptr);
+        ObjectNode* rootNode = root.get();
+        object->SetRootNode(std::move(root));
+        object->SetBoneTableSize(kPaletteBones);
+        for (int i = 0; i < kPaletteBones; ++i)
+        {
+            auto bone = std::make_unique<BenchBone>(object.get(), i);
+            object->RegisterBone(i, bone.get());
+            rootNode->AddChild(std::move(bone));
+            // Every mesh names the skeleton's bones in a scattered palette order.
+            blueprint.bonesUsed.push_back(static_cast<uint32_t>((i * 7) % kPaletteBones));
+        }
+        for (int i = 0; i < kSkinnedMeshes; ++i)
+        {
+            auto mesh = std::make_unique<GraphicsStructures::ObjectNodeMesh>(object.get(), &blueprint);
+            mesh->AllocateBonePalette(kPaletteBones);
+            meshes.push_back(mesh.get());
+            rootNode->AddChild(std::move(mesh));
+        }
+    }
+
+    GraphicsStructures::ObjectNodeMeshBlueprint blueprint{u"BenchSkin"};
+    std::unique_ptr<GraphicsStructures::Object> object;
+    std::vector<GraphicsStructures::ObjectNodeMesh*> meshes;
+};
+
+void BM_MeshBonePalettes(benchmark::State& state)
+{
+    SkinnedMeshes skinned;
+    for (auto _ : state)
+    {
+        GraphicsStructures::ObjectNodeMesh::AdvancePaletteFrame();
+        for (GraphicsStructures::ObjectNodeMesh* mesh : skinned.meshes)
+            mesh->UpdateBonePalette();
+        benchmark::DoNotOptimize(skinned.meshes.back()->GetPaletteRows());
+    }
+}
+BENCHMARK(BM_MeshBonePalettes);
+
+void BM_PaletteBytesMemcpy(benchmark::State& state)
+{
+    const size_t bytes = static_cast<size_t>(kSkinnedMeshes) * kPaletteBones * kSkinningRowBytes;
+    std::vector<unsigned char> source(bytes, 1);
+    std::vector<unsigned char> destination(bytes);
+    for (auto _ : state)
+    {
+        std::memcpy(destination.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PaletteBytesMemcpy);
 }
 
 int main(int argc, char** argv)
 {
     BenchSupport::PairReporter reporter({{"BM_ObjectUpdatePass", "BM_PlainMatrixProducts"},
                                          {"BM_SkeletonWorldTransforms", "BM_PlainSkeletonMatrices"},
-                                         {"BM_ModelObjectBuilds", "BM_PlainTreeAllocations"}});
+                                         {"BM_ModelObjectBuilds", "BM_PlainTreeAllocations"},
+                                         {"BM_MeshBonePalettes", "BM_PaletteBytesMemcpy"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

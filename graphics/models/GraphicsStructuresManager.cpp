@@ -288,6 +288,17 @@ MeshReference GraphicsStructuresManager::LoadMesh(const YDBase::YDString& name)
     return mesh;
 }
 
+MeshReference GraphicsStructuresManager::ReadMeshFile(const YDBase::YDString& resourceName)
+{
+    const uint32_t length = resourceName.Length();
+    const bool xml = length >= 3 && resourceName.Mid(length - 3).EqualsNoCase(u"xml");
+    const auto& reader = xml ? m_readers.meshXml : m_readers.mesh;
+    if (!reader || !IsValidResourceName(resourceName))
+        return nullptr;
+    std::unique_ptr<XMLParser2::IResourceHold> hold = Fetch(resourceName);
+    return hold ? reader(HeldBytes(*hold), CallingThreadDriver()) : nullptr;
+}
+
 MorphReference GraphicsStructuresManager::GetMorph(const YDBase::YDString& name)
 {
     if (MorphReference morph = FindIn(m_morphCache, name))

@@ -113,6 +113,7 @@ public:
     }
     MorphReference GetMorph(const YDBase::YDString& name) override;
     void* GetLightSample() override { return m_lightSamples.Get(); }
+    MeshReference ReadMeshFile(const YDBase::YDString& resourceName) override;
     void ReleaseLightSample(void*& holder) override { m_lightSamples.Release(holder); }
     std::unique_ptr<ConstructionTask> CreateConstructObjectTask(std::shared_ptr<ConstructionBatch> batch,
                                                                 const ObjectConstructionRequest& request,

@@ -21,6 +21,7 @@
 #include "graphics/renderer/LoadingScreen.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/renderer/ShadowMaps.h"
+#include "graphics/scene/ObjectNodeMesh.h"
 #include "graphics/scene/ParticleVertexPools.h"
 #include "graphics/scene/SceneInstance.h"
 #include "base/log/Log.h"
@@ -227,6 +228,8 @@ void GraphicsInternal::RenderFrame()
         game.UpdateGUI(CapInterfaceFrameTime(m_frameTime), game.GetWorldFrameTime());
     }
     ++m_framesRendered;
+    // Skinned meshes refresh their palettes once in each frame, however many passes draw them.
+    GraphicsStructures::ObjectNodeMesh::AdvancePaletteFrame();
     if (IsMoviePlaying())
     {
         // No scene changes while a movie plays, but the movie's frames are recorded all the same.

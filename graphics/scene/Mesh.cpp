@@ -78,6 +78,14 @@ void Mesh::GetMemoryFootprint(uint32_t& systemBytes, uint32_t& videoBytes)
     }
 }
 
+void Mesh::AccumulateVideoMemory(Graphics::DeviceMemoryCollector& collector) const
+{
+    if (vertexStream)
+        vertexStream->ReportDeviceMemory(collector);
+    if (indexStream)
+        indexStream->ReportDeviceMemory(collector);
+}
+
 MeshChunk* Mesh::FindChunk(const YDBase::YDString& chunkName) const
 {
     if (chunkName.IsEmpty())

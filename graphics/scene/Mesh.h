@@ -92,6 +92,8 @@ public:
     // name or none.
     virtual MeshChunk* FindChunk(const YDBase::YDString& chunkName) const;
     virtual const YDBase::YDString& GetName() const { return name; }
+    // Hands the vertex stream, then the index stream, to the tally, which counts each buffer once.
+    virtual void AccumulateVideoMemory(Graphics::DeviceMemoryCollector& collector) const;
 
     YDBase::YDString name;
     int32_t version = 1;

@@ -127,6 +127,17 @@ Object::~Object()
 
 void Object::SetRootNode(std::unique_ptr<ObjectNode> root)
 {
+    // A first tree keeps what its nodes registered while they were made (render list, bones,
+    // lights); a tree that replaces another drops the lists that named the old nodes.
+    if (m_root)
+        ForgetNodeLists();
+    delete m_root;
+    m_root = root.release();
+    RaiseUpdateFlags();
+}
+
+void Object::ForgetNodeLists()
+{
     m_renderableNodes.Clear();
     m_lightNodes.Clear();
     m_emitterNodes.Clear();
@@ -137,9 +148,6 @@ void Object::SetRootNode(std::unique_ptr<ObjectNode> root)
     m_snapToPointsCollected = m_usePointsCollected = m_simulatedNodesCollected = false;
     m_originNode = nullptr;
     m_headBoneIndex = -1;
-    delete m_root;
-    m_root = root.release();
-    RaiseUpdateFlags();
 }
 
 void Object::SetBlueprint(std::shared_ptr<ObjectBlueprint> blueprint, bool fromBlueprint)

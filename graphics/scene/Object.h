@@ -347,6 +347,7 @@ public:
     const Math::Vector4f& GetTint() const { return m_tint; }
     int32_t GetHeadBoneIndex() const { return m_headBoneIndex; }
     ObjectNode* GetBone(int32_t index) const;
+    int32_t GetBoneCount() const { return m_boneTable.Size(); }
     bool IsUpdateNeeded() const { return m_updateNeeded; }
     bool IsTransformChanged() const { return m_transformChanged; }
     int32_t GetSurfaceCodeValue() const { return m_surfaceCode; }
@@ -449,6 +450,8 @@ private:
     };
 
     void HandleFlagChange(uint32_t oldFlags);
+    // Empties the lists of nodes (render list, lights, emitters, bones, points, simulated nodes).
+    void ForgetNodeLists();
     void UpdateOcclusion();
     bool IsVisible() const { return (m_flags & (kFlagShown | kFlagHidden)) == kFlagShown; }
     void RaiseUpdateFlags()

@@ -1,6 +1,6 @@
 #pragma once
-// GraphicsStructures::ObjectNode: one node of a renderable object's tree, and
-// GraphicsStructures::ObjectNodeMesh, the node that draws a mesh. A node has a local transform
+// GraphicsStructures::ObjectNode: one node of a renderable object's tree (the mesh nodes, which
+// this header brings in at its end, are in ObjectNodeMesh.h). A node has a local transform
 // (translation, rotation, a scale vector and an offset vector) under its parent, a world matrix
 // rebuilt by the owner's update pass, a bind transform, the zone id of the room that holds its
 // object, and owns its children and its material instance. Its name and its per-kind data come
@@ -57,14 +57,7 @@ public:
     int32_t category = 0;
 };
 
-// The mesh interface the game layer gets from an object with a single mesh.
-class IObjectNodeMesh
-{
-public:
-    virtual ~IObjectNodeMesh() = default;
-    virtual const YDBase::YDString& GetMeshName() const = 0;
-    virtual bool IsDrawn() const = 0;
-};
+class IObjectNodeMesh;
 
 // Property ids by which animation tracks, exports and emitters address a node's values; the
 // numbers are stored in model data. -1 for a name outside the table (names compare ignoring the
@@ -165,6 +158,9 @@ public:
     void BindToObject();
     // Cloth nodes follow the simulation switch; other nodes ignore it.
     virtual void SetClothSimulating(bool /*on*/) {}
+    // The three rows (a 3 x 4 matrix, 48 bytes) that skinned meshes copy into their palettes for
+    // this node; only bones keep them, every other node answers null.
+    virtual const float* GetSkinningRows() const { return nullptr; }
 
     // ---- FacialAnimation::IFaceAnimatableNode
     void SetFaceTransform(const Math::Quaternion& rotation, const Math::Vector4f& translation,
@@ -294,6 +290,10 @@ public:
     virtual void UnbindSimulation() {}
 
 protected:
+    // The node kinds that compute bounds of their own (meshes) keep them in the node's sphere.
+    void SetNodeSphere(const Math::Sphere& sphere) { m_sphere = sphere; }
+    void SetFixedBounds(bool fixed) { m_fixedBounds = fixed; }
+
     Object* m_owner;
     const ObjectNodeBlueprint* m_blueprint;
 
@@ -332,112 +332,7 @@ private:
     uint16_t m_bonePaletteRegisters = 0;
     Dependency* m_heldDependency = nullptr;
 };
-
-// A node that draws one mesh of the model through its material instance.
-class ObjectNodeMesh : public ObjectNode, public Graphics::IRenderableNode, public IObjectNodeMesh
-{
-public:
-    // meshName: the mesh blueprint's name, which light maps are named after.
-    ObjectNodeMesh(Object* owner, const ObjectNodeBlueprint* blueprint, const YDBase::YDString& meshName);
-    ~ObjectNodeMesh() override;
-
-    // ObjectNode
-    uint32_t GetKind() const override { return kKindMesh; }
-    Graphics::IRenderableNode* AsRenderableNode() override { return this; }
-    void UpdateWorldTransform(const Math::Matrix4x4f& parent, const Math::Matrix4x4f& objectTransform,
-                              const Math::Matrix4x4f& objectInverse) override;
-
-    // IRenderableNode
-    const Math::Matrix4x4f& GetWorldTransform() override { return GetWorldMatrix(); }
-    const Math::Matrix4x4f& GetObjectTransform() override { return m_objectTransform; }
-    const YDBase::YDString& GetName() override { return ObjectNode::GetName(); }
-    void Render(Renderer::RenderContext& context) override;
-    Graphics::MaterialObjectInstance* GetMaterialObjectInstance() override { return GetMaterialInstance(); }
-    uint32_t GetNodeType() override { return kKindMesh; }
-    // Channels above 1 are clamped in the caller's vector before the material sees it.
-    bool SetTint(Math::VectorUA4f& tint) override;
-    bool SetVector4fParameter(const YDBase::YDString& name, Math::VectorUA4f* value) override;
-    bool SetTextureParameterByName(const YDBase::YDString& name, const YDBase::YDString& texture) override;
-    bool RemoveTextureParameter(const YDBase::YDString& name) override;
-    Graphics::IBaseObject* GetOwnerObject() override;
-    int32_t GetZoneId() override { return ObjectNode::GetZoneId(); }
-    bool HasFixedBounds() override { return ObjectNode::HasFixedBounds(); }
-    bool CastsShadows() override { return m_castsShadows; }
-    // Made at the first request: only nodes the light manager lights need one.
-    Renderer::NodeLightSet* GetLightSet() override;
-    void GetPosition(float* position) override { GetWorldPosition3(position); }
-    // The fixed sphere once the bounds are fixed, else one around the mesh's box moved by the
-    // world matrix.
-    bool GetWorldBoundingSphere(Math::Sphere& sphere) override;
-
-    // IObjectNodeMesh
-    const YDBase::YDString& GetMeshName() const override { return m_meshName; }
-    bool IsDrawn() const override { return m_drawn; }
-
-    // ---- Light maps
-    // Whether the mesh's material reads a light map.
-    virtual bool UsesLightmaps();
-    // The owner's light-map name followed by the mesh name, or no light map with an empty owner name.
-    void ReapplyLightmap(const YDBase::YDString& objectLightmapName);
-    virtual void SetLightmapTexture(const YDBase::YDString& texture);
-    // Kept here: the material reads it by reference.
-    void SetLightmapOffsetAndScale(const Math::Vector4f& offsetAndScale);
-    const Math::VectorUA4f& GetLightmapOffsetAndScale() const { return m_lightmapOffsetAndScale; }
-
-    // ---- Per-mesh state
-    void SetDrawn(bool drawn) { m_drawn = drawn; }
-    uint8_t GetSwitch() const { return m_switch; }
-    void SetSwitch(uint8_t value) { m_switch = value; }
-    void* GetTag() const { return m_tag; }
-    void SetTag(void* tag) { m_tag = tag; }
-    const Math::VectorUA4f& GetTint() const { return m_tint; }
-    // The mesh's box in its own space.
-    void SetLocalBounds(const Math::Vector4f& minimum, const Math::Vector4f& maximum)
-    {
-        m_boundsMinimum = minimum;
-        m_boundsMaximum = maximum;
-    }
-    void GetLocalBounds(Math::Vector4f& minimum, Math::Vector4f& maximum) const
-    {
-        minimum = m_boundsMinimum;
-        maximum = m_boundsMaximum;
-    }
-
-    // ---- What the occlusion scene reads of the model
-    // The model's occluder chunk: a box in the mesh's own space. None until the model gives one.
-    void SetOccluderBounds(const Math::Vector4f& minimum, const Math::Vector4f& maximum);
-    bool HasOccluderChunk() const { return m_hasOccluderChunk; }
-    void GetOccluderBox(Math::Vector4f& minimum, Math::Vector4f& maximum) const
-    {
-        minimum = m_occluderMinimum;
-        maximum = m_occluderMaximum;
-    }
-    // The sphere around the occluder box.
-    Math::Sphere GetOccluderSphere() const;
-    // Faded in and out by the occlusion scene's fade factor.
-    bool IsFadeable() const { return m_fadeable; }
-    void SetFadeable(bool fadeable) { m_fadeable = fadeable; }
-    // Switched on and off together by the occlusion scene (SetMeshObjectsEnabled).
-    bool IsSwitchedWithMeshObjects() const { return m_switchedWithMeshObjects; }
-    void SetSwitchedWithMeshObjects(bool switched) { m_switchedWithMeshObjects = switched; }
-    void SetCastsShadows(bool casts) { m_castsShadows = casts; }
-
-private:
-    YDBase::YDString m_meshName;
-    Math::Matrix4x4f m_objectTransform;
-    Math::VectorUA4f m_lightmapOffsetAndScale{0.0f, 0.0f, 1.0f, 1.0f};
-    Math::VectorUA4f m_tint{0.0f, 0.0f, 0.0f, 0.0f};
-    Math::Vector4f m_boundsMinimum{0.0f, 0.0f, 0.0f, 1.0f};
-    Math::Vector4f m_boundsMaximum{0.0f, 0.0f, 0.0f, 1.0f};
-    void* m_tag = nullptr;
-    uint8_t m_switch = 0;
-    bool m_drawn = true;
-    Math::Vector4f m_occluderMinimum{0.0f, 0.0f, 0.0f, 1.0f};
-    Math::Vector4f m_occluderMaximum{0.0f, 0.0f, 0.0f, 1.0f};
-    bool m_hasOccluderChunk = false;
-    bool m_fadeable = false;
-    bool m_switchedWithMeshObjects = false;
-    bool m_castsShadows = false;
-    std::unique_ptr<Renderer::NodeLightSet> m_lightSet;
-};
 }
+
+// The mesh nodes complete the node header: whoever knows the node may meet a mesh node.
+#include "graphics/scene/ObjectNodeMesh.h"

@@ -201,8 +201,10 @@ public:
     uint8_t soundMaterialType = 0;
     std::vector<ExportRecord> exports;
     std::unique_ptr<Physics::RigidBodyPrototype> physicsPrototype;
-    // Drawn with by every node of this blueprint that has no batch of its own; not owned.
-    Graphics::Batch* sharedBatch = nullptr;
+    // Drawn with by every node of this blueprint that has no batch of its own; not owned here (the
+    // mesh blueprint makes it at its first node and releases it). Written once, under the mesh
+    // blueprint's own once-flag, though the blueprint is otherwise read only.
+    mutable Graphics::Batch* sharedBatch = nullptr;
 
 private:
     // The merge below a matched root: true when every paired bone's name agrees.

@@ -20,6 +20,7 @@
 #include "platform/d3d9/D3DX9Shader.h"
 #include "tests/support/NullGraphicsDriver.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -421,6 +422,21 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         return m_liveStreams.size() + m_liveBatches.size();
     }
+    // Stream locks taken and not yet given back.
+    void* LockStream(Graphics::RenderStream* stream, uint32_t offset, uint32_t size, uint32_t flags) override
+    {
+        void* data = NullDriver::LockStream(stream, offset, size, flags);
+        if (data)
+            ++m_openLocks;
+        return data;
+    }
+    void UnlockStream(Graphics::RenderStream* stream) override
+    {
+        if (stream && m_openLocks > 0)
+            --m_openLocks;
+        NullDriver::UnlockStream(stream);
+    }
+    int OpenLockCount() const { return m_openLocks.load(); }
 
 protected:
     void Write(std::string line)
@@ -533,6 +549,7 @@ private:
     }
 
     std::mutex m_lock;
+    std::atomic<int> m_openLocks{0};
     std::set<Graphics::RenderStream*> m_liveStreams;
     std::set<Graphics::Batch*> m_liveBatches;
     std::vector<std::string> m_log;

@@ -27,6 +27,8 @@
 
 namespace GraphicsStructures
 {
+class Mesh;
+
 // What a model is built from: model name, object name, three integers, two further names and the
 // named vector entries of the model's lightmaps and overrides.
 struct ObjectConstructionRequest
@@ -231,6 +233,13 @@ public:
     // can be had. The object gives it back with ReleaseLightSample, which nulls the holder.
     virtual void* GetLightSample() { return nullptr; }
     virtual void ReleaseLightSample(void*& holder) { holder = nullptr; }
+    // The mesh in the resource of exactly that name, read now and not cached (a name ending in
+    // "xml", any case, by the mesh-XML reader, any other by the mesh file reader); null when it
+    // cannot be had.
+    virtual std::shared_ptr<GraphicsStructures::Mesh> ReadMeshFile(const YDBase::YDString& /*resourceName*/)
+    {
+        return nullptr;
+    }
 
     // ---- Building at once (the update or the streaming thread) and from anywhere. The request's
     // values are the object's: requestValue, secondValue and thirdValue its user value, simulation

@@ -548,13 +548,14 @@ TEST(Object, TintThenTintAlphaAndTheUserColourReachTheNodes)
     TestMesh* armour = test.AddMesh(u"armour", false, false, &refuses);
     Object& object = *test.object;
 
+    // A full channel reaches the meshes as 0.98.
     object.SetTintColour(1, 0, 0);
-    ExpectVector(skin->GetTint().ToAligned(), 1, 0, 0, 0);
+    ExpectVector(skin->GetTint().ToAligned(), 0.98f, 0, 0, 0);
     object.SetTintAlpha(0.5f);
-    ExpectVector(skin->GetTint().ToAligned(), 1, 0, 0, 0.5f);
-    ExpectVector(object.GetTint(), 1, 0, 0, 0.5f);
+    ExpectVector(skin->GetTint().ToAligned(), 0.98f, 0, 0, 0.5f);
+    ExpectVector(object.GetTint(), 0.98f, 0, 0, 0.5f);
     object.SetTintColour(3, 0.25f, 0);
-    ExpectVector(object.GetTint(), 1, 0.25f, 0, 0.5f); // what the meshes lowered is what the object keeps
+    ExpectVector(object.GetTint(), 0.98f, 0.25f, 0, 0.5f); // what the meshes lowered is what the object keeps
 
     object.SetUserColour({0.2f, 0.4f, 0.6f, 1});
     EXPECT_EQ(skin->vectorName, "mml_vUserColorMultiplier");
