@@ -79,6 +79,8 @@
 #include "world/objects/CCObject.h"
 #include "world/objects/PartLookAt.h"
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -239,6 +241,51 @@ Win32::Bitmap SplashBitmap()
 
 namespace
 {
+// The keyboard display's pictures, monochrome (black ink on white), drawn here as the splash is:
+// a heart and a star burst for the party page's icons and a framed emblem for the idle page.
+Win32::Bitmap KeyboardDisplayBitmap(int32_t width, int32_t height, const std::function<bool(float, float)>& ink)
+{
+    Win32::Bitmap bitmap;
+    bitmap.width = width;
+    bitmap.height = height;
+    bitmap.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int32_t row = 0; row < height; ++row)
+        for (int32_t x = 0; x < width; ++x)
+        {
+            // Bottom-up rows: row 0 is the picture's last line.
+            const int32_t y = height - 1 - row;
+            bitmap.pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                ink(static_cast<float>(x), static_cast<float>(y)) ? 0xFF000000u : 0xFFFFFFFFu;
+        }
+    return bitmap;
+}
+
+void RegisterKeyboardDisplayBitmaps()
+{
+    Win32::RegisterBitmapResource(CKeyboardLCD::HeartBitmapResource, KeyboardDisplayBitmap(16, 16, [](float x, float y) {
+        const float u = (x - 7.5f) / 6.5f;
+        const float v = (7.0f - y) / 6.5f;
+        const float a = u * u + v * v - 1.0f;
+        return a * a * a - u * u * v * v * v <= 0.0f;
+    }));
+    Win32::RegisterBitmapResource(CKeyboardLCD::StarBitmapResource, KeyboardDisplayBitmap(16, 16, [](float x, float y) {
+        const float u = x - 7.5f;
+        const float v = y - 7.5f;
+        const float r = std::sqrt(u * u + v * v);
+        const float angle = std::atan2(v, u);
+        return r <= 2.5f + 5.0f * std::fabs(std::cos(4.0f * angle));
+    }));
+    Win32::RegisterBitmapResource(CKeyboardLCD::SplashBitmapResource, KeyboardDisplayBitmap(160, 43, [](float x, float y) {
+        const bool frame = x < 2.0f || y < 2.0f || x > 157.0f || y > 40.0f;
+        const float u = x - 80.0f;
+        const float v = y - 21.5f;
+        const float r = std::sqrt(u * u + v * v);
+        const bool ring = r > 11.0f && r < 15.0f;
+        const bool tail = u > 6.0f && v > 6.0f && std::fabs(u - v) < 2.0f && r < 20.0f;
+        return frame || ring || tail;
+    }));
+}
+
 std::unique_ptr<LodManager>& ProgramLodManager()
 {
     static std::unique_ptr<LodManager> manager;
@@ -249,6 +296,7 @@ std::unique_ptr<LodManager>& ProgramLodManager()
 void RegisterProgramServices()
 {
     Win32::RegisterBitmapResource(Ydrin::PlatformWin32::kSplashBitmap, SplashBitmap());
+    RegisterKeyboardDisplayBitmaps();
 
     Ydrin::AppServiceFactories factories;
     factories.groups[static_cast<int>(Ydrin::AppServiceGroup::Graphics)] = [](Ydrin::AppServices& services) {

@@ -274,6 +274,8 @@ public:
     YD::WorldTimer* GetWorldTimer() const override { return m_worldTimer.get(); }
     CCPlayer* GetPlayer() const { return m_player.get(); }
     IGameModeController* GetGameModeController() const override { return m_gameModeController.get(); }
+    // The keyboard display's party page; null when the factory made none.
+    Client::IKeyboardLCD* GetKeyboardLCD() const { return m_keyboardLCD.get(); }
     SaveLoadProxy* GetSaveLoadProxy() const { return m_saveLoad.get(); }
     SaveGameGff* GetSaveGameGff() const { return m_saveGame.get(); }
     ModuleResourceManager* GetModuleResourceManager() const { return m_moduleResources.get(); }
@@ -345,6 +347,9 @@ private:
     SmartData::BoolAttribute m_paused{false};
     SmartData::BoolAttribute m_userPaused{false};
 
+    // Declared before the player, so that a party still held when the application goes finds
+    // the page alive as it shows the idle page.
+    std::unique_ptr<Client::IKeyboardLCD> m_keyboardLCD;
     std::unique_ptr<ModuleResourceManager> m_moduleResources;
     std::unique_ptr<Client::IPerFrameAI> m_perFrameAI;
     std::unique_ptr<Client::INetLayer> m_netLayer;
@@ -360,7 +365,6 @@ private:
     std::unique_ptr<Client::IWorldQuery> m_worldQuery;
     std::unique_ptr<IGameModeController> m_gameModeController;
     Client::IPathfinder* m_pathfinder = nullptr;
-    std::unique_ptr<Client::IKeyboardLCD> m_keyboardLCD;
     std::unique_ptr<SaveGameGff> m_saveGame;
     std::unique_ptr<SaveLoadProxy> m_saveLoad;
     std::unique_ptr<Client::IScreenFade> m_screenFade;

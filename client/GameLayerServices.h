@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class CCParty;
 class CResGFF;
 class CScriptEvent;
 class GFF4Document;
@@ -219,12 +220,17 @@ public:
     virtual void SetBlurMode(int32_t /*mode*/) {}
 };
 
-// The party page of the keyboard display.
+// The party page of the keyboard display. The party drives it: the loading page when a party
+// is made, the idle page when it goes, and a refresh from its per-frame update (forced, with no
+// time step, when the selection changes while the game is paused in play).
 class IKeyboardLCD
 {
 public:
     virtual ~IKeyboardLCD() = default;
     virtual void Initialize() = 0;
+    virtual void Update(CCParty* /*party*/, float /*seconds*/, bool /*force*/) {}
+    virtual void ShowIdlePage() {}
+    virtual void ShowLoadingPage() {}
 };
 
 // The floating texts of the heads-up display.

@@ -1,5 +1,6 @@
 #include "platform/win32/Bitmaps.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -9,7 +10,13 @@ namespace
 {
 std::mutex g_bitmapsLock;
 std::map<int32_t, Bitmap> g_bitmaps;
+std::atomic<int32_t> g_liveBitmapHandles{0};
 }
+
+struct BitmapObject
+{
+    Bitmap bitmap;
+};
 
 bool RegisterBitmapResource(int32_t id, const Bitmap& bitmap)
 {
@@ -35,5 +42,32 @@ bool LoadBitmapResource(int32_t id, Bitmap& bitmap)
         return false;
     bitmap = it->second;
     return true;
+}
+
+BitmapHandle LoadBitmapHandle(int32_t id)
+{
+    Bitmap bitmap;
+    if (!LoadBitmapResource(id, bitmap))
+        return nullptr;
+    ++g_liveBitmapHandles;
+    return new BitmapObject{std::move(bitmap)};
+}
+
+void DeleteBitmap(BitmapHandle handle)
+{
+    if (!handle)
+        return;
+    --g_liveBitmapHandles;
+    delete handle;
+}
+
+const Bitmap* GetBitmap(BitmapHandle handle)
+{
+    return handle ? &handle->bitmap : nullptr;
+}
+
+int32_t LiveBitmapHandles()
+{
+    return g_liveBitmapHandles.load();
 }
 }

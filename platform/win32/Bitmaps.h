@@ -23,4 +23,18 @@ bool RegisterBitmapResource(int32_t id, const Bitmap& bitmap);
 void UnregisterBitmapResource(int32_t id);
 // False when no bitmap of that number exists.
 bool LoadBitmapResource(int32_t id, Bitmap& bitmap);
+
+// A bitmap resource held by handle, as LoadBitmapW hands one out; DeleteBitmap (DeleteObject)
+// gives it back. Each load is its own copy, so a later registration leaves loaded handles as they
+// were.
+struct BitmapObject;
+using BitmapHandle = BitmapObject*;
+// Null when no bitmap of that number exists.
+BitmapHandle LoadBitmapHandle(int32_t id);
+// A null handle is ignored.
+void DeleteBitmap(BitmapHandle handle);
+// The pixels behind a live handle; null for a null handle.
+const Bitmap* GetBitmap(BitmapHandle handle);
+// Handles loaded and not yet deleted, for tests that count releases.
+int32_t LiveBitmapHandles();
 }

@@ -56,6 +56,13 @@ CCCreature* PartyCreature(ObjectId id)
     return id == InvalidObjectId ? nullptr : CCCreature::Find(id);
 }
 
+// The keyboard display's party page of the running client, if any.
+Client::IKeyboardLCD* PartyKeyboardLCD()
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? app->GetKeyboardLCD() : nullptr;
+}
+
 // The interface's mark of a selected member.
 void SetUserSelected(CCCreature& creature, bool selected)
 {
@@ -151,6 +158,8 @@ CCParty::CCParty(int32_t ownerPlayerId, ObjectId partyId)
     if (const CRules* rules = CRules::GetInstance(); rules && rules->GetManager())
         m_levelCap = ComputeLevelCap(rules->GetManager()->GetTable(LevelLimitsTable),
                                      rules->GetManager()->GetTable(ExperienceTable));
+    if (Client::IKeyboardLCD* lcd = PartyKeyboardLCD())
+        lcd->ShowLoadingPage();
 }
 
 void CCParty::DeclarePartyAttributes()
@@ -225,6 +234,8 @@ CCParty::~CCParty()
     m_inventory.reset();
     if (ObjectRegistry::IsAvailable())
         ObjectRegistry::UnregisterId(GetId());
+    if (Client::IKeyboardLCD* lcd = PartyKeyboardLCD())
+        lcd->ShowIdlePage();
 }
 
 int32_t CCParty::ComputeLevelCap(const C2DASource* limits, const C2DASource* experience)
@@ -686,6 +697,14 @@ void CCParty::OnSelectionChanged()
     RefreshPartyBar();
     CClientExoApp* app = CClientExoApp::GetInstance();
     m_selectedChar.SetValue(static_cast<uint32_t>(app ? app->GetPlayerCreatureId() : InvalidObjectId));
+    // The frames stand still while paused, so the keyboard display is refreshed here.
+    if (app && app->IsPaused() && app->GetKeyboardLCD())
+    {
+        const IGameModeController* modes = app->GetGameModeController();
+        const int32_t mode = modes ? modes->GetCurrentGameMode() : -1;
+        if (mode == 0 || mode == 1)
+            app->GetKeyboardLCD()->Update(this, 0.0f, true);
+    }
 }
 
 void CCParty::FocusOnCreature(ObjectId id)
@@ -914,6 +933,8 @@ void CCParty::Update()
 
 void CCParty::UpdateTimers(float seconds)
 {
+    if (Client::IKeyboardLCD* lcd = PartyKeyboardLCD())
+        lcd->Update(this, seconds, false);
     m_formationTimer += seconds;
     m_formationTime += seconds;
     if (m_formationTimer > 0.5f)
