@@ -31,6 +31,37 @@ YDBase::YDString AnimationTreeStem(const YDBase::YDString& resourceName)
     const int32_t dot = resourceName.ReverseFind(u'.');
     return dot >= 0 ? resourceName.Left(dot) : resourceName;
 }
+
+// The mask of animations that override the translation mask; the vector tracks read it through
+// the entry's data, so it must outlive the frame's blend.
+constexpr float AnimationTreeUnitMask[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+GraphicsStructures::BlendEntry AnimationTreeBlendEntry(const float* mask, int32_t first, int32_t count,
+                                                       const Animation::ModelAnimationTreeNode& node)
+{
+    GraphicsStructures::BlendEntry entry;
+    entry.value[0] = mask[0];
+    entry.value[1] = mask[1];
+    entry.value[2] = mask[2];
+    entry.first = first;
+    entry.count = count;
+    entry.weight = node.weight.GetWeight();
+    entry.blockStart = node.blockStart;
+    entry.key.first = node.position;
+    entry.data = mask;
+    return entry;
+}
+
+GraphicsStructures::BlendContribution AnimationTreeLayer(const float* mask,
+                                                         const Animation::ModelAnimationTreeNode& node)
+{
+    GraphicsStructures::BlendContribution layer;
+    layer.data = mask;
+    layer.weight = node.weight.GetWeight();
+    layer.blockStart = node.blockStart;
+    layer.key.first = node.position;
+    return layer;
+}
 }
 
 namespace Animation
@@ -132,6 +163,7 @@ ModelAnimationTree::ModelAnimationTree(AnimationTree& blueprint) : m_blueprint(&
     const uint32_t count = blueprint.GetNodeCount();
     m_nodes.resize(count);
     m_nodeNames.reserve(count);
+    m_scratch.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
     {
         const AnimationTreeRecord& record = blueprint.GetRecord(i);
@@ -567,5 +599,108 @@ void ModelAnimationTree::DumpState(std::vector<YDBase::YDString>& out) const
     }
     if (listed)
         out.insert(out.begin(), header);
+}
+
+// ---- Evaluation into blend lists
+
+void ModelAnimationTree::Gather(std::vector<GraphicsStructures::BlendEntry>& entries,
+                                std::vector<GraphicsStructures::BlendContribution>& overlays,
+                                std::vector<GraphicsStructures::BlendContribution>& additives,
+                                const float* animationVector)
+{
+    m_scratch.clear();
+    m_summaryWeight = 0.0f;
+    const AnimationTree* blueprint = m_blueprint.Get();
+    const uint32_t count = static_cast<uint32_t>(m_nodes.size());
+    // The root is the last node: without weight there nothing below it can show.
+    if (!blueprint || count == 0 || !(m_nodes.back().weight.GetWeight() > 0.0f))
+        return;
+    const int32_t base = static_cast<int32_t>(entries.size());
+    const float* defaultMask = animationVector ? animationVector : AnimationTreeUnitMask;
+    float maxWeight = 0.0f;
+    // Every entry appended here has its node index at the same position of the scratch list, so
+    // that a group finds its children's entries at base + their scratch position.
+    for (uint32_t j = 0; j < count; ++j)
+    {
+        const ModelAnimationTreeNode& node = m_nodes[j];
+        if (!node.active)
+            continue;
+        const AnimationTreeRecord& record = blueprint->GetRecord(j);
+        const ModelAnimation* animation = node.animation.Get();
+        const float* mask =
+            animation && animation->OverridesTranslationMask() ? AnimationTreeUnitMask : defaultMask;
+        const float weight = node.weight.GetWeight();
+        if (animation && (animation->IsAdditive() || animation->IsOverlay()))
+        {
+            // Layers go on top of the whole result: their parents' weights do not scale them.
+            if (weight > 0.0f)
+                (animation->IsAdditive() ? additives : overlays).push_back(AnimationTreeLayer(mask, node));
+            continue;
+        }
+        if (record.childCount == 0 && node.blockStart >= 0)
+        {
+            // The parents lie after their children (the tree's order is checked when it is read),
+            // so the walk ends at the root; it stops as soon as an ancestor weighs nothing.
+            float v = weight;
+            for (uint32_t at = j; v > 0.0f;)
+            {
+                const int32_t parent = blueprint->GetRecord(at).parent;
+                if (parent <= static_cast<int32_t>(at) || parent >= static_cast<int32_t>(count))
+                    break;
+                at = static_cast<uint32_t>(parent);
+                v *= m_nodes[at].weight.GetWeight();
+            }
+            if (!(v > 0.0f))
+                continue;
+            entries.push_back(AnimationTreeBlendEntry(mask, base, 0, node));
+            m_scratch.push_back(j);
+            if (v >= maxWeight)
+                maxWeight = v;
+            continue;
+        }
+        // A group (or a leaf without bindings, whose empty child range finds nothing).
+        const uint32_t first = record.firstChild;
+        const uint32_t end = first + record.childCount;
+        const auto isChild = [&](uint32_t index) { return index >= first && index < end; };
+        const size_t size = m_scratch.size();
+        size_t h = 0;
+        while (h < size && !isChild(m_scratch[h]))
+            ++h;
+        if (h == size)
+            continue;
+        // The children's entries are the run from h on. A position that a collapsed group took
+        // over holds a later index than those pushed after it, so the run also ends at an index
+        // below the group's children.
+        size_t n = 1;
+        while (h + n < size && isChild(m_scratch[h + n]))
+            ++n;
+        if (n == 1 && h + 2 >= size)
+        {
+            // The only child stands for the group: the object normalises a group's children to a
+            // total of 1, so it blends to the same value with the group's weight and one entry less.
+            entries[static_cast<size_t>(base) + h].weight = weight;
+            m_scratch[h] = j;
+            continue;
+        }
+        entries.push_back(
+            AnimationTreeBlendEntry(mask, base + static_cast<int32_t>(h), static_cast<int32_t>(n), node));
+        m_scratch.push_back(j);
+    }
+    if (!m_scratch.empty())
+    {
+        // The root's entry, or the last one added, stands for the tree once every tree gathered.
+        m_summary = entries.back();
+        entries.pop_back();
+        m_summaryWeight = maxWeight;
+    }
+    m_scratch.clear();
+}
+
+bool ModelAnimationTree::AppendRootEntry(std::vector<GraphicsStructures::BlendEntry>& entries)
+{
+    if (!(m_summaryWeight > 0.0f))
+        return false;
+    entries.push_back(m_summary);
+    return true;
 }
 }

@@ -112,6 +112,16 @@ public:
     bool FillTracks(GraphicsStructures::ObjectAnimationNode& node,
                     const std::vector<GraphicsStructures::ParameterBinding>& bindings,
                     GraphicsStructures::TrackSlot* block) override;
+    // Appends the blend entries of the playing nodes, children before their groups, and the
+    // additive and overlay layers; the tree's last entry is kept back as its summary, which
+    // AppendRootEntry hands over once every tree of the object has gathered. The first three
+    // floats of `animationVector` are the translation mask of nodes whose animation does not
+    // override it. The lists and the scratch list keep their storage from frame to frame.
+    void Gather(std::vector<GraphicsStructures::BlendEntry>& entries,
+                std::vector<GraphicsStructures::BlendContribution>& overlays,
+                std::vector<GraphicsStructures::BlendContribution>& additives,
+                const float* animationVector) override;
+    bool AppendRootEntry(std::vector<GraphicsStructures::BlendEntry>& entries) override;
 
     // ---- The tree's own operations. A name the tree lacks changes nothing and answers false
     // (or the value given).
@@ -144,6 +154,9 @@ public:
     bool GetNodeNames(std::vector<YDBase::YDString>& out) const;
     int32_t FindNodeIndex(const char16_t* name) const;
     float GetNodeWeightAt(int32_t index) const;
+    // The largest weight a leaf carried down its parent chain at the last Gather; 0 when the tree
+    // gave nothing.
+    float GetSummaryWeight() const { return m_summaryWeight; }
     bool IsNodeActiveAt(int32_t index) const;
     uint32_t GetNodeCount() const { return static_cast<uint32_t>(m_nodes.size()); }
     const ModelAnimationTreeNode& GetNodeAt(uint32_t index) const { return m_nodes[index]; }
@@ -168,7 +181,10 @@ private:
     Multithreading::TypedSynchSafePointer<AnimationTree> m_blueprint;
     std::vector<ModelAnimationTreeNode> m_nodes;
     std::vector<YDBase::YDString> m_nodeNames;
+    GraphicsStructures::BlendEntry m_summary;
     float m_summaryWeight = 0.0f;
+    // Gather's node indices, one per entry it appended; empty between evaluations.
+    std::vector<uint32_t> m_scratch;
 };
 
 // Speed or position conversions: seconds × 65535 / length.

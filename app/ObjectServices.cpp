@@ -1,9 +1,13 @@
 // ProgramObjectServices: what the program's renderable objects reach above the scene graph. The
-// animation side makes their tree instances from the animation manager's blueprints; the animation
-// task, the simulation object and the face actor still answer as the defaults do.
+// animation side gives every object its animation task, which the scenes' animation sub-managers
+// run on the workers each frame, makes their tree instances from the animation manager's
+// blueprints and answers the clock's steps; the simulation object and the face actor still answer
+// as the defaults do.
 
 #include "app/ObjectServices.h"
 
+#include "animation/AnimationManager.h"
+#include "animation/AnimationTask.h"
 #include "animation/AnimationTree.h"
 #include "graphics/scene/ObjectServices.h"
 
@@ -14,6 +18,11 @@ namespace
 class ProgramObjectServices final : public GraphicsStructures::ObjectServices
 {
 public:
+    std::unique_ptr<GraphicsStructures::ObjectAnimationTask> CreateAnimationTask(
+        GraphicsStructures::Object& object) override
+    {
+        return std::make_unique<Animation::AnimationTask>(object);
+    }
     std::unique_ptr<GraphicsStructures::ObjectAnimationTree> CreateAnimationTree(
         const Animation::AnimationTree& resource) override
     {
@@ -23,6 +32,17 @@ public:
     YDBase::YDString GetAnimationTreeName(const Animation::AnimationTree& resource) override
     {
         return resource.GetName();
+    }
+    // Channel 0 is game time, which stands still while the game is paused; any other channel is
+    // unpaused time.
+    float GetElapsedTime(int32_t channel) override
+    {
+        return static_cast<float>(Animation::GetAnimationManager().GetFrameDelta(channel == 0));
+    }
+    // The clock keeps the unpaused step first and the game step second.
+    float GetFrameStep(bool second) override
+    {
+        return static_cast<float>(Animation::GetAnimationManager().GetFrameDelta(second));
     }
 };
 

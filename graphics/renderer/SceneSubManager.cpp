@@ -71,8 +71,12 @@ bool SceneTaskBatch::Start()
     Finish();
     if (m_group.GetSubTasks().empty())
         return false;
-    m_group.Start();
     Multithreading::ThreadManager* manager = Multithreading::GetThreadManager();
+    // A stopping manager arms nothing, so a group queued now would be handed out with the counts
+    // of an earlier frame: nothing is queued, and Finish has nothing to wait for.
+    if (manager && manager->IsStopping())
+        return false;
+    m_group.Start();
     if (manager)
         m_queued = m_group.Queue(*manager);
     else

@@ -73,7 +73,8 @@ public:
     bool Remove(Multithreading::Task* task);
     bool Contains(const Multithreading::Task* task) const;
     size_t GetTaskCount() const { return m_group.GetSubTasks().size(); }
-    // Arms and queues the group when it has tasks; false when nothing was queued.
+    // Arms and queues the group when it has tasks and the thread manager is not stopping; false
+    // when nothing was queued.
     bool Start();
     // Waits for what Start queued; returns at once when nothing was.
     void Finish();

@@ -373,10 +373,11 @@ public:
     {
         return nullptr;
     }
-    // The animation clock's seconds of this frame on a timer channel; 0 while no animation side
-    // is installed.
+    // The animation clock's seconds of this frame on a timer channel (0 game time, any other
+    // unpaused time); 0 while no animation side is installed.
     virtual float GetElapsedTime(int32_t /*channel*/) { return 0.0f; }
-    // One of the animation clock's two per-frame steps, in seconds.
+    // One of the animation clock's two per-frame steps, in seconds: the unpaused step, or with
+    // `second` the game step.
     virtual float GetFrameStep(bool /*second*/) { return 0.0f; }
 };
 

@@ -424,6 +424,28 @@ TEST_F(ProgramComposition, ALayoutModelsAnimationTreeIsFoundReadyAndBoundWhenItI
     EXPECT_EQ(object->CountPlayingAnimations(), 0) << "it plays, but weighs nothing until a weight is set";
     bound->SetWeight(u"sway", 1.0f, -1.0f);
     EXPECT_EQ(object->CountPlayingAnimations(), 1);
+
+    // The program's services give the object its animation task, and the scene's frame advances
+    // the placed tree by the clock's step.
+    GraphicsStructures::ObjectAnimationTask* task = object->GetAnimationTask();
+    ASSERT_NE(task, nullptr);
+    EXPECT_NE(task->GetUpdateTask(), nullptr) << "the scene's animation sub-manager batches it";
+    Ydrin::IAnimationManager& clock = Ydrin::GetAnimation();
+    // The first time only sets where the clock's steps start from.
+    clock.SetTotalTime(100.0);
+    float time = object->GetAnimationTime(u"banner", u"sway");
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        clock.SetTotalTime(100.0 + 0.05 * frame);
+        scene->StartAnimationTasks(nullptr);
+        scene->FinishAnimationTasks();
+        const float now = object->GetAnimationTime(u"banner", u"sway");
+        EXPECT_NEAR(now - time, clock.GetFrameDelta(true), 1.25 / 65535.0 * 2.0) << frame;
+        time = now;
+    }
+    EXPECT_EQ(GraphicsStructures::ObjectServices::Get().GetFrameStep(true), static_cast<float>(clock.GetFrameDelta(true)));
+    EXPECT_EQ(GraphicsStructures::ObjectServices::Get().GetElapsedTime(1),
+              static_cast<float>(clock.GetFrameDelta(false)));
     scene->RemoveObject(object.get(), false);
     object.reset();
     scene.reset();

@@ -16,7 +16,8 @@ namespace QmTest
 class ProgramThreadManager
 {
 public:
-    explicit ProgramThreadManager(int32_t processors, bool running = true)
+    // `singleCore` starts the threads as "-singlecore" does: no pool workers, pool tasks run at once.
+    explicit ProgramThreadManager(int32_t processors, bool running = true, bool singleCore = false)
         : m_manager(Ydrin::QMThreadManager::Affinity{[processors](std::vector<int32_t>& allowed)
                                                      {
                                                          allowed.clear();
@@ -26,7 +27,7 @@ public:
                                                      },
                                                      [](int32_t) { return true; }})
     {
-        std::thread startup([this] { m_manager.StartThreads(false); });
+        std::thread startup([this, singleCore] { m_manager.StartThreads(singleCore); });
         startup.join();
         Multithreading::SetThreadManager(&m_manager);
         if (running)
