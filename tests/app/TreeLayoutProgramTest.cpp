@@ -42,7 +42,7 @@ public:
     bool OverlapCapsule(const V3&, const V3&, float, uint32_t, const std::vector<ObjectId>&) override { return false; }
     void RaycastAll(const V3&, const V3&, uint32_t, std::vector<Physics::RayHit>&) override {}
     bool TakesActors() const override { return true; }
-    Physics::PhysicsActor* CreateActor(const Physics::RigidBodyPrototype& body, const Math::Matrix4x4f&,
+    Physics::IPhysicsActor* CreateActor(const Physics::RigidBodyPrototype& body, const Math::Matrix4x4f&,
                                        const YDBase::YDString& name) override
     {
         Actor& actor = actors.emplace_back();
@@ -53,7 +53,7 @@ public:
             actor.shapes.push_back(shape->Clone());
         return &actor.actor;
     }
-    void ReleaseActor(Physics::PhysicsActor*) override { ++released; }
+    void ReleaseActor(Physics::IPhysicsActor*) override { ++released; }
 
     struct Actor
     {
@@ -61,7 +61,7 @@ public:
         int32_t motionKind = 0;
         int32_t group = 0;
         std::vector<std::unique_ptr<Physics::ShapePrototype>> shapes;
-        Physics::PhysicsActor actor;
+        Physics::IPhysicsActor actor;
     };
     std::deque<Actor> actors;
     int released = 0;
