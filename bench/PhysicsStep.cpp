@@ -1,15 +1,18 @@
 // A physics scene's frame: BeginStep and Simulate of the world over 500 dynamic boxes falling
-// onto 2,000 static ones with 100 deferred changes queued each frame, beside the SDK layer's own
-// simulate and fetchResults on an identical scene with the same changes made on the actors
-// directly, in the same run. Both run 300 frames from the
+// onto 2,000 static ones with 100 deferred changes queued each frame and 50 boxes registered for
+// the after-step calls, beside the SDK layer's own simulate and fetchResults on an identical
+// scene with the same changes made on the actors directly and the same 50 links called after
+// it, in the same run. Both run 300 frames from the
 // same start, so that both see the boxes fall and settle alike. The deferred changes must allocate
 // nothing after the first frame: a pool or queue that grows reports an error.
 #include "bench/FigureReporter.h"
 #include "base/time/ITimer.h"
+#include "graphics/scene/ObjectViews.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsScene.h"
 #include "physics/PhysicsVariableSet.h"
 #include "physics/PhysicsWorld.h"
+#include "world/PhysicsActor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +25,26 @@ constexpr int kDynamicBoxes = 500;
 constexpr int kStaticBoxes = 2000;
 constexpr int kChanges = 100;
 constexpr int kFrames = 300;
+constexpr int kLinks = 50;
+
+// The node a registered box follows: it reads the simulated pose back, as a model's node does.
+struct StepBenchLink final : Physics::ISimulatableNode
+{
+    Physics::IPhysicsActor* GetSimulationActor() const override { return nullptr; }
+    bool OnSimulatedPoseChanged() override
+    {
+        height += box->getGlobalPosition().z;
+        return true;
+    }
+    NxActor* box = nullptr;
+    float height = 0.0f;
+};
+
+struct StepBenchActor final : Physics::IPhysicsActor
+{
+    Physics::ISimulatableNode* GetUserPointer() const override { return link; }
+    StepBenchLink* link = nullptr;
+};
 
 int64_t StepBenchClock(void* context)
 {
@@ -66,6 +89,8 @@ struct StepBenchSetup
     std::unique_ptr<Physics::PhysicsWorld> world;
     Physics::PhysicsScene* scene = nullptr;
     std::vector<NxActor*> boxes;
+    std::vector<StepBenchLink> links = std::vector<StepBenchLink>(kLinks);
+    std::vector<StepBenchActor> actors = std::vector<StepBenchActor>(kLinks);
 };
 
 StepBenchSetup StepBenchStart(benchmark::State& state, int64_t& now)
@@ -80,6 +105,11 @@ StepBenchSetup StepBenchStart(benchmark::State& state, int64_t& now)
     setup.world = manager.MakeWorld(std::make_unique<YD::ITimer>(&StepBenchClock, &now));
     setup.scene = static_cast<Physics::PhysicsScene*>(setup.world->CreateScene(1));
     setup.boxes = StepBenchFill(*setup.scene->GetSdkScene());
+    for (int i = 0; i < kLinks; ++i)
+    {
+        setup.links[i].box = setup.boxes[i];
+        setup.actors[i].link = &setup.links[i];
+    }
     return setup;
 }
 
@@ -92,6 +122,8 @@ void BM_SceneFrames(benchmark::State& state)
     Physics::PhysicsWorld* world = setup.world.get();
     Physics::PhysicsScene* scene = setup.scene;
     const std::vector<NxActor*>& boxes = setup.boxes;
+    for (StepBenchActor& actor : setup.actors)
+        scene->RegisterPostStepActor(&actor);
     auto& pool = Physics::PhysicsChangePool<Physics::ActorVectorChange>::Get();
     size_t capacity = 0;
     int frame = 0;
@@ -109,6 +141,10 @@ void BM_SceneFrames(benchmark::State& state)
         ++frame;
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * (kDynamicBoxes + kStaticBoxes));
+    if (setup.links[0].height == 0.0f)
+        state.SkipWithError("the registered links heard of no step");
+    for (StepBenchActor& actor : setup.actors)
+        scene->UnregisterPostStepActor(&actor);
 }
 
 void BM_LayerSimulateAndFetch(benchmark::State& state)
@@ -132,6 +168,8 @@ void BM_LayerSimulateAndFetch(benchmark::State& state)
         sdk.simulate(1.0f / 30.0f);
         sdk.flushStream();
         sdk.fetchResults(NX_RIGID_BODY_FINISHED, true);
+        for (StepBenchLink& link : setup.links)
+            link.OnSimulatedPoseChanged();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * (kDynamicBoxes + kStaticBoxes));
 }

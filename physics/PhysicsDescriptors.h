@@ -33,6 +33,20 @@ inline Math::Vector3f ToEngineVector(const NxVec3& v)
 {
     return {v.x, v.y, v.z};
 }
+// An actor's force mode (IPhysicsActor's kForce, kImpulse, kVelocityChange, kAcceleration, the
+// SDK's own numbers) as the SDK takes it; anything else is a plain force.
+inline NxForceMode ToSdkForceMode(int32_t mode)
+{
+    switch (mode)
+    {
+    case NX_IMPULSE:
+    case NX_VELOCITY_CHANGE:
+    case NX_ACCELERATION:
+        return static_cast<NxForceMode>(mode);
+    default:
+        return NX_FORCE;
+    }
+}
 NxMat34 ToSdkPose(const Math::Matrix4x4f& matrix);
 // An identity matrix with the pose's rotation and translation written in.
 Math::Matrix4x4f ToEnginePose(const NxMat34& pose);

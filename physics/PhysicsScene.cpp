@@ -1,8 +1,15 @@
 #include "physics/PhysicsScene.h"
 
+#include "graphics/scene/ObjectViews.h"
+#include "physics/PhysicsActor.h"
+#include "physics/PhysicsActorRecords.h"
+#include "physics/PhysicsParticleActor.h"
+#include "physics/PhysicsAllocator.h"
 #include "physics/PhysicsDescriptors.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsVariableSet.h"
+#include "world/IPhysicsTriggerReport.h"
+#include "world/PhysicsActor.h"
 
 #include <algorithm>
 
@@ -46,6 +53,18 @@ private:
 };
 }
 
+SceneAndPhysicsLocks::SceneAndPhysicsLocks(PhysicsScene& scene) : m_scene(scene)
+{
+    m_scene.GetLock().Lock();
+    m_scene.GetManager().Lock(true);
+}
+
+SceneAndPhysicsLocks::~SceneAndPhysicsLocks()
+{
+    m_scene.GetManager().Unlock();
+    m_scene.GetLock().Unlock();
+}
+
 bool PhysicsActorPairFiltering::PairPasses(NxU16 group0, NxU16 group1)
 {
     auto leads = [](NxU16 group) { return group == 4 || group == 1 || group == 6; };
@@ -67,6 +86,66 @@ void PhysicsActorPairFiltering::onActorPairs(NxActorPairFilter* filterArray, NxU
     }
 }
 
+// ---- Reports
+
+void PhysicsContactReport::onContactNotify(NxContactPair& pair, NxU32 /*events*/)
+{
+    IPhysicsActor* parties[2] = {GetActorPhysicsActor(pair.actors[0]), GetActorPhysicsActor(pair.actors[1])};
+    NxContactStreamIterator stream(pair.stream);
+    while (stream.goNextPair())
+        while (stream.goNextPatch())
+        {
+            const Math::Vector3f normal = ToEngineVector(stream.getPatchNormal());
+            while (stream.goNextPoint())
+            {
+                ContactRecord& record = m_records.emplace_back();
+                record.actors[0] = parties[0];
+                record.actors[1] = parties[1];
+                record.point = ToEngineVector(stream.getPoint());
+                record.normal = normal;
+            }
+        }
+}
+
+namespace
+{
+// What the game's handler may do with a shape's actor.
+class SceneTriggerActor final : public ITriggerActor
+{
+public:
+    explicit SceneTriggerActor(NxActor& actor) : m_actor(actor) {}
+    void WakeUp() override { m_actor.wakeUp(); }
+
+private:
+    NxActor& m_actor;
+};
+
+TriggerShape SceneTriggerShape(NxShape& shape, SceneTriggerActor& wake)
+{
+    NxActor& actor = shape.getActor();
+    TriggerShape out;
+    out.ownerId = GetActorGameObjectId(&actor);
+    if (out.ownerId == 0)
+        out.ownerId = InvalidObjectId;
+    out.position = ToEngineVector(actor.getGlobalPosition());
+    out.actor = &wake;
+    return out;
+}
+}
+
+void PhysicsTriggerReport::onTrigger(NxShape& triggerShape, NxShape& otherShape, NxTriggerFlag status)
+{
+    if (!m_handler)
+        return;
+    SceneTriggerActor triggerActor(triggerShape.getActor());
+    SceneTriggerActor otherActor(otherShape.getActor());
+    const TriggerShape trigger = SceneTriggerShape(triggerShape, triggerActor);
+    const TriggerShape other = SceneTriggerShape(otherShape, otherActor);
+    // The game's handlers read 1 as a contact beginning and 2 as its end, the SDK's own bits.
+    m_handler->OnTrigger(trigger, triggerShape.getGroupsMask().bits0, other, otherShape.getGroupsMask().bits0,
+                         status & NX_TRIGGER_ENABLE);
+}
+
 PhysicsScene::PhysicsScene(NxScene* scene, PhysicsWorld* world, PhysicsManager& manager, bool simulate)
     : m_scene(scene), m_world(world), m_manager(manager), m_simulationEnabled(simulate)
 {
@@ -75,6 +154,9 @@ PhysicsScene::PhysicsScene(NxScene* scene, PhysicsWorld* world, PhysicsManager& 
     if (!m_scene)
         return;
     m_scene->userData = this;
+    m_controllerManager = NxCreateControllerManager(&GetPhysicsAllocator());
+    m_scene->setUserContactReport(&m_contactReport);
+    m_scene->setUserTriggerReport(&m_triggerReport);
     m_scene->setUserActorPairFiltering(&PhysicsActorPairFiltering::Get());
     for (NxU16 i = 0; i < NX_NUM_COLLISION_GROUPS; ++i)
         for (NxU16 j = 0; j < NX_NUM_COLLISION_GROUPS; ++j)
@@ -109,11 +191,35 @@ PhysicsScene::~PhysicsScene()
         return;
     // A scene deleted in the middle of a step lets go of the step's locks first.
     EndStep();
+    SceneLock lock(m_lock);
     SceneManagerLock physicsLock(m_manager);
-    // Actors still in the scene have no wrapper that would release them: each goes directly,
-    // so the loop always moves on.
+    ProcessReleases();
+    m_postStepActors.clear();
+    // What is left is deleted below with the SDK actors it holds.
+    m_madeActors.clear();
+    m_capsules.clear();
+    // An actor whose wrapper is still alive goes with its wrapper; one that the wrapper's
+    // deletion did not take out (or that has none) is released directly, so the loop always
+    // moves on.
     while (m_scene->getNbActors() > 0)
-        m_scene->releaseActor(*m_scene->getActors()[0]);
+    {
+        NxActor* first = m_scene->getActors()[0];
+        const NxU32 before = m_scene->getNbActors();
+        for (NxU32 i = 0; i < first->getNbShapes(); ++i)
+            ReleaseShapeUserData(first->getShapes()[i]);
+        if (IPhysicsActor* wrapper = GetActorPhysicsActor(first))
+        {
+            delete wrapper;
+            if (m_scene->getNbActors() < before)
+                continue;
+        }
+        ReleaseActorUserData(first);
+        m_scene->releaseActor(*first);
+    }
+    m_scene->setUserContactReport(nullptr);
+    m_scene->setUserTriggerReport(nullptr);
+    NxReleaseControllerManager(m_controllerManager);
+    m_controllerManager = nullptr;
     if (NxPhysicsSDK* sdk = m_manager.GetSDK())
         sdk->releaseScene(*m_scene);
     m_scene = nullptr;
@@ -138,7 +244,252 @@ void PhysicsScene::SetTriggerReport(IPhysicsTriggerReport* report)
 {
     SceneLock lock(m_lock);
     SceneManagerLock physicsLock(m_manager);
-    m_triggerHandler = report;
+    m_triggerReport.SetHandler(report);
+}
+
+// ---- Actors made for the world and its models
+
+uint32_t PhysicsScene::AttachSimulatable(ISimulatable* simulatable, const Math::Vector3f&)
+{
+    if (!simulatable || !m_scene)
+        return 0;
+    SceneLock lock(m_lock);
+    // The simulatable builds its own actors; the handle only ties it to the scene.
+    const uint32_t handle = m_nextAttachment++;
+    if (m_nextAttachment == 0)
+        m_nextAttachment = 1;
+    m_attached.insert(handle);
+    return handle;
+}
+
+void PhysicsScene::DetachSimulatable(uint32_t handle)
+{
+    SceneLock lock(m_lock);
+    m_attached.erase(handle);
+}
+
+IPhysicsActor* PhysicsScene::CreateActor(const RigidBodyPrototype& prototype, const Math::Matrix4x4f& transform,
+                                         const YDBase::YDString& name)
+{
+    if (!m_scene)
+        return nullptr;
+    auto actor = std::make_unique<PhysicsActor>(nullptr, this);
+    actor->CreatePlaced(prototype, transform, name, prototype.defaultGroup);
+    if (actor->GetSdkActorCount() == 0)
+        return nullptr;
+    SceneLock lock(m_lock);
+    m_madeActors.insert(actor.get());
+    return actor.release();
+}
+
+void PhysicsScene::MoveActor(IPhysicsActor* actor, const Math::Matrix4x4f& transform)
+{
+    if (!actor || !m_scene)
+        return;
+    SceneLock lock(m_lock);
+    if (!m_madeActors.count(actor))
+        return;
+    if (actor->IsDynamic() || actor->IsKinematic() || m_stepPending)
+    {
+        actor->SetPose(transform);
+        return;
+    }
+    // A static actor takes no queued pose; between steps it is placed at once.
+    SceneManagerLock physicsLock(m_manager);
+    const NxMat34 pose = ToSdkPose(transform);
+    for (uint32_t i = 0; NxActor* sdkActor = actor->GetSdkActor(i); ++i)
+        sdkActor->setGlobalPose(pose);
+}
+
+void PhysicsScene::ReleaseActor(IPhysicsActor* actor)
+{
+    if (!actor)
+        return;
+    SceneLock lock(m_lock);
+    if (m_madeActors.erase(actor) == 0)
+        return;
+    std::erase_if(m_capsules, [actor](const auto& entry) { return entry.second == actor; });
+    QueueActorRelease(actor);
+}
+
+IPhysicsActor* PhysicsScene::CreateParticleActor(float radius, const Math::Vector3f& position,
+                                                 const Math::Vector3f& velocity, float gravityFactor, void* userData)
+{
+    if (!m_scene || !(radius > 0.0f))
+        return nullptr;
+    RigidBodyPrototype prototype;
+    prototype.motionKind = RigidBodyPrototype::kDynamic;
+    auto sphere = std::make_unique<SphereShapePrototype>(radius);
+    // Particles meet static geometry (group 5) as group 1 does.
+    sphere->collisionGroup = 1;
+    sphere->collisionGroupsMask = 64;
+    prototype.AddShape(std::move(sphere));
+    auto actor = std::make_unique<PhysicsParticleActor>(this);
+    if (!actor->Create(position, velocity, gravityFactor, prototype, userData, 1))
+        return nullptr;
+    SceneLock lock(m_lock);
+    m_madeActors.insert(actor.get());
+    return actor.release();
+}
+
+PhysicsActor* PhysicsScene::CreateTrigger(const RigidBodyPrototype& prototype)
+{
+    if (!m_scene)
+        return nullptr;
+    auto actor = std::make_unique<PhysicsActor>(nullptr, this);
+    actor->Create(prototype, nullptr, 0, true);
+    return actor.release();
+}
+
+IPhysicsActor* PhysicsScene::FindActor(const YDBase::YDString& name)
+{
+    SceneLock lock(m_lock);
+    const auto found = m_capsules.find(name);
+    return found != m_capsules.end() ? found->second : nullptr;
+}
+
+IPhysicsActor* PhysicsScene::CreateCapsuleActor(const SCapsuleActorDesc& desc)
+{
+    if (!m_scene || desc.shapeKind != ShapePrototype::kCapsule)
+        return nullptr;
+    SceneLock lock(m_lock);
+    if (m_capsules.count(desc.name))
+        return nullptr;
+    RigidBodyPrototype prototype;
+    prototype.motionKind = RigidBodyPrototype::kKinematic;
+    prototype.name = desc.name;
+    auto capsule = std::make_unique<CapsuleShapePrototype>(desc.radius, desc.height);
+    // The capsule stands on its centre, where the model puts it.
+    capsule->SetPlacement(Math::Vector4f(0.0f, 0.0f, -(desc.radius + desc.height * 0.5f), 1.0f), Math::Quaternion());
+    capsule->collisionGroup = kSelectionGroup;
+    capsule->collisionGroupsMask = 0;
+    prototype.AddShape(std::move(capsule));
+    auto actor = std::make_unique<PhysicsActor>(nullptr, this);
+    actor->CreatePlaced(prototype, Math::Matrix4x4f::Identity(), desc.name, kSelectionGroup);
+    if (actor->GetSdkActorCount() == 0)
+        return nullptr;
+    if (desc.bodyFlags & NX_BF_DISABLE_GRAVITY)
+        if (NxActor* sdkActor = actor->GetSdkActor(0))
+            sdkActor->raiseBodyFlag(NX_BF_DISABLE_GRAVITY);
+    IPhysicsActor* made = actor.release();
+    m_madeActors.insert(made);
+    m_capsules.emplace(desc.name, made);
+    return made;
+}
+
+// ---- Contacts
+
+void PhysicsScene::GetContacts(const IPhysicsActor* actor, std::vector<ContactRecord>& out)
+{
+    SceneLock lock(m_lock);
+    SceneManagerLock physicsLock(m_manager);
+    const std::vector<ContactRecord>& records = m_contactReport.Records();
+    if (!actor)
+    {
+        out.assign(records.begin(), records.end());
+        return;
+    }
+    out.reserve(out.size() + records.size());
+    for (auto record = records.rbegin(); record != records.rend(); ++record)
+        if (record->actors[0] == actor || record->actors[1] == actor)
+            out.push_back(*record);
+}
+
+void PhysicsScene::GetParticleContacts(std::vector<ContactRecord>& out)
+{
+    SceneLock lock(m_lock);
+    SceneManagerLock physicsLock(m_manager);
+    const std::vector<ContactRecord>& records = m_contactReport.Records();
+    for (auto record = records.rbegin(); record != records.rend(); ++record)
+    {
+        const IPhysicsActor* first = record->actors[0];
+        const IPhysicsActor* second = record->actors[1];
+        if ((first && first->IsParticle()) || (second && second->IsParticle()))
+            out.push_back(*record);
+    }
+}
+
+// ---- Releases and after-step calls
+
+void PhysicsScene::QueueActorRelease(IPhysicsActor* actor)
+{
+    if (!actor)
+        return;
+    SceneLock lock(m_lock);
+    {
+        SceneManagerLock physicsLock(m_manager);
+        for (uint32_t i = 0; NxActor* sdkActor = actor->GetSdkActor(i); ++i)
+        {
+            for (NxU32 j = 0; j < sdkActor->getNbShapes(); ++j)
+                ReleaseShapeUserData(sdkActor->getShapes()[j]);
+            ReleaseActorUserData(sdkActor);
+        }
+    }
+    actor->ReleaseUserPointer();
+    actor->DetachFromOwner();
+    // Nothing calls a link it let go of.
+    m_postStepActors.erase(actor);
+    if (std::find(m_releasedActors.begin(), m_releasedActors.end(), actor) == m_releasedActors.end())
+        m_releasedActors.push_back(actor);
+}
+
+void PhysicsScene::QueueControllerRelease(std::unique_ptr<ICharacterController> controller)
+{
+    if (!controller)
+        return;
+    SceneLock lock(m_lock);
+    m_releasedControllers.push_back(std::move(controller));
+}
+
+void PhysicsScene::ProcessReleases()
+{
+    for (IPhysicsActor* actor : m_releasedActors)
+    {
+        for (uint32_t i = 0; NxActor* sdkActor = actor->GetSdkActor(i); ++i)
+            std::erase_if(m_pendingChanges, [sdkActor](IPhysicsVariableSet* change) {
+                if (change->GetTargetActor() != sdkActor)
+                    return false;
+                change->Release();
+                return true;
+            });
+        m_postStepActors.erase(actor);
+        m_madeActors.erase(actor);
+        std::erase_if(m_capsules, [actor](const auto& entry) { return entry.second == actor; });
+    }
+    // Moved out first: a destructor may queue another release.
+    std::vector<IPhysicsActor*> actors;
+    actors.swap(m_releasedActors);
+    for (IPhysicsActor* actor : actors)
+        delete actor;
+    std::vector<std::unique_ptr<ICharacterController>> controllers;
+    controllers.swap(m_releasedControllers);
+    for (auto& controller : controllers)
+        controller->Release();
+    controllers.clear();
+}
+
+void PhysicsScene::RegisterPostStepActor(IPhysicsActor* actor)
+{
+    if (!actor)
+        return;
+    SceneLock lock(m_lock);
+    m_postStepActors.insert(actor);
+}
+
+void PhysicsScene::UnregisterPostStepActor(IPhysicsActor* actor)
+{
+    SceneLock lock(m_lock);
+    m_postStepActors.erase(actor);
+}
+
+bool PhysicsScene::IsPostStepActor(const IPhysicsActor* actor) const
+{
+    return m_postStepActors.count(const_cast<IPhysicsActor*>(actor)) != 0;
+}
+
+size_t PhysicsScene::GetPostStepActorCount() const
+{
+    return m_postStepActors.size();
 }
 
 void PhysicsScene::SetEnabled(bool enabled)
@@ -261,9 +612,8 @@ void PhysicsScene::BeginStep(float frameSeconds)
         return;
     SceneLock lock(m_lock);
     {
-        // The release queues come with the actors, cloths and controllers they hold; the
-        // contacts with the contact report.
         SceneManagerLock physicsLock(m_manager);
+        ProcessReleases();
         for (IPhysicsVariableSet* change : m_pendingChanges)
         {
             change->Apply();
@@ -271,6 +621,7 @@ void PhysicsScene::BeginStep(float frameSeconds)
         }
         m_pendingChanges.clear();
     }
+    m_contactReport.Records().clear();
     if (!m_simulationEnabled)
         return;
     // Held until EndStep fetched the results.
@@ -294,6 +645,21 @@ void PhysicsScene::EndStep()
     if (!m_stepPending)
         return;
     m_scene->fetchResults(NX_RIGID_BODY_FINISHED, true);
+    NxReal step = 0;
+    NxU32 maxIter = 0;
+    NxTimeStepMethod method = NX_TIMESTEP_FIXED;
+    NxU32 subSteps = 0;
+    m_scene->getTiming(step, maxIter, method, &subSteps);
+    if (subSteps > 0)
+    {
+        if (m_controllerManager)
+            m_controllerManager->updateControllers();
+        m_postStepWalk.assign(m_postStepActors.begin(), m_postStepActors.end());
+        for (IPhysicsActor* actor : m_postStepWalk)
+            if (m_postStepActors.count(actor))
+                if (ISimulatableNode* link = actor->GetUserPointer())
+                    link->OnSimulatedPoseChanged();
+    }
     m_stepPending = false;
     m_manager.Unlock();
     m_lock.Unlock();

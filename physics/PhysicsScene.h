@@ -10,8 +10,12 @@
 // simulate until its results are fetched, so another thread touching the scene waits for the
 // step. The flag setters take no lock: the flags are atomic bytes.
 //
-// The actor, controller, query and save operations keep IPhysicsScene's "nothing" answers until
-// the actors, controllers, queries and state save build them.
+// Releases of actors and controllers always wait for the next step, so that nothing a report or
+// a query of this step still names goes away under it. The contacts of the last step are kept
+// until the next one begins.
+//
+// The controller, query and save operations keep IPhysicsScene's "nothing" answers until the
+// controllers, queries and state save build them.
 
 #include "base/threads/Mutex.h"
 #include "graphics/scene/PhysicsPrototypes.h"
@@ -22,6 +26,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace Physics
@@ -40,7 +45,52 @@ public:
     void onActorPairs(NxActorPairFilter* filterArray, NxU32 arraySize) override;
 };
 
-class PhysicsScene final : public IPhysicsScene
+// One contact point of the last step: the physics actors of the pair (null for an SDK actor that
+// belongs to none), the point and its patch's normal. The particle contacts are records of the
+// same kind.
+using ContactRecord = ParticleContactReport;
+
+// Records every contact point the SDK reports during a step, in stream order.
+class PhysicsContactReport final : public NxUserContactReport
+{
+public:
+    void onContactNotify(NxContactPair& pair, NxU32 events) override;
+    std::vector<ContactRecord>& Records() { return m_records; }
+
+private:
+    std::vector<ContactRecord> m_records;
+};
+
+// Hands the SDK's trigger events to the game's handler; nothing without one.
+class PhysicsTriggerReport final : public NxUserTriggerReport
+{
+public:
+    void onTrigger(NxShape& triggerShape, NxShape& otherShape, NxTriggerFlag status) override;
+    void SetHandler(IPhysicsTriggerReport* handler) { m_handler = handler; }
+    IPhysicsTriggerReport* GetHandler() const { return m_handler; }
+
+private:
+    IPhysicsTriggerReport* m_handler = nullptr;
+};
+
+class PhysicsActor;
+class PhysicsScene;
+
+// The scene's lock, then the physics manager's, for one scope: what every operation on the
+// scene's SDK objects holds.
+class SceneAndPhysicsLocks
+{
+public:
+    explicit SceneAndPhysicsLocks(PhysicsScene& scene);
+    ~SceneAndPhysicsLocks();
+    SceneAndPhysicsLocks(const SceneAndPhysicsLocks&) = delete;
+    SceneAndPhysicsLocks& operator=(const SceneAndPhysicsLocks&) = delete;
+
+private:
+    PhysicsScene& m_scene;
+};
+
+class PhysicsScene final : public IPhysicsScene, public IModelPhysicsScene
 {
 public:
     static constexpr NxReal kFixedStep = 1.0f / 30.0f;
@@ -57,6 +107,7 @@ public:
     NxScene* GetSdkScene() const { return m_scene; }
     PhysicsWorld* GetWorld() const { return m_world; }
     Multithreading::Mutex& GetLock() { return m_lock; }
+    PhysicsManager& GetManager() const { return m_manager; }
 
     // ---- IPhysicsScene (actors, controllers and queries come with their own owners)
     std::unique_ptr<ICharacterController> CreateCapsuleController(const SCtrlCapsuleDesc& desc) override;
@@ -68,6 +119,55 @@ public:
     void SetEnabled(bool enabled) override;
     bool IsEnabled() const override { return IsSimulationEnabled(); }
     bool IsRestoredFromSave() const override { return HasLoadedState(); }
+    void FetchParticleContacts(std::vector<ParticleContactReport>& reports) override { GetParticleContacts(reports); }
+
+    // ---- Actors that the scene makes for the world and its models
+    bool TakesActors() const override { return m_scene != nullptr; }
+    uint32_t AttachSimulatable(ISimulatable* simulatable, const Math::Vector3f& position) override;
+    void DetachSimulatable(uint32_t handle) override;
+    // A static or dynamic actor of the prototype in its default group, placed by the transform.
+    IPhysicsActor* CreateActor(const RigidBodyPrototype& prototype, const Math::Matrix4x4f& transform,
+                               const YDBase::YDString& name) override;
+    void MoveActor(IPhysicsActor* actor, const Math::Matrix4x4f& transform) override;
+    void ReleaseActor(IPhysicsActor* actor) override;
+    IPhysicsActor* CreateParticleActor(float radius, const Math::Vector3f& position, const Math::Vector3f& velocity,
+                                       float gravityFactor, void* userData) override;
+    IModelPhysicsScene* GetModelScene() override { return m_scene ? this : nullptr; }
+    // A trigger of the prototype: static, every shape reporting overlaps, owned by the caller
+    // until handed to QueueActorRelease. Null when the scene has no SDK scene.
+    PhysicsActor* CreateTrigger(const RigidBodyPrototype& prototype);
+    size_t GetMadeActorCount() const { return m_madeActors.size(); }
+
+    // ---- IModelPhysicsScene: the models' named picking capsules, kinematic, in the selection
+    // group, which collides with nothing.
+    static constexpr uint16_t kSelectionGroup = 7;
+    IPhysicsActor* FindActor(const YDBase::YDString& name) override;
+    IPhysicsActor* CreateCapsuleActor(const SCapsuleActorDesc& desc) override;
+    uint16_t GetSelectionGroup() const override { return kSelectionGroup; }
+
+    // ---- Contacts of the last step
+    // Without an actor `out` becomes every record in recorded order; with one, the records that
+    // name it are appended, newest first.
+    void GetContacts(const IPhysicsActor* actor, std::vector<ContactRecord>& out);
+    // Appends the records with a particle actor among the parties, newest first.
+    void GetParticleContacts(std::vector<ContactRecord>& out);
+
+    // ---- Releases, at the next step
+    // Frees the records of the actor's SDK actors and shapes, lets go of its owner link and its
+    // owner now, and deletes it at the next step (its destructor releases its SDK actors); the
+    // changes still queued for its SDK actors are dropped then. Null is ignored.
+    void QueueActorRelease(IPhysicsActor* actor);
+    void QueueControllerRelease(std::unique_ptr<ICharacterController> controller);
+    size_t GetReleaseQueueLength() const { return m_releasedActors.size() + m_releasedControllers.size(); }
+
+    // ---- After-step calls: each registered actor's owner link hears of every step that moved
+    // the simulation on.
+    void RegisterPostStepActor(IPhysicsActor* actor);
+    void UnregisterPostStepActor(IPhysicsActor* actor);
+    bool IsPostStepActor(const IPhysicsActor* actor) const;
+    size_t GetPostStepActorCount() const;
+
+    NxControllerManager* GetControllerManager() const { return m_controllerManager; }
 
     // ---- Materials
     // The new material's index; 0 (nothing made) for a description still named "BADNAME" or one
@@ -133,11 +233,13 @@ public:
     void PopFilterOps();
     size_t GetFilterDepth() const { return m_filterBools.size(); }
 
-    IPhysicsTriggerReport* GetTriggerHandler() const { return m_triggerHandler; }
+    IPhysicsTriggerReport* GetTriggerHandler() const { return m_triggerReport.GetHandler(); }
 
 private:
     // Applies the change now, or keeps it for the next step while one is pending.
     void ApplyOrKeep(IPhysicsVariableSet* change);
+    // The release queues (under both locks): queued changes to released actors are dropped.
+    void ProcessReleases();
     // The filter stacks' tops into the SDK, each value only where it differs.
     void ApplyFilterState();
     void ApplyFilterOps();
@@ -154,7 +256,19 @@ private:
     std::atomic<bool> m_paused{false};
     bool m_stepPending = false;
     std::vector<IPhysicsVariableSet*> m_pendingChanges;
-    IPhysicsTriggerReport* m_triggerHandler = nullptr;
+    NxControllerManager* m_controllerManager = nullptr;
+    PhysicsContactReport m_contactReport;
+    PhysicsTriggerReport m_triggerReport;
+    std::set<IPhysicsActor*> m_postStepActors;
+    // The post-step calls walk a copy: an owner link may unregister its actor.
+    std::vector<IPhysicsActor*> m_postStepWalk;
+    std::vector<IPhysicsActor*> m_releasedActors;
+    std::vector<std::unique_ptr<ICharacterController>> m_releasedControllers;
+    // What the scene made through its interfaces: ReleaseActor takes back only these.
+    std::set<IPhysicsActor*> m_madeActors;
+    std::map<YDBase::YDString, IPhysicsActor*> m_capsules;
+    std::set<uint32_t> m_attached;
+    uint32_t m_nextAttachment = 1;
     std::vector<bool> m_filterBools;
     std::vector<NxGroupsMask> m_filterConstants0;
     std::vector<NxGroupsMask> m_filterConstants1;

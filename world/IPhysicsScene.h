@@ -29,7 +29,7 @@ namespace Physics
 {
 class IPhysicsTriggerReport;
 class ISimulatable;
-class PhysicsActor;
+class IPhysicsActor;
 class RigidBodyPrototype;
 
 // What every controller description holds.
@@ -92,11 +92,11 @@ public:
 };
 
 // One contact of the particle actors of a scene: the two actors (a particle actor reports
-// PhysicsActor::kTypeParticle, and its user data is the emitter that owns it), the contact point
+// IPhysicsActor::kTypeParticle, and its user data is the emitter that owns it), the contact point
 // and its normal. Either actor may be null.
 struct ParticleContactReport
 {
-    PhysicsActor* actors[2] = {nullptr, nullptr};
+    IPhysicsActor* actors[2] = {nullptr, nullptr};
     Math::Vector3f point{0.0f, 0.0f, 0.0f};
     Math::Vector3f normal{0.0f, 0.0f, 1.0f};
 };
@@ -190,12 +190,24 @@ public:
     virtual uint32_t AttachSimulatable(ISimulatable* /*simulatable*/, const Math::Vector3f& /*position*/) { return 0; }
     virtual void DetachSimulatable(uint32_t /*handle*/) {}
     // An actor of the prototype with that world transform and name; null when none is made.
-    virtual PhysicsActor* CreateActor(const RigidBodyPrototype& /*prototype*/, const Math::Matrix4x4f& /*transform*/,
+    virtual IPhysicsActor* CreateActor(const RigidBodyPrototype& /*prototype*/, const Math::Matrix4x4f& /*transform*/,
                                       const YDBase::YDString& /*name*/)
     {
         return nullptr;
     }
-    virtual void MoveActor(PhysicsActor* /*actor*/, const Math::Matrix4x4f& /*transform*/) {}
-    virtual void ReleaseActor(PhysicsActor* /*actor*/) {}
+    virtual void MoveActor(IPhysicsActor* /*actor*/, const Math::Matrix4x4f& /*transform*/) {}
+    // The actor goes at the next step; an actor the scene did not make is left alone.
+    virtual void ReleaseActor(IPhysicsActor* /*actor*/) {}
+    // The actor of one simulated particle: a sphere of the radius at the position, moving at the
+    // velocity, without gravity for a factor of 0 or less, carrying the user data (the emitter's
+    // particle). Given back with ReleaseActor; null when none is made.
+    virtual IPhysicsActor* CreateParticleActor(float /*radius*/, const Math::Vector3f& /*position*/,
+                                               const Math::Vector3f& /*velocity*/, float /*gravityFactor*/,
+                                               void* /*userData*/)
+    {
+        return nullptr;
+    }
+    // The scene as the models in it see it (named picking capsules); null for a scene without.
+    virtual IModelPhysicsScene* GetModelScene() { return nullptr; }
 };
 }

@@ -34,10 +34,10 @@ bool IsSplatEmitter(const GraphicsStructures::ObjectNodeEmitter& emitter)
     return blueprint && blueprint->IsSplatEmitter();
 }
 
-Physics::PhysicsActor* ParticleActorOf(const Physics::ParticleContactReport& report)
+Physics::IPhysicsActor* ParticleActorOf(const Physics::ParticleContactReport& report)
 {
-    for (Physics::PhysicsActor* actor : report.actors)
-        if (actor && actor->GetType() == Physics::PhysicsActor::kTypeParticle)
+    for (Physics::IPhysicsActor* actor : report.actors)
+        if (actor && actor->GetType() == Physics::IPhysicsActor::kTypeParticle)
             return actor;
     return nullptr;
 }
@@ -125,7 +125,7 @@ void EmitterManager::DeliverContacts(Graphics::ISceneInstance* scene)
     physics->FetchParticleContacts(m_contacts);
     for (const Physics::ParticleContactReport& report : m_contacts)
     {
-        Physics::PhysicsActor* actor = ParticleActorOf(report);
+        Physics::IPhysicsActor* actor = ParticleActorOf(report);
         if (!actor)
             continue;
         // The actor's emitter may have left the scene, or been deleted, since the contact was

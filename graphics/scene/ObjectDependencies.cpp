@@ -60,7 +60,7 @@ std::vector<ObjectNode*> GatherEmitters(ObjectNode* start)
 }
 
 // Lets every emitter spawn on the actor through its rules of kind 4.
-bool AddActorToEmitters(const std::vector<ObjectNode*>& emitters, Physics::PhysicsActor* actor)
+bool AddActorToEmitters(const std::vector<ObjectNode*>& emitters, Physics::IPhysicsActor* actor)
 {
     bool linked = false;
     if (!actor)
@@ -591,7 +591,7 @@ int32_t Object::LinkObject(Graphics::IBaseObject* childView)
             case 3:
                 for (ObjectNode* node : m_simulatedNodes)
                 {
-                    Physics::PhysicsActor* actor = node->GetSimulationActor();
+                    Physics::IPhysicsActor* actor = node->GetSimulationActor();
                     if (!actor)
                         continue;
                     for (uint32_t i = 0; i < actor->GetShapeCount(); ++i)

@@ -496,7 +496,7 @@ void ObjectNode::FollowNode(const ObjectNode& parent)
     m_world = parent.m_world;
 }
 
-Physics::PhysicsActor* ObjectNode::GetCarriedActor() const
+Physics::IPhysicsActor* ObjectNode::GetCarriedActor() const
 {
     if (m_linkedNode && m_linkedNode->m_simulationActor)
         return m_linkedNode->m_simulationActor;
@@ -517,7 +517,7 @@ void ObjectNode::BindPhysicsActors(SimulationObject& simulation)
         child->BindPhysicsActors(simulation);
     if (!m_blueprint || !m_blueprint->GetRigidBodyPrototype())
         return;
-    if (Physics::PhysicsActor* actor = simulation.FindActor(GetName()))
+    if (Physics::IPhysicsActor* actor = simulation.FindActor(GetName()))
     {
         m_simulationActor = actor;
         simulation.AttachNode(*actor, *this);
@@ -563,7 +563,7 @@ bool ObjectNode::OnSimulatedPoseChanged()
     return true;
 }
 
-void SimulationObject::DetachNode(Physics::PhysicsActor& /*actor*/, Physics::ISimulatableNode& node)
+void SimulationObject::DetachNode(Physics::IPhysicsActor& /*actor*/, Physics::ISimulatableNode& node)
 {
     node.ClearPhysicsActor();
 }

@@ -255,7 +255,7 @@ public:
     virtual bool SpawnsFromAttachments() const { return false; }
     virtual const std::vector<EmitterAttachmentRule>* GetAttachmentRules() const { return nullptr; }
     // True when the emitter took a shape of the actor to spawn on.
-    virtual bool AddAttachmentShapes(Physics::PhysicsActor* /*actor*/, bool /*spawnOnSurface*/,
+    virtual bool AddAttachmentShapes(Physics::IPhysicsActor* /*actor*/, bool /*spawnOnSurface*/,
                                      bool /*useNormalForVelocity*/)
     {
         return false;
@@ -269,15 +269,15 @@ public:
     virtual void UnregisterPhysicsParticles(Physics::IPhysicsScene* /*scene*/) {}
 
     // ---- Simulation (Physics::ISimulatableNode)
-    Physics::PhysicsActor* GetSimulationActor() const override { return m_simulationActor; }
+    Physics::IPhysicsActor* GetSimulationActor() const override { return m_simulationActor; }
     void GetSimulationTransform(Math::Matrix4x4f& out) override;
     Physics::ISimulatable* GetSimulatable() override;
     void ClearPhysicsActor() override { m_simulationActor = nullptr; }
     bool OnSimulatedPoseChanged() override;
     bool IsPoseChanged() const { return m_poseChanged; }
-    void SetSimulationActor(Physics::PhysicsActor* actor) { m_simulationActor = actor; }
+    void SetSimulationActor(Physics::IPhysicsActor* actor) { m_simulationActor = actor; }
     // The actor of the node that carries this node's simulation (the linked node), else its own.
-    Physics::PhysicsActor* GetCarriedActor() const;
+    Physics::IPhysicsActor* GetCarriedActor() const;
     // Children first: a node whose blueprint has a rigid body gets an actor of the simulation.
     virtual void CreatePhysicsActors(SimulationObject& simulation);
     // Children first: a node whose blueprint has a rigid body takes the simulation's existing
@@ -317,7 +317,7 @@ private:
     Math::Vector4f m_composedTranslation{0.0f, 0.0f, 0.0f, 0.0f};
     std::unique_ptr<Graphics::MaterialObjectInstance> m_materialInstance;
     int32_t m_instanceCount = 1;
-    Physics::PhysicsActor* m_simulationActor = nullptr;
+    Physics::IPhysicsActor* m_simulationActor = nullptr;
     bool m_poseChanged = false;
     Math::Sphere m_sphere;
     int32_t m_zoneId = -1;

@@ -479,7 +479,7 @@ void ObjectNodeEmitter::ClearAttachmentShapes()
     m_spawnsFromAttachments = false;
 }
 
-bool ObjectNodeEmitter::AddAttachmentShapes(const Physics::PhysicsActor& actor, bool spawnOnSurface,
+bool ObjectNodeEmitter::AddAttachmentShapes(const Physics::IPhysicsActor& actor, bool spawnOnSurface,
                                             bool useNormalForVelocity)
 {
     bool added = false;

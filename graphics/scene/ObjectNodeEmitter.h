@@ -26,7 +26,7 @@
 namespace Physics
 {
 class IPhysicsScene;
-class PhysicsActor;
+class IPhysicsActor;
 class PhysicsShape;
 }
 namespace Graphics
@@ -181,7 +181,7 @@ public:
     virtual uint32_t GetParticleCapacity() const = 0;
     // One of the emitter's particle actors touched something (the scene's emitter manager reports
     // it at the start of the frame, before the update). Only emitters with physics particles care.
-    virtual void OnParticleContact(Physics::PhysicsActor* /*actor*/, const Math::Vector3f& /*point*/,
+    virtual void OnParticleContact(Physics::IPhysicsActor* /*actor*/, const Math::Vector3f& /*point*/,
                                    const Math::Vector3f& /*normal*/)
     {
     }
@@ -228,8 +228,8 @@ public:
     // are made equal to the new ones, so the next update sees no movement.
     void UpdateTransforms(bool settle);
     // Registers the actor's shapes that allow spawning; true when any was added.
-    bool AddAttachmentShapes(const Physics::PhysicsActor& actor, bool spawnOnSurface, bool useNormalForVelocity);
-    bool AddAttachmentShapes(Physics::PhysicsActor* actor, bool spawnOnSurface, bool useNormalForVelocity) override
+    bool AddAttachmentShapes(const Physics::IPhysicsActor& actor, bool spawnOnSurface, bool useNormalForVelocity);
+    bool AddAttachmentShapes(Physics::IPhysicsActor* actor, bool spawnOnSurface, bool useNormalForVelocity) override
     {
         return actor && AddAttachmentShapes(*actor, spawnOnSurface, useNormalForVelocity);
     }

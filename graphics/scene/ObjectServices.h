@@ -31,7 +31,7 @@ namespace Physics
 {
 class IPhysicsScene;
 class ISimulatableNode;
-class PhysicsActor;
+class IPhysicsActor;
 }
 namespace Multithreading
 {
@@ -159,17 +159,17 @@ public:
     // The actor of a node whose blueprint has a rigid-body prototype (the node gives the
     // prototype, its name as the actor's and, through its object's static flag, whether the actor
     // is static); null when none is made.
-    virtual Physics::PhysicsActor* CreateActor(ObjectNode& /*node*/) { return nullptr; }
+    virtual Physics::IPhysicsActor* CreateActor(ObjectNode& /*node*/) { return nullptr; }
     // The existing actor of that name; null for none.
-    virtual Physics::PhysicsActor* FindActor(const YDBase::YDString& /*name*/) { return nullptr; }
+    virtual Physics::IPhysicsActor* FindActor(const YDBase::YDString& /*name*/) { return nullptr; }
     // 0: the simulation moves the node; 1: the node moves the actor; any other value: neither.
-    virtual int32_t GetActorControlMode(const Physics::PhysicsActor& /*actor*/) { return -1; }
+    virtual int32_t GetActorControlMode(const Physics::IPhysicsActor& /*actor*/) { return -1; }
     // The actor's global pose (translation in the fourth column); false when it has none.
-    virtual bool GetActorPose(const Physics::PhysicsActor& /*actor*/, Math::Matrix4x4f& /*pose*/) { return false; }
-    virtual void SetActorPose(Physics::PhysicsActor& /*actor*/, const Math::Matrix4x4f& /*pose*/) {}
+    virtual bool GetActorPose(const Physics::IPhysicsActor& /*actor*/, Math::Matrix4x4f& /*pose*/) { return false; }
+    virtual void SetActorPose(Physics::IPhysicsActor& /*actor*/, const Math::Matrix4x4f& /*pose*/) {}
     // The actor takes the node, or lets go of it (calling the node's ClearPhysicsActor).
-    virtual void AttachNode(Physics::PhysicsActor& /*actor*/, Physics::ISimulatableNode& /*node*/) {}
-    virtual void DetachNode(Physics::PhysicsActor& /*actor*/, Physics::ISimulatableNode& node);
+    virtual void AttachNode(Physics::IPhysicsActor& /*actor*/, Physics::ISimulatableNode& /*node*/) {}
+    virtual void DetachNode(Physics::IPhysicsActor& /*actor*/, Physics::ISimulatableNode& node);
 };
 
 // ---- What the object blends for its animation trees

@@ -133,19 +133,21 @@ public:
     virtual uint32_t GetSimulationFlags() = 0;
     virtual void SetSimulationFlags(uint32_t value) = 0;
     virtual int32_t GetSimulatedShapeNames(Graphics::IBaseObject::StringArray& names) = 0;
+    // The id of the game object behind the object; 0 for none. Physics ties its actors to it.
+    virtual int32_t GetGameObjectId() { return 0; }
 };
 }
 
 namespace Physics
 {
-class PhysicsActor;
+class IPhysicsActor;
 
 // The node view through which physics finds the actor a node carries.
 class ISimulatableNode
 {
 public:
     virtual ~ISimulatableNode() = default;
-    virtual PhysicsActor* GetSimulationActor() const = 0;
+    virtual IPhysicsActor* GetSimulationActor() const = 0;
     // A copy of the node's world matrix once its object's transforms are current.
     virtual void GetSimulationTransform(Math::Matrix4x4f& out);
     // The object that owns the node; null without one.

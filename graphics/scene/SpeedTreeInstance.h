@@ -25,7 +25,7 @@ class CSpeedWind;
 namespace Physics
 {
 class IPhysicsScene;
-class PhysicsActor;
+class IPhysicsActor;
 class RigidBodyPrototype;
 }
 
@@ -38,17 +38,17 @@ class SpeedTreeInstance;
 class CInstancePhysicsNode final : public Physics::ISimulatableNode
 {
 public:
-    CInstancePhysicsNode(SpeedTreeInstance* instance, Physics::PhysicsActor* actor, const Math::Matrix4x4f& world)
+    CInstancePhysicsNode(SpeedTreeInstance* instance, Physics::IPhysicsActor* actor, const Math::Matrix4x4f& world)
         : m_instance(instance), m_actor(actor), m_world(world)
     {
     }
-    Physics::PhysicsActor* GetSimulationActor() const override { return m_actor; }
+    Physics::IPhysicsActor* GetSimulationActor() const override { return m_actor; }
     const Math::Matrix4x4f& GetWorldMatrix() const { return m_world; }
     SpeedTreeInstance* GetInstance() const { return m_instance; }
 
 private:
     SpeedTreeInstance* m_instance;
-    Physics::PhysicsActor* m_actor;
+    Physics::IPhysicsActor* m_actor;
     Math::Matrix4x4f m_world;
 };
 
@@ -92,7 +92,7 @@ public:
     bool AttachToPhysicsScene(Physics::IPhysicsScene* scene);
     void DetachFromPhysics();
     CInstancePhysicsNode* GetPhysicsNode() const { return m_physicsNode.get(); }
-    Physics::PhysicsActor* GetPhysicsActor() const { return m_actor; }
+    Physics::IPhysicsActor* GetPhysicsActor() const { return m_actor; }
     // The actor's body from the model's collision objects at the current scale; null when no
     // collision object gives a shape.
     std::unique_ptr<Physics::RigidBodyPrototype> BuildActorPrototype() const;
@@ -165,7 +165,7 @@ private:
     float m_lodValue = 1.0f;
     Physics::IPhysicsScene* m_physicsScene = nullptr;
     uint32_t m_sceneHandle = 0;
-    Physics::PhysicsActor* m_actor = nullptr;
+    Physics::IPhysicsActor* m_actor = nullptr;
     // The body the actor was made from; kept while the actor lives, as actors read their body's
     // joints later.
     std::unique_ptr<Physics::RigidBodyPrototype> m_body;

@@ -952,6 +952,8 @@ bool NxScene::fetchResults(NxSimulationStatus status, bool)
     if (!(status & NX_RIGID_BODY_FINISHED) || !scene.pending)
         return false;
     scene.pending = false;
+    if (scene.dynamics)
+        PhysxDeliverReports(*scene.dynamics);
     return true;
 }
 
@@ -1207,6 +1209,55 @@ const PhysxDynamics* PhysxDynamicsOf(const NxScene& scene)
     return PhysxSceneOf(&scene).dynamics;
 }
 
+// ---- Controller managers
+
+namespace
+{
+struct PhysxControllerManagerImpl : NxControllerManager
+{
+    explicit PhysxControllerManagerImpl(NxUserAllocator* owner) : allocator(owner) {}
+    NxUserAllocator* allocator;
+    NxU32 updates = 0;
+};
+
+PhysxControllerManagerImpl& PhysxManagerOf(NxControllerManager* manager)
+{
+    return *static_cast<PhysxControllerManagerImpl*>(manager);
+}
+}
+
+NxU32 NxControllerManager::getNbControllers() const
+{
+    return 0;
+}
+
+void NxControllerManager::updateControllers()
+{
+    ++PhysxManagerOf(this).updates;
+}
+
+NxU32 NxControllerManager::getUpdateCount() const
+{
+    return static_cast<const PhysxControllerManagerImpl*>(this)->updates;
+}
+
+void NxControllerManager::purgeControllers() {}
+
+NxControllerManager* NxCreateControllerManager(NxUserAllocator* allocator)
+{
+    PhysxJournal("NxCreateControllerManager");
+    return allocator ? PhysxNew<PhysxControllerManagerImpl>(allocator, allocator) : nullptr;
+}
+
+void NxReleaseControllerManager(NxControllerManager* manager)
+{
+    if (!manager)
+        return;
+    PhysxJournal("NxReleaseControllerManager");
+    PhysxControllerManagerImpl& impl = PhysxManagerOf(manager);
+    PhysxDelete(impl.allocator, &impl);
+}
+
 void PhysxLayerError(NxErrorCode code, const char* message)
 {
     PhysxReport(PhysxState().sdkOutput, code, message);
@@ -1442,6 +1493,24 @@ void FailCreation(const std::string& kind)
 long LiveAllocations()
 {
     return PhysxState().liveBlocks;
+}
+
+bool InjectContact(NxScene& scene, NxActor& a, NxActor& b, const NxVec3& point, const NxVec3& normal, NxU32 events)
+{
+    PhysxDynamics* dynamics = PhysxDynamicsOf(scene);
+    if (!dynamics || &a.getScene() != &scene || &b.getScene() != &scene || a.getNbShapes() == 0 || b.getNbShapes() == 0)
+        return false;
+    PhysxInjectContact(*dynamics, a, b, point, normal, events);
+    return true;
+}
+
+bool InjectTrigger(NxScene& scene, NxShape& trigger, NxShape& other, NxU32 status)
+{
+    PhysxDynamics* dynamics = PhysxDynamicsOf(scene);
+    if (!dynamics || &trigger.getActor().getScene() != &scene || &other.getActor().getScene() != &scene)
+        return false;
+    PhysxInjectTrigger(*dynamics, trigger, other, status);
+    return true;
 }
 
 DebuggerRequest RemoteDebuggerRequest()

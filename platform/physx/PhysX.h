@@ -558,6 +558,9 @@ enum NxActorFlag : NxU32
 {
     NX_AF_DISABLE_COLLISION = 1u << 0,
     NX_AF_DISABLE_RESPONSE = 1u << 1,
+    // The scene's user actor-pair filter decides on the actor's pairs (the layer asks it about
+    // every actor's).
+    NX_AF_USER_ACTOR_PAIR_FILTERING = 1u << 6,
 };
 
 enum NxForceMode : NxU32
@@ -578,6 +581,14 @@ enum NxShapesType : NxU32
 struct NxSphere
 {
     NxVec3 center;
+    NxReal radius = 0;
+};
+
+// A segment swept by a radius.
+struct NxCapsule
+{
+    NxVec3 p0;
+    NxVec3 p1;
     NxReal radius = 0;
 };
 
@@ -636,6 +647,15 @@ public:
     NxVec3 getGlobalPosition() const;
     const char* getName() const;
     void setName(const char* name);
+    // What only some kinds have; another kind answers zero and false, and takes no radius.
+    NxVec3 getDimensions() const;
+    NxReal getRadius() const;
+    void setRadius(NxReal radius);
+    NxReal getHeight() const;
+    NxReal getSkinWidth() const;
+    bool getWorldSphere(NxSphere& sphere) const;
+    // The capsule's segment along its local y axis, in the world.
+    bool getWorldCapsule(NxCapsule& capsule) const;
     void* userData = nullptr;
 };
 
@@ -660,18 +680,36 @@ public:
     // NX_VELOCITY_CHANGE change the velocity at once. Static and kinematic actors take none.
     void addForce(const NxVec3& force, NxForceMode mode = NX_FORCE, bool wakeup = true);
     void addForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode = NX_FORCE, bool wakeup = true);
+    // The same with the force, the position or both in the actor's own frame.
+    void addForceAtLocalPos(const NxVec3& force, const NxVec3& position, NxForceMode mode = NX_FORCE,
+                            bool wakeup = true);
+    void addLocalForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode = NX_FORCE,
+                            bool wakeup = true);
+    void addLocalForceAtLocalPos(const NxVec3& force, const NxVec3& position, NxForceMode mode = NX_FORCE,
+                                 bool wakeup = true);
+    void addLocalForce(const NxVec3& force, NxForceMode mode = NX_FORCE, bool wakeup = true);
+    void addTorque(const NxVec3& torque, NxForceMode mode = NX_FORCE, bool wakeup = true);
+    void addLocalTorque(const NxVec3& torque, NxForceMode mode = NX_FORCE, bool wakeup = true);
     NxVec3 getLinearVelocity() const;
     void setLinearVelocity(const NxVec3& velocity);
     NxVec3 getAngularVelocity() const;
     NxReal getMass() const;
     NxU32 getNbShapes() const;
     NxShape* const* getShapes() const;
+    // A further shape on the actor; null (NXE_INVALID_PARAMETER) for a descriptor that is not
+    // valid or one the actor's kind does not take. Its mass does not change.
+    NxShape* createShape(const NxShapeDesc& desc);
+    // The last shape stays: an actor has at least one.
+    void releaseShape(NxShape& shape);
     NxU16 getGroup() const;
     void setGroup(NxU16 group);
     const char* getName() const;
     void setName(const char* name);
     // The user actor-pair filter is asked again about every pair with this actor.
     void resetUserActorPairFiltering();
+    // A dynamic actor that came to rest moves again; nothing for others.
+    void wakeUp();
+    bool isSleeping() const;
     void* userData = nullptr;
 };
 
@@ -687,6 +725,73 @@ class NxUserActorPairFiltering
 public:
     virtual ~NxUserActorPairFiltering() = default;
     virtual void onActorPairs(NxActorPairFilter* filterArray, NxU32 arraySize) = 0;
+};
+
+// ---- Contact and trigger reports ---------------------------------------------------------------
+// Both are called from fetchResults, on the thread that fetches, once for each pair whose
+// notification flags (the actor groups' pair flags) ask for one of the events that step had.
+
+// The points of one notified pair, read with NxContactStreamIterator: its shape pairs, each with
+// patches of one normal and their points. The words are the layer's own layout.
+using NxConstContactStream = const NxU32*;
+
+struct NxContactPair
+{
+    NxActor* actors[2] = {nullptr, nullptr};
+    NxConstContactStream stream = nullptr;
+    NxVec3 sumNormalForce;
+    NxVec3 sumFrictionForce;
+    bool isDeletedActor[2] = {false, false};
+};
+
+class NxContactStreamIterator
+{
+public:
+    explicit NxContactStreamIterator(NxConstContactStream stream);
+    NxU32 getNumPairs() const { return m_pairs; }
+    bool goNextPair();
+    NxShape* getShape(NxU32 index) const { return index < 2 ? m_shapes[index] : nullptr; }
+    NxU32 getNumPatches() const { return m_patches; }
+    bool goNextPatch();
+    const NxVec3& getPatchNormal() const { return m_normal; }
+    NxU32 getNumPoints() const { return m_points; }
+    bool goNextPoint();
+    const NxVec3& getPoint() const { return m_point; }
+    NxReal getSeparation() const { return m_separation; }
+
+private:
+    NxU32 Next();
+    NxReal NextReal();
+    NxConstContactStream m_stream;
+    NxU32 m_pairs = 0;
+    NxU32 m_pairsLeft = 0;
+    NxU32 m_patches = 0;
+    NxU32 m_patchesLeft = 0;
+    NxU32 m_points = 0;
+    NxU32 m_pointsLeft = 0;
+    NxShape* m_shapes[2] = {nullptr, nullptr};
+    NxVec3 m_normal;
+    NxVec3 m_point;
+    NxReal m_separation = 0;
+};
+
+class NxUserContactReport
+{
+public:
+    virtual ~NxUserContactReport() = default;
+    // `events`: the NxContactPairFlag notifications of this pair in the step.
+    virtual void onContactNotify(NxContactPair& pair, NxU32 events) = 0;
+};
+
+// A trigger event's status: NX_TRIGGER_ON_ENTER (1), NX_TRIGGER_ON_LEAVE (2), NX_TRIGGER_ON_STAY (4),
+// each only where the trigger shape's flags ask for it.
+using NxTriggerFlag = NxU32;
+
+class NxUserTriggerReport
+{
+public:
+    virtual ~NxUserTriggerReport() = default;
+    virtual void onTrigger(NxShape& triggerShape, NxShape& otherShape, NxTriggerFlag status) = 0;
 };
 
 class NxPhysicsSDK
@@ -795,6 +900,10 @@ public:
     void setActorPairFlags(NxActor& actor1, NxActor& actor2, NxU32 flags);
     NxU32 getActorPairFlags(NxActor& actor1, NxActor& actor2) const;
     void setUserActorPairFiltering(NxUserActorPairFiltering* callback);
+    void setUserContactReport(NxUserContactReport* callback);
+    NxUserContactReport* getUserContactReport() const;
+    void setUserTriggerReport(NxUserTriggerReport* callback);
+    NxUserTriggerReport* getUserTriggerReport() const;
     // Shapes whose world bounds meet the sphere, of the kinds asked, in actor order; at most
     // `capacity` are written, the count written is returned. Groups outside `activeGroups` are
     // left out; with a mask, shapes whose groups mask shares no bit with it too.
@@ -822,6 +931,23 @@ public:
     bool saveToDesc(NxClothMeshDesc& desc) const;
     NxU32 getReferenceCount() const;
 };
+
+// ---- Character controllers ---------------------------------------------------------------------
+// One manager per scene; the controllers themselves come with the character controllers, so a
+// manager holds none yet and its update moves nothing.
+class NxControllerManager
+{
+public:
+    NxU32 getNbControllers() const;
+    // Moves the controllers after a step; counted for tests.
+    void updateControllers();
+    NxU32 getUpdateCount() const;
+    void purgeControllers();
+};
+
+// Null without an allocator or when memory runs out.
+NxControllerManager* NxCreateControllerManager(NxUserAllocator* allocator);
+void NxReleaseControllerManager(NxControllerManager* manager);
 
 // Null with *errorCode set for a wrong version, a missing allocator or output stream, a bad
 // descriptor, a second SDK while one lives, or a platform that cannot start physics.

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -60,6 +63,7 @@ struct PhysxShapeImpl : NxShape
     NxU16 group = 0;
     NxU16 material = 0;
     NxGroupsMask groupsMask;
+    NxReal skinWidth = -1;
     std::string name;
     std::unique_ptr<btCollisionShape> collision;
     // Kept for triangle meshes: Bullet reads the mesh's arrays through it.
@@ -110,6 +114,43 @@ struct PhysxDynamics
 
     static std::pair<NxActor*, NxActor*> Key(NxActor* a, NxActor* b) { return a < b ? std::pair(a, b) : std::pair(b, a); }
     bool PairCollides(PhysxActorImpl& a, PhysxActorImpl& b);
+
+    // The reports, and what the last simulate gave them until fetchResults hands it over.
+    NxUserContactReport* contactReport = nullptr;
+    NxUserTriggerReport* triggerReport = nullptr;
+    struct ContactPoint
+    {
+        NxShape* shapes[2];
+        NxVec3 point;
+        NxVec3 normal;
+        NxReal separation;
+    };
+    struct PendingContact
+    {
+        NxActor* actors[2];
+        NxU32 events;
+        std::vector<ContactPoint> points;
+    };
+    struct PendingTrigger
+    {
+        NxShape* trigger;
+        NxShape* other;
+        NxU32 status;
+    };
+    std::vector<PendingContact> pendingContacts;
+    std::vector<PendingTrigger> pendingTriggers;
+    // A test's, handed over after the step's own.
+    std::vector<PendingContact> injectedContacts;
+    std::vector<PendingTrigger> injectedTriggers;
+    // Actor pairs touching and trigger pairs (trigger shape, other shape) overlapping after the
+    // last step, for the start, end, enter and leave events of the next.
+    std::map<std::pair<NxActor*, NxActor*>, std::pair<NxActor*, NxActor*>> touching;
+    std::vector<std::pair<NxShape*, NxShape*>> triggers;
+    // Reused by every delivery: a report allocates nothing once the scene ran a while.
+    std::vector<NxU32> stream;
+    void Gather();
+    void Forget(const PhysxActorImpl& actor);
+    void Forget(const PhysxShapeImpl& shape);
 };
 
 struct PhysxDynamics::Filter final : btOverlapFilterCallback
@@ -216,6 +257,7 @@ std::unique_ptr<PhysxShapeImpl> DynamicsShape(const NxShapeDesc& desc)
     shape->group = desc.group;
     shape->material = desc.materialIndex;
     shape->groupsMask = desc.groupsMask;
+    shape->skinWidth = desc.skinWidth;
     shape->userData = desc.userData;
     if (desc.name)
         shape->name = desc.name;
@@ -304,6 +346,7 @@ void DynamicsReleaseShapeMeshes(PhysxShapeImpl& shape)
 
 void DynamicsDeleteActor(PhysxDynamics& dynamics, PhysxActorImpl* actor)
 {
+    dynamics.Forget(*actor);
     dynamics.world->removeRigidBody(actor->body.get());
     for (auto& shape : actor->shapes)
         DynamicsReleaseShapeMeshes(*shape);
@@ -396,6 +439,326 @@ void PhysxStepDynamics(PhysxDynamics& dynamics, NxReal stepTime, NxU32 steps)
         actor->torque.setZero();
         actor->hasTarget = false;
     }
+    if (steps > 0)
+        dynamics.Gather();
+}
+
+// ---- Contact and trigger reports
+
+namespace
+{
+// Bullet's compound keeps the child's index on each contact point.
+NxShape* DynamicsShapeAt(const PhysxActorImpl& actor, int index)
+{
+    if (actor.shapes.empty())
+        return nullptr;
+    const size_t at = index >= 0 && size_t(index) < actor.shapes.size() ? size_t(index) : 0;
+    return actor.shapes[at].get();
+}
+
+void DynamicsPutReal(std::vector<NxU32>& stream, NxReal value)
+{
+    NxU32 word = 0;
+    std::memcpy(&word, &value, sizeof(word));
+    stream.push_back(word);
+}
+
+void DynamicsPutVector(std::vector<NxU32>& stream, const NxVec3& v)
+{
+    DynamicsPutReal(stream, v.x);
+    DynamicsPutReal(stream, v.y);
+    DynamicsPutReal(stream, v.z);
+}
+
+void DynamicsPutPointer(std::vector<NxU32>& stream, const void* pointer)
+{
+    uint64_t bits = reinterpret_cast<uintptr_t>(pointer);
+    stream.push_back(static_cast<NxU32>(bits));
+    stream.push_back(static_cast<NxU32>(bits >> 32));
+}
+
+// One pair's stream: one shape pair for each run of points of the same two shapes, each with one
+// patch for each run of the same normal.
+void DynamicsWriteStream(std::vector<NxU32>& stream, const std::vector<PhysxDynamics::ContactPoint>& points)
+{
+    stream.clear();
+    stream.push_back(0);
+    size_t i = 0;
+    while (i < points.size())
+    {
+        ++stream[0];
+        DynamicsPutPointer(stream, points[i].shapes[0]);
+        DynamicsPutPointer(stream, points[i].shapes[1]);
+        const size_t patchCountAt = stream.size();
+        stream.push_back(0);
+        size_t end = i;
+        while (end < points.size() && points[end].shapes[0] == points[i].shapes[0] &&
+               points[end].shapes[1] == points[i].shapes[1])
+            ++end;
+        while (i < end)
+        {
+            ++stream[patchCountAt];
+            DynamicsPutVector(stream, points[i].normal);
+            const size_t pointCountAt = stream.size();
+            stream.push_back(0);
+            const NxVec3 normal = points[i].normal;
+            while (i < end && points[i].normal.x == normal.x && points[i].normal.y == normal.y &&
+                   points[i].normal.z == normal.z)
+            {
+                ++stream[pointCountAt];
+                DynamicsPutVector(stream, points[i].point);
+                DynamicsPutReal(stream, points[i].separation);
+                ++i;
+            }
+        }
+    }
+}
+}
+
+void PhysxDynamics::Gather()
+{
+    std::map<std::pair<NxActor*, NxActor*>, PendingContact> now;
+    std::vector<std::pair<NxShape*, NxShape*>> overlapping;
+    const int manifolds = dispatcher->getNumManifolds();
+    for (int m = 0; m < manifolds; ++m)
+    {
+        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+        auto* a = static_cast<PhysxActorImpl*>(manifold->getBody0()->getUserPointer());
+        auto* b = static_cast<PhysxActorImpl*>(manifold->getBody1()->getUserPointer());
+        if (!a || !b)
+            continue;
+        for (int p = 0; p < manifold->getNumContacts(); ++p)
+        {
+            const btManifoldPoint& point = manifold->getContactPoint(p);
+            if (point.getDistance() > manifold->getContactProcessingThreshold())
+                continue;
+            NxShape* shapeA = DynamicsShapeAt(*a, point.m_index0);
+            NxShape* shapeB = DynamicsShapeAt(*b, point.m_index1);
+            if (!shapeA || !shapeB)
+                continue;
+            // Trigger shapes report overlaps, never contacts.
+            const bool triggerA = shapeA->isTrigger();
+            const bool triggerB = shapeB->isTrigger();
+            if (triggerA || triggerB)
+            {
+                if (triggerA != triggerB)
+                {
+                    const auto pair = triggerA ? std::pair(shapeA, shapeB) : std::pair(shapeB, shapeA);
+                    if (std::find(overlapping.begin(), overlapping.end(), pair) == overlapping.end())
+                        overlapping.push_back(pair);
+                }
+                continue;
+            }
+            PendingContact& contact = now[Key(a, b)];
+            contact.actors[0] = a;
+            contact.actors[1] = b;
+            ContactPoint record;
+            record.shapes[0] = shapeA;
+            record.shapes[1] = shapeB;
+            record.point = DynamicsVec3(point.getPositionWorldOnB());
+            record.normal = DynamicsVec3(point.m_normalWorldOnB);
+            record.separation = point.getDistance();
+            contact.points.push_back(record);
+        }
+    }
+
+    std::map<std::pair<NxActor*, NxActor*>, std::pair<NxActor*, NxActor*>> touchingNow;
+    for (auto& [key, contact] : now)
+    {
+        const NxU32 flags = scene->getActorGroupPairFlags(contact.actors[0]->getGroup(), contact.actors[1]->getGroup());
+        const NxU32 events = (touching.count(key) ? 0u : NxU32(NX_NOTIFY_ON_START_TOUCH)) | NX_NOTIFY_ON_TOUCH;
+        touchingNow.emplace(key, std::pair(contact.actors[0], contact.actors[1]));
+        if (contactReport && (flags & events))
+        {
+            contact.events = flags & events;
+            pendingContacts.push_back(std::move(contact));
+        }
+    }
+    for (const auto& [key, actors] : touching)
+    {
+        if (touchingNow.count(key))
+            continue;
+        const NxU32 flags = scene->getActorGroupPairFlags(actors.first->getGroup(), actors.second->getGroup());
+        if (contactReport && (flags & NX_NOTIFY_ON_END_TOUCH))
+            pendingContacts.push_back({{actors.first, actors.second}, NX_NOTIFY_ON_END_TOUCH, {}});
+    }
+    touching = std::move(touchingNow);
+
+    for (const auto& pair : overlapping)
+    {
+        const bool before = std::find(triggers.begin(), triggers.end(), pair) != triggers.end();
+        const NxU32 wanted = before ? NxU32(NX_TRIGGER_ON_STAY) : NxU32(NX_TRIGGER_ON_ENTER);
+        if (triggerReport && (pair.first->getFlags() & wanted))
+            pendingTriggers.push_back({pair.first, pair.second, wanted});
+    }
+    for (const auto& pair : triggers)
+        if (std::find(overlapping.begin(), overlapping.end(), pair) == overlapping.end() && triggerReport &&
+            (pair.first->getFlags() & NX_TRIGGER_ON_LEAVE))
+            pendingTriggers.push_back({pair.first, pair.second, NX_TRIGGER_ON_LEAVE});
+    triggers = std::move(overlapping);
+}
+
+void PhysxDynamics::Forget(const PhysxActorImpl& actor)
+{
+    const NxActor* gone = &actor;
+    std::erase_if(touching, [gone](const auto& entry) {
+        return entry.second.first == gone || entry.second.second == gone;
+    });
+    auto names = [gone](const PendingContact& contact) { return contact.actors[0] == gone || contact.actors[1] == gone; };
+    std::erase_if(pendingContacts, names);
+    std::erase_if(injectedContacts, names);
+    auto owned = [gone](const NxShape* shape) { return &shape->getActor() == gone; };
+    std::erase_if(triggers, [&](const auto& pair) { return owned(pair.first) || owned(pair.second); });
+    auto touches = [&](const PendingTrigger& event) { return owned(event.trigger) || owned(event.other); };
+    std::erase_if(pendingTriggers, touches);
+    std::erase_if(injectedTriggers, touches);
+}
+
+void PhysxDynamics::Forget(const PhysxShapeImpl& shape)
+{
+    const NxShape* gone = &shape;
+    std::erase_if(triggers, [gone](const auto& pair) { return pair.first == gone || pair.second == gone; });
+    auto touches = [gone](const PendingTrigger& event) { return event.trigger == gone || event.other == gone; };
+    std::erase_if(pendingTriggers, touches);
+    std::erase_if(injectedTriggers, touches);
+    auto drop = [gone](PendingContact& contact) {
+        std::erase_if(contact.points,
+                      [gone](const ContactPoint& point) { return point.shapes[0] == gone || point.shapes[1] == gone; });
+    };
+    std::for_each(pendingContacts.begin(), pendingContacts.end(), drop);
+    std::for_each(injectedContacts.begin(), injectedContacts.end(), drop);
+}
+
+void PhysxDeliverReports(PhysxDynamics& dynamics)
+{
+    // A callback may queue or release anything: the lists are taken first.
+    std::vector<PhysxDynamics::PendingContact> contacts;
+    contacts.swap(dynamics.pendingContacts);
+    std::vector<PhysxDynamics::PendingTrigger> triggers;
+    triggers.swap(dynamics.pendingTriggers);
+    std::move(dynamics.injectedContacts.begin(), dynamics.injectedContacts.end(), std::back_inserter(contacts));
+    dynamics.injectedContacts.clear();
+    triggers.insert(triggers.end(), dynamics.injectedTriggers.begin(), dynamics.injectedTriggers.end());
+    dynamics.injectedTriggers.clear();
+    if (NxUserContactReport* report = dynamics.contactReport)
+        for (const auto& contact : contacts)
+        {
+            DynamicsWriteStream(dynamics.stream, contact.points);
+            NxContactPair pair;
+            pair.actors[0] = contact.actors[0];
+            pair.actors[1] = contact.actors[1];
+            pair.stream = dynamics.stream.data();
+            report->onContactNotify(pair, contact.events);
+        }
+    if (NxUserTriggerReport* report = dynamics.triggerReport)
+        for (const auto& event : triggers)
+            report->onTrigger(*event.trigger, *event.other, event.status);
+    // Kept for the next step, so that steady contact allocates nothing.
+    contacts.clear();
+    if (dynamics.pendingContacts.empty())
+        dynamics.pendingContacts.swap(contacts);
+}
+
+void PhysxInjectContact(PhysxDynamics& dynamics, NxActor& a, NxActor& b, const NxVec3& point, const NxVec3& normal,
+                        NxU32 events)
+{
+    PhysxDynamics::ContactPoint record{{DynamicsShapeAt(ActorOf(&a), 0), DynamicsShapeAt(ActorOf(&b), 0)}, point, normal, 0};
+    dynamics.injectedContacts.push_back({{&a, &b}, events, {record}});
+}
+
+void PhysxInjectTrigger(PhysxDynamics& dynamics, NxShape& trigger, NxShape& other, NxU32 status)
+{
+    dynamics.injectedTriggers.push_back({&trigger, &other, status});
+}
+
+void NxScene::setUserContactReport(NxUserContactReport* callback)
+{
+    if (PhysxDynamics* dynamics = PhysxDynamicsOf(*this))
+        dynamics->contactReport = callback;
+}
+
+NxUserContactReport* NxScene::getUserContactReport() const
+{
+    const PhysxDynamics* dynamics = PhysxDynamicsOf(*this);
+    return dynamics ? dynamics->contactReport : nullptr;
+}
+
+void NxScene::setUserTriggerReport(NxUserTriggerReport* callback)
+{
+    if (PhysxDynamics* dynamics = PhysxDynamicsOf(*this))
+        dynamics->triggerReport = callback;
+}
+
+NxUserTriggerReport* NxScene::getUserTriggerReport() const
+{
+    const PhysxDynamics* dynamics = PhysxDynamicsOf(*this);
+    return dynamics ? dynamics->triggerReport : nullptr;
+}
+
+NxContactStreamIterator::NxContactStreamIterator(NxConstContactStream stream) : m_stream(stream)
+{
+    if (m_stream)
+        m_pairs = m_pairsLeft = Next();
+}
+
+NxU32 NxContactStreamIterator::Next()
+{
+    return *m_stream++;
+}
+
+NxReal NxContactStreamIterator::NextReal()
+{
+    NxReal value = 0;
+    const NxU32 word = Next();
+    std::memcpy(&value, &word, sizeof(value));
+    return value;
+}
+
+bool NxContactStreamIterator::goNextPair()
+{
+    if (!m_stream || m_pairsLeft == 0)
+        return false;
+    // A pair left before its patches were read skips them.
+    while (goNextPatch())
+        ;
+    --m_pairsLeft;
+    for (NxShape*& shape : m_shapes)
+    {
+        const uint64_t low = Next();
+        const uint64_t high = Next();
+        shape = reinterpret_cast<NxShape*>(static_cast<uintptr_t>(low | high << 32));
+    }
+    m_patches = m_patchesLeft = Next();
+    m_points = m_pointsLeft = 0;
+    return true;
+}
+
+bool NxContactStreamIterator::goNextPatch()
+{
+    if (!m_stream)
+        return false;
+    while (goNextPoint())
+        ;
+    if (m_patchesLeft == 0)
+        return false;
+    --m_patchesLeft;
+    m_normal.x = NextReal();
+    m_normal.y = NextReal();
+    m_normal.z = NextReal();
+    m_points = m_pointsLeft = Next();
+    return true;
+}
+
+bool NxContactStreamIterator::goNextPoint()
+{
+    if (!m_stream || m_pointsLeft == 0)
+        return false;
+    --m_pointsLeft;
+    m_point.x = NextReal();
+    m_point.y = NextReal();
+    m_point.z = NextReal();
+    m_separation = NextReal();
+    return true;
 }
 
 // ---- Actors in the scene
@@ -469,7 +832,10 @@ NxActor* NxScene::createActor(const NxActorDesc& desc)
         actor->body->setCollisionFlags(actor->body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         actor->body->setActivationState(DISABLE_DEACTIVATION);
     }
-    if (desc.flags & NX_AF_DISABLE_RESPONSE)
+    // An actor of trigger shapes alone is passed through: it only reports overlaps.
+    const bool allTriggers = std::all_of(actor->shapes.begin(), actor->shapes.end(),
+                                         [](const auto& shape) { return shape->isTrigger(); });
+    if ((desc.flags & NX_AF_DISABLE_RESPONSE) || allTriggers)
         actor->body->setCollisionFlags(actor->body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
     if (desc.body && !kinematic)
     {
@@ -595,6 +961,19 @@ NxU32 NxScene::overlapSphereShapes(const NxSphere& sphere, NxShapesType kinds, N
 }
 
 // ---- Actor
+
+void NxActor::wakeUp()
+{
+    PhysxActorImpl& actor = ActorOf(this);
+    if (actor.dynamic)
+        actor.body->activate(true);
+}
+
+bool NxActor::isSleeping() const
+{
+    const PhysxActorImpl& actor = ActorOf(this);
+    return actor.dynamic && !actor.body->isActive();
+}
 
 NxScene& NxActor::getScene() const
 {
@@ -732,6 +1111,120 @@ void NxActor::addForceAtPos(const NxVec3& force, const NxVec3& position, NxForce
         actor.body->activate(true);
 }
 
+namespace
+{
+btVector3 DynamicsLocal(const PhysxActorImpl& actor, const NxVec3& v)
+{
+    return actor.body->getWorldTransform().getBasis() * DynamicsVector(v);
+}
+
+NxVec3 DynamicsLocalPoint(const PhysxActorImpl& actor, const NxVec3& p)
+{
+    return DynamicsVec3(actor.body->getWorldTransform() * DynamicsVector(p));
+}
+}
+
+void NxActor::addForceAtLocalPos(const NxVec3& force, const NxVec3& position, NxForceMode mode, bool wakeup)
+{
+    addForceAtPos(force, DynamicsLocalPoint(ActorOf(this), position), mode, wakeup);
+}
+
+void NxActor::addLocalForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode, bool wakeup)
+{
+    addForceAtPos(DynamicsVec3(DynamicsLocal(ActorOf(this), force)), position, mode, wakeup);
+}
+
+void NxActor::addLocalForceAtLocalPos(const NxVec3& force, const NxVec3& position, NxForceMode mode, bool wakeup)
+{
+    const PhysxActorImpl& actor = ActorOf(this);
+    addForceAtPos(DynamicsVec3(DynamicsLocal(actor, force)), DynamicsLocalPoint(actor, position), mode, wakeup);
+}
+
+void NxActor::addLocalForce(const NxVec3& force, NxForceMode mode, bool wakeup)
+{
+    addForce(DynamicsVec3(DynamicsLocal(ActorOf(this), force)), mode, wakeup);
+}
+
+void NxActor::addTorque(const NxVec3& torque, NxForceMode mode, bool wakeup)
+{
+    PhysxActorImpl& actor = ActorOf(this);
+    if (!actor.dynamic || (actor.bodyFlags & NX_BF_KINEMATIC))
+        return;
+    const btVector3 t = DynamicsVector(torque);
+    switch (mode)
+    {
+    case NX_FORCE:
+    case NX_ACCELERATION:
+        actor.torque += t;
+        break;
+    case NX_IMPULSE:
+    case NX_VELOCITY_CHANGE:
+        actor.body->applyTorqueImpulse(t);
+        break;
+    }
+    if (wakeup)
+        actor.body->activate(true);
+}
+
+void NxActor::addLocalTorque(const NxVec3& torque, NxForceMode mode, bool wakeup)
+{
+    addTorque(DynamicsVec3(DynamicsLocal(ActorOf(this), torque)), mode, wakeup);
+}
+
+NxShape* NxActor::createShape(const NxShapeDesc& desc)
+{
+    PhysxActorImpl& actor = ActorOf(this);
+    PhysxDynamics* dynamics = PhysxDynamicsOf(*actor.scene);
+    const bool kinematic = actor.dynamic && (actor.bodyFlags & NX_BF_KINEMATIC);
+    NxBodyDesc body;
+    if (kinematic)
+        body.flags |= NX_BF_KINEMATIC;
+    std::unique_ptr<PhysxShapeImpl> shape =
+        dynamics && desc.isValid() && DynamicsShapeAllowed(desc, actor.dynamic ? &body : nullptr) ? DynamicsShape(desc)
+                                                                                                  : nullptr;
+    if (!shape)
+    {
+        PhysxLayerError(NXE_INVALID_PARAMETER, "shape descriptor not valid");
+        return nullptr;
+    }
+    if (shape->convexMesh)
+        PhysxMeshReference(*shape->convexMesh, 1);
+    if (shape->triangleMesh)
+        PhysxMeshReference(*shape->triangleMesh, 1);
+    shape->actor = &actor;
+    actor.compound->addChildShape(DynamicsTransform(shape->localPose), shape->collision.get());
+    NxShape* made = shape.get();
+    actor.shapes.push_back(std::move(shape));
+    actor.shapeList.push_back(made);
+    dynamics->world->updateSingleAabb(actor.body.get());
+    return made;
+}
+
+void NxActor::releaseShape(NxShape& shape)
+{
+    PhysxActorImpl& actor = ActorOf(this);
+    const auto found = std::find_if(actor.shapes.begin(), actor.shapes.end(),
+                                    [&shape](const auto& own) { return own.get() == &shape; });
+    if (found == actor.shapes.end() || actor.shapes.size() == 1)
+    {
+        PhysxLayerError(NXE_INVALID_OPERATION, "the shape cannot be released from this actor");
+        return;
+    }
+    PhysxDynamics* dynamics = PhysxDynamicsOf(*actor.scene);
+    dynamics->Forget(static_cast<PhysxShapeImpl&>(shape));
+    // The compound moves its last child into the freed place: the shapes follow, so that a
+    // contact's child index still names its shape.
+    const auto index = static_cast<int>(found - actor.shapes.begin());
+    actor.compound->removeChildShapeByIndex(index);
+    DynamicsReleaseShapeMeshes(**found);
+    std::swap(*found, actor.shapes.back());
+    actor.shapes.pop_back();
+    actor.shapeList.clear();
+    for (auto& own : actor.shapes)
+        actor.shapeList.push_back(own.get());
+    dynamics->world->updateSingleAabb(actor.body.get());
+}
+
 NxVec3 NxActor::getLinearVelocity() const
 {
     return DynamicsVec3(ActorOf(this).body->getLinearVelocity());
@@ -857,6 +1350,72 @@ NxMat34 NxShape::getGlobalPose() const
 NxVec3 NxShape::getGlobalPosition() const
 {
     return getGlobalPose().t;
+}
+
+NxVec3 NxShape::getDimensions() const
+{
+    const PhysxShapeImpl& shape = ShapeOf(this);
+    return shape.type == NX_SHAPE_BOX
+               ? DynamicsVec3(static_cast<const btBoxShape&>(*shape.collision).getHalfExtentsWithMargin())
+               : NxVec3{};
+}
+
+NxReal NxShape::getRadius() const
+{
+    const PhysxShapeImpl& shape = ShapeOf(this);
+    if (shape.type == NX_SHAPE_SPHERE)
+        return static_cast<const btSphereShape&>(*shape.collision).getRadius();
+    if (shape.type == NX_SHAPE_CAPSULE)
+        return static_cast<const btCapsuleShape&>(*shape.collision).getRadius();
+    return 0;
+}
+
+void NxShape::setRadius(NxReal radius)
+{
+    auto& shape = const_cast<PhysxShapeImpl&>(ShapeOf(this));
+    if (shape.type != NX_SHAPE_SPHERE || !(radius > 0))
+        return;
+    static_cast<btSphereShape&>(*shape.collision).setUnscaledRadius(radius);
+    shape.volume = 4.0f / 3.0f * std::numbers::pi_v<NxReal> * radius * radius * radius;
+    if (PhysxDynamics* dynamics = PhysxDynamicsOf(*shape.actor->scene))
+    {
+        shape.actor->compound->recalculateLocalAabb();
+        dynamics->world->updateSingleAabb(shape.actor->body.get());
+    }
+}
+
+NxReal NxShape::getHeight() const
+{
+    const PhysxShapeImpl& shape = ShapeOf(this);
+    return shape.type == NX_SHAPE_CAPSULE ? 2 * static_cast<const btCapsuleShape&>(*shape.collision).getHalfHeight()
+                                          : 0;
+}
+
+NxReal NxShape::getSkinWidth() const
+{
+    return ShapeOf(this).skinWidth;
+}
+
+bool NxShape::getWorldSphere(NxSphere& sphere) const
+{
+    if (getType() != NX_SHAPE_SPHERE)
+        return false;
+    sphere.center = getGlobalPosition();
+    sphere.radius = getRadius();
+    return true;
+}
+
+bool NxShape::getWorldCapsule(NxCapsule& capsule) const
+{
+    if (getType() != NX_SHAPE_CAPSULE)
+        return false;
+    const NxMat34 pose = getGlobalPose();
+    const NxReal half = getHeight() / 2;
+    const NxVec3 axis{pose.M[0][1] * half, pose.M[1][1] * half, pose.M[2][1] * half};
+    capsule.p0 = {pose.t.x - axis.x, pose.t.y - axis.y, pose.t.z - axis.z};
+    capsule.p1 = {pose.t.x + axis.x, pose.t.y + axis.y, pose.t.z + axis.z};
+    capsule.radius = getRadius();
+    return true;
 }
 
 const char* NxShape::getName() const

@@ -13,6 +13,11 @@ void PhysxDestroyDynamics(PhysxDynamics* dynamics);
 void PhysxSetDynamicsGravity(PhysxDynamics& dynamics, const NxVec3& gravity);
 // `steps` steps of `stepTime` each, the actors' forces acting in each.
 void PhysxStepDynamics(PhysxDynamics& dynamics, NxReal stepTime, NxU32 steps);
+// The contact and trigger events of the last simulate to the scene's reports.
+void PhysxDeliverReports(PhysxDynamics& dynamics);
+void PhysxInjectContact(PhysxDynamics& dynamics, NxActor& a, NxActor& b, const NxVec3& point, const NxVec3& normal,
+                        NxU32 events);
+void PhysxInjectTrigger(PhysxDynamics& dynamics, NxShape& trigger, NxShape& other, NxU32 status);
 PhysxDynamics* PhysxDynamicsOf(NxScene& scene);
 const PhysxDynamics* PhysxDynamicsOf(const NxScene& scene);
 

@@ -26,6 +26,12 @@ void FailCreation(const std::string& kind);
 // Blocks allocated by the layer through its user allocators and not yet freed.
 long LiveAllocations();
 
+// A contact of the two actors (their first shapes, one point) or a trigger event, handed to the
+// scene's reports at the next fetchResults after the step's own; false for objects of another
+// scene.
+bool InjectContact(NxScene& scene, NxActor& a, NxActor& b, const NxVec3& point, const NxVec3& normal, NxU32 events);
+bool InjectTrigger(NxScene& scene, NxShape& trigger, NxShape& other, NxU32 status);
+
 // The last remote-debugger connect request; empty host when none was made.
 struct DebuggerRequest
 {

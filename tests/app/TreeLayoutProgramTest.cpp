@@ -10,6 +10,10 @@
 #include "base/app/services/IVegetation.h"
 #include "graphics/materials/MaterialManager.h"
 #include "graphics/scene/SpeedTreeLibrary.h"
+#include "physics/PhysicsActorRecords.h"
+#include "physics/PhysicsManager.h"
+#include "physics/PhysicsScene.h"
+#include "physics/PhysicsWorld.h"
 #include "tests/graphics/scene/SceneTestSupport.h"
 #include "tests/support/ScriptFolder.h"
 #include "tests/world/areas/LayoutFixture.h"
@@ -42,7 +46,7 @@ public:
     bool OverlapCapsule(const V3&, const V3&, float, uint32_t, const std::vector<ObjectId>&) override { return false; }
     void RaycastAll(const V3&, const V3&, uint32_t, std::vector<Physics::RayHit>&) override {}
     bool TakesActors() const override { return true; }
-    Physics::PhysicsActor* CreateActor(const Physics::RigidBodyPrototype& body, const Math::Matrix4x4f&,
+    Physics::IPhysicsActor* CreateActor(const Physics::RigidBodyPrototype& body, const Math::Matrix4x4f&,
                                        const YDBase::YDString& name) override
     {
         Actor& actor = actors.emplace_back();
@@ -53,7 +57,7 @@ public:
             actor.shapes.push_back(shape->Clone());
         return &actor.actor;
     }
-    void ReleaseActor(Physics::PhysicsActor*) override { ++released; }
+    void ReleaseActor(Physics::IPhysicsActor*) override { ++released; }
 
     struct Actor
     {
@@ -61,7 +65,7 @@ public:
         int32_t motionKind = 0;
         int32_t group = 0;
         std::vector<std::unique_ptr<Physics::ShapePrototype>> shapes;
-        Physics::PhysicsActor actor;
+        Physics::IPhysicsActor actor;
     };
     std::deque<Actor> actors;
     int released = 0;
@@ -83,6 +87,41 @@ protected:
         Quellmoor::UnregisterProgramServices();
     }
 
+    // The valley's layout: an oak with one collision sphere and a fern without collision in one
+    // exterior chunk, their models read from ".spt" files.
+    void AddValley()
+    {
+        for (const Fixtures::MaterialSetFile& file : SceneTest::SetWithObjects(
+                 {Fixtures::MaterialObjectFile{"SPT_Branch", "SPT_Branch.mat", {}},
+                  Fixtures::MaterialObjectFile{"SPT_Fronds", "SPT_Fronds.mat", {}},
+                  Fixtures::MaterialObjectFile{"SPT_LeafCards", "SPT_LeafCards.mat", {}},
+                  Fixtures::MaterialObjectFile{"SPT_LeafMeshes", "SPT_LeafMesh.mat", {}}}))
+            files.Add(file.name, file.bytes);
+        files.Add("oak.spt", Fixtures::SpeedTreeFile::Sample().Bytes());
+        Fixtures::SpeedTreeFile fern = Fixtures::SpeedTreeFile::Sample();
+        fern.collisions.clear();
+        files.Add("fern.spt", fern.Bytes());
+
+        GffNode oakTree;
+        oakTree.Add(3357, int32_t(0)).Add(4, V3(1, 0, 0)).Add(5, Math::Quaternion()).Add(3356, 2.0f);
+        GffNode fernTree = oakTree;
+        fernTree.fields[0].value = int32_t(1);
+        Add("chunka_0.rml", GffNode().Add(4, V3(100, 0, 0)).Add(3354, std::vector<GffNode>{oakTree, fernTree}));
+        Add("chunka_1.rml", GffNode());
+        Add("valley.rml", GffNode());
+        GffNode arl;
+        arl.Add(3122, uint8_t(1))
+            .Add(3123, int32_t(1))
+            .Add(3124, int32_t(1))
+            .Add(3125, 10.0f)
+            .Add(3126, 20.0f)
+            .Add(3016, std::vector<GffNode>{LayoutTest::Row(3, u"chunka", V3(), V3(10, 10, 10))})
+            .Add(3355, std::vector<GffNode>{GffNode().Add(3353, std::u16string(u"oak")),
+                                            GffNode().Add(3353, std::u16string(u"fern.spt"))});
+        Add("valley.arl", arl);
+
+    }
+
     void Add(const std::string& name, GffNode root) { files.Add(name, LayoutTest::GffBytes(std::move(root))); }
 
     QmTest::ScriptFolder files;
@@ -92,35 +131,7 @@ protected:
 
 TEST_F(TreeLayoutProgram, AnExteriorLayoutPlantsTreesOfTheModelsItsLibraryLoads)
 {
-    for (const Fixtures::MaterialSetFile& file : SceneTest::SetWithObjects(
-             {Fixtures::MaterialObjectFile{"SPT_Branch", "SPT_Branch.mat", {}},
-              Fixtures::MaterialObjectFile{"SPT_Fronds", "SPT_Fronds.mat", {}},
-              Fixtures::MaterialObjectFile{"SPT_LeafCards", "SPT_LeafCards.mat", {}},
-              Fixtures::MaterialObjectFile{"SPT_LeafMeshes", "SPT_LeafMesh.mat", {}}}))
-        files.Add(file.name, file.bytes);
-    files.Add("oak.spt", Fixtures::SpeedTreeFile::Sample().Bytes());
-    Fixtures::SpeedTreeFile fern = Fixtures::SpeedTreeFile::Sample();
-    fern.collisions.clear();
-    files.Add("fern.spt", fern.Bytes());
-
-    GffNode oakTree;
-    oakTree.Add(3357, int32_t(0)).Add(4, V3(1, 0, 0)).Add(5, Math::Quaternion()).Add(3356, 2.0f);
-    GffNode fernTree = oakTree;
-    fernTree.fields[0].value = int32_t(1);
-    Add("chunka_0.rml", GffNode().Add(4, V3(100, 0, 0)).Add(3354, std::vector<GffNode>{oakTree, fernTree}));
-    Add("chunka_1.rml", GffNode());
-    Add("valley.rml", GffNode());
-    GffNode arl;
-    arl.Add(3122, uint8_t(1))
-        .Add(3123, int32_t(1))
-        .Add(3124, int32_t(1))
-        .Add(3125, 10.0f)
-        .Add(3126, 20.0f)
-        .Add(3016, std::vector<GffNode>{LayoutTest::Row(3, u"chunka", V3(), V3(10, 10, 10))})
-        .Add(3355, std::vector<GffNode>{GffNode().Add(3353, std::u16string(u"oak")),
-                                        GffNode().Add(3353, std::u16string(u"fern.spt"))});
-    Add("valley.arl", arl);
-
+    AddValley();
     YD::ChunkManager layout;
     ASSERT_TRUE(layout.Load(u"valley"));
     scene.physics = &physics;
@@ -155,5 +166,43 @@ TEST_F(TreeLayoutProgram, AnExteriorLayoutPlantsTreesOfTheModelsItsLibraryLoads)
     layout.Shutdown();
     EXPECT_EQ(physics.released, 1);
     EXPECT_TRUE(scene.IsEmpty());
+}
+
+// With a scene of the program's physics manager, the oak gets a real actor: one static SDK
+// actor in the scene (the fern none), named after its model, gone again when the layout stops.
+TEST_F(TreeLayoutProgram, TheTreesOfAnExteriorLayoutGetActorsInARealPhysicsScene)
+{
+    AddValley();
+    Physics::PhysicsManager& manager = Physics::GetPhysicsManager();
+    ASSERT_TRUE(manager.Initialize(0, 0));
+    std::unique_ptr<Physics::PhysicsWorld> world = manager.MakeWorld();
+    ASSERT_NE(world, nullptr);
+    auto* real = static_cast<Physics::PhysicsScene*>(world->CreateScene(0));
+    ASSERT_NE(real, nullptr);
+    NxScene& sdk = *real->GetSdkScene();
+
+    YD::ChunkManager layout;
+    ASSERT_TRUE(layout.Load(u"valley"));
+    scene.physics = real;
+    layout.Attach(&scene);
+    layout.Start(V4(0, 0, 0, 0));
+    ASSERT_NE(layout.GetRoom(0), nullptr);
+    ASSERT_TRUE(layout.GetRoom(0)->AreTreesPlanted());
+    ASSERT_EQ(sdk.getNbActors(), 1u) << "the trees with collision, one each";
+    NxActor* oak = sdk.getActors()[0];
+    EXPECT_FALSE(oak->isDynamic());
+    ASSERT_EQ(oak->getNbShapes(), 1u);
+    EXPECT_EQ(oak->getShapes()[0]->getGroup(), 5);
+    EXPECT_FLOAT_EQ(oak->getShapes()[0]->getRadius(), 1.0f);
+    Physics::IPhysicsActor* actor = Physics::GetActorPhysicsActor(oak);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->GetName(), YDBase::YDString(u"oak"));
+    EXPECT_EQ(real->GetMadeActorCount(), 1u);
+
+    layout.Shutdown();
+    real->Step(0.0f);
+    EXPECT_EQ(sdk.getNbActors(), 0u) << "released by the next step";
+    world.reset();
+    manager.Shutdown();
 }
 }

@@ -8,10 +8,14 @@
 
 #include "base/time/ITimer.h"
 #include "graphics/scene/DebugLineBatch.h"
+#include "graphics/scene/ObjectViews.h"
+#include "physics/PhysicsActorRecords.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsVariableSet.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/physx/PhysxTestAccess.h"
+#include "world/IPhysicsTriggerReport.h"
+#include "world/PhysicsActor.h"
 
 #include <gtest/gtest.h>
 
@@ -522,5 +526,299 @@ TEST_F(PhysicsSceneTest, TheManagerMakesWorldsOnlyWhileItsSdkRuns)
     PhysicsManager stopped;
     EXPECT_EQ(stopped.MakeWorld(), nullptr);
     EXPECT_EQ(manager.CreateWorld(), nullptr) << "not in the program until the scenes answer the areas' queries";
+}
+}
+
+namespace PhysicsSceneReportsLocal
+{
+using namespace Physics;
+using PhysicsSceneTestLocal::PhysicsSceneTest;
+using PhysicsSceneTestLocal::SceneBall;
+
+// A physics actor over one SDK actor of the scene, counting what the scene asks of it; its
+// deletion releases the SDK actor unless told to leave it.
+struct CountingLink final : ISimulatableNode
+{
+    IPhysicsActor* GetSimulationActor() const override { return nullptr; }
+    bool OnSimulatedPoseChanged() override
+    {
+        ++afterSteps;
+        return true;
+    }
+    int afterSteps = 0;
+};
+
+struct CountingActor final : IPhysicsActor
+{
+    CountingActor(PhysicsScene& owner, NxActor* actor, bool particle, int* deleted)
+        : scene(owner), sdkActor(actor), particle(particle), deletions(deleted)
+    {
+        SetActorPhysicsActor(sdkActor, this);
+    }
+    ~CountingActor() override
+    {
+        if (deletions)
+            ++*deletions;
+        if (sdkActor && releasesOnDelete)
+        {
+            ReleaseActorUserData(sdkActor);
+            scene.GetSdkScene()->releaseActor(*sdkActor);
+        }
+    }
+    bool IsParticle() const override { return particle; }
+    NxActor* GetSdkActor(uint32_t index) const override { return index == 0 ? sdkActor : nullptr; }
+    ISimulatableNode* GetUserPointer() const override { return link; }
+    void ReleaseUserPointer() override { ++linkReleases; }
+    void DetachFromOwner() override { ++detaches; }
+
+    PhysicsScene& scene;
+    NxActor* sdkActor;
+    bool particle;
+    int* deletions;
+    bool releasesOnDelete = true;
+    ISimulatableNode* link = nullptr;
+    int linkReleases = 0;
+    int detaches = 0;
+};
+
+struct RecordingHandler final : IPhysicsTriggerReport
+{
+    struct Event
+    {
+        ObjectId trigger;
+        uint32_t triggerFlags;
+        ObjectId other;
+        uint32_t otherFlags;
+        uint32_t status;
+    };
+    void OnTrigger(const TriggerShape& a, uint32_t flagsA, const TriggerShape& b, uint32_t flagsB,
+                   uint32_t status) override
+    {
+        events.push_back({a.ownerId, flagsA, b.ownerId, flagsB, status});
+        if (a.actor)
+            a.actor->WakeUp();
+    }
+    std::vector<Event> events;
+};
+
+// A static floor box of group 5 with its top at z 0.
+NxActor* SceneFloor(PhysicsScene& scene)
+{
+    NxBoxShapeDesc box;
+    box.dimensions = NxVec3{20, 20, 1};
+    box.group = 5;
+    NxActorDesc desc;
+    desc.globalPose.t = NxVec3{0, 0, -1};
+    desc.group = 5;
+    desc.shapes[desc.shapeCount++] = &box;
+    return scene.GetSdkScene()->createActor(desc);
+}
+
+TEST_F(PhysicsSceneTest, TheStepsContactsReachTheContactListUntilTheNextStepBegins)
+{
+    PhysicsScene& scene = NewScene(1);
+    NxActor* floor = SceneFloor(scene);
+    NxActor* ball = SceneBall(scene, NxVec3{0, 0, 0.6f}, 6, true);
+    ASSERT_TRUE(floor && ball);
+    int deleted = 0;
+    auto* particle = new CountingActor(scene, ball, true, &deleted);
+
+    std::vector<ContactRecord> contacts;
+    for (int i = 0; i < 30 && contacts.empty(); ++i)
+    {
+        Frame(scene, 1.0 / 30.0);
+        scene.GetContacts(nullptr, contacts);
+    }
+    ASSERT_FALSE(contacts.empty()) << "(6, 5) reports touching contacts";
+    for (const ContactRecord& record : contacts)
+    {
+        EXPECT_TRUE(record.actors[0] == particle || record.actors[1] == particle);
+        EXPECT_TRUE(record.actors[0] == nullptr || record.actors[1] == nullptr) << "the floor has no physics actor";
+        EXPECT_NEAR(record.point.z, 0.0f, 0.1f);
+        EXPECT_NEAR(std::fabs(record.normal.z), 1.0f, 1e-3f);
+    }
+
+    // A contact injected beside the step's, with a second party that belongs to nobody.
+    ASSERT_TRUE(PhysxTestAccess::InjectContact(*scene.GetSdkScene(), *ball, *floor, NxVec3{7, 0, 0}, NxVec3{0, 0, 1},
+                                               NX_NOTIFY_ON_TOUCH));
+    Frame(scene, 1.0 / 30.0);
+    scene.GetContacts(nullptr, contacts);
+    ASSERT_GE(contacts.size(), 2u);
+    EXPECT_EQ(contacts.back().point.x, 7.0f) << "in recorded order, the injected one last";
+    EXPECT_EQ(contacts.back().actors[0], particle);
+    EXPECT_EQ(contacts.back().actors[1], nullptr);
+
+    std::vector<ContactRecord> mine{ContactRecord{}};
+    scene.GetContacts(particle, mine);
+    ASSERT_EQ(mine.size(), contacts.size() + 1) << "appended";
+    EXPECT_EQ(mine[1].point.x, 7.0f) << "newest first";
+    std::vector<ParticleContactReport> particles;
+    scene.FetchParticleContacts(particles);
+    EXPECT_EQ(particles.size(), contacts.size());
+    int stranger = 0;
+    mine.clear();
+    scene.GetContacts(reinterpret_cast<IPhysicsActor*>(&stranger), mine);
+    EXPECT_TRUE(mine.empty());
+
+    // Option 0's kind of step (simulation off) still empties the list.
+    scene.DisableSimulation();
+    scene.QueueActorRelease(particle);
+    scene.Step(1.0f / 30.0f);
+    EXPECT_EQ(deleted, 1);
+    scene.GetContacts(nullptr, contacts);
+    EXPECT_TRUE(contacts.empty());
+}
+
+TEST_F(PhysicsSceneTest, TriggerEventsReachTheHandlerWithTheShapesMaskWords)
+{
+    PhysicsScene& scene = NewScene(1);
+    // A static trigger volume (shape group 3) and a controller-group ball falling through it.
+    NxBoxShapeDesc volume;
+    volume.dimensions = NxVec3{1, 1, 1};
+    volume.group = 3;
+    volume.shapeFlags |= NX_TRIGGER_ENABLE;
+    volume.groupsMask.bits0 = IPhysicsTriggerReport::PlaceableTriggerFlag;
+    NxActorDesc trigger;
+    trigger.group = 0;
+    trigger.shapes[trigger.shapeCount++] = &volume;
+    NxActor* triggerActor = scene.GetSdkScene()->createActor(trigger);
+    ASSERT_NE(triggerActor, nullptr);
+    SetActorObjectId(triggerActor, 41);
+    SetActorStoredValue(triggerActor, 41);
+    NxSphereShapeDesc sphere;
+    sphere.radius = 0.25f;
+    sphere.group = 4;
+    sphere.groupsMask.bits0 = IPhysicsTriggerReport::GameObjectFlag;
+    NxBodyDesc body;
+    NxActorDesc falling;
+    falling.globalPose.t = NxVec3{0, 0, 2};
+    falling.body = &body;
+    falling.density = 1;
+    falling.group = 4;
+    falling.shapes[falling.shapeCount++] = &sphere;
+    NxActor* ball = scene.GetSdkScene()->createActor(falling);
+    ASSERT_NE(ball, nullptr);
+
+    // Without a handler nothing is built or called.
+    for (int i = 0; i < 3; ++i)
+        Frame(scene, 1.0 / 30.0);
+    RecordingHandler handler;
+    scene.SetTriggerReport(&handler);
+    for (int i = 0; i < 90; ++i)
+        Frame(scene, 1.0 / 30.0);
+    ASSERT_GE(handler.events.size(), 3u);
+    EXPECT_EQ(handler.events.front().status, uint32_t(NX_TRIGGER_ON_ENTER));
+    EXPECT_EQ(handler.events.back().status, uint32_t(NX_TRIGGER_ON_LEAVE));
+    EXPECT_LT(ball->getGlobalPosition().z, -1.5f) << "a trigger volume pushes nothing";
+    for (size_t i = 1; i + 1 < handler.events.size(); ++i)
+        EXPECT_EQ(handler.events[i].status, uint32_t(NX_TRIGGER_ON_STAY));
+    const RecordingHandler::Event& entered = handler.events.front();
+    EXPECT_EQ(entered.trigger, 41);
+    EXPECT_EQ(entered.triggerFlags, IPhysicsTriggerReport::PlaceableTriggerFlag);
+    EXPECT_EQ(entered.other, InvalidObjectId) << "a controller's actor carries no record";
+    EXPECT_EQ(entered.otherFlags, IPhysicsTriggerReport::GameObjectFlag);
+
+    // The SDK's bits reach the handler unchanged: 1 enter, 2 leave, 4 stay.
+    handler.events.clear();
+    ASSERT_TRUE(PhysxTestAccess::InjectTrigger(*scene.GetSdkScene(), *triggerActor->getShapes()[0],
+                                               *ball->getShapes()[0], NX_TRIGGER_ON_ENTER | NX_TRIGGER_ON_STAY));
+    Frame(scene, 1.0 / 30.0);
+    ASSERT_EQ(handler.events.size(), 1u);
+    EXPECT_EQ(handler.events[0].status, 5u);
+    scene.SetTriggerReport(nullptr);
+}
+
+TEST_F(PhysicsSceneTest, ReleasesWaitForTheNextStepAndMovingStepsCallTheRegisteredLinks)
+{
+    PhysicsScene& scene = NewScene(1);
+    scene.GetSdkScene()->setGravity(NxVec3{0, 0, 0});
+    ASSERT_NE(scene.GetControllerManager(), nullptr);
+    NxActor* ball = SceneBall(scene, NxVec3{0, 0, 5}, 2, true);
+    ASSERT_NE(ball, nullptr);
+    int deleted = 0;
+    auto* actor = new CountingActor(scene, ball, false, &deleted);
+    CountingLink link;
+    actor->link = &link;
+    scene.RegisterPostStepActor(actor);
+    scene.RegisterPostStepActor(actor);
+    scene.RegisterPostStepActor(nullptr);
+    EXPECT_EQ(scene.GetPostStepActorCount(), 1u);
+
+    Frame(scene, 0.04);
+    EXPECT_EQ(link.afterSteps, 1);
+    EXPECT_EQ(scene.GetControllerManager()->getUpdateCount(), 1u);
+    scene.Pause();
+    Frame(scene, 1.0 / 30.0);
+    EXPECT_EQ(link.afterSteps, 1) << "a step of dt 0 moved nothing";
+    scene.Resume();
+    Frame(scene, 0.02);
+    EXPECT_EQ(link.afterSteps, 1) << "less than a step: no sub-step yet";
+    Frame(scene, 0.02);
+    EXPECT_EQ(link.afterSteps, 2);
+
+    // Released mid-step, with a change still queued for its SDK actor: the link and owner are let
+    // go at once, the actor and its change at the next step.
+    const NxU32 actors = scene.GetSdkScene()->getNbActors();
+    scene.BeginStep(1.0f / 30.0f);
+    scene.QueueActorVector(ball, NxVec3{1, 0, 0});
+    scene.QueueActorRelease(actor);
+    scene.QueueActorRelease(actor);
+    scene.QueueActorRelease(nullptr);
+    EXPECT_EQ(actor->linkReleases, 2);
+    EXPECT_EQ(actor->detaches, 2);
+    EXPECT_FALSE(scene.IsPostStepActor(actor));
+    scene.EndStep();
+    EXPECT_EQ(link.afterSteps, 2) << "a released actor's link hears no more";
+    EXPECT_EQ(deleted, 0);
+    EXPECT_EQ(scene.GetReleaseQueueLength(), 1u);
+    scene.BeginStep(0.0f);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(scene.GetPendingChangeCount(), 0u) << "the change to the released actor was dropped";
+    scene.EndStep();
+    EXPECT_EQ(scene.GetSdkScene()->getNbActors(), actors - 1);
+    EXPECT_EQ(scene.GetReleaseQueueLength(), 0u);
+
+    // A controller handed over is given back to its scene at the next step.
+    struct Controller final : ICharacterController
+    {
+        explicit Controller(int* count) : releases(count) {}
+        int32_t GetKind() const override { return CapsuleKind; }
+        bool Move(const Math::Vector3f&) override { return true; }
+        Math::Vector3f GetPosition() const override { return {}; }
+        bool CollidedBelow() const override { return false; }
+        float GetRadius() const override { return 0; }
+        void SetRadius(float) override {}
+        float GetHeight() const override { return 0; }
+        void SetHeight(float) override {}
+        void SetTriggerReportFlags(uint32_t) override {}
+        void SetUserData(void*) override {}
+        void SetActorGroup(uint16_t) override {}
+        void SetShapeGroup(uint16_t) override {}
+        void SetGroupsMask(uint32_t) override {}
+        int32_t Release() override { return ++*releases; }
+        int* releases;
+    };
+    int releases = 0;
+    scene.QueueControllerRelease(std::make_unique<Controller>(&releases));
+    EXPECT_EQ(releases, 0);
+    Frame(scene, 1.0 / 30.0);
+    EXPECT_EQ(releases, 1);
+}
+
+TEST_F(PhysicsSceneTest, ADeletedSceneTakesItsActorsWithOrWithoutTheirWrappers)
+{
+    PhysicsScene& scene = NewScene(1);
+    int deleted = 0;
+    new CountingActor(scene, SceneBall(scene, NxVec3{0, 0, 0}, 2, true), false, &deleted);
+    auto* stubborn = new CountingActor(scene, SceneBall(scene, NxVec3{3, 0, 0}, 2, true), false, &deleted);
+    stubborn->releasesOnDelete = false;
+    ASSERT_NE(SceneBall(scene, NxVec3{6, 0, 0}, 2, true), nullptr);
+    auto* queued = new CountingActor(scene, SceneBall(scene, NxVec3{9, 0, 0}, 2, true), false, &deleted);
+    scene.QueueActorRelease(queued);
+    world->DestroyScene(&scene);
+    EXPECT_EQ(deleted, 3) << "every wrapper once, the queued one by its queue";
+    const auto& journal = PhysxTestAccess::Journal();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "NxCreateControllerManager"), 1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "NxReleaseControllerManager"), 1);
 }
 }

@@ -8,6 +8,7 @@
 #include "base/math/Quaternion.h"
 #include "base/math/Vector3f.h"
 #include "base/text/YDString.h"
+#include "world/PhysicsActor.h"
 
 #include <cstdint>
 
@@ -22,15 +23,6 @@ struct SCapsuleActorDesc
     int32_t shapeKind = 3;
     uint32_t bodyFlags = 1;
     uint32_t shapeFlags = 0;
-};
-
-class IPhysicsActor
-{
-public:
-    virtual ~IPhysicsActor() = default;
-    virtual void SetShapeGroup(uint16_t group) = 0;
-    virtual void SetShapeFlag(uint32_t flag) = 0;
-    virtual void SetPose(const Math::Vector3f& position, const Math::Quaternion& rotation) = 0;
 };
 
 class IModelPhysicsScene

@@ -190,7 +190,7 @@ TEST_F(EmitterManagerTest, ContactsReachOnlyRegisteredEmittersThatOwnAParticleAc
     TestActor ofLeft(6, left);
     TestActor ofDeleted(6, deleted->emitters[0]);
     TestActor orphan(6, nullptr);
-    auto report = [](Physics::PhysicsActor* a, Physics::PhysicsActor* b, float x) {
+    auto report = [](Physics::IPhysicsActor* a, Physics::IPhysicsActor* b, float x) {
         return Physics::ParticleContactReport{{a, b}, {x, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
     };
     scene.physics.reports = {

@@ -22,7 +22,7 @@ namespace EmitterTest
 {
 struct Contact
 {
-    Physics::PhysicsActor* actor;
+    Physics::IPhysicsActor* actor;
     Math::Vector3f point;
 };
 
@@ -47,7 +47,7 @@ public:
             m_log->Note("update");
         m_inside.fetch_sub(1);
     }
-    void OnParticleContact(Physics::PhysicsActor* actor, const Math::Vector3f& point, const Math::Vector3f&) override
+    void OnParticleContact(Physics::IPhysicsActor* actor, const Math::Vector3f& point, const Math::Vector3f&) override
     {
         contacts.push_back({actor, point});
     }
@@ -101,7 +101,7 @@ struct EmitterObject
     std::vector<TestSpriteEmitter*> emitters;
 };
 
-class TestActor final : public Physics::PhysicsActor
+class TestActor final : public Physics::IPhysicsActor
 {
 public:
     TestActor(int32_t type, void* data) : m_type(type), m_data(data) {}

@@ -379,7 +379,7 @@ TEST(EmitterTransforms, AttachmentCycleEndsTheWalk)
 
 // ---- Attachment shapes
 
-class TestActor final : public Physics::PhysicsActor
+class TestActor final : public Physics::IPhysicsActor
 {
 public:
     uint32_t GetShapeCount() const override { return static_cast<uint32_t>(data.size()); }

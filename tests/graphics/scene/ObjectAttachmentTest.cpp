@@ -204,7 +204,7 @@ TEST(ObjectAttachment, LinkingAnswersByWhatEachSideHas)
     parent.Add(u"hilt")->SetSimulationActor(&hilt);
     parent.Add(u"blade")->SetSimulationActor(&blade);
     EXPECT_EQ(parent->LinkObject(burning.object.get()), 2);
-    EXPECT_EQ(emitter->shapesTaken, (std::vector<Physics::PhysicsActor*>{&hilt, &blade, &blade}))
+    EXPECT_EQ(emitter->shapesTaken, (std::vector<Physics::IPhysicsActor*>{&hilt, &blade, &blade}))
         << "kind 1 takes every simulated node, kind 3 the actor with a shape of the name";
     EXPECT_TRUE(parent->GetLinkedObjects().Contains(burning.object.get()));
 

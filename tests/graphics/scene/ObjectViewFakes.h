@@ -41,7 +41,7 @@ public:
     }
 };
 
-class Actor final : public Physics::PhysicsActor
+class Actor final : public Physics::IPhysicsActor
 {
 public:
     explicit Actor(std::vector<YDBase::YDString> names = {}) : shapes(std::move(names)) {}
@@ -69,7 +69,7 @@ public:
     bool SpawnsOnAttachments() const override { return spawnsOnAttachments; }
     bool SpawnsFromAttachments() const override { return !shapesTaken.empty(); }
     const std::vector<EmitterAttachmentRule>* GetAttachmentRules() const override { return &rules; }
-    bool AddAttachmentShapes(Physics::PhysicsActor* actor, bool, bool) override
+    bool AddAttachmentShapes(Physics::IPhysicsActor* actor, bool, bool) override
     {
         if (!actor)
             return false;
@@ -90,7 +90,7 @@ public:
     bool spawnsOnAttachments = true;
     bool physicsParticles = false;
     std::vector<EmitterAttachmentRule> rules;
-    std::vector<Physics::PhysicsActor*> shapesTaken;
+    std::vector<Physics::IPhysicsActor*> shapesTaken;
     int clears = 0;
     int settles = 0;
     int registrations = 0;
@@ -139,19 +139,19 @@ public:
     void SetUpState() override { Note("state"); }
     int32_t GetKind() override { return m_kind; }
     void RemoveItem(int32_t value) override { Note("remove " + std::to_string(value)); }
-    Physics::PhysicsActor* CreateActor(ObjectNode& node) override
+    Physics::IPhysicsActor* CreateActor(ObjectNode& node) override
     {
         Note("actor " + std::string(node.GetName().begin(), node.GetName().end()));
         actors.push_back(std::make_unique<Actor>());
         return actors.back().get();
     }
-    int32_t GetActorControlMode(const Physics::PhysicsActor&) override { return controlMode; }
-    bool GetActorPose(const Physics::PhysicsActor&, Math::Matrix4x4f& out) override
+    int32_t GetActorControlMode(const Physics::IPhysicsActor&) override { return controlMode; }
+    bool GetActorPose(const Physics::IPhysicsActor&, Math::Matrix4x4f& out) override
     {
         out = pose;
         return true;
     }
-    void SetActorPose(Physics::PhysicsActor&, const Math::Matrix4x4f& value) override { posesSet.push_back(value); }
+    void SetActorPose(Physics::IPhysicsActor&, const Math::Matrix4x4f& value) override { posesSet.push_back(value); }
 
     Physics::ISimulatable* simulatable = nullptr;
     uint32_t flags = 0;

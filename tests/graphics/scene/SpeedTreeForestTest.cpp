@@ -422,7 +422,7 @@ TEST_F(SpeedTreeForestTest, TheProgramsForestsPlantTheLayoutsPlacementsFromTheAr
 
 // ---- Physics
 
-class RecordingActor final : public Physics::PhysicsActor
+class RecordingActor final : public Physics::IPhysicsActor
 {
 };
 
@@ -442,7 +442,7 @@ public:
     bool TakesActors() const override { return takesActors; }
     uint32_t AttachSimulatable(Physics::ISimulatable*, const Math::Vector3f&) override { return ++handles; }
     void DetachSimulatable(uint32_t handle) override { detached.push_back(handle); }
-    Physics::PhysicsActor* CreateActor(const Physics::RigidBodyPrototype& prototype, const Math::Matrix4x4f& transform,
+    Physics::IPhysicsActor* CreateActor(const Physics::RigidBodyPrototype& prototype, const Math::Matrix4x4f& transform,
                                        const YDBase::YDString& name) override
     {
         // A copy: the tree keeps its body only while the actor lives.
@@ -457,11 +457,11 @@ public:
         actors.push_back(std::make_unique<RecordingActor>());
         return actors.back().get();
     }
-    void MoveActor(Physics::PhysicsActor* actor, const Math::Matrix4x4f& transform) override
+    void MoveActor(Physics::IPhysicsActor* actor, const Math::Matrix4x4f& transform) override
     {
         moves.emplace_back(actor, transform);
     }
-    void ReleaseActor(Physics::PhysicsActor* actor) override { released.push_back(actor); }
+    void ReleaseActor(Physics::IPhysicsActor* actor) override { released.push_back(actor); }
 
     bool takesActors = true;
     uint32_t handles = 0;
@@ -470,8 +470,8 @@ public:
     std::vector<Math::Matrix4x4f> transforms;
     std::vector<YDBase::YDString> names;
     std::vector<std::unique_ptr<RecordingActor>> actors;
-    std::vector<std::pair<Physics::PhysicsActor*, Math::Matrix4x4f>> moves;
-    std::vector<Physics::PhysicsActor*> released;
+    std::vector<std::pair<Physics::IPhysicsActor*, Math::Matrix4x4f>> moves;
+    std::vector<Physics::IPhysicsActor*> released;
 };
 
 void ExpectMatrixNear(const Math::Matrix4x4f& actual, const Math::Matrix4x4f& expected)
@@ -543,7 +543,7 @@ TEST_F(SpeedTreeForestTest, ATreesActorIsBuiltFromItsCollisionObjects)
     EXPECT_EQ(physics.moves[0].second(0, 3), 11.0f);
     tree.SetScale(1.0f);
     ASSERT_EQ(physics.prototypes.size(), 2u);
-    EXPECT_EQ(physics.released, std::vector<Physics::PhysicsActor*>{physics.actors[0].get()});
+    EXPECT_EQ(physics.released, std::vector<Physics::IPhysicsActor*>{physics.actors[0].get()});
     EXPECT_FLOAT_EQ(static_cast<const Physics::SphereShapePrototype&>(*physics.prototypes[1]->GetShapes()[0]).radius, 0.5f);
 
     tree.DetachFromPhysics();

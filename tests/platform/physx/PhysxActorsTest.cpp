@@ -332,3 +332,88 @@ TEST_F(PhysxActors, AShapeHoldsItsMeshUntilItsActorIsReleased)
     NxCloseCooking();
 }
 }
+
+namespace PhysxActorsReportsLocal
+{
+using PhysxActorsTestLocal::At;
+using PhysxActorsTestLocal::PhysxActors;
+
+// Every pair reported, each contact point with the shapes it came from.
+struct RecordingContacts final : NxUserContactReport
+{
+    void onContactNotify(NxContactPair& pair, NxU32 events) override
+    {
+        eventsSeen.push_back(events);
+        NxContactStreamIterator stream(pair.stream);
+        while (stream.goNextPair())
+            while (stream.goNextPatch())
+                while (stream.goNextPoint())
+                    points.push_back({pair.actors[0], stream.getShape(0), stream.getShape(1), stream.getPoint(),
+                                      stream.getPatchNormal()});
+    }
+    struct Point
+    {
+        NxActor* first;
+        NxShape* shapes[2];
+        NxVec3 at;
+        NxVec3 normal;
+    };
+    std::vector<NxU32> eventsSeen;
+    std::vector<Point> points;
+};
+
+TEST_F(PhysxActors, ContactsAreReportedByTheGroupsPairFlagsWithTheShapesTheyTouch)
+{
+    NxActor* ground = Ground(5);
+    // A ball whose second shape, added later, is the one that reaches the ground first.
+    NxActor* ball = Ball(1.0f, 1);
+    ASSERT_TRUE(ground && ball);
+    NxSphereShapeDesc foot;
+    foot.radius = 0.25f;
+    foot.group = 1;
+    foot.localPose = At(0, 0, -0.7f);
+    NxShape* footShape = ball->createShape(foot);
+    ASSERT_NE(footShape, nullptr);
+    EXPECT_EQ(ball->getNbShapes(), 2u);
+    RecordingContacts report;
+    scene->setUserContactReport(&report);
+    EXPECT_EQ(scene->getUserContactReport(), &report);
+    Run(30);
+    EXPECT_TRUE(report.points.empty()) << "pair (1, 5) asks for no notification";
+
+    scene->setActorGroupPairFlags(0, 0, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH | NX_NOTIFY_ON_END_TOUCH);
+    Run(30);
+    ASSERT_FALSE(report.points.empty());
+    EXPECT_EQ(report.eventsSeen.front() & NX_NOTIFY_ON_TOUCH, NxU32(NX_NOTIFY_ON_TOUCH));
+    for (const auto& point : report.points)
+    {
+        const bool footOnGround = (point.shapes[0] == footShape && point.shapes[1] == ground->getShapes()[0]) ||
+                                  (point.shapes[1] == footShape && point.shapes[0] == ground->getShapes()[0]);
+        ASSERT_TRUE(footOnGround) << "the contact names the shape that touches";
+        EXPECT_NEAR(point.at.z, 0.0f, 0.05f);
+        EXPECT_NEAR(std::fabs(point.normal.z), 1.0f, 1e-3f);
+    }
+
+    // Released, the foot gives way to the body's own sphere; the last shape stays.
+    ball->releaseShape(*footShape);
+    EXPECT_EQ(ball->getNbShapes(), 1u);
+    ball->releaseShape(*ball->getShapes()[0]);
+    EXPECT_EQ(ball->getNbShapes(), 1u);
+    report.points.clear();
+    Run(60);
+    ASSERT_FALSE(report.points.empty());
+    EXPECT_TRUE(report.points.back().shapes[0] == ball->getShapes()[0] ||
+                report.points.back().shapes[1] == ball->getShapes()[0]);
+    EXPECT_NEAR(ball->getGlobalPosition().z, 0.5f, 0.05f);
+
+    // The pair ends when the ball is taken away: an end-touch without points.
+    report.eventsSeen.clear();
+    report.points.clear();
+    ball->setGlobalPosition(NxVec3{0, 0, 50});
+    Run(1);
+    ASSERT_EQ(report.eventsSeen.size(), 1u);
+    EXPECT_EQ(report.eventsSeen[0], NxU32(NX_NOTIFY_ON_END_TOUCH));
+    EXPECT_TRUE(report.points.empty());
+    scene->setUserContactReport(nullptr);
+}
+}
