@@ -76,6 +76,8 @@ protected:
             debug->SetPrintCallback(nullptr, &FrameTestCollect);
         return TitleParameters::Initialise("134835", "1.0", "quellmoor-pc", 18081, 1);
     }
+    // The program's hub outlives the framework's shutdown, as this one outlives TearDown.
+    ServiceHubImpl m_programHub;
 };
 
 class FrameTestListener final : public Vosk::IdleListener
@@ -93,7 +95,7 @@ TEST_F(VoskFrameTest, TheFirstAllocatorStaysAndEveryAllocationIsFreedAfterShutdo
     EXPECT_EQ(AllocatorImpl::Init(nullptr, nullptr), first) << "a second Init is ignored";
     EXPECT_EQ(first->AllocateFunction(), &FrameTestAllocate);
 
-    ServiceHubImpl hub;
+    ServiceHubImpl& hub = m_programHub;
     ASSERT_EQ(Vosk::Init(parameters, &hub), 0);
     EXPECT_EQ(Vosk::GetHub(), &hub);
     EXPECT_GT(g_frameTestKitAllocations, 0) << "the kit allocates through the framework's hook";
@@ -196,7 +198,7 @@ TEST_F(VoskFrameTest, TheHubTakesSixteenListenersRunsDeferredCallsAndReportsWhat
 TEST_F(VoskFrameTest, TheGlobalIdlePumpsTheKitUnlessOptionTwoSaysOtherwise)
 {
     TitleParameters* parameters = StartLikeTheGame();
-    ServiceHubImpl hub;
+    ServiceHubImpl& hub = m_programHub;
     ASSERT_EQ(Vosk::Init(parameters, &hub), 0);
     static int32_t pumps = 0;
     pumps = 0;
