@@ -48,7 +48,7 @@
 #include "input/RawInputWin32.h"
 #include "online/features/OnlineFeatures.h"
 #include "online/sdk/CNetLayer.h"
-#include "online/sdk/ServiceHubImpl.h"
+#include "online/sdk/framework/ServiceHubImpl.h"
 #include "physics/PhysicsManager.h"
 #include "platform/win32/Bitmaps.h"
 #include "resources/console/ConsoleResourceFiles.h"

@@ -14,6 +14,9 @@
 // that is missing prints "<missing>", one of the wrong kind (text for a number, a 64-bit value for
 // a 32-bit conversion, a number for text) prints "<bad type>". Widening a narrower integer is
 // allowed, as the C rules promote it. %n is refused: a format never writes to memory.
+//
+// The narrow front end (FormatNarrow) takes UTF-8 formats and gives UTF-8 text with the narrow
+// printf rules: there %s %hs %c are narrow and %S %ls %C %lc wide; the rest is the same.
 
 #include "base/text/YDFormatArg.h"
 
@@ -360,7 +363,12 @@ void PutText(Sink& sink, const Spec& spec, const FormatArg& arg, bool narrow)
 }
 }
 
-int FormatWide(char16_t* out, size_t cap, const char16_t* format, const FormatArg* args, size_t count)
+namespace
+{
+// The narrow front end differs only in which text and character conversions mean narrow: there
+// %s and %c are narrow and %S and %C wide, the reverse of the wide rules.
+int FormatCore(char16_t* out, size_t cap, const char16_t* format, const FormatArg* args, size_t count,
+               bool narrowRules)
 {
     if (!format)
     {
@@ -475,6 +483,13 @@ int FormatWide(char16_t* out, size_t cap, const char16_t* format, const FormatAr
             PutMarker(sink, MissingMarker);
             continue;
         }
+        if (narrowRules)
+        {
+            if (spec.conversion == 's' || spec.conversion == 'S')
+                spec.conversion = spec.conversion == 's' ? 'S' : 's';
+            else if (spec.conversion == 'c' || spec.conversion == 'C')
+                spec.conversion = spec.conversion == 'c' ? 'C' : 'c';
+        }
         switch (spec.conversion)
         {
         case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
@@ -507,5 +522,80 @@ int FormatWide(char16_t* out, size_t cap, const char16_t* format, const FormatAr
     if (sink.Count() > size_t(INT_MAX))
         return -1;
     return static_cast<int>(sink.Count());
+}
+
+void AppendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80)
+        out += static_cast<char>(c);
+    else if (c < 0x800)
+    {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else if (c < 0x10000)
+    {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else
+    {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+}
+
+int FormatWide(char16_t* out, size_t cap, const char16_t* format, const FormatArg* args, size_t count)
+{
+    return FormatCore(out, cap, format, args, count, false);
+}
+
+int FormatNarrow(char* out, size_t cap, const char* format, const FormatArg* args, size_t count)
+{
+    if (out && cap > 0)
+        out[0] = 0;
+    if (!format)
+        return -1;
+    std::u16string wideFormat;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(format);
+    for (size_t i = 0; bytes[i];)
+    {
+        uint32_t c;
+        i += DecodeNarrow(bytes + i, c);
+        if (c >= 0x10000)
+        {
+            wideFormat += char16_t(0xD800 + ((c - 0x10000) >> 10));
+            wideFormat += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+        else
+            wideFormat += char16_t(c);
+    }
+    const int units = FormatCore(nullptr, 0, wideFormat.c_str(), args, count, true);
+    if (units < 0)
+        return units;
+    std::u16string wide(size_t(units) + 1, u'\0');
+    FormatCore(wide.data(), wide.size(), wideFormat.c_str(), args, count, true);
+    std::string narrow;
+    narrow.reserve(size_t(units));
+    for (size_t i = 0; i < size_t(units); ++i)
+    {
+        uint32_t c = wide[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < size_t(units) && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+        AppendUtf8(narrow, c);
+    }
+    if (narrow.size() > size_t(INT_MAX))
+        return -1;
+    if (out && cap > 0)
+    {
+        const size_t n = narrow.size() < cap - 1 ? narrow.size() : cap - 1;
+        std::memcpy(out, narrow.data(), n);
+        out[n] = 0;
+    }
+    return static_cast<int>(narrow.size());
 }
 }

@@ -59,4 +59,16 @@ struct FormatArg
 // result needs, not counting the terminator, or a negative code for a malformed format. A
 // conversion whose argument is missing or of the wrong type prints a marker, never reads memory.
 int FormatWide(char16_t* out, size_t cap, const char16_t* format, const FormatArg* args, size_t count);
+
+// The same formatter with the narrow printf rules (%s and %c narrow, %S, %ls, %C and %lc wide) over
+// a UTF-8 format, giving UTF-8 text; the answer counts bytes. The same checks as FormatWide.
+int FormatNarrow(char* out, size_t cap, const char* format, const FormatArg* args, size_t count);
+
+// FormatNarrow with the arguments packed from the call.
+template <class... Args>
+int FormatNarrowText(char* out, size_t cap, const char* format, const Args&... args)
+{
+    const FormatArg packed[sizeof...(Args) + 1] = {FormatArg(args)..., FormatArg(0)};
+    return FormatNarrow(out, cap, format, packed, sizeof...(Args));
+}
 }

@@ -2,7 +2,10 @@
 // OnlineFeatures and AddInsManager as the application frame uses them: the per-frame update (which
 // begins with the online framework's idle step), start-up with the language, the profile save on
 // quit, shutdown, the add-in restart flag, the installer's result, and the restart through the
-// updater; the add-ins list's load, frame and shutdown. Login, achievements, telemetry, the offers
+// updater; the add-ins list's load, frame and shutdown. Start brings up the online framework (its
+// allocator over the engine's, its logger into the developer log, the title parameters and
+// Vosk::Init with the program's hub and the trust settings of the options); the frame's update
+// runs the framework's global idle; Shutdown stops it. Login, achievements, telemetry, the offers
 // and the download manager come with the online features themselves: until then nothing is sent
 // and no offer is installable.
 
@@ -22,7 +25,7 @@ public:
     void Update() override;
     bool Start(const YDBase::YDString& locale) override;
     void SaveProfile() override {}
-    void Shutdown() override { m_started = false; }
+    void Shutdown() override;
     bool IsAddInRestartPending() const override { return m_addInRestart; }
     void SetAddInRestartPending(bool pending) override { m_addInRestart = pending; }
     void HandleContentInstallerComplete(const YDBase::YDString& addInId, int32_t result) override;
@@ -45,11 +48,13 @@ public:
     void RestartWithUpdater(const std::vector<int32_t>& installableOffers);
 
     bool IsStarted() const { return m_started; }
+    bool IsFrameworkStarted() const { return m_frameworkStarted; }
     const YDBase::YDString& GetLocale() const { return m_locale; }
 
 private:
     ServiceHubImpl* m_hub;
     bool m_started = false;
+    bool m_frameworkStarted = false;
     bool m_addInRestart = false;
     YDBase::YDString m_locale;
     uint32_t m_settingsUpdates = 0;

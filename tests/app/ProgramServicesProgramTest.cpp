@@ -84,3 +84,32 @@ TEST(ProgramServicesProgram, AModuleScriptReachesTheHeroTheGameModeTheTimePlayed
     EXPECT_EQ(LoggedValue(lines, "mode-changed"), "0");
     EXPECT_EQ(LoggedValue(lines, "mode-changed-from"), "9");
 }
+
+// The online framework comes up with the program's online features and goes down with them: its
+// lines reach the developer log, its hub is the program's, and nothing is left in the hub when it
+// is let go. No service connects yet, so nothing leaves loopback.
+TEST(ProgramServicesProgram, TheOnlineFrameworkStartsWithTheProgramAndStopsWithNothingLeftInItsHub)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForLogLines("Vosk::Init: online framework started (client \"quellmoor-pc\", version \"1.0\")"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    const std::vector<std::string> lines = run.LogLines();
+    size_t started = lines.size();
+    size_t stopped = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        if (lines[i].find("online framework started") != std::string::npos)
+            started = i;
+        if (lines[i].find("Vosk::Shutdown: online framework stopped") != std::string::npos)
+            stopped = i;
+        EXPECT_EQ(lines[i].find("not cleaned up properly"), std::string::npos) << lines[i];
+    }
+    EXPECT_LT(started, stopped) << "the framework stopped after it started";
+    EXPECT_LT(stopped, lines.size());
+    for (const std::string& line : run.TraceLines())
+        EXPECT_EQ(line.find("network guard"), std::string::npos) << line;
+}

@@ -15,6 +15,7 @@ constexpr uint32_t PacketChannelTag = KitCode("pchn");
 struct PacketChannel
 {
     SslConn* conn = nullptr;
+    PacketChannelStream stream; // in use when stream.recv is set
     void* group = nullptr;
     KitSockAddr peer;
     uint32_t localAddress = 0;
@@ -72,15 +73,41 @@ void PacketChannelPlacePseudo(PacketChannel* channel, uint32_t code)
     channel->headerHave = 0;
 }
 
+bool PacketChannelLinked(const PacketChannel* channel)
+{
+    return channel->conn || channel->stream.recv;
+}
+
+int32_t PacketChannelLinkRecv(PacketChannel* channel, void* buffer, int32_t size)
+{
+    if (channel->stream.recv)
+        return channel->stream.recv(channel->stream.context, buffer, size);
+    return SslConnRecv(channel->conn, buffer, size);
+}
+
+int32_t PacketChannelLinkSend(PacketChannel* channel, const void* data, int32_t length)
+{
+    if (channel->stream.recv)
+        return channel->stream.send(channel->stream.context, data, length);
+    return SslConnSend(channel->conn, data, length);
+}
+
 void PacketChannelDrop(PacketChannel* channel)
 {
     SslConnDestroy(channel->conn);
     channel->conn = nullptr;
+    if (channel->stream.recv)
+    {
+        const PacketChannelStream stream = channel->stream;
+        channel->stream = PacketChannelStream{};
+        if (stream.close)
+            stream.close(stream.context);
+    }
 }
 
 void PacketChannelNoticeDrop(PacketChannel* channel)
 {
-    if (channel->state == PacketStateConnected && !channel->conn)
+    if (channel->state == PacketStateConnected && !PacketChannelLinked(channel))
     {
         PacketChannelPlacePseudo(channel, PacketCodeDisconnected);
         channel->state = PacketStateIdle;
@@ -131,8 +158,8 @@ bool PacketChannelSendOutput(PacketChannel* channel)
 {
     while (channel->outSent < channel->outFill)
     {
-        const int32_t n = SslConnSend(channel->conn, channel->output + channel->outSent,
-                                      channel->outFill - channel->outSent);
+        const int32_t n = PacketChannelLinkSend(channel, channel->output + channel->outSent,
+                                                channel->outFill - channel->outSent);
         if (n < 0)
         {
             PacketChannelDrop(channel);
@@ -152,8 +179,8 @@ void PacketChannelReceive(PacketChannel* channel)
 {
     while (channel->inExpected == 0)
     {
-        const int32_t n = SslConnRecv(channel->conn, channel->header + channel->headerHave,
-                                      PacketHeaderSize - channel->headerHave);
+        const int32_t n = PacketChannelLinkRecv(channel, channel->header + channel->headerHave,
+                                                PacketHeaderSize - channel->headerHave);
         if (n < 0)
         {
             PacketChannelDrop(channel);
@@ -179,8 +206,8 @@ void PacketChannelReceive(PacketChannel* channel)
     }
     while (channel->inHave < channel->inExpected)
     {
-        const int32_t n =
-            SslConnRecv(channel->conn, channel->input + channel->inHave, channel->inExpected - channel->inHave);
+        const int32_t n = PacketChannelLinkRecv(channel, channel->input + channel->inHave,
+                                                channel->inExpected - channel->inHave);
         if (n < 0)
         {
             PacketChannelClearInput(channel);
@@ -222,7 +249,7 @@ void PacketChannelDestroy(PacketChannel* channel)
 
 int32_t PacketChannelConnect(PacketChannel* channel, const char* host, uint32_t address, uint16_t port)
 {
-    if (!channel || channel->conn)
+    if (!channel || PacketChannelLinked(channel))
         return -1;
     PacketChannelClearInput(channel);
     channel->peer = SockAddress(address, port);
@@ -260,9 +287,10 @@ void PacketChannelPump(PacketChannel* channel)
     }
     if (channel->state == PacketStateConnecting)
         PacketChannelConnectStep(channel);
-    if (channel->state == PacketStateConnected && channel->conn)
+    if (channel->state == PacketStateConnected && PacketChannelLinked(channel))
     {
-        SslConnPump(channel->conn);
+        if (channel->conn)
+            SslConnPump(channel->conn);
         if (PacketChannelSendOutput(channel) && !PacketChannelComplete(channel))
             PacketChannelReceive(channel);
     }
@@ -338,6 +366,17 @@ int32_t PacketChannelRecv(PacketChannel* channel, uint32_t* kind, uint32_t* code
         std::memcpy(buffer, body, static_cast<size_t>(length < size ? length : size));
     PacketChannelClearInput(channel);
     return length;
+}
+
+int32_t PacketChannelAttach(PacketChannel* channel, const PacketChannelStream& stream)
+{
+    if (!channel || PacketChannelLinked(channel) || !stream.recv || !stream.send)
+        return -1;
+    channel->stream = stream;
+    channel->connectNow = false;
+    channel->state = PacketStateConnected;
+    PacketChannelPlacePseudo(channel, PacketCodeConnected);
+    return 0;
 }
 
 int32_t PacketChannelQuery(PacketChannel* channel, uint32_t selector, void* buffer, int32_t size)

@@ -44,3 +44,20 @@ void PacketChannelPump(PacketChannel* channel);
 // the incoming packet, 'obuf' queued bytes not yet sent, 'secu', 'stat', 'cryp' 0; others go to
 // the connection (-1 without one).
 int32_t PacketChannelQuery(PacketChannel* channel, uint32_t selector, void* buffer, int32_t size);
+
+// A connected byte stream in place of the channel's own connection, so that the reader can be fed
+// bytes without a socket (tests and fuzz targets). `recv` and `send` keep SslConnRecv's and
+// SslConnSend's answers (a count, 0 for nothing now, -1 for a broken stream); `close` is called
+// once when the channel drops the stream or is destroyed. Queries the connection would answer
+// give -1.
+struct PacketChannelStream
+{
+    void* context = nullptr;
+    int32_t (*recv)(void* context, void* buffer, int32_t size) = nullptr;
+    int32_t (*send)(void* context, const void* data, int32_t length) = nullptr;
+    void (*close)(void* context) = nullptr;
+};
+// The channel becomes connected over `stream` (state 3, the connected pseudo-packet waiting). -1
+// while a connection exists or when the stream lacks recv or send; a dropped stream is not
+// reconnected (the next send while idle connects to the channel's peer as usual).
+int32_t PacketChannelAttach(PacketChannel* channel, const PacketChannelStream& stream);

@@ -151,3 +151,43 @@ TEST(YDFormat, FormattedBuildsANewString)
     EXPECT_EQ(Text(YDString::Formatted(u"%s=%d", u"hp", 12)), u"hp=12");
     EXPECT_TRUE(YDString::Formatted(u"%").empty());
 }
+
+TEST(YDFormat, TheNarrowFrontEndFollowsTheNarrowPrintfRules)
+{
+    const std::string long200(200, 'k');
+    const struct
+    {
+        const char* name;
+        std::function<std::string()> run;
+        std::string expected;
+    } cases[] = {
+        {"narrow %s", [] { char b[64]; YDBase::FormatNarrowText(b, sizeof b, "[%s]", "ab"); return std::string(b); }, "[ab]"},
+        {"wide %ls and %S",
+         [] { char b[64]; YDBase::FormatNarrowText(b, sizeof b, "%ls/%S", u"w\u00e9", u"x"); return std::string(b); },
+         "w\xc3\xa9/x"},
+        {"%hs narrow", [] { char b[64]; YDBase::FormatNarrowText(b, sizeof b, "%hs", "h"); return std::string(b); }, "h"},
+        {"%c narrow, %C wide",
+         [] { char b[64]; YDBase::FormatNarrowText(b, sizeof b, "%c%C", 'a', char16_t(u'\u00fc')); return std::string(b); },
+         "a\xc3\xbc"},
+        {"%I64d and %u",
+         [] { char b[64]; YDBase::FormatNarrowText(b, sizeof b, "%I64d %u", int64_t(-5000000000ll), 7u); return std::string(b); },
+         "-5000000000 7"},
+        {"%.127s cuts",
+         [&] { char b[256]; YDBase::FormatNarrowText(b, sizeof b, "%.127s|", long200.c_str()); return std::string(b); },
+         std::string(127, 'k') + "|"},
+        {"wide text for %s is a bad type",
+         [] { char b[64]; YDBase::FormatNarrowText(b, sizeof b, "%s", u"w"); return std::string(b); }, "<bad type>"},
+        {"UTF-8 in the format stays", [] { char b[64]; YDBase::FormatNarrowText(b, sizeof b, "\xc3\xa9%d", 1); return std::string(b); },
+         "\xc3\xa9" "1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.run(), c.expected) << c.name;
+
+    // Cut to the buffer, the answer is the bytes the whole text needs; a bad format fails empty.
+    char small[4] = {'?', '?', '?', '?'};
+    EXPECT_EQ(YDBase::FormatNarrowText(small, sizeof small, "n=%d", 12345), 7);
+    EXPECT_EQ(std::string(small), "n=1");
+    EXPECT_EQ(YDBase::FormatNarrowText(nullptr, 0, "%ls", u"\u00e9"), 2);
+    EXPECT_LT(YDBase::FormatNarrowText(small, sizeof small, "%n", 1), 0);
+    EXPECT_EQ(small[0], 0);
+}
