@@ -298,6 +298,26 @@ TEST(InputProgram, TheFedQuickSaveKeySavesAndTheFirstRunWritesEveryStoredSlot)
     EXPECT_EQ(pairs.find("Perform"), std::string::npos) << "the primary actions are never stored";
 }
 
+// The campaign's keyboard-layout table (rules table 292) gives the run-walk switch a second key in
+// its English column, the one the options' empty "Locale" falls back to: the first run writes it.
+TEST(InputProgram, TheCampaignsKeyboardLayoutGivesTheKeysTheFirstRunWrites)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    const bool written = ProgramRun::WaitForFileText(KeyBindingsFile(run), "ToggleHoldParty_1=(UNASSIGNED)\r\n");
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    ASSERT_TRUE(written) << "nothing wrote the key bindings:" << WrittenFiles(run);
+    const std::string file = ProgramRun::ReadFile(KeyBindingsFile(run));
+    EXPECT_NE(file.find("ToggleRunWalk_0=Keyboard::Button_Divide\r\nToggleRunWalk_1=Keyboard::Button_R\r\n"),
+              std::string::npos);
+    EXPECT_NE(file.find("RunCharacterForward_0=Keyboard::Button_W\r\n"), std::string::npos);
+    EXPECT_EQ(file.find("F12"), std::string::npos) << "the debug row is passed over";
+    EXPECT_TRUE(run.LogLinesWith("keyboard layout").empty());
+}
+
 TEST(InputProgram, APlayersFileThatMovesQuickSaveToF9QuickSavesOnF9AndNotOnF5)
 {
     ProgramRun run;

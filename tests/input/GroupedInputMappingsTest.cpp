@@ -16,6 +16,7 @@
 #include "messages/MessageCatalogue.h"
 #include "messages/core/MessageManager.h"
 #include "messages/game/InterfaceMessages.h"
+#include "messages/smartdata/NullAttribute.h"
 #include "messages/smartdata/TokenManager.h"
 #include "platform/win32/FileFaults.h"
 #include "platform/win32/WideText.h"
@@ -241,6 +242,20 @@ TEST_F(GroupedInputMappingsTest, ASecondCaptureClearsTheFirstGroupsFlags)
     groups->HandleMessage(DisableKeyRemappingMessage());
     EXPECT_EQ(Flags(kQuickLoad), "00");
     EXPECT_FALSE(messages.IsRawMode());
+}
+
+TEST_F(GroupedInputMappingsTest, GroupsThatGoTakeTheirRootWithThemButLeaveANewerOnesAlone)
+{
+    SmartData::TokenManager& tokens = SmartData::TokenManager::GetInstance();
+    const YDString path(u"InputMappings.Mappings.QuickSave.Description");
+    ASSERT_EQ(QmTest::Narrow(tokens.Resolve(path)->ToString()), "Quick save");
+    // A second set takes the root over; the first one going leaves it.
+    auto newer = std::make_unique<Groups>(messages, actions);
+    newer->AddGroup(kQuickSave, TlkString(u"Newer"), false, false);
+    groups.reset();
+    EXPECT_EQ(QmTest::Narrow(tokens.Resolve(path)->ToString()), "Newer");
+    newer.reset();
+    EXPECT_EQ(tokens.Resolve(path), &SmartData::NullAttribute::Get()) << "no root names a destroyed set";
 }
 
 TEST_F(GroupedInputMappingsTest, AStopWithoutACaptureMakesNoGroup)
