@@ -9,6 +9,14 @@
 // over a representative set of message bindings with "GameModeExplore" and "CursorOverNull"
 // active, its messages built and sent to no receiver; beside two lookups per event in a plain
 // ordered map of the same keys, and MessageFromText alone for the texts the update builds.
+//
+// A frame's poll of all 76 actions with every binding of the game registered (the modifier
+// expansions included) and the built-in mappings, "GameModeExplore" and "CursorOverNull" active
+// and a few keys held: the action map asks the device for each binding's input; beside reading as
+// many bytes as the poll reads inputs from a 256-byte key array.
+#include "input/ActionMap.h"
+#include "input/ActionNames.h"
+#include "input/GameBindings.h"
 #include "input/GameInputContexts.h"
 #include "input/InputContextManager.h"
 #include "input/InputManager.h"
@@ -219,8 +227,91 @@ void BM_MessageFromTextAlone(benchmark::State& state)
     contexts.ClearActiveContext(0, YDBase::YDString(u"GameModeExplore"));
     contexts.ClearActiveContext(2, YDBase::YDString(u"CursorOverNull"));
 }
+
+// Counts the input reads of a poll; answers nothing itself.
+class CountingInputs final : public YDInput::IRawInput
+{
+public:
+    void Update(std::vector<YDInput::RawInputEvent>&) override {}
+    void GetInputValue(YDInput::InputCode code, YDInput::InputValue&) override { numbers.push_back(code.Number() & 0xFF); }
+    std::vector<uint8_t> numbers;
+};
+
+// The process's input as the game sets it up, with W, Shift and the right button held; the key
+// numbers each poll reads, in its order.
+std::vector<uint8_t> SetUpGameActions()
+{
+    Control::ResetAll();
+    MessageCatalogue::RegisterGameMessages();
+    QMInput::BuildInputContexts();
+    QMInput::RegisterInputBindings();
+    QMInput::ApplyKeyboardLayout(YDBase::YDString());
+    YDInput::InputContextManager& contexts = YDInput::InputContextManager::Get();
+    contexts.SetActiveContext(0, YDBase::YDString(u"GameModeExplore"));
+    contexts.SetActiveContext(2, YDBase::YDString(u"CursorOverNull"));
+    YDInput::InputDeviceRegistry& registry = YDInput::InputDeviceRegistry::Get();
+    registry.Register(YDInput::RawInputWin32::ClassIndex(), new YDInput::RawInputWin32(nullptr));
+    Feed::Key(0x11, true);
+    Feed::Key(0x2A, true);
+    Feed::Button(1, true);
+    std::vector<YDInput::RawInputEvent> events;
+    registry.UpdateAll(events);
+    // A second device beside the real one sees every read.
+    const uint32_t countingIndex = YDInput::RawInputWin32::ClassIndex() + 1;
+    auto* counting = new CountingInputs();
+    registry.Register(countingIndex, counting);
+    for (int32_t action = 0; action < QMInput::kActionCount; ++action)
+        YDInput::ActionMap::Get().IsActionActive(action);
+    std::vector<uint8_t> numbers = counting->numbers;
+    registry.Register(countingIndex, nullptr);
+    return numbers;
 }
 
+void BM_PollEveryActionWithTheGamesBindings(benchmark::State& state)
+{
+    const size_t reads = SetUpGameActions().size();
+    YDInput::ActionMap& actions = YDInput::ActionMap::Get();
+    int32_t active = 0;
+    for (auto _ : state)
+    {
+        active = 0;
+        for (int32_t action = 0; action < QMInput::kActionCount; ++action)
+            active += actions.IsActionActive(action) ? 1 : 0;
+        benchmark::DoNotOptimize(active);
+    }
+    state.counters["reads"] = double(reads);
+    state.counters["active"] = double(active);
+    state.counters["bindings"] = double(actions.GetBindingCount());
+    YDInput::InputContextManager& contexts = YDInput::InputContextManager::Get();
+    contexts.ClearActiveContext(0, YDBase::YDString(u"GameModeExplore"));
+    contexts.ClearActiveContext(2, YDBase::YDString(u"CursorOverNull"));
+}
+
+void BM_KeyArrayReadsOfThePoll(benchmark::State& state)
+{
+    const std::vector<uint8_t> numbers = SetUpGameActions();
+    uint8_t keys[256] = {};
+    keys[0x11] = 0x80;
+    keys[0x2A] = 0x80;
+    keys[0x0D] = 0x80;
+    uint32_t down = 0;
+    for (auto _ : state)
+    {
+        down = 0;
+        for (const uint8_t number : numbers)
+            down += keys[number] >> 7;
+        benchmark::DoNotOptimize(down);
+        benchmark::ClobberMemory();
+    }
+    state.counters["reads"] = double(numbers.size());
+    YDInput::InputContextManager& contexts = YDInput::InputContextManager::Get();
+    contexts.ClearActiveContext(0, YDBase::YDString(u"GameModeExplore"));
+    contexts.ClearActiveContext(2, YDBase::YDString(u"CursorOverNull"));
+}
+}
+
+BENCHMARK(BM_PollEveryActionWithTheGamesBindings)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyArrayReadsOfThePoll)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InputManagerMapsAThousandEvents)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoPlainMapLookupsPerEvent)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MessageFromTextAlone)->Unit(benchmark::kMicrosecond);

@@ -148,6 +148,11 @@ GroupedInputMappings::GroupedInputMappings(YDInput::InputManager& messages, YDIn
 GroupedInputMappings::~GroupedInputMappings()
 {
     StopReceiving();
+    // Another set of groups may have taken the root over since; theirs stays.
+    SmartData::TokenManager& tokens = SmartData::TokenManager::GetInstance();
+    const int64_t root = tokens.FindRootId(this);
+    if (root >= 0)
+        tokens.RemoveRoot(static_cast<uint32_t>(root));
 }
 
 void GroupedInputMappings::RegisterMessageHandlers()
@@ -282,11 +287,32 @@ void GroupedInputMappings::LoadBindings(const YDBase::YDString& fileName)
             if (code.Value() == 0 && !value.IsEmpty())
                 QM_LOG(Warning, u"Input: the key \"%ls\" of %ls in %ls names no input; the slot is left empty",
                        value.c_str(), SlotKey(group->GetName(), slot).c_str(), fileName.c_str());
+            // An edited file could give a key to a group whose bindings cannot carry it, or take
+            // the fixed primary actions' buttons away: both would leave functions dead while the
+            // screen shows the key. The slot keeps its key and is written back by the next save.
+            if (!group->IsCodeValid(code) || IsHeldByNotSavedGroup(code))
+            {
+                QM_LOG(Warning, u"Input: the key \"%ls\" of %ls in %ls cannot be used for it; the slot keeps its "
+                                u"key and the next save writes it",
+                       value.c_str(), SlotKey(group->GetName(), slot).c_str(), fileName.c_str());
+                unread |= 1u << slot;
+                continue;
+            }
             ClearMappingsOf(code);
             group->SetMappedKey(code, slot);
         }
         group->m_changedSlots = unread;
     }
+}
+
+bool GroupedInputMappings::IsHeldByNotSavedGroup(YDInput::InputCode code) const
+{
+    if (code.Value() == 0)
+        return false;
+    for (const std::unique_ptr<GroupedInputs>& group : m_groups)
+        if (group->IsNotSaved() && (group->GetMappedKey(0) == code || group->GetMappedKey(1) == code))
+            return true;
+    return false;
 }
 
 bool GroupedInputMappings::SaveBindings(const YDBase::YDString& fileName)
@@ -300,17 +326,20 @@ bool GroupedInputMappings::SaveBindings(const YDBase::YDString& fileName)
         for (int32_t slot = 0; slot < 2; ++slot)
             if (group->m_changedSlots & (1u << slot))
                 writes.push_back({section, SlotKey(group->GetName(), slot), group->GetMappedKey(slot).ToText()});
-        group->m_changedSlots = 0;
     }
     if (writes.empty())
         return true;
     // All keys go in one replacement of the file, so that a failure midway cannot leave it mixed.
+    // A failed write keeps the marks, so that the next save tries the same keys again.
     if (!IniSection::WriteStrings(writes, fileName))
     {
         QM_LOG(Error, u"Input: the key bindings could not be written to %ls; the file is left as it was",
                fileName.c_str());
         return false;
     }
+    for (const std::unique_ptr<GroupedInputs>& group : m_groups)
+        if (!group->IsNotSaved())
+            group->m_changedSlots = 0;
     Ydrin::GetOnline().SendTelemetry(kKeyBindingsTelemetryGroup, kKeyBindingsTelemetryId, YDBase::YDString(u"1"), 0);
     return true;
 }

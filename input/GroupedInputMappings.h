@@ -133,10 +133,12 @@ public:
     const YDBase::YDString& GetRemappingGroupName() const { return m_remappingGroupName; }
 
     // The "Key Bindings" section of the file. A key the file does not hold keeps its default and
-    // is written by the next save; a value that names no input empties its slot.
+    // is written by the next save; a value that names no input empties its slot. A key the group's
+    // bindings cannot carry, or one that a group kept out of the file holds, is refused: the slot
+    // keeps its key and the next save writes it.
     void LoadBindings(const YDBase::YDString& fileName);
     // Writes the changed slots in one replacement of the file; false when the write failed (the
-    // file is then left as it was). True when nothing needed writing.
+    // file is then left as it was and the slots stay marked). True when nothing needed writing.
     bool SaveBindings(const YDBase::YDString& fileName);
 
     // The default bindings' operations.
@@ -161,6 +163,8 @@ public:
     YDInput::ActionMap& GetActions() { return m_actions; }
 
 private:
+    bool IsHeldByNotSavedGroup(YDInput::InputCode code) const;
+
     YDInput::InputManager& m_messages;
     YDInput::ActionMap& m_actions;
     SmartData::MemberTableAttribute m_mappings;

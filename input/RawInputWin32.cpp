@@ -4,6 +4,8 @@
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGameClient.h"
 #include "input/ActionMap.h"
+#include "input/ActionNames.h"
+#include "input/GameBindings.h"
 #include "input/GameInputContexts.h"
 #include "input/GroupedInputMappings.h"
 #include "input/InputContextManager.h"
@@ -619,21 +621,14 @@ ActionMap& InputServices::GetActions()
     return ActionMap::Get();
 }
 
-YDBase::YDString InputServices::KeyBindingsFile(const YDBase::YDString& settingsFolder)
-{
-    return settingsFolder + u"KeyBindings.ini";
-}
-
 void InputServices::LoadKeyBindings(const YDBase::YDString& settingsFolder)
 {
-    m_bindingsFolder = settingsFolder;
-    Ydrin::GroupedInputMappings::Get().LoadBindings(KeyBindingsFile(settingsFolder));
+    QMInput::LoadKeyBindings(settingsFolder);
 }
 
 void InputServices::SaveKeyBindings(const YDBase::YDString& settingsFolder)
 {
-    m_bindingsFolder = settingsFolder;
-    Ydrin::GroupedInputMappings::Get().SaveBindings(KeyBindingsFile(settingsFolder));
+    QMInput::SaveKeyBindings(settingsFolder);
 }
 
 void InputServices::OnRawInput(uint32_t input)
@@ -641,10 +636,15 @@ void InputServices::OnRawInput(uint32_t input)
     Ydrin::GroupedInputMappings::Get().OnRawInput(InputCode(input));
 }
 
+void InputServices::SetDefaultBindings(const YDBase::YDString& locale)
+{
+    QMInput::ApplyKeyboardLayout(locale);
+}
+
 void InputServices::SetPrimaryActionBindings(bool swapped)
 {
-    m_primarySwapped = swapped;
     SetDisplayMouseButtonsSwapped(swapped);
+    QMInput::SetPrimaryActionBindings();
 }
 
 bool InputServices::IsActionActive(int32_t action)
@@ -664,10 +664,12 @@ float InputServices::GetActionDelta(int32_t action)
 
 void InputServices::RegisterGameInput()
 {
-    if (m_gameInputRegistered)
-        return;
-    m_gameInputRegistered = true;
+    QMInput::RegisterActionNames();
     QMInput::BuildInputContexts();
+    QMInput::RegisterInputBindings();
+    Ydrin::IClientOptions& options = Ydrin::GetOptions();
+    QMInput::ApplyKeyboardLayout(options.GetString(u"Locale"));
+    QMInput::LoadKeyBindings(options.GetSettingsFolder());
 }
 
 void InputServices::SetActiveContext(int32_t slot, const YDBase::YDString& name)
@@ -682,20 +684,22 @@ void InputServices::ClearActiveContext(int32_t slot, const YDBase::YDString& nam
 
 void InputServices::GetActionPoint(int32_t action, int32_t& x, int32_t& y)
 {
+    x = -1;
+    y = -1;
+    // The cursor is where the mouse is, whichever contexts are active: the interface and the modes
+    // that switch contexts ask for it too.
+    if (action == CursorPositionAction)
+    {
+        if (RawInputWin32* device = GetDevice())
+            device->GetMousePosition(x, y);
+        return;
+    }
     ActionMap& actions = GetActions();
     if (actions.HasPointBinding(action))
     {
         const auto [px, py] = actions.GetActionPoint(action);
         x = px;
         y = py;
-        return;
     }
-    x = -1;
-    y = -1;
-    // Until the cursor's action is bound, the window's mouse position stands for it.
-    if (action != CursorPositionAction)
-        return;
-    if (RawInputWin32* device = GetDevice())
-        device->GetMousePosition(x, y);
 }
 }

@@ -158,8 +158,9 @@ private:
 //   IsActionActive = ActionMap::IsActionActive    GetActionValue = ActionMap::GetActionValue
 //   GetActionDelta = ActionMap::GetActionIntValue (a mouse axis's integer movement, as a float)
 //   Update = InputManager::Update          SetMessageReceiver = InputManager::SetReceiver
-//   GetActionPoint = ActionMap::GetActionPoint while the action's first binding names two inputs;
-//                    else the cursor action (43) answers the window's mouse position, others (-1, -1)
+//   GetActionPoint = the window's mouse position for the cursor action (43), whatever the contexts;
+//                    ActionMap::GetActionPoint for another action whose first binding names two
+//                    inputs; else (-1, -1)
 class InputServices final : public Ydrin::IInputSystem
 {
 public:
@@ -172,31 +173,30 @@ public:
     void RemovePendingInputContext(const YDBase::YDString& name) override;
 
     // The keys of the remapping groups (Ydrin::GroupedInputMappings) in the folder's
-    // "KeyBindings.ini".
+    // "KeyBindings.ini" (QMInput::LoadKeyBindings, QMInput::SaveKeyBindings).
     void LoadKeyBindings(const YDBase::YDString& settingsFolder) override;
     void SaveKeyBindings(const YDBase::YDString& settingsFolder) override;
-    static YDBase::YDString KeyBindingsFile(const YDBase::YDString& settingsFolder);
     // A raw input while a key is being captured goes to the remapping groups.
     void OnRawInput(uint32_t input) override;
-    void SetDefaultBindings(const YDBase::YDString& locale) override { m_layoutLocale = locale; }
-    // The player's "SwapMouseButtons" option; the display texts of the two buttons follow it.
+    // QMInput::ApplyKeyboardLayout: the player's mappings give way to the layout's.
+    void SetDefaultBindings(const YDBase::YDString& locale) override;
+    // The player's "SwapMouseButtons" option: the display texts of the two buttons follow it; the
+    // primary actions are mapped again (the device itself swaps the buttons).
     void SetPrimaryActionBindings(bool swapped) override;
-    const YDBase::YDString& GetBindingsFolder() const { return m_bindingsFolder; }
-    const YDBase::YDString& GetLayoutLocale() const { return m_layoutLocale; }
-    bool ArePrimaryActionsSwapped() const { return m_primarySwapped; }
 
     bool IsActionActive(int32_t action) override;
     float GetActionValue(int32_t action) override;
     float GetActionDelta(int32_t action) override;
 
-    // The game modes' input: the action names and the game's input contexts are made once; the
-    // receiver is the input manager's.
+    // The game modes' input, in this order: the action names, the game's input contexts, the
+    // key-binding groups and fixed bindings (each made once), the keyboard layout of the options'
+    // "Locale" and the player's "KeyBindings.ini" in the options' settings folder. The receiver is
+    // the input manager's.
     void RegisterGameInput() override;
     void SetMessageReceiver(Messages::MessageReceiver* receiver) override { InputManager::Get().SetReceiver(receiver); }
     void SetActiveContext(int32_t slot, const YDBase::YDString& name) override;
     void ClearActiveContext(int32_t slot, const YDBase::YDString& name) override;
     void GetActionPoint(int32_t action, int32_t& x, int32_t& y) override;
-    bool IsGameInputRegistered() const { return m_gameInputRegistered; }
     Messages::MessageReceiver* GetMessageReceiver() const { return InputManager::Get().GetReceiver(); }
 
     // Null until the devices are created.
@@ -207,9 +207,5 @@ public:
 
 private:
     bool m_devicesCreated = false;
-    YDBase::YDString m_bindingsFolder;
-    YDBase::YDString m_layoutLocale;
-    bool m_primarySwapped = false;
-    bool m_gameInputRegistered = false;
 };
 }

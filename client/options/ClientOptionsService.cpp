@@ -105,6 +105,12 @@ float ClientOptionsService::GetFloat(const char16_t* name) const
     return option ? option->AsFloat() : 0.0f;
 }
 
+YDBase::YDString ClientOptionsService::GetSettingsFolder() const
+{
+    CClientOptions* live = GetLiveClientOptions();
+    return live ? live->GetSettingsFolder() : YDBase::YDString();
+}
+
 void ClientOptionsService::CommitOptions()
 {
     if (CClientOptions* live = GetLiveClientOptions())

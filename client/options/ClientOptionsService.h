@@ -23,6 +23,7 @@ public:
     bool GetBool(const char16_t* name) const override;
     void SetBool(const char16_t* name, bool value) override;
     float GetFloat(const char16_t* name) const override;
+    YDBase::YDString GetSettingsFolder() const override;
 
     // Alt+Return: the window procedure cannot name the message, so the commit goes through here.
     void CommitOptions() override;

@@ -139,6 +139,7 @@ inline void LoadCutsceneWithHero(QmTest::ScriptAssembler& code, const char* reso
 
 // Client script commands (the client's prints go to the "SniffTest" channel).
 constexpr int16_t ClientPrintToLog = 19;
+constexpr int16_t ClientGetTokenFloat = 30;
 constexpr int16_t ClientAnimationLength = 45;
 constexpr int16_t ClientAnimationEventTime = 46;
 constexpr int16_t ClientFloatToString = 61;

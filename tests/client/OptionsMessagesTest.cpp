@@ -133,4 +133,25 @@ TEST(OptionsMessages, RestoringDefaultsCopiesOneSectionAndIgnoresOthers)
     ASSERT_EQ(world.audio.records.size(), records + 1);
     EXPECT_FLOAT_EQ(world.audio.records.back().musicVolume, 10.0f);
 }
+
+// Restoring the control options' defaults reads the key-bindings file with them and then applies
+// the keyboard layout of the live locale (the English one when none is set), so that the layout's
+// keys stand over the file's.
+TEST(OptionsMessages, RestoringTheControlDefaultsReadsTheKeyBindingsAndThenAppliesTheLayout)
+{
+    World world;
+    CreateClientOptions();
+    CClientOptions& live = *GetLiveClientOptions();
+    ASSERT_EQ(world.input.keyCalls, (std::vector<std::string>{"load"})) << "the control section was read";
+    for (const char* locale : {"", "fr-fr"})
+    {
+        live.SetText(YDBase::YDString(u"Locale"), YDBase::YDString(locale));
+        world.input.keyCalls.clear();
+        Messages::Send(RestoreDefaultsMessage(CClientOptions::ControlOptions), &live);
+        EXPECT_EQ(world.input.keyCalls, (std::vector<std::string>{"load", std::string("defaults ") + (*locale ? locale : "en-us")}));
+    }
+    world.input.keyCalls.clear();
+    live.Save();
+    EXPECT_EQ(world.input.keyCalls, (std::vector<std::string>{"save"}));
+}
 }

@@ -68,8 +68,22 @@ struct Input final : Ydrin::IInputSystem
     int32_t loads = 0;
     int32_t saves = 0;
     std::vector<bool> primarySwaps;
-    void LoadKeyBindings(const YDBase::YDString&) override { ++loads; }
-    void SaveKeyBindings(const YDBase::YDString&) override { ++saves; }
+    // The key-binding calls in their order: "load", "save", "defaults <locale>".
+    std::vector<std::string> keyCalls;
+    void LoadKeyBindings(const YDBase::YDString&) override
+    {
+        ++loads;
+        keyCalls.push_back("load");
+    }
+    void SaveKeyBindings(const YDBase::YDString&) override
+    {
+        ++saves;
+        keyCalls.push_back("save");
+    }
+    void SetDefaultBindings(const YDBase::YDString& locale) override
+    {
+        keyCalls.push_back("defaults " + std::string(locale.ToMultiByte().c_str()));
+    }
     void SetPrimaryActionBindings(bool swapped) override { primarySwaps.push_back(swapped); }
 };
 

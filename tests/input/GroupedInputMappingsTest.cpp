@@ -4,6 +4,7 @@
 // helpers, and the "Key Bindings" section written to and read from a scratch folder.
 
 #include "input/ActionMap.h"
+#include "input/GameBindings.h"
 #include "input/GroupedInputMappings.h"
 #include "input/InputContextManager.h"
 #include "input/InputManager.h"
@@ -15,6 +16,7 @@
 #include "messages/MessageCatalogue.h"
 #include "messages/core/MessageManager.h"
 #include "messages/game/InterfaceMessages.h"
+#include "messages/smartdata/NullAttribute.h"
 #include "messages/smartdata/TokenManager.h"
 #include "platform/win32/FileFaults.h"
 #include "platform/win32/WideText.h"
@@ -189,7 +191,9 @@ TEST_F(GroupedInputMappingsTest, TheEntriesDecideWhichCodesAGroupTakes)
         const InputCode before = Group(*c.group).GetMappedKey(0);
         EXPECT_EQ(groups->AssignKey(*c.group, Named(c.code), 0, false), c.taken) << QmTest::Narrow(YDString(c.code));
         if (!c.taken)
+        {
             EXPECT_EQ(Group(*c.group).GetMappedKey(0), before);
+        }
     }
 }
 
@@ -238,6 +242,20 @@ TEST_F(GroupedInputMappingsTest, ASecondCaptureClearsTheFirstGroupsFlags)
     groups->HandleMessage(DisableKeyRemappingMessage());
     EXPECT_EQ(Flags(kQuickLoad), "00");
     EXPECT_FALSE(messages.IsRawMode());
+}
+
+TEST_F(GroupedInputMappingsTest, GroupsThatGoTakeTheirRootWithThemButLeaveANewerOnesAlone)
+{
+    SmartData::TokenManager& tokens = SmartData::TokenManager::GetInstance();
+    const YDString path(u"InputMappings.Mappings.QuickSave.Description");
+    ASSERT_EQ(QmTest::Narrow(tokens.Resolve(path)->ToString()), "Quick save");
+    // A second set takes the root over; the first one going leaves it.
+    auto newer = std::make_unique<Groups>(messages, actions);
+    newer->AddGroup(kQuickSave, TlkString(u"Newer"), false, false);
+    groups.reset();
+    EXPECT_EQ(QmTest::Narrow(tokens.Resolve(path)->ToString()), "Newer");
+    newer.reset();
+    EXPECT_EQ(tokens.Resolve(path), &SmartData::NullAttribute::Get()) << "no root names a destroyed set";
 }
 
 TEST_F(GroupedInputMappingsTest, AStopWithoutACaptureMakesNoGroup)
@@ -385,24 +403,24 @@ TEST_F(KeyBindingsFileTest, AFailedWriteLeavesTheFileAsItWas)
 
 TEST_F(KeyBindingsFileTest, TheInputServicesLoadAndSaveTheProcesssGroups)
 {
-    Groups& process = Groups::Get();
-    process.AddGroup(YDString(u"GroupedInputMappingsTestGroup"), TlkString(u"Test"), false, false);
-    if (process.GetGroup(YDString(u"GroupedInputMappingsTestGroup")).GetEntries(0).empty())
-        process.AddActionEntry(YDString(u"GroupedInputMappingsTestGroup"), 30);
-    // The process's groups outlive the test: a repeated run starts from empty slots.
-    process.AssignKey(YDString(u"GroupedInputMappingsTestGroup"), InputCode(), 0, false);
-    const std::string folder = dir.Path() + "/";
-    dir.Write("KeyBindings.ini", "[Key Bindings]\nGroupedInputMappingsTestGroup_1=Keyboard::Button_F6\n");
+    // The process's groups are the game's, which the file's load and save wait for.
     YDInput::InputServices services;
-    services.LoadKeyBindings(YDString(Win32::FromUtf8(folder).c_str()));
-    EXPECT_EQ(process.GetGroup(YDString(u"GroupedInputMappingsTestGroup")).GetMappedKey(1), kF6);
-    services.SaveKeyBindings(YDString(Win32::FromUtf8(folder).c_str()));
-    EXPECT_NE(dir.ReadBytes("KeyBindings.ini").find("GroupedInputMappingsTestGroup_0=(UNASSIGNED)"), std::string::npos);
+    const YDString folder(Win32::FromUtf8(dir.Path() + "/").c_str());
+    dir.Write("KeyBindings.ini", "[Key Bindings]\nQuickLoad_1=Keyboard::Button_F6\n");
+    QMInput::RegisterInputBindings();
+    services.SetDefaultBindings(YDString());
+    Groups& process = Groups::Get();
+    services.LoadKeyBindings(folder);
+    EXPECT_EQ(process.GetGroup(kQuickLoad).GetMappedKey(1), kF6);
+    services.SaveKeyBindings(folder);
+    EXPECT_NE(dir.ReadBytes("KeyBindings.ini").find("QuickSave_0=Keyboard::Button_F5"), std::string::npos);
 
     // The raw inputs the game-mode controller passes on reach the capture.
-    process.StartCapture(YDString(u"GroupedInputMappingsTestGroup"), 0);
-    services.OnRawInput(kF5.Value());
-    EXPECT_EQ(process.GetGroup(YDString(u"GroupedInputMappingsTestGroup")).GetMappedKey(0), kF5);
+    process.StartCapture(kQuickLoad, 0);
+    services.OnRawInput(kF6.Value());
+    EXPECT_EQ(process.GetGroup(kQuickLoad).GetMappedKey(0), kF6);
+    EXPECT_EQ(process.GetGroup(kQuickLoad).GetMappedKey(1), InputCode()) << "taken from the other slot";
     EXPECT_TRUE(process.GetRemappingGroupName().IsEmpty());
+    services.SetDefaultBindings(YDString());
 }
 }

@@ -102,6 +102,8 @@ public:
     virtual bool GetBool(const char16_t* /*name*/) const { return false; }
     virtual void SetBool(const char16_t* /*name*/, bool /*value*/) {}
     virtual float GetFloat(const char16_t* /*name*/) const { return 0.0f; }
+    // The folder of the options file, ending in a separator; empty without options.
+    virtual YDBase::YDString GetSettingsFolder() const { return {}; }
 
     // Sends the options the commit message (apply, store and request the display change).
     virtual void CommitOptions() {}
