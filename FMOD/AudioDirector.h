@@ -33,6 +33,8 @@ public:
     void PlaySound(const YDBase::YDString&, const Math::Vector3f&, uint32_t, ObjectId) override {}
     std::unique_ptr<Ydrin::ISoundEmitter> CreateEmitter() override;
     std::unique_ptr<Ydrin::ISoundInstance> CreateInstance(Ydrin::ISoundEmitter& emitter) override;
+    // Without an output device no event plays, so none is stopped.
+    bool StopEventFromAudioThread(const YDBase::YDString&) override { return false; }
 
     // Event groups keep their user counts; there is nothing to load without an output device.
     bool LoadEventGroup(const YDBase::YDString& group) override;
