@@ -14,6 +14,8 @@
 #include "graphics/scene/IRenderableNode.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNode.h"
+#include "graphics/scene/ObjectServices.h"
+#include "base/threads/ThreadManager.h"
 
 #include <algorithm>
 
@@ -444,6 +446,32 @@ bool AnimBase::LoadModelParts(const std::vector<YDBase::YDString>& parts, uint32
     return true;
 }
 
+bool AnimBase::LoadModelForObject(const YDBase::YDString& name, int32_t value1, int32_t value2, int32_t value3,
+                                  Graphics::IBaseObject* templateObject, bool viaTemplate)
+{
+    // Building from a template object is the model assets' and not there yet.
+    if (viaTemplate)
+        return false;
+    static_cast<void>(templateObject);
+    const bool direct = Multithreading::IsUpdateThread();
+    const bool wasDirect = GraphicsStructures::GetAnimatedModelLoadFlag();
+    if (direct)
+        GraphicsStructures::SetAnimatedModelLoadFlag(true);
+    AnimModelSet::ConstructionValues values;
+    values.objectName = name;
+    values.first = value1;
+    values.second = value2;
+    values.third = value3;
+    m_released = false;
+    const bool loaded = m_modelSet->LoadSingle(name, values, false);
+    if (direct)
+        GraphicsStructures::SetAnimatedModelLoadFlag(wasDirect);
+    if (loaded)
+        m_loadedName = name;
+    SetWeaponTrails(true);
+    return loaded;
+}
+
 bool AnimBase::LoadByName(uint32_t owner, const YDBase::YDString& name, const Math::Vector3f& position,
                           const Math::Quaternion& orientation)
 {
@@ -576,7 +604,8 @@ void AnimBase::SetLodLevel(int32_t level)
 
 void AnimBase::ApplyLodLevel()
 {
-    if (GetModel())
+    // Until the manager named a level the model stays at the one it was loaded with.
+    if (GetModel() && m_lodLevel >= 0)
         SetDetailLevel(m_lodLevel, true);
 }
 

@@ -141,6 +141,10 @@ public:
     {
         return LoadModelParts(parts, objectId, 0, 0, position, orientation, async, nullptr);
     }
+    // A model for a placed object, named after the model itself, built at once with the model
+    // assets' direct load on the update thread; a load through a template is not built yet (false).
+    bool LoadModelForObject(const YDBase::YDString& name, int32_t value1, int32_t value2, int32_t value3,
+                            Graphics::IBaseObject* templateObject, bool viaTemplate);
     bool LoadByName(uint32_t owner, const YDBase::YDString& name, const Math::Vector3f& position,
                     const Math::Quaternion& orientation) override;
     YDBase::YDString GetLoadedName() const override { return m_loadedName; }

@@ -18,6 +18,7 @@
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNode.h"
+#include "graphics/scene/ObjectServices.h"
 #include "world/objects/PreparedModelRegistry.h"
 
 #include <gtest/gtest.h>
@@ -687,6 +688,14 @@ TEST_F(ModelSetFixture, AppearancePassThroughsReachTheShownObject)
     model->SetModelFlags(AnimBase::FlagSwitchAll);
     EXPECT_TRUE(model->SetNodeSwitch(4));
     EXPECT_EQ(Shown(*model)->meshes[0]->GetSwitch(), 4);
+
+    // A placed object's model is named after the model itself and built at once.
+    std::unique_ptr<AnimBase> placed = MakeBase();
+    ASSERT_TRUE(placed->LoadModelForObject(u"lamp", 4, 0, 0, nullptr, false));
+    EXPECT_EQ(Narrow(placed->GetModel()->GetName()), "lamp");
+    EXPECT_EQ(placed->GetModel()->GetUserValue(), 4);
+    EXPECT_FALSE(placed->LoadModelForObject(u"lamp", 4, 0, 0, nullptr, true)) << "no template object";
+    EXPECT_FALSE(GraphicsStructures::GetAnimatedModelLoadFlag()) << "the direct load is lowered again";
 
     model->FaceAlong(Math::Vector3f(-1.0f, 0.0f, 0.0f), false);
     const Math::Vector3f ahead = Math::QuaternionRotate(model->GetOrientation(), Math::Vector3f(0.0f, 1.0f, 0.0f));
