@@ -48,6 +48,8 @@ public:
     void PlaySound(const YDBase::YDString&, const Math::Vector3f&, uint32_t, ObjectId) override {}
     std::unique_ptr<Ydrin::ISoundEmitter> CreateEmitter() override;
     std::unique_ptr<Ydrin::ISoundInstance> CreateInstance(Ydrin::ISoundEmitter& emitter) override;
+    // Without an output device no event plays, so none is stopped.
+    bool StopEventFromAudioThread(const YDBase::YDString&) override { return false; }
 
     bool LoadEventGroup(const YDBase::YDString& group) override;
     bool UnloadEventGroup(const YDBase::YDString& group, bool force) override;

@@ -16,6 +16,14 @@ void SoundEmitter::StopAll()
         instance->Stop();
 }
 
+void SoundEmitter::AttachSound(Ydrin::ISoundInstance* instance)
+{
+    auto* own = dynamic_cast<SoundInstance*>(instance);
+    if (!own || &own->GetEmitter() != this || std::find(m_instances.begin(), m_instances.end(), own) != m_instances.end())
+        return;
+    m_instances.push_back(own);
+}
+
 void SoundEmitter::Detach(SoundInstance* instance)
 {
     std::erase(m_instances, instance);

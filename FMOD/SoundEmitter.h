@@ -28,6 +28,8 @@ public:
         m_rotation = rotation;
         m_changed = true;
     }
+    // Only this emitter's own instances are carried: an instance tells its emitter when it goes.
+    void AttachSound(Ydrin::ISoundInstance* instance) override;
     const Math::Vector4f& GetRotation() const { return m_rotation; }
     const YDBase::YDString& GetEnvironment() const { return m_environment; }
 
@@ -62,6 +64,22 @@ public:
     YDBase::YDString GetPlayingResource() const override { return m_playing ? m_eventName : YDBase::YDString(); }
 
     bool IsPlaying() const override { return m_playing; }
+    // Without an output device an event has no length and a started one stands at its start.
+    int32_t GetLengthMs() const override { return 0; }
+    bool GetPlayPosition(int64_t& milliseconds) const override
+    {
+        if (!m_playing)
+            return false;
+        milliseconds = 0;
+        return true;
+    }
+    bool HasActiveChannels() const override { return m_playing; }
+    void Release() override
+    {
+        m_playing = false;
+        m_eventName.clear();
+    }
+    const SoundEmitter& GetEmitter() const { return m_emitter; }
     bool IsPositioned() const { return m_positioned; }
     float GetLevel() const { return m_level; }
     // 0 for a parameter never set.

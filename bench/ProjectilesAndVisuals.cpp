@@ -30,7 +30,7 @@ constexpr int32_t BenchRow = 4;
 // Short frames keep the projectiles far from their targets for the whole run.
 constexpr float BenchFrameSeconds = 1e-6f;
 
-std::unique_ptr<IAnimatedModel> MakePhasedModel()
+std::unique_ptr<IAnimatedModel> MakePhasedModel(int32_t)
 {
     auto model = std::make_unique<ProjectileFakes::RecordingModel>();
     model->lengths = {{500, 1000}, {502, 1000}, {501, 1000}, {503, 1000}};

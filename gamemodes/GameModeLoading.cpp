@@ -982,8 +982,12 @@ bool GameModeLoading::ObjectsStillLoading()
         for (const ObjectId member : party->GetMemberIds())
         {
             CCCreature* creature = FindCreature(member);
+            // Nothing else steps the party while the game loads: their builds are taken here.
+            if (creature)
+                creature->PollModelLoads();
             const IAnimatedModel* model = creature ? creature->GetAnimatedModel() : nullptr;
-            if (model && !model->IsLoaded() && !creature->IsModelLoaded())
+            // Only a build still pending is waited for: one that ended without an object never loads.
+            if (model && !model->IsLoaded() && model->IsLoading())
                 loading = true;
         }
     }

@@ -317,6 +317,9 @@ public:
     // The light-sample record the manager lent the object; given back when the object goes.
     void SetLightSample(void* record) { m_pooledRecord = record; }
     void* GetLightSample() const { return m_pooledRecord; }
+    // While set, the animated model that shows the object keeps it and switches no detail level.
+    uint8_t GetStateFlag() const { return m_stateFlag; }
+    void SetStateFlag(uint8_t busy) { m_stateFlag = busy; }
     // Continues where the old object stood (a model rebuilt by animation). Nothing for null or itself.
     void TakeOver(Object* old, bool takeSimulation, bool takeMaterials);
     // Takes the node tree (the previous one is deleted).
@@ -565,6 +568,7 @@ private:
     std::unique_ptr<DecalParameters> m_decalParameters;
     DecalParameters* m_appliedDecal = nullptr;
     bool m_decalApplied = false;
+    uint8_t m_stateFlag = 0;
     ObjectOcclusionRecord* m_occlusionRecord = nullptr;
     int32_t m_pair[2] = {-1, -1};
     void* m_pooledRecord = nullptr;

@@ -58,4 +58,33 @@ TEST(SoundEmitter, TheDirectorHandsOutItsOwnEmittersAndInstances)
     EXPECT_TRUE(instance->GetPlayingResource().IsEmpty());
     instance.reset();
 }
+
+TEST(SoundEmitter, AVoicesPlayStateAndItsReleaseAreWhatTheInstanceSaysWithoutOutput)
+{
+    SoundEmitter emitter;
+    SoundEmitter other;
+    SoundInstance voice(emitter);
+    int64_t position = -1;
+    EXPECT_FALSE(voice.GetPlayPosition(position));
+    EXPECT_FALSE(voice.HasActiveChannels());
+    ASSERT_TRUE(voice.Bind(YDBase::YDString(u"vo_line")));
+    ASSERT_TRUE(voice.Start());
+    EXPECT_EQ(voice.GetLengthMs(), 0) << "no event data without output";
+    EXPECT_TRUE(voice.GetPlayPosition(position));
+    EXPECT_EQ(position, 0);
+    EXPECT_TRUE(voice.HasActiveChannels());
+    // An instance already carried, or one of another emitter, is not taken twice.
+    emitter.AttachSound(&voice);
+    other.AttachSound(&voice);
+    other.AttachSound(nullptr);
+    other.StopAll();
+    EXPECT_TRUE(voice.IsPlaying());
+    emitter.StopAll();
+    EXPECT_FALSE(voice.HasActiveChannels());
+    ASSERT_TRUE(voice.Start());
+    voice.Release();
+    EXPECT_FALSE(voice.IsPlaying());
+    EXPECT_TRUE(voice.GetEventName().IsEmpty());
+    EXPECT_FALSE(AudioDirector::Get().StopEventFromAudioThread(YDBase::YDString(u"vo_line")));
+}
 }

@@ -26,8 +26,9 @@ TEST(LevelOfDetailProgram, TheExploreFramesPlaceTheHeroAtALevel)
     ASSERT_TRUE(placed);
     const std::vector<std::string> lines = run.LogLinesWith("Level of detail: ");
     ASSERT_EQ(lines.size(), 1u) << "reported once";
-    // Nothing has a model in the headless program: the hero and the campaign's other placed
-    // objects (the second area's chest among them) are nothing to see from the view, level 3.
+    // The hero shows the campaign's "qm_hero" model beside the view: it waits for a nearer level.
+    // The campaign's other placed objects (the second area's chest among them) have no model and
+    // are nothing to see from the view, level 3.
     int placedCount = 0, level0 = -1, level1 = -1, level2 = -1, level3 = -1;
     const size_t at = lines[0].find("Level of detail: ");
     ASSERT_EQ(std::sscanf(lines[0].c_str() + at, "Level of detail: %d objects placed at levels 0-3: %d %d %d %d",
@@ -35,7 +36,6 @@ TEST(LevelOfDetailProgram, TheExploreFramesPlaceTheHeroAtALevel)
               5)
         << lines[0];
     EXPECT_GE(placedCount, 1) << "the hero at least";
-    EXPECT_EQ(level0 + level1 + level2, 0) << lines[0];
-    EXPECT_EQ(level3, placedCount) << lines[0];
+    EXPECT_EQ(level3, placedCount - 1) << lines[0];
 }
 }

@@ -16,7 +16,12 @@
 #include "client/saves/SaveParticipants.h"
 #include "client/story/CutsceneServices.h"
 #include "gamemodes/DetailTests.h"
+#include "animation/AnimBase.h"
+#include "animation/AnimModelSet.h"
 #include "animation/AnimationManager.h"
+#include "world/objects/AnimatedModelFactory.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/creature/Appearance.h"
 #include "animation/AnimationTreeFile.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectServices.h"
@@ -534,6 +539,56 @@ TEST_F(ProgramComposition, TheGUIStepMakesTheGamesGUISystemWhichPublishesTheToke
     EXPECT_EQ(tokens.GetRootObject(YDBase::YDString(u"GUI")), nullptr);
     gui.reset();
     Ydrin::RegisterAppServices(before);
+}
+
+TEST_F(ProgramComposition, TheModelFactoryMakesAnimatedModelsOfEachKind)
+{
+    std::unique_ptr<IAnimatedModel> plain = MakeAnimatedModel(1);
+    std::unique_ptr<IAnimatedModel> wielding = MakeAnimatedModel(2);
+    ASSERT_NE(dynamic_cast<AnimBase*>(plain.get()), nullptr);
+    ASSERT_NE(dynamic_cast<AnimBaseWield*>(wielding.get()), nullptr);
+    EXPECT_EQ(static_cast<AnimBase&>(*plain).GetKind(), 1);
+    EXPECT_EQ(static_cast<AnimBase&>(*wielding).GetKind(), 3);
+    EXPECT_EQ(MakeAnimatedModel(3), nullptr);
+}
+
+TEST_F(ProgramComposition, ACreaturesModelIsAnAnimBaseBuiltInTheBackgroundFromItsAppearance)
+{
+    C2DAManager::SetSleepFunction([](uint32_t) {});
+    QmTest::ScriptFolder folder;
+    GdaTest::Table master;
+    master.columns = {{GdaTest::H(u"ID"), GdaTest::Kind::Int}, {GdaTest::H(u"worksheet"), GdaTest::Kind::String}};
+    master.rows = {{GdaTest::I(2), GdaTest::S(u"qm_appearances")}};
+    folder.Add("m2da_base.gda", GdaTest::AsString(GdaTest::Write(master)));
+    GdaTest::Table appearances;
+    appearances.columns = {{GdaTest::H(u"ID"), GdaTest::Kind::Int},
+                           {GdaTest::H(u"modeltype"), GdaTest::Kind::String},
+                           {GdaTest::H(u"modelname"), GdaTest::Kind::String}};
+    appearances.rows = {{GdaTest::I(1), GdaTest::S(u"w"), GdaTest::S(u"qm_figure")}};
+    folder.Add("qm_appearances.gda", GdaTest::AsString(GdaTest::Write(appearances)));
+    folder.Add("qm_figure_0.mmh", "");
+    CRules rules;
+    rules.LoadTables();
+    CRules* previous = CRules::GetInstance();
+    CRules::SetInstance(&rules);
+    {
+        CCCreature creature(InvalidObjectId);
+        ASSERT_NE(creature.GetAppearance(), nullptr);
+        creature.GetAppearance()->SetAppearanceType(1);
+        creature.SetupModel();
+        auto* model = dynamic_cast<AnimBase*>(creature.GetAnimatedModel());
+        ASSERT_NE(model, nullptr) << "the program's factory makes the creature's model";
+        EXPECT_EQ(model->GetKind(), 3) << "a whole model wields";
+        EXPECT_FALSE(model->IsLoaded()) << "built in the background";
+        EXPECT_TRUE(model->HasPendingBuilds());
+        creature.PollModelLoads();
+        ASSERT_TRUE(model->IsLoaded());
+        EXPECT_FALSE(model->HasPendingBuilds());
+        EXPECT_EQ(model->GetModelSet().GetLevelNames(model->GetModelSet().GetShownLevel()),
+                  std::vector<YDBase::YDString>{u"qm_figure_0"});
+    }
+    CRules::SetInstance(previous);
+    C2DAManager::SetSleepFunction(nullptr);
 }
 
 TEST_F(ProgramComposition, TheInputsContextOperationsReachTheOneContextManager)

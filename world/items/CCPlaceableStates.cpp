@@ -217,6 +217,7 @@ void CCPlaceable::SetRoomState(int32_t state)
 
 void CCPlaceable::AIUpdate(float seconds)
 {
+    PollModelLoads();
     ProcessAnimationEvents(false);
     int32_t roomState = 0;
     bool inRoom = true;

@@ -16,12 +16,14 @@ constexpr uint32_t StartAnimation = 500;
 constexpr uint32_t ImpactAnimation = 502;
 constexpr uint32_t DurationAnimation = 501;
 const VisualEffectSound NoVisualEffectSound;
+// The model factory's kind for a visual effect's model.
+constexpr int32_t VisualEffectModelKind = 16;
 }
 
 CCVisualEffect::CCVisualEffect(ObjectId requestedId) : CCObject(GameObjectType::VisualEffect, requestedId)
 {
     m_ownerId = requestedId;
-    if (std::unique_ptr<IAnimatedModel> model = MakeAnimatedModel())
+    if (std::unique_ptr<IAnimatedModel> model = MakeAnimatedModel(VisualEffectModelKind))
         CreateAnimatedModel(std::move(model));
 }
 

@@ -2,14 +2,28 @@
 
 #include <algorithm>
 
-ModelLoadRequest::ModelLoadRequest(const YDBase::YDString& modelName, int32_t value,
-                                   const YDBase::YDString& blueprintName)
+namespace
 {
-    m_loaders.push_back(std::make_unique<ModelDependencyLoader>(modelName));
+GraphicsStructures::ObjectConstructionRequest SingleModelRequest(const YDBase::YDString& modelName, int32_t value,
+                                                                 const YDBase::YDString& blueprintName)
+{
     GraphicsStructures::ObjectConstructionRequest request;
     request.modelName = modelName;
     request.objectName = blueprintName;
     request.requestValue = value;
+    return request;
+}
+}
+
+ModelLoadRequest::ModelLoadRequest(const YDBase::YDString& modelName, int32_t value,
+                                   const YDBase::YDString& blueprintName)
+    : ModelLoadRequest(SingleModelRequest(modelName, value, blueprintName))
+{
+}
+
+ModelLoadRequest::ModelLoadRequest(const GraphicsStructures::ObjectConstructionRequest& request)
+{
+    m_loaders.push_back(std::make_unique<ModelDependencyLoader>(request.modelName));
     m_done = std::make_shared<GraphicsStructures::ConstructionBatch>(1);
     m_task = GraphicsStructures::GetGraphicsStructuresManager().CreateConstructObjectTask(m_done, request, -1, -1);
 }

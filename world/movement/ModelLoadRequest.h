@@ -20,6 +20,8 @@ public:
     ModelLoadRequest() = default;
     // One model built from its name and blueprint name with the owner's value.
     ModelLoadRequest(const YDBase::YDString& modelName, int32_t value, const YDBase::YDString& blueprintName);
+    // One model built from a whole construction request (its name and all three values).
+    explicit ModelLoadRequest(const GraphicsStructures::ObjectConstructionRequest& request);
     // Withdraws a task still queued; waits for one a worker runs and deletes what it built.
     ~ModelLoadRequest();
     ModelLoadRequest(const ModelLoadRequest&) = delete;

@@ -14,7 +14,7 @@ AnimatedModelFactory InstallAnimatedModelFactory(AnimatedModelFactory factory)
     return previous;
 }
 
-std::unique_ptr<IAnimatedModel> MakeAnimatedModel()
+std::unique_ptr<IAnimatedModel> MakeAnimatedModel(int32_t kind)
 {
-    return g_animatedModelFactory ? g_animatedModelFactory() : nullptr;
+    return g_animatedModelFactory ? g_animatedModelFactory(kind) : nullptr;
 }

@@ -723,6 +723,9 @@ public:
     bool ReloadEquipmentFromTemplate(const YDBase::YDString& templateName, bool includeInventory);
     // Before a rebuild: a model without a detail level gets one.
     void PrepareModelForRebuild(IAnimatedModel& model);
+    // The creature's own model, made when it first joins an area: of its appearance's model type,
+    // built in the background from the appearance's part names at the creature's detail level.
+    void SetupModel();
     bool ApplyAppearanceToModel(const CAppearance& appearance);
     void CollectModels(std::vector<void*>& out) override;
 

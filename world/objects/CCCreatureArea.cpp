@@ -30,6 +30,9 @@ void CCCreature::AddToArea(IPlacementArea* area, const Math::Vector3f& position,
     }
     if (area)
         m_enteredArea = true;
+    // Made before the object joins, so that the model goes into the area's scene with it.
+    if (area)
+        SetupModel();
     CCObject::AddToArea(area, position, rejoin);
     if (!joining)
         return;

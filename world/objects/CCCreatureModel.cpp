@@ -7,16 +7,19 @@
 #include "world/objects/CCCreature.h"
 
 #include "base/hash/Crc32.h"
+#include "client/ILodRecycler.h"
 #include "world/items/CCItem.h"
 #include "world/items/CProjectileManager.h"
 #include "world/items/Equipment.h"
 #include "world/items/ItemRules.h"
+#include "world/objects/AnimatedModelFactory.h"
 #include "world/objects/HeadTrackingController.h"
 #include "world/objects/IModelBuilder.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/Appearance.h"
 #include "world/objects/creature/AppearanceServices.h"
 
+#include <algorithm>
 #include <array>
 
 namespace
@@ -35,6 +38,8 @@ constexpr int32_t HeadPart = 1;
 constexpr int32_t PlayerCharType = 1;
 constexpr int32_t LoadingModeNumber = 9;
 constexpr int32_t CoarsestDetailLevel = 3;
+// The model factory's kind for an appearance of no model type of its own.
+constexpr int32_t PlainModelKind = 1;
 
 const YDBase::YDString& MeshSlot()
 {
@@ -125,6 +130,32 @@ int32_t CCCreature::SetAppearance(const CAppearance& appearance, bool asynchrono
     if (!asynchronous || keepBase)
         return FinishAppearanceChange(building ? *building : appearance, changed, keepBase, !keepBase) ? 1 : 0;
     return 1;
+}
+
+void CCCreature::SetupModel()
+{
+    if (GetAnimatedModel() || !m_appearance)
+        return;
+    // The model builder assembles the model itself when the appearance is applied; without it an
+    // appearance that names no model parts gets no model (there would be nothing to wait for).
+    std::vector<YDBase::YDString> names;
+    const bool builder = IModelBuilder::Get() != nullptr;
+    if (!builder && (!CollectModelResources(*m_appearance, true, names) ||
+                     std::all_of(names.begin(), names.end(), [](const YDBase::YDString& name) { return name.IsEmpty(); })))
+        return;
+    const int32_t type = m_appearance->GetModelTypeCode();
+    const bool typed = type == CAppearance::WholeModel || type == CAppearance::HeadModel || type == CAppearance::PartModel;
+    std::unique_ptr<IAnimatedModel> made = MakeAnimatedModel(typed ? type : PlainModelKind);
+    if (!made)
+        return;
+    CreateAnimatedModel(std::move(made));
+    if (builder)
+        return;
+    const bool loading = WorldObjectServices::Get().GetGameMode() == LoadingModeNumber;
+    SetLodLevel(WorldObjectServices::Get().GetPlayerCreatureId() == GetId() ? 0
+                                                                            : ILodRecycler::Get().GetLevelFor(*this, loading));
+    if (IAnimatedModel* model = GetAnimatedModel())
+        model->LoadModelParts(names, GetId(), GetPositionValue(), GetOrientation(), true);
 }
 
 void CCCreature::PrepareModelForRebuild(IAnimatedModel& model)

@@ -56,6 +56,8 @@ std::set<CCCreature*>& CombatTargetHolders()
 
 void CCCreature::AIUpdate(float seconds)
 {
+    // Every frame, throttled or not: a model built in the background shows as soon as it is done.
+    PollModelLoads();
     float elapsed = seconds;
     m_lastAIStepRan = ThrottleUpdate(elapsed);
     m_lastAIStepSeconds = m_lastAIStepRan ? elapsed : 0.0f;

@@ -596,6 +596,8 @@ public:
     // --- model, animation and fading (CCObjectModel.cpp) ---
     // True only when no model had been created before.
     bool CreateAnimatedModel(std::unique_ptr<IAnimatedModel> model);
+    // The owner's per-frame poll of its model's background builds.
+    void PollModelLoads();
     int32_t GetAnimationLengthMs(uint32_t animation) const;
     bool HasAnimation(uint32_t animation) const { return GetAnimationLengthMs(animation) > 0; }
     bool ModelHasAnimation(uint32_t animation) const;

@@ -62,6 +62,12 @@ bool CCObject::CreateAnimatedModel(std::unique_ptr<IAnimatedModel> model)
     return !createdBefore;
 }
 
+void CCObject::PollModelLoads()
+{
+    if (m_model)
+        m_model->PollModelLoads();
+}
+
 int32_t CCObject::GetAnimationLengthMs(uint32_t animation) const
 {
     return m_model ? m_model->GetAnimationLength(animation) : 0;

@@ -134,6 +134,16 @@ public:
 
     // --- loading and the animation set ---
     virtual bool IsLoaded() const { return false; }
+    // Loads one object merged from the part names for the owner at the placement, in the
+    // background with `async` (PollModelLoads then shows it); false when nothing can be loaded.
+    virtual bool LoadModelParts(const std::vector<YDBase::YDString>& /*parts*/, uint32_t /*owner*/,
+                                const Math::Vector3f& /*position*/, const Math::Quaternion& /*orientation*/,
+                                bool /*async*/)
+    {
+        return false;
+    }
+    // The owner's per-frame poll: background builds that finished are shown.
+    virtual void PollModelLoads() {}
     virtual bool HasAnimationSet() const { return false; }
     virtual bool CanPlay(uint32_t /*animation*/) const { return false; }
     // Milliseconds; 0 for an animation the model does not know.

@@ -96,6 +96,16 @@ public:
     // The event's parameter by index; false when it has no such parameter.
     virtual bool GetParameterAt(int32_t /*index*/, SoundEventParameter& /*out*/) const { return false; }
     virtual void SetParameterAt(int32_t /*index*/, const SoundEventParameter& /*parameter*/) {}
+
+    // --- voice-over and animation sounds ---
+    // The event's length; 0 when the instance holds no event.
+    virtual int32_t GetLengthMs() const { return 0; }
+    // Where the event plays now; false when it plays nothing.
+    virtual bool GetPlayPosition(int64_t& /*milliseconds*/) const { return false; }
+    // Whether any channel of the event still sounds.
+    virtual bool HasActiveChannels() const { return false; }
+    // Lets go of the event; the instance stays, unbound.
+    virtual void Release() {}
 };
 
 class ISoundEmitter
@@ -113,5 +123,7 @@ public:
     virtual void StopAll() = 0;
     // Turns the emitter (a rotation x, y, z, w) and marks it changed, only when the rotation differs.
     virtual void TurnTo(const Math::Vector4f& /*rotation*/) {}
+    // Carries the instance from now on (nothing for null or one carried already).
+    virtual void AttachSound(ISoundInstance* /*instance*/) {}
 };
 }

@@ -135,6 +135,9 @@ public:
     virtual void PlaySound(const YDBase::YDString& /*eventName*/) {}
     // Stops every playing instance of the event.
     virtual void StopSoundsByName(const YDBase::YDString& /*eventName*/) {}
+    // Stops the event with its short fade-out; refused (false) off the audio thread and without
+    // output.
+    virtual bool StopEventFromAudioThread(const YDBase::YDString& /*eventName*/) { return false; }
     virtual void SetCategoryPaused(const YDBase::YDString& /*category*/, bool /*paused*/) {}
     // The listener: a position with an optional focus point (the director places the listener
     // between the focus and the camera), an orientation, then Apply.

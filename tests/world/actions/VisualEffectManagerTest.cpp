@@ -22,7 +22,7 @@ uint32_t TestTick()
 }
 
 Multithreading::Semaphore* g_gate = nullptr;
-std::unique_ptr<IAnimatedModel> MakeGatedModel()
+std::unique_ptr<IAnimatedModel> MakeGatedModel(int32_t)
 {
     auto model = std::make_unique<RecordingModel>();
     model->loadGate = g_gate;
@@ -190,7 +190,7 @@ TEST(VisualEffectManager, PhasesAdvanceOnAnimationEndsAndFinishTheVisual)
     // Every phase animation exists for the next visual.
     struct PhasedFactory
     {
-        static std::unique_ptr<IAnimatedModel> Make()
+        static std::unique_ptr<IAnimatedModel> Make(int32_t)
         {
             auto model = std::make_unique<RecordingModel>();
             model->lengths = {{500, 100}, {502, 100}, {501, 100}, {503, 100}};

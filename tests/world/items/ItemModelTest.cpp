@@ -72,7 +72,7 @@ struct FakeModel final : IAnimatedModel
     std::map<int32_t, IAnimatedModel*> attachments;
 };
 
-std::unique_ptr<IAnimatedModel> MakeFakeModel()
+std::unique_ptr<IAnimatedModel> MakeFakeModel(int32_t)
 {
     return std::make_unique<FakeModel>();
 }

@@ -1130,7 +1130,7 @@ struct RecordingModel final : QmTest::StubAnimatedModel
 ModelPlan g_plan;
 std::vector<RecordingModel*> g_models;
 
-std::unique_ptr<IAnimatedModel> MakeRecordingModel()
+std::unique_ptr<IAnimatedModel> MakeRecordingModel(int32_t)
 {
     auto model = std::make_unique<RecordingModel>(g_plan);
     g_models.push_back(model.get());

@@ -172,7 +172,7 @@ struct ModelFactory
 {
     ModelFactory() { previous = InstallAnimatedModelFactory(&Make); }
     ~ModelFactory() { InstallAnimatedModelFactory(previous); }
-    static std::unique_ptr<IAnimatedModel> Make() { return std::make_unique<RecordingModel>(); }
+    static std::unique_ptr<IAnimatedModel> Make(int32_t) { return std::make_unique<RecordingModel>(); }
     AnimatedModelFactory previous = nullptr;
 };
 

@@ -480,7 +480,7 @@ TEST(ProjectileLoading, AModelThatCannotBeHadEndsTheProjectile)
     ProjectileCache::Get().GetEntry(Kind)->Load();
     struct FailingFactory
     {
-        static std::unique_ptr<IAnimatedModel> Make()
+        static std::unique_ptr<IAnimatedModel> Make(int32_t)
         {
             auto model = std::make_unique<RecordingModel>();
             model->failLoad = true;

@@ -1,0 +1,704 @@
+// The animated model base and its model set: kinds, the placement and voice pass-throughs, level
+// resolution and preferences, background builds with their swaps, kept levels, recycling, prepared
+// objects, deletion on the update thread and the opacity fade. Renderable objects are real scene
+// objects with recorded mesh nodes; the graphics-structures manager, the scene, the recycler and
+// the audio director are recording doubles; background builds wait in a queue the test runs.
+
+#include "animation/AnimBase.h"
+#include "animation/AnimModelSet.h"
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGraphicsStructures.h"
+#include "base/app/services/ISceneInstance.h"
+#include "base/app/services/ISoundObjects.h"
+#include "base/app/services/ISystems.h"
+#include "base/threads/TaskQueue.h"
+#include "base/threads/Thread.h"
+#include "base/threads/ThreadManager.h"
+#include "client/ILodRecycler.h"
+#include "graphics/materials/MaterialObjectInstance.h"
+#include "graphics/scene/Object.h"
+#include "graphics/scene/ObjectNode.h"
+#include "graphics/scene/ObjectServices.h"
+#include "world/objects/PreparedModelRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using GraphicsStructures::Object;
+using GraphicsStructures::ObjectNode;
+using GraphicsStructures::ObjectNodeMesh;
+
+std::string Narrow(const YDBase::YDString& text)
+{
+    return std::string(text.ToNarrow().c_str());
+}
+
+// A mesh node with its own material instance that records the parameters set on it.
+class RecordedMesh final : public ObjectNodeMesh
+{
+public:
+    RecordedMesh(Object* owner, const char16_t* name, bool withMaterial) : ObjectNodeMesh(owner, nullptr, name)
+    {
+        SetName(name);
+        if (withMaterial)
+            SetMaterialInstance(std::make_unique<Graphics::MaterialObjectInstance>(Graphics::MaterialObjectPointer()));
+    }
+    bool SetTextureParameterByName(const YDBase::YDString& name, const YDBase::YDString& texture) override
+    {
+        textures.emplace_back(Narrow(name), Narrow(texture));
+        return true;
+    }
+    bool SetFloatParameter(const YDBase::YDString& name, float value) override
+    {
+        floats.emplace_back(Narrow(name), value);
+        return true;
+    }
+    std::vector<std::pair<std::string, std::string>> textures;
+    std::vector<std::pair<std::string, float>> floats;
+};
+
+// A scene object that counts how many are alive, with two mesh nodes (the second without a
+// material) under a plain root.
+class ModelObject final : public Object
+{
+public:
+    ModelObject(std::atomic<int32_t>& live, const GraphicsStructures::ObjectConstructionRequest& request)
+        : Object(request.objectName, request.requestValue, request.secondValue, request.thirdValue, true),
+          m_live(live), modelName(Narrow(request.modelName))
+    {
+        ++m_live;
+        SetRootNode(std::make_unique<ObjectNode>(this, nullptr));
+        for (const auto& [name, material] : {std::pair{u"body", true}, std::pair{u"glow", false}})
+        {
+            auto mesh = std::make_unique<RecordedMesh>(this, name, material);
+            meshes.push_back(mesh.get());
+            AddRenderableNode(mesh.get());
+            GetRootNode()->AddChild(std::move(mesh));
+        }
+    }
+    ~ModelObject() override { --m_live; }
+    RecordedMesh* AddMesh(const char16_t* name)
+    {
+        auto mesh = std::make_unique<RecordedMesh>(this, name, true);
+        RecordedMesh* raw = mesh.get();
+        meshes.push_back(raw);
+        AddRenderableNode(raw);
+        GetRootNode()->AddChild(std::move(mesh));
+        return raw;
+    }
+
+    std::atomic<int32_t>& m_live;
+    std::string modelName;
+    std::vector<RecordedMesh*> meshes;
+};
+
+// The models the tests build: at once, or through a construction task that waits in the streaming
+// queue until the test runs it. "missing" builds nothing.
+class RecordingModels final : public Graphics::IGraphicsStructuresManager
+{
+public:
+    class BuildTask final : public GraphicsStructures::ConstructionTask
+    {
+    public:
+        BuildTask(RecordingModels& owner, std::shared_ptr<GraphicsStructures::ConstructionBatch> batch,
+                  const GraphicsStructures::ObjectConstructionRequest& request)
+            : ConstructionTask(std::move(batch), request, -1, -1), m_owner(owner)
+        {
+        }
+
+    protected:
+        std::unique_ptr<Graphics::IBaseObject> Build() override { return m_owner.Make(GetRequest()); }
+
+    private:
+        RecordingModels& m_owner;
+    };
+
+    RecordingModels() { m_previous = Install(this); }
+    ~RecordingModels() override { Install(m_previous); }
+
+    std::unique_ptr<Graphics::IBaseObject> Make(const GraphicsStructures::ObjectConstructionRequest& request)
+    {
+        built.push_back(Narrow(request.modelName));
+        if (request.modelName == YDBase::YDString(u"missing"))
+            return nullptr;
+        return std::make_unique<ModelObject>(live, request);
+    }
+    std::unique_ptr<Graphics::IBaseObject> CreateObjectFromRequest(
+        const GraphicsStructures::ObjectConstructionRequest& request) override
+    {
+        return Make(request);
+    }
+    std::unique_ptr<Graphics::IBaseObject> CreateMergedObject(const std::vector<YDBase::YDString>& parts,
+                                                              const GraphicsStructures::ObjectConstructionRequest& values) override
+    {
+        GraphicsStructures::ObjectConstructionRequest request = values;
+        for (const YDBase::YDString& part : parts)
+            request.modelName += (request.modelName.IsEmpty() ? YDBase::YDString() : YDBase::YDString(u"+")) + part;
+        return Make(request);
+    }
+    std::unique_ptr<GraphicsStructures::ConstructionTask> CreateConstructObjectTask(
+        std::shared_ptr<GraphicsStructures::ConstructionBatch> batch,
+        const GraphicsStructures::ObjectConstructionRequest& request, int32_t, int32_t) override
+    {
+        return std::make_unique<BuildTask>(*this, std::move(batch), request);
+    }
+
+    std::atomic<int32_t> live{0};
+    std::vector<std::string> built;
+
+private:
+    Graphics::IGraphicsStructuresManager* m_previous = nullptr;
+};
+
+// The update queue and the streaming queue, both served only when the test runs them, on the
+// test's thread, which is the update thread.
+class ManualThreads final : public Multithreading::ThreadManager
+{
+public:
+    ManualThreads()
+    {
+        SetQueue(ModelDeleteTask::Kind, &m_update);
+        SetQueue(Multithreading::TaskKindStreaming, &m_streaming);
+        SetUpdateThreadId(Multithreading::GetCurrentThreadId());
+        Multithreading::SetThreadManager(this);
+    }
+    ~ManualThreads() override
+    {
+        while (RunNext(m_update))
+        {
+        }
+        Multithreading::SetThreadManager(nullptr);
+    }
+    void StartThreads(bool) override {}
+    bool RunBuild() { return RunNext(m_streaming); }
+    bool RunUpdate() { return RunNext(m_update); }
+    uint32_t UpdateQueued() { return Count(m_update); }
+    uint32_t BuildsQueued() { return Count(m_streaming); }
+
+private:
+    static uint32_t Count(Multithreading::TaskQueue& queue)
+    {
+        queue.GetLock().Lock(-1);
+        const uint32_t count = queue.GetCount();
+        queue.GetLock().Unlock();
+        return count;
+    }
+    static bool RunNext(Multithreading::TaskQueue& queue)
+    {
+        queue.GetLock().Lock(-1);
+        Multithreading::Task* task = queue.PopFront();
+        queue.GetLock().Unlock();
+        return task && task->RunNow() != Multithreading::TaskResultRunAgain;
+    }
+
+    Multithreading::TaskQueue m_update;
+    Multithreading::TaskQueue m_streaming;
+};
+
+class RecordingScene final : public Graphics::ISceneInstance
+{
+public:
+    void AddObject(Graphics::IBaseObject* object, bool) override
+    {
+        added.push_back(object);
+        if (auto* sceneObject = dynamic_cast<Object*>(object))
+            sceneObject->SetScene(this);
+    }
+    void RemoveObject(Graphics::IBaseObject* object, bool) override
+    {
+        removed.push_back(object);
+        if (auto* sceneObject = dynamic_cast<Object*>(object))
+            sceneObject->SetScene(nullptr);
+    }
+    std::vector<Graphics::IBaseObject*> added;
+    std::vector<Graphics::IBaseObject*> removed;
+};
+
+class RecordingRecycler final : public ILodRecycler
+{
+public:
+    RecordingRecycler() { m_previous = Install(this); }
+    ~RecordingRecycler() override { Install(m_previous); }
+    bool Register(int32_t level, ObjectId object) override
+    {
+        offered.emplace_back(level, object);
+        return accept;
+    }
+    void Release(int32_t level, ObjectId object) override { forgotten.emplace_back(level, object); }
+
+    bool accept = true;
+    std::vector<std::pair<int32_t, ObjectId>> offered;
+    std::vector<std::pair<int32_t, ObjectId>> forgotten;
+
+private:
+    ILodRecycler* m_previous = nullptr;
+};
+
+class RecordingEmitter final : public Ydrin::ISoundEmitter
+{
+public:
+    const Math::Vector3f& GetPosition() const override { return position; }
+    void MoveTo(const Math::Vector3f& to) override
+    {
+        if (to == position)
+            return;
+        position = to;
+        ++moves;
+    }
+    bool IsChanged() const override { return moves > 0; }
+    void ClearChanged() override {}
+    void SetEnvironment(const YDBase::YDString&) override {}
+    void StopAll() override {}
+    Math::Vector3f position{0.0f, 0.0f, 0.0f};
+    int32_t moves = 0;
+};
+
+class EmittingAudio final : public Ydrin::IAudioDirector
+{
+public:
+    EmittingAudio() : m_saved(Ydrin::GetAppServices())
+    {
+        Ydrin::AppServices services = m_saved;
+        services.audio = this;
+        Ydrin::RegisterAppServices(services);
+    }
+    ~EmittingAudio() override { Ydrin::RegisterAppServices(m_saved); }
+    std::unique_ptr<Ydrin::ISoundEmitter> CreateEmitter() override
+    {
+        auto emitter = std::make_unique<RecordingEmitter>();
+        last = emitter.get();
+        return emitter;
+    }
+    RecordingEmitter* last = nullptr;
+
+private:
+    Ydrin::AppServices m_saved;
+};
+
+// Model resources that "exist", by file name.
+std::set<std::string>& ExistingModels()
+{
+    static std::set<std::string> names;
+    return names;
+}
+
+bool ProbeExistingModels(const YDBase::YDString& name)
+{
+    return ExistingModels().count(Narrow(name)) != 0;
+}
+
+struct ModelSetFixture : ::testing::Test
+{
+    ModelSetFixture() { AnimModelSet::SetResourceProbe(&ProbeExistingModels); }
+    ~ModelSetFixture() override
+    {
+        AnimModelSet::SetResourceProbe(nullptr);
+        ExistingModels().clear();
+    }
+    static ModelObject* Shown(AnimBase& model) { return dynamic_cast<ModelObject*>(model.GetModel()); }
+
+    ManualThreads threads;
+    RecordingModels models;
+    RecordingRecycler recycler;
+};
+
+std::unique_ptr<AnimBase> MakeBase(int32_t kind = 1)
+{
+    return std::unique_ptr<AnimBase>(static_cast<AnimBase*>(AnimBase::Create(kind).release()));
+}
+
+std::vector<std::pair<uint32_t, bool>>& ReadyCalls()
+{
+    static std::vector<std::pair<uint32_t, bool>> calls;
+    return calls;
+}
+
+void RecordReady(uint32_t owner, bool failed)
+{
+    ReadyCalls().emplace_back(owner, failed);
+}
+
+const Math::Vector3f Origin(0.0f, 0.0f, 0.0f);
+const Math::Quaternion Identity;
+}
+
+TEST(AnimBase, TheFactoryMakesEachKindWithItsBitsAndNoneForOtherTypes)
+{
+    const std::vector<std::pair<int32_t, int32_t>> kinds = {{1, 1}, {2, 3}, {4, 7}, {8, 15}, {16, 16}};
+    for (const auto& [type, bits] : kinds)
+    {
+        std::unique_ptr<IAnimatedModel> made = AnimBase::Create(type);
+        ASSERT_NE(made, nullptr) << type;
+        EXPECT_EQ(static_cast<AnimBase&>(*made).GetKind(), bits) << type;
+    }
+    for (const int32_t type : {0, 3, 5, 32, -1})
+        EXPECT_EQ(AnimBase::Create(type), nullptr) << type;
+}
+
+TEST(AnimBase, WithoutAnObjectTheModelAnswersNeutrallyAndTheVoiceFollowsAtHeadHeight)
+{
+    EmittingAudio audio;
+    std::unique_ptr<AnimBase> model = MakeBase(8);
+    EXPECT_EQ(model->GetPosition(), Origin);
+    const Math::Quaternion q = model->GetOrientation();
+    EXPECT_EQ(q.x, 0.0f);
+    EXPECT_EQ(q.w, 1.0f);
+    EXPECT_FALSE(model->TeleportTo(Math::Vector3f(1.0f, 2.0f, 3.0f)));
+    EXPECT_FALSE(model->FadeOpacity(0.5f, false));
+    EXPECT_FALSE(model->SetNodeSwitch(1));
+    EXPECT_FALSE(model->IsLoaded());
+    EXPECT_EQ(model->GetRenderObject(), nullptr);
+    model->DetachFromScene();
+    model->AttachToScene(static_cast<Graphics::ISceneInstance*>(nullptr));
+
+    ASSERT_NE(model->EnsureVoiceEmitter(), nullptr);
+    model->SetPosition(Math::Vector3f(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(audio.last->position, Math::Vector3f(4.0f, 5.0f, 7.8f));
+    const int32_t moves = audio.last->moves;
+    model->SetPosition(Math::Vector3f(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(audio.last->moves, moves) << "an unchanged point is not marked";
+    model->SetVoiceAsListener(true);
+    model->SetPosition(Math::Vector3f(9.0f, 9.0f, 9.0f));
+    EXPECT_EQ(audio.last->position, Math::Vector3f(4.0f, 5.0f, 7.8f));
+}
+
+TEST_F(ModelSetFixture, PartNamesResolvePerLevelWithVariantsFallbacksAndExclusions)
+{
+    ExistingModels() = {"boots_2.mmh", "boots_1.mmh", "cape.mmh"};
+    std::unique_ptr<AnimBase> model = MakeBase();
+    model->ExcludePartName(u"cape", 2);
+    EXPECT_EQ(model->ExcludePartName(u"cape", 2), 0) << "an exclusion is added once";
+    EXPECT_EQ(model->ExcludePartName(u"cape", 4), -1);
+    AnimModelSet& set = model->GetModelSet();
+    set.ResolveLevels({u"boots", u"", u"cape", u"gloves"});
+
+    struct Row
+    {
+        int32_t level;
+        std::vector<std::string> names;
+        std::vector<int32_t> variants;
+    };
+    const std::vector<Row> rows = {
+        {0, {"boots_1", "cape", "gloves_0"}, {1, 0, 0}},
+        {1, {"boots_1", "cape", "gloves_0"}, {1, 0, 0}},
+        {2, {"boots_2", "gloves_0"}, {2, 0}},
+        {3, {"boots_2", "cape", "gloves_0"}, {2, 0, 0}},
+    };
+    for (const Row& row : rows)
+    {
+        std::vector<std::string> names;
+        for (const YDBase::YDString& name : set.GetLevelNames(row.level))
+            names.push_back(Narrow(name));
+        EXPECT_EQ(names, row.names) << "level " << row.level;
+        EXPECT_EQ(set.GetLevelVariants(row.level), row.variants) << "level " << row.level;
+    }
+}
+
+TEST_F(ModelSetFixture, DetailLevelsFollowThePreferenceOrderPastBlockedLevels)
+{
+    struct Row
+    {
+        int32_t asked;
+        uint32_t blocked;
+        int32_t picked;
+    };
+    // Level 1 is always treated as blocked while another level is free.
+    const std::vector<Row> rows = {{1, 0, 0},     {1, 0b0101, 3}, {1, 0b1101, 1}, {0, 0, 0},
+                                   {-1, 0b0001, 2}, {2, 0b0100, 0}, {3, 0b1000, 2}};
+    for (const Row& row : rows)
+    {
+        std::unique_ptr<AnimBase> model = MakeBase();
+        model->SetBlockedLevels(row.blocked);
+        EXPECT_TRUE(model->SetDetailLevel(row.asked, false) || row.picked == -1);
+        EXPECT_EQ(model->GetDetailLevel(), row.picked) << "asked " << row.asked << " blocked " << row.blocked;
+        EXPECT_FALSE(model->SetDetailLevel(row.asked, false)) << "the level shown already";
+    }
+    std::unique_ptr<AnimBase> model = MakeBase();
+    for (const int32_t bad : {4, -2, 1000, -1000})
+    {
+        EXPECT_FALSE(model->SetDetailLevel(bad, false)) << bad;
+        EXPECT_FALSE(model->ForceDetailLevel(bad)) << bad;
+        EXPECT_EQ(model->GetDetailLevel(), -1);
+    }
+}
+
+TEST_F(ModelSetFixture, ABackgroundLoadShowsAfterItsBuildRanInTheScenesOfTheOwnerWithDefaultGore)
+{
+    ExistingModels() = {"hero_0.mmh", "hero_1.mmh"};
+    RecordingScene scene;
+    std::unique_ptr<AnimBase> model = MakeBase(2);
+    ReadyCalls().clear();
+    model->SetReadyCallback(&RecordReady, 77);
+    model->AttachToScene(&scene);
+    model->ForceDetailLevel(0);
+    ASSERT_TRUE(model->RequestLoad(77, u"hero", 0, Math::Vector3f(1.0f, 2.0f, 3.0f), Identity, true));
+    EXPECT_TRUE(model->IsLoading());
+    model->PollModelLoads();
+    EXPECT_FALSE(model->IsLoaded()) << "the build has not run";
+    EXPECT_TRUE(ReadyCalls().empty());
+
+    ASSERT_TRUE(threads.RunBuild());
+    model->PollModelLoads();
+    ModelObject* shown = Shown(*model);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->modelName, "hero_0");
+    EXPECT_EQ(Narrow(shown->GetName()), "77");
+    EXPECT_EQ(shown->GetScene(), &scene);
+    EXPECT_EQ(model->GetModelScene(), &scene);
+    EXPECT_EQ(ReadyCalls(), (std::vector<std::pair<uint32_t, bool>>{{77, false}}));
+    EXPECT_EQ(shown->meshes[0]->textures, (std::vector<std::pair<std::string, std::string>>{{"mml_tGoreMap", "Gore_Default"}}));
+    EXPECT_EQ(shown->meshes[0]->floats, (std::vector<std::pair<std::string, float>>{{"mml_fGoreThreshold", 0.0f}}));
+    EXPECT_TRUE(shown->meshes[1]->textures.empty()) << "a mesh without a material keeps its parameters";
+
+    // Level 1 is built from "hero_1" and swapped in with the placement; level 0 goes to the recycler.
+    shown->SetPosition(Math::Vector4f(5.0f, 6.0f, 7.0f, 1.0f));
+    model->SetColour(Math::Vector3f(0.5f, 0.25f, 1.0f), false);
+    model->SetBlockedLevels(0b0001);
+    ASSERT_TRUE(model->SetDetailLevel(0, true));
+    EXPECT_EQ(model->GetDetailLevel(), 2) << "0 blocked, 1 avoided: 2";
+    model->PollModelLoads();
+    ASSERT_TRUE(threads.RunBuild());
+    model->PollModelLoads();
+    ModelObject* second = Shown(*model);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, shown);
+    EXPECT_EQ(second->modelName, "hero_1");
+    EXPECT_EQ(model->GetPosition(), Math::Vector3f(5.0f, 6.0f, 7.0f));
+    EXPECT_EQ(second->GetScene(), &scene);
+    EXPECT_EQ(second->GetTint().x, 0.5f) << "the colour is applied again after a swap";
+    EXPECT_EQ(model->GetModelSet().GetRecycled(0), shown);
+    EXPECT_EQ(recycler.offered, (std::vector<std::pair<int32_t, ObjectId>>{{0, 77}}));
+    EXPECT_EQ(models.live.load(), 2);
+
+    // Back to level 0 takes the recycled object back instead of building.
+    model->SetBlockedLevels(0);
+    ASSERT_TRUE(model->SetDetailLevel(0, true));
+    EXPECT_EQ(threads.BuildsQueued(), 0u);
+    EXPECT_EQ(model->GetModel(), shown);
+    EXPECT_EQ(recycler.forgotten.front(), (std::pair<int32_t, ObjectId>{0, 77}));
+
+    model.reset();
+    EXPECT_EQ(models.live.load(), 0) << "the owner took every object with it";
+}
+
+TEST_F(ModelSetFixture, AKeptLevelIsBuiltWithItsBitAndABuildForShowAndKeepIsBoth)
+{
+    ExistingModels() = {"crate_0.mmh", "crate_2.mmh"};
+    std::unique_ptr<AnimBase> model = MakeBase();
+    model->ForceDetailLevel(0);
+    ASSERT_TRUE(model->LoadModel(u"crate", 5, 0, 0, Origin, Identity, false));
+    Graphics::IBaseObject* first = model->GetModel();
+    ASSERT_NE(first, nullptr);
+
+    model->SetKeptLevels(0b0101, true);
+    EXPECT_EQ(model->GetModelSet().GetKept(0), first) << "the level shown is kept as it is";
+    EXPECT_EQ(model->GetModelSet().GetPendingPurpose(2), AnimModelSet::PurposeKeep);
+    ASSERT_TRUE(model->SetDetailLevel(2, true));
+    EXPECT_EQ(model->GetModelSet().GetPendingPurpose(2), AnimModelSet::PurposeKeep | AnimModelSet::PurposeShow);
+    model->PollModelLoads();
+    ASSERT_TRUE(threads.RunBuild());
+    model->PollModelLoads();
+    Graphics::IBaseObject* second = model->GetModel();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(Shown(*model)->modelName, "crate_2");
+    EXPECT_EQ(model->GetModelSet().GetKept(2), second);
+    EXPECT_EQ(model->GetModelSet().GetKept(0), first) << "a kept object stays when it stops showing";
+    EXPECT_TRUE(recycler.offered.empty());
+    EXPECT_FALSE(model->HasPendingBuilds());
+    EXPECT_EQ(models.live.load(), 2);
+
+    model->SetKeptLevels(0, true);
+    EXPECT_EQ(models.live.load(), 1) << "dropping the kept levels frees all but the shown object";
+    model->ReleaseModel();
+    model->ReleaseModel();
+    EXPECT_EQ(models.live.load(), 0);
+    EXPECT_EQ(model->GetModel(), nullptr);
+    // The same model loads again after a release.
+    ASSERT_TRUE(model->LoadModel(u"crate", 5, 0, 0, Origin, Identity, true));
+    model->PollModelLoads();
+    ASSERT_TRUE(threads.RunBuild());
+    model->PollModelLoads();
+    EXPECT_NE(model->GetModel(), nullptr);
+}
+
+TEST_F(ModelSetFixture, ALevelWhoseVariantsEqualTheShownLevelsBuildsNothing)
+{
+    ExistingModels() = {"rock_0.mmh"};
+    std::unique_ptr<AnimBase> model = MakeBase();
+    model->ForceDetailLevel(1);
+    ASSERT_TRUE(model->LoadModel(u"rock", 1, 0, 0, Origin, Identity, false));
+    Graphics::IBaseObject* shown = model->GetModel();
+    const size_t builds = models.built.size();
+    for (const bool async : {true, false})
+    {
+        model->SetBlockedLevels(async ? 0b0001 : 0b0100);
+        ASSERT_TRUE(model->SetDetailLevel(async ? 0 : 2, async));
+        EXPECT_EQ(model->GetModel(), shown);
+        EXPECT_EQ(model->GetModelSet().GetShownLevel(), model->GetDetailLevel());
+    }
+    EXPECT_EQ(models.built.size(), builds);
+    EXPECT_EQ(threads.BuildsQueued(), 0u);
+}
+
+TEST_F(ModelSetFixture, MissingModelsAndBuildsThatNeverEndLeaveTheModelUnloaded)
+{
+    std::unique_ptr<AnimBase> model = MakeBase();
+    EXPECT_FALSE(model->LoadModel(u"", 1, 0, 0, Origin, Identity, false));
+    EXPECT_TRUE(models.built.empty());
+    ExistingModels() = {"missing.mmh"};
+    EXPECT_FALSE(model->LoadModel(u"missing", 1, 0, 0, Origin, Identity, false));
+    EXPECT_FALSE(model->IsLoaded());
+    ExistingModels().clear();
+    EXPECT_TRUE(model->LoadModel(u"nothing", 1, 0, 0, Origin, Identity, false));
+    EXPECT_EQ(models.built, (std::vector<std::string>{"missing", "nothing_0"})) << "nothing exists: the _0 name is tried";
+    model->ReleaseModel();
+
+    // A background build that ends without an object: the owner hears the load failed.
+    ReadyCalls().clear();
+    model->SetReadyCallback(&RecordReady, 1);
+    ExistingModels() = {"missing.mmh"};
+    ASSERT_TRUE(model->RequestLoad(1, u"missing", 0, Origin, Identity, true));
+    model->PollModelLoads();
+    ASSERT_TRUE(threads.RunBuild());
+    model->PollModelLoads();
+    EXPECT_EQ(ReadyCalls(), (std::vector<std::pair<uint32_t, bool>>{{1, true}}));
+    EXPECT_FALSE(model->IsLoaded());
+
+    // One that never runs goes with its owner and takes nothing along.
+    ExistingModels() = {"tree_3.mmh"};
+    ASSERT_TRUE(model->LoadModel(u"tree", 1, 0, 0, Origin, Identity, true));
+    model->PollModelLoads();
+    EXPECT_EQ(threads.BuildsQueued(), 1u);
+    model.reset();
+    EXPECT_EQ(threads.BuildsQueued(), 0u) << "the queued build was withdrawn";
+    EXPECT_EQ(models.live.load(), 0);
+}
+
+TEST_F(ModelSetFixture, ADeleteFromAnotherThreadWaitsForTheUpdateQueue)
+{
+    GraphicsStructures::ObjectConstructionRequest request;
+    Graphics::IBaseObject* object = models.Make(request).release();
+    std::thread worker([object] { AnimModelSet::DeleteObject(object); });
+    worker.join();
+    EXPECT_EQ(models.live.load(), 1) << "still alive off the update thread";
+    EXPECT_EQ(threads.UpdateQueued(), 1u);
+    ASSERT_TRUE(threads.RunUpdate());
+    EXPECT_EQ(models.live.load(), 0);
+
+    // On the update thread it goes at once.
+    AnimModelSet::DeleteObject(models.Make(request).release());
+    EXPECT_EQ(models.live.load(), 0);
+    EXPECT_EQ(threads.UpdateQueued(), 0u);
+}
+
+TEST_F(ModelSetFixture, APreparedObjectIsShownWithoutBuildingAndGoesBackToItsRegistry)
+{
+    ExistingModels() = {"party_0.mmh"};
+    PreparedModelRegistry& registry = PreparedModelRegistry::Get();
+    GraphicsStructures::ObjectConstructionRequest request;
+    registry.Add(u"member", models.Make(request), 3);
+    int32_t value = 0;
+    Graphics::IBaseObject* prepared = registry.Take(u"member", &value);
+    ASSERT_NE(prepared, nullptr);
+    EXPECT_EQ(value, 3);
+    EXPECT_EQ(registry.Take(u"member"), nullptr) << "in use";
+
+    std::unique_ptr<AnimBase> model = MakeBase();
+    ASSERT_TRUE(model->LoadModelParts({u"party", u"party"}, 9, 0, 0, Origin, Identity, false,
+                                      std::unique_ptr<Graphics::IBaseObject>(prepared)));
+    EXPECT_EQ(model->GetModel(), prepared);
+    model->ReleaseModel();
+    EXPECT_EQ(models.live.load(), 1) << "the registry's object is not deleted";
+    EXPECT_FALSE(registry.IsInUse(prepared));
+    EXPECT_EQ(registry.Take(u"member"), prepared);
+    registry.GiveBack(prepared);
+    registry.ClearFree();
+    EXPECT_EQ(models.live.load(), 0);
+}
+
+TEST_F(ModelSetFixture, FadeCyclesKeepAFixedSetOfRenderStatesAndLeaveOtherOwnersNodesAlone)
+{
+    ExistingModels() = {"ghost_0.mmh"};
+    std::unique_ptr<AnimBase> model = MakeBase();
+    ASSERT_TRUE(model->LoadModel(u"ghost", 1, 0, 0, Origin, Identity, false));
+    ModelObject* object = Shown(*model);
+    RecordedMesh* streamed = object->AddMesh(u"streamed");
+    Graphics::OpacityOverride& held = streamed->GetMaterialInstance()->GetOpacityOverride();
+    held.Acquire(Graphics::OpacityOverride::kOwnerAreaStreaming);
+    held.SetOpacity(Graphics::OpacityOverride::kOwnerAreaStreaming, 0.7f);
+    Graphics::OpacityOverride& body = object->meshes[0]->GetMaterialInstance()->GetOpacityOverride();
+
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        ASSERT_TRUE(model->FadeOpacity(cycle == 0 ? -0.5f : 0.5f, cycle == 1));
+        EXPECT_EQ(body.GetOwner(), Graphics::OpacityOverride::kOwnerAnimation);
+        ASSERT_NE(body.GetOpacityValue(), nullptr);
+        EXPECT_EQ(*body.GetOpacityValue(), cycle == 0 ? 0.0f : 0.5f) << "below 0 fades to 0";
+        EXPECT_EQ(body.GetRenderStates().size(), 3u) << "cycle " << cycle;
+        EXPECT_NE(object->meshes[0]->GetRenderFlags() & AnimBase::NodeFlagFaded, 0u);
+        EXPECT_EQ((object->meshes[0]->GetRenderFlags() & AnimBase::NodeFlagFadeKept) != 0, cycle == 1);
+        EXPECT_EQ(object->GetFlags() & AnimBase::FlagOpaque, 0u);
+        EXPECT_EQ(held.GetOwner(), Graphics::OpacityOverride::kOwnerAreaStreaming);
+        EXPECT_EQ(*held.GetOpacityValue(), 0.7f);
+
+        // Fading again while held adds nothing.
+        ASSERT_TRUE(model->FadeOpacity(0.25f, false));
+        EXPECT_EQ(body.GetRenderStates().size(), 3u);
+        ASSERT_TRUE(model->FadeOpacity(1.0f, false));
+        EXPECT_TRUE(body.IsFree());
+        EXPECT_EQ(object->meshes[0]->GetRenderFlags() & (AnimBase::NodeFlagFaded | AnimBase::NodeFlagFadeKept), 0u);
+        EXPECT_NE(object->GetFlags() & AnimBase::FlagOpaque, 0u);
+        EXPECT_EQ(held.GetOwner(), Graphics::OpacityOverride::kOwnerAreaStreaming) << "another owner's node";
+    }
+}
+
+TEST_F(ModelSetFixture, AppearancePassThroughsReachTheShownObject)
+{
+    ExistingModels() = {"lamp_0.mmh"};
+    std::unique_ptr<AnimBase> model = MakeBase();
+    ASSERT_TRUE(model->LoadModel(u"lamp", 1, 0, 0, Math::Vector3f(1.0f, 2.0f, 3.0f), Identity, false));
+    Object& object = *Shown(*model);
+    EXPECT_EQ(model->GetPosition(), Math::Vector3f(1.0f, 2.0f, 3.0f));
+
+    model->SetColour(Math::Vector3f(0.0f, 0.0f, 0.0f), false);
+    object.SetTintColour(0.9f, 0.9f, 0.9f);
+    model->SetColour(Math::Vector3f(0.0f, 0.0f, 0.0f), false);
+    EXPECT_EQ(object.GetTint().x, 0.9f) << "the stored colour without force is not passed again";
+    model->SetColour(Math::Vector3f(0.0f, 0.0f, 0.0f), true);
+    EXPECT_EQ(object.GetTint().x, 0.0f);
+
+    model->SetModelFlags(0x100000);
+    EXPECT_NE(object.GetFlags() & 0x100000, 0u);
+    model->ClearModelFlags(0x100000);
+    EXPECT_EQ(object.GetFlags() & 0x100000, 0u);
+
+    // Only nodes marked switchable take the switch, unless the model's flag opens them all.
+    EXPECT_FALSE(model->SetNodeSwitch(3));
+    Shown(*model)->meshes[1]->SetRenderFlags(AnimBase::NodeFlagSwitchable);
+    EXPECT_TRUE(model->SetNodeSwitch(3));
+    EXPECT_EQ(Shown(*model)->meshes[1]->GetSwitch(), 3);
+    EXPECT_EQ(Shown(*model)->meshes[0]->GetSwitch(), 0);
+    model->SetModelFlags(AnimBase::FlagSwitchAll);
+    EXPECT_TRUE(model->SetNodeSwitch(4));
+    EXPECT_EQ(Shown(*model)->meshes[0]->GetSwitch(), 4);
+
+    // A placed object's model is named after the model itself and built at once.
+    std::unique_ptr<AnimBase> placed = MakeBase();
+    ASSERT_TRUE(placed->LoadModelForObject(u"lamp", 4, 0, 0, nullptr, false));
+    EXPECT_EQ(Narrow(placed->GetModel()->GetName()), "lamp");
+    EXPECT_EQ(placed->GetModel()->GetUserValue(), 4);
+    EXPECT_FALSE(placed->LoadModelForObject(u"lamp", 4, 0, 0, nullptr, true)) << "no template object";
+    EXPECT_FALSE(GraphicsStructures::GetAnimatedModelLoadFlag()) << "the direct load is lowered again";
+
+    model->FaceAlong(Math::Vector3f(-1.0f, 0.0f, 0.0f), false);
+    const Math::Vector3f ahead = Math::QuaternionRotate(model->GetOrientation(), Math::Vector3f(0.0f, 1.0f, 0.0f));
+    EXPECT_NEAR(ahead.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(ahead.y, 0.0f, 1e-5f);
+}
