@@ -254,6 +254,19 @@ int32_t GFF4StructView::ReadInt32At(uint32_t dataOffset, int32_t fallback) const
     return Reader().ReadAt<int32_t>(static_cast<uint64_t>(data - m_buffer) + dataOffset, fallback);
 }
 
+bool GFF4StructView::IsStringCut(const GFF4FieldRef& entry) const
+{
+    const uint32_t dataOffset = FieldWordOf(Ptr(entry));
+    const uint8_t* data = GetDataStart();
+    if (dataOffset == GFF4::NoOffset || !data)
+        return false;
+    const uint64_t at = static_cast<uint64_t>(data - m_buffer) + dataOffset;
+    uint32_t count = 0;
+    if (!Reader().TryReadAt(at, count))
+        return true;
+    return at + 4 + 2 * static_cast<uint64_t>(count) > m_length;
+}
+
 YDBase::YDString GFF4StructView::GetStringChars(uint32_t dataOffset) const
 {
     const uint8_t* data = GetDataStart();

@@ -61,6 +61,9 @@ public:
     // Whether the struct has the list field and it names a list that starts past the end of the
     // bytes, which GetListByLabel leaves out as if there were none.
     bool IsListPastEnd(uint32_t label) const;
+    // Whether the string the field names is not held whole by the bytes (its length word or its
+    // characters run past the end); false for a field that names no text.
+    bool IsStringCut(const GFF4FieldRef& entry) const;
     // The view on the data that a reference points at, its index being the target's type id;
     // empty for the offset -1 or an offset outside the bytes.
     static GFF4StructView ResolveOffset(const GFF4UnresolvedReference& reference);

@@ -131,6 +131,22 @@ bool G2DA::Accept(const uint8_t* data, size_t length)
         m_cellFields.reserve(columns);
         for (uint32_t c = 0; c < columns; ++c)
             m_cellFields.push_back(m_rowDef.FindField(FirstCellLabel + c));
+        // A table cut inside its text would read its last strings as empty ones: refused whole.
+        for (uint32_t i = 0; i < fieldCount; ++i)
+        {
+            const GFF4FieldRef field = m_rowDef.GetFieldAt(i);
+            if (!field || GFF4::TypeIdOf(field->typeAndFlags) != GFF4::String ||
+                (field->typeAndFlags & (GFF4::ListFlag | GFF4::StructFlag)) != 0)
+                continue;
+            for (int32_t row = 0; row < m_rowCount; ++row)
+            {
+                if (RowAt(row).IsStringCut(field))
+                {
+                    Reset();
+                    return false;
+                }
+            }
+        }
     }
     m_loaded = true;
     return true;

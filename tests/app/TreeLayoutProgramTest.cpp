@@ -8,6 +8,7 @@
 #include "app/ProgramServices.h"
 #include "graphics/scene/PhysicsPrototypes.h"
 #include "base/app/services/IVegetation.h"
+#include "base/time/ITimer.h"
 #include "graphics/materials/MaterialManager.h"
 #include "graphics/scene/SpeedTreeLibrary.h"
 #include "physics/PhysicsActorRecords.h"

@@ -72,7 +72,7 @@ foreach(case
     "gff;shared.gff;would exceed"
     "gff;shared.utc;would exceed"
     "gff;cutstring.gff;a string runs past the end"
-    "gda;cut.gda;the text of row 0, column 1 runs past the end"
+    "gda;cut.gda;a list or a text runs past the end"
     "tlk;cut.tlk;the text of string 1 runs past the end"
     "gff;huge.gff;at most 134217728 can be read"
     "gda;huge.gff;at most"

@@ -100,7 +100,13 @@ int RunGdaCommand(int argc, char** argv)
         return 1;
     G2DA table(u"");
     if (!table.LoadFromBuffer(file.data.get(), file.size))
-        return YDTool::Fail("gda", path, "not a GDA table (a GFF V4.0 file is needed)");
+    {
+        // The rule-table reader refuses a table cut inside its lists or its text as well.
+        const bool gff4 = file.size >= 8 && std::string(reinterpret_cast<const char*>(file.data.get()), 8) == "GFF V4.0";
+        return YDTool::Fail("gda", path,
+                            gff4 ? "a cut or damaged GDA table: a list or a text runs past the end of the file"
+                                 : "not a GDA table (a GFF V4.0 file is needed)");
+    }
     if (table.GetColumnCount() == 0 && table.GetRowCount() == 0)
         return YDTool::Fail("gda", path, "not a GDA table (no columns and no rows)");
     const GFF4StructView root = GFF4StructView::GetRootStruct(file.data.get(), file.size);

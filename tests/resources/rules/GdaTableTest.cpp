@@ -235,6 +235,19 @@ TEST(GdaTableTest, HeaderChecksAndMissingLists)
     ASSERT_TRUE(table.LoadFromBuffer(whole.data(), whole.size()));
     const int32_t rows = table.GetRowCount();
     const int32_t columns = table.GetColumnCount();
+    // Nor may one cut inside its text read the last strings as empty ones.
+    const auto cells = [&](const G2DA& read) {
+        std::vector<YDBase::YDString> texts;
+        for (int32_t r = 0; r < rows; ++r)
+            for (int32_t c = 0; c < columns; ++c)
+            {
+                YDBase::YDString text;
+                read.GetStringByIndex(r, c, text);
+                texts.push_back(text);
+            }
+        return texts;
+    };
+    const std::vector<YDBase::YDString> wholeTexts = cells(table);
     EXPECT_FALSE(table.LoadFromBuffer(whole.data(), whole.size() / 2));
     for (size_t cut = whole.size() - 1; cut > 28; --cut)
     {
@@ -242,6 +255,7 @@ TEST(GdaTableTest, HeaderChecksAndMissingLists)
             continue;
         EXPECT_EQ(table.GetRowCount(), rows) << "cut at " << cut;
         EXPECT_EQ(table.GetColumnCount(), columns) << "cut at " << cut;
+        EXPECT_EQ(cells(table), wholeTexts) << "cut at " << cut;
     }
 }
 
