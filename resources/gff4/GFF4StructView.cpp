@@ -254,12 +254,13 @@ int32_t GFF4StructView::ReadInt32At(uint32_t dataOffset, int32_t fallback) const
     return Reader().ReadAt<int32_t>(static_cast<uint64_t>(data - m_buffer) + dataOffset, fallback);
 }
 
-bool GFF4StructView::IsStringCut(const GFF4FieldRef& entry) const
+bool GFF4StructView::IsStringCutAt(uint32_t dataOffset) const
 {
-    const uint32_t dataOffset = FieldWordOf(Ptr(entry));
-    const uint8_t* data = GetDataStart();
-    if (dataOffset == GFF4::NoOffset || !data)
+    if (dataOffset == GFF4::NoOffset)
         return false;
+    const uint8_t* data = GetDataStart();
+    if (!data)
+        return true;
     const uint64_t at = static_cast<uint64_t>(data - m_buffer) + dataOffset;
     uint32_t count = 0;
     if (!Reader().TryReadAt(at, count))

@@ -63,7 +63,9 @@ public:
     bool IsListPastEnd(uint32_t label) const;
     // Whether the string the field names is not held whole by the bytes (its length word or its
     // characters run past the end); false for a field that names no text.
-    bool IsStringCut(const GFF4FieldRef& entry) const;
+    bool IsStringCut(const GFF4FieldRef& entry) const { return IsStringCutAt(FieldWordOf(Ptr(entry))); }
+    // The same for the string at an offset into the data block; the offset -1 names no text.
+    bool IsStringCutAt(uint32_t dataOffset) const;
     // The view on the data that a reference points at, its index being the target's type id;
     // empty for the offset -1 or an offset outside the bytes.
     static GFF4StructView ResolveOffset(const GFF4UnresolvedReference& reference);

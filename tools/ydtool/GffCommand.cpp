@@ -106,7 +106,7 @@ private:
     // runs past the end is refused, where the cursors would give the units that are there.
     std::string Text(const GFF4StructView& view, uint32_t offset, uint32_t depth)
     {
-        if (!YDTool::StringBlockFits(m_buffer, m_length, view.GetDataStart(), offset))
+        if (view.IsStringCutAt(offset))
             throw BadFile("a string runs past the end of the file");
         const std::string text = offset == GFF4::NoOffset ? std::string() : Utf8(view.GetStringChars(offset));
         m_budget.Spend(PrintedBytes(depth, text.size()));

@@ -57,17 +57,6 @@ std::string Utf8(const YDBase::YDString& text)
     return std::string(text.ToMultiByte().c_str());
 }
 
-bool StringBlockFits(const uint8_t* buffer, size_t length, const uint8_t* dataStart, uint32_t offset)
-{
-    if (offset == GFF4::NoOffset)
-        return true;
-    if (!buffer || !dataStart)
-        return false;
-    const YDBase::ByteReader reader(buffer, length);
-    const uint64_t at = static_cast<uint64_t>(dataStart - buffer) + offset;
-    return reader.Contains(at, 4) && reader.Contains(at + 4, 2 * uint64_t(reader.ReadAt<uint32_t>(at, 0)));
-}
-
 bool ListCountFits(const GFF4ListView& list, const uint8_t* buffer, size_t length)
 {
     if (list.IsEmpty())
@@ -91,6 +80,6 @@ bool StringFieldFits(const GFF4StructView& owner, uint32_t label)
     const GFF4FieldRef field = owner.GetStructDef().FindField(label);
     if (!field || !GFF4::IsPlain(field->typeAndFlags) || GFF4::TypeIdOf(field->typeAndFlags) != GFF4::String)
         return true;
-    return StringBlockFits(owner.GetBuffer(), owner.GetLength(), owner.GetDataStart(), owner.ReadFieldWord(field));
+    return !owner.IsStringCut(field);
 }
 }

@@ -61,9 +61,6 @@ private:
 
 std::string Utf8(const YDBase::YDString& text);
 
-// Whether the string block at `offset` of the data area (its count and all its units) lies inside
-// the bytes; the offset -1 (no string) fits.
-bool StringBlockFits(const uint8_t* buffer, size_t length, const uint8_t* dataStart, uint32_t offset);
 // Whether the count stored at the list's start is the one the list view reads: the view clamps a
 // count whose elements run past the end of the bytes.
 bool ListCountFits(const GFF4ListView& list, const uint8_t* buffer, size_t length);
