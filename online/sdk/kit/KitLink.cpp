@@ -2,6 +2,7 @@
 
 #include "online/sdk/kit/KitBase.h"
 #include "online/sdk/kit/KitSocket.h"
+#include "online/sdk/kit/PortMapper.h"
 #include "platform/sockets/Sockets.h"
 
 #include <cstring>
@@ -18,7 +19,7 @@ struct KitLinkState
 {
     void* group = nullptr;
     int32_t connected = 0;
-    LinkPortMapper* mapper = nullptr;
+    PortMapper* mapper = nullptr;
 };
 
 struct KitLinkPumpSlot
@@ -32,12 +33,6 @@ KitLinkPumpSlot g_kitLinkPumpSlots[KitLinkPumpSlots];
 bool g_kitLinkPumpStarted = false;
 uint32_t g_kitLinkPumpLastTick = 0;
 char g_kitLinkMacText[14] = {};
-LinkPortMapperFactory g_kitLinkMapperFactory = nullptr;
-}
-
-void LinkSetPortMapperFactory(LinkPortMapperFactory factory)
-{
-    g_kitLinkMapperFactory = factory;
 }
 
 int32_t LinkStart()
@@ -50,7 +45,8 @@ int32_t LinkStart()
     g_kitLink = new (memory) KitLinkState;
     g_kitLink->group = KitMemGroupCurrent();
     SockStart(KitLinkThreadPriority);
-    g_kitLink->mapper = g_kitLinkMapperFactory ? g_kitLinkMapperFactory() : nullptr;
+    // Without a mapper (it could not be made) the link runs on without gateway discovery.
+    g_kitLink->mapper = PortMapperAcquire();
     return 0;
 }
 
@@ -58,7 +54,7 @@ int32_t LinkStop()
 {
     if (!g_kitLink)
         return -1;
-    delete g_kitLink->mapper;
+    PortMapperRelease(g_kitLink->mapper);
     g_kitLink->mapper = nullptr;
     LinkPumpClear();
     g_kitLink->connected = 0;
@@ -79,7 +75,7 @@ int32_t LinkConnect()
         return 0;
     g_kitLink->connected = 1;
     if (g_kitLink->mapper)
-        g_kitLink->mapper->Control(KitCode("macr"), KitCode("dscg"));
+        PortMapperControl(g_kitLink->mapper, KitCode("macr"), static_cast<int32_t>(KitCode("dscg")), 0, nullptr);
     return 0;
 }
 

@@ -23,14 +23,3 @@ int32_t LinkPumpAdd(LinkPumpFunction function, void* reference);
 int32_t LinkPumpRemove(LinkPumpFunction function, void* reference);
 void LinkPumpClear();
 int32_t LinkPump();
-
-// The UPnP port mapper as the link holds it: made on the first reference, released on the last,
-// and told to run a script by name ('dscg': gateway discovery). Until the mapper exists the
-// factory answers null and the link runs without it.
-struct LinkPortMapper
-{
-    virtual ~LinkPortMapper() = default;
-    virtual int32_t Control(uint32_t selector, uint32_t value) = 0;
-};
-using LinkPortMapperFactory = LinkPortMapper* (*)();
-void LinkSetPortMapperFactory(LinkPortMapperFactory factory);

@@ -192,10 +192,11 @@ TEST_F(KitClockTest, LinkPumpRunsAtMostOncePerFiveMilliseconds)
     EXPECT_EQ(LinkPumpRemove(&KitRecordPump, &record), 0);
     EXPECT_EQ(LinkPumpRemove(&KitRecordPump, &record), -1);
 
-    KitPumpRecord many[33];
-    for (int32_t i = 0; i < 32; ++i)
+    // The port mapper the link started holds one of the 32 slots.
+    KitPumpRecord many[32];
+    for (int32_t i = 0; i < 31; ++i)
         EXPECT_EQ(LinkPumpAdd(&KitRecordPump, &many[i]), 0);
-    EXPECT_EQ(LinkPumpAdd(&KitRecordPump, &many[32]), -2);
+    EXPECT_EQ(LinkPumpAdd(&KitRecordPump, &many[31]), -2);
     LinkPumpClear();
 }
 
