@@ -1,5 +1,7 @@
 #include "FMOD/ContentRenderer.h"
 
+#include "FMOD/ContentBank.h"
+
 namespace YdrinPrivate
 {
 bool KitNarrowName(const YDBase::YDString& text, std::string& out)
@@ -82,6 +84,14 @@ CContent* CContentRenderer::CreateContent()
 CMusicThemeContent* CContentRenderer::CreateMusicTheme()
 {
     return nullptr;
+}
+
+bool CContentRenderer::HasBankFor(const YDBase::YDString& projectName) const
+{
+    for (const CRendererObject* object : m_objects)
+        if (const auto* bank = dynamic_cast<const CContentBank*>(object); bank && bank->GetName().EqualsNoCase(projectName))
+            return true;
+    return false;
 }
 
 bool CContentRenderer::SetCategoryLevels(const YDBase::YDString&, const float*, const float*, const float*)

@@ -84,12 +84,8 @@ YDBase::YDString KitWideName(const char* text);
 class CContentBank;
 class CContent;
 
-// The silent base of the music themes; the kit implementation comes with the music theme class.
-class CMusicThemeContent : public CRendererObject
-{
-public:
-    explicit CMusicThemeContent(CContentRenderer* renderer) : CRendererObject(renderer) {}
-};
+// The music themes (FMOD/MusicTheme.h).
+class CMusicThemeContent;
 
 class CContentRenderer
 {
@@ -133,6 +129,9 @@ public:
     const Math::Vector4f& GetListenerUp() const { return m_listenerUp; }
     // Content objects alive that this renderer made.
     size_t LiveObjectCount() const { return m_objects.size(); }
+    // Whether a bank alive of this renderer's holds the project of that name (the director's
+    // registry keeps its projects in banks): such a project is not another object's to release.
+    bool HasBankFor(const YDBase::YDString& projectName) const;
 
 protected:
     // Every registered object lets go of the kit; the registry forgets them.

@@ -3,6 +3,7 @@
 #include "FMOD/ContentBank.h"
 #include "FMOD/Content_FMOD.h"
 #include "FMOD/FMODFileSystem.h"
+#include "FMOD/MusicTheme_FMOD.h"
 
 #include "base/log/Log.h"
 #include "base/memory/Allocation.h"
@@ -447,7 +448,7 @@ CContent* CContentRenderer_FMOD::CreateContent()
 
 CMusicThemeContent* CContentRenderer_FMOD::CreateMusicTheme()
 {
-    return Adopt(new CMusicThemeContent(this));
+    return Adopt(new CMusicThemeContent_FMOD(this));
 }
 
 bool CContentRenderer_FMOD::SetCategoryLevels(const YDBase::YDString& name, const float* duckVolume,

@@ -490,15 +490,21 @@ bool CContent_FMOD::GetUserProperty(const YDBase::YDString& name, SoundPropertyV
     return true;
 }
 
-bool CContent_FMOD::SendReverb(int32_t instance)
+bool SilenceReverbSends(FMOD::Event* event)
 {
     FMOD::ChannelReverbProperties sends;
     sends.room = -10000;
     sends.flags = kContentReverbAll;
-    const FMOD::Result silenced = m_event->setReverbProperties(&sends);
+    return event && event->setReverbProperties(&sends) == FMOD::kOk;
+}
+
+bool CContent_FMOD::SendReverb(int32_t instance)
+{
+    const bool silenced = SilenceReverbSends(m_event);
     if (instance < 0)
-        return silenced == FMOD::kOk;
-    sends.flags &= ~kContentReverbInstances;
+        return silenced;
+    FMOD::ChannelReverbProperties sends;
+    sends.flags = kContentReverbAll & ~kContentReverbInstances;
     sends.room = 0;
     sends.flags |= FMOD::kChannelReverbInstance0 << instance;
     return m_event->setReverbProperties(&sends) == FMOD::kOk;

@@ -19,6 +19,9 @@
 
 namespace YdrinPrivate
 {
+// Every reverb send of the event silenced (room -10000 on all instances).
+bool SilenceReverbSends(FMOD::Event* event);
+
 struct CategoryLevels;
 class CContentRenderer_FMOD;
 

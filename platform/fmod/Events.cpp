@@ -606,7 +606,10 @@ void AdvanceTime(Kit& kit, double ms)
             for (InstanceRec* instance : event->instances)
             {
                 if (instance->loading)
-                    loading.push_back(instance);
+                {
+                    if (!instance->testHoldLoading)
+                        loading.push_back(instance);
+                }
                 else
                     EventsAdvanceInstance(kit, *instance, ms);
             }

@@ -355,6 +355,8 @@ struct InstanceRec
     void* callbackData = nullptr;
     bool testError = false;
     bool testStarving = false;
+    // A test keeps the instance loading (its load does not finish at the next update).
+    bool testHoldLoading = false;
     int32_t starts = 0;
     int32_t stops = 0;
     int32_t propertySets = 0;

@@ -403,6 +403,15 @@ bool SetEventStarving(FMOD::Event* event, bool on)
     return instance != nullptr;
 }
 
+bool SetEventHoldLoading(FMOD::Event* event, bool on)
+{
+    std::lock_guard<std::recursive_mutex> guard(FmodKit::State().lock);
+    FmodKit::InstanceRec* instance = StandInInstance(event);
+    if (instance)
+        instance->testHoldLoading = on;
+    return instance != nullptr;
+}
+
 void SetStreamReader(bool on)
 {
     if (!on)

@@ -155,6 +155,8 @@ double SimulatedMs();
 // Test hooks of an event instance's state bits; false for a stale handle.
 bool SetEventError(FMOD::Event* event, bool on);
 bool SetEventStarving(FMOD::Event* event, bool on);
+// While on, a non-blocking fetch's instance stays loading across updates (a load that never ends).
+bool SetEventHoldLoading(FMOD::Event* event, bool on);
 
 // The stream reader: off by default. On, every stream event start has the reader thread read its
 // bank through the file callbacks (seek and read in 4 KiB steps), outside the kit's lock.
