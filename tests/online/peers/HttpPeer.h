@@ -25,9 +25,9 @@ public:
     HttpPeer& operator=(const HttpPeer&) = delete;
 
     uint16_t Port() const { return m_port; }
-    // Waits until every reply went out (or the time-out); the requests as received, and how many
-    // connections were accepted.
+    // Waits until every reply went out (or the time-out); the requests as received.
     std::vector<std::string> Finish();
+    // How many connections were accepted (read after Finish).
     int32_t Connections() const { return m_connections; }
 
 private:

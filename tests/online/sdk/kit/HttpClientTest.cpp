@@ -419,6 +419,7 @@ TEST_F(HttpClientSocketTest, AKeptConnectionIsReusedAndSentAgainOnceWhenTheServe
     // Another port is another server.
     TestPeers::HttpPeer other({{ok, true}});
     EXPECT_EQ(Fetch("http://127.0.0.1:" + std::to_string(other.Port()) + "/", done), "ok");
+    other.Finish();
     EXPECT_EQ(other.Connections(), 1);
 }
 
