@@ -74,6 +74,8 @@ public:
     // is given back with one unload.
     virtual bool LoadAnimationSet(const YDBase::YDString& /*name*/) { return false; }
     virtual void UnloadAnimationSet(const YDBase::YDString& /*name*/) {}
+    // The face players' frame at that time; false when one could not run.
+    virtual bool Update(double /*seconds*/) { return true; }
 };
 
 class IAnimationManager
