@@ -80,7 +80,7 @@ public:
 
     // The face of that name (with or without ".fxa"); loaded from the resource with `load`, else
     // null when it is not loaded yet. Every loaded set is mounted on a new face.
-    FacialAnimationBlueprint* LoadFaceBlueprint(const YDBase::YDString& name, bool load);
+    FacialAnimationBlueprint* LoadFaceBlueprint(const YDBase::YDString& name, bool load) override;
     bool UnloadFaceBlueprint(FacialAnimationBlueprint* blueprint);
     bool UnloadFaceBlueprintByName(const YDBase::YDString& name);
     int32_t GetFaceCount() const;

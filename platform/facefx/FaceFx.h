@@ -15,7 +15,8 @@
 // FxSDKStartup and after FxSDKShutdown the kit allocates through the standard operator new.
 //
 // With QM_PLATFORM_FAIL naming "facialanimation" FxSDKStartup refuses. The platform trace gets
-// "facial animation kit: started" and "facial animation kit: stopped".
+// "facial animation kit: started" and "facial animation kit: stopped", and one line per actor or
+// set read ("actor loaded qm_face (2 bones)", "set loaded 9001_m (1 animation)").
 
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,8 @@
 #include "platform/facefx/FaceFx.h"
 #include "platform/facefx/FaceFxFile.h"
 
+#include "platform/win32/Trace.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -193,6 +195,12 @@ bool FinishFaceRead(FaceReader& in, FxProgressCallback progress)
     return !in.Failed();
 }
 
+// " (1 bone)", " (3 bones)".
+std::string FaceCountText(size_t count, const char* what)
+{
+    return " (" + std::to_string(count) + " " + what + (count == 1 ? ")" : "s)");
+}
+
 // Reading may need more memory than the host's policy gives; that is a failed load, never an
 // exception out of the kit.
 template <class Read>
@@ -283,6 +291,8 @@ bool FxLoadActorFromArchive(FxActor& actor, const FxMemoryArchive& archive, FxPr
     actor.m_bones = std::move(loaded.m_bones);
     actor.m_nodes = std::move(loaded.m_nodes);
     actor.m_groups = std::move(loaded.m_groups);
+    Win32::TraceEvent("facial animation kit",
+                      "actor loaded " + std::string(actor.m_name.c_str()) + FaceCountText(actor.m_bones.size(), "bone"));
     return true;
 }
 
@@ -304,6 +314,8 @@ bool FxLoadAnimSetFromArchive(FxAnimSet& set, const FxMemoryArchive& archive, Fx
         return false;
     set.m_name = std::move(name);
     set.m_group = std::move(group);
+    Win32::TraceEvent("facial animation kit",
+                      "set loaded " + std::string(set.m_name.c_str()) + FaceCountText(set.m_group->anims.size(), "animation"));
     return true;
 }
 }

@@ -106,6 +106,8 @@ TEST_F(FacialAnimationManagerTest, FacesLoadByNameWithOrWithoutTheirExtension)
     EXPECT_EQ(manager.LoadFaceBlueprint(u"qm_face", false), face);
     EXPECT_EQ(manager.LoadFaceBlueprint(u"qm_face.fxa", true), face);
     EXPECT_EQ(manager.LoadFaceBlueprint(u"QM_FACE", false), nullptr) << "names compare exactly";
+    Ydrin::IFacialAnimationManager& seam = manager;
+    EXPECT_EQ(seam.LoadFaceBlueprint(u"qm_face.fxa", false), face) << "as model loading asks";
     EXPECT_EQ(manager.GetFaceCount(), 1);
     EXPECT_GT(FacialAnimation::FacialAnimationManager::GetKitBytes(), 0);
 
