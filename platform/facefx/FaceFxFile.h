@@ -16,8 +16,8 @@
 //
 // A file is refused whole when it is cut short, carries bytes after its end, names another magic
 // or version, holds a count whose elements cannot fit in the bytes left, a contribution whose node
-// index is past the node list, keys out of time order, a start or end time that is not finite, or
-// an empty actor or set name. Written by tools/fixtures/FaceFileWriter.h (ydtool facefx).
+// index is past the node list, keys out of time order, a start or end time that is not finite, a
+// text with a zero byte inside, or an empty actor or set name. Written by tools/fixtures/FaceFileWriter.h (ydtool facefx).
 
 #include <cstdint>
 

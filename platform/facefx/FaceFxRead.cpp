@@ -104,6 +104,12 @@ public:
             Fail(std::string("the ") + what + " of " + std::to_string(length) + " bytes runs past the end");
             return {};
         }
+        // Names are looked up as C strings: one with a zero byte inside could never be found.
+        if (std::memchr(m_data + m_at, 0, length))
+        {
+            Fail(std::string("the ") + what + " holds a zero byte");
+            return {};
+        }
         FxString text(reinterpret_cast<const char*>(m_data + m_at), length);
         m_at += length;
         return text;

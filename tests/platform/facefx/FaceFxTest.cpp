@@ -330,6 +330,7 @@ TEST_F(FaceFx, DamagedFilesAreRefusedWholeWithAReason)
                                                     "contribution 1 0 0 0 1 0 0 0 0 0 0\nnode n 0 0 -1\n"),
          "names node 1 of 1"},
         {"bytes after the end", trailing, "1 bytes follow the end"},
+        {"a name with a zero byte", patched(actor, 13, {0}), "actor name holds a zero byte"},
         {"no name", Fixtures::WriteFaceActor(Fixtures::FaceActorSpec{}), "has no name"},
     };
     for (const Case& c : cases)
