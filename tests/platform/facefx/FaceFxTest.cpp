@@ -368,6 +368,7 @@ TEST(FaceFileWriter, RefusesDescriptionsThatDoNotParse)
         "",
         "bone default_a 0 0 0 1 0 0 0 1 1 1\n",
         "actor a\nbone default_a 0 0\n",
+        "actor a\nbone default_a 0 0 0 1 0 0 0 1 1 1 0.5 0.5\n",
         "actor a\ncontribution 0 0 0 0 1 0 0 0 0 0 0\n",
         "actor a\nnode m 8 0 1\n",
         "set s\nbone default_a 0 0 0 1 0 0 0 1 1 1\n",
