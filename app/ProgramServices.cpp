@@ -317,6 +317,8 @@ void RegisterProgramServices()
         auto built = std::make_shared<SystemServices>();
         services.physics = &Physics::GetPhysicsManager();
         services.facialAnimation = &FacialAnimation::GetFacialAnimationManager();
+        // Faces follow the frame's time, not the voice's play position.
+        FacialAnimation::GetFacialAnimationManager().SetIgnoreAudioClock(1);
         services.animation = &Animation::GetAnimationManager();
         services.audio = &AudioDirector::Get();
         services.input = &built->input;

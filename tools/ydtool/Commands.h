@@ -12,4 +12,6 @@ int RunTlkCommand(int argc, char** argv);
 int RunNcsCommand(int argc, char** argv);
 // Path grid.
 int RunPathGridCommand(int argc, char** argv);
+// Face actors and animation sets written from a text description.
+int RunFaceCommand(int argc, char** argv);
 }

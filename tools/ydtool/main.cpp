@@ -22,6 +22,8 @@ const Command Commands[] = {
     {"tlk", "tlk FILE [ID]   print a talk table, or one of its strings", &YDTool::RunTlkCommand},
     {"ncs", "ncs FILE        list a compiled script's instructions", &YDTool::RunNcsCommand},
     {"pathgrid", "pathgrid FILE   print an area layout's path grid and its regions as JSON", &YDTool::RunPathGridCommand},
+    {"facefx", "facefx DESCRIPTION OUT   write a face actor or animation set from its text description",
+     &YDTool::RunFaceCommand},
 };
 
 void PrintUsage()

@@ -37,6 +37,10 @@ namespace Animation
 {
 class AnimationTree;
 }
+namespace FacialAnimation
+{
+class FacialAnimationBlueprint;
+}
 
 namespace Ydrin
 {
@@ -74,6 +78,15 @@ public:
     // is given back with one unload.
     virtual bool LoadAnimationSet(const YDBase::YDString& /*name*/) { return false; }
     virtual void UnloadAnimationSet(const YDBase::YDString& /*name*/) {}
+    // The face players' frame at that time; false when one could not run.
+    virtual bool Update(double /*seconds*/) { return true; }
+    // The face of that name (".fxa" optional), loaded with `load` when it is not yet; null
+    // without facial animation or when the face does not load. Model loading asks for the faces
+    // of its models here.
+    virtual FacialAnimation::FacialAnimationBlueprint* LoadFaceBlueprint(const YDBase::YDString& /*name*/, bool /*load*/)
+    {
+        return nullptr;
+    }
 };
 
 class IAnimationManager
