@@ -399,52 +399,64 @@ void AudioDirector::RunPlaybackLimiter()
 {
     if (!m_renderer)
         return;
-    const Math::Vector3f listener = DirectorListener(*m_renderer);
     DirectorWalk walk(m_walking);
-    std::vector<SoundInstance*> sorted;
     for (auto& [path, group] : m_limited)
+        LimitGroup(group);
+}
+
+void AudioDirector::RunPlaybackLimiter(const YDBase::YDString& path)
+{
+    const auto found = m_limited.find(path);
+    if (!m_renderer || found == m_limited.end())
+        return;
+    DirectorWalk walk(m_walking);
+    LimitGroup(found->second);
+}
+
+void AudioDirector::LimitGroup(std::vector<SoundInstance*>& group)
+{
+    const Math::Vector3f listener = DirectorListener(*m_renderer);
+    std::vector<SoundInstance*>& sorted = m_limiterScratch;
+    sorted.clear();
+    int32_t limit = 0;
+    for (SoundInstance* instance : group)
     {
-        sorted.clear();
-        int32_t limit = 0;
-        for (SoundInstance* instance : group)
-        {
-            if (!instance)
-                continue;
-            Math::Vector3f at;
-            instance->GetPosition(at);
-            instance->SetListenerDistance((at - listener).Length());
-            if (instance->GetMaxPlaybacks() > 0)
-                limit = instance->GetMaxPlaybacks();
-            sorted.push_back(instance);
-        }
-        // Without a limit above 0 there is nothing to keep to: every copy would go.
-        if (limit < 1)
+        if (!instance)
             continue;
-        std::sort(sorted.begin(), sorted.end(), [](const SoundInstance* a, const SoundInstance* b) {
-            return a->GetListenerDistance() < b->GetListenerDistance();
-        });
-        const size_t n = static_cast<size_t>(limit);
-        const float threshold = sorted.size() >= n ? sorted[n - 1]->GetListenerDistance() : 0.0f;
-        for (size_t k = sorted.size(); k-- > 0;)
+        Math::Vector3f at;
+        instance->GetPosition(at);
+        instance->SetListenerDistance((at - listener).Length());
+        if (instance->GetMaxPlaybacks() > 0)
+            limit = instance->GetMaxPlaybacks();
+        sorted.push_back(instance);
+    }
+    // Without a limit above 0 there is nothing to keep to: every copy would go.
+    if (limit < 1)
+        return;
+    std::sort(sorted.begin(), sorted.end(), [](const SoundInstance* a, const SoundInstance* b) {
+        return a->GetListenerDistance() < b->GetListenerDistance();
+    });
+    const size_t n = static_cast<size_t>(limit);
+    const float threshold = sorted.size() >= n ? sorted[n - 1]->GetListenerDistance() : 0.0f;
+    for (size_t k = sorted.size(); k-- > 0;)
+    {
+        SoundInstance* instance = sorted[k];
+        // A handler of an earlier start or stop may have let the instance go.
+        if (std::find(group.begin(), group.end(), instance) == group.end())
+            continue;
+        if (k < n)
         {
-            SoundInstance* instance = sorted[k];
-            // A handler of an earlier start or stop may have let the instance go.
-            if (std::find(group.begin(), group.end(), instance) == group.end())
-                continue;
-            if (k < n)
+            if (!instance->IsPlaying(false) && !instance->IsHeld() &&
+                instance->GetListenerDistance() < 1.1f * instance->GetMaxDistanceValue() + 2.0f)
             {
-                if (!instance->IsPlaying(false) && !instance->IsHeld() &&
-                    instance->GetListenerDistance() < 1.1f * instance->GetMaxDistanceValue() + 2.0f)
-                {
-                    instance->Start(false, false);
-                    instance->SetHeld(false);
-                }
-            }
-            else if (!instance->IsHeld() && instance->GetListenerDistance() > threshold + 0.5f && instance->IsValid())
-            {
-                instance->Stop(false);
+                instance->Start(false, false);
                 instance->SetHeld(false);
             }
+        }
+        else if (!instance->IsHeld() && instance->GetListenerDistance() > threshold + 0.5f && instance->IsValid())
+        {
+            instance->Stop(false);
+            instance->SetHeld(false);
         }
     }
 }

@@ -114,6 +114,8 @@ public:
     // instance advances its envelopes and asks for its categories' levels.
     void UpdateModeDucking(float dt);
     void RunPlaybackLimiter();
+    // The limiter on the group of one path alone.
+    void RunPlaybackLimiter(const YDBase::YDString& path);
     void PassOnEmitterChanges();
     // The instance's occlusion targets from the world between it and the listener.
     void ComputeOcclusion(SoundInstance& instance, bool distanceTest);
@@ -172,6 +174,7 @@ private:
     };
     // Empty slots left by a walk go.
     void SweepLists();
+    void LimitGroup(std::vector<SoundInstance*>& group);
     // Destroys the auto-release instances (the director's own) and forgets the rest.
     void DropInstances();
 
@@ -185,6 +188,8 @@ private:
     std::vector<SoundEmitter*> m_emitters;
     std::map<YDBase::YDString, CountedCategory> m_countedCategories;
     std::unique_ptr<SoundOcclusionCalculator> m_occlusionCalculator;
+    // The limiter's sorted copy of a group, kept from frame to frame.
+    std::vector<SoundInstance*> m_limiterScratch;
     // Walks running over the lists; removals then leave empty slots.
     int32_t m_walking = 0;
     bool m_swept = true;
