@@ -347,8 +347,7 @@ void AudioDirector::Update(int32_t gameMode, float frameSeconds)
             {
                 if (instance->IsAutoRelease() && hasTime && instance->GetElapsed() >= timeMaximum + 3.0f)
                     instance->Stop(false);
-                YDBase::YDString category;
-                if (instance->GetCategoryName(category) && DirectorIsAmbientVoice(category))
+                if (DirectorIsAmbientVoice(instance->GetCategory()))
                     ++m_ambientVoices;
                 instance->SetChannelTime(instance->GetChannelTime() < 0.0f ? 0.0f : instance->GetChannelTime() + dt);
                 ComputeOcclusion(*instance, false);
@@ -525,11 +524,10 @@ bool AudioDirector::PauseCategory(const YDBase::YDString& category, bool paused)
     if (category == u"ambient" || category == u"vfxamb_combat" || category.Left(2) == u"VO")
     {
         DirectorWalk walk(m_walking);
-        YDBase::YDString name;
         for (size_t at = 0; at < m_active.size(); ++at)
         {
             SoundInstance* instance = m_active[at];
-            if (!instance || !instance->GetCategoryName(name) || name != category)
+            if (!instance || instance->GetCategory() != category)
                 continue;
             if (paused)
                 instance->Pause();

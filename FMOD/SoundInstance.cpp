@@ -177,6 +177,7 @@ void SoundInstance::Release()
     m_pausedCategories.clear();
     m_musicTrack.clear();
     m_eventName.clear();
+    m_category.clear();
 }
 
 void SoundInstance::LeaveLimitedGroup()
@@ -219,6 +220,7 @@ bool SoundInstance::Init(const YDBase::YDString& path, bool acquireProject, bool
     if (!m_content)
         return false;
     m_eventName = path;
+    m_category.clear();
     if (acquireProject)
     {
         // A second Init of the same instance holds one project, not two.
@@ -268,7 +270,7 @@ bool SoundInstance::Init(const YDBase::YDString& path, bool acquireProject, bool
         LeaveLimitedGroup();
     m_content->GetLength(m_lengthMs, false);
     ReadCueMarkers();
-    YDBase::YDString category;
+    YDBase::YDString& category = m_category;
     if (GetCategoryName(category) && (category == u"VOnarration" || category == u"VOconversation"))
         m_occludable = false;
     YDBase::YDString group;

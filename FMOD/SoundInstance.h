@@ -121,6 +121,8 @@ public:
     bool SetParameter(const YDBase::YDString& name, float value, bool immediate);
     int32_t GetParameterIndex(const YDBase::YDString& name) const;
     bool GetCategoryName(YDBase::YDString& name) const;
+    // The category the last Init found (empty before, and for an event of the master category).
+    const YDBase::YDString& GetCategory() const { return m_category; }
     bool GetGroupName(YDBase::YDString& name) const;
     bool Set3DPosition(const Math::Vector3f& position);
     bool Set3DOrientation(const Math::Vector3f& forward);
@@ -244,6 +246,7 @@ private:
     float m_listenerDistance = -1.0f;
 
     YDBase::YDString m_eventName;
+    YDBase::YDString m_category;
     // The path of the limited group the instance sits in (empty: none).
     YDBase::YDString m_limitedPath;
     // The category whose count this instance raised (empty: none raised).

@@ -102,12 +102,10 @@ TEST_F(SoundFrame, AnAutoReleaseSoundWithATimeRangeStopsThreeSecondsAfterItAndGo
     ASSERT_TRUE(own->Start(false, false));
     director.ReleaseWhenDone(std::move(sting));
     EXPECT_EQ(director.GetActiveCount(), 1u);
-    Frames(6 * 4 - 1, 0.25f);
-    EXPECT_TRUE(own->IsPlaying(true)) << "still below the range maximum plus 3 s";
+    Frames(27, 0.25f);
+    EXPECT_TRUE(own->IsPlaying(true)) << "6.75 s: still below the range maximum plus 3 s";
     Frames(2, 0.25f);
-    EXPECT_EQ(director.GetActiveCount(), 1u);
-    Frames(4, 0.25f);
-    EXPECT_EQ(director.GetActiveCount(), 0u) << "gone once it no longer plays";
+    EXPECT_EQ(director.GetActiveCount(), 0u) << "stopped at 7 s, gone once it no longer plays";
 
     // One that never started is not kept at all.
     std::unique_ptr<Ydrin::ISoundInstance> idle = director.CreateSoundInstance();
@@ -138,6 +136,10 @@ TEST_F(SoundFrame, DialogueAndCutsceneModesKeepTheCutsceneDistanceScaleAndOtherM
     Frame(1.0f / 60.0f, 5);
     ASSERT_TRUE(hum->Start(false, true));
     EXPECT_FLOAT_EQ(hum->GetDistanceScale(), 1.8f);
+    FmodStandIn::InstanceRecord started;
+    ASSERT_TRUE(Control::Instance(hum->GetContent()->GetEvent(), started));
+    ASSERT_FALSE(started.parameters.empty());
+    EXPECT_FLOAT_EQ(started.parameters[0].target, 1.0f) << "the cutscene parameter while the scale holds";
     Frames(2, 1.0f / 60.0f, 4);
     Frames(2, 1.0f / 60.0f, 5);
     EXPECT_FLOAT_EQ(hum->GetDistanceScale(), 1.8f);
